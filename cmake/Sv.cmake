@@ -1,0 +1,100 @@
+# Build helpers shared by every deliverable.
+
+# Warnings are errors in our own code.
+set(SV_WARNINGS -Wall -Wextra -Werror -Wformat -Werror=format-security)
+add_compile_options(-gdwarf-4)
+add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
+
+# The mingw runtime DLLs go beside the binaries, stripped (an unstripped libstdc++ slows every
+# start).
+set(SV_RUNTIME_DLLS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+set(SV_RUNTIME_COPIES)
+foreach(dll ${SV_RUNTIME_DLLS})
+  find_file(SV_DLL_${dll} ${dll}
+    PATHS /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT SV_DLL_${dll})
+    message(FATAL_ERROR "runtime library ${dll} not found")
+  endif()
+  add_custom_command(OUTPUT ${SV_BIN_DIR}/${dll}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SV_BIN_DIR}
+    COMMAND x86_64-w64-mingw32-strip --strip-unneeded -o ${SV_BIN_DIR}/${dll} ${SV_DLL_${dll}}
+    DEPENDS ${SV_DLL_${dll}} VERBATIM)
+  list(APPEND SV_RUNTIME_COPIES ${SV_BIN_DIR}/${dll})
+endforeach()
+add_custom_target(sv_runtime_dlls ALL DEPENDS ${SV_RUNTIME_COPIES})
+
+set(SV_SYSTEM_LIBS user32 gdi32 comctl32 comdlg32 advapi32 shell32 shlwapi version winmm ole32 winspool)
+
+# sv_module(NAME SHARED|EXE [LINK deliverables...] [SHARES object-libraries...])
+# Sources are every .cpp/.c/.rc in the calling folder; the common class library is compiled in.
+function(sv_module name kind)
+  cmake_parse_arguments(M "" "" "LINK;SHARES;EXTRA_SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.rc)
+  if(kind STREQUAL "EXE")
+    add_executable(${name} WIN32 ${srcs} ${M_EXTRA_SOURCES})
+  else()
+    add_library(${name} SHARED ${srcs} ${M_EXTRA_SOURCES})
+    set_target_properties(${name} PROPERTIES PREFIX "" IMPORT_PREFIX "lib")
+    # Only what the code declares for export is exported (ld would export everything else).
+    target_link_options(${name} PRIVATE -Wl,--exclude-all-symbols)
+  endif()
+  string(TOUPPER ${name} up)
+  target_compile_definitions(${name} PRIVATE SV_BUILDING_${up})
+  target_compile_options(${name} PRIVATE ${SV_WARNINGS})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE sv_common ${M_SHARES})
+  target_link_libraries(${name} PUBLIC ${M_LINK} sv_common_headers)
+  add_dependencies(${name} sv_runtime_dlls)
+endfunction()
+
+# sv_object_library(NAME DIR): sources shared by several deliverables, compiled once.
+function(sv_object_library name dir)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
+  if(NOT srcs)
+    # Nothing there yet: headers only.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${dir})
+    target_link_libraries(${name} INTERFACE sv_common_headers)
+    return()
+  endif()
+  add_library(${name} OBJECT ${srcs})
+  target_compile_options(${name} PRIVATE ${SV_WARNINGS})
+  target_include_directories(${name} PUBLIC ${dir})
+  target_link_libraries(${name} PUBLIC sv_common_headers)
+endfunction()
+
+# sv_gtest(NAME SOURCES... [LINK libs...] [RESOURCE_LOCK locks...] [NO_COMMON])
+# A GoogleTest executable registered with ctest as one test.
+function(sv_gtest name)
+  cmake_parse_arguments(T "NO_COMMON" "" "SOURCES;LINK;RESOURCE_LOCK;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_compile_options(${name} PRIVATE ${SV_WARNINGS})
+  if(NOT T_NO_COMMON)
+    target_link_libraries(${name} PRIVATE sv_common)
+  endif()
+  target_link_libraries(${name} PRIVATE ${T_LINK} sv_testsupport gtest_main gtest sv_common_headers)
+  target_compile_definitions(${name} PRIVATE
+    SV_TEST_SOURCE_DIR="Z:${CMAKE_CURRENT_SOURCE_DIR}"
+    SV_TEST_BINARY_DIR="Z:${CMAKE_CURRENT_BINARY_DIR}"
+    SV_SCREENSHOT_DIR="Z:${CMAKE_BINARY_DIR}/screenshots")
+  add_dependencies(${name} sv_runtime_dlls)
+  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+  if(T_RESOURCE_LOCK)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()
+
+# sv_folder_tests(NAME [LINK libs...] [RESOURCE_LOCK ...]): one executable of every
+# tests/*_test.cpp of the calling folder.
+function(sv_folder_tests name)
+  cmake_parse_arguments(F "" "" "LINK;RESOURCE_LOCK" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
+  if(srcs)
+    sv_gtest(${name} SOURCES ${srcs} LINK ${F_LINK} RESOURCE_LOCK ${F_RESOURCE_LOCK})
+  endif()
+endfunction()

@@ -1,0 +1,266 @@
+#include "SvTestSupport.h"
+#include <map>
+
+namespace svtest {
+namespace {
+
+std::map<UINT_PTR, DialogAnswerer*>& Answerers()
+{
+    static std::map<UINT_PTR, DialogAnswerer*> map;
+    return map;
+}
+
+struct FindState {
+    const char* caption;
+    HWND found;
+};
+
+BOOL CALLBACK FindDialogProc(HWND hwnd, LPARAM lp)
+{
+    auto* st = reinterpret_cast<FindState*>(lp);
+    char cls[32];
+    if (!IsWindowVisible(hwnd) || GetClassNameA(hwnd, cls, sizeof cls) == 0 || lstrcmpA(cls, "#32770") != 0)
+        return TRUE;
+    if (st->caption != nullptr && WindowText(hwnd) != st->caption)
+        return TRUE;
+    st->found = hwnd;
+    return FALSE;
+}
+
+BOOL CALLBACK CancelDialogProc(HWND hwnd, LPARAM)
+{
+    char cls[32];
+    if (GetClassNameA(hwnd, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0) {
+        PostMessageA(hwnd, WM_COMMAND, IDCANCEL, 0);
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+    }
+    return TRUE;
+}
+
+Bitmap FromDC(HDC source, int x, int y, int w, int h)
+{
+    Bitmap bmp;
+    if (w <= 0 || h <= 0)
+        return bmp;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(source);
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, w, h, source, x, y, SRCCOPY);
+        GdiFlush();
+        bmp.width = w;
+        bmp.height = h;
+        bmp.pixels.assign(static_cast<uint32_t*>(bits), static_cast<uint32_t*>(bits) + size_t(w) * h);
+        SelectObject(mem, old);
+    }
+    if (dib)
+        DeleteObject(dib);
+    DeleteDC(mem);
+    return bmp;
+}
+
+}  // namespace
+
+DialogAnswerer::DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs)
+    : caption_(caption ? caption : ""), anyCaption_(caption == nullptr), act_(std::move(act)),
+      deadline_(GetTickCount() + timeoutMs)
+{
+    timer_ = SetTimer(nullptr, 0, 50, &DialogAnswerer::OnTimer);
+    Answerers()[timer_] = this;
+}
+
+DialogAnswerer::~DialogAnswerer()
+{
+    if (timer_) {
+        KillTimer(nullptr, timer_);
+        Answerers().erase(timer_);
+    }
+}
+
+void CALLBACK DialogAnswerer::OnTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    auto it = Answerers().find(id);
+    if (it != Answerers().end())
+        it->second->Tick();
+}
+
+void DialogAnswerer::Tick()
+{
+    if (answered_ || failed_)
+        return;
+    HWND dlg = FindThreadDialog(anyCaption_ ? nullptr : caption_.c_str());
+    if (dlg) {
+        answered_ = true;
+        KillTimer(nullptr, timer_);
+        Answerers().erase(timer_);
+        timer_ = 0;
+        act_(dlg);
+        return;
+    }
+    if (LONG(GetTickCount() - deadline_) > 0) {
+        failed_ = true;
+        EnumThreadWindows(GetCurrentThreadId(), CancelDialogProc, 0);
+    }
+}
+
+HWND FindThreadDialog(const char* caption)
+{
+    FindState st = {caption, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), FindDialogProc, reinterpret_cast<LPARAM>(&st));
+    return st.found;
+}
+
+void ClickDialogButton(HWND dialog, int controlId)
+{
+    HWND button = GetDlgItem(dialog, controlId);
+    if (button)
+        SendMessageA(button, BM_CLICK, 0, 0);
+    else
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(controlId, BN_CLICKED), 0);
+}
+
+std::string WindowText(HWND hwnd)
+{
+    int n = GetWindowTextLengthA(hwnd);
+    std::string s(size_t(n) + 1, '\0');
+    n = GetWindowTextA(hwnd, &s[0], n + 1);
+    s.resize(n > 0 ? size_t(n) : 0);
+    return s;
+}
+
+void SendMouseClick(HWND hwnd, int x, int y, bool right)
+{
+    LPARAM pos = MAKELPARAM(x, y);
+    SendMessageA(hwnd, WM_MOUSEMOVE, 0, pos);
+    SendMessageA(hwnd, right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, right ? MK_RBUTTON : MK_LBUTTON, pos);
+    SendMessageA(hwnd, right ? WM_RBUTTONUP : WM_LBUTTONUP, 0, pos);
+}
+
+void SendMouseMove(HWND hwnd, int x, int y, WPARAM keys)
+{
+    SendMessageA(hwnd, WM_MOUSEMOVE, keys, MAKELPARAM(x, y));
+}
+
+void SendKey(HWND hwnd, UINT vk)
+{
+    UINT scan = MapVirtualKeyA(vk, 0);
+    SendMessageA(hwnd, WM_KEYDOWN, vk, 1 | (LPARAM(scan) << 16));
+    SendMessageA(hwnd, WM_KEYUP, vk, 1 | (LPARAM(scan) << 16) | (LPARAM(3) << 30));
+}
+
+void SendChar(HWND hwnd, char c)
+{
+    SendMessageA(hwnd, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
+}
+
+void PumpMessages(DWORD ms)
+{
+    DWORD end = GetTickCount() + ms;
+    for (;;) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        if (ms == 0 || LONG(GetTickCount() - end) >= 0)
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+}
+
+Bitmap CaptureWindow(HWND hwnd, bool clientOnly)
+{
+    RECT r;
+    if (clientOnly)
+        GetClientRect(hwnd, &r);
+    else {
+        GetWindowRect(hwnd, &r);
+        OffsetRect(&r, -r.left, -r.top);
+    }
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, r.right, r.bottom);
+    HGDIOBJ old = SelectObject(mem, bm);
+    RECT fill = {0, 0, r.right, r.bottom};
+    FillRect(mem, &fill, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    if (clientOnly)
+        SendMessageA(hwnd, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(mem), PRF_CLIENT | PRF_CHILDREN | PRF_ERASEBKGND);
+    else
+        PrintWindow(hwnd, mem, 0);
+    Bitmap out = FromDC(mem, 0, 0, r.right, r.bottom);
+    SelectObject(mem, old);
+    DeleteObject(bm);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+Bitmap CaptureScreen()
+{
+    HDC screen = GetDC(nullptr);
+    Bitmap out = FromDC(screen, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+bool SaveScreenshot(const std::string& name)
+{
+#ifdef SV_SCREENSHOT_DIR
+    std::string dir = SV_SCREENSHOT_DIR;
+#else
+    std::string dir = TempDir();
+#endif
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return SavePng(CaptureScreen(), dir + "\\" + name + ".png");
+}
+
+std::vector<std::string> ListExports(HMODULE module)
+{
+    std::vector<std::string> names;
+    auto* base = reinterpret_cast<const uint8_t*>(module);
+    if (!base)
+        return names;
+    auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (dir.VirtualAddress == 0 || dir.Size == 0)
+        return names;
+    auto* exp = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    auto* nameRvas = reinterpret_cast<const DWORD*>(base + exp->AddressOfNames);
+    for (DWORD i = 0; i < exp->NumberOfNames; ++i)
+        names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
+    return names;
+}
+
+std::string SourceDir()
+{
+#ifdef SV_TEST_SOURCE_DIR
+    return SV_TEST_SOURCE_DIR;
+#else
+    return ".";
+#endif
+}
+
+std::string TempDir()
+{
+    char base[MAX_PATH];
+    GetTempPathA(MAX_PATH, base);
+    char name[MAX_PATH];
+    for (unsigned i = 0;; ++i) {
+        wsprintfA(name, "%ssvtest_%lu_%u", base, GetCurrentProcessId(), i);
+        if (CreateDirectoryA(name, nullptr))
+            return name;
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return base;
+    }
+}
+
+}  // namespace svtest

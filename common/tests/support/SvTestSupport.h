@@ -1,0 +1,77 @@
+// Test support: answer modal dialogs and message boxes from the test's own thread, send real
+// input messages, read a window's pixels, save screenshots, list a module's exports.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace svtest {
+
+// A picture read back from a window or the screen, 32-bit BGRA pixels, top row first.
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// Answers a dialog that a modal loop on this thread will show. On each tick of a thread timer
+// it looks among this thread's visible windows of class "#32770" for one whose caption is
+// `caption` (nullptr: any) and calls `act` with it once. When nothing was answered within
+// `timeoutMs`, every dialog of this thread is cancelled and Failed() becomes true, so a broken
+// test fails instead of hanging.
+class DialogAnswerer {
+public:
+    DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs = 10000);
+    ~DialogAnswerer();
+    bool Answered() const { return answered_; }
+    bool Failed() const { return failed_; }
+    DialogAnswerer(const DialogAnswerer&) = delete;
+    DialogAnswerer& operator=(const DialogAnswerer&) = delete;
+
+private:
+    static void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD);
+    void Tick();
+    std::string caption_;
+    bool anyCaption_;
+    std::function<void(HWND)> act_;
+    DWORD deadline_;
+    UINT_PTR timer_ = 0;
+    bool answered_ = false;
+    bool failed_ = false;
+};
+
+// The visible top-level "#32770" window of this thread with the caption (nullptr: any).
+HWND FindThreadDialog(const char* caption);
+// Presses a button of a dialog by its control id (BM_CLICK through the dialog).
+void ClickDialogButton(HWND dialog, int controlId);
+// Text of a window or control.
+std::string WindowText(HWND hwnd);
+
+// Real input messages at client coordinates.
+void SendMouseClick(HWND hwnd, int x, int y, bool right = false);
+void SendMouseMove(HWND hwnd, int x, int y, WPARAM keys = 0);
+void SendKey(HWND hwnd, UINT vk);
+void SendChar(HWND hwnd, char c);
+// Runs this thread's message queue until it is empty (or `ms` elapsed when ms > 0).
+void PumpMessages(DWORD ms = 0);
+
+// A window's client area as drawn by the window (WM_PRINTCLIENT/PrintWindow into a DIB).
+Bitmap CaptureWindow(HWND hwnd, bool clientOnly = true);
+// The whole virtual display.
+Bitmap CaptureScreen();
+// PNG file of a bitmap; false when it cannot be written.
+bool SavePng(const Bitmap& bitmap, const std::string& path);
+// Saves the whole display as <screenshot folder>\<name>.png for a person to look at.
+bool SaveScreenshot(const std::string& name);
+
+// Names exported by a loaded module, read from its export directory.
+std::vector<std::string> ListExports(HMODULE module);
+
+// Folders handed in by the build: the test's source folder and a fresh scratch folder.
+std::string SourceDir();
+std::string TempDir();
+
+}  // namespace svtest

@@ -1,0 +1,7 @@
+// SVNest, the nesting station: module entry.
+#include <windows.h>
+
+BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+{
+    return TRUE;
+}
