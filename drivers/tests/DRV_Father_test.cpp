@@ -171,9 +171,9 @@ TEST(DRV_FileFather, CreateEmptiesTheFileAndAllowsWriting)
     EXPECT_EQ(1, drv.IsWrite());
     EXPECT_TRUE(drv.IsOpen());
     EXPECT_EQ(0u, drv.GetLength());
-    EXPECT_EQ(0u, drv.GetPosition());
+    EXPECT_EQ(0, drv.GetPosition());
     EXPECT_EQ(4, drv.Write("abcd", 4));
-    EXPECT_EQ(4u, drv.GetPosition());
+    EXPECT_EQ(4, drv.GetPosition());
     drv.Close();
     EXPECT_EQ("abcd", drvtest::ReadText(path));
 
