@@ -11,23 +11,11 @@
 #include "DriverTestFiles.h"
 
 using drvtest::ReadText;
+using drvtest::Atr;
 using drvtest::ScratchFile;
+using drvtest::Str;
 
 namespace {
-
-char* Str(const std::string& s)
-{
-    return const_cast<char*>(s.c_str());
-}
-
-ATR Atr(int pen, int down, uint8_t type = 0, uint16_t extraFlags = 0)
-{
-    ATR a;
-    a.SetPen(static_cast<uint16_t>(pen), down);
-    a.SetTypPoint(type);
-    a.SetAtr(static_cast<uint16_t>(a.GetAtr() | extraFlags));
-    return a;
-}
 
 // A DGT file being written, as the tablet module writes one.
 struct DgtWriter {

@@ -222,3 +222,23 @@ TEST(DRV_FileFather, WriteUnderSomeoneElsesLockFailsAndChangesNothing)
     drv.Close();
     EXPECT_EQ(std::vector<uint8_t>(100, 0x5A), ReadBytes(path));
 }
+
+TEST(DRV_Father, DriverClassesAreExportedFromTheLibrary)
+{
+    HMODULE drivers = GetModuleHandleA("Drivers.dll");
+    ASSERT_NE(nullptr, drivers);
+    const std::vector<std::string> exports = svtest::ListExports(drivers);
+    const char* wanted[] = {
+        "10DRV_Father9CompNames",   "10DRV_Father11MakeSWNames", "14DRV_FileFather4Lock",
+        "14DRV_FileFather6UnLock",  "14DRV_FileFather6Create",   "10DRV_PltCut5W_Job",
+        "10DRV_PltCut8WriteKus",    "10DRV_PltCut12GetAppendPos", "10DRV_PltCut14W_CUT_PieceDir",
+        "7DRV_DGT10WritePoint",     "7DRV_DGT4Init",             "7DRV_DGT7ReadKus",
+        "7DRV_DGT9W_FileEnd",
+    };
+    for (const char* w : wanted) {
+        bool found = false;
+        for (const std::string& e : exports)
+            found = found || e.find(w) != std::string::npos;
+        EXPECT_TRUE(found) << w;
+    }
+}

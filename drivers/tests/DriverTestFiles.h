@@ -8,9 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "Points.h"
 #include "SvTestSupport.h"
 
 namespace drvtest {
+
+inline char* Str(const std::string& s)
+{
+    return const_cast<char*>(s.c_str());
+}
+
+// A point attribute: pen word, pen down, point type and further flag bits.
+inline ATR Atr(int pen, int down, uint8_t type = 0, uint16_t extraFlags = 0)
+{
+    ATR a;
+    a.SetPen(static_cast<uint16_t>(pen), down);
+    a.SetTypPoint(type);
+    a.SetAtr(static_cast<uint16_t>(a.GetAtr() | extraFlags));
+    return a;
+}
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path)
 {

@@ -16,14 +16,11 @@
 using drvtest::FromHex;
 using drvtest::Hex;
 using drvtest::ReadBytes;
+using drvtest::Atr;
 using drvtest::ScratchFile;
+using drvtest::Str;
 
 namespace {
-
-char* Str(const std::string& s)
-{
-    return const_cast<char*>(s.c_str());
-}
 
 // Runs writer on a fresh cut file and returns the file's bytes.
 std::vector<uint8_t> Written(const std::string& name, const std::function<void(DRV_PltCut&)>& writer)
@@ -35,15 +32,6 @@ std::vector<uint8_t> Written(const std::string& name, const std::function<void(D
         writer(drv);
     }
     return ReadBytes(path);
-}
-
-ATR Atr(int pen, int down, uint8_t type = 0, uint16_t extraFlags = 0)
-{
-    ATR a;
-    a.SetPen(static_cast<uint16_t>(pen), down);
-    a.SetTypPoint(type);
-    a.SetAtr(static_cast<uint16_t>(a.GetAtr() | extraFlags));
-    return a;
 }
 
 tagAPOINT Pt(float x, float y, ATR a)
@@ -305,33 +293,29 @@ TEST(PltCutWriter, WriteKusOrdersThePieceRecords)
                               Pt(5, 5, Atr(1, 0, 13)), Pt(9, 5, Atr(1, 1, 13))};
     axisAtEnd.SetPoints(tail, 5, 3);
 
+    // Style label, inner points (drill, annotation, axes, a text point that writes nothing),
+    // the boundary last, the general label and the direction record.
+    const std::string kFullPiece =
+        "start\n"
+        "pt 0000 10,45\nlabel7 001e 1000,0 STY\n"
+        "tool 2\npt 0010 10,10\npt 0011 10,10\n"
+        "anot{\npt 0000 20,20\npt 0001 30,20\n"
+        "axes 40,40 60,40 40,70\n"
+        "tool 1\n}anot\npt 0003 70,30\n"
+        "pt 0000 0,0\npt 0001 100,0\npt 0001 100,50\npt 0001 0,50\n"
+        "pt 0000 20,20\nlabel3 800f 0,1000 GEN\n"
+        "dir P7|38 F|50,25|80,40\n";
     struct Case {
         const char* what;
         CLS_IOKUS* piece;
         int cutMode;
         int array;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"CUT piece: style label, inner points, boundary last, labels, direction", &full, 1, 0,
-         "start\n"
-         "pt 0000 10,45\nlabel7 001e 1000,0 STY\n"
-         "tool 2\npt 0010 10,10\npt 0011 10,10\n"
-         "anot{\npt 0000 20,20\npt 0001 30,20\n"
-         "axes 40,40 60,40 40,70\n"
-         "tool 1\n}anot\npt 0003 70,30\n"
-         "pt 0000 0,0\npt 0001 100,0\npt 0001 100,50\npt 0001 0,50\n"
-         "pt 0000 20,20\nlabel3 800f 0,1000 GEN\n"
-         "dir P7|38 F|50,25|80,40\n"},
+         kFullPiece},
         {"PLT piece: name and size labels at the box's lower left", &full, 0, 0,
-         "start\n"
-         "pt 0000 10,45\nlabel7 001e 1000,0 STY\n"
-         "tool 2\npt 0010 10,10\npt 0011 10,10\n"
-         "anot{\npt 0000 20,20\npt 0001 30,20\n"
-         "axes 40,40 60,40 40,70\n"
-         "tool 1\n}anot\npt 0003 70,30\n"
-         "pt 0000 0,0\npt 0001 100,0\npt 0001 100,50\npt 0001 0,50\n"
-         "pt 0000 20,20\nlabel3 800f 0,1000 GEN\n"
-         "dir P7|38 F|50,25|80,40\n"
+         kFullPiece +
          "pt 0000 0,0\nlabel8 001e 1000,0 P7\npt 0000 400,0\nlabel9 001e 1000,0 38 F\n"},
         {"no boundary split: one run; a direction made from the box; size and width cut to 11",
          &small, 1, 0,
