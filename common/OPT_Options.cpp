@@ -73,18 +73,23 @@ int OPT_Options::WriteBool(const char* key, int value, uint32_t flag) const
     return WriteString(key, value ? "TRUE" : "FALSE", flag);
 }
 
+// Doubles are kept with 9 decimals, "long doubles" with 12. The value is a double: "%Lf"
+// would read a long double argument that is not there.
+namespace {
+struct DecimalText {
+    char text[400];
+    DecimalText(double value, int decimals) { snprintf(text, sizeof text, "%.*f", decimals, value); }
+};
+}  // namespace
+
 int OPT_Options::WriteDouble(const char* key, double value, uint32_t flag) const
 {
-    char text[400];
-    snprintf(text, sizeof text, "%.9f", value);
-    return WriteString(key, text, flag);
+    return WriteString(key, DecimalText(value, 9).text, flag);
 }
 
 int OPT_Options::WriteLongDouble(const char* key, double value, uint32_t flag) const
 {
-    char text[400];
-    snprintf(text, sizeof text, "%.12f", value);
-    return WriteString(key, text, flag);
+    return WriteString(key, DecimalText(value, 12).text, flag);
 }
 
 int OPT_Options::WriteColor(const char* key, COLORREF colour, uint32_t flag) const
@@ -136,17 +141,15 @@ int OPT_Options::GetBool(const char* key, int def, uint32_t flag) const
 
 double OPT_Options::GetDouble(const char* key, double def, uint32_t flag) const
 {
-    char defText[400], text[400];
-    snprintf(defText, sizeof defText, "%.9f", def);
-    GetString(key, defText, text, sizeof text, flag);
+    char text[400];
+    GetString(key, DecimalText(def, 9).text, text, sizeof text, flag);
     return atof(text);
 }
 
 double OPT_Options::GetLongDouble(const char* key, double def, uint32_t flag) const
 {
-    char defText[400], text[400];
-    snprintf(defText, sizeof defText, "%.12f", def);
-    GetString(key, defText, text, sizeof text, flag);
+    char text[400];
+    GetString(key, DecimalText(def, 12).text, text, sizeof text, flag);
     return atof(text);
 }
 
