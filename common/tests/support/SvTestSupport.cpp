@@ -211,15 +211,10 @@ Bitmap CaptureScreen()
     return out;
 }
 
-bool SaveScreenshot(const std::string& name)
+bool SaveScreenshotTo(const std::string& folder, const std::string& name)
 {
-#ifdef SV_SCREENSHOT_DIR
-    std::string dir = SV_SCREENSHOT_DIR;
-#else
-    std::string dir = TempDir();
-#endif
-    CreateDirectoryA(dir.c_str(), nullptr);
-    return SavePng(CaptureScreen(), dir + "\\" + name + ".png");
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return SavePng(CaptureScreen(), folder + "\\" + name + ".png");
 }
 
 std::vector<std::string> ListExports(HMODULE module)
@@ -238,15 +233,6 @@ std::vector<std::string> ListExports(HMODULE module)
     for (DWORD i = 0; i < exp->NumberOfNames; ++i)
         names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
     return names;
-}
-
-std::string SourceDir()
-{
-#ifdef SV_TEST_SOURCE_DIR
-    return SV_TEST_SOURCE_DIR;
-#else
-    return ".";
-#endif
 }
 
 std::string TempDir()

@@ -64,14 +64,33 @@ Bitmap CaptureWindow(HWND hwnd, bool clientOnly = true);
 Bitmap CaptureScreen();
 // PNG file of a bitmap; false when it cannot be written.
 bool SavePng(const Bitmap& bitmap, const std::string& path);
-// Saves the whole display as <screenshot folder>\<name>.png for a person to look at.
-bool SaveScreenshot(const std::string& name);
+// Saves the whole display as <folder>\<name>.png for a person to look at.
+bool SaveScreenshotTo(const std::string& folder, const std::string& name);
 
 // Names exported by a loaded module, read from its export directory.
 std::vector<std::string> ListExports(HMODULE module);
 
-// Folders handed in by the build: the test's source folder and a fresh scratch folder.
-std::string SourceDir();
+// A fresh scratch folder of this process under the temporary folder.
 std::string TempDir();
+
+// Folders handed in by the build to each test executable (inline: the definitions belong to the
+// test's own compilation).
+inline std::string SourceDir()
+{
+#ifdef SV_TEST_SOURCE_DIR
+    return SV_TEST_SOURCE_DIR;
+#else
+    return ".";
+#endif
+}
+
+inline bool SaveScreenshot(const std::string& name)
+{
+#ifdef SV_SCREENSHOT_DIR
+    return SaveScreenshotTo(SV_SCREENSHOT_DIR, name);
+#else
+    return SaveScreenshotTo(TempDir(), name);
+#endif
+}
 
 }  // namespace svtest
