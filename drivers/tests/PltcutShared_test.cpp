@@ -50,11 +50,18 @@ TEST(PltCutShared, TwoProcessesAppendWithoutLosingARecord)
         ASSERT_EQ(1, drv.W_JobEnd());
         ASSERT_EQ(1, drv.W_FileEnd());
     }
+    HANDLE go = CreateEventA(nullptr, TRUE, FALSE, "CutAppenderGo");
+    HANDLE ready[2] = {CreateEventA(nullptr, TRUE, FALSE, "CutAppenderReady_A"),
+                       CreateEventA(nullptr, TRUE, FALSE, "CutAppenderReady_B")};
+    ASSERT_NE(nullptr, go);
     const std::string exe = "\"" + ProgramFolder() + "\\CutAppender.exe\" \"" + path + "\" ";
     HANDLE a = Start(exe + "A " + std::to_string(kPieces));
     HANDLE b = Start(exe + "B " + std::to_string(kPieces));
     ASSERT_NE(nullptr, a);
     ASSERT_NE(nullptr, b);
+    // Both writers start at once, so that their pieces contend for the file.
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, ready, TRUE, 60000));
+    SetEvent(go);
     HANDLE both[2] = {a, b};
     EXPECT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, both, TRUE, 240000));
     DWORD codeA = 99, codeB = 99;
@@ -62,6 +69,9 @@ TEST(PltCutShared, TwoProcessesAppendWithoutLosingARecord)
     GetExitCodeProcess(b, &codeB);
     CloseHandle(a);
     CloseHandle(b);
+    CloseHandle(go);
+    CloseHandle(ready[0]);
+    CloseHandle(ready[1]);
     EXPECT_EQ(0u, codeA);
     EXPECT_EQ(0u, codeB);
 

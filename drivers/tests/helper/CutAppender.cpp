@@ -50,6 +50,9 @@ bool AppendOne(AppendingCut& drv, CLS_IOKUS& piece)
         if (drv.Read(job, PLT_JOB_SIZE) == PLT_JOB_SIZE) {
             const int count = PLT_GetI16(job + PLT_JOB_COUNT_AT);
             const long at = drv.GetAppendPos();
+            // A slow writer: a second writer that did not wait for the lock would write into
+            // this gap.
+            Sleep(3);
             drv.Seek(at, 0);
             ok = drv.WriteKus(piece, 1, 0) == at &&
                  drv.W_Job("", "Shared", count + 1, -25, 5) && drv.W_JobEnd() && drv.W_FileEnd();
@@ -75,6 +78,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot open %s\n", argv[1]);
         return 3;
     }
+    // Start together with the other writer: tell the test this one is ready, wait for its go.
+    const std::string ready = std::string("CutAppenderReady_") + argv[2];
+    HANDLE readyEvent = OpenEventA(EVENT_MODIFY_STATE, FALSE, ready.c_str());
+    HANDLE go = OpenEventA(SYNCHRONIZE, FALSE, "CutAppenderGo");
+    if (readyEvent)
+        SetEvent(readyEvent);
+    if (go)
+        WaitForSingleObject(go, 30000);
     for (int i = 0; i < count; ++i) {
         CLS_IOKUS piece;
         MakePiece(piece, std::string(argv[2]) + "-" + std::to_string(i), 40);
@@ -85,5 +96,9 @@ int main(int argc, char** argv)
         // Leave the file to the other writers between two pieces.
         Sleep(15);
     }
+    if (readyEvent)
+        CloseHandle(readyEvent);
+    if (go)
+        CloseHandle(go);
     return 0;
 }
