@@ -1,0 +1,289 @@
+#include "OPT_RegOptions.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every test works below a brand key of its own, per process, and removes it afterwards.
+std::string TestRoot()
+{
+    return "SvTestReg" + std::to_string(GetCurrentProcessId());
+}
+
+struct RawValue {
+    LONG rc = -1;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+};
+
+RawValue ReadRaw(HKEY hive, const std::string& path, const char* name)
+{
+    RawValue v;
+    HKEY key;
+    v.rc = RegOpenKeyExA(hive, path.c_str(), 0, KEY_QUERY_VALUE, &key);
+    if (v.rc != ERROR_SUCCESS)
+        return v;
+    DWORD size = 0;
+    v.rc = RegQueryValueExA(key, name, nullptr, &v.type, nullptr, &size);
+    v.data.resize(size);
+    if (v.rc == ERROR_SUCCESS)
+        v.rc = RegQueryValueExA(key, name, nullptr, &v.type, v.data.data(), &size);
+    RegCloseKey(key);
+    return v;
+}
+
+class RegOptions : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        OPT_RegOptions o;
+        o.DeleteKey(root.c_str(), "", "", 1);
+        o.DeleteKey(root.c_str(), "", "", 0);
+    }
+    std::string root = TestRoot();
+    OPT_RegOptions opt{root.c_str(), "App\\Sub", "Section"};
+};
+
+TEST_F(RegOptions, TypedValuesRoundTripWithTheirRegistryTypes)
+{
+    for (uint32_t hive : {1u, 0u}) {
+        SCOPED_TRACE(hive);
+        const std::string path = (hive ? "Software\\" : "SOFTWARE\\") + root + "\\App\\Sub\\Section";
+        HKEY h = OPT_RegOptions::HiveKey(hive);
+        ASSERT_EQ(1, opt.WriteString("s", "abc", hive));
+        ASSERT_EQ(1, opt.WriteChar("c", 'x', hive));
+        ASSERT_EQ(1, opt.WriteInt("i", -5, hive));
+        ASSERT_EQ(1, opt.WriteDword("d", 0xfedcba98u, hive));
+        ASSERT_EQ(1, opt.WriteBool("b1", 1, hive));
+        ASSERT_EQ(1, opt.WriteBool("b2", 2, hive));  // only exactly 1 is true
+        ASSERT_EQ(1, opt.WriteDouble("f", 0.1, hive));
+        ASSERT_EQ(1, opt.WriteLongDouble("lf", -2.5e300, hive));
+        ASSERT_EQ(1, opt.WriteColor("col", RGB(1, 200, 255), hive));
+        const BYTE bin[5] = {0, 1, 2, 0xfe, 0xff};
+        ASSERT_EQ(1, opt.WriteBinary("bin", bin, sizeof bin, hive));
+
+        char out[50];
+        EXPECT_EQ(4u, opt.GetString("s", "zz", out, sizeof out, hive));
+        EXPECT_STREQ("abc", out);
+        EXPECT_EQ('x', opt.GetChar("c", 'q', hive));
+        EXPECT_EQ(-5, opt.GetInt("i", 0, hive));
+        EXPECT_EQ(0xfedcba98u, opt.GetDword("d", 0, hive));
+        EXPECT_EQ(1, opt.GetBool("b1", 0, hive));
+        EXPECT_EQ(0, opt.GetBool("b2", 1, hive));
+        EXPECT_EQ(0.1, opt.GetDouble("f", 0, hive));
+        EXPECT_EQ(-2.5e300, opt.GetLongDouble("lf", 0, hive));
+        EXPECT_EQ(RGB(1, 200, 255), opt.GetColor("col", 0, hive));
+        BYTE back[10] = {};
+        EXPECT_EQ(5u, opt.GetBinary("bin", nullptr, 0, back, sizeof back, hive));
+        EXPECT_EQ(0, memcmp(bin, back, 5));
+
+        // What other programs see in the registry.
+        struct { const char* name; DWORD type; std::vector<BYTE> data; } stored[] = {
+            {"s", REG_SZ, {'a', 'b', 'c', 0}},
+            {"c", REG_SZ, {'x', 0}},
+            {"i", REG_DWORD, {0xfb, 0xff, 0xff, 0xff}},
+            {"b1", REG_BINARY, {1}},
+            {"b2", REG_BINARY, {0}},
+            {"col", REG_SZ, {'1', ' ', '2', '0', '0', ' ', '2', '5', '5', 0}},
+        };
+        for (const auto& s : stored) {
+            RawValue v = ReadRaw(h, path, s.name);
+            EXPECT_EQ(ERROR_SUCCESS, v.rc) << s.name;
+            EXPECT_EQ(s.type, v.type) << s.name;
+            EXPECT_EQ(s.data, v.data) << s.name;
+        }
+        RawValue f = ReadRaw(h, path, "f");
+        ASSERT_EQ(8u, f.data.size());
+        double d;
+        memcpy(&d, f.data.data(), 8);
+        EXPECT_EQ(0.1, d);
+
+        struct { const char* name; int (OPT_RegOptions::*test)(const char*, uint32_t) const; int want; } tests[] = {
+            {"d", &OPT_RegOptions::IsDword, 1},   {"s", &OPT_RegOptions::IsDword, 0},
+            {"c", &OPT_RegOptions::IsChar, 1},    {"s", &OPT_RegOptions::IsChar, 0},
+            {"d", &OPT_RegOptions::IsWord, 0},    {"b1", &OPT_RegOptions::IsBool, 1},
+            {"bin", &OPT_RegOptions::IsBool, 0},  {"f", &OPT_RegOptions::IsDouble, 1},
+            {"lf", &OPT_RegOptions::IsLongDouble, 1}, {"bin", &OPT_RegOptions::IsDouble, 0},
+            {"s", &OPT_RegOptions::IsString, 1},  {"bin", &OPT_RegOptions::IsString, 0},
+            {"bin", &OPT_RegOptions::IsBinary, 1}, {"missing", &OPT_RegOptions::IsBinary, 0},
+        };
+        for (const auto& t : tests)
+            EXPECT_EQ(t.want, (opt.*t.test)(t.name, hive)) << t.name;
+    }
+}
+
+TEST_F(RegOptions, ReadersGiveTheirDefaultsOnMissingMismatchedOrOversizedValues)
+{
+    const BYTE four[4] = {1, 2, 3, 4};
+    ASSERT_EQ(1, opt.WriteBinary("dwordAsBinary", four, 4, 1));
+    ASSERT_EQ(1, opt.WriteString("ab", "ab", 1));
+    ASSERT_EQ(1, opt.WriteString("empty", "", 1));
+    ASSERT_EQ(1, opt.WriteString("twoNumbers", "10 20", 1));
+    ASSERT_EQ(1, opt.WriteString("long", "0123456789", 1));
+    const BYTE two[2] = {1, 1};
+    ASSERT_EQ(1, opt.WriteBinary("twoBytes", two, 2, 1));
+    ASSERT_EQ(1, opt.WriteDword("dword", 7, 1));
+
+    EXPECT_EQ(99u, opt.GetDword("dwordAsBinary", 99, 1));
+    EXPECT_EQ(99, opt.GetInt("ab", 99, 1));
+    EXPECT_EQ(0, opt.GetBool("missing", 2, 1));   // default byte 0 read back
+    EXPECT_EQ(1, opt.GetBool("missing", 1, 1));
+    EXPECT_EQ(2, opt.GetBool("twoBytes", 2, 1));  // not a boolean: the default itself
+    EXPECT_EQ(2.5, opt.GetDouble("dwordAsBinary", 2.5, 1));
+    EXPECT_EQ(2.5, opt.GetDouble("dword", 2.5, 1));
+    EXPECT_EQ('d', opt.GetChar("ab", 'd', 1));
+    EXPECT_EQ(0, opt.GetChar("empty", 'd', 1));
+    EXPECT_EQ('d', opt.GetChar("missing", 'd', 1));
+    EXPECT_EQ(RGB(10, 20, 33), opt.GetColor("twoNumbers", RGB(1, 1, 1), 1));
+    EXPECT_EQ(RGB(9, 55, 33), opt.GetColor("ab", RGB(1, 1, 1), 1));
+    EXPECT_EQ(RGB(4, 5, 6), opt.GetColor("missing", RGB(4, 5, 6), 1));
+
+    char out[8];
+    EXPECT_EQ(3u, opt.GetString("missing", "abc", out, sizeof out, 1));
+    EXPECT_STREQ("abc", out);
+    EXPECT_EQ(3u, opt.GetString("long", "abc", out, sizeof out, 1));  // does not fit
+    EXPECT_STREQ("abc", out);
+    EXPECT_EQ(3u, opt.GetString("dword", "abcdefghijk", out, 4, 1));  // default cut to fit
+    EXPECT_STREQ("abc", out);
+
+    BYTE def[3] = {7, 8, 9}, back[2] = {};
+    EXPECT_EQ(2u, opt.GetBinary("dword", def, 3, back, 2, 1));  // the smaller size
+    EXPECT_EQ(7, back[0]);
+    EXPECT_EQ(8, back[1]);
+    EXPECT_EQ(2u, opt.GetBinary("dwordAsBinary", def, 3, back, 2, 1));  // too large for out
+
+    // Under HKLM nothing was written: the same names give defaults there.
+    EXPECT_EQ(5, opt.GetInt("dword", 5, 0));
+}
+
+TEST_F(RegOptions, AnObjectWithoutKeyPartsReadsDefaultsAndWritesNothing)
+{
+    OPT_RegOptions none;
+    OPT_RegOptions partial(root.c_str(), "App", nullptr);
+    for (const OPT_RegOptions* o : {&none, &partial}) {
+        EXPECT_EQ(0, o->IsValid());
+        EXPECT_EQ(0, o->WriteInt("x", 1, 1));
+        EXPECT_EQ(0, o->WriteString("x", "a", 1));
+        EXPECT_EQ(4, o->GetInt("x", 4, 1));
+        EXPECT_EQ(0, o->KeyExists(1));
+        EXPECT_EQ(0, o->DeleteValue("x", 1));
+    }
+    EXPECT_EQ(1, opt.IsValid());
+    EXPECT_EQ(0, opt.KeyExists(1));
+}
+
+TEST_F(RegOptions, KeysLieUnderBrandProductAndSectionOfEitherHive)
+{
+    const std::string app = root + "\\Nest";
+    OPT_RegOptions brand(app.c_str(), "Settings");  // default brand key
+    EXPECT_STREQ("OMBREL", brand.GetRoot());
+    struct { uint32_t hive; HKEY h; const char* path; } cases[] = {
+        {1, HKEY_CURRENT_USER, "Software\\OMBREL\\"},
+        {0, HKEY_LOCAL_MACHINE, "SOFTWARE\\OMBREL\\"},
+        {2, HKEY_LOCAL_MACHINE, "Software\\OMBREL\\"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hive);
+        ASSERT_EQ(1, brand.WriteInt("v", int(c.hive) + 10, c.hive));
+        RawValue v = ReadRaw(c.h, c.path + app + "\\Settings", "v");
+        ASSERT_EQ(ERROR_SUCCESS, v.rc);
+        EXPECT_EQ(DWORD(REG_DWORD), v.type);
+        EXPECT_EQ(BYTE(c.hive + 10), v.data[0]);
+        EXPECT_EQ(1, brand.KeyExists(c.hive));
+    }
+    EXPECT_EQ(0, OPT_RegOptions::HiveKey(0) == HKEY_CURRENT_USER);
+    EXPECT_EQ(1, brand.DeleteKey("OMBREL", root.c_str(), "", 1));
+    EXPECT_EQ(1, brand.DeleteKey("OMBREL", root.c_str(), "", 0));
+    EXPECT_EQ(0, brand.KeyExists(1));
+    EXPECT_EQ(0, brand.KeyExists(0));
+
+    // Copies and assignment name the same key and own their parts.
+    OPT_RegOptions copy(opt);
+    OPT_RegOptions assigned;
+    assigned = opt;
+    opt.SetKeys("x", "y", "z");
+    EXPECT_STREQ(root.c_str(), copy.GetRoot());
+    EXPECT_STREQ("App\\Sub", assigned.GetApplication());
+    EXPECT_STREQ("Section", assigned.GetSection());
+    assigned = assigned;
+    EXPECT_STREQ("Section", assigned.GetSection());
+}
+
+TEST_F(RegOptions, DeleteValueAndDeleteKeyRemoveWholeTrees)
+{
+    OPT_RegOptions deep(root.c_str(), "App", "Section\\Deeper\\Deepest");
+    ASSERT_EQ(1, deep.WriteInt("x", 1, 1));
+    ASSERT_EQ(1, opt.WriteInt("y", 1, 1));
+    EXPECT_EQ(1, opt.DeleteValue("y", 1));
+    EXPECT_EQ(0, opt.DeleteValue("y", 1));
+    EXPECT_EQ(1, opt.KeyExists(1));
+
+    EXPECT_EQ(0, opt.DeleteKey("", "App", "", 1));  // would name all of Software
+    EXPECT_EQ(1, opt.DeleteKey(root.c_str(), "App", "Section", 1));
+    EXPECT_EQ(0, deep.KeyExists(1));
+    OPT_RegOptions app(root.c_str(), "App", "");
+    EXPECT_EQ(0, app.DeleteKey(root.c_str(), "App", "Section", 1));  // already gone
+    EXPECT_EQ(1, opt.KeyExists(1));  // App\Sub\Section stays
+}
+
+TEST_F(RegOptions, CopyKeyCopiesWholeTreesWithValuesOfAnySize)
+{
+    OPT_RegOptions src(root.c_str(), "Src", "Top");
+    OPT_RegOptions child(root.c_str(), "Src", "Top\\Child");
+    OPT_RegOptions grandChild(root.c_str(), "Src", "Top\\Child\\Grand");
+    std::vector<BYTE> big(20000);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = BYTE(i * 7);
+    const std::string longName(400, 'n');
+    const std::string longText(5000, 't');
+    ASSERT_EQ(1, src.WriteBinary("big", big.data(), DWORD(big.size()), 1));
+    ASSERT_EQ(1, src.WriteString(longName.c_str(), longText.c_str(), 1));
+    ASSERT_EQ(1, src.WriteDword("d", 42, 1));
+    ASSERT_EQ(1, child.WriteString("c", "child", 1));
+    ASSERT_EQ(1, grandChild.WriteDouble("g", 1.25, 1));
+
+    // Across hives, and onto the default brand key.
+    ASSERT_EQ(1, src.CopyTo(root.c_str(), "Dst", "", 0, 1));
+    ASSERT_EQ(1, src.CopyToDefaultRoot(root.c_str(), "Copy", 1, 1));
+    struct { const char* root; const char* app; const char* sec; uint32_t hive; } dests[] = {
+        {root.c_str(), "Dst", "", 0},
+        {"OMBREL", root.c_str(), "Copy", 1},
+    };
+    for (const auto& d : dests) {
+        SCOPED_TRACE(d.root);
+        OPT_RegOptions top(d.root, d.app, d.sec);
+        std::string childSec = std::string(d.sec) + (*d.sec ? "\\" : "") + "Child";
+        OPT_RegOptions c(d.root, d.app, childSec.c_str());
+        OPT_RegOptions g(d.root, d.app, (childSec + "\\Grand").c_str());
+        if (!*d.sec)
+            top.SetKeys(d.root, "", d.app);  // a path shortened by its empty section
+        std::vector<BYTE> back(big.size() + 10);
+        EXPECT_EQ(big.size(), top.GetBinary("big", nullptr, 0, back.data(), DWORD(back.size()), d.hive));
+        back.resize(big.size());
+        EXPECT_EQ(big, back);
+        std::vector<char> text(6000);
+        EXPECT_EQ(5001u, top.GetString(longName.c_str(), "", text.data(), DWORD(text.size()), d.hive));
+        EXPECT_EQ(42u, top.GetDword("d", 0, d.hive));
+        char out[20];
+        c.GetString("c", "", out, sizeof out, d.hive);
+        EXPECT_STREQ("child", out);
+        EXPECT_EQ(1.25, g.GetDouble("g", 0, d.hive));
+    }
+    OPT_RegOptions cleanup;
+    cleanup.DeleteKey("OMBREL", root.c_str(), "", 1);
+
+    // A destination inside the source is refused instead of growing without end.
+    EXPECT_EQ(0, src.CopyTo(root.c_str(), "Src", "Top\\Child\\Again", 1, 1));
+    OPT_RegOptions again(root.c_str(), "Src", "Top\\Child\\Again");
+    EXPECT_EQ(0, again.KeyExists(1));
+    // A missing source copies nothing and creates nothing.
+    OPT_RegOptions missing(root.c_str(), "Nothing", "Here");
+    EXPECT_EQ(1, missing.CopyTo(root.c_str(), "NotMade", "", 1, 1));
+    OPT_RegOptions notMade(root.c_str(), "NotMade", "");
+    notMade.SetKeys(root.c_str(), "", "NotMade");
+    EXPECT_EQ(0, notMade.KeyExists(1));
+}
+
+}  // namespace
