@@ -387,8 +387,9 @@ int CLS_LK::ComputePlumbNear(tagAPOINT& p, tagAPOINT* foot, int* segment) const
 
 int CLS_LK::ComputePlumbFar(tagAPOINT&, tagAPOINT*, int*) const { return -1; }
 
-// The distance of p to the line near its nearest point: to the foot of the perpendicular
-// (for a foot on an extension too, so that a point on the line is at distance 0).
+// The distance of p to the line near its nearest point: to the foot of the perpendicular when
+// the foot lies on the line itself, else to the nearest point (a foot on an extension lies off
+// the line).
 float CLS_LK::ComputeDistance(tagAPOINT& p) const
 {
     if (!points || count < 1)
@@ -422,17 +423,27 @@ float CLS_LK::ComputeDistance(tagAPOINT& p) const
     tagAPOINT f1, f2;
     int s = 0;
     const int r = PointPlumb(p, T, &f1, &f2, &s);
+    auto onSpan = [](const tagAPOINT& f, const tagAPOINT& a, const tagAPOINT& b) {
+        const double dx = double(b.x) - a.x, dy = double(b.y) - a.y;
+        const double t = dx * (double(f.x) - a.x) + dy * (double(f.y) - a.y);
+        return dx * dx + dy * dy > 0.0 && t >= 0.0 && t <= dx * dx + dy * dy;
+    };
+    auto toFoot = [&](const tagAPOINT& f, int seg) {
+        const bool on = seg == 0 ? onSpan(f, T[0], T[1]) : onSpan(f, T[1], T[2]);
+        return on ? Dist(p, f) : Dist(p, T[1]);
+    };
     switch (r) {
     case 1:
-    case 3:
         return Dist(p, f1);
     case 2: {
         const float a = Dist(p, f1), b = Dist(p, f2);
         return a < b ? a : b;
     }
+    case 3:
+        return toFoot(f1, s);
     case 4:
         // The foot nearer to the middle point, as ComputePlumbNear picks it.
-        return Dist(p, Dist(T[1], f2) < Dist(T[1], f1) ? f2 : f1);
+        return Dist(T[1], f2) < Dist(T[1], f1) ? toFoot(f2, 1) : toFoot(f1, 0);
     default:
         return FLT_MAX;
     }

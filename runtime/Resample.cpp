@@ -217,8 +217,8 @@ int InsetPt(const tagAPOINT* points, int count, tagAPOINT** result, float step)
     if (!points || !result || count < 2 || !(step > 0.0f) || !std::isfinite(step))
         return 0;
     try {
-        std::vector<float> xs(size_t(count)), ys(size_t(count));
-        std::vector<uint8_t> turns(size_t(count));
+        std::vector<float> xs(static_cast<size_t>(count)), ys(static_cast<size_t>(count));
+        std::vector<uint8_t> turns(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i) {
             xs[size_t(i)] = points[i].x;
             ys[size_t(i)] = points[i].y;
