@@ -1,5 +1,7 @@
 #include "Geometry.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <limits>
 
@@ -138,35 +140,82 @@ int ClockWise(const tagAPOINT* points, int count)
     return -1;
 }
 
+namespace {
+
+// The edge prev-cur whose ends are not strictly on one side of the ray's line (sPrev * s <= 0).
+// Returns -1 when P lies on it, 1 when it crosses the ray ahead of P, else 0.
+int EdgeEvent(double px, double py, const tagAPOINT& prev, const tagAPOINT& cur, float sPrev, float s)
+{
+    if (SameXY(prev, cur))
+        return 0;
+    if (OnSegment(px, py, prev, cur))
+        return -1;
+    const bool upPrev = sPrev > 0.0f, up = s > 0.0f;
+    if (up == upPrev)
+        return 0;
+    // Sign of the crossing's x offset from P, scaled by sPrev - s (positive when upPrev).
+    const double sa = (double(prev.y) - prev.x) - (py - px);
+    const double sb = (double(cur.y) - cur.x) - (py - px);
+    const double num = sa * (double(cur.x) - px) - sb * (double(prev.x) - px);
+    return ((num > 0.0) == upPrev) ? 1 : 0;
+}
+
+}  // namespace
+
 int IsPointInArea(tagAPOINT point, const tagAPOINT* points, int count)
 {
     if (!points || count < 2)
         return 0;
-    // Ray from P in the direction (1, 1). Each vertex is classed once by its side of the ray's
-    // line (on the line counts as below), so an edge crosses only when its ends lie on
+    // Ray from P in the direction (1, 1). Each vertex is classed once by its side s of the
+    // ray's line (on the line counts as below), so an edge crosses only when its ends lie on
     // different sides: a vertex the polygon merely touches, or an edge running along the ray,
-    // never flips the parity.
+    // never flips the parity. The classing runs in single precision, four vertices at a time,
+    // as it is the whole cost of collision tests; the few edges that reach the line are
+    // decided one by one in double.
     const double px = point.x, py = point.y;
-    const double c = py - px;
+    const float c = point.y - point.x;
     int crossings = 0;
-    const tagAPOINT* prev = &points[count - 1];
-    double sPrev = (double(prev->y) - prev->x) - c;
-    for (int i = 0; i < count; ++i) {
-        const tagAPOINT* cur = &points[i];
-        const double s = (double(cur->y) - cur->x) - c;
-        if ((s > 0.0) != (sPrev > 0.0) || s == 0.0 || sPrev == 0.0) {
-            if (!SameXY(*prev, *cur)) {
-                if (OnSegment(px, py, *prev, *cur))
+    float sPrev = (points[count - 1].y - points[count - 1].x) - c;
+    auto event = [&](int i, float sp, float s) {
+        const tagAPOINT& prev = points[i > 0 ? i - 1 : count - 1];
+        return EdgeEvent(px, py, prev, points[i], sp, s);
+    };
+    int i = 0;
+    const unsigned char* base = reinterpret_cast<const unsigned char*>(points);
+    const __m128 cv = _mm_set1_ps(c), zero = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const unsigned char* b = base + size_t(i) * sizeof(tagAPOINT);
+        __m128 p01 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(b));
+        p01 = _mm_loadh_pi(p01, reinterpret_cast<const __m64*>(b + sizeof(tagAPOINT)));
+        __m128 p23 = _mm_loadl_pi(zero, reinterpret_cast<const __m64*>(b + 2 * sizeof(tagAPOINT)));
+        p23 = _mm_loadh_pi(p23, reinterpret_cast<const __m64*>(b + 3 * sizeof(tagAPOINT)));
+        const __m128 xs = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m128 ys = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+        const __m128 sv = _mm_sub_ps(_mm_sub_ps(ys, xs), cv);
+        const __m128 pv = _mm_move_ss(_mm_shuffle_ps(sv, sv, _MM_SHUFFLE(2, 1, 0, 0)), _mm_set_ss(sPrev));
+        const int same = _mm_movemask_ps(_mm_cmpgt_ps(_mm_mul_ps(sv, pv), zero));
+        float sArr[4];
+        _mm_storeu_ps(sArr, sv);
+        if (same != 0xF) {
+            for (int k = 0; k < 4; ++k) {
+                if (same & (1 << k))
+                    continue;
+                const int e = event(i + k, k == 0 ? sPrev : sArr[k - 1], sArr[k]);
+                if (e < 0)
                     return 1;
-                if ((s > 0.0) != (sPrev > 0.0)) {
-                    // Crossing ahead of P: sign of its x offset from P, scaled by sPrev - s.
-                    const double num = sPrev * (double(cur->x) - px) - s * (double(prev->x) - px);
-                    if ((num > 0.0) == (sPrev - s > 0.0))
-                        ++crossings;
-                }
+                crossings += e;
             }
         }
-        prev = cur;
+        sPrev = sArr[3];
+    }
+    for (; i < count; ++i) {
+        const float s = (points[i].y - points[i].x) - c;
+        if (!(s * sPrev > 0.0f)) {
+            const int e = event(i, sPrev, s);
+            if (e < 0)
+                return 1;
+            crossings += e;
+        }
         sPrev = s;
     }
     return crossings & 1;

@@ -124,9 +124,22 @@ struct TestPolygon {
     std::vector<tagAPOINT> pts;
 };
 
+// A star of 24 corners on the half-unit grid: long enough for the four-at-a-time classing.
+std::vector<tagAPOINT> Star()
+{
+    std::vector<tagAPOINT> v;
+    for (int i = 0; i < 24; ++i) {
+        const double a = i * 3.141592653589793 / 12, r = (i % 2) ? 3.0 : 7.5;
+        v.push_back(Pt(float(std::round(2 * (6 + r * std::cos(a))) / 2), float(std::round(2 * (6 + r * std::sin(a))) / 2)));
+    }
+    v.push_back(v.front());
+    return v;
+}
+
 std::vector<TestPolygon> PointInAreaPolygons()
 {
     return {
+        {"star", Star()},
         {"square", Poly({{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true)},
         // Every edge runs parallel to the ray.
         {"diamond", Poly({{5, 0}, {10, 5}, {5, 10}, {0, 5}}, true)},
@@ -193,7 +206,7 @@ TEST(Geometry, PointInAreaGridForCrossCheck)
         std::fprintf(f, "P,%s,%d,%.1f", poly.name, ClockWise(poly.pts.data(), int(poly.pts.size())),
                      Surface(poly.pts.data(), int(poly.pts.size())));
         for (auto& p : poly.pts)
-            std::fprintf(f, ",%g,%g", p.x, p.y);
+            std::fprintf(f, ",%.9g,%.9g", p.x, p.y);
         std::fprintf(f, "\n");
         for (float y = -3; y <= 15; y += 0.5f)
             for (float x = -3; x <= 15; x += 0.5f) {
@@ -203,7 +216,7 @@ TEST(Geometry, PointInAreaGridForCrossCheck)
             }
     }
     std::fclose(f);
-    EXPECT_GT(rows, 9000);
+    EXPECT_GT(rows, 10000);
 }
 
 TEST(Geometry, CrossVectors)

@@ -50,7 +50,7 @@ def check_point_in_area(path):
                 if got != want:
                     fail(f"{name}: IsPointInArea({x}, {y}) = {got}, shapely: {want}")
                 rows += 1
-    if rows < 9000:
+    if rows < 10000:
         fail(f"point_in_area.csv holds only {rows} tests")
 
 
