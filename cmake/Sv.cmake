@@ -26,10 +26,10 @@ add_custom_target(sv_runtime_dlls ALL DEPENDS ${SV_RUNTIME_COPIES})
 
 set(SV_SYSTEM_LIBS user32 gdi32 comctl32 comdlg32 advapi32 shell32 shlwapi version winmm ole32 winspool)
 
-# sv_module(NAME SHARED|EXE [LINK deliverables...] [SHARES object-libraries...])
+# sv_module(NAME SHARED|EXE [LINK deliverables...] [SHARES object-libraries...] [NO_COMMON])
 # Sources are every .cpp/.c/.rc in the calling folder; the common class library is compiled in.
 function(sv_module name kind)
-  cmake_parse_arguments(M "" "" "LINK;SHARES;EXTRA_SOURCES" ${ARGN})
+  cmake_parse_arguments(M "NO_COMMON" "" "LINK;SHARES;EXTRA_SOURCES" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c ${CMAKE_CURRENT_SOURCE_DIR}/*.rc)
   if(kind STREQUAL "EXE")
@@ -44,7 +44,10 @@ function(sv_module name kind)
   target_compile_definitions(${name} PRIVATE SV_BUILDING_${up})
   target_compile_options(${name} PRIVATE ${SV_WARNINGS})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE sv_common ${M_SHARES})
+  if(NOT M_NO_COMMON)
+    target_link_libraries(${name} PRIVATE sv_common)
+  endif()
+  target_link_libraries(${name} PRIVATE ${M_SHARES})
   target_link_libraries(${name} PUBLIC ${M_LINK} sv_common_headers)
   add_dependencies(${name} sv_runtime_dlls)
 endfunction()
@@ -97,4 +100,12 @@ function(sv_folder_tests name)
   if(srcs)
     sv_gtest(${name} SOURCES ${srcs} LINK ${F_LINK} RESOURCE_LOCK ${F_RESOURCE_LOCK})
   endif()
+endfunction()
+
+# sv_language_library(NAME RC): the resource-only language library NAME.DLL in the program's
+# folder (no code and no imports: the modules map it as data).
+function(sv_language_library name rc)
+  add_library(${name} SHARED ${rc})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".DLL" LINKER_LANGUAGE C)
+  target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)
 endfunction()

@@ -26,14 +26,7 @@ TEST(Deliverables, NestomatExportsNothing)
 {
     HMODULE m = LoadModuleFromProgramFolder("Nestomat.dll");
     ASSERT_NE(nullptr, m);
-    // Every deliverable carries and exports the common class library; Nestomat has nothing
-    // else, so each of its exports is one that YRDLL exports too.
-    HMODULE runtime = LoadModuleFromProgramFolder("YRDLL.dll");
-    ASSERT_NE(nullptr, runtime);
-    std::vector<std::string> common = svtest::ListExports(runtime);
-    for (const std::string& name : svtest::ListExports(m))
-        EXPECT_NE(common.end(), std::find(common.begin(), common.end(), name)) << name;
-    FreeLibrary(runtime);
+    EXPECT_TRUE(svtest::ListExports(m).empty());
     EXPECT_EQ(nullptr, GetProcAddress(m, "NestomatDll"));
     FreeLibrary(m);
 }
