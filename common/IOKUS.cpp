@@ -7,21 +7,9 @@
 
 namespace {
 
-// Float to integer coordinate: toward zero, held to the 32-bit range (a NaN gives 0).
-int32_t Trunc(float v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0f)
-        return INT32_MAX;
-    if (v <= -2147483648.0f)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 LRECT TruncRect(const FRECT& r)
 {
-    return LRECT(Trunc(r.left), Trunc(r.top), Trunc(r.right), Trunc(r.bottom));
+    return LRECT(r);  // each side toward zero, held to the 32-bit range
 }
 
 // The nine texts of a record: names 1..6, die-break texts 1..3.
@@ -293,7 +281,7 @@ LRECT BoundsOf(const tagAPOINT* pts, uint32_t n)
         minY = std::fmin(minY, pts[i].y);
         maxY = std::fmax(maxY, pts[i].y);
     }
-    return LRECT(Trunc(minX), Trunc(maxY), Trunc(maxX), Trunc(minY));
+    return TruncRect(FRECT(minX, maxY, maxX, minY));
 }
 
 // The contour of a CLS_IOKUS that the other two forms take: the second contour unless the
@@ -443,8 +431,7 @@ IOKUS& IOKUS::operator=(const CLS_IOKUS& s)
         if (!copy.attributes || !copy.points)
             throw std::bad_alloc();
         for (uint32_t i = 0; i < c.count; ++i) {
-            copy.points[i].x = Trunc(c.points[i].x);
-            copy.points[i].y = Trunc(c.points[i].y);
+            copy.points[i] = tagLPOINT(tagFPOINT(c.points[i].x, c.points[i].y));
             copy.attributes[i] = c.points[i].atr;
         }
     }
