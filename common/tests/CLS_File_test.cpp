@@ -1,5 +1,6 @@
 #include "CLS_File.h"
 #include "ModulePath.h"
+#include "FileFixtures.h"
 #include "SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -7,29 +8,8 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::string out;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return "<missing>";
-    char buf[4096];
-    DWORD got;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
-        out.append(buf, got);
-    CloseHandle(h);
-    return out;
-}
-
-void WriteAll(const std::string& path, const std::string& data)
-{
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h);
-    DWORD put;
-    ASSERT_TRUE(WriteFile(h, data.data(), DWORD(data.size()), &put, nullptr));
-    CloseHandle(h);
-}
+using filefix::ReadAll;
+using filefix::WriteAll;
 
 const DWORD kRW = GENERIC_READ | GENERIC_WRITE;
 const DWORD kShareRW = FILE_SHARE_READ | FILE_SHARE_WRITE;
