@@ -1,6 +1,7 @@
 // YRDLL, the common runtime library: module entry and the language of its own resources.
 #include "YRDLLMain.h"
 #include "CLS_Language.h"
+#include "LogSettings.h"
 #include <windows.h>
 #include <commctrl.h>
 
@@ -71,8 +72,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
     case DLL_PROCESS_DETACH:
         // At process exit (reserved set) the system takes everything back; releasing here
         // would only run more code under the loader lock.
-        if (reserved == nullptr)
+        if (reserved == nullptr) {
             UnregisterWindowClasses(instance);
+            LogSettingsRelease();
+        }
         break;
     default:
         break;

@@ -18,21 +18,7 @@ const double kMinMiter = 2.0 / (kMiterLimit * kMiterLimit);
 // Flag bits of a notch: they travel with the spike, not with the point the spike stood on.
 const uint32_t kNotchFlags = (1u << 5) | (1u << 6) | (1u << 7);
 
-struct Box {
-    float x0 = FLT_MAX, y0 = FLT_MAX, x1 = -FLT_MAX, y1 = -FLT_MAX;
-    void Add(float x, float y)
-    {
-        x0 = std::min(x0, x);
-        x1 = std::max(x1, x);
-        y0 = std::min(y0, y);
-        y1 = std::max(y1, y);
-    }
-    void Add(const Pt& p) { Add(p.x, p.y); }
-    bool Overlaps(const Box& b) const
-    {
-        return !(x0 > b.x1 || b.x0 > x1 || y0 > b.y1 || b.y0 > y1);
-    }
-};
+using Box = MTH_OffsetEngine::Box;
 
 Box EdgeBox(const Pt& a, const Pt& b)
 {
@@ -322,9 +308,47 @@ void MTH_OffsetEngine::MoveVertices(const std::vector<MTH_OffsetPoint>& run, flo
     }
 }
 
+void MTH_OffsetEngine::BuildBlocks()
+{
+    m_blocks.assign(m_count / kBlock + 1, Box());
+    for (int k = 0; k < m_count; ++k) {
+        m_blocks[k / kBlock].Add(m_work[k]);
+        if (k % kBlock == 0 && k > 0)
+            m_blocks[k / kBlock - 1].Add(m_work[k]);
+    }
+}
+
+// Moves a working point to (x, y), keeping the block boxes around it.
+void MTH_OffsetEngine::MovePoint(int k, float x, float y)
+{
+    m_work[k].x = x;
+    m_work[k].y = y;
+    m_blocks[k / kBlock].Add(x, y);
+    if (k % kBlock == 0 && k > 0)
+        m_blocks[k / kBlock - 1].Add(x, y);
+}
+
+// A box that holds the working points first..last (perhaps more).
+MTH_OffsetEngine::Box MTH_OffsetEngine::RangeBox(int first, int last) const
+{
+    Box r;
+    int k = first;
+    while (k <= last) {
+        if (k % kBlock == 0 && k + kBlock <= last) {
+            r.Add(m_blocks[k / kBlock]);
+            k += kBlock;
+        } else {
+            r.Add(m_work[k]);
+            ++k;
+        }
+    }
+    return r;
+}
+
 void MTH_OffsetEngine::ResolveCorners(float d)
 {
     const float ad = std::fabs(d);
+    BuildBlocks();
     for (int i = 0; i < m_count - 1; ++i) {
         Pt& p = m_work[i];
         if (!(p.state & Pt::StateReversed) || (p.state & Pt::StateDeleted))
@@ -357,10 +381,7 @@ int MTH_OffsetEngine::LocalLoop(int i)
     auto usable = [this](int k, uint32_t mask) {
         return !(m_work[k].state & mask) && !(m_work[k + 1].state & Pt::StateDeleted);
     };
-    Box a;
-    for (int k = i + 1; k <= jEnd; ++k)
-        if (!(m_work[k].state & Pt::StateDeleted))
-            a.Add(m_work[k]);
+    const Box a = RangeBox(i + 1, jEnd);
     for (int we = i; we > 0; we -= 20) {
         const int ws = std::max(0, we - 20);
         Box win;
@@ -368,6 +389,10 @@ int MTH_OffsetEngine::LocalLoop(int i)
             win.Add(m_work[k]);
         if (win.Overlaps(a)) {
             for (int j = i; j < jEnd; ++j) {
+                if (j % kBlock == 0 && !m_blocks[j / kBlock].Overlaps(win)) {
+                    j += kBlock - 1;  // no edge of this block comes near the window
+                    continue;
+                }
                 if (!usable(j, Pt::StateReversed | Pt::StateDeleted))
                     continue;
                 const Box bj = EdgeBox(m_work[j], m_work[j + 1]);
@@ -387,8 +412,8 @@ int MTH_OffsetEngine::LocalLoop(int i)
                     // across the start would otherwise cut off most of the outline.
                     if (2 * (j - e) > m_count)
                         continue;
-                    m_work[e + 1].x = m_work[j].x = x;
-                    m_work[e + 1].y = m_work[j].y = y;
+                    MovePoint(e + 1, x, y);
+                    MovePoint(j, x, y);
                     m_work[e + 1].state &= ~Pt::StateReversed;
                     for (int k = e + 2; k < j; ++k)
                         m_work[k].state |= Pt::StateDeleted;
@@ -425,8 +450,8 @@ int MTH_OffsetEngine::StartLoop(int i)
             2 * (m_count - 1 - late + early) > m_count)
             return false;
         const bool pen0 = IsPen(m_work[0]);
-        m_work[early].x = m_work[late + 1].x = x;
-        m_work[early].y = m_work[late + 1].y = y;
+        MovePoint(early, x, y);
+        MovePoint(late + 1, x, y);
         m_count = late + 2;
         m_seam = early;
         m_work[late + 1].state &= ~Pt::StateReversed;

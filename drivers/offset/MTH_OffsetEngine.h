@@ -42,6 +42,28 @@ public:
     // 1 or 3. After a success GetError() is 0, or ErrSpikeLost when a spike had to be left out.
     int Run(const MTH_OffsetPoint* points, int boundary, float d, float h);
 
+    // Bounding box of points or edges (y up; empty until a point is added).
+    struct Box {
+        float x0 = 3.4028235e38f, y0 = 3.4028235e38f, x1 = -3.4028235e38f, y1 = -3.4028235e38f;
+        void Add(float x, float y)
+        {
+            if (x < x0) x0 = x;
+            if (x > x1) x1 = x;
+            if (y < y0) y0 = y;
+            if (y > y1) y1 = y;
+        }
+        void Add(const MTH_OffsetPoint& p) { Add(p.x, p.y); }
+        void Add(const Box& b)
+        {
+            Add(b.x0, b.y0);
+            Add(b.x1, b.y1);
+        }
+        bool Overlaps(const Box& b) const
+        {
+            return !(x0 > b.x1 || b.x0 > x1 || y0 > b.y1 || b.y0 > y1);
+        }
+    };
+
     const MTH_OffsetPoint* GetResult() const { return m_result.data(); }
     int GetResultCount() const { return static_cast<int>(m_result.size()); }
     int GetError() const { return m_error; }
@@ -58,11 +80,18 @@ private:
     int LocalLoop(int i);
     int StartLoop(int i);
     void DeleteAtCorner(int i, float d);
+    void BuildBlocks();
+    void MovePoint(int k, float x, float y);
+    Box RangeBox(int first, int last) const;
     void PutSpikesBack(float h);
 
     std::vector<MTH_OffsetPoint> m_work;    // working outline
     std::vector<MTH_OffsetPoint> m_result;  // offset boundary, closed
     std::vector<Spike> m_spikes;
+    // Boxes of the working points in blocks of kBlock edges (block b holds the points
+    // b * kBlock to (b + 1) * kBlock), so that the loop searches skip far parts of the outline.
+    static const int kBlock = 32;
+    std::vector<Box> m_blocks;
     int m_count = 0;   // working count
     int m_seam = 0;    // where a cut across the start of the outline begins
     int m_error = 0;
