@@ -439,30 +439,39 @@ void DXFReader::ReadPair()
 {
     code = -1;
     word = 0;
+    if (m_eofReported)
+        return;
     int64_t c;
     for (;;) {
         if (!NextLine()) {
-            if (!m_eofReported) {
-                m_eofReported = true;
-                ReportError();
-            }
+            m_eofReported = true;
+            ReportError();
             return;
         }
         ++lineCount;
         c = LeadingInteger(m_lineText, m_lineText + m_lineLength);
         if (!NextLine()) {
             // Only the value line is missing: the report shows the code that was read.
-            if (!m_eofReported) {
-                m_eofReported = true;
-                code = int16_t(c);
-                ReportError();
-                code = -1;
-            }
+            m_eofReported = true;
+            code = int16_t(c);
+            ReportError();
+            code = -1;
             return;
         }
         ++lineCount;
         if (c != 999)
             break;
+    }
+    if (int16_t(c) == -1) {
+        // -1 marks the end of the input for every loop of the reader: a file that holds it as a
+        // code is damaged there, and that is said once, like a file cut short.
+        m_eofReported = true;
+        code = -1;
+        const size_t keep = m_lineLength < sizeof value - 1 ? m_lineLength : sizeof value - 1;
+        std::memcpy(value, m_lineText, keep);
+        value[keep] = '\0';
+        ReportError();
+        return;
     }
     code = int16_t(c);
     kind = KindOf(code);
@@ -556,10 +565,10 @@ void DXFReader::DecodeText(const char* raw, size_t length)
         out.push_back(wide[i]);
     }
     BOOL usedDefault = FALSE;
-    const int an = WideCharToMultiByte(CP_ACP, 0, out.data(), int(out.size()), nullptr, 0, nullptr, &usedDefault);
+    const int an = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, out.data(), int(out.size()), nullptr, 0, nullptr, &usedDefault);
     std::string ansi(size_t(an > 0 ? an : 0), '\0');
     if (an > 0)
-        WideCharToMultiByte(CP_ACP, 0, out.data(), int(out.size()), &ansi[0], an, nullptr, &usedDefault);
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, out.data(), int(out.size()), &ansi[0], an, nullptr, &usedDefault);
     if (usedDefault)
         ++unmappedTexts;
     const size_t keep = ansi.size() < sizeof value - 1 ? ansi.size() : sizeof value - 1;
@@ -899,6 +908,13 @@ int DXFReader::Parse()
             break;
         }
         default:
+            // The preview picture and the data-store sections of newer files are part of the
+            // format: read over like OBJECTS, not taken for damage.
+            if (SameText(value, "THUMBNAILIMAGE") || SameText(value, "ACDSDATA")) {
+                DXFObjects other;
+                other.Read(*this);
+                break;
+            }
             ReportError();
             return 0;
         }
