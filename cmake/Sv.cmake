@@ -101,3 +101,11 @@ function(sv_folder_tests name)
     sv_gtest(${name} SOURCES ${srcs} LINK ${F_LINK} RESOURCE_LOCK ${F_RESOURCE_LOCK})
   endif()
 endfunction()
+
+# sv_language_library(NAME RC): the resource-only language library NAME.DLL in the program's
+# folder (no code and no imports: the modules map it as data).
+function(sv_language_library name rc)
+  add_library(${name} SHARED ${rc})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".DLL" LINKER_LANGUAGE C)
+  target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)
+endfunction()

@@ -1,7 +1,96 @@
-// YRDLL, the common runtime library: module entry.
+// YRDLL, the common runtime library: module entry and the language of its own resources.
+#include "YRDLLMain.h"
+#include "CLS_Language.h"
+#include "LogSettings.h"
 #include <windows.h>
+#include <commctrl.h>
 
-BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID)
+namespace {
+
+const char kMagnifyFrameClass[] = "YRN_DSP_Magnify";
+const char kMagnifyViewClass[] = "MagnifyKukuc";
+
+// Window procedures of the magnifier's frame and view classes. The classes belong to the
+// library so that any module can create a magnifier; the magnifier's own procedures take
+// these places.
+LRESULT CALLBACK MagnifyFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK MagnifyViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+void RegisterWindowClasses(HINSTANCE instance)
+{
+    WNDCLASSEXA view = {};
+    view.cbSize = sizeof view;
+    view.lpfnWndProc = MagnifyViewProc;
+    view.hInstance = instance;
+    view.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    view.lpszClassName = kMagnifyViewClass;
+    RegisterClassExA(&view);
+
+    WNDCLASSEXA frame = {};
+    frame.cbSize = sizeof frame;
+    frame.style = CS_BYTEALIGNCLIENT;
+    frame.lpfnWndProc = MagnifyFrameProc;
+    frame.hInstance = instance;
+    frame.hIcon = LoadIconA(instance, "DSPSMMAG");
+    frame.hIconSm = frame.hIcon;
+    frame.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    frame.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    frame.lpszClassName = kMagnifyFrameClass;
+    RegisterClassExA(&frame);
+}
+
+void UnregisterWindowClasses(HINSTANCE instance)
+{
+    UnregisterClassA(kMagnifyViewClass, instance);
+    UnregisterClassA(kMagnifyFrameClass, instance);
+}
+
+}  // namespace
+
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
+{
+    switch (reason) {
+    case DLL_PROCESS_ATTACH: {
+        try {
+            g_Language.Init("YRD", 1033, 1033);
+        } catch (...) {
+            // The library's own resources stay in use.
+        }
+        INITCOMMONCONTROLSEX controls = {sizeof controls,
+                                         ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES | ICC_PROGRESS_CLASS};
+        InitCommonControlsEx(&controls);
+        RegisterWindowClasses(instance);
+        break;
+    }
+    case DLL_PROCESS_DETACH:
+        // At process exit (reserved set) the system takes everything back; releasing here
+        // would only run more code under the loader lock.
+        if (reserved == nullptr) {
+            UnregisterWindowClasses(instance);
+            LogSettingsRelease();
+        }
+        break;
+    default:
+        break;
+    }
     return TRUE;
+}
+
+extern "C" void YRDLLSetLanguage(uint16_t language)
+{
+    try {
+        if (g_Language.IsLoaded())
+            g_Language.Load(language, 0);
+        else
+            g_Language.Init("YRD", language, 1033);
+    } catch (...) {
+        // Out of memory for the prefix: the texts stay in the current language.
+    }
 }

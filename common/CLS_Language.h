@@ -1,0 +1,70 @@
+// Language resources: every module shows its texts, menus and dialogs from the language
+// resource library of the chosen language ("<prefix><abbreviation><id as %04x>.DLL" beside the
+// main program) and falls back to its own resources for anything that library lacks.
+#pragma once
+#include <windows.h>
+#include <cstddef>
+#include <cstdint>
+#include "SvExport.h"
+
+class CLS_API CLS_Language {
+public:
+    CLS_Language();
+    // Returns to the module's own resources (frees a loaded library unless the process is
+    // exiting) and frees the prefix.
+    ~CLS_Language();
+    CLS_Language(const CLS_Language&) = delete;
+    CLS_Language& operator=(const CLS_Language&) = delete;
+
+    // Stores prefix and default, then loads language (keeping nothing); 1 when that load worked.
+    int Init(const char* prefix, uint16_t language, uint16_t defaultLanguage);
+    // 1 on success, -1 when language is already current, -3 when its library cannot be
+    // loaded (the current language stays). keep != 0 leaves the previous library mapped.
+    int Load(uint16_t language, uint32_t keep);
+    // "<prefix><abbreviation><id %04x>" and, when extension is given, "." extension. 0 with out
+    // empty when the locale has no abbreviation or the name does not fit, else 1.
+    int MakeFileName(char* out, uint16_t language, const char* extension = nullptr,
+                     size_t outSize = MAX_PATH) const;
+    uint16_t GetLanguage() const { return current_; }
+    uint16_t GetDefault() const { return default_; }
+    int IsLoaded() const { return loaded_ != 0; }
+    // The default language first, then every installed library of this prefix; item data is
+    // the language id, the current language is selected.
+    void FillLanguageList(HWND list) const;
+    // The dialog "LangSelBox"; 0 when it ended with 0, else 1.
+    int SelectLanguage(HWND owner);
+    // The module resources come from now: the loaded language library or the module itself.
+    HINSTANCE GetResourceModule() const;
+
+private:
+    char* prefix_;
+    uint16_t default_;
+    uint16_t current_;
+    uint32_t loaded_;
+};
+
+// The module's language object (one per module: the common library is compiled into each).
+extern CLS_Language g_Language;
+
+// Help file of the current language ("<prefix><abbreviation><id>.HLP"), empty before a load.
+CLS_API const char* LangGetHelpFile();
+
+// The string id from the language library, else from the module itself; null when neither
+// has it. Three buffers are handed out in turn, so a result stays valid for two more calls
+// only: callers copy what they keep.
+CLS_API char* LangLoadString(uint16_t id);
+CLS_API HMENU LangLoadMenu(LPCSTR name);
+CLS_API INT_PTR LangDialogBoxParam(LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM parameter);
+CLS_API INT_PTR LangDialogBoxIndirectParam(LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC procedure,
+                                           LPARAM parameter);
+CLS_API HWND LangCreateDialogParam(LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM parameter);
+CLS_API HWND LangCreateDialogIndirectParam(LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC procedure,
+                                           LPARAM parameter);
+
+// Waits up to the double-click time for message to reach window while the cursor stays
+// within the double-click rectangle; the message is removed from the queue. 1 when it came.
+CLS_API int IsDblClick(HWND window, UINT message);
+CLS_API int IsDblClickEx(HWND window, UINT message, HCURSOR cursor);
+
+// Control ids of the language selection dialog "LangSelBox".
+#define IDC_LANGSEL_LIST 1120
