@@ -1,0 +1,49 @@
+// Point-in-area of a 500-point piece against a 5,000-point boundary (2.5M edge tests).
+// Target: within 2 ms.
+#include "Geometry.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+int main()
+{
+    // A wavy closed boundary about (0, 0) and a piece of points spread inside and around it.
+    std::vector<tagAPOINT> boundary;
+    const int nb = 5000;
+    for (int i = 0; i < nb; ++i) {
+        const double a = 2 * 3.141592653589793 * i / (nb - 1);
+        const double r = 20000 + 1500 * std::sin(17 * a);
+        boundary.push_back(tagAPOINT(float(r * std::cos(a)), float(r * std::sin(a)), ATR()));
+    }
+    boundary.back() = boundary.front();
+    std::vector<tagAPOINT> piece;
+    for (int i = 0; i < 500; ++i) {
+        const double a = 2 * 3.141592653589793 * i / 500;
+        const double r = 15000 + 8000 * std::sin(5 * a);
+        piece.push_back(tagAPOINT(float(r * std::cos(a)), float(r * std::sin(a)), ATR()));
+    }
+
+    LARGE_INTEGER freq;
+    QueryPerformanceFrequency(&freq);
+    std::vector<double> ms;
+    int inside = 0;
+    for (int rep = 0; rep < 50; ++rep) {
+        LARGE_INTEGER t0, t1;
+        QueryPerformanceCounter(&t0);
+        int in = 0;
+        for (const tagAPOINT& p : piece)
+            in += IsPointInArea(p, boundary.data(), nb);
+        QueryPerformanceCounter(&t1);
+        ms.push_back(double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
+        inside = in;
+    }
+    std::sort(ms.begin(), ms.end());
+    std::printf("IsPointInArea 500 x 5000 edges: min %.3f ms, median %.3f ms (%d inside)\n", ms.front(),
+                ms[ms.size() / 2], inside);
+    std::printf("target 2 ms: %s\n", ms[ms.size() / 2] <= 2.0 ? "met" : "NOT met");
+    return 0;
+}
