@@ -2,9 +2,10 @@
 """Checks what the Windows DXF tests left in the build folder against ezdxf:
 - dxf_counts.txt: for every file our reader parsed, its layer, block and entity counts must be
   those ezdxf finds in the same file;
-- dxf_written.dxf: a drawing our group-code writer made must pass ezdxf's audit with no error
-  and hold the blocks, attribute definitions, inserts and coordinates written."""
+- dxf_written.dxf: a drawing our group-code writer made must pass ezdxf's audit with no error,
+  hold the blocks, attribute definitions, inserts and coordinates written, and read in GDAL."""
 import os
+import subprocess
 import sys
 
 import ezdxf
@@ -162,6 +163,29 @@ def check_written(folder):
     return bad
 
 
+def check_gdal(folder):
+    """GDAL's DXF driver reads the written drawing with its blocks put in place: two inserted
+    pieces, each with its text."""
+    out = subprocess.run(["ogrinfo", "-ro", "-al", os.path.join(folder, "dxf_written.dxf")],
+                         capture_output=True, text=True)
+    bad = 0
+    if out.returncode != 0:
+        print("ogrinfo failed:", out.stderr)
+        return 1
+    if "Feature Count: 4" not in out.stdout:
+        print("ogrinfo feature count:", [l for l in out.stdout.splitlines() if "Feature Count" in l])
+        bad += 1
+    if out.stdout.count("GEOMETRYCOLLECTION") != 2 or out.stdout.count("Text (String) = TOE 42") != 2:
+        print("ogrinfo features:", out.stdout[:2000])
+        bad += 1
+    # The first insert is not moved or scaled: its outline is the written one shifted by 200, 100.
+    if "LINESTRING (200 100,300 100,300 150,200 150,200 100)" not in out.stdout:
+        print("ogrinfo outline of the first insert not found")
+        bad += 1
+    print("ogrinfo: %d faults" % bad)
+    return bad
+
+
 if __name__ == "__main__":
     folder = sys.argv[1]
-    sys.exit(1 if check_counts(folder) + check_written(folder) else 0)
+    sys.exit(1 if check_counts(folder) + check_written(folder) + check_gdal(folder) else 0)
