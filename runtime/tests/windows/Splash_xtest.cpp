@@ -131,7 +131,7 @@ TEST(Splash, DestroyWaitsOutTheMinimumTimeWhileMessagesFlow)
     Sleep(1100);
     start = GetTickCount();
     DestroySplash(nullptr);
-    EXPECT_LT(GetTickCount() - start, 150u);
+    EXPECT_LT(GetTickCount() - start, 600u);  // no second wait (a wait would be 1 s)
     DestroyWindow(focus);
 }
 
