@@ -17,6 +17,7 @@
 #include "IOKUS.h"
 #include "Pltcut.h"
 #include "TEState.h"
+#include "WineDrive.h"
 
 using drvtest::ReadBytes;
 using drvtest::ScratchFile;
@@ -30,6 +31,7 @@ class ProbeDriver : public DRV_PltCut {
 public:
     explicit ProbeDriver(const char* name) : DRV_PltCut(name) {}
     int Capacity() const { return m_bufCapacity; }
+    std::string WorkName() const { return m_workName ? m_workName : ""; }
 };
 
 // Writes a cut file through the writer's record functions.
@@ -487,4 +489,104 @@ TEST(PltCutReader, SeekBackAcrossABufferLoad)
         EXPECT_EQ(5u, piece.outlineBoundaryCount);
         EXPECT_FLOAT_EQ(20.0f, piece.boundaryBox.top);
     }
+}
+
+TEST(PltCutReader, NetworkFileIsReadThroughACopyAndGetsItsChanges)
+{
+    const std::string share = drvtest::Scratch() + "\\share";
+    CreateDirectoryA(share.c_str(), nullptr);
+    const std::string unix = svtest::WineUnixPath(share + "\\");
+    ASSERT_FALSE(unix.empty());
+    ASSERT_TRUE(svtest::DefineWineDrive('r', unix.c_str()));
+    struct Undefine {
+        ~Undefine() { svtest::DefineWineDrive('r', nullptr); }
+    } undefine;
+    ASSERT_EQ(UINT(DRIVE_REMOTE), GetDriveTypeA("R:\\"));
+
+    const std::string local = share + "\\order.cut";
+    ASSERT_TRUE(WriteBytes(local, ReadBytes(ThreePieces())));
+    const std::vector<uint8_t> before = ReadBytes(local);
+    auto count = [](const char* path) {
+        DRV_PltCut d(path);
+        int n = 0;
+        while (d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(3, count("R:\\order.cut"));
+    EXPECT_EQ(before, ReadBytes(local)) << "reading leaves the network file alone";
+
+    std::string work;
+    {
+        ProbeDriver d("R:\\order.cut");
+        ASSERT_EQ(1, d.IsOK());
+        work = d.WorkName();
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(work.c_str())) << work;
+        EXPECT_NE(std::string::npos, work.find("Drv")) << "a local working copy";
+        ASSERT_EQ(1, d.IsWrite());
+        d.Seek(d.GetAppendPos(), 0);
+        d.W_PieceStart();
+        Polygon(d, Square(0, 0, 30, true));
+        d.W_CUT_PieceDir("heel", "38 F", 0, 0, 1, 1);
+        d.W_JobEnd();
+        d.W_FileEnd();
+        EXPECT_EQ(before, ReadBytes(local)) << "the changes go back when the driver is done";
+    }
+    EXPECT_EQ(4, count(local.c_str())) << "the appended piece reached the network file";
+
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(work.c_str())) << "the copy is removed";
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((share + "\\Drv*.tmp").c_str(), &fd);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, h) << "nothing is left beside the network file";
+    if (h != INVALID_HANDLE_VALUE)
+        FindClose(h);
+}
+
+TEST(PltCutReader, PlotFilesWithPieceHeaders)
+{
+    Bytes f;
+    PLT_RecordBuf job(PLT_JOBHEADER);
+    for (int i = 0; i < 78; ++i)
+        job.U8(i >= 4 && i < 8 ? "Pump"[i - 4] : 0);
+    job.I16(2);
+    job.Finish();
+    f.Add(job);
+    auto header = [&](const char* name, const char* sw) {
+        PLT_RecordBuf r(PLT_PIECEHEADER);
+        r.Text(name, PLT_DIR_NAME);
+        r.Text(sw, PLT_DIR_SIZEWIDTH);
+        r.Finish();
+        f.Add(r);
+    };
+    header("toe", "38 F");
+    f.Point(0, 0, 0);
+    f.Point(1, 0, 10);
+    f.Point(1, 10, 10);
+    f.Point(1, 0.02f, 0.01f);  // within 3 raw units of the start
+    f.Point(0, 50, 50);         // a pen-up move after the last stroke
+    header("heel", "39 G");
+    f.Square(5);
+    f.Empty(PLT_JOBEND);
+    f.Empty(PLT_FILEEND);
+    DRV_PltCut d(f.Save("plot.cut").c_str());
+    ASSERT_EQ(1, d.IsOK());
+    EXPECT_EQ(1, d.GetFileKind());
+    EXPECT_EQ(2, d.GetNumPieces());
+    EXPECT_STREQ("Pump", d.GetStyleName());
+    CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, k);
+    EXPECT_STREQ("toe", k->name1);
+    EXPECT_STREQ("38", k->name2);
+    EXPECT_STREQ("F", k->name3);
+    CLS_IOKUS toe = *k;
+    ASSERT_NE(nullptr, d.ReadPointsEx(toe));
+    EXPECT_EQ(4u, toe.outlineBoundaryCount);
+    EXPECT_EQ(5u, toe.outlineCount);
+    ASSERT_EQ(2u, toe.textCount);
+    EXPECT_STREQ("38 F", toe.texts[1].GetText());
+    EXPECT_FLOAT_EQ(-250.0f, toe.texts[1].GetPosTxt_Y());
+    k = d.ReadNextKusEx(Str("heel"), nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, k);
+    EXPECT_STREQ("39", k->name2);
+    EXPECT_EQ(nullptr, d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr));
 }
