@@ -823,8 +823,6 @@ int CLS_IOKUS::SetPoints(const tagAPOINT* pts, int n, int boundary)
     return ReplacePoints(outline, outlineCount, outlineBoundaryCount, pts, n, boundary);
 }
 
-int CLS_IOKUS::SetAttributes(const ATR*, int) { return 1; }
-
 int CLS_IOKUS::SetPoints2(const tagAPOINT* pts, int n, int boundary)
 {
     return ReplacePoints(secondContour, secondCount, secondBoundaryCount, pts, n, boundary);

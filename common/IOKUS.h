@@ -205,7 +205,6 @@ struct CLS_API CLS_IOKUS : CLS_IOKUS_Data
                 const char* n4 = nullptr, const char* n5 = nullptr, const char* n6 = nullptr);
     int SetDieBreak(const char* t1, const char* t2 = nullptr, const char* t3 = nullptr);
     int SetPoints(const tagAPOINT* pts, int n, int boundary);
-    int SetAttributes(const ATR* atrs, int n);  // the attributes live in the points: nothing
     int SetPoints2(const tagAPOINT* pts, int n, int boundary);
     int FreePoints2();
 

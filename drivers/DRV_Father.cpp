@@ -170,30 +170,30 @@ int DRV_FileFather::UnLock()
     return 1;
 }
 
+template <typename Transfer>
+int DRV_FileFather::Locked(Transfer transfer)
+{
+    if (m_lockHeld)
+        return transfer();
+    if (!Lock(0, -1))
+        return -1;
+    int n = transfer();
+    UnLock();
+    return n;
+}
+
 int DRV_FileFather::Read(void* buffer, int n)
 {
     if (n < 0)
         return -1;
-    if (m_lockHeld)
-        return CLS_File::Read(buffer, static_cast<uint32_t>(n));
-    if (!Lock(0, -1))
-        return -1;
-    int got = CLS_File::Read(buffer, static_cast<uint32_t>(n));
-    UnLock();
-    return got;
+    return Locked([&] { return CLS_File::Read(buffer, static_cast<uint32_t>(n)); });
 }
 
 int DRV_FileFather::Write(const void* buffer, int n)
 {
     if (!m_write || n < 0)
         return -1;
-    if (m_lockHeld)
-        return CLS_File::Write(buffer, static_cast<uint32_t>(n));
-    if (!Lock(0, -1))
-        return -1;
-    int put = CLS_File::Write(buffer, static_cast<uint32_t>(n));
-    UnLock();
-    return put;
+    return Locked([&] { return CLS_File::Write(buffer, static_cast<uint32_t>(n)); });
 }
 
 int DRV_FileFather::Create(char* name)

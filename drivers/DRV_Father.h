@@ -88,6 +88,10 @@ public:
     int Create(CLS_FileName* name) override;
 
 protected:
+    // Runs one system transfer under the caller's lock, or under a whole-file lock of its own.
+    template <typename Transfer>
+    int Locked(Transfer transfer);
+
     int32_t m_write;
     int32_t m_lockHeld;
     int32_t m_lockStart;

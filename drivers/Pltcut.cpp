@@ -242,46 +242,41 @@ int DRV_PltCut::W_Job(const char* styleFile, const char* styleName, int count, i
     return ok;
 }
 
-int DRV_PltCut::W_PieceStart()
+int DRV_PltCut::W_Empty(uint8_t type)
 {
-    PLT_RecordBuf r(PLT_PIECESTART);
+    PLT_RecordBuf r(type);
     r.Finish();
     return WriteRecord(r);
+}
+
+int DRV_PltCut::W_PieceStart()
+{
+    return W_Empty(PLT_PIECESTART);
 }
 
 int DRV_PltCut::W_JobEnd()
 {
-    PLT_RecordBuf r(PLT_JOBEND);
-    r.Finish();
-    return WriteRecord(r);
+    return W_Empty(PLT_JOBEND);
 }
 
 int DRV_PltCut::W_FileEnd()
 {
-    PLT_RecordBuf r(PLT_FILEEND);
-    r.Finish();
-    return WriteRecord(r);
+    return W_Empty(PLT_FILEEND);
 }
 
 int DRV_PltCut::W_NewPage()
 {
-    PLT_RecordBuf r(PLT_NEWPAGE);
-    r.Finish();
-    return WriteRecord(r);
+    return W_Empty(PLT_NEWPAGE);
 }
 
 int DRV_PltCut::W_AnotStart()
 {
-    PLT_RecordBuf r(PLT_ANOTSTART);
-    r.Finish();
-    return WriteRecord(r);
+    return W_Empty(PLT_ANOTSTART);
 }
 
 int DRV_PltCut::W_AnotEnd()
 {
-    PLT_RecordBuf r(PLT_ANOTEND);
-    r.Finish();
-    return WriteRecord(r);
+    return W_Empty(PLT_ANOTEND);
 }
 
 int DRV_PltCut::W_Point(float x, float y, int pen, int turn, int sm, int st, int drill,

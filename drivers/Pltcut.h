@@ -127,6 +127,7 @@ public:
 
 protected:
     int WriteRecord(const PLT_RecordBuf& record);
+    int W_Empty(uint8_t type);
     int W_Label(uint8_t type, const char* text, int x, int y, int mode, char size);
     void DropBuffer();
 

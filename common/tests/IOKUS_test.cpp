@@ -1,4 +1,5 @@
 #include "IOKUS.h"
+#include "MK_LIST.h"
 #include "SvHeap.h"
 
 #include <gtest/gtest.h>
@@ -158,6 +159,16 @@ TEST(PieceRecords, FailedCopiesLeaveTheTargetAndReportTheFailure)
     NESTKUS nest;
     ExpectFailedCopiesChangeNothing<NESTKUS>(nest, [&](NESTKUS& t) { t = piece; });
     EXPECT_STREQ("Vamp", nest.name1);
+
+    // A piece list refuses a piece it cannot copy.
+    HeapFailureReset reset;
+    MK_LIST<CLS_IOKUS> list;
+    list.Add(&piece);
+    SvHeapFailAfter(2);
+    EXPECT_EQ(0, list.Add(&piece));
+    SvHeapFailAfter(-1);
+    EXPECT_EQ(1, list.GetCount());
+    EXPECT_TRUE(*list.GetCurrent() == piece);
 }
 
 TEST(PieceRecords, SettersThatCannotAllocateChangeNothing)
