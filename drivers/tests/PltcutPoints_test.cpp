@@ -627,3 +627,40 @@ TEST(PltCutPoints, DamagedFilesGiveCleanResults)
     RecordProperty("runs", runs);
     RecordProperty("failures", failures);
 }
+
+TEST(PltCutPoints, ArcPointsOfAReversedBoundary)
+{
+    // A counter-clockwise boundary whose top edge is an arc run.
+    const std::string path = OnePiece("arcs.cut", "p", [](DRV_PltCut& w) {
+        Pt(w, 0, 0, 0);
+        Pt(w, 100, 0, 1);
+        Pt(w, 100, 100, 1);
+        for (int i = 1; i < 6; ++i)
+            Pt(w, 100 - 16.0f * i, 100 + float(i * (6 - i)), 1, ATR::FL_ARC);
+        Pt(w, 0, 100, 1);
+        Pt(w, 0, 0, 1);
+    });
+    struct Case {
+        int arc;
+        bool arcBitsKept;
+    };
+    for (const Case& c : {Case{-1, true}, Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.arc);
+        ReadResult r = ReadFirst(path, true, [&](DRV_PltCut& d) { d.SetArc(c.arc); });
+        ASSERT_TRUE(r.delivered);
+        const CLS_IOKUS& k = r.piece;
+        ASSERT_GE(k.outlineBoundaryCount, 10u);
+        EXPECT_EQ(0u, k.flags & CLS_IOKUS::FLAG_WINDING);
+        EXPECT_GT(Area(k.outline, k.outlineBoundaryCount), 0.0) << "turned clockwise";
+        EXPECT_EQ(0, k.outline[0].atr.IsPen());
+        EXPECT_EQ(1, k.outline[k.outlineBoundaryCount - 1].atr.IsPen());
+        int arcs = 0;
+        for (uint32_t i = 0; i < k.outlineBoundaryCount; ++i)
+            arcs += k.outline[i].atr.IsArc();
+        if (c.arcBitsKept)
+            EXPECT_GE(arcs, 5);
+        else
+            EXPECT_EQ(0, arcs);
+        EXPECT_EQ(FRECT(0.0f, 109.0f, 100.0f, 0.0f), k.boundaryBox);
+    }
+}
