@@ -23,6 +23,17 @@ template <class T> T* HeapArray(size_t n)
     return static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n * sizeof(T)));
 }
 
+// A new array of n + 1 points on the process heap (the last one zero), point j made by f;
+// null when the heap refuses.
+template <class T, class F> T* Convert(const MAT_POINT* pts, int n, F f)
+{
+    T* out = HeapArray<T>(size_t(n) + 1);
+    if (out)
+        for (int j = 0; j < n; ++j)
+            out[j] = f(pts[j], j);
+    return out;
+}
+
 FRECT Bounds(const MAT_POINT* pts, int n)
 {
     float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
@@ -187,14 +198,13 @@ tagAPOINT* DRV_Material::GetAPoints(int i)
     int n;
     Current(i, pts, n);
     const uint16_t pen = IsBad(i) ? 2 : IsThin(i) ? 1 : 0;
-    tagAPOINT* out = HeapArray<tagAPOINT>(size_t(n) + 1);
+    tagAPOINT* out = Convert<tagAPOINT>(pts, n, [pen](const MAT_POINT& p, int j) {
+        ATR a;
+        a.SetPen(pen, j != 0);
+        return tagAPOINT(p.x * kFromFile, p.y * kFromFile, a);
+    });
     if (!out)
         Raise(FailMemory);
-    for (int j = 0; j < n; ++j) {
-        out[j].x = pts[j].x * kFromFile;
-        out[j].y = pts[j].y * kFromFile;
-        out[j].atr.SetPen(pen, j != 0);
-    }
     if (n > 0) {
         out[n - 1].x = out[0].x;
         out[n - 1].y = out[0].y;
@@ -208,11 +218,11 @@ tagLPOINT* DRV_Material::GetLPoints(int i)
     const MAT_POINT* pts;
     int n;
     Current(i, pts, n);
-    tagLPOINT* out = HeapArray<tagLPOINT>(size_t(n) + 1);
+    tagLPOINT* out = Convert<tagLPOINT>(pts, n, [](const MAT_POINT& p, int) {
+        return tagLPOINT(tagFPOINT(p.x * kFromFile, p.y * kFromFile));
+    });
     if (!out)
         Raise(FailMemory);
-    for (int j = 0; j < n; ++j)
-        out[j] = tagLPOINT(tagFPOINT(pts[j].x * kFromFile, pts[j].y * kFromFile));
     if (n > 0)
         out[n - 1] = out[0];
     return out;
@@ -223,14 +233,14 @@ tagFPOINT* DRV_Material::GetFPoints(int i)
     const MAT_POINT* pts;
     int n;
     Current(i, pts, n);
-    tagFPOINT* out = HeapArray<tagFPOINT>(size_t(n) + 1);
-    if (!out)
-        Raise(FailMemory);
     // Caller units, shifted by the half extents (so that the material's centre lies at its
     // half width and height).
     const float dx = m_header->halfWidth * kFromFile, dy = m_header->halfHeight * kFromFile;
-    for (int j = 0; j < n; ++j)
-        out[j] = tagFPOINT(pts[j].x * kFromFile + dx, pts[j].y * kFromFile + dy);
+    tagFPOINT* out = Convert<tagFPOINT>(pts, n, [dx, dy](const MAT_POINT& p, int) {
+        return tagFPOINT(p.x * kFromFile + dx, p.y * kFromFile + dy);
+    });
+    if (!out)
+        Raise(FailMemory);
     if (n > 0)
         out[n - 1] = out[0];
     return out;

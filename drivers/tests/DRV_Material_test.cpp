@@ -2,10 +2,12 @@
 #include "DRV_Material.h"
 
 #include "IOKUS.h"
+#include "ModulePath.h"
 #include "SvTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -169,6 +171,10 @@ TEST(Material, CorruptFilesRaiseTheirExceptionAndLeaveTheObjectEmpty)
         {"huge line count", withInt(206, INT_MAX), 3},
         {"huge point count", withInt(second + 24, INT_MAX), 3},
         {"empty", Bytes(), 3},
+        // Words that held addresses in memory are never taken as addresses.
+        {"address words", patched(210, {0xEF, 0xBE, 0xAD, 0xDE}), 0},
+        {"point array word", patched(265 + 28, {0xEF, 0xBE, 0xAD, 0xDE}), 0},
+        {"offset copy words", patched(second + 40, std::vector<unsigned char>(33, 0xFF)), 0},
     };
     for (const Case& c : cases) {
         const std::string path = svtest::TempDir() + "\\corrupt.mth";
@@ -177,8 +183,14 @@ TEST(Material, CorruptFilesRaiseTheirExceptionAndLeaveTheObjectEmpty)
         EXPECT_EQ(c.code, Thrown([&] { m = new DRV_Material(path.c_str(), 0); })) << c.name;
         DRV_Material later;
         EXPECT_EQ(c.code, Thrown([&] { later.Open(CLS_String(path.c_str()), 0); })) << c.name;
-        EXPECT_EQ(2, Thrown([&] { later.GetNumLine(); })) << c.name;
-        EXPECT_EQ(2, Thrown([&] { later.ErrorEvent(); })) << c.name;  // the query's own code
+        if (c.code == 0) {
+            EXPECT_EQ(2, later.GetNumLine()) << c.name;
+            EXPECT_EQ(4, later.GetNumPoint(1)) << c.name;
+            EXPECT_NEAR(19200, later.GetArea(), 0.05) << c.name;
+        } else {
+            EXPECT_EQ(2, Thrown([&] { later.GetNumLine(); })) << c.name;
+            EXPECT_EQ(2, Thrown([&] { later.ErrorEvent(); })) << c.name;  // the query's code
+        }
         delete m;
     }
     DRV_Material m;
@@ -275,6 +287,15 @@ TEST(Material, DefaultRectangle)
     EXPECT_NEAR(20, r.top, 1e-4);
     EXPECT_NEAR(10, r.right, 1e-4);
     EXPECT_NEAR(200, m.GetArea(), 1e-3);
+    tagLPOINT* l = m.GetLPoints(0);
+    EXPECT_EQ(10, l[2].x);
+    EXPECT_EQ(20, l[2].y);
+    EXPECT_EQ(0, l[4].x);
+    m.FreePoints(l);
+    tagFPOINT* f = m.GetFPoints(0);  // shifted by the half extents
+    EXPECT_NEAR(15, f[2].x, 1e-4);
+    EXPECT_NEAR(30, f[2].y, 1e-4);
+    m.FreePoints(f);
 }
 
 TEST(Material, PointInBoundaryOnTheDefaultRectangle)
@@ -411,4 +432,16 @@ TEST(Material, WritesPointTestsForTheOutsideCrossCheck)
         EXPECT_GT(in, 500);
     }
     EXPECT_EQ(0, std::fclose(f));
+}
+
+TEST(Material, DriversExportsTheMaterialClass)
+{
+    HMODULE m = LoadModuleFromProgramFolder("Drivers.dll");
+    ASSERT_NE(nullptr, m);
+    const std::vector<std::string> names = svtest::ListExports(m);
+    for (const char* sym : {"_ZN12DRV_Material11PutMaterialEP9CLS_IOKUS",
+                            "_ZN12DRV_Material17IsPointInBoundaryE9tagAPOINT",
+                            "_ZN12DRV_Material17CreateDefaultRectEff"})
+        EXPECT_NE(names.end(), std::find(names.begin(), names.end(), sym)) << sym;
+    FreeLibrary(m);
 }
