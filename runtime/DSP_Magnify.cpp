@@ -4,6 +4,7 @@
 #include "MTH_Units.h"
 #include "MagKUK.h"
 #include "ModulePath.h"
+#include "WIN_DlgTemplate.h"
 #include <windowsx.h>
 #include <cmath>
 #include <cstdio>
@@ -437,6 +438,31 @@ INT_PTR CALLBACK DSP_Magnify::ZoomDialogProc(HWND dialog, UINT message, WPARAM w
     }
 }
 
+// The zoom dialog "MagnifyZoomFact", built in memory.
+INT_PTR DSP_Magnify::ShowZoomDialog()
+{
+    WIN_DlgTemplate t;
+    t.SetDlgFont(8, "MS Shell Dlg");
+    if (t.CreateHeader(0, 0, 186, 89, DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
+                       "Zoom the View") < 0)
+        return -1;
+    const LONG text = WS_CHILD | WS_VISIBLE | SS_LEFT;
+    t.CreateStatic(-1, 10, 11, 106, 25, text, 0, "Enter the zoom factor");
+    t.CreateStatic(-1, 10, 40, 25, 8, text, 0, "Min:");
+    t.CreateStatic(IDC_MAGNIFY_MIN, 65, 38, 40, 10, text | SS_SUNKEN, 0, "");
+    t.CreateStatic(-1, 10, 54, 25, 8, text, 0, "Max:");
+    t.CreateStatic(IDC_MAGNIFY_MAX, 65, 52, 40, 10, text | SS_SUNKEN, 0, "");
+    t.CreateStatic(-1, 10, 70, 43, 8, text, 0, "New factor");
+    t.CreateControl("EDIT", "", 0, IDC_MAGNIFY_FACTOR, 65, 67, 40, 14,
+                    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0);
+    t.CreateButton(IDCANCEL, 121, 41, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, "Cancel");
+    t.CreateButton(IDOK, 120, 66, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, "OK");
+    DLGTEMPLATE* tpl = t.GetDlgTemplate();
+    if (tpl == nullptr)
+        return -1;
+    return LangDialogBoxIndirectParam(tpl, m_frame, ZoomDialogProc, reinterpret_cast<LPARAM>(this));
+}
+
 // ---- measurement --------------------------------------------------------------------------------
 
 void DSP_Magnify::DrawMeasure(HDC dc)
@@ -561,7 +587,7 @@ LRESULT DSP_Magnify::OnSysCommand(WPARAM command, LPARAM lParam)
         int factor = static_cast<int>(command) - 1000;
         bool go = true;
         if (command == MAGNIFY_CMD_ZOOM_INPUT) {
-            INT_PTR chosen = LangDialogBoxParam("MagnifyZoomFact", m_frame, ZoomDialogProc, reinterpret_cast<LPARAM>(this));
+            INT_PTR chosen = ShowZoomDialog();
             g_zoomDialogOwner = nullptr;
             go = chosen > 0;
             factor = static_cast<int>(chosen);

@@ -80,6 +80,7 @@ private:
     void MeasureEnd();
     void DrawMeasure(HDC dc);
     static int MouseCallback(MagnifyNS* record);
+    INT_PTR ShowZoomDialog();
     static INT_PTR CALLBACK ZoomDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     friend int __YRNKukucPaintCallback(HDC dc, RECT update, unsigned int flags, LONG_PTR owner);
     friend LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
