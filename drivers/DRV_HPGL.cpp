@@ -34,6 +34,40 @@ bool IsParamChar(int c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
+// The plain numbers of a plot ([-]digits[.digits]) converted exactly as strtod does, without
+// its cost per call; anything else goes to strtod.
+double ToNumber(const char* text, int n)
+{
+    int i = 0;
+    bool negative = text[0] == '-';
+    if (negative)
+        ++i;
+    double mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool dot = false;
+    for (; i < n; ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9') {
+            mantissa = mantissa * 10 + (c - '0');
+            ++digits;
+            if (dot)
+                ++decimals;
+        } else if (c == '.' && !dot) {
+            dot = true;
+        } else {
+            break;
+        }
+    }
+    // Exact while the digits fit a double's mantissa and the power of ten is exact.
+    if (i == n && digits > 0 && digits <= 15 && decimals <= 22) {
+        static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        double v = mantissa / kPow10[decimals];
+        return negative ? -v : v;
+    }
+    return std::strtod(text, nullptr);
+}
+
 }  // namespace
 
 // The instruction reader: works on the whole file in memory, read under one lock.
@@ -227,7 +261,7 @@ DRV_HPGL::Parser::ParamResult DRV_HPGL::Parser::NextParam(float& value, ParamEnd
         return P_BAD;
     }
     text[n] = '\0';
-    value = static_cast<float>(std::strtod(text, nullptr));
+    value = static_cast<float>(ToNumber(text, n));
     return P_VALUE;
 }
 

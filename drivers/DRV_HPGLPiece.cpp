@@ -265,7 +265,6 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
             if (startLine) {
                 lines.emplace_back();
                 lines.back().cls = cls;
-                lines.back().points.reserve(16);
             }
             if (cls == 1)
                 p.atr.SetTypPoint(17);

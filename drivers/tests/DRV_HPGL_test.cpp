@@ -745,4 +745,113 @@ TEST(HpglRoundTrip, WrittenPiecesReadBack)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Conversion to cut files and the outside check of our HPGL
+
+std::string OutputDir()
+{
+    std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\hpgl_xcheck";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+TEST(HpglExportCut, ThreePiecePlotBecomesACutFile)
+{
+    std::string text;
+    for (int i = 0; i < 3; ++i) {
+        int o = i * 1000;
+        text += "PU" + std::to_string(o) + ",0;PD" + std::to_string(o + 500) + ",0," + std::to_string(o + 500) +
+                ",400," + std::to_string(o) + ",400," + std::to_string(o) + ",0;NR;";
+    }
+    std::string plot = WriteFile("PLOT3.PLT", text);
+    std::string cut = OutputDir() + "\\plot3.cut";
+    DeleteFileA(cut.c_str());
+    DRV_HPGL d;
+    d.SetTypeDetectorPiece(0, 0, 0);
+    ASSERT_EQ(d.Open(const_cast<char*>(plot.c_str())), 1);
+    CLS_String name(cut.c_str());
+    ASSERT_EQ(d.ExportCut(name), 1);
+    EXPECT_EQ(GetFileAttributesA((cut + ".~new").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    std::string bytes = ReadFileText(cut);
+    ASSERT_GE(bytes.size(), 60u);
+    // The job record: kind -25, value 5, the plot's name, the style of the first piece, 3 pieces.
+    EXPECT_EQ(bytes[0], 0);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[1]), 54);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[2]), 0xE7);
+    EXPECT_EQ(static_cast<uint8_t>(bytes[3]), 0xFF);
+    EXPECT_EQ(bytes[4], 5);
+    EXPECT_STREQ(bytes.c_str() + 6, "PLOT3.PLT");
+    EXPECT_STREQ(bytes.c_str() + 21, "H2C-PLOT3.PLT");
+    EXPECT_EQ(static_cast<uint8_t>(bytes[54]) | static_cast<uint8_t>(bytes[55]) << 8, 3);
+    // Three pieces of five points each, then job end and file end.
+    int pieces = 0, points = 0;
+    size_t at = 56;
+    while (at + 2 <= bytes.size()) {
+        uint8_t type = static_cast<uint8_t>(bytes[at]);
+        pieces += type == 1;
+        points += type == 2;
+        at += 2 + static_cast<uint8_t>(bytes[at + 1]);
+    }
+    EXPECT_EQ(at, bytes.size());
+    EXPECT_EQ(pieces, 3);
+    EXPECT_GE(points, 15);
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\x04\x00\x05\x00", 4));
+
+    // A cut file that cannot be created leaves the call failing and nothing behind.
+    CLS_String bad((Dir() + "\\no such folder\\x.cut").c_str());
+    EXPECT_EQ(d.ExportCut(bad), 0);
+}
+
+TEST(HpglCrossCheck, WrittenPlotForTheOutsideRenderer)
+{
+    // Pieces written by the driver, and the strokes our reader finds in that file; an outside
+    // HP-GL interpreter must draw the same strokes.
+    const std::string dir = OutputDir();
+    const std::string plot = dir + "\\pieces.plt";
+    {
+        DRV_HPGL w;
+        w.Create(const_cast<char*>(plot.c_str()));
+        ASSERT_TRUE(w.CLS_File::IsOpen());
+        ATR up, down;
+        down.SetPen(1, 1);
+        for (int piece = 0; piece < 3; ++piece) {
+            CLS_IOKUS k;
+            std::vector<tagAPOINT> pts;
+            float ox = 1000.0f + piece * 2500.0f, oy = 2000.0f;
+            pts.push_back(tagAPOINT(ox, oy, up));
+            for (int i = 1; i <= 24; ++i) {
+                double a = i * 15 / 57.29577951308;
+                float r = (i % 2) ? 800.0f : 600.0f + piece * 50.0f;
+                pts.push_back(tagAPOINT(ox + 900 + r * float(std::cos(a)), oy + r * float(std::sin(a)), down));
+            }
+            pts.push_back(tagAPOINT(ox + 1500, oy, up));
+            pts.push_back(tagAPOINT(ox + 1600, oy + 100, down));
+            k.SetPoints(pts.data(), static_cast<int>(pts.size()), 25);
+            std::string n = "P" + std::to_string(piece);
+            k.SetName(n.c_str(), "38", "F", "XCHECK");
+            k.boundaryBox = k.fullBox = FRECT(ox, oy + 800, ox + 1800, oy - 800);
+            ASSERT_EQ(w.WriteKus(k, nullptr, 0), 1);
+        }
+        w.W_FileEnd();
+    }
+    DRV_HPGL r;
+    r.SetTypeDetectorPiece(0, 0, 0);
+    ASSERT_EQ(r.Open(const_cast<char*>(plot.c_str())), 1);
+    std::string dump;
+    for (int i = 0; i < r.GetNumPoints(); ++i) {
+        const tagAPOINT& p = r.GetPoints()[i];
+        dump += Num(p.x) + " " + Num(p.y) + (p.atr.IsPen() ? " d\n" : " u\n");
+    }
+    for (int i = 0; i < r.GetNumPieces(); ++i)
+        for (int j = 0; j < r.GetPiece(i)->labelCount; ++j) {
+            const CLS_OtherText& t = r.GetPiece(i)->labels[j];
+            dump += "L " + Num(t.GetPosTxt_X()) + " " + Num(t.GetPosTxt_Y()) + "\n";
+        }
+    FILE* f = std::fopen((dir + "\\pieces.txt").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(dump.data(), 1, dump.size(), f);
+    std::fclose(f);
+}
+
 }  // namespace
