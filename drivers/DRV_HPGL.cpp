@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -226,6 +227,8 @@ DRV_HPGL::Parser::ParamResult DRV_HPGL::Parser::NextParam(float& value, ParamEnd
                 text[n++] = static_cast<char>(c);
             else
                 tooLong = true;
+            while (m_pos < m_size && n < kMaxParam && IsParamChar(m_data[m_pos]))
+                text[n++] = static_cast<char>(m_data[m_pos++]);
             continue;
         }
         if (n == 0) {
@@ -848,6 +851,11 @@ int DRV_HPGL::Init()
         data.resize(got);
         UnLock();
     }
+
+    // A plot point takes a dozen bytes or more of text: room for that many saves the copies of
+    // growing a large list step by step.
+    if (data.size() / 12 > static_cast<size_t>(m_pointCapacity))
+        RealocPoints(static_cast<int32_t>(std::min<size_t>(data.size() / 12, kMaxPoints / 2)));
 
     Parser parser(*this, data.data(), data.size());
     parser.Analyse();
