@@ -6,6 +6,7 @@
 
 #include <polyclipping/clipper.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -33,18 +34,23 @@ std::vector<XY> Gear(int n)
     return v;
 }
 
+// The best time per call over several batches: other work on the machine only adds time.
 template <class F> double MicrosPerCall(F f)
 {
     using clock = std::chrono::steady_clock;
-    int calls = 0;
-    const auto start = clock::now();
-    double elapsed = 0;
-    do {
-        f();
-        ++calls;
-        elapsed = std::chrono::duration<double, std::micro>(clock::now() - start).count();
-    } while (elapsed < 300000.0 && calls < 100000);
-    return elapsed / calls;
+    double best = 1e30;
+    for (int batch = 0; batch < 7; ++batch) {
+        int calls = 0;
+        const auto start = clock::now();
+        double elapsed = 0;
+        do {
+            f();
+            ++calls;
+            elapsed = std::chrono::duration<double, std::micro>(clock::now() - start).count();
+        } while (elapsed < 50000.0);
+        best = std::min(best, elapsed / calls);
+    }
+    return best;
 }
 
 }  // namespace

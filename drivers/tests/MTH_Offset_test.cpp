@@ -2,13 +2,16 @@
 #include "offset/MTH_Offset.h"
 
 #include "IOKUS.h"
+#include "ModulePath.h"
 #include "Points.h"
+#include "SvTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,5 +100,19 @@ TEST(Offset, PiecesWithoutAUsableBoundaryFailWithErrorThree)
         MTH_Offset offset;
         EXPECT_EQ(nullptr, offset.OffsetKus(piece, 100, 1, 0));
         EXPECT_EQ(3, offset.GetError());
+    }
+}
+
+// Both deliverables that carry the engine export its entry.
+TEST(Offset, DriversAndThePieceEditorExportTheEngine)
+{
+    for (const char* dll : {"Drivers.dll", "YRPE.dll"}) {
+        HMODULE m = LoadModuleFromProgramFolder(dll);
+        ASSERT_NE(nullptr, m) << dll;
+        const std::vector<std::string> names = svtest::ListExports(m);
+        for (const char* sym : {"_ZN10MTH_Offset9OffsetKusEP9CLS_IOKUSfsi",
+                                "_ZN16MTH_OffsetEngine3RunEPK15MTH_OffsetPointiff"})
+            EXPECT_NE(names.end(), std::find(names.begin(), names.end(), sym)) << dll << " " << sym;
+        FreeLibrary(m);
     }
 }

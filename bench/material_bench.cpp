@@ -1,0 +1,71 @@
+// Gap tests of the nesting station: every point of a 500-point piece against a 5,000-point hide
+// boundary, on the boundary itself and on its offset copy.
+#include "DRV_Material.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now()
+{
+    LARGE_INTEGER f, c;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&c);
+    return double(c.QuadPart) / double(f.QuadPart);
+}
+
+}  // namespace
+
+int main()
+{
+    const double pi = 3.14159265358979;
+    char dir[MAX_PATH];
+    GetTempPathA(MAX_PATH, dir);
+    const std::string path = std::string(dir) + "material_bench.mth";
+    std::vector<tagFPOINT> hide;
+    for (int i = 0; i < 5000; ++i) {
+        const double a = 2 * pi * i / 5000;
+        const double r = 1200 + 80 * std::sin(9 * a) + 30 * std::sin(37 * a);
+        hide.push_back(tagFPOINT(float(1500 + r * std::cos(a)), float(1300 + r * std::sin(a))));
+    }
+    hide.push_back(hide.front());
+    {
+        DRV_Material w;
+        w.CreateF2(const_cast<char*>(path.c_str()));
+        w.PutBoundaryPoints(hide.data(), int(hide.size()));
+        w.PutMaterialInfo(const_cast<char*>("Bench"), const_cast<char*>(""), 0, 0, 0);
+    }
+    std::vector<tagAPOINT> piece;
+    for (int i = 0; i < 500; ++i) {
+        const double a = 2 * pi * i / 500;
+        piece.push_back(tagAPOINT(float(1500 + 300 * std::cos(a)), float(1300 + 200 * std::sin(a)), ATR()));
+    }
+    DRV_Material m(path.c_str(), 0);
+    for (float gap : {0.0f, 5.0f * 25.400309f}) {
+        m.SetOffset(gap);
+        m.IsPointInBoundary(piece[0]);  // the offset copy is made once, on first use
+        // The best of several runs: other work on the machine only ever adds time.
+        double best = 1e9;
+        int inside = 0;
+        for (int run = 0; run < 10; ++run) {
+            const int rounds = 50;
+            inside = 0;
+            const double t0 = Now();
+            for (int r = 0; r < rounds; ++r)
+                for (const tagAPOINT& p : piece)
+                    inside += m.IsPointInBoundary(p);
+            best = std::min(best, (Now() - t0) * 1000 / rounds);
+        }
+        std::printf("500 points against a 5,000-point boundary, gap %.0f: %.3f ms per piece "
+                    "(%d inside; goal 2 ms)\n", double(gap), best, inside / 50);
+    }
+    m.SetOffset(0);
+    DeleteFileA(path.c_str());
+    return 0;
+}

@@ -1,0 +1,59 @@
+#include "LangMessageBox.h"
+#include "CLS_Language.h"
+#include "ModulePath.h"
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+typedef int(__cdecl* MessageBoxFn)(HWND, const char*, const char*, UINT, HINSTANCE, const void*, UINT);
+
+// The common library is compiled into modules that do not link the runtime library, so its
+// message box is found at run time: the loaded copy first, else the one beside the program.
+int CallRuntimeBox(HWND owner, const char* text, const char* caption, UINT style)
+{
+    HMODULE loaded = nullptr;
+    HMODULE runtime = GetModuleHandleA("YRDLL.dll");
+    if (runtime == nullptr)
+        runtime = loaded = LoadModuleFromProgramFolder("YRDLL.dll");
+    if (runtime == nullptr)
+        return -1;
+    int result = -1;
+    MessageBoxFn box = reinterpret_cast<MessageBoxFn>(reinterpret_cast<void*>(GetProcAddress(runtime, "YrnMessageBox")));
+    if (box != nullptr) {
+        // Centred on the owner (flags 3); a box without an owner goes to the desktop's centre.
+        if (owner != nullptr)
+            result = box(owner, text, caption, style, GetOwnModule(), owner, 3);
+        else
+            result = box(nullptr, text, caption, style, GetOwnModule(), nullptr, 0x10);
+    }
+    if (loaded != nullptr)
+        FreeLibrary(loaded);
+    return result;
+}
+
+}  // namespace
+
+int LangMessageBox(HWND owner, uint16_t textId, uint16_t captionId, UINT style, ...)
+{
+    try {
+        char text[256];
+        const char* format = LangLoadString(textId);
+        if (format == nullptr) {
+            // A missing text still tells which one it was.
+            snprintf(text, sizeof text, "message %u", static_cast<unsigned>(textId));
+        } else {
+            std::string copy(format);  // the loader's buffers are reused by the next call
+            va_list args;
+            va_start(args, style);
+            vsnprintf(text, sizeof text, copy.c_str(), args);  // cut at 255 characters
+            va_end(args);
+        }
+        const char* captionText = LangLoadString(captionId);
+        std::string caption = captionText != nullptr ? captionText : "";
+        return CallRuntimeBox(owner, text, caption.c_str(), style);
+    } catch (...) {
+        return -1;
+    }
+}

@@ -1,0 +1,924 @@
+// DXF document reader: one pass over the file, pair by pair, building the document in place.
+#include "DxfReader.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <share.h>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+DXFReportHook g_hook = nullptr;
+void* g_hookContext = nullptr;
+
+// Input is read in large blocks; a line longer than the largest block is kept up to that size
+// and the rest of it is dropped, so a damaged file without line ends cannot take all memory.
+const size_t kBlockSize = 256 * 1024;
+const size_t kMaxLine = 4 * 1024 * 1024;
+
+char* Dup(const char* s)
+{
+    const size_t n = std::strlen(s) + 1;
+    char* p = new char[n];
+    std::memcpy(p, s, n);
+    return p;
+}
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+// Compares ASCII letters without regard to case, whatever the user's locale.
+bool SameText(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        if (Upper(*a) != Upper(*b))
+            return false;
+        if (!*a)
+            return true;
+    }
+}
+
+struct WordEntry {
+    const char* text;
+    int32_t number;
+};
+
+const WordEntry kEntityWords[] = {
+    {"SECTION", DXFW_SECTION}, {"ENDSEC", DXFW_ENDSEC}, {"EOF", DXFW_EOF},
+    {"CLASS", DXFW_CLASS}, {"TABLE", DXFW_TABLE}, {"ENDTAB", DXFW_ENDTAB},
+    {"LTYPE", DXFW_LTYPE}, {"LAYER", DXFW_LAYER}, {"VIEW", DXFW_VIEW}, {"UCS", DXFW_UCS},
+    {"DWGMGR", DXFW_DWGMGR}, {"APPID", DXFW_APPID}, {"DIMSTYLE", DXFW_DIMSTYLE},
+    {"VPORT", DXFW_VPORT}, {"STYLE", DXFW_STYLE}, {"BLOCK_RECORD", DXFW_BLOCK_RECORD},
+    {"BLOCK", DXFW_BLOCK}, {"ENDBLK", DXFW_ENDBLK},
+    {"POINT", DXFW_POINT}, {"LINE", DXFW_LINE}, {"CIRCLE", DXFW_CIRCLE},
+    {"ELLIPSE", DXFW_ELLIPSE}, {"ARC", DXFW_ARC}, {"TRACE", DXFW_TRACE}, {"SOLID", DXFW_SOLID},
+    {"POLYLINE", DXFW_POLYLINE}, {"VERTEX", DXFW_VERTEX}, {"SEQEND", DXFW_SEQEND},
+    {"LWPOLYLINE", DXFW_LWPOLYLINE}, {"SPLINE", DXFW_SPLINE}, {"TEXT", DXFW_TEXT},
+    {"SHAPE", DXFW_SHAPE}, {"INSERT", DXFW_INSERT}, {"ATTDEF", DXFW_ATTDEF},
+    {"ATTRIB", DXFW_ATTRIB}, {"VIEWPORT", DXFW_VIEWPORT},
+};
+
+const WordEntry kSectionWords[] = {
+    {"HEADER", DXFW_HEADER}, {"CLASSES", DXFW_CLASSES}, {"TABLES", DXFW_TABLES},
+    {"LTYPE", DXFW_LTYPE}, {"LAYER", DXFW_LAYER}, {"VIEW", DXFW_VIEW}, {"UCS", DXFW_UCS},
+    {"DWGMGR", DXFW_DWGMGR}, {"APPID", DXFW_APPID}, {"DIMSTYLE", DXFW_DIMSTYLE},
+    {"BLOCKS", DXFW_BLOCKS}, {"VPORT", DXFW_VPORT}, {"STYLE", DXFW_STYLE},
+    {"BLOCK_RECORD", DXFW_BLOCK_RECORD}, {"ENTITIES", DXFW_ENTITIES}, {"OBJECTS", DXFW_OBJECTS},
+};
+
+template <size_t N>
+int32_t LookUp(const WordEntry (&table)[N], const char* text)
+{
+    const char first = Upper(text[0]);
+    for (const WordEntry& w : table)
+        if (w.text[0] == first && SameText(w.text, text))
+            return w.number;
+    return 0;
+}
+
+const char* SkipBlanks(const char* s, const char* end)
+{
+    while (s < end && (*s == ' ' || *s == '\t'))
+        ++s;
+    if (s < end && *s == '+')
+        ++s;
+    return s;
+}
+
+// Leading decimal number of a line (blanks and a sign allowed), as atoi takes it; 0 when there
+// is none. Values beyond the int range are clamped.
+int64_t LeadingInteger(const char* s, const char* end)
+{
+    while (s < end && (*s == ' ' || *s == '\t'))
+        ++s;
+    bool negative = false;
+    if (s < end && (*s == '-' || *s == '+')) {
+        negative = *s == '-';
+        ++s;
+    }
+    int64_t v = 0;
+    while (s < end && *s >= '0' && *s <= '9') {
+        if (v < INT64_C(1) << 40)
+            v = v * 10 + (*s - '0');
+        ++s;
+    }
+    return negative ? -v : v;
+}
+
+}  // namespace
+
+// --- small owned records ---------------------------------------------------------------------
+
+THeaderItem::THeaderItem(const char* itemName) : name(Dup(itemName ? itemName : "")), type(0), x(0), y(0), z(0) {}
+
+THeaderItem::~THeaderItem()
+{
+    delete[] name;
+    if (type == 3)
+        delete[] text;
+}
+
+DXFHeader::~DXFHeader()
+{
+    for (uint32_t i = 0; i < count; ++i)
+        delete data[i];
+}
+
+THeaderItem* DXFHeader::Find(const char* name) const
+{
+    if (!name)
+        return nullptr;
+    for (uint32_t i = 0; i < count; ++i)
+        if (SameText(data[i]->name, name))
+            return data[i];
+    return nullptr;
+}
+
+DXFLayer::DXFLayer(const char* layerName, int32_t layerColor)
+    : name(Dup(layerName ? layerName : "")), color(layerColor)
+{
+}
+
+DXFLayer::~DXFLayer() { delete[] name; }
+
+DXFLayers::~DXFLayers()
+{
+    for (uint32_t i = 0; i < count; ++i)
+        delete data[i];
+}
+
+int DXFLayers::Find(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (uint32_t i = 0; i < count; ++i)
+        if (data[i]->name && SameText(data[i]->name, name))
+            return int(i);
+    return -1;
+}
+
+const char* DXFLayers::GetName(int i) const
+{
+    if (i < 0 || uint32_t(i) >= count || !data[i]->name)
+        return "";
+    return data[i]->name;
+}
+
+DXFEntities::~DXFEntities()
+{
+    for (uint32_t i = 0; i < count; ++i)
+        delete data[i];
+}
+
+TBlock::~TBlock() { delete[] name; }
+
+int TBlock::GetType() const { return DXFW_BLOCK; }
+
+int TBlock::Read(DXFReader& r)
+{
+    for (;;) {
+        r.ReadPair();
+        if (r.code == -1)
+            return 0;
+        if (r.code == 0)
+            break;
+        switch (r.code) {
+        case 2: {
+            char* n = Dup(r.value);
+            delete[] name;
+            name = n;
+            break;
+        }
+        case 8: layer = int16_t(r.GetLayerIndex(r.value, color)); break;
+        case 10: base.x = r.real; break;
+        case 20: base.y = r.real; break;
+        case 62: color = r.integer; break;
+        default: break;
+        }
+    }
+    return r.ReadEntityList(*this, true);
+}
+
+DXFBlocks::~DXFBlocks()
+{
+    for (uint32_t i = 0; i < count; ++i)
+        delete data[i];
+}
+
+int DXFBlocks::Find(const char* name) const
+{
+    if (!name)
+        return -1;
+    for (uint32_t i = 0; i < count; ++i)
+        if (data[i]->name && SameText(data[i]->name, name))
+            return int(i);
+    return -1;
+}
+
+DXFClasses::~DXFClasses() {}
+
+int DXFClasses::Read(DXFReader& r)
+{
+    do
+        r.ReadPair();
+    while (r.code != -1 && (r.code != 0 || r.word == DXFW_CLASS));
+    if (r.code == -1)
+        return 0;
+    if (r.word != DXFW_ENDSEC) {
+        r.ReportError();
+        return 0;
+    }
+    return 1;
+}
+
+DXFObjects::~DXFObjects() {}
+
+int DXFObjects::Read(DXFReader& r)
+{
+    do
+        r.ReadPair();
+    while (r.code != -1 && !(r.code == 0 && r.word == DXFW_ENDSEC));
+    return r.code == -1 ? 0 : 1;
+}
+
+// --- the reader ------------------------------------------------------------------------------
+
+DXFReader::DXFReader()
+    : stream(nullptr), code(-1), kind(DXFK_OTHER), real(0), integer(0), word(0), lineCount(0),
+      header(nullptr), layers(nullptr), blocks(nullptr), entities(nullptr), codePage(0),
+      unmappedTexts(0), reportCount(0), m_buf(nullptr), m_bufSize(0), m_pos(0), m_end(0),
+      m_atEof(false), m_lineText(""), m_lineLength(0), m_eofReported(false), m_lastLayer(-1)
+{
+    value[0] = '\0';
+}
+
+DXFReader::DXFReader(const char* file, int fd) : DXFReader()
+{
+    Open(file, fd);
+}
+
+DXFReader::~DXFReader()
+{
+    delete header;
+    delete layers;
+    delete blocks;
+    delete entities;
+    Close();
+    std::free(m_buf);
+}
+
+int DXFReader::Open(const char* file, int fd)
+{
+    if (stream)
+        return 0;
+    // Binary reading: line ends (LF or CR LF) are taken off by the line reader itself.
+    if (fd == 0) {
+        if (!file)
+            return 0;
+        fd = _sopen(file, _O_RDONLY | _O_BINARY, _SH_DENYNO);
+        if (fd == -1)
+            return 0;
+    } else {
+        _setmode(fd, _O_BINARY);
+    }
+    stream = _fdopen(fd, "rb");
+    if (!stream) {
+        _close(fd);
+        return 0;
+    }
+    m_pos = m_end = 0;
+    m_atEof = false;
+    return 1;
+}
+
+int DXFReader::Close()
+{
+    if (!stream)
+        return 1;
+    const int rc = std::fclose(stream);
+    stream = nullptr;
+    return rc;
+}
+
+DXFReportHook DXFReader::SetReportHook(DXFReportHook hook, void* context, void** oldContext)
+{
+    DXFReportHook old = g_hook;
+    if (oldContext)
+        *oldContext = g_hookContext;
+    g_hook = hook;
+    g_hookContext = context;
+    return old;
+}
+
+void DXFReader::ReportError()
+{
+    ++reportCount;
+    const char* fmt = "Error on line %u, code %u, value %s";
+    const unsigned shownCode = unsigned(uint32_t(int32_t(code)));
+    const int n = std::snprintf(nullptr, 0, fmt, unsigned(lineCount), shownCode, value);
+    std::string text(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0)
+        std::snprintf(&text[0], size_t(n) + 1, fmt, unsigned(lineCount), shownCode, value);
+    if (g_hook)
+        g_hook(g_hookContext, text.c_str(), "DXF Import");
+    else
+        MessageBoxA(nullptr, text.c_str(), "DXF Import", MB_OK);
+}
+
+uint8_t DXFReader::KindOf(int c)
+{
+    if (c < 10)
+        return DXFK_TEXT;
+    if (c < 60)
+        return DXFK_REAL;
+    if (c < 100)
+        return DXFK_INTEGER;
+    if (c < 140)
+        return DXFK_TEXT;
+    if (c < 170)
+        return DXFK_REAL;
+    if (c < 300)
+        return DXFK_INTEGER;
+    if (c < 1010)
+        return DXFK_TEXT;
+    if (c < 1060)
+        return DXFK_REAL;
+    if (c < 1080)
+        return DXFK_INTEGER;
+    return DXFK_OTHER;
+}
+
+int32_t DXFReader::EntityWord(const char* text)
+{
+    const char c = Upper(text[0]);
+    if (c < 'A' || c > 'Z')
+        return 0;
+    return LookUp(kEntityWords, text);
+}
+
+int32_t DXFReader::SectionWord(const char* text) { return LookUp(kSectionWords, text); }
+
+bool DXFReader::Fill()
+{
+    if (m_atEof || !stream)
+        return false;
+    if (m_pos > 0) {
+        std::memmove(m_buf, m_buf + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    if (m_end == m_bufSize) {
+        const size_t grown = m_bufSize ? m_bufSize * 2 : kBlockSize;
+        char* p = static_cast<char*>(std::realloc(m_buf, grown));
+        if (!p)
+            throw std::bad_alloc();
+        m_buf = p;
+        m_bufSize = grown;
+    }
+    const size_t n = std::fread(m_buf + m_end, 1, m_bufSize - m_end, stream);
+    if (n == 0) {
+        m_atEof = true;
+        return false;
+    }
+    m_end += n;
+    return true;
+}
+
+bool DXFReader::NextLine()
+{
+    for (;;) {
+        const char* start = m_buf + m_pos;
+        const char* nl = m_pos < m_end ? static_cast<const char*>(std::memchr(start, '\n', m_end - m_pos)) : nullptr;
+        if (nl) {
+            m_lineText = start;
+            m_lineLength = size_t(nl - start);
+            m_pos = size_t(nl - m_buf) + 1;
+            break;
+        }
+        if (m_end - m_pos >= kMaxLine) {
+            // An endless line: keep its start, drop the rest up to the next line end.
+            m_line.assign(start, kMaxLine);
+            m_pos = m_end;
+            for (;;) {
+                if (!Fill())
+                    break;
+                const char* e = static_cast<const char*>(std::memchr(m_buf, '\n', m_end));
+                if (e) {
+                    m_pos = size_t(e - m_buf) + 1;
+                    break;
+                }
+                m_pos = m_end;
+            }
+            m_lineText = m_line.data();
+            m_lineLength = m_line.size();
+            break;
+        }
+        if (!Fill()) {
+            if (m_pos >= m_end)
+                return false;
+            // The last line of a file without a final line end.
+            m_lineText = m_buf + m_pos;
+            m_lineLength = m_end - m_pos;
+            m_pos = m_end;
+            break;
+        }
+    }
+    while (m_lineLength && (m_lineText[m_lineLength - 1] == '\r' || m_lineText[m_lineLength - 1] == '\n'))
+        --m_lineLength;
+    return true;
+}
+
+void DXFReader::ReadPair()
+{
+    code = -1;
+    word = 0;
+    if (m_eofReported)
+        return;
+    int64_t c;
+    for (;;) {
+        if (!NextLine()) {
+            m_eofReported = true;
+            ReportError();
+            return;
+        }
+        ++lineCount;
+        c = LeadingInteger(m_lineText, m_lineText + m_lineLength);
+        if (!NextLine()) {
+            // Only the value line is missing: the report shows the code that was read.
+            m_eofReported = true;
+            code = int16_t(c);
+            ReportError();
+            code = -1;
+            return;
+        }
+        ++lineCount;
+        if (c != 999)
+            break;
+    }
+    if (int16_t(c) == -1) {
+        // -1 marks the end of the input for every loop of the reader: a file that holds it as a
+        // code is damaged there, and that is said once, like a file cut short.
+        m_eofReported = true;
+        code = -1;
+        const size_t keep = m_lineLength < sizeof value - 1 ? m_lineLength : sizeof value - 1;
+        std::memcpy(value, m_lineText, keep);
+        value[keep] = '\0';
+        ReportError();
+        return;
+    }
+    code = int16_t(c);
+    kind = KindOf(code);
+    const char* s = m_lineText;
+    const char* end = m_lineText + m_lineLength;
+    if (kind == DXFK_TEXT) {
+        DecodeText(s, m_lineLength);
+        if (code == 0)
+            word = EntityWord(value);
+        else if (code == 2)
+            word = SectionWord(value);
+        else if (code >= 100) {
+            double d = 0;
+            const char* b = SkipBlanks(s, end);
+            if (std::from_chars(b, end, d).ec != std::errc() || !std::isfinite(d))
+                d = 0;
+            real = d;
+        }
+        return;
+    }
+    const size_t keep = m_lineLength < sizeof value - 1 ? m_lineLength : sizeof value - 1;
+    std::memcpy(value, s, keep);
+    value[keep] = '\0';
+    if (kind == DXFK_REAL) {
+        double d = 0;
+        const char* b = SkipBlanks(s, end);
+        const std::from_chars_result res = std::from_chars(b, end, d);
+        if (res.ec == std::errc::invalid_argument) {
+            d = 0;
+        } else if (res.ec != std::errc() || !std::isfinite(d)) {
+            // Infinite, NaN or out of range: a damaged number never reaches the geometry.
+            ReportError();
+            d = 0;
+        }
+        real = d;
+    } else if (kind == DXFK_INTEGER) {
+        int64_t v = LeadingInteger(s, end);
+        if (v > INT32_MAX)
+            v = INT32_MAX;
+        if (v < INT32_MIN)
+            v = INT32_MIN;
+        integer = int32_t(v);
+    }
+}
+
+void DXFReader::DecodeText(const char* raw, size_t length)
+{
+    bool plain = true;
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char ch = static_cast<unsigned char>(raw[i]);
+        if (ch >= 0x80 || (ch == '\\' && i + 2 < length && Upper(raw[i + 1]) == 'U' && raw[i + 2] == '+')) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain || (codePage == 0 && std::memchr(raw, '\\', length) == nullptr) ||
+        (codePage == GetACP() && std::memchr(raw, '\\', length) == nullptr)) {
+        const size_t keep = length < sizeof value - 1 ? length : sizeof value - 1;
+        std::memcpy(value, raw, keep);
+        value[keep] = '\0';
+        return;
+    }
+    const UINT from = codePage ? codePage : CP_ACP;
+    const int wn = MultiByteToWideChar(from, 0, raw, int(length), nullptr, 0);
+    std::wstring wide(size_t(wn > 0 ? wn : 0), L'\0');
+    if (wn > 0)
+        MultiByteToWideChar(from, 0, raw, int(length), &wide[0], wn);
+    // \U+XXXX stands for a character the file's code page could not hold.
+    std::wstring out;
+    out.reserve(wide.size());
+    for (size_t i = 0; i < wide.size(); ++i) {
+        if (wide[i] == L'\\' && i + 2 < wide.size() && (wide[i + 1] == L'U' || wide[i + 1] == L'u') &&
+            wide[i + 2] == L'+') {
+            unsigned v = 0;
+            size_t k = i + 3;
+            for (; k < i + 7 && k < wide.size(); ++k) {
+                const wchar_t h = wide[k];
+                const int d = (h >= L'0' && h <= L'9') ? h - L'0'
+                            : (h >= L'a' && h <= L'f') ? h - L'a' + 10
+                            : (h >= L'A' && h <= L'F') ? h - L'A' + 10 : -1;
+                if (d < 0)
+                    break;
+                v = v * 16 + unsigned(d);
+            }
+            if (k == i + 7) {
+                out.push_back(wchar_t(v));
+                i += 6;
+                continue;
+            }
+        }
+        out.push_back(wide[i]);
+    }
+    BOOL usedDefault = FALSE;
+    const int an = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, out.data(), int(out.size()), nullptr, 0, nullptr, &usedDefault);
+    std::string ansi(size_t(an > 0 ? an : 0), '\0');
+    if (an > 0)
+        WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, out.data(), int(out.size()), &ansi[0], an, nullptr, &usedDefault);
+    if (usedDefault)
+        ++unmappedTexts;
+    const size_t keep = ansi.size() < sizeof value - 1 ? ansi.size() : sizeof value - 1;
+    std::memcpy(value, ansi.data(), keep);
+    value[keep] = '\0';
+}
+
+int DXFReader::FindLayer(const char* name) const { return layers ? layers->Find(name) : -1; }
+
+int DXFReader::FindBlock(const char* name) const { return blocks ? blocks->Find(name) : -1; }
+
+int DXFReader::GetLayerIndex(const char* name, int32_t color)
+{
+    // Consecutive entities nearly always share a layer: look at the last one first. Layers are
+    // only ever appended, so the first match found earlier stays the first match.
+    if (layers && m_lastLayer >= 0 && uint32_t(m_lastLayer) < layers->count &&
+        layers->data[m_lastLayer]->name && SameText(layers->data[m_lastLayer]->name, name))
+        return m_lastLayer;
+    int i = FindLayer(name);
+    if (i == -1) {
+        if (!layers)
+            layers = new DXFLayers;
+        std::unique_ptr<DXFLayer> l(new DXFLayer(name, color));
+        if (!layers->Add(l.get()))
+            throw std::bad_alloc();
+        l.release();
+        i = FindLayer(name);
+    }
+    m_lastLayer = i;
+    return i;
+}
+
+void DXFReader::HeaderItemDone(const THeaderItem& item)
+{
+    if (SameText(item.name, "$ACADVER") && item.type == 3) {
+        // From R2007 (AC1021) on every text of the file is UTF-8.
+        if (std::strlen(item.text) >= 6 && Upper(item.text[0]) == 'A' && Upper(item.text[1]) == 'C' &&
+            std::atoi(item.text + 2) >= 1021)
+            codePage = CP_UTF8;
+    } else if (SameText(item.name, "$DWGCODEPAGE") && item.type == 3 && codePage != CP_UTF8) {
+        const char* t = item.text;
+        while (*t && !(*t >= '0' && *t <= '9'))
+            ++t;
+        const int cp = std::atoi(t);
+        codePage = (cp > 0 && IsValidCodePage(UINT(cp))) ? uint32_t(cp) : 0;
+    }
+}
+
+int DXFReader::ReadHeader()
+{
+    ReadPair();
+    while (code == 9) {
+        std::unique_ptr<THeaderItem> item(new THeaderItem(value));
+        bool conflict = false;
+        for (;;) {
+            ReadPair();
+            if (code == -1)
+                return 0;
+            if (code == 0 || code == 9)
+                break;
+            if (conflict)
+                continue;
+            bool bad = false;
+            if (kind == DXFK_TEXT) {
+                if (item->type != 0)
+                    bad = true;
+                else {
+                    item->text = Dup(value);
+                    item->type = 3;
+                }
+            } else if (kind == DXFK_INTEGER) {
+                if (item->type != 0)
+                    bad = true;
+                else {
+                    item->integer = integer;
+                    item->type = 2;
+                }
+            } else if (kind == DXFK_REAL) {
+                if (code == 10) {
+                    if (item->type != 0)
+                        bad = true;
+                    else {
+                        item->x = real;
+                        item->type = 4;
+                    }
+                } else if (code == 20) {
+                    if (item->type != 4)
+                        bad = true;
+                    else {
+                        item->y = real;
+                        item->type = 5;
+                    }
+                } else if (code == 30) {
+                    if (item->type != 5)
+                        bad = true;
+                    else {
+                        item->z = real;
+                        item->type = 6;
+                    }
+                }
+            }
+            if (bad) {
+                ReportError();
+                conflict = true;
+            }
+        }
+        if (!conflict && item->type != 0) {
+            if (!header->Add(item.get()))
+                throw std::bad_alloc();
+            HeaderItemDone(*item.release());
+        }
+    }
+    if (code == 0 && word == DXFW_ENDSEC)
+        return 1;
+    if (code != -1)
+        ReportError();
+    return 0;
+}
+
+int DXFReader::ReadLayerTable()
+{
+    ReadPair();
+    for (;;) {
+        if (code == -1)
+            return 0;
+        if (code != 0) {
+            ReadPair();
+            continue;
+        }
+        if (word == DXFW_ENDTAB)
+            return 1;
+        if (word != DXFW_LAYER) {
+            ReadPair();
+            continue;
+        }
+        std::unique_ptr<DXFLayer> l(new DXFLayer);
+        for (;;) {
+            ReadPair();
+            if (code == -1 || code == 0)
+                break;
+            if (code == 2) {
+                char* n = Dup(value);
+                delete[] l->name;
+                l->name = n;
+            } else if (code == 62) {
+                l->color = integer;
+            }
+        }
+        if (!layers->Add(l.get()))
+            throw std::bad_alloc();
+        l.release();
+    }
+}
+
+int DXFReader::ReadTables()
+{
+    for (;;) {
+        ReadPair();
+        if (code == -1)
+            return 0;
+        if (code != 0) {
+            ReportError();
+            return 0;
+        }
+        if (word == DXFW_ENDSEC)
+            return 1;
+        ReadPair();
+        if (code == -1)
+            return 0;
+        if (code != 2 || word == 0) {
+            ReportError();
+            return 0;
+        }
+        if (word == DXFW_LAYER) {
+            if (!layers)
+                layers = new DXFLayers;
+            ReadLayerTable();
+        } else {
+            do
+                ReadPair();
+            while (code != -1 && !(code == 0 && word == DXFW_ENDTAB));
+        }
+        if (code == -1)
+            return 0;
+    }
+}
+
+int DXFReader::ReadBlocks()
+{
+    for (;;) {
+        ReadPair();
+        if (code == -1)
+            return 0;
+        if (code != 0)
+            continue;
+        if (word == DXFW_ENDSEC || word == DXFW_ENDBLK)
+            return 1;
+        if (word == DXFW_BLOCK) {
+            std::unique_ptr<TBlock> b(new TBlock);
+            if (!b->Read(*this))
+                return 0;
+            b->Trim();
+            if (!blocks->Add(b.get()))
+                throw std::bad_alloc();
+            b.release();
+            // The current pair is the block's ENDBLK: its own pairs are passed over above.
+        }
+    }
+}
+
+void DXFReader::SkipToCode0()
+{
+    do
+        ReadPair();
+    while (code != 0 && code != -1);
+}
+
+namespace {
+
+template <class E>
+TEntity* MakeAndRead(DXFReader& r)
+{
+    std::unique_ptr<E> e(new E);
+    e->Read(r);
+    return e.release();
+}
+
+}  // namespace
+
+int DXFReader::ReadEntityList(DXFEntities& list, bool inBlock)
+{
+    if (code != 0)
+        return 0;
+    for (;;) {
+        if (code == -1)
+            return 0;
+        if (word == (inBlock ? DXFW_ENDBLK : DXFW_ENDSEC)) {
+            list.Trim();
+            return 1;
+        }
+        TEntity* e = nullptr;
+        switch (word) {
+        case DXFW_POINT: e = MakeAndRead<TEntPoint>(*this); break;
+        case DXFW_LINE: e = MakeAndRead<TEntLine>(*this); break;
+        case DXFW_CIRCLE: e = MakeAndRead<TEntCircle>(*this); break;
+        case DXFW_ARC: e = MakeAndRead<TEntArc>(*this); break;
+        case DXFW_ELLIPSE: e = MakeAndRead<TEntEllipse>(*this); break;
+        case DXFW_POLYLINE: e = MakeAndRead<TEntPolyline>(*this); break;
+        case DXFW_LWPOLYLINE: e = MakeAndRead<TEntLWPolyline>(*this); break;
+        case DXFW_SPLINE: e = MakeAndRead<TEntSpline>(*this); break;
+        case DXFW_TEXT: e = MakeAndRead<TEntText>(*this); break;
+        case DXFW_ATTRIB: e = MakeAndRead<TEntAttrib>(*this); break;
+        case DXFW_ATTDEF: e = MakeAndRead<TEntAttDef>(*this); break;
+        case DXFW_INSERT: e = MakeAndRead<TEntInsert>(*this); break;
+        default:
+            // VERTEX and SEQEND outside a polyline, and entities the import has no use for.
+            SkipToCode0();
+            continue;
+        }
+        if (!list.Add(e)) {
+            delete e;
+            throw std::bad_alloc();
+        }
+        // A damaged entity stops on the pair that broke it; the list goes on from the next
+        // entity instead of losing the rest of the file.
+        if (code != 0 && code != -1)
+            SkipToCode0();
+    }
+}
+
+int DXFReader::Parse()
+{
+    lineCount = 0;
+    if (!stream)
+        return 0;
+    for (;;) {
+        ReadPair();
+        if (code == -1)
+            return 0;
+        if (code != 0) {
+            ReportError();
+            return 0;
+        }
+        if (word == DXFW_EOF)
+            return 1;
+        if (word != DXFW_SECTION) {
+            ReportError();
+            return 0;
+        }
+        ReadPair();
+        if (code == -1)
+            return 0;
+        if (code != 2) {
+            ReportError();
+            return 0;
+        }
+        switch (word) {
+        case DXFW_HEADER:
+            if (header) {
+                ReportError();
+                return 0;
+            }
+            header = new DXFHeader;
+            ReadHeader();
+            header->Trim();
+            break;
+        case DXFW_CLASSES: {
+            DXFClasses classes;
+            classes.Read(*this);
+            break;
+        }
+        case DXFW_TABLES:
+            if (!ReadTables())
+                return 0;
+            break;
+        case DXFW_BLOCKS:
+            if (blocks) {
+                ReportError();
+                return 0;
+            }
+            blocks = new DXFBlocks;
+            ReadBlocks();
+            blocks->Trim();
+            break;
+        case DXFW_ENTITIES:
+            if (entities) {
+                ReportError();
+                return 0;
+            }
+            entities = new DXFEntities;
+            ReadPair();
+            ReadEntityList(*entities, false);
+            break;
+        case DXFW_OBJECTS: {
+            DXFObjects objects;
+            objects.Read(*this);
+            break;
+        }
+        default:
+            // The preview picture and the data-store sections of newer files are part of the
+            // format: read over like OBJECTS, not taken for damage.
+            if (SameText(value, "THUMBNAILIMAGE") || SameText(value, "ACDSDATA")) {
+                DXFObjects other;
+                other.Read(*this);
+                break;
+            }
+            ReportError();
+            return 0;
+        }
+        if (code == -1)
+            return 0;
+    }
+}

@@ -1,0 +1,445 @@
+#include "DxfReader.h"
+#include "DxfTestUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+using dxftest::Crlf;
+using dxftest::Fixture;
+using dxftest::Reports;
+using dxftest::WriteTemp;
+
+namespace {
+
+std::string Parsed(const std::string& name, const std::string& text, DXFReader& r)
+{
+    const std::string path = WriteTemp(name, Crlf(text));
+    r.Open(path.c_str());
+    return path;
+}
+
+}  // namespace
+
+TEST(DxfReader, CodeKindsAndWords)
+{
+    struct {
+        int code;
+        uint8_t kind;
+    } kinds[] = {{-5, DXFK_TEXT}, {0, DXFK_TEXT}, {9, DXFK_TEXT},     {10, DXFK_REAL},
+                 {59, DXFK_REAL}, {60, DXFK_INTEGER}, {99, DXFK_INTEGER}, {100, DXFK_TEXT},
+                 {139, DXFK_TEXT}, {140, DXFK_REAL}, {169, DXFK_REAL}, {170, DXFK_INTEGER},
+                 {299, DXFK_INTEGER}, {300, DXFK_TEXT}, {1009, DXFK_TEXT}, {1010, DXFK_REAL},
+                 {1059, DXFK_REAL}, {1060, DXFK_INTEGER}, {1079, DXFK_INTEGER}, {1080, DXFK_OTHER},
+                 {32767, DXFK_OTHER}};
+    for (auto& k : kinds)
+        EXPECT_EQ(k.kind, DXFReader::KindOf(k.code)) << k.code;
+
+    struct {
+        const char* text;
+        int32_t entity, section;
+    } words[] = {{"SECTION", 100, 0}, {"section", 100, 0},     {"EndSec", 101, 0},
+                 {"EOF", 102, 0},     {"HEADER", 0, 110},      {"CLASSES", 0, 115},
+                 {"TABLES", 0, 120},  {"BLOCKS", 0, 130},      {"VPORT", 130, 130},
+                 {"ENTITIES", 0, 140}, {"OBJECTS", 0, 150},    {"LAYER", 124, 124},
+                 {"BLOCK_RECORD", 132, 132}, {"BLOCK", 141, 0}, {"line", 201, 0},
+                 {"LWPOLYLINE", 210, 0}, {"POLYLINE", 207, 0}, {"ATTDEF", 219, 0},
+                 {"ATTRIB", 220, 0},  {"LINES", 0, 0},         {"3DFACE", 0, 0},
+                 {"", 0, 0},          {" LINE", 0, 0}};
+    for (auto& w : words) {
+        EXPECT_EQ(w.entity, DXFReader::EntityWord(w.text)) << w.text;
+        EXPECT_EQ(w.section, DXFReader::SectionWord(w.text)) << w.text;
+    }
+}
+
+TEST(DxfReader, CommentsAndLowerCaseNames)
+{
+    Reports reports;
+    DXFReader r;
+    Parsed("comments.dxf",
+           "999\nmade by hand\n  0\nsection\n  2\nentities\n"
+           "  0\nline\n999\nin the middle\n  8\nA\n 10\n1\n999\n2\n 20\n2\n"
+           "  0\nendsec\n999\nlast\n  0\neof\n",
+           r);
+    ASSERT_TRUE(r.IsOpen());
+    EXPECT_EQ(1, r.Parse());
+    EXPECT_EQ(0u, reports.size());
+    EXPECT_EQ(24u, r.lineCount);
+    ASSERT_TRUE(r.entities);
+    ASSERT_EQ(1u, r.entities->GetCount());
+    const TEntLine* l = dynamic_cast<const TEntLine*>((*r.entities)[0]);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(1.0, l->base.x);
+    EXPECT_EQ(2.0, l->base.y);
+}
+
+TEST(DxfReader, EmptyMissingAndEofOnlyFiles)
+{
+    {
+        Reports reports;
+        DXFReader r(WriteTemp("empty.dxf", "").c_str());
+        ASSERT_TRUE(r.IsOpen());
+        EXPECT_EQ(0, r.Parse());
+        ASSERT_EQ(1u, reports.size());
+        EXPECT_EQ("Error on line 0, code 4294967295, value ", reports.texts[0]);
+        EXPECT_FALSE(r.header || r.layers || r.blocks || r.entities);
+    }
+    {
+        Reports reports;
+        DXFReader r((svtest::TempDir() + "\\no such file.dxf").c_str());
+        EXPECT_FALSE(r.IsOpen());
+        EXPECT_EQ(0, r.Parse());
+        EXPECT_EQ(0u, reports.size());
+        EXPECT_EQ(1, r.Close());
+    }
+    {
+        Reports reports;
+        DXFReader r(WriteTemp("eof.dxf", "  0\r\nEOF\r\n").c_str());
+        EXPECT_EQ(1, r.Parse());
+        EXPECT_EQ(0u, reports.size());
+        EXPECT_FALSE(r.header || r.layers || r.blocks || r.entities);
+    }
+}
+
+TEST(DxfReader, HeaderVariables)
+{
+    Reports reports;
+    DXFReader r;
+    Parsed("header.dxf",
+           "  0\nSECTION\n  2\nHEADER\n"
+           "  9\n$ACADVER\n  1\nAC1009\n"
+           "  9\n$ONLYREAL\n 40\n2.5\n"
+           "  9\n$INSBASE\n 10\n1\n 20\n2\n 30\n3\n"
+           "  9\n$EXTMIN\n 10\n-1\n 20\n-2\n"
+           "  9\n$LUNITS\n 70\n4\n"
+           "  9\n$TWICE\n 70\n4\n  1\ntext\n"
+           "  9\n$BADY\n 20\n7\n"
+           "  0\nENDSEC\n  0\nEOF\n",
+           r);
+    EXPECT_EQ(1, r.Parse());
+    // The two conflicting variables are reported and dropped; a single real is no value.
+    EXPECT_EQ(2u, reports.size());
+    ASSERT_TRUE(r.header);
+    EXPECT_EQ(4u, r.header->GetCount());
+    EXPECT_EQ(nullptr, r.header->Find("$ONLYREAL"));
+    EXPECT_EQ(nullptr, r.header->Find("$TWICE"));
+    EXPECT_EQ(nullptr, r.header->Find("$BADY"));
+    const THeaderItem* v = r.header->Find("$acadver");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(3, v->type);
+    EXPECT_STREQ("AC1009", v->text);
+    v = r.header->Find("$INSBASE");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(6, v->type);
+    EXPECT_EQ(1.0, v->x);
+    EXPECT_EQ(2.0, v->y);
+    EXPECT_EQ(3.0, v->z);
+    v = r.header->Find("$EXTMIN");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(5, v->type);
+    v = r.header->Find("$LUNITS");
+    ASSERT_TRUE(v);
+    EXPECT_EQ(2, v->type);
+    EXPECT_EQ(4, v->integer);
+}
+
+TEST(DxfReader, SectionStructure)
+{
+    const std::string layerTable = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n 70\n1\n"
+                                   "  0\nLAYER\n  2\nL%\n 62\n3\n  0\nENDTAB\n  0\nENDSEC\n";
+    auto table = [&](const char* name) {
+        std::string t = layerTable;
+        t.replace(t.find('%') - 1, 2, name);
+        return t;
+    };
+    {
+        // Layers of two TABLES sections go into one list; a later entity finds them.
+        Reports reports;
+        DXFReader r;
+        Parsed("twotables.dxf",
+               table("One") + table("Two") +
+                   "  0\nSECTION\n  2\nENTITIES\n  0\nPOINT\n  8\ntwo\n  0\nENDSEC\n  0\nEOF\n",
+               r);
+        EXPECT_EQ(1, r.Parse());
+        EXPECT_EQ(0u, reports.size());
+        ASSERT_TRUE(r.layers);
+        ASSERT_EQ(2, r.layers->GetCount());
+        EXPECT_STREQ("One", r.layers->GetName(0));
+        EXPECT_EQ(3, r.layers->data[1]->color);
+        EXPECT_EQ(1, (*r.entities)[0]->layer);
+        EXPECT_STREQ("", r.layers->GetName(2));
+        EXPECT_STREQ("", r.layers->GetName(-1));
+    }
+    struct {
+        const char* text;
+        int parse;
+        size_t reports;
+    } bad[] = {
+        {"  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n  0\nENDSEC\n  0\nEOF\n", 0, 1},
+        {"  0\nSECTION\n  2\nPICTURES\n  0\nENDSEC\n  0\nEOF\n", 0, 1},
+        {"  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n3\n310\nABCDEF\n  0\nENDSEC\n  0\nEOF\n", 1, 0},
+        {"  0\nSECTION\n  5\nENTITIES\n  0\nENDSEC\n  0\nEOF\n", 0, 1},
+        {"  0\nLINE\n  0\nEOF\n", 0, 1},
+        {"  8\nSECTION\n  0\nEOF\n", 0, 1},
+        {"  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nSECTION\n  2\nHEADER\n  0\nENDSEC\n  0\nEOF\n", 0, 1},
+        // A CLASSES section not closed is reported; the next section goes on.
+        {"  0\nSECTION\n  2\nCLASSES\n  0\nCLASS\n  1\nX\n  0\nLINE\n  0\nEOF\n", 1, 1},
+        // A code of -1 would end every loop silently.
+        {"  0\nSECTION\n  2\nENTITIES\n -1\nX\n  0\nENDSEC\n  0\nEOF\n", 0, 1},
+    };
+    for (auto& b : bad) {
+        Reports reports;
+        DXFReader r;
+        Parsed("bad.dxf", b.text, r);
+        EXPECT_EQ(b.parse, r.Parse()) << b.text;
+        EXPECT_EQ(b.reports, reports.size()) << b.text;
+    }
+}
+
+TEST(DxfReader, EntityLayersNotInTableAreAdded)
+{
+    Reports reports;
+    DXFReader r;
+    Parsed("layers.dxf",
+           "  0\nSECTION\n  2\nENTITIES\n"
+           "  0\nLINE\n 62\n5\n  8\nFirst\n"
+           "  0\nLINE\n  8\nSecond\n 62\n6\n"
+           "  0\nLINE\n  8\nFIRST\n"
+           "  0\nENDSEC\n  0\nEOF\n",
+           r);
+    EXPECT_EQ(1, r.Parse());
+    ASSERT_TRUE(r.layers);
+    ASSERT_EQ(2, r.layers->GetCount());
+    // The colour is the one the entity had when its layer came: 0 when group 62 came later.
+    EXPECT_EQ(5, r.layers->data[0]->color);
+    EXPECT_EQ(0, r.layers->data[1]->color);
+    EXPECT_EQ(0, (*r.entities)[2]->layer);
+    EXPECT_EQ(1, r.FindLayer("second"));
+    EXPECT_EQ(-1, r.FindLayer("third"));
+}
+
+TEST(DxfReader, LongLinesKeepPairsInStep)
+{
+    Reports reports;
+    DXFReader r;
+    const std::string longText(5000, 'x');
+    Parsed("long.dxf",
+           "  0\nSECTION\n  2\nENTITIES\n"
+           "  0\nTEXT\n  8\nT\n  1\n" + longText + "\n 10\n7\n"
+           "  0\nLINE\n  8\n" + std::string(300, 'L') + "\n 11\n9\n"
+           "  0\nENDSEC\n  0\nEOF\n",
+           r);
+    EXPECT_EQ(1, r.Parse());
+    EXPECT_EQ(0u, reports.size());
+    ASSERT_EQ(2u, r.entities->GetCount());
+    const TEntText* t = dynamic_cast<const TEntText*>((*r.entities)[0]);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(std::string(255, 'x'), t->text);
+    EXPECT_EQ(7.0, t->base.x);
+    EXPECT_EQ(9.0, dynamic_cast<const TEntLine*>((*r.entities)[1])->end.x);
+    EXPECT_EQ(255u, std::strlen(r.layers->GetName(1)));
+}
+
+TEST(DxfReader, DamagedNumbersAndEntitiesStayLocal)
+{
+    Reports reports;
+    DXFReader r;
+    Parsed("damaged.dxf",
+           "  0\nSECTION\n  2\nENTITIES\n"
+           "  0\nLINE\n 10\n1e999\n 20\nnan\n 11\n-inf\n 21\n4\n"
+           "  0\n3DFACE\n 10\n1\n"
+           "  0\nLWPOLYLINE\n 90\n1\n 10\n1\n 20\n1\n 10\n2\n 20\n2\n"
+           "  0\nHATCH\n  2\nSOLID\n"
+           "  0\nCIRCLE\n 40\n3\n"
+           "  0\nENDSEC\n  0\nEOF\n",
+           r);
+    EXPECT_EQ(1, r.Parse());
+    // Three bad numbers and the polyline's extra point.
+    EXPECT_EQ(4u, reports.size());
+    ASSERT_EQ(3u, r.entities->GetCount());
+    const TEntLine* l = dynamic_cast<const TEntLine*>((*r.entities)[0]);
+    ASSERT_TRUE(l);
+    EXPECT_EQ(0.0, l->base.x);
+    EXPECT_EQ(0.0, l->base.y);
+    EXPECT_EQ(0.0, l->end.x);
+    EXPECT_EQ(4.0, l->end.y);
+    EXPECT_EQ(1u, static_cast<TEntLWPolyline*>((*r.entities)[1])->GetNumVertices());
+    // The circle after the damaged polyline is still read.
+    EXPECT_EQ(DXFW_CIRCLE, (*r.entities)[2]->GetType());
+    EXPECT_EQ(3.0, static_cast<TEntCircle*>((*r.entities)[2])->radius);
+}
+
+TEST(DxfReader, FileCutShortGivesOneReportAndAUsableDocument)
+{
+    const std::string whole = dxftest::ReadAll(Fixture("blocks_r2000.dxf"));
+    ASSERT_GT(whole.size(), 1000u);
+    const size_t entitiesAt = whole.find("ENTITIES");
+    ASSERT_NE(std::string::npos, entitiesAt);
+    // In the header, the tables, a block, the entities, mid-line and mid-pair.
+    const size_t cuts[] = {200, whole.size() / 3, whole.find("PIECE_1", whole.find("BLOCK\r\n")) + 3,
+                           entitiesAt + 40, whole.size() - 30, whole.size() - 9};
+    for (size_t cut : cuts) {
+        Reports reports;
+        DXFReader r(WriteTemp("cut.dxf", whole.substr(0, cut)).c_str());
+        EXPECT_EQ(0, r.Parse()) << cut;
+        EXPECT_EQ(1u, reports.size()) << cut;
+        // Whatever was built can be walked.
+        if (r.layers) {
+            for (int i = 0; i < r.layers->GetCount(); ++i)
+                EXPECT_NE(nullptr, r.layers->GetName(i));
+        }
+        if (r.blocks) {
+            for (uint32_t i = 0; i < r.blocks->GetCount(); ++i)
+                for (uint32_t k = 0; k < (*r.blocks)[i]->GetCount(); ++k)
+                    EXPECT_NE(0, (*(*r.blocks)[i])[k]->GetType());
+        }
+        if (r.entities) {
+            for (uint32_t i = 0; i < r.entities->GetCount(); ++i)
+                EXPECT_NE(0, (*r.entities)[i]->GetType());
+        }
+    }
+    {
+        // Cut in the entities: the layers and blocks before it are all there.
+        Reports reports;
+        DXFReader r(WriteTemp("cut.dxf", whole.substr(0, whole.size() - 30)).c_str());
+        r.Parse();
+        ASSERT_TRUE(r.blocks);
+        EXPECT_GE(r.FindBlock("PIECE_2"), 0);
+        ASSERT_TRUE(r.entities);
+        EXPECT_GE(r.entities->GetCount(), 2u);
+    }
+}
+
+TEST(DxfReader, MutatedFilesNeverCrash)
+{
+    const std::string base = dxftest::ReadAll(Fixture("blocks_r2000.dxf")) +
+                             dxftest::ReadAll(Fixture("spline_r2000.dxf"));
+    std::mt19937 rng(1234);
+    const char* junk[] = {"\r\n", "0", "72", "2000000000", "-1", "1e308", "SECTION", "LWPOLYLINE",
+                          "SPLINE", "ENDBLK", "ENDSEC", "  9", "BLOCK", "VERTEX"};
+    for (int iteration = 0; iteration < 150; ++iteration) {
+        std::string s = base;
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % s.size();
+            switch (rng() % 4) {
+            case 0: s[at] = char(rng() % 256); break;
+            case 1: s.erase(at, std::min<size_t>(rng() % 40, s.size() - at)); break;
+            case 2: s.insert(at, junk[rng() % (sizeof junk / sizeof *junk)]); break;
+            default: s.resize(at); break;
+            }
+            if (s.empty())
+                s = "0";
+        }
+        Reports reports;
+        DXFReader r(WriteTemp("mutated.dxf", s).c_str());
+        const int ok = r.Parse();
+        if (!ok) {
+            EXPECT_GE(reports.size(), 1u) << iteration;
+        }
+        EXPECT_EQ(reports.size(), r.reportCount);
+    }
+}
+
+namespace {
+
+// Entities in blocks, leaving out the model and paper space blocks, whose content other
+// readers fold into their layouts.
+uint32_t BlockEntityCount(const DXFReader& r)
+{
+    uint32_t n = 0;
+    if (!r.blocks)
+        return 0;
+    for (uint32_t i = 0; i < r.blocks->GetCount(); ++i) {
+        const TBlock* b = (*r.blocks)[i];
+        std::string name = b->name ? b->name : "";
+        std::transform(name.begin(), name.end(), name.begin(), [](char c) { return char(std::tolower(c)); });
+        if (name.rfind("*model_space", 0) == 0 || name.rfind("*paper_space", 0) == 0 ||
+            name == "$model_space" || name == "$paper_space")
+            continue;
+        n += b->GetCount();
+    }
+    return n;
+}
+
+void AppendCounts(FILE* out, const std::string& path, DXFReader& r, int parse, size_t reports)
+{
+    std::fprintf(out, "%s\t%d\t%u\t%d\t%u\t%u\t%u\n", path.c_str(), parse, unsigned(reports),
+                 r.layers ? r.layers->GetCount() : 0, r.blocks ? unsigned(r.blocks->GetCount()) : 0u,
+                 r.entities ? unsigned(r.entities->GetCount()) : 0u, unsigned(BlockEntityCount(r)));
+}
+
+void ListDxfInto(const std::string& folder, std::vector<std::string>& out)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::string name = fd.cFileName;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            if (name != "." && name != "..")
+                ListDxfInto(folder + "\\" + name, out);
+        } else if (name.size() > 4 && _stricmp(name.c_str() + name.size() - 4, ".dxf") == 0) {
+            out.push_back(folder + "\\" + name);
+        }
+    } while (FindNextFileA(h, &fd));
+    FindClose(h);
+}
+
+std::vector<std::string> ListDxf(const std::string& folder)
+{
+    std::vector<std::string> out;
+    ListDxfInto(folder, out);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+// Every fixture and a sample of files written by LibreCAD parse to EOF without a report. The
+// counts go to a file that the ezdxf cross-check compares with what ezdxf reads.
+TEST(DxfReader, OutsideFilesParseToEof)
+{
+    const std::string countsPath = std::string(SV_TEST_BINARY_DIR) + "/dxf_counts.txt";
+    FILE* out = std::fopen(countsPath.c_str(), "w");
+    ASSERT_TRUE(out);
+    std::vector<std::string> files = ListDxf(svtest::SourceDir() + "\\tests\\data\\dxf");
+    EXPECT_EQ(6u, files.size());
+    // LibreCAD's hatch patterns and part library: a fixed sample of every eighth file.
+    const std::vector<std::string> outside = ListDxf("Z:\\usr\\share\\librecad");
+    for (size_t i = 0; i < outside.size(); i += 8)
+        files.push_back(outside[i]);
+    for (const std::string& f : files) {
+        Reports reports;
+        DXFReader r(f.c_str());
+        const int parse = r.Parse();
+        EXPECT_EQ(1, parse) << f;
+        EXPECT_EQ(0u, reports.size()) << f << ": " << (reports.size() ? reports.texts[0] : "");
+        AppendCounts(out, f, r, parse, reports.size());
+    }
+    std::fclose(out);
+    if (outside.empty())
+        std::printf("LibreCAD's drawings are not installed: only the fixtures were read\n");
+}
+
+TEST(DxfReader, TextsAreDecodedIntoTheAnsiCodePage)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the expected bytes are those of code page 1252";
+    for (const char* name : {"text_ansi_r2000.dxf", "text_utf8_r2018.dxf"}) {
+        Reports reports;
+        DXFReader r(Fixture(name).c_str());
+        ASSERT_EQ(1, r.Parse()) << name;
+        std::vector<std::string> texts;
+        for (uint32_t i = 0; i < r.entities->GetCount(); ++i)
+            if (const TEntText* t = dynamic_cast<const TEntText*>((*r.entities)[i]))
+                texts.push_back(t->text);
+        ASSERT_EQ(2u, texts.size()) << name;
+        EXPECT_EQ("Gr\xF6\xDF" "e", texts[0]) << name;
+        EXPECT_EQ("?mega", texts[1]) << name;
+        EXPECT_EQ(1u, r.unmappedTexts) << name;
+    }
+}

@@ -1,0 +1,284 @@
+#include "YrnMessageBox.h"
+#include "LangMessageBox.h"
+#include "SvTestSupport.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+HINSTANCE Exe() { return GetModuleHandleA(nullptr); }
+
+// Keys go through the dialog's own loop (posted), as a user's keys do.
+void PostKey(HWND target, UINT vk)
+{
+    PostMessageA(target, WM_KEYDOWN, vk, 1);
+    PostMessageA(target, WM_KEYUP, vk, 1 | (LPARAM(3) << 30));
+}
+
+// Shows a box and lets act look at it; the box's result.
+int ShowAndAct(HWND owner, const char* text, const char* caption, UINT type, const void* placement, UINT flags,
+               std::function<void(HWND)> act)
+{
+    svtest::DialogAnswerer answer(caption, act);
+    int result = YrnMessageBox(owner, text, caption, type, Exe(), placement, flags);
+    EXPECT_TRUE(answer.Answered()) << caption;
+    EXPECT_FALSE(answer.Failed()) << caption;
+    return result;
+}
+
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        owner = CreateWindowExA(0, "STATIC", "Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 120, 90, 640, 420,
+                                nullptr, nullptr, Exe(), nullptr);
+        ASSERT_NE(nullptr, owner);
+    }
+    void TearDown() override { DestroyWindow(owner); }
+    HWND owner = nullptr;
+};
+
+struct SetCase {
+    UINT type;
+    std::vector<int> ids;
+    std::vector<std::string> texts;
+};
+
+TEST_F(MessageBoxTest, ButtonsAndIdentifiersPerButtonSet)
+{
+    const SetCase cases[] = {
+        {MB_OK, {IDOK}, {"&Ok"}},
+        {MB_OKCANCEL, {IDOK, IDCANCEL}, {"&Ok", "&Cancel"}},
+        {MB_ABORTRETRYIGNORE, {IDABORT, IDRETRY, IDIGNORE}, {"&Abort", "&Retry", "&Ignore"}},
+        {MB_YESNOCANCEL, {IDYES, IDNO, IDCANCEL}, {"&Yes", "&No", "&Cancel"}},
+        {MB_YESNO, {IDYES, IDNO}, {"&Yes", "&No"}},
+        {MB_RETRYCANCEL, {IDRETRY, IDCANCEL}, {"&Retry", "&Cancel"}},
+    };
+    for (const SetCase& c : cases) {
+        SCOPED_TRACE(c.type);
+        // Every button answers with its own identifier; the others are absent.
+        for (size_t pick = 0; pick < c.ids.size(); ++pick) {
+            int result = ShowAndAct(owner, "Question?", "Sets", c.type, owner, 3, [&](HWND box) {
+                for (int id = IDOK; id <= IDNO; ++id) {
+                    bool expected = std::find(c.ids.begin(), c.ids.end(), id) != c.ids.end();
+                    EXPECT_EQ(expected, GetDlgItem(box, id) != nullptr) << id;
+                }
+                int x = -1;
+                for (size_t i = 0; i < c.ids.size(); ++i) {
+                    HWND b = GetDlgItem(box, c.ids[i]);
+                    ASSERT_NE(nullptr, b);
+                    EXPECT_EQ(c.texts[i], svtest::WindowText(b));
+                    RECT r;
+                    GetWindowRect(b, &r);
+                    EXPECT_GT(r.left, x) << "buttons left to right";
+                    x = r.left;
+                }
+                EXPECT_EQ("Question?", svtest::WindowText(GetDlgItem(box, 59999)));
+                EXPECT_EQ(nullptr, GetDlgItem(box, 60000));  // no icon asked for
+                svtest::ClickDialogButton(box, c.ids[pick]);
+            });
+            EXPECT_EQ(c.ids[pick], result);
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, RefusedArgumentsShowNothing)
+{
+    EXPECT_EQ(-1, YrnMessageBox(owner, "t", "c", 6, Exe(), owner, 3));         // no such button set
+    EXPECT_EQ(-1, YrnMessageBox(owner, "t", "c", 0x0F, Exe(), owner, 3));      // nor this
+    EXPECT_EQ(-1, YrnMessageBox(owner, "t", "c", MB_OK, Exe(), nullptr, 3));    // placement missing
+    EXPECT_EQ(-1, YrnMessageBox(owner, "t", "c", MB_OK, Exe(), nullptr, 0x20)); // point missing
+    EXPECT_EQ(nullptr, svtest::FindThreadDialog(nullptr));
+}
+
+// Escape, the close box and Enter, for boxes with and without a Cancel button.
+TEST_F(MessageBoxTest, EscapeCloseBoxAndDefaultButton)
+{
+    struct Case {
+        UINT type;
+        bool closeCommand;  // else Escape
+        int expected;       // IDNO/IDRETRY below: the dismissal was ignored
+    } cases[] = {
+        {MB_YESNO | MB_ICONQUESTION, false, IDNO},
+        {MB_YESNO | MB_ICONQUESTION, true, IDNO},
+        {MB_ABORTRETRYIGNORE, false, IDRETRY},
+        {MB_ABORTRETRYIGNORE, true, IDRETRY},
+        {MB_OK, false, IDOK},
+        {MB_OK, true, IDOK},
+        {MB_YESNOCANCEL, false, IDCANCEL},
+        {MB_OKCANCEL, true, IDCANCEL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.type << (c.closeCommand ? " close" : " escape"));
+        int fallback = (c.type & 0x0F) == MB_ABORTRETRYIGNORE ? IDRETRY : IDNO;
+        int result = ShowAndAct(owner, "Really?", "Dismiss", c.type, owner, 3, [&](HWND box) {
+            if (c.closeCommand)
+                PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+            else
+                PostKey(GetFocus(), VK_ESCAPE);
+            // Reached only when the dismissal above did not end the box.
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(fallback, BN_CLICKED), 0);
+        });
+        EXPECT_EQ(c.expected, result);
+    }
+
+    // Enter answers the caller's default button.
+    const struct {
+        UINT type;
+        int expected;
+    } defaults[] = {
+        {MB_YESNO | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+        {MB_YESNO, IDYES},
+        {MB_OK | MB_DEFBUTTON3, IDOK},  // past the last button: the first one
+    };
+    for (const auto& d : defaults) {
+        SCOPED_TRACE(d.type);
+        int result = ShowAndAct(owner, "Delete the piece?", "Default", d.type, owner, 3, [&](HWND box) {
+            EXPECT_EQ(GetDlgItem(box, d.expected), GetFocus());
+            EXPECT_EQ(d.expected, LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0)));
+            PostKey(GetFocus(), VK_RETURN);
+        });
+        EXPECT_EQ(d.expected, result);
+    }
+}
+
+RECT BoxRectFor(HWND owner, const void* placement, UINT flags, const char* text = "Where am I?")
+{
+    RECT box = {};
+    ShowAndAct(owner, text, "Placed", MB_OK, placement, flags, [&](HWND b) {
+        GetWindowRect(b, &box);
+        svtest::ClickDialogButton(b, IDOK);
+    });
+    return box;
+}
+
+TEST_F(MessageBoxTest, PlacementRules)
+{
+    RECT o;
+    GetWindowRect(owner, &o);
+    RECT desk;
+    GetWindowRect(GetDesktopWindow(), &desk);
+
+    RECT b = BoxRectFor(owner, owner, 3);  // centred on the owner
+    int w = b.right - b.left, h = b.bottom - b.top;
+    EXPECT_EQ(o.left + (o.right - o.left - w) / 2, b.left);
+    EXPECT_EQ(o.top + (o.bottom - o.top - h) / 2, b.top);
+
+    YrnMsgBoxPlacement centre = {0, 0, owner};
+    b = BoxRectFor(owner, &centre, 0x300);
+    EXPECT_EQ(o.left + (o.right - o.left - w) / 2, b.left);
+    EXPECT_EQ(o.top + (o.bottom - o.top - h) / 2, b.top);
+
+    YrnMsgBoxPlacement span = {400, -300, owner};
+    b = BoxRectFor(owner, &span, 0x300);
+    EXPECT_EQ((o.right - 400 - w) / 2 + 400, b.left);
+    EXPECT_EQ((300 - o.top - h) / 2 + o.top, b.top);
+
+    b = BoxRectFor(owner, nullptr, 0x10);
+    EXPECT_EQ((desk.right - w) / 2, b.left);
+    EXPECT_EQ((desk.bottom - h) / 2, b.top);
+
+    POINT at = {50, 60};
+    b = BoxRectFor(owner, &at, 0x60);
+    EXPECT_EQ(50, b.left);
+    EXPECT_EQ(60, b.top);
+    b = BoxRectFor(owner, &at, 0x0C);  // centred on the point
+    EXPECT_EQ(50 - w / 2, b.left);
+    EXPECT_EQ(60 - h / 2, b.top);
+
+    // Only x by the owner: y stays where the template put it.
+    RECT onlyX = BoxRectFor(owner, owner, 1);
+    RECT none = BoxRectFor(owner, owner, 0);  // template position shifted by the owner's corner
+    EXPECT_EQ(o.left + (o.right - o.left - w) / 2, onlyX.left);
+    EXPECT_EQ(onlyX.top + o.top, none.top);
+}
+
+TEST_F(MessageBoxTest, SizeFollowsTextCaptionAndButtons)
+{
+    auto size = [&](const char* text, const char* caption) {
+        SIZE s = {};
+        ShowAndAct(owner, text, caption, MB_OK, owner, 3, [&](HWND b) {
+            RECT r;
+            GetWindowRect(b, &r);
+            s.cx = r.right - r.left;
+            s.cy = r.bottom - r.top;
+            svtest::ClickDialogButton(b, IDOK);
+        });
+        return s;
+    };
+    SIZE small = size("Hi", "C");
+    SIZE wideCaption = size("Hi", "A caption much longer than the single button of the box is wide");
+    EXPECT_GT(wideCaption.cx, small.cx);
+    EXPECT_EQ(small.cy, wideCaption.cy);
+    SIZE oneLine = size("Hi there, a longer line", "C");
+    EXPECT_EQ(small.cy, oneLine.cy);  // one short line: 20 units of text height reserved anyway
+    std::string tall;
+    for (int i = 0; i < 12; ++i)
+        tall += "line\n";
+    EXPECT_GT(size(tall.c_str(), "C").cy, small.cy);
+
+    // A text far beyond any scratch size arrives whole.
+    std::string longText;
+    for (int i = 0; i < 40; ++i)
+        longText += "A rather long line of a message that the operator has to read.\n";
+    std::string shown;
+    ShowAndAct(owner, longText.c_str(), "Long", MB_OK, nullptr, 0x10, [&](HWND b) {
+        shown = svtest::WindowText(GetDlgItem(b, 59999));
+        svtest::ClickDialogButton(b, IDOK);
+    });
+    EXPECT_EQ(longText, shown);
+}
+
+TEST_F(MessageBoxTest, QuestionIconAndScreenshot)
+{
+    int result = ShowAndAct(owner, "Save the changes to the order\nbefore closing?", "Order",
+                            MB_YESNOCANCEL | MB_ICONQUESTION, owner, 3, [&](HWND b) {
+                                EXPECT_NE(nullptr, GetDlgItem(b, 60000));
+                                RECT icon, text;
+                                GetWindowRect(GetDlgItem(b, 60000), &icon);
+                                GetWindowRect(GetDlgItem(b, 59999), &text);
+                                EXPECT_LT(icon.right, text.left + 4);
+                                svtest::PumpMessages(100);
+                                svtest::SaveScreenshot("message_box_question");
+                                svtest::ClickDialogButton(b, IDYES);
+                            });
+    EXPECT_EQ(IDYES, result);
+}
+
+TEST_F(MessageBoxTest, LanguageMessageBoxFormatsItsResourceText)
+{
+    struct Case {
+        uint16_t text;
+        std::string expected;
+    };
+    std::string big(400, 'z');
+    std::string text, caption;
+    auto read = [&](HWND b) {
+        text = svtest::WindowText(GetDlgItem(b, 59999));
+        caption = svtest::WindowText(b);
+        svtest::ClickDialogButton(b, IDOK);
+    };
+    {
+        svtest::DialogAnswerer answer(nullptr, read);
+        EXPECT_EQ(IDOK, LangMessageBox(owner, 500, 501, MB_OK, "Heel", 12));
+    }
+    EXPECT_EQ("Piece Heel has 12 points", text);
+    EXPECT_EQ("Checking", caption);
+    {
+        svtest::DialogAnswerer answer(nullptr, read);
+        EXPECT_EQ(IDOK, LangMessageBox(owner, 502, 501, MB_OK, big.c_str()));
+    }
+    EXPECT_EQ(std::string(255, 'z'), text);  // cut, not overrun
+    {
+        svtest::DialogAnswerer answer(nullptr, read);
+        EXPECT_EQ(IDOK, LangMessageBox(nullptr, 999, 998, MB_OK));  // no owner: the desktop's centre
+    }
+    EXPECT_EQ("message 999", text);
+    EXPECT_EQ("", caption);
+}
+
+}  // namespace
