@@ -74,10 +74,7 @@ DRV_PltCut::DRV_PltCut()
 
 DRV_PltCut::~DRV_PltCut()
 {
-    if (m_tempCopy && m_workName) {
-        Close();
-        DeleteFileA(m_workName);
-    }
+    ReleaseReading();
     HeapRelease(m_styleName);
     HeapRelease(m_styleFileName);
     HeapRelease(m_fileName);
@@ -548,58 +545,4 @@ long DRV_PltCut::GetAppendPos()
         }
         at += PLT_HEADER_SIZE + header[1];
     }
-}
-
-// ---------------------------------------------------------------------------------------------
-// Reading side. Cut files are read by the piece search and point readers; until they are in
-// place these slots find nothing.
-
-IOKUS* DRV_PltCut::ReadNextKus(char*, char*, char*, char*)
-{
-    return nullptr;
-}
-
-IOKUS* DRV_PltCut::ReadKus(char*, char*, char*, char*, int)
-{
-    return nullptr;
-}
-
-IOKUS* DRV_PltCut::ReadKus(long)
-{
-    return nullptr;
-}
-
-IOKUS* DRV_PltCut::ReadPoints(IOKUS&)
-{
-    return nullptr;
-}
-
-IOKUS* DRV_PltCut::ReadPoints(long)
-{
-    return nullptr;
-}
-
-CLS_IOKUS* DRV_PltCut::ReadNextKusEx(char*, char*, char*, char*)
-{
-    return nullptr;
-}
-
-CLS_IOKUS* DRV_PltCut::ReadKusEx(char*, char*, char*, char*, int)
-{
-    return nullptr;
-}
-
-CLS_IOKUS* DRV_PltCut::ReadKusEx(long)
-{
-    return nullptr;
-}
-
-CLS_IOKUS* DRV_PltCut::ReadPointsEx(CLS_IOKUS&)
-{
-    return nullptr;
-}
-
-CLS_IOKUS* DRV_PltCut::ReadPointsEx(long)
-{
-    return nullptr;
 }

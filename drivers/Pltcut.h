@@ -1,6 +1,8 @@
 // The PLT/CUT cut-file driver: the system's own binary exchange format for pieces.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 
 #include "DRV_Father.h"
@@ -32,6 +34,36 @@ public:
 
     DRV_PltCut();
     ~DRV_PltCut() override;
+
+    // Reading: open name (a file on a network drive through a local working copy) and accept
+    // it by its job record; IsOK tells whether it was accepted.
+    explicit DRV_PltCut(const char* name);
+    explicit DRV_PltCut(CLS_String& name);
+    explicit DRV_PltCut(CLS_FileName* name);
+    // On a file the caller has opened; the driver takes the handle over and closes it.
+    explicit DRV_PltCut(HANDLE handle);
+    int Init(const char* name);
+    int Init(HANDLE handle);
+    int Open(const char* name);
+    using CLS_BFile::Open;
+    // "C:\" or "\\server\share\" of path, empty otherwise.
+    static char* ExtractRoot(const char* path, char* out);
+
+    // Reading settings of ReadPointsEx2: pen words by kind of point (0 = as read), arc handling
+    // (-1 as read, 0 arc bits dropped, 1 arc runs closed).
+    void SetBoundaryLayer(int layer) { m_boundaryLayer = layer; }
+    void SetInternalLayer(int layer) { m_internalLayer = layer; }
+    void SetStencilLayer(int layer) { m_stencilLayer = layer; }
+    void SetDrillLayer(int layer) { m_drillLayer = layer; }
+    void SetAnnotationLayer(int layer) { m_annotationLayer = layer; }
+    void SetAxesLayer(int layer) { m_axesLayer = layer; }
+    void SetArc(int arc) { m_arc = arc; }
+    int GetFileKind() const { return m_fileKind; }
+
+    // Reads the points of the piece at piece.filePosition, outer boundary first. Returns
+    // &piece; null when the piece holds more points than a piece may (it then holds the first
+    // of them, as read). Throws TEMemory, TERead, TEFormat (a coordinate out of range).
+    CLS_IOKUS* ReadPointsEx2(CLS_IOKUS& piece);
 
     void GetInfo(long& a, long& b) override;
     int Create(char* name) override;
@@ -126,4 +158,17 @@ protected:
 
 private:
     int Write(const void* buffer, int n);
+
+    // Reading side (PltcutRead.cpp).
+    void InitReading();
+    int AcceptJobRecord(const char* displayName);
+    int ReadRecord(long& offset, uint8_t& type, uint8_t* payload, int& length);
+    CLS_IOKUS* ReadPiecePoints(CLS_IOKUS& piece, bool extended);
+    void ReleaseReading();
+    CLS_IOKUS* LookUp(char* name, char* size, char* width);
+    // Size and write time of the working copy as made, to see whether it was written.
+    uint64_t m_copySize = 0;
+    uint64_t m_copyTime = 0;
+    // Where the search finds each piece, built on the first look-up by name.
+    struct PLT_NameIndex* m_nameIndex = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "CLS_BFile.h"
 #include "FileFixtures.h"
 #include "SvTestSupport.h"
+#include "WineDrive.h"
 #include <gtest/gtest.h>
 #include <winioctl.h>
 #include <algorithm>
@@ -270,58 +271,14 @@ TEST_F(BFileTest, LentHandlesAreUnbufferedAndStayOpen)
 
 namespace {
 
-// Wine's mount manager: defining a drive letter of a given type on a Unix folder.
-struct WineUnixDrive {
-    ULONG size;
-    ULONG type;
-    ULONG fsType;
-    DWORD serial;
-    ULONGLONG unixDev;
-    WCHAR letter;
-    USHORT mountPointOffset;
-    USHORT deviceOffset;
-    USHORT labelOffset;
-};
-const DWORD kDefineUnixDrive =
-    CTL_CODE(0x6D, 32, METHOD_BUFFERED, FILE_READ_ACCESS | FILE_WRITE_ACCESS);
-
 bool DefineDrive(char letter, const char* unixPath)
 {
-    std::vector<char> block(sizeof(WineUnixDrive) + (unixPath ? strlen(unixPath) + 1 : 0));
-    auto* d = reinterpret_cast<WineUnixDrive*>(block.data());
-    d->size = ULONG(block.size());
-    d->type = DRIVE_REMOTE;
-    d->letter = WCHAR(letter);
-    if (unixPath) {
-        d->mountPointOffset = sizeof(WineUnixDrive);
-        strcpy(block.data() + sizeof(WineUnixDrive), unixPath);
-    }
-    HANDLE mgr = CreateFileA("\\\\.\\MountPointManager", kRW, kShareRW, nullptr, OPEN_EXISTING,
-        0, nullptr);
-    if (mgr == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD got = 0;
-    BOOL ok = DeviceIoControl(mgr, kDefineUnixDrive, block.data(), DWORD(block.size()), nullptr,
-        0, &got, nullptr);
-    CloseHandle(mgr);
-    return ok != 0;
+    return svtest::DefineWineDrive(letter, unixPath);
 }
 
 std::string UnixPath(const std::string& dosPath)
 {
-    typedef char*(CDECL * ToUnix)(LPCWSTR);
-    auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix)
-        return std::string();
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, dosPath.c_str(), -1, wide, MAX_PATH);
-    char* unix = toUnix(wide);
-    if (!unix)
-        return std::string();
-    std::string out = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return out;
+    return svtest::WineUnixPath(dosPath);
 }
 
 std::set<std::string> DrvFiles(const std::string& folder)

@@ -1,0 +1,53 @@
+// DXF export of 500 pieces of 400 outline points each (the goal: well under a second).
+#include "SaveIOKUS.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main()
+{
+    MK_LIST<CLS_IOKUS> list;
+    std::vector<tagAPOINT> pts(400);
+    for (int k = 0; k < 500; ++k) {
+        const float cx = float(k % 25) * 4000.0f, cy = float(k / 25) * 4000.0f;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const double a = 2.0 * 3.14159265358979 * double(i) / double(pts.size() - 1);
+            ATR atr;
+            atr.SetUpDown(i ? 1 : 0);
+            pts[i] = tagAPOINT(cx + 1500.0f * float(std::cos(a)), cy + 1500.0f * float(std::sin(a)), atr);
+        }
+        CLS_IOKUS p;
+        char name[32];
+        std::snprintf(name, sizeof name, "Piece %d", k);
+        p.SetName(name, "7", "M", "Bench style", nullptr, "BENCH.CUT");
+        p.SetPoints(pts.data(), int(pts.size()), int(pts.size()));
+        p.fullBox = FRECT(cx - 1500.0f, cy + 1500.0f, cx + 1500.0f, cy - 1500.0f);
+        p.pieceNumber = uint16_t(1 + k / 100);
+        list.Add(&p);
+    }
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    const std::string path = std::string(folder) + "dxfexport_bench.dxf";
+    LARGE_INTEGER f, t0, t1;
+    QueryPerformanceFrequency(&f);
+    double best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        QueryPerformanceCounter(&t0);
+        const int rc = SaveIOKUS(path.c_str(), &list);
+        QueryPerformanceCounter(&t1);
+        if (rc != 0) {
+            printf("export failed: %d\n", rc);
+            return 1;
+        }
+        const double ms = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
+        if (ms < best)
+            best = ms;
+    }
+    DeleteFileA(path.c_str());
+    printf("SaveIOKUS: 500 pieces of 400 points: best of 5 %.1f ms\n", best);
+    return 0;
+}

@@ -1,0 +1,666 @@
+// Cut-file point reader: the outer boundary, its orientation, the limits of a piece, axes, and
+// round trips of random pieces through the writer; a bounded loop over damaged files.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "CLS_OtherText.h"
+#include "DriverTestFiles.h"
+#include "IOKUS.h"
+#include "Pltcut.h"
+#include "TEState.h"
+
+using drvtest::Atr;
+using drvtest::ReadBytes;
+using drvtest::ScratchFile;
+using drvtest::Str;
+using drvtest::WriteBytes;
+
+namespace {
+
+void Pt(DRV_PltCut& w, float x, float y, int down, int flags = 0)
+{
+    w.W_Point(x, y, down, flags >> 1, flags >> 2, flags >> 3, flags >> 4, flags >> 5, flags >> 6,
+              flags >> 7, flags >> 8);
+}
+
+// A closed polygon through pts, from a pen-up first point back to it.
+void Polygon(DRV_PltCut& w, const std::vector<tagFPOINT>& pts, float missX = 0.0f)
+{
+    Pt(w, pts[0].x, pts[0].y, 0);
+    for (size_t i = 1; i < pts.size(); ++i)
+        Pt(w, pts[i].x, pts[i].y, 1);
+    Pt(w, pts[0].x + missX, pts[0].y, 1);
+}
+
+std::vector<tagFPOINT> Square(float x, float y, float side, bool clockwise)
+{
+    if (clockwise)
+        return {{x, y}, {x, y + side}, {x + side, y + side}, {x + side, y}};
+    return {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+}
+
+// One piece named name, written by body; the file's path.
+std::string OnePiece(const std::string& file, const char* name,
+                     const std::function<void(DRV_PltCut&)>& body)
+{
+    const std::string path = ScratchFile(file);
+    DRV_PltCut w;
+    EXPECT_EQ(1, w.Create(Str(path)));
+    w.W_Job("", "style", 1, -25, 5);
+    w.W_PieceStart();
+    body(w);
+    w.W_CUT_PieceDir(name, "38 F", 0, 0, 1, 1);
+    w.W_JobEnd();
+    w.W_FileEnd();
+    return path;
+}
+
+// The first piece of the file read by the search and then by the point reader.
+struct ReadResult {
+    CLS_IOKUS piece;
+    bool delivered = false;  // the reader returned the piece (not a truncated one)
+};
+
+ReadResult ReadFirst(const std::string& path, bool extended,
+                     const std::function<void(DRV_PltCut&)>& setup = nullptr)
+{
+    ReadResult r;
+    DRV_PltCut d(path.c_str());
+    EXPECT_EQ(1, d.IsOK());
+    if (setup)
+        setup(d);
+    CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(nullptr, k);
+    if (!k)
+        return r;
+    r.piece = *k;
+    r.delivered = (extended ? d.ReadPointsEx2(r.piece) : d.ReadPointsEx(r.piece)) != nullptr;
+    return r;
+}
+
+double Area(const tagAPOINT* p, uint32_t n)
+{
+    double s = 0;
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        s += (double(p[i + 1].x) - p[i].x) * (double(p[i + 1].y) + p[i].y);
+    return s;
+}
+
+}  // namespace
+
+TEST(PltCutPoints, BoundaryIsOrientedAndFirst)
+{
+    struct Case {
+        const char* what;
+        bool clockwise;
+        bool extended;
+    };
+    for (const Case& c : {Case{"counter-clockwise", false, false}, Case{"clockwise", true, false},
+                          Case{"counter-clockwise, second reader", false, true},
+                          Case{"clockwise, second reader", true, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string path = OnePiece("orient.cut", "p", [&](DRV_PltCut& w) {
+            Pt(w, 40, 40, 0, ATR::FL_DRILL);  // a drill inside, before the boundary
+            Polygon(w, Square(0, 0, 100, c.clockwise));
+        });
+        ReadResult r = ReadFirst(path, c.extended);
+        ASSERT_TRUE(r.delivered);
+        const CLS_IOKUS& k = r.piece;
+        ASSERT_EQ(5u, k.outlineBoundaryCount);
+        ASSERT_EQ(6u, k.outlineCount);
+        EXPECT_EQ(c.clockwise ? 1u : 0u, (k.flags & CLS_IOKUS::FLAG_WINDING) >> 2);
+        EXPECT_GT(Area(k.outline, 5), 0.0) << "the boundary runs clockwise";
+        EXPECT_EQ(0, k.outline[0].atr.IsPen());
+        for (int i = 1; i < 5; ++i)
+            EXPECT_EQ(1, k.outline[i].atr.IsPen()) << i;
+        EXPECT_EQ(1, k.outline[5].atr.IsDrill()) << "inner points follow the boundary";
+        EXPECT_EQ(FRECT(0.0f, 100.0f, 100.0f, 0.0f), k.boundaryBox);
+        EXPECT_EQ(FRECT(0.0f, 100.0f, 100.0f, 0.0f), k.fullBox);
+        // The second reader marks the small direction box with a copy.
+        ASSERT_EQ(c.extended ? 2u : 1u, k.textCount);
+        EXPECT_EQ(23, k.texts[0].GetRecord());
+    }
+}
+
+TEST(PltCutPoints, BoundarySearchCases)
+{
+    struct Case {
+        const char* what;
+        std::function<void(DRV_PltCut&)> body;
+        uint32_t boundary;  // 0: no boundary, points as read
+        float top;          // of the boundary box when there is one
+    };
+    const std::vector<Case> cases = {
+        {"closes when 9.99 units short", [](DRV_PltCut& w) { Polygon(w, Square(0, 0, 100, true), -9.99f); }, 5,
+         100},
+        {"does not close 10 units short", [](DRV_PltCut& w) { Polygon(w, Square(0, 0, 100, true), -10.0f); }, 0,
+         0},
+        {"the larger of two contours, read first",
+         [](DRV_PltCut& w) {
+             Polygon(w, Square(0, 0, 20, true));
+             Polygon(w, Square(50, 50, 10, true));
+         },
+         5, 20},
+        {"the larger of two contours, read last",
+         [](DRV_PltCut& w) {
+             Polygon(w, Square(50, 50, 10, true));
+             Polygon(w, Square(0, 0, 20, true));
+         },
+         5, 20},
+        {"a drill inside the last stroke",
+         [](DRV_PltCut& w) {
+             Pt(w, 0, 0, 0);
+             Pt(w, 0, 10, 1);
+             Pt(w, 10, 10, 1);
+             Pt(w, 10, 0, 1);
+             Pt(w, 0, 0, 1);
+             Pt(w, 1, 1, 0);
+             Pt(w, 2, 2, 1);
+             Pt(w, 3, 3, 1);
+             Pt(w, 4, 4, 1);
+             Pt(w, 5, 5, 1, ATR::FL_DRILL);
+             Pt(w, 6, 6, 1);
+         },
+         5, 10},
+        {"a short gap in the stroke is bridged",
+         [](DRV_PltCut& w) {
+             Pt(w, 0, 0, 0);
+             Pt(w, 0, 50, 1);
+             Pt(w, 50, 50, 1);
+             Pt(w, 52, 50, 0);
+             Pt(w, 52, 0, 1);
+             Pt(w, 0, 0, 1);
+         },
+         6, 50},
+        {"no pen-down point at all", [](DRV_PltCut& w) { Pt(w, 1, 1, 0); Pt(w, 2, 2, 0); }, 0, 0},
+        {"no points", [](DRV_PltCut&) {}, 0, 0},
+    };
+    for (const Case& c : cases)
+        for (bool extended : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (extended ? " (second reader)" : ""));
+            ReadResult r = ReadFirst(OnePiece("search.cut", "p", c.body), extended);
+            ASSERT_TRUE(r.delivered);
+            EXPECT_EQ(c.boundary, r.piece.outlineBoundaryCount);
+            if (c.boundary) {
+                EXPECT_FLOAT_EQ(c.top, r.piece.boundaryBox.top);
+            }
+        }
+}
+
+TEST(PltCutPoints, PieceAsReadWhenNamedShell)
+{
+    const std::string path = OnePiece("shell.cut", "SHELL", [](DRV_PltCut& w) {
+        Pt(w, 7, 7, 0, ATR::FL_DRILL);
+        Polygon(w, Square(0, 0, 10, false));
+    });
+    ReadResult plain = ReadFirst(path, false);
+    EXPECT_EQ(5u, plain.piece.outlineBoundaryCount) << "only the second reader knows the rule";
+    ReadResult r = ReadFirst(path, true);
+    ASSERT_TRUE(r.delivered);
+    EXPECT_EQ(0u, r.piece.outlineBoundaryCount);
+    ASSERT_EQ(6u, r.piece.outlineCount);
+    EXPECT_FLOAT_EQ(7.0f, r.piece.outline[0].x) << "file order";
+    EXPECT_FLOAT_EQ(10.0f, r.piece.outline[2].x);
+    EXPECT_EQ(FRECT(0.0f, 10.0f, 10.0f, 0.0f), r.piece.boundaryBox);
+}
+
+TEST(PltCutPoints, PointLimitOfAPiece)
+{
+    for (size_t n : {40959u, 40960u}) {
+        SCOPED_TRACE(n);
+        const std::string path = OnePiece("big.cut", "big", [&](DRV_PltCut& w) {
+            // A circle of n points whose last point closes it.
+            for (size_t i = 0; i < n; ++i) {
+                const double a = -2.0 * 3.14159265358979 * double(i) / double(n - 1);
+                Pt(w, float(1000 * std::cos(a)), float(1000 * std::sin(a)), i ? 1 : 0);
+            }
+        });
+        for (bool extended : {false, true}) {
+            ReadResult r = ReadFirst(path, extended);
+            if (n < 40960) {
+                EXPECT_TRUE(r.delivered);
+                EXPECT_EQ(n, r.piece.outlineBoundaryCount);
+                EXPECT_EQ(n, r.piece.outlineCount);
+            } else {
+                EXPECT_FALSE(r.delivered) << "a cut piece is not a success";
+                EXPECT_EQ(40960u, r.piece.outlineCount);
+                EXPECT_EQ(0u, r.piece.outlineBoundaryCount);
+                EXPECT_FLOAT_EQ(1000.0f, r.piece.outline[0].x);
+            }
+        }
+    }
+}
+
+TEST(PltCutPoints, CoordinatesOutOfRangeAreAFormatError)
+{
+    for (float bad : {NAN, INFINITY, 3.0e7f, -3.0e7f}) {
+        const std::string path = OnePiece("range.cut", "p", [&](DRV_PltCut& w) {
+            Polygon(w, Square(0, 0, 10, true));
+            Pt(w, bad, 1, 1);
+        });
+        DRV_PltCut d(path.c_str());
+        CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, k);
+        CLS_IOKUS piece = *k;
+        const long before = d.Position();
+        EXPECT_THROW(d.ReadPointsEx2(piece), DRV_PltCut::TEFormat) << bad;
+        EXPECT_EQ(before, d.Position()) << "the position is restored";
+    }
+    // The largest coordinates that fit are read.
+    const std::string path = OnePiece("edge.cut", "p", [](DRV_PltCut& w) {
+        Polygon(w, Square(0, 0, 10, true));
+        Pt(w, 21474836.0f, -21474836.0f, 1);
+    });
+    ReadResult r = ReadFirst(path, true);
+    ASSERT_TRUE(r.delivered);
+    EXPECT_FLOAT_EQ(21474836.0f, r.piece.outline[5].x);
+}
+
+TEST(PltCutPoints, ShortRecordIsAReadError)
+{
+    const std::string good = OnePiece("cut.cut", "p", [](DRV_PltCut& w) { Polygon(w, Square(0, 0, 10, true)); });
+    std::vector<uint8_t> b = ReadBytes(good);
+    b.resize(56 + 2 + 12 * 3 + 5);  // ends inside the fourth point
+    const std::string path = ScratchFile("short.cut");
+    ASSERT_TRUE(WriteBytes(path, b));
+    DRV_PltCut d(path.c_str());
+    ASSERT_EQ(1, d.IsOK());
+    CLS_IOKUS piece;
+    piece.filePosition = 56;
+    EXPECT_THROW(d.ReadPointsEx(piece), DRV_PltCut::TERead);
+}
+
+TEST(PltCutPoints, LabelsAxesMarksAndAnnotations)
+{
+    const std::string path = OnePiece("parts.cut", "p", [](DRV_PltCut& w) {
+        w.W_GeneralLabel("before any point", 1000, 0, 0, 10);
+        w.W_Tool(3);
+        w.W_AnotStart();
+        Pt(w, 5, 5, 0);
+        Pt(w, 6, 6, 1);
+        w.W_AnotEnd();
+        Pt(w, 2, 3, 0);
+        w.W_StyleLabel("style", 1000, 0, 0, 12);
+        const tagAPOINT origin(10, 20, ATR()), first(30, 20, ATR());
+        w.W_Axes(&origin, &first, &origin);
+        w.W_Tool(1);
+        Polygon(w, Square(0, 0, 50, true));
+    });
+    ReadResult r = ReadFirst(path, false);
+    ASSERT_TRUE(r.delivered);
+    const CLS_IOKUS& k = r.piece;
+    ASSERT_EQ(5u, k.outlineBoundaryCount);
+    ASSERT_EQ(5u + 3u + 4u, k.outlineCount);
+    EXPECT_EQ(1, k.outline[0].atr.GetTypPenAll()) << "pen word from the tool record";
+    EXPECT_EQ(17, k.outline[5].atr.GetTypPoint());
+    EXPECT_EQ(3, k.outline[5].atr.GetTypPenAll());
+    EXPECT_EQ(17, k.outline[6].atr.GetTypPoint());
+    EXPECT_EQ(7, k.outline[7].atr.GetTypPoint()) << "the point before a label takes its type";
+    // Axes: origin up, first end down, origin up, second end down (the origin here).
+    const tagAPOINT* ax = k.outline + 8;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(13, ax[i].atr.GetTypPoint());
+    EXPECT_EQ(tagFPOINT(10, 20), tagFPOINT(ax[0].x, ax[0].y));
+    EXPECT_EQ(tagFPOINT(30, 20), tagFPOINT(ax[1].x, ax[1].y));
+    EXPECT_EQ(tagFPOINT(10, 20), tagFPOINT(ax[3].x, ax[3].y));
+    EXPECT_EQ(0, ax[0].atr.IsPen());
+    EXPECT_EQ(1, ax[3].atr.IsPen());
+    EXPECT_EQ(FRECT(0.0f, 50.0f, 50.0f, 0.0f), k.fullBox) << "axes are not in the full box";
+    // Texts: the label before any point at (0, 0), the style label at its point, the direction.
+    ASSERT_EQ(3u, k.textCount);
+    EXPECT_EQ(tagFPOINT(0, 0), tagFPOINT(k.texts[0].GetPosTxt_X(), k.texts[0].GetPosTxt_Y()));
+    EXPECT_EQ(0, k.texts[0].GetPointIndex());
+    EXPECT_EQ(tagFPOINT(2, 3), tagFPOINT(k.texts[1].GetPosTxt_X(), k.texts[1].GetPosTxt_Y()));
+    EXPECT_EQ(3, k.texts[1].GetPointIndex());
+    EXPECT_EQ(23, k.texts[2].GetRecord());
+}
+
+TEST(PltCutPoints, LayersAndSmallDirectionBoxes)
+{
+    const std::string path = OnePiece("layers.cut", "p", [](DRV_PltCut& w) {
+        Pt(w, 5, 5, 0, ATR::FL_DRILL);
+        Pt(w, 6, 6, 0, ATR::FL_ST);
+        Pt(w, 7, 7, 0);
+        Pt(w, 8, 8, 1);
+        Polygon(w, Square(0, 0, 100, true));
+    });
+    ReadResult r = ReadFirst(path, true, [](DRV_PltCut& d) {
+        d.SetArc(0);
+        d.SetBoundaryLayer(10);
+        d.SetDrillLayer(11);
+        d.SetStencilLayer(12);
+        d.SetInternalLayer(14);
+    });
+    ASSERT_TRUE(r.delivered);
+    const CLS_IOKUS& k = r.piece;
+    ASSERT_EQ(9u, k.outlineCount);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(10, k.outline[i].atr.GetTypPenAll());
+    EXPECT_EQ(11, k.outline[5].atr.GetTypPenAll());
+    EXPECT_EQ(12, k.outline[6].atr.GetTypPenAll());
+    EXPECT_EQ(14, k.outline[7].atr.GetTypPenAll());
+    EXPECT_EQ(1, k.outline[8].atr.IsPen()) << "the pen bit stays";
+    // The 1 x 1 direction box is small against the 100 x 100 boundary: a marked copy is added.
+    ASSERT_EQ(2u, k.textCount);
+    EXPECT_EQ('X', k.texts[1].GetRecord());
+}
+
+TEST(PltCutPoints, ReadersLeaveTheSearchWhereItWas)
+{
+    const std::string path = ScratchFile("keep.cut");
+    {
+        DRV_PltCut w;
+        ASSERT_EQ(1, w.Create(Str(path)));
+        w.W_Job("", "s", 2, -25, 5);
+        for (const char* name : {"a", "b"}) {
+            w.W_PieceStart();
+            Polygon(w, Square(0, 0, 10, true));
+            w.W_CUT_PieceDir(name, "1 1", 0, 0, 1, 1);
+        }
+        w.W_JobEnd();
+        w.W_FileEnd();
+    }
+    DRV_PltCut d(path.c_str());
+    CLS_IOKUS* a = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, a);
+    CLS_IOKUS copy = *a;
+    ASSERT_NE(nullptr, d.ReadPointsEx2(copy));
+    IOKUS old;
+    old.filePosition = copy.filePosition;
+    ASSERT_NE(nullptr, d.ReadPoints(old));
+    EXPECT_EQ(5u, old.boundaryCount);
+    EXPECT_NE(nullptr, d.ReadPointsEx(static_cast<long>(copy.filePosition)));
+    CLS_IOKUS* b = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, b);
+    EXPECT_STREQ("b", b->name1);
+}
+
+// ---- Round trips --------------------------------------------------------------------------
+
+namespace {
+
+float Truncated(float f)
+{
+    return static_cast<float>(double(static_cast<int32_t>(double(f) * 100.0)) / 100.0);
+}
+
+// A random piece: a clockwise star-shaped boundary, inner strokes with marks, annotation
+// points, labels and perhaps axes.
+CLS_IOKUS RandomPiece(std::mt19937& rng, int index)
+{
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    std::uniform_int_distribution<int> pens(1, 20);
+    CLS_IOKUS k;
+    const std::string name = "piece" + std::to_string(index);
+    k.SetName(name.c_str(), std::to_string(36 + index % 8).c_str(), "F");
+    std::vector<tagAPOINT> pts;
+    const int n = 8 + static_cast<int>(u(rng) * 200);
+    const float cx = u(rng) * 1000, cy = u(rng) * 1000;
+    const int pen = pens(rng);
+    for (int i = 0; i < n; ++i) {
+        const double a = -2.0 * 3.14159265358979 * i / n;  // clockwise with y upwards
+        const float r = 200 + u(rng) * 100;
+        uint16_t extra = u(rng) < 0.2f ? ATR::FL_NOTCH | ATR::FL_TURN : 0;
+        pts.emplace_back(cx + float(r * std::cos(a)), cy + float(r * std::sin(a)), Atr(pen, i ? 1 : 0, 0, extra));
+    }
+    pts.push_back(tagAPOINT(pts[0].x, pts[0].y, Atr(pen, 1)));
+    const int boundary = static_cast<int>(pts.size());
+    const int strokes = static_cast<int>(u(rng) * 4);
+    for (int s = 0; s < strokes; ++s) {
+        const int len = 2 + static_cast<int>(u(rng) * 6);
+        const bool anot = u(rng) < 0.3f;
+        const int spen = pens(rng);
+        for (int i = 0; i < len; ++i) {
+            uint16_t extra = u(rng) < 0.2f ? ATR::FL_DRILL : u(rng) < 0.2f ? ATR::FL_ST : 0;
+            pts.emplace_back(cx + u(rng) * 100 - 50, cy + u(rng) * 100 - 50,
+                             Atr(spen, i ? 1 : 0, anot ? 17 : 0, extra));
+        }
+    }
+    if (u(rng) < 0.5f) {
+        const float ox = cx + 1.5f, oy = cy - 2.25f;
+        pts.emplace_back(ox, oy, Atr(0, 0, 13));
+        pts.emplace_back(ox + 40, oy, Atr(0, 1, 13));
+        pts.emplace_back(ox, oy, Atr(0, 0, 13));
+        pts.emplace_back(ox, oy + 30, Atr(0, 1, 13));
+    }
+    k.SetPoints(pts.data(), static_cast<int>(pts.size()), boundary);
+    k.boundaryBox = FRECT(cx - 300, cy + 300, cx + 300, cy - 300);
+    tagAPOINT at(cx, cy, ATR());
+    k.AddOtherText(CLS_OtherText("style text", &at, 7, 0.0f, 0, 12, 0, 1));
+    k.AddOtherText(CLS_OtherText("general", &at, 3, 90.0f, 0, 25, 1, 1));
+    CLS_OtherText dir(name.c_str(), &at, 23, 0.0f, 0, 30, 0, 1);
+    dir.SetBox(40, 20);
+    k.AddOtherText(dir);
+    return k;
+}
+
+void ExpectSamePoint(const tagAPOINT& want, const tagAPOINT& got, const std::string& where)
+{
+    EXPECT_EQ(Truncated(want.x), got.x) << where;
+    EXPECT_EQ(Truncated(want.y), got.y) << where;
+    EXPECT_EQ(want.atr.GetAtr(), got.atr.GetAtr()) << where;
+    EXPECT_EQ(want.atr.GetTypPenAll(), got.atr.GetTypPenAll()) << where;
+    EXPECT_EQ(want.atr.GetTypPoint(), got.atr.GetTypPoint()) << where;
+}
+
+}  // namespace
+
+TEST(PltCutPoints, RandomPiecesSurviveAWriteAndRead)
+{
+    std::mt19937 rng(20261216);
+    const std::string path = ScratchFile("random.cut");
+    std::vector<CLS_IOKUS> pieces;
+    {
+        DRV_PltCut w;
+        ASSERT_EQ(1, w.Create(Str(path)));
+        w.W_Job("", "random", 0, -25, 5);
+        for (int i = 0; i < 40; ++i) {
+            pieces.push_back(RandomPiece(rng, i));
+            ASSERT_NE(0, w.WriteKus(pieces.back(), 1, 0));
+        }
+        w.W_Job("", "random", 40, -25, 5);
+        w.W_JobEnd();
+        w.W_FileEnd();
+    }
+    DRV_PltCut d(path.c_str());
+    ASSERT_EQ(40, d.GetNumPieces());
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        const CLS_IOKUS& want = pieces[i];
+        SCOPED_TRACE(want.name1);
+        CLS_IOKUS* found = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, found);
+        EXPECT_STREQ(want.name1, found->name1);
+        EXPECT_STREQ(want.name2, found->name2);
+        EXPECT_STREQ(want.name3, found->name3);
+        CLS_IOKUS got = *found;
+        ASSERT_NE(nullptr, d.ReadPointsEx2(got));
+        ASSERT_EQ(want.outlineBoundaryCount, got.outlineBoundaryCount);
+        EXPECT_NE(0u, got.flags & CLS_IOKUS::FLAG_WINDING);
+        for (uint32_t j = 0; j < want.outlineBoundaryCount; ++j)
+            ExpectSamePoint(want.outline[j], got.outline[j], "boundary " + std::to_string(j));
+        // The inner points in their order; the reader adds the label points, which carry the
+        // label's type and which the writer leaves out again.
+        std::vector<tagAPOINT> inner;
+        for (uint32_t j = got.outlineBoundaryCount; j < got.outlineCount; ++j)
+            if (!got.outline[j].atr.IsText())
+                inner.push_back(got.outline[j]);
+        ASSERT_EQ(want.outlineCount - want.outlineBoundaryCount, inner.size());
+        for (size_t j = 0; j < inner.size(); ++j) {
+            const tagAPOINT& w = want.outline[want.outlineBoundaryCount + j];
+            if (w.atr.IsAxis()) {
+                // Axes come back with their position; pen words and flags are the reader's own.
+                EXPECT_EQ(Truncated(w.x), Truncated(inner[j].x));
+                EXPECT_EQ(13, inner[j].atr.GetTypPoint());
+                continue;
+            }
+            ExpectSamePoint(w, inner[j], "inner " + std::to_string(j));
+        }
+        // Texts: the style label, the general label and the direction, in file order.
+        ASSERT_GE(got.textCount, 3u);
+        EXPECT_STREQ("style text", got.texts[0].GetText());
+        EXPECT_EQ(7, got.texts[0].GetRecord());
+        EXPECT_STREQ("general", got.texts[1].GetText());
+        EXPECT_NEAR(90.0, got.texts[1].GetAngle(), 0.01);
+        EXPECT_EQ(1, got.texts[1].GetMode());
+        EXPECT_EQ(25, got.texts[1].GetSize());
+        EXPECT_EQ(23, got.texts[2].GetRecord());
+        EXPECT_FLOAT_EQ(40.0f, got.texts[2].GetBoxLength());
+
+        // Written again, the read piece gives the same records.
+        const std::string again = ScratchFile("again.cut");
+        {
+            DRV_PltCut w2;
+            ASSERT_EQ(1, w2.Create(Str(again)));
+            w2.W_Job("", "random", 1, -25, 5);
+            ASSERT_NE(0, w2.WriteKus(got, 1, 0));
+            w2.W_JobEnd();
+            w2.W_FileEnd();
+        }
+        DRV_PltCut d2(again.c_str());
+        CLS_IOKUS* f2 = d2.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, f2);
+        CLS_IOKUS got2 = *f2;
+        ASSERT_NE(nullptr, d2.ReadPointsEx2(got2));
+        ASSERT_EQ(got.outlineCount, got2.outlineCount);
+        // Coordinates may lose one more hundredth: a hundredth is not exact in binary.
+        for (uint32_t j = 0; j < got.outlineCount; ++j) {
+            const tagAPOINT& a = got.outline[j];
+            const tagAPOINT& b2 = got2.outline[j];
+            EXPECT_NEAR(a.x, b2.x, 0.0101) << j;
+            EXPECT_NEAR(a.y, b2.y, 0.0101) << j;
+            EXPECT_EQ(a.atr.GetTypPoint(), b2.atr.GetTypPoint()) << j;
+            if (!a.atr.IsAxis()) {
+                EXPECT_EQ(a.atr.GetAtr(), b2.atr.GetAtr()) << j;
+            }
+        }
+    }
+    EXPECT_EQ(nullptr, d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr));
+}
+
+// ---- Damaged files ------------------------------------------------------------------------
+
+TEST(PltCutPoints, DamagedFilesGiveCleanResults)
+{
+    std::mt19937 rng(7);
+    const std::string source = ScratchFile("fuzz-source.cut");
+    {
+        DRV_PltCut w;
+        ASSERT_EQ(1, w.Create(Str(source)));
+        w.W_Job("", "fuzz", 6, -25, 5);
+        for (int i = 0; i < 6; ++i) {
+            CLS_IOKUS k = RandomPiece(rng, i);
+            ASSERT_NE(0, w.WriteKus(k, 1, 0));
+        }
+        w.W_JobEnd();
+        w.W_FileEnd();
+    }
+    const std::vector<uint8_t> original = ReadBytes(source);
+    ASSERT_GT(original.size(), 1000u);
+    const std::string path = ScratchFile("fuzz.cut");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
+    int runs = 0, failures = 0;
+    std::uniform_int_distribution<size_t> pos(0, original.size() - 1);
+    std::uniform_int_distribution<int> byte(0, 255), kind(0, 3), count(1, 8);
+    while (std::chrono::steady_clock::now() < deadline && runs < 3000) {
+        std::vector<uint8_t> b = original;
+        const int edits = count(rng);
+        for (int e = 0; e < edits; ++e) {
+            switch (kind(rng)) {
+            case 0:  // a random byte
+                b[pos(rng) % b.size()] = static_cast<uint8_t>(byte(rng));
+                break;
+            case 1:  // a record type or length byte of a likely kind
+                b[pos(rng) % b.size()] = static_cast<uint8_t>(byte(rng) % 26);
+                break;
+            case 2:  // cut short
+                b.resize(pos(rng) % b.size() + 1);
+                break;
+            default:  // bytes removed from the middle
+                if (b.size() > 20) {
+                    const size_t at = pos(rng) % (b.size() - 10);
+                    b.erase(b.begin() + long(at), b.begin() + long(at + 1 + pos(rng) % 9));
+                }
+                break;
+            }
+        }
+        ASSERT_TRUE(WriteBytes(path, b));
+        ++runs;
+        try {
+            DRV_PltCut d(path.c_str());
+            if (!d.IsOK())
+                continue;
+            d.SetArc(runs % 3 - 1);
+            int pieces = 0;
+            while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+                CLS_IOKUS piece = *k;
+                try {
+                    (runs & 1) ? d.ReadPointsEx2(piece) : d.ReadPointsEx(piece);
+                } catch (const DRV_PltCut::TERead&) {
+                    ++failures;
+                } catch (const DRV_PltCut::TEFormat&) {
+                    ++failures;
+                }
+                if (piece.outlineBoundaryCount > piece.outlineCount)
+                    ADD_FAILURE() << "boundary count beyond the outline, run " << runs;
+                if (++pieces > 1000)
+                    break;
+            }
+            d.ReadKusEx(Str("piece3"), nullptr, nullptr, nullptr, 0);
+        } catch (const DRV_PltCut::TEMemory&) {
+            ADD_FAILURE() << "memory exhausted on run " << runs;
+        } catch (const TEState::TEHw& hw) {
+            ++failures;  // an index check fired: acceptable, but it says where
+            EXPECT_STREQ("Pltcut", hw.text);
+            EXPECT_EQ(1814, hw.line);
+        }
+    }
+    EXPECT_GT(runs, 50);
+    RecordProperty("runs", runs);
+    RecordProperty("failures", failures);
+}
+
+TEST(PltCutPoints, ArcPointsOfAReversedBoundary)
+{
+    // A counter-clockwise boundary whose top edge is an arc run.
+    const std::string path = OnePiece("arcs.cut", "p", [](DRV_PltCut& w) {
+        Pt(w, 0, 0, 0);
+        Pt(w, 100, 0, 1);
+        Pt(w, 100, 100, 1);
+        for (int i = 1; i < 6; ++i)
+            Pt(w, 100 - 16.0f * i, 100 + float(i * (6 - i)), 1, ATR::FL_ARC);
+        Pt(w, 0, 100, 1);
+        Pt(w, 0, 0, 1);
+    });
+    struct Case {
+        int arc;
+        bool arcBitsKept;
+    };
+    for (const Case& c : {Case{-1, true}, Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.arc);
+        ReadResult r = ReadFirst(path, true, [&](DRV_PltCut& d) { d.SetArc(c.arc); });
+        ASSERT_TRUE(r.delivered);
+        const CLS_IOKUS& k = r.piece;
+        ASSERT_GE(k.outlineBoundaryCount, 10u);
+        EXPECT_EQ(0u, k.flags & CLS_IOKUS::FLAG_WINDING);
+        EXPECT_GT(Area(k.outline, k.outlineBoundaryCount), 0.0) << "turned clockwise";
+        EXPECT_EQ(0, k.outline[0].atr.IsPen());
+        EXPECT_EQ(1, k.outline[k.outlineBoundaryCount - 1].atr.IsPen());
+        int arcs = 0;
+        for (uint32_t i = 0; i < k.outlineBoundaryCount; ++i)
+            arcs += k.outline[i].atr.IsArc();
+        if (c.arcBitsKept)
+            EXPECT_GE(arcs, 5);
+        else
+            EXPECT_EQ(0, arcs);
+        EXPECT_EQ(FRECT(0.0f, 109.0f, 100.0f, 0.0f), k.boundaryBox);
+    }
+}

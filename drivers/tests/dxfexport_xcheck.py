@@ -1,0 +1,41 @@
+#!/usr/bin/python3
+"""Reads the piece drawing that drivers_tests exported back with ezdxf and GDAL: the audit finds
+no error, every piece is one block with one insert, positions and units are as written."""
+import subprocess
+import sys
+
+import ezdxf
+
+path = sys.argv[1] + "/dxfexport_pieces.dxf"
+doc = ezdxf.readfile(path)
+auditor = doc.audit()
+errors = [str(e.message) for e in auditor.errors]
+assert not errors, errors
+
+blocks = [b.name for b in doc.blocks if not b.name.lower().startswith(("*model_space", "*paper_space", "$model_space", "$paper_space"))]
+assert sorted(blocks) == ["NONAME---W", "VAMP-7-M", "VAMP-7-M~2"], blocks
+msp = doc.modelspace()
+inserts = msp.query("INSERT")
+assert sorted(i.dxf.name for i in inserts) == sorted(blocks)
+want = {"VAMP-7-M": (63.5, 50.8), "VAMP-7-M~2": (76.2, 25.4), "NONAME---W": (190.5, 12.7)}
+for i in inserts:
+    x, y = want[i.dxf.name]
+    assert abs(i.dxf.insert.x - x) < 1e-3 and abs(i.dxf.insert.y - y) < 1e-3, (i.dxf.name, i.dxf.insert)
+for name in blocks:
+    tags = sorted(a.dxf.tag for a in doc.blocks[name].query("ATTDEF"))
+    assert tags == ["PIECE-NAME", "SIZE/WIDTH"], (name, tags)
+assert doc.header.get("$INSUNITS") == 4 and doc.header.get("$MEASUREMENT") == 1
+texts = sorted(t.dxf.text for t in msp.query("TEXT"))
+assert texts == ["STYLE FILE:  JOB1.CUT", "STYLE NAME:  Style A", "UNITS:  MM"], texts
+
+# The first block's outline, placed by its insert, lies where the piece was (in mm).
+vamp = doc.blocks["VAMP-7-M"]
+base = vamp.block.dxf.base_point
+poly = vamp.query("POLYLINE")[0]
+pts = [(v.dxf.location.x - base.x + 63.5, v.dxf.location.y - base.y + 50.8) for v in poly.vertices]
+assert abs(pts[2][0] - 101.6) < 1e-3 and abs(pts[3][1] - 76.2) < 1e-3, pts
+
+out = subprocess.run(["ogrinfo", "-ro", "-al", "-so", path], capture_output=True, text=True)
+assert out.returncode == 0, out.stderr
+assert "Feature Count:" in out.stdout, out.stdout
+print("dxf export cross-check ok:", len(blocks), "blocks")
