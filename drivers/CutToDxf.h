@@ -40,3 +40,15 @@ DRIVERS_API int CutBuildDirectory(DRV_PltCut& cut, FILE* dir);
 DRIVERS_API float SignedAngle(float ax, float ay, float bx, float by);
 // Start and end angles (degrees, 0 to 360) of an arc about (cx,cy) from (x0,y0) to (x1,y1).
 DRIVERS_API void ArcAngles(float cx, float cy, float x0, float y0, float x1, float y1, float& start, float& end);
+
+struct DxfLayerTable;
+
+// Writes the block of the directory's piece from the point records of the cut file (pen-down
+// runs as polylines, zero-length moves as points, arc-flagged runs as ARC or CIRCLE) and fills
+// the record's placement fields. 0, CUTDXF_READ or CUTDXF_WRITE.
+DRIVERS_API int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName,
+                                   const DxfLayerTable& layers, FILE* fp);
+// Converts a whole cut file into a DXF drawing of one block and one insert per piece, pieces of
+// later pages shifted right by the widths of the pages before. The drawing replaces `dxfFile`
+// only when complete. 0, CUTDXF_READ (cut file unreadable) or CUTDXF_WRITE.
+DRIVERS_API int CutFileToDxf(const char* cutFile, const char* dxfFile);

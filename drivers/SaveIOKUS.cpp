@@ -310,7 +310,9 @@ void MakeTexts(const CLS_IOKUS& p, PieceTexts& t)
 }
 
 // Pieces of the same name and size would share a block: later ones get "~2", "~3", ...
-void MakeUnique(char block[32], std::set<std::string>& used)
+}  // namespace
+
+void DxfMakeUnique(char block[32], std::set<std::string>& used)
 {
     std::string name = block;
     for (int k = 2; used.count(name); ++k) {
@@ -324,7 +326,7 @@ void MakeUnique(char block[32], std::set<std::string>& used)
     std::memcpy(block, name.c_str(), name.size() + 1);
 }
 
-int WriteHeader(FILE* fp)
+int DxfWriteMetricHeader(FILE* fp)
 {
     // Millimetre drawing: the unit variables say so, so that readers do not scale it.
     DXF_W(DxfWriteSection("HEADER", fp));
@@ -340,10 +342,12 @@ int WriteHeader(FILE* fp)
     return DXFEXPORT_OK;
 }
 
+namespace {
+
 int WriteDrawing(FILE* fp, MK_LIST<CLS_IOKUS>& pieces, const DxfLayerTable& layers)
 {
     const float s = DXF_EXPORT_SCALE;
-    DXF_W(WriteHeader(fp));
+    DXF_W(DxfWriteMetricHeader(fp));
     DXF_W(DxfWriteTables(DXFL_WRITTEN, layers.names, layers.colors, fp));
 
     const CLS_IOKUS* first = pieces.GetAt(0);
@@ -360,7 +364,7 @@ int WriteDrawing(FILE* fp, MK_LIST<CLS_IOKUS>& pieces, const DxfLayerTable& laye
         const CLS_IOKUS& p = *pieces.GetAt(i);
         MakeTexts(p, texts[i]);
         DxfMakeBlockName(texts[i].name, texts[i].sizeWidth, texts[i].block);
-        MakeUnique(texts[i].block, used);
+        DxfMakeUnique(texts[i].block, used);
         DXF_W(DxfWritePieceBlock(fp, p, layers.names[DXFL_PIECE], texts[i].name, texts[i].sizeWidth,
                                  texts[i].block, places[i]));
     }
@@ -408,7 +412,7 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
         MessageBoxA(nullptr, text, nullptr, MB_OK);
         return DXFEXPORT_CREATE;
     }
-    std::setvbuf(fp, nullptr, _IOFBF, 1 << 16);
+    std::setvbuf(fp, nullptr, _IOFBF, 1 << 20);
 
     DxfLayerTable layers;
     ReadDxfLayerTable((GetProgramFolder() + "DXFLAYER.TBL").c_str(), layers);

@@ -8,6 +8,8 @@
 #include "MK_LIST.h"
 
 #include <cstdio>
+#include <set>
+#include <string>
 
 // Results of SaveIOKUS.
 enum : int {
@@ -72,6 +74,11 @@ DRIVERS_API void DxfTransformPoint(const float m[6], float& x, float& y);
 // One piece block; 0 written, -2 when a write failed.
 DRIVERS_API int DxfWritePieceBlock(FILE* fp, const CLS_IOKUS& piece, const char* layer, const char* name,
                                    const char* sizeWidth, const char* blockName, DxfPlacement& out);
+
+// HEADER of a millimetre drawing ($INSUNITS, $MEASUREMENT, point display); 0 or -2.
+DRIVERS_API int DxfWriteMetricHeader(FILE* fp);
+// Makes `block` differ from every name in `used` ("~2", "~3", ... within 31 characters) and adds it.
+DRIVERS_API void DxfMakeUnique(char block[32], std::set<std::string>& used);
 
 // Writes the pieces to `file` (replaced as a whole only when everything was written). The layer
 // table DXFLAYER.TBL is taken from the program's folder.

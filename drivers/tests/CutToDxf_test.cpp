@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -87,4 +88,50 @@ TEST(CutToDxf, ArcAngles)
     ArcAngles(0, 0, 0, -1, -1, 0, a0, a1);
     EXPECT_NEAR(270.0f, a0, 1e-4);
     EXPECT_NEAR(180.0f, a1, 1e-4);
+}
+
+// The drawing that the ezdxf check reads back (cut2dxf.dxf in the build folder): a square, a
+// half circle and a full circle of arc points, and a piece on a second page.
+TEST(CutToDxf, ConvertsAWholeFile)
+{
+    const std::string path = drvtest::ScratchFile("convert.cut");
+    {
+        DRV_PltCut w;
+        ASSERT_EQ(1, w.Create(drvtest::Str(path)));
+        ASSERT_EQ(1, w.W_Job("CONV.CUT", "Conversion", 2, 0, 0));
+        w.W_PieceStart();
+        w.W_PLT_PieceLabel("Square", 0, 0, 0, 10);
+        w.W_PLT_SizeWidth("7 M", 0, 0, 0, 10);
+        const float sq[][2] = {{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}, {0, 0}};
+        for (int i = 0; i < 5; ++i)
+            w.W_Point(sq[i][0], sq[i][1], i ? 1 : 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        // Half circle of radius 500 about (1000, 1000), from (500, 1000) anticlockwise.
+        w.W_Point(500, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        for (int k = 1; k <= 18; ++k) {
+            const double a = 3.14159265358979 + 3.14159265358979 * k / 18.0;
+            w.W_Point(float(1000 + 500 * std::cos(a)), float(1000 + 500 * std::sin(a)), 1, 0, 0, 0, 0, 0, 0, 0, 1);
+        }
+        // Full circle of radius 200 about (1000, 1600).
+        w.W_Point(1200, 1600, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        for (int k = 1; k <= 36; ++k) {
+            const double a = 2 * 3.14159265358979 * k / 36.0;
+            w.W_Point(float(1000 + 200 * std::cos(a)), float(1600 + 200 * std::sin(a)), 1, 0, 0, 0, 0, 0, 0, 0, 1);
+        }
+        w.W_NewPage();
+        w.W_PieceStart();
+        w.W_Point(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        w.W_Point(1000, 500, 1, 0, 0, 0, 0, 0, 0, 0, 0);
+        w.W_CUT_PieceDir("Square", "7 M", 0, 0, 1, 1);  // same name: its own block all the same
+        w.W_JobEnd();
+        w.W_FileEnd();
+        w.Close();
+    }
+    const std::string out = std::string(SV_TEST_BINARY_DIR) + "\\cut2dxf.dxf";
+    ASSERT_EQ(0, CutFileToDxf(path.c_str(), out.c_str()));
+    EXPECT_EQ(CUTDXF_READ, CutFileToDxf(drvtest::ScratchFile("none.cut").c_str(), out.c_str()));
+    const std::vector<uint8_t> bytes = drvtest::ReadBytes(out);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_NE(std::string::npos, text.find("\r\nARC\r\n"));
+    EXPECT_NE(std::string::npos, text.find("\r\nCIRCLE\r\n"));
+    EXPECT_NE(std::string::npos, text.find("SQUARE-7-M~2"));
 }

@@ -39,3 +39,21 @@ out = subprocess.run(["ogrinfo", "-ro", "-al", "-so", path], capture_output=True
 assert out.returncode == 0, out.stderr
 assert "Feature Count:" in out.stdout, out.stdout
 print("dxf export cross-check ok:", len(blocks), "blocks")
+
+# The cut-file conversion: two blocks, the half circle as an ARC, the closed run as a CIRCLE.
+doc = ezdxf.readfile(sys.argv[1] + "/cut2dxf.dxf")
+errors = [str(e.message) for e in doc.audit().errors]
+assert not errors, errors
+square = doc.blocks["SQUARE-7-M"]
+arcs = square.query("ARC")
+circles = square.query("CIRCLE")
+assert len(arcs) == 1 and len(circles) == 1, (len(arcs), len(circles))
+assert abs(arcs[0].dxf.radius - 12.7) < 0.01 and abs(circles[0].dxf.radius - 5.08) < 0.01
+c = arcs[0].dxf.center
+assert abs(c.x - 25.4) < 0.01 and abs(c.y - 25.4) < 0.01, c
+assert abs(arcs[0].dxf.start_angle - 180) < 0.1 and abs(arcs[0].dxf.end_angle - 360) < 0.1 or \
+    abs(arcs[0].dxf.end_angle) < 0.1, (arcs[0].dxf.start_angle, arcs[0].dxf.end_angle)
+ins = {i.dxf.name: i.dxf.insert for i in doc.modelspace().query("INSERT")}
+assert set(ins) == {"SQUARE-7-M", "SQUARE-7-M~2"}, ins
+assert abs(ins["SQUARE-7-M~2"].x - (50.8 + 12.7)) < 0.01, ins  # page 2 right of page 1
+print("cut to dxf cross-check ok")

@@ -32,9 +32,12 @@ std::vector<std::string> SplitInPeer(const std::string& commandLine)
     std::vector<std::string> lines;
     if (!CreateProcessA(exe.c_str(), &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return {"<not started>"};
-    WaitForSingleObject(pi.hProcess, 20000);
+    // A loaded machine can take long to start a process under Wine; ctest's time-out bounds this.
+    DWORD waited = WaitForSingleObject(pi.hProcess, 180000);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    if (waited != WAIT_OBJECT_0)
+        return {"<did not end>"};
     SetEnvironmentVariableA("SV_PEER_OUT", nullptr);
     std::ifstream in(out);
     std::string s;

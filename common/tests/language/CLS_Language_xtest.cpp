@@ -265,20 +265,27 @@ TEST_F(DoubleClick, NoSecondClickWithinTheDoubleClickTime)
 
 TEST_F(DoubleClick, CursorLeavingTheRectangleEndsTheWaitAtOnce)
 {
+    // A long double-click time for this test, so that "ended by the move" stays clear of
+    // "ended by the time" even when a loaded machine delays the mover thread.
+    const UINT savedTime = GetDoubleClickTime();
+    SetDoubleClickTime(8000);
     const int dx = GetSystemMetrics(SM_CXDOUBLECLK);
-    std::thread mover([dx] {
+    std::atomic<DWORD> movedOut{0};
+    std::thread mover([dx, &movedOut] {
         Sleep(50);
         SetCursorPos(300 + dx, 300);  // on the edge: still inside
         Sleep(50);
+        movedOut = GetTickCount();
         SetCursorPos(300 + dx + 1, 300);
     });
     DWORD start = GetTickCount();
     int result = IsDblClick(window, WM_LBUTTONDOWN);
-    DWORD elapsed = GetTickCount() - start;
+    DWORD end = GetTickCount();
     mover.join();
+    SetDoubleClickTime(savedTime);
     EXPECT_EQ(0, result);
-    EXPECT_GE(elapsed, 90u) << "the edge is inside the rectangle";
-    EXPECT_LT(elapsed, GetDoubleClickTime() - 100) << "ended by the move, not by the time";
+    EXPECT_GE(LONG(end - movedOut.load()), 0) << "the edge is inside the rectangle";
+    EXPECT_LT(end - start, 6000u) << "ended by the move, not by the time";
 }
 
 }  // namespace

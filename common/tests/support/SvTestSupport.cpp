@@ -31,6 +31,7 @@ BOOL CALLBACK CancelDialogProc(HWND hwnd, LPARAM)
 {
     char cls[32];
     if (GetClassNameA(hwnd, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0) {
+        EndDialog(hwnd, IDCANCEL);
         PostMessageA(hwnd, WM_COMMAND, IDCANCEL, 0);
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
     }
@@ -71,7 +72,7 @@ Bitmap FromDC(HDC source, int x, int y, int w, int h)
 
 DialogAnswerer::DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs)
     : caption_(caption ? caption : ""), anyCaption_(caption == nullptr), act_(std::move(act)),
-      deadline_(GetTickCount() + timeoutMs)
+      deadline_(GetTickCount() + timeoutMs), answerTimeoutMs_(timeoutMs)
 {
     timer_ = SetTimer(nullptr, 0, 50, &DialogAnswerer::OnTimer);
     Answerers()[timer_] = this;
@@ -94,14 +95,27 @@ void CALLBACK DialogAnswerer::OnTimer(HWND, UINT, UINT_PTR id, DWORD)
 
 void DialogAnswerer::Tick()
 {
-    if (answered_ || failed_)
+    if (failed_)
         return;
+    if (answered_) {
+        // The answer must end the dialog; one that is still there after the time-out is
+        // ended by force so that the test fails instead of hanging.
+        if (!IsWindow(answeredDialog_)) {
+            KillTimer(nullptr, timer_);
+            Answerers().erase(timer_);
+            timer_ = 0;
+        } else if (LONG(GetTickCount() - deadline_) > 0) {
+            failed_ = true;
+            EndDialog(answeredDialog_, IDCANCEL);
+            PostMessageA(answeredDialog_, WM_CLOSE, 0, 0);
+        }
+        return;
+    }
     HWND dlg = FindThreadDialog(anyCaption_ ? nullptr : caption_.c_str());
     if (dlg) {
         answered_ = true;
-        KillTimer(nullptr, timer_);
-        Answerers().erase(timer_);
-        timer_ = 0;
+        answeredDialog_ = dlg;
+        deadline_ = GetTickCount() + answerTimeoutMs_;
         act_(dlg);
         return;
     }

@@ -21,7 +21,8 @@ struct Bitmap {
 // it looks among this thread's visible windows of class "#32770" for one whose caption is
 // `caption` (nullptr: any) and calls `act` with it once. When nothing was answered within
 // `timeoutMs`, every dialog of this thread is cancelled and Failed() becomes true, so a broken
-// test fails instead of hanging.
+// test fails instead of hanging; likewise when the dialog answered is still there `timeoutMs`
+// after the answer.
 class DialogAnswerer {
 public:
     DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs = 10000);
@@ -38,6 +39,8 @@ private:
     bool anyCaption_;
     std::function<void(HWND)> act_;
     DWORD deadline_;
+    DWORD answerTimeoutMs_;
+    HWND answeredDialog_ = nullptr;
     UINT_PTR timer_ = 0;
     bool answered_ = false;
     bool failed_ = false;
