@@ -1,5 +1,6 @@
 #include "SaveIOKUS.h"
 #include "DxfTestUtil.h"
+#include "ModulePath.h"
 
 #include <gtest/gtest.h>
 
@@ -294,4 +295,30 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
     const std::string bytes = dxftest::ReadAll(path);
     EXPECT_EQ(0u, bytes.find("  0\r\nSECTION"));
     EXPECT_NE(std::string::npos, bytes.find("EOF"));
+}
+
+// The layer table is taken from the program's folder, not from the current directory.
+TEST(DxfExport, LayerTableBesideTheProgram)
+{
+    const std::string table = GetProgramFolder() + "DXFLAYER.TBL";
+    ASSERT_TRUE(CopyFileA(ExportFixture("DXFLAYER.TBL").c_str(), table.c_str(), FALSE));
+    const std::string cwdDir = svtest::TempDir();
+    char oldCwd[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, oldCwd);
+    CopyFileA(ExportFixture("format.tbl").c_str(), (cwdDir + "\\DXFLAYER.TBL").c_str(), FALSE);
+    SetCurrentDirectoryA(cwdDir.c_str());
+
+    MK_LIST<CLS_IOKUS> list;
+    CLS_IOKUS p = Piece("P", "1", "2", FRECT(0.0f, 10.0f, 10.0f, 0.0f), 1, {Pt(0, 0, false), Pt(10, 10, true)});
+    list.Add(&p);
+    const std::string path = cwdDir + "\\layers.dxf";
+    const int rc = SaveIOKUS(path.c_str(), &list);
+    SetCurrentDirectoryA(oldCwd);
+    DeleteFileA(table.c_str());
+    ASSERT_EQ(DXFEXPORT_OK, rc);
+    const std::string bytes = dxftest::ReadAll(path);
+    EXPECT_NE(std::string::npos, bytes.find("\r\n  2\r\nCUT\r\n"));       // the outline's layer
+    EXPECT_NE(std::string::npos, bytes.find("\r\n  8\r\nCUT\r\n"));
+    EXPECT_NE(std::string::npos, bytes.find("\r\n  2\r\nS\r\n 70\r\n     0\r\n 62\r\n    -3\r\n"));
+    EXPECT_EQ(std::string::npos, bytes.find("C%d"));
 }
