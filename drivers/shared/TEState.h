@@ -5,6 +5,13 @@
 
 class TEState {
 public:
+    // The block gives no usable piece (too few points, an open boundary).
+    class TEFormat {};
+    // Memory ran out.
+    class TEMemory {};
+    // Any other failure inside an import step.
+    class TEInternal {};
+
     // A processor fault (or a check that stands in for one) carried out of a reader: the name of
     // the source that raised it, the line the raiser gives, the fault code and the fault address.
     // The address is pointer-sized so a 64-bit fault address is not cut; the object only travels
