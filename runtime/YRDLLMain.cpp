@@ -1,6 +1,8 @@
 // YRDLL, the common runtime library: module entry and the language of its own resources.
 #include "YRDLLMain.h"
 #include "CLS_Language.h"
+#include "DSP_Magnify.h"
+#include "MagKUK.h"
 #include "LogSettings.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -10,24 +12,11 @@ namespace {
 const char kMagnifyFrameClass[] = "YRN_DSP_Magnify";
 const char kMagnifyViewClass[] = "MagnifyKukuc";
 
-// Window procedures of the magnifier's frame and view classes. The classes belong to the
-// library so that any module can create a magnifier; the magnifier's own procedures take
-// these places.
-LRESULT CALLBACK MagnifyFrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK MagnifyViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return DefWindowProcA(window, message, wParam, lParam);
-}
-
 void RegisterWindowClasses(HINSTANCE instance)
 {
     WNDCLASSEXA view = {};
     view.cbSize = sizeof view;
-    view.lpfnWndProc = MagnifyViewProc;
+    view.lpfnWndProc = MagKUKUC::WindowProc;
     view.hInstance = instance;
     view.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     view.lpszClassName = kMagnifyViewClass;
@@ -36,7 +25,7 @@ void RegisterWindowClasses(HINSTANCE instance)
     WNDCLASSEXA frame = {};
     frame.cbSize = sizeof frame;
     frame.style = CS_BYTEALIGNCLIENT;
-    frame.lpfnWndProc = MagnifyFrameProc;
+    frame.lpfnWndProc = _YRNMAGNIFYProc;
     frame.hInstance = instance;
     frame.hIcon = LoadIconA(instance, "DSPSMMAG");
     frame.hIconSm = frame.hIcon;
