@@ -33,36 +33,68 @@ float NonNegativeAngle(float a)
     return float(d);
 }
 
+// An integer right-aligned in `width` columns and a line end, as "%*d\n" writes it; the end of
+// what was written. The formatted printf family of the runtime is slow enough to dominate
+// large drawings, so pairs are built by hand and written with one fwrite each.
+char* PutAligned(char* p, int value, int width)
+{
+    char digits[16];
+    const std::to_chars_result r = std::to_chars(digits, digits + sizeof digits, value);
+    int n = int(r.ptr - digits);
+    for (int i = n; i < width; ++i)
+        *p++ = ' ';
+    std::memcpy(p, digits, size_t(n));
+    p += n;
+    *p++ = '\n';
+    return p;
+}
+
+int PutLine(const char* buf, const char* end, FILE* fp)
+{
+    const size_t n = size_t(end - buf);
+    if (std::fwrite(buf, 1, n, fp) != n)
+        return -1;
+    return Status(fp);
+}
+
 }  // namespace
 
 int DxfPutReal(int code, float value, FILE* fp)
 {
     // "%.6f" in the C locale, whatever locale the process runs in.
     char buf[400];
-    int n = std::snprintf(buf, sizeof buf, "%3d\n", code);
-    if (n < 0)
-        return -1;
-    const std::to_chars_result r =
-        std::to_chars(buf + n, buf + sizeof buf - 2, double(value), std::chars_format::fixed, 6);
+    char* p = PutAligned(buf, code, 3);
+    const std::to_chars_result r = std::to_chars(p, buf + sizeof buf - 2, double(value), std::chars_format::fixed, 6);
     if (r.ec != std::errc())
         return -1;
     char* e = r.ptr;
     *e++ = '\n';
-    if (std::fwrite(buf, 1, size_t(e - buf), fp) != size_t(e - buf))
-        return -1;
-    return Status(fp);
+    return PutLine(buf, e, fp);
 }
 
 int DxfPutInt(int code, int value, FILE* fp)
 {
-    if (std::fprintf(fp, "%3d\n%6d\n", code, value) < 0)
-        return -1;
-    return Status(fp);
+    char buf[48];
+    char* e = PutAligned(PutAligned(buf, code, 3), value, 6);
+    return PutLine(buf, e, fp);
 }
 
 int DxfPutText(int code, const char* value, FILE* fp)
 {
-    if (std::fprintf(fp, "%3d\n%s\n", code, value ? value : "") < 0)
+    char head[24];
+    char* e = PutAligned(head, code, 3);
+    const char* text = value ? value : "";
+    const size_t n = std::strlen(text);
+    char buf[320];
+    if (n + 1 <= sizeof buf - size_t(e - head)) {
+        // One write for the pair.
+        size_t h = size_t(e - head);
+        std::memcpy(buf, head, h);
+        std::memcpy(buf + h, text, n);
+        buf[h + n] = '\n';
+        return PutLine(buf, buf + h + n + 1, fp);
+    }
+    if (PutLine(head, e, fp) < 0 || std::fwrite(text, 1, n, fp) != n || std::fputc('\n', fp) == EOF)
         return -1;
     return Status(fp);
 }
