@@ -310,6 +310,19 @@ class NetworkCopyTest : public BFileTest {
 protected:
     static void SetUpTestSuite()
     {
+        // The working copies land in the temporary folder, which the other test programs
+        // running beside this one share: this program gets one of its own, or their copies
+        // would be counted as ours.
+        for (Saved& v : saved_) {
+            char value[MAX_PATH];
+            DWORD n = GetEnvironmentVariableA(v.name, value, sizeof value);
+            v.set = n > 0 && n < sizeof value;
+            v.value = v.set ? value : "";
+        }
+        std::string own = svtest::TempDir() + "\\";
+        for (const Saved& v : saved_)
+            SetEnvironmentVariableA(v.name, own.c_str());
+        ASSERT_EQ(own, TempFolder());
         share_ = svtest::TempDir() + "\\";
         std::string unix = UnixPath(share_);
         ASSERT_FALSE(unix.empty());
@@ -319,6 +332,8 @@ protected:
     {
         if (defined_)
             DefineDrive(kLetter, nullptr);
+        for (const Saved& v : saved_)
+            SetEnvironmentVariableA(v.name, v.set ? v.value.c_str() : nullptr);
     }
     void SetUp() override
     {
@@ -339,10 +354,17 @@ protected:
     }
     void Snapshot() { before_ = DrvFiles(TempFolder()); }
 
+    struct Saved {
+        const char* name;
+        bool set;
+        std::string value;
+    };
+    static Saved saved_[2];
     static std::string share_;
     static bool defined_;
     std::set<std::string> before_;
 };
+NetworkCopyTest::Saved NetworkCopyTest::saved_[2] = {{"TMP", false, {}}, {"TEMP", false, {}}};
 std::string NetworkCopyTest::share_;
 bool NetworkCopyTest::defined_ = false;
 
