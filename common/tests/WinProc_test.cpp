@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include "ScopedWin.h"
+#include "WinProc.h"
+
+namespace {
+
+std::string g_lastWhat;
+void RecordingSink(const char*, const char* what) { g_lastWhat = what; }
+
+struct SinkScope {
+    SinkScope() { g_lastWhat.clear(); old = sv::SetProcFailureSink(RecordingSink); }
+    ~SinkScope() { sv::SetProcFailureSink(old); }
+    sv::ProcFailureSink old;
+};
+
+class TestWindow : public sv::WindowObject {
+public:
+    bool throwOnCreate = false;
+    bool throwOnPaintMsg = false;
+    int finals = 0;
+    UINT lastMsg = 0;
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_CREATE && throwOnCreate)
+            throw std::runtime_error("create failed");
+        if (msg == WM_USER + 1) {
+            if (throwOnPaintMsg)
+                throw std::runtime_error("user message failed");
+            return 42;
+        }
+        lastMsg = msg;
+        return Default(msg, w, l);
+    }
+    void OnFinalMessage() override { ++finals; }
+};
+
+const char* RegisterTestClass()
+{
+    static const char* name = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = sv::WindowObject::Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SvWinProcTest";
+        RegisterClassA(&wc);
+        return "SvWinProcTest";
+    }();
+    return name;
+}
+
+HWND Create(TestWindow* w)
+{
+    return CreateWindowExA(0, RegisterTestClass(), "t", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), w);
+}
+
+} // namespace
+
+TEST(WindowObject, BindsHandlesAndUnbindsAtDestroy)
+{
+    TestWindow w;
+    HWND h = Create(&w);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(w.Hwnd(), h);
+    EXPECT_EQ(sv::WindowObject::FromHandle(h), &w);
+    EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 42);
+    DestroyWindow(h);
+    EXPECT_EQ(w.finals, 1);
+    EXPECT_EQ(w.Hwnd(), nullptr);
+}
+
+TEST(WindowObject, ExceptionIsReportedAndGivesTheFailureValue)
+{
+    SinkScope sink;
+    TestWindow failing;
+    failing.throwOnCreate = true;
+    EXPECT_EQ(Create(&failing), nullptr) << "WM_CREATE answered -1: creation fails";
+    EXPECT_EQ(g_lastWhat, "create failed");
+
+    TestWindow w;
+    w.throwOnPaintMsg = true;
+    HWND h = Create(&w);
+    ASSERT_NE(h, nullptr);
+    g_lastWhat.clear();
+    EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 0);
+    EXPECT_EQ(g_lastWhat, "user message failed");
+    DestroyWindow(h);
+}
+
+namespace {
+class TestDialog : public sv::DialogObject {
+public:
+    bool initSeen = false;
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg == WM_INITDIALOG) {
+            initSeen = true;
+            PostMessageA(m_hDlg, WM_USER + 2, 0, 0);
+            return TRUE;
+        }
+        if (msg == WM_USER + 2)
+            throw std::logic_error("dialog handler failed");
+        if (msg == WM_USER + 3) {
+            EndDialog(m_hDlg, 7);
+            return TRUE;
+        }
+        return FALSE;
+    }
+};
+
+INT_PTR CALLBACK ThrowingDlgProc(HWND, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_USER)
+        throw std::runtime_error("plain procedure failed");
+    return FALSE;
+}
+} // namespace
+
+TEST(DialogObject, BindsAtInitAndSurvivesAThrowingHandler)
+{
+    SinkScope sink;
+    // A dialog template in memory: no controls, just the frame.
+    alignas(4) WORD buf[64]{};
+    auto* tmpl = reinterpret_cast<DLGTEMPLATE*>(buf);
+    tmpl->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    tmpl->cx = 80;
+    tmpl->cy = 40;
+    TestDialog d;
+    // Ends the dialog from inside its modal loop, after the throwing message.
+    UINT_PTR timer = SetTimer(nullptr, 0, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        HWND found = nullptr;
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+            char cls[16];
+            GetClassNameA(w, cls, sizeof cls);
+            if (strcmp(cls, "#32770") == 0) {
+                *reinterpret_cast<HWND*>(p) = w;
+                return FALSE;
+            }
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&found));
+        if (found)
+            PostMessageA(found, WM_USER + 3, 0, 0);
+    });
+    INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl, nullptr, sv::DialogObject::Proc,
+                                        reinterpret_cast<LPARAM>(&d));
+    KillTimer(nullptr, timer);
+    EXPECT_TRUE(d.initSeen);
+    EXPECT_EQ(r, 7);
+    EXPECT_EQ(g_lastWhat, "dialog handler failed");
+
+    g_lastWhat.clear();
+    EXPECT_EQ((sv::GuardedDlgProc<ThrowingDlgProc>(nullptr, WM_USER, 0, 0)), FALSE);
+    EXPECT_EQ(g_lastWhat, "plain procedure failed");
+}
+
+TEST(ScopedWin, GuardsReleaseAndHandBack)
+{
+    char path[MAX_PATH];
+    GetTempPathA(MAX_PATH, path);
+    std::string file = std::string(path) + "sv_scopedwin_test.tmp";
+    {
+        sv::ScopedHandle h(CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(h);
+        // Exclusive: a second open fails while the guard holds it.
+        HANDLE second = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        EXPECT_EQ(second, INVALID_HANDLE_VALUE);
+    }
+    HANDLE again = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(again, INVALID_HANDLE_VALUE) << "the guard closed the file";
+    CloseHandle(again);
+    DeleteFileA(file.c_str());
+
+    sv::ScopedHandle invalid(INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(invalid);
+
+    sv::HeapPtr<char> block(static_cast<char*>(SvHeapAlloc(16)));
+    ASSERT_TRUE(block);
+    char* handed = block.release();
+    EXPECT_FALSE(block);
+    SvHeapFree(handed);
+}
