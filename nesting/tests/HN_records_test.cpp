@@ -1,4 +1,5 @@
 #include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_NestHeader.h"
 #include "nesting/station/HN_NestKus.h"
 #include "common/MK_LIST.h"
 
