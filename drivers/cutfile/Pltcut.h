@@ -1,6 +1,8 @@
 // The PLT/CUT cut-file driver: the system's own binary exchange format for pieces.
 #pragma once
 
+#include "DriverReport.h"
+
 #include <windows.h>
 
 #include <cstdint>
@@ -24,6 +26,9 @@ struct DRIVERS_API tagYRPOINT {
 };
 #pragma pack(pop)
 static_assert(sizeof(tagYRPOINT) == 13, "tagYRPOINT is 13 bytes");
+
+// Where the cut-file reader's messages go (text, caption); see DriverReport.h.
+typedef DriverReportFn PltReportHook;
 
 class DRIVERS_API DRV_PltCut : public DRV_FileFather {
 public:
@@ -61,9 +66,13 @@ public:
     int GetFileKind() const { return m_fileKind; }
 
     // Reads the points of the piece at piece.filePosition, outer boundary first. Returns
-    // &piece; null when the piece holds more points than a piece may (it then holds the first
-    // of them, as read). Throws TEMemory, TERead, TEFormat (a coordinate out of range).
+    // &piece; a piece with more points than a piece may hold is reported through the report
+    // hook and holds the first of them, as read. Throws TEMemory, TERead, TEFormat (a
+    // coordinate out of range).
     CLS_IOKUS* ReadPointsEx2(CLS_IOKUS& piece);
+
+    // Puts a report hook in for every cut-file driver of the process; gives the former one back.
+    static PltReportHook SetReportHook(PltReportHook hook, void* context, void** oldContext = nullptr);
 
     void GetInfo(long& a, long& b) override;
     int Create(char* name) override;

@@ -58,6 +58,13 @@ struct ReadFault {
     throw TEState::TEHw("Pltcut", kFaultLine, static_cast<int32_t>(EXCEPTION_ACCESS_VIOLATION), 0);
 }
 
+DriverReportHook g_report;
+
+void Report(const char* text, const char* caption)
+{
+    g_report.Show(text, caption, MB_OK | MB_ICONERROR);
+}
+
 void Trace(const char* what, const char* name)
 {
     char text[512];
@@ -905,6 +912,11 @@ IOKUS* DRV_PltCut::ReadKus(long offset)
 
 // ---- Point reader ----------------------------------------------------------------------------
 
+PltReportHook DRV_PltCut::SetReportHook(PltReportHook hook, void* context, void** oldContext)
+{
+    return g_report.Set(hook, context, oldContext);
+}
+
 CLS_IOKUS* DRV_PltCut::ReadPointsEx(CLS_IOKUS& piece)
 {
     return ReadPiecePoints(piece, false);
@@ -956,7 +968,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
         texts.blocks.reserve(kMaxTexts);
         bool haveAxes = false;
         float axes[6] = {};
-        bool header = false, truncated = false;
+        bool header = false, truncated = false, ownStart = false;
         bool annotation = false;
         uint16_t pen = 1;
         const bool dropArcs = extended && m_arc == 0;
@@ -1049,8 +1061,11 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
                           piece.name1);
                 break;
             case PLT_PIECESTART:
-                if (!raw.empty() && !header)
+                // The piece's own start record is the first one met; any later one ends the
+                // piece, an empty one too, so an empty piece never reads on into the next.
+                if (!header && (ownStart || !raw.empty()))
                     more = false;
+                ownStart = true;
                 break;
             case PLT_JOBEND:
             case PLT_FILEEND:
@@ -1087,10 +1102,13 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
             piece.boundaryBox = box;
             piece.fullBox = box;
         };
+        const char* const tooMany = "Too many points on piece !!";
+        const char* const tooManyCaption = " ERROR IN PLT OR CUT ";
         if (truncated) {
             Trace("too many points, delivered unprocessed:", piece.name1);
             asRead(raw);
-            return nullptr;
+            Report(tooMany, tooManyCaption);
+            return &piece;
         }
         if (extended && IsShell(piece.name1)) {
             asRead(raw);
@@ -1101,7 +1119,8 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
             if (!ArcPass(raw)) {
                 Trace("too many points, delivered unprocessed:", piece.name1);
                 asRead(original);
-                return nullptr;
+                Report(tooMany, tooManyCaption);
+                return &piece;
             }
         }
         const Contour c = m_fileKind == 1 ? FindBoundaryPlot(raw)

@@ -396,12 +396,30 @@ int WriteDrawing(FILE* fp, MK_LIST<CLS_IOKUS>& pieces, const DxfLayerTable& laye
     return DXFEXPORT_OK;
 }
 
+// Every outline point and text position of the piece is a finite number.
+bool AllFinite(const CLS_IOKUS& k)
+{
+    for (uint32_t i = 0; k.outline && i < k.outlineCount; ++i)
+        if (!std::isfinite(k.outline[i].x) || !std::isfinite(k.outline[i].y))
+            return false;
+    for (uint32_t i = 0; k.texts && i < k.textCount; ++i)
+        if (!std::isfinite(k.texts[i].GetPosTxt_X()) || !std::isfinite(k.texts[i].GetPosTxt_Y()))
+            return false;
+    return true;
+}
+
 int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
 {
     if (!pieces || pieces->GetCount() == 0 || !pieces->GetAt(0))
         return DXFEXPORT_EMPTY;
     if (!file || !*file)
         return DXFEXPORT_CREATE;
+    // A damaged piece would write "nan" or "inf" into the drawing: refused before anything is
+    // written.
+    for (uint16_t i = 0; i < pieces->GetCount(); ++i)
+        if (const CLS_IOKUS* k = pieces->GetAt(i))
+            if (!AllFinite(*k))
+                return DXFEXPORT_RANGE;
 
     // The drawing goes to a file beside the target, which it replaces only when complete.
     const std::string temp = std::string(file) + ".~tmp";

@@ -17,6 +17,7 @@ enum : int {
     DXFEXPORT_CREATE = -1,  // the file cannot be created
     DXFEXPORT_WRITE = -2,   // a write failed; the former file (if any) is unchanged
     DXFEXPORT_EMPTY = -3,   // no pieces given
+    DXFEXPORT_RANGE = -4,   // a piece holds a point that is not a finite number; nothing written
 };
 
 // Layer slots of the export and their keys in DXFLAYER.TBL.

@@ -3,6 +3,7 @@
 
 #include "DxfReader.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -70,6 +71,41 @@ bool TEntity::ReadLayerColor(DXFReader& r)
     return false;
 }
 
+namespace {
+
+// Groups 210 to 239 count as integers in the reader's table of kinds: their real value is taken
+// from the text of the line. A value that is not a finite number gives 0.
+double RealOfValue(const DXFReader& r)
+{
+    const char* b = r.value;
+    while (*b == ' ' || *b == '\t')
+        ++b;
+    if (*b == '+')
+        ++b;
+    double d = 0;
+    const char* end = b + std::strlen(b);
+    if (std::from_chars(b, end, d).ec != std::errc() || !std::isfinite(d))
+        return 0;
+    return d;
+}
+
+}  // namespace
+
+bool TEntity::ReadPlane(DXFReader& r, int elevationCode)
+{
+    switch (r.code) {
+    case 210: extrusion.x = RealOfValue(r); return true;
+    case 220: extrusion.y = RealOfValue(r); return true;
+    case 230: extrusion.z = RealOfValue(r); return true;
+    default:
+        if (r.code == elevationCode) {
+            elevation = r.real;
+            return true;
+        }
+        return false;
+    }
+}
+
 int TEntPoint::GetType() const { return DXFW_POINT; }
 
 int TEntPoint::Read(DXFReader& r)
@@ -111,7 +147,7 @@ int TEntCircle::Read(DXFReader& r)
 {
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
+        if (ReadLayerColor(r) || ReadPlane(r, 30))
             continue;
         switch (r.code) {
         case 10: base.x = r.real; break;
@@ -155,7 +191,7 @@ int TEntArc::Read(DXFReader& r)
 {
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
+        if (ReadLayerColor(r) || ReadPlane(r, 30))
             continue;
         switch (r.code) {
         case 10: base.x = r.real; break;
@@ -175,13 +211,14 @@ int TEntEllipse::Read(DXFReader& r)
 {
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
+        if (ReadLayerColor(r) || ReadPlane(r, 30))
             continue;
         switch (r.code) {
         case 10: base.x = r.real; break;
         case 20: base.y = r.real; break;
         case 11: axis.x = r.real; break;
         case 21: axis.y = r.real; break;
+        case 31: axisZ = r.real; break;
         case 40: ratio = r.real; break;
         case 41: startParam = r.real; break;
         case 42: endParam = r.real; break;
@@ -264,7 +301,7 @@ int TEntPolyline::Read(DXFReader& r)
 {
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
+        if (ReadLayerColor(r) || ReadPlane(r, 30))
             continue;
         switch (r.code) {
         case 10: base.x = r.real; break;
@@ -329,7 +366,7 @@ int TEntLWPolyline::Read(DXFReader& r)
     double x = 0;
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
+        if (ReadLayerColor(r) || ReadPlane(r, 38))
             continue;
         switch (r.code) {
         case 70: flags = r.integer; break;
@@ -517,7 +554,7 @@ int TEntInsert::Read(DXFReader& r)
 {
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
+        if (ReadLayerColor(r) || ReadPlane(r, 30))
             continue;
         switch (r.code) {
         case 2: block = r.FindBlock(r.value); break;
@@ -525,6 +562,7 @@ int TEntInsert::Read(DXFReader& r)
         case 20: base.y = r.real; break;
         case 41: scaleX = r.real; break;
         case 42: scaleY = r.real; break;
+        case 43: scaleZ = r.real; break;
         case 50: rotation = r.real; break;
         default: break;
         }

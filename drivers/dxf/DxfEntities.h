@@ -87,6 +87,15 @@ private:
     }
 };
 
+// A direction in space: the extrusion of an entity (groups 210, 220, 230).
+struct DXFVECTOR {
+    double x;
+    double y;
+    double z;
+    DXFVECTOR() : x(0), y(0), z(1) {}
+    DXFVECTOR(double vx, double vy, double vz) : x(vx), y(vy), z(vz) {}
+};
+
 struct DXFPOINT {
     double x;
     double y;
@@ -105,14 +114,23 @@ public:
     int16_t layer;
     int32_t color;
     DXFPOINT base;
+    // Plane of the entities drawn in their own coordinate system (arcs, circles, 2-D
+    // polylines, inserts): its normal and the height of the entity above the origin along it.
+    // Coordinates of those entities are in that system; (0, 0, 1) is the drawing's own plane.
+    DXFVECTOR extrusion;
+    double elevation;
 
-    TEntity() : layer(0), color(0) {}
+    TEntity() : layer(0), color(0), elevation(0) {}
     virtual ~TEntity();
     virtual int GetType() const;
+    // The extrusion is other than (0, 0, 1).
+    bool HasOwnPlane() const { return extrusion.x != 0 || extrusion.y != 0 || extrusion.z != 1; }
 
 protected:
     // Groups 8 and 62, shared by every reader; true when the current pair was one of them.
     bool ReadLayerColor(DXFReader& r);
+    // Groups 210, 220, 230 and the elevation group; true when the current pair was one of them.
+    bool ReadPlane(DXFReader& r, int elevationCode);
 };
 
 class DRIVERS_API TEntPoint : public TEntity {
@@ -148,9 +166,12 @@ public:
     int Read(DXFReader& r);
 };
 
+// Centre and axis of an ellipse are given in world coordinates (with their z in `elevation`
+// and `axisZ`); the extrusion only turns the direction of its minor axis.
 class DRIVERS_API TEntEllipse : public TEntity {
 public:
     DXFPOINT axis;
+    double axisZ = 0;
     double ratio;
     double startParam;
     double endParam;
@@ -270,6 +291,7 @@ public:
     double rotation;
     double scaleX;
     double scaleY;
+    double scaleZ = 1.0;
     TEntInsert() : block(-1), rotation(0), scaleX(1.0), scaleY(1.0) {}
     int GetType() const override;
     int Read(DXFReader& r);

@@ -30,6 +30,45 @@ void AddDrillPair(Outline& o, const DXFPOINT& p, int pen)
     o.Add(p.x, p.y, pen, 1, F_DRILL);
 }
 
+// Every point of the piece stays in the float range through the insert's scale and move.
+bool PlacementFits(const CLS_IOKUS& k, const TEntInsert& ins, double unit)
+{
+    const double bx = ins.base.x * unit, by = ins.base.y * unit;
+    if (!FitsFloat(bx) || !FitsFloat(by))
+        return false;
+    const FRECT& r = k.fullBox;
+    for (double x : {double(r.left), double(r.right)})
+        for (double y : {double(r.bottom), double(r.top)}) {
+            const double sx = x * ins.scaleX, sy = y * ins.scaleY;
+            // The centring and the move add at most twice the scaled extent and the base.
+            if (!FitsFloat(4 * sx) || !FitsFloat(4 * sy) || !FitsFloat(std::fabs(4 * sx) + std::fabs(bx)) ||
+                !FitsFloat(std::fabs(4 * sy) + std::fabs(by)))
+                return false;
+        }
+    return true;
+}
+
+// Turns a placed piece from the insert's own plane into the drawing's plane.
+void PlaceInPlane(CLS_IOKUS* piece, const Plane& plane, double unit)
+{
+    const double z = plane.z * unit;
+    for (uint32_t i = 0; piece->outline && i < piece->outlineCount; ++i) {
+        double x, y;
+        plane.Map3(piece->outline[i].x, piece->outline[i].y, z, x, y);
+        piece->outline[i].x = float(x);
+        piece->outline[i].y = float(y);
+    }
+    for (uint32_t i = 0; piece->texts && i < piece->textCount; ++i) {
+        CLS_OtherText& t = piece->texts[i];
+        if (t.GetRecord() != 3)
+            continue;
+        double x, y;
+        plane.Map3(t.GetPosTxt_X(), t.GetPosTxt_Y(), z, x, y);
+        t.SetPosition(float(x), float(y));
+    }
+    SetRects(piece);
+}
+
 }  // namespace
 
 CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourAsPen)
@@ -71,6 +110,10 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             if (!k->name2 && m_sizeMarker && std::strlen(T) > std::strlen(m_sizeMarker) &&
                 BeginsWith(T, m_sizeMarker))
                 SetPieceName(k.get(), 1, T + std::strlen(m_sizeMarker));
+            if (!FitsFloat(t.base.x * m_unit) || !FitsFloat(t.base.y * m_unit)) {
+                m_doc->ReportEntity(type);
+                continue;
+            }
             tagAPOINT pos;
             pos.x = float(t.base.x * m_unit);
             pos.y = float(t.base.y * m_unit);
@@ -90,6 +133,7 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             continue;
         if (pen == 0)
             pen = 1;
+        const uint32_t mark = o.Count();
         switch (type) {
         case DXFW_POINT: {
             if (!Finite(e->base))
@@ -117,6 +161,7 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             for (uint32_t d = 0; d < m_drillCount; ++d)
                 drill = drill || m_drill[d] == pen;
             if (drill) {
+                PlaneScope plane(o, *e);
                 if (Finite(e->base))
                     AddDrillPair(o, e->base, pen);
             } else {
@@ -143,6 +188,7 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             ++m_dropped;
             break;
         }
+        Settle(o, mark, *m_doc, type);
     }
 
     if (o.Count() < 4)
@@ -196,13 +242,21 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
 
     SetRects(k.get());
     if (ins && Finite(ins->base) && Finite(ins->scaleX) && Finite(ins->scaleY) && Finite(ins->rotation)) {
-        ScaleKus(k.get(), float(ins->scaleX), float(ins->scaleY));
-        CenterKus(k.get());
-        tagAPOINT at;
-        at.x = float(ins->base.x * m_unit);
-        at.y = float(ins->base.y * m_unit);
-        MoveKus(k.get(), at);
-        RotateKus(k.get(), float(ins->rotation));
+        if (!PlacementFits(*k, *ins, m_unit)) {
+            // A scale or an insertion point that takes the piece out of range: the placement
+            // is left out, the piece stays where its block has it.
+            m_doc->ReportEntity(DXFW_INSERT);
+        } else {
+            ScaleKus(k.get(), float(ins->scaleX), float(ins->scaleY));
+            CenterKus(k.get());
+            tagAPOINT at;
+            at.x = float(ins->base.x * m_unit);
+            at.y = float(ins->base.y * m_unit);
+            MoveKus(k.get(), at);
+            RotateKus(k.get(), float(ins->rotation));
+            if (ins->HasOwnPlane())
+                PlaceInPlane(k.get(), Plane(*ins), m_unit);
+        }
     }
 
     if (!k->name1) {

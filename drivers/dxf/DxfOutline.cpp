@@ -17,6 +17,49 @@ const double DegPerRad = 57.29577951308;
 const double TwoPi = 6.283185307179586;
 }
 
+Plane::Plane(const DXFVECTOR& normal, double elevation) : z(elevation)
+{
+    const double len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+    if (!(len > 0) || !std::isfinite(len))
+        return;
+    const double n[3] = {normal.x / len, normal.y / len, normal.z / len};
+    if (n[0] == 0 && n[1] == 0 && n[2] == 1)
+        return;
+    identity = false;
+    const double limit = 1.0 / 64.0;
+    // x axis: world y (or world z) crossed with the normal, then the y axis completes it.
+    double a[3];
+    if (std::fabs(n[0]) < limit && std::fabs(n[1]) < limit) {
+        a[0] = n[2];  // (0, 1, 0) x n
+        a[1] = 0;
+        a[2] = -n[0];
+    } else {
+        a[0] = -n[1];  // (0, 0, 1) x n
+        a[1] = n[0];
+        a[2] = 0;
+    }
+    const double al = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    for (int i = 0; i < 3; ++i) {
+        ax[i] = a[i] / al;
+        az[i] = n[i];
+    }
+    ay[0] = n[1] * ax[2] - n[2] * ax[1];
+    ay[1] = n[2] * ax[0] - n[0] * ax[2];
+    ay[2] = n[0] * ax[1] - n[1] * ax[0];
+}
+
+bool FitsFloat(double v) { return std::isfinite(v) && std::fabs(v) <= double(FLT_MAX); }
+
+bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type)
+{
+    if (!o.OutOfRange())
+        return true;
+    o.ClearOutOfRange();
+    o.Truncate(mark);
+    doc.ReportEntity(type);
+    return false;
+}
+
 bool Finite(double v) { return std::isfinite(v); }
 bool Finite(const DXFPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -58,12 +101,32 @@ void Outline::Reserve(uint64_t budget)
     cap = uint32_t(want);
 }
 
+tagAPOINT Outline::Stored(double x, double y) const
+{
+    double wx = x, wy = y;
+    if (plane)
+        plane->Map(x, y, wx, wy);
+    tagAPOINT t;
+    t.x = float(wx * unit);
+    t.y = float(wy * unit);
+    return t;
+}
+
 void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
 {
     Reserve(1);
+    double wx = x, wy = y;
+    if (plane)
+        plane->Map(x, y, wx, wy);
+    wx *= unit;
+    wy *= unit;
+    if (!FitsFloat(wx) || !FitsFloat(wy)) {
+        outOfRange = true;
+        wx = wy = 0;
+    }
     tagAPOINT& t = p[n++];
-    t.x = float(x * unit);
-    t.y = float(y * unit);
+    t.x = float(wx);
+    t.y = float(wy);
     t.atr.ClearAtr();
     t.atr.SetPen(pen >= 0 && pen <= ATR::PEN_LIMIT ? uint16_t(pen) : uint16_t(0), down);
     t.atr.SetAtr(uint16_t(t.atr.GetAtr() | flags));
@@ -98,6 +161,7 @@ void AddCircle(Outline& o, const TEntCircle& e, int pen, float chord, bool withC
 {
     if (!Finite(e.base) || !Finite(e.radius))
         return;
+    PlaneScope plane(o, e);
     const int n = e.GetSegments(o.unit, chord);
     double step = 0;
     e.GetAngleStep(step, o.unit, chord);
@@ -130,13 +194,10 @@ void AddArc(Outline& o, const TEntArc& e, int pen)
     e.GetPoint(e.startAngle, S);
     e.GetPoint(e.endAngle, E);
     o.Reserve(uint64_t(n) + 6);
+    PlaneScope plane(o, e);
     bool backwards = false;
-    if (o.Count()) {
-        tagAPOINT t;
-        t.x = float(E.x * o.unit);
-        t.y = float(E.y * o.unit);
-        backwards = Near(t, o.Last());
-    }
+    if (o.Count())
+        backwards = Near(o.Stored(E.x, E.y), o.Last());
     DXFPOINT q;
     if (!backwards) {
         o.Add(S.x, S.y, pen, 0, F_ARC);
@@ -210,10 +271,10 @@ void Vertex(Outline& o, const DXFPOINT& v, const DXFPOINT& w, double bulge, bool
     }
 }
 
-bool WithinTenth(const tagAPOINT& last, const DXFPOINT& v, double unit)
+bool WithinTenth(const Outline& o, const tagAPOINT& last, const DXFPOINT& v)
 {
-    return std::fabs(double(last.x) - double(float(v.x * unit))) <= 0.1 &&
-           std::fabs(double(last.y) - double(float(v.y * unit))) <= 0.1;
+    const tagAPOINT t = o.Stored(v.x, v.y);
+    return std::fabs(double(last.x) - double(t.x)) <= 0.1 && std::fabs(double(last.y) - double(t.y)) <= 0.1;
 }
 
 }  // namespace
@@ -227,13 +288,16 @@ void AddPolyline(Outline& o, const TEntPolyline& e, int pen, bool endWritten, bo
         if (!Finite(e[i].base))
             return;
     const bool closed = (e.flags & 1) != 0;
+    // 3-D polylines and meshes hold world coordinates; only 2-D ones lie in their own plane.
+    const TEntity flat;
+    PlaneScope plane(o, (e.flags & (8 | 16 | 64)) ? flat : static_cast<const TEntity&>(e));
     o.Reserve(uint64_t(k) + 2);
     for (uint32_t i = 0; i < k; ++i) {
         const bool hasNext = i + 1 < k;
         const DXFPOINT& w = hasNext ? e[i + 1].base : e[0].base;
         Vertex(o, e[i].base, w, e[i].bulge, hasNext || closed, pen, i == 0 ? 0 : 1, F_NONE, endWritten);
     }
-    if (closed && (closeAlways || !WithinTenth(o.Last(), e[0].base, o.unit)))
+    if (closed && (closeAlways || !WithinTenth(o, o.Last(), e[0].base)))
         o.Add(e[0].base.x, e[0].base.y, pen, 1);
 }
 
@@ -249,6 +313,7 @@ void AddLWPolyline(Outline& o, const TEntLWPolyline& e, int pen)
     for (uint32_t i = 0; i < k; ++i)
         if (!Finite(e[i]))
             return;
+    PlaneScope plane(o, e);
     o.Reserve(uint64_t(k) + 2);
     for (uint32_t i = 0; i < k; ++i) {
         const bool hasNext = i + 1 < k;
@@ -256,7 +321,7 @@ void AddLWPolyline(Outline& o, const TEntLWPolyline& e, int pen)
         Vertex(o, e[i], w, e.GetBulge(i), hasNext || closed, pen, i == 0 ? 0 : 1, i == 0 ? F_TURN : F_NONE, true);
     }
     if (closed) {
-        if (!WithinTenth(o.Last(), e[0], o.unit))
+        if (!WithinTenth(o, o.Last(), e[0]))
             o.Add(e[0].x, e[0].y, pen, 1, F_TURN);
     } else {
         o.Last().atr.SetTurn(1);
@@ -348,10 +413,15 @@ void AddEllipse(Outline& o, const TEntEllipse& e, int pen)
     if (!Finite(e.base) || !Finite(e.axis) || !Finite(e.ratio) || !Finite(e.startParam) ||
         !Finite(e.endParam))
         return;
-    const double ax = e.axis.x, ay = e.axis.y;
-    const double major = std::hypot(ax, ay);
-    if (!(major > 0))
+    // Centre and major axis are in world coordinates; the minor axis is the normal crossed with
+    // the major one, so the extrusion turns the sense of the ellipse.
+    const Plane pl(e);
+    const double* nz = pl.az;
+    const double ax = e.axis.x, ay = e.axis.y, az = e.axisZ;
+    const double major = std::sqrt(ax * ax + ay * ay + az * az);
+    if (!(major > 0) || !Finite(az))
         return;
+    const double bx = nz[1] * az - nz[2] * ay, by = nz[2] * ax - nz[0] * az;
     double t0 = e.startParam, t1 = e.endParam;
     while (t1 <= t0)
         t1 += TwoPi;
@@ -362,19 +432,14 @@ void AddEllipse(Outline& o, const TEntEllipse& e, int pen)
     const int n = std::max(8, ArcSegments(length) + 3);
     auto at = [&](double t) {
         const double c = std::cos(t), s = std::sin(t) * e.ratio;
-        return DXFPOINT(e.base.x + c * ax - s * ay, e.base.y + c * ay + s * ax);
+        return DXFPOINT(e.base.x + c * ax + s * bx, e.base.y + c * ay + s * by);
     };
     std::vector<DXFPOINT> pts(size_t(n) + 1);
     for (int i = 0; i <= n; ++i)
         pts[size_t(i)] = at(t0 + (t1 - t0) * i / n);
     // Like an arc, it turns itself to continue the outline.
-    if (o.Count()) {
-        tagAPOINT t;
-        t.x = float(pts.back().x * o.unit);
-        t.y = float(pts.back().y * o.unit);
-        if (Near(t, o.Last()))
-            std::reverse(pts.begin(), pts.end());
-    }
+    if (o.Count() && Near(o.Stored(pts.back().x, pts.back().y), o.Last()))
+        std::reverse(pts.begin(), pts.end());
     o.Reserve(uint64_t(n) + 3);
     o.Add(pts[0].x, pts[0].y, pen, 0, F_ARC);
     for (int i = 1; i <= n; ++i)

@@ -20,8 +20,43 @@ inline bool Near(const tagAPOINT& a, const tagAPOINT& b) { return Near(a.x, b.x)
 
 enum : uint16_t { F_NONE = 0, F_ARC = ATR::FL_ARC, F_DRILL = ATR::FL_DRILL, F_TURN = ATR::FL_TURN };
 
+// The map from an entity's own coordinate system (the arbitrary-axis rule of the format: its
+// x axis is world y (or world z, for normals near the z axis) crossed with the normal) to the
+// drawing's plane, z dropped.
+struct Plane {
+    double ax[3] = {1, 0, 0}, ay[3] = {0, 1, 0}, az[3] = {0, 0, 1};
+    double z = 0;
+    bool identity = true;
+
+    Plane() {}
+    // The plane of an entity with that normal and elevation; a normal of no length (damaged)
+    // counts as (0, 0, 1).
+    Plane(const DXFVECTOR& normal, double elevation);
+    explicit Plane(const TEntity& e) : Plane(e.extrusion, e.elevation) {}
+    void Map(double x, double y, double& wx, double& wy) const
+    {
+        if (identity) {
+            wx = x;
+            wy = y;
+            return;
+        }
+        wx = x * ax[0] + y * ay[0] + z * az[0];
+        wy = x * ax[1] + y * ay[1] + z * az[1];
+    }
+    // A point given in three coordinates of this system.
+    void Map3(double x, double y, double zz, double& wx, double& wy) const
+    {
+        wx = x * ax[0] + y * ay[0] + zz * az[0];
+        wy = x * ax[1] + y * ay[1] + zz * az[1];
+    }
+};
+
 // The outline of a piece under construction. Throws DXFEx_Memory when the heap refuses and
 // DXFEx_Boundary when a piece would outgrow ImportDXF::MaxPiecePoints.
+//
+// Points are given in the coordinates of the current plane (see PlaneScope) and drawing units.
+// A point that leaves the float range once mapped and multiplied by the unit factor is not
+// stored as such: the outline notes it, and Settle drops the entity that gave it.
 class Outline {
 public:
     Outline(double unit, uint32_t initial);
@@ -34,19 +69,52 @@ public:
     // A point in drawing units (multiplied by the unit factor here).
     void Add(double x, double y, int pen, int down, uint16_t flags = F_NONE);
     void AddStored(const tagAPOINT& p);
+    // The coordinates Add would store for (x, y).
+    tagAPOINT Stored(double x, double y) const;
     uint32_t Count() const { return n; }
+    // Drops the points from `mark` on.
+    void Truncate(uint32_t mark) { n = mark < n ? mark : n; }
+    // A point out of range was given since the last Settle.
+    bool OutOfRange() const { return outOfRange; }
+    void ClearOutOfRange() { outOfRange = false; }
     tagAPOINT& operator[](uint32_t i) { return p[i]; }
     tagAPOINT& Last() { return p[n - 1]; }
     // Hands the array (count + 1 entries at least) to the piece; the outline is then empty.
     void GiveTo(CLS_IOKUS* piece, uint32_t boundary);
 
     double unit;
+    const Plane* plane = nullptr;
 
 private:
+    bool outOfRange = false;
     tagAPOINT* p;
     uint32_t n;
     uint32_t cap;
 };
+
+// Puts the plane of an entity in force for the points added while it lives.
+class PlaneScope {
+public:
+    PlaneScope(Outline& o, const TEntity& e) : m_o(o), m_old(o.plane), m_plane(e)
+    {
+        if (!m_plane.identity)
+            o.plane = &m_plane;
+    }
+    ~PlaneScope() { m_o.plane = m_old; }
+    PlaneScope(const PlaneScope&) = delete;
+    PlaneScope& operator=(const PlaneScope&) = delete;
+
+private:
+    Outline& m_o;
+    const Plane* m_old;
+    Plane m_plane;
+};
+
+// Ends the points of one entity begun at `mark`: when one of them was out of range the entity's
+// points are dropped and the document reports it once. true when the entity was kept.
+bool Settle(Outline& o, uint32_t mark, const DXFReader& doc, int type);
+// A value that the unit factor (or a scale) takes out of the float range.
+bool FitsFloat(double v);
 
 // Counts of segments for curves of damaged files are capped; a non-finite value gives none.
 int ArcSegments(double length);

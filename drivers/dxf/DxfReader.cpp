@@ -12,12 +12,13 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-DXFReportHook g_hook = nullptr;
-void* g_hookContext = nullptr;
+DriverReportHook g_report;
 
 // Input is read in large blocks; a line longer than the largest block is kept up to that size
 // and the rest of it is dropped, so a damaged file without line ends cannot take all memory.
@@ -73,12 +74,23 @@ const WordEntry kSectionWords[] = {
     {"BLOCK_RECORD", DXFW_BLOCK_RECORD}, {"ENTITIES", DXFW_ENTITIES}, {"OBJECTS", DXFW_OBJECTS},
 };
 
+// Compares ASCII letters without regard to case; trailing blanks of text do not count.
+bool SameWord(const char* word, const char* text)
+{
+    for (; *word; ++word, ++text)
+        if (Upper(*text) != *word)
+            return false;
+    while (*text == ' ' || *text == '\t')
+        ++text;
+    return *text == '\0';
+}
+
 template <size_t N>
 int32_t LookUp(const WordEntry (&table)[N], const char* text)
 {
     const char first = Upper(text[0]);
     for (const WordEntry& w : table)
-        if (w.text[0] == first && SameText(w.text, text))
+        if (w.text[0] == first && SameWord(w.text, text))
             return w.number;
     return 0;
 }
@@ -148,20 +160,44 @@ DXFLayer::DXFLayer(const char* layerName, int32_t layerColor)
 
 DXFLayer::~DXFLayer() { delete[] name; }
 
+// Layer names folded to upper-case ASCII, each with its first index in the list.
+struct DXFLayerIndex {
+    std::unordered_map<std::string, uint32_t> first;
+    uint32_t indexed = 0;
+};
+
+namespace {
+
+std::string LayerKey(const char* name)
+{
+    std::string k(name);
+    for (char& c : k)
+        c = Upper(c);
+    return k;
+}
+
+}  // namespace
+
 DXFLayers::~DXFLayers()
 {
     for (uint32_t i = 0; i < count; ++i)
         delete data[i];
+    delete m_index;
 }
 
 int DXFLayers::Find(const char* name) const
 {
     if (!name)
         return -1;
-    for (uint32_t i = 0; i < count; ++i)
-        if (data[i]->name && SameText(data[i]->name, name))
-            return int(i);
-    return -1;
+    if (!m_index)
+        m_index = new DXFLayerIndex;
+    for (; m_index->indexed < count; ++m_index->indexed) {
+        const DXFLayer* l = data[m_index->indexed];
+        if (l && l->name)
+            m_index->first.emplace(LayerKey(l->name), m_index->indexed);
+    }
+    const auto it = m_index->first.find(LayerKey(name));
+    return it == m_index->first.end() ? -1 : int(it->second);
 }
 
 const char* DXFLayers::GetName(int i) const
@@ -309,12 +345,7 @@ int DXFReader::Close()
 
 DXFReportHook DXFReader::SetReportHook(DXFReportHook hook, void* context, void** oldContext)
 {
-    DXFReportHook old = g_hook;
-    if (oldContext)
-        *oldContext = g_hookContext;
-    g_hook = hook;
-    g_hookContext = context;
-    return old;
+    return g_report.Set(hook, context, oldContext);
 }
 
 void DXFReader::ReportError()
@@ -326,10 +357,19 @@ void DXFReader::ReportError()
     std::string text(n > 0 ? size_t(n) : 0, '\0');
     if (n > 0)
         std::snprintf(&text[0], size_t(n) + 1, fmt, unsigned(lineCount), shownCode, value);
-    if (g_hook)
-        g_hook(g_hookContext, text.c_str(), "DXF Import");
-    else
-        MessageBoxA(nullptr, text.c_str(), "DXF Import", MB_OK);
+    g_report.Show(text.c_str(), "DXF Import", MB_OK);
+}
+
+void DXFReader::ReportEntity(int type) const
+{
+    ++reportCount;
+    const char* name = "an";
+    for (const WordEntry& w : kEntityWords)
+        if (w.number == type)
+            name = w.text;
+    char text[160];
+    std::snprintf(text, sizeof text, "Error in %s entity: a number is out of range, the entity is left out", name);
+    g_report.Show(text, "DXF Import", MB_OK);
 }
 
 uint8_t DXFReader::KindOf(int c)
@@ -478,7 +518,12 @@ void DXFReader::ReadPair()
     const char* s = m_lineText;
     const char* end = m_lineText + m_lineLength;
     if (kind == DXFK_TEXT) {
-        DecodeText(s, m_lineLength);
+        size_t length = m_lineLength;
+        // Writers pad group-0 words ("EOF ", "SECTION "); other readers ignore the blanks.
+        if (code == 0)
+            while (length && (s[length - 1] == ' ' || s[length - 1] == '\t'))
+                --length;
+        DecodeText(s, length);
         if (code == 0)
             word = EntityWord(value);
         else if (code == 2)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DxfEntities.h"
+#include "drivers/cutfile/DriverReport.h"
 #include "common/SvExport.h"
 
 #include <cstdint>
@@ -65,13 +66,20 @@ public:
     virtual ~DXFLayer();
 };
 
+struct DXFLayerIndex;
+
+// Layers in file order. Find looks names up through a hash index kept beside the list (layers
+// are only ever appended; the index takes in new ones at the next look-up).
 class DRIVERS_API DXFLayers : public TVector<DXFLayer*> {
 public:
-    DXFLayers() : TVector<DXFLayer*>(100, 50) {}
+    DXFLayers() : TVector<DXFLayer*>(100, 50), m_index(nullptr) {}
     ~DXFLayers() override;
     int Find(const char* name) const;
     const char* GetName(int i) const;
     int GetCount() const { return int(count); }
+
+private:
+    mutable DXFLayerIndex* m_index;
 };
 
 class DRIVERS_API DXFEntities : public TVector<TEntity*> {
@@ -112,7 +120,7 @@ public:
 
 // Where the reports of damaged files go. The default shows an owner-less message box; tests
 // and batch callers put their own hook in.
-typedef void (*DXFReportHook)(void* context, const char* text, const char* caption);
+typedef DriverReportFn DXFReportHook;
 
 class DRIVERS_API DXFReader {
 public:
@@ -135,7 +143,7 @@ public:
     // Text values that held characters the ANSI code page cannot show (replaced by '?').
     uint32_t unmappedTexts;
     // Reports given during this reader's life.
-    uint32_t reportCount;
+    mutable uint32_t reportCount;
 
     DXFReader();
     DXFReader(const char* file, int fd = 0);
@@ -149,6 +157,9 @@ public:
     int Parse();
     void ReadPair();
     void ReportError();
+    // Reports an entity of that word number dropped because a number of it leaves the range of
+    // the outline (after the unit factor or a scale).
+    void ReportEntity(int type) const;
 
     int FindLayer(const char* name) const;
     int FindBlock(const char* name) const;

@@ -280,7 +280,9 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
         if (!e || e->layer != 1)
             continue;
         if (e->GetType() == DXFW_POLYLINE) {
+            const uint32_t mark = o.Count();
             AddPolyline(o, *static_cast<const TEntPolyline*>(e), 1, false, true);
+            Settle(o, mark, *m_doc, DXFW_POLYLINE);
         } else if (e->GetType() == DXFW_TEXT) {
             const char* t = static_cast<const TEntText*>(e)->text;
             if (!t)
@@ -303,6 +305,7 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
         if (!e)
             continue;
         const int L = e->layer;
+        const uint32_t mark = o.Count();
         if (e->GetType() == DXFW_LINE) {
             if (L == 1 || L == 11)
                 AddLine(o, *static_cast<const TEntLine*>(e), 1);
@@ -311,6 +314,7 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
         } else if (e->GetType() == DXFW_POLYLINE && (L == 8 || L == 11 || L == 14)) {
             AddPolyline(o, *static_cast<const TEntPolyline*>(e), L == 11 ? 1 : 2, false, true);
         }
+        Settle(o, mark, *m_doc, e->GetType());
     }
 
     // Pass 3: drills, turn points and notches.
@@ -320,9 +324,11 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
             continue;
         const int L = e->layer;
         if (L == 13) {
+            const uint32_t mark = o.Count();
             o.Reserve(2);
             o.Add(e->base.x, e->base.y, 1, 0, F_DRILL);
             o.Add(e->base.x, e->base.y, 1, 1, F_DRILL);
+            Settle(o, mark, *m_doc, DXFW_POINT);
         } else if (L >= 2 && L <= 4) {
             tagAPOINT p;
             p.x = float(e->base.x * m_unit);

@@ -42,6 +42,7 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord)
             if (!e)
                 continue;
             const int type = e->GetType();
+            const uint32_t mark = o.Count();
             if (type == DXFW_POINT) {
                 if (!Finite(e->base))
                     continue;
@@ -51,6 +52,7 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord)
                 o.Reserve(2);
                 o.Add(e->base.x, e->base.y, pen, 0, F_DRILL);
                 o.Add(e->base.x, e->base.y, pen, 1, F_DRILL);
+                Settle(o, mark, *doc, type);
                 continue;
             }
             int pen = LayerPen(*doc, e->layer);
@@ -69,6 +71,7 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord)
             case DXFW_TEXT: case DXFW_INSERT: case DXFW_ATTDEF: case DXFW_ATTRIB: break;
             default: ++dropped; break;
             }
+            Settle(o, mark, *doc, type);
         }
     }
     if (dropped)

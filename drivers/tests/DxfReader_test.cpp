@@ -47,7 +47,10 @@ TEST(DxfReader, CodeKindsAndWords)
                  {"BLOCK_RECORD", 132, 132}, {"BLOCK", 141, 0}, {"line", 201, 0},
                  {"LWPOLYLINE", 210, 0}, {"POLYLINE", 207, 0}, {"ATTDEF", 219, 0},
                  {"ATTRIB", 220, 0},  {"LINES", 0, 0},         {"3DFACE", 0, 0},
-                 {"", 0, 0},          {" LINE", 0, 0}};
+                 {"", 0, 0},          {" LINE", 0, 0},
+                 // Trailing blanks of padded words do not count.
+                 {"EOF ", 102, 0},    {"SECTION \t", 100, 0}, {"ENDSEC  ", 101, 0},
+                 {"ENTITIES ", 0, 140}, {"LINE X", 0, 0}};
     for (auto& w : words) {
         EXPECT_EQ(w.entity, DXFReader::EntityWord(w.text)) << w.text;
         EXPECT_EQ(w.section, DXFReader::SectionWord(w.text)) << w.text;
@@ -218,6 +221,49 @@ TEST(DxfReader, EntityLayersNotInTableAreAdded)
     EXPECT_EQ(0, (*r.entities)[2]->layer);
     EXPECT_EQ(1, r.FindLayer("second"));
     EXPECT_EQ(-1, r.FindLayer("third"));
+}
+
+TEST(DxfReader, PaddedGroupZeroWordsEndTheDrawing)
+{
+    // A writer that pads every group-0 word: the drawing is complete, not damaged.
+    Reports reports;
+    DXFReader r;
+    Parsed("padded.dxf",
+           "  0\nSECTION \n  2\nENTITIES\n  0\nLINE  \n  8\nA\n 10\n1\n  0\nENDSEC \n  0\nEOF \n", r);
+    EXPECT_EQ(1, r.Parse());
+    EXPECT_EQ(0u, reports.size()) << (reports.size() ? reports.texts[0] : "");
+    ASSERT_TRUE(r.entities);
+    ASSERT_EQ(1u, r.entities->GetCount());
+    EXPECT_EQ(DXFW_LINE, (*r.entities)[0]->GetType());
+}
+
+TEST(DxfReader, ManyLayersAreFoundByName)
+{
+    // Layers from the table and from entities, looked up in any case; the first of two
+    // entries of one name wins, and layers added after a look-up are found too.
+    std::string text = "  0\nSECTION\n  2\nTABLES\n  0\nTABLE\n  2\nLAYER\n";
+    const int n = 3000;
+    for (int i = 0; i < n; ++i)
+        text += "  0\nLAYER\n  2\nLayer" + std::to_string(i) + "\n 62\n" + std::to_string(i % 250 + 1) + "\n";
+    text += "  0\nLAYER\n  2\nLAYER7\n 62\n99\n";
+    text += "  0\nENDTAB\n  0\nENDSEC\n  0\nSECTION\n  2\nENTITIES\n";
+    for (int i = n - 1; i >= 0; i -= 7)
+        text += "  0\nPOINT\n  8\nlayer" + std::to_string(i) + "\n";
+    text += "  0\nPOINT\n  8\nNew\n  0\nPOINT\n  8\nnew\n  0\nENDSEC\n  0\nEOF\n";
+    Reports reports;
+    DXFReader r;
+    Parsed("manylayers.dxf", text, r);
+    ASSERT_EQ(1, r.Parse());
+    ASSERT_EQ(n + 2, r.layers->GetCount());
+    EXPECT_EQ(7, r.FindLayer("layer7"));
+    EXPECT_EQ(7, r.FindLayer("LAYER7"));
+    EXPECT_EQ(n - 1, r.FindLayer(("Layer" + std::to_string(n - 1)).c_str()));
+    EXPECT_EQ(n + 1, r.FindLayer("NEW"));
+    EXPECT_EQ(-1, r.FindLayer("Layer"));
+    const DXFEntities& e = *r.entities;
+    for (uint32_t i = 0; i + 2 < e.GetCount(); ++i)
+        ASSERT_EQ(n - 1 - int(i) * 7, e[i]->layer) << i;
+    EXPECT_EQ(n + 1, e[e.GetCount() - 1]->layer);
 }
 
 TEST(DxfReader, LongLinesKeepPairsInStep)
@@ -399,19 +445,15 @@ std::vector<std::string> ListDxf(const std::string& folder)
 
 }  // namespace
 
-// Every fixture and a sample of files written by LibreCAD parse to EOF without a report. The
-// counts go to a file that the ezdxf cross-check compares with what ezdxf reads.
-TEST(DxfReader, OutsideFilesParseToEof)
+namespace {
+
+// Each file parses to EOF without a report; its counts go to a file that the ezdxf
+// cross-check compares with what ezdxf reads.
+void ParseAllToEof(const std::vector<std::string>& files, const char* mode)
 {
     const std::string countsPath = std::string(SV_TEST_BINARY_DIR) + "/dxf_counts.txt";
-    FILE* out = std::fopen(countsPath.c_str(), "w");
+    FILE* out = std::fopen(countsPath.c_str(), mode);
     ASSERT_TRUE(out);
-    std::vector<std::string> files = ListDxf(svtest::SourceDir() + "\\tests\\data\\dxf");
-    EXPECT_EQ(6u, files.size());
-    // LibreCAD's hatch patterns and part library: a fixed sample of every eighth file.
-    const std::vector<std::string> outside = ListDxf("Z:\\usr\\share\\librecad");
-    for (size_t i = 0; i < outside.size(); i += 8)
-        files.push_back(outside[i]);
     for (const std::string& f : files) {
         Reports reports;
         DXFReader r(f.c_str());
@@ -421,8 +463,28 @@ TEST(DxfReader, OutsideFilesParseToEof)
         AppendCounts(out, f, r, parse, reports.size());
     }
     std::fclose(out);
+}
+
+}  // namespace
+
+TEST(DxfReader, FixturesParseToEof)
+{
+    const std::vector<std::string> files = ListDxf(svtest::SourceDir() + "\\tests\\data\\dxf");
+    EXPECT_EQ(9u, files.size());
+    ParseAllToEof(files, "w");
+}
+
+// LibreCAD's hatch patterns and part library (the librecad-data package): a fixed sample of
+// every eighth file, added to the counts of the fixtures.
+TEST(DxfReader, LibreCadDrawingsParseToEof)
+{
+    const std::vector<std::string> outside = ListDxf("Z:\\usr\\share\\librecad");
     if (outside.empty())
-        std::printf("LibreCAD's drawings are not installed: only the fixtures were read\n");
+        GTEST_SKIP() << "LibreCAD's drawings (librecad-data) are not installed";
+    std::vector<std::string> files;
+    for (size_t i = 0; i < outside.size(); i += 8)
+        files.push_back(outside[i]);
+    ParseAllToEof(files, "a");
 }
 
 TEST(DxfReader, TextsAreDecodedIntoTheAnsiCodePage)

@@ -502,3 +502,141 @@ TEST(ReadSimpleDXF, EntitiesOfTheDrawing)
     EXPECT_EQ(0u, none.outlineCount);
     EXPECT_EQ(0, ReadSimpleDXF(nullptr, &none, 1000, 0));
 }
+
+// ---- Entities in planes of their own --------------------------------------------------------
+
+namespace {
+
+const double kMm = 39.37;  // outline units per millimetre
+
+// Outline points of each fixture read by the simple reading and by the block import, in
+// millimetres, for the ezdxf check of the build (planes_check.py): "file key x y" a line.
+class PlanePoints {
+public:
+    PlanePoints() : f_(std::fopen((std::string(SV_TEST_BINARY_DIR) + "/dxf_planes.txt").c_str(), "w")) {}
+    ~PlanePoints()
+    {
+        if (f_)
+            std::fclose(f_);
+    }
+    void Write(const char* file, const std::string& key, const CLS_IOKUS& k, bool byPen)
+    {
+        ASSERT_NE(nullptr, f_);
+        for (uint32_t i = 0; i < k.outlineCount; ++i) {
+            const std::string name = byPen ? std::to_string(k.outline[i].atr.GetTypPenAll()) : key;
+            std::fprintf(f_, "%s %s %.6f %.6f\n", file, name.c_str(), k.outline[i].x / kMm, k.outline[i].y / kMm);
+        }
+    }
+
+private:
+    FILE* f_;
+};
+
+}  // namespace
+
+TEST(DxfPlanes, EntitiesAndInsertsInTheirOwnPlanes)
+{
+    PlanePoints out;
+    // Simple reading: every entity is alone on a numbered layer, so its pen names it.
+    CLS_IOKUS k;
+    ASSERT_EQ(1, ReadSimpleDXF(dxftest::Fixture("extrusion_r2000.dxf").c_str(), &k, float(kMm), 0));
+    out.Write("extrusion_r2000.dxf", "", k, true);
+    // The mirrored arc of pen 1: centre (10, 5) of its plane is (-10, 5) in the drawing, and
+    // it runs clockwise there, from 160 degrees down to 45.
+    ASSERT_GT(k.outlineCount, 0u);
+    const tagAPOINT& first = k.outline[0];
+    EXPECT_EQ(1, first.atr.GetTypPenAll());
+    EXPECT_NEAR(-10 + 4 * std::cos(160 / 57.29577951308), first.x / kMm, 1e-3);
+    EXPECT_NEAR(5 + 4 * std::sin(160 / 57.29577951308), first.y / kMm, 1e-3);
+
+    // Block import with inserts in the mirrored and in a tilted plane.
+    ImportDXF imp(dxftest::Fixture("insert_planes_r2000.dxf").c_str());
+    imp.SetUnit(kMm);
+    for (const char* name : {"MIRROR", "TILT"}) {
+        SCOPED_TRACE(name);
+        const int b = imp.GetDocument()->FindBlock(name);
+        ASSERT_GE(b, 0);
+        Piece p = Get(imp, unsigned(b));
+        ASSERT_TRUE(p.k);
+        EXPECT_EQ(5u, p.B()) << "the rectangle is the boundary";
+        out.Write("insert_planes_r2000.dxf", name, *p.k, false);
+    }
+}
+
+TEST(DxfPlanes, MirroredArcsCloseTheBoundary)
+{
+    // Lines and two half-circles drawn in the mirrored plane: in the drawing they join up.
+    ImportDXF imp(dxftest::Fixture("arc_slot_r2000.dxf").c_str());
+    imp.SetUnit(kMm);
+    const int b = imp.GetDocument()->FindBlock("SLOT");
+    ASSERT_GE(b, 0);
+    Piece p = Get(imp, unsigned(b));
+    ASSERT_TRUE(p.k);
+    ASSERT_GT(p.B(), 8u) << "the arc-bounded slot is the boundary";
+    // From x = -5 (the arc at x = 0 bulges out) to 40 (the other one bulges in), centred on
+    // the insertion point by the placement.
+    const FRECT& r = p.k->boundaryBox;
+    EXPECT_NEAR(45.0, (r.right - r.left) / kMm, 1e-3);
+    EXPECT_NEAR(10.0, (r.top - r.bottom) / kMm, 1e-3);
+    EXPECT_EQ(p.B(), p.n() - 2) << "only the cross line is left inside";
+}
+
+TEST(DxfHostileNumbers, OutOfRangeEntitiesAreDroppedAndReported)
+{
+    // Each drawing holds a good square and one entity whose numbers are finite in the file but
+    // not once the unit factor or the insert's scale is applied.
+    struct Case {
+        const char* what;
+        std::function<void(Dxf&)> bad;
+        bool insert;  // the bad number is the insert's scale, on a block of 10 km
+    };
+    const Case cases[] = {
+        {"a 1e300 coordinate", [](Dxf& d) { d.Line("0", 1e300, 0, 1, 1); }, false},
+        {"a 1e39 radius", [](Dxf& d) { d.Circle("0", 0, 0, 1e39); }, false},
+        {"a 1e300 polyline vertex", [](Dxf& d) { d.LWPolyline("0", {{{0, 0, 0}}, {{1e300, 0, 0}}, {{1, 1, 0}}}, true); }, false},
+        {"a 1e39 arc", [](Dxf& d) { d.Arc("0", 1e39, 0, 1, 0, 90); }, false},
+        {"an insert scale of 1e30", [](Dxf&) {}, true},
+    };
+    // The same drawing without the bad entity, for comparison.
+    auto drawing = [](const std::function<void(Dxf&)>& bad, bool big, bool insert, const char* name) {
+        Dxf d;
+        d.Layers({{"0", 7}}).BeginBlocks().Block("PIECE").Square("0", 0, 0, big ? 1e7 : 10);
+        bad(d);
+        d.EndBlock().EndSection().BeginEntities();
+        if (insert)
+            d.Insert("PIECE", 5, 5, 1e30, 1e30, 0);
+        d.Line("0", 0, 0, 1, 1);
+        if (insert)
+            d.Square("0", 0, 0, 1e300);
+        else
+            bad(d);
+        d.EndSection();
+        return d.Save(name);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string cleanFile = drawing([](Dxf&) {}, c.insert, false, "clean.dxf");
+        ImportDXF cleanImp(cleanFile.c_str());
+        cleanImp.SetUnit(kMm);
+        Piece clean = Get(cleanImp, 0);
+        ASSERT_TRUE(clean.k);
+        const std::string f = drawing(c.bad, c.insert, c.insert, "hostile.dxf");
+        dxftest::Reports reports;
+        ImportDXF imp(f.c_str());
+        imp.SetUnit(kMm);
+        Piece p = Get(imp, 0);
+        ASSERT_TRUE(p.k);
+        EXPECT_EQ(1u, reports.size()) << (reports.size() ? reports.texts[0] : "");
+        EXPECT_EQ(clean.B(), p.B()) << "the square stays the boundary";
+        EXPECT_EQ(clean.n(), p.n());
+        for (uint32_t i = 0; i < p.n(); ++i)
+            ASSERT_TRUE(std::isfinite(p[i].x) && std::isfinite(p[i].y)) << i;
+        // The simple reading drops the entities of the drawing alike.
+        CLS_IOKUS simple;
+        const size_t before = reports.size();
+        ASSERT_EQ(1, ReadSimpleDXF(f.c_str(), &simple, float(kMm), 0));
+        EXPECT_LE(before + 1, reports.size());
+        for (uint32_t i = 0; i < simple.outlineCount; ++i)
+            ASSERT_TRUE(std::isfinite(simple.outline[i].x) && std::isfinite(simple.outline[i].y)) << i;
+    }
+}

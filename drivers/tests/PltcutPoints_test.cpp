@@ -67,7 +67,7 @@ std::string OnePiece(const std::string& file, const char* name,
 // The first piece of the file read by the search and then by the point reader.
 struct ReadResult {
     CLS_IOKUS piece;
-    bool delivered = false;  // the reader returned the piece (not a truncated one)
+    bool delivered = false;  // the reader returned the piece
 };
 
 ReadResult ReadFirst(const std::string& path, bool extended,
@@ -213,6 +213,20 @@ TEST(PltCutPoints, PieceAsReadWhenNamedShell)
     EXPECT_EQ(FRECT(0.0f, 10.0f, 10.0f, 0.0f), r.piece.boundaryBox);
 }
 
+// Messages of the reader, caught by the test instead of a message box.
+struct Reports {
+    std::vector<std::string> texts, captions;
+    PltReportHook oldHook;
+    void* oldContext = nullptr;
+    Reports() { oldHook = DRV_PltCut::SetReportHook(&Take, this, &oldContext); }
+    ~Reports() { DRV_PltCut::SetReportHook(oldHook, oldContext); }
+    static void Take(void* self, const char* text, const char* caption)
+    {
+        static_cast<Reports*>(self)->texts.push_back(text);
+        static_cast<Reports*>(self)->captions.push_back(caption);
+    }
+};
+
 TEST(PltCutPoints, PointLimitOfAPiece)
 {
     for (size_t n : {40959u, 40960u}) {
@@ -225,18 +239,55 @@ TEST(PltCutPoints, PointLimitOfAPiece)
             }
         });
         for (bool extended : {false, true}) {
+            Reports reports;
             ReadResult r = ReadFirst(path, extended);
+            EXPECT_TRUE(r.delivered);
             if (n < 40960) {
-                EXPECT_TRUE(r.delivered);
+                EXPECT_TRUE(reports.texts.empty());
                 EXPECT_EQ(n, r.piece.outlineBoundaryCount);
                 EXPECT_EQ(n, r.piece.outlineCount);
             } else {
-                EXPECT_FALSE(r.delivered) << "a cut piece is not a success";
+                ASSERT_EQ(1u, reports.texts.size()) << "one message for the cut piece";
+                EXPECT_EQ("Too many points on piece !!", reports.texts[0]);
+                EXPECT_EQ(" ERROR IN PLT OR CUT ", reports.captions[0]);
                 EXPECT_EQ(40960u, r.piece.outlineCount);
                 EXPECT_EQ(0u, r.piece.outlineBoundaryCount);
                 EXPECT_FLOAT_EQ(1000.0f, r.piece.outline[0].x);
             }
         }
+    }
+}
+
+TEST(PltCutPoints, EmptyPiecesEndAtTheNextStart)
+{
+    // Three empty pieces, then one with a square: each empty piece reads no point of the next.
+    const std::string path = ScratchFile("empties.cut");
+    {
+        DRV_PltCut w;
+        ASSERT_EQ(1, w.Create(Str(path)));
+        w.W_Job("", "style", 4, -25, 5);
+        for (const char* name : {"e1", "e2", "e3"}) {
+            w.W_PieceStart();
+            w.W_CUT_PieceDir(name, "38 F", 0, 0, 1, 1);
+        }
+        w.W_PieceStart();
+        Polygon(w, Square(0, 0, 10, true));
+        w.W_CUT_PieceDir("full", "38 F", 0, 0, 1, 1);
+        w.W_JobEnd();
+        w.W_FileEnd();
+    }
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended);
+        DRV_PltCut d(path.c_str());
+        ASSERT_EQ(1, d.IsOK());
+        std::vector<uint32_t> counts;
+        for (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr); k;
+             k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+            CLS_IOKUS piece = *k;
+            ASSERT_NE(nullptr, extended ? d.ReadPointsEx2(piece) : d.ReadPointsEx(piece));
+            counts.push_back(piece.outlineCount);
+        }
+        EXPECT_EQ((std::vector<uint32_t>{0, 0, 0, 5}), counts);
     }
 }
 

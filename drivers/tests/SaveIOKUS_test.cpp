@@ -290,6 +290,17 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
     EXPECT_TRUE(answer.Answered());
     EXPECT_NE(std::string::npos, shown.find("Unable to create file " + nowhere)) << shown;
 
+    // A piece with a point that is not a finite number is refused before anything is written.
+    for (float bad : {NAN, INFINITY, -INFINITY}) {
+        MK_LIST<CLS_IOKUS> damaged;
+        damaged.Add(&p);
+        CLS_IOKUS q = Piece("Q", "1", "2", FRECT(0.0f, 10.0f, 10.0f, 0.0f), 2, {Pt(0, 0, false), Pt(bad, 10, true)});
+        damaged.Add(&q);
+        EXPECT_EQ(DXFEXPORT_RANGE, SaveIOKUS(path.c_str(), &damaged));
+        EXPECT_EQ("old", dxftest::ReadAll(path));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".~tmp").c_str()));
+    }
+
     // A complete export replaces the former file.
     EXPECT_EQ(DXFEXPORT_OK, SaveIOKUS(path.c_str(), &list));
     const std::string bytes = dxftest::ReadAll(path);

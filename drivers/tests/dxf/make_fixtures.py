@@ -91,8 +91,64 @@ def texts():
         doc.saveas(os.path.join(OUT, name))
 
 
+# Normals of entities drawn in a plane of their own: the mirrored plane of CNC programs and a
+# tilted one.
+NORMALS = ((0, 0, -1), (0.3, -0.4, 0.866))
+
+
+def extrusion():
+    """Entities in their own planes, each alone on a numbered layer (the simple reading's pen),
+    and an arc-bounded rectangle whose arcs carry (0, 0, -1)."""
+    doc = ezdxf.new("R2000")
+    msp = doc.modelspace()
+    n = 1
+    for normal in NORMALS:
+        def attrs():
+            nonlocal n
+            a = {"layer": str(n), "extrusion": normal}
+            n += 1
+            return a
+        msp.add_arc((10, 5, 2), 4, 20, 135, dxfattribs=attrs())
+        msp.add_circle((-6, 8, 1), 3, dxfattribs=attrs())
+        a = attrs()
+        a["elevation"] = 1.5
+        msp.add_lwpolyline([(0, 0, 0, 0, 0.5), (10, 0, 0, 0, 0), (10, 6, 0, 0, -1.0), (0, 6)],
+                           format="xyseb", close=True, dxfattribs=a)
+        msp.add_ellipse((3, -4, 0), major_axis=(5, 1, 0) if normal[2] == -1 else (4, 3, 0),
+                        ratio=0.4, start_param=0.3, end_param=4.0, dxfattribs=attrs())
+        a = attrs()
+        a["elevation"] = (0, 0, 2)
+        p = msp.add_polyline2d([(0, 0), (5, 1), (6, 7)], close=True, dxfattribs=a)
+        p.vertices[1].dxf.bulge = 0.7
+    doc.saveas(os.path.join(OUT, "extrusion_r2000.dxf"))
+
+    # A rectangle of lines closed at both ends by half-circles drawn in the mirrored plane: in
+    # world coordinates the arc at x = 0 bulges to the left, the one at x = 40 to the right.
+    doc = ezdxf.new("R2000")
+    doc.layers.add("CUT", color=1)
+    b = doc.blocks.new("SLOT", base_point=(0, 0))
+    b.add_line((0, -5), (40, -5), dxfattribs={"layer": "CUT"})
+    b.add_arc((-40, 0), 5, 270, 90, dxfattribs={"layer": "CUT", "extrusion": (0, 0, -1)})
+    b.add_line((40, 5), (0, 5), dxfattribs={"layer": "CUT"})
+    b.add_arc((0, 0), 5, 270, 90, dxfattribs={"layer": "CUT", "extrusion": (0, 0, -1)})
+    b.add_line((20, -2), (20, 2), dxfattribs={"layer": "CUT"})
+    # The same slot, its block placed by inserts in the mirrored and in a tilted plane.
+    msp = doc.modelspace()
+    msp.add_blockref("SLOT", (0, 0))
+    doc.saveas(os.path.join(OUT, "arc_slot_r2000.dxf"))
+
+    doc = ezdxf.new("R2000")
+    doc.layers.add("CUT", color=1)
+    for name, normal in (("MIRROR", (0, 0, -1)), ("TILT", (0.3, -0.4, 0.866))):
+        b = doc.blocks.new(name, base_point=(0, 0))
+        b.add_lwpolyline([(-10, -6), (10, -6), (10, 6), (-10, 6)], close=True, dxfattribs={"layer": "CUT"})
+        b.add_arc((0, 0), 4, 0, 120, dxfattribs={"layer": "CUT", "extrusion": (0, 0, -1)})
+        doc.modelspace().add_blockref(name, (30, 12, 3), dxfattribs={"extrusion": normal})
+    doc.saveas(os.path.join(OUT, "insert_planes_r2000.dxf"))
+
+
 if __name__ == "__main__":
     os.makedirs(OUT, exist_ok=True)
-    for f in (bulges, spline, blocks, r12, texts):
+    for f in (bulges, spline, blocks, r12, texts, extrusion):
         f()
     sys.exit(0)
