@@ -7,13 +7,14 @@
 
 #include "common/CLS_File.h"
 #include "common/CLS_String.h"
+#include "common/SvHeap.h"
 
 namespace {
 
 char* HeapCopy(const char* text)
 {
     size_t n = std::strlen(text);
-    char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n + 2));
+    char* copy = static_cast<char*>(SvHeapAlloc(n + 2));
     if (copy)
         std::memcpy(copy, text, n);
     return copy;
@@ -21,8 +22,7 @@ char* HeapCopy(const char* text)
 
 void HeapRelease(char*& p)
 {
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
+    SvHeapFree(p);
     p = nullptr;
 }
 

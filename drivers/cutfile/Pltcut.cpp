@@ -9,6 +9,7 @@
 
 #include "common/CLS_OtherText.h"
 #include "common/CLS_String.h"
+#include "common/SvHeap.h"
 #include "common/CLS_File.h"
 
 // The stored layout: each record's fields add up to its size.
@@ -43,8 +44,7 @@ bool FitsI16(int v)
 
 void HeapRelease(char*& p)
 {
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
+    SvHeapFree(p);
     p = nullptr;
 }
 
@@ -84,8 +84,7 @@ DRV_PltCut::~DRV_PltCut()
 
 void DRV_PltCut::DropBuffer()
 {
-    if (m_buffer)
-        HeapFree(GetProcessHeap(), 0, m_buffer);
+    SvHeapFree(m_buffer);
     m_buffer = nullptr;
     m_bufFill = m_bufCursor = m_bufCapacity = m_bufLoaded = m_bufOffset = 0;
 }

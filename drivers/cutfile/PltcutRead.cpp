@@ -19,6 +19,7 @@
 #include "common/CLS_File.h"
 #include "common/CLS_OtherText.h"
 #include "common/CLS_String.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 
@@ -75,7 +76,7 @@ void Trace(const char* what, const char* name)
 char* HeapText(const char* s, size_t max)
 {
     size_t n = s ? strnlen(s, max) : 0;
-    char* p = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n + 2));
+    char* p = static_cast<char*>(SvHeapAlloc(n + 2));
     if (p && n)
         std::memcpy(p, s, n);
     return p;
@@ -83,8 +84,7 @@ char* HeapText(const char* s, size_t max)
 
 void HeapRelease(char*& p)
 {
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
+    SvHeapFree(p);
     p = nullptr;
 }
 
@@ -182,31 +182,14 @@ public:
     bool warned = false;
 };
 
-// Zero-filled heap texts for a piece's name, size and width, owned until handed over.
-struct NameTexts {
-    char* t[3] = {nullptr, nullptr, nullptr};
-    NameTexts()
-    {
-        for (char*& p : t)
-            if (!(p = static_cast<char*>(SvHeapAlloc(kNameField))))
-                throw DRV_PltCut::TEMemory();
-    }
-    ~NameTexts()
-    {
-        for (char* p : t)
-            SvHeapFree(p);
-    }
-    NameTexts(const NameTexts&) = delete;
-    NameTexts& operator=(const NameTexts&) = delete;
-};
-
-// Puts the logical position back however the reader leaves.
-struct PositionKeeper {
-    DRV_PltCut& d;
-    long at;
-    explicit PositionKeeper(DRV_PltCut& drv) : d(drv), at(drv.Position()) {}
-    ~PositionKeeper() { d.Seek(at, 0); }
-};
+// A zero-filled heap text of a name field, owned until handed to the piece.
+sv::HeapPtr<char> NameField()
+{
+    sv::HeapPtr<char> p(static_cast<char*>(SvHeapAlloc(kNameField)));
+    if (!p)
+        throw DRV_PltCut::TEMemory();
+    return p;
+}
 
 // ---- Point list helpers ---------------------------------------------------------------------
 
@@ -593,7 +576,7 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
 {
     const uint32_t length = CLS_BFile::GetLength();
     const int capacity = length < 20000 ? 4000 : length < 100000 ? 8000 : length < 1500000 ? 15000 : 30000;
-    m_buffer = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, capacity));
+    m_buffer = static_cast<uint8_t*>(SvHeapAlloc(size_t(capacity)));
     if (!m_buffer)
         return 0;
     m_bufCapacity = capacity;
@@ -656,10 +639,10 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
     if (!cont && (name || size || width) && m_ok)
         return LookUp(name, size, width);
 
-    NameTexts names;
-    char* const pieceName = names.t[0];
-    char* const pieceSize = names.t[1];
-    char* const pieceWidth = names.t[2];
+    sv::HeapPtr<char> names[3] = {NameField(), NameField(), NameField()};
+    char* const pieceName = names[0].get();
+    char* const pieceSize = names[1].get();
+    char* const pieceWidth = names[2].get();
     m_kusEx.Free();
     TextTable texts;
     try {
@@ -801,7 +784,8 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
         m_kusEx.name1 = pieceName;
         m_kusEx.name2 = pieceSize;
         m_kusEx.name3 = pieceWidth;
-        names.t[0] = names.t[1] = names.t[2] = nullptr;
+        for (sv::HeapPtr<char>& n : names)
+            n.release();
         m_kusEx.filePosition = static_cast<uint32_t>(filePos);
         m_kusEx.pieceNumber = m_page;
         texts.GiveTo(m_kusEx);
@@ -960,7 +944,9 @@ IOKUS* DRV_PltCut::ReadPoints(long offset)
 
 CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
 {
-    PositionKeeper keep(*this);
+    // The logical position is put back however the reader leaves.
+    const long startedAt = Position();
+    const auto restore = sv::MakeScopeExit([&] { Seek(startedAt, 0); });
     try {
         Raw raw;
         raw.reserve(kFirstRoom);

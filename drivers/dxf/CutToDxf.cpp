@@ -131,6 +131,7 @@ void ArcAngles(float cx, float cy, float x0, float y0, float x1, float y1, float
 
 #include "DxfWriter.h"
 #include "common/ModulePath.h"
+#include "common/ScopedWin.h"
 
 #include <windows.h>
 
@@ -327,6 +328,30 @@ int WriteConversion(DRV_PltCut& cut, FILE* fp, FILE* dir, int count)
 
 }  // namespace
 
+CutScratchStream::CutScratchStream() : m_fp(nullptr)
+{
+    m_path[0] = '\0';
+    // A unique name in the user's temporary folder (the library's tmpfile() writes to the
+    // root of the drive, which needs administrator rights).
+    char dir[MAX_PATH];
+    const DWORD n = GetTempPathA(sizeof dir, dir);
+    if (n == 0 || n >= sizeof dir || !GetTempFileNameA(dir, "svd", 0, m_path))
+        return;
+    m_fp = std::fopen(m_path, "w+b");
+    if (!m_fp) {
+        DeleteFileA(m_path);
+        m_path[0] = '\0';
+    }
+}
+
+CutScratchStream::~CutScratchStream()
+{
+    if (m_fp)
+        std::fclose(m_fp);
+    if (m_path[0])
+        DeleteFileA(m_path);
+}
+
 int CutFileToDxf(const char* cutFile, const char* dxfFile)
 {
     try {
@@ -336,28 +361,23 @@ int CutFileToDxf(const char* cutFile, const char* dxfFile)
         if (!cut.IsOK())
             return CUTDXF_READ;
         cut.SeekToBegin();
-        FILE* dir = std::tmpfile();
-        if (!dir)
+        CutScratchStream dir;
+        if (!dir.Get())
             return CUTDXF_WRITE;
-        const int count = CutBuildDirectory(cut, dir);
-        if (count < 0) {
-            std::fclose(dir);
+        const int count = CutBuildDirectory(cut, dir.Get());
+        if (count < 0)
             return count;
-        }
         const std::string temp = std::string(dxfFile) + ".~tmp";
-        FILE* fp = std::fopen(temp.c_str(), "w");
-        if (!fp) {
-            std::fclose(dir);
+        sv::ScopedStdFile fp(std::fopen(temp.c_str(), "w"));
+        if (!fp)
             return CUTDXF_WRITE;
-        }
         int rc;
         try {
-            rc = WriteConversion(cut, fp, dir, count);
+            rc = WriteConversion(cut, fp.get(), dir.Get(), count);
         } catch (...) {
             rc = CUTDXF_WRITE;
         }
-        std::fclose(dir);
-        if (std::fclose(fp) != 0 && rc == 0)
+        if (std::fclose(fp.release()) != 0 && rc == 0)
             rc = CUTDXF_WRITE;
         if (rc == 0 && !MoveFileExA(temp.c_str(), dxfFile, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             rc = CUTDXF_WRITE;

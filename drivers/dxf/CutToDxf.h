@@ -31,6 +31,22 @@ enum : int {
     CUTDXF_WRITE = -2,
 };
 
+// A binary stream in a file of its own in the user's temporary folder, deleted when the object
+// goes (the directory of the pieces during a conversion). Get() is null when none can be made.
+class DRIVERS_API CutScratchStream {
+public:
+    CutScratchStream();
+    ~CutScratchStream();
+    CutScratchStream(const CutScratchStream&) = delete;
+    CutScratchStream& operator=(const CutScratchStream&) = delete;
+    FILE* Get() const { return m_fp; }
+    const char* Path() const { return m_path; }
+
+private:
+    FILE* m_fp;
+    char m_path[260];
+};
+
 // Scans the cut file from its current position to its file-end record and writes one directory
 // record per piece to `dir` (a binary stream), which is then flushed and rewound. The piece
 // count, or CUTDXF_READ / CUTDXF_WRITE.

@@ -3,6 +3,7 @@
 #include "DRV_Material.h"
 
 #include "common/IOKUS.h"
+#include "common/SvHeap.h"
 #include "runtime/Log.h"
 #include "drivers/offset/MTH_Offset.h"
 
@@ -20,7 +21,7 @@ const double kAreaFromFile = 0.039369601756334305;
 
 template <class T> T* HeapArray(size_t n)
 {
-    return static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n * sizeof(T)));
+    return SvHeapAllocArray<T>(n);
 }
 
 // A new array of n + 1 points on the process heap (the last one zero), point j made by f;
@@ -115,7 +116,7 @@ void DRV_Material::OffsetLine(int i, float w)
     }
     CLS_IOKUS piece;
     piece.SetPoints(outline, n, n);
-    HeapFree(GetProcessHeap(), 0, outline);
+    SvHeapFree(outline);
 
     MTH_Offset offset;
     CLS_IOKUS* result = offset.OffsetKus(&piece, w, 1, 0);
@@ -249,7 +250,7 @@ tagFPOINT* DRV_Material::GetFPoints(int i)
 void DRV_Material::FreePoints(void* p)
 {
     if (p)
-        HeapFree(GetProcessHeap(), 0, p);
+        SvHeapFree(p);
 }
 
 double DRV_Material::GetArea(int i)
@@ -411,7 +412,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
         if (IsBoundary(i))
             boundary = i;
     if (boundary < 0) {
-        HeapFree(GetProcessHeap(), 0, all);
+        SvHeapFree(all);
         Raise(FailFormat);
     }
     int at = 0;
@@ -420,7 +421,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
         try {
             pts = GetAPoints(i);
         } catch (...) {
-            HeapFree(GetProcessHeap(), 0, all);
+            SvHeapFree(all);
             throw;
         }
         const int n = GetNumPoint(i);
@@ -437,7 +438,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
     shared.fullBox = shared.boundaryBox;
     shared.SetName(m_header->name, "MAT", "MAT", m_header->comment);
     const int ok = shared.SetPoints(all, at, nb);
-    HeapFree(GetProcessHeap(), 0, all);
+    SvHeapFree(all);
     if (!ok)
         Raise(FailMemory);
     shared.flags &= ~(0x7u | (0x1Fu << 11) | (0xFFu << 24));

@@ -46,24 +46,33 @@ TEST(CutToDxf, DirectoryOfPiecesAndPages)
     DRV_PltCut cut(path.c_str());
     ASSERT_TRUE(cut.IsOK());
     cut.SeekToBegin();
-    FILE* dir = std::tmpfile();
-    ASSERT_NE(nullptr, dir);
-    const int n = CutBuildDirectory(cut, dir);
-    ASSERT_EQ(3, n);
-    const std::vector<CutDirRecord> recs = ReadDirectory(dir, n);
-    EXPECT_STREQ("Vamp left with a name longer than", recs[0].name);
-    EXPECT_STREQ("7 M", recs[0].sizeWidth);
-    EXPECT_STREQ("Piece2", recs[1].name);
-    EXPECT_STREQ(" 0", recs[1].sizeWidth);
-    EXPECT_STREQ("Quarter", recs[2].name);
-    EXPECT_STREQ("8 W", recs[2].sizeWidth);
-    EXPECT_EQ(0.0f, recs[0].column);
-    EXPECT_EQ(0.0f, recs[1].column);
-    EXPECT_NEAR(6000 * 0.0254f, recs[2].column, 1e-3);  // widest x of the page before
-    EXPECT_EQ(56, recs[0].position);                     // right after the job record
-    EXPECT_LT(recs[0].position, recs[1].position);
-    EXPECT_EQ(0, recs[2].selected);
-    std::fclose(dir);
+    std::string scratchPath;
+    {
+        CutScratchStream scratch;
+        FILE* dir = scratch.Get();
+        ASSERT_NE(nullptr, dir);
+        scratchPath = scratch.Path();
+        // In the user's temporary folder, not at the root of the drive.
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        EXPECT_EQ(0u, scratchPath.find(temp)) << scratchPath;
+        const int n = CutBuildDirectory(cut, dir);
+        ASSERT_EQ(3, n);
+        const std::vector<CutDirRecord> recs = ReadDirectory(dir, n);
+        EXPECT_STREQ("Vamp left with a name longer than", recs[0].name);
+        EXPECT_STREQ("7 M", recs[0].sizeWidth);
+        EXPECT_STREQ("Piece2", recs[1].name);
+        EXPECT_STREQ(" 0", recs[1].sizeWidth);
+        EXPECT_STREQ("Quarter", recs[2].name);
+        EXPECT_STREQ("8 W", recs[2].sizeWidth);
+        EXPECT_EQ(0.0f, recs[0].column);
+        EXPECT_EQ(0.0f, recs[1].column);
+        EXPECT_NEAR(6000 * 0.0254f, recs[2].column, 1e-3);  // widest x of the page before
+        EXPECT_EQ(56, recs[0].position);                     // right after the job record
+        EXPECT_LT(recs[0].position, recs[1].position);
+        EXPECT_EQ(0, recs[2].selected);
+    }
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(scratchPath.c_str())) << "removed after use";
 
     // A file without its end record is a read error.
     std::vector<uint8_t> bytes = drvtest::ReadBytes(path);
@@ -74,9 +83,8 @@ TEST(CutToDxf, DirectoryOfPiecesAndPages)
     std::fclose(f);
     DRV_PltCut damaged(cutShort.c_str());
     damaged.SeekToBegin();
-    dir = std::tmpfile();
-    EXPECT_EQ(CUTDXF_READ, CutBuildDirectory(damaged, dir));
-    std::fclose(dir);
+    CutScratchStream again;
+    EXPECT_EQ(CUTDXF_READ, CutBuildDirectory(damaged, again.Get()));
 }
 
 TEST(CutToDxf, ArcAngles)

@@ -82,8 +82,10 @@ def check_arcs(path):
     # The cutting library sends an arc as HP-GL AA with the sweep of Uhel2DDegree, negative
     # when ArcDirect2D gives 1 (clockwise). Rendered by hp2xx, the arc must pass through the
     # arc's middle point.
+    arcs = 0
     with open(path) as f, tempfile.TemporaryDirectory() as tmp:
         for i, row in enumerate(csv.reader(f)):
+            arcs += 1
             sx, sy, cx, cy, ex, ey, mx, my = (float(v) for v in row[:8])
             cw, sweep = int(row[8]), float(row[9])
             angle = -sweep if cw == 1 else sweep
@@ -115,6 +117,8 @@ def check_arcs(path):
             if d > 0.01 * r:
                 fail(f"arc {i}: the rendered arc misses its middle point by {d:.1f} units "
                      f"(ArcDirect2D {cw}, sweep {angle:.2f})")
+    if arcs == 0:
+        fail("arcs.csv holds no arcs")
 
 
 def check_splines(path):
