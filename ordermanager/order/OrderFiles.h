@@ -1,8 +1,8 @@
 // Where an order's pieces came from: the cut files whose copies the order file stores, the style
 // name of each, the order's date and material texts, and the order's own file names.
 #pragma once
-#include "CLS_File.h"
-#include "CLS_String.h"
+#include "common/CLS_File.h"
+#include "common/CLS_String.h"
 #include <cstdint>
 #include <memory>
 #include <vector>

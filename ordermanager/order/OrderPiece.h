@@ -1,7 +1,7 @@
 // One pattern piece of one style in an order, with one variant per size/width cell. The three
 // lists sizes, widths and variants are parallel: entry j of each belongs to variant j.
 #pragma once
-#include "CLS_String.h"
+#include "common/CLS_String.h"
 #include "PieceVariant.h"
 #include "SizeWidthLists.h"
 #include "materialdb/SVBaseParams.h"

@@ -1,6 +1,6 @@
 #include "OrderPieces.h"
 #include "OrderText.h"
-#include "ScopedWin.h"
+#include "common/ScopedWin.h"
 #include <cstring>
 #include <new>
 #include <string>

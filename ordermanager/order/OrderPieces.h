@@ -1,7 +1,7 @@
 // The piece table of an order and the order itself. Every operation takes the piece index
 // first; an index out of range changes nothing and gives -1, null or 0.
 #pragma once
-#include "CLS_Kuk.h"
+#include "common/CLS_Kuk.h"
 #include "OrderArray.h"
 #include "OrderFiles.h"
 #include "OrderPiece.h"

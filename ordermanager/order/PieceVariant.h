@@ -2,7 +2,7 @@
 // position, die-break texts) and its counters; the list of a piece's variants; and the colours
 // of die-break groups.
 #pragma once
-#include "IOKUS.h"
+#include "common/IOKUS.h"
 #include "OrderArray.h"
 #include <windows.h>
 #include <cstdint>

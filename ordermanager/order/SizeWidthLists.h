@@ -1,7 +1,7 @@
 // The size and width lists of an order and of each of its pieces: sizes kept in numeric order,
 // widths in alphabetical order. Names compare exactly (case counts).
 #pragma once
-#include "CLS_String.h"
+#include "common/CLS_String.h"
 #include "OrderArray.h"
 #include "OrderText.h"
 #include <cstdint>

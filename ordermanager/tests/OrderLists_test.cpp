@@ -1,5 +1,5 @@
 // Size and width lists, and the order's file lists.
-#include "OrderPieces.h"
+#include "ordermanager/order/OrderPieces.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

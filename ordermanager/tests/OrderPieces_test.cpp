@@ -1,7 +1,7 @@
 // The order's piece table: merging records into pieces, look-ups, sorting, copies, quantities,
 // die breaks and drawing.
 #include "OrderTestUtil.h"
-#include "ScopedWin.h"
+#include "common/ScopedWin.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <random>

@@ -1,6 +1,6 @@
 // Records and model snapshots for the order-model tests.
 #pragma once
-#include "OrderPieces.h"
+#include "ordermanager/order/OrderPieces.h"
 #include <sstream>
 #include <string>
 #include <vector>
