@@ -1,4 +1,5 @@
 #include "HN_CLS_IOKUS.h"
+#include "HN_NestHeader.h"
 #include "HN_NestKus.h"
 #include "MK_LIST.h"
 
