@@ -52,6 +52,8 @@ public:
     HWND WaitForMainWindow(DWORD ms = 20000) const;
     // Waits until the window takes input (no modal greeting or dialog), within ms.
     bool WaitEnabled(HWND window, DWORD ms = 20000) const;
+    // Waits until the greeting that follows the log-in has come and gone.
+    bool WaitGreetingGone(HWND main, DWORD ms = 20000) const;
     // Exit code of a process, waiting up to ms; STILL_ACTIVE on a time-out.
     static DWORD WaitExit(HANDLE process, DWORD ms = 20000);
     std::string DebugLog() const { return ReadFile(folder_ + "\\SV_Man.Log"); }

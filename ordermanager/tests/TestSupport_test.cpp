@@ -160,6 +160,21 @@ bool ProgramCopy::WaitEnabled(HWND window, DWORD ms) const
     return false;
 }
 
+bool ProgramCopy::WaitGreetingGone(HWND main, DWORD ms) const
+{
+    const DWORD start = GetTickCount();
+    bool seen = false;
+    while (GetTickCount() - start < ms) {
+        HWND greeting = FindWindowA("#32770", "Sarvel");
+        if (greeting && GetWindow(greeting, GW_OWNER) == main)
+            seen = true;
+        else if (seen && IsWindowEnabled(main))
+            return true;
+        Sleep(30);
+    }
+    return false;
+}
+
 DWORD ProgramCopy::WaitExit(HANDLE process, DWORD ms)
 {
     if (WaitForSingleObject(process, ms) != WAIT_OBJECT_0)
