@@ -1,5 +1,5 @@
-#include "OM_CommandLine.h"
-#include "SvTestSupport.h"
+#include "ordermanager/OM_CommandLine.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <fstream>
 #include <string>

@@ -1,7 +1,7 @@
 // The history-access log and the language selection dialog.
-#include "OM_History.h"
+#include "ordermanager/OM_History.h"
 #include "OmTestSupport.h"
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "common/CLS_Language.h"
 #include <gtest/gtest.h>
 #include <cstdlib>

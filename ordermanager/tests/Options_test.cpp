@@ -1,5 +1,5 @@
 // The option classes against the real registry (the order manager's keys are moved aside).
-#include "OM_Options.h"
+#include "ordermanager/OM_Options.h"
 #include "OmTestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdio>

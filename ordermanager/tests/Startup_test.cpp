@@ -1,9 +1,9 @@
 // The program itself, started as real processes from a scratch folder of its own.
-#include "OM_App.h"
-#include "OM_CommandLine.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/OM_CommandLine.h"
 #include "OmTestSupport.h"
-#include "PswFile.h"
-#include "SvTestSupport.h"
+#include "ordermanager/PswFile.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>

@@ -1,9 +1,9 @@
 // The order manager's test support (no tests of its own live here).
 #include "OmTestSupport.h"
-#include "ModulePath.h"
-#include "OM_Options.h"
-#include "PswFile.h"
-#include "SvTestSupport.h"
+#include "common/ModulePath.h"
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "runtime/CLS_History.h"
 #include <gtest/gtest.h>
 #include <fstream>
