@@ -44,18 +44,6 @@ void ReadBytes(const OPT_RegOptions& o, const char* name, void* field, size_t si
         memcpy(field, buffer.data(), size);
 }
 
-void ReadTable(const OPT_RegOptions& o, const char* name, OPT_LayerTable* table, std::initializer_list<int> def)
-{
-    memset(table->on, 0, sizeof table->on);
-    for (int layer : def)
-        table->on[layer] = 1;
-    ReadBytes(o, name, table->on, sizeof table->on);
-}
-
-void WriteTable(const OPT_RegOptions& o, const char* name, const OPT_LayerTable& table)
-{
-    o.WriteBinary(name, table.on, sizeof table.on, kUser);
-}
 
 float ReadFloat(const OPT_RegOptions& o, const char* name, float def)
 {
@@ -69,20 +57,111 @@ std::string Numbered(const char* format, int n)
     return name;
 }
 
+
+// Layer (pen) tables and identifier texts, named once for the defaults, the load and the save.
+template <class T> struct TableSpec {
+    const char* name;
+    OPT_LayerTable T::*member;
+    int on[3];  // default layers, ended by -1
+};
+
+template <class T> struct TextSpec {
+    const char* name;
+    char (T::*member)[64];
+    const char* def;
+};
+
+template <class T, size_t N> void DefaultTables(T& o, const TableSpec<T> (&specs)[N])
+{
+    for (const TableSpec<T>& spec : specs) {
+        OPT_LayerTable& t = o.*spec.member;
+        memset(t.on, 0, sizeof t.on);
+        for (int layer : spec.on) {
+            if (layer < 0)
+                break;
+            t.on[layer] = 1;
+        }
+    }
+}
+
+template <class T, size_t N> void LoadTables(T& o, const TableSpec<T> (&specs)[N])
+{
+    DefaultTables(o, specs);
+    for (const TableSpec<T>& spec : specs)
+        ReadBytes(o, spec.name, (o.*spec.member).on, sizeof(OPT_LayerTable));
+}
+
+template <class T, size_t N> void SaveTables(const T& o, const TableSpec<T> (&specs)[N])
+{
+    for (const TableSpec<T>& spec : specs)
+        o.WriteBinary(spec.name, (o.*spec.member).on, sizeof(OPT_LayerTable), kUser);
+}
+
+template <class T, size_t N> void LoadTexts(T& o, const TextSpec<T> (&specs)[N])
+{
+    for (const TextSpec<T>& spec : specs)
+        ReadText(o, spec.name, spec.def, o.*spec.member, sizeof(o.*spec.member));
+}
+
+template <class T, size_t N> void SaveTexts(const T& o, const TextSpec<T> (&specs)[N])
+{
+    for (const TextSpec<T>& spec : specs)
+        o.WriteString(spec.name, o.*spec.member, kUser);
+}
+
+const TableSpec<OPT_DXFImport> kDxfTables[] = {
+    {"dxf line Boundary", &OPT_DXFImport::boundary, {1, -1}},  {"dxf line Notch", &OPT_DXFImport::notch, {4, 31, -1}},
+    {"dxf line Text", &OPT_DXFImport::text, {8, -1}},          {"dxf line Drill", &OPT_DXFImport::drill, {13, 15, -1}},
+    {"dxf line Stencil", &OPT_DXFImport::stencil, {-1}},       {"dxf line Internal", &OPT_DXFImport::internal, {11, -1}},
+    {"dxf line Sew", &OPT_DXFImport::sew, {14, -1}},           {"dxf line Ignore", &OPT_DXFImport::ignore, {-1}},
+    {"dxf line Axes", &OPT_DXFImport::axes, {-1}},
+};
+const TextSpec<OPT_DXFImport> kDxfTexts[] = {
+    {"dxf unit string", &OPT_DXFImport::unitString, "UNITS:"},
+    {"dxf piece string", &OPT_DXFImport::pieceString, "PIECE NAME:"},
+    {"dxf size string", &OPT_DXFImport::sizeString, "SIZE:"},
+    {"dxf style string", &OPT_DXFImport::styleString, "STYLE NAME:"},
+};
+const TableSpec<OPT_HPGImport> kHpglTables[] = {
+    {"HPGL line Boundary", &OPT_HPGImport::boundary, {1, -1}}, {"HPGL line Notch", &OPT_HPGImport::notch, {-1}},
+    {"HPGL line Text", &OPT_HPGImport::text, {5, -1}},         {"HPGL line Drill", &OPT_HPGImport::drill, {4, -1}},
+    {"HPGL line Stencil", &OPT_HPGImport::stencil, {3, -1}},   {"HPGL line Sew", &OPT_HPGImport::sew, {-1}},
+    {"HPGL line Internal", &OPT_HPGImport::internal, {2, -1}}, {"HPGL line Axes", &OPT_HPGImport::axes, {-1}},
+};
+const TextSpec<OPT_HPGImport> kHpglTexts[] = {
+    {"HPGL width string", &OPT_HPGImport::widthString, "WIDTH:"},
+    {"HPGL piece string", &OPT_HPGImport::pieceString, "PIECE:"},
+    {"HPGL size string", &OPT_HPGImport::sizeString, "SIZE:"},
+    {"HPGL style string", &OPT_HPGImport::styleString, "STYLE:"},
+};
+
+// A table entry appended (index < 0: the new count) or put in place of entry index (index, or
+// -1 when there is none).
+template <class E> int PutEntry(std::vector<E>* entries, const E& e, int index)
+{
+    if (index < 0) {
+        entries->push_back(e);
+        return int(entries->size());
+    }
+    if (index >= int(entries->size()))
+        return -1;
+    (*entries)[size_t(index)] = e;
+    return index;
+}
+
+template <class E> void EraseEntry(std::vector<E>* entries, int index)
+{
+    if (index >= 0 && index < int(entries->size()))
+        entries->erase(entries->begin() + index);
+}
+
 }  // namespace
 
 // --- DXF import ---
 
 OPT_DXFImport::OPT_DXFImport() : OPT_RegOptions(om::kRoot, om::kProduct, "System\\Dxf")
 {
-    for (OPT_LayerTable* t : {&boundary, &notch, &text, &drill, &stencil, &internal, &sew, &ignore, &axes})
-        memset(t->on, 0, sizeof t->on);
-    boundary.on[1] = 1;
-    notch.on[4] = notch.on[31] = 1;
-    text.on[8] = 1;
-    drill.on[13] = drill.on[15] = 1;
-    internal.on[11] = 1;
-    sew.on[14] = 1;
+    DefaultTables(*this, kDxfTables);
     memset(filterSecBoundaryLayer, 0, sizeof filterSecBoundaryLayer);
     filterSecBoundaryLayer[0] = 8;
     filterSecBoundaryLayer[1] = 11;
@@ -98,19 +177,8 @@ void OPT_DXFImport::Load()
     penIgnore = GetBool("dxf Pen Ignore", 0, kUser);
     unit = GetInt("dxf unit", 2, kUser);
     modeImport = GetInt("dxf Mode Import", 0, kUser);
-    ReadText(*this, "dxf unit string", "UNITS:", unitString, sizeof unitString);
-    ReadText(*this, "dxf piece string", "PIECE NAME:", pieceString, sizeof pieceString);
-    ReadText(*this, "dxf size string", "SIZE:", sizeString, sizeof sizeString);
-    ReadText(*this, "dxf style string", "STYLE NAME:", styleString, sizeof styleString);
-    ReadTable(*this, "dxf line Boundary", &boundary, {1});
-    ReadTable(*this, "dxf line Notch", &notch, {4, 31});
-    ReadTable(*this, "dxf line Text", &text, {8});
-    ReadTable(*this, "dxf line Drill", &drill, {13, 15});
-    ReadTable(*this, "dxf line Stencil", &stencil, {});
-    ReadTable(*this, "dxf line Internal", &internal, {11});
-    ReadTable(*this, "dxf line Sew", &sew, {14});
-    ReadTable(*this, "dxf line Ignore", &ignore, {});
-    ReadTable(*this, "dxf line Axes", &axes, {});
+    LoadTexts(*this, kDxfTexts);
+    LoadTables(*this, kDxfTables);
     filterSecBoundary = GetInt("dxf line FilterSecBoundary", 2, kUser);
     int32_t layers[32] = {8, 11, -1};
     ReadBytes(*this, "dxf line FilterSecBoundaryLayer", layers, sizeof layers);
@@ -134,19 +202,8 @@ void OPT_DXFImport::Save() const
     WriteBool("dxf Pen Ignore", penIgnore, kUser);
     WriteInt("dxf unit", unit, kUser);
     WriteInt("dxf Mode Import", modeImport, kUser);
-    WriteString("dxf unit string", unitString, kUser);
-    WriteString("dxf piece string", pieceString, kUser);
-    WriteString("dxf size string", sizeString, kUser);
-    WriteString("dxf style string", styleString, kUser);
-    WriteTable(*this, "dxf line Boundary", boundary);
-    WriteTable(*this, "dxf line Notch", notch);
-    WriteTable(*this, "dxf line Text", text);
-    WriteTable(*this, "dxf line Drill", drill);
-    WriteTable(*this, "dxf line Stencil", stencil);
-    WriteTable(*this, "dxf line Internal", internal);
-    WriteTable(*this, "dxf line Sew", sew);
-    WriteTable(*this, "dxf line Ignore", ignore);
-    WriteTable(*this, "dxf line Axes", axes);
+    SaveTexts(*this, kDxfTexts);
+    SaveTables(*this, kDxfTables);
     WriteInt("dxf line FilterSecBoundary", filterSecBoundary, kUser);
     WriteBinary("dxf line FilterSecBoundaryLayer", filterSecBoundaryLayer, sizeof filterSecBoundaryLayer, kUser);
     WriteDouble("dxf line ToleranceSecBoundary", toleranceSecBoundary, kUser);
@@ -174,59 +231,33 @@ OPT_NotchDrill OPT_DXFImport::GetDrill(int layer) const
 
 OPT_HPGImport::OPT_HPGImport() : OPT_RegOptions(om::kRoot, om::kProduct, "System\\Hpgl")
 {
-    for (OPT_LayerTable* t : {&boundary, &notch, &text, &drill, &stencil, &sew, &internal, &axes})
-        memset(t->on, 0, sizeof t->on);
-    boundary.on[1] = 1;
-    text.on[5] = 1;
-    drill.on[4] = 1;
-    stencil.on[3] = 1;
-    internal.on[2] = 1;
+    DefaultTables(*this, kHpglTables);
 }
 
 void OPT_HPGImport::Load()
 {
-    ReadText(*this, "HPGL width string", "WIDTH:", widthString, sizeof widthString);
-    ReadText(*this, "HPGL piece string", "PIECE:", pieceString, sizeof pieceString);
-    ReadText(*this, "HPGL size string", "SIZE:", sizeString, sizeof sizeString);
-    ReadText(*this, "HPGL style string", "STYLE:", styleString, sizeof styleString);
+    LoadTexts(*this, kHpglTexts);
     lbPrevPiece = GetBool("HPGL LB PrevPiece", 1, kUser);
     penIgnore = GetBool("HPGL Pen Ignore", 0, kUser);
     name1LB = GetBool("HPGL Name1LB", 1, kUser);
     fmt = GetInt("HPGL fmt", 0, kUser);
     separator = GetInt("HPGL Separator", 1, kUser);
     numLB = GetInt("HPGL NumLB", 1, kUser);
-    ReadTable(*this, "HPGL line Boundary", &boundary, {1});
-    ReadTable(*this, "HPGL line Notch", &notch, {});
-    ReadTable(*this, "HPGL line Text", &text, {5});
-    ReadTable(*this, "HPGL line Drill", &drill, {4});
-    ReadTable(*this, "HPGL line Stencil", &stencil, {3});
-    ReadTable(*this, "HPGL line Sew", &sew, {});
-    ReadTable(*this, "HPGL line Internal", &internal, {2});
-    ReadTable(*this, "HPGL line Axes", &axes, {});
+    LoadTables(*this, kHpglTables);
     convertValue = GetInt("HPGL Conver Value", 0, kUser);
     filter = GetInt("HPGL Filter", 3, kUser);
 }
 
 void OPT_HPGImport::Save() const
 {
-    WriteString("HPGL width string", widthString, kUser);
-    WriteString("HPGL piece string", pieceString, kUser);
-    WriteString("HPGL size string", sizeString, kUser);
-    WriteString("HPGL style string", styleString, kUser);
+    SaveTexts(*this, kHpglTexts);
     WriteBool("HPGL LB PrevPiece", lbPrevPiece, kUser);
     WriteBool("HPGL Pen Ignore", penIgnore, kUser);
     WriteBool("HPGL Name1LB", name1LB, kUser);
     WriteInt("HPGL fmt", fmt, kUser);
     WriteInt("HPGL Separator", separator, kUser);
     WriteInt("HPGL NumLB", numLB, kUser);
-    WriteTable(*this, "HPGL line Boundary", boundary);
-    WriteTable(*this, "HPGL line Notch", notch);
-    WriteTable(*this, "HPGL line Text", text);
-    WriteTable(*this, "HPGL line Drill", drill);
-    WriteTable(*this, "HPGL line Stencil", stencil);
-    WriteTable(*this, "HPGL line Sew", sew);
-    WriteTable(*this, "HPGL line Internal", internal);
-    WriteTable(*this, "HPGL line Axes", axes);
+    SaveTables(*this, kHpglTables);
     WriteInt("HPGL Conver Value", convertValue, kUser);
     WriteInt("HPGL Filter", filter, kUser);
 }
@@ -294,20 +325,12 @@ int OPT_LayerToNumber::SetEntry(const char* name, int32_t number, const char* no
     CopyCut(e.name, sizeof e.name, name);
     CopyCut(e.note, sizeof e.note, note);
     e.number = number;
-    if (index < 0) {
-        entries_.push_back(e);
-        return int(entries_.size());
-    }
-    if (index >= int(entries_.size()))
-        return -1;
-    entries_[size_t(index)] = e;
-    return index;
+    return PutEntry(&entries_, e, index);
 }
 
 int OPT_LayerToNumber::DeleteEntry(int index)
 {
-    if (index >= 0 && index < int(entries_.size()))
-        entries_.erase(entries_.begin() + index);
+    EraseEntry(&entries_, index);
     return 0;
 }
 
@@ -379,20 +402,12 @@ int OPT_MatToPiece::SetEntry(const OPT_MatAssign& r, int index)
     CopyCut(e.type, sizeof e.type, text(OPT_MatAssign::kType, OPT_MatAssign::kTypeSize).c_str());
     CopyCut(e.color, sizeof e.color, text(OPT_MatAssign::kColor, OPT_MatAssign::kColorSize).c_str());
     e.job = r.job;
-    if (index < 0) {
-        entries_.push_back(e);
-        return int(entries_.size());
-    }
-    if (index >= int(entries_.size()))
-        return -1;
-    entries_[size_t(index)] = e;
-    return index;
+    return PutEntry(&entries_, e, index);
 }
 
 int OPT_MatToPiece::DeleteEntry(int index)
 {
-    if (index >= 0 && index < int(entries_.size()))
-        entries_.erase(entries_.begin() + index);
+    EraseEntry(&entries_, index);
     return 0;
 }
 
