@@ -2,8 +2,8 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
-#include "SvExport.h"
-#include "station/HN_NestInput.h"
+#include "common/SvExport.h"
+#include "nesting/station/HN_NestInput.h"
 
 extern "C" {
 // One nesting request; 1 when the block's status ends 0. The order manager passes "-1".

@@ -1,9 +1,9 @@
 // SVNest, the nesting station: module entry and exports.
 #include "SVNestApi.h"
-#include "HN_Module.h"
-#include "HN_NestRun.h"
-#include "Log.h"
-#include "YrnMessageBox.h"
+#include "nesting/station/HN_Module.h"
+#include "nesting/station/HN_NestRun.h"
+#include "runtime/Log.h"
+#include "runtime/win/YrnMessageBox.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {

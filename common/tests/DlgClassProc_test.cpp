@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
-#include "ChooseColorDlg.h"
-#include "DlgClassProc.h"
-#include "SvTestSupport.h"
+#include "common/ChooseColorDlg.h"
+#include "common/DlgClassProc.h"
+#include "common/tests/support/SvTestSupport.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // packed. It is the input piece record of HandNest's block and the piece record of a stored
 // nest, so the order manager and the station share this one definition.
 #pragma once
-#include "IOKUS.h"
+#include "common/IOKUS.h"
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

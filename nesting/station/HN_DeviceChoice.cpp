@@ -1,9 +1,9 @@
 #include "HN_DeviceChoice.h"
-#include "CLS_Language.h"
+#include "common/CLS_Language.h"
 #include "HN_CutDevice.h"
 #include "HN_Options.h"
 #include "HN_StationRes.h"
-#include "WinProc.h"
+#include "common/WinProc.h"
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 #include "HN_HandState.h"
 #include "HN_Options.h"
-#include "SvHeap.h"
+#include "common/SvHeap.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #include "HN_Module.h"
-#include "CLS_Language.h"
-#include "ModulePath.h"
+#include "common/CLS_Language.h"
+#include "common/ModulePath.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "HN_NameList.h"
-#include "SvHeap.h"
+#include "common/SvHeap.h"
 
 #include <climits>
 #include <new>

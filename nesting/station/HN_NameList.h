@@ -1,7 +1,7 @@
 // The name records of a nest layout: pieces that share a name refer to one record by its index.
 // Records are never removed one by one, so an index stays valid until the list is cleared.
 #pragma once
-#include "CLS_String.h"
+#include "common/CLS_String.h"
 #include <cstdint>
 
 struct HN_NameRec

@@ -4,8 +4,8 @@
 #include "HN_NestSession.h"
 #include "HN_NestView.h"
 #include "HN_Options.h"
-#include "Log.h"
-#include "SvHeap.h"
+#include "runtime/Log.h"
+#include "common/SvHeap.h"
 
 HN_NestSession* HN_FrameSession(HWND window)
 {

@@ -10,7 +10,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
-#include "Points.h"
+#include "common/Points.h"
 
 struct HN_CLS_IOKUS;
 

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "HN_NestHeader.h"
-#include "Points.h"
+#include "common/Points.h"
 
 struct HN_CLS_IOKUS;
 

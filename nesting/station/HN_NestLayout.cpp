@@ -1,7 +1,7 @@
 #include "HN_NestLayout.h"
 #include "HN_NestView.h"
-#include "HN_State.h"
-#include "SvHeap.h"
+#include "common/geom/TEState.h"
+#include "common/SvHeap.h"
 
 #include <new>
 

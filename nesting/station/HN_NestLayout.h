@@ -2,8 +2,8 @@
 // layout pieces (one per input record, with ordered quantities and placed counters) and the
 // name lists the pieces refer to by index.
 #pragma once
-#include "CLS_ListNames.h"
-#include "CLS_String.h"
+#include "common/CLS_ListNames.h"
+#include "common/CLS_String.h"
 #include "HN_NameList.h"
 #include "HN_NestKus.h"
 #include "HN_StringList.h"

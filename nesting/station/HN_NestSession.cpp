@@ -4,9 +4,9 @@
 #include "HN_NestLayout.h"
 #include "HN_NestView.h"
 #include "HN_Options.h"
-#include "HN_State.h"
-#include "SvHeap.h"
-#include "YrnMessageBox.h"
+#include "common/geom/TEState.h"
+#include "common/SvHeap.h"
+#include "runtime/win/YrnMessageBox.h"
 
 #include <atomic>
 #include <cstdio>

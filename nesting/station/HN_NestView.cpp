@@ -1,6 +1,6 @@
 #include "HN_NestView.h"
-#include "HN_State.h"
-#include "SvHeap.h"
+#include "common/geom/TEState.h"
+#include "common/SvHeap.h"
 
 HN_NestView::HN_NestView(uint32_t key) : sessionKey(key)
 {

@@ -3,10 +3,10 @@
 // pixels (the CLS_Kuk base plus the view origin), the two position marks, the drag state, the
 // host's save and load callbacks and the vacuum zones of the table.
 #pragma once
-#include "CLS_Kuk.h"
+#include "common/CLS_Kuk.h"
 #include "HN_NestHeader.h"
 #include "HN_NestKus.h"
-#include "Points.h"
+#include "common/Points.h"
 #include <cstdint>
 
 class DRV_Material;

@@ -2,7 +2,7 @@
 // its default. Each option class reads, writes and defaults its members from its tables, so the
 // constructor, the loads and the Default buttons of the option pages share one default.
 #pragma once
-#include "OPT_RegOptions.h"
+#include "common/OPT_RegOptions.h"
 #include <cstddef>
 #include <cstdint>
 

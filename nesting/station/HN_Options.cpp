@@ -1,6 +1,6 @@
 #include "HN_Options.h"
 #include "HN_OptionFields.h"
-#include "ModulePath.h"
+#include "common/ModulePath.h"
 
 #include <cmath>
 #include <cstdio>

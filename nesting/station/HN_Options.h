@@ -6,10 +6,10 @@
 // Lengths are thousandths of an inch. Each class takes every default from one place (its
 // SetDefault / table), used by its constructor and by the Default buttons of the option pages.
 #pragma once
-#include "CLS_String.h"
-#include "OPT_RegOptions.h"
-#include "OPT_WindowPos.h"
-#include "Points.h"
+#include "common/CLS_String.h"
+#include "common/OPT_RegOptions.h"
+#include "common/OPT_WindowPos.h"
+#include "common/Points.h"
 #include <windows.h>
 #include <cstdint>
 

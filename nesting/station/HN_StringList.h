@@ -2,9 +2,9 @@
 // Three kinds: Unique lists (styles) never hold a name twice; the other two (sizes, widths)
 // append a duplicate when asked with flag 1 and can be searched with Find.
 #pragma once
-#include "CLS_String.h"
-#include "HN_State.h"
-#include "SvHeap.h"
+#include "common/CLS_String.h"
+#include "common/geom/TEState.h"
+#include "common/SvHeap.h"
 #include <cstdint>
 #include <cstring>
 #include <new>

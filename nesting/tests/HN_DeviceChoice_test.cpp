@@ -1,11 +1,11 @@
 #include "CutDeviceDouble.h"
-#include "HN_DeviceChoice.h"
-#include "HN_Options.h"
-#include "HN_StationRes.h"
+#include "nesting/station/HN_DeviceChoice.h"
+#include "nesting/station/HN_Options.h"
+#include "nesting/station/HN_StationRes.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
-#include "SvTestSupport.h"
-#include "CLS_Language.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "common/CLS_Language.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "HN_NameList.h"
-#include "SvHeap.h"
+#include "nesting/station/HN_NameList.h"
+#include "common/SvHeap.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "HN_CLS_IOKUS.h"
-#include "HN_NestInput.h"
-#include "HN_NestRun.h"
-#include "HN_NestSession.h"
-#include "ModulePath.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_NestInput.h"
+#include "nesting/station/HN_NestRun.h"
+#include "nesting/station/HN_NestSession.h"
+#include "common/ModulePath.h"
 #include "RegistryFixture.h"
-#include "SVNestApi.h"
+#include "nesting/SVNestApi.h"
 #include "StationFixture.h"
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

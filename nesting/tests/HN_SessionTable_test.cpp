@@ -1,12 +1,12 @@
-#include "HN_HandState.h"
-#include "HN_NestLayout.h"
-#include "HN_NestSession.h"
-#include "HN_NestView.h"
-#include "HN_Options.h"
-#include "HN_State.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Options.h"
+#include "common/geom/TEState.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <map>

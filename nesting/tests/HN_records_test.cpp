@@ -1,8 +1,8 @@
-#include "HN_CLS_IOKUS.h"
-#include "HN_NestHeader.h"
-#include "HN_NestInput.h"
-#include "HN_NestKus.h"
-#include "MK_LIST.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_NestHeader.h"
+#include "nesting/station/HN_NestInput.h"
+#include "nesting/station/HN_NestKus.h"
+#include "common/MK_LIST.h"
 
 #include <gtest/gtest.h>
 
