@@ -9,11 +9,14 @@ TestModel::TestModel(const char* root, const char* product, const char* jobs, co
 {
     SetLineEnd(";\r\n");
     Calls().push_back("Construct");
+    Last() = this;
 }
 
 TestModel::~TestModel()
 {
     Calls().push_back("Destroy");
+    if (Last() == this)
+        Last() = nullptr;
     delete LastList();
     LastList() = nullptr;
 }
@@ -28,6 +31,12 @@ int32_t& TestModel::FailCode()
 {
     static int32_t code = 0;
     return code;
+}
+
+TestModel*& TestModel::Last()
+{
+    static TestModel* last = nullptr;
+    return last;
 }
 
 bool& TestModel::Fail()

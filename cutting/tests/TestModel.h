@@ -48,6 +48,8 @@ public:
     // While Fail() is set, Stop, BeginPage and EndPage fail with FailCode().
     static int32_t& FailCode();
     static bool& Fail();
+    // The test model built last (null once it is deleted).
+    static TestModel*& Last();
     // The last list WritePoints got.
     static DRV_O_PointList*& LastList();
 };
