@@ -1,5 +1,6 @@
 // The PLT/CUT cut-file driver.
 #include "Pltcut.h"
+#include "common/SvHeap.h"
 
 #include <windows.h>
 
@@ -9,7 +10,6 @@
 
 #include "common/CLS_OtherText.h"
 #include "common/CLS_String.h"
-#include "common/SvHeap.h"
 #include "common/CLS_File.h"
 
 // The stored layout: each record's fields add up to its size.
@@ -42,11 +42,6 @@ bool FitsI16(int v)
     return v >= -32768 && v <= 32767;
 }
 
-void HeapRelease(char*& p)
-{
-    SvHeapFree(p);
-    p = nullptr;
-}
 
 // A label's direction record from its angle in degrees: (1000, 0) for an unrotated text.
 void LabelDirection(float degrees, int& dx, int& dy)
@@ -75,17 +70,16 @@ DRV_PltCut::DRV_PltCut()
 DRV_PltCut::~DRV_PltCut()
 {
     ReleaseReading();
-    HeapRelease(m_styleName);
-    HeapRelease(m_styleFileName);
-    HeapRelease(m_fileName);
-    HeapRelease(m_workName);
+    SvHeapRelease(m_styleName);
+    SvHeapRelease(m_styleFileName);
+    SvHeapRelease(m_fileName);
+    SvHeapRelease(m_workName);
     DropBuffer();
 }
 
 void DRV_PltCut::DropBuffer()
 {
-    SvHeapFree(m_buffer);
-    m_buffer = nullptr;
+    SvHeapRelease(m_buffer);
     m_bufFill = m_bufCursor = m_bufCapacity = m_bufLoaded = m_bufOffset = 0;
 }
 

@@ -73,20 +73,6 @@ void Trace(const char* what, const char* name)
     OutputDebugStringA(text);
 }
 
-char* HeapText(const char* s, size_t max)
-{
-    size_t n = s ? strnlen(s, max) : 0;
-    char* p = static_cast<char*>(SvHeapAlloc(n + 2));
-    if (p && n)
-        std::memcpy(p, s, n);
-    return p;
-}
-
-void HeapRelease(char*& p)
-{
-    SvHeapFree(p);
-    p = nullptr;
-}
 
 // A text field of the file: at most `field` bytes, ended by a zero or by the field.
 std::string Field(const uint8_t* p, size_t field)
@@ -461,10 +447,10 @@ void DRV_PltCut::InitReading()
     delete m_nameIndex;
     m_nameIndex = nullptr;
     DropBuffer();
-    HeapRelease(m_styleName);
-    HeapRelease(m_styleFileName);
-    HeapRelease(m_fileName);
-    HeapRelease(m_workName);
+    SvHeapRelease(m_styleName);
+    SvHeapRelease(m_styleFileName);
+    SvHeapRelease(m_fileName);
+    SvHeapRelease(m_workName);
     m_tempCopy = 0;
     m_fileKind = -1;
     m_ok = 0;
@@ -530,7 +516,7 @@ void DRV_PltCut::ReleaseReading()
 int DRV_PltCut::Init(const char* name)
 {
     InitReading();
-    if (!name || !(m_fileName = HeapText(name, std::strlen(name))))
+    if (!name || !(m_fileName = SvHeapStrNDup(name, std::strlen(name))))
         return 0;
     SetName(name);
     char root[MAX_PATH];
@@ -538,7 +524,7 @@ int DRV_PltCut::Init(const char* name)
         char folder[MAX_PATH], temp[MAX_PATH];
         DWORD n = GetTempPathA(sizeof folder, folder);
         if (n && n < sizeof folder && GetTempFileNameA(folder, "Drv", 0, temp)) {
-            if (CopyFileA(name, temp, FALSE) && (m_workName = HeapText(temp, MAX_PATH))) {
+            if (CopyFileA(name, temp, FALSE) && (m_workName = SvHeapStrNDup(temp, MAX_PATH))) {
                 m_tempCopy = 1;
                 Stamp(temp, m_copySize, m_copyTime);
             } else {
@@ -546,7 +532,7 @@ int DRV_PltCut::Init(const char* name)
             }
         }
     }
-    if (!m_workName && !(m_workName = HeapText(name, std::strlen(name))))
+    if (!m_workName && !(m_workName = SvHeapStrNDup(name, std::strlen(name))))
         return 0;
     if (!IsOpen()) {
         if (CLS_BFile::Open(m_workName, OPEN_EXISTING, GENERIC_READ | GENERIC_WRITE,
@@ -613,8 +599,8 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
     }
     if (style.empty() && styleFile.empty() && !displayName)
         style = "Style";
-    if (!(m_styleName = HeapText(style.c_str(), style.size())) ||
-        !(m_styleFileName = HeapText(styleFile.c_str(), styleFile.size())))
+    if (!(m_styleName = SvHeapStrNDup(style.c_str(), style.size())) ||
+        !(m_styleFileName = SvHeapStrNDup(styleFile.c_str(), styleFile.size())))
         return 0;
     m_ok = 1;
     return 1;

@@ -1,9 +1,9 @@
 // The questions asked of a material held in memory: lines, points, areas, rectangles, point
 // tests, all of them optionally on offset copies of the lines (gap tests).
 #include "DRV_Material.h"
+#include "common/SvHeap.h"
 
 #include "common/IOKUS.h"
-#include "common/SvHeap.h"
 #include "runtime/Log.h"
 #include "drivers/offset/MTH_Offset.h"
 
@@ -19,16 +19,12 @@ const float kToFile = 25.400309f;
 const float kFromFile = 0.0393696f;
 const double kAreaFromFile = 0.039369601756334305;
 
-template <class T> T* HeapArray(size_t n)
-{
-    return SvHeapAllocArray<T>(n);
-}
 
 // A new array of n + 1 points on the process heap (the last one zero), point j made by f;
 // null when the heap refuses.
 template <class T, class F> T* Convert(const MAT_POINT* pts, int n, F f)
 {
-    T* out = HeapArray<T>(size_t(n) + 1);
+    T* out = SvHeapAllocArray<T>(size_t(n) + 1);
     if (out)
         for (int j = 0; j < n; ++j)
             out[j] = f(pts[j], j);
@@ -101,7 +97,7 @@ void DRV_Material::OffsetLine(int i, float w)
     l.offsetCurrent = 0;
     l.offsetCount = 0;
     const int n = l.count;
-    tagAPOINT* outline = HeapArray<tagAPOINT>(size_t(n) + 1);
+    tagAPOINT* outline = SvHeapAllocArray<tagAPOINT>(size_t(n) + 1);
     if (!outline)
         Raise(FailMemory);
     for (int j = 0; j < n; ++j) {
@@ -404,7 +400,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
     int total = 0;
     for (int i = 0; i < m_header->count; ++i)
         total += GetNumPoint(i);
-    tagAPOINT* all = HeapArray<tagAPOINT>(size_t(total) + 1);
+    tagAPOINT* all = SvHeapAllocArray<tagAPOINT>(size_t(total) + 1);
     if (!all)
         Raise(FailMemory);
     int boundary = -1;
