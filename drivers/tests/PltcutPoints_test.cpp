@@ -14,6 +14,7 @@
 
 #include "common/CLS_OtherText.h"
 #include "DriverTestFiles.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "common/IOKUS.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "common/geom/TEState.h"
@@ -256,6 +257,30 @@ TEST(PltCutPoints, PointLimitOfAPiece)
             }
         }
     }
+}
+
+TEST(PltCutPoints, TooManyPointsBoxOfTheDefaultHook)
+{
+    const std::string path = OnePiece("huge.cut", "huge", [&](DRV_PltCut& w) {
+        for (int i = 0; i < 40970; ++i)
+            Pt(w, float(i % 1000), float(i / 1000), i ? 1 : 0);
+    });
+    void* oldContext = nullptr;
+    const PltReportHook old = DRV_PltCut::SetReportHook(nullptr, nullptr, &oldContext);
+    std::string shown;
+    bool saved = false;
+    svtest::DialogAnswerer answer(" ERROR IN PLT OR CUT ", [&](HWND box) {
+        shown = svtest::WindowText(GetDlgItem(box, 0xFFFF));
+        saved = svtest::SaveScreenshot("pltcut_too_many_points");
+        svtest::ClickDialogButton(box, IDOK);
+    });
+    ReadResult r = ReadFirst(path, true);
+    DRV_PltCut::SetReportHook(old, oldContext);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ("Too many points on piece !!", shown);
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(r.delivered);
+    EXPECT_EQ(40960u, r.piece.outlineCount);
 }
 
 TEST(PltCutPoints, EmptyPiecesEndAtTheNextStart)
