@@ -179,6 +179,9 @@ void KUK::DrawPointMark(HDC dc, int x, int y)
 void KUK::PrepareDC(HDC dc)
 {
     savedDC = SaveDC(dc);
+    // An isotropic mode would bend one axis by the screen's measured pixel shape.
+    if (GetMapMode(dc) == MM_ISOTROPIC)
+        SetMapMode(dc, MM_ANISOTROPIC);
     int width = device.right - device.left;
     int height = device.top - device.bottom;  // negative: the extents flip twice, one to one
     SetWindowExtEx(dc, width, height, nullptr);
