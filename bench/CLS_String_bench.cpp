@@ -1,5 +1,5 @@
 // Building a 1 MB text from 10-character appends, the pattern of the file writers.
-#include "CLS_String.h"
+#include "common/CLS_String.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // LWPOLYLINE and once as R12 POLYLINE/VERTEX, beside dxflib (libdxflib-dev, run natively through
 // bench/native/dxflib_run) on the same files. One run each; each parse runs in a fresh process
 // of its own so that the peak memory is that of one parse.
-#include "DxfReader.h"
+#include "drivers/dxf/DxfReader.h"
 
 #include <windows.h>
 #include <psapi.h>

@@ -1,6 +1,6 @@
 // Iterating a long list and filling name lists.
-#include "CLS_ListNames.h"
-#include "MK_LIST.h"
+#include "common/CLS_ListNames.h"
+#include "common/MK_LIST.h"
 
 #include <windows.h>
 #include <cstdio>

@@ -1,5 +1,5 @@
 // Unit conversion of one million coordinates, as a cut file's points are read.
-#include "MTH_Units.h"
+#include "common/MTH_Units.h"
 
 #include <windows.h>
 

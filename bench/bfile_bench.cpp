@@ -1,6 +1,6 @@
 // Reading a 10 MB file byte by byte through CLS_BFile, stepping back one byte every 10 bytes
 // as the plot and cut-file readers do. Reports the time and the number of ReadFile calls.
-#include "CLS_BFile.h"
+#include "common/CLS_BFile.h"
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
 // DXF export of 500 pieces of 400 outline points each (the goal: well under a second).
-#include "SaveIOKUS.h"
+#include "drivers/cutfile/SaveIOKUS.h"
 
 #include <windows.h>
 

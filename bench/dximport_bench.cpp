@@ -1,6 +1,6 @@
 // DXF piece import: a 500-block AAMA drawing opened and every piece extracted, and one generic
 // piece of 20,000 outline points extracted from an open drawing.
-#include "ImportDXF.h"
+#include "drivers/dxf/ImportDXF.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // Point-in-area of a 500-point piece against a 5,000-point boundary (2.5M edge tests).
 // Target: within 2 ms.
-#include "Geometry.h"
+#include "runtime/Geometry.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // Parsing HPGL plots: 1M points of PU/PD beside hp2xx (an outside HP-GL interpreter, run on
 // the same file once), and a 10 MB plot of 500 pieces. Goals: at most 0.3 x hp2xx's time;
 // the 10 MB plot within 2 s.
-#include "DRV_HPGL.h"
+#include "drivers/hpgl/DRV_HPGL.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // Writing debug lines to a log file: 10,000 formatted lines, flushed one by one.
-#include "Log.h"
+#include "runtime/Log.h"
 #include <windows.h>
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
 // Gap tests of the nesting station: every point of a 500-point piece against a 5,000-point hide
 // boundary, on the boundary itself and on its offset copy.
-#include "DRV_Material.h"
+#include "drivers/material/DRV_Material.h"
 
 #include <windows.h>
 

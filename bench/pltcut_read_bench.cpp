@@ -1,7 +1,7 @@
 // Reading cut files: listing and reading every piece of a 20 MB file of 2,000 pieces, reading
 // one piece of 40,000 points, and 2,000 look-ups of pieces by name.
-#include "IOKUS.h"
-#include "Pltcut.h"
+#include "common/IOKUS.h"
+#include "drivers/cutfile/Pltcut.h"
 
 #include <windows.h>
 

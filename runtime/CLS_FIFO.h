@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 // A caller's record whose first field is its own size in bytes, that field included.
 struct LifoFifoItem {

@@ -1,5 +1,5 @@
 #include "CLS_History.h"
-#include "SafeSave.h"
+#include "common/SafeSave.h"
 #include <windows.h>
 #include <cstring>
 #include <new>

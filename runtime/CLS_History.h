@@ -2,7 +2,7 @@
 // File: the 18-byte signature "YRHistory66100501\0", a 32-bit record count, then each record
 // oldest first as a 32-bit length and that many bytes (little-endian, no padding).
 #pragma once
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <cstdint>
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 // direction flags, the pen word of its first point and its bounding rectangle.
 #pragma once
 
-#include "Points.h"
-#include "SvExport.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "CLS_LineKus.h"
 #include "Geometry.h"
-#include "SvHeap.h"
+#include "common/SvHeap.h"
 
 #include <cmath>
 #include <cstring>

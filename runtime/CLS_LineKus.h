@@ -5,10 +5,10 @@
 #pragma once
 
 #include "CLS_LK.h"
-#include "CLS_OtherText.h"
-#include "IOKUS.h"
-#include "Points.h"
-#include "SvExport.h"
+#include "common/CLS_OtherText.h"
+#include "common/IOKUS.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 
 #include <cstdint>
 

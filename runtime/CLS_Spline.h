@@ -3,8 +3,8 @@
 #pragma once
 
 #include "Geometry.h"
-#include "Points.h"
-#include "SvExport.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 
 class YRDLL_API CLS_Spline
 {

@@ -1,5 +1,5 @@
 #include "Crc32.h"
-#include "CLS_File.h"
+#include "common/CLS_File.h"
 #include <cctype>
 #include <cstring>
 #include <new>

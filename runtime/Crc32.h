@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <cstdio>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 class YRDLL_API Crc32 {
 public:

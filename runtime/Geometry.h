@@ -2,8 +2,8 @@
 // signed area runs counter-clockwise.
 #pragma once
 
-#include "Points.h"
-#include "SvExport.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "Log.h"
-#include "CLS_Language.h"
-#include "ModulePath.h"
+#include "common/CLS_Language.h"
+#include "common/ModulePath.h"
 #include "YRDLLResource.h"
 #include <windows.h>
 #include <cstdarg>

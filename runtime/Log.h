@@ -3,7 +3,7 @@
 // process.
 #pragma once
 #include <cstdint>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 #define SV_PRINTF_FORMAT(formatIndex, firstArg) __attribute__((format(gnu_printf, formatIndex, firstArg)))
 

@@ -1,6 +1,6 @@
 #include "LogSettings.h"
-#include "CLS_Language.h"
-#include "OPT_RegOptions.h"
+#include "common/CLS_Language.h"
+#include "common/OPT_RegOptions.h"
 #include "YRDLLResource.h"
 #include <commctrl.h>
 #include <commdlg.h>

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <prsht.h>
 #include <cstdint>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 extern "C" {
 // Names the settings key (each text replaces its earlier copy; null keeps it). 1 when at

@@ -1,5 +1,5 @@
 #include "Resample.h"
-#include "DxfGeometry.h"
+#include "common/geom/DxfGeometry.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Resampling of a polyline as a chain of points about one step apart.
 #pragma once
 
-#include "Points.h"
-#include "SvExport.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 
 // Rebuilds the polyline as points about `step` apart, keeping its first and last point and its
 // corners (turn flag) and evening the step out so that every run between them ends on a whole

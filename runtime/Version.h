@@ -2,7 +2,7 @@
 // line as an argument list.
 #pragma once
 #include <cstdint>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 extern "C" {
 // Reads the value key ("FileVersion", "ProductVersion"...) of the file's first translation into

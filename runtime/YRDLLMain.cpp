@@ -1,8 +1,8 @@
 // YRDLL, the common runtime library: module entry and the language of its own resources.
 #include "YRDLLMain.h"
-#include "CLS_Language.h"
-#include "DSP_Magnify.h"
-#include "MagKUK.h"
+#include "common/CLS_Language.h"
+#include "runtime/win/DSP_Magnify.h"
+#include "runtime/win/MagKUK.h"
 #include "LogSettings.h"
 #include <windows.h>
 #include <commctrl.h>

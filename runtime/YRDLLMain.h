@@ -1,7 +1,7 @@
 // Start-up of the runtime library and the language of its own texts, menus and dialogs.
 #pragma once
 #include <cstdint>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 extern "C" {
 // Switches the library's texts, menus and dialogs to language (an LCID); a language whose

@@ -2,7 +2,7 @@
 // same outlines: geared rings of 200 to 50,000 vertices whose every tooth gap is tighter than
 // the offset, so both have loops to remove. Built natively (the engine has no Win32 parts):
 // bench/native/run.
-#include "MTH_OffsetEngine.h"
+#include "drivers/offset/MTH_OffsetEngine.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -1,7 +1,7 @@
-#include "CLS_BFile.h"
+#include "common/CLS_BFile.h"
 #include "FileFixtures.h"
-#include "SvTestSupport.h"
-#include "WineDrive.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "common/tests/support/WineDrive.h"
 #include <gtest/gtest.h>
 #include <winioctl.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
-#include "CLS_File.h"
-#include "ModulePath.h"
+#include "common/CLS_File.h"
+#include "common/ModulePath.h"
 #include "FileFixtures.h"
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "CLS_Kuk.h"
-#include "SvTestSupport.h"
+#include "common/CLS_Kuk.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "CLS_OtherText.h"
+#include "common/CLS_OtherText.h"
 
 #include <gtest/gtest.h>
 

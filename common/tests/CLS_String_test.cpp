@@ -1,4 +1,4 @@
-#include "CLS_String.h"
+#include "common/CLS_String.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "DRV_VectText.h"
+#include "common/DRV_VectText.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "IOKUS.h"
-#include "MK_LIST.h"
-#include "SvHeap.h"
+#include "common/IOKUS.h"
+#include "common/MK_LIST.h"
+#include "common/SvHeap.h"
 
 #include <gtest/gtest.h>
 

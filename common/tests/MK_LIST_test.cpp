@@ -1,4 +1,4 @@
-#include "MK_LIST.h"
+#include "common/MK_LIST.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "MTH_Units.h"
+#include "common/MTH_Units.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ModulePath.h"
+#include "common/ModulePath.h"
 #include <gtest/gtest.h>
 
 TEST(ModulePath, ProgramFolderEndsWithBackslashAndHoldsTheProgram)

@@ -1,5 +1,5 @@
-#include "OPT_Options.h"
-#include "SvTestSupport.h"
+#include "common/OPT_Options.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <fstream>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "OPT_RegLastFiles.h"
+#include "common/OPT_RegLastFiles.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,5 +1,5 @@
-#include "OPT_RegOptions.h"
-#include "SvTestSupport.h"
+#include "common/OPT_RegOptions.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <fstream>
 #include <map>

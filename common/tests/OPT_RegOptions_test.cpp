@@ -1,4 +1,4 @@
-#include "OPT_RegOptions.h"
+#include "common/OPT_RegOptions.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>

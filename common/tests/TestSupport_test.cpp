@@ -1,6 +1,6 @@
 // The test support itself: a modal message box answered from the test thread, real input
 // reaching a window, pixels read back, a screenshot written.
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
-#include "ScopedWin.h"
-#include "WinProc.h"
+#include "common/ScopedWin.h"
+#include "common/WinProc.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "MTH_Offset.h"
 
-#include "IOKUS.h"
-#include "Points.h"
+#include "common/IOKUS.h"
+#include "common/Points.h"
 
 #include <algorithm>
 #include <new>

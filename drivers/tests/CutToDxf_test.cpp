@@ -1,6 +1,6 @@
-#include "CutToDxf.h"
+#include "drivers/dxf/CutToDxf.h"
 #include "DriverTestFiles.h"
-#include "Pltcut.h"
+#include "drivers/cutfile/Pltcut.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "CLS_OtherText.h"
-#include "DRV_DGT.h"
+#include "common/CLS_OtherText.h"
+#include "drivers/cutfile/DRV_DGT.h"
 #include "DriverTestFiles.h"
 
 using drvtest::ReadText;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "DRV_Father.h"
+#include "drivers/cutfile/DRV_Father.h"
 #include "DriverTestFiles.h"
 
 using drvtest::ReadBytes;

@@ -1,6 +1,6 @@
 // The HPGL plot driver: instruction reading in the three dialects, piece detection, piece
 // records from parsed plots, the HPGL writer and the conversion to cut files.
-#include "DRV_HPGL.h"
+#include "drivers/hpgl/DRV_HPGL.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CLS_File.h"
-#include "SvTestSupport.h"
+#include "common/CLS_File.h"
+#include "common/tests/support/SvTestSupport.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Material files: writing, reading, corruptions, and the queries of a loaded material.
-#include "DRV_Material.h"
+#include "drivers/material/DRV_Material.h"
 
-#include "IOKUS.h"
-#include "ModulePath.h"
-#include "SvTestSupport.h"
+#include "common/IOKUS.h"
+#include "common/ModulePath.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 

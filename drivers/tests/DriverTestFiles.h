@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Points.h"
-#include "SvTestSupport.h"
+#include "common/Points.h"
+#include "common/tests/support/SvTestSupport.h"
 
 namespace drvtest {
 

@@ -1,5 +1,5 @@
-#include "DxfEntities.h"
-#include "DxfReader.h"
+#include "drivers/dxf/DxfEntities.h"
+#include "drivers/dxf/DxfReader.h"
 #include "DxfTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "DxfGeometry.h"
-#include "TEState.h"
+#include "common/geom/DxfGeometry.h"
+#include "common/geom/TEState.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "DxfReader.h"
+#include "drivers/dxf/DxfReader.h"
 #include "DxfTestUtil.h"
 
 #include <gtest/gtest.h>

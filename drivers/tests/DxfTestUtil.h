@@ -1,8 +1,8 @@
 // Helpers of the DXF tests: report capture, scratch files, the fixture folder.
 #pragma once
 
-#include "DxfReader.h"
-#include "SvTestSupport.h"
+#include "drivers/dxf/DxfReader.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
-#include "DxfWriter.h"
-#include "DxfReader.h"
+#include "drivers/dxf/DxfWriter.h"
+#include "drivers/dxf/DxfReader.h"
 #include "DxfTestUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "DxfReader.h"
+#include "drivers/dxf/DxfReader.h"
 #include "DxfTestUtil.h"
-#include "ImportDXF.h"
+#include "drivers/dxf/ImportDXF.h"
 
 #include <gtest/gtest.h>
 

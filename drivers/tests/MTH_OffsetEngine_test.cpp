@@ -1,5 +1,5 @@
 // The contour offset engine on its own: outlines in, offset outlines out.
-#include "offset/MTH_OffsetEngine.h"
+#include "drivers/offset/MTH_OffsetEngine.h"
 
 #include <gtest/gtest.h>
 

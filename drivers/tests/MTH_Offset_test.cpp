@@ -1,10 +1,10 @@
 // Offsets of piece records: side and width, inner points, failures.
-#include "offset/MTH_Offset.h"
+#include "drivers/offset/MTH_Offset.h"
 
-#include "IOKUS.h"
-#include "ModulePath.h"
-#include "Points.h"
-#include "SvTestSupport.h"
+#include "common/IOKUS.h"
+#include "common/ModulePath.h"
+#include "common/Points.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "CLS_OtherText.h"
+#include "common/CLS_OtherText.h"
 #include "DriverTestFiles.h"
-#include "IOKUS.h"
-#include "Pltcut.h"
-#include "TEState.h"
+#include "common/IOKUS.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "common/geom/TEState.h"
 
 using drvtest::Atr;
 using drvtest::ReadBytes;

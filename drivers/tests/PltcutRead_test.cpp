@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "CLS_OtherText.h"
+#include "common/CLS_OtherText.h"
 #include "DriverTestFiles.h"
-#include "IOKUS.h"
-#include "Pltcut.h"
-#include "TEState.h"
-#include "WineDrive.h"
+#include "common/IOKUS.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "common/geom/TEState.h"
+#include "common/tests/support/WineDrive.h"
 
 using drvtest::ReadBytes;
 using drvtest::ScratchFile;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "DriverTestFiles.h"
-#include "Pltcut.h"
+#include "drivers/cutfile/Pltcut.h"
 
 namespace {
 

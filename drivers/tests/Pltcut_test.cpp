@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "CLS_OtherText.h"
+#include "common/CLS_OtherText.h"
 #include "DriverTestFiles.h"
-#include "Pltcut.h"
+#include "drivers/cutfile/Pltcut.h"
 
 using drvtest::FromHex;
 using drvtest::Hex;

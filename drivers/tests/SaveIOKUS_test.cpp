@@ -1,6 +1,6 @@
-#include "SaveIOKUS.h"
+#include "drivers/cutfile/SaveIOKUS.h"
 #include "DxfTestUtil.h"
-#include "ModulePath.h"
+#include "common/ModulePath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The nesting station's input piece record: a piece record followed by the nesting fields.
 #pragma once
-#include "IOKUS.h"
+#include "common/IOKUS.h"
 #include <cstdint>
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // The nesting station's piece object: a layout piece, a placed piece, the piece on the cursor.
 // It owns its outline (process heap) and refers to the pieces it is linked to.
 #pragma once
-#include "Points.h"
-#include "SvHeap.h"
+#include "common/Points.h"
+#include "common/SvHeap.h"
 #include <cstdint>
 #include <cstring>
 #include <new>

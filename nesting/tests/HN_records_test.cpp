@@ -1,6 +1,7 @@
-#include "HN_CLS_IOKUS.h"
-#include "HN_NestKus.h"
-#include "MK_LIST.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_NestHeader.h"
+#include "nesting/station/HN_NestKus.h"
+#include "common/MK_LIST.h"
 
 #include <gtest/gtest.h>
 

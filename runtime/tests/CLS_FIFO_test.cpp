@@ -1,5 +1,5 @@
-#include "CLS_FIFO.h"
-#include "SvTestSupport.h"
+#include "runtime/CLS_FIFO.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>

@@ -1,5 +1,5 @@
-#include "CLS_History.h"
-#include "SvTestSupport.h"
+#include "runtime/CLS_History.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "CLS_LK.h"
+#include "runtime/CLS_LK.h"
 #include "OutlineFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "CLS_LineKus.h"
+#include "runtime/CLS_LineKus.h"
 #include "OutlineFixtures.h"
 
 #include <gtest/gtest.h>

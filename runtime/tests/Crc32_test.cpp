@@ -1,5 +1,5 @@
-#include "Crc32.h"
-#include "SvTestSupport.h"
+#include "runtime/Crc32.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>

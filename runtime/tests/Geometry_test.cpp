@@ -1,4 +1,4 @@
-#include "Geometry.h"
+#include "runtime/Geometry.h"
 #include "OutlineFixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Small builders of outline points for the geometry tests.
 #pragma once
 
-#include "Geometry.h"
-#include "Points.h"
+#include "runtime/Geometry.h"
+#include "common/Points.h"
 
 #include <cstdio>
 #include <string>

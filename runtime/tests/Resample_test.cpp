@@ -1,5 +1,5 @@
 #include "OutlineFixtures.h"
-#include "Resample.h"
+#include "runtime/Resample.h"
 
 #include <gtest/gtest.h>
 

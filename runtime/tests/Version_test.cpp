@@ -1,4 +1,4 @@
-#include "Version.h"
+#include "runtime/Version.h"
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cstdio>

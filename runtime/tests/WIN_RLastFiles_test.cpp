@@ -1,5 +1,5 @@
-#include "WIN_RLastFiles.h"
-#include "SvTestSupport.h"
+#include "runtime/win/WIN_RLastFiles.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 // One C++ runtime for all modules: exceptions, RTTI and virtuals work across DLLs.
 #include "CrossProbe.h"
-#include "ModulePath.h"
+#include "common/ModulePath.h"
 #include <gtest/gtest.h>
 #include <exception>
 #include <memory>

@@ -1,7 +1,7 @@
 // Every deliverable is a real module in the program's folder: it loads by full path, and
 // the libraries that carry no logic export nothing.
-#include "ModulePath.h"
-#include "SvTestSupport.h"
+#include "common/ModulePath.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // Language resources against real language libraries beside the test program: TSTDEU0407.DLL
 // (some strings, a menu, a dialog) and TSTFRA040c.DLL (one string); the program's own
 // resources are the English default.
-#include "CLS_Language.h"
-#include "ModulePath.h"
-#include "SvTestSupport.h"
+#include "common/CLS_Language.h"
+#include "common/ModulePath.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <atomic>
 #include <set>

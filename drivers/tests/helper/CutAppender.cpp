@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Pltcut.h"
+#include "drivers/cutfile/Pltcut.h"
 
 namespace {
 

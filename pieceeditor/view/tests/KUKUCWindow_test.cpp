@@ -1,6 +1,6 @@
 // View windows of each deliverable's class, driven by real messages on the virtual display.
 #include "ViewFixture.h"
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "pieceeditor/view/KUKUCResource.h"
 #include <cstdlib>
 #include <string>

@@ -1,6 +1,6 @@
 // A second module of the process that opens and closes a log of its own, as a module
 // library called by the program does.
-#include "Log.h"
+#include "runtime/Log.h"
 
 extern "C" __declspec(dllexport) int PeerOpen(const char* path)
 {

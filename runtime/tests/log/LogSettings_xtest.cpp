@@ -1,9 +1,9 @@
 // Log settings in the registry (Wine's) and the log page in a real property sheet, driven
 // through its controls.
-#include "LogSettings.h"
-#include "YRDLLMain.h"
-#include "YRDLLResource.h"
-#include "SvTestSupport.h"
+#include "runtime/LogSettings.h"
+#include "runtime/YRDLLMain.h"
+#include "runtime/YRDLLResource.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <dlgs.h>

@@ -1,9 +1,9 @@
 // The process-wide log: line formats per writer and output, banners, cuts, append, failures
 // that leave the host running, a module's log on top of its caller's, the fatal path (in a
 // child process) with its cleanups.
-#include "Log.h"
-#include "YRDLLMain.h"
-#include "SvTestSupport.h"
+#include "runtime/Log.h"
+#include "runtime/YRDLLMain.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <fstream>
 #include <regex>

@@ -1,7 +1,7 @@
 // The runtime library once loaded: its window classes, its string table, and the switch of
 // its own language with real language libraries (YRDDEU0407.DLL; YRDITA0410.DLL is missing).
-#include "YRDLLMain.h"
-#include "SvTestSupport.h"
+#include "runtime/YRDLLMain.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 

@@ -3,8 +3,8 @@
 //   RuntimePeer wait NAME MS       exit 0 when the named signal is set within MS
 //   RuntimePeer anything else      writes the split command line to the file named by the
 //                                  environment variable SV_PEER_OUT, one argument a line
-#include "CLS_FIFO.h"
-#include "Version.h"
+#include "runtime/CLS_FIFO.h"
+#include "runtime/Version.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "WIN_TMenu.h"
-#include "WIN_RLastFiles.h"
-#include "SvTestSupport.h"
+#include "runtime/win/WIN_TMenu.h"
+#include "runtime/win/WIN_RLastFiles.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <commctrl.h>
 #include <tlhelp32.h>
 #include <gtest/gtest.h>

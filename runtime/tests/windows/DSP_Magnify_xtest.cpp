@@ -1,6 +1,6 @@
-#include "DSP_Magnify.h"
-#include "MagKUK.h"
-#include "SvTestSupport.h"
+#include "runtime/win/DSP_Magnify.h"
+#include "runtime/win/MagKUK.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "TestWindows.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "Splash.h"
-#include "SvTestSupport.h"
+#include "runtime/win/Splash.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "TestWindows.h"
 #include <commctrl.h>
 #include <mmsystem.h>

@@ -1,4 +1,4 @@
-#include "WIN_DlgTemplate.h"
+#include "runtime/win/WIN_DlgTemplate.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>

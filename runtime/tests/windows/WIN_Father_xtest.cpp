@@ -1,5 +1,5 @@
-#include "WIN_Father.h"
-#include "SvTestSupport.h"
+#include "runtime/win/WIN_Father.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "YrnMessageBox.h"
-#include "LangMessageBox.h"
-#include "SvTestSupport.h"
+#include "runtime/win/YrnMessageBox.h"
+#include "common/LangMessageBox.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>

@@ -1,0 +1,281 @@
+// The cutting interface: the one class SVCa exports. The nesting and digitizing stations drive
+// every cutter, plotter and waterjet through it: they select a virtual cutting device (VCD),
+// build its model driver, connect, send pages of points, lines, arcs and texts, and close.
+// Lengths cross this interface in the caller's unit (MTH_Units::UNITS); inside the library they
+// are micrometres.
+//
+// Every member leaves one API error code for GetError (0 none, -1 internal, 1..35 with a text
+// from GetErrorTxt). Callers create the object with new and delete it; it is never copied.
+#pragma once
+
+#include <windows.h>
+
+#include "common/CLS_OtherText.h"
+#include "common/CLS_String.h"
+#include "common/MTH_Units.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
+#include "runtime/Geometry.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class DRV_O_Father;
+class DRV_O_MaterialTable;
+
+// One VCD of the list GetAllVCD returns; also names a VCD for SelectVCD, SetVCD, CopyVCD and
+// RemoveVCD.
+struct DRV_O_DERODA_Info
+{
+    char Name[100];  // "NameVCD"
+    int32_t Number;  // 1..99
+};
+static_assert(sizeof(DRV_O_DERODA_Info) == 104, "DRV_O_DERODA_Info is 104 bytes");
+static_assert(offsetof(DRV_O_DERODA_Info, Number) == 100, "DRV_O_DERODA_Info::Number at 100");
+
+// The description of one VCD that GetInfoVCD fills (natural layout).
+struct DRV_O_DERODA_InfoVCD
+{
+    int32_t Unit;             // MTH_Units::UNITS of the two areas; -1 micrometres
+    float AreaX;              // working width of the model, in Unit
+    float AreaY;              // working height, in Unit
+    int32_t Version;          // interface version, 30300
+    int32_t MaxTools;         // tools of the model
+    int32_t JobTools;         // tool records per job: 32
+    int32_t JobCount;         // jobs of this VCD in its job file
+    int32_t Number;           // the VCD number
+    int32_t UsesExternalDll;  // nonzero: programs go to an external cutter loader library
+    int32_t TimeOut;          // the model's default time-out, seconds
+    char Name[100];           // "NameVCD"; "Undefined Name" when absent
+    char Model[100];          // the model's display name
+    char Connection[2030];    // display text of the output method
+    char ExternalDll[2000];   // loader folder followed by the model's loader file name
+    uint8_t ZAxisFlag;        // "ZAxisFlag"
+    uint32_t Metrics;         // "unit": device steps per millimetre
+};
+static_assert(sizeof(DRV_O_DERODA_InfoVCD) == 4276, "DRV_O_DERODA_InfoVCD is 4276 bytes");
+static_assert(offsetof(DRV_O_DERODA_InfoVCD, AreaX) == 4 && offsetof(DRV_O_DERODA_InfoVCD, AreaY) == 8 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, Version) == 12 && offsetof(DRV_O_DERODA_InfoVCD, MaxTools) == 16 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, JobTools) == 20 && offsetof(DRV_O_DERODA_InfoVCD, JobCount) == 24 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, Number) == 28 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, UsesExternalDll) == 32 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, TimeOut) == 36,
+              "DRV_O_DERODA_InfoVCD numeric fields");
+static_assert(offsetof(DRV_O_DERODA_InfoVCD, Name) == 40 && offsetof(DRV_O_DERODA_InfoVCD, Model) == 140 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, Connection) == 240 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, ExternalDll) == 2270 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, ZAxisFlag) == 4270 &&
+                  offsetof(DRV_O_DERODA_InfoVCD, Metrics) == 4272,
+              "DRV_O_DERODA_InfoVCD text fields");
+
+// The label generation setting of a VCD ("LabelWriter").
+struct Label
+{
+    uint32_t LabelWriter;
+};
+static_assert(sizeof(Label) == 4, "Label is 4 bytes");
+
+// The record a calibration routine receives and fills.
+struct DRV_O_DERODA_InfoCalib
+{
+    float CalibX;  // coefficients
+    float CalibY;
+    float CalibZ;
+    float OriginX;  // origin shifts, in Unit
+    float OriginY;
+    float OriginZ;
+    int32_t Unit;  // the caller's MTH_Units::UNITS
+};
+static_assert(sizeof(DRV_O_DERODA_InfoCalib) == 28, "DRV_O_DERODA_InfoCalib is 28 bytes");
+static_assert(offsetof(DRV_O_DERODA_InfoCalib, OriginX) == 12 && offsetof(DRV_O_DERODA_InfoCalib, Unit) == 24,
+              "DRV_O_DERODA_InfoCalib fields");
+
+// One row of the cutter material table. The name lives in a 65-byte buffer of the table.
+struct MaterialRec
+{
+    char* Name;
+    int32_t Spread;
+    int32_t Traverse;
+    int32_t Flipped;
+};
+static_assert(sizeof(MaterialRec) == 24, "MaterialRec is 24 bytes");
+static_assert(offsetof(MaterialRec, Spread) == 8 && offsetof(MaterialRec, Traverse) == 12 &&
+                  offsetof(MaterialRec, Flipped) == 16,
+              "MaterialRec fields");
+
+// The cutter material table: 30 rows, names of at most 64 characters. It belongs to the
+// interface; callers read it and do not free it.
+struct MaterialInf
+{
+    MaterialRec** Rows;
+    int32_t Count;     // 30
+    int32_t NameSize;  // 64
+};
+static_assert(sizeof(MaterialInf) == 16, "MaterialInf is 16 bytes");
+static_assert(offsetof(MaterialInf, Count) == 8 && offsetof(MaterialInf, NameSize) == 12, "MaterialInf fields");
+
+// A calibration routine: (owner window, record to fill, the caller's user value) -> 1 accepted,
+// 0 cancelled. A null routine means none (the Calibration button is disabled);
+// DRV_O_CALIB_BUILTIN selects the library's own calibration dialog.
+typedef int (*DRV_O_CalibrateFn)(HWND owner, DRV_O_DERODA_InfoCalib* info, long userValue);
+inline const DRV_O_CalibrateFn DRV_O_CALIB_BUILTIN = reinterpret_cast<DRV_O_CalibrateFn>(static_cast<intptr_t>(-1));
+
+class SVCA_API DRV_O_DERODA
+{
+public:
+    // The kind of a line; each job maps a kind to one of its 32 layers.
+    enum LineType : int32_t {
+        LT_All = -1,
+        LT_None = 0,
+        LT_Boundary = 1,
+        LT_Stencil = 2,
+        LT_Drill = 3,
+        LT_Text = 4,
+        LT_Normal = 5,
+        LT_Axis = 6,
+        LT_Stitch = 7,
+        LT_Kind8 = 8,
+        LT_Kind9 = 9,
+        LT_Kind10 = 10,
+    };
+    // The page size of a job.
+    enum SizeType : int32_t {
+        ST_Job = -1,  // the size selected in the current job
+        ST_Large = 0,
+        ST_Medium = 1,
+        ST_Small = 2,
+        ST_User = 3,
+    };
+    // The plot/cut system of a VCD ("plotsystem").
+    enum PlotType : int32_t {
+        PT_MultipleTools = 1,
+        PT_InternalFirst = 2,  // internal lines first, boundary lines next
+        PT_ToolSort = 3,
+    };
+
+    // Callers pass "-1", the brand root "Ombrel", the product key "Sarvel\DerOda" and their
+    // length unit.
+    DRV_O_DERODA(const char* deviceText, const char* brandRoot, const char* productKey, MTH_Units::UNITS units);
+    ~DRV_O_DERODA();
+    DRV_O_DERODA(const DRV_O_DERODA&) = delete;
+    DRV_O_DERODA& operator=(const DRV_O_DERODA&) = delete;
+
+    // Language and errors.
+    int SetLanguage(uint16_t language);
+    long GetSerialNumber();
+    int32_t GetError();
+    const char* GetErrorTxt(int32_t code);
+
+    // Virtual cutting devices.
+    int SelectVCD(int number);
+    int SelectVCD(DRV_O_DERODA_Info* info);
+    int SetVCD(DRV_O_DERODA_Info* info);
+    int NewVCD(HWND owner, const char* name);
+    int CopyVCD(DRV_O_DERODA_Info* target, int source);
+    int CopyVCD(DRV_O_DERODA_Info* target, DRV_O_DERODA_Info* source);
+    int RemoveVCD(int number);
+    int RemoveVCD(DRV_O_DERODA_Info* info);
+    // Records and the null-terminated array come from the process heap; the caller frees them.
+    DRV_O_DERODA_Info** GetAllVCD();
+    // Valid until the next GetInfoVCD or the object's deletion.
+    DRV_O_DERODA_InfoVCD* GetInfoVCD(int number, MTH_Units::UNITS unit);
+    int ExportVCD(int number, const char* file);
+    int ImportVCD(const char* file);
+
+    // The driver.
+    int InitDriver();
+    int FreeDriver();
+    int ConnectDriver(HWND owner, int previewFlag);
+    int CloseDriver();
+    int Options(HWND owner, int vcd, int choose);
+    int EditJobs(HWND owner, int vcd, int flag);
+    int Stop();
+
+    // Settings handed to the driver.
+    int SetWMode(int mode);
+    int SetUsePreview(int on);
+    int SetLineTypeSupport(int on);
+    int SetPenUPDOWN(int tool, LineType type, int flag);
+    int SetCalibrateFn(DRV_O_CalibrateFn fn);
+    int SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue);
+    void SetCalibLParam(long userValue);
+    int SetTimeOut(int seconds);
+    int SetPathJobs(const char* path);
+    int SetPathMaterials(const char* path);
+
+    // Getters; lengths in the unit given.
+    char* GetJobName();
+    float GetBackCutDistance(MTH_Units::UNITS units);
+    float GetBackCutAngle();
+    float GetMaxLenghtLine(MTH_Units::UNITS units);
+    float GetScale();
+    float GetCalibrationX();
+    float GetCalibrationY();
+    float GetCalibrationZ();
+    float GetMoveOriginX(MTH_Units::UNITS units);
+    float GetMoveOriginY(MTH_Units::UNITS units);
+    float GetMoveOriginZ(MTH_Units::UNITS units);
+    float GetOffsetPen(MTH_Units::UNITS units, int tool, LineType type);
+    int GetDirectOffset(int tool, LineType type);
+    int GetRealTool(int tool, LineType type);
+    Label* GetLabelGeneration();
+    int GetMetrics();
+    float GetAreaX(MTH_Units::UNITS units, SizeType size);
+    float GetAreaY(MTH_Units::UNITS units, SizeType size);
+    PlotType GetPlotSystem();
+    int ToolSort_GetTool(int position);
+    int ToolSort_GetToolPause(int position);
+    int ToolSort_GetMaxTools();
+
+    // The cutter material table (owned by the interface) and output.
+    MaterialInf* GetMaterialTable();
+    int SetMaterial(int slot);
+    int SetMaterialTable(MaterialInf* table);
+    int ByPass(const char* bytes, int length);
+    int NewPage(SizeType size);
+    int EndPage();
+
+    // Geometry, in micrometres as the caller's points carry them.
+    int WritePoint(tagLPOINT point, ATR atr, LineType type);
+    int WritePoint(tagL3POINT point, ATR atr, LineType type);
+    int WritePoint(tagA3POINT point, LineType type);
+    int WriteLine(tagLPOINT* points, ATR* atrs, int n, LineType type);
+    int WriteLine(tagL3POINT* points, ATR* atrs, int n, LineType type);
+    int WriteLine(tagA3POINT* points, int n, LineType type);
+    // start, centre, end and a point the arc runs through between start and end.
+    int WriteArc(tagLPOINT start, ATR startAtr, tagLPOINT centre, ATR centreAtr, tagLPOINT end, ATR endAtr,
+                 tagLPOINT through, LineType type);
+    int WriteArc(tagL3POINT start, ATR startAtr, tagL3POINT centre, ATR centreAtr, tagL3POINT end, ATR endAtr,
+                 tagL3POINT through, LineType type);
+    int WriteArc(tagA3POINT start, tagA3POINT centre, tagA3POINT end, tagA3POINT through, LineType type);
+    int WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size, int slant, int pen);
+    int WriteText(const char* text, tagL3POINT position, tagL3POINT direction, uint32_t size, int slant, int pen);
+    int WriteText(CLS_OtherText* text, int pen);
+
+    // The dialog procedure of the device choice dialog; its parameter is the interface.
+    static LRESULT CALLBACK SetPlotterDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    int AcceptQuestion();
+    int SetRetInfo(int driverCode);
+    int Dummy();
+
+    DRV_O_CalibrateFn m_calibrateFn;       // DRV_O_CALIB_BUILTIN after construction
+    DRV_O_MaterialTable* m_materialTable;  // owned
+    long m_calibUserValue;
+    int32_t m_lastError;
+    int32_t m_selectedVCD;  // -1 none
+    int32_t m_typeCode;     // "TypDriver" of the selected VCD
+    CLS_String m_productKey;
+    CLS_String m_brandRoot;
+    char m_deviceText[31];
+    DRV_O_Father* m_driver;  // owned
+    char* m_jobPath;         // process heap, or null
+    char* m_materialPath;    // process heap, or null
+    MTH_Units::UNITS m_units;
+    Label m_label;
+    int32_t m_vcdCount;  // "numVCD"
+    DRV_O_DERODA_InfoVCD m_infoVCD;
+    int32_t* m_vcdTable;  // 100 flags ("AccessVCD"), process heap, owned
+    int32_t m_workMode;
+};

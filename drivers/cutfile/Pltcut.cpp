@@ -1,0 +1,548 @@
+// The PLT/CUT cut-file driver.
+#include "Pltcut.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "common/CLS_OtherText.h"
+#include "common/CLS_String.h"
+#include "common/CLS_File.h"
+
+// The stored layout: each record's fields add up to its size.
+static_assert(PLT_HEADER_SIZE + 2 + 2 + PLT_JOB_STYLEFILE + PLT_JOB_STYLENAME + 2 == PLT_JOB_SIZE,
+              "job record is 56 bytes");
+static_assert(PLT_JOB_STYLENAME_AT == PLT_JOB_STYLEFILE_AT + PLT_JOB_STYLEFILE &&
+                  PLT_JOB_COUNT_AT == PLT_JOB_STYLENAME_AT + PLT_JOB_STYLENAME,
+              "job record field offsets");
+static_assert(PLT_HEADER_SIZE + 2 + 4 + 4 == PLT_POINT_SIZE, "point record is 12 bytes");
+static_assert(PLT_HEADER_SIZE + 2 == PLT_TOOL_SIZE, "tool record is 4 bytes");
+static_assert(PLT_HEADER_SIZE + 6 * 4 == PLT_AXES_SIZE, "axes record is 26 bytes");
+static_assert(PLT_HEADER_SIZE + PLT_DIR_NAME + PLT_DIR_SIZEWIDTH + 4 * 4 == PLT_PIECEDIR_SIZE,
+              "piece direction record is 64 bytes");
+static_assert(PLT_LABEL_FIXED + PLT_LABEL_MAXTEXT - PLT_HEADER_SIZE == 254,
+              "the longest label payload fits its length byte");
+
+namespace {
+
+// Point types that the writer treats apart (the values of ATR's point type).
+const uint8_t kAxisPoint = 13;
+const uint8_t kAnnotationPoint = 17;
+
+bool IsTextType(uint8_t t)
+{
+    return t == 3 || t == 7 || t == 8 || t == 9 || t == 23;
+}
+
+bool FitsI16(int v)
+{
+    return v >= -32768 && v <= 32767;
+}
+
+void HeapRelease(char*& p)
+{
+    if (p)
+        HeapFree(GetProcessHeap(), 0, p);
+    p = nullptr;
+}
+
+// A label's direction record from its angle in degrees: (1000, 0) for an unrotated text.
+void LabelDirection(float degrees, int& dx, int& dy)
+{
+    const double a = static_cast<double>(degrees) * 3.14159265358979323846 / 180.0;
+    dx = static_cast<int>(std::lround(1000.0 * std::cos(a)));
+    dy = static_cast<int>(std::lround(1000.0 * std::sin(a)));
+}
+
+const char* OrEmpty(const char* s)
+{
+    return s ? s : "";
+}
+
+}  // namespace
+
+DRV_PltCut::DRV_PltCut()
+    : DRV_FileFather(0), m_boundaryLayer(0), m_internalLayer(0), m_stencilLayer(0),
+      m_drillLayer(0), m_annotationLayer(0), m_axesLayer(0), m_arc(-1), m_styleName(nullptr),
+      m_styleFileName(nullptr), m_fileName(nullptr), m_workName(nullptr), m_bufFill(0),
+      m_bufCursor(0), m_bufCapacity(0), m_bufLoaded(0), m_bufOffset(0), m_buffer(nullptr),
+      m_fileKind(-1), m_tempCopy(0), m_page(1)
+{
+}
+
+DRV_PltCut::~DRV_PltCut()
+{
+    ReleaseReading();
+    HeapRelease(m_styleName);
+    HeapRelease(m_styleFileName);
+    HeapRelease(m_fileName);
+    HeapRelease(m_workName);
+    DropBuffer();
+}
+
+void DRV_PltCut::DropBuffer()
+{
+    if (m_buffer)
+        HeapFree(GetProcessHeap(), 0, m_buffer);
+    m_buffer = nullptr;
+    m_bufFill = m_bufCursor = m_bufCapacity = m_bufLoaded = m_bufOffset = 0;
+}
+
+void DRV_PltCut::GetInfo(long& a, long& b)
+{
+    a = 0;
+    b = 796;
+}
+
+int DRV_PltCut::Create(char* name)
+{
+    DropBuffer();
+    int ok = DRV_FileFather::Create(name);
+    SeekToBegin();
+    return ok;
+}
+
+int DRV_PltCut::Create(CLS_String& name)
+{
+    return Create(const_cast<char*>(name.c_str()));
+}
+
+int DRV_PltCut::Create(CLS_FileName* name)
+{
+    return Create(name ? const_cast<char*>(name->c_str()) : nullptr);
+}
+
+int DRV_PltCut::ExportCut(CLS_String&)
+{
+    return 1;
+}
+
+int DRV_PltCut::ImportCut(CLS_String&)
+{
+    return 1;
+}
+
+int DRV_PltCut::Close()
+{
+    UnLock();
+    CLS_BFile::Close();
+    m_bufLoaded = m_bufFill = m_bufCursor = m_bufOffset = 0;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Position over the read-ahead buffer
+
+long DRV_PltCut::Position()
+{
+    if (m_buffer && m_bufLoaded)
+        return m_bufOffset + m_bufCursor;
+    return static_cast<long>(CLS_BFile::GetPosition());
+}
+
+long DRV_PltCut::Seek(long offset, int origin)
+{
+    if (!m_buffer)
+        return static_cast<long>(CLS_BFile::Seek(offset, static_cast<uint32_t>(origin)));
+    long target = offset;
+    if (origin == 1)
+        target = Position() + offset;
+    else if (origin == 2)
+        target = static_cast<long>(CLS_BFile::GetLength()) + offset;
+    if (m_bufLoaded && target >= m_bufOffset && target < m_bufOffset + m_bufFill) {
+        m_bufCursor = target - m_bufOffset;
+        return target;
+    }
+    CLS_BFile::Seek(target, 0);
+    m_bufOffset = target;
+    m_bufCursor = 0;
+    m_bufLoaded = 0;
+    return target;
+}
+
+long DRV_PltCut::SeekToBegin()
+{
+    m_end = 0;
+    m_bufLoaded = m_bufFill = m_bufCursor = m_bufOffset = 0;
+    CLS_BFile::SeekToBegin();
+    return 0;
+}
+
+int DRV_PltCut::Read(void* buffer, int n)
+{
+    if (!m_buffer)
+        return DRV_FileFather::Read(buffer, n);
+    uint8_t* out = static_cast<uint8_t*>(buffer);
+    int done = 0;
+    while (done < n) {
+        if (!m_bufLoaded) {
+            m_bufOffset = static_cast<long>(CLS_BFile::GetPosition());
+            int got = DRV_FileFather::Read(m_buffer, m_bufCapacity);
+            if (got <= 0)
+                break;
+            m_bufFill = got;
+            m_bufCursor = 0;
+            m_bufLoaded = 1;
+        }
+        int k = m_bufFill - m_bufCursor;
+        if (k > n - done)
+            k = n - done;
+        std::memcpy(out + done, m_buffer + m_bufCursor, static_cast<size_t>(k));
+        done += k;
+        m_bufCursor += k;
+        if (m_bufCursor >= m_bufFill)
+            m_bufLoaded = 0;  // the file already stands after the consumed bytes
+    }
+    return done;
+}
+
+int DRV_PltCut::Write(const void* buffer, int n)
+{
+    // Writing after reading continues at the logical position, not where read-ahead left the
+    // file.
+    if (m_buffer && m_bufLoaded) {
+        long at = Position();
+        CLS_BFile::Seek(at, 0);
+        m_bufLoaded = m_bufFill = m_bufCursor = 0;
+        m_bufOffset = at;
+    }
+    return DRV_FileFather::Write(buffer, n);
+}
+
+int DRV_PltCut::WriteRecord(const PLT_RecordBuf& record)
+{
+    const int n = static_cast<int>(record.Size());
+    return Write(record.Data(), n) == n ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Record writers
+
+int DRV_PltCut::W_Job(const char* styleFile, const char* styleName, int count, int kind,
+                      int value)
+{
+    // Readers take the count as a signed 16-bit number; the kind code is signed 16-bit.
+    if (count < 0 || count > 32767 || !FitsI16(kind) || value < -32768 || value > 65535)
+        return 0;
+    PLT_RecordBuf r(PLT_JOB);
+    r.I16(static_cast<int16_t>(kind));
+    r.U16(static_cast<uint16_t>(value));
+    r.Text(styleFile, PLT_JOB_STYLEFILE);
+    r.Text(styleName, PLT_JOB_STYLENAME);
+    r.U16(static_cast<uint16_t>(count));
+    r.Finish();
+    long was = Position();
+    SeekToBegin();
+    int ok = WriteRecord(r);
+    // A writer that starts a file with the job record goes on after it.
+    if (was > 0)
+        Seek(was, 0);
+    return ok;
+}
+
+int DRV_PltCut::W_Empty(uint8_t type)
+{
+    PLT_RecordBuf r(type);
+    r.Finish();
+    return WriteRecord(r);
+}
+
+int DRV_PltCut::W_PieceStart()
+{
+    return W_Empty(PLT_PIECESTART);
+}
+
+int DRV_PltCut::W_JobEnd()
+{
+    return W_Empty(PLT_JOBEND);
+}
+
+int DRV_PltCut::W_FileEnd()
+{
+    return W_Empty(PLT_FILEEND);
+}
+
+int DRV_PltCut::W_NewPage()
+{
+    return W_Empty(PLT_NEWPAGE);
+}
+
+int DRV_PltCut::W_AnotStart()
+{
+    return W_Empty(PLT_ANOTSTART);
+}
+
+int DRV_PltCut::W_AnotEnd()
+{
+    return W_Empty(PLT_ANOTEND);
+}
+
+int DRV_PltCut::W_Point(float x, float y, int pen, int turn, int sm, int st, int drill,
+                        int notch, int sNotch, int wNotch, int arc)
+{
+    const int bits[9] = {pen, turn, sm, st, drill, notch, sNotch, wNotch, arc};
+    uint16_t flags = 0;
+    for (int i = 0; i < 9; ++i)
+        flags = static_cast<uint16_t>(flags | ((bits[i] & 1) << i));
+    PLT_RecordBuf r(PLT_POINT);
+    r.U16(flags);
+    r.F32(x);
+    r.F32(y);
+    r.Finish();
+    return WriteRecord(r);
+}
+
+int DRV_PltCut::W_Label(uint8_t type, const char* text, int x, int y, int mode, char size)
+{
+    if (!FitsI16(x) || !FitsI16(y))
+        return 0;
+    PLT_RecordBuf r(type);
+    r.U16(static_cast<uint16_t>(static_cast<uint8_t>(size) | ((mode & 1) << 15)));
+    r.I16(static_cast<int16_t>(x));
+    r.I16(static_cast<int16_t>(y));
+    r.Chars(text, PLT_LABEL_MAXTEXT);
+    r.Finish();
+    return WriteRecord(r);
+}
+
+int DRV_PltCut::W_GeneralLabel(const char* text, int x, int y, int mode, char size)
+{
+    return W_Label(PLT_GENERALLABEL, text, x, y, mode, size);
+}
+
+int DRV_PltCut::W_StyleLabel(const char* text, int x, int y, int mode, char size)
+{
+    return W_Label(PLT_STYLELABEL, text, x, y, mode, size);
+}
+
+int DRV_PltCut::W_PLT_PieceLabel(const char* text, int x, int y, int mode, char size)
+{
+    return W_Label(PLT_PIECELABEL, text, x, y, mode, size);
+}
+
+int DRV_PltCut::W_PLT_SizeWidth(const char* text, int x, int y, int mode, char size)
+{
+    return W_Label(PLT_SIZEWIDTH, text, x, y, mode, size);
+}
+
+int DRV_PltCut::W_CUT_PieceDir(const char* name, const char* sizeWidth, float x, float y,
+                               float length, float width)
+{
+    PLT_RecordBuf r(PLT_PIECEDIR);
+    r.Text(name, PLT_DIR_NAME);
+    r.Text(sizeWidth, PLT_DIR_SIZEWIDTH);
+    r.F32(x);
+    r.F32(y);
+    r.F32(length);
+    r.F32(width);
+    r.Finish();
+    return WriteRecord(r);
+}
+
+int DRV_PltCut::W_Tool(int tool)
+{
+    PLT_RecordBuf r(PLT_TOOL);
+    r.U16(static_cast<uint16_t>(tool & 31));
+    r.Finish();
+    return WriteRecord(r);
+}
+
+int DRV_PltCut::W_Axes(const tagAPOINT* origin, const tagAPOINT* first, const tagAPOINT* second)
+{
+    if (!origin || !first || !second)
+        return 0;
+    const bool atOrigin = second->x == origin->x && second->y == origin->y;
+    PLT_RecordBuf r(PLT_AXES);
+    r.F32(origin->x);
+    r.F32(origin->y);
+    r.F32(first->x);
+    r.F32(first->y);
+    r.F32(atOrigin ? 0.0f : second->x);
+    r.F32(atOrigin ? 0.0f : second->y);
+    r.Finish();
+    return WriteRecord(r);
+}
+
+int DRV_PltCut::W_Text(const tagAPOINT*)
+{
+    // Text points are carried by the piece's label records.
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole pieces
+
+long DRV_PltCut::WriteKus(IOKUS& piece, int cutMode)
+{
+    CLS_IOKUS converted;
+    try {
+        converted = piece;
+    } catch (const std::bad_alloc&) {
+        throw TEMemory();
+    }
+    return WriteKus(converted, cutMode, 0);
+}
+
+long DRV_PltCut::WriteKus(CLS_IOKUS& piece, int cutMode, int array)
+{
+    const long start = Position();
+    if (!W_PieceStart())
+        return 0;
+
+    const CLS_OtherText* texts = piece.texts;
+    const uint32_t textCount = texts ? piece.textCount : 0;
+
+    auto penUpPoint = [this](float x, float y) {
+        return W_Point(x, y, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+    };
+    auto plainPoint = [this](const tagAPOINT& p) {
+        const uint16_t f = p.atr.GetAtr();
+        return W_Point(p.x, p.y, f, f >> 1, f >> 2, f >> 3, f >> 4, f >> 5, f >> 6, f >> 7,
+                       f >> 8);
+    };
+
+    // Style labels come first.
+    for (uint32_t i = 0; i < textCount; ++i) {
+        const CLS_OtherText& t = texts[i];
+        if (t.GetRecord() != PLT_STYLELABEL)
+            continue;
+        int dx, dy;
+        LabelDirection(t.GetAngle(), dx, dy);
+        if (!penUpPoint(t.GetPosTxt_X(), t.GetPosTxt_Y()) ||
+            !W_StyleLabel(t.GetText(), dx, dy, t.GetMode(), static_cast<char>(t.GetSize())))
+            return 0;
+    }
+
+    // The contour: the second one when asked for or, with array 0, when there is one.
+    const tagAPOINT* points = piece.outline;
+    uint32_t count = piece.outlineCount;
+    uint32_t split = piece.outlineBoundaryCount;
+    if (array == 2 || (array == 0 && piece.secondContour && piece.secondCount)) {
+        points = piece.secondContour;
+        count = piece.secondCount;
+        split = piece.secondBoundaryCount;
+    }
+    if (!points)
+        count = 0;
+    if (split > count)
+        split = count;
+
+    // Inner points first, so that the outer boundary is the last run of points of the piece.
+    int lastTool = -1;
+    bool annotation = false;
+    for (uint32_t i = split; i < count; ++i) {
+        const tagAPOINT& p = points[i];
+        const uint8_t type = p.atr.GetTypPoint();
+        const int pen = p.atr.GetTypPenAll();
+        // An axis record takes four outline points: origin, first end, origin, second end.
+        const bool axes = type == kAxisPoint && i + 3 < count;
+        if (pen != lastTool && !axes) {
+            if (!W_Tool(pen))
+                return 0;
+            lastTool = pen;
+        }
+        if (axes) {
+            if (!W_Axes(&points[i], &points[i + 1], &points[i + 3]))
+                return 0;
+            i += 3;
+            continue;
+        }
+        if (IsTextType(type)) {
+            W_Text(&p);
+            continue;
+        }
+        const bool isAnnotation = type == kAnnotationPoint;
+        if (isAnnotation != annotation) {
+            if (!(isAnnotation ? W_AnotStart() : W_AnotEnd()))
+                return 0;
+            annotation = isAnnotation;
+        }
+        if (!plainPoint(p))
+            return 0;
+    }
+    if (annotation && !W_AnotEnd())
+        return 0;
+
+    for (uint32_t i = 0; i < split; ++i) {
+        const tagAPOINT& p = points[i];
+        const int pen = p.atr.GetTypPenAll();
+        if (pen != lastTool) {
+            if (!W_Tool(pen))
+                return 0;
+            lastTool = pen;
+        }
+        if (!plainPoint(p))
+            return 0;
+    }
+
+    const char* name = OrEmpty(piece.name1);
+    char sizeWidth[PLT_DIR_SIZEWIDTH] = {};
+    {
+        CLS_String sw(OrEmpty(piece.name2));
+        sw += " ";
+        sw += OrEmpty(piece.name3);
+        strncpy(sizeWidth, OrEmpty(sw.c_str()), PLT_DIR_SIZEWIDTH - 1);
+    }
+
+    bool directionWritten = false;
+    for (uint32_t i = 0; i < textCount; ++i) {
+        const CLS_OtherText& t = texts[i];
+        if (t.GetRecord() == PLT_GENERALLABEL) {
+            int dx, dy;
+            LabelDirection(t.GetAngle(), dx, dy);
+            if (!penUpPoint(t.GetPosTxt_X(), t.GetPosTxt_Y()) ||
+                !W_GeneralLabel(t.GetText(), dx, dy, t.GetMode(), static_cast<char>(t.GetSize())))
+                return 0;
+        } else if (t.GetRecord() == PLT_PIECEDIR) {
+            if (!W_CUT_PieceDir(name, sizeWidth, t.GetPosTxt_X(), t.GetPosTxt_Y(),
+                                t.GetBoxLength(), t.GetBoxWidth()))
+                return 0;
+            directionWritten = true;
+        }
+    }
+
+    const FRECT& box = piece.boundaryBox;
+    if (cutMode == 0) {
+        float l = 200.0f * static_cast<float>(std::strlen(name));
+        if (l < 400.0f)
+            l = 400.0f;
+        if (!penUpPoint(box.left, box.bottom) || !W_PLT_PieceLabel(name, 1000, 0, 0, 30) ||
+            !penUpPoint(box.left + l, box.bottom) || !W_PLT_SizeWidth(sizeWidth, 1000, 0, 0, 30))
+            return 0;
+    } else if (cutMode == 1 && !directionWritten) {
+        if (!W_CUT_PieceDir(name, sizeWidth, box.left, box.bottom, box.right - box.left,
+                            box.top - box.bottom))
+            return 0;
+    }
+    return start;
+}
+
+long DRV_PltCut::GetAppendPos()
+{
+    const long length = static_cast<long>(CLS_BFile::GetLength());
+    if (length < 4)
+        throw TERead();
+    uint8_t tail[4];
+    Seek(length - 4, 0);
+    if (Read(tail, 4) != 4)
+        throw TERead();
+    // The usual end: a job-end record and a file-end record.
+    if (tail[0] == PLT_JOBEND && tail[1] == 0 && tail[2] == PLT_FILEEND && tail[3] == 0)
+        return length - 4;
+    // Anything else (a payload may end in those bytes): walk the records from the start.
+    long at = 0;
+    for (;;) {
+        uint8_t header[PLT_HEADER_SIZE];
+        Seek(at, 0);
+        if (at > length - static_cast<long>(PLT_HEADER_SIZE) || Read(header, 2) != 2)
+            throw TERead();
+        if (header[0] == PLT_JOBEND || header[0] == PLT_FILEEND) {
+            if (at == 0)
+                throw TEFormat();
+            return at;
+        }
+        at += PLT_HEADER_SIZE + header[1];
+    }
+}

@@ -1,0 +1,174 @@
+// The PLT/CUT cut-file driver: the system's own binary exchange format for pieces.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "DRV_Father.h"
+#include "PltcutFormat.h"
+#include "common/Points.h"
+#include "common/IOKUS.h"
+
+#pragma pack(push, 1)
+// Integer outline point of the cut-file readers: coordinates times 100.
+struct DRIVERS_API tagYRPOINT {
+    int32_t x;
+    int32_t y;
+    ATR atr;
+
+    tagYRPOINT() : x(0), y(0), atr() {}
+    tagYRPOINT(int32_t x_, int32_t y_, ATR a) : x(x_), y(y_), atr(a) {}
+    tagYRPOINT(const tagYRPOINT&) = default;
+    tagYRPOINT& operator=(const tagYRPOINT&) = default;
+};
+#pragma pack(pop)
+static_assert(sizeof(tagYRPOINT) == 13, "tagYRPOINT is 13 bytes");
+
+class DRIVERS_API DRV_PltCut : public DRV_FileFather {
+public:
+    // Thrown by the driver and caught by class in the callers.
+    class TEMemory {};
+    class TERead {};
+    class TEFormat {};
+
+    DRV_PltCut();
+    ~DRV_PltCut() override;
+
+    // Reading: open name (a file on a network drive through a local working copy) and accept
+    // it by its job record; IsOK tells whether it was accepted.
+    explicit DRV_PltCut(const char* name);
+    explicit DRV_PltCut(CLS_String& name);
+    explicit DRV_PltCut(CLS_FileName* name);
+    // On a file the caller has opened; the driver takes the handle over and closes it.
+    explicit DRV_PltCut(HANDLE handle);
+    int Init(const char* name);
+    int Init(HANDLE handle);
+    int Open(const char* name);
+    using CLS_BFile::Open;
+    // "C:\" or "\\server\share\" of path, empty otherwise.
+    static char* ExtractRoot(const char* path, char* out);
+
+    // Reading settings of ReadPointsEx2: pen words by kind of point (0 = as read), arc handling
+    // (-1 as read, 0 arc bits dropped, 1 arc runs closed).
+    void SetBoundaryLayer(int layer) { m_boundaryLayer = layer; }
+    void SetInternalLayer(int layer) { m_internalLayer = layer; }
+    void SetStencilLayer(int layer) { m_stencilLayer = layer; }
+    void SetDrillLayer(int layer) { m_drillLayer = layer; }
+    void SetAnnotationLayer(int layer) { m_annotationLayer = layer; }
+    void SetAxesLayer(int layer) { m_axesLayer = layer; }
+    void SetArc(int arc) { m_arc = arc; }
+    int GetFileKind() const { return m_fileKind; }
+
+    // Reads the points of the piece at piece.filePosition, outer boundary first. Returns
+    // &piece; null when the piece holds more points than a piece may (it then holds the first
+    // of them, as read). Throws TEMemory, TERead, TEFormat (a coordinate out of range).
+    CLS_IOKUS* ReadPointsEx2(CLS_IOKUS& piece);
+
+    void GetInfo(long& a, long& b) override;
+    int Create(char* name) override;
+    int Create(CLS_String& name) override;
+    int Create(CLS_FileName* name) override;
+    int ExportCut(CLS_String& name) override;
+    int ImportCut(CLS_String& name) override;
+    IOKUS* ReadNextKus(char* name, char* size, char* width, char* fourth) override;
+    IOKUS* ReadKus(char* name, char* size, char* width, char* fourth, int cont) override;
+    IOKUS* ReadKus(long offset) override;
+    IOKUS* ReadPoints(IOKUS& piece) override;
+    IOKUS* ReadPoints(long offset) override;
+    CLS_IOKUS* ReadNextKusEx(char* name, char* size, char* width, char* fourth) override;
+    CLS_IOKUS* ReadKusEx(char* name, char* size, char* width, char* fourth, int cont) override;
+    CLS_IOKUS* ReadKusEx(long offset) override;
+    CLS_IOKUS* ReadPointsEx(CLS_IOKUS& piece) override;
+    CLS_IOKUS* ReadPointsEx(long offset) override;
+    long WriteKus(IOKUS& piece, int cutMode) override;
+
+    // Writes a whole piece: its style labels, inner points, outer boundary last, general labels
+    // and the direction record (cutMode 1) or the name and size labels (cutMode 0). array picks
+    // the contour: 1 the outline, 2 the second contour, 0 the second when there is one.
+    // Returns the offset of the piece-start record, 0 when a record could not be written.
+    long WriteKus(CLS_IOKUS& piece, int cutMode, int array);
+
+    int Close();
+
+    // Record writers: 1 when the whole record was written, 0 otherwise.
+    int W_Job(const char* styleFile, const char* styleName, int count, int kind, int value);
+    int W_PieceStart();
+    int W_JobEnd();
+    int W_FileEnd();
+    int W_NewPage();
+    int W_AnotStart();
+    int W_AnotEnd();
+    int W_Point(float x, float y, int pen, int turn, int sm, int st, int drill, int notch,
+                int sNotch, int wNotch, int arc);
+    int W_GeneralLabel(const char* text, int x, int y, int mode, char size);
+    int W_StyleLabel(const char* text, int x, int y, int mode, char size);
+    int W_PLT_PieceLabel(const char* text, int x, int y, int mode, char size);
+    int W_PLT_SizeWidth(const char* text, int x, int y, int mode, char size);
+    int W_CUT_PieceDir(const char* name, const char* sizeWidth, float x, float y, float length,
+                       float width);
+    int W_Tool(int tool);
+    int W_Axes(const tagAPOINT* origin, const tagAPOINT* first, const tagAPOINT* second);
+    int W_Text(const tagAPOINT* point);
+
+    // Offset at which further pieces are to be written: that of the job-end (or file-end)
+    // record. Throws TERead when the file holds no end record, TEFormat when it stands at 0.
+    long GetAppendPos();
+
+    // The driver's own notion of position over its read-ahead buffer.
+    long Position();
+    long Seek(long offset, int origin);
+    long SeekToBegin();
+    int Read(void* buffer, int n);
+
+    int GetNumPieces() const { return m_numPieces; }
+    const char* GetStyleName() const { return m_styleName; }
+    const char* GetStyleFileName() const { return m_styleFileName; }
+
+protected:
+    int WriteRecord(const PLT_RecordBuf& record);
+    int W_Empty(uint8_t type);
+    int W_Label(uint8_t type, const char* text, int x, int y, int mode, char size);
+    void DropBuffer();
+
+    // Reading settings: pen words given to read points by kind (0 = as read) and arc handling.
+    int32_t m_boundaryLayer;
+    int32_t m_internalLayer;
+    int32_t m_stencilLayer;
+    int32_t m_drillLayer;
+    int32_t m_annotationLayer;
+    int32_t m_axesLayer;
+    int32_t m_arc;
+    char* m_styleName;        // heap texts from the job record
+    char* m_styleFileName;
+    char* m_fileName;
+    char* m_workName;
+    // Read-ahead buffer; absent on a file made by Create.
+    int32_t m_bufFill;
+    int32_t m_bufCursor;
+    int32_t m_bufCapacity;
+    int32_t m_bufLoaded;
+    int32_t m_bufOffset;
+    uint8_t* m_buffer;
+    int32_t m_fileKind;       // -1 none, 0 a job record of type 0, 1 a kind 1 file
+    int32_t m_tempCopy;
+    uint16_t m_page;
+    CLS_IOKUS m_kusEx;
+    IOKUS m_kus;
+
+private:
+    int Write(const void* buffer, int n);
+
+    // Reading side (PltcutRead.cpp).
+    void InitReading();
+    int AcceptJobRecord(const char* displayName);
+    int ReadRecord(long& offset, uint8_t& type, uint8_t* payload, int& length);
+    CLS_IOKUS* ReadPiecePoints(CLS_IOKUS& piece, bool extended);
+    void ReleaseReading();
+    CLS_IOKUS* LookUp(char* name, char* size, char* width);
+    // Size and write time of the working copy as made, to see whether it was written.
+    uint64_t m_copySize = 0;
+    uint64_t m_copyTime = 0;
+    // Where the search finds each piece, built on the first look-up by name.
+    struct PLT_NameIndex* m_nameIndex = nullptr;
+};

@@ -1,0 +1,1249 @@
+// Reading side of the cut-file driver: opening and accepting a file, the piece search and the
+// point reader that puts the outer boundary first.
+//
+// Everything taken from the file is bounds-checked: a damaged file ends in a clean result or in
+// one of the driver's exceptions, never in a fault.
+#include "Pltcut.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/CLS_File.h"
+#include "common/CLS_OtherText.h"
+#include "common/CLS_String.h"
+#include "common/SvHeap.h"
+#include "common/geom/TEState.h"
+
+struct PLT_NameIndex {
+    struct Entry {
+        std::string name, size, width;
+        long scanStart;  // where the search that returns this piece begins
+        uint16_t page;   // the page counter at that point
+    };
+    std::vector<Entry> entries;
+    std::unordered_multimap<std::string, size_t> byName;
+    uint32_t fileLength = 0;
+};
+
+namespace {
+
+const int kNameField = 35;         // heap texts of names 1 to 3: 34 characters and a zero
+const uint32_t kMaxTexts = 49;     // text blocks kept per piece
+const size_t kFirstRoom = 8192;    // points reserved for a piece at first
+const size_t kMaxPoints = 40960;   // a piece reaching this many points is cut there
+const int32_t kClose = 1000;       // raw units within which a contour counts as closed
+const int32_t kFaultLine = 1814;
+
+// Failures inside the readers; the public operations turn them into the driver's exceptions.
+struct ReadFault {
+    int code;  // 1 memory, 2 a record that cannot be read in full, 3 a value out of range
+};
+
+[[noreturn]] void Fail(int code)
+{
+    throw ReadFault{code};
+}
+
+// Stands in for the processor fault that an index outside the point list would cause.
+[[noreturn]] void Fault()
+{
+    throw TEState::TEHw("Pltcut", kFaultLine, static_cast<int32_t>(EXCEPTION_ACCESS_VIOLATION), 0);
+}
+
+void Trace(const char* what, const char* name)
+{
+    char text[512];
+    std::snprintf(text, sizeof text, "Pltcut: %s %s\n", what, name ? name : "");
+    OutputDebugStringA(text);
+}
+
+char* HeapText(const char* s, size_t max)
+{
+    size_t n = s ? strnlen(s, max) : 0;
+    char* p = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n + 2));
+    if (p && n)
+        std::memcpy(p, s, n);
+    return p;
+}
+
+void HeapRelease(char*& p)
+{
+    if (p)
+        HeapFree(GetProcessHeap(), 0, p);
+    p = nullptr;
+}
+
+// A text field of the file: at most `field` bytes, ended by a zero or by the field.
+std::string Field(const uint8_t* p, size_t field)
+{
+    const char* c = reinterpret_cast<const char*>(p);
+    return std::string(c, strnlen(c, field));
+}
+
+void CopyName(char* to, const std::string& from)
+{
+    std::memset(to, 0, kNameField);
+    std::memcpy(to, from.data(), std::min<size_t>(from.size(), kNameField - 1));
+}
+
+// The label's direction as an angle in degrees.
+float LabelAngle(int16_t dx, int16_t dy)
+{
+    if (dx == 0 && dy == 0)
+        return 0.0f;
+    return static_cast<float>(std::atan2(double(dy), double(dx)) * 180.0 / 3.14159265358979323846);
+}
+
+int32_t ToRaw(float f)
+{
+    const double v = double(f) * 100.0;
+    if (!std::isfinite(v) || v >= 2147483648.0 || v <= -2147483649.0)
+        Fail(3);
+    return static_cast<int32_t>(v);
+}
+
+float FromRaw(int32_t v)
+{
+    return static_cast<float>(double(v) / 100.0);
+}
+
+tagAPOINT ToOutline(const tagYRPOINT& p)
+{
+    return tagAPOINT(FromRaw(p.x), FromRaw(p.y), p.atr);
+}
+
+// A label record's text block (general, style, piece-name and size/width labels).
+CLS_OtherText LabelBlock(uint8_t type, const uint8_t* p, int length, float x, float y,
+                         uint16_t pointFlags, int pointIndex)
+{
+    const uint16_t word = PLT_GetU16(p);
+    std::string text(reinterpret_cast<const char*>(p + 6), static_cast<size_t>(length - 6));
+    text.resize(strnlen(text.c_str(), text.size()));
+    ATR a;
+    a.SetPenAll(2);
+    a.SetAtr(pointFlags);
+    tagAPOINT pos(x, y, a);
+    return CLS_OtherText(text.c_str(), &pos, static_cast<char>(type),
+                         LabelAngle(PLT_GetI16(p + 2), PLT_GetI16(p + 4)), pointIndex, word & 0xFF,
+                         (word >> 15) & 1, 1);
+}
+
+CLS_OtherText FixedBlock(const std::string& text, float x, float y, char record, int pointIndex)
+{
+    ATR a;
+    a.SetPenAll(2);
+    tagAPOINT pos(x, y, a);
+    return CLS_OtherText(text.c_str(), &pos, record, 0.0f, pointIndex, 30, 0, 1);
+}
+
+// The text blocks of one piece, at most kMaxTexts of them.
+class TextTable {
+public:
+    void Add(const CLS_OtherText& t, const char* pieceName)
+    {
+        if (blocks.size() < kMaxTexts) {
+            blocks.push_back(t);
+        } else if (!warned) {
+            Trace("more labels than a piece keeps, dropped on", pieceName);
+            warned = true;
+        }
+    }
+    void Clear()
+    {
+        blocks.clear();
+        warned = false;
+    }
+    // Replaces the texts of piece by these.
+    void GiveTo(CLS_IOKUS& piece) const
+    {
+        CLS_IOKUS fresh;
+        for (const CLS_OtherText& t : blocks)
+            if (!fresh.AddOtherText(t))
+                Fail(1);
+        std::swap(piece.texts, fresh.texts);
+        std::swap(piece.textCount, fresh.textCount);
+    }
+    std::vector<CLS_OtherText> blocks;
+    bool warned = false;
+};
+
+// Zero-filled heap texts for a piece's name, size and width, owned until handed over.
+struct NameTexts {
+    char* t[3] = {nullptr, nullptr, nullptr};
+    NameTexts()
+    {
+        for (char*& p : t)
+            if (!(p = static_cast<char*>(SvHeapAlloc(kNameField))))
+                throw DRV_PltCut::TEMemory();
+    }
+    ~NameTexts()
+    {
+        for (char* p : t)
+            SvHeapFree(p);
+    }
+    NameTexts(const NameTexts&) = delete;
+    NameTexts& operator=(const NameTexts&) = delete;
+};
+
+// Puts the logical position back however the reader leaves.
+struct PositionKeeper {
+    DRV_PltCut& d;
+    long at;
+    explicit PositionKeeper(DRV_PltCut& drv) : d(drv), at(drv.Position()) {}
+    ~PositionKeeper() { d.Seek(at, 0); }
+};
+
+// ---- Point list helpers ---------------------------------------------------------------------
+
+using Raw = std::vector<tagYRPOINT>;
+
+tagYRPOINT& At(Raw& r, long i)
+{
+    if (i < 0 || static_cast<size_t>(i) >= r.size())
+        Fault();
+    return r[static_cast<size_t>(i)];
+}
+
+bool SamePos(const tagYRPOINT& a, const tagYRPOINT& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
+bool Near(int32_t a, int32_t b, double limit)
+{
+    return std::fabs(double(a) - double(b)) < limit;
+}
+
+// Drills, St points, text points and annotation points neither end nor carry a contour.
+bool IsMark(const ATR& a)
+{
+    return a.IsDrill() || a.IsSt() || a.IsText() || a.IsAnnotation();
+}
+
+struct Contour {
+    long start = -1, end = -1;
+    double area = 0.0;
+    bool Found() const { return start >= 0; }
+};
+
+// The closed contour of the largest area, searched from the end of the piece (cut files).
+Contour FindBoundaryCut(Raw& r, bool arcEnds)
+{
+    Contour best;
+    long last = static_cast<long>(r.size()) - 1;
+    auto candidate = [&](long i) {
+        const ATR& a = At(r, i).atr;
+        if (IsMark(a))
+            return false;
+        return a.IsPen() || (arcEnds && a.IsArc());
+    };
+    for (;;) {
+        long end = 0;
+        for (long i = last; i >= 1; --i)
+            if (candidate(i)) {
+                end = i;
+                break;
+            }
+        double area = 0.0;
+        bool again = false;
+        for (long i = end - 1;; --i) {
+            if (i < 0)
+                return best;
+            const tagYRPOINT& p = At(r, i);
+            if (IsMark(p.atr)) {
+                if (i < 4)
+                    return best;
+                last = i - 1;
+                again = true;
+                break;
+            }
+            const tagYRPOINT& q = At(r, i + 1);
+            area += (double(q.x) - double(p.x)) * (double(q.y) + double(p.y));
+            if (p.atr.IsPen())
+                continue;
+            const tagYRPOINT& e = At(r, end);
+            if (Near(p.x, e.x, kClose) && Near(p.y, e.y, kClose)) {
+                const double a = std::fabs(area);
+                if (i < 4) {
+                    if (!best.Found() || a >= best.area) {
+                        best.start = i;
+                        best.end = end;
+                        best.area = a;
+                    }
+                    return best;
+                }
+                if (a > best.area || !best.Found()) {
+                    best.start = i;
+                    best.end = end;
+                    best.area = a;
+                }
+                last = i - 1;
+                again = true;
+                break;
+            }
+            if (i < 1)
+                return best;
+            const tagYRPOINT& before = At(r, i - 1);
+            if (Near(before.x, p.x, kClose) && Near(before.y, p.y, kClose))
+                continue;  // a short gap in the stroke is bridged
+            if (i < 4)
+                return best;
+            last = i - 1;
+            again = true;
+            break;
+        }
+        if (!again)
+            return best;
+    }
+}
+
+// The last closed stroke (plot files).
+Contour FindBoundaryPlot(Raw& r)
+{
+    Contour c;
+    long end = 0;
+    for (long i = static_cast<long>(r.size()) - 1; i >= 1; --i)
+        if (At(r, i).atr.IsPen()) {
+            end = i;
+            break;
+        }
+    if (r.empty())
+        return c;
+    const tagYRPOINT& e = At(r, end);
+    for (long i = end - 1; i >= 0; --i) {
+        const tagYRPOINT& p = At(r, i);
+        if (!p.atr.IsPen() && Near(p.x, e.x, 3) && Near(p.y, e.y, 3)) {
+            c.start = i;
+            c.end = end;
+            return c;
+        }
+    }
+    return c;
+}
+
+// Closes arc runs with a pen-up copy of their last point and drops repeated pen-up points.
+bool ArcPass(Raw& r)
+{
+    Raw out;
+    out.reserve(r.size() + 2);
+    bool open = false;
+    auto closeRun = [&]() {
+        if (out.empty())
+            Fault();
+        tagYRPOINT copy = out.back();
+        out.back().atr.SetUpDown(1);
+        copy.atr.SetUpDown(0);
+        out.push_back(copy);
+        open = false;
+    };
+    for (size_t i = 0; i < r.size(); ++i) {
+        tagYRPOINT p = r[i];
+        if (open && !p.atr.IsArc())
+            closeRun();
+        if (!open && i > 0 && !p.atr.IsPen() && SamePos(p, r[i - 1])) {
+            if (p.atr.IsArc() && !r[i - 1].atr.IsArc())
+                p.atr.SetUpDown(1);
+            else
+                continue;
+        }
+        if (p.atr.IsArc())
+            open = true;
+        out.push_back(p);
+        if (out.size() >= kMaxPoints)
+            return false;
+    }
+    if (open)
+        closeRun();
+    if (out.size() >= kMaxPoints)
+        return false;
+    r.swap(out);
+    return true;
+}
+
+// Reverses a boundary run in place, keeping arc runs closed the way the arc pass closes them.
+void ReverseRun(Raw& all, long start, long end)
+{
+    Raw r(all.begin() + start, all.begin() + end + 1);
+    std::reverse(r.begin(), r.end());
+    const long m = static_cast<long>(r.size());
+    bool open = false;
+    long runLast = -1;
+    for (long j = m - 1; j >= 0; --j) {
+        ATR& a = At(r, j).atr;
+        if (!a.IsArc())
+            continue;
+        if (!open) {
+            open = true;
+            runLast = j;
+            continue;
+        }
+        if (a.IsPen() || j + 1 >= m || !SamePos(r[j], r[j + 1]) || !r[j + 1].atr.IsArc())
+            continue;
+        // j is the closing copy of the run.
+        for (long k = j; k < runLast; ++k)
+            At(r, k) = At(r, k + 1);
+        tagYRPOINT copy = At(r, runLast - 1);
+        copy.atr.SetUpDown(0);
+        At(r, runLast) = copy;
+        std::swap(At(r, runLast - 1).atr, At(r, j).atr);
+        if (j >= 3 && At(r, j - 3).atr.IsArc() && !At(r, j - 2).atr.IsArc()) {
+            std::swap(At(r, j - 2).atr, At(r, j - 1).atr);
+        } else if (j >= 1 && !At(r, j - 1).atr.IsArc() && !At(r, j - 1).atr.IsPen()) {
+            At(r, j - 1).atr.SetUpDown(1);
+            At(r, j).atr.SetUpDown(0);
+        }
+        open = false;
+    }
+    if (m > 0) {
+        r[0].atr.SetUpDown(0);
+        r[m - 1].atr.SetUpDown(r[m - 1].atr.IsArc() ? 0 : 1);
+    }
+    for (long i = 2; i < m - 1; ++i) {
+        tagYRPOINT& p = r[i];
+        tagYRPOINT& q = r[i - 1];
+        if (SamePos(p, q) && p.atr.IsPen() != q.atr.IsPen() && !p.atr.IsArc() && !q.atr.IsArc()) {
+            p.atr.SetUpDown(0);
+            q.atr.SetUpDown(1);
+        }
+    }
+    std::copy(r.begin(), r.end(), all.begin() + start);
+}
+
+void Extend(FRECT& box, bool& any, float x, float y)
+{
+    if (!any) {
+        box = FRECT(x, y, x, y);
+        any = true;
+        return;
+    }
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+    box.top = std::max(box.top, y);
+    box.bottom = std::min(box.bottom, y);
+}
+
+bool IsShell(const char* name)
+{
+    return name && std::strcmp(name, "SHELL") == 0;
+}
+
+}  // namespace
+
+// ---- Opening ---------------------------------------------------------------------------------
+
+DRV_PltCut::DRV_PltCut(const char* name) : DRV_PltCut()
+{
+    Init(name);
+}
+
+DRV_PltCut::DRV_PltCut(CLS_String& name) : DRV_PltCut(name.c_str()) {}
+
+DRV_PltCut::DRV_PltCut(CLS_FileName* name) : DRV_PltCut(name ? name->c_str() : nullptr) {}
+
+DRV_PltCut::DRV_PltCut(HANDLE handle) : DRV_PltCut()
+{
+    Init(handle);
+}
+
+char* DRV_PltCut::ExtractRoot(const char* path, char* out)
+{
+    return CLS_BFile::GetRoot(path, out);
+}
+
+int DRV_PltCut::Open(const char* name)
+{
+    Init(name);
+    return m_ok;
+}
+
+void DRV_PltCut::InitReading()
+{
+    if (m_tempCopy)
+        ReleaseReading();
+    delete m_nameIndex;
+    m_nameIndex = nullptr;
+    DropBuffer();
+    HeapRelease(m_styleName);
+    HeapRelease(m_styleFileName);
+    HeapRelease(m_fileName);
+    HeapRelease(m_workName);
+    m_tempCopy = 0;
+    m_fileKind = -1;
+    m_ok = 0;
+    m_end = 0;
+    m_page = 1;
+    m_readMode = 1;
+    SetOption(0, CLS_BFile::FlagUnbuffered);
+}
+
+namespace {
+
+bool Stamp(const char* name, uint64_t& size, uint64_t& time)
+{
+    WIN32_FILE_ATTRIBUTE_DATA d;
+    if (!GetFileAttributesExA(name, GetFileExInfoStandard, &d))
+        return false;
+    size = (uint64_t(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    time = (uint64_t(d.ftLastWriteTime.dwHighDateTime) << 32) | d.ftLastWriteTime.dwLowDateTime;
+    return true;
+}
+
+// Puts a changed working copy in place of the network file: copied beside it first, then
+// moved over it, so a failure half-way leaves the network file as it was.
+bool CopyWorkBack(const char* copy, const char* original)
+{
+    char folder[MAX_PATH], side[MAX_PATH];
+    CLS_FileName(original).GetPath(folder, sizeof folder);
+    if (!folder[0])
+        std::strcpy(folder, ".");
+    if (!GetTempFileNameA(folder, "Drv", 0, side))
+        return false;
+    if (CopyFileA(copy, side, FALSE) &&
+        MoveFileExA(side, original, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileA(side);
+    return false;
+}
+
+}  // namespace
+
+void DRV_PltCut::ReleaseReading()
+{
+    delete m_nameIndex;
+    m_nameIndex = nullptr;
+    if (!m_tempCopy || !m_workName)
+        return;
+    Close();
+    bool keep = false;
+    uint64_t size = 0, time = 0;
+    if (m_write && m_fileName && Stamp(m_workName, size, time) &&
+        (size != m_copySize || time != m_copyTime)) {
+        // Pieces appended through the driver must reach the network file.
+        if (!CopyWorkBack(m_workName, m_fileName)) {
+            Trace("working copy could not be written back, kept as", m_workName);
+            keep = true;
+        }
+    }
+    if (!keep)
+        DeleteFileA(m_workName);
+    m_tempCopy = 0;
+}
+
+int DRV_PltCut::Init(const char* name)
+{
+    InitReading();
+    if (!name || !(m_fileName = HeapText(name, std::strlen(name))))
+        return 0;
+    SetName(name);
+    char root[MAX_PATH];
+    if (ExtractRoot(name, root)[0] && GetDriveTypeA(root) == DRIVE_REMOTE) {
+        char folder[MAX_PATH], temp[MAX_PATH];
+        DWORD n = GetTempPathA(sizeof folder, folder);
+        if (n && n < sizeof folder && GetTempFileNameA(folder, "Drv", 0, temp)) {
+            if (CopyFileA(name, temp, FALSE) && (m_workName = HeapText(temp, MAX_PATH))) {
+                m_tempCopy = 1;
+                Stamp(temp, m_copySize, m_copyTime);
+            } else {
+                DeleteFileA(temp);
+            }
+        }
+    }
+    if (!m_workName && !(m_workName = HeapText(name, std::strlen(name))))
+        return 0;
+    if (!IsOpen()) {
+        if (CLS_BFile::Open(m_workName, OPEN_EXISTING, GENERIC_READ | GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, 0) == 1) {
+            m_write = 1;
+        } else if (CLS_BFile::Open(m_workName, OPEN_EXISTING, GENERIC_READ, FILE_SHARE_READ,
+                                   0) == 1) {
+            m_write = 0;
+        } else {
+            return 0;
+        }
+    }
+    return AcceptJobRecord(name);
+}
+
+int DRV_PltCut::Init(HANDLE handle)
+{
+    InitReading();
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
+        return 0;
+    CLS_BFile::Close();
+    SetHandle(handle);
+    return AcceptJobRecord(nullptr);
+}
+
+int DRV_PltCut::AcceptJobRecord(const char* displayName)
+{
+    const uint32_t length = CLS_BFile::GetLength();
+    const int capacity = length < 20000 ? 4000 : length < 100000 ? 8000 : length < 1500000 ? 15000 : 30000;
+    m_buffer = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, capacity));
+    if (!m_buffer)
+        return 0;
+    m_bufCapacity = capacity;
+    SeekToBegin();
+
+    long at;
+    uint8_t type, p[256];
+    int len;
+    if (!ReadRecord(at, type, p, len) || (type != PLT_JOB && type != PLT_JOBHEADER))
+        return 0;
+    std::string style, styleFile;
+    if (type == PLT_JOBHEADER) {
+        if (len < 80)
+            return 0;
+        m_numPieces = PLT_GetI16(p + 78);
+        style = Field(p + 4, static_cast<size_t>(len - 4));
+        m_fileKind = 1;
+    } else {
+        if (len != 54 && len != 58)
+            return 0;
+        // Both lengths hold the count at the same place.
+        m_numPieces = PLT_GetI16(p + PLT_JOB_COUNT_AT - PLT_HEADER_SIZE);
+        style = Field(p + PLT_JOB_STYLENAME_AT - PLT_HEADER_SIZE, PLT_JOB_STYLENAME - 1);
+        styleFile = Field(p + PLT_JOB_STYLEFILE_AT - PLT_HEADER_SIZE, PLT_JOB_STYLEFILE - 1);
+        if (len == 54 && style.empty()) {
+            const char* from = !styleFile.empty() ? styleFile.c_str() : displayName;
+            if (from) {
+                char out[32];
+                CLS_FileName(from).GetName(out, sizeof out);
+                style = out;
+            }
+        }
+        m_fileKind = 0;
+    }
+    if (style.empty() && styleFile.empty() && !displayName)
+        style = "Style";
+    if (!(m_styleName = HeapText(style.c_str(), style.size())) ||
+        !(m_styleFileName = HeapText(styleFile.c_str(), styleFile.size())))
+        return 0;
+    m_ok = 1;
+    return 1;
+}
+
+int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, uint8_t* payload, int& length)
+{
+    uint8_t h[2];
+    offset = Position();
+    if (Read(h, 2) != 2)
+        return 0;
+    type = h[0];
+    length = h[1];
+    return Read(payload, length) == length ? 1 : 0;
+}
+
+// ---- Piece search ----------------------------------------------------------------------------
+
+CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* fourth, int cont)
+{
+    (void)fourth;
+    if (!cont && (name || size || width) && m_ok)
+        return LookUp(name, size, width);
+
+    NameTexts names;
+    char* const pieceName = names.t[0];
+    char* const pieceSize = names.t[1];
+    char* const pieceWidth = names.t[2];
+    m_kusEx.Free();
+    TextTable texts;
+    try {
+        texts.blocks.reserve(kMaxTexts);
+    } catch (const std::bad_alloc&) {
+        throw TEMemory();
+    }
+    if (!cont) {
+        SeekToBegin();
+        m_end = 0;
+        m_page = 1;
+    }
+    if (m_end) {
+        m_end = 0;
+        return nullptr;
+    }
+
+    bool started = false, header = false;
+    long filePos = 0;
+    bool pointBefore = false;
+    uint8_t point[10] = {};
+    auto splitSW = [&](const std::string& sw) {
+        char copy[256] = {};
+        std::memcpy(copy, sw.data(), std::min<size_t>(sw.size(), sizeof copy - 1));
+        MakeSWNames(copy, pieceSize, pieceWidth);
+    };
+    // A new piece begins while the one before did not match: nothing of it carries over.
+    auto nextPiece = [&](long at) {
+        filePos = at;
+        texts.Clear();
+        std::memset(pieceName, 0, kNameField);
+        std::memset(pieceSize, 0, kNameField);
+        std::memset(pieceWidth, 0, kNameField);
+    };
+    try {
+        for (;;) {
+            long at;
+            uint8_t type, p[256];
+            int len;
+            if (!ReadRecord(at, type, p, len))
+                return nullptr;
+            const bool match =
+                CompNames(name, size, width, nullptr, pieceName, pieceSize, pieceWidth, nullptr) != 0;
+            bool stop = false;
+            switch (type) {
+            case PLT_PIECESTART:
+                if (header)
+                    break;
+                if (!started) {
+                    started = true;
+                    filePos = at;
+                } else if (match) {
+                    Seek(at, 0);
+                    stop = true;
+                } else {
+                    nextPiece(at);
+                }
+                break;
+            case PLT_GENERALLABEL:
+            case PLT_STYLELABEL:
+                if (len < 6)
+                    return nullptr;
+                {
+                    float x = 0.0f, y = 0.0f;
+                    uint16_t flags = 0;
+                    if (pointBefore) {
+                        flags = PLT_GetU16(point);
+                        x = PLT_GetF32(point + 2);
+                        y = PLT_GetF32(point + 6);
+                    }
+                    texts.Add(LabelBlock(type, p, len, x, y, flags, 0), pieceName);
+                }
+                break;
+            case PLT_JOBEND:
+            case PLT_FILEEND:
+                m_end = 1;
+                if (!started || !match)
+                    return nullptr;  // an empty job holds no piece
+                stop = true;
+                break;
+            case PLT_NEWPAGE:
+                if (!started) {
+                    ++m_page;
+                } else if (match) {
+                    Seek(at, 0);
+                    stop = true;
+                } else {
+                    ++m_page;
+                }
+                break;
+            case PLT_PIECELABEL:
+                if (len < 6)
+                    return nullptr;
+                CopyName(pieceName, Field(p + 6, static_cast<size_t>(len - 6)));
+                break;
+            case PLT_SIZEWIDTH:
+                if (len < 6)
+                    return nullptr;
+                splitSW(Field(p + 6, static_cast<size_t>(len - 6)));
+                break;
+            case PLT_PIECEDIR:
+                if (len < 62)
+                    return nullptr;
+                CopyName(pieceName, Field(p, PLT_DIR_NAME));
+                splitSW(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH));
+                break;
+            case PLT_PIECEHEADER:
+                if (len < 46)
+                    return nullptr;
+                if (header) {
+                    if ((!name && !size && !width) || match) {
+                        Seek(at, 0);
+                        stop = true;
+                        break;
+                    }
+                    nextPiece(at);
+                } else {
+                    header = true;
+                    started = true;
+                    filePos = at;
+                }
+                m_fileKind = 1;
+                CopyName(pieceName, Field(p, PLT_DIR_NAME));
+                splitSW(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH));
+                break;
+            default:
+                break;
+            }
+            if (stop)
+                break;
+            pointBefore = type == PLT_POINT && len >= 10;
+            if (pointBefore)
+                std::memcpy(point, p, sizeof point);
+        }
+
+        m_kusEx.Free();
+        if (!m_kusEx.SetName(nullptr, nullptr, nullptr, m_styleName, nullptr, m_styleFileName))
+            throw TEMemory();
+        m_kusEx.name1 = pieceName;
+        m_kusEx.name2 = pieceSize;
+        m_kusEx.name3 = pieceWidth;
+        names.t[0] = names.t[1] = names.t[2] = nullptr;
+        m_kusEx.filePosition = static_cast<uint32_t>(filePos);
+        m_kusEx.pieceNumber = m_page;
+        texts.GiveTo(m_kusEx);
+        m_kusEx.code = 65535;
+        m_kusEx.flags &= ~uint32_t(CLS_IOKUS::FLAG_SELECTOR);
+        return &m_kusEx;
+    } catch (const ReadFault&) {
+        throw TEMemory();
+    } catch (const std::bad_alloc&) {
+        throw TEMemory();
+    }
+}
+
+CLS_IOKUS* DRV_PltCut::LookUp(char* name, char* size, char* width)
+{
+    const uint32_t length = CLS_BFile::GetLength();
+    if (!m_nameIndex || m_nameIndex->fileLength != length) {
+        delete m_nameIndex;
+        m_nameIndex = nullptr;
+        PLT_NameIndex* index = new (std::nothrow) PLT_NameIndex;
+        if (!index)
+            throw TEMemory();
+        try {
+            index->fileLength = length;
+            for (int first = 1;; first = 0) {
+                const long start = first ? 0 : Position();
+                const uint16_t page = first ? 1 : m_page;
+                CLS_IOKUS* k = ReadKusEx(nullptr, nullptr, nullptr, nullptr, first ? 0 : 1);
+                if (!k)
+                    break;
+                index->entries.push_back({k->name1, k->name2, k->name3, start, page});
+                index->byName.emplace(k->name1, index->entries.size() - 1);
+            }
+        } catch (const std::bad_alloc&) {
+            delete index;
+            throw TEMemory();
+        } catch (...) {
+            delete index;
+            throw;
+        }
+        m_nameIndex = index;
+    }
+    const PLT_NameIndex& ix = *m_nameIndex;
+    auto matches = [&](const PLT_NameIndex::Entry& e) {
+        return CompNames(name, size, width, nullptr, e.name.c_str(), e.size.c_str(),
+                         e.width.c_str(), nullptr) != 0;
+    };
+    size_t found = ix.entries.size();
+    if (name) {
+        auto range = ix.byName.equal_range(name);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second < found && matches(ix.entries[it->second]))
+                found = it->second;
+    } else {
+        for (size_t i = 0; i < ix.entries.size() && found == ix.entries.size(); ++i)
+            if (matches(ix.entries[i]))
+                found = i;
+    }
+    // Without a match the search runs out at the job end from the last piece on.
+    if (found == ix.entries.size() && ix.entries.empty()) {
+        SeekToBegin();
+        m_page = 1;
+    } else {
+        const PLT_NameIndex::Entry& e = ix.entries[found < ix.entries.size() ? found : ix.entries.size() - 1];
+        Seek(e.scanStart, 0);
+        m_page = e.page;
+    }
+    m_end = 0;
+    return ReadKusEx(name, size, width, nullptr, 1);
+}
+
+CLS_IOKUS* DRV_PltCut::ReadNextKusEx(char* name, char* size, char* width, char* fourth)
+{
+    return ReadKusEx(name, size, width, fourth, 1);
+}
+
+CLS_IOKUS* DRV_PltCut::ReadKusEx(long offset)
+{
+    Seek(offset, 0);
+    m_end = 0;
+    return ReadKusEx(nullptr, nullptr, nullptr, nullptr, 1);
+}
+
+IOKUS* DRV_PltCut::ReadKus(char* name, char* size, char* width, char* fourth, int cont)
+{
+    CLS_IOKUS* k = ReadKusEx(name, size, width, fourth, cont);
+    if (!k)
+        return nullptr;
+    m_kus.Free();
+    try {
+        m_kus = *k;
+    } catch (const std::bad_alloc&) {
+        throw TEMemory();
+    }
+    return &m_kus;
+}
+
+IOKUS* DRV_PltCut::ReadNextKus(char* name, char* size, char* width, char* fourth)
+{
+    return ReadKus(name, size, width, fourth, 1);
+}
+
+IOKUS* DRV_PltCut::ReadKus(long offset)
+{
+    Seek(offset, 0);
+    return ReadKus(nullptr, nullptr, nullptr, nullptr, 1);
+}
+
+// ---- Point reader ----------------------------------------------------------------------------
+
+CLS_IOKUS* DRV_PltCut::ReadPointsEx(CLS_IOKUS& piece)
+{
+    return ReadPiecePoints(piece, false);
+}
+
+CLS_IOKUS* DRV_PltCut::ReadPointsEx2(CLS_IOKUS& piece)
+{
+    return ReadPiecePoints(piece, true);
+}
+
+CLS_IOKUS* DRV_PltCut::ReadPointsEx(long offset)
+{
+    m_kusEx.Free();
+    m_kusEx.filePosition = static_cast<uint32_t>(offset);
+    return ReadPointsEx(m_kusEx);
+}
+
+IOKUS* DRV_PltCut::ReadPoints(IOKUS& piece)
+{
+    CLS_IOKUS work;
+    try {
+        work = piece;
+    } catch (const std::bad_alloc&) {
+        throw TEMemory();
+    }
+    CLS_IOKUS* done = ReadPointsEx(work);
+    try {
+        piece = work;
+    } catch (const std::bad_alloc&) {
+        throw TEMemory();
+    }
+    return done ? &piece : nullptr;
+}
+
+IOKUS* DRV_PltCut::ReadPoints(long offset)
+{
+    m_kus.Free();
+    m_kus.filePosition = static_cast<uint32_t>(offset);
+    return ReadPoints(m_kus);
+}
+
+CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
+{
+    PositionKeeper keep(*this);
+    try {
+        Raw raw;
+        raw.reserve(kFirstRoom);
+        TextTable texts;
+        texts.blocks.reserve(kMaxTexts);
+        bool haveAxes = false;
+        float axes[6] = {};
+        bool header = false, truncated = false;
+        bool annotation = false;
+        uint16_t pen = 1;
+        const bool dropArcs = extended && m_arc == 0;
+
+        Seek(static_cast<long>(piece.filePosition), 0);
+        for (bool more = true; more;) {
+            long at;
+            uint8_t type, p[256];
+            int len;
+            if (!ReadRecord(at, type, p, len))
+                Fail(2);
+            auto need = [&](int n) {
+                if (len < n)
+                    Fail(2);
+            };
+            switch (type) {
+            case PLT_POINT: {
+                need(10);
+                ATR a;
+                a.SetPenAll(pen);
+                a.SetAtr(PLT_GetU16(p));
+                a.SetTypPoint(annotation ? 17 : 0);
+                if (dropArcs)
+                    a.SetArc(0);
+                raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
+                if (raw.size() >= kMaxPoints) {
+                    truncated = true;
+                    more = false;
+                }
+                break;
+            }
+            case PLT_TOOL:
+                need(2);
+                pen = PLT_GetU16(p) & 31;
+                break;
+            case PLT_AXES:
+                need(24);
+                for (int i = 0; i < 6; ++i)
+                    axes[i] = PLT_GetF32(p + 4 * i);
+                haveAxes = true;
+                break;
+            case PLT_GENERALLABEL:
+            case PLT_STYLELABEL:
+            case PLT_PIECELABEL:
+            case PLT_SIZEWIDTH: {
+                need(6);
+                float x = 0.0f, y = 0.0f;
+                uint16_t flags = 0;
+                if (!raw.empty()) {
+                    tagYRPOINT& last = raw.back();
+                    x = FromRaw(last.x);
+                    y = FromRaw(last.y);
+                    flags = last.atr.GetAtr();
+                    last.atr.SetTypPoint(type);
+                }
+                texts.Add(LabelBlock(type, p, len, x, y, flags, static_cast<int>(raw.size())),
+                          piece.name1);
+                break;
+            }
+            case PLT_PIECEMARK:
+                need(6);
+                piece.flags = (piece.flags & ~uint32_t(CLS_IOKUS::FLAG_MARK)) |
+                              (PLT_GetU16(p) & CLS_IOKUS::FLAG_MARK);
+                piece.markValue = PLT_GetF32(p + 2);
+                if (!raw.empty())
+                    raw.back().atr.SetTypPoint(PLT_PIECEMARK);
+                break;
+            case PLT_PIECEDIR: {
+                need(62);
+                CLS_OtherText t = FixedBlock(Field(p, PLT_DIR_NAME), PLT_GetF32(p + 46),
+                                             PLT_GetF32(p + 50), PLT_PIECEDIR,
+                                             static_cast<int>(raw.size()) + 1);
+                t.SetBox(PLT_GetF32(p + 54), PLT_GetF32(p + 58));
+                texts.Add(t, piece.name1);
+                break;
+            }
+            case PLT_PIECEHEADER:
+                need(46);
+                if (header) {
+                    more = false;
+                    break;
+                }
+                header = true;
+                m_fileKind = 1;
+                texts.Add(FixedBlock(Field(p, PLT_DIR_NAME), 0.0f, 0.0f, PLT_PIECEHEADER,
+                                     static_cast<int>(raw.size())),
+                          piece.name1);
+                texts.Add(FixedBlock(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH), 0.0f, -250.0f,
+                                     PLT_PIECEHEADER, static_cast<int>(raw.size())),
+                          piece.name1);
+                break;
+            case PLT_PIECESTART:
+                if (!raw.empty() && !header)
+                    more = false;
+                break;
+            case PLT_JOBEND:
+            case PLT_FILEEND:
+            case PLT_NEWPAGE:
+                more = false;
+                break;
+            case PLT_ANOTSTART:
+                annotation = true;
+                break;
+            case PLT_ANOTEND:
+                annotation = false;
+                break;
+            default:
+                break;
+            }
+        }
+
+        // A piece that cannot be processed is handed over with its points as read.
+        auto asRead = [&](const Raw& pts) {
+            tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(pts.size() + 6);
+            if (!out)
+                Fail(1);
+            FRECT box;
+            bool any = false;
+            for (size_t i = 0; i < pts.size(); ++i) {
+                out[i] = ToOutline(pts[i]);
+                Extend(box, any, out[i].x, out[i].y);
+            }
+            texts.GiveTo(piece);
+            SvHeapFree(piece.outline);
+            piece.outline = out;
+            piece.outlineCount = static_cast<uint32_t>(pts.size());
+            piece.outlineBoundaryCount = 0;
+            piece.boundaryBox = box;
+            piece.fullBox = box;
+        };
+        if (truncated) {
+            Trace("too many points, delivered unprocessed:", piece.name1);
+            asRead(raw);
+            return nullptr;
+        }
+        if (extended && IsShell(piece.name1)) {
+            asRead(raw);
+            return &piece;
+        }
+        if (extended && m_arc == 1) {
+            Raw original = raw;
+            if (!ArcPass(raw)) {
+                Trace("too many points, delivered unprocessed:", piece.name1);
+                asRead(original);
+                return nullptr;
+            }
+        }
+        const Contour c = m_fileKind == 1 ? FindBoundaryPlot(raw)
+                                          : FindBoundaryCut(raw, extended && m_arc != -1);
+        if (!c.Found()) {
+            asRead(raw);
+            return &piece;
+        }
+
+        double s = 0.0;
+        for (long i = c.start; i < c.end; ++i) {
+            const tagYRPOINT& a = At(raw, i);
+            const tagYRPOINT& b = At(raw, i + 1);
+            s += (double(b.x) - double(a.x)) * (double(b.y) + double(a.y));
+        }
+        const size_t n = raw.size();
+        const long bc = c.end - c.start + 1;
+        tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 6);
+        if (!out)
+            Fail(1);
+        size_t k = 0;
+        if (!extended) {
+            if (s < 0) {
+                for (long i = c.end; i >= c.start; --i)
+                    out[k++] = ToOutline(At(raw, i));
+                out[0].atr.SetUpDown(0);
+                out[bc - 1].atr.SetUpDown(1);
+                for (long i = 2; i <= bc - 2; ++i) {
+                    tagAPOINT& p = out[i];
+                    tagAPOINT& q = out[i - 1];
+                    const bool close2 = std::fabs(p.x - q.x) < 2.0f && std::fabs(p.y - q.y) < 2.0f;
+                    if (p.atr.IsPen() != q.atr.IsPen() && close2) {
+                        p.atr.SetUpDown(0);
+                        q.atr.SetUpDown(1);
+                    }
+                    const bool close15 = std::fabs(p.x - q.x) < 15.0f && std::fabs(p.y - q.y) < 15.0f;
+                    if (!p.atr.IsPen() && !q.atr.IsPen() && close15) {
+                        p.atr.SetUpDown(0);
+                        q.atr.SetUpDown(1);
+                    }
+                }
+            } else {
+                for (long i = c.start; i <= c.end; ++i)
+                    out[k++] = ToOutline(At(raw, i));
+            }
+        } else {
+            if (s < 0)
+                ReverseRun(raw, c.start, c.end);
+            for (long i = c.start; i <= c.end; ++i)
+                out[k++] = ToOutline(At(raw, i));
+            if (m_arc == 0)
+                for (long i = 0; i < bc; ++i) {
+                    out[i].atr.SetArc(0);
+                    out[i].atr.SetUpDown(i ? 1 : 0);
+                }
+            out[bc - 1].atr.SetUpDown(1);
+        }
+        FRECT boundaryBox, fullBox;
+        bool anyB = false, anyF = false;
+        for (size_t i = 0; i < k; ++i) {
+            Extend(boundaryBox, anyB, out[i].x, out[i].y);
+            Extend(fullBox, anyF, out[i].x, out[i].y);
+        }
+        for (size_t i = 0; i < n; ++i) {
+            if (long(i) >= c.start && long(i) <= c.end)
+                continue;
+            out[k] = ToOutline(raw[i]);
+            Extend(fullBox, anyF, out[k].x, out[k].y);
+            ++k;
+        }
+        if (haveAxes) {
+            auto axis = [&](float x, float y, int down) {
+                ATR a;
+                a.SetTypPoint(13);
+                a.SetUpDown(down);
+                out[k++] = tagAPOINT(x, y, a);
+            };
+            const bool secondAtOrigin = axes[4] == 0.0f && axes[5] == 0.0f;
+            axis(axes[0], axes[1], 0);
+            axis(axes[2], axes[3], 1);
+            axis(axes[0], axes[1], 0);
+            axis(secondAtOrigin ? axes[0] : axes[4], secondAtOrigin ? axes[1] : axes[5], 1);
+        }
+        if (extended) {
+            // Small direction boxes get a second copy that marks them as such.
+            const double area = double(boundaryBox.dX()) * double(boundaryBox.dY());
+            const size_t count = texts.blocks.size();
+            for (size_t i = 0; i < count; ++i) {
+                const CLS_OtherText& t = texts.blocks[i];
+                if (t.GetRecord() == PLT_PIECEDIR &&
+                    double(t.GetBoxLength()) * double(t.GetBoxWidth()) * 2.0 < area) {
+                    CLS_OtherText copy = t;
+                    copy.SetRecord('X');
+                    texts.Add(copy, piece.name1);
+                }
+            }
+        }
+        try {
+            texts.GiveTo(piece);
+        } catch (...) {
+            SvHeapFree(out);
+            throw;
+        }
+        SvHeapFree(piece.outline);
+        piece.outline = out;
+        piece.outlineCount = static_cast<uint32_t>(k);
+        piece.outlineBoundaryCount = static_cast<uint32_t>(bc);
+        piece.boundaryBox = boundaryBox;
+        piece.fullBox = fullBox;
+        if (s >= 0)
+            piece.flags |= CLS_IOKUS::FLAG_WINDING;
+        else
+            piece.flags &= ~uint32_t(CLS_IOKUS::FLAG_WINDING);
+
+        if (extended && m_arc != -1) {
+            for (size_t i = 0; i < k; ++i) {
+                ATR& a = piece.outline[i].atr;
+                int layer;
+                if (i < size_t(bc))
+                    layer = m_boundaryLayer;
+                else if (a.IsDrill())
+                    layer = m_drillLayer;
+                else if (a.IsSt())
+                    layer = m_stencilLayer;
+                else if (a.IsAnnotation())
+                    layer = m_annotationLayer;
+                else if (a.IsAxis())
+                    layer = m_axesLayer;
+                else
+                    layer = m_internalLayer;
+                if (layer > 0)
+                    a.SetPenAll(static_cast<uint16_t>(layer));
+            }
+        }
+        return &piece;
+    } catch (const ReadFault& f) {
+        if (f.code == 1)
+            throw TEMemory();
+        if (f.code == 2)
+            throw TERead();
+        throw TEFormat();
+    } catch (const std::bad_alloc&) {
+        throw TEMemory();
+    }
+}

@@ -1,0 +1,276 @@
+// Drawing elements of a DXF document: each reads its own group pairs from the reader and keeps
+// what the piece extraction uses (layer, colour, plane coordinates, texts, bulges, spline data).
+#pragma once
+
+#include "common/SvExport.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
+class DXFReader;
+
+// The growable array of the document. Elements are stored by value in a zero-filled block of the
+// process heap; pointer elements are not deleted by the vector. The block is taken on the first
+// Add and grows geometrically (at least by `step`), so a polyline of a million vertices is not
+// copied a million times.
+template <class T>
+class TVector {
+public:
+    uint32_t step;
+    uint32_t count;
+    uint32_t capacity;
+    T* data;
+
+    explicit TVector(uint32_t initialCapacity = 100, uint32_t growStep = 50)
+        : step(growStep ? growStep : 1), count(0), capacity(initialCapacity ? initialCapacity : 1),
+          data(nullptr)
+    {
+    }
+    TVector(const TVector&) = delete;
+    TVector& operator=(const TVector&) = delete;
+    virtual ~TVector()
+    {
+        if (!data)
+            return;
+        if (!std::is_trivially_destructible<T>::value)
+            for (uint32_t i = 0; i < count; ++i)
+                data[i].~T();
+        HeapFree(GetProcessHeap(), 0, data);
+    }
+
+    uint32_t GetCount() const { return count; }
+    T& operator[](uint32_t i) { return data[i]; }
+    const T& operator[](uint32_t i) const { return data[i]; }
+
+    // 1 when appended; 0 when the array cannot grow (the vector is then unchanged).
+    int Add(const T& item)
+    {
+        if (!data || count >= capacity) {
+            uint32_t want = capacity;
+            if (data) {
+                const uint64_t grown = uint64_t(capacity) + (capacity / 2 > step ? capacity / 2 : step);
+                if (grown > 0x7FFFFFFFu / sizeof(T))
+                    return 0;
+                want = uint32_t(grown);
+            }
+            if (!Reallocate(want))
+                return 0;
+        }
+        new (&data[count]) T(item);
+        ++count;
+        return 1;
+    }
+
+    // Gives back what the growth left unused once an element list is complete; the document
+    // then holds about what the file described.
+    void Trim()
+    {
+        if (data && count && count < capacity)
+            Reallocate(count);
+    }
+
+private:
+    bool Reallocate(uint32_t want)
+    {
+        const SIZE_T bytes = SIZE_T(want) * sizeof(T);
+        void* p = data ? HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, data, bytes)
+                       : HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+        if (!p)
+            return false;
+        data = static_cast<T*>(p);
+        capacity = want;
+        return true;
+    }
+};
+
+struct DXFPOINT {
+    double x;
+    double y;
+    DXFPOINT() : x(0), y(0) {}
+    DXFPOINT(double px, double py) : x(px), y(py) {}
+};
+
+// Segment counts of curves are bounded so that a damaged radius or scale cannot ask for
+// billions of points.
+const int DXF_MAX_CURVE_SEGMENTS = 20000;
+// Largest knot, control and fit counts a spline may announce.
+const int32_t DXF_MAX_SPLINE_COUNT = 1 << 20;
+
+class DRIVERS_API TEntity {
+public:
+    int16_t layer;
+    int32_t color;
+    DXFPOINT base;
+
+    TEntity() : layer(0), color(0) {}
+    virtual ~TEntity();
+    virtual int GetType() const;
+
+protected:
+    // Groups 8 and 62, shared by every reader; true when the current pair was one of them.
+    bool ReadLayerColor(DXFReader& r);
+};
+
+class DRIVERS_API TEntPoint : public TEntity {
+public:
+    int GetType() const override;
+    int Read(DXFReader& r);
+};
+
+class DRIVERS_API TEntLine : public TEntity {
+public:
+    DXFPOINT end;
+    int GetType() const override;
+    int Read(DXFReader& r);
+};
+
+class DRIVERS_API TEntCircle : public TEntity {
+public:
+    double radius;
+    TEntCircle() : radius(0) {}
+    int GetType() const override;
+    int Read(DXFReader& r);
+    DXFPOINT& GetPoint(double angle, DXFPOINT& out) const;
+    int GetSegments(double scale, float step) const;
+    float GetAngleStep(double& stepDeg, double scale, float step) const;
+};
+
+class DRIVERS_API TEntArc : public TEntCircle {
+public:
+    double startAngle;
+    double endAngle;
+    TEntArc() : startAngle(0), endAngle(0) {}
+    int GetType() const override;
+    int Read(DXFReader& r);
+};
+
+class DRIVERS_API TEntEllipse : public TEntity {
+public:
+    DXFPOINT axis;
+    double ratio;
+    double startParam;
+    double endParam;
+    TEntEllipse() : ratio(0), startParam(0), endParam(0) {}
+    int GetType() const override;
+    int Read(DXFReader& r);
+};
+
+class DRIVERS_API TEntText : public TEntity {
+public:
+    double height;
+    double rotation;
+    char* text;
+    TEntText() : height(0), rotation(0), text(nullptr) {}
+    TEntText(const TEntText&) = delete;
+    TEntText& operator=(const TEntText&) = delete;
+    ~TEntText() override;
+    int GetType() const override;
+    int Read(DXFReader& r);
+
+protected:
+    // One reader for texts, attributes and attribute definitions.
+    int ReadText(DXFReader& r, bool rotation, bool tag, bool prompt);
+};
+
+class DRIVERS_API TEntAttrib : public TEntText {
+public:
+    char* tag;
+    TEntAttrib() : tag(nullptr) {}
+    ~TEntAttrib() override;
+    int GetType() const override;
+    int Read(DXFReader& r);
+};
+
+class DRIVERS_API TEntAttDef : public TEntAttrib {
+public:
+    char* prompt;
+    TEntAttDef() : prompt(nullptr) {}
+    ~TEntAttDef() override;
+    int GetType() const override;
+    int Read(DXFReader& r);
+};
+
+class DRIVERS_API TEntVertex : public TEntPoint {
+public:
+    double bulge;
+    TEntVertex() : bulge(0) {}
+    int GetType() const override;
+    int Read(DXFReader& r);
+};
+
+class DRIVERS_API TEntPolyline : public TEntity, public TVector<TEntVertex> {
+public:
+    int32_t flags;
+    TEntPolyline() : TVector<TEntVertex>(100, 50), flags(0) {}
+    int GetType() const override;
+    int Read(DXFReader& r);
+    uint32_t GetNumVertices() const { return count; }
+    // Centre of the arc from p1 to p2 with that bulge; (0, 0) for a bulge of 0 and p1 for two
+    // coincident points. Returned by value so that no caller shares a result.
+    static DXFPOINT GetBulgeCenter(const DXFPOINT& p1, const DXFPOINT& p2, double bulge);
+};
+
+class DRIVERS_API TEntLWPolyline : public TEntity, public TVector<DXFPOINT> {
+public:
+    int32_t flags;
+    // Bulge of the segment that starts at each point (group 42); filled only up to the last
+    // point with a bulge, so straight outlines cost nothing. GetBulge gives 0 beyond it.
+    TVector<double> bulges;
+    TEntLWPolyline() : TVector<DXFPOINT>(100, 50), flags(0), bulges(16, 16) {}
+    int GetType() const override;
+    int Read(DXFReader& r);
+    uint32_t GetNumVertices() const { return count; }
+    double GetBulge(uint32_t i) const { return i < bulges.count ? bulges.data[i] : 0.0; }
+
+private:
+    int32_t announced = 0;
+};
+
+class DRIVERS_API TEntSpline : public TEntity {
+public:
+    int32_t flags;
+    int32_t degree;
+    int32_t knotCount;
+    int32_t controlCount;
+    int32_t fitCount;
+    double knotTolerance;
+    double controlTolerance;
+    double fitTolerance;
+    DXFPOINT normal;
+    DXFPOINT startTangent;
+    DXFPOINT endTangent;
+    int32_t knotsRead;
+    double* knots;
+    int32_t controlRead;
+    DXFPOINT* control;
+    int32_t fitRead;
+    DXFPOINT* fit;
+    // Weights of the control points of a rational spline (group 41, one per control point);
+    // null when the file gives none, which means every weight is 1.
+    int32_t weightsRead;
+    double* weights;
+
+    TEntSpline();
+    TEntSpline(const TEntSpline&) = delete;
+    TEntSpline& operator=(const TEntSpline&) = delete;
+    ~TEntSpline() override;
+    int GetType() const override;
+    int Read(DXFReader& r);
+    int GetNumPoints() const;
+    void GetBasis(double* table, double t) const;
+};
+
+class DRIVERS_API TEntInsert : public TEntity {
+public:
+    int32_t block;
+    double rotation;
+    double scaleX;
+    double scaleY;
+    TEntInsert() : block(-1), rotation(0), scaleX(1.0), scaleY(1.0) {}
+    int GetType() const override;
+    int Read(DXFReader& r);
+};

@@ -1,0 +1,436 @@
+#include "DxfOutline.h"
+
+#include "DxfReader.h"
+#include "ImportDXF.h"
+#include "common/SvHeap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+namespace dxfimp {
+
+namespace {
+const double DegPerRad = 57.29577951308;
+const double TwoPi = 6.283185307179586;
+}
+
+bool Finite(double v) { return std::isfinite(v); }
+bool Finite(const DXFPOINT& p) { return std::isfinite(p.x) && std::isfinite(p.y); }
+
+int ArcSegments(double length)
+{
+    const double n = length / ArcStep;
+    if (!(n >= 0))
+        return 0;
+    if (n >= DXF_MAX_CURVE_SEGMENTS)
+        return DXF_MAX_CURVE_SEGMENTS;
+    return int(n);
+}
+
+Outline::Outline(double u, uint32_t initial) : unit(u), p(nullptr), n(0), cap(0)
+{
+    p = SvHeapAllocArray<tagAPOINT>(initial);
+    if (!p)
+        throw DXFEx_Memory();
+    cap = initial;
+}
+
+Outline::~Outline() { SvHeapFree(p); }
+
+void Outline::Reserve(uint64_t budget)
+{
+    // One spare point stays free for the array handed to the piece.
+    const uint64_t need = uint64_t(n) + budget + 1;
+    if (need <= cap)
+        return;
+    if (need > ImportDXF::MaxPiecePoints)
+        throw DXFEx_Boundary();
+    uint64_t want = std::max<uint64_t>(uint64_t(cap) + cap / 2, need + 3500);
+    if (want > ImportDXF::MaxPiecePoints + 1)
+        want = ImportDXF::MaxPiecePoints + 1;
+    void* q = SvHeapRealloc(p, size_t(want) * sizeof(tagAPOINT));
+    if (!q)
+        throw DXFEx_Memory();
+    p = static_cast<tagAPOINT*>(q);
+    cap = uint32_t(want);
+}
+
+void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
+{
+    Reserve(1);
+    tagAPOINT& t = p[n++];
+    t.x = float(x * unit);
+    t.y = float(y * unit);
+    t.atr.ClearAtr();
+    t.atr.SetPen(pen >= 0 && pen <= ATR::PEN_LIMIT ? uint16_t(pen) : uint16_t(0), down);
+    t.atr.SetAtr(uint16_t(t.atr.GetAtr() | flags));
+}
+
+void Outline::AddStored(const tagAPOINT& q)
+{
+    Reserve(1);
+    p[n++] = q;
+}
+
+void Outline::GiveTo(CLS_IOKUS* piece, uint32_t boundary)
+{
+    SvHeapFree(piece->outline);
+    piece->outline = p;
+    piece->outlineCount = n;
+    piece->outlineBoundaryCount = boundary;
+    p = nullptr;
+    n = cap = 0;
+}
+
+void AddLine(Outline& o, const TEntLine& e, int pen)
+{
+    if (!Finite(e.base) || !Finite(e.end))
+        return;
+    o.Reserve(2);
+    o.Add(e.base.x, e.base.y, pen, 0);
+    o.Add(e.end.x, e.end.y, pen, 1);
+}
+
+void AddCircle(Outline& o, const TEntCircle& e, int pen, float chord, bool withClosingUp)
+{
+    if (!Finite(e.base) || !Finite(e.radius))
+        return;
+    const int n = e.GetSegments(o.unit, chord);
+    double step = 0;
+    e.GetAngleStep(step, o.unit, chord);
+    if (!(step > 0))
+        return;
+    o.Reserve(uint64_t(n) + 4);
+    DXFPOINT q;
+    e.GetPoint(0, q);
+    o.Add(q.x, q.y, pen, 0, F_ARC);
+    for (double a = step; a < 360; a += step) {
+        e.GetPoint(a, q);
+        o.Add(q.x, q.y, pen, 1, F_ARC);
+    }
+    e.GetPoint(0, q);
+    o.Add(q.x, q.y, pen, 1, F_ARC);
+    if (withClosingUp)
+        o.Add(q.x, q.y, pen, 0, F_ARC);
+}
+
+void AddArc(Outline& o, const TEntArc& e, int pen)
+{
+    if (!Finite(e.base) || !Finite(e.radius) || !Finite(e.startAngle) || !Finite(e.endAngle))
+        return;
+    const double L = std::fabs(e.radius * (e.endAngle - e.startAngle) / DegPerRad * o.unit);
+    int n = ArcSegments(L) + 3;
+    if (n < 3)
+        n = 3;
+    const int m = n - 2;
+    DXFPOINT S, E;
+    e.GetPoint(e.startAngle, S);
+    e.GetPoint(e.endAngle, E);
+    o.Reserve(uint64_t(n) + 6);
+    bool backwards = false;
+    if (o.Count()) {
+        tagAPOINT t;
+        t.x = float(E.x * o.unit);
+        t.y = float(E.y * o.unit);
+        backwards = Near(t, o.Last());
+    }
+    DXFPOINT q;
+    if (!backwards) {
+        o.Add(S.x, S.y, pen, 0, F_ARC);
+        const double end = e.startAngle > e.endAngle ? e.endAngle + 360 : e.endAngle;
+        const double step = (end - e.startAngle) / m;
+        int guard = n + 2;
+        for (double a = e.startAngle; a < end && step > 0 && guard-- > 0; a += step) {
+            e.GetPoint(a, q);
+            o.Add(q.x, q.y, pen, 1, F_ARC);
+        }
+        o.Add(E.x, E.y, pen, 1, F_ARC);
+        o.Add(E.x, E.y, pen, 0, F_ARC);
+    } else {
+        o.Add(E.x, E.y, pen, 0, F_ARC);
+        const double s = e.startAngle > e.endAngle ? e.startAngle - 360 : e.startAngle;
+        const double step = (e.endAngle - s) / m;
+        int guard = n + 2;
+        for (double a = e.endAngle; a > s && step > 0 && guard-- > 0; a -= step) {
+            e.GetPoint(a, q);
+            o.Add(q.x, q.y, pen, 1, F_ARC);
+        }
+        o.Add(S.x, S.y, pen, 1, F_ARC);
+        o.Add(S.x, S.y, pen, 0, F_ARC);
+    }
+}
+
+namespace {
+
+// The bulge arc from v to w: its segment count j (0: a straight segment), centre, radius,
+// sweep and start angle.
+struct Bulge {
+    int j = 0;
+    DXFPOINT c;
+    double r = 0, t = 0, a0 = 0;
+};
+
+Bulge BulgeArc(const DXFPOINT& v, const DXFPOINT& w, double b, double unit)
+{
+    Bulge g;
+    if (b == 0 || !Finite(b))
+        return g;
+    g.c = TEntPolyline::GetBulgeCenter(v, w, b);
+    g.r = std::hypot(v.x - g.c.x, v.y - g.c.y);
+    g.t = 4 * std::atan(b);
+    g.j = ArcSegments(std::fabs(g.t) * g.r * unit);
+    g.a0 = std::atan2(v.y - g.c.y, v.x - g.c.x);
+    return g;
+}
+
+// Writes vertex v (pen state d, extra flags) and, for a bulge, the inner points of its arc
+// towards w; with endWritten the end of the arc is written down and then up.
+void Vertex(Outline& o, const DXFPOINT& v, const DXFPOINT& w, double bulge, bool arc, int pen, int d,
+            uint16_t flags, bool endWritten)
+{
+    Bulge g;
+    if (arc)
+        g = BulgeArc(v, w, bulge, o.unit);
+    if (g.j == 0) {
+        o.Add(v.x, v.y, pen, d, flags);
+        return;
+    }
+    o.Reserve(uint64_t(g.j) + 3);
+    o.Add(v.x, v.y, pen, d, uint16_t(flags | F_ARC));
+    for (int q = 1; q < g.j; ++q) {
+        const double a = g.a0 + q * g.t / g.j;
+        o.Add(g.c.x + g.r * std::cos(a), g.c.y + g.r * std::sin(a), pen, 1, F_ARC);
+    }
+    if (endWritten) {
+        o.Add(w.x, w.y, pen, 1, F_ARC);
+        o.Add(w.x, w.y, pen, 0, F_ARC);
+    }
+}
+
+bool WithinTenth(const tagAPOINT& last, const DXFPOINT& v, double unit)
+{
+    return std::fabs(double(last.x) - double(float(v.x * unit))) <= 0.1 &&
+           std::fabs(double(last.y) - double(float(v.y * unit))) <= 0.1;
+}
+
+}  // namespace
+
+void AddPolyline(Outline& o, const TEntPolyline& e, int pen, bool endWritten, bool closeAlways)
+{
+    const uint32_t k = e.GetNumVertices();
+    if (!k)
+        return;
+    for (uint32_t i = 0; i < k; ++i)
+        if (!Finite(e[i].base))
+            return;
+    const bool closed = (e.flags & 1) != 0;
+    o.Reserve(uint64_t(k) + 2);
+    for (uint32_t i = 0; i < k; ++i) {
+        const bool hasNext = i + 1 < k;
+        const DXFPOINT& w = hasNext ? e[i + 1].base : e[0].base;
+        Vertex(o, e[i].base, w, e[i].bulge, hasNext || closed, pen, i == 0 ? 0 : 1, F_NONE, endWritten);
+    }
+    if (closed && (closeAlways || !WithinTenth(o.Last(), e[0].base, o.unit)))
+        o.Add(e[0].base.x, e[0].base.y, pen, 1);
+}
+
+void AddLWPolyline(Outline& o, const TEntLWPolyline& e, int pen)
+{
+    const uint32_t k = e.GetNumVertices();
+    const bool closed = (e.flags & 1) != 0;
+    if (!k) {
+        if (!closed && o.Count())
+            o.Last().atr.SetTurn(1);
+        return;
+    }
+    for (uint32_t i = 0; i < k; ++i)
+        if (!Finite(e[i]))
+            return;
+    o.Reserve(uint64_t(k) + 2);
+    for (uint32_t i = 0; i < k; ++i) {
+        const bool hasNext = i + 1 < k;
+        const DXFPOINT& w = hasNext ? e[i + 1] : e[0];
+        Vertex(o, e[i], w, e.GetBulge(i), hasNext || closed, pen, i == 0 ? 0 : 1, i == 0 ? F_TURN : F_NONE, true);
+    }
+    if (closed) {
+        if (!WithinTenth(o.Last(), e[0], o.unit))
+            o.Add(e[0].x, e[0].y, pen, 1, F_TURN);
+    } else {
+        o.Last().atr.SetTurn(1);
+    }
+}
+
+void AddSpline(Outline& o, const TEntSpline& e, int pen, bool closeByEnds)
+{
+    const int p = e.degree;
+    const int m = e.knots ? e.knotsRead : 0;
+    int nc = e.control ? e.controlRead : 0;
+    if (p < 1 || nc < p + 1 || m < p + 2)
+        return;
+    // Only as many control points as the knots can carry.
+    if (nc > m - p - 1)
+        nc = m - p - 1;
+    if (nc < p + 1)
+        return;
+    const double* U = e.knots;
+    for (int i = 0; i < m; ++i)
+        if (!Finite(U[i]) || (i && U[i] < U[i - 1]))
+            return;
+    for (int i = 0; i < nc; ++i)
+        if (!Finite(e.control[i]))
+            return;
+    const bool weighted = e.weights && e.weightsRead >= nc;
+    const double u0 = U[p], u1 = U[nc];
+    if (!(u1 > u0))
+        return;
+
+    // Sample count from the length of the control polygon, about one arc step per sample.
+    double len = 0;
+    for (int i = 1; i < nc; ++i)
+        len += std::hypot(e.control[i].x - e.control[i - 1].x, e.control[i].y - e.control[i - 1].y);
+    double want = len * std::fabs(o.unit) / ArcStep;
+    int segs = !(want >= 0) ? 16 : want > DXF_MAX_CURVE_SEGMENTS ? DXF_MAX_CURVE_SEGMENTS : int(want) + 1;
+    segs = std::max(segs, std::max(16, 4 * (nc - 1)));
+    segs = std::min(segs, int(DXF_MAX_CURVE_SEGMENTS));
+
+    o.Reserve(uint64_t(segs) + 3);
+    std::vector<double> hx(size_t(p) + 1), hy(size_t(p) + 1), hw(size_t(p) + 1);
+    bool first = true;
+    DXFPOINT firstPt;
+    int span = p;
+    for (int j = 0; j <= segs; ++j) {
+        const double u = j == segs ? u1 : u0 + (u1 - u0) * j / segs;
+        // Span k with U[k] <= u < U[k+1], the last non-empty span for the end value.
+        while (span < nc - 1 && u >= U[span + 1])
+            ++span;
+        const int k = span;
+        for (int i = 0; i <= p; ++i) {
+            const int c = k - p + i;
+            const double w = weighted ? e.weights[c] : 1.0;
+            hx[i] = e.control[c].x * w;
+            hy[i] = e.control[c].y * w;
+            hw[i] = w;
+        }
+        for (int r = 1; r <= p; ++r)
+            for (int i = p; i >= r; --i) {
+                const int c = k - p + i;
+                const double d = U[c + p - r + 1] - U[c];
+                const double a = d != 0 ? (u - U[c]) / d : 0;
+                hx[i] = (1 - a) * hx[i - 1] + a * hx[i];
+                hy[i] = (1 - a) * hy[i - 1] + a * hy[i];
+                hw[i] = (1 - a) * hw[i - 1] + a * hw[i];
+            }
+        if (hw[p] == 0 || !Finite(hw[p]))
+            continue;
+        const DXFPOINT pt(hx[p] / hw[p], hy[p] / hw[p]);
+        if (!Finite(pt))
+            continue;
+        o.Add(pt.x, pt.y, pen, first ? 0 : 1);
+        if (first)
+            firstPt = pt;
+        first = false;
+    }
+    if (first)
+        return;
+    bool closed = (e.flags & 1) != 0;
+    if (closeByEnds && std::fabs(e.control[0].x - e.control[e.controlRead - 1].x) < 0.2 &&
+        std::fabs(e.control[0].y - e.control[e.controlRead - 1].y) < 0.2)
+        closed = true;
+    if (closed)
+        o.Add(firstPt.x, firstPt.y, pen, 1);
+}
+
+void AddEllipse(Outline& o, const TEntEllipse& e, int pen)
+{
+    if (!Finite(e.base) || !Finite(e.axis) || !Finite(e.ratio) || !Finite(e.startParam) ||
+        !Finite(e.endParam))
+        return;
+    const double ax = e.axis.x, ay = e.axis.y;
+    const double major = std::hypot(ax, ay);
+    if (!(major > 0))
+        return;
+    double t0 = e.startParam, t1 = e.endParam;
+    while (t1 <= t0)
+        t1 += TwoPi;
+    if (t1 - t0 > TwoPi + 1e-9)
+        t1 = t0 + TwoPi;
+    const double minor = major * std::fabs(e.ratio);
+    const double length = (major + minor) / 2 * (t1 - t0) * std::fabs(o.unit);
+    const int n = std::max(8, ArcSegments(length) + 3);
+    auto at = [&](double t) {
+        const double c = std::cos(t), s = std::sin(t) * e.ratio;
+        return DXFPOINT(e.base.x + c * ax - s * ay, e.base.y + c * ay + s * ax);
+    };
+    std::vector<DXFPOINT> pts(size_t(n) + 1);
+    for (int i = 0; i <= n; ++i)
+        pts[size_t(i)] = at(t0 + (t1 - t0) * i / n);
+    // Like an arc, it turns itself to continue the outline.
+    if (o.Count()) {
+        tagAPOINT t;
+        t.x = float(pts.back().x * o.unit);
+        t.y = float(pts.back().y * o.unit);
+        if (Near(t, o.Last()))
+            std::reverse(pts.begin(), pts.end());
+    }
+    o.Reserve(uint64_t(n) + 3);
+    o.Add(pts[0].x, pts[0].y, pen, 0, F_ARC);
+    for (int i = 1; i <= n; ++i)
+        o.Add(pts[size_t(i)].x, pts[size_t(i)].y, pen, 1, F_ARC);
+    o.Add(pts.back().x, pts.back().y, pen, 0, F_ARC);
+}
+
+const TBlock& BlockAt(const DXFReader& doc, unsigned index)
+{
+    if (!doc.blocks || index >= doc.blocks->GetCount() || !(*doc.blocks)[index])
+        throw DXFEx_Boundary();
+    return *(*doc.blocks)[index];
+}
+
+void SetPieceName(CLS_IOKUS* k, int slot, const char* v)
+{
+    const char* n[4] = {nullptr, nullptr, nullptr, nullptr};
+    n[slot] = v ? v : "";
+    if (!k->SetName(n[0], n[1], n[2], n[3]))
+        throw DXFEx_Memory();
+}
+
+bool BeginsWith(const char* t, const char* upperMarker)
+{
+    for (; *upperMarker; ++upperMarker, ++t)
+        if (!*t || std::toupper(static_cast<unsigned char>(*t)) != static_cast<unsigned char>(*upperMarker))
+            return false;
+    return true;
+}
+
+void Bounds(const tagAPOINT* p, uint32_t from, uint32_t to, FRECT& r)
+{
+    r.left = r.bottom = FLT_MAX;
+    r.right = r.top = -FLT_MAX;
+    for (uint32_t i = from; i < to; ++i) {
+        r.left = std::min(r.left, p[i].x);
+        r.right = std::max(r.right, p[i].x);
+        r.bottom = std::min(r.bottom, p[i].y);
+        r.top = std::max(r.top, p[i].y);
+    }
+}
+
+void SetRects(CLS_IOKUS* piece)
+{
+    const uint32_t n = piece->outline ? piece->outlineCount : 0;
+    const uint32_t b = std::min(piece->outlineBoundaryCount, n);
+    Bounds(piece->outline, 0, b, piece->boundaryBox);
+    // The second rectangle starts from the first and takes in the rest.
+    piece->fullBox = piece->boundaryBox;
+    FRECT rest;
+    Bounds(piece->outline, b, n, rest);
+    FRECT& f = piece->fullBox;
+    f.left = std::min(f.left, rest.left);
+    f.right = std::max(f.right, rest.right);
+    f.bottom = std::min(f.bottom, rest.bottom);
+    f.top = std::max(f.top, rest.top);
+}
+
+}  // namespace dxfimp

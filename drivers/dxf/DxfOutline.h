@@ -1,0 +1,79 @@
+// Outline building shared by the block import and the simple reading: a growing zero-filled
+// point array and the rules that turn drawing entities into runs of attributed points.
+#pragma once
+
+#include "DxfEntities.h"
+#include "DxfReader.h"
+#include "common/IOKUS.h"
+
+#include <cstdint>
+
+namespace dxfimp {
+
+// Arc step and tolerance of the import, in output units (a millimetre and a quarter of one at
+// the usual unit factors).
+const double ArcStep = 39.369998931884766;
+const double Tolerance = 10.0;
+
+inline bool Near(double a, double b) { return a - b < Tolerance && b - a < Tolerance; }
+inline bool Near(const tagAPOINT& a, const tagAPOINT& b) { return Near(a.x, b.x) && Near(a.y, b.y); }
+
+enum : uint16_t { F_NONE = 0, F_ARC = ATR::FL_ARC, F_DRILL = ATR::FL_DRILL, F_TURN = ATR::FL_TURN };
+
+// The outline of a piece under construction. Throws DXFEx_Memory when the heap refuses and
+// DXFEx_Boundary when a piece would outgrow ImportDXF::MaxPiecePoints.
+class Outline {
+public:
+    Outline(double unit, uint32_t initial);
+    Outline(const Outline&) = delete;
+    Outline& operator=(const Outline&) = delete;
+    ~Outline();
+
+    // Room for `budget` more points.
+    void Reserve(uint64_t budget);
+    // A point in drawing units (multiplied by the unit factor here).
+    void Add(double x, double y, int pen, int down, uint16_t flags = F_NONE);
+    void AddStored(const tagAPOINT& p);
+    uint32_t Count() const { return n; }
+    tagAPOINT& operator[](uint32_t i) { return p[i]; }
+    tagAPOINT& Last() { return p[n - 1]; }
+    // Hands the array (count + 1 entries at least) to the piece; the outline is then empty.
+    void GiveTo(CLS_IOKUS* piece, uint32_t boundary);
+
+    double unit;
+
+private:
+    tagAPOINT* p;
+    uint32_t n;
+    uint32_t cap;
+};
+
+// Counts of segments for curves of damaged files are capped; a non-finite value gives none.
+int ArcSegments(double length);
+bool Finite(double v);
+bool Finite(const DXFPOINT& p);
+
+void AddLine(Outline& o, const TEntLine& e, int pen);
+// withClosingUp: the closing pen-up point after the polygon (block import, not simple reading).
+void AddCircle(Outline& o, const TEntCircle& e, int pen, float chord, bool withClosingUp);
+void AddArc(Outline& o, const TEntArc& e, int pen);
+// endWritten: after a bulge arc its end is written down and up (generic); else the next vertex
+// follows directly (AAMA). closeAlways: the closing vertex is written even on the first point.
+void AddPolyline(Outline& o, const TEntPolyline& e, int pen, bool endWritten, bool closeAlways);
+void AddLWPolyline(Outline& o, const TEntLWPolyline& e, int pen);
+// closeByEnds: a spline whose first and last control points meet counts as closed.
+void AddSpline(Outline& o, const TEntSpline& e, int pen, bool closeByEnds);
+void AddEllipse(Outline& o, const TEntEllipse& e, int pen);
+
+// Block index of the document; DXFEx_Boundary when there is no such block.
+const TBlock& BlockAt(const DXFReader& doc, unsigned index);
+// Name slot 0 to 3 of the piece (null gives an empty name); DXFEx_Memory when refused.
+void SetPieceName(CLS_IOKUS* k, int slot, const char* v);
+// t begins with the upper-case marker, regardless of the case of t.
+bool BeginsWith(const char* t, const char* upperMarker);
+
+// Bounds of points [from, to) into r; the inverted extreme when the range is empty.
+void Bounds(const tagAPOINT* p, uint32_t from, uint32_t to, FRECT& r);
+void SetRects(CLS_IOKUS* piece);
+
+}  // namespace dxfimp

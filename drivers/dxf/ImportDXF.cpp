@@ -1,0 +1,384 @@
+#include "ImportDXF.h"
+
+#include "DxfOutline.h"
+#include "DxfReader.h"
+#include "runtime/Log.h"
+#include "common/SvHeap.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+
+using namespace dxfimp;
+
+namespace {
+
+char* UpperCopy(const char* text)
+{
+    const size_t n = std::strlen(text);
+    char* c = new (std::nothrow) char[n + 1];
+    if (!c)
+        return nullptr;
+    for (size_t i = 0; i <= n; ++i)
+        c[i] = char(std::toupper(static_cast<unsigned char>(text[i])));
+    return c;
+}
+
+// Owns a piece until it is handed to the caller.
+struct PieceHolder {
+    std::unique_ptr<CLS_IOKUS> k;
+    PieceHolder() : k(new (std::nothrow) CLS_IOKUS)
+    {
+        if (!k)
+            throw DXFEx_Memory();
+        k->pieceNumber = 1;
+    }
+};
+
+template <class F> void Translate(F&& f)
+{
+    try {
+        f();
+    } catch (DXFEx_Memory&) {
+        throw TEState::TEMemory();
+    } catch (DXFEx_Boundary&) {
+        throw TEState::TEFormat();
+    } catch (std::bad_alloc&) {
+        throw TEState::TEMemory();
+    } catch (TEState::TEHw& hw) {
+        throw TEState::TEHw(hw);
+    } catch (TEState::TEMemory&) {
+        throw;
+    } catch (TEState::TEFormat&) {
+        throw;
+    } catch (...) {
+        throw TEState::TEInternal();
+    }
+}
+
+const DXFLayers* LayersOf(const DXFReader* d) { return d ? d->layers : nullptr; }
+
+}  // namespace
+
+ImportDXF::ImportDXF()
+    : m_doc(nullptr), m_unit(1000.0), m_format(0), m_drill(), m_drillCount(0), m_nameMarker(nullptr),
+      m_sizeMarker(nullptr), m_styleMarker(nullptr), m_useBoundaryFlags(0), m_flagCount(2), m_flags(nullptr),
+      m_dropped(0)
+{
+    m_flags = new bool[2]{false, true};
+}
+
+ImportDXF::ImportDXF(const char* file) : ImportDXF()
+{
+    if (file)
+        Open(file);
+}
+
+ImportDXF::~ImportDXF()
+{
+    delete m_doc;
+    delete[] m_flags;
+    m_flagCount = 0;
+    delete[] m_nameMarker;
+    delete[] m_sizeMarker;
+    delete[] m_styleMarker;
+    m_assign.RemoveAll();
+}
+
+void ImportDXF::Open(const char* file)
+{
+    Translate([&] {
+        // A second Open replaces the document.
+        delete m_doc;
+        m_doc = nullptr;
+        std::unique_ptr<DXFReader> doc(new DXFReader(file, 0));
+        if (m_format == 1) {
+            // AAMA layer numbers are layer indexes: layers 0 to 14 come first.
+            doc->layers = new DXFLayers;
+            for (int i = 0; i < 15; ++i) {
+                char name[16];
+                std::snprintf(name, sizeof name, "%i", i);
+                std::unique_ptr<DXFLayer> l(new DXFLayer(name, 0));
+                if (!doc->layers->Add(l.get()))
+                    throw DXFEx_Memory();
+                l.release();
+            }
+        }
+        doc->Parse();
+        doc->Close();
+        m_doc = doc.release();
+    });
+}
+
+void ImportDXF::SetFormatType(unsigned int type)
+{
+    m_format = type;
+    if (type == 1) {
+        if (!m_nameMarker)
+            SetMarker(m_nameMarker, "PIECE NAME:");
+        if (!m_sizeMarker)
+            SetMarker(m_sizeMarker, "SIZE:");
+        if (!m_styleMarker)
+            SetMarker(m_styleMarker, "STYLE NAME:");
+    }
+}
+
+void ImportDXF::SetMarker(char*& slot, const char* text)
+{
+    delete[] slot;
+    slot = nullptr;
+    if (!text)
+        return;
+    slot = UpperCopy(text);
+    if (!slot)
+        throw TEState::TEMemory();
+}
+
+void ImportDXF::SetPieceNameString(const char* text) { SetMarker(m_nameMarker, text); }
+void ImportDXF::SetSizeNameString(const char* text) { SetMarker(m_sizeMarker, text); }
+void ImportDXF::SetStyleNameString(const char* text) { SetMarker(m_styleMarker, text); }
+
+void ImportDXF::SetBoundaryLayer(bool* flags, int n)
+{
+    if (!flags || n <= 0) {
+        delete[] m_flags;
+        m_flags = nullptr;
+        m_flagCount = 0;
+        bool* d = new (std::nothrow) bool[2]{false, true};
+        if (!d)
+            throw TEState::TEMemory();
+        m_flags = d;
+        m_flagCount = 2;
+        return;
+    }
+    bool* c = new (std::nothrow) bool[size_t(n)];
+    if (!c)
+        throw TEState::TEMemory();
+    std::memcpy(c, flags, size_t(n) * sizeof(bool));
+    delete[] m_flags;
+    m_flags = c;
+    m_flagCount = uint32_t(n);
+}
+
+int ImportDXF::AddDrillLayer(int pen)
+{
+    if (m_drillCount >= 32 || pen >= 32)
+        return 0;
+    m_drill[m_drillCount++] = pen;
+    return int(m_drillCount);
+}
+
+int ImportDXF::AddLayerAssignement(char* name, int pen)
+{
+    if (!name || pen < 0)
+        return 0;
+    ASSIGNMENT a;
+    std::memset(&a, 0, sizeof a);
+    std::strncpy(a.name, name, 127);
+    a.number = pen;
+    if (!m_assign.Add(&a))
+        return 0;
+    return m_assign.GetCount();
+}
+
+int ImportDXF::CheckLayerAssignement(char* layerName)
+{
+    // An empty layer name matches nothing: it would otherwise take the first assignment.
+    if (!layerName || !*layerName || !m_assign.GetCount())
+        return -1;
+    const size_t n = std::strlen(layerName);
+    if (!m_assign.GoHead())
+        return -1;
+    do {
+        const ASSIGNMENT* a = m_assign.GetCurrent();
+        if (a && _strnicmp(a->name, layerName, n) == 0)
+            return a->number;
+    } while (m_assign.GoNext());
+    return -1;
+}
+
+int ImportDXF::GetNumLayers() const
+{
+    const DXFLayers* l = LayersOf(m_doc);
+    return l ? l->GetCount() : 0;
+}
+
+char* ImportDXF::GetEnumLayers()
+{
+    m_layerText.clear();
+    if (const DXFLayers* l = LayersOf(m_doc))
+        for (int i = 0; i < l->GetCount(); ++i) {
+            const char* n = l->GetName(i);
+            m_layerText += n ? n : "";
+            m_layerText += ", ";
+        }
+    return &m_layerText[0];
+}
+
+unsigned int ImportDXF::NumKusu() const { return m_doc && m_doc->blocks ? m_doc->blocks->GetCount() : 0; }
+
+CLS_IOKUS* ImportDXF::GetKus(unsigned int index, float chord, int colourAsPen)
+{
+    CLS_IOKUS* k = nullptr;
+    Translate([&] { k = m_format == 1 ? GetKusAAMA(index) : GetKusUnknown(index, chord, colourAsPen); });
+    if (k && m_dropped)
+        log_debug("IMP_DXF->block %u: %u entities passed over\n", index, m_dropped);
+    return k;
+}
+
+int ImportDXF::CheckTolerance(double a, double b) { return Near(a, b) ? 1 : 0; }
+int ImportDXF::CheckTolerance(tagAPOINT& a, tagAPOINT& b) { return Near(a, b) ? 1 : 0; }
+
+char* ImportDXF::AAMAGetUnitString(const char* marker, char* buffer, unsigned int size) const
+{
+    if (!buffer)
+        return nullptr;
+    if (size)
+        buffer[0] = '\0';
+    if (!marker || !size || !m_doc)
+        return nullptr;
+    if (!m_doc->entities)
+        return buffer;
+    const size_t ml = std::strlen(marker);
+    const DXFEntities& list = *m_doc->entities;
+    for (uint32_t i = 0; i < list.GetCount(); ++i) {
+        const TEntity* e = list[i];
+        if (!e || e->GetType() != DXFW_TEXT || e->layer != 1)
+            continue;
+        const char* t = static_cast<const TEntText*>(e)->text;
+        if (!t || std::strlen(t) <= ml)
+            continue;
+        bool same = true;
+        for (size_t c = 0; c < ml && same; ++c)
+            same = char(std::toupper(static_cast<unsigned char>(t[c]))) == marker[c];
+        if (!same)
+            continue;
+        const size_t room = size >= 2 ? size - 2 : 0;
+        std::strncpy(buffer, t + ml, room);
+        buffer[std::min(room, std::strlen(t + ml))] = '\0';
+        return buffer;
+    }
+    return buffer;
+}
+
+CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
+{
+    m_dropped = 0;
+    if (!m_doc)
+        return nullptr;
+    const TBlock& blk = BlockAt(*m_doc, index);
+    PieceHolder h;
+    Outline o(m_unit, 30);
+
+    // Pass 1: the boundary from the layer-1 polylines, names from layer-1 texts.
+    for (uint32_t i = 0; i < blk.GetCount(); ++i) {
+        const TEntity* e = blk[i];
+        if (!e || e->layer != 1)
+            continue;
+        if (e->GetType() == DXFW_POLYLINE) {
+            AddPolyline(o, *static_cast<const TEntPolyline*>(e), 1, false, true);
+        } else if (e->GetType() == DXFW_TEXT) {
+            const char* t = static_cast<const TEntText*>(e)->text;
+            if (!t)
+                continue;
+            if (!h.k->name1 && m_nameMarker && std::strlen(t) > std::strlen(m_nameMarker) &&
+                BeginsWith(t, m_nameMarker))
+                SetPieceName(h.k.get(), 0, t + std::strlen(m_nameMarker));
+            if (!h.k->name2 && m_sizeMarker && std::strlen(t) > std::strlen(m_sizeMarker) &&
+                BeginsWith(t, m_sizeMarker))
+                SetPieceName(h.k.get(), 1, t + std::strlen(m_sizeMarker));
+        }
+    }
+    if (o.Count() < 5 || !Near(o[0], o.Last()))
+        throw DXFEx_Boundary();
+    const uint32_t B = o.Count();
+
+    // Pass 2: inner lines and contours.
+    for (uint32_t i = 0; i < blk.GetCount(); ++i) {
+        const TEntity* e = blk[i];
+        if (!e)
+            continue;
+        const int L = e->layer;
+        if (e->GetType() == DXFW_LINE) {
+            if (L == 1 || L == 11)
+                AddLine(o, *static_cast<const TEntLine*>(e), 1);
+            else if ((L >= 5 && L <= 10) || L == 14)
+                AddLine(o, *static_cast<const TEntLine*>(e), 2);
+        } else if (e->GetType() == DXFW_POLYLINE && (L == 8 || L == 11 || L == 14)) {
+            AddPolyline(o, *static_cast<const TEntPolyline*>(e), L == 11 ? 1 : 2, false, true);
+        }
+    }
+
+    // Pass 3: drills, turn points and notches.
+    for (uint32_t i = 0; i < blk.GetCount(); ++i) {
+        const TEntity* e = blk[i];
+        if (!e || e->GetType() != DXFW_POINT || !Finite(e->base))
+            continue;
+        const int L = e->layer;
+        if (L == 13) {
+            o.Reserve(2);
+            o.Add(e->base.x, e->base.y, 1, 0, F_DRILL);
+            o.Add(e->base.x, e->base.y, 1, 1, F_DRILL);
+        } else if (L >= 2 && L <= 4) {
+            tagAPOINT p;
+            p.x = float(e->base.x * m_unit);
+            p.y = float(e->base.y * m_unit);
+            for (uint32_t q = 0; q < o.Count(); ++q)
+                if (Near(o[q], p)) {
+                    if (L == 2)
+                        o[q].atr.SetTurn(1);
+                    else if (L == 4)
+                        o[q].atr.SetNotch(1);
+                    break;
+                }
+        }
+    }
+
+    // Style name from the ENTITIES section.
+    if (m_styleMarker && m_doc->entities) {
+        const size_t ml = std::strlen(m_styleMarker);
+        const DXFEntities& list = *m_doc->entities;
+        for (uint32_t i = 0; i < list.GetCount() && !h.k->name4; ++i) {
+            const TEntity* e = list[i];
+            if (!e || e->GetType() != DXFW_TEXT || e->layer != 1)
+                continue;
+            const char* t = static_cast<const TEntText*>(e)->text;
+            if (t && std::strlen(t) > ml && BeginsWith(t, m_styleMarker))
+                SetPieceName(h.k.get(), 3, t + ml);
+        }
+    }
+
+    o.GiveTo(h.k.get(), B);
+    SetRects(h.k.get());
+    return h.k.release();
+}
+
+int ImportDXF::GetPen(int layer, int color, int colourAsPen)
+{
+    const DXFLayers* ls = LayersOf(m_doc);
+    const bool known = ls && layer >= 0 && layer < ls->GetCount();
+    if (colourAsPen) {
+        // 256 is "by layer": the layer's own colour.
+        if (color == 256)
+            color = known && (*ls)[uint32_t(layer)] ? (*ls)[uint32_t(layer)]->color : 0;
+        if (color > 0)
+            return color;
+    }
+    if (!known)
+        return 0;
+    const DXFLayer* l = (*ls)[uint32_t(layer)];
+    char* name = l ? l->name : nullptr;
+    if (!name)
+        return layer;
+    const int a = CheckLayerAssignement(name);
+    if (a >= 0)
+        return a;
+    for (const char* c = name; *c; ++c)
+        if (*c >= '0' && *c <= '9')
+            return std::atoi(c);
+    return layer;
+}

@@ -1,0 +1,92 @@
+// Pieces out of a DXF file: one piece per block, by the generic layer rules or by the AAMA/ASTM
+// pattern-exchange layers; and the simple reading of a drawing without blocks into one outline.
+#pragma once
+
+#include "common/IOKUS.h"
+#include "common/MK_LIST.h"
+#include "common/SvExport.h"
+#include "common/geom/TEState.h"
+
+#include <cstdint>
+#include <string>
+
+class DXFReader;
+
+// Thrown inside the extraction only; Open and GetKus turn them into TEState exceptions.
+class DXFEx_Boundary {};
+class DXFEx_Memory {};
+
+class DRIVERS_API ImportDXF {
+public:
+    ImportDXF();
+    explicit ImportDXF(const char* file);
+    ImportDXF(const ImportDXF&) = delete;
+    ImportDXF& operator=(const ImportDXF&) = delete;
+    ~ImportDXF();
+
+    void Open(const char* file);
+
+    void SetUnit(double f) { m_unit = f; }
+    double GetUnit() const { return m_unit; }
+    void SetFormatType(unsigned int type);
+    void SetPieceNameString(const char* text);
+    void SetSizeNameString(const char* text);
+    void SetStyleNameString(const char* text);
+    void SetBoundaryLayer(bool* flags, int n);
+    void SetUseBoundaryLayer(int use) { m_useBoundaryFlags = use; }
+    int AddDrillLayer(int pen);
+    int AddLayerAssignement(char* name, int pen);
+
+    int GetNumLayers() const;
+    char* GetEnumLayers();
+    unsigned int NumKusu() const;
+    CLS_IOKUS* GetKus(unsigned int index, float chord, int colourAsPen);
+    char* AAMAGetUnitString(const char* marker, char* buffer, unsigned int size) const;
+
+    CLS_IOKUS* GetKusAAMA(unsigned int index) const;
+    CLS_IOKUS* GetKusUnknown(unsigned int index, float chord, int colourAsPen);
+    int GetPen(int layer, int color, int colourAsPen);
+    int CheckLayerAssignement(char* layerName);
+    static int CheckTolerance(tagAPOINT& a, tagAPOINT& b);
+    static int CheckTolerance(double a, double b);
+    int FindBoundary(CLS_IOKUS* piece, unsigned int start, unsigned int& first, unsigned int& last);
+    unsigned int MoveBoundary(CLS_IOKUS* piece, unsigned int first, unsigned int last);
+
+    // Entities of the last extracted block that no rule takes (kinds not read, damaged values).
+    unsigned int GetDroppedCount() const { return m_dropped; }
+
+    // Outline points one piece may hold; a damaged file that asks for more fails with TEFormat.
+    static const uint32_t MaxPiecePoints = 4000000;
+
+    // Read-only access for callers that look at the document themselves (preview, tests).
+    const DXFReader* GetDocument() const { return m_doc; }
+
+private:
+    void SetMarker(char*& slot, const char* text);
+
+    DXFReader* m_doc;
+    double m_unit;
+    uint32_t m_format;
+    MK_LIST<ASSIGNMENT> m_assign;
+    int32_t m_drill[32];
+    uint32_t m_drillCount;
+    char* m_nameMarker;
+    char* m_sizeMarker;
+    char* m_styleMarker;
+    int32_t m_useBoundaryFlags;
+    uint32_t m_flagCount;
+    bool* m_flags;
+    std::string m_layerText;
+    mutable unsigned int m_dropped;
+};
+
+// Placement of a piece; each recomputes both rectangles from the points.
+DRIVERS_API void ScaleKus(CLS_IOKUS* piece, float sx, float sy);
+DRIVERS_API void CenterKus(CLS_IOKUS* piece);
+DRIVERS_API void MoveKus(CLS_IOKUS* piece, tagAPOINT offset);
+DRIVERS_API void RotateKus(CLS_IOKUS* piece, float degrees);
+
+// Every drawing entity of the ENTITIES section as one outline without boundary. 1 when the
+// outline holds a point, else 0. chord is the chord length of full circles (<= 0 or >= 100000:
+// one millimetre at the usual unit factors).
+DRIVERS_API int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord);

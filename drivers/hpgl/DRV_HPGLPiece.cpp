@@ -1,0 +1,408 @@
+// HPGL plot files: a parsed piece as a piece record (names from its labels, outline from its
+// strokes, the boundary first).
+#include "DRV_HPGL.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "common/CLS_File.h"
+#include "runtime/Geometry.h"
+#include "common/SvHeap.h"
+
+namespace {
+
+const float kUnitsPerMm = 39.3696f;
+
+std::string Cut(const std::string& s, size_t n)
+{
+    return s.size() > n ? s.substr(0, n) : s;
+}
+
+std::vector<std::string> Split(const char* text, const char* separators)
+{
+    std::vector<std::string> words;
+    const char* p = text ? text : "";
+    while (*p) {
+        p += std::strspn(p, separators);
+        if (!*p)
+            break;
+        size_t n = std::strcspn(p, separators);
+        words.emplace_back(p, n);
+        p += n;
+    }
+    return words;
+}
+
+void Grow(FRECT& r, bool& started, const tagAPOINT& p)
+{
+    if (!started) {
+        r = FRECT(p.x, p.y, p.x, p.y);
+        started = true;
+        return;
+    }
+    if (p.x < r.left) r.left = p.x;
+    if (p.x > r.right) r.right = p.x;
+    if (p.y < r.bottom) r.bottom = p.y;
+    if (p.y > r.top) r.top = p.y;
+}
+
+FRECT Scaled(FRECT r, float divisor)
+{
+    if (divisor != 0.0f)
+        r = FRECT(r.left / divisor, r.top / divisor, r.right / divisor, r.bottom / divisor);
+    return r;
+}
+
+}  // namespace
+
+struct DRV_HPGL::Line {
+    std::vector<tagAPOINT> points;
+    FRECT rect;
+    bool started = false;
+    int cls = -1;
+};
+
+int DRV_HPGL::IDPen(int penType) const
+{
+    if (m_n == 0 || penType < 0 || penType >= m_n)
+        return -1;
+    for (int i = 0; i < 6; ++i)
+        if (m_separation[i] && m_separation[i][penType])
+            return i;
+    return -1;
+}
+
+int DRV_HPGL::IsIDPen() const
+{
+    if (m_n == 0)
+        return 0;
+    for (bool* a : m_separation)
+        if (a)
+            return 1;
+    return 0;
+}
+
+int DRV_HPGL::GetText(const CLS_String& key, char* out, int size)
+{
+    out[0] = '\0';
+    if (key.length() == 0 || m_cursor < 0 || m_cursor >= m_pieceCount)
+        return 0;
+    const HPGL_PIECE& p = m_pieces[m_cursor];
+    for (int i = 0; i < p.labelCount; ++i) {
+        const char* text = p.labels[i].GetText();
+        if (!text)
+            continue;
+        const char* hit = std::strstr(text, key.c_str());
+        if (!hit)
+            continue;
+        // The key is followed by one separator character (= or :), which is not part of the value.
+        const char* value = hit + key.length();
+        if (*value)
+            ++value;
+        std::snprintf(out, static_cast<size_t>(size), "%s", value);
+        return 1;
+    }
+    return 0;
+}
+
+int DRV_HPGL::UPFilter(tagAPOINT* points, int count) const
+{
+    if (count < 2 || !m_penUpFilter)
+        return count;
+    // Of a run of pen-up moves only the last one counts; decided from the end backwards, where
+    // each point meets the point that will follow it in the result.
+    std::vector<char> keep(static_cast<size_t>(count), 1);
+    bool nextIsPlainUp = true;  // the end of the range
+    for (int i = count - 1; i >= 0; --i) {
+        const ATR& a = points[i].atr;
+        if (!a.IsPen() && nextIsPlainUp) {
+            keep[static_cast<size_t>(i)] = 0;
+            continue;
+        }
+        nextIsPlainUp = !a.IsPen() && !a.IsArc();
+    }
+    int n = 0;
+    for (int i = 0; i < count; ++i)
+        if (keep[static_cast<size_t>(i)])
+            points[n++] = points[i];
+    return n;
+}
+
+CLS_IOKUS* DRV_HPGL::ReadKusEx(char*, char*, char*, char*, int c)
+{
+    if (m_cursor >= m_pieceCount || m_cursor < 0) {
+        m_cursor = 0;
+        return nullptr;
+    }
+    if (c == 0)
+        m_cursor = 0;
+    try {
+        if (!m_kusEx.IsFree())
+            m_kusEx.Free();
+        HPGL_PIECE& p = m_pieces[m_cursor];
+
+        char buf[MAX_PATH];
+        const std::string fileExt = m_fileName.c_str();
+        const std::string base = Cut(CLS_FileName(m_fileName.c_str()).GetName(buf, sizeof buf), 30);
+        const std::string defaultName = base + std::to_string(m_cursor);
+        std::string name, size, width, style;
+        const char* source = m_name;
+        const char* styleFile = fileExt.c_str();
+        int skipLabels = 0;
+
+        if (m_zund && p.labelCount == 2) {
+            std::vector<std::string> w = Split(p.labels[0].GetText(), " \t");
+            style = w.size() > 0 ? Cut(w[0], 59) : "";
+            size = w.size() > 1 ? Cut(w[1], 59) : "";
+            width = w.size() > 2 ? Cut(w[2], 59) : "";
+            if (!width.empty() && width[0] == '*')
+                width = "HPG";
+            std::vector<std::string> n = Split(p.labels[1].GetText(), " \t");
+            name = n.empty() ? "" : Cut(n[0], 30);
+            source = fileExt.c_str();
+            styleFile = nullptr;
+        } else if (m_zund) {
+            name = defaultName;
+            size = "s";
+            width = "w";
+            style = fileExt;
+        } else if (m_detection == 3) {
+            std::vector<std::string> f;
+            if (p.labelCount > 0)
+                f = Split(p.labels[0].GetText(), ",");
+            name = f.size() > 0 ? Cut(f[0], 30) : defaultName;
+            size = f.size() > 1 ? Cut(f[1], 59) : "s";
+            width = f.size() > 2 ? Cut(f[2], 59) : "w";
+            style = fileExt;
+        } else {
+            char value[200];
+            name = GetText(m_decode[0], value, sizeof value) ? value : defaultName;
+            size = GetText(m_decode[1], value, sizeof value) ? value : "s";
+            width = GetText(m_decode[2], value, sizeof value) ? value : "w";
+            style = GetText(m_decode[3], value, sizeof value) ? value : fileExt;
+        }
+        if (m_zund)
+            skipLabels = 2;
+        if (!m_kusEx.SetName(name.c_str(), size.c_str(), width.c_str(), style.c_str(), source, styleFile))
+            return nullptr;
+
+        m_kusEx.outlineBoundaryCount = 0;
+        m_kusEx.filePosition = static_cast<uint32_t>(m_cursor);
+        m_kusEx.pieceNumber = 0;
+        m_kusEx.code = 65535;
+        m_kusEx.SetContourSelector(0);
+
+        // Labels go with the outline: scaled by the same unit factor as the points.
+        const float divisor = m_unit != 0.0f ? m_unit / kUnitsPerMm : 0.0f;
+        for (int i = skipLabels; i < p.labelCount; ++i) {
+            CLS_OtherText t(p.labels[i]);
+            if (i == 0 && m_detection == 3 && !m_zund) {
+                // The first label gave the names; it is handed on with its first field only.
+                std::vector<std::string> f = Split(t.GetText(), ",");
+                if (!f.empty())
+                    t.SetText(f[0].c_str());
+            }
+            if (divisor != 0.0f)
+                t.SetPosition(t.GetPosTxt_X() / divisor, t.GetPosTxt_Y() / divisor);
+            if (!m_kusEx.AddOtherText(t))
+                return nullptr;
+        }
+        ++m_cursor;
+        return &m_kusEx;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CLS_IOKUS* DRV_HPGL::ReadNextKusEx(char* a, char* b, char* c, char* d)
+{
+    return ReadKusEx(a, b, c, d, 1);
+}
+
+CLS_IOKUS* DRV_HPGL::ReadKusEx(long index)
+{
+    m_cursor = static_cast<int32_t>(index);
+    return ReadKusEx(nullptr, nullptr, nullptr, nullptr, 1);
+}
+
+CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
+{
+    const uint32_t index = k.filePosition;
+    if (index >= static_cast<uint32_t>(m_pieceCount))
+        return nullptr;
+    const HPGL_PIECE& P = m_pieces[index];
+    const float divisor = m_unit != 0.0f ? m_unit / kUnitsPerMm : 0.0f;
+    try {
+        std::vector<Line> lines;
+        FRECT all;
+        bool allStarted = false;
+        const bool idPen = IsIDPen() != 0;
+        for (int32_t i = P.first; i <= P.last; ++i) {
+            tagAPOINT p = m_points[i];
+            const bool hasPrev = i != P.first && i != 0;
+            const tagAPOINT prev = hasPrev ? m_points[i - 1] : tagAPOINT();
+            const int prevType = hasPrev ? prev.atr.GetTypPen() : -1;
+            const int cls = IDPen(p.atr.GetTypPen());
+            bool startLine;
+            if (!p.atr.IsPen()) {
+                if (hasPrev && prev.x == p.x && prev.y == p.y) {
+                    lines.back().points.back().atr.SetTurn(1);
+                    startLine = false;
+                } else if (idPen && cls == IDPen(prevType) && cls == 0) {
+                    startLine = false;
+                } else {
+                    startLine = true;
+                }
+            } else {
+                startLine = lines.empty();
+            }
+            if (startLine) {
+                lines.emplace_back();
+                lines.back().cls = cls;
+            }
+            if (cls == 1)
+                p.atr.SetTypPoint(17);
+            else if (cls == 2)
+                p.atr.SetDrill(1);
+            else if (cls == 3)
+                p.atr.SetSt(1);
+            Line& line = lines.back();
+            line.points.push_back(p);
+            Grow(line.rect, line.started, p);
+            Grow(all, allStarted, p);
+        }
+
+        for (Line& line : lines)
+            if (line.points.size() >= 4 && IsCircle(line.points.data(), static_cast<int>(line.points.size())))
+                for (tagAPOINT& p : line.points)
+                    p.atr.SetArc(1);
+
+        int boundary = -1;
+        float bestArea = -1.0f;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            const Line& l = lines[i];
+            if (l.points.size() < 4 || (m_separation[0] && l.cls != 0))
+                continue;
+            const float w = l.rect.dX(), h = l.rect.dY();
+            const tagAPOINT& a = l.points.front();
+            const tagAPOINT& b = l.points.back();
+            if (!(std::fabs(a.x - b.x) <= w / 1000.0f && std::fabs(a.y - b.y) <= h / 1000.0f))
+                continue;
+            const float area = std::fabs(w * h);
+            if (area > bestArea) {
+                bestArea = area;
+                boundary = static_cast<int>(i);
+            }
+        }
+
+        const size_t room = static_cast<size_t>(P.last - P.first + 5);
+        tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(room);
+        if (!out)
+            return nullptr;
+        int n = 0;
+        auto copy = [&](const Line& l) {
+            for (const tagAPOINT& p : l.points) {
+                tagAPOINT q = p;
+                if (divisor != 0.0f) {
+                    q.x /= divisor;
+                    q.y /= divisor;
+                }
+                out[n++] = q;
+            }
+        };
+        int boundaryCount = 0;
+        if (boundary >= 0) {
+            copy(lines[static_cast<size_t>(boundary)]);
+            n = boundaryCount = UPFilter(out, n);
+        }
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (static_cast<int>(i) == boundary)
+                continue;
+            if (m_boundaryFilter && boundary >= 0 &&
+                !lines[static_cast<size_t>(boundary)].rect.Contains(lines[i].rect))
+                continue;
+            copy(lines[i]);
+        }
+        n = boundaryCount + UPFilter(out + boundaryCount, n - boundaryCount);
+
+        SvHeapFree(k.outline);
+        k.outline = out;
+        k.outlineCount = static_cast<uint32_t>(n);
+        k.outlineBoundaryCount = static_cast<uint32_t>(boundaryCount);
+        k.boundaryBox = Scaled(boundary >= 0 ? lines[static_cast<size_t>(boundary)].rect : all, divisor);
+        k.fullBox = Scaled(all, divisor);
+        return &k;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+CLS_IOKUS* DRV_HPGL::ReadPointsEx(long index)
+{
+    if (!m_kusEx.IsFree())
+        m_kusEx.Free();
+    m_kusEx.filePosition = static_cast<uint32_t>(index);
+    return ReadPointsEx(m_kusEx);
+}
+
+IOKUS* DRV_HPGL::ReadNextKus(char* a, char* b, char* c, char* d)
+{
+    return ReadKus(a, b, c, d, 1);
+}
+
+IOKUS* DRV_HPGL::ReadKus(char* a, char* b, char* c, char* d, int cont)
+{
+    CLS_IOKUS* k = ReadKusEx(a, b, c, d, cont);
+    if (!k)
+        return nullptr;
+    try {
+        if (!m_kus.IsFree())
+            m_kus.Free();
+        m_kus = *k;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &m_kus;
+}
+
+IOKUS* DRV_HPGL::ReadKus(long index)
+{
+    CLS_IOKUS* k = ReadKusEx(index);
+    if (!k)
+        return nullptr;
+    try {
+        m_kus = *k;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &m_kus;
+}
+
+IOKUS* DRV_HPGL::ReadPoints(IOKUS& k)
+{
+    try {
+        CLS_IOKUS temp;
+        temp = k;
+        temp.filePosition = k.filePosition;
+        if (!ReadPointsEx(temp))
+            return nullptr;
+        k = temp;
+        return &k;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+IOKUS* DRV_HPGL::ReadPoints(long index)
+{
+    if (!m_kus.IsFree())
+        m_kus.Free();
+    m_kus.filePosition = static_cast<uint32_t>(index);
+    return ReadPoints(m_kus);
+}

@@ -1,0 +1,610 @@
+#include "DRV_Material.h"
+
+#include "common/CLS_File.h"
+#include "common/IOKUS.h"
+#include "runtime/Log.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+const float kToFile = 25.400309f;
+const char kSignature[12] = "YR661005MT2";
+const uint32_t kHeaderSize = sizeof(MAT_HEADER);
+const uint32_t kLineSize = sizeof(MAT_LINE);
+const uint32_t kPointSize = sizeof(MAT_POINT);
+
+// Little-endian field writer into a record image.
+class Image {
+public:
+    explicit Image(size_t size) : m_bytes(size, 0) {}
+    template <class T> void Put(size_t offset, const T& v) { std::memcpy(&m_bytes[offset], &v, sizeof v); }
+    void PutRect(size_t offset, const FRECT& r)
+    {
+        Put(offset, r.left);
+        Put(offset + 4, r.top);
+        Put(offset + 8, r.right);
+        Put(offset + 12, r.bottom);
+    }
+    const uint8_t* data() const { return m_bytes.data(); }
+    int32_t size() const { return static_cast<int32_t>(m_bytes.size()); }
+
+private:
+    std::vector<uint8_t> m_bytes;
+};
+
+template <class T> T Get(const uint8_t* p, size_t offset)
+{
+    T v;
+    std::memcpy(&v, p + offset, sizeof v);
+    return v;
+}
+
+FRECT GetRect(const uint8_t* p, size_t offset)
+{
+    return FRECT(Get<float>(p, offset), Get<float>(p, offset + 4), Get<float>(p, offset + 8),
+                 Get<float>(p, offset + 12));
+}
+
+Image HeaderImage(const MAT_HEADER& h)
+{
+    Image im(kHeaderSize);
+    std::memcpy(const_cast<uint8_t*>(im.data()), h.signature, 12);
+    std::memcpy(const_cast<uint8_t*>(im.data()) + 12, h.name, 50);
+    std::memcpy(const_cast<uint8_t*>(im.data()) + 62, h.comment, 100);
+    im.Put(162, h.allowance);
+    im.Put(166, h.consolidation);
+    im.Put(170, h.area);
+    im.Put(178, h.halfWidth);
+    im.Put(182, h.halfHeight);
+    im.PutRect(186, h.rect);
+    im.Put(202, h.third);
+    im.Put(206, h.count);
+    // 210: the table word, and the reserved bytes, stay 0.
+    return im;
+}
+
+Image LineImage(const MAT_LINEDATA& l)
+{
+    Image im(kLineSize);
+    im.Put(0, l.tag);
+    im.Put(4, l.kind);
+    im.PutRect(8, l.rect);
+    im.Put(24, l.count);
+    im.Put(32, l.area);
+    // 28 and 40 to 102: address words and the offset cache of memory, 0 in the file.
+    return im;
+}
+
+void FreeLines(MAT_LINEDATA* table, int count)
+{
+    if (!table)
+        return;
+    for (int i = 0; i < count; ++i) {
+        delete[] table[i].points;
+        delete[] table[i].offsetPoints;
+    }
+    delete[] table;
+}
+
+void CopyText(char* to, size_t size, const char* from)
+{
+    std::memset(to, 0, size);
+    if (from)
+        std::strncpy(to, from, size - 1);
+}
+
+}  // namespace
+
+DRV_Material::DRV_Material()
+    : m_header(nullptr), m_lineCapacity(0), m_writable(0), m_inMemory(0), m_error(0),
+      m_thinAsBad(0), m_offsetWidth(0.0f), m_table(nullptr)
+{
+}
+
+DRV_Material::DRV_Material(char const* name, int writable) : DRV_Material()
+{
+    Open(CLS_String(name), writable);
+}
+
+DRV_Material::DRV_Material(CLS_String name, int writable) : DRV_Material()
+{
+    Open(name, writable);
+}
+
+DRV_Material::DRV_Material(CLS_FileName* name, int writable) : DRV_Material()
+{
+    Open(name ? CLS_String(name->c_str()) : CLS_String(""), writable);
+}
+
+DRV_Material::~DRV_Material()
+{
+    m_inMemory = 0;
+    m_error = 0;
+    m_thinAsBad = 0;
+    Discard();
+    Close();
+}
+
+void DRV_Material::Raise(int code)
+{
+    m_error = code;
+    switch (code) {
+    case FailOpen: throw TEOpen();
+    case FailFormat: throw TEFormat();
+    case FailRead: throw TERead();
+    case FailWrite: throw TEWrite();
+    case FailMemory: throw TEMemory();
+    default: throw TERange();
+    }
+}
+
+void DRV_Material::ErrorEvent()
+{
+    if (m_error >= FailOpen && m_error <= FailRange)
+        Raise(m_error);
+}
+
+// Frees the material held: every line's points and offset copy, the line table, the header.
+void DRV_Material::Discard()
+{
+    FreeLines(m_table, m_header ? m_header->count : 0);
+    m_table = nullptr;
+    m_lineCapacity = 0;
+    delete m_header;
+    m_header = nullptr;
+    m_inMemory = 0;
+}
+
+void DRV_Material::Open(CLS_String name, int writable)
+{
+    m_inMemory = 0;
+    m_error = 0;
+    m_writable = writable;
+    Close();
+    SetOption(0, FlagUnbuffered);
+    const char* n = name.c_str() ? name.c_str() : "";
+    CLS_BFile::Open(n, OPEN_EXISTING, writable ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE, FILE_ATTRIBUTE_NORMAL);
+    m_fileName = name;
+    Init();
+}
+
+void DRV_Material::Update()
+{
+    m_error = 0;
+    if (m_fileName.c_str() && *m_fileName.c_str())
+        Open(m_fileName, m_writable);
+}
+
+int DRV_Material::IsOK()
+{
+    if (m_inMemory)
+        return 1;
+    if (!IsOpen())
+        return 0;
+    SeekToBegin();
+    return GetLength() > 0 ? 1 : 0;
+}
+
+void DRV_Material::Init()
+{
+    m_error = 0;
+    Discard();
+    int failure = FailNone;
+    MAT_LINEDATA* table = nullptr;
+    int lines = 0;  // lines whose points are allocated
+    try {
+        m_header = new (std::nothrow) MAT_HEADER();
+        if (!m_header) {
+            failure = FailMemory;
+        } else if (!IsOK()) {
+            failure = FailOpen;
+        } else {
+            SeekToBegin();
+            const uint32_t length = GetLength();
+            uint8_t raw[kHeaderSize];
+            if (Read(raw, kHeaderSize) != int32_t(kHeaderSize)) {
+                failure = FailRead;
+            } else if (std::memcmp(raw, kSignature, sizeof kSignature) != 0) {
+                failure = FailFormat;
+            } else {
+                MAT_HEADER& h = *m_header;
+                std::memcpy(h.signature, raw, 12);
+                std::memcpy(h.name, raw + 12, 50);
+                std::memcpy(h.comment, raw + 62, 100);
+                h.name[49] = h.comment[99] = 0;
+                h.allowance = Get<float>(raw, 162);
+                h.consolidation = Get<float>(raw, 166);
+                h.area = Get<double>(raw, 170);
+                h.halfWidth = Get<float>(raw, 178);
+                h.halfHeight = Get<float>(raw, 182);
+                h.rect = GetRect(raw, 186);
+                h.third = Get<float>(raw, 202);
+                const int32_t count = Get<int32_t>(raw, 206);
+                h.count = 0;
+                uint32_t left = length - kHeaderSize;
+                if (count < 0) {
+                    failure = FailFormat;
+                } else if (uint64_t(count) * kLineSize > left) {
+                    // The file cannot hold that many lines: it ends early (or lies).
+                    failure = FailRead;
+                } else if (!(table = new (std::nothrow) MAT_LINEDATA[count + 1]())) {
+                    failure = FailMemory;
+                }
+                for (int i = 0; failure == FailNone && i < count; ++i) {
+                    uint8_t rec[kLineSize];
+                    if (Read(rec, kLineSize) != int32_t(kLineSize)) {
+                        failure = FailRead;
+                        break;
+                    }
+                    left -= kLineSize;
+                    MAT_LINEDATA& l = table[i];
+                    l.tag = Get<uint32_t>(rec, 0);
+                    if (l.tag != LineTag) {
+                        failure = FailFormat;
+                        break;
+                    }
+                    l.kind = Get<uint16_t>(rec, 4);
+                    l.rect = GetRect(rec, 8);
+                    const int32_t n = Get<int32_t>(rec, 24);
+                    l.area = Get<double>(rec, 32);
+                    if (n < 0) {
+                        failure = FailFormat;
+                        break;
+                    }
+                    if (uint64_t(n) * kPointSize > left) {
+                        failure = FailRead;
+                        break;
+                    }
+                    l.points = new (std::nothrow) MAT_POINT[n + 1]();
+                    if (!l.points) {
+                        failure = FailMemory;
+                        break;
+                    }
+                    lines = i + 1;
+                    std::vector<uint8_t> pts(size_t(n) * kPointSize);
+                    if (n > 0 && Read(pts.data(), int32_t(pts.size())) != int32_t(pts.size())) {
+                        failure = FailRead;
+                        break;
+                    }
+                    left -= uint32_t(pts.size());
+                    for (int j = 0; j < n; ++j) {
+                        l.points[j].x = Get<float>(pts.data(), size_t(j) * kPointSize);
+                        l.points[j].y = Get<float>(pts.data(), size_t(j) * kPointSize + 4);
+                        l.points[j].flags = 0;
+                    }
+                    l.count = n;
+                }
+                if (failure == FailNone) {
+                    h.count = count;
+                    m_table = table;
+                    m_lineCapacity = count + 1;
+                }
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        failure = FailMemory;
+    }
+    if (failure == FailNone) {
+        CLS_BFile::Close();
+        m_inMemory = 1;
+        return;
+    }
+    FreeLines(table, lines);
+    if (m_table == table)
+        m_table = nullptr;
+    delete m_header;
+    m_header = nullptr;
+    m_lineCapacity = 0;
+    if (failure == FailMemory)
+        Raise(FailMemory);
+    if (failure == FailFormat)
+        Raise(FailFormat);
+    Raise(IsOpen() ? FailRead : FailOpen);
+}
+
+void DRV_Material::CreateF(CLS_String name)
+{
+    CreateF2(const_cast<char*>(name.c_str() ? name.c_str() : ""));
+}
+
+void DRV_Material::CreateF2(char* name)
+{
+    m_error = 0;
+    Close();
+    m_fileName = CLS_String("");
+    SetOption(0, FlagUnbuffered);
+    Create(name ? name : "");
+    if (!IsOpen())
+        Raise(FailOpen);
+    Discard();
+    PutMaterialInfo(const_cast<char*>(""), const_cast<char*>(""), 0, 0, 0);
+    m_fileName = CLS_String(name);
+}
+
+void DRV_Material::MakeHeader(float third)
+{
+    MAT_HEADER* h = new (std::nothrow) MAT_HEADER();
+    if (!h)
+        Raise(FailMemory);
+    MAT_LINEDATA* table = new (std::nothrow) MAT_LINEDATA[50]();
+    if (!table) {
+        delete h;
+        Raise(FailMemory);
+    }
+    h->third = third * kToFile;
+    m_header = h;
+    m_table = table;
+    m_lineCapacity = 50;
+}
+
+int DRV_Material::WriteHeader()
+{
+    const Image im = HeaderImage(*m_header);
+    if (Seek(0, FILE_BEGIN) != 0 || Write(im.data(), im.size()) != im.size())
+        Raise(FailWrite);
+    Flush();
+    return 1;
+}
+
+int DRV_Material::PutMaterialInfo(char* name, char* comment, float allowance, float consolidation,
+                                  float third)
+{
+    m_error = 0;
+    if (!IsOpen())
+        Raise(FailOpen);
+    if (!m_header)
+        MakeHeader(third);
+    const int32_t position = GetPosition();
+    MAT_HEADER& h = *m_header;
+    CopyText(h.name, sizeof h.name, name);
+    CopyText(h.comment, sizeof h.comment, comment);
+    h.allowance = allowance * kToFile;
+    h.consolidation = consolidation * kToFile;
+    std::memcpy(h.signature, kSignature, sizeof kSignature);
+    WriteHeader();
+    if (position > 0)
+        SeekToEnd();
+    return 1;
+}
+
+bool DRV_Material::RealocLine()
+{
+    const int count = m_header ? m_header->count : 0;
+    MAT_LINEDATA* grown = new (std::nothrow) MAT_LINEDATA[m_lineCapacity + 10]();
+    if (!grown)
+        return false;
+    std::copy(m_table, m_table + count, grown);
+    delete[] m_table;
+    m_table = grown;
+    m_lineCapacity += 10;
+    return true;
+}
+
+int DRV_Material::PutLine(const tagFPOINT* points, int n, uint16_t kind)
+{
+    m_error = 0;
+    if (!IsOpen())
+        Raise(FailOpen);
+    if (GetLength() == 0)
+        Raise(FailFormat);
+    if (!m_header) {
+        MakeHeader(0);
+        PutMaterialInfo(const_cast<char*>(""), const_cast<char*>(""), 0, 0, 0);
+    }
+    if (m_lineCapacity <= m_header->count + 1 && !RealocLine())
+        Raise(FailMemory);
+    if (!points || n < 3)
+        Raise(FailRange);
+
+    // The caller's points are copied; a line given without its closing point gets one appended
+    // rather than losing its last vertex.
+    const bool closed = points[n - 1].x == points[0].x && points[n - 1].y == points[0].y;
+    const int stored = closed ? n : n + 1;
+    MAT_POINT* pts = new (std::nothrow) MAT_POINT[n + 10]();
+    if (!pts)
+        Raise(FailMemory);
+    for (int i = 0; i < n; ++i) {
+        pts[i].x = points[i].x * kToFile;
+        pts[i].y = points[i].y * kToFile;
+    }
+    if (!closed)
+        pts[n] = pts[0];
+
+    MAT_LINEDATA line;
+    double area = 0.0;
+    for (int i = 0; i + 1 < stored; ++i)
+        area += double((pts[i].y + pts[i + 1].y) * (pts[i + 1].x - pts[i].x)) / 2;
+    line.area = std::fabs(area);
+    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    if (kind == KindBoundary) {
+        for (int i = 0; i < n; ++i) {
+            minX = std::min(minX, points[i].x);
+            maxX = std::max(maxX, points[i].x);
+            minY = std::min(minY, points[i].y);
+            maxY = std::max(maxY, points[i].y);
+        }
+        line.rect = FRECT(minX * kToFile, maxY * kToFile, maxX * kToFile, minY * kToFile);
+    } else {
+        for (int i = 0; i < stored; ++i) {
+            minX = std::min(minX, pts[i].x);
+            maxX = std::max(maxX, pts[i].x);
+            minY = std::min(minY, pts[i].y);
+            maxY = std::max(maxY, pts[i].y);
+        }
+        line.rect = FRECT(minX, maxY, maxX, minY);
+    }
+    line.tag = LineTag;
+    line.kind = kind;
+    line.count = stored;
+    line.points = pts;
+
+    // Record and points go out in one piece; a short write takes them back out of the file.
+    const uint32_t before = GetLength();
+    const Image rec = LineImage(line);
+    std::vector<uint8_t> body(size_t(rec.size()) + size_t(stored) * kPointSize, 0);
+    std::memcpy(body.data(), rec.data(), size_t(rec.size()));
+    for (int i = 0; i < stored; ++i) {
+        std::memcpy(&body[rec.size() + size_t(i) * kPointSize], &pts[i].x, 4);
+        std::memcpy(&body[rec.size() + size_t(i) * kPointSize + 4], &pts[i].y, 4);
+    }
+    if (SeekToEnd() < 0 || Write(body.data(), int32_t(body.size())) != int32_t(body.size())) {
+        delete[] pts;
+        SetLength(int32_t(before));
+        SeekToEnd();
+        Raise(FailWrite);
+    }
+    Flush();
+
+    // Only a line that reached the file counts in the header.
+    MAT_HEADER& h = *m_header;
+    if (kind == KindBoundary) {
+        h.halfWidth = (maxX - minX) / 2 * kToFile;
+        h.halfHeight = (maxY - minY) / 2 * kToFile;
+        h.area += line.area;
+        h.rect = line.rect;
+    } else if (kind == KindBad) {
+        h.area -= line.area;
+    }
+    m_table[h.count] = line;
+    h.count += 1;
+    return 1;
+}
+
+int DRV_Material::PutLine(const tagAPOINT* points, int n, uint16_t kind)
+{
+    if (!points || n < 3) {
+        m_error = 0;
+        return PutLine(static_cast<const tagFPOINT*>(nullptr), n, kind);
+    }
+    tagFPOINT* copy = new (std::nothrow) tagFPOINT[n + 10];
+    if (!copy)
+        Raise(FailMemory);
+    for (int i = 0; i < n; ++i)
+        copy[i] = tagFPOINT(points[i].x, points[i].y);
+    try {
+        const int r = PutLine(copy, n, kind);
+        delete[] copy;
+        return r;
+    } catch (...) {
+        delete[] copy;
+        throw;
+    }
+}
+
+int DRV_Material::PutBoundaryPoints(tagFPOINT* points, int n) { return PutLine(points, n, KindBoundary); }
+int DRV_Material::PutThinPoints(tagFPOINT* points, int n) { return PutLine(points, n, KindThin); }
+int DRV_Material::PutBadPoints(tagFPOINT* points, int n) { return PutLine(points, n, KindBad); }
+int DRV_Material::PutBoundaryPoints(tagAPOINT* points, int n) { return PutLine(points, n, KindBoundary); }
+int DRV_Material::PutThinPoints(tagAPOINT* points, int n) { return PutLine(points, n, KindThin); }
+int DRV_Material::PutBadPoints(tagAPOINT* points, int n) { return PutLine(points, n, KindBad); }
+
+int DRV_Material::PutMaterial(CLS_IOKUS* piece)
+{
+    m_error = 0;
+    if (!piece || !piece->outline || piece->outlineBoundaryCount == 0 ||
+        piece->outlineBoundaryCount > piece->outlineCount ||
+        piece->outlineBoundaryCount < 3)
+        Raise(FailRange);
+    // The inner rings are found before anything is written, so that bad input leaves the file
+    // as it was.
+    struct Ring {
+        int first, count;
+        bool bad;
+    };
+    std::vector<Ring> rings;
+    const int nb = int(piece->outlineBoundaryCount);
+    const int total = int(piece->outlineCount);
+    for (int s = nb; s < total;) {
+        int j = s + 1;
+        while (j < total && !(piece->outline[j].x == piece->outline[s].x &&
+                              piece->outline[j].y == piece->outline[s].y))
+            ++j;
+        if (j >= total)
+            break;  // points that never return to their start are no ring
+        const int count = j - s + 1;
+        if (count < 3) {
+            // A point and its repeat encloses nothing.
+            log_error("Material %s: inner ring at point %d has only %d points, left out",
+                      piece->name1 ? piece->name1 : "", s, count);
+        } else {
+            rings.push_back({s, count, piece->outline[s].atr.GetTypPen() == 2});
+        }
+        s = j + 1;
+    }
+    if (!IsOpen())
+        Raise(FailOpen);
+    const uint32_t before = GetLength();
+    try {
+        PutMaterialInfo(piece->name1, piece->name4, 0, 0, 0);
+        PutBoundaryPoints(piece->outline, nb);
+        for (const Ring& r : rings) {
+            if (r.bad)
+                PutBadPoints(piece->outline + r.first, r.count);
+            else
+                PutThinPoints(piece->outline + r.first, r.count);
+        }
+        PutMaterialInfo(piece->name1, piece->name4, 0, 0, 0);
+    } catch (...) {
+        // No half material stays behind: the file goes back to what it held before.
+        const int code = m_error;
+        if (IsOpen()) {
+            SetLength(int32_t(before));
+            SeekToEnd();
+        }
+        m_error = code;
+        throw;
+    }
+    return 1;
+}
+
+void DRV_Material::CreateDefaultRect(float width, float height)
+{
+    if (!m_header)
+        MakeHeader(0);
+    MAT_HEADER& h = *m_header;
+    CopyText(h.name, sizeof h.name, "DEFRECT");
+    CopyText(h.comment, sizeof h.comment, "Created Default Rectangle");
+    h.allowance = h.consolidation = 0;
+    std::memcpy(h.signature, kSignature, sizeof kSignature);
+    if (m_lineCapacity <= h.count + 1 && !RealocLine())
+        Raise(FailMemory);
+    MAT_POINT* pts = new (std::nothrow) MAT_POINT[6]();
+    if (!pts)
+        Raise(FailMemory);
+    const float w = width * kToFile, hgt = height * kToFile;
+    pts[1].y = hgt;
+    pts[2].x = w;
+    pts[2].y = hgt;
+    pts[3].x = w;
+    h.halfWidth = width / 2 * kToFile;
+    h.halfHeight = height / 2 * kToFile;
+    MAT_LINEDATA& l = m_table[h.count];
+    l = MAT_LINEDATA();
+    l.area = std::fabs(double(w * hgt));
+    h.area += l.area;
+    h.rect = FRECT(0.0f, hgt, w, 0.0f);
+    l.rect = h.rect;
+    l.tag = LineTag;
+    l.kind = KindBoundary;
+    l.count = 5;
+    l.points = pts;
+    h.count += 1;
+    m_inMemory = 1;
+    m_fileName = CLS_String("");
+}
+
+char* DRV_Material::GetNameFile()
+{
+    static char empty[1] = {0};
+    const char* n = m_fileName.c_str();
+    return n ? const_cast<char*>(n) : empty;
+}

@@ -1,0 +1,33 @@
+// The station's narrow view of the cutting interface: exactly the calls the station makes, made
+// by one factory function. The product's factory wraps the cutting interface of SVCa; tests
+// install a scripted double.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One defined virtual cutting device (VCD).
+struct HN_VCDEntry
+{
+    std::string name;
+    int32_t number;  // 1..99; removed devices leave gaps
+};
+
+class HN_CutDevice {
+public:
+    virtual ~HN_CutDevice() = default;
+    virtual int SetWMode(int mode) = 0;
+    virtual int SetLanguage(uint16_t language) = 0;
+    // Every defined VCD in the order of the VCD numbers; empty when none is defined.
+    virtual std::vector<HN_VCDEntry> GetAllVCD() = 0;
+};
+
+using HN_CutDeviceFactory = std::unique_ptr<HN_CutDevice> (*)(int unit);
+
+// The interface object for the station's device "-1", brand "Ombrel", product key
+// "Sarvel\DerOda" and the caller's length unit (MTH_Units code); null when it cannot be made.
+std::unique_ptr<HN_CutDevice> HN_MakeCutDevice(int unit);
+// Replaces the factory (tests); null restores the product's. Returns the previous one.
+HN_CutDeviceFactory HN_SetCutDeviceFactory(HN_CutDeviceFactory factory);

@@ -1,0 +1,811 @@
+#include "HN_Options.h"
+#include "HN_OptionFields.h"
+#include "common/ModulePath.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace hn_opt;
+
+namespace {
+
+const char* const Root = "Ombrel";
+const char* const NestApp = "Sarvel\\Nest";
+const char* const CalibApp = "Sarvel\\Calibrate";
+
+// A copy of at most size - 1 characters, always terminated.
+void CopyText(char* out, size_t size, const char* text)
+{
+    if (!size)
+        return;
+    snprintf(out, size, "%s", text ? text : "");
+}
+
+// The side's section under a pattern such as "Nestomat\%s".
+std::string SideSection(const char* pattern, int side)
+{
+    char section[64];
+    snprintf(section, sizeof section, pattern, HN_SideName(side));
+    return section;
+}
+
+}  // namespace
+
+const char* HN_SideName(int side)
+{
+    return side == 0 ? "Left" : "Right";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Color
+
+namespace {
+
+struct ColorRow {
+    const char* name;
+    int listPosition;
+    COLORREF def;
+};
+
+const ColorRow ColorRows[Color::Count] = {
+    {"background of nesting window", 0, RGB(192, 192, 192)},
+    {"arrow", 1, RGB(0, 0, 0)},
+    {"piece cursor", 2, RGB(0, 0, 0)},
+    {"piece cursor - flipped", 3, RGB(0, 0, 255)},
+    {"nested Bump piece", 4, RGB(255, 0, 0)},
+    {"nested piece", 5, RGB(0, 0, 0)},
+    {"nested Bump piece - flipped", 6, RGB(255, 0, 255)},
+    {"nested piece - flipped", 7, RGB(0, 0, 255)},
+    {"selected nested Bump piece", 8, RGB(0, 255, 255)},
+    {"selected nested piece", 9, RGB(0, 255, 255)},
+    {"selected nested Bump piece - flipped", 10, RGB(0, 255, 255)},
+    {"selected nested piece - flipped", 11, RGB(0, 255, 255)},
+    {"cursor axis", 12, RGB(255, 0, 0)},
+    {"nest axis", 13, RGB(255, 255, 255)},
+    {"Ruber", 14, RGB(0, 255, 255)},
+    {"Leather", 15, RGB(0, 255, 64)},
+    {"LeatherBad", 16, RGB(255, 0, 0)},
+    {"LeatherThin", 17, RGB(255, 255, 0)},
+    {"work area", 18, RGB(128, 0, 64)},
+    {"squares", 19, RGB(0, 0, 0)},
+    {"Grid", 21, RGB(128, 128, 128)},
+    {"CalibratePoint", 22, RGB(0, 0, 0)},
+    {"CalibrateSelPoint", 23, RGB(255, 0, 0)},
+    {"CalibrateCenterPoint", 24, RGB(0, 255, 0)},
+    {"MenuBackground", 20, RGB(192, 192, 192)},
+    {"Mataterialdefault", 25, RGB(0, 0, 0)},
+    {"Material1", 26, RGB(0, 0, 255)},
+    {"Material2", 27, RGB(0, 255, 0)},
+    {"Material3", 28, RGB(128, 255, 0)},
+    {"Material4", 29, RGB(128, 0, 0)},
+    {"Material5", 30, RGB(255, 0, 255)},
+    {"Material6", 31, RGB(255, 128, 0)},
+    {"Material7", 32, RGB(255, 255, 0)},
+    {"Material8", 33, RGB(128, 0, 128)},
+    {"Material9", 34, RGB(0, 0, 128)},
+    {"Material10", 35, RGB(0, 128, 0)},
+    {"Styldefault", 36, RGB(0, 0, 0)},
+    {"Styl1", 37, RGB(0, 0, 255)},
+    {"Styl2", 38, RGB(0, 255, 0)},
+    {"Styl3", 39, RGB(128, 255, 0)},
+    {"Styl4", 40, RGB(128, 0, 0)},
+    {"Styl5", 41, RGB(255, 0, 255)},
+    {"Styl6", 42, RGB(255, 128, 0)},
+    {"Styl7", 43, RGB(255, 255, 0)},
+    {"Styl8", 44, RGB(128, 0, 128)},
+    {"Styl9", 45, RGB(0, 0, 128)},
+    {"Sty10", 46, RGB(0, 128, 0)},
+};
+
+}  // namespace
+
+Color::Color() : OPT_RegOptions(Root, NestApp, "Color")
+{
+    for (int i = 0; i < Count; ++i)
+        Colors()[i] = 0;
+}
+
+Color& Color::operator=(const Color& other)
+{
+    if (this != &other)
+        memcpy(Colors(), other.Colors(), Count * sizeof(COLORREF));
+    return *this;
+}
+
+void Color::Init(const char* section)
+{
+    SetKeys(Root, NestApp, section);
+    for (int i = 0; i < Count; ++i)
+        Colors()[i] = ColorRows[i].def;
+}
+
+void Color::Load()
+{
+    for (int i = 0; i < Count; ++i)
+        Colors()[i] = GetColor(ColorRows[i].name, Colors()[i], Hive);
+}
+
+void Color::Save() const
+{
+    for (int i = 0; i < Count; ++i)
+        WriteColor(ColorRows[i].name, Colors()[i], Hive);
+}
+
+int Color::SetDefault(COLORREF& target, const COLORREF& member) const
+{
+    const ptrdiff_t i = &member - Colors();
+    if (i < 0 || i >= Count)
+        return 0;
+    target = ColorRows[i].def;
+    return 1;
+}
+
+COLORREF* Color::ByListPosition(int position)
+{
+    for (int i = 0; i < Count; ++i)
+        if (ColorRows[i].listPosition == position)
+            return &Colors()[i];
+    return nullptr;
+}
+
+const char* Color::RegistryName(int declarationIndex)
+{
+    return declarationIndex >= 0 && declarationIndex < Count ? ColorRows[declarationIndex].name
+                                                              : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bump_opt
+
+namespace {
+
+const IntField<Bump_opt> BumpInts[] = {
+    {&Bump_opt::opakovani_uskok, "opakovani_uskok", 5},
+};
+const RealField<Bump_opt> BumpReals[] = {
+    {&Bump_opt::uskok, "uskok", 5000.0f},
+    {&Bump_opt::odskok, "odskok", 2500.0f},
+    {&Bump_opt::doraz, "doraz", 10000.0f},
+    {&Bump_opt::offset, "offset", 78.74f},
+};
+const FlagField<Bump_opt> BumpFlags[] = {
+    {&Bump_opt::shift, "shift", 1},
+    {&Bump_opt::overlaped, "overlaped", 1},
+    {&Bump_opt::OverlapedMaterial, "OverlapedMaterial", 1},
+    {&Bump_opt::offset_acept, "offset acept", 0},
+    {&Bump_opt::offset_mat_acept, "offset mat acept", 1},
+    {&Bump_opt::all_offset_ignore, "all offset ignore if material", 0},
+};
+
+}  // namespace
+
+Bump_opt::Bump_opt() : OPT_RegOptions(Root, NestApp, "Bump")
+{
+    Defaults(*this, BumpInts);
+    Defaults(*this, BumpReals);
+    Defaults(*this, BumpFlags);
+}
+
+void Bump_opt::Load()
+{
+    Read(*this, *this, BumpInts);
+    Read(*this, *this, BumpReals);
+    Read(*this, *this, BumpFlags);
+}
+
+void Bump_opt::Save() const
+{
+    Write(*this, *this, BumpInts);
+    Write(*this, *this, BumpReals);
+    Write(*this, *this, BumpFlags);
+}
+
+int Bump_opt::SetDefault(int32_t& target, const int32_t& member) const
+{
+    return FindDefault(*this, &member, target, BumpInts) ||
+           FindDefault(*this, &member, target, BumpFlags);
+}
+
+int Bump_opt::SetDefault(float& target, const float& member) const
+{
+    return FindDefault(*this, &member, target, BumpReals);
+}
+
+// ---------------------------------------------------------------------------------------------
+// System
+
+namespace {
+
+const FlagField<System> SystemFlags[] = {
+    {&System::NThide, "NThide", 0},
+    {&System::NIhide, "NIhide", 1},
+    {&System::Internal, "Internal", 1},
+    {&System::SavePieceMenu, "SavePieceMenu", 1},
+    {&System::ShowMagnify, "ShowMagnify", 0},
+    {&System::RealPSM, "RealPSM", 0},
+    {&System::ToolExtent, "ToolExtent", 1},
+    {&System::NewMenuColor, "NewMenuColor", 1},
+    {&System::ChooseVCD, "ChooseVCD", 1},
+    {&System::CheckPlanNest, "CheckPlanNest", 0},
+    {&System::DownCountCutPieces, "DownCountCutPieces", 0},
+};
+const IntField<System> SystemInts[] = {
+    {&System::RightVCD, "RightVCD", 0},
+    {&System::LeftVCD, "LeftVCD", 0},
+};
+// Read and written.
+const ByteField<System> SystemBytes[] = {
+    {&System::VacuumSelCol, "VacuumSelCol", 0},
+};
+// Written only: every session starts with it clear.
+const ByteField<System> SystemWrittenOnly[] = {
+    {&System::FirstPointIntLines, "FirstPointIntLines", 0},
+};
+
+}  // namespace
+
+System::System()
+    : OPT_RegOptions(Root, NestApp, "Settings"),
+      ToolWin(Root, NestApp, "Window Positions"),
+      ViewWin(Root, NestApp, "Window Positions"),
+      CutWin(Root, NestApp, "Window Positions"),
+      VacuumWin(Root, NestApp, "Window Positions"),
+      AfterCutWin(Root, NestApp, "Window Positions")
+{
+    Defaults(*this, SystemFlags);
+    Defaults(*this, SystemInts);
+    Defaults(*this, SystemBytes);
+    Defaults(*this, SystemWrittenOnly);
+}
+
+void System::Placements(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side, bool save)
+{
+    const std::string section = SideSection("Settings\\%s", side);
+    const struct {
+        OPT_WindowPos* record;
+        HWND window;
+        const char* name;
+    } rows[] = {{&ToolWin, tool, "ToolWin"},
+                {&ViewWin, view, "ViewWin"},
+                {&CutWin, cut, "CutWin"},
+                {&VacuumWin, vacuum, "VacuumWin"},
+                {&AfterCutWin, afterCut, "AfterCutWin"}};
+    for (const auto& row : rows) {
+        if (!row.window)
+            continue;
+        row.record->SetKeys(Root, NestApp, section.c_str());
+        if (save)
+            row.record->Save(row.name, row.window);
+        else
+            row.record->Restore(row.name, row.window);
+    }
+}
+
+void System::Load(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
+{
+    Placements(tool, view, cut, vacuum, afterCut, side, false);
+    Read(*this, *this, SystemFlags);
+    Read(*this, *this, SystemInts);
+    Read(*this, *this, SystemBytes);
+    Defaults(*this, SystemWrittenOnly);
+}
+
+void System::Save(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
+{
+    Placements(tool, view, cut, vacuum, afterCut, side, true);
+    Write(*this, *this, SystemFlags);
+    Write(*this, *this, SystemInts);
+    Write(*this, *this, SystemBytes);
+    Write(*this, *this, SystemWrittenOnly);
+}
+
+int System::SetDefault(int32_t& target, const int32_t& member) const
+{
+    return FindDefault(*this, &member, target, SystemFlags) ||
+           FindDefault(*this, &member, target, SystemInts);
+}
+
+int System::SetDefault(uint8_t& target, const uint8_t& member) const
+{
+    return FindDefault(*this, &member, target, SystemBytes) ||
+           FindDefault(*this, &member, target, SystemWrittenOnly);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ilcalib
+
+namespace {
+
+const RealField<Ilcalib> IlcalibReals[] = {
+    {&Ilcalib::OriginX, "OriginX", 0.0f},
+    {&Ilcalib::OriginY, "OriginY", 0.0f},
+    {&Ilcalib::ScalingX, "ScalingX", 1.0f},
+    {&Ilcalib::ScalingY, "ScalingY", 1.0f},
+    {&Ilcalib::SizePoints, "SizePoints", 393.70078f},
+};
+const IntField<Ilcalib> IlcalibInts[] = {
+    {&Ilcalib::LineWidth, "Line Width", 2},
+    {&Ilcalib::Tool, "Tool", 2},
+    {&Ilcalib::VCDcut, "VCD cut", 1},
+    {&Ilcalib::TypPoints, "TypPoints", 1},
+};
+const FlagField<Ilcalib> IlcalibFlags[] = {
+    {&Ilcalib::Cross, "Cross", 1},
+    {&Ilcalib::PlotGrid, "Plot Grid", 1},
+};
+const char* const DefaultScheme = "default";
+
+}  // namespace
+
+void Ilcalib::DefaultCalibFile(char* out, size_t size)
+{
+    char path[MAX_PATH + 1] = {};
+    const DWORD n = GetModuleFileNameA(GetOwnModule(), path, MAX_PATH);
+    std::string result;
+    if (n > 0 && n < MAX_PATH) {
+        const char* slash = strrchr(path, '\\');
+        if (slash)
+            result.assign(path, size_t(slash - path) + 1);
+    }
+    result += "SV_Calib.bin";
+    CopyText(out, size, result.c_str());
+}
+
+Ilcalib::Ilcalib() : OPT_RegOptions(Root, CalibApp, "")
+{
+    side = 0;
+    Defaults(*this, IlcalibReals);
+    Defaults(*this, IlcalibInts);
+    Defaults(*this, IlcalibFlags);
+    memset(CalibFile, 0, sizeof CalibFile);
+    memset(CalibScheme, 0, sizeof CalibScheme);
+    DefaultCalibFile(CalibFile, sizeof CalibFile);
+    CopyText(CalibScheme, sizeof CalibScheme, DefaultScheme);
+}
+
+Ilcalib& Ilcalib::operator=(const Ilcalib& other)
+{
+    if (this == &other)
+        return *this;
+    side = other.side;
+    OriginX = other.OriginX;
+    OriginY = other.OriginY;
+    ScalingX = other.ScalingX;
+    ScalingY = other.ScalingY;
+    SizePoints = other.SizePoints;
+    LineWidth = other.LineWidth;
+    Tool = other.Tool;
+    VCDcut = other.VCDcut;
+    TypPoints = other.TypPoints;
+    Cross = other.Cross;
+    PlotGrid = other.PlotGrid;
+    memcpy(CalibFile, other.CalibFile, sizeof CalibFile);
+    memcpy(CalibScheme, other.CalibScheme, sizeof CalibScheme);
+    return *this;
+}
+
+void Ilcalib::Load(int sideArg)
+{
+    SetKeys(Root, CalibApp, HN_SideName(sideArg));
+    side = int8_t(sideArg);
+    Read(*this, *this, IlcalibReals);
+    Read(*this, *this, IlcalibInts);
+    Read(*this, *this, IlcalibFlags);
+    // A stored text longer than the read limit gives the member's current text.
+    char text[CalibFileRead + 1];
+    GetString("CalibFile", CalibFile, text, sizeof text, Hive);
+    CopyText(CalibFile, sizeof CalibFile, text);
+    char scheme[CalibSchemeRead + 1];
+    GetString("CalibScheme", CalibScheme, scheme, sizeof scheme, Hive);
+    CopyText(CalibScheme, sizeof CalibScheme, scheme);
+}
+
+void Ilcalib::Save(int sideArg)
+{
+    SetKeys(Root, CalibApp, HN_SideName(sideArg));
+    Write(*this, *this, IlcalibReals);
+    Write(*this, *this, IlcalibInts);
+    Write(*this, *this, IlcalibFlags);
+    WriteString("CalibFile", CalibFile, Hive);
+    WriteString("CalibScheme", CalibScheme, Hive);
+}
+
+int Ilcalib::SetDefault(int32_t& target, const int32_t& member) const
+{
+    return FindDefault(*this, &member, target, IlcalibInts) ||
+           FindDefault(*this, &member, target, IlcalibFlags);
+}
+
+int Ilcalib::SetDefault(float& target, const float& member) const
+{
+    return FindDefault(*this, &member, target, IlcalibReals);
+}
+
+int Ilcalib::SetDefault(char* target, size_t size, const char* member) const
+{
+    if (member == CalibFile) {
+        DefaultCalibFile(target, size);
+        return 1;
+    }
+    if (member == CalibScheme) {
+        CopyText(target, size, DefaultScheme);
+        return 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Labels
+
+namespace {
+
+const FlagField<Labels> LabelFlags[] = {
+    {&Labels::LabPlaceLabels, "Lab Place Labels", 0},
+    {&Labels::LabRotate, "Lab Rotate", 0},
+    {&Labels::LabPlSequenceNumbers, "Lab Pl Sequence Numbers", 0},
+    {&Labels::LabPlSizeWidth, "Lab Pl SizeWidth", 1},
+    {&Labels::LabPlWidth, "Lab Pl Width", 0},
+    {&Labels::LabPlUserText, "Lab Pl User Text", 0},
+    {&Labels::LabPlPiece, "Lab Pl Piece", 1},
+    {&Labels::LabPlPerimeter, "Lab Pl Perimeter", 0},
+    {&Labels::LabUseStyleName, "Lab Use Style Name", 0},
+};
+const IntField<Labels> LabelInts[] = {
+    {&Labels::LabPenNumber, "Lab Pen Number", 2},
+};
+const RealField<Labels> LabelReals[] = {
+    {&Labels::LabFontSize, "Lab FontSize", 210.0f},
+};
+
+}  // namespace
+
+Labels::Labels() : OPT_RegOptions(Root, NestApp, "Settings\\Labels")
+{
+    Load();
+}
+
+void Labels::Load()
+{
+    Defaults(*this, LabelFlags);
+    Defaults(*this, LabelInts);
+    Defaults(*this, LabelReals);
+    Read(*this, *this, LabelFlags);
+    Read(*this, *this, LabelInts);
+    Read(*this, *this, LabelReals);
+    char text[UserTextRead + 1];
+    GetString("Lab User Text", "", text, sizeof text, Hive);
+    LabUserText = CLS_String(text);
+}
+
+void Labels::Save() const
+{
+    Write(*this, *this, LabelFlags);
+    Write(*this, *this, LabelInts);
+    Write(*this, *this, LabelReals);
+    WriteString("Lab User Text", LabUserText.c_str(), Hive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Options
+
+namespace {
+
+// Section "Settings".
+const IntField<Options> OptionInts[] = {
+    {&Options::cursor, "cursor", 0},
+    {&Options::width_cursor_line, "width_cursor_line", 1},
+    {&Options::view_piece, "view_piece", 1},
+    {&Options::SequenceCutDirection, "SequenceCutDirection", 0},
+    {&Options::x_size, "x_size", 94487},
+    {&Options::y_size, "y_size", 39369},
+    {&Options::ActualColor, "Actual color", 0},
+    {&Options::WasteMethod, "Waste method", 1},
+    {&Options::BaseUnit, "Base unit", 2},
+};
+const FlagField<Options> OptionFlags[] = {
+    {&Options::view_work_area, "view_work_area", 1},
+    {&Options::view_cursor_axis, "view_cursor_axis", 0},
+    {&Options::view_nest_internal, "view_nest_internal", 0},
+    {&Options::view_cursor_internal, "view_cursor_internal", 0},
+    {&Options::ViewMargin, "ViewMargin", 0},
+    {&Options::reduce_points, "reduce_points", 0},
+    {&Options::view_nest_axis, "view_nest_axis", 0},
+    {&Options::print_piece_type, "print_piece_type", 1},
+    {&Options::auto_save_win_param, "auto save win param", 0},
+    {&Options::CursorOffset, "CursorOffset", 0},
+    {&Options::CursorFill, "CursorFill", 0},
+    {&Options::new_piece_menu, "new piece menu", 0},
+};
+// Read with default 0 whatever the member holds.
+const FlagField<Options> OptionFlagsFromZero[] = {
+    {&Options::ZerroPosFilter, "ZerroPosFilter", 0},
+};
+const ByteField<Options> OptionBytes[] = {
+    {&Options::ManualAutoSequenceCut, "Manual/AutoSequenceCut", 1},
+    {&Options::view_grid, "view grid", 1},
+    {&Options::view_piece_xaxis, "view piece xaxis", 0},
+    {&Options::view_piece_yaxis, "view piece yaxis", 0},
+    {&Options::ViewMenuInNest, "ViewMenuInNest", 1},
+    {&Options::view_NestOnCentre, "view_NestOnCentre", 0},
+};
+const RealField<Options> OptionReals[] = {
+    {&Options::min_dist_cursor_points, "min_dist_cursor_points", 78.74f},
+    {&Options::square_size, "square size", 393.7f},
+    {&Options::grid_x, "grid x", 3936.96f},
+    {&Options::grid_y, "grid y", 3936.96f},
+    {&Options::grid_z, "grid z", 0.0f},
+    {&Options::grid_angle, "grid angle", 45.0f},
+    {&Options::piece_menu_item_scale, "piece menu item scale", 1.0f},
+};
+// Written by SavePieceViewPos.
+const IntField<Options> PieceViewInts[] = {
+    {&Options::piece_view_left, "piece view left", 150},
+    {&Options::piece_view_top, "piece view top", 150},
+};
+// Section "Nestomat\Right|Left".
+const IntField<Options> NestomatInts[] = {
+    {&Options::NestomatDirection, "NestomatDirection", 0},
+    {&Options::TypeNestomat, "TypeNestomat", 0},
+    {&Options::MethodNestomat, "MethodNestomat", 1},
+    {&Options::RotateNestomat, "RotateNestomat", 3},
+    {&Options::StartXNestomat, "StartXNestomat", 0},
+    {&Options::StartYNestomat, "StartYNestomat", 0},
+    {&Options::SizeXNestomat, "SizeXNestomat", 94487},
+    {&Options::SizeYNestomat, "SizeYNestomat", 39369},
+};
+// Section "ParkingHead\Right|Left".
+const IntField<Options> ParkingInts[] = {
+    {&Options::XParkPos_mm, "XParkPos_mm", 0},
+    {&Options::YParkPos_mm, "YParkPos_mm", 0},
+};
+const ByteField<Options> ParkingBytes[] = {
+    {&Options::Use_Parking, "Use_Parking", 0},
+};
+
+const char* const AreaNames[4] = {"Area left", "Area top", "Area right", "Area bottom"};
+
+// The record is packed: its fields are read and written by value.
+int32_t AreaGet(const LRECT& r, int i)
+{
+    return i == 0 ? r.left : i == 1 ? r.top : i == 2 ? r.right : r.bottom;
+}
+
+void AreaSet(LRECT& r, int i, int32_t v)
+{
+    if (i == 0)
+        r.left = v;
+    else if (i == 1)
+        r.top = v;
+    else if (i == 2)
+        r.right = v;
+    else
+        r.bottom = v;
+}
+
+}  // namespace
+
+Options::Options() : OPT_RegOptions(Root, NestApp, "Settings"), windowPos(Root, NestApp, "Window Positions")
+{
+    area.Set(0, 0, 0, 0);
+    state = 0;
+    Defaults(*this, OptionInts);
+    Defaults(*this, OptionFlags);
+    Defaults(*this, OptionFlagsFromZero);
+    Defaults(*this, OptionBytes);
+    Defaults(*this, OptionReals);
+    Defaults(*this, PieceViewInts);
+    Defaults(*this, NestomatInts);
+    Defaults(*this, ParkingInts);
+    Defaults(*this, ParkingBytes);
+    // The templates know their sections from the start, so a save before any load writes
+    // them where they belong.
+    InitTemplates();
+}
+
+void Options::InitTemplates()
+{
+    for (int i = 0; i < 8; ++i) {
+        char section[16];
+        snprintf(section, sizeof section, "Color%d", i + 1);
+        colorTemplate[i].Init(section);
+    }
+}
+
+void Options::PointAtSettings()
+{
+    SetKeys(Root, NestApp, "Settings");
+}
+
+void Options::Load(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
+{
+    PointAtSettings();
+    for (int i = 0; i < 4; ++i)
+        AreaSet(area, i, GetInt(AreaNames[i], AreaGet(area, i), Hive));
+    Read(*this, *this, OptionInts);
+    Read(*this, *this, OptionFlags);
+    Defaults(*this, OptionFlagsFromZero);
+    Read(*this, *this, OptionFlagsFromZero);
+    Read(*this, *this, OptionBytes);
+    Read(*this, *this, OptionReals);
+    Read(*this, *this, PieceViewInts);
+
+    LoadNestomat(side);
+    LoadParkingHead(side);
+    state = 0;
+
+    InitTemplates();
+    for (Color& c : colorTemplate)
+        c.Load();
+    if (ActualColor >= 0 && ActualColor <= 7)
+        color = colorTemplate[ActualColor];
+
+    bump.Load();
+    system.Load(tool, view, cut, vacuum, afterCut, side);
+    ilcalib.Load(side);
+    labels.Load();
+}
+
+void Options::Save(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
+{
+    PointAtSettings();
+    for (int i = 0; i < 4; ++i)
+        WriteInt(AreaNames[i], AreaGet(area, i), Hive);
+    Write(*this, *this, OptionInts);
+    Write(*this, *this, OptionFlags);
+    Write(*this, *this, OptionFlagsFromZero);
+    Write(*this, *this, OptionBytes);
+    Write(*this, *this, OptionReals);
+    SavePieceViewPos();
+
+    if (side >= 0) {
+        SaveNestomat(side);
+        SaveParkingHead(side);
+    }
+    for (const Color& c : colorTemplate)
+        c.Save();
+    bump.Save();
+    if (side >= 0) {
+        system.Save(tool, view, cut, vacuum, afterCut, side);
+        ilcalib.Save(side);
+    }
+    labels.Save();
+}
+
+void Options::LoadNestomat(int side)
+{
+    const OPT_RegOptions reg(Root, NestApp, SideSection("Nestomat\\%s", side).c_str());
+    Read(*this, reg, NestomatInts);
+}
+
+void Options::SaveNestomat(int side)
+{
+    const OPT_RegOptions reg(Root, NestApp, SideSection("Nestomat\\%s", side).c_str());
+    Write(*this, reg, NestomatInts);
+}
+
+void Options::LoadParkingHead(int side)
+{
+    const OPT_RegOptions reg(Root, NestApp, SideSection("ParkingHead\\%s", side).c_str());
+    Read(*this, reg, ParkingInts);
+    Read(*this, reg, ParkingBytes);
+}
+
+void Options::SaveParkingHead(int side)
+{
+    const OPT_RegOptions reg(Root, NestApp, SideSection("ParkingHead\\%s", side).c_str());
+    Write(*this, reg, ParkingInts);
+    Write(*this, reg, ParkingBytes);
+}
+
+void Options::SavePieceViewPos()
+{
+    // The per-side sections are written through their own key objects, so this object's keys
+    // stay at "Settings", where Load reads the piece view position.
+    PointAtSettings();
+    Write(*this, *this, PieceViewInts);
+}
+
+int Options::SetDefault(int32_t& target, const int32_t& member) const
+{
+    if (&member == &state) {
+        target = 0;
+        return 1;
+    }
+    return FindDefault(*this, &member, target, OptionInts) ||
+           FindDefault(*this, &member, target, OptionFlags) ||
+           FindDefault(*this, &member, target, OptionFlagsFromZero) ||
+           FindDefault(*this, &member, target, PieceViewInts) ||
+           FindDefault(*this, &member, target, NestomatInts) ||
+           FindDefault(*this, &member, target, ParkingInts);
+}
+
+int Options::SetDefault(uint8_t& target, const uint8_t& member) const
+{
+    return FindDefault(*this, &member, target, OptionBytes) ||
+           FindDefault(*this, &member, target, ParkingBytes);
+}
+
+int Options::SetDefault(float& target, const float& member) const
+{
+    return FindDefault(*this, &member, target, OptionReals);
+}
+
+int Options::SetDefault(LRECT& target, const LRECT& member) const
+{
+    if (&member != &area)
+        return 0;
+    target.Set(0, 0, 0, 0);
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CUTOPT
+
+namespace {
+
+const FlagField<CUTOPT> CutFlags[] = {
+    {&CUTOPT::UseDefaultBin, "use default bin", 0},
+    {&CUTOPT::UseDefaultPath, "use default path", 0},
+    {&CUTOPT::BackupDistanceBoundary, "BackupDistance Boundary", 1},
+    {&CUTOPT::BackupDistanceInternal, "BackupDistance Internal", 0},
+    {&CUTOPT::FullControlBoundary, "BackupDistance FullControl Boundary", 0},
+    {&CUTOPT::FullControlInternal, "BackupDistance FullControl Internal", 0},
+};
+const IntField<CUTOPT> CutInts[] = {
+    {&CUTOPT::OnePiecePlotting, "one piece plotting", 1},
+    {&CUTOPT::ActualDevice, "actual device", 0},
+    {&CUTOPT::NumberTraverse, "number traverse", 1},
+};
+
+}  // namespace
+
+CUTOPT::CUTOPT(const char* root, const char* application, const char* section)
+    : OPT_RegOptions(root, application, section)
+{
+    Load();
+}
+
+void CUTOPT::Load()
+{
+    Defaults(*this, CutFlags);
+    Defaults(*this, CutInts);
+    Read(*this, *this, CutFlags);
+    Read(*this, *this, CutInts);
+    char text[PathRead + 1];
+    GetString("JobPathFile", "", text, sizeof text, Hive);
+    CopyText(JobPathFile, sizeof JobPathFile, text);
+    GetString("MatPathFile", "", text, sizeof text, Hive);
+    CopyText(MatPathFile, sizeof MatPathFile, text);
+}
+
+void CUTOPT::Save() const
+{
+    Write(*this, *this, CutFlags);
+    Write(*this, *this, CutInts);
+    WriteString("JobPathFile", JobPathFile, Hive);
+    WriteString("MatPathFile", MatPathFile, Hive);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+float GetAcceptedOffset(const Bump_opt& bump, float a)
+{
+    const bool accepted = bump.offset_acept != 0 && a >= 0.0f;
+    if (bump.all_offset_ignore)
+        return accepted ? a : 0.0f;
+    if (bump.offset_mat_acept)
+        return accepted ? 0.0f : -a / 2.0f;
+    return accepted ? -a / 2.0f : 0.0f;
+}
+
+double PolygonArea(const tagAPOINT* points, int count)
+{
+    if (!points || count < 2)
+        return 0.0;
+    double sum = 0.0;
+    for (int i = 0; i + 1 < count; ++i)
+        sum += (double(points[i + 1].x) - double(points[i].x)) *
+               (double(points[i + 1].y) + double(points[i].y));
+    return std::fabs(sum / 2.0);
+}
