@@ -82,9 +82,9 @@ function(sv_module name kind)
   add_dependencies(${name} sv_runtime_dlls)
 endfunction()
 
-# sv_object_library(NAME DIR): sources (and resources) shared by several deliverables, compiled once.
+# sv_object_library(NAME DIR): sources shared by several deliverables, compiled once.
 function(sv_object_library name dir)
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c ${dir}/*.rc)
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.c)
   if(NOT srcs)
     # Nothing there yet: headers only.
     add_library(${name} INTERFACE)
