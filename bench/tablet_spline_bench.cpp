@@ -1,0 +1,48 @@
+// Smoothing-spline coefficients of long digitized runs: 10,000 points within 2 ms, and the time
+// growing linearly with the run (20,000 points take 8 to 12 times as long as 2,000).
+#include "tablet/Spline.h"
+
+#include <windows.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+double BestMs(int n)
+{
+    std::vector<DIGPOINT> run(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        run[size_t(i)] = DIGPOINT{int32_t(i * 40), int32_t(5000 + 3000 * std::sin(i * 0.01)), 1, 1, 0};
+    std::vector<double> A(2 * size_t(n)), B(A.size()), C(A.size()), D(A.size());
+    LARGE_INTEGER f, t0, t1;
+    QueryPerformanceFrequency(&f);
+    double best = 1e30;
+    for (int rep = 0; rep < 20; ++rep) {
+        QueryPerformanceCounter(&t0);
+        if (SplineCoefficients(n, run.data(), A.data(), B.data(), C.data(), D.data()) != 0)
+            return -1.0;
+        QueryPerformanceCounter(&t1);
+        const double ms = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
+        if (ms < best)
+            best = ms;
+    }
+    return best;
+}
+
+}  // namespace
+
+int main()
+{
+    const double t10k = BestMs(10000);
+    const double t2k = BestMs(2000);
+    const double t20k = BestMs(20000);
+    const double ratio = t20k / t2k;
+    printf("SplineCoefficients: 10,000 points %.3f ms (limit 2 ms)\n", t10k);
+    printf("SplineCoefficients: 2,000 points %.3f ms, 20,000 points %.3f ms, ratio %.2f (8 to 12)\n", t2k, t20k,
+           ratio);
+    const bool ok = t10k >= 0.0 && t10k < 2.0 && ratio >= 8.0 && ratio <= 12.0;
+    printf("%s\n", ok ? "within limits" : "OUT OF LIMITS");
+    return ok ? 0 : 1;
+}

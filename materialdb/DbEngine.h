@@ -1,0 +1,291 @@
+// The table engine of the material database: dBASE tables (".DBF") with a FoxPro compound
+// index (".CDX"), written from the public description of the two formats.
+//
+// One context per database object owns its tables; a table owns its fields and its index
+// file, an index file its tags. Handles stay valid until the table is closed. No exception
+// leaves this interface: failures return the values documented below and leave their code in
+// the context (`CLS_DbContext::Error`).
+#pragma once
+#include "common/SvExport.h"
+#include <windows.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Return and error codes of the engine.
+enum : int {
+    DB_OK = 0,
+    DB_EOF = 3,              // bottom of an empty table, skip past the last key
+    DB_UNIQUE_CONTINUE = 25, // tag unique code: a key already present is silently left out
+    DB_ERR_CREATE = -10,
+    DB_ERR_LOCK = -50,
+    DB_ERR_OPEN = -60,
+    DB_ERR_READ = -70,
+    DB_ERR_RECNO = -80,      // record number outside the table
+    DB_ERR_WRITE = -120,
+    DB_ERR_FIELD = -210,     // bad field description (name, type, width, decimals)
+    DB_ERR_VALUE = -230,     // a value that does not fit its field
+    DB_ERR_EXPR = -400,      // key expression the engine cannot evaluate
+    DB_ERR_TAG = -410,       // bad tag description
+    DB_ERR_INDEX = -420,     // index file damaged or not of the compound kind
+    DB_ERR_STATE = -500,     // operation not possible in the table's state
+    DB_ERR_MEMORY = -920,
+    // Damaged tables: checked before anything is allocated from the header.
+    DB_ERR_SHORT_FILE = -201,     // empty file or shorter than its header
+    DB_ERR_VERSION = -202,        // not a dBASE table
+    DB_ERR_HEADER_LENGTH = -203,  // header length does not match the field list
+    DB_ERR_RECORD_LENGTH = -204,  // record length is not 1 + the sum of the widths
+    DB_ERR_FIELD_BOUNDS = -205,   // a field lies outside the record
+    DB_ERR_FIELD_LIMIT = -206,    // field count, type or width outside the format
+    DB_ERR_COUNT = -207,          // more records than the file holds
+    DB_ERR_TERMINATOR = -208,     // no field list terminator
+};
+
+// Description of a field to create: type 'C' or 'N'.
+struct DbFieldInfo {
+    const char* name;
+    char type;
+    int width;
+    int decimals;
+};
+
+// Description of a tag to create: ascending only, no filter; unique 0 or DB_UNIQUE_CONTINUE.
+struct DbTagInfo {
+    const char* name;
+    const char* expression;
+    const char* filter;
+    int unique;
+    int descending;
+};
+
+// The engine's one upper-casing: ASCII letters only, independent of the user's locale, so
+// that key order and every "without case" comparison agree.
+HIDEBOOK_API char DbUpperChar(char c);
+HIDEBOOK_API void DbUpper(char* text, size_t length);
+// memcmp over `length` bytes, both sides upper-cased as above.
+HIDEBOOK_API int DbCompareNoCase(const char* a, const char* b, size_t length);
+
+class CLS_DbContext;
+class CLS_DbTable;
+class CLS_DbIndex;
+class CLS_DbTag;
+
+class HIDEBOOK_API CLS_DbField {
+public:
+    const char* Name() const { return m_name; }
+    char Type() const { return m_type; }
+    int Width() const { return m_width; }
+    int Decimals() const { return m_decimals; }
+    int Offset() const { return m_offset; }
+
+    // The field of the record buffer, blank-padded to its width and NUL-terminated (a buffer
+    // of the field owned by the field, valid until its next call).
+    const char* Str();
+    // The leading numeric part of the field; blank or text reads 0.
+    int32_t Int();
+    double Double();
+    // C: left-justified, blank-padded and cut to the width. N: right-justified with the
+    // field's decimals; a value that does not fit gives DB_ERR_VALUE and leaves the buffer.
+    int AssignStr(const char* text);
+    int AssignInt(int32_t value);
+    int AssignDouble(double value);
+
+private:
+    friend class CLS_DbTable;
+    CLS_DbField() = default;
+    CLS_DbTable* m_table = nullptr;
+    char m_name[11] = {};
+    char m_type = 'C';
+    int m_width = 0;
+    int m_decimals = 0;
+    int m_offset = 0;
+    char m_text[256] = {};
+    int AssignNumber(const char* digits);
+};
+
+class HIDEBOOK_API CLS_DbTag {
+public:
+    const char* Name() const { return m_name.c_str(); }
+    const char* Expression() const { return m_expression.c_str(); }
+    int Unique() const { return m_unique; }
+    int KeyLength() const { return m_keyLength; }
+    // Number of keys the tag holds (after the unique rule).
+    int32_t KeyCount() const;
+
+    // 0 on the first key, DB_EOF for an empty tag.
+    int Top();
+    // Moves `n` keys on (only forward): the keys moved, 0 at the end.
+    int Skip(int n = 1);
+    // Lower bound: positions on the first key not less than `key` (compared over its length,
+    // blank-padded to the key length). 0 found at or after, DB_EOF when every key is less.
+    int Seek(const char* key, size_t length);
+    // The current key, blank-padded to the key length; "" when not positioned.
+    const char* Key();
+    // The current key's record number, 0 when not positioned.
+    int32_t RecNo() const;
+
+private:
+    friend class CLS_DbIndex;
+    friend class CLS_DbTable;
+    struct Part {
+        int field;  // index into the table's fields
+        bool upper;
+    };
+    CLS_DbTag() = default;
+    CLS_DbTable* m_table = nullptr;
+    std::string m_name;
+    std::string m_expression;
+    int m_unique = 0;
+    int m_keyLength = 0;
+    std::vector<Part> m_parts;
+    // Every record's key, sorted by key then record number. A unique tag keeps them all too
+    // and shows only the first of equal keys.
+    std::vector<char> m_keys;
+    std::vector<uint32_t> m_recs;
+    int32_t m_pos = -1;
+    std::string m_keyText;
+
+    void MakeKey(const char* record, char* out) const;
+    size_t LowerBound(const char* key, uint32_t rec) const;
+    void Insert(const char* record, uint32_t rec);
+    void Remove(const char* record, uint32_t rec);
+    void Build(const std::vector<char>& records, uint32_t count, uint32_t recLength);
+    bool HiddenDuplicate(size_t i) const;
+};
+
+class HIDEBOOK_API CLS_DbIndex {
+public:
+    const char* Path() const { return m_path.c_str(); }
+    int TagCount() const { return int(m_tags.size()); }
+    CLS_DbTag* TagAt(int i) { return m_tags[size_t(i)].get(); }
+    // Writes the whole index file now (it is otherwise written by the table's flush after a
+    // change). 0, or -1 with the error set.
+    int Rewrite() { return Write(); }
+
+private:
+    friend class CLS_DbTable;
+    CLS_DbIndex() = default;
+    CLS_DbTable* m_table = nullptr;
+    std::string m_path;
+    std::vector<std::unique_ptr<CLS_DbTag>> m_tags;
+    bool m_dirty = false;
+
+    int AddTag(const DbTagInfo& info);
+    int Write();
+    std::vector<char> Serialize() const;
+};
+
+class HIDEBOOK_API CLS_DbTable {
+public:
+    ~CLS_DbTable();
+    CLS_DbTable(const CLS_DbTable&) = delete;
+    CLS_DbTable& operator=(const CLS_DbTable&) = delete;
+
+    const char* Path() const { return m_path.c_str(); }
+    int FieldCount() const { return int(m_fields.size()); }
+    CLS_DbField* FieldAt(int i) { return m_fields[size_t(i)].get(); }
+    CLS_DbField* Field(const char* name);
+    CLS_DbTag* Tag(const char* name);
+    CLS_DbIndex* Index() { return m_index.get(); }
+    uint8_t Version() const { return m_version; }
+    uint8_t CodePage() const { return m_codePage; }
+    uint8_t Flags() const { return m_flags; }
+    uint32_t HeaderLength() const { return m_headerLength; }
+    uint32_t RecordLength() const { return m_recordLength; }
+
+    // The index file: created with its tags built over the existing records, or opened (its
+    // tag list read; the keys are built from the table). NULL with the context's error set.
+    CLS_DbIndex* CreateIndex(const char* path, const DbTagInfo* tags, int count);
+    CLS_DbIndex* OpenIndex(const char* path);
+
+    // Records, deleted ones included.
+    int32_t RecordCount() const { return int32_t(m_count); }
+    // The current record number: 0 before the first go, count + 1 after bottom of an empty
+    // table or while appending.
+    int32_t RecNo() const { return m_recNo; }
+    int Go(int32_t rec);  // 0, or -1 with the error set
+    int Bottom();         // 0, DB_EOF for an empty table (blank buffer), -1 on failure
+    int AppendStart(int useMemo = 0);
+    int Append();         // 0, or -1
+    int Write(int32_t rec);  // 0, or -1
+    int Deleted() const { return m_record.empty() ? 0 : m_record[0] == '*'; }
+    // Set or clear the current record's mark; a stored record is written at once.
+    int Delete();
+    int Recall();
+    char* Record() { return m_record.data(); }
+    int Flush();
+    int Pack();
+    int Close();
+    CLS_DbContext* Context() { return m_context; }
+
+private:
+    friend class CLS_DbContext;
+    friend class CLS_DbField;
+    friend class CLS_DbIndex;
+    friend class CLS_DbTag;
+    explicit CLS_DbTable(CLS_DbContext* context) : m_context(context) {}
+
+    CLS_DbContext* m_context;
+    std::string m_path;
+    HANDLE m_file = INVALID_HANDLE_VALUE;
+    uint8_t m_version = 0x03;
+    uint8_t m_codePage = 0x03;
+    uint8_t m_flags = 0;
+    uint32_t m_headerLength = 0;
+    uint32_t m_recordLength = 0;
+    uint32_t m_count = 0;
+    std::vector<char> m_header;  // the whole header as stored
+    std::vector<std::unique_ptr<CLS_DbField>> m_fields;
+    std::vector<char> m_record;
+    int32_t m_recNo = 0;
+    bool m_appending = false;
+    std::unique_ptr<CLS_DbIndex> m_index;
+    // Read cache of consecutive records, dropped on every write.
+    std::vector<char> m_cache;
+    uint32_t m_cacheFirst = 0;
+    uint32_t m_cacheCount = 0;
+
+    int Fail(int code);
+    int Load(const char* path);
+    int CreateNew(const char* path, const DbFieldInfo* fields, int count);
+    int OpenHandle();
+    int ReadAt(uint64_t offset, void* data, uint32_t size);
+    int WriteAt(uint64_t offset, const void* data, uint32_t size);
+    int ReadRecord(uint32_t rec, char* out);
+    int ReadAllRecords(std::vector<char>& out);
+    int Lock();
+    void Unlock();
+    int ReplayJournal();
+    std::string JournalPath() const { return m_path + ".jnl"; }
+    int RewriteWhole(const std::vector<char>& records, uint32_t count);
+    int SyncNewRecords();
+    int BuildTags(CLS_DbIndex& index);
+    void DropCache() { m_cacheCount = 0; }
+    void HeaderDate(char* out) const;
+};
+
+class HIDEBOOK_API CLS_DbContext {
+public:
+    explicit CLS_DbContext(int version = 6001);
+    ~CLS_DbContext();
+    CLS_DbContext(const CLS_DbContext&) = delete;
+    CLS_DbContext& operator=(const CLS_DbContext&) = delete;
+
+    int Version() const { return m_version; }
+    int Error() const { return m_error; }
+    void SetError(int code) { m_error = code; }
+    void ClearError() { m_error = 0; }
+
+    // NULL with the error set; the context owns the table.
+    CLS_DbTable* CreateTable(const char* path, const DbFieldInfo* fields, int count);
+    CLS_DbTable* OpenTable(const char* path);
+    // Closes (and frees) one table, or every table.
+    int CloseTable(CLS_DbTable* table);
+    int CloseAll();
+
+private:
+    int m_version;
+    int m_error = 0;
+    std::vector<std::unique_ptr<CLS_DbTable>> m_tables;
+};

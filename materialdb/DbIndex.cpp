@@ -1,0 +1,625 @@
+// Tags and the compound index file: keys built in memory from the table, written out as a
+// FoxPro compound index (512-byte pages, a directory of tags, compact leaves, interior nodes).
+#include "DbEngine.h"
+
+#include "DbBytes.h"
+#include "common/SafeSave.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+
+using namespace dbbytes;
+
+namespace {
+
+constexpr uint32_t kPage = 512;
+constexpr uint32_t kLeafArea = 488;      // bytes after a leaf's 24-byte head
+constexpr uint32_t kInteriorArea = 500;  // bytes after an interior node's 12-byte head
+constexpr int kMaxKey = 240;
+constexpr uint32_t kNone = 0xFFFFFFFFu;
+constexpr size_t kMaxIndexFile = 256u * 1024 * 1024;
+
+int BitsFor(uint32_t v)
+{
+    int b = 0;
+    while (v) {
+        ++b;
+        v >>= 1;
+    }
+    return b ? b : 1;
+}
+
+std::string Trim(const std::string& s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ')
+        ++a;
+    while (b > a && s[b - 1] == ' ')
+        --b;
+    return s.substr(a, b - a);
+}
+
+// One B-tree of keys (all `keyLength` long, blank-padded) in compact leaves and interior
+// nodes, appended to `file`; the root's offset is returned.
+uint32_t WriteTree(std::vector<char>& file, const std::vector<const char*>& keys,
+                   const std::vector<uint32_t>& recs, int keyLength)
+{
+    const uint32_t kl = uint32_t(keyLength);
+    const int dupBits = BitsFor(kl);
+    const int trailBits = dupBits;
+    uint32_t maxRec = 1;
+    for (uint32_t r : recs)
+        maxRec = std::max(maxRec, r);
+    const int need = BitsFor(maxRec) + dupBits + trailBits;
+    const int bytes = std::max(3, (need + 7) / 8);
+    const int recBits = std::min(32, bytes * 8 - dupBits - trailBits);
+
+    struct Node {
+        uint32_t offset;
+        size_t lastKey;  // index of its last key
+    };
+    auto newPage = [&file]() {
+        const uint32_t off = uint32_t(file.size());
+        file.resize(file.size() + kPage, 0);
+        return off;
+    };
+
+    // Leaves.
+    std::vector<Node> level;
+    size_t i = 0;
+    const size_t n = keys.size();
+    do {
+        const uint32_t off = newPage();
+        char* page = file.data() + off;
+        uint32_t used = 0;
+        uint32_t end = kPage;  // key bytes fill from the page's end backwards
+        uint32_t count = 0;
+        int prevTrail = 0;
+        const char* prev = nullptr;
+        while (i < n) {
+            const char* k = keys[i];
+            int trail = 0;
+            while (trail < keyLength && k[keyLength - 1 - trail] == ' ')
+                ++trail;
+            int dup = 0;
+            if (prev) {
+                while (dup < keyLength && prev[dup] == k[dup])
+                    ++dup;
+                dup = std::min(dup, std::min(keyLength - trail, keyLength - prevTrail));
+            }
+            const uint32_t stored = uint32_t(keyLength - dup - trail);
+            if (used + uint32_t(bytes) + stored > kLeafArea)
+                break;
+            uint64_t info = uint64_t(recs[i]) | (uint64_t(dup) << recBits) |
+                            (uint64_t(trail) << (recBits + dupBits));
+            for (int b = 0; b < bytes; ++b)
+                page[24 + count * uint32_t(bytes) + uint32_t(b)] = char((info >> (8 * b)) & 0xFF);
+            end -= stored;
+            memcpy(page + end, k + dup, stored);
+            used += uint32_t(bytes) + stored;
+            prev = k;
+            prevTrail = trail;
+            ++count;
+            ++i;
+        }
+        Put16(page, 2);
+        Put16(page + 2, count);
+        Put32(page + 4, level.empty() ? kNone : level.back().offset);
+        Put32(page + 8, kNone);
+        if (!level.empty())
+            Put32(file.data() + level.back().offset + 8, off);
+        Put16(page + 12, kLeafArea - used);
+        Put32(page + 14, recBits >= 32 ? 0xFFFFFFFFu : ((1u << recBits) - 1));
+        page[18] = char((1u << dupBits) - 1);
+        page[19] = char((1u << trailBits) - 1);
+        page[20] = char(recBits);
+        page[21] = char(dupBits);
+        page[22] = char(trailBits);
+        page[23] = char(bytes);
+        level.push_back({off, count ? i - 1 : size_t(-1)});
+    } while (i < n);
+
+    // Interior levels: each entry is its child's last key and record.
+    const uint32_t per = kInteriorArea / (kl + 8);
+    while (level.size() > 1) {
+        std::vector<Node> up;
+        for (size_t c = 0; c < level.size(); c += per) {
+            const uint32_t off = newPage();
+            char* page = file.data() + off;
+            const size_t last = std::min(level.size(), c + per);
+            for (size_t e = c; e < last; ++e) {
+                char* entry = page + 12 + (e - c) * (kl + 8);
+                memcpy(entry, keys[level[e].lastKey], kl);
+                Put32BE(entry + kl, recs[level[e].lastKey]);
+                Put32BE(entry + kl + 4, level[e].offset);
+            }
+            Put16(page, 0);
+            Put16(page + 2, uint32_t(last - c));
+            Put32(page + 4, up.empty() ? kNone : up.back().offset);
+            Put32(page + 8, kNone);
+            if (!up.empty())
+                Put32(file.data() + up.back().offset + 8, off);
+            up.push_back({off, level[last - 1].lastKey});
+        }
+        level.swap(up);
+    }
+    char* root = file.data() + level[0].offset;
+    Put16(root, Get16(root) | 1);
+    return level[0].offset;
+}
+
+// A tag or directory header: two pages.
+uint32_t WriteHeader(std::vector<char>& file, uint32_t at, uint32_t root, int keyLength,
+                     uint8_t options, const std::string& expression)
+{
+    char* h = file.data() + at;
+    Put32(h, root);
+    Put32(h + 4, 0);
+    Put32(h + 8, 0);
+    Put16(h + 12, uint32_t(keyLength));
+    h[14] = char(options);
+    h[15] = 1;
+    Put16(h + 502, 0);  // ascending
+    const uint32_t exprLen = uint32_t(expression.size()) + 1;
+    Put16(h + 504, exprLen + 1);
+    Put16(h + 506, 1);  // no filter
+    Put16(h + 510, exprLen);
+    memcpy(h + 512, expression.data(), expression.size());
+    return at;
+}
+
+// Keys of the leaves reached from `root` (leftmost descent, then the leaf chain), every
+// number checked against the file before use. false when the file is damaged.
+bool ReadTree(const std::string& f, uint32_t root, uint32_t keyLength,
+              std::vector<std::pair<std::string, uint32_t>>& out)
+{
+    const size_t pages = f.size() / kPage;
+    auto pageOk = [&](uint32_t off) { return off % kPage == 0 && off + kPage <= f.size(); };
+    uint32_t off = root;
+    for (int depth = 0;; ++depth) {
+        if (depth > 32 || !pageOk(off))
+            return false;
+        const char* p = f.data() + off;
+        if (Get16(p) & 2)
+            break;
+        if (Get16(p + 2) == 0 || 12 + keyLength + 8 > kPage)
+            return false;
+        off = Get32BE(p + 12 + keyLength + 4);
+    }
+    for (size_t visited = 0; off != kNone; ++visited) {
+        if (visited > pages || !pageOk(off))
+            return false;
+        const char* p = f.data() + off;
+        if (!(Get16(p) & 2))
+            return false;
+        const uint32_t count = Get16(p + 2);
+        const int recBits = uint8_t(p[20]), dupBits = uint8_t(p[21]), trailBits = uint8_t(p[22]);
+        const int bytes = uint8_t(p[23]);
+        if (bytes < 1 || bytes > 8 || recBits + dupBits + trailBits > bytes * 8 || recBits > 32 ||
+            dupBits > 16 || trailBits > 16 || 24 + count * uint32_t(bytes) > kPage)
+            return false;
+        uint32_t end = kPage;
+        std::string prev(keyLength, ' ');
+        for (uint32_t k = 0; k < count; ++k) {
+            uint64_t info = 0;
+            for (int b = 0; b < bytes; ++b)
+                info |= uint64_t(uint8_t(p[24 + k * uint32_t(bytes) + uint32_t(b)])) << (8 * b);
+            const uint32_t rec = uint32_t(info & ((uint64_t(1) << recBits) - 1));
+            const uint32_t dup = uint32_t((info >> recBits) & ((1u << dupBits) - 1));
+            const uint32_t trail = uint32_t((info >> (recBits + dupBits)) & ((1u << trailBits) - 1));
+            if (dup + trail > keyLength)
+                return false;
+            const uint32_t stored = keyLength - dup - trail;
+            if (end < 24 + count * uint32_t(bytes) + stored)
+                return false;
+            end -= stored;
+            std::string key = prev.substr(0, dup) + std::string(p + end, stored) +
+                              std::string(trail, ' ');
+            out.emplace_back(key, rec);
+            prev = key;
+        }
+        off = Get32(p + 8);
+    }
+    return true;
+}
+
+struct ParsedTag {
+    std::string name;
+    std::string expression;
+    int unique;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tags
+
+void CLS_DbTag::MakeKey(const char* record, char* out) const
+{
+    char* p = out;
+    for (const Part& part : m_parts) {
+        const CLS_DbField* f = m_table->m_fields[size_t(part.field)].get();
+        memcpy(p, record + f->Offset(), size_t(f->Width()));
+        if (part.upper)
+            for (int i = 0; i < f->Width(); ++i)
+                p[i] = DbUpperChar(p[i]);
+        p += f->Width();
+    }
+}
+
+size_t CLS_DbTag::LowerBound(const char* key, uint32_t rec) const
+{
+    size_t lo = 0, hi = m_recs.size();
+    const size_t kl = size_t(m_keyLength);
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const int c = memcmp(m_keys.data() + mid * kl, key, kl);
+        if (c < 0 || (c == 0 && m_recs[mid] < rec))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void CLS_DbTag::Insert(const char* record, uint32_t rec)
+{
+    std::vector<char> key(static_cast<size_t>(m_keyLength));
+    MakeKey(record, key.data());
+    const size_t pos = LowerBound(key.data(), rec);
+    m_keys.insert(m_keys.begin() + long(pos * size_t(m_keyLength)), key.begin(), key.end());
+    m_recs.insert(m_recs.begin() + long(pos), rec);
+}
+
+void CLS_DbTag::Remove(const char* record, uint32_t rec)
+{
+    std::vector<char> key(static_cast<size_t>(m_keyLength));
+    MakeKey(record, key.data());
+    const size_t pos = LowerBound(key.data(), rec);
+    const size_t kl = size_t(m_keyLength);
+    if (pos < m_recs.size() && m_recs[pos] == rec &&
+        memcmp(m_keys.data() + pos * kl, key.data(), kl) == 0) {
+        m_keys.erase(m_keys.begin() + long(pos * kl), m_keys.begin() + long((pos + 1) * kl));
+        m_recs.erase(m_recs.begin() + long(pos));
+    }
+}
+
+void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t recLength)
+{
+    const size_t kl = size_t(m_keyLength);
+    std::vector<char> raw(size_t(count) * kl);
+    for (uint32_t r = 0; r < count; ++r)
+        MakeKey(records.data() + size_t(r) * recLength, raw.data() + size_t(r) * kl);
+    std::vector<uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+        return memcmp(raw.data() + size_t(a) * kl, raw.data() + size_t(b) * kl, kl) < 0;
+    });
+    m_keys.resize(raw.size());
+    m_recs.resize(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        memcpy(m_keys.data() + size_t(i) * kl, raw.data() + size_t(order[i]) * kl, kl);
+        m_recs[i] = order[i] + 1;
+    }
+    m_pos = -1;
+}
+
+bool CLS_DbTag::HiddenDuplicate(size_t i) const
+{
+    const size_t kl = size_t(m_keyLength);
+    return m_unique && i > 0 && memcmp(m_keys.data() + i * kl, m_keys.data() + (i - 1) * kl, kl) == 0;
+}
+
+int32_t CLS_DbTag::KeyCount() const
+{
+    int32_t n = 0;
+    for (size_t i = 0; i < m_recs.size(); ++i)
+        if (!HiddenDuplicate(i))
+            ++n;
+    return n;
+}
+
+int CLS_DbTag::Top()
+{
+    if (m_recs.empty()) {
+        m_pos = -1;
+        return DB_EOF;
+    }
+    m_pos = 0;
+    return 0;
+}
+
+int CLS_DbTag::Skip(int n)
+{
+    if (m_pos < 0)
+        return 0;
+    int moved = 0;
+    while (moved < n) {
+        size_t next = size_t(m_pos) + 1;
+        while (next < m_recs.size() && HiddenDuplicate(next))
+            ++next;
+        if (next >= m_recs.size())
+            break;
+        m_pos = int32_t(next);
+        ++moved;
+    }
+    return moved;
+}
+
+int CLS_DbTag::Seek(const char* key, size_t length)
+{
+    std::vector<char> k(size_t(m_keyLength), ' ');
+    memcpy(k.data(), key, std::min(length, k.size()));
+    const size_t pos = LowerBound(k.data(), 0);
+    if (pos >= m_recs.size()) {
+        m_pos = -1;
+        return DB_EOF;
+    }
+    m_pos = int32_t(pos);
+    return 0;
+}
+
+const char* CLS_DbTag::Key()
+{
+    if (m_pos < 0 || size_t(m_pos) >= m_recs.size())
+        m_keyText.clear();
+    else
+        m_keyText.assign(m_keys.data() + size_t(m_pos) * size_t(m_keyLength), size_t(m_keyLength));
+    return m_keyText.c_str();
+}
+
+int32_t CLS_DbTag::RecNo() const
+{
+    if (m_pos < 0 || size_t(m_pos) >= m_recs.size())
+        return 0;
+    return int32_t(m_recs[size_t(m_pos)]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Index file
+
+int CLS_DbIndex::AddTag(const DbTagInfo& info)
+{
+    CLS_DbContext* ctx = m_table->m_context;
+    const size_t nameLen = info.name ? strlen(info.name) : 0;
+    if (nameLen < 1 || nameLen > 10 || (info.filter && *info.filter) || info.descending ||
+        (info.unique != 0 && info.unique != DB_UNIQUE_CONTINUE)) {
+        ctx->SetError(DB_ERR_TAG);
+        return -1;
+    }
+    for (auto& t : m_tags)
+        if (t->m_name.size() == nameLen && DbCompareNoCase(t->m_name.c_str(), info.name, nameLen) == 0) {
+            ctx->SetError(DB_ERR_TAG);
+            return -1;
+        }
+    std::unique_ptr<CLS_DbTag> tag(new CLS_DbTag);
+    tag->m_table = m_table;
+    tag->m_name = info.name;
+    DbUpper(&tag->m_name[0], tag->m_name.size());
+    tag->m_expression = info.expression ? info.expression : "";
+    tag->m_unique = info.unique;
+    // Terms joined by "+": a character field, or UPPER of one.
+    std::string expr = tag->m_expression;
+    size_t start = 0;
+    int length = 0;
+    for (;;) {
+        const size_t plus = expr.find('+', start);
+        std::string term = Trim(expr.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        bool upper = false;
+        if (term.size() > 6 && DbCompareNoCase(term.c_str(), "UPPER(", 6) == 0 && term.back() == ')') {
+            upper = true;
+            term = Trim(term.substr(6, term.size() - 7));
+        }
+        int found = -1;
+        for (size_t i = 0; i < m_table->m_fields.size(); ++i) {
+            const char* fn = m_table->m_fields[i]->Name();
+            if (strlen(fn) == term.size() && !term.empty() &&
+                DbCompareNoCase(fn, term.c_str(), term.size()) == 0)
+                found = int(i);
+        }
+        if (found < 0 || m_table->m_fields[size_t(found)]->Type() != 'C') {
+            ctx->SetError(DB_ERR_EXPR);
+            return -1;
+        }
+        tag->m_parts.push_back({found, upper});
+        length += m_table->m_fields[size_t(found)]->Width();
+        if (plus == std::string::npos)
+            break;
+        start = plus + 1;
+    }
+    if (length < 1 || length > kMaxKey) {
+        ctx->SetError(DB_ERR_EXPR);
+        return -1;
+    }
+    tag->m_keyLength = length;
+    m_tags.push_back(std::move(tag));
+    return 0;
+}
+
+std::vector<char> CLS_DbIndex::Serialize() const
+{
+    std::vector<char> file(2 * kPage, 0);
+    std::vector<std::string> names;
+    std::vector<uint32_t> headers;
+    for (const auto& t : m_tags) {
+        const uint32_t at = uint32_t(file.size());
+        file.resize(file.size() + 2 * kPage, 0);
+        std::vector<const char*> keys;
+        std::vector<uint32_t> recs;
+        keys.reserve(t->m_recs.size());
+        recs.reserve(t->m_recs.size());
+        for (size_t i = 0; i < t->m_recs.size(); ++i) {
+            if (t->HiddenDuplicate(i))
+                continue;
+            keys.push_back(t->m_keys.data() + i * size_t(t->m_keyLength));
+            recs.push_back(t->m_recs[i]);
+        }
+        const uint32_t root = WriteTree(file, keys, recs, t->m_keyLength);
+        WriteHeader(file, at, root, t->m_keyLength, uint8_t(0x60 | (t->m_unique ? 0x01 : 0)),
+                    t->m_expression);
+        std::string name = t->m_name;
+        name.resize(10, ' ');
+        names.push_back(name);
+        headers.push_back(at);
+    }
+    // The directory: tag names in ascending order, each with its header's offset.
+    std::vector<size_t> order(names.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    std::vector<const char*> keys;
+    std::vector<uint32_t> recs;
+    for (size_t i : order) {
+        keys.push_back(names[i].c_str());
+        recs.push_back(headers[i]);
+    }
+    const uint32_t root = WriteTree(file, keys, recs, 10);
+    WriteHeader(file, 0, root, 10, 0xE0, "");
+    return file;
+}
+
+int CLS_DbIndex::Write()
+{
+    try {
+        const std::vector<char> bytes = Serialize();
+        if (!sv::SaveFileReplacing(m_path, bytes.data(), bytes.size())) {
+            m_table->m_context->SetError(DB_ERR_WRITE);
+            return -1;
+        }
+    } catch (...) {
+        m_table->m_context->SetError(DB_ERR_MEMORY);
+        return -1;
+    }
+    m_dirty = false;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Creating and opening an index
+
+// Every tag's keys from the table as it is now.
+int CLS_DbTable::BuildTags(CLS_DbIndex& index)
+{
+    std::vector<char> all;
+    if (Lock() != 0)
+        return -1;
+    const int rc = SyncNewRecords() == 0 ? ReadAllRecords(all) : -1;
+    Unlock();
+    if (rc != 0)
+        return -1;
+    for (auto& t : index.m_tags)
+        t->Build(all, m_count, m_recordLength);
+    return 0;
+}
+
+CLS_DbIndex* CLS_DbTable::CreateIndex(const char* path, const DbTagInfo* tags, int count)
+{
+    m_context->ClearError();
+    if (m_file == INVALID_HANDLE_VALUE || !path || !*path || !tags || count < 1) {
+        m_context->SetError(DB_ERR_CREATE);
+        return nullptr;
+    }
+    try {
+        std::unique_ptr<CLS_DbIndex> index(new CLS_DbIndex);
+        index->m_table = this;
+        index->m_path = path;
+        for (int i = 0; i < count; ++i)
+            if (index->AddTag(tags[i]) != 0)
+                return nullptr;
+        if (BuildTags(*index) != 0)
+            return nullptr;
+        if (index->Write() != 0)
+            return nullptr;
+        // The table now has its compound index.
+        if (!(m_flags & 0x01)) {
+            const char flag = char(m_flags | 0x01);
+            if (WriteAt(28, &flag, 1) == 0) {
+                m_flags = uint8_t(flag);
+                m_header[28] = flag;
+            }
+        }
+        m_index = std::move(index);
+        return m_index.get();
+    } catch (...) {
+        m_context->SetError(DB_ERR_MEMORY);
+        return nullptr;
+    }
+}
+
+CLS_DbIndex* CLS_DbTable::OpenIndex(const char* path)
+{
+    m_context->ClearError();
+    if (m_file == INVALID_HANDLE_VALUE || !path || !*path) {
+        m_context->SetError(DB_ERR_OPEN);
+        return nullptr;
+    }
+    try {
+        std::string f;
+        DWORD err = 0;
+        if (!sv::LoadWholeFile(path, f, kMaxIndexFile, &err)) {
+            m_context->SetError(err == ERROR_FILE_TOO_LARGE ? DB_ERR_INDEX : DB_ERR_OPEN);
+            return nullptr;
+        }
+        // Only the tag list is taken from the file: names, expressions and the unique flag.
+        std::vector<ParsedTag> parsed;
+        bool ok = f.size() >= 3 * kPage && f.size() % kPage == 0 && Get16(f.data() + 12) == 10 &&
+                  (uint8_t(f[14]) & 0x40);
+        std::vector<std::pair<std::string, uint32_t>> dir;
+        if (ok)
+            ok = ReadTree(f, Get32(f.data()), 10, dir) && !dir.empty();
+        for (size_t i = 0; ok && i < dir.size(); ++i) {
+            const uint32_t at = dir[i].second;
+            if (at % kPage != 0 || size_t(at) + 2 * kPage > f.size()) {
+                ok = false;
+                break;
+            }
+            const char* h = f.data() + at;
+            const uint32_t exprLen = Get16(h + 510);
+            const uint32_t forLen = Get16(h + 506);
+            if (exprLen < 2 || exprLen > kPage || uint8_t(h[15]) == 0 || Get16(h + 502) != 0) {
+                ok = false;
+                break;
+            }
+            std::string expr(h + 512, strnlen(h + 512, exprLen));
+            const char* filt = h + 512 + expr.size() + 1;
+            if (forLen > 1 && expr.size() + 1 < kPage && *filt) {
+                ok = false;  // filtered tags are not kept by this engine
+                break;
+            }
+            parsed.push_back({Trim(dir[i].first), expr, (uint8_t(h[14]) & 0x01) ? DB_UNIQUE_CONTINUE : 0});
+        }
+        if (!ok) {
+            m_context->SetError(DB_ERR_INDEX);
+            return nullptr;
+        }
+        // Tags in the order of their headers in the file (the order they were created in).
+        std::vector<size_t> order(parsed.size());
+        std::iota(order.begin(), order.end(), size_t(0));
+        std::sort(order.begin(), order.end(),
+                  [&](size_t a, size_t b) { return dir[a].second < dir[b].second; });
+        std::unique_ptr<CLS_DbIndex> index(new CLS_DbIndex);
+        index->m_table = this;
+        index->m_path = path;
+        for (size_t i : order) {
+            DbTagInfo info = {parsed[i].name.c_str(), parsed[i].expression.c_str(), nullptr,
+                              parsed[i].unique, 0};
+            if (index->AddTag(info) != 0) {
+                m_context->SetError(DB_ERR_INDEX);
+                return nullptr;
+            }
+        }
+        if (BuildTags(*index) != 0)
+            return nullptr;
+        // A file that does not hold what the table says is written anew.
+        const std::vector<char> fresh = index->Serialize();
+        if (fresh.size() != f.size() || memcmp(fresh.data(), f.data(), f.size()) != 0)
+            index->m_dirty = true;
+        m_index = std::move(index);
+        if (m_index->m_dirty)
+            m_index->Write();
+        return m_index.get();
+    } catch (...) {
+        m_context->SetError(DB_ERR_MEMORY);
+        return nullptr;
+    }
+}

@@ -1,0 +1,837 @@
+// dBASE tables: header and field checks, records, appends under a lock, journalled rewrites
+// and packing into a replacing file.
+#include "DbEngine.h"
+
+#include "DbBytes.h"
+#include "common/SafeSave.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+using namespace dbbytes;
+
+namespace {
+
+constexpr uint32_t kHeaderSize = 32;
+constexpr uint32_t kDescriptorSize = 32;
+constexpr uint32_t kBacklinkSize = 263;
+constexpr uint32_t kMaxFields = 255;
+constexpr uint32_t kMaxHeader = kHeaderSize + kDescriptorSize * kMaxFields + 1 + kBacklinkSize;
+constexpr uint32_t kCacheBytes = 64 * 1024;
+// The lock byte lies far past any record, so locking never blocks a reader of the data.
+constexpr DWORD kLockOffset = 0x7FFFFFF0;
+constexpr uint32_t kJournalMagic = 0x314A5653;  // "SVJ1"
+
+bool IsVisualFoxPro(uint8_t version)
+{
+    return version == 0x30 || version == 0x31 || version == 0x32;
+}
+
+bool KnownVersion(uint8_t version)
+{
+    switch (version) {
+    case 0x03: case 0x83: case 0x04: case 0x8B: case 0xF5: case 0xFB:
+    case 0x30: case 0x31: case 0x32:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Widths the format allows for a type; 0 for an unknown type.
+bool WidthAllowed(char type, int width, int decimals)
+{
+    switch (type) {
+    case 'C':
+        return width >= 1 && width <= 254;
+    case 'N':
+    case 'F':
+        return width >= 1 && width <= 20 && decimals >= 0 && decimals <= 15 &&
+               (decimals == 0 || decimals <= width - 2);
+    case 'D': case 'L': case 'M': case 'I': case 'B': case 'G': case 'T': case 'Y':
+    case '0': case 'V': case 'Q': case 'W': case '@': case '+': case 'O':
+        return width >= 1 && width <= 255;
+    default:
+        return false;
+    }
+}
+
+uint32_t Checksum(const char* data, size_t size)
+{
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) {
+        h ^= uint8_t(data[i]);
+        h *= 16777619u;
+    }
+    return h;
+}
+
+}  // namespace
+
+char DbUpperChar(char c)
+{
+    return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+}
+
+void DbUpper(char* text, size_t length)
+{
+    for (size_t i = 0; i < length && text[i]; ++i)
+        text[i] = DbUpperChar(text[i]);
+}
+
+int DbCompareNoCase(const char* a, const char* b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const uint8_t x = uint8_t(DbUpperChar(a[i]));
+        const uint8_t y = uint8_t(DbUpperChar(b[i]));
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Context
+
+CLS_DbContext::CLS_DbContext(int version) : m_version(version) {}
+
+CLS_DbContext::~CLS_DbContext()
+{
+    CloseAll();
+}
+
+CLS_DbTable* CLS_DbContext::CreateTable(const char* path, const DbFieldInfo* fields, int count)
+{
+    m_error = 0;
+    try {
+        std::unique_ptr<CLS_DbTable> t(new CLS_DbTable(this));
+        if (t->CreateNew(path, fields, count) != 0)
+            return nullptr;
+        m_tables.push_back(std::move(t));
+        return m_tables.back().get();
+    } catch (...) {
+        m_error = DB_ERR_MEMORY;
+        return nullptr;
+    }
+}
+
+CLS_DbTable* CLS_DbContext::OpenTable(const char* path)
+{
+    m_error = 0;
+    try {
+        std::unique_ptr<CLS_DbTable> t(new CLS_DbTable(this));
+        if (t->Load(path) != 0)
+            return nullptr;
+        m_tables.push_back(std::move(t));
+        return m_tables.back().get();
+    } catch (...) {
+        m_error = DB_ERR_MEMORY;
+        return nullptr;
+    }
+}
+
+int CLS_DbContext::CloseTable(CLS_DbTable* table)
+{
+    for (size_t i = 0; i < m_tables.size(); ++i) {
+        if (m_tables[i].get() == table) {
+            const int rc = table->Close();
+            m_tables.erase(m_tables.begin() + long(i));
+            return rc;
+        }
+    }
+    return -1;
+}
+
+int CLS_DbContext::CloseAll()
+{
+    int rc = 0;
+    for (auto& t : m_tables)
+        if (t->Close() != 0)
+            rc = -1;
+    m_tables.clear();
+    return rc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table: files
+
+CLS_DbTable::~CLS_DbTable()
+{
+    Close();
+}
+
+int CLS_DbTable::Fail(int code)
+{
+    m_context->SetError(code);
+    return -1;
+}
+
+void CLS_DbTable::HeaderDate(char* out) const
+{
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    out[0] = char(uint8_t((st.wYear - 1900) & 0xFF));
+    out[1] = char(uint8_t(st.wMonth));
+    out[2] = char(uint8_t(st.wDay));
+}
+
+int CLS_DbTable::OpenHandle()
+{
+    m_file = ::CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return m_file == INVALID_HANDLE_VALUE ? Fail(DB_ERR_OPEN) : 0;
+}
+
+int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
+{
+    OVERLAPPED ov = {};
+    ov.Offset = DWORD(offset & 0xFFFFFFFFu);
+    ov.OffsetHigh = DWORD(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(m_file, data, size, &got, &ov) || got != size)
+        return Fail(DB_ERR_READ);
+    return 0;
+}
+
+int CLS_DbTable::WriteAt(uint64_t offset, const void* data, uint32_t size)
+{
+    OVERLAPPED ov = {};
+    ov.Offset = DWORD(offset & 0xFFFFFFFFu);
+    ov.OffsetHigh = DWORD(offset >> 32);
+    DWORD put = 0;
+    if (!WriteFile(m_file, data, size, &put, &ov) || put != size)
+        return Fail(DB_ERR_WRITE);
+    return 0;
+}
+
+int CLS_DbTable::Load(const char* path)
+{
+    if (!path || !*path)
+        return Fail(DB_ERR_OPEN);
+    m_path = path;
+    if (OpenHandle() != 0)
+        return -1;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_file, &size))
+        return Fail(DB_ERR_READ);
+    const uint64_t fileSize = uint64_t(size.QuadPart);
+    if (fileSize < kHeaderSize)
+        return Fail(DB_ERR_SHORT_FILE);
+    char head[kHeaderSize];
+    if (ReadAt(0, head, kHeaderSize) != 0)
+        return -1;
+    const uint8_t version = uint8_t(head[0]);
+    if (!KnownVersion(version))
+        return Fail(DB_ERR_VERSION);
+    const bool vfp = IsVisualFoxPro(version);
+    const uint32_t headerLength = Get16(head + 8);
+    const uint32_t recordLength = Get16(head + 10);
+    const uint32_t count = Get32(head + 4);
+    const uint32_t minHeader = kHeaderSize + kDescriptorSize + 1 + (vfp ? kBacklinkSize : 0);
+    if (headerLength > fileSize)
+        return Fail(DB_ERR_SHORT_FILE);
+    if (headerLength < minHeader)
+        return Fail(DB_ERR_HEADER_LENGTH);
+    if (headerLength > kMaxHeader)
+        return Fail(DB_ERR_FIELD_LIMIT);  // room for more fields than the format holds
+    std::vector<char> header(headerLength);
+    if (ReadAt(0, header.data(), headerLength) != 0)
+        return -1;
+    // The field list ends at the first descriptor that starts with the terminator.
+    uint32_t fields = 0;
+    uint32_t pos = kHeaderSize;
+    for (;;) {
+        if (pos >= headerLength)
+            return Fail(DB_ERR_TERMINATOR);
+        if (uint8_t(header[pos]) == 0x0D)
+            break;
+        if (pos + kDescriptorSize > headerLength)
+            return Fail(DB_ERR_TERMINATOR);
+        if (++fields > kMaxFields)
+            return Fail(DB_ERR_FIELD_LIMIT);
+        pos += kDescriptorSize;
+    }
+    if (fields == 0)
+        return Fail(DB_ERR_FIELD_LIMIT);
+    if (headerLength != kHeaderSize + kDescriptorSize * fields + 1 + (vfp ? kBacklinkSize : 0))
+        return Fail(DB_ERR_HEADER_LENGTH);
+    uint32_t sum = 1;
+    std::vector<std::unique_ptr<CLS_DbField>> list;
+    for (uint32_t i = 0; i < fields; ++i) {
+        const char* d = header.data() + kHeaderSize + kDescriptorSize * i;
+        std::unique_ptr<CLS_DbField> f(new CLS_DbField);
+        f->m_table = this;
+        memcpy(f->m_name, d, 10);
+        f->m_name[10] = 0;
+        f->m_type = d[11];
+        f->m_width = uint8_t(d[16]);
+        f->m_decimals = uint8_t(d[17]);
+        if (!f->m_name[0] || !WidthAllowed(f->m_type, f->m_width, f->m_decimals))
+            return Fail(DB_ERR_FIELD_LIMIT);
+        f->m_offset = int(sum);
+        // FoxPro kinds store each field's place in the record: it must be where the widths
+        // put it.
+        if (vfp) {
+            const uint32_t stored = Get32(d + 12);
+            if (stored != sum || stored + uint32_t(f->m_width) > recordLength)
+                return Fail(DB_ERR_FIELD_BOUNDS);
+        }
+        sum += uint32_t(f->m_width);
+        if (sum > recordLength && !vfp)
+            return Fail(DB_ERR_RECORD_LENGTH);
+        list.push_back(std::move(f));
+    }
+    if (sum != recordLength)
+        return Fail(DB_ERR_RECORD_LENGTH);
+    if (uint64_t(headerLength) + uint64_t(count) * recordLength > fileSize)
+        return Fail(DB_ERR_COUNT);
+
+    m_version = version;
+    m_flags = uint8_t(head[28]);
+    m_codePage = uint8_t(head[29]);
+    m_headerLength = headerLength;
+    m_recordLength = recordLength;
+    m_count = count;
+    m_header = std::move(header);
+    m_fields = std::move(list);
+    m_record.assign(recordLength, ' ');
+    m_recNo = 0;
+    m_appending = false;
+    DropCache();
+    return ReplayJournal();
+}
+
+int CLS_DbTable::CreateNew(const char* path, const DbFieldInfo* fields, int count)
+{
+    if (!path || !*path)
+        return Fail(DB_ERR_CREATE);
+    if (!fields || count < 1 || count > int(kMaxFields))
+        return Fail(DB_ERR_FIELD);
+    uint32_t recordLength = 1;
+    std::vector<char> header(kHeaderSize + kDescriptorSize * uint32_t(count) + 1, 0);
+    for (int i = 0; i < count; ++i) {
+        const DbFieldInfo& f = fields[i];
+        const size_t n = f.name ? strlen(f.name) : 0;
+        if (n < 1 || n > 10 || (f.type != 'C' && f.type != 'N') ||
+            !WidthAllowed(f.type, f.width, f.decimals) || (f.type == 'C' && f.decimals != 0))
+            return Fail(DB_ERR_FIELD);
+        for (size_t k = 0; k < n; ++k) {
+            const char c = f.name[k];
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                  c == '_'))
+                return Fail(DB_ERR_FIELD);
+        }
+        for (int j = 0; j < i; ++j)
+            if (strlen(fields[j].name) == n && DbCompareNoCase(fields[j].name, f.name, n) == 0)
+                return Fail(DB_ERR_FIELD);
+        char* d = header.data() + kHeaderSize + kDescriptorSize * uint32_t(i);
+        for (size_t k = 0; k < n; ++k)
+            d[k] = DbUpperChar(f.name[k]);
+        d[11] = f.type;
+        Put32(d + 12, recordLength);
+        d[16] = char(uint8_t(f.width));
+        d[17] = char(uint8_t(f.decimals));
+        recordLength += uint32_t(f.width);
+    }
+    if (recordLength > 0xFFFF)
+        return Fail(DB_ERR_FIELD);
+    header[0] = 0x03;
+    HeaderDate(header.data() + 1);
+    Put32(header.data() + 4, 0);
+    Put16(header.data() + 8, uint32_t(header.size()));
+    Put16(header.data() + 10, recordLength);
+    header[29] = 0x03;  // code page 1252
+    header.back() = 0x0D;
+    header.push_back(0x1A);
+    DWORD err = 0;
+    if (!sv::SaveFileReplacing(path, header.data(), header.size(), &err))
+        return Fail(DB_ERR_CREATE);
+    DeleteFileA((std::string(path) + ".jnl").c_str());
+    return Load(path);
+}
+
+int CLS_DbTable::Close()
+{
+    int rc = 0;
+    if (m_file != INVALID_HANDLE_VALUE) {
+        if (Flush() != 0)
+            rc = -1;
+        CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+    }
+    m_index.reset();
+    return rc;
+}
+
+int CLS_DbTable::Lock()
+{
+    // Short waits: the writers hold the lock only for one record or one rewrite.
+    for (int i = 0; i < 2000; ++i) {
+        OVERLAPPED ov = {};
+        ov.Offset = kLockOffset;
+        if (LockFileEx(m_file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                       &ov))
+            return 0;
+        Sleep(i < 50 ? 1 : 10);
+    }
+    return Fail(DB_ERR_LOCK);
+}
+
+void CLS_DbTable::Unlock()
+{
+    OVERLAPPED ov = {};
+    ov.Offset = kLockOffset;
+    UnlockFileEx(m_file, 0, 1, 0, &ov);
+}
+
+// A rewrite left in the journal by a writer that stopped between journal and table is put
+// into the table; a journal that was not completely written is dropped (the table was not
+// touched yet).
+int CLS_DbTable::ReplayJournal()
+{
+    const std::string jpath = JournalPath();
+    if (GetFileAttributesA(jpath.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    if (Lock() != 0)
+        return -1;
+    std::string j;
+    if (sv::LoadWholeFile(jpath, j, 16 + 0x10000) && j.size() >= 16 &&
+        Get32(j.data()) == kJournalMagic) {
+        const uint32_t offset = Get32(j.data() + 4);
+        const uint32_t length = Get32(j.data() + 8);
+        if (length == m_recordLength && j.size() == 16 + size_t(length) &&
+            Checksum(j.data(), 12 + length) == Get32(j.data() + 12 + length) &&
+            offset >= m_headerLength &&
+            uint64_t(offset) + length <= uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength &&
+            (offset - m_headerLength) % m_recordLength == 0) {
+            if (WriteAt(offset, j.data() + 12, length) != 0) {
+                Unlock();
+                return -1;
+            }
+            FlushFileBuffers(m_file);
+        }
+    }
+    DeleteFileA(jpath.c_str());
+    Unlock();
+    DropCache();
+    return 0;
+}
+
+int CLS_DbTable::ReadRecord(uint32_t rec, char* out)
+{
+    if (rec < m_cacheFirst || rec >= m_cacheFirst + m_cacheCount) {
+        const uint32_t per = std::max<uint32_t>(1, kCacheBytes / m_recordLength);
+        const uint32_t n = std::min(per, m_count - rec + 1);
+        m_cache.resize(size_t(n) * m_recordLength);
+        m_cacheCount = 0;
+        if (ReadAt(uint64_t(m_headerLength) + uint64_t(rec - 1) * m_recordLength, m_cache.data(),
+                   n * m_recordLength) != 0)
+            return -1;
+        m_cacheFirst = rec;
+        m_cacheCount = n;
+    }
+    memcpy(out, m_cache.data() + size_t(rec - m_cacheFirst) * m_recordLength, m_recordLength);
+    return 0;
+}
+
+int CLS_DbTable::ReadAllRecords(std::vector<char>& out)
+{
+    out.resize(size_t(m_count) * m_recordLength);
+    if (m_count == 0)
+        return 0;
+    return ReadAt(m_headerLength, out.data(), uint32_t(out.size()));
+}
+
+// Records that another station appended since this one last looked: counted and indexed.
+int CLS_DbTable::SyncNewRecords()
+{
+    char c[4];
+    if (ReadAt(4, c, 4) != 0)
+        return -1;
+    const uint32_t disk = Get32(c);
+    if (disk <= m_count)
+        return 0;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_file, &size) ||
+        uint64_t(m_headerLength) + uint64_t(disk) * m_recordLength > uint64_t(size.QuadPart))
+        return Fail(DB_ERR_COUNT);
+    std::vector<char> fresh(size_t(disk - m_count) * m_recordLength);
+    if (ReadAt(uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength, fresh.data(),
+               uint32_t(fresh.size())) != 0)
+        return -1;
+    for (uint32_t r = m_count; r < disk; ++r) {
+        if (m_index) {
+            for (auto& t : m_index->m_tags)
+                t->Insert(fresh.data() + size_t(r - m_count) * m_recordLength, r + 1);
+            m_index->m_dirty = true;
+        }
+    }
+    m_count = disk;
+    DropCache();
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Table: records
+
+CLS_DbField* CLS_DbTable::Field(const char* name)
+{
+    if (!name)
+        return nullptr;
+    const size_t n = strlen(name);
+    for (auto& f : m_fields)
+        if (strlen(f->m_name) == n && DbCompareNoCase(f->m_name, name, n) == 0)
+            return f.get();
+    return nullptr;
+}
+
+CLS_DbTag* CLS_DbTable::Tag(const char* name)
+{
+    if (!name || !m_index)
+        return nullptr;
+    const size_t n = strlen(name);
+    for (auto& t : m_index->m_tags)
+        if (t->m_name.size() == n && DbCompareNoCase(t->m_name.c_str(), name, n) == 0)
+            return t.get();
+    return nullptr;
+}
+
+int CLS_DbTable::Go(int32_t rec)
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    if (rec < 1 || uint32_t(rec) > m_count)
+        return Fail(DB_ERR_RECNO);
+    if (ReadRecord(uint32_t(rec), m_record.data()) != 0)
+        return -1;
+    m_recNo = rec;
+    m_appending = false;
+    return 0;
+}
+
+int CLS_DbTable::Bottom()
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    if (m_count == 0) {
+        std::fill(m_record.begin(), m_record.end(), ' ');
+        m_recNo = 1;
+        m_appending = false;
+        return DB_EOF;
+    }
+    return Go(int32_t(m_count));
+}
+
+int CLS_DbTable::AppendStart(int)
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    if (m_recNo < 1 || uint32_t(m_recNo) > m_count)
+        std::fill(m_record.begin(), m_record.end(), ' ');
+    // The new record is a copy of the current one, but never born deleted.
+    m_record[0] = ' ';
+    m_appending = true;
+    m_recNo = int32_t(m_count + 1);
+    return 0;
+}
+
+int CLS_DbTable::Append()
+{
+    if (m_file == INVALID_HANDLE_VALUE || !m_appending)
+        return Fail(DB_ERR_STATE);
+    if (Lock() != 0)
+        return -1;
+    int rc = SyncNewRecords();
+    if (rc == 0) {
+        // The record and the end byte go past the count first; only then does the count
+        // grow, so a stop in between leaves the old table.
+        std::vector<char> out(m_record.begin(), m_record.end());
+        out.push_back(0x1A);
+        rc = WriteAt(uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength, out.data(),
+                     uint32_t(out.size()));
+        if (rc == 0 && !FlushFileBuffers(m_file))
+            rc = Fail(DB_ERR_WRITE);
+        if (rc == 0) {
+            char head[8];
+            memcpy(head, m_header.data(), 8);
+            HeaderDate(head + 1);
+            Put32(head + 4, m_count + 1);
+            rc = WriteAt(0, head, 8);
+            if (rc == 0)
+                memcpy(m_header.data(), head, 8);
+        }
+    }
+    if (rc == 0) {
+        ++m_count;
+        m_recNo = int32_t(m_count);
+        m_appending = false;
+        if (m_index) {
+            for (auto& t : m_index->m_tags)
+                t->Insert(m_record.data(), m_count);
+            m_index->m_dirty = true;
+        }
+    }
+    DropCache();
+    Unlock();
+    return rc == 0 ? 0 : -1;
+}
+
+int CLS_DbTable::Write(int32_t rec)
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    if (rec < 1 || uint32_t(rec) > m_count)
+        return Fail(DB_ERR_RECNO);
+    if (Lock() != 0)
+        return -1;
+    const uint64_t offset = uint64_t(m_headerLength) + uint64_t(rec - 1) * m_recordLength;
+    std::vector<char> old(m_recordLength);
+    int rc = ReadAt(offset, old.data(), m_recordLength);
+    // The new bytes go to a flushed journal first, so a stop in the middle of the table's
+    // write is repaired by the next open.
+    const std::string jpath = JournalPath();
+    if (rc == 0) {
+        std::vector<char> j(16 + m_recordLength);
+        Put32(j.data(), kJournalMagic);
+        Put32(j.data() + 4, uint32_t(offset));
+        Put32(j.data() + 8, m_recordLength);
+        memcpy(j.data() + 12, m_record.data(), m_recordLength);
+        Put32(j.data() + 12 + m_recordLength, Checksum(j.data(), 12 + m_recordLength));
+        HANDLE h = ::CreateFileA(jpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD put = 0;
+        if (h == INVALID_HANDLE_VALUE)
+            rc = Fail(DB_ERR_WRITE);
+        else {
+            if (!WriteFile(h, j.data(), DWORD(j.size()), &put, nullptr) || put != j.size() ||
+                !FlushFileBuffers(h))
+                rc = Fail(DB_ERR_WRITE);
+            CloseHandle(h);
+        }
+    }
+    if (rc == 0)
+        rc = WriteAt(offset, m_record.data(), m_recordLength);
+    if (rc == 0 && !FlushFileBuffers(m_file))
+        rc = Fail(DB_ERR_WRITE);
+    if (rc == 0)
+        DeleteFileA(jpath.c_str());
+    if (rc == 0 && m_index) {
+        for (auto& t : m_index->m_tags) {
+            std::vector<char> a(size_t(t->m_keyLength)), b(size_t(t->m_keyLength));
+            t->MakeKey(old.data(), a.data());
+            t->MakeKey(m_record.data(), b.data());
+            if (a != b) {
+                t->Remove(old.data(), uint32_t(rec));
+                t->Insert(m_record.data(), uint32_t(rec));
+                m_index->m_dirty = true;
+            }
+        }
+    }
+    DropCache();
+    Unlock();
+    if (rc == 0) {
+        m_recNo = rec;
+        m_appending = false;
+    }
+    return rc == 0 ? 0 : -1;
+}
+
+int CLS_DbTable::Delete()
+{
+    if (m_record.empty())
+        return Fail(DB_ERR_STATE);
+    if (m_appending || m_recNo < 1 || uint32_t(m_recNo) > m_count) {
+        m_record[0] = '*';
+        return 0;
+    }
+    if (m_record[0] == '*')
+        return 0;
+    m_record[0] = '*';
+    return Write(m_recNo);
+}
+
+int CLS_DbTable::Recall()
+{
+    if (m_record.empty())
+        return Fail(DB_ERR_STATE);
+    if (m_appending || m_recNo < 1 || uint32_t(m_recNo) > m_count) {
+        m_record[0] = ' ';
+        return 0;
+    }
+    if (m_record[0] != '*')
+        return 0;
+    m_record[0] = ' ';
+    return Write(m_recNo);
+}
+
+int CLS_DbTable::Flush()
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    int rc = 0;
+    if (!FlushFileBuffers(m_file))
+        rc = Fail(DB_ERR_WRITE);
+    if (m_index && m_index->m_dirty && m_index->Write() != 0)
+        rc = -1;
+    return rc;
+}
+
+// The whole table into a new file that replaces the old one.
+int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
+{
+    std::vector<char> out(m_header);
+    HeaderDate(out.data() + 1);
+    Put32(out.data() + 4, count);
+    out.insert(out.end(), records.begin(), records.end());
+    out.push_back(0x1A);
+    // A file that is open cannot be replaced: this station lets go of it for the moment, and
+    // while another station holds it open the replace is refused and the old file stays.
+    Unlock();
+    CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+    DWORD err = 0;
+    const bool saved = sv::SaveFileReplacing(m_path, out.data(), out.size(), &err);
+    if (OpenHandle() != 0)
+        return -1;
+    if (!saved)
+        return Fail(err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ? DB_ERR_LOCK
+                                                                                  : DB_ERR_WRITE);
+    return 0;
+}
+
+int CLS_DbTable::Pack()
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    if (Lock() != 0)
+        return -1;
+    std::vector<char> all;
+    int rc = SyncNewRecords();
+    if (rc == 0)
+        rc = ReadAllRecords(all);
+    uint32_t kept = 0;
+    if (rc == 0) {
+        for (uint32_t r = 0; r < m_count; ++r) {
+            const char* src = all.data() + size_t(r) * m_recordLength;
+            if (*src == '*')
+                continue;
+            if (kept != r)
+                memmove(all.data() + size_t(kept) * m_recordLength, src, m_recordLength);
+            ++kept;
+        }
+        all.resize(size_t(kept) * m_recordLength);
+        rc = RewriteWhole(all, kept);  // releases the lock
+    } else {
+        Unlock();
+    }
+    DropCache();
+    if (rc != 0)
+        return -1;
+    m_count = kept;
+    Put32(m_header.data() + 4, kept);
+    m_recNo = 0;
+    m_appending = false;
+    std::fill(m_record.begin(), m_record.end(), ' ');
+    DropCache();
+    if (m_index) {
+        for (auto& t : m_index->m_tags)
+            t->Build(all, kept, m_recordLength);
+        m_index->m_dirty = true;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fields
+
+const char* CLS_DbField::Str()
+{
+    memcpy(m_text, m_table->m_record.data() + m_offset, size_t(m_width));
+    m_text[m_width] = 0;
+    return m_text;
+}
+
+int32_t CLS_DbField::Int()
+{
+    char buf[256];
+    memcpy(buf, m_table->m_record.data() + m_offset, size_t(m_width));
+    buf[m_width] = 0;
+    const double v = strtod(buf, nullptr);
+    if (!(v == v) || v > 2147483647.0 || v < -2147483648.0)
+        return 0;
+    return int32_t(v);
+}
+
+double CLS_DbField::Double()
+{
+    char buf[256];
+    memcpy(buf, m_table->m_record.data() + m_offset, size_t(m_width));
+    buf[m_width] = 0;
+    const double v = strtod(buf, nullptr);
+    return v == v ? v : 0.0;
+}
+
+int CLS_DbField::AssignNumber(const char* digits)
+{
+    const size_t n = strlen(digits);
+    if (n > size_t(m_width)) {
+        m_table->m_context->SetError(DB_ERR_VALUE);
+        return -1;
+    }
+    char* dst = m_table->m_record.data() + m_offset;
+    memset(dst, ' ', size_t(m_width) - n);
+    memcpy(dst + (size_t(m_width) - n), digits, n);
+    return 0;
+}
+
+int CLS_DbField::AssignStr(const char* text)
+{
+    if (!text)
+        text = "";
+    if (m_type == 'N' || m_type == 'F') {
+        // A number given as text: right-justified as it stands, blanks around it dropped.
+        while (*text == ' ')
+            ++text;
+        std::string t(text);
+        while (!t.empty() && t.back() == ' ')
+            t.pop_back();
+        return AssignNumber(t.c_str());
+    }
+    char* dst = m_table->m_record.data() + m_offset;
+    size_t n = 0;
+    while (n < size_t(m_width) && text[n])
+        ++n;
+    memcpy(dst, text, n);
+    memset(dst + n, ' ', size_t(m_width) - n);
+    return 0;
+}
+
+int CLS_DbField::AssignInt(int32_t value)
+{
+    if (m_type == 'N' || m_type == 'F')
+        return AssignDouble(double(value));
+    char buf[32];
+    snprintf(buf, sizeof buf, "%ld", long(value));
+    return AssignStr(buf);
+}
+
+int CLS_DbField::AssignDouble(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e20) {
+        m_table->m_context->SetError(DB_ERR_VALUE);
+        return -1;
+    }
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.*f", m_decimals, value);
+    // "-0.000" is zero.
+    if (buf[0] == '-' && strtod(buf, nullptr) == 0.0)
+        memmove(buf, buf + 1, strlen(buf));
+    if (m_type != 'N' && m_type != 'F')
+        return AssignStr(buf);
+    return AssignNumber(buf);
+}

@@ -1,0 +1,778 @@
+// The table engine: byte layout of created tables, records, fields, tags, damaged files,
+// crash safety and two stations appending. The tables written here are read again by the
+// outside readers (dbf_xcheck.py).
+#include "materialdb/DbEngine.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string TestDir(const std::string& name)
+{
+    const std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\dbengine";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const std::string sub = dir + "\\" + name;
+    CreateDirectoryA(sub.c_str(), nullptr);
+    return sub;
+}
+
+// The tables the outside readers check, with what they must find there.
+std::string XcheckDir()
+{
+    const std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\dbf_xcheck";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    return dir;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    size_t a = 0;
+    while (a < s.size() && s[a] == ' ')
+        ++a;
+    return s.substr(a);
+}
+
+std::string JsonText(const std::string& s)
+{
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// What a reader must find in a table: every field, every record (mark and values) and every
+// tag's keys in order.
+void WriteExpectation(CLS_DbTable* t, const std::string& name)
+{
+    std::string j = "{\"table\": " + JsonText(name + ".DBF") + ", \"fields\": [";
+    for (int i = 0; i < t->FieldCount(); ++i) {
+        CLS_DbField* f = t->FieldAt(i);
+        char buf[200];
+        snprintf(buf, sizeof buf, "%s[%s, \"%c\", %d, %d]", i ? ", " : "",
+                 JsonText(f->Name()).c_str(), f->Type(), f->Width(), f->Decimals());
+        j += buf;
+    }
+    j += "], \"records\": [";
+    for (int32_t r = 1; r <= t->RecordCount(); ++r) {
+        t->Go(r);
+        j += std::string(r > 1 ? ", " : "") + "{\"deleted\": " + (t->Deleted() ? "true" : "false") +
+             ", \"values\": {";
+        for (int i = 0; i < t->FieldCount(); ++i) {
+            CLS_DbField* f = t->FieldAt(i);
+            const std::string v = Trim(f->Str());
+            j += std::string(i ? ", " : "") + JsonText(f->Name()) + ": ";
+            if (f->Type() == 'C')
+                j += JsonText(v);
+            else
+                j += v.empty() ? "null" : v;
+        }
+        j += "}}";
+    }
+    j += "], \"tags\": {";
+    if (CLS_DbIndex* x = t->Index()) {
+        for (int i = 0; i < x->TagCount(); ++i) {
+            CLS_DbTag* tag = x->TagAt(i);
+            j += std::string(i ? ", " : "") + JsonText(tag->Name()) + ": [";
+            bool first = true;
+            for (int rc = tag->Top(); rc == 0;) {
+                j += std::string(first ? "" : ", ") + "[" + JsonText(Trim(tag->Key())) + ", " +
+                     std::to_string(tag->RecNo()) + "]";
+                first = false;
+                if (tag->Skip(1) != 1)
+                    break;
+            }
+            j += "]";
+        }
+    }
+    j += "}}";
+    WriteBytes(XcheckDir() + "\\" + name + ".expect.json", j);
+}
+
+const DbFieldInfo kFields[] = {
+    {"GROUP", 'C', 8, 0},
+    {"NAME", 'C', 10, 0},
+    {"PRICE", 'N', 10, 3},
+    {"CODE", 'N', 8, 0},
+};
+const DbTagInfo kTags[] = {
+    {"NAMES", "UPPER(GROUP)+UPPER(NAME)", nullptr, 0, 0},
+    {"GROUPS", "GROUP", nullptr, DB_UNIQUE_CONTINUE, 0},
+};
+
+struct Row {
+    const char* group;
+    const char* name;
+    double price;
+    int code;
+};
+
+void AppendRow(CLS_DbTable* t, const Row& r)
+{
+    ASSERT_EQ(0, t->AppendStart());
+    ASSERT_EQ(0, t->Field("GROUP")->AssignStr(r.group));
+    ASSERT_EQ(0, t->Field("NAME")->AssignStr(r.name));
+    ASSERT_EQ(0, t->Field("PRICE")->AssignDouble(r.price));
+    ASSERT_EQ(0, t->Field("CODE")->AssignInt(r.code));
+    ASSERT_EQ(0, t->Append());
+}
+
+std::vector<std::pair<std::string, int32_t>> Walk(CLS_DbTag* tag)
+{
+    std::vector<std::pair<std::string, int32_t>> out;
+    for (int rc = tag->Top(); rc == 0;) {
+        out.emplace_back(Trim(tag->Key()), tag->RecNo());
+        if (tag->Skip(1) != 1)
+            break;
+    }
+    return out;
+}
+
+uint16_t U16(const std::string& s, size_t at)
+{
+    return uint16_t(uint8_t(s[at]) | (uint8_t(s[at + 1]) << 8));
+}
+uint32_t U32(const std::string& s, size_t at)
+{
+    return uint32_t(U16(s, at)) | (uint32_t(U16(s, at + 2)) << 16);
+}
+
+}  // namespace
+
+TEST(DbEngine, CreatedTableHasTheDbaseLayout)
+{
+    const std::string path = TestDir("layout") + "\\T.DBF";
+    DeleteFileA(path.c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    AppendRow(t, {"a", "x", 1.5, 7});
+    ASSERT_EQ(0, t->Flush());
+    ctx.CloseAll();
+
+    const std::string b = ReadBytes(path);
+    const uint32_t header = 32 + 32 * 4 + 1;
+    const uint32_t record = 1 + 8 + 10 + 10 + 8;
+    ASSERT_EQ(header + record + 1, b.size());
+    EXPECT_EQ(0x03, uint8_t(b[0]));
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    EXPECT_EQ(st.wYear - 1900, uint8_t(b[1]));
+    EXPECT_EQ(st.wMonth, uint8_t(b[2]));
+    EXPECT_EQ(st.wDay, uint8_t(b[3]));
+    EXPECT_EQ(1u, U32(b, 4));
+    EXPECT_EQ(header, U16(b, 8));
+    EXPECT_EQ(record, U16(b, 10));
+    EXPECT_EQ(0x03, uint8_t(b[29]));  // code page 1252
+    EXPECT_EQ(0, uint8_t(b[28]));     // no index yet
+    EXPECT_EQ(0x0D, uint8_t(b[header - 1]));
+    EXPECT_EQ(0x1A, uint8_t(b.back()));
+    EXPECT_EQ(std::string("NAME\0\0\0\0\0\0\0N", 12).substr(0, 11), b.substr(64, 11));
+    EXPECT_EQ('N', b[32 + 64 + 11]);
+    EXPECT_EQ(10, uint8_t(b[32 + 64 + 16]));
+    EXPECT_EQ(3, uint8_t(b[32 + 64 + 17]));
+    EXPECT_EQ(std::string(" a       x              1.500       7"), b.substr(header, record));
+}
+
+TEST(DbEngine, FieldReadsAndAssignments)
+{
+    const std::string path = TestDir("fields") + "\\F.DBF";
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, t);
+    t->AppendStart();
+    CLS_DbField* name = t->Field("name");  // names are found without case
+    CLS_DbField* price = t->Field("PRICE");
+    CLS_DbField* code = t->Field("CODE");
+    ASSERT_TRUE(name && price && code);
+    EXPECT_EQ(nullptr, t->Field("NOPE"));
+
+    struct Case {
+        CLS_DbField* field;
+        const char* text;  // nullptr: assign the number
+        double number;
+        int rc;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {name, "abc", 0, 0, "abc       "},
+        {name, "exactly10!", 0, 0, "exactly10!"},
+        {name, "longer than ten", 0, 0, "longer tha"},
+        {name, "", 0, 0, "          "},
+        {price, nullptr, 2.5, 0, "     2.500"},
+        {price, nullptr, -0.0004, 0, "     0.000"},
+        {price, nullptr, 123456.789, 0, "123456.789"},
+        {price, nullptr, 1234567.0, DB_ERR_VALUE, "123456.789"},  // too wide: left as it was
+        {code, nullptr, 42, 0, "      42"},
+        {code, nullptr, -1, 0, "      -1"},
+        {code, nullptr, 123456789, DB_ERR_VALUE, "      -1"},
+        {code, "17", 0, 0, "      17"},
+    };
+    for (const Case& c : cases) {
+        ctx.ClearError();
+        const int rc = c.text ? c.field->AssignStr(c.text)
+                              : (c.field->Type() == 'N' && c.field->Decimals() == 0
+                                     ? c.field->AssignInt(int32_t(c.number))
+                                     : c.field->AssignDouble(c.number));
+        EXPECT_EQ(c.rc == 0 ? 0 : -1, rc) << (c.text ? c.text : std::to_string(c.number));
+        EXPECT_EQ(c.rc, ctx.Error());
+        EXPECT_EQ(std::string(c.stored), c.field->Str());
+    }
+    price->AssignStr("");
+    EXPECT_EQ(0, price->Int());
+    EXPECT_DOUBLE_EQ(0.0, price->Double());
+    price->AssignDouble(-12.25);
+    EXPECT_DOUBLE_EQ(-12.25, price->Double());
+    EXPECT_EQ(-12, price->Int());
+}
+
+TEST(DbEngine, RecordOperations)
+{
+    const std::string path = TestDir("records") + "\\R.DBF";
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, t);
+    // Bottom of an empty table: a blank record, numbers read 0.
+    EXPECT_EQ(DB_EOF, t->Bottom());
+    EXPECT_EQ(0, t->Field("CODE")->Int());
+    EXPECT_EQ(-1, t->Go(1));
+    EXPECT_EQ(DB_ERR_RECNO, ctx.Error());
+
+    AppendRow(t, {"g1", "first", 1, 1});
+    AppendRow(t, {"g1", "second", 2, 2});
+    EXPECT_EQ(2, t->RecordCount());
+    ASSERT_EQ(0, t->Go(1));
+    EXPECT_STREQ("first     ", t->Field("NAME")->Str());
+    ASSERT_EQ(0, t->Bottom());
+    EXPECT_EQ(2, t->RecNo());
+    EXPECT_EQ(2, t->Field("CODE")->Int());
+
+    // Start append copies the current record, but a deleted one is not copied as deleted.
+    ASSERT_EQ(0, t->Delete());
+    EXPECT_EQ(1, t->Deleted());
+    ASSERT_EQ(0, t->AppendStart());
+    EXPECT_EQ(0, t->Deleted());
+    EXPECT_STREQ("second    ", t->Field("NAME")->Str());
+    t->Field("CODE")->AssignInt(3);
+    ASSERT_EQ(0, t->Append());
+    EXPECT_EQ(3, t->RecordCount());
+    EXPECT_EQ(3, t->RecNo());
+
+    // Write, delete and recall reach the file.
+    ASSERT_EQ(0, t->Go(1));
+    t->Field("NAME")->AssignStr("renamed");
+    ASSERT_EQ(0, t->Write(1));
+    EXPECT_EQ(-1, t->Write(4));
+    ASSERT_EQ(0, t->Go(3));
+    ASSERT_EQ(0, t->Delete());
+    ASSERT_EQ(0, t->Recall());
+    ASSERT_EQ(0, t->Flush());
+    ctx.CloseAll();
+
+    t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(nullptr, t->Index());  // opening a table does not open its index
+    ASSERT_EQ(3, t->RecordCount());
+    t->Go(1);
+    EXPECT_STREQ("renamed   ", t->Field("NAME")->Str());
+    EXPECT_EQ(0, t->Deleted());
+    t->Go(2);
+    EXPECT_EQ(1, t->Deleted());
+    t->Go(3);
+    EXPECT_EQ(0, t->Deleted());
+    EXPECT_EQ('*', *(t->Go(2), t->Record()));
+
+    // Pack drops the marked record.
+    ASSERT_EQ(0, t->Pack());
+    EXPECT_EQ(2, t->RecordCount());
+    t->Go(2);
+    EXPECT_EQ(3, t->Field("CODE")->Int());
+    ctx.CloseAll();
+    t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(2, t->RecordCount());
+    WriteExpectation(t, "PACKED");
+    ctx.CloseAll();
+    CopyFileA(path.c_str(), (XcheckDir() + "\\PACKED.DBF").c_str(), FALSE);
+}
+
+TEST(DbEngine, TagsOrderTiesAndUniqueKeys)
+{
+    const std::string dir = TestDir("tags");
+    const std::string path = dir + "\\TAGS.DBF";
+    const std::string cdx = dir + "\\TAGS.CDX";
+    DeleteFileA(cdx.c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, t);
+    const Row rows[] = {
+        {"b", "Zeta", 1, 1}, {"a", "beta", 2, 2}, {"B", "zeta", 3, 3},
+        {"a", "Alpha", 4, 4}, {"c", "", 5, 5}, {"a", "beta", 6, 6},
+    };
+    for (const Row& r : rows)
+        AppendRow(t, r);
+    t->Go(2);
+    t->Delete();  // deleted records stay in the tags
+
+    // Refused descriptions: an unknown field, a numeric field, a function, a filter.
+    const DbTagInfo bad[] = {
+        {"X", "UPPER(NOPE)", nullptr, 0, 0},
+        {"X", "CODE", nullptr, 0, 0},
+        {"X", "LOWER(NAME)", nullptr, 0, 0},
+        {"X", "NAME", "CODE>1", 0, 0},
+        {"X", "NAME", nullptr, 20, 0},
+    };
+    const int badCodes[] = {DB_ERR_EXPR, DB_ERR_EXPR, DB_ERR_EXPR, DB_ERR_TAG, DB_ERR_TAG};
+    for (size_t i = 0; i < sizeof bad / sizeof bad[0]; ++i) {
+        EXPECT_EQ(nullptr, t->CreateIndex(cdx.c_str(), &bad[i], 1)) << i;
+        EXPECT_EQ(badCodes[i], ctx.Error()) << i;
+    }
+
+    ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2)) << ctx.Error();
+    EXPECT_EQ(0x01, t->Flags() & 0x01);
+    CLS_DbTag* names = t->Tag("names");
+    CLS_DbTag* groups = t->Tag("GROUPS");
+    ASSERT_TRUE(names && groups);
+    EXPECT_EQ(18, names->KeyLength());
+    using Keys = std::vector<std::pair<std::string, int32_t>>;
+    EXPECT_EQ((Keys{{"A       ALPHA", 4}, {"A       BETA", 2}, {"A       BETA", 6},
+                    {"B       ZETA", 1}, {"B       ZETA", 3}, {"C", 5}}),
+              Walk(names));
+    // The unique tag keeps the first record of each key; "B" and "b" differ without UPPER.
+    EXPECT_EQ((Keys{{"B", 3}, {"a", 2}, {"b", 1}, {"c", 5}}), Walk(groups));
+    EXPECT_EQ(4, groups->KeyCount());
+
+    // Kept up to date by append and write.
+    AppendRow(t, {"a", "aardvark", 7, 7});
+    t->Go(1);
+    t->Field("GROUP")->AssignStr("a");
+    ASSERT_EQ(0, t->Write(1));
+    EXPECT_EQ((Keys{{"A       AARDVARK", 7}, {"A       ALPHA", 4}, {"A       BETA", 2},
+                    {"A       BETA", 6}, {"A       ZETA", 1}, {"B       ZETA", 3}, {"C", 5}}),
+              Walk(names));
+    EXPECT_EQ((Keys{{"B", 3}, {"a", 1}, {"c", 5}}), Walk(groups));
+
+    // Lower-bound seek.
+    EXPECT_EQ(0, names->Seek("A       B", 9));
+    EXPECT_EQ(2, names->RecNo());
+    EXPECT_EQ(DB_EOF, names->Seek("D", 1));
+    ASSERT_EQ(0, t->Flush());
+    WriteExpectation(t, "TAGS");
+    ctx.CloseAll();
+    CopyFileA(path.c_str(), (XcheckDir() + "\\TAGS.DBF").c_str(), FALSE);
+    CopyFileA(cdx.c_str(), (XcheckDir() + "\\TAGS.CDX").c_str(), FALSE);
+
+    // Reopened: the tag list comes from the file, the keys from the table; pack rebuilds.
+    t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    ASSERT_NE(nullptr, t->OpenIndex(cdx.c_str())) << ctx.Error();
+    ASSERT_EQ(2, t->Index()->TagCount());
+    EXPECT_STREQ("NAMES", t->Index()->TagAt(0)->Name());
+    EXPECT_STREQ("UPPER(GROUP)+UPPER(NAME)", t->Index()->TagAt(0)->Expression());
+    EXPECT_EQ(DB_UNIQUE_CONTINUE, t->Tag("GROUPS")->Unique());
+    ASSERT_EQ(0, t->Pack());
+    EXPECT_EQ((Keys{{"A       AARDVARK", 6}, {"A       ALPHA", 3}, {"A       BETA", 5},
+                    {"A       ZETA", 1}, {"B       ZETA", 2}, {"C", 4}}),
+              Walk(t->Tag("NAMES")));
+    ASSERT_EQ(0, t->Flush());
+    WriteExpectation(t, "TAGSPACKED");
+    ctx.CloseAll();
+    CopyFileA(path.c_str(), (XcheckDir() + "\\TAGSPACKED.DBF").c_str(), FALSE);
+    CopyFileA(cdx.c_str(), (XcheckDir() + "\\TAGSPACKED.CDX").c_str(), FALSE);
+}
+
+TEST(DbEngine, ManyKeysSpanInteriorNodes)
+{
+    // Enough keys for several leaves and two interior levels, with long shared prefixes and
+    // blank tails, so that the compact leaves and the interior nodes are both exercised.
+    const std::string dir = TestDir("big");
+    const std::string path = dir + "\\BIG.DBF";
+    const std::string cdx = dir + "\\BIG.CDX";
+    DeleteFileA(cdx.c_str());
+    const DbFieldInfo fields[] = {{"GROUP", 'C', 32, 0}, {"NAME", 'C', 32, 0}, {"N", 'N', 6, 0}};
+    const DbTagInfo tags[] = {{"BYNAME", "UPPER(GROUP)+UPPER(NAME)", nullptr, 0, 0},
+                              {"GROUPS", "GROUP", nullptr, DB_UNIQUE_CONTINUE, 0}};
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), fields, 3);
+    ASSERT_NE(nullptr, t);
+    for (int i = 0; i < 3000; ++i) {
+        char g[40], n[40];
+        snprintf(g, sizeof g, "Group %d", (i * 7) % 13);
+        snprintf(n, sizeof n, "m%05d%s", (i * 7919) % 3000, i % 3 ? "" : " tail");
+        t->AppendStart();
+        t->Field("GROUP")->AssignStr(g);
+        t->Field("NAME")->AssignStr(n);
+        t->Field("N")->AssignInt(i);
+        ASSERT_EQ(0, t->Append());
+    }
+    ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), tags, 2));
+    // A seek gives the same position as walking from the top.
+    CLS_DbTag* tag = t->Tag("BYNAME");
+    const auto all = Walk(tag);
+    ASSERT_EQ(3000u, all.size());
+    for (size_t i = 0; i < all.size(); i += 97) {
+        std::string key = all[i].first;
+        ASSERT_EQ(0, tag->Seek(key.c_str(), key.size()));
+        EXPECT_EQ(all[i].second, tag->RecNo());
+    }
+    WriteExpectation(t, "BIG");
+    ctx.CloseAll();
+    CopyFileA(path.c_str(), (XcheckDir() + "\\BIG.DBF").c_str(), FALSE);
+    CopyFileA(cdx.c_str(), (XcheckDir() + "\\BIG.CDX").c_str(), FALSE);
+}
+
+namespace {
+
+// A good small table's bytes, to be broken one way at a time.
+std::string GoodTable()
+{
+    std::string h(32, '\0');
+    h[0] = 0x03;
+    h[4] = 2;
+    h[8] = char(32 + 64 + 1);
+    h[10] = 1 + 4 + 3;
+    std::string f1(32, '\0'), f2(32, '\0');
+    memcpy(&f1[0], "A", 1);
+    f1[11] = 'C';
+    f1[16] = 4;
+    memcpy(&f2[0], "B", 1);
+    f2[11] = 'N';
+    f2[16] = 3;
+    return h + f1 + f2 + "\r" + " abcd  1" + "*efgh  2" + "\x1a";
+}
+
+std::string Vfp(std::string b)
+{
+    // The Visual FoxPro kind: field places stored, 263-byte backlink after the terminator.
+    b[0] = 0x30;
+    b[8] = char((32 + 64 + 1 + 263) & 0xFF);
+    b[9] = char((32 + 64 + 1 + 263) >> 8);
+    b[32 + 12] = 1;
+    b[64 + 12] = 5;
+    return b.substr(0, 97) + std::string(263, '\0') + b.substr(97);
+}
+
+}  // namespace
+
+TEST(DbEngine, DamagedTablesAreRefusedBeforeUse)
+{
+    const std::string dir = TestDir("damaged");
+    struct Fixture {
+        const char* name;
+        std::string bytes;
+        int error;
+    };
+    std::string shortHeader = GoodTable().substr(0, 20);
+    std::string headerLength = GoodTable();
+    headerLength[8] = char(32 + 64 + 1 + 1);
+    std::string recordLength = GoodTable();
+    recordLength[10] = 9;
+    std::string countBeyond = GoodTable();
+    countBeyond[4] = 3;
+    std::string hugeCount = GoodTable();
+    hugeCount[7] = char(0x7F);
+    std::string outside = Vfp(GoodTable());
+    outside[64 + 12] = 7;  // second field said to start past its place
+    std::string noTerminator = GoodTable();
+    noTerminator[96] = 'X';
+    std::string badWidth = GoodTable();
+    badWidth[64 + 16] = 0;
+    std::string badType = GoodTable();
+    badType[64 + 11] = 'Z';
+    // 300 fields: the count is beyond what the format holds.
+    std::string many(32, '\0');
+    many[0] = 0x03;
+    const uint32_t hl = 32 + 32 * 300 + 1;
+    many[8] = char(hl & 0xFF);
+    many[9] = char(hl >> 8);
+    many[10] = char((1 + 300) & 0xFF);
+    many[11] = char((1 + 300) >> 8);
+    for (int i = 0; i < 300; ++i) {
+        std::string f(32, '\0');
+        snprintf(&f[0], 11, "F%d", i);
+        f[11] = 'C';
+        f[16] = 1;
+        many += f;
+    }
+    many += "\r\x1a";
+    const Fixture fixtures[] = {
+        {"EMPTY", "", DB_ERR_SHORT_FILE},
+        {"SHORTHDR", shortHeader, DB_ERR_SHORT_FILE},
+        {"HDRLEN", headerLength, DB_ERR_HEADER_LENGTH},
+        {"RECLEN", recordLength, DB_ERR_RECORD_LENGTH},
+        {"COUNT", countBeyond, DB_ERR_COUNT},
+        {"HUGECNT", hugeCount, DB_ERR_COUNT},
+        {"OUTSIDE", outside, DB_ERR_FIELD_BOUNDS},
+        {"NOTERM", noTerminator, DB_ERR_TERMINATOR},
+        {"WIDTH0", badWidth, DB_ERR_FIELD_LIMIT},
+        {"TYPEZ", badType, DB_ERR_FIELD_LIMIT},
+        {"F300", many, DB_ERR_FIELD_LIMIT},
+        {"VERSION", std::string("\x07") + GoodTable().substr(1), DB_ERR_VERSION},
+        {"GOOD", GoodTable(), 0},
+        {"GOODVFP", Vfp(GoodTable()), 0},
+    };
+    for (const Fixture& f : fixtures) {
+        const std::string path = dir + "\\" + f.name + ".DBF";
+        WriteBytes(path, f.bytes);
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(path.c_str());
+        EXPECT_EQ(f.error, ctx.Error()) << f.name;
+        EXPECT_EQ(f.error == 0, t != nullptr) << f.name;
+        if (t) {
+            ASSERT_EQ(2, t->RecordCount());
+            t->Go(2);
+            EXPECT_EQ(1, t->Deleted());
+            EXPECT_STREQ("efgh", t->Field("A")->Str());
+            EXPECT_EQ(2, t->Field("B")->Int());
+        }
+    }
+}
+
+TEST(DbEngine, GarbageIndexIsReportedAndCanBeRebuilt)
+{
+    const std::string dir = TestDir("garbage");
+    const std::string path = dir + "\\G.DBF";
+    const std::string cdx = dir + "\\G.CDX";
+    WriteBytes(path, GoodTable());
+    const std::string garbage[] = {"", std::string(1536, '\x55'), std::string(700, '\0'),
+                                   std::string(4096, '\xFF')};
+    for (const std::string& g : garbage) {
+        WriteBytes(cdx, g);
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(path.c_str());
+        ASSERT_NE(nullptr, t);
+        EXPECT_EQ(nullptr, t->OpenIndex(cdx.c_str()));
+        EXPECT_EQ(DB_ERR_INDEX, ctx.Error());
+        const DbTagInfo tag = {"A", "UPPER(A)", nullptr, 0, 0};
+        ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), &tag, 1));
+        EXPECT_EQ((std::vector<std::pair<std::string, int32_t>>{{"ABCD", 1}, {"EFGH", 2}}),
+                  Walk(t->Tag("A")));
+    }
+    // A stale index (written before records were added elsewhere) is rebuilt on open.
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(path.c_str());
+        t->AppendStart();
+        t->Field("A")->AssignStr("aaaa");
+        ASSERT_EQ(0, t->Append());
+        ASSERT_EQ(0, t->Flush());
+    }
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t->OpenIndex(cdx.c_str()));
+    EXPECT_EQ((std::vector<std::pair<std::string, int32_t>>{{"AAAA", 3}, {"ABCD", 1}, {"EFGH", 2}}),
+              Walk(t->Tag("A")));
+}
+
+TEST(DbEngine, JournalFinishesAnInterruptedRewrite)
+{
+    const std::string dir = TestDir("journal");
+    const std::string path = dir + "\\J.DBF";
+    // A rewrite whose journal was flushed but whose table write never happened.
+    const uint32_t header = 97, record = 8;
+    auto journal = [&](const std::string& rec, bool torn) {
+        std::string j(12, '\0');
+        const uint32_t magic = 0x314A5653, offset = header + record, len = record;
+        memcpy(&j[0], &magic, 4);
+        memcpy(&j[4], &offset, 4);
+        memcpy(&j[8], &len, 4);
+        j += rec;
+        uint32_t h = 2166136261u;
+        for (char c : j) {
+            h ^= uint8_t(c);
+            h *= 16777619u;
+        }
+        j.append(reinterpret_cast<const char*>(&h), 4);
+        if (torn)
+            j.resize(j.size() - 3);
+        return j;
+    };
+    struct Case {
+        bool torn;
+        const char* expected;
+    };
+    for (const Case c : {Case{false, "wxyz"}, Case{true, "efgh"}}) {
+        WriteBytes(path, GoodTable());
+        WriteBytes(path + ".jnl", journal(" wxyz 99", c.torn));
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(path.c_str());
+        ASSERT_NE(nullptr, t);
+        t->Go(2);
+        EXPECT_STREQ(c.expected, t->Field("A")->Str());
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".jnl").c_str()));
+    }
+}
+
+namespace {
+
+std::string ProgramFolder()
+{
+    char path[MAX_PATH];
+    const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string s(path, n);
+    return s.substr(0, s.rfind('\\'));
+}
+
+HANDLE Start(const std::string& args)
+{
+    std::string cmd = "\"" + ProgramFolder() + "\\DbStress.exe\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return nullptr;
+    CloseHandle(pi.hThread);
+    return pi.hProcess;
+}
+
+const DbFieldInfo kStressFields[] = {
+    {"ID", 'N', 8, 0}, {"GEN", 'N', 8, 0}, {"TXT", 'C', 30, 0}};
+
+}  // namespace
+
+TEST(DbEngine, TwoStationsAppendingLoseNothing)
+{
+    const std::string path = TestDir("shared") + "\\S.DBF";
+    {
+        CLS_DbContext ctx;
+        ASSERT_NE(nullptr, ctx.CreateTable(path.c_str(), kStressFields, 3));
+    }
+    const int n = 150;
+    HANDLE a = Start("append \"" + path + "\" 1 " + std::to_string(n));
+    HANDLE b = Start("append \"" + path + "\" 2 " + std::to_string(n));
+    ASSERT_TRUE(a && b);
+    HANDLE both[2] = {a, b};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, both, TRUE, 120000));
+    for (HANDLE h : both) {
+        DWORD code = 99;
+        GetExitCodeProcess(h, &code);
+        EXPECT_EQ(0u, code);
+        CloseHandle(h);
+    }
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    ASSERT_EQ(2 * n, t->RecordCount());
+    std::set<int32_t> ids;
+    for (int32_t r = 1; r <= t->RecordCount(); ++r) {
+        t->Go(r);
+        const int32_t id = t->Field("ID")->Int();
+        char text[40];
+        snprintf(text, sizeof text, "S%ld-%ld", long(id / 100000), long(id % 100000));
+        EXPECT_EQ(text, Trim(t->Field("TXT")->Str()));
+        EXPECT_TRUE(ids.insert(id).second) << id;
+    }
+    EXPECT_EQ(size_t(2 * n), ids.size());
+}
+
+TEST(DbEngine, StoppedWriterLeavesAConsistentTable)
+{
+    const std::string dir = TestDir("crash");
+    const std::string path = dir + "\\C.DBF";
+    const std::string cdx = dir + "\\C.CDX";
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kStressFields, 3);
+        ASSERT_NE(nullptr, t);
+        const DbTagInfo tag = {"TXT", "TXT", nullptr, 0, 0};
+        ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), &tag, 1));
+    }
+    srand(12345);
+    for (int round = 0; round < 12; ++round) {
+        HANDLE p = Start("churn \"" + path + "\" " + std::to_string(round + 1));
+        ASSERT_NE(nullptr, p);
+        Sleep(DWORD(60 + rand() % 250));
+        TerminateProcess(p, 9);
+        WaitForSingleObject(p, 10000);
+        DWORD code = 0;
+        GetExitCodeProcess(p, &code);
+        CloseHandle(p);
+        ASSERT_EQ(9u, code) << "the writer stopped by itself in round " << round;
+
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(path.c_str());
+        ASSERT_NE(nullptr, t) << "round " << round << " error " << ctx.Error();
+        ASSERT_NE(nullptr, t->OpenIndex(cdx.c_str())) << ctx.Error();
+        for (int32_t r = 1; r <= t->RecordCount(); ++r) {
+            ASSERT_EQ(0, t->Go(r));
+            char text[40];
+            snprintf(text, sizeof text, "id=%ld gen=%ld", long(t->Field("ID")->Int()),
+                     long(t->Field("GEN")->Int()));
+            ASSERT_EQ(text, Trim(t->Field("TXT")->Str())) << "round " << round << " record " << r;
+        }
+        EXPECT_EQ(t->RecordCount(), t->Tag("TXT")->KeyCount());
+        if (round == 11) {
+            WriteExpectation(t, "CRASHED");
+            ctx.CloseAll();
+            CopyFileA(path.c_str(), (XcheckDir() + "\\CRASHED.DBF").c_str(), FALSE);
+            CopyFileA(cdx.c_str(), (XcheckDir() + "\\CRASHED.CDX").c_str(), FALSE);
+        }
+    }
+}
+
+// Tables that python3-dbf wrote (dbf_make.py, run before this program) open and read here.
+TEST(DbEngine, ReadsTablesOfOtherWriters)
+{
+    const std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\dbf_foreign";
+    std::ifstream list(dir + "\\expected.txt");
+    ASSERT_TRUE(list.good()) << "dbf_make.py did not run";
+    // Lines: table name, then "record deleted field=value..." lines, then "end".
+    std::string line;
+    int tables = 0;
+    while (std::getline(list, line)) {
+        if (line.empty())
+            continue;
+        const std::string path = dir + "\\" + line;
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(path.c_str());
+        ASSERT_NE(nullptr, t) << line << " error " << ctx.Error();
+        ++tables;
+        int records = 0;
+        while (std::getline(list, line) && line != "end") {
+            ++records;
+            size_t p = line.find(' ');
+            const int32_t rec = std::stoi(line.substr(0, p));
+            ASSERT_EQ(0, t->Go(rec));
+            EXPECT_EQ(line[p + 1] == '1', t->Deleted() != 0) << path << " " << rec;
+            size_t at = p + 3;
+            while (at < line.size()) {
+                const size_t tab = line.find('\t', at);
+                const std::string item = line.substr(at, tab == std::string::npos ? std::string::npos : tab - at);
+                const size_t eq = item.find('=');
+                CLS_DbField* f = t->Field(item.substr(0, eq).c_str());
+                ASSERT_NE(nullptr, f) << item;
+                EXPECT_EQ(item.substr(eq + 1), Trim(f->Str())) << path << " " << rec;
+                if (tab == std::string::npos)
+                    break;
+                at = tab + 1;
+            }
+        }
+        EXPECT_EQ(t->RecordCount(), records) << path;
+    }
+    EXPECT_GE(tables, 2);
+}

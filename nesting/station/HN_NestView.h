@@ -1,0 +1,106 @@
+// The nest of one nesting window: the nested pieces in cutting order with their outlines in
+// window coordinates, the material laid on the table, the mapping between nest units and window
+// pixels (the CLS_Kuk base plus the view origin), the two position marks, the drag state, the
+// host's save and load callbacks and the vacuum zones of the table.
+#pragma once
+#include "common/CLS_Kuk.h"
+#include "HN_NestHeader.h"
+#include "HN_NestKus.h"
+#include "common/Points.h"
+#include <cstdint>
+
+class DRV_Material;
+class VacuumTable;
+class MirrCalib;
+struct HN_NestSession;
+
+// A nest point moved through the projector calibration (direction 0 forward, 1 back); nothing
+// happens without a calibration object. 1 when the point was mapped.
+int HN_CalibMap(const MirrCalib* calib, float* x, float* y, int direction);
+
+class HN_NestView : public CLS_Kuk {
+public:
+    static const uint32_t InitialCapacity = 50;
+
+    // Throws TEState::TEMemory (after freeing what it made) when the arrays cannot be had.
+    explicit HN_NestView(uint32_t sessionKey);
+    ~HN_NestView();
+    HN_NestView(const HN_NestView&) = delete;
+    HN_NestView& operator=(const HN_NestView&) = delete;
+
+    // Deletes every nested piece and its window buffers; the arrays keep their capacity.
+    void FreeKus();
+    // FreeKus, then the arrays back to 50 entries.
+    void Reset();
+    // Resizes the three per-piece arrays together (new entries zeroed); 0 and nothing changed
+    // when the heap refuses or n is below the count.
+    int Resize(uint32_t n);
+    // The first nested piece with the given piece's style, name, size and width; null when none.
+    HN_NestKus* FindKus(const HN_NestKus& piece) const;
+
+    // Nest units to window pixels through the view origin and the CLS_Kuk mapping, and back.
+    long WorldToDevX(float x) const { return ToDeviceXF(x + originX); }
+    long WorldToDevY(float y) const { return ToDeviceYF(y + originY); }
+    long WorldToDevXi(int32_t x) const { return ToDeviceX(long(x) + long(originX)); }
+    long WorldToDevYi(int32_t y) const { return ToDeviceY(long(y) + long(originY)); }
+    int32_t DevToWorldX(int32_t x) const { return int32_t(float(ToWorldX(x)) - originX); }
+    int32_t DevToWorldY(int32_t y) const { return int32_t(float(ToWorldY(y)) - originY); }
+    // A mouse message's position (signed 16-bit words).
+    void DevToWorldF(tagFPOINT* out, LPARAM position) const;
+    void WorldToDev(tagLPOINT* out, const tagAPOINT& p) const;
+    void WorldToDevShort(POINTS* out, const tagAPOINT& p) const;
+    void WorldToDevRect(RECT* out, const FRECT& r) const;
+    void MoveToWorld(float x, float y) { MoveToF(x + originX, y + originY); }
+    void LineToWorld(float x, float y) { LineToF(x + originX, y + originY); }
+
+    // Hit tests: box corners go through the calibration first when one is given.
+    int HitBox(const MirrCalib* calib, int32_t px, int32_t py, int32_t left, int32_t top, int32_t right,
+               int32_t bottom) const;
+    int HitBoxEx(const MirrCalib* calib, int32_t rl, int32_t rt, int32_t rr, int32_t rb, int32_t left,
+                 int32_t top, int32_t right, int32_t bottom) const;
+    int IsKusInRect(const MirrCalib* calib, int32_t x1, int32_t y1, int32_t x2, int32_t y2, float left,
+                    float top, float right, float bottom) const;
+    // The smallest distance from the window point to piece i's window points; 32767 without.
+    int16_t DistanceToKus(int32_t px, int32_t py, int32_t i) const;
+    static int32_t Distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+    HN_NestKus** autoPieces = nullptr;
+    int32_t autoCount = 0;
+    tagAPOINT autoOrigin;
+    FRECT autoBox;
+    uint32_t sessionKey;
+    float originX = 0.0f;
+    float originY = 0.0f;
+    DRV_Material* material = nullptr;   // owned
+    HN_NestKus** pieces = nullptr;      // owned, the index is the cutting sequence
+    int32_t** screenPoints = nullptr;   // per piece: x, y pairs in window coordinates
+    ATR** screenAtrs = nullptr;         // per piece: attributes of the inner-line points
+    int32_t dragStartX = 0;
+    int32_t dragStartY = 0;
+    int32_t dragEndX = 0;
+    int32_t dragEndY = 0;
+    tagAPOINT mouseWorld;
+    tagAPOINT cross1Pos;
+    tagAPOINT cross2Pos;
+    float cross1Angle = 0.0f;
+    float cross2Angle = 0.0f;
+    float cross1Scale = 1.0f;
+    float cross2Scale = 1.0f;
+    int32_t crossKind = 0;
+    int32_t count = 0;
+    uint32_t capacity = 0;
+    int32_t clickStep = 0;
+    int32_t dragAngle = 0;
+    int32_t windowOffsetX = 0;
+    FRECT workArea;
+    HN_SaveInfNestFn saveNestFn = nullptr;
+    HN_LoadInfNestFn loadNestFn = nullptr;
+    VacuumTable* vacuum = nullptr;
+
+private:
+    void FreeArrays();
+};
+
+// Pixels per nest unit of the session's view; y negative (it grows upwards).
+float GetViewScaleX(const HN_NestSession& session);
+float GetViewScaleY(const HN_NestSession& session);

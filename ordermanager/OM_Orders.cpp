@@ -1,0 +1,6 @@
+// The two orders of the run.
+#include "OM_App.h"
+
+void CreateOrders() {}
+
+void ReleaseOrders() {}

@@ -1,0 +1,17 @@
+// Resource ids of the order manager.
+#pragma once
+
+#define IDI_SARVELMAN 101
+#define IDI_SARVELMAN_SMALL 9334
+#define IDA_ORDMAN 135
+#define IDC_HALLO_TEXT 8881
+
+// Strings.
+#define IDS_OK_TEXT 21
+#define IDS_CANCEL_TEXT 22
+#define IDS_LANGSEL_CAPTION 23
+#define IDS_GOOD_MORNING 11370
+#define IDS_GOOD_AFTERNOON 11371
+#define IDS_GOOD_EVENING 11372
+#define IDS_MULTIPLE_INSTANCES 12074
+#define IDS_NO_OTHER_WINDOW 12075

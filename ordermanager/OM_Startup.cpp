@@ -1,0 +1,383 @@
+// Start-up, single instance and shutdown of the order manager.
+#include "OM_App.h"
+#include "OM_CommandLine.h"
+#include "OM_Login.h"
+#include "OM_Resource.h"
+#include "common/CLS_Language.h"
+#include "common/ScopedWin.h"
+#include "common/WinProc.h"
+#include "runtime/Log.h"
+#include "runtime/LogSettings.h"
+#include "runtime/YRDLLMain.h"
+#include <commctrl.h>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+std::string OwnString(HINSTANCE instance, UINT id)
+{
+    char text[512] = "";
+    LoadStringA(instance, id, text, sizeof text);
+    return text;
+}
+
+void ProblemBox(HINSTANCE instance, UINT id)
+{
+    MessageBoxA(nullptr, OwnString(instance, id).c_str(), "Sarvel\\Manager", MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
+}
+
+INT_PTR CALLBACK SplashProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, GWL_EXSTYLE, GetWindowLongPtrA(dialog, GWL_EXSTYLE) | WS_EX_TOPMOST);
+        SetWindowPos(dialog, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - 567) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - 339) / 2, 567, 339, SWP_NOREDRAW);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            DestroyWindow(dialog);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK HalloProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        RECT r;
+        GetWindowRect(dialog, &r);
+        SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
+                     (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        SetDlgItemTextA(dialog, IDC_HALLO_TEXT, reinterpret_cast<const char*>(lParam));
+        SetTimer(dialog, 9999, 2000, nullptr);
+        return TRUE;
+    }
+    case WM_TIMER:
+        if (wParam == 9999) {
+            KillTimer(dialog, 9999);
+            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+        }
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            KillTimer(dialog, 9999);
+            EndDialog(dialog, LOWORD(wParam));
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+std::string LangText(uint16_t id)
+{
+    const char* s = LangLoadString(id);
+    return s ? s : "";
+}
+
+void ShowGreeting(HINSTANCE instance, HWND owner, const char* name)
+{
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    const uint16_t id = now.wHour > 16 ? IDS_GOOD_EVENING : now.wHour > 11 ? IDS_GOOD_AFTERNOON : IDS_GOOD_MORNING;
+    char text[256];
+    snprintf(text, sizeof text, "%s  %s.", LangText(id).c_str(), name);
+    DialogBoxParamA(instance, "HalloDialog", owner, sv::GuardedDlgProc<HalloProcedure>, reinterpret_cast<LPARAM>(text));
+}
+
+const char* RightsName()
+{
+    OM_App& app = App();
+    return HasSupervisorRights(app.pswFile.get(), *app.current) ? "SuperUser" : "Operator";
+}
+
+const char* OperatorName()
+{
+    const OM_Operator* op = App().current.get();
+    return op && op->name.c_str() ? op->name.c_str() : "";
+}
+
+struct FindMarked {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindMarkedWindow(HWND window, LPARAM lParam)
+{
+    auto* f = reinterpret_cast<FindMarked*>(lParam);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (GetWindowLongPtrA(window, GWLP_USERDATA) == kInstanceMarker && strcmp(cls, kMainClassName) == 0) {
+        f->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Sends the long name of a file argument to window, with sender as the sending window.
+void SendFileName(HWND window, HWND sender, const char* argument)
+{
+    if (!argument || !FileExists(argument))
+        return;
+    char longName[260] = "";
+    GetLongFileName(argument, longName, sizeof longName);
+    if (!longName[0] || !FileExists(longName))
+        return;
+    COPYDATASTRUCT data{0, DWORD(strlen(longName) + 1), longName};
+    SendMessageA(window, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data));
+}
+
+void HandOver(HINSTANCE instance, const CLS_CommandLine& args)
+{
+    FindMarked f;
+    EnumWindows(FindMarkedWindow, reinterpret_cast<LPARAM>(&f));
+    if (!f.found) {
+        ProblemBox(instance, IDS_NO_OTHER_WINDOW);
+        return;
+    }
+    SetForegroundWindow(f.found);
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof placement;
+    if (GetWindowPlacement(f.found, &placement) && placement.showCmd == SW_SHOWMINIMIZED)
+        ShowWindow(f.found, SW_RESTORE);
+    // The receiver checks that the sender runs this same program: a window of our own says so.
+    HWND sender = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    SendFileName(f.found, sender, args.Get(0));
+    if (sender)
+        DestroyWindow(sender);
+}
+
+void OpenLog()
+{
+    const std::string path = ProgramFolder() + "SV_Man.Log";
+    log_InitOptionsLog(om::kRoot, om::kProduct, "", 1);
+    log_SetFlagLog(-1, path.c_str());
+    switch (log_LoadFlagLog()) {
+    case 1:
+        log_init("SarvMan", nullptr, 0, 1, 0, 4);
+        break;
+    case 2:
+        log_init(nullptr, log_LoadPathLog(), 0, 1, 0, 4);
+        break;
+    case 3:
+        log_init(nullptr, nullptr, 1, 1, 0, 4);
+        break;
+    default:
+        log_init(nullptr, nullptr, 0, 1, 0, 4);
+        break;
+    }
+}
+
+void LoginAtStart(HWND window)
+{
+    OM_App& app = App();
+    if (app.system->start) {
+        const INT_PTR result = ShowLoginDialog(window);
+        if (result == -1 || result == 0)
+            PostMessageA(window, WM_CLOSE, 0, 0);
+        lstrcpynA(app.system->operatorName, OperatorName(), sizeof app.system->operatorName);
+    } else {
+        app.current->name = CLS_String(app.system->operatorName);
+    }
+    char account[256] = "";
+    DWORD size = sizeof account;
+    if (!GetUserNameA(account, &size))
+        account[0] = '\0';
+    HistoryPrintf(app.history.get(), "Open session->Operator: %s is %s\r\n", OperatorName(), RightsName());
+    log_debug("Sarvel->session of %s (Windows account %s)", OperatorName(), account);
+    const UINT state = HasSupervisorRights(app.pswFile.get(), *app.current) ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(app.menu, 40037, MF_BYCOMMAND | state);
+    EnableMenuItem(app.menu, 40038, MF_BYCOMMAND | state);
+    UpdateCommandStates();
+    ShowGreeting(app.instance, window, OperatorName());
+    if (app.current->password.length() && app.pswFile->IsInstallAccount(app.current->password, nullptr, nullptr)) {
+        ShowSecurityDialog(window, 0);
+        CLS_ListNames passwords(0), initials(0), names(0);
+        app.pswFile->ReadSuperUsers(passwords, initials, names);
+        if (passwords.GetCount() > 0) {
+            app.current->password = *passwords.Get(0);
+            app.current->initials = *initials.Get(0);
+            app.current->name = *names.Get(0);
+            HistoryPrintf(app.history.get(), "ReOpen session->Operator: %s is %s\r\n", OperatorName(), RightsName());
+        }
+        ShowSecurityDialog(window, 1);
+    }
+}
+
+void ReleaseAll()
+{
+    OM_App& app = App();
+    app.history.reset();
+    app.system.reset();
+    app.dirs.reset();
+    app.placement.reset();
+    app.pswFile.reset();
+    if (app.current) {
+        SecureZeroMemory(&app.current->password[0], app.current->password.length());
+        app.current.reset();
+    }
+    ReleaseOrders();
+    app.programPath.reset();
+    if (app.smallFont)
+        DeleteObject(app.smallFont);
+    if (app.largeFont)
+        DeleteObject(app.largeFont);
+    app.smallFont = app.largeFont = nullptr;
+    app.recentFiles.reset();
+    if (app.menu && IsMenu(app.menu))
+        DestroyMenu(app.menu);
+    app.menu = nullptr;
+}
+
+int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
+{
+    OM_App& app = App();
+    // 2-5: one instance; the mutexes stay until the process ends.
+    HANDLE run = CreateMutexA(nullptr, TRUE, "Sv_run");
+    if (!run)
+        return 0;
+    const bool second = WaitForSingleObject(run, 0) == WAIT_TIMEOUT;
+    HANDLE wnd = CreateMutexA(nullptr, FALSE, "Sv_wnd");
+    if (!wnd)
+        return 0;
+    if (second) {
+        HandOver(instance, args);
+        return 0;
+    }
+    if (WaitForSingleObject(wnd, 0) == WAIT_TIMEOUT) {
+        ProblemBox(instance, IDS_MULTIPLE_INSTANCES);
+        return 0;
+    }
+    // 6-10
+    INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    app.instance = instance;
+    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashProcedure>, 0);
+    if (!splash)
+        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashProcedure>, 0);
+    if (splash)
+        ShowWindow(splash, SW_SHOW), UpdateWindow(splash);
+    const DWORD splashTick = GetTickCount();
+    RegisterMainWindowClass(instance);
+    RegisterPaneClasses(instance);
+    // 11-14: logs
+    OpenLog();
+    const std::string folder = ProgramFolder();
+    app.history.reset(new (std::nothrow) CLS_AccessHistory((folder + "SV_HistAccess.Log").c_str(), 100));
+    if (!app.history) {
+        log_debug("Sarvel->Memory Error in fc History");
+        return -5;
+    }
+    log_debug("Sarvel->Start After Detect another running version");
+    // 15-18: options
+    app.programPath.reset(new CLS_FileName());
+    char self[800] = "";
+    if (GetModuleFileNameA(nullptr, self, sizeof self))
+        *app.programPath = CLS_FileName(self);
+    app.system.reset(new CLOPTION_SYSTEM());
+    app.system->Load();
+    app.system->LoadColumnWidths();
+    app.system->LoadColumnNames();
+    app.dirs.reset(new CLOPTION_DIR());
+    app.dirs->Load();
+    app.placement.reset(new OPT_WindowPos(om::kRoot, om::kProduct));
+    // 19: operators
+    app.pswFile.reset(new CLS_PswFile(CLS_String((folder + "Sarvel.PSW").c_str())));
+    if (!app.pswFile->CheckSignature()) {
+        log_debug("Sarvel->Crash After Security");
+        app.pswFile.reset();
+        app.history.reset();
+        app.system.reset();
+        app.dirs.reset();
+        app.placement.reset();
+        app.programPath.reset();
+        if (splash)
+            DestroyWindow(splash);
+        return -6;
+    }
+    // 20-24
+    app.current.reset(new OM_Operator());
+    CreateOrders();
+    g_Language.Init("SVM", app.system->language, 1033);
+    YRDLLSetLanguage(g_Language.GetLanguage());
+    app.menu = LangLoadMenu("MENU_ORDMAN");
+    app.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_ORDMAN));
+    // 25-28: main window
+    app.mainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, kMainClassName, "",
+                                     WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                     instance, nullptr);
+    if (!app.mainWindow)
+        throw std::runtime_error("main window");
+    SetWindowLongPtrA(app.mainWindow, GWLP_USERDATA, kInstanceMarker);
+    ReloadMainMenu();
+    if (splash) {
+        while (GetTickCount() > splashTick && GetTickCount() - splashTick < 3000)
+            Sleep(20);
+        DestroyWindow(splash);
+        SetFocus(app.mainWindow);
+    }
+    if (!app.placement->Restore("Window position", app.mainWindow))
+        ShowWindow(app.mainWindow, SW_SHOWMAXIMIZED);
+    if (IsIconic(app.mainWindow))
+        ShowWindow(app.mainWindow, SW_SHOWNORMAL);
+    UpdateWindow(app.mainWindow);
+    // 29-32
+    LoginAtStart(app.mainWindow);
+    app.recentFiles.reset(new OPT_RegLastFiles(GetSubMenu(app.menu, 0), app.mainWindow, om::kRoot, om::kProduct, 18954, 8));
+    if (const char* first = args.Get(0)) {
+        if (FileExists(first)) {
+            GetLongFileName(first, app.commandLineFile, sizeof app.commandLineFile);
+            SendFileName(app.mainWindow, app.mainWindow, app.commandLineFile);
+        }
+    }
+    PostMessageA(app.mainWindow, WM_COMMAND, 40032, 0);
+    // 33
+    MSG msg{};
+    int result;
+    while ((result = GetMessageA(&msg, nullptr, 0, 0)) != 0 && result != -1) {
+        if (app.mainWindow && app.accelerators && IsWindow(app.mainWindow) &&
+            TranslateAcceleratorA(app.mainWindow, app.accelerators, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return int(msg.wParam);
+}
+
+}  // namespace
+
+int RunOrderManager(HINSTANCE instance, const char* commandLine)
+{
+    CLS_CommandLine args(commandLine);
+    int code = 0;
+    bool ran = false;
+    bool thrown = false;
+    try {
+        code = StartAndRun(instance, args);
+        ran = App().current != nullptr;
+    } catch (...) {
+        log_debug("Sarvel->Stop running version(undefined throws)");
+        code = 0;
+        ran = thrown = true;
+    }
+    if (!ran)
+        return code;
+    try {
+        if (!thrown)
+            HistoryPrintf(App().history.get(), "Close session->Operator: %s \r\n", OperatorName());
+        ReleaseAll();
+    } catch (...) {
+        sv::ReportCurrentException("shutdown");
+    }
+    log_debug("Sarvel->Stop running version");
+    log_close();
+    return code;
+}

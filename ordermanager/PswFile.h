@@ -1,0 +1,133 @@
+// The operator password file "Sarvel.PSW": a header and scrambled records of five lists
+// (super users, operators, a reserved list, costing users, the install account), shared by
+// every station that has it open. Passwords this program writes are salted slow hashes
+// ("$pbkdf2-sha256$<iterations>$<base64>"); older records holding the password itself are
+// still read, and re-hashed after a log-in with them.
+#pragma once
+#include "common/CLS_File.h"
+#include "common/CLS_ListNames.h"
+#include "common/CLS_String.h"
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace psw {
+constexpr uint8_t kSuperUsers = 15;
+constexpr uint8_t kOperators = 14;
+constexpr uint8_t kReserved = 13;
+constexpr uint8_t kCosting = 12;
+constexpr uint8_t kInstall = 0;
+constexpr size_t kMaxRecordText = 512;
+constexpr size_t kMaxPassword = 18;
+constexpr size_t kMaxInitials = 50;
+constexpr size_t kMaxName = 50;
+constexpr int kIterations = 200000;
+// The format's scramble constant, used unless the installation names another.
+constexpr uint8_t kDefaultScramble = 0xA7;
+extern const char* const kSignature;  // "Velmont Security File"
+
+// The installation's settings of the file (HKEY_LOCAL_MACHINE\SOFTWARE\Ombrel\Sarvel\Manager\System).
+uint8_t ScrambleConstant();
+// The file's salt; one is made (and stored) when the installation has none. Empty when neither.
+std::string Salt(bool create);
+// The stored hash text of a password: "$pbkdf2-sha256$<iterations>$<base64 of 32 bytes>".
+std::string HashPassword(const char* password, int iterations = kIterations);
+bool IsHashText(const char* field);
+
+void ScrambleSecurityFile(uint8_t* bytes, size_t count, uint8_t constant);
+void UnscrambleSecurityFile(uint8_t* bytes, size_t count, uint8_t constant);
+
+// One record as it lies in the file (scrambled header and text) and as it reads.
+struct Record {
+    uint16_t flags = 0;
+    std::vector<uint8_t> raw;  // the header and text bytes as stored
+    std::string password, initials, name;
+};
+
+// Constant-time equality of two texts.
+bool SameText(const std::string& a, const std::string& b);
+}  // namespace psw
+
+class CLS_PswFile : public CLS_File {
+public:
+    explicit CLS_PswFile(const CLS_String& path);
+    ~CLS_PswFile();
+
+    int CheckSignature();
+    int CanWrite() const { return readOnly_ ? 0 : 1; }
+
+    int ReadList(CLS_ListNames& passwords, CLS_ListNames& initials, CLS_ListNames& names, uint8_t bit);
+    int ReadSuperUsers(CLS_ListNames& p, CLS_ListNames& i, CLS_ListNames& n) { return ReadList(p, i, n, psw::kSuperUsers); }
+    int ReadOperators(CLS_ListNames& p, CLS_ListNames& i, CLS_ListNames& n) { return ReadList(p, i, n, psw::kOperators); }
+    int ReadReservedUsers(CLS_ListNames& p, CLS_ListNames& i, CLS_ListNames& n) { return ReadList(p, i, n, psw::kReserved); }
+    int ReadCostingUsers(CLS_ListNames& p, CLS_ListNames& i, CLS_ListNames& n) { return ReadList(p, i, n, psw::kCosting); }
+
+    // Appends one record unless the list's passwords hold it. The password given is stored as
+    // it is: callers pass the hash text.
+    int AddRecord(CLS_ListNames& passwords, const CLS_String& password, const CLS_String& initials,
+                  const CLS_String& name, uint8_t bit);
+    int AddSuperUser(const CLS_String& p, const CLS_String& i, const CLS_String& n) { return AddToList(p, i, n, psw::kSuperUsers); }
+    int AddOperator(const CLS_String& p, const CLS_String& i, const CLS_String& n) { return AddToList(p, i, n, psw::kOperators); }
+    int AddReservedUser(const CLS_String& p, const CLS_String& i, const CLS_String& n) { return AddToList(p, i, n, psw::kReserved); }
+    int AddCostingUser(const CLS_String& p, const CLS_String& i, const CLS_String& n) { return AddToList(p, i, n, psw::kCosting); }
+
+    int Clear();
+    // Rewrites the file: the install account, then the four lists as they are now.
+    int SetInstallAccount(const CLS_String& password, const CLS_String& initials, const CLS_String& name);
+
+    // Look-ups by the stored password field (the hash text of the current operator).
+    int IsSuperUser(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kSuperUsers, password, initials, name); }
+    int IsOperator(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kOperators, password, initials, name); }
+    int IsReservedUser(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kReserved, password, initials, name); }
+    int IsCostingUser(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kCosting, password, initials, name); }
+    int IsInstallAccount(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kInstall, password, initials, name); }
+
+    // The log-in look-up of a typed password in one list: a hashed record matches its hash,
+    // an older record the text itself. Index of the record in the file (the later of equal
+    // ones), or -1; the stored field comes out in *stored.
+    int FindTyped(uint8_t bit, const char* typed, const std::string& typedHash, std::string* initials,
+                  std::string* name, std::string* stored);
+    // Writes record `index` again with the hash in place of an older password field.
+    int Rehash(int index, const std::string& hash);
+
+    // All records in file order; false on a damaged file (the records before the damage stay).
+    bool ReadAll(std::vector<psw::Record>* records);
+    // The whole file anew in one locked write, from the lists as they are in the file at that
+    // moment: the install account, super users, operators, reserved and costing users, each
+    // list in file order and its records byte for byte, except that the list of bit
+    // `replaceBit` (when replacement is given) becomes replacement. The install account is the
+    // one given, or else the file's own, which stays only while there is no super user: no
+    // rewrite leaves the file without a way in.
+    int Rewrite(const psw::Record* install, int replaceBit = -1, const std::vector<psw::Record>* replacement = nullptr);
+    static psw::Record MakeRecord(uint8_t bit, const std::string& password, const std::string& initials,
+                                  const std::string& name);
+
+    uint16_t GetCount() const { return count_; }
+
+private:
+    int AddToList(const CLS_String& p, const CLS_String& i, const CLS_String& n, uint8_t bit);
+    int Find(uint8_t bit, const CLS_String& password, CLS_String* initials, CLS_String* name);
+    bool ReadAllUnlocked(std::vector<psw::Record>* records);
+    int WriteWhole(const std::vector<psw::Record>& records);
+    bool LockWhole(bool exclusive);
+    void UnlockWhole();
+    int CreateNew();
+
+    uint8_t scratch_ = 0;
+    std::string signature_;
+    float version_ = 1.0f;
+    uint16_t count_ = 0;
+    uint8_t readOnly_ = 0;
+    uint8_t constant_ = psw::kDefaultScramble;
+};
+
+// The operator of this run. The password is kept only as its stored form (hash text).
+struct OM_Operator {
+    CLS_String password;
+    CLS_String initials;
+    CLS_String name;
+};
+
+// 1 when "start" is 0 and "stx" is not, both as the installation set them.
+int EveryoneIsSuperUser();
+int HasSupervisorRights(CLS_PswFile* file, const OM_Operator& current);

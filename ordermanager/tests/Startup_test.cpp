@@ -1,0 +1,186 @@
+// The program itself, started as real processes from a scratch folder of its own.
+#include "ordermanager/OM_App.h"
+#include "ordermanager/OM_CommandLine.h"
+#include "OmTestSupport.h"
+#include "ordermanager/PswFile.h"
+#include "common/tests/support/SvTestSupport.h"
+#include <gtest/gtest.h>
+#include <regex>
+#include <string>
+
+namespace {
+
+using omtest::ProgramCopy;
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        omtest::SetInstallation("IN", "install-secret", 0, 0);
+        // The debug log goes to SV_Man.Log beside the program.
+        OPT_RegOptions(om::kRoot, om::kProduct, "").WriteInt("Syslog", 2, om::kUser);
+    }
+    omtest::RegistrySandbox sandbox;
+};
+
+int CountOf(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+TEST_F(Startup, ForeignPasswordFileStopsBeforeTheWindow)
+{
+    ProgramCopy program;
+    const std::string psw = program.Folder() + "\\Sarvel.PSW";
+    const std::string foreign = std::string("\0Another Security File\0\0\0\0\0\0\0", 30);
+    ASSERT_TRUE(omtest::WriteFile(psw, foreign));
+    HANDLE p = program.Start();
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(DWORD(-6), ProgramCopy::WaitExit(p));
+    EXPECT_EQ(foreign, omtest::ReadFile(psw)) << "a foreign file is never written";
+    EXPECT_TRUE(program.HistoryLines().empty());
+    EXPECT_NE(std::string::npos, program.DebugLog().find("Sarvel->Crash After Security"));
+
+    // A file that was made once and is missing again is not made anew.
+    DeleteFileA(psw.c_str());
+    OPT_RegOptions(om::kRoot, om::kProduct, "System").WriteInt("psw created", 1, om::kMachine);
+    p = program.Start();
+    EXPECT_EQ(DWORD(-6), ProgramCopy::WaitExit(p));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(psw.c_str()));
+}
+
+TEST_F(Startup, RunWritesSessionLinesAndMakesThePasswordFile)
+{
+    ProgramCopy program;
+    HANDLE p = program.Start();
+    ASSERT_NE(nullptr, p);
+    Sleep(1200);
+    svtest::SaveScreenshot("om_splash");
+    HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    for (int i = 0; i < 100 && !FindWindowA("#32770", "Sarvel"); ++i)
+        Sleep(30);
+    Sleep(400);
+    svtest::SaveScreenshot("om_greeting");
+    ASSERT_TRUE(program.WaitGreetingGone(main));
+    EXPECT_NE(std::string::npos, svtest::WindowText(main).find("(64-bit)"));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(p));
+
+    const std::vector<std::string> lines = program.HistoryLines();
+    ASSERT_EQ(2u, lines.size());
+    const std::regex stamp(R"(^\[\d\d-\d\d \d\d:\d\d\])");
+    EXPECT_TRUE(std::regex_search(lines[0], stamp)) << lines[0];
+    EXPECT_EQ("Open session->Operator: Ombrel is Operator\r\n", lines[0].substr(13));
+    EXPECT_EQ("Close session->Operator: Ombrel \r\n", lines[1].substr(13));
+
+    const std::string psw = omtest::ReadFile(program.Folder() + "\\Sarvel.PSW");
+    ASSERT_GT(psw.size(), 33u);
+    EXPECT_EQ(std::string("\0Velmont Security File\0", 23), psw.substr(0, 23));
+    EXPECT_EQ(1, uint8_t(psw[27]) | uint8_t(psw[28]) << 8) << "one record, the install account";
+    EXPECT_EQ(1, OPT_RegOptions(om::kRoot, om::kProduct, "System").GetInt("psw created", 0, om::kMachine));
+    const std::string log = program.DebugLog();
+    EXPECT_NE(std::string::npos, log.find("Sarvel->Start After Detect another running version"));
+    EXPECT_NE(std::string::npos, log.find("Sarvel->Stop running version"));
+    EXPECT_EQ(std::string::npos, log.find("install-secret"));
+}
+
+TEST_F(Startup, SecondStartHandsOverTheLongNameAndForgedMessagesAreRefused)
+{
+    ProgramCopy program;
+    HANDLE first = program.Start();
+    ASSERT_NE(nullptr, first);
+    HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    ASSERT_TRUE(program.WaitGreetingGone(main));
+
+    const std::string dir = svtest::TempDir();
+    const std::string longName = dir + "\\A Long Order Name.ord";
+    ASSERT_TRUE(omtest::WriteFile(longName, "order"));
+    char shortPath[MAX_PATH] = "";
+    ASSERT_GT(GetShortPathNameA(longName.c_str(), shortPath, sizeof shortPath), 0u);
+    const std::string shortFile = std::string(shortPath).substr(std::string(shortPath).find_last_of('\\') + 1);
+    ASSERT_NE("A Long Order Name.ord", shortFile);
+    HANDLE second = program.Start("\"" + dir + "\\" + shortFile + "\" ignored.ord");
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(second));
+    HANDLE bare = program.Start();
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(bare));
+    for (int i = 0; i < 40 && program.DebugLog().find("accepted") == std::string::npos; ++i)
+        Sleep(50);
+
+    // Forged hand-overs from a process that is not the program.
+    HWND own = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    auto send = [&](ULONG_PTR type, const std::string& bytes, HWND sender) {
+        COPYDATASTRUCT data{type, DWORD(bytes.size()), const_cast<char*>(bytes.data())};
+        return SendMessageA(main, WM_COPYDATA, reinterpret_cast<WPARAM>(sender), reinterpret_cast<LPARAM>(&data));
+    };
+    const std::string good = longName + '\0';
+    struct Case {
+        const char* what;
+        ULONG_PTR type;
+        std::string bytes;
+    } cases[] = {
+        {"other data type", 1, good},
+        {"no NUL", 0, longName},
+        {"inner NUL", 0, longName + '\0' + "x" + '\0'},
+        {"5000 bytes", 0, std::string(4999, 'a') + '\0'},
+        {"a folder", 0, dir + '\0'},
+        {"a device", 0, std::string("\\\\.\\COM1") + '\0'},
+        {"a missing file", 0, dir + "\\missing.ord" + '\0'},
+        {"a sender of another program", 0, good},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(0, send(c.type, c.bytes, own)) << c.what;
+    DestroyWindow(own);
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(first));
+
+    const std::string log = program.DebugLog();
+    char longFound[260] = "";
+    GetLongFileName((dir + "\\" + shortFile).c_str(), longFound, sizeof longFound);
+    EXPECT_EQ(longName, longFound);
+    EXPECT_EQ(1, CountOf(log, "accepted: " + longName)) << log;
+    EXPECT_EQ(1, CountOf(log, "accepted")) << "the bare start hands nothing over, the forged ones are refused";
+    EXPECT_EQ(int(sizeof cases / sizeof cases[0]), CountOf(log, "copy data refused")) << log;
+}
+
+TEST(CopyData, OnlyAnExistingPlainFileFromThisProgramIsTaken)
+{
+    HWND target = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    HWND sender = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    const std::string dir = svtest::TempDir();
+    const std::string file = dir + "\\order.ord";
+    ASSERT_TRUE(omtest::WriteFile(file, "x"));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        LRESULT result;
+    } cases[] = {
+        {"a file", file + '\0', 1},
+        {"a folder", dir + '\0', 0},
+        {"a device", std::string("\\\\.\\COM1") + '\0', 0},
+        {"NUL", std::string("NUL") + '\0', 0},
+        {"a missing file", dir + "\\missing.ord" + '\0', 0},
+        {"an empty name", std::string(1, '\0'), 0},
+    };
+    for (const Case& c : cases) {
+        App().fileToOpen[0] = '\0';
+        COPYDATASTRUCT data{0, DWORD(c.bytes.size()), const_cast<char*>(c.bytes.data())};
+        EXPECT_EQ(c.result, MainWnd_OnCopyData(target, sender, &data)) << c.what;
+        EXPECT_EQ(c.result ? file : std::string(), App().fileToOpen) << c.what;
+    }
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, target, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << "the open command follows";
+    EXPECT_EQ(WPARAM(kCmdOpenOrder), msg.wParam);
+    EnableWindow(target, FALSE);
+    COPYDATASTRUCT data{0, DWORD(file.size() + 1), const_cast<char*>(file.c_str())};
+    EXPECT_EQ(0, MainWnd_OnCopyData(target, sender, &data)) << "nothing while a dialog holds the window";
+    EXPECT_EQ(0, MainWnd_OnCopyData(target, nullptr, &data));
+    DestroyWindow(target);
+    DestroyWindow(sender);
+}
+
+}  // namespace

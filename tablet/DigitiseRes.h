@@ -1,0 +1,36 @@
+// Resource ids of the tablet module.
+#pragma once
+
+#define IDM_DIGITISE 300
+#define IDD_PIECE_DEFINITION 600
+#define IDC_PD_STYLE 610
+#define IDC_PD_SIZE 612
+#define IDC_PD_WIDTH 614
+#define IDC_PD_NAME 616
+
+#define IDS_STYLE_MISSING 1001
+#define IDS_NAME_MISSING 1002
+#define IDS_SIZE_MISSING 1003
+#define IDS_WIDTH_MISSING 1004
+#define IDS_DIGITISE_WARNING 1010
+
+// Commands of the window's menu and toolbar.
+#define CMD_EXIT 1201
+#define CMD_SAVE_PLTCUT 1202
+#define CMD_NEW_LINE_MENU 1204
+#define CMD_HELP 1205
+#define CMD_ABOUT 1206
+#define CMD_CLOSE_LINE_MENU 1208
+#define CMD_UNDO 1209
+#define CMD_TRACE_MENU 1210
+#define CMD_CLEAR_MENU 1214
+#define CMD_APPEND_PLTCUT 1215
+#define CMD_SHOW_POINTS 1216
+#define CMD_AXIS_MENU 1217
+#define CMD_PROPERTIES 1218
+#define CMD_SAVE_DGT 1219
+#define CMD_SAVE_LEATHER 1220
+#define CMD_SAVE_AND_EXIT 1221
+#define CMD_LINE_NUMBER_MENU 1222
+#define IDC_TOOLBAR 500
+#define IDC_STATUSBAR 20000
