@@ -36,5 +36,9 @@ private:
     void SaveWindow(HWND window) const;
 };
 
+// The three-page sheet "Material Database options", opening on its second page; each page's
+// Apply stores its own values. The sheet's result, -1 on error.
+HIDEBOOK_API INT_PTR ShowOptions(HWND owner, CLOPTION_SYSTEM* options);
+
 // "Velmont\MaterialDatabase\Favourite Dirs" of the current user.
 HIDEBOOK_API OPT_RegListString MakeFavouriteDirs();

@@ -2,11 +2,14 @@
 #include "materialdb/MaterialDb.h"
 #include "materialdb/MaterialOptions.h"
 #include "materialdb/SVBaseParams.h"
+#include "materialdb/tests/DbXcheck.h"
 #include "common/SvHeap.h"
 
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
+#include <prsht.h>
 #include <windows.h>
 
 #include <cstring>
@@ -115,6 +118,43 @@ TEST(MaterialDb, NewAndCopiedMaterialsAreNumberedAfterTheLastPhysicalRecord)
     EXPECT_FLOAT_EQ(12.25f, rec.Block().PRICE);
     EXPECT_EQ(nullptr, db.ReadRecord(5));
     EXPECT_EQ(nullptr, db.ReadRecord(-1));
+}
+
+// Tables the data layer wrote, with a deleted material and a reordered class list, for the
+// outside readers.
+TEST(MaterialDb, WrittenTablesAreLeftForOutsideReaders)
+{
+    Tables t("readers");
+    {
+        int rc = 0;
+        CLS_MaterialDb db(nullptr, &t.block, &rc);
+        ASSERT_EQ(1, rc);
+        for (const char* c : {"Leather", "Lining", "Sole"})
+            ASSERT_EQ(1, db.AddClass(c));
+        db.LoadClassNames();
+        db.ClassNames().Delete(0);
+        db.ClassNames().AddText("Leather");
+        ASSERT_EQ(1, db.ReorderClasses());
+        PIECE_INFO p = Info("Leather", "Cow", "Nappa");
+        strcpy(p.COLOR, "black");
+        strcpy(p.NOTE, "St. Gallen");
+        ASSERT_EQ(1, db.WriteMaterial(p, 0, 2));
+        ASSERT_EQ(1, db.WriteMaterial(Info("Lining", "", "Pig"), 0, 2));
+        ASSERT_EQ(1, db.WriteMaterial(Info("Sole", "Rubber", "Crepe"), 0, 2));
+        db.MaterialTable()->Go(2);
+        db.MaterialTable()->Delete();
+    }
+    CLS_DbContext ctx;
+    CLS_DbTable* m = ctx.OpenTable(t.materials.c_str());
+    ASSERT_NE(nullptr, m);
+    ASSERT_NE(nullptr, m->OpenIndex((t.dir + "\\MATERIAL.CDX").c_str()));
+    ASSERT_EQ(8, m->Index()->TagCount());
+    LeaveForReaders(ctx, m, "MATERIAL");
+    CLS_DbTable* c = ctx.OpenTable(t.classes.c_str());
+    ASSERT_NE(nullptr, c);
+    c->Go(3);
+    EXPECT_STREQ("Leather", Trim(c->Field("GROUPNAME")->Str()).c_str());
+    LeaveForReaders(ctx, c, "DILCE");
 }
 
 TEST(MaterialDb, RowsOfAClassAndTypeInTheTagOfTheSortMode)
@@ -425,5 +465,56 @@ TEST(MaterialOptions, DefaultsAndOddStoredValues)
     EXPECT_STREQ("Velmont", fav.GetRoot());
     EXPECT_STREQ("Favourite Dirs", fav.GetSection());
     fav.RemoveAll();
+    root.DeleteKey("Ombrel", "Sarvel\\Database", "", 1);
+}
+
+TEST(MaterialOptions, SheetOpensOnItsSecondPageAndEachApplyStoresItsOwnValues)
+{
+    OPT_RegOptions root("Ombrel", "Sarvel\\Database", "");
+    root.DeleteKey("Ombrel", "Sarvel\\Database", "", 1);
+    CLOPTION_SYSTEM o;
+    o.Load();
+    strcpy(o.materialDirectory, "C:\\Materials\\");
+    bool secondFirst = false, dirShown = false;
+    int unitAfterMisc = -1, namesAfterMisc = -1;
+    std::string nameAfterColumns;
+    int unitAfterColumns = -1;
+    svtest::DialogAnswerer answer("Material Database options", [&](HWND sheet) {
+        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        secondFirst = GetDlgItem(page, 5109) != nullptr;
+        svtest::SaveScreenshot("materialdb_options");
+        // Miscellaneous: imperial, then Apply.
+        SendDlgItemMessageA(page, 5109, CB_SETCURSEL, 0, 0);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(5109, CBN_SELCHANGE), LPARAM(GetDlgItem(page, 5109)));
+        SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(0x3021, BN_CLICKED), 0);  // Apply
+        unitAfterMisc = root.GetInt("unit system", -1, 1);
+        namesAfterMisc = root.IsString("material database column name 1", 1);
+        // Directory page: shown only.
+        PropSheet_SetCurSel(sheet, nullptr, 0);
+        char dir[MAX_PATH] = {};
+        GetDlgItemTextA(PropSheet_GetCurrentPageHwnd(sheet), 1160, dir, MAX_PATH);
+        dirShown = std::string(dir) == "C:\\Materials\\";
+        // Column headers: a name, then Apply writes only the names.
+        root.WriteInt("unit system", 1, 1);
+        PropSheet_SetCurSel(sheet, nullptr, 2);
+        page = PropSheet_GetCurrentPageHwnd(sheet);
+        SetDlgItemTextA(page, 8401, "Material");
+        SendMessageA(sheet, WM_COMMAND, MAKEWPARAM(0x3021, BN_CLICKED), 0);
+        char buf[64] = {};
+        root.GetString("material database column name 1", "", buf, sizeof buf, 1);
+        nameAfterColumns = buf;
+        unitAfterColumns = root.GetInt("unit system", -1, 1);
+        svtest::ClickDialogButton(sheet, IDCANCEL);
+    });
+    const INT_PTR rc = ShowOptions(nullptr, &o);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_FALSE(answer.Failed());
+    EXPECT_NE(-1, rc);
+    EXPECT_TRUE(secondFirst);
+    EXPECT_TRUE(dirShown);
+    EXPECT_EQ(0, unitAfterMisc);
+    EXPECT_EQ(0, namesAfterMisc);
+    EXPECT_EQ("Material", nameAfterColumns);
+    EXPECT_EQ(1, unitAfterColumns);
     root.DeleteKey("Ombrel", "Sarvel\\Database", "", 1);
 }
