@@ -1,0 +1,179 @@
+// The geometry members: each call becomes one point list for the driver.
+#include "cutting/DRV_O_DERODA.h"
+
+#include "cutting/driver/DRV_O_Father.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+namespace {
+void StraightOnly(DRV_O_PointList& list)
+{
+    for (int i = 0; i < list.GetCount(); ++i) {
+        ATR a = list.Atr(i);
+        a.SetArc(0);
+        list.SetAtr(a, i);
+    }
+}
+}  // namespace
+
+#define SV_WRITE_LIST(make)                                       \
+    if (!AcceptQuestion())                                        \
+        return 0;                                                 \
+    if (n < 1) {                                                  \
+        m_lastError = 2;                                          \
+        return 0;                                                 \
+    }                                                             \
+    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) make); \
+    if (!list || !list->IsValid()) {                              \
+        m_lastError = 16;                                         \
+        return 0;                                                 \
+    }                                                             \
+    StraightOnly(*list);                                          \
+    int r = m_driver->WritePoints(list.get());                    \
+    list.reset();                                                 \
+    if (r > 0)                                                    \
+        return r;                                                 \
+    SetRetInfo(m_driver->GetError());                             \
+    return 0;
+
+int DRV_O_DERODA::WritePoint(tagLPOINT point, ATR atr, LineType type)
+{
+    const int n = 1;
+    SV_WRITE_LIST(DRV_O_PointList(&point, &atr, n, type))
+}
+
+int DRV_O_DERODA::WritePoint(tagL3POINT point, ATR atr, LineType type)
+{
+    const int n = 1;
+    SV_WRITE_LIST(DRV_O_PointList(&point, &atr, n, type))
+}
+
+int DRV_O_DERODA::WritePoint(tagA3POINT point, LineType type)
+{
+    const int n = 1;
+    SV_WRITE_LIST(DRV_O_PointList(&point, n, type))
+}
+
+int DRV_O_DERODA::WriteLine(tagLPOINT* points, ATR* atrs, int n, LineType type)
+{
+    if (!points || !atrs) {
+        m_lastError = m_driver ? 2 : 1;
+        return 0;
+    }
+    SV_WRITE_LIST(DRV_O_PointList(points, atrs, n, type))
+}
+
+int DRV_O_DERODA::WriteLine(tagL3POINT* points, ATR* atrs, int n, LineType type)
+{
+    if (!points || !atrs) {
+        m_lastError = m_driver ? 2 : 1;
+        return 0;
+    }
+    SV_WRITE_LIST(DRV_O_PointList(points, atrs, n, type))
+}
+
+int DRV_O_DERODA::WriteLine(tagA3POINT* points, int n, LineType type)
+{
+    if (!points) {
+        m_lastError = m_driver ? 2 : 1;
+        return 0;
+    }
+    SV_WRITE_LIST(DRV_O_PointList(points, n, type))
+}
+
+#undef SV_WRITE_LIST
+
+int DRV_O_DERODA::WriteArc(tagLPOINT start, ATR startAtr, tagLPOINT centre, ATR centreAtr, tagLPOINT end, ATR endAtr,
+                           tagLPOINT through, LineType type)
+{
+    return WriteArc(tagL3POINT(start), startAtr, tagL3POINT(centre), centreAtr, tagL3POINT(end), endAtr,
+                    tagL3POINT(through), type);
+}
+
+int DRV_O_DERODA::WriteArc(tagL3POINT start, ATR startAtr, tagL3POINT centre, ATR centreAtr, tagL3POINT end,
+                           ATR endAtr, tagL3POINT through, LineType type)
+{
+    if (!AcceptQuestion())
+        return 0;
+    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) DRV_O_PointList());
+    if (!list) {
+        m_lastError = 16;
+        return 0;
+    }
+    list->SetLineType(type);
+    if (!list->Append(start, startAtr) || !list->Append(centre, centreAtr) || !list->Append(end, endAtr) ||
+        !list->Append(through, endAtr)) {
+        m_lastError = 16;
+        return 0;
+    }
+    int r = m_driver->WriteArc(list.get());
+    list.reset();
+    if (r > 0)
+        return r;
+    SetRetInfo(m_driver->GetError());
+    return 0;
+}
+
+int DRV_O_DERODA::WriteArc(tagA3POINT start, tagA3POINT centre, tagA3POINT end, tagA3POINT through, LineType type)
+{
+    if (!AcceptQuestion())
+        return 0;
+    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) DRV_O_PointList());
+    if (!list) {
+        m_lastError = 16;
+        return 0;
+    }
+    list->SetLineType(type);
+    if (!list->Append(start) || !list->Append(centre) || !list->Append(end) || !list->Append(through)) {
+        m_lastError = 16;
+        return 0;
+    }
+    int r = m_driver->WriteArc(list.get());
+    list.reset();
+    if (r > 0)
+        return r;
+    SetRetInfo(m_driver->GetError());
+    return 0;
+}
+
+int DRV_O_DERODA::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size, int slant,
+                            int pen)
+{
+    if (!AcceptQuestion())
+        return 0;
+    if (!text) {
+        m_lastError = 2;
+        return 0;
+    }
+    int r = m_driver->PutText(text, position, direction, size, slant, pen);
+    if (r >= 1)
+        return r;
+    SetRetInfo(m_driver->GetError());
+    return 0;
+}
+
+int DRV_O_DERODA::WriteText(const char* text, tagL3POINT position, tagL3POINT direction, uint32_t size, int slant,
+                            int pen)
+{
+    tagA3POINT p(static_cast<float>(position.x), static_cast<float>(position.y), static_cast<float>(position.z), ATR());
+    tagA3POINT d(static_cast<float>(direction.x), static_cast<float>(direction.y), static_cast<float>(direction.z),
+                 ATR());
+    return WriteText(text, p, d, size, slant, pen);
+}
+
+int DRV_O_DERODA::WriteText(CLS_OtherText* text, int pen)
+{
+    m_lastError = 0;
+    if (!text) {
+        m_lastError = 2;
+        return 0;
+    }
+    float dx = 0.0f, dy = 0.0f;
+    text->GetBoxDirection(&dx, &dy);
+    tagL3POINT position(static_cast<int32_t>(text->GetPosTxt_X()), static_cast<int32_t>(text->GetPosTxt_Y()), 0);
+    tagL3POINT direction(static_cast<int32_t>(dx), static_cast<int32_t>(dy), 0);
+    return WriteText(text->GetText(), position, direction, static_cast<uint32_t>(text->GetSize()), text->GetMode(),
+                     pen);
+}

@@ -1,0 +1,350 @@
+// The geometry output core: pens to layers, tool records and device tools; micrometres to
+// device steps; arcs to chords or preview points; preview records; texts.
+#include "DRV_O_Father.h"
+
+#include "cutting/output/DRV_O_Output.h"
+
+#include "common/DRV_VectText.h"
+#include "common/MTH_Units.h"
+
+#include <climits>
+#include <cmath>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+const float FULL_TURN = 6.2831854f;
+// An arc never becomes more points than this, whatever its radius.
+const double MAX_ARC_POINTS = 100000.0;
+
+int32_t Trunc(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483647.0)
+        return INT32_MAX;
+    if (v <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+}  // namespace
+
+int32_t DRV_O_Father::LayerOfLineType(int32_t t)
+{
+    EnsureSettings();
+    const DRV_O_JobRec* job = LoadedJob();
+    if (!job)
+        return -1;
+    if (!m_lineTypeSupport || t == -1)
+        return 33;
+    if (t < 1 || t > 9)
+        return -1;
+    return job->LineTypeLayers[t - 1];
+}
+
+int32_t DRV_O_Father::GetToolRecord(uint32_t pen, DRV_O_ToolRec* out, DRV_O_JobRec* jobCopy)
+{
+    EnsureSettings();
+    int32_t layer = LayerOfCurrentLineType();
+    int32_t result = -1;
+    DRV_O_JobRec* job = layer >= 0 ? GetCurrentJob() : nullptr;
+    if (layer >= 0 && !job)
+        result = -1;
+    else if (layer >= 0 && layer < MAX_LAYER) {
+        if (out)
+            *out = job->Tools[layer];
+        if (jobCopy)
+            *jobCopy = *job;
+        result = layer;
+    } else if (layer >= MAX_LAYER) {
+        if (pen < 1)
+            result = -1;
+        else if (pen <= 32) {
+            if (out)
+                *out = job->Tools[pen - 1];
+            if (jobCopy)
+                *jobCopy = *job;
+            result = GetRealTool(pen, m_currentLineType) - 1;
+        } else {
+            // Pens above 32 are served by the model's default job, installed by the factory.
+            const DRV_O_JobRec* def = GetDefaultJob();
+            std::unique_ptr<DRV_O_JobRec> fresh;
+            if (!def) {
+                fresh.reset(CreateDefaultJob());
+                def = fresh.get();
+            }
+            if (def) {
+                if (out)
+                    *out = def->Tools[0];
+                if (jobCopy)
+                    *jobCopy = *def;
+                result = static_cast<int32_t>(pen) - 1;
+            }
+        }
+    }
+    if (IsPreview()) {
+        WritePreview(PC_PEN, out ? static_cast<float>(out->Color) : 0.0f, static_cast<float>(result + 1));
+        m_lastTool = result;
+    }
+    return result;
+}
+
+int32_t DRV_O_Father::GetRealTool(uint32_t pen, int32_t t)
+{
+    EnsureSettings();
+    int32_t layer = LayerOfLineType(t);
+    if (layer < 0)
+        return 0;
+    if (layer < MAX_LAYER)
+        return layer + 1;
+    const DRV_O_JobRec* job = LoadedJob();
+    if (pen < 1 || !job)
+        return 0;
+    uint32_t k = (pen - 1) % 32;
+    int32_t d = job->Tools[k].DeviceTool - 1;
+    if (d >= 0 && d < MAX_LAYER && job->Tools[d].ToolOff)
+        d = -1;
+    return d + 1;
+}
+
+float DRV_O_Father::GetOffsetPen(uint32_t, int32_t t)
+{
+    EnsureSettings();
+    m_error = 0;
+    const DRV_O_JobRec* job = LoadedJob();
+    if (!job) {
+        m_error = ERR_NOJOB;
+        return -1.0f;
+    }
+    int32_t layer = LayerOfLineType(t);
+    if (layer < 0 || layer >= MAX_LAYER)
+        return 0.0f;
+    return job->Tools[layer].Offset;
+}
+
+int32_t DRV_O_Father::GetDirectOffset(uint32_t, int32_t t)
+{
+    EnsureSettings();
+    m_error = 0;
+    const DRV_O_JobRec* job = LoadedJob();
+    if (!job) {
+        m_error = ERR_NOJOB;
+        return -1;
+    }
+    int32_t layer = LayerOfLineType(t);
+    if (layer < 0 || layer >= MAX_LAYER)
+        return 0;
+    return static_cast<int8_t>(job->Tools[layer].PathOffset);
+}
+
+int32_t DRV_O_Father::SetPenUPDOWN(uint32_t, int32_t t, uint8_t)
+{
+    EnsureSettings();
+    m_error = 0;
+    if (!LoadedJob()) {
+        m_error = ERR_NOJOB;
+        return -1;
+    }
+    return LayerOfLineType(t) == -1 ? 0 : 1;
+}
+
+int32_t DRV_O_Father::GetPageArea(uint32_t axis, int32_t s)
+{
+    EnsureSettings();
+    m_error = 0;
+    DRV_O_JobRec* job = GetCurrentJob();
+    if (!job) {
+        m_error = ERR_NOJOB;
+        return -1;
+    }
+    if (s == -1)
+        s = job->PageSizeType;
+    static const int pairOf[4] = {2, 1, 0, 3};  // Large, Medium, Small, User defined
+    if (axis > 1 || s < 0 || s > 3) {
+        m_error = ERR_AXIS;
+        return -1;
+    }
+    return job->PageSize[pairOf[s] * 2 + static_cast<int>(axis)];
+}
+
+bool DRV_O_Father::IsPenDown(const DRV_O_ToolRec* tool, int32_t flag)
+{
+    return tool && tool->DeviceTool != 0 && !tool->ToolOff && !tool->ToolUp && flag != 0;
+}
+
+int DRV_O_Father::ClipToArea(float* x, float* y)
+{
+    if (GetClipping()) {
+        float w = ToDevice(GetAreaX());
+        float h = ToDevice(GetAreaY());
+        *x = *x < 0.0f ? 0.0f : (*x > w ? w : *x);
+        *y = *y < 0.0f ? 0.0f : (*y > h ? h : *y);
+    }
+    return 1;
+}
+
+DRV_O_PointList* DRV_O_Father::MakeDevicePoints(const DRV_O_PointList* arc, int32_t n)
+{
+    if (!arc || arc->GetCount() < 4)
+        return nullptr;
+    const tagL3POINT& S = arc->Point(0);
+    const tagL3POINT& C = arc->Point(1);
+    const tagL3POINT& E = arc->Point(2);
+    const tagL3POINT& P = arc->Point(3);
+    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) DRV_O_PointList());
+    if (!list)
+        return nullptr;
+    ATR sAtr = arc->Atr(0);
+    sAtr.SetArc(0);
+    ATR eAtr = arc->Atr(2);
+    eAtr.SetArc(0);
+    double dx = static_cast<double>(S.x) - C.x, dy = static_cast<double>(S.y) - C.y;
+    double r = std::hypot(dx, dy);
+    int64_t k = 0;
+    float a0 = 0.0f, step = 0.0f;
+    if (r > 0.0) {
+        a0 = std::atan2(static_cast<float>(S.y - static_cast<double>(C.y)), static_cast<float>(dx));
+        float a1 = std::atan2(static_cast<float>(E.y - static_cast<double>(C.y)),
+                              static_cast<float>(E.x - static_cast<double>(C.x)));
+        if (a1 < a0)
+            a1 += FULL_TURN;
+        tagA3POINT s3(S), c3(C), e3(E), p3(P);
+        int cw = ArcDirect2D(s3, c3, e3, p3);
+        float w = cw ? -(FULL_TURN - (a1 - a0)) : a1 - a0;
+        // Counted in double and capped: a centre kilometres away must not make millions of points.
+        double segments = static_cast<double>(n) * (std::fabs(w) * r / 1000.0);
+        if (segments > MAX_ARC_POINTS)
+            segments = MAX_ARC_POINTS;
+        k = segments > 0.0 ? static_cast<int64_t>(segments) : 0;
+        step = k > 0 ? w / static_cast<float>(k) : 0.0f;
+    }
+    // A degenerate arc (start on the centre) is a line to its end.
+    if (!list->Reserve(static_cast<size_t>(k > 1 ? k + 2 : 3)) || !list->Append(S, sAtr))
+        return nullptr;
+    if (k > 1) {
+        ATR mid;
+        mid.SetPen(static_cast<uint16_t>(arc->Atr(0).GetTypPenAll() % 7), 1);
+        mid.SetSm(1);
+        for (int64_t i = 1; i < k; ++i) {
+            float angle = a0 + static_cast<float>(i) * step;
+            tagL3POINT q(Trunc(C.x + std::cos(angle) * r), Trunc(C.y + std::sin(angle) * r), 0);
+            if (!list->Append(q, mid))
+                return nullptr;
+        }
+    }
+    if (!list->Append(E, eAtr))
+        return nullptr;
+    list->SetLineType(1);
+    return list.release();
+}
+
+DRV_O_PointList* DRV_O_Father::MakePreviewPoints(const DRV_O_PointList* arc, int32_t extra, int32_t)
+{
+    if (!arc || arc->GetCount() < 4)
+        return nullptr;
+    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) DRV_O_PointList());
+    if (!list)
+        return nullptr;
+    const ATR& a = arc->Atr(0);
+    for (int i = 0; i < 3; ++i)
+        if (!list->Append(arc->Point(i), a))
+            return nullptr;
+    tagA3POINT s3(arc->Point(0)), c3(arc->Point(1)), e3(arc->Point(2)), p3(arc->Point(3));
+    ATR d = a;
+    d.SetArc(1);
+    if (!list->Append(tagL3POINT(Trunc(extra * 100.0), ArcDirect2D(s3, c3, e3, p3) == 0 ? 1 : 0, 0), d))
+        return nullptr;
+    list->SetLineType(1);
+    return list.release();
+}
+
+int DRV_O_Father::WritePreview(int32_t code, float a, float b)
+{
+    if (!m_output || !m_output->IsOpen()) {
+        m_error = ERR_NOCHANNEL;
+        return 0;
+    }
+    int r = m_output->SendPreviewRecord(code, a, b);
+    if (r < 1) {
+        m_error = r < 0 ? r : static_cast<int32_t>(DRV_O_Output::E_FAILED);
+        return 0;
+    }
+    return 1;
+}
+
+int DRV_O_Father::PreviewPoint(const tagL3POINT& point, const ATR& atr, float ox, float oy)
+{
+    float x = ToDevice(Trunc(static_cast<float>(point.x) - ox));
+    float y = ToDevice(Trunc(static_cast<float>(point.y) - oy));
+    ClipToArea(&x, &y);
+    if (atr.IsArc()) {
+        ++m_arcCounter;
+        int32_t code = PC_ARC_DOWN;
+        if ((m_arcCounter == 1 || m_arcCounter == 3) && !atr.IsPen())
+            code = PC_ARC_UP;
+        if (m_arcCounter == 4) {
+            code = PC_ARC_DIRECTION;
+            x = static_cast<float>(point.x);
+            y = static_cast<float>(point.y);
+            m_arcCounter = 0;
+        }
+        return WritePreview(code, x, y);
+    }
+    m_arcCounter = 0;
+    return WritePreview(atr.IsPen() ? PC_DRAW : PC_MOVE, x, y);
+}
+
+int DRV_O_Father::PreviewNewPage(DRV_O_DERODA::SizeType s)
+{
+    MTH_Units units(MTH_Units::MM);
+    float w = static_cast<float>(GetPageArea(0, s));
+    float h = static_cast<float>(GetPageArea(1, s));
+    w = units.Convert(MTH_Units::MM_1000, MTH_Units::MM, w) * static_cast<float>(GetMetrics());
+    h = units.Convert(MTH_Units::MM_1000, MTH_Units::MM, h) * static_cast<float>(GetMetrics());
+    WritePreview(PC_NEWPAGE, w, h);
+    return 1;
+}
+
+int32_t DRV_O_Father::PutText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
+                              int32_t slant, int32_t pen)
+{
+    int32_t r = GetFontGenerator() == 0 ? WriteTextLine(text, position, direction, size, slant, pen)
+                                        : WriteText(text, position, direction, size, slant, pen);
+    if (r < 0) {
+        m_error = r;
+        return 0;
+    }
+    return r;
+}
+
+int32_t DRV_O_Father::WriteTextLine(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
+                                    int32_t slant, int32_t pen)
+{
+    m_currentLineType = 4;
+    int32_t r = SelectTool(static_cast<uint16_t>(pen));
+    if (r < -1)
+        return r;
+    if (r == -1)
+        return 1;
+    if (!text)
+        return ERR_CREATE;
+    DRV_VectText font;
+    std::vector<tagAPOINT> strokes;
+    try {
+        strokes.resize(static_cast<size_t>(font.GetTextLength(text)) + 1);
+    } catch (const std::bad_alloc&) {
+        return ERR_CREATE;
+    }
+    int n = font.MakeStrokesF(position.x, position.y, static_cast<short>(direction.x),
+                              static_cast<short>(direction.y), text, size, slant, strokes.data(),
+                              static_cast<uint16_t>(pen & 0xffff));
+    if (n < 1)
+        return 1;
+    DRV_O_PointList list(strokes.data(), n, 4);
+    if (!list.IsValid())
+        return ERR_CREATE;
+    r = WritePoints(&list);
+    m_currentLineType = 4;
+    return r;
+}

@@ -1,0 +1,203 @@
+#include "DRV_O_PointList.h"
+
+#include "common/SvHeap.h"
+
+#include <climits>
+#include <cstring>
+
+// Points and attributes of one list must both fit; a list never holds more than INT_MAX - 2.
+bool DRV_O_PointList::CapacityFits(size_t n)
+{
+    return n >= 1 && n <= static_cast<size_t>(INT_MAX) - 2 && n + 2 <= SIZE_MAX / sizeof(tagL3POINT);
+}
+namespace {
+int32_t Trunc(float v)
+{
+    // Truncation toward zero of an in-range float; out-of-range values saturate.
+    if (!(v == v))
+        return 0;
+    if (v >= 2147483520.0f)
+        return INT32_MAX;
+    if (v <= -2147483520.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
+}  // namespace
+
+DRV_O_PointList::DRV_O_PointList()
+    : m_count(0), m_capacity(0), m_points(nullptr), m_atrs(nullptr), m_lineType(1), m_valid(1)
+{
+}
+
+int DRV_O_PointList::Allocate(size_t capacity)
+{
+    Clear();
+    m_points = SvHeapAllocArray<tagL3POINT>(capacity);
+    if (!m_points)
+        return 0;
+    m_atrs = SvHeapAllocArray<ATR>(capacity);
+    if (!m_atrs) {
+        SvHeapFree(m_points);
+        m_points = nullptr;
+        return 0;
+    }
+    m_capacity = static_cast<int32_t>(capacity);
+    return 1;
+}
+
+tagL3POINT DRV_O_PointList::ToPoint(const tagLPOINT& p)
+{
+    return tagL3POINT(p.x, p.y, 0);
+}
+tagL3POINT DRV_O_PointList::ToPoint(const tagL3POINT& p)
+{
+    return p;
+}
+tagL3POINT DRV_O_PointList::ToPoint(const tagA3POINT& p)
+{
+    return tagL3POINT(Trunc(p.x), Trunc(p.y), Trunc(p.z));
+}
+tagL3POINT DRV_O_PointList::ToPoint(const tagAPOINT& p)
+{
+    return tagL3POINT(Trunc(p.x), Trunc(p.y), 0);
+}
+
+template <class P> void DRV_O_PointList::Fill(const P* points, const ATR* atrs, int n, int32_t lineType)
+{
+    m_lineType = lineType;
+    m_valid = 0;
+    if (!points || n < 1 || !CapacityFits(static_cast<size_t>(n)) || !Allocate(static_cast<size_t>(n) + 2))
+        return;
+    for (int i = 0; i < n; ++i) {
+        m_points[i] = ToPoint(points[i]);
+        m_atrs[i] = atrs ? atrs[i] : OwnAtr(points[i]);
+    }
+    m_count = n;
+    m_valid = 1;
+}
+
+DRV_O_PointList::DRV_O_PointList(const tagLPOINT* points, const ATR* atrs, int n, int32_t lineType)
+    : DRV_O_PointList()
+{
+    if (atrs)
+        Fill(points, atrs, n, lineType);
+    else
+        m_valid = 0;
+}
+
+DRV_O_PointList::DRV_O_PointList(const tagL3POINT* points, const ATR* atrs, int n, int32_t lineType)
+    : DRV_O_PointList()
+{
+    if (atrs)
+        Fill(points, atrs, n, lineType);
+    else
+        m_valid = 0;
+}
+
+DRV_O_PointList::DRV_O_PointList(const tagA3POINT* points, int n, int32_t lineType) : DRV_O_PointList()
+{
+    Fill(points, nullptr, n, lineType);
+}
+
+DRV_O_PointList::DRV_O_PointList(const tagAPOINT* points, int n, int32_t lineType) : DRV_O_PointList()
+{
+    Fill(points, nullptr, n, lineType);
+}
+
+DRV_O_PointList::DRV_O_PointList(const DRV_O_PointList& other) : DRV_O_PointList()
+{
+    m_lineType = other.m_lineType;
+    if (other.m_count < 1)
+        return;
+    m_valid = 0;
+    if (!Allocate(static_cast<size_t>(other.m_count) + 2))
+        return;
+    memcpy(static_cast<void*>(m_points), other.m_points, sizeof(tagL3POINT) * other.m_count);
+    memcpy(static_cast<void*>(m_atrs), other.m_atrs, sizeof(ATR) * other.m_count);
+    m_count = other.m_count;
+    m_valid = 1;
+}
+
+DRV_O_PointList::~DRV_O_PointList()
+{
+    Clear();
+}
+
+void DRV_O_PointList::Clear()
+{
+    SvHeapFree(m_points);
+    SvHeapFree(m_atrs);
+    m_points = nullptr;
+    m_atrs = nullptr;
+    m_count = 0;
+    m_capacity = 0;
+}
+
+int DRV_O_PointList::SetPoint(int32_t x, int32_t y, int32_t z, int i)
+{
+    if (i < 0 || i >= m_count)
+        return 0;
+    m_points[i] = tagL3POINT(x, y, z);
+    return 1;
+}
+
+int DRV_O_PointList::SetAtr(const ATR& atr, int i)
+{
+    if (i < 0 || i >= m_count)
+        return 0;
+    m_atrs[i] = atr;
+    return 1;
+}
+
+int DRV_O_PointList::Grow(size_t capacity)
+{
+    if (!CapacityFits(capacity))
+        return 0;
+    void* p = SvHeapRealloc(m_points, capacity * sizeof(tagL3POINT));
+    if (!p)
+        return 0;
+    m_points = static_cast<tagL3POINT*>(p);
+    void* a = SvHeapRealloc(m_atrs, capacity * sizeof(ATR));
+    if (!a) {
+        // The attribute array could not follow: the list is left empty rather than uneven.
+        SvHeapFree(m_points);
+        SvHeapFree(m_atrs);
+        m_points = nullptr;
+        m_atrs = nullptr;
+        m_capacity = 0;
+        m_count = 0;
+        return 0;
+    }
+    m_atrs = static_cast<ATR*>(a);
+    m_capacity = static_cast<int32_t>(capacity);
+    return 1;
+}
+
+int DRV_O_PointList::Reserve(size_t n)
+{
+    if (n <= static_cast<size_t>(m_capacity))
+        return 1;
+    if (m_count == 0)
+        return CapacityFits(n) ? Allocate(n) : 0;
+    return Grow(n);
+}
+
+int DRV_O_PointList::Append(const tagL3POINT& point, const ATR& atr)
+{
+    if (m_count == 0 && m_capacity == 0) {
+        if (!Allocate(10))
+            return 0;
+    } else if (m_capacity <= m_count + 1) {
+        if (!Grow(static_cast<size_t>(m_capacity) + 10))
+            return 0;
+    }
+    m_points[m_count] = point;
+    m_atrs[m_count] = atr;
+    ++m_count;
+    return 1;
+}
+
+int DRV_O_PointList::Append(const tagA3POINT& point)
+{
+    return Append(ToPoint(point), point.atr);
+}

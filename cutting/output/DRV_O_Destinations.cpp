@@ -1,0 +1,216 @@
+#include "DRV_O_Destinations.h"
+
+#include "common/CLS_Language.h"
+#include "common/ModulePath.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class NullDestination : public DRV_O_Destination
+{
+public:
+    int Open() override { return 1; }
+    int Write(const void*, uint32_t length) override { return length ? static_cast<int>(length) : 1; }
+    int Close() override { return 1; }
+};
+
+class FileDestination : public DRV_O_Destination
+{
+public:
+    explicit FileDestination(const char* name) : m_name(name ? name : ""), m_file(INVALID_HANDLE_VALUE)
+    {
+        // The file dialogs move the current folder: a relative name is the program's folder's.
+        bool absolute = m_name.size() >= 2 && (m_name[1] == ':' || (m_name[0] == '\\' && m_name[1] == '\\'));
+        if (!absolute && !m_name.empty() && m_name[0] != '\\')
+            m_name = GetProgramFolder() + m_name;
+    }
+    ~FileDestination() override { Close(); }
+    int Open() override
+    {
+        m_file = CreateFileA(m_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return m_file == INVALID_HANDLE_VALUE ? static_cast<int>(DRV_O_Output::E_FAILED) : 1;
+    }
+    int Write(const void* data, uint32_t length) override
+    {
+        DWORD put = 0;
+        if (!WriteFile(m_file, data, length, &put, nullptr) || put != length)
+            return put == length ? static_cast<int>(DRV_O_Output::E_FAILED) : static_cast<int>(DRV_O_Output::E_INCOMPLETE);
+        return length ? static_cast<int>(length) : 1;
+    }
+    int Close() override
+    {
+        if (m_file != INVALID_HANDLE_VALUE)
+            CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+        return 1;
+    }
+
+private:
+    std::string m_name;
+    HANDLE m_file;
+};
+
+// Preview records to calls of the Preview library. The pen and the arc step belong to this
+// opening, so a preview stopped inside an arc cannot shift the next run's arcs.
+class PreviewDestination : public DRV_O_Destination
+{
+public:
+    PreviewDestination(const DRV_O_PreviewApi& api, int32_t& handle, const char* company, const char* product,
+                       HWND owner, int flag)
+        : m_api(api), m_handle(handle), m_company(company), m_product(product), m_owner(owner), m_flag(flag)
+    {
+    }
+    int Open() override
+    {
+        if (!m_api.PreviewAlloc)
+            return DRV_O_Output::E_STORE;
+        if (m_handle == -1) {
+            m_handle = m_api.PreviewAlloc(m_company.c_str(), m_product.c_str(), 0.0f, 800.0f, 2000.0f, 0.0f);
+            if (m_handle == -1)
+                return DRV_O_Output::E_FAILED;
+        }
+        if (!m_api.PreviewOpen(m_handle, m_owner, 0, static_cast<uint32_t>(m_flag), 1, 1.0f)) {
+            // The library frees a slot when the operator closes its window: a fresh handle.
+            m_handle = m_api.PreviewAlloc(m_company.c_str(), m_product.c_str(), 0.0f, 800.0f, 2000.0f, 0.0f);
+            if (m_handle == -1 || !m_api.PreviewOpen(m_handle, m_owner, 0, static_cast<uint32_t>(m_flag), 1, 1.0f))
+                return DRV_O_Output::E_FAILED;
+        }
+        if (!m_api.PreviewStartData(m_handle))
+            return DRV_O_Output::E_FAILED;
+        return 1;
+    }
+    int Write(const void*, uint32_t) override { return DRV_O_Output::E_FAILED; }
+    int PreviewRecord(int code, float x, float y) override
+    {
+        bool ok = true;
+        switch (code) {
+        case 0:
+        case 1:
+            ok = m_api.PreviewWritePoint(m_handle, x, y, static_cast<uint8_t>(code), m_pen);
+            m_step = 0;
+            break;
+        case 2:
+            ok = m_api.PreviewWriteNewPage(m_handle);
+            m_step = 0;
+            break;
+        case 3:
+            break;
+        case 4:
+            m_pen = static_cast<int32_t>(y);
+            break;
+        case 5:
+        case 6:
+            if (m_step == 0) {
+                ok = m_api.PreviewWriteArcBeg(m_handle, x, y, code == 6 ? 1 : 0, m_pen);
+                m_step = 1;
+            } else if (m_step == 1) {
+                ok = m_api.PreviewWriteArcCenter(m_handle, x, y);
+                m_step = 2;
+            } else {
+                ok = m_api.PreviewWriteArcEnd(m_handle, x, y);
+                m_step = 0;
+            }
+            break;
+        case 7:
+            ok = m_api.PreviewWriteArcDirect(m_handle, static_cast<int32_t>(y) != 0 ? 1 : 0);
+            m_step = 0;
+            break;
+        default:
+            ok = false;
+        }
+        return ok ? 1 : static_cast<int>(DRV_O_Output::E_FAILED);
+    }
+    int SetPreviewInfo(const char* title, int stepsPerMm, int width, int height) override
+    {
+        if (!m_api.PreviewSetTitle(m_handle, title) ||
+            !m_api.UpdateTable(m_handle, 0.0f, static_cast<float>(height), static_cast<float>(width), 0.0f) ||
+            !m_api.UpdateWriteParams(m_handle, 1, static_cast<float>(stepsPerMm)))
+            return DRV_O_Output::E_FAILED;
+        return 1;
+    }
+    int Close() override
+    {
+        if (!m_api.PreviewEndData(m_handle) || !m_api.PreviewClose(m_handle))
+            return DRV_O_Output::E_FAILED;
+        return 1;
+    }
+
+private:
+    const DRV_O_PreviewApi& m_api;
+    int32_t& m_handle;
+    std::string m_company;
+    std::string m_product;
+    HWND m_owner;
+    int m_flag;
+    int32_t m_pen = 1;
+    int m_step = 0;
+};
+
+template <class F> bool Bind(HMODULE m, const char* name, F& f)
+{
+    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+    return f != nullptr;
+}
+
+HMODULE BindModule(HMODULE m, DRV_O_PreviewApi& a)
+{
+    if (!m)
+        return nullptr;
+    bool ok = Bind(m, "PreviewSetLanguage", a.PreviewSetLanguage) & Bind(m, "PreviewAlloc", a.PreviewAlloc) &
+              Bind(m, "PreviewOpen", a.PreviewOpen) & Bind(m, "PreviewStartData", a.PreviewStartData) &
+              Bind(m, "PreviewSetTitle", a.PreviewSetTitle) & Bind(m, "PreviewWritePoint", a.PreviewWritePoint) &
+              Bind(m, "PreviewEndData", a.PreviewEndData) & Bind(m, "PreviewClose", a.PreviewClose) &
+              Bind(m, "PreviewGetSheet", a.PreviewGetSheet) & Bind(m, "PreviewStoreSheets", a.PreviewStoreSheets) &
+              Bind(m, "PreviewGetColorSheet", a.PreviewGetColorSheet) &
+              Bind(m, "PreviewWriteNewPage", a.PreviewWriteNewPage) &
+              Bind(m, "PreviewWriteArcBeg", a.PreviewWriteArcBeg) &
+              Bind(m, "PreviewWriteArcEnd", a.PreviewWriteArcEnd) &
+              Bind(m, "PreviewWriteArcCenter", a.PreviewWriteArcCenter) &
+              Bind(m, "PreviewWriteArcDirect", a.PreviewWriteArcDirect) &
+              Bind(m, "UpdateWriteParams", a.UpdateWriteParams) & Bind(m, "UpdateTable", a.UpdateTable);
+    if (!ok) {
+        FreeLibrary(m);
+        a = DRV_O_PreviewApi();
+        return nullptr;
+    }
+    return m;
+}
+
+}  // namespace
+
+HMODULE DRV_O_BindPreview(DRV_O_PreviewApi& api)
+{
+    api = DRV_O_PreviewApi();
+    return BindModule(LoadModuleFromProgramFolder("Preview.DLL"), api);
+}
+
+HMODULE DRV_O_BindPreviewFrom(const char* path, DRV_O_PreviewApi& api)
+{
+    api = DRV_O_PreviewApi();
+    return BindModule(LoadLibraryA(path), api);
+}
+
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeNullDestination()
+{
+    return std::unique_ptr<DRV_O_Destination>(new NullDestination);
+}
+
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeFileDestination(const char* fileName)
+{
+    return std::unique_ptr<DRV_O_Destination>(new FileDestination(fileName));
+}
+
+std::unique_ptr<DRV_O_Destination> DRV_O_MakePreviewDestination(const DRV_O_PreviewApi& api, int32_t& handle,
+                                                                const char* company, const char* product,
+                                                                HWND owner, int flag)
+{
+    return std::unique_ptr<DRV_O_Destination>(new PreviewDestination(api, handle, company, product, owner, flag));
+}
+
+void DRV_O_StorePreviewSheets(const DRV_O_PreviewApi& api, int32_t handle)
+{
+    if (api.PreviewStoreSheets && handle != -1)
+        api.PreviewStoreSheets(handle);
+}

@@ -1,0 +1,30 @@
+// The destinations of the output methods.
+#pragma once
+
+#include "DRV_O_Output.h"
+#include "DRV_O_Preview.h"
+
+#include <memory>
+
+struct DRV_O_PortSettings
+{
+    int baudRate;
+    int byteSize;
+    int stopBits;
+    int parity;
+    int protocol;  // 0 XON/XOFF, 1 hardware, 2 none
+    int inBufSize;
+    int outBufSize;
+    uint32_t writeWait;  // milliseconds
+};
+
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeNullDestination();
+// A relative name lies in the program's folder.
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeFileDestination(const char* fileName);
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeSerialDestination(int port, const DRV_O_PortSettings& settings);
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeSpoolerDestination(HWND owner);
+// handle: the channel's preview handle, taken at the first opening and kept.
+std::unique_ptr<DRV_O_Destination> DRV_O_MakePreviewDestination(const DRV_O_PreviewApi& api, int32_t& handle,
+                                                                const char* company, const char* product,
+                                                                HWND owner, int flag);
+void DRV_O_StorePreviewSheets(const DRV_O_PreviewApi& api, int32_t handle);

@@ -1,0 +1,390 @@
+#include "DRV_O_Output.h"
+
+#include "DRV_O_Destinations.h"
+
+#include "cutting/api/DRV_O_VCDNumbers.h"
+
+#include "common/CLS_Language.h"
+#include "common/ModulePath.h"
+#include "common/OPT_RegOptions.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+namespace {
+DRV_O_Output::DestinationFactory g_factory;
+
+std::string OutSection(int vcd)
+{
+    return DRV_O_VcdSection(vcd) + "\\out";
+}
+}  // namespace
+
+void DRV_O_Output::SetDestinationFactory(DestinationFactory factory)
+{
+    g_factory = std::move(factory);
+}
+
+DRV_O_Output::DRV_O_Output(const char* company, const char* product, int vcd, int workMode)
+    : m_workMode(workMode),
+      m_written(0),
+      m_method(M_NULL),
+      m_savedMethod(M_NULL),
+      m_open(0),
+      m_override(0),
+      m_vcd(vcd),
+      m_writeWait(100000),
+      m_failed(0),
+      m_baudRate(9600),
+      m_byteSize(8),
+      m_stopBits(0),
+      m_parity(0),
+      m_binaryMode(1),
+      m_xonChar(17),
+      m_xoffChar(19),
+      m_xonMin(10),
+      m_xoffMax(10),
+      m_protocol(1),
+      m_inBufSize(2048),
+      m_outBufSize(2048),
+      m_product(product ? product : ""),
+      m_company(company ? company : ""),
+      m_previewModule(nullptr),
+      m_preview(),
+      m_previewHandle(-1)
+{
+    snprintf(m_outFile, sizeof(m_outFile), "%s", "PLOTCUT.OUT");
+    m_extLibrary[0] = '\0';
+    m_extDirectory[0] = '\0';
+    m_previewModule = DRV_O_BindPreview(m_preview);
+}
+
+DRV_O_Output::~DRV_O_Output()
+{
+    // A run ended by an error or by Stop is not handed anywhere: the channel just closes.
+    if (m_open)
+        Close(0);
+    m_destination.reset();
+    if (m_previewModule)
+        FreeLibrary(m_previewModule);
+}
+
+int DRV_O_Output::ReadSettings(int vcd)
+{
+    std::unique_ptr<OPT_RegOptions> reg(
+        new (std::nothrow) OPT_RegOptions(m_company.c_str(), m_product.c_str(), OutSection(vcd).c_str()));
+    if (!reg || !reg->IsValid())
+        return E_STORE;
+    m_method = vcd == -1 ? static_cast<int>(M_NULL) : reg->GetInt("method", M_NULL, 1);
+    m_savedMethod = m_method;
+    m_baudRate = static_cast<int>(reg->GetDword("baud rate", 9600, 1));
+    m_byteSize = reg->GetInt("byte size", 8, 1);
+    m_stopBits = reg->GetInt("stop bits", 0, 1);
+    m_parity = reg->GetInt("parity", 0, 1);
+    m_binaryMode = reg->GetInt("binary mode", 1, 1);
+    m_xonChar = reg->GetInt("XON char", 17, 1);
+    m_xoffChar = reg->GetInt("XOFF char", 19, 1);
+    m_xonMin = static_cast<int>(reg->GetDword("XON min", 10, 1) & 0xffff);
+    m_xoffMax = static_cast<int>(reg->GetDword("XOFF max", 10, 1) & 0xffff);
+    m_protocol = reg->GetInt("Protocol type", 1, 1);
+    m_inBufSize = reg->GetInt("InBuf size", 2048, 1);
+    m_outBufSize = reg->GetInt("OutBuf size", 2048, 1);
+    reg->GetString("OutFile", "PLOTCUT.OUT", m_outFile, 260, 1);
+    reg->GetString("pathExtendCutterDriver", "", m_extDirectory, 2000, 1);
+    return 1;
+}
+
+int DRV_O_Output::WriteSettings(int vcd)
+{
+    if (vcd == -1)
+        return E_TEMPLATE;
+    std::unique_ptr<OPT_RegOptions> reg(
+        new (std::nothrow) OPT_RegOptions(m_company.c_str(), m_product.c_str(), OutSection(vcd).c_str()));
+    if (!reg || !reg->IsValid())
+        return E_STORE;
+    int ok = reg->WriteInt("method", m_override ? m_savedMethod : m_method, 1);
+    ok &= reg->WriteDword("baud rate", static_cast<DWORD>(m_baudRate), 1);
+    ok &= reg->WriteInt("byte size", m_byteSize, 1);
+    ok &= reg->WriteInt("stop bits", m_stopBits, 1);
+    ok &= reg->WriteInt("parity", m_parity, 1);
+    ok &= reg->WriteInt("binary mode", m_binaryMode, 1);
+    ok &= reg->WriteInt("XON char", m_xonChar, 1);
+    ok &= reg->WriteInt("XOFF char", m_xoffChar, 1);
+    ok &= reg->WriteDword("XON min", static_cast<DWORD>(m_xonMin), 1);
+    ok &= reg->WriteDword("XOFF max", static_cast<DWORD>(m_xoffMax), 1);
+    ok &= reg->WriteInt("Protocol type", m_protocol, 1);
+    ok &= reg->WriteInt("InBuf size", m_inBufSize, 1);
+    ok &= reg->WriteInt("OutBuf size", m_outBufSize, 1);
+    ok &= reg->WriteString("OutFile", m_outFile, 1);
+    ok &= reg->WriteString("pathExtendCutterDriver", m_extDirectory, 1);
+    if (!ok)
+        return E_STORE;
+    DRV_O_StorePreviewSheets(m_preview, m_previewHandle);
+    return 1;
+}
+
+int DRV_O_Output::Setup(HWND, int vcd, int usesLibrary, const char* libraryName)
+{
+    if (m_open)
+        return E_OPEN;
+    ReadSettings(vcd);
+    m_vcd = vcd;
+    return SetExternalLibrary(usesLibrary, libraryName);
+}
+
+int DRV_O_Output::SetExternalLibrary(int uses, const char* name)
+{
+    m_extLibrary[0] = '\0';
+    if (uses && name && strlen(name) < sizeof(m_extLibrary))
+        snprintf(m_extLibrary, sizeof(m_extLibrary), "%s", name);
+    return 1;
+}
+
+const char* DRV_O_Output::MethodText(int method)
+{
+    uint16_t id;
+    const char* fallback;
+    static const char* const ports[8] = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8"};
+    if (method >= M_COM1 && method <= M_COM8) {
+        id = static_cast<uint16_t>(1273 + method - 1);
+        fallback = ports[method - 1];
+    } else if (method >= M_EXT1 && method <= M_EXT8) {
+        id = static_cast<uint16_t>(1273 + method - M_EXT1);
+        fallback = ports[method - M_EXT1];
+    } else if (method == M_FILE) {
+        id = 1270;
+        fallback = "File";
+    } else if (method == M_PRINTER) {
+        id = 1269;
+        fallback = "Printer Driver";
+    } else if (method == M_PREVIEW) {
+        id = 1271;
+        fallback = "Preview";
+    } else if (method == M_NULL) {
+        id = 1272;
+        fallback = "NULL";
+    } else {
+        id = 1282;
+        fallback = "Undefined driver (or internal problem)";
+    }
+    static char text[256];
+    const char* s = LangLoadString(id);
+    snprintf(text, sizeof(text), "%s", s ? s : fallback);
+    return text;
+}
+
+const char* DRV_O_Output::GetMethodText()
+{
+    int method = M_NULL;
+    if (m_vcd != -1) {
+        OPT_RegOptions reg(m_company.c_str(), m_product.c_str(), OutSection(m_vcd).c_str());
+        method = reg.GetInt("method", M_NULL, 1);
+    }
+    return MethodText(method);
+}
+
+int DRV_O_Output::CopySettings(const DRV_O_Output& o)
+{
+    if (m_open)
+        Close(0);
+    m_method = o.m_method;
+    m_savedMethod = o.m_savedMethod;
+    m_vcd = o.m_vcd;
+    m_override = o.m_override;
+    m_writeWait = o.m_writeWait;
+    m_baudRate = o.m_baudRate;
+    m_byteSize = o.m_byteSize;
+    m_stopBits = o.m_stopBits;
+    m_parity = o.m_parity;
+    m_binaryMode = o.m_binaryMode;
+    m_xonChar = o.m_xonChar;
+    m_xoffChar = o.m_xoffChar;
+    m_xonMin = o.m_xonMin;
+    m_xoffMax = o.m_xoffMax;
+    m_protocol = o.m_protocol;
+    m_inBufSize = o.m_inBufSize;
+    m_outBufSize = o.m_outBufSize;
+    memcpy(m_outFile, o.m_outFile, sizeof(m_outFile));
+    memcpy(m_extLibrary, o.m_extLibrary, sizeof(m_extLibrary));
+    memcpy(m_extDirectory, o.m_extDirectory, sizeof(m_extDirectory));
+    m_company = o.m_company;
+    m_product = o.m_product;
+    m_workMode = o.m_workMode;
+    m_open = 0;
+    m_written = 0;
+    m_failed = 0;
+    return 1;
+}
+
+void DRV_O_Output::SetTimeOut(int seconds)
+{
+    m_writeWait = seconds < 0 ? 0u : static_cast<uint32_t>(seconds) * 1000u;
+}
+
+std::unique_ptr<DRV_O_Destination> DRV_O_Output::MakeDestination(int method, HWND owner, int previewFlag)
+{
+    if (g_factory) {
+        std::unique_ptr<DRV_O_Destination> d = g_factory(method);
+        if (d)
+            return d;
+    }
+    DRV_O_PortSettings port{m_baudRate, m_byteSize, m_stopBits, m_parity, m_protocol,
+                            m_inBufSize, m_outBufSize, m_writeWait};
+    switch (method) {
+    case M_NULL:
+        return DRV_O_MakeNullDestination();
+    case M_FILE:
+        return DRV_O_MakeFileDestination(m_outFile);
+    case M_PRINTER:
+        return DRV_O_MakeSpoolerDestination(owner);
+    case M_PREVIEW:
+        return DRV_O_MakePreviewDestination(m_preview, m_previewHandle, m_company.c_str(), m_product.c_str(),
+                                            owner, previewFlag);
+    default:
+        if (method >= M_COM1 && method <= M_COM8)
+            return DRV_O_MakeSerialDestination(method, port);
+        return nullptr;
+    }
+}
+
+int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
+{
+    m_failed = 0;
+    if (m_open)
+        return E_OPEN;
+    if (ReadSettings(vcd) < 1)
+        return E_READSETTINGS;
+    if (usePreview) {
+        m_override = 1;
+        m_savedMethod = m_method;
+        m_method = M_PREVIEW;
+    }
+    m_vcd = vcd;
+    if (m_method < M_COM1 || m_method > M_EXT8) {
+        m_failed = 1;
+        return E_METHOD;
+    }
+    if (m_method >= M_EXT1) {
+        // The external cutter loader is not part of this channel yet.
+        m_failed = 1;
+        return E_NOLIB;
+    }
+    if (m_method == M_PREVIEW && !m_previewModule && !g_factory) {
+        m_failed = 1;
+        return 0;
+    }
+    std::unique_ptr<DRV_O_Destination> d = MakeDestination(m_method, owner, previewFlag);
+    if (!d) {
+        m_failed = 1;
+        return m_method == M_PREVIEW ? 0 : static_cast<int>(E_FAILED);
+    }
+    int r = d->Open();
+    if (r < 1) {
+        m_failed = 1;
+        if (m_override) {
+            m_method = m_savedMethod;
+            m_override = 0;
+        }
+        return m_method == M_PREVIEW || usePreview ? 0 : r;
+    }
+    m_destination = std::move(d);
+    m_open = 1;
+    m_written = 0;
+    return 1;
+}
+
+int DRV_O_Output::Write(const void* data, uint32_t length)
+{
+    m_failed = 0;
+    if (!m_open || !m_destination)
+        return E_NOTOPEN;
+    if (m_method == M_PREVIEW) {
+        m_failed = 1;
+        return E_FAILED;
+    }
+    int r = m_destination->Write(data, length);
+    if (r < 1) {
+        m_failed = 1;
+        return r;
+    }
+    m_written = 1;
+    return r;
+}
+
+int DRV_O_Output::SendPreviewRecord(int code, float x, float y)
+{
+    if (m_method != M_PREVIEW)
+        return 1;
+    m_failed = 0;
+    if (!m_open || !m_destination)
+        return E_NOTOPEN;
+    if (code < 0 || code > 7) {
+        m_failed = 1;
+        return E_FAILED;
+    }
+    int r = m_destination->PreviewRecord(code, x, y);
+    if (r < 1) {
+        m_failed = 1;
+        return E_FAILED;
+    }
+    return 1;
+}
+
+int DRV_O_Output::SetPreviewInfo(const char* jobName, const char* driverName, int stepsPerMm, int width, int height)
+{
+    if (!m_open)
+        return 0;
+    if (m_method != M_PREVIEW)
+        return 1;
+    const char* s1 = LangLoadString(1153);
+    std::string device = s1 ? s1 : "Device";
+    const char* s2 = LangLoadString(1154);
+    std::string job = s2 ? s2 : "Job";
+    const char* s3 = LangLoadString(1155);
+    std::string driver = s3 ? s3 : "Driver";
+    char title[512];
+    snprintf(title, sizeof(title), "%s %d %s: %-15s %s: %-15s", device.c_str(), m_vcd, job.c_str(),
+             jobName ? jobName : "", driver.c_str(), driverName ? driverName : "");
+    return m_destination->SetPreviewInfo(title, stepsPerMm, width, height) < 1 ? static_cast<int>(E_FAILED) : 1;
+}
+
+int DRV_O_Output::Close(int handOver)
+{
+    (void)handOver;
+    int result = 1;
+    if (m_method < M_COM1 || m_method > M_EXT8)
+        result = E_METHOD;
+    else if (m_destination) {
+        int r = m_destination->Close();
+        if (r < 1)
+            result = r < 0 ? r : static_cast<int>(E_FAILED);
+    }
+    m_destination.reset();
+    if (m_override) {
+        m_method = m_savedMethod;
+        m_override = 0;
+    }
+    m_open = 0;
+    return result;
+}
+
+void* DRV_O_Output::PreviewSheet(void* (*entry)(int32_t))
+{
+    if (!m_previewModule || !entry)
+        return nullptr;
+    if (m_previewHandle == -1)
+        m_previewHandle = m_preview.PreviewAlloc(m_company.c_str(), m_product.c_str(), 0.0f, 0.0f, 0.0f, 0.0f);
+    m_preview.PreviewSetLanguage(m_previewHandle, g_Language.GetLanguage());
+    return entry(m_previewHandle);
+}
+
+void* DRV_O_Output::GetPreviewPage()
+{
+    return PreviewSheet(m_preview.PreviewGetSheet);
+}
+
+void* DRV_O_Output::GetPreviewColorPage()
+{
+    return PreviewSheet(m_preview.PreviewGetColorSheet);
+}

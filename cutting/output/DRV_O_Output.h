@@ -1,0 +1,148 @@
+// The output channel of one driver: carries its command bytes to a serial port, the spooler,
+// a file, the preview window or nowhere, and keeps the connection ("out") settings of a VCD.
+#pragma once
+
+#include "DRV_O_Preview.h"
+
+#include "common/CLS_String.h"
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+// Where the bytes of one opening go. One implementation per method; tests put their own in.
+class DRV_O_Destination
+{
+public:
+    virtual ~DRV_O_Destination() {}
+    // 1, or 0 / a negative channel code.
+    virtual int Open() = 0;
+    // The byte count written (> 0), or 0 / a negative channel code.
+    virtual int Write(const void* data, uint32_t length) = 0;
+    // One preview record (only the preview method gets them); 1 or a negative code.
+    virtual int PreviewRecord(int code, float x, float y)
+    {
+        (void)code;
+        (void)x;
+        (void)y;
+        return 1;
+    }
+    virtual int SetPreviewInfo(const char* title, int stepsPerMm, int width, int height)
+    {
+        (void)title;
+        (void)stepsPerMm;
+        (void)width;
+        (void)height;
+        return 1;
+    }
+    // 1, or a negative channel code.
+    virtual int Close() = 0;
+};
+
+class DRV_O_Output
+{
+public:
+    enum Method {
+        M_COM1 = 1,
+        M_COM8 = 8,
+        M_FILE = 9,
+        M_PRINTER = 10,
+        M_PREVIEW = 11,
+        M_NULL = 12,
+        M_EXT1 = 13,
+        M_EXT8 = 20,
+    };
+    enum Code {
+        E_NOTOPEN = -1000,
+        E_STORE = -1001,
+        E_QUEUE = -1002,
+        E_FAILED = -1003,
+        E_TIMEOUT = -1004,
+        E_METHOD = -1005,
+        E_EVENT = -1006,
+        E_READSETTINGS = -1007,
+        E_TEMPLATE = -1008,
+        E_INCOMPLETE = -1009,
+        E_NOLIB = -1010,
+        E_NOENTRY = -1011,
+        E_LIBINIT = -1012,
+        E_OPEN = -1020,
+    };
+
+    DRV_O_Output(const char* company, const char* product, int vcd, int workMode);
+    ~DRV_O_Output();
+    DRV_O_Output(const DRV_O_Output&) = delete;
+    DRV_O_Output& operator=(const DRV_O_Output&) = delete;
+
+    int ReadSettings(int vcd);
+    int WriteSettings(int vcd);
+    int Setup(HWND owner, int vcd, int usesLibrary, const char* libraryName);
+    int SetExternalLibrary(int uses, const char* name);
+    const char* GetExternalDirectory() const { return m_extDirectory; }
+    const char* GetExternalLibrary() const { return m_extLibrary; }
+    void ClearExternalDirectory() { m_extDirectory[0] = '\0'; }
+    const char* GetMethodText();
+    static const char* MethodText(int method);
+    int CopySettings(const DRV_O_Output& other);
+    void SetTimeOut(int seconds);
+    uint32_t GetWriteWait() const { return m_writeWait; }
+    int IsOpen() const { return m_open; }
+    int IsPreview() const { return m_method == M_PREVIEW; }
+    int GetMethod() const { return m_method; }
+    void SetMethod(int method) { m_method = method; }
+    int GetWorkMode() const { return m_workMode; }
+    int HasPreviewLibrary() const { return m_previewModule != nullptr; }
+    const DRV_O_PreviewApi& GetPreviewApi() const { return m_preview; }
+    int32_t GetPreviewHandle() const { return m_previewHandle; }
+    // Property page descriptions of the preview library; null without it.
+    void* GetPreviewPage();
+    void* GetPreviewColorPage();
+
+    int Open(int vcd, int usePreview, HWND owner, int previewFlag);
+    int Write(const void* data, uint32_t length);
+    int SendPreviewRecord(int code, float x, float y);
+    int SetPreviewInfo(const char* jobName, const char* driverName, int stepsPerMm, int width, int height);
+    int Close(int handOver);
+
+    // The destination a test puts in place of every method's own (null: the methods' own).
+    typedef std::function<std::unique_ptr<DRV_O_Destination>(int method)> DestinationFactory;
+    static void SetDestinationFactory(DestinationFactory factory);
+
+private:
+    std::unique_ptr<DRV_O_Destination> MakeDestination(int method, HWND owner, int previewFlag);
+    void* PreviewSheet(void* (*entry)(int32_t));
+
+    int m_workMode;
+    int m_written;
+    int m_method;
+    int m_savedMethod;
+    int m_open;
+    int m_override;
+    int m_vcd;
+    uint32_t m_writeWait;  // milliseconds
+    int m_failed;
+    // The stored port values.
+    int m_baudRate;
+    int m_byteSize;
+    int m_stopBits;
+    int m_parity;
+    int m_binaryMode;
+    int m_xonChar;
+    int m_xoffChar;
+    int m_xonMin;
+    int m_xoffMax;
+    int m_protocol;
+    int m_inBufSize;
+    int m_outBufSize;
+    char m_outFile[2000];
+    char m_extLibrary[150];
+    char m_extDirectory[2000];
+    CLS_String m_product;
+    CLS_String m_company;
+    HMODULE m_previewModule;
+    DRV_O_PreviewApi m_preview;
+    int32_t m_previewHandle;  // -1 none
+    std::unique_ptr<DRV_O_Destination> m_destination;
+};
