@@ -8,6 +8,7 @@
 //   200 ms, and a class switch (the rows of another class) within 20 ms.
 #include "materialdb/DbEngine.h"
 #include "materialdb/MaterialDb.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -18,18 +19,6 @@
 #include <vector>
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(freq.QuadPart);
-}
 
 const DbFieldInfo kFields[] = {
     {"GROUP", 'C', 32, 0},    {"NAME", 'C', 32, 0},     {"CODE", 'C', 16, 0},
@@ -177,7 +166,7 @@ int main()
     double scan = 1e9;
     size_t bytes = 0;
     for (int run = 0; run < 3; ++run) {
-        const double t0 = Now();
+        const double t0 = svbench::NowSeconds();
         CLS_DbContext ctx;
         CLS_DbTable* t = ctx.OpenTable(big.c_str());
         if (!t)
@@ -189,7 +178,7 @@ int main()
             for (int i = 0; i < fields; ++i)
                 bytes += strlen(t->FieldAt(i)->Str());
         }
-        scan = std::min(scan, Now() - t0);
+        scan = std::min(scan, svbench::NowSeconds() - t0);
     }
     const double parsed = Dbfread(dir, big, 0);
     const double raw = Dbfread(dir, big, 1);
@@ -227,7 +216,7 @@ int main()
         }
         int wrong = 0;
         const int lookups = 2000;
-        const double t0 = Now();
+        const double t0 = svbench::NowSeconds();
         for (int i = 0; i < lookups; ++i) {
             size_t k = (size_t(i) * 7919u) % keys.size();
             // The walk's answer for a lower bound is the first of equal keys.
@@ -236,7 +225,7 @@ int main()
             if (g->Seek(keys[k].c_str(), keys[k].size()) != 0 || g->RecNo() != recs[k])
                 ++wrong;
         }
-        const double each = (Now() - t0) / lookups;
+        const double each = (svbench::NowSeconds() - t0) / lookups;
         std::printf("keyed look-up in a tag of %zu keys: %.4f ms each, %d wrong; goal under 1 ms: %s\n",
                     keys.size(), each * 1e3, wrong, each < 1e-3 && !wrong ? "met" : "MISSED");
         if (each >= 1e-3 || wrong)
@@ -253,16 +242,16 @@ int main()
     }
     double open = 1e9, rewrite = 1e9;
     for (int run = 0; run < 5; ++run) {
-        const double t0 = Now();
+        const double t0 = svbench::NowSeconds();
         CLS_DbContext ctx;
         CLS_DbTable* t = ctx.OpenTable(small.c_str());
         if (!t || !t->OpenIndex(smallCdx.c_str()))
             return 1;
-        open = std::min(open, Now() - t0);
-        const double t1 = Now();
+        open = std::min(open, svbench::NowSeconds() - t0);
+        const double t1 = svbench::NowSeconds();
         if (t->Index()->Rewrite() != 0)
             return 1;
-        rewrite = std::min(rewrite, Now() - t1);
+        rewrite = std::min(rewrite, svbench::NowSeconds() - t1);
     }
     std::printf("open a 10000-record table and build its 8 tags: %.1f ms; goal within 200 ms: %s\n",
                 open * 1e3, open <= 0.2 ? "met" : "MISSED");
@@ -295,18 +284,18 @@ int main()
         size_t rows = 0;
         for (int run = 0; run < 5; ++run) {
             int result = 0;
-            const double t0 = Now();
+            const double t0 = svbench::NowSeconds();
             CLS_MaterialDb db(nullptr, &block, &result);
-            dbOpen = std::min(dbOpen, Now() - t0);
+            dbOpen = std::min(dbOpen, svbench::NowSeconds() - t0);
             if (result != 1)
                 return 1;
             db.SetTypesAsSubclass(0);
             for (int cls = 1; cls <= 200; cls += 37) {
                 db.SetClass(cls);
                 db.SetType("default", 1);
-                const double t1 = Now();
+                const double t1 = svbench::NowSeconds();
                 db.FillRows(4);
-                fill = std::min(fill, Now() - t1);
+                fill = std::min(fill, svbench::NowSeconds() - t1);
                 rows = size_t(db.Rows().Count());
             }
         }
