@@ -3,6 +3,7 @@
 // bench/native/dxflib_run) on the same files. One run each; each parse runs in a fresh process
 // of its own so that the peak memory is that of one parse.
 #include "drivers/dxf/DxfReader.h"
+#include "common/tests/support/WineDrive.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -138,19 +139,7 @@ bool RunChild(const std::string& file, double& ms, double& peak, size_t& polylin
 
 std::string UnixPath(const std::string& windowsPath)
 {
-    typedef char*(CDECL * ToUnix)(const WCHAR*);
-    const ToUnix toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!toUnix)
-        return std::string();
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
-    char* p = toUnix(wide);
-    if (!p)
-        return std::string();
-    std::string s = p;
-    HeapFree(GetProcessHeap(), 0, p);
-    return s;
+    return svtest::WineUnixPath(windowsPath);
 }
 
 // Runs dxflib natively on the files; false when this is not Wine or the reference cannot run.

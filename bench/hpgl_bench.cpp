@@ -2,6 +2,7 @@
 // the same file once), and a 10 MB plot of 500 pieces. Goals: at most 0.3 x hp2xx's time;
 // the 10 MB plot within 2 s.
 #include "drivers/hpgl/DRV_HPGL.h"
+#include "common/tests/support/WineDrive.h"
 
 #include <windows.h>
 
@@ -49,18 +50,8 @@ double Parse(const std::string& path, int detection, int* points, int* pieces, d
 // The file's name as the Unix side sees it, for hp2xx.
 std::string UnixName(const std::string& path)
 {
-    typedef char*(CDECL * ToUnix)(const WCHAR*);
-    ToUnix toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    WCHAR wide[MAX_PATH];
-    if (!toUnix || !MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH))
-        return path;
-    char* unix = toUnix(wide);
-    if (!unix)
-        return path;
-    std::string s = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return s;
+    const std::string unix = svtest::WineUnixPath(path);
+    return unix.empty() ? path : unix;
 }
 
 // Seconds hp2xx takes to read the plot and write it back as HP-GL; negative when it cannot run.

@@ -1,4 +1,5 @@
 #include "CLS_BFile.h"
+#include "SvHeap.h"
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -15,14 +16,9 @@ const size_t kLineStep = 1000;
 
 uint8_t* AllocBuffer(uint32_t size)
 {
-    return static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+    return static_cast<uint8_t*>(SvHeapAlloc(size ? size : 1));
 }
 
-void FreeBlock(void* p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-}
 
 void Log(const char* what, const char* name, const char* detail)
 {
@@ -72,7 +68,7 @@ CLS_BFile::~CLS_BFile()
     }
     FreeBuffers();
     FreeNames();
-    FreeBlock(m_line);
+    SvHeapFree(m_line);
     if (m_guard != INVALID_HANDLE_VALUE)
         CloseHandle(m_guard);
 }
@@ -97,26 +93,24 @@ void CLS_BFile::InitMembers()
 void CLS_BFile::FreeBuffers()
 {
     if (m_writeBuffer != m_readBuffer)
-        FreeBlock(m_writeBuffer);
-    FreeBlock(m_readBuffer);
+        SvHeapFree(m_writeBuffer);
+    SvHeapFree(m_readBuffer);
     m_readBuffer = m_writeBuffer = nullptr;
 }
 
 void CLS_BFile::FreeNames()
 {
     if (m_workingName != m_givenName)
-        FreeBlock(m_workingName);
-    FreeBlock(m_givenName);
+        SvHeapFree(m_workingName);
+    SvHeapFree(m_givenName);
     m_workingName = m_givenName = nullptr;
 }
 
 bool CLS_BFile::StoreName(char*& to, const char* name)
 {
-    size_t n = strlen(name);
-    char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n + 2));
+    char* copy = SvHeapStrNDup(name);
     if (!copy)
         return false;
-    memcpy(copy, name, n);
     to = copy;
     return true;
 }
@@ -202,7 +196,7 @@ void CLS_BFile::DropWorkingCopy()
     }
     if ((m_flags & FlagWorkingCopy) && m_workingName && m_workingName != m_givenName) {
         DeleteFileA(m_workingName);
-        FreeBlock(m_workingName);
+        SvHeapFree(m_workingName);
         m_workingName = m_givenName;
     }
     m_flags &= ~(FlagWorkingCopy | FlagCopyBack);
@@ -291,7 +285,7 @@ int CLS_BFile::Close()
         if (!keep)
             DeleteFileA(m_workingName);
         if (m_workingName != m_givenName)
-            FreeBlock(m_workingName);
+            SvHeapFree(m_workingName);
         m_workingName = m_givenName;
         m_flags &= ~(FlagWorkingCopy | FlagCopyBack);
     }
@@ -593,9 +587,9 @@ uint32_t CLS_BFile::GetError() const
 
 char* CLS_BFile::ReadLine()
 {
-    FreeBlock(m_line);
+    SvHeapFree(m_line);
     size_t capacity = kLineStep;
-    m_line = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, capacity));
+    m_line = static_cast<char*>(SvHeapAlloc(capacity));
     if (!m_line)
         return nullptr;
     size_t length = 0;
@@ -612,8 +606,7 @@ char* CLS_BFile::ReadLine()
             continue;  // empty lines are skipped
         }
         if (length + 1 >= capacity) {
-            void* grown = HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, m_line,
-                capacity + kLineStep);
+            void* grown = SvHeapRealloc(m_line, capacity + kLineStep);
             if (!grown)
                 return nullptr;
             m_line = static_cast<char*>(grown);
@@ -635,7 +628,7 @@ char* CLS_BFile::ReadLine()
         }
     }
     m_line[length] = 0;
-    void* shrunk = HeapReAlloc(GetProcessHeap(), 0, m_line, length + 10);
+    void* shrunk = SvHeapRealloc(m_line, length + 10);
     if (shrunk)
         m_line = static_cast<char*>(shrunk);
     return m_line;

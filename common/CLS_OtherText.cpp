@@ -1,4 +1,5 @@
 #include "CLS_OtherText.h"
+#include "SvHeap.h"
 
 #include "MTH_Units.h"
 
@@ -14,7 +15,7 @@ char* CopyText(const char* t)
 {
     const char* src = t ? t : " ";
     const size_t n = t ? strlen(t) + 1 : 3;
-    char* p = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n));
+    char* p = static_cast<char*>(SvHeapAlloc(n));
     if (p)
         memcpy(p, src, t ? n : 2);
     return p;
@@ -22,8 +23,7 @@ char* CopyText(const char* t)
 
 void FreeText(char* t)
 {
-    if (t)
-        HeapFree(GetProcessHeap(), 0, t);
+    SvHeapFree(t);
 }
 
 const float kPi = 3.1415927f;

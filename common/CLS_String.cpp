@@ -1,4 +1,5 @@
 #include "CLS_String.h"
+#include "SvHeap.h"
 
 #include <windows.h>
 
@@ -65,10 +66,6 @@ bool MatchAt(const char* text, const char* t, uint32_t m)
     return true;
 }
 
-HANDLE Heap()
-{
-    return GetProcessHeap();
-}
 
 } // namespace
 
@@ -168,7 +165,7 @@ CLS_String::CLS_String(const CLS_String& s, const char* t)
         append(t);
     } catch (const std::bad_alloc&) {
         if (m_buffer)
-            HeapFree(Heap(), 0, m_buffer);
+            SvHeapFree(m_buffer);
         m_buffer = nullptr;
         m_capacity = m_length = 0;
     }
@@ -177,7 +174,7 @@ CLS_String::CLS_String(const CLS_String& s, const char* t)
 CLS_String::~CLS_String()
 {
     if (m_buffer)
-        HeapFree(Heap(), 0, m_buffer);
+        SvHeapFree(m_buffer);
     m_buffer = nullptr;
     m_capacity = 0;
     m_length = 0;
@@ -198,8 +195,8 @@ CLS_String operator+(const CLS_String& s, const CLS_String& t)
 int CLS_String::Alloc(uint32_t size)
 {
     if (m_buffer)
-        HeapFree(Heap(), 0, m_buffer);
-    m_buffer = static_cast<char*>(HeapAlloc(Heap(), HEAP_ZERO_MEMORY, size ? size : 1));
+        SvHeapFree(m_buffer);
+    m_buffer = static_cast<char*>(SvHeapAlloc(size ? size : 1));
     m_capacity = m_buffer ? size : 0;
     m_length = 0;
     m_userData = 0;
@@ -211,8 +208,8 @@ int CLS_String::Resize(uint32_t size)
     if (m_buffer && size == m_capacity)
         return 1;
     char* p = m_buffer
-        ? static_cast<char*>(HeapReAlloc(Heap(), HEAP_ZERO_MEMORY, m_buffer, size ? size : 1))
-        : static_cast<char*>(HeapAlloc(Heap(), HEAP_ZERO_MEMORY, size ? size : 1));
+        ? static_cast<char*>(SvHeapRealloc(m_buffer, size ? size : 1))
+        : static_cast<char*>(SvHeapAlloc(size ? size : 1));
     if (!p)
         return 0;
     m_buffer = p;
@@ -235,7 +232,7 @@ void CLS_String::Splice(uint32_t pos, uint32_t erased, const char* src, uint32_t
     const uint32_t newLen = oldLen - erased + count;
     char* fresh = nullptr;
     if (capacity != m_capacity || !m_buffer) {
-        fresh = static_cast<char*>(HeapAlloc(Heap(), HEAP_ZERO_MEMORY, capacity));
+        fresh = static_cast<char*>(SvHeapAlloc(capacity));
         if (!fresh && (capacity > m_capacity || !m_buffer))
             throw std::bad_alloc();
         // A shrink the heap refuses is done in place, in the larger block.
@@ -247,7 +244,7 @@ void CLS_String::Splice(uint32_t pos, uint32_t erased, const char* src, uint32_t
             memcpy(fresh + pos, src, count);
         if (tail)
             memcpy(fresh + pos + count, m_buffer + pos + erased, tail);
-        HeapFree(Heap(), 0, m_buffer);
+        SvHeapFree(m_buffer);
         m_buffer = fresh;
         m_capacity = capacity;
         m_length = newLen;

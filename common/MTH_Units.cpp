@@ -1,4 +1,5 @@
 #include "MTH_Units.h"
+#include "SvHeap.h"
 
 #include <windows.h>
 
@@ -134,7 +135,7 @@ MTH_Gonio::MTH_Gonio(uint32_t n) : m_n(n ? n : 1), m_table(nullptr)
 {
     if (uint64_t(m_n) + 1 > SIZE_MAX / sizeof(double))
         return;
-    m_table = static_cast<double*>(HeapAlloc(GetProcessHeap(), 0, (size_t(m_n) + 1) * sizeof(double)));
+    m_table = SvHeapAllocArray<double>(size_t(m_n) + 1);
     if (!m_table)
         return;
     const double step = 1.5707963 / m_n;  // this constant, not a more precise quarter turn
@@ -144,8 +145,7 @@ MTH_Gonio::MTH_Gonio(uint32_t n) : m_n(n ? n : 1), m_table(nullptr)
 
 MTH_Gonio::~MTH_Gonio()
 {
-    if (m_table)
-        HeapFree(GetProcessHeap(), 0, m_table);
+    SvHeapFree(m_table);
 }
 
 double MTH_Gonio::Sin(uint32_t i) const

@@ -1,9 +1,12 @@
 #include "SvHeap.h"
 #include <windows.h>
+#include <atomic>
 #include <cstring>
 
 namespace {
 long g_allocsBeforeFailure = -1;
+std::atomic<uint64_t> g_allocations{0};
+std::atomic<long> g_live{0};
 
 bool RefuseForTest()
 {
@@ -20,7 +23,12 @@ void* SvHeapAlloc(size_t bytes)
 {
     if (bytes == 0 || RefuseForTest())
         return nullptr;
-    return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+    void* p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+    if (p) {
+        ++g_allocations;
+        ++g_live;
+    }
+    return p;
 }
 
 void* SvHeapRealloc(void* p, size_t bytes)
@@ -29,13 +37,16 @@ void* SvHeapRealloc(void* p, size_t bytes)
         return SvHeapAlloc(bytes);
     if (bytes == 0 || RefuseForTest())
         return nullptr;
-    return HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, p, bytes);
+    void* q = HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, p, bytes);
+    if (q)
+        ++g_allocations;
+    return q;
 }
 
 void SvHeapFree(void* p)
 {
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
+    if (p && HeapFree(GetProcessHeap(), 0, p))
+        --g_live;
 }
 
 char* SvHeapStrDup(const char* s)
@@ -49,7 +60,28 @@ char* SvHeapStrDup(const char* s)
     return d;
 }
 
+char* SvHeapStrNDup(const char* s, size_t max)
+{
+    const size_t n = s ? strnlen(s, max) : 0;
+    if (n > SIZE_MAX - 2)
+        return nullptr;
+    char* d = static_cast<char*>(SvHeapAlloc(n + 2));
+    if (d && n)
+        memcpy(d, s, n);
+    return d;
+}
+
 void SvHeapFailAfter(long n)
 {
     g_allocsBeforeFailure = n < 0 ? -1 : n;
+}
+
+uint64_t SvHeapAllocations()
+{
+    return g_allocations;
+}
+
+long SvHeapLiveBlocks()
+{
+    return g_live;
 }

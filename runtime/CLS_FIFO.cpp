@@ -1,4 +1,5 @@
 #include "CLS_FIFO.h"
+#include "common/SvHeap.h"
 #include <cstring>
 #include <new>
 
@@ -20,15 +21,9 @@ LifoFifoItem** AllocPlaces(int32_t size)
 {
     if (size < 1)
         return nullptr;
-    return static_cast<LifoFifoItem**>(
-        HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (size_t(size) + 1) * sizeof(LifoFifoItem*)));
+    return SvHeapAllocArray<LifoFifoItem*>(size_t(size) + 1);
 }
 
-void FreeBlock(void* p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-}
 
 // A heap copy of the item (one byte more, as the containers have always kept), or null when
 // the item is unusable or the heap refuses.
@@ -36,7 +31,7 @@ LifoFifoItem* CopyItem(const LifoFifoItem* item)
 {
     if (!item || item->size < int32_t(sizeof(int32_t)))
         return nullptr;
-    void* block = HeapAlloc(GetProcessHeap(), 0, size_t(item->size) + 1);
+    void* block = SvHeapAlloc(size_t(item->size) + 1);
     if (!block)
         return nullptr;
     memcpy(block, item, size_t(item->size));
@@ -74,8 +69,8 @@ void CLS_FIFO::FreeAll()
 {
     if (m_places) {
         for (int32_t i = 0; i <= m_size; ++i)
-            FreeBlock(m_places[i]);
-        FreeBlock(m_places);
+            SvHeapFree(m_places[i]);
+        SvHeapFree(m_places);
         m_places = nullptr;
     }
     m_read = m_write = m_count = 0;
@@ -126,7 +121,7 @@ int CLS_FIFO::Read(LifoFifoItem* item, uint32_t capacity)
     if (!FitsInto(held, item, capacity))
         return 0;
     memcpy(item, held, size_t(held->size));
-    FreeBlock(held);
+    SvHeapFree(held);
     m_places[m_read++] = nullptr;
     --m_count;
     return 1;
@@ -142,7 +137,7 @@ int CLS_FIFO::FreeTop(int32_t n)
     for (int32_t i = 0; i < n; ++i) {
         if (m_read >= m_size)
             m_read = 0;
-        FreeBlock(m_places[m_read]);
+        SvHeapFree(m_places[m_read]);
         m_places[m_read++] = nullptr;
         --m_count;
     }
@@ -159,7 +154,7 @@ int CLS_FIFO::FreeBottom(int32_t n)
     for (int32_t i = 0; i < n; ++i) {
         if (--m_write < 0)
             m_write = m_size - 1;
-        FreeBlock(m_places[m_write]);
+        SvHeapFree(m_places[m_write]);
         m_places[m_write] = nullptr;
         --m_count;
     }
@@ -190,8 +185,8 @@ void CLS_LIFO::FreeAll()
 {
     if (m_places) {
         for (int32_t i = 0; i <= m_size; ++i)
-            FreeBlock(m_places[i]);
-        FreeBlock(m_places);
+            SvHeapFree(m_places[i]);
+        SvHeapFree(m_places);
         m_places = nullptr;
     }
     m_count = 0;
@@ -242,7 +237,7 @@ int CLS_LIFO::Take(LifoFifoItem* item, uint32_t capacity)
     if (!FitsInto(held, item, capacity))
         return 0;
     memcpy(item, held, size_t(held->size));
-    FreeBlock(held);
+    SvHeapFree(held);
     m_places[m_count--] = nullptr;
     return 1;
 }
@@ -255,7 +250,7 @@ int CLS_LIFO::DropTop(int32_t n)
     if (n <= 0 || n > m_count)
         n = m_count;
     for (int32_t i = 0; i < n; ++i) {
-        FreeBlock(m_places[m_count]);
+        SvHeapFree(m_places[m_count]);
         m_places[m_count--] = nullptr;
     }
     return 1;
@@ -273,7 +268,7 @@ int CLS_LIFO::FreeBottom(int32_t n)
     if (n <= 0 || n > m_count)
         n = m_count;
     for (int32_t i = 1; i <= n; ++i)
-        FreeBlock(m_places[i]);
+        SvHeapFree(m_places[i]);
     // The survivors move down so that places 1 to count stay filled.
     for (int32_t i = n + 1; i <= m_count; ++i)
         m_places[i - n] = m_places[i];

@@ -1,4 +1,5 @@
 #include "CLS_LK.h"
+#include "common/SvHeap.h"
 #include "Geometry.h"
 
 #include <windows.h>
@@ -13,14 +14,9 @@ tagAPOINT* NewPoints(int n)
 {
     if (n < 1)
         n = 1;
-    return static_cast<tagAPOINT*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size_t(n) * sizeof(tagAPOINT)));
+    return SvHeapAllocArray<tagAPOINT>(size_t(n));
 }
 
-void FreeBlock(void* p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-}
 
 bool SamePoint(const tagAPOINT& a, const tagAPOINT& b)
 {
@@ -80,7 +76,7 @@ void CLS_LK::CopyFrom(const CLS_LK& o)
 
 void CLS_LK::FreePoints()
 {
-    FreeBlock(points);
+    SvHeapFree(points);
     points = nullptr;
     count = 0;
     capacity = 0;
@@ -163,7 +159,7 @@ int CLS_LK::ChangeDirect()
             prev.atr.SetPen(prev.atr.GetTypPenAll(), 1);
         }
     }
-    FreeBlock(points);
+    SvHeapFree(points);
     points = rev;
     capacity = cap;
     direct = direct ? 0 : 1;
@@ -181,7 +177,7 @@ int CLS_LK::Grow(int added)
         return 0;
     if (count > 0)
         std::memcpy(bigger, points, size_t(count) * sizeof(tagAPOINT));
-    FreeBlock(points);
+    SvHeapFree(points);
     points = bigger;
     capacity = cap;
     return 1;
@@ -203,7 +199,7 @@ struct SourceCopy {
             src = copy;
         }
     }
-    ~SourceCopy() { FreeBlock(copy); }
+    ~SourceCopy() { SvHeapFree(copy); }
 };
 
 }  // namespace
@@ -253,7 +249,7 @@ int CLS_LK::AppendPoints(tagAPOINT* pts, int n)
         tagAPOINT* fresh = NewPoints(n + 10);
         if (!fresh)
             return -1;
-        FreeBlock(points);
+        SvHeapFree(points);
         points = fresh;
         capacity = n + 10;
         count = 0;

@@ -1,4 +1,5 @@
 #include "CLS_Spline.h"
+#include "common/SvHeap.h"
 
 #include <windows.h>
 
@@ -12,14 +13,9 @@ namespace {
 template <class T>
 T* HeapPoints(size_t n)
 {
-    return static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (n ? n : 1) * sizeof(T)));
+    return SvHeapAllocArray<T>(n ? n : 1);
 }
 
-void HeapRelease(void* p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-}
 
 // Weights of the uniform cubic B-spline at t = 0 (1 4 1 over 6) and t = 0.5 (1 23 23 1 over 48).
 template <class P>
@@ -109,13 +105,13 @@ CLS_Spline::~CLS_Spline()
 
 void CLS_Spline::FreePlane()
 {
-    HeapRelease(plane_);
+    SvHeapFree(plane_);
     plane_ = nullptr;
 }
 
 void CLS_Spline::FreeSpace()
 {
-    HeapRelease(space_);
+    SvHeapFree(space_);
     space_ = nullptr;
 }
 
@@ -285,7 +281,7 @@ tagAPOINT* CLS_Spline::NoUniformSpline(const tagAPOINT* points, int count, int& 
                 if (nunispl(piece.data(), m, got, &res, pieceSteps) == 1) {
                     for (int i = 0; i < got; ++i)
                         out.push_back(tagAPOINT(res[i].x, res[i].y, res[i].atr));
-                    HeapRelease(res);
+                    SvHeapFree(res);
                 } else {
                     for (const tagA3POINT& q : piece)
                         out.push_back(tagAPOINT(q.x, q.y, q.atr));

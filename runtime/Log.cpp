@@ -1,4 +1,5 @@
 #include "Log.h"
+#include "common/SvHeap.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "YRDLLResource.h"
@@ -351,7 +352,7 @@ void log_fatal_severity(uint32_t severity, const char* format, ...)
 
 void fatal_add_cleanup(fatal_cleanup_proc procedure, void* context)
 {
-    auto* entry = static_cast<CleanupEntry*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CleanupEntry)));
+    auto* entry = static_cast<CleanupEntry*>(SvHeapAlloc(sizeof(CleanupEntry)));
     if (entry == nullptr) {
         log_error("fatal_add_cleanup: out of memory");
         return;
@@ -368,7 +369,7 @@ void fatal_remove_cleanup(fatal_cleanup_proc procedure, void* context)
         CleanupEntry* e = *link;
         if (e->procedure == procedure && e->context == context) {
             *link = e->next;
-            HeapFree(GetProcessHeap(), 0, e);
+            SvHeapFree(e);
             return;
         }
     }

@@ -1,4 +1,5 @@
 #include "Resample.h"
+#include "common/SvHeap.h"
 #include "common/geom/DxfGeometry.h"
 
 #include <windows.h>
@@ -226,8 +227,7 @@ int InsetPt(const tagAPOINT* points, int count, tagAPOINT** result, float step)
         }
         Resampler(xs, ys, turns, step).Run();
         const size_t n = xs.size();
-        tagAPOINT* out = static_cast<tagAPOINT*>(
-            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, (n + 2) * sizeof(tagAPOINT)));
+        tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 2);
         if (!out)
             return 0;
         for (size_t i = 0; i < n; ++i) {
@@ -245,8 +245,7 @@ int InsetPt(const tagAPOINT* points, int count, tagAPOINT** result, float step)
 int InsetPtFree(tagAPOINT** result)
 {
     if (result && *result) {
-        HeapFree(GetProcessHeap(), 0, *result);
-        *result = nullptr;
+        SvHeapRelease(*result);
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "CLS_FIFO.h"
+#include "common/SvHeap.h"
 #include <cstring>
 #include <map>
 #include <new>
@@ -7,12 +8,7 @@
 
 SYS_MemShare::SYS_MemShare(const char* name, uint32_t size)
 {
-    if (name) {
-        size_t n = strlen(name) + 1;
-        m_name = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, n));
-        if (m_name)
-            memcpy(m_name, name, n);
-    }
+    m_name = SvHeapStrDup(name);
     // CreateFileMapping opens an existing mapping of the name; a smaller one cannot be mapped
     // at this size, so the view stays null rather than reaching past its end.
     m_mapping = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, name);
@@ -27,8 +23,7 @@ SYS_MemShare::~SYS_MemShare()
         UnmapViewOfFile(m_view);
     if (m_mapping)
         CloseHandle(m_mapping);
-    if (m_name)
-        HeapFree(GetProcessHeap(), 0, m_name);
+    SvHeapFree(m_name);
 }
 
 // --- named event ---

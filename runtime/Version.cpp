@@ -1,21 +1,11 @@
 #include "Version.h"
+#include "common/ScopedWin.h"
+#include "common/SvHeap.h"
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
 
 namespace {
-
-struct HeapBlock {
-    void* p = nullptr;
-    explicit HeapBlock(size_t n) : p(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n)) {}
-    ~HeapBlock()
-    {
-        if (p)
-            HeapFree(GetProcessHeap(), 0, p);
-    }
-    HeapBlock(const HeapBlock&) = delete;
-    HeapBlock& operator=(const HeapBlock&) = delete;
-};
 
 // The value of key under the block's first translation; null when there is none. Four digits
 // each, zero-padded: a language-neutral (0000) resource gives "0000" too.
@@ -62,11 +52,11 @@ extern "C" int GetVersionFile(const char* fileName, const char* key, char* text,
     DWORD infoSize = GetFileVersionInfoSizeA(fileName, &handle);
     if (infoSize == 0)
         return 0;
-    HeapBlock block(size_t(infoSize) + 10);
-    if (!block.p || !GetFileVersionInfoA(fileName, 0, infoSize, block.p))
+    sv::HeapPtr<void> block(SvHeapAlloc(size_t(infoSize) + 10));
+    if (!block || !GetFileVersionInfoA(fileName, 0, infoSize, block.get()))
         return 0;
     UINT length = 0;
-    const char* value = QueryValue(block.p, key, &length);
+    const char* value = QueryValue(block.get(), key, &length);
     if (!value)
         return 0;
     UINT n = TextLength(value, length);
@@ -98,12 +88,12 @@ extern "C" int GetVersionModule(const char* moduleName, const char* key, char* t
         return 0;
     // The version functions write into the block, so they get a copy (with room to spare for
     // the ANSI texts they add).
-    HeapBlock block(size_t(resourceSize) * 2);
-    if (!block.p)
+    sv::HeapPtr<void> block(SvHeapAlloc(size_t(resourceSize) * 2));
+    if (!block)
         return 0;
-    memcpy(block.p, data, resourceSize);
+    memcpy(block.get(), data, resourceSize);
     UINT length = 0;
-    const char* value = QueryValue(block.p, key, &length);
+    const char* value = QueryValue(block.get(), key, &length);
     if (!value)
         return 0;
     UINT n = TextLength(value, length);
@@ -130,17 +120,14 @@ extern "C" char** ConvertCommandLineToArgcArgv(uint32_t* count)
     if (count)
         *count = 0;
     if (g_line) {
-        HeapFree(GetProcessHeap(), 0, g_line);
-        g_line = nullptr;
+        SvHeapRelease(g_line);
     }
     const char* line = GetCommandLineA();
     if (!line)
         return nullptr;
-    size_t n = strlen(line) + 1;
-    g_line = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, n));
+    g_line = SvHeapStrDup(line);
     if (!g_line)
         return nullptr;
-    memcpy(g_line, line, n);
 
     char* p = g_line;
     if (*p == '"') {

@@ -1,4 +1,5 @@
-// Exception objects of the file readers and importers.
+// Exception objects of the file readers, the importers and the nesting station. Each is a class
+// of its own, none derived from another, so a handler names each class it handles.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,11 @@ public:
     class TEMemory {};
     // Any other failure inside an import step.
     class TEInternal {};
+    // A second allocation of something that is allocated once (the nesting-session table).
+    class TENextAccess {};
+    // An index or a key outside what is held; an addition to a full table.
+    class TERange {};
+    class TEInvalidParam {};
 
     // A processor fault (or a check that stands in for one) carried out of a reader: the name of
     // the source that raised it, the line the raiser gives, the fault code and the fault address.

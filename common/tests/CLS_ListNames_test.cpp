@@ -137,16 +137,22 @@ TEST(CLS_ListNames, AnArrayThatCannotGrowLeavesTheListUnchanged)
     HeapFailureReset reset;
     CLS_ListNames list;
     int i = 0;
-    // Fill until the next name needs a larger array, then refuse that growth.
+    // Fill until the next name needs a larger array (the add then asks the heap twice: the array
+    // and the name's copy), then refuse that growth on a list filled the same way.
+    CLS_ListNames probe;
     for (;; ++i) {
-        SvHeapFailAfter(0);
-        int r = list.AddText(("n" + std::to_string(i)).c_str());
-        SvHeapFailAfter(-1);
-        if (r < 0)
+        CLS_String name(("n" + std::to_string(i)).c_str());
+        const uint64_t before = SvHeapAllocations();
+        ASSERT_EQ(i, probe.Add(name));
+        if (i > 0 && SvHeapAllocations() - before > 1)
             break;
-        ASSERT_EQ(i, r);
+        ASSERT_EQ(i, list.Add(name));
         ASSERT_LT(i, 100) << "the array never grew";
     }
+    CLS_String next(("n" + std::to_string(i)).c_str());
+    SvHeapFailAfter(0);
+    EXPECT_EQ(-1, list.Add(next));
+    SvHeapFailAfter(-1);
     EXPECT_EQ(uint32_t(i), list.GetCount());
     EXPECT_EQ(0, list.IndexOfText("n0"));
     EXPECT_EQ(i, list.AddText(("n" + std::to_string(i)).c_str()));

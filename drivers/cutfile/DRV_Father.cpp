@@ -1,5 +1,6 @@
 // Driver base classes.
 #include "DRV_Father.h"
+#include "common/SvHeap.h"
 
 #include <windows.h>
 
@@ -10,21 +11,6 @@
 
 namespace {
 
-char* HeapCopy(const char* text)
-{
-    size_t n = std::strlen(text);
-    char* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n + 2));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
-void HeapRelease(char*& p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-    p = nullptr;
-}
 
 // The callers' name texts hold 35 bytes.
 const size_t kSWNameMax = 34;
@@ -65,22 +51,22 @@ DRV_Father::DRV_Father()
 }
 
 DRV_Father::DRV_Father(const char* name)
-    : m_readMode(1), m_name(name ? HeapCopy(name) : nullptr), m_end(0), m_ok(0), m_numPieces(-1),
+    : m_readMode(1), m_name(name ? SvHeapStrNDup(name) : nullptr), m_end(0), m_ok(0), m_numPieces(-1),
       m_unit(0.0f)
 {
 }
 
 DRV_Father::~DRV_Father()
 {
-    HeapRelease(m_name);
+    SvHeapRelease(m_name);
 }
 
 int DRV_Father::SetName(const char* name)
 {
-    char* copy = HeapCopy(name);
+    char* copy = SvHeapStrNDup(name);
     if (!copy)
         return 0;
-    HeapRelease(m_name);
+    SvHeapRelease(m_name);
     m_name = copy;
     return 1;
 }

@@ -1,5 +1,6 @@
 // The PLT/CUT cut-file driver.
 #include "Pltcut.h"
+#include "common/SvHeap.h"
 
 #include <windows.h>
 
@@ -41,12 +42,6 @@ bool FitsI16(int v)
     return v >= -32768 && v <= 32767;
 }
 
-void HeapRelease(char*& p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-    p = nullptr;
-}
 
 // A label's direction record from its angle in degrees: (1000, 0) for an unrotated text.
 void LabelDirection(float degrees, int& dx, int& dy)
@@ -75,18 +70,16 @@ DRV_PltCut::DRV_PltCut()
 DRV_PltCut::~DRV_PltCut()
 {
     ReleaseReading();
-    HeapRelease(m_styleName);
-    HeapRelease(m_styleFileName);
-    HeapRelease(m_fileName);
-    HeapRelease(m_workName);
+    SvHeapRelease(m_styleName);
+    SvHeapRelease(m_styleFileName);
+    SvHeapRelease(m_fileName);
+    SvHeapRelease(m_workName);
     DropBuffer();
 }
 
 void DRV_PltCut::DropBuffer()
 {
-    if (m_buffer)
-        HeapFree(GetProcessHeap(), 0, m_buffer);
-    m_buffer = nullptr;
+    SvHeapRelease(m_buffer);
     m_bufFill = m_bufCursor = m_bufCapacity = m_bufLoaded = m_bufOffset = 0;
 }
 

@@ -65,21 +65,6 @@ void Trace(const char* what, const char* name)
     OutputDebugStringA(text);
 }
 
-char* HeapText(const char* s, size_t max)
-{
-    size_t n = s ? strnlen(s, max) : 0;
-    char* p = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n + 2));
-    if (p && n)
-        std::memcpy(p, s, n);
-    return p;
-}
-
-void HeapRelease(char*& p)
-{
-    if (p)
-        HeapFree(GetProcessHeap(), 0, p);
-    p = nullptr;
-}
 
 // A text field of the file: at most `field` bytes, ended by a zero or by the field.
 std::string Field(const uint8_t* p, size_t field)
@@ -471,10 +456,10 @@ void DRV_PltCut::InitReading()
     delete m_nameIndex;
     m_nameIndex = nullptr;
     DropBuffer();
-    HeapRelease(m_styleName);
-    HeapRelease(m_styleFileName);
-    HeapRelease(m_fileName);
-    HeapRelease(m_workName);
+    SvHeapRelease(m_styleName);
+    SvHeapRelease(m_styleFileName);
+    SvHeapRelease(m_fileName);
+    SvHeapRelease(m_workName);
     m_tempCopy = 0;
     m_fileKind = -1;
     m_ok = 0;
@@ -540,7 +525,7 @@ void DRV_PltCut::ReleaseReading()
 int DRV_PltCut::Init(const char* name)
 {
     InitReading();
-    if (!name || !(m_fileName = HeapText(name, std::strlen(name))))
+    if (!name || !(m_fileName = SvHeapStrNDup(name, std::strlen(name))))
         return 0;
     SetName(name);
     char root[MAX_PATH];
@@ -548,7 +533,7 @@ int DRV_PltCut::Init(const char* name)
         char folder[MAX_PATH], temp[MAX_PATH];
         DWORD n = GetTempPathA(sizeof folder, folder);
         if (n && n < sizeof folder && GetTempFileNameA(folder, "Drv", 0, temp)) {
-            if (CopyFileA(name, temp, FALSE) && (m_workName = HeapText(temp, MAX_PATH))) {
+            if (CopyFileA(name, temp, FALSE) && (m_workName = SvHeapStrNDup(temp, MAX_PATH))) {
                 m_tempCopy = 1;
                 Stamp(temp, m_copySize, m_copyTime);
             } else {
@@ -556,7 +541,7 @@ int DRV_PltCut::Init(const char* name)
             }
         }
     }
-    if (!m_workName && !(m_workName = HeapText(name, std::strlen(name))))
+    if (!m_workName && !(m_workName = SvHeapStrNDup(name, std::strlen(name))))
         return 0;
     if (!IsOpen()) {
         if (CLS_BFile::Open(m_workName, OPEN_EXISTING, GENERIC_READ | GENERIC_WRITE,
@@ -586,7 +571,7 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
 {
     const uint32_t length = CLS_BFile::GetLength();
     const int capacity = length < 20000 ? 4000 : length < 100000 ? 8000 : length < 1500000 ? 15000 : 30000;
-    m_buffer = static_cast<uint8_t*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, capacity));
+    m_buffer = static_cast<uint8_t*>(SvHeapAlloc(size_t(capacity)));
     if (!m_buffer)
         return 0;
     m_bufCapacity = capacity;
@@ -623,8 +608,8 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
     }
     if (style.empty() && styleFile.empty() && !displayName)
         style = "Style";
-    if (!(m_styleName = HeapText(style.c_str(), style.size())) ||
-        !(m_styleFileName = HeapText(styleFile.c_str(), styleFile.size())))
+    if (!(m_styleName = SvHeapStrNDup(style.c_str(), style.size())) ||
+        !(m_styleFileName = SvHeapStrNDup(styleFile.c_str(), styleFile.size())))
         return 0;
     m_ok = 1;
     return 1;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/SvExport.h"
+#include "common/SvHeap.h"
 
 #include <windows.h>
 
@@ -39,7 +40,7 @@ public:
         if (!std::is_trivially_destructible<T>::value)
             for (uint32_t i = 0; i < count; ++i)
                 data[i].~T();
-        HeapFree(GetProcessHeap(), 0, data);
+        SvHeapFree(data);
     }
 
     uint32_t GetCount() const { return count; }
@@ -77,8 +78,7 @@ private:
     bool Reallocate(uint32_t want)
     {
         const SIZE_T bytes = SIZE_T(want) * sizeof(T);
-        void* p = data ? HeapReAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, data, bytes)
-                       : HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+        void* p = SvHeapRealloc(data, bytes);
         if (!p)
             return false;
         data = static_cast<T*>(p);

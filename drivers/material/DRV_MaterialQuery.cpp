@@ -1,6 +1,7 @@
 // The questions asked of a material held in memory: lines, points, areas, rectangles, point
 // tests, all of them optionally on offset copies of the lines (gap tests).
 #include "DRV_Material.h"
+#include "common/SvHeap.h"
 
 #include "common/IOKUS.h"
 #include "runtime/Log.h"
@@ -18,16 +19,12 @@ const float kToFile = 25.400309f;
 const float kFromFile = 0.0393696f;
 const double kAreaFromFile = 0.039369601756334305;
 
-template <class T> T* HeapArray(size_t n)
-{
-    return static_cast<T*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, n * sizeof(T)));
-}
 
 // A new array of n + 1 points on the process heap (the last one zero), point j made by f;
 // null when the heap refuses.
 template <class T, class F> T* Convert(const MAT_POINT* pts, int n, F f)
 {
-    T* out = HeapArray<T>(size_t(n) + 1);
+    T* out = SvHeapAllocArray<T>(size_t(n) + 1);
     if (out)
         for (int j = 0; j < n; ++j)
             out[j] = f(pts[j], j);
@@ -100,7 +97,7 @@ void DRV_Material::OffsetLine(int i, float w)
     l.offsetCurrent = 0;
     l.offsetCount = 0;
     const int n = l.count;
-    tagAPOINT* outline = HeapArray<tagAPOINT>(size_t(n) + 1);
+    tagAPOINT* outline = SvHeapAllocArray<tagAPOINT>(size_t(n) + 1);
     if (!outline)
         Raise(FailMemory);
     for (int j = 0; j < n; ++j) {
@@ -115,7 +112,7 @@ void DRV_Material::OffsetLine(int i, float w)
     }
     CLS_IOKUS piece;
     piece.SetPoints(outline, n, n);
-    HeapFree(GetProcessHeap(), 0, outline);
+    SvHeapFree(outline);
 
     MTH_Offset offset;
     CLS_IOKUS* result = offset.OffsetKus(&piece, w, 1, 0);
@@ -249,7 +246,7 @@ tagFPOINT* DRV_Material::GetFPoints(int i)
 void DRV_Material::FreePoints(void* p)
 {
     if (p)
-        HeapFree(GetProcessHeap(), 0, p);
+        SvHeapFree(p);
 }
 
 double DRV_Material::GetArea(int i)
@@ -403,7 +400,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
     int total = 0;
     for (int i = 0; i < m_header->count; ++i)
         total += GetNumPoint(i);
-    tagAPOINT* all = HeapArray<tagAPOINT>(size_t(total) + 1);
+    tagAPOINT* all = SvHeapAllocArray<tagAPOINT>(size_t(total) + 1);
     if (!all)
         Raise(FailMemory);
     int boundary = -1;
@@ -411,7 +408,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
         if (IsBoundary(i))
             boundary = i;
     if (boundary < 0) {
-        HeapFree(GetProcessHeap(), 0, all);
+        SvHeapFree(all);
         Raise(FailFormat);
     }
     int at = 0;
@@ -420,7 +417,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
         try {
             pts = GetAPoints(i);
         } catch (...) {
-            HeapFree(GetProcessHeap(), 0, all);
+            SvHeapFree(all);
             throw;
         }
         const int n = GetNumPoint(i);
@@ -437,7 +434,7 @@ CLS_IOKUS* DRV_Material::GetMaterial()
     shared.fullBox = shared.boundaryBox;
     shared.SetName(m_header->name, "MAT", "MAT", m_header->comment);
     const int ok = shared.SetPoints(all, at, nb);
-    HeapFree(GetProcessHeap(), 0, all);
+    SvHeapFree(all);
     if (!ok)
         Raise(FailMemory);
     shared.flags &= ~(0x7u | (0x1Fu << 11) | (0xFFu << 24));

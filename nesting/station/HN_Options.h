@@ -14,6 +14,7 @@
 #include <cstdint>
 
 struct tagAPOINT;
+struct HN_NestSession;
 
 // The word a side selects: "Left" for 0, "Right" for any other side.
 const char* HN_SideName(int side);
@@ -324,6 +325,8 @@ public:
 // The offset the placement code applies to a piece outline for the allowance a, decided by the
 // allowance flags of the bump options.
 float GetAcceptedOffset(const Bump_opt& bump, float a);
+// The same with the session's bump options; 0 for a session without options.
+float GetAcceptedOffset(const HN_NestSession& session, float a);
 
 // Area enclosed by a closed outline (its last point repeats the first): the closing edge is not
 // added.

@@ -3,6 +3,7 @@
 #include "nesting/station/HN_Options.h"
 #include "nesting/station/HN_StationRes.h"
 #include "RegistryFixture.h"
+#include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/CLS_Language.h"
 
@@ -15,15 +16,8 @@ protected:
     void SetUp() override
     {
         regtest::StationRegistry::SetUp();
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.hInstance = GetModuleHandleA(nullptr);
-        wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
-        wc.lpszClassName = "HnDeviceChoiceOwner";
-        RegisterClassA(&wc);
         // The nesting window stand-in: x from 0 to 1000.
-        owner = CreateWindowExA(0, wc.lpszClassName, "Nest", WS_POPUP | WS_VISIBLE, 0, 100, 1000, 600,
-                                nullptr, nullptr, wc.hInstance, nullptr);
+        owner = stationtest::MakeWindow("Nest", 0, 100, 1000, 600);
         ASSERT_NE(owner, nullptr);
     }
     void TearDown() override

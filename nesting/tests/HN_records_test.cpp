@@ -1,10 +1,12 @@
 #include "nesting/station/HN_CLS_IOKUS.h"
 #include "nesting/station/HN_NestHeader.h"
+#include "nesting/station/HN_NestInput.h"
 #include "nesting/station/HN_NestKus.h"
 #include "common/MK_LIST.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -53,30 +55,53 @@ TEST(HN_CLS_IOKUS, ConversionsCarryOrClearTheNestingFields)
 {
     const IOKUS input = InputPiece();
     HN_CLS_IOKUS r;
+    r.orderedOriginals = 6;
+    r.pieceType = 4;
+    r.materialIndex = 9;
     r = input;
     EXPECT_STREQ("Quarter", r.name1);
     EXPECT_EQ(4u, r.outlineCount);
-    EXPECT_EQ(4, r.originalsCut);
-    EXPECT_EQ(2, r.flippedCut);
-    EXPECT_EQ(3.5f, r.nestValues[13]);
-    EXPECT_EQ(0xABCDu, r.nestWord);
-    EXPECT_EQ(2, r.originKind);
-    EXPECT_EQ(1, r.nestFlag) << "the nest flag becomes yes/no";
+    EXPECT_EQ(4, r.cutOriginals);
+    EXPECT_EQ(2, r.cutFlipped);
+    EXPECT_EQ(0.25f, r.gap);
+    EXPECT_EQ(0.5f, r.extraFloat);
+    EXPECT_EQ(0.75f, r.extraValues[0]);
+    EXPECT_EQ(3.5f, r.extraValues[11]);
+    EXPECT_EQ(0xABCDu, r.extraWord);
+    EXPECT_EQ(2, r.extraByte);
+    EXPECT_EQ(1, r.extraFlag) << "the nest flag becomes yes/no";
+    EXPECT_EQ(0, r.materialIndex);
+    // The ordered counts and the type are not the older record's.
+    EXPECT_EQ(6, r.orderedOriginals);
+    EXPECT_EQ(4, r.pieceType);
 
     HN_CLS_IOKUS copy(r);
     EXPECT_TRUE(copy == r);
+    EXPECT_EQ(6, copy.orderedOriginals);
     r.Free();
     EXPECT_STREQ("Quarter", copy.name1);
-    EXPECT_EQ(4, copy.originalsCut);
+    EXPECT_EQ(4, copy.cutOriginals);
+    // Free keeps the ordered counts, the type and extraFlag.
+    EXPECT_EQ(6, r.orderedOriginals);
+    EXPECT_EQ(1, r.extraFlag);
+    EXPECT_EQ(0, r.cutOriginals);
 
     CLS_IOKUS plain;
     plain = input;
-    copy.materialNumber = 12;
+    copy.materialIndex = 12;
+    snprintf(copy.materialText, sizeof copy.materialText, "%s", "Calf");
     copy = plain;
     EXPECT_STREQ("38", copy.name2);
-    EXPECT_EQ(0, copy.originalsCut);
-    EXPECT_EQ(0.0f, copy.nestValues[0]);
-    EXPECT_EQ(0u, copy.materialNumber);
+    EXPECT_EQ(0, copy.cutOriginals);
+    EXPECT_EQ(0.0f, copy.gap);
+    EXPECT_EQ(0, copy.materialIndex);
+    EXPECT_STREQ("", copy.materialText);
+    EXPECT_EQ(0, copy.extraFlag);
+
+    HN_CLS_IOKUS fresh;
+    EXPECT_TRUE(fresh.IsFree());
+    fresh.extraFlag = 1;
+    EXPECT_FALSE(fresh.IsFree());
 }
 
 TEST(HN_CLS_IOKUS, EqualityLooksAtTheNestingFields)
@@ -84,13 +109,15 @@ TEST(HN_CLS_IOKUS, EqualityLooksAtTheNestingFields)
     HN_CLS_IOKUS base;
     base = InputPiece();
     const std::pair<const char*, std::function<void(HN_CLS_IOKUS&)>> changes[] = {
-        {"originals cut", [](HN_CLS_IOKUS& r) { r.originalsCut++; }},
-        {"flipped cut", [](HN_CLS_IOKUS& r) { r.flippedCut++; }},
-        {"nest value 3", [](HN_CLS_IOKUS& r) { r.nestValues[2] = 9; }},
-        {"nest word", [](HN_CLS_IOKUS& r) { r.nestWord = 1; }},
-        {"origin kind", [](HN_CLS_IOKUS& r) { r.originKind = 0; }},
-        {"nest flag", [](HN_CLS_IOKUS& r) { r.nestFlag = 0; }},
-        {"material", [](HN_CLS_IOKUS& r) { r.materialNumber = 3; }},
+        {"cut originals", [](HN_CLS_IOKUS& r) { r.cutOriginals++; }},
+        {"cut flipped", [](HN_CLS_IOKUS& r) { r.cutFlipped++; }},
+        {"extra value 3", [](HN_CLS_IOKUS& r) { r.extraValues[2] = 9; }},
+        {"extra word", [](HN_CLS_IOKUS& r) { r.extraWord = 1; }},
+        {"extra byte", [](HN_CLS_IOKUS& r) { r.extraByte = 0; }},
+        {"extra flag", [](HN_CLS_IOKUS& r) { r.extraFlag = 0; }},
+        {"material index", [](HN_CLS_IOKUS& r) { r.materialIndex = 3; }},
+        {"gap", [](HN_CLS_IOKUS& r) { r.gap = 7; }},
+        {"angle", [](HN_CLS_IOKUS& r) { r.angle = 90; }},
         {"piece part", [](HN_CLS_IOKUS& r) { r.SetName(nullptr, "39"); }},
     };
     for (const auto& c : changes) {
@@ -99,6 +126,14 @@ TEST(HN_CLS_IOKUS, EqualityLooksAtTheNestingFields)
         c.second(r);
         EXPECT_TRUE(r != base) << c.first;
     }
+    // Not compared: the ordered counts, the type, the per-pair counts, the material text.
+    HN_CLS_IOKUS r(base);
+    r.orderedOriginals = 5;
+    r.orderedPairs = 2;
+    r.pieceType = 2;
+    r.flippedPerPair = 3;
+    snprintf(r.materialText, sizeof r.materialText, "%s", "Kid");
+    EXPECT_TRUE(r == base);
 }
 
 TEST(HN_NestKus, PieceListsHoldDeepCopies)

@@ -1,4 +1,5 @@
 #include "runtime/CLS_Spline.h"
+#include "common/SvHeap.h"
 #include "OutlineFixtures.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST(CLS_Spline, ChordLengthSplineSamplesForCrossCheck)
         }
         // The midpoint of span 0 takes the second point's attribute, the others their span's.
         EXPECT_EQ(c.pts[1].atr.GetAtr(), out[1].atr.GetAtr());
-        HeapFree(GetProcessHeap(), 0, out);
+        SvHeapFree(out);
     }
     std::fclose(f);
 }
@@ -157,7 +158,7 @@ TEST(CLS_Spline, EqualArcLengthStepsAndDegenerateInput)
         mean += g / gaps.size();
     for (double g : gaps)
         EXPECT_NEAR(mean, g, 0.15 * mean);  // the parameter is mapped linearly within a span
-    HeapFree(GetProcessHeap(), 0, out);
+    SvHeapFree(out);
 
     // Repeated points make zero chords: still finite, no division by zero.
     std::vector<tagA3POINT> rep = {P3(0, 0), P3(0, 0), P3(10, 5), P3(20, 0), P3(20, 0)};
@@ -166,7 +167,7 @@ TEST(CLS_Spline, EqualArcLengthStepsAndDegenerateInput)
         EXPECT_TRUE(std::isfinite(out[i].x) && std::isfinite(out[i].y)) << i;
         EXPECT_LE(std::fabs(out[i].x), 40.0f);
     }
-    HeapFree(GetProcessHeap(), 0, out);
+    SvHeapFree(out);
 
     EXPECT_EQ(-1, spline.nunispl(rep.data(), 2, m, &out, 0));
     EXPECT_EQ(nullptr, out);

@@ -1,4 +1,5 @@
 #include "WIN_DlgTemplate.h"
+#include "common/SvHeap.h"
 #include <cstring>
 #include <new>
 #include <vector>
@@ -8,12 +9,6 @@ namespace {
 const int kBlockStep = 10;
 const size_t kSpare = 10;
 
-void* HeapZero(size_t bytes) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); }
-void HeapRelease(void* p)
-{
-    if (p != nullptr)
-        HeapFree(GetProcessHeap(), 0, p);
-}
 
 // A block under composition; texts of any length fit.
 class Composer {
@@ -47,8 +42,8 @@ WIN_DlgTemplate::WIN_DlgTemplate()
       m_baseY(HIWORD(GetDialogBaseUnits())),
       m_capacity(0),
       m_headerCount(nullptr),
-      m_blocks(static_cast<BYTE**>(HeapZero(sizeof(BYTE*) * kBlockStep))),
-      m_lengths(static_cast<size_t*>(HeapZero(sizeof(size_t) * kBlockStep))),
+      m_blocks(static_cast<BYTE**>(SvHeapAlloc(sizeof(BYTE*) * kBlockStep))),
+      m_lengths(static_cast<size_t*>(SvHeapAlloc(sizeof(size_t) * kBlockStep))),
       m_template(nullptr),
       m_faceName(),
       m_pointSize(8)
@@ -63,9 +58,9 @@ WIN_DlgTemplate::~WIN_DlgTemplate()
         LocalFree(m_template);
     if (m_blocks != nullptr)
         for (int i = 0; i < m_capacity; ++i)
-            HeapRelease(m_blocks[i]);
-    HeapRelease(m_blocks);
-    HeapRelease(m_lengths);
+            SvHeapFree(m_blocks[i]);
+    SvHeapFree(m_blocks);
+    SvHeapFree(m_lengths);
 }
 
 int WIN_DlgTemplate::Grow()
@@ -73,19 +68,19 @@ int WIN_DlgTemplate::Grow()
     if (m_blocks != nullptr && m_lengths != nullptr && m_count + 1 < m_capacity)
         return 1;
     int capacity = m_capacity + kBlockStep;
-    BYTE** blocks = static_cast<BYTE**>(HeapZero(sizeof(BYTE*) * capacity));
-    size_t* lengths = static_cast<size_t*>(HeapZero(sizeof(size_t) * capacity));
+    BYTE** blocks = static_cast<BYTE**>(SvHeapAlloc(sizeof(BYTE*) * capacity));
+    size_t* lengths = static_cast<size_t*>(SvHeapAlloc(sizeof(size_t) * capacity));
     if (blocks == nullptr || lengths == nullptr) {
-        HeapRelease(blocks);
-        HeapRelease(lengths);
+        SvHeapFree(blocks);
+        SvHeapFree(lengths);
         return 0;
     }
     if (m_blocks != nullptr && m_lengths != nullptr) {
         CopyMemory(blocks, m_blocks, sizeof(BYTE*) * m_capacity);
         CopyMemory(lengths, m_lengths, sizeof(size_t) * m_capacity);
     }
-    HeapRelease(m_blocks);
-    HeapRelease(m_lengths);
+    SvHeapFree(m_blocks);
+    SvHeapFree(m_lengths);
     m_blocks = blocks;
     m_lengths = lengths;
     m_capacity = capacity;
@@ -94,11 +89,11 @@ int WIN_DlgTemplate::Grow()
 
 int WIN_DlgTemplate::SetBlock(int index, const void* bytes, size_t length)
 {
-    BYTE* block = static_cast<BYTE*>(HeapZero(length + kSpare));
+    BYTE* block = static_cast<BYTE*>(SvHeapAlloc(length + kSpare));
     if (block == nullptr)
         return 0;
     CopyMemory(block, bytes, length);
-    HeapRelease(m_blocks[index]);
+    SvHeapFree(m_blocks[index]);
     m_blocks[index] = block;
     m_lengths[index] = length;
     return 1;

@@ -1,4 +1,5 @@
 #include "WIN_Father.h"
+#include "common/SvHeap.h"
 #include <commctrl.h>
 
 WIN_Father::WIN_Father() : m_hWnd(nullptr), m_hParent(nullptr) {}
@@ -28,7 +29,7 @@ const int kHandlerStep = 10;
 
 WIN_Father** AllocObjects(int entries)
 {
-    return static_cast<WIN_Father**>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(WIN_Father*) * entries));
+    return SvHeapAllocArray<WIN_Father*>(size_t(entries));
 }
 }  // namespace
 
@@ -40,8 +41,7 @@ WIN_Handler::WIN_Handler() : m_objects(AllocObjects(kHandlerStep)), m_count(0), 
 
 WIN_Handler::~WIN_Handler()
 {
-    if (m_objects != nullptr)
-        HeapFree(GetProcessHeap(), 0, m_objects);
+    SvHeapFree(m_objects);
 }
 
 int WIN_Handler::AddClass(WIN_Father* object)
@@ -58,7 +58,7 @@ int WIN_Handler::AddClass(WIN_Father* object)
             return 0;
         if (m_objects != nullptr) {
             CopyMemory(grown, m_objects, sizeof(WIN_Father*) * m_count);
-            HeapFree(GetProcessHeap(), 0, m_objects);
+            SvHeapFree(m_objects);
         }
         m_objects = grown;
         m_capacity = capacity;

@@ -1,0 +1,324 @@
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_NestInput.h"
+#include "nesting/station/HN_NestRun.h"
+#include "nesting/station/HN_NestSession.h"
+#include "common/ModulePath.h"
+#include "RegistryFixture.h"
+#include "nesting/SVNestApi.h"
+#include "StationFixture.h"
+#include "common/tests/support/SvTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+// A block of one shown area of a given material size, and what its pointers point to.
+struct Block {
+    HN_NESTINPUT in{};
+    HN_LOADAREA areas[2]{};
+    int32_t width[2] = {2000, 2000};
+    int32_t length[2] = {1000, 1000};
+    uint32_t resultValue[2] = {7, 7};
+    HN_RESULTPAIR results{};
+    HN_NESTHEADER stored{};
+
+    explicit Block(HWND parent, int areaCount = 1)
+    {
+        in.parentWindow = parent;
+        in.languageId = 0;
+        in.windowCount = areaCount;
+        in.areas = areas;
+        in.areaCount = areaCount;
+        for (int a = 0; a < 2; ++a) {
+            HN_LOADAREA& area = areas[a];
+            area.flags = HN_LOADAREA::ShowWindow;
+            area.windows = 1;
+            area.unitMode = 1;
+            area.quantityMode = 1;
+            area.widthRef = &width[a];
+            area.lengthRef = &length[a];
+            area.widthFactor = 1;
+            area.resultValueRef = &resultValue[a];
+        }
+    }
+};
+
+class NestRun : public regtest::StationRegistry {
+protected:
+    void SetUp() override
+    {
+        regtest::StationRegistry::SetUp();
+        stationtest::EnsureAttached();
+        parent = stationtest::MakeWindow("Order manager", 0, 0, 300, 200);
+        ASSERT_NE(parent, nullptr);
+    }
+    void TearDown() override
+    {
+        DestroyWindow(parent);
+        g_NestSessions.Free();
+        regtest::StationRegistry::TearDown();
+    }
+    HWND parent = nullptr;
+};
+
+}  // namespace
+
+TEST_F(NestRun, BadBlocksGetTheirBitsAndLeaveNothingBehind)
+{
+    const struct {
+        const char* what;
+        std::function<void(Block&)> spoil;
+        uint32_t status;
+        uint32_t area0;
+        uint32_t area1;
+    } cases[] = {
+        {"no parent", [](Block& b) { b.in.parentWindow = nullptr; }, 1, 0, 0},
+        {"projector, windowCount 2",
+         [](Block& b) { b.areas[0].flags |= HN_LOADAREA::Projector; b.in.windowCount = 2; }, 2, 2, 0},
+        {"projector, two areas",
+         [](Block& b) { b.areas[0].flags |= HN_LOADAREA::Projector; b.in.areaCount = 2; b.in.windowCount = 1; },
+         2, 2, 0},
+        {"windowCount 3", [](Block& b) { b.in.windowCount = 3; b.in.areaCount = 2; }, 2, 0, 0},
+        {"windowCount below the windows asked for", [](Block& b) { b.areas[0].windows = 2; }, 2, 0, 0},
+        {"stored nest with previous results",
+         [](Block& b) { b.areas[0].storedNest = &b.stored; b.areas[0].previousResults = &b.results; }, 2, 2, 0},
+        {"width -2", [](Block& b) { b.width[0] = -2; }, 2, 0x10, 0},
+        {"width 0", [](Block& b) { b.width[0] = 0; }, 2, 0x10, 0},
+        {"no width", [](Block& b) { b.areas[0].widthRef = nullptr; }, 2, 0x10, 0},
+        {"length 0", [](Block& b) { b.length[0] = 0; }, 2, 0x10, 0},
+        {"leather without a file", [](Block& b) { b.areas[0].flags |= HN_LOADAREA::LeatherMode; }, 2, 0x40, 0},
+        {"no result value", [](Block& b) { b.areas[0].resultValueRef = nullptr; }, 2, 0x80, 0},
+        {"width factor 0", [](Block& b) { b.areas[0].widthFactor = 0; }, 2, 0x10, 0},
+        {"second area bad, first fine",
+         [](Block& b) { b.in.areaCount = 2; b.in.windowCount = 2; b.areas[1].resultValueRef = nullptr; }, 2, 0, 0x80},
+        {"no window asked for", [](Block& b) { b.areas[0].flags &= ~HN_LOADAREA::ShowWindow; }, 0, 4, 0},
+    };
+    for (const auto& c : cases) {
+        Block b(parent);
+        c.spoil(b);
+        const std::vector<HWND> before = stationtest::ThreadWindowsExcept({});
+        const int32_t r = HN_HandNest(&b.in);
+        EXPECT_EQ(b.in.status, c.status) << c.what;
+        EXPECT_EQ(b.areas[0].status, c.area0) << c.what;
+        EXPECT_EQ(b.areas[1].status, c.area1) << c.what;
+        EXPECT_EQ(r, c.status == 0 ? 1 : 0) << c.what;
+        EXPECT_TRUE(stationtest::ThreadWindowsExcept(before).empty()) << c.what << ": a window stayed";
+        EXPECT_TRUE(IsWindowEnabled(parent)) << c.what;
+        EXPECT_FALSE(g_NestSessions.IsAllocated()) << c.what;
+        EXPECT_EQ(b.in.languageId == 0 || b.in.languageId == 0x409, true) << c.what;
+    }
+}
+
+TEST_F(NestRun, MaterialFileThatCannotBeOpenedLeavesADefaultRectangle)
+{
+    Block b(parent);
+    b.areas[0].flags = HN_LOADAREA::LeatherMode | HN_LOADAREA::DeriveMaterialName;  // prepared, no window
+    char file[] = "C:\\no such folder\\cow.dxf";
+    b.areas[0].materialFile = file;
+    EXPECT_EQ(HN_HandNest(&b.in), 1);
+    EXPECT_EQ(b.in.status, 0u);
+    EXPECT_EQ(b.areas[0].status, 4u);
+}
+
+TEST(NestRunNames, DerivedMaterialFileNames)
+{
+    EXPECT_EQ(HN_DerivedMaterialName("C:\\hides\\cow.dxf", false), "C:\\hides\\cowL.mth");
+    EXPECT_EQ(HN_DerivedMaterialName("C:\\hides\\cow.dxf", true), "C:\\hides\\cowR.mth");
+    EXPECT_EQ(HN_DerivedMaterialName("cow", false), "cowL.mth");
+    EXPECT_EQ(HN_DerivedMaterialName("D:\\a.b\\calf.x.mth", true), "D:\\a.b\\calf.xR.mth");
+}
+
+TEST(NestRunPlacement, FramesByScreenMode)
+{
+    const int W = GetSystemMetrics(SM_CXSCREEN);
+    const struct { bool first, single; int split; bool a, p; int x, width; } rows[] = {
+        {true, true, 0, false, false, 0, W},
+        {true, true, 1, true, false, W / 2, W / 2},
+        {true, true, 1, false, false, W / 3, 2 * W / 3},
+        {true, true, 1, true, true, W / 3, 2 * W / 3},
+        {true, false, 0, false, false, 0, W / 2},
+        {true, false, 1, false, false, W / 3, W / 3},
+        {false, false, 0, false, false, W / 2, W / 2},
+        {false, false, 1, false, false, 2 * W / 3, W / 3},
+        {false, false, 0, true, false, 0, W},
+        {false, false, 0, false, true, 0, W},
+        {false, false, 1, true, false, W / 2, W / 2},
+        {false, false, 1, false, true, W / 3, 2 * W / 3},
+    };
+    for (const auto& r : rows) {
+        const HN_FramePlace p = HN_FramePlacement(r.first, r.single, r.split, r.a, r.p, W);
+        EXPECT_EQ(p.x, r.x) << r.first << r.single << r.split << r.a << r.p;
+        EXPECT_EQ(p.width, r.width) << r.first << r.single << r.split << r.a << r.p;
+    }
+}
+
+namespace {
+
+HWND FindFrame(int index = 0)
+{
+    struct Ctx { int index; HWND found; } ctx{index, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(p);
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (strcmp(cls, "TICPROCDLL") == 0 && c->index-- == 0) {
+            c->found = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+// Drives a running nest from a thread timer inside its loop, one step per tick.
+struct Driver {
+    static Driver*& Current() { static Driver* d; return d; }
+    std::vector<std::function<bool()>> steps;  // a step returning false is tried again
+    size_t next = 0;
+    DWORD deadline = GetTickCount() + 15000;
+    bool timedOut = false;
+    UINT_PTR timer = 0;
+    Driver() { Current() = this; timer = SetTimer(nullptr, 0, 100, Tick); }
+    ~Driver() { KillTimer(nullptr, timer); Current() = nullptr; }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        Driver* d = Current();
+        if (!d)
+            return;
+        if (GetTickCount() > d->deadline) {
+            d->timedOut = true;
+            for (int i = 0; HWND f = FindFrame(i); ++i)
+                DestroyWindow(f);
+            return;
+        }
+        if (d->next < d->steps.size() && d->steps[d->next]())
+            ++d->next;
+    }
+};
+
+void SendAltF4(HWND w)
+{
+    const LPARAM alt = LPARAM(1) | (LPARAM(1) << 29);
+    SendMessageA(w, WM_SYSKEYDOWN, VK_MENU, alt);
+    SendMessageA(w, WM_SYSKEYDOWN, VK_F4, alt | (LPARAM(MapVirtualKeyA(VK_F4, 0)) << 16));
+    SendMessageA(w, WM_SYSKEYUP, VK_F4, alt | (LPARAM(1) << 30) | (LPARAM(1) << 31));
+    SendMessageA(w, WM_KEYUP, VK_MENU, LPARAM(1) | (LPARAM(1) << 30) | (LPARAM(1) << 31));
+}
+
+}  // namespace
+
+TEST_F(NestRun, AWholeRunThroughTheLibraryEndsByItsCloseCommand)
+{
+    const std::string path = GetProgramFolder() + "SVNest.dll";
+    HMODULE dll = LoadLibraryA(path.c_str());
+    ASSERT_NE(dll, nullptr);
+    auto handNest = reinterpret_cast<HandNestFn>(reinterpret_cast<void*>(GetProcAddress(dll, "HandNest")));
+    ASSERT_NE(handNest, nullptr);
+
+    Block b(parent);
+    bool parentDisabled = false, survivedAltF4 = false;
+    RECT placed{};
+    HWND frame = nullptr;
+    {
+        Driver d;
+        d.steps.push_back([&] {
+            frame = FindFrame();
+            if (!frame || !IsWindowVisible(frame))
+                return false;
+            parentDisabled = !IsWindowEnabled(parent);
+            GetWindowRect(frame, &placed);
+            SendAltF4(frame);
+            return true;
+        });
+        d.steps.push_back([&] {
+            survivedAltF4 = IsWindow(frame) != FALSE;
+            svtest::SaveScreenshot("NestRun");
+            PostMessageA(frame, WM_COMMAND, 507, 0);
+            return true;
+        });
+        const int32_t r = handNest(&b.in, "-1");
+        EXPECT_FALSE(d.timedOut);
+        EXPECT_EQ(r, 1);
+    }
+    EXPECT_EQ(b.in.status, 0u);
+    EXPECT_EQ(b.areas[0].status, 0u);
+    EXPECT_EQ(b.in.languageId, 0x409);
+    EXPECT_TRUE(parentDisabled);
+    EXPECT_TRUE(survivedAltF4);
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_TRUE(IsWindowEnabled(parent));
+    // One single window: the whole screen width.
+    EXPECT_EQ(placed.left, 0);
+    EXPECT_EQ(placed.right - placed.left, GetSystemMetrics(SM_CXSCREEN));
+    // The material size comes back as given.
+    EXPECT_EQ(b.width[0], 2000);
+    FreeLibrary(dll);
+}
+
+TEST_F(NestRun, TwoAreasSideBySideCloseTogether)
+{
+    Block b(parent, 2);
+    RECT r0{}, r1{};
+    HWND f0 = nullptr, f1 = nullptr;
+    {
+        Driver d;
+        d.steps.push_back([&] {
+            f0 = FindFrame(0);
+            f1 = FindFrame(1);
+            if (!f0 || !f1 || !IsWindowVisible(f0) || !IsWindowVisible(f1))
+                return false;
+            GetWindowRect(f0, &r0);
+            GetWindowRect(f1, &r1);
+            svtest::SaveScreenshot("NestRunTwoAreas");
+            PostMessageA(f1, WM_COMMAND, 502, 0);
+            return true;
+        });
+        EXPECT_EQ(HN_HandNest(&b.in), 1);
+        EXPECT_FALSE(d.timedOut);
+    }
+    const int W = GetSystemMetrics(SM_CXSCREEN);
+    // Left half and right half.
+    RECT lo = r0.left < r1.left ? r0 : r1, hi = r0.left < r1.left ? r1 : r0;
+    EXPECT_EQ(lo.left, 0);
+    EXPECT_EQ(lo.right - lo.left, W / 2);
+    EXPECT_EQ(hi.left, W / 2);
+    EXPECT_FALSE(IsWindow(f0));
+    EXPECT_FALSE(IsWindow(f1));
+    EXPECT_EQ(b.in.status, 0u);
+}
+
+TEST(NestLibrary, ExportsClassesAndPrint)
+{
+    const std::string path = GetProgramFolder() + "SVNest.dll";
+    HMODULE dll = LoadLibraryA(path.c_str());
+    ASSERT_NE(dll, nullptr);
+    const std::vector<std::string> names = svtest::ListExports(dll);
+    for (const char* want : {"HandNest", "LoadCrashCut", "Print"})
+        EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
+    WNDCLASSA wc;
+    for (const char* cls : {"TICPROCDLL", "View", "Tools", "Calib", "WCvacuum", "VacuumMenu"})
+        EXPECT_TRUE(GetClassInfoA(dll, cls, &wc)) << cls;
+
+    std::string text;
+    svtest::DialogAnswerer answer("Nesting", [&](HWND d) {
+        EnumChildWindows(d, [](HWND c, LPARAM p) -> BOOL {
+            char t[128];
+            GetWindowTextA(c, t, sizeof t);
+            if (strstr(t, "Print"))
+                *reinterpret_cast<std::string*>(p) = t;
+            return TRUE;
+        }, LPARAM(&text));
+        svtest::ClickDialogButton(d, IDOK);
+    });
+    reinterpret_cast<PrintFn>(reinterpret_cast<void*>(GetProcAddress(dll, "Print")))();
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(text, "Print don't implemented.");
+
+    FreeLibrary(dll);
+    EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
+    EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "TICPROCDLL", &wc) &&
+                 GetClassInfoA(dll, "TICPROCDLL", &wc));
+}

@@ -1,0 +1,54 @@
+// The station code linked into the test program, started as the library's attach starts it
+// (classes, language and resources of the test program), and a stand-in owner window.
+#pragma once
+#include "nesting/station/HN_NestRun.h"
+#include <windows.h>
+#include <string>
+#include <vector>
+
+namespace stationtest {
+
+inline void EnsureAttached()
+{
+    static bool done = false;
+    if (!done) {
+        HN_Attach(GetModuleHandleA(nullptr));
+        done = true;
+    }
+}
+
+inline HWND MakeWindow(const char* title, int x, int y, int w, int h, DWORD style = WS_POPUP | WS_VISIBLE)
+{
+    static const char* cls = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+        wc.lpszClassName = "HnTestWindow";
+        RegisterClassA(&wc);
+        return "HnTestWindow";
+    }();
+    return CreateWindowExA(0, cls, title, style, x, y, w, h, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+}
+
+// Top-level windows of this thread (visible or not) other than those listed.
+inline std::vector<HWND> ThreadWindowsExcept(const std::vector<HWND>& known)
+{
+    struct Ctx { const std::vector<HWND>* known; std::vector<HWND> found; } ctx{&known, {}};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(p);
+        for (HWND k : *c->known)
+            if (k == w)
+                return TRUE;
+        char cls[64] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        // Wine's own helper windows of the thread are not the station's.
+        if (strcmp(cls, "IME") == 0 || strcmp(cls, "OleMainThreadWndClass") == 0 || strcmp(cls, "Message") == 0)
+            return TRUE;
+        c->found.push_back(w);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+}  // namespace stationtest
