@@ -43,6 +43,19 @@ private:
 };
 
 #pragma pack(push, 1)
+// The recent-files list kept through INI settings, declared for the library's callers; only its
+// assignment exists and nothing in the system uses it (the registry list is OPT_RegLastFiles).
+class CLS_API OPT_LastFiles : public OPT_Options {
+public:
+    OPT_LastFiles(const char* file, const char* section) : OPT_Options(file, section) {}
+    OPT_LastFiles(const OPT_LastFiles& other) = default;
+    OPT_LastFiles& operator=(const OPT_LastFiles& other)
+    {
+        OPT_Options::operator=(other);
+        return *this;
+    }
+};
+
 class CLS_API OPT_COMM {
 public:
     // Reads the port's settings from file; without a file name nothing is read.

@@ -1,4 +1,5 @@
 #include "OPT_RegLastFiles.h"
+#include "OPT_RegKey.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -33,6 +34,21 @@ OPT_RegListString::OPT_RegListString(const char* root, const char* application,
 {
     int stored = GetInt("Count", 0, hive_);
     count_ = stored > 0 ? stored : 0;
+    // A stored count is never trusted beyond the values the key holds: every later loop runs
+    // to the count, and an imported 0x7fffffff would take days.
+    if (count_ > 0) {
+        DWORD values = 0;
+        sv::RegKey key;
+        if (key.Open(HiveKey(hive_), KeyPath(GetRoot(), GetApplication(), GetSection(), hive_), KEY_READ) !=
+                ERROR_SUCCESS ||
+            RegQueryInfoKeyA(key.get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values,
+                             nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            values = 0;
+        // "Count" itself is one of the values.
+        const DWORD items = values > 0 ? values - 1 : 0;
+        if (DWORD(count_) > items)
+            count_ = int32_t(items);
+    }
 }
 
 int OPT_RegListString::Add(const char* text)

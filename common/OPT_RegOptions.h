@@ -77,9 +77,9 @@ public:
     int CopyToDefaultRoot(const char* application, const char* section, uint32_t dstHive,
                           uint32_t srcHive) const;
 
-    // REGEDIT4 text of a key tree. The export returns 0 when the file cannot be written or a
-    // string holds control characters (which the format cannot carry); the file is then left
-    // as it was.
+    // REGEDIT4 text of a key tree. The export returns 0 when the file cannot be written; the
+    // file is then left as it was. A string holding a control character is written as its
+    // bytes (hex(1):), so that the file stays valid and imports to the same value.
     int ExportToFile(const char* file, const char* root, const char* application,
                      const char* section, uint32_t hive) const;
     int ExportToFile(const char* file, uint32_t hive) const;
@@ -87,6 +87,9 @@ public:
     // "HKEY_CURRENT_USER\Software\Ombrel\Sarvel") and below it. The whole file is checked
     // first; nothing is written unless every line is valid and every section lies inside it.
     int ImportFromFile(const char* file, const char* allowedKey) const;
+    // Why the last import was refused ("line 7: key outside the allowed key"); empty after a
+    // successful one.
+    const char* GetImportError() const { return importError_.c_str(); }
 
     // Registry path below the hive ("Software\root\application\section"), empty parts left out.
     static std::string KeyPath(const char* root, const char* application, const char* section,
@@ -101,4 +104,5 @@ private:
     char* root_ = nullptr;
     char* application_ = nullptr;
     char* section_ = nullptr;
+    mutable std::string importError_;
 };

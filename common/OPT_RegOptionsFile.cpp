@@ -36,10 +36,21 @@ bool AppendQuoted(std::string& out, const char* text, size_t n)
     return true;
 }
 
-void AppendHex(std::string& out, const BYTE* data, DWORD size)
+bool HasControl(const char* text, size_t n)
 {
-    out += "hex:";
-    size_t c = 4;  // characters of the value text, line breaks included
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// Bytes as "hex:" (or "hex(1):" for a string) lists of at most 80 characters a line.
+void AppendHex(std::string& out, const BYTE* data, DWORD size, const char* kind = "hex:")
+{
+    out += kind;
+    size_t c = std::strlen(kind);  // characters of the value text, line breaks included
     size_t line = 1;
     char byte[4];
     for (DWORD i = 0; i < size; ++i) {
@@ -91,9 +102,15 @@ bool ExportKey(HKEY hive, uint32_t hiveFlag, const std::string& path, std::strin
         if (type == REG_SZ) {
             const char* text = reinterpret_cast<const char*>(data.data());
             size_t n = strnlen(text, dataSize);
-            if (!AppendQuoted(out, text, n))
-                return false;
-            out += "\r\n";
+            if (HasControl(text, n)) {
+                // A line break or another control character cannot stand between quotes: the
+                // string goes as its bytes (with the closing zero), which imports to the same.
+                AppendHex(out, data.data(), DWORD(n + 1), "hex(1):");
+            } else {
+                if (!AppendQuoted(out, text, n))
+                    return false;
+                out += "\r\n";
+            }
         } else if (type == REG_BINARY) {
             AppendHex(out, data.data(), dataSize);
         } else {
@@ -122,11 +139,28 @@ struct KeyName {
     std::vector<std::string> parts;
 };
 
+// Ordinal comparison that folds only the ASCII letters: a linguistic comparison ignores
+// characters such as the soft hyphen, which would let "Soft\xADware" pass for "Software".
 bool SameText(const std::string& a, const std::string& b)
 {
-    return CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, a.c_str(), int(a.size()), b.c_str(),
-                          int(b.size())) == CSTR_EQUAL;
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'a' && x <= 'z')
+            x = char(x - 'a' + 'A');
+        if (y >= 'a' && y <= 'z')
+            y = char(y - 'a' + 'A');
+        if (x != y)
+            return false;
+    }
+    return true;
 }
+
+// Limits of the registry: longer names are refused when written, so they are refused while
+// parsing, before anything is written.
+const size_t kMaxKeyPart = 255;
+const size_t kMaxValueName = 16383;
 
 // "HIVE\a\b" into its hive and path parts; doubled backslashes collapse, "." and ".." refused.
 bool ParseKeyName(const std::string& text, KeyName& key)
@@ -148,7 +182,7 @@ bool ParseKeyName(const std::string& text, KeyName& key)
         if (end == std::string::npos)
             end = text.size();
         std::string part = text.substr(start, end - start);
-        if (part == "." || part == "..")
+        if (part == "." || part == ".." || part.size() > kMaxKeyPart)
             return false;
         if (!part.empty())
             key.parts.push_back(part);
@@ -254,8 +288,11 @@ bool ParseQuoted(const std::string& line, size_t pos, bool toEnd, std::string& o
     return false;
 }
 
-bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<ImportStep>& steps)
+bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<ImportStep>& steps,
+                size_t& lineNo, const char*& reason)
 {
+    lineNo = 2;  // the header and its empty line
+    reason = "";
     bool haveKey = false;
     bool inHex = false;   // a byte string continues on the next line
     bool skipping = false;  // the continuation of a value of a kind we leave out
@@ -267,6 +304,7 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
             end = text.size();
         std::string line = text.substr(pos, end - pos);
         pos = next;
+        ++lineNo;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
 
@@ -274,8 +312,10 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
             size_t a = line.find_first_not_of(" \t");
             bool continues = false;
             if (!ParseHexPiece(a == std::string::npos ? std::string() : line.substr(a),
-                               steps.back().data, continues))
+                               steps.back().data, continues)) {
+                reason = "not a list of bytes";
                 return false;
+            }
             inHex = continues;
             continue;
         }
@@ -292,27 +332,42 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
             continue;
         }
         if (trimmed[0] == '[') {
-            if (haveKey || trimmed.back() != ']')
+            if (haveKey || trimmed.back() != ']') {
+                reason = "not a key line";
                 return false;
+            }
             ImportStep step;
             step.isKey = true;
-            if (!ParseKeyName(trimmed.substr(1, trimmed.size() - 2), step.key) ||
-                !IsInside(step.key, allowed))
+            if (!ParseKeyName(trimmed.substr(1, trimmed.size() - 2), step.key)) {
+                reason = "not a valid key name";
                 return false;
+            }
+            if (!IsInside(step.key, allowed)) {
+                reason = "key outside the allowed key";
+                return false;
+            }
             steps.push_back(std::move(step));
             haveKey = true;
             continue;
         }
+        reason = "not a value line";
         if (trimmed[0] != '"' && trimmed[0] != '@')
             return false;
-        if (!haveKey)
+        if (!haveKey) {
+            reason = "a value outside a key";
             return false;
+        }
         ImportStep step;
         size_t at = 1;
         if (trimmed[0] == '"' && !ParseQuoted(trimmed, 0, false, step.name, at))
             return false;
         if (at >= trimmed.size() || trimmed[at] != '=')
             return false;
+        if (step.name.size() > kMaxValueName) {
+            reason = "value name too long";
+            return false;
+        }
+        reason = "not a valid value";
         std::string value = trimmed.substr(at + 1);
         size_t stop = value.find_first_of(":\"");
         std::string kind = value.substr(0, stop == std::string::npos ? value.size() : stop);
@@ -324,8 +379,9 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
             step.type = REG_SZ;
             step.data.assign(s.begin(), s.end());
             step.data.push_back(0);
-        } else if (stop != std::string::npos && value[stop] == ':' && SameText(kind, "hex")) {
-            step.type = REG_BINARY;
+        } else if (stop != std::string::npos && value[stop] == ':' &&
+                   (SameText(kind, "hex") || SameText(kind, "hex(1)"))) {
+            step.type = SameText(kind, "hex") ? REG_BINARY : REG_SZ;
             bool continues = false;
             if (!ParseHexPiece(value.substr(stop + 1), step.data, continues))
                 return false;
@@ -341,13 +397,23 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
             step.type = REG_DWORD;
             step.data.resize(4);
             memcpy(step.data.data(), &v, 4);
-        } else {
+        } else if (stop != std::string::npos && value[stop] == ':' && kind.size() > 5 &&
+                   SameText(kind.substr(0, 4), "hex(") && kind.back() == ')' &&
+                   kind.find_first_not_of("0123456789abcdefABCDEF", 4) == kind.size() - 1) {
             // A kind the settings classes do not use (hex(2):, hex(7):, ...): left out.
             skipping = trimmed.back() == '\\';
             continue;
+        } else {
+            // Anything else ("x"=-, which would delete a value, or a misspelt kind).
+            return false;
         }
         steps.push_back(std::move(step));
     }
+    if (inHex || skipping) {
+        reason = "the file ends inside a continued value";
+        return false;
+    }
+    reason = "";
     return true;
 }
 
@@ -379,19 +445,35 @@ int OPT_RegOptions::ExportToFile(const char* file, uint32_t hive) const
 
 int OPT_RegOptions::ImportFromFile(const char* file, const char* allowedKey) const
 {
-    if (!file || !allowedKey)
+    importError_.clear();
+    if (!file || !allowedKey) {
+        importError_ = "no file or allowed key";
         return 0;
+    }
     KeyName allowed;
-    if (!ParseKeyName(allowedKey, allowed))
+    if (!ParseKeyName(allowedKey, allowed)) {
+        importError_ = "the allowed key is not a key name";
         return 0;
+    }
     std::string text;
-    if (!sv::LoadWholeFile(file, text, kMaxImportSize))
+    if (!sv::LoadWholeFile(file, text, kMaxImportSize)) {
+        importError_ = "the file cannot be read";
         return 0;
-    if (text.compare(0, kHeaderSize, kHeader) != 0)
+    }
+    if (text.compare(0, kHeaderSize, kHeader) != 0) {
+        importError_ = "line 1: not a REGEDIT4 file";
         return 0;
+    }
     std::vector<ImportStep> steps;
-    if (!ParseLines(text, allowed, steps))
+    size_t line = 0;
+    const char* reason = "";
+    if (!ParseLines(text, allowed, steps, line, reason)) {
+        char why[200];
+        std::snprintf(why, sizeof why, "line %u: %s", unsigned(line), reason);
+        importError_ = why;
+        OutputDebugStringA(("REGEDIT4 import of " + std::string(file) + " refused, " + why + "\n").c_str());
         return 0;
+    }
 
     sv::RegKey key;
     for (const ImportStep& step : steps) {

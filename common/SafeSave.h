@@ -7,6 +7,15 @@
 
 namespace sv {
 
+// The temporary file beside path that a save of this process writes first
+// ("<path>.~<process id>.new"): unique per process, so two processes saving one target never
+// write into one temporary file.
+std::string SaveTempName(const std::string& path);
+
+// Removes what saves of path killed before they finished left beside it: the temporary files
+// of processes that no longer run (and the one name every process used before).
+void RemoveSaveLeftovers(const std::string& path);
+
 // true when the file holds exactly the given bytes; on false the old file is unchanged and
 // *error (when given) holds the system error code.
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size,

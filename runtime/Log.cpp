@@ -109,11 +109,30 @@ void Format(char* out, const char* format, va_list args)
         out[0] = 0;
 }
 
+// The message as one line: trailing line breaks go (the entry ends its own line), and a break
+// inside becomes a blank, so the text stays one tagged entry.
+void OneLine(const char* message, char* out, size_t size)
+{
+    size_t n = std::strlen(message);
+    while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == '\r'))
+        --n;
+    size_t k = 0;
+    for (size_t i = 0; i < n && k + 1 < size; ++i) {
+        const char c = message[i];
+        if (c == '\r' && i + 1 < n && message[i + 1] == '\n')
+            continue;
+        out[k++] = (c == '\n' || c == '\r') ? ' ' : c;
+    }
+    out[k] = 0;
+}
+
 // One line to wherever the log goes; severityName only in file lines.
-void Emit(const char* tag, const char* severityName, const char* message)
+void Emit(const char* tag, const char* severityName, const char* text)
 {
     if (g_log.mode == kNone)
         return;
+    char message[kMessageSize];
+    OneLine(text, message, sizeof message);
     if (g_log.errorStream) {
         std::fprintf(stderr, "%s: %s\n", tag, message);
         std::fflush(stderr);

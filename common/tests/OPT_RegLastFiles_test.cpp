@@ -1,4 +1,5 @@
 #include "common/OPT_RegLastFiles.h"
+#include "common/OPT_Options.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -169,6 +170,41 @@ TEST_F(RegLists, StringListsHoldDistinctItemsAsNumberedValues)
     OPT_RegListString assigned = copy;
     EXPECT_EQ(1, assigned.NumItems());
     EXPECT_EQ(2, assigned.Add("two"));
+}
+
+TEST_F(RegLists, AStoredCountIsNotTrustedBeyondTheValuesOfTheKey)
+{
+    for (int stored : {1000000, 0x7fffffff}) {
+        SCOPED_TRACE(stored);
+        {
+            OPT_RegListString list(root.c_str(), "App", "Huge", 1);
+            list.Add("one");
+            list.Add("two");
+        }
+        OPT_RegOptions key(root.c_str(), "App", "Huge");
+        ASSERT_EQ(1, key.WriteInt("Count", stored, 1));
+        const DWORD start = GetTickCount();
+        OPT_RegListString list(root.c_str(), "App", "Huge", 1);
+        EXPECT_EQ(2, list.NumItems());
+        EXPECT_EQ(2, list.Add("two"));  // the look-up for an equal item ends at the real items
+        EXPECT_EQ(3, list.Add("three"));
+        list.RemoveAll();
+        EXPECT_LT(GetTickCount() - start, 5000u);
+        OPT_RegOptions().DeleteKey(root.c_str(), "", "", 1);
+    }
+    // A count with no key behind it.
+    OPT_RegOptions bare(root.c_str(), "App", "Bare");
+    ASSERT_EQ(1, bare.WriteInt("Count", 5, 1));
+    EXPECT_EQ(0, OPT_RegListString(root.c_str(), "App", "Bare", 1).NumItems());
+    OPT_RegOptions().DeleteKey(root.c_str(), "", "", 1);
+}
+
+TEST(SettingsDeclarations, OnlyAssignmentsOfTheUnusedClasses)
+{
+    OPT_LastFiles a("C:\\a.ini", "LastFiles"), b("C:\\b.ini", "Other");
+    a = b;
+    EXPECT_STREQ("C:\\b.ini", a.GetFile());
+    EXPECT_STREQ("Other", a.GetSection());
 }
 
 }  // namespace

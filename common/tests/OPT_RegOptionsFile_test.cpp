@@ -9,6 +9,8 @@
 
 namespace {
 
+DWORD RunRegedit(const std::string& args);
+
 using Values = std::map<std::string, std::pair<DWORD, std::vector<BYTE>>>;
 using Tree = std::map<std::string, Values>;
 
@@ -132,7 +134,7 @@ TEST_F(RegText, ExportThenImportRestoresEveryValueWhateverItsLength)
     EXPECT_EQ(before, Dump());
 }
 
-TEST_F(RegText, ExportReportsWhatCannotBeWritten)
+TEST_F(RegText, ExportReportsWhatCannotBeWrittenAndKeepsControlCharactersAsBytes)
 {
     WriteDevice();
     // A missing key gives an empty file.
@@ -145,15 +147,23 @@ TEST_F(RegText, ExportReportsWhatCannotBeWritten)
     EXPECT_EQ(0, dev.ExportToFile((dir + "\\no\\such\\folder\\x.reg").c_str(), 1));
     EXPECT_EQ(0, none.ExportToFile(nullptr, 1));
 
-    // Line breaks in a string would let the text say more than the value: refused, and an
-    // earlier export stays as it was.
+    // Line breaks in a string would let the text say more than the value: such a string goes
+    // as its bytes, and the file imports to the same value, here and in the system's editor.
     const std::string file = dir + "\\dev.reg";
-    ASSERT_EQ(1, dev.ExportToFile(file.c_str(), 1));
-    const std::string good = svtest::ReadFileBytes(file);
-    for (const char* bad : {"a\r\n[HKEY_CURRENT_USER\\Evil]", "tab\there"}) {
-        ASSERT_EQ(1, sub.WriteString("Injected", bad, 1));
-        EXPECT_EQ(0, dev.ExportToFile(file.c_str(), 1)) << bad;
-        EXPECT_EQ(good, svtest::ReadFileBytes(file));
+    for (const char* text : {"a\r\n[HKEY_CURRENT_USER\\Evil]", "tab\there", "\x7f"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(1, sub.WriteString("Injected", text, 1));
+        const Tree before = Dump();
+        ASSERT_EQ(1, dev.ExportToFile(file.c_str(), 1));
+        const std::string written = svtest::ReadFileBytes(file);
+        EXPECT_NE(std::string::npos, written.find("\"Injected\"=hex(1):")) << written;
+        EXPECT_EQ(std::string::npos, written.find("[HKEY_CURRENT_USER\\Evil]"));
+        OPT_RegOptions().DeleteKey(root.c_str(), "", "", 1);
+        ASSERT_EQ(1, dev.ImportFromFile(file.c_str(), Allowed().c_str())) << dev.GetImportError();
+        EXPECT_EQ(before, Dump());
+        OPT_RegOptions().DeleteKey(root.c_str(), "", "", 1);
+        ASSERT_EQ(0u, RunRegedit("/S \"" + file + "\""));
+        EXPECT_EQ(before, Dump());
     }
 }
 
@@ -169,7 +179,6 @@ TEST_F(RegText, ImportReadsTheFormsOtherEditorsWrite)
         "\"Empty\"=hex:\n"
         "\"Expand\"=hex(2):25,00,\\\n"                     // a kind we leave out, wrapped
         "  41,00\n"
-        "\"Gone\"=-\n"
         "\"Quote\"=\"a\\\"b\\\\c\"\n"
         "\"Upper\"=dword:FFFFFFFF\n"
         "\n"
@@ -224,13 +233,30 @@ TEST_F(RegText, ImportRefusesWholeFilesThatAreBadOrReachOutsideTheAllowedKey)
         {"unterminated string", "REGEDIT4\r\n\r\n" + mine + "\"s\"=\"abc\r\n"},
         {"unterminated name", "REGEDIT4\r\n\r\n" + mine + "\"s=\"abc\"\r\n"},
         {"stray line", "REGEDIT4\r\n\r\n" + mine + value + "; comment\r\n"},
+        // A linguistic comparison would take "Soft<soft hyphen>ware" for "Software".
+        {"soft hyphen in the key", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Soft\xADware\\" + root + "]\r\n" + value},
+        {"file ends inside a continued value", "REGEDIT4\r\n\r\n" + mine + value + "\"b\"=hex:01,02,\\\r\n"},
+        {"file ends inside a continued value of another kind",
+         "REGEDIT4\r\n\r\n" + mine + value + "\"e\"=hex(2):41,00,\\\r\n"},
+        {"value name too long", "REGEDIT4\r\n\r\n" + mine + value + "\"" + std::string(16384, 'n') + "\"=dword:00000001\r\n"},
+        {"key name part too long", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\" + root + "\\" +
+                                       std::string(256, 'k') + "]\r\n" + value},
+        {"a value deletion", "REGEDIT4\r\n\r\n" + mine + value + "\"x\"=-\r\n"},
+        {"an unknown kind", "REGEDIT4\r\n\r\n" + mine + "\"x\"=word:0001\r\n"},
     };
     const std::string file = dir + "\\bad.reg";
     for (const Case& c : cases) {
         svtest::WriteFileBytes(file, c.text);
         EXPECT_EQ(0, dev.ImportFromFile(file.c_str(), Allowed().c_str())) << c.what;
+        EXPECT_STRNE("", dev.GetImportError()) << c.what;
         EXPECT_TRUE(Dump().empty()) << c.what;
     }
+    HKEY softHyphen;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Soft\xADware", 0, KEY_READ, &softHyphen));
+    // The reason names the line: the deletion stands on line 5.
+    svtest::WriteFileBytes(file, "REGEDIT4\r\n\r\n" + mine + value + "\"x\"=-\r\n");
+    EXPECT_EQ(0, dev.ImportFromFile(file.c_str(), Allowed().c_str()));
+    EXPECT_EQ(0, std::string(dev.GetImportError()).find("line 5:")) << dev.GetImportError();
     HKEY run;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", 0,
                       KEY_QUERY_VALUE, &run) == ERROR_SUCCESS) {
@@ -248,6 +274,7 @@ TEST_F(RegText, ImportRefusesWholeFilesThatAreBadOrReachOutsideTheAllowedKey)
     EXPECT_EQ(0, dev.ImportFromFile((dir + "\\missing.reg").c_str(), Allowed().c_str()));
     EXPECT_TRUE(Dump().empty());
     EXPECT_EQ(1, dev.ImportFromFile(file.c_str(), Allowed().c_str()));
+    EXPECT_STREQ("", dev.GetImportError());
     EXPECT_EQ(1u, dev.GetDword("v", 0, 1));
 }
 

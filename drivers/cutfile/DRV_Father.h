@@ -10,6 +10,21 @@
 class CLS_String;
 class CLS_FileName;
 struct IOKUS;
+
+// Two 32-bit values of the cutting width, kept by the driver library for its callers; the class
+// offers only their assignment.
+class DRIVERS_API DRV_Kerf {
+public:
+    int32_t first = 0;
+    int32_t second = 0;
+    DRV_Kerf& operator=(const DRV_Kerf& other)
+    {
+        first = other.first;
+        second = other.second;
+        return *this;
+    }
+};
+static_assert(sizeof(DRV_Kerf) == 8, "DRV_Kerf holds two 32-bit values");
 struct CLS_IOKUS;
 
 class DRIVERS_API DRV_Father {

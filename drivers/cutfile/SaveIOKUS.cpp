@@ -1,4 +1,5 @@
 #include "SaveIOKUS.h"
+#include "common/SafeSave.h"
 
 #include "drivers/dxf/DxfWriter.h"
 #include "common/ModulePath.h"
@@ -422,7 +423,8 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
                 return DXFEXPORT_RANGE;
 
     // The drawing goes to a file beside the target, which it replaces only when complete.
-    const std::string temp = std::string(file) + ".~tmp";
+    sv::RemoveSaveLeftovers(file);
+    const std::string temp = sv::SaveTempName(file);
     FILE* fp = std::fopen(temp.c_str(), "w");
     if (!fp) {
         char text[MAX_PATH + 64];

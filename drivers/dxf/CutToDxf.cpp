@@ -1,4 +1,5 @@
 #include "CutToDxf.h"
+#include "common/SafeSave.h"
 
 #include "drivers/cutfile/Pltcut.h"
 #include "common/geom/DxfGeometry.h"
@@ -367,7 +368,8 @@ int CutFileToDxf(const char* cutFile, const char* dxfFile)
         const int count = CutBuildDirectory(cut, dir.Get());
         if (count < 0)
             return count;
-        const std::string temp = std::string(dxfFile) + ".~tmp";
+        sv::RemoveSaveLeftovers(dxfFile);
+        const std::string temp = sv::SaveTempName(dxfFile);
         sv::ScopedStdFile fp(std::fopen(temp.c_str(), "w"));
         if (!fp)
             return CUTDXF_WRITE;

@@ -242,3 +242,13 @@ TEST(DRV_Father, DriverClassesAreExportedFromTheLibrary)
         EXPECT_TRUE(found) << w;
     }
 }
+
+TEST(DRV_Kerf, AssignmentCopiesBothValues)
+{
+    DRV_Kerf a, b;
+    b.first = -7;
+    b.second = 0x7fffffff;
+    a = b;
+    EXPECT_EQ(-7, a.first);
+    EXPECT_EQ(0x7fffffff, a.second);
+}

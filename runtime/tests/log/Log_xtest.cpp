@@ -90,6 +90,23 @@ TEST_F(Log, FileLinesPerWriter)
     EXPECT_TRUE(IsBanner(lines[10], "Close")) << lines[10];
 }
 
+TEST_F(Log, LineBreaksInMessagesKeepOneEntryALine)
+{
+    log_init(nullptr, path.c_str(), 0, 1, 0, 4);
+    log_msg("trailing break\n");
+    log_error("two breaks\r\n\n");
+    log_msg("first\nsecond\r\nthird");
+    log_severity(4, "inside\nand at the end\n");
+    log_close();
+    std::vector<std::string> lines = ReadLines(path);
+    ASSERT_EQ(6u, lines.size());
+    EXPECT_EQ("log: trailing break", lines[1]);
+    EXPECT_EQ("error: two breaks", lines[2]);
+    EXPECT_EQ("log: first second third", lines[3]);
+    EXPECT_EQ("log/Severity error: inside and at the end", lines[4]);
+    EXPECT_TRUE(IsBanner(lines[5], "Close")) << lines[5];
+}
+
 TEST_F(Log, ErrorStreamLinesCarryNoSeverityName)
 {
     testing::internal::CaptureStderr();
