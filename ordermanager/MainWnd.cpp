@@ -2,6 +2,7 @@
 #include "OM_App.h"
 #include "OM_CommandLine.h"
 #include "OM_Resource.h"
+#include "HeaderPane.h"
 #include "Splitter.h"
 #include "common/CLS_Language.h"
 #include <commctrl.h>
@@ -193,7 +194,7 @@ void RegisterPanes(HINSTANCE instance)
     for (const char* name : kPaneClasses) {
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = sv::GuardedWndProc<PaneProcedure>;
+        wc.lpfnWndProc = strcmp(name, "DESCRIPTION") == 0 ? HeaderPaneProc() : sv::GuardedWndProc<PaneProcedure>;
         wc.hInstance = instance;
         wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));

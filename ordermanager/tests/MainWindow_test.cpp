@@ -2,6 +2,7 @@
 // files, closing and destruction.
 #include "OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "ordermanager/HeaderPane.h"
 #include "ordermanager/OM_App.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -327,6 +328,80 @@ TEST_F(MainWindow, CloseStoresSizesAndDestroyAsksForBothOrders)
     DestroyWindow(window);
     EXPECT_EQ(1, Count(WM_COMMAND, kCmdSaveAs));
     EXPECT_EQ(0, Count(WM_COMMAND, kCmdSave));
+}
+
+}  // namespace
+
+namespace {
+
+RECT Rect(HWND w)
+{
+    return InParent(w);
+}
+
+TEST_F(MainWindow, HeaderPaneLayoutModeAndLists)
+{
+    HWND pane = Frame().header;
+    struct Size {
+        int w, h;
+    } sizes[] = {{800, 120}, {1016, 120}, {516, 200}};
+    for (const Size& s : sizes) {
+        SendMessageA(pane, WM_SIZE, 0, MAKELPARAM(s.w, s.h));
+        const int t = 12, q = int((s.w - 16) * 0.14), n = s.w - 16 - 3 * q, c = s.h / 4;
+        const RECT want[] = {{4, 2 * t + 4, 4 + n, s.h - 4},
+                             {n + 12 + 2 * q, 4, n + 12 + 3 * q, 4 + 2 * t},
+                             {n + 12 + 2 * q, 2 * (c + t), n + 12 + 3 * q, 2 * (c + t) + 2 * t}};
+        const RECT got[] = {Rect(HeaderControl(kHeaderName)), Rect(HeaderControl(kHeaderPrototype)),
+                            Rect(HeaderControl(kHeaderDate))};
+        for (int k = 0; k < 3; ++k)
+            EXPECT_TRUE(EqualRect(&want[k], &got[k])) << s.w << "x" << s.h << " control " << k << ": " << got[k].left << ","
+                                                      << got[k].top << "," << got[k].right << "," << got[k].bottom;
+        const RECT styles = Rect(HeaderControl(kHeaderStyles));
+        EXPECT_EQ(n + 8, styles.left);
+        EXPECT_EQ(2 * q, styles.right - styles.left);
+    }
+
+    CLS_Order* order = App().currentOrder;
+    order->prototype = 1;
+    order->flags = 0;
+    MSG msg;
+    while (PeekMessageA(&msg, Frame().psw, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+    }
+    for (int round = 0; round < 2; ++round) {  // also when the button is already set
+        SendMessageA(HeaderControl(kHeaderProduction), BM_CLICK, 0, 0);
+        EXPECT_EQ(0, order->prototype);
+        EXPECT_EQ(uint32_t(CLS_Order::FLAG_CHANGED), order->flags);
+        ASSERT_TRUE(PeekMessageA(&msg, Frame().psw, WM_COMMAND, WM_COMMAND, PM_REMOVE)) << round;
+        EXPECT_EQ(134u, msg.wParam);
+        order->flags = 0;
+    }
+    SendMessageA(HeaderControl(kHeaderPrototype), BM_CLICK, 0, 0);
+    EXPECT_EQ(1, order->prototype);
+
+    order->files->styles.Add("STYLE A", 0, 1);
+    order->files->styles.Add("STYLE B", 1, 1);
+    order->files->cutFiles.Add("C:\\cut\\A.CUT", -1, 0, 0);
+    order->files->cutFiles.Add("C:\\cut\\B.CUT", -1, 0, 0);
+    *order->files->fileName = CLS_FileName("C:\\orders\\SHOE.ORD");
+    *order->files->date = CLS_String("03/03/2026");
+    const std::string today = svtest::WindowText(HeaderControl(kHeaderDate));
+    SendMessageA(pane, WM_COMMAND, 134, 0);
+    EXPECT_EQ(today, svtest::WindowText(HeaderControl(kHeaderDate))) << "a reload keeps the date";
+    EXPECT_EQ("SHOE", svtest::WindowText(HeaderControl(kHeaderName)));
+    EXPECT_EQ(2, SendMessageA(HeaderControl(kHeaderFiles), CB_GETCOUNT, 0, 0));
+    SendMessageA(pane, WM_COMMAND, 1007, 0);
+    EXPECT_EQ("03/03/2026", svtest::WindowText(HeaderControl(kHeaderDate)));
+    // Choosing a style moves the file list along, and the reverse.
+    SendMessageA(HeaderControl(kHeaderStyles), CB_SETCURSEL, 1, 0);
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(kHeaderStyles, CBN_SELCHANGE), 0);
+    EXPECT_EQ(1, SendMessageA(HeaderControl(kHeaderFiles), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(1, order->files->currentFile);
+    SendMessageA(HeaderControl(kHeaderFiles), CB_SETCURSEL, 0, 0);
+    SendMessageA(pane, WM_COMMAND, MAKEWPARAM(kHeaderFiles, CBN_SELCHANGE), 0);
+    EXPECT_EQ(0, SendMessageA(HeaderControl(kHeaderStyles), CB_GETCURSEL, 0, 0));
+    EXPECT_EQ(0, order->files->currentFile);
+    SetClient(1000, 700);
+    svtest::SaveScreenshot("om_header_pane");
 }
 
 }  // namespace
