@@ -38,15 +38,6 @@ void SetTexts()
     SetWindowTextA(g_h.production, Text(8).c_str());
 }
 
-std::string OrderName(const CLS_Order* order)
-{
-    if (!order || !order->files || !order->files->fileName || !order->files->fileName->c_str())
-        return std::string();
-    char name[MAX_PATH] = "";
-    order->files->fileName->GetName(name, sizeof name);
-    return name;
-}
-
 void FillLists(const CLS_Order* order)
 {
     SendMessageA(g_h.styles, CB_RESETCONTENT, 0, 0);
@@ -152,13 +143,13 @@ void Command(UINT id, UINT code)
         break;
     case 134:
         SetTexts();
-        SetWindowTextA(g_h.name, OrderName(order).c_str());
+        SetWindowTextA(g_h.name, OrderFileNameExt(order, false).c_str());
         FillLists(order);
         SetMode(order);
         break;
     case 1007:
         FillLists(order);
-        SetWindowTextA(g_h.name, OrderName(order).c_str());
+        SetWindowTextA(g_h.name, OrderFileNameExt(order, false).c_str());
         if (order && order->files && order->files->date && order->files->date->c_str())
             SetWindowTextA(g_h.date, order->files->date->c_str());
         break;

@@ -90,8 +90,8 @@ void RegisterPaneClasses(HINSTANCE instance);
 // The two orders of the run (order 1 current at start) and their release at shutdown.
 void CreateOrders();
 void ReleaseOrders();
-// The order's file name with extension, empty without one.
-std::string OrderFileNameExt(const CLS_Order* order);
+// The order's file name with extension (or without), empty without one.
+std::string OrderFileNameExt(const CLS_Order* order, bool withExtension = true);
 // Sets flag bit number `bit` of the order and refreshes the title.
 void SetOrderFlag(CLS_Order* order, int bit);
 // Offers to save the current order: 0 nothing done or No, 1 a save was started, 2 Cancel (only

@@ -19,12 +19,15 @@ void ReleaseOrders()
     app.orders[1].reset();
 }
 
-std::string OrderFileNameExt(const CLS_Order* order)
+std::string OrderFileNameExt(const CLS_Order* order, bool withExtension)
 {
     if (!order || !order->files || !order->files->fileName || !order->files->fileName->c_str())
         return std::string();
     char name[MAX_PATH] = "";
-    order->files->fileName->GetNameExt(name, sizeof name);
+    if (withExtension)
+        order->files->fileName->GetNameExt(name, sizeof name);
+    else
+        order->files->fileName->GetName(name, sizeof name);
     return name;
 }
 
