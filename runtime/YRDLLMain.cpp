@@ -10,17 +10,10 @@
 namespace {
 
 const char kMagnifyFrameClass[] = "YRN_DSP_Magnify";
-const char kMagnifyViewClass[] = "MagnifyKukuc";
 
 void RegisterWindowClasses(HINSTANCE instance)
 {
-    WNDCLASSEXA view = {};
-    view.cbSize = sizeof view;
-    view.lpfnWndProc = MagKUKUC::WindowProc;
-    view.hInstance = instance;
-    view.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    view.lpszClassName = kMagnifyViewClass;
-    RegisterClassExA(&view);
+    KUKUCRegisterClass(instance, KUKUCProfileYRDLL);
 
     WNDCLASSEXA frame = {};
     frame.cbSize = sizeof frame;
@@ -37,7 +30,7 @@ void RegisterWindowClasses(HINSTANCE instance)
 
 void UnregisterWindowClasses(HINSTANCE instance)
 {
-    UnregisterClassA(kMagnifyViewClass, instance);
+    KUKUCUnregisterClass(instance, KUKUCProfileYRDLL);
     UnregisterClassA(kMagnifyFrameClass, instance);
 }
 
