@@ -7,11 +7,13 @@
 #include "DigitiseRes.h"
 #include "DigitiseState.h"
 #include "DigitizerHolder.h"
+#include "SaveDgt.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
+#include <commdlg.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +254,48 @@ void OnPacket(HWND w, WPARAM wp, LPARAM lp)
     }
 }
 
+// "Save to DGT": the common save dialog, then the file written whole.
+int SavePieceToDgt(HWND w)
+{
+    CL_OPT* o = DigiOptions();
+    CL_DIGPIECE* piece = DigiPiece();
+    if (!o || !piece)
+        return 0;
+    // The filter string's last character separates its parts.
+    std::string filter = Text(IDS_DGT_FILTER);
+    if (!filter.empty()) {
+        const char sep = filter.back();
+        for (char& c : filter)
+            if (c == sep)
+                c = 0;
+    }
+    filter.push_back(0);
+    char file[MAX_PATH] = {}, title[MAX_PATH] = {};
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = w;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = o->lastDir[0] ? o->lastDir : nullptr;
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    if (!GetSaveFileNameA(&ofn))
+        return 0;
+    char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {}, name[_MAX_FNAME] = {};
+    _splitpath(file, drive, dir, name, nullptr);
+    char path[MAX_PATH];
+    snprintf(path, sizeof path, "%s%s%s.DGT", drive, dir, name);
+    if (!WritePieceDgt(*piece, path)) {
+        Say(w, IDS_WRITE_ERROR, IDS_DGT_ERROR, MB_OK);
+        return 0;
+    }
+    o->SaveLastDir(path);
+    return 1;
+}
+
 void EndPointLine(HWND w)
 {
     DigitiseState& st = DigiState();
@@ -363,6 +407,8 @@ void OnCommand(HWND w, int id)
     case CMD_SAVE_DGT:
         if (st.mode == MODE_IDLE && piece && piece->GetAxisCount() < 1)
             Say(w, IDS_AXES_MISSING, IDS_DGT_ERROR, MB_OK | MB_ICONEXCLAMATION);
+        else if (st.mode == MODE_IDLE && piece)
+            SavePieceToDgt(w);
         break;
     case CMD_PROPERTIES:
         if (st.mode == MODE_IDLE && ShowOptionsSheet(w, DigiOptions()) == -1)

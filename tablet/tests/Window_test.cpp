@@ -13,6 +13,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -392,4 +393,34 @@ TEST(DigitiseWindow, DrawingAndTheMouse)
         bmp = svtest::CaptureWindow(w);
         EXPECT_NE(Want(255, 0, 0), at(6000, 2000, -4, 0));
     });
+}
+
+TEST(DigitiseWindow, SaveToDgtThroughTheSaveDialog)
+{
+    const std::string folder = svtest::TempDir();
+    const std::string typed = folder + "\\shoe.txt";
+    std::string written;
+    InWindow([&](HWND w) {
+        Command(w, 8261);
+        Press(w, 1000, 1000, B_TURN);
+        Press(w, 5000, 1000, B_TURN);
+        Command(w, 8263);
+        Press(w, 2000, 2000, B_TURN);
+        Press(w, 3000, 2000, B_TURN);
+        Command(w, 8266);
+        svtest::DialogAnswerer save(nullptr, [&](HWND d) {
+            SetDlgItemTextA(d, 1148, typed.c_str());
+            SetDlgItemTextA(d, 1152, typed.c_str());
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        Command(w, 1219);
+        EXPECT_TRUE(save.Answered());
+        CL_OPT* o = DigiOptions();
+        written = o ? o->lastDir : "";
+    });
+    std::ifstream f(folder + "\\shoe.DGT", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(0u, bytes.find("shoe.DGT\r\nAX,01000,01000\r\nAX,05000,01000\r\nNL,02000,02000\r\nTP,03000,02000\r\n"))
+        << bytes;
+    EXPECT_EQ(folder + "\\", written);
 }
