@@ -1,5 +1,6 @@
 // The "Export to CSV" command: the save dialog with its favourite folders, then the file.
 #include "HidebookIds.h"
+#include "HidebookModule.h"
 #include "MaterialCsv.h"
 #include "MaterialOptions.h"
 
@@ -11,23 +12,6 @@
 #include <string>
 
 namespace {
-
-HINSTANCE ModuleOf()
-{
-    HMODULE m = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ModuleOf), &m);
-    return m;
-}
-
-std::string Text(UINT id, const char* fallback)
-{
-    char buf[256] = {};
-    if (!LoadStringA(ModuleOf(), id, buf, sizeof buf))
-        return fallback;
-    return buf;
-}
 
 void FillFavourites(HWND hook)
 {
@@ -106,7 +90,7 @@ bool ChooseFile(HWND owner, const char* suggested, uint32_t flags, const char* t
     OPENFILENAMEA ofn = {};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = owner;
-    ofn.hInstance = ModuleOf();
+    ofn.hInstance = HidebookModule();
     ofn.lpstrFilter = filter.c_str();
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = file;
@@ -140,17 +124,17 @@ bool ChooseFile(HWND owner, const char* suggested, uint32_t flags, const char* t
 void ExportCsv(HWND owner, CLS_MaterialDb& db, const CLOPTION_SYSTEM& options)
 {
     std::string path;
-    if (!ChooseFile(owner, "Export.CSV", 0x200, Text(IDS_EXPORT_TITLE, "Export database to").c_str(),
+    if (!ChooseFile(owner, "Export.CSV", 0x200, HidebookText(IDS_EXPORT_TITLE, "Export database to").c_str(),
                     options.materialDirectory, &path))
         return;
     static const char* const defaults[6] = {"Name", "Code", "Type", "Color", "Material job", "Note"};
     std::string headings[7];
-    headings[0] = Text(2700, "Class");
+    headings[0] = HidebookText(2700, "Class");
     for (int i = 0; i < 6; ++i) {
         if (options.useCustomerColumnNames && options.columnName[i][0])
             headings[i + 1] = options.columnName[i];
         else
-            headings[i + 1] = Text(UINT(2701 + i), defaults[i]);
+            headings[i + 1] = HidebookText(UINT(2701 + i), defaults[i]);
     }
     std::string error;
     if (!WriteMaterialCsv(db, path.c_str(), CsvListSeparator(), headings, &error)) {
