@@ -5,6 +5,7 @@
 #include "MagKUK.h"
 #include "common/ModulePath.h"
 #include "WIN_DlgTemplate.h"
+#include "common/WinProc.h"
 #include <windowsx.h>
 #include <cmath>
 #include <cstdio>
@@ -17,9 +18,6 @@ namespace {
 const char kFrameClass[] = "YRN_DSP_Magnify";
 const char kViewClass[] = "MagnifyKukuc";
 const int kZoomFactors[] = {1, 2, 4, 7, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100};
-
-// The magnifier whose zoom dialog is open (one at a time).
-DSP_Magnify* g_zoomDialogOwner = nullptr;
 
 std::string Text(uint16_t id, const char* english)
 {
@@ -401,26 +399,30 @@ void DSP_Magnify::BuildSystemMenu()
 
 // ---- zoom dialog --------------------------------------------------------------------------------
 
-INT_PTR CALLBACK DSP_Magnify::ZoomDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    try {
+namespace {
+
+// The zoom dialog; the magnifier that opened it is its owner, held here for the dialog's life.
+class ZoomDialog : public sv::DialogObject {
+public:
+    explicit ZoomDialog(const DSP_Magnify& owner) : m_owner(owner) {}
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    {
         switch (message) {
-        case WM_INITDIALOG: {
-            g_zoomDialogOwner = reinterpret_cast<DSP_Magnify*>(lParam);
-            SetDlgItemInt(dialog, IDC_MAGNIFY_FACTOR, static_cast<UINT>(g_zoomDialogOwner->m_zoom), FALSE);
-            SetDlgItemInt(dialog, IDC_MAGNIFY_MIN, 1, FALSE);
-            SetDlgItemInt(dialog, IDC_MAGNIFY_MAX, static_cast<UINT>(g_zoomDialogOwner->GetMaxZoom()), FALSE);
+        case WM_INITDIALOG:
+            SetDlgItemInt(Hwnd(), IDC_MAGNIFY_FACTOR, static_cast<UINT>(m_owner.GetZoom()), FALSE);
+            SetDlgItemInt(Hwnd(), IDC_MAGNIFY_MIN, 1, FALSE);
+            SetDlgItemInt(Hwnd(), IDC_MAGNIFY_MAX, static_cast<UINT>(m_owner.GetMaxZoom()), FALSE);
             return TRUE;
-        }
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK) {
                 BOOL ok = FALSE;
-                UINT value = GetDlgItemInt(dialog, IDC_MAGNIFY_FACTOR, &ok, FALSE);
+                UINT value = GetDlgItemInt(Hwnd(), IDC_MAGNIFY_FACTOR, &ok, FALSE);
                 if (!ok) {
                     MessageBeep(MB_ICONEXCLAMATION);
-                } else if (g_zoomDialogOwner != nullptr &&
-                           value <= static_cast<UINT>(g_zoomDialogOwner->GetMaxZoom())) {
-                    EndDialog(dialog, static_cast<INT_PTR>(value));
+                } else if (value <= static_cast<UINT>(m_owner.GetMaxZoom())) {
+                    EndDialog(Hwnd(), static_cast<INT_PTR>(value));
                 } else {
                     MessageBeep(0xFFFFFFFF);
                     MessageBeep(MB_ICONEXCLAMATION);
@@ -428,18 +430,20 @@ INT_PTR CALLBACK DSP_Magnify::ZoomDialogProc(HWND dialog, UINT message, WPARAM w
                 return TRUE;
             }
             if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(dialog, 0);
+                EndDialog(Hwnd(), 0);
                 return TRUE;
             }
             return FALSE;
         default:
             return FALSE;
         }
-    } catch (...) {
-        log_error("magnifier zoom dialog: unexpected failure in message %u\n", message);
-        return FALSE;
     }
-}
+
+private:
+    const DSP_Magnify& m_owner;
+};
+
+}  // namespace
 
 // The zoom dialog "MagnifyZoomFact", built in memory.
 INT_PTR DSP_Magnify::ShowZoomDialog()
@@ -463,7 +467,8 @@ INT_PTR DSP_Magnify::ShowZoomDialog()
     DLGTEMPLATE* tpl = t.GetDlgTemplate();
     if (tpl == nullptr)
         return -1;
-    return LangDialogBoxIndirectParam(tpl, m_frame, ZoomDialogProc, reinterpret_cast<LPARAM>(this));
+    ZoomDialog dialog(*this);
+    return LangDialogBoxIndirectParam(tpl, m_frame, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 // ---- measurement --------------------------------------------------------------------------------
@@ -602,7 +607,6 @@ LRESULT DSP_Magnify::OnSysCommand(WPARAM command, LPARAM lParam)
         bool go = true;
         if (command == MAGNIFY_CMD_ZOOM_INPUT) {
             INT_PTR chosen = ShowZoomDialog();
-            g_zoomDialogOwner = nullptr;
             go = chosen > 0;
             factor = static_cast<int>(chosen);
         }

@@ -82,7 +82,6 @@ private:
     void DrawMeasure(HDC dc);
     static int MouseCallback(KUKUCMouseNS* record);
     INT_PTR ShowZoomDialog();
-    static INT_PTR CALLBACK ZoomDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
     friend int __YRNKukucPaintCallback(HDC dc, LRECT update, unsigned int flags, LONG_PTR owner);
     friend LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
