@@ -1,5 +1,7 @@
 // YRDLL, the common runtime library: module entry and the language of its own resources.
 #include "YRDLLMain.h"
+#include "runtime/Log.h"
+#include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "runtime/win/DSP_Magnify.h"
 #include "runtime/win/MagKUK.h"
@@ -36,10 +38,17 @@ void UnregisterWindowClasses(HINSTANCE instance)
 
 }  // namespace
 
+// An exception a window or dialog procedure of this library caught goes to the log.
+void LogProcFailure(const char* where, const char* what)
+{
+    log_error("%s: exception caught: %s", where ? where : "?", what ? what : "?");
+}
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     switch (reason) {
     case DLL_PROCESS_ATTACH: {
+        sv::SetProcFailureSink(LogProcFailure);
         try {
             g_Language.Init("YRD", 1033, 1033);
         } catch (...) {
