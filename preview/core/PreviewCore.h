@@ -94,6 +94,16 @@ public:
     // Closes and destroys the frame window (from the window's thread).
     void CloseFrame();
 
+    // The drawing thread: 1 started or running, -1 closing, -2 data being written, -3 no thread.
+    int StartDrawing();
+    // Asks every drawing thread to end and waits up to a second for it; 1.
+    int StopRequest();
+    // The same for closing; true when this window's thread no longer draws.
+    bool StopForClosing();
+    // Waits for this window's thread to be gone (after a stop).
+    void JoinDrawing();
+    void StopAndJoin();
+
     // Converts a coordinate by the steps rule (x100 at one step per millimetre).
     float Convert(float v) const { return stepsPerMm == 1 ? v * 100.0f : v; }
     static int32_t LayerOf(int32_t pen) { return pen < 1 ? 0 : (pen - 1) % 32; }
@@ -147,6 +157,7 @@ private:
     // Draws records at once into the view: a move to the last point, then each record.
     void DrawNow(const PreviewRecord* records, int32_t n);
     void ReleaseDrawing();
+    static DWORD WINAPI DrawThread(LPVOID window);
 
     CRITICAL_SECTION pageLock;
     HDC drawDC;          // the view's context while data are drawn at once
@@ -155,6 +166,7 @@ private:
     RECT drawDevice;
     double drawScale;
     int drawDivisor;     // 0: not set up
+    HANDLE drawThread;   // the last drawing thread started, until joined
     bool valid;
 };
 

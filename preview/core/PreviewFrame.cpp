@@ -3,7 +3,6 @@
 // carries this code, so the library stays loaded until the last frame is gone.
 #include "PreviewCore.h"
 #include "common/WinProc.h"
-#include <algorithm>
 
 namespace pv {
 
@@ -19,44 +18,13 @@ DWORD WINAPI ReleaseLibrary(LPVOID module)
     return 0;
 }
 
-// The current page, drawn from its records (the drawing thread of the frame replaces this).
-int PaintPage(HDC dc, LRECT, unsigned divisor, LONG_PTR user)
+// A repaint starts the drawing thread on the current page (not while data are written).
+int PaintPage(HDC, LRECT, unsigned, LONG_PTR user)
 {
     PreviewWindow* w = reinterpret_cast<PreviewWindow*>(user);
-    if (w == nullptr || (w->flags.load() & PWF_WRITING) != 0)
+    if (w == nullptr || w->currentPage < 1 || (w->flags.load() & PWF_WRITING) != 0)
         return 1;
-    w->Lock();
-    if (w->currentPage >= 1 && w->currentPage <= w->pageCount) {
-        const PreviewPage& page = w->pages[w->currentPage - 1];
-        int d = std::max(1, static_cast<int>(divisor));
-        int32_t layer = -1;
-        HPEN pen = nullptr;
-        int saved = SaveDC(dc);
-        MoveToEx(dc, 0, 0, nullptr);
-        for (int32_t i = 0; i < page.count; ++i) {
-            const PreviewRecord& r = page.records[i];
-            if (r.kind == PR_ARC_DIRECTION)
-                continue;
-            if (r.layer != layer) {
-                HPEN next = CreatePen(PS_SOLID, w->penWidth, w->colours[r.layer & 31]);
-                SelectObject(dc, next != nullptr ? next : GetStockObject(BLACK_PEN));
-                if (pen != nullptr)
-                    DeleteObject(pen);
-                pen = next;
-                layer = r.layer;
-            }
-            int x = KUKSaturate(r.x) / d, y = KUKSaturate(r.y) / d;
-            bool line = r.kind == PR_LINE || r.kind == PR_TEXT_LINE || r.kind == PR_ARC_LINE;
-            if (line)
-                LineTo(dc, x, y);
-            else
-                MoveToEx(dc, x, y, nullptr);
-        }
-        RestoreDC(dc, saved);
-        if (pen != nullptr)
-            DeleteObject(pen);
-    }
-    w->Unlock();
+    w->StartDrawing();
     return 1;
 }
 
@@ -102,10 +70,24 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if ((wParam & 0xFFF0) == SC_CLOSE && w != nullptr && !w->dataComplete)
             return 0;
         break;
+    case WM_ENTERSIZEMOVE:
+        if (w != nullptr)
+            w->flags.fetch_or(PWF_SIZING);
+        break;
+    case WM_EXITSIZEMOVE:
+        if (w != nullptr) {
+            w->flags.fetch_and(~PWF_SIZING);
+            w->flags.fetch_or(PWF_RESIZED);
+        }
+        break;
     case WM_CLOSE:
         // Ignored while data still arrive, unless the library closes the window itself.
         if (w != nullptr && !w->dataComplete && lParam != 1)
             return 0;
+        if (w != nullptr && !w->StopForClosing()) {
+            PostMessageA(hwnd, WM_CLOSE, wParam, lParam);  // the thread has not ended yet
+            return 0;
+        }
         DestroyWindow(hwnd);
         return 0;
     case PWM_STARTDATA:

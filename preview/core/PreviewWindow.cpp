@@ -65,6 +65,7 @@ PreviewWindow::PreviewWindow(const char* root, const char* app, HWND ownerWindow
       drawDevice(),
       drawScale(0.0),
       drawDivisor(0),
+      drawThread(nullptr),
       valid(false)
 {
     InitializeCriticalSection(&pageLock);
@@ -88,6 +89,7 @@ PreviewWindow::PreviewWindow(const char* root, const char* app, HWND ownerWindow
 
 PreviewWindow::~PreviewWindow()
 {
+    StopAndJoin();
     CloseFrame();
     // A writer still inside an export holds the page lock: wait for it.
     Lock();
@@ -155,6 +157,9 @@ PreviewPage* PreviewWindow::LastPage() { return pageCount > 0 ? &pages[pageCount
 
 bool PreviewWindow::EnsurePage()
 {
+    // Data without a start of data: the drawing thread must not read pages that grow.
+    if ((flags.load() & PWF_DRAWING) != 0)
+        StopRequest();
     if (pageCount > 0)
         return true;
     PreviewRecord* buffer = SvHeapAllocArray<PreviewRecord>(kFirstRecords);
@@ -356,6 +361,8 @@ void PreviewWindow::ClosePage(PreviewPage& page)
 
 bool PreviewWindow::NewPage()
 {
+    if ((flags.load() & PWF_DRAWING) != 0)
+        StopRequest();
     if (pageCount >= pageCapacity) {
         void* p = SvHeapRealloc(pages, static_cast<size_t>(pageCapacity + kPageStep) * sizeof(PreviewPage));
         if (p == nullptr)
@@ -378,6 +385,7 @@ void PreviewWindow::StartData()
 {
     if (frame == nullptr)
         return;
+    StopRequest();
     flags.fetch_or(PWF_WRITING);
     if (OnFrameThread())
         FrameStartData();
@@ -392,6 +400,7 @@ void PreviewWindow::EndData()
     if (frame == nullptr || pageCount == 0)
         return;
     flags.fetch_and(~PWF_WRITING);
+    StopRequest();
     ClosePage(*LastPage());
     if (OnFrameThread())
         FrameEndData();
@@ -431,6 +440,7 @@ void PreviewWindow::FrameTable(LRECT extent)
 
 void PreviewWindow::FrameDestroyed()
 {
+    StopAndJoin();  // the thread draws into the view
     Lock();
     ReleaseDrawing();
     delete view;
