@@ -92,6 +92,14 @@ public:
 
     uint32_t GetCount() const { return items_.Count(); }
     uint32_t GetCapacity() const { return items_.Capacity(); }
+    // Takes the other table's pieces in exchange for its own; the current piece and variant
+    // become the first ones.
+    void TakeFrom(CLS_OrderPieces& other)
+    {
+        items_.Swap(other.items_);
+        current = 0;
+        currentVariant = 0;
+    }
 
     // The sort direction, shared by both orders: ascending while set; every sort flips it.
     static int GetSortAscending();
