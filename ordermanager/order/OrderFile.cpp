@@ -248,7 +248,8 @@ int CLS_OrderFile::ReadPieceInfoRecord(CLS_OrderPieces& pieces)
 }
 
 int CLS_OrderFile::ReadVariantRecord(CLS_OrderPieces& pieces, CLS_OrderFiles& files,
-                                     CLS_SizeList& sizes, CLS_WidthList& widths)
+                                     CLS_SizeList& sizes, CLS_WidthList& widths,
+                                     CLS_OrderPieces::MergeIndex* index)
 {
     const uint8_t* p = m_payload;
     const std::string name = Text(0, 34), size = Text(127, 8), width = Text(135, 6);
@@ -269,7 +270,7 @@ int CLS_OrderFile::ReadVariantRecord(CLS_OrderPieces& pieces, CLS_OrderFiles& fi
             return 0;
     }
     record.filePosition = uint32_t(GetI32(p + 101));
-    const int i = pieces.AddOrMerge(record);
+    const int i = index ? pieces.AddOrMerge(record, *index) : pieces.AddOrMerge(record);
     if (i < 0 || sizes.Add(size.c_str(), 0) < 0 || widths.Add(width.c_str(), 0) < 0)
         return 0;
     CLS_OrderPiece* piece = pieces.GetPiece(i);

@@ -59,7 +59,7 @@ public:
     int ReadFileRecord(CLS_OrderFiles& files);
     int ReadPieceInfoRecord(CLS_OrderPieces& pieces);
     int ReadVariantRecord(CLS_OrderPieces& pieces, CLS_OrderFiles& files, CLS_SizeList& sizes,
-                          CLS_WidthList& widths);
+                          CLS_WidthList& widths, CLS_OrderPieces::MergeIndex* index = nullptr);
     // A nest header's fields (its three texts become process-heap copies, the piece array is
     // allocated with pieceCount + 1 null entries). 0 when memory runs out (nothing is kept).
     int ReadNestRecord(HN_NESTHEADER& header);

@@ -285,6 +285,7 @@ int LoadOrder(CLS_Order& order, HWND dialog, const char* fileName)
     const uint32_t length = file.GetLength();
     int32_t nestPosition = 0;
     bool headerRead = false;
+    CLS_OrderPieces::MergeIndex merge;
     const int64_t estimate = std::max<int64_t>(1, (int64_t(length) - file.SeekToRecords()) / 211);
     progress.Range(int(std::min<int64_t>(estimate, INT32_MAX)));
     for (int64_t i = 0;; ++i) {
@@ -314,7 +315,8 @@ int LoadOrder(CLS_Order& order, HWND dialog, const char* fileName)
             break;
         case CLS_OrderFile::TAG_VARIANT:
             ok = file.ReadRecordBody() &&
-                 file.ReadVariantRecord(*aside->pieces, *aside->files, *aside->sizes, *aside->widths);
+                 file.ReadVariantRecord(*aside->pieces, *aside->files, *aside->sizes, *aside->widths,
+                                        &merge);
             break;
         case CLS_OrderFile::TAG_NEST:
             if (nestPosition == 0)
