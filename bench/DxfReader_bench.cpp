@@ -3,6 +3,7 @@
 // bench/native/dxflib_run) on the same files. One run each; each parse runs in a fresh process
 // of its own so that the peak memory is that of one parse.
 #include "drivers/dxf/DxfReader.h"
+#include "bench/BenchTimer.h"
 #include "common/tests/support/WineDrive.h"
 
 #include <windows.h>
@@ -20,14 +21,6 @@ const int kPieces = 2000;
 const int kVertices = 500;
 
 void Quiet(void*, const char* text, const char*) { std::fprintf(stderr, "report: %s\n", text); }
-
-double Now()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
 
 void Outline(int piece, int i, double& x, double& y)
 {
@@ -79,13 +72,13 @@ int ParseOne(const char* path)
     PROCESS_MEMORY_COUNTERS before = {}, after = {};
     before.cb = after.cb = sizeof before;
     GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
-    const double t0 = Now();
+    const double t0 = svbench::NowMs();
     size_t polylines = 0, vertices = 0;
     int ok;
     {
         DXFReader r(path);
         ok = r.Parse();
-        const double t1 = Now();
+        const double t1 = svbench::NowMs();
         GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
         for (uint32_t i = 0; r.entities && i < r.entities->GetCount(); ++i) {
             const TEntity* e = (*r.entities)[i];

@@ -1,6 +1,7 @@
 // Reading a 10 MB file byte by byte through CLS_BFile, stepping back one byte every 10 bytes
 // as the plot and cut-file readers do. Reports the time and the number of ReadFile calls.
 #include "common/CLS_BFile.h"
+#include "bench/BenchTimer.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -45,13 +46,6 @@ bool HookReadFile()
     return false;
 }
 
-double Seconds(LARGE_INTEGER a, LARGE_INTEGER b)
-{
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
-}
-
 }  // namespace
 
 int main()
@@ -74,8 +68,7 @@ int main()
     }
 
     CLS_BFile f(name, OPEN_EXISTING, GENERIC_READ, FILE_SHARE_READ, 0);
-    LARGE_INTEGER t0, t1;
-    QueryPerformanceCounter(&t0);
+    const double t0 = svbench::NowSeconds();
     long bytes = 0, stepsBack = 0;
     unsigned sum = 0;
     unsigned char c;
@@ -86,8 +79,7 @@ int main()
             ++stepsBack;
         }
     }
-    QueryPerformanceCounter(&t1);
-    double s = Seconds(t0, t1);
+    const double s = svbench::NowSeconds() - t0;
     printf("bytes read %ld (file %ld, %ld steps back), checksum %u\n", bytes, long(size),
         stepsBack, sum);
     printf("ReadFile calls %ld (a call per %.0f bytes)\n", g_readCalls,

@@ -5,6 +5,7 @@
 // - opening a 10,000-record table and building its eight tags (goal: within 200 ms);
 // - rewriting that table's index file (goal: within 300 ms).
 #include "materialdb/DbEngine.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -15,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(freq.QuadPart);
-}
 
 const DbFieldInfo kFields[] = {
     {"GROUP", 'C', 32, 0},    {"NAME", 'C', 32, 0},     {"CODE", 'C', 16, 0},
@@ -174,7 +163,7 @@ int main()
     double scan = 1e9;
     size_t bytes = 0;
     for (int run = 0; run < 3; ++run) {
-        const double t0 = Now();
+        const double t0 = svbench::NowSeconds();
         CLS_DbContext ctx;
         CLS_DbTable* t = ctx.OpenTable(big.c_str());
         if (!t)
@@ -186,7 +175,7 @@ int main()
             for (int i = 0; i < fields; ++i)
                 bytes += strlen(t->FieldAt(i)->Str());
         }
-        scan = std::min(scan, Now() - t0);
+        scan = std::min(scan, svbench::NowSeconds() - t0);
     }
     const double parsed = Dbfread(dir, big, 0);
     const double raw = Dbfread(dir, big, 1);
@@ -224,7 +213,7 @@ int main()
         }
         int wrong = 0;
         const int lookups = 2000;
-        const double t0 = Now();
+        const double t0 = svbench::NowSeconds();
         for (int i = 0; i < lookups; ++i) {
             size_t k = (size_t(i) * 7919u) % keys.size();
             // The walk's answer for a lower bound is the first of equal keys.
@@ -233,7 +222,7 @@ int main()
             if (g->Seek(keys[k].c_str(), keys[k].size()) != 0 || g->RecNo() != recs[k])
                 ++wrong;
         }
-        const double each = (Now() - t0) / lookups;
+        const double each = (svbench::NowSeconds() - t0) / lookups;
         std::printf("keyed look-up in a tag of %zu keys: %.4f ms each, %d wrong; goal under 1 ms: %s\n",
                     keys.size(), each * 1e3, wrong, each < 1e-3 && !wrong ? "met" : "MISSED");
         if (each >= 1e-3 || wrong)
@@ -250,16 +239,16 @@ int main()
     }
     double open = 1e9, rewrite = 1e9;
     for (int run = 0; run < 5; ++run) {
-        const double t0 = Now();
+        const double t0 = svbench::NowSeconds();
         CLS_DbContext ctx;
         CLS_DbTable* t = ctx.OpenTable(small.c_str());
         if (!t || !t->OpenIndex(smallCdx.c_str()))
             return 1;
-        open = std::min(open, Now() - t0);
-        const double t1 = Now();
+        open = std::min(open, svbench::NowSeconds() - t0);
+        const double t1 = svbench::NowSeconds();
         if (t->Index()->Rewrite() != 0)
             return 1;
-        rewrite = std::min(rewrite, Now() - t1);
+        rewrite = std::min(rewrite, svbench::NowSeconds() - t1);
     }
     std::printf("open a 10000-record table and build its 8 tags: %.1f ms; goal within 200 ms: %s\n",
                 open * 1e3, open <= 0.2 ? "met" : "MISSED");

@@ -1,5 +1,6 @@
 // DXF export of 500 pieces of 400 outline points each (the goal: well under a second).
 #include "drivers/cutfile/SaveIOKUS.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -32,20 +33,14 @@ int main()
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     const std::string path = std::string(folder) + "dxfexport_bench.dxf";
-    LARGE_INTEGER f, t0, t1;
-    QueryPerformanceFrequency(&f);
-    double best = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        QueryPerformanceCounter(&t0);
-        const int rc = SaveIOKUS(path.c_str(), &list);
-        QueryPerformanceCounter(&t1);
-        if (rc != 0) {
-            printf("export failed: %d\n", rc);
-            return 1;
-        }
-        const double ms = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
-        if (ms < best)
-            best = ms;
+    int rc = 0;
+    const double best = svbench::BestOfMs(5, [&] {
+        if (rc == 0)
+            rc = SaveIOKUS(path.c_str(), &list);
+    });
+    if (rc != 0) {
+        printf("export failed: %d\n", rc);
+        return 1;
     }
     DeleteFileA(path.c_str());
     printf("SaveIOKUS: 500 pieces of 400 points: best of 5 %.1f ms\n", best);

@@ -1,6 +1,7 @@
 // DXF piece import: a 500-block AAMA drawing opened and every piece extracted, and one generic
 // piece of 20,000 outline points extracted from an open drawing.
 #include "drivers/dxf/ImportDXF.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -10,14 +11,6 @@
 #include <string>
 
 namespace {
-
-double Now()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) / double(f.QuadPart);
-}
 
 void Pair(std::string& s, int code, double v)
 {
@@ -106,7 +99,7 @@ int main()
     Pair(big, 0, "EOF");
     const std::string bigPath = Save("dximport_bench_big.dxf", big);
 
-    const double t0 = Now();
+    const double t0 = svbench::NowSeconds();
     unsigned pieces = 0;
     {
         ImportDXF imp;
@@ -117,20 +110,20 @@ int main()
             pieces += k && k->outlineBoundaryCount == 201 ? 1 : 0;
         }
     }
-    const double t1 = Now();
+    const double t1 = svbench::NowSeconds();
     std::printf("AAMA 500 blocks: open and extract %.3f s (%u pieces with their boundary; limit 2 s)\n", t1 - t0,
                 pieces);
 
     ImportDXF imp(bigPath.c_str());
     const int rounds = 20;
     uint32_t points = 0, boundary = 0;
-    const double t2 = Now();
+    const double t2 = svbench::NowSeconds();
     for (int r = 0; r < rounds; ++r) {
         std::unique_ptr<CLS_IOKUS> k(imp.GetKus(0, 0, 0));
         points = k->outlineCount;
         boundary = k->outlineBoundaryCount;
     }
-    const double t3 = Now();
+    const double t3 = svbench::NowSeconds();
     std::printf("generic piece of %u points (boundary %u): %.2f ms per extraction (limit 50 ms)\n", points, boundary,
                 (t3 - t2) / rounds * 1000);
     return 0;

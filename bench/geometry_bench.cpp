@@ -1,6 +1,7 @@
 // Point-in-area of a 500-point piece against a 5,000-point boundary (2.5M edge tests).
 // Target: within 2 ms.
 #include "runtime/Geometry.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -27,19 +28,15 @@ int main()
         piece.push_back(tagAPOINT(float(r * std::cos(a)), float(r * std::sin(a)), ATR()));
     }
 
-    LARGE_INTEGER freq;
-    QueryPerformanceFrequency(&freq);
     std::vector<double> ms;
     int inside = 0;
     for (int rep = 0; rep < 50; ++rep) {
-        LARGE_INTEGER t0, t1;
-        QueryPerformanceCounter(&t0);
-        int in = 0;
-        for (const tagAPOINT& p : piece)
-            in += IsPointInArea(p, boundary.data(), nb);
-        QueryPerformanceCounter(&t1);
-        ms.push_back(double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(freq.QuadPart));
-        inside = in;
+        ms.push_back(svbench::BestOfMs(1, [&] {
+            int in = 0;
+            for (const tagAPOINT& p : piece)
+                in += IsPointInArea(p, boundary.data(), nb);
+            inside = in;
+        }));
     }
     std::sort(ms.begin(), ms.end());
     std::printf("IsPointInArea 500 x 5000 edges: min %.3f ms, median %.3f ms (%d inside)\n", ms.front(),

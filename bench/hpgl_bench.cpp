@@ -2,6 +2,7 @@
 // the same file once), and a 10 MB plot of 500 pieces. Goals: at most 0.3 x hp2xx's time;
 // the 10 MB plot within 2 s.
 #include "drivers/hpgl/DRV_HPGL.h"
+#include "bench/BenchTimer.h"
 #include "common/tests/support/WineDrive.h"
 
 #include <windows.h>
@@ -10,18 +11,6 @@
 #include <string>
 
 namespace {
-
-double Now()
-{
-    static LARGE_INTEGER freq = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) / double(freq.QuadPart);
-}
 
 bool WriteText(const std::string& path, const std::string& text)
 {
@@ -35,16 +24,16 @@ bool WriteText(const std::string& path, const std::string& text)
 // Seconds our driver takes to parse the file (*parse) and then to assemble every piece.
 double Parse(const std::string& path, int detection, int* points, int* pieces, double* parse)
 {
-    double t0 = Now();
+    double t0 = svbench::NowSeconds();
     DRV_HPGL d;
     d.SetTypeDetectorPiece(detection, 0, 0);
     d.Open(const_cast<char*>(path.c_str()));
-    *parse = Now() - t0;
+    *parse = svbench::NowSeconds() - t0;
     *points = d.GetNumPoints();
     *pieces = d.GetNumPieces();
     while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
         d.ReadPointsEx(*k);
-    return Now() - t0;
+    return svbench::NowSeconds() - t0;
 }
 
 // The file's name as the Unix side sees it, for hp2xx.

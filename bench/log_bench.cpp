@@ -1,5 +1,6 @@
 // Writing debug lines to a log file: 10,000 formatted lines, flushed one by one.
 #include "runtime/Log.h"
+#include "bench/BenchTimer.h"
 #include <windows.h>
 #include <cstdio>
 #include <string>
@@ -11,16 +12,13 @@ int main()
     std::string path = std::string(folder) + "log_bench.log";
     DeleteFileA(path.c_str());
     const int lines = 10000;
-    LARGE_INTEGER frequency, start, stop;
-    QueryPerformanceFrequency(&frequency);
     log_init(nullptr, path.c_str(), 0, 1, 0, 4);
-    QueryPerformanceCounter(&start);
-    for (int i = 0; i < lines; ++i)
-        log_debug("piece %d of %d placed at %f, %f", i, lines, i * 0.25, i * 0.5);
-    QueryPerformanceCounter(&stop);
+    const double ms = svbench::BestOfMs(1, [&] {
+        for (int i = 0; i < lines; ++i)
+            log_debug("piece %d of %d placed at %f, %f", i, lines, i * 0.25, i * 0.5);
+    });
     log_close();
     DeleteFileA(path.c_str());
-    double ms = 1000.0 * double(stop.QuadPart - start.QuadPart) / double(frequency.QuadPart);
     std::printf("log_debug to a file: %d lines in %.1f ms (%.2f us per line)\n", lines, ms, 1000.0 * ms / lines);
     return 0;
 }

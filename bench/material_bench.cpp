@@ -1,6 +1,7 @@
 // Gap tests of the nesting station: every point of a 500-point piece against a 5,000-point hide
 // boundary, on the boundary itself and on its offset copy.
 #include "drivers/material/DRV_Material.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace {
-
-double Now()
-{
-    LARGE_INTEGER f, c;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&c);
-    return double(c.QuadPart) / double(f.QuadPart);
-}
 
 }  // namespace
 
@@ -56,11 +49,11 @@ int main()
         for (int run = 0; run < 10; ++run) {
             const int rounds = 50;
             inside = 0;
-            const double t0 = Now();
+            const double t0 = svbench::NowSeconds();
             for (int r = 0; r < rounds; ++r)
                 for (const tagAPOINT& p : piece)
                     inside += m.IsPointInBoundary(p);
-            best = std::min(best, (Now() - t0) * 1000 / rounds);
+            best = std::min(best, (svbench::NowSeconds() - t0) * 1000 / rounds);
         }
         std::printf("500 points against a 5,000-point boundary, gap %.0f: %.3f ms per piece "
                     "(%d inside; goal 2 ms)\n", double(gap), best, inside / 50);

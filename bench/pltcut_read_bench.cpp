@@ -1,6 +1,7 @@
 // Reading cut files: listing and reading every piece of a 20 MB file of 2,000 pieces, reading
 // one piece of 40,000 points, and 2,000 look-ups of pieces by name.
 #include "common/IOKUS.h"
+#include "bench/BenchTimer.h"
 #include "drivers/cutfile/Pltcut.h"
 
 #include <windows.h>
@@ -13,19 +14,7 @@
 
 namespace {
 
-double Ms(LARGE_INTEGER a, LARGE_INTEGER b)
-{
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart);
-}
-
-LARGE_INTEGER Now()
-{
-    LARGE_INTEGER t;
-    QueryPerformanceCounter(&t);
-    return t;
-}
+double Ms(double a, double b) { return b - a; }
 
 struct File {
     std::vector<uint8_t> b;
@@ -110,7 +99,7 @@ int main()
     long points = 0;
     int found = 0;
     for (int run = 0; run < 3; ++run) {
-        LARGE_INTEGER t0 = Now();
+        const double t0 = svbench::NowMs();
         {
             DRV_PltCut d(bigPath.c_str());
             points = 0;
@@ -120,7 +109,7 @@ int main()
                     points += piece.outlineCount;
             }
         }
-        LARGE_INTEGER t1 = Now();
+        const double t1 = svbench::NowMs();
         {
             DRV_PltCut d(onePath.c_str());
             CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
@@ -129,7 +118,7 @@ int main()
                 d.ReadPointsEx2(piece);
             }
         }
-        LARGE_INTEGER t2 = Now();
+        const double t2 = svbench::NowMs();
         {
             DRV_PltCut d(bigPath.c_str());
             found = 0;
@@ -139,7 +128,7 @@ int main()
                     ++found;
             }
         }
-        LARGE_INTEGER t3 = Now();
+        const double t3 = svbench::NowMs();
         best[0] = std::min(best[0], Ms(t0, t1));
         best[1] = std::min(best[1], Ms(t1, t2));
         best[2] = std::min(best[2], Ms(t2, t3));

@@ -1,6 +1,7 @@
 // Smoothing-spline coefficients of long digitized runs: 10,000 points within 2 ms, and the time
 // growing linearly with the run (20,000 points take 8 to 12 times as long as 2,000).
 #include "tablet/Spline.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -16,19 +17,11 @@ double BestMs(int n)
     for (int i = 0; i < n; ++i)
         run[size_t(i)] = DIGPOINT{int32_t(i * 40), int32_t(5000 + 3000 * std::sin(i * 0.01)), 1, 1, 0};
     std::vector<double> A(2 * size_t(n)), B(A.size()), C(A.size()), D(A.size());
-    LARGE_INTEGER f, t0, t1;
-    QueryPerformanceFrequency(&f);
-    double best = 1e30;
-    for (int rep = 0; rep < 20; ++rep) {
-        QueryPerformanceCounter(&t0);
-        if (SplineCoefficients(n, run.data(), A.data(), B.data(), C.data(), D.data()) != 0)
-            return -1.0;
-        QueryPerformanceCounter(&t1);
-        const double ms = double(t1.QuadPart - t0.QuadPart) * 1000.0 / double(f.QuadPart);
-        if (ms < best)
-            best = ms;
-    }
-    return best;
+    bool failed = false;
+    const double best = svbench::BestOfMs(20, [&] {
+        failed |= SplineCoefficients(n, run.data(), A.data(), B.data(), C.data(), D.data()) != 0;
+    });
+    return failed ? -1.0 : best;
 }
 
 }  // namespace

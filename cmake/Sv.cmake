@@ -8,10 +8,14 @@ add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
 # The mingw runtime DLLs go beside the binaries, stripped (an unstripped libstdc++ slows every
 # start).
 set(SV_RUNTIME_DLLS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+set(SV_MINGW_RUNTIME_DIRS /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib
+  CACHE STRING "Folders holding the mingw runtime DLLs that go beside the binaries")
+# The drive under which Wine shows the build's folders to the test programs.
+set(SV_WINE_DRIVE "Z:" CACHE STRING "Wine drive prefix of the host's root folder")
 set(SV_RUNTIME_COPIES)
 foreach(dll ${SV_RUNTIME_DLLS})
   find_file(SV_DLL_${dll} ${dll}
-    PATHS /usr/lib/gcc/x86_64-w64-mingw32/12-posix /usr/x86_64-w64-mingw32/lib
+    PATHS ${SV_MINGW_RUNTIME_DIRS}
     NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
   if(NOT SV_DLL_${dll})
     message(FATAL_ERROR "runtime library ${dll} not found")
@@ -107,9 +111,9 @@ function(sv_gtest name)
   endif()
   target_link_libraries(${name} PRIVATE ${T_LINK} sv_testsupport gtest_main gtest sv_common_headers)
   target_compile_definitions(${name} PRIVATE
-    SV_TEST_SOURCE_DIR="Z:${CMAKE_CURRENT_SOURCE_DIR}"
-    SV_TEST_BINARY_DIR="Z:${CMAKE_CURRENT_BINARY_DIR}"
-    SV_SCREENSHOT_DIR="Z:${CMAKE_BINARY_DIR}/screenshots")
+    SV_TEST_SOURCE_DIR="${SV_WINE_DRIVE}${CMAKE_CURRENT_SOURCE_DIR}"
+    SV_TEST_BINARY_DIR="${SV_WINE_DRIVE}${CMAKE_CURRENT_BINARY_DIR}"
+    SV_SCREENSHOT_DIR="${SV_WINE_DRIVE}${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(${name} sv_runtime_dlls)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   if(T_RESOURCE_LOCK)

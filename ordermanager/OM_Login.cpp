@@ -1,3 +1,329 @@
+// The operator dialogs: log-in, the security dialog that edits one list of the password file
+// and the switches "start" and "stx", and the dialog that takes one new operator.
 #include "OM_Login.h"
-INT_PTR ShowLoginDialog(HWND) { return 0; }
-INT_PTR ShowSecurityDialog(HWND, int) { return 0; }
+#include "OM_App.h"
+#include "common/CLS_Language.h"
+#include "common/WinProc.h"
+#include "runtime/Log.h"
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int kLoginInitials = 7107, kLoginPassword = 7106;
+const int kSetTitle = 7108, kSetList = 7109, kSetDelete = 7110, kSetAdd = 7111, kSetStart = 7112, kSetStx = 1120;
+const int kEditInitials = 7113, kEditPassword = 7114, kEditName = 7115;
+
+std::string Text(uint16_t id, const char* fallback)
+{
+    const char* s = LangLoadString(id);
+    return s ? s : fallback;
+}
+
+// A text typed into a dialog field, wiped when it goes.
+struct Secret {
+    std::vector<char> text;
+    explicit Secret(HWND field)
+    {
+        const int n = GetWindowTextLengthA(field);
+        text.assign(size_t(n) + 1, '\0');
+        GetWindowTextA(field, text.data(), n + 1);
+    }
+    ~Secret() { SecureZeroMemory(text.data(), text.size()); }
+    const char* c_str() const { return text.data(); }
+    bool empty() const { return text[0] == '\0'; }
+};
+
+void ClearField(HWND dialog, int id)
+{
+    SetDlgItemTextA(dialog, id, "");
+}
+
+// --- log-in ---
+
+struct LoginState {
+    int attempts = 0;
+};
+
+INT_PTR CALLBACK LoginProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    static LoginState state;  // one log-in dialog at a time, on the one UI thread
+    switch (msg) {
+    case WM_INITDIALOG: {
+        HWND owner = GetWindow(dialog, GW_OWNER);
+        RECT d, c;
+        GetWindowRect(dialog, &d);
+        if (owner && GetClientRect(owner, &c)) {
+            POINT origin{0, 0};
+            ClientToScreen(owner, &origin);
+            SetWindowPos(dialog, nullptr, origin.x + ((c.right - c.left) - (d.right - d.left)) / 2,
+                         origin.y + ((c.bottom - c.top) - (d.bottom - d.top)) / 2, 0, 0,
+                         SWP_NOSIZE | SWP_NOZORDER | SWP_NOREDRAW);
+        }
+        SetForegroundWindow(dialog);
+        SetActiveWindow(dialog);
+        SendDlgItemMessageA(dialog, kLoginPassword, EM_LIMITTEXT, psw::kMaxPassword, 0);
+        state.attempts = 0;
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        if (LOWORD(wParam) != IDOK)
+            return FALSE;
+        {
+            Secret initials(GetDlgItem(dialog, kLoginInitials));
+            if (initials.empty()) {
+                if (state.attempts > 0)
+                    --state.attempts;
+                return TRUE;
+            }
+            Secret typed(GetDlgItem(dialog, kLoginPassword));
+            if (typed.empty()) {
+                SetFocus(GetDlgItem(dialog, kLoginPassword));
+                if (state.attempts > 0)
+                    --state.attempts;
+                return TRUE;
+            }
+            OM_App& app = App();
+            CLS_PswFile* file = app.pswFile.get();
+            const std::string hash = psw::HashPassword(typed.c_str());
+            std::string foundInitials, foundName, stored;
+            int index = -1;
+            bool ok = false;
+            if (file && !hash.empty()) {
+                // Super users first; a password found there is not tried in the operators.
+                index = file->FindTyped(psw::kSuperUsers, typed.c_str(), hash, &foundInitials, &foundName, &stored);
+                if (index < 0)
+                    index = file->FindTyped(psw::kOperators, typed.c_str(), hash, &foundInitials, &foundName, &stored);
+                ok = index >= 0 && foundInitials == initials.c_str();
+                if (!ok) {
+                    index = file->FindTyped(psw::kInstall, typed.c_str(), hash, &foundInitials, &foundName, &stored);
+                    ok = index >= 0 && foundInitials == initials.c_str();
+                }
+            }
+            if (ok) {
+                // An older record that holds the password itself gets the hash.
+                if (!psw::IsHashText(stored.c_str())) {
+                    if (file->CanWrite())
+                        file->Rehash(index, hash);
+                    stored = hash;
+                }
+                app.current->initials = CLS_String(initials.c_str());
+                app.current->password = CLS_String(stored.c_str());
+                app.current->name = CLS_String(foundName.c_str());
+                SecureZeroMemory(&stored[0], stored.size());
+                ClearField(dialog, kLoginPassword);
+                EndDialog(dialog, 1);
+                return TRUE;
+            }
+            const std::string text = Text(11326, "Access denied"), caption = Text(11327, "PASSWORD ERROR");
+            MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+            ClearField(dialog, kLoginPassword);
+            if (state.attempts >= 2) {
+                EndDialog(dialog, -1);
+                return TRUE;
+            }
+            ++state.attempts;
+            ClearField(dialog, kLoginInitials);
+            SetFocus(GetDlgItem(dialog, kLoginInitials));
+        }
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// --- one new operator ---
+
+struct OperatorEntry {
+    char password[19] = {};
+    char initials[51] = {};
+    char name[51] = {};
+    ~OperatorEntry() { SecureZeroMemory(password, sizeof password); }
+};
+
+INT_PTR CALLBACK EditProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        SendDlgItemMessageA(dialog, kEditPassword, EM_LIMITTEXT, psw::kMaxPassword, 0);
+        SendDlgItemMessageA(dialog, kEditInitials, EM_LIMITTEXT, psw::kMaxInitials, 0);
+        SendDlgItemMessageA(dialog, kEditName, EM_LIMITTEXT, psw::kMaxName, 0);
+        return TRUE;
+    case WM_COMMAND: {
+        auto* entry = reinterpret_cast<OperatorEntry*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        if (LOWORD(wParam) == IDCANCEL) {
+            SetFocus(GetDlgItem(dialog, IDCANCEL));
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        if (LOWORD(wParam) != IDOK || !entry)
+            return FALSE;
+        GetDlgItemTextA(dialog, kEditPassword, entry->password, sizeof entry->password);
+        GetDlgItemTextA(dialog, kEditInitials, entry->initials, sizeof entry->initials);
+        GetDlgItemTextA(dialog, kEditName, entry->name, sizeof entry->name);
+        // The record separates its texts with 0x03: a text holding one would shift them.
+        const bool separator = strchr(entry->password, 3) || strchr(entry->initials, 3) || strchr(entry->name, 3);
+        if (entry->password[0] && entry->initials[0] && entry->name[0] && !separator) {
+            SetFocus(GetDlgItem(dialog, IDOK));
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        const std::string text = Text(11328, "All item must be set !"), caption = Text(11327, "PASSWORD ERROR");
+        MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
+// --- the security dialog ---
+
+const uint8_t kListBits[4] = {psw::kSuperUsers, psw::kOperators, psw::kReserved, psw::kCosting};
+
+struct SecurityState {
+    int list = 0;
+    std::vector<psw::Record> lists[4];
+};
+
+INT_PTR SecurityInit(HWND dialog, SecurityState* s)
+{
+    OM_App& app = App();
+    std::vector<psw::Record> records;
+    if (app.pswFile)
+        app.pswFile->ReadAll(&records);
+    for (const psw::Record& r : records)
+        for (int k = 0; k < 4; ++k)
+            if (r.flags & (1u << kListBits[k])) {
+                s->lists[k].push_back(r);
+                break;
+            }
+    SendDlgItemMessageA(dialog, kSetList, LB_RESETCONTENT, 0, 0);
+    for (const psw::Record& r : s->lists[s->list])
+        SendDlgItemMessageA(dialog, kSetList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.name.c_str()));
+    static const char* const titles[4] = {"Super Users", "Sarvel Users", "", "Costing Users"};
+    SetDlgItemTextA(dialog, kSetTitle, Text(uint16_t(11322 + s->list), titles[s->list]).c_str());
+    SendDlgItemMessageA(dialog, kSetList, LB_SETCURSEL, 0, 0);
+    CheckDlgButton(dialog, kSetStart, ReadStartSwitch() ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, kSetStx, ReadStxSwitch() ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(dialog, kSetStart), s->list == 0);
+    EnableWindow(GetDlgItem(dialog, kSetStx), s->list == 0);
+    return TRUE;
+}
+
+void SecurityAdd(HWND dialog, SecurityState* s)
+{
+    OperatorEntry entry;
+    if (LangDialogBoxParam("PasswordEdit", dialog, sv::GuardedDlgProc<EditProcedure>, reinterpret_cast<LPARAM>(&entry)) != 1)
+        return;
+    const std::string hash = psw::HashPassword(entry.password);
+    if (hash.empty()) {
+        log_debug("Sarvel->password could not be derived");
+        return;
+    }
+    std::vector<psw::Record>& list = s->lists[s->list];
+    for (const psw::Record& r : list) {
+        const bool used = psw::IsHashText(r.password.c_str()) ? psw::SameText(r.password, hash)
+                                                               : psw::SameText(r.password, entry.password);
+        if (used) {
+            const std::string text = Text(11329, "Password already used !"), caption = Text(11327, "PASSWORD ERROR");
+            MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
+            return;
+        }
+    }
+    list.push_back(CLS_PswFile::MakeRecord(kListBits[s->list], hash, entry.initials, entry.name));
+    SendDlgItemMessageA(dialog, kSetList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.name));
+}
+
+void SecurityDelete(HWND dialog, SecurityState* s)
+{
+    const LRESULT sel = SendDlgItemMessageA(dialog, kSetList, LB_GETCURSEL, 0, 0);
+    std::vector<psw::Record>& list = s->lists[s->list];
+    if (sel == LB_ERR || size_t(sel) >= list.size())
+        return;
+    SendDlgItemMessageA(dialog, kSetList, LB_DELETESTRING, WPARAM(sel), 0);
+    list.erase(list.begin() + sel);
+    SendDlgItemMessageA(dialog, kSetList, LB_SETCURSEL, WPARAM(-1), 0);
+}
+
+void SecurityOk(HWND dialog, SecurityState* s)
+{
+    OM_App& app = App();
+    if (s->list == 0 && s->lists[0].empty()) {
+        EndDialog(dialog, 0);
+        return;
+    }
+    if (!app.pswFile || app.pswFile->Rewrite(nullptr, kListBits[s->list], &s->lists[s->list]) != 1) {
+        log_debug("Sarvel->password file not rewritten");
+        EndDialog(dialog, 0);
+        return;
+    }
+    if (app.system) {
+        app.system->start = IsDlgButtonChecked(dialog, kSetStart) == BST_CHECKED ? 1 : 0;
+        app.system->stx = IsDlgButtonChecked(dialog, kSetStx) == BST_CHECKED ? 1 : 0;
+        const char* name = app.current && app.current->name.c_str() ? app.current->name.c_str() : "";
+        lstrcpynA(app.system->operatorName, name, sizeof app.system->operatorName);
+        if (!app.system->SaveLogin())
+            log_debug("Sarvel->log-in switches not stored in the installation's key");
+    }
+    // The super users as the file has them now.
+    CLS_ListNames p(0), i(0), n(0);
+    app.pswFile->ReadSuperUsers(p, i, n);
+    if (p.GetCount() == 0) {
+        const std::string text = Text(11330, "Do not forget set supervisor !"), caption = Text(11331, "Password warning");
+        MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
+    }
+    EndDialog(dialog, 1);
+}
+
+INT_PTR CALLBACK SecurityProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* s = reinterpret_cast<SecurityState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        return SecurityInit(dialog, reinterpret_cast<SecurityState*>(lParam));
+    case WM_COMMAND:
+        if (!s)
+            return FALSE;
+        switch (LOWORD(wParam)) {
+        case kSetAdd:
+            SecurityAdd(dialog, s);
+            break;
+        case kSetDelete:
+            SecurityDelete(dialog, s);
+            break;
+        case IDOK:
+            SecurityOk(dialog, s);
+            break;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            break;
+        default:
+            return FALSE;
+        }
+        SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+INT_PTR ShowLoginDialog(HWND owner)
+{
+    return LangDialogBoxParam("Password", owner, sv::GuardedDlgProc<LoginProcedure>, 0);
+}
+
+INT_PTR ShowSecurityDialog(HWND owner, int list)
+{
+    SecurityState state;
+    state.list = list >= 0 && list <= 3 ? list : 0;
+    const INT_PTR result =
+        LangDialogBoxParam("PasswordSet", owner, sv::GuardedDlgProc<SecurityProcedure>, reinterpret_cast<LPARAM>(&state));
+    return result == 1 ? 1 : 0;
+}

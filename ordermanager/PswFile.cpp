@@ -182,7 +182,7 @@ int CLS_PswFile::CreateNew()
     version_ = 1.0f;
     count_ = 0;
     Record installRecord = MakeRecord(psw::kInstall, hash, initials, "Ombrel");
-    if (Rewrite(&installRecord, {}, {}) != 1)
+    if (Rewrite(&installRecord) != 1)
         return 0;
     install.WriteInt("psw created", 1, om::kMachine);
     return 1;
@@ -354,38 +354,44 @@ int CLS_PswFile::WriteWhole(const std::vector<Record>& records)
     return 1;
 }
 
-int CLS_PswFile::Rewrite(const Record* install, const std::vector<Record>& superUsers,
-                         const std::vector<Record>& operators)
+int CLS_PswFile::Rewrite(const Record* install, int replaceBit, const std::vector<Record>* replacement)
 {
     if (!IsOpen() || readOnly_)
         return 0;
     if (!LockWhole(true))
         return 0;
     std::vector<Record> old;
-    const bool isNew = GetLength() == 0;
-    if (!isNew)
-        ReadAllUnlocked(&old);
-    std::vector<Record> out;
-    const Record* keepInstall = install;
-    Record oldInstall;
-    // No rewrite leaves the file without a way in: the install account stays until there is
-    // a super user.
-    if (!keepInstall && superUsers.empty()) {
-        for (const Record& r : old)
-            if (r.flags & 1u) {
-                oldInstall = r;
-                keepInstall = &oldInstall;
+    if (GetLength() != 0 && !ReadAllUnlocked(&old) && old.empty()) {
+        // A damaged file is not rewritten from nothing.
+        UnlockWhole();
+        return 0;
+    }
+    static const uint8_t order[] = {psw::kSuperUsers, psw::kOperators, psw::kReserved, psw::kCosting};
+    std::vector<Record> lists[4];
+    const Record* oldInstall = nullptr;
+    for (const Record& r : old) {
+        if (r.flags & 1u) {
+            if (!oldInstall)
+                oldInstall = &r;
+            continue;
+        }
+        for (int k = 0; k < 4; ++k)
+            if (r.flags & (1u << order[k])) {
+                lists[k].push_back(r);
                 break;
             }
     }
-    if (keepInstall)
-        out.push_back(*keepInstall);
-    out.insert(out.end(), superUsers.begin(), superUsers.end());
-    out.insert(out.end(), operators.begin(), operators.end());
-    for (uint8_t bit : {psw::kReserved, psw::kCosting})
-        for (const Record& r : old)
-            if (r.flags & (1u << bit))
-                out.push_back(r);
+    if (replacement)
+        for (int k = 0; k < 4; ++k)
+            if (order[k] == replaceBit)
+                lists[k] = *replacement;
+    std::vector<Record> out;
+    if (install)
+        out.push_back(*install);
+    else if (oldInstall && lists[0].empty())
+        out.push_back(*oldInstall);
+    for (const std::vector<Record>& list : lists)
+        out.insert(out.end(), list.begin(), list.end());
     const int ok = WriteWhole(out);
     UnlockWhole();
     return ok;
@@ -429,18 +435,9 @@ int CLS_PswFile::Clear()
 
 int CLS_PswFile::SetInstallAccount(const CLS_String& password, const CLS_String& initials, const CLS_String& name)
 {
-    std::vector<Record> records;
-    ReadAll(&records);
-    std::vector<Record> superUsers, operators;
-    for (const Record& r : records) {
-        if (r.flags & (1u << psw::kSuperUsers))
-            superUsers.push_back(r);
-        else if (r.flags & (1u << psw::kOperators))
-            operators.push_back(r);
-    }
     Record install = MakeRecord(psw::kInstall, password.c_str() ? password.c_str() : "",
                                 initials.c_str() ? initials.c_str() : "", name.c_str() ? name.c_str() : "");
-    return Rewrite(&install, superUsers, operators);
+    return Rewrite(&install);
 }
 
 int CLS_PswFile::Find(uint8_t bit, const CLS_String& password, CLS_String* initials, CLS_String* name)

@@ -92,10 +92,13 @@ public:
 
     // All records in file order; false on a damaged file (the records before the damage stay).
     bool ReadAll(std::vector<psw::Record>* records);
-    // The whole file anew in one locked write: the install account (when given), then these
-    // lists, then the reserved and costing records of the file byte for byte.
-    int Rewrite(const psw::Record* install, const std::vector<psw::Record>& superUsers,
-                const std::vector<psw::Record>& operators);
+    // The whole file anew in one locked write, from the lists as they are in the file at that
+    // moment: the install account, super users, operators, reserved and costing users, each
+    // list in file order and its records byte for byte, except that the list of bit
+    // `replaceBit` (when replacement is given) becomes replacement. The install account is the
+    // one given, or else the file's own, which stays only while there is no super user: no
+    // rewrite leaves the file without a way in.
+    int Rewrite(const psw::Record* install, int replaceBit = -1, const std::vector<psw::Record>* replacement = nullptr);
     static psw::Record MakeRecord(uint8_t bit, const std::string& password, const std::string& initials,
                                   const std::string& name);
 

@@ -2,33 +2,23 @@
 // and reproducible byte patterns.
 #pragma once
 #include <windows.h>
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
 
 namespace filefix {
 
+// The file's bytes, or "<missing>" when there is no such file.
 inline std::string ReadAll(const std::string& path)
 {
-    std::string out;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-        nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES)
         return "<missing>";
-    char buf[65536];
-    DWORD got;
-    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
-        out.append(buf, got);
-    CloseHandle(h);
-    return out;
+    return svtest::ReadFileBytes(path);
 }
 
 inline void WriteAll(const std::string& path, const std::string& data)
 {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    ASSERT_NE(INVALID_HANDLE_VALUE, h) << path;
-    DWORD put;
-    ASSERT_TRUE(WriteFile(h, data.data(), DWORD(data.size()), &put, nullptr));
-    CloseHandle(h);
+    ASSERT_TRUE(svtest::WriteFileBytes(path, data)) << path;
 }
 
 inline std::string Pattern(size_t n, unsigned seed = 0)

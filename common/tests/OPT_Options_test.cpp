@@ -7,14 +7,6 @@
 
 namespace {
 
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class IniOptions : public ::testing::Test {
 protected:
     std::string dir = svtest::TempDir();
@@ -113,9 +105,9 @@ TEST_F(IniOptions, ADefaultPortWritesItsThirteenKeysInOrder)
     EXPECT_EQ(17, port.dcb.XonChar);
     EXPECT_EQ(1024u, uint32_t(port.inBuffer));
     ASSERT_EQ(1, port.Write());
-    const std::string expected = ReadFileBytes(svtest::SourceDir() + "\\tests\\data\\comm_default.ini");
+    const std::string expected = svtest::ReadFileBytes(svtest::SourceDir() + "\\tests\\data\\comm_default.ini");
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(expected, ReadFileBytes(file));
+    EXPECT_EQ(expected, svtest::ReadFileBytes(file));
 }
 
 TEST_F(IniOptions, APortReadsBackWhatItWrote)

@@ -42,20 +42,6 @@ void DumpTree(HKEY hive, const std::string& path, const std::string& rel, Tree& 
         DumpTree(hive, path + "\\" + s, rel + "\\" + s, tree);
 }
 
-std::string ReadFileText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteFileText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-}
-
 class RegText : public ::testing::Test {
 protected:
     void SetUp() override
@@ -118,7 +104,7 @@ TEST_F(RegText, ExportWritesTheExpectedText)
         "[" + key + "\\Sub]\r\n"
         "\"x\"=dword:00000001\r\n"
         "\r\n";
-    EXPECT_EQ(expected, ReadFileText(file));
+    EXPECT_EQ(expected, svtest::ReadFileBytes(file));
     // The first line of a wrapped value is 80 characters long.
     size_t start = expected.find("hex:00");
     EXPECT_EQ(80u, expected.find("\r\n", start) - start);
@@ -154,7 +140,7 @@ TEST_F(RegText, ExportReportsWhatCannotBeWritten)
     const std::string empty = dir + "\\empty.reg";
     EXPECT_EQ(1, none.ExportToFile(empty.c_str(), 1));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES == GetFileAttributesA(empty.c_str()), false);
-    EXPECT_EQ("", ReadFileText(empty));
+    EXPECT_EQ("", svtest::ReadFileBytes(empty));
 
     EXPECT_EQ(0, dev.ExportToFile((dir + "\\no\\such\\folder\\x.reg").c_str(), 1));
     EXPECT_EQ(0, none.ExportToFile(nullptr, 1));
@@ -163,11 +149,11 @@ TEST_F(RegText, ExportReportsWhatCannotBeWritten)
     // earlier export stays as it was.
     const std::string file = dir + "\\dev.reg";
     ASSERT_EQ(1, dev.ExportToFile(file.c_str(), 1));
-    const std::string good = ReadFileText(file);
+    const std::string good = svtest::ReadFileBytes(file);
     for (const char* bad : {"a\r\n[HKEY_CURRENT_USER\\Evil]", "tab\there"}) {
         ASSERT_EQ(1, sub.WriteString("Injected", bad, 1));
         EXPECT_EQ(0, dev.ExportToFile(file.c_str(), 1)) << bad;
-        EXPECT_EQ(good, ReadFileText(file));
+        EXPECT_EQ(good, svtest::ReadFileBytes(file));
     }
 }
 
@@ -190,7 +176,7 @@ TEST_F(RegText, ImportReadsTheFormsOtherEditorsWrite)
         "[HKEY_CURRENT_USER\\\\Software\\" + root + "\\VCD\\\\Dev1\\Sub]\n"  // doubled backslashes
         "\"x\"=dword:00000002";                              // no line end at the end
     const std::string file = dir + "\\other.reg";
-    WriteFileText(file, text);
+    svtest::WriteFileBytes(file, text);
     std::string allowed = Allowed();
     for (char& c : allowed)
         c = char(toupper(c));  // keys compare without regard to case
@@ -241,7 +227,7 @@ TEST_F(RegText, ImportRefusesWholeFilesThatAreBadOrReachOutsideTheAllowedKey)
     };
     const std::string file = dir + "\\bad.reg";
     for (const Case& c : cases) {
-        WriteFileText(file, c.text);
+        svtest::WriteFileBytes(file, c.text);
         EXPECT_EQ(0, dev.ImportFromFile(file.c_str(), Allowed().c_str())) << c.what;
         EXPECT_TRUE(Dump().empty()) << c.what;
     }
@@ -256,7 +242,7 @@ TEST_F(RegText, ImportRefusesWholeFilesThatAreBadOrReachOutsideTheAllowedKey)
     EXPECT_EQ(0, evil.KeyExists(1));
 
     // A good file is refused too when told nothing or an unusable allowed key.
-    WriteFileText(file, "REGEDIT4\r\n\r\n" + mine + value);
+    svtest::WriteFileBytes(file, "REGEDIT4\r\n\r\n" + mine + value);
     EXPECT_EQ(0, dev.ImportFromFile(file.c_str(), nullptr));
     EXPECT_EQ(0, dev.ImportFromFile(file.c_str(), "HKEY_CURRENT_USER"));
     EXPECT_EQ(0, dev.ImportFromFile((dir + "\\missing.reg").c_str(), Allowed().c_str()));
@@ -321,10 +307,10 @@ TEST_F(RegText, TheSystemRegistryEditorAgreesWithOurText)
     // The editor's into ours.
     const std::string theirs = dir + "\\theirs.reg";
     ASSERT_EQ(0u, RunRegedit("/E \"" + theirs + "\" \"HKEY_CURRENT_USER\\Software\\" + root + "\""));
-    const std::string text = ToRegedit4(ReadFileText(theirs));
+    const std::string text = ToRegedit4(svtest::ReadFileBytes(theirs));
     ASSERT_NE(std::string::npos, text.find("\\\r\n  "));  // it wraps long byte strings too
     const std::string converted = dir + "\\theirs4.reg";
-    WriteFileText(converted, text);
+    svtest::WriteFileBytes(converted, text);
     OPT_RegOptions().DeleteKey(root.c_str(), "", "", 1);
     ASSERT_TRUE(Dump().empty());
     ASSERT_EQ(1, dev.ImportFromFile(converted.c_str(), Allowed().c_str()));

@@ -39,20 +39,6 @@ std::string WriteFile(const std::string& name, const std::string& bytes)
     return path;
 }
 
-std::string ReadFileText(const std::string& path)
-{
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 std::string Num(float v)
 {
     char b[32];
@@ -622,7 +608,7 @@ protected:
     std::string Text()
     {
         m_d.Close();
-        return ReadFileText(m_path);
+        return svtest::ReadFileBytes(m_path);
     }
 
     std::string m_path;
@@ -773,7 +759,7 @@ TEST(HpglExportCut, ThreePiecePlotBecomesACutFile)
     ASSERT_EQ(d.ExportCut(name), 1);
     EXPECT_EQ(GetFileAttributesA((cut + ".~new").c_str()), INVALID_FILE_ATTRIBUTES);
 
-    std::string bytes = ReadFileText(cut);
+    std::string bytes = svtest::ReadFileBytes(cut);
     ASSERT_GE(bytes.size(), 60u);
     // The job record: kind -25, value 5, the plot's name, the style of the first piece, 3 pieces.
     EXPECT_EQ(bytes[0], 0);

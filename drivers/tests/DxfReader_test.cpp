@@ -273,7 +273,7 @@ TEST(DxfReader, DamagedNumbersAndEntitiesStayLocal)
 
 TEST(DxfReader, FileCutShortGivesOneReportAndAUsableDocument)
 {
-    const std::string whole = dxftest::ReadAll(Fixture("blocks_r2000.dxf"));
+    const std::string whole = svtest::ReadFileBytes(Fixture("blocks_r2000.dxf"));
     ASSERT_GT(whole.size(), 1000u);
     const size_t entitiesAt = whole.find("ENTITIES");
     ASSERT_NE(std::string::npos, entitiesAt);
@@ -314,8 +314,8 @@ TEST(DxfReader, FileCutShortGivesOneReportAndAUsableDocument)
 
 TEST(DxfReader, MutatedFilesNeverCrash)
 {
-    const std::string base = dxftest::ReadAll(Fixture("blocks_r2000.dxf")) +
-                             dxftest::ReadAll(Fixture("spline_r2000.dxf"));
+    const std::string base = svtest::ReadFileBytes(Fixture("blocks_r2000.dxf")) +
+                             svtest::ReadFileBytes(Fixture("spline_r2000.dxf"));
     std::mt19937 rng(1234);
     const char* junk[] = {"\r\n", "0", "72", "2000000000", "-1", "1e308", "SECTION", "LWPOLYLINE",
                           "SPLINE", "ENDBLK", "ENDSEC", "  9", "BLOCK", "VERTEX"};

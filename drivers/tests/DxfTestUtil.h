@@ -43,20 +43,6 @@ inline std::string WriteTemp(const std::string& name, const std::string& bytes)
     return path;
 }
 
-inline std::string ReadAll(const std::string& path)
-{
-    std::string s;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return s;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        s.append(buf, n);
-    std::fclose(f);
-    return s;
-}
-
 inline std::string Fixture(const char* name) { return svtest::SourceDir() + "/tests/data/dxf/" + name; }
 
 // Pairs given as "code\nvalue\n..." become a file with CR LF line ends, as CAD programs write.

@@ -9,7 +9,6 @@
 #include <functional>
 #include <string>
 
-using dxftest::ReadAll;
 using dxftest::Reports;
 
 namespace {
@@ -25,7 +24,7 @@ std::string Written(const std::function<int(FILE*)>& write, int* result = nullpt
     if (result)
         *result = rc;
     std::fclose(f);
-    return ReadAll(path);
+    return svtest::ReadFileBytes(path);
 }
 
 // Pairs as "code|value" items joined by ';', from bytes written in text mode.

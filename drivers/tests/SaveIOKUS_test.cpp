@@ -233,7 +233,7 @@ TEST(DxfExport, WritesBlocksInsertsAndColumns)
     const std::string path = std::string(SV_TEST_BINARY_DIR) + "\\dxfexport_pieces.dxf";
     DeleteFileA(path.c_str());
     ASSERT_EQ(DXFEXPORT_OK, SaveIOKUS(path.c_str(), &list));
-    const std::string bytes = dxftest::ReadAll(path);
+    const std::string bytes = svtest::ReadFileBytes(path);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".~tmp").c_str()));
 
     const std::vector<Insert> ins = Inserts(bytes);
@@ -267,7 +267,7 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
     const std::string path = dxftest::WriteTemp("kept.dxf", "old");
     EXPECT_EQ(DXFEXPORT_EMPTY, SaveIOKUS(path.c_str(), &empty));
     EXPECT_EQ(DXFEXPORT_EMPTY, SaveIOKUS(path.c_str(), nullptr));
-    EXPECT_EQ("old", dxftest::ReadAll(path));
+    EXPECT_EQ("old", svtest::ReadFileBytes(path));
 
     MK_LIST<CLS_IOKUS> list;
     CLS_IOKUS p = Piece("P", "1", "2", FRECT(0.0f, 10.0f, 10.0f, 0.0f), 1, {Pt(0, 0, false), Pt(10, 10, true)});
@@ -292,7 +292,7 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
 
     // A complete export replaces the former file.
     EXPECT_EQ(DXFEXPORT_OK, SaveIOKUS(path.c_str(), &list));
-    const std::string bytes = dxftest::ReadAll(path);
+    const std::string bytes = svtest::ReadFileBytes(path);
     EXPECT_EQ(0u, bytes.find("  0\r\nSECTION"));
     EXPECT_NE(std::string::npos, bytes.find("EOF"));
 }
@@ -316,7 +316,7 @@ TEST(DxfExport, LayerTableBesideTheProgram)
     SetCurrentDirectoryA(oldCwd);
     DeleteFileA(table.c_str());
     ASSERT_EQ(DXFEXPORT_OK, rc);
-    const std::string bytes = dxftest::ReadAll(path);
+    const std::string bytes = svtest::ReadFileBytes(path);
     EXPECT_NE(std::string::npos, bytes.find("\r\n  2\r\nCUT\r\n"));       // the outline's layer
     EXPECT_NE(std::string::npos, bytes.find("\r\n  8\r\nCUT\r\n"));
     EXPECT_NE(std::string::npos, bytes.find("\r\n  2\r\nS\r\n 70\r\n     0\r\n 62\r\n    -3\r\n"));

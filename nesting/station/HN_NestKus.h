@@ -1,11 +1,14 @@
 // The nesting station's piece object: a layout piece, a placed piece, the piece on the cursor.
 // It owns its outline (process heap) and refers to the pieces it is linked to.
 #pragma once
+#include "common/IOKUS.h"
 #include "common/Points.h"
 #include "common/SvHeap.h"
 #include <cstdint>
 #include <cstring>
 #include <new>
+
+struct HN_NestSession;
 
 struct HN_NestKus
 {
@@ -136,7 +139,34 @@ struct HN_NestKus
         points = copy;
     }
 
+    int IsMirroredX() const { return flags & 0x1; }
+    int IsMirroredY() const { return flags & 0x2; }
+
+    // Geometry: the outline, box, reference point and label box move together; the box covers
+    // the outer points and is centred on position afterwards. The mirror bits and the angle are
+    // the caller's.
+    void Move(const tagAPOINT& offset);
+    void MoveToOrigin();
+    // Degrees, counter-clockwise with y up, about position; quarter turns are exact.
+    void Rotate(float angleDegrees);
+    void MirrorX();
+    void MirrorY();
+    // The signed area of the outer boundary (counter-clockwise negative), into area.
+    void ComputeArea();
+
+    // Up to ten distinct pieces placed later whose boxes overlap this one; an eleventh, a
+    // duplicate and null are ignored.
+    void AddLink(HN_NestKus* p);
+    // One link, or all of them for null.
+    void RemoveLink(HN_NestKus* p);
+
+    // The piece as a piece record for the cut writer: names from the session's layout, both
+    // rectangles the box, the outline, the material record's index in the piece word, the
+    // mirror bits and cut code in the bit word. A fresh record per call.
+    CLS_IOKUS GetIOKUS(const HN_NestSession& session) const;
+
 private:
+    void Mirror(bool inX);
     void RemoveAllLinks()
     {
         for (HN_NestKus*& l : links)
@@ -145,3 +175,7 @@ private:
         flags &= uint16_t(~FLAG_HAS_LINKS);
     }
 };
+
+// Turns n points about the origin by r radians; a given record (two bytes, then two doubles) is
+// turned the same way, rounded to float precision.
+void RotatePoints(tagAPOINT* points, int n, double r, void* record);

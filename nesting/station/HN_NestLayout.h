@@ -10,11 +10,12 @@
 #include <cstdint>
 
 class HN_NestView;
+struct HN_CLS_IOKUS;
 
 class HN_NestLayout {
 public:
-    // One view for key1, a second for key2 unless it is -1. Throws TEState::TEMemory (with
-    // nothing left behind) when a view cannot be made.
+    // A view for key1 and, when key2 > 0, one for key2. Throws TEState::TEInvalidParam for a
+    // key1 below 1 and TEState::TEMemory (with nothing left behind) when a view cannot be made.
     HN_NestLayout(int32_t key1, int32_t key2);
     ~HN_NestLayout();
     HN_NestLayout(const HN_NestLayout&) = delete;
@@ -22,8 +23,26 @@ public:
 
     // The view of that session key; throws TEState::TERange for a key of no window.
     HN_NestView* GetView(uint32_t key) const;
-    // The other view of a two-window layout and its key; 0 (and key untouched) otherwise.
-    HN_NestView* GetOtherView(uint32_t key, uint32_t* otherKey) const;
+    // The other window's nest of a two-window layout; 0 (and the outputs untouched) otherwise.
+    int GetOtherView(HN_NestKus*** pieces, int32_t*** screenPoints, ATR*** screenAtrs, int32_t* count,
+                     uint32_t key) const;
+
+    // A layout piece made from an input record, appended to pieces (which the run sized for
+    // every record); its names are found in the lists or added. 0 when it cannot be made.
+    int AddInputPiece(const HN_CLS_IOKUS& record, bool pairMode, bool withQuantityLimits);
+    // Index of the first layout piece with the piece's style, name, size and width; -1 none.
+    int32_t FindKus(const HN_NestKus& piece) const;
+    // Index of the first layout piece of that name index; pieceCount when none.
+    uint32_t FindKusByName(uint32_t nameIndex) const;
+    // Takes one placement of the piece back from its layout piece's counters unless keep; the
+    // layout piece's index, pieceCount when none.
+    int32_t UncountKus(const HN_NestKus& piece, int mirrored, int keep);
+    // Index of the first layout piece of that size whose name begins with text (without regard
+    // to case); -1 when none or for a null or empty text.
+    int32_t FindKusByPrefix(int32_t sizeIndex, const char* text) const;
+    // Deletes the layout pieces and empties the piece, material and style names; sizes and
+    // widths stay.
+    void ClearPieces();
 
     uint32_t viewCount = 0;
     HN_NestView* views[2] = {nullptr, nullptr};
@@ -45,6 +64,10 @@ public:
     char firstStyle[40] = {};
     CLS_String currentMaterialText;
 
-    // Deletes the layout pieces and frees their array.
+private:
     void FreePieces();
 };
+
+// How many pieces one placement on a material counts: its stratification and flipped counts in
+// the cutter material table (one piece, no flipped one, while no table has been read).
+void HN_PlacementCounts(int32_t materialIndex, int32_t* stratification, int32_t* flipped);

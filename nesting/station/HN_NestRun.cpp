@@ -445,8 +445,19 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
                 CopyBounded(layout.firstWidth, sizeof layout.firstWidth, first.name3);
                 CopyBounded(layout.firstStyle, sizeof layout.firstStyle, first.name4);
             }
-            for (int32_t i = 0; i < n; ++i)
+            // One layout piece per record, in input order (the end of the run writes the
+            // counts back by position); a missing record gives an empty piece.
+            const bool pairMode = (area.flags & HN_LOADAREA::PairQuantities) != 0;
+            const bool limits = area.quantityMode >= 1;
+            const HN_CLS_IOKUS empty;
+            for (int32_t i = 0; i < n; ++i) {
+                const HN_CLS_IOKUS& record = area.pieces && area.pieces[i] ? *area.pieces[i] : empty;
+                if (!layout.AddInputPiece(record, pairMode, limits)) {
+                    area.status |= HN_LOADAREA::StatusNoObject;
+                    return false;
+                }
                 Advance();
+            }
         }
         s.inputMark = 11035;
     } else {
@@ -485,12 +496,14 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
     if (area.flags & HN_LOADAREA::NoInputPieces)
         s.flags |= HN_NestSession::FlagNoInputPieces;
     Advance();
+    int sizeFound = -1;
     if (area.currentSize[0]) {
         const std::string size = Bounded(area.currentSize, sizeof area.currentSize);
         const std::string width = Bounded(area.currentWidth, sizeof area.currentWidth);
         const int si = s.layout->sizeNames.Find(size.c_str());
         const int wi = s.layout->widthNames.Find(width.c_str());
         s.layout->currentSizeWidth = si >= 0 && wi >= 0 ? MakeNameCode(si, wi) : 0;
+        sizeFound = si;
     }
 
     if (!(area.flags & HN_LOADAREA::ShowWindow)) {
@@ -524,12 +537,28 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
         b_.status = HN_NESTINPUT::StatusInputError;
         return !firstOfRun;
     }
+    if (area.currentSize[0] && area.currentText[0]) {
+        const std::string text = Bounded(area.currentText, sizeof area.currentText);
+        const int32_t start = sizeFound >= 0 ? s.layout->FindKusByPrefix(sizeFound, text.c_str()) : -1;
+        if (start >= 0) {
+            s.layout->startPiece = start;
+            PostMessageA(frame, WM_COMMAND, LM_START_PIECE, 0);
+        }
+    }
     const bool single = (!twoWindowRun_ && !twoWindows) || s.screenFlagA || s.projector;
     const HN_FramePlace place = HN_FramePlacement(firstOfRun, single, s.screenSplit, s.screenFlagA, s.projector, W_);
     SetWindowPos(frame, nullptr, place.x, 0, place.width, H_, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(frame, nullptr, TRUE);
-    if (HN_NestView* v = s.View())
+    if (HN_NestView* v = s.View()) {
         v->windowOffsetX = 0;
+        if (s.projector) {
+            // The middle of the usable material width, on the area's first view.
+            const HN_NestView* first = s.layout->views[0];
+            const int32_t middle = (s.matWidth - s.options->area.right) / 2;
+            const int32_t x = first ? int32_t(first->WorldToDevXi(middle)) : 0;
+            v->windowOffsetX = firstOfRun ? -x : x;
+        }
+    }
     if (area.unitMode == 0)
         s.options->BaseUnit = MTH_Units::INCH;
     else if (area.unitMode == 1)

@@ -11,6 +11,12 @@
 
 class DRV_Material;
 class VacuumTable;
+class MirrCalib;
+struct HN_NestSession;
+
+// A nest point moved through the projector calibration (direction 0 forward, 1 back); nothing
+// happens without a calibration object. 1 when the point was mapped.
+int HN_CalibMap(const MirrCalib* calib, float* x, float* y, int direction);
 
 class HN_NestView : public CLS_Kuk {
 public:
@@ -29,6 +35,34 @@ public:
     // Resizes the three per-piece arrays together (new entries zeroed); 0 and nothing changed
     // when the heap refuses or n is below the count.
     int Resize(uint32_t n);
+    // The first nested piece with the given piece's style, name, size and width; null when none.
+    HN_NestKus* FindKus(const HN_NestKus& piece) const;
+
+    // Nest units to window pixels through the view origin and the CLS_Kuk mapping, and back.
+    long WorldToDevX(float x) const { return ToDeviceXF(x + originX); }
+    long WorldToDevY(float y) const { return ToDeviceYF(y + originY); }
+    long WorldToDevXi(int32_t x) const { return ToDeviceX(long(x) + long(originX)); }
+    long WorldToDevYi(int32_t y) const { return ToDeviceY(long(y) + long(originY)); }
+    int32_t DevToWorldX(int32_t x) const { return int32_t(float(ToWorldX(x)) - originX); }
+    int32_t DevToWorldY(int32_t y) const { return int32_t(float(ToWorldY(y)) - originY); }
+    // A mouse message's position (signed 16-bit words).
+    void DevToWorldF(tagFPOINT* out, LPARAM position) const;
+    void WorldToDev(tagLPOINT* out, const tagAPOINT& p) const;
+    void WorldToDevShort(POINTS* out, const tagAPOINT& p) const;
+    void WorldToDevRect(RECT* out, const FRECT& r) const;
+    void MoveToWorld(float x, float y) { MoveToF(x + originX, y + originY); }
+    void LineToWorld(float x, float y) { LineToF(x + originX, y + originY); }
+
+    // Hit tests: box corners go through the calibration first when one is given.
+    int HitBox(const MirrCalib* calib, int32_t px, int32_t py, int32_t left, int32_t top, int32_t right,
+               int32_t bottom) const;
+    int HitBoxEx(const MirrCalib* calib, int32_t rl, int32_t rt, int32_t rr, int32_t rb, int32_t left,
+                 int32_t top, int32_t right, int32_t bottom) const;
+    int IsKusInRect(const MirrCalib* calib, int32_t x1, int32_t y1, int32_t x2, int32_t y2, float left,
+                    float top, float right, float bottom) const;
+    // The smallest distance from the window point to piece i's window points; 32767 without.
+    int16_t DistanceToKus(int32_t px, int32_t py, int32_t i) const;
+    static int32_t Distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
     HN_NestKus** autoPieces = nullptr;
     int32_t autoCount = 0;
@@ -66,3 +100,7 @@ public:
 private:
     void FreeArrays();
 };
+
+// Pixels per nest unit of the session's view; y negative (it grows upwards).
+float GetViewScaleX(const HN_NestSession& session);
+float GetViewScaleY(const HN_NestSession& session);

@@ -1,5 +1,6 @@
 #include "nesting/station/HN_CLS_IOKUS.h"
 #include "nesting/station/HN_NestInput.h"
+#include "nesting/station/HN_NestLayout.h"
 #include "nesting/station/HN_NestRun.h"
 #include "nesting/station/HN_NestSession.h"
 #include "common/ModulePath.h"
@@ -321,4 +322,50 @@ TEST(NestLibrary, ExportsClassesAndPrint)
     EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
     EXPECT_FALSE(GetClassInfoA(GetModuleHandleA(nullptr), "TICPROCDLL", &wc) &&
                  GetClassInfoA(dll, "TICPROCDLL", &wc));
+}
+
+TEST_F(NestRun, InputRecordsBecomeLayoutPiecesAndTheStartPiece)
+{
+    Block b(parent);
+    HN_CLS_IOKUS vamp, quarter;
+    vamp.SetName("Vamp", "38", "G", "Oxford");
+    vamp.orderedOriginals = 2;
+    vamp.orderedFlipped = 2;
+    quarter.SetName("Quarter", "39", "G", "Oxford");
+    quarter.orderedOriginals = 1;
+    quarter.orderedFlipped = 3;
+    quarter.cutFlipped = 1;
+    HN_CLS_IOKUS* records[] = {&vamp, &quarter};
+    b.areas[0].pieces = records;
+    b.areas[0].pieceCount = 2;
+    snprintf(b.areas[0].currentSize, sizeof b.areas[0].currentSize, "%s", "39");
+    snprintf(b.areas[0].currentWidth, sizeof b.areas[0].currentWidth, "%s", "G");
+    snprintf(b.areas[0].currentText, sizeof b.areas[0].currentText, "%s", "quar");
+    uint32_t pieces = 0, sizes = 0;
+    int32_t start = -5, sizeWidth = -5, quantityFlipped = 0, placedFlipped = 0;
+    {
+        Driver d;
+        d.steps.push_back([&] {
+            HN_NestSession* s = g_NestSessions.GetActive();
+            HWND frame = FindFrame();
+            if (!s || !frame)
+                return false;
+            pieces = s->layout->pieceCount;
+            sizes = s->layout->sizeNames.GetCount();
+            start = s->layout->startPiece;
+            sizeWidth = s->layout->currentSizeWidth;
+            quantityFlipped = s->layout->pieces[1]->quantityFlipped;
+            placedFlipped = s->layout->pieces[1]->placedFlipped;
+            PostMessageA(frame, WM_COMMAND, 507, 0);
+            return true;
+        });
+        EXPECT_EQ(HN_HandNest(&b.in), 1);
+        EXPECT_FALSE(d.timedOut);
+    }
+    EXPECT_EQ(pieces, 2u);
+    EXPECT_EQ(sizes, 2u);
+    EXPECT_EQ(start, 1);
+    EXPECT_EQ(sizeWidth, 1000);  // size 1, width 0
+    EXPECT_EQ(quantityFlipped, 3);
+    EXPECT_EQ(placedFlipped, 1);
 }

@@ -62,21 +62,12 @@ TEST(HistoryChild, WritesAndWaits)
 TEST(History, KilledProcessLosesNoEntry)
 {
     const std::string file = svtest::TempDir() + "\\SV_HistAccess.Log";
-    SetEnvironmentVariableA("SV_HISTORY_CHILD", file.c_str());
-    char self[MAX_PATH];
-    GetModuleFileNameA(nullptr, self, sizeof self);
-    std::string command = std::string("\"") + self + "\" --gtest_filter=HistoryChild.WritesAndWaits";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    SetEnvironmentVariableA("SV_HISTORY_CHILD", nullptr);
+    sv::ScopedHandle child(omtest::StartChildTest("HistoryChild.WritesAndWaits", "SV_HISTORY_CHILD", file));
+    ASSERT_TRUE(child);
     for (int i = 0; i < 300 && GetFileAttributesA((file + ".ready").c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(50);
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 10000);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    TerminateProcess(child.Get(), 9);
+    WaitForSingleObject(child.Get(), 10000);
     CLS_AccessHistory h(file.c_str(), 100);
     ASSERT_EQ(1, h.GetCount());
     EXPECT_NE(std::string::npos, Entry(h, 0).find("Open Order: killed.ord"));

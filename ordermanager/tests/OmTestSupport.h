@@ -37,7 +37,13 @@ std::string RegQuery(const std::string& key);
 void SetInstallation(const char* initials, const char* password, int start, int stx);
 
 std::string ReadFile(const std::string& path);
+// A handle that reads the file and lets others only read it (so it can be opened read-only).
+HANDLE HoldForReading(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& bytes);
+
+// This test program once more as a child process running one test, with the environment
+// variable set to value (the test runs only when it is set); the process handle.
+HANDLE StartChildTest(const char* test, const char* variable, const std::string& value);
 
 // A copy of SarvelMan.exe and the libraries it needs in a scratch folder.
 class ProgramCopy {

@@ -467,3 +467,88 @@ TEST_F(OrderFileTest, ReadOnlyTargetAndTooManyFiles)
     EXPECT_EQ(0, Save(many, Path("many.ord")));
     EXPECT_FALSE(Exists(Path("many.ord")));
 }
+
+namespace {
+
+// Runs the saver on an order file; with killAfterMs >= 0 it is killed that long after its
+// temporary file appeared (or at once when it is not there within the time). Its exit code,
+// or 999 when it was killed.
+DWORD RunSaver(const std::string& dir, const std::string& order, int killAfterMs)
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    std::string path(exe);
+    path = path.substr(0, path.find_last_of("\\/") + 1) + "OrderSaver.exe";
+    std::string cmd = "\"" + path + "\" \"" + order + "\" BIG.CUT";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(path.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
+        return 1000;
+    DWORD code = 0;
+    if (killAfterMs >= 0) {
+        const std::string pattern = order + ".~*.svtmp";
+        for (int waited = 0; waited < 20000; ++waited) {
+            WIN32_FIND_DATAA fd;
+            HANDLE f = FindFirstFileA(pattern.c_str(), &fd);
+            if (f != INVALID_HANDLE_VALUE) {
+                FindClose(f);
+                break;
+            }
+            if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0)
+                break;
+        }
+        Sleep(DWORD(killAfterMs));
+        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0 && TerminateProcess(pi.hProcess, 999)) {
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            code = 999;
+        }
+    }
+    WaitForSingleObject(pi.hProcess, 60000);
+    if (code != 999)
+        GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+}  // namespace
+
+TEST_F(OrderFileTest, KilledSaveLeavesTheOldOrTheNewFile)
+{
+    CLS_Order o;
+    BuildTwoPieces(o);
+    ASSERT_EQ(1, Save(o, Path("kill.ord")));
+    const std::string old = ReadBytes(Path("kill.ord"));
+    WriteBytes(Path("BIG.CUT"), filefix::Pattern(20u << 20));
+    WriteBytes(Path("expect.ord"), old);
+    ASSERT_EQ(0u, RunSaver(dir, Path("expect.ord"), -1));
+    const std::string fresh = ReadBytes(Path("expect.ord"));
+    ASSERT_EQ(fresh.size(), old.size() + (20u << 20) + 123);  // the copy and its file record
+
+    int killed = 0, finished = 0;
+    for (int k = 0; k < 14; ++k) {
+        SCOPED_TRACE(k);
+        WriteBytes(Path("kill.ord"), old);
+        const DWORD code = RunSaver(dir, Path("kill.ord"), k < 2 ? 0 : (k - 1) * (k - 1) * 3);
+        const std::string now = ReadBytes(Path("kill.ord"));
+        EXPECT_TRUE(now == old || now == fresh) << "size " << now.size();
+        if (code == 999)
+            ++killed;
+        else if (code == 0)
+            ++finished;
+        else
+            ADD_FAILURE() << "saver ended with " << code;
+    }
+    EXPECT_GT(killed, 0);
+    // A save that runs to its end removes what the killed ones left beside the file.
+    WriteBytes(Path("kill.ord"), old);
+    ASSERT_EQ(0u, RunSaver(dir, Path("kill.ord"), -1));
+    EXPECT_EQ(ReadBytes(Path("kill.ord")), fresh);
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA(Path("kill.ord.~*").c_str(), &fd);
+    EXPECT_EQ(f, INVALID_HANDLE_VALUE) << fd.cFileName;
+    if (f != INVALID_HANDLE_VALUE)
+        FindClose(f);
+    (void)finished;
+}

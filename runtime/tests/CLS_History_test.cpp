@@ -11,20 +11,6 @@ namespace {
 
 const std::string kSignature("YRHistory66100501\0", 18);
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 std::string Int32(int32_t v)
 {
     std::string s(4, '\0');
@@ -70,14 +56,14 @@ TEST_F(History, ANewFileHoldsTheSignatureAndAZeroCount)
 {
     {
         CLS_History h(file.c_str(), 100);
-        EXPECT_EQ(kSignature + Int32(0), ReadBytes(file));
+        EXPECT_EQ(kSignature + Int32(0), svtest::ReadFileBytes(file));
         EXPECT_EQ(nullptr, h.Get(-1));
         EXPECT_EQ(nullptr, h.Get(0));
     }
-    EXPECT_EQ(22u, ReadBytes(file).size());
-    WriteBytes(file, "");  // an empty file is taken over the same way
+    EXPECT_EQ(22u, svtest::ReadFileBytes(file).size());
+    svtest::WriteFileBytes(file, "");  // an empty file is taken over the same way
     CLS_History h(file.c_str(), 100);
-    EXPECT_EQ(kSignature + Int32(0), ReadBytes(file));
+    EXPECT_EQ(kSignature + Int32(0), svtest::ReadFileBytes(file));
 }
 
 TEST_F(History, TheNewestRecordsSurviveAndEachPutReachesTheFile)
@@ -92,7 +78,7 @@ TEST_F(History, TheNewestRecordsSurviveAndEachPutReachesTheFile)
     EXPECT_EQ(nullptr, h.Get(3));
     EXPECT_EQ(nullptr, h.Get(-2));
     // Saved at once: a crash now loses nothing.
-    EXPECT_EQ(HistoryFile({"B", "C", "D"}), ReadBytes(file));
+    EXPECT_EQ(HistoryFile({"B", "C", "D"}), svtest::ReadFileBytes(file));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((file + ".new").c_str()));
 
     // Records are bytes, not only text.
@@ -115,14 +101,14 @@ TEST_F(History, AShorterMaximumKeepsTheNewestRecordsOfAFile)
     std::vector<std::string> texts;
     for (int i = 0; i < 100; ++i)
         texts.push_back("login operator " + std::to_string(i));
-    WriteBytes(file, HistoryFile(texts));
+    svtest::WriteFileBytes(file, HistoryFile(texts));
     {
         CLS_History h(file.c_str(), 10);
         ASSERT_EQ(10, h.GetCount());
         EXPECT_STREQ("login operator 90", h.Get(0)->data);
         EXPECT_STREQ("login operator 99", h.Get(-1)->data);
     }
-    EXPECT_EQ(HistoryFile(std::vector<std::string>(texts.begin() + 90, texts.end())), ReadBytes(file));
+    EXPECT_EQ(HistoryFile(std::vector<std::string>(texts.begin() + 90, texts.end())), svtest::ReadFileBytes(file));
 }
 
 TEST_F(History, DamagedFilesLoadWhatTheyHoldAndAreWrittenWhole)
@@ -144,12 +130,12 @@ TEST_F(History, DamagedFilesLoadWhatTheyHoldAndAreWrittenWhole)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        WriteBytes(file, c.bytes);
+        svtest::WriteFileBytes(file, c.bytes);
         {
             CLS_History h(file.c_str(), 10);
             EXPECT_EQ(c.loaded, Texts(h));
         }
-        EXPECT_EQ(HistoryFile(c.loaded), ReadBytes(file));
+        EXPECT_EQ(HistoryFile(c.loaded), svtest::ReadFileBytes(file));
     }
 }
 
@@ -160,14 +146,14 @@ TEST_F(History, AForeignFileIsNeverWritten)
           std::string("yrhistory66100501") + std::string(1, '\0') + Int32(0),
           std::string("YRHistory66100501X") + Int32(0), std::string("YRHist"),
           std::string("some text the operator keeps here\r\n")}) {
-        WriteBytes(file, foreign);
+        svtest::WriteFileBytes(file, foreign);
         {
             CLS_History h(file.c_str(), 3);
             EXPECT_TRUE(PutText(h, "kept in memory"));  // accepted, held in memory only
             EXPECT_STREQ("kept in memory", h.Get(-1)->data);
             EXPECT_FALSE(h.Flush());
         }
-        EXPECT_EQ(foreign, ReadBytes(file));
+        EXPECT_EQ(foreign, svtest::ReadFileBytes(file));
     }
 }
 
@@ -179,11 +165,11 @@ TEST_F(History, AFailedSaveIsReported)
     ASSERT_TRUE(CreateDirectoryA((file + ".new").c_str(), nullptr));
     EXPECT_FALSE(PutText(h, "second"));
     EXPECT_FALSE(h.Flush());
-    EXPECT_EQ(HistoryFile({"first"}), ReadBytes(file));
+    EXPECT_EQ(HistoryFile({"first"}), svtest::ReadFileBytes(file));
     EXPECT_EQ(2, h.GetCount());
     RemoveDirectoryA((file + ".new").c_str());
     EXPECT_TRUE(h.Flush());
-    EXPECT_EQ(HistoryFile({"first", "second"}), ReadBytes(file));
+    EXPECT_EQ(HistoryFile({"first", "second"}), svtest::ReadFileBytes(file));
 
     // No file at all: memory only, bounded as usual.
     CLS_History none;

@@ -249,6 +249,31 @@ std::vector<std::string> ListExports(HMODULE module)
     return names;
 }
 
+std::string ReadFileBytes(const std::string& path)
+{
+    std::string out;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return out;
+    char buf[65536];
+    DWORD got = 0;
+    while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got)
+        out.append(buf, got);
+    CloseHandle(h);
+    return out;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes)
+{
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD put = 0;
+    const BOOL ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &put, nullptr);
+    return CloseHandle(h) && ok && put == bytes.size();
+}
+
 std::string TempDir()
 {
     char base[MAX_PATH];

@@ -76,6 +76,11 @@ std::vector<std::string> ListExports(HMODULE module);
 // A fresh scratch folder of this process under the temporary folder.
 std::string TempDir();
 
+// The whole file as bytes (empty when it cannot be read), and a whole file written from bytes
+// (false when it cannot be written).
+std::string ReadFileBytes(const std::string& path);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
 // Folders handed in by the build to each test executable (inline: the definitions belong to the
 // test's own compilation).
 inline std::string SourceDir()

@@ -19,18 +19,10 @@ namespace {
 
 const char kBanner[] = R"(debug: \[\d\d-\d\d \d\d:\d\d:\d\d\] -> %s Session\*{41})";
 
-std::string ReadRaw(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Lines of a log file: CR LF on disk, each line checked for it.
 std::vector<std::string> ReadLines(const std::string& path)
 {
-    std::string raw = ReadRaw(path);
+    std::string raw = svtest::ReadFileBytes(path);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < raw.size()) {
@@ -361,7 +353,7 @@ TEST_F(LogDeathTest, QuietFatalEndsAtOnce)
             log_fatal("not written");
         },
         ::testing::ExitedWithCode(1), "");
-    EXPECT_EQ("", ReadRaw(g_fatalLog));
+    EXPECT_EQ("", svtest::ReadFileBytes(g_fatalLog));
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((g_fatalLog + ".marker").c_str())) << "no cleanups";
 }
 

@@ -1,0 +1,258 @@
+#include "HN_NestKus.h"
+#include <cstring>
+#include "HN_NestLayout.h"
+#include "HN_NestSession.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+const double DegreesPerRadian = 57.29577951308;
+
+// The extremes of the outer points, as a box is grown from its inverted extreme.
+struct Extremes {
+    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
+    void Add(float x, float y)
+    {
+        if (x < minX)
+            minX = x;
+        if (x > maxX)
+            maxX = x;
+        if (y < minY)
+            minY = y;
+        if (y > maxY)
+            maxY = y;
+    }
+};
+
+void SetPenDown(ATR& a, bool down)
+{
+    a.SetPen(a.GetTypPenAll(), down ? 1 : 0);
+}
+
+}  // namespace
+
+void HN_NestKus::Move(const tagAPOINT& offset)
+{
+    if (!points)
+        return;
+    const float dx = offset.x, dy = offset.y;
+    Extremes e;
+    for (int32_t i = 0; i < pointCount; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+        if (i < outerCount)
+            e.Add(points[i].x, points[i].y);
+    }
+    position.x = (e.minX + e.maxX) / 2;
+    position.y = (e.minY + e.maxY) / 2;
+    box.SetF(e.minX, e.maxY, e.maxX, e.minY);
+    labelBox.left += dx;
+    labelBox.right += dx;
+    labelBox.top += dy;
+    labelBox.bottom += dy;
+}
+
+void HN_NestKus::MoveToOrigin()
+{
+    tagAPOINT back;
+    back.x = -position.x;
+    back.y = -position.y;
+    Move(back);
+}
+
+void HN_NestKus::Rotate(float angleDegrees)
+{
+    double s = 1.0, a = angleDegrees;
+    if (a < 0) {
+        s = -1.0;
+        a = -a;
+    }
+    a = std::fmod(a, 360.0);
+    const tagAPOINT remembered = position;
+    MoveToOrigin();
+    double S, C;
+    if (a < 90) {
+        S = s * std::sin(a / DegreesPerRadian);
+        C = std::cos(a / DegreesPerRadian);
+    } else if (a < 180) {
+        S = s * std::cos((a - 90) / DegreesPerRadian);
+        C = -std::sin((a - 90) / DegreesPerRadian);
+    } else if (a < 270) {
+        S = -s * std::sin((a - 180) / DegreesPerRadian);
+        C = -std::cos((a - 180) / DegreesPerRadian);
+    } else {
+        S = -s * std::cos((a - 270) / DegreesPerRadian);
+        C = std::sin((a - 270) / DegreesPerRadian);
+    }
+    if (!points)
+        return;
+    Extremes e;
+    for (int32_t i = 0; i < pointCount; ++i) {
+        const double x = points[i].x, y = points[i].y;
+        points[i].x = float(x * C - y * S);
+        points[i].y = float(y * C + x * S);
+        if (i < outerCount)
+            e.Add(points[i].x, points[i].y);
+    }
+    const double lx = labelBox.left, ty = labelBox.top, rx = labelBox.right, by = labelBox.bottom;
+    labelBox.left = float(lx * C - ty * S);
+    labelBox.top = float(ty * C + lx * S);
+    labelBox.right = float(rx * C - by * S);
+    labelBox.bottom = float(by * C + rx * S);
+    tagAPOINT centre;
+    centre.x = -(e.minX + e.maxX) / 2;
+    centre.y = -(e.minY + e.maxY) / 2;
+    Move(centre);
+    tagAPOINT to;
+    to.x = remembered.x;
+    to.y = remembered.y;
+    Move(to);
+}
+
+void HN_NestKus::Mirror(bool inX)
+{
+    if (!points)
+        return;
+    const bool moved = position.x != 0.0f || position.y != 0.0f;
+    const tagAPOINT remembered = position;
+    if (moved)
+        MoveToOrigin();
+    const int32_t n = outerCount;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i < n / 2) {
+            tagAPOINT& a = points[i];
+            tagAPOINT& b = points[n - 1 - i];
+            const tagAPOINT t = a;
+            a = b;
+            b = t;
+        }
+        if (inX)
+            points[i].x = -points[i].x;
+        else
+            points[i].y = -points[i].y;
+    }
+    if (n > 0) {
+        SetPenDown(points[n - 1].atr, true);
+        SetPenDown(points[0].atr, false);
+    }
+    // A repeated point whose two copies differ in pen down: the second goes up, the first down.
+    for (int32_t i = 2; i <= n - 2; ++i) {
+        tagAPOINT& cur = points[i];
+        tagAPOINT& prev = points[i - 1];
+        if (cur.x == prev.x && cur.y == prev.y && cur.atr.IsPen() != prev.atr.IsPen()) {
+            SetPenDown(cur.atr, false);
+            SetPenDown(prev.atr, true);
+        }
+    }
+    for (int32_t i = n; i < pointCount; ++i) {
+        if (inX)
+            points[i].x = -points[i].x;
+        else
+            points[i].y = -points[i].y;
+    }
+    if (inX) {
+        labelBox.left = -labelBox.left;
+        labelBox.right = -labelBox.right;
+    } else {
+        labelBox.top = -labelBox.top;
+        labelBox.bottom = -labelBox.bottom;
+    }
+    if (moved) {
+        tagAPOINT to;
+        to.x = remembered.x;
+        to.y = remembered.y;
+        Move(to);
+    }
+}
+
+void HN_NestKus::MirrorX()
+{
+    Mirror(true);
+}
+
+void HN_NestKus::MirrorY()
+{
+    Mirror(false);
+}
+
+void HN_NestKus::ComputeArea()
+{
+    double sum = 0.0;
+    if (points)
+        for (int32_t i = 0; i + 1 < outerCount; ++i)
+            sum += (double(points[i + 1].x) - points[i].x) * (double(points[i + 1].y) + points[i].y);
+    area = float(sum / 2.0);
+}
+
+void HN_NestKus::AddLink(HN_NestKus* p)
+{
+    if (!p)
+        return;
+    for (int32_t i = 0; i < linkCount; ++i)
+        if (links[i] == p)
+            return;
+    if (linkCount >= MaxLinks)
+        return;
+    links[linkCount++] = p;
+    flags |= FLAG_HAS_LINKS;
+}
+
+void HN_NestKus::RemoveLink(HN_NestKus* p)
+{
+    if (!p) {
+        RemoveAllLinks();
+        return;
+    }
+    for (int32_t i = 0; i < linkCount; ++i) {
+        if (links[i] != p)
+            continue;
+        for (int32_t j = i; j + 1 < linkCount; ++j)
+            links[j] = links[j + 1];
+        links[--linkCount] = nullptr;
+        if (linkCount == 0)
+            flags &= uint16_t(~FLAG_HAS_LINKS);
+        return;
+    }
+}
+
+CLS_IOKUS HN_NestKus::GetIOKUS(const HN_NestSession& session) const
+{
+    CLS_IOKUS r;
+    if (const HN_NestLayout* l = session.layout) {
+        const int n = int(l->pieceNames.GetCount());
+        const CLS_String* name = int(nameIndex) < n ? l->pieceNames.Get(nameIndex) : nullptr;
+        r.SetName(name ? name->c_str() : nullptr, l->sizeNames.GetAt(int(sizeIndex)), l->widthNames.GetAt(int(widthIndex)),
+                  l->styleNames.GetAt(int(styleIndex)));
+    }
+    r.boundaryBox = box;
+    r.fullBox = box;
+    if (points && pointCount > 0)
+        r.SetPoints(points, pointCount, outerCount);
+    r.code = uint16_t(materialNameIndex & 0xFFFF);
+    const uint32_t cutCode5 = (uint32_t(flags) >> 7) & 0x1F;
+    r.flags = (r.flags & ~(0xFFu << 24) & ~(0x1Fu << 3)) | (uint32_t(flags & 0x3) << 24) | (cutCode5 << 3);
+    return r;
+}
+
+void RotatePoints(tagAPOINT* pts, int n, double r, void* record)
+{
+    const double c = std::cos(r), s = std::sin(r);
+    for (int i = 0; pts && i < n; ++i) {
+        const double x = pts[i].x, y = pts[i].y;
+        pts[i].x = float(x * c - y * s);
+        pts[i].y = float(y * c + x * s);
+    }
+    if (record) {
+        // Two bytes, then two doubles.
+        unsigned char* p = static_cast<unsigned char*>(record) + 2;
+        double x, y;
+        memcpy(&x, p, 8);
+        memcpy(&y, p + 8, 8);
+        const double nx = double(float(x * c - y * s));
+        const double ny = double(float(y * c + x * s));
+        memcpy(p, &nx, 8);
+        memcpy(p + 8, &ny, 8);
+    }
+}

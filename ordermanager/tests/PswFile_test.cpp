@@ -1,0 +1,249 @@
+// The password file against legacy fixtures made by an independent scrambler (psw_tool.py),
+// and what this program writes, which psw_tool.py checks afterwards.
+#include "OmTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include <gtest/gtest.h>
+#include <fstream>
+#include <string>
+
+namespace {
+
+std::string Fixtures()
+{
+    return std::string(SV_TEST_BINARY_DIR) + "\\psw";
+}
+
+class PswFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        omtest::SetInstallation("IN", "inst-pw", 1, 0);
+        dir = svtest::TempDir();
+    }
+    // A copy of a fixture in the scratch folder.
+    std::string Copy(const char* fixture)
+    {
+        const std::string to = dir + "\\" + fixture;
+        EXPECT_TRUE(CopyFileA((Fixtures() + "\\" + fixture).c_str(), to.c_str(), FALSE)) << fixture;
+        return to;
+    }
+    static std::vector<psw::Record> Records(CLS_PswFile& f)
+    {
+        std::vector<psw::Record> r;
+        f.ReadAll(&r);
+        return r;
+    }
+    omtest::RegistrySandbox sandbox;
+    std::string dir;
+};
+
+std::string Names(CLS_ListNames& names)
+{
+    std::string s;
+    for (uint32_t i = 0; i < names.GetCount(); ++i)
+        s += std::string(names.Get(i)->c_str()) + ";";
+    return s;
+}
+
+TEST_F(PswFile, NewFileGetsHeaderAndInstallAccountOnlyWhenSetUp)
+{
+    const std::string path = dir + "\\Sarvel.PSW";
+    {
+        CLS_PswFile f(CLS_String(path.c_str()));
+        ASSERT_EQ(1, f.CheckSignature());
+        EXPECT_EQ(1, f.GetCount());
+    }
+    std::string bytes = omtest::ReadFile(path);
+    ASSERT_GT(bytes.size(), 29u);
+    EXPECT_EQ(1, uint8_t(bytes[27]));
+    uint8_t header[4];
+    memcpy(header, bytes.data() + 29, 4);
+    psw::UnscrambleSecurityFile(header, 4, psw::kDefaultScramble);
+    EXPECT_EQ(1, header[2] | header[3] << 8) << "the first record, at 29, is the install account";
+    EXPECT_EQ(size_t(29 + 4 + (header[0] | header[1] << 8)), bytes.size());
+
+    // A file of length 0 is new too, but only the first time: afterwards it is refused.
+    OPT_RegOptions(om::kRoot, om::kProduct, "System").DeleteValue("psw created", om::kMachine);
+    const std::string empty = dir + "\\empty.PSW";
+    omtest::WriteFile(empty, "");
+    EXPECT_EQ(1, CLS_PswFile(CLS_String(empty.c_str())).CheckSignature());
+    omtest::WriteFile(empty, "");
+    EXPECT_EQ(0, CLS_PswFile(CLS_String(empty.c_str())).CheckSignature());
+    EXPECT_EQ("", omtest::ReadFile(empty));
+
+    // Without an install account in the installation's key nothing is made.
+    sandbox.Clear();
+    const std::string none = dir + "\\none.PSW";
+    EXPECT_EQ(0, CLS_PswFile(CLS_String(none.c_str())).CheckSignature());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(none.c_str()));
+}
+
+TEST_F(PswFile, ForeignSignatureIsNeverWrittenAndByteZeroIsNotExamined)
+{
+    std::string legacy = omtest::ReadFile(Copy("legacy.psw"));
+    const std::string foreign = dir + "\\foreign.PSW";
+    std::string other = legacy;
+    other[5] = 'X';
+    omtest::WriteFile(foreign, other);
+    {
+        CLS_PswFile f(CLS_String(foreign.c_str()));
+        EXPECT_EQ(0, f.CheckSignature());
+        EXPECT_EQ(0, f.SetInstallAccount(CLS_String("x"), CLS_String("y"), CLS_String("z")));
+    }
+    EXPECT_EQ(other, omtest::ReadFile(foreign));
+    std::string first = legacy;
+    first[0] = '\x7f';
+    omtest::WriteFile(foreign, first);
+    EXPECT_EQ(1, CLS_PswFile(CLS_String(foreign.c_str())).CheckSignature());
+}
+
+TEST_F(PswFile, ReadsLegacyListsAndLooksUpTheLaterRecord)
+{
+    const std::string path = Copy("legacy.psw");
+    CLS_PswFile f(CLS_String(path.c_str()));
+    ASSERT_EQ(1, f.CheckSignature());
+    CLS_ListNames p(0), i(0), n(0);
+    EXPECT_EQ(1, f.ReadSuperUsers(p, i, n));
+    EXPECT_EQ("Boss One;Chef Two;Third;", Names(n));
+    EXPECT_STREQ("boss-pw", p.Get(0)->c_str());
+    CLS_ListNames p2(0), i2(0), n2(0);
+    EXPECT_EQ(1, f.ReadOperators(p2, i2, n2));
+    EXPECT_EQ("Operator;Dup First;Dup Second;", Names(n2));
+    CLS_String initials, name;
+    EXPECT_EQ(1, f.IsOperator(CLS_String("dup-pw"), &initials, &name)) << "a legacy record holds the text";
+    EXPECT_STREQ("D2", initials.c_str()) << "the later of two equal passwords";
+    std::string typedInitials, typedName, stored;
+    const std::string hash = psw::HashPassword("dup-pw");
+    EXPECT_EQ(9, f.FindTyped(psw::kOperators, "dup-pw", hash, &typedInitials, &typedName, &stored));
+    EXPECT_EQ(-1, f.FindTyped(psw::kSuperUsers, "dup-pw", hash, nullptr, nullptr, nullptr));
+    EXPECT_EQ(1, f.IsInstallAccount(CLS_String("inst-pw"), &initials, nullptr));
+    EXPECT_STREQ("IN", initials.c_str());
+    EXPECT_EQ(0, f.IsSuperUser(CLS_String(hash.c_str()), nullptr, nullptr)) << "the hash of another password";
+
+    // Appending: a password the list holds changes nothing; another list takes it.
+    const std::string before = omtest::ReadFile(path);
+    EXPECT_EQ(1, f.AddSuperUser(CLS_String("boss-pw"), CLS_String("BO"), CLS_String("Boss")));
+    EXPECT_EQ(before, omtest::ReadFile(path));
+    EXPECT_EQ(1, f.AddOperator(CLS_String("boss-pw"), CLS_String("BO"), CLS_String("Boss")));
+    EXPECT_EQ(11, f.GetCount());
+
+    EXPECT_EQ(1, f.Clear());
+    EXPECT_EQ(29u, omtest::ReadFile(path).size());
+    CLS_ListNames e1(0), e2(0), e3(0);
+    EXPECT_EQ(1, f.ReadCostingUsers(e1, e2, e3));
+    EXPECT_EQ(0u, e1.GetCount());
+    EXPECT_EQ(0, f.IsSuperUser(CLS_String("boss-pw"), nullptr, nullptr));
+}
+
+TEST_F(PswFile, SetInstallAccountPutsItFirstAndKeepsTheLists)
+{
+    const std::string path = Copy("three_two.psw");
+    CLS_PswFile f(CLS_String(path.c_str()));
+    const std::vector<psw::Record> before = Records(f);
+    ASSERT_EQ(1, f.SetInstallAccount(CLS_String(psw::HashPassword("new-install").c_str()), CLS_String("NI"),
+                                     CLS_String("Ombrel")));
+    const std::vector<psw::Record> after = Records(f);
+    ASSERT_EQ(6u, after.size());
+    const char* order[] = {"NI", "S1", "S2", "S3", "K1", "K2"};
+    for (size_t k = 0; k < 6; ++k)
+        EXPECT_EQ(order[k], after[k].initials) << k;
+    EXPECT_EQ(before[1].raw, after[4].raw) << "costing records byte for byte";
+    EXPECT_EQ(before[3].raw, after[5].raw);
+    const std::string out = Fixtures() + "\\out_install.psw";
+    ASSERT_TRUE(CopyFileA(path.c_str(), out.c_str(), FALSE));
+    omtest::WriteFile(Fixtures() + "\\out_install.json",
+                      R"({"file": "out_install.psw", "passwords": ["new-install"],
+                          "hashed": [{"bit": 0, "initials": "NI", "password": "new-install"}],
+                          "kept_from": [{"file": "three_two.psw"}]})");
+}
+
+TEST_F(PswFile, DamagedLengthsNeitherOverrunNorShiftTheRecords)
+{
+    CLS_PswFile f(CLS_String(Copy("long600.psw").c_str()));
+    CLS_ListNames p(0), i(0), n(0);
+    EXPECT_EQ(1, f.ReadOperators(p, i, n));
+    EXPECT_EQ("B;", Names(n)) << "the 600-byte record is skipped, the next one read";
+    CLS_PswFile g(CLS_String(Copy("pastend.psw").c_str()));
+    CLS_ListNames p2(0), i2(0), n2(0), p3(0), i3(0), n3(0);
+    EXPECT_EQ(0, g.ReadOperators(p2, i2, n2));
+    EXPECT_EQ(0, g.ReadSuperUsers(p3, i3, n3));
+    EXPECT_EQ("A;", Names(n3)) << "records before the damage stay";
+    EXPECT_EQ(0, g.Rehash(0, psw::HashPassword("a-pw")));
+}
+
+TEST_F(PswFile, ReadOnlyFileReadsButNeverWrites)
+{
+    const std::string path = Copy("legacy.psw");
+    const std::string before = omtest::ReadFile(path);
+    {
+        // Another program has the file open for reading and lets nobody write to it.
+        sv::ScopedHandle reader(omtest::HoldForReading(path));
+        CLS_PswFile f(CLS_String(path.c_str()));
+        EXPECT_EQ(1, f.CheckSignature());
+        EXPECT_EQ(0, f.CanWrite());
+        EXPECT_EQ(1, f.IsSuperUser(CLS_String("chef-pw"), nullptr, nullptr));
+        EXPECT_EQ(0, f.AddOperator(CLS_String("zz"), CLS_String("Z"), CLS_String("Z")));
+        EXPECT_EQ(0, f.Clear());
+    }
+    EXPECT_EQ(before, omtest::ReadFile(path));
+}
+
+// Run by the test below as a second process: reads the file in a loop and reports any list
+// that is not one of the two the writer alternates between.
+TEST(PswReaderChild, ReadsInALoop)
+{
+    const char* path = getenv("SV_PSW_READER");
+    if (!path)
+        GTEST_SKIP() << "runs only as the child of PswFile.ReaderNeverSeesAPartialList";
+    CLS_PswFile f{CLS_String(path)};
+    int bad = 0, reads = 0;
+    const std::string stop = std::string(path) + ".stop";
+    while (GetFileAttributesA(stop.c_str()) == INVALID_FILE_ATTRIBUTES && reads < 100000) {
+        std::vector<psw::Record> r;
+        const bool ok = f.ReadAll(&r);
+        ++reads;
+        if (!ok || (r.size() != 3 && r.size() != 5))
+            ++bad;
+    }
+    omtest::WriteFile(std::string(path) + ".result", std::to_string(bad) + " " + std::to_string(reads));
+}
+
+TEST_F(PswFile, ReaderNeverSeesAPartialList)
+{
+    const std::string path = Copy("legacy.psw");
+    CLS_PswFile f(CLS_String(path.c_str()));
+    std::vector<psw::Record> two, four;
+    for (int k = 0; k < 4; ++k)
+        (k < 2 ? two : four).push_back(CLS_PswFile::MakeRecord(psw::kSuperUsers, "$pbkdf2-sha256$200000$x" + std::to_string(k),
+                                                                "S" + std::to_string(k), "Super " + std::to_string(k)));
+    four.insert(four.begin(), two.begin(), two.end());
+    // Only super users stay: the writer then alternates between three and five records.
+    std::vector<psw::Record> none;
+    f.Rewrite(nullptr, psw::kOperators, &none);
+    f.Rewrite(nullptr, psw::kReserved, &none);
+    f.Rewrite(nullptr, psw::kCosting, &none);
+    std::vector<psw::Record> three(two.begin(), two.end());
+    three.push_back(two[0]);
+    three.back().initials = "S9";
+    three.back().raw.clear();
+    std::vector<psw::Record> five = four;
+    five.push_back(three.back());
+    ASSERT_EQ(1, f.Rewrite(nullptr, psw::kSuperUsers, &three));
+    ASSERT_EQ(3u, Records(f).size());
+
+    sv::ScopedHandle child(omtest::StartChildTest("PswReaderChild.ReadsInALoop", "SV_PSW_READER", path));
+    ASSERT_TRUE(child);
+    Sleep(300);
+    for (int k = 0; k < 100; ++k)
+        ASSERT_EQ(1, f.Rewrite(nullptr, psw::kSuperUsers, k % 2 ? &three : &five)) << k;
+    omtest::WriteFile(path + ".stop", "1");
+    WaitForSingleObject(child.Get(), 30000);
+    const std::string result = omtest::ReadFile(path + ".result");
+    ASSERT_FALSE(result.empty());
+    EXPECT_EQ(0, atoi(result.c_str())) << result;
+    EXPECT_GT(atoi(result.c_str() + result.find(' ')), 0) << result;
+}
+
+}  // namespace
