@@ -3,8 +3,11 @@
 //   (goal: at most a tenth of dbfread's time);
 // - a keyed look-up (lower-bound seek) in a tag of 100,000 keys (goal: under 1 ms);
 // - opening a 10,000-record table and building its eight tags (goal: within 200 ms);
-// - rewriting that table's index file (goal: within 300 ms).
+// - rewriting that table's index file (goal: within 300 ms);
+// - the material database object on that table with 200 classes: opened (tags built) within
+//   200 ms, and a class switch (the rows of another class) within 20 ms.
 #include "materialdb/DbEngine.h"
+#include "materialdb/MaterialDb.h"
 #include "bench/BenchTimer.h"
 
 #include <windows.h>
@@ -256,6 +259,54 @@ int main()
                 rewrite <= 0.3 ? "met" : "MISSED");
     if (open > 0.2 || rewrite > 0.3)
         rc = 1;
+
+    // The material database object: class table of 200 classes beside the 10,000 materials.
+    {
+        const std::string classes = dir + "DBBENCH2C.DBF";
+        DeleteFileA(classes.c_str());
+        {
+            CLS_DbContext ctx;
+            const DbFieldInfo f = {"GROUPNAME", 'C', 32, 0};
+            CLS_DbTable* c = ctx.CreateTable(classes.c_str(), &f, 1);
+            if (!c)
+                return 1;
+            std::vector<char> recs(200 * 33, ' ');
+            for (int i = 0; i < 200; ++i) {
+                const std::string n = "Class " + std::to_string(i);
+                memcpy(recs.data() + i * 33 + 1, n.data(), n.size());
+            }
+            c->ReplaceRecords(recs.data(), 200);
+        }
+        SVBaseParams block = {};
+        block.pszClassTable = classes.c_str();
+        block.pszMaterialTable = small.c_str();
+        double dbOpen = 1e9, fill = 1e9;
+        size_t rows = 0;
+        for (int run = 0; run < 5; ++run) {
+            int result = 0;
+            const double t0 = svbench::NowSeconds();
+            CLS_MaterialDb db(nullptr, &block, &result);
+            dbOpen = std::min(dbOpen, svbench::NowSeconds() - t0);
+            if (result != 1)
+                return 1;
+            db.SetTypesAsSubclass(0);
+            for (int cls = 1; cls <= 200; cls += 37) {
+                db.SetClass(cls);
+                db.SetType("default", 1);
+                const double t1 = svbench::NowSeconds();
+                db.FillRows(4);
+                fill = std::min(fill, svbench::NowSeconds() - t1);
+                rows = size_t(db.Rows().Count());
+            }
+        }
+        std::printf("material database on 10000 materials: opened in %.1f ms; goal within 200 ms: %s\n",
+                    dbOpen * 1e3, dbOpen <= 0.2 ? "met" : "MISSED");
+        std::printf("class switch (%zu rows): %.2f ms; goal within 20 ms: %s\n", rows, fill * 1e3,
+                    fill <= 0.02 ? "met" : "MISSED");
+        if (dbOpen > 0.2 || fill > 0.02)
+            rc = 1;
+        DeleteFileA(classes.c_str());
+    }
     DeleteFileA(big.c_str());
     DeleteFileA(bigCdx.c_str());
     DeleteFileA(small.c_str());

@@ -69,15 +69,13 @@ CLS_BFile::~CLS_BFile()
     FreeBuffers();
     FreeNames();
     SvHeapFree(m_line);
-    if (m_guard != INVALID_HANDLE_VALUE)
-        CloseHandle(m_guard);
 }
 
 void CLS_BFile::InitMembers()
 {
     m_readBuffer = m_writeBuffer = nullptr;
     m_workingName = m_givenName = nullptr;
-    m_guard = INVALID_HANDLE_VALUE;
+    m_guard.Reset();
     m_readValid = m_writeDirty = false;
     m_readCursor = m_readPosition = m_readFill = 0;
     m_writePending = m_writePosition = 0;
@@ -171,9 +169,9 @@ void CLS_BFile::MakeWorkingCopy(DWORD share)
 {
     // Hold the network file against writers first, so the copy is not changed under us and
     // nobody else writes the file until the copy has gone back.
-    m_guard = CreateFileA(m_givenName, GENERIC_READ, share & FILE_SHARE_READ, nullptr,
-        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (m_guard == INVALID_HANDLE_VALUE)
+    m_guard.Reset(CreateFileA(m_givenName, GENERIC_READ, share & FILE_SHARE_READ, nullptr,
+        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_guard)
         return;
     char folder[MAX_PATH], temp[MAX_PATH];
     DWORD n = GetTempPathA(sizeof folder, folder);
@@ -184,16 +182,12 @@ void CLS_BFile::MakeWorkingCopy(DWORD share)
         }
         DeleteFileA(temp);
     }
-    CloseHandle(m_guard);
-    m_guard = INVALID_HANDLE_VALUE;
+    m_guard.Reset();
 }
 
 void CLS_BFile::DropWorkingCopy()
 {
-    if (m_guard != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_guard);
-        m_guard = INVALID_HANDLE_VALUE;
-    }
+    m_guard.Reset();
     if ((m_flags & FlagWorkingCopy) && m_workingName && m_workingName != m_givenName) {
         DeleteFileA(m_workingName);
         SvHeapFree(m_workingName);
@@ -268,10 +262,7 @@ int CLS_BFile::Close()
         result = 0;
     m_writeDirty = false;
     m_writePending = 0;
-    if (m_guard != INVALID_HANDLE_VALUE) {
-        CloseHandle(m_guard);
-        m_guard = INVALID_HANDLE_VALUE;
-    }
+    m_guard.Reset();
     if (m_flags & FlagWorkingCopy) {
         bool keep = false;
         if (m_flags & FlagCopyBack) {

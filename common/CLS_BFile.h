@@ -2,6 +2,7 @@
 // the file's length, a line reader, and a local working copy of a file on a network drive.
 #pragma once
 #include "CLS_File.h"
+#include "ScopedWin.h"
 
 class CLS_API CLS_BFile : public CLS_File {
 public:
@@ -94,7 +95,7 @@ private:
     char* m_givenName;
     // While a working copy is in use the network file stays open here, sharing reading
     // only, so no other station writes it in the meantime.
-    HANDLE m_guard;
+    sv::ScopedHandle m_guard;  // keeps others from writing the original while we work on a copy
     bool m_readValid;
     bool m_writeDirty;
     int32_t m_readCursor;

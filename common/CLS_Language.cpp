@@ -1,4 +1,6 @@
 #include "CLS_Language.h"
+#include "WinProc.h"
+#include "ScopedWin.h"
 #include "ModulePath.h"
 #include <cstdio>
 #include <cstring>
@@ -82,40 +84,36 @@ void AddLanguage(HWND list, uint16_t language, uint16_t current)
 
 INT_PTR CALLBACK LangSelBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        switch (message) {
-        case WM_INITDIALOG: {
-            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-            auto* language = reinterpret_cast<CLS_Language*>(lParam);
-            if (language)
-                language->FillLanguageList(GetDlgItem(dialog, IDC_LANGSEL_LIST));
+    switch (message) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        auto* language = reinterpret_cast<CLS_Language*>(lParam);
+        if (language)
+            language->FillLanguageList(GetDlgItem(dialog, IDC_LANGSEL_LIST));
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const bool choose = id == IDOK || (id == IDC_LANGSEL_LIST && HIWORD(wParam) == LBN_DBLCLK);
+        if (choose) {
+            HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
+            LRESULT item = SendMessageA(list, LB_GETCURSEL, 0, 0);
+            if (item == LB_ERR)
+                return TRUE;
+            auto* language = reinterpret_cast<CLS_Language*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            LRESULT id16 = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
+            int loaded = language ? language->Load(static_cast<uint16_t>(id16), 0) : 0;
+            EndDialog(dialog, loaded == 1 ? 1 : 0);
             return TRUE;
         }
-        case WM_COMMAND: {
-            const int id = LOWORD(wParam);
-            const bool choose = id == IDOK || (id == IDC_LANGSEL_LIST && HIWORD(wParam) == LBN_DBLCLK);
-            if (choose) {
-                HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
-                LRESULT item = SendMessageA(list, LB_GETCURSEL, 0, 0);
-                if (item == LB_ERR)
-                    return TRUE;
-                auto* language = reinterpret_cast<CLS_Language*>(GetWindowLongPtrA(dialog, DWLP_USER));
-                LRESULT id16 = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
-                int loaded = language ? language->Load(static_cast<uint16_t>(id16), 0) : 0;
-                EndDialog(dialog, loaded == 1 ? 1 : 0);
-                return TRUE;
-            }
-            if (id == IDCANCEL) {
-                EndDialog(dialog, 0);
-                return TRUE;
-            }
-            break;
+        if (id == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
         }
-        default:
-            break;
-        }
-    } catch (...) {
-        EndDialog(dialog, 0);
+        break;
+    }
+    default:
+        break;
     }
     return FALSE;
 }
@@ -202,8 +200,8 @@ void CLS_Language::FillLanguageList(HWND list) const
         return;
     std::string pattern = folder + (prefix_ ? prefix_ : "") + "???????.DLL";
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE)
+    sv::ScopedFind search(FindFirstFileA(pattern.c_str(), &found));
+    if (!search)
         return;
     do {
         if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
@@ -217,13 +215,12 @@ void CLS_Language::FillLanguageList(HWND list) const
         unsigned id = 0;
         if (std::sscanf(digits, "%x", &id) == 1 && id <= 0xffff)
             AddLanguage(list, static_cast<uint16_t>(id), current_);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.Get(), &found));
 }
 
 int CLS_Language::SelectLanguage(HWND owner)
 {
-    INT_PTR r = LangDialogBoxParam("LangSelBox", owner, LangSelBoxProc, reinterpret_cast<LPARAM>(this));
+    INT_PTR r = LangDialogBoxParam("LangSelBox", owner, sv::GuardedDlgProc<LangSelBoxProc>, reinterpret_cast<LPARAM>(this));
     return r == 0 ? 0 : 1;
 }
 

@@ -1,4 +1,5 @@
 #include "LangMessageBox.h"
+#include "ScopedWin.h"
 #include "CLS_Language.h"
 #include "ModulePath.h"
 #include <cstdarg>
@@ -13,10 +14,12 @@ typedef int(__cdecl* MessageBoxFn)(HWND, const char*, const char*, UINT, HINSTAN
 // message box is found at run time: the loaded copy first, else the one beside the program.
 int CallRuntimeBox(HWND owner, const char* text, const char* caption, UINT style)
 {
-    HMODULE loaded = nullptr;
+    sv::ScopedModule loaded;
     HMODULE runtime = GetModuleHandleA("YRDLL.dll");
-    if (runtime == nullptr)
-        runtime = loaded = LoadModuleFromProgramFolder("YRDLL.dll");
+    if (runtime == nullptr) {
+        loaded.Reset(LoadModuleFromProgramFolder("YRDLL.dll"));
+        runtime = loaded.Get();
+    }
     if (runtime == nullptr)
         return -1;
     int result = -1;
@@ -28,8 +31,6 @@ int CallRuntimeBox(HWND owner, const char* text, const char* caption, UINT style
         else
             result = box(nullptr, text, caption, style, GetOwnModule(), nullptr, 0x10);
     }
-    if (loaded != nullptr)
-        FreeLibrary(loaded);
     return result;
 }
 

@@ -1,4 +1,5 @@
 #include "SafeSave.h"
+#include "ScopedWin.h"
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -6,18 +7,6 @@
 namespace sv {
 
 namespace {
-
-struct FileHandle {
-    HANDLE h;
-    explicit FileHandle(HANDLE handle) : h(handle) {}
-    ~FileHandle()
-    {
-        if (h != INVALID_HANDLE_VALUE)
-            CloseHandle(h);
-    }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-};
 
 bool Fail(DWORD* error, DWORD code)
 {
@@ -151,6 +140,7 @@ bool TempFileBeside::Commit(DWORD* error)
     return Succeed(error);
 }
 
+
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, DWORD* error)
 {
     if (path.empty())
@@ -159,16 +149,15 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size, D
         return Fail(error, ERROR_FILE_TOO_LARGE);
     const std::string temp = path + ".new";
     {
-        FileHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+        ScopedHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE, nullptr));
-        if (f.h == INVALID_HANDLE_VALUE)
+        if (!f)
             return Fail(error, GetLastError());
         DWORD written = 0;
-        if ((size && !WriteFile(f.h, data, DWORD(size), &written, nullptr)) || written != size ||
-            !FlushFileBuffers(f.h)) {
+        if ((size && !WriteFile(f.Get(), data, DWORD(size), &written, nullptr)) || written != size ||
+            !FlushFileBuffers(f.Get())) {
             DWORD code = GetLastError();
-            CloseHandle(f.h);
-            f.h = INVALID_HANDLE_VALUE;
+            f.Reset();
             DeleteFileA(temp.c_str());
             return Fail(error, code);
         }
@@ -187,23 +176,25 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size, D
 bool LoadWholeFile(const std::string& path, std::string& out, size_t maxSize, DWORD* error)
 {
     out.clear();
-    FileHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+    ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (f.h == INVALID_HANDLE_VALUE)
+    if (!f)
         return Fail(error, GetLastError());
     LARGE_INTEGER size;
-    if (!GetFileSizeEx(f.h, &size))
+    if (!GetFileSizeEx(f.Get(), &size))
         return Fail(error, GetLastError());
     if (size.QuadPart < 0 || uint64_t(size.QuadPart) > maxSize)
         return Fail(error, ERROR_FILE_TOO_LARGE);
     out.resize(size_t(size.QuadPart));
     DWORD got = 0;
-    if (!out.empty() && (!ReadFile(f.h, &out[0], DWORD(out.size()), &got, nullptr) ||
+    if (!out.empty() && (!ReadFile(f.Get(), &out[0], DWORD(out.size()), &got, nullptr) ||
                          got != out.size())) {
         out.clear();
         return Fail(error, GetLastError());
     }
-    return Succeed(error);
+    if (error)
+        *error = 0;
+    return true;
 }
 
 }  // namespace sv

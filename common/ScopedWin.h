@@ -120,6 +120,8 @@ using ScopedCreatedDC = ScopedHandleT<DcTraits>;
 class ScopedGetDC {
 public:
     explicit ScopedGetDC(HWND window) noexcept : wnd_(window), dc_(GetDC(window)) {}
+    // A context the caller got another way for the window (GetDCEx, GetWindowDC).
+    ScopedGetDC(HWND window, HDC dc) noexcept : wnd_(window), dc_(dc) {}
     ~ScopedGetDC()
     {
         if (dc_)
@@ -200,6 +202,18 @@ struct HeapFreer {
     void operator()(void* p) const noexcept { SvHeapFree(p); }
 };
 template <class T> using HeapPtr = std::unique_ptr<T, HeapFreer>;
+
+// Holds a critical section for the scope.
+class ScopedLock {
+public:
+    explicit ScopedLock(CRITICAL_SECTION& cs) noexcept : cs_(cs) { EnterCriticalSection(&cs_); }
+    ~ScopedLock() { LeaveCriticalSection(&cs_); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CRITICAL_SECTION& cs_;
+};
 
 // Runs a callable at the end of the scope (for the odd release no guard above covers).
 template <class F> class ScopeExit {

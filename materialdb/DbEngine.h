@@ -216,6 +216,9 @@ public:
     char* Record() { return m_record.data(); }
     int Flush();
     int Pack();
+    // Replaces every record with `count` records of the given bytes (each a mark byte and the
+    // fields) in one rewrite: a stop leaves the old table or the new one. Same rules as Pack.
+    int ReplaceRecords(const char* records, int32_t count);
     int Close();
     CLS_DbContext* Context() { return m_context; }
 

@@ -746,6 +746,29 @@ int CLS_DbTable::Pack()
     return 0;
 }
 
+int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
+{
+    if (m_file == INVALID_HANDLE_VALUE || count < 0 || (count && !records))
+        return Fail(DB_ERR_STATE);
+    std::vector<char> all(records, records + size_t(count) * m_recordLength);
+    if (Lock() != 0)
+        return -1;
+    if (RewriteWhole(all, uint32_t(count)) != 0)  // releases the lock
+        return -1;
+    m_count = uint32_t(count);
+    Put32(m_header.data() + 4, m_count);
+    m_recNo = 0;
+    m_appending = false;
+    std::fill(m_record.begin(), m_record.end(), ' ');
+    DropCache();
+    if (m_index) {
+        for (auto& t : m_index->m_tags)
+            t->Build(all, m_count, m_recordLength);
+        m_index->m_dirty = true;
+    }
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fields
 

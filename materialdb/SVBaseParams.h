@@ -2,6 +2,7 @@
 // PIECE_INFO is stored byte for byte in order files and crosses module boundaries, so its
 // layout is fixed: packed, 208 bytes.
 #pragma once
+#include <windows.h>
 #include <cstddef>
 #include <cstdint>
 
@@ -40,3 +41,43 @@ static_assert(offsetof(PIECE_INFO, PRICE) == 192, "PIECE_INFO layout");
 static_assert(offsetof(PIECE_INFO, ARREA) == 196, "PIECE_INFO layout");
 static_assert(offsetof(PIECE_INFO, COEF) == 200, "PIECE_INFO layout");
 static_assert(offsetof(PIECE_INFO, DBFCODE) == 204, "PIECE_INFO layout");
+
+// The block the order manager passes to SVBase. Packed; pointers and handles are 8 bytes.
+// dwFlags: 2 window maximized, 4 owner disabled while the window is open, 8 type list request,
+// 16 look-up request (8 wins over 16; neither: the window).
+#pragma pack(push, 1)
+struct SVBaseParams
+{
+    HWND hwndParent;
+    uint16_t wLanguage;
+    const char* pszTitle;
+    uint32_t dwFlags;
+    const char* pszClassTable;
+    const char* pszMaterialTable;
+    const char* pszOperator;
+    const char* pszNestAreaFile;
+    uint32_t dwReserved;
+    char* pJobNames;      // 128-byte entries; for the type list a process-heap buffer (or NULL)
+    int32_t nJobNames;
+    PIECE_INFO Material;
+    int32_t nResult;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(SVBaseParams) == 282, "SVBaseParams is 282 bytes");
+static_assert(offsetof(SVBaseParams, wLanguage) == 8, "SVBaseParams layout");
+static_assert(offsetof(SVBaseParams, dwFlags) == 18, "SVBaseParams layout");
+static_assert(offsetof(SVBaseParams, pJobNames) == 58, "SVBaseParams layout");
+static_assert(offsetof(SVBaseParams, nJobNames) == 66, "SVBaseParams layout");
+static_assert(offsetof(SVBaseParams, Material) == 70, "SVBaseParams layout");
+static_assert(offsetof(SVBaseParams, nResult) == 278, "SVBaseParams layout");
+
+enum : uint32_t {
+    SVBASE_MAXIMIZED = 2,
+    SVBASE_DISABLE_OWNER = 4,
+    SVBASE_TYPE_LIST = 8,
+    SVBASE_LOOKUP = 16,
+};
+
+// The entry, exported undecorated by Hidebook.
+typedef int(__cdecl* SVBaseFn)(SVBaseParams*);

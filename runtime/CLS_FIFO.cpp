@@ -1,21 +1,10 @@
 #include "CLS_FIFO.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include <cstring>
 #include <new>
 
 namespace {
-
-// Scoped ownership of a container's critical section.
-class Guard {
-public:
-    explicit Guard(CRITICAL_SECTION& cs) : cs_(cs) { EnterCriticalSection(&cs_); }
-    ~Guard() { LeaveCriticalSection(&cs_); }
-    Guard(const Guard&) = delete;
-    Guard& operator=(const Guard&) = delete;
-
-private:
-    CRITICAL_SECTION& cs_;
-};
 
 LifoFifoItem** AllocPlaces(int32_t size)
 {
@@ -58,7 +47,7 @@ CLS_FIFO::CLS_FIFO(int32_t size) : m_size(size)
 CLS_FIFO::~CLS_FIFO()
 {
     {
-        Guard g(m_guard);
+        sv::ScopedLock g(m_guard);
         FreeAll();
         m_size = 0;
     }
@@ -78,7 +67,7 @@ void CLS_FIFO::FreeAll()
 
 int CLS_FIFO::InitFifo()
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     FreeAll();
     m_places = AllocPlaces(m_size);
     return m_places ? 1 : 0;
@@ -87,7 +76,7 @@ int CLS_FIFO::InitFifo()
 int CLS_FIFO::SetSize(int32_t size)
 {
     {
-        Guard g(m_guard);
+        sv::ScopedLock g(m_guard);
         FreeAll();
         m_size = size;
     }
@@ -97,7 +86,7 @@ int CLS_FIFO::SetSize(int32_t size)
 
 int CLS_FIFO::Write(const LifoFifoItem* item)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places || m_count >= m_size)
         return 0;
     LifoFifoItem* copy = CopyItem(item);
@@ -112,7 +101,7 @@ int CLS_FIFO::Write(const LifoFifoItem* item)
 
 int CLS_FIFO::Read(LifoFifoItem* item, uint32_t capacity)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places || m_count == 0)
         return 0;
     if (m_read >= m_size)
@@ -129,7 +118,7 @@ int CLS_FIFO::Read(LifoFifoItem* item, uint32_t capacity)
 
 int CLS_FIFO::FreeTop(int32_t n)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
     if (n <= 0 || n > m_count)
@@ -146,7 +135,7 @@ int CLS_FIFO::FreeTop(int32_t n)
 
 int CLS_FIFO::FreeBottom(int32_t n)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
     if (n <= 0 || n > m_count)
@@ -174,7 +163,7 @@ CLS_LIFO::CLS_LIFO(int32_t size) : m_size(size)
 CLS_LIFO::~CLS_LIFO()
 {
     {
-        Guard g(m_guard);
+        sv::ScopedLock g(m_guard);
         FreeAll();
         m_size = 0;
     }
@@ -194,7 +183,7 @@ void CLS_LIFO::FreeAll()
 
 int CLS_LIFO::Init()
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     FreeAll();
     m_places = AllocPlaces(m_size);
     return m_places ? 1 : 0;
@@ -208,7 +197,7 @@ int CLS_LIFO::InitLifo()
 int CLS_LIFO::SetSize(int32_t size)
 {
     {
-        Guard g(m_guard);
+        sv::ScopedLock g(m_guard);
         FreeAll();
         m_size = size;
     }
@@ -218,7 +207,7 @@ int CLS_LIFO::SetSize(int32_t size)
 
 int CLS_LIFO::Put(const LifoFifoItem* item)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places || m_count + 1 >= m_size)
         return 0;
     LifoFifoItem* copy = CopyItem(item);
@@ -230,7 +219,7 @@ int CLS_LIFO::Put(const LifoFifoItem* item)
 
 int CLS_LIFO::Take(LifoFifoItem* item, uint32_t capacity)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places || m_count == 0)
         return 0;
     LifoFifoItem* held = m_places[m_count];
@@ -244,7 +233,7 @@ int CLS_LIFO::Take(LifoFifoItem* item, uint32_t capacity)
 
 int CLS_LIFO::DropTop(int32_t n)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
     if (n <= 0 || n > m_count)
@@ -262,7 +251,7 @@ int CLS_LIFO::FreeTop(int32_t n) { return DropTop(n); }
 
 int CLS_LIFO::FreeBottom(int32_t n)
 {
-    Guard g(m_guard);
+    sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
     if (n <= 0 || n > m_count)

@@ -1,4 +1,5 @@
 #include "CLS_LK.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "Geometry.h"
 
@@ -188,18 +189,17 @@ namespace {
 // The new points may come from the line's own array, which growing releases: take a copy
 // first in that case.
 struct SourceCopy {
-    tagAPOINT* copy = nullptr;
+    sv::HeapPtr<tagAPOINT> copy;
     const tagAPOINT* src;
     SourceCopy(const tagAPOINT* pts, int n, const tagAPOINT* own, int ownCap) : src(pts)
     {
         if (own && pts + n > own && pts < own + ownCap) {
-            copy = NewPoints(n);
+            copy.reset(NewPoints(n));
             if (copy)
-                std::memcpy(copy, pts, size_t(n) * sizeof(tagAPOINT));
-            src = copy;
+                std::memcpy(copy.get(), pts, size_t(n) * sizeof(tagAPOINT));
+            src = copy.get();
         }
     }
-    ~SourceCopy() { SvHeapFree(copy); }
 };
 
 }  // namespace

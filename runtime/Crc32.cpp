@@ -1,4 +1,5 @@
 #include "Crc32.h"
+#include "common/ScopedWin.h"
 #include "common/CLS_File.h"
 #include <cctype>
 #include <cstring>
@@ -63,15 +64,6 @@ void Update(uint32_t& crc, const uint8_t* p, size_t n)
     for (size_t i = 0; i < n; ++i)
         Crc32::CalcCrc32(p[i], crc);
 }
-
-struct Handle {
-    HANDLE h = INVALID_HANDLE_VALUE;
-    ~Handle()
-    {
-        if (h != INVALID_HANDLE_VALUE && h != nullptr)
-            CloseHandle(h);
-    }
-};
 
 // Others may read the file but not change it while it is summed, so a mapped view cannot
 // shrink under the reader.
@@ -146,23 +138,21 @@ DWORD Crc32::FileCrc32Streams(const char* name, uint32_t& crc)
 DWORD Crc32::FileCrc32Win32(const char* name, uint32_t& crc)
 {
     return Guarded(crc, [&]() -> DWORD {
-        Handle file;
-        file.h = OpenForSum(name);
-        if (file.h == INVALID_HANDLE_VALUE)
+        sv::ScopedHandle file(OpenForSum(name));
+        if (!file)
             return GetLastError();
-        return ReadBlocks(file.h, crc, Update);
+        return ReadBlocks(file.Get(), crc, Update);
     });
 }
 
 DWORD Crc32::FileCrc32Assembly(const char* name, uint32_t& crc)
 {
     return Guarded(crc, [&]() -> DWORD {
-        Handle file;
-        file.h = OpenForSum(name);
-        if (file.h == INVALID_HANDLE_VALUE)
+        sv::ScopedHandle file(OpenForSum(name));
+        if (!file)
             return GetLastError();
         // The table step as one tight loop with the CRC held in a register.
-        return ReadBlocks(file.h, crc, [](uint32_t& c, const uint8_t* p, size_t n) {
+        return ReadBlocks(file.Get(), crc, [](uint32_t& c, const uint8_t* p, size_t n) {
             uint32_t r = c;
             const uint8_t* end = p + n;
             while (p != end)
@@ -175,24 +165,20 @@ DWORD Crc32::FileCrc32Assembly(const char* name, uint32_t& crc)
 DWORD Crc32::FileCrc32Filemap(const char* name, uint32_t& crc)
 {
     return Guarded(crc, [&]() -> DWORD {
-        Handle file;
-        file.h = OpenForSum(name);
-        if (file.h == INVALID_HANDLE_VALUE)
+        sv::ScopedHandle file(OpenForSum(name));
+        if (!file)
             return GetLastError();
         uint64_t size = 0;
-        if (!GetFileSizeQW(file.h, size))
+        if (!GetFileSizeQW(file.Get(), size))
             return kBadLength;
         if (size == 0)
             return 0;
-        Handle mapping;
-        mapping.h = CreateFileMappingA(file.h, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (!mapping.h) {
-            mapping.h = INVALID_HANDLE_VALUE;
+        sv::ScopedHandle mapping(CreateFileMappingA(file.Get(), nullptr, PAGE_READONLY, 0, 0, nullptr));
+        if (!mapping)
             return GetLastError();
-        }
         for (uint64_t offset = 0; offset < size; offset += kView) {
             uint64_t length = size - offset < kView ? size - offset : kView;
-            const void* view = MapViewOfFile(mapping.h, FILE_MAP_READ, DWORD(offset >> 32),
+            const void* view = MapViewOfFile(mapping.Get(), FILE_MAP_READ, DWORD(offset >> 32),
                                              DWORD(offset & 0xFFFFFFFFu), SIZE_T(length));
             if (!view)
                 return GetLastError();

@@ -1,4 +1,6 @@
 #include "LogSettings.h"
+#include "common/ScopedWin.h"
+#include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "common/OPT_RegOptions.h"
 #include "YRDLLResource.h"
@@ -141,67 +143,64 @@ bool Apply(HWND page)
 INT_PTR CALLBACK LogPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
     static bool opening = false;
-    try {
-        switch (message) {
-        case WM_INITDIALOG: {
-            opening = true;
-            g_pageChanged = false;
-            int checked = g_flag == 1 ? IDC_LOG_SYSTEM
-                          : g_flag == 2 ? IDC_LOG_FILE
-                          : g_flag == 3 ? IDC_LOG_STDERR
-                                        : IDC_LOG_DISABLED;
-            CheckRadioButton(page, IDC_LOG_DISABLED, IDC_LOG_STDERR, checked);
-            EnablePath(page, g_flag == 2);
-            SendDlgItemMessageA(page, IDC_LOG_PATH, EM_LIMITTEXT, kPathSize - 1, 0);
-            SetDlgItemTextA(page, IDC_LOG_PATH, g_path);
-            opening = false;
+    switch (message) {
+    case WM_INITDIALOG: {
+        // The texts set here are no change of the user's, even if setting them fails.
+        opening = true;
+        auto opened = sv::MakeScopeExit([] { opening = false; });
+        g_pageChanged = false;
+        int checked = g_flag == 1 ? IDC_LOG_SYSTEM
+                      : g_flag == 2 ? IDC_LOG_FILE
+                      : g_flag == 3 ? IDC_LOG_STDERR
+                                    : IDC_LOG_DISABLED;
+        CheckRadioButton(page, IDC_LOG_DISABLED, IDC_LOG_STDERR, checked);
+        EnablePath(page, g_flag == 2);
+        SendDlgItemMessageA(page, IDC_LOG_PATH, EM_LIMITTEXT, kPathSize - 1, 0);
+        SetDlgItemTextA(page, IDC_LOG_PATH, g_path);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDC_LOG_DISABLED:
+        case IDC_LOG_SYSTEM:
+        case IDC_LOG_STDERR:
+            EnablePath(page, false);
+            PageChanged(page);
             return TRUE;
-        }
-        case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-            case IDC_LOG_DISABLED:
-            case IDC_LOG_SYSTEM:
-            case IDC_LOG_STDERR:
-                EnablePath(page, false);
+        case IDC_LOG_FILE:
+            EnablePath(page, true);
+            PageChanged(page);
+            return TRUE;
+        case IDC_LOG_PATH:
+            if (HIWORD(wParam) == EN_CHANGE && !opening)
                 PageChanged(page);
-                return TRUE;
-            case IDC_LOG_FILE:
-                EnablePath(page, true);
-                PageChanged(page);
-                return TRUE;
-            case IDC_LOG_PATH:
-                if (HIWORD(wParam) == EN_CHANGE && !opening)
-                    PageChanged(page);
-                return TRUE;
-            case IDC_LOG_DEFAULT:
-                // Shows the default choice; only a change of another control marks the page.
-                CheckRadioButton(page, IDC_LOG_DISABLED, IDC_LOG_STDERR, IDC_LOG_DISABLED);
-                EnablePath(page, false);
-                return TRUE;
-            case IDC_LOG_BROWSE:
-                Browse(page);
-                return TRUE;
-            default:
-                break;
-            }
-            break;
-        case WM_NOTIFY: {
-            const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header->code == PSN_APPLY) {
-                SetWindowLongPtrA(page, DWLP_MSGRESULT, Apply(page) ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE);
-                return TRUE;
-            }
-            if (header->code == PSN_KILLACTIVE) {
-                SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-                return TRUE;
-            }
-            break;
-        }
+            return TRUE;
+        case IDC_LOG_DEFAULT:
+            // Shows the default choice; only a change of another control marks the page.
+            CheckRadioButton(page, IDC_LOG_DISABLED, IDC_LOG_STDERR, IDC_LOG_DISABLED);
+            EnablePath(page, false);
+            return TRUE;
+        case IDC_LOG_BROWSE:
+            Browse(page);
+            return TRUE;
         default:
             break;
         }
-    } catch (...) {
-        opening = false;
+        break;
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->code == PSN_APPLY) {
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, Apply(page) ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE);
+            return TRUE;
+        }
+        if (header->code == PSN_KILLACTIVE) {
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+            return TRUE;
+        }
+        break;
+    }
+    default:
+        break;
     }
     return FALSE;
 }
@@ -284,7 +283,7 @@ PROPSHEETPAGEA* log_GetLogSheet(void)
     g_page.pszTemplate = "_YRLOG";
     g_page.pszIcon = "_YRPROPERTY";
     g_page.pszTitle = g_title;
-    g_page.pfnDlgProc = LogPageProc;
+    g_page.pfnDlgProc = sv::GuardedDlgProc<LogPageProc>;
     g_page.lParam = 0;
     return &g_page;
 }

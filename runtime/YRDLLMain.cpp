@@ -1,5 +1,7 @@
 // YRDLL, the common runtime library: module entry and the language of its own resources.
 #include "YRDLLMain.h"
+#include "runtime/Log.h"
+#include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "runtime/win/DSP_Magnify.h"
 #include "runtime/win/MagKUK.h"
@@ -10,17 +12,10 @@
 namespace {
 
 const char kMagnifyFrameClass[] = "YRN_DSP_Magnify";
-const char kMagnifyViewClass[] = "MagnifyKukuc";
 
 void RegisterWindowClasses(HINSTANCE instance)
 {
-    WNDCLASSEXA view = {};
-    view.cbSize = sizeof view;
-    view.lpfnWndProc = MagKUKUC::WindowProc;
-    view.hInstance = instance;
-    view.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    view.lpszClassName = kMagnifyViewClass;
-    RegisterClassExA(&view);
+    KUKUCRegisterClass(instance, KUKUCProfileYRDLL);
 
     WNDCLASSEXA frame = {};
     frame.cbSize = sizeof frame;
@@ -37,16 +32,23 @@ void RegisterWindowClasses(HINSTANCE instance)
 
 void UnregisterWindowClasses(HINSTANCE instance)
 {
-    UnregisterClassA(kMagnifyViewClass, instance);
+    KUKUCUnregisterClass(instance, KUKUCProfileYRDLL);
     UnregisterClassA(kMagnifyFrameClass, instance);
 }
 
 }  // namespace
 
+// An exception a window or dialog procedure of this library caught goes to the log.
+void LogProcFailure(const char* where, const char* what)
+{
+    log_error("%s: exception caught: %s", where ? where : "?", what ? what : "?");
+}
+
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
 {
     switch (reason) {
     case DLL_PROCESS_ATTACH: {
+        sv::SetProcFailureSink(LogProcFailure);
         try {
             g_Language.Init("YRD", 1033, 1033);
         } catch (...) {

@@ -5,6 +5,7 @@
 // one of the driver's exceptions, never in a fault.
 #include "Pltcut.h"
 
+#include <memory>
 #include <windows.h>
 
 #include <algorithm>
@@ -799,7 +800,7 @@ CLS_IOKUS* DRV_PltCut::LookUp(char* name, char* size, char* width)
     if (!m_nameIndex || m_nameIndex->fileLength != length) {
         delete m_nameIndex;
         m_nameIndex = nullptr;
-        PLT_NameIndex* index = new (std::nothrow) PLT_NameIndex;
+        std::unique_ptr<PLT_NameIndex> index(new (std::nothrow) PLT_NameIndex);
         if (!index)
             throw TEMemory();
         try {
@@ -814,13 +815,9 @@ CLS_IOKUS* DRV_PltCut::LookUp(char* name, char* size, char* width)
                 index->byName.emplace(k->name1, index->entries.size() - 1);
             }
         } catch (const std::bad_alloc&) {
-            delete index;
             throw TEMemory();
-        } catch (...) {
-            delete index;
-            throw;
         }
-        m_nameIndex = index;
+        m_nameIndex = index.release();
     }
     const PLT_NameIndex& ix = *m_nameIndex;
     auto matches = [&](const PLT_NameIndex::Entry& e) {

@@ -10,6 +10,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -485,19 +486,12 @@ int DRV_Material::PutLine(const tagAPOINT* points, int n, uint16_t kind)
         m_error = 0;
         return PutLine(static_cast<const tagFPOINT*>(nullptr), n, kind);
     }
-    tagFPOINT* copy = new (std::nothrow) tagFPOINT[n + 10];
+    std::unique_ptr<tagFPOINT[]> copy(new (std::nothrow) tagFPOINT[n + 10]);
     if (!copy)
         Raise(FailMemory);
     for (int i = 0; i < n; ++i)
         copy[i] = tagFPOINT(points[i].x, points[i].y);
-    try {
-        const int r = PutLine(copy, n, kind);
-        delete[] copy;
-        return r;
-    } catch (...) {
-        delete[] copy;
-        throw;
-    }
+    return PutLine(copy.get(), n, kind);
 }
 
 int DRV_Material::PutBoundaryPoints(tagFPOINT* points, int n) { return PutLine(points, n, KindBoundary); }

@@ -248,8 +248,11 @@ int DSP_Magnify::PainPoint(HDC dc, int type, int size, float x, float y)
     if (type < 1 || type > 4 || size < 2 || size >= m_workArea.right / z - m_workArea.left / z - 2 ||
         m_kukuc == nullptr)
         return 0;
+    // The mark is sized in pixels: drawn one to one whatever the context's mapping.
     m_kukuc->SetPointStyle(type, size / 2);
+    m_kukuc->PrepareDC(dc);
     m_kukuc->DrawPointMark(dc, static_cast<int>(x), static_cast<int>(y));
+    m_kukuc->RestoreDC(dc);
     return 1;
 }
 
@@ -541,11 +544,22 @@ void DSP_Magnify::MeasureEnd()
     Notify(MAGNIFY_MEASURE, 0, nullptr);
 }
 
-int DSP_Magnify::MouseCallback(MagnifyNS* record)
+int DSP_Magnify::MouseCallback(KUKUCMouseNS* view)
 {
-    DSP_Magnify* self = reinterpret_cast<DSP_Magnify*>(record->userValue);
+    DSP_Magnify* self = reinterpret_cast<DSP_Magnify*>(view->userValue);
     if (self == nullptr)
         return 0;
+    MagnifyNS ns = {};
+    MagnifyNS* record = &ns;
+    ns.value = static_cast<int32_t>(view->flags);
+    ns.code = static_cast<int32_t>(view->message);
+    ns.pointX = static_cast<int32_t>(view->worldX);
+    ns.pointY = static_cast<int32_t>(view->worldY);
+    ns.deviceX = view->x;
+    ns.deviceY = view->y;
+    ns.pointer = view->start;
+    ns.keyState = view->wParam;
+    ns.userValue = view->userValue;
     switch (record->code) {
     case WM_MOUSEMOVE:
         if (self->m_measure == 2)
@@ -566,7 +580,7 @@ int DSP_Magnify::MouseCallback(MagnifyNS* record)
     return 1;
 }
 
-int __YRNKukucPaintCallback(HDC dc, RECT, unsigned int flags, LONG_PTR owner)
+int __YRNKukucPaintCallback(HDC dc, LRECT, unsigned int flags, LONG_PTR owner)
 {
     DSP_Magnify* self = reinterpret_cast<DSP_Magnify*>(owner);
     if (self != nullptr && self->m_kukuc != nullptr)

@@ -8,6 +8,7 @@
 #include "common/SvExport.h"
 
 class MagKUKUC;
+struct KUKUCMouseNS;
 
 // What the magnifier tells its owner.
 struct MagnifyNS {
@@ -79,10 +80,10 @@ private:
     void MeasureMove(int x, int y);
     void MeasureEnd();
     void DrawMeasure(HDC dc);
-    static int MouseCallback(MagnifyNS* record);
+    static int MouseCallback(KUKUCMouseNS* record);
     INT_PTR ShowZoomDialog();
     static INT_PTR CALLBACK ZoomDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    friend int __YRNKukucPaintCallback(HDC dc, RECT update, unsigned int flags, LONG_PTR owner);
+    friend int __YRNKukucPaintCallback(HDC dc, LRECT update, unsigned int flags, LONG_PTR owner);
     friend LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
     HWND m_frame;
@@ -109,4 +110,4 @@ private:
 // Window procedure of the frame class "YRN_DSP_Magnify".
 LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Paint callback of the magnifier's view: the owner paints the view's world rectangle.
-int __YRNKukucPaintCallback(HDC dc, RECT update, unsigned int flags, LONG_PTR owner);
+int __YRNKukucPaintCallback(HDC dc, LRECT update, unsigned int flags, LONG_PTR owner);

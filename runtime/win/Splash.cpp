@@ -1,4 +1,5 @@
 #include "Splash.h"
+#include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "WIN_DlgTemplate.h"
 #include <commctrl.h>
@@ -68,7 +69,7 @@ int Create(HINSTANCE instance, HWND parent, int bitmapId, unsigned int minSecond
     t.CreateControl(PROGRESS_CLASSA, "Progress1", 0, IDC_SPLASH_PROGRESS, 33, 104, 145, 8,
                     WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH, 0);
     DLGTEMPLATE* tpl = t.GetDlgTemplate();
-    HWND window = tpl != nullptr ? CreateDialogIndirectParamA(instance, tpl, parent, SplashProc, 0) : nullptr;
+    HWND window = tpl != nullptr ? CreateDialogIndirectParamA(instance, tpl, parent, sv::GuardedDlgProc<SplashProc>, 0) : nullptr;
     if (window == nullptr)
         return -1;
     g_splash.window = window;

@@ -1,4 +1,5 @@
 #include "WIN_DlgTemplate.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include <cstring>
 #include <new>
@@ -205,23 +206,22 @@ int WIN_DlgTemplate::SetDlgFont(int pointSize, const char* faceName)
         return 1;
     }
     HWND desktop = GetDesktopWindow();
-    HDC dc = GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE);
-    if (dc == nullptr)
+    sv::ScopedGetDC screen(desktop, GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE));
+    if (!screen)
         return 1;
-    HFONT font = CreateFontA(-pointSize, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, m_faceName);
+    const HDC dc = screen.Get();
+    sv::ScopedFont font(CreateFontA(-pointSize, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, m_faceName));
     static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     const int n = static_cast<int>(sizeof letters - 1);
     TEXTMETRICA fontMetrics = {}, dcMetrics = {};
     SIZE fontSize = {}, dcSize = {};
-    HGDIOBJ previous = SelectObject(dc, font);
-    GetTextMetricsA(dc, &fontMetrics);
-    GetTextExtentPoint32A(dc, letters, n, &fontSize);
-    SelectObject(dc, previous);
+    {
+        sv::ScopedSelect selected(dc, font.Get());
+        GetTextMetricsA(dc, &fontMetrics);
+        GetTextExtentPoint32A(dc, letters, n, &fontSize);
+    }
     GetTextExtentPoint32A(dc, letters, n, &dcSize);
     GetTextMetricsA(dc, &dcMetrics);
-    ReleaseDC(desktop, dc);
-    if (font != nullptr)
-        DeleteObject(font);
     int cxF = fontSize.cx / 26, cxD = dcSize.cx / 26;
     if (dcMetrics.tmHeight > 0) {
         m_baseX = 4 * static_cast<int>(2.0 * (cxF + 1) / (cxD + 1));

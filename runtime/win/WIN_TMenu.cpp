@@ -1,4 +1,5 @@
 #include "WIN_TMenu.h"
+#include "common/ScopedWin.h"
 #include <commctrl.h>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,7 @@
 // code that runs inside the menu loop, and the frame must then not touch it again.
 struct WIN_TMenu::Tracking {
     bool alive = true;
-    HMENU orphanMenu = nullptr;  // a menu the deleted object left for the frame to destroy
+    sv::ScopedMenu orphanMenu;  // a menu the deleted object left for the frame to destroy
     UINT_PTR watchTimer = 0;
     int switchTo = 0;            // button to open after this pop-up closed
     int candidate = 0;           // button under the resting cursor
@@ -42,7 +43,7 @@ WIN_TMenu::~WIN_TMenu()
         // destroy the menu once the loop no longer uses it.
         Tracking* t = m_tracking;
         t->alive = false;
-        t->orphanMenu = m_hMenu;
+        t->orphanMenu.Reset(m_hMenu);
         m_hMenu = nullptr;
         if (t->watchTimer)
             KillTimer(nullptr, t->watchTimer);
@@ -139,7 +140,7 @@ int WIN_TMenu::Update(HMENU menu)
         return 0;
     if (m_tracking) {
         // The open pop-up belongs to the old menu: it closes first and its frame frees it.
-        m_tracking->orphanMenu = m_hMenu;
+        m_tracking->orphanMenu.Reset(m_hMenu);
         m_tracking->switchTo = 0;
         EndMenu();
     } else if (m_hMenu && m_hMenu != menu) {
@@ -243,18 +244,15 @@ bool WIN_TMenu::OpenPopup(int button, int* next)
     HWND owner = GetParent(m_hWnd);
     int command = int(TrackPopupMenuEx(popup, TPM_RETURNCMD | TPM_VERTICAL | TPM_LEFTALIGN | TPM_TOPALIGN,
                                        r.left, r.bottom, owner, &params));
-    if (!t.alive) {
-        if (t.orphanMenu)
-            DestroyMenu(t.orphanMenu);
+    if (!t.alive)
         return false;
-    }
     if (t.watchTimer)
         KillTimer(nullptr, t.watchTimer);
     t_tracker = nullptr;
     m_tracking = nullptr;
     if (t.orphanMenu) {
-        // Update replaced the menu while it was open; the buttons are the new menu's.
-        DestroyMenu(t.orphanMenu);
+        // Update replaced the menu while it was open; the buttons are the new menu's (the old
+        // one goes with the frame).
         return true;
     }
     SendMessageA(m_hWnd, TB_SETSTATE, WPARAM(button), MAKELPARAM(TBSTATE_ENABLED, 0));

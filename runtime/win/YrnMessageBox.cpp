@@ -1,4 +1,6 @@
 #include "YrnMessageBox.h"
+#include "common/WinProc.h"
+#include "common/ScopedWin.h"
 #include "common/CLS_Language.h"
 #include "runtime/Log.h"
 #include "WIN_DlgTemplate.h"
@@ -36,19 +38,6 @@ struct BoxParams {
     UINT flags;
     UINT type;
     int defaultId;
-};
-
-// Scoped GDI font.
-struct Font {
-    explicit Font(HFONT f) : handle(f) {}
-    ~Font()
-    {
-        if (handle != nullptr)
-            DeleteObject(handle);
-    }
-    Font(const Font&) = delete;
-    Font& operator=(const Font&) = delete;
-    HFONT handle;
 };
 
 // Pixel size of a text drawn with font (explicit line breaks, no word wrap).
@@ -170,54 +159,49 @@ void Dismiss(HWND dialog, const BoxParams& p)
 
 INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        BoxParams* p = reinterpret_cast<BoxParams*>(GetWindowLongPtrA(dialog, DWLP_USER));
-        switch (message) {
-        case WM_INITDIALOG: {
-            p = reinterpret_cast<BoxParams*>(lParam);
-            SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-            const ButtonSet& set = kButtonSets[p->type & 0x0F];
-            if (!set.hasCancel && set.count > 1)
-                EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
-            RECT box;
-            GetWindowRect(dialog, &box);
-            int x, y;
-            if (PlaceBox(*p, box, dialog, x, y)) {
-                MoveWindow(dialog, x, y, box.right - box.left, box.bottom - box.top, TRUE);
-                UpdateWindow(dialog);
-            }
-            UINT icon = p->type & 0xF0;
-            MessageBeep(icon != 0 ? icon : MB_OK);
-            HWND def = GetDlgItem(dialog, p->defaultId);
-            if (def != nullptr) {
-                SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(p->defaultId), 0);
-                SetFocus(def);
-                return FALSE;  // focus set here
-            }
+    BoxParams* p = reinterpret_cast<BoxParams*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG: {
+        p = reinterpret_cast<BoxParams*>(lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        const ButtonSet& set = kButtonSets[p->type & 0x0F];
+        if (!set.hasCancel && set.count > 1)
+            EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+        RECT box;
+        GetWindowRect(dialog, &box);
+        int x, y;
+        if (PlaceBox(*p, box, dialog, x, y)) {
+            MoveWindow(dialog, x, y, box.right - box.left, box.bottom - box.top, TRUE);
+            UpdateWindow(dialog);
+        }
+        UINT icon = p->type & 0xF0;
+        MessageBeep(icon != 0 ? icon : MB_OK);
+        HWND def = GetDlgItem(dialog, p->defaultId);
+        if (def != nullptr) {
+            SendMessageA(dialog, DM_SETDEFID, static_cast<WPARAM>(p->defaultId), 0);
+            SetFocus(def);
+            return FALSE;  // focus set here
+        }
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        int id = LOWORD(wParam);
+        if (p == nullptr || id < IDOK || id > IDNO)
+            return FALSE;
+        if (id == IDCANCEL && !HasButton(kButtonSets[p->type & 0x0F], IDCANCEL))
+            Dismiss(dialog, *p);
+        else
+            EndDialog(dialog, id);
+        return TRUE;
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE && p != nullptr) {
+            Dismiss(dialog, *p);
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
             return TRUE;
         }
-        case WM_COMMAND: {
-            int id = LOWORD(wParam);
-            if (p == nullptr || id < IDOK || id > IDNO)
-                return FALSE;
-            if (id == IDCANCEL && !HasButton(kButtonSets[p->type & 0x0F], IDCANCEL))
-                Dismiss(dialog, *p);
-            else
-                EndDialog(dialog, id);
-            return TRUE;
-        }
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE && p != nullptr) {
-                Dismiss(dialog, *p);
-                SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
-                return TRUE;
-            }
-            return FALSE;
-        default:
-            return FALSE;
-        }
-    } catch (...) {
-        log_error("message box: unexpected failure in message %u\n", message);
+        return FALSE;
+    default:
         return FALSE;
     }
 }
@@ -247,10 +231,10 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
         HDC dc = GetDCEx(desktop, nullptr, DCX_WINDOW | DCX_CACHE);
         if (dc == nullptr)
             return -1;
-        Font bold(CreateFontA(-8, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
-        textSize = Measure(dc, bold.handle, text);
-        captionSize = Measure(dc, bold.handle, caption);
-        buttonSize = Measure(dc, bold.handle, nine.c_str());
+        sv::ScopedFont bold(CreateFontA(-8, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
+        textSize = Measure(dc, bold.Get(), text);
+        captionSize = Measure(dc, bold.Get(), caption);
+        buttonSize = Measure(dc, bold.Get(), nine.c_str());
         ReleaseDC(desktop, dc);
     }
     const int tw = dlg.ScreenToDlgX(textSize.cx) + 8;
@@ -305,7 +289,7 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
         return -1;
     BoxParams params = {placement, flags, type, buttons.buttons[defaultIndex].id};
     INT_PTR result =
-        DialogBoxIndirectParamA(instance, tpl, owner, MessageBoxProc, reinterpret_cast<LPARAM>(&params));
+        DialogBoxIndirectParamA(instance, tpl, owner, sv::GuardedDlgProc<MessageBoxProc>, reinterpret_cast<LPARAM>(&params));
     return result == 0 ? -1 : static_cast<int>(result);
 }
 
