@@ -59,6 +59,12 @@ public:
     // Counts a new line and records its first point (the next to come); the count, or -1 (with
     // a beep) for a line beyond the 500th.
     int NewLine();
+    // The newest line starts at the next point after all (points were added since NewLine).
+    void RestartLastLine()
+    {
+        if (lineCount_ > 0)
+            lineStarts_[size_t(lineCount_ - 1)] = GetPointCount();
+    }
     void MarkCurveStart() { curveStart_ = GetPointCount(); }
     void SetCurrentPosition(tagLPOINT p) { current_ = p; }
     int SetLastFlag(uint16_t bits);

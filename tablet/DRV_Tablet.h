@@ -77,6 +77,8 @@ public:
     const DCB& GetDcb() const { return dcb_; }
     uint32_t GetScaleX() const { return scaleX_; }
     uint32_t GetScaleY() const { return scaleY_; }
+    // Sleeps through the port's calls (so tests see the pauses).
+    void Pause(DWORD ms) { api_->Pause(ms); }
     // Wakes a read that waits on the line (a stop of the reader); reads fail until ResetCancel.
     void CancelRead();
     void ResetCancel();

@@ -5,6 +5,8 @@
 #include "DigitiseParams.h"
 #include "DigitiseRes.h"
 #include "DigitiseState.h"
+#include "DigitiseWnd.h"
+#include "DigitizerHolder.h"
 #include "HandBack.h"
 #include "PieceDefinition.h"
 #include "common/CLS_Language.h"
@@ -251,6 +253,10 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
     if (reason == DLL_PROCESS_ATTACH) {
         g_instance = instance;
         DisableThreadLibraryCalls(instance);
+        RegisterDigitiseWnd(instance, reason);
+    } else if (reason == DLL_PROCESS_DETACH) {
+        TabletHolder().StopAndYield();
+        RegisterDigitiseWnd(instance, reason);
     }
     return TRUE;
 }

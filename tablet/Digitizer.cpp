@@ -110,7 +110,7 @@ int Dig_Binary::Init(uint32_t width, uint32_t height)
     Drain();
     port_.SetPort(-1, 9600, 8, 0, 1);
     if (accugrid) {
-        Sleep(2000);
+        port_.Pause(2000);
         port_.SetDelays(0, 300);
     } else {
         port_.SetDelays(1000, 300);

@@ -5,6 +5,7 @@
 #include "DRV_O_Preview.h"
 
 #include <memory>
+#include <string>
 
 struct DRV_O_PortSettings
 {
@@ -28,3 +29,8 @@ std::unique_ptr<DRV_O_Destination> DRV_O_MakePreviewDestination(const DRV_O_Prev
                                                                 const char* company, const char* product,
                                                                 HWND owner, int flag);
 void DRV_O_StorePreviewSheets(const DRV_O_PreviewApi& api, int32_t handle);
+
+// The printer of a spooler opening: the print dialog in the product; tests name a printer.
+typedef bool (*DRV_O_PrinterChooser)(HWND owner, std::string& name);
+bool DRV_O_ChoosePrinterDialog(HWND owner, std::string& name);
+void DRV_O_SetPrinterChooser(DRV_O_PrinterChooser chooser);

@@ -1,11 +1,333 @@
+// Serial ports COM1 to COM8 and the printer spooler.
 #include "DRV_O_Destinations.h"
+#include "DRV_O_SerialPort.h"
 
-std::unique_ptr<DRV_O_Destination> DRV_O_MakeSerialDestination(int, const DRV_O_PortSettings&)
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+class Win32Port : public DRV_O_SerialPort
 {
-    return nullptr;
+public:
+    ~Win32Port() override { Close(); }
+    bool Open(int port) override
+    {
+        char name[16];
+        snprintf(name, sizeof(name), "\\\\.\\COM%d", port);
+        m_h = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+        return m_h != INVALID_HANDLE_VALUE;
+    }
+    bool SetupComm(DWORD in, DWORD out) override { return ::SetupComm(m_h, in, out) != 0; }
+    bool GetTimeouts(COMMTIMEOUTS* t) override { return GetCommTimeouts(m_h, t) != 0; }
+    bool SetTimeouts(const COMMTIMEOUTS* t) override
+    {
+        COMMTIMEOUTS copy = *t;
+        return SetCommTimeouts(m_h, &copy) != 0;
+    }
+    bool GetState(DCB* dcb) override { return GetCommState(m_h, dcb) != 0; }
+    bool SetState(DCB* dcb) override { return SetCommState(m_h, dcb) != 0; }
+    bool ClearError(DWORD* errors, COMSTAT* stat) override { return ClearCommError(m_h, errors, stat) != 0; }
+    bool Write(const void* data, DWORD length, OVERLAPPED* ov, DWORD* error) override
+    {
+        if (WriteFile(m_h, data, length, nullptr, ov))
+            return true;
+        *error = GetLastError();
+        return *error == ERROR_IO_PENDING;
+    }
+    DWORD Wait(HANDLE event, DWORD ms) override { return WaitForSingleObject(event, ms); }
+    bool Result(OVERLAPPED* ov, DWORD* written, bool wait) override
+    {
+        return GetOverlappedResult(m_h, ov, written, wait ? TRUE : FALSE) != 0;
+    }
+    void Cancel(OVERLAPPED* ov) override { CancelIoEx(m_h, ov); }
+    void Purge(DWORD flags) override { PurgeComm(m_h, flags); }
+    void Close() override
+    {
+        if (m_h != INVALID_HANDLE_VALUE)
+            CloseHandle(m_h);
+        m_h = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE m_h = INVALID_HANDLE_VALUE;
+};
+
+DRV_O_SerialPortFactory g_portFactory = nullptr;
+
+// One port opening. The channel owns the OVERLAPPED and a copy of the bytes of the write in
+// flight: a write that times out is cancelled and waited for before the call returns, so no
+// stale bytes reach the cutter after a retry.
+class SerialDestination : public DRV_O_Destination
+{
+public:
+    SerialDestination(int port, const DRV_O_PortSettings& s) : m_portNumber(port), m_s(s)
+    {
+        m_port = g_portFactory ? g_portFactory() : DRV_O_MakeWin32Port();
+        m_event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    }
+    ~SerialDestination() override
+    {
+        if (m_open)
+            m_port->Close();
+        if (m_event)
+            CloseHandle(m_event);
+    }
+    int Open() override
+    {
+        if (!m_event)
+            return DRV_O_Output::E_EVENT;
+        if (!m_port->Open(m_portNumber))
+            return 0;
+        m_open = true;
+        if (!m_port->SetupComm(static_cast<DWORD>(m_s.inBufSize), static_cast<DWORD>(m_s.outBufSize))) {
+            Shut();
+            return 0;
+        }
+        m_outQueue = static_cast<DWORD>(m_s.outBufSize);
+        COMMTIMEOUTS t = {};
+        m_port->GetTimeouts(&t);
+        m_saved = t;
+        m_working = t;
+        DCB dcb;
+        memset(&dcb, 0, sizeof(dcb));
+        dcb.DCBlength = sizeof(dcb);
+        // A port that runs with settings other than the VCD's would feed the cutter garbage.
+        if (!m_port->GetState(&dcb)) {
+            Shut();
+            return DRV_O_Output::E_FAILED;
+        }
+        dcb.BaudRate = static_cast<DWORD>(m_s.baudRate);
+        dcb.ByteSize = static_cast<BYTE>(m_s.byteSize);
+        dcb.Parity = static_cast<BYTE>(m_s.parity);
+        dcb.StopBits = static_cast<BYTE>(m_s.stopBits);
+        if (m_s.protocol == 1) {
+            dcb.fOutxCtsFlow = 1;
+            dcb.fOutxDsrFlow = 1;
+        } else if (m_s.protocol == 0) {
+            dcb.fOutX = 1;
+            dcb.fInX = 1;
+            dcb.XonChar = 17;
+            dcb.XoffChar = 19;
+            dcb.XonLim = 100;
+            dcb.XoffLim = 100;
+        }
+        if (!m_port->SetState(&dcb)) {
+            Shut();
+            return DRV_O_Output::E_FAILED;
+        }
+        return 1;
+    }
+    int Write(const void* data, uint32_t length) override
+    {
+        DWORD errors = 0;
+        COMSTAT stat;
+        memset(&stat, 0, sizeof(stat));
+        m_port->ClearError(&errors, &stat);
+        if (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < length) {
+            m_failed = true;
+            return DRV_O_Output::E_QUEUE;
+        }
+        m_port->GetTimeouts(&m_saved);
+        m_working = m_saved;
+        m_working.WriteTotalTimeoutMultiplier = 0;
+        m_working.WriteTotalTimeoutConstant = 0;
+        m_port->SetTimeouts(&m_working);
+        m_buffer.assign(static_cast<const char*>(data), static_cast<const char*>(data) + length);
+        memset(&m_ov, 0, sizeof(m_ov));
+        ResetEvent(m_event);
+        m_ov.hEvent = m_event;
+        DWORD error = 0;
+        if (!m_port->Write(m_buffer.data(), length, &m_ov, &error)) {
+            m_failed = true;
+            return DRV_O_Output::E_FAILED;
+        }
+        DWORD w = m_port->Wait(m_event, m_s.writeWait);
+        if (w != WAIT_OBJECT_0) {
+            DWORD n = 0;
+            m_port->Cancel(&m_ov);
+            m_port->Result(&m_ov, &n, true);
+            m_failed = true;
+            return w == WAIT_TIMEOUT ? static_cast<int>(DRV_O_Output::E_TIMEOUT) : static_cast<int>(DRV_O_Output::E_FAILED);
+        }
+        DWORD n = 0;
+        if (!m_port->Result(&m_ov, &n, false)) {
+            m_failed = true;
+            return DRV_O_Output::E_FAILED;
+        }
+        if (n != length) {
+            m_failed = true;
+            return DRV_O_Output::E_INCOMPLETE;
+        }
+        return length ? static_cast<int>(length) : 1;
+    }
+    int Close() override
+    {
+        if (!m_open)
+            return 1;
+        int result = 1;
+        // A cutter that holds XOFF or CTS never drains: wait for at most the write wait.
+        DWORD start = m_port->Now();
+        for (;;) {
+            DWORD errors = 0;
+            COMSTAT stat;
+            memset(&stat, 0, sizeof(stat));
+            if (!m_port->ClearError(&errors, &stat) || stat.cbOutQue == 0)
+                break;
+            if (m_port->Now() - start >= m_s.writeWait) {
+                m_port->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
+                result = DRV_O_Output::E_TIMEOUT;
+                break;
+            }
+            m_port->Pause();
+        }
+        Shut();
+        return result;
+    }
+
+private:
+    void Shut()
+    {
+        m_port->Close();
+        m_open = false;
+    }
+
+    int m_portNumber;
+    DRV_O_PortSettings m_s;
+    std::unique_ptr<DRV_O_SerialPort> m_port;
+    HANDLE m_event = nullptr;
+    bool m_open = false;
+    bool m_failed = false;
+    DWORD m_outQueue = 0;
+    COMMTIMEOUTS m_saved = {};
+    COMMTIMEOUTS m_working = {};
+    OVERLAPPED m_ov = {};
+    std::vector<char> m_buffer;
+};
+
+DRV_O_PrinterChooser g_chooser = nullptr;
+
+// The printer chosen at each opening, one RAW document "DerOda".
+class SpoolerDestination : public DRV_O_Destination
+{
+public:
+    explicit SpoolerDestination(HWND owner) : m_owner(owner) {}
+    ~SpoolerDestination() override { Close(); }
+    int Open() override
+    {
+        std::string name;
+        if (!(g_chooser ? g_chooser : &DRV_O_ChoosePrinterDialog)(m_owner, name) || name.empty())
+            return 0;
+        if (!OpenPrinterA(&name[0], &m_printer, nullptr))
+            return 0;
+        DOC_INFO_1A doc;
+        memset(&doc, 0, sizeof(doc));
+        char docName[] = "DerOda";
+        char type[] = "RAW";
+        doc.pDocName = docName;
+        doc.pOutputFile = nullptr;
+        doc.pDatatype = type;
+        if (!StartDocPrinterA(m_printer, 1, reinterpret_cast<LPBYTE>(&doc))) {
+            ClosePrinter(m_printer);
+            m_printer = nullptr;
+            return 0;
+        }
+        if (!StartPagePrinter(m_printer)) {
+            EndDocPrinter(m_printer);
+            ClosePrinter(m_printer);
+            m_printer = nullptr;
+            return 0;
+        }
+        return 1;
+    }
+    int Write(const void* data, uint32_t length) override
+    {
+        if (!m_printer)
+            return DRV_O_Output::E_NOTOPEN;
+        DWORD put = 0;
+        if (!WritePrinter(m_printer, const_cast<void*>(data), length, &put)) {
+            EndPagePrinter(m_printer);
+            EndDocPrinter(m_printer);
+            ClosePrinter(m_printer);
+            m_printer = nullptr;
+            return 0;
+        }
+        if (put < length)
+            return 0;
+        return length ? static_cast<int>(length) : 1;
+    }
+    int Close() override
+    {
+        if (!m_printer)
+            return 1;
+        int ok = 1;
+        if (!EndPagePrinter(m_printer))
+            ok = 0;
+        if (!EndDocPrinter(m_printer))
+            ok = 0;
+        ClosePrinter(m_printer);
+        m_printer = nullptr;
+        return ok ? 1 : static_cast<int>(DRV_O_Output::E_FAILED);
+    }
+
+private:
+    HWND m_owner;
+    HANDLE m_printer = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<DRV_O_SerialPort> DRV_O_MakeWin32Port()
+{
+    return std::unique_ptr<DRV_O_SerialPort>(new Win32Port);
 }
 
-std::unique_ptr<DRV_O_Destination> DRV_O_MakeSpoolerDestination(HWND)
+void DRV_O_SetSerialPortFactory(DRV_O_SerialPortFactory factory)
 {
-    return nullptr;
+    g_portFactory = factory;
+}
+
+void DRV_O_SetPrinterChooser(DRV_O_PrinterChooser chooser)
+{
+    g_chooser = chooser;
+}
+
+bool DRV_O_ChoosePrinterDialog(HWND owner, std::string& name)
+{
+    PRINTDLGA pd;
+    memset(&pd, 0, sizeof(pd));
+    pd.lStructSize = sizeof(pd);
+    pd.hwndOwner = owner;
+    pd.Flags = PD_RETURNDC | PD_NOSELECTION;
+    pd.nCopies = 1;
+    if (!PrintDlgA(&pd))
+        return false;
+    if (pd.hDC)
+        DeleteDC(pd.hDC);
+    bool ok = false;
+    if (pd.hDevNames) {
+        DEVNAMES* names = static_cast<DEVNAMES*>(GlobalLock(pd.hDevNames));
+        if (names) {
+            const char* device = reinterpret_cast<const char*>(names) + names->wDeviceOffset;
+            name = device;
+            ok = !name.empty();
+            GlobalUnlock(pd.hDevNames);
+        }
+        GlobalFree(pd.hDevNames);
+    }
+    if (pd.hDevMode)
+        GlobalFree(pd.hDevMode);
+    return ok;
+}
+
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeSerialDestination(int port, const DRV_O_PortSettings& settings)
+{
+    return std::unique_ptr<DRV_O_Destination>(new SerialDestination(port, settings));
+}
+
+std::unique_ptr<DRV_O_Destination> DRV_O_MakeSpoolerDestination(HWND owner)
+{
+    return std::unique_ptr<DRV_O_Destination>(new SpoolerDestination(owner));
 }

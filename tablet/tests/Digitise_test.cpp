@@ -6,6 +6,7 @@
 #include "tablet/DigitiseModule.h"
 #include "tablet/DigitiseParams.h"
 #include "tablet/DigitiseState.h"
+#include "tablet/DigitiseWnd.h"
 #include "tablet/PieceDefinition.h"
 #include "common/IOKUS.h"
 #include "common/ModulePath.h"
@@ -13,6 +14,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,45 +23,29 @@ namespace {
 
 std::function<void(HWND)> g_script;
 
-LRESULT CALLBACK StandInProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+BOOL CALLBACK FindMainWindow(HWND w, LPARAM lp)
 {
-    switch (m) {
-    case WM_CREATE: {
-        HWND tb = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, w, HMENU(500),
-                                  GetModuleHandleA(nullptr), nullptr);
-        SendMessageA(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-        TBBUTTON b = {};
-        b.iBitmap = I_IMAGENONE;
-        b.idCommand = 1221;
-        b.fsState = TBSTATE_ENABLED;
-        b.fsStyle = BTNS_BUTTON;
-        SendMessageA(tb, TB_ADDBUTTONS, 1, LPARAM(&b));
-        PostMessageA(w, WM_APP, 0, 0);
-        return 0;
+    char name[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (strcmp(name, "DigitiseWnd") == 0 && IsWindowVisible(w)) {
+        *reinterpret_cast<HWND*>(lp) = w;
+        return FALSE;
     }
-    case WM_APP:
-        if (g_script)
-            g_script(w);
-        else
-            DestroyWindow(w);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcA(w, m, wp, lp);
-    }
+    return TRUE;
 }
 
-void RegisterStandIn()
+// Runs the script on the module window once it is shown, from inside the module's loop.
+void CALLBACK ScriptTimer(HWND, UINT, UINT_PTR id, DWORD)
 {
-    WNDCLASSA wc = {};
-    wc.style = CS_GLOBALCLASS;
-    wc.lpfnWndProc = StandInProc;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hbrBackground = HBRUSH(COLOR_WINDOW + 1);
-    wc.lpszClassName = "DigitiseWnd";
-    RegisterClassA(&wc);
+    HWND main = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindMainWindow, LPARAM(&main));
+    if (!main)
+        return;
+    KillTimer(nullptr, id);
+    if (g_script)
+        g_script(main);
+    else
+        DestroyWindow(main);
 }
 
 struct Line {
@@ -92,7 +78,6 @@ class Entry : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        RegisterStandIn();
         const std::string path = GetProgramFolder() + "Digitise.dll";
         module = LoadLibraryA(path.c_str());
         ASSERT_NE(nullptr, module) << path;
@@ -106,6 +91,9 @@ protected:
     {
         ASSERT_NE(nullptr, digitise);
         RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\OMBREL\\Digitise");
+        // A port that is not there: the window says so and goes on without a tablet.
+        CL_OPT o(OMBREL, "Digitise", "System");
+        o.WriteDword("COM", 99, 1);
         parent = CreateWindowExA(0, "STATIC", "order manager", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         params = DigitiseParams{};
@@ -130,8 +118,21 @@ protected:
             DigiState().exitWithPiece = exitWithPiece;
             DestroyWindow(w);
         };
-        return digitise(&params);
+        return Call();
     }
+    // Digitise with the window script, the missing tablet's message answered.
+    int Call()
+    {
+        const UINT_PTR timer = SetTimer(nullptr, 0, 20, ScriptTimer);
+        svtest::DialogAnswerer noTablet("COM error", [this](HWND box) {
+            comMessage = svtest::WindowText(GetDlgItem(box, 0xFFFF));
+            svtest::ClickDialogButton(box, IDOK);
+        });
+        const int r = digitise(&params);
+        KillTimer(nullptr, timer);
+        return r;
+    }
+    std::string comMessage;
 
     static HMODULE module;
     static DigitiseFn digitise;
@@ -175,7 +176,7 @@ TEST_F(Entry, NoParentShowsNothing)
         DestroyWindow(w);
     };
     params.parent = nullptr;
-    EXPECT_EQ(0, digitise(&params));
+    EXPECT_EQ(0, Call());
     EXPECT_EQ(1u, params.result);
     svtest::PumpMessages(50);
     EXPECT_FALSE(ran);
@@ -197,7 +198,8 @@ TEST_F(Entry, WindowCaptionParentAndTheSaveAndExitButton)
     params.language = 0;
     params.title = nullptr;
     params.flags = 0;  // the caller takes no piece back
-    EXPECT_EQ(0, digitise(&params));
+    EXPECT_EQ(0, Call());
+    EXPECT_EQ("Tablet not found or COM port already in use !", comMessage);
     EXPECT_EQ(0u, params.result);
     EXPECT_EQ("2D Digitize", caption);
     EXPECT_FALSE(parentEnabled);
@@ -213,18 +215,18 @@ TEST_F(Entry, WindowCaptionParentAndTheSaveAndExitButton)
         buttonEnabled = SendDlgItemMessageA(w, 500, TB_ISBUTTONENABLED, 1221, 0);
         DestroyWindow(w);
     };
-    EXPECT_EQ(0, digitise(&params));
+    EXPECT_EQ(0, Call());
     EXPECT_EQ("Sarvel - Digitize", caption);
     EXPECT_NE(0, buttonEnabled);
 }
 
 TEST_F(Entry, AWindowThatCannotBeMadeGivesResultFour)
 {
-    UnregisterClassA("DigitiseWnd", GetModuleHandleA(nullptr));
+    UnregisterClassA("DigitiseWnd", DigiInstance());
     EXPECT_EQ(0, digitise(&params));
     EXPECT_EQ(4u, params.result);
     EXPECT_TRUE(IsWindowEnabled(parent));
-    RegisterStandIn();
+    RegisterDigitiseWnd(DigiInstance(), DLL_PROCESS_ATTACH);
 }
 
 namespace {
@@ -355,13 +357,13 @@ TEST_F(Entry, EveryCallStartsFromTheStartState)
         DigiState().drillLayer = 2;
         DestroyWindow(w);
     };
-    digitise(&params);
+    Call();
     DigitiseState seen;
     g_script = [&seen](HWND w) {
         seen = DigiState();
         DestroyWindow(w);
     };
-    digitise(&params);
+    Call();
     EXPECT_FALSE(seen.traceActive);
     EXPECT_EQ(MODE_IDLE, seen.mode);
     EXPECT_EQ(0, seen.drillLayer);

@@ -1,0 +1,25 @@
+// The rig itself: bytes written to the mapped port arrive unchanged at the recorder.
+#include "PtyRig.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+TEST(PtyRig, BytesReachTheRecorderUnchanged)
+{
+    HANDLE h = CreateFileA(sv::pty::DeviceName("COM8").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << GetLastError();
+    PurgeComm(h, PURGE_TXCLEAR | PURGE_RXCLEAR);
+    std::string bytes;
+    for (int i = 0; i < 256; ++i)
+        bytes += static_cast<char>(i);
+    bytes += "\x03\x1b\r\n";
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &put, nullptr));
+    EXPECT_EQ(bytes.size(), put);
+    EXPECT_EQ(bytes, sv::pty::WaitRecord("COM8", bytes.size()));
+    CloseHandle(h);
+}

@@ -1,0 +1,356 @@
+#include "DRV_O_HPGL.h"
+
+#include "common/MTH_Units.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+const float FULL_TURN = 6.2831854f;
+
+int32_t Millimetres(float mm)
+{
+    MTH_Units u(MTH_Units::MM);
+    return static_cast<int32_t>(u.Convert(MTH_Units::MM, MTH_Units::MM_1000, mm));
+}
+
+std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* fmt, ...)
+{
+    va_list a;
+    va_start(a, fmt);
+    va_list b;
+    va_copy(b, a);
+    int n = vsnprintf(nullptr, 0, fmt, a);
+    va_end(a);
+    std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+    if (n > 0)
+        vsnprintf(&s[0], s.size() + 1, fmt, b);
+    va_end(b);
+    return s;
+}
+}  // namespace
+
+std::string DRV_O_StepText(float steps)
+{
+    double r = std::round(static_cast<double>(steps));  // halves away from zero
+    if (r == 0.0 || !std::isfinite(r))
+        return "0";
+    return Format("%.0f", r);
+}
+
+std::string DRV_O_AngleText(double degrees)
+{
+    std::string s = Format("%.3f", degrees);
+    while (!s.empty() && s.back() == '0')
+        s.pop_back();
+    if (!s.empty() && s.back() == '.')
+        s.pop_back();
+    if (s == "-0" || s.empty())
+        s = "0";
+    return s;
+}
+
+std::string DRV_O_LabelText(const char* text)
+{
+    std::string s;
+    for (const char* p = text ? text : ""; *p; ++p)
+        if (static_cast<unsigned char>(*p) >= 0x20)
+            s += *p;
+    return s;
+}
+
+DRV_O_HPGL_Family::DRV_O_HPGL_Family(const char* root, const char* product, const char* jobs, const char* materials,
+                                     uint32_t typeCode, int32_t vcd)
+    : DRV_O_Father(root, product, jobs, materials, typeCode, vcd)
+{
+    SetLineEnd(";\r\n");
+}
+
+int32_t DRV_O_HPGL_Family::SelectTool(uint16_t pen)
+{
+    DRV_O_ToolRec tool;
+    int32_t index = GetToolRecord(pen, &tool, nullptr);
+    if (index < 0) {
+        SetLastToolSent(-1);
+        return -1;
+    }
+    if (index == GetLastToolSent())
+        return index;
+    if (!IsPreview()) {
+        if (!Send(Format("PU;SP%d%s", static_cast<int>(index) + 1, End().c_str())))
+            return 0;
+    }
+    SetLastToolSent(index);
+    return index;
+}
+
+int32_t DRV_O_HPGL_Family::WritePoints(DRV_O_PointList* list)
+{
+    if (!list)
+        return 0;
+    SetCurrentLineType(list->GetLineType());
+    if (list->GetCount() < 1)
+        return 1;
+    uint16_t firstPen = list->Atr(0).GetTypPenAll();
+    if (SelectTool(firstPen) == -1)
+        return 1;
+    DRV_O_ToolRec tool;
+    int32_t index = GetToolRecord(firstPen, &tool, nullptr);
+    float ox = static_cast<float>(GetToolOffsetX(index));
+    float oy = static_cast<float>(GetToolOffsetY(index));
+    m_error = 0;
+    const bool preview = IsPreview();
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ATR& a = list->Atr(i);
+        if (SelectTool(a.GetTypPenAll()) == -1)
+            continue;
+        const tagL3POINT& p = list->Point(i);
+        int r;
+        if (preview)
+            r = PreviewPoint(p, a, ox, oy);
+        else
+            r = Send((IsPenDown(&tool, a.IsPen()) ? "PD" : "PU") + DRV_O_StepText(ToDevice(p.x)) + "," +
+                     DRV_O_StepText(ToDevice(p.y)) + End());
+        if (r < 1)
+            return r;
+    }
+    return 1;
+}
+
+int32_t DRV_O_HPGL_Family::WriteExpandedArc(DRV_O_PointList* arc)
+{
+    m_error = 0;
+    if (!arc || arc->GetCount() < 4)
+        return 0;
+    std::unique_ptr<DRV_O_PointList> pts(IsPreview() ? MakePreviewPoints(arc, 0, 0) : MakeDevicePoints(arc, 3));
+    if (!pts)
+        return 0;
+    return WritePoints(pts.get());
+}
+
+int32_t DRV_O_HPGL_Family::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
+                                     int32_t slant, int32_t pen)
+{
+    // A label cannot go to the preview as commands: it is stroked there.
+    if (IsPreview())
+        return WriteTextLine(text, position, direction, size, slant, pen);
+    SetCurrentLineType(4);
+    if (SelectTool(static_cast<uint16_t>(pen)) == -1)
+        return 1;
+    int x = static_cast<int>(ToDevice(static_cast<int32_t>(position.x)));
+    int y = static_cast<int>(ToDevice(static_cast<int32_t>(position.y)));
+    std::string end = End();
+    if (!Send(Format("PU%d,%d%sDT\x03%sSL%f%s", x, y, end.c_str(), end.c_str(), slant ? 0.36 : 0.0, end.c_str())))
+        return 0;
+    float dx = direction.x, dy = direction.y;
+    float angle;
+    if (dx == 0.0f)
+        angle = dy >= 0.0f ? 1.5707963f : 4.712389f;
+    else {
+        angle = std::atan(dy / dx);
+        if (dx < 0.0f && dy > 0.0f)
+            angle += 3.1415927f;
+        else if (dx < 0.0f && dy <= 0.0f)
+            angle -= 3.1415927f;
+    }
+    float run = 1.0f, rise = 0.0f;
+    if (angle != 0.0f) {
+        run = std::cos(angle);
+        rise = std::sin(angle);
+    }
+    MTH_Units u(MTH_Units::MM);
+    float height = u.Convert(MTH_Units::MILS, MTH_Units::CM, static_cast<float>(size) * 7.0f);
+    float width = 0.76f * height;
+    return Send(Format("DI%f,%f%sSI%f,%f%sLB%s\x03%s", run, rise, end.c_str(), width, height, end.c_str(),
+                       DRV_O_LabelText(text).c_str(), end.c_str()))
+               ? 1
+               : 0;
+}
+
+int DRV_O_HPGL_Family::BeginPage(DRV_O_DERODA::SizeType size)
+{
+    m_error = 0;
+    if (IsPreview()) {
+        PreviewNewPage(size);
+    } else {
+        const char* page = GetPageString();
+        if (page && *page && !WriteCommand(page))
+            return 0;
+        if (m_pageString[0] && !WriteCommand(m_pageString))
+            return 0;
+    }
+    SetCurrentLineType(0);
+    return 1;
+}
+
+int DRV_O_HPGL_Family::EndPage()
+{
+    m_error = 0;
+    if (IsPreview()) {
+        WritePreview(PC_ENDPAGE, 0.0f, 0.0f);
+        return 1;
+    }
+    const char* end = GetEndPageString();
+    if (end && *end && !WriteCommand(end))
+        return 0;
+    if (m_endPageString[0] && !WriteCommand(m_endPageString))
+        return 0;
+    return 1;
+}
+
+char* DRV_O_HPGL_Family::FormatCommand(const char* source, char* target, int32_t size)
+{
+    if (!target || size < 1)
+        return target;
+    target[0] = '\0';
+    if (size >= 2 && source)
+        snprintf(target, static_cast<size_t>(size - 1), "%s", source);
+    return target;
+}
+
+DRV_O_JobRec* DRV_O_HPGL_Family::MakeDefaultJob(const char* name, int colouredLayers)
+{
+    DRV_O_JobRec* job = new (std::nothrow) DRV_O_JobRec();
+    if (!job)
+        return nullptr;
+    job->JobId = -1;
+    job->HardwareJob = -1;
+    const int16_t layers[10] = {0, 1, -1, 1, 1, -1, -1, -1, -1, -1};
+    memcpy(job->LineTypeLayers, layers, sizeof(layers));
+    snprintf(job->Name, sizeof(job->Name), "%s", name);
+    DRV_O_ToolRec t;
+    t.PenSpeed = t.PenDownSpeed = t.PenUpSpeed = 10.0f;
+    t.PenLiftAngle = -1.0f;
+    t.BladeRotation = 0.0f;
+    t.OvercutDistance = -1.0f;
+    t.Acceleration = 1.0f;
+    t.Offset = 1.0f;
+    t.PenForce = 1;
+    t.RotationForce = 1;
+    t.DeviceTool = 1;
+    t.LineStyle = 0;
+    t.FixedPattern = 1;
+    t.Color = 0;
+    t.PathOffset = 1;
+    for (int i = 0; i < 32; ++i)
+        job->Tools[i] = t;
+    const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x800000, 0x008000, 0x000080};
+    for (int i = 0; i < colouredLayers && i < 6; ++i)
+        job->Tools[i + 1].Color = colours[i];
+    for (int i = 0; i < 4; ++i) {
+        job->PageSize[2 * i] = GetAreaX();
+        job->PageSize[2 * i + 1] = GetAreaY();
+    }
+    job->PageSizeType = 0;
+    return job;
+}
+
+DRV_O_HP_General::DRV_O_HP_General(const char* root, const char* product, const char* jobs, const char* materials,
+                                   int32_t vcd)
+    : DRV_O_HPGL_Family(root, product, jobs, materials, 0x1000, vcd)
+{
+}
+
+DRV_O_JobRec* DRV_O_HP_General::CreateDefaultJob()
+{
+    return MakeDefaultJob("This is default job for HP-GL compatible", 6);
+}
+
+int32_t DRV_O_HP_General::GetAreaX()
+{
+    return Millimetres(10000.0f);
+}
+
+int32_t DRV_O_HP_General::GetAreaY()
+{
+    return Millimetres(10000.0f);
+}
+
+const int32_t* DRV_O_HP_General::GetUnitList()
+{
+    static const int32_t units[] = {1, 5, 10, 15, 20, 25, 30, 40, 50, 100, -1};
+    return units;
+}
+
+int32_t DRV_O_HP_General::WriteArc(DRV_O_PointList* arc)
+{
+    if (IsPreview())
+        return WriteExpandedArc(arc);
+    m_error = 0;
+    if (!arc || arc->GetCount() < 4)
+        return 0;
+    const tagL3POINT& S = arc->Point(0);
+    const tagL3POINT& C = arc->Point(1);
+    const tagL3POINT& E = arc->Point(2);
+    // A start on the centre has no sweep: a line to the end.
+    if (S.x == C.x && S.y == C.y) {
+        DRV_O_PointList line;
+        ATR a = arc->Atr(0);
+        a.SetArc(0);
+        ATR b = arc->Atr(2);
+        b.SetArc(0);
+        if (!line.Append(S, a) || !line.Append(E, b))
+            return 0;
+        line.SetLineType(arc->GetLineType());
+        return WritePoints(&line);
+    }
+    const ATR& a0 = arc->Atr(0);
+    if (SelectTool(a0.GetTypPenAll()) == -1)
+        return 1;
+    std::string end = End();
+    if (!Send(std::string(a0.IsPen() ? "PD" : "PU") + DRV_O_StepText(ToDevice(S.x)) + "," +
+              DRV_O_StepText(ToDevice(S.y)) + end))
+        return 0;
+    if (!Send("PD" + end))
+        return 0;
+    // The full signed sweep of the expansion: counter-clockwise positive, whole arcs above 180.
+    float b0 = std::atan2(static_cast<float>(S.y - static_cast<double>(C.y)), static_cast<float>(S.x - static_cast<double>(C.x)));
+    float b1 = std::atan2(static_cast<float>(E.y - static_cast<double>(C.y)), static_cast<float>(E.x - static_cast<double>(C.x)));
+    if (b1 < b0)
+        b1 += FULL_TURN;
+    tagA3POINT s3(S), c3(C), e3(E), p3(arc->Point(3));
+    int cw = ArcDirect2D(s3, c3, e3, p3);
+    double w = cw ? -(FULL_TURN - (b1 - b0)) : (b1 - b0);
+    double degrees = w * 360.0 / FULL_TURN;
+    return Send("AA" + DRV_O_StepText(ToDevice(C.x)) + "," + DRV_O_StepText(ToDevice(C.y)) + "," +
+                DRV_O_AngleText(degrees) + end)
+               ? 1
+               : 0;
+}
+
+DRV_O_HP_7475::DRV_O_HP_7475(const char* root, const char* product, const char* jobs, const char* materials,
+                             int32_t vcd)
+    : DRV_O_HPGL_Family(root, product, jobs, materials, 0x1001, vcd)
+{
+}
+
+DRV_O_JobRec* DRV_O_HP_7475::CreateDefaultJob()
+{
+    return MakeDefaultJob("This is default job for HP 7475A", 5);
+}
+
+int32_t DRV_O_HP_7475::GetAreaX()
+{
+    return Millimetres(402.0f);
+}
+
+int32_t DRV_O_HP_7475::GetAreaY()
+{
+    return Millimetres(274.0f);
+}
+
+const int32_t* DRV_O_HP_7475::GetUnitList()
+{
+    static const int32_t units[] = {40, -1};
+    return units;
+}
+
+const char* DRV_O_HP_7475::GetInitString()
+{
+    return "\x1b.(\x1b.@9999;1:\x1b.P3:\x1b.J\x1b.KIN;\x1b.M50;;10:\x1b.@9999;1:\r\nDF;AP7;\r\n";
+}

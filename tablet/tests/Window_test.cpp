@@ -1,0 +1,395 @@
+// The digitising window driven as the tablet and the operator drive it: TABLET_PACKET messages
+// as the reader sends them, commands, mouse messages; the piece read back, and its drawing read
+// back from the window's pixels.
+#include "tablet/CL_DIGPIECE.h"
+#include "tablet/CL_OPT.h"
+#include "tablet/DigitiseModule.h"
+#include "tablet/DigitiseParams.h"
+#include "tablet/DigitiseState.h"
+#include "tablet/DigitiseWnd.h"
+#include "tablet/DigitizerHolder.h"
+#include "common/ModulePath.h"
+#include "common/tests/support/SvTestSupport.h"
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+DWORD g_now = 100000;
+DWORD FakeClock()
+{
+    return g_now;
+}
+
+std::function<void(HWND)> g_body;
+
+BOOL CALLBACK FindShown(HWND w, LPARAM lp)
+{
+    char name[32] = {};
+    GetClassNameA(w, name, sizeof name);
+    if (strcmp(name, "DigitiseWnd") == 0 && IsWindowVisible(w)) {
+        *reinterpret_cast<HWND*>(lp) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND main = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShown, LPARAM(&main));
+    if (!main)
+        return;
+    KillTimer(nullptr, id);
+    auto body = g_body;
+    if (body)
+        body(main);
+    if (IsWindow(main))
+        DestroyWindow(main);
+}
+
+// Runs Digitise (no tablet: port 99) with the test body inside its window.
+void InWindow(std::function<void(HWND)> body)
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\OMBREL\\Digitise");
+    {
+        CL_OPT o(OMBREL, "Digitise", "System");
+        o.WriteDword("COM", 99, 1);
+    }
+    HWND parent = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    DigitiseParams params = {};
+    params.parent = parent;
+    params.flags = 0x50000;
+    g_body = std::move(body);
+    SetDigitiseClock(FakeClock);
+    const UINT_PTR timer = SetTimer(nullptr, 0, 20, BodyTimer);
+    {
+        svtest::DialogAnswerer noTablet("COM error", [](HWND b) { svtest::ClickDialogButton(b, IDOK); });
+        auto fn = reinterpret_cast<DigitiseFn>(
+            reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("Digitise.dll"), "Digitise")));
+        fn(&params);
+    }
+    KillTimer(nullptr, timer);
+    SetDigitiseClock(nullptr);
+    g_body = nullptr;
+    DestroyWindow(parent);
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\OMBREL\\Digitise");
+}
+
+// A cursor press as the reader sends it, past the double-press interval.
+void Press(HWND w, int x, int y, int button, DWORD after = 1000)
+{
+    g_now += after;
+    SendMessageA(w, TABLET_PACKET, MakeTabletWParam(x, y), MakeTabletLParam(1, uint32_t(button)));
+}
+
+void Move(HWND w, int x, int y)
+{
+    SendMessageA(w, TABLET_PACKET, MakeTabletWParam(x, y), MakeTabletLParam(0, 0));
+}
+
+void Command(HWND w, int id)
+{
+    SendMessageA(w, WM_COMMAND, WPARAM(id), 0);
+}
+
+std::string Part(HWND w, int part)
+{
+    char text[256] = {};
+    SendMessageA(GetDlgItem(w, 20000), SB_GETTEXTA, WPARAM(part), LPARAM(text));
+    return text;
+}
+
+// Default buttons: 0 curve, 1 turn, 2 stencil, 3 new line, 4 unused, 5 drill, 6 new line with
+// number, 7 grading, 8 axis, 9 rub out, 11-13 drill layers 2-4, 14 start/close boundary,
+// 15 close line.
+enum { B_CURVE = 0, B_TURN = 1, B_STENCIL = 2, B_NEWLINE = 3, B_UNUSED = 4, B_DRILL = 5, B_GRADING = 7,
+       B_AXIS = 8, B_DRILL3 = 12, B_BOUNDARY = 14, B_CLOSE = 15 };
+
+uint32_t Rgb(uint32_t pixel)
+{
+    return pixel & 0xFFFFFF;
+}
+uint32_t Want(int r, int g, int b)
+{
+    return uint32_t(r) << 16 | uint32_t(g) << 8 | uint32_t(b);
+}
+
+}  // namespace
+
+TEST(DigitiseWindow, ModesStatusTextsAndDistances)
+{
+    InWindow([](HWND w) {
+        CL_DIGPIECE& piece = *DigiPiece();
+        EXPECT_EQ("Select action ", Part(w, 1));
+        Command(w, 8263);
+        Command(w, 8263);  // twice without a point: one line
+        EXPECT_EQ(1, piece.GetLineCount());
+        EXPECT_EQ(MODE_POINT_TO_POINT, DigiState().mode);
+        EXPECT_EQ("Select point on the piece", Part(w, 1));
+        Press(w, 1000, 1000, B_TURN);
+        EXPECT_EQ("button #1", Part(w, 3));
+        Press(w, 1039, 1000, B_TURN);  // 39 counts: dropped
+        EXPECT_EQ(1, piece.GetPointCount());
+        Press(w, 1040, 1000, B_TURN);
+        EXPECT_EQ(2, piece.GetPointCount());
+        // A second press within 200 ms is ignored and leaves the status; after 300 ms it counts.
+        Press(w, 3000, 1000, B_CURVE, 1000);
+        Press(w, 5000, 1000, B_STENCIL, 100);
+        EXPECT_EQ("button #0", Part(w, 3));
+        EXPECT_EQ(3, piece.GetPointCount());
+        Press(w, 5000, 1000, B_TURN, 300);
+        EXPECT_EQ(4, piece.GetPointCount());
+        Command(w, 8266);  // End line
+        EXPECT_EQ(MODE_IDLE, DigiState().mode);
+        EXPECT_EQ("Select action ", Part(w, 1));
+        // Grading leaves the status text alone.
+        Command(w, 8258);
+        EXPECT_EQ(MODE_GRADING, DigiState().mode);
+        EXPECT_EQ("Select action ", Part(w, 1));
+        Command(w, 8258);
+        EXPECT_EQ(MODE_IDLE, DigiState().mode);
+
+        // Trace: spacing 80 between traced points.
+        Command(w, 8265);
+        EXPECT_EQ("Select start point for tracing", Part(w, 1));
+        Press(w, 8000, 8000, B_TURN);
+        EXPECT_EQ(MODE_TRACING, DigiState().mode);
+        EXPECT_EQ("Tracing method", Part(w, 1));
+        const int before = piece.GetPointCount();
+        Move(w, 8079, 8000);
+        EXPECT_EQ(before + 1, piece.GetPointCount());  // the first traced point: nothing to measure from
+        Move(w, 8079 + 79, 8000);
+        EXPECT_EQ(before + 1, piece.GetPointCount());
+        Move(w, 8079 + 80, 8000);
+        EXPECT_EQ(before + 2, piece.GetPointCount());
+        SendMessageA(w, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+        EXPECT_EQ(MODE_IDLE, DigiState().mode);
+    });
+}
+
+TEST(DigitiseWindow, AxisLinesAndTheirLimits)
+{
+    InWindow([](HWND w) {
+        CL_DIGPIECE& piece = *DigiPiece();
+        std::string shown;
+        // The Axis button keeps the longer interval: 500 ms ignored, 700 taken.
+        Press(w, 1000, 1000, B_AXIS);
+        EXPECT_EQ(MODE_SECOND_AXIS, DigiState().mode);
+        EXPECT_EQ("Set second axis point", Part(w, 1));
+        {
+            svtest::DialogAnswerer tooShort("Digitise warning", [&shown](HWND b) {
+                shown = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                svtest::ClickDialogButton(b, IDOK);
+            });
+            Press(w, 2220, 1000, B_AXIS, 700);
+            EXPECT_TRUE(tooShort.Answered());
+        }
+        EXPECT_EQ("Too short distance between points", shown);
+        EXPECT_EQ(MODE_SECOND_AXIS, DigiState().mode);
+        Press(w, 2221, 1000, B_AXIS, 500);
+        EXPECT_EQ(MODE_SECOND_AXIS, DigiState().mode);
+        Press(w, 2221, 1000, B_AXIS, 700);
+        EXPECT_EQ(MODE_IDLE, DigiState().mode);
+        EXPECT_EQ(1, piece.GetAxisCount());
+        for (int i = 1; i < 5; ++i) {
+            Command(w, 8261);
+            Press(w, 1000, 1000 + 2000 * i, B_TURN);
+            Press(w, 5000, 1000 + 2000 * i, B_TURN);
+        }
+        EXPECT_EQ(5, piece.GetAxisCount());
+        svtest::DialogAnswerer tooMany("Input error", [&shown](HWND b) {
+            shown = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            svtest::ClickDialogButton(b, IDOK);
+        });
+        Command(w, 8261);
+        EXPECT_EQ("Too many axis points", shown);
+        EXPECT_EQ(MODE_IDLE, DigiState().mode);
+        // Save to DGT has axis lines now: no message.
+    });
+}
+
+TEST(DigitiseWindow, CursorFunctionsEdgeCases)
+{
+    InWindow([](HWND w) {
+        CL_DIGPIECE& piece = *DigiPiece();
+        DigitiseState& st = DigiState();
+        Press(w, 500, 500, B_UNUSED);  // the very first press sets the time
+        const DWORD first = st.lastButtonTime;
+        Press(w, 500, 500, B_UNUSED);
+        EXPECT_EQ(first, st.lastButtonTime);
+        Press(w, 500, 500, B_STENCIL);  // stencil and drill do nothing in Idle
+        Press(w, 500, 500, B_DRILL);
+        EXPECT_EQ(first, st.lastButtonTime);
+        EXPECT_EQ(0, piece.GetPointCount());
+        // Grading point in Idle adds one and stays Idle.
+        Press(w, 9000, 9000, B_GRADING);
+        EXPECT_EQ(1, piece.GetGradeCount());
+        EXPECT_EQ(MODE_IDLE, st.mode);
+        // Curve point in Grading adds a grading point.
+        Command(w, 8258);
+        Press(w, 12000, 9000, B_CURVE);
+        EXPECT_EQ(2, piece.GetGradeCount());
+        Command(w, 8258);
+        // New line, then Drill point layer 3: the line's first point is marked too.
+        Press(w, 1000, 1000, B_NEWLINE);
+        Press(w, 2000, 1000, B_DRILL3);
+        ASSERT_EQ(2, piece.GetPointCount());
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_NE(0, piece.Point(i).flags & DIGPOINT::F_DRILL) << i;
+            EXPECT_EQ(3, piece.Point(i).pen) << i;
+        }
+        EXPECT_EQ(0, st.drillLayer);
+        Press(w, 3000, 3000, B_TURN);
+        Press(w, 1000, 3000, B_CLOSE);
+        EXPECT_TRUE(st.closeLine);
+        Press(w, 1000, 3000, B_BOUNDARY);  // ends the line: a closing copy of its first point
+        EXPECT_EQ(MODE_IDLE, st.mode);
+        ASSERT_EQ(4, piece.GetPointCount());
+        EXPECT_EQ(1000, piece.Point(3).x);
+        EXPECT_EQ(1000, piece.Point(3).y);
+    });
+}
+
+TEST(DigitiseWindow, ClearPieceAndSaveToDgtMessages)
+{
+    InWindow([](HWND w) {
+        CL_DIGPIECE& piece = *DigiPiece();
+        std::string shown;
+        Command(w, 8263);
+        Press(w, 1000, 1000, B_TURN);
+        {
+            svtest::DialogAnswerer busy("Digitise warning", [&shown](HWND b) {
+                shown = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                svtest::ClickDialogButton(b, IDOK);
+            });
+            Command(w, 8264);
+        }
+        EXPECT_EQ("Finish all processes before erasing!", shown);
+        EXPECT_EQ(1, piece.GetPointCount());
+        Command(w, 8266);
+        {
+            svtest::DialogAnswerer noAxis("Save to DGT Error", [&shown](HWND b) {
+                shown = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                svtest::ClickDialogButton(b, IDOK);
+            });
+            Command(w, 1219);
+        }
+        EXPECT_EQ("The axis points are missing", shown);
+        {
+            svtest::DialogAnswerer ask("Digitise warning", [&shown](HWND b) {
+                shown = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                svtest::ClickDialogButton(b, IDYES);
+            });
+            Command(w, 8264);
+        }
+        EXPECT_EQ("Are you sure you want to delete all points?", shown);
+        EXPECT_EQ(0, piece.GetPointCount());
+        EXPECT_EQ(0, DigiState().crossPos[0]);
+    });
+}
+
+TEST(DigitiseWindow, LineNumberDialog)
+{
+    InWindow([](HWND w) {
+        CL_DIGPIECE& piece = *DigiPiece();
+        struct Step {
+            const char* typed;
+            bool ok;       // press OK (else Cancel)
+            bool closes;   // the dialog ends
+        };
+        auto run = [&](std::vector<Step> steps) {
+            std::vector<bool> closed;
+            svtest::DialogAnswerer dlg("Line number", [&](HWND d) {
+                for (const Step& s : steps) {
+                    SetDlgItemTextA(d, 1002, s.typed);
+                    svtest::ClickDialogButton(d, s.ok ? IDOK : IDCANCEL);
+                    closed.push_back(!IsWindowVisible(d));
+                    if (closed.back())
+                        break;
+                }
+            });
+            Command(w, 8267);
+            return closed;
+        };
+        auto closed = run({{"40000", true, false}, {"65537", true, false}, {"12", true, true}});
+        EXPECT_EQ((std::vector<bool>{false, false, true}), closed);
+        EXPECT_EQ(12, piece.lineNumber);
+        Press(w, 1000, 1000, B_TURN);
+        EXPECT_EQ(12, piece.Point(0).line);
+        Command(w, 8266);
+        // Cancel keeps none (the reset before the dialog) and the value shown was 12.
+        Press(w, 1000, 1000, B_TURN);  // a point since the last New line
+        closed = run({{"7", false, true}});
+        EXPECT_EQ(0xFFFF, int(piece.lineNumber));
+    });
+}
+
+TEST(DigitiseWindow, DrawingAndTheMouse)
+{
+    InWindow([](HWND w) {
+        CL_DIGPIECE& piece = *DigiPiece();
+        MoveWindow(w, 0, 0, 900, 700, TRUE);
+        RECT tb = {};
+        GetWindowRect(GetDlgItem(w, 500), &tb);
+        EXPECT_GT(tb.bottom - tb.top, 20);
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, 500)));
+        EXPECT_EQ(28, SendDlgItemMessageA(w, 500, TB_BUTTONCOUNT, 0, 0));
+        // Points of each drill layer, then a closed outline.
+        Command(w, 8263);
+        Press(w, 2000, 2000, B_TURN);
+        Press(w, 6000, 2000, B_DRILL);
+        Press(w, 10000, 2000, 11);  // layer 2
+        Press(w, 14000, 2000, B_DRILL3);
+        Press(w, 14000, 6000, 13);  // layer 4
+        Press(w, 10000, 9000, B_TURN);
+        Press(w, 2000, 2000, B_BOUNDARY);
+        Command(w, 8261);
+        Press(w, 3000, 4000, B_TURN);
+        Press(w, 9000, 4000, B_TURN);
+        Command(w, 8261);
+        Press(w, 3000, 7000, B_TURN);
+        Press(w, 9000, 7000, B_TURN);
+        ASSERT_EQ(2, piece.GetAxisCount());
+        svtest::Bitmap bmp = svtest::CaptureWindow(w);
+        auto at = [&](int x, int y, int dx, int dy) {
+            const POINT p = piece.ToDevice(x, y);
+            return Rgb(bmp.At(p.x + dx, p.y + dy));
+        };
+        EXPECT_EQ(Want(255, 0, 0), at(6000, 2000, -4, 0));
+        EXPECT_EQ(Want(255, 132, 0), at(10000, 2000, -4, 0));
+        EXPECT_EQ(Want(255, 207, 0), at(14000, 2000, -4, 1));
+        EXPECT_EQ(Want(0, 251, 225), at(14000, 6000, -4, 0));
+        // The second axis line in (215, 0, 255), somewhere along its dash-dot pattern.
+        bool second = false;
+        for (int x = 4000; x < 8000 && !second; x += 10)
+            second = at(x, 7000, 0, 0) == Want(215, 0, 255);
+        EXPECT_TRUE(second);
+        svtest::PumpMessages(200);
+        svtest::SaveScreenshot("tablet_window_piece");
+
+        // A click on a turn point's marker selects it (black square); without data points
+        // only the lines are painted.
+        const POINT p = piece.ToDevice(10000, 9000);
+        SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x + 2, p.y + 1));
+        SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 2, p.y + 1));
+        EXPECT_NE(0, piece.Point(5).flags & DIGPOINT::F_SELECTED);
+        bmp = svtest::CaptureWindow(w);
+        EXPECT_EQ(Want(0, 0, 0), at(10000, 9000, 0, 0));
+        // A drag moves the selected point by the dragged distance in counts.
+        const long before = piece.Point(5).x;
+        SendMessageA(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+        SendMessageA(w, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(p.x + 20, p.y));
+        SendMessageA(w, WM_LBUTTONUP, 0, MAKELPARAM(p.x + 20, p.y));
+        const long moved = piece.View().ToWorldX(p.x + 20) - piece.View().ToWorldX(p.x);
+        EXPECT_EQ(before + moved, piece.Point(5).x);
+        Command(w, 1216);
+        EXPECT_FALSE(DigiState().showDataPoints);
+        bmp = svtest::CaptureWindow(w);
+        EXPECT_NE(Want(255, 0, 0), at(6000, 2000, -4, 0));
+    });
+}
