@@ -1,7 +1,8 @@
 # The pseudo-terminal rig of the serial tests (pty_rig.py). Each mapped COM port (COM5 to COM8,
 # mapped when the Wine prefix is made) has one ctest resource lock, pty_COMn.
-set(SV_PTY_DIR ${CMAKE_BINARY_DIR}/pty)
-set(SV_PTY_RIG ${CMAKE_CURRENT_LIST_DIR}/pty_rig.py)
+# Cache entries, so that every folder's tests see them.
+set(SV_PTY_DIR ${CMAKE_BINARY_DIR}/pty CACHE INTERNAL "pseudo-terminals of the serial test rigs")
+set(SV_PTY_RIG ${CMAKE_CURRENT_LIST_DIR}/pty_rig.py CACHE INTERNAL "the pseudo-terminal rig")
 
 # sv_pty_fixture(NAME PORT COMn [PEER script]): ctest fixture NAME that plays a device on COMn.
 function(sv_pty_fixture name)

@@ -1,0 +1,231 @@
+// Serial output: a fake port for what a pseudo-terminal cannot show, the pseudo-terminal rig
+// on COM5 for the bytes themselves and the stall.
+#include "cutting/output/DRV_O_Destinations.h"
+#include "cutting/output/DRV_O_SerialPort.h"
+
+#include "CuttingFixtures.h"
+#include "TestModel.h"
+
+#include "PtyRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+struct FakeState
+{
+    DCB dcb = {};
+    bool getStateFails = false;
+    bool setStateFails = false;
+    bool writeFails = false;
+    DWORD waitResult = WAIT_OBJECT_0;
+    DWORD shortBy = 0;
+    DWORD queued = 0;  // bytes always waiting in the output queue
+    DWORD now = 0;
+    DWORD lastLength = 0;
+    int closes = 0;
+    int cancels = 0;
+    int waitedResults = 0;
+    DWORD purged = 0;
+};
+FakeState g_fake;
+
+class FakePort : public DRV_O_SerialPort
+{
+public:
+    bool Open(int) override { return true; }
+    bool SetupComm(DWORD, DWORD) override { return true; }
+    bool GetTimeouts(COMMTIMEOUTS* t) override
+    {
+        memset(t, 0, sizeof(*t));
+        return true;
+    }
+    bool SetTimeouts(const COMMTIMEOUTS*) override { return true; }
+    bool GetState(DCB* dcb) override
+    {
+        if (g_fake.getStateFails)
+            return false;
+        memset(dcb, 0, sizeof(*dcb));
+        dcb->DCBlength = sizeof(*dcb);
+        return true;
+    }
+    bool SetState(DCB* dcb) override
+    {
+        g_fake.dcb = *dcb;
+        return !g_fake.setStateFails;
+    }
+    bool ClearError(DWORD* errors, COMSTAT* stat) override
+    {
+        *errors = 0;
+        memset(stat, 0, sizeof(*stat));
+        stat->cbOutQue = g_fake.queued;
+        return true;
+    }
+    bool Write(const void*, DWORD length, OVERLAPPED*, DWORD* error) override
+    {
+        g_fake.lastLength = length;
+        *error = g_fake.writeFails ? ERROR_GEN_FAILURE : ERROR_IO_PENDING;
+        return !g_fake.writeFails;
+    }
+    DWORD Wait(HANDLE, DWORD) override { return g_fake.waitResult; }
+    bool Result(OVERLAPPED*, DWORD* written, bool wait) override
+    {
+        if (wait)
+            ++g_fake.waitedResults;
+        *written = g_fake.lastLength - g_fake.shortBy;
+        return true;
+    }
+    void Cancel(OVERLAPPED*) override { ++g_fake.cancels; }
+    void Purge(DWORD flags) override { g_fake.purged = flags; }
+    void Close() override { ++g_fake.closes; }
+    DWORD Now() override { return g_fake.now; }
+    void Pause() override { g_fake.now += 100; }
+};
+
+std::unique_ptr<DRV_O_SerialPort> MakeFake()
+{
+    return std::unique_ptr<DRV_O_SerialPort>(new FakePort);
+}
+
+struct FakeRig
+{
+    FakeRig()
+    {
+        g_fake = FakeState();
+        DRV_O_SetSerialPortFactory(&MakeFake);
+    }
+    ~FakeRig() { DRV_O_SetSerialPortFactory(nullptr); }
+};
+
+DRV_O_PortSettings Port(int byteSize = 8, int stopBits = 0, int parity = 0, int protocol = 1)
+{
+    return DRV_O_PortSettings{19200, byteSize, stopBits, parity, protocol, 2048, 2048, 1000};
+}
+}  // namespace
+
+TEST(CuttingSerial, PortSettingsReachTheDcb)
+{
+    FakeRig rig;
+    struct Case
+    {
+        int byteSize, stopBits, parity, protocol;
+        int cts, dsr, outx, inx;
+    };
+    const Case cases[] = {
+        {8, 0, 0, 1, 1, 1, 0, 0},
+        {7, 2, 2, 0, 0, 0, 1, 1},
+        {7, 1, 1, 2, 0, 0, 0, 0},
+        {8, 0, 4, 2, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto d = DRV_O_MakeSerialDestination(5, Port(c.byteSize, c.stopBits, c.parity, c.protocol));
+        ASSERT_EQ(1, d->Open());
+        EXPECT_EQ(19200u, g_fake.dcb.BaudRate);
+        EXPECT_EQ(c.byteSize, g_fake.dcb.ByteSize);
+        EXPECT_EQ(c.stopBits, g_fake.dcb.StopBits);
+        EXPECT_EQ(c.parity, g_fake.dcb.Parity);
+        EXPECT_EQ(c.cts, static_cast<int>(g_fake.dcb.fOutxCtsFlow));
+        EXPECT_EQ(c.dsr, static_cast<int>(g_fake.dcb.fOutxDsrFlow));
+        EXPECT_EQ(c.outx, static_cast<int>(g_fake.dcb.fOutX));
+        EXPECT_EQ(c.inx, static_cast<int>(g_fake.dcb.fInX));
+        if (c.protocol == 0) {
+            EXPECT_EQ(17, g_fake.dcb.XonChar);
+            EXPECT_EQ(100, g_fake.dcb.XonLim);
+        }
+        EXPECT_EQ(1, d->Close());
+    }
+}
+
+TEST(CuttingSerial, FailuresOfThePort)
+{
+    FakeRig rig;
+    // A refused port state closes the port.
+    g_fake.setStateFails = true;
+    auto d = DRV_O_MakeSerialDestination(5, Port());
+    EXPECT_EQ(-1003, d->Open());
+    EXPECT_EQ(1, g_fake.closes);
+    g_fake = FakeState();
+    g_fake.getStateFails = true;
+    d = DRV_O_MakeSerialDestination(5, Port());
+    EXPECT_EQ(-1003, d->Open());
+    // No room in the output queue.
+    g_fake = FakeState();
+    d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    g_fake.queued = 2000;
+    EXPECT_EQ(-1002, d->Write("0123456789", 60));
+    g_fake.queued = 0;
+    EXPECT_EQ(60, d->Write(std::string(60, 'x').data(), 60));
+    // A short write, a failed write, a time-out that is cancelled and waited for.
+    g_fake.shortBy = 1;
+    EXPECT_EQ(-1009, d->Write("abc", 3));
+    g_fake.shortBy = 0;
+    g_fake.writeFails = true;
+    EXPECT_EQ(-1003, d->Write("abc", 3));
+    g_fake.writeFails = false;
+    g_fake.waitResult = WAIT_TIMEOUT;
+    EXPECT_EQ(-1004, d->Write("abc", 3));
+    EXPECT_EQ(1, g_fake.cancels);
+    EXPECT_EQ(1, g_fake.waitedResults);
+    g_fake.waitResult = WAIT_FAILED;
+    EXPECT_EQ(-1003, d->Write("abc", 3));
+    // A cutter that never drains: the close gives up at its deadline and purges.
+    g_fake.queued = 10;
+    EXPECT_EQ(-1004, d->Close());
+    EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
+    EXPECT_GE(g_fake.now, 1000u);
+}
+
+TEST(CuttingSerial, BytesOnThePseudoTerminal)
+{
+    sv::pty::Hold("COM5", false);
+    std::string stream;
+    for (int i = 0; i < 100 * 1024; ++i)
+        stream += static_cast<char>(i % 256);
+    stream += "\x03\x1b\r\n";
+    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 5000});
+    ASSERT_EQ(1, d->Open());
+    size_t at0 = sv::pty::Record("COM5").size();
+    for (size_t at = 0; at < stream.size(); at += 1024) {
+        uint32_t n = static_cast<uint32_t>(std::min<size_t>(1024, stream.size() - at));
+        ASSERT_EQ(static_cast<int>(n), d->Write(stream.data() + at, n)) << at;
+    }
+    EXPECT_EQ(stream, sv::pty::WaitRecord("COM5", at0 + stream.size()).substr(at0));
+    EXPECT_EQ(1, d->Close());
+    // The same stream through the File method is the same bytes.
+    auto f = DRV_O_MakeFileDestination(TempPath("serial_same.bin").c_str());
+    ASSERT_EQ(1, f->Open());
+    EXPECT_EQ(static_cast<int>(stream.size()), f->Write(stream.data(), static_cast<uint32_t>(stream.size())));
+    f->Close();
+    EXPECT_EQ(stream, ReadFileBytes(TempPath("serial_same.bin")));
+}
+
+TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)
+{
+    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 1000});
+    ASSERT_EQ(1, d->Open());
+    size_t at0 = sv::pty::WaitRecord("COM5", 0, 0).size();
+    sv::pty::Hold("COM5", true);
+    Sleep(100);
+    std::string sent;
+    int result = 0;
+    char chunk[1024];
+    for (int k = 0; k < 400; ++k) {
+        memset(chunk, 'a' + k % 26, sizeof(chunk));
+        result = d->Write(chunk, sizeof(chunk));
+        if (result < 1)
+            break;
+        sent.append(chunk, sizeof(chunk));
+    }
+    EXPECT_EQ(-1004, result);
+    sv::pty::Hold("COM5", false);
+    std::string got = sv::pty::WaitRecord("COM5", at0 + sent.size());
+    Sleep(500);
+    got = sv::pty::Record("COM5");
+    // Everything written arrives, nothing of the cancelled write follows it.
+    EXPECT_EQ(sent, got.substr(at0));
+    EXPECT_EQ(1, d->Close());
+}
