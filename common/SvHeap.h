@@ -1,6 +1,7 @@
 // Blocks that cross a module boundary live on the process heap, zero-filled, so that a record
 // filled in one deliverable can be freed by another.
 #pragma once
+#include "SvExport.h"
 #include <cstddef>
 #include <cstdint>
 
@@ -32,11 +33,16 @@ template <class T> T* SvHeapAllocArray(size_t n)
     return static_cast<T*>(SvHeapAlloc(n * sizeof(T)));
 }
 
-// For tests of the failure paths: the next `n` allocations succeed and every later one fails;
-// a negative n lets every allocation through again.
-void SvHeapFailAfter(long n);
-// For tests: the allocations and resizes this module has granted so far, and the blocks it
-// handed out that are not yet freed here
-// (each deliverable compiles its own copy of these helpers and counts its own blocks).
-uint64_t SvHeapAllocations();
-long SvHeapLiveBlocks();
+// For tests of the failure paths. Each deliverable compiles its own copy of these helpers, so
+// each counts and refuses its own allocations; the three are exported by name from every
+// module, so a test reaches a library's copy with GetProcAddress.
+extern "C" {
+// The next `n` allocations succeed and every later one fails; a negative n lets every
+// allocation through again.
+CLS_API void SvHeapFailAfter(long n);
+// The allocations and resizes this module has granted so far.
+CLS_API uint64_t SvHeapAllocations();
+// Blocks this module handed out less those freed here (a block freed by another module counts
+// there, so a leak check adds up every module involved).
+CLS_API long SvHeapLiveBlocks();
+}

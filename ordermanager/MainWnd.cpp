@@ -1,5 +1,12 @@
 // The main window "OrderManager": its class and the hand-over of file names.
 #include "OM_App.h"
+#include "OM_CommandLine.h"
+#include "OM_Resource.h"
+#include "HeaderPane.h"
+#include "Splitter.h"
+#include "common/CLS_Language.h"
+#include <commctrl.h>
+#include <shellapi.h>
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
@@ -37,23 +44,7 @@ std::string ProcessImage(DWORD pid)
     return std::string(image, size);
 }
 
-LRESULT CALLBACK MainWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_CREATE:
-        App().fileToOpen[0] = '\0';
-        return 0;
-    case WM_COPYDATA:
-        return MainWnd_OnCopyData(window, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
-    case WM_CLOSE:
-        DestroyWindow(window);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcA(window, msg, wParam, lParam);
-}
+LRESULT CALLBACK MainWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace
 
@@ -134,15 +125,388 @@ LRESULT MainWnd_OnCopyData(HWND window, HWND sender, const COPYDATASTRUCT* data)
     return 1;
 }
 
-void RegisterPaneClasses(HINSTANCE) {}
+
+// --- the frame ---
+
+MainFrame& Frame()
+{
+    static MainFrame frame;
+    return frame;
+}
+
+namespace {
+
+const char* const kPaneClasses[] = {"DESCRIPTION", "SIZEWIDTH", "PIECE", "PSW"};
+
+// Until the panes have their own procedures they repaint on the refresh commands.
+LRESULT CALLBACK PaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COMMAND && lParam == 0) {
+        InvalidateRect(pane, nullptr, TRUE);
+        return 0;
+    }
+    return DefWindowProcA(pane, msg, wParam, lParam);
+}
+
+struct ToolEntry {
+    int image;
+    UINT command;
+    BYTE style;
+    uint16_t tip;
+};
+
+const ToolEntry kToolbar[25] = {
+    {0, 0, BTNS_SEP, 0},
+    {20, 1121, BTNS_CHECKGROUP, 12013},
+    {21, 1122, BTNS_CHECKGROUP, 12014},
+    {0, 0, BTNS_SEP, 0},
+    {3, 1107, BTNS_BUTTON, 12008},
+    {4, 1108, BTNS_BUTTON, 12009},
+    {16, 1106, BTNS_BUTTON, 12010},
+    {12, 40031, BTNS_DROPDOWN, 12017},
+    {10, 1111, BTNS_BUTTON, 11300},
+    {0, 0, BTNS_SEP, 0},
+    {23, 1117, BTNS_BUTTON, 12028},
+    {27, 40012, BTNS_BUTTON, 12031},
+    {28, 40013, BTNS_BUTTON, 12032},
+    {0, 0, BTNS_SEP, 0},
+    {22, 40017, BTNS_BUTTON, 12027},
+    {24, 40018, BTNS_BUTTON, 12030},
+    {25, 40019, BTNS_BUTTON, 12029},
+    {0, 0, BTNS_SEP, 0},
+    {29, 40020, BTNS_BUTTON, 12040},
+    {24, 40021, BTNS_BUTTON, 12042},
+    {25, 40022, BTNS_BUTTON, 12041},
+    {30, 40036, BTNS_BUTTON, 12117},
+    {0, 0, BTNS_SEP, 0},
+    {2, 40024, BTNS_BUTTON, 12043},
+    {24, 40025, BTNS_BUTTON, 12044},
+};
+
+std::string LangText(uint16_t id)
+{
+    const char* s = LangLoadString(id);
+    return s ? s : "";
+}
+
+void RegisterPanes(HINSTANCE instance)
+{
+    for (const char* name : kPaneClasses) {
+        WNDCLASSA wc{};
+        wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+        wc.lpfnWndProc = strcmp(name, "DESCRIPTION") == 0 ? HeaderPaneProc() : sv::GuardedWndProc<PaneProcedure>;
+        wc.hInstance = instance;
+        wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+        wc.lpszClassName = name;
+        RegisterClassA(&wc);
+    }
+}
+
+void CreateMainFonts()
+{
+    OM_App& app = App();
+    Frame().rowUnit = int(8 * 1.5);
+    if (g_Language.GetLanguage() == 1049) {
+        app.smallFont = CreateFontA(-11, 0, 0, 0, 400, 0, 0, 0, 204, 0, 0, 0, 0, nullptr);
+        app.largeFont = CreateFontA(-33, 0, 0, 0, 700, 0, 0, 0, 204, 0, 0, 0, 0, nullptr);
+    } else {
+        app.smallFont = CreateFontA(-8, 0, 0, 0, 400, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+        app.largeFont = CreateFontA(-32, 0, 0, 0, 700, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Times New Roman");
+    }
+}
+
+HWND CreateMainToolbar(HWND parent, int id)
+{
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE));
+    HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "",
+                               WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_ADJUSTABLE,
+                               0, 0, 0, 0, parent, reinterpret_cast<HMENU>(INT_PTR(id)), instance, nullptr);
+    if (!bar)
+        return nullptr;
+    SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(bar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_DRAWDDARROWS);
+    SendMessageA(bar, TB_SETBITMAPSIZE, 0, MAKELPARAM(16, 16));
+    SendMessageA(bar, TB_SETBUTTONSIZE, 0, MAKELPARAM(16, 16));
+    TBADDBITMAP bitmap{instance, IDB_TOOLBAR};
+    SendMessageA(bar, TB_ADDBITMAP, 31, reinterpret_cast<LPARAM>(&bitmap));
+    TBBUTTON buttons[25] = {};
+    for (int i = 0; i < 25; ++i) {
+        buttons[i].iBitmap = kToolbar[i].image;
+        buttons[i].idCommand = int(kToolbar[i].command);
+        buttons[i].fsState = TBSTATE_ENABLED;
+        buttons[i].fsStyle = kToolbar[i].style;
+    }
+    SendMessageA(bar, TB_ADDBUTTONSA, 25, reinterpret_cast<LPARAM>(buttons));
+    SendMessageA(bar, TB_AUTOSIZE, 0, 0);
+    ShowWindow(bar, SW_SHOW);
+    SendMessageA(bar, TB_CHECKBUTTON, 1121, TRUE);
+    return bar;
+}
+
+void SetupStatusBar(HWND status)
+{
+    RECT client;
+    GetClientRect(GetParent(status), &client);
+    const std::string actual = LangText(12034);
+    int width = 50;
+    {
+        sv::ScopedGetDC dc(status);
+        RECT r{0, 0, 0, 0};
+        if (DrawTextA(dc.Get(), actual.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE))
+            width = r.right - r.left;
+    }
+    int edges[4];
+    edges[0] = 150;
+    edges[1] = 150 + 8 + width;
+    edges[2] = edges[0] + edges[1] + 150;
+    edges[3] = client.right - 15;
+    SendMessageA(status, SB_SETPARTS, 4, reinterpret_cast<LPARAM>(edges));
+    SendMessageA(status, SB_SETTEXTA, 1 | SBT_POPOUT, reinterpret_cast<LPARAM>(actual.c_str()));
+    SendMessageA(status, SB_SETTEXTA, 3 | SBT_OWNERDRAW, reinterpret_cast<LPARAM>("logo"));
+}
+
+HWND CreatePane(HWND parent, const char* cls, const char* title, DWORD extra, int x, int y, int w, int h)
+{
+    return CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, cls, title,
+                           WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | extra, x, y, w, h, parent, nullptr,
+                           reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), nullptr);
+}
+
+LRESULT MainWnd_OnCreate(HWND window)
+{
+    MainFrame& f = Frame();
+    OM_App& app = App();
+    app.mainWindow = window;
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    RegisterPanes(instance);
+    CreateMainFonts();
+    app.fileToOpen[0] = '\0';
+    f.toolbar = CreateMainToolbar(window, kToolbarId);
+    f.status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, 0, 0, window,
+                               reinterpret_cast<HMENU>(INT_PTR(kStatusId)), instance, nullptr);
+    SetupStatusBar(f.status);
+    SetStatusText(f.status, LangText(12020).c_str(), kStatusId, 0);
+    RECT client, bar{0, 0, 0, 0};
+    GetClientRect(window, &client);
+    if (f.toolbar) {
+        GetWindowRect(f.toolbar, &bar);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bar), 2);
+    }
+    const int top = bar.bottom + 10 * f.rowUnit;
+    const int swHeight = app.system ? app.system->swHeight : 100;
+    f.header = CreatePane(window, "DESCRIPTION", "", WS_VISIBLE, 0, 0, 0, 0);
+    const std::string sizeTitle = LangText(11105) + " & " + LangText(11106);
+    f.sizes = CreatePane(window, "SIZEWIDTH", sizeTitle.c_str(), WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, top,
+                         client.right, swHeight);
+    f.pieces = CreatePane(window, "PIECE", "", WS_VISIBLE | WS_VSCROLL, 0, 0, 0, 0);
+    f.psw = CreatePane(window, "PSW", "", WS_HSCROLL, 0, 0, 0, 0);
+    f.pair = SplitterPair{f.sizes, f.pieces};
+    f.splitter = CreateWindowExA(0, kSplitterClassName, "", WS_CHILD | WS_VISIBLE, 0, top + swHeight, client.right, 3,
+                                 window, reinterpret_cast<HMENU>(INT_PTR(kSplitterId)), instance, &f.pair);
+    MakePathName(nullptr, "Sarvel.chm", f.helpPath, sizeof f.helpPath);
+    f.viewSwitch = 1;
+    UpdateCommandStates();
+    return 0;
+}
+
+void MainWnd_OnSize(HWND window, UINT type, int width, int height)
+{
+    MainFrame& f = Frame();
+    if (type == SIZE_MINIMIZED)
+        return;
+    if (f.toolbar)
+        SendMessageA(f.toolbar, WM_SIZE, type, MAKELPARAM(width, height));
+    if (f.status)
+        SendMessageA(f.status, WM_SIZE, type, MAKELPARAM(width, height));
+    RECT bar{0, 0, 0, 0}, status{0, 0, 0, 0};
+    if (f.toolbar) {
+        GetWindowRect(f.toolbar, &bar);
+        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&bar), 2);
+    }
+    if (f.status)
+        GetWindowRect(f.status, &status);
+    const int top = bar.bottom;
+    const int statusHeight = status.bottom - status.top;
+    const int header = 10 * f.rowUnit;
+    RECT sizeRect{0, 0, 0, 0};
+    if (f.sizes)
+        GetWindowRect(f.sizes, &sizeRect);
+    const int sizeHeight = sizeRect.bottom - sizeRect.top;
+    MoveWindow(f.header, 0, top, width, header, TRUE);
+    MoveWindow(f.sizes, 0, top + header, width, sizeHeight, TRUE);
+    MoveWindow(f.splitter, 0, top + header + sizeHeight, width, 3, TRUE);
+    MoveWindow(f.pieces, 0, top + header + sizeHeight + 3, width, height - 3 - header - sizeHeight - statusHeight - top, TRUE);
+    MoveWindow(f.psw, 0, top + header, width, height - header - statusHeight - top, TRUE);
+    if (f.status)
+        SetupStatusBar(f.status);
+}
+
+void DrawLogo(const DRAWITEMSTRUCT* item)
+{
+    HINSTANCE instance = App().instance ? App().instance : GetModuleHandleA(nullptr);
+    sv::ScopedBitmap logo(static_cast<HBITMAP>(LoadImageA(instance, MAKEINTRESOURCEA(IDB_LOGO), IMAGE_BITMAP, 0, 0, 0)));
+    if (!logo)
+        return;
+    sv::ScopedCreatedDC memory(CreateCompatibleDC(item->hDC));
+    sv::ScopedSelect select(memory.Get(), logo.Get());
+    BITMAP info{};
+    GetObjectA(logo.Get(), sizeof info, &info);
+    BitBlt(item->hDC, item->rcItem.right - 77, item->rcItem.top, info.bmWidth, info.bmHeight, memory.Get(), 0, 0, SRCCOPY);
+}
+
+LRESULT MainWnd_OnNotify(HWND window, NMHDR* note)
+{
+    MainFrame& f = Frame();
+    if (note->hwndFrom == f.toolbar && note->code == UINT(TBN_DROPDOWN)) {
+        const auto* drop = reinterpret_cast<NMTOOLBARA*>(note);
+        RECT r{};
+        SendMessageA(f.toolbar, TB_GETRECT, WPARAM(drop->iItem), reinterpret_cast<LPARAM>(&r));
+        MapWindowPoints(f.toolbar, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+        sv::ScopedMenu menu(LoadMenuA(instance, "SUB_IMPORT"));
+        if (menu) {
+            TPMPARAMS exclude{sizeof exclude, r};
+            const UINT command = UINT(TrackPopupMenuEx(GetSubMenu(menu.Get(), 0),
+                                                       TPM_LEFTALIGN | TPM_VERTICAL | TPM_RETURNCMD, r.left, r.top, window,
+                                                       &exclude));
+            if (command)
+                PostMessageA(window, WM_COMMAND, command, 0);
+        }
+        return 0;
+    }
+    if (note->code == UINT(TTN_NEEDTEXTA)) {
+        auto* tip = reinterpret_cast<NMTTDISPINFOA*>(note);
+        for (const ToolEntry& e : kToolbar)
+            if (e.tip && e.command == note->idFrom) {
+                if (char* text = LangLoadString(e.tip))
+                    tip->lpszText = text;
+                break;
+            }
+    }
+    return 0;
+}
+
+void MainWnd_OnDropFiles(HWND window, HDROP drop)
+{
+    char name[kFileToOpenSize] = "";
+    if (DragQueryFileA(drop, 0, name, sizeof name) && FileExists(name)) {
+        memcpy(App().fileToOpen, name, strlen(name) + 1);
+        SendMessageA(window, WM_COMMAND, kCmdOpenOrder, 0);
+    }
+    DragFinish(drop);
+}
+
+void MainWnd_OnClose(HWND window)
+{
+    OM_App& app = App();
+    MainFrame& f = Frame();
+    if (app.system) {
+        RECT r{};
+        if (f.sizes && GetWindowRect(f.sizes, &r))
+            app.system->swHeight = r.bottom - r.top;
+        app.system->SaveSwHeight();
+    }
+    if (app.placement)
+        app.placement->Save("Window position", window);
+    if (app.system && app.currentOrder && app.currentOrder->pieces) {
+        for (int i = 0; i < 5; ++i)
+            app.system->pieceColumnWidth[i] = app.currentOrder->pieces->columnWidth[i];
+        app.system->SaveColumnWidths();
+    }
+    DestroyWindow(window);
+}
+
+void CloseHelpWindows()
+{
+    // Help windows exist only when the help library was loaded by showing one.
+    HMODULE help = GetModuleHandleA("hhctrl.ocx");
+    if (!help)
+        return;
+    using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+    if (auto fn = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(help, "HtmlHelpA"))))
+        fn(nullptr, nullptr, 0x12 /* HH_CLOSE_ALL */, 0);
+}
+
+void MainWnd_OnDestroy(HWND window)
+{
+    OM_App& app = App();
+    if (app.orders[0]) {
+        app.currentOrder = app.orders[0].get();
+        AskSaveOrder(window, false);
+    }
+    if (app.orders[1]) {
+        app.currentOrder = app.orders[1].get();
+        AskSaveOrder(window, false);
+    }
+    CloseHelpWindows();
+    HINSTANCE instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(window, GWLP_HINSTANCE));
+    for (const char* cls : {"DESCRIPTION", "SIZEWIDTH", "PIECE"})
+        UnregisterClassA(cls, instance);
+    PostQuitMessage(0);
+}
+
+LRESULT CALLBACK MainWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        return MainWnd_OnCreate(window);
+    case WM_DESTROY:
+        MainWnd_OnDestroy(window);
+        return 0;
+    case WM_SIZE:
+        MainWnd_OnSize(window, UINT(wParam), short(LOWORD(lParam)), short(HIWORD(lParam)));
+        return 0;
+    case WM_PAINT:
+        if (IsIconic(window))
+            break;
+        ValidateRect(window, nullptr);
+        for (HWND pane : {Frame().header, Frame().sizes, Frame().pieces, Frame().psw})
+            if (pane)
+                InvalidateRect(pane, nullptr, TRUE);
+        return 0;
+    case WM_CLOSE:
+        MainWnd_OnClose(window);
+        return 0;
+    case WM_COMMAND:
+        MainWnd_OnCommand(window, LOWORD(wParam), lParam, HIWORD(wParam));
+        return 0;
+    case WM_NOTIFY:
+        return MainWnd_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
+    case WM_COPYDATA:
+        return MainWnd_OnCopyData(window, reinterpret_cast<HWND>(wParam), reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+    case WM_DROPFILES:
+        MainWnd_OnDropFiles(window, reinterpret_cast<HDROP>(wParam));
+        break;
+    case WM_DRAWITEM:
+        if (wParam == kStatusId)
+            DrawLogo(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        break;
+    }
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+}  // namespace
+
+void SetStatusText(HWND status, const char* text, int partId, UINT flags)
+{
+    SendMessageA(status, SB_SETTEXTA, WPARAM((partId - kStatusId) | flags), reinterpret_cast<LPARAM>(text));
+}
 
 void SetMainTitle(const char* fileName)
 {
     OM_App& app = App();
     if (!app.mainWindow)
         return;
-    std::string title = "Sarvel Manager - ";
-    title += fileName && *fileName ? fileName : "untitled";
-    title += sizeof(void*) == 8 ? " (64-bit) " : " (32-bit) ";
+    std::string title = fileName && *fileName ? std::string(fileName).substr(0, 254) : "untitled";
+    if (app.currentOrder && (app.currentOrder->flags & CLS_Order::FLAG_CHANGED))
+        title += "*";
+    const char* brand = LangLoadString(IDS_BRAND);
+    title += std::string(" - ") + (brand ? brand : "") + (sizeof(void*) == 8 ? " (64-bit) " : " (32-bit) ");
     SetWindowTextA(app.mainWindow, title.c_str());
+}
+
+void RegisterPaneClasses(HINSTANCE instance)
+{
+    RegisterSplitterClass(instance);
 }

@@ -17,7 +17,7 @@ void ReloadMainMenu()
     if (app.recentFiles)
         app.recentFiles->SetMenu(GetSubMenu(menu, 0), app.mainWindow);
     UpdateCommandStates();
-    SetMainTitle(nullptr);
+    SetMainTitle(OrderFileNameExt(app.currentOrder).c_str());
     const UINT state = app.current && HasSupervisorRights(app.pswFile.get(), *app.current) ? MF_ENABLED : MF_GRAYED;
     EnableMenuItem(menu, 40037, MF_BYCOMMAND | state);
     EnableMenuItem(menu, 40038, MF_BYCOMMAND | state);
@@ -28,4 +28,13 @@ void ReloadMainMenu()
 int UpdateCommandStates()
 {
     return 1;
+}
+
+void MainWnd_OnCommand(HWND window, UINT id, LPARAM, UINT)
+{
+    switch (id) {
+    case 1112:  // Exit
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        break;
+    }
 }

@@ -19,11 +19,7 @@ namespace {
 
 std::string TestDir(const std::string& name)
 {
-    const std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\dbengine";
-    CreateDirectoryA(dir.c_str(), nullptr);
-    const std::string sub = dir + "\\" + name;
-    CreateDirectoryA(sub.c_str(), nullptr);
-    return sub;
+    return TestFolder("dbengine", name);
 }
 
 const DbFieldInfo kFields[] = {

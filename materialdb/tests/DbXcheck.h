@@ -20,6 +20,16 @@ inline std::string XcheckDir()
     return dir;
 }
 
+// A folder of the test's own below the build folder: <group>\\<name>.
+inline std::string TestFolder(const std::string& group, const std::string& name)
+{
+    const std::string base = std::string(SV_TEST_BINARY_DIR) + "\\" + group;
+    CreateDirectoryA(base.c_str(), nullptr);
+    const std::string d = base + "\\" + name;
+    CreateDirectoryA(d.c_str(), nullptr);
+    return d;
+}
+
 inline std::string ReadBytes(const std::string& path)
 {
     std::ifstream f(path, std::ios::binary);

@@ -20,10 +20,7 @@ namespace {
 
 std::string Dir(const std::string& name)
 {
-    const std::string base = std::string(SV_TEST_BINARY_DIR) + "\\materialdb";
-    CreateDirectoryA(base.c_str(), nullptr);
-    const std::string d = base + "\\" + name;
-    CreateDirectoryA(d.c_str(), nullptr);
+    const std::string d = TestFolder("materialdb", name);
     for (const char* f : {"\\DILCE.DBF", "\\MATERIAL.DBF", "\\MATERIAL.CDX"})
         DeleteFileA((d + f).c_str());
     return d;
