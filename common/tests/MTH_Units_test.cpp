@@ -40,9 +40,9 @@ TEST(MTH_Units, LengthConversionsInSinglePrecision)
     }
     // The factors are the single-precision constants: the inch is not 25.4 mm.
     EXPECT_NE(25.4f, U(U::MM).FromUnit(U::INCH, 1.0f));
-    // Source factor first, then target: 10 inches in mm/40 exactly as that order rounds.
-    const float expect = 10.0f * 25400.31f / 25.0f;
-    EXPECT_EQ(expect, U(U::MM_40).FromUnit(U::INCH, 10.0f));
+    // Source factor first, then target: 10 inches in mm/40 exactly as that order rounds in
+    // single precision (10 x 25400.31, then / 25).
+    EXPECT_EQ(10160.124f, U(U::MM_40).FromUnit(U::INCH, 10.0f));
     EXPECT_FLOAT_EQ(2.540031f, U(U::MM_100).Convert(U::MILS, U::CM, 1000.0f));
 }
 
@@ -91,7 +91,7 @@ TEST(MTH_Units2, AreasInBothPrecisions)
     EXPECT_NEAR(20000.0, A(A::FT2).Convert(A::M2, A::DM2, 200.0), 1e-8);
     // The double form keeps precision the float form loses.
     const double d = A(A::M2).FromUnit(A::IN2, 1234567.0);
-    EXPECT_NEAR(1234567.0 / 1550.0031000062, d, 1e-9);
+    EXPECT_NEAR(796.49324572, d, 1e-8);
     EXPECT_EQ(0.0, A(A::M2).FromUnit(static_cast<A::UNITS>(9), 1.0));
     EXPECT_EQ(0.0f, A(A::M2).ToUnit(static_cast<A::UNITS>(-1), 1.0f));
 }

@@ -187,7 +187,8 @@ const DRV_O_JobRec* DRV_O_Jobs::LoadedJob() const
 {
     if (!IsJobLoaded())
         return nullptr;
-    if (m_currentId == DEFAULT_JOB_ID && !m_loaded)
+    // The default job is read where it lies: no 4509-byte copy per point.
+    if (m_currentId == DEFAULT_JOB_ID && !m_multiJob)
         return m_defaultJob;
     return &m_job;
 }
@@ -342,11 +343,13 @@ float DRV_O_Jobs::SetMaxLineLength(float length)
         m_error = ERR_NOJOB;
         return -1.0f;
     }
-    if (m_currentId == DEFAULT_JOB_ID && !m_loaded && m_defaultJob)
-        memcpy(static_cast<void*>(&m_job), m_defaultJob, sizeof(DRV_O_JobRec));
-    float old = m_job.MaxLineLength;
-    m_job.MaxLineLength = length;
-    m_loaded = 1;
+    DRV_O_JobRec* job = m_currentId == DEFAULT_JOB_ID && !m_multiJob ? m_defaultJob : &m_job;
+    if (!job) {
+        m_error = ERR_NOJOB;
+        return -1.0f;
+    }
+    float old = job->MaxLineLength;
+    job->MaxLineLength = length;
     return old;
 }
 

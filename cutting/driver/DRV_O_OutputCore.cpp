@@ -48,7 +48,9 @@ int32_t DRV_O_Father::GetToolRecord(uint32_t pen, DRV_O_ToolRec* out, DRV_O_JobR
     EnsureSettings();
     int32_t layer = LayerOfCurrentLineType();
     int32_t result = -1;
-    DRV_O_JobRec* job = layer >= 0 ? GetCurrentJob() : nullptr;
+    // Only a multiple job may have to fetch the job of its slot; otherwise the job in force is
+    // read where it lies.
+    const DRV_O_JobRec* job = layer < 0 ? nullptr : IsMultiJob() ? GetCurrentJob() : LoadedJob();
     if (layer >= 0 && !job)
         result = -1;
     else if (layer >= 0 && layer < MAX_LAYER) {

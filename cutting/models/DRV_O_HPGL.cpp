@@ -35,12 +35,40 @@ std::string Format(const char* fmt, ...)
 }
 }  // namespace
 
-std::string DRV_O_StepText(float steps)
+namespace {
+// Appends the step text of v at p; returns the end. Whole numbers are written digit by digit
+// (the printf family was most of a cut's time).
+char* PutStep(char* p, float steps)
 {
     double r = std::round(static_cast<double>(steps));  // halves away from zero
-    if (r == 0.0 || !std::isfinite(r))
-        return "0";
-    return Format("%.0f", r);
+    if (r == 0.0 || !std::isfinite(r)) {
+        *p++ = '0';
+        return p;
+    }
+    if (std::fabs(r) >= 1e15)
+        return p + snprintf(p, 48, "%.0f", r);
+    long long v = static_cast<long long>(r);
+    if (v < 0) {
+        *p++ = '-';
+        v = -v;
+    }
+    char digits[24];
+    int n = 0;
+    while (v > 0) {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    }
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+}  // namespace
+
+std::string DRV_O_StepText(float steps)
+{
+    char text[64];
+    char* end = PutStep(text, steps);
+    return std::string(text, end);
 }
 
 std::string DRV_O_AngleText(double degrees)
@@ -113,9 +141,18 @@ int32_t DRV_O_HPGL_Family::WritePoints(DRV_O_PointList* list)
         int r;
         if (preview)
             r = PreviewPoint(p, a, ox, oy);
-        else
-            r = Send((IsPenDown(&tool, a.IsPen()) ? "PD" : "PU") + DRV_O_StepText(ToDevice(p.x)) + "," +
-                     DRV_O_StepText(ToDevice(p.y)) + End());
+        else {
+            char cmd[160];
+            char* q = cmd;
+            *q++ = 'P';
+            *q++ = IsPenDown(&tool, a.IsPen()) ? 'D' : 'U';
+            q = PutStep(q, ToDevice(p.x));
+            *q++ = ',';
+            q = PutStep(q, ToDevice(p.y));
+            for (const char* e = GetLineEnd(); *e; ++e)
+                *q++ = *e;
+            r = WriteOutput(cmd, static_cast<uint32_t>(q - cmd));
+        }
         if (r < 1)
             return r;
     }

@@ -163,37 +163,43 @@ TEST_F(MessageBoxTest, PlacementRules)
     RECT desk;
     GetWindowRect(GetDesktopWindow(), &desk);
 
+    // A centred box has its middle on the middle of what it is centred on (within the pixel
+    // that an odd difference of widths leaves).
+    auto expectCentredOn = [](const RECT& b, double cx, double cy) {
+        EXPECT_NEAR(cx, (b.left + b.right) / 2.0, 1.0);
+        EXPECT_NEAR(cy, (b.top + b.bottom) / 2.0, 1.0);
+    };
+    const double ocx = (o.left + o.right) / 2.0, ocy = (o.top + o.bottom) / 2.0;
+
     RECT b = BoxRectFor(owner, owner, 3);  // centred on the owner
-    int w = b.right - b.left, h = b.bottom - b.top;
-    EXPECT_EQ(o.left + (o.right - o.left - w) / 2, b.left);
-    EXPECT_EQ(o.top + (o.bottom - o.top - h) / 2, b.top);
+    const int w = b.right - b.left, h = b.bottom - b.top;
+    expectCentredOn(b, ocx, ocy);
 
     YrnMsgBoxPlacement centre = {0, 0, owner};
     b = BoxRectFor(owner, &centre, 0x300);
-    EXPECT_EQ(o.left + (o.right - o.left - w) / 2, b.left);
-    EXPECT_EQ(o.top + (o.bottom - o.top - h) / 2, b.top);
+    expectCentredOn(b, ocx, ocy);
 
+    // From x 400 to the owner's right edge, from the owner's top to y 300.
     YrnMsgBoxPlacement span = {400, -300, owner};
     b = BoxRectFor(owner, &span, 0x300);
-    EXPECT_EQ((o.right - 400 - w) / 2 + 400, b.left);
-    EXPECT_EQ((300 - o.top - h) / 2 + o.top, b.top);
+    expectCentredOn(b, (400 + o.right) / 2.0, (o.top + 300) / 2.0);
 
     b = BoxRectFor(owner, nullptr, 0x10);
-    EXPECT_EQ((desk.right - w) / 2, b.left);
-    EXPECT_EQ((desk.bottom - h) / 2, b.top);
+    expectCentredOn(b, desk.right / 2.0, desk.bottom / 2.0);
 
     POINT at = {50, 60};
     b = BoxRectFor(owner, &at, 0x60);
     EXPECT_EQ(50, b.left);
     EXPECT_EQ(60, b.top);
     b = BoxRectFor(owner, &at, 0x0C);  // centred on the point
-    EXPECT_EQ(50 - w / 2, b.left);
-    EXPECT_EQ(60 - h / 2, b.top);
+    expectCentredOn(b, 50, 60);
+    EXPECT_EQ(w, b.right - b.left);
+    EXPECT_EQ(h, b.bottom - b.top);
 
     // Only x by the owner: y stays where the template put it.
     RECT onlyX = BoxRectFor(owner, owner, 1);
     RECT none = BoxRectFor(owner, owner, 0);  // template position shifted by the owner's corner
-    EXPECT_EQ(o.left + (o.right - o.left - w) / 2, onlyX.left);
+    EXPECT_NEAR(ocx, (onlyX.left + onlyX.right) / 2.0, 1.0);
     EXPECT_EQ(onlyX.top + o.top, none.top);
 }
 

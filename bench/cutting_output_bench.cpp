@@ -1,0 +1,49 @@
+// Output channels: a 2 MB stream of 20-byte commands (one write each, the port time-outs
+// applied at each write) through the File method and through a serial port. The serial part
+// needs the pseudo-terminal rig on COM5 (common/tests/support/pty_rig.py start --port COM5);
+// without it that part is skipped. Bytes per second are printed for each channel.
+#include "cutting/output/DRV_O_Destinations.h"
+#include "bench/BenchTimer.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+double Run(DRV_O_Destination& d, const std::string& command, size_t total, bool* ok)
+{
+    *ok = d.Open() == 1;
+    if (!*ok)
+        return 0.0;
+    double t0 = svbench::NowSeconds();
+    for (size_t sent = 0; sent < total; sent += command.size())
+        if (d.Write(command.data(), static_cast<uint32_t>(command.size())) < 1) {
+            *ok = false;
+            break;
+        }
+    d.Close();
+    return svbench::NowSeconds() - t0;
+}
+}  // namespace
+
+int main()
+{
+    const std::string command = "PD123456,654321;\r\n  ";  // 20 bytes
+    const size_t total = 2u * 1024u * 1024u;
+    char tmp[MAX_PATH];
+    GetTempPathA(sizeof(tmp), tmp);
+    std::string file = std::string(tmp) + "cutting_output_bench.out";
+    auto f = DRV_O_MakeFileDestination(file.c_str());
+    bool ok = false;
+    double s = Run(*f, command, total, &ok);
+    std::printf("File method: %s%.0f bytes/s (%.2f s for 2 MB)\n", ok ? "" : "FAILED ", total / s, s);
+    DeleteFileA(file.c_str());
+    auto serial = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{115200, 8, 0, 0, 2, 2048, 2048, 10000});
+    s = Run(*serial, command, total, &ok);
+    if (!ok)
+        std::printf("serial COM5: not available (start the pseudo-terminal rig) or failed\n");
+    else
+        std::printf("serial COM5 (pseudo-terminal): %.0f bytes/s (%.2f s for 2 MB)\n", total / s, s);
+    return 0;
+}
