@@ -19,3 +19,5 @@
 #define IDB_LOGO 1445
 #define IDB_ABOUT 158
 #define IDS_BRAND 12506
+#define IDS_ABOUT_TEXT 12507
+#define IDS_HOME_PAGE 12508

@@ -7,11 +7,16 @@
 #include "DigitiseRes.h"
 #include "DigitiseState.h"
 #include "DigitizerHolder.h"
+#include "SaveDgt.h"
+#include "LeatherFile.h"
+#include "LeatherDef.h"
+#include <vector>
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
+#include <commdlg.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -252,6 +257,88 @@ void OnPacket(HWND w, WPARAM wp, LPARAM lp)
     }
 }
 
+// The common save dialog with the filter string filterId (its last character separates the
+// parts); the chosen path with its extension replaced by ext. False when cancelled.
+bool AskSavePath(HWND w, uint16_t filterId, const char* ext, char* path, size_t size)
+{
+    CL_OPT* o = DigiOptions();
+    std::string filter = Text(filterId);
+    if (!filter.empty()) {
+        const char sep = filter.back();
+        for (char& c : filter)
+            if (c == sep)
+                c = 0;
+    }
+    filter.push_back(0);
+    char file[MAX_PATH] = {}, title[MAX_PATH] = {};
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = w;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = (o && o->lastDir[0]) ? o->lastDir : nullptr;
+    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    if (!GetSaveFileNameA(&ofn))
+        return false;
+    char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {}, name[_MAX_FNAME] = {};
+    _splitpath(file, drive, dir, name, nullptr);
+    snprintf(path, size, "%s%s%s%s", drive, dir, name, ext);
+    return true;
+}
+
+// "Save to DGT": the common save dialog, then the file written whole.
+int SavePieceToDgt(HWND w)
+{
+    CL_OPT* o = DigiOptions();
+    CL_DIGPIECE* piece = DigiPiece();
+    char path[MAX_PATH];
+    if (!o || !piece || !AskSavePath(w, IDS_DGT_FILTER, ".DGT", path, sizeof path))
+        return 0;
+    if (!WritePieceDgt(*piece, path)) {
+        Say(w, IDS_WRITE_ERROR, IDS_DGT_ERROR, MB_OK);
+        return 0;
+    }
+    o->SaveLastDir(path);
+    return 1;
+}
+
+// "Save to Leather": the save dialog, the leather definition, then the leather file.
+int SavePieceToLeather(HWND w)
+{
+    CL_OPT* o = DigiOptions();
+    CL_DIGPIECE* piece = DigiPiece();
+    char path[MAX_PATH];
+    if (!o || !piece || !AskSavePath(w, IDS_LTH_FILTER, ".LTH", path, sizeof path))
+        return 0;
+    LRECT extent;
+    if (!piece->CopyOut(&extent, false))
+        return 0;
+    std::vector<int32_t> pts;
+    for (int i = 0; i < piece->GetPointCount(); ++i) {
+        DIGPOINT p;
+        piece->GetCopyPoint(i, &p);
+        pts.push_back(p.x);
+        pts.push_back(p.y);
+    }
+    LeatherDefinition def = {};
+    def.digitized = float(LeatherFile::OutlineArea(pts.data(), piece->GetPointCount()) / 1000000.0);
+    const INT_PTR r = RunLeatherDefinition(w, &def);
+    if (r == 0)
+        return 0;
+    double scale = 1.0;
+    if (r == 2 && def.digitized > 0.0f)
+        scale = std::sqrt(double(def.requested) / double(def.digitized));
+    LeatherFile file(path, true);
+    if (file.Write(pts.data(), piece->GetPointCount(), nullptr, def.name, scale) != 1)
+        Say(w, IDS_WRITE_ERROR, IDS_LTH_ERROR, MB_OK);
+    o->SaveLastDir(path);
+    return 1;
+}
+
 void EndPointLine(HWND w)
 {
     DigitiseState& st = DigiState();
@@ -357,12 +444,17 @@ void OnCommand(HWND w, int id)
         break;
     case CMD_SAVE_PLTCUT:
     case CMD_APPEND_PLTCUT:
+        (void)InIdleWithPoints();  // the cut-file commands come with the cut-file saving
+        break;
     case CMD_SAVE_LEATHER:
-        (void)InIdleWithPoints();  // the file commands come with the saving functions
+        if (InIdleWithPoints())
+            SavePieceToLeather(w);
         break;
     case CMD_SAVE_DGT:
         if (st.mode == MODE_IDLE && piece && piece->GetAxisCount() < 1)
             Say(w, IDS_AXES_MISSING, IDS_DGT_ERROR, MB_OK | MB_ICONEXCLAMATION);
+        else if (st.mode == MODE_IDLE && piece)
+            SavePieceToDgt(w);
         break;
     case CMD_PROPERTIES:
         if (st.mode == MODE_IDLE && ShowOptionsSheet(w, DigiOptions()) == -1)

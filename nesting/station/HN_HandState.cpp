@@ -1,4 +1,5 @@
 #include "HN_HandState.h"
+#include "HN_NestSession.h"
 #include "HN_Options.h"
 #include "common/SvHeap.h"
 
@@ -26,7 +27,7 @@ void HN_HandState::Reset(const Options& options)
     menuFirst = 1;
     menuCellCapacity = 100;
     menuPage = 1;
-    memset(menuList, 0, sizeof menuList);
+    menuList.clear();
     menuCellWindows = nullptr;
     menuWindow = nullptr;
     menuPicked = 0;
@@ -39,13 +40,23 @@ void HN_HandState::Reset(const Options& options)
 
 int HN_HandState::AppendSelection(int32_t viewIndex, int32_t layoutIndex)
 {
-    if (!selection)
-        return 0;
+    if (!selection) {
+        selection = SvHeapAllocArray<HN_SelectionEntry>(50);
+        if (!selection) {
+            selectionCapacity = 0;
+            HN_Beep();
+            return 0;
+        }
+        selectionCapacity = 50;
+        selectionLast = -1;
+    }
     if (selectionLast > selectionCapacity - 3) {
         const int32_t grown = selectionCapacity + 50;
         auto* p = static_cast<HN_SelectionEntry*>(SvHeapRealloc(selection, size_t(grown) * sizeof(HN_SelectionEntry)));
-        if (!p)
+        if (!p) {
+            HN_Beep();
             return 0;
+        }
         selection = p;
         selectionCapacity = grown;
     }

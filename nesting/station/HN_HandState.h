@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <vector>
 
 class DSP_CursorKus;
 struct HN_NestKus;
@@ -17,11 +18,10 @@ struct HN_SelectionEntry
 };
 static_assert(sizeof(HN_SelectionEntry) == 8, "selection entries are 8 bytes");
 
-// A plain record: created zero-filled, reset when its window is created.
+// Value-initialised by the run (every number 0, every pointer null), reset when its window is
+// created.
 struct HN_HandState
 {
-    static const int MenuListSize = 256;
-
     DSP_CursorKus* cursor;          // owned
     HN_NestKus* repeatKus;          // into the layout's pieces
     HN_NestKus** groupKus;          // owned with its pieces (process heap)
@@ -57,7 +57,7 @@ struct HN_HandState
     int32_t menuCellCapacity;
     int32_t menuPage;
     int32_t toolExtent;
-    int32_t menuList[MenuListSize]; // layout indices at positions 1 .. menuCount
+    std::vector<int32_t> menuList;  // layout indices at positions 1 .. menuCount (0 unused)
     HWND* menuCellWindows;          // owned by the open menu (process heap)
     HWND menuWindow;
     uint8_t drawing;
@@ -67,8 +67,8 @@ struct HN_HandState
 
     // The reset values from the nesting session's options.
     void Reset(const Options& options);
-    // Appends a selection entry, growing the array by 50 when fewer than three are left; 0 when
-    // there is no array or it cannot grow.
+    // Appends a selection entry, growing the array by 50 when fewer than three are left (making
+    // one of 50 when there is none); 0 with the simple beep when the memory cannot be had.
     int AppendSelection(int32_t viewIndex, int32_t layoutIndex);
     // Removes entry i, moving the later ones down.
     void RemoveSelection(int32_t i);

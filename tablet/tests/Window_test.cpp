@@ -8,11 +8,13 @@
 #include "tablet/DigitiseState.h"
 #include "tablet/DigitiseWnd.h"
 #include "tablet/DigitizerHolder.h"
+#include "tablet/LeatherFile.h"
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -392,4 +394,78 @@ TEST(DigitiseWindow, DrawingAndTheMouse)
         bmp = svtest::CaptureWindow(w);
         EXPECT_NE(Want(255, 0, 0), at(6000, 2000, -4, 0));
     });
+}
+
+TEST(DigitiseWindow, SaveToDgtThroughTheSaveDialog)
+{
+    const std::string folder = svtest::TempDir();
+    const std::string typed = folder + "\\shoe.txt";
+    std::string written;
+    InWindow([&](HWND w) {
+        Command(w, 8261);
+        Press(w, 1000, 1000, B_TURN);
+        Press(w, 5000, 1000, B_TURN);
+        Command(w, 8263);
+        Press(w, 2000, 2000, B_TURN);
+        Press(w, 3000, 2000, B_TURN);
+        Command(w, 8266);
+        svtest::DialogAnswerer save(nullptr, [&](HWND d) {
+            SetDlgItemTextA(d, 1148, typed.c_str());
+            SetDlgItemTextA(d, 1152, typed.c_str());
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        Command(w, 1219);
+        EXPECT_TRUE(save.Answered());
+        CL_OPT* o = DigiOptions();
+        written = o ? o->lastDir : "";
+    });
+    std::ifstream f(folder + "\\shoe.DGT", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(0u, bytes.find("shoe.DGT\r\nAX,01000,01000\r\nAX,05000,01000\r\nNL,02000,02000\r\nTP,03000,02000\r\n"))
+        << bytes;
+    EXPECT_EQ(folder + "\\", written);
+}
+
+TEST(DigitiseWindow, SaveToLeatherWithTheLeatherDefinition)
+{
+    const std::string folder = svtest::TempDir();
+    InWindow([&](HWND w) {
+        Command(w, 8263);
+        Press(w, 1000, 1000, B_TURN);
+        Press(w, 2000, 1000, B_TURN);
+        Press(w, 2000, 2000, B_TURN);
+        Press(w, 1000, 2000, B_TURN);
+        Command(w, 8266);
+        std::string digitized, warning;
+        svtest::DialogAnswerer save(nullptr, [&](HWND d) {
+            const std::string typed = folder + "\\hide.dat";
+            SetDlgItemTextA(d, 1148, typed.c_str());
+            SetDlgItemTextA(d, 1152, typed.c_str());
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        svtest::DialogAnswerer def("Leather Definition", [&](HWND d) {
+            digitized = svtest::WindowText(GetDlgItem(d, 1001));
+            SetDlgItemTextA(d, 1004, "Calf");
+            CheckDlgButton(d, 1003, BST_CHECKED);
+            SetDlgItemTextA(d, 1002, "0");
+            svtest::DialogAnswerer wrong("Warning!", [&](HWND b) {
+                warning = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                svtest::ClickDialogButton(b, IDOK);
+            });
+            svtest::ClickDialogButton(d, IDOK);  // refused: the dialog stays
+            SetDlgItemTextA(d, 1002, "4.0");
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        Command(w, 1220);
+        EXPECT_TRUE(def.Answered());
+        EXPECT_EQ("1.000000", digitized);  // the closed square of 1000 counts: one square inch
+        EXPECT_EQ("Wrong area defined!", warning);
+    });
+    LeatherFile r((folder + "\\hide.LTH").c_str(), false);
+    ASSERT_TRUE(r.HasData());
+    EXPECT_STREQ("Calf", r.Header().leatherName);
+    EXPECT_STREQ("hide.LTH", r.Header().fileName);
+    // Scale 2 (4 square inches requested of 1): 2000 counts a side, 254 units a half side.
+    EXPECT_EQ(254, r.Header().halfWidth);
+    EXPECT_NEAR(4.0e6, r.GetAreaSqInch(), 0.02e6);
 }

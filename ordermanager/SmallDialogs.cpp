@@ -1,0 +1,182 @@
+#include "SmallDialogs.h"
+#include "OM_Resource.h"
+#include "common/CLS_Language.h"
+#include "common/DlgClassProc.h"
+#include <shellapi.h>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+
+void CentreOnScreen(HWND dialog)
+{
+    RECT r;
+    GetWindowRect(dialog, &r);
+    SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
+                 (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
+const int kRenameField = 40016;
+
+LRESULT CALLBACK RenameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        CentreOnScreen(dialog);
+        SetDlgItemTextA(dialog, kRenameField, reinterpret_cast<const char*>(lParam));
+        SendDlgItemMessageA(dialog, kRenameField, EM_LIMITTEXT, 33, 0);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            char* buffer = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            GetDlgItemTextA(dialog, kRenameField, buffer, 33);  // 32 characters and the NUL
+            EndDialog(dialog, 1);
+            return 0;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return 0;
+        }
+        break;
+    }
+    return sv::DlgDefProc(dialog, msg, wParam, lParam);
+}
+
+const int kPieceList = 1182, kAll = 1183, kInvert = 1184, kPrevious = 1186;
+
+void UpdateOk(HWND dialog)
+{
+    EnableWindow(GetDlgItem(dialog, IDOK), SendDlgItemMessageA(dialog, kPieceList, LB_GETSELCOUNT, 0, 0) > 0);
+}
+
+INT_PTR CALLBACK PieceListProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* block = reinterpret_cast<PieceListBlock*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        block = reinterpret_cast<PieceListBlock*>(lParam);
+        CentreOnScreen(dialog);
+        HWND list = GetDlgItem(dialog, kPieceList);
+        for (uint32_t i = 0; block && block->names && i < block->names->GetCount(); ++i) {
+            const CLS_String* s = block->names->Get(i);
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s && s->c_str() ? s->c_str() : ""));
+        }
+        SendMessageA(list, LB_SETSEL, TRUE, -1);
+        EnableWindow(GetDlgItem(dialog, kPrevious), block && block->count && *block->count != 0);
+        UpdateOk(dialog);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        HWND list = GetDlgItem(dialog, kPieceList);
+        switch (LOWORD(wParam)) {
+        case IDOK: {
+            const int names = block && block->names ? int(block->names->GetCount()) : 0;
+            const int n = int(SendMessageA(list, LB_GETSELITEMS, WPARAM(names), reinterpret_cast<LPARAM>(block->chosen)));
+            *block->count = n > 0 ? n : 0;
+            EndDialog(dialog, n > 0 ? 1 : 2);
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(dialog, 2);
+            return TRUE;
+        case kPrevious:
+            EndDialog(dialog, kPieceListPrevious);
+            return TRUE;
+        case kAll:
+            SendMessageA(list, LB_SETSEL, TRUE, -1);
+            break;
+        case kInvert: {
+            const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+            for (int i = 0; i < n; ++i)
+                SendMessageA(list, LB_SETSEL, SendMessageA(list, LB_GETSEL, WPARAM(i), 0) > 0 ? FALSE : TRUE, i);
+            break;
+        }
+        }
+        UpdateOk(dialog);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
+const int kDetailsButton = 1108, kWebButton = 4080;
+
+struct AboutState {
+    bool details = false;
+} g_about;
+
+void ToggleDetails(HWND dialog)
+{
+    g_about.details = !g_about.details;
+    for (int id : {1104, 1109, 1110, 1111})
+        if (HWND w = GetDlgItem(dialog, id))
+            ShowWindow(w, g_about.details ? SW_SHOW : SW_HIDE);
+    for (int id : {1105, 1106, 1107})
+        if (HWND w = GetDlgItem(dialog, id))
+            ShowWindow(w, g_about.details ? SW_HIDE : SW_SHOW);
+}
+
+LRESULT CALLBACK AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        const char* text = LangLoadString(IDS_ABOUT_TEXT);
+        SetDlgItemTextA(dialog, 4081, text ? text : "");
+        return TRUE;
+    }
+    case WM_LBUTTONUP: {
+        HWND button = GetDlgItem(dialog, kDetailsButton);
+        if (button) {
+            RECT r;
+            GetWindowRect(button, &r);
+            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+            POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
+            if (PtInRect(&r, pt)) {
+                ToggleDetails(dialog);
+                return 0;
+            }
+        }
+        break;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+        case IDCANCEL:
+            g_about.details = false;
+            EndDialog(dialog, 0);
+            return 0;
+        case kDetailsButton:
+            ToggleDetails(dialog);
+            return 0;
+        case kWebButton:
+            // The address is a text of the program, never one from a file or the registry.
+            if (const char* page = LangLoadString(IDS_HOME_PAGE))
+                ShellExecuteA(dialog, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
+            return 0;
+        }
+        break;
+    }
+    return sv::DlgDefProc(dialog, msg, wParam, lParam);
+}
+
+}  // namespace
+
+INT_PTR ShowRenameDialog(HWND owner, char (&name)[34])
+{
+    return LangDialogBoxParam("RENAME", owner, sv::DlgClassProc<RenameBody>, reinterpret_cast<LPARAM>(name)) == 1 ? 1 : 0;
+}
+
+INT_PTR ShowPieceListDialog(HWND owner, PieceListBlock* block)
+{
+    if (!block || !block->names || !block->chosen || !block->count)
+        return 2;
+    return LangDialogBoxParam("PIECELIST", owner, sv::GuardedDlgProc<PieceListProcedure>, reinterpret_cast<LPARAM>(block));
+}
+
+INT_PTR ShowAboutDialog(HWND owner)
+{
+    LangDialogBoxParam("AboutTARVIN", owner, sv::DlgClassProc<AboutBody>, 0);
+    return 0;
+}

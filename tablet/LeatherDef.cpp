@@ -1,0 +1,85 @@
+// The leather definition dialog.
+#include "LeatherDef.h"
+#include "DigitiseModule.h"
+#include "DigitiseRes.h"
+#include "common/CLS_Language.h"
+#include "common/WinProc.h"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+void Init(HWND d, LeatherDefinition* def)
+{
+    SetWindowLongPtrA(d, DWLP_USER, LONG_PTR(def));
+    if (def->name[0])
+        SetDlgItemTextA(d, IDC_LD_NAME, def->name);
+    SendDlgItemMessageA(d, IDC_LD_NAME, EM_LIMITTEXT, 49, 0);
+    if (def->digitized > 0.0f) {
+        char text[64];
+        snprintf(text, sizeof text, "%f", double(def->digitized));
+        SetDlgItemTextA(d, IDC_LD_DIGITIZED, text);
+        SetDlgItemTextA(d, IDC_LD_REQUESTED, text);
+    }
+    SendDlgItemMessageA(d, IDC_LD_DIGITIZED, EM_LIMITTEXT, 20, 0);
+    SendDlgItemMessageA(d, IDC_LD_REQUESTED, EM_LIMITTEXT, 20, 0);
+}
+
+void Ok(HWND d, LeatherDefinition* def)
+{
+    GetDlgItemTextA(d, IDC_LD_NAME, def->name, 49);
+    std::string messages;
+    auto add = [&messages](uint16_t id) {
+        const char* s = LangLoadString(id);
+        if (!messages.empty())
+            messages += "\n";
+        messages += s ? s : "";
+    };
+    if (!def->name[0])
+        add(IDS_LEATHER_NAME_MISSING);
+    const bool change = IsDlgButtonChecked(d, IDC_LD_CHANGE) == BST_CHECKED;
+    if (change) {
+        char text[20] = {};
+        GetDlgItemTextA(d, IDC_LD_REQUESTED, text, sizeof text);
+        const double v = atof(text);
+        if (!(v > 0.0))
+            add(IDS_WRONG_AREA);
+        else
+            def->requested = float(v);
+    }
+    if (!messages.empty()) {
+        DigiMessageText(d, messages.c_str(), IDS_WARNING, MB_OK | MB_ICONSTOP);
+        return;
+    }
+    EndDialog(d, change ? 2 : 1);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK LeatherDefinitionDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        Init(d, reinterpret_cast<LeatherDefinition*>(lp));
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wp) == IDOK) {
+            if (auto* def = reinterpret_cast<LeatherDefinition*>(GetWindowLongPtrA(d, DWLP_USER)))
+                Ok(d, def);
+            return TRUE;
+        }
+        if (LOWORD(wp) == IDCANCEL) {
+            EndDialog(d, 0);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+INT_PTR RunLeatherDefinition(HWND owner, LeatherDefinition* def)
+{
+    return LangDialogBoxParam("LEATHERDEF", owner, sv::GuardedDlgProc<LeatherDefinitionDlgProc>, LPARAM(def));
+}
