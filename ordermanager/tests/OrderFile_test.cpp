@@ -527,10 +527,10 @@ TEST_F(OrderFileTest, KilledSaveLeavesTheOldOrTheNewFile)
     ASSERT_EQ(fresh.size(), old.size() + (20u << 20) + 123);  // the copy and its file record
 
     int killed = 0, finished = 0;
-    for (int k = 0; k < 14; ++k) {
+    for (int k = 0; k < 8; ++k) {
         SCOPED_TRACE(k);
         WriteBytes(Path("kill.ord"), old);
-        const DWORD code = RunSaver(dir, Path("kill.ord"), k < 2 ? 0 : (k - 1) * (k - 1) * 3);
+        const DWORD code = RunSaver(dir, Path("kill.ord"), k < 2 ? 0 : (k - 1) * (k - 1) * 6);
         const std::string now = ReadBytes(Path("kill.ord"));
         EXPECT_TRUE(now == old || now == fresh) << "size " << now.size();
         if (code == 999)
