@@ -1,8 +1,8 @@
 #include "SafeSave.h"
 #include "ScopedWin.h"
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 namespace sv {
 
@@ -15,52 +15,131 @@ bool Fail(DWORD* error, DWORD code)
     return false;
 }
 
-// "<base>.~1a2b.new" gives 0x1a2b; 0 when the name is not of that form.
-DWORD OwnerOf(const std::string& name, const std::string& base)
+bool Succeed(DWORD* error)
 {
-    if (name.size() <= base.size() + 6 || name.compare(name.size() - 4, 4, ".new") != 0)
-        return 0;
-    const std::string digits = name.substr(base.size() + 2, name.size() - base.size() - 6);
-    if (digits.empty() || digits.size() > 8 || digits.find_first_not_of("0123456789abcdef") != std::string::npos)
-        return 0;
-    return DWORD(std::strtoul(digits.c_str(), nullptr, 16));
+    if (error)
+        *error = 0;
+    return true;
 }
 
-bool Running(DWORD pid)
+// Temporary names: <target>.~<process>-<n>.svtmp
+const char kTempSuffix[] = ".svtmp";
+std::atomic<unsigned> g_tempCounter{0};
+
+std::string FolderOf(const std::string& path)
 {
-    ScopedHandle p(OpenProcess(SYNCHRONIZE, FALSE, pid));
-    if (!p)
-        return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to look at
-    return WaitForSingleObject(p.Get(), 0) == WAIT_TIMEOUT;
+    size_t slash = path.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 }  // namespace
 
-std::string SaveTempName(const std::string& path)
+TempFileBeside::TempFileBeside(const std::string& target) : target_(target)
 {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, ".~%lx.new", static_cast<unsigned long>(GetCurrentProcessId()));
-    return path + suffix;
+    char tail[64];
+    snprintf(tail, sizeof tail, ".~%lu-%u%s", static_cast<unsigned long>(GetCurrentProcessId()),
+             g_tempCounter.fetch_add(1), kTempSuffix);
+    temp_ = target + tail;
 }
 
-void RemoveSaveLeftovers(const std::string& path)
+TempFileBeside::~TempFileBeside()
 {
-    DeleteFileA((path + ".new").c_str());
-    const size_t slash = path.find_last_of("\\/");
-    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = path.substr(folder.size());
-    WIN32_FIND_DATAA fd;
-    ScopedFind find(FindFirstFileA((path + ".~*.new").c_str(), &fd));
-    if (!find)
-        return;
-    do {
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-            continue;
-        const DWORD owner = OwnerOf(fd.cFileName, base);
-        if (owner && owner != GetCurrentProcessId() && !Running(owner))
-            DeleteFileA((folder + fd.cFileName).c_str());
-    } while (FindNextFileA(find.Get(), &fd));
+    Close();
+    if (created_ && !committed_)
+        DeleteFileA(temp_.c_str());
 }
+
+void TempFileBeside::RemoveLeftovers() const
+{
+    const std::string pattern = target_ + ".~*" + kTempSuffix;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA(pattern.c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    const std::string folder = FolderOf(target_);
+    do {
+        const std::string path = folder + fd.cFileName;
+        if (path != temp_ && !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            DeleteFileA(path.c_str());  // refused while another save still has it open
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+}
+
+bool TempFileBeside::Create(DWORD* error)
+{
+    if (target_.empty())
+        return Fail(error, ERROR_INVALID_NAME);
+    Close();
+    RemoveLeftovers();
+    handle_ = CreateFileA(temp_.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                          CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return Fail(error, GetLastError());
+    created_ = true;
+    committed_ = false;
+    return Succeed(error);
+}
+
+bool TempFileBeside::CreateClosed(DWORD* error)
+{
+    if (!Create(error))
+        return false;
+    Close();
+    return true;
+}
+
+bool TempFileBeside::Write(const void* data, size_t size, DWORD* error)
+{
+    if (handle_ == INVALID_HANDLE_VALUE)
+        return Fail(error, ERROR_INVALID_HANDLE);
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD chunk = size > 0x40000000u ? 0x40000000u : DWORD(size);
+        DWORD written = 0;
+        if (!WriteFile(handle_, p, chunk, &written, nullptr) || written != chunk)
+            return Fail(error, GetLastError());
+        p += chunk;
+        size -= chunk;
+    }
+    return Succeed(error);
+}
+
+void TempFileBeside::Close()
+{
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+}
+
+bool TempFileBeside::Commit(DWORD* error)
+{
+    if (!created_)
+        return Fail(error, ERROR_FILE_NOT_FOUND);
+    if (handle_ == INVALID_HANDLE_VALUE) {
+        // Written by path: open it once more to have its bytes on the disk.
+        handle_ = CreateFileA(temp_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle_ == INVALID_HANDLE_VALUE)
+            return Fail(error, GetLastError());
+    }
+    if (!FlushFileBuffers(handle_)) {
+        DWORD code = GetLastError();
+        Close();
+        return Fail(error, code);
+    }
+    Close();
+    // A read-only target stays (Windows refuses to replace it; not every file system does).
+    const DWORD attributes = GetFileAttributesA(target_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return Fail(error, ERROR_ACCESS_DENIED);
+    if (!MoveFileExA(temp_.c_str(), target_.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return Fail(error, GetLastError());
+    committed_ = true;
+    return Succeed(error);
+}
+
 
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, DWORD* error)
 {
@@ -68,8 +147,7 @@ bool SaveFileReplacing(const std::string& path, const void* data, size_t size, D
         return Fail(error, ERROR_INVALID_NAME);
     if (size > 0x7fffffff)
         return Fail(error, ERROR_FILE_TOO_LARGE);
-    RemoveSaveLeftovers(path);
-    const std::string temp = SaveTempName(path);
+    const std::string temp = path + ".new";
     {
         ScopedHandle f(CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE, nullptr));

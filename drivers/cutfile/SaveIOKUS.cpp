@@ -423,8 +423,7 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
                 return DXFEXPORT_RANGE;
 
     // The drawing goes to a file beside the target, which it replaces only when complete.
-    sv::RemoveSaveLeftovers(file);
-    const std::string temp = sv::SaveTempName(file);
+    const std::string temp = std::string(file) + ".~tmp";
     FILE* fp = std::fopen(temp.c_str(), "w");
     if (!fp) {
         char text[MAX_PATH + 64];

@@ -368,8 +368,7 @@ int CutFileToDxf(const char* cutFile, const char* dxfFile)
         const int count = CutBuildDirectory(cut, dir.Get());
         if (count < 0)
             return count;
-        sv::RemoveSaveLeftovers(dxfFile);
-        const std::string temp = sv::SaveTempName(dxfFile);
+        const std::string temp = std::string(dxfFile) + ".~tmp";
         sv::ScopedStdFile fp(std::fopen(temp.c_str(), "w"));
         if (!fp)
             return CUTDXF_WRITE;

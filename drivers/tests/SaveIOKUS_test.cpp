@@ -235,7 +235,7 @@ TEST(DxfExport, WritesBlocksInsertsAndColumns)
     DeleteFileA(path.c_str());
     ASSERT_EQ(DXFEXPORT_OK, SaveIOKUS(path.c_str(), &list));
     const std::string bytes = svtest::ReadFileBytes(path);
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sv::SaveTempName(path).c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".~tmp").c_str()));
 
     const std::vector<Insert> ins = Inserts(bytes);
     ASSERT_EQ(3u, ins.size());
@@ -278,7 +278,7 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
     const std::string folder = dir + "\\adir.dxf";
     CreateDirectoryA(folder.c_str(), nullptr);
     EXPECT_EQ(DXFEXPORT_WRITE, SaveIOKUS(folder.c_str(), &list));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sv::SaveTempName(folder).c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + ".~tmp").c_str()));
 
     // A missing folder: the message box, then -1.
     std::string shown;
@@ -299,7 +299,7 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
         damaged.Add(&q);
         EXPECT_EQ(DXFEXPORT_RANGE, SaveIOKUS(path.c_str(), &damaged));
         EXPECT_EQ("old", svtest::ReadFileBytes(path));
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sv::SaveTempName(path).c_str()));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".~tmp").c_str()));
     }
 
     // A complete export replaces the former file.

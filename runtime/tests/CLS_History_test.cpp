@@ -1,5 +1,4 @@
 #include "runtime/CLS_History.h"
-#include "common/SafeSave.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -80,7 +79,7 @@ TEST_F(History, TheNewestRecordsSurviveAndEachPutReachesTheFile)
     EXPECT_EQ(nullptr, h.Get(-2));
     // Saved at once: a crash now loses nothing.
     EXPECT_EQ(HistoryFile({"B", "C", "D"}), svtest::ReadFileBytes(file));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(sv::SaveTempName(file).c_str()));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((file + ".new").c_str()));
 
     // Records are bytes, not only text.
     const char bin[3] = {0, '\xff', 0};
@@ -163,12 +162,12 @@ TEST_F(History, AFailedSaveIsReported)
     CLS_History h(file.c_str(), 5);
     ASSERT_TRUE(PutText(h, "first"));
     // Something in the way of the new file: the save fails and the old file stays whole.
-    ASSERT_TRUE(CreateDirectoryA(sv::SaveTempName(file).c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA((file + ".new").c_str(), nullptr));
     EXPECT_FALSE(PutText(h, "second"));
     EXPECT_FALSE(h.Flush());
     EXPECT_EQ(HistoryFile({"first"}), svtest::ReadFileBytes(file));
     EXPECT_EQ(2, h.GetCount());
-    RemoveDirectoryA(sv::SaveTempName(file).c_str());
+    RemoveDirectoryA((file + ".new").c_str());
     EXPECT_TRUE(h.Flush());
     EXPECT_EQ(HistoryFile({"first", "second"}), svtest::ReadFileBytes(file));
 
