@@ -5,14 +5,20 @@
 #include "common/SvExport.h"
 #include "nesting/station/HN_NestInput.h"
 
+class CLS_String;
+
 extern "C" {
 // One nesting request; 1 when the block's status ends 0. The order manager passes "-1".
 SVNEST_API int32_t HandNest(HN_NESTINPUT* block, const char* text);
 // The same after a crash: the run reloads the crash-recovery nest.
 SVNEST_API int32_t LoadCrashCut(HN_NESTINPUT* block, const char* text);
+// The cutter's material names: at most capacity of them into names (one CLS_String each), the
+// number written; -1 when the cutting device cannot be used. The first argument is not used.
+SVNEST_API int32_t GetMaterialTable(void* unused, CLS_String** names, int32_t capacity);
 // Printing is not implemented: says so in a message box.
 SVNEST_API void Print(void);
 }
 
 typedef int32_t (*HandNestFn)(HN_NESTINPUT*, const char*);
 typedef void (*PrintFn)(void);
+typedef int32_t (*GetMaterialTableFn)(void*, CLS_String**, int32_t);

@@ -1,5 +1,6 @@
 // SVNest, the nesting station: module entry and exports.
 #include "SVNestApi.h"
+#include "nesting/station/HN_MaterialTable.h"
 #include "nesting/station/HN_Module.h"
 #include "nesting/station/HN_NestRun.h"
 #include "runtime/Log.h"
@@ -34,6 +35,15 @@ SVNEST_API int32_t LoadCrashCut(HN_NESTINPUT* block, const char* text)
 {
     g_CrashFlag = 1;
     return HandNest(block, text);
+}
+
+SVNEST_API int32_t GetMaterialTable(void*, CLS_String** names, int32_t capacity)
+{
+    try {
+        return HN_GetMaterialTableNames(names, capacity);
+    } catch (...) {
+        return -1;
+    }
 }
 
 SVNEST_API void Print(void)

@@ -1,12 +1,64 @@
 #include "HN_CutDevice.h"
+#include "common/SvHeap.h"
+#include "cutting/DRV_O_DERODA.h"
+
+#include <new>
 
 namespace {
 
-// The cutting interface of SVCa is not part of this build yet: without it no device can be
-// made, and the station behaves as with no device defined.
-std::unique_ptr<HN_CutDevice> ProductFactory(int)
+// The station's calls on the cutting interface of SVCa.
+class DerodaDevice : public HN_CutDevice {
+public:
+    explicit DerodaDevice(int unit)
+        : d_("-1", "Ombrel", "Sarvel\\DerOda", static_cast<MTH_Units::UNITS>(unit))
+    {
+    }
+    int SetWMode(int mode) override { return d_.SetWMode(mode); }
+    int SetLanguage(uint16_t language) override { return d_.SetLanguage(language); }
+    std::vector<HN_VCDEntry> GetAllVCD() override
+    {
+        std::vector<HN_VCDEntry> out;
+        DRV_O_DERODA_Info** list = d_.GetAllVCD();
+        // The array and its records belong to the caller: taken and freed here, null or not.
+        for (DRV_O_DERODA_Info** p = list; p && *p; ++p) {
+            out.push_back({std::string((*p)->Name, strnlen((*p)->Name, sizeof((*p)->Name))), (*p)->Number});
+            SvHeapFree(*p);
+        }
+        SvHeapFree(list);
+        return out;
+    }
+    long GetSerialNumber() override { return d_.GetSerialNumber(); }
+    int SelectVCD(int number) override { return d_.SelectVCD(number); }
+    int NewVCD(HWND owner, const char* name) override { return d_.NewVCD(owner, name); }
+    int UseBuiltInCalibration() override { return d_.SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0); }
+    int InitDriver() override { return d_.InitDriver(); }
+    bool GetMaterialTable(std::vector<HN_CutMaterial>& out) override
+    {
+        const MaterialInf* t = d_.GetMaterialTable();
+        if (!t || !t->Rows || t->Count < 0)
+            return false;
+        out.clear();
+        for (int32_t i = 0; i < t->Count; ++i) {
+            const MaterialRec* r = t->Rows[i];
+            if (!r)
+                return false;
+            out.push_back({r->Name ? std::string(r->Name) : std::string(), r->Spread, r->Traverse, r->Flipped});
+        }
+        return true;
+    }
+    std::string GetErrorText() override
+    {
+        const char* t = d_.GetErrorTxt(d_.GetError());
+        return t ? t : "";
+    }
+
+private:
+    DRV_O_DERODA d_;
+};
+
+std::unique_ptr<HN_CutDevice> ProductFactory(int unit)
 {
-    return nullptr;
+    return std::unique_ptr<HN_CutDevice>(new (std::nothrow) DerodaDevice(unit));
 }
 
 HN_CutDeviceFactory g_factory = ProductFactory;

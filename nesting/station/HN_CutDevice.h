@@ -1,6 +1,6 @@
 // The station's narrow view of the cutting interface: exactly the calls the station makes, made
-// by one factory function. The product's factory wraps the cutting interface of SVCa; tests
-// install a scripted double.
+// by one factory function. The product's factory wraps the cutting interface of SVCa
+// (DRV_O_DERODA); tests install a scripted double.
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -15,6 +15,15 @@ struct HN_VCDEntry
     int32_t number;  // 1..99; removed devices leave gaps
 };
 
+// One material of the cutter's material table.
+struct HN_CutMaterial
+{
+    std::string name;
+    int32_t stratification;  // pieces on the normal side one placement counts as
+    int32_t traverse;
+    int32_t flipped;         // pieces on the flipped side one placement counts as
+};
+
 class HN_CutDevice {
 public:
     virtual ~HN_CutDevice() = default;
@@ -22,6 +31,19 @@ public:
     virtual int SetLanguage(uint16_t language) = 0;
     // Every defined VCD in the order of the VCD numbers; empty when none is defined.
     virtual std::vector<HN_VCDEntry> GetAllVCD() = 0;
+    // The interface version.
+    virtual long GetSerialNumber() = 0;
+    // 1 when the device was selected.
+    virtual int SelectVCD(int number) = 0;
+    // The new device's number.
+    virtual int NewVCD(HWND owner, const char* name) = 0;
+    // The interface's own calibration dialog.
+    virtual int UseBuiltInCalibration() = 0;
+    virtual int InitDriver() = 0;
+    // The cutter's materials; false when the table cannot be read.
+    virtual bool GetMaterialTable(std::vector<HN_CutMaterial>& out) = 0;
+    // The last error's text.
+    virtual std::string GetErrorText() = 0;
 };
 
 using HN_CutDeviceFactory = std::unique_ptr<HN_CutDevice> (*)(int unit);

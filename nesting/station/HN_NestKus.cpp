@@ -62,7 +62,7 @@ void HN_NestKus::MoveToOrigin()
     Move(back);
 }
 
-void HN_NestKus::Rotate(float angleDegrees)
+void HN_QuadrantSinCos(float angleDegrees, double* outS, double* outC)
 {
     double s = 1.0, a = angleDegrees;
     if (a < 0) {
@@ -70,8 +70,6 @@ void HN_NestKus::Rotate(float angleDegrees)
         a = -a;
     }
     a = std::fmod(a, 360.0);
-    const tagAPOINT remembered = position;
-    MoveToOrigin();
     double S, C;
     if (a < 90) {
         S = s * std::sin(a / DegreesPerRadian);
@@ -86,6 +84,16 @@ void HN_NestKus::Rotate(float angleDegrees)
         S = -s * std::cos((a - 270) / DegreesPerRadian);
         C = std::sin((a - 270) / DegreesPerRadian);
     }
+    *outS = S;
+    *outC = C;
+}
+
+void HN_NestKus::Rotate(float angleDegrees)
+{
+    const tagAPOINT remembered = position;
+    MoveToOrigin();
+    double S, C;
+    HN_QuadrantSinCos(angleDegrees, &S, &C);
     if (!points)
         return;
     Extremes e;

@@ -176,6 +176,10 @@ private:
     }
 };
 
+// Sine and cosine of a turn by angle degrees, taken by quadrant so that quarter turns are exact
+// (a negative angle turns the other way).
+void HN_QuadrantSinCos(float angleDegrees, double* S, double* C);
+
 // Turns n points about the origin by r radians; a given record (two bytes, then two doubles) is
 // turned the same way, rounded to float precision.
 void RotatePoints(tagAPOINT* points, int n, double r, void* record);

@@ -240,12 +240,3 @@ void HN_NestLayout::ClearPieces()
     materialNames.Clear();
     styleNames.Clear();
 }
-
-void HN_PlacementCounts(int32_t, int32_t* stratification, int32_t* flipped)
-{
-    // The cutter material table is not read yet: one placement is one piece.
-    if (stratification)
-        *stratification = 1;
-    if (flipped)
-        *flipped = 0;
-}

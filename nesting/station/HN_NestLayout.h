@@ -69,5 +69,5 @@ private:
 };
 
 // How many pieces one placement on a material counts: its stratification and flipped counts in
-// the cutter material table (one piece, no flipped one, while no table has been read).
+// the cutter material table (1 and 1 while no table has been read).
 void HN_PlacementCounts(int32_t materialIndex, int32_t* stratification, int32_t* flipped);

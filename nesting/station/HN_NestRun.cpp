@@ -2,7 +2,9 @@
 #include "common/CLS_Language.h"
 #include "drivers/material/DRV_Material.h"
 #include "HN_CLS_IOKUS.h"
+#include "HN_EndNest.h"
 #include "HN_HandState.h"
+#include "HN_MaterialTable.h"
 #include "HN_Module.h"
 #include "HN_NameList.h"
 #include "HN_NestFrame.h"
@@ -17,6 +19,7 @@
 #include "common/MTH_Units.h"
 #include "common/ModulePath.h"
 #include "runtime/win/Splash.h"
+#include "runtime/win/YrnMessageBox.h"
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "runtime/YRDLLMain.h"
@@ -290,6 +293,7 @@ void NestRun::Release()
         delete l;
     }
     g_NestSessions.Free();
+    HN_MaterialTable::Free();
     SvHeapFree(g_HostColours);
     g_HostColours = nullptr;
     g_HostColourCount = 0;
@@ -459,6 +463,8 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
                 Advance();
             }
         }
+        if (area.previousResults && area.previousResults->entries && area.previousResults->count > 0)
+            PlaceResultPieces(s, *area.previousResults);
         s.inputMark = 11035;
     } else {
         s.units = new (std::nothrow) MTH_Units(MTH_Units::MILS);
@@ -489,6 +495,7 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
     }
 
     if (area.status != 0) {
+        FreeNestWindow(s);
         FreeSessionObjects(s);
         b_.status = HN_NESTINPUT::StatusInputError;
         return true;
@@ -680,7 +687,25 @@ int32_t NestRun::Run()
     for (int a = 0; a < b_.areaCount; ++a)
         total_ += 2 + std::max(0, b_.areas[a].pieceCount) + ((b_.areas[a].flags & HN_LOADAREA::Projector) ? 2 : b_.areas[a].windows);
 
-    // The cutter material table is read here once the cutting interface can be reached.
+    const int table = ReadMaterialTable();
+    if (table != 0) {
+        if (table == 1) {
+            log_debug("Nesting->Chybna verze Deroda");
+            b_.status |= HN_NESTINPUT::StatusCuttingInterface;
+            char text[128], caption[64];
+            HN_String(1010, "Sorry, bad loading of the cutting module.", text, sizeof text);
+            HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+            YrnMessageBox(b_.parentWindow, text, caption, MB_ICONHAND, HN_ModuleInstance(), b_.parentWindow,
+                          YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+        } else if (table == 2) {
+            log_debug("Nesting->Inicializace Tabulky materialu, pamet");
+            b_.status |= HN_NESTINPUT::StatusMaterialTable;
+        } else {
+            log_debug("Nesting->Inicializace Tabulky materialu, VCD");
+            b_.status |= HN_NESTINPUT::StatusCuttingInterface;
+        }
+        return 0;
+    }
 
     splash_ = CreateSplashLoader(HN_ModuleInstance(), b_.parentWindow, 133, 1, FALSE) == 1;
     const bool colours = b_.colours && b_.colourCount > 0;
@@ -773,6 +798,7 @@ int32_t NestRun::Run()
 
     log_debug("Nesting->Koncim provoz");
     log_debug("Nesting->Likviduji Tabulky materialu");
+    HN_MaterialTable::Free();
     EnableWindow(b_.parentWindow, TRUE);
     SetFocus(b_.parentWindow);
     // Every session gives the host its own scale back, not only the one active last.
@@ -782,8 +808,13 @@ int32_t NestRun::Run()
             t.matWidth /= t.matScale;
         t.matLength += t.matOffset;
     }
+    SvHeapFree(g_HostColours);
+    g_HostColours = nullptr;
+    g_HostColourCount = 0;
     log_debug("Nesting->Jiz jen EndNest");
-    return b_.status == 0 ? 1 : 0;
+    const int32_t result = EndNest(&b_);
+    CloseLog();
+    return result;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A scripted stand-in for the cutting interface: lists the devices a test gives it and records
-// the calls it gets. Installed as the station's factory for the life of the object.
+// A scripted stand-in for the cutting interface: lists the devices and materials a test gives it
+// and records the calls it gets. Installed as the station's factory for the life of the object.
 #pragma once
 #include "nesting/station/HN_CutDevice.h"
 #include <string>
@@ -9,6 +9,13 @@ struct CutDeviceScript
 {
     std::vector<HN_VCDEntry> devices;
     bool makeFails = false;
+    long serial = 30300;
+    bool selectWorks = true;
+    bool initWorks = true;
+    bool tableWorks = true;
+    std::vector<HN_CutMaterial> materials = {{"Calf", 1, 1, 0}};
+    std::string errorText = "Device is not defined.";
+    int newDevice = 7;
     // Recorded.
     int made = 0;
     int lastUnit = -100;
@@ -18,23 +25,34 @@ struct CutDeviceScript
 class CutDeviceDouble : public HN_CutDevice {
 public:
     explicit CutDeviceDouble(CutDeviceScript& s) : s_(s) {}
-    int SetWMode(int mode) override
-    {
-        s_.calls.push_back("SetWMode " + std::to_string(mode));
-        return 1;
-    }
-    int SetLanguage(uint16_t language) override
-    {
-        s_.calls.push_back("SetLanguage " + std::to_string(language));
-        return 1;
-    }
+    int SetWMode(int mode) override { return Call("SetWMode " + std::to_string(mode), 1); }
+    int SetLanguage(uint16_t language) override { return Call("SetLanguage " + std::to_string(language), 1); }
     std::vector<HN_VCDEntry> GetAllVCD() override
     {
-        s_.calls.push_back("GetAllVCD");
+        Call("GetAllVCD", 0);
         return s_.devices;
     }
+    long GetSerialNumber() override { return long(Call("GetSerialNumber", int(s_.serial))); }
+    int SelectVCD(int n) override { return Call("SelectVCD " + std::to_string(n), s_.selectWorks ? 1 : 0); }
+    int NewVCD(HWND, const char* name) override { return Call(std::string("NewVCD ") + (name ? name : ""), s_.newDevice); }
+    int UseBuiltInCalibration() override { return Call("UseBuiltInCalibration", 1); }
+    int InitDriver() override { return Call("InitDriver", s_.initWorks ? 1 : 0); }
+    bool GetMaterialTable(std::vector<HN_CutMaterial>& out) override
+    {
+        Call("GetMaterialTable", 0);
+        if (!s_.tableWorks)
+            return false;
+        out = s_.materials;
+        return true;
+    }
+    std::string GetErrorText() override { return s_.errorText; }
 
 private:
+    int Call(const std::string& what, int result)
+    {
+        s_.calls.push_back(what);
+        return result;
+    }
     CutDeviceScript& s_;
 };
 

@@ -228,14 +228,14 @@ TEST(HN_NestLayoutPieces, InputRecordsGiveQuantitiesByTypeAndMode)
     EXPECT_EQ(layout.FindKusByPrefix(0, ""), -1);
     EXPECT_EQ(layout.FindKusByPrefix(0, nullptr), -1);
 
-    // A placement taken back: one piece per placement, the sides swapped when mirrored.
+    // A placement taken back: without a material table one piece on each side per placement.
     layout.pieces[0]->placed = 4;
     layout.pieces[0]->placedFlipped = 4;
     EXPECT_EQ(layout.UncountKus(*layout.pieces[0], 0, 0), 0);
     EXPECT_EQ(layout.UncountKus(*layout.pieces[0], 1, 0), 0);
     EXPECT_EQ(layout.UncountKus(*layout.pieces[0], 1, 1), 0);
-    EXPECT_EQ(layout.pieces[0]->placed, 3);
-    EXPECT_EQ(layout.pieces[0]->placedFlipped, 3);
+    EXPECT_EQ(layout.pieces[0]->placed, 2);
+    EXPECT_EQ(layout.pieces[0]->placedFlipped, 2);
     HN_NestKus stranger;
     stranger.nameIndex = 9;
     EXPECT_EQ(layout.UncountKus(stranger, 0, 0), int32_t(layout.pieceCount));

@@ -1,4 +1,7 @@
+#include "CutDeviceDouble.h"
 #include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_MaterialTable.h"
+#include "common/CLS_String.h"
 #include "nesting/station/HN_NestInput.h"
 #include "nesting/station/HN_NestLayout.h"
 #include "nesting/station/HN_NestRun.h"
@@ -11,6 +14,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <functional>
 
@@ -55,14 +59,18 @@ protected:
         stationtest::EnsureAttached();
         parent = stationtest::MakeWindow("Order manager", 0, 0, 300, 200);
         ASSERT_NE(parent, nullptr);
+        device.reset(new ScopedCutDeviceDouble(script));
     }
     void TearDown() override
     {
+        device.reset();
         DestroyWindow(parent);
         g_NestSessions.Free();
         regtest::StationRegistry::TearDown();
     }
     HWND parent = nullptr;
+    CutDeviceScript script;
+    std::unique_ptr<ScopedCutDeviceDouble> device;
 };
 
 }  // namespace
@@ -211,14 +219,8 @@ void SendAltF4(HWND w)
 
 }  // namespace
 
-TEST_F(NestRun, AWholeRunThroughTheLibraryEndsByItsCloseCommand)
+TEST_F(NestRun, AWholeRunEndsByItsCloseCommand)
 {
-    const std::string path = GetProgramFolder() + "SVNest.dll";
-    HMODULE dll = LoadLibraryA(path.c_str());
-    ASSERT_NE(dll, nullptr);
-    auto handNest = reinterpret_cast<HandNestFn>(reinterpret_cast<void*>(GetProcAddress(dll, "HandNest")));
-    ASSERT_NE(handNest, nullptr);
-
     Block b(parent);
     bool parentDisabled = false, survivedAltF4 = false;
     RECT placed{};
@@ -240,7 +242,7 @@ TEST_F(NestRun, AWholeRunThroughTheLibraryEndsByItsCloseCommand)
             PostMessageA(frame, WM_COMMAND, 507, 0);
             return true;
         });
-        const int32_t r = handNest(&b.in, "-1");
+        const int32_t r = HN_HandNest(&b.in);
         EXPECT_FALSE(d.timedOut);
         EXPECT_EQ(r, 1);
     }
@@ -256,7 +258,9 @@ TEST_F(NestRun, AWholeRunThroughTheLibraryEndsByItsCloseCommand)
     EXPECT_EQ(placed.right - placed.left, GetSystemMetrics(SM_CXSCREEN));
     // The material size comes back as given.
     EXPECT_EQ(b.width[0], 2000);
-    FreeLibrary(dll);
+    // The cutter's table was read for the run and freed at its end.
+    EXPECT_EQ(script.lastUnit, 5);
+    EXPECT_FALSE(HN_MaterialTable::IsRead());
 }
 
 TEST_F(NestRun, TwoAreasSideBySideCloseTogether)
@@ -297,7 +301,7 @@ TEST(NestLibrary, ExportsClassesAndPrint)
     HMODULE dll = LoadLibraryA(path.c_str());
     ASSERT_NE(dll, nullptr);
     const std::vector<std::string> names = svtest::ListExports(dll);
-    for (const char* want : {"HandNest", "LoadCrashCut", "Print"})
+    for (const char* want : {"HandNest", "LoadCrashCut", "GetMaterialTable", "Print"})
         EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
     WNDCLASSA wc;
     for (const char* cls : {"TICPROCDLL", "View", "Tools", "Calib", "WCvacuum", "VacuumMenu"})
@@ -368,4 +372,77 @@ TEST_F(NestRun, InputRecordsBecomeLayoutPiecesAndTheStartPiece)
     EXPECT_EQ(sizeWidth, 1000);  // size 1, width 0
     EXPECT_EQ(quantityFlipped, 3);
     EXPECT_EQ(placedFlipped, 1);
+}
+
+TEST_F(NestRun, TheCutterMaterialTableDecidesTheStart)
+{
+    const struct { const char* what; std::function<void(CutDeviceScript&)> script; uint32_t status; const char* box; } rows[] = {
+        {"old interface", [](CutDeviceScript& c) { c.serial = 11999; }, 0x400, "Sorry, bad loading of the cutting module."},
+        {"no table", [](CutDeviceScript& c) { c.tableWorks = false; }, 0x100, nullptr},
+        {"no device 1", [](CutDeviceScript& c) { c.selectWorks = false; }, 0x400, "Device is not defined."},
+        {"no interface", [](CutDeviceScript& c) { c.makeFails = true; }, 0x400, nullptr},
+    };
+    for (const auto& r : rows) {
+        script = CutDeviceScript();
+        r.script(script);
+        Block b(parent);
+        std::string text;
+        svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND box) {
+            EnumChildWindows(box, [](HWND c, LPARAM p) -> BOOL {
+                char t[128];
+                GetWindowTextA(c, t, sizeof t);
+                if (strlen(t) > 12)
+                    *reinterpret_cast<std::string*>(p) = t;
+                return TRUE;
+            }, LPARAM(&text));
+            svtest::ClickDialogButton(box, IDOK);
+        }, 3000);
+        EXPECT_EQ(HN_HandNest(&b.in), 0) << r.what;
+        EXPECT_EQ(b.in.status, r.status) << r.what;
+        EXPECT_EQ(answer.Answered(), r.box != nullptr) << r.what;
+        if (r.box) {
+            EXPECT_EQ(text, r.box) << r.what;
+        }
+        EXPECT_TRUE(IsWindowEnabled(parent)) << r.what;
+        EXPECT_FALSE(g_NestSessions.IsAllocated()) << r.what;
+    }
+}
+
+TEST_F(NestRun, MaterialNamesForTheOrderManager)
+{
+    script.materials = {{"Calf", 1, 1, 0}, {"Kid", 2, 1, 0}, {"Suede", 1, 1, 1}};
+    CLS_String a("x"), bb("y"), c("z");
+    CLS_String* names[] = {&a, &bb, &c};
+    EXPECT_EQ(HN_GetMaterialTableNames(names, 2), 2);
+    EXPECT_STREQ(a.c_str(), "Calf");
+    EXPECT_STREQ(bb.c_str(), "Kid");
+    EXPECT_STREQ(c.c_str(), "z");
+    EXPECT_EQ(script.lastUnit, 2);
+    script.initWorks = false;
+    EXPECT_EQ(HN_GetMaterialTableNames(names, 3), -1);
+    EXPECT_STREQ(c.c_str(), "z");
+}
+
+TEST_F(NestRun, TheLibraryReadsTheRealCuttingInterface)
+{
+    // No device is configured in the test's registry: the library's own cutting interface
+    // says so, the run does not start and the order manager gets no material names.
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda");
+    const std::string path = GetProgramFolder() + "SVNest.dll";
+    HMODULE dll = LoadLibraryA(path.c_str());
+    ASSERT_NE(dll, nullptr);
+    auto handNest = reinterpret_cast<HandNestFn>(reinterpret_cast<void*>(GetProcAddress(dll, "HandNest")));
+    auto names = reinterpret_cast<GetMaterialTableFn>(reinterpret_cast<void*>(GetProcAddress(dll, "GetMaterialTable")));
+    ASSERT_TRUE(handNest && names);
+    Block b(parent);
+    svtest::DialogAnswerer answer("Sarvel Nesting", [](HWND box) { svtest::ClickDialogButton(box, IDOK); });
+    EXPECT_EQ(handNest(&b.in, "-1"), 0);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(b.in.status, 0x400u);
+    EXPECT_TRUE(IsWindowEnabled(parent));
+    CLS_String one("kept");
+    CLS_String* list[] = {&one};
+    EXPECT_EQ(names(nullptr, list, 1), -1);
+    EXPECT_STREQ(one.c_str(), "kept");
+    FreeLibrary(dll);
 }
