@@ -28,3 +28,11 @@
 #define IDC_COLNAME_COLOR 8404
 #define IDC_COLNAME_JOB 8411
 #define IDC_COLNAME_NOTE 8412
+
+// Export to CSV: strings and the save dialog's child template 9054.
+#define IDS_EXPORT_TITLE 3120
+#define IDS_CLASS 2700
+#define IDC_CHOSEN_LABEL 1001
+#define IDC_CHOSEN_PATH 1088
+#define IDC_FAVOURITES 1145
+#define IDC_ADD_FAVOURITE 1146

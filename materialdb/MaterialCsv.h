@@ -26,3 +26,13 @@ HIDEBOOK_API std::string CsvField(const std::string& text, const std::string& se
 // any old file left as it was.
 HIDEBOOK_API int WriteMaterialCsv(CLS_MaterialDb& db, const char* path, const std::string& separator,
                                   const std::string headings[7], std::string* error = nullptr);
+
+class CLOPTION_SYSTEM;
+
+// The save dialog of the export: template 9054 with the favourite folders. Flag 0x200 selects
+// the CSV filter and `initialDir` as the first folder. false when cancelled.
+HIDEBOOK_API bool ChooseFile(HWND owner, const char* suggested, uint32_t flags, const char* title,
+                             const char* initialDir, std::string* chosen);
+// The whole command: the dialog, then the file in the list separator of the system's locale.
+// A file that cannot be written beeps; a record that cannot be read is said in a message.
+HIDEBOOK_API void ExportCsv(HWND owner, CLS_MaterialDb& db, const CLOPTION_SYSTEM& options);

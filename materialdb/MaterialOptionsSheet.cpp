@@ -2,6 +2,7 @@
 // settings and the custom column headers. Pages work on the options object and store on
 // Apply, each page only its own values.
 #include "HidebookIds.h"
+#include "HidebookModule.h"
 #include "MaterialOptions.h"
 
 #include "common/MTH_Units.h"
@@ -13,22 +14,6 @@
 #include <string>
 
 namespace {
-
-HINSTANCE ModuleOf()
-{
-    HMODULE m = nullptr;
-    GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCSTR>(&ModuleOf), &m);
-    return m;
-}
-
-std::string Text(UINT id)
-{
-    char buf[256] = {};
-    LoadStringA(ModuleOf(), id, buf, sizeof buf);
-    return buf;
-}
 
 CLOPTION_SYSTEM* OptionsOf(HWND page)
 {
@@ -80,8 +65,8 @@ INT_PTR CALLBACK MiscPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: {
         CLOPTION_SYSTEM* o = BindPage(page, lParam);
         HWND units = GetDlgItem(page, IDC_UNIT_SYSTEM);
-        SendMessageA(units, CB_ADDSTRING, 0, LPARAM(Text(IDS_IMPERIAL).c_str()));
-        SendMessageA(units, CB_ADDSTRING, 0, LPARAM(Text(IDS_METRIC).c_str()));
+        SendMessageA(units, CB_ADDSTRING, 0, LPARAM(HidebookText(IDS_IMPERIAL).c_str()));
+        SendMessageA(units, CB_ADDSTRING, 0, LPARAM(HidebookText(IDS_METRIC).c_str()));
         SendMessageA(units, CB_SETCURSEL, WPARAM(o->unitSystem == 1 ? 1 : 0), 0);
         HWND area = GetDlgItem(page, IDC_AREA_UNIT);
         for (int u = 0; u <= 6; ++u)
@@ -184,9 +169,9 @@ INT_PTR ShowOptions(HWND owner, CLOPTION_SYSTEM* options)
 {
     if (!options)
         return -1;
-    HINSTANCE module = ModuleOf();
-    const std::string titles[3] = {Text(IDS_PAGE_PATHS), Text(IDS_PAGE_OPTIONS),
-                                   Text(IDS_PAGE_COLUMNS)};
+    HINSTANCE module = HidebookModule();
+    const std::string titles[3] = {HidebookText(IDS_PAGE_PATHS), HidebookText(IDS_PAGE_OPTIONS),
+                                   HidebookText(IDS_PAGE_COLUMNS)};
     const char* templates[3] = {"PATHS", "OPTIONS", "COLUMNMATERIALNAME"};
     DLGPROC procs[3] = {sv::GuardedDlgProc<PathsPage>, sv::GuardedDlgProc<MiscPage>,
                         sv::GuardedDlgProc<ColumnsPage>};
@@ -200,7 +185,7 @@ INT_PTR ShowOptions(HWND owner, CLOPTION_SYSTEM* options)
         pages[i].pszTitle = titles[i].c_str();
         pages[i].lParam = LPARAM(options);
     }
-    const std::string caption = Text(IDS_OPTIONS_TITLE);
+    const std::string caption = HidebookText(IDS_OPTIONS_TITLE);
     PROPSHEETHEADERA h = {};
     h.dwSize = sizeof h;
     h.dwFlags = PSH_PROPSHEETPAGE | PSH_USECALLBACK;
