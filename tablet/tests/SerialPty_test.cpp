@@ -11,12 +11,17 @@ namespace {
 
 struct PtyRecorder {
     std::vector<std::pair<WPARAM, LPARAM>> packets;
+    bool ready = false;  // the reader has set the tablet up
     HWND hwnd = nullptr;
     static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     {
         auto* self = reinterpret_cast<PtyRecorder*>(GetWindowLongPtrA(w, GWLP_USERDATA));
         if (self && m == TABLET_PACKET) {
             self->packets.emplace_back(wp, lp);
+            return 0;
+        }
+        if (self && m == TABLET_SIZE) {
+            self->ready = true;
             return 0;
         }
         return DefWindowProcA(w, m, wp, lp);
@@ -46,7 +51,11 @@ TEST(SerialPty, PacketsFromATabletOnAPseudoTerminalAndAStopWhileAReadWaits)
     dcb.ByteSize = 8;
     ASSERT_TRUE(holder.Open(rec.hwnd, 6, dcb, 0, 16)) << holder.GetTablet()->Port().GetStatus();
     ASSERT_TRUE(holder.Start(rec.hwnd));
-    svtest::PumpMessages(300);  // the set-up (no command for this tablet)
+    // The set-up purges the line: the command goes once it is done.
+    const DWORD setUp = GetTickCount() + 10000;
+    while (!rec.ready && int(setUp - GetTickCount()) > 0)
+        svtest::PumpMessages(5);
+    ASSERT_TRUE(rec.ready);
     ASSERT_TRUE(holder.GetTablet()->SendString("GO40\r"));
     const DWORD end = GetTickCount() + 10000;
     while (rec.packets.size() < 40 && int(end - GetTickCount()) > 0)
