@@ -6,6 +6,7 @@
 #include "cutting/output/DRV_O_Output.h"
 
 #include "CuttingFixtures.h"
+#include "TestModel.h"
 
 #include "PtyRig.h"
 
@@ -95,6 +96,8 @@ void RichPage(DRV_O_DERODA& d)
     EXPECT_EQ(1, d.WriteLine(line, atrs, 4, DRV_O_DERODA::LT_Normal));
     ATR up = Pen(1, 0);
     ATR down = Pen(1, 1);
+    up.SetArc(1);
+    down.SetArc(1);
     // Counter-clockwise quarter about (100 mm, 100 mm), radius 50 mm.
     EXPECT_EQ(1, d.WriteArc(tagL3POINT(150000, 100000, 0), up, tagL3POINT(100000, 100000, 0), down,
                             tagL3POINT(100000, 150000, 0), down, tagL3POINT(135355, 135355, 0),
@@ -123,6 +126,41 @@ TEST(CuttingHPGL, ThePartsExampleThroughTheFileMethod)
     ExamplePage(*s.d);
     s.Finish();
     EXPECT_EQ(std::string("PU;SP1;\r\nPU100,200;\r\nPD400,200;\r\nPU;\r\nSP;NR;\r\n"), ReadFileBytes(file));
+}
+
+TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalAndThePreview)
+{
+    std::string file = TempPath("same.plt");
+    {
+        Station s(0x1001, DRV_O_Output::M_FILE, file, true);
+        s.Connect();
+        RichPage(*s.d);
+        s.Finish();
+    }
+    std::string viaFile = ReadFileBytes(file);
+    size_t at0 = sv::pty::Record("COM5").size();
+    {
+        Station t(0x1001, 5, std::string(), true);
+        t.Connect();
+        RichPage(*t.d);
+        t.Finish();
+    }
+    EXPECT_EQ(viaFile, sv::pty::WaitRecord("COM5", at0 + viaFile.size()).substr(at0));
+    // On the preview: records, no bytes; the label is stroked.
+    RecordingOutput rec;
+    Station p(0x1001, DRV_O_Output::M_FILE, TempPath("never.plt"));
+    p.Connect(1);
+    RichPage(*p.d);
+    p.Finish();
+    EXPECT_EQ("", rec.Out().bytes);
+    int codes[8] = {};
+    for (const auto& r : rec.Out().records)
+        ++codes[r.code];
+    EXPECT_GT(codes[PC_PEN], 0);
+    EXPECT_GT(codes[PC_DRAW], 3);  // the line gives 3 draws, the stroked label the rest
+    EXPECT_EQ(3, codes[PC_ARC_DIRECTION]);
+    EXPECT_EQ(1, codes[PC_NEWPAGE]);
+    EXPECT_EQ(1, codes[PC_ENDPAGE]);
 }
 
 TEST(CuttingHPGL, Hp7475ConnectionAndRichPage)
