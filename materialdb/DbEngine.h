@@ -260,6 +260,7 @@ private:
     int Lock();
     void Unlock();
     int ReplayJournal();
+    void MarkEndOfRecords();
     std::string JournalPath() const { return m_path + ".jnl"; }
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
     int SyncNewRecords();

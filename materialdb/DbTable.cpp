@@ -303,7 +303,10 @@ int CLS_DbTable::Load(const char* path)
     m_recNo = 0;
     m_appending = false;
     DropCache();
-    return ReplayJournal();
+    const int rc = ReplayJournal();
+    if (rc == 0)
+        MarkEndOfRecords();
+    return rc;
 }
 
 int CLS_DbTable::CreateNew(const char* path, const DbFieldInfo* fields, int count)
@@ -392,6 +395,31 @@ void CLS_DbTable::Unlock()
 // A rewrite left in the journal by a writer that stopped between journal and table is put
 // into the table; a journal that was not completely written is dropped (the table was not
 // touched yet).
+// A writer stopped between an appended record and the count in the header leaves that record
+// past the count, where the end mark behind the counted records was: readers of the format that
+// read up to the mark take it for a record. The mark goes back behind the counted records (best
+// effort: a table this station may not write stays as it is).
+void CLS_DbTable::MarkEndOfRecords()
+{
+    const uint64_t end = uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength;
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_file, &size) || uint64_t(size.QuadPart) <= end)
+        return;
+    const int error = m_context->Error();
+    char mark = 0;
+    if (ReadAt(end, &mark, 1) == 0 && mark != 0x1A && Lock() == 0) {
+        // Under the lock no writer is between its record and its count.
+        char c[4];
+        if (ReadAt(4, c, 4) == 0 && Get32(c) == m_count) {
+            const char eof = 0x1A;
+            if (WriteAt(end, &eof, 1) == 0)
+                FlushFileBuffers(m_file);
+        }
+        Unlock();
+    }
+    m_context->SetError(error);
+}
+
 int CLS_DbTable::ReplayJournal()
 {
     const std::string jpath = JournalPath();

@@ -164,6 +164,13 @@ private:
     int AcceptJobRecord(const char* displayName);
     int ReadRecord(long& offset, uint8_t& type, uint8_t* payload, int& length);
     CLS_IOKUS* ReadPiecePoints(CLS_IOKUS& piece, bool extended);
+    // Its steps: the scan of the piece's records, the contour passes (false when the piece was
+    // handed over as read) and the assembly of the outline.
+    struct PieceScan;
+    void ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& scan);
+    bool FindPieceContour(CLS_IOKUS& piece, bool extended, PieceScan& scan);
+    void AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan);
+    void AssignPieceLayers(CLS_IOKUS& piece, uint32_t boundaryCount);
     void ReleaseReading();
     CLS_IOKUS* LookUp(char* name, char* size, char* width);
     // Size and write time of the working copy as made, to see whether it was written.

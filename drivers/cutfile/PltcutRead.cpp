@@ -928,296 +928,64 @@ IOKUS* DRV_PltCut::ReadPoints(long offset)
     return ReadPoints(m_kus);
 }
 
+// What the scan of one piece's records collected.
+struct DRV_PltCut::PieceScan {
+    Raw raw;
+    TextTable texts;
+    bool haveAxes = false;
+    float axes[6] = {};
+    bool truncated = false;
+    Contour contour;
+
+    PieceScan()
+    {
+        raw.reserve(kFirstRoom);
+        texts.blocks.reserve(kMaxTexts);
+    }
+    // A piece that cannot be processed is handed over with its points as read.
+    void HandOverAsRead(CLS_IOKUS& piece, const Raw& pts)
+    {
+        tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(pts.size() + 6);
+        if (!out)
+            Fail(1);
+        FRECT box;
+        bool any = false;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            out[i] = ToOutline(pts[i]);
+            Extend(box, any, out[i].x, out[i].y);
+        }
+        texts.GiveTo(piece);
+        SvHeapFree(piece.outline);
+        piece.outline = out;
+        piece.outlineCount = static_cast<uint32_t>(pts.size());
+        piece.outlineBoundaryCount = 0;
+        piece.boundaryBox = box;
+        piece.fullBox = box;
+    }
+};
+
 CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
 {
     PositionKeeper keep(*this);
     try {
-        Raw raw;
-        raw.reserve(kFirstRoom);
-        TextTable texts;
-        texts.blocks.reserve(kMaxTexts);
-        bool haveAxes = false;
-        float axes[6] = {};
-        bool header = false, truncated = false;
-        bool annotation = false;
-        uint16_t pen = 1;
-        const bool dropArcs = extended && m_arc == 0;
-
-        Seek(static_cast<long>(piece.filePosition), 0);
-        for (bool more = true; more;) {
-            long at;
-            uint8_t type, p[256];
-            int len;
-            if (!ReadRecord(at, type, p, len))
-                Fail(2);
-            auto need = [&](int n) {
-                if (len < n)
-                    Fail(2);
-            };
-            switch (type) {
-            case PLT_POINT: {
-                need(10);
-                ATR a;
-                a.SetPenAll(pen);
-                a.SetAtr(PLT_GetU16(p));
-                a.SetTypPoint(annotation ? 17 : 0);
-                if (dropArcs)
-                    a.SetArc(0);
-                raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
-                if (raw.size() >= kMaxPoints) {
-                    truncated = true;
-                    more = false;
-                }
-                break;
-            }
-            case PLT_TOOL:
-                need(2);
-                pen = PLT_GetU16(p) & 31;
-                break;
-            case PLT_AXES:
-                need(24);
-                for (int i = 0; i < 6; ++i)
-                    axes[i] = PLT_GetF32(p + 4 * i);
-                haveAxes = true;
-                break;
-            case PLT_GENERALLABEL:
-            case PLT_STYLELABEL:
-            case PLT_PIECELABEL:
-            case PLT_SIZEWIDTH: {
-                need(6);
-                float x = 0.0f, y = 0.0f;
-                uint16_t flags = 0;
-                if (!raw.empty()) {
-                    tagYRPOINT& last = raw.back();
-                    x = FromRaw(last.x);
-                    y = FromRaw(last.y);
-                    flags = last.atr.GetAtr();
-                    last.atr.SetTypPoint(type);
-                }
-                texts.Add(LabelBlock(type, p, len, x, y, flags, static_cast<int>(raw.size())),
-                          piece.name1);
-                break;
-            }
-            case PLT_PIECEMARK:
-                need(6);
-                piece.flags = (piece.flags & ~uint32_t(CLS_IOKUS::FLAG_MARK)) |
-                              (PLT_GetU16(p) & CLS_IOKUS::FLAG_MARK);
-                piece.markValue = PLT_GetF32(p + 2);
-                if (!raw.empty())
-                    raw.back().atr.SetTypPoint(PLT_PIECEMARK);
-                break;
-            case PLT_PIECEDIR: {
-                need(62);
-                CLS_OtherText t = FixedBlock(Field(p, PLT_DIR_NAME), PLT_GetF32(p + 46),
-                                             PLT_GetF32(p + 50), PLT_PIECEDIR,
-                                             static_cast<int>(raw.size()) + 1);
-                t.SetBox(PLT_GetF32(p + 54), PLT_GetF32(p + 58));
-                texts.Add(t, piece.name1);
-                break;
-            }
-            case PLT_PIECEHEADER:
-                need(46);
-                if (header) {
-                    more = false;
-                    break;
-                }
-                header = true;
-                m_fileKind = 1;
-                texts.Add(FixedBlock(Field(p, PLT_DIR_NAME), 0.0f, 0.0f, PLT_PIECEHEADER,
-                                     static_cast<int>(raw.size())),
-                          piece.name1);
-                texts.Add(FixedBlock(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH), 0.0f, -250.0f,
-                                     PLT_PIECEHEADER, static_cast<int>(raw.size())),
-                          piece.name1);
-                break;
-            case PLT_PIECESTART:
-                if (!raw.empty() && !header)
-                    more = false;
-                break;
-            case PLT_JOBEND:
-            case PLT_FILEEND:
-            case PLT_NEWPAGE:
-                more = false;
-                break;
-            case PLT_ANOTSTART:
-                annotation = true;
-                break;
-            case PLT_ANOTEND:
-                annotation = false;
-                break;
-            default:
-                break;
-            }
-        }
-
-        // A piece that cannot be processed is handed over with its points as read.
-        auto asRead = [&](const Raw& pts) {
-            tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(pts.size() + 6);
-            if (!out)
-                Fail(1);
-            FRECT box;
-            bool any = false;
-            for (size_t i = 0; i < pts.size(); ++i) {
-                out[i] = ToOutline(pts[i]);
-                Extend(box, any, out[i].x, out[i].y);
-            }
-            texts.GiveTo(piece);
-            SvHeapFree(piece.outline);
-            piece.outline = out;
-            piece.outlineCount = static_cast<uint32_t>(pts.size());
-            piece.outlineBoundaryCount = 0;
-            piece.boundaryBox = box;
-            piece.fullBox = box;
-        };
-        if (truncated) {
+        PieceScan scan;
+        ScanPieceRecords(piece, extended, scan);
+        if (scan.truncated) {
             Trace("too many points, delivered unprocessed:", piece.name1);
-            asRead(raw);
+            scan.HandOverAsRead(piece, scan.raw);
             return nullptr;
         }
         if (extended && IsShell(piece.name1)) {
-            asRead(raw);
+            scan.HandOverAsRead(piece, scan.raw);
             return &piece;
         }
-        if (extended && m_arc == 1) {
-            Raw original = raw;
-            if (!ArcPass(raw)) {
-                Trace("too many points, delivered unprocessed:", piece.name1);
-                asRead(original);
-                return nullptr;
-            }
-        }
-        const Contour c = m_fileKind == 1 ? FindBoundaryPlot(raw)
-                                          : FindBoundaryCut(raw, extended && m_arc != -1);
-        if (!c.Found()) {
-            asRead(raw);
+        if (!FindPieceContour(piece, extended, scan))
+            return nullptr;
+        if (!scan.contour.Found()) {
+            scan.HandOverAsRead(piece, scan.raw);
             return &piece;
         }
-
-        double s = 0.0;
-        for (long i = c.start; i < c.end; ++i) {
-            const tagYRPOINT& a = At(raw, i);
-            const tagYRPOINT& b = At(raw, i + 1);
-            s += (double(b.x) - double(a.x)) * (double(b.y) + double(a.y));
-        }
-        const size_t n = raw.size();
-        const long bc = c.end - c.start + 1;
-        tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 6);
-        if (!out)
-            Fail(1);
-        size_t k = 0;
-        if (!extended) {
-            if (s < 0) {
-                for (long i = c.end; i >= c.start; --i)
-                    out[k++] = ToOutline(At(raw, i));
-                out[0].atr.SetUpDown(0);
-                out[bc - 1].atr.SetUpDown(1);
-                for (long i = 2; i <= bc - 2; ++i) {
-                    tagAPOINT& p = out[i];
-                    tagAPOINT& q = out[i - 1];
-                    const bool close2 = std::fabs(p.x - q.x) < 2.0f && std::fabs(p.y - q.y) < 2.0f;
-                    if (p.atr.IsPen() != q.atr.IsPen() && close2) {
-                        p.atr.SetUpDown(0);
-                        q.atr.SetUpDown(1);
-                    }
-                    const bool close15 = std::fabs(p.x - q.x) < 15.0f && std::fabs(p.y - q.y) < 15.0f;
-                    if (!p.atr.IsPen() && !q.atr.IsPen() && close15) {
-                        p.atr.SetUpDown(0);
-                        q.atr.SetUpDown(1);
-                    }
-                }
-            } else {
-                for (long i = c.start; i <= c.end; ++i)
-                    out[k++] = ToOutline(At(raw, i));
-            }
-        } else {
-            if (s < 0)
-                ReverseRun(raw, c.start, c.end);
-            for (long i = c.start; i <= c.end; ++i)
-                out[k++] = ToOutline(At(raw, i));
-            if (m_arc == 0)
-                for (long i = 0; i < bc; ++i) {
-                    out[i].atr.SetArc(0);
-                    out[i].atr.SetUpDown(i ? 1 : 0);
-                }
-            out[bc - 1].atr.SetUpDown(1);
-        }
-        FRECT boundaryBox, fullBox;
-        bool anyB = false, anyF = false;
-        for (size_t i = 0; i < k; ++i) {
-            Extend(boundaryBox, anyB, out[i].x, out[i].y);
-            Extend(fullBox, anyF, out[i].x, out[i].y);
-        }
-        for (size_t i = 0; i < n; ++i) {
-            if (long(i) >= c.start && long(i) <= c.end)
-                continue;
-            out[k] = ToOutline(raw[i]);
-            Extend(fullBox, anyF, out[k].x, out[k].y);
-            ++k;
-        }
-        if (haveAxes) {
-            auto axis = [&](float x, float y, int down) {
-                ATR a;
-                a.SetTypPoint(13);
-                a.SetUpDown(down);
-                out[k++] = tagAPOINT(x, y, a);
-            };
-            const bool secondAtOrigin = axes[4] == 0.0f && axes[5] == 0.0f;
-            axis(axes[0], axes[1], 0);
-            axis(axes[2], axes[3], 1);
-            axis(axes[0], axes[1], 0);
-            axis(secondAtOrigin ? axes[0] : axes[4], secondAtOrigin ? axes[1] : axes[5], 1);
-        }
-        if (extended) {
-            // Small direction boxes get a second copy that marks them as such.
-            const double area = double(boundaryBox.dX()) * double(boundaryBox.dY());
-            const size_t count = texts.blocks.size();
-            for (size_t i = 0; i < count; ++i) {
-                const CLS_OtherText& t = texts.blocks[i];
-                if (t.GetRecord() == PLT_PIECEDIR &&
-                    double(t.GetBoxLength()) * double(t.GetBoxWidth()) * 2.0 < area) {
-                    CLS_OtherText copy = t;
-                    copy.SetRecord('X');
-                    texts.Add(copy, piece.name1);
-                }
-            }
-        }
-        try {
-            texts.GiveTo(piece);
-        } catch (...) {
-            SvHeapFree(out);
-            throw;
-        }
-        SvHeapFree(piece.outline);
-        piece.outline = out;
-        piece.outlineCount = static_cast<uint32_t>(k);
-        piece.outlineBoundaryCount = static_cast<uint32_t>(bc);
-        piece.boundaryBox = boundaryBox;
-        piece.fullBox = fullBox;
-        if (s >= 0)
-            piece.flags |= CLS_IOKUS::FLAG_WINDING;
-        else
-            piece.flags &= ~uint32_t(CLS_IOKUS::FLAG_WINDING);
-
-        if (extended && m_arc != -1) {
-            for (size_t i = 0; i < k; ++i) {
-                ATR& a = piece.outline[i].atr;
-                int layer;
-                if (i < size_t(bc))
-                    layer = m_boundaryLayer;
-                else if (a.IsDrill())
-                    layer = m_drillLayer;
-                else if (a.IsSt())
-                    layer = m_stencilLayer;
-                else if (a.IsAnnotation())
-                    layer = m_annotationLayer;
-                else if (a.IsAxis())
-                    layer = m_axesLayer;
-                else
-                    layer = m_internalLayer;
-                if (layer > 0)
-                    a.SetPenAll(static_cast<uint16_t>(layer));
-            }
-        }
+        AssemblePiece(piece, extended, scan);
         return &piece;
     } catch (const ReadFault& f) {
         if (f.code == 1)
@@ -1229,3 +997,272 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
         throw TEMemory();
     }
 }
+
+// The records from the piece's start to the next piece: points, pens, axes, labels, marks.
+void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& scan)
+{
+    bool header = false;
+    bool annotation = false;
+    uint16_t pen = 1;
+    const bool dropArcs = extended && m_arc == 0;
+
+    Seek(static_cast<long>(piece.filePosition), 0);
+    for (bool more = true; more;) {
+        long at;
+        uint8_t type, p[256];
+        int len;
+        if (!ReadRecord(at, type, p, len))
+            Fail(2);
+        auto need = [&](int n) {
+            if (len < n)
+                Fail(2);
+        };
+        switch (type) {
+        case PLT_POINT: {
+            need(10);
+            ATR a;
+            a.SetPenAll(pen);
+            a.SetAtr(PLT_GetU16(p));
+            a.SetTypPoint(annotation ? 17 : 0);
+            if (dropArcs)
+                a.SetArc(0);
+            scan.raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
+            if (scan.raw.size() >= kMaxPoints) {
+                scan.truncated = true;
+                more = false;
+            }
+            break;
+        }
+        case PLT_TOOL:
+            need(2);
+            pen = PLT_GetU16(p) & 31;
+            break;
+        case PLT_AXES:
+            need(24);
+            for (int i = 0; i < 6; ++i)
+                scan.axes[i] = PLT_GetF32(p + 4 * i);
+            scan.haveAxes = true;
+            break;
+        case PLT_GENERALLABEL:
+        case PLT_STYLELABEL:
+        case PLT_PIECELABEL:
+        case PLT_SIZEWIDTH: {
+            need(6);
+            float x = 0.0f, y = 0.0f;
+            uint16_t flags = 0;
+            if (!scan.raw.empty()) {
+                tagYRPOINT& last = scan.raw.back();
+                x = FromRaw(last.x);
+                y = FromRaw(last.y);
+                flags = last.atr.GetAtr();
+                last.atr.SetTypPoint(type);
+            }
+            scan.texts.Add(LabelBlock(type, p, len, x, y, flags, static_cast<int>(scan.raw.size())),
+                      piece.name1);
+            break;
+        }
+        case PLT_PIECEMARK:
+            need(6);
+            piece.flags = (piece.flags & ~uint32_t(CLS_IOKUS::FLAG_MARK)) |
+                          (PLT_GetU16(p) & CLS_IOKUS::FLAG_MARK);
+            piece.markValue = PLT_GetF32(p + 2);
+            if (!scan.raw.empty())
+                scan.raw.back().atr.SetTypPoint(PLT_PIECEMARK);
+            break;
+        case PLT_PIECEDIR: {
+            need(62);
+            CLS_OtherText t = FixedBlock(Field(p, PLT_DIR_NAME), PLT_GetF32(p + 46),
+                                         PLT_GetF32(p + 50), PLT_PIECEDIR,
+                                         static_cast<int>(scan.raw.size()) + 1);
+            t.SetBox(PLT_GetF32(p + 54), PLT_GetF32(p + 58));
+            scan.texts.Add(t, piece.name1);
+            break;
+        }
+        case PLT_PIECEHEADER:
+            need(46);
+            if (header) {
+                more = false;
+                break;
+            }
+            header = true;
+            m_fileKind = 1;
+            scan.texts.Add(FixedBlock(Field(p, PLT_DIR_NAME), 0.0f, 0.0f, PLT_PIECEHEADER,
+                                 static_cast<int>(scan.raw.size())),
+                      piece.name1);
+            scan.texts.Add(FixedBlock(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH), 0.0f, -250.0f,
+                                 PLT_PIECEHEADER, static_cast<int>(scan.raw.size())),
+                      piece.name1);
+            break;
+        case PLT_PIECESTART:
+            if (!scan.raw.empty() && !header)
+                more = false;
+            break;
+        case PLT_JOBEND:
+        case PLT_FILEEND:
+        case PLT_NEWPAGE:
+            more = false;
+            break;
+        case PLT_ANOTSTART:
+            annotation = true;
+            break;
+        case PLT_ANOTEND:
+            annotation = false;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// The arc pass where arcs are kept, then the boundary by the file's kind.
+bool DRV_PltCut::FindPieceContour(CLS_IOKUS& piece, bool extended, PieceScan& scan)
+{
+    if (extended && m_arc == 1) {
+        Raw original = scan.raw;
+        if (!ArcPass(scan.raw)) {
+            Trace("too many points, delivered unprocessed:", piece.name1);
+            scan.HandOverAsRead(piece, original);
+            return false;
+        }
+    }
+    scan.contour = m_fileKind == 1 ? FindBoundaryPlot(scan.raw)
+                                   : FindBoundaryCut(scan.raw, extended && m_arc != -1);
+    return true;
+}
+
+// The boundary first (turned to run one way), then every other point, the axes, the texts.
+void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
+{
+    const Contour& c = scan.contour;
+    double s = 0.0;
+    for (long i = c.start; i < c.end; ++i) {
+        const tagYRPOINT& a = At(scan.raw, i);
+        const tagYRPOINT& b = At(scan.raw, i + 1);
+        s += (double(b.x) - double(a.x)) * (double(b.y) + double(a.y));
+    }
+    const size_t n = scan.raw.size();
+    const long bc = c.end - c.start + 1;
+    tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 6);
+    if (!out)
+        Fail(1);
+    size_t k = 0;
+    if (!extended) {
+        if (s < 0) {
+            for (long i = c.end; i >= c.start; --i)
+                out[k++] = ToOutline(At(scan.raw, i));
+            out[0].atr.SetUpDown(0);
+            out[bc - 1].atr.SetUpDown(1);
+            for (long i = 2; i <= bc - 2; ++i) {
+                tagAPOINT& p = out[i];
+                tagAPOINT& q = out[i - 1];
+                const bool close2 = std::fabs(p.x - q.x) < 2.0f && std::fabs(p.y - q.y) < 2.0f;
+                if (p.atr.IsPen() != q.atr.IsPen() && close2) {
+                    p.atr.SetUpDown(0);
+                    q.atr.SetUpDown(1);
+                }
+                const bool close15 = std::fabs(p.x - q.x) < 15.0f && std::fabs(p.y - q.y) < 15.0f;
+                if (!p.atr.IsPen() && !q.atr.IsPen() && close15) {
+                    p.atr.SetUpDown(0);
+                    q.atr.SetUpDown(1);
+                }
+            }
+        } else {
+            for (long i = c.start; i <= c.end; ++i)
+                out[k++] = ToOutline(At(scan.raw, i));
+        }
+    } else {
+        if (s < 0)
+            ReverseRun(scan.raw, c.start, c.end);
+        for (long i = c.start; i <= c.end; ++i)
+            out[k++] = ToOutline(At(scan.raw, i));
+        if (m_arc == 0)
+            for (long i = 0; i < bc; ++i) {
+                out[i].atr.SetArc(0);
+                out[i].atr.SetUpDown(i ? 1 : 0);
+            }
+        out[bc - 1].atr.SetUpDown(1);
+    }
+    FRECT boundaryBox, fullBox;
+    bool anyB = false, anyF = false;
+    for (size_t i = 0; i < k; ++i) {
+        Extend(boundaryBox, anyB, out[i].x, out[i].y);
+        Extend(fullBox, anyF, out[i].x, out[i].y);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (long(i) >= c.start && long(i) <= c.end)
+            continue;
+        out[k] = ToOutline(scan.raw[i]);
+        Extend(fullBox, anyF, out[k].x, out[k].y);
+        ++k;
+    }
+    if (scan.haveAxes) {
+        auto axis = [&](float x, float y, int down) {
+            ATR a;
+            a.SetTypPoint(13);
+            a.SetUpDown(down);
+            out[k++] = tagAPOINT(x, y, a);
+        };
+        const bool secondAtOrigin = scan.axes[4] == 0.0f && scan.axes[5] == 0.0f;
+        axis(scan.axes[0], scan.axes[1], 0);
+        axis(scan.axes[2], scan.axes[3], 1);
+        axis(scan.axes[0], scan.axes[1], 0);
+        axis(secondAtOrigin ? scan.axes[0] : scan.axes[4], secondAtOrigin ? scan.axes[1] : scan.axes[5], 1);
+    }
+    if (extended) {
+        // Small direction boxes get a second copy that marks them as such.
+        const double area = double(boundaryBox.dX()) * double(boundaryBox.dY());
+        const size_t count = scan.texts.blocks.size();
+        for (size_t i = 0; i < count; ++i) {
+            const CLS_OtherText& t = scan.texts.blocks[i];
+            if (t.GetRecord() == PLT_PIECEDIR &&
+                double(t.GetBoxLength()) * double(t.GetBoxWidth()) * 2.0 < area) {
+                CLS_OtherText copy = t;
+                copy.SetRecord('X');
+                scan.texts.Add(copy, piece.name1);
+            }
+        }
+    }
+    try {
+        scan.texts.GiveTo(piece);
+    } catch (...) {
+        SvHeapFree(out);
+        throw;
+    }
+    SvHeapFree(piece.outline);
+    piece.outline = out;
+    piece.outlineCount = static_cast<uint32_t>(k);
+    piece.outlineBoundaryCount = static_cast<uint32_t>(bc);
+    piece.boundaryBox = boundaryBox;
+    piece.fullBox = fullBox;
+    if (s >= 0)
+        piece.flags |= CLS_IOKUS::FLAG_WINDING;
+    else
+        piece.flags &= ~uint32_t(CLS_IOKUS::FLAG_WINDING);
+
+    if (extended && m_arc != -1)
+        AssignPieceLayers(piece, uint32_t(bc));
+}
+
+// The layers the options give to boundary, drills, St points, annotation, axes and the rest.
+void DRV_PltCut::AssignPieceLayers(CLS_IOKUS& piece, uint32_t boundaryCount)
+{
+    for (size_t i = 0; i < piece.outlineCount; ++i) {
+        ATR& a = piece.outline[i].atr;
+        int layer;
+        if (i < boundaryCount)
+            layer = m_boundaryLayer;
+        else if (a.IsDrill())
+            layer = m_drillLayer;
+        else if (a.IsSt())
+            layer = m_stencilLayer;
+        else if (a.IsAnnotation())
+            layer = m_annotationLayer;
+        else if (a.IsAxis())
+            layer = m_axesLayer;
+        else
+            layer = m_internalLayer;
+        if (layer > 0)
+            a.SetPenAll(static_cast<uint16_t>(layer));
+    }
+}
+
