@@ -7,6 +7,40 @@
 
 namespace sv {
 
+// A temporary file beside a target: written as a stream through Write, or closed and handed by
+// path to a driver; Commit moves it over the target. One that was not committed is deleted when
+// the owner goes. Its name is unique per process; leftovers of a killed save of the same target
+// are removed when the next one is created (a live save keeps its file open, which protects it).
+class TempFileBeside {
+public:
+    explicit TempFileBeside(const std::string& target);
+    ~TempFileBeside();
+    TempFileBeside(const TempFileBeside&) = delete;
+    TempFileBeside& operator=(const TempFileBeside&) = delete;
+
+    // Creates the temporary file empty and keeps it open for writing. false with *error set.
+    bool Create(DWORD* error = nullptr);
+    // Creates it and closes it again at once, for a writer that opens it by path.
+    bool CreateClosed(DWORD* error = nullptr);
+    const std::string& Path() const { return temp_; }
+    const std::string& Target() const { return target_; }
+    HANDLE Handle() const { return handle_; }
+    bool Write(const void* data, size_t size, DWORD* error = nullptr);
+    void Close();
+    // Flushes the file to the disk (also one written by path), closes it and moves it over the
+    // target. false with *error set: the target is then as it was.
+    bool Commit(DWORD* error = nullptr);
+    bool Committed() const { return committed_; }
+
+private:
+    void RemoveLeftovers() const;
+    std::string target_;
+    std::string temp_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    bool created_ = false;
+    bool committed_ = false;
+};
+
 // true when the file holds exactly the given bytes; on false the old file is unchanged and
 // *error (when given) holds the system error code.
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size,

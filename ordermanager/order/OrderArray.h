@@ -59,6 +59,12 @@ public:
         return item;
     }
 
+    void Swap(OwnedArray& other) noexcept
+    {
+        items_.swap(other.items_);
+        std::swap(capacity_, other.capacity_);
+    }
+
     void RemoveAll()
     {
         items_.clear();

@@ -6,13 +6,19 @@ namespace {
 template <class V> bool InRange(const V& v, int i) { return i >= 0 && size_t(i) < v.size(); }
 }  // namespace
 
-int CLS_CutFileList::Add(const char* name, int32_t position, int32_t size, int findOnly)
+int CLS_CutFileList::Find(const char* name) const
 {
     for (size_t i = 0; i < items_.size(); ++i)
         if (order::SameText(items_[i]->c_str(), name))
             return int(i);
-    if (findOnly)
-        return int(items_.size()) + 1;
+    return int(items_.size()) + 1;
+}
+
+int CLS_CutFileList::Add(const char* name, int32_t position, int32_t size, int findOnly)
+{
+    const int found = Find(name);
+    if (found < int(items_.size()) || findOnly)
+        return found;
     try {
         items_.push_back(std::make_unique<CLFILE>(name, position, size));
     } catch (const std::bad_alloc&) {

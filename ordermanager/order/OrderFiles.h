@@ -29,6 +29,8 @@ public:
     // otherwise with findOnly the count + 1; otherwise a new entry is appended. -1 when memory
     // runs out.
     int Add(const char* name, int32_t position, int32_t size, int findOnly);
+    // Add in find-only mode, for a list that must not change.
+    int Find(const char* name) const;
     const char* GetAt(int i) const;
     int SetName(int i, const char* name);  // i, or -1
     // Out of range: the getters give -1, the setters change nothing and give -1.

@@ -30,15 +30,19 @@ CLS_OrderPieces::CLS_OrderPieces()
 
 int CLS_OrderPieces::Append(std::unique_ptr<CLS_OrderPiece> piece) { return items_.Append(std::move(piece)); }
 
-int CLS_OrderPieces::AddOrMerge(const CLS_IOKUS& record)
+bool CLS_OrderPieces::TakesRecord(const CLS_OrderPiece& p, const CLS_IOKUS& record) const
 {
-    for (uint32_t i = 0; i < items_.Count(); ++i) {
-        CLS_OrderPiece* p = items_.At(i);
-        if (order::SameText(record.name1, p->name.c_str()) &&
-            order::SameTextIgnoreCase(record.name4, FirstVariantName(p, 4))) {
-            return p->AddVariant(record, record.name2, record.name3, 1, 1) < 0 ? -1 : int(i);
-        }
-    }
+    return order::SameText(record.name1, p.name.c_str()) &&
+           order::SameTextIgnoreCase(record.name4, FirstVariantName(&p, 4));
+}
+
+int CLS_OrderPieces::MergeInto(int i, const CLS_IOKUS& record)
+{
+    return items_.At(i)->AddVariant(record, record.name2, record.name3, 1, 1) < 0 ? -1 : i;
+}
+
+int CLS_OrderPieces::NewPiece(const CLS_IOKUS& record)
+{
     std::unique_ptr<CLS_OrderPiece> p;
     try {
         p = std::make_unique<CLS_OrderPiece>();
@@ -49,6 +53,36 @@ int CLS_OrderPieces::AddOrMerge(const CLS_IOKUS& record)
     if (p->AddVariant(record, record.name2, record.name3, 1, 1) < 0)
         return -1;
     return Append(std::move(p));
+}
+
+int CLS_OrderPieces::AddOrMerge(const CLS_IOKUS& record)
+{
+    for (uint32_t i = 0; i < items_.Count(); ++i)
+        if (TakesRecord(*items_.At(i), record))
+            return MergeInto(int(i), record);
+    return NewPiece(record);
+}
+
+int CLS_OrderPieces::AddOrMerge(const CLS_IOKUS& record, MergeIndex& index)
+{
+    try {
+        for (; index.seen_ < items_.Count(); ++index.seen_) {
+            const char* n = items_.At(index.seen_)->name.c_str();
+            index.byName_[n ? n : ""].push_back(int(index.seen_));
+        }
+        std::vector<int>& bucket = index.byName_[record.name1 ? record.name1 : ""];
+        for (int i : bucket)
+            if (TakesRecord(*items_.At(i), record))
+                return MergeInto(i, record);
+        const int added = NewPiece(record);
+        if (added >= 0) {
+            bucket.push_back(added);
+            index.seen_ = items_.Count();
+        }
+        return added;
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
 }
 
 int CLS_OrderPieces::Delete(int i) { return items_.Remove(i) ? 1 : 0; }

@@ -6,6 +6,9 @@
 #include "OrderFiles.h"
 #include "OrderPiece.h"
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 // A target cell of a die-break group.
 struct DieBreakCell
@@ -25,6 +28,15 @@ public:
     // (ignoring case) receives the record as a new variant; otherwise a new piece is appended.
     // The receiving index; -1 when memory runs out.
     int AddOrMerge(const CLS_IOKUS& record);
+    // The same with the pieces looked up by name: for a run of merges (a load) during which
+    // nothing else changes the table. Gives the same piece as the linear walk.
+    class MergeIndex
+    {
+        friend class CLS_OrderPieces;
+        std::unordered_map<std::string, std::vector<int>> byName_;
+        uint32_t seen_ = 0;
+    };
+    int AddOrMerge(const CLS_IOKUS& record, MergeIndex& index);
     int Delete(int i);
     void RemoveAll();
     CLS_OrderPiece* GetPiece(int i) const { return items_.At(i); }
@@ -92,6 +104,14 @@ public:
 
     uint32_t GetCount() const { return items_.Count(); }
     uint32_t GetCapacity() const { return items_.Capacity(); }
+    // Takes the other table's pieces in exchange for its own; the current piece and variant
+    // become the first ones.
+    void TakeFrom(CLS_OrderPieces& other)
+    {
+        items_.Swap(other.items_);
+        current = 0;
+        currentVariant = 0;
+    }
 
     // The sort direction, shared by both orders: ascending while set; every sort flips it.
     static int GetSortAscending();
@@ -107,6 +127,9 @@ public:
 
 private:
     int Append(std::unique_ptr<CLS_OrderPiece> piece);
+    bool TakesRecord(const CLS_OrderPiece& piece, const CLS_IOKUS& record) const;
+    int MergeInto(int i, const CLS_IOKUS& record);
+    int NewPiece(const CLS_IOKUS& record);
     int BorrowDie(CLS_OrderPiece& piece, const CLS_String& sourceSize,
                   const CLS_String& sourceWidth, const DieBreakCell* targets, int targetCount,
                   int32_t group);

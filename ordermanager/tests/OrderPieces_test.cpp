@@ -662,3 +662,17 @@ TEST(OrderPieces, DrawOutlineThroughTheView)
     EXPECT_EQ(c3.At(50, 50), 0xFFFFFFu);
     EXPECT_EQ(GetCurrentObject(c3.dc.Get(), OBJ_PEN), penBefore);
 }
+
+TEST(OrderPieces, IndexedMergeFindsTheSamePieces)
+{
+    std::mt19937 rng(7);
+    const char* names[] = {"vamp", "VAMP", "heel", ""};
+    const char* styles[] = {"abc", "ABC", "xyz", nullptr};
+    CLS_OrderPieces linear, indexed;
+    CLS_OrderPieces::MergeIndex index;
+    for (int step = 0; step < 300; ++step) {
+        CLS_IOKUS r = Record(rng() % 9 ? names[rng() % 4] : nullptr, "8", "F", styles[rng() % 4]);
+        ASSERT_EQ(linear.AddOrMerge(r), indexed.AddOrMerge(r, index)) << step;
+    }
+    EXPECT_EQ(Snapshot(linear), Snapshot(indexed));
+}

@@ -1,0 +1,112 @@
+// Order files: an order of 5,000 pieces with outlines of 100-200 points in 10 stored cut files,
+// saved and loaded (records and outlines). Prints both times; the budget is 0.5 s each.
+#include "drivers/cutfile/Pltcut.h"
+#include "ordermanager/order/OrderIO.h"
+#include <windows.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+int main()
+{
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string dir = std::string(tmp) + "order_bench";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    const char* sizes[] = {"6", "6,5", "7", "7,5", "8", "8,5", "9", "9,5", "10", "11"};
+    const char* widths[] = {"E", "F", "G", "H", "K"};
+
+    CLS_Order order;
+    ATR down;
+    down.SetPen(1, 1);
+    unsigned seed = 12345;
+    for (int f = 0; f < 10; ++f) {
+        const std::string path = dir + "\\STYLE" + std::to_string(f) + ".CUT";
+        const std::string style = "STYLE" + std::to_string(f);
+        DRV_PltCut w;
+        std::string p = path;
+        if (!w.Create(const_cast<char*>(p.c_str())) || !w.W_Job("STYLE.CUT", style.c_str(), 500, 0, 0))
+            return 1;
+        const int k = order.files->cutFiles.Add(path.c_str(), -1, -1, 0);
+        order.files->styles.Add(style.c_str(), k, 1);
+        for (int i = 0; i < 500; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int n = 100 + int((seed >> 16) % 101);
+            std::vector<tagAPOINT> pts;
+            for (int q = 0; q < n; ++q) {
+                const double a = 6.283185307 * q / n;
+                pts.emplace_back(float(1000 + 800 * cos(a)), float(1000 + 500 * sin(a)), down);
+            }
+            const std::string name = "P" + std::to_string(f) + "_" + std::to_string(i);
+            CLS_IOKUS r;
+            r.SetName(name.c_str(), sizes[i % 10], widths[(i / 100) % 5], style.c_str(), path.c_str(), "STYLE.CUT");
+            r.SetPoints(pts.data(), n, n);
+            r.filePosition = uint32_t(w.WriteKus(r, 0, 1));
+            order.pieces->AddOrMerge(r);
+            order.sizes->Add(sizes[i % 10], 0);
+            order.widths->Add(widths[(i / 100) % 5], 0);
+        }
+        w.W_JobEnd();
+        w.W_FileEnd();
+        w.Close();
+    }
+    size_t variants = 0;
+    for (uint32_t i = 0; i < order.pieces->GetCount(); ++i)
+        variants += size_t(order.pieces->GetPiece(int(i))->GetVariantCount());
+
+    const std::string file = dir + "\\bench.ord";
+    DeleteFileA(file.c_str());
+    *order.files->fileName = CLS_FileName(file.c_str());
+    auto t0 = std::chrono::steady_clock::now();
+    if (!SaveOrder(order, nullptr, 0))
+        return 2;
+    const double save = Seconds(t0);
+    // A second save keeps the stored copies and rewrites the records.
+    t0 = std::chrono::steady_clock::now();
+    if (!SaveOrder(order, nullptr, 0))
+        return 3;
+    const double resave = Seconds(t0);
+
+    CLS_Order loaded;
+    t0 = std::chrono::steady_clock::now();
+    if (!LoadOrder(loaded, nullptr, file.c_str()))
+        return 4;
+    const double load = Seconds(t0);
+    size_t points = 0;
+    for (uint32_t i = 0; i < loaded.pieces->GetCount(); ++i)
+        for (int j = 0; j < loaded.pieces->GetPiece(int(i))->GetVariantCount(); ++j)
+            points += loaded.pieces->GetVariant(int(i), j)->outlineCount;
+    // For comparison: the cut-file reader alone on the source files.
+    t0 = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
+        static DRV_PltCut* cut = nullptr;
+        static std::string open;
+        CLS_PieceVariant* v = order.pieces->GetVariant(int(i), 0);
+        if (open != v->name5) {
+            delete cut;
+            cut = new DRV_PltCut(v->name5);
+            open = v->name5;
+        }
+        CLS_IOKUS copy;
+        copy.filePosition = v->filePosition;
+        cut->ReadPointsEx2(copy);
+    }
+    const double reader = Seconds(t0);
+    printf("order_bench: the cut-file reader alone %.3f s\n", reader);
+    printf("order_bench: %u pieces (%zu variants, %zu points read back) in 10 stored cut files\n",
+           loaded.pieces->GetCount(), variants, points);
+    printf("order_bench: save %.3f s, save again %.3f s, load %.3f s (budget 0.5 s each)\n", save,
+           resave, load);
+    return save < 0.5 && resave < 0.5 && load < 0.5 ? 0 : 5;
+}
