@@ -5,8 +5,10 @@
 // - opening a 10,000-record table and building its eight tags (goal: within 200 ms);
 // - rewriting that table's index file (goal: within 300 ms);
 // - the material database object on that table with 200 classes: opened (tags built) within
-//   200 ms, and a class switch (the rows of another class) within 20 ms.
+//   200 ms, and a class switch (the rows of another class) within 20 ms;
+// - the CSV export of those 10,000 materials in 200 classes (goal: within 1 s).
 #include "materialdb/DbEngine.h"
+#include "materialdb/MaterialCsv.h"
 #include "materialdb/MaterialDb.h"
 #include "bench/BenchTimer.h"
 
@@ -305,6 +307,24 @@ int main()
                     fill <= 0.02 ? "met" : "MISSED");
         if (dbOpen > 0.2 || fill > 0.02)
             rc = 1;
+        {
+            int result = 0;
+            CLS_MaterialDb db(nullptr, &block, &result);
+            const std::string csv = dir + "DBBENCH.CSV";
+            const std::string headings[7] = {"Class", "Name", "Code", "Type", "Color", "Material job", "Note"};
+            double best = 1e9;
+            for (int run = 0; run < 3; ++run) {
+                const double t0 = svbench::NowSeconds();
+                if (result != 1 || !WriteMaterialCsv(db, csv.c_str(), ";", headings))
+                    return 1;
+                best = std::min(best, svbench::NowSeconds() - t0);
+            }
+            std::printf("CSV export of 10000 materials in 200 classes: %.1f ms; goal within 1 s: %s\n",
+                        best * 1e3, best <= 1.0 ? "met" : "MISSED");
+            if (best > 1.0)
+                rc = 1;
+            DeleteFileA(csv.c_str());
+        }
         DeleteFileA(classes.c_str());
     }
     DeleteFileA(big.c_str());

@@ -195,6 +195,15 @@ TEST(MaterialCsv, LiveMaterialsOfEveryClassWithQuoting)
               "Sole;Crepe;=1+1;;red;2  Pen;St. Gallen;\r\n"
               "\r\n",
               ReadBytes(out));
+    // Left for Python's csv module (dbf_xcheck.py) with the texts it must read back.
+    CopyFileA(out.c_str(), (XcheckDir() + "\\EXPORT.CSV").c_str(), FALSE);
+    WriteBytes(XcheckDir() + "\\EXPORT_CSV.expect.json",
+               "{\"csv\": \"EXPORT.CSV\", \"delimiter\": \";\", \"rows\": ["
+               "[\"Class\", \"Name\", \"Code\", \"Type\", \"Color\", \"Material job\", \"Note\", \"\"], "
+               "[\"Leather\", \"a\", \"@a\", \"\", \"red\", \"\", \"\", \"\"], "
+               "[\"Leather\", \"b;semi\", \"-x\", \"\", \"red\", \"1  Knife\", \"say \\\"hi\\\"\", \"\"], "
+               "[\"Leather\", \"job 7\", \"\", \"\", \"red\", \"7\", \"\", \"\"], "
+               "[\"Sole\", \"Crepe\", \"=1+1\", \"\", \"red\", \"2  Pen\", \"St. Gallen\", \"\"]]}");
     // Sorted by code instead.
     db.SetSortMode(2);
     ASSERT_EQ(1, WriteMaterialCsv(db, out.c_str(), ",", kHeadings));

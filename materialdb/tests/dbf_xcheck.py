@@ -3,6 +3,7 @@
 python3-dbfread for the table (header, field descriptors, every record and its deletion mark)
 and index_dump of libdbd-xbase-perl for each tag of its compound index (keys and record
 numbers in order), against what the engine itself said it wrote (<NAME>.expect.json)."""
+import csv
 import glob
 import json
 import os
@@ -80,6 +81,17 @@ def check_index(folder, exp):
     return errors
 
 
+def check_csv(folder, exp):
+    """An exported CSV file read by Python's csv module to exactly the texts expected."""
+    with open(os.path.join(folder, exp["csv"]), newline="", encoding="cp1252") as f:
+        rows = list(csv.reader(f, delimiter=exp["delimiter"]))
+    while rows and rows[-1] == []:
+        rows.pop()
+    if rows != exp["rows"]:
+        return ["rows %r" % rows]
+    return []
+
+
 def main():
     folder = sys.argv[1]
     expectations = sorted(glob.glob(os.path.join(folder, "*.expect.json")))
@@ -90,7 +102,11 @@ def main():
     for e in expectations:
         with open(e) as f:
             exp = json.load(f)
-        errors = check_table(folder, exp) + check_index(folder, exp)
+        if "csv" in exp:
+            errors = check_csv(folder, exp)
+            exp["table"], exp["records"], exp["tags"] = exp["csv"], exp["rows"], {}
+        else:
+            errors = check_table(folder, exp) + check_index(folder, exp)
         if errors:
             failed += 1
             print("FAIL", exp["table"])
