@@ -59,24 +59,24 @@ std::string Numbered(const char* format, int n)
 
 
 // Layer (pen) tables and identifier texts, named once for the defaults, the load and the save.
-template <class T> struct TableSpec {
+template <class T> struct LayerTableRow {
     const char* name;
     OPT_LayerTable T::*member;
     int on[3];  // default layers, ended by -1
 };
 
-template <class T> struct TextSpec {
+template <class T> struct TextRow {
     const char* name;
     char (T::*member)[64];
     const char* def;
 };
 
-template <class T, size_t N> void DefaultTables(T& o, const TableSpec<T> (&specs)[N])
+template <class T, size_t N> void DefaultTables(T& o, const LayerTableRow<T> (&rows)[N])
 {
-    for (const TableSpec<T>& spec : specs) {
-        OPT_LayerTable& t = o.*spec.member;
+    for (const LayerTableRow<T>& row : rows) {
+        OPT_LayerTable& t = o.*row.member;
         memset(t.on, 0, sizeof t.on);
-        for (int layer : spec.on) {
+        for (int layer : row.on) {
             if (layer < 0)
                 break;
             t.on[layer] = 1;
@@ -84,51 +84,51 @@ template <class T, size_t N> void DefaultTables(T& o, const TableSpec<T> (&specs
     }
 }
 
-template <class T, size_t N> void LoadTables(T& o, const TableSpec<T> (&specs)[N])
+template <class T, size_t N> void LoadTables(T& o, const LayerTableRow<T> (&rows)[N])
 {
-    DefaultTables(o, specs);
-    for (const TableSpec<T>& spec : specs)
-        ReadBytes(o, spec.name, (o.*spec.member).on, sizeof(OPT_LayerTable));
+    DefaultTables(o, rows);
+    for (const LayerTableRow<T>& row : rows)
+        ReadBytes(o, row.name, (o.*row.member).on, sizeof(OPT_LayerTable));
 }
 
-template <class T, size_t N> void SaveTables(const T& o, const TableSpec<T> (&specs)[N])
+template <class T, size_t N> void SaveTables(const T& o, const LayerTableRow<T> (&rows)[N])
 {
-    for (const TableSpec<T>& spec : specs)
-        o.WriteBinary(spec.name, (o.*spec.member).on, sizeof(OPT_LayerTable), kUser);
+    for (const LayerTableRow<T>& row : rows)
+        o.WriteBinary(row.name, (o.*row.member).on, sizeof(OPT_LayerTable), kUser);
 }
 
-template <class T, size_t N> void LoadTexts(T& o, const TextSpec<T> (&specs)[N])
+template <class T, size_t N> void LoadTexts(T& o, const TextRow<T> (&rows)[N])
 {
-    for (const TextSpec<T>& spec : specs)
-        ReadText(o, spec.name, spec.def, o.*spec.member, sizeof(o.*spec.member));
+    for (const TextRow<T>& row : rows)
+        ReadText(o, row.name, row.def, o.*row.member, sizeof(o.*row.member));
 }
 
-template <class T, size_t N> void SaveTexts(const T& o, const TextSpec<T> (&specs)[N])
+template <class T, size_t N> void SaveTexts(const T& o, const TextRow<T> (&rows)[N])
 {
-    for (const TextSpec<T>& spec : specs)
-        o.WriteString(spec.name, o.*spec.member, kUser);
+    for (const TextRow<T>& row : rows)
+        o.WriteString(row.name, o.*row.member, kUser);
 }
 
-const TableSpec<OPT_DXFImport> kDxfTables[] = {
+const LayerTableRow<OPT_DXFImport> kDxfTables[] = {
     {"dxf line Boundary", &OPT_DXFImport::boundary, {1, -1}},  {"dxf line Notch", &OPT_DXFImport::notch, {4, 31, -1}},
     {"dxf line Text", &OPT_DXFImport::text, {8, -1}},          {"dxf line Drill", &OPT_DXFImport::drill, {13, 15, -1}},
     {"dxf line Stencil", &OPT_DXFImport::stencil, {-1}},       {"dxf line Internal", &OPT_DXFImport::internal, {11, -1}},
     {"dxf line Sew", &OPT_DXFImport::sew, {14, -1}},           {"dxf line Ignore", &OPT_DXFImport::ignore, {-1}},
     {"dxf line Axes", &OPT_DXFImport::axes, {-1}},
 };
-const TextSpec<OPT_DXFImport> kDxfTexts[] = {
+const TextRow<OPT_DXFImport> kDxfTexts[] = {
     {"dxf unit string", &OPT_DXFImport::unitString, "UNITS:"},
     {"dxf piece string", &OPT_DXFImport::pieceString, "PIECE NAME:"},
     {"dxf size string", &OPT_DXFImport::sizeString, "SIZE:"},
     {"dxf style string", &OPT_DXFImport::styleString, "STYLE NAME:"},
 };
-const TableSpec<OPT_HPGImport> kHpglTables[] = {
+const LayerTableRow<OPT_HPGImport> kHpglTables[] = {
     {"HPGL line Boundary", &OPT_HPGImport::boundary, {1, -1}}, {"HPGL line Notch", &OPT_HPGImport::notch, {-1}},
     {"HPGL line Text", &OPT_HPGImport::text, {5, -1}},         {"HPGL line Drill", &OPT_HPGImport::drill, {4, -1}},
     {"HPGL line Stencil", &OPT_HPGImport::stencil, {3, -1}},   {"HPGL line Sew", &OPT_HPGImport::sew, {-1}},
     {"HPGL line Internal", &OPT_HPGImport::internal, {2, -1}}, {"HPGL line Axes", &OPT_HPGImport::axes, {-1}},
 };
-const TextSpec<OPT_HPGImport> kHpglTexts[] = {
+const TextRow<OPT_HPGImport> kHpglTexts[] = {
     {"HPGL width string", &OPT_HPGImport::widthString, "WIDTH:"},
     {"HPGL piece string", &OPT_HPGImport::pieceString, "PIECE:"},
     {"HPGL size string", &OPT_HPGImport::sizeString, "SIZE:"},

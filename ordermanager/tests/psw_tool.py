@@ -99,10 +99,10 @@ def check(folder):
     for name in sorted(os.listdir(folder)):
         if not name.endswith(".json") or name == "fixtures.json":
             continue
-        spec = json.load(open(os.path.join(folder, name)))
-        path = os.path.join(folder, spec["file"])
+        wanted = json.load(open(os.path.join(folder, name)))
+        path = os.path.join(folder, wanted["file"])
         data, records = read(path)
-        for pw in spec.get("passwords", []):
+        for pw in wanted.get("passwords", []):
             for form in (pw.encode(), scramble(pw.encode())):
                 if form in data:
                     failures.append(f"{name}: password {pw!r} stands in the file")
@@ -110,7 +110,7 @@ def check(folder):
             for r in records:
                 if pw.encode() in unscramble(r["raw"][4:]) and not r["password"].startswith("$pbkdf2"):
                     failures.append(f"{name}: password {pw!r} kept readable")
-        for want in spec.get("hashed", []):
+        for want in wanted.get("hashed", []):
             found = [r for r in records if r["initials"] == want["initials"] and r["flags"] == 1 << want["bit"]]
             if not found:
                 failures.append(f"{name}: no record {want}")
@@ -126,7 +126,7 @@ def check(folder):
             expect = base64.b64encode(hashlib.pbkdf2_hmac("sha256", want["password"].encode(), SALT, iterations)).decode()
             if parts[3] != expect:
                 failures.append(f"{name}: {want['initials']} hash differs")
-        for keep in spec.get("kept_from", []):
+        for keep in wanted.get("kept_from", []):
             _, old = read(os.path.join(folder, keep["file"]))
             old_raw = [r["raw"] for r in old if r["flags"] in (1 << RESERVED, 1 << COSTING)]
             new_raw = [r["raw"] for r in records if r["flags"] in (1 << RESERVED, 1 << COSTING)]
