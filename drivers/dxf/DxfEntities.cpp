@@ -8,9 +8,8 @@
 #include <cstring>
 #include <new>
 
-namespace {
-
-char* Dup(const char* s)
+// The names and texts of the entities and tables.
+char* DxfDupText(const char* s)
 {
     const size_t n = std::strlen(s) + 1;
     char* p = new char[n];
@@ -18,9 +17,11 @@ char* Dup(const char* s)
     return p;
 }
 
+namespace {
+
 void Replace(char*& field, const char* s)
 {
-    char* p = Dup(s);
+    char* p = DxfDupText(s);
     delete[] field;
     field = p;
 }

@@ -12,6 +12,9 @@
 #include <new>
 #include <type_traits>
 
+// A copy of s in a new[] block (freed with delete[]).
+char* DxfDupText(const char* s);
+
 class DXFReader;
 
 // The growable array of the document. Elements are stored by value in a zero-filled block of the

@@ -25,14 +25,6 @@ DriverReportHook g_report;
 const size_t kBlockSize = 256 * 1024;
 const size_t kMaxLine = 4 * 1024 * 1024;
 
-char* Dup(const char* s)
-{
-    const size_t n = std::strlen(s) + 1;
-    char* p = new char[n];
-    std::memcpy(p, s, n);
-    return p;
-}
-
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // Compares ASCII letters without regard to case, whatever the user's locale.
@@ -128,7 +120,7 @@ int64_t LeadingInteger(const char* s, const char* end)
 
 // --- small owned records ---------------------------------------------------------------------
 
-THeaderItem::THeaderItem(const char* itemName) : name(Dup(itemName ? itemName : "")), type(0), x(0), y(0), z(0) {}
+THeaderItem::THeaderItem(const char* itemName) : name(DxfDupText(itemName ? itemName : "")), type(0), x(0), y(0), z(0) {}
 
 THeaderItem::~THeaderItem()
 {
@@ -154,7 +146,7 @@ THeaderItem* DXFHeader::Find(const char* name) const
 }
 
 DXFLayer::DXFLayer(const char* layerName, int32_t layerColor)
-    : name(Dup(layerName ? layerName : "")), color(layerColor)
+    : name(DxfDupText(layerName ? layerName : "")), color(layerColor)
 {
 }
 
@@ -227,7 +219,7 @@ int TBlock::Read(DXFReader& r)
             break;
         switch (r.code) {
         case 2: {
-            char* n = Dup(r.value);
+            char* n = DxfDupText(r.value);
             delete[] name;
             name = n;
             break;
@@ -681,7 +673,7 @@ int DXFReader::ReadHeader()
                 if (item->type != 0)
                     bad = true;
                 else {
-                    item->text = Dup(value);
+                    item->text = DxfDupText(value);
                     item->type = 3;
                 }
             } else if (kind == DXFK_INTEGER) {
@@ -755,7 +747,7 @@ int DXFReader::ReadLayerTable()
             if (code == -1 || code == 0)
                 break;
             if (code == 2) {
-                char* n = Dup(value);
+                char* n = DxfDupText(value);
                 delete[] l->name;
                 l->name = n;
             } else if (code == 62) {
