@@ -2,6 +2,7 @@
 #include "common/SvHeap.h"
 #include "cutting/DRV_O_DERODA.h"
 
+#include <cstring>
 #include <new>
 
 namespace {
@@ -51,6 +52,21 @@ public:
         const char* t = d_.GetErrorTxt(d_.GetError());
         return t ? t : "";
     }
+
+    bool GetInfoVCD(int number, int unit, HN_VCDInfo& out) override
+    {
+        const DRV_O_DERODA_InfoVCD* i = d_.GetInfoVCD(number, static_cast<MTH_Units::UNITS>(unit));
+        if (!i)
+            return false;
+        out.areaX = i->AreaX;
+        out.areaY = i->AreaY;
+        out.name.assign(i->Name, strnlen(i->Name, sizeof i->Name));
+        out.model.assign(i->Model, strnlen(i->Model, sizeof i->Model));
+        out.resolution = int32_t(i->Metrics);
+        return true;
+    }
+    int ConnectDriver(HWND owner, int flag) override { return d_.ConnectDriver(owner, flag); }
+    int ByPass(const char* bytes, int length) override { return d_.ByPass(bytes, length); }
 
 private:
     DRV_O_DERODA d_;

@@ -24,6 +24,16 @@ struct HN_CutMaterial
     int32_t flipped;         // pieces on the flipped side one placement counts as
 };
 
+// What the station reads of one VCD (GetInfoVCD), lengths in the unit asked for.
+struct HN_VCDInfo
+{
+    float areaX = 0.0f;
+    float areaY = 0.0f;
+    std::string name;
+    std::string model;
+    int32_t resolution = 0;  // device steps per millimetre
+};
+
 class HN_CutDevice {
 public:
     virtual ~HN_CutDevice() = default;
@@ -44,6 +54,12 @@ public:
     virtual bool GetMaterialTable(std::vector<HN_CutMaterial>& out) = 0;
     // The last error's text.
     virtual std::string GetErrorText() = 0;
+    // The VCD's record in the given unit; false with the error kept.
+    virtual bool GetInfoVCD(int number, int unit, HN_VCDInfo& out) = 0;
+    // Opens the selected VCD's output channel; below 1 is a failure.
+    virtual int ConnectDriver(HWND owner, int flag) = 0;
+    // Sends the bytes unchanged to the output channel; 0 on failure.
+    virtual int ByPass(const char* bytes, int length) = 0;
 };
 
 using HN_CutDeviceFactory = std::unique_ptr<HN_CutDevice> (*)(int unit);

@@ -1,4 +1,5 @@
 #include "HN_NestLayout.h"
+#include "VacuumTable.h"
 #include "HN_CLS_IOKUS.h"
 #include "HN_NestView.h"
 #include "common/geom/TEState.h"
@@ -32,6 +33,14 @@ HN_NestLayout::HN_NestLayout(int32_t key1, int32_t key2)
 
 HN_NestLayout::~HN_NestLayout()
 {
+    // The vacuum tables of the views: one each, or one shared by a projector area's two views.
+    VacuumTable* first = views[0] ? views[0]->vacuum : nullptr;
+    VacuumTable* second = views[1] ? views[1]->vacuum : nullptr;
+    for (VacuumTable* t : {first, second != first ? second : nullptr})
+        if (t) {
+            t->Close();
+            delete t;
+        }
     FreePieces();
     delete views[0];
     delete views[1];

@@ -1,5 +1,6 @@
 #include "HN_NestRun.h"
 #include "MirrCalib.h"
+#include "VacuumTable.h"
 #include "common/CLS_Language.h"
 #include "drivers/material/DRV_Material.h"
 #include "HN_CLS_IOKUS.h"
@@ -67,7 +68,8 @@ int RegisterClasses(HINSTANCE instance)
         c.cbSize = sizeof c;
         const bool vacuum = strcmp(name, "WCvacuum") == 0;
         c.style = vacuum ? wc.style : CS_VREDRAW | CS_HREDRAW | CS_BYTEALIGNCLIENT;
-        c.lpfnWndProc = DefWindowProcA;
+        // The vacuum window and its tool window bind their objects through the procedure base.
+        c.lpfnWndProc = vacuum || strcmp(name, "VacuumMenu") == 0 ? sv::WindowObject::Proc : DefWindowProcA;
         c.hInstance = instance;
         c.hIcon = LoadIconA(instance, strcmp(name, "View") == 0 || strcmp(name, "Tools") == 0 ? "TWCZ" : "CMI_NEST");
         c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -627,6 +629,16 @@ bool NestRun::PrepareArea(int a, HN_LOADAREA& area)
             v->saveNestFn = area.saveNestFn;
             v->loadNestFn = area.loadNestFn;
         }
+    }
+
+    // The vacuum tables: one per view, one for both views of a projector area.
+    HN_NestView* views[2] = {layout->GetView(s1->key), s2 ? layout->GetView(s2->key) : nullptr};
+    views[0]->vacuum = new (std::nothrow) VacuumTable;
+    if (views[1])
+        views[1]->vacuum = (area.flags & HN_LOADAREA::Projector) ? views[0]->vacuum : new (std::nothrow) VacuumTable;
+    if (!views[0]->vacuum || (views[1] && !views[1]->vacuum)) {
+        area.status |= HN_LOADAREA::StatusNoObject;
+        return false;
     }
 
     area.status = 0;

@@ -16,15 +16,24 @@ struct CutDeviceScript
     std::vector<HN_CutMaterial> materials = {{"Calf", 1, 1, 0}};
     std::string errorText = "Device is not defined.";
     int newDevice = 7;
+    bool infoWorks = true;
+    bool connectWorks = true;
+    bool byPassWorks = true;
+    int byPassFailsAt = -1;  // the 0-based pass-through send that fails (-1 none)
+    HN_VCDInfo info{400000.0f, 200000.0f, "Zund", "Zund LC2400", 100};
     // Recorded.
     int made = 0;
     int lastUnit = -100;
     std::vector<std::string> calls;
+    std::string sent;   // every pass-through byte, in order
+    int byPasses = 0;
+    int live = 0;       // interface objects not yet deleted
 };
 
 class CutDeviceDouble : public HN_CutDevice {
 public:
-    explicit CutDeviceDouble(CutDeviceScript& s) : s_(s) {}
+    explicit CutDeviceDouble(CutDeviceScript& s) : s_(s) { ++s_.live; }
+    ~CutDeviceDouble() override { --s_.live; }
     int SetWMode(int mode) override { return Call("SetWMode " + std::to_string(mode), 1); }
     int SetLanguage(uint16_t language) override { return Call("SetLanguage " + std::to_string(language), 1); }
     std::vector<HN_VCDEntry> GetAllVCD() override
@@ -46,6 +55,27 @@ public:
         return true;
     }
     std::string GetErrorText() override { return s_.errorText; }
+    bool GetInfoVCD(int number, int unit, HN_VCDInfo& out) override
+    {
+        Call("GetInfoVCD " + std::to_string(number) + " " + std::to_string(unit), 0);
+        if (s_.infoWorks)
+            out = s_.info;
+        return s_.infoWorks;
+    }
+    int ConnectDriver(HWND, int flag) override
+    {
+        return Call("ConnectDriver " + std::to_string(flag), s_.connectWorks ? 1 : -19);
+    }
+    int ByPass(const char* bytes, int length) override
+    {
+        Call("ByPass", 0);
+        const bool fails = !s_.byPassWorks || s_.byPasses == s_.byPassFailsAt;
+        ++s_.byPasses;
+        if (fails)
+            return 0;
+        s_.sent.append(bytes, size_t(length));
+        return 1;
+    }
 
 private:
     int Call(const std::string& what, int result)

@@ -1,0 +1,36 @@
+// The zones under 1,000 pieces of 1,000 outline points each on a 4 x 10 zone table. Budget 30 ms.
+#include "bench/BenchTimer.h"
+#include "common/SvHeap.h"
+#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/VacuumTable.h"
+
+#include <cmath>
+#include <cstdio>
+
+int main()
+{
+    const int Pieces = 1000, Points = 1000;
+    const float W = 100000.0f, D = 40000.0f;
+    MK_LIST<HN_NestKus> list;
+    for (int j = 0; j < Pieces; ++j) {
+        HN_NestKus k;
+        k.points = SvHeapAllocArray<tagAPOINT>(Points + 1);
+        const float cx = float(j % 40) * 2500.0f + 1200.0f, cy = float(j / 40) * 1600.0f + 800.0f;
+        for (int i = 0; i < Points; ++i) {
+            const double a = 2.0 * 3.14159265358979 * i / (Points - 1);
+            const float r = 900.0f + 250.0f * float(std::sin(5 * a));
+            k.points[i] = tagAPOINT(cx + r * float(std::cos(a)), cy + 0.6f * r * float(std::sin(a)), ATR());
+        }
+        k.pointCount = k.outerCount = Points;
+        k.Move(tagAPOINT());
+        list.Add(&k);
+    }
+    uint32_t sink = 0;
+    const double ms = svbench::BestOfMs(5, [&] {
+        VacuumTable t;
+        t.InitVacuum(&list, W, D, 150.0f, -75.0f, 0);
+        sink += t.GetRow(1);
+    });
+    printf("VacuumTable::InitVacuum, %d pieces of %d points: %.1f ms (budget 30 ms)\n", Pieces, Points, ms);
+    return sink == 0xFFFFFFFF ? 1 : 0;
+}
