@@ -18,12 +18,13 @@ struct HN_NestSession;
 // A nest point moved through the projector calibration (direction 0 forward, 1 back); nothing
 // happens without a calibration object. 1 when the point was mapped.
 int HN_CalibMap(const MirrCalib* calib, float* x, float* y, int direction);
-// The calibration grid as the drawing code sees it: node counts (0 without a calibration
-// object), measured node positions, and the node arrays' allocation (AllocGrid 1 allocates them
-// when none are, 0 frees them; the previous state is the result).
-int HN_CalibColumns(const MirrCalib* calib);
-int HN_CalibRows(const MirrCalib* calib);
-tagFPOINT HN_CalibMeasured(const MirrCalib* calib, int column, int row);
+// The calibration grid as the drawing code sees it. Nodes are numbered (iy, ix): iy counts along
+// the table's length (y), ix along its width (x); node (iy, 0) lies on x = 0, node (0, ix) on
+// y = 0. The counts are 0 while no node arrays are allocated (or without a calibration object).
+// AllocGrid 1 allocates the node arrays when none are, 0 frees them.
+int HN_CalibNodesY(const MirrCalib* calib);
+int HN_CalibNodesX(const MirrCalib* calib);
+tagFPOINT HN_CalibMeasured(const MirrCalib* calib, int iy, int ix);
 int HN_CalibIsGridAllocated(const MirrCalib* calib);
 int HN_CalibAllocGrid(MirrCalib* calib, int allocate);
 

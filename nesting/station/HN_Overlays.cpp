@@ -8,6 +8,7 @@
 #include "HN_NestSession.h"
 #include "HN_Options.h"
 #include "HN_PaintLine.h"
+#include "MirrCalib.h"
 #include "common/ScopedWin.h"
 
 #include <algorithm>
@@ -15,32 +16,31 @@
 #include <cstdlib>
 
 // ---------------------------------------------------------------------------------------------
-// The calibration grid as the drawings use it. The station makes no calibration object yet, so
-// every session is drawn without one: straight frames, nominal nothing.
+// The calibration grid as the drawings use it.
 
-int HN_CalibColumns(const MirrCalib*)
+int HN_CalibNodesY(const MirrCalib* calib)
 {
-    return 0;
+    return calib && calib->IsGridAllocated() ? calib->GetRows() : 0;
 }
 
-int HN_CalibRows(const MirrCalib*)
+int HN_CalibNodesX(const MirrCalib* calib)
 {
-    return 0;
+    return calib && calib->IsGridAllocated() ? calib->GetColumns() : 0;
 }
 
-tagFPOINT HN_CalibMeasured(const MirrCalib*, int, int)
+tagFPOINT HN_CalibMeasured(const MirrCalib* calib, int iy, int ix)
 {
-    return tagFPOINT();
+    return calib ? calib->GetMeasured(iy, ix) : tagFPOINT();
 }
 
-int HN_CalibIsGridAllocated(const MirrCalib*)
+int HN_CalibIsGridAllocated(const MirrCalib* calib)
 {
-    return 0;
+    return calib ? calib->IsGridAllocated() : 0;
 }
 
-int HN_CalibAllocGrid(MirrCalib*, int)
+int HN_CalibAllocGrid(MirrCalib* calib, int allocate)
 {
-    return 0;
+    return calib ? calib->AllocGrid(allocate ? 1 : 0) : 0;
 }
 
 namespace {
@@ -120,31 +120,31 @@ void HN_NestView::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const
     sv::ScopedSelect brush(dc, GetStockObject(NULL_BRUSH));
     sv::ScopedSelect pen(dc, solid.Get());
     const float w = float(width), h = float(length);
-    const int cols = HN_CalibColumns(calib), rows = HN_CalibRows(calib);
     HN_PaintLine line(*this, calib, divisor);
-    // A frame from (x0, y0) to (x1, y1) through the grid's edge nodes; the work-area frame
-    // keeps them within its sides.
+    // A frame from (x0, y0) to (x1, y1) through the grid's edge nodes (allocated by the caller
+    // for the drawing); the work-area frame keeps them within its sides.
     auto frame = [&](float x0, float y0, float x1, float y1, bool clamp) {
+        const int ny = HN_CalibNodesY(calib), nx = HN_CalibNodesX(calib);
         auto cy = [&](float y) { return clamp ? Clamp(y, y0, y1) : y; };
         auto cx = [&](float x) { return clamp ? Clamp(x, x0, x1) : x; };
         line.Add(x0, y0);
-        for (int c = 1; c <= cols - 2; ++c)
+        for (int c = 1; c <= ny - 2; ++c)
             line.Add(x0, cy(HN_CalibMeasured(calib, c, 0).y));
         line.Add(x0, y1);
         line.Draw(dc);
         line.Add(x1, y0);
-        for (int c = 1; c <= cols - 2; ++c)
-            line.Add(x1, cy(HN_CalibMeasured(calib, c, rows - 1).y));
+        for (int c = 1; c <= ny - 2; ++c)
+            line.Add(x1, cy(HN_CalibMeasured(calib, c, nx - 1).y));
         line.Add(x1, y1);
         line.Draw(dc);
         line.Add(x0, y0);
-        for (int r = 1; r <= rows - 2; ++r)
+        for (int r = 1; r <= nx - 2; ++r)
             line.Add(cx(HN_CalibMeasured(calib, 0, r).x), y0);
         line.Add(x1, y0);
         line.Draw(dc);
         line.Add(x0, y1);
-        for (int r = 1; r <= rows - 2; ++r)
-            line.Add(cx(HN_CalibMeasured(calib, cols - 1, r).x), y1);
+        for (int r = 1; r <= nx - 2; ++r)
+            line.Add(cx(HN_CalibMeasured(calib, ny - 1, r).x), y1);
         line.Add(x1, y1);
         line.Draw(dc);
         if (projector) {
@@ -152,8 +152,8 @@ void HN_NestView::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const
             sv::ScopedSelect keep(dc, dash.Get());
             const float mx = (x0 + x1) / 2;
             line.Add(mx, y0);
-            for (int c = 1; c <= cols - 2; ++c)
-                line.Add(mx, cy(HN_CalibMeasured(calib, c, rows / 2).y));
+            for (int c = 1; c <= ny - 2; ++c)
+                line.Add(mx, cy(HN_CalibMeasured(calib, c, nx / 2).y));
             line.Add(mx, y1);
             line.Draw(dc);
         }
@@ -212,12 +212,12 @@ void HN_NestView::DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, con
     const float B = float(m.bottom), top = h - float(m.top);
     const float mx = (float(m.left) + w - float(m.right)) / 2;
     GridForDrawing grid(calib);
-    const int cols = HN_CalibColumns(calib), rows = HN_CalibRows(calib);
+    const int ny = HN_CalibNodesY(calib), nx = HN_CalibNodesX(calib);
     sv::ScopedPen dash(CreatePen(PS_DASH, 2, colour));
     sv::ScopedSelect keep(dc, dash.Get());
     line.Add(mx, B);
-    for (int c = 1; c <= cols - 2; ++c)
-        line.Add(mx, Clamp(HN_CalibMeasured(calib, c, rows / 2).y, B, top));
+    for (int c = 1; c <= ny - 2; ++c)
+        line.Add(mx, Clamp(HN_CalibMeasured(calib, c, nx / 2).y, B, top));
     line.Add(mx, top);
     line.Draw(dc);
 }
@@ -349,12 +349,12 @@ void HN_NestView::DrawCalibration(HN_NestSession& s)
         sv::ScopedPen gridPen(CreatePen(PS_SOLID, 1, o.color[Color::Grid]));
         sv::ScopedSelect keepPen(dc, point.Get());
         sv::ScopedSelect keepBrush(dc, GetStockObject(NULL_BRUSH));
-        const int cols = HN_CalibColumns(s.calib), rows = HN_CalibRows(s.calib);
+        const int ny = HN_CalibNodesY(s.calib), nx = HN_CalibNodesX(s.calib);
         auto dev = [&](const tagFPOINT& p) { return POINT{WorldToDevX(p.x), WorldToDevY(p.y)}; };
-        for (int c = 0; c < cols; ++c) {
-            for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < ny; ++c) {
+            for (int r = 0; r < nx; ++r) {
                 float f = 1;
-                if (c == cols / 2 && r == rows / 2) {
+                if (c == ny / 2 && r == nx / 2) {
                     SelectObject(dc, centre.Get());
                     f = 2;
                 } else if ((c == s.calibCurColumn && r == s.calibCurRow) || c == s.calibSelColumn ||
@@ -400,16 +400,16 @@ void HN_NestView::DrawCalibration(HN_NestSession& s)
         if (o.ilcalib.Cross) {
             SelectObject(dc, gridPen.Get());
             std::vector<POINT> q;
-            for (int c = 0; c < cols; ++c) {
+            for (int c = 0; c < ny; ++c) {
                 q.clear();
-                for (int r = 0; r < rows; ++r)
+                for (int r = 0; r < nx; ++r)
                     q.push_back(dev(HN_CalibMeasured(s.calib, c, r)));
                 if (q.size() >= 2)
                     Polyline(dc, q.data(), int(q.size()));
             }
-            for (int r = 0; r < rows; ++r) {
+            for (int r = 0; r < nx; ++r) {
                 q.clear();
-                for (int c = 0; c < cols; ++c)
+                for (int c = 0; c < ny; ++c)
                     q.push_back(dev(HN_CalibMeasured(s.calib, c, r)));
                 if (q.size() >= 2)
                     Polyline(dc, q.data(), int(q.size()));
@@ -482,9 +482,10 @@ void HN_NestView::DrawDragArrow(HN_NestSession& s)
     WindowToNest(*this, s.calib, dragStartX, dragStartY, &fx0, &fy0);
     WindowToNest(*this, s.calib, dragEndX, dragEndY, &fx1, &fy1);
     const int32_t x0 = int32_t(fx0), y0 = int32_t(fy0), x1 = int32_t(fx1), y1 = int32_t(fy1);
-    const int32_t rows = std::max(1, HN_CalibRows(s.calib)), cols = std::max(1, HN_CalibColumns(s.calib));
-    const int64_t stepX = std::max<int64_t>(1, (int64_t(m_World.right) - m_World.left) / rows);
-    const int64_t stepY = std::max<int64_t>(1, (int64_t(m_World.top) - m_World.bottom) / cols);
+    // One vertex per grid cell the arrow crosses, at least its two ends.
+    const int32_t nx = std::max(1, HN_CalibNodesX(s.calib)), ny = std::max(1, HN_CalibNodesY(s.calib));
+    const int64_t stepX = std::max<int64_t>(1, (int64_t(m_World.right) - m_World.left) / nx);
+    const int64_t stepY = std::max<int64_t>(1, (int64_t(m_World.top) - m_World.bottom) / ny);
     const int64_t vx = int64_t(x1) - x0, vy = int64_t(y1) - y0;
     const int64_t n = std::max<int64_t>(2, 1 + std::max(std::llabs(vx) / stepX, std::llabs(vy) / stepY));
     const int64_t dx = vx / (n - 1), dy = vy / (n - 1);
