@@ -1,6 +1,7 @@
 // Painting of the nest window: a repaint of 200 nested pieces of 500 points in a 1920 x 1080
-// window (budget 16 ms), the same with a 5,000-point hide and the grid (printed beside it), and
-// UpdateScreenPoints of those 100,000 points (budget 15 ms). Needs a display (DISPLAY of an Xvfb
+// window (budget 16 ms), the same with a 5,000-point hide and the grid (printed beside it), all
+// through a 10 x 10 calibration grid, and UpdateScreenPoints of those 100,000 points through it
+// (budget 15 ms). Needs a display (DISPLAY of an Xvfb
 // of at least 1920 x 1080); without a window it paints into a 1920 x 1080 DIB only.
 #include "bench/BenchTimer.h"
 #include "nesting/station/HN_HandState.h"
@@ -8,6 +9,7 @@
 #include "nesting/station/HN_NestSession.h"
 #include "nesting/station/HN_NestView.h"
 #include "nesting/station/HN_Options.h"
+#include "nesting/station/MirrCalib.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 
@@ -141,8 +143,21 @@ int main()
         GdiFlush();
     };
 
+    const double plain = svbench::BestOfMs(20, [&] { v.UpdateScreenPoints(s); });
+    printf("UpdateScreenPoints, %d points, no calibration object: %.2f ms\n", Pieces * Points, plain);
+    // A 10 x 10 calibration grid with corrections that vary over the table.
+    s.calib = new MirrCalib(GetModuleHandleA(nullptr));
+    s.calib->Define("Bench", "", float(TableW), float(TableH), 10, 10);
+    s.calib->AllocGrid(1);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const tagFPOINT n = s.calib->GetNominal(r, c);
+            s.calib->SetMeasured(r, c, tagFPOINT(n.x + 40.0f * float((r * 7 + c * 3) % 11), n.y - 30.0f * float(c % 4)));
+        }
+    s.calib->AllocGrid(0);
     const double points = svbench::BestOfMs(20, [&] { v.UpdateScreenPoints(s); });
-    printf("UpdateScreenPoints, %d points, no calibration object: %.2f ms (budget 15 ms)\n", Pieces * Points, points);
+    printf("UpdateScreenPoints, %d points, 10 x 10 calibration grid: %.2f ms (budget 15 ms)\n", Pieces * Points,
+           points);
     if (window) {
         repaint();
         printf("repaint, %d pieces of %d points, %dx%d window: %.2f ms (budget 16 ms)\n", Pieces, Points, Width,
@@ -168,6 +183,8 @@ int main()
 
     if (window)
         DestroyWindow(window);
+    delete s.calib;
+    s.calib = nullptr;
     DeleteDC(mem);
     DeleteObject(dib);
     return 0;

@@ -7,6 +7,7 @@
 #include "nesting/station/HN_NestSession.h"
 #include "nesting/station/HN_NestView.h"
 #include "nesting/station/HN_Options.h"
+#include "nesting/station/MirrCalib.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/win/DSP_Magnify.h"
@@ -152,6 +153,7 @@ protected:
         while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }
         for (HN_NestSession* t : sessions) {
+            delete t->calib;
             delete t->options;
             if (t->pieceMenu)
                 t->pieceMenu->FreeSelection();
@@ -825,4 +827,145 @@ TEST_F(PaintTest, ScreenshotOfAHideWithBadAreasGridAndPartnerPieces)
     s->partnerKey = 0;
     delete v->material;
     v->material = nullptr;
+}
+
+namespace {
+
+// A calibration of 5 x 5 nodes over the table whose corrections are all d.
+MirrCalib* ShiftedCalibration(float dx, float dy)
+{
+    auto* c = new MirrCalib(GetModuleHandleA(nullptr));
+    EXPECT_EQ(c->Define("Test", "", 4000.0f, 3000.0f, 5, 5), 1);
+    if (dx != 0 || dy != 0) {
+        EXPECT_EQ(c->AllocGrid(1), 1);
+        for (int r = 0; r < 5; ++r)
+            for (int k = 0; k < 5; ++k) {
+                const tagFPOINT n = c->GetNominal(r, k);
+                c->SetMeasured(r, k, tagFPOINT(n.x + dx, n.y + dy));
+            }
+        c->AllocGrid(0);
+    }
+    return c;
+}
+
+}  // namespace
+
+TEST_F(PaintTest, ThroughTheCalibration)
+{
+    Options& o = *s->options;
+    o.view_work_area = 1;
+    o.ViewMargin = 1;
+    o.area.Set(300, 300, 300, 300);
+    o.view_grid = 1;
+    o.grid_x = o.grid_y = 700;
+    o.grid_z = 0;  // slanted lines get vertices at the grid levels: pixels off by one
+    AddPiece(v, 1000, 1000, 2000, 2000, 0, true);
+    Canvas plain(420, 320), mapped(420, 320);
+    PaintInto(plain);
+
+    // An identity calibration draws the same pixels and leaves the node arrays as they were.
+    s->calib = ShiftedCalibration(0, 0);
+    ASSERT_EQ(s->calib->IsGridAllocated(), 0);
+    v->UpdateScreenPoints(*s);
+    PaintInto(mapped);
+    EXPECT_EQ(s->calib->IsGridAllocated(), 0);
+    int differ = 0;
+    for (int y = 0; y < 320; ++y)
+        for (int x = 0; x < 420; ++x)
+            differ += plain.At(x, y) != mapped.At(x, y);
+    EXPECT_EQ(differ, 0);
+
+    // A calibration that moves every point 200 units right moves frames, grid and pieces by
+    // 20 pixels.
+    delete s->calib;
+    s->calib = ShiftedCalibration(200, 0);
+    v->UpdateScreenPoints(*s);
+    mapped.Fill(Back);
+    PaintInto(mapped);
+    EXPECT_EQ(s->calib->IsGridAllocated(), 0);
+    EXPECT_EQ(mapped.At(20, 150), Colour(Color::WorkArea));
+    EXPECT_EQ(mapped.At(150 + 20, 160), Colour(Color::Nested));
+    EXPECT_EQ(mapped.At(100 + 20, 160), HN_NestView::InvertColor(Colour(Color::Nested)));
+    EXPECT_EQ(v->screenPoints[0][0], 120);
+}
+
+TEST_F(PaintTest, OpenCalibrationGridShowsTheCalibrationViewOnly)
+{
+    Options& o = *s->options;
+    o.view_grid = 1;
+    o.grid_x = o.grid_y = 1000;
+    o.ilcalib.TypPoints = 3;
+    o.ilcalib.SizePoints = 100;
+    o.ilcalib.LineWidth = 1;
+    o.ilcalib.Cross = 1;
+    o.color[Color::CalibratePoint] = RGB(255, 0, 255);
+    o.color[Color::CalibrateSelPoint] = RGB(0, 255, 255);
+    o.color[Color::CalibrateCenterPoint] = RGB(255, 255, 0);
+    AddPiece(v, 1000, 1000, 2000, 2000);
+    s->calib = ShiftedCalibration(0, 0);
+    ASSERT_EQ(s->calib->AllocGrid(1), 1);
+    s->calibSelColumn = s->calibSelRow = s->calibCurColumn = s->calibCurRow = -1;
+    s->calibSelRow = 0;  // the nodes on x = 0
+    Canvas c(420, 320);
+    PaintInto(c);
+    EXPECT_EQ(c.Count(RECT{0, 0, 420, 320}, Colour(Color::Nested)), 0);
+    EXPECT_EQ(c.Count(RECT{0, 0, 420, 320}, HN_NestView::InvertColor(Colour(Color::Nested))), 0);
+    // Nodes every 1000 x 750 units, squares of 100; the centre node (2000, 1500) twice as big.
+    EXPECT_EQ(c.At(100 + 5, 300 - 75 - 5), RGB(255, 0, 255));           // node (1, 1), its square's edge
+    EXPECT_EQ(c.At(200 + 10, 145), RGB(255, 255, 0));                 // centre node's edge
+    EXPECT_EQ(c.At(0 + 5, 300 - 150 - 5), RGB(0, 255, 255));          // a node of the selected row
+    EXPECT_EQ(c.At(150, 300 - 150), Colour(Color::Grid));             // the lines joining the nodes
+    EXPECT_EQ(c.At(150, 300 - 75 - 30), Back);                        // no grid lines, no pieces
+    EXPECT_EQ(s->calib->IsGridAllocated(), 1);
+
+    // Nest calibration: the origin figures at their place and moved by the origin.
+    s->flags |= HN_NestSession::FlagNestCalib;
+    s->calibOriginX = 1000;
+    v->m_World = LRECT(0, 30000, 40000, 0);
+    c.Fill(Back);
+    PaintInto(c);
+    EXPECT_EQ(c.At(39, 150), RGB(255, 255, 0));
+    EXPECT_EQ(c.At(49, 150), RGB(255, 0, 255));
+    s->calib->AllocGrid(0);
+}
+
+TEST_F(PaintTest, ScreenshotOfTheCalibrationView)
+{
+    HWND f = Frame(s, 0, 0, 800, 600);
+    ASSERT_NE(f, nullptr);
+    ShowWindow(s->toolsWindow, SW_HIDE);
+    if (s->magnifier)
+        s->magnifier->Hide();
+    delete s->calib;
+    s->calib = ShiftedCalibration(120, -80);
+    ASSERT_EQ(s->calib->AllocGrid(1), 1);
+    Options& o = *s->options;
+    o.view_work_area = 1;
+    o.ilcalib.TypPoints = 4;
+    o.ilcalib.SizePoints = 120;
+    o.ilcalib.LineWidth = 2;
+    o.ilcalib.Cross = 1;
+    o.color[Color::CalibratePoint] = RGB(255, 0, 255);
+    o.color[Color::CalibrateSelPoint] = RGB(0, 255, 255);
+    o.color[Color::CalibrateCenterPoint] = RGB(255, 255, 0);
+    o.color[Color::Grid] = RGB(128, 128, 255);
+    o.color[Color::WorkArea] = RGB(0, 255, 0);
+    s->calibCurColumn = 1;
+    s->calibCurRow = 3;
+    s->calibSelColumn = s->calibSelRow = -1;
+    AddPiece(v, 1000, 1000, 2000, 2000);
+    InvalidateRect(f, nullptr, TRUE);
+    UpdateWindow(f);
+    svtest::PumpMessages(50);
+    const svtest::Bitmap shown = ScreenPixels(f);
+    // The current node's circle in the selected colour; no piece.
+    const tagFPOINT n = s->calib->GetMeasured(1, 3);
+    const int nx = v->WorldToDevX(n.x), ny = v->WorldToDevY(n.y);
+    int selected = 0;
+    for (int y = ny - 12; y <= ny + 12; ++y)
+        for (int x = nx - 12; x <= nx + 12; ++x)
+            selected += shown.At(x, y) == 0x00FFFF;
+    EXPECT_GT(selected, 4);
+    svtest::SaveScreenshot("NestPaintCalibration");
+    s->calib->AllocGrid(0);
 }
