@@ -1,4 +1,5 @@
 #include "HN_NestFrame.h"
+#include "MirrCalib.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
 #include "HN_NestLayout.h"
@@ -125,6 +126,18 @@ namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
+
+// The calibration set of the window's options, its grid on the given layer.
+void SelectCalibration(HN_NestSession& s, int32_t layer)
+{
+    MirrCalib* c = s.calib;
+    if (!c || !s.options)
+        return;
+    c->AllocGrid(0);
+    c->SetFileName(s.options->ilcalib.CalibFile[0] ? s.options->ilcalib.CalibFile : nullptr);
+    c->LoadSet(s.options->ilcalib.CalibScheme);
+    c->SetLayer(layer);
+}
 
 int SideOf(const HN_NestSession& s)
 {
@@ -330,7 +343,13 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
                   partner->options ? partner->options->ilcalib.CalibFile : "",
                   partner->options ? partner->options->ilcalib.CalibScheme : "");
     }
-    // The calibration object of each session takes its file, scheme and layer once it exists.
+    // The calibration of each window: its file and set, and the layer of its table side.
+    if (!partner) {
+        SelectCalibration(s, 0);
+    } else {
+        SelectCalibration(s, 1);
+        SelectCalibration(*partner, 0);
+    }
 
     for (HWND w : {s.viewWindow, s.toolsWindow, window, s.pieceMenu->menuWindow})
         if (w)
