@@ -1,6 +1,7 @@
 // The factory rows of the cutter models.
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/models/DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_Waterjet.h"
 #include "cutting/models/DRV_O_Zund.h"
 
 #include <map>
@@ -30,5 +31,6 @@ std::map<uint32_t, DRV_O_DriverCreator> DRV_O_ModelRows()
         {0x3009, &Make<DRV_O_ZUND_M_800>},
         {0x300a, &Make<DRV_O_ZUND_M_1200>},
         {0x300b, &Make<DRV_O_ZUND_XL_1200>},
+        {0x7001, &Make<DRV_O_DH_WATERJET>},
     };
 }
