@@ -56,25 +56,6 @@ void PlainGrid(HN_NestView* v, const MirrCalib* calib, HDC dc, int divisor, floa
     SetBkMode(dc, oldBk);
 }
 
-void PlainPiece(HN_NestView* v, HN_NestSession* s, int index)
-{
-    const HN_NestKus* k = v->pieces ? v->pieces[index] : nullptr;
-    if (!k || !k->points || k->outerCount < 2)
-        return;
-    const COLORREF colour = s->options ? s->options->color[Color::Nested] : RGB(255, 255, 255);
-    sv::ScopedPen pen(CreatePen(PS_SOLID, 1, colour));
-    sv::ScopedSelect sel(v->m_hDC, pen.Get());
-    for (int32_t i = 0; i < k->outerCount && i < k->pointCount; ++i) {
-        float x = k->points[i].x, y = k->points[i].y;
-        HN_CalibMap(s->calib, &x, &y, 0);
-        const int px = int(v->WorldToDevX(x)), py = int(v->WorldToDevY(y));
-        if (i == 0)
-            MoveToEx(v->m_hDC, px, py, nullptr);
-        else
-            LineTo(v->m_hDC, px, py);
-    }
-}
-
 HN_VacuumHooks g_hooks{};
 
 }  // namespace
@@ -318,8 +299,11 @@ void VacuumWindow::VC_Paint()
     v->m_hDC = paint.Get();
     auto restoreDc = sv::MakeScopeExit([&] { v->m_hDC = oldDc; });
     Options& o = *s->options;
-    if (o.view_work_area && g_hooks.drawWorkArea)
-        g_hooks.drawWorkArea(s, paint.Get());
+    if (o.view_work_area) {
+        LRECT margins = o.area;
+        v->DrawWorkArea(s->calib, paint.Get(), 0, &margins, o.ViewMargin, s->matWidth, s->matLength,
+                        o.width_cursor_line, o.color[Color::WorkArea], s->projector);
+    }
     const float cw = p_.W / 10.0f, rd = p_.D / 4.0f;
     if (t) {
         sv::ScopedBrush brush(CreateSolidBrush(o.color[Color::SelectedBumpFlipped]));
@@ -347,10 +331,13 @@ void VacuumWindow::VC_Paint()
     }
     (g_hooks.drawGrid ? g_hooks.drawGrid : PlainGrid)(v, s->calib, paint.Get(), 0, p_.W, p_.D, p_.dx, p_.dy,
                                                       o.color[Color::Grid]);
+    // The pieces as the nesting window draws them, outlines only.
     const int32_t viewPiece = o.view_piece;
     o.view_piece = 6;
+    v->UpdateScreenPoints(*s);
     for (int32_t i = 0; i < v->count; ++i)
-        (g_hooks.drawPiece ? g_hooks.drawPiece : PlainPiece)(v, s, int(i));
+        if (v->pieces[i] && v->screenPoints && v->screenPoints[i])
+            v->DrawNestKus(*s, *v->pieces[i], v->screenPoints[i], v->screenAtrs ? v->screenAtrs[i] : nullptr, 0, -1);
     o.view_piece = viewPiece;
     log_debug("Nest->Paint, stop");
 }

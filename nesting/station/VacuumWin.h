@@ -25,13 +25,12 @@ enum : int {
     ID_VC_PUMPOFF = 1014,
 };
 
-// What the window draws with and the toolbar it carries, from the nesting window's painting and
-// toolbars; a missing part has a plain stand-in (no work area, thin piece outlines, no toolbar).
+// The grid and the toolbar of the window. The grid's stand-in draws the zone borders dotted,
+// with the origin shift, through the calibration; without a toolbar maker the tool window
+// carries none.
 struct HN_VacuumHooks {
     void (*drawGrid)(HN_NestView* view, const MirrCalib* calib, HDC dc, int divisor, float W, float D, float dx,
                      float dy, COLORREF colour);
-    void (*drawPiece)(HN_NestView* view, HN_NestSession* session, int index);
-    void (*drawWorkArea)(HN_NestSession* session, HDC dc);
     HWND (*createToolbar)(HWND parent, int id);
     LRESULT (*tooltip)(int id, NMHDR* request);
 };

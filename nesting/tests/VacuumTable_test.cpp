@@ -368,6 +368,10 @@ protected:
         view->pieces[0] = new HN_NestKus(Piece({{500, 500}, {2500, 500}, {2500, 1500}, {500, 1500}, {500, 500}}));
         view->pieces[1] = new HN_NestKus(Piece({{6000, 2000}, {8000, 2500}, {7000, 3500}, {6000, 2000}}));
         view->count = 2;
+        for (int i = 0; i < 2; ++i) {
+            view->pieces[i]->screenPointCount = view->pieces[i]->screenInnerStart = view->pieces[i]->pointCount;
+            view->screenPoints[i] = SvHeapAllocArray<int32_t>(2 * size_t(view->pieces[i]->pointCount) + 2);
+        }
         session.calib = new MirrCalib(GetModuleHandleA(nullptr));
         VacuumWindow::SetPumpFlag(0);
     }
@@ -464,6 +468,8 @@ TEST_F(VacuumWindowTest, ClicksToggleZonesThroughTheCalibration)
             EXPECT_EQ((Masks{512, 0, 512, 512}), MasksOf(table));
             if (shift == 0.0f) {
                 Options& o = *session.options;
+                for (int c = 0; c < Color::Count; ++c)
+                    o.color[c] = RGB(255, 255, 0);  // the pieces, whatever colour they take
                 o.color[Color::SelectedBumpFlipped] = RGB(0, 160, 0);
                 o.color[Color::Grid] = RGB(255, 255, 255);
                 o.color[Color::Nested] = RGB(255, 255, 0);

@@ -1,0 +1,21 @@
+#include "CutPage.h"
+#include "HN_NestKus.h"
+#include "common/SvHeap.h"
+
+CutPage::CutPage()
+    : current(0), currentPiece(0), currentPoint(0), pieces(SvHeapAllocArray<HN_NestKus*>(Step)), count(0),
+      capacity(Step), points(SvHeapAllocArray<tagAPOINT*>(Step))
+{
+}
+
+CutPage::~CutPage()
+{
+    for (int32_t i = 0; i < count; ++i) {
+        if (points)
+            SvHeapFree(points[i]);
+        if (pieces)
+            delete pieces[i];
+    }
+    SvHeapFree(pieces);
+    SvHeapFree(points);
+}
