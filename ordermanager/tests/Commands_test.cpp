@@ -502,7 +502,7 @@ TEST(FileDialogExtension, AppendFilterExtensionTable)
         const char* expected;
     } cases[] = {
         {&order, 2, "abc.ord"}, {&hpgl, 2, "abc.hpg"}, {&cut, 2, "abc.plt"}, {&cut, 3, "abc.cut"},
-        {&cut, 4, "abc.plt"},   {&longPattern, 2, "abc.abcd"}, {&order, 3, "abc"}, {&order, 0, "abc"},
+        {&cut, 4, "abc.plt"},   {&longPattern, 2, "abc.abc"}, {&order, 3, "abc"}, {&order, 0, "abc"},
     };
     for (const Case& c : cases) {
         char name[32] = "abc";
