@@ -6,6 +6,7 @@
 #include "OM_Login.h"
 #include "OM_Modules.h"
 #include "OM_Progress.h"
+#include "OrderDialogs.h"
 #include "SmallDialogs.h"
 #include "common/CLS_Date.h"
 #include "common/CLS_Language.h"
@@ -40,10 +41,6 @@ CommandWork& Work()
         nullptr,  // tabletDigitizing
         nullptr,  // showOptionsSheet
         nullptr,  // materialDatabase
-        nullptr,  // pieceTypeDialog
-        nullptr,  // quantitiesDialog
-        nullptr,  // dieBreakDialog
-        nullptr,  // sizesWidthsDialog
     };
     return work;
 }
@@ -453,9 +450,11 @@ void OnEditPieces(HWND window)
 void OnPieceType(HWND window)
 {
     CLS_Order* order = Current();
-    if (!PieceCount(order) || !Work().pieceTypeDialog)
+    CLS_OrderPiece* piece = PieceCount(order) ? order->pieces->GetPiece(order->pieces->current) : nullptr;
+    if (!piece)
         return;
-    if (Work().pieceTypeDialog(window) == 1) {
+    int32_t block[3] = {piece->type, piece->originalCount, piece->flippedCount};
+    if (ShowPieceTypeDialog(window, block) == 1) {
         RepaintPieces();
         SetOrderFlag(order, 3);
     }
@@ -464,9 +463,10 @@ void OnPieceType(HWND window)
 void OnQuantities(HWND window)
 {
     CLS_Order* order = Current();
-    if (!order || !order->sizes->GetCount() || !Work().quantitiesDialog)
+    if (!order || !order->sizes->GetCount())
         return;
-    if (Work().quantitiesDialog(window, -1, -1, -1) == 1) {
+    int32_t block[3] = {-1, -1, -1};
+    if (ShowQuantitiesDialog(window, block) == 1) {
         for (HWND pane : {Frame().sizes, Frame().pieces, Frame().psw})
             if (pane)
                 InvalidateRect(pane, nullptr, TRUE);
@@ -477,10 +477,10 @@ void OnQuantities(HWND window)
 void OnDieBreak(HWND window)
 {
     CLS_Order* order = Current();
-    if (!order || !order->sizes->GetCount() || !Work().dieBreakDialog)
+    if (!order || !order->sizes->GetCount())
         return;
     int32_t block[3] = {0, 0, 0};
-    if (Work().dieBreakDialog(window, block) == 4)
+    if (ShowDieBreakDialog(window, block) == 4)
         SetOrderFlag(order, 3);
 }
 
@@ -488,9 +488,9 @@ void OnSizesWidths(HWND window, int32_t which)
 {
     CLS_Order* order = Current();
     const uint32_t count = order ? (which ? order->sizes->GetCount() : order->widths->GetCount()) : 0;
-    if (!count || !Work().sizesWidthsDialog)
+    if (!count)
         return;
-    if (Work().sizesWidthsDialog(window, which) == 1) {
+    if (ShowSizesWidthsDialog(window, which) == 1) {
         SetOrderFlag(order, 3);
         if (Frame().sizes)
             InvalidateRect(Frame().sizes, nullptr, TRUE);

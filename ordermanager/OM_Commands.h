@@ -36,11 +36,6 @@ struct CommandWork {
     int (*tabletDigitizing)(HWND window);
     int (*showOptionsSheet)(HWND window);
     void (*materialDatabase)(HWND window);
-    // Order dialogs: their result codes.
-    INT_PTR (*pieceTypeDialog)(HWND window);
-    INT_PTR (*quantitiesDialog)(HWND window, int32_t piece, int32_t size, int32_t width);
-    INT_PTR (*dieBreakDialog)(HWND window, int32_t block[3]);
-    INT_PTR (*sizesWidthsDialog)(HWND window, int32_t which);
 };
 CommandWork& Work();
 

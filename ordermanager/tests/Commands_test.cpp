@@ -848,3 +848,31 @@ TEST_F(Commands, WriteBackKeepsSameNamedSourcesApart)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Commands, OrderDialogCommandsMarkTheOrderChanged)
+{
+    const std::string cut = CutFile("dialogs.cut");
+    ordertest::Import(Order(), cut, "OXFORD", ordertest::WriteCutFile(cut, "OXFORD", {{"TOE", "40", "M", 0, 0, 2000}}));
+    Order().flags = 0;
+    // Add/Remove Size: a lower-case size is stored upper-cased and the order is changed.
+    svtest::DialogAnswerer add("Add/Remove", [](HWND d) {
+        SetDlgItemTextA(d, 1050, "41");
+        svtest::ClickDialogButton(d, IDOK);
+    });
+    Command(40009);
+    EXPECT_TRUE(add.Answered());
+    EXPECT_GE(Order().sizes->Find("41"), 0);
+    EXPECT_EQ(CLS_Order::FLAG_CHANGED, Order().flags);
+    // Cancelled dialogs change nothing.
+    Order().flags = 0;
+    for (UINT id : {1308u, 40002u, 40011u}) {
+        svtest::DialogAnswerer cancel(nullptr, [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); });
+        Command(id);
+        EXPECT_TRUE(cancel.Answered()) << id;
+        EXPECT_EQ(0u, Order().flags) << id;
+    }
+}
+
+}  // namespace
