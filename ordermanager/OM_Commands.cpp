@@ -5,6 +5,7 @@
 #include "OM_History.h"
 #include "OM_Login.h"
 #include "OM_Modules.h"
+#include "OM_Nesting.h"
 #include "OM_Progress.h"
 #include "OrderDialogs.h"
 #include "SmallDialogs.h"
@@ -28,11 +29,14 @@ CommandWork& Work()
         nullptr,  // readPiecesFromCut
         nullptr,  // exportToCut
         nullptr,  // updateCutFile
-        nullptr,  // nesting
-        nullptr,  // nestProperty
-        nullptr,  // nestCalibration
-        nullptr,  // isCrashNestData
-        nullptr,  // getCrashNestName
+        [](HWND w, int resume) { OM_NESTING::Nesting(w, resume != 0); },
+        [](HWND w) { OM_NESTING::Property(w); },
+        [](HWND w) { OM_NESTING::Calibration(w); },
+        []() { return OM_NESTING::IsCrashNestData() ? 1 : 0; },
+        [](char* name, size_t size) {
+            OM_NESTING::GetCrashNestName(name, size);
+            return name[0] ? 1 : 0;
+        },
         nullptr,  // editOrderPieces
         nullptr,  // showEditorProperties
         nullptr,  // digitizing
