@@ -3,6 +3,7 @@
 #include "OM_Commands.h"
 #include "OM_FileDialog.h"
 #include "OM_History.h"
+#include "OM_Launch.h"
 #include "OM_Login.h"
 #include "OM_Modules.h"
 #include "OM_Nesting.h"
@@ -38,13 +39,13 @@ CommandWork& Work()
             return name[0] ? 1 : 0;
         },
         nullptr,  // editOrderPieces
-        nullptr,  // showEditorProperties
+        ShowEditorProperties,
         nullptr,  // digitizing
         nullptr,  // digitProperty
         nullptr,  // digitCalibration
-        nullptr,  // tabletDigitizing
+        OM_TABLET_DIGITIZE::Digitizing,
         nullptr,  // showOptionsSheet
-        nullptr,  // materialDatabase
+        OpenMaterialDatabase,
     };
     return work;
 }

@@ -1,6 +1,7 @@
 // The command layer through the real main window: commands as WM_COMMAND messages, the file
 // dialogs answered as an operator would, the enabling of commands, the accelerators and the
 // cut-file routines.
+#include "MainWindowState.h"
 #include "OmTestSupport.h"
 #include "OrderFileTestUtil.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -152,21 +153,7 @@ protected:
         for (auto& o : App().orders)
             o->flags = 0;
         App().recentFiles.reset();
-        if (IsWindow(window))
-            DestroyWindow(window);
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-        }
-        App().mainWindow = nullptr;
-        App().menu = nullptr;
-        Frame() = MainFrame();
-        ReleaseOrders();
-        SetCurrentOrder(nullptr);
-        App().system.reset();
-        App().dirs.reset();
-        App().placement.reset();
-        App().current.reset();
-        App().history.reset();
+        omtest::ReleaseMainWindow(window);
     }
     CLS_Order& Order() { return *App().currentOrder; }
     std::string Name() { return OrderFileNameExt(&Order()); }
