@@ -232,15 +232,25 @@ void DRV_O_HPGL_Family::LabelPlace(const tagA3POINT& position, const tagA3POINT&
     *dy = direction.y;
 }
 
+bool DRV_O_HPGL_Family::LabelStart(const char* text, const tagA3POINT& position, const tagA3POINT& direction,
+                                   uint32_t size, int32_t slant, int32_t pen, int32_t* result)
+{
+    // A label cannot go to the preview as commands: it is stroked there.
+    if (IsPreview()) {
+        *result = WriteTextLine(text, position, direction, size, slant, pen);
+        return false;
+    }
+    SetCurrentLineType(4);
+    *result = 1;
+    return SelectTool(static_cast<uint16_t>(pen)) != -1;
+}
+
 int32_t DRV_O_HPGL_Family::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
                                      int32_t slant, int32_t pen)
 {
-    // A label cannot go to the preview as commands: it is stroked there.
-    if (IsPreview())
-        return WriteTextLine(text, position, direction, size, slant, pen);
-    SetCurrentLineType(4);
-    if (SelectTool(static_cast<uint16_t>(pen)) == -1)
-        return 1;
+    int32_t done;
+    if (!LabelStart(text, position, direction, size, slant, pen, &done))
+        return done;
     int x, y;
     float dx, dy;
     LabelPlace(position, direction, &x, &y, &dx, &dy);

@@ -96,6 +96,10 @@ protected:
     // The device steps of a label's position and its writing direction.
     virtual void LabelPlace(const tagA3POINT& position, const tagA3POINT& direction, int* x, int* y, float* dx,
                             float* dy);
+    // The start every device label shares: stroked on the preview, else the text line type and
+    // the pen's tool. False when nothing more is to be written; result then holds the answer.
+    bool LabelStart(const char* text, const tagA3POINT& position, const tagA3POINT& direction, uint32_t size,
+                    int32_t slant, int32_t pen, int32_t* result);
     // The hardware job of the job the pen's tool record comes from (-1 none).
     int HardwareJobOf(uint16_t pen);
 

@@ -1,6 +1,8 @@
 // The factory rows of the cutter models.
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/models/DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_WildTA100.h"
+#include "cutting/models/DRV_O_WildTA2.h"
 #include "cutting/models/DRV_O_Zund.h"
 
 #include <map>
@@ -19,6 +21,15 @@ std::map<uint32_t, DRV_O_DriverCreator> DRV_O_ModelRows()
     return {
         {0x1000, &Make<DRV_O_HP_General>},
         {0x1001, &Make<DRV_O_HP_7475>},
+        {0x2001, &Make<DRV_O_WILDTA100>},
+        {0x2002, &Make<DRV_O_WILDTA2>},
+        {0x2003, &Make<DRV_O_WILDTA2BL>},
+        {0x2004, &Make<DRV_O_WILDTA10>},
+        {0x2005, &Make<DRV_O_WILDTA10BL>},
+        {0x2006, &Make<DRV_O_WILDTA30>},
+        {0x2007, &Make<DRV_O_WILDTA10BXL>},
+        {0x2008, &Make<DRV_O_WILDTA100BL>},
+        {0x2009, &Make<DRV_O_WILDTA100BXL>},
         {0x3001, &Make<DRV_O_ZUND1200>},
         {0x3002, &Make<DRV_O_ZUND700>},
         {0x3003, &Make<DRV_O_ZUNDLC1800>},

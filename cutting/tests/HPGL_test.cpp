@@ -99,9 +99,7 @@ TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalAndThePreview)
     RichPage(*p.d);
     p.Finish();
     EXPECT_EQ("", rec.Out().bytes);
-    int codes[8] = {};
-    for (const auto& r : rec.Out().records)
-        ++codes[r.code];
+    RecordCounts codes(rec.Out());
     EXPECT_GT(codes[PC_PEN], 0);
     EXPECT_GT(codes[PC_DRAW], 3);  // the line gives 3 draws, the stroked label the rest
     EXPECT_EQ(3, codes[PC_ARC_DIRECTION]);

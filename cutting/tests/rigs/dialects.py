@@ -59,7 +59,30 @@ def filter_hpgl(data):
     return b''.join(parts) + b'\n'
 
 
+def ta10_to_hpgl(data):
+    """The Wild TA2/TA10 language: one command a line; "U x,y" moves with the pen up, "D x,y"
+    with the pen down, "P n" selects pen n; lines starting with ':' set parameters, lines
+    starting with ';' are labels and "\\0" starts the device: these are set aside."""
+    out = [b'IN;PA;']
+    for line in data.split(b'\r\n'):
+        if not line:
+            continue
+        c, rest = line[:1], line[1:]
+        if c == b'U':
+            out.append(b'PU' + rest + b';')
+        elif c == b'D':
+            out.append(b'PD' + rest + b';')
+        elif c == b'P':
+            out.append(b'SP' + rest + b';')
+        elif c in (b':', b';', b'\\'):
+            continue
+        else:
+            raise ValueError('not a TA2/TA10 command: %r' % line)
+    return b''.join(out) + b'\n'
+
+
 TO_HPGL = {
     'zund': filter_hpgl,
     'wild': filter_hpgl,
+    'ta10': ta10_to_hpgl,
 }
