@@ -1,6 +1,9 @@
 // The factory rows of the cutter models.
 #include "cutting/api/DRV_O_Factory.h"
+#include "cutting/models/DRV_O_Comelz.h"
+#include "cutting/models/DRV_O_Graphtec.h"
 #include "cutting/models/DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_Roland.h"
 #include "cutting/models/DRV_O_WildTA100.h"
 #include "cutting/models/DRV_O_WildTA2.h"
 #include "cutting/models/DRV_O_Zund.h"
@@ -41,5 +44,13 @@ std::map<uint32_t, DRV_O_DriverCreator> DRV_O_ModelRows()
         {0x3009, &Make<DRV_O_ZUND_M_800>},
         {0x300a, &Make<DRV_O_ZUND_M_1200>},
         {0x300b, &Make<DRV_O_ZUND_XL_1200>},
+        {0x4001, &Make<DRV_O_GRAPHTEC2200>},
+        {0x4002, &Make<DRV_O_GRAPHTEC5000>},
+        {0x4003, &Make<DRV_O_GRAPHTEC2200_90>},
+        {0x4004, &Make<DRV_O_GRAPHTEC2200_200>},
+        {0x5001, &Make<DRV_O_ROLPNC1610>},
+        {0x5002, &Make<DRV_O_ROLPNC1910>},
+        {0x6001, &Make<DRV_O_COMELZ>},
+        {0x6002, &Make<DRV_O_COMELZ_GCODE>},
     };
 }

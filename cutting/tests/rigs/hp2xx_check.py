@@ -70,6 +70,9 @@ for name, want in {
     'wild_ta30.plt': {'dialect': 'wild', 'segments': square(200), 'labels': [label_box(200)]},
     'wild_ta10.plt': {'dialect': 'ta10', 'segments': square(50)},
     'wild_ta2.plt': {'dialect': 'ta10', 'segments': square(50), 'labels': [label_box(50)]},
+    'graphtec_2200.gpgl': {'dialect': 'gpgl', 'segments': square(40), 'labels': [label_box(40)]},
+    'roland_1610.plt': {'ignored': 2, 'segments': square(40), 'labels': [label_box(40)]},  # !ST, !FS
+    'comelz.plt': {'ignored': 1, 'segments': square(40), 'labels': [label_box(40)]},  # AP
 }.items():
     EXPECT[name] = want
 
