@@ -4,6 +4,7 @@
 #include "cutting/models/DRV_O_Graphtec.h"
 #include "cutting/models/DRV_O_HPGL.h"
 #include "cutting/models/DRV_O_Roland.h"
+#include "cutting/models/DRV_O_Waterjet.h"
 #include "cutting/models/DRV_O_WildTA100.h"
 #include "cutting/models/DRV_O_WildTA2.h"
 #include "cutting/models/DRV_O_Zund.h"
@@ -52,5 +53,6 @@ std::map<uint32_t, DRV_O_DriverCreator> DRV_O_ModelRows()
         {0x5002, &Make<DRV_O_ROLPNC1910>},
         {0x6001, &Make<DRV_O_COMELZ>},
         {0x6002, &Make<DRV_O_COMELZ_GCODE>},
+        {0x7001, &Make<DRV_O_DH_WATERJET>},
     };
 }

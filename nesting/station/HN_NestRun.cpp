@@ -1,4 +1,5 @@
 #include "HN_NestRun.h"
+#include "MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "drivers/material/DRV_Material.h"
 #include "HN_CLS_IOKUS.h"
@@ -240,6 +241,8 @@ void NestRun::FreeSessionObjects(HN_NestSession& s)
     s.matDir = s.matName = nullptr;
     delete s.options;
     s.options = nullptr;
+    delete s.calib;
+    s.calib = nullptr;
     if (s.pieceMenu) {
         s.pieceMenu->FreeSelection();
         delete s.pieceMenu;
@@ -607,6 +610,12 @@ bool NestRun::PrepareArea(int a, HN_LOADAREA& area)
         HN_NestSession& s = *sessions[i];
         s.layout = layout;
         s.flags = 0;
+        s.calib = new (std::nothrow) MirrCalib(HMODULE(HN_ModuleInstance()));
+        if (!s.calib) {
+            area.status |= HN_LOADAREA::StatusNoObject;
+            log_debug("Nesting->Chyba calibrace");
+            return false;
+        }
         s.options = new (std::nothrow) Options;
         s.pieceMenu = new (std::nothrow) HN_HandState();
         if (!s.options || !s.pieceMenu) {

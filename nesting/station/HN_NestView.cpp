@@ -1,4 +1,5 @@
 #include "HN_NestView.h"
+#include "MirrCalib.h"
 #include "common/geom/TEState.h"
 #include "common/SvHeap.h"
 #include "HN_NestSession.h"
@@ -213,10 +214,7 @@ float GetViewScaleY(const HN_NestSession& s)
     return h != 0.0f ? -float(v->m_Device.bottom - v->m_Device.top) / h : 0.0f;
 }
 
-int HN_CalibMap(const MirrCalib* calib, float*, float*, int)
+int HN_CalibMap(const MirrCalib* calib, float* x, float* y, int direction)
 {
-    // The projector calibration grid is not part of the station yet: no object is ever made,
-    // and a point without a calibration stays as it is.
-    (void)calib;
-    return 0;
+    return calib ? calib->Map(x, y, direction) : 0;
 }

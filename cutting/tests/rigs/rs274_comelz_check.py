@@ -10,17 +10,17 @@ The Comelz dialect is first put into RS274/NGC by this table:
     T01 ... (a device label)                                         ->  set aside
 Any other line is an error. The program starts with G21 G90 G17 F1000 and ends with M2.
 
-rs274 is taken from PATH, or else from the packages linuxcnc-uspace and libboost-python1.74.0,
-fetched with apt-get download and unpacked with dpkg -x into FOLDER/rs274root once.
+rs274 comes from rs274_rig (on PATH, or fetched into the build folder once).
 
-    rs274_check.py FOLDER
+    rs274_comelz_check.py TEST_FOLDER BUILD_FOLDER
 """
 import os
 import re
-import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import rs274_rig  # noqa: E402
 
 EXPECT = [
     # the square of SquarePage: a move to its corner, then four cuts
@@ -28,25 +28,6 @@ EXPECT = [
     # two drills; the third point has no pen-down and is not drilled
     ('T', 15.0, 25.0), ('T', 45.0, 35.0),
 ]
-
-
-def rs274(folder):
-    exe = shutil.which('rs274')
-    if exe:
-        return [exe], dict(os.environ)
-    root = os.path.join(folder, 'rs274root')
-    exe = os.path.join(root, 'usr', 'bin', 'rs274')
-    if not os.path.exists(exe):
-        with tempfile.TemporaryDirectory() as tmp:
-            subprocess.run(['apt-get', 'download', 'linuxcnc-uspace', 'libboost-python1.74.0'], cwd=tmp,
-                           check=True, capture_output=True)
-            for deb in os.listdir(tmp):
-                if deb.endswith('.deb'):
-                    subprocess.run(['dpkg', '-x', os.path.join(tmp, deb), root], check=True)
-    env = dict(os.environ)
-    env['LD_LIBRARY_PATH'] = os.pathsep.join(
-        [os.path.join(root, 'usr', 'lib'), os.path.join(root, 'usr', 'lib', 'x86_64-linux-gnu')])
-    return [exe], env
 
 
 XY = r'X(-?[0-9.]+) Y(-?[0-9.]+)'
@@ -77,36 +58,20 @@ def translate(text):
 
 
 def main():
-    folder = sys.argv[1]
-    path = os.path.join(folder, 'comelz.gcode')
-    with open(path, 'rb') as f:
+    folder, build = sys.argv[1], sys.argv[2]
+    with open(os.path.join(folder, 'comelz.gcode'), 'rb') as f:
         text = f.read().decode('ascii')
     errors = []
     if '\n' in text.replace('\r\n', ''):
         errors.append('a line ends without CR LF')
-    ngc = os.path.join(folder, 'comelz.ngc')
-    with open(ngc, 'w') as f:
-        f.write(translate(text))
-    cmd, env = rs274(folder)
-    with tempfile.TemporaryDirectory() as tmp:
-        tools = os.path.join(tmp, 'tool.tbl')
-        with open(tools, 'w') as f:
-            f.write('T1 P1 D0 Z0 ;\n')
-        params = os.path.join(tmp, 'rs274.var')
-        open(params, 'w').close()
-        r = subprocess.run(cmd + ['-t', tools, '-v', params, ngc], input='1\n', capture_output=True, text=True,
-                           env=env, timeout=60)
     motions = []
-    for line in r.stdout.splitlines():
-        m = re.match(r'\s*\d+ N\.\.\.\.\. ([A-Z_0-9]+)\((.*)\)$', line)
-        if not m:
-            errors.append('rs274: %s' % line)
-            continue
-        if m.group(1) in ('STRAIGHT_TRAVERSE', 'STRAIGHT_FEED'):
-            v = [float(x) for x in m.group(2).split(',')]
-            motions.append(('T' if m.group(1) == 'STRAIGHT_TRAVERSE' else 'F', v[0], v[1]))
-    if r.returncode != 0:
-        errors.append('rs274 exit %d: %s' % (r.returncode, r.stderr.strip()[-300:]))
+    with tempfile.TemporaryDirectory() as work:
+        try:
+            for _block, name, v in rs274_rig.interpret(build, translate(text), work):
+                if name in ('STRAIGHT_TRAVERSE', 'STRAIGHT_FEED'):
+                    motions.append(('T' if name == 'STRAIGHT_TRAVERSE' else 'F', v[0], v[1]))
+        except ValueError as e:
+            errors.append(str(e))
     if len(motions) != len(EXPECT) or any(
             a[0] != b[0] or abs(a[1] - b[1]) > 0.005 or abs(a[2] - b[2]) > 0.005 for a, b in zip(motions, EXPECT)):
         errors.append('motions %s, expected %s' % (motions, EXPECT))
