@@ -29,35 +29,6 @@ const int32_t* DRV_O_COMELZ_GCODE::GetUnitList()
     return units;
 }
 
-namespace {
-// Appends v as "%.2f" prints it. Whole hundredths are written digit by digit (the printf
-// family was most of a cut's time); a value within a hair of a half hundredth goes to printf.
-char* PutMillimetres(char* p, double v)
-{
-    double h = v * 100.0;
-    double r = std::round(h);
-    if (!std::isfinite(h) || std::fabs(h) > 1e15 || std::fabs(std::fabs(h - r) - 0.5) < 1e-6) {
-        int n = snprintf(p, 64, "%.2f", v);
-        return p + (n < 0 ? 0 : (n > 63 ? 63 : n));
-    }
-    if (std::signbit(v))
-        *p++ = '-';
-    long long c = static_cast<long long>(std::fabs(r));
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + c % 10);
-        c /= 10;
-    } while (c > 0 || n < 3);
-    while (n > 2)
-        *p++ = digits[--n];
-    *p++ = '.';
-    *p++ = digits[1];
-    *p++ = digits[0];
-    return p;
-}
-}  // namespace
-
 int DRV_O_COMELZ_GCODE::WriteDevicePoint(const tagL3POINT& p, const ATR& a, bool down, float ox, float oy)
 {
     const int32_t tool = GetLastToolSent();
@@ -73,10 +44,10 @@ int DRV_O_COMELZ_GCODE::WriteDevicePoint(const tagL3POINT& p, const ATR& a, bool
         q += snprintf(q, 8, "G0%d ", tool == 0 ? 1 : (tool == 1 ? 6 : 5));
     }
     *q++ = 'X';
-    q = PutMillimetres(q, x);
+    q = DRV_O_PutFixed(q, x, 2);
     *q++ = ' ';
     *q++ = 'Y';
-    q = PutMillimetres(q, y);
+    q = DRV_O_PutFixed(q, y, 2);
     for (const char* e = GetLineEnd(); *e; ++e)
         *q++ = *e;
     return WriteOutput(line, static_cast<uint32_t>(q - line));

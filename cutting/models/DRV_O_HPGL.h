@@ -9,6 +9,8 @@
 // A device step as HP-GL prints it: rounded to the nearest step, halves away from zero, never
 // "-0".
 std::string DRV_O_StepText(float steps);
+// Appends v as "%.*f" prints it with 0 to 3 decimals; returns the end (at most 63 characters).
+char* DRV_O_PutFixed(char* p, double v, int decimals);
 // A decimal with up to three places and no trailing zeros ("90", "-89.9").
 std::string DRV_O_AngleText(double degrees);
 // The label text with every byte below 0x20 removed: no text can end a label or run as
