@@ -70,6 +70,9 @@ int32_t DRV_O_WildTA2Family::WriteText(const char* text, tagA3POINT position, ta
 int DRV_O_WildTA2Family::BeginPage(DRV_O_DERODA::SizeType size)
 {
     int r = DRV_O_HPGL_Family::BeginPage(size);
+    // A failed write leaves the page as it was; a preview page that did not open still starts.
+    if (r < 1 && !IsPreview())
+        return r;
     SetCurrentLineType(0);
     m_maxX = m_maxY = UNSET;
     m_lastX = m_lastY = 0;

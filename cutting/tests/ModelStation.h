@@ -71,7 +71,8 @@ struct Direct
     ScratchRoot root;
     RecordingOutput rec;
     std::unique_ptr<DRV_O_Father> drv;
-    explicit Direct(uint32_t model, int preview = 0);
+    // vcd: when given, sets VCD settings before the driver reads them.
+    explicit Direct(uint32_t model, int preview = 0, const std::function<void(ScratchRoot&)>& vcd = nullptr);
     // A line of points on the Normal line type.
     int Line(std::initializer_list<std::pair<tagL3POINT, ATR>> pts);
     // The default job changed by f, in use from now on.

@@ -164,10 +164,11 @@ TEST(CuttingPlotters, GraphtecEdgeValues)
     EXPECT_EQ(1, d.Line({{tagL3POINT(0, 0, 0), Pen(1, 1)}}));
     EXPECT_EQ("J1\x03\r\n!4,1\x03\r\n*5,20,1\x03\r\nFC1,1,1\x03\r\nFD300\x03\r\nD0,0\x03\r\n", d.Take());
     // Texts are stroked with the font generator on too.
-    d.root.SetDword("VCD\\VCD1", "FontGenerator", 1);
+    Direct f(0x4001, 0, FontOn);
+    EXPECT_EQ(1u, f.drv->GetFontGenerator());
     tagA3POINT pos(1000.0f, 2000.0f, 0.0f, ATR()), dir(1, 0, 0, ATR());
-    EXPECT_EQ(1, d.drv->WriteText("AB", pos, dir, 10, 0, 1));
-    std::string text = d.Take();
+    EXPECT_EQ(1, f.drv->PutText("AB", pos, dir, 10, 0, 1));
+    std::string text = f.Take();
     EXPECT_NE(std::string::npos, text.find("D")) << text;
     EXPECT_EQ(std::string::npos, text.find("LB"));
     // The page marks.

@@ -244,6 +244,13 @@ TEST(CuttingWildTA, Ta10EdgeValues)
     EXPECT_EQ("U500,1000\r\n;8999,44,500,1000,AU0,0\r\n", d.Take());
     EXPECT_EQ(1, d.drv->EndPage());
     EXPECT_EQ("U2500,0\r\n", d.Take());
+    // A page start whose VCD page string cannot be written keeps the page's extent and pen place.
+    Direct f(0x2004, 0, [](ScratchRoot& r) { r.SetString("VCD\\VCD1", "page string", "PG"); });
+    EXPECT_EQ(1, f.Line({{tagL3POINT(50000, 20000, 0), Pen(1, 1)}}));
+    f.rec.Out().failWriteAfter = f.rec.Out().writes;
+    EXPECT_EQ(0, f.drv->BeginPage(DRV_O_DERODA::ST_Job));
+    EXPECT_EQ(2500, MaxX(f.drv.get()));
+    EXPECT_EQ(1000, dynamic_cast<DRV_O_WildTA2Family*>(f.drv.get())->GetLastY());
 }
 
 TEST(CuttingWildTA, StreamsForTheReadBack)
