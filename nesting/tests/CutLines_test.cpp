@@ -9,10 +9,12 @@
 #include "nesting/station/PieceLabel.h"
 #include "common/DRV_VectText.h"
 #include "common/SvHeap.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -387,4 +389,56 @@ TEST(CutPages, DestructionFreesEveryBufferAndSkipsMissingPieces)
         page.count = 2;
     }
     EXPECT_EQ(before, SvHeapLiveBlocks());
+}
+
+TEST(PieceLabels, InsideTestAndRotatedLabelsForTheShapelyCrossCheck)
+{
+    // Written for label_xcheck.py, which compares them with shapely.
+    std::string out;
+    auto poly = [&](const std::vector<tagAPOINT>& p) {
+        out += "poly";
+        for (const auto& q : p)
+            out += " " + std::to_string(q.x) + " " + std::to_string(q.y);
+        out += "\n";
+    };
+    auto ring = [](const std::vector<std::pair<float, float>>& xy) {
+        std::vector<tagAPOINT> p;
+        for (const auto& q : xy)
+            p.push_back(tagAPOINT(q.first, q.second, ATR()));
+        p.push_back(p.front());
+        return p;
+    };
+    std::vector<std::vector<tagAPOINT>> outlines = {
+        ring({{0, 0}, {1000, 0}, {1500, 800}, {1000, 1600}, {0, 1600}, {-500, 800}}),                 // convex
+        ring({{0, 0}, {3000, 0}, {3000, 3000}, {2000, 3000}, {2000, 1000}, {1000, 1000}, {1000, 3000}, {0, 3000}}),  // concave
+        ring({{0, 0}, {2000, 0}, {2000, 0}, {2000, 2000}, {1000, 1000}, {1000, 1000}, {0, 2000}, {0, 1000}, {0, 0}}),  // repeated points
+    };
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-700.0f, 3200.0f);
+    for (const auto& o : outlines) {
+        poly(o);
+        for (int k = 0; k < 400; ++k) {
+            const tagFPOINT p(u(rng), u(rng));
+            out += "pt " + std::to_string(p.x) + " " + std::to_string(p.y) + " " +
+                   std::to_string(LabelBox::IsInside(p, o.data(), int(o.size()))) + "\n";
+        }
+    }
+    // Labels at -45 and 45 on concave pieces: every stroke point inside the outline.
+    for (const auto& band : {std::vector<std::pair<float, float>>{{0, 0}, {60, 0}, {6300, 6240}, {6300, 6300}, {6240, 6300}, {0, 60}},
+                             std::vector<std::pair<float, float>>{{0, 6300}, {0, 6240}, {6240, 0}, {6300, 0}, {6300, 60}, {60, 6300}}}) {
+        std::vector<P> pts;
+        for (const auto& q : band)
+            pts.push_back({q.first, q.second, true, false});
+        pts.push_back(pts.front());
+        CLS_IOKUS r = Record(pts, "A", "", "");
+        const uint32_t before = r.outlineCount;
+        PieceLabeler l;
+        ASSERT_EQ(1, l.BuildPieceLabel(&r, nullptr, 0, 0x4 | 0x20, 10, 0, 1, FRECT(0.0f, 0.0f, 0.0f, 0.0f)));
+        poly(std::vector<tagAPOINT>(r.outline, r.outline + before));
+        for (uint32_t i = before; i < r.outlineCount; ++i)
+            out += "stroke " + std::to_string(r.outline[i].x) + " " + std::to_string(r.outline[i].y) + "\n";
+    }
+    const std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\label_out";
+    CreateDirectoryA(dir.c_str(), nullptr);
+    ASSERT_TRUE(svtest::WriteFileBytes(dir + "\\inside.txt", out));
 }
