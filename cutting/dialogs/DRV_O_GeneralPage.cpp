@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,8 @@ void DRV_O_SheetPages::Open(HWND page, DRV_O_Father* d)
     CheckDlgButton(page, ID_CLIPPING, d->m_clipping == 1 ? BST_CHECKED : BST_UNCHECKED);
     ShowMaxLine(page, d, d->GetMaxLineLength());
     EnableWindow(GetDlgItem(page, ID_CALIBRATION), d->m_calibrateFn != nullptr);
+    if (d->m_editCurrentJob)
+        PostMessageA(page, WM_COMMAND, ID_EDIT, 0);
 }
 
 void DRV_O_SheetPages::StoreOnOk(HWND page, DRV_O_Father* d)
@@ -357,6 +360,77 @@ void DRV_O_SheetPages::Copy(HWND page, DRV_O_Father* d)
         EnableWindow(GetDlgItem(page, ID_MAXLINE), FALSE);
         s_rememberedJob = newKey;
     }
+    Edit(page, d);
+}
+
+void DRV_O_SheetPages::Add(HWND page, DRV_O_Father* d)
+{
+    std::unique_ptr<DRV_O_JobRec> def(d->CreateDefaultJob());
+    if (!def)
+        return;
+    std::unique_ptr<DRV_O_JobRec> job(new (std::nothrow) DRV_O_JobRec(*def));
+    if (!job)
+        return;
+    DRV_O_JobSheetRec sheet;
+    d->FillJobSheet(&sheet, job.get());
+    if (d->ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, page) > 0) {
+        job->JobId = -1;
+        if (d->SaveJob(job.get())) {
+            Refresh(page, d, job->JobId, 0);
+            EnableWindow(GetDlgItem(page, 1038), TRUE);
+            ShowMaxLine(page, d, job->MaxLineLength);
+            s_rememberedJob = job->JobId;
+        } else if (d->GetError() == DRV_O_Jobs::ERR_READONLY) {
+            Box(page, 1158, "Job file is Read-Only !", 1159, "Add Job", MB_ICONERROR);
+        }
+        SetFocus(GetDlgItem(page, 1070));
+    }
+}
+
+void DRV_O_SheetPages::AddMultiple(HWND page, DRV_O_Father* d)
+{
+    std::unique_ptr<DRV_O_MJobRec> job(new (std::nothrow) DRV_O_MJobRec());
+    if (!job)
+        return;
+    DRV_O_MJobDlgRec rec{job.get(), d};
+    if (LangDialogBoxParam("EDITMJOBDLG", page, &MultiJobDlgProc, reinterpret_cast<LPARAM>(&rec)) != 1)
+        return;
+    if (d->SaveMultiJob(job.get())) {
+        Refresh(page, d, job->JobId, 0);
+        EnableWindow(GetDlgItem(page, 1038), FALSE);
+        s_rememberedJob = job->JobId;
+    } else if (d->GetError() == DRV_O_Jobs::ERR_READONLY) {
+        Box(page, 1158, "Job file is Read-Only !", 1161, "Add Multiple Jobs", MB_ICONERROR);
+    }
+}
+
+void DRV_O_SheetPages::Edit(HWND page, DRV_O_Father* d)
+{
+    int index = -1;
+    int32_t key = SelectedKey(page, &index);
+    if (key != -1) {
+        int multi = 0;
+        void* copy = d->ReadJobCopy(key, &multi);
+        if (!copy) {
+            JobNotFound(page);
+            return;
+        }
+        if (multi) {
+            DRV_O_MJobDlgRec rec{static_cast<DRV_O_MJobRec*>(copy), d};
+            if (LangDialogBoxParam("EDITMJOBDLG", page, &MultiJobDlgProc, reinterpret_cast<LPARAM>(&rec)) == 1 &&
+                d->SaveMultiJob(rec.MultiJob))
+                Refresh(page, d, -2, index);
+        } else {
+            DRV_O_JobRec* job = static_cast<DRV_O_JobRec*>(copy);
+            DRV_O_JobSheetRec sheet;
+            d->FillJobSheet(&sheet, job);
+            if (d->ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, page) > 0 && d->SaveJob(job))
+                Refresh(page, d, -2, index);
+        }
+        SvHeapFree(copy);
+    }
+    if (d->m_editCurrentJob)
+        PostMessageA(GetParent(page), PSM_PRESSBUTTON, PSBTN_OK, 0);
 }
 
 void DRV_O_SheetPages::Calibrate(HWND page, DRV_O_Father* d)
@@ -398,8 +472,12 @@ INT_PTR DRV_O_SheetPages::General(HWND page, UINT message, WPARAM wParam, LPARAM
     case WM_INITDIALOG:
         d = reinterpret_cast<DRV_O_Father*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
         SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(d));
+        DRV_O_RegisterGeneralPage(page, true);
         Open(page, d);
         return TRUE;
+    case WM_DESTROY:
+        DRV_O_RegisterGeneralPage(page, false);
+        return FALSE;
     case WM_NOTIFY: {
         const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
         if (n->code == PSN_APPLY && d) {
@@ -437,6 +515,15 @@ INT_PTR DRV_O_SheetPages::General(HWND page, UINT message, WPARAM wParam, LPARAM
             return TRUE;
         case ID_COPY:
             Copy(page, d);
+            return TRUE;
+        case ID_ADD:
+            Add(page, d);
+            return TRUE;
+        case ID_ADDMULTI:
+            AddMultiple(page, d);
+            return TRUE;
+        case ID_EDIT:
+            Edit(page, d);
             return TRUE;
         case ID_CALIBRATION:
             Calibrate(page, d);

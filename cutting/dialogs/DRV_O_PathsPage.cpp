@@ -102,24 +102,9 @@ INT_PTR PathsMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-// The cutter material table page comes with its own work; until then the page shows its
-// template and keeps the table as it is.
-INT_PTR MaterialMessage(HWND page, UINT message, WPARAM, LPARAM lParam)
-{
-    if (message == WM_INITDIALOG) {
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        return TRUE;
-    }
-    return FALSE;
-}
 }  // namespace
 
 INT_PTR CALLBACK PathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return sv::GuardedDlgProc<&PathsMessage>(page, message, wParam, lParam);
-}
-
-INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<&MaterialMessage>(page, message, wParam, lParam);
 }

@@ -11,12 +11,6 @@
 #include <memory>
 #include <new>
 
-int DRV_O_DefaultCalibrate(HWND, DRV_O_DERODA_InfoCalib*, long)
-{
-    // The calibration dialog is not part of the library yet: nothing is changed.
-    return 0;
-}
-
 DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char* jobFile, const char* materialFile,
                            uint32_t typeCode, int32_t vcd)
     : DRV_O_Jobs(company, product, jobFile, typeCode, vcd),

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class DRV_O_Output;
+struct DRV_O_JobSheetRec;
 
 // One position of the VCD's tool order.
 struct DRV_O_ToolSortRec
@@ -130,6 +131,11 @@ public:
     int ShowOptionsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int modelChanged);
     int ShowJobsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int editCurrentJob);
     int32_t GetCallerUnit() const { return m_callerUnit; }
+    // The job property sheet of one job record (the pen page on the template penTemplate); the
+    // sheet's result (above 0: OK).
+    int ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND owner);
+    // The sheet record of a job of this driver.
+    void FillJobSheet(DRV_O_JobSheetRec* record, DRV_O_JobRec* job);
     // The Paths page's two files (each kept only where the interface gave none).
     void SetFilePaths(const char* jobFile, const char* materialFile);
 

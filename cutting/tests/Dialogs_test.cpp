@@ -4,6 +4,7 @@
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/dialogs/DRV_O_Dialogs.h"
 #include "cutting/driver/DRV_O_Father.h"
+#include "common/SvHeap.h"
 #include "cutting/output/DRV_O_Output.h"
 
 #include "CuttingFixtures.h"
@@ -15,6 +16,7 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -405,10 +407,17 @@ TEST(CuttingSheet, GeneralPageJobs)
             SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(k), 0);
             SendMessageA(general, WM_COMMAND, MAKEWPARAM(1070, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
         };
-        select("A");
-        Click(general, 1106);  // Copy
-        select(std::string(50, 'L').c_str());
-        Click(general, 1106);
+        {
+            // Copy goes on into the job sheet of the copy.
+            svtest::DialogAnswerer copyEditor("Job Properties", [](HWND j) { PropSheet_PressButton(j, PSBTN_CANCEL); });
+            select("A");
+            Click(general, 1106);  // Copy
+        }
+        {
+            svtest::DialogAnswerer copyEditor("Job Properties", [](HWND j) { PropSheet_PressButton(j, PSBTN_CANCEL); });
+            select(std::string(50, 'L').c_str());
+            Click(general, 1106);
+        }
         int n = static_cast<int>(SendMessageA(combo, CB_GETCOUNT, 0, 0));
         for (int k = 0; k < n; ++k) {
             char text[80];
@@ -570,4 +579,312 @@ TEST(CuttingSheet, TheJobsSheet)
     // A VCD without a model: nothing shown.
     i.root.AddVCD(2, 0, "None");
     EXPECT_EQ(0, i.d->EditJobs(nullptr, 2, 0));
+}
+
+TEST(CuttingMaterialPage, EditsCancelAndOk)
+{
+    Interface i(0x1000, "HP");
+    std::string table = TempPath("page_materials.tab");
+    DeleteFileA(table.c_str());
+    i.root.SetString("", "MatPathFile", table.c_str());
+    auto materialPage = [](HWND dlg) { return PageAt(dlg, PageCount(dlg) - 2); };
+    auto edit = [](HWND page, int id, const char* text) {
+        SetDlgItemTextA(page, id, text);
+        SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), reinterpret_cast<LPARAM>(GetDlgItem(page, id)));
+    };
+    auto cell = [](HWND page, int item, int column) {
+        char text[80] = "";
+        ListView_GetItemText(GetDlgItem(page, 1099), item, column, text, sizeof(text));
+        return std::string(text);
+    };
+    std::string first, index;
+    // Edits, then Cancel: the file stays as it was.
+    svtest::DialogAnswerer cancel("Properties - HP General", [&](HWND dlg) {
+        HWND page = materialPage(dlg);
+        first = cell(page, 0, 0);
+        index = Text(page, 1101);
+        edit(page, 1054, "Changed");
+        PropSheet_PressButton(dlg, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_EQ("00", first);
+    EXPECT_EQ("0", index);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(table.c_str()));
+    // The next opening shows the file's rows; edits and OK write them.
+    std::string name0, flipped, copied, same;
+    svtest::DialogAnswerer ok("Properties - HP General", [&](HWND dlg) {
+        HWND page = materialPage(dlg);
+        name0 = cell(page, 0, 1);
+        edit(page, 1054, "Calf leather");
+        edit(page, 1095, "12");
+        edit(page, 1100, "ab");  // letters: 0
+        flipped = cell(page, 0, 4);
+        {
+            // "Copy row to" the current row changes nothing; row 3 takes the row.
+            svtest::DialogAnswerer target("Target Row", [](HWND t) { svtest::ClickDialogButton(t, IDOK); });
+            Click(page, 1017);
+            same = cell(page, 0, 1);
+        }
+        {
+            svtest::DialogAnswerer target("Target Row", [](HWND t) {
+                SendDlgItemMessageA(t, 1104, LB_SETCURSEL, 3, 0);
+                svtest::ClickDialogButton(t, IDOK);
+            });
+            Click(page, 1017);
+            copied = cell(page, 3, 1) + "/" + cell(page, 3, 2);
+        }
+        svtest::PumpMessages(150);
+        svtest::SaveScreenshot("cutting_sheet_material");
+        PropSheet_PressButton(dlg, PSBTN_OK);
+    });
+    EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_NE("Changed", name0);
+    EXPECT_EQ("000", flipped);
+    EXPECT_EQ("Calf leather", same);
+    EXPECT_EQ("Calf leather/012", copied);
+    std::string bytes = svtest::ReadFileBytes(table);
+    EXPECT_NE(std::string::npos, bytes.find("Calf leather")) << bytes.substr(0, 300);
+}
+
+TEST(CuttingCalibration, MeasuredValuesRectanglesAndTheFigure)
+{
+    std::string plot = TempPath("calibration.plt");
+    DeleteFileA(plot.c_str());
+    ScratchRoot* rootOf = nullptr;
+    Interface i(0x1000, "HP");
+    rootOf = &i.root;
+    rootOf->SetDword("VCD\\VCD1\\out", "method", DRV_O_Output::M_FILE);
+    rootOf->SetString("VCD\\VCD1\\out", "OutFile", plot.c_str());
+    rootOf->SetDword("VCD\\VCD1", "unit", 40);
+    // A job to calibrate with (the default-job entry refuses).
+    std::string jobs = TempPath("calibration_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    {
+        std::unique_ptr<DRV_O_Father> keeper(DRV_O_FindCreator(0x1000)(i.root.Root(), i.root.Product(), jobs.c_str(), "", 1));
+        std::unique_ptr<DRV_O_JobRec> job(keeper->CreateDefaultJob());
+        ASSERT_EQ(1, keeper->SaveJob(job.get()));
+    }
+    i.d->SetPathJobs(jobs.c_str());
+    std::string title, shownX, afterSwitch, afterReset, pageX, pageY, pageAfterCancel;
+    svtest::DialogAnswerer sheet("Properties - HP General", [&](HWND dlg) {
+        HWND general = PageAt(dlg, 0);
+        {
+            svtest::DialogAnswerer calib("Calibration for HP General", [&](HWND c) {
+                title = svtest::WindowText(c);
+                shownX = Text(c, 1051);
+                Click(c, 1003);  // plots the figure and enables the value edits
+                SetDlgItemTextA(c, 1051, "10.1");
+                SendMessageA(c, WM_COMMAND, MAKEWPARAM(1051, EN_KILLFOCUS), 0);
+                SetDlgItemTextA(c, 1052, "text");
+                SendMessageA(c, WM_COMMAND, MAKEWPARAM(1052, EN_KILLFOCUS), 0);
+                SetDlgItemTextA(c, 1053, "10");
+                SendDlgItemMessageA(c, 1048, CB_SETCURSEL, 1, 0);
+                SendMessageA(c, WM_COMMAND, MAKEWPARAM(1048, CBN_SELCHANGE), 0);
+                afterSwitch = Text(c, 1053);
+                svtest::PumpMessages(150);
+                svtest::SaveScreenshot("cutting_calibration");
+                svtest::ClickDialogButton(c, IDOK);
+            });
+            Click(general, 1004);
+        }
+        pageX = Text(general, 1051);
+        pageY = Text(general, 1052);
+        {
+            svtest::DialogAnswerer calib("Calibration for HP General", [&](HWND c) {
+                SendDlgItemMessageA(c, 1048, CB_SETCURSEL, 3, 0);
+                SendMessageA(c, WM_COMMAND, MAKEWPARAM(1048, CBN_SELCHANGE), 0);
+                Click(c, 1060);
+                afterReset = Text(c, 1051);
+                svtest::ClickDialogButton(c, IDCANCEL);
+            });
+            Click(general, 1004);
+        }
+        pageAfterCancel = Text(general, 1051);
+        PropSheet_PressButton(dlg, PSBTN_OK);
+    });
+    EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_EQ("Calibration for HP General", title);
+    EXPECT_EQ("10.000000", shownX);
+    EXPECT_EQ("100.000000", afterSwitch);
+    EXPECT_EQ("0.990099", pageX);
+    EXPECT_EQ("1.000000", pageY);
+    EXPECT_EQ("3000.000000", afterReset);
+    EXPECT_EQ("0.990099", pageAfterCancel);
+    // The figure at 40 steps per millimetre: the 4000-step square with its corner at (2000, 2000),
+    // the two axes.
+    std::string out = ReadFileBytes(plot);
+    EXPECT_NE(std::string::npos, out.find("PU2000,2000;\r\nPD2000,6000;\r\nPD6000,6000;\r\nPD6000,2000;\r\nPD2000,2000;"))
+        << out;
+    EXPECT_NE(std::string::npos, out.find("PU0,6800;\r\nPD0,0;\r\nPD8000,0;")) << out;
+    std::ofstream(std::string(SV_TEST_BINARY_DIR) + "/hpgl_calibration.plt", std::ios::binary) << out;
+    i.Open();
+    ASSERT_EQ(1, i.d->SelectVCD(1));
+    ASSERT_EQ(1, i.d->InitDriver());
+    EXPECT_NEAR(0.990099, i.d->GetCalibrationX(), 1e-6);
+}
+
+TEST(CuttingCalibration, OnlyAGeneralPageOwnerCarriesADriver)
+{
+    DRV_O_DERODA_InfoCalib info{1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 2};
+    HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    SetWindowLongPtrA(other, GWLP_USERDATA, 12345);
+    EXPECT_EQ(0, DRV_O_DefaultCalibrate(other, &info, 0));
+    EXPECT_EQ(0, DRV_O_DefaultCalibrate(nullptr, &info, 0));
+    DestroyWindow(other);
+    EXPECT_FLOAT_EQ(1.0f, info.CalibX);
+}
+
+TEST(CuttingJobSheet, AddAndEditThroughTheGeneralPage)
+{
+    Interface i(0x1000, "HP");
+    std::string jobs = TempPath("jobsheet_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    i.d->SetPathJobs(jobs.c_str());
+    std::string selected, widthAfterZero, widthAfterHuge, pageTitle, speedLayer2;
+    bool widthEnabledLarge = true, widthEnabledUser = false, lineTypesHidden = false;
+    svtest::DialogAnswerer sheet("Properties - HP General", [&](HWND dlg) {
+        HWND general = PageAt(dlg, 0);
+        {
+            svtest::DialogAnswerer job("Job Properties", [&](HWND j) {
+                HWND setup = PageAt(j, 0);
+                lineTypesHidden = !IsWindowVisible(GetDlgItem(setup, 1016));
+                SetDlgItemTextA(setup, 1038, "Leather 2 mm");
+                widthEnabledLarge = IsWindowEnabled(GetDlgItem(setup, 1013)) != 0;
+                SendDlgItemMessageA(setup, 1008, CB_SETCURSEL, 3, 0);  // User defined
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1008, CBN_SELCHANGE), 0);
+                widthEnabledUser = IsWindowEnabled(GetDlgItem(setup, 1013)) != 0;
+                SetDlgItemTextA(setup, 1013, "0");
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1013, EN_KILLFOCUS), 0);
+                widthAfterZero = Text(setup, 1013);
+                SetDlgItemTextA(setup, 1013, "99999");
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1013, EN_KILLFOCUS), 0);
+                widthAfterHuge = Text(setup, 1013);
+                SetDlgItemTextA(setup, 1013, "500");
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1013, EN_KILLFOCUS), 0);
+                svtest::PumpMessages(150);
+                svtest::SaveScreenshot("cutting_job_general_setup");
+                HWND pen = PageAt(j, 1);
+                SendDlgItemMessageA(pen, 1009, CB_SETCURSEL, 1, 0);  // layer 2
+                SendMessageA(pen, WM_COMMAND, MAKEWPARAM(1009, CBN_SELCHANGE), 0);
+                SetDlgItemTextA(pen, 1021, "7.5");
+                SendMessageA(pen, WM_COMMAND, MAKEWPARAM(1021, EN_KILLFOCUS), 0);
+                SetDlgItemTextA(pen, 1026, "-20");  // a negative delay reads 0
+                SendMessageA(pen, WM_COMMAND, MAKEWPARAM(1026, EN_KILLFOCUS), 0);
+                SetDlgItemTextA(pen, 1030, "0.25");  // mm
+                SendMessageA(pen, WM_COMMAND, MAKEWPARAM(1030, EN_KILLFOCUS), 0);
+                SendDlgItemMessageA(pen, 1016, CB_SETCURSEL, 3, 0);
+                SendMessageA(pen, WM_COMMAND, MAKEWPARAM(1016, CBN_SELCHANGE), 0);
+                SendDlgItemMessageA(pen, 1009, CB_SETCURSEL, 0, 0);  // back to layer 1, then 2 again
+                SendMessageA(pen, WM_COMMAND, MAKEWPARAM(1009, CBN_SELCHANGE), 0);
+                SendDlgItemMessageA(pen, 1009, CB_SETCURSEL, 1, 0);
+                SendMessageA(pen, WM_COMMAND, MAKEWPARAM(1009, CBN_SELCHANGE), 0);
+                speedLayer2 = Text(pen, 1021);
+                svtest::PumpMessages(150);
+                svtest::SaveScreenshot("cutting_job_pen_setup");
+                PropSheet_PressButton(j, PSBTN_OK);
+            });
+            Click(general, 1017);  // Add
+        }
+        selected = svtest::WindowText(GetDlgItem(general, 1070));
+        PropSheet_PressButton(dlg, PSBTN_OK);
+    });
+    EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_TRUE(lineTypesHidden);
+    EXPECT_FALSE(widthEnabledLarge);
+    EXPECT_TRUE(widthEnabledUser);
+    EXPECT_EQ(widthAfterZero, widthAfterHuge);
+    EXPECT_NE("0", widthAfterZero);
+    EXPECT_EQ("7.50", speedLayer2);
+    EXPECT_EQ("Leather 2 mm", selected);
+    // The job is in the file as the pages left it.
+    std::unique_ptr<DRV_O_Father> reader(DRV_O_FindCreator(0x1000)(i.root.Root(), i.root.Product(), jobs.c_str(), "", 1));
+    DRV_O_JobListItem** list = reader->GetJobList();
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, list[0]);
+    int multi = 0;
+    const int32_t key = list[0]->Key;
+    DRV_O_JobRec* job = static_cast<DRV_O_JobRec*>(reader->ReadJobCopy(key, &multi));
+    DRV_O_Jobs::FreeJobList(list);
+    ASSERT_NE(nullptr, job);
+    EXPECT_STREQ("Leather 2 mm", job->Name);
+    EXPECT_EQ(3, job->PageSizeType);
+    EXPECT_EQ(500000, job->PageSize[6]);
+    EXPECT_FLOAT_EQ(7.5f, job->Tools[1].PenSpeed);
+    EXPECT_EQ(0, job->Tools[1].PenDownDelayBefore);
+    EXPECT_FLOAT_EQ(250.0f, job->Tools[1].Offset);
+    EXPECT_EQ(3, job->Tools[1].DeviceTool);
+    EXPECT_FLOAT_EQ(10.0f, job->Tools[0].PenSpeed);
+    SvHeapFree(job);
+    // The jobs sheet opened to edit the current job goes straight into it and closes with OK.
+    i.root.SetDword("VCD\\VCD1", "LastWorkJob", static_cast<DWORD>(key));
+    bool jobSheetShown = false;
+    svtest::DialogAnswerer editor("Job Properties", [&](HWND j) {
+        jobSheetShown = true;
+        PropSheet_PressButton(j, PSBTN_CANCEL);
+    });
+    svtest::DialogAnswerer outer("Properties - HP General", [](HWND) {}, 10000);
+    EXPECT_EQ(1, i.d->EditJobs(nullptr, 1, 1));
+    EXPECT_TRUE(jobSheetShown);
+}
+
+TEST(CuttingMultiJob, ANewMultipleJob)
+{
+    Interface i(0x1000, "HP");
+    std::string jobs = TempPath("multi_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    i.d->SetPathJobs(jobs.c_str());
+    std::string table = TempPath("multi_materials.tab");
+    DeleteFileA(table.c_str());
+    i.root.SetString("", "MatPathFile", table.c_str());
+    auto cell = [](HWND dlg, int item, int column) {
+        char text[80] = "";
+        ListView_GetItemText(GetDlgItem(dlg, 1099), item, column, text, sizeof(text));
+        std::string s = text;
+        while (!s.empty() && s.back() == ' ' && column == 5)
+            s.pop_back();
+        return s;
+    };
+    std::string index, job0, job29, status0, statusDefault, statusCleared, jobAfterCancel, selected;
+    svtest::DialogAnswerer sheet("Properties - HP General", [&](HWND dlg) {
+        HWND general = PageAt(dlg, 0);
+        {
+            svtest::DialogAnswerer multi("Multiple jobs", [&](HWND m) {
+                index = Text(m, 1101);
+                job0 = cell(m, 0, 5);
+                job29 = cell(m, 29, 5);
+                status0 = cell(m, 0, 6);
+                SendDlgItemMessageA(m, 1068, CB_SETCURSEL, 0, 0);  // row 0 becomes the default slot
+                SendMessageA(m, WM_COMMAND, MAKEWPARAM(1068, CBN_SELCHANGE), 0);
+                statusDefault = cell(m, 0, 6);
+                Click(m, 1103);  // Clear row: no default slot any more
+                statusCleared = cell(m, 0, 6);
+                {
+                    svtest::DialogAnswerer jobSheet("Job Properties", [](HWND j) { PropSheet_PressButton(j, PSBTN_CANCEL); });
+                    HWND list = GetDlgItem(m, 1070);
+                    int last = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0)) - 1;
+                    SendMessageA(list, CB_SETCURSEL, last, 0);
+                    SendMessageA(m, WM_COMMAND, MAKEWPARAM(1070, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+                }
+                jobAfterCancel = cell(m, 0, 5);
+                SetDlgItemTextA(m, 1054, "Suede");
+                SendMessageA(m, WM_COMMAND, MAKEWPARAM(1054, EN_KILLFOCUS), 0);
+                svtest::PumpMessages(150);
+                svtest::SaveScreenshot("cutting_multiple_jobs");
+                svtest::ClickDialogButton(m, IDOK);
+            });
+            Click(general, 1018);  // Add Multiple
+        }
+        selected = svtest::WindowText(GetDlgItem(general, 1070));
+        PropSheet_PressButton(dlg, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_EQ("0", index);
+    EXPECT_EQ("This is default job for HP-GL compatible", job0);
+    EXPECT_EQ(job0, job29);
+    EXPECT_EQ("None  ", status0);
+    EXPECT_EQ("Default", statusDefault);
+    EXPECT_EQ("None  ", statusCleared);
+    EXPECT_EQ(job0, jobAfterCancel);
+    EXPECT_EQ("Default Multiple Job", selected);
+    EXPECT_NE(std::string::npos, svtest::ReadFileBytes(table).find("Suede"));
 }
