@@ -10,6 +10,9 @@
 #include "common/OPT_RegOptions.h"
 #include "common/WinProc.h"
 #include "cutting/api/DRV_O_Factory.h"
+#include "cutting/api/DRV_O_MaterialTable.h"
+
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -122,6 +125,42 @@ std::string DRV_O_FileFilter(uint16_t id, const char* fallback)
                 c = '\0';
     }
     return filter;
+}
+
+void DRV_O_SetListCell(HWND list, int item, int column, const std::string& text)
+{
+    LVITEMA it;
+    memset(&it, 0, sizeof(it));
+    it.iSubItem = column;
+    it.pszText = const_cast<char*>(text.c_str());
+    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
+}
+
+std::string DRV_O_Padded(int value, int digits)
+{
+    char text[24];
+    snprintf(text, sizeof(text), "%0*d", digits, value);
+    return text;
+}
+
+void DRV_O_SelectListRow(HWND list, int item)
+{
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(list, item, FALSE);
+}
+
+void DRV_O_SetMaterialName(MaterialRec* row, const char* name)
+{
+    if (row && row->Name)
+        snprintf(row->Name, DRV_O_MaterialTable::NAME_SIZE, "%.62s", name ? name : "");
+}
+
+MaterialRec* DRV_O_MaterialRow(MaterialInf* table, int i)
+{
+    if (!table || !table->Rows || i < 0 || i >= table->Count)
+        return nullptr;
+    return table->Rows[i];
 }
 
 bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* helpIds)

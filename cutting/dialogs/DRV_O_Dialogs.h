@@ -33,6 +33,15 @@ HINSTANCE DRV_O_OwnModule();
 const char* DRV_O_Text(uint16_t id, const char* fallback);
 // An open-file filter from a string whose last character separates its parts.
 std::string DRV_O_FileFilter(uint16_t id, const char* fallback);
+// List view and table helpers of the pages: a cell's text, a number with leading zeros, one
+// selected row, a material row's name (at most 62 characters), a material row of a table.
+void DRV_O_SetListCell(HWND list, int item, int column, const std::string& text);
+std::string DRV_O_Padded(int value, int digits);
+void DRV_O_SelectListRow(HWND list, int item);
+struct MaterialRec;
+struct MaterialInf;
+void DRV_O_SetMaterialName(MaterialRec* row, const char* name);
+MaterialRec* DRV_O_MaterialRow(MaterialInf* table, int i);
 // WM_HELP and WM_CONTEXTMENU of a dialog or page with its control-to-topic table: true when
 // the message was one of them (and the help was opened).
 bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* helpIds);

@@ -38,38 +38,18 @@ DRV_O_Father* Driver(HWND page)
     return reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(page, DWLP_USER));
 }
 
-MaterialRec* Row(int i)
-{
-    if (!g_table || !g_table->Rows || i < 0 || i >= g_table->Count)
-        return nullptr;
-    return g_table->Rows[i];
-}
 
-std::string Number(int v, int digits)
-{
-    char text[24];
-    snprintf(text, sizeof(text), "%0*d", digits, v);
-    return text;
-}
 
-void SetCell(HWND list, int item, int column, const std::string& text)
-{
-    LVITEMA it;
-    memset(&it, 0, sizeof(it));
-    it.iSubItem = column;
-    it.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
-}
 
 void WriteItem(HWND list, int i)
 {
-    MaterialRec* r = Row(i);
+    MaterialRec* r = DRV_O_MaterialRow(g_table, i);
     if (!r)
         return;
-    SetCell(list, i, 1, r->Name ? r->Name : "");
-    SetCell(list, i, 2, Number(r->Traverse, 3));
-    SetCell(list, i, 3, Number(r->Spread, 3));
-    SetCell(list, i, 4, Number(r->Flipped, 3));
+    DRV_O_SetListCell(list, i, 1, r->Name ? r->Name : "");
+    DRV_O_SetListCell(list, i, 2, DRV_O_Padded(r->Traverse, 3));
+    DRV_O_SetListCell(list, i, 3, DRV_O_Padded(r->Spread, 3));
+    DRV_O_SetListCell(list, i, 4, DRV_O_Padded(r->Flipped, 3));
 }
 
 void Fill(HWND page)
@@ -83,7 +63,7 @@ void Fill(HWND page)
         memset(&it, 0, sizeof(it));
         it.mask = LVIF_TEXT | LVIF_PARAM;
         it.iItem = i;
-        std::string index = Number(i, 2);
+        std::string index = DRV_O_Padded(i, 2);
         it.pszText = const_cast<char*>(index.c_str());
         it.lParam = i;
         SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
@@ -91,17 +71,10 @@ void Fill(HWND page)
     }
 }
 
-void SelectRow(HWND page, int i)
-{
-    HWND list = GetDlgItem(page, ID_LIST);
-    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemState(list, i, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_EnsureVisible(list, i, FALSE);
-}
 
 void ShowRow(HWND page)
 {
-    MaterialRec* r = Row(g_row);
+    MaterialRec* r = DRV_O_MaterialRow(g_table, g_row);
     if (!r)
         return;
     SetDlgItemTextA(page, ID_NAME, r->Name ? r->Name : "");
@@ -117,11 +90,6 @@ void Load(DRV_O_Father* d)
         g_table = d->GetMaterialTable();
 }
 
-void SetName(MaterialRec* r, const char* name)
-{
-    if (r && r->Name)
-        snprintf(r->Name, DRV_O_MaterialTable::NAME_SIZE, "%.62s", name ? name : "");
-}
 
 // The unsigned number at the start of an edit (0 for anything else).
 int32_t Unsigned(HWND page, int id)
@@ -161,7 +129,7 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
         Columns(list);
         Fill(page);
-        SelectRow(page, 0);
+        DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), 0);
         g_row = 0;
         ShowRow(page);
         SendDlgItemMessageA(page, ID_NAME, EM_LIMITTEXT, 62, 0);
@@ -185,7 +153,7 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
             if (!g_table) {
                 Load(d);
                 Fill(page);
-                SelectRow(page, g_row);
+                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
             }
             SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
             return TRUE;
@@ -208,12 +176,12 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         HWND list = GetDlgItem(page, ID_LIST);
-        MaterialRec* r = Row(g_row);
+        MaterialRec* r = DRV_O_MaterialRow(g_table, g_row);
         if (HIWORD(wParam) == EN_KILLFOCUS && r) {
             if (id == ID_NAME) {
                 char name[64];
                 GetDlgItemTextA(page, ID_NAME, name, 63);
-                SetName(r, name);
+                DRV_O_SetMaterialName(r, name);
             } else if (id == ID_TRAVERSE)
                 r->Traverse = Unsigned(page, id);
             else if (id == ID_SPREAD)
@@ -228,29 +196,29 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         if (id == ID_CLEAR && r && d) {
             const MaterialRec* u = d->GetUndefinedMaterial();
             if (u) {
-                SetName(r, u->Name);
+                DRV_O_SetMaterialName(r, u->Name);
                 r->Spread = u->Spread;
                 r->Traverse = u->Traverse;
                 r->Flipped = u->Flipped;
             }
             ShowRow(page);
             Fill(page);
-            SelectRow(page, g_row);
+            DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
             return TRUE;
         }
         if (id == ID_COPY && r) {
             DRV_O_RowChoiceRec choice{g_table->Count, g_row};
             if (LangDialogBoxParam("TARGET_ROW", page, &TargetRowDlgProc, reinterpret_cast<LPARAM>(&choice)) == 1 &&
                 choice.Row != g_row) {
-                MaterialRec* t = Row(choice.Row);
+                MaterialRec* t = DRV_O_MaterialRow(g_table, choice.Row);
                 if (t) {
                     t->Traverse = r->Traverse;
                     t->Flipped = r->Flipped;
                     t->Spread = r->Spread;
-                    SetName(t, r->Name);
+                    DRV_O_SetMaterialName(t, r->Name);
                 }
                 Fill(page);
-                SelectRow(page, g_row);
+                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
             }
             return TRUE;
         }
@@ -270,7 +238,7 @@ INT_PTR TargetRowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         HWND list = GetDlgItem(dialog, ID_ROWS);
         for (int i = 0; i < rec->RowCount; ++i)
-            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Number(i, 2).c_str()));
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
         SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(rec->Row), 0);
         return TRUE;
     }

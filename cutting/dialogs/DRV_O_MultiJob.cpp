@@ -49,46 +49,25 @@ State* Get(HWND dialog)
 
 MaterialRec* Material(State* s, int i)
 {
-    if (!s->table || !s->table->Rows || i < 0 || i >= s->table->Count)
-        return nullptr;
-    return s->table->Rows[i];
+    return DRV_O_MaterialRow(s->table, i);
 }
 
-std::string Number(int v, int digits)
-{
-    char text[24];
-    snprintf(text, sizeof(text), "%0*d", digits, v);
-    return text;
-}
 
-void SetCell(HWND list, int item, int column, const std::string& text)
-{
-    LVITEMA it;
-    memset(&it, 0, sizeof(it));
-    it.iSubItem = column;
-    it.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
-}
 
-void SetName(MaterialRec* r, const char* name)
-{
-    if (r && r->Name)
-        snprintf(r->Name, DRV_O_MaterialTable::NAME_SIZE, "%.62s", name ? name : "");
-}
 
 void WriteRow(HWND dialog, State* s, int i)
 {
     HWND list = GetDlgItem(dialog, ID_LIST);
     if (MaterialRec* m = Material(s, i)) {
-        SetCell(list, i, 1, m->Name ? m->Name : "");
-        SetCell(list, i, 2, Number(m->Traverse, 3));
-        SetCell(list, i, 3, Number(m->Spread, 3));
-        SetCell(list, i, 4, Number(m->Flipped, 3));
+        DRV_O_SetListCell(list, i, 1, m->Name ? m->Name : "");
+        DRV_O_SetListCell(list, i, 2, DRV_O_Padded(m->Traverse, 3));
+        DRV_O_SetListCell(list, i, 3, DRV_O_Padded(m->Spread, 3));
+        DRV_O_SetListCell(list, i, 4, DRV_O_Padded(m->Flipped, 3));
     }
     char job[80];
     FormatSlotJob(s->rec->Driver, s->work.SlotJob[i], job, sizeof(job));
-    SetCell(list, i, 5, job);
-    SetCell(list, i, 6, s->work.DefaultSlot == i ? DRV_O_Text(1167, "Default") : DRV_O_Text(1168, "None  "));
+    DRV_O_SetListCell(list, i, 5, job);
+    DRV_O_SetListCell(list, i, 6, s->work.DefaultSlot == i ? DRV_O_Text(1167, "Default") : DRV_O_Text(1168, "None  "));
 }
 
 void FillList(HWND dialog, State* s)
@@ -100,7 +79,7 @@ void FillList(HWND dialog, State* s)
         memset(&it, 0, sizeof(it));
         it.mask = LVIF_TEXT;
         it.iItem = i;
-        std::string n = Number(i, 2);
+        std::string n = DRV_O_Padded(i, 2);
         it.pszText = const_cast<char*>(n.c_str());
         SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
         WriteRow(dialog, s, i);
@@ -288,7 +267,7 @@ INT_PTR MultiJobMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             else if (id == ID_NAME && m) {
                 char name[64];
                 GetDlgItemTextA(dialog, ID_NAME, name, 63);
-                SetName(m, name);
+                DRV_O_SetMaterialName(m, name);
             } else if (id == ID_TRAVERSE && m)
                 m->Traverse = Unsigned(dialog, id);
             else if (id == ID_SPREAD && m)
@@ -338,7 +317,7 @@ INT_PTR MultiJobMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
                     t->Traverse = m->Traverse;
                     t->Flipped = m->Flipped;
                     t->Spread = m->Spread;
-                    SetName(t, m->Name);
+                    DRV_O_SetMaterialName(t, m->Name);
                 }
                 s->work.SlotJob[choice.Row] = s->work.SlotJob[s->row];
                 FillList(dialog, s);
@@ -349,7 +328,7 @@ INT_PTR MultiJobMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         if (id == ID_CLEAR) {
             if (const MaterialRec* u = s->rec->Driver->GetUndefinedMaterial())
                 if (m) {
-                    SetName(m, u->Name);
+                    DRV_O_SetMaterialName(m, u->Name);
                     m->Spread = u->Spread;
                     m->Traverse = u->Traverse;
                     m->Flipped = u->Flipped;

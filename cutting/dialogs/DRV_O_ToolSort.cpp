@@ -30,14 +30,6 @@ std::string Cell(HWND list, int item, int column, int limit = 512)
     return text;
 }
 
-void SetCell(HWND list, int item, int column, const std::string& text)
-{
-    LVITEMA it;
-    memset(&it, 0, sizeof(it));
-    it.iSubItem = column;
-    it.pszText = const_cast<char*>(text.c_str());
-    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
-}
 
 std::string ToolText(int tool)
 {
@@ -48,24 +40,18 @@ std::string ToolText(int tool)
 
 void WriteRow(HWND list, int item, int tool, int pause, const std::string& note)
 {
-    SetCell(list, item, 0, ToolText(tool));
-    SetCell(list, item, 1, pause ? "ON" : "OFF");
-    SetCell(list, item, 2, note.substr(0, 249));
+    DRV_O_SetListCell(list, item, 0, ToolText(tool));
+    DRV_O_SetListCell(list, item, 1, pause ? "ON" : "OFF");
+    DRV_O_SetListCell(list, item, 2, note.substr(0, 249));
 }
 
-void Select(HWND list, int item)
-{
-    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_SetItemState(list, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
-    ListView_EnsureVisible(list, item, FALSE);
-}
 
 void SwapRows(HWND list, int a, int b)
 {
     for (int c = 0; c < 3; ++c) {
         std::string ta = Cell(list, a, c), tb = Cell(list, b, c);
-        SetCell(list, a, c, tb);
-        SetCell(list, b, c, ta);
+        DRV_O_SetListCell(list, a, c, tb);
+        DRV_O_SetListCell(list, b, c, ta);
     }
 }
 
@@ -143,7 +129,7 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPA
             SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
             WriteRow(list, n, d->m_toolOrder[n].Tool, d->m_toolOrder[n].StopAfter, d->m_toolOrder[n].Note.c_str());
         }
-        Select(list, 0);
+        DRV_O_SelectListRow(list, 0);
         return TRUE;
     }
     case WM_NOTIFY: {
@@ -167,7 +153,7 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPA
             if (count >= 2 && s >= 0) {
                 if (s > 0)
                     SwapRows(list, s, s - 1);
-                Select(list, s > 0 ? s - 1 : s);
+                DRV_O_SelectListRow(list, s > 0 ? s - 1 : s);
             }
             SetFocus(list);
             return TRUE;
@@ -175,7 +161,7 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPA
             if (count >= 2 && s >= 0) {
                 if (s < count - 1)
                     SwapRows(list, s, s + 1);
-                Select(list, s < count - 1 ? s + 1 : s);
+                DRV_O_SelectListRow(list, s < count - 1 ? s + 1 : s);
             }
             SetFocus(list);
             return TRUE;
@@ -189,7 +175,7 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPA
             INT_PTR r = LangDialogBoxParam("TOOLSORTITEMDLG", dialog, &ToolSortItemDlgProc, reinterpret_cast<LPARAM>(&rec));
             if (r == 1 || r == 2)
                 WriteRow(list, s, rec.Tool, rec.StopAfter, rec.Note.c_str());
-            Select(list, s);
+            DRV_O_SelectListRow(list, s);
             return TRUE;
         }
         case IDOK:
