@@ -182,6 +182,10 @@ private:
     void AssignPieceLayers(CLS_IOKUS& piece, uint32_t boundaryCount);
     void ReleaseReading();
     CLS_IOKUS* LookUp(char* name, char* size, char* width);
+    // The piece search of ReadKusEx: one record at a time, then the found piece handed over.
+    struct PieceSearch;
+    int SearchRecord(PieceSearch& search, long at, uint8_t type, const uint8_t* payload, int length);
+    CLS_IOKUS* DeliverFoundPiece(PieceSearch& search);
     // Size and write time of the working copy as made, to see whether it was written.
     uint64_t m_copySize = 0;
     uint64_t m_copyTime = 0;
