@@ -167,6 +167,11 @@ protected:
 
 private:
     int Write(const void* buffer, int n);
+    // The steps of WriteKus (1 written, 0 a write failed).
+    int WriteStyleLabels(const CLS_IOKUS& piece);
+    int WriteInnerPoints(const tagAPOINT* points, uint32_t split, uint32_t count, int& lastTool);
+    int WriteBoundaryPoints(const tagAPOINT* points, uint32_t split, int& lastTool);
+    int WritePieceLabels(const CLS_IOKUS& piece, int cutMode);
 
     // Reading side (PltcutRead.cpp).
     void InitReading();
