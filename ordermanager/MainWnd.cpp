@@ -3,6 +3,8 @@
 #include "OM_CommandLine.h"
 #include "OM_Resource.h"
 #include "HeaderPane.h"
+#include "Panes.h"
+#include "PieceView.h"
 #include "Splitter.h"
 #include "common/CLS_Language.h"
 #include <commctrl.h>
@@ -138,16 +140,6 @@ namespace {
 
 const char* const kPaneClasses[] = {"DESCRIPTION", "SIZEWIDTH", "PIECE", "PSW"};
 
-// Until the panes have their own procedures they repaint on the refresh commands.
-LRESULT CALLBACK PaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_COMMAND && lParam == 0) {
-        InvalidateRect(pane, nullptr, TRUE);
-        return 0;
-    }
-    return DefWindowProcA(pane, msg, wParam, lParam);
-}
-
 struct ToolEntry {
     int image;
     UINT command;
@@ -194,7 +186,10 @@ void RegisterPanes(HINSTANCE instance)
     for (const char* name : kPaneClasses) {
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = strcmp(name, "DESCRIPTION") == 0 ? HeaderPaneProc() : sv::GuardedWndProc<PaneProcedure>;
+        wc.lpfnWndProc = strcmp(name, "DESCRIPTION") == 0 ? HeaderPaneProc()
+                         : strcmp(name, "SIZEWIDTH") == 0 ? SizePaneProc()
+                         : strcmp(name, "PIECE") == 0     ? PiecePaneProc()
+                                                          : PswPaneProc();
         wc.hInstance = instance;
         wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
@@ -509,4 +504,5 @@ void SetMainTitle(const char* fileName)
 void RegisterPaneClasses(HINSTANCE instance)
 {
     RegisterSplitterClass(instance);
+    RegisterPieceViewClass(instance);
 }

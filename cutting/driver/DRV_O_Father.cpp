@@ -390,5 +390,6 @@ int DRV_O_Father::FillInfoVCD(DRV_O_DERODA_InfoVCD* info)
 
 int DRV_O_Father::StopExternal()
 {
-    return 1;
+    // The channel's answer is given back: a stop that did not reach the loader is no success.
+    return m_output ? m_output->StopExternalJob() : 1;
 }

@@ -1,6 +1,7 @@
 // The factory rows of the cutter models.
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/models/DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_Waterjet.h"
 
 #include <map>
 #include <new>
@@ -18,5 +19,6 @@ std::map<uint32_t, DRV_O_DriverCreator> DRV_O_ModelRows()
     return {
         {0x1000, &Make<DRV_O_HP_General>},
         {0x1001, &Make<DRV_O_HP_7475>},
+        {0x7001, &Make<DRV_O_DH_WATERJET>},
     };
 }

@@ -1,12 +1,14 @@
 #include "DRV_O_Output.h"
 
 #include "DRV_O_Destinations.h"
+#include "DRV_O_Loader.h"
 
 #include "cutting/api/DRV_O_VCDNumbers.h"
 
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/OPT_RegOptions.h"
+#include "runtime/Log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -62,9 +64,14 @@ DRV_O_Output::DRV_O_Output(const char* company, const char* product, int vcd, in
 
 DRV_O_Output::~DRV_O_Output()
 {
-    // A run ended by an error or by Stop is not handed anywhere: the channel just closes.
-    if (m_open)
+    // A run ended by an error or by Stop is not handed anywhere: the channel just closes (and
+    // deletes the program files of an external loader method).
+    if (m_open) {
+        if (IsExternal() && !m_programs.empty())
+            log_msg("Cutting channel destroyed while open: %u program file(s) deleted, nothing handed over",
+                    static_cast<unsigned>(m_programs.size()));
         Close(0);
+    }
     m_destination.reset();
     if (m_previewModule)
         FreeLibrary(m_previewModule);
@@ -265,10 +272,21 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
         m_failed = 1;
         return E_METHOD;
     }
-    if (m_method >= M_EXT1) {
-        // The external cutter loader is not part of this channel yet.
-        m_failed = 1;
-        return E_NOLIB;
+    if (IsExternal()) {
+        std::string path;
+        int r = LibraryPath(path);
+        if (r >= 1)
+            r = DRV_O_LoaderProbe(path, m_method - (M_EXT1 - 1));
+        if (r >= 1)
+            r = NewProgramFile();
+        if (r < 1) {
+            m_failed = 1;
+            DeleteProgramFiles();
+            return r;
+        }
+        m_open = 1;
+        m_written = 0;
+        return 1;
     }
     if (m_method == M_PREVIEW && !m_previewModule && !g_factory) {
         m_failed = 1;
@@ -297,12 +315,30 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
 int DRV_O_Output::Write(const void* data, uint32_t length)
 {
     m_failed = 0;
-    if (!m_open || !m_destination)
+    if (!m_open)
         return E_NOTOPEN;
     if (m_method == M_PREVIEW) {
         m_failed = 1;
         return E_FAILED;
     }
+    if (IsExternal()) {
+        // A program is handed over only whole, at the close: the bytes are gathered and written
+        // in large blocks (one system call per command made a cut's program slow).
+        if (!m_programFile) {
+            m_failed = 1;
+            return E_FAILED;
+        }
+        m_programBuffer.append(static_cast<const char*>(data), length);
+        if (m_programBuffer.size() >= 65536) {
+            int r = FlushProgram();
+            if (r < 1)
+                return r;
+        }
+        m_written = 1;
+        return static_cast<int>(length);
+    }
+    if (!m_destination)
+        return E_NOTOPEN;
     int r = m_destination->Write(data, length);
     if (r < 1) {
         m_failed = 1;
@@ -351,11 +387,25 @@ int DRV_O_Output::SetPreviewInfo(const char* jobName, const char* driverName, in
 
 int DRV_O_Output::Close(int handOver)
 {
-    (void)handOver;
     int result = 1;
     if (m_method < M_COM1 || m_method > M_EXT8)
         result = E_METHOD;
-    else if (m_destination) {
+    else if (IsExternal()) {
+        int flushed = m_programFile ? FlushProgram() : 1;
+        m_programFile.Reset();
+        if (flushed < 1)
+            result = flushed;
+        else if (handOver && m_open) {
+            std::string path;
+            int r = LibraryPath(path);
+            if (r >= 1)
+                r = DRV_O_LoaderHandOver(path, m_method - (M_EXT1 - 1), g_Language.GetLanguage(), GetProgramFiles());
+            if (r < 1)
+                result = r;
+        }
+        // Only this connection's files: the next one starts a list of its own.
+        DeleteProgramFiles();
+    } else if (m_destination) {
         int r = m_destination->Close();
         if (r < 1)
             result = r < 0 ? r : static_cast<int>(E_FAILED);
@@ -387,4 +437,85 @@ void* DRV_O_Output::GetPreviewPage()
 void* DRV_O_Output::GetPreviewColorPage()
 {
     return PreviewSheet(m_preview.PreviewGetColorSheet);
+}
+
+int DRV_O_Output::LibraryPath(std::string& path) const
+{
+    return DRV_O_LoaderPath(m_extDirectory, m_extLibrary, path);
+}
+
+std::vector<std::string> DRV_O_Output::GetProgramFiles() const
+{
+    std::vector<std::string> names;
+    std::vector<char> name(static_cast<size_t>(DRV_O_TempNames::MaxName()));
+    for (const DRV_O_TempNames& t : m_programs)
+        if (t.CurrentName(name.data()))
+            names.push_back(name.data());
+    return names;
+}
+
+int DRV_O_Output::FlushProgram()
+{
+    if (m_programBuffer.empty())
+        return 1;
+    DWORD n = 0;
+    const DWORD length = static_cast<DWORD>(m_programBuffer.size());
+    BOOL ok = WriteFile(m_programFile.Get(), m_programBuffer.data(), length, &n, nullptr);
+    m_programBuffer.clear();
+    if (ok && n == length)
+        return 1;
+    m_failed = 1;
+    log_error("Program file write failed (%lu of %lu bytes, error %lu)", n, length, GetLastError());
+    return n == length ? static_cast<int>(E_FAILED) : static_cast<int>(E_INCOMPLETE);
+}
+
+void DRV_O_Output::DeleteProgramFiles()
+{
+    m_programBuffer.clear();
+    m_programFile.Reset();
+    for (const std::string& name : GetProgramFiles())
+        if (!DeleteFileA(name.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+            log_error("Program file %s not deleted (error %lu)", name.c_str(), GetLastError());
+    m_programs.clear();
+}
+
+int DRV_O_Output::NewProgramFile()
+{
+    if (!IsExternal())
+        return 0;
+    if (m_programFile) {
+        int r = FlushProgram();
+        m_programFile.Reset();
+        if (r < 1)
+            return r;
+    }
+    char temp[MAX_PATH + 1];
+    DWORD n = GetTempPathA(sizeof(temp), temp);
+    if (n == 0 || n >= sizeof(temp))
+        return E_FAILED;
+    temp[n - 1] = '\0';
+    DRV_O_TempNames names(temp, "Excut", "mcf");
+    std::vector<char> name(static_cast<size_t>(DRV_O_TempNames::MaxName()));
+    // A file made since the scan (another station) takes the next number, never its place.
+    while (names.NextName(name.data())) {
+        HANDLE h = CreateFileA(name.data(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            m_programFile.Reset(h);
+            m_programs.push_back(names);
+            return 1;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    log_error("No program file could be made in %s", temp);
+    return E_FAILED;
+}
+
+int DRV_O_Output::StopExternalJob()
+{
+    if (!IsExternal())
+        return 1;
+    std::string path;
+    int r = LibraryPath(path);
+    return r < 1 ? r : DRV_O_LoaderStop(path);
 }

@@ -4,13 +4,18 @@
 
 #include "DRV_O_Preview.h"
 
+#include "cutting/api/DRV_O_TempNames.h"
+
 #include "common/CLS_String.h"
+#include "common/ScopedWin.h"
 
 #include <windows.h>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Where the bytes of one opening go. One implementation per method; tests put their own in.
 class DRV_O_Destination
@@ -105,6 +110,12 @@ public:
     int SendPreviewRecord(int code, float x, float y);
     int SetPreviewInfo(const char* jobName, const char* driverName, int stepsPerMm, int width, int height);
     int Close(int handOver);
+    // External loader methods: a new numbered program file for the next bytes.
+    int NewProgramFile();
+    // The loader's stop of the running program (1 at once for other methods).
+    int StopExternalJob();
+    // The program files of this connection, in the order they were made.
+    std::vector<std::string> GetProgramFiles() const;
 
     // The destination a test puts in place of every method's own (null: the methods' own).
     typedef std::function<std::unique_ptr<DRV_O_Destination>(int method)> DestinationFactory;
@@ -113,6 +124,11 @@ public:
 private:
     std::unique_ptr<DRV_O_Destination> MakeDestination(int method, HWND owner, int previewFlag);
     void* PreviewSheet(void* (*entry)(int32_t));
+    int IsExternal() const { return m_method >= M_EXT1 && m_method <= M_EXT8; }
+    int LibraryPath(std::string& path) const;
+    void DeleteProgramFiles();
+    // Writes the buffered bytes of the current program file; 1, -1003 or -1009.
+    int FlushProgram();
 
     int m_workMode;
     int m_written;
@@ -145,4 +161,8 @@ private:
     DRV_O_PreviewApi m_preview;
     int32_t m_previewHandle;  // -1 none
     std::unique_ptr<DRV_O_Destination> m_destination;
+    // External loader methods: the current program file and every file of this connection.
+    sv::ScopedHandle m_programFile;
+    std::string m_programBuffer;  // bytes not yet in the program file
+    std::vector<DRV_O_TempNames> m_programs;
 };

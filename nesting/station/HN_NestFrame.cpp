@@ -6,6 +6,7 @@
 #include "HN_NestSession.h"
 #include "HN_NestView.h"
 #include "HN_Options.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
@@ -104,9 +105,11 @@ int NextMenuPosition(HN_NestSession& s)
 // ---------------------------------------------------------------------------------------------
 // Magnifier
 
-int MagnifyPaint(HDC, LRECT, unsigned int, LONG_PTR)
+int MagnifyPaint(HDC dc, LRECT worldRect, unsigned int divisor, LONG_PTR userValue)
 {
-    // The nest is drawn into the magnifier by the painting code of the nest window.
+    auto* s = reinterpret_cast<HN_NestSession*>(userValue);
+    if (HN_NestView* v = s ? s->View() : nullptr)
+        v->PaintCb(*s, dc, worldRect, divisor, WindowFromDC(dc));
     return 1;
 }
 
@@ -422,25 +425,46 @@ void NS_Size(HWND window)
     }
     const LRECT& m = s->options->area;
     v->workArea.SetF(float(m.left), float(s->matLength - m.top), float(s->matWidth - m.right), float(m.bottom));
-    // The window points of the nested pieces are recomputed by the painting code.
+    v->UpdateScreenPoints(*s);
 }
 
 void NS_Paint(HWND window)
 {
     HN_NestSession* s = HN_FrameSession(window);
-    if (s && s->pieceMenu)
-        s->pieceMenu->drawing = 1;
-    PAINTSTRUCT ps;
-    HDC dc = BeginPaint(window, &ps);
-    if (HN_NestView* v = s ? s->View() : nullptr)
-        v->m_hDC = dc;
-    // The nest itself is drawn by the painting code of the nest window.
-    EndPaint(window, &ps);
-    if (HN_NestView* v = s ? s->View() : nullptr)
-        v->m_hDC = nullptr;
-    if (s && s->pieceMenu)
-        s->pieceMenu->drawing = 0;
+    HN_NestView* v = s ? s->View() : nullptr;
+    {
+        // The busy flag and the view's context are put back however the painting ends.
+        auto done = sv::MakeScopeExit([s, v] {
+            if (v)
+                v->m_hDC = nullptr;
+            if (s && s->pieceMenu)
+                s->pieceMenu->drawing = 0;
+        });
+        if (s && s->pieceMenu)
+            s->pieceMenu->drawing = 1;
+        sv::ScopedPaint paint(window);
+        if (v) {
+            v->m_hDC = paint.Get();
+            v->Paint(*s, paint.Get(), window);
+        }
+    }
     DefWindowProcA(window, WM_PAINT, 0, 0);
+}
+
+// The picture of WM_PAINT into a context of the caller's (PrintWindow and the like).
+void NS_PrintClient(HWND window, HDC dc, LPARAM flags)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    HN_NestView* v = s ? s->View() : nullptr;
+    if (!dc)
+        return;
+    if (flags & PRF_ERASEBKGND) {
+        RECT r;
+        GetClientRect(window, &r);
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
+    }
+    if (v)
+        v->Paint(*s, dc, window);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -587,6 +611,9 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_PAINT:
         NS_Paint(window);
+        return 0;
+    case WM_PRINTCLIENT:
+        NS_PrintClient(window, reinterpret_cast<HDC>(wParam), lParam);
         return 0;
     case WM_ACTIVATEAPP:
         if (wParam)

@@ -8,6 +8,7 @@
 #include "HN_NestKus.h"
 #include "common/Points.h"
 #include <cstdint>
+#include <vector>
 
 class DRV_Material;
 class VacuumTable;
@@ -17,6 +18,26 @@ struct HN_NestSession;
 // A nest point moved through the projector calibration (direction 0 forward, 1 back); nothing
 // happens without a calibration object. 1 when the point was mapped.
 int HN_CalibMap(const MirrCalib* calib, float* x, float* y, int direction);
+// The calibration grid as the drawing code sees it. Nodes are numbered (iy, ix): iy counts along
+// the table's length (y), ix along its width (x); node (iy, 0) lies on x = 0, node (0, ix) on
+// y = 0. The counts are 0 while no node arrays are allocated (or without a calibration object).
+// AllocGrid 1 allocates the node arrays when none are, 0 frees them.
+int HN_CalibNodesY(const MirrCalib* calib);
+int HN_CalibNodesX(const MirrCalib* calib);
+tagFPOINT HN_CalibMeasured(const MirrCalib* calib, int iy, int ix);
+int HN_CalibIsGridAllocated(const MirrCalib* calib);
+int HN_CalibAllocGrid(MirrCalib* calib, int allocate);
+
+// The material lines as painting draws them (resampled so that the calibration can bend them),
+// kept until the material or its lines change.
+struct HN_MaterialPicture
+{
+    const DRV_Material* material = nullptr;
+    std::vector<float> key;           // per line: kind, point count and bounding rectangle
+    std::vector<tagAPOINT> points;    // nest units, every line one after the other
+    std::vector<int32_t> lineStart;   // per line, and one past the last
+    std::vector<uint8_t> lineKind;    // per line: 0 keeps the pen of the line before, 1 boundary, 2 bad, 3 thin
+};
 
 class HN_NestView : public CLS_Kuk {
 public:
@@ -64,6 +85,38 @@ public:
     int16_t DistanceToKus(int32_t px, int32_t py, int32_t i) const;
     static int32_t Distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
+    // Painting. Paint draws the whole window into the paint context, PaintCb the magnifier's
+    // picture (nest points through the calibration divided by the divisor); DrawNestKus draws
+    // one nested piece from its window points into m_hDC (number 1 or more shown on it; 0 or
+    // less shows the piece description when that is switched on).
+    void Paint(HN_NestSession& session, HDC dc, HWND window);
+    void PaintCb(HN_NestSession& session, HDC dc, const LRECT& visible, unsigned divisor, HWND window);
+    void DrawNestKus(HN_NestSession& session, const HN_NestKus& piece, const int32_t* points, const ATR* atrs,
+                     int selected, int number);
+    void DrawPartnerKus(HN_NestSession& session, const HN_NestKus& piece, const int32_t* points);
+    void DrawKusMagnified(const MirrCalib* calib, unsigned divisor, HDC dc, const HN_NestKus& piece,
+                          const ATR* atrs);
+    // Divisor 0: the nesting window through the view.
+    void DrawMaterial(HN_NestSession& session, HDC dc, unsigned divisor);
+    // The window points of every nested piece from its outline; 1.
+    int UpdateScreenPoints(HN_NestSession& session);
+    static COLORREF InvertColor(COLORREF colour);
+
+    // Overlays; margins are left, top, right, bottom measured inwards from the nest's edges.
+    void DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins, int32_t viewMargin,
+                      int32_t width, int32_t length, int32_t penWidth, COLORREF colour, int projector);
+    void DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins, int32_t width,
+                        int32_t length, int32_t penWidth, COLORREF colour, int projector);
+    void DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float width, float length, float unused1,
+                        float unused2, COLORREF colour);
+    void DrawGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float gridX, float gridY, float gridZ,
+                  float angle, int penStyle, int penWidth, COLORREF colour, const LRECT* margins, int32_t width,
+                  int32_t length);
+    void DrawCalibration(HN_NestSession& session);
+    // XOR drawings on the window: a second call with the same inputs removes them.
+    void DrawDragArrow(HN_NestSession& session);
+    void DrawGridRect(HN_NestSession& session);
+
     HN_NestKus** autoPieces = nullptr;
     int32_t autoCount = 0;
     tagAPOINT autoOrigin;
@@ -96,6 +149,7 @@ public:
     HN_SaveInfNestFn saveNestFn = nullptr;
     HN_LoadInfNestFn loadNestFn = nullptr;
     VacuumTable* vacuum = nullptr;
+    HN_MaterialPicture materialPicture;
 
 private:
     void FreeArrays();

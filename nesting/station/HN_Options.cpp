@@ -589,6 +589,7 @@ Options::Options() : OPT_RegOptions(Root, NestApp, "Settings"), windowPos(Root, 
 {
     area.Set(0, 0, 0, 0);
     state = 0;
+    pieceDescription = 0;
     Defaults(*this, OptionInts);
     Defaults(*this, OptionFlags);
     Defaults(*this, OptionFlagsFromZero);
@@ -633,6 +634,7 @@ void Options::Load(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, i
     LoadNestomat(side);
     LoadParkingHead(side);
     state = 0;
+    pieceDescription = 0;
 
     InitTemplates();
     for (Color& c : colorTemplate)

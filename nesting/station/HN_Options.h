@@ -290,6 +290,7 @@ public:
     uint8_t Use_Parking;
     int32_t new_piece_menu;
     int32_t BaseUnit;                  // MTH_Units code: 2 millimetres, 7 inches
+    uint8_t pieceDescription;          // not stored: off after every load, toggled by a command
 
 private:
     void PointAtSettings();

@@ -1,0 +1,191 @@
+// Painting of the nest window: a repaint of 200 nested pieces of 500 points in a 1920 x 1080
+// window (budget 16 ms), the same with a 5,000-point hide and the grid (printed beside it), all
+// through a 10 x 10 calibration grid, and UpdateScreenPoints of those 100,000 points through it
+// (budget 15 ms). Needs a display (DISPLAY of an Xvfb
+// of at least 1920 x 1080); without a window it paints into a 1920 x 1080 DIB only.
+#include "bench/BenchTimer.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Options.h"
+#include "nesting/station/MirrCalib.h"
+#include "common/SvHeap.h"
+#include "drivers/material/DRV_Material.h"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int Pieces = 200;
+const int Points = 500;
+const int Width = 1920;
+const int Height = 1080;
+const int32_t TableW = 100000;
+const int32_t TableH = 56250;
+
+HN_NestSession* g_session = nullptr;
+
+LRESULT CALLBACK BenchProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_PAINT && g_session) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        g_session->View()->Paint(*g_session, dc, w);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+void Build()
+{
+    g_NestSessions.Alloc(1);
+    HN_NestSession* s = g_NestSessions.Add(0);
+    s->layout = new HN_NestLayout(int32_t(s->key), 0);
+    s->options = new Options;
+    s->pieceMenu = new HN_HandState();
+    s->pieceMenu->Reset(*s->options);
+    s->matWidth = TableW;
+    s->matLength = TableH;
+    Options& o = *s->options;
+    o.view_piece = 1;
+    o.view_grid = 0;
+    o.view_work_area = 1;
+    o.color[Color::Nested] = RGB(200, 40, 40);
+    o.color[Color::Leather] = RGB(250, 250, 250);
+    HN_NestView& v = *s->View();
+    v.m_World = LRECT(0, TableH, TableW, 0);
+    v.m_Device = {0, 0, Width, Height};
+    v.Resize(Pieces + 50);
+    for (int j = 0; j < Pieces; ++j) {
+        auto* k = new HN_NestKus;
+        k->pointCount = k->outerCount = Points;
+        k->points = SvHeapAllocArray<tagAPOINT>(Points + 1);
+        const float cx = float(j % 20) * 5000 + 2500, cy = float(j / 20) * 5500 + 2750;
+        for (int i = 0; i < Points; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (Points - 1);
+            const double r = 2000 + 300 * std::sin(7 * a);
+            ATR at;
+            at.SetPen(1, 1);
+            k->points[i] = tagAPOINT(float(cx + r * std::cos(a)), float(cy + r * std::sin(a)), at);
+        }
+        k->box.SetF(cx - 2300, cy + 2300, cx + 2300, cy - 2300);
+        k->position = tagAPOINT(cx, cy, ATR());
+        k->screenPointCount = k->screenInnerStart = Points;
+        v.pieces[j] = k;
+        v.screenPoints[j] = SvHeapAllocArray<int32_t>(2 * (Points + 1));
+    }
+    v.count = Pieces;
+    v.UpdateScreenPoints(*s);
+    g_session = s;
+}
+
+// A hide of 5,000 points with two bad areas, written and read back as a material file.
+void AddHide(const std::string& path)
+{
+    {
+        DRV_Material w;
+        w.CreateF2(const_cast<char*>(path.c_str()));
+        std::vector<tagFPOINT> hide;
+        for (int i = 0; i < 5000; ++i) {
+            const double a = 2 * 3.14159265358979 * i / 4999;
+            const double r = 1 + 0.08 * std::sin(9 * a);
+            hide.push_back(tagFPOINT(float(TableW / 2 + 0.48 * TableW * r * std::cos(a)),
+                                     float(TableH / 2 + 0.48 * TableH * r * std::sin(a))));
+        }
+        w.PutBoundaryPoints(hide.data(), int(hide.size()));
+        tagFPOINT bad[] = {{20000, 20000}, {20000, 25000}, {26000, 25000}, {26000, 20000}, {20000, 20000}};
+        w.PutBadPoints(bad, 5);
+        w.PutMaterialInfo(const_cast<char*>("Hide"), const_cast<char*>(""), 0, 0, 0);
+    }
+    g_session->View()->material = new DRV_Material(path.c_str(), 0);
+}
+
+}  // namespace
+
+int main()
+{
+    Build();
+    HN_NestSession& s = *g_session;
+    HN_NestView& v = *s.View();
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = BenchProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "NestPaintBench";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, wc.lpszClassName, "bench", WS_POPUP | WS_VISIBLE, 0, 0, Width, Height, nullptr,
+                                  nullptr, wc.hInstance, nullptr);
+    auto repaint = [&] {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+        GdiFlush();
+    };
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = Width;
+    bi.bmiHeader.biHeight = -Height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    SelectObject(mem, dib);
+    auto paintDib = [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
+        v.Paint(s, mem, nullptr);
+        GdiFlush();
+    };
+
+    const double plain = svbench::BestOfMs(20, [&] { v.UpdateScreenPoints(s); });
+    printf("UpdateScreenPoints, %d points, no calibration object: %.2f ms\n", Pieces * Points, plain);
+    // A 10 x 10 calibration grid with corrections that vary over the table.
+    s.calib = new MirrCalib(GetModuleHandleA(nullptr));
+    s.calib->Define("Bench", "", float(TableW), float(TableH), 10, 10);
+    s.calib->AllocGrid(1);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const tagFPOINT n = s.calib->GetNominal(r, c);
+            s.calib->SetMeasured(r, c, tagFPOINT(n.x + 40.0f * float((r * 7 + c * 3) % 11), n.y - 30.0f * float(c % 4)));
+        }
+    s.calib->AllocGrid(0);
+    const double points = svbench::BestOfMs(20, [&] { v.UpdateScreenPoints(s); });
+    printf("UpdateScreenPoints, %d points, 10 x 10 calibration grid: %.2f ms (budget 15 ms)\n", Pieces * Points,
+           points);
+    if (window) {
+        repaint();
+        printf("repaint, %d pieces of %d points, %dx%d window: %.2f ms (budget 16 ms)\n", Pieces, Points, Width,
+               Height, svbench::BestOfMs(20, repaint));
+    } else {
+        printf("no window (no display): the window repaint is not measured\n");
+    }
+    printf("paint into a %dx%d DIB: %.2f ms\n", Width, Height, svbench::BestOfMs(20, paintDib));
+
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    AddHide(std::string(temp) + "nestpaint_bench.mth");
+    s.options->view_grid = 1;
+    s.options->grid_x = s.options->grid_y = 3936.96f;
+    s.options->grid_z = 3936.96f;
+    s.options->grid_angle = 45.0f;
+    paintDib();
+    if (window) {
+        repaint();
+        printf("repaint with a 5,000-point hide and the grid: %.2f ms\n", svbench::BestOfMs(20, repaint));
+    }
+    printf("paint into the DIB with the hide and the grid: %.2f ms\n", svbench::BestOfMs(20, paintDib));
+
+    if (window)
+        DestroyWindow(window);
+    delete s.calib;
+    s.calib = nullptr;
+    DeleteDC(mem);
+    DeleteObject(dib);
+    return 0;
+}

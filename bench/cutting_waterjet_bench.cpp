@@ -1,0 +1,72 @@
+// The benchmarks' nest (300 pieces of 500 points, 20 arcs and 2 stroked labels each) through
+// the DH waterjet into its NC program file, handed at the close to the test loader library
+// (bin\wjloader\full, copied into a temporary folder). Goal: under 50 ms for the whole run.
+#include "cutting/DRV_O_DERODA.h"
+#include "bench/BenchTimer.h"
+#include "bench/CuttingNest.h"
+
+#include "common/ModulePath.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+const char* ROOT = "SvJetBench";
+
+double Run(const std::vector<svbench::BenchPiece>& nest, const std::string& jobs)
+{
+    double t0 = svbench::NowMs();
+    DRV_O_DERODA d("-1", ROOT, "Sarvel\\DerOda", MTH_Units::MM);
+    d.SetPathJobs(jobs.c_str());
+    if (d.SelectVCD(1) != 1 || !d.InitDriver() || !d.ConnectDriver(nullptr, 1) || !d.NewPage(DRV_O_DERODA::ST_Job))
+        return -1;
+    if (!svbench::WriteBenchNest(d, nest))
+        return -1;
+    if (!d.EndPage())
+        return -1;
+    double t1 = svbench::NowMs();
+    if (!d.CloseDriver() || !d.FreeDriver())
+        return -1;
+    std::printf("  written in %.1f ms, closed and handed over in %.1f ms\n", t1 - t0, svbench::NowMs() - t1);
+    return svbench::NowMs() - t0;
+}
+
+long FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) ? static_cast<long>(a.nFileSizeLow) : -1;
+}
+}  // namespace
+
+int main()
+{
+    char tmp[MAX_PATH];
+    GetTempPathA(sizeof(tmp), tmp);
+    std::string folder = std::string(tmp) + "cutting_waterjet_bench\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    std::string loader = GetProgramFolder() + "wjloader\\full\\WJLoader.dll";
+    if (!CopyFileA(loader.c_str(), (folder + "WJLoader.dll").c_str(), FALSE)) {
+        std::printf("cutting_waterjet_bench: the test loader %s is missing\n", loader.c_str());
+        return 1;
+    }
+    svbench::SetupBenchVCD(ROOT, 0x7001, 17);
+    svbench::SetBenchString(ROOT, "VCD\\VCD1\\out", "pathExtendCutterDriver", folder);
+    std::vector<svbench::BenchPiece> nest = svbench::BenchNest();
+    double best = 1e300;
+    for (int i = 0; i < 5; ++i) {
+        DeleteFileA((folder + "WJLoader.log").c_str());
+        double ms = Run(nest, folder + "jobs.bin");
+        if (ms < 0) {
+            std::printf("cutting_waterjet_bench: the run failed\n");
+            return 1;
+        }
+        best = ms < best ? ms : best;
+    }
+    std::printf("nest of 300 pieces as a waterjet NC program file: %.1f ms (goal 50 ms) %s, %ld bytes handed over\n",
+                best, best < 50.0 ? "ok" : "OVER", FileSize(folder + "program1.mcf"));
+    svbench::RemoveBenchRoot(ROOT);
+    return 0;
+}

@@ -1,0 +1,394 @@
+#include "DRV_O_Waterjet.h"
+
+#include "cutting/output/DRV_O_Output.h"
+
+#include "common/MTH_Units.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+// Puts v at p as "%d" would; returns the end.
+char* PutInt(char* p, long long v)
+{
+    char digits[24];
+    int n = 0;
+    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    do {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
+    } while (u > 0);
+    if (v < 0)
+        *p++ = '-';
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
+}
+
+// Puts a coordinate at p as "%.2f" would (at most 48 characters); returns the end. The value is
+// a float, so v * 100 is exact in double and rounding it to the nearest (ties to even) gives
+// printf's digits; the printf family was most of a program's time.
+char* PutFixed2(char* p, float value)
+{
+    double scaled = static_cast<double>(value) * 100.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15)
+        return p + snprintf(p, 48, "%.2f", static_cast<double>(value));
+    long long r = static_cast<long long>(std::nearbyint(scaled));
+    if (std::signbit(value))
+        *p++ = '-';
+    unsigned long long u = r < 0 ? 0ull - static_cast<unsigned long long>(r) : static_cast<unsigned long long>(r);
+    p = PutInt(p, static_cast<long long>(u / 100));
+    *p++ = '.';
+    *p++ = static_cast<char>('0' + u / 10 % 10);
+    *p++ = static_cast<char>('0' + u % 10);
+    return p;
+}
+
+int32_t Millimetres(float mm)
+{
+    MTH_Units u(MTH_Units::MM);
+    return static_cast<int32_t>(u.Convert(MTH_Units::MM, MTH_Units::MM_1000, mm));
+}
+}  // namespace
+
+DRV_O_DH_WATERJET::DRV_O_DH_WATERJET(const char* root, const char* product, const char* jobs, const char* materials,
+                                     int32_t vcd)
+    : DRV_O_Father(root, product, jobs, materials, 0x7001, vcd),
+      m_block(10),
+      m_penState(-1),
+      m_jetCode(-1),
+      m_lastPen(0),
+      m_programFlag(0),
+      m_stopped(0)
+{
+    SetLineEnd("\r\n");
+}
+
+void DRV_O_DH_WATERJET::Line(std::string& text, const char* fmt, ...)
+{
+    va_list a;
+    va_start(a, fmt);
+    va_list b;
+    va_copy(b, a);
+    int n = vsnprintf(nullptr, 0, fmt, a);
+    va_end(a);
+    if (n > 0) {
+        size_t at = text.size();
+        text.resize(at + static_cast<size_t>(n));
+        vsnprintf(&text[at], static_cast<size_t>(n) + 1, fmt, b);
+    }
+    va_end(b);
+    ++m_block;
+}
+
+int32_t DRV_O_DH_WATERJET::JetCode(const DRV_O_ToolRec& record)
+{
+    return record.DeviceTool == 1 ? 1 : record.DeviceTool == 3 ? 9 : 8;
+}
+
+int32_t DRV_O_DH_WATERJET::GetAreaX()
+{
+    return Millimetres(1570.0f);
+}
+
+int32_t DRV_O_DH_WATERJET::GetAreaY()
+{
+    return Millimetres(820.0f);
+}
+
+const int32_t* DRV_O_DH_WATERJET::GetUnitList()
+{
+    static const int32_t units[] = {100, 1, -1};
+    return units;
+}
+
+DRV_O_JobRec* DRV_O_DH_WATERJET::CreateDefaultJob()
+{
+    DRV_O_JobRec* job = new (std::nothrow) DRV_O_JobRec();
+    if (!job)
+        return nullptr;
+    job->JobId = -1;
+    job->HardwareJob = -1;
+    const int16_t layers[10] = {0, 1, -1, 1, 1, -1, -1, -1, -1, -1};
+    memcpy(job->LineTypeLayers, layers, sizeof(layers));
+    snprintf(job->Name, sizeof(job->Name), "%s", "This is default job for WaterJet");
+    DRV_O_ToolRec t;
+    t.PenSpeed = 10.0f;
+    t.PenDownSpeed = 10.0f;
+    t.PenUpSpeed = 100.0f;
+    t.PenLiftAngle = -1.0f;
+    t.BladeRotation = 0.0f;
+    t.OvercutDistance = -1.0f;
+    t.Acceleration = 1.0f;
+    t.Offset = 1.0f;
+    t.PenDownDelayBefore = 100;
+    t.PenDownDelayAfter = 0;
+    t.PenUpDelayBefore = 100;
+    t.PenUpDelayAfter = 0;
+    t.PenForce = 1;
+    t.RotationForce = 1;
+    t.DeviceTool = 1;
+    t.LineStyle = 0;
+    t.FixedPattern = 1;
+    t.Color = 0;
+    t.PathOffset = 1;
+    for (int i = 0; i < 32; ++i)
+        job->Tools[i] = t;
+    job->Tools[1].DeviceTool = 2;
+    job->Tools[2].DeviceTool = 3;
+    const uint32_t colours[5] = {0xFF0000, 0x00FF00, 0x0000FF, 0x800000, 0x008000};
+    for (int i = 0; i < 5; ++i)
+        job->Tools[i + 1].Color = colours[i];
+    for (int i = 0; i < 4; ++i) {
+        job->PageSize[2 * i] = GetAreaX();
+        job->PageSize[2 * i + 1] = GetAreaY();
+    }
+    job->PageSizeType = 0;
+    return job;
+}
+
+int32_t DRV_O_DH_WATERJET::SelectTool(uint16_t pen)
+{
+    // The jet is switched by the program lines themselves: only the tool is followed here.
+    int32_t index = GetToolRecord(pen, nullptr, nullptr);
+    SetLastToolSent(index < 0 ? -1 : index);
+    return index < 0 ? -1 : index;
+}
+
+void DRV_O_DH_WATERJET::SwitchOffLines(std::string& text, const DRV_O_ToolRec& record, int32_t jetCode)
+{
+    const char* end = GetLineEnd();
+    if (record.PenUpDelayBefore != 0)
+        Line(text, "N%d G04 F%d%s", m_block, record.PenUpDelayBefore, end);
+    Line(text, "N%d S-%d%s", m_block, jetCode, end);
+    if (jetCode > 1)
+        Line(text, "N%d E16%s", m_block, end);
+    if (record.PenUpDelayAfter != 0)
+        Line(text, "N%d G04 F%d%s", m_block, record.PenUpDelayAfter, end);
+}
+
+int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
+{
+    if (!list)
+        return 0;
+    DRV_O_ToolRec previous;
+    GetToolRecord(static_cast<uint32_t>(m_lastPen), &previous, nullptr);
+    SetCurrentLineType(list->GetLineType());
+    if (list->GetCount() < 1)
+        return 1;
+    SelectTool(list->Atr(0).GetTypPenAll());
+    m_programFlag = 1;
+    DRV_O_ToolRec record;
+    int32_t layer = GetToolRecord(list->Atr(0).GetTypPenAll(), &record, nullptr);
+    float ox = static_cast<float>(GetToolOffsetX(layer));
+    float oy = static_cast<float>(GetToolOffsetY(layer));
+    m_error = 0;
+    const int32_t lineJet = JetCode(record);
+    const bool preview = IsPreview();
+    const char* end = GetLineEnd();
+    int firstAfterSwitch = 0;
+    std::string text;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ATR& a = list->Atr(i);
+        if (SelectTool(a.GetTypPenAll()) == -1)
+            continue;
+        const tagL3POINT& p = list->Point(i);
+        if (preview) {
+            int r = PreviewPoint(p, a, ox, oy);
+            if (r < 1)
+                return r;
+            continue;
+        }
+        text.clear();
+        if (lineJet != m_jetCode)
+            m_penState = -1;
+        const int32_t down = a.IsPen() ? 1 : 0;
+        if (down != m_penState) {
+            firstAfterSwitch = 1;
+            m_penState = down;
+            if (down == 0) {
+                if (m_jetCode > 0) {
+                    SwitchOffLines(text, previous, m_jetCode);
+                    NextTens();
+                }
+            } else {
+                if (record.PenDownDelayBefore != 0)
+                    Line(text, "N%d G04 F%d%s", m_block, record.PenDownDelayBefore, end);
+                Line(text, "N%d S%d%s", m_block, lineJet, end);
+                if (record.PenDownDelayAfter != 0)
+                    Line(text, "N%d G04 F%d%s", m_block, record.PenDownDelayAfter, end);
+                NextTens();
+            }
+        }
+        m_jetCode = lineJet;
+        m_lastPen = a.GetTypPenAll();
+        const int g = IsPenDown(&record, down) ? 1 : 0;
+        const float x = ToDevice(static_cast<int32_t>(static_cast<float>(p.x) - ox));
+        const float y = ToDevice(static_cast<int32_t>(static_cast<float>(p.y) - oy));
+        if (!text.empty()) {
+            int r = WriteOutput(text.data(), static_cast<uint32_t>(text.size()));
+            if (r < 1)
+                return r;
+        }
+        // "N%d G%02d X%.2f Y%.2f", with " F%.0f" after a switch of the jet.
+        char cmd[512];
+        char* q = cmd;
+        *q++ = 'N';
+        q = PutInt(q, m_block);
+        memcpy(q, g ? " G01 X" : " G00 X", 6);
+        q = PutFixed2(q + 6, x);
+        memcpy(q, " Y", 2);
+        q = PutFixed2(q + 2, y);
+        if (firstAfterSwitch) {
+            const double feed = m_penState == 0 ? record.PenUpSpeed : record.PenDownSpeed;
+            q += snprintf(q, 360, " F%.0f", feed);
+            firstAfterSwitch = 0;
+        }
+        for (const char* e = end; *e && q < cmd + sizeof(cmd) - 1; ++e)
+            *q++ = *e;
+        ++m_block;
+        int r = WriteOutput(cmd, static_cast<uint32_t>(q - cmd));
+        if (r < 1)
+            return r;
+    }
+    return 1;
+}
+
+int32_t DRV_O_DH_WATERJET::WriteArc(DRV_O_PointList* arc)
+{
+    m_programFlag = 1;
+    m_error = 0;
+    if (!arc || arc->GetCount() < 4)
+        return 0;
+    std::unique_ptr<DRV_O_PointList> pts(IsPreview() ? MakePreviewPoints(arc, 0, 0) : MakeDevicePoints(arc, 3));
+    if (!pts)
+        return 0;
+    return WritePoints(pts.get());
+}
+
+int32_t DRV_O_DH_WATERJET::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
+                                     int32_t slant, int32_t pen)
+{
+    m_programFlag = 1;
+    return WriteTextLine(text, position, direction, size, slant, pen);
+}
+
+int DRV_O_DH_WATERJET::BeginPage(DRV_O_DERODA::SizeType size)
+{
+    m_error = 0;
+    // The program flag stays: one program holds every page of the connection.
+    if (IsPreview()) {
+        PreviewNewPage(size);
+    } else if (m_pageString[0]) {
+        char buffer[COMMAND_SIZE];
+        FormatCommand(m_pageString, buffer, COMMAND_SIZE);
+        if (buffer[0] && !WriteCommand(buffer))
+            return 0;
+    }
+    SetCurrentLineType(0);
+    return 1;
+}
+
+int DRV_O_DH_WATERJET::EndPage()
+{
+    m_error = 0;
+    if (IsPreview()) {
+        WritePreview(PC_ENDPAGE, 0.0f, 0.0f);
+        return 1;
+    }
+    if (!WriteCommand(GetEndPageString()))
+        return 0;
+    if (m_endPageString[0]) {
+        char buffer[COMMAND_SIZE];
+        FormatCommand(m_endPageString, buffer, COMMAND_SIZE);
+        if (buffer[0] && !WriteCommand(buffer))
+            return 0;
+    }
+    return 1;
+}
+
+const char* DRV_O_DH_WATERJET::GetInitString()
+{
+    // A new connection is a new program: numbering, jet state and program flag start afresh.
+    m_block = 10;
+    m_penState = -1;
+    m_jetCode = -1;
+    m_programFlag = 0;
+    m_stopped = 0;
+    return "";
+}
+
+const char* DRV_O_DH_WATERJET::GetEndPageString()
+{
+    NextTens();
+    DRV_O_ToolRec record;
+    GetToolRecord(static_cast<uint32_t>(m_lastPen), &record, nullptr);
+    m_error = 0;
+    m_endPageText.clear();
+    if (m_jetCode > 0) {
+        SwitchOffLines(m_endPageText, record, m_jetCode);
+        // The jet is off now: the next page's first pen-down point switches it on again.
+        m_penState = 0;
+    }
+    const double feed = record.PenUpSpeed > 0.0f ? record.PenUpSpeed : 100.0;
+    Line(m_endPageText, "N%d G00 X0.0 Y0.0 F%.0f%s", m_block, feed, GetLineEnd());
+    return m_endPageText.c_str();
+}
+
+const char* DRV_O_DH_WATERJET::GetEndString()
+{
+    NextTens();
+    m_endText.clear();
+    Line(m_endText, "N%d S-6\r\n", m_block);
+    return m_endText.c_str();
+}
+
+int32_t DRV_O_DH_WATERJET::Stop()
+{
+    if (IsPreview())
+        return 1;
+    int r = StopExternal();
+    // What was stopped is not handed over (and started) again at the close.
+    m_stopped = 1;
+    if (r >= 1)
+        return 1;
+    m_error = r;
+    return 0;
+}
+
+char* DRV_O_DH_WATERJET::FormatCommand(const char* source, char* target, int32_t size)
+{
+    if (!target || size < 1)
+        return target;
+    target[0] = '\0';
+    std::string out;
+    std::string line;
+    const char* p = source ? source : "";
+    const char* end = GetLineEnd();
+    while (*p) {
+        const char* stop = strchr(p, ';');
+        size_t length = stop ? static_cast<size_t>(stop - p) : strlen(p);
+        if (length > 0) {
+            line.clear();
+            std::string piece(p, length);
+            Line(line, "N%d %s%s", m_block, piece.c_str(), end);
+            if (out.size() + line.size() <= static_cast<size_t>(size - 1))
+                out += line;
+            else if (stop) {
+                --m_block;
+                memcpy(target, out.c_str(), out.size() + 1);
+                return target;
+            }
+        }
+        if (!stop)
+            break;
+        p = stop + 1;
+    }
+    memcpy(target, out.c_str(), out.size() + 1);
+    NextTens();
+    return target;
+}

@@ -1,0 +1,235 @@
+#include "DRV_O_Loader.h"
+
+#include "DRV_O_Output.h"
+
+#include "common/ScopedWin.h"
+#include "runtime/Log.h"
+
+#include <cctype>
+#include <cstring>
+#include <initializer_list>
+
+namespace {
+DRV_O_LoaderSleepFn g_sleep = nullptr;
+
+void Wait(DWORD ms)
+{
+    if (g_sleep)
+        g_sleep(ms);
+    else
+        Sleep(ms);
+}
+
+typedef int (*LoaderFn)(int);
+typedef int (*LoadProgramFn)(int, const char*);
+
+template <class F> bool Bind(HMODULE m, const char* name, F& f)
+{
+    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+    return f != nullptr;
+}
+
+bool IsAbsolute(const char* p)
+{
+    if (isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && (p[2] == '\\' || p[2] == '/'))
+        return true;
+    return (p[0] == '\\' && p[1] == '\\') || (p[0] == '/' && p[1] == '/');
+}
+
+// A 64-bit image of this machine: a 32-bit loader cannot be loaded into this process.
+bool IsImageOfThisMachine(const std::string& path)
+{
+    sv::ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) {
+        log_error("Cutting library %s cannot be read (error %lu)", path.c_str(), GetLastError());
+        return false;
+    }
+    IMAGE_DOS_HEADER dos;
+    DWORD n = 0;
+    if (!ReadFile(f.Get(), &dos, sizeof(dos), &n, nullptr) || n != sizeof(dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
+        dos.e_lfanew < static_cast<LONG>(sizeof(dos))) {
+        log_error("Cutting library %s is not a program image", path.c_str());
+        return false;
+    }
+    struct
+    {
+        DWORD signature;
+        IMAGE_FILE_HEADER file;
+    } nt;
+    if (SetFilePointer(f.Get(), dos.e_lfanew, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !ReadFile(f.Get(), &nt, sizeof(nt), &n, nullptr) || n != sizeof(nt) || nt.signature != IMAGE_NT_SIGNATURE) {
+        log_error("Cutting library %s is not a program image", path.c_str());
+        return false;
+    }
+    if (nt.file.Machine != IMAGE_FILE_MACHINE_AMD64) {
+        log_error("Cutting library %s is built for machine 0x%04x, not for this 64-bit program", path.c_str(),
+                  nt.file.Machine);
+        return false;
+    }
+    return true;
+}
+
+// The library loaded by its full path, or an empty guard.
+sv::ScopedModule LoadLoader(const std::string& path)
+{
+    if (path.empty() || !IsImageOfThisMachine(path))
+        return sv::ScopedModule();
+    sv::ScopedModule m(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!m)
+        log_error("Cutting library %s not loaded (error %lu)", path.c_str(), GetLastError());
+    return m;
+}
+
+struct Entries
+{
+    LoaderFn StartProgram = nullptr, OpenDll = nullptr, CloseDll = nullptr, CurrentProgram = nullptr,
+             ClearProgram = nullptr, Status = nullptr, LanguageDll = nullptr, StopProgram = nullptr,
+             ClearFault = nullptr;
+    LoadProgramFn LoadProgram = nullptr;
+
+    // Looks the named entries up; false when one is missing.
+    bool Bind(HMODULE m, std::initializer_list<const char*> names)
+    {
+        static const struct
+        {
+            const char* name;
+            LoaderFn Entries::*field;
+        } table[] = {{"StartProgram", &Entries::StartProgram}, {"OpenDll", &Entries::OpenDll},
+                     {"CloseDll", &Entries::CloseDll},         {"CurrentProgram", &Entries::CurrentProgram},
+                     {"ClearProgram", &Entries::ClearProgram}, {"Status", &Entries::Status},
+                     {"LanguageDll", &Entries::LanguageDll},   {"StopProgram", &Entries::StopProgram},
+                     {"ClearFault", &Entries::ClearFault}};
+        bool all = true;
+        for (const char* name : names) {
+            if (strcmp(name, "LoadProgram") == 0) {
+                all &= ::Bind(m, name, LoadProgram);
+                continue;
+            }
+            for (const auto& t : table)
+                if (strcmp(t.name, name) == 0)
+                    all &= ::Bind(m, name, this->*t.field);
+        }
+        return all;
+    }
+};
+}  // namespace
+
+void DRV_O_SetLoaderSleep(DRV_O_LoaderSleepFn fn)
+{
+    g_sleep = fn;
+}
+
+int DRV_O_LoaderPath(const char* directory, const char* fileName, std::string& path)
+{
+    path.clear();
+    const char* dir = directory ? directory : "";
+    const char* name = fileName ? fileName : "";
+    if (!*dir || !IsAbsolute(dir) || !*name || strpbrk(name, "\\/:")) {
+        log_error("Cutting library \"%s\" in \"%s\" refused: an absolute folder and a file name are needed", name, dir);
+        return DRV_O_Output::E_NOLIB;
+    }
+    path = dir;
+    if (path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    path += name;
+    return 1;
+}
+
+int DRV_O_LoaderProbe(const std::string& path, int port)
+{
+    sv::ScopedModule lib = LoadLoader(path);
+    if (!lib)
+        return DRV_O_Output::E_NOLIB;
+    Entries e;
+    const HMODULE m = lib.Get();
+    if (!e.Bind(m, {"StartProgram", "OpenDll", "CloseDll", "CurrentProgram", "LoadProgram", "ClearProgram", "Status"}))
+        return 1;  // no probe; the hand-over reports the missing entry
+    int result = 1;
+    if (e.OpenDll(port)) {
+        int busy = e.Status(0);
+        for (int waited = 0; busy && waited <= 20000; waited += 2000) {
+            Wait(2000);
+            busy = e.Status(0);
+        }
+        if (busy)
+            result = DRV_O_Output::E_TIMEOUT;
+    }
+    e.CloseDll(0);
+    return result;
+}
+
+int DRV_O_LoaderHandOver(const std::string& path, int port, uint16_t language, const std::vector<std::string>& files)
+{
+    sv::ScopedModule lib = LoadLoader(path);
+    if (!lib)
+        return DRV_O_Output::E_NOLIB;
+    Entries e;
+    const HMODULE m = lib.Get();
+    if (!e.Bind(m, {"StartProgram", "OpenDll", "CloseDll", "CurrentProgram", "LoadProgram", "ClearProgram", "Status",
+                     "LanguageDll", "ClearFault"})) {
+        log_error("Cutting library %s lacks an entry", path.c_str());
+        return DRV_O_Output::E_NOENTRY;
+    }
+    if (!e.OpenDll(port)) {
+        e.CloseDll(0);
+        return DRV_O_Output::E_LIBINIT;
+    }
+    e.LanguageDll(language);
+    // The buffers are meant to be loaded while the machine works: the operator may stop waiting.
+    for (int counter = 0; e.Status(0);) {
+        ++counter;
+        Wait(1000);
+        if (counter >= 10) {
+            int answer = MessageBoxA(nullptr, "Device is busy! \r\nWait of the device?", "Cutting API",
+                                     MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND | MB_TOPMOST);
+            if (answer != IDYES)
+                break;
+            counter = 0;
+        }
+    }
+    int result = 1;
+    const size_t n = files.size();
+    e.ClearProgram(0);
+    for (size_t i = 0; i < n; ++i) {
+        if (e.LoadProgram(1, files[i].c_str()) != 0) {
+            log_error("Cutting library refused program %s", files[i].c_str());
+            result = DRV_O_Output::E_FAILED;
+            continue;
+        }
+        e.CurrentProgram(0);
+        if (i > 0)
+            e.ClearProgram(2);
+        e.StartProgram(1);
+        ++i;
+        bool second = false;
+        if (i < n) {
+            second = e.LoadProgram(2, files[i].c_str()) == 0;
+            if (!second) {
+                log_error("Cutting library refused program %s", files[i].c_str());
+                result = DRV_O_Output::E_FAILED;
+            }
+        }
+        e.CurrentProgram(0);
+        e.ClearProgram(1);
+        // A buffer that refused its program is not started: it would run what it held before.
+        if (second)
+            e.StartProgram(2);
+    }
+    e.CurrentProgram(0);
+    e.CloseDll(0);
+    return result;
+}
+
+int DRV_O_LoaderStop(const std::string& path)
+{
+    sv::ScopedModule lib = LoadLoader(path);
+    if (!lib)
+        return DRV_O_Output::E_NOLIB;
+    Entries e;
+    const HMODULE m = lib.Get();
+    if (!e.Bind(m, {"StartProgram", "OpenDll", "CloseDll", "Status", "StopProgram", "ClearFault"}))
+        return DRV_O_Output::E_NOENTRY;
+    e.StopProgram(0);
+    return 1;
+}

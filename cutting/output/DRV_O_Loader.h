@@ -1,0 +1,28 @@
+// The external cutter loader library: the calls with which the output channel probes the
+// machine at opening, hands the program files over at closing and stops a running program.
+// The library is loaded by full path for each use and freed at its end.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The full path of the library: the directory (absolute, with or without its trailing
+// separator) and the model's file name joined with a separator. 1, or -1010 when either part is
+// refused (empty or relative directory, no plain file name).
+int DRV_O_LoaderPath(const char* directory, const char* fileName, std::string& path);
+
+// At opening: 1, -1010 (not loaded) or -1004 (the machine stayed busy).
+int DRV_O_LoaderProbe(const std::string& path, int port);
+// At closing: 1, -1010, -1011 (an entry missing), -1012 (OpenDll refused) or -1003 (a program
+// was refused).
+int DRV_O_LoaderHandOver(const std::string& path, int port, uint16_t language, const std::vector<std::string>& files);
+// Stop: 1, -1010 or -1011.
+int DRV_O_LoaderStop(const std::string& path);
+
+// Every wait of the loader calls goes through this function (tests count the waits instead of
+// sleeping). Null restores Sleep.
+typedef void (*DRV_O_LoaderSleepFn)(DWORD milliseconds);
+void DRV_O_SetLoaderSleep(DRV_O_LoaderSleepFn fn);

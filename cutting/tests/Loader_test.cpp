@@ -1,0 +1,331 @@
+// The output channel's external loader methods against the test loader library: the probe at
+// opening, the hand-over at closing, the stop, and the program files in every case.
+#include "cutting/output/DRV_O_Loader.h"
+#include "cutting/output/DRV_O_Output.h"
+
+#include "CuttingFixtures.h"
+#include "LoaderRig.h"
+
+#include "SvTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+const int EXT_COM5 = 17;
+
+// A channel of VCD 1 on the external method of COM5 with the rig's folder.
+struct Channel
+{
+    ScratchRoot root;
+    std::unique_ptr<DRV_O_Output> out;
+    explicit Channel(const std::string& folder, int method = EXT_COM5, const char* library = "WJLoader.dll")
+    {
+        root.SetDword("VCD\\VCD1\\out", "method", static_cast<DWORD>(method));
+        root.SetString("VCD\\VCD1\\out", "pathExtendCutterDriver", folder.c_str());
+        out.reset(new DRV_O_Output(root.Root(), root.Product(), 1, 0));
+        out->SetExternalLibrary(1, library);
+    }
+    int Open() { return out->Open(1, 0, nullptr, 0); }
+    void Write(const std::string& s) { EXPECT_EQ(static_cast<int>(s.size()), out->Write(s.data(), static_cast<uint32_t>(s.size()))); }
+};
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> v;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('|', at);
+        if (end == std::string::npos)
+            end = text.size();
+        v.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return v;
+}
+
+// The calls of a probe that found the machine free at once.
+const char* const PROBE = "OpenDll(5)|Status(0)|CloseDll()";
+}  // namespace
+
+TEST(CuttingLoader, ThreeProgramsInTheOrderOfTheLoader)
+{
+    LoaderRig rig;
+    rig.Script("status 0\n");
+    Channel c(rig.Dir());
+    ASSERT_EQ(1, c.Open());
+    EXPECT_EQ(Split(PROBE), rig.Calls());
+    c.Write("first\r\n");
+    ASSERT_EQ(1, c.out->NewProgramFile());
+    c.Write("second\r\n");
+    ASSERT_EQ(1, c.out->NewProgramFile());
+    c.Write("third\r\n");
+    std::vector<std::string> files = c.out->GetProgramFiles();
+    ASSERT_EQ(3u, files.size());
+    EXPECT_EQ(rig.TempFolder() + "Excut000.MCF", files[0]);
+    EXPECT_EQ(rig.TempFolder() + "Excut002.MCF", files[2]);
+    rig.ClearLog();
+    EXPECT_EQ(1, c.out->Close(1));
+    const std::string f0 = files[0], f1 = files[1], f2 = files[2];
+    std::vector<std::string> expected = Split(
+        "OpenDll(5)|LanguageDll(1033)|Status(0)|ClearProgram(0)|LoadProgram(1, " + f0 +
+        ")|CurrentProgram()|StartProgram(1)|LoadProgram(2, " + f1 +
+        ")|CurrentProgram()|ClearProgram(1)|StartProgram(2)|LoadProgram(1, " + f2 +
+        ")|CurrentProgram()|ClearProgram(2)|StartProgram(1)|CurrentProgram()|ClearProgram(1)|CurrentProgram()|"
+        "CloseDll()");
+    EXPECT_EQ(expected, rig.Calls());
+    EXPECT_EQ("first\r\n", rig.Program(1));
+    EXPECT_EQ("second\r\n", rig.Program(2));
+    EXPECT_EQ("third\r\n", rig.Program(3));
+    EXPECT_EQ(0, rig.ProgramFilesLeft());
+    EXPECT_TRUE(LoaderRig::Waits().empty());
+}
+
+TEST(CuttingLoader, ARefusedProgramFailsTheCloseAndTheOthersStillGo)
+{
+    struct Case
+    {
+        const char* answers;
+        const char* calls;  // after ClearProgram(0); f0..f2 stand for the files
+    } cases[] = {
+        // Buffer 1 refuses the first program: the second goes into buffer 1, the third into 2.
+        {"load 1 0 0\n",
+         "LoadProgram(1, f0)|LoadProgram(1, f1)|CurrentProgram()|ClearProgram(2)|StartProgram(1)|"
+         "LoadProgram(2, f2)|CurrentProgram()|ClearProgram(1)|StartProgram(2)|CurrentProgram()|CloseDll()"},
+        // Buffer 2 refuses the second: it is not started; the third goes on in buffer 1.
+        {"load 0 1 0\n",
+         "LoadProgram(1, f0)|CurrentProgram()|StartProgram(1)|LoadProgram(2, f1)|CurrentProgram()|"
+         "ClearProgram(1)|LoadProgram(1, f2)|CurrentProgram()|ClearProgram(2)|StartProgram(1)|CurrentProgram()|"
+         "ClearProgram(1)|CurrentProgram()|CloseDll()"},
+    };
+    for (const Case& k : cases) {
+        LoaderRig rig;
+        rig.Script(std::string("status 0\n") + k.answers);
+        Channel c(rig.Dir());
+        ASSERT_EQ(1, c.Open());
+        c.Write("a");
+        ASSERT_EQ(1, c.out->NewProgramFile());
+        c.Write("b");
+        ASSERT_EQ(1, c.out->NewProgramFile());
+        c.Write("c");
+        std::vector<std::string> files = c.out->GetProgramFiles();
+        rig.ClearLog();
+        EXPECT_EQ(DRV_O_Output::E_FAILED, c.out->Close(1)) << k.answers;
+        std::string expected = k.calls;
+        for (int i = 0; i < 3; ++i) {
+            std::string f = "f" + std::to_string(i);
+            for (size_t at; (at = expected.find(f)) != std::string::npos;)
+                expected.replace(at, f.size(), files[static_cast<size_t>(i)]);
+        }
+        std::vector<std::string> calls = rig.Calls();
+        ASSERT_GT(calls.size(), 4u);
+        calls.erase(calls.begin(), calls.begin() + 4);  // OpenDll, LanguageDll, Status, ClearProgram(0)
+        EXPECT_EQ(Split(expected), calls) << k.answers;
+        EXPECT_EQ(0, rig.ProgramFilesLeft());
+    }
+}
+
+TEST(CuttingLoader, TheProbeWaitsElevenTimesThenTimesOut)
+{
+    LoaderRig rig;
+    rig.Script("rest 1\n");
+    Channel c(rig.Dir());
+    EXPECT_EQ(DRV_O_Output::E_TIMEOUT, c.Open());
+    EXPECT_FALSE(c.out->IsOpen());
+    EXPECT_EQ(std::vector<DWORD>(11, 2000), LoaderRig::Waits());
+    std::vector<std::string> calls = rig.Calls();
+    ASSERT_EQ(14u, calls.size());  // OpenDll, 12 x Status, CloseDll
+    EXPECT_EQ("CloseDll()", calls.back());
+    EXPECT_EQ(0, rig.ProgramFilesLeft());
+    // Free after ten waits: the opening goes on.
+    LoaderRig again;
+    again.Script("status 1 1 1 1 1 1 1 1 1 1 0\n");
+    Channel d(again.Dir());
+    EXPECT_EQ(1, d.Open());
+    EXPECT_EQ(10u, LoaderRig::Waits().size());
+    EXPECT_EQ(1, d.out->Close(0));
+    EXPECT_EQ(0, again.ProgramFilesLeft());
+}
+
+TEST(CuttingLoader, MissingEntryOpenDllRefusedAndStop)
+{
+    {
+        // Without ClearFault: no error at opening, -1011 at closing and at stopping.
+        LoaderRig rig("nofault");
+        rig.Script("status 0\n");
+        Channel c(rig.Dir());
+        ASSERT_EQ(1, c.Open());
+        c.Write("x");
+        rig.ClearLog();
+        EXPECT_EQ(DRV_O_Output::E_NOENTRY, c.out->StopExternalJob());
+        EXPECT_EQ(DRV_O_Output::E_NOENTRY, c.out->Close(1));
+        EXPECT_TRUE(rig.Calls().empty());
+        EXPECT_EQ(0, rig.ProgramFilesLeft());
+    }
+    {
+        // OpenDll refused: the probe lets the opening go on, the hand-over gives -1012.
+        LoaderRig rig;
+        rig.Script("open 0\n");
+        Channel c(rig.Dir());
+        ASSERT_EQ(1, c.Open());
+        EXPECT_EQ(Split("OpenDll(5)|CloseDll()"), rig.Calls());
+        c.Write("x");
+        rig.ClearLog();
+        EXPECT_EQ(DRV_O_Output::E_LIBINIT, c.out->Close(1));
+        EXPECT_EQ(Split("OpenDll(5)|CloseDll()"), rig.Calls());
+        EXPECT_EQ(0, rig.ProgramFilesLeft());
+    }
+    {
+        // The stop calls StopProgram alone; a channel of another method stops at once.
+        LoaderRig rig;
+        rig.Script("status 0\n");
+        Channel c(rig.Dir());
+        ASSERT_EQ(1, c.Open());
+        rig.ClearLog();
+        EXPECT_EQ(1, c.out->StopExternalJob());
+        EXPECT_EQ(Split("StopProgram()"), rig.Calls());
+        EXPECT_EQ(1, c.out->Close(0));
+        Channel n(rig.Dir(), DRV_O_Output::M_NULL);
+        rig.ClearLog();
+        EXPECT_EQ(1, n.out->StopExternalJob());
+        EXPECT_TRUE(rig.Calls().empty());
+    }
+}
+
+TEST(CuttingLoader, OnlyThisConnectionsFilesAndNoneAfterDestruction)
+{
+    LoaderRig rig;
+    rig.Script("status 0\n");
+    Channel c(rig.Dir());
+    ASSERT_EQ(1, c.Open());
+    c.Write("run 1");
+    ASSERT_EQ(1, c.out->Close(1));
+    ASSERT_EQ(1, c.Open());
+    c.Write("run 2");
+    rig.ClearLog();
+    ASSERT_EQ(1, c.out->Close(1));
+    int loads = 0;
+    for (const std::string& call : rig.Calls())
+        loads += call.compare(0, 12, "LoadProgram(") == 0;
+    EXPECT_EQ(1, loads);  // the first run's program is not handed over (and cut) again
+    EXPECT_EQ("run 2", rig.Program(1));
+    // Destroyed while open (a run aborted): nothing handed over, the files are gone.
+    ASSERT_EQ(1, c.Open());
+    c.Write("aborted");
+    EXPECT_EQ(1, rig.ProgramFilesLeft());
+    rig.ClearLog();
+    c.out.reset();
+    EXPECT_TRUE(rig.Calls().empty());
+    EXPECT_EQ(0, rig.ProgramFilesLeft());
+}
+
+TEST(CuttingLoader, TheBusyQuestion)
+{
+    struct Case
+    {
+        int answer;
+        const char* status;
+        size_t waits;
+    } cases[] = {
+        // Yes: the operator waits on; the machine is free after five more seconds.
+        {IDYES, "status 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 0\n", 15},
+        // No: the programs are handed over at once.
+        {IDNO, "rest 1\n", 10},
+    };
+    for (const Case& k : cases) {
+        LoaderRig rig;
+        rig.Script("status 0\n");
+        Channel c(rig.Dir());
+        ASSERT_EQ(1, c.Open());
+        c.Write("program");
+        // The library reads its script at each loading: busy from the hand-over on.
+        rig.Script(k.status);
+        std::string text;
+        int questions = 0;
+        svtest::DialogAnswerer answer("Cutting API", [&](HWND box) {
+            ++questions;
+            text = svtest::WindowText(GetDlgItem(box, 0xFFFF));
+            if (k.answer == IDYES)
+                svtest::SaveScreenshot("cutting_loader_busy_question");
+            svtest::ClickDialogButton(box, k.answer);
+        });
+        EXPECT_EQ(1, c.out->Close(1));
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_FALSE(answer.Failed());
+        EXPECT_EQ(1, questions);
+        EXPECT_EQ("Device is busy! \r\nWait of the device?", text);
+        EXPECT_EQ(k.waits, LoaderRig::Waits().size());
+        EXPECT_EQ("program", rig.Program(1));
+        EXPECT_EQ(0, rig.ProgramFilesLeft());
+    }
+}
+
+TEST(CuttingLoader, LibraryPaths)
+{
+    LoaderRig rig;
+    std::string dir = rig.Dir();
+    std::string noSlash = dir.substr(0, dir.size() - 1);
+    std::string path;
+    struct Case
+    {
+        std::string directory;
+        const char* name;
+        int result;
+        std::string path;
+    } cases[] = {
+        {dir, "WJLoader.dll", 1, dir + "WJLoader.dll"},
+        {noSlash, "WJLoader.dll", 1, dir + "WJLoader.dll"},
+        {"", "WJLoader.dll", -1010, ""},
+        {"loaders\\wj", "WJLoader.dll", -1010, ""},
+        {"C:loaders", "WJLoader.dll", -1010, ""},
+        {dir, "", -1010, ""},
+        {dir, "..\\WJLoader.dll", -1010, ""},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(k.result, DRV_O_LoaderPath(k.directory.c_str(), k.name, path)) << k.directory << " " << k.name;
+        EXPECT_EQ(k.path, path);
+    }
+    // At opening: a relative folder, a missing file, an image of another machine, no library name.
+    rig.Script("status 0\n");
+    std::string other = svtest::TempDir() + "\\";
+    std::string image = svtest::ReadFileBytes(rig.Library());
+    ASSERT_GT(image.size(), 0x200u);
+    uint32_t pe = 0;
+    memcpy(&pe, &image[0x3c], 4);
+    image[pe + 4] = 0x4c;  // IMAGE_FILE_MACHINE_I386
+    image[pe + 5] = 0x01;
+    ASSERT_TRUE(svtest::WriteFileBytes(other + "WJLoader.dll", image));
+    struct Opening
+    {
+        std::string folder;
+        const char* library;
+    } openings[] = {{"wjloader", "WJLoader.dll"}, {dir, "Missing.dll"}, {other, "WJLoader.dll"}, {dir, ""}};
+    for (const Opening& o : openings) {
+        rig.ClearLog();
+        Channel c(o.folder, EXT_COM5, o.library);
+        EXPECT_EQ(DRV_O_Output::E_NOLIB, c.Open()) << o.folder << o.library;
+        EXPECT_FALSE(c.out->IsOpen());
+        EXPECT_TRUE(rig.Calls().empty());
+    }
+    EXPECT_EQ(0, rig.ProgramFilesLeft());
+}
+
+TEST(CuttingLoader, NoFreeProgramNumber)
+{
+    LoaderRig rig;
+    rig.Script("status 0\n");
+    for (int i = 0; i < 1000; ++i) {
+        char name[32];
+        snprintf(name, sizeof(name), "Excut%03d.MCF", i);
+        ASSERT_TRUE(svtest::WriteFileBytes(rig.TempFolder() + name, "old"));
+    }
+    Channel c(rig.Dir());
+    EXPECT_EQ(DRV_O_Output::E_FAILED, c.Open());
+    EXPECT_FALSE(c.out->IsOpen());
+    // The programs of earlier runs are left alone.
+    EXPECT_EQ(1000, rig.ProgramFilesLeft());
+    EXPECT_EQ("old", svtest::ReadFileBytes(rig.TempFolder() + "Excut000.MCF"));
+}

@@ -1,0 +1,240 @@
+// The piece information dialog "PIECEINFO": names, counts, type, area and perimeter of the
+// current piece's current variant with its preview, and stepping through pieces and variants.
+#include "Panes.h"
+#include "OM_App.h"
+#include "PaneSupport.h"
+#include "OrderDialogs.h"
+#include "PieceView.h"
+#include "common/CLS_Language.h"
+#include "common/DlgClassProc.h"
+#include "common/MTH_Units.h"
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using panes::Text;
+
+enum : int {
+    kPreview = 1008, kNoGeometry = 2216, kPieceName = 2200, kSizeWidth = 2201, kStyle = 2202, kFile = 2203,
+    kOriginalCounts = 1072, kFlippedCounts = 1073, kType = 1074, kArea = 1076, kAreaUnit = 12505,
+    kPerimeter = 1095, kLengthUnit = 1096, kPrevPiece = 1067, kNextPiece = 1068, kPrevVariant = 1069,
+    kNextVariant = 1071, kCopy = 1075, kSetMaterial = 1097, kEdit = 1121,
+};
+constexpr UINT kFill = 5588;
+
+
+const char* Or(const char* s)
+{
+    return s ? s : "";
+}
+
+CLS_OrderPieces* Table()
+{
+    CLS_Order* o = App().currentOrder;
+    return o ? o->pieces : nullptr;
+}
+
+std::string TypeText(int32_t type)
+{
+    return type >= 0 && type <= 4 ? Text(uint16_t(11201 + type)) : Text(11999);
+}
+
+void Fill(HWND dialog)
+{
+    CLS_Order* order = App().currentOrder;
+    CLS_OrderPieces* t = Table();
+    if (!order || !t)
+        return;
+    const int cur = t->current;
+    const CLS_OrderPiece* piece = t->GetPiece(cur);
+    const CLS_PieceVariant* v = t->GetVariant(cur, t->currentVariant);
+    HWND preview = GetDlgItem(dialog, kPreview);
+    if (!piece || !v) {
+        for (int id : {kPieceName, kSizeWidth, kStyle, kFile, kOriginalCounts, kFlippedCounts, kType})
+            SetDlgItemTextA(dialog, id, "");
+        SendMessageA(preview, kPvDropPiece, 0, 0);
+        ShowWindow(preview, SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, kNoGeometry), SW_SHOW);
+        return;
+    }
+    SetDlgItemTextA(dialog, kPieceName, Or(v->name1));
+    std::string sizeWidth = Or(v->name2);
+    if (v->name3 && *v->name3)
+        sizeWidth += std::string(" / ") + v->name3;
+    if ((v->name2 && *v->name2) || (v->name3 && *v->name3)) {
+        const CLS_String size(Or(v->name2)), width(Or(v->name3));
+        if (t->GetDieBreak(cur, &size, &width) > 1) {
+            sizeWidth += std::string(" DieBreak - Orig.:") + Or(v->dieBreak2);
+            if (v->dieBreak3 && *v->dieBreak3)
+                sizeWidth += std::string("/") + v->dieBreak3;
+        }
+    }
+    SetDlgItemTextA(dialog, kSizeWidth, sizeWidth.c_str());
+    SetDlgItemTextA(dialog, kStyle, Or(v->name4));
+    char file[MAX_PATH] = "";
+    if (v->name5) {
+        const char* base = v->name5;
+        for (const char* p = v->name5; *p; ++p)
+            if (*p == '\\' || *p == '/' || *p == ':')
+                base = p + 1;
+        snprintf(file, sizeof file, "%s", base);
+    }
+    SetDlgItemTextA(dialog, kFile, file);
+    int64_t a, b;
+    if (order->prototype == 0) {
+        a = b = v->pairs;
+    } else {
+        a = v->originals;
+        b = v->flipped;
+        if (piece->type == CLS_OrderPiece::TYPE_FLIPPED)
+            std::swap(a, b);
+    }
+    if (piece->type == CLS_OrderPiece::TYPE_DOUBLED) {
+        a *= 2;
+        b *= 2;
+    } else if (piece->type == CLS_OrderPiece::TYPE_USER) {
+        a *= piece->originalCount;
+        b *= piece->flippedCount;
+    }
+    char text[64];
+    snprintf(text, sizeof text, "%d / %d", int(a), int(v->cutOriginals));
+    SetDlgItemTextA(dialog, kOriginalCounts, text);
+    snprintf(text, sizeof text, "%d / %d", int(b), int(v->cutFlipped));
+    SetDlgItemTextA(dialog, kFlippedCounts, text);
+    SetDlgItemTextA(dialog, kType, TypeText(piece->type).c_str());
+    const int32_t unit = App().dirs ? App().dirs->unit : 3;
+    const bool hasPoints = v->outline && v->outlineCount > 0;
+    snprintf(text, sizeof text, "%f", hasPoints ? PieceArea(*v) : 0.0);
+    SetDlgItemTextA(dialog, kArea, text);
+    SetDlgItemTextA(dialog, kAreaUnit, MTH_Units2::GetShortName(MTH_Units2::CM2));
+    snprintf(text, sizeof text, "%f", hasPoints ? PiecePerimeter(*v, unit) : 0.0);
+    SetDlgItemTextA(dialog, kPerimeter, text);
+    SetDlgItemTextA(dialog, kLengthUnit, MTH_Units::GetShortName(MTH_Units::UNITS(unit)));
+    SendMessageA(preview, kPvShowInternal, 0, 1);
+    SendMessageA(preview, kPvShowTextBox, 0, 1);
+    if (hasPoints) {
+        SendMessageA(preview, kPvShowPiece, 0, reinterpret_cast<LPARAM>(static_cast<const CLS_IOKUS*>(v)));
+        ShowWindow(preview, SW_SHOW);
+        ShowWindow(GetDlgItem(dialog, kNoGeometry), SW_HIDE);
+    } else {
+        ShowWindow(preview, SW_HIDE);
+        ShowWindow(GetDlgItem(dialog, kNoGeometry), SW_SHOW);
+    }
+}
+
+void StepPiece(HWND dialog, int step)
+{
+    CLS_OrderPieces* t = Table();
+    const int count = t ? int(t->GetCount()) : 0;
+    if (count < 1)
+        return;
+    int next = t->current + step;
+    if (next < 0)
+        next = count - 1;
+    if (next >= count)
+        next = 0;
+    t->current = next;
+    const CLS_OrderPiece* p = t->GetPiece(next);
+    if (!p || t->currentVariant >= p->GetVariantCount())
+        t->currentVariant = 0;
+    PostMessageA(dialog, WM_COMMAND, kFill, 0);
+    if (HWND pane = Frame().pieces)
+        PostMessageA(pane, WM_COMMAND, kCmdRepaintRows, 0);
+}
+
+void StepVariant(HWND dialog, int step)
+{
+    CLS_OrderPieces* t = Table();
+    const CLS_OrderPiece* p = t ? t->GetPiece(t->current) : nullptr;
+    const int count = p ? p->GetVariantCount() : 0;
+    if (count < 1)
+        return;
+    int next = t->currentVariant + step;
+    if (next < 0)
+        next = count - 1;
+    if (next >= count)
+        next = 0;
+    t->currentVariant = next;
+    PostMessageA(dialog, WM_COMMAND, kFill, 0);
+}
+
+LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        CentreOverMainClient(dialog);
+        RECT r{};
+        HWND placeholder = GetDlgItem(dialog, kNoGeometry);
+        GetWindowRect(placeholder, &r);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+        CreateWindowExA(0, kPieceViewClassName, "", WS_CHILD | WS_BORDER, r.left, r.top, r.right - r.left,
+                        r.bottom - r.top, dialog, reinterpret_cast<HMENU>(INT_PTR(kPreview)),
+                        reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), nullptr);
+        CLS_OrderPieces* t = Table();
+        if (t) {
+            const CLS_OrderPiece* p = t->GetPiece(t->current);
+            if (!p || t->currentVariant >= p->GetVariantCount())
+                t->currentVariant = 0;
+        }
+        // Copying to the clipboard and the material choice need the piece editor's clipboard
+        // block and the material dialog, which this build does not have.
+        EnableWindow(GetDlgItem(dialog, kCopy), FALSE);
+        EnableWindow(GetDlgItem(dialog, kSetMaterial), FALSE);
+        PostMessageA(dialog, WM_COMMAND, kFill, 0);
+        (void)lParam;
+        return TRUE;
+    }
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case kFill: Fill(dialog); return 0;
+        case kPrevPiece: StepPiece(dialog, -1); return 0;
+        case kNextPiece: StepPiece(dialog, 1); return 0;
+        case kPrevVariant: StepVariant(dialog, -1); return 0;
+        case kNextVariant: StepVariant(dialog, 1); return 0;
+        case kEdit: EndDialog(dialog, 2); return 0;
+        case IDOK: EndDialog(dialog, 1); return 0;
+        case IDCANCEL: EndDialog(dialog, 0); return 0;
+        }
+        break;
+    }
+    return sv::DlgDefProc(dialog, msg, wParam, lParam);
+}
+
+uint32_t BoundaryEnd(const CLS_IOKUS& k)
+{
+    return k.outlineBoundaryCount && k.outlineBoundaryCount < k.outlineCount ? k.outlineBoundaryCount : k.outlineCount;
+}
+
+}  // namespace
+
+double PieceArea(const CLS_IOKUS& k)
+{
+    if (!k.outline)
+        return 0.0;
+    const uint32_t n = BoundaryEnd(k);
+    double sum = 0.0;
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        sum += double(k.outline[i].x) * k.outline[i + 1].y - double(k.outline[i + 1].x) * k.outline[i].y;
+    if (n > 2)
+        sum += double(k.outline[n - 1].x) * k.outline[0].y - double(k.outline[0].x) * k.outline[n - 1].y;
+    const double squareInches = std::fabs(sum) / 2.0 / 1000000.0;
+    return MTH_Units2().Convert(MTH_Units2::IN2, MTH_Units2::CM2, squareInches);
+}
+
+double PiecePerimeter(const CLS_IOKUS& k, int32_t unit)
+{
+    if (!k.outline)
+        return 0.0;
+    const uint32_t n = BoundaryEnd(k);
+    double sum = 0.0;
+    for (uint32_t i = 0; i + 1 < n; ++i)
+        sum += std::hypot(double(k.outline[i + 1].x) - k.outline[i].x, double(k.outline[i + 1].y) - k.outline[i].y);
+    return MTH_Units().Convert(MTH_Units::MILS, MTH_Units::UNITS(unit), float(sum));
+}
+
+INT_PTR ShowPieceInfoDialog(HWND owner)
+{
+    return LangDialogBoxParam("PIECEINFO", owner, sv::DlgClassProc<PieceInfoBody>, 0);
+}
