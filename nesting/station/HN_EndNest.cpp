@@ -13,6 +13,7 @@
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"
+#include "HN_CursorKus.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -79,6 +80,7 @@ void FreeNestWindow(HN_NestSession& s)
         s.layout->ClearPieces();
     if (HN_HandState* h = s.pieceMenu) {
         // The pieces on the cursor are private copies: none is kept past the window.
+        delete h->cursor;
         h->cursor = nullptr;
         h->repeatKus = nullptr;
         for (int32_t i = 0; h->groupKus && i < h->groupCount; ++i)
