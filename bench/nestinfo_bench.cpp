@@ -1,0 +1,51 @@
+// The nest-information file: 1,000 nested pieces of 500 points written and read back. Prints
+// both times (best of 5); the budget is 50 ms each.
+#include "bench/BenchTimer.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "ordermanager/order/NestInfoFile.h"
+#include "ordermanager/order/OrderIO.h"
+#include <windows.h>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main()
+{
+    char tmp[MAX_PATH];
+    GetTempPathA(MAX_PATH, tmp);
+    const std::string path = std::string(tmp) + "nestinfo_bench.hns";
+    ATR down;
+    down.SetPen(1, 1);
+    std::vector<tagAPOINT> pts(500);
+    std::vector<HN_CLS_IOKUS> pieces(1000);
+    std::vector<HN_CLS_IOKUS*> list;
+    for (int i = 0; i < 1000; ++i) {
+        for (int k = 0; k < 500; ++k)
+            pts[size_t(k)] = tagAPOINT(float(1000 * std::cos(k * 0.0126)), float(600 * std::sin(k * 0.0126)), down);
+        HN_CLS_IOKUS& p = pieces[size_t(i)];
+        const std::string name = "PIECE" + std::to_string(i);
+        p.SetName(name.c_str(), "36", "A", "STYLE");
+        p.SetPoints(pts.data(), 500, 500);
+        p.angle = float(i % 360);
+        list.push_back(&p);
+    }
+    list.push_back(nullptr);
+    HN_NESTHEADER h{};
+    char calib[] = "CALIB.TXT", set[] = "SET";
+    h.calibFile = calib;
+    h.calibSet = set;
+    h.pieces = list.data();
+    h.pieceCount = 1000;
+    const double write = svbench::BestOfMs(5, [&] { WriteNestInfoFile(path.c_str(), h, "C:\\orders\\BENCH.ORD"); });
+    int ok = 1;
+    const double read = svbench::BestOfMs(5, [&] {
+        HN_NESTHEADER back{};
+        ok &= ReadNestInfoFile(path.c_str(), &back, nullptr, 0, 0);
+        ReleaseNestHeader(back);
+    });
+    DeleteFileA(path.c_str());
+    std::printf("nest-information file, 1,000 pieces x 500 points: write %.1f ms, read %.1f ms (budget 50 ms each)%s\n",
+                write, read, ok ? "" : " READ FAILED");
+    return ok && write <= 50.0 && read <= 50.0 ? 0 : 2;
+}

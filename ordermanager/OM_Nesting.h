@@ -1,0 +1,28 @@
+// The order manager's side of the nesting station: the nesting block built from one or two
+// orders, the station run, the placed counts taken back as cut counts, and the two callbacks
+// through which the station saves and loads nests.
+#pragma once
+#include "nesting/station/HN_NestInput.h"
+#include <windows.h>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace OM_NESTING {
+// 1 when the station ran (or its library or entries were not found); -1 when two-order mode has
+// an order without pieces to nest; 0 when the station is absent.
+int Nesting(HWND parent, bool resume);
+int Calibration(HWND parent);
+int Property(HWND parent);
+bool IsCrashNestData();
+// The order file name stored in the station's crash nest, or an empty text.
+void GetCrashNestName(char* buffer, size_t size);
+void SaveInfNest(HN_NESTHEADER* header);
+void LoadInfNest(HN_NESTHEADER* header, uint8_t release);
+}  // namespace OM_NESTING
+
+// 1 when the station's library loads from the program's folder.
+int IsNestModulePresent();
+// The folder the station is loaded from, with its trailing backslash (tests point it at a
+// folder of their own; empty: the program's folder).
+void SetNestModuleFolder(const std::string& folder);

@@ -1,0 +1,58 @@
+// A stand-in for SVNEST.DLL in the order manager's tests: the entries of the station, each
+// handing its call to a hook that the test set (the test keeps the library loaded, so the hook
+// survives the order manager's load and free around each call).
+#include "nesting/station/HN_NestInput.h"
+#include <windows.h>
+#include <cstdint>
+#include <cstring>
+
+extern "C" {
+
+typedef int32_t (*DoubleNestHook)(HN_NESTINPUT* block, int32_t resume);
+typedef void (*DoublePropertiesHook)(HWND parent, uint32_t language, int32_t restricted);
+
+static DoubleNestHook g_nest = nullptr;
+static DoublePropertiesHook g_properties = nullptr;
+static int32_t g_crash = 0;
+static char g_crashName[1024] = "";
+
+__declspec(dllexport) void DoubleSetHooks(DoubleNestHook nest, DoublePropertiesHook properties)
+{
+    g_nest = nest;
+    g_properties = properties;
+}
+
+__declspec(dllexport) void DoubleSetCrash(int32_t present, const char* name)
+{
+    g_crash = present;
+    lstrcpynA(g_crashName, name ? name : "", sizeof g_crashName);
+}
+
+__declspec(dllexport) int32_t HandNest(HN_NESTINPUT* block, const char*)
+{
+    return g_nest ? g_nest(block, 0) : 0;
+}
+
+__declspec(dllexport) int32_t LoadCrashCut(HN_NESTINPUT* block, const char*)
+{
+    return g_nest ? g_nest(block, 1) : 0;
+}
+
+__declspec(dllexport) void Properties(HWND parent, uint32_t language, int32_t restricted)
+{
+    if (g_properties)
+        g_properties(parent, language, restricted);
+}
+
+__declspec(dllexport) int32_t IsCrashCut()
+{
+    return g_crash;
+}
+
+__declspec(dllexport) void GetCrashCutName(char* buffer, int32_t size)
+{
+    if (buffer && size > 0)
+        lstrcpynA(buffer, g_crashName, size);
+}
+
+}  // extern "C"
