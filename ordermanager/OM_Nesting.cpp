@@ -1,5 +1,6 @@
 #include "OM_Nesting.h"
 #include "OM_App.h"
+#include "NestCutFile.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
@@ -8,6 +9,7 @@
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
 #include "runtime/Log.h"
+#include <commdlg.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -269,6 +271,113 @@ CLS_Order* ChosenOrder(const HN_NESTHEADER& h)
     return app.currentOrder;
 }
 
+void Tell(HWND owner, uint16_t id, const char* fallback, UINT icon)
+{
+    char caption[160];
+    snprintf(caption, sizeof caption, "%s -> %s", Text(0, "Sarvel Manager").c_str(), Text(18, "Saving order").c_str());
+    MessageBoxA(owner, Text(id, fallback).c_str(), caption, MB_OK | icon);
+}
+
+// The explorer-style dialog with a hook of its own (the order manager's file dialogs carry one).
+UINT_PTR CALLBACK NestFileHook(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+// The file dialog of the nest callbacks: the chosen name and filter index; false when cancelled.
+bool AskNestFile(HWND owner, bool save, char (&name)[580], int* filterIndex)
+{
+    std::string filter = Text(12126, "Plot files (*.PLT)|*.plt|Cutter files (*.CUT)|*.cut|Nest files (*.HNS)|*.hns|");
+    const char separator = filter.back();
+    for (char& c : filter)
+        if (c == separator)
+            c = '\0';
+    char title[580] = "";
+    lstrcpynA(name, "nest_pieces", sizeof name);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 3;
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = "";
+    ofn.lpfnHook = &NestFileHook;
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)))
+        return false;
+    *filterIndex = int(ofn.nFilterIndex);
+    return true;
+}
+
+void RecordLayoutCounts(const HN_NESTHEADER& h, CLS_Order& order)
+{
+    for (int32_t k = 0; h.layoutPieces && k < h.layoutCount; ++k) {
+        const HN_CLS_IOKUS& r = h.layoutPieces[k];
+        const int i = order.pieces->FindByNameAndStyle(r.name1 ? r.name1 : "", r.name4 ? r.name4 : "");
+        if (i >= 0)
+            order.pieces->SetCutCounts(i, r.name2 ? r.name2 : "", r.name3 ? r.name3 : "", r.cutOriginals, r.cutFlipped);
+    }
+}
+
+void OperatorSave(HN_NESTHEADER& h, CLS_Order& order)
+{
+    if (order.flags & CLS_Order::FLAG_NO_FILE) {
+        Tell(h.mainWindow, 12073, "Cannot open file for writing and save it !", MB_ICONEXCLAMATION);
+        return;
+    }
+    RecordLayoutCounts(h, order);
+    SetOrderFlag(&order, 3);
+    if (SaveOrder(order, h.mainWindow, 0)) {
+        order.flags &= ~uint32_t(CLS_Order::FLAG_CHANGED | CLS_Order::FLAG_IMPORTED);
+        SetMainTitle(OrderFileNameExt(App().currentOrder).c_str());
+        log_debug("OM_NESTING->SaveInfNest,save order is OK");
+    } else {
+        log_debug("OM_NESTING->SaveInfNest,error in save order");
+        Tell(h.mainWindow, 12001, "Error writing to order", MB_ICONEXCLAMATION);
+    }
+    char name[580];
+    int index = 3;
+    if (!AskNestFile(h.mainWindow, true, name, &index))
+        return;
+    const NestFileChoice choice = ClassifyNestFileName(name, sizeof name, index);
+    switch (choice.kind) {
+    case NestFileKind::NestInfo:
+        if (WriteNestInfoFile(name, h, order) != 0)
+            Tell(h.mainWindow, 12073, "Cannot open file for writing and save it !", MB_ICONEXCLAMATION);
+        break;
+    case NestFileKind::CutFile:
+        if (ExportNestToCutFile(h.mainWindow, name, choice.cut, h) < 0)
+            Tell(h.mainWindow, 12073, "Cannot open file for writing and save it !", MB_ICONEXCLAMATION);
+        break;
+    default:
+        Tell(h.mainWindow, 12132, "Nests are not written as DXF or HPGL files: nothing was saved.", MB_ICONINFORMATION);
+        break;
+    }
+}
+
+void OperatorLoad(HN_NESTHEADER& h)
+{
+    char name[580];
+    int index = 3;
+    if (!AskNestFile(h.mainWindow, false, name, &index))
+        return;
+    const NestFileChoice choice = ClassifyNestFileName(name, sizeof name, index);
+    switch (choice.kind) {
+    case NestFileKind::NestInfo:
+        ReadNestInfoFile(name, &h, nullptr, 0, 0);
+        break;
+    case NestFileKind::CutFile:
+        ImportNestFromCutFile(name, choice.cut, &h);
+        break;
+    default:
+        Tell(h.mainWindow, 12133, "Nests are not read from DXF or HPGL files.", MB_ICONINFORMATION);
+        break;
+    }
+}
+
 }  // namespace
 
 void SetNestModuleFolder(const std::string& folder)
@@ -500,9 +609,8 @@ void SaveInfNest(HN_NESTHEADER* header)
         memcpy(name, header->fileName, sizeof header->fileName);
         if (!chosen || WriteNestInfoFile(name, *header, *chosen) != 0)
             log_debug("OM_NESTING->SaveInfNest,crash nest not written: %s", name);
-    } else {
-        // Saving by the operator's choice of a file is done with the order file dialogs.
-        log_debug("OM_NESTING->SaveInfNest,no file dialog in this build");
+    } else if (chosen) {
+        OperatorSave(*header, *chosen);
     }
     log_debug("OM_NESTING->SaveInfNest,Stop");
 }
@@ -518,7 +626,7 @@ void LoadInfNest(HN_NESTHEADER* header, uint8_t release)
             memcpy(name, header->fileName, sizeof header->fileName);
             ReadNestInfoFile(name, header, nullptr, 0, 0);
         } else {
-            log_debug("OM_NESTING->LoadInfNest,no file dialog in this build");
+            OperatorLoad(*header);
         }
     }
     log_debug("OM_NESTING->LoadInfNest,Stop");
