@@ -15,10 +15,13 @@ SVNEST_API int32_t LoadCrashCut(HN_NESTINPUT* block, const char* text);
 // The cutter's material names: at most capacity of them into names (one CLS_String each), the
 // number written; -1 when the cutting device cannot be used. The first argument is not used.
 SVNEST_API int32_t GetMaterialTable(void* unused, CLS_String** names, int32_t capacity);
+// The nesting options sheet outside a nesting run, owned by parent.
+SVNEST_API void Properties(HWND parent, uint16_t languageId, uint32_t optionsMode);
 // Printing is not implemented: says so in a message box.
 SVNEST_API void Print(void);
 }
 
 typedef int32_t (*HandNestFn)(HN_NESTINPUT*, const char*);
 typedef void (*PrintFn)(void);
+typedef void (*PropertiesFn)(HWND, uint16_t, uint32_t);
 typedef int32_t (*GetMaterialTableFn)(void*, CLS_String**, int32_t);

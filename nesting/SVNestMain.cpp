@@ -46,6 +46,15 @@ SVNEST_API int32_t GetMaterialTable(void*, CLS_String** names, int32_t capacity)
     }
 }
 
+SVNEST_API void Properties(HWND parent, uint16_t languageId, uint32_t optionsMode)
+{
+    try {
+        HN_Properties(parent, languageId, optionsMode);
+    } catch (...) {
+        log_debug("Exportfce->Properties, failed");
+    }
+}
+
 SVNEST_API void Print(void)
 {
     try {

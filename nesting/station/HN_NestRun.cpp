@@ -1,4 +1,5 @@
 #include "HN_NestRun.h"
+#include "HN_NestOptionsSheet.h"
 #include "MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "drivers/material/DRV_Material.h"
@@ -18,6 +19,7 @@
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
 #include "common/MTH_Units.h"
+#include "common/ScopedWin.h"
 #include "common/ModulePath.h"
 #include "runtime/win/Splash.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -33,6 +35,9 @@
 #include <vector>
 
 namespace {
+
+// The one nesting session of the options sheet outside a run.
+const uint32_t PropertiesKey = 10;
 
 // The frame class's background brush made by a run; deleted when replaced or at detach.
 HBRUSH g_frameBrush = nullptr;
@@ -69,7 +74,10 @@ int RegisterClasses(HINSTANCE instance)
         c.style = vacuum ? wc.style : CS_VREDRAW | CS_HREDRAW | CS_BYTEALIGNCLIENT;
         c.lpfnWndProc = DefWindowProcA;
         c.hInstance = instance;
-        c.hIcon = LoadIconA(instance, strcmp(name, "View") == 0 || strcmp(name, "Tools") == 0 ? "TWCZ" : "CMI_NEST");
+        const bool companion = strcmp(name, "View") == 0 || strcmp(name, "Tools") == 0;
+        c.hIcon = LoadIconA(instance, companion ? "TWCZ" : "CMI_NEST");
+        c.hIconSm = companion ? HICON(LoadImageA(instance, "TWCSMZ", IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED))
+                              : c.hIcon;
         c.hCursor = LoadCursorA(nullptr, IDC_ARROW);
         c.hbrBackground = HBRUSH(GetStockObject(vacuum ? BLACK_BRUSH : LTGRAY_BRUSH));
         c.lpszClassName = name;
@@ -846,4 +854,35 @@ int32_t HN_HandNest(HN_NESTINPUT* block)
     }
     block->status = HN_NESTINPUT::StatusInputError;
     return 0;
+}
+
+void HN_Properties(HWND parent, uint16_t languageId, uint32_t optionsMode)
+{
+    g_Language.Load(languageId, 0);
+    // The table is freed by every run at its start; an earlier Properties call left its record.
+    g_NestSessions.Free();
+    g_NestSessions.Alloc(1);
+    HN_NestSession& s = *g_NestSessions.Add(0);
+    s.key = PropertiesKey;
+    g_NestSessions.SetActive(PropertiesKey);
+    auto release = sv::MakeScopeExit([&s] {
+        delete s.units;
+        delete s.options;
+        delete s.calib;
+        s.units = nullptr;
+        s.options = nullptr;
+        s.calib = nullptr;
+    });
+    s.options = new Options;
+    s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    s.units = new MTH_Units(MTH_Units::MILS);
+    s.calib = new MirrCalib(HMODULE(HN_ModuleInstance()));
+    g_OptionsMode = optionsMode;
+    if (ShowNestOptions(parent, -1) == -1) {
+        char text[256], caption[128];
+        HN_String(1008, "Failure creating property sheet!", text, sizeof text);
+        HN_String(1001, "Manual Nesting", caption, sizeof caption);
+        YrnMessageBox(parent, text, caption, 0, HN_ModuleInstance(), parent,
+                      YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    }
 }

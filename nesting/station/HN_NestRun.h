@@ -15,6 +15,11 @@ void HN_Detach();
 // One run. 1 when the block's status ends 0, else 0.
 int32_t HN_HandNest(HN_NESTINPUT* block);
 
+// The nesting options sheet outside a run, owned by parent: one nesting session of key 10 with
+// its options (side 0), units and calibration while the sheet is shown; a sheet that cannot be
+// made is reported in a message box. The table keeps its record afterwards.
+void HN_Properties(HWND parent, uint16_t languageId, uint32_t optionsMode);
+
 // The frame's x and width on a screen of width W (integer divisions).
 struct HN_FramePlace
 {

@@ -5,6 +5,7 @@
 #include "nesting/station/HN_NestInput.h"
 #include "nesting/station/HN_NestLayout.h"
 #include "nesting/station/HN_NestRun.h"
+#include "nesting/station/HN_Module.h"
 #include "nesting/station/HN_NestSession.h"
 #include "common/ModulePath.h"
 #include "RegistryFixture.h"
@@ -74,6 +75,26 @@ protected:
 };
 
 }  // namespace
+
+TEST_F(NestRun, PropertiesMakesOneSessionOfKey10ForTheSheet)
+{
+    svtest::DialogAnswerer sheetFailed("Manual Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
+    HN_Properties(parent, 0x409, 7);
+    EXPECT_TRUE(sheetFailed.Answered());
+    EXPECT_EQ(g_OptionsMode, 7u);
+    ASSERT_EQ(g_NestSessions.GetCount(), 1);
+    const HN_NestSession* s = g_NestSessions.Find(10);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(g_NestSessions.GetActiveKey(), 10u);
+    EXPECT_EQ(s->options, nullptr);
+    EXPECT_EQ(s->units, nullptr);
+    EXPECT_EQ(s->calib, nullptr);
+    // A second call finds the table allocated and still works.
+    svtest::DialogAnswerer again("Manual Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
+    HN_Properties(parent, 0x409, 1);
+    EXPECT_TRUE(again.Answered());
+    EXPECT_EQ(g_NestSessions.GetCount(), 1);
+}
 
 TEST_F(NestRun, BadBlocksGetTheirBitsAndLeaveNothingBehind)
 {
@@ -295,17 +316,32 @@ TEST_F(NestRun, TwoAreasSideBySideCloseTogether)
     EXPECT_EQ(b.in.status, 0u);
 }
 
-TEST(NestLibrary, ExportsClassesAndPrint)
+TEST(NestLibrary, ExportsClassesResourcesPropertiesAndPrint)
 {
     const std::string path = GetProgramFolder() + "SVNest.dll";
     HMODULE dll = LoadLibraryA(path.c_str());
     ASSERT_NE(dll, nullptr);
     const std::vector<std::string> names = svtest::ListExports(dll);
-    for (const char* want : {"HandNest", "LoadCrashCut", "GetMaterialTable", "Print"})
+    for (const char* want : {"HandNest", "LoadCrashCut", "GetMaterialTable", "Properties", "Print"})
         EXPECT_NE(std::find(names.begin(), names.end(), want), names.end()) << want;
     WNDCLASSA wc;
-    for (const char* cls : {"TICPROCDLL", "View", "Tools", "Calib", "WCvacuum", "VacuumMenu"})
+    for (const char* cls : {"TICPROCDLL", "View", "Tools", "Calib", "WCvacuum", "VacuumMenu"}) {
         EXPECT_TRUE(GetClassInfoA(dll, cls, &wc)) << cls;
+        WNDCLASSEXA ex{};
+        ex.cbSize = sizeof ex;
+        ASSERT_TRUE(GetClassInfoExA(dll, cls, &ex)) << cls;
+        EXPECT_NE(ex.hIcon, nullptr) << cls;
+        EXPECT_NE(ex.hIconSm, nullptr) << cls;
+    }
+    // The module's own cursor on the frame, and the splash bitmap.
+    WNDCLASSEXA frame{};
+    frame.cbSize = sizeof frame;
+    GetClassInfoExA(dll, "TICPROCDLL", &frame);
+    EXPECT_EQ(frame.hCursor, LoadCursorA(dll, "CROSS"));
+    EXPECT_NE(LoadCursorA(dll, "CROSS"), nullptr);
+    HBITMAP splash = HBITMAP(LoadImageA(dll, MAKEINTRESOURCEA(133), IMAGE_BITMAP, 0, 0, 0));
+    EXPECT_NE(splash, nullptr);
+    DeleteObject(splash);
 
     std::string text;
     svtest::DialogAnswerer answer("Nesting", [&](HWND d) {
@@ -321,6 +357,27 @@ TEST(NestLibrary, ExportsClassesAndPrint)
     reinterpret_cast<PrintFn>(reinterpret_cast<void*>(GetProcAddress(dll, "Print")))();
     EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(text, "Print don't implemented.");
+
+    // Properties: without an options sheet the failure is reported to the operator.
+    HWND owner = stationtest::MakeWindow("Owner", 0, 0, 200, 100);
+    std::string failure;
+    {
+        svtest::DialogAnswerer sheetFailed("Manual Nesting", [&](HWND d) {
+            failure = svtest::WindowText(GetDlgItem(d, 0xFFFF));
+            EnumChildWindows(d, [](HWND c, LPARAM p) -> BOOL {
+                char t[128];
+                GetWindowTextA(c, t, sizeof t);
+                if (strstr(t, "sheet"))
+                    *reinterpret_cast<std::string*>(p) = t;
+                return TRUE;
+            }, LPARAM(&failure));
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        reinterpret_cast<PropertiesFn>(reinterpret_cast<void*>(GetProcAddress(dll, "Properties")))(owner, 0x409, 3);
+        EXPECT_TRUE(sheetFailed.Answered());
+    }
+    EXPECT_EQ(failure, "Failure creating property sheet!");
+    DestroyWindow(owner);
 
     FreeLibrary(dll);
     EXPECT_EQ(GetModuleHandleA(path.c_str()), nullptr);
