@@ -1,7 +1,7 @@
-// A nest through the cutting interface and the HP General to its command bytes: 300 pieces of
-// 500 points (lines of 20 to 50 points, 20 arcs of 5 mm and 2 labels per piece). Goal: under
-// 50 ms on the NULL method; the same run to the File method is timed and its bytes must be
-// the same from run to run.
+// A nest through the cutting interface and a cutter model to its command bytes: 300 pieces of
+// 500 points (lines of 20 to 50 points, 20 arcs of 5 mm and 2 labels per piece), for the HP
+// General and one model of each further family. Goal: under 50 ms on the NULL method; the same
+// run to the File method is timed and its bytes must be the same from run to run.
 #include "cutting/DRV_O_DERODA.h"
 #include "bench/BenchTimer.h"
 #include "bench/CuttingNest.h"
@@ -16,9 +16,9 @@
 namespace {
 const char* ROOT = "SvCutBench";
 
-void Setup(int method, const std::string& file)
+void Setup(int method, const std::string& file, uint32_t model)
 {
-    svbench::SetupBenchVCD(ROOT, 0x1000, method);
+    svbench::SetupBenchVCD(ROOT, model, method);
     svbench::SetBenchString(ROOT, "VCD\\VCD1\\out", "OutFile", file);
 }
 
@@ -54,32 +54,48 @@ std::string Read(const std::string& path)
 }
 }  // namespace
 
+struct Model
+{
+    uint32_t code;
+    const char* name;
+};
+
+const Model MODELS[] = {
+    {0x1000, "HP General"},
+    {0x3001, "Zund 1200"},
+};
+
 int main()
 {
     std::vector<svbench::BenchPiece> nest = svbench::BenchNest();
     char tmp[MAX_PATH];
     GetTempPathA(sizeof(tmp), tmp);
     std::string file = std::string(tmp) + "cutting_hpgl_bench.plt";
-    Setup(12, file);
-    double best = 1e300;
-    for (int i = 0; i < 5; ++i) {
-        double ms = Run(nest);
-        if (ms < 0) {
-            std::printf("cutting_hpgl_bench: the run failed\n");
-            return 1;
+    int result = 0;
+    for (const Model& m : MODELS) {
+        Setup(12, file, m.code);
+        double best = 1e300;
+        for (int i = 0; i < 5; ++i) {
+            double ms = Run(nest);
+            if (ms < 0) {
+                std::printf("cutting_hpgl_bench: the run on the %s failed\n", m.name);
+                return 1;
+            }
+            best = ms < best ? ms : best;
         }
-        best = ms < best ? ms : best;
+        std::printf("nest of 300 pieces to the %s on the NULL method: %.1f ms (goal 50 ms) %s\n", m.name, best,
+                    best < 50.0 ? "ok" : "OVER");
+        Setup(9, file, m.code);
+        double fileMs = Run(nest);
+        std::string first = Read(file);
+        Run(nest);
+        std::string second = Read(file);
+        std::printf("the same nest to the File method: %.1f ms, %zu bytes, %s run to run\n", fileMs, first.size(),
+                    first == second && !first.empty() ? "identical" : "DIFFERENT");
+        if (first != second)
+            result = 1;
     }
-    std::printf("nest of 300 pieces to HP-GL on the NULL method: %.1f ms (goal 50 ms) %s\n", best,
-                best < 50.0 ? "ok" : "OVER");
-    Setup(9, file);
-    double fileMs = Run(nest);
-    std::string first = Read(file);
-    Run(nest);
-    std::string second = Read(file);
-    std::printf("the same nest to the File method: %.1f ms, %zu bytes, %s run to run\n", fileMs, first.size(),
-                first == second && !first.empty() ? "identical" : "DIFFERENT");
     svbench::RemoveBenchRoot(ROOT);
     DeleteFileA(file.c_str());
-    return first == second ? 0 : 1;
+    return result;
 }

@@ -11,15 +11,15 @@
 
 namespace {
 const float FULL_TURN = 6.2831854f;
+}  // namespace
 
-int32_t Millimetres(float mm)
+int32_t DRV_O_Millimetres(float mm)
 {
     MTH_Units u(MTH_Units::MM);
     return static_cast<int32_t>(u.Convert(MTH_Units::MM, MTH_Units::MM_1000, mm));
 }
 
-std::string Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* fmt, ...)
+std::string DRV_O_Format(const char* fmt, ...)
 {
     va_list a;
     va_start(a, fmt);
@@ -33,12 +33,22 @@ std::string Format(const char* fmt, ...)
     va_end(b);
     return s;
 }
-}  // namespace
 
-namespace {
+double DRV_O_LabelAngle(float dx, float dy)
+{
+    if (dx == 0.0f)
+        return dy >= 0.0f ? 1.5707963 : 4.712389;
+    double angle = std::atan(static_cast<double>(dy) / static_cast<double>(dx));
+    if (dx < 0.0f && dy > 0.0f)
+        angle += 3.1415927;
+    else if (dx < 0.0f && dy <= 0.0f)
+        angle -= 3.1415927;
+    return angle;
+}
+
 // Appends the step text of v at p; returns the end. Whole numbers are written digit by digit
 // (the printf family was most of a cut's time).
-char* PutStep(char* p, float steps)
+char* DRV_O_HPGL_Family::PutStep(char* p, float steps)
 {
     double r = std::round(static_cast<double>(steps));  // halves away from zero
     if (r == 0.0 || !std::isfinite(r)) {
@@ -62,18 +72,17 @@ char* PutStep(char* p, float steps)
         *p++ = digits[--n];
     return p;
 }
-}  // namespace
 
 std::string DRV_O_StepText(float steps)
 {
     char text[64];
-    char* end = PutStep(text, steps);
+    char* end = DRV_O_HPGL_Family::PutStep(text, steps);
     return std::string(text, end);
 }
 
 std::string DRV_O_AngleText(double degrees)
 {
-    std::string s = Format("%.3f", degrees);
+    std::string s = DRV_O_Format("%.3f", degrees);
     while (!s.empty() && s.back() == '0')
         s.pop_back();
     if (!s.empty() && s.back() == '.')
@@ -103,18 +112,58 @@ int32_t DRV_O_HPGL_Family::SelectTool(uint16_t pen)
 {
     DRV_O_ToolRec tool;
     int32_t index = GetToolRecord(pen, &tool, nullptr);
+    m_selected = false;
     if (index < 0) {
         SetLastToolSent(-1);
+        m_selected = true;
         return -1;
     }
-    if (index == GetLastToolSent())
+    if (index == GetLastToolSent()) {
+        m_selected = true;
         return index;
-    if (!IsPreview()) {
-        if (!Send(Format("PU;SP%d%s", static_cast<int>(index) + 1, End().c_str())))
-            return 0;
     }
+    if (!IsPreview() && !SendToolBlock(index, tool, pen))
+        return 0;
     SetLastToolSent(index);
+    m_selected = true;
     return index;
+}
+
+int DRV_O_HPGL_Family::SendToolBlock(int32_t index, const DRV_O_ToolRec&, uint16_t)
+{
+    return Send(DRV_O_Format("PU;SP%d%s", static_cast<int>(index) + 1, End().c_str()));
+}
+
+int DRV_O_HPGL_Family::HardwareJobOf(uint16_t pen)
+{
+    std::unique_ptr<DRV_O_JobRec> job(new (std::nothrow) DRV_O_JobRec());
+    if (!job || GetToolRecord(pen, nullptr, job.get()) < 0)
+        return -1;
+    return job->HardwareJob;
+}
+
+void DRV_O_HPGL_Family::DeviceXY(const tagL3POINT& p, float, float, float* x, float* y)
+{
+    *x = ToDevice(p.x);
+    *y = ToDevice(p.y);
+}
+
+int DRV_O_HPGL_Family::WriteDevicePoint(const tagL3POINT& p, const ATR&, bool down, float ox, float oy)
+{
+    float x, y;
+    DeviceXY(p, ox, oy, &x, &y);
+    char cmd[160];
+    char* q = cmd;
+    for (const char* w = down ? m_downWord : m_upWord; *w; ++w)
+        *q++ = *w;
+    for (const char* w = m_blank; *w; ++w)
+        *q++ = *w;
+    q = PutStep(q, x);
+    *q++ = ',';
+    q = PutStep(q, y);
+    for (const char* e = GetLineEnd(); *e; ++e)
+        *q++ = *e;
+    return WriteOutput(cmd, static_cast<uint32_t>(q - cmd));
 }
 
 int32_t DRV_O_HPGL_Family::WritePoints(DRV_O_PointList* list)
@@ -131,31 +180,35 @@ int32_t DRV_O_HPGL_Family::WritePoints(DRV_O_PointList* list)
     int32_t index = GetToolRecord(firstPen, &tool, nullptr);
     float ox = static_cast<float>(GetToolOffsetX(index));
     float oy = static_cast<float>(GetToolOffsetY(index));
+    BeginLine();
     m_error = 0;
     const bool preview = IsPreview();
+    // A point on the pen of the point before it selects the same tool: on a device, where a
+    // selection sends nothing the second time, it is not asked again.
+    bool known = false;
+    uint16_t knownPen = 0;
+    int32_t knownTool = -1;
     for (int i = 0; i < list->GetCount(); ++i) {
         const ATR& a = list->Atr(i);
-        if (SelectTool(a.GetTypPenAll()) == -1)
+        const uint16_t pen = a.GetTypPenAll();
+        int32_t sel;
+        if (known && pen == knownPen && !preview)
+            sel = knownTool;
+        else {
+            sel = SelectTool(pen);
+            known = sel == GetLastToolSent() && m_selected;
+            knownPen = pen;
+            knownTool = sel;
+        }
+        if (sel == -1)
             continue;
         const tagL3POINT& p = list->Point(i);
-        int r;
-        if (preview)
-            r = PreviewPoint(p, a, ox, oy);
-        else {
-            char cmd[160];
-            char* q = cmd;
-            *q++ = 'P';
-            *q++ = IsPenDown(&tool, a.IsPen()) ? 'D' : 'U';
-            q = PutStep(q, ToDevice(p.x));
-            *q++ = ',';
-            q = PutStep(q, ToDevice(p.y));
-            for (const char* e = GetLineEnd(); *e; ++e)
-                *q++ = *e;
-            r = WriteOutput(cmd, static_cast<uint32_t>(q - cmd));
-        }
+        int r = preview ? PreviewListPoint(p, a, ox, oy) : WriteDevicePoint(p, a, IsPenDown(&tool, a.IsPen()), ox, oy);
         if (r < 1)
             return r;
+        PointWritten(p);
     }
+    LineWritten(*list);
     return 1;
 }
 
@@ -170,6 +223,15 @@ int32_t DRV_O_HPGL_Family::WriteExpandedArc(DRV_O_PointList* arc)
     return WritePoints(pts.get());
 }
 
+void DRV_O_HPGL_Family::LabelPlace(const tagA3POINT& position, const tagA3POINT& direction, int* x, int* y,
+                                   float* dx, float* dy)
+{
+    *x = static_cast<int>(ToDevice(static_cast<int32_t>(position.x)));
+    *y = static_cast<int>(ToDevice(static_cast<int32_t>(position.y)));
+    *dx = direction.x;
+    *dy = direction.y;
+}
+
 int32_t DRV_O_HPGL_Family::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
                                      int32_t slant, int32_t pen)
 {
@@ -179,32 +241,25 @@ int32_t DRV_O_HPGL_Family::WriteText(const char* text, tagA3POINT position, tagA
     SetCurrentLineType(4);
     if (SelectTool(static_cast<uint16_t>(pen)) == -1)
         return 1;
-    int x = static_cast<int>(ToDevice(static_cast<int32_t>(position.x)));
-    int y = static_cast<int>(ToDevice(static_cast<int32_t>(position.y)));
+    int x, y;
+    float dx, dy;
+    LabelPlace(position, direction, &x, &y, &dx, &dy);
     std::string end = End();
-    if (!Send(Format("PU%d,%d%sDT\x03%sSL%f%s", x, y, end.c_str(), end.c_str(), slant ? 0.36 : 0.0, end.c_str())))
+    const char* b = m_blank;
+    if (!Send(DRV_O_Format("PU%s%d,%d%sDT%s\x03%sSL%s%f%s", b, x, y, end.c_str(), b, end.c_str(), b,
+                           slant ? 0.36 : 0.0, end.c_str())))
         return 0;
-    float dx = direction.x, dy = direction.y;
-    float angle;
-    if (dx == 0.0f)
-        angle = dy >= 0.0f ? 1.5707963f : 4.712389f;
-    else {
-        angle = std::atan(dy / dx);
-        if (dx < 0.0f && dy > 0.0f)
-            angle += 3.1415927f;
-        else if (dx < 0.0f && dy <= 0.0f)
-            angle -= 3.1415927f;
-    }
+    double angle = DRV_O_LabelAngle(dx, dy);
     float run = 1.0f, rise = 0.0f;
-    if (angle != 0.0f) {
-        run = std::cos(angle);
-        rise = std::sin(angle);
+    if (angle != 0.0) {
+        run = static_cast<float>(std::cos(angle));
+        rise = static_cast<float>(std::sin(angle));
     }
     MTH_Units u(MTH_Units::MM);
     float height = u.Convert(MTH_Units::MILS, MTH_Units::CM, static_cast<float>(size) * 7.0f);
     float width = 0.76f * height;
-    return Send(Format("DI%f,%f%sSI%f,%f%sLB%s\x03%s", run, rise, end.c_str(), width, height, end.c_str(),
-                       DRV_O_LabelText(text).c_str(), end.c_str()))
+    return Send(DRV_O_Format("DI%s%f,%f%sSI%s%f,%f%sLB%s%s\x03%s", b, run, rise, end.c_str(), b, width, height,
+                             end.c_str(), b, DRV_O_LabelText(text).c_str(), end.c_str()))
                ? 1
                : 0;
 }
@@ -213,11 +268,14 @@ int DRV_O_HPGL_Family::BeginPage(DRV_O_DERODA::SizeType size)
 {
     m_error = 0;
     if (IsPreview()) {
-        PreviewNewPage(size);
+        if (PreviewNewPage(size) <= 0 && m_previewPageMustOpen)
+            return 0;
     } else {
         const char* page = GetPageString();
         if (page && *page && !WriteCommand(page))
             return 0;
+        if (m_pagePause && page && *page)
+            Sleep(m_pagePause);
         if (m_pageString[0] && !WriteCommand(m_pageString))
             return 0;
     }
@@ -235,6 +293,8 @@ int DRV_O_HPGL_Family::EndPage()
     const char* end = GetEndPageString();
     if (end && *end && !WriteCommand(end))
         return 0;
+    if (m_pagePause && end && *end)
+        Sleep(m_pagePause);
     if (m_endPageString[0] && !WriteCommand(m_endPageString))
         return 0;
     return 1;
@@ -250,16 +310,29 @@ char* DRV_O_HPGL_Family::FormatCommand(const char* source, char* target, int32_t
     return target;
 }
 
-DRV_O_JobRec* DRV_O_HPGL_Family::MakeDefaultJob(const char* name, int colouredLayers)
+DRV_O_JobRec* DRV_O_HPGL_Family::NewJob(const char* name, const DRV_O_ToolRec& layer0)
 {
     DRV_O_JobRec* job = new (std::nothrow) DRV_O_JobRec();
     if (!job)
         return nullptr;
     job->JobId = -1;
     job->HardwareJob = -1;
+    job->MaxLineLength = 0.0f;
     const int16_t layers[10] = {0, 1, -1, 1, 1, -1, -1, -1, -1, -1};
     memcpy(job->LineTypeLayers, layers, sizeof(layers));
     snprintf(job->Name, sizeof(job->Name), "%s", name);
+    for (int i = 0; i < 32; ++i)
+        job->Tools[i] = layer0;
+    for (int i = 0; i < 4; ++i) {
+        job->PageSize[2 * i] = GetAreaX();
+        job->PageSize[2 * i + 1] = GetAreaY();
+    }
+    job->PageSizeType = 0;
+    return job;
+}
+
+DRV_O_JobRec* DRV_O_HPGL_Family::MakeDefaultJob(const char* name, int colouredLayers)
+{
     DRV_O_ToolRec t;
     t.PenSpeed = t.PenDownSpeed = t.PenUpSpeed = 10.0f;
     t.PenLiftAngle = -1.0f;
@@ -274,16 +347,12 @@ DRV_O_JobRec* DRV_O_HPGL_Family::MakeDefaultJob(const char* name, int colouredLa
     t.FixedPattern = 1;
     t.Color = 0;
     t.PathOffset = 1;
-    for (int i = 0; i < 32; ++i)
-        job->Tools[i] = t;
+    DRV_O_JobRec* job = NewJob(name, t);
+    if (!job)
+        return nullptr;
     const uint32_t colours[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0x800000, 0x008000, 0x000080};
     for (int i = 0; i < colouredLayers && i < 6; ++i)
         job->Tools[i + 1].Color = colours[i];
-    for (int i = 0; i < 4; ++i) {
-        job->PageSize[2 * i] = GetAreaX();
-        job->PageSize[2 * i + 1] = GetAreaY();
-    }
-    job->PageSizeType = 0;
     return job;
 }
 
@@ -300,12 +369,12 @@ DRV_O_JobRec* DRV_O_HP_General::CreateDefaultJob()
 
 int32_t DRV_O_HP_General::GetAreaX()
 {
-    return Millimetres(10000.0f);
+    return DRV_O_Millimetres(10000.0f);
 }
 
 int32_t DRV_O_HP_General::GetAreaY()
 {
-    return Millimetres(10000.0f);
+    return DRV_O_Millimetres(10000.0f);
 }
 
 const int32_t* DRV_O_HP_General::GetUnitList()
@@ -366,6 +435,12 @@ DRV_O_HP_7475::DRV_O_HP_7475(const char* root, const char* product, const char* 
 {
 }
 
+DRV_O_HP_7475::DRV_O_HP_7475(const char* root, const char* product, const char* jobs, const char* materials,
+                             uint32_t typeCode, int32_t vcd)
+    : DRV_O_HPGL_Family(root, product, jobs, materials, typeCode, vcd)
+{
+}
+
 DRV_O_JobRec* DRV_O_HP_7475::CreateDefaultJob()
 {
     return MakeDefaultJob("This is default job for HP 7475A", 5);
@@ -373,12 +448,12 @@ DRV_O_JobRec* DRV_O_HP_7475::CreateDefaultJob()
 
 int32_t DRV_O_HP_7475::GetAreaX()
 {
-    return Millimetres(402.0f);
+    return DRV_O_Millimetres(402.0f);
 }
 
 int32_t DRV_O_HP_7475::GetAreaY()
 {
-    return Millimetres(274.0f);
+    return DRV_O_Millimetres(274.0f);
 }
 
 const int32_t* DRV_O_HP_7475::GetUnitList()

@@ -15,6 +15,13 @@ std::string DRV_O_AngleText(double degrees);
 // device commands.
 std::string DRV_O_LabelText(const char* text);
 
+// Formats a command into a string that grows to fit.
+std::string DRV_O_Format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Millimetres as integer micrometres, truncated.
+int32_t DRV_O_Millimetres(float mm);
+// The label direction as an angle in radians, as the label writers of every model take it.
+double DRV_O_LabelAngle(float dx, float dy);
+
 class DRV_O_HPGL_Family : public DRV_O_Father
 {
 public:
@@ -40,14 +47,65 @@ public:
     int32_t Stop() override { return 0; }
     char* FormatCommand(const char* source, char* target, int32_t size) override;
 
+    // Appends the step text of a device coordinate at p; returns the end.
+    static char* PutStep(char* p, float steps);
+
 protected:
     // The expanded arc (chords on a device, four points on the preview).
     int32_t WriteExpandedArc(DRV_O_PointList* arc);
     // A job of the family's defaults: name, layer colours (count of coloured layers after 0).
     DRV_O_JobRec* MakeDefaultJob(const char* name, int colouredLayers);
+    // A new job: the header every model's default job shares, layer 0 copied to all 32 layers,
+    // the four page sizes the working area. Null when out of memory.
+    DRV_O_JobRec* NewJob(const char* name, const DRV_O_ToolRec& layer0);
     // Formats and writes one command.
     int Send(const std::string& command) { return WriteCommand(command.c_str()); }
     std::string End() const { return GetLineEnd(); }
+
+    // The dialect's words: pen down and pen up ("PD", "PU"), and whether a blank follows the
+    // point and label command words (the Zund cutters).
+    void SetPointWords(const char* down, const char* up)
+    {
+        m_downWord = down;
+        m_upWord = up;
+    }
+    void SetBlankAfterWords(bool blank) { m_blank = blank ? " " : ""; }
+    const char* Blank() const { return m_blank; }
+    // Milliseconds between the model's page strings and the VCD's.
+    void SetPageStringPause(uint32_t ms) { m_pagePause = ms; }
+    // Whether a preview page that cannot be opened fails BeginPage.
+    void SetPreviewPageMustOpen(bool must) { m_previewPageMustOpen = must; }
+
+    // The tool change on a device, after the index and the tool record were fetched and the
+    // tool differs from the last one sent: 1 when written. The family writes "PU;SP%d".
+    virtual int SendToolBlock(int32_t index, const DRV_O_ToolRec& tool, uint16_t pen);
+    // Called once per point list, after its first point's tool record was fetched.
+    virtual void BeginLine() {}
+    // The device steps of a point (before rounding).
+    virtual void DeviceXY(const tagL3POINT& p, float ox, float oy, float* x, float* y);
+    // One point of a list on a device; down is the pen-down test of the point.
+    virtual int WriteDevicePoint(const tagL3POINT& p, const ATR& a, bool down, float ox, float oy);
+    // One point of a list on the preview.
+    virtual int PreviewListPoint(const tagL3POINT& p, const ATR& a, float ox, float oy)
+    {
+        return PreviewPoint(p, a, ox, oy);
+    }
+    // After each point written (device or preview), and after each list.
+    virtual void PointWritten(const tagL3POINT&) {}
+    virtual void LineWritten(const DRV_O_PointList&) {}
+    // The device steps of a label's position and its writing direction.
+    virtual void LabelPlace(const tagA3POINT& position, const tagA3POINT& direction, int* x, int* y, float* dx,
+                            float* dy);
+    // The hardware job of the job the pen's tool record comes from (-1 none).
+    int HardwareJobOf(uint16_t pen);
+
+private:
+    const char* m_downWord = "PD";
+    const char* m_upWord = "PU";
+    const char* m_blank = "";
+    uint32_t m_pagePause = 0;
+    bool m_selected = false;  // the last SelectTool ended with its tool in force
+    bool m_previewPageMustOpen = false;
 };
 
 class DRV_O_HP_General : public DRV_O_HPGL_Family
@@ -72,6 +130,9 @@ class DRV_O_HP_7475 : public DRV_O_HPGL_Family
 {
 public:
     DRV_O_HP_7475(const char* root, const char* product, const char* jobs, const char* materials, int32_t vcd);
+    // The 7475's code under another model's type code (models that speak it with their own values).
+    DRV_O_HP_7475(const char* root, const char* product, const char* jobs, const char* materials, uint32_t typeCode,
+                  int32_t vcd);
     DRV_O_JobRec* CreateDefaultJob() override;
     uint32_t GetTypeCode() override { return 0x1001; }
     int32_t WriteArc(DRV_O_PointList* arc) override { return WriteExpandedArc(arc); }

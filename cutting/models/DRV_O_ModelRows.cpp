@@ -2,6 +2,7 @@
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/models/DRV_O_HPGL.h"
 #include "cutting/models/DRV_O_Waterjet.h"
+#include "cutting/models/DRV_O_Zund.h"
 
 #include <map>
 #include <new>
@@ -19,6 +20,17 @@ std::map<uint32_t, DRV_O_DriverCreator> DRV_O_ModelRows()
     return {
         {0x1000, &Make<DRV_O_HP_General>},
         {0x1001, &Make<DRV_O_HP_7475>},
+        {0x3001, &Make<DRV_O_ZUND1200>},
+        {0x3002, &Make<DRV_O_ZUND700>},
+        {0x3003, &Make<DRV_O_ZUNDLC1800>},
+        {0x3004, &Make<DRV_O_ZUNDLC2400>},
+        {0x3005, &Make<DRV_O_ZUND_M_LINE>},
+        {0x3006, &Make<DRV_O_ZUND_L_LINE>},
+        {0x3007, &Make<DRV_O_ZUND_XL_LINE>},
+        {0x3008, &Make<DRV_O_ZUNDLC1400>},
+        {0x3009, &Make<DRV_O_ZUND_M_800>},
+        {0x300a, &Make<DRV_O_ZUND_M_1200>},
+        {0x300b, &Make<DRV_O_ZUND_XL_1200>},
         {0x7001, &Make<DRV_O_DH_WATERJET>},
     };
 }

@@ -6,6 +6,7 @@
 #include "cutting/output/DRV_O_Output.h"
 
 #include "CuttingFixtures.h"
+#include "ModelStation.h"
 #include "TestModel.h"
 
 #include "PtyRig.h"
@@ -20,61 +21,6 @@
 
 namespace {
 const char* const CRLF = "\r\n";
-
-ATR Pen(uint16_t pen, int down)
-{
-    ATR a;
-    a.SetPen(pen, down);
-    return a;
-}
-
-// A station's run against VCD 1 of the given model and output method.
-struct Station
-{
-    ScratchRoot root;
-    std::unique_ptr<DRV_O_DERODA> d;
-    // toolJob: the VCD's last work job is the model's default job with layer 1 on device
-    // tool 2, stored in the job file; else the default job itself.
-    Station(uint32_t model, int method, const std::string& outFile = std::string(), bool toolJob = false)
-    {
-        root.AddVCD(1, model, "HP");
-        std::string jobs = TempPath("hp_jobs.bin");
-        DeleteFileA(jobs.c_str());
-        int32_t last = -2;
-        if (toolJob) {
-            std::unique_ptr<DRV_O_Father> keeper(DRV_O_FindCreator(model)(root.Root(), root.Product(), jobs.c_str(), "", 1));
-            std::unique_ptr<DRV_O_JobRec> job(keeper->CreateDefaultJob());
-            job->Tools[1].DeviceTool = 2;
-            EXPECT_EQ(1, keeper->SaveJob(job.get()));
-            last = job->JobId;
-        }
-        root.SetDword("VCD\\VCD1", "LastWorkJob", static_cast<DWORD>(last));
-        root.SetDword("VCD\\VCD1\\out", "method", static_cast<DWORD>(method));
-        if (!outFile.empty())
-            root.SetString("VCD\\VCD1\\out", "OutFile", outFile.c_str());
-        root.SetDword("VCD\\VCD1\\out", "Protocol type", 2);
-        d.reset(new DRV_O_DERODA("-1", root.Root(), root.Product(), MTH_Units::MM));
-        d->SetLanguage(1033);
-        EXPECT_GE(d->GetSerialNumber(), 12000);
-        d->SetPathJobs(jobs.c_str());
-        EXPECT_EQ(1, d->SelectVCD(1));
-        d->SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
-        d->SetWMode(0);
-        EXPECT_EQ(1, d->InitDriver());
-        EXPECT_NE(nullptr, d->GetInfoVCD(1, MTH_Units::MM));
-    }
-    void Connect(int preview = 0)
-    {
-        EXPECT_EQ(1, d->SetUsePreview(preview));
-        EXPECT_EQ(1, d->ConnectDriver(nullptr, 1)) << d->GetError();
-    }
-    void Finish()
-    {
-        EXPECT_EQ(1, d->CloseDriver()) << d->GetError();
-        EXPECT_EQ(1, d->FreeDriver());
-        d.reset();
-    }
-};
 
 // The Part's example page: one line on device tool 1.
 void ExamplePage(DRV_O_DERODA& d)
@@ -132,7 +78,7 @@ TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalAndThePreview)
 {
     std::string file = TempPath("same.plt");
     {
-        Station s(0x1001, DRV_O_Output::M_FILE, file, true);
+        Station s(0x1001, DRV_O_Output::M_FILE, file, SecondTool);
         s.Connect();
         RichPage(*s.d);
         s.Finish();
@@ -140,7 +86,7 @@ TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalAndThePreview)
     std::string viaFile = ReadFileBytes(file);
     size_t at0 = sv::pty::Record("COM5").size();
     {
-        Station t(0x1001, 5, std::string(), true);
+        Station t(0x1001, 5, std::string(), SecondTool);
         t.Connect();
         RichPage(*t.d);
         t.Finish();
@@ -166,7 +112,7 @@ TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalAndThePreview)
 TEST(CuttingHPGL, Hp7475ConnectionAndRichPage)
 {
     std::string file = TempPath("hp7475.plt");
-    Station s(0x1001, DRV_O_Output::M_FILE, file, true);
+    Station s(0x1001, DRV_O_Output::M_FILE, file, SecondTool);
     s.Connect();
     RichPage(*s.d);
     s.Finish();
@@ -179,13 +125,13 @@ TEST(CuttingHPGL, Hp7475ConnectionAndRichPage)
     // Labels: device commands of the HP 7475 (its font generator is on).
     EXPECT_NE(std::string::npos, out.find("PU800,2400;\r\nDT\x03;\r\nSL0.000000;\r\n"));
     EXPECT_NE(std::string::npos, out.find("DI1.000000,0.000000;\r\nSI0.135130,0.177802;\r\nLBLabel 1\x03;\r\n"));
-    std::ofstream(std::string(SV_TEST_BINARY_DIR) + "/hpgl_7475.plt", std::ios::binary) << out;
+    KeepStream("hpgl_7475.plt", out);
 }
 
 TEST(CuttingHPGL, GeneralNativeArcs)
 {
     std::string file = TempPath("general.plt");
-    Station s(0x1000, DRV_O_Output::M_FILE, file, true);
+    Station s(0x1000, DRV_O_Output::M_FILE, file, SecondTool);
     s.Connect();
     RichPage(*s.d);
     s.Finish();
@@ -193,7 +139,7 @@ TEST(CuttingHPGL, GeneralNativeArcs)
     EXPECT_NE(std::string::npos, out.find("PU6000,4000;\r\nPD;\r\nAA4000,4000,90;\r\n"));
     EXPECT_NE(std::string::npos, out.find("PU6000,4000;\r\nPD;\r\nAA4000,4000,-270;\r\n"));
     EXPECT_NE(std::string::npos, out.find("PU10000,4000;\r\nPD;\r\nAA8000,4000,89.9"));
-    std::ofstream(std::string(SV_TEST_BINARY_DIR) + "/hpgl_general.plt", std::ios::binary) << out;
+    KeepStream("hpgl_general.plt", out);
 }
 
 TEST(CuttingHPGL, EdgeValues)
@@ -227,39 +173,9 @@ TEST(CuttingHPGL, EdgeValues)
     EXPECT_EQ(402000, job7->PageSize[0]);
 }
 
-namespace {
-// The HP General at unit 40 on the recording channel, with its default job in use.
-struct Direct
-{
-    ScratchRoot root;
-    RecordingOutput rec;
-    std::unique_ptr<DRV_O_HPGL_Family> hp;
-    explicit Direct(bool hp7475 = false)
-    {
-        root.AddVCD(1, 0x1000, "HP");
-        root.SetDword("VCD\\VCD1", "LastWorkJob", static_cast<DWORD>(-2));
-        if (hp7475)
-            hp.reset(new DRV_O_HP_7475(root.Root(), root.Product(), TempPath("direct_jobs.bin").c_str(), "", 1));
-        else
-            hp.reset(new DRV_O_HP_General(root.Root(), root.Product(), TempPath("direct_jobs.bin").c_str(), "", 1));
-        hp->SetDefaultJob(hp->CreateDefaultJob());
-        EXPECT_EQ(1, hp->Connect(1, nullptr, 1));
-        rec.Out().bytes.clear();
-    }
-    int Line(std::initializer_list<std::pair<tagL3POINT, ATR>> pts)
-    {
-        DRV_O_PointList list;
-        for (const auto& p : pts)
-            list.Append(p.first, p.second);
-        list.SetLineType(5);
-        return hp->WritePoints(&list);
-    }
-};
-}  // namespace
-
 TEST(CuttingHPGL, ToolCommandsAndPenStates)
 {
-    Direct d;
+    Direct d(0x1000);
     tagL3POINT a(12345, -2012, 0), b(0, 0, 0);
     EXPECT_EQ(1, d.Line({{a, Pen(1, 0)}, {b, Pen(1, 1)}}));
     EXPECT_EQ(1, d.Line({{b, Pen(1, 0)}, {a, Pen(1, 1)}}));
@@ -269,44 +185,44 @@ TEST(CuttingHPGL, ToolCommandsAndPenStates)
     EXPECT_EQ(1, d.Line({{a, Pen(0, 1)}, {b, Pen(1, 1)}}));
     EXPECT_EQ("", d.rec.Out().bytes);
     // A record with the tool up gives moves only; one whose tool is off serves no pen at all.
-    DRV_O_JobRec job = *d.hp->GetDefaultJob();
+    DRV_O_JobRec job = *d.drv->GetDefaultJob();
     job.JobId = 50;
     job.Tools[0].ToolUp = 1;
-    d.hp->UseJob(&job);
+    d.drv->UseJob(&job);
     d.rec.Out().bytes.clear();
     EXPECT_EQ(1, d.Line({{a, Pen(1, 1)}, {b, Pen(1, 1)}}));
     EXPECT_EQ("PU;SP1;\r\nPU494,-80;\r\nPU0,0;\r\n", d.rec.Out().bytes);
     job.Tools[0].ToolUp = 0;
     job.Tools[0].ToolOff = 1;
-    d.hp->UseJob(&job);
+    d.drv->UseJob(&job);
     d.rec.Out().bytes.clear();
     EXPECT_EQ(1, d.Line({{a, Pen(1, 1)}, {b, Pen(1, 1)}}));
     EXPECT_EQ("", d.rec.Out().bytes);
     // With the line type's layer in force, a layer whose record is off or has no device tool
     // still gives its index: moves only.
-    d.hp->SetLineTypeSupport(1);
+    d.drv->SetLineTypeSupport(1);
     for (int kind = 0; kind < 2; ++kind) {
-        job = *d.hp->GetDefaultJob();
+        job = *d.drv->GetDefaultJob();
         job.JobId = 60 + kind;
         job.LineTypeLayers[4] = 3;  // Normal on layer 3
         if (kind == 0)
             job.Tools[3].DeviceTool = 0;
         else
             job.Tools[3].ToolOff = 1;
-        d.hp->UseJob(&job);
+        d.drv->UseJob(&job);
         d.rec.Out().bytes.clear();
         EXPECT_EQ(1, d.Line({{a, Pen(1, 1)}, {b, Pen(1, 1)}}));
         EXPECT_EQ(kind == 0 ? "PU;SP4;\r\nPU494,-80;\r\nPU0,0;\r\n" : "PU494,-80;\r\nPU0,0;\r\n", d.rec.Out().bytes)
             << kind;
     }
     d.rec.Out().bytes.clear();
-    EXPECT_EQ(1, d.hp->EndPage());
+    EXPECT_EQ(1, d.drv->EndPage());
     EXPECT_EQ("PU;\r\n", d.rec.Out().bytes);
 }
 
 TEST(CuttingHPGL, LabelsInFourDirections)
 {
-    Direct d(true);
+    Direct d(0x1001);
     struct Case
     {
         float dx, dy;
@@ -323,7 +239,7 @@ TEST(CuttingHPGL, LabelsInFourDirections)
     for (const Case& c : cases) {
         d.rec.Out().bytes.clear();
         tagA3POINT pos(1000.9f, 2000.0f, 0.0f, ATR()), dir(c.dx, c.dy, 0.0f, ATR());
-        EXPECT_EQ(1, d.hp->PutText("T\x03 x\r\nIN;", pos, dir, 10, c.slant, 1));
+        EXPECT_EQ(1, d.drv->PutText("T\x03 x\r\nIN;", pos, dir, 10, c.slant, 1));
         const std::string& out = d.rec.Out().bytes;
         EXPECT_NE(std::string::npos, out.find(std::string("PU40,80;\r\nDT\x03;\r\n") + c.sl)) << out;
         EXPECT_NE(std::string::npos, out.find(std::string(c.di) + "\r\nSI0.135130,0.177802;\r\nLBT xIN;\x03;\r\n"))

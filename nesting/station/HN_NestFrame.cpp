@@ -1,4 +1,5 @@
 #include "HN_NestFrame.h"
+#include "HN_CursorKus.h"
 #include "MirrCalib.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
@@ -442,6 +443,10 @@ void NS_Paint(HWND window)
         });
         if (s && s->pieceMenu)
             s->pieceMenu->drawing = 1;
+        // The cursor's inverted image is drawn again over the whole window: the whole window is
+        // repainted, or its image would be wiped outside the invalid part.
+        if (s && s->pieceMenu && s->pieceMenu->cursor && s->pieceMenu->cursor->IsShown())
+            InvalidateRect(window, nullptr, TRUE);
         sv::ScopedPaint paint(window);
         if (v) {
             v->m_hDC = paint.Get();
@@ -463,8 +468,9 @@ void NS_PrintClient(HWND window, HDC dc, LPARAM flags)
         GetClientRect(window, &r);
         FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
     }
+    // Without the window: the cursor's image stays on the display only.
     if (v)
-        v->Paint(*s, dc, window);
+        v->Paint(*s, dc, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // each piece from the window points kept for it (UpdateScreenPoints rebuilds them when the view
 // changes), with one Polyline or Polygon call.
 #include "HN_NestView.h"
+#include "HN_CursorKus.h"
 #include "HN_EndNest.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
@@ -489,7 +490,7 @@ void DrawMarks(HN_NestView& v, const HN_NestSession& s, HDC dc)
 
 }  // namespace
 
-void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND)
+void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
 {
     log_debug("Nest->Paint, start");
     if (!dc || !s.options) {
@@ -535,6 +536,10 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND)
     }
     if (s.mode == 10 || s.wholeNestMode)
         DrawMarks(*this, s, dc);
+    // The piece on the cursor draws itself (inverting) on the window; a picture into another
+    // context (window null) goes without it.
+    if (window && s.pieceMenu && s.pieceMenu->cursor)
+        s.pieceMenu->cursor->Draw(2, window);
     log_debug("Nest->Paint, stop");
 }
 

@@ -1,6 +1,7 @@
 // Painting of the nest window and its overlays: pixels read back from a 32-bit memory context,
 // and from a real frame window under the display (WM_PAINT after a resize, XOR drawings on the
 // window, the magnifier's picture after mouse moves).
+#include "nesting/station/HN_CursorKus.h"
 #include "nesting/station/HN_HandState.h"
 #include "nesting/station/HN_NestFrame.h"
 #include "nesting/station/HN_NestLayout.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -968,4 +970,41 @@ TEST_F(PaintTest, ScreenshotOfTheCalibrationView)
     EXPECT_GT(selected, 4);
     svtest::SaveScreenshot("NestPaintCalibration");
     s->calib->AllocGrid(0);
+}
+
+TEST_F(PaintTest, ThePieceOnTheCursorSurvivesARepaint)
+{
+    HWND f = Frame(s, 0, 0, 600, 450);
+    ASSERT_NE(f, nullptr);
+    ShowWindow(s->toolsWindow, SW_HIDE);
+    if (s->magnifier)
+        s->magnifier->Hide();
+    AddPiece(v, 500, 500, 1500, 1500);
+    std::unique_ptr<HN_NestKus> carried(new HN_NestKus(*v->pieces[0]));
+    carried->Move(tagAPOINT(-1000, -1000, ATR()));
+    s->pieceMenu->cursor = new DSP_CursorKus(s, carried.get());
+    s->pieceMenu->cursor->SetPosition(300, 200);
+    InvalidateRect(f, nullptr, TRUE);
+    UpdateWindow(f);
+    svtest::PumpMessages(30);
+    const svtest::Bitmap without = ScreenPixels(f);
+    s->pieceMenu->cursor->Draw(0, f);
+    GdiFlush();
+    const svtest::Bitmap with = ScreenPixels(f);
+    ASSERT_NE(with.pixels, without.pixels);
+    // A repaint of part of the window (as when another window uncovers it) keeps the image.
+    RECT part = {0, 0, 320, 220};
+    InvalidateRect(f, &part, TRUE);
+    UpdateWindow(f);
+    svtest::PumpMessages(30);
+    EXPECT_EQ(ScreenPixels(f).pixels, with.pixels);
+    // The picture into another context has no cursor and leaves the display as it is.
+    const svtest::Bitmap printed = svtest::CaptureWindow(f, false);
+    EXPECT_EQ(ScreenPixels(f).pixels, with.pixels);
+    EXPECT_EQ(printed.At(300, 200) & 0xFFFFFF, without.At(300, 200));
+    s->pieceMenu->cursor->Draw(1, f);
+    GdiFlush();
+    EXPECT_EQ(ScreenPixels(f).pixels, without.pixels);
+    delete s->pieceMenu->cursor;
+    s->pieceMenu->cursor = nullptr;
 }

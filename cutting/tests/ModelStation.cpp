@@ -1,0 +1,155 @@
+#include "ModelStation.h"
+
+#include "cutting/api/DRV_O_Factory.h"
+#include "cutting/output/DRV_O_Output.h"
+
+#include "PtyRig.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+ATR Pen(uint16_t pen, int down)
+{
+    ATR a;
+    a.SetPen(pen, down);
+    return a;
+}
+
+Station::Station(uint32_t model, int method, const std::string& outFile,
+                 const std::function<void(DRV_O_JobRec&)>& jobChange, const std::function<void(ScratchRoot&)>& vcd)
+{
+    root.AddVCD(1, model, "Model");
+    if (vcd)
+        vcd(root);
+    std::string jobs = TempPath("model_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    int32_t last = -2;
+    if (jobChange) {
+        std::unique_ptr<DRV_O_Father> keeper(DRV_O_FindCreator(model)(root.Root(), root.Product(), jobs.c_str(), "", 1));
+        std::unique_ptr<DRV_O_JobRec> job(keeper->CreateDefaultJob());
+        jobChange(*job);
+        EXPECT_EQ(1, keeper->SaveJob(job.get()));
+        last = job->JobId;
+    }
+    root.SetDword("VCD\\VCD1", "LastWorkJob", static_cast<DWORD>(last));
+    root.SetDword("VCD\\VCD1\\out", "method", static_cast<DWORD>(method));
+    if (!outFile.empty())
+        root.SetString("VCD\\VCD1\\out", "OutFile", outFile.c_str());
+    root.SetDword("VCD\\VCD1\\out", "Protocol type", 2);
+    d.reset(new DRV_O_DERODA("-1", root.Root(), root.Product(), MTH_Units::MM));
+    d->SetLanguage(1033);
+    EXPECT_GE(d->GetSerialNumber(), 12000);
+    d->SetPathJobs(jobs.c_str());
+    EXPECT_EQ(1, d->SelectVCD(1));
+    d->SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
+    d->SetWMode(0);
+    EXPECT_EQ(1, d->InitDriver());
+    EXPECT_NE(nullptr, d->GetInfoVCD(1, MTH_Units::MM));
+}
+
+void Station::Connect(int preview)
+{
+    EXPECT_EQ(1, d->SetUsePreview(preview));
+    EXPECT_EQ(1, d->ConnectDriver(nullptr, 1)) << d->GetError();
+}
+
+void Station::Finish()
+{
+    EXPECT_EQ(1, d->CloseDriver()) << d->GetError();
+    EXPECT_EQ(1, d->FreeDriver());
+    d.reset();
+}
+
+void SecondTool(DRV_O_JobRec& job)
+{
+    job.Tools[1].DeviceTool = 2;
+}
+
+void LinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
+{
+    EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
+    std::vector<tagL3POINT> pts(points);
+    std::vector<ATR> atrs;
+    for (size_t i = 0; i < pts.size(); ++i)
+        atrs.push_back(Pen(1, i > 0));
+    EXPECT_EQ(1, d.WriteLine(pts.data(), atrs.data(), static_cast<int>(pts.size()), DRV_O_DERODA::LT_Boundary));
+    EXPECT_EQ(1, d.EndPage());
+}
+
+std::string FileAndPty(uint32_t model, const std::function<void(DRV_O_DERODA&)>& page,
+                       const std::function<void(DRV_O_JobRec&)>& job, const std::function<void(ScratchRoot&)>& vcd)
+{
+    std::string file = TempPath("model_run.out");
+    {
+        Station s(model, DRV_O_Output::M_FILE, file, job, vcd);
+        s.Connect();
+        page(*s.d);
+        s.Finish();
+    }
+    std::string viaFile = ReadFileBytes(file);
+    size_t at0 = sv::pty::Record("COM5").size();
+    {
+        Station t(model, 5, std::string(), job, vcd);
+        t.Connect();
+        page(*t.d);
+        t.Finish();
+    }
+    EXPECT_EQ(viaFile, sv::pty::WaitRecord("COM5", at0 + viaFile.size()).substr(at0)) << std::hex << model;
+    return viaFile;
+}
+
+void FontOn(ScratchRoot& root)
+{
+    root.SetDword("VCD\\VCD1", "FontGenerator", 1);
+}
+
+void SquarePage(DRV_O_DERODA& d, bool label)
+{
+    EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
+    tagL3POINT pts[5] = {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0), tagL3POINT(50000, 40000, 0),
+                         tagL3POINT(10000, 40000, 0), tagL3POINT(10000, 20000, 0)};
+    ATR atrs[5] = {Pen(1, 0), Pen(1, 1), Pen(1, 1), Pen(1, 1), Pen(1, 1)};
+    EXPECT_EQ(1, d.WriteLine(pts, atrs, 5, DRV_O_DERODA::LT_Boundary));
+    if (label) {
+        EXPECT_EQ(1, d.WriteText("AB", tagL3POINT(20000, 25000, 0), tagL3POINT(1, 0, 0), 10, 0, 1));
+    }
+    EXPECT_EQ(1, d.EndPage());
+}
+
+void KeepStream(const std::string& name, const std::string& bytes)
+{
+    std::ofstream(std::string(SV_TEST_BINARY_DIR) + "/" + name, std::ios::binary) << bytes;
+}
+
+Direct::Direct(uint32_t model, int preview)
+{
+    root.AddVCD(1, model, "Model");
+    root.SetDword("VCD\\VCD1", "LastWorkJob", static_cast<DWORD>(-2));
+    drv.reset(DRV_O_FindCreator(model)(root.Root(), root.Product(), TempPath("direct_jobs.bin").c_str(), "", 1));
+    drv->SetDefaultJob(drv->CreateDefaultJob());
+    // The settings (and the VCD's last work job) are read now, not over a job put in use later.
+    drv->LoadSettings();
+    if (preview)
+        drv->SetUsePreview(1);
+    EXPECT_EQ(1, drv->Connect(1, nullptr, 1));
+    rec.Out().bytes.clear();
+    rec.Out().records.clear();
+}
+
+int Direct::Line(std::initializer_list<std::pair<tagL3POINT, ATR>> pts)
+{
+    DRV_O_PointList list;
+    for (const auto& p : pts)
+        list.Append(p.first, p.second);
+    list.SetLineType(5);
+    return drv->WritePoints(&list);
+}
+
+void Direct::Job(const std::function<void(DRV_O_JobRec&)>& f)
+{
+    m_job = *drv->GetDefaultJob();
+    m_job.JobId = m_jobId++;
+    f(m_job);
+    drv->UseJob(&m_job);
+}
