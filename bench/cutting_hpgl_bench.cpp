@@ -63,6 +63,10 @@ struct Model
 const Model MODELS[] = {
     {0x1000, "HP General"},
     {0x3001, "Zund 1200"},
+    {0x2001, "Wild TA 100 series"},
+    {0x2004, "Wild TA 10"},
+    {0x4001, "Graphtec 2200-50"},
+    {0x6002, "Comelz G-code"},
 };
 
 int main()

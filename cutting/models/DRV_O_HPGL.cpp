@@ -80,9 +80,42 @@ std::string DRV_O_StepText(float steps)
     return std::string(text, end);
 }
 
+char* DRV_O_PutFixed(char* p, double v, int decimals)
+{
+    static const double SCALE[4] = {1.0, 10.0, 100.0, 1000.0};
+    if (decimals < 0 || decimals > 3)
+        decimals = 3;
+    double h = v * SCALE[decimals];
+    double r = std::round(h);
+    // Near a half of the last place printf decides (it rounds the exact binary value).
+    if (!std::isfinite(h) || std::fabs(h) > 1e15 || std::fabs(std::fabs(h - r) - 0.5) < 1e-6) {
+        int n = snprintf(p, 64, "%.*f", decimals, v);
+        return p + (n < 0 ? 0 : (n > 63 ? 63 : n));
+    }
+    if (std::signbit(v))
+        *p++ = '-';
+    long long c = static_cast<long long>(std::fabs(r));
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + c % 10);
+        c /= 10;
+    } while (c > 0 || n < decimals + 1);
+    while (n > decimals)
+        *p++ = digits[--n];
+    if (decimals > 0) {
+        *p++ = '.';
+        while (n > 0)
+            *p++ = digits[--n];
+    }
+    return p;
+}
+
 std::string DRV_O_AngleText(double degrees)
 {
-    std::string s = DRV_O_Format("%.3f", degrees);
+    char text[80];
+    char* end = DRV_O_PutFixed(text, degrees, 3);
+    std::string s(text, end);
     while (!s.empty() && s.back() == '0')
         s.pop_back();
     if (!s.empty() && s.back() == '.')
@@ -232,15 +265,25 @@ void DRV_O_HPGL_Family::LabelPlace(const tagA3POINT& position, const tagA3POINT&
     *dy = direction.y;
 }
 
+bool DRV_O_HPGL_Family::LabelStart(const char* text, const tagA3POINT& position, const tagA3POINT& direction,
+                                   uint32_t size, int32_t slant, int32_t pen, int32_t* result)
+{
+    // A label cannot go to the preview as commands: it is stroked there.
+    if (IsPreview()) {
+        *result = WriteTextLine(text, position, direction, size, slant, pen);
+        return false;
+    }
+    SetCurrentLineType(4);
+    *result = 1;
+    return SelectTool(static_cast<uint16_t>(pen)) != -1;
+}
+
 int32_t DRV_O_HPGL_Family::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
                                      int32_t slant, int32_t pen)
 {
-    // A label cannot go to the preview as commands: it is stroked there.
-    if (IsPreview())
-        return WriteTextLine(text, position, direction, size, slant, pen);
-    SetCurrentLineType(4);
-    if (SelectTool(static_cast<uint16_t>(pen)) == -1)
-        return 1;
+    int32_t done;
+    if (!LabelStart(text, position, direction, size, slant, pen, &done))
+        return done;
     int x, y;
     float dx, dy;
     LabelPlace(position, direction, &x, &y, &dx, &dy);
@@ -408,11 +451,19 @@ int32_t DRV_O_HP_General::WriteArc(DRV_O_PointList* arc)
     const ATR& a0 = arc->Atr(0);
     if (SelectTool(a0.GetTypPenAll()) == -1)
         return 1;
-    std::string end = End();
-    if (!Send(std::string(a0.IsPen() ? "PD" : "PU") + DRV_O_StepText(ToDevice(S.x)) + "," +
-              DRV_O_StepText(ToDevice(S.y)) + end))
+    const char* end = GetLineEnd();
+    char cmd[240];
+    char* q = cmd;
+    *q++ = 'P';
+    *q++ = a0.IsPen() ? 'D' : 'U';
+    q = PutStep(q, ToDevice(S.x));
+    *q++ = ',';
+    q = PutStep(q, ToDevice(S.y));
+    q += snprintf(q, 16, "%s", end);
+    if (!WriteOutput(cmd, static_cast<uint32_t>(q - cmd)))
         return 0;
-    if (!Send("PD" + end))
+    q = cmd + snprintf(cmd, 16, "PD%s", end);
+    if (!WriteOutput(cmd, static_cast<uint32_t>(q - cmd)))
         return 0;
     // The full signed sweep of the expansion: counter-clockwise positive, whole arcs above 180.
     float b0 = std::atan2(static_cast<float>(S.y - static_cast<double>(C.y)), static_cast<float>(S.x - static_cast<double>(C.x)));
@@ -423,10 +474,16 @@ int32_t DRV_O_HP_General::WriteArc(DRV_O_PointList* arc)
     int cw = ArcDirect2D(s3, c3, e3, p3);
     double w = cw ? -(FULL_TURN - (b1 - b0)) : (b1 - b0);
     double degrees = w * 360.0 / FULL_TURN;
-    return Send("AA" + DRV_O_StepText(ToDevice(C.x)) + "," + DRV_O_StepText(ToDevice(C.y)) + "," +
-                DRV_O_AngleText(degrees) + end)
-               ? 1
-               : 0;
+    q = cmd;
+    *q++ = 'A';
+    *q++ = 'A';
+    q = PutStep(q, ToDevice(C.x));
+    *q++ = ',';
+    q = PutStep(q, ToDevice(C.y));
+    *q++ = ',';
+    std::string angle = DRV_O_AngleText(degrees);
+    q += snprintf(q, 80, "%s%s", angle.c_str(), end);
+    return WriteOutput(cmd, static_cast<uint32_t>(q - cmd));
 }
 
 DRV_O_HP_7475::DRV_O_HP_7475(const char* root, const char* product, const char* jobs, const char* materials,

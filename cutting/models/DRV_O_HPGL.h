@@ -9,6 +9,8 @@
 // A device step as HP-GL prints it: rounded to the nearest step, halves away from zero, never
 // "-0".
 std::string DRV_O_StepText(float steps);
+// Appends v as "%.*f" prints it with 0 to 3 decimals; returns the end (at most 63 characters).
+char* DRV_O_PutFixed(char* p, double v, int decimals);
 // A decimal with up to three places and no trailing zeros ("90", "-89.9").
 std::string DRV_O_AngleText(double degrees);
 // The label text with every byte below 0x20 removed: no text can end a label or run as
@@ -96,6 +98,10 @@ protected:
     // The device steps of a label's position and its writing direction.
     virtual void LabelPlace(const tagA3POINT& position, const tagA3POINT& direction, int* x, int* y, float* dx,
                             float* dy);
+    // The start every device label shares: stroked on the preview, else the text line type and
+    // the pen's tool. False when nothing more is to be written; result then holds the answer.
+    bool LabelStart(const char* text, const tagA3POINT& position, const tagA3POINT& direction, uint32_t size,
+                    int32_t slant, int32_t pen, int32_t* result);
     // The hardware job of the job the pen's tool record comes from (-1 none).
     int HardwareJobOf(uint16_t pen);
 

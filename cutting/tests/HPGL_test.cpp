@@ -99,9 +99,7 @@ TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalAndThePreview)
     RichPage(*p.d);
     p.Finish();
     EXPECT_EQ("", rec.Out().bytes);
-    int codes[8] = {};
-    for (const auto& r : rec.Out().records)
-        ++codes[r.code];
+    RecordCounts codes(rec.Out());
     EXPECT_GT(codes[PC_PEN], 0);
     EXPECT_GT(codes[PC_DRAW], 3);  // the line gives 3 draws, the stroked label the rest
     EXPECT_EQ(3, codes[PC_ARC_DIRECTION]);
@@ -155,6 +153,16 @@ TEST(CuttingHPGL, EdgeValues)
     EXPECT_EQ("89.9", DRV_O_AngleText(89.9));
     EXPECT_EQ("0", DRV_O_AngleText(-0.0001));
     EXPECT_EQ("ab c", DRV_O_LabelText("a\x03" "b\r\n c"));
+    // The fixed-point printer writes what printf writes, halves of the last place included.
+    for (double v : {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0625, 12.345, 89.9, -270.0, 1e-9, -1e-9, 123456.789,
+                     1e20, -3.4e38}) {
+        for (int d = 0; d <= 3; ++d) {
+            char want[80], got[80];
+            snprintf(want, sizeof(want), "%.*f", d, v);
+            *DRV_O_PutFixed(got, v, d) = '\0';
+            EXPECT_STREQ(want, got) << v << " " << d;
+        }
+    }
 
     ScratchRoot root;
     DRV_O_HP_General hp(root.Root(), root.Product(), TempPath("edge_jobs.bin").c_str(), "", 1);

@@ -122,9 +122,11 @@ void KeepStream(const std::string& name, const std::string& bytes)
     std::ofstream(std::string(SV_TEST_BINARY_DIR) + "/" + name, std::ios::binary) << bytes;
 }
 
-Direct::Direct(uint32_t model, int preview)
+Direct::Direct(uint32_t model, int preview, const std::function<void(ScratchRoot&)>& vcd)
 {
     root.AddVCD(1, model, "Model");
+    if (vcd)
+        vcd(root);
     root.SetDword("VCD\\VCD1", "LastWorkJob", static_cast<DWORD>(-2));
     drv.reset(DRV_O_FindCreator(model)(root.Root(), root.Product(), TempPath("direct_jobs.bin").c_str(), "", 1));
     drv->SetDefaultJob(drv->CreateDefaultJob());

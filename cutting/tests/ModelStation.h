@@ -49,6 +49,19 @@ void FontOn(ScratchRoot& root);
 // inside it, on one page.
 void SquarePage(DRV_O_DERODA& d, bool label);
 
+// How many preview records of each code a run sent.
+struct RecordCounts
+{
+    int codes[8] = {};
+    explicit RecordCounts(const RecordedOutput& out)
+    {
+        for (const auto& r : out.records)
+            if (r.code >= 0 && r.code < 8)
+                ++codes[r.code];
+    }
+    int operator[](int code) const { return codes[code]; }
+};
+
 // Keeps a stream in the test folder for the outside readers (hp2xx, rs274).
 void KeepStream(const std::string& name, const std::string& bytes);
 
@@ -58,7 +71,8 @@ struct Direct
     ScratchRoot root;
     RecordingOutput rec;
     std::unique_ptr<DRV_O_Father> drv;
-    explicit Direct(uint32_t model, int preview = 0);
+    // vcd: when given, sets VCD settings before the driver reads them.
+    explicit Direct(uint32_t model, int preview = 0, const std::function<void(ScratchRoot&)>& vcd = nullptr);
     // A line of points on the Normal line type.
     int Line(std::initializer_list<std::pair<tagL3POINT, ATR>> pts);
     // The default job changed by f, in use from now on.

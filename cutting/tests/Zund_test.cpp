@@ -96,13 +96,9 @@ TEST(CuttingZund, Lc2400HardwareJobs)
     twoPages(*p.d);
     p.Finish();
     EXPECT_EQ("", rec.Out().bytes);
-    int pages = 0, draws = 0;
-    for (const auto& r : rec.Out().records) {
-        pages += r.code == PC_NEWPAGE;
-        draws += r.code == PC_DRAW;
-    }
-    EXPECT_EQ(2, pages);
-    EXPECT_EQ(2, draws);
+    RecordCounts n(rec.Out());
+    EXPECT_EQ(2, n[PC_NEWPAGE]);
+    EXPECT_EQ(2, n[PC_DRAW]);
 }
 
 TEST(CuttingZund, ToolBlockEdgeValues)

@@ -59,7 +59,42 @@ def filter_hpgl(data):
     return b''.join(parts) + b'\n'
 
 
+def moves_to_hpgl(commands, words, aside, language):
+    """HP-GL from a language of one-letter moves: words maps a command's first letter to its
+    HP-GL word (the rest of the command are its parameters); a command that aside(command)
+    accepts is set aside; any other is an error."""
+    out = [b'IN;PA;']
+    for cmd in commands:
+        if not cmd:
+            continue
+        word = words.get(cmd[:1])
+        if word:
+            out.append(word + cmd[1:] + b';')
+        elif not aside(cmd):
+            raise ValueError('not a %s command: %r' % (language, cmd))
+    return b''.join(out) + b'\n'
+
+
+def ta10_to_hpgl(data):
+    """The Wild TA2/TA10 language: one command a line; "U x,y" moves with the pen up, "D x,y"
+    with the pen down, "P n" selects pen n; lines starting with ':' set parameters, lines
+    starting with ';' are labels and "\\0" starts the device: these are set aside."""
+    return moves_to_hpgl(data.split(b'\r\n'), {b'U': b'PU', b'D': b'PD', b'P': b'SP'},
+                         lambda c: c[:1] in (b':', b';', b'\\'), 'TA2/TA10')
+
+
+def gpgl_to_hpgl(data):
+    """GP-GL (Graphtec): every command ends with ETX; "Mx,y" moves with the pen up, "Dx,y" draws,
+    "Jn" selects pen n; ":" (clear) and "H" (home) mark the page; the condition commands ("!"
+    speed, "*" acceleration and force, "FC" cutter offset, "FD" blade rotation) are set aside."""
+    return moves_to_hpgl([c.strip(b'\r\n') for c in data.split(b'\x03')],
+                         {b'M': b'PU', b'D': b'PD', b'J': b'SP'},
+                         lambda c: c in (b':', b'H') or c[:1] in (b'!', b'*') or c[:2] in (b'FC', b'FD'), 'GP-GL')
+
+
 TO_HPGL = {
+    'gpgl': gpgl_to_hpgl,
     'zund': filter_hpgl,
     'wild': filter_hpgl,
+    'ta10': ta10_to_hpgl,
 }

@@ -52,6 +52,11 @@ def square(unit, turn=None):
     return [(pts[i], pts[i + 1]) for i in range(len(pts) - 1)]
 
 
+def label_box(unit):
+    """Where the strokes of the tests' label "AB" at (20 mm, 25 mm) may lie."""
+    return (20 * unit, 24.5 * unit, 25 * unit, 27.5 * unit)
+
+
 def exchanged(x, y, h=130000):
     """The X<->Y models: X = y, Y = H - x (steps)."""
     return (y, h - x)
@@ -61,6 +66,13 @@ for name, want in {
     'zund_1200.plt': {'dialect': 'zund', 'segments': square(100), 'labels': [(2000, 2500, 2500, 2700)]},
     'zund_m800.plt': {'dialect': 'zund', 'segments': square(100, exchanged)},
     'zund_lc2400.plt': {'dialect': 'zund', 'segments': square(100)},
+    'wild_ta100.plt': {'dialect': 'wild', 'segments': square(100), 'labels': [label_box(100)]},
+    'wild_ta30.plt': {'dialect': 'wild', 'segments': square(200), 'labels': [label_box(200)]},
+    'wild_ta10.plt': {'dialect': 'ta10', 'segments': square(50)},
+    'wild_ta2.plt': {'dialect': 'ta10', 'segments': square(50), 'labels': [label_box(50)]},
+    'graphtec_2200.gpgl': {'dialect': 'gpgl', 'segments': square(40), 'labels': [label_box(40)]},
+    'roland_1610.plt': {'ignored': 2, 'segments': square(40), 'labels': [label_box(40)]},  # !ST, !FS
+    'comelz.plt': {'ignored': 1, 'segments': square(40), 'labels': [label_box(40)]},  # AP
 }.items():
     EXPECT[name] = want
 
