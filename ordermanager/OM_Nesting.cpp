@@ -21,16 +21,15 @@ using PropertiesEntry = void (*)(HWND, uint32_t, int32_t);
 using IsCrashCutEntry = int32_t (*)();
 using GetCrashCutNameEntry = void (*)(char*, int32_t);
 
-std::string g_folder;
-
+// The station comes from the module table.
 std::string NestModulePath()
 {
-    return (g_folder.empty() ? GetProgramFolder() : g_folder) + "SVNEST.DLL";
+    return ModuleFolder() + ModuleFileName(OmModule::Nest);
 }
 
 HMODULE LoadStation()
 {
-    return LoadLibraryExA(NestModulePath().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadOmModule(OmModule::Nest);
 }
 
 template <class Fn> Fn Entry(HMODULE module, const char* name)
@@ -353,7 +352,7 @@ void OperatorSave(HN_NESTHEADER& h, CLS_Order& order)
             Tell(h.mainWindow, 12073, "Cannot open file for writing and save it !", MB_ICONEXCLAMATION);
         break;
     default:
-        Tell(h.mainWindow, 12132, "Nests are not written as DXF or HPGL files: nothing was saved.", MB_ICONINFORMATION);
+        Tell(h.mainWindow, 12152, "Nests are not written as DXF or HPGL files: nothing was saved.", MB_ICONINFORMATION);
         break;
     }
 }
@@ -373,7 +372,7 @@ void OperatorLoad(HN_NESTHEADER& h)
         ImportNestFromCutFile(name, choice.cut, &h);
         break;
     default:
-        Tell(h.mainWindow, 12133, "Nests are not read from DXF or HPGL files.", MB_ICONINFORMATION);
+        Tell(h.mainWindow, 12153, "Nests are not read from DXF or HPGL files.", MB_ICONINFORMATION);
         break;
     }
 }
@@ -382,16 +381,7 @@ void OperatorLoad(HN_NESTHEADER& h)
 
 void SetNestModuleFolder(const std::string& folder)
 {
-    g_folder = folder;
-}
-
-int IsNestModulePresent()
-{
-    HMODULE m = LoadStation();
-    if (!m)
-        return 0;
-    FreeLibrary(m);
-    return 1;
+    SetModuleFolderForTests(folder);
 }
 
 namespace OM_NESTING {
@@ -478,10 +468,10 @@ int Nesting(HWND parent, bool resume)
             unmatched += TakeResults(*second, pieces[1]);
         if (unmatched > 0) {
             char text[160];
-            snprintf(text, sizeof text, Text(12130, "The cut counts of %d pieces could not be recorded: their name or style "
+            snprintf(text, sizeof text, Text(12150, "The cut counts of %d pieces could not be recorded: their name or style "
                                                     "is no longer in the order.").c_str(),
                      unmatched);
-            MessageBoxA(app.mainWindow, text, Text(12131, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxA(app.mainWindow, text, Text(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
         }
     } else {
         log_debug("OM_NESTING->Nesting,Error in Module");

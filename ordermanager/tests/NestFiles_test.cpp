@@ -1,5 +1,6 @@
 // The nest callbacks' own files: the file-name table, the cut-file export after the piece
 // definition dialog, the import, and the operator's save and load through the file dialogs.
+#include "common/CLS_Language.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "drivers/cutfile/Pltcut.h"
@@ -149,6 +150,15 @@ TEST(NestFiles, ExportAsksFirstThenWritesTheJob)
     EXPECT_EQ(0, none.pieceCount);
 }
 
+// The caption of the callbacks' messages: the program's title and "Saving order".
+std::string TellCaption()
+{
+    const char* title = LangLoadString(0);
+    std::string caption = std::string(title && *title ? title : "Sarvel Manager") + " -> ";
+    const char* saving = LangLoadString(18);
+    return caption + (saving && *saving ? saving : "Saving order");
+}
+
 // The file dialog answered with a typed name and a filter index.
 void AnswerFile(HWND d, const std::string& name, int index)
 {
@@ -222,7 +232,7 @@ TEST_F(NestCallbacks, OperatorSaveByNameAndFilter)
                 AnswerFile(d, typed, c.index);
             });
             svtest::DialogAnswerer define("Piece Definition", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
-            svtest::DialogAnswerer tell("Sarvel Manager -> Saving order", [&](HWND d) {
+            svtest::DialogAnswerer tell(TellCaption().c_str(), [&](HWND d) {
                 told = true;
                 svtest::ClickDialogButton(d, IDOK);
             });
@@ -254,7 +264,7 @@ TEST_F(NestCallbacks, OperatorSaveByNameAndFilter)
     App().currentOrder->flags = CLS_Order::FLAG_NO_FILE;
     bool told = false;
     {
-        svtest::DialogAnswerer tell("Sarvel Manager -> Saving order", [&](HWND d) {
+        svtest::DialogAnswerer tell(TellCaption().c_str(), [&](HWND d) {
             told = svtest::WindowText(GetDlgItem(d, 0xFFFF)) == "Cannot open file for writing and save it !";
             svtest::ClickDialogButton(d, IDOK);
         });
