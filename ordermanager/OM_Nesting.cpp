@@ -1,6 +1,8 @@
 #include "OM_Nesting.h"
 #include "OM_App.h"
 #include "NestCutFile.h"
+#include "OM_FileDialog.h"
+#include "OM_Progress.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
@@ -277,12 +279,6 @@ void Tell(HWND owner, uint16_t id, const char* fallback, UINT icon)
     MessageBoxA(owner, Text(id, fallback).c_str(), caption, MB_OK | icon);
 }
 
-// The explorer-style dialog with a hook of its own (the order manager's file dialogs carry one).
-UINT_PTR CALLBACK NestFileHook(HWND, UINT, WPARAM, LPARAM)
-{
-    return 0;
-}
-
 // The file dialog of the nest callbacks: the chosen name and filter index; false when cancelled.
 bool AskNestFile(HWND owner, bool save, char (&name)[580], int* filterIndex)
 {
@@ -303,8 +299,12 @@ bool AskNestFile(HWND owner, bool save, char (&name)[580], int* filterIndex)
     ofn.lpstrFileTitle = title;
     ofn.nMaxFileTitle = sizeof title;
     ofn.lpstrInitialDir = "";
-    ofn.lpfnHook = &NestFileHook;
-    ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_HIDEREADONLY | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    // The order manager's file dialog panel: favourite folders and the preview.
+    ofn.hInstance = App().instance ? App().instance : GetModuleHandleA(nullptr);
+    ofn.lpfnHook = OpenDialogHookProc;
+    ofn.lpTemplateName = MAKEINTRESOURCEA(kFileDialogTemplate);
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_HIDEREADONLY |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)))
         return false;
     *filterIndex = int(ofn.nFilterIndex);
@@ -329,13 +329,14 @@ void OperatorSave(HN_NESTHEADER& h, CLS_Order& order)
     }
     RecordLayoutCounts(h, order);
     SetOrderFlag(&order, 3);
-    if (SaveOrder(order, h.mainWindow, 0)) {
+    // The chosen order is the current one for this call: the progress dialog saves it and says
+    // so when the save fails.
+    if (ProgressSaveOrder(h.mainWindow, 0) == 1) {
         order.flags &= ~uint32_t(CLS_Order::FLAG_CHANGED | CLS_Order::FLAG_IMPORTED);
         SetMainTitle(OrderFileNameExt(App().currentOrder).c_str());
         log_debug("OM_NESTING->SaveInfNest,save order is OK");
     } else {
         log_debug("OM_NESTING->SaveInfNest,error in save order");
-        Tell(h.mainWindow, 12001, "Error writing to order", MB_ICONEXCLAMATION);
     }
     char name[580];
     int index = 3;
