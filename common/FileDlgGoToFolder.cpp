@@ -6,30 +6,38 @@ void FileDlgGoToFolder(HWND dialog, const char* folder)
 {
     if (!dialog || !folder)
         return;
-    // Explorer-style dialogs have a combo box for the name, the old style an edit.
-    HWND name = GetDlgItem(dialog, cmb13);
-    if (!name)
-        name = GetDlgItem(dialog, edt1);
-    if (!name)
+    // The file-name field: an edit (1152) and, in explorer-style dialogs, a combo box (1148).
+    HWND fields[2] = {GetDlgItem(dialog, edt1), GetDlgItem(dialog, cmb13)};
+    if (!fields[0] && !fields[1])
         return;
+    HWND focus = GetFocus();
     HWND ok = GetDlgItem(dialog, IDOK);
-    SendMessageA(name, WM_SETREDRAW, FALSE, 0);
+    char previous[2][MAX_PATH] = {};
+    for (int i = 0; i < 2; ++i)
+        if (fields[i]) {
+            SendMessageA(fields[i], WM_SETREDRAW, FALSE, 0);
+            GetWindowTextA(fields[i], previous[i], MAX_PATH);
+        }
     if (ok)
         SendMessageA(ok, WM_SETREDRAW, FALSE, 0);
-    char previous[MAX_PATH] = {};
-    GetWindowTextA(name, previous, MAX_PATH);
     // The dialog takes only backslashes as separators.
     char target[MAX_PATH] = {};
     for (size_t i = 0; i + 1 < sizeof target && folder[i]; ++i)
         target[i] = folder[i] == '/' ? '\\' : folder[i];
-    SetWindowTextA(name, target);
+    for (HWND field : fields)
+        if (field)
+            SetWindowTextA(field, target);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(ok));
-    SetWindowTextA(name, previous);
-    SetFocus(name);
-    SendMessageA(name, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(name, nullptr, TRUE);
+    for (int i = 0; i < 2; ++i)
+        if (fields[i]) {
+            SendMessageA(fields[i], WM_SETREDRAW, TRUE, 0);
+            SetWindowTextA(fields[i], previous[i]);
+            InvalidateRect(fields[i], nullptr, TRUE);
+        }
     if (ok) {
         SendMessageA(ok, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(ok, nullptr, TRUE);
     }
+    if (focus && IsWindow(focus))
+        SetFocus(focus);
 }

@@ -5,6 +5,6 @@
 #include <windows.h>
 
 // `dialog` is the common dialog itself (the parent of an explorer-style hook's child dialog).
-// The file-name field and the OK button are not redrawn meanwhile; the field's previous text
+// The file-name edit and combo box and the OK button are not redrawn meanwhile; their texts
 // and the focus come back afterwards.
 CLS_API void FileDlgGoToFolder(HWND dialog, const char* folder);

@@ -104,5 +104,13 @@ int UpdateCommandStates();
 // The main window's title for the current order's file name ("untitled" without one).
 void SetMainTitle(const char* fileName);
 
+// The greeting after a log-in ("HalloDialog"), the current operator's name and "SuperUser" or
+// "Operator" by the rights test.
+void ShowOperatorGreeting(HWND owner);
+const char* CurrentOperatorName();
+const char* CurrentRightsName();
+// 1 when the current operator has super-user rights.
+int CurrentHasRights();
+
 // The start-up sequence, the message loop and the shutdown; the process's exit code.
 int RunOrderManager(HINSTANCE instance, const char* commandLine);

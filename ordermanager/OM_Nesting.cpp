@@ -19,16 +19,15 @@ using PropertiesEntry = void (*)(HWND, uint32_t, int32_t);
 using IsCrashCutEntry = int32_t (*)();
 using GetCrashCutNameEntry = void (*)(char*, int32_t);
 
-std::string g_folder;
-
+// The station comes from the module table.
 std::string NestModulePath()
 {
-    return (g_folder.empty() ? GetProgramFolder() : g_folder) + "SVNEST.DLL";
+    return ModuleFolder() + ModuleFileName(OmModule::Nest);
 }
 
 HMODULE LoadStation()
 {
-    return LoadLibraryExA(NestModulePath().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LoadOmModule(OmModule::Nest);
 }
 
 template <class Fn> Fn Entry(HMODULE module, const char* name)
@@ -273,16 +272,7 @@ CLS_Order* ChosenOrder(const HN_NESTHEADER& h)
 
 void SetNestModuleFolder(const std::string& folder)
 {
-    g_folder = folder;
-}
-
-int IsNestModulePresent()
-{
-    HMODULE m = LoadStation();
-    if (!m)
-        return 0;
-    FreeLibrary(m);
-    return 1;
+    SetModuleFolderForTests(folder);
 }
 
 namespace OM_NESTING {

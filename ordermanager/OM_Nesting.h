@@ -2,6 +2,7 @@
 // orders, the station run, the placed counts taken back as cut counts, and the two callbacks
 // through which the station saves and loads nests.
 #pragma once
+#include "OM_Modules.h"
 #include "nesting/station/HN_NestInput.h"
 #include <windows.h>
 #include <cstddef>
@@ -21,8 +22,7 @@ void SaveInfNest(HN_NESTHEADER* header);
 void LoadInfNest(HN_NESTHEADER* header, uint8_t release);
 }  // namespace OM_NESTING
 
-// 1 when the station's library loads from the program's folder.
-int IsNestModulePresent();
 // The folder the station is loaded from, with its trailing backslash (tests point it at a
-// folder of their own; empty: the program's folder).
+// folder of their own; empty: the program's folder). It is the module table's folder
+// (OM_Modules.h, which also has IsNestModulePresent).
 void SetNestModuleFolder(const std::string& folder);

@@ -391,16 +391,15 @@ void OPT_MatToPiece::Save() const
 
 int OPT_MatToPiece::SetEntry(const OPT_MatAssign& r, int index)
 {
-    auto text = [&](size_t offset, size_t size) {
-        return std::string(reinterpret_cast<const char*>(r.info) + offset, strnlen(reinterpret_cast<const char*>(r.info) + offset, size));
-    };
+    // A field without its NUL is taken up to its end.
+    auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
     OPT_MatEntry e{};
-    CopyCut(e.piece, sizeof e.piece, std::string(r.piece, strnlen(r.piece, sizeof r.piece)).c_str());
-    CopyCut(e.group, sizeof e.group, text(OPT_MatAssign::kClass, OPT_MatAssign::kClassSize).c_str());
-    CopyCut(e.name, sizeof e.name, text(OPT_MatAssign::kName, OPT_MatAssign::kNameSize).c_str());
-    CopyCut(e.code, sizeof e.code, text(OPT_MatAssign::kCode, OPT_MatAssign::kCodeSize).c_str());
-    CopyCut(e.type, sizeof e.type, text(OPT_MatAssign::kType, OPT_MatAssign::kTypeSize).c_str());
-    CopyCut(e.color, sizeof e.color, text(OPT_MatAssign::kColor, OPT_MatAssign::kColorSize).c_str());
+    CopyCut(e.piece, sizeof e.piece, text(r.piece, sizeof r.piece).c_str());
+    CopyCut(e.group, sizeof e.group, text(r.info.GROUP, sizeof r.info.GROUP).c_str());
+    CopyCut(e.name, sizeof e.name, text(r.info.NAME, sizeof r.info.NAME).c_str());
+    CopyCut(e.code, sizeof e.code, text(r.info.CODE, sizeof r.info.CODE).c_str());
+    CopyCut(e.type, sizeof e.type, text(r.info.TYPE, sizeof r.info.TYPE).c_str());
+    CopyCut(e.color, sizeof e.color, text(r.info.COLOR, sizeof r.info.COLOR).c_str());
     e.job = r.job;
     return PutEntry(&entries_, e, index);
 }
@@ -414,12 +413,11 @@ int OPT_MatToPiece::DeleteEntry(int index)
 void OPT_MatToPiece::Fill(OPT_MatAssign* r, const OPT_MatEntry& e) const
 {
     memset(r, 0, sizeof *r);
-    char* info = reinterpret_cast<char*>(r->info);
-    CopyCut(info + OPT_MatAssign::kClass, OPT_MatAssign::kClassSize, e.group);
-    CopyCut(info + OPT_MatAssign::kName, OPT_MatAssign::kNameSize, e.name);
-    CopyCut(info + OPT_MatAssign::kCode, OPT_MatAssign::kCodeSize, e.code);
-    CopyCut(info + OPT_MatAssign::kType, OPT_MatAssign::kTypeSize, e.type);
-    CopyCut(info + OPT_MatAssign::kColor, OPT_MatAssign::kColorSize, e.color);
+    CopyCut(r->info.GROUP, sizeof r->info.GROUP, e.group);
+    CopyCut(r->info.NAME, sizeof r->info.NAME, e.name);
+    CopyCut(r->info.CODE, sizeof r->info.CODE, e.code);
+    CopyCut(r->info.TYPE, sizeof r->info.TYPE, e.type);
+    CopyCut(r->info.COLOR, sizeof r->info.COLOR, e.color);
     r->job = e.job;
     CopyCut(r->piece, sizeof r->piece, e.piece);
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include "common/OPT_RegLastFiles.h"
 #include "common/OPT_RegOptions.h"
+#include "materialdb/SVBaseParams.h"
 #include <windows.h>
 #include <cstdint>
 #include <memory>
@@ -129,16 +130,10 @@ private:
 };
 
 #pragma pack(push, 1)
-// A material assignment as it travels in and out of the table: the texts placed as in a
-// piece's 208-byte material block, the cutting job and the piece-name prefix.
+// A material assignment as it travels in and out of the table: the piece's material block, the
+// cutting job and the piece-name prefix.
 struct OPT_MatAssign {
-    // Offsets and sizes of the texts in the material block.
-    static constexpr size_t kClass = 0, kClassSize = 33;
-    static constexpr size_t kName = 33, kNameSize = 33;
-    static constexpr size_t kCode = 66, kCodeSize = 17;
-    static constexpr size_t kType = 100, kTypeSize = 17;
-    static constexpr size_t kColor = 117, kColorSize = 13;
-    uint8_t info[208];
+    PIECE_INFO info;
     int32_t job;
     char piece[33];
 };

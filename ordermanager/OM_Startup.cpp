@@ -354,6 +354,21 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
 
 }  // namespace
 
+void ShowOperatorGreeting(HWND owner)
+{
+    ShowGreeting(App().instance ? App().instance : GetModuleHandleA(nullptr), owner, OperatorName());
+}
+
+const char* CurrentOperatorName()
+{
+    return OperatorName();
+}
+
+const char* CurrentRightsName()
+{
+    return App().current ? RightsName() : "Operator";
+}
+
 int RunOrderManager(HINSTANCE instance, const char* commandLine)
 {
     CLS_CommandLine args(commandLine);

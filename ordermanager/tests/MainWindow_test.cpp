@@ -54,6 +54,11 @@ protected:
         app.system.reset(new CLOPTION_SYSTEM());
         app.system->Load();
         app.placement.reset(new OPT_WindowPos(om::kRoot, om::kProduct));
+        // File dialogs start in a scratch folder.
+        app.dirs.reset(new CLOPTION_DIR());
+        const std::string scratch = svtest::TempDir();
+        for (char* dir : {app.dirs->inputData, app.dirs->inputOrder, app.dirs->inputDxf, app.dirs->inputHpgl})
+            lstrcpynA(dir, scratch.c_str(), 512);
         app.current.reset(new OM_Operator());
         CreateOrders();
         static bool registered = false;
@@ -87,6 +92,7 @@ protected:
         ReleaseOrders();
         App().system.reset();
         App().placement.reset();
+        App().dirs.reset();
         App().current.reset();
     }
     // Makes the client area width x height.
@@ -244,8 +250,18 @@ TEST_F(MainWindow, DroppedFilesOpenOnlyTheFirst)
         files.push_back(dir + n);
         omtest::WriteFile(files.back(), "x");
     }
-    SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(files)), 0);
-    EXPECT_EQ(files[0], App().fileToOpen);
+    // The first file is opened (and refused: it is no order file); Open empties the buffer.
+    std::string opened;
+    {
+        svtest::DialogAnswerer error("Sarvel", [&](HWND box) {
+            opened = App().fileToOpen;
+            svtest::ClickDialogButton(box, IDOK);
+        });
+        SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(files)), 0);
+        EXPECT_TRUE(error.Answered());
+    }
+    EXPECT_EQ(files[0], opened);
+    EXPECT_STREQ("", App().fileToOpen);
     EXPECT_EQ(1, Count(WM_COMMAND, kCmdOpenOrder));
     App().fileToOpen[0] = '\0';
     SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop({dir + "\\missing.ord"})), 0);
@@ -325,6 +341,8 @@ TEST_F(MainWindow, CloseStoresSizesAndDestroyAsksForBothOrders)
     EXPECT_EQ(120, Height(Frame().sizes));
     App().orders[0]->flags = CLS_Order::FLAG_CHANGED | CLS_Order::FLAG_NO_FILE;
     App().orders[1]->flags = 0;
+    // Save As asks for a name: cancelled here.
+    svtest::DialogAnswerer saveAs(nullptr, [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); });
     DestroyWindow(window);
     EXPECT_EQ(1, Count(WM_COMMAND, kCmdSaveAs));
     EXPECT_EQ(0, Count(WM_COMMAND, kCmdSave));

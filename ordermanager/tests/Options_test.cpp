@@ -326,12 +326,11 @@ TEST_F(Options, AssignmentTablesKeepLongTextsAndIgnoreStaleEntries)
     OPT_MatToPiece mat;
     OPT_MatAssign r{};
     strcpy(r.piece, "VAMP");
-    char* info = reinterpret_cast<char*>(r.info);
     const std::string longText(32, 'M');
-    strcpy(info + OPT_MatAssign::kName, longText.c_str());
-    strcpy(info + OPT_MatAssign::kClass, "Leather");
-    strcpy(info + OPT_MatAssign::kCode, "C-123");
-    strcpy(info + OPT_MatAssign::kColor, "black");
+    strcpy(r.info.NAME, longText.c_str());
+    strcpy(r.info.GROUP, "Leather");
+    strcpy(r.info.CODE, "C-123");
+    strcpy(r.info.COLOR, "black");
     r.job = 4;
     EXPECT_EQ(1, mat.SetEntry(r, -1));
     mat.Save();
@@ -339,9 +338,9 @@ TEST_F(Options, AssignmentTablesKeepLongTextsAndIgnoreStaleEntries)
     matBack.Load();
     OPT_MatAssign out{};
     ASSERT_EQ(0, matBack.GetEntry(&out, 0));
-    EXPECT_EQ(longText, reinterpret_cast<char*>(out.info) + OPT_MatAssign::kName);
-    EXPECT_STREQ("Leather", reinterpret_cast<char*>(out.info) + OPT_MatAssign::kClass);
-    EXPECT_STREQ("black", reinterpret_cast<char*>(out.info) + OPT_MatAssign::kColor);
+    EXPECT_EQ(longText, out.info.NAME);
+    EXPECT_STREQ("Leather", out.info.GROUP);
+    EXPECT_STREQ("black", out.info.COLOR);
     EXPECT_EQ(4, out.job);
     EXPECT_STREQ("VAMP", out.piece);
 }
@@ -379,14 +378,14 @@ TEST_F(Options, FindPieceTakesTheFirstMatchingPrefix)
     for (const Case& c : cases) {
         const OPT_MatAssign* r = mat.FindPiece(c.piece);
         ASSERT_NE(nullptr, r) << c.piece;
-        EXPECT_STREQ(c.name, reinterpret_cast<const char*>(r->info) + OPT_MatAssign::kName) << c.piece;
+        EXPECT_STREQ(c.name, r->info.NAME) << c.piece;
         EXPECT_EQ(c.job, r->job) << c.piece;
     }
     // A code longer than its field in the block is cut to it, the fields after it untouched.
     const OPT_MatAssign* lining = mat.FindPiece("LINING");
     ASSERT_NE(nullptr, lining);
-    EXPECT_EQ(std::string(16, 'c'), reinterpret_cast<const char*>(lining->info) + OPT_MatAssign::kCode);
-    EXPECT_EQ(0, lining->info[OPT_MatAssign::kCode + 16]);
+    EXPECT_EQ(std::string(16, 'c'), lining->info.CODE);
+    EXPECT_EQ(0, lining->info.CODE[16]);
     mat.DeleteEntry(3);
     EXPECT_EQ(nullptr, mat.FindPiece("QUARTER"));
 }

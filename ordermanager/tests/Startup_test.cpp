@@ -1,5 +1,6 @@
 // The program itself, started as real processes from a scratch folder of its own.
 #include "ordermanager/OM_App.h"
+#include "ordermanager/order/OrderIO.h"
 #include "ordermanager/OM_CommandLine.h"
 #include "OmTestSupport.h"
 #include "ordermanager/PswFile.h"
@@ -99,7 +100,12 @@ TEST_F(Startup, SecondStartHandsOverTheLongNameAndForgedMessagesAreRefused)
 
     const std::string dir = svtest::TempDir();
     const std::string longName = dir + "\\A Long Order Name.ord";
-    ASSERT_TRUE(omtest::WriteFile(longName, "order"));
+    {
+        // A real (empty) order: the program opens what it is handed.
+        CLS_Order empty;
+        *empty.files->fileName = CLS_FileName(longName.c_str());
+        ASSERT_EQ(1, SaveOrder(empty, nullptr, 0));
+    }
     char shortPath[MAX_PATH] = "";
     ASSERT_GT(GetShortPathNameA(longName.c_str(), shortPath, sizeof shortPath), 0u);
     const std::string shortFile = std::string(shortPath).substr(std::string(shortPath).find_last_of('\\') + 1);

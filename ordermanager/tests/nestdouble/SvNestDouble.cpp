@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 
+class CLS_String;
+
 extern "C" {
 
 typedef int32_t (*DoubleNestHook)(HN_NESTINPUT* block, int32_t resume);
@@ -53,6 +55,20 @@ __declspec(dllexport) void GetCrashCutName(char* buffer, int32_t size)
 {
     if (buffer && size > 0)
         lstrcpynA(buffer, g_crashName, size);
+}
+
+// The cutter's material table: names filled by the test's hook.
+typedef int32_t (*DoubleMaterialsHook)(CLS_String** names, int32_t capacity);
+static DoubleMaterialsHook g_materials = nullptr;
+
+__declspec(dllexport) void DoubleSetMaterials(DoubleMaterialsHook hook)
+{
+    g_materials = hook;
+}
+
+__declspec(dllexport) int32_t GetMaterialTable(void*, CLS_String** names, int32_t capacity)
+{
+    return g_materials ? g_materials(names, capacity) : -1;
 }
 
 }  // extern "C"

@@ -1,0 +1,300 @@
+// Writing pieces back into the order's source cut files: after the piece editor, and when a
+// source cut file is replaced by a newer one or removed from the order.
+#include "OM_Commands.h"
+#include "HeaderPane.h"
+#include "common/CLS_Language.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "runtime/Log.h"
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Text(uint16_t id, const char* fallback)
+{
+    const char* s = LangLoadString(id);
+    return s && *s ? s : fallback;
+}
+
+std::string NameExt(const char* path)
+{
+    char name[MAX_PATH] = "";
+    if (path)
+        CLS_FileName(path).GetNameExt(name, sizeof name);
+    return name;
+}
+
+// A variant belongs to the source cut file its record came from.
+bool BelongsTo(const CLS_PieceVariant* v, const char* file)
+{
+    return v && v->name5 && file && _stricmp(v->name5, file) == 0;
+}
+
+// The piece of that name, size and width in the reader's file (positioned there), or null.
+CLS_IOKUS* FindInFile(DRV_PltCut& reader, const CLS_IOKUS& wanted)
+{
+    char name[256] = "", size[256] = "", width[256] = "";
+    lstrcpynA(name, wanted.name1 ? wanted.name1 : "", int(sizeof name));
+    lstrcpynA(size, wanted.name2 ? wanted.name2 : "", int(sizeof size));
+    lstrcpynA(width, wanted.name3 ? wanted.name3 : "", int(sizeof width));
+    try {
+        return reader.ReadKusEx(name, size, width, nullptr, 0);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+template <class F>
+void ForEachVariant(CLS_Order* order, F&& f)
+{
+    CLS_OrderPieces& pieces = *order->pieces;
+    for (uint32_t i = 0; i < pieces.GetCount(); ++i) {
+        CLS_OrderPiece* piece = pieces.GetPiece(int(i));
+        if (!piece)
+            continue;
+        for (int v = 0; v < piece->GetVariantCount(); ++v)
+            if (CLS_PieceVariant* variant = piece->variants.GetAt(v))
+                f(int(i), v, *piece, *variant);
+    }
+}
+
+// The style name the piece-file list holds for source file k, or null.
+const char* StoredStyle(const CLS_OrderFiles& files, int k)
+{
+    for (int i = 0; i < files.styles.GetCount(); ++i)
+        if (files.styles.GetFileIndex(i) == k)
+            return files.styles.GetName(i);
+    return nullptr;
+}
+
+void SelectInHeader(int index)
+{
+    for (int id : {kHeaderStyles, kHeaderFiles})
+        if (HWND list = HeaderControl(id))
+            SendMessageA(list, CB_SETCURSEL, WPARAM(index), 0);
+}
+
+// A folder of its own under the temporary folder; empty when none could be made.
+std::string NewTempFolder()
+{
+    char temp[MAX_PATH] = "";
+    const DWORD n = GetTempPathA(sizeof temp, temp);
+    if (!n || n >= sizeof temp)
+        return std::string();
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char name[MAX_PATH];
+        snprintf(name, sizeof name, "%ssvwb%lu-%lu-%u", temp, GetCurrentProcessId(), GetTickCount(), ++counter);
+        if (CreateDirectoryA(name, nullptr))
+            return std::string(name) + "\\";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+int RemoveSourceCutFile(HWND window, CLS_Order* order, bool ask)
+{
+    if (!order)
+        return 0;
+    CLS_OrderFiles& files = *order->files;
+    const int current = files.currentFile;
+    const CLFILE* file = files.cutFiles.GetFile(current);
+    if (!file)
+        return 0;
+    const std::string path = file->c_str() ? file->c_str() : "";
+    if (ask) {
+        std::string text = Text(12045, "Really remove\n%s\nfile from order ?");
+        const size_t at = text.find("%s");
+        if (at != std::string::npos)
+            text.replace(at, 2, NameExt(path.c_str()));
+        if (MessageBoxA(window, text.c_str(), Text(12046, "").c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return 0;
+        CLS_OrderPieces& pieces = *order->pieces;
+        for (int i = int(pieces.GetCount()) - 1; i >= 0; --i) {
+            const char* source = pieces.GetSourceFileName(i);
+            if (source && _stricmp(source, path.c_str()) == 0)
+                pieces.Delete(i);
+        }
+    }
+    order->pieces->current = 0;
+    files.cutFiles.RemoveAt(current);
+    // The piece files of the removed file go; those of later files move down by one.
+    std::vector<std::pair<std::string, int32_t>> kept;
+    for (int i = 0; i < files.styles.GetCount(); ++i) {
+        const int32_t k = files.styles.GetFileIndex(i);
+        if (k == current) {
+            if (HWND list = HeaderControl(kHeaderStyles))
+                SendMessageA(list, CB_DELETESTRING, WPARAM(kept.size()), 0);
+            continue;
+        }
+        const char* name = files.styles.GetName(i);
+        kept.emplace_back(name ? name : "", k > current ? k - 1 : k);
+    }
+    files.styles.Clear();
+    for (const auto& entry : kept)
+        files.styles.Add(entry.first.c_str(), entry.second, 1);
+    if (HWND list = HeaderControl(kHeaderFiles))
+        SendMessageA(list, CB_DELETESTRING, WPARAM(current), 0);
+    if (files.currentFile >= files.cutFiles.GetCount())
+        files.currentFile -= 1;
+    if (files.currentFile >= 0)
+        SelectInHeader(files.currentFile);
+    for (HWND pane : {Frame().pieces, Frame().header})
+        if (pane)
+            InvalidateRect(pane, nullptr, TRUE);
+    return 1;
+}
+
+int ReplaceSourceCutFile(HWND window, CLS_Order* order, const char* cutFile)
+{
+    if (!order || !cutFile)
+        return 0;
+    DRV_PltCut reader(cutFile);
+    if (!reader.IsOpen())
+        return 1;
+    CLS_OrderFiles& files = *order->files;
+    const int current = files.currentFile;
+    const CLFILE* oldFile = files.cutFiles.GetFile(current);
+    if (!oldFile)
+        return 0;
+    const std::string oldPath = oldFile->c_str() ? oldFile->c_str() : "";
+    const char* oldStyle = StoredStyle(files, current);
+    const char* newStyle = reader.GetStyleName();
+    const std::string style = newStyle ? newStyle : "";
+    if (!oldStyle || !newStyle || strcmp(oldStyle, newStyle) != 0) {
+        if (MessageBoxA(window, Text(12047, "Error in piece").c_str(), Text(12056, "Update Cut File").c_str(),
+                        MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+            return 0;
+    }
+    HCURSOR previous = SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)));
+    ForEachVariant(order, [&](int i, int v, CLS_OrderPiece& piece, CLS_PieceVariant& variant) {
+        if (!BelongsTo(&variant, oldPath.c_str()))
+            return;
+        CLS_IOKUS* found = FindInFile(reader, variant);
+        if (!found) {
+            MessageBoxA(window, Text(12072, "This piece is missing in new file !").c_str(),
+                        piece.name.c_str() ? piece.name.c_str() : "", MB_ICONSTOP | MB_OK);
+            return;
+        }
+        CLS_IOKUS record(*found);
+        try {
+            reader.ReadPointsEx2(record);
+        } catch (...) {
+            record.Free();
+        }
+        if (record.outlineCount == 0) {
+            MessageBoxA(window, Text(12046, "Bad boundary lines\nPiece not loaded !").c_str(),
+                        Text(12047, "Error in piece").c_str(), MB_ICONSTOP | MB_OK);
+            return;
+        }
+        record.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
+        order->pieces->ReplaceGeometry(record, i, v);
+    });
+    reader.Close();
+    SetCursor(previous);
+    RemoveSourceCutFile(window, order, false);
+    order->flags |= CLS_Order::FLAG_OPENED | CLS_Order::FLAG_IMPORTED;
+    order->flags &= ~CLS_Order::FLAG_CUTFILE_UPDATED;
+    const int added = files.cutFiles.Add(cutFile, -1, -1, 0);
+    if (added >= 0)
+        files.styles.Add(style.c_str(), added, 0);
+    if (HWND list = HeaderControl(kHeaderStyles))
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(style.c_str()));
+    if (HWND list = HeaderControl(kHeaderFiles))
+        SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(NameExt(cutFile).c_str()));
+    if (files.cutFiles.GetCount() == 1) {
+        files.currentFile = 0;
+        SelectInHeader(0);
+    }
+    return 1;
+}
+
+int WriteBackEditedPieces(HWND window, CLS_Order* order)
+{
+    if (!order)
+        return 0;
+    CLS_OrderFiles& files = *order->files;
+    struct Written {
+        std::string folder, path;
+    };
+    std::vector<Written> written;
+    auto cleanUp = [&]() {
+        for (const Written& w : written) {
+            DeleteFileA(w.path.c_str());
+            RemoveDirectoryA(w.folder.c_str());
+        }
+    };
+    for (int k = 0; k < files.cutFiles.GetCount(); ++k) {
+        const CLFILE* file = files.cutFiles.GetFile(k);
+        const std::string source = file && file->c_str() ? file->c_str() : "";
+        // Each file in a folder of its own: two source files of one name never meet.
+        const std::string folder = NewTempFolder();
+        const std::string path = folder + NameExt(source.c_str());
+        bool ok = !folder.empty();
+        std::string styleName, styleFile;
+        int count = 0;
+        {
+            DRV_PltCut writer;
+            if (ok)
+                writer.Create(const_cast<char*>(path.c_str()));
+            ok = ok && writer.CLS_File::IsOpen() && writer.W_Job("test", nullptr, 0, 25, 5) == 1;
+            ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
+                if (!ok || !BelongsTo(&variant, source.c_str()))
+                    return;
+                if (writer.WriteKus(variant, 1, 0) == 0) {
+                    ok = false;
+                    return;
+                }
+                ++count;
+                if (styleName.empty() && variant.name4 && *variant.name4)
+                    styleName = variant.name4;
+                if (styleFile.empty() && variant.name6 && *variant.name6)
+                    styleFile = variant.name6;
+            });
+            char bare[MAX_PATH] = "";
+            CLS_FileName(source.c_str()).GetName(bare, sizeof bare);
+            if (styleName.empty())
+                styleName = bare;
+            if (styleFile.empty())
+                styleFile = bare;
+            ok = ok && writer.W_Job(styleFile.c_str(), styleName.c_str(), count, 25, 5) == 1 && writer.W_JobEnd() == 1 &&
+                 writer.W_FileEnd() == 1 && writer.Flush() == 1;
+            writer.Close();
+        }
+        if (!folder.empty())
+            written.push_back({folder, path});
+        if (!ok) {
+            log_debug("Sarvel->write back: %s cannot be written", path.c_str());
+            MessageBoxA(window, Text(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
+                        MB_ICONEXCLAMATION | MB_OK);
+            cleanUp();
+            return 0;
+        }
+    }
+    // The order's files become the written ones, and its variants point into them.
+    for (int k = 0; k < files.cutFiles.GetCount() && k < int(written.size()); ++k) {
+        const CLFILE* file = files.cutFiles.GetFile(k);
+        const std::string source = file && file->c_str() ? file->c_str() : "";
+        const std::string& path = written[size_t(k)].path;
+        files.cutFiles.SetName(k, path.c_str());
+        files.cutFiles.SetDataPos(k, -1);
+        files.cutFiles.SetDataSize(k, -1);
+        DRV_PltCut reader(path.c_str());
+        ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
+            if (!BelongsTo(&variant, source.c_str()))
+                return;
+            variant.SetName(nullptr, nullptr, nullptr, nullptr, path.c_str());
+            if (reader.IsOpen())
+                if (CLS_IOKUS* found = FindInFile(reader, variant))
+                    variant.filePosition = found->filePosition;
+        });
+        reader.Close();
+    }
+    if (Work().updateCutFile)
+        Work().updateCutFile(window, order);
+    SendMessageA(window, WM_COMMAND, kCmdSave, 0);
+    cleanUp();
+    return 1;
+}

@@ -1,0 +1,865 @@
+// The command layer through the real main window: commands as WM_COMMAND messages, the file
+// dialogs answered as an operator would, the enabling of commands, the accelerators and the
+// cut-file routines.
+#include "MainWindowState.h"
+#include "OmTestSupport.h"
+#include "OrderFileTestUtil.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "common/CLS_Language.h"
+#include "ordermanager/HeaderPane.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/OM_Commands.h"
+#include "ordermanager/OM_FileDialog.h"
+#include "ordermanager/OM_Modules.h"
+#include "ordermanager/OM_Resource.h"
+#include "ordermanager/order/OrderIO.h"
+#include "drivers/dxf/DxfReader.h"
+#include "drivers/dxf/ImportDXF.h"
+#include <gtest/gtest.h>
+#include <commctrl.h>
+#include <dlgs.h>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using ordertest::CutPiece;
+
+std::vector<UINT> g_commands;
+HWND g_watched = nullptr;
+
+LRESULT CALLBACK WatchCommands(int code, WPARAM wParam, LPARAM lParam)
+{
+    const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code >= 0 && m->hwnd == g_watched && m->message == WM_COMMAND)
+        g_commands.push_back(LOWORD(m->wParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Types the name into the file dialog's name field and presses OK.
+void TypeAndOk(HWND dialog, const std::string& name)
+{
+    SetDlgItemTextA(dialog, cmb13, name.c_str());
+    SetDlgItemTextA(dialog, edt1, name.c_str());
+    svtest::ClickDialogButton(dialog, IDOK);
+}
+
+bool IsFileDialog(HWND dialog)
+{
+    return GetDlgItem(dialog, cmb13) || GetDlgItem(dialog, edt1);
+}
+
+// Answers the next file dialog of this thread with act.
+struct FileDialogAnswer {
+    explicit FileDialogAnswer(std::function<void(HWND)> act)
+        : answerer(nullptr, [act](HWND d) {
+              if (IsFileDialog(d))
+                  act(d);
+          })
+    {
+    }
+    svtest::DialogAnswerer answerer;
+};
+
+std::string Title(HWND window)
+{
+    return svtest::WindowText(window);
+}
+
+// The import stand-ins: the conversion names an import cut file written beside the source,
+// the reading takes its pieces into the current order.
+std::string g_convertedName;
+int g_readResult = 1;
+
+int ConvertStandIn(HWND, char* name, size_t size)
+{
+    if (g_convertedName.empty())
+        return 0;
+    lstrcpynA(name, g_convertedName.c_str(), int(size));
+    return 1;
+}
+
+int ReadStandIn(HWND, const char* cutFile)
+{
+    if (g_readResult != 1)
+        return g_readResult;
+    DRV_PltCut reader(cutFile);
+    if (!reader.IsOpen())
+        return 0;
+    CLS_Order& order = *App().currentOrder;
+    std::vector<CLS_IOKUS> records;
+    for (CLS_IOKUS* k; (k = reader.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) != nullptr;) {
+        CLS_IOKUS r(*k);
+        reader.ReadPointsEx2(r);
+        r.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
+        records.push_back(r);
+    }
+    reader.Close();
+    ordertest::Import(order, cutFile, reader.GetStyleName() ? reader.GetStyleName() : "", records);
+    return records.empty() ? 0 : 1;
+}
+
+class Commands : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = svtest::TempDir();
+        OM_App& app = App();
+        app.instance = GetModuleHandleA(nullptr);
+        app.history.reset(new CLS_AccessHistory((folder + "\\history.log").c_str(), 100));
+        app.system.reset(new CLOPTION_SYSTEM());
+        app.system->Load();
+        app.dirs.reset(new CLOPTION_DIR());
+        for (char* dir : {app.dirs->inputData, app.dirs->inputOrder, app.dirs->inputDxf, app.dirs->inputHpgl})
+            lstrcpynA(dir, folder.c_str(), 512);
+        app.placement.reset(new OPT_WindowPos(om::kRoot, om::kProduct));
+        app.current.reset(new OM_Operator());
+        CreateOrders();
+        SetCurrentOrder(app.currentOrder);
+        static bool registered = false;
+        if (!registered) {
+            RegisterMainWindowClass(app.instance);
+            RegisterPaneClasses(app.instance);
+            registered = true;
+        }
+        app.menu = LangLoadMenu("MENU_ORDMAN");
+        window = CreateWindowExA(0, kMainClassName, "", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 800, 600, nullptr,
+                                 nullptr, app.instance, nullptr);
+        ASSERT_NE(nullptr, window);
+        app.recentFiles.reset(new OPT_RegLastFiles(GetSubMenu(app.menu, 0), window, om::kRoot, om::kProduct, 18954, 8));
+        ReloadMainMenu();
+        ShowWindow(window, SW_SHOWNORMAL);
+        svtest::PumpMessages(50);
+        g_watched = window;
+        g_commands.clear();
+        hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchCommands, nullptr, GetCurrentThreadId());
+        saved = Work();
+        Work().convertPltCut = ConvertStandIn;
+        Work().convertDxf = ConvertStandIn;
+        Work().convertHpgl = ConvertStandIn;
+        Work().readPiecesFromCut = ReadStandIn;
+        g_readResult = 1;
+        modules = folder + "\\modules";
+        CreateDirectoryA(modules.c_str(), nullptr);
+        SetModuleFolderForTests(modules);
+    }
+    void TearDown() override
+    {
+        UnhookWindowsHookEx(hook);
+        Work() = saved;
+        SetModuleFolderForTests("");
+        for (auto& o : App().orders)
+            o->flags = 0;
+        App().recentFiles.reset();
+        omtest::ReleaseMainWindow(window);
+    }
+    CLS_Order& Order() { return *App().currentOrder; }
+    std::string Name() { return OrderFileNameExt(&Order()); }
+    void Command(UINT id, UINT code = 0, LPARAM lParam = 0)
+    {
+        SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
+        svtest::PumpMessages(20);
+    }
+    std::vector<std::string> History()
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < App().history->GetCount(); ++i) {
+            const auto* r = App().history->Get(i);
+            std::string line(r->data, size_t(r->length > 0 ? r->length - 1 : 0));
+            lines.push_back(line.size() > 13 ? line.substr(13) : line);  // without "[MM-DD hh:mm]"
+        }
+        return lines;
+    }
+    std::string LastHistory()
+    {
+        const auto lines = History();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    // A cut file of two pieces in the scratch folder.
+    std::string CutFile(const std::string& name, const char* style = "OXFORD",
+                        std::vector<CutPiece> pieces = {{"TOE", "40", "M", 0, 0, 2000}, {"HEEL", "40", "M", 3000, 0, 1500}})
+    {
+        const std::string path = folder + "\\" + name;
+        ordertest::WriteCutFile(path, style, pieces);
+        return path;
+    }
+
+    omtest::RegistrySandbox sandbox;
+    std::string folder, modules;
+    HWND window = nullptr;
+    HHOOK hook = nullptr;
+    CommandWork saved{};
+};
+
+std::string Upper(std::string s)
+{
+    CharUpperBuffA(&s[0], DWORD(s.size()));
+    return s;
+}
+
+TEST_F(Commands, FlagsNamesAndHistoryFollowEachCommand)
+{
+    const std::string source = CutFile("shoe.plt");
+    g_convertedName = CutFile("shoe_cut.cut");
+
+    // New with a PLT/CUT import: the order is named after the import cut file.
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, source); });
+        PostMessageA(window, WM_COMMAND, 40033, 0);
+        svtest::PumpMessages(300);
+        EXPECT_TRUE(answer.answerer.Answered());
+    }
+    EXPECT_EQ(0x1Eu, Order().flags);
+    EXPECT_EQ(2u, Order().pieces->GetCount());
+    EXPECT_STREQ("SHOE_CUT", Order().files->fileName->c_str());
+    EXPECT_EQ(0u, Title(window).find("SHOE_CUT.*")) << Title(window);
+    EXPECT_EQ("Import PLT/CUT: " + g_convertedName + " \r\n", LastHistory());
+
+    // Save of an order without a file of its own goes to Save As; "order1" gets ".ord".
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, folder + "\\order1"); });
+        Command(kCmdSave);
+        EXPECT_TRUE(answer.answerer.Answered());
+    }
+    const std::string order1 = Upper(folder + "\\order1.ord");
+    EXPECT_TRUE(ordertest::Exists(order1));
+    EXPECT_EQ(0x02u, Order().flags);
+    EXPECT_EQ(order1, Order().files->fileName->c_str());
+    EXPECT_EQ("Save as Order: " + order1 + " \r\n", LastHistory());
+    EXPECT_EQ(order1, Upper(App().recentFiles->GetFileName(0)->c_str()));
+
+    // Save of an unchanged order does nothing; of a changed one writes and logs.
+    const size_t lines = History().size();
+    Command(kCmdSave);
+    EXPECT_EQ(lines, History().size());
+    SetOrderFlag(&Order(), 3);
+    Command(kCmdSave);
+    EXPECT_EQ(0x02u, Order().flags);
+    EXPECT_EQ("Save Order: " + order1 + " \r\n", LastHistory());
+
+    // Save As of an unchanged order under a new name writes the file.
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, folder + "\\order2.ord"); });
+        Command(kCmdSaveAs);
+    }
+    const std::string order2 = Upper(folder + "\\order2.ord");
+    EXPECT_TRUE(ordertest::Exists(order2));
+    EXPECT_EQ(order2, Order().files->fileName->c_str());
+    EXPECT_EQ("Save as Order: " + order2 + " \r\n", LastHistory());
+
+    // A damaged file: "Error reading order", the order and its name stay.
+    const std::string damaged = folder + "\\damaged.ord";
+    std::string bytes = ordertest::ReadBytes(order1);
+    bytes.resize(bytes.size() / 2);
+    bytes.append(40, '\x7f');
+    ordertest::WriteBytes(damaged, bytes);
+    {
+        std::string shown;
+        svtest::DialogAnswerer error("Sarvel", [&](HWND b) {
+            shown = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            svtest::ClickDialogButton(b, IDOK);
+        });
+        lstrcpyA(App().fileToOpen, damaged.c_str());
+        Command(kCmdOpenOrder);
+        EXPECT_EQ("Error reading order", shown);
+    }
+    EXPECT_EQ(order2, Order().files->fileName->c_str());
+    EXPECT_EQ(2u, Order().pieces->GetCount());
+    EXPECT_EQ('\0', App().fileToOpen[0]);
+
+    // Open of a good file.
+    lstrcpyA(App().fileToOpen, order1.c_str());
+    Command(kCmdOpenOrder);
+    EXPECT_EQ(0x02u, Order().flags);
+    EXPECT_EQ(order1, Order().files->fileName->c_str());
+    EXPECT_EQ("Open Order: " + order1 + " \r\n", LastHistory());
+    EXPECT_EQ(2u, Order().pieces->GetCount());
+
+    // 9090 into a named order: pieces added, the name stays.
+    const std::string tablet = CutFile("tablet.cut", "TABLET", {{"TAB", "41", "W", 0, 0, 1000}});
+    Command(kCmdImportCutFile, 0, reinterpret_cast<LPARAM>(tablet.c_str()));
+    EXPECT_EQ(0x1Au, Order().flags);
+    EXPECT_EQ(3u, Order().pieces->GetCount());
+    EXPECT_EQ(order1, Order().files->fileName->c_str());
+
+    // Plain New empties the order and raises the import drop-down (closed here).
+    {
+        SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            EndMenu();
+        });
+        svtest::DialogAnswerer no("Saving order", [](HWND b) { svtest::ClickDialogButton(b, IDNO); });
+        Command(kCmdNew);
+    }
+    EXPECT_EQ(0x12u, Order().flags) << "New clears only 0x04 and 0x08";
+    EXPECT_EQ(0u, Order().pieces->GetCount());
+    EXPECT_EQ("", Name());
+    EXPECT_EQ(0u, Title(window).find("untitled")) << Title(window);
+
+    // 9090 into the unnamed order names it after the cut file.
+    Command(kCmdImportCutFile, 0, reinterpret_cast<LPARAM>(tablet.c_str()));
+    EXPECT_EQ(0x1Eu, Order().flags);
+    EXPECT_EQ("TABLET.CUT", Name());
+    EXPECT_EQ("Import PLT/CUT: " + Upper(tablet) + " \r\n", LastHistory());
+
+    // An import into an order without a name goes through New with the import flags.
+    EmptyOrder(&Order());
+    Order().flags = 0;
+    g_commands.clear();
+    g_readResult = 0;
+    int dxfFilters = 0;
+    {
+        FileDialogAnswer answer([&](HWND d) {
+            dxfFilters = int(SendDlgItemMessageA(d, cmb1, CB_GETCOUNT, 0, 0));
+            svtest::ClickDialogButton(d, IDCANCEL);
+        });
+        Command(40028);
+        svtest::PumpMessages(200);
+    }
+    EXPECT_EQ(std::vector<UINT>{40028}, g_commands);
+    EXPECT_EQ(3, dxfFilters) << "New (posted) asked for a DXF file";
+}
+
+TEST_F(Commands, RecentFileThatIsGoneOpensNothing)
+{
+    const std::string gone = folder + "\\GONE.ORD";
+    App().recentFiles->AddFile(CLS_String(gone.c_str()));
+    std::string text;
+    svtest::DialogAnswerer box("File not present !", [&](HWND b) {
+        text = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+        svtest::ClickDialogButton(b, IDOK);
+    });
+    Command(kCmdFirstRecent);
+    EXPECT_TRUE(box.Answered());
+    EXPECT_EQ(gone, text);
+    EXPECT_EQ('\0', App().fileToOpen[0]);
+}
+
+// Module states: 0 absent, 1 present, 2 there but not loadable.
+void PlaceModule(const std::string& folder, OmModule m, int state)
+{
+    const std::string path = folder + "\\" + ModuleFileName(m);
+    DeleteFileA(path.c_str());
+    if (state == 1)
+        CopyFileA(OM_MODULE_DOUBLE, path.c_str(), FALSE);
+    else if (state == 2)
+        ordertest::WriteBytes(path, "MZ not a module");
+}
+
+TEST_F(Commands, CommandStatesFollowModulesAndRights)
+{
+    HWND bar = Frame().toolbar;
+    auto button = [&](UINT id) { return SendMessageA(bar, TB_ISBUTTONENABLED, id, 0) != 0; };
+    auto item = [&](int pop, int position) {
+        return !(GetMenuState(GetSubMenu(App().menu, pop), UINT(position), MF_BYPOSITION) & MF_GRAYED);
+    };
+    auto top = [&](int position) { return !(GetMenuState(App().menu, UINT(position), MF_BYPOSITION) & MF_GRAYED); };
+    struct Row {
+        OmModule module;
+        std::vector<UINT> buttons;  // enabled by the module alone
+    };
+    const Row rows[] = {
+        {OmModule::Editor, {40024}},
+        {OmModule::Digit, {40020, 40021}},
+        {OmModule::Nest, {40017, 40018}},
+        {OmModule::Tablet, {40036}},
+    };
+    for (int rights = 0; rights < 2; ++rights) {
+        omtest::SetInstallation("SV", "install", rights ? 0 : 1, rights);
+        for (const Row& row : rows)
+            for (int state = 0; state < 3; ++state) {
+                for (const Row& other : rows)
+                    PlaceModule(modules, other.module, other.module == row.module ? state : 0);
+                ClearModulePresenceForTests();
+                UpdateCommandStates();
+                const bool on = state == 1;
+                const std::string what = std::string(ModuleFileName(row.module)) + " state " + std::to_string(state) +
+                                         " rights " + std::to_string(rights);
+                for (UINT id : row.buttons)
+                    EXPECT_EQ(on, button(id)) << what << " button " << id;
+                switch (row.module) {
+                case OmModule::Editor:
+                    EXPECT_EQ(on, top(6)) << what;
+                    break;
+                case OmModule::Digit:
+                    EXPECT_EQ(on, item(5, 0)) << what;
+                    EXPECT_EQ(on, item(5, 1)) << what;
+                    break;
+                case OmModule::Nest:
+                    EXPECT_EQ(on, top(4)) << what;
+                    break;
+                default:
+                    EXPECT_EQ(on, item(5, 3)) << what;
+                    break;
+                }
+                // With rights the four buttons are on even without their libraries.
+                for (UINT id : {1111u, 40025u, 40019u, 40022u})
+                    EXPECT_EQ(rights == 1, button(id)) << what << " button " << id;
+                EXPECT_EQ(rights == 1, item(5, 2)) << what;
+                EXPECT_EQ(rights == 1, item(6, 1)) << what;
+                EXPECT_EQ(rights == 1, !(GetMenuState(App().menu, 1111, MF_BYCOMMAND) & MF_GRAYED)) << what;
+            }
+    }
+    // A reload enables the "Nesting" pop-up whatever the module says.
+    for (const Row& other : rows)
+        PlaceModule(modules, other.module, 0);
+    ClearModulePresenceForTests();
+    ReloadMainMenu();
+    EXPECT_TRUE(top(4));
+    EXPECT_FALSE(button(40017));
+}
+
+TEST_F(Commands, ModulePresenceIsTestedOncePerRun)
+{
+    PlaceModule(modules, OmModule::Editor, 1);
+    ClearModulePresenceForTests();
+    EXPECT_EQ(1, IsEditorModulePresent());
+    PlaceModule(modules, OmModule::Editor, 0);
+    EXPECT_EQ(1, IsEditorModulePresent()) << "remembered";
+    ClearModulePresenceForTests();
+    EXPECT_EQ(0, IsEditorModulePresent());
+}
+
+// A window that records the commands it receives.
+LRESULT CALLBACK Recorder(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_COMMAND)
+        g_commands.push_back(LOWORD(wParam));
+    return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+TEST(CommandKeys, AcceleratorTable135)
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = Recorder;
+    wc.hInstance = instance;
+    wc.lpszClassName = "OmKeyRecorder";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "OmKeyRecorder", "", WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
+    ASSERT_NE(nullptr, w);
+    HACCEL table = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_ORDMAN));
+    ASSERT_NE(nullptr, table);
+    struct Key {
+        UINT vk;
+        bool control;
+        UINT command;  // 0: none
+    };
+    const Key keys[] = {{VK_F1, false, 1115}, {VK_F2, false, 1108},      {VK_F3, false, 1107}, {VK_ADD, true, 3111},
+                        {VK_SUBTRACT, true, 40010}, {VK_RETURN, false, 8878}, {VK_F2, true, 0}};
+    for (const Key& k : keys) {
+        g_commands.clear();
+        BYTE state[256] = {};
+        if (k.control)
+            state[VK_CONTROL] = 0x80;
+        SetKeyboardState(state);
+        MSG msg{w, WM_KEYDOWN, k.vk, 1, GetTickCount(), {}};
+        const bool taken = TranslateAcceleratorA(w, table, &msg) != 0;
+        EXPECT_EQ(k.command != 0, taken) << k.vk;
+        if (k.command) {
+            EXPECT_EQ(std::vector<UINT>{k.command}, g_commands) << k.vk;
+        }
+    }
+    BYTE clear[256] = {};
+    SetKeyboardState(clear);
+    DestroyWindow(w);
+}
+
+// ---- The file dialog ---------------------------------------------------------------------
+
+TEST(FileDialogExtension, AppendFilterExtensionTable)
+{
+    auto withNuls = [](std::string f) {
+        const char sep = f.back();
+        for (char& c : f)
+            if (c == sep)
+                c = '\0';
+        return f;
+    };
+    const std::string order = withNuls("All files (*.*)|*.*|Order files (*.ORD)|*.ord|");
+    const std::string hpgl = withNuls("All files (*.*)|*.*|HPGL files (*.HPG)|*.hpg;*.hpgl|");
+    const std::string cut =
+        withNuls("All files (*.*)|*.*|Plot files (*.PLT)|*.plt|Cut files (*.CUT)|*.cut|Plot and Cut files (*.PLT;*.CUT)|*.plt;*.cut|");
+    const std::string longPattern = withNuls("All|*.*|Long|*.abcdefg|");
+    struct Case {
+        const std::string* filter;
+        int index;
+        const char* expected;
+    } cases[] = {
+        {&order, 2, "abc.ord"}, {&hpgl, 2, "abc.hpg"}, {&cut, 2, "abc.plt"}, {&cut, 3, "abc.cut"},
+        {&cut, 4, "abc.plt"},   {&longPattern, 2, "abc.abc"}, {&order, 3, "abc"}, {&order, 0, "abc"},
+    };
+    for (const Case& c : cases) {
+        char name[32] = "abc";
+        AppendFilterExtension(name, sizeof name, c.index, c.filter->data(), c.filter->size());
+        EXPECT_STREQ(c.expected, name) << c.index;
+    }
+    char tight[6] = "abc";
+    AppendFilterExtension(tight, sizeof tight, 2, order.data(), order.size());
+    EXPECT_STREQ("abc", tight) << "no room: unchanged";
+}
+
+TEST_F(Commands, SaveDialogAppendsTheSelectedFiltersExtension)
+{
+    struct Case {
+        uint32_t flags;
+        int filter;  // 0-based in the type combo box, -1 preselected
+        const char* typed;
+        const char* expected;
+    } cases[] = {
+        {kFdOrder | 0x04, -1, "abc", "abc.ord"},
+        {kFdOrder | 0x04, 0, "abc", "abc"},
+        {kFdPltCut | 0x02, -1, "x", "x.plt"},
+    };
+    for (const Case& c : cases) {
+        FileDialogAnswer answer([&](HWND d) {
+            if (c.filter >= 0) {
+                HWND types = GetDlgItem(d, cmb1);
+                SendMessageA(types, CB_SETCURSEL, WPARAM(c.filter), 0);
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), LPARAM(types));
+                SendMessageA(d, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), LPARAM(types));
+            }
+            TypeAndOk(d, folder + "\\" + c.typed);
+        });
+        const char* got = OrderFileDialog(window, nullptr, c.flags);
+        ASSERT_NE(nullptr, got) << c.typed;
+        EXPECT_EQ(folder + "\\" + c.expected, got);
+    }
+}
+
+TEST_F(Commands, ImportConversionFailureSaysNoPiece)
+{
+    const std::string source = CutFile("none.plt");
+    g_convertedName.clear();
+    std::string caption;
+    svtest::DialogAnswerer box("Import problem", [&](HWND b) {
+        caption = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+        svtest::ClickDialogButton(b, IDOK);
+    });
+    FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, source); });
+    EXPECT_EQ(nullptr, OrderFileDialog(window, nullptr, kFdPltCut | kFdOpen | kFdImport));
+    EXPECT_EQ("No piece detected", caption);
+}
+
+BOOL CALLBACK FindList(HWND w, LPARAM out)
+{
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    if (strcmp(cls, "SysListView32") == 0) {
+        *reinterpret_cast<HWND*>(out) = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The file list of an explorer-style dialog.
+HWND FileList(HWND dialog)
+{
+    HWND list = nullptr;
+    EnumChildWindows(dialog, FindList, reinterpret_cast<LPARAM>(&list));
+    return list;
+}
+
+// Selects the item with that text in the dialog's file list (the dialog then notifies the hook).
+bool SelectInList(HWND dialog, const char* text)
+{
+    HWND list = FileList(dialog);
+    if (!list)
+        return false;
+    LVFINDINFOA find{};
+    find.flags = LVFI_STRING;
+    find.psz = text;
+    const int item = int(SendMessageA(list, LVM_FINDITEMA, WPARAM(-1), reinterpret_cast<LPARAM>(&find)));
+    if (item < 0)
+        return false;
+    LVITEMA state{};
+    state.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    state.state = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(list, LVM_SETITEMSTATE, WPARAM(item), reinterpret_cast<LPARAM>(&state));
+    svtest::PumpMessages(100);
+    return true;
+}
+
+const char kDxf[] =
+    "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n2\n0\nLAYER\n2\nCUT\n70\n0\n62\n7\n6\nCONTINUOUS\n0\nLAYER\n2\n"
+    "DRILL\n70\n0\n62\n1\n6\nCONTINUOUS\n0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nP1\n70\n0\n10\n0\n20\n0\n"
+    "0\nLWPOLYLINE\n8\nCUT\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n0\nENDBLK\n8\n0\n0\n"
+    "ENDSEC\n0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n";
+
+TEST_F(Commands, PreviewTexts)
+{
+    const std::string sew = CutFile("style.sew");
+    EXPECT_EQ(sew + "\r\nStyle Name : OXFORD\r\nStyle File Name : STYLE.CUT\r\nNum. pieces : 2", BuildPreviewText(sew.c_str()));
+    const std::string dxf = folder + "\\piece.dxf";
+    ordertest::WriteBytes(dxf, kDxf);
+    const std::string text = BuildPreviewText(dxf.c_str());
+    EXPECT_EQ(0u, text.find(dxf + "\r\nNum. layers : ")) << text;
+    EXPECT_NE(std::string::npos, text.find("Layer enum. : ")) << text;
+    EXPECT_NE(std::string::npos, text.find("CUT")) << text;
+    EXPECT_NE(std::string::npos, text.find("\r\nNum. pieces : 1")) << text;
+    const std::string other = folder + "\\notes.txt";
+    ordertest::WriteBytes(other, "text");
+    EXPECT_EQ(other, BuildPreviewText(other.c_str()));
+    EXPECT_EQ("", BuildPreviewText(folder.c_str())) << "a folder";
+    EXPECT_EQ("", BuildPreviewText((folder + "\\missing.dxf").c_str()));
+    // A damaged DXF: the reader reports it (a message box by default), the preview stays silent.
+    const std::string bad = folder + "\\bad.dxf";
+    ordertest::WriteBytes(bad, "0\nSECTION\n2\nCLASSES\n0\nLINE\n0\nEOF\n");
+    int reports = 0;
+    void* oldContext = nullptr;
+    DXFReportHook old = DXFReader::SetReportHook([](void* n, const char*, const char*) { ++*static_cast<int*>(n); },
+                                                 &reports, &oldContext);
+    {
+        ImportDXF direct;
+        direct.Open(bad.c_str());
+    }
+    EXPECT_GT(reports, 0) << "the file is damaged";
+    DXFReader::SetReportHook(old, oldContext);
+    bool boxed = false;
+    svtest::DialogAnswerer any(nullptr, [&](HWND d) {
+        boxed = true;
+        svtest::ClickDialogButton(d, IDOK);
+    }, 300);
+    const std::string damaged = BuildPreviewText(bad.c_str());
+    svtest::PumpMessages(400);
+    EXPECT_FALSE(boxed);
+    EXPECT_EQ(0u, damaged.find(bad + "\r\nNum. layers : 0")) << damaged;
+    // A damaged cut file likewise.
+    const std::string badCut = folder + "\\bad.cut";
+    ordertest::WriteBytes(badCut, std::string("\x01\x05garbage and more garbage", 27));
+    EXPECT_EQ(0u, BuildPreviewText(badCut.c_str()).find(badCut));
+    svtest::PumpMessages(100);
+    EXPECT_FALSE(boxed);
+}
+
+TEST_F(Commands, OpenDialogPanelPreviewAndFavourites)
+{
+    const std::string sew = CutFile("style.sew");
+    const std::string other = folder + "\\elsewhere";
+    CreateDirectoryA(other.c_str(), nullptr);
+    std::string preview, afterFolder, folderAfterFavourite, typedAfterFavourite;
+    int favourites = -1;
+    FileDialogAnswer answer([&](HWND d) {
+        HWND hook = FindWindowExA(d, nullptr, "#32770", nullptr);
+        ASSERT_NE(nullptr, hook);
+        // All files, so that the .SEW file is listed.
+        HWND types = GetDlgItem(d, cmb1);
+        SendMessageA(types, CB_SETCURSEL, 0, 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELCHANGE), LPARAM(types));
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(cmb1, CBN_SELENDOK), LPARAM(types));
+        svtest::PumpMessages(200);
+        EXPECT_TRUE(SelectInList(d, "style.sew") || SelectInList(d, "style"));
+        preview = svtest::WindowText(GetDlgItem(hook, kPreviewText));
+        svtest::SaveScreenshot("om_open_dialog_preview");
+        // The current folder twice into the favourites: kept once.
+        SendMessageA(hook, WM_COMMAND, MAKEWPARAM(kFavouritesAdd, BN_CLICKED), 0);
+        SendMessageA(hook, WM_COMMAND, MAKEWPARAM(kFavouritesAdd, BN_CLICKED), 0);
+        favourites = App().system->Favourites()->NumItems();
+        // A favourite moves the dialog and keeps the typed name.
+        App().system->Favourites()->Add(other.c_str());
+        SendMessageA(hook, WM_NOTIFY, 0, 0);
+        SetDlgItemTextA(d, cmb13, "typed.ord");
+        SetDlgItemTextA(d, edt1, "typed.ord");
+        HWND box = GetDlgItem(hook, kFavouritesBox);
+        SendMessageA(box, CB_RESETCONTENT, 0, 0);
+        SendMessageA(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(other.c_str()));
+        SendMessageA(box, CB_SETCURSEL, 0, 0);
+        SendMessageA(hook, WM_COMMAND, MAKEWPARAM(kFavouritesBox, CBN_SELCHANGE), LPARAM(box));
+        svtest::PumpMessages(200);
+        char now[MAX_PATH] = "";
+        SendMessageA(d, CDM_GETFOLDERPATH, sizeof now, reinterpret_cast<LPARAM>(now));
+        folderAfterFavourite = now;
+        typedAfterFavourite = svtest::WindowText(GetDlgItem(d, GetDlgItem(d, cmb13) ? cmb13 : edt1));
+        afterFolder = svtest::WindowText(GetDlgItem(hook, kPreviewText));
+        svtest::ClickDialogButton(d, IDCANCEL);
+    });
+    EXPECT_EQ(nullptr, OrderFileDialog(window, nullptr, kFdOrder | kFdOpen));
+    EXPECT_EQ(sew + "\r\nStyle Name : OXFORD\r\nStyle File Name : STYLE.CUT\r\nNum. pieces : 2", preview);
+    EXPECT_EQ(1, favourites);
+    EXPECT_EQ(0, _stricmp(other.c_str(), folderAfterFavourite.c_str())) << folderAfterFavourite;
+    EXPECT_EQ("typed.ord", typedAfterFavourite);
+    EXPECT_EQ("", afterFolder) << "a folder change empties the preview";
+}
+
+TEST_F(Commands, DxfImportInModeTwoPreselectsTheLectraFilter)
+{
+    for (int mode : {0, 2}) {
+        App().system->dxf.modeImport = mode;
+        LRESULT selected = -1;
+        FileDialogAnswer answer([&](HWND d) {
+            selected = SendDlgItemMessageA(d, cmb1, CB_GETCURSEL, 0, 0);
+            svtest::ClickDialogButton(d, IDCANCEL);
+        });
+        EXPECT_EQ(nullptr, OrderFileDialog(window, nullptr, kFdDxf | kFdOpen | kFdImport));
+        EXPECT_EQ(mode == 2 ? 2 : 1, selected) << mode;
+    }
+}
+
+TEST_F(Commands, FavouriteFolderDialogs)
+{
+    OPT_RegListString* stored = App().system->Favourites();
+    stored->RemoveAll();
+    stored->Add("C:\\one");
+    stored->Add("C:\\two");
+    std::string afterBrowse;
+    svtest::DialogAnswerer list("Favourite Directories", [&](HWND d) {
+        SendDlgItemMessageA(d, 1057, LB_SETCURSEL, 0, 0);
+        svtest::DialogAnswerer fresh("Enter New Directory", [&](HWND n) {
+            svtest::DialogAnswerer browser(nullptr, [&](HWND b) {
+                if (b != n && b != d)
+                    svtest::ClickDialogButton(b, IDOK);
+            });
+            SendMessageA(n, WM_COMMAND, MAKEWPARAM(1067, BN_CLICKED), 0);
+            afterBrowse = svtest::WindowText(GetDlgItem(n, 1072));
+            svtest::SaveScreenshot("om_favourites_new");
+            svtest::ClickDialogButton(n, IDOK);
+        });
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(1067, BN_CLICKED), 0);
+        svtest::SaveScreenshot("om_favourites");
+        // The new folder stands after the first; deleting the last selects the one before.
+        SendDlgItemMessageA(d, 1057, LB_SETCURSEL, 2, 0);
+        SendMessageA(d, WM_COMMAND, MAKEWPARAM(1068, BN_CLICKED), 0);
+        EXPECT_EQ(1, SendDlgItemMessageA(d, 1057, LB_GETCURSEL, 0, 0));
+        svtest::ClickDialogButton(d, IDOK);
+    });
+    EXPECT_EQ(1, ShowFavouriteFolders(window));
+    EXPECT_TRUE(list.Answered());
+    // The browser's choice (its start, answered with OK) fills the edit.
+    const DWORD attributes = GetFileAttributesA(afterBrowse.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << afterBrowse;
+    ASSERT_EQ(2, stored->NumItems());
+    char item[260];
+    uint32_t size = sizeof item;
+    stored->GetItem(1, item, &size);
+    EXPECT_EQ(afterBrowse, item);
+}
+
+// ---- Cut files -----------------------------------------------------------------------------
+
+TEST_F(Commands, ReplaceAndRemoveSourceCutFiles)
+{
+    const std::string first = CutFile("first.cut");
+    CLS_Order& order = Order();
+    ordertest::Import(order, first, "OXFORD", ordertest::WriteCutFile(first, "OXFORD", {{"TOE", "40", "M", 0, 0, 2000}, {"HEEL", "40", "M", 3000, 0, 1500}}));
+    order.files->currentFile = 0;
+    SendMessageA(Frame().header, WM_COMMAND, 1007, 0);
+    // A style that differs, answered Cancel: nothing changes.
+    const std::string derby = CutFile("derby.cut", "DERBY", {{"TOE", "40", "M", 0, 0, 2500}, {"HEEL", "40", "M", 0, 0, 1000}});
+    {
+        svtest::DialogAnswerer ask("Update Cut File", [](HWND b) { svtest::ClickDialogButton(b, IDCANCEL); });
+        EXPECT_EQ(0, ReplaceSourceCutFile(window, &order, derby.c_str()));
+        EXPECT_TRUE(ask.Answered());
+    }
+    EXPECT_STREQ(first.c_str(), order.files->cutFiles.GetAt(0));
+    // A newer file of the same style without the heel: 12072 for it, the toe takes the new outline.
+    const std::string newer = CutFile("newer.cut", "OXFORD", {{"TOE", "40", "M", 0, 0, 2500}});
+    std::string missing;
+    {
+        svtest::DialogAnswerer box("HEEL", [&](HWND b) {
+            missing = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            svtest::ClickDialogButton(b, IDOK);
+        });
+        EXPECT_EQ(1, ReplaceSourceCutFile(window, &order, newer.c_str()));
+    }
+    EXPECT_EQ("This piece is missing in new file !", missing);
+    ASSERT_EQ(1, order.files->cutFiles.GetCount());
+    EXPECT_STREQ(newer.c_str(), order.files->cutFiles.GetAt(0));
+    EXPECT_STREQ(newer.c_str(), order.pieces->GetSourceFileName(0));
+    EXPECT_EQ(0x12u, order.flags & 0x13u);
+    EXPECT_EQ(1, SendMessageA(HeaderControl(kHeaderFiles), CB_GETCOUNT, 0, 0));
+    // Remove, asked and confirmed: the file's pieces and its header entries go.
+    order.files->currentFile = 0;
+    std::string question;
+    {
+        svtest::DialogAnswerer ask(nullptr, [&](HWND b) {
+            question = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            svtest::ClickDialogButton(b, IDOK);
+        });
+        EXPECT_EQ(1, RemoveSourceCutFile(window, &order, true));
+    }
+    EXPECT_EQ("Really remove\nnewer.cut\nfile from order ?", question);
+    EXPECT_EQ(1u, order.pieces->GetCount()) << "the heel still names the first file";
+    EXPECT_EQ(0, order.files->cutFiles.GetCount());
+    EXPECT_EQ(0, SendMessageA(HeaderControl(kHeaderFiles), CB_GETCOUNT, 0, 0));
+    EXPECT_EQ(-1, order.files->currentFile);
+}
+
+// Each variant's points as a sorted set (the writer may run an outline the other way round).
+std::string PointSets(const CLS_OrderPieces& pieces)
+{
+    std::string all;
+    for (uint32_t i = 0; i < pieces.GetCount(); ++i)
+        for (int j = 0; j < pieces.GetPiece(int(i))->GetVariantCount(); ++j) {
+            const CLS_PieceVariant* v = pieces.GetVariant(int(i), j);
+            std::vector<std::string> points;
+            for (uint32_t k = 0; k < v->outlineCount; ++k)
+                points.push_back(std::to_string(int(v->outline[k].x)) + "," + std::to_string(int(v->outline[k].y)));
+            std::sort(points.begin(), points.end());
+            all += std::to_string(i) + "/" + std::to_string(j) + ":";
+            for (const std::string& p : points)
+                all += " " + p;
+            all += "\n";
+        }
+    return all;
+}
+
+TEST_F(Commands, WriteBackKeepsSameNamedSourcesApart)
+{
+    CLS_Order& order = Order();
+    const std::string a = folder + "\\a";
+    const std::string b = folder + "\\b";
+    CreateDirectoryA(a.c_str(), nullptr);
+    CreateDirectoryA(b.c_str(), nullptr);
+    ordertest::Import(order, a + "\\STYLE.CUT", "OXFORD",
+                      ordertest::WriteCutFile(a + "\\STYLE.CUT", "OXFORD", {{"TOE", "40", "M", 0, 0, 2000}}));
+    ordertest::Import(order, b + "\\STYLE.CUT", "DERBY",
+                      ordertest::WriteCutFile(b + "\\STYLE.CUT", "DERBY", {{"VAMP", "41", "M", 0, 0, 1200, 9}}));
+    // The edited geometry: the toe grows.
+    CLS_IOKUS edited(*order.pieces->GetVariant(0, 0));
+    CutPiece bigger{"TOE", "40", "M", 0, 0, 4000, 7};
+    ordertest::SetOutline(edited, bigger);
+    order.pieces->ReplaceGeometry(edited, 0, 0);
+    const std::string expected = PointSets(*order.pieces);
+    ordertest::SetFileName(order, folder + "\\EDITED.ORD");
+    SetOrderFlag(&order, 3);
+    ASSERT_EQ(1, WriteBackEditedPieces(window, &order));
+    EXPECT_EQ(0u, order.flags & CLS_Order::FLAG_CHANGED) << "saved";
+    // The temporary files are gone; the saved order brings the edited outlines back.
+    for (int k = 0; k < 2; ++k)
+        EXPECT_FALSE(ordertest::Exists(order.files->cutFiles.GetAt(k))) << order.files->cutFiles.GetAt(k);
+    CLS_Order loaded;
+    ASSERT_EQ(1, LoadOrder(loaded, nullptr, (folder + "\\EDITED.ORD").c_str()));
+    EXPECT_EQ(expected, PointSets(*loaded.pieces));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Commands, OrderDialogCommandsMarkTheOrderChanged)
+{
+    const std::string cut = CutFile("dialogs.cut");
+    ordertest::Import(Order(), cut, "OXFORD", ordertest::WriteCutFile(cut, "OXFORD", {{"TOE", "40", "M", 0, 0, 2000}}));
+    Order().flags = 0;
+    // Add/Remove Size: a lower-case size is stored upper-cased and the order is changed.
+    svtest::DialogAnswerer add("Add/Remove", [](HWND d) {
+        SetDlgItemTextA(d, 1050, "41");
+        svtest::ClickDialogButton(d, IDOK);
+    });
+    Command(40009);
+    EXPECT_TRUE(add.Answered());
+    EXPECT_GE(Order().sizes->Find("41"), 0);
+    EXPECT_EQ(CLS_Order::FLAG_CHANGED, Order().flags);
+    // Cancelled dialogs change nothing.
+    Order().flags = 0;
+    for (UINT id : {1308u, 40002u, 40011u}) {
+        svtest::DialogAnswerer cancel(nullptr, [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); });
+        Command(id);
+        EXPECT_TRUE(cancel.Answered()) << id;
+        EXPECT_EQ(0u, Order().flags) << id;
+    }
+}
+
+}  // namespace
