@@ -8,15 +8,18 @@
 #include "nesting/station/HN_NestView.h"
 #include "nesting/station/HN_Notify.h"
 #include "nesting/station/HN_Options.h"
+#include "nesting/station/HN_PieceView.h"
 #include "nesting/station/HN_Toolbar.h"
 #include "nesting/station/HN_ToolsView.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
+#include "CutDeviceDouble.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -596,4 +599,84 @@ TEST_F(ToolsTest, CutStatesFromAWorkerThreadAndTheOtherNotifications)
     EXPECT_EQ(g_NestSessions.GetActiveKey(), sessions[1]->key);
     EXPECT_EQ(SendMessageA(f2, HN_WM_SESSION, CHA_ACTIVATE, 0), 1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), s.key);
+}
+
+TEST_F(ToolsTest, NewOptionsReachTheFrame)
+{
+    CutDeviceScript script;
+    ScopedCutDeviceDouble device(script);
+    HN_NestSession& s = *sessions[0];
+    HWND f = Frame(&s, 0);
+    ASSERT_NE(f, nullptr);
+    const LONG_PTR brushBefore = GetClassLongPtrA(f, GCLP_HBRBACKGROUND);
+    // The options sheet stored new values.
+    Options stored;
+    stored.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    stored.view_piece = 2;
+    stored.system.NThide = 1;
+    stored.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    g_NestSessions.SetActive(s.key);
+    EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);
+    EXPECT_EQ(s.options->view_piece, 2);
+    EXPECT_NE(GetClassLongPtrA(f, GCLP_HBRBACKGROUND), brushBefore);
+    EXPECT_EQ(s.toolsHidden, 0);  // the active window keeps its switches
+    // A window that is not the active one takes the System switches over.
+    g_NestSessions.SetActive(sessions[1]->key);
+    EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);
+    EXPECT_EQ(s.toolsHidden, 1);
+    EXPECT_EQ(s.pieceMenu->drawing, 0);
+}
+
+TEST_F(ToolsTest, PieceViewControlFitsAndDrawsThePiece)
+{
+    HWND host = stationtest::MakeWindow("Host", 650, 0, 300, 250);
+    HWND pv = CreateWindowExA(0, "kukkus", "View", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, host, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(pv, nullptr);
+    // Without a piece, and a refit before any piece: white.
+    SendMessageA(pv, PV_REFIT, 0, 0);
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    svtest::Bitmap b = stationtest::ShownPixels(pv);
+    EXPECT_EQ(b.At(100, 50), 0xFFFFFFu);
+    // A square of 1000 with an inner line: fitted with 2 % and the control's aspect (2:1).
+    HN_NestKus k;
+    ATR down, up;
+    down.SetPen(1, 1);
+    up.SetPen(1, 0);
+    const tagAPOINT pts[] = {{0, 0, down},     {0, 1000, down},   {1000, 1000, down}, {1000, 0, down},
+                             {0, 0, down},     {200, 500, up},    {800, 500, down}};
+    k.points = SvHeapAllocArray<tagAPOINT>(8);
+    std::copy(pts, pts + 7, k.points);
+    k.pointCount = 7;
+    k.outerCount = 5;
+    k.box.SetF(0.0f, 1000.0f, 1000.0f, 0.0f);
+    SendMessageA(pv, PV_SHOWPIECE, 0, reinterpret_cast<LPARAM>(&k));
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    b = stationtest::ShownPixels(pv);
+    // Height 1040 (1000 + 2 x 2 %) over 100 pixels; the square is centred on x 100.
+    const int left = 100 - 48, top = 2;
+    int dark = 0;
+    for (int y = top; y < 98; ++y)
+        dark += b.At(left, y) == 0 || b.At(left + 1, y) == 0 || b.At(left - 1, y) == 0;
+    EXPECT_GT(dark, 80);
+    EXPECT_EQ(b.At(100, 50), 0xFFFFFFu);  // no inner lines yet
+    SendMessageA(pv, PV_SHOWINNER, 0, 1);
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    b = stationtest::ShownPixels(pv);
+    int blue = 0;
+    for (int y = 45; y <= 55; ++y)
+        blue += b.At(100, y) == 0x0000FFu;
+    EXPECT_GT(blue, 0);
+    // No piece: the drawing stays until the owner invalidates.
+    SendMessageA(pv, PV_NOPIECE, 0, 0);
+    svtest::PumpMessages(20);
+    EXPECT_EQ(stationtest::ShownPixels(pv).pixels, b.pixels);
+    InvalidateRect(pv, nullptr, TRUE);
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    EXPECT_EQ(stationtest::ShownPixels(pv).At(left, 50), 0xFFFFFFu);
+    DestroyWindow(host);
 }
