@@ -680,3 +680,103 @@ TEST_F(ToolsTest, PieceViewControlFitsAndDrawsThePiece)
     EXPECT_EQ(stationtest::ShownPixels(pv).At(left, 50), 0xFFFFFFu);
     DestroyWindow(host);
 }
+
+namespace {
+
+std::vector<std::pair<UINT, WPARAM>> g_cellParent;
+
+LRESULT CALLBACK CellParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_RBUTTONUP || m == WM_LBUTTONUP || m == WM_COMMAND)
+        g_cellParent.emplace_back(m, m == WM_COMMAND ? wp : WPARAM(lp + 1000 * LPARAM(wp)));
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(ToolsTest, PieceCellsSizeThemselvesShowTheirCountsAndReportButtons)
+{
+    // The common-size frame: a page whose largest piece is 400 wide.
+    const LRECT small = HN_CellFrame(FRECT(0.0f, 100.0f, 100.0f, 0.0f), 400, 100);
+    EXPECT_EQ(small.right - small.left, 360);
+    const LRECT middle = HN_CellFrame(FRECT(0.0f, 100.0f, 300.0f, 0.0f), 400, 100);
+    EXPECT_EQ(middle.right - middle.left, 500);
+    const LRECT largest = HN_CellFrame(FRECT(10.0f, 100.0f, 410.0f, 0.0f), 400, 100);
+    EXPECT_EQ(largest, LRECT(10, 100, 410, 0));
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CellParentProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+    wc.lpszClassName = "HnCellParent";
+    RegisterClassA(&wc);
+    HWND menu = CreateWindowExA(0, "HnCellParent", "Menu", WS_POPUP | WS_VISIBLE, 650, 300, 400, 300, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    HN_NestSession& s = *sessions[0];
+    s.options->piece_menu_item_scale = 1.0f;
+    // A cell made without a size sizes itself from the text metrics.
+    HWND cell = CreateWindowExA(0, "kukilckus", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, menu, HMENU(INT_PTR(5007)),
+                                GetModuleHandleA(nullptr), &s);
+    ASSERT_NE(cell, nullptr);
+    TEXTMETRICA tm{};
+    {
+        HDC dc = GetDC(cell);
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(cell, dc);
+    }
+    RECT r;
+    GetClientRect(cell, &r);
+    EXPECT_EQ(r.right, 15 * tm.tmAveCharWidth);
+    EXPECT_EQ(r.bottom, int(int(tm.tmHeight * 3.7) * 1.8));
+    // Empty: the diagonal mark.
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    svtest::Bitmap b = stationtest::ShownPixels(cell);
+    EXPECT_EQ(b.At(0, r.bottom - 1), 0u);
+    EXPECT_EQ(b.At(r.right / 2, r.bottom / 4), 0xFFFFFFu);
+    // A piece placed 5 times of 4: the count in red; counting down shows -1 in red.
+    s.layout->pieceNames.AddText("Vamp");
+    HN_NestKus k;
+    ATR down;
+    down.SetPen(1, 1);
+    const tagAPOINT pts[] = {{0, 0, down}, {0, 500, down}, {500, 500, down}, {500, 0, down}, {0, 0, down}};
+    k.points = SvHeapAllocArray<tagAPOINT>(6);
+    std::copy(pts, pts + 5, k.points);
+    k.pointCount = k.outerCount = 5;
+    k.box.SetF(0.0f, 500.0f, 500.0f, 0.0f);
+    k.quantity = 4;
+    k.placed = 5;
+    k.quantityFlipped = 3;
+    k.placedFlipped = 1;
+    SendMessageA(cell, PV_SHOWPIECE, 0, reinterpret_cast<LPARAM>(&k));
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    auto redIn = [&](const svtest::Bitmap& p, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += p.At(x, y) == 0xFF0000u;
+        return n;
+    };
+    b = stationtest::ShownPixels(cell);
+    EXPECT_GT(redIn(b, 0, r.right / 2), 0);
+    EXPECT_EQ(redIn(b, r.right / 2, r.right), 0);
+    s.options->system.DownCountCutPieces = 1;
+    InvalidateRect(cell, nullptr, TRUE);
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    EXPECT_GT(redIn(stationtest::ShownPixels(cell), 0, r.right / 2), 0);
+    k.placed = 2;
+    InvalidateRect(cell, nullptr, TRUE);
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    EXPECT_EQ(redIn(stationtest::ShownPixels(cell), 0, r.right), 0);
+    // A right button released on the cell: the menu hears WM_RBUTTONUP (0, 0), then the command.
+    g_cellParent.clear();
+    PostMessageA(cell, WM_RBUTTONUP, MK_SHIFT, MAKELPARAM(5, 5));
+    svtest::PumpMessages(20);
+    ASSERT_EQ(g_cellParent.size(), 2u);
+    EXPECT_EQ(g_cellParent[0], std::make_pair(UINT(WM_RBUTTONUP), WPARAM(0)));
+    EXPECT_EQ(g_cellParent[1], std::make_pair(UINT(WM_COMMAND), WPARAM(5007)));
+    DestroyWindow(menu);
+}
