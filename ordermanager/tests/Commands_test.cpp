@@ -863,3 +863,45 @@ TEST_F(Commands, OrderDialogCommandsMarkTheOrderChanged)
 }
 
 }  // namespace
+
+namespace {
+
+std::string MenuText(HMENU menu, UINT position)
+{
+    char text[64] = "";
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+TEST_F(Commands, LanguageChangeReloadsMenuTitleAndPanes)
+{
+    ASSERT_EQ(1, g_Language.Init("OMT", 0x409, 0x409));
+    ReloadMainMenu();
+    const std::string recent = folder + "\\RECENT.ORD";
+    App().recentFiles->AddFile(CLS_String(recent.c_str()));
+    EXPECT_EQ("&File", MenuText(App().menu, 0));
+    const std::string before = Title(window);
+    svtest::DialogAnswerer choose(nullptr, [](HWND d) {
+        HWND list = GetDlgItem(d, 1120);
+        const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == 0x407)
+                SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
+        svtest::ClickDialogButton(d, IDOK);
+    });
+    Command(1113);
+    EXPECT_TRUE(choose.Answered());
+    EXPECT_EQ(0x407, g_Language.GetLanguage());
+    EXPECT_EQ(0x407, App().system->language);
+    EXPECT_EQ(App().menu, GetMenu(window));
+    EXPECT_EQ("&Datei", MenuText(App().menu, 0));
+    EXPECT_NE(before, Title(window));
+    EXPECT_NE(std::string::npos, Title(window).find("(DE)")) << Title(window);
+    EXPECT_NE(UINT(-1), GetMenuState(App().menu, kCmdFirstRecent, MF_BYCOMMAND)) << "the recent files stay";
+    EXPECT_EQ("Prototyp", svtest::WindowText(HeaderControl(kHeaderPrototype))) << "the panes follow";
+    svtest::SaveScreenshot("om_menu_language");
+    g_Language.Init("OMT", 0x409, 0x409);
+    ReloadMainMenu();
+}
+
+}  // namespace
