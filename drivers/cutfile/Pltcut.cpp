@@ -378,35 +378,28 @@ long DRV_PltCut::WriteKus(IOKUS& piece, int cutMode)
     return WriteKus(converted, cutMode, 0);
 }
 
+namespace {
+
+int PenUpPoint(DRV_PltCut& d, float x, float y)
+{
+    return d.W_Point(x, y, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+int PlainPoint(DRV_PltCut& d, const tagAPOINT& p)
+{
+    const uint16_t f = p.atr.GetAtr();
+    return d.W_Point(p.x, p.y, f, f >> 1, f >> 2, f >> 3, f >> 4, f >> 5, f >> 6, f >> 7, f >> 8);
+}
+
+}  // namespace
+
+// A piece: its start record, the style labels, the inner points, the outer boundary (the last
+// run of points of the piece) and the labels that name it. The piece's offset, or 0.
 long DRV_PltCut::WriteKus(CLS_IOKUS& piece, int cutMode, int array)
 {
     const long start = Position();
-    if (!W_PieceStart())
+    if (!W_PieceStart() || !WriteStyleLabels(piece))
         return 0;
-
-    const CLS_OtherText* texts = piece.texts;
-    const uint32_t textCount = texts ? piece.textCount : 0;
-
-    auto penUpPoint = [this](float x, float y) {
-        return W_Point(x, y, 0, 0, 0, 0, 0, 0, 0, 0, 0);
-    };
-    auto plainPoint = [this](const tagAPOINT& p) {
-        const uint16_t f = p.atr.GetAtr();
-        return W_Point(p.x, p.y, f, f >> 1, f >> 2, f >> 3, f >> 4, f >> 5, f >> 6, f >> 7,
-                       f >> 8);
-    };
-
-    // Style labels come first.
-    for (uint32_t i = 0; i < textCount; ++i) {
-        const CLS_OtherText& t = texts[i];
-        if (t.GetRecord() != PLT_STYLELABEL)
-            continue;
-        int dx, dy;
-        LabelDirection(t.GetAngle(), dx, dy);
-        if (!penUpPoint(t.GetPosTxt_X(), t.GetPosTxt_Y()) ||
-            !W_StyleLabel(t.GetText(), dx, dy, t.GetMode(), static_cast<char>(t.GetSize())))
-            return 0;
-    }
 
     // The contour: the second one when asked for or, with array 0, when there is one.
     const tagAPOINT* points = piece.outline;
@@ -422,8 +415,33 @@ long DRV_PltCut::WriteKus(CLS_IOKUS& piece, int cutMode, int array)
     if (split > count)
         split = count;
 
-    // Inner points first, so that the outer boundary is the last run of points of the piece.
     int lastTool = -1;
+    if (!WriteInnerPoints(points, split, count, lastTool) || !WriteBoundaryPoints(points, split, lastTool) ||
+        !WritePieceLabels(piece, cutMode))
+        return 0;
+    return start;
+}
+
+int DRV_PltCut::WriteStyleLabels(const CLS_IOKUS& piece)
+{
+    const uint32_t textCount = piece.texts ? piece.textCount : 0;
+    for (uint32_t i = 0; i < textCount; ++i) {
+        const CLS_OtherText& t = piece.texts[i];
+        if (t.GetRecord() != PLT_STYLELABEL)
+            continue;
+        int dx, dy;
+        LabelDirection(t.GetAngle(), dx, dy);
+        if (!PenUpPoint(*this, t.GetPosTxt_X(), t.GetPosTxt_Y()) ||
+            !W_StyleLabel(t.GetText(), dx, dy, t.GetMode(), static_cast<char>(t.GetSize())))
+            return 0;
+    }
+    return 1;
+}
+
+// Points [split, count): a tool record whenever the pen changes, axes records, texts, and
+// annotation start and end records around annotation points.
+int DRV_PltCut::WriteInnerPoints(const tagAPOINT* points, uint32_t split, uint32_t count, int& lastTool)
+{
     bool annotation = false;
     for (uint32_t i = split; i < count; ++i) {
         const tagAPOINT& p = points[i];
@@ -452,12 +470,14 @@ long DRV_PltCut::WriteKus(CLS_IOKUS& piece, int cutMode, int array)
                 return 0;
             annotation = isAnnotation;
         }
-        if (!plainPoint(p))
+        if (!PlainPoint(*this, p))
             return 0;
     }
-    if (annotation && !W_AnotEnd())
-        return 0;
+    return annotation ? W_AnotEnd() : 1;
+}
 
+int DRV_PltCut::WriteBoundaryPoints(const tagAPOINT* points, uint32_t split, int& lastTool)
+{
     for (uint32_t i = 0; i < split; ++i) {
         const tagAPOINT& p = points[i];
         const int pen = p.atr.GetTypPenAll();
@@ -466,10 +486,17 @@ long DRV_PltCut::WriteKus(CLS_IOKUS& piece, int cutMode, int array)
                 return 0;
             lastTool = pen;
         }
-        if (!plainPoint(p))
+        if (!PlainPoint(*this, p))
             return 0;
     }
+    return 1;
+}
 
+// The general labels and the piece-direction records of the piece's texts, then the piece's
+// names: a piece label and a size-width label (cut mode 0) or a piece-direction record (cut
+// mode 1) unless a text already gave one.
+int DRV_PltCut::WritePieceLabels(const CLS_IOKUS& piece, int cutMode)
+{
     const char* name = OrEmpty(piece.name1);
     char sizeWidth[PLT_DIR_SIZEWIDTH] = {};
     {
@@ -480,17 +507,18 @@ long DRV_PltCut::WriteKus(CLS_IOKUS& piece, int cutMode, int array)
     }
 
     bool directionWritten = false;
+    const uint32_t textCount = piece.texts ? piece.textCount : 0;
     for (uint32_t i = 0; i < textCount; ++i) {
-        const CLS_OtherText& t = texts[i];
+        const CLS_OtherText& t = piece.texts[i];
         if (t.GetRecord() == PLT_GENERALLABEL) {
             int dx, dy;
             LabelDirection(t.GetAngle(), dx, dy);
-            if (!penUpPoint(t.GetPosTxt_X(), t.GetPosTxt_Y()) ||
+            if (!PenUpPoint(*this, t.GetPosTxt_X(), t.GetPosTxt_Y()) ||
                 !W_GeneralLabel(t.GetText(), dx, dy, t.GetMode(), static_cast<char>(t.GetSize())))
                 return 0;
         } else if (t.GetRecord() == PLT_PIECEDIR) {
-            if (!W_CUT_PieceDir(name, sizeWidth, t.GetPosTxt_X(), t.GetPosTxt_Y(),
-                                t.GetBoxLength(), t.GetBoxWidth()))
+            if (!W_CUT_PieceDir(name, sizeWidth, t.GetPosTxt_X(), t.GetPosTxt_Y(), t.GetBoxLength(),
+                                t.GetBoxWidth()))
                 return 0;
             directionWritten = true;
         }
@@ -501,15 +529,12 @@ long DRV_PltCut::WriteKus(CLS_IOKUS& piece, int cutMode, int array)
         float l = 200.0f * static_cast<float>(std::strlen(name));
         if (l < 400.0f)
             l = 400.0f;
-        if (!penUpPoint(box.left, box.bottom) || !W_PLT_PieceLabel(name, 1000, 0, 0, 30) ||
-            !penUpPoint(box.left + l, box.bottom) || !W_PLT_SizeWidth(sizeWidth, 1000, 0, 0, 30))
-            return 0;
-    } else if (cutMode == 1 && !directionWritten) {
-        if (!W_CUT_PieceDir(name, sizeWidth, box.left, box.bottom, box.right - box.left,
-                            box.top - box.bottom))
-            return 0;
+        return PenUpPoint(*this, box.left, box.bottom) && W_PLT_PieceLabel(name, 1000, 0, 0, 30) &&
+               PenUpPoint(*this, box.left + l, box.bottom) && W_PLT_SizeWidth(sizeWidth, 1000, 0, 0, 30);
     }
-    return start;
+    if (cutMode == 1 && !directionWritten)
+        return W_CUT_PieceDir(name, sizeWidth, box.left, box.bottom, box.right - box.left, box.top - box.bottom);
+    return 1;
 }
 
 long DRV_PltCut::GetAppendPos()

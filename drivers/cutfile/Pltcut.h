@@ -167,6 +167,11 @@ protected:
 
 private:
     int Write(const void* buffer, int n);
+    // The steps of WriteKus (1 written, 0 a write failed).
+    int WriteStyleLabels(const CLS_IOKUS& piece);
+    int WriteInnerPoints(const tagAPOINT* points, uint32_t split, uint32_t count, int& lastTool);
+    int WriteBoundaryPoints(const tagAPOINT* points, uint32_t split, int& lastTool);
+    int WritePieceLabels(const CLS_IOKUS& piece, int cutMode);
 
     // Reading side (PltcutRead.cpp).
     void InitReading();
@@ -182,6 +187,10 @@ private:
     void AssignPieceLayers(CLS_IOKUS& piece, uint32_t boundaryCount);
     void ReleaseReading();
     CLS_IOKUS* LookUp(char* name, char* size, char* width);
+    // The piece search of ReadKusEx: one record at a time, then the found piece handed over.
+    struct PieceSearch;
+    int SearchRecord(PieceSearch& search, long at, uint8_t type, const uint8_t* payload, int length);
+    CLS_IOKUS* DeliverFoundPiece(PieceSearch& search);
     // Size and write time of the working copy as made, to see whether it was written.
     uint64_t m_copySize = 0;
     uint64_t m_copyTime = 0;

@@ -20,6 +20,7 @@
 #include "common/CLS_File.h"
 #include "common/CLS_OtherText.h"
 #include "common/CLS_String.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 
@@ -169,31 +170,14 @@ public:
     bool warned = false;
 };
 
-// Zero-filled heap texts for a piece's name, size and width, owned until handed over.
-struct NameTexts {
-    char* t[3] = {nullptr, nullptr, nullptr};
-    NameTexts()
-    {
-        for (char*& p : t)
-            if (!(p = static_cast<char*>(SvHeapAlloc(kNameField))))
-                throw DRV_PltCut::TEMemory();
-    }
-    ~NameTexts()
-    {
-        for (char* p : t)
-            SvHeapFree(p);
-    }
-    NameTexts(const NameTexts&) = delete;
-    NameTexts& operator=(const NameTexts&) = delete;
-};
-
-// Puts the logical position back however the reader leaves.
-struct PositionKeeper {
-    DRV_PltCut& d;
-    long at;
-    explicit PositionKeeper(DRV_PltCut& drv) : d(drv), at(drv.Position()) {}
-    ~PositionKeeper() { d.Seek(at, 0); }
-};
+// A zero-filled heap text for a piece's name, size or width, owned until handed over.
+sv::HeapPtr<char> NameField()
+{
+    sv::HeapPtr<char> p(static_cast<char*>(SvHeapAlloc(kNameField)));
+    if (!p)
+        throw DRV_PltCut::TEMemory();
+    return p;
+}
 
 // ---- Point list helpers ---------------------------------------------------------------------
 
@@ -637,169 +621,188 @@ int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, uint8_t* payload, int& l
 
 // ---- Piece search ----------------------------------------------------------------------------
 
+// What the search has seen of the piece it is in: its names and texts, where it started and
+// the point record before a label (whose position the label takes).
+struct DRV_PltCut::PieceSearch {
+    const char* name;
+    const char* size;
+    const char* width;
+    sv::HeapPtr<char> pieceName = NameField(), pieceSize = NameField(), pieceWidth = NameField();
+    TextTable texts;
+    bool started = false, header = false;
+    long filePos = 0;
+    bool pointBefore = false;
+    uint8_t point[10] = {};
+
+    PieceSearch(const char* n, const char* s, const char* w) : name(n), size(s), width(w)
+    {
+        texts.blocks.reserve(kMaxTexts);
+    }
+    bool Matches() const
+    {
+        return CompNames(name, size, width, nullptr, pieceName.get(), pieceSize.get(), pieceWidth.get(), nullptr) != 0;
+    }
+    void SetSizeWidth(const std::string& sw)
+    {
+        char copy[256] = {};
+        std::memcpy(copy, sw.data(), std::min<size_t>(sw.size(), sizeof copy - 1));
+        MakeSWNames(copy, pieceSize.get(), pieceWidth.get());
+    }
+    // A new piece begins while the one before did not match: nothing of it carries over.
+    void NextPiece(long at)
+    {
+        filePos = at;
+        texts.Clear();
+        std::memset(pieceName.get(), 0, kNameField);
+        std::memset(pieceSize.get(), 0, kNameField);
+        std::memset(pieceWidth.get(), 0, kNameField);
+    }
+};
+
 CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* fourth, int cont)
 {
     (void)fourth;
     if (!cont && (name || size || width) && m_ok)
         return LookUp(name, size, width);
-
-    NameTexts names;
-    char* const pieceName = names.t[0];
-    char* const pieceSize = names.t[1];
-    char* const pieceWidth = names.t[2];
-    m_kusEx.Free();
-    TextTable texts;
     try {
-        texts.blocks.reserve(kMaxTexts);
-    } catch (const std::bad_alloc&) {
-        throw TEMemory();
-    }
-    if (!cont) {
-        SeekToBegin();
-        m_end = 0;
-        m_page = 1;
-    }
-    if (m_end) {
-        m_end = 0;
-        return nullptr;
-    }
-
-    bool started = false, header = false;
-    long filePos = 0;
-    bool pointBefore = false;
-    uint8_t point[10] = {};
-    auto splitSW = [&](const std::string& sw) {
-        char copy[256] = {};
-        std::memcpy(copy, sw.data(), std::min<size_t>(sw.size(), sizeof copy - 1));
-        MakeSWNames(copy, pieceSize, pieceWidth);
-    };
-    // A new piece begins while the one before did not match: nothing of it carries over.
-    auto nextPiece = [&](long at) {
-        filePos = at;
-        texts.Clear();
-        std::memset(pieceName, 0, kNameField);
-        std::memset(pieceSize, 0, kNameField);
-        std::memset(pieceWidth, 0, kNameField);
-    };
-    try {
+        PieceSearch search(name, size, width);
+        m_kusEx.Free();
+        if (!cont) {
+            SeekToBegin();
+            m_end = 0;
+            m_page = 1;
+        }
+        if (m_end) {
+            m_end = 0;
+            return nullptr;
+        }
         for (;;) {
             long at;
             uint8_t type, p[256];
             int len;
             if (!ReadRecord(at, type, p, len))
                 return nullptr;
-            const bool match =
-                CompNames(name, size, width, nullptr, pieceName, pieceSize, pieceWidth, nullptr) != 0;
-            bool stop = false;
-            switch (type) {
-            case PLT_PIECESTART:
-                if (header)
-                    break;
-                if (!started) {
-                    started = true;
-                    filePos = at;
-                } else if (match) {
-                    Seek(at, 0);
-                    stop = true;
-                } else {
-                    nextPiece(at);
-                }
-                break;
-            case PLT_GENERALLABEL:
-            case PLT_STYLELABEL:
-                if (len < 6)
-                    return nullptr;
-                {
-                    float x = 0.0f, y = 0.0f;
-                    uint16_t flags = 0;
-                    if (pointBefore) {
-                        flags = PLT_GetU16(point);
-                        x = PLT_GetF32(point + 2);
-                        y = PLT_GetF32(point + 6);
-                    }
-                    texts.Add(LabelBlock(type, p, len, x, y, flags, 0), pieceName);
-                }
-                break;
-            case PLT_JOBEND:
-            case PLT_FILEEND:
-                m_end = 1;
-                if (!started || !match)
-                    return nullptr;  // an empty job holds no piece
-                stop = true;
-                break;
-            case PLT_NEWPAGE:
-                if (!started) {
-                    ++m_page;
-                } else if (match) {
-                    Seek(at, 0);
-                    stop = true;
-                } else {
-                    ++m_page;
-                }
-                break;
-            case PLT_PIECELABEL:
-                if (len < 6)
-                    return nullptr;
-                CopyName(pieceName, Field(p + 6, static_cast<size_t>(len - 6)));
-                break;
-            case PLT_SIZEWIDTH:
-                if (len < 6)
-                    return nullptr;
-                splitSW(Field(p + 6, static_cast<size_t>(len - 6)));
-                break;
-            case PLT_PIECEDIR:
-                if (len < 62)
-                    return nullptr;
-                CopyName(pieceName, Field(p, PLT_DIR_NAME));
-                splitSW(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH));
-                break;
-            case PLT_PIECEHEADER:
-                if (len < 46)
-                    return nullptr;
-                if (header) {
-                    if ((!name && !size && !width) || match) {
-                        Seek(at, 0);
-                        stop = true;
-                        break;
-                    }
-                    nextPiece(at);
-                } else {
-                    header = true;
-                    started = true;
-                    filePos = at;
-                }
-                m_fileKind = 1;
-                CopyName(pieceName, Field(p, PLT_DIR_NAME));
-                splitSW(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH));
-                break;
-            default:
-                break;
-            }
-            if (stop)
-                break;
-            pointBefore = type == PLT_POINT && len >= 10;
-            if (pointBefore)
-                std::memcpy(point, p, sizeof point);
+            const int step = SearchRecord(search, at, type, p, len);
+            if (step < 0)
+                return nullptr;
+            if (step > 0)
+                return DeliverFoundPiece(search);
         }
-
-        m_kusEx.Free();
-        if (!m_kusEx.SetName(nullptr, nullptr, nullptr, m_styleName, nullptr, m_styleFileName))
-            throw TEMemory();
-        m_kusEx.name1 = pieceName;
-        m_kusEx.name2 = pieceSize;
-        m_kusEx.name3 = pieceWidth;
-        names.t[0] = names.t[1] = names.t[2] = nullptr;
-        m_kusEx.filePosition = static_cast<uint32_t>(filePos);
-        m_kusEx.pieceNumber = m_page;
-        texts.GiveTo(m_kusEx);
-        m_kusEx.code = 65535;
-        m_kusEx.flags &= ~uint32_t(CLS_IOKUS::FLAG_SELECTOR);
-        return &m_kusEx;
     } catch (const ReadFault&) {
         throw TEMemory();
     } catch (const std::bad_alloc&) {
         throw TEMemory();
     }
+}
+
+// One record of the search: 0 read on, 1 the piece is complete (the file is positioned at the
+// record that ends it), -1 no piece (a damaged record, or a job end before a matching piece).
+int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_t* p, int len)
+{
+    const bool match = s.Matches();
+    int step = 0;
+    switch (type) {
+    case PLT_PIECESTART:
+        if (s.header)
+            break;
+        if (!s.started) {
+            s.started = true;
+            s.filePos = at;
+        } else if (match) {
+            Seek(at, 0);
+            step = 1;
+        } else {
+            s.NextPiece(at);
+        }
+        break;
+    case PLT_GENERALLABEL:
+    case PLT_STYLELABEL: {
+        if (len < 6)
+            return -1;
+        float x = 0.0f, y = 0.0f;
+        uint16_t flags = 0;
+        if (s.pointBefore) {
+            flags = PLT_GetU16(s.point);
+            x = PLT_GetF32(s.point + 2);
+            y = PLT_GetF32(s.point + 6);
+        }
+        s.texts.Add(LabelBlock(type, p, len, x, y, flags, 0), s.pieceName.get());
+        break;
+    }
+    case PLT_JOBEND:
+    case PLT_FILEEND:
+        m_end = 1;
+        if (!s.started || !match)
+            return -1;  // an empty job holds no piece
+        step = 1;
+        break;
+    case PLT_NEWPAGE:
+        if (s.started && match) {
+            Seek(at, 0);
+            step = 1;
+        } else {
+            ++m_page;
+        }
+        break;
+    case PLT_PIECELABEL:
+        if (len < 6)
+            return -1;
+        CopyName(s.pieceName.get(), Field(p + 6, static_cast<size_t>(len - 6)));
+        break;
+    case PLT_SIZEWIDTH:
+        if (len < 6)
+            return -1;
+        s.SetSizeWidth(Field(p + 6, static_cast<size_t>(len - 6)));
+        break;
+    case PLT_PIECEDIR:
+        if (len < 62)
+            return -1;
+        CopyName(s.pieceName.get(), Field(p, PLT_DIR_NAME));
+        s.SetSizeWidth(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH));
+        break;
+    case PLT_PIECEHEADER:
+        if (len < 46)
+            return -1;
+        if (s.header) {
+            if ((!s.name && !s.size && !s.width) || match) {
+                Seek(at, 0);
+                return 1;
+            }
+            s.NextPiece(at);
+        } else {
+            s.header = true;
+            s.started = true;
+            s.filePos = at;
+        }
+        m_fileKind = 1;
+        CopyName(s.pieceName.get(), Field(p, PLT_DIR_NAME));
+        s.SetSizeWidth(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH));
+        break;
+    default:
+        break;
+    }
+    s.pointBefore = type == PLT_POINT && len >= 10;
+    if (s.pointBefore)
+        std::memcpy(s.point, p, sizeof s.point);
+    return step;
+}
+
+// The found piece as the driver's own record: its names (handed over), style names, source
+// position, page and texts.
+CLS_IOKUS* DRV_PltCut::DeliverFoundPiece(PieceSearch& s)
+{
+    m_kusEx.Free();
+    if (!m_kusEx.SetName(nullptr, nullptr, nullptr, m_styleName, nullptr, m_styleFileName))
+        throw TEMemory();
+    m_kusEx.name1 = s.pieceName.release();
+    m_kusEx.name2 = s.pieceSize.release();
+    m_kusEx.name3 = s.pieceWidth.release();
+    m_kusEx.filePosition = static_cast<uint32_t>(s.filePos);
+    m_kusEx.pieceNumber = m_page;
+    s.texts.GiveTo(m_kusEx);
+    m_kusEx.code = 65535;
+    m_kusEx.flags &= ~uint32_t(CLS_IOKUS::FLAG_SELECTOR);
+    return &m_kusEx;
 }
 
 CLS_IOKUS* DRV_PltCut::LookUp(char* name, char* size, char* width)
@@ -979,7 +982,9 @@ PltReportHook DRV_PltCut::SetReportHook(PltReportHook hook, void* context, void*
 
 CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
 {
-    PositionKeeper keep(*this);
+    // The logical position is put back however the reader leaves.
+    const long at = Position();
+    auto keep = sv::MakeScopeExit([this, at] { Seek(at, 0); });
     try {
         PieceScan scan;
         ScanPieceRecords(piece, extended, scan);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 // The names and texts of the entities and tables.
 char* DxfDupText(const char* s)
@@ -36,6 +37,27 @@ int Next(DXFReader& r)
 }
 
 int Done(int state) { return state == 0 ? 1 : 0; }
+
+}  // namespace
+
+template <class Take>
+int TEntity::ReadGroups(DXFReader& r, int elevationCode, Take take)
+{
+    int s;
+    while ((s = Next(r)) == 1) {
+        if (ReadLayerColor(r) || (elevationCode != kNoPlane && ReadPlane(r, elevationCode)))
+            continue;
+        if constexpr (std::is_same_v<decltype(take()), bool>) {
+            if (!take())
+                return 0;
+        } else {
+            take();
+        }
+    }
+    return Done(s);
+}
+
+namespace {
 
 // A count announced by the file, checked before anything is allocated for it.
 template <class T>
@@ -111,26 +133,19 @@ int TEntPoint::GetType() const { return DXFW_POINT; }
 
 int TEntPoint::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
-            continue;
+    return ReadGroups(r, kNoPlane, [&] {
         if (r.code == 10)
             base.x = r.real;
         else if (r.code == 20)
             base.y = r.real;
-    }
-    return Done(s);
+    });
 }
 
 int TEntLine::GetType() const { return DXFW_LINE; }
 
 int TEntLine::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
-            continue;
+    return ReadGroups(r, kNoPlane, [&] {
         switch (r.code) {
         case 10: base.x = r.real; break;
         case 20: base.y = r.real; break;
@@ -138,26 +153,21 @@ int TEntLine::Read(DXFReader& r)
         case 21: end.y = r.real; break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }
 
 int TEntCircle::GetType() const { return DXFW_CIRCLE; }
 
 int TEntCircle::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || ReadPlane(r, 30))
-            continue;
+    return ReadGroups(r, 30, [&] {
         switch (r.code) {
         case 10: base.x = r.real; break;
         case 20: base.y = r.real; break;
         case 40: radius = r.real; break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }
 
 DXFPOINT& TEntCircle::GetPoint(double angle, DXFPOINT& out) const
@@ -190,10 +200,7 @@ int TEntArc::GetType() const { return DXFW_ARC; }
 
 int TEntArc::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || ReadPlane(r, 30))
-            continue;
+    return ReadGroups(r, 30, [&] {
         switch (r.code) {
         case 10: base.x = r.real; break;
         case 20: base.y = r.real; break;
@@ -202,18 +209,14 @@ int TEntArc::Read(DXFReader& r)
         case 51: endAngle = r.real; break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }
 
 int TEntEllipse::GetType() const { return DXFW_ELLIPSE; }
 
 int TEntEllipse::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || ReadPlane(r, 30))
-            continue;
+    return ReadGroups(r, 30, [&] {
         switch (r.code) {
         case 10: base.x = r.real; break;
         case 20: base.y = r.real; break;
@@ -225,8 +228,7 @@ int TEntEllipse::Read(DXFReader& r)
         case 42: endParam = r.real; break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }
 
 TEntText::~TEntText() { delete[] text; }
@@ -235,10 +237,7 @@ int TEntText::GetType() const { return DXFW_TEXT; }
 
 int TEntText::ReadText(DXFReader& r, bool withRotation, bool withTag, bool withPrompt)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
-            continue;
+    return ReadGroups(r, kNoPlane, [&] {
         switch (r.code) {
         case 1: Replace(text, r.value); break;
         case 2:
@@ -259,8 +258,7 @@ int TEntText::ReadText(DXFReader& r, bool withRotation, bool withTag, bool withP
             break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }
 
 int TEntText::Read(DXFReader& r) { return ReadText(r, true, false, false); }
@@ -282,36 +280,29 @@ int TEntVertex::GetType() const { return DXFW_VERTEX; }
 int TEntVertex::Read(DXFReader& r)
 {
     bulge = 0;
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
-            continue;
+    return ReadGroups(r, kNoPlane, [&] {
         switch (r.code) {
         case 10: base.x = r.real; break;
         case 20: base.y = r.real; break;
         case 42: bulge = r.real; break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }
 
 int TEntPolyline::GetType() const { return DXFW_POLYLINE; }
 
 int TEntPolyline::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || ReadPlane(r, 30))
-            continue;
+    const int header = ReadGroups(r, 30, [&] {
         switch (r.code) {
         case 10: base.x = r.real; break;
         case 20: base.y = r.real; break;
         case 70: flags = r.integer; break;
         default: break;
         }
-    }
-    if (s == -1)
+    });
+    if (!header)
         return 0;
     // One working vertex: a vertex without its own layer, colour or position keeps those of the
     // vertex before it.
@@ -365,10 +356,7 @@ int TEntLWPolyline::Read(DXFReader& r)
 {
     bool waiting = false;
     double x = 0;
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || ReadPlane(r, 38))
-            continue;
+    const int rc = ReadGroups(r, 38, [&]() -> bool {
         switch (r.code) {
         case 70: flags = r.integer; break;
         case 90: announced = r.integer; break;
@@ -376,9 +364,7 @@ int TEntLWPolyline::Read(DXFReader& r)
             // Every point needs its y before the next x, and no more points than announced.
             if (waiting || announced < 0 || count >= uint32_t(announced)) {
                 r.ReportError();
-                Trim();
-                bulges.Trim();
-                return 0;
+                return false;
             }
             x = r.real;
             waiting = true;
@@ -386,9 +372,7 @@ int TEntLWPolyline::Read(DXFReader& r)
         case 20:
             if (!waiting) {
                 r.ReportError();
-                Trim();
-                bulges.Trim();
-                return 0;
+                return false;
             }
             if (!Add(DXFPOINT(x, r.real)))
                 throw std::bad_alloc();
@@ -410,10 +394,11 @@ int TEntLWPolyline::Read(DXFReader& r)
             break;
         default: break;
         }
-    }
+        return true;
+    });
     Trim();
     bulges.Trim();
-    return Done(s);
+    return rc;
 }
 
 TEntSpline::TEntSpline()
@@ -435,10 +420,7 @@ int TEntSpline::GetType() const { return DXFW_SPLINE; }
 
 int TEntSpline::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r))
-            continue;
+    return ReadGroups(r, kNoPlane, [&] {
         switch (r.code) {
         case 70: flags = r.integer; break;
         case 71: degree = r.integer; break;
@@ -506,8 +488,7 @@ int TEntSpline::Read(DXFReader& r)
             break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }
 
 int TEntSpline::GetNumPoints() const
@@ -553,10 +534,7 @@ int TEntInsert::GetType() const { return DXFW_INSERT; }
 
 int TEntInsert::Read(DXFReader& r)
 {
-    int s;
-    while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || ReadPlane(r, 30))
-            continue;
+    return ReadGroups(r, 30, [&] {
         switch (r.code) {
         case 2: block = r.FindBlock(r.value); break;
         case 10: base.x = r.real; break;
@@ -567,6 +545,5 @@ int TEntInsert::Read(DXFReader& r)
         case 50: rotation = r.real; break;
         default: break;
         }
-    }
-    return Done(s);
+    });
 }

@@ -134,6 +134,11 @@ protected:
     bool ReadLayerColor(DXFReader& r);
     // Groups 210, 220, 230 and the elevation group; true when the current pair was one of them.
     bool ReadPlane(DXFReader& r, int elevationCode);
+    // The pairs of the entity up to the next entity: layer and colour, and with an elevation
+    // code the plane, are taken here; every other pair goes to `take` (the reader holds it).
+    // 1 at the next entity, 0 at the end of the file or when `take` answers false.
+    static const int kNoPlane = -1;
+    template <class Take> int ReadGroups(DXFReader& r, int elevationCode, Take take);
 };
 
 class DRIVERS_API TEntPoint : public TEntity {

@@ -71,6 +71,8 @@ void PlaceInPlane(CLS_IOKUS* piece, const Plane& plane, double unit)
 
 }  // namespace
 
+// A piece of the generic format: the block's texts and drawing entities, then its boundary,
+// its placement by the drawing's first insert of the block, and its names.
 CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourAsPen)
 {
     m_dropped = 0;
@@ -82,124 +84,143 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
         throw DXFEx_Memory();
     k->pieceNumber = 1;
     Outline o(m_unit, 3500);
-
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
         if (!e)
             continue;
-        const int type = e->GetType();
-        if (type == DXFW_TEXT || type == DXFW_ATTDEF) {
-            if (type == DXFW_ATTDEF) {
-                const TEntAttDef& a = *static_cast<const TEntAttDef*>(e);
-                const std::string g = Upper(a.tag);
-                if (m_nameMarker && g.find(m_nameMarker) != std::string::npos)
-                    SetPieceName(k.get(), 0, a.text);
-                if (!k->name2 && m_sizeMarker && g.find(m_sizeMarker) != std::string::npos)
-                    SetPieceName(k.get(), 1, a.text);
-                continue;
-            }
-            const TEntText& t = *static_cast<const TEntText*>(e);
-            const char* T = t.text ? t.text : "";
-            if (!k->name1 && m_nameMarker) {
-                const size_t ml = std::strlen(m_nameMarker);
-                if (BeginsWith(T, m_nameMarker))
-                    SetPieceName(k.get(), 0, T + ml);
-                else if (std::strstr("TEXT", m_nameMarker) || std::strstr("NAME", m_nameMarker))
-                    SetPieceName(k.get(), 0, T);
-            }
-            if (!k->name2 && m_sizeMarker && std::strlen(T) > std::strlen(m_sizeMarker) &&
-                BeginsWith(T, m_sizeMarker))
-                SetPieceName(k.get(), 1, T + std::strlen(m_sizeMarker));
-            if (!FitsFloat(t.base.x * m_unit) || !FitsFloat(t.base.y * m_unit)) {
-                m_doc->ReportEntity(type);
-                continue;
-            }
-            tagAPOINT pos;
-            pos.x = float(t.base.x * m_unit);
-            pos.y = float(t.base.y * m_unit);
-            pos.atr.ClearAtr();
-            pos.atr.SetPen(2, 0);
-            pos.atr.SetTypPoint(3);
-            const double hgt = Finite(t.height) && std::fabs(t.height) < 1e6 ? t.height : 0;
-            CLS_OtherText block;
-            block.Set(T, &pos, 3, float(t.rotation), 0, int(hgt) * 8, 0, 1);
-            if (!block.GetText() || !k->AddOtherText(block))
-                throw DXFEx_Memory();
-            continue;
-        }
-
-        int pen = GetPen(e->layer, e->color, colourAsPen);
-        if (pen < 0)
-            continue;
-        if (pen == 0)
-            pen = 1;
-        const uint32_t mark = o.Count();
-        switch (type) {
-        case DXFW_POINT: {
-            if (!Finite(e->base))
-                break;
-            const uint32_t n = o.Count();
-            if (n >= 2) {
-                const tagAPOINT& a = o[n - 2];
-                const tagAPOINT& b = o[n - 1];
-                const float x = float(e->base.x * m_unit), y = float(e->base.y * m_unit);
-                tagAPOINT probe;
-                probe.atr.SetPen(uint16_t(pen <= ATR::PEN_LIMIT ? pen : 0), 0);
-                if (a.atr.IsDrill() && b.atr.IsDrill() && a.x == x && a.y == y && b.x == x && b.y == y &&
-                    a.atr.GetTypPenAll() == probe.atr.GetTypPenAll() &&
-                    b.atr.GetTypPenAll() == probe.atr.GetTypPenAll())
-                    break;
-            }
-            AddDrillPair(o, e->base, pen);
-            break;
-        }
-        case DXFW_LINE:
-            AddLine(o, *static_cast<const TEntLine*>(e), pen);
-            break;
-        case DXFW_CIRCLE: {
-            bool drill = false;
-            for (uint32_t d = 0; d < m_drillCount; ++d)
-                drill = drill || m_drill[d] == pen;
-            if (drill) {
-                PlaneScope plane(o, *e);
-                if (Finite(e->base))
-                    AddDrillPair(o, e->base, pen);
-            } else {
-                AddCircle(o, *static_cast<const TEntCircle*>(e), pen, chord, true);
-            }
-            break;
-        }
-        case DXFW_ARC:
-            AddArc(o, *static_cast<const TEntArc*>(e), pen);
-            break;
-        case DXFW_POLYLINE:
-            AddPolyline(o, *static_cast<const TEntPolyline*>(e), pen, true, false);
-            break;
-        case DXFW_LWPOLYLINE:
-            AddLWPolyline(o, *static_cast<const TEntLWPolyline*>(e), pen);
-            break;
-        case DXFW_SPLINE:
-            AddSpline(o, *static_cast<const TEntSpline*>(e), pen, true);
-            break;
-        case DXFW_ELLIPSE:
-            AddEllipse(o, *static_cast<const TEntEllipse*>(e), pen);
-            break;
-        default:
-            ++m_dropped;
-            break;
-        }
-        Settle(o, mark, *m_doc, type);
+        if (e->GetType() == DXFW_TEXT || e->GetType() == DXFW_ATTDEF)
+            TakeBlockText(*k, *e);
+        else
+            AddBlockEntity(o, *e, chord, colourAsPen);
     }
-
     if (o.Count() < 4)
         throw DXFEx_Boundary();
     o.GiveTo(k.get(), 0);
+    ChooseBoundary(*k);
+    TakeStyleName(*k);
+    SetRects(k.get());
+    PlaceByInsert(*k, index);
+    if (!k->name1)
+        TakeFallbackName(*k, blk);
+    return k.release();
+}
 
-    // The boundary: the largest closed chain, the earlier one on equal areas.
+// A text names the piece or its size by the markers, and is kept as a text block; an attribute
+// definition names them by its tag.
+void ImportDXF::TakeBlockText(CLS_IOKUS& k, const TEntity& e)
+{
+    if (e.GetType() == DXFW_ATTDEF) {
+        const TEntAttDef& a = static_cast<const TEntAttDef&>(e);
+        const std::string g = Upper(a.tag);
+        if (m_nameMarker && g.find(m_nameMarker) != std::string::npos)
+            SetPieceName(&k, 0, a.text);
+        if (!k.name2 && m_sizeMarker && g.find(m_sizeMarker) != std::string::npos)
+            SetPieceName(&k, 1, a.text);
+        return;
+    }
+    const TEntText& t = static_cast<const TEntText&>(e);
+    const char* T = t.text ? t.text : "";
+    if (!k.name1 && m_nameMarker) {
+        const size_t ml = std::strlen(m_nameMarker);
+        if (BeginsWith(T, m_nameMarker))
+            SetPieceName(&k, 0, T + ml);
+        else if (std::strstr("TEXT", m_nameMarker) || std::strstr("NAME", m_nameMarker))
+            SetPieceName(&k, 0, T);
+    }
+    if (!k.name2 && m_sizeMarker && std::strlen(T) > std::strlen(m_sizeMarker) && BeginsWith(T, m_sizeMarker))
+        SetPieceName(&k, 1, T + std::strlen(m_sizeMarker));
+    if (!FitsFloat(t.base.x * m_unit) || !FitsFloat(t.base.y * m_unit)) {
+        m_doc->ReportEntity(e.GetType());
+        return;
+    }
+    tagAPOINT pos;
+    pos.x = float(t.base.x * m_unit);
+    pos.y = float(t.base.y * m_unit);
+    pos.atr.ClearAtr();
+    pos.atr.SetPen(2, 0);
+    pos.atr.SetTypPoint(3);
+    const double hgt = Finite(t.height) && std::fabs(t.height) < 1e6 ? t.height : 0;
+    CLS_OtherText block;
+    block.Set(T, &pos, 3, float(t.rotation), 0, int(hgt) * 8, 0, 1);
+    if (!block.GetText() || !k.AddOtherText(block))
+        throw DXFEx_Memory();
+}
+
+// A drawing entity on a pen that is taken: its points in the outline.
+void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int colourAsPen)
+{
+    int pen = GetPen(e.layer, e.color, colourAsPen);
+    if (pen < 0)
+        return;
+    if (pen == 0)
+        pen = 1;
+    const int type = e.GetType();
+    const uint32_t mark = o.Count();
+    switch (type) {
+    case DXFW_POINT: {
+        if (!Finite(e.base))
+            break;
+        // A point that repeats the drill pair just before it adds nothing.
+        const uint32_t n = o.Count();
+        if (n >= 2) {
+            const tagAPOINT& a = o[n - 2];
+            const tagAPOINT& b = o[n - 1];
+            const float x = float(e.base.x * m_unit), y = float(e.base.y * m_unit);
+            tagAPOINT probe;
+            probe.atr.SetPen(uint16_t(pen <= ATR::PEN_LIMIT ? pen : 0), 0);
+            if (a.atr.IsDrill() && b.atr.IsDrill() && a.x == x && a.y == y && b.x == x && b.y == y &&
+                a.atr.GetTypPenAll() == probe.atr.GetTypPenAll() && b.atr.GetTypPenAll() == probe.atr.GetTypPenAll())
+                break;
+        }
+        AddDrillPair(o, e.base, pen);
+        break;
+    }
+    case DXFW_LINE:
+        AddLine(o, static_cast<const TEntLine&>(e), pen);
+        break;
+    case DXFW_CIRCLE: {
+        bool drill = false;
+        for (uint32_t d = 0; d < m_drillCount; ++d)
+            drill = drill || m_drill[d] == pen;
+        if (drill) {
+            PlaneScope plane(o, e);
+            if (Finite(e.base))
+                AddDrillPair(o, e.base, pen);
+        } else {
+            AddCircle(o, static_cast<const TEntCircle&>(e), pen, chord, true);
+        }
+        break;
+    }
+    case DXFW_ARC:
+        AddArc(o, static_cast<const TEntArc&>(e), pen);
+        break;
+    case DXFW_POLYLINE:
+        AddPolyline(o, static_cast<const TEntPolyline&>(e), pen, true, false);
+        break;
+    case DXFW_LWPOLYLINE:
+        AddLWPolyline(o, static_cast<const TEntLWPolyline&>(e), pen);
+        break;
+    case DXFW_SPLINE:
+        AddSpline(o, static_cast<const TEntSpline&>(e), pen, true);
+        break;
+    case DXFW_ELLIPSE:
+        AddEllipse(o, static_cast<const TEntEllipse&>(e), pen);
+        break;
+    default:
+        ++m_dropped;
+        break;
+    }
+    Settle(o, mark, *m_doc, type);
+}
+
+// The boundary: the largest closed chain (on a boundary pen when the flags are used), the
+// earlier one on equal areas, moved to the front of the outline.
+void ImportDXF::ChooseBoundary(CLS_IOKUS& k)
+{
     unsigned start = 0, first = 0, last = 0, bestFirst = 0, bestLast = 0;
     float best = 0;
-    while (FindBoundary(k.get(), start, first, last)) {
-        const tagAPOINT* P = k->outline;
+    while (FindBoundary(&k, start, first, last)) {
+        const tagAPOINT* P = k.outline;
         bool counts = true;
         if (m_useBoundaryFlags) {
             const uint16_t pw = P[first].atr.GetTypPenAll();
@@ -217,9 +238,29 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
         }
         start = last;
     }
-    k->outlineBoundaryCount = best > 0 ? MoveBoundary(k.get(), bestFirst, bestLast) : 0;
+    k.outlineBoundaryCount = best > 0 ? MoveBoundary(&k, bestFirst, bestLast) : 0;
+}
 
-    // Placement by the first INSERT of this block in the drawing.
+// The style name from the drawing's texts by the style marker.
+void ImportDXF::TakeStyleName(CLS_IOKUS& k)
+{
+    if (!m_styleMarker || !m_doc->entities)
+        return;
+    const size_t ml = std::strlen(m_styleMarker);
+    for (uint32_t i = 0; i < m_doc->entities->GetCount() && !k.name4; ++i) {
+        const TEntity* e = (*m_doc->entities)[i];
+        if (!e || e->GetType() != DXFW_TEXT)
+            continue;
+        const char* t = static_cast<const TEntText*>(e)->text;
+        if (t && std::strlen(t) > ml && BeginsWith(t, m_styleMarker))
+            SetPieceName(&k, 3, t + ml);
+    }
+}
+
+// Scale, centre, move and turn by the first INSERT of the block in the drawing, and through
+// the insert's plane when it has its own.
+void ImportDXF::PlaceByInsert(CLS_IOKUS& k, unsigned int index)
+{
     const TEntInsert* ins = nullptr;
     if (m_doc->entities)
         for (uint32_t i = 0; i < m_doc->entities->GetCount() && !ins; ++i) {
@@ -227,48 +268,36 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
             if (e && e->GetType() == DXFW_INSERT && static_cast<const TEntInsert*>(e)->block == int32_t(index))
                 ins = static_cast<const TEntInsert*>(e);
         }
-
-    if (m_styleMarker && m_doc->entities) {
-        const size_t ml = std::strlen(m_styleMarker);
-        for (uint32_t i = 0; i < m_doc->entities->GetCount() && !k->name4; ++i) {
-            const TEntity* e = (*m_doc->entities)[i];
-            if (!e || e->GetType() != DXFW_TEXT)
-                continue;
-            const char* t = static_cast<const TEntText*>(e)->text;
-            if (t && std::strlen(t) > ml && BeginsWith(t, m_styleMarker))
-                SetPieceName(k.get(), 3, t + ml);
-        }
+    if (!ins || !Finite(ins->base) || !Finite(ins->scaleX) || !Finite(ins->scaleY) || !Finite(ins->rotation))
+        return;
+    if (!PlacementFits(k, *ins, m_unit)) {
+        // A scale or an insertion point that takes the piece out of range: the placement is
+        // left out, the piece stays where its block has it.
+        m_doc->ReportEntity(DXFW_INSERT);
+        return;
     }
+    ScaleKus(&k, float(ins->scaleX), float(ins->scaleY));
+    CenterKus(&k);
+    tagAPOINT at;
+    at.x = float(ins->base.x * m_unit);
+    at.y = float(ins->base.y * m_unit);
+    MoveKus(&k, at);
+    RotateKus(&k, float(ins->rotation));
+    if (ins->HasOwnPlane())
+        PlaceInPlane(&k, Plane(*ins), m_unit);
+}
 
-    SetRects(k.get());
-    if (ins && Finite(ins->base) && Finite(ins->scaleX) && Finite(ins->scaleY) && Finite(ins->rotation)) {
-        if (!PlacementFits(*k, *ins, m_unit)) {
-            // A scale or an insertion point that takes the piece out of range: the placement
-            // is left out, the piece stays where its block has it.
-            m_doc->ReportEntity(DXFW_INSERT);
-        } else {
-            ScaleKus(k.get(), float(ins->scaleX), float(ins->scaleY));
-            CenterKus(k.get());
-            tagAPOINT at;
-            at.x = float(ins->base.x * m_unit);
-            at.y = float(ins->base.y * m_unit);
-            MoveKus(k.get(), at);
-            RotateKus(k.get(), float(ins->rotation));
-            if (ins->HasOwnPlane())
-                PlaceInPlane(k.get(), Plane(*ins), m_unit);
-        }
+// A piece no text named: the block's name when it has more than two characters, else the
+// name of the layer of its first point.
+void ImportDXF::TakeFallbackName(CLS_IOKUS& k, const TBlock& blk)
+{
+    if (blk.name && std::strlen(blk.name) > 2) {
+        SetPieceName(&k, 0, blk.name);
+    } else if (m_doc->layers) {
+        const int pw = k.outline[0].atr.GetTypPenAll();
+        if (pw < m_doc->layers->GetCount() && m_doc->layers->GetName(pw))
+            SetPieceName(&k, 0, m_doc->layers->GetName(pw));
     }
-
-    if (!k->name1) {
-        if (blk.name && std::strlen(blk.name) > 2) {
-            SetPieceName(k.get(), 0, blk.name);
-        } else if (m_doc->layers) {
-            const int pw = k->outline[0].atr.GetTypPenAll();
-            if (pw < m_doc->layers->GetCount() && m_doc->layers->GetName(pw))
-                SetPieceName(k.get(), 0, m_doc->layers->GetName(pw));
-        }
-    }
-    return k.release();
 }
 
 int ImportDXF::FindBoundary(CLS_IOKUS* piece, unsigned int start, unsigned int& first, unsigned int& last)

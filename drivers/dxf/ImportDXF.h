@@ -11,6 +11,11 @@
 #include <string>
 
 class DXFReader;
+class TBlock;
+class TEntity;
+namespace dxfimp {
+class Outline;
+}
 
 // Thrown inside the extraction only; Open and GetKus turn them into TEState exceptions.
 class DXFEx_Boundary {};
@@ -63,6 +68,13 @@ public:
 
 private:
     void SetMarker(char*& slot, const char* text);
+    // The steps of GetKusUnknown.
+    void TakeBlockText(CLS_IOKUS& piece, const TEntity& e);
+    void AddBlockEntity(dxfimp::Outline& outline, const TEntity& e, float chord, int colourAsPen);
+    void ChooseBoundary(CLS_IOKUS& piece);
+    void TakeStyleName(CLS_IOKUS& piece);
+    void PlaceByInsert(CLS_IOKUS& piece, unsigned int index);
+    void TakeFallbackName(CLS_IOKUS& piece, const TBlock& block);
 
     DXFReader* m_doc;
     double m_unit;

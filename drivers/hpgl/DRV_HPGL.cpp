@@ -90,6 +90,16 @@ private:
     int RecognizeInstruct();
     int FindEnd();
     ParamResult NextParam(float& value, ParamEnd& end, bool allowEmpty);
+    // How the parameter list of one instruction ended.
+    struct ParamList {
+        int count = 0;               // numbers read
+        ParamResult stop = P_VALUE;  // P_VALUE: after a number; else what NextParam gave instead
+        bool eof = false;            // the file ended right after the last number
+        bool failed = false;         // `take` answered -1
+    };
+    // Reads the list, handing each number to take(value, index); take answers -1 to stop at
+    // once (a failure of its own) or 0 to go on.
+    template <class Take> ParamList ReadParams(bool allowEmpty, Take take);
     int ReadS();
     int ReadP(int code);
     int ReadAA(int code);
@@ -306,6 +316,27 @@ int DRV_HPGL::Parser::ReadS()
     }
 }
 
+template <class Take>
+DRV_HPGL::Parser::ParamList DRV_HPGL::Parser::ReadParams(bool allowEmpty, Take take)
+{
+    ParamList list;
+    for (;;) {
+        float v;
+        ParamEnd end = E_DONE;
+        list.stop = NextParam(v, end, allowEmpty);
+        if (list.stop != P_VALUE)
+            return list;
+        if (take(v, list.count++) < 0) {
+            list.failed = true;
+            return list;
+        }
+        if (end == E_EOF)
+            list.eof = true;
+        if (end != E_MORE)
+            return list;
+    }
+}
+
 int DRV_HPGL::Parser::ReadP(int code)
 {
     if (code == 2)
@@ -317,66 +348,41 @@ int DRV_HPGL::Parser::ReadP(int code)
     else
         m_d.m_coordMode = 5;
     const bool relative = m_d.m_coordMode == 5;
-    bool haveX = false;
+    ATR a;
+    a.SetPen(static_cast<uint16_t>(m_d.m_pen), m_d.m_penState != 2);
     float x = 0.0f;
-    for (;;) {
-        float v;
-        ParamEnd end = E_DONE;
-        ParamResult r = NextParam(v, end, true);
-        if (r == P_EOF)
-            return -1;
-        if (r == P_BAD)
-            return 0;
-        ATR a;
-        a.SetPen(static_cast<uint16_t>(m_d.m_pen), m_d.m_penState != 2);
-        if (r == P_EMPTY)
-            return Store(m_d.m_current.x, m_d.m_current.y, a);
-        if (!haveX) {
+    // Numbers in pairs: a point for each second one.
+    const ParamList list = ReadParams(true, [&](float v, int index) {
+        if (index % 2 == 0) {
             x = relative ? v + m_d.m_current.x : v;
-            haveX = true;
-        } else {
-            float y = relative ? v + m_d.m_current.y : v;
-            haveX = false;
-            if (m_d.m_detection == 1 && m_d.m_penState == 2 && x == 0.0f && y == 0.0f)
-                if (m_d.NewPiece() < 0)
-                    return -1;
-            if (Store(x, y, a) < 0)
-                return -1;
-            m_d.m_current.x = x;
-            m_d.m_current.y = y;
-        }
-        if (end == E_EOF)
-            return -1;
-        if (end == E_DONE)
             return 0;
-    }
+        }
+        const float y = relative ? v + m_d.m_current.y : v;
+        if (m_d.m_detection == 1 && m_d.m_penState == 2 && x == 0.0f && y == 0.0f && m_d.NewPiece() < 0)
+            return -1;
+        if (Store(x, y, a) < 0)
+            return -1;
+        m_d.m_current.x = x;
+        m_d.m_current.y = y;
+        return 0;
+    });
+    if (list.failed || list.stop == P_EOF)
+        return -1;
+    if (list.stop == P_EMPTY)
+        return Store(m_d.m_current.x, m_d.m_current.y, a);  // the pen moves where it stands
+    return list.eof ? -1 : 0;
 }
 
 int DRV_HPGL::Parser::ReadAA(int code)
 {
     float p[4] = {0.0f, 0.0f, 0.0f, 5.0f};
-    int count = 0;
-    int result = 0;
-    for (;;) {
-        float v;
-        ParamEnd end = E_DONE;
-        ParamResult r = NextParam(v, end, false);
-        if (r == P_EOF) {
-            result = -1;
-            break;
-        }
-        if (r == P_BAD)
-            break;
-        if (count < 4)
-            p[count] = v;
-        ++count;
-        if (end == E_EOF) {
-            result = -1;
-            break;
-        }
-        if (end == E_DONE)
-            break;
-    }
+    const ParamList list = ReadParams(false, [&](float v, int index) {
+        if (index < 4)
+            p[index] = v;
+        return 0;
+    });
+    const int count = list.count;
+    const int result = list.stop == P_EOF || list.eof ? -1 : 0;
     if (count < 3)
         return result;
     tagAPOINT& cur = m_d.m_current;
@@ -429,26 +435,16 @@ int DRV_HPGL::Parser::ReadAA(int code)
 int DRV_HPGL::Parser::ReadCI()
 {
     float p[2] = {0.0f, 5.0f};
-    int count = 0;
-    int result = 0;
-    for (;;) {
-        float v;
-        ParamEnd end = E_DONE;
-        ParamResult r = NextParam(v, end, true);
-        if (r == P_EOF)
-            return -1;
-        if (r == P_EMPTY || r == P_BAD)
-            return 0;
-        if (count < 2)
-            p[count] = v;
-        ++count;
-        if (end == E_EOF) {
-            result = -1;
-            break;
-        }
-        if (end == E_DONE)
-            break;
-    }
+    const ParamList list = ReadParams(true, [&](float v, int index) {
+        if (index < 2)
+            p[index] = v;
+        return 0;
+    });
+    if (list.stop == P_EOF)
+        return -1;
+    if (list.stop == P_EMPTY || list.stop == P_BAD)
+        return 0;  // no circle
+    const int result = list.eof ? -1 : 0;
     const float radius = p[0];
     if (radius == 0.0f)
         return result;
@@ -486,60 +482,33 @@ int DRV_HPGL::Parser::ReadCI()
 
 int DRV_HPGL::Parser::ReadDI()
 {
-    int count = 0;
-    for (;;) {
-        float v;
-        ParamEnd end = E_DONE;
-        ParamResult r = NextParam(v, end, true);
-        if (r == P_EOF)
-            return -1;
-        if (r == P_BAD)
-            return 0;
-        if (r == P_EMPTY) {
-            if (count == 0) {
-                m_d.m_dirRun = 1.0f;
-                m_d.m_dirRise = 0.0f;
-            }
-            return 0;
-        }
-        if (count == 0)
+    const ParamList list = ReadParams(true, [&](float v, int index) {
+        if (index == 0)
             m_d.m_dirRun = v;
-        else if (count == 1)
+        else if (index == 1)
             m_d.m_dirRise = v;
-        ++count;
-        if (end == E_EOF)
-            return -1;
-        if (end == E_DONE)
-            return 0;
+        return 0;
+    });
+    if (list.stop == P_EMPTY && list.count == 0) {
+        // No parameters: the default direction.
+        m_d.m_dirRun = 1.0f;
+        m_d.m_dirRise = 0.0f;
     }
+    return list.stop == P_EOF || list.eof ? -1 : 0;
 }
 
 int DRV_HPGL::Parser::ReadSI()
 {
-    int count = 0;
-    for (;;) {
-        float v;
-        ParamEnd end = E_DONE;
-        ParamResult r = NextParam(v, end, true);
-        if (r == P_EOF)
-            return -1;
-        if (r == P_BAD)
-            return 0;
-        if (r == P_EMPTY) {
-            if (count == 0)
-                m_d.m_labelSize = 21;
-            return 0;
-        }
-        if (count % 2 == 1) {
+    const ParamList list = ReadParams(true, [&](float v, int index) {
+        if (index % 2 == 1) {
             const double size = static_cast<double>(v) * 56.24228321;
             m_d.m_labelSize = std::fabs(size) < 1e9 ? static_cast<int32_t>(size) : 21;
         }
-        ++count;
-        if (end == E_EOF)
-            return -1;
-        if (end == E_DONE)
-            return 0;
-    }
+        return 0;
+    });
+    if (list.stop == P_EMPTY && list.count == 0)
+        m_d.m_labelSize = 21;  // no parameters: the default size
+    return list.stop == P_EOF || list.eof ? -1 : 0;
 }
 
 int DRV_HPGL::Parser::ReadDT()
