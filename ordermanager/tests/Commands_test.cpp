@@ -12,6 +12,8 @@
 #include "ordermanager/OM_FileDialog.h"
 #include "ordermanager/OM_Modules.h"
 #include "ordermanager/OM_Resource.h"
+#include "ordermanager/PswFile.h"
+#include "common/ScopedWin.h"
 #include "ordermanager/order/OrderIO.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
@@ -902,6 +904,50 @@ TEST_F(Commands, LanguageChangeReloadsMenuTitleAndPanes)
     svtest::SaveScreenshot("om_menu_language");
     g_Language.Init("OMT", 0x409, 0x409);
     ReloadMainMenu();
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a dialog of that caption came up while the command ran (it is cancelled).
+bool CommandShows(HWND window, UINT id, const char* caption)
+{
+    svtest::DialogAnswerer answer(caption, [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); }, 1500);
+    SendMessageA(window, WM_COMMAND, id, 0);
+    svtest::PumpMessages(caption ? 0 : 300);
+    return answer.Answered();
+}
+
+TEST_F(Commands, SecurityCommandsFollowRightsAndTheFile)
+{
+    const std::string psw = folder + "\\Sarvel.PSW";
+    // Log-in at start on, no rights: the operator lists stay closed, nothing is asked.
+    omtest::SetInstallation("SV", "install", 1, 0);
+    App().system->start = 1;
+    App().pswFile.reset(new CLS_PswFile(CLS_String(psw.c_str())));
+    EXPECT_FALSE(CommandShows(window, 40037, nullptr));
+    // Log-in at start off, no rights: the log-in comes first; cancelled, nothing more.
+    App().system->start = 0;
+    EXPECT_TRUE(CommandShows(window, 40038, "Security Login"));
+    // With rights the lists open; a file others hold read-only is told and logged.
+    omtest::SetInstallation("SV", "install", 0, 1);
+    EXPECT_TRUE(CommandShows(window, 40037, "Security"));
+    App().pswFile.reset();
+    {
+        sv::ScopedHandle reader(omtest::HoldForReading(psw));
+        App().pswFile.reset(new CLS_PswFile(CLS_String(psw.c_str())));
+        ASSERT_EQ(0, App().pswFile->CanWrite());
+        EXPECT_TRUE(CommandShows(window, 40037, "Password warning"));
+        App().pswFile.reset();
+    }
+    EXPECT_EQ("Do not Write new passwod(s),becose file is ReadOnly!", LastHistory());
+    // Change User asks for a log-in; cancelled, the operator stays.
+    App().pswFile.reset(new CLS_PswFile(CLS_String(psw.c_str())));
+    const size_t lines = History().size();
+    EXPECT_TRUE(CommandShows(window, 40039, "Security Login"));
+    EXPECT_EQ(lines, History().size());
+    App().pswFile.reset();
 }
 
 }  // namespace
