@@ -38,7 +38,7 @@ CommandWork& Work()
             OM_NESTING::GetCrashNestName(name, size);
             return name[0] ? 1 : 0;
         },
-        nullptr,  // editOrderPieces
+        EditOrderPieces,
         ShowEditorProperties,
         nullptr,  // digitizing
         nullptr,  // digitProperty
