@@ -1,4 +1,5 @@
 #include "HN_NestFrame.h"
+#include "HN_Notify.h"
 #include "HN_CursorKus.h"
 #include "MirrCalib.h"
 #include "HN_HandState.h"
@@ -582,23 +583,6 @@ LRESULT NS_Hlavni(HWND window, UINT id, LPARAM lParam, UINT code)
         return 0;
     default:
         return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
-    }
-}
-
-LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM)
-{
-    HN_NestSession* s = HN_FrameSession(window);
-    if (!s)
-        return 0;
-    switch (LOWORD(wParam)) {
-    case CHA_ACTIVATE:
-        if (s->partnerKey)
-            SwitchActive(s->key);
-        else
-            g_NestSessions.SetActive(s->key);
-        return 0;
-    default:
-        return 0;
     }
 }
 

@@ -1,4 +1,5 @@
 #include "HN_NestRun.h"
+#include "HN_ToolsView.h"
 #include "HN_NestOptionsSheet.h"
 #include "MirrCalib.h"
 #include "common/CLS_Language.h"
@@ -42,7 +43,8 @@ const uint32_t PropertiesKey = 10;
 // The frame class's background brush made by a run; deleted when replaced or at detach.
 HBRUSH g_frameBrush = nullptr;
 
-// Window classes of the station: the frame, and its companions until their windows are built.
+// Window classes of the station: the frame and its companions (the calibration and vacuum
+// windows with the default procedure until they are built).
 const char* const FrameClass = "TICPROCDLL";
 const char* const CompanionClasses[] = {"View", "Tools", "Calib", "WCvacuum", "VacuumMenu"};
 // Unregistered at detach, in this order.
@@ -72,7 +74,9 @@ int RegisterClasses(HINSTANCE instance)
         c.cbSize = sizeof c;
         const bool vacuum = strcmp(name, "WCvacuum") == 0;
         c.style = vacuum ? wc.style : CS_VREDRAW | CS_HREDRAW | CS_BYTEALIGNCLIENT;
-        c.lpfnWndProc = DefWindowProcA;
+        c.lpfnWndProc = strcmp(name, "Tools") == 0  ? sv::GuardedWndProc<ToolsWndProc>
+                        : strcmp(name, "View") == 0 ? sv::GuardedWndProc<ViewWndProc>
+                                                    : DefWindowProcA;
         c.hInstance = instance;
         const bool companion = strcmp(name, "View") == 0 || strcmp(name, "Tools") == 0;
         c.hIcon = LoadIconA(instance, companion ? "TWCZ" : "CMI_NEST");

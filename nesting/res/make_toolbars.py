@@ -1,0 +1,34 @@
+# Toolbar image strips of the nesting station: one 26 x 26 picture per image index, a coloured
+# tile with a short label, written as 8-bit BMP files by ImageMagick.
+import subprocess
+
+def strip(path, count, labels, size=26):
+    args = ['/usr/bin/convert', '-size', '%dx%d' % (size * count, size), 'xc:#c0c0c0']
+    for i in range(count):
+        text, colour = labels.get(i, ('', '#c0c0c0'))
+        x0 = i * size
+        args += ['-fill', colour, '-stroke', '#404040', '-draw',
+                 'roundrectangle %d,%d %d,%d 4,4' % (x0 + 2, 2, x0 + size - 3, size - 3)]
+        if text:
+            args += ['-stroke', 'none', '-fill', '#000000', '-font', 'DejaVu-Sans-Bold', '-pointsize', '8',
+                     '-gravity', 'NorthWest', '-annotate', '+%d+%d' % (x0 + 4, 8), text]
+    args += ['-colors', '64', '-type', 'Palette', 'BMP3:' + path]
+    subprocess.check_call(args)
+
+main = {0: ('Ret', '#f0d080'), 2: ('Cpy', '#a0d0f0'), 3: ('X', '#f08080'), 4: ('Grp', '#a0d0f0'),
+        5: ('Inf', '#d0d0ff'), 6: ('Cut', '#f0a060'), 7: ('Mat', '#e0c0a0'), 8: ('Mnu', '#f0d080'),
+        11: ('Bmp', '#a0f0a0'), 12: ('Sty', '#e0c0a0'), 13: ('Fre', '#a0d0f0'), 14: ('Tls', '#d0d0ff'),
+        15: ('Opt', '#d0d0ff'), 16: ('Cal', '#f0a0f0'), 17: ('Clr', '#f08080'), 18: ('L/R', '#f0d080'),
+        19: ('All', '#a0d0f0'), 20: ('Pal', '#d0d0ff'), 21: ('Dsc', '#d0d0ff'), 22: ('1:1', '#e0c0a0'),
+        23: ('Bad', '#f08080'), 24: ('Rdr', '#d0d0ff'), 25: ('Srt', '#f0a060'), 26: ('Sav', '#a0f0a0'),
+        27: ('Mag', '#d0d0ff'), 28: ('ABp', '#a0f0a0'), 29: ('Nst', '#a0f0a0'), 30: ('LdM', '#e0c0a0'),
+        31: ('ClM', '#e0c0a0'), 32: ('Vac', '#f0a060'), 33: ('Lod', '#a0f0a0'), 34: ('Rct', '#a0f0a0')}
+calib = {0: ('Ret', '#f0d080'), 1: ('Cut', '#f0a060'), 2: ('Opt', '#d0d0ff'), 3: ('Rst', '#f08080'),
+         4: ('Sav', '#a0f0a0'), 5: ('Row', '#a0d0f0'), 6: ('Col', '#a0d0f0'), 7: ('Nst', '#f0a0f0'),
+         8: ('Mir', '#f0a0f0'), 9: ('SX', '#d0d0ff'), 10: ('SY', '#d0d0ff')}
+vacuum = {0: ('Ret', '#f0d080'), 1: ('On', '#a0f0a0'), 2: ('Off', '#f08080'), 3: ('+Rw', '#a0d0f0'),
+          4: ('+Cl', '#a0d0f0'), 5: ('-Rw', '#f0c0c0'), 6: ('-Cl', '#f0c0c0'), 7: ('Abt', '#f0d080'),
+          8: ('Rdr', '#d0d0ff'), 9: ('+Al', '#a0d0f0'), 10: ('-Al', '#f0c0c0')}
+strip('Toolbar103.bmp', 38, main)
+strip('Toolbar105.bmp', 23, calib)
+strip('Toolbar106.bmp', 23, vacuum)

@@ -1,0 +1,111 @@
+#include "HN_Notify.h"
+#include "HN_HandState.h"
+#include "HN_NestFrame.h"
+#include "HN_NestSession.h"
+#include "HN_NestView.h"
+#include "runtime/Log.h"
+#include "runtime/win/DSP_Magnify.h"
+
+#include <cstdint>
+
+int HN_CutState(uint16_t flags)
+{
+    return (flags >> 3) & 3;
+}
+
+void HN_SetCutState(uint16_t& flags, int state)
+{
+    flags = uint16_t((flags & ~0x18u) | ((unsigned(state) & 3u) << 3));
+}
+
+namespace {
+
+// Polls of the busy flag before a notification gives up.
+const int BusyPolls = 10000;
+
+// The first nested piece named like the cut one whose state is still below the new one: the
+// copies of one piece are marked in cutting order.
+int MarkCut(HN_NestSession& s, const HN_NestKus* cut, int state)
+{
+    HN_NestView* v = s.View();
+    if (!cut || !v || !s.cuttingActive)
+        return 1;
+    for (int32_t i = 0; i < v->count; ++i) {
+        HN_NestKus* k = v->pieces[i];
+        if (k && k->styleIndex == cut->styleIndex && k->nameIndex == cut->nameIndex &&
+            k->sizeIndex == cut->sizeIndex && k->widthIndex == cut->widthIndex && HN_CutState(k->flags) < state) {
+            HN_SetCutState(k->flags, state);
+            break;
+        }
+    }
+    return 1;
+}
+
+void Refresh(HN_NestSession& s)
+{
+    if (s.pieceMenu && s.pieceMenu->menuWindow)
+        InvalidateRect(s.pieceMenu->menuWindow, nullptr, TRUE);
+    if (s.toolsWindow)
+        SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+}
+
+}  // namespace
+
+LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    if (!s || !s->pieceMenu)
+        return 0;
+    HN_HandState& h = *s->pieceMenu;
+    const UINT code = LOWORD(wParam);
+    log_debug("REdev-ns->NS_CHA, start");
+    // Cut states are never dropped: while the window paints they only change the state, the
+    // repaint that follows shows it.
+    if ((code == CHA_CUTTING || code == CHA_CUTTED) && h.drawing) {
+        MarkCut(*s, reinterpret_cast<const HN_NestKus*>(lParam), code == CHA_CUTTING ? 2 : 3);
+        return 1;
+    }
+    for (int polls = 0; h.drawing; ++polls)
+        if (polls > BusyPolls)
+            return -2;
+    h.drawing = 1;
+    LRESULT result = 0;
+    switch (code) {
+    case CHA_CUTTING:
+        log_debug("REdev-ns->NS_CHA, cutting");
+        result = MarkCut(*s, reinterpret_cast<const HN_NestKus*>(lParam), 2);
+        break;
+    case CHA_CUTTED:
+        log_debug("REdev-ns->NS_CHA, cutted");
+        result = MarkCut(*s, reinterpret_cast<const HN_NestKus*>(lParam), 3);
+        break;
+    case CHA_BUMP:
+        log_debug("REdev-ns->NS_CHA, bump");
+        Refresh(*s);
+        result = 1;
+        break;
+    case CHA_PUT:
+        log_debug("REdev-ns->NS_CHA, put");
+        Refresh(*s);
+        result = 1;
+        break;
+    case CHA_PIECEUP:
+        log_debug("REdev-ns->NS_CHA, piece up");
+        Refresh(*s);
+        result = 1;
+        break;
+    case CHA_ACTIVATE:
+        // The second window of a pair hands the activity to the first after start-up.
+        if (s->partnerKey && s->partnerKey < s->key)
+            SwitchActive(s->partnerKey);
+        result = 1;
+        break;
+    default:
+        break;
+    }
+    if (s->magnifier)
+        s->magnifier->Redraw();
+    h.drawing = 0;
+    log_debug("REdev-ns->NS_CHA, stop");
+    return result;
+}

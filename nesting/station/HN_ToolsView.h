@@ -1,0 +1,29 @@
+// The frame's two companions: the Tools window (class "Tools") with the main toolbar, which keeps
+// the buttons of its toolbar and of the piece menu's toolbar in step with the nesting session,
+// and the View window (class "View") with the piece view and the list of the piece's facts. Both
+// are made by the frame with the session record as creation parameter.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+struct HN_NestSession;
+struct HN_HandState;
+
+LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Controls and commands of the companions.
+enum : int {
+    HN_TOOLBAR_ID = 11000,
+    HN_VIEW_PIECE = 962,
+    HN_VIEW_LIST = 961,
+    HN_SC_VIEWINTERNAL = 959,
+};
+
+// The angle as the View window shows it: truncated, then -179 .. 180.
+int HN_ViewAngle(float angle);
+// The View window's split of a client height: the piece view's and the list's heights.
+void HN_ViewSplit(int height, int* pieceHeight, int* listHeight);
+// Recomputes the enabled and pressed buttons of the Tools window's toolbar and of the piece
+// menu's toolbar.
+void HN_ToolsRefresh(HN_NestSession& session);
