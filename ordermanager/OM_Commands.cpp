@@ -570,7 +570,6 @@ void ShowHelpTopic(const char* topic)
 
 }  // namespace
 
-// The address a web command opens: a text of the string table (empty for another id).
 std::string WebAddress(UINT id)
 {
     switch (id) {

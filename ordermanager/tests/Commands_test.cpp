@@ -951,3 +951,22 @@ TEST_F(Commands, SecurityCommandsFollowRightsAndTheFile)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandTexts, WebAddressesComeFromTheStringTable)
+{
+    const std::pair<UINT, const char*> cases[] = {
+        {9304, "https://forum.ombrel.example/"},
+        {9308, "https://learn.ombrel.example/"},
+        {9309, "https://www.belmar.example/"},
+        {9310, "https://www.ombrel.example/"},
+        {9311, "https://www.ombrel.example/update?version=16.1.01"},
+        {9313, "mailto:newsletter@ombrel.example?subject=subscribe"},
+        {1115, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, WebAddress(c.first)) << c.first;
+}
+
+}  // namespace
