@@ -256,6 +256,7 @@ public:
     static LRESULT CALLBACK SetPlotterDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    static INT_PTR CALLBACK PlotterDialogMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
     int AcceptQuestion();
     int SetRetInfo(int driverCode);
     int Dummy();

@@ -646,20 +646,3 @@ int DRV_O_DERODA::EndPage()
     return 0;
 }
 
-int DRV_O_DERODA::Options(HWND, int, int)
-{
-    // The device choice dialog and the options sheet are not part of the library yet.
-    m_lastError = 3;
-    return 0;
-}
-
-int DRV_O_DERODA::EditJobs(HWND, int, int)
-{
-    m_lastError = 3;
-    return 0;
-}
-
-LRESULT CALLBACK DRV_O_DERODA::SetPlotterDlgProc(HWND, UINT, WPARAM, LPARAM)
-{
-    return FALSE;
-}

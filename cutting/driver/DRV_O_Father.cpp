@@ -11,12 +11,6 @@
 #include <memory>
 #include <new>
 
-int DRV_O_DefaultCalibrate(HWND, DRV_O_DERODA_InfoCalib*, long)
-{
-    // The calibration dialog is not part of the library yet: nothing is changed.
-    return 0;
-}
-
 DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char* jobFile, const char* materialFile,
                            uint32_t typeCode, int32_t vcd)
     : DRV_O_Jobs(company, product, jobFile, typeCode, vcd),
@@ -47,7 +41,8 @@ DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char*
       m_calibZ(1.0f),
       m_clipping(0),
       m_plotSystem(0),
-      m_lineTypeSupport(0)
+      m_lineTypeSupport(0),
+      m_callerUnit(static_cast<int32_t>(MTH_Units::MM))
 {
     m_lineEnd[0] = '\0';
     m_jobPath[0] = '\0';
@@ -386,6 +381,14 @@ int DRV_O_Father::FillInfoVCD(DRV_O_DERODA_InfoVCD* info)
         info->AreaY = units.Convert(MTH_Units::MM_1000, to, static_cast<float>(GetAreaY()));
     }
     return 1;
+}
+
+void DRV_O_Father::SetFilePaths(const char* jobFile, const char* materialFile)
+{
+    if (!m_jobPathGiven && jobFile)
+        snprintf(m_jobPath, sizeof(m_jobPath), "%s", jobFile);
+    if (!m_materialPathGiven && materialFile)
+        snprintf(m_materialPath, sizeof(m_materialPath), "%s", materialFile);
 }
 
 int DRV_O_Father::StopExternal()

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 class DRV_O_Output;
+struct DRV_O_JobSheetRec;
 
 // One position of the VCD's tool order.
 struct DRV_O_ToolSortRec
@@ -126,6 +127,17 @@ public:
     const char* GetJobName();
     int FillInfoVCD(DRV_O_DERODA_InfoVCD* info);
     int StopExternal();
+    // The device options sheet and the jobs sheet (1 when shown, 0 while connected).
+    int ShowOptionsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int modelChanged);
+    int ShowJobsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int editCurrentJob);
+    int32_t GetCallerUnit() const { return m_callerUnit; }
+    // The job property sheet of one job record (the pen page on the template penTemplate); the
+    // sheet's result (above 0: OK).
+    int ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND owner);
+    // The sheet record of a job of this driver.
+    void FillJobSheet(DRV_O_JobSheetRec* record, DRV_O_JobRec* job);
+    // The Paths page's two files (each kept only where the interface gave none).
+    void SetFilePaths(const char* jobFile, const char* materialFile);
 
     // Settings, paths and tool order.
     DRV_O_Father* LoadSettings();
@@ -187,7 +199,10 @@ public:
     int GetClipping();
 
 protected:
+    friend class DRV_O_SheetPages;
     void SetLineEnd(const char* end);
+    // What both sheets do before they open: the VCD's settings and files.
+    void PrepareSheet(int32_t vcd, int32_t callerUnit);
     void EnsureSettings()
     {
         if (!m_settingsLoaded)
@@ -226,6 +241,7 @@ protected:
     DRV_O_ToolSortRec m_toolOrder[TOOL_ORDER];
     uint32_t m_userColors[16];
     int32_t m_lineTypeSupport;
+    int32_t m_callerUnit;  // the sheets' length unit (MTH_Units::UNITS)
 };
 
 // The built-in calibration routine (the calibration dialog).

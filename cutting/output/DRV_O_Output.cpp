@@ -519,3 +519,44 @@ int DRV_O_Output::StopExternalJob()
     int r = LibraryPath(path);
     return r < 1 ? r : DRV_O_LoaderStop(path);
 }
+
+void DRV_O_Output::SetExternalDirectory(const char* directory)
+{
+    snprintf(m_extDirectory, 261, "%s", directory ? directory : "");
+}
+
+void DRV_O_Output::SetOutFile(const char* name)
+{
+    snprintf(m_outFile, 261, "%s", name ? name : "");
+}
+
+DRV_O_ComValues DRV_O_Output::GetComValues() const
+{
+    return DRV_O_ComValues{m_baudRate, m_byteSize, m_stopBits, m_parity, m_protocol, m_inBufSize, m_outBufSize};
+}
+
+void DRV_O_Output::SetComValues(const DRV_O_ComValues& v)
+{
+    m_baudRate = v.baudRate;
+    m_byteSize = v.byteSize;
+    m_stopBits = v.stopBits;
+    m_parity = v.parity;
+    m_protocol = v.protocol;
+    m_inBufSize = v.inBufSize;
+    m_outBufSize = v.outBufSize;
+}
+
+int DRV_O_Output::ProbeSerial(int port)
+{
+    if (port < M_COM1 || port > M_COM8)
+        return 0;
+    DRV_O_PortSettings settings{m_baudRate, m_byteSize, m_stopBits, m_parity, m_protocol,
+                                m_inBufSize, m_outBufSize, m_writeWait};
+    std::unique_ptr<DRV_O_Destination> d = DRV_O_MakeSerialDestination(port, settings);
+    if (!d)
+        return 0;
+    int r = d->Open();
+    if (r != 0)
+        d->Close();
+    return r;
+}

@@ -46,6 +46,18 @@ public:
     virtual int Close() = 0;
 };
 
+// The serial port values of the COM Settings page.
+struct DRV_O_ComValues
+{
+    int baudRate;
+    int byteSize;
+    int stopBits;
+    int parity;
+    int protocol;
+    int inBufSize;
+    int outBufSize;
+};
+
 class DRV_O_Output
 {
 public:
@@ -88,6 +100,14 @@ public:
     const char* GetExternalDirectory() const { return m_extDirectory; }
     const char* GetExternalLibrary() const { return m_extLibrary; }
     void ClearExternalDirectory() { m_extDirectory[0] = '\0'; }
+    void SetExternalDirectory(const char* directory);
+    const char* GetOutFile() const { return m_outFile; }
+    void SetOutFile(const char* name);
+    DRV_O_ComValues GetComValues() const;
+    void SetComValues(const DRV_O_ComValues& v);
+    // Opens and closes serial port n with this channel's values: the opening's result (0: the
+    // port cannot be opened).
+    int ProbeSerial(int port);
     const char* GetMethodText();
     static const char* MethodText(int method);
     int CopySettings(const DRV_O_Output& other);

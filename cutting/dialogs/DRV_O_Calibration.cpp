@@ -1,0 +1,248 @@
+// The built-in calibration routine: the dialog "CALIBDLG" plots a test figure with a rectangle
+// of known size and turns the sizes the operator measures into coefficients.
+#include "DRV_O_Dialogs.h"
+
+#include "cutting/driver/DRV_O_Father.h"
+#include "cutting/output/DRV_O_Output.h"
+
+#include "common/CLS_Language.h"
+#include "common/WinProc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+
+namespace {
+enum {
+    ID_CONNECTION = 1003,
+    ID_RECT = 1048,
+    ID_X = 1051,
+    ID_Y = 1052,
+    ID_Z = 1053,
+    ID_ACCEPT = 1058,
+    ID_PEN = 1059,
+    ID_RESET = 1060,
+};
+const DWORD HELP_IDS[] = {1058, 30, 1003, 31, 1048, 32, 1051, 33, 1052, 34, 1053, 125, 1059, 35, 0, 0};
+
+struct Rect
+{
+    uint16_t text;
+    const char* fallback;
+    double nominal;     // N, in the unit of its text
+    double millimetres;  // a, the side plotted
+};
+const Rect RECTS[4] = {{710, "10x10cm", 10.0, 100.0},
+                       {711, "100x100mm", 100.0, 100.0},
+                       {712, "3x3in", 3.0, 76.2},
+                       {713, "3000x3000in/1000", 3000.0, 76.2}};
+
+// The open General pages: only their user data is a driver.
+std::set<HWND>& GeneralPages()
+{
+    static std::set<HWND> pages;
+    return pages;
+}
+
+DRV_O_CalibDlgRec* Record(HWND dialog)
+{
+    return reinterpret_cast<DRV_O_CalibDlgRec*>(GetWindowLongPtrA(dialog, DWLP_USER));
+}
+
+void Show(HWND dialog, int id, double v)
+{
+    char text[64];
+    snprintf(text, sizeof(text), "%.6f", v);
+    SetDlgItemTextA(dialog, id, text);
+}
+
+void Measuring(HWND dialog, bool on)
+{
+    for (int id : {ID_X, ID_Y, ID_Z, ID_ACCEPT})
+        EnableWindow(GetDlgItem(dialog, id), on);
+    EnableWindow(GetDlgItem(dialog, ID_CONNECTION), !on);
+    EnableWindow(GetDlgItem(dialog, ID_RECT), !on);
+}
+
+float& Coefficient(DRV_O_CalibDlgRec* r, int id)
+{
+    return id == ID_X ? r->CalibX : id == ID_Y ? r->CalibY : r->CalibZ;
+}
+}  // namespace
+
+void DRV_O_RegisterGeneralPage(HWND page, bool open)
+{
+    if (open)
+        GeneralPages().insert(page);
+    else
+        GeneralPages().erase(page);
+}
+
+void DRV_O_SheetPages::PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r)
+{
+    DRV_O_Father* d = r->Driver;
+    const Rect& rect = RECTS[r->RectSize >= 0 && r->RectSize < 4 ? r->RectSize : 0];
+    const LRESULT pen = SendDlgItemMessageA(dialog, ID_PEN, CB_GETCURSEL, 0, 0);
+    const uint16_t p = static_cast<uint16_t>((pen == CB_ERR ? 0 : pen) + 1);
+    // The figure in millimetres; the points carry micrometres, so the device receives
+    // millimetres times its "unit" steps.
+    const double X = rect.millimetres * r->CalibX, Y = rect.millimetres * r->CalibY, B = 50.0;
+    const struct
+    {
+        double x, y;
+        int down;
+    } figure[17] = {{0, 170, 0},      {0, 0, 1},         {200, 0, 1},       {B, B, 0},         {B, B + Y, 1},
+                    {B + X, B + Y, 1}, {B + X, B, 1},     {B, B, 1},         {6, 170, 0},       {10, 164, 1},
+                    {10, 156, 1},      {10, 164, 1},      {14, 170, 1},      {200, 6, 0},       {186, 20, 1},
+                    {200, 20, 0},      {186, 6, 1}};
+    DRV_O_PointList list;
+    for (const auto& f : figure) {
+        ATR a;
+        a.SetPen(p, f.down);
+        a.SetTurn(1);
+        list.Append(tagL3POINT(static_cast<int32_t>(f.x * 1000.0), static_cast<int32_t>(f.y * 1000.0), 0), a);
+    }
+    list.SetLineType(-1);
+    if (d->Connect(d->m_vcd, dialog, 1) < 1)
+        return;
+    if (d->m_output) {
+        const char* job = d->GetCurrentJobName();
+        d->m_output->SetPreviewInfo(job ? job : "", d->GetName(), static_cast<int>(d->m_unit), -1, -1);
+    }
+    d->BeginPage(static_cast<DRV_O_DERODA::SizeType>(-1));
+    d->WritePoints(&list);
+    d->EndPage();
+    d->Close();
+}
+
+INT_PTR DRV_O_SheetPages::Calib(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DRV_O_CalibDlgRec* r = Record(dialog);
+    switch (message) {
+    case WM_INITDIALOG: {
+        r = reinterpret_cast<DRV_O_CalibDlgRec*>(lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        char title[200];
+        snprintf(title, sizeof(title), "%s %s", DRV_O_Text(1147, "Calibration for"), r->Driver->GetName());
+        SetWindowTextA(dialog, title);
+        HWND rects = GetDlgItem(dialog, ID_RECT);
+        for (const Rect& rect : RECTS)
+            SendMessageA(rects, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Text(rect.text, rect.fallback)));
+        SendMessageA(rects, CB_SETCURSEL, 0, 0);
+        HWND pens = GetDlgItem(dialog, ID_PEN);
+        const std::string layer = DRV_O_Text(1171, "Layer ");
+        for (int i = 1; i <= 32; ++i) {
+            char text[64];
+            snprintf(text, sizeof(text), "%s %d", layer.c_str(), i);
+            SendMessageA(pens, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+        }
+        SendMessageA(pens, CB_SETCURSEL, 0, 0);
+        r->RectSize = 0;
+        SendDlgItemMessageA(dialog, ID_CONNECTION, BM_SETIMAGE, IMAGE_BITMAP,
+                            reinterpret_cast<LPARAM>(LoadBitmapA(DRV_O_OwnModule(), MAKEINTRESOURCEA(1779))));
+        for (int id : {ID_X, ID_Y, ID_Z}) {
+            SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, 25, 0);
+            Show(dialog, id, Coefficient(r, id) * RECTS[0].nominal);
+        }
+        Measuring(dialog, false);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        if (!r)
+            return FALSE;
+        const int id = LOWORD(wParam);
+        switch (id) {
+        case ID_CONNECTION:
+            Measuring(dialog, true);
+            SetFocus(GetDlgItem(dialog, ID_ACCEPT));
+            PlotFigure(dialog, r);
+            return TRUE;
+        case ID_ACCEPT:
+            Measuring(dialog, false);
+            return TRUE;
+        case ID_X:
+        case ID_Y:
+        case ID_Z:
+            if (HIWORD(wParam) == EN_KILLFOCUS) {
+                char text[32] = "";
+                GetDlgItemTextA(dialog, id, text, sizeof(text));
+                double ratio = strtod(text, nullptr) / RECTS[r->RectSize].nominal;
+                if (!(ratio > 0.0))
+                    ratio = 1.0;
+                Coefficient(r, id) = static_cast<float>(1.0 / ratio);
+            }
+            return TRUE;
+        case ID_RECT:
+            if (HIWORD(wParam) == CBN_SELCHANGE) {
+                LRESULT sel = SendDlgItemMessageA(dialog, ID_RECT, CB_GETCURSEL, 0, 0);
+                if (sel == CB_ERR || sel > 3)
+                    return TRUE;
+                for (int e : {ID_X, ID_Y, ID_Z}) {
+                    char text[32] = "";
+                    GetDlgItemTextA(dialog, e, text, sizeof(text));
+                    double v = strtod(text, nullptr);
+                    Show(dialog, e, v / RECTS[r->RectSize].nominal * RECTS[sel].nominal);
+                }
+                r->RectSize = static_cast<int32_t>(sel);
+            }
+            return TRUE;
+        case ID_RESET:
+            Measuring(dialog, false);
+            r->CalibX = r->CalibY = r->CalibZ = 1.0f;
+            for (int e : {ID_X, ID_Y, ID_Z})
+                Show(dialog, e, RECTS[r->RectSize].nominal);
+            return TRUE;
+        case IDOK:
+            EndDialog(dialog, 1);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+    case WM_DESTROY: {
+        HBITMAP b = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, ID_CONNECTION, BM_GETIMAGE, IMAGE_BITMAP, 0));
+        if (b)
+            DeleteObject(b);
+        return FALSE;
+    }
+    default:
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+    }
+}
+
+INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return sv::GuardedDlgProc<&DRV_O_SheetPages::Calib>(dialog, message, wParam, lParam);
+}
+
+int DRV_O_DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
+{
+    // Only an open General page carries a driver in its user data.
+    if (!info || !owner || !GeneralPages().count(owner))
+        return 0;
+    DRV_O_Father* driver = reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(owner, DWLP_USER));
+    if (!driver)
+        return 0;
+    std::unique_ptr<DRV_O_CalibDlgRec> r(new (std::nothrow) DRV_O_CalibDlgRec());
+    if (!r)
+        return 0;
+    r->CalibX = info->CalibX;
+    r->CalibY = info->CalibY;
+    r->CalibZ = info->CalibZ;
+    r->RectSize = 0;
+    r->Driver = driver;
+    INT_PTR result = LangDialogBoxParam("CALIBDLG", owner, &CalibDlgProc, reinterpret_cast<LPARAM>(r.get()));
+    if (result > 0) {
+        info->CalibX = r->CalibX;
+        info->CalibY = r->CalibY;
+        info->CalibZ = r->CalibZ;
+    }
+    return result > 0 ? static_cast<int>(result) : 0;
+}

@@ -1,0 +1,337 @@
+// The device choice dialog "CHOOSEPLOTTER" and the interface members that run it and the sheets.
+#include "DRV_O_Dialogs.h"
+
+#include "cutting/DRV_O_DERODA.h"
+#include "cutting/api/DRV_O_VCDNumbers.h"
+#include "cutting/driver/DRV_O_Father.h"
+
+#include "common/CLS_Language.h"
+#include "common/ModulePath.h"
+#include "common/OPT_RegOptions.h"
+#include "common/WinProc.h"
+#include "cutting/api/DRV_O_Factory.h"
+#include "cutting/api/DRV_O_MaterialTable.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+const DRV_O_ModelEntry MODELS[] = {
+    {0x1000, nullptr},
+    {0x1001, "HP7475"},
+    {0x3002, "Z\xFCnd P 700"},
+    {0x3001, "Z\xFCnd P 1200"},
+    {0x3008, "Z\xFCnd LC 1400"},
+    {0x3003, "Z\xFCnd LC 1800"},
+    {0x3004, "Z\xFCnd LC 2400"},
+    {0x3005, "Z\xFCnd M-Line"},
+    {0x3006, "Z\xFCnd L-Line"},
+    {0x3007, "Z\xFCnd XL-Line"},
+    {0x3009, "Z\xFCnd M-800 X<->Y"},
+    {0x300a, "Z\xFCnd M-1200 X<->Y"},
+    {0x300b, "Z\xFCnd XL-1200"},
+    {0x4001, "Graphtec 2200-50"},
+    {0x4002, "Graphtec 5000 Series"},
+    {0x4003, "Graphtec 2200-90"},
+    {0x4004, "Graphtec 2200-200"},
+    {0x2002, "Wild TA2"},
+    {0x2003, "Wild TA2BL"},
+    {0x2004, "Wild TA10"},
+    {0x2005, "Wild TA10BL"},
+    {0x2007, "Wild TA10BXL"},
+    {0x2006, "Wild TA30"},
+    {0x2001, "Wild TA100"},
+    {0x2008, "Wild TA100BL"},
+    {0x2009, "Wild TA100BXL"},
+    {0x5001, "Roland PNC 1610"},
+    {0x5002, "Roland PNC 1910"},
+    {0x6001, "Comelz HPGL"},
+    {0x6002, "Comelz G-code"},
+    {0x7001, "WaterJet"},
+};
+const int MODEL_COUNT = static_cast<int>(sizeof(MODELS) / sizeof(MODELS[0]));
+const int ID_LIST = 1009, ID_PICTURE = 1104;
+const DWORD HELP_IDS[] = {ID_LIST, 20, 0, 0};
+
+void ShowPicture(HWND dialog)
+{
+    HWND list = GetDlgItem(dialog, ID_LIST);
+    LRESULT sel = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    if (sel == CB_ERR)
+        return;
+    uint32_t code = static_cast<uint32_t>(SendMessageA(list, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+    HBITMAP picture = LoadBitmapA(DRV_O_OwnModule(), DRV_O_FamilyPicture(code));
+    HBITMAP old = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, ID_PICTURE, STM_SETIMAGE, IMAGE_BITMAP,
+                                                                 reinterpret_cast<LPARAM>(picture)));
+    if (old && old != picture)
+        DeleteObject(old);
+}
+}  // namespace
+
+const DRV_O_ModelEntry* DRV_O_ChoiceModels(int* count)
+{
+    if (count)
+        *count = MODEL_COUNT;
+    return MODELS;
+}
+
+const char* DRV_O_ModelDisplayName(uint32_t typeCode)
+{
+    for (const DRV_O_ModelEntry& m : MODELS)
+        if (m.typeCode == typeCode)
+            return m.name ? m.name : DRV_O_Text(1139, "HP-GL compatible");
+    return "";
+}
+
+LPCSTR DRV_O_FamilyPicture(uint32_t code)
+{
+    if (code < 0x1000)
+        return "OTHER";
+    if (code >= 0x7000)
+        return MAKEINTRESOURCEA(7000);
+    return MAKEINTRESOURCEA(code / 0x1000 * 1000);
+}
+
+HINSTANCE DRV_O_OwnModule()
+{
+    return GetOwnModule();
+}
+
+HINSTANCE DRV_O_ResourceModuleFor(LPCSTR templateName)
+{
+    HINSTANCE language = g_Language.GetResourceModule();
+    if (language && FindResourceA(language, templateName, MAKEINTRESOURCEA(5)))  // RT_DIALOG
+        return language;
+    return DRV_O_OwnModule();
+}
+
+const char* DRV_O_Text(uint16_t id, const char* fallback)
+{
+    const char* s = LangLoadString(id);
+    return s ? s : fallback;
+}
+
+std::string DRV_O_FileFilter(uint16_t id, const char* fallback)
+{
+    std::string filter = DRV_O_Text(id, fallback);
+    if (!filter.empty()) {
+        const char separator = filter.back();
+        for (char& c : filter)
+            if (c == separator)
+                c = '\0';
+    }
+    return filter;
+}
+
+void DRV_O_SetListCell(HWND list, int item, int column, const std::string& text)
+{
+    LVITEMA it;
+    memset(&it, 0, sizeof(it));
+    it.iSubItem = column;
+    it.pszText = const_cast<char*>(text.c_str());
+    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(&it));
+}
+
+std::string DRV_O_Padded(int value, int digits)
+{
+    char text[24];
+    snprintf(text, sizeof(text), "%0*d", digits, value);
+    return text;
+}
+
+void DRV_O_SelectListRow(HWND list, int item)
+{
+    ListView_SetItemState(list, -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_SetItemState(list, item, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(list, item, FALSE);
+}
+
+void DRV_O_SetMaterialName(MaterialRec* row, const char* name)
+{
+    if (row && row->Name)
+        snprintf(row->Name, DRV_O_MaterialTable::NAME_SIZE, "%.62s", name ? name : "");
+}
+
+MaterialRec* DRV_O_MaterialRow(MaterialInf* table, int i)
+{
+    if (!table || !table->Rows || i < 0 || i >= table->Count)
+        return nullptr;
+    return table->Rows[i];
+}
+
+bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* helpIds)
+{
+    if (message == WM_HELP) {
+        WinHelpA(static_cast<HWND>(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), SVCaHelpFile(), HELP_WM_HELP,
+                 reinterpret_cast<ULONG_PTR>(helpIds));
+        return true;
+    }
+    if (message == WM_CONTEXTMENU) {
+        WinHelpA(reinterpret_cast<HWND>(wParam), SVCaHelpFile(), HELP_CONTEXTMENU, reinterpret_cast<ULONG_PTR>(helpIds));
+        return true;
+    }
+    return false;
+}
+
+INT_PTR DRV_O_DERODA::PlotterDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG: {
+        DRV_O_DERODA* self = reinterpret_cast<DRV_O_DERODA*>(lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        self->m_lastError = 0;
+        if (self->m_driver)
+            self->FreeDriver();
+        std::unique_ptr<OPT_RegOptions> reg(new (std::nothrow) OPT_RegOptions(
+            self->m_brandRoot.c_str(), self->m_productKey.c_str(), DRV_O_VcdSection(self->m_selectedVCD).c_str()));
+        if (!reg || !reg->IsValid()) {
+            self->m_lastError = 16;
+            return TRUE;
+        }
+        self->m_typeCode = static_cast<int32_t>(reg->GetDword("TypDriver", 0, 1));
+        HWND list = GetDlgItem(dialog, ID_LIST);
+        SendMessageA(list, CB_RESETCONTENT, 0, 0);
+        int selected = 0;
+        for (int i = 0; i < MODEL_COUNT; ++i) {
+            LRESULT at = SendMessageA(list, CB_ADDSTRING, 0, static_cast<LPARAM>(MODELS[i].typeCode));
+            SendMessageA(list, CB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(MODELS[i].typeCode));
+            if (MODELS[i].typeCode == static_cast<uint32_t>(self->m_typeCode))
+                selected = i;
+        }
+        SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+        ShowPicture(dialog);
+        return TRUE;
+    }
+    case WM_MEASUREITEM: {
+        MEASUREITEMSTRUCT* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+        if (m->CtlID == ID_LIST)
+            m->itemHeight = 16;
+        return TRUE;
+    }
+    case WM_DRAWITEM: {
+        DRAWITEMSTRUCT* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (d->CtlID != ID_LIST || d->itemID == static_cast<UINT>(-1))
+            return TRUE;
+        RECT r = d->rcItem;
+        r.left += 10;
+        if (d->itemState & ODS_SELECTED) {
+            FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
+            SetTextColor(d->hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        } else {
+            FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_WINDOW));
+            SetTextColor(d->hDC, GetSysColor(COLOR_WINDOWTEXT));
+        }
+        SetBkMode(d->hDC, TRANSPARENT);
+        const char* name = DRV_O_ModelDisplayName(static_cast<uint32_t>(d->itemData));
+        DrawTextA(d->hDC, name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (d->itemState & ODS_FOCUS)
+            DrawFocusRect(d->hDC, &r);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        DRV_O_DERODA* self = reinterpret_cast<DRV_O_DERODA*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        if (LOWORD(wParam) == ID_LIST && HIWORD(wParam) == CBN_SELCHANGE) {
+            ShowPicture(dialog);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDOK) {
+            LRESULT sel = SendDlgItemMessageA(dialog, ID_LIST, CB_GETCURSEL, 0, 0);
+            if (sel == CB_ERR || !self)
+                return TRUE;
+            self->m_typeCode =
+                static_cast<int32_t>(SendDlgItemMessageA(dialog, ID_LIST, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_DESTROY: {
+        HBITMAP old = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, ID_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0));
+        if (old)
+            DeleteObject(old);
+        return FALSE;
+    }
+    default:
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+    }
+}
+
+LRESULT CALLBACK DRV_O_DERODA::SetPlotterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return sv::GuardedDlgProc<&DRV_O_DERODA::PlotterDialogMessage>(dialog, message, wParam, lParam);
+}
+
+int DRV_O_DERODA::Options(HWND owner, int vcd, int choose)
+{
+    const int32_t kept = m_selectedVCD;
+    m_selectedVCD = vcd;
+    int ok = 0;
+    int changed = 0;
+    const std::string section = DRV_O_VcdSection(vcd);
+    if (!choose && vcd != -1) {
+        std::unique_ptr<OPT_RegOptions> reg(
+            new (std::nothrow) OPT_RegOptions(m_brandRoot.c_str(), m_productKey.c_str(), section.c_str()));
+        if (!reg || !reg->IsValid())
+            m_lastError = 16;
+        else {
+            m_typeCode = static_cast<int32_t>(reg->GetDword("TypDriver", 0, 1));
+            ok = m_typeCode >= 1;
+        }
+    } else {
+        ok = LangDialogBoxParam("CHOOSEPLOTTER", owner, reinterpret_cast<DLGPROC>(&SetPlotterDlgProc),
+                                reinterpret_cast<LPARAM>(this)) == 1;
+        std::unique_ptr<OPT_RegOptions> reg(
+            new (std::nothrow) OPT_RegOptions(m_brandRoot.c_str(), m_productKey.c_str(), section.c_str()));
+        if (!reg || !reg->IsValid()) {
+            m_lastError = 16;
+            changed = 1;
+            ok = 0;
+        } else {
+            if (vcd != -1)
+                changed = reg->GetDword("TypDriver", 0, 1) != static_cast<DWORD>(m_typeCode);
+            reg->WriteDword("TypDriver", static_cast<DWORD>(m_typeCode), 1);
+        }
+    }
+    if (ok) {
+        if (InitDriver()) {
+            m_driver->ShowOptionsSheet(owner, vcd, m_units, changed);
+            FreeDriver();
+        } else
+            ok = 0;
+    }
+    m_selectedVCD = kept;
+    return ok ? 1 : 0;
+}
+
+int DRV_O_DERODA::EditJobs(HWND owner, int vcd, int flag)
+{
+    const int32_t kept = m_selectedVCD;
+    m_selectedVCD = vcd;
+    int ok = 0;
+    std::unique_ptr<OPT_RegOptions> reg(new (std::nothrow) OPT_RegOptions(
+        m_brandRoot.c_str(), m_productKey.c_str(), DRV_O_VcdSection(vcd).c_str()));
+    if (!reg || !reg->IsValid())
+        m_lastError = 16;
+    else {
+        m_typeCode = static_cast<int32_t>(reg->GetDword("TypDriver", 0, 1));
+        ok = m_typeCode >= 1;
+    }
+    reg.reset();
+    if (ok) {
+        if (InitDriver()) {
+            m_driver->ShowJobsSheet(owner, vcd, m_units, flag);
+            FreeDriver();
+        } else
+            ok = 0;
+    }
+    m_selectedVCD = kept;
+    return ok ? 1 : 0;
+}

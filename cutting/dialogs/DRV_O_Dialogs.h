@@ -1,0 +1,138 @@
+// The setup dialogs of the cutting library: the device choice, the property sheets and their
+// pages, the tool order dialogs.
+#pragma once
+
+#include <windows.h>
+
+#include "cutting/driver/DRV_O_JobRec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class DRV_O_Father;
+
+// The models of the device choice, in the order shown.
+struct DRV_O_ModelEntry
+{
+    uint32_t typeCode;
+    const char* name;  // null: string 1139
+};
+const DRV_O_ModelEntry* DRV_O_ChoiceModels(int* count);
+// The display name of a type code ("" for a code outside the list).
+const char* DRV_O_ModelDisplayName(uint32_t typeCode);
+// The resource name of the family picture of a type code.
+LPCSTR DRV_O_FamilyPicture(uint32_t typeCode);
+
+// The module whose resources hold a template (the language library's when it has it, else the
+// library's own).
+HINSTANCE DRV_O_ResourceModuleFor(LPCSTR templateName);
+// The library's own module (its pictures).
+HINSTANCE DRV_O_OwnModule();
+// A string of the library's texts, or the fallback.
+const char* DRV_O_Text(uint16_t id, const char* fallback);
+// An open-file filter from a string whose last character separates its parts.
+std::string DRV_O_FileFilter(uint16_t id, const char* fallback);
+// List view and table helpers of the pages: a cell's text, a number with leading zeros, one
+// selected row, a material row's name (at most 62 characters), a material row of a table.
+void DRV_O_SetListCell(HWND list, int item, int column, const std::string& text);
+std::string DRV_O_Padded(int value, int digits);
+void DRV_O_SelectListRow(HWND list, int item);
+struct MaterialRec;
+struct MaterialInf;
+void DRV_O_SetMaterialName(MaterialRec* row, const char* name);
+MaterialRec* DRV_O_MaterialRow(MaterialInf* table, int i);
+// WM_HELP and WM_CONTEXTMENU of a dialog or page with its control-to-topic table: true when
+// the message was one of them (and the help was opened).
+bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* helpIds);
+
+INT_PTR CALLBACK ConnectionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK TargetRowDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ToolSortDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ToolSortItemDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+#pragma pack(push, 1)
+// The record both job pages edit through: the job and what the sheet knows of the model.
+struct DRV_O_JobSheetRec
+{
+    DRV_O_JobRec* JobRecord;
+    uint32_t* UserColors;  // the 16 custom colours
+    int32_t AreaX;         // micrometres
+    int32_t AreaY;
+    int32_t CallerUnit;    // MTH_Units::UNITS
+    uint8_t PageMode;      // read signed: the device's stored jobs
+    int8_t HwJob;          // -1 none
+    uint8_t MaxTools;
+    int32_t LineTypeSupport;
+    int32_t ZAxis;  // -1 no Z axis
+};
+#pragma pack(pop)
+static_assert(sizeof(DRV_O_JobSheetRec) == 39, "DRV_O_JobSheetRec is packed to 39 bytes");
+
+INT_PTR CALLBACK GeneralSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK PenSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
+// The "Multiple jobs" dialog's record: the caller's multiple job and the driver.
+struct DRV_O_MJobDlgRec
+{
+    DRV_O_MJobRec* MultiJob;
+    DRV_O_Father* Driver;
+};
+INT_PTR CALLBACK MultiJobDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The job name of a slot ("%-44s") into out.
+void FormatSlotJob(DRV_O_Father* driver, int32_t slotJob, char* out, size_t size);
+// Selects the first combo item whose data is `data`; none when no item has it.
+void SelectItemByData(HWND combo, LPARAM data);
+
+// The "Target Row" dialog's record: the number of rows, and the row preselected / chosen.
+struct DRV_O_RowChoiceRec
+{
+    int32_t RowCount;
+    int32_t Row;
+};
+
+// The calibration dialog's working record.
+struct DRV_O_CalibDlgRec
+{
+    float CalibX;
+    float CalibY;
+    float CalibZ;
+    int32_t RectSize;  // index of the test rectangle
+    DRV_O_Father* Driver;
+};
+
+// The General pages keep the set of their open windows: the built-in calibration routine
+// takes a driver only from one of them.
+void DRV_O_RegisterGeneralPage(HWND page, bool open);
+
+// The pages and dialogs that edit a driver's settings in place.
+class DRV_O_SheetPages
+{
+public:
+    static INT_PTR General(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR ToolSort(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR Calib(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    static void Open(HWND page, DRV_O_Father* d);
+    static void Refresh(HWND page, DRV_O_Father* d, int32_t selectKey, int selectIndex);
+    static void StoreOnOk(HWND page, DRV_O_Father* d);
+    static void ShowMaxLine(HWND page, DRV_O_Father* d, float micrometres);
+    static void SelectionChanged(HWND page, DRV_O_Father* d);
+    static void MaxLineLeft(HWND page, DRV_O_Father* d);
+    static void Remove(HWND page, DRV_O_Father* d);
+    static void Copy(HWND page, DRV_O_Father* d);
+    static void Calibrate(HWND page, DRV_O_Father* d);
+    static void Add(HWND page, DRV_O_Father* d);
+    static void AddMultiple(HWND page, DRV_O_Father* d);
+    static void Edit(HWND page, DRV_O_Father* d);
+    static void PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r);
+    static float ToCaller(DRV_O_Father* d, float micrometres);
+    static float FromCaller(DRV_O_Father* d, float value);
+    static int32_t s_rememberedJob;
+};

@@ -1,0 +1,275 @@
+// The "Material Table" page: the cutter material table of the device, edited in place and
+// written on the sheet's OK; and the "Target Row" dialog of "Copy row to".
+#include "DRV_O_Dialogs.h"
+
+#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_Father.h"
+
+#include "common/CLS_Language.h"
+#include "common/WinProc.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+enum {
+    ID_LIST = 1099,
+    ID_NAME = 1054,
+    ID_TRAVERSE = 1095,
+    ID_SPREAD = 1096,
+    ID_FLIPPED = 1100,
+    ID_INDEX = 1101,
+    ID_CLEAR = 1103,
+    ID_COPY = 1017,
+    ID_ROWS = 1104,
+};
+const DWORD HELP_IDS[] = {9300, 104, 1018, 105, 0, 0};
+
+// One material page is open at a time: the table it loaded and its current row.
+MaterialInf* g_table = nullptr;
+int g_row = 0;
+
+DRV_O_Father* Driver(HWND page)
+{
+    return reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(page, DWLP_USER));
+}
+
+
+
+
+void WriteItem(HWND list, int i)
+{
+    MaterialRec* r = DRV_O_MaterialRow(g_table, i);
+    if (!r)
+        return;
+    DRV_O_SetListCell(list, i, 1, r->Name ? r->Name : "");
+    DRV_O_SetListCell(list, i, 2, DRV_O_Padded(r->Traverse, 3));
+    DRV_O_SetListCell(list, i, 3, DRV_O_Padded(r->Spread, 3));
+    DRV_O_SetListCell(list, i, 4, DRV_O_Padded(r->Flipped, 3));
+}
+
+void Fill(HWND page)
+{
+    HWND list = GetDlgItem(page, ID_LIST);
+    ListView_DeleteAllItems(list);
+    if (!g_table)
+        return;
+    for (int i = 0; i < g_table->Count; ++i) {
+        LVITEMA it;
+        memset(&it, 0, sizeof(it));
+        it.mask = LVIF_TEXT | LVIF_PARAM;
+        it.iItem = i;
+        std::string index = DRV_O_Padded(i, 2);
+        it.pszText = const_cast<char*>(index.c_str());
+        it.lParam = i;
+        SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+        WriteItem(list, i);
+    }
+}
+
+
+void ShowRow(HWND page)
+{
+    MaterialRec* r = DRV_O_MaterialRow(g_table, g_row);
+    if (!r)
+        return;
+    SetDlgItemTextA(page, ID_NAME, r->Name ? r->Name : "");
+    SetDlgItemInt(page, ID_TRAVERSE, static_cast<UINT>(r->Traverse), FALSE);
+    SetDlgItemInt(page, ID_SPREAD, static_cast<UINT>(r->Spread), FALSE);
+    SetDlgItemInt(page, ID_FLIPPED, static_cast<UINT>(r->Flipped), FALSE);
+    SetDlgItemInt(page, ID_INDEX, static_cast<UINT>(g_row), FALSE);
+}
+
+void Load(DRV_O_Father* d)
+{
+    if (!g_table && d)
+        g_table = d->GetMaterialTable();
+}
+
+
+// The unsigned number at the start of an edit (0 for anything else).
+int32_t Unsigned(HWND page, int id)
+{
+    BOOL ok = FALSE;
+    UINT v = GetDlgItemInt(page, id, &ok, FALSE);
+    return ok ? static_cast<int32_t>(v) : 0;
+}
+
+void Columns(HWND list)
+{
+    const uint16_t ids[5] = {800, 801, 802, 803, 804};
+    const char* fallbacks[5] = {"Material #", "Material Name", "Traverse", "Spread", "Flipped"};
+    for (int c = 0; c < 5; ++c) {
+        std::string title = DRV_O_Text(ids[c], fallbacks[c]);
+        LVCOLUMNA col;
+        memset(&col, 0, sizeof(col));
+        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        col.pszText = const_cast<char*>(title.c_str());
+        col.cx = ListView_GetStringWidth(list, title.c_str()) + 16;
+        col.iSubItem = c;
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+        ListView_SetColumnWidth(list, c, LVSCW_AUTOSIZE_USEHEADER);
+    }
+}
+
+INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DRV_O_Father* d = Driver(page);
+    switch (message) {
+    case WM_INITDIALOG: {
+        d = reinterpret_cast<DRV_O_Father*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
+        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(d));
+        Load(d);
+        HWND list = GetDlgItem(page, ID_LIST);
+        ListView_DeleteAllItems(list);
+        ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+        Columns(list);
+        Fill(page);
+        DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), 0);
+        g_row = 0;
+        ShowRow(page);
+        SendDlgItemMessageA(page, ID_NAME, EM_LIMITTEXT, 62, 0);
+        for (int id : {ID_TRAVERSE, ID_SPREAD, ID_FLIPPED})
+            SendDlgItemMessageA(page, id, EM_LIMITTEXT, 3, 0);
+        return TRUE;
+    }
+    case WM_NOTIFY: {
+        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+        if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
+            const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(lParam);
+            if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0) {
+                g_row = v->iItem;
+                ShowRow(page);
+            } else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
+                SetFocus(n->hwndFrom);
+            return TRUE;
+        }
+        switch (n->code) {
+        case PSN_SETACTIVE:
+            if (!g_table) {
+                Load(d);
+                Fill(page);
+                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
+            }
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+            return TRUE;
+        case PSN_KILLACTIVE:
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+            return TRUE;
+        case PSN_APPLY:
+            if (g_table && d)
+                d->SaveMaterialTable(g_table);
+            g_table = nullptr;
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+            return TRUE;
+        case PSN_RESET:
+            g_table = nullptr;
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        HWND list = GetDlgItem(page, ID_LIST);
+        MaterialRec* r = DRV_O_MaterialRow(g_table, g_row);
+        if (HIWORD(wParam) == EN_KILLFOCUS && r) {
+            if (id == ID_NAME) {
+                char name[64];
+                GetDlgItemTextA(page, ID_NAME, name, 63);
+                DRV_O_SetMaterialName(r, name);
+            } else if (id == ID_TRAVERSE)
+                r->Traverse = Unsigned(page, id);
+            else if (id == ID_SPREAD)
+                r->Spread = Unsigned(page, id);
+            else if (id == ID_FLIPPED)
+                r->Flipped = Unsigned(page, id);
+            else
+                return FALSE;
+            WriteItem(list, g_row);
+            return TRUE;
+        }
+        if (id == ID_CLEAR && r && d) {
+            const MaterialRec* u = d->GetUndefinedMaterial();
+            if (u) {
+                DRV_O_SetMaterialName(r, u->Name);
+                r->Spread = u->Spread;
+                r->Traverse = u->Traverse;
+                r->Flipped = u->Flipped;
+            }
+            ShowRow(page);
+            Fill(page);
+            DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
+            return TRUE;
+        }
+        if (id == ID_COPY && r) {
+            DRV_O_RowChoiceRec choice{g_table->Count, g_row};
+            if (LangDialogBoxParam("TARGET_ROW", page, &TargetRowDlgProc, reinterpret_cast<LPARAM>(&choice)) == 1 &&
+                choice.Row != g_row) {
+                MaterialRec* t = DRV_O_MaterialRow(g_table, choice.Row);
+                if (t) {
+                    t->Traverse = r->Traverse;
+                    t->Flipped = r->Flipped;
+                    t->Spread = r->Spread;
+                    DRV_O_SetMaterialName(t, r->Name);
+                }
+                Fill(page);
+                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
+            }
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+    }
+}
+
+INT_PTR TargetRowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    DRV_O_RowChoiceRec* rec = reinterpret_cast<DRV_O_RowChoiceRec*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (message) {
+    case WM_INITDIALOG: {
+        rec = reinterpret_cast<DRV_O_RowChoiceRec*>(lParam);
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        HWND list = GetDlgItem(dialog, ID_ROWS);
+        for (int i = 0; i < rec->RowCount; ++i)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(rec->Row), 0);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        if (id == IDOK || (id == ID_ROWS && HIWORD(wParam) == LBN_DBLCLK)) {
+            LRESULT sel = SendDlgItemMessageA(dialog, ID_ROWS, LB_GETCURSEL, 0, 0);
+            if (sel == LB_ERR || !rec)
+                return TRUE;
+            rec->Row = static_cast<int32_t>(sel);
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        if (id == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    default:
+        return FALSE;
+    }
+}
+}  // namespace
+
+INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return sv::GuardedDlgProc<&MaterialMessage>(page, message, wParam, lParam);
+}
+
+INT_PTR CALLBACK TargetRowDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return sv::GuardedDlgProc<&TargetRowMessage>(dialog, message, wParam, lParam);
+}
