@@ -1,5 +1,8 @@
 #include "OM_Nesting.h"
 #include "OM_App.h"
+#include "NestCutFile.h"
+#include "OM_FileDialog.h"
+#include "OM_Progress.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
@@ -8,6 +11,7 @@
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
 #include "runtime/Log.h"
+#include <commdlg.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -268,6 +272,112 @@ CLS_Order* ChosenOrder(const HN_NESTHEADER& h)
     return app.currentOrder;
 }
 
+void Tell(HWND owner, uint16_t id, const char* fallback, UINT icon)
+{
+    char caption[160];
+    snprintf(caption, sizeof caption, "%s -> %s", Text(0, "Sarvel Manager").c_str(), Text(18, "Saving order").c_str());
+    MessageBoxA(owner, Text(id, fallback).c_str(), caption, MB_OK | icon);
+}
+
+// The file dialog of the nest callbacks: the chosen name and filter index; false when cancelled.
+bool AskNestFile(HWND owner, bool save, char (&name)[580], int* filterIndex)
+{
+    std::string filter = Text(12126, "Plot files (*.PLT)|*.plt|Cutter files (*.CUT)|*.cut|Nest files (*.HNS)|*.hns|");
+    const char separator = filter.back();
+    for (char& c : filter)
+        if (c == separator)
+            c = '\0';
+    char title[580] = "";
+    lstrcpynA(name, "nest_pieces", sizeof name);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 3;
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = "";
+    // The order manager's file dialog panel: favourite folders and the preview.
+    ofn.hInstance = App().instance ? App().instance : GetModuleHandleA(nullptr);
+    ofn.lpfnHook = OpenDialogHookProc;
+    ofn.lpTemplateName = MAKEINTRESOURCEA(kFileDialogTemplate);
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_HIDEREADONLY |
+                (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    if (!(save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn)))
+        return false;
+    *filterIndex = int(ofn.nFilterIndex);
+    return true;
+}
+
+void RecordLayoutCounts(const HN_NESTHEADER& h, CLS_Order& order)
+{
+    for (int32_t k = 0; h.layoutPieces && k < h.layoutCount; ++k) {
+        const HN_CLS_IOKUS& r = h.layoutPieces[k];
+        const int i = order.pieces->FindByNameAndStyle(r.name1 ? r.name1 : "", r.name4 ? r.name4 : "");
+        if (i >= 0)
+            order.pieces->SetCutCounts(i, r.name2 ? r.name2 : "", r.name3 ? r.name3 : "", r.cutOriginals, r.cutFlipped);
+    }
+}
+
+void OperatorSave(HN_NESTHEADER& h, CLS_Order& order)
+{
+    if (order.flags & CLS_Order::FLAG_NO_FILE) {
+        Tell(h.mainWindow, 12073, "Cannot open file for writing and save it !", MB_ICONEXCLAMATION);
+        return;
+    }
+    RecordLayoutCounts(h, order);
+    SetOrderFlag(&order, 3);
+    // The chosen order is the current one for this call: the progress dialog saves it and says
+    // so when the save fails.
+    if (ProgressSaveOrder(h.mainWindow, 0) == 1) {
+        order.flags &= ~uint32_t(CLS_Order::FLAG_CHANGED | CLS_Order::FLAG_IMPORTED);
+        SetMainTitle(OrderFileNameExt(App().currentOrder).c_str());
+        log_debug("OM_NESTING->SaveInfNest,save order is OK");
+    } else {
+        log_debug("OM_NESTING->SaveInfNest,error in save order");
+    }
+    char name[580];
+    int index = 3;
+    if (!AskNestFile(h.mainWindow, true, name, &index))
+        return;
+    const NestFileChoice choice = ClassifyNestFileName(name, sizeof name, index);
+    switch (choice.kind) {
+    case NestFileKind::NestInfo:
+        if (WriteNestInfoFile(name, h, order) != 0)
+            Tell(h.mainWindow, 12073, "Cannot open file for writing and save it !", MB_ICONEXCLAMATION);
+        break;
+    case NestFileKind::CutFile:
+        if (ExportNestToCutFile(h.mainWindow, name, choice.cut, h) < 0)
+            Tell(h.mainWindow, 12073, "Cannot open file for writing and save it !", MB_ICONEXCLAMATION);
+        break;
+    default:
+        Tell(h.mainWindow, 12152, "Nests are not written as DXF or HPGL files: nothing was saved.", MB_ICONINFORMATION);
+        break;
+    }
+}
+
+void OperatorLoad(HN_NESTHEADER& h)
+{
+    char name[580];
+    int index = 3;
+    if (!AskNestFile(h.mainWindow, false, name, &index))
+        return;
+    const NestFileChoice choice = ClassifyNestFileName(name, sizeof name, index);
+    switch (choice.kind) {
+    case NestFileKind::NestInfo:
+        ReadNestInfoFile(name, &h, nullptr, 0, 0);
+        break;
+    case NestFileKind::CutFile:
+        ImportNestFromCutFile(name, choice.cut, &h);
+        break;
+    default:
+        Tell(h.mainWindow, 12153, "Nests are not read from DXF or HPGL files.", MB_ICONINFORMATION);
+        break;
+    }
+}
+
 }  // namespace
 
 void SetNestModuleFolder(const std::string& folder)
@@ -359,10 +469,10 @@ int Nesting(HWND parent, bool resume)
             unmatched += TakeResults(*second, pieces[1]);
         if (unmatched > 0) {
             char text[160];
-            snprintf(text, sizeof text, Text(12130, "The cut counts of %d pieces could not be recorded: their name or style "
+            snprintf(text, sizeof text, Text(12150, "The cut counts of %d pieces could not be recorded: their name or style "
                                                     "is no longer in the order.").c_str(),
                      unmatched);
-            MessageBoxA(app.mainWindow, text, Text(12131, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxA(app.mainWindow, text, Text(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
         }
     } else {
         log_debug("OM_NESTING->Nesting,Error in Module");
@@ -490,9 +600,8 @@ void SaveInfNest(HN_NESTHEADER* header)
         memcpy(name, header->fileName, sizeof header->fileName);
         if (!chosen || WriteNestInfoFile(name, *header, *chosen) != 0)
             log_debug("OM_NESTING->SaveInfNest,crash nest not written: %s", name);
-    } else {
-        // Saving by the operator's choice of a file is done with the order file dialogs.
-        log_debug("OM_NESTING->SaveInfNest,no file dialog in this build");
+    } else if (chosen) {
+        OperatorSave(*header, *chosen);
     }
     log_debug("OM_NESTING->SaveInfNest,Stop");
 }
@@ -508,7 +617,7 @@ void LoadInfNest(HN_NESTHEADER* header, uint8_t release)
             memcpy(name, header->fileName, sizeof header->fileName);
             ReadNestInfoFile(name, header, nullptr, 0, 0);
         } else {
-            log_debug("OM_NESTING->LoadInfNest,no file dialog in this build");
+            OperatorLoad(*header);
         }
     }
     log_debug("OM_NESTING->LoadInfNest,Stop");

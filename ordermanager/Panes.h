@@ -48,6 +48,9 @@ std::string PiecePlanText(int piece);
 // Text colour of a row of the piece table.
 COLORREF PieceRowColour(int piece);
 
+// The material dialog on a copy of the current piece's material block and number; on OK both
+// are stored on the current piece, true, and the block and number are left in the arguments.
+bool ChooseCurrentPieceMaterial(HWND owner, struct PIECE_INFO* block, int32_t* material);
 // The piece information dialog for the current piece: 1 OK, 0 cancelled, 2 "Edit".
 INT_PTR ShowPieceInfoDialog(HWND owner);
 // Area (square centimetres) and perimeter (in the directory options' unit) of a piece record's

@@ -160,6 +160,18 @@ void StepVariant(HWND dialog, int step)
     PostMessageA(dialog, WM_COMMAND, kFill, 0);
 }
 
+// The material dialog for the current piece only.
+void SetMaterial(HWND dialog)
+{
+    PIECE_INFO block;
+    int32_t material = -1;
+    if (!ChooseCurrentPieceMaterial(dialog, &block, &material))
+        return;
+    PostMessageA(dialog, WM_COMMAND, kFill, 0);
+    InvalidateRect(dialog, nullptr, TRUE);
+    SetOrderFlag(App().currentOrder, 3);
+}
+
 LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -178,10 +190,9 @@ LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
             if (!p || t->currentVariant >= p->GetVariantCount())
                 t->currentVariant = 0;
         }
-        // Copying to the clipboard and the material choice need the piece editor's clipboard
-        // block and the material dialog, which this build does not have.
+        // Copying to the clipboard needs the piece editor's clipboard block, which this build
+        // does not have.
         EnableWindow(GetDlgItem(dialog, kCopy), FALSE);
-        EnableWindow(GetDlgItem(dialog, kSetMaterial), FALSE);
         PostMessageA(dialog, WM_COMMAND, kFill, 0);
         (void)lParam;
         return TRUE;
@@ -193,6 +204,7 @@ LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
         case kNextPiece: StepPiece(dialog, 1); return 0;
         case kPrevVariant: StepVariant(dialog, -1); return 0;
         case kNextVariant: StepVariant(dialog, 1); return 0;
+        case kSetMaterial: SetMaterial(dialog); return 0;
         case kEdit: EndDialog(dialog, 2); return 0;
         case IDOK: EndDialog(dialog, 1); return 0;
         case IDCANCEL: EndDialog(dialog, 0); return 0;

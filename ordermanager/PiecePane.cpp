@@ -6,6 +6,7 @@
 #include "OM_App.h"
 #include "PaneSupport.h"
 #include "OrderDialogs.h"
+#include "OM_Material.h"
 #include "PieceView.h"
 #include "SmallDialogs.h"
 #include "common/CLS_Language.h"
@@ -480,6 +481,32 @@ void AfterCellClick()
     RepaintRows();
 }
 
+// The material dialog on the current piece's material block; on OK the block goes to the current
+// piece and, piece by piece, to the other selected pieces.
+void AssignMaterial(HWND pane)
+{
+    CLS_OrderPieces* t = Table();
+    PIECE_INFO block;
+    int32_t material = -1;
+    if (!t || !ChooseCurrentPieceMaterial(pane, &block, &material))
+        return;
+    for (int i = 0; i < int(t->GetCount()); ++i) {
+        if (i == t->current || !t->IsSelected(i))
+            continue;
+        const char* text = t->GetMaterialName(i);
+        if (text && *text) {
+            char question[128];
+            snprintf(question, sizeof question, Text(12021).c_str(), t->GetName(i) ? t->GetName(i) : "");
+            if (MessageBoxA(pane, question, Text(12022).c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+                continue;
+        }
+        t->SetInfo(block, i);
+        t->SetMaterialIndex(i, material);
+    }
+    InvalidateRect(pane, nullptr, TRUE);
+    MarkChanged();
+}
+
 void OnClick(HWND pane, int x, int y, WPARAM keys, bool right)
 {
     const PieceHit hit = PiecePaneHitTest(x, y);
@@ -513,7 +540,8 @@ void OnClick(HWND pane, int x, int y, WPARAM keys, bool right)
     if (!right) {
         if (hit.column == 1 || hit.column == 2)
             SetFocus(g_p.edit);
-        // Column 4 (the material) takes the material dialog, which is not part of this build.
+        else if (hit.column == 4)
+            AssignMaterial(pane);
     } else if (hit.column >= 1 && hit.column <= 3) {
         if (ShowPieceInfoDialog(pane) == 2)
             PostMessageA(GetParent(pane), WM_COMMAND, kCmdEditSelected, 0);
@@ -852,6 +880,21 @@ PieceHit PiecePaneHitTest(int x, int y)
     else
         hit.row = t->firstRow + (y - kPieceHeaderHeight) / g_p.rowHeight;
     return hit;
+}
+
+bool ChooseCurrentPieceMaterial(HWND owner, PIECE_INFO* block, int32_t* material)
+{
+    CLS_OrderPieces* t = Table();
+    const PIECE_INFO* info = t ? t->GetInfo(t->current) : nullptr;
+    if (!info)
+        return false;
+    *block = *info;
+    *material = t->GetMaterialIndex(t->current);
+    if (ShowUseMaterialDialog(owner, *block, *material) <= 0)
+        return false;
+    t->SetInfo(*block, t->current);
+    t->SetMaterialIndex(t->current, *material);
+    return true;
 }
 
 std::string PiecePlanText(int piece)

@@ -552,6 +552,76 @@ TEST_F(Panes, PieceInformation)
     EXPECT_EQ(1, CommandsTo(window, kCmdEditSelected)) << "Edit posts 40024 to the main window";
 }
 
+TEST_F(Panes, PieceTypeFromTheTypeColumn)
+{
+    FillOrder(Order(), 3);
+    Refresh();
+    Order().flags = 0;
+    bool asked = false;
+    {
+        svtest::DialogAnswerer a("Piece Type", [&](HWND d) {
+            asked = IsDlgButtonChecked(d, 1001) == BST_CHECKED;  // piece 2 is "Flipped 1<->1"
+            CheckRadioButton(d, 1000, 1004, 1002);
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        Click(Pane(), Cell(1, 2));
+        svtest::PumpMessages(200);
+        EXPECT_TRUE(a.Answered());
+    }
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(1, Pieces().current);
+    EXPECT_EQ(CLS_OrderPiece::TYPE_DOUBLED, Pieces().GetType(1));
+    EXPECT_TRUE(Order().flags & CLS_Order::FLAG_CHANGED);
+}
+
+TEST_F(Panes, MaterialFromTheMaterialColumnAndTheInformation)
+{
+    FillOrder(Order(), 4);
+    CLS_OrderPieces& t = Pieces();
+    t.GetPiece(2)->selected = 1;                   // no material yet: takes it at once
+    t.GetPiece(3)->selected = 1;                   // has one: asked, No keeps it
+    snprintf(t.GetPiece(3)->info.NAME, 33, "%s", "SUEDE");
+    Refresh();
+    Order().flags = 0;
+    auto typed = [](const char* name) {
+        return [name](HWND d) {
+            CheckRadioButton(d, 4206, 4207, 4207);
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(4207, 0), LPARAM(GetDlgItem(d, 4207)));
+            SetDlgItemTextA(d, 4203, name);
+            svtest::ClickDialogButton(d, IDOK);
+        };
+    };
+    std::string question;
+    {
+        svtest::DialogAnswerer material("Material setup", typed("CALF"));
+        svtest::DialogAnswerer warning("Material warning!", [&](HWND d) {
+            question = svtest::WindowText(GetDlgItem(d, 0xFFFF));
+            svtest::ClickDialogButton(d, IDNO);
+        });
+        Click(Pane(), Cell(0, 4));
+        EXPECT_TRUE(material.Answered());
+    }
+    EXPECT_EQ("Rewrite current material on piece 'P4' ?", question);
+    EXPECT_STREQ("CALF", t.GetMaterialName(0));
+    EXPECT_STREQ("CALF", t.GetMaterialName(2));
+    EXPECT_STREQ("SUEDE", t.GetMaterialName(3));
+    EXPECT_STREQ("", t.GetMaterialName(1)) << "not selected";
+    EXPECT_TRUE(Order().flags & CLS_Order::FLAG_CHANGED);
+    // "Set Material" in the piece information works on the current piece only.
+    t.current = 1;
+    {
+        svtest::DialogAnswerer info("Piece info", [&](HWND d) {
+            svtest::DialogAnswerer material("Material setup", typed("NAPPA"));
+            svtest::ClickDialogButton(d, 1097);
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        Click(Pane(), Cell(1, 3), 0, true);
+        EXPECT_TRUE(info.Answered());
+    }
+    EXPECT_STREQ("NAPPA", t.GetMaterialName(1));
+    EXPECT_STREQ("CALF", t.GetMaterialName(2));
+}
+
 // --- the size and width pane ---
 
 struct QuantitiesSeen {
