@@ -38,7 +38,7 @@ CommandWork& Work()
             OM_NESTING::GetCrashNestName(name, size);
             return name[0] ? 1 : 0;
         },
-        nullptr,  // editOrderPieces
+        EditOrderPieces,
         ShowEditorProperties,
         nullptr,  // digitizing
         nullptr,  // digitProperty
@@ -570,7 +570,6 @@ void ShowHelpTopic(const char* topic)
 
 }  // namespace
 
-// The address a web command opens: a text of the string table (empty for another id).
 std::string WebAddress(UINT id)
 {
     switch (id) {

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // The routines the command table hands work to. Each is set where that work is built (one line
 // in Work()'s table in OM_Commands.cpp); a command whose routine is not there does nothing.
@@ -45,6 +46,10 @@ constexpr UINT kCmdFirstRecent = 18954;
 constexpr UINT kCmdLastRecent = 18962;
 constexpr UINT kCmdImportCutFile = 9090;  // lParam: the cut file's name
 constexpr UINT kCmdCrashNest = 40032;
+
+// The address a web command (9304, 9308-9311, 9313) opens, a text of the string table; empty
+// for any other id.
+std::string WebAddress(UINT id);
 
 // The cut-file routines of the commands; 1 on success, 0 otherwise.
 int WriteBackEditedPieces(HWND window, CLS_Order* order);

@@ -8,10 +8,12 @@
 #include "drivers/cutfile/Pltcut.h"
 #include "materialdb/SVBaseParams.h"
 #include "nesting/SVNestApi.h"
+#include "pieceeditor/EditPieceParams.h"
 #include "runtime/Log.h"
 #include "tablet/DigitiseParams.h"
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,12 @@ public:
 private:
     HCURSOR previous_;
 };
+
+std::string TextOr(uint16_t id, const char* fallback)
+{
+    const char* s = LangLoadString(id);
+    return s && *s ? s : fallback;
+}
 
 std::string TempFolder()
 {
@@ -237,4 +245,99 @@ void OpenMaterialDatabase(HWND parent)
     std::vector<std::string> jobs;
     const bool haveJobs = CutterMaterialJobs(parent, jobs);
     RunMaterialDatabase(parent, nullptr, haveJobs ? &jobs : nullptr);
+}
+
+int EditOrderPieces(HWND parent)
+{
+    log_debug("editor->Edit,Start");
+    CLS_Order* order = App().currentOrder;
+    if (!IsEditorModulePresent() || !order || !order->pieces->GetCount()) {
+        log_debug("editor->Edit,Stop");
+        return 0;
+    }
+    // The variants of the selected pieces (table order), or of the current piece.
+    CLS_OrderPieces& pieces = *order->pieces;
+    struct Input {
+        int piece, variant;
+    };
+    std::vector<Input> where;
+    for (uint32_t i = 0; i < pieces.GetCount(); ++i)
+        if (pieces.IsSelected(int(i)) == 1)
+            for (int v = 0; v < pieces.GetPiece(int(i))->GetVariantCount(); ++v)
+                where.push_back({int(i), v});
+    if (where.empty())
+        if (CLS_OrderPiece* current = pieces.GetPiece(pieces.current))
+            for (int v = 0; v < current->GetVariantCount(); ++v)
+                where.push_back({pieces.current, v});
+    const int32_t count = int32_t(where.size());
+    auto** inputs = static_cast<CLS_IOKUS**>(SvHeapAlloc((where.size() + 1) * sizeof(CLS_IOKUS*)));
+    if (!inputs || !count) {
+        SvHeapFree(inputs);
+        log_debug("editor->Edit,Stop");
+        return 0;
+    }
+    memset(inputs, 0, (where.size() + 1) * sizeof(CLS_IOKUS*));
+    int result = 0;
+    try {
+        for (size_t k = 0; k < where.size(); ++k)
+            inputs[k] = new CLS_IOKUS(*pieces.GetVariant(where[k].piece, where[k].variant));
+        sv::ScopedModule editor(LoadOmModule(OmModule::Editor));
+        EditPieceFn edit = Entry<EditPieceFn>(editor.Get(), "EditPiece");
+        if (edit) {
+            log_debug("editor->Edit,loaded Module");
+            WaitCursor wait;
+            if (EditorSetLanguageFn language = Entry<EditorSetLanguageFn>(editor.Get(), "SetLanguage"))
+                language(1033, 1);
+            CLS_IOKUS* outputs = nullptr;
+            int32_t* changed = nullptr;
+            EditPieceParams block{};
+            block.parent = parent;
+            block.title = "";
+            block.flags = EditPieceParams::FLAG_POINT_MENU;
+            block.inPieces = inputs;
+            block.outPieces = &outputs;
+            block.outOk = &changed;
+            block.count = count;
+            block.brand = om::kRoot;
+            block.product = om::kProduct;
+            log_debug("editor->Edit,Start Module");
+            result = edit(&block);
+            log_debug("editor->Edit,Stop Module");
+            int taken = 0;
+            if (result && outputs && block.countOut > 0) {
+                for (int32_t k = 0; k < count && k < block.countOut; ++k)
+                    if (changed && changed[k] &&
+                        pieces.ReplaceGeometry(outputs[k], where[size_t(k)].piece, where[size_t(k)].variant) >= 0) {
+                        pieces.GetPiece(where[size_t(k)].piece)->edited = 1;
+                        ++taken;
+                    }
+                // Pieces added in the editor have no source cut file an order could keep them in.
+                if (block.countOut > count) {
+                    std::string text = TextOr(12518, "%d piece(s) added in the editor were left out.");
+                    const size_t at = text.find("%d");
+                    if (at != std::string::npos)
+                        text.replace(at, 2, std::to_string(block.countOut - count));
+                    MessageBoxA(parent, text.c_str(), TextOr(12519, "Piece editor").c_str(), MB_ICONINFORMATION | MB_OK);
+                }
+            }
+            for (int32_t k = 0; outputs && k <= block.countOut; ++k)
+                outputs[k].Free();
+            SvHeapFree(outputs);
+            SvHeapFree(changed);
+            if (!result) {
+                log_debug("editor->Edit,error in Module");
+                MessageBeep(UINT(-1));
+                MessageBeep(UINT(-1));
+            }
+            if (!taken)
+                result = 0;
+        }
+    } catch (const std::bad_alloc&) {
+        result = 0;
+    }
+    for (int32_t k = 0; k < count; ++k)
+        delete inputs[k];
+    SvHeapFree(inputs);
+    log_debug("editor->Edit,Stop");
+    return result;
 }

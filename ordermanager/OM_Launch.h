@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The variants of the selected pieces (or of the current piece) edited in the piece editor;
+// each output the editor marks OK replaces its variant's geometry. Non-zero when geometry was
+// taken back (the caller then writes the edited pieces back).
+int EditOrderPieces(HWND parent);
 // The piece editor's own option sheet; 1.
 int ShowEditorProperties(HWND parent);
 

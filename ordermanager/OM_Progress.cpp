@@ -127,8 +127,8 @@ private:
             if (result == 2)
                 return 2;
             if (result == 0) {
-                MessageBoxA(m_hDlg, Text(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
-                            MB_ICONEXCLAMATION | MB_OK);
+                MessageBoxA(m_hDlg, Text(12073, "Cannot open file for writing and save it !").c_str(),
+                            Text(0, "Sarvel").c_str(), MB_ICONEXCLAMATION | MB_OK);
                 return 0;
             }
             return 1;

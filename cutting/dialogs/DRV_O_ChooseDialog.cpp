@@ -127,6 +127,20 @@ std::string DRV_O_FileFilter(uint16_t id, const char* fallback)
     return filter;
 }
 
+void DRV_O_ListColumns(HWND list, const uint16_t* ids, const char* const* fallbacks, int count)
+{
+    for (int c = 0; c < count; ++c) {
+        std::string title = DRV_O_Text(ids[c], fallbacks[c]);
+        LVCOLUMNA col;
+        memset(&col, 0, sizeof(col));
+        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+        col.pszText = const_cast<char*>(title.c_str());
+        col.cx = ListView_GetStringWidth(list, title.c_str()) + 16;
+        col.iSubItem = c;
+        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+    }
+}
+
 void DRV_O_SetListCell(HWND list, int item, int column, const std::string& text)
 {
     LVITEMA it;

@@ -35,6 +35,8 @@ const char* DRV_O_Text(uint16_t id, const char* fallback);
 std::string DRV_O_FileFilter(uint16_t id, const char* fallback);
 // List view and table helpers of the pages: a cell's text, a number with leading zeros, one
 // selected row, a material row's name (at most 62 characters), a material row of a table.
+// Report columns from strings, each as wide as its header.
+void DRV_O_ListColumns(HWND list, const uint16_t* ids, const char* const* fallbacks, int count);
 void DRV_O_SetListCell(HWND list, int item, int column, const std::string& text);
 std::string DRV_O_Padded(int value, int digits);
 void DRV_O_SelectListRow(HWND list, int item);

@@ -102,18 +102,10 @@ int32_t Unsigned(HWND page, int id)
 void Columns(HWND list)
 {
     const uint16_t ids[5] = {800, 801, 802, 803, 804};
-    const char* fallbacks[5] = {"Material #", "Material Name", "Traverse", "Spread", "Flipped"};
-    for (int c = 0; c < 5; ++c) {
-        std::string title = DRV_O_Text(ids[c], fallbacks[c]);
-        LVCOLUMNA col;
-        memset(&col, 0, sizeof(col));
-        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        col.pszText = const_cast<char*>(title.c_str());
-        col.cx = ListView_GetStringWidth(list, title.c_str()) + 16;
-        col.iSubItem = c;
-        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
+    const char* const fallbacks[5] = {"Material #", "Material Name", "Traverse", "Spread", "Flipped"};
+    DRV_O_ListColumns(list, ids, fallbacks, 5);
+    for (int c = 0; c < 5; ++c)
         ListView_SetColumnWidth(list, c, LVSCW_AUTOSIZE_USEHEADER);
-    }
 }
 
 INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)

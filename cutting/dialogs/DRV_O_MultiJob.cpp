@@ -199,17 +199,9 @@ void EditJob(HWND dialog, State* s)
 
 void Columns(HWND list)
 {
-    const char* fallbacks[7] = {"Material #", "Material Name", "Traverse", "Spread", "Flipped", "Job", "Status"};
-    for (int c = 0; c < 7; ++c) {
-        std::string title = DRV_O_Text(static_cast<uint16_t>(800 + c), fallbacks[c]);
-        LVCOLUMNA col;
-        memset(&col, 0, sizeof(col));
-        col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-        col.pszText = const_cast<char*>(title.c_str());
-        col.cx = ListView_GetStringWidth(list, title.c_str()) + 16;
-        col.iSubItem = c;
-        SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
-    }
+    const uint16_t ids[7] = {800, 801, 802, 803, 804, 805, 806};
+    const char* const fallbacks[7] = {"Material #", "Material Name", "Traverse", "Spread", "Flipped", "Job", "Status"};
+    DRV_O_ListColumns(list, ids, fallbacks, 7);
 }
 
 INT_PTR MultiJobMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

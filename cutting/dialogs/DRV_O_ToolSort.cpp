@@ -100,17 +100,8 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPA
         ListView_DeleteAllItems(list);
         ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
         const uint16_t ids[3] = {1178, 1179, 1180};
-        const char* fallbacks[3] = {"Tool #", "Pause after", "Note"};
-        for (int c = 0; c < 3; ++c) {
-            std::string title = DRV_O_Text(ids[c], fallbacks[c]);
-            LVCOLUMNA col;
-            memset(&col, 0, sizeof(col));
-            col.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
-            col.pszText = const_cast<char*>(title.c_str());
-            col.cx = ListView_GetStringWidth(list, title.c_str()) + 16;
-            col.iSubItem = c;
-            SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&col));
-        }
+        const char* const fallbacks[3] = {"Tool #", "Pause after", "Note"};
+        DRV_O_ListColumns(list, ids, fallbacks, 3);
         PostMessageA(dialog, WM_REFILL, 0, 0);
         return TRUE;
     }

@@ -145,11 +145,15 @@ TEST(CuttingChoice, TheStoredModelIsSelectedAndCancelStoresItAgain)
         ChooseModel(dlg, 0x7001);  // changed in the list, then cancelled
         svtest::ClickDialogButton(dlg, IDCANCEL);
     });
-    svtest::DialogAnswerer sheet("Properties - Wild TA2BL", [](HWND dlg) { PropSheet_PressButton(dlg, PSBTN_CANCEL); },
-                                 500);
-    EXPECT_EQ(0, i.d->Options(nullptr, 1, 1));
-    EXPECT_TRUE(choice.Answered());
-    EXPECT_FALSE(sheet.Answered());
+    {
+        // No sheet may follow a cancelled choice (this answerer's time-out ends with the block:
+        // it would cancel every dialog of the thread).
+        svtest::DialogAnswerer sheet("Properties - Wild TA2BL", [](HWND dlg) { PropSheet_PressButton(dlg, PSBTN_CANCEL); },
+                                     500);
+        EXPECT_EQ(0, i.d->Options(nullptr, 1, 1));
+        EXPECT_TRUE(choice.Answered());
+        EXPECT_FALSE(sheet.Answered());
+    }
     EXPECT_EQ("Wild TA2BL", shown);
     EXPECT_EQ(0x2003u, i.root.GetDword("VCD\\VCD1", "TypDriver", 0));
     // A VCD without a model: the first entry; Cancel stores 0.

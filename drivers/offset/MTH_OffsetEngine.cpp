@@ -62,11 +62,6 @@ bool Cross(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
     return true;
 }
 
-bool Cross(const Pt& a, const Pt& b, const Pt& c, const Pt& d, float& x, float& y)
-{
-    return Cross(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y, x, y);
-}
-
 void Unit(double dx, double dy, double& ux, double& uy)
 {
     const double l = std::sqrt(dx * dx + dy * dy);
@@ -93,7 +88,6 @@ int MTH_OffsetEngine::Run(const MTH_OffsetPoint* points, int boundary, float d, 
 {
     m_error = 0;
     m_lostSpikes = 0;
-    m_seam = 0;
     m_count = 0;
     m_result.clear();
     m_work.clear();
@@ -138,29 +132,15 @@ int MTH_OffsetEngine::Run(const MTH_OffsetPoint* points, int boundary, float d, 
             return 0;
         }
         MoveVertices(run, d);
-        ResolveCorners(d);
-
-        // Drop the deleted points before the spikes go back, so that no spike lands on an edge
-        // that is no longer part of the outline.
-        std::vector<Pt> kept;
-        kept.reserve(m_count + 3 * m_spikes.size() + 1);
-        for (int i = 0; i < m_count; ++i) {
-            const Pt& p = m_work[i];
-            if (p.state & Pt::StateDeleted)
-                continue;
-            // A cut leaves its crossing twice: keep it once, with the flags of both.
-            if (!kept.empty() && SameXY(kept.back(), p))
-                kept.back().attr |= p.attr & ~1u;
-            else
-                kept.push_back(p);
+        // The moved outline crosses itself where the offset leaves no room; the outline that
+        // remains is its largest loop of the right orientation. None: the piece is too small
+        // for this offset.
+        if (!Untangle()) {
+            m_result.clear();
+            m_work.clear();
+            m_error = ErrTooFew;
+            return 0;
         }
-        if (kept.size() >= 2 && !SameXY(kept.front(), kept.back())) {
-            Pt c = kept.front();
-            SetPen(c, true);
-            kept.push_back(c);
-        }
-        m_work.swap(kept);
-        m_count = static_cast<int>(m_work.size());
 
         PutSpikesBack(h);
 
@@ -231,274 +211,357 @@ void MTH_OffsetEngine::LiftSpikes(std::vector<MTH_OffsetPoint>& run)
     run.resize(w);
 }
 
-// Moves every vertex along its corner bisector so that it lies at distance d from both of its
-// edges, and marks the edges whose moved direction runs against the unmoved one.
+// Moves the outline by d. A corner that opens towards the side the outline moves to takes the
+// miter point, cut square to its bisector at the miter limit. A corner on the other side takes
+// the miter point when its edges reach it (each within half of its length), and otherwise the
+// ends of both moved edges with the corner itself between them: the loop the moved edges make
+// there is then closed, and the untangling cuts it at their crossing.
 void MTH_OffsetEngine::MoveVertices(const std::vector<MTH_OffsetPoint>& run, float d)
 {
-    const int m = static_cast<int>(run.size());
+    const int m = static_cast<int>(run.size());  // run[m - 1] is run[0] again
     m_work.clear();
-    m_work.reserve(2 * m + 3 * m_spikes.size() + 10);
-    for (int i = 0; i < m; ++i) {
+    m_work.reserve(3 * m + 3 * m_spikes.size() + 10);
+    // A moved point; `own` keeps the vertex's attribute, the others only draw.
+    auto add = [this](const Pt& from, double x, double y, bool own) {
+        Pt p = from;
+        p.state &= Pt::StatePen;
+        p.ox = from.x;
+        p.oy = from.y;
+        p.x = static_cast<float>(x);
+        p.y = static_cast<float>(y);
+        if (!own) {
+            p.attr &= 1u;
+            SetPen(p, true);
+        }
+        m_work.push_back(p);
+    };
+    for (int i = 0; i + 1 < m; ++i) {
         const Pt& cur = run[i];
         const Pt& prev = (i == 0) ? run[m - 2] : run[i - 1];
-        const Pt& next = (i == m - 1) ? run[1] : run[i + 1];
+        const Pt& next = run[i + 1];
+        const double lin = Dist(prev.x, prev.y, cur.x, cur.y);
+        const double lout = Dist(cur.x, cur.y, next.x, next.y);
         double ix, iy, ox, oy;
         Unit(double(cur.x) - prev.x, double(cur.y) - prev.y, ix, iy);
         Unit(double(next.x) - cur.x, double(next.y) - cur.y, ox, oy);
         const double sx = ix + ox, sy = iy + oy;
-        const double c = ox * sx + oy * sy;
-        Pt p = cur;
-        p.state &= Pt::StatePen;
-        p.ox = cur.x;
-        p.oy = cur.y;
-        if (c >= kMinMiter) {
-            p.x = static_cast<float>(cur.x + d / c * sy);
-            p.y = static_cast<float>(cur.y - d / c * sx);
-            m_work.push_back(p);
+        const double c = ox * sx + oy * sy;   // 1 + cos(turn)
+        const double sn = ix * oy - iy * ox;  // sin(turn)
+        const bool converging = sn * d < 0.0;
+        if (converging) {
+            // The miter point lies |d| tan(turn / 2) along each edge from the corner.
+            if (c > 1e-9 && 2.0 * std::fabs(d) * std::fabs(sn) / c <= std::min(lin, lout)) {
+                add(cur, cur.x + d / c * sy, cur.y - d / c * sx, true);
+            } else {
+                add(cur, cur.x + d * iy, cur.y - d * ix, true);
+                add(cur, cur.x, cur.y, false);
+                add(cur, cur.x + d * oy, cur.y - d * ox, false);
+            }
+        } else if (c >= kMinMiter) {
+            add(cur, cur.x + d / c * sy, cur.y - d / c * sx, true);
         } else {
-            // Bevel: one point at distance d from each edge. Where the two moved edges run
-            // towards each other the bevel edge is a loop by construction: it is marked
-            // reversed so that the corner resolution cuts it at the crossing of the edges.
-            const bool converging = (ix * oy - iy * ox) * d < 0.0;
+            // Cut the miter square to its bisector at the miter limit.
             double ax = d * iy, ay = -d * ix;  // offset of the edge that enters
             double bx = d * oy, by = -d * ox;  // offset of the edge that leaves
-            if (!converging) {
-                // Cut the miter square to its bisector at the miter limit.
-                double mx = sy, my = -sx;
-                Unit(mx, my, mx, my);
-                if (d < 0) {
-                    mx = -mx;
-                    my = -my;
-                }
-                const double lim = kMiterLimit * std::fabs(d);
-                const double di = ix * mx + iy * my, dout = ox * mx + oy * my;
-                if (std::fabs(di) > 1e-6 && std::fabs(dout) > 1e-6) {
-                    const double ti = (lim - (ax * mx + ay * my)) / di;
-                    const double to = (lim - (bx * mx + by * my)) / dout;
-                    ax += ti * ix;
-                    ay += ti * iy;
-                    bx += to * ox;
-                    by += to * oy;
-                }
+            double mx = sy, my = -sx;
+            Unit(mx, my, mx, my);
+            if (d < 0) {
+                mx = -mx;
+                my = -my;
             }
-            p.x = static_cast<float>(cur.x + ax);
-            p.y = static_cast<float>(cur.y + ay);
-            if (converging && i != m - 1)
-                p.state |= Pt::StateReversed;
-            m_work.push_back(p);
-            if (i != m - 1) {  // the last vertex is the first one again
-                Pt q = p;
-                q.x = static_cast<float>(cur.x + bx);
-                q.y = static_cast<float>(cur.y + by);
-                q.state &= Pt::StatePen;
-                q.attr &= 1u;
-                SetPen(q, true);
-                m_work.push_back(q);
+            const double lim = kMiterLimit * std::fabs(d);
+            const double di = ix * mx + iy * my, dout = ox * mx + oy * my;
+            if (std::fabs(di) > 1e-6 && std::fabs(dout) > 1e-6) {
+                const double ti = (lim - (ax * mx + ay * my)) / di;
+                const double to = (lim - (bx * mx + by * my)) / dout;
+                ax += ti * ix;
+                ay += ti * iy;
+                bx += to * ox;
+                by += to * oy;
             }
+            add(cur, cur.x + ax, cur.y + ay, true);
+            add(cur, cur.x + bx, cur.y + by, false);
         }
     }
+    // The closing point: the first moved point, with the fields of the closing vertex.
+    Pt close = run[m - 1];
+    close.state &= Pt::StatePen;
+    close.ox = close.x;
+    close.oy = close.y;
+    close.x = m_work.front().x;
+    close.y = m_work.front().y;
+    m_work.push_back(close);
     m_count = static_cast<int>(m_work.size());
-    for (int k = 0; k + 1 < m_count; ++k) {
-        Pt& a = m_work[k];
-        const Pt& b = m_work[k + 1];
-        const double ux = double(b.ox) - a.ox, uy = double(b.oy) - a.oy;
-        const double mx = double(b.x) - a.x, my = double(b.y) - a.y;
-        if (ux * mx + uy * my < 0.0)
-            a.state |= Pt::StateReversed;
-    }
 }
 
-void MTH_OffsetEngine::BuildBlocks()
+namespace {
+
+// Merges repeated points (the first keeps its fields and takes the flags of the others) and
+// takes out zero-width back-and-forth steps, which the moved outline may hold where it folds.
+// Points closer than this are one point (a crossing found a rounding error away from a vertex).
+const double kSamePoint = 0.01;
+
+bool Near(const Pt& a, const Pt& b)
 {
-    m_blocks.assign(m_count / kBlock + 1, Box());
-    for (int k = 0; k < m_count; ++k) {
-        m_blocks[k / kBlock].Add(m_work[k]);
-        if (k % kBlock == 0 && k > 0)
-            m_blocks[k / kBlock - 1].Add(m_work[k]);
-    }
+    return std::fabs(double(a.x) - b.x) < kSamePoint && std::fabs(double(a.y) - b.y) < kSamePoint;
 }
 
-// Moves a working point to (x, y), keeping the block boxes around it.
-void MTH_OffsetEngine::MovePoint(int k, float x, float y)
+void DropRepeats(std::vector<Pt>& ring)
 {
-    m_work[k].x = x;
-    m_work[k].y = y;
-    m_blocks[k / kBlock].Add(x, y);
-    if (k % kBlock == 0 && k > 0)
-        m_blocks[k / kBlock - 1].Add(x, y);
-}
-
-// A box that holds the working points first..last (perhaps more).
-MTH_OffsetEngine::Box MTH_OffsetEngine::RangeBox(int first, int last) const
-{
-    Box r;
-    int k = first;
-    while (k <= last) {
-        if (k % kBlock == 0 && k + kBlock <= last) {
-            r.Add(m_blocks[k / kBlock]);
-            k += kBlock;
-        } else {
-            r.Add(m_work[k]);
-            ++k;
-        }
-    }
-    return r;
-}
-
-void MTH_OffsetEngine::ResolveCorners(float d)
-{
-    const float ad = std::fabs(d);
-    BuildBlocks();
-    for (int i = 0; i < m_count - 1; ++i) {
-        Pt& p = m_work[i];
-        if (!(p.state & Pt::StateReversed) || (p.state & Pt::StateDeleted))
-            continue;
-        int r = LocalLoop(i);
-        if (r >= 0) {
-            i = r;
+    size_t w = 0;
+    for (size_t r = 0; r < ring.size(); ++r) {
+        if (w > 0 && Near(ring[w - 1], ring[r])) {
+            ring[w - 1].attr |= ring[r].attr & ~1u;
             continue;
         }
-        const Pt& p0 = m_work[0];
-        if (Dist(m_work[i].ox, m_work[i].oy, p0.ox, p0.oy) < ad ||
-            Dist(m_work[i + 1].ox, m_work[i + 1].oy, p0.ox, p0.oy) < ad) {
-            r = StartLoop(i);
-            if (r >= 0) {
-                i = r;
-                continue;
+        ring[w++] = ring[r];
+        while (w >= 3 && Near(ring[w - 1], ring[w - 3])) {
+            ring[w - 3].attr |= (ring[w - 2].attr | ring[w - 1].attr) & ~1u;
+            w -= 2;
+        }
+    }
+    ring.resize(w);
+    if (ring.size() >= 2 && Near(ring.front(), ring.back())) {
+        ring.back().x = ring.front().x;
+        ring.back().y = ring.front().y;
+    } else if (!ring.empty()) {
+        Pt c = ring.front();
+        SetPen(c, true);
+        ring.push_back(c);
+    }
+}
+
+enum class Split { Fail, Simple, Changed };
+
+struct Crossing {
+    int a, b;      // edges a < b
+    double t, u;   // where on each: P(a) + t (P(a + 1) - P(a)), likewise u on b
+};
+
+double Orient(const Pt& a, const Pt& b, const Pt& c)
+{
+    return (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
+}
+
+// Smallest signed sum (the engine's orientation measure, halved: the area) a loop must have to
+// count as an outline.
+const double kMinArea = 25.0;
+
+// Finds every crossing of the closed ring (ring.back() is ring.front()) with a uniform grid of
+// cells about an edge long, cuts the ring into loops at them (at a crossing each strand goes on
+// along the other), and keeps the loop with the largest positive area. Edges are taken as
+// half-open (the end point belongs to the next edge), so a vertex lying on another edge counts
+// once; touching counts as crossing, so that the loop kept does not touch itself either.
+Split SplitLoops(std::vector<Pt>& ring)
+{
+    const int n = static_cast<int>(ring.size()) - 1;
+    if (n < 3)
+        return Split::Fail;
+    Box box;
+    double perimeter = 0.0, sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        box.Add(ring[i]);
+        perimeter += Dist(ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y);
+        sum += (double(ring[i + 1].x) - ring[i].x) * (double(ring[i + 1].y) + ring[i].y);
+    }
+    const double w = double(box.x1) - box.x0, h = double(box.y1) - box.y0;
+    double cs = std::max(perimeter / n, std::sqrt(w * h / (4.0 * n)));
+    if (!(cs > 0.0))
+        cs = 1.0;
+    const int nx = static_cast<int>(w / cs) + 1, ny = static_cast<int>(h / cs) + 1;
+    const double gx0 = box.x0, gy0 = box.y0;
+
+    // Calls f(cell) for every cell edge e passes through (a little more on the sides).
+    auto forCells = [&](int e, auto&& f) {
+        const double ax = (ring[e].x - gx0) / cs, ay = (ring[e].y - gy0) / cs;
+        const double bx = (ring[e + 1].x - gx0) / cs, by = (ring[e + 1].y - gy0) / cs;
+        const double ylo = std::min(ay, by), yhi = std::max(ay, by);
+        const int r0 = std::max(0, static_cast<int>(std::floor(ylo - 1e-7)));
+        const int r1 = std::min(ny - 1, static_cast<int>(std::floor(yhi + 1e-7)));
+        for (int r = r0; r <= r1; ++r) {
+            double xa, xb;
+            if (yhi - ylo < 1e-12) {
+                xa = std::min(ax, bx);
+                xb = std::max(ax, bx);
+            } else {
+                const double y0 = std::max(ylo, double(r)), y1 = std::min(yhi, double(r + 1));
+                xa = ax + (y0 - ay) / (by - ay) * (bx - ax);
+                xb = ax + (y1 - ay) / (by - ay) * (bx - ax);
+                if (xa > xb)
+                    std::swap(xa, xb);
             }
+            const int c0 = std::max(0, static_cast<int>(std::floor(xa - 1e-7)));
+            const int c1 = std::min(nx - 1, static_cast<int>(std::floor(xb + 1e-7)));
+            for (int c = c0; c <= c1; ++c)
+                f(static_cast<size_t>(r) * nx + c);
         }
-        DeleteAtCorner(i, d);
-    }
-}
-
-// A loop that starts at the reversed edge i: an edge at or after i crossing an earlier edge.
-int MTH_OffsetEngine::LocalLoop(int i)
-{
-    if (i == 0)
-        return -1;
-    const int w = std::max(1, m_count / 4);
-    const int jEnd = std::min(m_count - 1, i + w);
-    auto usable = [this](int k, uint32_t mask) {
-        return !(m_work[k].state & mask) && !(m_work[k + 1].state & Pt::StateDeleted);
     };
-    const Box a = RangeBox(i + 1, jEnd);
-    for (int we = i; we > 0; we -= 20) {
-        const int ws = std::max(0, we - 20);
-        Box win;
-        for (int k = ws; k <= we; ++k)
-            win.Add(m_work[k]);
-        if (win.Overlaps(a)) {
-            for (int j = i; j < jEnd; ++j) {
-                if (j % kBlock == 0 && !m_blocks[j / kBlock].Overlaps(win)) {
-                    j += kBlock - 1;  // no edge of this block comes near the window
+    const size_t cells = static_cast<size_t>(nx) * ny;
+    std::vector<int> start(cells + 1, 0);
+    for (int e = 0; e < n; ++e)
+        forCells(e, [&](size_t c) { ++start[c + 1]; });
+    for (size_t c = 0; c < cells; ++c)
+        start[c + 1] += start[c];
+    std::vector<int> edges(start[cells]);
+    {
+        std::vector<int> fill(start.begin(), start.end() - 1);
+        for (int e = 0; e < n; ++e)
+            forCells(e, [&](size_t c) { edges[fill[c]++] = e; });
+    }
+
+    std::vector<Crossing> found;
+    for (size_t c = 0; c < cells; ++c) {
+        for (int p = start[c]; p < start[c + 1]; ++p) {
+            for (int q = p + 1; q < start[c + 1]; ++q) {
+                int a = edges[p], b = edges[q];
+                if (a > b)
+                    std::swap(a, b);
+                if (b - a == 1 || (a == 0 && b == n - 1))
                     continue;
-                }
-                if (!usable(j, Pt::StateReversed | Pt::StateDeleted))
+                const Pt &p0 = ring[a], &p1 = ring[a + 1], &q0 = ring[b], &q1 = ring[b + 1];
+                if (!EdgeBox(p0, p1).Overlaps(EdgeBox(q0, q1)))
                     continue;
-                const Box bj = EdgeBox(m_work[j], m_work[j + 1]);
-                if (!bj.Overlaps(win))
+                const double d1 = Orient(q0, q1, p0), d2 = Orient(q0, q1, p1);
+                if (d2 == 0.0 || (d1 != 0.0 && (d1 > 0.0) == (d2 > 0.0)))
                     continue;
-                for (int e = ws; e < we; ++e) {
-                    if (!usable(e, Pt::StateReversed | Pt::StateDeleted))
-                        continue;
-                    if (!EdgeBox(m_work[e], m_work[e + 1]).Overlaps(bj))
-                        continue;
-                    float x, y;
-                    if (!Cross(m_work[e], m_work[e + 1], m_work[j], m_work[j + 1], x, y))
-                        continue;
-                    if (j + 2 == m_count && e <= m_seam)
-                        continue;
-                    // A loop of the offset is the smaller part of the outline; a crossing
-                    // across the start would otherwise cut off most of the outline.
-                    if (2 * (j - e) > m_count)
-                        continue;
-                    MovePoint(e + 1, x, y);
-                    MovePoint(j, x, y);
-                    m_work[e + 1].state &= ~Pt::StateReversed;
-                    for (int k = e + 2; k < j; ++k)
-                        m_work[k].state |= Pt::StateDeleted;
-                    return j;
-                }
+                const double d3 = Orient(p0, p1, q0), d4 = Orient(p0, p1, q1);
+                if (d4 == 0.0 || (d3 != 0.0 && (d3 > 0.0) == (d4 > 0.0)))
+                    continue;
+                found.push_back({a, b, d1 / (d1 - d2), d3 / (d3 - d4)});
             }
         }
-        if (ws == 0)
+    }
+    if (found.empty())
+        return sum / 2 > kMinArea ? Split::Simple : Split::Fail;
+    std::sort(found.begin(), found.end(), [](const Crossing& x, const Crossing& y) {
+        return x.a != y.a ? x.a < y.a : x.b < y.b;
+    });
+    found.erase(std::unique(found.begin(), found.end(),
+                            [](const Crossing& x, const Crossing& y) {
+                                return x.a == y.a && x.b == y.b;
+                            }),
+                found.end());
+
+    // Nodes: the n vertices, then two per crossing (one on each of its edges).
+    const int k = static_cast<int>(found.size());
+    const int nodes = n + 2 * k;
+    std::vector<int> edgeOf(nodes);
+    std::vector<double> nx_(nodes), ny_(nodes), tOf(nodes);
+    for (int i = 0; i < n; ++i) {
+        edgeOf[i] = i;
+        tOf[i] = -1.0;
+        nx_[i] = ring[i].x;
+        ny_[i] = ring[i].y;
+    }
+    for (int j = 0; j < k; ++j) {
+        const Crossing& x = found[j];
+        const Pt &p0 = ring[x.a], &p1 = ring[x.a + 1];
+        const double px = p0.x + x.t * (double(p1.x) - p0.x);
+        const double py = p0.y + x.t * (double(p1.y) - p0.y);
+        for (int s = 0; s < 2; ++s) {
+            const int id = n + 2 * j + s;
+            edgeOf[id] = s ? x.b : x.a;
+            tOf[id] = s ? x.u : x.t;
+            nx_[id] = px;
+            ny_[id] = py;
+        }
+    }
+    std::vector<int> order(nodes);
+    for (int i = 0; i < nodes; ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&](int x, int y) {
+        return edgeOf[x] != edgeOf[y] ? edgeOf[x] < edgeOf[y] : tOf[x] < tOf[y];
+    });
+    std::vector<int> next(nodes);
+    for (int i = 0; i < nodes; ++i)
+        next[order[i]] = order[(i + 1) % nodes];
+    for (int j = 0; j < k; ++j)
+        std::swap(next[n + 2 * j], next[n + 2 * j + 1]);
+
+    // The loops, and the largest of the right orientation.
+    std::vector<char> seen(nodes, 0);
+    int best = -1;
+    double bestArea = kMinArea;
+    for (int s = 0; s < nodes; ++s) {
+        if (seen[s])
+            continue;
+        double area = 0.0;
+        int v = s;
+        do {
+            seen[v] = 1;
+            const int u = next[v];
+            area += (nx_[u] - nx_[v]) * (ny_[u] + ny_[v]);
+            v = u;
+        } while (v != s);
+        area /= 2;
+        if (area > bestArea) {
+            bestArea = area;
+            best = s;
+        }
+    }
+    if (best < 0)
+        return Split::Fail;
+
+    // Start the loop at its first vertex, so that the outline starts where it did.
+    std::vector<char> inLoop(n + 1, 0);
+    int first = best;
+    {
+        int v = best;
+        do {
+            if (v < n) {
+                inLoop[v] = 1;
+                if (first >= n || v < first)
+                    first = v;
+            }
+            v = next[v];
+        } while (v != best);
+    }
+    std::vector<Pt> out;
+    int v = first;
+    do {
+        if (v < n) {
+            out.push_back(ring[v]);
+        } else {
+            // A crossing takes the fields of the end of the edge it lies on (that point has
+            // gone with the cut loop), or only draws if that point is still on the outline.
+            const int e = edgeOf[v];
+            Pt p = ring[e + 1];
+            if (inLoop[(e + 1) % n])
+                p.attr &= 1u;
+            p.x = static_cast<float>(nx_[v]);
+            p.y = static_cast<float>(ny_[v]);
+            SetPen(p, true);
+            out.push_back(p);
+        }
+        v = next[v];
+    } while (v != first);
+    Pt close = (first == 0) ? ring[n] : out.front();
+    close.x = out.front().x;
+    close.y = out.front().y;
+    SetPen(close, true);
+    out.push_back(close);
+    ring.swap(out);
+    return Split::Changed;
+}
+
+}  // namespace
+
+// Cuts the moved outline at its crossings and keeps its largest loop of the right orientation.
+// Rounding the crossings to single precision can leave a tiny crossing: the ring is checked
+// again until none is found.
+bool MTH_OffsetEngine::Untangle()
+{
+    for (int pass = 0; pass < 4; ++pass) {
+        DropRepeats(m_work);
+        const Split s = SplitLoops(m_work);
+        if (s == Split::Fail)
+            return false;
+        if (s == Split::Simple)
             break;
     }
-    return -1;
-}
-
-// A loop that wraps around the start of the closed outline: an edge near the end crossing one
-// near the start. The outline then runs from that crossing to the same crossing.
-int MTH_OffsetEngine::StartLoop(int i)
-{
-    const int q = m_count / 4;
-    if (i >= q && i <= m_count - q)
-        return -1;
-    const int hi = static_cast<int>(m_count * 0.666);
-    const int lo = static_cast<int>(m_count * 0.3333);
-    const uint32_t bad = Pt::StateReversed | Pt::StateDeleted;
-    auto usable = [this, bad](int k) {
-        return !(m_work[k].state & bad) && !(m_work[k + 1].state & Pt::StateDeleted);
-    };
-    // Cuts at the crossing of edge `early` with edge `late`, unless that would keep the smaller
-    // part of the outline.
-    auto cut = [this](int early, int late) {
-        float x, y;
-        if (!EdgeBox(m_work[early], m_work[early + 1])
-                 .Overlaps(EdgeBox(m_work[late], m_work[late + 1])) ||
-            !Cross(m_work[late], m_work[late + 1], m_work[early], m_work[early + 1], x, y) ||
-            2 * (m_count - 1 - late + early) > m_count)
-            return false;
-        const bool pen0 = IsPen(m_work[0]);
-        MovePoint(early, x, y);
-        MovePoint(late + 1, x, y);
-        m_count = late + 2;
-        m_seam = early;
-        m_work[late + 1].state &= ~Pt::StateReversed;
-        for (int t = 0; t < early; ++t)
-            m_work[t].state |= Pt::StateDeleted;
-        SetPen(m_work[early], pen0);
-        return true;
-    };
-    if (i > m_count - q) {
-        for (int k = std::min(i, m_count - 2); k > hi; --k)
-            for (int e = 0; usable(k) && e < lo; ++e)
-                if (usable(e) && cut(e, k))
-                    return m_count;
-    } else {
-        for (int k = i; k < lo; ++k)
-            for (int e = m_count - 2; usable(k) && e > hi; --e)
-                if (usable(e) && cut(k, e))
-                    return k;
-    }
-    return -1;
-}
-
-// No loop found: the end of the reversed edge that moved less is dropped, and with it its
-// neighbours that lie within the offset distance of the other end. The first and last points,
-// which close the outline, stay.
-void MTH_OffsetEngine::DeleteAtCorner(int i, float d)
-{
-    const float ad = std::fabs(d);
-    Pt& a = m_work[i];
-    Pt& b = m_work[i + 1];
-    const double ma = Dist(a.x, a.y, a.ox, a.oy), mb = Dist(b.x, b.y, b.ox, b.oy);
-    const int last = m_count - 1;
-    if (mb > ma) {
-        const float rx = b.ox, ry = b.oy;
-        if (i <= 0 || i >= last)
-            return;
-        a.state |= Pt::StateDeleted;
-        for (int k = i - 1; k > 0 && Dist(m_work[k].ox, m_work[k].oy, rx, ry) < ad; --k)
-            m_work[k].state |= Pt::StateDeleted;
-    } else {
-        const float rx = a.ox, ry = a.oy;
-        if (i + 1 <= 0 || i + 1 >= last)
-            return;
-        b.state |= Pt::StateDeleted;
-        for (int k = i + 2; k < last && Dist(m_work[k].ox, m_work[k].oy, rx, ry) < ad; ++k)
-            m_work[k].state |= Pt::StateDeleted;
-    }
+    DropRepeats(m_work);
+    m_count = static_cast<int>(m_work.size());
+    return m_count >= 4;
 }
 
 // Each lifted spike goes back where its line, extended from the base, crosses the new outline
@@ -545,6 +608,14 @@ void MTH_OffsetEngine::PutSpikesBack(float h)
             ++m_lostSpikes;
             continue;
         }
+        // A crossing on a vertex of the outline (or a rounding error away from one) uses that
+        // vertex as the foot of the spike.
+        for (int end = best; end <= best + 1; ++end)
+            if (Dist(cx, cy, m_work[end].x, m_work[end].y) < 0.05) {
+                cx = m_work[end].x;
+                cy = m_work[end].y;
+                break;
+            }
         Pt c = s.base;
         c.x = cx;
         c.y = cy;
@@ -555,15 +626,18 @@ void MTH_OffsetEngine::PutSpikesBack(float h)
         t.y = ty;
         t.state = Pt::StatePen;
         t.attr |= 1u;
-        // A crossing on a vertex of the outline uses that vertex as the foot of the spike.
-        const Pt ins[3] = {c, t, c};
-        const Pt* from = ins;
-        const Pt* to = ins + 3;
-        if (SameXY(c, m_work[best]))
-            ++from;
-        else if (SameXY(c, m_work[best + 1]))
-            --to;
-        m_work.insert(m_work.begin() + best + 1, from, to);
-        m_count += static_cast<int>(to - from);
+        // The spike goes in as foot, tip, foot; where the foot is a vertex of the outline, that
+        // vertex is the first (or the last) foot. Both feet get the one position.
+        int at = best + 1;
+        if (!SameXY(c, m_work[best])) {
+            m_work.insert(m_work.begin() + at, c);
+            ++at;
+        }
+        m_work.insert(m_work.begin() + at, t);
+        if (!SameXY(c, m_work[at + 1]))
+            m_work.insert(m_work.begin() + at + 1, c);
+        m_work[at + 1].x = m_work[at - 1].x;
+        m_work[at + 1].y = m_work[at - 1].y;
+        m_count = static_cast<int>(m_work.size());
     }
 }

@@ -28,7 +28,7 @@ class MTH_OFFSET_API MTH_OffsetEngine {
 public:
     enum {
         ErrMemory = 1,      // no memory for the working arrays or the result
-        ErrTooFew = 3,      // the boundary compacts to fewer than 4 points
+        ErrTooFew = 3,      // fewer than 4 points after compaction, or no outline after the offset
         ErrSpikeLost = 4,   // a notch spike found no place on the new outline (result still made)
     };
 
@@ -39,7 +39,9 @@ public:
 
     // Offsets the closed boundary points[0, boundary) by d (positive: towards the enclosed
     // area) and shifts notch spikes by h. Returns 1 and fills the result, or 0 with GetError()
-    // 1 or 3. After a success GetError() is 0, or ErrSpikeLost when a spike had to be left out.
+    // 1 or 3 (3 also when the offset leaves no outline: the piece is too small for d). The
+    // result is a simple outline whose signed sum is positive. After a success GetError() is
+    // 0, or ErrSpikeLost when a spike had to be left out.
     int Run(const MTH_OffsetPoint* points, int boundary, float d, float h);
 
     // Bounding box of points or edges (y up; empty until a point is added).
@@ -76,24 +78,13 @@ private:
     void Compact(std::vector<MTH_OffsetPoint>& run) const;
     void LiftSpikes(std::vector<MTH_OffsetPoint>& run);
     void MoveVertices(const std::vector<MTH_OffsetPoint>& run, float d);
-    void ResolveCorners(float d);
-    int LocalLoop(int i);
-    int StartLoop(int i);
-    void DeleteAtCorner(int i, float d);
-    void BuildBlocks();
-    void MovePoint(int k, float x, float y);
-    Box RangeBox(int first, int last) const;
+    bool Untangle();
     void PutSpikesBack(float h);
 
     std::vector<MTH_OffsetPoint> m_work;    // working outline
     std::vector<MTH_OffsetPoint> m_result;  // offset boundary, closed
     std::vector<Spike> m_spikes;
-    // Boxes of the working points in blocks of kBlock edges (block b holds the points
-    // b * kBlock to (b + 1) * kBlock), so that the loop searches skip far parts of the outline.
-    static const int kBlock = 32;
-    std::vector<Box> m_blocks;
     int m_count = 0;   // working count
-    int m_seam = 0;    // where a cut across the start of the outline begins
     int m_error = 0;
     int m_lostSpikes = 0;
 };

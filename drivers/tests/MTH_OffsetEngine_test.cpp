@@ -1,5 +1,6 @@
 // The contour offset engine on its own: outlines in, offset outlines out.
 #include "drivers/offset/MTH_OffsetEngine.h"
+#include "drivers/tests/OffsetCorpus.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +181,67 @@ TEST(OffsetEngine, FailsWhenTheBoundaryCompactsToFewerThanFourPoints)
     EXPECT_EQ(MTH_OffsetEngine::ErrTooFew, e.GetError());
 }
 
+// An offset that leaves nothing of the outline is refused, not reported as a point: an octagon
+// 130 units across moved 100 towards its inside, and a square moved by more than its half width.
+TEST(OffsetEngine, AnOffsetThatLeavesNoOutlineFailsWithErrorThree)
+{
+    const Ring octagon = {{0, 0},    {60, -10}, {120, 0},  {130, 60}, {120, 120},
+                          {60, 130}, {0, 120},  {-10, 60}, {0, 0}};
+    struct {
+        Ring ring;
+        float d;
+    } cases[] = {{octagon, 100}, {Reversed(octagon), 100}, {kSquare, 501}, {kSquare, 5000}};
+    for (const auto& c : cases) {
+        MTH_OffsetEngine e;
+        std::vector<Pt> pts = ToPoints(c.ring);
+        EXPECT_EQ(0, e.Run(pts.data(), int(pts.size()), c.d, c.d)) << c.d;
+        EXPECT_EQ(MTH_OffsetEngine::ErrTooFew, e.GetError());
+        EXPECT_EQ(0, e.GetResultCount());
+    }
+    // Just inside the half width a thin square is left.
+    MTH_OffsetEngine e;
+    std::vector<Pt> pts = ToPoints(kSquare);
+    ASSERT_EQ(1, e.Run(pts.data(), int(pts.size()), 490, 490));
+    EXPECT_EQ(5, e.GetResultCount());
+    EXPECT_TRUE(Contains(Result(e), {510, 510}));
+}
+
+// Two lobes joined by a neck narrower than twice the distance: the offset parts in two, and the
+// larger part is the outline that remains (a simple one, with the engine's orientation); the
+// corner attributes that survive stay on their points.
+TEST(OffsetEngine, AnOutlineThatPartsKeepsItsLargerPart)
+{
+    const uint32_t turn = 1u << 1;
+    const Ring lobes = {{0, 0},       {2000, 0},    {2000, 950}, {2600, 950}, {2600, 0},
+                        {3600, 0},    {3600, 1000}, {2600, 1000}, {2600, 1050}, {2000, 1050},
+                        {2000, 2000}, {0, 2000},    {0, 0}};
+    for (const Ring& in : {lobes, Reversed(lobes)}) {
+        std::vector<Pt> pts = ToPoints(in);
+        for (Pt& p : pts)
+            if (p.x == 0 && p.y == 2000)
+                p.attr |= turn;
+        MTH_OffsetEngine e;
+        ASSERT_EQ(1, e.Run(pts.data(), int(pts.size()), 100, 100));
+        const Ring out = Result(e);
+        EXPECT_GT(Sum(out), 0.0);
+        // The left lobe's square (a cut may leave a point on one of its sides).
+        for (XY p : {XY{100, 100}, XY{1900, 100}, XY{1900, 1900}, XY{100, 1900}})
+            EXPECT_TRUE(Contains(out, p)) << p.x << "," << p.y;
+        for (XY p : out)
+            EXPECT_TRUE(p.x == 100 || p.x == 1900 || p.y == 100 || p.y == 1900)
+                << p.x << "," << p.y;
+        EXPECT_LE(out.size(), 6u);
+        int turns = 0;
+        for (int i = 0; i < e.GetResultCount(); ++i)
+            if (e.GetResult()[i].attr & turn) {
+                ++turns;
+                EXPECT_EQ(100.0f, e.GetResult()[i].x);
+                EXPECT_EQ(1900.0f, e.GetResult()[i].y);
+            }
+        EXPECT_EQ(1, turns);
+    }
+}
+
 // A concave corner and its loop: the L grows outward, the inner corner is cut at the crossing
 // of its two moved edges. Far from the origin on the negative side the same must happen (the
 // crossing searches must not assume positive coordinates).
@@ -325,18 +387,30 @@ TEST(OffsetEngine, WritesCasesForTheOutsideCrossCheck)
         const float w = widths[k % 4];
         cases.push_back({"star" + std::to_string(k), r, (k % 3 == 0) ? w / 2 : -w / 2});
     }
+    // The small part of the corpus of outlines (random concave outlines, shoes with notches,
+    // hides, near-degenerate corners); bench/native runs the whole.
+    for (const offset_corpus::Case& c : offset_corpus::Make(1)) {
+        Ring r;
+        for (const offset_corpus::XY& p : c.ring)
+            r.push_back({p.x, p.y});
+        cases.push_back({c.name, r, c.d});
+    }
     const std::string path = std::string(SV_TEST_BINARY_DIR) + "\\offset_xcheck.txt";
     FILE* f = std::fopen(path.c_str(), "w");
     ASSERT_NE(nullptr, f) << path;
     for (const Case& c : cases) {
         std::vector<Pt> pts = ToPoints(c.ring);
         MTH_OffsetEngine e;
-        ASSERT_EQ(1, e.Run(pts.data(), int(pts.size()), c.d, std::fabs(c.d))) << c.name;
+        // A refused offset is written as an empty result: the check holds it against the buffer.
+        const int ok = e.Run(pts.data(), int(pts.size()), c.d, std::fabs(c.d));
+        if (!ok) {
+            EXPECT_EQ(MTH_OffsetEngine::ErrTooFew, e.GetError()) << c.name;
+        }
         std::fprintf(f, "case %s %.6f\nin %d", c.name.c_str(), c.d, int(c.ring.size()));
         for (const XY& p : c.ring)
             std::fprintf(f, " %.4f %.4f", p.x, p.y);
-        std::fprintf(f, "\nout %d", e.GetResultCount());
-        for (const XY& p : Result(e))
+        std::fprintf(f, "\nout %d", ok ? e.GetResultCount() : 0);
+        for (const XY& p : ok ? Result(e) : Ring())
             std::fprintf(f, " %.4f %.4f", p.x, p.y);
         std::fprintf(f, "\n");
     }

@@ -101,6 +101,15 @@ TEST(Offset, PiecesWithoutAUsableBoundaryFailWithErrorThree)
         EXPECT_EQ(nullptr, offset.OffsetKus(piece, 100, 1, 0));
         EXPECT_EQ(3, offset.GetError());
     }
+    // The whole width towards the inside of a piece narrower than twice that: nothing is left,
+    // and the caller is told so instead of getting a point.
+    for (int16_t side : {0, 2}) {
+        CLS_IOKUS square = Piece(false);
+        MTH_Offset offset;
+        EXPECT_EQ(nullptr, offset.OffsetKus(&square, side == 0 ? 600.0f : 1200.0f, side, 0));
+        EXPECT_EQ(3, offset.GetError());
+        EXPECT_EQ(8u, square.outlineCount);  // the piece itself is untouched
+    }
 }
 
 // Both deliverables that carry the engine export its entry.

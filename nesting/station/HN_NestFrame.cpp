@@ -132,8 +132,9 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Creation and destruction
 
-// The calibration set of the window's options, its grid on the given layer.
-void SelectCalibration(HN_NestSession& s, int32_t layer)
+}  // namespace
+
+void HN_SelectCalibration(HN_NestSession& s, int32_t layer)
 {
     MirrCalib* c = s.calib;
     if (!c || !s.options)
@@ -143,6 +144,8 @@ void SelectCalibration(HN_NestSession& s, int32_t layer)
     c->LoadSet(s.options->ilcalib.CalibScheme);
     c->SetLayer(layer);
 }
+
+namespace {
 
 int SideOf(const HN_NestSession& s)
 {
@@ -350,10 +353,10 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
     }
     // The calibration of each window: its file and set, and the layer of its table side.
     if (!partner) {
-        SelectCalibration(s, 0);
+        HN_SelectCalibration(s, 0);
     } else {
-        SelectCalibration(s, 1);
-        SelectCalibration(*partner, 0);
+        HN_SelectCalibration(s, 1);
+        HN_SelectCalibration(*partner, 0);
     }
 
     for (HWND w : {s.viewWindow, s.toolsWindow, window, s.pieceMenu->menuWindow})

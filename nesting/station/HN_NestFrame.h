@@ -3,12 +3,15 @@
 // data is the session record.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 #include "common/Points.h"
 
 struct HN_NestSession;
 struct MagnifyNS;
 
 LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// The calibration set and file of the session's options, its grid freed, on the given layer.
+void HN_SelectCalibration(HN_NestSession& s, int32_t layer);
 // The session record of a frame window; null when none is bound.
 HN_NestSession* HN_FrameSession(HWND window);
 

@@ -1,4 +1,5 @@
 #include "HN_NestRun.h"
+#include "HN_PieceView.h"
 #include "HN_ToolsView.h"
 #include "HN_NestOptionsSheet.h"
 #include "MirrCalib.h"
@@ -104,6 +105,7 @@ void HN_Attach(HINSTANCE instance)
     g_Language.Init("SVN", 1033, 1033);
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_PAGESCROLLER_CLASS};
     InitCommonControlsEx(&icc);
+    HN_RegisterPieceView(instance);
     if (!g_CuttingOptions)
         g_CuttingOptions = new (std::nothrow) CUTOPT("Ombrel", "Sarvel\\Nest", "Cutting");
 }
@@ -590,13 +592,7 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
     else if (area.unitMode == 1)
         s.options->BaseUnit = 2;
     // The class holds one brush of ours at a time: the one it replaces is deleted.
-    if (HBRUSH brush = CreateSolidBrush(s.options->color[Color::Background])) {
-        const HBRUSH old = reinterpret_cast<HBRUSH>(
-            SetClassLongPtrA(frame, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush)));
-        if (old && old == g_frameBrush)
-            DeleteObject(old);
-        g_frameBrush = brush;
-    }
+    HN_SetFrameBrush(frame, s.options->color[Color::Background]);
     (void)a;
     return true;
 }
@@ -902,5 +898,16 @@ void HN_Properties(HWND parent, uint16_t languageId, uint32_t optionsMode)
         HN_String(1001, "Manual Nesting", caption, sizeof caption);
         YrnMessageBox(parent, text, caption, 0, HN_ModuleInstance(), parent,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    }
+}
+
+void HN_SetFrameBrush(HWND frame, COLORREF colour)
+{
+    if (HBRUSH brush = CreateSolidBrush(colour)) {
+        const HBRUSH old =
+            reinterpret_cast<HBRUSH>(SetClassLongPtrA(frame, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(brush)));
+        if (old && old == g_frameBrush)
+            DeleteObject(old);
+        g_frameBrush = brush;
     }
 }

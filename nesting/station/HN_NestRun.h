@@ -15,6 +15,10 @@ void HN_Detach();
 // One run. 1 when the block's status ends 0, else 0.
 int32_t HN_HandNest(HN_NESTINPUT* block);
 
+// The frame class's background brush becomes a solid brush of colour; the brush it replaces is
+// deleted when the station made it.
+void HN_SetFrameBrush(HWND frame, COLORREF colour);
+
 // The nesting options sheet outside a run, owned by parent: one nesting session of key 10 with
 // its options (side 0), units and calibration while the sheet is shown; a sheet that cannot be
 // made is reported in a message box. The table keeps its record afterwards.

@@ -1,8 +1,14 @@
 #include "HN_Notify.h"
 #include "HN_HandState.h"
+#include "HN_MaterialTable.h"
 #include "HN_NestFrame.h"
+#include "HN_NestRun.h"
 #include "HN_NestSession.h"
 #include "HN_NestView.h"
+#include "HN_Options.h"
+#include "HN_Toolbar.h"
+#include "MirrCalib.h"
+#include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/DSP_Magnify.h"
 
@@ -49,6 +55,98 @@ void Refresh(HN_NestSession& s)
         SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 }
 
+// The calibration window of the frame (control 463) is open.
+bool CalibWindowOpen(HWND frame)
+{
+    return GetDlgItem(frame, 463) != nullptr;
+}
+
+void DropMenu(HN_NestSession& s)
+{
+    if (s.pieceMenu && s.pieceMenu->menuWindow) {
+        DestroyWindow(s.pieceMenu->menuWindow);
+        s.pieceMenu->menuWindow = nullptr;
+    }
+}
+
+// The frame hosting the piece menu, by the rule of the frame's creation.
+void PairWindows(HN_NestSession& s, HN_NestSession& partner)
+{
+    s.pairedWindow = s.hwnd;
+    if (!s.screenFlagA && !(s.options && s.options->ViewMenuInNest) && !s.projector) {
+        s.pairedWindow = partner.hwnd;
+        partner.pairedWindow = s.hwnd;
+    }
+}
+
+// New options: the frame's background, the options, windows and calibration of the session.
+// (The piece menu is closed here; it is opened again by the menu's own code.)
+LRESULT OnProperty(HWND window, HN_NestSession& s)
+{
+    log_debug("REdev-ns->NS_CHA, property");
+    if (!s.options)
+        return 1;
+    Options& o = *s.options;
+    HN_SetFrameBrush(window, o.color[Color::Background]);
+    HN_NestSession* partner = s.partnerKey ? FindNestSession(s.partnerKey) : nullptr;
+    const bool noInput = (s.flags & HN_NestSession::FlagNoInputPieces) != 0;
+    const bool calibOpen = CalibWindowOpen(window);
+    const int side = o.ilcalib.GetSide();
+    RECT wr;
+    GetWindowRect(window, &wr);
+    const LPARAM size = MAKELPARAM(wr.right - wr.left, wr.bottom - wr.top);
+    auto showView = [&s] {
+        if (s.viewWindow)
+            ShowWindow(s.viewWindow, s.viewHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+    };
+    auto repair = [&] {
+        if (!partner || noInput)
+            return;
+        PairWindows(s, *partner);
+        DropMenu(s);
+        SendMessageA(window, WM_SIZE, 0, size);
+        if (s.toolsWindow)
+            SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    };
+    if (IsActiveAndIdle(s.key)) {
+        if (!noInput && !calibOpen) {
+            o.Load(s.toolsWindow, s.viewWindow, nullptr, s.vacuumWindow, nullptr, side);
+            DropMenu(s);
+            SendMessageA(window, WM_SIZE, 0, size);
+            showView();
+            repair();
+            s.realPieceSize = o.system.RealPSM ? 1 : 0;
+        }
+        if (HN_NestView* v = s.View())
+            v->UpdateScreenPoints(s);
+    } else {
+        o.Load(nullptr, nullptr, nullptr, nullptr, nullptr, side);
+        DropMenu(s);
+        SendMessageA(window, WM_SIZE, 0, size);
+        showView();
+        repair();
+        s.realPieceSize = o.system.RealPSM ? 1 : 0;
+        s.toolsHidden = o.system.NThide ? 1 : 0;
+        if (s.pieceMenu) {
+            s.pieceMenu->toolExtent = o.system.ToolExtent;
+            s.pieceMenu->viewInternal = o.system.Internal ? 1 : 0;
+        }
+        s.viewHidden = o.system.NIhide ? 1 : 0;
+    }
+    o.ilcalib.Load(side);
+    if (s.calib) {
+        HN_SelectCalibration(s, side ? 1 : 0);
+        if (calibOpen)
+            s.calib->AllocGrid(1);
+    }
+    if (HWND box = s.toolbar ? GetDlgItem(s.toolbar, HN_OFFSET_BOX) : nullptr)
+        ShowOffsetValue(box, MTH_Units().Convert(MTH_Units::MILS, MTH_Units::UNITS(o.BaseUnit),
+                                                 s.pieceMenu ? s.pieceMenu->gap : 0.0f));
+    ReadMaterialTable();
+    InvalidateRect(window, nullptr, TRUE);
+    return 1;
+}
+
 }  // namespace
 
 LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
@@ -93,6 +191,9 @@ LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
         log_debug("REdev-ns->NS_CHA, piece up");
         Refresh(*s);
         result = 1;
+        break;
+    case CHA_PROPERTY:
+        result = OnProperty(window, *s);
         break;
     case CHA_ACTIVATE:
         // The second window of a pair hands the activity to the first after start-up.

@@ -6,6 +6,7 @@
 #include "HN_NestSession.h"
 #include "HN_NestView.h"
 #include "HN_Options.h"
+#include "HN_PieceView.h"
 #include "HN_Toolbar.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"
@@ -21,9 +22,6 @@ HN_NestSession* SessionOf(HWND window)
 {
     return reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
-
-// Piece view messages.
-enum : UINT { PV_SHOW = WM_USER + 100, PV_INTERNAL = WM_USER + 101, PV_CLEAR = WM_USER + 102, PV_FIT = WM_USER + 103 };
 
 // The reduced system menu: Move, a separator, Hide and one toggle.
 void BuildSystemMenu(HWND window, UINT hide, UINT toggle, uint16_t toggleText, const char* fallback)
@@ -233,7 +231,7 @@ LRESULT View_OnCreate(HWND window, const CREATESTRUCTA* cs)
     HWND piece = CreateWindowExA(0, "kukkus", "View", style, r.left, r.top, w, h * 3 / 5, window,
                                  HMENU(INT_PTR(HN_VIEW_PIECE)), inst, nullptr);
     if (piece)
-        SendMessageA(piece, PV_INTERNAL, WPARAM(0), LPARAM(internal));
+        SendMessageA(piece, PV_SHOWINNER, WPARAM(0), LPARAM(internal));
     CreateWindowExA(0, "LISTBOX", "ViewText", style | WS_VSCROLL | LBS_NOTIFY, r.left, r.top + 1 + h * 3 / 5, w,
                     h * 2 / 5, window, HMENU(INT_PTR(HN_VIEW_LIST)), inst, nullptr);
     return 0;
@@ -248,7 +246,7 @@ void View_OnSize(HWND window)
     const int w = r.right - r.left;
     if (HWND piece = GetDlgItem(window, HN_VIEW_PIECE)) {
         MoveWindow(piece, r.left, r.top, w, top, TRUE);
-        SendMessageA(piece, PV_FIT, 0, 0);
+        SendMessageA(piece, PV_REFIT, 0, 0);
     }
     if (HWND box = GetDlgItem(window, HN_VIEW_LIST))
         MoveWindow(box, r.left, r.top + top + 1, w, list, TRUE);
@@ -267,7 +265,7 @@ void View_OnSysCommand(HWND window, WPARAM command)
         const int internal = s->pieceMenu->viewInternal;
         SetToggleText(window, HN_SC_VIEWINTERNAL, internal ? 3728 : 3729, internal ? "&Boundary" : "&Internal lines");
         if (HWND piece = GetDlgItem(window, HN_VIEW_PIECE))
-            SendMessageA(piece, PV_INTERNAL, 0, LPARAM(internal));
+            SendMessageA(piece, PV_SHOWINNER, 0, LPARAM(internal));
     }
 }
 
@@ -294,12 +292,12 @@ void View_ShowPiece(HWND window, const HN_NestKus* k)
     const HN_NestLayout* l = s ? s->layout : nullptr;
     if (piece) {
         if (!k) {
-            SendMessageA(piece, PV_CLEAR, 0, 0);
+            SendMessageA(piece, PV_NOPIECE, 0, 0);
             InvalidateRect(piece, nullptr, TRUE);
         } else if (l) {
             const int32_t i = l->FindKus(*k);
             if (i >= 0)
-                SendMessageA(piece, PV_SHOW, 0, reinterpret_cast<LPARAM>(l->pieces[i]));
+                SendMessageA(piece, PV_SHOWPIECE, 0, reinterpret_cast<LPARAM>(l->pieces[i]));
         }
     }
     if (!box)

@@ -244,38 +244,6 @@ protected:
     HN_NestView* v = nullptr;
 };
 
-// The pixels of a window as they are on the display (not repainted).
-svtest::Bitmap ScreenPixels(HWND window)
-{
-    svtest::Bitmap b;
-    RECT r;
-    GetClientRect(window, &r);
-    b.width = r.right;
-    b.height = r.bottom;
-    b.pixels.resize(size_t(b.width) * b.height);
-    HDC wdc = GetDC(window);
-    HDC mem = CreateCompatibleDC(wdc);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = b.width;
-    bi.bmiHeader.biHeight = -b.height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, b.width, b.height, wdc, 0, 0, SRCCOPY);
-    GdiFlush();
-    memcpy(b.pixels.data(), bits, b.pixels.size() * 4);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
-    ReleaseDC(window, wdc);
-    for (uint32_t& p : b.pixels)
-        p &= 0xFFFFFF;
-    return b;
-}
-
 uint32_t Bgr(COLORREF c)
 {
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
@@ -714,7 +682,7 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
     const int cy = (v->WorldToDevY(1000.0f) + v->WorldToDevY(1700.0f)) / 2;
     // What WM_PAINT put on the display, and the same picture through PrintWindow.
     UpdateWindow(f);
-    const svtest::Bitmap shown = ScreenPixels(f);
+    const svtest::Bitmap shown = stationtest::ShownPixels(f);
     ASSERT_GT(shown.width, cx);
     EXPECT_EQ(shown.At(cx, cy), Bgr(Colour(Color::Nested)));
     EXPECT_EQ(shown.At(px, (py + v->WorldToDevY(1500.0f)) / 2), Bgr(HN_NestView::InvertColor(Colour(Color::Nested))));
@@ -728,7 +696,7 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
     InvalidateRect(f, nullptr, TRUE);
     UpdateWindow(f);
     svtest::PumpMessages(50);
-    const svtest::Bitmap before = ScreenPixels(f);
+    const svtest::Bitmap before = stationtest::ShownPixels(f);
     v->dragStartX = 50;
     v->dragStartY = 200;
     v->dragEndX = 300;
@@ -744,13 +712,13 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
         else
             v->DrawGridRect(*s);
         GdiFlush();
-        EXPECT_NE(ScreenPixels(f).pixels, before.pixels);
+        EXPECT_NE(stationtest::ShownPixels(f).pixels, before.pixels);
         if (which == 0)
             v->DrawDragArrow(*s);
         else
             v->DrawGridRect(*s);
         GdiFlush();
-        EXPECT_EQ(ScreenPixels(f).pixels, before.pixels);
+        EXPECT_EQ(stationtest::ShownPixels(f).pixels, before.pixels);
         EXPECT_EQ(s->pieceMenu->drawing, 0);
         EXPECT_EQ(v->m_hDC, nullptr);
     }
@@ -759,7 +727,7 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
     v->dragEndY = v->dragStartY;
     v->DrawDragArrow(*s);
     GdiFlush();
-    EXPECT_EQ(ScreenPixels(f).pixels, before.pixels);
+    EXPECT_EQ(stationtest::ShownPixels(f).pixels, before.pixels);
     v->DrawDragArrow(*s);
 
     // The magnifier follows real mouse moves and shows the pieces it covers.
@@ -821,7 +789,7 @@ TEST_F(PaintTest, ScreenshotOfAHideWithBadAreasGridAndPartnerPieces)
     InvalidateRect(f, nullptr, TRUE);
     UpdateWindow(f);
     svtest::PumpMessages(50);
-    const svtest::Bitmap shown = ScreenPixels(f);
+    const svtest::Bitmap shown = stationtest::ShownPixels(f);
     // The bad area's outline in its colour, its inside the nest's background.
     const int bx = v->WorldToDevX(900.0f), by = v->WorldToDevY(1100.0f);
     EXPECT_EQ(shown.At(bx, by), Bgr(Colour(Color::LeatherBad)));
@@ -959,7 +927,7 @@ TEST_F(PaintTest, ScreenshotOfTheCalibrationView)
     InvalidateRect(f, nullptr, TRUE);
     UpdateWindow(f);
     svtest::PumpMessages(50);
-    const svtest::Bitmap shown = ScreenPixels(f);
+    const svtest::Bitmap shown = stationtest::ShownPixels(f);
     // The current node's circle in the selected colour; no piece.
     const tagFPOINT n = s->calib->GetMeasured(1, 3);
     const int nx = v->WorldToDevX(n.x), ny = v->WorldToDevY(n.y);
@@ -987,24 +955,24 @@ TEST_F(PaintTest, ThePieceOnTheCursorSurvivesARepaint)
     InvalidateRect(f, nullptr, TRUE);
     UpdateWindow(f);
     svtest::PumpMessages(30);
-    const svtest::Bitmap without = ScreenPixels(f);
+    const svtest::Bitmap without = stationtest::ShownPixels(f);
     s->pieceMenu->cursor->Draw(0, f);
     GdiFlush();
-    const svtest::Bitmap with = ScreenPixels(f);
+    const svtest::Bitmap with = stationtest::ShownPixels(f);
     ASSERT_NE(with.pixels, without.pixels);
     // A repaint of part of the window (as when another window uncovers it) keeps the image.
     RECT part = {0, 0, 320, 220};
     InvalidateRect(f, &part, TRUE);
     UpdateWindow(f);
     svtest::PumpMessages(30);
-    EXPECT_EQ(ScreenPixels(f).pixels, with.pixels);
+    EXPECT_EQ(stationtest::ShownPixels(f).pixels, with.pixels);
     // The picture into another context has no cursor and leaves the display as it is.
     const svtest::Bitmap printed = svtest::CaptureWindow(f, false);
-    EXPECT_EQ(ScreenPixels(f).pixels, with.pixels);
+    EXPECT_EQ(stationtest::ShownPixels(f).pixels, with.pixels);
     EXPECT_EQ(printed.At(300, 200) & 0xFFFFFF, without.At(300, 200));
     s->pieceMenu->cursor->Draw(1, f);
     GdiFlush();
-    EXPECT_EQ(ScreenPixels(f).pixels, without.pixels);
+    EXPECT_EQ(stationtest::ShownPixels(f).pixels, without.pixels);
     delete s->pieceMenu->cursor;
     s->pieceMenu->cursor = nullptr;
 }

@@ -8,15 +8,18 @@
 #include "nesting/station/HN_NestView.h"
 #include "nesting/station/HN_Notify.h"
 #include "nesting/station/HN_Options.h"
+#include "nesting/station/HN_PieceView.h"
 #include "nesting/station/HN_Toolbar.h"
 #include "nesting/station/HN_ToolsView.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
+#include "CutDeviceDouble.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
@@ -596,4 +599,184 @@ TEST_F(ToolsTest, CutStatesFromAWorkerThreadAndTheOtherNotifications)
     EXPECT_EQ(g_NestSessions.GetActiveKey(), sessions[1]->key);
     EXPECT_EQ(SendMessageA(f2, HN_WM_SESSION, CHA_ACTIVATE, 0), 1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), s.key);
+}
+
+TEST_F(ToolsTest, NewOptionsReachTheFrame)
+{
+    CutDeviceScript script;
+    ScopedCutDeviceDouble device(script);
+    HN_NestSession& s = *sessions[0];
+    HWND f = Frame(&s, 0);
+    ASSERT_NE(f, nullptr);
+    const LONG_PTR brushBefore = GetClassLongPtrA(f, GCLP_HBRBACKGROUND);
+    // The options sheet stored new values.
+    Options stored;
+    stored.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    stored.view_piece = 2;
+    stored.system.NThide = 1;
+    stored.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    g_NestSessions.SetActive(s.key);
+    EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);
+    EXPECT_EQ(s.options->view_piece, 2);
+    EXPECT_NE(GetClassLongPtrA(f, GCLP_HBRBACKGROUND), brushBefore);
+    EXPECT_EQ(s.toolsHidden, 0);  // the active window keeps its switches
+    // A window that is not the active one takes the System switches over.
+    g_NestSessions.SetActive(sessions[1]->key);
+    EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);
+    EXPECT_EQ(s.toolsHidden, 1);
+    EXPECT_EQ(s.pieceMenu->drawing, 0);
+}
+
+TEST_F(ToolsTest, PieceViewControlFitsAndDrawsThePiece)
+{
+    HWND host = stationtest::MakeWindow("Host", 650, 0, 300, 250);
+    HWND pv = CreateWindowExA(0, "kukkus", "View", WS_CHILD | WS_VISIBLE, 0, 0, 200, 100, host, nullptr,
+                              GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(pv, nullptr);
+    // Without a piece, and a refit before any piece: white.
+    SendMessageA(pv, PV_REFIT, 0, 0);
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    svtest::Bitmap b = stationtest::ShownPixels(pv);
+    EXPECT_EQ(b.At(100, 50), 0xFFFFFFu);
+    // A square of 1000 with an inner line: fitted with 2 % and the control's aspect (2:1).
+    HN_NestKus k;
+    ATR down, up;
+    down.SetPen(1, 1);
+    up.SetPen(1, 0);
+    const tagAPOINT pts[] = {{0, 0, down},     {0, 1000, down},   {1000, 1000, down}, {1000, 0, down},
+                             {0, 0, down},     {200, 500, up},    {800, 500, down}};
+    k.points = SvHeapAllocArray<tagAPOINT>(8);
+    std::copy(pts, pts + 7, k.points);
+    k.pointCount = 7;
+    k.outerCount = 5;
+    k.box.SetF(0.0f, 1000.0f, 1000.0f, 0.0f);
+    SendMessageA(pv, PV_SHOWPIECE, 0, reinterpret_cast<LPARAM>(&k));
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    b = stationtest::ShownPixels(pv);
+    // Height 1040 (1000 + 2 x 2 %) over 100 pixels; the square is centred on x 100.
+    const int left = 100 - 48, top = 2;
+    int dark = 0;
+    for (int y = top; y < 98; ++y)
+        dark += b.At(left, y) == 0 || b.At(left + 1, y) == 0 || b.At(left - 1, y) == 0;
+    EXPECT_GT(dark, 80);
+    EXPECT_EQ(b.At(100, 50), 0xFFFFFFu);  // no inner lines yet
+    SendMessageA(pv, PV_SHOWINNER, 0, 1);
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    b = stationtest::ShownPixels(pv);
+    int blue = 0;
+    for (int y = 45; y <= 55; ++y)
+        blue += b.At(100, y) == 0x0000FFu;
+    EXPECT_GT(blue, 0);
+    // No piece: the drawing stays until the owner invalidates.
+    SendMessageA(pv, PV_NOPIECE, 0, 0);
+    svtest::PumpMessages(20);
+    EXPECT_EQ(stationtest::ShownPixels(pv).pixels, b.pixels);
+    InvalidateRect(pv, nullptr, TRUE);
+    UpdateWindow(pv);
+    svtest::PumpMessages(20);
+    EXPECT_EQ(stationtest::ShownPixels(pv).At(left, 50), 0xFFFFFFu);
+    DestroyWindow(host);
+}
+
+namespace {
+
+std::vector<std::pair<UINT, WPARAM>> g_cellParent;
+
+LRESULT CALLBACK CellParentProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m == WM_RBUTTONUP || m == WM_LBUTTONUP || m == WM_COMMAND)
+        g_cellParent.emplace_back(m, m == WM_COMMAND ? wp : WPARAM(lp + 1000 * LPARAM(wp)));
+    return DefWindowProcA(w, m, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(ToolsTest, PieceCellsSizeThemselvesShowTheirCountsAndReportButtons)
+{
+    // The common-size frame: a page whose largest piece is 400 wide.
+    const LRECT small = HN_CellFrame(FRECT(0.0f, 100.0f, 100.0f, 0.0f), 400, 100);
+    EXPECT_EQ(small.right - small.left, 360);
+    const LRECT middle = HN_CellFrame(FRECT(0.0f, 100.0f, 300.0f, 0.0f), 400, 100);
+    EXPECT_EQ(middle.right - middle.left, 500);
+    const LRECT largest = HN_CellFrame(FRECT(10.0f, 100.0f, 410.0f, 0.0f), 400, 100);
+    EXPECT_EQ(largest, LRECT(10, 100, 410, 0));
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = CellParentProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+    wc.lpszClassName = "HnCellParent";
+    RegisterClassA(&wc);
+    HWND menu = CreateWindowExA(0, "HnCellParent", "Menu", WS_POPUP | WS_VISIBLE, 650, 300, 400, 300, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    HN_NestSession& s = *sessions[0];
+    s.options->piece_menu_item_scale = 1.0f;
+    // A cell made without a size sizes itself from the text metrics.
+    HWND cell = CreateWindowExA(0, "kukilckus", "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, menu, HMENU(INT_PTR(5007)),
+                                GetModuleHandleA(nullptr), &s);
+    ASSERT_NE(cell, nullptr);
+    TEXTMETRICA tm{};
+    {
+        HDC dc = GetDC(cell);
+        GetTextMetricsA(dc, &tm);
+        ReleaseDC(cell, dc);
+    }
+    RECT r;
+    GetClientRect(cell, &r);
+    EXPECT_EQ(r.right, 15 * tm.tmAveCharWidth);
+    EXPECT_EQ(r.bottom, int(int(tm.tmHeight * 3.7) * 1.8));
+    // Empty: the diagonal mark.
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    svtest::Bitmap b = stationtest::ShownPixels(cell);
+    EXPECT_EQ(b.At(0, r.bottom - 1), 0u);
+    EXPECT_EQ(b.At(r.right / 2, r.bottom / 4), 0xFFFFFFu);
+    // A piece placed 5 times of 4: the count in red; counting down shows -1 in red.
+    s.layout->pieceNames.AddText("Vamp");
+    HN_NestKus k;
+    ATR down;
+    down.SetPen(1, 1);
+    const tagAPOINT pts[] = {{0, 0, down}, {0, 500, down}, {500, 500, down}, {500, 0, down}, {0, 0, down}};
+    k.points = SvHeapAllocArray<tagAPOINT>(6);
+    std::copy(pts, pts + 5, k.points);
+    k.pointCount = k.outerCount = 5;
+    k.box.SetF(0.0f, 500.0f, 500.0f, 0.0f);
+    k.quantity = 4;
+    k.placed = 5;
+    k.quantityFlipped = 3;
+    k.placedFlipped = 1;
+    SendMessageA(cell, PV_SHOWPIECE, 0, reinterpret_cast<LPARAM>(&k));
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    auto redIn = [&](const svtest::Bitmap& p, int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < p.height; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += p.At(x, y) == 0xFF0000u;
+        return n;
+    };
+    b = stationtest::ShownPixels(cell);
+    EXPECT_GT(redIn(b, 0, r.right / 2), 0);
+    EXPECT_EQ(redIn(b, r.right / 2, r.right), 0);
+    s.options->system.DownCountCutPieces = 1;
+    InvalidateRect(cell, nullptr, TRUE);
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    EXPECT_GT(redIn(stationtest::ShownPixels(cell), 0, r.right / 2), 0);
+    k.placed = 2;
+    InvalidateRect(cell, nullptr, TRUE);
+    UpdateWindow(cell);
+    svtest::PumpMessages(20);
+    EXPECT_EQ(redIn(stationtest::ShownPixels(cell), 0, r.right), 0);
+    // A right button released on the cell: the menu hears WM_RBUTTONUP (0, 0), then the command.
+    g_cellParent.clear();
+    PostMessageA(cell, WM_RBUTTONUP, MK_SHIFT, MAKELPARAM(5, 5));
+    svtest::PumpMessages(20);
+    ASSERT_EQ(g_cellParent.size(), 2u);
+    EXPECT_EQ(g_cellParent[0], std::make_pair(UINT(WM_RBUTTONUP), WPARAM(0)));
+    EXPECT_EQ(g_cellParent[1], std::make_pair(UINT(WM_COMMAND), WPARAM(5007)));
+    DestroyWindow(menu);
 }

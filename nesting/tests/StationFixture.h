@@ -2,6 +2,8 @@
 // (classes, language and resources of the test program), and a stand-in owner window.
 #pragma once
 #include "nesting/station/HN_NestRun.h"
+#include "common/tests/support/SvTestSupport.h"
+#include <cstring>
 #include <windows.h>
 #include <string>
 #include <vector>
@@ -49,6 +51,39 @@ inline std::vector<HWND> ThreadWindowsExcept(const std::vector<HWND>& known)
         return TRUE;
     }, reinterpret_cast<LPARAM>(&ctx));
     return ctx.found;
+}
+
+
+// The pixels of a window as they are on the display (not repainted), 0xRRGGBB.
+inline svtest::Bitmap ShownPixels(HWND window)
+{
+    svtest::Bitmap b;
+    RECT r;
+    GetClientRect(window, &r);
+    b.width = r.right;
+    b.height = r.bottom;
+    b.pixels.resize(size_t(b.width) * b.height);
+    HDC wdc = GetDC(window);
+    HDC mem = CreateCompatibleDC(wdc);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = b.width;
+    bi.bmiHeader.biHeight = -b.height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HBITMAP bmp = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, b.width, b.height, wdc, 0, 0, SRCCOPY);
+    GdiFlush();
+    memcpy(b.pixels.data(), bits, b.pixels.size() * 4);
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+    DeleteDC(mem);
+    ReleaseDC(window, wdc);
+    for (uint32_t& p : b.pixels)
+        p &= 0xFFFFFF;
+    return b;
 }
 
 }  // namespace stationtest

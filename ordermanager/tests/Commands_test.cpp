@@ -12,6 +12,8 @@
 #include "ordermanager/OM_FileDialog.h"
 #include "ordermanager/OM_Modules.h"
 #include "ordermanager/OM_Resource.h"
+#include "ordermanager/PswFile.h"
+#include "common/ScopedWin.h"
 #include "ordermanager/order/OrderIO.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
@@ -860,6 +862,111 @@ TEST_F(Commands, OrderDialogCommandsMarkTheOrderChanged)
         EXPECT_TRUE(cancel.Answered()) << id;
         EXPECT_EQ(0u, Order().flags) << id;
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string MenuText(HMENU menu, UINT position)
+{
+    char text[64] = "";
+    GetMenuStringA(menu, position, text, sizeof text, MF_BYPOSITION);
+    return text;
+}
+
+TEST_F(Commands, LanguageChangeReloadsMenuTitleAndPanes)
+{
+    ASSERT_EQ(1, g_Language.Init("OMT", 0x409, 0x409));
+    ReloadMainMenu();
+    const std::string recent = folder + "\\RECENT.ORD";
+    App().recentFiles->AddFile(CLS_String(recent.c_str()));
+    EXPECT_EQ("&File", MenuText(App().menu, 0));
+    const std::string before = Title(window);
+    svtest::DialogAnswerer choose(nullptr, [](HWND d) {
+        HWND list = GetDlgItem(d, 1120);
+        const int count = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i)
+            if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == 0x407)
+                SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
+        svtest::ClickDialogButton(d, IDOK);
+    });
+    Command(1113);
+    EXPECT_TRUE(choose.Answered());
+    EXPECT_EQ(0x407, g_Language.GetLanguage());
+    EXPECT_EQ(0x407, App().system->language);
+    EXPECT_EQ(App().menu, GetMenu(window));
+    EXPECT_EQ("&Datei", MenuText(App().menu, 0));
+    EXPECT_NE(before, Title(window));
+    EXPECT_NE(std::string::npos, Title(window).find("(DE)")) << Title(window);
+    EXPECT_NE(UINT(-1), GetMenuState(App().menu, kCmdFirstRecent, MF_BYCOMMAND)) << "the recent files stay";
+    EXPECT_EQ("Prototyp", svtest::WindowText(HeaderControl(kHeaderPrototype))) << "the panes follow";
+    svtest::SaveScreenshot("om_menu_language");
+    g_Language.Init("OMT", 0x409, 0x409);
+    ReloadMainMenu();
+}
+
+}  // namespace
+
+namespace {
+
+// Whether a dialog of that caption came up while the command ran (it is cancelled).
+bool CommandShows(HWND window, UINT id, const char* caption)
+{
+    svtest::DialogAnswerer answer(caption, [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); }, 1500);
+    SendMessageA(window, WM_COMMAND, id, 0);
+    svtest::PumpMessages(caption ? 0 : 300);
+    return answer.Answered();
+}
+
+TEST_F(Commands, SecurityCommandsFollowRightsAndTheFile)
+{
+    const std::string psw = folder + "\\Sarvel.PSW";
+    // Log-in at start on, no rights: the operator lists stay closed, nothing is asked.
+    omtest::SetInstallation("SV", "install", 1, 0);
+    App().system->start = 1;
+    App().pswFile.reset(new CLS_PswFile(CLS_String(psw.c_str())));
+    EXPECT_FALSE(CommandShows(window, 40037, nullptr));
+    // Log-in at start off, no rights: the log-in comes first; cancelled, nothing more.
+    App().system->start = 0;
+    EXPECT_TRUE(CommandShows(window, 40038, "Security Login"));
+    // With rights the lists open; a file others hold read-only is told and logged.
+    omtest::SetInstallation("SV", "install", 0, 1);
+    EXPECT_TRUE(CommandShows(window, 40037, "Security"));
+    App().pswFile.reset();
+    {
+        sv::ScopedHandle reader(omtest::HoldForReading(psw));
+        App().pswFile.reset(new CLS_PswFile(CLS_String(psw.c_str())));
+        ASSERT_EQ(0, App().pswFile->CanWrite());
+        EXPECT_TRUE(CommandShows(window, 40037, "Password warning"));
+        App().pswFile.reset();
+    }
+    EXPECT_EQ("Do not Write new passwod(s),becose file is ReadOnly!", LastHistory());
+    // Change User asks for a log-in; cancelled, the operator stays.
+    App().pswFile.reset(new CLS_PswFile(CLS_String(psw.c_str())));
+    const size_t lines = History().size();
+    EXPECT_TRUE(CommandShows(window, 40039, "Security Login"));
+    EXPECT_EQ(lines, History().size());
+    App().pswFile.reset();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommandTexts, WebAddressesComeFromTheStringTable)
+{
+    const std::pair<UINT, const char*> cases[] = {
+        {9304, "https://forum.ombrel.example/"},
+        {9308, "https://learn.ombrel.example/"},
+        {9309, "https://www.belmar.example/"},
+        {9310, "https://www.ombrel.example/"},
+        {9311, "https://www.ombrel.example/update?version=16.1.01"},
+        {9313, "mailto:newsletter@ombrel.example?subject=subscribe"},
+        {1115, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.second, WebAddress(c.first)) << c.first;
 }
 
 }  // namespace

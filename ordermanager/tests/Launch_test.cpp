@@ -14,7 +14,11 @@
 #include "ordermanager/OM_Modules.h"
 #include "ordermanager/order/OrderIO.h"
 #include "tablet/DigitiseParams.h"
+#include "pieceeditor/EditPieceParams.h"
+#include "common/SvHeap.h"
 #include <gtest/gtest.h>
+#include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -292,6 +296,97 @@ TEST_F(Launch, UseMaterialTypedDatabaseAndJobs)
     EXPECT_EQ(1, ShowUseMaterialDialog(window, piece, index));
     EXPECT_EQ(-1, index);
     EXPECT_STREQ("CALF", piece.NAME);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> g_editCalls;
+EditPieceParams g_editBlock{};
+std::vector<std::string> g_inputNames;
+int g_editResult = 1;
+bool g_addPiece = false;
+
+void EditorLanguage(uint16_t language, int32_t flag)
+{
+    g_editCalls.push_back("language " + std::to_string(language) + " " + std::to_string(flag));
+}
+
+// The editor: every input back, the second one grown and marked OK, and one piece more when
+// asked; the arrays on the process heap as the editor leaves them.
+int EditStandIn(EditPieceParams* b)
+{
+    g_editCalls.push_back("edit");
+    g_editBlock = *b;
+    g_inputNames.clear();
+    for (int32_t k = 0; k < b->count; ++k)
+        g_inputNames.push_back(std::string(b->inPieces[k]->name1) + "/" + b->inPieces[k]->name2);
+    const int32_t n = b->count + (g_addPiece ? 1 : 0);
+    auto* out = static_cast<CLS_IOKUS*>(SvHeapAlloc(sizeof(CLS_IOKUS) * size_t(n + 1)));
+    auto* ok = static_cast<int32_t*>(SvHeapAlloc(sizeof(int32_t) * size_t(n + 1)));
+    memset(static_cast<void*>(out), 0, sizeof(CLS_IOKUS) * size_t(n + 1));
+    memset(ok, 0, sizeof(int32_t) * size_t(n + 1));
+    for (int32_t k = 0; k < n; ++k)
+        new (&out[k]) CLS_IOKUS(*b->inPieces[k < b->count ? k : 0]);
+    if (b->count > 1) {
+        ordertest::SetSquare(out[1], 0, 0, 5000);
+        ok[1] = 1;
+    }
+    *b->outPieces = out;
+    *b->outOk = ok;
+    b->countOut = n;
+    return g_editResult;
+}
+
+TEST_F(Launch, EditorTakesTheChangedPiecesBack)
+{
+    DoubleEntry<void (*)(int (*)(EditPieceParams*), void (*)(uint16_t, int32_t))>(kept[1], "DoubleSetEdit")(EditStandIn,
+                                                                                                         EditorLanguage);
+    const std::string cut = svtest::TempDir() + "\\edit.cut";
+    CLS_Order& order = *App().currentOrder;
+    ordertest::Import(order, cut, "OXFORD",
+                      ordertest::WriteCutFile(cut, "OXFORD",
+                                              {{"TOE", "40", "M", 0, 0, 2000}, {"TOE", "41", "M", 0, 0, 2100}, {"HEEL", "40", "M", 0, 0, 900}}));
+    order.pieces->current = 0;
+    const uint32_t before = order.pieces->GetVariant(0, 0)->outlineCount;
+    // No piece selected: the current piece's variants.
+    g_editCalls.clear();
+    g_editResult = 1;
+    g_addPiece = false;
+    EXPECT_NE(0, EditOrderPieces(window));
+    EXPECT_EQ((std::vector<std::string>{"language 1033 1", "edit"}), g_editCalls);
+    EXPECT_EQ((std::vector<std::string>{"TOE/40", "TOE/41"}), g_inputNames);
+    EXPECT_EQ(1u, g_editBlock.flags);
+    EXPECT_STREQ("", g_editBlock.title);
+    EXPECT_STREQ("Ombrel", g_editBlock.brand);
+    EXPECT_STREQ("Sarvel\\Manager", g_editBlock.product);
+    EXPECT_EQ(2, g_editBlock.count);
+    EXPECT_EQ(5u, order.pieces->GetVariant(0, 1)->outlineCount);
+    EXPECT_FLOAT_EQ(5000.0f, order.pieces->GetVariant(0, 1)->outline[1].x) << "the OK piece's outline";
+    EXPECT_EQ(before, order.pieces->GetVariant(0, 0)->outlineCount) << "not marked OK: unchanged";
+    EXPECT_EQ(1, order.pieces->GetPiece(0)->edited);
+    // Selected pieces in table order; a piece added in the editor is told and left out.
+    order.pieces->GetPiece(0)->selected = 1;
+    order.pieces->GetPiece(1)->selected = 1;
+    g_addPiece = true;
+    std::string told;
+    svtest::DialogAnswerer box("Piece editor", [&](HWND b) {
+        told = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+        svtest::ClickDialogButton(b, IDOK);
+    });
+    EXPECT_NE(0, EditOrderPieces(window));
+    EXPECT_EQ((std::vector<std::string>{"TOE/40", "TOE/41", "HEEL/40"}), g_inputNames);
+    EXPECT_EQ("1 piece(s) added in the editor were left out.", told);
+    EXPECT_EQ(2u, order.pieces->GetCount());
+    // A failed edit changes nothing.
+    g_addPiece = false;
+    g_editResult = 0;
+    order.pieces->GetPiece(0)->edited = 0;
+    EXPECT_EQ(0, EditOrderPieces(window));
+    EXPECT_EQ(0, order.pieces->GetPiece(0)->edited);
+    DoubleEntry<void (*)(int (*)(EditPieceParams*), void (*)(uint16_t, int32_t))>(kept[1], "DoubleSetEdit")(nullptr,
+                                                                                                         nullptr);
 }
 
 }  // namespace
