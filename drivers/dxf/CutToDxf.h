@@ -1,7 +1,8 @@
 // Pieces of the conversion of a cut file into a DXF drawing: the directory of the pieces in a
-// cut file and the angle helpers of the arc output (distances, steps and line-circle
-// crossings are in shared/DxfGeometry.h). Library functions for the cut-file
-// drivers; no console entry.
+// cut file, the piece blocks with their stitching data, the console menu of the pieces and the
+// angle helpers of the arc output (distances, steps and line-circle crossings are in
+// common/geom/DxfGeometry.h). Library functions with their console lines on DxfConsole(); no
+// program of its own starts a conversion.
 #pragma once
 
 #include "common/SvExport.h"
