@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -229,6 +230,39 @@ TEST_F(MouseTest, ADropOntoAPieceIsRefusedOrAskedAbout)
     }
     EXPECT_EQ(v->count, 2);
     ASSERT_NE(H().cursor, nullptr);
+}
+
+TEST_F(MouseTest, AClickOutsideTheWorkAreaIsAskedAbout)
+{
+    // The table's frame for the bump lies half the (negative) accepted gap outside the work
+    // area, so the probe finds room where the point is already outside the work area.
+    Options& o = *s->options;
+    o.area = LRECT(0, 0, 20000, 0);
+    o.bump.offset_acept = 0;
+    o.bump.offset_mat_acept = 1;
+    o.bump.all_offset_ignore = 0;
+    o.bump.overlaped = 1;
+    H().gap = 2000;
+    const int x = v->WorldToDevX(20100.0f), y = 150;
+    GiveCursor(1, x, y);
+    std::string text;
+    {
+        svtest::DialogAnswerer ok("Overlapping pieces!", [&text](HWND d) {
+            text = svtest::WindowText(GetDlgItem(d, 59999));
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        Drag(x, y, x, y);
+        EXPECT_TRUE(ok.Answered());
+    }
+    EXPECT_NE(text.find("out of work area"), std::string::npos) << text;
+    ASSERT_EQ(v->count, 1);
+    EXPECT_NEAR(v->pieces[0]->position.x, 20100, 1.01);
+    // Off: refused with a beep.
+    o.bump.overlaped = 0;
+    const long beeps = HN_BeepCount();
+    Drag(x, y, x, y);
+    EXPECT_EQ(v->count, 1);
+    EXPECT_EQ(HN_BeepCount(), beeps + 1);
 }
 
 TEST_F(MouseTest, ARefusedGroupClickPutsNothingAndKeepsTheCursor)
