@@ -511,7 +511,6 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
             DeleteCopies(copies);
             layout.currentMaterialText = CLS_String("");
             h->repeatKus = nullptr;
-            keptAngle = cursorAngle;
             delete h->cursor;
             h->cursor = nullptr;
         }
@@ -550,7 +549,8 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
             if (h->cursor) {
                 h->cursorParked = 0;
                 h->cursor->SetPosition(px, py);
-                h->cursor->Rotate(keptAngle, window);
+                // A group comes back turned as the cursor was.
+                h->cursor->Rotate(cursorAngle, window);
                 h->cursor->Draw(0, window);
             }
         }

@@ -146,6 +146,15 @@ TEST_F(BumpTest, StopsAtTheHideBoundaryAtTheAcceptedGap)
     r = Single(*sq, 10000, 14000, 360, 0, 0, -1, 0, nullptr, &m);
     ASSERT_EQ(r.found, 1);
     EXPECT_NEAR(r.pos.y, 11000 + 80 + 500, 1.0);
+    // With the gap accepted at the material edge the boundary is taken at that offset.
+    s->options->bump.all_offset_ignore = 1;
+    m.SetOffset(80);
+    const float offsetBottom = m.GetFRectLine(m.GetBoundaryIdx())->bottom;
+    m.SetOffset(0);
+    ASSERT_NE(offsetBottom, 0.0f);
+    r = Single(*sq, 20000, 5000, 360, 0, 1, -1, 0, nullptr, &m);
+    ASSERT_EQ(r.found, 1);
+    EXPECT_NEAR(r.pos.y, offsetBottom + 80 + 500, 1.0);
     // The material's offset is back at 0.
     EXPECT_FLOAT_EQ(m.GetFRectLine(m.GetBoundaryIdx())->bottom, 0.0f);
 }
@@ -422,7 +431,7 @@ TEST_F(BumpTest, ShoePiecesInEightDirectionsAgainstNestHideAndBadAreas)
         }
 
     std::ofstream& f = OracleFile();
-    auto run = [&](const char* name, bool withMaterial, float angle, float x, float y, bool group) {
+    auto run = [&](const char* name, bool withMaterial, float angle, float x, float y, bool group, float split) {
         s->hasMaterial = withMaterial ? 1 : 0;
         std::unique_ptr<HN_NestKus> a(Piece(ShoeOutline(500, 0, 0, 0.6f))), b(Piece(ShoeOutline(500, 0, 0, 0.5f)));
         a->MoveToOrigin();
@@ -438,11 +447,11 @@ TEST_F(BumpTest, ShoePiecesInEightDirectionsAgainstNestHideAndBadAreas)
             movers.push_back(b.get());
             const FRECT box(-1000 - 1800.0f, 1500.0f, 2600 + 600.0f, -1500.0f);
             Bump bump(&m, *s->options, s->key, nested.data(), int32_t(nested.size()), pos, angle, movers.data(), 0,
-                      2, box, 1, -1, 0, nullptr);
+                      2, box, 1, -1, split, nullptr);
             found = bump.BodyToBody(&pos, 2);
         } else {
             Bump bump(&m, *s->options, s->key, nested.data(), int32_t(nested.size()), pos, angle, movers.data(), 0,
-                      -1, FRECT(), 1, -1, 0, nullptr);
+                      -1, FRECT(), 1, -1, split, nullptr);
             found = bump.BodyToBody(&pos, -1);
         }
         if (!found) {
@@ -466,12 +475,17 @@ TEST_F(BumpTest, ShoePiecesInEightDirectionsAgainstNestHideAndBadAreas)
                     r.push_back(tagAPOINT(q.x, q.y, ATR()));
                 WriteRing(f, "obstacle", r);
             }
-            std::vector<tagAPOINT> r;
+            std::vector<hn_bump::Pt> r;
             for (const tagFPOINT& q : hide)
-                r.push_back(tagAPOINT(q.x, q.y, ATR()));
-            WriteRing(f, "frame", r);
+                r.push_back({q.x, q.y});
+            r = hn_bump::ClipAtSplit(r, split, float(s->matLength));
+            std::vector<tagAPOINT> ring;
+            for (const hn_bump::Pt& q : r)
+                ring.push_back(tagAPOINT(q.x, q.y, ATR()));
+            WriteRing(f, "frame", ring);
         } else {
-            WriteRing(f, "frame", Rect(0, 0, float(s->matWidth), float(s->matLength)));
+            const float left = split > 0 ? split : 0, right = split < 0 ? -split : float(s->matWidth);
+            WriteRing(f, "frame", Rect(left, 0, right, float(s->matLength)));
         }
         for (HN_NestKus* k : movers) {
             const float ax = group ? k->anchor.x : 0, ay = group ? k->anchor.y : 0;
@@ -490,11 +504,19 @@ TEST_F(BumpTest, ShoePiecesInEightDirectionsAgainstNestHideAndBadAreas)
                               std::make_pair(8000.0f, 10500.0f), std::make_pair(20000.0f, 6500.0f)}) {
             const std::string name = "a" + std::to_string(int(angle)) + "_" + std::to_string(int(p.first)) + "_" +
                                      std::to_string(int(p.second));
-            found += run((name + "_hide").c_str(), true, angle, p.first, p.second, false);
-            found += run((name + "_table").c_str(), false, angle, p.first, p.second, false);
-            found += run((name + "_group").c_str(), true, angle, p.first, p.second, true);
+            found += run((name + "_hide").c_str(), true, angle, p.first, p.second, false, 0);
+            found += run((name + "_table").c_str(), false, angle, p.first, p.second, false, 0);
+            found += run((name + "_group").c_str(), true, angle, p.first, p.second, true, 0);
             cases += 3;
         }
+        // Into overlaps (onto a nested shoe, onto a bad area) and with the split of two tables.
+        const std::string name = "a" + std::to_string(int(angle));
+        found += run((name + "_onto_piece").c_str(), true, angle, 19000, 14500, false, 0);
+        found += run((name + "_onto_bad").c_str(), true, angle, 9000, 20000, false, 0);
+        found += run((name + "_split_right_hide").c_str(), true, angle, 26000, 12000, false, 20000);
+        found += run((name + "_split_left_table").c_str(), false, angle, 14000, 12000, false, -20000);
+        found += run((name + "_split_group").c_str(), true, angle, 26000, 19500, true, 20000);
+        cases += 5;
     }
     f.flush();
     // Most drops find a place; the oracle checks each one.
