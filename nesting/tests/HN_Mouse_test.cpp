@@ -171,6 +171,23 @@ TEST_F(MouseTest, AReleaseWithinTenPixelsPlacesWhereItWasReleased)
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+TEST_F(MouseTest, AClickWhileTheCursorIsNotDrawnPlacesNothingAndRenewsIt)
+{
+    H().repeatKus = &Layout(0);
+    H().cursor = new DSP_CursorKus(s, H().repeatKus);
+    H().cursor->Rotate(30, frame);
+    H().cursor->Draw(1, frame);
+    const DSP_CursorKus* old = H().cursor;
+    ASSERT_FALSE(old->IsShown());
+    Down(120, 120);
+    Up(120, 120);
+    EXPECT_EQ(v->count, 0);
+    EXPECT_TRUE(Seen(CHA_PUT));
+    ASSERT_NE(H().cursor, nullptr);
+    EXPECT_EQ(H().cursor->GetAngle(), 0.0f);  // a fresh, unturned copy
+    EXPECT_EQ(H().cursor->GetPosX(), 120);
+}
+
 TEST_F(MouseTest, AReleaseFartherThanTenPixelsBumpsFromThePressPoint)
 {
     Nest(0, 100, 180);
