@@ -485,10 +485,7 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
             // All or nothing: every member's box is tested before the first is put.
             if (click)
                 for (HN_NestKus* c : copies) {
-                    FRECT limit;
-                    FRECT b = c->box;
-                    b.Move(float(int32_t(c->anchor.x)), float(int32_t(c->anchor.y)));
-                    if (!HN_PlacementLimit(s, *c, &limit) || !HN_BoxInLimit(b, p.x, p.y, limit)) {
+                    if (!HN_PutFits(s, *c, p, true)) {
                         HN_Beep();
                         Refuse(window, s, *v, px, py, copies);
                         return;

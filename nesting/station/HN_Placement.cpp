@@ -109,6 +109,21 @@ bool HN_BoxInLimit(const FRECT& box, float dx, float dy, const FRECT& limit)
              float(bottom) < limit.bottom);
 }
 
+int HN_PutFits(HN_NestSession& s, const HN_NestKus& piece, tagAPOINT pos, bool useAnchor)
+{
+    FRECT limit;
+    if (!HN_PlacementLimit(s, piece, &limit))
+        return 0;
+    if (!useAnchor)
+        return HN_BoxInLimit(piece.box, pos.x, pos.y, limit) ? 1 : 0;
+    // The anchor is added to the truncated edges as a whole number.
+    const FRECT& b = piece.box;
+    const float ax = float(int32_t(piece.anchor.x)), ay = float(int32_t(piece.anchor.y));
+    const FRECT moved(float(int32_t(b.left + pos.x)) + ax, float(int32_t(b.top + pos.y)) + ay,
+                      float(int32_t(b.right + pos.x)) + ax, float(int32_t(b.bottom + pos.y)) + ay);
+    return HN_BoxInLimit(moved, 0, 0, limit) ? 1 : 0;
+}
+
 int HN_NestView::Putpiece(tagAPOINT pos, const HN_NestKus& piece, float angle, uint16_t mirror, uint16_t bumped,
                           int32_t side, tagAPOINT home, int32_t selectIndex, bool useAnchor, bool check,
                           const MirrCalib* calib, bool link)
@@ -122,22 +137,8 @@ int HN_NestView::Putpiece(tagAPOINT pos, const HN_NestKus& piece, float angle, u
         ox += piece.anchor.x;
         oy += piece.anchor.y;
     }
-    if (check) {
-        FRECT limit;
-        if (!HN_PlacementLimit(*s, piece, &limit))
-            return 0;
-        FRECT b = piece.box;
-        if (useAnchor) {
-            // The anchor is added to the truncated edges as a whole number.
-            const float ax = float(int32_t(piece.anchor.x)), ay = float(int32_t(piece.anchor.y));
-            b.SetF(float(int32_t(b.left + pos.x)) + ax, float(int32_t(b.top + pos.y)) + ay,
-                   float(int32_t(b.right + pos.x)) + ax, float(int32_t(b.bottom + pos.y)) + ay);
-            if (!HN_BoxInLimit(b, 0, 0, limit))
-                return 0;
-        } else if (!HN_BoxInLimit(b, pos.x, pos.y, limit)) {
-            return 0;
-        }
-    }
+    if (check && !HN_PutFits(*s, piece, pos, useAnchor))
+        return 0;
     if (uint32_t(count) >= capacity && !Resize(capacity + InitialCapacity))
         return 0;
 

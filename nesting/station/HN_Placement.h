@@ -25,5 +25,8 @@ float HN_BumpSplit(const HN_NestSession& session, bool single, int32_t mode);
 // bounding rectangle of the material's boundary at that allowance. 0 after the simple beep when
 // the material failed.
 int HN_PlacementLimit(HN_NestSession& session, const HN_NestKus& piece, FRECT* limit);
+// Putpiece's limit test: the piece's box at pos (and its anchor when useAnchor) in the limit.
+// 0 when outside or when the material failed (after the beep).
+int HN_PutFits(HN_NestSession& session, const HN_NestKus& piece, tagAPOINT pos, bool useAnchor);
 // Whether the piece's box, moved by (dx, dy) and truncated to whole numbers, lies in the limit.
 bool HN_BoxInLimit(const FRECT& box, float dx, float dy, const FRECT& limit);
