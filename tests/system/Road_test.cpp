@@ -1,0 +1,353 @@
+// The road of one request through the real program: the order manager started on a fresh
+// installation, the log-in, an order opened from the command line, the nesting station loaded
+// by full path, the cut through the cutting interface on a pseudo-terminal cutter, and the order
+// saved with its cut counts. The steps share one running program and run in order; a step that
+// the program cannot take yet stops with a skip that names it, and the later steps skip too.
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "ordermanager/order/OrderIO.h"
+#include "ordermanager/order/OrderPieces.h"
+#include "common/OPT_RegOptions.h"
+#include "common/tests/support/SvTestSupport.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kWorkspace = "C:\\SvRoad";
+const char* const kProgram = "C:\\SvRoad\\program";
+const char* const kOrder = "C:\\SvRoad\\orders\\Demo.ord";
+const char* const kDemoPassword = "road-demo-1";
+
+// Waits for a condition, polling; false when it did not come within ms.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 30000)
+{
+    const DWORD start = GetTickCount();
+    do {
+        if (done())
+            return true;
+        Sleep(40);
+    } while (GetTickCount() - start < ms);
+    return done();
+}
+
+struct Found {
+    DWORD pid;
+    const char* cls;
+    const char* caption;  // null: any; else a part of the caption
+    HWND window;
+};
+
+BOOL CALLBACK FindOfProcess(HWND window, LPARAM lParam)
+{
+    Found& f = *reinterpret_cast<Found*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != f.pid || !IsWindowVisible(window))
+        return TRUE;
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (f.cls && strcmp(cls, f.cls) != 0)
+        return TRUE;
+    if (f.caption && svtest::WindowText(window).find(f.caption) == std::string::npos)
+        return TRUE;
+    f.window = window;
+    return FALSE;
+}
+
+// A visible top-level window of the process, by class and a part of its caption.
+HWND WindowOf(DWORD pid, const char* cls, const char* caption = nullptr)
+{
+    Found f{pid, cls, caption, nullptr};
+    EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&f));
+    return f.window;
+}
+
+HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD ms = 30000)
+{
+    HWND w = nullptr;
+    WaitFor([&] { return (w = WindowOf(pid, cls, caption)) != nullptr; }, ms);
+    return w;
+}
+
+void Shot(const char* name)
+{
+    svtest::SaveScreenshot(std::string("road_") + name);
+}
+
+std::string BinFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+void DeleteTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = d.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string p = dir + "\\" + name;
+            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteTree(p);
+            else {
+                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(p.c_str());
+            }
+        } while (FindNextFileA(h, &d));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+// Runs a program of the build folder with a line on its standard input; its exit code.
+DWORD RunWithInput(const std::string& command, const std::string& input)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+        return DWORD(-1);
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = readEnd;
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string line = command;
+    const BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(readEnd);
+    if (!ok) {
+        CloseHandle(writeEnd);
+        return DWORD(-1);
+    }
+    DWORD written = 0;
+    const std::string text = input + "\n";
+    WriteFile(writeEnd, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(writeEnd);
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+// What the order document's reader gives of an order: every piece variant with its names,
+// quantities and cut counts, one line each.
+std::string OrderText(const char* path)
+{
+    CLS_Order order;
+    if (LoadOrder(order, nullptr, path) != 1)
+        return "<not read>";
+    std::string out;
+    char line[256];
+    for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
+        const CLS_OrderPiece* p = order.pieces->GetPiece(int(i));
+        for (int j = 0; j < p->GetVariantCount(); ++j) {
+            const CLS_PieceVariant* v = p->variants.GetAt(j);
+            snprintf(line, sizeof line, "%s %s/%s style %s: %d+%d pairs %d cut %d+%d points %u\n",
+                     p->name.c_str() ? p->name.c_str() : "?", p->sizes.GetName(j) ? p->sizes.GetName(j) : "?",
+                     p->widths.GetName(j) ? p->widths.GetName(j) : "?", v->name4 ? v->name4 : "?",
+                     int(v->originals), int(v->flipped), int(v->pairs), int(v->cutOriginals),
+                     int(v->cutFlipped), unsigned(v->outlineCount));
+            out += line;
+        }
+    }
+    return out;
+}
+
+void DeleteKey(HKEY hive, const char* key)
+{
+    RegDeleteTreeA(hive, key);
+    RegDeleteKeyA(hive, key);
+}
+
+// Everything the road leaves behind: the program's keys, the cutting devices, the workspace.
+void ClearInstallation()
+{
+    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Manager");
+    DeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel\\Manager");
+    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda");
+    DeleteTree(kWorkspace);
+}
+
+class Road : public ::testing::Test {
+protected:
+    // One program and one result of each step for the whole road.
+    static PROCESS_INFORMATION program;
+    static HWND main;
+    static std::string stoppedAt;  // the first step that could not be taken
+    static std::string orderBefore;
+    static std::chrono::steady_clock::time_point started;
+
+    static void SetUpTestSuite()
+    {
+        started = std::chrono::steady_clock::now();
+        ClearInstallation();
+        // The installation's key as an installer leaves it: salt, install account, log-in asked.
+        const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+        uint8_t salt[16];
+        for (int i = 0; i < 16; ++i)
+            salt[i] = uint8_t(GetTickCount() * 31 + i * 7);
+        system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
+        system.WriteString("install initials", "IN", om::kMachine);
+        system.WriteString("install password", psw::HashPassword("install-road").c_str(), om::kMachine);
+        system.WriteInt("start", 1, om::kMachine);
+        system.WriteInt("stx", 0, om::kMachine);
+        // The debug log beside the program, for a person reading a failure.
+        OPT_RegOptions(om::kRoot, om::kProduct, "").WriteInt("Syslog", 2, om::kUser);
+        CreateDirectoryA(kWorkspace, nullptr);
+        CreateDirectoryA(kProgram, nullptr);
+        const std::string bin = BinFolder();
+        WIN32_FIND_DATAA d;
+        for (const char* pattern : {"*.dll", "SarvelMan.exe"}) {
+            HANDLE h = FindFirstFileA((bin + pattern).c_str(), &d);
+            if (h == INVALID_HANDLE_VALUE)
+                continue;
+            do
+                CopyFileA((bin + d.cFileName).c_str(), (std::string(kProgram) + "\\" + d.cFileName).c_str(), FALSE);
+            while (FindNextFileA(h, &d));
+            FindClose(h);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (program.hProcess) {
+            if (WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(program.hProcess, 99);
+            WaitForSingleObject(program.hProcess, 10000);
+            CloseHandle(program.hProcess);
+            CloseHandle(program.hThread);
+            program = PROCESS_INFORMATION{};
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("road: %.1f s\n", s);
+        ClearInstallation();
+    }
+
+    void SetUp() override
+    {
+        if (!stoppedAt.empty())
+            GTEST_SKIP() << "the road stopped before: " << stoppedAt;
+    }
+
+    // Marks the road as stopped here when the test did not pass (a side step does not stop it).
+    void TearDown() override
+    {
+        if (stoppedAt.empty() && !sideStep && (HasFailure() || IsSkipped()))
+            stoppedAt = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    static DWORD Pid() { return program.dwProcessId; }
+    bool sideStep = false;
+};
+
+PROCESS_INFORMATION Road::program{};
+HWND Road::main = nullptr;
+std::string Road::stoppedAt;
+std::string Road::orderBefore;
+std::chrono::steady_clock::time_point Road::started;
+
+}  // namespace
+
+// The demo workspace made by the system's own writers, read back by the order document's reader.
+TEST_F(Road, S1_WorkspaceIsMade)
+{
+    const std::string command = "\"" + BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram;
+    ASSERT_EQ(0u, RunWithInput(command, kDemoPassword));
+    orderBefore = OrderText(kOrder);
+    // Two styles (three pieces) in three sizes, quantities by size.
+    EXPECT_EQ(9, std::count(orderBefore.begin(), orderBefore.end(), '\n')) << orderBefore;
+    EXPECT_NE(std::string::npos, orderBefore.find("VAMP 8/F style LOAFER: 3+3 pairs 0 cut 0+0")) << orderBefore;
+    EXPECT_NE(std::string::npos, orderBefore.find("FLAP 9/F style POUCH: 1+1 pairs 0 cut 0+0")) << orderBefore;
+    EXPECT_EQ(std::string::npos, orderBefore.find("points 0\n")) << "every variant has its outline";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\SvRoad\\hides\\DefaultL.mth"));
+    // The first start's password file is there with the install account and the demo operator.
+    const std::string psw = svtest::ReadFileBytes(std::string(kProgram) + "\\Sarvel.PSW");
+    ASSERT_GT(psw.size(), 29u);
+    EXPECT_EQ(std::string("\0Velmont Security File\0", 23), psw.substr(0, 23));
+    EXPECT_EQ(2, uint8_t(psw[27]) | uint8_t(psw[28]) << 8) << "the install account and the demo operator";
+    EXPECT_EQ(std::string::npos, psw.find(kDemoPassword)) << "no password in the clear";
+    // The cutter of the road is the pseudo-terminal on COM5.
+    HKEY out;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
+                                           KEY_ALL_ACCESS, &out));
+    const DWORD com5 = 5;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com5), sizeof com5);
+    RegCloseKey(out);
+}
+
+// The program on the fresh installation asks for the log-in; the demo operator gets in as a
+// super user, and the order given on the command line is open.
+TEST_F(Road, S2_LogInAndOpenTheOrder)
+{
+    std::string command = "\"" + std::string(kProgram) + "\\SarvelMan.exe\" \"" + kOrder + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program));
+    HWND login = WaitWindow(Pid(), "#32770", "Security Login", 60000);
+    ASSERT_NE(nullptr, login) << "no log-in dialog";
+    SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("DEMO"));
+    SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kDemoPassword));
+    Shot("1_login");
+    PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(login); })) << "the log-in dialog stays";
+    main = WaitWindow(Pid(), "OrderManager");
+    ASSERT_NE(nullptr, main);
+    // The greeting goes; the order's name is in the title.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "#32770", "Sarvel"); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find("DEMO.ORD") != std::string::npos ||
+                                     svtest::WindowText(main).find("Demo.ord") != std::string::npos; }))
+        << svtest::WindowText(main);
+    const std::string history = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_HistAccess.Log");
+    EXPECT_NE(std::string::npos, history.find("Open session->Operator: Demo operator is SuperUser")) << history;
+    EXPECT_EQ(std::string::npos, history.find(kDemoPassword));
+    Shot("2_order_open");
+}
+
+// Import of a DXF file through the menu command, the file dialog and the piece-list dialog.
+TEST_F(Road, S3_ImportDxf)
+{
+    sideStep = true;
+    GTEST_SKIP() << "DXF import through the menu, the file dialog and the piece-list dialog is not driven "
+                    "yet (menu commands and imports are being finished)";
+}
+
+// The nesting station: loaded by full path, HandNest, the nest window on the demo hide.
+TEST_F(Road, S4_NestingWindowOpens)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
+    HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
+    if (!nest) {
+        Shot("4_no_nest_window");
+        FAIL() << "no nest window after the nesting command";
+    }
+    Shot("4_nest_window");
+}
+
+// Pieces placed by mouse and key messages, and the cut on the pseudo-terminal cutter.
+TEST_F(Road, S5_PlaceAndCut)
+{
+    GTEST_SKIP() << "placing pieces by messages and cutting from the station need the nesting station's "
+                    "interaction record and its cutting threads, not on main yet";
+}
+
+// The station closes; the order comes back and is saved with the cut counts.
+TEST_F(Road, S6_CloseAndSave)
+{
+    GTEST_SKIP() << "the cut counts of the order come from the cut of step 5";
+}
