@@ -191,6 +191,7 @@ protected:
     static HWND main;
     static std::string stoppedAt;  // the first step that could not be taken
     static std::string orderBefore;
+    static std::string orderBytes;
     static std::chrono::steady_clock::time_point started;
 
     static void SetUpTestSuite()
@@ -260,6 +261,7 @@ PROCESS_INFORMATION Road::program{};
 HWND Road::main = nullptr;
 std::string Road::stoppedAt;
 std::string Road::orderBefore;
+std::string Road::orderBytes;
 std::chrono::steady_clock::time_point Road::started;
 
 }  // namespace
@@ -270,6 +272,7 @@ TEST_F(Road, S1_WorkspaceIsMade)
     const std::string command = "\"" + BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram;
     ASSERT_EQ(0u, RunWithInput(command, kDemoPassword));
     orderBefore = OrderText(kOrder);
+    orderBytes = svtest::ReadFileBytes(kOrder);
     // Two styles (three pieces) in three sizes, quantities by size.
     EXPECT_EQ(9, std::count(orderBefore.begin(), orderBefore.end(), '\n')) << orderBefore;
     EXPECT_NE(std::string::npos, orderBefore.find("VAMP 8/F style LOAFER: 3+3 pairs 0 cut 0+0")) << orderBefore;
@@ -342,12 +345,39 @@ TEST_F(Road, S4_NestingWindowOpens)
 // Pieces placed by mouse and key messages, and the cut on the pseudo-terminal cutter.
 TEST_F(Road, S5_PlaceAndCut)
 {
+    sideStep = true;  // the station is closed without a nest below
     GTEST_SKIP() << "placing pieces by messages and cutting from the station need the nesting station's "
                     "interaction record and its cutting threads, not on main yet";
 }
 
-// The station closes; the order comes back and is saved with the cut counts.
-TEST_F(Road, S6_CloseAndSave)
+// The station closes with nothing placed: the order manager takes its window again, no cut
+// count goes astray, and the order saved afterwards is the order as it was.
+TEST_F(Road, S6_CloseTheStation)
 {
-    GTEST_SKIP() << "the cut counts of the order come from the cut of step 5";
+    HWND nest = WindowOf(Pid(), "TICPROCDLL");
+    ASSERT_NE(nullptr, nest);
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(507, 0), 0);  // LM_CLOSE of the nest frame
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(nest); })) << "the nest window stays";
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "TICPROCDLL"); }));
+    const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
+    EXPECT_NE(std::string::npos, log.find("OM_NESTING->Nesting,Module Loaded")) << log;
+    EXPECT_NE(std::string::npos, log.find("OM_NESTING->Nesting,Stop Module")) << log;
+    EXPECT_EQ(std::string::npos, log.find("OM_NESTING->Nesting,Error in Module")) << log;
+    EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Nesting")) << "no cut counts went astray";
+    EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "nothing is saved behind the operator's back";
+    Shot("6_order_after_the_station");
+    // The order comes back marked changed (the station had its pieces); saved now, the order
+    // document's reader finds every piece, quantity and outline as before and no cut counted.
+    ASSERT_NE(std::string::npos, svtest::WindowText(main).find('*')) << svtest::WindowText(main);
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);  // File, Save
+    ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find('*') == std::string::npos; }))
+        << svtest::WindowText(main);
+    EXPECT_EQ(orderBefore, OrderText(kOrder));
+}
+
+// The order saved with the cut counts of the nest, read back by the order document's reader:
+// the cut counts changed and nothing else.
+TEST_F(Road, S7_SaveTheCutCounts)
+{
+    GTEST_SKIP() << "the cut counts come from the cut of the placed pieces (step 5)";
 }
