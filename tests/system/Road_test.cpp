@@ -9,11 +9,14 @@
 #include "ordermanager/order/OrderPieces.h"
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "common/tests/support/PtyRig.h"
+#include "cutting/DRV_O_DERODA.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -198,6 +201,8 @@ protected:
     {
         started = std::chrono::steady_clock::now();
         ClearInstallation();
+        DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.plt");
+        DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.expect");
         // The installation's key as an installer leaves it: salt, install account, log-in asked.
         const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
         uint8_t salt[16];
@@ -348,6 +353,70 @@ TEST_F(Road, S5_PlaceAndCut)
     sideStep = true;  // the station is closed without a nest below
     GTEST_SKIP() << "placing pieces by messages and cutting from the station need the nesting station's "
                     "interaction record and its cutting threads, not on main yet";
+}
+
+// The demo's cutting device, led to the serial rig on COM7, cuts the pieces of size 8 side by
+// side through the cutting interface; the rig's recording goes to hp2xx (road_cut_check.py),
+// with the outlines the cut was given, in millimetres.
+TEST_F(Road, S5b_TheDeviceCutsOnTheSerialRig)
+{
+    sideStep = true;  // the station does not cut yet: the interface is driven from here
+    HKEY out;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
+                                           KEY_ALL_ACCESS, &out));
+    const DWORD com7 = 7;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
+    RegCloseKey(out);
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, kOrder));
+    const size_t at0 = sv::pty::Record("COM7").size();
+    std::ofstream expect(SV_TEST_BINARY_DIR "/road_cut.expect");
+    {
+        DRV_O_DERODA d("-1", "Ombrel", "Sarvel\\DerOda", MTH_Units::MM);
+        d.SetLanguage(1033);
+        d.SetPathJobs("C:\\SvRoad\\cut\\jobs.bin");
+        ASSERT_EQ(1, d.SelectVCD(1)) << d.GetError();
+        d.SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
+        d.SetWMode(0);
+        ASSERT_EQ(1, d.InitDriver()) << d.GetError();
+        ASSERT_EQ(1, d.SetUsePreview(0));
+        ASSERT_EQ(1, d.ConnectDriver(nullptr, 1)) << d.GetError();
+        ASSERT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
+        int placed = 0;
+        for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
+            const CLS_OrderPiece* p = order.pieces->GetPiece(int(i));
+            for (int j = 0; j < p->GetVariantCount(); ++j) {
+                if (std::string(p->sizes.GetName(j) ? p->sizes.GetName(j) : "") != "8")
+                    continue;
+                const CLS_PieceVariant* v = p->variants.GetAt(j);
+                const float dx = 20.0f + 250.0f * float(placed++), dy = 20.0f;
+                std::vector<tagL3POINT> pts;
+                std::vector<ATR> atrs;
+                expect << "piece";
+                for (uint32_t k = 0; k < v->outlineBoundaryCount; ++k) {
+                    const float x = v->outline[k].x + dx, y = v->outline[k].y + dy;
+                    pts.emplace_back(int32_t(x * 1000.0f), int32_t(y * 1000.0f), 0);
+                    ATR a;
+                    a.SetPen(1, k ? 1 : 0);
+                    atrs.push_back(a);
+                    expect << " " << x << "," << y;
+                }
+                expect << "\n";
+                ASSERT_EQ(1, d.WriteLine(pts.data(), atrs.data(), int(pts.size()), DRV_O_DERODA::LT_Boundary));
+            }
+        }
+        EXPECT_EQ(3, placed);
+        ASSERT_EQ(1, d.EndPage());
+        ASSERT_EQ(1, d.CloseDriver()) << d.GetError();
+    }
+    expect.close();
+    // The rig's recording up to the model's closing commands.
+    std::string cut;
+    ASSERT_TRUE(WaitFor([&] {
+        cut = sv::pty::Record("COM7").substr(at0);
+        return cut.find("NR;") != std::string::npos;
+    })) << cut;
+    ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_cut.plt", cut));
 }
 
 // The station closes with nothing placed: the order manager takes its window again, no cut
