@@ -79,6 +79,13 @@ HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD
     return w;
 }
 
+// Every message the window's thread had before this one is handled (so it has painted).
+void Settle(HWND window)
+{
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
+}
+
 void Shot(const char* name)
 {
     svtest::SaveScreenshot(std::string("road_") + name);
@@ -311,6 +318,8 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
     ASSERT_NE(nullptr, login) << "no log-in dialog";
     SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("DEMO"));
     SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kDemoPassword));
+    RedrawWindow(login, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(login);
     Shot("1_login");
     PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(login); })) << "the log-in dialog stays";
@@ -324,6 +333,9 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
     const std::string history = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_HistAccess.Log");
     EXPECT_NE(std::string::npos, history.find("Open session->Operator: Demo operator is SuperUser")) << history;
     EXPECT_EQ(std::string::npos, history.find(kDemoPassword));
+    Settle(main);
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(main);
     Shot("2_order_open");
 }
 
@@ -331,8 +343,8 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
 TEST_F(Road, S3_ImportDxf)
 {
     sideStep = true;
-    GTEST_SKIP() << "DXF import through the menu, the file dialog and the piece-list dialog is not driven "
-                    "yet (menu commands and imports are being finished)";
+    GTEST_SKIP() << "DXF import: the order manager's import routines (convertDxf, readPiecesFromCut of its "
+                    "command work) are not in the program yet";
 }
 
 // The nesting station: loaded by full path, HandNest, the nest window on the demo hide.
@@ -344,6 +356,7 @@ TEST_F(Road, S4_NestingWindowOpens)
         Shot("4_no_nest_window");
         FAIL() << "no nest window after the nesting command";
     }
+    Settle(nest);
     Shot("4_nest_window");
 }
 
@@ -351,8 +364,8 @@ TEST_F(Road, S4_NestingWindowOpens)
 TEST_F(Road, S5_PlaceAndCut)
 {
     sideStep = true;  // the station is closed without a nest below
-    GTEST_SKIP() << "placing pieces by messages and cutting from the station need the nesting station's "
-                    "interaction record and its cutting threads, not on main yet";
+    GTEST_SKIP() << "placing pieces by messages and cutting from the station: the station shows no piece "
+                    "menu to take a piece from, and its cutting threads are not in it yet";
 }
 
 // The demo's cutting device, led to the serial rig on COM7, cuts the pieces of size 8 side by
@@ -434,6 +447,7 @@ TEST_F(Road, S6_CloseTheStation)
     EXPECT_EQ(std::string::npos, log.find("OM_NESTING->Nesting,Error in Module")) << log;
     EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Nesting")) << "no cut counts went astray";
     EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "nothing is saved behind the operator's back";
+    Settle(main);
     Shot("6_order_after_the_station");
     // The order comes back marked changed (the station had its pieces); saved now, the order
     // document's reader finds every piece, quantity and outline as before and no cut counted.
