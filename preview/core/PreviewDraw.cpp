@@ -38,17 +38,18 @@ struct StopWatch {
     SYS_Signal* endDraw;
     DWORD lastCheck;
 
+    bool seen = false;  // the event was found reset: this run ends
+
     bool Stopped()
     {
-        if ((w->flags.load() & PWF_STOP) != 0)
+        if (seen || (w->flags.load() & PWF_STOP) != 0)
             return true;
         const DWORD now = GetTickCount();
         if (now - lastCheck >= kEventCheckMs) {
             lastCheck = now;
-            if (!endDraw->IsSignalized(0))
-                return true;
+            seen = !endDraw->IsSignalized(0);
         }
-        return false;
+        return seen;
     }
     // Waits `ms` on the window's wake event in slices of at most 10 ms; false when a stop came.
     bool Pause(DWORD ms)
@@ -341,7 +342,8 @@ unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
                              (page->records[page->drawn].kind == PR_TEXT_MOVE ||
                               page->records[page->drawn].kind == PR_TEXT_LINE);
         const bool stepMode = (w->flags.load() & PWF_STEPMODE) != 0;
-        if (stepMode && page->drawn < page->count) {
+        // In step mode the end of the page waits for a step too, then starts again.
+        if (stepMode) {
             w->PostStatus(STATUS_SPEED);
             bool go = true;
             if (!textRun) {
