@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <prsht.h>
 #include <windows.h>
 
 #include <cstring>
@@ -374,13 +375,30 @@ TEST(MaterialWindow, TheCloseBoxReturnsNothingAndKeepsNoSettings)
     ClearOptions();
     Fixture f("window_close");
     const PIECE_INFO before = f.block.Material;
-    std::string sortType;
+    std::string sortType, version, processors;
+    bool creditsShown = false, systemBack = false;
     Script script({{nullptr, [&](HWND w) {
-                        // Types not used as sub-classes: sorting by type says so.
                         SelectTree(w, "Leather");
                         Command(w, 1240);
                         svtest::PumpMessages(50);
                         sortType = StatusPart(w, 5);
+                        Command(w, 1199);
+                    }},
+                   // The About box: the system lines, and the credits by a click on the logo.
+                   {"About", [&](HWND d) {
+                        version = svtest::WindowText(GetDlgItem(d, 1110));
+                        processors = svtest::WindowText(GetDlgItem(d, 1104));
+                        svtest::PumpMessages(700);  // one frame of the animation
+                        svtest::SaveScreenshot("materialdb_about");
+                        Press(d, 1108);
+                        svtest::PumpMessages(20);
+                        creditsShown = IsWindowVisible(GetDlgItem(d, 1105)) && !IsWindowVisible(GetDlgItem(d, 1110));
+                        Press(d, 1108);
+                        svtest::PumpMessages(20);
+                        systemBack = IsWindowVisible(GetDlgItem(d, 1110));
+                        svtest::ClickDialogButton(d, IDOK);
+                    }},
+                   {nullptr, [&](HWND w) {
                         ClickRow(w, 0);
                         PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
                     }}});
@@ -390,6 +408,10 @@ TEST(MaterialWindow, TheCloseBoxReturnsNothingAndKeepsNoSettings)
     EXPECT_EQ(0, f.block.nResult);
     EXPECT_EQ(0, memcmp(&before, &f.block.Material, sizeof before));
     EXPECT_EQ("By name", sortType);  // with types as sub-classes sorting by type is by name
+    EXPECT_EQ(0u, version.find("Windows NT, Version "));
+    EXPECT_NE(std::string::npos, processors.find(" processor(s)"));
+    EXPECT_TRUE(creditsShown);
+    EXPECT_TRUE(systemBack);
     OPT_RegOptions root("Ombrel", "Sarvel\\Database", "");
     EXPECT_EQ(-7, root.GetInt("width", -7, 1));  // nothing stored by the close box
 }
@@ -627,4 +649,37 @@ TEST(MaterialWindow, TheNestAreaDialogChoosesAddsAndDeletesPresets)
     presets.Get(added, &w, &l, name);
     EXPECT_NEAR(59.06, w, 0.01);
     EXPECT_NEAR(78.74, l, 0.01);
+}
+
+TEST(MaterialWindow, PropertiesWithoutTypesRebuildTheTreeAndSortOverTheClass)
+{
+    ClearOptions();
+    Fixture f("window_options");
+    bool cowBefore = false, cowAfter = true;
+    std::vector<std::string> leatherRows;
+    Script script({
+        {nullptr, [&](HWND w) {
+             cowBefore = TreeItem(w, "Cow") != nullptr;
+             Command(w, 1142);
+         }},
+        {"Material Database options", [&](HWND s) {
+             HWND page = PropSheet_GetCurrentPageHwnd(s);
+             svtest::ClickDialogButton(page, 5105);  // types as sub-classes off
+             svtest::ClickDialogButton(s, IDOK);
+         }},
+        {nullptr, [&](HWND w) {
+             cowAfter = TreeItem(w, "Cow") != nullptr;
+             SelectTree(w, "Leather");
+             leatherRows = ListColumn(w, 0);
+             PostMessageA(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    Entry()(&f.block);
+    EXPECT_TRUE(script.Done()) << script.Reached();
+    EXPECT_TRUE(cowBefore);
+    EXPECT_FALSE(cowAfter);
+    EXPECT_EQ((std::vector<std::string>{"Cow aniline", "Cow box", "Pig nappa"}), leatherRows);
+    OPT_RegOptions root("Ombrel", "Sarvel\\Database", "");
+    EXPECT_EQ(0, root.GetInt("use types as subclass", 1, 1));
+    ClearOptions();
 }

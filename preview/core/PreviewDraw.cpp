@@ -28,6 +28,9 @@ const DWORD kStopHoldMs = 30;
 // event reset until every drawing thread of this process has ended (up to this long).
 const DWORD kStopWaitAllMs = 2000;
 std::atomic<int> g_running{0};
+// How often a step wait asks the toolbar whether its button is held: a step asked by a click or
+// a key wakes the thread at once, and a hold repeats only after its delay of 300 ms or more.
+const DWORD kStepPollMs = 100;
 
 void DefaultBeep(UINT type) { MessageBeep(type); }
 void (*g_beep)(UINT) = DefaultBeep;
@@ -349,7 +352,7 @@ unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
             if (!textRun) {
                 while (!StepWait(w, &holdStart)) {
                     const uint32_t f = w->flags.load();
-                    if ((f & PWF_STEPMODE) == 0 || (f & (PWF_RESIZED | PWF_STOP)) != 0 || !stop.Pause(kEventCheckMs)) {
+                    if ((f & PWF_STEPMODE) == 0 || (f & (PWF_RESIZED | PWF_STOP)) != 0 || !stop.Pause(kStepPollMs)) {
                         go = false;
                         break;
                     }
@@ -490,7 +493,10 @@ void PreviewWindow::StopAndJoin()
 
 void PreviewWindow::PostStatus(uint32_t what)
 {
-    pendingStatus.fetch_or(what);
+    // One message while one is pending: a text run of thousands of records must not flood the
+    // window's queue.
+    if (pendingStatus.fetch_or(what) != 0)
+        return;
     HWND f = frame;
     if (f != nullptr)
         PostMessageA(f, PWM_STATUS, 0, 0);

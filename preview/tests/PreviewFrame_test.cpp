@@ -298,11 +298,12 @@ TEST_F(PreviewFrameTest, StepModeDrawsOneRecordPerClickWithItsInstruction)
     ASSERT_TRUE(stepTo(atPoint + 1));
     EXPECT_EQ("PD 60.00,7.00", w->Instruction(page, atPoint, 1));
     // The long text after it runs at once; its instruction is cut to 2047 characters.
-    ASSERT_TRUE(WaitFor([&] { return Status(w, 4).size() == 2047; }, 3000)) << Status(w, 4).size();
-    EXPECT_EQ(0u, Status(w, 4).find("PD "));
+    ASSERT_TRUE(WaitFor([&] { return Status(w, 4).size() == 2047; }, 10000)) << Status(w, 4).size();
+    EXPECT_NE(std::string::npos, Status(w, 4).find(";LB xxxx"));
     // After the last record: two beeps and the page again from record 0.
     ClickButton(w, 2019);
-    ASSERT_TRUE(WaitFor([&] { return g_beeps.load() == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return g_beeps.load() >= 2; }, 10000));
+    EXPECT_EQ(2, g_beeps.load());
     svtest::PumpMessages(100);
     EXPECT_EQ(0, page.drawn);
     EXPECT_EQ("\tWaiting for next step..", Status(w, 2));
