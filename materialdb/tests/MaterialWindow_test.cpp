@@ -584,6 +584,12 @@ TEST(MaterialWindow, TheMaterialDialogSavesWhatItShows)
     EXPECT_STREQ("Cow", copy.TYPE);
     EXPECT_EQ("", canvasJob);
     EXPECT_FLOAT_EQ(-1.0f, f.Stored(5).ARREA);
+    // What the dialogs wrote, for the outside readers.
+    CLS_DbContext ctx;
+    CLS_DbTable* m = ctx.OpenTable(f.materials.c_str());
+    ASSERT_NE(nullptr, m);
+    ASSERT_NE(nullptr, m->OpenIndex((f.dir + "\\MATERIAL.CDX").c_str()));
+    LeaveForReaders(ctx, m, "DIALOGMATERIAL");
 }
 
 TEST(MaterialWindow, TheNestAreaDialogChoosesAddsAndDeletesPresets)

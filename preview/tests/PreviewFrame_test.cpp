@@ -476,3 +476,60 @@ TEST_F(PreviewFrameTest, BothPagesGoIntoASheetOfTheCallersOwn)
 }
 
 }  // namespace
+
+namespace {
+
+int CountColour(HWND view, uint32_t rgb)
+{
+    RECT r = {};
+    GetWindowRect(view, &r);
+    svtest::Bitmap screen = svtest::CaptureScreen();
+    int n = 0;
+    for (int y = std::max(0L, r.top); y < std::min<LONG>(screen.height, r.bottom); ++y)
+        for (int x = std::max(0L, r.left); x < std::min<LONG>(screen.width, r.right); ++x)
+            if ((screen.At(x, y) & 0xFFFFFF) == rgb)
+                ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST_F(PreviewFrameTest, BoundaryMarksAndAResizeWhileDrawing)
+{
+    int32_t h = Opened(1.0f);
+    PreviewWindow* w = pv::WindowOf(h);
+    pv::StartData(h);
+    for (int i = 0; i < 30; ++i)
+        pv::Point(h, float(100 + i * 60), float(100 + (i % 2) * 500), uint8_t(i > 0), 2);
+    pv::EndData(h);
+    ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 10000));
+    Command(w, 2015);  // the whole page in view, its boundary inside
+    ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 10000));
+    svtest::PumpMessages(200);
+    ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 10000));
+    const int boundary = CountColour(w->viewWindow, 0xC00000);  // red 192
+    const int blue = CountColour(w->viewWindow, 0x0000FF);      // layer 1
+    EXPECT_GT(boundary, 20);
+    EXPECT_GT(blue, 20);
+    // Point marks drawn over the points add pixels of the layer colour.
+    Command(w, 2020);
+    EXPECT_TRUE((ButtonState(w, 2020) & TBSTATE_CHECKED) != 0);
+    svtest::PumpMessages(200);
+    ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 10000));
+    svtest::SaveScreenshot("preview_marks");
+    EXPECT_GT(CountColour(w->viewWindow, 0x0000FF), blue + 30);
+    // A resize while drawing slowly: the drawn part is drawn again and the run goes on.
+    for (int i = 0; i < 10; ++i)
+        Command(w, 2016);
+    Command(w, 2000);
+    svtest::PumpMessages(150);
+    ASSERT_NE(0u, w->flags.load() & PWF_DRAWING);
+    const int before = Page(h, 1).drawn;
+    RECT r = {};
+    GetWindowRect(w->frame, &r);
+    SetWindowPos(w->frame, nullptr, 0, 0, r.right - r.left + 60, r.bottom - r.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_RESIZED) == 0; }, 3000));
+    EXPECT_TRUE(WaitFor([&] { return Page(h, 1).drawn > before + 2; }, 3000));
+    w->StopRequest();
+    EXPECT_EQ(0u, w->flags.load() & PWF_DRAWING);
+}
