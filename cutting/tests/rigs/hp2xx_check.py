@@ -73,6 +73,8 @@ for name, want in {
     'graphtec_2200.gpgl': {'dialect': 'gpgl', 'segments': square(40), 'labels': [label_box(40)]},
     'roland_1610.plt': {'ignored': 2, 'segments': square(40), 'labels': [label_box(40)]},  # !ST, !FS
     'comelz.plt': {'ignored': 1, 'segments': square(40), 'labels': [label_box(40)]},  # AP
+    # A label whose text held ETX, CR and LF: its strokes stay on the label's line.
+    'hpgl_7475_labels.plt': {'ignored': 1, 'segments': square(40), 'labels': [(800, 940, 2800, 1100)]},
 }.items():
     EXPECT[name] = want
 
