@@ -892,3 +892,74 @@ TEST(CuttingMultiJob, ANewMultipleJob)
     EXPECT_EQ("Default Multiple Job", selected);
     EXPECT_NE(std::string::npos, svtest::ReadFileBytes(table).find("Suede"));
 }
+
+TEST(CuttingJobSheet, PenSetupFollowsTheHardwareJobTheZAxisAndTheColour)
+{
+    const uint32_t model = 0x3004;  // Zund LC2400: hardware jobs
+    Interface i(model, "LC");
+    std::string jobs = TempPath("pensetup_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    i.d->SetPathJobs(jobs.c_str());
+    std::unique_ptr<DRV_O_Father> probe(DRV_O_FindCreator(model)(i.root.Root(), i.root.Product(), "", "", 1));
+    const bool hasZ = probe->HasZAxis();
+    bool speedWithHardware = true, speedWithout = false, zEnabled = !hasZ, colourAsked = false;
+    uint32_t swatch = 0;
+    svtest::DialogAnswerer sheet("Properties - Zund LC2400", [&](HWND dlg) {
+        HWND general = PageAt(dlg, 0);
+        {
+            svtest::DialogAnswerer job("Job Properties", [&](HWND j) {
+                HWND setup = PageAt(j, 0);
+                SendDlgItemMessageA(setup, 1034, CB_SETCURSEL, 2, 0);  // hardware job 2
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1034, CBN_SELCHANGE), 0);
+                HWND pen = PageAt(j, 1);
+                speedWithHardware = IsWindowEnabled(GetDlgItem(pen, 1021)) != 0;
+                zEnabled = IsWindowEnabled(GetDlgItem(pen, 1091)) != 0;
+                setup = PageAt(j, 0);
+                SendDlgItemMessageA(setup, 1034, CB_SETCURSEL, 0, 0);  // HW NONE
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1034, CBN_SELCHANGE), 0);
+                pen = PageAt(j, 1);
+                speedWithout = IsWindowEnabled(GetDlgItem(pen, 1021)) != 0;
+                {
+                    // The colour chooser answered with pure green (its red, green and blue edits).
+                    svtest::DialogAnswerer colour("Color", [&](HWND c) {
+                        colourAsked = true;
+                        const int rgb[3][2] = {{706, 0}, {707, 255}, {708, 0}};
+                        for (const auto& e : rgb) {
+                            SetDlgItemInt(c, e[0], static_cast<UINT>(e[1]), FALSE);
+                            SendMessageA(c, WM_COMMAND, MAKEWPARAM(e[0], EN_UPDATE),
+                                         reinterpret_cast<LPARAM>(GetDlgItem(c, e[0])));
+                        }
+                        svtest::ClickDialogButton(c, IDOK);
+                    });
+                    Click(pen, 9300);
+                }
+                svtest::PumpMessages(150);
+                HWND button = GetDlgItem(pen, 9300);
+                svtest::Bitmap b = svtest::CaptureWindow(button);
+                if (b.width > 0)
+                    swatch = b.At(b.width / 2, b.height / 2) & 0xFFFFFFu;
+                svtest::SaveScreenshot("cutting_job_pen_colour");
+                PropSheet_PressButton(j, PSBTN_OK);
+            });
+            Click(general, 1017);  // Add
+        }
+        PropSheet_PressButton(dlg, PSBTN_OK);
+    });
+    ASSERT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_FALSE(speedWithHardware);
+    EXPECT_TRUE(speedWithout);
+    EXPECT_EQ(hasZ, zEnabled);
+    EXPECT_TRUE(colourAsked);
+    EXPECT_EQ(0x00FF00u, swatch);  // BGRA: green alone
+    std::unique_ptr<DRV_O_Father> reader(DRV_O_FindCreator(model)(i.root.Root(), i.root.Product(), jobs.c_str(), "", 1));
+    DRV_O_JobListItem** list = reader->GetJobList();
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, list[0]);
+    int multi = 0;
+    DRV_O_JobRec* job = static_cast<DRV_O_JobRec*>(reader->ReadJobCopy(list[0]->Key, &multi));
+    DRV_O_Jobs::FreeJobList(list);
+    ASSERT_NE(nullptr, job);
+    EXPECT_EQ(0x00FF00u, job->Tools[0].Color);
+    EXPECT_EQ(-1, job->HardwareJob);
+    SvHeapFree(job);
+}

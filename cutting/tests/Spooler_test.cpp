@@ -94,6 +94,7 @@ TEST(CuttingSpooler, ThePrintDialogChoosesThePrinter)
             SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(spoolrig::PRINTER));
             SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(PRINTER_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
             EXPECT_EQ(spoolrig::PRINTER, svtest::WindowText(list));
+            svtest::PumpMessages(150);
             svtest::SaveScreenshot("cutting_print_dialog");
             svtest::ClickDialogButton(dlg, IDOK);
         });
