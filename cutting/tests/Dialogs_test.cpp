@@ -963,3 +963,62 @@ TEST(CuttingJobSheet, PenSetupFollowsTheHardwareJobTheZAxisAndTheColour)
     EXPECT_EQ(-1, job->HardwareJob);
     SvHeapFree(job);
 }
+
+TEST(CuttingMultiJob, CancelWritesNothingButTheJobAddedStays)
+{
+    Interface i(0x1000, "HP");
+    std::string jobs = TempPath("multi_cancel_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    i.d->SetPathJobs(jobs.c_str());
+    std::string table = TempPath("multi_cancel_materials.tab");
+    DeleteFileA(table.c_str());
+    i.root.SetString("", "MatPathFile", table.c_str());
+    int listed = -1;
+    svtest::DialogAnswerer sheet("Properties - HP General", [&](HWND dlg) {
+        HWND general = PageAt(dlg, 0);
+        {
+            svtest::DialogAnswerer multi("Multiple jobs", [&](HWND m) {
+                {
+                    svtest::DialogAnswerer jobSheet("Job Properties", [](HWND j) {
+                        SetDlgItemTextA(PageAt(j, 0), 1038, "Added inside");
+                        PropSheet_PressButton(j, PSBTN_OK);
+                    });
+                    HWND list = GetDlgItem(m, 1070);
+                    int last = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0)) - 1;
+                    SendMessageA(list, CB_SETCURSEL, last, 0);  // Add Job
+                    SendMessageA(m, WM_COMMAND, MAKEWPARAM(1070, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+                }
+                SetDlgItemTextA(m, 1054, "Suede");
+                SendMessageA(m, WM_COMMAND, MAKEWPARAM(1054, EN_KILLFOCUS), 0);
+                svtest::ClickDialogButton(m, IDCANCEL);
+            });
+            Click(general, 1018);  // Add Multiple
+        }
+        listed = static_cast<int>(SendDlgItemMessageA(general, 1070, CB_GETCOUNT, 0, 0));
+        PropSheet_PressButton(dlg, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_TRUE(sheet.Answered());
+    // The material table was not written; the job stored from inside the dialog is in the file.
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(table.c_str()));
+    std::unique_ptr<DRV_O_Father> reader(DRV_O_FindCreator(0x1000)(i.root.Root(), i.root.Product(), jobs.c_str(), "", 1));
+    DRV_O_JobListItem** list = reader->GetJobList();
+    ASSERT_NE(nullptr, list);
+    int names = 0, multiples = 0;
+    for (int k = 0; list[k]; ++k) {
+        int multi = 0;
+        void* rec = reader->ReadJobCopy(list[k]->Key, &multi);
+        ASSERT_NE(nullptr, rec);
+        if (multi)
+            ++multiples;
+        else if (strcmp(static_cast<DRV_O_JobRec*>(rec)->Name, "Added inside") == 0)
+            ++names;
+        SvHeapFree(rec);
+    }
+    DRV_O_Jobs::FreeJobList(list);
+    EXPECT_EQ(1, names);
+    EXPECT_EQ(0, multiples);
+    // The page refreshes its list only after a multiple job was stored: the job added shows at
+    // the next opening.
+    EXPECT_EQ(1, listed);
+}

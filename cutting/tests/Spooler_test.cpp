@@ -37,6 +37,15 @@ void Send(const ScratchRoot& root, int method, const std::string& stream)
     EXPECT_EQ(1, out.Close(0)) << method;
 }
 
+// The 100 KB are not printed when they differ: the size and the first byte that differs are.
+void Same(const std::string& want, const std::string& got)
+{
+    size_t at = 0;
+    while (at < want.size() && at < got.size() && want[at] == got[at])
+        ++at;
+    EXPECT_TRUE(want == got) << "got " << got.size() << " of " << want.size() << " bytes, first difference at " << at;
+}
+
 struct RigChooser
 {
     RigChooser() { DRV_O_SetPrinterChooser(&spoolrig::ChooseRig); }
@@ -58,16 +67,17 @@ TEST(CuttingSpooler, OneStreamArrivesTheSameOnEveryChannel)
     root.SetString("VCD\\VCD1\\out", "OutFile", file.c_str());
 
     Send(root, DRV_O_Output::M_FILE, stream);
-    EXPECT_EQ(stream, ReadFileBytes(file));
+    Same(stream, ReadFileBytes(file));
 
     size_t at0 = sv::pty::Record("COM5").size();
     Send(root, 5, stream);
-    EXPECT_EQ(stream, sv::pty::WaitRecord("COM5", at0 + stream.size()).substr(at0));
+    std::string record = sv::pty::WaitRecord("COM5", at0 + stream.size());
+    Same(stream, record.size() >= at0 ? record.substr(at0) : std::string());
 
     RigChooser chooser;
     std::string job = spoolrig::NewJobFile("channels_printer.bin");
     Send(root, DRV_O_Output::M_PRINTER, stream);
-    EXPECT_EQ(stream, spoolrig::WaitJob(job, stream.size()));
+    Same(stream, spoolrig::WaitJob(job, stream.size()));
 
     // NULL: every length comes back and nothing reaches any of them.
     DeleteFileA(file.c_str());
