@@ -902,13 +902,18 @@ TEST(CuttingJobSheet, PenSetupFollowsTheHardwareJobTheZAxisAndTheColour)
     i.d->SetPathJobs(jobs.c_str());
     std::unique_ptr<DRV_O_Father> probe(DRV_O_FindCreator(model)(i.root.Root(), i.root.Product(), "", "", 1));
     const bool hasZ = probe->HasZAxis();
-    bool speedWithHardware = true, speedWithout = false, zEnabled = !hasZ, colourAsked = false;
+    bool speedWithHardware = true, speedWithout = false, zEnabled = !hasZ, colourAsked = false, zRadiosOff = true;
     uint32_t swatch = 0;
     svtest::DialogAnswerer sheet("Properties - Zund LC2400", [&](HWND dlg) {
         HWND general = PageAt(dlg, 0);
         {
             svtest::DialogAnswerer job("Job Properties", [&](HWND j) {
                 HWND setup = PageAt(j, 0);
+                // A model without a Z axis: the three Z radios are off. A name of 70 characters
+                // keeps 62.
+                for (int id : {908, 1004, 901})
+                    zRadiosOff &= !IsWindowEnabled(GetDlgItem(setup, id));
+                SetDlgItemTextA(setup, 1038, std::string(70, 'N').c_str());
                 SendDlgItemMessageA(setup, 1034, CB_SETCURSEL, 2, 0);  // hardware job 2
                 SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1034, CBN_SELCHANGE), 0);
                 HWND pen = PageAt(j, 1);
@@ -961,6 +966,8 @@ TEST(CuttingJobSheet, PenSetupFollowsTheHardwareJobTheZAxisAndTheColour)
     ASSERT_NE(nullptr, job);
     EXPECT_EQ(0x00FF00u, job->Tools[0].Color);
     EXPECT_EQ(-1, job->HardwareJob);
+    EXPECT_EQ(std::string(62, 'N'), job->Name);
+    EXPECT_EQ(!hasZ, zRadiosOff);
     SvHeapFree(job);
 }
 
