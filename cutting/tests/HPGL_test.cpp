@@ -127,6 +127,8 @@ TEST(CuttingHPGL, EdgeValues)
     const std::pair<float, const char*> steps[] = {
         {493.8f, "494"}, {-80.48f, "-80"}, {0.5f, "1"}, {-0.5f, "-1"}, {1.5f, "2"}, {2.5f, "3"},
         {-2.5f, "-3"},   {-0.4f, "0"},     {0.0f, "0"}, {-0.0f, "0"},
+        {1234.5f, "1235"}, {-1234.5f, "-1235"}, {0.49999997f, "0"}, {8388607.5f, "8388608"},
+        {1e16f, "10000000272564224"},
     };
     for (const auto& s : steps)
         EXPECT_EQ(s.second, DRV_O_StepText(s.first)) << s.first;
