@@ -51,24 +51,9 @@ void ShowPreview(HWND hook, HWND dialog)
     char path[MAX_PATH] = {};
     if (SendMessageA(dialog, CDM_GETFILEPATH, MAX_PATH - 1, LPARAM(path)) <= 0 || !path[0])
         return;
-    // Opened for reading with others reading too: the driver gets the handle, so a file on a
-    // network drive is not copied to a working copy for a preview.
-    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
-        return;
-    if (!IsCutFamily(path)) {
-        CloseHandle(h);
-        SetDlgItemTextA(hook, IDC_SAVE_PREVIEW, path);
-        return;
-    }
-    SetDlgItemTextA(hook, IDC_SAVE_PREVIEW, path);
-    DRV_PltCut driver(h);  // takes the handle over
-    if (driver.IsOK()) {
-        const std::string text = CutFilePreviewText(path, driver.GetStyleName(), driver.GetStyleFileName(),
-                                                    driver.GetNumPieces());
+    std::string text;
+    if (ReadFilePreview(path, &text))
         SetDlgItemTextA(hook, IDC_SAVE_PREVIEW, text.c_str());
-    }
 }
 
 void GoToFavourite(HWND hook, HWND dialog)
@@ -99,6 +84,25 @@ void AddFavourite(HWND hook, HWND dialog)
 }
 
 }  // namespace
+
+bool ReadFilePreview(const char* path, std::string* text)
+{
+    // Opened for reading with others reading too: the driver gets the handle, so a file on a
+    // network drive is not copied to a working copy for a preview.
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    *text = path;
+    if (!IsCutFamily(path)) {
+        CloseHandle(h);
+        return true;
+    }
+    DRV_PltCut driver(h);  // takes the handle over
+    if (driver.IsOK())
+        *text = CutFilePreviewText(path, driver.GetStyleName(), driver.GetStyleFileName(), driver.GetNumPieces());
+    return true;
+}
 
 std::string CutFilePreviewText(const char* path, const char* styleName, const char* styleFileName, int pieces)
 {

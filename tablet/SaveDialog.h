@@ -29,5 +29,9 @@ DIGITISE_API std::string ReplaceExtension(const std::string& path, const char* e
 DIGITISE_API std::string CutFilePreviewText(const char* path, const char* styleName,
                                             const char* styleFileName, int pieces);
 
+// What the preview box shows for a selected file: its path, and for a file of the cut-file family
+// the preview text. False when the file cannot be opened for reading.
+DIGITISE_API bool ReadFilePreview(const char* path, std::string* text);
+
 // The hook procedure of the dialogs (the favourites list, "Add" and the preview).
 DIGITISE_API INT_PTR CALLBACK SaveDialogHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam);
