@@ -7,6 +7,8 @@ the record, and with its time (CLOCK_MONOTONIC, seconds) and its bytes in hex to
   RATE<n>,<hz>,<x0>  n packets "x,y,b" CR LF at hz packets a second: x = x0 + i, y = 2 * i,
                  b = chr(ord('A') + i % 16), i from 1
   ONE<k>         one packet "k,00001,Z" CR LF at once (k below 65536)
+  TICK<n>,<hz>   n packets at hz a second whose x is the script's clock at the write, in
+                 milliseconds modulo 65536 (CLOCK_MONOTONIC, the clock of Wine's tick count)
 A burst that the line cannot take within 100 ms (the port was closed) is given up."""
 import os
 import select
@@ -58,6 +60,13 @@ class Tablet(pty_peer.Peer):
                     if wait > 0:
                         time.sleep(wait)
                     if not self.send(b'%05d,%05d,%c\r\n' % (x0 + i, 2 * i, ord('A') + i % 16)):
+                        break
+            elif line.startswith(b'TICK'):
+                n, hz = (int(v) for v in line[4:].split(b','))
+                for i in range(n):
+                    time.sleep(1.0 / hz)
+                    stamp = int(time.monotonic() * 1000) % 65536
+                    if not self.send(b'%05d,%05d,T\r\n' % (stamp, i)):
                         break
             elif line.startswith(b'ONE'):
                 self.send(b'%05d,00001,Z\r\n' % int(line[3:] or b'0'))
