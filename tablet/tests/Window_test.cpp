@@ -16,11 +16,13 @@
 #include "drivers/cutfile/Pltcut.h"
 #include "common/FileDlgGoToFolder.h"
 #include "common/OPT_RegLastFiles.h"
+#include "common/tests/support/PtyRig.h"
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <commctrl.h>
 #include <commdlg.h>
 #include <map>
+#include <memory>
 #include <vector>
 #include <gtest/gtest.h>
 #include <cstring>
@@ -63,13 +65,15 @@ void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
         DestroyWindow(main);
 }
 
-// Runs Digitise (no tablet: port 99) with the test body inside its window.
-void InWindow(std::function<void(HWND)> body)
+// Runs Digitise (no tablet: port 99) with the test body inside its window; with a port and a
+// tablet type, on that tablet.
+void InWindow(std::function<void(HWND)> body, int com = 99, int tabletType = 0)
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\OMBREL\\Digitise");
     {
         CL_OPT o(OMBREL, "Digitise", "System");
-        o.WriteDword("COM", 99, 1);
+        o.WriteDword("COM", DWORD(com), 1);
+        o.WriteDword("Tablet type", DWORD(tabletType), 1);
     }
     HWND parent = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -80,7 +84,9 @@ void InWindow(std::function<void(HWND)> body)
     SetDigitiseClock(FakeClock);
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, BodyTimer);
     {
-        svtest::DialogAnswerer noTablet("COM error", [](HWND b) { svtest::ClickDialogButton(b, IDOK); });
+        std::unique_ptr<svtest::DialogAnswerer> noTablet;
+        if (com == 99)
+            noTablet.reset(new svtest::DialogAnswerer("COM error", [](HWND b) { svtest::ClickDialogButton(b, IDOK); }));
         auto fn = reinterpret_cast<DigitiseFn>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("Digitise.dll"), "Digitise")));
         fn(&params);
@@ -815,4 +821,43 @@ TEST(AboutTexts, SystemAndProcessorLines)
     EXPECT_STREQ("LogoIcon3", AboutLogoName(1));
     EXPECT_STREQ("LogoIcon2", AboutLogoName(2));
     EXPECT_STREQ("LogoIcon", AboutLogoName(4));
+}
+
+TEST(DigitiseWindow, ABinaryTabletOnTheSerialLineDigitizesALine)
+{
+    // A GraphicMaster tablet on the rig's COM6: the window opens it, the reader sets it up, and
+    // the presses of its cursor become the points of a line.
+    std::vector<DIGPOINT> points;
+    InWindow([&](HWND) {
+        SetDigitiseClock(nullptr);  // the tablet's presses come in real time
+        const DWORD until = GetTickCount() + 20000;
+        while (sv::pty::Record("COM6").find(":BP00446\r\n:BS\r\n") == std::string::npos &&
+               int(until - GetTickCount()) > 0)
+            svtest::PumpMessages(20);
+        svtest::PumpMessages(300);  // the set-up's last pause
+        ASSERT_TRUE(TabletHolder().IsRunning());
+        // New line (button 3) with its first point, two turn points (button 1), then the line is
+        // closed (button 14).
+        ASSERT_TRUE(TabletHolder().GetTablet()->SendString("BIN3:1000:1000;1:4000:1000;1:4000:3000;14:4000:3000\r"));
+        const DWORD done = GetTickCount() + 15000;
+        while (DigiPiece()->GetPointCount() < 3 && int(done - GetTickCount()) > 0)
+            svtest::PumpMessages(20);
+        svtest::PumpMessages(1200);  // the closing press
+        svtest::SaveScreenshot("tablet_window_binary_tablet");
+        LRECT box;
+        DigiPiece()->CopyOut(&box, false);
+        for (int i = 0; i < DigiPiece()->GetPointCount(); ++i) {
+            DIGPOINT p;
+            DigiPiece()->GetCopyPoint(i, &p);
+            points.push_back(p);
+        }
+        SetDigitiseClock(FakeClock);
+    }, 6, 1);
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(1000, points[0].x);
+    EXPECT_EQ(1000, points[0].y);
+    EXPECT_EQ(4000, points[1].x);
+    EXPECT_EQ(1000, points[1].y);
+    EXPECT_EQ(4000, points[2].x);
+    EXPECT_EQ(3000, points[2].y);
 }

@@ -9,6 +9,8 @@ the record, and with its time (CLOCK_MONOTONIC, seconds) and its bytes in hex to
   ONE<k>         one packet "k,00001,Z" CR LF at once (k below 65536)
   TICK<n>,<hz>   n packets at hz a second whose x is the script's clock at the write, in
                  milliseconds modulo 65536 (CLOCK_MONOTONIC, the clock of Wine's tick count)
+  BIN<b>:<x>:<y>;...  6-byte binary press packets of button b at (x, y), 700 ms apart (longer
+                 than the window's double-press interval)
 A burst that the line cannot take within 100 ms (the port was closed) is given up."""
 import os
 import select
@@ -67,6 +69,14 @@ class Tablet(pty_peer.Peer):
                     time.sleep(1.0 / hz)
                     stamp = int(time.monotonic() * 1000) % 65536
                     if not self.send(b'%05d,%05d,T\r\n' % (stamp, i)):
+                        break
+            elif line.startswith(b'BIN'):
+                for press in line[3:].split(b';'):
+                    b, x, y = (int(v) for v in press.split(b':'))
+                    packet = bytes([0x80 | 0x40 | (b & 15) << 2 | (x >> 14) & 3, (x >> 7) & 0x7F, x & 0x7F,
+                                    (y >> 14) & 3, (y >> 7) & 0x7F, y & 0x7F])
+                    time.sleep(0.7)
+                    if not self.send(packet):
                         break
             elif line.startswith(b'ONE'):
                 self.send(b'%05d,00001,Z\r\n' % int(line[3:] or b'0'))
