@@ -375,9 +375,11 @@ TEST(MaterialWindow, TheCloseBoxReturnsNothingAndKeepsNoSettings)
     ClearOptions();
     Fixture f("window_close");
     const PIECE_INFO before = f.block.Material;
-    std::string sortType, version, processors;
+    std::string sortType, version, processors, title;
     bool creditsShown = false, systemBack = false;
+    f.block.pszTitle = nullptr;
     Script script({{nullptr, [&](HWND w) {
+                        title = svtest::WindowText(w);
                         SelectTree(w, "Leather");
                         Command(w, 1240);
                         svtest::PumpMessages(50);
@@ -408,6 +410,7 @@ TEST(MaterialWindow, TheCloseBoxReturnsNothingAndKeepsNoSettings)
     EXPECT_EQ(0, f.block.nResult);
     EXPECT_EQ(0, memcmp(&before, &f.block.Material, sizeof before));
     EXPECT_EQ("By name", sortType);  // with types as sub-classes sorting by type is by name
+    EXPECT_EQ("Material database - " + f.materials, title);
     EXPECT_EQ(0u, version.find("Windows NT, Version "));
     EXPECT_NE(std::string::npos, processors.find(" processor(s)"));
     EXPECT_TRUE(creditsShown);
