@@ -1,0 +1,107 @@
+#!/usr/bin/python3
+"""DXF drawings of the import tests, made with ezdxf into the folder given (make), and the
+notched boundaries the tests left there checked with shapely (check)."""
+import math
+import os
+import sys
+
+
+def make(out):
+    import ezdxf
+    os.makedirs(out, exist_ok=True)
+    doc = ezdxf.new("R2000")
+    for name in ("1", "4", "8", "13", "15"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+
+    def square(block, x0, y0, side, layer="1"):
+        block.add_lwpolyline([(x0, y0), (x0 + side, y0), (x0 + side, y0 + side), (x0, y0 + side)],
+                             close=True, dxfattribs={"layer": layer})
+
+    # Pieces named as the name completion reads them, each a 100 mm square (with a rounded
+    # corner for VAMP7_5: an LWPOLYLINE arc).
+    names = ["VAMP7_5", "VAMP-XL", "VAMP-LONGER", "VAMP-38", "123"]
+    for i, name in enumerate(names):
+        b = doc.blocks.new(name)
+        if name == "VAMP7_5":
+            b.add_lwpolyline([(0, 0, 0, 0, 0), (100, 0, 0, 0, 0.4), (100, 100), (0, 100)],
+                             format="xyseb", close=True, dxfattribs={"layer": "1"})
+        else:
+            square(b, 0, 0, 100)
+        # A notch line on pen 4 drawn from inside toward the bottom edge, a drill on 13 and 15.
+        b.add_line((50, 3), (50, -0.5), dxfattribs={"layer": "4"})
+        b.add_point((30, 30), dxfattribs={"layer": "13"})
+        b.add_point((70, 70), dxfattribs={"layer": "15"})
+        msp.add_blockref(name, (i * 150, 0))
+    # A block with nothing that closes: no boundary.
+    b = doc.blocks.new("LOOSE")
+    b.add_line((0, 0), (10, 0), dxfattribs={"layer": "8"})
+    msp.add_blockref("LOOSE", (0, 300))
+    doc.saveas(os.path.join(out, "PIECES.DXF"))
+
+    # A drawing without blocks that close (the simple reading takes it).
+    doc = ezdxf.new("R12")
+    doc.layers.add("8")
+    doc.modelspace().add_line((0, 0), (10, 10), dxfattribs={"layer": "8"})
+    doc.modelspace().add_line((10, 10), (20, 0), dxfattribs={"layer": "8"})
+    doc.saveas(os.path.join(out, "SHOE.DXF"))
+
+    # One unit square block whose corner lies at 1.0, for the unit table.
+    doc = ezdxf.new("R2000")
+    doc.layers.add("1")
+    b = doc.blocks.new("UNIT")
+    b.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True, dxfattribs={"layer": "1"})
+    doc.modelspace().add_blockref("UNIT", (0, 0))
+    doc.saveas(os.path.join(out, "UNIT.DXF"))
+
+    # AAMA: one piece on layer 1 with its texts, the units text "METRIC" (and one with blanks
+    # around "MM", and one with none but $INSUNITS millimetres).
+    for name, units, insunits in (("AAMA_METRIC.DXF", "UNITS: METRIC", 1),
+                                  ("AAMA_BLANKS.DXF", "UNITS:  MM  ", 1),
+                                  ("AAMA_HEADER.DXF", None, 4)):
+        doc = ezdxf.new("R12" if units else "R2000")
+        doc.header["$INSUNITS"] = insunits
+        doc.layers.add("1")
+        b = doc.blocks.new("P1")
+        b.add_polyline2d([(0, 0), (1, 0), (1, 1), (0, 1), (0, 0)], dxfattribs={"layer": "1"})
+        b.add_text("PIECE NAME:TOE", dxfattribs={"layer": "1"})
+        b.add_text("SIZE:40", dxfattribs={"layer": "1"})
+        doc.modelspace().add_blockref("P1", (0, 0), dxfattribs={"layer": "1"})
+        if units:
+            doc.modelspace().add_text(units, dxfattribs={"layer": "1"})
+        doc.saveas(os.path.join(out, name))
+
+
+def check(folder):
+    """Each file notched_*.txt holds a boundary (x y per line) and, on its first line, the tip
+    and whether it must lie inside (1) or outside (0)."""
+    from shapely.geometry import Point, Polygon
+    bad = 0
+    files = sorted(f for f in os.listdir(folder) if f.startswith("notched_"))
+    for f in files:
+        with open(os.path.join(folder, f)) as h:
+            head = h.readline().split()
+            pts = [tuple(map(float, line.split())) for line in h if line.strip()]
+        tip = Point(float(head[0]), float(head[1]))
+        inside = head[2] == "1"
+        poly = Polygon(pts)
+        ok = poly.is_valid and poly.exterior.is_simple
+        if inside:
+            ok = ok and poly.contains(tip)
+        else:
+            ok = ok and not poly.contains(tip)
+        if not ok:
+            bad += 1
+            print("%s: simple %s, tip inside %s (wanted %s)" % (f, poly.is_valid, poly.contains(tip), inside))
+    if not files:
+        print("no notched boundaries")
+        return 1
+    print("%d notched boundaries, %d bad" % (len(files), bad))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "make":
+        make(sys.argv[2])
+    else:
+        sys.exit(check(sys.argv[2]))
