@@ -28,6 +28,7 @@ int ExportToCut(HWND dialog, const char* cutFile)
     path.push_back('\0');
     if (!writer.Create(path.data()) || !writer.IsOpen())
         return 0;
+    writer.Lock(0, -1);  // one lock for the whole file, not one per record
     const CLS_OrderPieces& pieces = *order->pieces;
     const int sizes = int(order->sizes->GetCount()), widths = int(order->widths->GetCount());
     const int64_t total = int64_t(pieces.GetCount()) * sizes * widths;
@@ -57,6 +58,7 @@ int ExportToCut(HWND dialog, const char* cutFile)
             }
     ok = ok && writer.W_Job(jobName, jobText, written, -25, 5) == 1 && writer.W_JobEnd() == 1 &&
          writer.W_FileEnd() == 1 && writer.Flush() == 1;
+    writer.UnLock();
     writer.Close();
     DWORD error = 0;
     if (!ok || !temp.Commit(&error)) {

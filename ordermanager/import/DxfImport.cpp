@@ -739,6 +739,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
                 log_debug("IMP_DXF->cannot create cut file");
                 return 0;
             }
+            writer->Lock(0, -1);  // one lock for the whole file, not one per record
             std::string jobName, jobText = imp::BaseName(source).substr(0, 31);
             writer->W_Job(jobName.c_str(), jobText.c_str(), n, -25, 5);
             int k = 1;
@@ -768,6 +769,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             writer->W_JobEnd();
             writer->W_FileEnd();
             writer->Flush();
+            writer->UnLock();
             writer.reset();
             log_debug("IMP_DXF->after write; NumKusu:%d, NonDetectKusu:%d", n, notDetected);
             if (written > 0) {

@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
+#include <unordered_set>
 #include <memory>
 #include <vector>
 
@@ -180,6 +182,7 @@ int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, 
     path.push_back('\0');
     if (w.target.empty() || !writer.Create(path.data()) || !writer.IsOpen())
         return 300;
+    writer.Lock(0, -1);  // one lock for the whole file, not one per record
     const int total = 2 * p;
     int count = 0;
     std::string firstStyle;
@@ -200,12 +203,14 @@ int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, 
         }
     } catch (...) {
         log_debug("Sarvel->import: %s cannot be read", source.c_str());
-        writer.Close();
+        writer.UnLock();
+    writer.Close();
         return 400;
     }
     const std::string end = w.endText(firstStyle);
     ok = ok && writer.W_Job(w.jobName.c_str(), end.c_str(), count, -25, 5) == 1 && writer.W_JobEnd() == 1 &&
          writer.W_FileEnd() == 1 && writer.Flush() == 1;
+    writer.UnLock();
     writer.Close();
     if (!ok)
         return 300;
@@ -254,10 +259,67 @@ struct ClashMemory {
     bool valid = false;
 };
 
-// Settles a clash of the record's name with a piece of another source file. false: skip it.
-bool SettleClash(HWND dialog, CLS_Order& order, CLS_IOKUS& record, ClashMemory& memory)
+// A name folded to lower case for the quick look-ups of one import; names with other than ASCII
+// letters get no key (they are always looked up in the order itself).
+bool FoldedKey(const char* text, std::string& key)
 {
-    if (order.pieces->FindByName(&record, 0) < 0)
+    key.clear();
+    for (const char* c = text ? text : ""; *c; ++c) {
+        if (static_cast<unsigned char>(*c) >= 0x80)
+            return false;
+        key += char(tolower(static_cast<unsigned char>(*c)));
+    }
+    return true;
+}
+
+// What one import looks up again and again, kept aside: the piece names the order held before
+// it (only they can clash: the file is a new source) and the pieces it took (only they can
+// match a record: nothing else comes from this file).
+struct ImportLookups {
+    std::unordered_set<std::string> namesBefore;
+    std::set<std::string> taken;
+    CLS_OrderPieces::MergeIndex merge;
+
+    explicit ImportLookups(const CLS_OrderPieces& pieces)
+    {
+        std::string key;
+        for (uint32_t i = 0; i < pieces.GetCount(); ++i)
+            if (FoldedKey(pieces.GetName(int(i)), key))
+                namesBefore.insert(key);
+            else
+                namesBefore.insert(std::string(1, '\x80'));  // any name without a key may clash
+    }
+    bool MayClash(const CLS_IOKUS& record) const
+    {
+        std::string key;
+        return !FoldedKey(record.name1, key) || namesBefore.count(key) || namesBefore.count(std::string(1, '\x80'));
+    }
+    static std::string TakenKey(const CLS_IOKUS& r)
+    {
+        std::string name, style;
+        FoldedKey(r.name1, name);
+        FoldedKey(r.name4, style);
+        return name + '\x01' + style + '\x01' + (r.name2 ? r.name2 : "") + '\x01' + (r.name3 ? r.name3 : "");
+    }
+    // The record is already in the order (same name, style, size, width and this source file).
+    bool Taken(const CLS_Order& order, const CLS_IOKUS& record) const
+    {
+        std::string key;
+        if (FoldedKey(record.name1, key) && FoldedKey(record.name4, key))
+            return taken.count(TakenKey(record)) != 0;
+        return order.pieces->Matches(record) != 0;
+    }
+};
+
+bool Clashes(const CLS_Order& order, const CLS_IOKUS& record, const ImportLookups& lookups)
+{
+    return lookups.MayClash(record) && order.pieces->FindByName(&record, 0) >= 0;
+}
+
+// Settles a clash of the record's name with a piece of another source file. false: skip it.
+bool SettleClash(HWND dialog, CLS_Order& order, CLS_IOKUS& record, ClashMemory& memory, const ImportLookups& lookups)
+{
+    if (!Clashes(order, record, lookups))
         return true;
     const std::string name = record.name1 ? record.name1 : "";
     if (memory.valid && memory.clashing == name) {
@@ -277,7 +339,7 @@ bool SettleClash(HWND dialog, CLS_Order& order, CLS_IOKUS& record, ClashMemory& 
         }
         record.SetName(buffer);
         if (order.pieces->FindByName(&record, 0) < 0)
-            break;
+            break;  // asked of the order itself: a new name may be any name
         MessageBoxA(dialog, Text(12016, "Piece name already exists !").c_str(),
                     Text(12015, "Error in piece").c_str(), MB_ICONEXCLAMATION | MB_OK);
     }
@@ -286,11 +348,11 @@ bool SettleClash(HWND dialog, CLS_Order& order, CLS_IOKUS& record, ClashMemory& 
 }
 
 // Takes one piece of the file into the order (after its points are read); true when added.
-bool TakePiece(CLS_Order& order, const CLS_IOKUS& record)
+bool TakePiece(CLS_Order& order, const CLS_IOKUS& record, ImportLookups& lookups)
 {
     if (record.outlineBoundaryCount <= 1)
         return false;
-    const int index = order.pieces->AddOrMerge(record);
+    const int index = order.pieces->AddOrMerge(record, lookups.merge);
     if (index < 0)
         throw DRV_PltCut::TEMemory();
     order.sizes->Add(record.name2 ? record.name2 : "-", 0);
@@ -303,6 +365,7 @@ bool TakePiece(CLS_Order& order, const CLS_IOKUS& record)
     } else {
         order.pieces->SetMaterialIndex(index, 0);
     }
+    lookups.taken.insert(ImportLookups::TakenKey(record));
     return true;
 }
 
@@ -370,6 +433,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         driver->SetDrillLayer(-1);
         if (App().system && App().system->cut.circleEnabled)
             driver->SetArc(1);
+        driver->Lock(0, -1);  // one lock for the whole reading, not one per read
         previous = SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
         cursorSet = true;
         int n = driver->GetNumPieces();
@@ -384,9 +448,9 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
             return 2;
         }
 
-        // First pass: the names and how many pieces bear each.
+        // First pass: the names, and the pieces that bear each in file order (without points).
         CLS_ListNames names(1);
-        std::vector<int> counts;
+        std::vector<std::vector<CLS_IOKUS>> byName;
         int i = 0;
         while (CLS_IOKUS* piece = driver->ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
             if (style.empty() && piece->name4)
@@ -397,11 +461,10 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
             const int index = names.AddText(piece->name1 ? piece->name1 : "");
             if (index < 0)
                 throw DRV_PltCut::TEMemory();
-            if (size_t(index) >= counts.size())
-                counts.resize(size_t(index) + 1, 0);
-            ++counts[size_t(index)];
+            if (size_t(index) >= byName.size())
+                byName.resize(size_t(index) + 1);
+            byName[size_t(index)].push_back(*piece);
         }
-
         // Fewer pieces than the job record names: the file ends early (cut short or damaged).
         const bool cutShort = driver->GetNumPieces() > 0 && i < driver->GetNumPieces();
 
@@ -419,35 +482,32 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
         int total = 0;
         for (int c = 0; c < chosenCount; ++c)
-            if (chosen[size_t(c)] >= 0 && size_t(chosen[size_t(c)]) < counts.size())
-                total += counts[size_t(chosen[size_t(c)])];
+            if (chosen[size_t(c)] >= 0 && size_t(chosen[size_t(c)]) < byName.size())
+                total += int(byName[size_t(chosen[size_t(c)])].size());
         if (dialog)
             SetWindowTextA(dialog, Text(27, "Importing Plt/Cut -> preparing pieces").c_str());
         imp::BarRange(dialog, 0, total, 0);
         ClashMemory memory;
+        ImportLookups lookups(*order.pieces);
         int k = 0;
         for (int c = 0; c < chosenCount; ++c) {
-            const CLS_String* wanted = names.Get(uint32_t(chosen[size_t(c)]));
-            if (!wanted)
+            if (chosen[size_t(c)] < 0 || size_t(chosen[size_t(c)]) >= byName.size())
                 continue;
-            char name[256] = "";
-            lstrcpynA(name, wanted->c_str() ? wanted->c_str() : "", int(sizeof name));
-            driver->SeekToBegin();
-            while (CLS_IOKUS* found = driver->ReadKusEx(name, nullptr, nullptr, nullptr, 1)) {
+            for (CLS_IOKUS& record : byName[size_t(chosen[size_t(c)])]) {
                 imp::Percent(dialog, total > 0 ? int(int64_t(k + 1) * 100 / total) : 100);
                 imp::BarStep(dialog);
                 ++k;
-                CLS_IOKUS record(*found);
                 record.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
-                if (order.pieces->Matches(record))
+                if (lookups.Taken(order, record))
                     continue;
                 PumpMessages(6);
                 driver->ReadPointsEx2(record);
-                if (!SettleClash(dialog, order, record, memory))
+                if (!SettleClash(dialog, order, record, memory, lookups))
                     continue;
                 PumpMessages(6);
-                if (TakePiece(order, record))
+                if (TakePiece(order, record, lookups))
                     ++taken;
+                record.Free();
             }
         }
         if (taken == 0)

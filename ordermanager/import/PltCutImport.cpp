@@ -122,7 +122,9 @@ int ReadCUTf(HWND dialog, DRV_PltCut* reader, char* name)
     };
     w.endText = [&](const std::string&) { return style; };
     reader->SeekToBegin();
+    reader->Lock(0, -1);  // one lock for the whole reading, not one per read
     const int result = imp::WriteImportCutFile(dialog, *reader, w, p, source, name);
+    reader->UnLock();
     if (result == 1)
         log_debug("imp_PltCut->ReadCUTf,Stop export");
     return result;

@@ -72,6 +72,33 @@ def make(out):
         doc.saveas(os.path.join(out, name))
 
 
+def make_bench(path):
+    """The benchmark's drawing: 500 pieces of about 300 points (arcs, a notch, two drills each);
+    ezdxf's own reading time of it goes into a text file beside it."""
+    import time
+    import ezdxf
+    doc = ezdxf.new("R2000")
+    for name in ("1", "4", "13", "15"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    for i in range(500):
+        b = doc.blocks.new("PIECE%03dA" % i)
+        pts = []
+        for k in range(290):
+            a = 2 * math.pi * k / 290
+            pts.append((100 * math.cos(a), 60 * math.sin(a), 0, 0, 0.2 if k % 50 == 0 else 0))
+        b.add_lwpolyline(pts, format="xyseb", close=True, dxfattribs={"layer": "1"})
+        b.add_line((0, -58), (0, -61), dxfattribs={"layer": "4"})
+        b.add_point((10, 10), dxfattribs={"layer": "13"})
+        b.add_point((-10, 10), dxfattribs={"layer": "15"})
+        msp.add_blockref("PIECE%03dA" % i, ((i % 25) * 250, (i // 25) * 150))
+    doc.saveas(path)
+    t0 = time.perf_counter()
+    ezdxf.readfile(path)
+    with open(path + ".txt", "w") as h:
+        h.write("%.0f\n" % ((time.perf_counter() - t0) * 1000))
+
+
 def check(folder):
     """Each file notched_*.txt holds a boundary (x y per line) and, on its first line, the tip
     and whether it must lie inside (1) or outside (0)."""
@@ -103,5 +130,7 @@ def check(folder):
 if __name__ == "__main__":
     if sys.argv[1] == "make":
         make(sys.argv[2])
+    elif sys.argv[1] == "make-bench":
+        make_bench(sys.argv[2])
     else:
         sys.exit(check(sys.argv[2]))
