@@ -10,6 +10,7 @@
 #include "OM_Progress.h"
 #include "OrderDialogs.h"
 #include "import/Import.h"
+#include "options/OptionsSheet.h"
 #include "SmallDialogs.h"
 #include "common/CLS_Date.h"
 #include "common/CLS_Language.h"
@@ -45,7 +46,7 @@ CommandWork& Work()
         nullptr,  // digitProperty
         nullptr,  // digitCalibration
         OM_TABLET_DIGITIZE::Digitizing,
-        nullptr,  // showOptionsSheet
+        ShowOptionsSheet,
         OpenMaterialDatabase,
     };
     return work;
