@@ -227,12 +227,12 @@ CLS_IOKUS Piece(std::vector<tagAPOINT> boundary, const std::vector<tagAPOINT>& r
     return k;
 }
 
-void SaveBoundary(const CLS_IOKUS& k, const std::string& name, const tagAPOINT& tip, bool inside)
+void SaveBoundary(const CLS_IOKUS& k, const std::string& name, const tagAPOINT& tip, bool inside, int type)
 {
     FILE* f = fopen((kFixtures + "/notched_" + name + ".txt").c_str(), "w");
     if (!f)
         return;
-    fprintf(f, "%.4f %.4f %d\n", double(tip.x), double(tip.y), inside ? 1 : 0);
+    fprintf(f, "%.4f %.4f %d %d\n", double(tip.x), double(tip.y), inside ? 1 : 0, type);
     for (uint32_t i = 0; i < k.outlineBoundaryCount; ++i)
         fprintf(f, "%.4f %.4f\n", double(k.outline[i].x), double(k.outline[i].y));
     fclose(f);
@@ -337,7 +337,7 @@ TEST_F(PieceFilter, NotchesAreCutIntoTheBoundary)
         }
         std::string file = c.what;
         std::replace(file.begin(), file.end(), ' ', '_');
-        SaveBoundary(k, file, *tip, !c.direction);
+        SaveBoundary(k, file, *tip, !c.direction, c.type);
     }
 }
 

@@ -100,26 +100,34 @@ def make_bench(path):
 
 
 def check(folder):
-    """Each file notched_*.txt holds a boundary (x y per line) and, on its first line, the tip
-    and whether it must lie inside (1) or outside (0)."""
+    """Each file notched_*.txt holds a boundary notched in the square 0..1000 (x y per line)
+    and, on its first line, the tip, whether it must lie inside the square (1) or outside (0)
+    and the notch type. The notched boundary must be a simple polygon (an I notch, a slit,
+    once its spike is taken out) and it must reach the tip."""
     from shapely.geometry import Point, Polygon
+    square = Polygon([(0, 0), (1000, 0), (1000, 1000), (0, 1000)])
     bad = 0
     files = sorted(f for f in os.listdir(folder) if f.startswith("notched_"))
     for f in files:
         with open(os.path.join(folder, f)) as h:
             head = h.readline().split()
             pts = [tuple(map(float, line.split())) for line in h if line.strip()]
-        tip = Point(float(head[0]), float(head[1]))
+        tip = (float(head[0]), float(head[1]))
         inside = head[2] == "1"
-        poly = Polygon(pts)
-        ok = poly.is_valid and poly.exterior.is_simple
-        if inside:
-            ok = ok and poly.contains(tip)
-        else:
-            ok = ok and not poly.contains(tip)
-        if not ok:
+        kind = int(head[3])
+        reaches = any(math.hypot(x - tip[0], y - tip[1]) < 0.01 for x, y in pts)
+        if kind == 1:
+            pts = [q for q in pts if math.hypot(q[0] - tip[0], q[1] - tip[1]) >= 0.01]
+        ring = []
+        for q in pts:
+            if not ring or math.hypot(q[0] - ring[-1][0], q[1] - ring[-1][1]) >= 0.01:
+                ring.append(q)
+        poly = Polygon(ring)
+        simple = poly.is_valid and poly.exterior.is_simple
+        side = square.contains(Point(tip)) == inside
+        if not (simple and side and reaches):
             bad += 1
-            print("%s: simple %s, tip inside %s (wanted %s)" % (f, poly.is_valid, poly.contains(tip), inside))
+            print("%s: simple %s, tip on the %s side %s, reached %s" % (f, simple, "inner" if inside else "outer", side, reaches))
     if not files:
         print("no notched boundaries")
         return 1
