@@ -1,6 +1,7 @@
 // The options sheet and its pages.
 #include "OptionsSheet.h"
 #include "OM_App.h"
+#include "import/Import.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"
@@ -200,6 +201,197 @@ INT_PTR CALLBACK PltCutPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
+
+// ---- The layer picker and the table buttons ------------------------------------------------
+
+constexpr int kLayerList = 4801;
+
+struct LayerPick {
+    const char* kind;
+    OPT_LayerTable* table;
+};
+
+INT_PTR CALLBACK LayerPicker(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        const LayerPick* pick = reinterpret_cast<const LayerPick*>(lParam);
+        SetWindowTextA(dialog, pick->kind);
+        HWND list = GetDlgItem(dialog, kLayerList);
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Undefine"));
+        for (int n = 0; n < 32; ++n)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(n).c_str()));
+        for (int n = 0; n < 32; ++n)
+            if (pick->table->on[n])
+                SendMessageA(list, LB_SETSEL, TRUE, n + 1);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        HWND list = GetDlgItem(dialog, kLayerList);
+        if (LOWORD(wParam) == kLayerList && HIWORD(wParam) == LBN_SELCHANGE) {
+            // "Undefine" and the layers exclude each other: the entry just touched wins.
+            const LRESULT caret = SendMessageA(list, LB_GETCARETINDEX, 0, 0);
+            if (caret == 0 && SendMessageA(list, LB_GETSEL, 0, 0) > 0) {
+                for (int n = 1; n <= 32; ++n)
+                    SendMessageA(list, LB_SETSEL, FALSE, n);
+            } else if (caret > 0) {
+                SendMessageA(list, LB_SETSEL, FALSE, 0);
+            }
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDOK) {
+            LayerPick* pick = reinterpret_cast<LayerPick*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            const bool undefine = SendMessageA(list, LB_GETSEL, 0, 0) > 0;
+            for (int n = 0; n < 32; ++n)
+                pick->table->on[n] = !undefine && SendMessageA(list, LB_GETSEL, WPARAM(n + 1), 0) > 0 ? 1 : 0;
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    }
+    return FALSE;
+}
+
+// "Undefine", or the layers of the table joined by commas ("4,31").
+std::string TableCaption(const OPT_LayerTable& t)
+{
+    std::string caption;
+    for (int n = 0; n < 32; ++n)
+        if (t.on[n])
+            caption += (caption.empty() ? "" : ",") + std::to_string(n);
+    return caption.empty() ? "Undefine" : caption;
+}
+
+INT_PTR PickLayers(HWND owner, const char* kind, OPT_LayerTable& table)
+{
+    LayerPick pick{kind, &table};
+    return LangDialogBoxParam("IDD_SELLAYERS", owner, LayerPicker, reinterpret_cast<LPARAM>(&pick));
+}
+
+// ---- HPGL ----------------------------------------------------------------------------------------
+
+enum { kZundAuto = 4501, kZund = 4502, kOther = 4503, kSeparator = 4504, kNumLabels = 4505, kLabelsAtEnd = 4506,
+       kFirstName = 4507, kHpglIgnore = 4508, kFirstText = 4511, kFirstPen = 4521, kFilter = 4531, kConversion = 4532 };
+constexpr int kUserSetting = 10;
+
+OPT_LayerTable* HpglTable(OPT_HPGImport& h, int i)
+{
+    OPT_LayerTable* tables[6] = {&h.boundary, &h.notch, &h.text, &h.drill, &h.stencil, &h.internal};
+    return tables[i];
+}
+const char* const kTableKinds[6] = {"Boundary", "Notch", "Text", "Drill", "Stencil", "Internal"};
+
+char* HpglText(OPT_HPGImport& h, int i)
+{
+    char* texts[4] = {h.pieceString, h.sizeString, h.widthString, h.styleString};
+    return texts[i];
+}
+
+void HpglEnabling(HWND page)
+{
+    const bool zund = Checked(page, kZund);
+    const bool labels = SendDlgItemMessageA(page, kSeparator, CB_GETCURSEL, 0, 0) == 1;
+    Enable(page, kSeparator, !zund);
+    Enable(page, kFirstName, !zund);
+    Enable(page, kNumLabels, !zund && labels);
+    Enable(page, kLabelsAtEnd, !zund && labels);
+    for (int i = 0; i < 4; ++i)
+        Enable(page, kFirstText + i, !zund && !Checked(page, kFirstName));
+    for (int i = 0; i < 6; ++i)
+        Enable(page, kFirstPen + i, i != 1 && !Checked(page, kHpglIgnore));
+}
+
+void HpglCaptions(HWND page, OPT_HPGImport& h)
+{
+    for (int i = 0; i < 6; ++i)
+        SetDlgItemTextA(page, kFirstPen + i, TableCaption(*HpglTable(h, i)).c_str());
+}
+
+INT_PTR CALLBACK HpglPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    OPT_HPGImport& h = Copy().system.hpg;
+    switch (msg) {
+    case WM_INITDIALOG: {
+        Check(page, h.fmt == 1 ? kZund : h.fmt == 2 ? kOther : kZundAuto, true);
+        for (const char* t : {"Undefine", "Label", "NewPage", "Pen UP 0,0"})
+            SendDlgItemMessageA(page, kSeparator, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        SendDlgItemMessageA(page, kSeparator, CB_SETCURSEL, WPARAM(h.separator >= 0 && h.separator <= 3 ? h.separator : 0), 0);
+        SetDlgItemInt(page, kNumLabels, UINT(h.numLB), TRUE);
+        Check(page, kLabelsAtEnd, h.lbPrevPiece != 0);
+        Check(page, kFirstName, h.name1LB != 0);
+        Check(page, kHpglIgnore, h.penIgnore != 0);
+        for (int i = 0; i < 4; ++i) {
+            SendDlgItemMessageA(page, kFirstText + i, EM_LIMITTEXT, 62, 0);
+            SetDlgItemTextA(page, kFirstText + i, HpglText(h, i));
+        }
+        for (const char* t : {"Undefine", "PenUp Filter", "Boundary Filter", "PenUP & Boundary Filters"})
+            SendDlgItemMessageA(page, kFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        SendDlgItemMessageA(page, kFilter, CB_SETCURSEL, WPARAM(h.filter >= 0 && h.filter <= 3 ? h.filter : 0), 0);
+        for (const char* t : {"Manual Selection", "Without conversion", "1", "5", "10", "15", "20", "25", "40", "100",
+                              "User Setting"})
+            SendDlgItemMessageA(page, kConversion, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        const int c = h.convertValue < 0 ? kUserSetting : h.convertValue <= 9 ? h.convertValue : 0;
+        SendDlgItemMessageA(page, kConversion, CB_SETCURSEL, WPARAM(c), 0);
+        HpglCaptions(page, h);
+        HpglEnabling(page);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        if (id >= kZundAuto && id <= kOther && HIWORD(wParam) == BN_CLICKED)
+            h.fmt = id - kZundAuto;
+        else if (id == kSeparator && HIWORD(wParam) == CBN_SELCHANGE)
+            h.separator = int32_t(SendDlgItemMessageA(page, kSeparator, CB_GETCURSEL, 0, 0));
+        else if (id == kFilter && HIWORD(wParam) == CBN_SELCHANGE)
+            h.filter = int32_t(SendDlgItemMessageA(page, kFilter, CB_GETCURSEL, 0, 0));
+        else if (id == kHpglIgnore && HIWORD(wParam) == BN_CLICKED)
+            h.penIgnore = Checked(page, kHpglIgnore) ? 1 : 0;
+        else if (id == kConversion && HIWORD(wParam) == CBN_SELCHANGE) {
+            const int c = int(SendDlgItemMessageA(page, kConversion, CB_GETCURSEL, 0, 0));
+            if (c == kUserSetting) {
+                float v = 0.0f;
+                if (imp_hpgl::AskConversion(page, &v) == 1 && int(v) != 0) {
+                    h.convertValue = -int(v);
+                } else {
+                    SendDlgItemMessageA(page, kConversion, CB_SETCURSEL, 1, 0);
+                    h.convertValue = 1;
+                }
+            } else if (c >= 0) {
+                h.convertValue = c;
+            }
+        } else if (id >= kFirstPen && id < kFirstPen + 6 && HIWORD(wParam) == BN_CLICKED) {
+            if (PickLayers(page, kTableKinds[id - kFirstPen], *HpglTable(h, id - kFirstPen)) == 1)
+                HpglCaptions(page, h);
+        }
+        if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE || HIWORD(wParam) == EN_CHANGE) {
+            HpglEnabling(page);
+            Changed(page);
+        }
+        return FALSE;
+    }
+    case WM_NOTIFY:
+        if (IsOkNotify(lParam)) {
+            BOOL read = FALSE;
+            h.numLB = int32_t(GetDlgItemInt(page, kNumLabels, &read, TRUE));
+            if (!read)
+                h.numLB = 0;
+            h.lbPrevPiece = Checked(page, kLabelsAtEnd) ? 1 : 0;
+            h.name1LB = Checked(page, kFirstName) ? 1 : 0;
+            for (int i = 0; i < 4; ++i)
+                GetDlgItemTextA(page, kFirstText + i, HpglText(h, i), 64);
+        }
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 PROPSHEETPAGEA Page(const char* templateName, const char* title, int icon, DLGPROC procedure)
 {
     PROPSHEETPAGEA p{};
@@ -231,6 +423,7 @@ int ShowOptionsSheet(HWND parent)
     std::vector<PROPSHEETPAGEA> pages;
     pages.push_back(Page("IDD_DIRECTORY", "Directories", 116, DirectoryPage));
     pages.push_back(Page("IDD_NESTING", "Nesting", 151, NestingPage));
+    pages.push_back(Page("IDD_HPGL", "HPGL import", 161, HpglPage));
     log_debug("IMP_DXF->PropertySheet,Get property for logging");
     log_InitOptionsLog(om::kRoot, om::kProduct, "", int32_t(om::kUser));
     log_SetFlagLog(log_LoadFlagLog(), nullptr);

@@ -55,12 +55,12 @@ TEST_F(OptionsSheet, OkWritesWhatThePagesShowAndCancelNothing)
                        SetDlgItemTextA(page, 4102, "C:\\orders\\");
                        SendDlgItemMessageA(page, 4106, CB_SETCURSEL, 2, 0);
                        svtest::SaveScreenshot("om_options_directories");
-                       PropSheet_SetCurSel(sheet, nullptr, 3);
+                       PropSheet_SetCurSel(sheet, nullptr, 4);
                        page = PageOf(sheet);
                        SendDlgItemMessageA(page, 4701, CB_SETCURSEL, 4, 0);
                        Click(page, 4707);
                        svtest::SaveScreenshot("om_options_pltcut");
-                       PropSheet_SetCurSel(sheet, nullptr, 2);
+                       PropSheet_SetCurSel(sheet, nullptr, 3);
                        svtest::SaveScreenshot("om_options_logging");
                        PropSheet_PressButton(sheet, PSBTN_OK);
                    }}});
@@ -100,6 +100,73 @@ TEST_F(OptionsSheet, OkWritesWhatThePagesShowAndCancelNothing)
     dirs.Load();
     EXPECT_EQ(2, dirs.unit);
     EXPECT_STREQ("C:\\", dirs.inputData);
+}
+
+void Select(HWND page, int id, int index)
+{
+    SendDlgItemMessageA(page, id, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), LPARAM(GetDlgItem(page, id)));
+}
+
+TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
+{
+    std::string drillBefore, notchBefore, drillAfter, pickerTitle;
+    bool separatorBefore = false, separatorZund = true, notchEnabled = true, afterUndefine = true;
+    Script s({{"Properties", [&](HWND sheet) {
+                   PropSheet_SetCurSel(sheet, nullptr, 2);
+                   HWND page = PageOf(sheet);
+                   drillBefore = svtest::WindowText(GetDlgItem(page, 4524));
+                   notchBefore = svtest::WindowText(GetDlgItem(page, 4522));
+                   notchEnabled = IsWindowEnabled(GetDlgItem(page, 4522)) != 0;
+                   separatorBefore = IsWindowEnabled(GetDlgItem(page, 4504)) != 0;
+                   Click(page, 4502);
+                   separatorZund = IsWindowEnabled(GetDlgItem(page, 4504)) != 0;
+                   Select(page, 4532, 10);  // "User Setting": UNITCNV answers 25
+                   Click(page, 4524);       // the drill table: "Undefine"
+                   drillAfter = svtest::WindowText(GetDlgItem(page, 4524));
+                   svtest::SaveScreenshot("om_options_hpgl");
+                   PropSheet_PressButton(sheet, PSBTN_OK);
+               }},
+              {"HPGL Convertion unit", [](HWND d) {
+                   SetDlgItemTextA(d, 1072, "25");
+                   svtest::ClickDialogButton(d, IDOK);
+               }},
+              {"Drill", [&](HWND d) {
+                   pickerTitle = svtest::WindowText(d);
+                   HWND list = GetDlgItem(d, 4801);
+                   const bool four = SendMessageA(list, LB_GETSEL, 5, 0) > 0;
+                   SendMessageA(list, LB_SETSEL, TRUE, 0);
+                   SendMessageA(list, LB_SETCARETINDEX, 0, 0);
+                   SendMessageA(d, WM_COMMAND, MAKEWPARAM(4801, LBN_SELCHANGE), LPARAM(list));
+                   afterUndefine = four && SendMessageA(list, LB_GETSEL, 5, 0) > 0;
+                   svtest::SaveScreenshot("om_options_layer_picker");
+                   svtest::ClickDialogButton(d, IDOK);
+               }}});
+    EXPECT_EQ(1, ShowOptionsSheet(nullptr));
+    EXPECT_EQ(3u, s.Done());
+    EXPECT_EQ("4", drillBefore);
+    EXPECT_EQ("Undefine", notchBefore);
+    EXPECT_FALSE(notchEnabled);
+    EXPECT_TRUE(separatorBefore);
+    EXPECT_FALSE(separatorZund) << "Zund disables the separator";
+    EXPECT_EQ("Drill", pickerTitle);
+    EXPECT_FALSE(afterUndefine) << "Undefine deselects the layers";
+    EXPECT_EQ("Undefine", drillAfter);
+    CLOPTION_SYSTEM system;
+    system.Load();
+    EXPECT_EQ(-25, system.hpg.convertValue);
+    EXPECT_EQ(1, system.hpg.fmt);
+    for (int n = 0; n < 32; ++n)
+        EXPECT_EQ(0, system.hpg.drill.on[n]) << n;
+    // Reopened, the page selects "User Setting".
+    int shown = -1;
+    Script again({{"Properties", [&](HWND sheet) {
+                       PropSheet_SetCurSel(sheet, nullptr, 2);
+                       shown = int(SendDlgItemMessageA(PageOf(sheet), 4532, CB_GETCURSEL, 0, 0));
+                       PropSheet_PressButton(sheet, PSBTN_CANCEL);
+                   }}});
+    EXPECT_EQ(0, ShowOptionsSheet(nullptr));
+    EXPECT_EQ(10, shown);
 }
 
 }  // namespace
