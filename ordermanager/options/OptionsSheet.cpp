@@ -1,6 +1,7 @@
 // The options sheet and its pages.
 #include "OptionsSheet.h"
 #include "OM_App.h"
+#include "OM_Launch.h"
 #include "import/Import.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
@@ -392,6 +393,162 @@ INT_PTR CALLBACK HpglPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
+// ---- Material assignments ------------------------------------------------------------------
+
+enum { kMatList = 4901, kMatAdd = 4902, kMatEdit = 4903, kMatDelete = 4904, kMatName = 4911, kMatType = 4912,
+       kMatClass = 4913, kMatCode = 4914, kMatColor = 4915, kMatPiece = 4916, kMatJob = 4917, kMatDatabase = 4918 };
+
+struct MatEdit {
+    OPT_MatAssign* record;
+    std::vector<std::string> jobs;
+};
+
+void ShowMaterial(HWND dialog, const OPT_MatAssign& r)
+{
+    const struct {
+        int id;
+        const char* text;
+        int limit;
+    } edits[] = {{kMatName, r.info.NAME, 32}, {kMatType, r.info.TYPE, 16}, {kMatClass, r.info.GROUP, 32},
+                 {kMatCode, r.info.CODE, 10}, {kMatColor, r.info.COLOR, 10}, {kMatPiece, r.piece, 32}};
+    for (const auto& e : edits) {
+        SendDlgItemMessageA(dialog, e.id, EM_LIMITTEXT, WPARAM(e.limit), 0);
+        SetDlgItemTextA(dialog, e.id, e.text);
+    }
+    SendDlgItemMessageA(dialog, kMatJob, CB_SETCURSEL, WPARAM(r.job), 0);
+}
+
+INT_PTR CALLBACK MaterialEditDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    MatEdit* edit = reinterpret_cast<MatEdit*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        edit = reinterpret_cast<MatEdit*>(lParam);
+        CutterMaterialJobs(dialog, edit->jobs);
+        for (const std::string& j : edit->jobs)
+            SendDlgItemMessageA(dialog, kMatJob, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(j.c_str()));
+        ShowMaterial(dialog, *edit->record);
+        return TRUE;
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case kMatDatabase: {
+            PIECE_INFO chosen = edit->record->info;
+            if (RunMaterialDatabase(dialog, &chosen, edit->jobs.empty() ? nullptr : &edit->jobs) == 1) {
+                edit->record->info = chosen;
+                edit->record->job = int32_t(chosen.ARREA);
+                ShowMaterial(dialog, *edit->record);
+            }
+            return TRUE;
+        }
+        case IDOK: {
+            OPT_MatAssign& r = *edit->record;
+            GetDlgItemTextA(dialog, kMatName, r.info.NAME, 33);
+            GetDlgItemTextA(dialog, kMatType, r.info.TYPE, 17);
+            GetDlgItemTextA(dialog, kMatClass, r.info.GROUP, 33);
+            GetDlgItemTextA(dialog, kMatCode, r.info.CODE, 11);
+            GetDlgItemTextA(dialog, kMatColor, r.info.COLOR, 11);
+            GetDlgItemTextA(dialog, kMatPiece, r.piece, 33);
+            r.job = int32_t(SendDlgItemMessageA(dialog, kMatJob, CB_GETCURSEL, 0, 0));
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        case IDCANCEL:
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void FillMaterials(HWND list, OPT_MatToPiece& table, int select)
+{
+    ListView_DeleteAllItems(list);
+    for (int i = 0; i < table.Count(); ++i) {
+        OPT_MatAssign r{};
+        table.GetEntry(&r, i);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = r.piece;
+        ListView_InsertItem(list, &item);
+        ListView_SetItemText(list, i, 1, r.info.NAME);
+        std::string job = std::to_string(r.job);
+        ListView_SetItemText(list, i, 2, &job[0]);
+    }
+    if (select >= 0 && select < table.Count())
+        ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+INT_PTR CALLBACK MaterialPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    OPT_MatToPiece& table = Copy().system.matToPiece;
+    HWND list = GetDlgItem(page, kMatList);
+    auto editEntry = [&](int index) {
+        OPT_MatAssign r{};
+        if (index >= 0)
+            table.GetEntry(&r, index);
+        else
+            r.job = -1;
+        MatEdit edit{&r, {}};
+        if (LangDialogBoxParam("IDD_MATTOPIECEEDIT", page, MaterialEditDialog, reinterpret_cast<LPARAM>(&edit)) != 1)
+            return;
+        const int at = table.SetEntry(r, index);
+        FillMaterials(list, table, index >= 0 ? index : at - 1);
+        Changed(page);
+    };
+    switch (msg) {
+    case WM_INITDIALOG: {
+        ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+        RECT r;
+        GetClientRect(list, &r);
+        const char* titles[3] = {"Piece short", "Material", "Job"};
+        for (int c = 0; c < 3; ++c) {
+            LVCOLUMNA col{};
+            col.mask = LVCF_TEXT | LVCF_WIDTH;
+            col.cx = (r.right - r.left) / 3 - 4;
+            col.pszText = const_cast<char*>(titles[c]);
+            ListView_InsertColumn(list, c, &col);
+        }
+        FillMaterials(list, table, 0);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+        switch (LOWORD(wParam)) {
+        case kMatAdd:
+            editEntry(-1);
+            return TRUE;
+        case kMatEdit:
+            if (selected >= 0)
+                editEntry(selected);
+            return TRUE;
+        case kMatDelete:
+            if (selected >= 0 && MessageBoxA(page, "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
+                table.DeleteEntry(selected);
+                FillMaterials(list, table, selected > 0 ? selected - 1 : 0);
+                Changed(page);
+            }
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_NOTIFY: {
+        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+        if (n->idFrom == kMatList && n->code == NM_DBLCLK) {
+            const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+            if (selected >= 0)
+                editEntry(selected);
+            return TRUE;
+        }
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
 PROPSHEETPAGEA Page(const char* templateName, const char* title, int icon, DLGPROC procedure)
 {
     PROPSHEETPAGEA p{};
@@ -434,6 +591,7 @@ int ShowOptionsSheet(HWND parent)
         log_debug("IMP_DXF->PropertySheet,added property for logging");
     }
     pages.push_back(Page("IDD_CUTPLT", "PltCut import", 161, PltCutPage));
+    pages.push_back(Page("IDD_MATTOPIECE", "Material assignment", 162, MaterialPage));
     PROPSHEETHEADERA h{};
     h.dwSize = sizeof h;
     h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;

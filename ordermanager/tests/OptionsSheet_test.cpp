@@ -169,4 +169,46 @@ TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
     EXPECT_EQ(10, shown);
 }
 
+TEST_F(OptionsSheet, MaterialRowsAreAddedEditedAndDeleted)
+{
+    auto fill = [](const char* name, const char* piece) {
+        return [name, piece](HWND d) {
+            SetDlgItemTextA(d, 4911, name);
+            SetDlgItemTextA(d, 4916, piece);
+            svtest::SaveScreenshot("om_options_material_setup");
+            svtest::ClickDialogButton(d, IDOK);
+        };
+    };
+    int rows = -1;
+    Script s({{"Properties", [&](HWND sheet) {
+                   PropSheet_SetCurSel(sheet, nullptr, 5);
+                   HWND page = PageOf(sheet);
+                   HWND list = GetDlgItem(page, 4901);
+                   Click(page, 4902);
+                   Click(page, 4902);
+                   ListView_SetItemState(list, 0, LVIS_SELECTED, LVIS_SELECTED);
+                   Click(page, 4903);
+                   ListView_SetItemState(list, 0, 0, LVIS_SELECTED);
+                   ListView_SetItemState(list, 1, LVIS_SELECTED, LVIS_SELECTED);
+                   Click(page, 4904);
+                   rows = ListView_GetItemCount(list);
+                   svtest::SaveScreenshot("om_options_material");
+                   PropSheet_PressButton(sheet, PSBTN_OK);
+               }},
+              {"Material setup", fill("CALF", "VA")},
+              {"Material setup", fill("COTTON", "LI")},
+              {"Material setup", fill("KID", "VA")},
+              {"Delete", [](HWND d) { svtest::ClickDialogButton(d, IDYES); }}});
+    EXPECT_EQ(1, ShowOptionsSheet(nullptr));
+    EXPECT_EQ(5u, s.Done());
+    EXPECT_EQ(1, rows);
+    CLOPTION_SYSTEM system;
+    system.Load();
+    ASSERT_EQ(1, system.matToPiece.Count());
+    OPT_MatAssign r{};
+    system.matToPiece.GetEntry(&r, 0);
+    EXPECT_STREQ("KID", r.info.NAME);
+    EXPECT_STREQ("VA", r.piece);
+}
+
 }  // namespace
