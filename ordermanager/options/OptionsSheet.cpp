@@ -10,6 +10,7 @@
 #include "runtime/LogSettings.h"
 #include <commctrl.h>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,30 @@ void Changed(HWND page) { PropSheet_Changed(GetParent(page), page); }
 
 bool IsOkNotify(LPARAM lParam) { return reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY; }
 
+// The columns of a report list view, each `share` parts of `parts` of the list's width, less 4.
+void AddColumns(HWND list, int parts, std::initializer_list<std::pair<const char*, int>> columns)
+{
+    ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    RECT r;
+    GetClientRect(list, &r);
+    int c = 0;
+    for (const auto& [title, share] : columns) {
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.cx = (r.right - r.left) * share / parts - 4;
+        col.pszText = const_cast<char*>(title);
+        ListView_InsertColumn(list, c++, &col);
+    }
+}
+
+// The eight length units, the given one selected.
+void FillUnits(HWND page, int id, int unit)
+{
+    for (int u = 0; u <= 7; ++u)
+        SendDlgItemMessageA(page, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(MTH_Units::GetName(MTH_Units::UNITS(u))));
+    SendDlgItemMessageA(page, id, CB_SETCURSEL, WPARAM(unit), 0);
+}
+
 INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     CLOPTION_DIR& d = Copy().dirs;
@@ -60,10 +85,7 @@ INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
             SendDlgItemMessageA(page, kFolderEdits[i], EM_LIMITTEXT, 254, 0);
             SetDlgItemTextA(page, kFolderEdits[i], Folder(d, i));
         }
-        for (int u = 0; u <= 7; ++u)
-            SendDlgItemMessageA(page, kUnitCombo, CB_ADDSTRING, 0,
-                                reinterpret_cast<LPARAM>(MTH_Units::GetName(MTH_Units::UNITS(u))));
-        SendDlgItemMessageA(page, kUnitCombo, CB_SETCURSEL, WPARAM(d.unit), 0);
+        FillUnits(page, kUnitCombo, d.unit);
         return TRUE;
     case WM_COMMAND:
         if (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == CBN_SELCHANGE)
@@ -500,17 +522,7 @@ INT_PTR CALLBACK MaterialPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     };
     switch (msg) {
     case WM_INITDIALOG: {
-        ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-        RECT r;
-        GetClientRect(list, &r);
-        const char* titles[3] = {"Piece short", "Material", "Job"};
-        for (int c = 0; c < 3; ++c) {
-            LVCOLUMNA col{};
-            col.mask = LVCF_TEXT | LVCF_WIDTH;
-            col.cx = (r.right - r.left) / 3 - 4;
-            col.pszText = const_cast<char*>(titles[c]);
-            ListView_InsertColumn(list, c, &col);
-        }
+        AddColumns(list, 3, {{"Piece short", 1}, {"Material", 1}, {"Job", 1}});
         FillMaterials(list, table, 0);
         return TRUE;
     }
@@ -541,6 +553,170 @@ INT_PTR CALLBACK MaterialPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             if (selected >= 0)
                 editEntry(selected);
             return TRUE;
+        }
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
+// ---- DXF import ------------------------------------------------------------------------------
+
+enum { kDxfIgnore = 4301, kDxfMode = 4302, kDxfUnit = 4303, kDxfFirstText = 4311, kDxfFirstTable = 4321,
+       kLayerAssignments = 4331, kLayerAdd = 4332, kLayerEdit = 4333, kLayerDelete = 4334, kLayerName = 4341,
+       kLayerNumber = 4342, kLayerNote = 4343 };
+
+OPT_LayerTable* DxfTable(OPT_DXFImport& d, int i)
+{
+    OPT_LayerTable* tables[6] = {&d.boundary, &d.notch, &d.text, &d.drill, &d.stencil, &d.internal};
+    return tables[i];
+}
+
+char* DxfText(OPT_DXFImport& d, int i)
+{
+    char* texts[4] = {d.unitString, d.pieceString, d.sizeString, d.styleString};
+    return texts[i];
+}
+
+// AAMA takes no pen settings: "Ignore settings" is off and the tables count as ignored.
+bool DxfTablesIgnored(const OPT_DXFImport& d) { return d.modeImport == 1 || d.penIgnore != 0; }
+
+void DxfTableButtons(HWND page, OPT_DXFImport& d)
+{
+    Enable(page, kDxfIgnore, d.modeImport != 1);
+    for (int i = 0; i < 6; ++i) {
+        SetDlgItemTextA(page, kDxfFirstTable + i, TableCaption(*DxfTable(d, i)).c_str());
+        Enable(page, kDxfFirstTable + i, !DxfTablesIgnored(d));
+    }
+}
+
+struct LayerEntryEdit {
+    char name[128];
+    int32_t number;
+    char note[128];
+};
+
+INT_PTR CALLBACK LayerAssignDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LayerEntryEdit* e = reinterpret_cast<LayerEntryEdit*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    switch (msg) {
+    case WM_INITDIALOG:
+        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+        e = reinterpret_cast<LayerEntryEdit*>(lParam);
+        SendDlgItemMessageA(dialog, kLayerName, EM_LIMITTEXT, 64, 0);
+        SendDlgItemMessageA(dialog, kLayerNote, EM_LIMITTEXT, 64, 0);
+        SendDlgItemMessageA(dialog, kLayerNumber, EM_LIMITTEXT, 16, 0);
+        SetDlgItemTextA(dialog, kLayerName, e->name);
+        SetDlgItemTextA(dialog, kLayerNote, e->note);
+        if (e->number >= 0)
+            SetDlgItemInt(dialog, kLayerNumber, UINT(e->number), FALSE);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            GetDlgItemTextA(dialog, kLayerName, e->name, 65);
+            GetDlgItemTextA(dialog, kLayerNote, e->note, 65);
+            BOOL read = FALSE;
+            const UINT n = GetDlgItemInt(dialog, kLayerNumber, &read, FALSE);
+            e->number = read ? int32_t(n) : 0;
+            EndDialog(dialog, 1);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    return FALSE;
+}
+
+void FillLayerAssignments(HWND list, const OPT_LayerToNumber& table, int select)
+{
+    ListView_DeleteAllItems(list);
+    for (int i = 0; i < table.Count(); ++i) {
+        LayerEntryEdit e{};
+        table.GetEntry(e.name, &e.number, e.note, i);
+        LVITEMA item{};
+        item.mask = LVIF_TEXT;
+        item.iItem = i;
+        item.pszText = e.name;
+        ListView_InsertItem(list, &item);
+        std::string number = std::to_string(e.number);
+        ListView_SetItemText(list, i, 1, &number[0]);
+        ListView_SetItemText(list, i, 2, e.note);
+    }
+    if (select >= 0 && select < table.Count())
+        ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
+}
+
+INT_PTR CALLBACK DxfPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    OPT_DXFImport& d = Copy().system.dxf;
+    OPT_LayerToNumber& layers = Copy().system.layerToNumber;
+    HWND list = GetDlgItem(page, kLayerAssignments);
+    auto editEntry = [&](int index) {
+        LayerEntryEdit e{};
+        e.number = -1;
+        if (index >= 0)
+            layers.GetEntry(e.name, &e.number, e.note, index);
+        if (LangDialogBoxParam("IDD_LAYTONUMEDIT", page, LayerAssignDialog, reinterpret_cast<LPARAM>(&e)) != 1)
+            return;
+        const int at = layers.SetEntry(e.name, e.number, e.note, index);
+        FillLayerAssignments(list, layers, index >= 0 ? index : at - 1);
+        Changed(page);
+    };
+    switch (msg) {
+    case WM_INITDIALOG: {
+        Check(page, kDxfIgnore, d.penIgnore != 0);
+        for (int i = 0; i < 4; ++i) {
+            SendDlgItemMessageA(page, kDxfFirstText + i, EM_LIMITTEXT, 62, 0);
+            SetDlgItemTextA(page, kDxfFirstText + i, DxfText(d, i));
+        }
+        FillUnits(page, kDxfUnit, d.unit);
+        for (const char* m : {"Normal", "AAMA", "Lectra"})
+            SendDlgItemMessageA(page, kDxfMode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m));
+        SendDlgItemMessageA(page, kDxfMode, CB_SETCURSEL, WPARAM(d.modeImport), 0);
+        AddColumns(list, 8, {{"Layer name", 3}, {"Layer #", 2}, {"Note", 3}});
+        FillLayerAssignments(list, layers, 0);
+        DxfTableButtons(page, d);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam);
+        const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+        if (id == kDxfIgnore && HIWORD(wParam) == BN_CLICKED) {
+            d.penIgnore = Checked(page, kDxfIgnore) ? 1 : 0;
+        } else if (id == kDxfMode && HIWORD(wParam) == CBN_SELCHANGE) {
+            d.modeImport = int32_t(SendDlgItemMessageA(page, kDxfMode, CB_GETCURSEL, 0, 0));
+        } else if (id == kDxfUnit && HIWORD(wParam) == CBN_SELCHANGE) {
+            d.unit = int32_t(SendDlgItemMessageA(page, kDxfUnit, CB_GETCURSEL, 0, 0));
+        } else if (id >= kDxfFirstTable && id < kDxfFirstTable + 6 && HIWORD(wParam) == BN_CLICKED) {
+            PickLayers(page, kTableKinds[id - kDxfFirstTable], *DxfTable(d, id - kDxfFirstTable));
+        } else if (id == kLayerAdd) {
+            editEntry(-1);
+        } else if (id == kLayerEdit && selected >= 0) {
+            editEntry(selected);
+        } else if (id == kLayerDelete && selected >= 0 &&
+                   MessageBoxA(page, "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
+            layers.DeleteEntry(selected);
+            FillLayerAssignments(list, layers, selected > 0 ? selected - 1 : 0);
+            Changed(page);
+        }
+        if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE) {
+            DxfTableButtons(page, d);
+            Changed(page);
+        }
+        return FALSE;
+    }
+    case WM_NOTIFY: {
+        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+        if (n->code == PSN_SETACTIVE) {
+            Check(page, kDxfIgnore, d.penIgnore != 0);
+            DxfTableButtons(page, d);
+        } else if (IsOkNotify(lParam)) {
+            for (int i = 0; i < 4; ++i)
+                GetDlgItemTextA(page, kDxfFirstText + i, DxfText(d, i), 64);
         }
         SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
@@ -580,6 +756,7 @@ int ShowOptionsSheet(HWND parent)
     std::vector<PROPSHEETPAGEA> pages;
     pages.push_back(Page("IDD_DIRECTORY", "Directories", 116, DirectoryPage));
     pages.push_back(Page("IDD_NESTING", "Nesting", 151, NestingPage));
+    pages.push_back(Page("IDD_DXF", "DXF Import", 152, DxfPage));
     pages.push_back(Page("IDD_HPGL", "HPGL import", 161, HpglPage));
     log_debug("IMP_DXF->PropertySheet,Get property for logging");
     log_InitOptionsLog(om::kRoot, om::kProduct, "", int32_t(om::kUser));

@@ -55,12 +55,12 @@ TEST_F(OptionsSheet, OkWritesWhatThePagesShowAndCancelNothing)
                        SetDlgItemTextA(page, 4102, "C:\\orders\\");
                        SendDlgItemMessageA(page, 4106, CB_SETCURSEL, 2, 0);
                        svtest::SaveScreenshot("om_options_directories");
-                       PropSheet_SetCurSel(sheet, nullptr, 4);
+                       PropSheet_SetCurSel(sheet, nullptr, 5);
                        page = PageOf(sheet);
                        SendDlgItemMessageA(page, 4701, CB_SETCURSEL, 4, 0);
                        Click(page, 4707);
                        svtest::SaveScreenshot("om_options_pltcut");
-                       PropSheet_SetCurSel(sheet, nullptr, 3);
+                       PropSheet_SetCurSel(sheet, nullptr, 4);
                        svtest::SaveScreenshot("om_options_logging");
                        PropSheet_PressButton(sheet, PSBTN_OK);
                    }}});
@@ -113,7 +113,7 @@ TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
     std::string drillBefore, notchBefore, drillAfter, pickerTitle;
     bool separatorBefore = false, separatorZund = true, notchEnabled = true, afterUndefine = true;
     Script s({{"Properties", [&](HWND sheet) {
-                   PropSheet_SetCurSel(sheet, nullptr, 2);
+                   PropSheet_SetCurSel(sheet, nullptr, 3);
                    HWND page = PageOf(sheet);
                    drillBefore = svtest::WindowText(GetDlgItem(page, 4524));
                    notchBefore = svtest::WindowText(GetDlgItem(page, 4522));
@@ -161,7 +161,7 @@ TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
     // Reopened, the page selects "User Setting".
     int shown = -1;
     Script again({{"Properties", [&](HWND sheet) {
-                       PropSheet_SetCurSel(sheet, nullptr, 2);
+                       PropSheet_SetCurSel(sheet, nullptr, 3);
                        shown = int(SendDlgItemMessageA(PageOf(sheet), 4532, CB_GETCURSEL, 0, 0));
                        PropSheet_PressButton(sheet, PSBTN_CANCEL);
                    }}});
@@ -181,7 +181,7 @@ TEST_F(OptionsSheet, MaterialRowsAreAddedEditedAndDeleted)
     };
     int rows = -1;
     Script s({{"Properties", [&](HWND sheet) {
-                   PropSheet_SetCurSel(sheet, nullptr, 5);
+                   PropSheet_SetCurSel(sheet, nullptr, 6);
                    HWND page = PageOf(sheet);
                    HWND list = GetDlgItem(page, 4901);
                    Click(page, 4902);
@@ -209,6 +209,57 @@ TEST_F(OptionsSheet, MaterialRowsAreAddedEditedAndDeleted)
     system.matToPiece.GetEntry(&r, 0);
     EXPECT_STREQ("KID", r.info.NAME);
     EXPECT_STREQ("VA", r.piece);
+}
+
+TEST_F(OptionsSheet, DxfPageEnablingCaptionsAndLayerAssignments)
+{
+    std::string boundary, notch;
+    bool ignoreNormal = false, ignoreAama = true, tableAama = true, tableIgnored = true;
+    int rows = -1;
+    Script s({{"Properties", [&](HWND sheet) {
+                   PropSheet_SetCurSel(sheet, nullptr, 2);
+                   HWND page = PageOf(sheet);
+                   boundary = svtest::WindowText(GetDlgItem(page, 4321));
+                   notch = svtest::WindowText(GetDlgItem(page, 4322));
+                   ignoreNormal = IsWindowEnabled(GetDlgItem(page, 4301)) != 0;
+                   Select(page, 4302, 1);  // AAMA
+                   ignoreAama = IsWindowEnabled(GetDlgItem(page, 4301)) != 0;
+                   tableAama = IsWindowEnabled(GetDlgItem(page, 4321)) != 0;
+                   Select(page, 4302, 0);
+                   Click(page, 4301);  // "Ignore settings"
+                   tableIgnored = IsWindowEnabled(GetDlgItem(page, 4321)) != 0;
+                   Click(page, 4301);
+                   Click(page, 4332);
+                   rows = ListView_GetItemCount(GetDlgItem(page, 4331));
+                   svtest::SaveScreenshot("om_options_dxf");
+                   PropSheet_PressButton(sheet, PSBTN_OK);
+               }},
+              {"Layer name assignement", [](HWND d) {
+                   SetDlgItemTextA(d, 4341, "CUT");
+                   SetDlgItemTextA(d, 4342, "1");
+                   SetDlgItemTextA(d, 4343, "outer line");
+                   svtest::SaveScreenshot("om_options_layer_assignment");
+                   svtest::ClickDialogButton(d, IDOK);
+               }}});
+    EXPECT_EQ(1, ShowOptionsSheet(nullptr));
+    EXPECT_EQ(2u, s.Done());
+    EXPECT_EQ("1", boundary);
+    EXPECT_EQ("4,31", notch);
+    EXPECT_TRUE(ignoreNormal);
+    EXPECT_FALSE(ignoreAama) << "AAMA disables Ignore settings";
+    EXPECT_FALSE(tableAama) << "and the table buttons";
+    EXPECT_FALSE(tableIgnored) << "ignored tables cannot be chosen";
+    EXPECT_EQ(2, rows) << "after the default entry";
+    CLOPTION_SYSTEM system;
+    system.Load();
+    ASSERT_EQ(2, system.layerToNumber.Count());
+    char name[128] = "", note[128] = "";
+    int32_t number = -1;
+    system.layerToNumber.GetEntry(name, &number, note, 1);
+    EXPECT_STREQ("CUT", name);
+    EXPECT_EQ(1, number);
+    EXPECT_STREQ("outer line", note);
+    EXPECT_EQ(0, system.dxf.modeImport);
 }
 
 }  // namespace
