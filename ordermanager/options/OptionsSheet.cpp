@@ -9,7 +9,9 @@
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
 #include <commctrl.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -725,6 +727,158 @@ INT_PTR CALLBACK DxfPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
+// ---- DXF filters -----------------------------------------------------------------------------
+
+enum { kNotchLayer = 4401, kNotchSize = 4402, kNotchUnit = 4403, kNotchFirstType = 4404, kDrillLayer = 4411,
+       kDrillSize = 4412, kDrillUnit = 4413, kDrillFirstType = 4414, kDrillPen = 4419, kRemove = 4421,
+       kTolerance = 4422, kToleranceUnit = 4423, kSearchLayers = 4424, kFilterIgnore = 4431, kFilterFirstTable = 4441 };
+const int kNotchTypeIds[4] = {4404, 4405, 4406, 4407};  // Ignore, I, V, U
+
+float ToShown(const OPT_DXFImport& d, float thousandths)
+{
+    return MTH_Units(MTH_Units::UNITS(d.unit)).Convert(MTH_Units::MILS, MTH_Units::UNITS(d.unit), thousandths);
+}
+float FromShown(const OPT_DXFImport& d, float shown)
+{
+    return MTH_Units(MTH_Units::UNITS(d.unit)).Convert(MTH_Units::UNITS(d.unit), MTH_Units::MILS, shown);
+}
+void ShowFloat(HWND page, int id, float v)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%f", double(v));
+    SetDlgItemTextA(page, id, text);
+}
+float ReadFloat(HWND page, int id)
+{
+    char text[64] = "";
+    GetDlgItemTextA(page, id, text, int(sizeof text));
+    return float(atof(text));  // not a number: 0
+}
+int FirstLayer(const OPT_LayerTable& t)
+{
+    for (int n = 0; n < 32; ++n)
+        if (t.on[n])
+            return n;
+    return -1;
+}
+int ChosenLayer(HWND page, int id) { return int(SendDlgItemMessageA(page, id, CB_GETCURSEL, 0, 0)); }
+
+void ShowFilterRecords(HWND page, OPT_DXFImport& d)
+{
+    const int notch = ChosenLayer(page, kNotchLayer), drill = ChosenLayer(page, kDrillLayer);
+    for (int i = 0; i < 4; ++i)
+        Check(page, kNotchTypeIds[i], notch >= 0 && d.notches[notch].type == i);
+    if (notch >= 0)
+        ShowFloat(page, kNotchSize, ToShown(d, d.notches[notch].size));
+    for (int i = 0; i < 5; ++i)
+        Check(page, kDrillFirstType + i, drill >= 0 && d.drills[drill].type == i);
+    if (drill >= 0) {
+        ShowFloat(page, kDrillSize, ToShown(d, d.drills[drill].size));
+        SetDlgItemInt(page, kDrillPen, UINT(std::max(0, d.drills[drill].pen)), FALSE);
+    }
+}
+
+void FilterEnabling(HWND page, OPT_DXFImport& d)
+{
+    const bool ignored = DxfTablesIgnored(d);
+    Enable(page, kFilterIgnore, d.modeImport != 1);
+    Enable(page, kRemove, d.modeImport != 1);
+    for (int i = 0; i < 6; ++i) {
+        SetDlgItemTextA(page, kFilterFirstTable + i, TableCaption(*DxfTable(d, i)).c_str());
+        Enable(page, kFilterFirstTable + i, !ignored);
+    }
+    const bool remove = Checked(page, kRemove) && !ignored;
+    for (int id : {kTolerance, kToleranceUnit, kSearchLayers})
+        Enable(page, id, remove);
+    const bool notch = FirstLayer(d.notch) >= 0 && !ignored, drill = FirstLayer(d.drill) >= 0 && !ignored;
+    for (int id : {int(kNotchLayer), int(kNotchSize), int(kNotchUnit), 4404, 4405, 4406, 4407})
+        Enable(page, id, notch);
+    for (int id : {int(kDrillLayer), int(kDrillSize), int(kDrillUnit), 4414, 4415, 4416, 4417, 4418, int(kDrillPen)})
+        Enable(page, id, drill);
+}
+
+void FilterShow(HWND page, OPT_DXFImport& d)
+{
+    const char* unit = MTH_Units::GetShortName(MTH_Units::UNITS(d.unit));
+    for (int id : {kNotchUnit, kDrillUnit, kToleranceUnit})
+        SetDlgItemTextA(page, id, unit);
+    Check(page, kFilterIgnore, d.penIgnore != 0);
+    Check(page, kRemove, d.filterSecBoundary == 2);
+    ShowFloat(page, kTolerance, ToShown(d, d.toleranceSecBoundary));
+    SendDlgItemMessageA(page, kNotchLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.notch)), 0);
+    SendDlgItemMessageA(page, kDrillLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.drill)), 0);
+    ShowFilterRecords(page, d);
+    FilterEnabling(page, d);
+}
+
+INT_PTR CALLBACK DxfFilterPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    OPT_DXFImport& d = Copy().system.dxf;
+    switch (msg) {
+    case WM_INITDIALOG: {
+        for (int n = 0; n < 32; ++n) {
+            const std::string t = std::to_string(n);
+            SendDlgItemMessageA(page, kNotchLayer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+            SendDlgItemMessageA(page, kDrillLayer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+            SendDlgItemMessageA(page, kSearchLayers, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(n + 1).c_str()));
+        }
+        for (int i = 0; i < 32 && d.filterSecBoundaryLayer[i] != -1; ++i)
+            if (d.filterSecBoundaryLayer[i] >= 1 && d.filterSecBoundaryLayer[i] <= 32)
+                SendDlgItemMessageA(page, kSearchLayers, LB_SETSEL, TRUE, d.filterSecBoundaryLayer[i] - 1);
+        FilterShow(page, d);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
+        const int notch = ChosenLayer(page, kNotchLayer), drill = ChosenLayer(page, kDrillLayer);
+        if ((id == kNotchLayer || id == kDrillLayer) && code == CBN_SELCHANGE) {
+            ShowFilterRecords(page, d);
+        } else if (id >= 4404 && id <= 4407 && code == BN_CLICKED && notch >= 0) {
+            d.notches[notch].type = id - 4404;
+        } else if (id >= kDrillFirstType && id < kDrillFirstType + 5 && code == BN_CLICKED && drill >= 0) {
+            d.drills[drill].type = id - kDrillFirstType;
+        } else if (code == EN_KILLFOCUS || code == EN_CHANGE) {
+            if (id == kNotchSize && notch >= 0)
+                d.notches[notch].size = FromShown(d, ReadFloat(page, id));
+            else if (id == kDrillSize && drill >= 0)
+                d.drills[drill].size = FromShown(d, ReadFloat(page, id));
+            else if (id == kDrillPen && drill >= 0)
+                d.drills[drill].pen = int32_t(GetDlgItemInt(page, id, nullptr, FALSE));
+            else if (id == kTolerance)
+                d.toleranceSecBoundary = FromShown(d, ReadFloat(page, id));
+        } else if (id == kRemove && code == BN_CLICKED) {
+            d.filterSecBoundary = Checked(page, kRemove) ? 2 : 0;
+        } else if (id == kFilterIgnore && code == BN_CLICKED) {
+            d.penIgnore = Checked(page, kFilterIgnore) ? 1 : 0;
+        } else if (id >= kFilterFirstTable && id < kFilterFirstTable + 6 && code == BN_CLICKED) {
+            if (PickLayers(page, kTableKinds[id - kFilterFirstTable], *DxfTable(d, id - kFilterFirstTable)) == 1)
+                FilterShow(page, d);
+        }
+        if (code == BN_CLICKED) {
+            FilterEnabling(page, d);
+            Changed(page);
+        }
+        return FALSE;
+    }
+    case WM_NOTIFY: {
+        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+        if (n->code == PSN_SETACTIVE) {
+            FilterShow(page, d);
+        } else if (IsOkNotify(lParam)) {
+            int k = 0;
+            for (int layer = 1; layer <= 32; ++layer)
+                if (SendDlgItemMessageA(page, kSearchLayers, LB_GETSEL, WPARAM(layer - 1), 0) > 0)
+                    d.filterSecBoundaryLayer[k++] = layer;
+            if (k < 32)
+                d.filterSecBoundaryLayer[k] = -1;
+        }
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    }
+    }
+    return FALSE;
+}
+
 PROPSHEETPAGEA Page(const char* templateName, const char* title, int icon, DLGPROC procedure)
 {
     PROPSHEETPAGEA p{};
@@ -757,6 +911,7 @@ int ShowOptionsSheet(HWND parent)
     pages.push_back(Page("IDD_DIRECTORY", "Directories", 116, DirectoryPage));
     pages.push_back(Page("IDD_NESTING", "Nesting", 151, NestingPage));
     pages.push_back(Page("IDD_DXF", "DXF Import", 152, DxfPage));
+    pages.push_back(Page("IDD_DXF_FILTER", "DXF Filters", 152, DxfFilterPage));
     pages.push_back(Page("IDD_HPGL", "HPGL import", 161, HpglPage));
     log_debug("IMP_DXF->PropertySheet,Get property for logging");
     log_InitOptionsLog(om::kRoot, om::kProduct, "", int32_t(om::kUser));

@@ -6,6 +6,7 @@
 #include "ordermanager/options/OptionsSheet.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -55,12 +56,12 @@ TEST_F(OptionsSheet, OkWritesWhatThePagesShowAndCancelNothing)
                        SetDlgItemTextA(page, 4102, "C:\\orders\\");
                        SendDlgItemMessageA(page, 4106, CB_SETCURSEL, 2, 0);
                        svtest::SaveScreenshot("om_options_directories");
-                       PropSheet_SetCurSel(sheet, nullptr, 5);
+                       PropSheet_SetCurSel(sheet, nullptr, 6);
                        page = PageOf(sheet);
                        SendDlgItemMessageA(page, 4701, CB_SETCURSEL, 4, 0);
                        Click(page, 4707);
                        svtest::SaveScreenshot("om_options_pltcut");
-                       PropSheet_SetCurSel(sheet, nullptr, 4);
+                       PropSheet_SetCurSel(sheet, nullptr, 5);
                        svtest::SaveScreenshot("om_options_logging");
                        PropSheet_PressButton(sheet, PSBTN_OK);
                    }}});
@@ -113,7 +114,7 @@ TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
     std::string drillBefore, notchBefore, drillAfter, pickerTitle;
     bool separatorBefore = false, separatorZund = true, notchEnabled = true, afterUndefine = true;
     Script s({{"Properties", [&](HWND sheet) {
-                   PropSheet_SetCurSel(sheet, nullptr, 3);
+                   PropSheet_SetCurSel(sheet, nullptr, 4);
                    HWND page = PageOf(sheet);
                    drillBefore = svtest::WindowText(GetDlgItem(page, 4524));
                    notchBefore = svtest::WindowText(GetDlgItem(page, 4522));
@@ -161,7 +162,7 @@ TEST_F(OptionsSheet, HpglPageWithItsLayerPickerAndUserConversion)
     // Reopened, the page selects "User Setting".
     int shown = -1;
     Script again({{"Properties", [&](HWND sheet) {
-                       PropSheet_SetCurSel(sheet, nullptr, 3);
+                       PropSheet_SetCurSel(sheet, nullptr, 4);
                        shown = int(SendDlgItemMessageA(PageOf(sheet), 4532, CB_GETCURSEL, 0, 0));
                        PropSheet_PressButton(sheet, PSBTN_CANCEL);
                    }}});
@@ -181,7 +182,7 @@ TEST_F(OptionsSheet, MaterialRowsAreAddedEditedAndDeleted)
     };
     int rows = -1;
     Script s({{"Properties", [&](HWND sheet) {
-                   PropSheet_SetCurSel(sheet, nullptr, 6);
+                   PropSheet_SetCurSel(sheet, nullptr, 7);
                    HWND page = PageOf(sheet);
                    HWND list = GetDlgItem(page, 4901);
                    Click(page, 4902);
@@ -260,6 +261,42 @@ TEST_F(OptionsSheet, DxfPageEnablingCaptionsAndLayerAssignments)
     EXPECT_EQ(1, number);
     EXPECT_STREQ("outer line", note);
     EXPECT_EQ(0, system.dxf.modeImport);
+}
+
+TEST_F(OptionsSheet, DxfFilterPageShowsMillimetresAndStoresThousandths)
+{
+    std::string tolerance, unit;
+    int notchLayer = -1;
+    bool toleranceOn = false, toleranceOff = true;
+    Script s({{"Properties", [&](HWND sheet) {
+                   PropSheet_SetCurSel(sheet, nullptr, 3);
+                   HWND page = PageOf(sheet);
+                   tolerance = svtest::WindowText(GetDlgItem(page, 4422));
+                   unit = svtest::WindowText(GetDlgItem(page, 4403));
+                   notchLayer = int(SendDlgItemMessageA(page, 4401, CB_GETCURSEL, 0, 0));
+                   toleranceOn = IsWindowEnabled(GetDlgItem(page, 4422)) != 0;
+                   SetDlgItemTextA(page, 4402, "2");
+                   SendMessageA(page, WM_COMMAND, MAKEWPARAM(4402, EN_KILLFOCUS), LPARAM(GetDlgItem(page, 4402)));
+                   Click(page, 4406);  // V
+                   Click(page, 4421);  // "Remove" off
+                   toleranceOff = IsWindowEnabled(GetDlgItem(page, 4422)) != 0;
+                   svtest::SaveScreenshot("om_options_dxf_filters");
+                   PropSheet_PressButton(sheet, PSBTN_OK);
+               }}});
+    EXPECT_EQ(1, ShowOptionsSheet(nullptr));
+    EXPECT_NEAR(5.0038, atof(tolerance.c_str()), 0.001) << "197 thousandths of an inch in mm";
+    EXPECT_FALSE(unit.empty());
+    EXPECT_EQ(4, notchLayer) << "the first layer of the notch table";
+    EXPECT_TRUE(toleranceOn);
+    EXPECT_FALSE(toleranceOff);
+    CLOPTION_SYSTEM system;
+    system.Load();
+    EXPECT_NEAR(78.74, double(system.dxf.notches[4].size), 0.01);
+    EXPECT_EQ(2, system.dxf.notches[4].type);
+    EXPECT_EQ(0, system.dxf.filterSecBoundary);
+    EXPECT_EQ(8, system.dxf.filterSecBoundaryLayer[0]);
+    EXPECT_EQ(11, system.dxf.filterSecBoundaryLayer[1]);
+    EXPECT_EQ(-1, system.dxf.filterSecBoundaryLayer[2]);
 }
 
 }  // namespace
