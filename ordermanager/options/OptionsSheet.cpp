@@ -1,6 +1,7 @@
 // The options sheet and its pages.
 #include "OptionsSheet.h"
 #include "OM_App.h"
+#include "OM_FileDialog.h"
 #include "OM_Launch.h"
 #include "import/Import.h"
 #include "common/CLS_Language.h"
@@ -32,6 +33,7 @@ Working& Copy()
 
 const int kFolderEdits[5] = {4101, 4102, 4103, 4104, 4105};
 constexpr int kUnitCombo = 4106;
+constexpr int kFavourites = 4107;
 
 char* Folder(CLOPTION_DIR& d, int i)
 {
@@ -90,6 +92,8 @@ INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
         FillUnits(page, kUnitCombo, d.unit);
         return TRUE;
     case WM_COMMAND:
+        if (LOWORD(wParam) == kFavourites && HIWORD(wParam) == BN_CLICKED)
+            ShowFavouriteFolders(page);
         if (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == CBN_SELCHANGE)
             Changed(page);
         return FALSE;

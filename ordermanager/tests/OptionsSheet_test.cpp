@@ -56,6 +56,7 @@ TEST_F(OptionsSheet, OkWritesWhatThePagesShowAndCancelNothing)
                        SetDlgItemTextA(page, 4102, "C:\\orders\\");
                        SendDlgItemMessageA(page, 4106, CB_SETCURSEL, 2, 0);
                        svtest::SaveScreenshot("om_options_directories");
+                       Click(page, 4107);  // the favourite folders, cancelled
                        PropSheet_SetCurSel(sheet, nullptr, 6);
                        page = PageOf(sheet);
                        SendDlgItemMessageA(page, 4701, CB_SETCURSEL, 4, 0);
@@ -64,9 +65,10 @@ TEST_F(OptionsSheet, OkWritesWhatThePagesShowAndCancelNothing)
                        PropSheet_SetCurSel(sheet, nullptr, 5);
                        svtest::SaveScreenshot("om_options_logging");
                        PropSheet_PressButton(sheet, PSBTN_OK);
-                   }}});
+                   }},
+                  {"Favourite Directories", imptest::Cancel}});
         EXPECT_EQ(1, ShowOptionsSheet(nullptr));
-        EXPECT_EQ(1u, s.Done());
+        EXPECT_EQ(2u, s.Done());
     }
     EXPECT_EQ("Nesting", startTitle) << "opens on the nesting page";
     EXPECT_FALSE(applyThere) << "no Apply button";
