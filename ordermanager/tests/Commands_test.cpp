@@ -413,6 +413,70 @@ TEST_F(Commands, SameNameSaveAsImportsIntoANamedOrderAndUpdateCutFile)
     EXPECT_EQ(pieces, loaded.pieces->GetCount());
 }
 
+// The imports and the export with their real routines, through the command table.
+TEST_F(Commands, ImportsAndTheExportRunThroughTheCommands)
+{
+    Work() = saved;
+    App().system->hpg.convertValue = 1;
+    App().system->hpg.separator = 2;
+    const std::string dxf = folder + "\\PIECES.DXF";
+    ASSERT_TRUE(CopyFileA((std::string(OM_IMPORT_FIXTURES) + "/PIECES.DXF").c_str(), dxf.c_str(), FALSE));
+    auto choosePieces = [](HWND d) { svtest::ClickDialogButton(d, IDOK); };
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, dxf); });
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        PostMessageA(window, WM_COMMAND, 40028, 0);
+        svtest::PumpMessages(600);
+        EXPECT_TRUE(pieces.Answered());
+    }
+    EXPECT_EQ(4u, Order().pieces->GetCount());
+    EXPECT_STREQ("PIECES_DXF", Order().files->fileName->c_str());
+    EXPECT_EQ("Import DXF: " + folder + "\\PIECES_dxf.cut \r\n", LastHistory());
+
+    // The tablet's file by 9090, an HPGL plot and a PLT file by their commands.
+    const std::string tablet = CutFile("tablet.cut", "TABLET", {{"TAB", "41", "W", 0, 0, 1000}});
+    {
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        Command(kCmdImportCutFile, 0, reinterpret_cast<LPARAM>(tablet.c_str()));
+    }
+    EXPECT_EQ(5u, Order().pieces->GetCount());
+    const std::string plot = folder + "\\TWO.HPG";
+    ordertest::WriteBytes(plot, "IN;SP1;PU0,0;PD1000,0,1000,1000,0,1000,0,0;PU100,100;LBPIECE: PLOTTED\x03NR;");
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, plot); });
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        Command(40029);
+        svtest::PumpMessages(200);
+    }
+    EXPECT_EQ(6u, Order().pieces->GetCount());
+    EXPECT_EQ(Upper("Import HPGL: " + folder + "\\TWO_hpg.cut \r\n"), Upper(LastHistory()));
+    const std::string plt = CutFile("LAST.PLT", "DERBY", {{"STRAP", "40", "M", 0, 0, 700}});
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, plt); });
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        Command(40015);
+        svtest::PumpMessages(200);
+    }
+    EXPECT_EQ(7u, Order().pieces->GetCount());
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    DeleteFileA((std::string(temp) + "LAST.cut").c_str());
+
+    // The order out to one cut file.
+    const std::string out = folder + "\\OUT.CUT";
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, out); });
+        Command(40014);
+    }
+    int variants = 0;
+    for (uint32_t i = 0; i < Order().pieces->GetCount(); ++i)
+        variants += Order().pieces->GetPiece(int(i))->GetVariantCount();
+    DRV_PltCut reader(Upper(out).c_str());
+    ASSERT_TRUE(reader.IsOK());
+    EXPECT_EQ(variants, reader.GetNumPieces());
+    EXPECT_EQ("Export to Cut: " + Upper(out) + " \r\n", LastHistory());
+}
+
 TEST_F(Commands, RecentFileThatIsGoneOpensNothing)
 {
     const std::string gone = folder + "\\GONE.ORD";
