@@ -343,8 +343,8 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
 TEST_F(Road, S3_ImportDxf)
 {
     sideStep = true;
-    GTEST_SKIP() << "DXF import: the order manager's import routines (convertDxf, readPiecesFromCut of its "
-                    "command work) are not in the program yet";
+    GTEST_SKIP() << "DXF import through the menu, the file dialog and the import window: not driven by the "
+                    "road yet (the imports came to the program after it was written)";
 }
 
 // The nesting station: loaded by full path, HandNest, the nest window on the demo hide.
