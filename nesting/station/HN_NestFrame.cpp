@@ -1,4 +1,5 @@
 #include "HN_NestFrame.h"
+#include "HN_Commands.h"
 #include "HN_Notify.h"
 #include "HN_CursorKus.h"
 #include "MirrCalib.h"
@@ -585,6 +586,8 @@ LRESULT NS_Hlavni(HWND window, UINT id, LPARAM lParam, UINT code)
             SwitchActive(s->partnerKey);
         return 0;
     default:
+        if (HN_NestCommand(window, *s, id, lParam, code))
+            return 0;
         return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
     }
 }
