@@ -9,6 +9,7 @@
 #include "HN_NestFrame.h"
 #include "HN_NestLayout.h"
 #include "HN_NestMaterial.h"
+#include "HN_Nestomat.h"
 #include "HN_NestOptionsSheet.h"
 #include "HN_NestRun.h"
 #include "HN_NestSession.h"
@@ -41,7 +42,7 @@ const char* const Names[][2] = {
     {"469", "LM_CALIBRAT_SELROW"}, {"470", "LM_CALIBRAT_SELCOL"}, {"471", "LM_CALIBRAT_SEL"},
     {"472", "LM_CALIBRAT_MIRROR"}, {"473", "LM_CALIBRAT_NEST"}, {"474", "LM_CALIBRAT_NSTSCALEX"},
     {"475", "LM_CALIBRAT_NSTSCALEY"}, {"481", "LM_REPAINT"}, {"482", "LM_SEQUENCECUT"}, {"483", "LM_SAVENEST"},
-    {"484", "LM_MAGNIFY"}, {"487", "LM_LOADMAT"}, {"488", "LM_NOLOADMAT"}, {"490", "LM_LOADNEST"},
+    {"484", "LM_MAGNIFY"}, {"485", "LM_NESTOMATBUMP"}, {"486", "LM_NESTOMATSQ"}, {"491", "LM_NESTOMATCOLROW"}, {"487", "LM_LOADMAT"}, {"488", "LM_NOLOADMAT"}, {"490", "LM_LOADNEST"},
     {"503", "LM_CUT"}, {"504", "LM_FREECUR"}, {"505", "LM_DEACTBUMP"}, {"506", "LM_UP"},
     {"509", "LM_CHANGECOLOR"}, {"511", "LM_BADCUTED"}, {"513", "LM_SELALL"}, {"1234", "LM_PREVIEW"},
     {"40001", "LM_MBUTTONUP"}, {"40002", "LM_MBUTTONDBC"},
@@ -377,6 +378,44 @@ void BadCut(HWND window, HN_NestSession& s)
     InvalidateRect(window, nullptr, TRUE);
 }
 
+// The automatic nesting family: at once, or after the operator drew the area.
+void AutoNest(HWND window, HN_NestSession& s, UINT id)
+{
+    HN_HandState* h = s.pieceMenu;
+    if (!h || !s.options)
+        return;
+    h->areaNestCommand = id;
+    if (s.options->TypeNestomat != 0) {
+        if (s.areaNestMode == 0) {
+            log_debug("REdev-ns->NS_Hlavni->LM_NESTOMATSQ, start");
+            s.areaNestMode = 1;
+            h->selectionLast = -1;
+            h->rightDrag = 0;
+            h->repeatKus = nullptr;
+            FreeCursor(window);
+            if (s.curAnest)
+                SetCursor(s.curAnest);
+            return;
+        }
+        log_debug("REdev-ns->NS_Hlavni->LM_NESTOMATSQ, stop");
+        s.areaNestMode = 0;
+    }
+    const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+    if (id == LM_NESTOMATSQ) {
+        RunNestomat(s);
+    } else {
+        // The repeats of a nested sample need the bump of the placement code.
+        log_debug("REdev-ns->NS_Hlavni->automatic repeat not available");
+        HN_Beep();
+    }
+    SetCursor(previous);
+    RefreshTools(s);
+    SendSessionCommand(s.key, CHA_PUT, 0, 0);
+    InvalidateRect(window, nullptr, TRUE);
+    if (id == LM_NESTOMATSQ)
+        RefreshTools(s);
+}
+
 void SelectAll(HWND window, HN_NestSession& s)
 {
     HN_HandState* h = s.pieceMenu;
@@ -554,6 +593,11 @@ bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM, UINT code)
                 s.magnifier->Show();
         }
         RefreshTools(s);
+        return true;
+    case LM_NESTOMATBUMP:
+    case LM_NESTOMATSQ:
+    case LM_NESTOMATCOLROW:
+        AutoNest(window, s, id);
         return true;
     case LM_LOADMAT:
         LeatherMake(s);

@@ -83,8 +83,9 @@ int32_t StoredCount(const HN_NESTHEADER& h)
     return n;
 }
 
-// Appends k to the view with its window buffers; the piece is deleted when they cannot be had.
-bool AppendNested(HN_NestSession& s, HN_NestView& v, HN_NestKus* k)
+}  // namespace
+
+bool HN_AppendNested(HN_NestSession& s, HN_NestView& v, HN_NestKus* k)
 {
     if (v.capacity <= uint32_t(v.count) + 1 && !v.Resize(uint32_t(v.count) + 50)) {
         delete k;
@@ -118,6 +119,8 @@ bool AppendNested(HN_NestSession& s, HN_NestView& v, HN_NestKus* k)
     v.screenAtrs[slot] = atrs;
     return true;
 }
+
+namespace {
 
 // A nested piece from a stored record: the stored outline, box and state.
 HN_NestKus* PieceFromRecord(const HN_CLS_IOKUS& r)
@@ -194,7 +197,10 @@ void TakeHeaderSettings(HN_NestSession& s, const HN_NESTHEADER& h)
 {
     const int side = h.tableSide > 0 ? 1 : 0;
     if (s.options) {
-        s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, side);
+        // The options of the session's own side are loaded already (and may hold a colour set
+        // chosen since).
+        if ((s.options->ilcalib.GetSide() ? 1 : 0) != side)
+            s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, side);
         CopyBounded(s.options->ilcalib.CalibFile, sizeof s.options->ilcalib.CalibFile, h.calibFile);
         CopyBounded(s.options->ilcalib.CalibScheme, sizeof s.options->ilcalib.CalibScheme, h.calibSet);
         s.options->area = h.workArea;
@@ -232,7 +238,7 @@ int MapOntoLayout(HN_NestSession& s, HN_NestView& v, const HN_NESTHEADER& h, boo
         k->orderedFlipped = tpl.orderedFlipped;
         k->pieceType = tpl.pieceType;
         const int32_t side = k->countSide;
-        if (!AppendNested(s, v, k))
+        if (!HN_AppendNested(s, v, k))
             break;
         ++put;
         if (count && s.pieceMenu) {
@@ -272,7 +278,7 @@ int PutWithOwnNames(HN_NestSession& s, HN_NestView& v, const HN_NESTHEADER& h)
             delete k;
             break;
         }
-        if (!AppendNested(s, v, k))
+        if (!HN_AppendNested(s, v, k))
             break;
         ++put;
     }
@@ -574,7 +580,7 @@ int HN_LoadNest(const HN_NESTHEADER* header, bool toPartner)
         k->Move(tagAPOINT((r.boundaryBox.left + r.boundaryBox.right) / 2, (r.boundaryBox.top + r.boundaryBox.bottom) / 2,
                           ATR()));
         const int32_t side = k->countSide;
-        if (!AppendNested(*s, *v, k))
+        if (!HN_AppendNested(*s, *v, k))
             break;
         ++put;
         if (s->pieceMenu) {

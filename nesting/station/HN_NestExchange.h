@@ -8,6 +8,7 @@
 struct HN_NestSession;
 struct HN_NESTHEADER;
 struct HN_NestKus;
+class HN_NestView;
 
 // The operator's save: the header with the marks, the host asks for the file.
 void NestSaveToHost(HN_NestSession& s);
@@ -27,6 +28,10 @@ void CrashNestLoad(HN_NestSession& s, const char* fileName);
 int HN_LoadNest(const HN_NESTHEADER* header, bool toPartner);
 // The table side a session counts as for a stored nest: 1 for the second window of a pair.
 int HN_StoredNestSide(const HN_NestSession& s);
+
+// Appends k to the view with its window buffers (overlap links when the bump options allow
+// overlapping); k is deleted and false returned when they cannot be had.
+bool HN_AppendNested(HN_NestSession& s, HN_NestView& v, HN_NestKus* k);
 
 // A new nested piece from a layout piece: its box and place, names, ordered counts, gap, area and
 // a copy of its outline; null when the heap refuses.

@@ -14,6 +14,8 @@
 #include "nesting/station/HN_NestLayout.h"
 #include "nesting/station/HN_NestSession.h"
 #include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Nestomat.h"
+#include "nestomat/NestomatDouble.h"
 #include "nesting/station/HN_Options.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
@@ -655,4 +657,147 @@ TEST_F(NestExchangeRun, ARecoveryStartBringsTheCutNestBack)
     EXPECT_FALSE(CrashFileExists(0)) << "consumed when the run ended";
     // The counts of the recovered nest reach the input records.
     EXPECT_EQ(b.records[1].cutOriginals + b.records[2].cutOriginals, 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The automatic nesting library
+
+namespace {
+
+struct DoubleLibrary {
+    HMODULE dll = LoadLibraryA((std::string(NESTOMAT_DOUBLE_DIR) + "NESTOMAT.DLL").c_str());
+    NestomatDoubleSeenFn seen = dll ? reinterpret_cast<NestomatDoubleSeenFn>(
+                                          reinterpret_cast<void*>(GetProcAddress(dll, "NestomatDoubleSeenBlock")))
+                                    : nullptr;
+    NestomatDoubleAnswerFn answer = dll ? reinterpret_cast<NestomatDoubleAnswerFn>(
+                                              reinterpret_cast<void*>(GetProcAddress(dll, "NestomatDoubleAnswer")))
+                                        : nullptr;
+    DoubleLibrary() { HN_SetNestomatFolder(NESTOMAT_DOUBLE_DIR); }
+    ~DoubleLibrary()
+    {
+        HN_SetNestomatFolder(nullptr);
+        if (dll)
+            FreeLibrary(dll);
+    }
+};
+
+NESTOMAT_RESULT Result(int32_t id, double x, double y, double angle)
+{
+    NESTOMAT_RESULT r{};
+    r.Id = id;
+    r.X = x;
+    r.Y = y;
+    r.Angle = angle;
+    return r;
+}
+
+}  // namespace
+
+TEST_F(NestExchange, NestomatGetsTheOpenPiecesAndItsResultsArePutWhenSound)
+{
+    Build(1);
+    DoubleLibrary lib;
+    ASSERT_TRUE(lib.seen && lib.answer);
+    EXPECT_TRUE(IsNestomatPresent());
+    Options& o = *s1->options;
+    o.TypeNestomat = 0;
+    o.StartXNestomat = 100;
+    o.StartYNestomat = 50;
+    o.SizeXNestomat = 5000;  // wider than the table: the table's edge holds
+    o.SizeYNestomat = 800;
+    o.area = LRECT(10, 20, 30, 40);
+    o.RotateNestomat = 1;
+    o.MethodNestomat = 3;
+    o.bump.offset_acept = 1;
+    o.bump.all_offset_ignore = 1;
+    s1->pieceMenu->gap = 25.0f;
+    layout->pieces[1]->quantity = layout->pieces[1]->quantityFlipped = -1;  // unlimited: not offered
+    layout->pieces[2]->placedFlipped = layout->pieces[2]->quantityFlipped;  // its flipped side is done
+    layout->pieces[0]->placed = 15;
+    const NESTOMAT_RESULT results[] = {
+        Result(1, 600, 300, 0),                 // put
+        Result(-1, 1500, 600, 1.5707963267949), // put, mirrored and turned
+        Result(2, 900, 300, 0),                 // an Id that was not offered
+        Result(1, std::nan(""), 300, 0),        // not a number
+        Result(3, -5000, 300, 0),               // off the table
+        Result(0, 600, 300, 0),
+    };
+    lib.answer(results, 6, 1);
+    const int32_t callsBefore = lib.seen()->calls;
+    EXPECT_EQ(RunNestomat(*s1), 1);
+    const NestomatDoubleSeen& seen = *lib.seen();
+    ASSERT_EQ(seen.calls, callsBefore + 1);
+    const NESTOMAT_PARAM& b = seen.block;
+    EXPECT_EQ(b.Flag1, 1);
+    EXPECT_EQ(b.Flag2, 1);
+    EXPECT_DOUBLE_EQ(b.Gap, 25.0);
+    EXPECT_DOUBLE_EQ(b.AreaLeft, 100.0);
+    EXPECT_DOUBLE_EQ(b.AreaBottom, 40.0 + 25.0) << "the table's margin and the accepted offset";
+    EXPECT_DOUBLE_EQ(b.AreaTop, 850.0);
+    EXPECT_DOUBLE_EQ(b.AreaRight, 2400.0 - 30.0 - 25.0);
+    EXPECT_EQ(b.Rotation, 2);
+    EXPECT_EQ(b.Method, 6);
+    ASSERT_EQ(b.PieceCount, 3);
+    EXPECT_EQ(seen.pieces[0].Id, 1);
+    EXPECT_EQ(seen.pieces[0].Quantity, 5u);
+    EXPECT_EQ(seen.pieces[1].Id, -1);
+    EXPECT_EQ(seen.pieces[1].Quantity, 20u);
+    EXPECT_EQ(seen.pieces[2].Id, 3);
+    for (int j = 0; j < 3; ++j) {
+        EXPECT_EQ(seen.pieces[j].PointCount, 5);
+        EXPECT_EQ(seen.pieces[j].FirstPoint, 5 * j);
+        EXPECT_EQ(seen.points[5 * j].Flags, 0);
+        EXPECT_EQ(seen.points[5 * j + 1].Flags, 1);
+    }
+    // The flipped record's outline is mirrored about the x axis through the piece's centre.
+    const HN_NestKus& vamp = *layout->pieces[0];
+    EXPECT_DOUBLE_EQ(seen.points[5 + 1].X, vamp.points[1].x);
+    EXPECT_DOUBLE_EQ(seen.points[5 + 1].Y, 2.0 * vamp.position.y - vamp.points[1].y);
+
+    HN_NestView& v = *s1->View();
+    ASSERT_EQ(v.count, 2);
+    EXPECT_FLOAT_EQ(v.pieces[0]->position.x, 600.0f);
+    EXPECT_EQ(v.pieces[0]->countSide, 0);
+    EXPECT_EQ(v.pieces[1]->countSide, 1);
+    EXPECT_EQ(v.pieces[1]->flags & 0x3, 1);
+    EXPECT_NEAR(v.pieces[1]->angle, 90.0f, 1e-3f);
+    EXPECT_NEAR(v.pieces[1]->box.right - v.pieces[1]->box.left, 200.0f, 0.01f);
+    EXPECT_EQ(layout->pieces[0]->placed, 16 + 1) << "one copy of each side, counted by side";
+}
+
+TEST_F(NestExchange, TheShippedLibraryPlacesNothingAndOnlyTheProgramFolderCounts)
+{
+    Build(1);
+    // A library of the name in the current folder is never loaded.
+    const std::string folder = svtest::TempDir() + "\\hn_nestomat_cwd";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string copy = folder + "\\NESTOMAT.DLL", mark = folder + "\\loaded.mark";
+    ASSERT_TRUE(CopyFileA((std::string(NESTOMAT_DOUBLE_DIR) + "NESTOMAT.DLL").c_str(), copy.c_str(), FALSE));
+    DeleteFileA(mark.c_str());
+    char previous[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, previous);
+    SetCurrentDirectoryA(folder.c_str());
+
+    HN_SetNestomatFolder(nullptr);
+    const std::string shipped = HN_NestomatPath();
+    EXPECT_EQ(shipped, GetProgramFolder() + "NESTOMAT.DLL");
+    EXPECT_TRUE(IsNestomatPresent());
+    EXPECT_EQ(RunNestomat(*s1), 1);
+    EXPECT_EQ(s1->View()->count, 0);
+    EXPECT_EQ(GetModuleHandleA(shipped.c_str()), nullptr) << "freed again";
+
+    // Without the file there is no library, and the current folder's does not stand in.
+    const std::string empty = svtest::TempDir() + "\\hn_nestomat_none";
+    CreateDirectoryA(empty.c_str(), nullptr);
+    HN_SetNestomatFolder(empty.c_str());
+    EXPECT_FALSE(IsNestomatPresent());
+    EXPECT_EQ(RunNestomat(*s1), 0);
+    HN_SetNestomatFolder(nullptr);
+
+    SetCurrentDirectoryA(previous);
+    EXPECT_EQ(GetFileAttributesA(mark.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(copy.c_str());
+    DeleteFileA(mark.c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(empty.c_str());
 }
