@@ -1,4 +1,5 @@
 #include "HN_Toolbar.h"
+#include "HN_Nestomat.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
 #include "HN_NestSession.h"
@@ -293,8 +294,7 @@ void ShowOffsetValue(HWND combo, float value)
 
 bool HN_NestomatPresent()
 {
-    // The automatic nesting bridge is not part of the station yet.
-    return false;
+    return IsNestomatPresent();
 }
 
 ToolbarState ToolbarState::Take(const HN_NestSession& s)

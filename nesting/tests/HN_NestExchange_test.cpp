@@ -762,7 +762,9 @@ TEST_F(NestExchange, NestomatGetsTheOpenPiecesAndItsResultsArePutWhenSound)
     EXPECT_EQ(v.pieces[1]->flags & 0x3, 1);
     EXPECT_NEAR(v.pieces[1]->angle, 90.0f, 1e-3f);
     EXPECT_NEAR(v.pieces[1]->box.right - v.pieces[1]->box.left, 200.0f, 0.01f);
-    EXPECT_EQ(layout->pieces[0]->placed, 16 + 1) << "one copy of each side, counted by side";
+    int32_t S = 0, F = 0;
+    HN_PlacementCounts(layout->pieces[0]->materialIndex, &S, &F);
+    EXPECT_EQ(layout->pieces[0]->placed, 15 + S + F) << "one copy of each side, counted by side";
 }
 
 TEST_F(NestExchange, TheShippedLibraryPlacesNothingAndOnlyTheProgramFolderCounts)
