@@ -1,5 +1,6 @@
 #include "HN_NestFrame.h"
 #include "HN_Commands.h"
+#include "HN_Keys.h"
 #include "HN_Notify.h"
 #include "HN_CursorKus.h"
 #include "MirrCalib.h"
@@ -548,6 +549,9 @@ void NS_XButtonUp(HWND window, WORD xButtons)
     if (xButtons & 0x1)
         SendMessageA(window, WM_COMMAND, LM_SWITCHNEST, 0);
     // The second X button with pieces on the cursor is a Home key for the cursor.
+    const HN_NestSession* s = HN_FrameSession(window);
+    if ((xButtons & 0x2) && s && s->pieceMenu && s->pieceMenu->cursor)
+        NS_KeyDown(window, VK_HOME);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -636,6 +640,14 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
             else if (delta < 0)
                 SendMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
         }
+        return 0;
+    case WM_KEYDOWN:
+        if (NS_KeyDown(window, UINT(wParam)))
+            return 0;
+        return DefWindowProcA(window, msg, wParam, lParam);
+    case WM_RBUTTONDBLCLK:
+        if (NS_RButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
+            return DefWindowProcA(window, msg, wParam, lParam);
         return 0;
     case WM_XBUTTONUP:
     case WM_APPCOMMAND:

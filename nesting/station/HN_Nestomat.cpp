@@ -37,7 +37,7 @@ int DefaultPut(HN_NestSession& s, const HN_NestKus& piece, tagAPOINT pos, int)
     } catch (...) {
         return 0;
     }
-    k->Move(tagAPOINT(pos.x - k->position.x, pos.y - k->position.y, ATR()));
+    k->Move(tagAPOINT(pos.x, pos.y, ATR()));
     k->homePosition = piece.homePosition;
     k->flags = uint16_t((k->flags & ~0x18u) | (1u << 3));  // placed
     if (!HN_AppendNested(s, *v, k))

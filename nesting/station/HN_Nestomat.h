@@ -16,7 +16,7 @@ bool IsNestomatPresent();
 std::string HN_NestomatPath();
 void HN_SetNestomatFolder(const char* folder);
 
-// Puts a copy of piece with its reference point at pos (the automatic placement's copies and the
+// Puts a copy of piece moved by pos (its outline's origin, the reference point, goes there) (the automatic placement's copies and the
 // library's results); 1 put, 0 refused. check 1 tests the gap to the nested pieces. The default
 // tests the material fit and appends the copy; the previous one is returned.
 using HN_AutoPutFn = int (*)(HN_NestSession& s, const HN_NestKus& piece, tagAPOINT pos, int check);

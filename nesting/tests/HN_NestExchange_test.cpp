@@ -756,7 +756,7 @@ TEST_F(NestExchange, NestomatGetsTheOpenPiecesAndItsResultsArePutWhenSound)
 
     HN_NestView& v = *s1->View();
     ASSERT_EQ(v.count, 2);
-    EXPECT_FLOAT_EQ(v.pieces[0]->position.x, 600.0f);
+    EXPECT_FLOAT_EQ(v.pieces[0]->position.x, 600.0f + 200.0f) << "the outline's origin goes to X";
     EXPECT_EQ(v.pieces[0]->countSide, 0);
     EXPECT_EQ(v.pieces[1]->countSide, 1);
     EXPECT_EQ(v.pieces[1]->flags & 0x3, 1);

@@ -1,0 +1,34 @@
+// The nesting window's keys: one of six handlers by the state of the session (a position mark
+// being placed, the calibration grid, the piece cursor, the whole nest, a selection, idle), and
+// the flip of the piece on the cursor.
+#pragma once
+#include <windows.h>
+#include "common/Points.h"
+
+struct HN_NestSession;
+class MirrCalib;
+
+// The frame's key-down handler; false when the key is not handled (the default procedure then
+// gets it).
+bool NS_KeyDown(HWND window, UINT vk);
+
+// Flips the single piece on the cursor, axis 0 in x, 1 in y, after its quantity on the other side
+// was allowed; 1 flipped, 0 refused with the simple beep.
+int FlipCursorPiece(int axis, HN_NestSession& s);
+
+// The right double click: without pieces on the cursor the nested piece nearest the point is
+// shown in the View window; with them the piece is flipped in x (every second click back).
+// False when no pieces were on the cursor.
+bool NS_RButtonDblClk(HWND window, int x, int y);
+
+// Moving and turning nested pieces (one by index, or the whole nest): 1 done, 0 refused with
+// nothing changed. The placement code installs its own; the station's default moves the piece
+// and, with check, takes the move back when the piece leaves the material.
+struct HN_PieceMoves
+{
+    int (*moveRotate)(HN_NestSession& s, tagAPOINT delta, int index, float angle, int check, MirrCalib* calib,
+                      int link);
+    int (*moveLoad)(HN_NestSession& s, tagAPOINT delta, int index, int check, MirrCalib* calib, int link);
+    int (*rotateLoad)(HN_NestSession& s, float angle, int check, MirrCalib* calib);
+};
+HN_PieceMoves HN_SetPieceMoves(const HN_PieceMoves& moves);
