@@ -10,6 +10,7 @@
 #include "HN_NestLayout.h"
 #include "HN_NestMaterial.h"
 #include "HN_Nestomat.h"
+#include "HN_PieceMenu.h"
 #include "HN_NestOptionsSheet.h"
 #include "HN_NestRun.h"
 #include "HN_NestSession.h"
@@ -37,7 +38,7 @@ int NoCutting(HWND, HN_NestKus**, int32_t)
 HN_CutRunFn g_cutRunner = NoCutting;
 
 const char* const Names[][2] = {
-    {"104", "IDC_OFFSET"}, {"450", "LM_START_PIECE"}, {"456", "LM_GROUP"}, {"457", "LM_COPY"},
+    {"104", "IDC_OFFSET"}, {"450", "LM_START_PIECE"}, {"453", "LM_MENU"}, {"456", "LM_GROUP"}, {"457", "LM_COPY"},
     {"458", "LM_BUMPSHIFT"}, {"459", "LM_PROPERTIES"}, {"461", "LM_CLEAR"}, {"465", "LM_CALIBRAT_DIALOG"},
     {"469", "LM_CALIBRAT_SELROW"}, {"470", "LM_CALIBRAT_SELCOL"}, {"471", "LM_CALIBRAT_SEL"},
     {"472", "LM_CALIBRAT_MIRROR"}, {"473", "LM_CALIBRAT_NEST"}, {"474", "LM_CALIBRAT_NSTSCALEX"},
@@ -498,7 +499,7 @@ bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM, UINT code)
 {
     HN_HandState* h = s.pieceMenu;
     HN_NestView* v = s.View();
-    if (id != LM_TOOLS && id != LM_LOADCRASHNEST)
+    if (id != LM_TOOLS && id != LM_LOADCRASHNEST && id != LM_OPENMENU)
         LogStart(id);
     switch (id) {
     case IDC_OFFSET:
@@ -506,6 +507,24 @@ bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM, UINT code)
         return true;
     case LM_START_PIECE:
         StartPiece(window, s);
+        return true;
+    case LM_MENU:
+        StartMenuNest(s);
+        RefreshTools(s);
+        if (h && h->menuWindow) {
+            ShowWindow(h->menuWindow, SW_SHOW);
+            UpdateWindow(h->menuWindow);
+        }
+        return true;
+    case LM_OPENMENU:
+        if (!s.menuToolbar) {
+            StartMenuNest(s);
+            RefreshTools(s);
+            if (h && h->menuWindow)
+                ShowWindow(h->menuWindow, SW_SHOW);
+        } else {
+            Message(s, window, 2708, "Menu is running", 2709, "Sarvel Nesting", MB_ICONEXCLAMATION);
+        }
         return true;
     case LM_GROUP:
         if (h) {

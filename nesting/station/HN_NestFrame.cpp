@@ -1,6 +1,7 @@
 #include "HN_NestFrame.h"
 #include "HN_Commands.h"
 #include "HN_Keys.h"
+#include "HN_PieceMenu.h"
 #include "HN_Notify.h"
 #include "HN_CursorKus.h"
 #include "MirrCalib.h"
@@ -208,7 +209,7 @@ void RegisterMenuClasses()
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpfnWndProc = MenuNestProc;
         wc.hInstance = HN_ModuleInstance();
         wc.hIcon = LoadIconA(HN_ModuleInstance(), "TWCZ");
         wc.hIconSm = LoadIconA(HN_ModuleInstance(), "TWCSMZ");
@@ -312,6 +313,7 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         s.layout->menuPosition = 1;
     }
     s.pieceMenu->groupMode = 0;
+    StartMenuNest(s);
     SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 
     if (!partner) {
@@ -645,6 +647,12 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         if (NS_KeyDown(window, UINT(wParam)))
             return 0;
         return DefWindowProcA(window, msg, wParam, lParam);
+    case WM_MBUTTONUP:
+        NS_MButtonUp(window);
+        return 0;
+    case WM_MBUTTONDBLCLK:
+        NS_SelectNextPiece(window);
+        return 0;
     case WM_RBUTTONDBLCLK:
         if (NS_RButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
             return DefWindowProcA(window, msg, wParam, lParam);

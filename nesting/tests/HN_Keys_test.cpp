@@ -209,8 +209,14 @@ TEST_F(KeysTest, FunctionKeysSendWhatIsAvailable)
     // Empty nest, no callbacks: no save or load, no cut; the switch, vacuum and colours go.
     for (UINT vk = VK_F2; vk <= VK_F12; ++vk)
         Key(vk);
-    const std::vector<UINT> idle = {512, 458, 457, 513, 456, 489, 453, 509};
+    // The piece menu is open: F11 (open it) sends nothing.
+    ASSERT_NE(s->pieceMenu->menuWindow, nullptr);
+    const std::vector<UINT> idle = {512, 458, 457, 513, 456, 489, 509};
     EXPECT_EQ(sent, idle);
+    DestroyWindow(s->pieceMenu->menuWindow);
+    sent.clear();
+    Key(VK_F11);
+    EXPECT_EQ(sent, std::vector<UINT>{LM_MENU});
     // With a nested piece F9 cuts, but not in bad-cut or area mode.
     Nest(500, 500);
     struct Row {
