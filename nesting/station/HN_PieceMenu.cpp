@@ -415,18 +415,25 @@ void OnSize(HWND menu, HN_NestSession& s, int W, int H)
     h.menuCells = cells;
     FillCells(menu, s);
 
-    // Whole cells only.
+    // Whole cells only. The size message of the new size lays the window out (once: a size the
+    // system does not grant is taken as it comes).
+    static int refitting = 0;
     const int frameW = GetSystemMetrics(SM_CXFRAME), frameH = GetSystemMetrics(SM_CYFRAME);
     const int width = columns * cw + 3 * frameW + GetSystemMetrics(SM_CXVSCROLL) + list;
     int height = s.menuToolbarHeight + rows * ch + s.menuStatusHeight;
-    if (!ViewMenuInNest(s)) {
-        height += 2 * frameH + GetSystemMetrics(SM_CYSMCAPTION);
-        RECT r;
-        GetWindowRect(menu, &r);
-        if (r.right - r.left != width || r.bottom - r.top != height)
-            SetWindowPos(menu, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    } else if (s.screenSplit == 0) {
-        SetWindowPos(menu, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT wr;
+    GetWindowRect(menu, &wr);
+    if (!refitting) {
+        const bool floating = !ViewMenuInNest(s);
+        if (floating)
+            height += 2 * frameH + GetSystemMetrics(SM_CYSMCAPTION);
+        if ((floating || s.screenSplit == 0) && (wr.right - wr.left != width || wr.bottom - wr.top != height)) {
+            refitting = 1;
+            SetWindowPos(menu, nullptr, 0, 0, width, height,
+                         SWP_NOZORDER | SWP_NOACTIVATE | (floating ? SWP_NOMOVE : 0));
+            refitting = 0;
+            return;
+        }
     }
     if (HWND lb = GetDlgItem(menu, IDC_MENU_LIST))
         MoveWindow(lb, 0, s.menuToolbarHeight, list, std::max(1, H - s.menuToolbarHeight - s.menuStatusHeight), TRUE);
