@@ -3,6 +3,7 @@
 #include "HN_CrashFile.h"
 #include "HN_CursorKus.h"
 #include "HN_CutOrder.h"
+#include "HN_EndNest.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
 #include "HN_NestExchange.h"
@@ -437,7 +438,78 @@ void SelectAll(HWND window, HN_NestSession& s)
     InvalidateRect(window, nullptr, FALSE);
 }
 
+// Deletes nested piece i with its window buffers and closes the gap.
+void DeleteNested(HN_NestView& v, int32_t i)
+{
+    delete v.pieces[i];
+    SvHeapFree(v.screenPoints[i]);
+    SvHeapFree(v.screenAtrs[i]);
+    for (int32_t j = i + 1; j < v.count; ++j) {
+        v.pieces[j - 1] = v.pieces[j];
+        v.screenPoints[j - 1] = v.screenPoints[j];
+        v.screenAtrs[j - 1] = v.screenAtrs[j];
+    }
+    --v.count;
+    v.pieces[v.count] = nullptr;
+    v.screenPoints[v.count] = nullptr;
+    v.screenAtrs[v.count] = nullptr;
+}
+
+// Re-nest: every piece counted again; one beyond the plan is kept only when the operator says so.
+void Renest(HWND window, HN_NestSession& s, HN_NestView& v)
+{
+    HN_HandState& h = *s.pieceMenu;
+    const int32_t side = h.side;
+    HN_NestKus* const repeat = h.repeatKus;
+    const int check = s.options ? s.options->system.CheckPlanNest : 0;
+    for (int32_t i = 0; i < v.count;) {
+        HN_NestKus* k = v.pieces[i];
+        const int32_t t = k && s.layout ? s.layout->FindKus(*k) : -1;
+        if (t < 0) {
+            ++i;
+            continue;
+        }
+        h.side = k->countSide;
+        h.repeatKus = s.layout->pieces[t];
+        bool keep = CheckKusQuantity(s, 1, 1, check) != 0;
+        if (!keep)
+            keep = Message(s, window, 2726, "Some pieces are exceeding the plan!\r\nNest them ?", 2727,
+                           "Piece exceeding plan!", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
+        if (!keep) {
+            DeleteNested(v, i);
+            continue;
+        }
+        CountPlacedKus(s.key);
+        ++i;
+    }
+    h.side = side;
+    h.repeatKus = repeat;
+}
+
 }  // namespace
+
+LRESULT HN_CutClose(HWND window, HN_NestSession& s)
+{
+    log_debug("REdev-ns->NS_CHA, cut close");
+    s.cuttingActive = 0;
+    HN_NestView* v = s.View();
+    if ((s.flags & HN_NestSession::FlagNoInputPieces) || GetDlgItem(window, 463) || !v || !s.pieceMenu)
+        return 1;  // the cutter's calibration mode belongs to the vacuum table's code
+    const INT_PTR answer = s.wholeNestMode ? 1
+                                           : DialogBoxParamA(HN_ModuleInstance(), "ENDCUT", window, HN_ClearDlgProc,
+                                                             reinterpret_cast<LPARAM>(&s));
+    if (answer == 1) {
+        v->FreeKus();
+        ResetCrosses(*v);
+        InvalidateRect(window, nullptr, TRUE);
+    } else if (answer == 3) {
+        Renest(window, s, *v);
+        InvalidateRect(window, nullptr, TRUE);
+    } else {
+        SendMessageA(window, WM_COMMAND, LM_BADCUTED, 0);
+    }
+    return 1;
+}
 
 HN_CutRunFn HN_SetCutRunner(HN_CutRunFn fn)
 {

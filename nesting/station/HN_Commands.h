@@ -76,6 +76,10 @@ HN_CutRunFn HN_SetCutRunner(HN_CutRunFn fn);
 // display unit, in thousandths of an inch; 0 when the text starts otherwise.
 float HN_ParseOffsetText(const char* text, int32_t baseUnit);
 
-// The dialog procedure of "CLEAR": 1015 ends it with 1, 1017 with 2, 1018 with 3, OK, Cancel
+// The end of a cutting run (the nesting-session notification CHA_CUTCLOSE): the operator drops
+// the cut pieces, marks the badly cut ones or nests them again; 1.
+LRESULT HN_CutClose(HWND window, HN_NestSession& s);
+
+// The dialog procedure of "CLEAR" and "ENDCUT": 1015 ends it with 1, 1017 with 2, 1018 with 3, OK, Cancel
 // and the close box with 0; it beeps when it opens and sits over its owner.
 INT_PTR CALLBACK HN_ClearDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -251,3 +251,88 @@ TEST_F(KeysTest, EscapeEndsTheMarkAndAsksToEndNesting)
     EXPECT_TRUE(answer.Answered());
     EXPECT_FALSE(IsWindow(frame));
 }
+
+TEST_F(KeysTest, ClearAsksAndKeepsOrReturnsThePlan)
+{
+    s->withQuantities = 1;
+    const struct {
+        const char* what;
+        int button;
+        int32_t pieces, placed;
+    } rows[] = {{"keep plan", IDC_CLEAR_KEEP, 0, 2},
+                {"return plan", IDC_CLEAR_RETURN, 0, 0},
+                {"no", IDC_CLEAR_NO, 2, 2},
+                {"closed", IDCANCEL, 2, 2}};
+    for (const auto& r : rows) {
+        s->View()->FreeKus();
+        Nest(500, 500);
+        Nest(1200, 500);
+        Template().placed = 2;
+        svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) { svtest::ClickDialogButton(d, r.button); });
+        SendMessageA(frame, WM_COMMAND, LM_CLEAR, 0);
+        EXPECT_TRUE(answer.Answered()) << r.what;
+        EXPECT_EQ(s->View()->count, r.pieces) << r.what;
+        EXPECT_EQ(Template().placed, r.placed) << r.what;
+    }
+    // A loaded nest (whole-nest mode) goes without asking.
+    s->wholeNestMode = 1;
+    SendMessageA(frame, WM_COMMAND, LM_CLEAR, 0);
+    EXPECT_EQ(s->View()->count, 0);
+}
+
+TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
+{
+    s->withQuantities = 1;
+    s->options->system.CheckPlanNest = 1;
+    struct Row {
+        const char* what;
+        int button;     // in "ENDCUT"; 0 closes it with its close box
+        int exceeding;  // the answer to the plan question, 0 none asked
+        int32_t pieces, placed;
+        uint32_t badCut;
+    };
+    const Row rows[] = {{"drop all", IDC_CLEAR_KEEP, 0, 0, 2, 0},
+                        {"bad pieces", IDC_CLEAR_RETURN, 0, 2, 2, 1},
+                        {"closed", 0, 0, 2, 2, 1},
+                        {"re-nest within the plan", IDC_CLEAR_NO, 0, 2, 4, 0}};
+    for (const Row& r : rows) {
+        s->View()->FreeKus();
+        s->badCutMode = 0;
+        Nest(500, 500);
+        Nest(1200, 500);
+        Template().quantity = 10;
+        Template().placed = 2;
+        Template().placedFlipped = 0;
+        s->cuttingActive = 1;
+        svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) {
+            if (r.button)
+                svtest::ClickDialogButton(d, r.button);
+            else
+                PostMessageA(d, WM_CLOSE, 0, 0);
+        });
+        SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(9, 0), 0);
+        EXPECT_TRUE(answer.Answered()) << r.what;
+        EXPECT_EQ(s->cuttingActive, 0u) << r.what;
+        EXPECT_EQ(s->View()->count, r.pieces) << r.what;
+        EXPECT_EQ(Template().placed, r.placed) << r.what;
+        EXPECT_EQ(s->badCutMode, r.badCut) << r.what;
+    }
+    // Beyond the plan the operator is asked for each piece: No drops it, Yes keeps it.
+    for (int yes = 0; yes < 2; ++yes) {
+        s->View()->FreeKus();
+        s->badCutMode = 0;
+        Nest(500, 500);
+        Template().placed = Template().quantity;
+        svtest::DialogAnswerer renest("Sarvel Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_NO); });
+        svtest::DialogAnswerer plan("Piece exceeding plan!",
+                                    [yes](HWND d) { svtest::ClickDialogButton(d, yes ? IDYES : IDNO); });
+        SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(9, 0), 0);
+        EXPECT_TRUE(plan.Answered());
+        EXPECT_EQ(s->View()->count, yes ? 1 : 0);
+    }
+    // Whole-nest mode drops without asking.
+    s->wholeNestMode = 1;
+    Nest(500, 500);
+    SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(9, 0), 0);
+    EXPECT_EQ(s->View()->count, 0);
+}
