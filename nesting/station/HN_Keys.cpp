@@ -21,97 +21,6 @@
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// The station's own moves: the piece, then the material test; a refusal takes the move back.
-
-// A nested piece's outline is in nest coordinates already: no offset.
-bool Fits(HN_NestSession& s, const HN_NestKus& k)
-{
-    return IsKusInMaterial(s, tagAPOINT(), k) == 0;
-}
-
-int DefaultMoveRotate(HN_NestSession& s, tagAPOINT d, int index, float angle, int check, MirrCalib*, int)
-{
-    HN_NestView* v = s.View();
-    if (!v || index < 0 || index >= v->count || !v->pieces[index])
-        return 0;
-    HN_NestKus& k = *v->pieces[index];
-    k.Move(tagAPOINT(d.x, d.y, ATR()));
-    if (angle != 0.0f) {
-        k.Rotate(angle);
-        k.angle += angle;
-    }
-    if (check && !Fits(s, k)) {
-        if (angle != 0.0f) {
-            k.Rotate(-angle);
-            k.angle -= angle;
-        }
-        k.Move(tagAPOINT(-d.x, -d.y, ATR()));
-        return 0;
-    }
-    v->UpdateScreenPoints(s);
-    return 1;
-}
-
-int DefaultMoveLoad(HN_NestSession& s, tagAPOINT d, int index, int check, MirrCalib* calib, int link)
-{
-    return DefaultMoveRotate(s, d, index, 0.0f, check, calib, link);
-}
-
-int DefaultRotateLoad(HN_NestSession& s, float angle, int check, MirrCalib*)
-{
-    HN_NestView* v = s.View();
-    if (!v || v->count < 1 || angle == 0.0f)
-        return 0;
-    float l = 1e30f, r = -1e30f, b = 1e30f, t = -1e30f;
-    for (int32_t i = 0; i < v->count; ++i)
-        if (const HN_NestKus* k = v->pieces[i]) {
-            l = std::min(l, std::min(k->box.left, k->box.right));
-            r = std::max(r, std::max(k->box.left, k->box.right));
-            b = std::min(b, std::min(k->box.top, k->box.bottom));
-            t = std::max(t, std::max(k->box.top, k->box.bottom));
-        }
-    const double cx = (l + r) / 2, cy = (b + t) / 2;
-    double S, C;
-    HN_QuadrantSinCos(angle, &S, &C);
-    std::vector<tagAPOINT> moved;
-    auto turn = [&](float a, double sn, double cs, bool record) {
-        for (int32_t i = 0; i < v->count; ++i) {
-            HN_NestKus* k = v->pieces[i];
-            if (!k)
-                continue;
-            const double x = k->position.x - cx, y = k->position.y - cy;
-            const tagAPOINT d(float(cx + x * cs - y * sn - k->position.x), float(cy + y * cs + x * sn - k->position.y),
-                              ATR());
-            k->Rotate(a);
-            k->angle += a;
-            k->Move(d);
-            if (record)
-                moved.push_back(d);
-        }
-    };
-    turn(angle, S, C, true);
-    bool ok = true;
-    for (int32_t i = 0; check && ok && i < v->count; ++i)
-        if (v->pieces[i] && !Fits(s, *v->pieces[i]))
-            ok = false;
-    if (!ok) {
-        size_t j = 0;
-        for (int32_t i = 0; i < v->count; ++i)
-            if (HN_NestKus* k = v->pieces[i]) {
-                const tagAPOINT d = moved[j++];
-                k->Move(tagAPOINT(-d.x, -d.y, ATR()));
-                k->Rotate(-angle);
-                k->angle -= angle;
-            }
-        return 0;
-    }
-    v->UpdateScreenPoints(s);
-    return 1;
-}
-
-HN_PieceMoves g_moves = {DefaultMoveRotate, DefaultMoveLoad, DefaultRotateLoad};
-
 void Command(HWND window, UINT id)
 {
     SendMessageA(window, WM_COMMAND, id, 0);
@@ -333,7 +242,8 @@ bool SelectionKeys(HWND window, HN_NestSession& s, UINT vk)
         h.selectionLast = -1;
     } else if (StepKey(h, vk, &move, &turn)) {
         for (int32_t i = 0; h.selection && i <= h.selectionLast; ++i)
-            g_moves.moveRotate(s, move, h.selection[i].viewIndex, turn, 1, s.calib, 1);
+            if (HN_NestView* v = s.View())
+                v->MoveRotatePiece(move, h.selection[i].viewIndex, turn, true, s.calib, true);
     } else {
         return FunctionKey(window, s, vk, false);
     }
@@ -360,17 +270,17 @@ bool WholeNestKeys(HWND window, HN_NestSession& s, UINT vk)
             v->cross2Pos.y += move.y;
             const tagAPOINT back(-move.x, -move.y, ATR());
             for (int32_t i = 0; i < v->count; ++i)
-                if (!g_moves.moveLoad(s, move, i, 1, s.calib, 1)) {
+                if (!v->MoveLoadPiece(move, i, true, s.calib, true)) {
                     // All or nothing: the pieces moved already go back, and the marks.
                     for (int32_t j = 0; j < i; ++j)
-                        g_moves.moveLoad(s, back, j, 0, s.calib, 1);
+                        v->MoveLoadPiece(back, j, false, s.calib, true);
                     v->cross1Pos = m1;
                     v->cross2Pos = m2;
                     break;
                 }
         }
-        if (turn != 0.0f)
-            g_moves.rotateLoad(s, turn, 1, s.calib);
+        if (turn != 0.0f && v)
+            v->RotateLoadPiece(turn, true, s.calib, 0);
     } else {
         return FunctionKey(window, s, vk, true);
     }
@@ -402,15 +312,6 @@ bool IdleKeys(HWND window, HN_NestSession& s, UINT vk)
 }
 
 }  // namespace
-
-HN_PieceMoves HN_SetPieceMoves(const HN_PieceMoves& moves)
-{
-    const HN_PieceMoves old = g_moves;
-    g_moves.moveRotate = moves.moveRotate ? moves.moveRotate : DefaultMoveRotate;
-    g_moves.moveLoad = moves.moveLoad ? moves.moveLoad : DefaultMoveLoad;
-    g_moves.rotateLoad = moves.rotateLoad ? moves.rotateLoad : DefaultRotateLoad;
-    return old;
-}
 
 int FlipCursorPiece(int axis, HN_NestSession& s)
 {

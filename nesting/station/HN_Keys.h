@@ -3,10 +3,8 @@
 // the flip of the piece on the cursor.
 #pragma once
 #include <windows.h>
-#include "common/Points.h"
 
 struct HN_NestSession;
-class MirrCalib;
 
 // The frame's key-down handler; false when the key is not handled (the default procedure then
 // gets it).
@@ -20,15 +18,3 @@ int FlipCursorPiece(int axis, HN_NestSession& s);
 // shown in the View window; with them the piece is flipped in x (every second click back).
 // False when no pieces were on the cursor.
 bool NS_RButtonDblClk(HWND window, int x, int y);
-
-// Moving and turning nested pieces (one by index, or the whole nest): 1 done, 0 refused with
-// nothing changed. The placement code installs its own; the station's default moves the piece
-// and, with check, takes the move back when the piece leaves the material.
-struct HN_PieceMoves
-{
-    int (*moveRotate)(HN_NestSession& s, tagAPOINT delta, int index, float angle, int check, MirrCalib* calib,
-                      int link);
-    int (*moveLoad)(HN_NestSession& s, tagAPOINT delta, int index, int check, MirrCalib* calib, int link);
-    int (*rotateLoad)(HN_NestSession& s, float angle, int check, MirrCalib* calib);
-};
-HN_PieceMoves HN_SetPieceMoves(const HN_PieceMoves& moves);

@@ -26,28 +26,6 @@ namespace {
 std::string g_folder;
 int g_present = -1;  // -1 not asked yet
 
-int DefaultPut(HN_NestSession& s, const HN_NestKus& piece, tagAPOINT pos, int)
-{
-    HN_NestView* v = s.View();
-    if (!v || IsKusInMaterial(s, pos, piece) != 0)
-        return 0;
-    HN_NestKus* k = nullptr;
-    try {
-        k = new HN_NestKus(piece);
-    } catch (...) {
-        return 0;
-    }
-    k->Move(tagAPOINT(pos.x, pos.y, ATR()));
-    k->homePosition = piece.homePosition;
-    k->flags = uint16_t((k->flags & ~0x18u) | (1u << 3));  // placed
-    if (!HN_AppendNested(s, *v, k))
-        return 0;
-    v->UpdateScreenPoints(s);
-    return 1;
-}
-
-HN_AutoPutFn g_put = DefaultPut;
-
 // The material's layers for a side, at least 1.
 uint32_t Layers(int32_t materialIndex, bool flipped)
 {
@@ -63,18 +41,6 @@ struct Pair {
 };
 
 }  // namespace
-
-HN_AutoPutFn HN_SetAutoPut(HN_AutoPutFn fn)
-{
-    const HN_AutoPutFn old = g_put;
-    g_put = fn ? fn : DefaultPut;
-    return old;
-}
-
-int HN_AutoPut(HN_NestSession& s, const HN_NestKus& piece, tagAPOINT pos, int check)
-{
-    return g_put(s, piece, pos, check);
-}
 
 std::string HN_NestomatPath()
 {
@@ -254,7 +220,9 @@ int RunNestomat(HN_NestSession& s)
             log_debug("Auto->RunNestomat, result %d off the material", int(r));
             continue;
         }
-        if (g_put(s, *k, pos, 1)) {
+        // The copy's outline lies about its reference point at (0, 0): Putpiece takes it there.
+        if (v->Putpiece(pos, *k, k->angle, uint16_t(k->flags & 3), 0, k->countSide, k->homePosition, -1, false,
+                        true, s.calib, false)) {
             h.repeatKus = &t;
             h.side = k->countSide;
             CountPlacedKus(s.key);

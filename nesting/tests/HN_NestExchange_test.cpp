@@ -724,6 +724,9 @@ TEST_F(NestExchange, NestomatGetsTheOpenPiecesAndItsResultsArePutWhenSound)
     };
     lib.answer(results, 6, 1);
     const int32_t callsBefore = lib.seen()->calls;
+    // The work area as the frame's size handler sets it.
+    s1->View()->workArea.SetF(float(o.area.left), float(s1->matLength - o.area.top), float(s1->matWidth - o.area.right),
+                              float(o.area.bottom));
     EXPECT_EQ(RunNestomat(*s1), 1);
     const NestomatDoubleSeen& seen = *lib.seen();
     ASSERT_EQ(seen.calls, callsBefore + 1);
