@@ -6,6 +6,7 @@
 #include "HN_EndNest.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
+#include "HN_Mouse.h"
 #include "HN_NestExchange.h"
 #include "HN_NestFrame.h"
 #include "HN_NestLayout.h"
@@ -607,6 +608,13 @@ bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM, UINT code)
         }
         FreeCursor(window);
         InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_COPY:
+        // Lifts copies of the selected pieces onto the cursor; the nested ones stay.
+        if (h) {
+            h->copyMode = 1;
+            NS_RButtonDown(window, 0, 0);
+        }
         return true;
     case LM_BUMPSHIFT:
         if (h) {

@@ -388,6 +388,16 @@ TEST_F(MouseTest, LiftingSingleGroupAndCopyByTheRightButton)
     Up(x, 150, true);
     delete H().cursor;
     H().cursor = nullptr;
+    // The same by the "Copy selected" command.
+    Down(x, 150);
+    Up(x, 150);
+    SendMessageA(frame, WM_COMMAND, 457, 0);
+    EXPECT_EQ(v->count, 5);
+    ASSERT_NE(H().cursor, nullptr);
+    EXPECT_EQ(Layout(v->pieces[0]->nameIndex).placed, placed);
+    EXPECT_EQ(H().copyMode, 0);
+    delete H().cursor;
+    H().cursor = nullptr;
     s->withQuantities = 1;
     s->options->system.CheckPlanNest = 1;
     Layout(v->pieces[0]->nameIndex).quantity = placed;
