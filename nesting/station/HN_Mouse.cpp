@@ -1,4 +1,5 @@
 #include "HN_Mouse.h"
+#include "HN_SpecialMouse.h"
 #include "common/CLS_Language.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
@@ -781,15 +782,24 @@ void NS_LButtonDown(HWND window, int x, int y)
         return;
     // The special modes (calibration grid, whole nest, automatic-nesting rectangle, cutting
     // sequence, bad cuts) take the button first.
-    if (GridOpen(*s) || s->wholeNestMode)
+    if (GridOpen(*s))
         return;
+    if (s->wholeNestMode) {
+        BeginMoveNest(window, x, y, *s);
+        return;
+    }
     if (s->pieceMenu->cursor) {
         CursorLButtonDown(window, x, y, *s);
         return;
     }
-    if (s->areaNestMode || s->cutSequence || s->badCutMode)
-        return;
-    SelectNestedPiece(window, x, y, *s);
+    if (s->areaNestMode)
+        BeginAreaNestRect(window, x, y, *s);
+    else if (s->cutSequence)
+        PickSequencePiece(window, x, y, *s);
+    else if (s->badCutMode)
+        ToggleBadCutPiece(window, x, y, *s);
+    else
+        SelectNestedPiece(window, x, y, *s);
 }
 
 void NS_LButtonUp(HWND window, int x, int y)
@@ -797,8 +807,16 @@ void NS_LButtonUp(HWND window, int x, int y)
     HN_NestSession* s = ActiveSession(window);
     if (!s)
         return;
-    if (s->mode == 10 || GridOpen(*s) || s->wholeNestMode || s->badCutMode)
+    if (s->wholeNestMode) {
+        EndMoveNest(window, x, y, *s);
         return;
+    }
+    if (s->mode == 10 || GridOpen(*s) || s->badCutMode)
+        return;
+    if (s->areaNestMode && s->pieceMenu->rubberBand && !s->pieceMenu->cursor) {
+        EndAreaNestRect(window, x, y, *s);
+        return;
+    }
     if (s->pieceMenu->cursor) {
         if (!IsDblClick(window, WM_LBUTTONDBLCLK))
             PlaceCursorKus(window, x, y, *s);
@@ -811,8 +829,10 @@ bool NS_RButtonDown(HWND window, int x, int y)
     HN_NestSession* s = ActiveSession(window);
     if (!s)
         return false;
-    if (s->mode == 10 || s->wholeNestMode)
+    if (s->mode == 10)
         return false;
+    if (s->wholeNestMode)
+        return BeginRotateNest(window, x, y, *s) != 0;
     if (GridOpen(*s)) {
         SetCursor(s->curCalib);
         return true;
@@ -832,7 +852,11 @@ void NS_RButtonUp(HWND window, int x, int y)
     HN_NestSession* s = ActiveSession(window);
     if (!s)
         return;
-    if (s->mode == 10 || GridOpen(*s) || s->wholeNestMode)
+    if (s->wholeNestMode) {
+        EndDragRedraw(window, x, y, *s);
+        return;
+    }
+    if (s->mode == 10 || GridOpen(*s))
         return;
     HN_HandState& h = *s->pieceMenu;
     if (h.cursor)
@@ -869,7 +893,11 @@ bool HN_MouseMoveRoute(HWND window, int x, int y, HN_NestSession& s)
     HN_HandState* h = Hand(s);
     if (!h)
         return false;
-    if (s.mode == 10 || GridOpen(s) || s.wholeNestMode)
+    if (s.wholeNestMode) {
+        DragWholeNest(window, x, y, s);
+        return true;
+    }
+    if (s.mode == 10 || GridOpen(s))
         return true;
     if (h->rubberBand)
         DragRubberBand(window, x, y, s);

@@ -17,6 +17,7 @@
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -28,12 +29,15 @@ using nestshapes::Piece;
 using nestshapes::Rect;
 
 std::vector<UINT> g_codes;
+std::vector<UINT> g_commands;
 WNDPROC g_frameProc = nullptr;
 
 LRESULT CALLBACK SpyProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == HN_WM_SESSION)
         g_codes.push_back(LOWORD(wp));
+    if (msg == WM_COMMAND)
+        g_commands.push_back(LOWORD(wp));
     return CallWindowProcA(g_frameProc, w, msg, wp, lp);
 }
 
@@ -482,4 +486,101 @@ TEST_F(MouseTest, HitTestTakesTheFirstNineteenAndTheNearestOutline)
     const int x = v->WorldToDevX(20000.0f), y = v->WorldToDevY(15000.0f);
     EXPECT_EQ(FindKusAtPoint(*s, x, y), 6);
     EXPECT_EQ(FindKusAtPoint(*s, 2, 2), -1);
+}
+
+TEST_F(MouseTest, SpecialModesBadCutsSequenceAndArea)
+{
+    for (int i = 0; i < 3; ++i)
+        Nest(i % 2, 40 + i * 60, 150);
+    HN_NestKus* a = v->pieces[0];
+    HN_NestKus* b = v->pieces[1];
+    HN_NestKus* c = v->pieces[2];
+    // Bad cuts: a click toggles the piece in the selection, in or out of group mode.
+    s->badCutMode = 1;
+    Down(40, 150);
+    Down(160, 150);
+    ASSERT_EQ(H().selectionLast, 1);
+    EXPECT_EQ(H().selection[1].viewIndex, 2);
+    Down(40, 150);
+    ASSERT_EQ(H().selectionLast, 0);
+    EXPECT_EQ(H().selection[0].viewIndex, 2);
+    s->badCutMode = 0;
+    H().selectionLast = -1;
+
+    // Cutting sequence: C, (empty table), A, C again (already ordered: ignored), B.
+    SendMessageA(frame, WM_COMMAND, 482, 0);
+    ASSERT_NE(s->cutSequence, nullptr);
+    Down(160, 150);
+    Down(400, 400);
+    EXPECT_EQ(s->cutSequence[-1], 1);
+    Down(40, 150);
+    Down(160, 150);
+    EXPECT_EQ(s->cutSequence[-1], 2);
+    Down(100, 150);
+    EXPECT_EQ(s->cutSequence, nullptr) << "the mode ends with the last piece";
+    ASSERT_EQ(v->count, 3);
+    EXPECT_EQ(v->pieces[0], c);
+    EXPECT_EQ(v->pieces[1], a);
+    EXPECT_EQ(v->pieces[2], b);
+
+    // Area rectangle: its release sends the command that switched the mode on.
+    s->areaNestMode = 1;
+    H().areaNestCommand = 40002;
+    g_commands.clear();
+    Down(300, 50);
+    EXPECT_EQ(H().rubberBand, 1);
+    Move(380, 120, MK_LBUTTON);
+    Up(390, 130);
+    EXPECT_EQ(H().rubberBand, 0);
+    EXPECT_EQ(H().bandStart[0], 300);
+    EXPECT_EQ(H().bandEnd[0], 390);
+    EXPECT_EQ(H().bandEnd[1], 130);
+    EXPECT_NE(std::find(g_commands.begin(), g_commands.end(), 40002u), g_commands.end());
+    s->areaNestMode = 0;
+}
+
+TEST_F(MouseTest, WholeNestMovesAllOrNothingAndTurnsAboutItsCentre)
+{
+    for (int i = 0; i < 3; ++i)
+        Nest(i % 2, 40 + i * 60, 150);
+    std::vector<tagAPOINT> before;
+    for (int i = 0; i < v->count; ++i)
+        before.push_back(v->pieces[i]->position);
+    s->wholeNestMode = 1;
+    v->cross1Pos = tagAPOINT(100.0f, 100.0f, ATR());
+    // A drag of 10 pixels to the right moves every piece and the cross by the same nest distance.
+    Down(100, 150);
+    Move(110, 150, MK_LBUTTON);
+    Up(110, 150);
+    const float d = float(v->DevToWorldX(110) - v->DevToWorldX(100));
+    ASSERT_GT(d, 0.0f);
+    for (int i = 0; i < v->count; ++i) {
+        EXPECT_NEAR(v->pieces[i]->position.x, before[size_t(i)].x + d, 1.0f) << i;
+        EXPECT_NEAR(v->pieces[i]->position.y, before[size_t(i)].y, 1.0f) << i;
+    }
+    EXPECT_NEAR(v->cross1Pos.x, 100.0f + d, 1.0f);
+    // A drag that would push the nest off the table leaves every piece and the cross in place.
+    std::vector<tagAPOINT> moved;
+    for (int i = 0; i < v->count; ++i)
+        moved.push_back(v->pieces[i]->position);
+    const float cross = v->cross1Pos.x;
+    const int beyond = v->WorldToDevX(60000.0f);
+    Down(100, 150);
+    Move(beyond, 150, MK_LBUTTON);
+    Up(beyond, 150);
+    for (int i = 0; i < v->count; ++i)
+        EXPECT_NEAR(v->pieces[i]->position.x, moved[size_t(i)].x, 1.0f) << i;
+    EXPECT_NEAR(v->cross1Pos.x, cross, 1.0f);
+    // The turn starts at the centre of the pieces: a drag that stays near it turns nothing.
+    Down(0, 0, true);
+    EXPECT_EQ(H().rightDrag, 1);
+    const int cx = v->dragStartX, cy = v->dragStartY;
+    Move(cx + 5, cy, MK_RBUTTON);
+    EXPECT_EQ(v->dragAngle, 0);
+    Move(cx, cy - 50, MK_RBUTTON);
+    EXPECT_NE(v->dragAngle, 0);
+    Up(cx, cy - 50, true);
+    EXPECT_EQ(H().rightDrag, 0);
+    EXPECT_EQ(H().captured, 0);
+    s->wholeNestMode = 0;
 }

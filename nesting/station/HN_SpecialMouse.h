@@ -1,0 +1,19 @@
+// The mouse in the nesting window's special modes: marking badly cut pieces, giving the pieces
+// their cutting order by clicks, drawing the rectangle of an automatic nesting and moving or
+// turning the whole loaded nest. The routing of HN_Mouse sends the button and move messages here
+// while one of these modes is on; every handler takes the window, the pointer in client pixels
+// and the session.
+#pragma once
+#include <windows.h>
+
+struct HN_NestSession;
+
+void ToggleBadCutPiece(HWND window, int x, int y, HN_NestSession& session);
+void PickSequencePiece(HWND window, int x, int y, HN_NestSession& session);
+void BeginAreaNestRect(HWND window, int x, int y, HN_NestSession& session);
+void EndAreaNestRect(HWND window, int x, int y, HN_NestSession& session);
+void BeginMoveNest(HWND window, int x, int y, HN_NestSession& session);
+void EndMoveNest(HWND window, int x, int y, HN_NestSession& session);
+int BeginRotateNest(HWND window, int x, int y, HN_NestSession& session);
+void DragWholeNest(HWND window, int x, int y, HN_NestSession& session);
+void EndDragRedraw(HWND window, int x, int y, HN_NestSession& session);
