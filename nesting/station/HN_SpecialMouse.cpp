@@ -1,4 +1,5 @@
 #include "HN_SpecialMouse.h"
+#include "HN_CursorKus.h"
 #include "HN_HandState.h"
 #include "HN_Mouse.h"
 #include "HN_NestFrame.h"
@@ -50,7 +51,74 @@ tagAPOINT Delta(float dx, float dy)
     return d;
 }
 
+void PointerBack(HWND window, const HN_NestView& v)
+{
+    POINT p{v.dragStartX, v.dragStartY};
+    ClientToScreen(window, &p);
+    SetCursorPos(p.x, p.y);
+}
+
 }  // namespace
+
+void PlaceSaveCross(HWND window, int x, int y, HN_NestSession& s)
+{
+    HN_HandState* h = s.pieceMenu;
+    HN_NestView* v = s.View();
+    if (!h || !v)
+        return;
+    const tagAPOINT p = NestPointOf(s, *v, x, y);
+    if (v->crossKind == 0) {
+        v->cross1Pos = p;
+        v->crossKind = 1;
+        SetCrossCursorKus(2, window);
+        if (h->cursor) {
+            h->cursor->Rotate(0.0f, window);
+            h->cursor->SetPosition(x, y);
+        }
+        InvalidateRect(window, nullptr, FALSE);
+    } else {
+        v->cross2Pos = p;
+        v->crossKind = 0;
+        SetCrossCursorKus(0, window);
+        SendMessageA(window, WM_COMMAND, 483, 0);  // saves the nest and leaves the mode
+        InvalidateRect(window, nullptr, TRUE);
+    }
+}
+
+int BeginRotateCross(HWND window, int x, int y, HN_NestSession& s)
+{
+    HN_HandState* h = s.pieceMenu;
+    HN_NestView* v = s.View();
+    if (!h || !v)
+        return 0;
+    h->rightDrag = 1;
+    v->dragStartX = v->dragEndX = x;
+    v->dragStartY = v->dragEndY = y;
+    v->dragAngle = 0;
+    v->DrawDragArrow(s);
+    SetCapture(window);
+    h->captured = 1;
+    return 0;
+}
+
+void EndRotateCross(HWND window, int, int, HN_NestSession& s)
+{
+    HN_HandState* h = s.pieceMenu;
+    HN_NestView* v = s.View();
+    if (!h || !v || !h->rightDrag)
+        return;
+    h->rightDrag = 0;
+    v->DrawDragArrow(s);
+    PointerBack(window, *v);
+    ReleaseCapture();
+    h->captured = 0;
+    if (h->cursor) {
+        if (v->crossKind == 0)
+            v->cross1Angle = h->cursor->GetAngle();
+        else
+            v->cross2Angle = h->cursor->GetAngle();
+    }
+}
 
 void ToggleBadCutPiece(HWND window, int x, int y, HN_NestSession& s)
 {
@@ -66,14 +134,7 @@ void ToggleBadCutPiece(HWND window, int x, int y, HN_NestSession& s)
                 SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, 0);
         }
     } else {
-        int32_t found = -1;
-        for (int32_t e = 0; e <= h->selectionLast; ++e)
-            if (h->selection[e].viewIndex == i)
-                found = e;
-        if (found >= 0)
-            h->RemoveSelection(found);
-        else
-            h->AppendSelection(i, s.layout ? s.layout->FindKus(*v->pieces[i]) : -1);
+        ToggleInSelection(s, i);
         if (s.viewWindow)
             SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[i]));
     }
@@ -255,9 +316,7 @@ void EndDragRedraw(HWND window, int, int, HN_NestSession& s)
         return;
     h->rightDrag = 0;
     v->DrawDragArrow(s);
-    POINT p{v->dragStartX, v->dragStartY};
-    ClientToScreen(window, &p);
-    SetCursorPos(p.x, p.y);
+    PointerBack(window, *v);
     ReleaseCapture();
     h->captured = 0;
     InvalidateRect(window, nullptr, TRUE);

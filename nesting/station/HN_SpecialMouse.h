@@ -8,6 +8,11 @@
 
 struct HN_NestSession;
 
+// The nest-save reference: the first release places the single cross, the second the double
+// cross and saves the nest; a right drag turns the cross on the cursor.
+void PlaceSaveCross(HWND window, int x, int y, HN_NestSession& session);
+int BeginRotateCross(HWND window, int x, int y, HN_NestSession& session);
+void EndRotateCross(HWND window, int x, int y, HN_NestSession& session);
 void ToggleBadCutPiece(HWND window, int x, int y, HN_NestSession& session);
 void PickSequencePiece(HWND window, int x, int y, HN_NestSession& session);
 void BeginAreaNestRect(HWND window, int x, int y, HN_NestSession& session);

@@ -584,3 +584,37 @@ TEST_F(MouseTest, WholeNestMovesAllOrNothingAndTurnsAboutItsCentre)
     EXPECT_EQ(H().captured, 0);
     s->wholeNestMode = 0;
 }
+
+TEST_F(MouseTest, SaveReferenceCrossesPlacedByReleasesAndTurnedByTheRightButton)
+{
+    Nest(0, 60, 150);
+    SendMessageA(frame, WM_COMMAND, 483, 0);
+    ASSERT_EQ(s->mode, 10);
+    ASSERT_NE(H().cursor, nullptr);
+    EXPECT_EQ(v->crossKind, 0);
+    // A press does nothing; the release places the single cross and the double one comes.
+    Move(100, 100);
+    Down(100, 100);
+    EXPECT_EQ(v->crossKind, 0);
+    Up(100, 100);
+    EXPECT_EQ(v->crossKind, 1);
+    EXPECT_NEAR(v->cross1Pos.x, float(v->DevToWorldX(100)), 1.0f);
+    EXPECT_NEAR(v->cross1Pos.y, float(v->DevToWorldY(100)), 1.0f);
+    ASSERT_NE(H().cursor, nullptr);
+    // A right drag turns the double cross; its release keeps the angle for it.
+    Move(200, 200);
+    Down(200, 200, true);
+    EXPECT_EQ(H().rightDrag, 1);
+    Move(200, 150, MK_RBUTTON);
+    Up(200, 150, true);
+    EXPECT_EQ(H().rightDrag, 0);
+    EXPECT_EQ(H().captured, 0);
+    EXPECT_NE(v->cross2Angle, 0.0f);
+    EXPECT_EQ(v->cross2Angle, H().cursor->GetAngle());
+    // The second release places it, saves and leaves the mode.
+    Move(220, 120);
+    Up(220, 120);
+    EXPECT_EQ(s->mode, 0);
+    EXPECT_EQ(v->crossKind, 0);
+    EXPECT_NEAR(v->cross2Pos.x, float(v->DevToWorldX(220)), 1.0f);
+}
