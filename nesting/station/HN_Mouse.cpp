@@ -790,8 +790,10 @@ void NS_LButtonDown(HWND window, int x, int y)
         return;  // the reference crosses are placed by the release
     // The special modes (calibration grid, whole nest, automatic-nesting rectangle, cutting
     // sequence, bad cuts) take the button first.
-    if (GridOpen(*s))
+    if (GridOpen(*s)) {
+        CalibLButtonDown(window, x, y, *s);
         return;
+    }
     if (s->wholeNestMode) {
         BeginMoveNest(window, x, y, *s);
         return;
@@ -823,7 +825,11 @@ void NS_LButtonUp(HWND window, int x, int y)
         PlaceSaveCross(window, x, y, *s);
         return;
     }
-    if (GridOpen(*s) || s->badCutMode)
+    if (GridOpen(*s)) {
+        CalibLButtonUp(window, x, y, *s);
+        return;
+    }
+    if (s->badCutMode)
         return;
     if (s->areaNestMode && s->pieceMenu->rubberBand && !s->pieceMenu->cursor) {
         EndAreaNestRect(window, x, y, *s);
@@ -872,8 +878,10 @@ void NS_RButtonUp(HWND window, int x, int y)
         EndRotateCross(window, x, y, *s);
         return;
     }
-    if (GridOpen(*s))
+    if (GridOpen(*s)) {
+        SelectCalibNode(window, x, y, *s);
         return;
+    }
     HN_HandState& h = *s->pieceMenu;
     if (h.cursor)
         EndDragBeep(window, x, y, *s);
@@ -913,8 +921,11 @@ bool HN_MouseMoveRoute(HWND window, int x, int y, HN_NestSession& s)
         DragWholeNest(window, x, y, s);
         return true;
     }
-    if (GridOpen(s))
-        return true;  // the reference crosses of mode 10 follow the pointer as a cursor does
+    if (GridOpen(s)) {
+        CalibMouseMove(window, x, y, s);
+        return true;
+    }
+    // the reference crosses of mode 10 follow the pointer as a cursor does
     if (h->rubberBand)
         DragRubberBand(window, x, y, s);
     if (!h->cursor)

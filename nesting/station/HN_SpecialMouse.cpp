@@ -9,6 +9,8 @@
 #include "HN_NestView.h"
 #include "HN_Notify.h"
 #include "HN_Options.h"
+#include "MirrCalib.h"
+#include "common/CLS_Language.h"
 #include "common/SvHeap.h"
 #include <algorithm>
 #include <cmath>
@@ -51,11 +53,22 @@ tagAPOINT Delta(float dx, float dy)
     return d;
 }
 
-void PointerBack(HWND window, const HN_NestView& v)
+// Ends a right drag: the arrow erased, the pointer back on the drag start, the capture
+// released. False when no right drag was running.
+bool EndRightDrag(HWND window, HN_NestSession& s)
 {
-    POINT p{v.dragStartX, v.dragStartY};
+    HN_HandState* h = s.pieceMenu;
+    HN_NestView* v = s.View();
+    if (!h || !v || !h->rightDrag)
+        return false;
+    h->rightDrag = 0;
+    v->DrawDragArrow(s);
+    POINT p{v->dragStartX, v->dragStartY};
     ClientToScreen(window, &p);
     SetCursorPos(p.x, p.y);
+    ReleaseCapture();
+    h->captured = 0;
+    return true;
 }
 
 }  // namespace
@@ -87,31 +100,16 @@ void PlaceSaveCross(HWND window, int x, int y, HN_NestSession& s)
 
 int BeginRotateCross(HWND window, int x, int y, HN_NestSession& s)
 {
-    HN_HandState* h = s.pieceMenu;
-    HN_NestView* v = s.View();
-    if (!h || !v)
-        return 0;
-    h->rightDrag = 1;
-    v->dragStartX = v->dragEndX = x;
-    v->dragStartY = v->dragEndY = y;
-    v->dragAngle = 0;
-    v->DrawDragArrow(s);
-    SetCapture(window);
-    h->captured = 1;
-    return 0;
+    // The same right drag as turning a piece on the cursor.
+    return DragViewBegin(window, x, y, s);
 }
 
 void EndRotateCross(HWND window, int, int, HN_NestSession& s)
 {
     HN_HandState* h = s.pieceMenu;
     HN_NestView* v = s.View();
-    if (!h || !v || !h->rightDrag)
+    if (!EndRightDrag(window, s))
         return;
-    h->rightDrag = 0;
-    v->DrawDragArrow(s);
-    PointerBack(window, *v);
-    ReleaseCapture();
-    h->captured = 0;
     if (h->cursor) {
         if (v->crossKind == 0)
             v->cross1Angle = h->cursor->GetAngle();
@@ -310,14 +308,104 @@ void DragWholeNest(HWND window, int x, int y, HN_NestSession& s)
 
 void EndDragRedraw(HWND window, int, int, HN_NestSession& s)
 {
-    HN_HandState* h = s.pieceMenu;
+    if (EndRightDrag(window, s))
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+void CalibLButtonDown(HWND window, int x, int y, HN_NestSession& s)
+{
     HN_NestView* v = s.View();
-    if (!h || !v || !h->rightDrag)
+    if (!v || IsDblClickEx(window, WM_LBUTTONDBLCLK, s.curCalib))
         return;
-    h->rightDrag = 0;
-    v->DrawDragArrow(s);
-    PointerBack(window, *v);
-    ReleaseCapture();
-    h->captured = 0;
+    s.dragActive = 1;
+    v->dragStartX = v->dragEndX = x;
+    v->dragStartY = v->dragEndY = y;
+    // A scale drag keeps in the drag end the offset already applied: none yet.
+    const uint32_t scales = HN_NestSession::FlagScaleX | HN_NestSession::FlagScaleY;
+    if ((s.flags & HN_NestSession::FlagNestCalib) && (s.flags & scales))
+        v->dragEndX = v->dragEndY = 0;
+}
+
+void CalibLButtonUp(HWND, int, int, HN_NestSession& s)
+{
+    SetCursor(s.curCalib);
+    s.dragActive = 0;
+}
+
+void CalibMouseMove(HWND window, int x, int y, HN_NestSession& s)
+{
+    SetCursor(s.curCalib);
+    HN_NestView* v = s.View();
+    if (!v || !s.dragActive || !s.calib)
+        return;
+    const int dx = x - v->dragStartX, dy = y - v->dragStartY;
+    const float sx = float(v->DevToWorldX(2) - v->DevToWorldX(1));
+    const float sy = float(v->DevToWorldY(2) - v->DevToWorldY(1));
+    const uint32_t scales = HN_NestSession::FlagScaleX | HN_NestSession::FlagScaleY;
+    if (!(s.flags & HN_NestSession::FlagNestCalib)) {
+        v->dragStartX = x;
+        v->dragStartY = y;
+        MirrCalib& c = *s.calib;
+        for (int32_t col = 0; col < c.GetColumns(); ++col)
+            for (int32_t row = 0; row < c.GetRows(); ++row) {
+                const bool current = col == s.calibCurColumn && row == s.calibCurRow;
+                if (!current && col != s.calibSelColumn && row != s.calibSelRow)
+                    continue;
+                tagFPOINT p = c.GetMeasured(row, col);
+                p.x += sx * float(dx);
+                p.y += sy * float(dy);
+                c.SetMeasured(row, col, p);
+            }
+    } else if (!(s.flags & scales)) {
+        v->dragStartX = x;
+        v->dragStartY = y;
+        s.calibOriginX += sx * float(dx);
+        s.calibOriginY += sy * float(dy);
+    } else {
+        // The drag start stays at the press; the drag end keeps the offset applied so far, so
+        // the first move counts too.
+        if (s.flags & HN_NestSession::FlagScaleX)
+            s.calibScaleX += float(dx - v->dragEndX) / 400.0f;
+        if (s.flags & HN_NestSession::FlagScaleY)
+            s.calibScaleY -= float(dy - v->dragEndY) / 300.0f;
+        if (dx != v->dragEndX || dy != v->dragEndY) {
+            RECT r;
+            GetWindowRect(window, &r);
+            SendMessageA(window, WM_SIZE, 0, MAKELPARAM(r.right - r.left, r.bottom - r.top));
+        }
+        v->dragEndX = dx;
+        v->dragEndY = dy;
+        if (s.options) {
+            s.options->ilcalib.ScalingX = s.calibScaleX;
+            s.options->ilcalib.ScalingY = s.calibScaleY;
+        }
+    }
     InvalidateRect(window, nullptr, TRUE);
+    s.flags |= HN_NestSession::FlagCalibChanged;
+}
+
+void SelectCalibNode(HWND window, int x, int y, HN_NestSession& s)
+{
+    SetCursor(s.curCalib);
+    HN_NestView* v = s.View();
+    if (!v || !s.calib || (s.flags & HN_NestSession::FlagNestCalib))
+        return;
+    const float wx = float(v->DevToWorldX(x)), wy = float(v->DevToWorldY(y));
+    double best = 1.0e9;
+    const MirrCalib& c = *s.calib;
+    for (int32_t col = 0; col < c.GetColumns(); ++col)
+        for (int32_t row = 0; row < c.GetRows(); ++row) {
+            const tagFPOINT p = c.GetMeasured(row, col);
+            const double d = std::hypot(double(wx - p.x), double(wy - p.y));
+            if (d < best) {
+                best = d;
+                s.calibCurColumn = col;
+                s.calibCurRow = row;
+            }
+        }
+    if (s.calibSelColumn >= 0)
+        s.calibSelColumn = s.calibCurColumn;
+    if (s.calibSelRow >= 0)
+        s.calibSelRow = s.calibCurRow;
+    InvalidateRect(window, nullptr, FALSE);
 }

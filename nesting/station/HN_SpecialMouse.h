@@ -22,3 +22,9 @@ void EndMoveNest(HWND window, int x, int y, HN_NestSession& session);
 int BeginRotateNest(HWND window, int x, int y, HN_NestSession& session);
 void DragWholeNest(HWND window, int x, int y, HN_NestSession& session);
 void EndDragRedraw(HWND window, int x, int y, HN_NestSession& session);
+// The calibration grid: a left drag moves the current node (or the selected row or column), or
+// the calibration origin and scales; a right click makes the nearest node current.
+void CalibLButtonDown(HWND window, int x, int y, HN_NestSession& session);
+void CalibLButtonUp(HWND window, int x, int y, HN_NestSession& session);
+void CalibMouseMove(HWND window, int x, int y, HN_NestSession& session);
+void SelectCalibNode(HWND window, int x, int y, HN_NestSession& session);

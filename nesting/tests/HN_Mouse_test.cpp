@@ -11,6 +11,7 @@
 #include "nesting/station/HN_NestView.h"
 #include "nesting/station/HN_Notify.h"
 #include "nesting/station/HN_Options.h"
+#include "nesting/station/MirrCalib.h"
 #include "common/SvHeap.h"
 #include "NestShapes.h"
 #include "OneSessionFixture.h"
@@ -617,4 +618,47 @@ TEST_F(MouseTest, SaveReferenceCrossesPlacedByReleasesAndTurnedByTheRightButton)
     EXPECT_EQ(s->mode, 0);
     EXPECT_EQ(v->crossKind, 0);
     EXPECT_NEAR(v->cross2Pos.x, float(v->DevToWorldX(220)), 1.0f);
+}
+
+TEST_F(MouseTest, CalibrationGridNodesOriginAndScales)
+{
+    s->calib = new MirrCalib(GetModuleHandleA(nullptr));
+    ASSERT_EQ(s->calib->Define("Test", "", 4000.0f, 3000.0f, 5, 5), 1);
+    ASSERT_EQ(s->calib->AllocGrid(1), 1);
+    s->calibSelColumn = s->calibSelRow = -1;
+    s->calibCurColumn = s->calibCurRow = 0;
+    s->calibScaleX = s->calibScaleY = 1.0f;
+    MirrCalib& c = *s->calib;
+    // A right click makes the node nearest to it current.
+    const int nx = v->WorldToDevX(2000.0f), ny = v->WorldToDevY(1500.0f);
+    Down(nx + 1, ny + 1, true);
+    Up(nx + 1, ny + 1, true);
+    const tagFPOINT node = c.GetMeasured(s->calibCurRow, s->calibCurColumn);
+    EXPECT_NEAR(node.x, 2000.0f, 1.0f);
+    EXPECT_NEAR(node.y, 1500.0f, 1.0f);
+    // A left drag moves only that node, by the nest size of the pixels dragged.
+    const float sx = float(v->DevToWorldX(2) - v->DevToWorldX(1));
+    const tagFPOINT other = c.GetMeasured(0, 0);
+    Down(nx, ny);
+    Move(nx + 10, ny, MK_LBUTTON);
+    Up(nx + 10, ny);
+    EXPECT_NEAR(c.GetMeasured(s->calibCurRow, s->calibCurColumn).x, node.x + 10 * sx, 0.01f);
+    EXPECT_EQ(c.GetMeasured(0, 0).x, other.x);
+    EXPECT_NE(s->flags & HN_NestSession::FlagCalibChanged, 0u);
+    // The scales: 40 pixels to the right raise X by 0.1, 30 pixels down lower Y by 0.1.
+    s->flags |= HN_NestSession::FlagNestCalib | HN_NestSession::FlagScaleX;
+    Down(100, 100);
+    Move(120, 100, MK_LBUTTON);
+    Move(140, 100, MK_LBUTTON);
+    Up(140, 100);
+    EXPECT_NEAR(s->calibScaleX, 1.1f, 1e-4f);
+    EXPECT_NEAR(s->options->ilcalib.ScalingX, 1.1f, 1e-4f);
+    s->flags = (s->flags & ~uint32_t(HN_NestSession::FlagScaleX)) | HN_NestSession::FlagScaleY;
+    Down(100, 100);
+    Move(100, 130, MK_LBUTTON);
+    Up(100, 130);
+    EXPECT_NEAR(s->calibScaleY, 0.9f, 1e-4f);
+    EXPECT_NEAR(s->calibScaleX, 1.1f, 1e-4f);
+    s->flags &= ~uint32_t(HN_NestSession::FlagNestCalib | HN_NestSession::FlagScaleY);
+    c.AllocGrid(0);
 }
