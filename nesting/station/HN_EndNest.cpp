@@ -1,4 +1,5 @@
 #include "HN_EndNest.h"
+#include "Cutclass.h"
 #include "HN_CLS_IOKUS.h"
 #include "HN_HandState.h"
 #include "HN_MaterialTable.h"
@@ -94,6 +95,7 @@ void FreeNestWindow(HN_NestSession& s)
     s.matDir = s.matName = nullptr;
     delete s.units;
     s.units = nullptr;
+    delete s.cutting;
     s.cutting = nullptr;
     s.matLength = 0;
     s.hasMaterial = 0;

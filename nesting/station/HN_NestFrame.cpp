@@ -1,6 +1,8 @@
 #include "HN_NestFrame.h"
 #include "HN_Notify.h"
 #include "HN_CursorKus.h"
+#include "CalibRun.h"
+#include "CutEntries.h"
 #include "MirrCalib.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
@@ -584,7 +586,12 @@ LRESULT NS_Hlavni(HWND window, UINT id, LPARAM lParam, UINT code)
         if (s->partnerKey > 0)
             SwitchActive(s->partnerKey);
         return 0;
+    case LM_CUT:
+        HN_CutCommand(window);
+        return 0;
     default:
+        if (HN_CalibCommand(window, *s, id))
+            return 0;
         return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
     }
 }

@@ -1,4 +1,5 @@
 #include "HN_Notify.h"
+#include "CutEntries.h"
 #include "HN_HandState.h"
 #include "HN_MaterialTable.h"
 #include "HN_NestFrame.h"
@@ -194,6 +195,15 @@ LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
         break;
     case CHA_PROPERTY:
         result = OnProperty(window, *s);
+        break;
+    case CHA_CUTCLOSE:
+        log_debug("REdev-ns->NS_CHA, cut close");
+        s->cuttingActive = 0;
+        result = 1;
+        break;
+    case CHA_VACUUMCUT:
+        if (HN_NestView* v = s->View())
+            result = TWC_NCHandVacuum(window, v->pieces, v->count, 0);
         break;
     case CHA_ACTIVATE:
         // The second window of a pair hands the activity to the first after start-up.
