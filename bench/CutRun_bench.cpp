@@ -111,11 +111,14 @@ int main()
         p.calibrationX = p.calibrationY = 1.001f;
         p.originX = 100.0f;
         p.full = 1;
-        const double ms = svbench::BestOfMs(5, [&] {
+        std::vector<tagAPOINT> out(1000000);
+        const double ms = svbench::BestOfMs(5, [&] { CutTransformPoints(p, big.points, out.data(), big.pointCount); });
+        printf("device transform of 10^6 points: %.1f ms (budget 20 ms)\n", ms);
+        const double all = svbench::BestOfMs(5, [&] {
             CutPage page;
             page.AddPiece(&big, p);
         });
-        printf("device transform of 10^6 points: %.1f ms (budget 20 ms)\n", ms);
+        printf("  the piece of 10^6 points added to a page (copy and buffers included): %.1f ms\n", all);
     }
     // The overlap removal.
     {
@@ -148,7 +151,7 @@ int main()
         HWND d = cut.GetDialog();
         const double t0 = svbench::NowMs();
         SendMessageA(d, WM_COMMAND, IDC_CUT_START, 0);
-        double result;
+        double result = 0.0;
         if (pauseIt) {
             SendMessageA(d, WM_COMMAND, IDC_CUT_PAUSE, 0);
             Pump([&] { return cut.pause == 2; });

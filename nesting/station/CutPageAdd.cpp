@@ -15,6 +15,7 @@
 #include "runtime/Geometry.h"
 #include "runtime/Log.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -125,6 +126,17 @@ void CutDeviceTransform(const CutParams& p, float* fx, float* fy, float* tx, flo
     *ty = p.originY * u * p.calibrationY;
 }
 
+void CutTransformPoints(const CutParams& p, const tagAPOINT* in, tagAPOINT* out, int32_t n)
+{
+    float fx, fy, tx, ty;
+    CutDeviceTransform(p, &fx, &fy, &tx, &ty);
+    for (int32_t i = 0; i < n; ++i) {
+        out[i].x = in[i].x * fx + tx;
+        out[i].y = in[i].y * fy + ty;
+        out[i].atr = in[i].atr;
+    }
+}
+
 int32_t CutPage::AddPiece(const HN_NestKus* piece, const CutParams& params)
 {
     if (!piece)
@@ -182,13 +194,8 @@ int32_t CutPage::AddPiece(const HN_NestKus* piece, const CutParams& params)
         delete copy;
         return -1;
     }
-    float fx, fy, tx, ty;
-    CutDeviceTransform(params, &fx, &fy, &tx, &ty);
-    for (int32_t i = 0; copy->points && i < copy->pointCount; ++i) {
-        buffer[i].x = copy->points[i].x * fx + tx;
-        buffer[i].y = copy->points[i].y * fy + ty;
-        buffer[i].atr = copy->points[i].atr;
-    }
+    if (copy->points)
+        CutTransformPoints(params, copy->points, buffer, copy->pointCount);
     pieces[count] = copy;
     points[count] = buffer;
     return ++count;
@@ -309,8 +316,18 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
     CLS_Noname noname;
     try {
         x.reserve(64);
+        // The boxes of b's segments: most pairs are told apart by them without the crossing.
+        std::vector<FRECT> boxes(static_cast<size_t>(nb));
+        for (int32_t j = 0; j + 1 < nb; ++j)
+            boxes[size_t(j)] = FRECT(std::min(B[j].x, B[j + 1].x), std::max(B[j].y, B[j + 1].y),
+                                     std::max(B[j].x, B[j + 1].x), std::min(B[j].y, B[j + 1].y));
         for (int32_t i = 0; i + 1 < na; ++i) {
+            const float l = std::min(A[i].x, A[i + 1].x), r = std::max(A[i].x, A[i + 1].x);
+            const float bottom = std::min(A[i].y, A[i + 1].y), top = std::max(A[i].y, A[i + 1].y);
             for (int32_t j = 0; j + 1 < nb; ++j) {
+                const FRECT& bb = boxes[size_t(j)];
+                if (bb.left > r || bb.right < l || bb.bottom > top || bb.top < bottom)
+                    continue;
                 tagAPOINT p;
                 if (!CrossVectors(A[i], A[i + 1], B[j], B[j + 1], &p))
                     continue;

@@ -145,15 +145,20 @@ private:
         SendMessageA(bar, PBM_SETSTEP, 1, 0);
         SendMessageA(bar, PBM_SETPOS, 0, 0);
     }
-    // One progress step; the bar is told only when what it shows changes.
+    // One progress step. Every message to the dialog waits for the interface thread, so the bar
+    // is told only when what it shows changes, at most every 50 ms, and at its end.
     void StepIt()
     {
         ++pos_;
         const int64_t shown = range_ > 0 ? int64_t(pos_) * 400 / range_ : 0;
-        if (shown != shown_) {
-            shown_ = shown;
-            SendMessageA(GetDlgItem(dlg_, IDC_CUT_PROGRESS), PBM_SETPOS, WPARAM(pos_), 0);
-        }
+        if (shown == shown_)
+            return;
+        const DWORD now = GetTickCount();
+        if (pos_ < range_ && now - lastProgress_ < 50)
+            return;
+        shown_ = shown;
+        lastProgress_ = now;
+        SendMessageA(GetDlgItem(dlg_, IDC_CUT_PROGRESS), PBM_SETPOS, WPARAM(pos_), 0);
     }
     void Notify(uint16_t code, int32_t piece)
     {
@@ -664,6 +669,7 @@ private:
     int32_t range_ = 0;
     int32_t pos_ = 0;
     int64_t shown_ = 0;
+    DWORD lastProgress_ = 0;
     int32_t passes_ = 0;
     bool internal_ = true;
     bool arcOpen_ = false;

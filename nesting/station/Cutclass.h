@@ -162,3 +162,5 @@ CutStepHook HN_SetCutStepHook(CutStepHook hook);
 // The device point of a nest point: x * s * u * cx + ox * u * cx (u micrometres per thousandth of
 // an inch), in single precision as the page is built.
 void CutDeviceTransform(const CutParams& p, float* fx, float* fy, float* tx, float* ty);
+// The device points of n nest points (attributes kept).
+void CutTransformPoints(const CutParams& p, const tagAPOINT* in, tagAPOINT* out, int32_t n);
