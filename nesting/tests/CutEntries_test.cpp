@@ -41,6 +41,20 @@ HN_NestKus Square(float x, float y, float size)
     return k;
 }
 
+// The texts of a message box's static controls.
+std::string BoxText(HWND box)
+{
+    std::string t;
+    EnumChildWindows(box, [](HWND c, LPARAM p) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        if (_stricmp(cls, "Static") == 0)
+            *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
+        return TRUE;
+    }, LPARAM(&t));
+    return t;
+}
+
 bool Called(const RunScript& s, const std::string& call)
 {
     return std::find(s.calls.begin(), s.calls.end(), call) != s.calls.end();
@@ -150,12 +164,13 @@ TEST_F(Entries, CutChoosesTheDeviceByTableSideAndOpensTheSession)
     std::string text;
     {
         svtest::DialogAnswerer a("Device Error...", [&](HWND b) {
-            text = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            text = BoxText(b);
             PostMessageA(b, WM_COMMAND, IDOK, 0);
         });
         EXPECT_EQ(0, ILCCut(frame, array, 2));
         EXPECT_TRUE(a.Answered());
     }
+    EXPECT_NE(std::string::npos, text.find("Sorry, device is already open.")) << text;
     CloseCut();
     EXPECT_EQ(1, cut->IsClosed());
 
@@ -506,4 +521,44 @@ TEST_F(Calibration, TheRunPlotsThroughTheCuttingObject)
     snprintf(want, sizeof want, "P %d %d 3 0 3", int(((n.x + 100.0f) * k) + 0.5f), int((n.y * k) + 0.5f));
     EXPECT_EQ(want, pts[0]);
     CloseCut();
+}
+
+TEST_F(Entries, LinkedPiecesLoseTheirOverlapOrKeepTheirOutlineWithAMessage)
+{
+    // The first square overlaps a linked one: the copy the session cuts has the overlap as a
+    // pen-up move; a zig-zag linked to a strip crosses it too often and keeps its outline.
+    HN_NestKus other = Square(1000, 1000, 1000);
+    pieces[0]->AddLink(&other);
+    std::vector<tagAPOINT> zig;
+    for (int i = 0; i <= 501; ++i) {
+        ATR a;
+        a.SetPen(1, i > 0);
+        zig.push_back(tagAPOINT(float(i * 10), i % 2 ? 3000.0f : 2000.0f, a));
+    }
+    HN_NestKus strip = Square(-10, 2400, 6000);
+    strip.points[2].y = strip.points[3].y = 2600.0f;
+    HN_NestKus z;
+    z.pointCount = z.outerCount = int32_t(zig.size());
+    z.points = SvHeapAllocArray<tagAPOINT>(zig.size() + 1);
+    std::copy(zig.begin(), zig.end(), z.points);
+    z.AddLink(&strip);
+    HN_NestKus* three[3] = {pieces[0].get(), pieces[1].get(), &z};
+    std::string text;
+    svtest::DialogAnswerer a("Overlapping", [&](HWND b) {
+        text = BoxText(b);
+        PostMessageA(b, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(1, ILCCut(frame, three, 3));
+    EXPECT_TRUE(a.Answered());
+    EXPECT_NE(std::string::npos, text.find("too many intersections")) << text;
+    ASSERT_NE(nullptr, cut->pieces);
+    ASSERT_EQ(3, int(cut->pieces->GetCount()));
+    const HN_NestKus* first = cut->pieces->GetAt(0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_GT(first->outerCount, 5) << "crossing points added";
+    EXPECT_EQ(5, pieces[0]->outerCount) << "the nest's own piece is untouched";
+    EXPECT_EQ(502, cut->pieces->GetAt(2)->outerCount) << "kept whole";
+    CloseCut();
+    pieces[0]->RemoveLink(nullptr);
+    z.RemoveLink(nullptr);
 }

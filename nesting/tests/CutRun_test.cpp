@@ -774,11 +774,11 @@ void SetText(const std::string& sub, const char* name, const std::string& v)
     SetValue(sub, name, REG_SZ, v.c_str(), DWORD(v.size() + 1));
 }
 
-// VCD 1: an HP-GL plotter writing to a file.
-void DefineFileDevice(const std::string& file)
+// VCD 1: a device of the model (an HP-GL plotter unless told) writing to a file.
+void DefineFileDevice(const std::string& file, DWORD model = 0x1000)
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
-    SetDword("VCD\\VCD1", "TypDriver", 0x1000);
+    SetDword("VCD\\VCD1", "TypDriver", model);
     SetText("VCD\\VCD1", "NameVCD", "HP on file");
     SetDword("VCD\\VCD1", "LastWorkJob", DWORD(-2));
     SetDword("VCD\\VCD1\\out", "method", 9);
@@ -856,4 +856,60 @@ TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
         EXPECT_NEAR(want[i][1] * ratio, double(moves[i][1]), 1.0) << "point " << i;
         EXPECT_EQ(long(want[i][2]), moves[i][2]) << "pen of point " << i;
     }
+}
+
+TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFile)
+{
+    scope.reset();
+    const std::string file = svtest::TempDir() + "\\vacuum.out";
+    DeleteFileA(file.c_str());
+    DefineFileDevice(file, 0x3004);  // "Zund LC2400"
+    options->system.ChooseVCD = 0;
+    options->system.LeftVCD = 1;
+    VacuumTable table;
+    MK_LIST<HN_NestKus> none;
+    table.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    table.SetRow(0x201, 1);
+    EXPECT_EQ(1, table.PumpOnOff(nest, &session, 1));
+    EXPECT_EQ(1, table.PumpOnOff(nest, &session, 0));
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const std::string out = svtest::ReadFileBytes(file);
+    const std::string want = "PU;\r\nPB 2,1;\r\nXX 20,0,1023;\r\nXX 20,1,510;\r\nXX 20,2,1023;\r\nXX 20,3,1023;\r\n"
+                             "PU;\r\nSD 100;\r\nPB 2,0;\r\n";
+    EXPECT_NE(std::string::npos, out.find(want)) << RunDouble::Escape(out);
+}
+
+TEST_F(CutRun, PreviewRunsSendNoZonesAndLabelsGoOutAsText)
+{
+    VacuumTable table;
+    MK_LIST<HN_NestKus> none;
+    table.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 1, {{0, 0, 0}, {8000, 0, 1}, {8000, 6000, 1}, {0, 6000, 1}, {0, 0, 1}}));
+    pieces.push_back(MakePiece(2, 1, {{10000, 0, 0}, {18000, 0, 1}, {18000, 6000, 1}, {10000, 6000, 1}, {10000, 0, 1}}));
+    options->labels.LabPlaceLabels = 1;
+    options->labels.LabPlSequenceNumbers = 1;
+    options->labels.LabPlSizeWidth = 0;
+    options->labels.LabPlWidth = 0;
+    options->labels.LabPlUserText = 0;
+    options->labels.LabPlPiece = 0;
+    options->labels.LabPlPerimeter = 0;
+    options->labels.LabUseStyleName = 0;
+    options->labels.LabFontSize = 210.0f;
+    for (HN_NestKus& k : pieces)
+        k.Move(tagAPOINT());  // the boxes the labeler places the text in
+    HWND d = Open(pieces);
+    cut->vacuum = &table;
+    svtest::ClickDialogButton(d, IDC_CUT_PREVIEW);
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }));
+    EXPECT_TRUE(std::find(script.calls.begin(), script.calls.end(), "SetUsePreview 1") != script.calls.end());
+    EXPECT_TRUE(script.sent.empty()) << "no zone lines to the preview";
+    EXPECT_EQ(0, cut->preview.load()) << "the next run goes to the device again";
+    // Each piece carries its sequence number as text points (line type 4) before its outline.
+    int text = 0;
+    for (const auto& c : script.Points())
+        if (c.size() > 2 && c.compare(c.size() - 2, 2, " 4") == 0)
+            ++text;
+    EXPECT_GT(text, 0);
+    EXPECT_GT(cut->pages[0]->pieces[1]->pointCount, cut->pages[0]->pieces[1]->outerCount);
 }
