@@ -247,13 +247,12 @@ private:
                           nullptr, YRNMB_CENTER_DESKTOP);
             return false;
         }
-        const Options* o = c_.session ? c_.session->options : nullptr;
-        const int x = o ? o->XParkPos_mm * info.resolution : 0;
-        const int y = o ? o->YParkPos_mm * info.resolution : 0;
+        const int x = c_.runParkX * info.resolution;
+        const int y = c_.runParkY * info.resolution;
         snprintf(text, size, format, x, y, tool);
         return true;
     }
-    bool UseParking() const { return c_.session && c_.session->options && c_.session->options->Use_Parking; }
+    bool UseParking() const { return c_.runParking != 0; }
 
     // ---- stop, pause and the end
 
@@ -650,9 +649,7 @@ private:
         HN_String(1118, "Tool %d completed, pause, press OK to continue", format, sizeof format);
         snprintf(box, sizeof box, format, finished);
         HN_String(1119, "Tool change", caption, sizeof caption);
-        const HN_NestSession* active = g_NestSessions.GetActive();
-        const HN_NestView* v = active ? active->View() : nullptr;
-        YrnMsgBoxPlacement place{v ? v->windowOffsetX : 0, 0, active ? active->hwnd : dlg_};
+        YrnMsgBoxPlacement place{c_.runBoxSplit, 0, c_.runBoxWindow ? c_.runBoxWindow : dlg_};
         YrnMessageBox(dlg_, box, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), &place,
                       YRNMB_SPAN_X | YRNMB_SPAN_Y);
     }
@@ -715,6 +712,14 @@ int Cutclass::StartCutting(HWND dialogWindow)
     pause = 0;
     running = 0;
     stopRequested = 0;
+    const Options* o = session ? session->options : nullptr;
+    runParking = o && o->Use_Parking ? 1 : 0;
+    runParkX = o ? o->XParkPos_mm : 0;
+    runParkY = o ? o->YParkPos_mm : 0;
+    const HN_NestSession* active = g_NestSessions.GetActive();
+    const HN_NestView* activeView = active ? active->View() : nullptr;
+    runBoxWindow = active ? active->hwnd : nullptr;
+    runBoxSplit = activeView ? activeView->windowOffsetX : 0;
     if (!derOda || !derOda->InitDriver())
         return -3;
     log_debug("ILCCut->StartCutting, start ->preview %s", preview ? "ON" : "OFF");

@@ -93,7 +93,8 @@ Cutclass::Cutclass()
     : thread(0), vcdNumber(0), closed(1), deviceName{}, jobFile(), vacuum(nullptr), session(nullptr), state(0),
       dialog(nullptr), nestWindow(nullptr), running(0), pause(0), pageCapacity(0), pageCount(0), currentPage(0),
       plotSystem(1), preview(0), calibration(0), firstPointIntLines(1), zeroFilter(0), splitX(0), pieces(nullptr),
-      pages(nullptr), vcd(0), derOda(), calibLineType(0), stopRequested(0),
+      pages(nullptr), vcd(0), derOda(), calibLineType(0), runParking(0), runParkX(0), runParkY(0),
+      runBoxWindow(nullptr), runBoxSplit(0), stopRequested(0),
       wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)), cutDialog(nullptr)
 {
     HN_SetCutclassClosedQuery(&CutclassClosed);

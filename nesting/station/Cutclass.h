@@ -130,6 +130,13 @@ public:
     // Run bookkeeping beyond the record: the line type of a calibration session's piece, the
     // stop request the worker answers, the event that wakes a paused worker, the dialog.
     int32_t calibLineType;
+    // What the worker needs of the options and the active window, taken when the run starts so
+    // that it reads nothing the interface thread may change meanwhile.
+    uint8_t runParking;
+    int32_t runParkX;               // millimetres
+    int32_t runParkY;
+    HWND runBoxWindow;              // the tool-change box goes over this window's view
+    int32_t runBoxSplit;
     std::atomic<int32_t> stopRequested;
     HANDLE wake;
     HWND cutDialog;
