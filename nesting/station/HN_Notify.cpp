@@ -9,6 +9,7 @@
 #include "HN_Options.h"
 #include "HN_Toolbar.h"
 #include "MirrCalib.h"
+#include "VacuumTable.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/DSP_Magnify.h"
@@ -196,11 +197,23 @@ LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
     case CHA_PROPERTY:
         result = OnProperty(window, *s);
         break;
-    case CHA_CUTCLOSE:
+    case CHA_CUTCLOSE: {
+        // The end of a cutting session. (The question after a cut and its answers belong to
+        // the nest's own handling; a calibration session switches the cutter's calibration
+        // mode off.)
         log_debug("REdev-ns->NS_CHA, cut close");
         s->cuttingActive = 0;
+        HN_NestView* v = s->View();
+        const bool calibration = (s->flags & HN_NestSession::FlagNoInputPieces) || CalibWindowOpen(window);
+        if (calibration && v && v->vacuum)
+            v->vacuum->CalibrationOnOff(window, -1, 0);
+        Refresh(*s);
+        InvalidateRect(window, nullptr, TRUE);
+        if (v && v->vacuum)
+            v->vacuum->Close();
         result = 1;
         break;
+    }
     case CHA_VACUUMCUT:
         if (HN_NestView* v = s->View())
             result = TWC_NCHandVacuum(window, v->pieces, v->count, 0);

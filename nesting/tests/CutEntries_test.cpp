@@ -7,7 +7,9 @@
 #include "nesting/station/CalibRun.h"
 #include "nesting/station/CutEntries.h"
 #include "nesting/station/Cutclass.h"
+#include "nesting/station/HN_HandState.h"
 #include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_Notify.h"
 #include "nesting/station/HN_NestSession.h"
 #include "nesting/station/HN_NestView.h"
 #include "nesting/station/HN_Options.h"
@@ -561,4 +563,19 @@ TEST_F(Entries, LinkedPiecesLoseTheirOverlapOrKeepTheirOutlineWithAMessage)
     CloseCut();
     pieces[0]->RemoveLink(nullptr);
     z.RemoveLink(nullptr);
+}
+
+TEST_F(Entries, TheEndOfACalibrationSessionSwitchesTheCalibrationModeOff)
+{
+    HN_HandState menu{};
+    session.pieceMenu = &menu;
+    session.cuttingActive = 1;
+    session.flags |= 0x10;
+    MK_LIST<HN_NestKus> none;
+    table.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    EXPECT_EQ(1, NS_CHA(frame, CHA_CUTCLOSE, 0));
+    EXPECT_EQ(0u, session.cuttingActive);
+    EXPECT_EQ("PU ;\r\nPB 2,0;\r\nSD 100;\r\n", script.sent);
+    EXPECT_EQ(0, table.IsActive()) << "the table is closed";
+    session.pieceMenu = nullptr;
 }

@@ -15,6 +15,7 @@
 #include "nesting/station/MirrCalib.h"
 #include "nesting/station/VacuumTable.h"
 #include "common/SvHeap.h"
+#include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -774,14 +775,15 @@ void SetText(const std::string& sub, const char* name, const std::string& v)
     SetValue(sub, name, REG_SZ, v.c_str(), DWORD(v.size() + 1));
 }
 
-// VCD 1: a device of the model (an HP-GL plotter unless told) writing to a file.
-void DefineFileDevice(const std::string& file, DWORD model = 0x1000)
+// VCD 1: a device of the model (an HP-GL plotter unless told) writing to a file (method 9) or a
+// serial port (methods 1 to 8 for COM1 to COM8).
+void DefineFileDevice(const std::string& file, DWORD model = 0x1000, DWORD method = 9)
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
     SetDword("VCD\\VCD1", "TypDriver", model);
     SetText("VCD\\VCD1", "NameVCD", "HP on file");
     SetDword("VCD\\VCD1", "LastWorkJob", DWORD(-2));
-    SetDword("VCD\\VCD1\\out", "method", 9);
+    SetDword("VCD\\VCD1\\out", "method", method);
     SetText("VCD\\VCD1\\out", "OutFile", file);
     SetDword("VCD\\VCD1\\out", "Protocol type", 2);
     int32_t table[100] = {};
@@ -858,7 +860,7 @@ TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
     }
 }
 
-TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFile)
+TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFileAndAPseudoTerminal)
 {
     scope.reset();
     const std::string file = svtest::TempDir() + "\\vacuum.out";
@@ -877,6 +879,20 @@ TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFile)
     const std::string want = "PU;\r\nPB 2,1;\r\nXX 20,0,1023;\r\nXX 20,1,510;\r\nXX 20,2,1023;\r\nXX 20,3,1023;\r\n"
                              "PU;\r\nSD 100;\r\nPB 2,0;\r\n";
     EXPECT_NE(std::string::npos, out.find(want)) << RunDouble::Escape(out);
+
+    // The same on COM7, where the rig's recorder plays the cutter (when ctest runs the rig).
+    if (GetFileAttributesA(sv::pty::RecordPath("COM7").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    const size_t at = sv::pty::Record("COM7").size();
+    DefineFileDevice("", 0x3004, 7);
+    VacuumTable serial;
+    serial.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    serial.SetRow(0x201, 1);
+    EXPECT_EQ(1, serial.PumpOnOff(nest, &session, 1));
+    EXPECT_EQ(1, serial.PumpOnOff(nest, &session, 0));
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const std::string rec = sv::pty::WaitRecord("COM7", at + out.size()).substr(at);
+    EXPECT_EQ(RunDouble::Escape(out), RunDouble::Escape(rec)) << "the same bytes as on the file";
 }
 
 TEST_F(CutRun, PreviewRunsSendNoZonesAndLabelsGoOutAsText)
@@ -912,4 +928,34 @@ TEST_F(CutRun, PreviewRunsSendNoZonesAndLabelsGoOutAsText)
             ++text;
     EXPECT_GT(text, 0);
     EXPECT_GT(cut->pages[0]->pieces[1]->pointCount, cut->pages[0]->pieces[1]->outerCount);
+}
+
+TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
+{
+    if (GetFileAttributesA(sv::pty::RecordPath("COM7").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    scope.reset();
+    DefineFileDevice("", 0x1000, 7);
+    // 4,000 points: more than the port and the terminal hold while the cutter reads nothing.
+    std::vector<Pt> zig;
+    for (int i = 0; i < 4000; ++i)
+        zig.push_back({float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 1, zig));
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    const size_t at = sv::pty::Record("COM7").size();
+    sv::pty::Hold("COM7", true);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    const bool timedOut = PumpUntil([this] { return Status() == "Timeout ..."; }, 60000);
+    sv::pty::Hold("COM7", false);
+    EXPECT_TRUE(timedOut) << Status();
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }, 90000)) << Status();
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const std::string rec = sv::pty::Record("COM7").substr(at);
+    const auto moves = HpglMoves(rec);
+    EXPECT_GE(moves.size(), zig.size()) << "every point went out after the retry";
+    EXPECT_NE(std::string::npos, rec.find("SP;NR;")) << "and the page was closed";
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(long(std::lround(zig.back().x * 1.016f)), moves.back()[0]);
 }
