@@ -849,6 +849,18 @@ TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
                 want.push_back({k.points[j].x, k.points[j].y, float(k.points[j].atr.IsPen())});
         }
     }
+    // For the hp2xx read-back (nesting_hpgl_xcheck): the stream and the page's points in
+    // plotter units.
+    {
+        const std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\hpgl_out";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        svtest::WriteFileBytes(dir + "\\nestcut.plt", out);
+        std::string pts;
+        for (const auto& w : want)
+            pts += std::to_string(std::lround(w[0] * 1.016f)) + " " + std::to_string(std::lround(w[1] * 1.016f)) + " " +
+                   std::to_string(int(w[2])) + "\n";
+        svtest::WriteFileBytes(dir + "\\nestcut.txt", pts);
+    }
     ASSERT_EQ(want.size(), moves.size()) << out;
     // One plotter unit per so many thousandths of an inch, the same for every point.
     const double ratio = double(moves[3][0]) / want[3][0];
