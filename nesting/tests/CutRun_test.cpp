@@ -971,3 +971,25 @@ TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(long(std::lround(zig.back().x * 1.016f)), moves.back()[0]);
 }
+
+TEST_F(CutRun, StopDuringAToolChangeEndsTheRunOnceTheBoxIsConfirmed)
+{
+    script.plotSystem = 3;
+    script.toolOrder = {1, 2, 3};
+    script.toolPause = {1, 0, 0};
+    script.toolOfPen = {{1, 1}, {2, 2}, {3, 3}};
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (box = FindWindowA("#32770", "Tool change")) != nullptr; }));
+    const size_t before = script.Points().size();
+    SendMessageA(d, WM_COMMAND, IDC_CUT_STOP, 0);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(cut->WorkerAlive()) << "the worker waits for the box";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }));
+    EXPECT_EQ(before, script.Points().size()) << "no point after the stop";
+    EXPECT_EQ("CloseDriver", script.Run().back());
+    EXPECT_EQ(1, script.stops.load());
+}
