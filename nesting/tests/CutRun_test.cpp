@@ -819,6 +819,27 @@ std::vector<std::array<long, 3>> HpglMoves(const std::string& s)
     return out;
 }
 
+// The pseudo-terminal rig plays a device on the port (ctest's fixture started it): its record
+// exists and its process file lies beside it. (Names that begin with the port's name open the
+// port itself on Windows, so the folder is listed instead.)
+bool RigOn(const char* port)
+{
+    const std::string record = sv::pty::RecordPath(port);
+    if (GetFileAttributesA(record.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const std::string pattern = record.substr(0, record.find_last_of("/\\") + 1) + "*.socat.pid";
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do
+        found = found || _strnicmp(f.cFileName, port, strlen(port)) == 0;
+    while (FindNextFileA(h, &f));
+    FindClose(h);
+    return found;
+}
+
 }  // namespace
 
 TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
@@ -893,7 +914,7 @@ TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFileAndAPseudoTerminal)
     EXPECT_NE(std::string::npos, out.find(want)) << RunDouble::Escape(out);
 
     // The same on COM7, where the rig's recorder plays the cutter (when ctest runs the rig).
-    if (GetFileAttributesA(sv::pty::RecordPath("COM7").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!RigOn("COM7"))
         GTEST_SKIP() << "no pseudo-terminal rig on COM7";
     const size_t at = sv::pty::Record("COM7").size();
     DefineFileDevice("", 0x3004, 7);
@@ -944,7 +965,7 @@ TEST_F(CutRun, PreviewRunsSendNoZonesAndLabelsGoOutAsText)
 
 TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
 {
-    if (GetFileAttributesA(sv::pty::RecordPath("COM7").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!RigOn("COM7"))
         GTEST_SKIP() << "no pseudo-terminal rig on COM7";
     scope.reset();
     DefineFileDevice("", 0x1000, 7);
