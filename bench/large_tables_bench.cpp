@@ -4,6 +4,7 @@
 #include "common/IOKUS.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 
@@ -11,14 +12,6 @@
 #include <string>
 
 namespace {
-
-double NowMs()
-{
-    LARGE_INTEGER f, t;
-    QueryPerformanceFrequency(&f);
-    QueryPerformanceCounter(&t);
-    return double(t.QuadPart) * 1000.0 / double(f.QuadPart);
-}
 
 long long SizeOf(const std::string& path)
 {
@@ -53,10 +46,10 @@ int Layers()
     std::fprintf(f, "  0\nENDSEC\n  0\nEOF\n");
     if (std::fclose(f) != 0)
         return 1;
-    const double t0 = NowMs();
+    const double t0 = svbench::NowMs();
     DXFReader r(path.c_str());
     const int ok = r.Parse();
-    const double t1 = NowMs();
+    const double t1 = svbench::NowMs();
     std::printf("DXF drawing of %d layers: %lld bytes, parsed in %.1f ms (%s, %d layers)\n", n,
                 SizeOf(path), t1 - t0, ok ? "complete" : "damaged", r.layers ? r.layers->GetCount() : 0);
     r.Close();
@@ -80,7 +73,7 @@ int EmptyPieces()
         w.W_JobEnd();
         w.W_FileEnd();
     }
-    const double t0 = NowMs();
+    const double t0 = svbench::NowMs();
     int pieces = 0;
     uint64_t points = 0;
     {
@@ -95,7 +88,7 @@ int EmptyPieces()
             ++pieces;
         }
     }
-    const double t1 = NowMs();
+    const double t1 = svbench::NowMs();
     std::printf("cut file of %d empty pieces: %lld bytes, every piece listed and read in %.1f ms "
                 "(%d pieces, %llu points)\n",
                 n, SizeOf(path), t1 - t0, pieces, static_cast<unsigned long long>(points));

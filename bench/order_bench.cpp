@@ -2,8 +2,8 @@
 // saved and loaded (records and outlines). Prints both times; the budget is 0.5 s each.
 #include "drivers/cutfile/Pltcut.h"
 #include "ordermanager/order/OrderIO.h"
+#include "bench/BenchTimer.h"
 #include <windows.h>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -11,9 +11,9 @@
 
 namespace {
 
-double Seconds(std::chrono::steady_clock::time_point since)
+double Seconds(double since)
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+    return svbench::NowSeconds() - since;
 }
 
 }  // namespace
@@ -68,18 +68,18 @@ int main()
     const std::string file = dir + "\\bench.ord";
     DeleteFileA(file.c_str());
     *order.files->fileName = CLS_FileName(file.c_str());
-    auto t0 = std::chrono::steady_clock::now();
+    double t0 = svbench::NowSeconds();
     if (!SaveOrder(order, nullptr, 0))
         return 2;
     const double save = Seconds(t0);
     // A second save keeps the stored copies and rewrites the records.
-    t0 = std::chrono::steady_clock::now();
+    t0 = svbench::NowSeconds();
     if (!SaveOrder(order, nullptr, 0))
         return 3;
     const double resave = Seconds(t0);
 
     CLS_Order loaded;
-    t0 = std::chrono::steady_clock::now();
+    t0 = svbench::NowSeconds();
     if (!LoadOrder(loaded, nullptr, file.c_str()))
         return 4;
     const double load = Seconds(t0);
@@ -88,7 +88,7 @@ int main()
         for (int j = 0; j < loaded.pieces->GetPiece(int(i))->GetVariantCount(); ++j)
             points += loaded.pieces->GetVariant(int(i), j)->outlineCount;
     // For comparison: the cut-file reader alone on the source files.
-    t0 = std::chrono::steady_clock::now();
+    t0 = svbench::NowSeconds();
     for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
         static DRV_PltCut* cut = nullptr;
         static std::string open;

@@ -7,17 +7,17 @@
 
 #include <windows.h>
 
+#include "bench/BenchTimer.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
 namespace {
 
-double Ms(LARGE_INTEGER a, LARGE_INTEGER b)
+double Ms(double a, double b)
 {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return double(b.QuadPart - a.QuadPart) * 1000.0 / double(f.QuadPart);
+    return b - a;
 }
 
 }  // namespace
@@ -39,15 +39,15 @@ int main()
     piece.NewLine();
     std::vector<double> times;
     for (int i = 0; i < 10000; ++i) {
-        LARGE_INTEGER a, b;
-        QueryPerformanceCounter(&a);
+        double a, b;
+        a = svbench::NowMs();
         piece.AddPoint(tagLPOINT(1000 + (i * 37) % 16000, 1000 + (i * 53) % 10000), 0);
         if (w) {
             piece.DrawLastSegment(w);
             piece.DrawLastMarker(w);
         }
         DigiState().firstPointOfLine = false;
-        QueryPerformanceCounter(&b);
+        b = svbench::NowMs();
         times.push_back(Ms(a, b));
     }
     if (w) {
@@ -64,19 +64,19 @@ int main()
     HGDIOBJ old = SelectObject(mem, bm);
     double best = 1e30;
     for (int rep = 0; rep < 5; ++rep) {
-        LARGE_INTEGER a, b;
-        QueryPerformanceCounter(&a);
+        double a, b;
+        a = svbench::NowMs();
         piece.Paint(nullptr, false, mem);
-        QueryPerformanceCounter(&b);
+        b = svbench::NowMs();
         best = std::min(best, Ms(a, b));
     }
     if (w) {
         double onWindow = 1e30;
         for (int rep = 0; rep < 5; ++rep) {
-            LARGE_INTEGER a, b;
-            QueryPerformanceCounter(&a);
+            double a, b;
+            a = svbench::NowMs();
             piece.Paint(w, false);
-            QueryPerformanceCounter(&b);
+            b = svbench::NowMs();
             onWindow = std::min(onWindow, Ms(a, b));
         }
         printf("Paint of 10,000 points with markers on the window: best of 5 %.1f ms (limit 50 ms)\n", onWindow);

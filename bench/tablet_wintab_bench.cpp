@@ -4,6 +4,7 @@
 // that library instead of its own.
 #include "tablet/DigitizerHolder.h"
 #include "tablet/Wintab.h"
+#include "bench/BenchTimer.h"
 #include "common/ModulePath.h"
 
 #include <windows.h>
@@ -91,9 +92,7 @@ int Run(const std::string& folder)
         if (!holder.Open(window, 2, dcb, 4, 16))
             return 1;
         g_packets = 0;
-        LARGE_INTEGER f, a, b;
-        QueryPerformanceFrequency(&f);
-        QueryPerformanceCounter(&a);
+        const double a = svbench::NowSeconds();
         if (!holder.Start(window)) {
             printf("the reader did not start\n");
             return 1;
@@ -101,10 +100,10 @@ int Run(const std::string& folder)
         const DWORD end = GetTickCount() + 20000;
         while (g_packets < 10000 && int(end - GetTickCount()) > 0)
             Pump(1);
-        QueryPerformanceCounter(&b);
+        const double b = svbench::NowSeconds();
         holder.Stop();
         holder.Close();
-        const double s = double(b.QuadPart - a.QuadPart) / double(f.QuadPart);
+        const double s = b - a;
         printf("Wintab reader: %d of 10,000 queued packets in %.3f s: %.0f packets per second\n", g_packets, s,
                g_packets / s);
         if (g_packets != 10000)

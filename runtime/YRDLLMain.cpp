@@ -23,7 +23,9 @@ void RegisterWindowClasses(HINSTANCE instance)
     frame.lpfnWndProc = _YRNMAGNIFYProc;
     frame.hInstance = instance;
     frame.hIcon = LoadIconA(instance, "DSPSMMAG");
-    frame.hIconSm = frame.hIcon;
+    // The 16-pixel picture of the same icon for the caption.
+    frame.hIconSm = static_cast<HICON>(LoadImageA(instance, "DSPSMMAG", IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                  GetSystemMetrics(SM_CYSMICON), LR_DEFAULTCOLOR));
     frame.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     frame.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
     frame.lpszClassName = kMagnifyFrameClass;

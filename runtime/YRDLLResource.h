@@ -14,6 +14,11 @@
 #define IDC_LOG_PATH 1004
 #define IDC_LOG_BROWSE 1005
 
+// The magnifier's zoom dialog "MagnifyZoomFact".
+#define IDC_MAGNIFY_FACTOR 1000
+#define IDC_MAGNIFY_MIN 1010
+#define IDC_MAGNIFY_MAX 1011
+
 // Strings of the library's string table.
 #define IDS_LOG_PAGE_TITLE 9
 #define IDS_LOG_FILE_FILTER 10

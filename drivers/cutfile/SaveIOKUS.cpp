@@ -423,8 +423,8 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
                 return DXFEXPORT_RANGE;
 
     // The drawing goes to a file beside the target, which it replaces only when complete.
-    const std::string temp = std::string(file) + ".~tmp";
-    FILE* fp = std::fopen(temp.c_str(), "w");
+    sv::TempFileBeside temp(file);
+    FILE* fp = temp.CreateClosed() ? std::fopen(temp.Path().c_str(), "w") : nullptr;
     if (!fp) {
         char text[MAX_PATH + 64];
         std::snprintf(text, sizeof text, "Unable to create file %s\n", file);
@@ -444,10 +444,9 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
     }
     if (std::fclose(fp) != 0 && rc == DXFEXPORT_OK)
         rc = DXFEXPORT_WRITE;
-    if (rc == DXFEXPORT_OK && !MoveFileExA(temp.c_str(), file, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    // Not committed, the temporary file goes with `temp`.
+    if (rc == DXFEXPORT_OK && !temp.Commit())
         rc = DXFEXPORT_WRITE;
-    if (rc != DXFEXPORT_OK)
-        DeleteFileA(temp.c_str());
     return rc;
 }
 

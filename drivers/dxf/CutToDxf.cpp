@@ -1,16 +1,28 @@
 #include "CutToDxf.h"
+#include "DxfWriter.h"
 #include "common/SafeSave.h"
 
 #include "drivers/cutfile/Pltcut.h"
 #include "common/geom/DxfGeometry.h"
 #include "drivers/cutfile/SaveIOKUS.h"
 
+#include <algorithm>
+#include <new>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 const float kDirectionTolerance = 1e-6f;
+
+// A line of the conversion on the family's console.
+void Console(const char* line)
+{
+    FILE* out = DxfConsole();
+    std::fputs(line, out);
+    std::fflush(out);
+}
 
 void SetText(char* field, size_t fieldSize, const uint8_t* text, size_t n, size_t limit)
 {
@@ -38,7 +50,10 @@ int CutBuildDirectory(DRV_PltCut& cut, FILE* dir)
         if (!pending)
             return true;
         pending = false;
-        return std::fwrite(&rec, sizeof rec, 1, dir) == 1;
+        if (std::fwrite(&rec, sizeof rec, 1, dir) == 1)
+            return true;
+        Console("\nWrite error on directory file.\n");
+        return false;
     };
     for (;;) {
         const long at = cut.Position();
@@ -93,8 +108,12 @@ int CutBuildDirectory(DRV_PltCut& cut, FILE* dir)
             break;
         case PLT_FILEEND:
             // A last piece without a job end still gets its record.
-            if (!flush() || std::fflush(dir) != 0)
+            if (!flush())
                 return CUTDXF_WRITE;
+            if (std::fflush(dir) != 0) {
+                Console("\nWrite error on directory file.\n");
+                return CUTDXF_WRITE;
+            }
             std::rewind(dir);
             return count;
         default:
@@ -130,7 +149,6 @@ void ArcAngles(float cx, float cy, float x0, float y0, float x1, float y1, float
     end = Degrees0To360(std::atan2(double(y1) - cy, double(x1) - cx));
 }
 
-#include "DxfWriter.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
 
@@ -142,16 +160,16 @@ void ArcAngles(float cx, float cy, float x0, float y0, float x1, float y1, float
 
 namespace {
 
-struct RawPoint {
-    float x, y;
-    bool pen, arc;
-};
-
 const int kMaxArcRun = 750;
+const int kMaxStitchPoints = 2000;
 const float kCircleClose = 0.0381f;  // mm: an arc ending this near its start is a circle
 
+struct Pt {
+    float x, y;
+};
+
 // The circle through three points; false when they are in a line.
-bool Circle3(const RawPoint& a, const RawPoint& b, const RawPoint& c, float& cx, float& cy, float& r)
+bool Circle3(Pt a, Pt b, Pt c, float& cx, float& cy, float& r)
 {
     const double d = 2.0 * (double(a.x) * (b.y - c.y) + double(b.x) * (c.y - a.y) + double(c.x) * (a.y - b.y));
     if (std::fabs(d) < 1e-9)
@@ -171,42 +189,281 @@ bool Circle3(const RawPoint& a, const RawPoint& b, const RawPoint& c, float& cx,
             return CUTDXF_WRITE; \
     } while (0)
 
+// What the block writer keeps of a piece's records.
+struct CutItem {
+    enum Kind { Point, Label, Axis } kind;
+    float x, y;  // mm, from the piece's lower left corner once placed
+    bool pen, arc, turn;
+    long at;  // the record's offset in the cut file
+    std::string text;
+};
+
+float Number(const std::string& text)
+{
+    double d = 0.0;
+    const char* b = text.c_str();
+    while (*b == ' ')
+        ++b;
+    if (*b == '+')
+        ++b;
+    std::from_chars(b, text.c_str() + text.size(), d);
+    return std::isfinite(d) ? float(d) : 0.0f;
+}
+
+// "%g" of a setting, with a decimal point whatever the locale.
+std::string Setting(const char* key, float value)
+{
+    char buf[48];
+    const std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(key) + std::string(buf, r.ptr);
+}
+
+bool Key(const std::string& text, const char* key, std::string& value)
+{
+    const size_t n = std::strlen(key);
+    if (text.compare(0, n, key) != 0)
+        return false;
+    value = text.substr(n);
+    return true;
+}
+
+// The stitching of a piece while its block is written: the settings its labels gave and the
+// stitch line being drawn.
+class Stitching {
+public:
+    Stitching(const DxfLayerTable& layers, float textHeight, FILE* fp)
+        : m_layers(layers), m_height(textHeight), m_fp(fp)
+    {
+    }
+    float length = 0.0f, thickness = 0.0f;
+    int speed = 0, thread = 0;
+    int pallet = -1;  // none: outlines on the piece layer
+    bool on = false;
+    std::vector<Pt> run;          // the stitch line since its start or its last slew
+    std::vector<uint8_t> corner;  // 1 at corner points of the run
+    int count = 0;                // data points of the whole line
+    bool full = false;            // too many points: the piece ends here
+
+    int Text(int slot, const char* text, Pt at) const
+    {
+        return DxfWriteText(m_layers.names[slot], text, m_height, at.x, at.y, 0.0f, m_fp);
+    }
+    // Begin of a line: its mark and the settings in force, at its first point.
+    int Begin(Pt at)
+    {
+        on = true;
+        count = 0;
+        run.assign(1, at);
+        corner.assign(1, 0);
+        char t[64];
+        CUT_W(Text(DXFL_STITCH_DIRECTION, "BS", at));
+        CUT_W(Text(DXFL_STITCH_LENGTH, Setting("SL,", length).c_str(), at));
+        std::snprintf(t, sizeof t, "SP,%d", speed);
+        CUT_W(Text(DXFL_SPEED, t, at));
+        CUT_W(Text(DXFL_THICKNESS, Setting("TK,", thickness).c_str(), at));
+        std::snprintf(t, sizeof t, "TD,%d", thread);
+        return Text(DXFL_THREAD, t, at);
+    }
+    // The run as a polyline, and with the stitch-point switch its stitches: the path between
+    // corners divided into whole steps near the stitch length.
+    int Flush()
+    {
+        if (run.size() >= 2) {
+            const char* layer = m_layers.names[DXFL_STITCH];
+            CUT_W(DxfWritePolyline(layer, 0, m_fp));
+            for (const Pt& p : run)
+                CUT_W(DxfWriteVertex(layer, p.x, p.y, m_fp));
+            CUT_W(DxfWriteSeqEnd(layer, m_fp));
+            if (m_layers.stitchPoints && length > 0.0f) {
+                const int rc = StitchPoints(layer);
+                if (rc)
+                    return rc;
+            }
+        }
+        const Pt last = run.empty() ? Pt{0, 0} : run.back();
+        run.assign(1, last);
+        corner.assign(1, 0);
+        return 0;
+    }
+    int Slew(Pt from, Pt to)
+    {
+        CUT_W(Flush());
+        run.assign(1, to);
+        return DxfWriteLine(m_layers.names[DXFL_SLEW], from.x, from.y, to.x, to.y, m_fp);
+    }
+    int End(Pt at)
+    {
+        CUT_W(Flush());
+        on = false;
+        return Text(DXFL_STITCH_DIRECTION, "ES", at);
+    }
+    // The layer of the outlines drawn while a pallet is in force.
+    const char* OutlineLayer(char buffer[32]) const
+    {
+        if (pallet < 0)
+            return m_layers.names[DXFL_PIECE];
+        if (pallet <= 4)
+            return m_layers.names[DXFL_PALLET_ALL + pallet];
+        DxfPalletLayer(m_layers, pallet, buffer);
+        return buffer;
+    }
+
+    int TooMany()
+    {
+        if (!full)
+            Console("\n===> Too many data points on stitch line.\n");
+        full = true;
+        return 0;
+    }
+
+private:
+    int StitchPoints(const char* layer)
+    {
+        std::vector<float> xs, ys;
+        for (const Pt& p : run) {
+            xs.push_back(p.x);
+            ys.push_back(p.y);
+        }
+        const int n = int(run.size());
+        int placed = 0;
+        CUT_W(DxfWritePoint(layer, xs[0], ys[0], m_fp));
+        for (int i = 0; i + 1 < n;) {
+            int end = i;
+            const float pathLength = PathRunLength(xs.data(), ys.data(), corner.data(), n, i, end);
+            float step = 0.0f;
+            FitStep(length, pathLength, step);
+            // Points at every step along the path from i to end, the end itself last.
+            int k = i;
+            double segStart = 0.0;
+            for (double at = step; step > 0.0f && at < pathLength - step * 0.5; at += step) {
+                while (k + 1 < end) {
+                    const double seg = DistanceXY(xs[k], ys[k], xs[k + 1], ys[k + 1]);
+                    if (segStart + seg >= at)
+                        break;
+                    segStart += seg;
+                    ++k;
+                }
+                const double seg = DistanceXY(xs[k], ys[k], xs[k + 1], ys[k + 1]);
+                const double t = seg > 0.0 ? (at - segStart) / seg : 0.0;
+                if (++placed > kMaxStitchPoints)
+                    return TooMany();
+                CUT_W(DxfWritePoint(layer, float(xs[k] + t * (xs[k + 1] - xs[k])),
+                                    float(ys[k] + t * (ys[k + 1] - ys[k])), m_fp));
+            }
+            if (++placed > kMaxStitchPoints)
+                return TooMany();
+            CUT_W(DxfWritePoint(layer, xs[end], ys[end], m_fp));
+            i = end;
+        }
+        return 0;
+    }
+
+    const DxfLayerTable& m_layers;
+    float m_height;
+    FILE* m_fp;
+};
+
+// Reads the piece's records up to the next piece, page or job end; false on a read error.
+bool ReadPieceItems(DRV_PltCut& cut, long position, std::vector<CutItem>& items)
+{
+    const float s = DXF_EXPORT_SCALE;
+    if (cut.Seek(position, 0) != position)
+        return false;
+    for (bool first = true;; first = false) {
+        const long at = cut.Position();
+        uint8_t head[2], body[256];
+        if (cut.Read(head, 2) != 2 || (head[1] && cut.Read(body, head[1]) != head[1]))
+            return false;
+        if (!first && (head[0] == PLT_PIECESTART || head[0] == PLT_JOBEND || head[0] == PLT_FILEEND ||
+                       head[0] == PLT_NEWPAGE))
+            return true;
+        const size_t n = head[1];
+        if (head[0] == PLT_POINT && n >= 10) {
+            const uint16_t flags = PLT_GetU16(body);
+            items.push_back({CutItem::Point, PLT_GetF32(body + 2) * s, PLT_GetF32(body + 6) * s, (flags & 1) != 0,
+                             (flags & 0x100) != 0, (flags & 2) != 0, at, std::string()});
+        } else if (head[0] == PLT_GENERALLABEL && n > 6) {
+            size_t k = 6;
+            while (k < n && body[k])
+                ++k;
+            items.push_back({CutItem::Label, 0, 0, false, false, false, at,
+                             std::string(reinterpret_cast<const char*>(body + 6), k - 6)});
+        } else if (head[0] == PLT_AXES && n >= 8) {
+            items.push_back({CutItem::Axis, PLT_GetF32(body) * s, PLT_GetF32(body + 4) * s, false, false, false, at,
+                             std::string()});
+        }
+    }
+}
+
 }  // namespace
+
+int CutWriteArcRun(DRV_PltCut& cut, long at, int count, float startX, float startY, float left, float bottom,
+                   const char* layer, FILE* fp, float& endX, float& endY)
+{
+    std::vector<Pt> pts;
+    if (count < 1 || count > kMaxArcRun || cut.Seek(at, 0) != at)
+        return CUTDXF_ARC_READ;
+    while (int(pts.size()) < count) {
+        uint8_t head[2], body[256];
+        if (cut.Read(head, 2) != 2 || (head[1] && cut.Read(body, head[1]) != head[1]))
+            return CUTDXF_ARC_READ;
+        if (head[0] == PLT_POINT && head[1] >= 10)
+            pts.push_back({PLT_GetF32(body + 2) * DXF_EXPORT_SCALE - left, PLT_GetF32(body + 6) * DXF_EXPORT_SCALE - bottom});
+        else if (head[0] == PLT_PIECESTART || head[0] == PLT_JOBEND || head[0] == PLT_FILEEND || head[0] == PLT_NEWPAGE)
+            return CUTDXF_ARC_READ;  // the run ends before its points do
+    }
+    const Pt start{startX, startY};
+    const Pt last = pts.back();
+    const bool closed = DistanceXY(start.x, start.y, last.x, last.y) <= kCircleClose;
+    const size_t e = pts.size() - 1;
+    // Three points spread along the run; a closed run has its end at the start.
+    const Pt mid = pts[e / 2];
+    const Pt a = closed ? pts[e / 3] : mid;
+    const Pt b = closed ? pts[2 * e / 3] : last;
+    float cx, cy, r;
+    if (e == 0 || !Circle3(start, a, b, cx, cy, r))
+        return 1;
+    if (closed) {
+        if (DxfWriteCircle(layer, cx, cy, r, fp) != 0)
+            return CUTDXF_ARC_WRITE;
+    } else {
+        float a0, a1;
+        ArcAngles(cx, cy, start.x, start.y, last.x, last.y, a0, a1);
+        // Turning sense of the run: from the start through the middle point.
+        const float turn = SignedAngle(mid.x - start.x, mid.y - start.y, last.x - mid.x, last.y - mid.y);
+        if (DxfWriteArc(layer, cx, cy, r, a0, a1, turn >= 0.0f ? 1 : -1, fp) != 0)
+            return CUTDXF_ARC_WRITE;
+    }
+    endX = last.x;
+    endY = last.y;
+    return 0;
+}
 
 int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName, const DxfLayerTable& layers,
                        FILE* fp)
 {
     const float s = DXF_EXPORT_SCALE;
-    // The piece's records run from its start record to the next piece, page or job end.
-    if (cut.Seek(rec.position, 0) != rec.position)
+    std::vector<CutItem> items;
+    if (!ReadPieceItems(cut, rec.position, items))
         return CUTDXF_READ;
-    std::vector<RawPoint> pts;
-    for (bool first = true;; first = false) {
-        uint8_t head[2], body[256];
-        if (cut.Read(head, 2) != 2 || (head[1] && cut.Read(body, head[1]) != head[1]))
-            return CUTDXF_READ;
-        if (!first && (head[0] == PLT_PIECESTART || head[0] == PLT_JOBEND || head[0] == PLT_FILEEND ||
-                       head[0] == PLT_NEWPAGE))
-            break;
-        if (head[0] == PLT_POINT && head[1] >= 10) {
-            const uint16_t flags = PLT_GetU16(body);
-            pts.push_back({PLT_GetF32(body + 2) * s, PLT_GetF32(body + 6) * s, (flags & 1) != 0, (flags & 0x100) != 0});
-        }
-    }
     float left = 0, bottom = 0, right = 0, top = 0;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        if (i == 0 || pts[i].x < left)
-            left = pts[i].x;
-        if (i == 0 || pts[i].x > right)
-            right = pts[i].x;
-        if (i == 0 || pts[i].y < bottom)
-            bottom = pts[i].y;
-        if (i == 0 || pts[i].y > top)
-            top = pts[i].y;
+    bool any = false;
+    for (const CutItem& it : items) {
+        if (it.kind != CutItem::Point)
+            continue;
+        if (!any || it.x < left)
+            left = it.x;
+        if (!any || it.x > right)
+            right = it.x;
+        if (!any || it.y < bottom)
+            bottom = it.y;
+        if (!any || it.y > top)
+            top = it.y;
+        any = true;
     }
-    for (RawPoint& p : pts) {
-        p.x -= left;
-        p.y -= bottom;
+    for (CutItem& it : items) {
+        it.x -= left;
+        it.y -= bottom;
     }
     rec.width = right - left;
     rec.height = top - bottom;
@@ -215,72 +472,130 @@ int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName
     rec.insX = (left + right) / 2.0f;
     rec.insY = (bottom + top) / 2.0f;
 
-    const char* layer = layers.names[DXFL_PIECE];
     const float textHeight = s * 150.0f, attOffset = s * 50.0f;
     const char* sw = rec.sizeWidth;
     while (*sw == ' ')
         ++sw;
+    const char* pieceLayer = layers.names[DXFL_PIECE];
     CUT_W(DxfWriteBlock("0", blockName, 0, rec.baseX, rec.baseY, fp));
-    CUT_W(DxfWriteAttDef(layer, "PIECE-NAME", "", rec.name, 2, textHeight, rec.baseX, rec.baseY + attOffset, 0.0f, fp));
-    CUT_W(DxfWriteAttDef(layer, "SIZE/WIDTH", "", sw, 2, textHeight, rec.baseX, rec.baseY - textHeight - attOffset,
+    CUT_W(DxfWriteAttDef(pieceLayer, "PIECE-NAME", "", rec.name, 2, textHeight, rec.baseX, rec.baseY + attOffset,
                          0.0f, fp));
+    CUT_W(DxfWriteAttDef(pieceLayer, "SIZE/WIDTH", "", sw, 2, textHeight, rec.baseX,
+                         rec.baseY - textHeight - attOffset, 0.0f, fp));
 
-    float lastX = 0.0f, lastY = 0.0f;
+    Stitching st(layers, textHeight, fp);
+    Pt last{0.0f, 0.0f};
     bool open = false;
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const RawPoint& p = pts[i];
-        if (p.pen && p.arc) {
-            // The run of arc points, from the last position on.
+    char palletName[32];
+    const char* layer = pieceLayer;
+    auto endOutline = [&]() -> int {
+        if (open)
+            CUT_W(DxfWriteSeqEnd(layer, fp));
+        open = false;
+        return 0;
+    };
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CutItem& it = items[i];
+        const Pt p{it.x, it.y};
+        if (it.kind == CutItem::Axis) {
+            CUT_W(st.Text(DXFL_PIECE, "ORIGIN", p));
+            continue;
+        }
+        if (it.kind == CutItem::Label) {
+            std::string v;
+            if (it.text == "BS") {
+                CUT_W(endOutline());
+                if (st.on)
+                    CUT_W(st.Flush());
+                CUT_W(st.Begin(last));
+            } else if (it.text == "ES") {
+                if (st.on)
+                    CUT_W(st.End(last));
+                if (st.full)
+                    break;
+            } else if (Key(it.text, "SL,", v)) {
+                st.length = Number(v);
+            } else if (Key(it.text, "SP,", v)) {
+                st.speed = int(Number(v));
+            } else if (Key(it.text, "TK,", v)) {
+                st.thickness = Number(v);
+            } else if (Key(it.text, "TD,", v)) {
+                st.thread = int(Number(v));
+            } else if (Key(it.text, "PL,", v)) {
+                CUT_W(endOutline());
+                st.pallet = v.empty() ? -1 : int(Number(v));
+                layer = st.OutlineLayer(palletName);
+            }
+            continue;
+        }
+        if (st.on) {
+            // A stitch line: needle-down moves stitch, needle-up moves slew.
+            if (++st.count > kMaxStitchPoints) {
+                // The line so far is drawn; the rest of the piece is left out.
+                CUT_W(st.TooMany());
+                CUT_W(st.Flush());
+                break;
+            }
+            if (!it.pen) {
+                CUT_W(st.Slew(last, p));
+            } else {
+                st.run.push_back(p);
+                st.corner.push_back(it.turn ? 1 : 0);
+                if (it.turn)
+                    CUT_W(st.Text(DXFL_CORNERPT, "CP", p));
+            }
+            last = p;
+            if (st.full)
+                break;
+            continue;
+        }
+        if (it.pen && it.arc) {
+            // The run of arc points from the last position on, fitted from the file's records.
             size_t end = i;
-            while (end + 1 < pts.size() && pts[end + 1].pen && pts[end + 1].arc && int(end + 1 - i) < kMaxArcRun)
+            while (end + 1 < items.size() && items[end + 1].kind == CutItem::Point && items[end + 1].pen &&
+                   items[end + 1].arc && int(end + 1 - i) < kMaxArcRun)
                 ++end;
-            const RawPoint start{lastX, lastY, true, true};
-            const RawPoint& last = pts[end];
-            const bool closed = DistanceXY(start.x, start.y, last.x, last.y) <= kCircleClose;
-            // Three points of the run spread along it; a closed run has its end at the start.
-            const RawPoint& mid = pts[i + (end - i) / 2];
-            const RawPoint& a = closed ? pts[i + (end - i) / 3] : mid;
-            const RawPoint& b = closed ? pts[i + 2 * (end - i) / 3] : last;
-            float cx, cy, r;
-            if (end > i && Circle3(start, a, b, cx, cy, r)) {
+            if (end > i) {
                 if (open)
                     CUT_W(DxfWriteSeqEnd(layer, fp));
-                open = false;
-                if (closed) {
-                    CUT_W(DxfWriteCircle(layer, cx, cy, r, fp));
-                } else {
-                    float a0, a1;
-                    ArcAngles(cx, cy, start.x, start.y, last.x, last.y, a0, a1);
-                    // Turning sense of the run: from the start through the middle point.
-                    const float turn = SignedAngle(mid.x - start.x, mid.y - start.y, last.x - mid.x, last.y - mid.y);
-                    CUT_W(DxfWriteArc(layer, cx, cy, r, a0, a1, turn >= 0.0f ? 1 : -1, fp));
+                float ex = last.x, ey = last.y;
+                const int rc = CutWriteArcRun(cut, it.at, int(end - i + 1), last.x, last.y, left, bottom, layer, fp,
+                                              ex, ey);
+                if (rc < 0) {
+                    Console(rc == CUTDXF_ARC_READ ? "\nRead error inside the arc fitting.\n"
+                                                  : "\nWrite error inside the arc fitting.\n");
+                    return rc;
                 }
-                lastX = last.x;
-                lastY = last.y;
-                i = end;
-                continue;
+                if (rc == 0) {
+                    open = false;
+                    last = {ex, ey};
+                    i = end;
+                    continue;
+                }
+                if (open) {  // points in a line: drawn as they are, the polyline goes on
+                    CUT_W(DxfWritePolyline(layer, 0, fp));
+                    CUT_W(DxfWriteVertex(layer, last.x, last.y, fp));
+                }
             }
         }
-        if (!p.pen) {
-            if (open)
-                CUT_W(DxfWriteSeqEnd(layer, fp));
-            open = false;
-        } else if (p.x == lastX && p.y == lastY) {
+        if (!it.pen) {
+            CUT_W(endOutline());
+        } else if (p.x == last.x && p.y == last.y) {
             if (!open)
                 CUT_W(DxfWritePoint(layer, p.x, p.y, fp));
         } else {
             if (!open) {
                 CUT_W(DxfWritePolyline(layer, 0, fp));
-                CUT_W(DxfWriteVertex(layer, lastX, lastY, fp));
+                CUT_W(DxfWriteVertex(layer, last.x, last.y, fp));
                 open = true;
             }
             CUT_W(DxfWriteVertex(layer, p.x, p.y, fp));
         }
-        lastX = p.x;
-        lastY = p.y;
+        last = p;
     }
-    if (open)
-        CUT_W(DxfWriteSeqEnd(layer, fp));
+    if (st.on && !st.full)
+        CUT_W(st.End(last));
+    CUT_W(endOutline());
     CUT_W(DxfWriteEndBlk("0", fp));
     return 0;
 }
@@ -366,27 +681,147 @@ int CutFileToDxf(const char* cutFile, const char* dxfFile)
         if (!dir.Get())
             return CUTDXF_WRITE;
         const int count = CutBuildDirectory(cut, dir.Get());
+        if (count == CUTDXF_READ) {
+            std::fprintf(DxfConsole(), "\nRead error on file %s\n", cutFile);
+            std::fflush(DxfConsole());
+        }
         if (count < 0)
             return count;
-        const std::string temp = std::string(dxfFile) + ".~tmp";
-        sv::ScopedStdFile fp(std::fopen(temp.c_str(), "w"));
+        // The drawing replaces the target only when complete.
+        sv::TempFileBeside temp(dxfFile);
+        sv::ScopedStdFile fp(temp.CreateClosed() ? std::fopen(temp.Path().c_str(), "w") : nullptr);
         if (!fp)
             return CUTDXF_WRITE;
         int rc;
         try {
             rc = WriteConversion(cut, fp.get(), dir.Get(), count);
+        } catch (const std::bad_alloc&) {
+            Console("Insufficient memory.\n");
+            rc = CUTDXF_WRITE;
         } catch (...) {
             rc = CUTDXF_WRITE;
         }
         if (std::fclose(fp.release()) != 0 && rc == 0)
             rc = CUTDXF_WRITE;
-        if (rc == 0 && !MoveFileExA(temp.c_str(), dxfFile, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (rc == 0 && !temp.Commit())
             rc = CUTDXF_WRITE;
-        if (rc)
-            DeleteFileA(temp.c_str());
+        if (rc == CUTDXF_WRITE) {
+            std::fprintf(DxfConsole(), "Write error on output file %s\n", dxfFile);
+            std::fflush(DxfConsole());
+        } else if (rc == CUTDXF_READ) {
+            std::fprintf(DxfConsole(), "\nRead error on file %s\n", cutFile);
+            std::fflush(DxfConsole());
+        }
         return rc;
     } catch (...) {
         // The reader's exceptions for a damaged file.
         return CUTDXF_READ;
+    }
+}
+
+// ---- selection menu -----------------------------------------------------------------------------
+
+namespace {
+
+const int kMenuPage = 20;
+
+bool ReadRecord(FILE* dir, int i, CutDirRecord& rec)
+{
+    return std::fseek(dir, long(i) * long(sizeof rec), SEEK_SET) == 0 && std::fread(&rec, sizeof rec, 1, dir) == 1;
+}
+
+bool WriteRecord(FILE* dir, int i, const CutDirRecord& rec)
+{
+    return std::fseek(dir, long(i) * long(sizeof rec), SEEK_SET) == 0 && std::fwrite(&rec, sizeof rec, 1, dir) == 1 &&
+           std::fflush(dir) == 0;
+}
+
+std::string Field(const char* text, size_t size) { return std::string(text, strnlen(text, size)); }
+
+}  // namespace
+
+int CutSelectPiece(FILE* dir, int count, const char* styleName, FILE* in, FILE* out)
+{
+    if (!dir || !in || !out || count < 0)
+        return CUTDXF_READ;
+    int first = 0;
+    for (;;) {
+        // The page.
+        std::fprintf(out, "\n%s\n", styleName ? styleName : "");
+        const int shown = std::min(kMenuPage, count - first);
+        for (int k = 0; k < shown; ++k) {
+            CutDirRecord rec;
+            if (!ReadRecord(dir, first + k, rec))
+                return CUTDXF_READ;
+            std::fprintf(out, "%c%2d) %s  %s\n", rec.selected ? '*' : ' ', k + 1,
+                         Field(rec.name, sizeof rec.name).c_str(), Field(rec.sizeWidth, sizeof rec.sizeWidth).c_str());
+        }
+        if (count > kMenuPage)
+            std::fprintf(out, "'+' for MORE ...\n");
+        // The answer, key by key.
+        for (;;) {
+            std::fprintf(out, "\nChoose piece ('*'=All pieces, <Enter>=Finished, <Esc>=Abort): ");
+            std::fflush(out);
+            std::string line;
+            bool nextPage = false;
+            for (;;) {
+                const int c = std::fgetc(in);
+                if (c == EOF)
+                    return CUTDXF_ABORT;
+                if (c == '\r' || c == '\n')
+                    break;
+                if (c == 0x1B) {
+                    if (line.empty())
+                        return CUTDXF_ABORT;
+                    for (size_t k = 0; k < line.size(); ++k)
+                        std::fputs("\b \b", out);
+                    line.clear();
+                } else if (c == '\b' || c == 0x7F) {
+                    if (!line.empty()) {
+                        line.pop_back();
+                        std::fputs("\b \b", out);
+                    }
+                } else if (c == '+' && line.empty()) {
+                    std::fputc('+', out);
+                    nextPage = true;
+                    break;
+                } else if (line.size() < 80) {
+                    line += char(c);
+                    std::fputc(c, out);
+                }
+                std::fflush(out);
+            }
+            std::fputc('\n', out);
+            if (nextPage) {
+                first = first + kMenuPage < count ? first + kMenuPage : 0;
+                break;
+            }
+            if (line.empty())
+                return CUTDXF_FINISHED;
+            if (line == "*") {
+                for (int i = 0; i < count; ++i) {
+                    CutDirRecord rec;
+                    if (!ReadRecord(dir, i, rec))
+                        return CUTDXF_READ;
+                    rec.selected = 1;
+                    if (!WriteRecord(dir, i, rec))
+                        return CUTDXF_WRITE;
+                }
+                return CUTDXF_ALL;
+            }
+            int n = 0;
+            const std::from_chars_result r = std::from_chars(line.data(), line.data() + line.size(), n);
+            if (r.ec == std::errc() && r.ptr == line.data() + line.size() && n >= 1 && n <= shown) {
+                CutDirRecord rec;
+                const int index = first + n - 1;
+                if (!ReadRecord(dir, index, rec))
+                    return CUTDXF_READ;
+                rec.selected = 1;
+                if (!WriteRecord(dir, index, rec))
+                    return CUTDXF_WRITE;
+                return index;
+            }
+            // Anything else: asked again.
+        }
     }
 }

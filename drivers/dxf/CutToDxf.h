@@ -1,7 +1,8 @@
 // Pieces of the conversion of a cut file into a DXF drawing: the directory of the pieces in a
-// cut file and the angle helpers of the arc output (distances, steps and line-circle
-// crossings are in shared/DxfGeometry.h). Library functions for the cut-file
-// drivers; no console entry.
+// cut file, the piece blocks with their stitching data, the console menu of the pieces and the
+// angle helpers of the arc output (distances, steps and line-circle crossings are in
+// common/geom/DxfGeometry.h). Library functions with their console lines on DxfConsole(); no
+// program of its own starts a conversion.
 #pragma once
 
 #include "common/SvExport.h"
@@ -29,6 +30,11 @@ static_assert(sizeof(CutDirRecord) == 111, "directory records are 111 bytes");
 enum : int {
     CUTDXF_READ = -1,
     CUTDXF_WRITE = -2,
+    CUTDXF_ABORT = -3,      // the selection menu: Esc on an empty line
+    CUTDXF_FINISHED = -4,   // the selection menu: Enter on an empty line
+    CUTDXF_ARC_READ = -101, // the records of an arc run could not be read
+    CUTDXF_ARC_WRITE = -102,
+    CUTDXF_ALL = 32767,     // the selection menu: every piece
 };
 
 // A binary stream in a file of its own in the user's temporary folder, deleted when the object
@@ -59,11 +65,40 @@ DRIVERS_API void ArcAngles(float cx, float cy, float x0, float y0, float x1, flo
 
 struct DxfLayerTable;
 
-// Writes the block of the directory's piece from the point records of the cut file (pen-down
-// runs as polylines, zero-length moves as points, arc-flagged runs as ARC or CIRCLE) and fills
-// the record's placement fields. 0, CUTDXF_READ or CUTDXF_WRITE.
+// Fits the run of `count` arc points whose first point record is at `at` to a circle and writes
+// it as an ARC from (startX, startY), or a CIRCLE when the run ends at its start. Points are
+// taken in mm less (left, bottom), the piece's corner. The run's end comes back in endX, endY.
+// 0; 1 when the points lie in a line (nothing written); CUTDXF_ARC_READ or CUTDXF_ARC_WRITE.
+DRIVERS_API int CutWriteArcRun(DRV_PltCut& cut, long at, int count, float startX, float startY, float left,
+                               float bottom, const char* layer, FILE* fp, float& endX, float& endY);
+
+// Writes the block of the directory's piece from the records of the cut file and fills the
+// record's placement fields. The outline: pen-down runs as polylines, zero-length moves as
+// points, arc-flagged runs as ARC or CIRCLE. Stitching data, as the general labels of the piece
+// give it:
+//   "SL,<mm>", "SP,<n>", "TK,<mm>", "TD,<n>"  stitch length, speed, thickness and thread for
+//                                            the stitch lines that follow;
+//   "BS" ... "ES"                            a stitch line: pen-down moves stitch (layer
+//                                            STITCH), pen-up moves slew (SLEW);
+//   "PL,<n>"                                 outlines that follow belong to pallet n (PALLET-ALL,
+//                                            PALLET1-4, the numbered pattern above 4); "PL,"
+//                                            alone returns to the piece layer.
+// A stitch line gets its texts "BS", "SL,..", "SP,..", "TK,..", "TD,.." at its start, "ES" at
+// its end and "CP" at its corner (turn) points, each on its layer; with the layer table's
+// STITCH-POINTS switch also its stitches as points, the path between corners divided into
+// whole steps near the stitch length. The axis origin gets "ORIGIN". A stitch line of more
+// than 2000 points ends the piece with a console line. 0, CUTDXF_READ, CUTDXF_WRITE or one of
+// CutWriteArcRun's failures.
 DRIVERS_API int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName,
                                    const DxfLayerTable& layers, FILE* fp);
+// The console menu of the pieces of a directory (count records of `dir`, a binary stream as
+// CutBuildDirectory leaves it): pages of records, keys read from `in` and echoed to `out`. A
+// number on the page selects its piece (the record is marked and written back) and gives its
+// index; "*" marks every piece and gives CUTDXF_ALL; "+" first shows the next page; Enter on
+// an empty line gives CUTDXF_FINISHED, Esc clears the line or, on an empty one (or at the end
+// of the input), gives CUTDXF_ABORT. CUTDXF_READ / CUTDXF_WRITE when the directory fails.
+DRIVERS_API int CutSelectPiece(FILE* dir, int count, const char* styleName, FILE* in, FILE* out);
+
 // Converts a whole cut file into a DXF drawing of one block and one insert per piece, pieces of
 // later pages shifted right by the widths of the pages before. The drawing replaces `dxfFile`
 // only when complete. 0, CUTDXF_READ (cut file unreadable) or CUTDXF_WRITE.

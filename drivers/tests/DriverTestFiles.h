@@ -42,6 +42,21 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path)
     return bytes;
 }
 
+// How many temporary files of a safe save (common/SafeSave) lie beside the target.
+inline int TempFilesBeside(const std::string& target)
+{
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((target + ".~*.svtmp").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return 0;
+    int n = 0;
+    do
+        ++n;
+    while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return n;
+}
+
 inline std::string ReadText(const std::string& path)
 {
     std::vector<uint8_t> b = ReadBytes(path);

@@ -1,6 +1,7 @@
 #include "drivers/cutfile/SaveIOKUS.h"
 #include "common/SafeSave.h"
 #include "DxfTestUtil.h"
+#include "DriverTestFiles.h"
 #include "common/ModulePath.h"
 
 #include <gtest/gtest.h>
@@ -235,7 +236,7 @@ TEST(DxfExport, WritesBlocksInsertsAndColumns)
     DeleteFileA(path.c_str());
     ASSERT_EQ(DXFEXPORT_OK, SaveIOKUS(path.c_str(), &list));
     const std::string bytes = svtest::ReadFileBytes(path);
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".~tmp").c_str()));
+    EXPECT_EQ(0, drvtest::TempFilesBeside(path));
 
     const std::vector<Insert> ins = Inserts(bytes);
     ASSERT_EQ(3u, ins.size());
@@ -278,7 +279,7 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
     const std::string folder = dir + "\\adir.dxf";
     CreateDirectoryA(folder.c_str(), nullptr);
     EXPECT_EQ(DXFEXPORT_WRITE, SaveIOKUS(folder.c_str(), &list));
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + ".~tmp").c_str()));
+    EXPECT_EQ(0, drvtest::TempFilesBeside(folder));
 
     // A missing folder: the message box, then -1.
     std::string shown;
@@ -299,11 +300,13 @@ TEST(DxfExport, FailuresLeaveTheFormerFile)
         damaged.Add(&q);
         EXPECT_EQ(DXFEXPORT_RANGE, SaveIOKUS(path.c_str(), &damaged));
         EXPECT_EQ("old", svtest::ReadFileBytes(path));
-        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((path + ".~tmp").c_str()));
+        EXPECT_EQ(0, drvtest::TempFilesBeside(path));
     }
 
-    // A complete export replaces the former file.
+    // A complete export replaces the former file, and takes away what a killed one left.
+    ASSERT_TRUE(svtest::WriteFileBytes(path + ".~4242-0.svtmp", "half"));
     EXPECT_EQ(DXFEXPORT_OK, SaveIOKUS(path.c_str(), &list));
+    EXPECT_EQ(0, drvtest::TempFilesBeside(path));
     const std::string bytes = svtest::ReadFileBytes(path);
     EXPECT_EQ(0u, bytes.find("  0\r\nSECTION"));
     EXPECT_NE(std::string::npos, bytes.find("EOF"));

@@ -57,3 +57,27 @@ ins = {i.dxf.name: i.dxf.insert for i in doc.modelspace().query("INSERT")}
 assert set(ins) == {"SQUARE-7-M", "SQUARE-7-M~2"}, ins
 assert abs(ins["SQUARE-7-M~2"].x - (50.8 + 12.7)) < 0.01, ins  # page 2 right of page 1
 print("cut to dxf cross-check ok")
+
+# Stitch data of the conversion: the annotation texts on their layers, the stitch lines, the
+# slew, the stitches and the pallet outlines.
+doc = ezdxf.readfile(sys.argv[1] + "/cut2dxf_stitch.dxf")
+block = [b for b in doc.blocks if not b.name.startswith("*")][0]
+texts = {t.dxf.text: t.dxf.layer for t in block.query("TEXT")}
+want = {"BS": "STITCH-DIRECTION", "ES": "STITCH-DIRECTION", "SL,2.54": "STITCH-LENGTH", "SP,1200": "SPEED",
+        "TK,1.5": "THICKNESS", "TD,40": "THREAD", "CP": "CORNERPT", "ORIGIN": "PIECE"}
+assert texts == want, texts
+layers = {l.dxf.name for l in doc.layers}
+assert set(want.values()) <= layers and {"STITCH", "SLEW", "PALLET2"} <= layers, layers
+stitch = block.query('POLYLINE[layer=="STITCH"]')
+assert len(stitch) == 2, len(stitch)
+first = [tuple(round(c, 3) for c in v.dxf.location)[:2] for v in stitch[0].vertices]
+assert first == [(12.7, 12.7), (38.1, 12.7), (38.1, 38.1)], first
+assert len(block.query('LINE[layer=="SLEW"]')) == 1
+stitches = block.query('POINT[layer=="STITCH"]')
+assert len(stitches) == 27, len(stitches)
+gaps = sorted(round(abs(a.dxf.location - b.dxf.location), 3) for a, b in zip(stitches, stitches[1:])
+              if abs(a.dxf.location.y - b.dxf.location.y) < 1e-6 and a.dxf.location.y < 13)
+assert gaps and all(abs(g - 2.54) < 1e-3 for g in gaps), gaps
+assert len(block.query('POLYLINE[layer=="PALLET2"]')) == 1
+assert len(block.query('POLYLINE[layer=="PAL_7"]')) == 1
+print("cut to dxf stitch data cross-check ok:", len(stitches), "stitches")

@@ -6,6 +6,7 @@
 #include "MirrCalib.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
+#include "HN_Mouse.h"
 #include "HN_NestLayout.h"
 #include "HN_NestSession.h"
 #include "HN_NestView.h"
@@ -496,6 +497,8 @@ void NS_MouseMove(HWND window, int x, int y)
         SetCursor(LoadCursorA(nullptr, s->cuttingActive ? IDC_WAIT : IDC_ARROW));
         return;
     }
+    if (HN_MouseMoveRoute(window, x, y, *s))
+        return;
     HN_HandState* h = s->pieceMenu;
     if (CursorHasPieces(*s)) {
         SetCursor(s->curPiece);
@@ -631,6 +634,22 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         return DefWindowProcA(window, msg, wParam, lParam);
     case WM_MOUSEMOVE:
         NS_MouseMove(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_LBUTTONDOWN:
+        NS_LButtonDown(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_LBUTTONUP:
+        NS_LButtonUp(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        NS_LButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_RBUTTONDOWN:
+        if (NS_RButtonDown(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
+            return DefWindowProcA(window, msg, wParam, lParam);
+        return 0;
+    case WM_RBUTTONUP:
+        NS_RButtonUp(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
         return 0;
     case WM_MOUSEWHEEL:
         if (GetSystemMetrics(SM_MOUSEWHEELPRESENT)) {

@@ -1,4 +1,5 @@
 #include "HN_NestKus.h"
+#include "HN_Turn.h"
 #include <cstring>
 #include "HN_NestLayout.h"
 #include "HN_NestSession.h"
@@ -7,8 +8,6 @@
 #include <cmath>
 
 namespace {
-
-const double DegreesPerRadian = 57.29577951308;
 
 // The extremes of the outer points, as a box is grown from its inverted extreme.
 struct Extremes {
@@ -64,28 +63,7 @@ void HN_NestKus::MoveToOrigin()
 
 void HN_QuadrantSinCos(float angleDegrees, double* outS, double* outC)
 {
-    double s = 1.0, a = angleDegrees;
-    if (a < 0) {
-        s = -1.0;
-        a = -a;
-    }
-    a = std::fmod(a, 360.0);
-    double S, C;
-    if (a < 90) {
-        S = s * std::sin(a / DegreesPerRadian);
-        C = std::cos(a / DegreesPerRadian);
-    } else if (a < 180) {
-        S = s * std::cos((a - 90) / DegreesPerRadian);
-        C = -std::sin((a - 90) / DegreesPerRadian);
-    } else if (a < 270) {
-        S = -s * std::sin((a - 180) / DegreesPerRadian);
-        C = -std::cos((a - 180) / DegreesPerRadian);
-    } else {
-        S = -s * std::cos((a - 270) / DegreesPerRadian);
-        C = std::sin((a - 270) / DegreesPerRadian);
-    }
-    *outS = S;
-    *outC = C;
+    HN_TurnSinCos(angleDegrees, outS, outC);
 }
 
 void HN_NestKus::Rotate(float angleDegrees)

@@ -113,15 +113,6 @@ private:
     std::vector<std::vector<int>> edges_;
 };
 
-void ResetOffset(DRV_Material& m)
-{
-    try {
-        m.SetOffset(0.0f);
-    } catch (...) {
-        // A material that cannot take an offset holds none.
-    }
-}
-
 // Every outer point inside the boundary at the current offset and no outer edge across it.
 bool FitsBoundary(DRV_Material& m, tagAPOINT pos, const HN_NestKus& piece)
 {
@@ -181,6 +172,15 @@ void TellDefaultRectangle(HN_NestSession& s, const char* file)
 
 }  // namespace
 
+void HN_ResetMaterialOffset(DRV_Material& m)
+{
+    try {
+        m.SetOffset(0.0f);
+    } catch (...) {
+        // A material that cannot take an offset holds none.
+    }
+}
+
 int IsKusInMaterial(HN_NestSession& s, tagAPOINT pos, const HN_NestKus& piece)
 {
     HN_NestView* v = s.View();
@@ -205,7 +205,7 @@ int IsKusInMaterial(HN_NestSession& s, tagAPOINT pos, const HN_NestKus& piece)
     } catch (...) {
         fits = false;
     }
-    ResetOffset(m);
+    HN_ResetMaterialOffset(m);
     if (!fits) {
         HN_Beep();
         return 1;

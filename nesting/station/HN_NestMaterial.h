@@ -3,6 +3,7 @@
 #pragma once
 #include "common/Points.h"
 
+class DRV_Material;
 struct HN_NestKus;
 struct HN_NestSession;
 
@@ -15,3 +16,5 @@ int IsKusInMaterial(HN_NestSession& session, tagAPOINT pos, const HN_NestKus& pi
 void LeatherMake(HN_NestSession& session);
 // The default rectangle of "x_size" by "y_size" becomes the view's material.
 void ClearMaterial(HN_NestSession& session);
+// Sets the material's offset back to 0; a material that cannot take one is left as it is.
+void HN_ResetMaterialOffset(DRV_Material& material);

@@ -117,6 +117,29 @@ public:
     void DrawDragArrow(HN_NestSession& session);
     void DrawGridRect(HN_NestSession& session);
 
+    // Placement (HN_Placement.cpp); 1 done, 0 refused with nothing changed. Putpiece copies the
+    // piece (outline relative to its reference point) to pos, plus its anchor when useAnchor;
+    // check tests its box, widened by the allowance, against the work area or the material's
+    // boundary rectangle; link gives every earlier overlapping piece a link to it.
+    int Putpiece(tagAPOINT pos, const HN_NestKus& piece, float angle, uint16_t mirror, uint16_t bumped, int32_t side,
+                 tagAPOINT home, int32_t selectIndex, bool useAnchor, bool check, const MirrCalib* calib, bool link);
+    int MoveRotatePiece(tagAPOINT delta, int32_t index, float angle, bool check, const MirrCalib* calib, bool link);
+    int MoveLoadPiece(tagAPOINT delta, int32_t index, bool check, const MirrCalib* calib, bool link);
+    // The whole nest about the centre of its pieces and marks; with check every turned piece
+    // must fit the limit and the material, or the nest is turned back.
+    int RotateLoadPiece(float angle, bool check, const MirrCalib* calib, int32_t unused);
+    // The bump of the piece or group from *position along the drag (dragStart to dragEnd);
+    // *position becomes the resting place. 1 when one was found.
+    int BumpSingle(tagAPOINT* position, HN_NestKus* const* movers, int32_t mode, int32_t sideSteps,
+                   int32_t distance, const FRECT* area);
+    int BumpGroup(tagAPOINT* position, HN_NestKus* const* movers, int32_t mode, int32_t moverCount, FRECT groupBox,
+                  int32_t sideSteps, int32_t distance, const FRECT* area);
+    // The bump direction of the drag, whole degrees (360 for a drag straight down).
+    float BumpAngle() const;
+    // The nested pieces in the given order of view indices (each exactly once; anything else
+    // is refused with 0); relink rebuilds the links from the overlapping boxes.
+    int ChangeSequencePieces(const int32_t* order, int32_t n, bool relink);
+
     HN_NestKus** autoPieces = nullptr;
     int32_t autoCount = 0;
     tagAPOINT autoOrigin;

@@ -13,6 +13,7 @@
 #include "drivers/material/DRV_Material.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
+#include "NestShapes.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -26,40 +27,11 @@
 
 namespace {
 
-const double kPi = 3.14159265358979323846;
-
-ATR Pen(bool down, uint8_t type = 0)
-{
-    ATR a;
-    a.SetPen(1, down ? 1 : 0);
-    a.type = type;
-    return a;
-}
-
-std::vector<tagAPOINT> Ring(std::initializer_list<std::pair<float, float>> pts)
-{
-    std::vector<tagAPOINT> r;
-    for (const auto& p : pts)
-        r.push_back(tagAPOINT(p.first, p.second, Pen(!r.empty())));
-    r.push_back(r.front());
-    r.back().atr = Pen(true);
-    return r;
-}
-
-// A piece from a closed outline (all outer) plus optional inner points.
-HN_NestKus* Piece(const std::vector<tagAPOINT>& outer, const std::vector<tagAPOINT>& inner = {})
-{
-    auto* k = new HN_NestKus;
-    k->outerCount = int32_t(outer.size());
-    k->pointCount = int32_t(outer.size() + inner.size());
-    k->points = SvHeapAllocArray<tagAPOINT>(size_t(k->pointCount) + 1);
-    for (size_t i = 0; i < outer.size(); ++i)
-        k->points[i] = outer[i];
-    for (size_t i = 0; i < inner.size(); ++i)
-        k->points[outer.size() + i] = inner[i];
-    k->Move(tagAPOINT());
-    return k;
-}
+using nestshapes::kPi;
+using nestshapes::Pen;
+using nestshapes::Piece;
+using nestshapes::Ring;
+using nestshapes::ShoeOutline;
 
 std::vector<tagAPOINT> Offset(double d, const std::vector<tagAPOINT>& in, int cleanUp = 1)
 {
@@ -67,22 +39,6 @@ std::vector<tagAPOINT> Offset(double d, const std::vector<tagAPOINT>& in, int cl
     const int n = OffsetOutline(d, d, out.data(), in.data(), int(in.size()), cleanUp);
     out.resize(size_t(n));
     return out;
-}
-
-// A shoe-like outline (clockwise, y up) with notches and a concave instep, about 500 points.
-std::vector<tagAPOINT> ShoeOutline(int n, float cx = 0, float cy = 0)
-{
-    std::vector<tagAPOINT> r;
-    for (int i = 0; i < n; ++i) {
-        const double t = -2 * kPi * i / n;  // clockwise
-        double rx = 3000, ry = 1200;
-        double k = 1.0 - 0.25 * std::exp(-std::pow((t + kPi / 2) * 3, 2));  // instep
-        if (i % 50 == 25)
-            k -= 0.06;  // notch
-        r.push_back(tagAPOINT(float(cx + rx * k * std::cos(t)), float(cy + ry * k * std::sin(t)), Pen(i > 0)));
-    }
-    r.push_back(r.front());
-    return r;
 }
 
 void (*DriversHeapFailAfter())(long)

@@ -4,7 +4,6 @@
 #include "common/MTH_Units.h"
 #include "MagKUK.h"
 #include "common/ModulePath.h"
-#include "WIN_DlgTemplate.h"
 #include "common/WinProc.h"
 #include <windowsx.h>
 #include <cmath>
@@ -445,30 +444,19 @@ private:
 
 }  // namespace
 
-// The zoom dialog "MagnifyZoomFact", built in memory.
+// The dialog procedure of "MagnifyZoomFact": the ZoomDialog object that the magnifier hands in
+// as the dialog's parameter answers its messages.
+INT_PTR CALLBACK _YRNMagnifyZoomProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return sv::DialogObject::Proc(dialog, message, wParam, lParam);
+}
+
+// The zoom dialog from the resources of the library's language (its own ones when the language
+// library has none).
 INT_PTR DSP_Magnify::ShowZoomDialog()
 {
-    WIN_DlgTemplate t;
-    t.SetDlgFont(8, "MS Shell Dlg");
-    if (t.CreateHeader(0, 0, 186, 89, DS_SETFONT | DS_MODALFRAME | DS_CENTER | WS_POPUP | WS_CAPTION | WS_SYSMENU, 0,
-                       "Zoom the View") < 0)
-        return -1;
-    const LONG text = WS_CHILD | WS_VISIBLE | SS_LEFT;
-    t.CreateStatic(-1, 10, 11, 106, 25, text, 0, "Enter the zoom factor");
-    t.CreateStatic(-1, 10, 40, 25, 8, text, 0, "Min:");
-    t.CreateStatic(IDC_MAGNIFY_MIN, 65, 38, 40, 10, text | SS_SUNKEN, 0, "");
-    t.CreateStatic(-1, 10, 54, 25, 8, text, 0, "Max:");
-    t.CreateStatic(IDC_MAGNIFY_MAX, 65, 52, 40, 10, text | SS_SUNKEN, 0, "");
-    t.CreateStatic(-1, 10, 70, 43, 8, text, 0, "New factor");
-    t.CreateControl("EDIT", "", 0, IDC_MAGNIFY_FACTOR, 65, 67, 40, 14,
-                    WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL, 0);
-    t.CreateButton(IDCANCEL, 121, 41, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0, "Cancel");
-    t.CreateButton(IDOK, 120, 66, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, "OK");
-    DLGTEMPLATE* tpl = t.GetDlgTemplate();
-    if (tpl == nullptr)
-        return -1;
     ZoomDialog dialog(*this);
-    return LangDialogBoxIndirectParam(tpl, m_frame, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
+    return LangDialogBoxParam("MagnifyZoomFact", m_frame, _YRNMagnifyZoomProc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 // ---- measurement --------------------------------------------------------------------------------

@@ -108,5 +108,7 @@ private:
 
 // Window procedure of the frame class "YRN_DSP_Magnify".
 LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The zoom dialog's procedure (dialog resource "MagnifyZoomFact").
+INT_PTR CALLBACK _YRNMagnifyZoomProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Paint callback of the magnifier's view: the owner paints the view's world rectangle.
 int __YRNKukucPaintCallback(HDC dc, LRECT update, unsigned int flags, LONG_PTR owner);

@@ -6,7 +6,5 @@
 #define MAGNIFY_CMD_ZOOM_INPUT 2000
 #define MAGNIFY_CMD_MEASURE 3000
 #define MAGNIFY_CMD_RESET_ZOOM 3100
-// Controls of the zoom dialog.
-#define IDC_MAGNIFY_FACTOR 1000
-#define IDC_MAGNIFY_MIN 1010
-#define IDC_MAGNIFY_MAX 1011
+// Controls of the zoom dialog, a resource of the library.
+#include "runtime/YRDLLResource.h"

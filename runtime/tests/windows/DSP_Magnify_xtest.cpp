@@ -1,5 +1,6 @@
 #include "runtime/win/DSP_Magnify.h"
 #include "runtime/win/MagKUK.h"
+#include "runtime/YRDLLMain.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "TestWindows.h"
 #include <gtest/gtest.h>
@@ -254,6 +255,69 @@ TEST_F(MagnifierTest, ZoomDialogTakesFactorsUpToTheMaximum)
     EXPECT_EQ(12, mag->GetZoom());
     ASSERT_EQ(1u, owner.Codes(MAGNIFY_ZOOM).size());
     EXPECT_EQ(12, owner.Codes(MAGNIFY_ZOOM)[0].value);
+}
+
+// The zoom dialog is the resource "MagnifyZoomFact" of the library's language, typed into and
+// answered by real messages; the frame shows the library's icon "DSPSMMAG".
+TEST_F(MagnifierTest, ZoomDialogInTheLibraryLanguageAndTheFrameIcon)
+{
+    for (int which : {GCLP_HICON, GCLP_HICONSM}) {
+        HICON icon = reinterpret_cast<HICON>(GetClassLongPtrA(mag->GetHandle(), which));
+        ASSERT_NE(nullptr, icon) << which;
+        ICONINFO info = {};
+        ASSERT_TRUE(GetIconInfo(icon, &info));
+        BITMAP bm = {};
+        GetObjectA(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof bm, &bm);
+        EXPECT_EQ(which == GCLP_HICON ? GetSystemMetrics(SM_CXICON) : GetSystemMetrics(SM_CXSMICON), bm.bmWidth);
+        if (info.hbmColor)
+            DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+    }
+    mag->SetWorkArea(LRECT(0, 800, 800, 0));
+    mag->Zoom(4);
+    mag->SetPosition(300, 150);
+    mag->Show();
+    svtest::PumpMessages(50);
+    struct Language {
+        uint16_t id;
+        const char* caption;
+        const char* prompt;
+        const char* cancel;
+        int button;  // the answer
+        int zoom;    // the factor afterwards
+    } languages[] = {
+        {0x407, "Ansicht zoomen", "Zoomfaktor eingeben", "Abbrechen", IDCANCEL, 4},
+        {0x409, "Zoom the View", "Enter the zoom factor", "Cancel", IDOK, 37},
+    };
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.caption);
+        YRDLLSetLanguage(l.id);
+        std::string prompt, cancel, typed;
+        svtest::DialogAnswerer answer(l.caption, [&](HWND d) {
+            HWND text = FindWindowExA(d, nullptr, "Static", l.prompt);
+            prompt = text ? svtest::WindowText(text) : std::string();
+            cancel = svtest::WindowText(GetDlgItem(d, IDCANCEL));
+            HWND edit = GetDlgItem(d, IDC_MAGNIFY_FACTOR);
+            SetFocus(edit);
+            SendMessageA(edit, EM_SETSEL, 0, -1);
+            svtest::SendKey(edit, VK_DELETE);
+            svtest::SendChar(edit, '3');
+            svtest::SendChar(edit, '7');
+            typed = svtest::WindowText(edit);
+            svtest::PumpMessages(50);
+            svtest::SaveScreenshot(l.id == 0x407 ? "magnifier_zoom_dialog_de" : "magnifier_zoom_dialog");
+            svtest::ClickDialogButton(d, l.button);
+        });
+        Command(MAGNIFY_CMD_ZOOM_INPUT);
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_EQ(l.prompt, prompt);
+        EXPECT_EQ(l.cancel, cancel);
+        EXPECT_EQ("37", typed);
+        EXPECT_EQ(l.zoom, mag->GetZoom());
+    }
+    YRDLLSetLanguage(0x409);
+    svtest::PumpMessages(50);
+    svtest::SaveScreenshot("magnifier_frame_icon");
 }
 
 // A measuring drag made of mouse messages, at one world unit per pixel.

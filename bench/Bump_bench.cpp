@@ -1,0 +1,107 @@
+// The bump at the size of a shoe nest: a 500-point piece dropped into a gap among 200 placed
+// 500-point pieces on a 5,000-point hide, bumped in the eight directions (median and worst, each
+// within 16 ms), and the probe bump of a click placement (within 5 ms).
+#include "bench/BenchTimer.h"
+#include "bench/BumpScene.h"
+#include "nesting/station/HN_Bump.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_Options.h"
+#include "drivers/material/DRV_Material.h"
+#include "common/SvHeap.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+HN_NestKus* PieceOf(const std::vector<hn_bump::Pt>& ring)
+{
+    auto* k = new HN_NestKus;
+    k->pointCount = k->outerCount = int32_t(ring.size());
+    k->points = SvHeapAllocArray<tagAPOINT>(ring.size() + 1);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        ATR a;
+        a.SetPen(1, i > 0);
+        k->points[i] = tagAPOINT(ring[i].x, ring[i].y, a);
+    }
+    k->Move(tagAPOINT());
+    return k;
+}
+
+}  // namespace
+
+int main()
+{
+    const bumpscene::Scene scene = bumpscene::Make();
+    g_NestSessions.Alloc(1);
+    HN_NestSession* s = g_NestSessions.Add(0);
+    Options options;
+    options.bump.offset_acept = 1;
+    s->options = &options;
+    HN_HandState hand{};
+    hand.gap = float(scene.gap);
+    s->pieceMenu = &hand;
+    s->matWidth = 80000;
+    s->matLength = 40000;
+    s->hasMaterial = 1;
+
+    char dir[MAX_PATH];
+    GetTempPathA(sizeof dir, dir);
+    const std::string path = std::string(dir) + "bump_bench.mat";
+    {
+        std::vector<tagFPOINT> b;
+        for (const hn_bump::Pt& q : scene.hide)
+            b.push_back({q.x, q.y});
+        DRV_Material w;
+        w.CreateF2(const_cast<char*>(path.c_str()));
+        w.PutBoundaryPoints(b.data(), int(b.size()));
+        w.PutMaterialInfo(const_cast<char*>("Hide"), const_cast<char*>(""), 0, 0, 0);
+    }
+    DRV_Material material(path.c_str(), 0);
+
+    std::vector<HN_NestKus*> placed;
+    for (const auto& r : scene.placed)
+        placed.push_back(PieceOf(r));
+    std::unique_ptr<HN_NestKus> mover(PieceOf(scene.moving));
+    mover->MoveToOrigin();
+    HN_NestKus* movers[1] = {mover.get()};
+
+    auto bump = [&](float angle, int mode, int* found, long* tests) {
+        tagAPOINT p(float(scene.dropX), float(scene.dropY), ATR());
+        Bump b(&material, options, s->key, placed.data(), int32_t(placed.size()), p, angle, movers, mode, -1, FRECT(),
+               mode == 1 ? 0 : 1, -1, 0, nullptr);
+        *found = b.BodyToBody(&p, -1);
+        *tests = b.Geometry().tests;
+    };
+
+    std::vector<double> times;
+    std::printf("bump of a 500-point piece among 200 placed pieces on a 5,000-point hide\n");
+    for (int a = 0; a < 8; ++a) {
+        const float angle = float(a == 0 ? 360 : a * 45);
+        int found = 0;
+        long tests = 0;
+        const double ms = svbench::BestOfMs(5, [&] { bump(angle, 0, &found, &tests); });
+        times.push_back(ms);
+        std::printf("  direction %3.0f: %7.3f ms (%s, %ld contact tests)\n", double(angle), ms,
+                    found ? "placed" : "no place", tests);
+    }
+    std::sort(times.begin(), times.end());
+    const double median = (times[3] + times[4]) / 2, worst = times.back();
+    int found = 0;
+    long tests = 0;
+    const double probe = svbench::BestOfMs(10, [&] { bump(360, 1, &found, &tests); });
+    std::printf("eight directions: median %.3f ms, worst %.3f ms (budget 16 ms)\n", median, worst);
+    std::printf("probe bump: %.3f ms (budget 5 ms)\n", probe);
+    for (HN_NestKus* k : placed)
+        delete k;
+    s->options = nullptr;
+    s->pieceMenu = nullptr;
+    g_NestSessions.Free();
+    DeleteFileA(path.c_str());
+    return worst <= 16.0 && probe <= 5.0 ? 0 : 1;
+}

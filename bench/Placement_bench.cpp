@@ -1,0 +1,104 @@
+// A click placement at the size of a shoe nest: the probe bump of a 500-point piece among 200
+// placed 500-point pieces, Putpiece and its drawing on a 1920 x 1080 window (within 16 ms), and
+// the hit test over 500 nested pieces (within 0.5 ms).
+#include "bench/BenchTimer.h"
+#include "bench/BumpScene.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_Mouse.h"
+#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Options.h"
+#include "nesting/station/HN_Placement.h"
+#include "common/SvHeap.h"
+
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+HN_NestKus* PieceOf(const std::vector<hn_bump::Pt>& ring)
+{
+    auto* k = new HN_NestKus;
+    k->pointCount = k->outerCount = int32_t(ring.size());
+    k->points = SvHeapAllocArray<tagAPOINT>(ring.size() + 1);
+    for (size_t i = 0; i < ring.size(); ++i) {
+        ATR a;
+        a.SetPen(1, i > 0);
+        k->points[i] = tagAPOINT(ring[i].x, ring[i].y, a);
+    }
+    k->Move(tagAPOINT());
+    return k;
+}
+
+}  // namespace
+
+int main()
+{
+    const bumpscene::Scene scene = bumpscene::Make();
+    g_NestSessions.Alloc(1);
+    HN_NestSession* s = g_NestSessions.Add(0);
+    s->layout = new HN_NestLayout(int32_t(s->key), 0);
+    s->options = new Options;
+    s->pieceMenu = new HN_HandState();
+    s->pieceMenu->Reset(*s->options);
+    s->pieceMenu->gap = float(scene.gap);
+    s->options->bump.offset_acept = 1;
+    s->options->view_piece = 1;
+    s->matWidth = 80000;
+    s->matLength = 40000;
+    HN_NestView& v = *s->View();
+    v.m_World = LRECT(0, 45000, 80000, 0);
+    v.m_Device = {0, 0, 1920, 1080};
+    v.workArea = FRECT(0.0f, 40000.0f, 80000.0f, 0.0f);
+
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = "PlacementBench";
+    RegisterClassA(&wc);
+    s->hwnd = CreateWindowExA(0, wc.lpszClassName, "Placement", WS_POPUP | WS_VISIBLE, 0, 0, 1920, 1080, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+
+    for (const auto& r : scene.placed) {
+        std::unique_ptr<HN_NestKus> k(PieceOf(r));
+        const tagAPOINT at = k->position;
+        k->MoveToOrigin();
+        v.Putpiece(at, *k, 0, 0, 0, 0, tagAPOINT(), -1, false, false, nullptr, false);
+    }
+    std::unique_ptr<HN_NestKus> mover(PieceOf(scene.moving));
+    mover->MoveToOrigin();
+    HN_NestKus* movers[1] = {mover.get()};
+
+    int placed = 0;
+    const double click = svbench::BestOfMs(10, [&] {
+        tagAPOINT p(float(scene.dropX), float(scene.dropY), ATR());
+        v.dragStartX = v.dragEndX = 960;
+        v.dragStartY = v.dragEndY = 540;
+        v.BumpSingle(&p, movers, 1, 1, -1, nullptr);
+        p = tagAPOINT(float(scene.dropX), float(scene.dropY), ATR());
+        placed = v.Putpiece(p, *mover, 0, 0, 0, 0, tagAPOINT(), -1, false, false, nullptr, false);
+        HN_RemoveNested(v, v.count - 1);
+    });
+    std::printf("click placement (probe bump, Putpiece, drawing) among %d pieces: %.3f ms (budget 16 ms)%s\n",
+                v.count, click, placed ? "" : " - not placed");
+
+    // 300 more pieces: 500 to search.
+    for (int i = 0; i < 300; ++i) {
+        tagAPOINT at(float(3000 + (i % 25) * 3000), float(2000 + (i / 25) * 3000), ATR());
+        v.Putpiece(at, *mover, 0, 0, 0, 0, tagAPOINT(), -1, false, false, nullptr, false);
+    }
+    int32_t hit = -1;
+    const double find = svbench::BestOfMs(20, [&] { hit = FindKusAtPoint(*s, 1900, 1070); });
+    std::printf("hit test over %d pieces: %.4f ms (budget 0.5 ms), piece %d\n", v.count, find, hit);
+    DestroyWindow(s->hwnd);
+    v.FreeKus();
+    delete s->pieceMenu;
+    delete s->options;
+    delete s->layout;
+    g_NestSessions.Free();
+    return click <= 16.0 && find <= 0.5 ? 0 : 1;
+}

@@ -1,0 +1,45 @@
+// One nesting session with its options, interaction record and layout (one window), on a table of
+// 40,000 by 30,000 units, in the session table; the station's registry keys deleted around it.
+#pragma once
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Options.h"
+#include "RegistryFixture.h"
+#include "StationFixture.h"
+
+namespace stationtest {
+
+class OneSessionTest : public regtest::StationRegistry {
+protected:
+    void SetUp() override
+    {
+        regtest::StationRegistry::SetUp();
+        EnsureAttached();
+        g_NestSessions.Alloc(1);
+        s = g_NestSessions.Add(0);
+        s->options = new Options;
+        s->options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        s->pieceMenu = new HN_HandState();
+        s->pieceMenu->Reset(*s->options);
+        s->layout = new HN_NestLayout(int32_t(s->key), 0);
+        s->matWidth = 40000;
+        s->matLength = 30000;
+        s->options->area = LRECT(0, 0, 0, 0);
+        v = s->View();
+    }
+    void TearDown() override
+    {
+        delete s->pieceMenu;
+        delete s->options;
+        delete s->layout;
+        g_NestSessions.Free();
+        regtest::StationRegistry::TearDown();
+    }
+
+    HN_NestSession* s = nullptr;
+    HN_NestView* v = nullptr;
+};
+
+}  // namespace stationtest
