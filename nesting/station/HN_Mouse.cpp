@@ -1,4 +1,5 @@
 #include "HN_Mouse.h"
+#include "CutEntries.h"
 #include "common/CLS_Language.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
@@ -625,6 +626,9 @@ int PickSelectedPieces(HWND window, int x, int y, HN_NestSession& s)
             if (li >= int32_t(layout.pieceCount))
                 continue;
             lifted = layout.pieces[li];
+            // The vacuum under a lifted piece goes off.
+            HN_NestKus* one = &nk;
+            TWC_HandVacuum(window, &one, 1, 1);
             h->side = nk.countSide;
             angle = nk.angle;
             liftedIndex = e.viewIndex;
@@ -686,6 +690,10 @@ int PickSelectedPieces(HWND window, int x, int y, HN_NestSession& s)
             FreeGroupKus(*h);
             return 0;
         }
+        std::vector<HN_NestKus*> selected;
+        for (const HN_SelectionEntry& e : entries)
+            selected.push_back(v->pieces[e.viewIndex]);
+        TWC_HandVacuum(window, selected.data(), std::min(h->groupCount, int32_t(selected.size())), 1);
         delete h->cursor;
         h->cursor = nullptr;
         try {

@@ -5,6 +5,7 @@
 #include "StationFixture.h"
 #include "nesting/station/HN_Module.h"
 #include "nesting/station/HN_NestOptionsSheet.h"
+#include "nesting/station/HN_NestSession.h"
 #include "nesting/station/HN_Options.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -27,6 +28,9 @@ protected:
     {
         DestroyWindow(owner);
         regtest::DeleteStationKeys();
+        // The Properties entry leaves its session record; the next test's table starts empty.
+        g_NestSessions.Free();
+        g_OptionsMode = 0;
     }
     // Opens the sheet through the Properties entry; act drives it and closes it.
     void Run(uint32_t mode, const std::function<void(HWND sheet)>& act)
