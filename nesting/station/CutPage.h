@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct HN_NestKus;
+struct CutParams;
 
 class CutPage {
 public:
@@ -14,6 +15,14 @@ public:
     ~CutPage();
     CutPage(const CutPage&) = delete;
     CutPage& operator=(const CutPage&) = delete;
+
+    // Appends a prepared copy of the piece with its device points; the new piece count, or -1
+    // when memory runs out (the page unchanged).
+    int32_t AddPiece(const HN_NestKus* piece, const CutParams& params);
+    // Point j of piece i's device points (a zero point outside them).
+    tagAPOINT GetPoint(int32_t i, int32_t j) const;
+    // The page's cut mark: the mark when the page has pieces, else 0.
+    int32_t SetCutMark(int32_t mark);
 
     int32_t current;          // the current piece; the cutting code's cut mark of the page
     int32_t currentPiece;

@@ -1,5 +1,6 @@
 // The frame's commands.
 #include "HN_Commands.h"
+#include "CutEntries.h"
 #include "HN_CrashFile.h"
 #include "HN_CursorKus.h"
 #include "HN_CutOrder.h"
@@ -31,13 +32,8 @@
 
 namespace {
 
-int NoCutting(HWND, HN_NestKus**, int32_t)
-{
-    log_debug("REdev-ns->NS_Hlavni->LM_CUT, no cutting code");
-    return 0;
-}
-
-HN_CutRunFn g_cutRunner = NoCutting;
+// The cut runs through the station's cutting entry; tests put a runner of their own in.
+HN_CutRunFn g_cutRunner = ILCCut;
 
 const char* const Names[][2] = {
     {"104", "IDC_OFFSET"}, {"450", "LM_START_PIECE"}, {"453", "LM_MENU"}, {"456", "LM_GROUP"}, {"457", "LM_COPY"},
@@ -515,7 +511,7 @@ LRESULT HN_CutClose(HWND window, HN_NestSession& s)
 HN_CutRunFn HN_SetCutRunner(HN_CutRunFn fn)
 {
     const HN_CutRunFn old = g_cutRunner;
-    g_cutRunner = fn ? fn : NoCutting;
+    g_cutRunner = fn ? fn : ILCCut;
     return old;
 }
 

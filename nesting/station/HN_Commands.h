@@ -1,6 +1,7 @@
 // The frame's commands beyond closing and switching: the toolbar buttons, the accelerator keys
 // and the commands the station posts to its own frames.
 #pragma once
+#include "HN_NestFrame.h"  // LM_CUT and the other frame commands
 #include <windows.h>
 #include <cstdint>
 
@@ -40,7 +41,6 @@ enum : UINT {
     LM_LOADNEST = 490,
     LM_NESTOMATCOLROW = 491,
     LM_TOOLS = 501,
-    LM_CUT = 503,
     LM_FREECUR = 504,
     LM_DEACTBUMP = 505,
     LM_UP = 506,

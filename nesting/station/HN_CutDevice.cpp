@@ -67,6 +67,46 @@ public:
     }
     int ConnectDriver(HWND owner, int flag) override { return d_.ConnectDriver(owner, flag); }
     int ByPass(const char* bytes, int length) override { return d_.ByPass(bytes, length); }
+    int FreeDriver() override { return d_.FreeDriver(); }
+    int CloseDriver() override { return d_.CloseDriver(); }
+    int SetUsePreview(int on) override { return d_.SetUsePreview(on); }
+    int NoCalibrateFn() override { return d_.SetCalibrateFn(nullptr, 0); }
+    int32_t GetError() override { return d_.GetError(); }
+    std::string GetErrorTextOf(int32_t code) override
+    {
+        const char* t = d_.GetErrorTxt(code);
+        return t ? t : "";
+    }
+    int32_t GetPlotSystem() override { return int32_t(d_.GetPlotSystem()); }
+    int SetMaterial(int index) override { return d_.SetMaterial(index); }
+    int NewPage(int size) override { return d_.NewPage(DRV_O_DERODA::SizeType(size)); }
+    int EndPage() override { return d_.EndPage(); }
+    int WritePoint(tagLPOINT p, ATR a, int type) override { return d_.WritePoint(p, a, DRV_O_DERODA::LineType(type)); }
+    int WriteArc(tagLPOINT s, ATR sa, tagLPOINT c, ATR ca, tagLPOINT e, ATR ea, tagLPOINT dir, int type) override
+    {
+        return d_.WriteArc(s, sa, c, ca, e, ea, dir, DRV_O_DERODA::LineType(type));
+    }
+    int ToolSort_GetMaxTools() override { return d_.ToolSort_GetMaxTools(); }
+    int ToolSort_GetTool(int position) override { return d_.ToolSort_GetTool(position); }
+    int ToolSort_GetToolPause(int position) override { return d_.ToolSort_GetToolPause(position); }
+    int GetRealTool(int pen, int type) override { return d_.GetRealTool(pen, DRV_O_DERODA::LineType(type)); }
+    float GetScale() override { return d_.GetScale(); }
+    float GetCalibrationX() override { return d_.GetCalibrationX(); }
+    float GetCalibrationY() override { return d_.GetCalibrationY(); }
+    float GetMoveOriginX(int unit) override { return d_.GetMoveOriginX(MTH_Units::UNITS(unit)); }
+    float GetMoveOriginY(int unit) override { return d_.GetMoveOriginY(MTH_Units::UNITS(unit)); }
+    float GetBackCutDistance(int unit) override { return d_.GetBackCutDistance(MTH_Units::UNITS(unit)); }
+    float GetBackCutAngle() override { return d_.GetBackCutAngle(); }
+    bool GetJobName(std::string& out) override
+    {
+        const char* n = d_.GetJobName();
+        if (!n)
+            return false;
+        out = n;
+        return true;
+    }
+    int Options(HWND owner, int vcd, int flag) override { return d_.Options(owner, vcd, flag); }
+    int Stop() override { return d_.Stop(); }
 
 private:
     DRV_O_DERODA d_;

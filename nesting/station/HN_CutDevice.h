@@ -2,6 +2,7 @@
 // by one factory function. The product's factory wraps the cutting interface of SVCa
 // (DRV_O_DERODA); tests install a scripted double.
 #pragma once
+#include "common/Points.h"
 #include <windows.h>
 #include <cstdint>
 #include <memory>
@@ -60,6 +61,43 @@ public:
     virtual int ConnectDriver(HWND owner, int flag) = 0;
     // Sends the bytes unchanged to the output channel; 0 on failure.
     virtual int ByPass(const char* bytes, int length) = 0;
+
+    // The calls of a cutting run and of its preparation. The defaults answer as an interface
+    // without a model driver (failure, nothing set), so a stand-in needs only what it plays.
+    virtual int FreeDriver() { return 0; }
+    // Sends the end string and closes the output channel; below 1 is a failure.
+    virtual int CloseDriver() { return 0; }
+    virtual int SetUsePreview(int) { return 0; }
+    // No calibration routine of the caller: the interface's own dialog.
+    virtual int NoCalibrateFn() { return 0; }
+    // The last interface code (0 none).
+    virtual int32_t GetError() { return 0; }
+    // The text of an interface code.
+    virtual std::string GetErrorTextOf(int32_t) { return GetErrorText(); }
+    // The VCD's "plotsystem": 1 multiple tools, 2 internal lines first, 3 tool sort; 0 none.
+    virtual int32_t GetPlotSystem() { return 0; }
+    virtual int SetMaterial(int) { return 0; }
+    virtual int NewPage(int) { return 0; }
+    virtual int EndPage() { return 0; }
+    // One point with its attribute and line type; below 1 is a failure with the code kept.
+    virtual int WritePoint(tagLPOINT, ATR, int) { return 0; }
+    virtual int WriteArc(tagLPOINT, ATR, tagLPOINT, ATR, tagLPOINT, ATR, tagLPOINT, int) { return 0; }
+    virtual int ToolSort_GetMaxTools() { return 0; }
+    virtual int ToolSort_GetTool(int) { return 0; }
+    virtual int ToolSort_GetToolPause(int) { return 0; }
+    virtual int GetRealTool(int, int) { return 0; }
+    virtual float GetScale() { return 1.0f; }
+    virtual float GetCalibrationX() { return 1.0f; }
+    virtual float GetCalibrationY() { return 1.0f; }
+    virtual float GetMoveOriginX(int) { return 0.0f; }
+    virtual float GetMoveOriginY(int) { return 0.0f; }
+    virtual float GetBackCutDistance(int) { return 0.0f; }
+    virtual float GetBackCutAngle() { return -1.0f; }
+    // The current job's name; false when there is none.
+    virtual bool GetJobName(std::string&) { return false; }
+    // The device settings dialogs of the interface.
+    virtual int Options(HWND, int, int) { return 0; }
+    virtual int Stop() { return 0; }
 };
 
 using HN_CutDeviceFactory = std::unique_ptr<HN_CutDevice> (*)(int unit);

@@ -1,5 +1,6 @@
 #include "HN_EndNest.h"
 #include "HN_NestExchange.h"
+#include "Cutclass.h"
 #include "HN_CLS_IOKUS.h"
 #include "HN_HandState.h"
 #include "HN_MaterialTable.h"
@@ -95,6 +96,7 @@ void FreeNestWindow(HN_NestSession& s)
     s.matDir = s.matName = nullptr;
     delete s.units;
     s.units = nullptr;
+    delete s.cutting;
     s.cutting = nullptr;
     s.matLength = 0;
     s.hasMaterial = 0;

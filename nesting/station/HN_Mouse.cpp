@@ -1,5 +1,6 @@
 #include "HN_Mouse.h"
 #include "HN_SpecialMouse.h"
+#include "CutEntries.h"
 #include "common/CLS_Language.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
@@ -634,6 +635,9 @@ int PickSelectedPieces(HWND window, int x, int y, HN_NestSession& s)
             if (li >= int32_t(layout.pieceCount))
                 continue;
             lifted = layout.pieces[li];
+            // The vacuum under a lifted piece goes off.
+            HN_NestKus* one = &nk;
+            TWC_HandVacuum(window, &one, 1, 1);
             h->side = nk.countSide;
             angle = nk.angle;
             liftedIndex = e.viewIndex;
@@ -695,6 +699,10 @@ int PickSelectedPieces(HWND window, int x, int y, HN_NestSession& s)
             FreeGroupKus(*h);
             return 0;
         }
+        std::vector<HN_NestKus*> selected;
+        for (const HN_SelectionEntry& e : entries)
+            selected.push_back(v->pieces[e.viewIndex]);
+        TWC_HandVacuum(window, selected.data(), std::min(h->groupCount, int32_t(selected.size())), 1);
         delete h->cursor;
         h->cursor = nullptr;
         try {

@@ -4,6 +4,8 @@
 #include "HN_PieceMenu.h"
 #include "HN_Notify.h"
 #include "HN_CursorKus.h"
+#include "CalibRun.h"
+#include "CutEntries.h"
 #include "MirrCalib.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
@@ -595,7 +597,7 @@ LRESULT NS_Hlavni(HWND window, UINT id, LPARAM lParam, UINT code)
             SwitchActive(s->partnerKey);
         return 0;
     default:
-        if (HN_NestCommand(window, *s, id, lParam, code))
+        if (HN_CalibCommand(window, *s, id) || HN_NestCommand(window, *s, id, lParam, code))
             return 0;
         return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
     }

@@ -20,6 +20,7 @@ enum : UINT {
     LM_START_PIECE = 450,
     LM_LOADCRASHNEST = 492,
     LM_RETURN = 502,
+    LM_CUT = 503,
     LM_CLOSE = 507,
     LM_SWITCHNEST = 512,
     LM_RETURN_KEY = 555,

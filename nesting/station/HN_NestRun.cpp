@@ -4,6 +4,8 @@
 #include "HN_PieceView.h"
 #include "HN_ToolsView.h"
 #include "HN_NestOptionsSheet.h"
+#include "CalibRun.h"
+#include "Cutclass.h"
 #include "MirrCalib.h"
 #include "VacuumTable.h"
 #include "common/CLS_Language.h"
@@ -83,6 +85,7 @@ int RegisterClasses(HINSTANCE instance)
         c.lpfnWndProc = strcmp(name, "Tools") == 0  ? sv::GuardedWndProc<ToolsWndProc>
                         : strcmp(name, "View") == 0 ? sv::GuardedWndProc<ViewWndProc>
                         : vacuum || strcmp(name, "VacuumMenu") == 0 ? sv::WindowObject::Proc
+                        : strcmp(name, "Calib") == 0                ? sv::GuardedWndProc<CalibWndProc>
                                                                     : DefWindowProcA;
         c.hInstance = instance;
         const bool companion = strcmp(name, "View") == 0 || strcmp(name, "Tools") == 0;
@@ -261,6 +264,8 @@ void NestRun::FreeSessionObjects(HN_NestSession& s)
     s.matDir = s.matName = nullptr;
     delete s.options;
     s.options = nullptr;
+    delete s.cutting;
+    s.cutting = nullptr;
     delete s.calib;
     s.calib = nullptr;
     if (s.pieceMenu) {
@@ -640,6 +645,7 @@ bool NestRun::PrepareArea(int a, HN_LOADAREA& area)
             return false;
         }
         s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, i);
+        s.cutting = new (std::nothrow) Cutclass;
         if (HN_NestView* v = s.View()) {
             v->saveNestFn = area.saveNestFn;
             v->loadNestFn = area.loadNestFn;

@@ -1,5 +1,6 @@
 #include "HN_Notify.h"
 #include "HN_Commands.h"
+#include "CutEntries.h"
 #include "HN_HandState.h"
 #include "HN_MaterialTable.h"
 #include "HN_NestFrame.h"
@@ -9,6 +10,7 @@
 #include "HN_Options.h"
 #include "HN_Toolbar.h"
 #include "MirrCalib.h"
+#include "VacuumTable.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/DSP_Magnify.h"
@@ -196,8 +198,23 @@ LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
     case CHA_PROPERTY:
         result = OnProperty(window, *s);
         break;
-    case CHA_CUTCLOSE:
+    case CHA_CUTCLOSE: {
+        // The end of a cutting session: a calibration session switches the cutter's calibration
+        // mode off, the vacuum table is released, then the question after a cut.
+        HN_NestView* v = s->View();
+        const bool calibration = (s->flags & HN_NestSession::FlagNoInputPieces) || CalibWindowOpen(window);
+        if (calibration && v && v->vacuum)
+            v->vacuum->CalibrationOnOff(window, -1, 0);
+        if (v && v->vacuum)
+            v->vacuum->Close();
+        Refresh(*s);
         result = HN_CutClose(window, *s);
+        InvalidateRect(window, nullptr, TRUE);
+        break;
+    }
+    case CHA_VACUUMCUT:
+        if (HN_NestView* v = s->View())
+            result = TWC_NCHandVacuum(window, v->pieces, v->count, 0);
         break;
     case CHA_ACTIVATE:
         // The second window of a pair hands the activity to the first after start-up.

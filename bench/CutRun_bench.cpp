@@ -1,0 +1,175 @@
+// Cutting from the nesting station with a device that accepts everything at once: the device
+// transform of 10^6 points (budget 20 ms), the overlap removal of two linked 5,000-point outlines
+// (100 ms), a by-piece run of 100,000 points through the "Cutting" dialog (3 s), a tool-sort run
+// of 10,000 points with three tools (3 s), and the processor time of a paused run (at most 5 % of
+// one core).
+#include "bench/BenchTimer.h"
+#include "common/SvHeap.h"
+#include "nesting/station/CutPage.h"
+#include "nesting/station/Cutclass.h"
+#include "nesting/station/HN_CutDevice.h"
+#include "nesting/station/HN_MaterialTable.h"
+#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/HN_NestRun.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_Options.h"
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+class NullDevice : public HN_CutDevice {
+public:
+    int SetWMode(int) override { return 1; }
+    int SetLanguage(uint16_t) override { return 1; }
+    std::vector<HN_VCDEntry> GetAllVCD() override { return {{"Null", 1}}; }
+    long GetSerialNumber() override { return 30300; }
+    int SelectVCD(int) override { return 1; }
+    int NewVCD(HWND, const char*) override { return 0; }
+    int UseBuiltInCalibration() override { return 1; }
+    int InitDriver() override { return 1; }
+    bool GetMaterialTable(std::vector<HN_CutMaterial>& out) override
+    {
+        out = {{"One", 1, 1, 0}};
+        return true;
+    }
+    std::string GetErrorText() override { return ""; }
+    bool GetInfoVCD(int, int, HN_VCDInfo& out) override
+    {
+        out = {400000.0f, 200000.0f, "Null", "HP General", 40};
+        return true;
+    }
+    int ConnectDriver(HWND, int) override { return 1; }
+    int ByPass(const char*, int) override { return 1; }
+    int CloseDriver() override { return 1; }
+    int SetUsePreview(int) override { return 1; }
+    int32_t GetPlotSystem() override { return plotSystem; }
+    int SetMaterial(int) override { return 1; }
+    int NewPage(int) override { return 1; }
+    int EndPage() override { return 1; }
+    int WritePoint(tagLPOINT, ATR, int) override { return 1; }
+    int WriteArc(tagLPOINT, ATR, tagLPOINT, ATR, tagLPOINT, ATR, tagLPOINT, int) override { return 1; }
+    int ToolSort_GetMaxTools() override { return 91; }
+    int ToolSort_GetTool(int p) override { return p == 0 ? 1 : p == 45 ? 2 : p == 90 ? 3 : 0; }
+    int GetRealTool(int pen, int) override { return pen; }
+    static inline int plotSystem = 1;
+};
+
+std::unique_ptr<HN_CutDevice> MakeNull(int) { return std::unique_ptr<HN_CutDevice>(new NullDevice); }
+
+HN_NestKus Ring(float cx, float cy, float r, int n, uint16_t pen = 1)
+{
+    HN_NestKus k;
+    k.points = SvHeapAllocArray<tagAPOINT>(size_t(n) + 1);
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * 3.14159265358979 * i / (n - 1);
+        ATR atr;
+        atr.SetPen(pen, i > 0);
+        k.points[i] = tagAPOINT(cx + r * float(std::cos(a)), cy + r * float(std::sin(a)), atr);
+    }
+    k.pointCount = k.outerCount = n;
+    return k;
+}
+
+void Pump(const std::function<bool()>& done)
+{
+    while (!done()) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
+    }
+}
+
+double CpuMs()
+{
+    FILETIME c, e, k, u;
+    GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+    auto ms = [](const FILETIME& f) { return double((uint64_t(f.dwHighDateTime) << 32) | f.dwLowDateTime) / 10000.0; };
+    return ms(k) + ms(u);
+}
+
+}  // namespace
+
+int main()
+{
+    HN_Attach(GetModuleHandleA(nullptr));
+    HN_SetCutDeviceFactory(&MakeNull);
+    ReadMaterialTable();
+
+    // The device transform.
+    {
+        HN_NestKus big = Ring(50000, 50000, 40000, 1000000);
+        CutParams p{};
+        p.scale = 1.0f;
+        p.calibrationX = p.calibrationY = 1.001f;
+        p.originX = 100.0f;
+        p.full = 1;
+        std::vector<tagAPOINT> out(1000000);
+        const double ms = svbench::BestOfMs(5, [&] { CutTransformPoints(p, big.points, out.data(), big.pointCount); });
+        printf("device transform of 10^6 points: %.1f ms (budget 20 ms)\n", ms);
+        const double all = svbench::BestOfMs(5, [&] {
+            CutPage page;
+            page.AddPiece(&big, p);
+        });
+        printf("  the piece of 10^6 points added to a page (copy and buffers included): %.1f ms\n", all);
+    }
+    // The overlap removal.
+    {
+        const HN_NestKus a = Ring(0, 0, 10000, 5000), b = Ring(12000, 0, 10000, 5000);
+        const double ms = svbench::BestOfMs(5, [&] {
+            HN_NestKus copy(a);
+            CutOverlap(&copy, &b);
+        });
+        printf("overlap of two 5,000-point outlines: %.1f ms (budget 100 ms)\n", ms);
+    }
+    // Runs through the dialog.
+    HWND nest = CreateWindowExA(0, "STATIC", "Nest", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+    Options options;
+    options.ZerroPosFilter = 0;
+    options.labels.LabPlaceLabels = 0;
+    HN_NestSession session{};
+    session.key = 1000;
+    session.options = &options;
+    auto run = [&](int plotSystem, int pieces, int points, bool pauseIt) {
+        NullDevice::plotSystem = plotSystem;
+        MK_LIST<HN_NestKus> list;
+        for (int i = 0; i < pieces; ++i) {
+            HN_NestKus k = Ring(float(i % 10) * 3000.0f, float(i / 10) * 3000.0f, 1000.0f, points, uint16_t(1 + i % 3));
+            list.Add(&k);
+        }
+        Cutclass cut;
+        session.cutting = &cut;
+        cut.Open(&session, nest, &list, 1, "Null", 1, nullptr);
+        HWND d = cut.GetDialog();
+        const double t0 = svbench::NowMs();
+        SendMessageA(d, WM_COMMAND, IDC_CUT_START, 0);
+        double result = 0.0;
+        if (pauseIt) {
+            SendMessageA(d, WM_COMMAND, IDC_CUT_PAUSE, 0);
+            Pump([&] { return cut.pause == 2; });
+            const double c0 = CpuMs(), w0 = svbench::NowMs();
+            Sleep(1000);
+            result = (CpuMs() - c0) / (svbench::NowMs() - w0) * 100.0;
+            SendMessageA(d, WM_COMMAND, IDC_CUT_STOP, 0);
+        }
+        Pump([&] { return !cut.WorkerAlive() && cut.state == Cutclass::StateFinished; });
+        if (!pauseIt)
+            result = svbench::NowMs() - t0;
+        SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        session.cutting = nullptr;
+        return result;
+    };
+    printf("by-piece run of 100,000 points: %.0f ms (budget 3000 ms)\n", run(1, 100, 1000, false));
+    printf("tool-sort run of 10,000 points, three tools: %.0f ms (budget 3000 ms)\n", run(3, 10, 1000, false));
+    printf("paused run: %.1f %% of one core (budget 5 %%)\n", run(1, 100, 1000, true));
+    DestroyWindow(nest);
+    return 0;
+}

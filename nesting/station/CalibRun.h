@@ -1,0 +1,48 @@
+// Calibrating a nesting window's projector: the calibration run plots marks at known table
+// positions through the cutting object; the small "Calibrations" window carries the calibration
+// toolbar whose commands the nesting window answers (open, quit, reset, save, rows, columns,
+// grid or origin-and-scale mode).
+#pragma once
+#include "common/Points.h"
+#include <windows.h>
+#include <cstdint>
+#include <vector>
+
+struct HN_NestSession;
+class MirrCalib;
+
+// The calibration window's id in its nesting window.
+const int HN_CALIB_WINDOW_ID = 463;
+const int HN_CALIB_TOOLBAR_ID = 11000;
+
+// What the plot is made of.
+struct CalibPlotSpec
+{
+    bool originScale;    // the fixed origin-and-scale figure
+    bool plotGrid;       // grid lines instead of crosses
+    float sizePoints;    // cross size, thousandths of an inch
+    int32_t tool;        // pen of every point
+    float k;             // device scale x micrometres per thousandth of an inch
+    float originX;       // the device's move origin, thousandths of an inch
+    float originY;
+};
+
+// The plot's points: ((x + ox) k, (y + oy) k) for every table position (x, y).
+std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& calib, const CalibPlotSpec& spec);
+
+// The calibration run: 1 handed to the cutting object, 0 after a message, -2 no connection, -3 no
+// driver.
+int ILCCalibrate(HWND nestWindow, HN_NestSession* session);
+void OpenCalibWindow(HN_NestSession* session);
+void ResetCalibGrid(HN_NestSession* session);
+void SelectCalibRow(HN_NestSession* session, int on);
+void SelectCalibColumn(HN_NestSession* session, int on);
+void SaveCalibOrigin(HN_NestSession* session);
+void RestoreCalibScale(HN_NestSession* session);
+
+// The procedure of class "Calib".
+LRESULT CALLBACK CalibWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+// The nesting window's answer to the calibration commands 460 and 464 to 475; false for other
+// ids.
+bool HN_CalibCommand(HWND nestWindow, HN_NestSession& session, UINT id);
+

@@ -1,0 +1,581 @@
+// The nesting window's ways to the cutter: the cut command and the vacuum by hand against the
+// scripted interface (every interface object deleted again), the questions after a cut and
+// before a clear, and the calibration plot, run and window.
+#include "CutRunDouble.h"
+#include "RegistryFixture.h"
+#include "StationFixture.h"
+#include "nesting/station/CalibRun.h"
+#include "nesting/station/CutEntries.h"
+#include "nesting/station/Cutclass.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_Notify.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Options.h"
+#include "nesting/station/MirrCalDlgRes.h"
+#include "nesting/station/MirrCalib.h"
+#include "nesting/station/VacuumTable.h"
+#include "common/SvHeap.h"
+#include "common/tests/support/SvTestSupport.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+HN_NestKus Square(float x, float y, float size)
+{
+    HN_NestKus k;
+    k.pointCount = k.outerCount = 5;
+    k.points = SvHeapAllocArray<tagAPOINT>(6);
+    const float xs[] = {x, x + size, x + size, x, x}, ys[] = {y, y, y + size, y + size, y};
+    for (int i = 0; i < 5; ++i) {
+        ATR a;
+        a.SetPen(1, i > 0);
+        k.points[i] = tagAPOINT(xs[i], ys[i], a);
+    }
+    k.Move(tagAPOINT());
+    return k;
+}
+
+// The texts of a message box's static controls.
+std::string BoxText(HWND box)
+{
+    std::string t;
+    EnumChildWindows(box, [](HWND c, LPARAM p) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        if (_stricmp(cls, "Static") == 0)
+            *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
+        return TRUE;
+    }, LPARAM(&t));
+    return t;
+}
+
+bool Called(const RunScript& s, const std::string& call)
+{
+    return std::find(s.calls.begin(), s.calls.end(), call) != s.calls.end();
+}
+
+// The frame of the tests: its user data is the session; the calibration commands reach it.
+LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HN_NestSession* s = reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (msg == WM_COMMAND && s) {
+        if (HN_CalibCommand(w, *s, LOWORD(wParam)))
+            return 0;
+        if (LOWORD(wParam) == 507)
+            s->inputMark = 507;  // seen: the frame would close
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+HWND MakeFrame()
+{
+    static const char* cls = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = FrameProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = HBRUSH(GetStockObject(GRAY_BRUSH));
+        wc.lpszClassName = "CutEntryFrame";
+        RegisterClassA(&wc);
+        return "CutEntryFrame";
+    }();
+    return CreateWindowExA(0, cls, "Nest", WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 900, 600, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+class Entries : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stationtest::EnsureAttached();
+        regtest::DeleteStationKeys();
+        frame = MakeFrame();
+        options.reset(new Options);
+        options->system.ChooseVCD = 0;
+        options->system.LeftVCD = 3;
+        options->system.RightVCD = 5;
+        session = HN_NestSession{};
+        session.key = 1000;
+        session.options = options.get();
+        session.hwnd = frame;
+        session.layout = new HN_NestLayout(1000, -1);
+        session.calib = new MirrCalib(GetModuleHandleA(nullptr));
+        session.matWidth = 10000;
+        session.matLength = 4000;
+        session.View()->vacuum = &table;
+        cut.reset(new Cutclass);
+        session.cutting = cut.get();
+        SetWindowLongPtrA(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
+        scope.reset(new ScopedRunDouble(script));
+        script.info = {10000.0f, 4000.0f, "Zund", "Zund LC2400 ", 100};
+        pieces[0].reset(new HN_NestKus(Square(500, 500, 1000)));
+        pieces[1].reset(new HN_NestKus(Square(6500, 2500, 1000)));
+        array[0] = pieces[0].get();
+        array[1] = pieces[1].get();
+    }
+    void TearDown() override
+    {
+        cut.reset();
+        session.View()->vacuum = nullptr;
+        scope.reset();
+        SetWindowLongPtrA(frame, GWLP_USERDATA, 0);
+        DestroyWindow(frame);
+        delete session.layout;
+        delete session.calib;
+        EXPECT_EQ(0, script.live.load()) << "every interface object is deleted";
+    }
+    void CloseCut()
+    {
+        if (HWND d = cut->GetDialog())
+            SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    }
+
+    HWND frame = nullptr;
+    std::unique_ptr<Options> options;
+    HN_NestSession session{};
+    VacuumTable table;
+    std::unique_ptr<Cutclass> cut;
+    RunScript script;
+    std::unique_ptr<ScopedRunDouble> scope;
+    std::unique_ptr<HN_NestKus> pieces[2];
+    HN_NestKus* array[2];
+};
+
+}  // namespace
+
+TEST_F(Entries, CutChoosesTheDeviceByTableSideAndOpensTheSession)
+{
+    EXPECT_EQ(0, ILCCut(frame, array, 0));
+    EXPECT_EQ(0, script.made) << "no pieces: no device is read";
+
+    EXPECT_EQ(1, ILCCut(frame, array, 2));
+    EXPECT_TRUE(Called(script, "GetInfoVCD 3 5")) << "alone: the left device";
+    ASSERT_NE(nullptr, cut->GetDialog());
+    EXPECT_EQ(3, cut->vcd);
+    EXPECT_STREQ("Zund", cut->deviceName);
+    EXPECT_EQ(0, table.IsActive()) << "\"Zund LC2400 \" is not the vacuum cutter";
+    // A second cut while the dialog is open is refused.
+    std::string text;
+    {
+        svtest::DialogAnswerer a("Device Error...", [&](HWND b) {
+            text = BoxText(b);
+            PostMessageA(b, WM_COMMAND, IDOK, 0);
+        });
+        EXPECT_EQ(0, ILCCut(frame, array, 2));
+        EXPECT_TRUE(a.Answered());
+    }
+    EXPECT_NE(std::string::npos, text.find("Sorry, device is already open.")) << text;
+    CloseCut();
+    EXPECT_EQ(1, cut->IsClosed());
+
+    // The second window of a pair cuts on the right device.
+    script.calls.clear();
+    session.key = 1001;
+    session.partnerKey = 1000;
+    EXPECT_EQ(1, ILCCut(frame, array, 2));
+    EXPECT_TRUE(Called(script, "GetInfoVCD 5 5"));
+    CloseCut();
+    session.key = 1000;
+    session.partnerKey = 1001;
+    script.calls.clear();
+    EXPECT_EQ(1, ILCCut(frame, array, 2));
+    EXPECT_TRUE(Called(script, "GetInfoVCD 3 5")) << "the first window of a pair cuts on the left";
+    CloseCut();
+    session.partnerKey = 0;
+
+    // Without a cutting object.
+    session.cutting = nullptr;
+    {
+        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        EXPECT_EQ(0, ILCCut(frame, array, 2));
+        EXPECT_TRUE(a.Answered());
+    }
+    session.cutting = cut.get();
+}
+
+TEST_F(Entries, TheDeviceDialogAndTheVacuumCutter)
+{
+    options->system.ChooseVCD = 1;
+    {
+        svtest::DialogAnswerer a("Device", [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); });
+        EXPECT_EQ(0, ILCCut(frame, array, 2));
+        EXPECT_TRUE(a.Answered());
+    }
+    EXPECT_EQ(1, script.made) << "a cancelled choice reads nothing but the list";
+    EXPECT_TRUE(std::none_of(script.calls.begin(), script.calls.end(),
+                             [](const std::string& c) { return c.rfind("GetInfoVCD", 0) == 0; }));
+    {
+        svtest::DialogAnswerer a("Device", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
+        EXPECT_EQ(1, ILCCut(frame, array, 2));
+        EXPECT_TRUE(a.Answered());
+    }
+    ASSERT_NE(0, cut->vcd);
+    EXPECT_TRUE(Called(script, "GetInfoVCD " + std::to_string(cut->vcd) + " 5")) << "the chosen device is read";
+    CloseCut();
+
+    // The exact model name: the zones under the pieces are switched and the vacuum window runs.
+    options->system.ChooseVCD = 0;
+    script.info.model = "Zund LC2400";
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (HWND w = FindWindowExA(nullptr, nullptr, "WCvacuum", nullptr)) {
+            KillTimer(nullptr, id);
+            svtest::SendKey(w, VK_ESCAPE);
+        }
+    });
+    EXPECT_EQ(1, ILCCut(frame, array, 2));
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(1, table.IsActive());
+    EXPECT_EQ(3u, table.GetRow(0)) << "zones (0..1, 0..1) under the first square";
+    EXPECT_EQ(3u, table.GetRow(1));
+    EXPECT_EQ(192u, table.GetRow(2)) << "zones (2..3, 6..7) under the second";
+    EXPECT_NE(nullptr, cut->GetDialog()) << "and the session opens";
+    CloseCut();
+}
+
+TEST_F(Entries, VacuumByHandReleaseRows)
+{
+    // An inactive table and the release flag: nothing to release, no device read.
+    EXPECT_EQ(1, TWC_HandVacuum(frame, array, 2, 1));
+    EXPECT_EQ(0, script.made);
+    EXPECT_EQ(0, TWC_HandVacuum(frame, array, -1, 0)) << "no pieces";
+    EXPECT_EQ(0, TWC_NCHandVacuum(frame, array, 0, 0));
+    // Not the vacuum cutter: read, nothing switched.
+    EXPECT_EQ(1, TWC_NCHandVacuum(frame, array, 2, 0));
+    EXPECT_EQ(0, table.IsActive());
+    script.info.model = "Zund LC2400";
+    EXPECT_EQ(1, TWC_NCHandVacuum(frame, array, 2, 0));
+    EXPECT_EQ(1, table.IsActive());
+    script.calls.clear();
+    // The active table's device is used without a choice; release frees the pieces' zones.
+    EXPECT_EQ(1, TWC_HandVacuum(frame, array, 1, 1));
+    EXPECT_EQ(0u, table.GetRow(0));
+    EXPECT_EQ(192u, table.GetRow(2)) << "the other piece's zones stay";
+    // Count 0: the window's part of the sheet (10000 less "Area right" by 4000 less "Area bottom").
+    table.SetAll();
+    options->area.right = 0;
+    options->area.bottom = 0;
+    EXPECT_EQ(1, TWC_HandVacuum(frame, array, 0, 1));
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(0u, table.GetRow(r)) << "single table: all of it";
+    table.SetAll();
+    session.partnerKey = 1001;
+    EXPECT_EQ(1, TWC_HandVacuum(frame, array, 0, 1));
+    EXPECT_EQ(1023u & ~63u, table.GetRow(0)) << "a pair's left window: the left half, its end zone included";
+    session.partnerKey = 0;
+    // No pieces: the table is switched off.
+    EXPECT_EQ(1, TWC_HandVacuum(frame, nullptr, 0, 1));
+    EXPECT_EQ(0, table.IsActive());
+}
+
+TEST_F(Entries, QuestionsAfterACutAndBeforeAClear)
+{
+    for (const char* name : {"ENDCUT", "CLEAR"}) {
+        const struct {
+            int button;
+            INT_PTR result;
+        } rows[] = {{1015, 1}, {1017, 2}, {1018, 3}, {IDCANCEL, 0}};
+        for (const auto& r : rows) {
+            svtest::DialogAnswerer a("Sarvel Nest", [&](HWND d) {
+                if (r.button == 1017)
+                    svtest::SaveScreenshot(std::string("aftercut_") + name);
+                svtest::ClickDialogButton(d, r.button);
+            });
+            EXPECT_EQ(r.result, HN_AskAfterCut(frame, name)) << name << " " << r.button;
+        }
+    }
+    EXPECT_TRUE(regtest::Read(std::string(regtest::NestKey) + "\\Settings\\Left", "AfterCutWin").found);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calibration
+
+TEST(CalibPlot, CrossesGridLinesAndTheOriginFigure)
+{
+    stationtest::EnsureAttached();
+    MirrCalib c(GetModuleHandleA(nullptr));
+    ASSERT_EQ(1, c.Define("Plot", "", 3000.0f, 3000.0f, 4, 4));
+    ASSERT_EQ(1, c.AllocGrid(1));
+    CalibPlotSpec spec{};
+    spec.sizePoints = 200.0f;
+    spec.tool = 2;
+    spec.k = 1.0f;
+    std::vector<tagAPOINT> p = HN_CalibPlot(c, spec);
+    ASSERT_EQ(64u, p.size());
+    auto at = [&](int col, int row, int k) { return p[size_t((col * 4 + row) * 4 + k)]; };
+    // A corner: the arms pointing out of the grid are left away (an L).
+    const tagFPOINT n00 = c.GetNominal(0, 0);
+    EXPECT_EQ(n00.x, at(0, 0, 0).x);
+    EXPECT_EQ(n00.x + 100.0f, at(0, 0, 1).x);
+    EXPECT_EQ(n00.y, at(0, 0, 2).y);
+    EXPECT_EQ(n00.y + 100.0f, at(0, 0, 3).y);
+    // An edge node: a T; the centre node (2, 2): doubled arms.
+    const tagFPOINT n10 = c.GetNominal(1, 0);
+    EXPECT_EQ(n10.y - 100.0f, at(0, 1, 2).y);
+    EXPECT_EQ(n10.x, at(0, 1, 0).x);
+    const tagFPOINT n22 = c.GetNominal(2, 2);
+    EXPECT_EQ(n22.x - 200.0f, at(2, 2, 0).x);
+    EXPECT_EQ(n22.y + 200.0f, at(2, 2, 3).y);
+    for (size_t i = 0; i < p.size(); ++i) {
+        EXPECT_EQ(i % 2 == 1, p[i].atr.IsPen() != 0);
+        EXPECT_EQ(2, p[i].atr.GetTypPenAll());
+    }
+    spec.plotGrid = true;
+    p = HN_CalibPlot(c, spec);
+    ASSERT_EQ(32u, p.size());
+    for (size_t i = 0; i < p.size(); ++i)
+        EXPECT_EQ(i % 4 != 0, p[i].atr.IsPen() != 0) << "each polyline starts pen up";
+    EXPECT_EQ(c.GetNominal(3, 0).y, p[3].y) << "first the columns";
+    EXPECT_EQ(c.GetNominal(0, 3).x, p[19].x) << "then the rows";
+    spec.originScale = true;
+    spec.k = 2.0f;
+    spec.originX = 10.0f;
+    spec.originY = -5.0f;
+    p = HN_CalibPlot(c, spec);
+    ASSERT_EQ(8u, p.size());
+    EXPECT_EQ((3937.0f + 10.0f) * 2.0f, p[0].x);
+    EXPECT_EQ((23622.0f - 5.0f) * 2.0f, p[0].y);
+    EXPECT_FALSE(p[0].atr.IsPen());
+    EXPECT_FALSE(p[3].atr.IsPen());
+    EXPECT_EQ(p[3].x, p[7].x) << "the square closes";
+}
+
+namespace {
+
+class Calibration : public Entries {
+protected:
+    void SetUp() override
+    {
+        Entries::SetUp();
+        file = svtest::TempDir() + "\\CalRun.bin";
+        DeleteFileA(file.c_str());
+        MirrCalib c(GetModuleHandleA(nullptr));
+        c.SetFileName(file.c_str());
+        ASSERT_EQ(1, c.Define("Table", "", 8000.0f, 4000.0f, 3, 4));
+        ASSERT_EQ(1, c.SaveCurrentSet());
+        snprintf(options->ilcalib.CalibFile, sizeof options->ilcalib.CalibFile, "%s", file.c_str());
+        snprintf(options->ilcalib.CalibScheme, sizeof options->ilcalib.CalibScheme, "%s", "Table");
+        options->ilcalib.VCDcut = 2;
+        options->ilcalib.Tool = 3;
+        options->ilcalib.PlotGrid = 0;
+        options->ilcalib.SizePoints = 100.0f;
+        options->ilcalib.ScalingX = 1.25f;
+        session.calib->SetFileName(file.c_str());
+        ASSERT_EQ(1, session.calib->LoadSet("Table"));
+    }
+    HWND Window() const { return GetDlgItem(frame, HN_CALIB_WINDOW_ID); }
+    HWND Toolbar() const { return GetDlgItem(Window(), HN_CALIB_TOOLBAR_ID); }
+    bool Enabled(UINT id) const { return SendMessageA(Toolbar(), TB_ISBUTTONENABLED, id, 0) != 0; }
+    void Command(UINT id)
+    {
+        SendMessageA(frame, WM_COMMAND, id, 0);
+        svtest::PumpMessages(20);
+    }
+    std::string file;
+};
+
+}  // namespace
+
+TEST_F(Calibration, TheWindowAndItsCommands)
+{
+    Command(460);
+    HWND w = Window();
+    ASSERT_NE(nullptr, w);
+    ASSERT_NE(nullptr, Toolbar());
+    EXPECT_TRUE(session.calib->IsGridAllocated());
+    RECT wr, tr;
+    GetWindowRect(w, &wr);
+    GetWindowRect(Toolbar(), &tr);
+    EXPECT_EQ((tr.right - tr.left) + 2 * GetSystemMetrics(SM_CXSIZEFRAME), wr.right - wr.left) << "sized to its toolbar";
+    EXPECT_EQ(-1, session.calibSelRow);
+    EXPECT_EQ(1.25f, session.calibScaleX);
+    svtest::SaveScreenshot("calib_window");
+    // Grid and origin-and-scale modes.
+    Command(473);
+    EXPECT_TRUE(session.flags & 0x20);
+    EXPECT_FALSE(Enabled(469));
+    EXPECT_TRUE(Enabled(474));
+    Command(474);
+    EXPECT_TRUE(session.flags & 0x80);
+    Command(475);
+    EXPECT_TRUE(session.flags & 0x100);
+    Command(472);
+    EXPECT_FALSE(session.flags & 0x20);
+    EXPECT_TRUE(Enabled(470));
+    EXPECT_FALSE(Enabled(475));
+    // Rows and columns.
+    session.calibCurRow = 2;
+    session.calibCurColumn = 1;
+    Command(469);
+    EXPECT_EQ(2, session.calibSelRow);
+    Command(469);
+    EXPECT_EQ(-1, session.calibSelRow);
+    Command(470);
+    EXPECT_EQ(1, session.calibSelColumn);
+    // A moved node, reset; moved again, saved into the file and the registry.
+    tagFPOINT m = session.calib->GetNominal(1, 1);
+    m.x += 50.0f;
+    session.calib->SetMeasured(1, 1, m);
+    Command(467);
+    EXPECT_EQ(session.calib->GetNominal(1, 1).x, session.calib->GetMeasured(1, 1).x);
+    EXPECT_TRUE(session.flags & 0x8);
+    session.calib->SetMeasured(1, 1, m);
+    session.calibOriginX = 12.5f;
+    Command(468);
+    EXPECT_FALSE(session.flags & 0x8);
+    {
+        MirrCalib back(GetModuleHandleA(nullptr));
+        back.SetFileName(file.c_str());
+        ASSERT_EQ(1, back.LoadSet("Table"));
+        EXPECT_NEAR(50.0f, back.GetCorrection(0, 1, 1).x, 0.01f);
+    }
+    const regtest::Value ox = regtest::Read(std::string(regtest::CalibKey) + "\\Left", "OriginX");
+    EXPECT_TRUE(ox.found);
+    // Quit with unsaved changes: No restores the scales, the grid comes again from the file.
+    session.flags |= 0x8;
+    options->ilcalib.ScalingX = 3.0f;
+    {
+        svtest::DialogAnswerer a("Sarvel Cutter Calibration", [](HWND b) { PostMessageA(b, WM_COMMAND, IDNO, 0); });
+        Command(464);
+        EXPECT_TRUE(a.Answered());
+    }
+    EXPECT_EQ(nullptr, Window());
+    EXPECT_EQ(1.25f, options->ilcalib.ScalingX);
+}
+
+TEST_F(Calibration, NoLoadableSetAndTheSetManagerLeftUnchanged)
+{
+    session.calib->AllocGrid(0);
+    snprintf(options->ilcalib.CalibScheme, sizeof options->ilcalib.CalibScheme, "%s", "Missing");
+    MirrCalib empty(GetModuleHandleA(nullptr));
+    *session.calib = empty;
+    // Calibration not allowed: the message and the quit.
+    {
+        svtest::DialogAnswerer a("Sarvel Cutter Calibration", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        SendMessageA(frame, WM_COMMAND, 460, 0);
+        EXPECT_TRUE(a.Answered());
+    }
+    svtest::PumpMessages(50);
+    EXPECT_EQ(nullptr, Window()) << "464 quit it";
+    // Allowed: the set manager, cancelled, closes the nesting window (507); still no grid: the
+    // second message and the quit.
+    session.flags |= 0x10;
+    svtest::DialogAnswerer manager("Calibration", [](HWND b) { svtest::ClickDialogButton(b, IDC_MC_CLOSE); });
+    svtest::DialogAnswerer first("Sarvel Cutter Calibration", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+    svtest::DialogAnswerer second("Mirror Management", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+    SendMessageA(frame, WM_COMMAND, 460, 0);
+    svtest::PumpMessages(50);
+    EXPECT_TRUE(manager.Answered());
+    EXPECT_TRUE(first.Answered());
+    EXPECT_TRUE(second.Answered());
+    EXPECT_EQ(nullptr, Window());
+    EXPECT_EQ(507u, session.inputMark);
+}
+
+TEST_F(Calibration, TheRunPlotsThroughTheCuttingObject)
+{
+    session.calib->AllocGrid(1);
+    script.scale = 2.0f;
+    script.originX = 100.0f;
+    // Failures first: no driver, no connection, no device, no cutting object, dialog open.
+    script.initWorks = false;
+    EXPECT_EQ(-3, ILCCalibrate(frame, &session));
+    script.initWorks = true;
+    script.connectWorks = false;
+    EXPECT_EQ(-2, ILCCalibrate(frame, &session));
+    script.connectWorks = true;
+    script.infoWorks = false;
+    {
+        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        EXPECT_EQ(0, ILCCalibrate(frame, &session));
+        EXPECT_TRUE(a.Answered());
+    }
+    script.infoWorks = true;
+    EXPECT_EQ(0, script.live.load());
+    script.calls.clear();
+    EXPECT_EQ(1, ILCCalibrate(frame, &session));
+    EXPECT_TRUE(Called(script, "SelectVCD 2"));
+    ASSERT_NE(nullptr, cut->GetDialog());
+    {
+        svtest::DialogAnswerer a("Device Error...", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        EXPECT_EQ(0, ILCCalibrate(frame, &session)) << "already open";
+        EXPECT_TRUE(a.Answered());
+    }
+    // Start plots the 48 points of the 3 x 4 crosses with line type 3 (the pen of "Tool").
+    script.calls.clear();
+    svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
+    const DWORD end = GetTickCount() + 5000;
+    while (GetTickCount() < end &&
+           svtest::WindowText(GetDlgItem(cut->GetDialog(), IDC_CUT_STATUS)) != "Cutting done")
+        svtest::PumpMessages(10);
+    const auto pts = script.Points();
+    ASSERT_EQ(48u, pts.size());
+    const tagFPOINT n = session.calib->GetNominal(0, 0);
+    const float k = 2.0f * 25.40031f;
+    char want[80];
+    snprintf(want, sizeof want, "P %d %d 3 0 3", int(((n.x + 100.0f) * k) + 0.5f), int((n.y * k) + 0.5f));
+    EXPECT_EQ(want, pts[0]);
+    CloseCut();
+}
+
+TEST_F(Entries, LinkedPiecesLoseTheirOverlapOrKeepTheirOutlineWithAMessage)
+{
+    // The first square overlaps a linked one: the copy the session cuts has the overlap as a
+    // pen-up move; a zig-zag linked to a strip crosses it too often and keeps its outline.
+    HN_NestKus other = Square(1000, 1000, 1000);
+    pieces[0]->AddLink(&other);
+    std::vector<tagAPOINT> zig;
+    for (int i = 0; i <= 501; ++i) {
+        ATR a;
+        a.SetPen(1, i > 0);
+        zig.push_back(tagAPOINT(float(i * 10), i % 2 ? 3000.0f : 2000.0f, a));
+    }
+    HN_NestKus strip = Square(-10, 2400, 6000);
+    strip.points[2].y = strip.points[3].y = 2600.0f;
+    HN_NestKus z;
+    z.pointCount = z.outerCount = int32_t(zig.size());
+    z.points = SvHeapAllocArray<tagAPOINT>(zig.size() + 1);
+    std::copy(zig.begin(), zig.end(), z.points);
+    z.AddLink(&strip);
+    HN_NestKus* three[3] = {pieces[0].get(), pieces[1].get(), &z};
+    std::string text;
+    svtest::DialogAnswerer a("Overlapping", [&](HWND b) {
+        text = BoxText(b);
+        PostMessageA(b, WM_COMMAND, IDOK, 0);
+    });
+    EXPECT_EQ(1, ILCCut(frame, three, 3));
+    EXPECT_TRUE(a.Answered());
+    EXPECT_NE(std::string::npos, text.find("too many intersections")) << text;
+    ASSERT_NE(nullptr, cut->pieces);
+    ASSERT_EQ(3, int(cut->pieces->GetCount()));
+    const HN_NestKus* first = cut->pieces->GetAt(0);
+    ASSERT_NE(nullptr, first);
+    EXPECT_GT(first->outerCount, 5) << "crossing points added";
+    EXPECT_EQ(5, pieces[0]->outerCount) << "the nest's own piece is untouched";
+    EXPECT_EQ(502, cut->pieces->GetAt(2)->outerCount) << "kept whole";
+    CloseCut();
+    pieces[0]->RemoveLink(nullptr);
+    z.RemoveLink(nullptr);
+}
+
+TEST_F(Entries, TheEndOfACalibrationSessionSwitchesTheCalibrationModeOff)
+{
+    HN_HandState menu{};
+    session.pieceMenu = &menu;
+    session.cuttingActive = 1;
+    session.flags |= 0x10;
+    MK_LIST<HN_NestKus> none;
+    table.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    EXPECT_EQ(1, NS_CHA(frame, CHA_CUTCLOSE, 0));
+    EXPECT_EQ(0u, session.cuttingActive);
+    EXPECT_EQ("PU ;\r\nPB 2,0;\r\nSD 100;\r\n", script.sent);
+    EXPECT_EQ(0, table.IsActive()) << "the table is closed";
+    session.pieceMenu = nullptr;
+}

@@ -1,0 +1,1016 @@
+// Cutting runs from the nesting station: the page of device points, the "Cutting" dialog driven
+// by real button clicks, the four workers against the scripted interface (the calls they make,
+// their failures, pause and stop), and one run through the real cutting interface into a file.
+#include "CutRunDouble.h"
+#include "RegistryFixture.h"
+#include "StationFixture.h"
+#include "nesting/station/CutPage.h"
+#include "nesting/station/CutThreads.h"
+#include "nesting/station/Cutclass.h"
+#include "nesting/station/HN_MaterialTable.h"
+#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_Notify.h"
+#include "nesting/station/HN_Options.h"
+#include "nesting/station/MirrCalib.h"
+#include "nesting/station/VacuumTable.h"
+#include "common/SvHeap.h"
+#include "common/tests/support/PtyRig.h"
+#include "common/tests/support/SvTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <array>
+#include <cmath>
+#include <functional>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Pt
+{
+    float x, y;
+    int down;
+    uint16_t pen = 1;
+    uint8_t type = 0;
+    uint16_t extra = 0;  // further flag bits (arc 0x100, drill 0x10)
+};
+
+ATR Atr(const Pt& p)
+{
+    ATR a;
+    a.SetPen(p.pen, p.down);
+    a.SetTypPoint(p.type);
+    a.SetAtr(uint16_t(a.GetAtr() | p.extra));
+    return a;
+}
+
+// A piece of the outline and the internal points after it, named by nameIndex.
+HN_NestKus MakePiece(uint32_t name, int32_t material, const std::vector<Pt>& outline, const std::vector<Pt>& inner = {})
+{
+    HN_NestKus k;
+    k.nameIndex = name;
+    k.materialIndex = material;
+    k.pointCount = int32_t(outline.size() + inner.size());
+    k.outerCount = int32_t(outline.size());
+    k.points = SvHeapAllocArray<tagAPOINT>(size_t(k.pointCount) + 1);
+    int i = 0;
+    for (const Pt& p : outline)
+        k.points[i++] = tagAPOINT(p.x, p.y, Atr(p));
+    for (const Pt& p : inner)
+        k.points[i++] = tagAPOINT(p.x, p.y, Atr(p));
+    return k;
+}
+
+const uint16_t ArcFlag = 0x100, DrillFlag = 0x10;
+
+// The nesting window of the tests: records the piece notices of the run.
+std::vector<std::string> g_notices;
+
+LRESULT CALLBACK NestProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == HN_WM_SESSION) {
+        const HN_NestKus* k = reinterpret_cast<const HN_NestKus*>(lParam);
+        g_notices.push_back(std::to_string(LOWORD(wParam)) + ":" + (k ? std::to_string(k->nameIndex) : "-"));
+        return 1;
+    }
+    return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+HWND MakeNest()
+{
+    static const char* cls = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = NestProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = HBRUSH(GetStockObject(DKGRAY_BRUSH));
+        wc.lpszClassName = "CutRunNest";
+        RegisterClassA(&wc);
+        return "CutRunNest";
+    }();
+    return CreateWindowExA(0, cls, "Nest", WS_POPUP | WS_VISIBLE, 0, 0, 900, 600, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+}
+
+// Answers a box of any thread with the caption by pressing the button, as long as it lives.
+struct BoxPresser
+{
+    BoxPresser(const char* c, int b) : caption(c), button(b) {}
+    std::string caption;
+    int button;
+    int pressed = 0;
+    HWND last = nullptr;
+    std::vector<std::string> texts;
+    void Tick()
+    {
+        HWND w = FindWindowA("#32770", caption.c_str());
+        if (!w || !IsWindowVisible(w) || w == last)
+            return;
+        last = w;
+        std::string t;
+        EnumChildWindows(w, [](HWND c, LPARAM p) -> BOOL {
+            char cls[32] = {};
+            GetClassNameA(c, cls, sizeof cls);
+            if (_stricmp(cls, "Static") == 0)
+                *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
+            return TRUE;
+        }, LPARAM(&t));
+        texts.push_back(t);
+        PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
+        ++pressed;
+        Sleep(30);
+    }
+};
+
+class CutRun : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stationtest::EnsureAttached();
+        regtest::DeleteStationKeys();
+        g_notices.clear();
+        nest = MakeNest();
+        options.reset(new Options);
+        options->ZerroPosFilter = 0;
+        options->labels.LabPlaceLabels = 0;
+        session = HN_NestSession{};
+        session.key = 1000;
+        session.options = options.get();
+        session.hwnd = nest;
+        script.materials = {{"Three", 1, 3, 0}, {"Zero", 1, 0, 0}, {"Minus", 1, -1, 0}};
+        scope.reset(new ScopedRunDouble(script));
+        ASSERT_EQ(0, ReadMaterialTable());
+        script.calls.clear();
+    }
+    void TearDown() override
+    {
+        cut.reset();
+        scope.reset();
+        DestroyWindow(nest);
+        EXPECT_EQ(0, script.live.load()) << "every interface object is deleted";
+    }
+
+    // Opens the cutting session on the pieces.
+    HWND Open(std::vector<HN_NestKus>& pieces)
+    {
+        MK_LIST<HN_NestKus> list;
+        for (HN_NestKus& k : pieces)
+            list.Add(&k);
+        cut.reset(new Cutclass);
+        session.cutting = cut.get();
+        cut->Open(&session, nest, &list, 1, "Plotter", 1, nullptr);
+        return cut->GetDialog();
+    }
+    // Pumps until cond holds or ms pass; presses the boxes given meanwhile.
+    bool PumpUntil(const std::function<bool()>& cond, DWORD ms = 10000, std::vector<BoxPresser*> boxes = {})
+    {
+        const DWORD end = GetTickCount() + ms;
+        while (GetTickCount() < end) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            for (BoxPresser* b : boxes)
+                b->Tick();
+            if (cond())
+                return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        return false;
+    }
+    std::string Status() const { return svtest::WindowText(GetDlgItem(cut->GetDialog(), IDC_CUT_STATUS)); }
+    bool Done() const { return cut && !cut->WorkerAlive() && cut->GetDialog() && Status() == "Cutting done"; }
+    // Start pressed; the run to its end.
+    bool Cut(std::vector<BoxPresser*> boxes = {})
+    {
+        svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
+        return PumpUntil([this] { return Done(); }, 10000, boxes);
+    }
+
+    HWND nest = nullptr;
+    std::unique_ptr<Options> options;
+    HN_NestSession session{};
+    RunScript script;
+    std::unique_ptr<ScopedRunDouble> scope;
+    std::unique_ptr<Cutclass> cut;
+};
+
+// Two pieces: A (material "Zero") with internal elements, B (material "Three") an outline only.
+std::vector<HN_NestKus> TwoPieces()
+{
+    std::vector<HN_NestKus> v;
+    v.push_back(MakePiece(1, 1, {{0, 0, 0}, {1000, 0, 1}, {1000, 1000, 1}, {0, 1000, 1}},
+                          {{200, 200, 0, 2}, {500, 200, 1, 2}, {300, 300, 0, 2, 3}, {600, 600, 0, 2, 0, DrillFlag}}));
+    v.push_back(MakePiece(2, 0, {{2000, 0, 0, 3}, {3000, 0, 1, 3}, {3000, 1000, 1, 3}}));
+    return v;
+}
+
+const std::vector<std::string> APoints = {"P 5080 5080 2 0 5", "P 12700 5080 2 1 5", "P 15240 15240 2 0 3",
+                                          "P 0 0 1 0 1",       "P 25400 0 1 1 1",    "P 25400 25400 1 1 1",
+                                          "P 0 25400 1 1 1"};
+const std::vector<std::string> BOutline = {"P 50801 0 3 0 1", "P 76201 0 3 1 1", "P 76201 25400 3 1 1"};
+
+std::vector<std::string> Cat(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> r;
+    for (const auto& p : parts)
+        r.insert(r.end(), p.begin(), p.end());
+    return r;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+TEST(CutPageFill, DeviceTransformOfATwoPointPiece)
+{
+    CutParams p{};
+    p.scale = 1.25f;
+    p.calibrationX = 1.01f;
+    p.calibrationY = 0.98f;
+    p.originX = 100.0f;
+    p.originY = -50.0f;
+    p.full = 1;
+    HN_NestKus k = MakePiece(1, 0, {{10, 20, 0}, {-300, 4000, 1}});
+    CutPage page;
+    ASSERT_EQ(1, page.AddPiece(&k, p));
+    const float u = 25.40031f;
+    for (int j = 0; j < 2; ++j) {
+        const tagAPOINT d = page.GetPoint(0, j);
+        EXPECT_EQ(k.points[j].x * (p.scale * u * p.calibrationX) + p.originX * u * p.calibrationX, d.x);
+        EXPECT_EQ(k.points[j].y * (p.scale * u * p.calibrationY) + p.originY * u * p.calibrationY, d.y);
+        EXPECT_EQ(k.points[j].atr.GetAtr(), d.atr.GetAtr());
+    }
+    // Two spare zero points after the piece's points.
+    EXPECT_EQ(0.0f, page.GetPoint(0, 2).x);
+    EXPECT_EQ(0.0f, page.GetPoint(0, 3).y);
+    EXPECT_EQ(1, page.SetCutMark(1));
+    CutPage empty;
+    EXPECT_EQ(0, empty.SetCutMark(1)) << "an empty page is never marked";
+}
+
+namespace {
+std::vector<std::string> g_steps;
+void RecordStep(const char* step, const HN_NestKus*) { g_steps.push_back(step); }
+}  // namespace
+
+TEST(CutPageFill, CleanUpStepsInOrderWithStrictBackCutLimits)
+{
+    stationtest::EnsureAttached();
+    HN_SetCutStepHook(&RecordStep);
+    const struct {
+        uint8_t full;
+        int32_t waterjet;
+        uint8_t first;
+        float distance, angle;
+        std::vector<std::string> want;
+    } rows[] = {
+        {1, 1, 1, 20.0f, 30.0f, {"Label", "DeleteTurnPoints", "ChangeFirstPoint", "BackCut"}},
+        {1, 0, 1, 20.0f, 30.0f, {"Label", "ChangeFirstPoint", "BackCut"}},
+        {1, 0, 0, 10.0f, 30.0f, {"Label"}},  // distance exactly 10 skips the back-cut
+        {1, 0, 0, 10.5f, 0.0f, {"Label"}},   // so does angle 0
+        {1, 0, 0, 10.5f, 0.5f, {"Label", "BackCut"}},
+        {0, 1, 1, 20.0f, 30.0f, {"BackCut"}},  // a calibration piece: the back-cut only
+        {0, 1, 1, 5.0f, 30.0f, {}},
+    };
+    for (const auto& r : rows) {
+        g_steps.clear();
+        CutParams p{};
+        p.scale = p.calibrationX = p.calibrationY = 1.0f;
+        p.full = r.full;
+        p.waterjet = r.waterjet;
+        p.firstPointIntLines = r.first;
+        p.backCutDistance = r.distance;
+        p.backCutAngle = r.angle;
+        HN_NestKus k = MakePiece(1, 0, {{0, 0, 0}, {4000, 0, 1}, {4000, 4000, 1}, {0, 4000, 1}, {0, 0, 1}});
+        CutPage page;
+        ASSERT_EQ(1, page.AddPiece(&k, p));
+        EXPECT_EQ(r.want, g_steps) << "row full " << int(r.full) << " distance " << r.distance << " angle " << r.angle;
+        if (!r.full && r.want.empty()) {
+            for (int j = 0; j < k.pointCount; ++j)
+                EXPECT_EQ(k.points[j].x, page.GetPoint(0, j).x) << "calibration points go in unchanged";
+        }
+    }
+    HN_SetCutStepHook(nullptr);
+}
+
+TEST(CutPageFill, ZeroMoveFilterAnsweredPerStage)
+{
+    stationtest::EnsureAttached();
+    const struct {
+        int button;
+        int stage;
+        const char* stageText;
+        std::vector<float> wantX;
+        int32_t wantCount;
+    } rows[] = {
+        {1064, 1, "After DeleteTurnPoints", {0, 0, 500, 500}, 4},  // both first points stay at the origin
+        {1065, 2, "After ChangeFirstPoint", {}, 0},
+        {1048, 3, "After BackCut Distance (overcut)", {0, 0, 500, 0}, 4},
+    };
+    for (const auto& r : rows) {
+        HN_NestKus k = MakePiece(1, 0, {{0, 0, 0}, {0, 0, 1}, {500, 500, 1}, {0, 0, 1}});
+        std::string shown;
+        svtest::DialogAnswerer answer("Error in Prepare Piece for cut", [&](HWND d) {
+            shown = svtest::WindowText(GetDlgItem(d, 1067));
+            svtest::ClickDialogButton(d, r.button);
+        });
+        EXPECT_EQ(0, ZeroMoveFilter(&k, r.stage));
+        EXPECT_TRUE(answer.Answered());
+        EXPECT_EQ(r.stageText, shown);
+        EXPECT_EQ(r.wantCount, k.pointCount);
+        EXPECT_EQ(r.wantCount, k.outerCount);
+        for (size_t j = 0; j < r.wantX.size(); ++j)
+            EXPECT_EQ(r.wantX[j], k.points[j].x) << "button " << r.button << " point " << j;
+    }
+    // Remove: a point at the origin later in the outline takes its predecessor's place.
+    HN_NestKus k = MakePiece(1, 0, {{100, 200, 0}, {0, 0, 1}, {300, 400, 1}});
+    svtest::DialogAnswerer answer("Error in Prepare Piece for cut", [](HWND d) { svtest::ClickDialogButton(d, 1064); });
+    ZeroMoveFilter(&k, 9);
+    EXPECT_EQ(100.0f, k.points[1].x);
+    EXPECT_EQ(200.0f, k.points[1].y);
+    EXPECT_TRUE(k.points[1].atr.IsPen()) << "attributes stay";
+}
+
+TEST(CutPageFill, OverlapOfLinkedPiecesBecomesAPenUpMove)
+{
+    // A: 0..2000 square; B: 1000..3000 square. A's stretch inside B goes pen up.
+    HN_NestKus a = MakePiece(1, 0, {{0, 0, 0}, {2000, 0, 1}, {2000, 2000, 1}, {0, 2000, 1}, {0, 0, 1}},
+                             {{100, 100, 0}, {200, 200, 1}});
+    const HN_NestKus b = MakePiece(2, 0, {{1000, 1000, 0}, {3000, 1000, 1}, {3000, 3000, 1}, {1000, 3000, 1}, {1000, 1000, 1}});
+    ASSERT_EQ(1, CutOverlap(&a, &b));
+    // Pen-down length equals A's perimeter outside B: 8000 - 2000.
+    double down = 0, up = 0;
+    for (int i = 1; i < a.outerCount; ++i) {
+        const double l = std::hypot(a.points[i].x - a.points[i - 1].x, a.points[i].y - a.points[i - 1].y);
+        const float mx = (a.points[i].x + a.points[i - 1].x) / 2, my = (a.points[i].y + a.points[i - 1].y) / 2;
+        const bool insideB = mx > 1000 && mx < 3000 && my > 1000 && my < 3000;
+        if (a.points[i].atr.IsPen()) {
+            down += l;
+            EXPECT_FALSE(insideB) << "no cut inside the other piece, segment " << i;
+        } else {
+            up += l;
+        }
+    }
+    EXPECT_NEAR(6000.0, down, 0.5);
+    EXPECT_GT(up, 0.0);
+    EXPECT_EQ(a.outerCount + 2, a.pointCount) << "internal points follow";
+    EXPECT_EQ(100.0f, a.points[a.outerCount].x);
+
+    // Two crossings on one segment, nearest first: A's bottom edge runs through B.
+    HN_NestKus c = MakePiece(3, 0, {{0, 0, 0}, {4000, 0, 1}, {4000, -1000, 1}, {0, -1000, 1}, {0, 0, 1}});
+    const HN_NestKus d = MakePiece(4, 0, {{1000, -500, 0}, {1000, 500, 1}, {3000, 500, 1}, {3000, -500, 1}, {1000, -500, 1}});
+    ASSERT_EQ(1, CutOverlap(&c, &d));
+    ASSERT_GE(c.outerCount, 4);
+    EXPECT_EQ(1000.0f, c.points[1].x);
+    EXPECT_TRUE(c.points[1].atr.IsPen()) << "cut up to where it enters";
+    EXPECT_EQ(3000.0f, c.points[2].x);
+    EXPECT_FALSE(c.points[2].atr.IsPen()) << "moved over the inside";
+}
+
+TEST(CutPageFill, OverlapFailuresLeaveThePieceAlone)
+{
+    const HN_NestKus big = MakePiece(1, 0, {{0, 0, 0}, {5000, 0, 1}, {5000, 5000, 1}, {0, 5000, 1}, {0, 0, 1}});
+    HN_NestKus inside = MakePiece(2, 0, {{1000, 1000, 0}, {2000, 1000, 1}, {2000, 2000, 1}, {1000, 1000, 1}});
+    const tagAPOINT* before = inside.points;
+    EXPECT_EQ(-1, CutOverlap(&inside, &big));
+    EXPECT_EQ(before, inside.points);
+    EXPECT_EQ(4, inside.outerCount);
+
+    // A zig-zag across a strip: 1002 crossings.
+    std::vector<Pt> zig;
+    for (int i = 0; i <= 501; ++i)
+        zig.push_back({float(i * 10), i % 2 ? 1000.0f : -1000.0f, i > 0});
+    HN_NestKus z = MakePiece(3, 0, zig);
+    const HN_NestKus strip = MakePiece(4, 0, {{-10, -100, 0}, {6000, -100, 1}, {6000, 100, 1}, {-10, 100, 1}, {-10, -100, 1}});
+    before = z.points;
+    EXPECT_EQ(-2, CutOverlap(&z, &strip));
+    EXPECT_EQ(before, z.points);
+    EXPECT_EQ(502, z.outerCount);
+
+    HN_NestKus a = MakePiece(5, 0, {{0, 0, 0}, {2000, 0, 1}, {2000, 2000, 1}, {0, 2000, 1}, {0, 0, 1}});
+    const HN_NestKus b = MakePiece(6, 0, {{1000, 1000, 0}, {3000, 1000, 1}, {3000, 3000, 1}, {1000, 3000, 1}, {1000, 1000, 1}});
+    before = a.points;
+    SvHeapFailAfter(0);
+    const int r = CutOverlap(&a, &b);
+    SvHeapFailAfter(-1);
+    EXPECT_EQ(-3, r);
+    EXPECT_EQ(before, a.points);
+    EXPECT_EQ(5, a.outerCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs through the dialog
+
+TEST_F(CutRun, ByPieceSendsInternalsThenOutlineAndRepeatsByTraverse)
+{
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    EXPECT_EQ("Plotter, Job 1", svtest::WindowText(GetDlgItem(d, IDC_CUT_DEVICE)));
+    ASSERT_TRUE(Cut());
+    EXPECT_EQ(Cat({{"NewPage -1"}, APoints, {"SetMaterial 0"}, BOutline, BOutline, BOutline, {"EndPage", "CloseDriver"}}),
+              script.Run());
+    EXPECT_EQ((std::vector<std::string>{"1:1", "2:1", "1:2", "2:2"}), g_notices);
+    EXPECT_EQ(Cutclass::StateFinished, cut->state.load());
+    EXPECT_EQ(0, cut->pages[0]->current) << "the page's cut mark is cleared";
+    EXPECT_EQ("Cutting...", svtest::WindowText(d));
+    // The first material is selected before the page.
+    const auto& c = script.calls;
+    const auto page = std::find(c.begin(), c.end(), "NewPage -1");
+    ASSERT_NE(page, c.begin());
+    EXPECT_EQ("SetMaterial 1", *(page - 1));
+    svtest::SaveScreenshot("cut_dialog_done");
+}
+
+TEST_F(CutRun, InnerFirstAndToolSortAndCalibrationRuns)
+{
+    {
+        script.plotSystem = 2;
+        std::vector<HN_NestKus> pieces = TwoPieces();
+        Open(pieces);
+        ASSERT_TRUE(Cut());
+        EXPECT_EQ(Cat({{"NewPage -1"}, {APoints[0], APoints[1], APoints[2]}, {"SetMaterial 0", "SetMaterial 1"},
+                       {APoints[3], APoints[4], APoints[5], APoints[6]}, {"SetMaterial 0"}, BOutline, BOutline, BOutline,
+                       {"EndPage", "CloseDriver"}}),
+                  script.Run());
+        EXPECT_EQ((std::vector<std::string>{"1:1", "1:2", "2:1", "2:2"}), g_notices);
+    }
+    {
+        script.calls.clear();
+        g_notices.clear();
+        script.plotSystem = 3;
+        // 91 positions, tools 1, 2 and 3 at 0, 40 and 90; a pause after position 40.
+        script.toolOrder.assign(91, 0);
+        script.toolPause.assign(91, 0);
+        script.toolOrder[0] = 1;
+        script.toolOrder[40] = 2;
+        script.toolOrder[90] = 3;
+        script.toolPause[40] = 1;
+        script.toolOfPen = {{1, 1}, {2, 2}, {3, 3}};
+        std::vector<HN_NestKus> pieces = TwoPieces();
+        Open(pieces);
+        BoxPresser box{"Tool change", IDOK};
+        ASSERT_TRUE(Cut({&box}));
+        EXPECT_EQ(1, box.pressed);
+        ASSERT_FALSE(box.texts.empty());
+        EXPECT_NE(std::string::npos, box.texts[0].find("Tool 2 completed, pause, press OK to continue"));
+        std::vector<std::string> points = script.Points();
+        EXPECT_EQ(Cat({{APoints[3], APoints[4], APoints[5], APoints[6]}, {APoints[0], APoints[1], APoints[2]}, BOutline,
+                       BOutline, BOutline}),
+                  points);
+        EXPECT_EQ("PU;DT 33;MS TOOL 2 COMPLETED!;\r\n", script.sent);
+        EXPECT_EQ((std::vector<std::string>{"1:1", "2:1", "2:2"}), g_notices);
+    }
+    {
+        script.calls.clear();
+        g_notices.clear();
+        std::vector<tagAPOINT> plot = {tagAPOINT(1000, 2000, Atr({0, 0, 0})), tagAPOINT(3000, 4000, Atr({0, 0, 1}))};
+        cut.reset(new Cutclass);
+        session.cutting = cut.get();
+        cut->Calibrate(&session, nest, 1, "Plotter", 1, "", plot.data(), 2, 4);
+        ASSERT_NE(nullptr, cut->GetDialog());
+        ASSERT_TRUE(Cut());
+        EXPECT_EQ((std::vector<std::string>{"NewPage -1", "P 1000 2000 1 0 4", "P 3000 4000 1 1 4", "EndPage",
+                                            "CloseDriver"}),
+                  script.Run())
+            << "calibration points go unchanged with the piece's line type";
+        EXPECT_TRUE(g_notices.empty());
+        // Line type -1 sends no point; the page still opens and closes.
+        script.calls.clear();
+        cut.reset(new Cutclass);
+        session.cutting = cut.get();
+        cut->Calibrate(&session, nest, 1, "Plotter", 1, "", plot.data(), 2, -1);
+        ASSERT_TRUE(Cut());
+        EXPECT_EQ((std::vector<std::string>{"NewPage -1", "EndPage", "CloseDriver"}), script.Run());
+    }
+}
+
+TEST_F(CutRun, ArcRunsGoOutAsArcsOrAsPlainPoints)
+{
+    // A half circle through (1000, 1000) from (0, 0) to (2000, 0), then a plain point; a run of
+    // two arc points; a collinear run; a full circle.
+    const uint16_t A = ArcFlag;
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 1, {{0, 0, 0, 1, 0, A}, {1000, 1000, 1, 1, 0, A}, {2000, 0, 1, 1, 0, A}, {2000, -1000, 1}}));
+    pieces.push_back(MakePiece(2, 1, {{0, 0, 0}, {500, 0, 1, 1, 0, A}, {1000, 0, 1, 1, 0, A}, {1500, 500, 1}}));
+    pieces.push_back(MakePiece(3, 1, {{0, 0, 0}, {500, 0, 1, 1, 0, A}, {1000, 0, 1, 1, 0, A}, {1500, 0, 1, 1, 0, A}, {0, 100, 1}}));
+    pieces.push_back(MakePiece(4, 1, {{1000, 0, 0, 1, 0, A}, {0, 1000, 1, 1, 0, A}, {-1000, 0, 1, 1, 0, A}, {0, -1000, 1, 1, 0, A},
+                                      {1000, 0, 1, 1, 0, A}}));
+    Open(pieces);
+    ASSERT_TRUE(Cut());
+    const std::vector<std::string> p = script.Points();
+    ASSERT_EQ(12u, p.size()) << ::testing::PrintToString(p);
+    // Piece 1: one arc with the centre (1000, 0), then the plain point.
+    int sx, sy, cx, cy, ex, ey, dx, dy, lt;
+    ASSERT_EQ(9, sscanf(p[0].c_str(), "A %d %d %d %d %d %d %d %d %d", &sx, &sy, &cx, &cy, &ex, &ey, &dx, &dy, &lt));
+    EXPECT_EQ(0, sx);
+    EXPECT_NEAR(25400, cx, 1);
+    EXPECT_NEAR(0, cy, 1);
+    EXPECT_EQ(50801, ex);
+    EXPECT_EQ(25400, dx);
+    EXPECT_EQ(1, lt);
+    EXPECT_EQ("P 50801 -25399 1 1 1", p[1]) << "x + 0.5 truncated toward zero";
+    // Piece 2: two arc points are no arc.
+    EXPECT_EQ((std::vector<std::string>{"P 0 0 1 0 1", "P 12700 0 1 1 1", "P 25400 0 1 1 1", "P 38100 12700 1 1 1"}),
+              std::vector<std::string>(p.begin() + 2, p.begin() + 6));
+    // Piece 3: collinear arc points go one by one.
+    EXPECT_EQ((std::vector<std::string>{"P 0 0 1 0 1", "P 12700 0 1 1 1", "P 25400 0 1 1 1", "P 38100 0 1 1 1",
+                                        "P 0 2540 1 1 1"}),
+              std::vector<std::string>(p.begin() + 6, p.begin() + 11));
+    // Piece 4: a full circle, equal start and end, centre at the origin.
+    ASSERT_EQ(9, sscanf(p[11].c_str(), "A %d %d %d %d %d %d %d %d %d", &sx, &sy, &cx, &cy, &ex, &ey, &dx, &dy, &lt));
+    EXPECT_EQ(sx, ex);
+    EXPECT_EQ(sy, ey);
+    EXPECT_NEAR(0, cx, 1);
+    EXPECT_NEAR(0, cy, 1);
+}
+
+TEST_F(CutRun, DeviceFailuresRetryOrStop)
+{
+    // Code 5 twice, then the point goes through.
+    {
+        script.pointFails = {{2, 5, 2}};
+        std::vector<HN_NestKus> pieces = TwoPieces();
+        Open(pieces);
+        std::vector<std::string> statuses;
+        script.onWrite = [&](int n) {
+            if (n == 3 || n == 4)
+                statuses.push_back(Status());
+        };
+        ASSERT_TRUE(Cut());
+        const auto p = script.Points();
+        ASSERT_EQ(APoints.size() + 3 * BOutline.size() + 2, p.size());
+        EXPECT_EQ(p[2], p[3]);
+        EXPECT_EQ(p[3], p[4]) << "the same point retried";
+        EXPECT_EQ((std::vector<std::string>{"Waiting for device ...", "Waiting for device ..."}), statuses);
+        script.onWrite = nullptr;
+    }
+    // Time-out once; another code stops the run and clears the cut marks.
+    for (const int code : {21, 13}) {
+        script.calls.clear();
+        script.writes = 0;
+        g_notices.clear();
+        script.pointFails = {{1, code, 1}};
+        std::vector<HN_NestKus> pieces = TwoPieces();
+        Open(pieces);
+        std::string during;
+        script.onWrite = [&](int n) {
+            if (n == 2)
+                during = Status();
+        };
+        ASSERT_TRUE(Cut());
+        if (code == 21) {
+            EXPECT_EQ("Timeout ...", during);
+            EXPECT_EQ(APoints.size() + 3 * BOutline.size() + 1, script.Points().size());
+        } else {
+            EXPECT_EQ(2u, script.Points().size()) << "no retry after a device error";
+            EXPECT_EQ("EndPage", script.Run().end()[-2]);
+            EXPECT_EQ(0, cut->pages[0]->current);
+        }
+        script.onWrite = nullptr;
+    }
+    // A failing arc is reported and retried like a point.
+    {
+        script.calls.clear();
+        script.pointFails.clear();
+        script.arcFails = {{0, 5, 1}};
+        std::vector<HN_NestKus> pieces;
+        pieces.push_back(MakePiece(1, 1, {{0, 0, 0, 1, 0, ArcFlag}, {1000, 1000, 1, 1, 0, ArcFlag}, {2000, 0, 1, 1, 0, ArcFlag},
+                                          {2000, -1000, 1}}));
+        Open(pieces);
+        ASSERT_TRUE(Cut());
+        const auto p = script.Points();
+        ASSERT_EQ(3u, p.size());
+        EXPECT_EQ(p[0], p[1]);
+        EXPECT_EQ('A', p[1][0]);
+        script.arcFails.clear();
+    }
+}
+
+TEST_F(CutRun, ZonesParkingAndClosingFailures)
+{
+    // An active vacuum table: the zone lines before the page; parking at the end.
+    VacuumTable table;
+    MK_LIST<HN_NestKus> none;
+    table.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    table.SetRow(0x3, 0);
+    options->Use_Parking = 1;
+    options->XParkPos_mm = 100;
+    options->YParkPos_mm = 20;
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    Open(pieces);
+    cut->vacuum = &table;
+    ASSERT_TRUE(Cut());
+    EXPECT_EQ("XX 20,0,1020;\r\nXX 20,1,1023;\r\nXX 20,2,1023;\r\nXX 20,3,1023;\r\nSD 100;\r\nPU 4000,800;\r\n", script.sent);
+
+    // A zone line failing with a device error: the worker starts and ends at once. Parking
+    // without device information goes to the origin; a failing close is told.
+    script.calls.clear();
+    script.sent.clear();
+    script.byPasses = 0;
+    script.byPassFailAt = 1;
+    script.byPassCode = 13;
+    script.closeWorks = false;
+    Open(pieces);
+    cut->vacuum = &table;
+    script.infoWorks = true;
+    BoxPresser info{"Sarvel Nesting", IDOK}, closing{"Cutting error", IDOK};
+    svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
+    script.infoWorks = false;  // the check of Start is over: the parking read fails
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }, 10000, {&info, &closing}));
+    EXPECT_TRUE(script.Points().empty());
+    EXPECT_EQ("XX 20,0,1020;\r\nXX 20,2,1023;\r\nXX 20,3,1023;\r\nSD 100;\r\nPU 0,0;\r\n", script.sent)
+        << "the other lines still go";
+    EXPECT_EQ(1, info.pressed);
+    EXPECT_EQ(1, closing.pressed);
+    ASSERT_FALSE(closing.texts.empty());
+    EXPECT_NE(std::string::npos, closing.texts[0].find("Error 35"));
+}
+
+TEST_F(CutRun, StopAndPauseFromTheDialog)
+{
+    // Every point takes 20 ms: the run is still going when the buttons are pressed.
+    script.onWrite = [](int) { Sleep(20); };
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    ASSERT_TRUE(PumpUntil([this] { return script.writes >= 2; }));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_PAUSE)));
+    // A close during the run is refused; nothing is posted.
+    SendMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0);
+    SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(IsWindow(d));
+    svtest::ClickDialogButton(d, IDC_CUT_PAUSE);
+    ASSERT_TRUE(PumpUntil([this] { return cut->pause == 2; }));
+    EXPECT_EQ("Pause ...", Status());
+    const int paused = script.writes;
+    PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(paused, script.writes) << "nothing is sent while paused";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_CONTINUE)));
+    svtest::ClickDialogButton(d, IDC_CUT_CONTINUE);
+    ASSERT_TRUE(PumpUntil([&] { return script.writes > paused + 1; }));
+    // Pause again, and stop while paused: the end sequence runs.
+    svtest::ClickDialogButton(d, IDC_CUT_PAUSE);
+    ASSERT_TRUE(PumpUntil([this] { return cut->pause == 2; }));
+    svtest::ClickDialogButton(d, IDC_CUT_STOP);
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }));
+    EXPECT_EQ(1, script.stops.load()) << "the worker stopped the device";
+    const auto run = script.Run();
+    EXPECT_EQ("CloseDriver", run.back());
+    EXPECT_LT(script.Points().size(), APoints.size() + 3 * BOutline.size());
+    EXPECT_TRUE(std::find(g_notices.begin(), g_notices.end(), "2:2") == g_notices.end());
+    // Exit posts the close notice once.
+    g_notices.clear();
+    svtest::ClickDialogButton(d, IDC_CUT_EXIT);
+    PumpUntil([] { return false; }, 100);
+    EXPECT_FALSE(IsWindow(d));
+    EXPECT_EQ((std::vector<std::string>{"9:-"}), g_notices);
+    EXPECT_EQ(1, cut->IsClosed());
+    EXPECT_EQ(nullptr, cut->derOda.get());
+    script.onWrite = nullptr;
+}
+
+TEST_F(CutRun, TwoHundredShortRunsInARow)
+{
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 1, {{0, 0, 0}, {1000, 0, 1}}));
+    HWND d = Open(pieces);
+    for (int i = 0; i < 200; ++i) {
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        ASSERT_TRUE(PumpUntil([this] { return Done(); }, 5000)) << "run " << i;
+        SetDlgItemTextA(d, IDC_CUT_STATUS, "");
+    }
+    EXPECT_EQ(400, script.writes);
+}
+
+TEST_F(CutRun, StartFailuresAndTheVanishedDevice)
+{
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    script.connectWorks = false;
+    script.errorText = "Port is busy.";
+    std::string text;
+    {
+        svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
+            text = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            PostMessageA(b, WM_COMMAND, IDOK, 0);
+        });
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        EXPECT_TRUE(a.Answered());
+    }
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "idle again";
+    EXPECT_FALSE(cut->WorkerAlive());
+    script.connectWorks = true;
+    script.infoWorks = false;
+    {
+        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        EXPECT_TRUE(a.Answered());
+    }
+    EXPECT_EQ(0, script.writes) << "no pages, no run";
+    EXPECT_TRUE(IsWindow(d));
+}
+
+TEST_F(CutRun, ControlStatesTable)
+{
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    const int ids[] = {IDC_CUT_START, IDC_CUT_SETTINGS, IDC_CUT_NEWPAGE, IDC_CUT_CONTINUE, IDC_CUT_PAUSE,
+                       IDC_CUT_STOP,  IDC_CUT_PREVIEW,  IDC_CUT_EXIT};
+    auto states = [&] {
+        std::string s;
+        for (int id : ids)
+            s += IsWindowEnabled(GetDlgItem(d, id)) ? 'E' : 'D';
+        return s;
+    };
+    EXPECT_EQ("EEDDDDEE", states()) << "created";
+    const struct {
+        Cutclass::Controls c;
+        const char* want;
+    } rows[] = {{Cutclass::RunStarted, "DDDDEEDD"}, {Cutclass::PreviewStarted, "DDDDDDDD"},
+                {Cutclass::Paused, "DDDEDEDD"},     {Cutclass::Continued, "DDDDEEDD"},
+                {Cutclass::Stopped, "EEDDDDEE"},    {Cutclass::EndedMore, "DDEDDEDD"},
+                {Cutclass::EndedDone, "EEDDDDEE"}};
+    for (const auto& r : rows) {
+        Cutclass::SetControls(d, r.c);
+        EXPECT_EQ(r.want, states()) << int(r.c);
+    }
+    // Placement: centred over the nesting window, or over its part by the split position.
+    RECT dr;
+    GetWindowRect(d, &dr);
+    const int W = dr.right - dr.left;
+    EXPECT_EQ((900 - W) / 2, dr.left);
+    svtest::SaveScreenshot("cut_dialog");
+    SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_FALSE(IsWindow(d));
+    EXPECT_TRUE(regtest::Read(std::string(regtest::NestKey) + "\\Settings\\Left", "CutWin").found)
+        << "the placement is stored";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through the real cutting interface
+
+namespace {
+
+const char* const DerOdaKey = "Software\\Ombrel\\Sarvel\\DerOda";
+
+void SetValue(const std::string& sub, const char* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY key;
+    const std::string path = std::string(DerOdaKey) + (sub.empty() ? "" : "\\" + sub);
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                             nullptr));
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+void SetDword(const std::string& sub, const char* name, DWORD v) { SetValue(sub, name, REG_DWORD, &v, sizeof v); }
+void SetText(const std::string& sub, const char* name, const std::string& v)
+{
+    SetValue(sub, name, REG_SZ, v.c_str(), DWORD(v.size() + 1));
+}
+
+// VCD 1: a device of the model (an HP-GL plotter unless told) writing to a file (method 9) or a
+// serial port (methods 1 to 8 for COM1 to COM8).
+void DefineFileDevice(const std::string& file, DWORD model = 0x1000, DWORD method = 9)
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    SetDword("VCD\\VCD1", "TypDriver", model);
+    SetText("VCD\\VCD1", "NameVCD", "HP on file");
+    SetDword("VCD\\VCD1", "LastWorkJob", DWORD(-2));
+    SetDword("VCD\\VCD1\\out", "method", method);
+    SetText("VCD\\VCD1\\out", "OutFile", file);
+    SetDword("VCD\\VCD1\\out", "Protocol type", 2);
+    int32_t table[100] = {};
+    table[1] = 1;
+    SetValue("VCD", "AccessVCD", REG_BINARY, table, sizeof table);
+    SetDword("VCD", "numVCD", 1);
+    SetDword("VCD", "Version", 30300);
+}
+
+// The coordinate pairs of the PU and PD commands of an HP-GL stream, with the pen state.
+std::vector<std::array<long, 3>> HpglMoves(const std::string& s)
+{
+    std::vector<std::array<long, 3>> out;
+    size_t i = 0;
+    while ((i = s.find('P', i)) != std::string::npos) {
+        if (i + 1 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'D')) {
+            const long down = s[i + 1] == 'D';
+            size_t j = i + 2;
+            while (j < s.size() && s[j] != ';') {
+                char* e = nullptr;
+                const long x = strtol(s.c_str() + j, &e, 10);
+                if (e == s.c_str() + j || *e != ',')
+                    break;
+                const long y = strtol(e + 1, &e, 10);
+                out.push_back({x, y, down});
+                j = size_t(e - s.c_str());
+                if (s[j] == ',')
+                    ++j;
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
+// The pseudo-terminal rig plays a device on the port (ctest's fixture started it): its record
+// exists and its process file lies beside it. (Names that begin with the port's name open the
+// port itself on Windows, so the folder is listed instead.)
+bool RigOn(const char* port)
+{
+    const std::string record = sv::pty::RecordPath(port);
+    if (GetFileAttributesA(record.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const std::string pattern = record.substr(0, record.find_last_of("/\\") + 1) + "*.socat.pid";
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do
+        found = found || _strnicmp(f.cFileName, port, strlen(port)) == 0;
+    while (FindNextFileA(h, &f));
+    FindClose(h);
+    return found;
+}
+
+}  // namespace
+
+TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
+{
+    scope.reset();  // the product's interface from here on
+    const std::string file = svtest::TempDir() + "\\nestcut.plt";
+    DeleteFileA(file.c_str());
+    DefineFileDevice(file);
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 0, {{0, 0, 0}, {4000, 0, 1}, {4000, 2000, 1}, {0, 2000, 1}, {0, 0, 1}},
+                               {{1000, 500, 0}, {3000, 500, 1}}));
+    pieces.push_back(MakePiece(2, 0, {{5000, 0, 0}, {7000, 0, 1}, {6000, 1500, 1}, {5000, 0, 1}}));
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    ASSERT_TRUE(Cut()) << Status();
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const std::string out = svtest::ReadFileBytes(file);
+    ASSERT_FALSE(out.empty());
+    const auto moves = HpglMoves(out);
+    // The page's points in cutting order: internals, then outline, piece by piece.
+    // Material 0 has the traverse 3: each piece three times in a row.
+    std::vector<std::array<float, 3>> want;
+    for (const HN_NestKus& k : pieces) {
+        for (int pass = 0; pass < 3; ++pass) {
+            for (int j = k.outerCount; j < k.pointCount; ++j)
+                want.push_back({k.points[j].x, k.points[j].y, float(k.points[j].atr.IsPen())});
+            for (int j = 0; j < k.outerCount; ++j)
+                want.push_back({k.points[j].x, k.points[j].y, float(k.points[j].atr.IsPen())});
+        }
+    }
+    // For the hp2xx read-back (nesting_hpgl_xcheck): the stream and the page's points in
+    // plotter units.
+    {
+        const std::string dir = std::string(SV_TEST_BINARY_DIR) + "\\hpgl_out";
+        CreateDirectoryA(dir.c_str(), nullptr);
+        svtest::WriteFileBytes(dir + "\\nestcut.plt", out);
+        std::string pts;
+        for (const auto& w : want)
+            pts += std::to_string(std::lround(w[0] * 1.016f)) + " " + std::to_string(std::lround(w[1] * 1.016f)) + " " +
+                   std::to_string(int(w[2])) + "\n";
+        svtest::WriteFileBytes(dir + "\\nestcut.txt", pts);
+    }
+    ASSERT_EQ(want.size(), moves.size()) << out;
+    // One plotter unit per so many thousandths of an inch, the same for every point.
+    const double ratio = double(moves[3][0]) / want[3][0];
+    EXPECT_GT(ratio, 0.0);
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_NEAR(want[i][0] * ratio, double(moves[i][0]), 1.0) << "point " << i << "\n" << out;
+        EXPECT_NEAR(want[i][1] * ratio, double(moves[i][1]), 1.0) << "point " << i;
+        EXPECT_EQ(long(want[i][2]), moves[i][2]) << "pen of point " << i;
+    }
+}
+
+TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFileAndAPseudoTerminal)
+{
+    scope.reset();
+    const std::string file = svtest::TempDir() + "\\vacuum.out";
+    DeleteFileA(file.c_str());
+    DefineFileDevice(file, 0x3004);  // "Zund LC2400"
+    options->system.ChooseVCD = 0;
+    options->system.LeftVCD = 1;
+    VacuumTable table;
+    MK_LIST<HN_NestKus> none;
+    table.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    table.SetRow(0x201, 1);
+    EXPECT_EQ(1, table.PumpOnOff(nest, &session, 1));
+    EXPECT_EQ(1, table.PumpOnOff(nest, &session, 0));
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const std::string out = svtest::ReadFileBytes(file);
+    const std::string want = "PU;\r\nPB 2,1;\r\nXX 20,0,1023;\r\nXX 20,1,510;\r\nXX 20,2,1023;\r\nXX 20,3,1023;\r\n"
+                             "PU;\r\nSD 100;\r\nPB 2,0;\r\n";
+    EXPECT_NE(std::string::npos, out.find(want)) << RunDouble::Escape(out);
+
+    // The same on COM7, where the rig's recorder plays the cutter (when ctest runs the rig).
+    if (!RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    const size_t at = sv::pty::Record("COM7").size();
+    DefineFileDevice("", 0x3004, 7);
+    VacuumTable serial;
+    serial.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    serial.SetRow(0x201, 1);
+    EXPECT_EQ(1, serial.PumpOnOff(nest, &session, 1));
+    EXPECT_EQ(1, serial.PumpOnOff(nest, &session, 0));
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const std::string rec = sv::pty::WaitRecord("COM7", at + out.size()).substr(at);
+    EXPECT_EQ(RunDouble::Escape(out), RunDouble::Escape(rec)) << "the same bytes as on the file";
+}
+
+TEST_F(CutRun, PreviewRunsSendNoZonesAndLabelsGoOutAsText)
+{
+    VacuumTable table;
+    MK_LIST<HN_NestKus> none;
+    table.InitVacuum(&none, 10000, 4000, 0, 0, 0);
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 1, {{0, 0, 0}, {8000, 0, 1}, {8000, 6000, 1}, {0, 6000, 1}, {0, 0, 1}}));
+    pieces.push_back(MakePiece(2, 1, {{10000, 0, 0}, {18000, 0, 1}, {18000, 6000, 1}, {10000, 6000, 1}, {10000, 0, 1}}));
+    options->labels.LabPlaceLabels = 1;
+    options->labels.LabPlSequenceNumbers = 1;
+    options->labels.LabPlSizeWidth = 0;
+    options->labels.LabPlWidth = 0;
+    options->labels.LabPlUserText = 0;
+    options->labels.LabPlPiece = 0;
+    options->labels.LabPlPerimeter = 0;
+    options->labels.LabUseStyleName = 0;
+    options->labels.LabFontSize = 210.0f;
+    for (HN_NestKus& k : pieces)
+        k.Move(tagAPOINT());  // the boxes the labeler places the text in
+    HWND d = Open(pieces);
+    cut->vacuum = &table;
+    svtest::ClickDialogButton(d, IDC_CUT_PREVIEW);
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }));
+    EXPECT_TRUE(std::find(script.calls.begin(), script.calls.end(), "SetUsePreview 1") != script.calls.end());
+    EXPECT_TRUE(script.sent.empty()) << "no zone lines to the preview";
+    EXPECT_EQ(0, cut->preview.load()) << "the next run goes to the device again";
+    // Each piece carries its sequence number as text points (line type 4) before its outline.
+    int text = 0;
+    for (const auto& c : script.Points())
+        if (c.size() > 2 && c.compare(c.size() - 2, 2, " 4") == 0)
+            ++text;
+    EXPECT_GT(text, 0);
+    EXPECT_GT(cut->pages[0]->pieces[1]->pointCount, cut->pages[0]->pieces[1]->outerCount);
+}
+
+TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
+{
+    if (!RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    scope.reset();
+    DefineFileDevice("", 0x1000, 7);
+    // 4,000 points: more than the port and the terminal hold while the cutter reads nothing.
+    std::vector<Pt> zig;
+    for (int i = 0; i < 4000; ++i)
+        zig.push_back({float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
+    std::vector<HN_NestKus> pieces;
+    pieces.push_back(MakePiece(1, 1, zig));
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    const size_t at = sv::pty::Record("COM7").size();
+    sv::pty::Hold("COM7", true);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    const bool timedOut = PumpUntil([this] { return Status() == "Timeout ..."; }, 60000);
+    sv::pty::Hold("COM7", false);
+    EXPECT_TRUE(timedOut) << Status();
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }, 90000)) << Status();
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const std::string rec = sv::pty::Record("COM7").substr(at);
+    const auto moves = HpglMoves(rec);
+    EXPECT_GE(moves.size(), zig.size()) << "every point went out after the retry";
+    EXPECT_NE(std::string::npos, rec.find("SP;NR;")) << "and the page was closed";
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(long(std::lround(zig.back().x * 1.016f)), moves.back()[0]);
+}
+
+TEST_F(CutRun, StopDuringAToolChangeEndsTheRunOnceTheBoxIsConfirmed)
+{
+    script.plotSystem = 3;
+    script.toolOrder = {1, 2, 3};
+    script.toolPause = {1, 0, 0};
+    script.toolOfPen = {{1, 1}, {2, 2}, {3, 3}};
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    HWND box = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (box = FindWindowA("#32770", "Tool change")) != nullptr; }));
+    const size_t before = script.Points().size();
+    SendMessageA(d, WM_COMMAND, IDC_CUT_STOP, 0);
+    PumpUntil([] { return false; }, 200);
+    EXPECT_TRUE(cut->WorkerAlive()) << "the worker waits for the box";
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }));
+    EXPECT_EQ(before, script.Points().size()) << "no point after the stop";
+    EXPECT_EQ("CloseDriver", script.Run().back());
+    EXPECT_EQ(1, script.stops.load());
+}
