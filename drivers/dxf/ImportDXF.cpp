@@ -62,6 +62,15 @@ template <class F> void Translate(F&& f)
 
 const DXFLayers* LayersOf(const DXFReader* d) { return d ? d->layers : nullptr; }
 
+// AAMA drawings write a blank between a label and its value ("PIECE NAME: TOE"); the value
+// starts at its first character that is not a blank.
+const char* AamaValue(const char* afterMarker)
+{
+    while (*afterMarker == ' ' || *afterMarker == '\t')
+        ++afterMarker;
+    return afterMarker;
+}
+
 }  // namespace
 
 ImportDXF::ImportDXF()
@@ -289,10 +298,10 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
                 continue;
             if (!h.k->name1 && m_nameMarker && std::strlen(t) > std::strlen(m_nameMarker) &&
                 BeginsWith(t, m_nameMarker))
-                SetPieceName(h.k.get(), 0, t + std::strlen(m_nameMarker));
+                SetPieceName(h.k.get(), 0, AamaValue(t + std::strlen(m_nameMarker)));
             if (!h.k->name2 && m_sizeMarker && std::strlen(t) > std::strlen(m_sizeMarker) &&
                 BeginsWith(t, m_sizeMarker))
-                SetPieceName(h.k.get(), 1, t + std::strlen(m_sizeMarker));
+                SetPieceName(h.k.get(), 1, AamaValue(t + std::strlen(m_sizeMarker)));
         }
     }
     if (o.Count() < 5 || !Near(o[0], o.Last()))

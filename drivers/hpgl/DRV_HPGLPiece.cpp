@@ -101,9 +101,12 @@ int DRV_HPGL::GetText(const CLS_String& key, char* out, int size)
         const char* hit = std::strstr(text, key.c_str());
         if (!hit)
             continue;
-        // The key is followed by one separator character (= or :), which is not part of the value.
+        // A key is normally written without its separator (NAME for NAME:A12) and the one character
+        // after it, the = or :, is not part of the value. A key that already ends with its
+        // separator (PIECE: for PIECE:TOE) is followed by the value itself.
         const char* value = hit + key.length();
-        if (*value)
+        const char last = key.c_str()[key.length() - 1];
+        if (*value && last != ':' && last != '=')
             ++value;
         std::snprintf(out, static_cast<size_t>(size), "%s", value);
         return 1;

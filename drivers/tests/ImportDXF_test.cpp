@@ -380,6 +380,42 @@ TEST(ImportDXFAama, LayerRules)
     EXPECT_THROW(imp.GetKus(2, 0, 0), TEState::TEFormat);  // closes on itself, but only 4 points
 }
 
+TEST(ImportDXFAama, NamesBeginAfterTheBlanksThatFollowTheMarker)
+{
+    struct Case {
+        const char* name;  // the layer-1 texts of the block
+        const char* size;
+        const char* wantName;
+        const char* wantSize;
+    } cases[] = {
+        {"PIECE NAME: TOE", "SIZE: 42", "TOE", "42"},
+        {"PIECE NAME:TOE", "SIZE:42", "TOE", "42"},
+        {"PIECE NAME:   TOE", "SIZE:\t 7.5", "TOE", "7.5"},
+        {"piece name: TOE CAP", "size: 42 W", "TOE CAP", "42 W"},  // blanks inside the value stay
+        {"PIECE NAME: TOE ", "SIZE: 42 ", "TOE ", "42 "},           // so do blanks after it
+        {"PIECE NAME: ", "SIZE:  ", "", ""},                        // blanks only: an empty name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Dxf d;
+        d.Layers({{"0", 7}}).BeginBlocks().Block("P");
+        d.Polyline("1", {{{0, 0, 0}}, {{10, 0, 0}}, {{10, 5, 0}}, {{0, 5, 0}}}, true);
+        d.Text("1", c.name).Text("1", c.size).EndBlock().EndSection();
+        d.BeginEntities().Text("1", "STYLE NAME:OXFORD").EndSection();
+        const std::string f = d.Save("aama_names.dxf");
+        ImportDXF imp;
+        imp.SetFormatType(1);
+        imp.Open(f.c_str());
+        Piece p = Get(imp, 0);
+        ASSERT_TRUE(p.k);
+        ASSERT_TRUE(p.k->name1);
+        ASSERT_TRUE(p.k->name2);
+        EXPECT_STREQ(c.wantName, p.k->name1);
+        EXPECT_STREQ(c.wantSize, p.k->name2);
+        EXPECT_STREQ("OXFORD", p.k->name4);
+    }
+}
+
 TEST(ReadSimpleDXF, EntitiesOfTheDrawing)
 {
     Dxf d;
