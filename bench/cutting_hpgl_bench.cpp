@@ -22,8 +22,9 @@ void Setup(int method, const std::string& file, uint32_t model)
     svbench::SetBenchString(ROOT, "VCD\\VCD1\\out", "OutFile", file);
 }
 
-// One run in the stations' order; -1 when a step failed.
-double Run(const std::vector<svbench::BenchPiece>& nest)
+// One run in the stations' order; -1 when a step failed. *geometry: the time of the geometry
+// calls alone (the rest is the registry, the job file and the channel).
+double Run(const std::vector<svbench::BenchPiece>& nest, double* geometry = nullptr)
 {
     double t0 = svbench::NowMs();
     DRV_O_DERODA d("-1", ROOT, "Sarvel\\DerOda", MTH_Units::MM);
@@ -32,8 +33,11 @@ double Run(const std::vector<svbench::BenchPiece>& nest)
     d.SetPathJobs((std::string(tmp) + "cutting_hpgl_bench_jobs.bin").c_str());
     if (d.SelectVCD(1) != 1 || !d.InitDriver() || !d.ConnectDriver(nullptr, 1) || !d.NewPage(DRV_O_DERODA::ST_Job))
         return -1;
+    double g0 = svbench::NowMs();
     if (!svbench::WriteBenchNest(d, nest))
         return -1;
+    if (geometry)
+        *geometry = svbench::NowMs() - g0;
     if (!d.EndPage() || !d.CloseDriver() || !d.FreeDriver())
         return -1;
     return svbench::NowMs() - t0;
@@ -78,17 +82,21 @@ int main()
     int result = 0;
     for (const Model& m : MODELS) {
         Setup(12, file, m.code);
-        double best = 1e300;
+        double best = 1e300, bestGeometry = 0;
         for (int i = 0; i < 5; ++i) {
-            double ms = Run(nest);
+            double geometry = 0;
+            double ms = Run(nest, &geometry);
             if (ms < 0) {
                 std::printf("cutting_hpgl_bench: the run on the %s failed\n", m.name);
                 return 1;
             }
-            best = ms < best ? ms : best;
+            if (ms < best) {
+                best = ms;
+                bestGeometry = geometry;
+            }
         }
-        std::printf("nest of 300 pieces to the %s on the NULL method: %.1f ms (goal 50 ms) %s\n", m.name, best,
-                    best < 50.0 ? "ok" : "OVER");
+        std::printf("nest of 300 pieces to the %s on the NULL method: %.1f ms (goal 50 ms) %s; geometry calls %.1f ms\n",
+                    m.name, best, best < 50.0 ? "ok" : "OVER", bestGeometry);
         Setup(9, file, m.code);
         double fileMs = Run(nest);
         std::string first = Read(file);

@@ -1,7 +1,7 @@
 // Output channels: a 2 MB stream of 20-byte commands (one write each, the port time-outs
-// applied at each write) through the File method and through a serial port. The serial part
-// needs the pseudo-terminal rig on COM5 (common/tests/support/pty_rig.py start --port COM5);
-// without it that part is skipped. Bytes per second are printed for each channel.
+// applied at each write) through the File method and through COM5 of the pseudo-terminal rig
+// (common/tests/support/pty_rig.py), started beforehand from Linux: a rig started from inside
+// Wine gets no pseudo-terminal pair. Bytes per second are printed for each channel.
 #include "cutting/output/DRV_O_Destinations.h"
 #include "bench/BenchTimer.h"
 
@@ -13,15 +13,21 @@
 namespace {
 double Run(DRV_O_Destination& d, const std::string& command, size_t total, bool* ok)
 {
-    *ok = d.Open() == 1;
-    if (!*ok)
+    int r = d.Open();
+    *ok = r == 1;
+    if (!*ok) {
+        std::printf("opening: %d\n", r);
         return 0.0;
+    }
     double t0 = svbench::NowSeconds();
-    for (size_t sent = 0; sent < total; sent += command.size())
-        if (d.Write(command.data(), static_cast<uint32_t>(command.size())) < 1) {
+    for (size_t sent = 0; sent < total; sent += command.size()) {
+        r = d.Write(command.data(), static_cast<uint32_t>(command.size()));
+        if (r < 1) {
+            std::printf("write at byte %zu: %d\n", sent, r);
             *ok = false;
             break;
         }
+    }
     d.Close();
     return svbench::NowSeconds() - t0;
 }
@@ -42,7 +48,9 @@ int main()
     auto serial = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{115200, 8, 0, 0, 2, 2048, 2048, 10000});
     s = Run(*serial, command, total, &ok);
     if (!ok)
-        std::printf("serial COM5: not available (start the pseudo-terminal rig) or failed\n");
+        std::printf("serial COM5: not available; start the rig first:\n  WINEPREFIX=<the prefix> python3 %s start "
+                    "--dir %s --port COM5\n",
+                    SV_PTY_RIG, SV_PTY_DIR);
     else
         std::printf("serial COM5 (pseudo-terminal): %.0f bytes/s (%.2f s for 2 MB)\n", total / s, s);
     return 0;

@@ -2,6 +2,7 @@
 #include "HidebookIds.h"
 #include "MaterialDb.h"
 #include "MaterialOptions.h"
+#include "MaterialWindow.h"
 #include "SVBaseParams.h"
 
 #include "common/CLS_Language.h"
@@ -9,6 +10,8 @@
 
 #include <windows.h>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <memory>
 
 namespace {
@@ -69,6 +72,23 @@ int LookupRequest(SVBaseParams* p)
     return 1;
 }
 
+// The folder part of a path, with its last separator ("" for a bare name).
+std::string FolderOf(const char* path)
+{
+    if (!path)
+        return "";
+    const char* slash = strrchr(path, '\\');
+    const char* other = strrchr(path, '/');
+    if (other && (!slash || other > slash))
+        slash = other;
+    return slash ? std::string(path, size_t(slash - path + 1)) : std::string();
+}
+
+const char* FileNameOf(const char* path)
+{
+    return path ? path + FolderOf(path).size() : "";
+}
+
 int WindowRequest(SVBaseParams* p)
 {
     if (p->wLanguage == 0)
@@ -79,11 +99,90 @@ int WindowRequest(SVBaseParams* p)
         else
             g_language->Init("HBK", p->wLanguage, 1033);
     }
-    // The material window is not part of this module yet: the request fails as a window that
-    // could not be created.
-    MessageBoxA(p->hwndParent, Text(IDS_NO_WINDOW).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
-    p->nResult = 4;
-    return 0;
+    MaterialSession& session = CurrentSession();
+    if (session.options) {
+        p->nResult = 4;  // one window request at a time: its settings are module-wide
+        return 0;
+    }
+    std::unique_ptr<CLOPTION_SYSTEM> options(new CLOPTION_SYSTEM);
+    options->Load();
+    options->LoadColumnWidths();
+    options->LoadColumnNames();
+    OPT_RegListString favourites = MakeFavouriteDirs();
+    (void)favourites;
+    if (p->pszMaterialTable) {
+        lstrcpynA(options->materialDirectory, FolderOf(p->pszMaterialTable).c_str(), sizeof options->materialDirectory);
+        lstrcpynA(options->nameMaterialDbf, FileNameOf(p->pszMaterialTable), sizeof options->nameMaterialDbf);
+    }
+    if (p->pszClassTable)
+        lstrcpynA(options->nameGroupDbf, FileNameOf(p->pszClassTable), sizeof options->nameGroupDbf);
+    session.options = options.get();
+    struct EndSession {
+        MaterialSession& s;
+        ~EndSession()
+        {
+            delete s.nestArea;
+            s.nestArea = nullptr;
+            s.options = nullptr;
+        }
+    } end{session};
+
+    char title[1200];
+    snprintf(title, sizeof title, "%s - %s", p->pszTitle ? p->pszTitle : Text(IDS_TITLE).c_str(),
+             p->pszMaterialTable ? p->pszMaterialTable : "MATERIAL");
+    HWND window = CreateWindowExA(0, kMaterialWindowClass, title,
+                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+                                  options->horizontal, options->vertical, options->width, options->height,
+                                  p->hwndParent, nullptr, g_instance, p);
+    if (!window) {
+        MessageBoxA(p->hwndParent, Text(IDS_NO_WINDOW).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        p->nResult = 4;
+        return 0;
+    }
+    HMENU menu = LangLoadMenu("CBMenu");
+    if (menu)
+        SetMenu(window, menu);
+    const bool disableOwner = (p->dwFlags & SVBASE_DISABLE_OWNER) && p->hwndParent;
+    if (disableOwner)
+        EnableWindow(p->hwndParent, FALSE);
+
+    // The presets beside the material table unless the caller names a file: the current folder
+    // moves with every file dialog.
+    const std::string presets =
+        p->pszNestAreaFile ? std::string(p->pszNestAreaFile) : FolderOf(p->pszMaterialTable) + "WIDTHLEN.CFG";
+    session.nestArea = new (std::nothrow) CLS_NestAreaFile(presets.c_str());
+    if (!session.nestArea) {
+        MessageBoxA(window, Text(IDS_INTERNAL).c_str(), nullptr, MB_OK | MB_ICONINFORMATION);
+    } else if (session.nestArea->CheckHeader()) {
+        session.nestArea->ReadAll();
+        if (session.nestArea->Count() == 0) {
+            session.nestArea->AddDefaults();
+            session.nestArea->WriteAll();
+        }
+    } else {
+        MessageBeep(MB_ICONEXCLAMATION);
+    }
+
+    ShowWindow(window, (p->dwFlags & SVBASE_MAXIMIZED) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    UpdateWindow(window);
+    MSG msg;
+    int code = 0;
+    for (;;) {
+        const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) {
+            code = int(msg.wParam);
+            break;
+        }
+        if (got == -1)
+            break;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    if (disableOwner)
+        EnableWindow(p->hwndParent, TRUE);
+    if (p->hwndParent)
+        SetFocus(p->hwndParent);
+    return code;
 }
 
 }  // namespace
@@ -111,7 +210,9 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         g_language = new (std::nothrow) CLS_Language;
         if (g_language)
             g_language->Init("HBK", 1033, 1033);
+        RegisterMaterialWindow(instance);
     } else if (reason == DLL_PROCESS_DETACH) {
+        UnregisterMaterialWindow(g_instance);
         delete g_language;
         g_language = nullptr;
     }

@@ -587,6 +587,39 @@ int CLS_MaterialDb::ReadTypeList(char** buffer, int32_t* count, int intoBlock)
     return 1;
 }
 
+std::vector<std::string> CLS_MaterialDb::ClassTypes(int classIndex)
+{
+    std::vector<std::string> types;
+    char name[33] = {};
+    if (!m_material || !GetClassNameAt(classIndex, name))
+        return types;
+    CLS_DbTag* tag = m_tags[1];
+    if (!tag || m_material->RecordCount() <= 0)
+        return types;
+    char prefix[32];
+    memset(prefix, ' ', sizeof prefix);
+    memcpy(prefix, name, strnlen(name, 32));
+    DbUpper(prefix, 32);
+    int steps = 0;
+    for (int rc = tag->Seek(prefix, 32); rc == 0; ++steps) {
+        if (steps >= m_material->RecordCount() || DbCompareNoCase(tag->Key(), prefix, 32) != 0)
+            break;
+        const int32_t rec = tag->RecNo();
+        if (m_material->Go(rec) == 0 && !m_material->Deleted()) {
+            char type[17];
+            memcpy(type, m_fields[F_TYPE]->Str(), 16);
+            type[16] = 0;
+            TrimRight(type);
+            // Keys of one type lie together: a new type differs from the last one kept.
+            if (type[0] && (types.empty() || _stricmp(types.back().c_str(), type) != 0))
+                types.push_back(type);
+        }
+        if (tag->Skip(1) != 1)
+            break;
+    }
+    return types;
+}
+
 int CLS_MaterialDb::Lookup()
 {
     if (!m_block)

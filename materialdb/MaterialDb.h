@@ -113,6 +113,9 @@ public:
     int Renumber();
     // The distinct types in 128-byte entries on the process heap; 1, or 0 without a buffer.
     int ReadTypeList(char** buffer, int32_t* count, int intoBlock);
+    // The distinct non-empty types (trailing blanks removed) of the live materials of a class,
+    // in the order of the "TYPES" tag.
+    std::vector<std::string> ClassTypes(int classIndex);
     int Lookup();
 
     CLS_MaterialRows& Rows() { return m_rows; }
@@ -121,6 +124,15 @@ public:
     CLS_DbTag* TagOfMode(int mode) { return (mode >= 0 && mode < 8) ? m_tags[mode] : nullptr; }
     CLS_DbTable* ClassTable() { return m_class; }
     CLS_DbTable* MaterialTable() { return m_material; }
+
+    // The child windows of the material window that shows this database.
+    struct Views {
+        HWND toolbar = nullptr;
+        HWND operatorText = nullptr;
+        HWND tree = nullptr;
+        HWND list = nullptr;
+        HWND status = nullptr;
+    } views;
 
     // Called after the rows were refilled (the window refreshes its status bar and list).
     std::function<void()> onRowsChanged;

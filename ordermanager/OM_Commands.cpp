@@ -9,6 +9,8 @@
 #include "OM_Nesting.h"
 #include "OM_Progress.h"
 #include "OrderDialogs.h"
+#include "import/Import.h"
+#include "options/OptionsSheet.h"
 #include "SmallDialogs.h"
 #include "common/CLS_Date.h"
 #include "common/CLS_Language.h"
@@ -24,12 +26,12 @@ CommandWork& Work()
 {
     // One line per routine; other parts of the program put theirs in here.
     static CommandWork work = {
-        nullptr,  // convertDxf
-        nullptr,  // convertHpgl
-        nullptr,  // convertPltCut
-        nullptr,  // readPiecesFromCut
-        nullptr,  // exportToCut
-        nullptr,  // updateCutFile
+        [](HWND w, char* name, size_t size) { return IMP_DXF::IMP_DXF(w, name, size); },
+        [](HWND w, char* name, size_t) { return App().system ? imp_hpgl::ReadHPG(w, name, *App().system) : 0; },
+        [](HWND w, char* name, size_t) { return App().system ? imp_PltCut::ReadCUT(w, name, *App().system) : 0; },
+        ReadPiecesFromCut,
+        ExportToCut,
+        [](HWND w, CLS_Order* order) { return UpdateCutFile(w, order, 0); },
         [](HWND w, int resume) { OM_NESTING::Nesting(w, resume != 0); },
         [](HWND w) { OM_NESTING::Property(w); },
         [](HWND w) { OM_NESTING::Calibration(w); },
@@ -44,7 +46,7 @@ CommandWork& Work()
         nullptr,  // digitProperty
         nullptr,  // digitCalibration
         OM_TABLET_DIGITIZE::Digitizing,
-        nullptr,  // showOptionsSheet
+        ShowOptionsSheet,
         OpenMaterialDatabase,
     };
     return work;

@@ -7,7 +7,10 @@
 #include "DigitiseRes.h"
 #include "DigitiseState.h"
 #include "DigitizerHolder.h"
+#include "DigitiseAbout.h"
 #include "SaveDgt.h"
+#include "SaveDialog.h"
+#include "SavePltCut.h"
 #include "LeatherFile.h"
 #include "LeatherDef.h"
 #include <vector>
@@ -257,36 +260,14 @@ void OnPacket(HWND w, WPARAM wp, LPARAM lp)
     }
 }
 
-// The common save dialog with the filter string filterId (its last character separates the
-// parts); the chosen path with its extension replaced by ext. False when cancelled.
+// The save dialog with the filter string filterId; the chosen path with its extension replaced
+// by ext. False when cancelled.
 bool AskSavePath(HWND w, uint16_t filterId, const char* ext, char* path, size_t size)
 {
-    CL_OPT* o = DigiOptions();
-    std::string filter = Text(filterId);
-    if (!filter.empty()) {
-        const char sep = filter.back();
-        for (char& c : filter)
-            if (c == sep)
-                c = 0;
-    }
-    filter.push_back(0);
-    char file[MAX_PATH] = {}, title[MAX_PATH] = {};
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = w;
-    ofn.lpstrFilter = filter.c_str();
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = sizeof title;
-    ofn.lpstrInitialDir = (o && o->lastDir[0]) ? o->lastDir : nullptr;
-    ofn.Flags = OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
-    if (!GetSaveFileNameA(&ofn))
+    SaveChoice choice;
+    if (!AskSavePath(w, filterId, false, &choice))
         return false;
-    char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {}, name[_MAX_FNAME] = {};
-    _splitpath(file, drive, dir, name, nullptr);
-    snprintf(path, size, "%s%s%s%s", drive, dir, name, ext);
+    lstrcpynA(path, ReplaceExtension(choice.path, ext).c_str(), int(size));
     return true;
 }
 
@@ -444,7 +425,8 @@ void OnCommand(HWND w, int id)
         break;
     case CMD_SAVE_PLTCUT:
     case CMD_APPEND_PLTCUT:
-        (void)InIdleWithPoints();  // the cut-file commands come with the cut-file saving
+        if (InIdleWithPoints())
+            SavePieceToPltCut(w, id);
         break;
     case CMD_SAVE_LEATHER:
         if (InIdleWithPoints())
@@ -494,7 +476,8 @@ void OnCommand(HWND w, int id)
         HelpTopic(w, 1);
         break;
     case CMD_ABOUT:
-        break;  // the About box comes with the dialogs of the saving functions
+        ShowAboutBox(w);
+        break;
     case CMD_CURVE:
         if (st.firstPointOfLine || st.axisEntry) {
             st.curvePoint = false;

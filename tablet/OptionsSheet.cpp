@@ -1,8 +1,610 @@
-// The options sheet of the module's settings.
+// The options sheet of the module's settings: three pages on working copies that each page
+// loads when it opens; Apply writes every setting of the module.
+#include "OptionsSheet.h"
+#include "CL_OPT.h"
+#include "CursorButtons.h"
 #include "DigitiseModule.h"
+#include "DigitiseRes.h"
+#include "Digitizer.h"
+#include "common/CLS_Language.h"
+#include "common/MTH_Units.h"
+#include "common/WinProc.h"
+#include <commctrl.h>
+#include <algorithm>
+#include <memory>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
-int ShowOptionsSheet(HWND, CL_OPT*)
+namespace {
+
+// The working copies, once for the module.
+struct Working {
+    uint32_t unit = MTH_Units::INCH;
+    float spacing = 80.0f;  // thousandths of an inch
+    uint32_t smoothing = 2;
+    bool useSpline = false;
+    bool spacingEdited = false;
+    uint32_t xSize = 18000, ySize = 12000;
+    uint32_t com = 2;
+    int baud = 5;  // 2..7: 1200, 2400, 4800, 9600, 19200, 38400
+    DCB port = {};
+    uint32_t cursor = 16;
+    uint32_t type = 0;
+    bool sizeEdited = false;
+    uint32_t codes[16] = {};
+};
+Working g_work;
+
+const DWORD kBauds[6] = {1200, 2400, 4800, 9600, 19200, 38400};
+
+struct FunctionName {
+    int32_t code;
+    const char* name;
+};
+// The cursor functions in the order of the function table, "Unused" last.
+const FunctionName kFunctionNames[] = {
+    {10, "Curve point"}, {20, "Turn point"}, {30, "Stencil point"}, {40, "New line"},
+    {41, "New Line with line number"}, {50, "Drill point"}, {51, "Drill point Layer 2"},
+    {52, "Drill point Layer 3"}, {53, "Drill point Layer 4"}, {60, "Grading point"}, {70, "Axis"},
+    {80, "Rub out"}, {90, "Start or close boundary line"}, {100, "Close line"}, {110, "End line"},
+};
+
+const char* FunctionName(int32_t code)
 {
-    // The sheet's pages are not part of the module yet.
-    return -1;
+    for (const auto& f : kFunctionNames)
+        if (f.code == code)
+            return f.name;
+    return "";
+}
+
+MTH_Units::UNITS Unit()
+{
+    return g_work.unit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
+}
+
+// A length of thousandths of an inch in the chosen unit, and back.
+void ShowLength(HWND page, int id, int labelId, double thou)
+{
+    const MTH_Units units(MTH_Units::MILS);
+    char text[64];
+    snprintf(text, sizeof text, "%.2f", double(units.ToUnit(Unit(), float(thou))));
+    SetDlgItemTextA(page, id, text);
+    SetDlgItemTextA(page, labelId, MTH_Units::GetShortName(Unit()));
+}
+
+bool ReadLength(HWND page, int id, double* thou)
+{
+    char text[64] = {};
+    GetDlgItemTextA(page, id, text, sizeof text);
+    char* end = nullptr;
+    const double v = strtod(text, &end);
+    if (end == text)
+        return false;
+    const MTH_Units units(MTH_Units::MILS);
+    *thou = double(units.FromUnit(Unit(), float(v)));
+    return true;
+}
+
+void Changed(HWND page)
+{
+    PropSheet_Changed(GetParent(page), page);
+}
+
+void Enable(HWND page, int id, bool on)
+{
+    EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE);
+}
+
+// Leaving a page is always allowed; Apply writes, Cancel does nothing.
+INT_PTR SheetNotify(HWND page, const NMHDR* n, void (*apply)(HWND))
+{
+    switch (n->code) {
+    case PSN_KILLACTIVE:
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+        return TRUE;
+    case PSN_APPLY:
+        apply(page);
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+void WriteAll(CL_OPT& o)
+{
+    o.RefreshComText();
+    o.Save(DigiMainWindow());
+}
+
+// ---- Miscellaneous ----------------------------------------------------------------------------
+
+void MiscShow(HWND page)
+{
+    ShowLength(page, IDC_MISC_SPACING, IDC_MISC_UNIT, g_work.spacing);
+    CheckRadioButton(page, IDC_MISC_METRICS, IDC_MISC_IMPERIAL,
+                     g_work.unit == MTH_Units::INCH ? IDC_MISC_IMPERIAL : IDC_MISC_METRICS);
+    SetDlgItemInt(page, IDC_MISC_POINTS, g_work.smoothing, FALSE);
+    CheckDlgButton(page, IDC_MISC_USESPLINE, g_work.useSpline ? BST_CHECKED : BST_UNCHECKED);
+    Enable(page, IDC_MISC_POINTS, g_work.useSpline);
+    Enable(page, IDC_MISC_SAVEWINDOW, IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) != BST_CHECKED);
+    g_work.spacingEdited = false;
+}
+
+void MiscApply(HWND page)
+{
+    CL_OPT* o = DigiOptions();
+    if (!o)
+        return;
+    o->baseUnit = g_work.unit;
+    o->traceSpace = g_work.spacing;
+    o->smoothingPoints = g_work.smoothing;
+    o->useSpline = g_work.useSpline ? 1 : 0;
+    o->autoSavePlacement = IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) == BST_CHECKED ? 1 : 0;
+    WriteAll(*o);
+}
+
+void MiscCommand(HWND page, int id, int code)
+{
+    switch (id) {
+    case IDC_MISC_DEFAULT:
+        CheckDlgButton(page, IDC_MISC_AUTOSAVE, BST_CHECKED);
+        g_work.spacing = 80.0f;
+        g_work.unit = MTH_Units::INCH;
+        g_work.useSpline = false;
+        g_work.smoothing = 2;
+        MiscShow(page);
+        Changed(page);
+        break;
+    case IDC_MISC_SAVEWINDOW:
+        if (CL_OPT* o = DigiOptions())
+            if (HWND main = DigiMainWindow())
+                o->placement.Save("Main", main);
+        break;
+    case IDC_MISC_AUTOSAVE:
+        Enable(page, IDC_MISC_SAVEWINDOW, IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) != BST_CHECKED);
+        Changed(page);
+        break;
+    case IDC_MISC_SPACING:
+        if (code == EN_CHANGE && GetFocus() == GetDlgItem(page, IDC_MISC_SPACING)) {
+            g_work.spacingEdited = true;
+        } else if (code == EN_KILLFOCUS && g_work.spacingEdited) {
+            double thou;
+            if (ReadLength(page, IDC_MISC_SPACING, &thou))
+                g_work.spacing = float(thou);
+            g_work.spacingEdited = false;
+            Changed(page);
+        }
+        break;
+    case IDC_MISC_IMPERIAL:
+    case IDC_MISC_METRICS:
+        if (code == BN_CLICKED) {
+            g_work.unit = IsDlgButtonChecked(page, IDC_MISC_IMPERIAL) == BST_CHECKED ? MTH_Units::INCH : MTH_Units::CM;
+            ShowLength(page, IDC_MISC_SPACING, IDC_MISC_UNIT, g_work.spacing);
+            Changed(page);
+        }
+        break;
+    case IDC_MISC_USESPLINE:
+        g_work.useSpline = IsDlgButtonChecked(page, IDC_MISC_USESPLINE) == BST_CHECKED;
+        Enable(page, IDC_MISC_POINTS, g_work.useSpline);
+        Changed(page);
+        break;
+    case IDC_MISC_POINTS:
+        if (code == EN_KILLFOCUS) {
+            BOOL ok = FALSE;
+            const UINT v = GetDlgItemInt(page, IDC_MISC_POINTS, &ok, FALSE);
+            if (ok && v != g_work.smoothing) {
+                g_work.smoothing = v;
+                Changed(page);
+            }
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        CL_OPT* o = DigiOptions();
+        if (o) {
+            g_work.unit = o->baseUnit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
+            g_work.spacing = o->traceSpace;
+            g_work.smoothing = o->smoothingPoints;
+            g_work.useSpline = o->useSpline != 0;
+            CheckDlgButton(page, IDC_MISC_AUTOSAVE, o->autoSavePlacement ? BST_CHECKED : BST_UNCHECKED);
+        }
+        MiscShow(page);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        MiscCommand(page, LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_NOTIFY:
+        return SheetNotify(page, reinterpret_cast<const NMHDR*>(lParam), MiscApply);
+    default:
+        return FALSE;
+    }
+}
+
+// ---- Table ------------------------------------------------------------------------------------
+
+void FillComPorts(HWND combo)
+{
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    for (int n = 1; n <= 16; ++n) {
+        char device[32], text[16];
+        snprintf(device, sizeof device, "\\\\.\\COM%i", n);
+        snprintf(text, sizeof text, "COM%i", n);
+        HANDLE h = CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED,
+                               nullptr);
+        bool list = h != INVALID_HANDLE_VALUE;
+        if (list)
+            CloseHandle(h);
+        else
+            list = GetLastError() == ERROR_ACCESS_DENIED || GetLastError() == ERROR_GEN_FAILURE;
+        if (list) {
+            const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(text));
+            SendMessageA(combo, CB_SETITEMDATA, WPARAM(i), LPARAM(n));
+        }
+    }
+}
+
+void TabletTypeTexts(int type, std::string* resolution, std::string* format)
+{
+    switch (type) {
+    case TABLET_GRAPHICMASTER:
+    case TABLET_ACCUGRID:
+    case TABLET_GRIDMASTER:
+        *resolution = "Resolution:  1000 lpi";
+        *format = "Data Format: Numonics Binary";
+        break;
+    case TABLET_KD5000:
+        *resolution = "Set 9600, 7 data bits, Even parity, 2 Stop bits";
+        *format = "Data Format: ASCII (X,Y,Button)";
+        break;
+    case TABLET_WINTAB:
+        *resolution = "  ";
+        *format = "Check settings in Control Panel";
+        break;
+    default:
+        *resolution = "Resolution : must be 1000lpi";
+        *format = "Data Format: ASCII (X,Y,Flag)";
+        break;
+    }
+}
+
+namespace {
+
+void ShowTabletTypeInfo(HWND page, int type)
+{
+    bool portSettings = true;
+    {
+        // A tablet object only to ask it: it opens no port and loads nothing.
+        std::unique_ptr<Digitizer> tablet = MakeDigitizer(type, g_work.cursor);
+        portSettings = tablet && tablet->HasPortSettings();
+    }
+    std::string resolution, format;
+    TabletTypeTexts(type, &resolution, &format);
+    SetDlgItemTextA(page, IDC_TAB_RESOLUTION, resolution.c_str());
+    SetDlgItemTextA(page, IDC_TAB_FORMAT, format.c_str());
+    static const int portControls[] = {IDC_TAB_NONE,   IDC_TAB_ODD,    IDC_TAB_EVEN,   IDC_TAB_STOP1,
+                                       IDC_TAB_STOP15, IDC_TAB_STOP2,  IDC_TAB_DATA7,  IDC_TAB_DATA8};
+    for (int id : portControls)
+        Enable(page, id, portSettings);
+    for (int id = IDC_TAB_BAUD1200; id <= IDC_TAB_BAUD38400; ++id)
+        Enable(page, id, portSettings);
+    const bool serial = type != TABLET_WINTAB;
+    static const int tabletControls[] = {IDC_TAB_COM, IDC_TAB_X, IDC_TAB_XUNIT, IDC_TAB_Y, IDC_TAB_YUNIT,
+                                         IDC_TAB_CURSOR16, IDC_TAB_CURSOR4, IDC_TAB_DEFAULT};
+    for (int id : tabletControls)
+        Enable(page, id, serial);
+    Enable(page, IDC_TAB_PEN, false);
+}
+
+int BaudChoice(DWORD rate)
+{
+    for (int i = 0; i < 6; ++i)
+        if (kBauds[i] == rate)
+            return i + 2;
+    return 5;  // any other rate shows 9600
+}
+
+void SelectByData(HWND combo, LPARAM data)
+{
+    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i)
+        if (SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0) == data) {
+            SendMessageA(combo, CB_SETCURSEL, WPARAM(i), 0);
+            return;
+        }
+}
+
+void TableShowSizes(HWND page)
+{
+    ShowLength(page, IDC_TAB_X, IDC_TAB_XUNIT, g_work.xSize);
+    ShowLength(page, IDC_TAB_Y, IDC_TAB_YUNIT, g_work.ySize);
+    g_work.sizeEdited = false;
+}
+
+void TableShow(HWND page)
+{
+    TableShowSizes(page);
+    SelectByData(GetDlgItem(page, IDC_TAB_COM), LPARAM(g_work.com));
+    CheckRadioButton(page, IDC_TAB_NONE, IDC_TAB_EVEN, IDC_TAB_NONE + std::min<int>(g_work.port.Parity, 2));
+    CheckRadioButton(page, IDC_TAB_STOP1, IDC_TAB_STOP2, IDC_TAB_STOP1 + std::min<int>(g_work.port.StopBits, 2));
+    CheckRadioButton(page, IDC_TAB_DATA7, IDC_TAB_DATA8, g_work.port.ByteSize == 7 ? IDC_TAB_DATA7 : IDC_TAB_DATA8);
+    CheckRadioButton(page, IDC_TAB_BAUD1200, IDC_TAB_BAUD38400, IDC_TAB_BAUD1200 + g_work.baud - 2);
+    CheckRadioButton(page, IDC_TAB_CURSOR16, IDC_TAB_PEN,
+                     g_work.cursor == 0 ? IDC_TAB_PEN : g_work.cursor == 4 ? IDC_TAB_CURSOR4 : IDC_TAB_CURSOR16);
+    SelectByData(GetDlgItem(page, IDC_TAB_TYPE), LPARAM(g_work.type));
+    ShowTabletTypeInfo(page, int(g_work.type));
+}
+
+void TableInit(HWND page)
+{
+    if (CL_OPT* o = DigiOptions()) {
+        g_work.xSize = o->xSize;
+        g_work.ySize = o->ySize;
+        g_work.com = o->comPort;
+        g_work.port = o->port;
+        g_work.baud = BaudChoice(o->port.BaudRate);
+        g_work.cursor = o->cursorButtons;
+        g_work.type = o->tabletType;
+    }
+    FillComPorts(GetDlgItem(page, IDC_TAB_COM));
+    HWND types = GetDlgItem(page, IDC_TAB_TYPE);
+    static const struct { const char* name; int type; } kTypes[] = {
+        {"AccuGrid", 2}, {"GraphicsMaster", 1}, {"Graphtec KD5000", 3}, {"GridMaster", 5}, {"Universal", 0},
+        {"WinTab", 4}};
+    for (const auto& t : kTypes) {
+        const LRESULT i = SendMessageA(types, CB_ADDSTRING, 0, LPARAM(t.name));
+        SendMessageA(types, CB_SETITEMDATA, WPARAM(i), LPARAM(t.type));
+    }
+    TableShow(page);
+}
+
+void TableApply(HWND)
+{
+    CL_OPT* o = DigiOptions();
+    if (!o)
+        return;
+    o->xSize = g_work.xSize;
+    o->ySize = g_work.ySize;
+    o->comPort = g_work.com;
+    o->port = g_work.port;
+    o->port.BaudRate = g_work.baud >= 2 && g_work.baud <= 7 ? kBauds[g_work.baud - 2] : 9600;
+    o->cursorButtons = g_work.cursor;
+    o->tabletType = g_work.type;
+    WriteAll(*o);
+}
+
+void TableCommand(HWND page, int id, int code, HWND control)
+{
+    if (id >= IDC_TAB_BAUD1200 && id <= IDC_TAB_BAUD38400 && code == BN_CLICKED) {
+        g_work.baud = id - IDC_TAB_BAUD1200 + 2;
+        Changed(page);
+        return;
+    }
+    switch (id) {
+    case IDC_TAB_TYPE:
+        if (code == CBN_SELCHANGE) {
+            const LRESULT i = SendMessageA(control, CB_GETCURSEL, 0, 0);
+            if (i >= 0) {
+                g_work.type = uint32_t(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0));
+                ShowTabletTypeInfo(page, int(g_work.type));
+                Changed(page);
+            }
+        }
+        break;
+    case IDC_TAB_COM:
+        if (code == CBN_SELCHANGE) {
+            const LRESULT i = SendMessageA(control, CB_GETCURSEL, 0, 0);
+            if (i >= 0) {
+                g_work.com = uint32_t(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0));
+                Changed(page);
+            }
+        }
+        break;
+    case IDC_TAB_X:
+    case IDC_TAB_Y:
+        if (code == EN_CHANGE && GetFocus() == control) {
+            g_work.sizeEdited = true;
+        } else if (code == EN_KILLFOCUS && g_work.sizeEdited) {
+            double thou;
+            if (ReadLength(page, id, &thou) && thou >= 0.0 && thou < 4294967296.0)
+                (id == IDC_TAB_X ? g_work.xSize : g_work.ySize) = uint32_t(thou);  // truncated
+            g_work.sizeEdited = false;
+            Changed(page);
+        }
+        break;
+    case IDC_TAB_NONE:
+    case IDC_TAB_ODD:
+    case IDC_TAB_EVEN:
+        g_work.port.Parity = BYTE(id - IDC_TAB_NONE);
+        Changed(page);
+        break;
+    case IDC_TAB_STOP1:
+    case IDC_TAB_STOP15:
+    case IDC_TAB_STOP2:
+        g_work.port.StopBits = BYTE(id - IDC_TAB_STOP1);
+        Changed(page);
+        break;
+    case IDC_TAB_DATA7:
+    case IDC_TAB_DATA8:
+        g_work.port.ByteSize = id == IDC_TAB_DATA7 ? 7 : 8;
+        Changed(page);
+        break;
+    case IDC_TAB_CURSOR16:
+    case IDC_TAB_CURSOR4:
+    case IDC_TAB_PEN:
+        g_work.cursor = id == IDC_TAB_CURSOR16 ? 16 : id == IDC_TAB_CURSOR4 ? 4 : 0;
+        Changed(page);
+        break;
+    case IDC_TAB_DEFAULT:
+        g_work.com = 2;
+        g_work.xSize = 18000;
+        g_work.ySize = 12000;
+        g_work.port.BaudRate = 9600;
+        g_work.baud = 5;
+        g_work.port.ByteSize = 8;
+        g_work.port.Parity = 0;
+        g_work.port.StopBits = 0;
+        g_work.port.fRtsControl = RTS_CONTROL_HANDSHAKE;
+        g_work.cursor = 16;
+        g_work.type = 0;
+        TableShow(page);
+        Changed(page);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK TabletPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        TableInit(page);
+        return TRUE;
+    case WM_COMMAND:
+        TableCommand(page, LOWORD(wParam), HIWORD(wParam), HWND(lParam));
+        return TRUE;
+    case WM_NOTIFY: {
+        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+        if (n->code == UINT(PSN_SETACTIVE)) {
+            // The unit may have changed on the first page meanwhile.
+            TableShowSizes(page);
+            return FALSE;
+        }
+        return SheetNotify(page, n, TableApply);
+    }
+    default:
+        return FALSE;
+    }
+}
+
+// ---- TabletCursor -----------------------------------------------------------------------------
+
+namespace {
+
+void ButtonsSelectFunction(HWND page)
+{
+    const LRESULT button = SendDlgItemMessageA(page, IDC_BTN_BUTTONS, LB_GETCURSEL, 0, 0);
+    if (button < 0 || button > 15)
+        return;
+    HWND list = GetDlgItem(page, IDC_BTN_FUNCTIONS);
+    const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i)
+        if (uint32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0)) == g_work.codes[button]) {
+            SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
+            return;
+        }
+    SendMessageA(list, LB_SETCURSEL, WPARAM(-1), 0);
+}
+
+void ButtonsInit(HWND page)
+{
+    if (CL_OPT* o = DigiOptions())
+        std::memcpy(g_work.codes, o->buttonFunctions, sizeof g_work.codes);
+    HWND buttons = GetDlgItem(page, IDC_BTN_BUTTONS);
+    for (int i = 0; i < 16; ++i) {
+        char text[8];
+        snprintf(text, sizeof text, "% 2d", i);
+        SendMessageA(buttons, LB_ADDSTRING, 0, LPARAM(text));
+    }
+    SendMessageA(buttons, LB_SETCURSEL, 0, 0);
+    HWND list = GetDlgItem(page, IDC_BTN_FUNCTIONS);
+    for (const CursorFunction* f = CursorFunctions(); f->code != 0; ++f) {
+        const LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, LPARAM(FunctionName(f->code)));
+        SendMessageA(list, LB_SETITEMDATA, WPARAM(i), LPARAM(f->code));
+    }
+    const LRESULT unused = SendMessageA(list, LB_ADDSTRING, 0, LPARAM("Unused"));
+    SendMessageA(list, LB_SETITEMDATA, WPARAM(unused), 0);
+    ButtonsSelectFunction(page);
+}
+
+void ButtonsApply(HWND)
+{
+    CL_OPT* o = DigiOptions();
+    if (!o)
+        return;
+    std::memcpy(o->buttonFunctions, g_work.codes, sizeof g_work.codes);
+    WriteAll(*o);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ButtonsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        ButtonsInit(page);
+        return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDC_BTN_BUTTONS && HIWORD(wParam) == LBN_SELCHANGE) {
+            ButtonsSelectFunction(page);
+        } else if (LOWORD(wParam) == IDC_BTN_FUNCTIONS && HIWORD(wParam) == LBN_SELCHANGE) {
+            const LRESULT button = SendDlgItemMessageA(page, IDC_BTN_BUTTONS, LB_GETCURSEL, 0, 0);
+            const LRESULT f = SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETCURSEL, 0, 0);
+            if (button >= 0 && button <= 15 && f >= 0) {
+                g_work.codes[button] =
+                    uint32_t(SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETITEMDATA, WPARAM(f), 0));
+                Changed(page);
+            }
+        } else if (LOWORD(wParam) == IDC_BTN_DEFAULT && HIWORD(wParam) == BN_CLICKED) {
+            // The list shows the defaults from the next choice of a button.
+            std::memcpy(g_work.codes, CL_OPT::DEFAULT_BUTTON_FUNCTIONS, sizeof g_work.codes);
+            Changed(page);
+        }
+        return TRUE;
+    case WM_NOTIFY:
+        return SheetNotify(page, reinterpret_cast<const NMHDR*>(lParam), ButtonsApply);
+    default:
+        return FALSE;
+    }
+}
+
+int ShowOptionsSheet(HWND owner, CL_OPT* options)
+{
+    if (!options)
+        return -1;
+    HINSTANCE resources = g_Language.GetResourceModule();
+    static const struct { int dialog; uint16_t title; DLGPROC proc; } kPages[3] = {
+        {IDD_PAGE_MISC, IDS_PAGE_MISC, sv::GuardedDlgProc<MiscPageProc>},
+        {IDD_PAGE_TABLE, IDS_PAGE_TABLE, sv::GuardedDlgProc<TabletPageProc>},
+        {IDD_PAGE_BUTTONS, IDS_PAGE_BUTTONS, sv::GuardedDlgProc<ButtonsPageProc>},
+    };
+    std::string titles[3];
+    PROPSHEETPAGEA pages[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        const char* t = LangLoadString(kPages[i].title);
+        titles[i] = t ? t : "";
+        pages[i].dwSize = sizeof pages[i];
+        pages[i].dwFlags = PSP_USETITLE;
+        pages[i].hInstance = resources;
+        pages[i].pszTemplate = MAKEINTRESOURCEA(kPages[i].dialog);
+        pages[i].pszTitle = titles[i].c_str();
+        pages[i].pfnDlgProc = kPages[i].proc;
+    }
+    const char* c = LangLoadString(IDS_SHEET_CAPTION);
+    const std::string caption = c ? c : "Digitise Options";
+    PROPSHEETHEADERA h = {};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE;
+    h.hwndParent = owner;
+    h.hInstance = resources;
+    h.pszCaption = caption.c_str();
+    h.nPages = 3;
+    h.nStartPage = 0;
+    h.ppsp = pages;
+    const INT_PTR r = PropertySheetA(&h);
+    return r < 0 ? -1 : int(r);
 }

@@ -1,6 +1,7 @@
 // Writing the digitized piece as a DGT file.
 #include "SaveDgt.h"
 #include "CL_DIGPIECE.h"
+#include "common/SafeSave.h"
 #include "drivers/cutfile/DRV_DGT.h"
 #include <cstdio>
 #include <cstring>
@@ -80,16 +81,15 @@ int WritePieceDgt(CL_DIGPIECE& piece, const char* path)
         return 0;
     char drive[_MAX_DRIVE] = {}, dir[_MAX_DIR] = {}, name[_MAX_FNAME] = {};
     _splitpath(path, drive, dir, name, nullptr);
-    const std::string temp = std::string(path) + ".new";
+    sv::TempFileBeside temp(path);
+    if (!temp.CreateClosed())
+        return 0;
     int ok = 0;
     {
         DRV_DGT file;
-        if (file.Create(const_cast<char*>(temp.c_str())))
+        if (file.Create(const_cast<char*>(temp.Path().c_str())))
             ok = WriteAll(file, piece, name);
         file.Close();
     }
-    if (ok && MoveFileExA(temp.c_str(), path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 1;
-    DeleteFileA(temp.c_str());
-    return 0;
+    return ok && temp.Commit() ? 1 : 0;
 }

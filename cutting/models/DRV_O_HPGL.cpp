@@ -50,23 +50,35 @@ double DRV_O_LabelAngle(float dx, float dy)
 // (the printf family was most of a cut's time).
 char* DRV_O_HPGL_Family::PutStep(char* p, float steps)
 {
-    double r = std::round(static_cast<double>(steps));  // halves away from zero
-    if (r == 0.0 || !std::isfinite(r)) {
+    const double d = static_cast<double>(steps);
+    if (!(std::fabs(d) < 1e15)) {  // huge or not a number: the library's printer
+        if (!std::isfinite(d)) {
+            *p++ = '0';
+            return p;
+        }
+        return p + snprintf(p, 48, "%.0f", std::round(d));
+    }
+    // Halves away from zero, without a call per coordinate: the fraction is exact here.
+    long long v = static_cast<long long>(d);
+    const double fraction = d - static_cast<double>(v);
+    if (fraction >= 0.5)
+        ++v;
+    else if (fraction <= -0.5)
+        --v;
+    if (v == 0) {
         *p++ = '0';
         return p;
     }
-    if (std::fabs(r) >= 1e15)
-        return p + snprintf(p, 48, "%.0f", r);
-    long long v = static_cast<long long>(r);
     if (v < 0) {
         *p++ = '-';
         v = -v;
     }
+    unsigned long long u = static_cast<unsigned long long>(v);
     char digits[24];
     int n = 0;
-    while (v > 0) {
-        digits[n++] = static_cast<char>('0' + v % 10);
-        v /= 10;
+    while (u > 0) {
+        digits[n++] = static_cast<char>('0' + u % 10);
+        u /= 10;
     }
     while (n > 0)
         *p++ = digits[--n];

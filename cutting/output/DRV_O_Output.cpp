@@ -268,10 +268,17 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
         m_method = M_PREVIEW;
     }
     m_vcd = vcd;
-    if (m_method < M_COM1 || m_method > M_EXT8) {
+    // A failed opening leaves the stored method in force, as a close would.
+    auto fail = [this](int code) {
         m_failed = 1;
-        return E_METHOD;
-    }
+        if (m_override) {
+            m_method = m_savedMethod;
+            m_override = 0;
+        }
+        return code;
+    };
+    if (m_method < M_COM1 || m_method > M_EXT8)
+        return fail(E_METHOD);
     if (IsExternal()) {
         std::string path;
         int r = LibraryPath(path);
@@ -280,32 +287,22 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
         if (r >= 1)
             r = NewProgramFile();
         if (r < 1) {
-            m_failed = 1;
             DeleteProgramFiles();
-            return r;
+            return fail(r);
         }
         m_open = 1;
         m_written = 0;
         return 1;
     }
-    if (m_method == M_PREVIEW && !m_previewModule && !g_factory) {
-        m_failed = 1;
-        return 0;
-    }
+    if (m_method == M_PREVIEW && !m_previewModule && !g_factory)
+        return fail(0);
+    const bool preview = m_method == M_PREVIEW;
     std::unique_ptr<DRV_O_Destination> d = MakeDestination(m_method, owner, previewFlag);
-    if (!d) {
-        m_failed = 1;
-        return m_method == M_PREVIEW ? 0 : static_cast<int>(E_FAILED);
-    }
+    if (!d)
+        return fail(preview ? 0 : static_cast<int>(E_FAILED));
     int r = d->Open();
-    if (r < 1) {
-        m_failed = 1;
-        if (m_override) {
-            m_method = m_savedMethod;
-            m_override = 0;
-        }
-        return m_method == M_PREVIEW || usePreview ? 0 : r;
-    }
+    if (r < 1)
+        return fail(preview ? 0 : r);
     m_destination = std::move(d);
     m_open = 1;
     m_written = 0;
@@ -419,7 +416,7 @@ int DRV_O_Output::Close(int handOver)
     return result;
 }
 
-void* DRV_O_Output::PreviewSheet(void* (*entry)(int32_t))
+PROPSHEETPAGEA* DRV_O_Output::PreviewSheet(PROPSHEETPAGEA* (*entry)(int32_t))
 {
     if (!m_previewModule || !entry)
         return nullptr;

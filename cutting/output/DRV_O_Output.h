@@ -143,7 +143,7 @@ public:
 
 private:
     std::unique_ptr<DRV_O_Destination> MakeDestination(int method, HWND owner, int previewFlag);
-    void* PreviewSheet(void* (*entry)(int32_t));
+    PROPSHEETPAGEA* PreviewSheet(PROPSHEETPAGEA* (*entry)(int32_t));
     int IsExternal() const { return m_method >= M_EXT1 && m_method <= M_EXT8; }
     int LibraryPath(std::string& path) const;
     void DeleteProgramFiles();

@@ -103,10 +103,16 @@ public:
         dcb.ByteSize = static_cast<BYTE>(m_s.byteSize);
         dcb.Parity = static_cast<BYTE>(m_s.parity);
         dcb.StopBits = static_cast<BYTE>(m_s.stopBits);
+        // The chosen handshake alone: one left over from an earlier opening would stop the
+        // output on a byte or a line the cutter does not mean as flow control.
         if (m_s.protocol == 1) {
             dcb.fOutxCtsFlow = 1;
             dcb.fOutxDsrFlow = 1;
+            dcb.fOutX = 0;
+            dcb.fInX = 0;
         } else if (m_s.protocol == 0) {
+            dcb.fOutxCtsFlow = 0;
+            dcb.fOutxDsrFlow = 0;
             dcb.fOutX = 1;
             dcb.fInX = 1;
             dcb.XonChar = 17;

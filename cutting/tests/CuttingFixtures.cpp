@@ -211,6 +211,14 @@ void InstallTestModelRow()
     DRV_O_AddDriverRow(TEST_MODEL_CODE, &MakeTestModel);
 }
 
+const std::vector<PreviewRecordCase>& PreviewRecordRun()
+{
+    static const std::vector<PreviewRecordCase> run = {{4, 255.0f, 3.0f}, {0, 1, 2}, {1, 3, 4}, {5, 10, 0},
+                                                       {6, 0, 0},         {6, 0, 10}, {7, 0, 1}, {2, 0, 0},
+                                                       {3, 0, 0},         {6, 1, 1}, {0, 5, 5}};
+    return run;
+}
+
 std::string TestFolder()
 {
     return GetProgramFolder();

@@ -64,6 +64,15 @@ private:
     RecordedOutput m_out;
 };
 
+// Preview records of every code: pen 3, a move and a draw, the three points of an arc and its
+// direction, a new page, an end of page, and an arc begun and then cut off by a move.
+struct PreviewRecordCase
+{
+    int code;
+    float x, y;
+};
+const std::vector<PreviewRecordCase>& PreviewRecordRun();
+
 // The test model's type code (outside the device list).
 const uint32_t TEST_MODEL_CODE = 0x7f01;
 void InstallTestModelRow();

@@ -892,3 +892,140 @@ TEST(CuttingMultiJob, ANewMultipleJob)
     EXPECT_EQ("Default Multiple Job", selected);
     EXPECT_NE(std::string::npos, svtest::ReadFileBytes(table).find("Suede"));
 }
+
+TEST(CuttingJobSheet, PenSetupFollowsTheHardwareJobTheZAxisAndTheColour)
+{
+    const uint32_t model = 0x3004;  // Zund LC2400: hardware jobs
+    Interface i(model, "LC");
+    std::string jobs = TempPath("pensetup_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    i.d->SetPathJobs(jobs.c_str());
+    std::unique_ptr<DRV_O_Father> probe(DRV_O_FindCreator(model)(i.root.Root(), i.root.Product(), "", "", 1));
+    const bool hasZ = probe->HasZAxis();
+    bool speedWithHardware = true, speedWithout = false, zEnabled = !hasZ, colourAsked = false, zRadiosOff = true;
+    uint32_t swatch = 0;
+    svtest::DialogAnswerer sheet("Properties - Zund LC2400", [&](HWND dlg) {
+        HWND general = PageAt(dlg, 0);
+        {
+            svtest::DialogAnswerer job("Job Properties", [&](HWND j) {
+                HWND setup = PageAt(j, 0);
+                // A model without a Z axis: the three Z radios are off. A name of 70 characters
+                // keeps 62.
+                for (int id : {908, 1004, 901})
+                    zRadiosOff &= !IsWindowEnabled(GetDlgItem(setup, id));
+                SetDlgItemTextA(setup, 1038, std::string(70, 'N').c_str());
+                SendDlgItemMessageA(setup, 1034, CB_SETCURSEL, 2, 0);  // hardware job 2
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1034, CBN_SELCHANGE), 0);
+                HWND pen = PageAt(j, 1);
+                speedWithHardware = IsWindowEnabled(GetDlgItem(pen, 1021)) != 0;
+                zEnabled = IsWindowEnabled(GetDlgItem(pen, 1091)) != 0;
+                setup = PageAt(j, 0);
+                SendDlgItemMessageA(setup, 1034, CB_SETCURSEL, 0, 0);  // HW NONE
+                SendMessageA(setup, WM_COMMAND, MAKEWPARAM(1034, CBN_SELCHANGE), 0);
+                pen = PageAt(j, 1);
+                speedWithout = IsWindowEnabled(GetDlgItem(pen, 1021)) != 0;
+                {
+                    // The colour chooser answered with pure green (its red, green and blue edits).
+                    svtest::DialogAnswerer colour("Color", [&](HWND c) {
+                        colourAsked = true;
+                        const int rgb[3][2] = {{706, 0}, {707, 255}, {708, 0}};
+                        for (const auto& e : rgb) {
+                            SetDlgItemInt(c, e[0], static_cast<UINT>(e[1]), FALSE);
+                            SendMessageA(c, WM_COMMAND, MAKEWPARAM(e[0], EN_UPDATE),
+                                         reinterpret_cast<LPARAM>(GetDlgItem(c, e[0])));
+                        }
+                        svtest::ClickDialogButton(c, IDOK);
+                    });
+                    Click(pen, 9300);
+                }
+                svtest::PumpMessages(150);
+                HWND button = GetDlgItem(pen, 9300);
+                svtest::Bitmap b = svtest::CaptureWindow(button);
+                if (b.width > 0)
+                    swatch = b.At(b.width / 2, b.height / 2) & 0xFFFFFFu;
+                svtest::SaveScreenshot("cutting_job_pen_colour");
+                PropSheet_PressButton(j, PSBTN_OK);
+            });
+            Click(general, 1017);  // Add
+        }
+        PropSheet_PressButton(dlg, PSBTN_OK);
+    });
+    ASSERT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_FALSE(speedWithHardware);
+    EXPECT_TRUE(speedWithout);
+    EXPECT_EQ(hasZ, zEnabled);
+    EXPECT_TRUE(colourAsked);
+    EXPECT_EQ(0x00FF00u, swatch);  // BGRA: green alone
+    std::unique_ptr<DRV_O_Father> reader(DRV_O_FindCreator(model)(i.root.Root(), i.root.Product(), jobs.c_str(), "", 1));
+    DRV_O_JobListItem** list = reader->GetJobList();
+    ASSERT_NE(nullptr, list);
+    ASSERT_NE(nullptr, list[0]);
+    int multi = 0;
+    DRV_O_JobRec* job = static_cast<DRV_O_JobRec*>(reader->ReadJobCopy(list[0]->Key, &multi));
+    DRV_O_Jobs::FreeJobList(list);
+    ASSERT_NE(nullptr, job);
+    EXPECT_EQ(0x00FF00u, job->Tools[0].Color);
+    EXPECT_EQ(-1, job->HardwareJob);
+    EXPECT_EQ(std::string(62, 'N'), job->Name);
+    EXPECT_EQ(!hasZ, zRadiosOff);
+    SvHeapFree(job);
+}
+
+TEST(CuttingMultiJob, CancelWritesNothingButTheJobAddedStays)
+{
+    Interface i(0x1000, "HP");
+    std::string jobs = TempPath("multi_cancel_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    i.d->SetPathJobs(jobs.c_str());
+    std::string table = TempPath("multi_cancel_materials.tab");
+    DeleteFileA(table.c_str());
+    i.root.SetString("", "MatPathFile", table.c_str());
+    int listed = -1;
+    svtest::DialogAnswerer sheet("Properties - HP General", [&](HWND dlg) {
+        HWND general = PageAt(dlg, 0);
+        {
+            svtest::DialogAnswerer multi("Multiple jobs", [&](HWND m) {
+                {
+                    svtest::DialogAnswerer jobSheet("Job Properties", [](HWND j) {
+                        SetDlgItemTextA(PageAt(j, 0), 1038, "Added inside");
+                        PropSheet_PressButton(j, PSBTN_OK);
+                    });
+                    HWND list = GetDlgItem(m, 1070);
+                    int last = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0)) - 1;
+                    SendMessageA(list, CB_SETCURSEL, last, 0);  // Add Job
+                    SendMessageA(m, WM_COMMAND, MAKEWPARAM(1070, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+                }
+                SetDlgItemTextA(m, 1054, "Suede");
+                SendMessageA(m, WM_COMMAND, MAKEWPARAM(1054, EN_KILLFOCUS), 0);
+                svtest::ClickDialogButton(m, IDCANCEL);
+            });
+            Click(general, 1018);  // Add Multiple
+        }
+        listed = static_cast<int>(SendDlgItemMessageA(general, 1070, CB_GETCOUNT, 0, 0));
+        PropSheet_PressButton(dlg, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
+    EXPECT_TRUE(sheet.Answered());
+    // The material table was not written; the job stored from inside the dialog is in the file.
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(table.c_str()));
+    std::unique_ptr<DRV_O_Father> reader(DRV_O_FindCreator(0x1000)(i.root.Root(), i.root.Product(), jobs.c_str(), "", 1));
+    DRV_O_JobListItem** list = reader->GetJobList();
+    ASSERT_NE(nullptr, list);
+    int names = 0, multiples = 0;
+    for (int k = 0; list[k]; ++k) {
+        int multi = 0;
+        void* rec = reader->ReadJobCopy(list[k]->Key, &multi);
+        ASSERT_NE(nullptr, rec);
+        if (multi)
+            ++multiples;
+        else if (strcmp(static_cast<DRV_O_JobRec*>(rec)->Name, "Added inside") == 0)
+            ++names;
+        SvHeapFree(rec);
+    }
+    DRV_O_Jobs::FreeJobList(list);
+    EXPECT_EQ(1, names);
+    EXPECT_EQ(0, multiples);
+    // The page refreshes its list only after a multiple job was stored: the job added shows at
+    // the next opening.
+    EXPECT_EQ(1, listed);
+}

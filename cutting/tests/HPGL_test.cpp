@@ -64,34 +64,16 @@ void RichPage(DRV_O_DERODA& d)
 }
 }  // namespace
 
-TEST(CuttingHPGL, ThePartsExampleThroughTheFileMethod)
+TEST(CuttingHPGL, ThePartsExampleOnEveryChannel)
 {
-    std::string file = TempPath("example.plt");
-    Station s(0x1000, DRV_O_Output::M_FILE, file);
-    s.Connect();
-    ExamplePage(*s.d);
-    s.Finish();
-    EXPECT_EQ(std::string("PU;SP1;\r\nPU100,200;\r\nPD400,200;\r\nPU;\r\nSP;NR;\r\n"), ReadFileBytes(file));
+    // The File method's file, the fake cutter's record and the printer's document.
+    EXPECT_EQ(std::string("PU;SP1;\r\nPU100,200;\r\nPD400,200;\r\nPU;\r\nSP;NR;\r\n"),
+              FilePtyAndPrinter(0x1000, ExamplePage));
 }
 
-TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalAndThePreview)
+TEST(CuttingHPGL, TheSameRunOnThePseudoTerminalThePrinterAndThePreview)
 {
-    std::string file = TempPath("same.plt");
-    {
-        Station s(0x1001, DRV_O_Output::M_FILE, file, SecondTool);
-        s.Connect();
-        RichPage(*s.d);
-        s.Finish();
-    }
-    std::string viaFile = ReadFileBytes(file);
-    size_t at0 = sv::pty::Record("COM5").size();
-    {
-        Station t(0x1001, 5, std::string(), SecondTool);
-        t.Connect();
-        RichPage(*t.d);
-        t.Finish();
-    }
-    EXPECT_EQ(viaFile, sv::pty::WaitRecord("COM5", at0 + viaFile.size()).substr(at0));
+    FilePtyAndPrinter(0x1001, RichPage, SecondTool);
     // On the preview: records, no bytes; the label is stroked.
     RecordingOutput rec;
     Station p(0x1001, DRV_O_Output::M_FILE, TempPath("never.plt"));
@@ -145,6 +127,8 @@ TEST(CuttingHPGL, EdgeValues)
     const std::pair<float, const char*> steps[] = {
         {493.8f, "494"}, {-80.48f, "-80"}, {0.5f, "1"}, {-0.5f, "-1"}, {1.5f, "2"}, {2.5f, "3"},
         {-2.5f, "-3"},   {-0.4f, "0"},     {0.0f, "0"}, {-0.0f, "0"},
+        {1234.5f, "1235"}, {-1234.5f, "-1235"}, {0.49999997f, "0"}, {8388607.5f, "8388608"},
+        {1e16f, "10000000272564224"},
     };
     for (const auto& s : steps)
         EXPECT_EQ(s.second, DRV_O_StepText(s.first)) << s.first;
@@ -253,4 +237,21 @@ TEST(CuttingHPGL, LabelsInFourDirections)
         EXPECT_NE(std::string::npos, out.find(std::string(c.di) + "\r\nSI0.135130,0.177802;\r\nLBT xIN;\x03;\r\n"))
             << out;
     }
+}
+
+TEST(CuttingHPGL, LabelTextsCannotRunAsCommands)
+{
+    // A piece's text that would end the label and draw to the origin: one label, read back by
+    // hp2xx (hpgl_7475_labels.plt), with no stroke outside the square and the label's line.
+    std::string out = FilePtyAndPrinter(0x1001, [](DRV_O_DERODA& d) {
+        EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
+        tagL3POINT pts[5] = {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0), tagL3POINT(50000, 40000, 0),
+                             tagL3POINT(10000, 40000, 0), tagL3POINT(10000, 20000, 0)};
+        ATR atrs[5] = {Pen(1, 0), Pen(1, 1), Pen(1, 1), Pen(1, 1), Pen(1, 1)};
+        EXPECT_EQ(1, d.WriteLine(pts, atrs, 5, DRV_O_DERODA::LT_Boundary));
+        EXPECT_EQ(1, d.WriteText("A\x03;PD0,0;\r\nB\n", tagL3POINT(20000, 25000, 0), tagL3POINT(1, 0, 0), 10, 0, 1));
+        EXPECT_EQ(1, d.EndPage());
+    });
+    EXPECT_NE(std::string::npos, out.find("LBA;PD0,0;B\x03;\r\n")) << out;
+    KeepStream("hpgl_7475_labels.plt", out);
 }

@@ -1,7 +1,10 @@
 #include "ModelStation.h"
 
 #include "cutting/api/DRV_O_Factory.h"
+#include "cutting/output/DRV_O_Destinations.h"
 #include "cutting/output/DRV_O_Output.h"
+
+#include "SpoolerRig.h"
 
 #include "PtyRig.h"
 
@@ -96,6 +99,24 @@ std::string FileAndPty(uint32_t model, const std::function<void(DRV_O_DERODA&)>&
         t.Finish();
     }
     EXPECT_EQ(viaFile, sv::pty::WaitRecord("COM5", at0 + viaFile.size()).substr(at0)) << std::hex << model;
+    return viaFile;
+}
+
+std::string FilePtyAndPrinter(uint32_t model, const std::function<void(DRV_O_DERODA&)>& page,
+                              const std::function<void(DRV_O_JobRec&)>& job, const std::function<void(ScratchRoot&)>& vcd)
+{
+    std::string viaFile = FileAndPty(model, page, job, vcd);
+    EXPECT_TRUE(spoolrig::Install());
+    DRV_O_SetPrinterChooser(&spoolrig::ChooseRig);
+    std::string document = spoolrig::NewJobFile("model_run_printer.bin");
+    {
+        Station t(model, DRV_O_Output::M_PRINTER, std::string(), job, vcd);
+        t.Connect();
+        page(*t.d);
+        t.Finish();
+    }
+    DRV_O_SetPrinterChooser(nullptr);
+    EXPECT_EQ(viaFile, spoolrig::WaitJob(document, viaFile.size())) << std::hex << model;
     return viaFile;
 }
 

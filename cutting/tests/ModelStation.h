@@ -42,6 +42,11 @@ std::string FileAndPty(uint32_t model, const std::function<void(DRV_O_DERODA&)>&
                        const std::function<void(DRV_O_JobRec&)>& job = nullptr,
                        const std::function<void(ScratchRoot&)>& vcd = nullptr);
 
+// FileAndPty, and the same run to the rig's raw printer, whose document must be the same bytes.
+std::string FilePtyAndPrinter(uint32_t model, const std::function<void(DRV_O_DERODA&)>& page,
+                              const std::function<void(DRV_O_JobRec&)>& job = nullptr,
+                              const std::function<void(ScratchRoot&)>& vcd = nullptr);
+
 // VCD settings: device labels on ("FontGenerator" 1).
 void FontOn(ScratchRoot& root);
 

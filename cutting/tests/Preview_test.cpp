@@ -45,7 +45,7 @@ bool WritePoint(int32_t, float x, float y, uint8_t down, int32_t pen)
 }
 bool EndData(int32_t) { g_calls.push_back("EndData"); return true; }
 bool Close(int32_t) { g_calls.push_back("Close"); return true; }
-void* GetSheet(int32_t) { return nullptr; }
+PROPSHEETPAGEA* GetSheet(int32_t) { return nullptr; }
 bool StoreSheets(int32_t) { return true; }
 bool NewPage(int32_t) { g_calls.push_back("NewPage"); return true; }
 bool ArcBeg(int32_t, float x, float y, uint8_t flag, int32_t pen)
@@ -101,13 +101,7 @@ TEST(CuttingPreview, RecordsBecomeCalls)
     ASSERT_EQ(1, d->Open());
     EXPECT_EQ(3, handle);
     EXPECT_EQ(-1003, d->Write("x", 1));
-    const struct
-    {
-        int code;
-        float x, y;
-    } records[] = {{4, 255.0f, 3.0f}, {0, 1, 2}, {1, 3, 4}, {5, 10, 0}, {6, 0, 0}, {6, 0, 10},
-                   {7, 0, 1},         {2, 0, 0}, {3, 0, 0}, {6, 1, 1}, {0, 5, 5}};
-    for (const auto& r : records)
+    for (const PreviewRecordCase& r : PreviewRecordRun())
         EXPECT_EQ(1, d->PreviewRecord(r.code, r.x, r.y));
     EXPECT_EQ(1, d->SetPreviewInfo("title", 40, 1000, 800));
     EXPECT_EQ(1, d->Close());
@@ -127,19 +121,20 @@ TEST(CuttingPreview, RecordsBecomeCalls)
     EXPECT_EQ((std::vector<std::string>{"Open 3", "Alloc Ombrel", "Open 4", "StartData", "ArcBeg 7 7 1 1"}), g_calls);
 }
 
-TEST(CuttingPreview, ChannelWithoutTheLibrary)
+TEST(CuttingPreview, MethodTextsTemplateDeviceAndLibraryName)
 {
-    // The test program's folder has no complete Preview.DLL: the channel works without preview.
+    // Nothing here depends on the Preview library beside the program; the programs
+    // cutting_preview_* run the channel beside a double, an incomplete double and the real one.
     DRV_O_Output out("Ombrel", "Sarvel", 1, 0);
-    if (out.HasPreviewLibrary())
-        GTEST_SKIP() << "a complete Preview.DLL lies beside the test program";
-    EXPECT_EQ(nullptr, out.GetPreviewPage());
     EXPECT_EQ(1, out.SendPreviewRecord(1, 0, 0));  // not the preview method: dropped
     EXPECT_EQ(DRV_O_Output::E_TEMPLATE, out.WriteSettings(-1));
     EXPECT_STREQ("Undefined driver (or internal problem)", DRV_O_Output::MethodText(21));
     EXPECT_STREQ("Undefined driver (or internal problem)", DRV_O_Output::MethodText(0));
-    EXPECT_STREQ("COM3", DRV_O_Output::MethodText(15));
-    EXPECT_STREQ("Printer Driver", DRV_O_Output::MethodText(10));
+    const char* const texts[] = {"COM1", "COM2", "COM3", "COM4", "COM5", "COM6", "COM7", "COM8", "File",
+                                 "Printer Driver", "Preview", "NULL", "COM1", "COM2", "COM3", "COM4",
+                                 "COM5", "COM6", "COM7", "COM8"};
+    for (int code = 1; code <= 20; ++code)
+        EXPECT_STREQ(texts[code - 1], DRV_O_Output::MethodText(code)) << code;
     out.SetExternalLibrary(1, std::string(150, 'l').c_str());
     EXPECT_STREQ("", out.GetExternalLibrary());
     out.SetExternalLibrary(1, std::string(149, 'l').c_str());
@@ -150,24 +145,31 @@ TEST(CuttingOutput, OutSettingsRoundTrip)
 {
     ScratchRoot root;
     root.AddVCD(2, TEST_MODEL_CODE, "Out");
-    root.SetDword("VCD\\VCD2\\out", "method", 9);
-    root.SetDword("VCD\\VCD2\\out", "baud rate", 19200);
-    root.SetDword("VCD\\VCD2\\out", "Protocol type", 0);
-    root.SetString("VCD\\VCD2\\out", "OutFile", "C:\\cut.plt");
+    // The fifteen values, none at its default.
+    const char* const out = "VCD\\VCD2\\out";
+    const std::pair<const char*, DWORD> numbers[] = {
+        {"method", 9},     {"baud rate", 19200}, {"byte size", 7},  {"stop bits", 2},
+        {"parity", 1},     {"binary mode", 0},   {"XON char", 11},  {"XOFF char", 13},
+        {"XON min", 20},   {"XOFF max", 30},     {"Protocol type", 0}, {"InBuf size", 4096},
+        {"OutBuf size", 1024}};
+    for (const auto& n : numbers)
+        root.SetDword(out, n.first, n.second);
+    root.SetString(out, "OutFile", "C:\\cut.plt");
+    root.SetString(out, "pathExtendCutterDriver", "C:\\loader\\");
     DRV_O_Output a(root.Root(), root.Product(), 2, 0);
     ASSERT_EQ(1, a.ReadSettings(2));
     EXPECT_EQ(DRV_O_Output::M_FILE, a.GetMethod());
     EXPECT_STREQ("File", a.GetMethodText());
-    std::string before = root.Dump();
-    RegDeleteTreeA(HKEY_CURRENT_USER, root.Key("VCD\\VCD2\\out").c_str());
-    RegDeleteKeyA(HKEY_CURRENT_USER, root.Key("VCD\\VCD2\\out").c_str());
+    const std::string before = root.Dump();
+    RegDeleteTreeA(HKEY_CURRENT_USER, root.Key(out).c_str());
+    RegDeleteKeyA(HKEY_CURRENT_USER, root.Key(out).c_str());
     ASSERT_EQ(1, a.WriteSettings(2));
+    EXPECT_EQ(before, root.Dump());
     DRV_O_Output b(root.Root(), root.Product(), 2, 0);
     ASSERT_EQ(1, b.ReadSettings(2));
     EXPECT_EQ(DRV_O_Output::M_FILE, b.GetMethod());
-    EXPECT_EQ(19200u, root.GetDword("VCD\\VCD2\\out", "baud rate", 0));
-    EXPECT_EQ(0u, root.GetDword("VCD\\VCD2\\out", "Protocol type", 9));
-    EXPECT_EQ(2048u, root.GetDword("VCD\\VCD2\\out", "OutBuf size", 0));
+    EXPECT_STREQ("C:\\loader\\", b.GetExternalDirectory());
+    EXPECT_EQ(1024, b.GetComValues().outBufSize);
     // Opening method 9 twice writes the file anew; a relative name lies in the program's folder.
     std::string file = TempPath("twice.out");
     root.SetString("VCD\\VCD2\\out", "OutFile", file.c_str());
@@ -179,6 +181,18 @@ TEST(CuttingOutput, OutSettingsRoundTrip)
     }
     EXPECT_EQ("second", ReadFileBytes(file));
     EXPECT_EQ(-1000, b.Write("x", 1));
+    // A relative name, whatever folder is current.
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof(current), current);
+    SetCurrentDirectoryA(TempPath("").c_str());
+    root.SetString("VCD\\VCD2\\out", "OutFile", "cutting_relative.out");
+    ASSERT_EQ(1, b.Open(2, 0, nullptr, 0));
+    EXPECT_EQ(3, b.Write("PU;", 3));
+    EXPECT_EQ(1, b.Close(0));
+    SetCurrentDirectoryA(current);
+    EXPECT_EQ("PU;", ReadFileBytes(TestFolder() + "cutting_relative.out"));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(TempPath("cutting_relative.out").c_str()));
+    DeleteFileA((TestFolder() + "cutting_relative.out").c_str());
     // The preview override ends with the close.
     RecordingOutput rec;
     ASSERT_EQ(1, b.Open(2, 1, nullptr, 0));

@@ -229,3 +229,108 @@ TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)
     EXPECT_EQ(sent, got.substr(at0));
     EXPECT_EQ(1, d->Close());
 }
+
+namespace {
+// The Win32 port, read back with GetCommState after the channel has set its state.
+struct ReadBack
+{
+    DCB before = {};
+    DCB after = {};
+};
+ReadBack g_readBack;
+
+class ReadBackPort : public DRV_O_SerialPort
+{
+public:
+    ReadBackPort() : m_port(DRV_O_MakeWin32Port()) {}
+    bool Open(int port) override { return m_port->Open(port); }
+    bool SetupComm(DWORD in, DWORD out) override { return m_port->SetupComm(in, out); }
+    bool GetTimeouts(COMMTIMEOUTS* t) override { return m_port->GetTimeouts(t); }
+    bool SetTimeouts(const COMMTIMEOUTS* t) override { return m_port->SetTimeouts(t); }
+    bool GetState(DCB* dcb) override
+    {
+        bool ok = m_port->GetState(dcb);
+        g_readBack.before = *dcb;
+        return ok;
+    }
+    bool SetState(DCB* dcb) override
+    {
+        if (!m_port->SetState(dcb))
+            return false;
+        g_readBack.after.DCBlength = sizeof(DCB);
+        return m_port->GetState(&g_readBack.after);
+    }
+    bool ClearError(DWORD* errors, COMSTAT* stat) override { return m_port->ClearError(errors, stat); }
+    bool Write(const void* data, DWORD length, OVERLAPPED* ov, DWORD* error) override
+    {
+        return m_port->Write(data, length, ov, error);
+    }
+    DWORD Wait(HANDLE event, DWORD ms) override { return m_port->Wait(event, ms); }
+    bool Result(OVERLAPPED* ov, DWORD* written, bool wait) override { return m_port->Result(ov, written, wait); }
+    void Cancel(OVERLAPPED* ov) override { m_port->Cancel(ov); }
+    void Purge(DWORD flags) override { m_port->Purge(flags); }
+    void Close() override { m_port->Close(); }
+
+private:
+    std::unique_ptr<DRV_O_SerialPort> m_port;
+};
+
+std::unique_ptr<DRV_O_SerialPort> MakeReadBack()
+{
+    return std::unique_ptr<DRV_O_SerialPort>(new ReadBackPort);
+}
+
+// Leaves COM5 without flow control for the tests after this one.
+void PlainPort()
+{
+    HANDLE h = CreateFileA(sv::pty::DeviceName("COM5").c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h);
+    DCB dcb;
+    memset(&dcb, 0, sizeof(dcb));
+    dcb.DCBlength = sizeof(dcb);
+    GetCommState(h, &dcb);
+    dcb.BaudRate = 9600;
+    dcb.fOutxCtsFlow = 0;
+    dcb.fOutxDsrFlow = 0;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fOutX = 0;
+    dcb.fInX = 0;
+    SetCommState(h, &dcb);
+    CloseHandle(h);
+}
+}  // namespace
+
+TEST(CuttingSerial, BaudRatesAndFlowControlReadBackFromThePort)
+{
+    DRV_O_SetSerialPortFactory(&MakeReadBack);
+    struct Case
+    {
+        int baud, protocol;
+        int cts, outx, inx;
+    };
+    // Hardware and XON/XOFF each alone; none keeps the flow control the port had.
+    const Case cases[] = {
+        {1200, 1, 1, 0, 0}, {9600, 0, 0, 1, 1}, {19200, 2, 0, 1, 1}, {38400, 1, 1, 0, 0},
+        {57600, 2, 1, 0, 0}, {115200, 0, 0, 1, 1},
+    };
+    for (const Case& c : cases) {
+        auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{c.baud, 8, 0, 0, c.protocol, 2048, 2048, 1000});
+        ASSERT_EQ(1, d->Open()) << c.baud;
+        EXPECT_EQ(static_cast<DWORD>(c.baud), g_readBack.after.BaudRate);
+        EXPECT_EQ(c.cts, static_cast<int>(g_readBack.after.fOutxCtsFlow)) << c.baud;
+        EXPECT_EQ(c.outx, static_cast<int>(g_readBack.after.fOutX)) << c.baud;
+        EXPECT_EQ(c.inx, static_cast<int>(g_readBack.after.fInX)) << c.baud;
+        if (c.protocol == 0) {
+            EXPECT_EQ(17, g_readBack.after.XonChar);
+            EXPECT_EQ(19, g_readBack.after.XoffChar);
+        }
+        if (c.protocol == 2) {
+            EXPECT_EQ(g_readBack.before.fOutxCtsFlow, g_readBack.after.fOutxCtsFlow);
+            EXPECT_EQ(g_readBack.before.fOutX, g_readBack.after.fOutX);
+        }
+        EXPECT_EQ(1, d->Close());
+    }
+    DRV_O_SetSerialPortFactory(nullptr);
+    PlainPort();
+}

@@ -545,11 +545,22 @@ int32_t CLS_OrderFile::CopyStoredFile(const char* orderFile, int32_t position, i
 
 int CLS_OrderFile::ExtractFile(const char* target, int32_t position, int32_t size)
 {
+    return Extract(target, position, size, true);
+}
+
+int CLS_OrderFile::ExtractScratchFile(const char* target, int32_t position, int32_t size)
+{
+    return Extract(target, position, size, false);
+}
+
+int CLS_OrderFile::Extract(const char* target, int32_t position, int32_t size, bool flush)
+{
     if (!target || position < 0 || size < 0 || int64_t(position) + size > int64_t(GetLength()))
         return 0;
     CLS_BFile out;
     out.SetOption(FlagUnbuffered, FlagUnbuffered);
-    if (out.Open(target, CREATE_ALWAYS, GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_NORMAL) != 1)
+    if (out.Open(target, CREATE_ALWAYS, GENERIC_READ | GENERIC_WRITE, 0,
+                 flush ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_TEMPORARY) != 1)
         return 0;
     const int32_t back = GetPosition();
     std::vector<uint8_t> buffer(32100);
@@ -560,7 +571,7 @@ int CLS_OrderFile::ExtractFile(const char* target, int32_t position, int32_t siz
         ok = got == want && out.Write(buffer.data(), got) == got;
         left -= want;
     }
-    ok = ok && out.Flush() == 1;
+    ok = ok && (!flush || out.Flush() == 1);
     ok = out.Close() != 0 && ok;
     Seek(back, FILE_BEGIN);
     if (!ok)

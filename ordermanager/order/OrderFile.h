@@ -91,9 +91,13 @@ public:
     int32_t CopyStoredFile(const char* orderFile, int32_t position, int32_t size);
     int32_t CopyStoredFile(CLS_BFile& source, int32_t position, int32_t size);
     int ExtractFile(const char* target, int32_t position, int32_t size);
+    // The same into a scratch file that this process reads back at once and deletes: marked
+    // temporary and not flushed to the disk.
+    int ExtractScratchFile(const char* target, int32_t position, int32_t size);
     int CopyTo(const char* target);
 
 private:
+    int Extract(const char* target, int32_t position, int32_t size, bool flush);
     int WriteRecord(int tag, const uint8_t* payload, int32_t length);
     int RewriteHeader();
     int32_t AppendFrom(CLS_BFile& source, int64_t length, bool toEnd);

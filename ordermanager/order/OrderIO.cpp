@@ -153,7 +153,7 @@ bool ReadOutlines(CLS_OrderFile& file, CLS_Order& order, Progress& progress)
                     auto cut = std::make_unique<StoredCut>();
                     cut->size = size;
                     if (cut->copy.Path().empty() ||
-                        !file.ExtractFile(cut->copy.Path().c_str(), pos, size)) {
+                        !file.ExtractScratchFile(cut->copy.Path().c_str(), pos, size)) {
                         log_debug("Sarvel->LoadOrder: the copy of %s cannot be taken out", v->name5);
                         return false;
                     }

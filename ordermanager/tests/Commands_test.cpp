@@ -324,6 +324,159 @@ TEST_F(Commands, FlagsNamesAndHistoryFollowEachCommand)
     EXPECT_EQ(3, dxfFilters) << "New (posted) asked for a DXF file";
 }
 
+// The rows of the flag table the first walk does not reach: Save As under the same name, the
+// DXF and HPGL imports into a named order, and Update Cut File.
+TEST_F(Commands, SameNameSaveAsImportsIntoANamedOrderAndUpdateCutFile)
+{
+    const std::string first = CutFile("first.cut");
+    ordertest::Import(Order(), first, "OXFORD",
+                      ordertest::WriteCutFile(first, "OXFORD", {{"TOE", "40", "M", 0, 0, 2000}, {"HEEL", "40", "M", 3000, 0, 1500}}));
+    const std::string named = Upper(folder + "\\NAMED.ORD");
+    ordertest::SetFileName(Order(), named);
+    SetOrderFlag(&Order(), 3);
+    Command(kCmdSave);
+    ASSERT_TRUE(ordertest::Exists(named));
+    EXPECT_EQ(0u, Order().flags);
+    EXPECT_EQ("Save Order: " + named + " \r\n", LastHistory());
+
+    // Save As to the same name (typed in lower case) only saves; the dialog's own question
+    // whether to replace the file is answered Yes.
+    SetOrderFlag(&Order(), 3);
+    {
+        FileDialogAnswer answer([&](HWND d) {
+            SetTimer(nullptr, 0, 300, [](HWND, UINT, UINT_PTR id, DWORD) {
+                EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM timer) {
+                    if (!IsWindowVisible(w) || !GetDlgItem(w, IDYES))
+                        return TRUE;
+                    KillTimer(nullptr, UINT_PTR(timer));
+                    PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), LPARAM(GetDlgItem(w, IDYES)));
+                    return FALSE;
+                }, LPARAM(id));
+            });
+            TypeAndOk(d, folder + "\\named.ord");
+        });
+        Command(kCmdSaveAs);
+        EXPECT_TRUE(answer.answerer.Answered());
+    }
+    EXPECT_EQ(0u, Order().flags);
+    EXPECT_EQ(named, Order().files->fileName->c_str());
+    EXPECT_EQ("Save Order: " + named + " \r\n", LastHistory());
+
+    // DXF and HPGL imports into the named order: pieces added, the name stays, the history names
+    // the import cut file.
+    struct Import {
+        UINT command;
+        const char* source;
+        const char* cut;
+        const char* piece;
+        const char* line;
+    } imports[] = {
+        {40028, "shape.dxf", "shape_dxf.cut", "VAMP", "Import DXF: "},
+        {40029, "shape.hpg", "shape_hpg.cut", "TONGUE", "Import HPGL: "},
+    };
+    uint32_t pieces = Order().pieces->GetCount();
+    for (const Import& i : imports) {
+        const std::string source = folder + "\\" + i.source;
+        ordertest::WriteBytes(source, "source");
+        g_convertedName = CutFile(i.cut, "OXFORD", {{i.piece, "40", "M", 0, 0, 1000}});
+        {
+            FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, source); });
+            Command(i.command);
+            EXPECT_TRUE(answer.answerer.Answered()) << i.command;
+        }
+        EXPECT_EQ(0x1Au, Order().flags) << i.command;
+        EXPECT_EQ(++pieces, Order().pieces->GetCount()) << i.command;
+        EXPECT_EQ(named, Order().files->fileName->c_str());
+        EXPECT_EQ(i.line + Upper(g_convertedName) + " \r\n", LastHistory());
+    }
+
+    // Update Cut File: the current source file is replaced by the chosen one, then saved.
+    Order().files->currentFile = 0;
+    g_convertedName = CutFile("first_v2.cut", "OXFORD", {{"TOE", "40", "M", 0, 0, 2600}, {"HEEL", "40", "M", 3000, 0, 1500}});
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, first); });
+        Command(40027);
+        EXPECT_TRUE(answer.answerer.Answered());
+    }
+    EXPECT_EQ(0x02u, Order().flags) << "replaced (0x02, 0x10) and saved";
+    auto listed = [&](const std::string& file) {
+        for (int k = 0; k < Order().files->cutFiles.GetCount(); ++k)
+            if (_stricmp(Order().files->cutFiles.GetAt(k), file.c_str()) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(listed(first));
+    EXPECT_TRUE(listed(g_convertedName));
+    EXPECT_EQ("Save Order: " + named + " \r\n", LastHistory());
+    CLS_Order loaded;
+    ASSERT_EQ(1, LoadOrder(loaded, nullptr, named.c_str()));
+    EXPECT_EQ(pieces, loaded.pieces->GetCount());
+}
+
+// The imports and the export with their real routines, through the command table.
+TEST_F(Commands, ImportsAndTheExportRunThroughTheCommands)
+{
+    Work() = saved;
+    App().system->hpg.convertValue = 1;
+    App().system->hpg.separator = 2;
+    const std::string dxf = folder + "\\PIECES.DXF";
+    ASSERT_TRUE(CopyFileA((std::string(OM_IMPORT_FIXTURES) + "/PIECES.DXF").c_str(), dxf.c_str(), FALSE));
+    auto choosePieces = [](HWND d) { svtest::ClickDialogButton(d, IDOK); };
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, dxf); });
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        PostMessageA(window, WM_COMMAND, 40028, 0);
+        svtest::PumpMessages(600);
+        EXPECT_TRUE(pieces.Answered());
+    }
+    EXPECT_EQ(4u, Order().pieces->GetCount());
+    EXPECT_STREQ("PIECES_DXF", Order().files->fileName->c_str());
+    EXPECT_EQ("Import DXF: " + folder + "\\PIECES_dxf.cut \r\n", LastHistory());
+
+    // The tablet's file by 9090, an HPGL plot and a PLT file by their commands.
+    const std::string tablet = CutFile("tablet.cut", "TABLET", {{"TAB", "41", "W", 0, 0, 1000}});
+    {
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        Command(kCmdImportCutFile, 0, reinterpret_cast<LPARAM>(tablet.c_str()));
+    }
+    EXPECT_EQ(5u, Order().pieces->GetCount());
+    const std::string plot = folder + "\\TWO.HPG";
+    ordertest::WriteBytes(plot, "IN;SP1;PU0,0;PD1000,0,1000,1000,0,1000,0,0;PU100,100;LBPIECE: PLOTTED\x03NR;");
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, plot); });
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        Command(40029);
+        svtest::PumpMessages(200);
+    }
+    EXPECT_EQ(6u, Order().pieces->GetCount());
+    EXPECT_EQ(Upper("Import HPGL: " + folder + "\\TWO_hpg.cut \r\n"), Upper(LastHistory()));
+    const std::string plt = CutFile("LAST.PLT", "DERBY", {{"STRAP", "40", "M", 0, 0, 700}});
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, plt); });
+        svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        Command(40015);
+        svtest::PumpMessages(200);
+    }
+    EXPECT_EQ(7u, Order().pieces->GetCount());
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    DeleteFileA((std::string(temp) + "LAST.cut").c_str());
+
+    // The order out to one cut file.
+    const std::string out = folder + "\\OUT.CUT";
+    {
+        FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, out); });
+        Command(40014);
+    }
+    int variants = 0;
+    for (uint32_t i = 0; i < Order().pieces->GetCount(); ++i)
+        variants += Order().pieces->GetPiece(int(i))->GetVariantCount();
+    DRV_PltCut reader(Upper(out).c_str());
+    ASSERT_TRUE(reader.IsOK());
+    EXPECT_EQ(variants, reader.GetNumPieces());
+    EXPECT_EQ("Export to Cut: " + Upper(out) + " \r\n", LastHistory());
+}
+
 TEST_F(Commands, RecentFileThatIsGoneOpensNothing)
 {
     const std::string gone = folder + "\\GONE.ORD";
@@ -904,6 +1057,31 @@ TEST_F(Commands, LanguageChangeReloadsMenuTitleAndPanes)
     svtest::SaveScreenshot("om_menu_language");
     g_Language.Init("OMT", 0x409, 0x409);
     ReloadMainMenu();
+}
+
+}  // namespace
+
+namespace {
+
+bool g_menuShown = false;
+
+// The File and System menus dropped from the menu bar by the keyboard, kept as screenshots.
+TEST_F(Commands, MenusDropFromTheMenuBar)
+{
+    for (const auto& m : {std::make_pair('f', "om_menu_file"), std::make_pair('s', "om_menu_system")}) {
+        g_menuShown = false;
+        static const char* shot = nullptr;
+        shot = m.second;
+        SetTimer(nullptr, 0, 400, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            g_menuShown = FindWindowA("#32768", nullptr) != nullptr;
+            svtest::SaveScreenshot(shot);
+            EndMenu();
+        });
+        PostMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, m.first);
+        svtest::PumpMessages(800);
+        EXPECT_TRUE(g_menuShown) << m.second;
+    }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ TEST_F(OrderDialogs, QuantitiesForSelectedPiecesAndOneCell)
             SetDlgItemTextA(d, 1028, "4");
             SetDlgItemTextA(d, 1029, "abc");
             SetDlgItemTextA(d, 1009, "2");
+            svtest::SaveScreenshot("om_quantities_dialog");
             svtest::ClickDialogButton(d, IDOK);
         });
         EXPECT_EQ(1, ShowQuantitiesDialog(nullptr, menu));
@@ -96,6 +97,7 @@ TEST_F(OrderDialogs, PieceTypeForCurrentAndSelected)
             CheckRadioButton(d, 1000, 1004, 1004);
             SetDlgItemTextA(d, 1007, "3");
             SetDlgItemTextA(d, 1008, "x");
+            svtest::SaveScreenshot("om_piece_type_dialog");
             svtest::ClickDialogButton(d, IDOK);
         });
         EXPECT_EQ(1, ShowPieceTypeDialog(nullptr, block));
@@ -141,6 +143,7 @@ TEST_F(OrderDialogs, DieBreakGroupsAndResets)
             svtest::PumpMessages(20);
             EXPECT_TRUE(IsWindow(d)) << "still open";
             choose(d, 0, 1);
+            svtest::SaveScreenshot("om_die_break_dialog");
             svtest::ClickDialogButton(d, IDOK);
         });
         EXPECT_EQ(1, ShowDieBreakDialog(nullptr, block));
@@ -184,6 +187,8 @@ TEST_F(OrderDialogs, AddAndRemoveSizes)
         svtest::DialogAnswerer a("Add/Remove", [&](HWND d) {
             if (text)
                 SetDlgItemTextA(d, 1050, text);
+            if (which == 1 && button == IDOK && text && *text)
+                svtest::SaveScreenshot("om_sizes_dialog");
             svtest::ClickDialogButton(d, button);
         });
         return ShowSizesWidthsDialog(nullptr, which);

@@ -22,6 +22,15 @@ int Worker(HWND dialog, void*)
 {
     ++g_runs;
     g_caption = svtest::WindowText(dialog);
+    static bool shot = false;
+    if (!shot) {
+        shot = true;
+        SendDlgItemMessageA(dialog, 1003, PBM_SETRANGE32, 0, 4);
+        SendDlgItemMessageA(dialog, 1003, PBM_SETPOS, 1, 0);
+        SetDlgItemTextA(dialog, 1004, "25 %");
+        svtest::PumpMessages(30);
+        svtest::SaveScreenshot("om_progress_dialog");
+    }
     return g_result;
 }
 

@@ -8,6 +8,7 @@
 #include <prsht.h>
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 class CLS_String;
 
@@ -63,6 +64,7 @@ enum : UINT {
     PWM_ENDDATA = WM_APP + 2,
     PWM_PAGECLOSED = WM_APP + 3,
     PWM_TABLE = WM_APP + 4,
+    PWM_STATUS = WM_APP + 5,  // the drawing thread left something for the status bar
 };
 
 class PreviewWindow {
@@ -103,6 +105,15 @@ public:
     // Waits for this window's thread to be gone (after a stop).
     void JoinDrawing();
     void StopAndJoin();
+
+    // What the drawing thread leaves for the frame to show (PWM_STATUS).
+    enum : uint32_t { STATUS_SPEED = 1, STATUS_READY = 2, STATUS_INSTRUCTION = 4, STATUS_FOCUS = 8 };
+    void PostStatus(uint32_t what);
+    void PostInstruction(const std::string& text);
+    std::string TakeInstruction();
+    // The cutter command of record i of a page ("PD 12.50,7.00", "SP 2;PU ...", "AA ..."), with
+    // "SP n;" in front when its layer is not `penLayer`; at most 2047 characters.
+    std::string Instruction(const PreviewPage& page, int32_t i, int32_t penLayer) const;
 
     // Converts a coordinate by the steps rule (x100 at one step per millimetre).
     float Convert(float v) const { return stepsPerMm == 1 ? v * 100.0f : v; }
@@ -145,6 +156,10 @@ public:
     int32_t markType, displayPointsAtStart, repeatDelay, stepsPerSecond, viewInstructions, pointSize, unit;
     uint8_t showMoves;
     int32_t handle;
+    HANDLE wake;                          // set whenever the drawing thread should look again
+    std::atomic<int32_t> stepRequests;    // steps asked and not drawn yet
+    std::atomic<uint32_t> pendingStatus;  // STATUS_* bits not shown yet
+    std::string instructionShown;         // the frame's copy (window's thread only)
 
 private:
     PreviewPage* LastPage();
@@ -157,9 +172,11 @@ private:
     // Draws records at once into the view: a move to the last point, then each record.
     void DrawNow(const PreviewRecord* records, int32_t n);
     void ReleaseDrawing();
-    static DWORD WINAPI DrawThread(LPVOID window);
+    static unsigned __stdcall DrawThread(void* window);
 
     CRITICAL_SECTION pageLock;
+    CRITICAL_SECTION textLock;  // the instruction the thread leaves
+    std::string pendingInstruction;
     HDC drawDC;          // the view's context while data are drawn at once
     HPEN layerPens[32];  // their pens, made when first used
     LRECT drawWorld;     // the view's mapping the context was set up for
@@ -207,6 +224,14 @@ bool StoreSheets(int32_t handle);
 
 // The window object of a slot, for tests (the page lock is the caller's to take).
 PreviewWindow* WindowOf(int32_t handle);
+// Replaces the beeps of the drawing thread (tests count them); null restores MessageBeep.
+void SetBeepHook(void (*hook)(UINT));
+// The frame's status bar and toolbar (on the window's thread).
+void SetStatusMessage(PreviewWindow* w, UINT id);
+void SetInstructionText(PreviewWindow* w, const std::string& text);
+void RefreshStatusTexts(PreviewWindow* w);
+void SetSpeedText(PreviewWindow* w);
+void UpdateToolbar(PreviewWindow* w);
 // The frame window procedure and its class.
 extern const char kFrameClass[];
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,14 +1,56 @@
-// The frame window of a preview handle: the zoom view over its client area, closed by the
-// operator once the data are complete. Each frame holds a reference on the library that
-// carries this code, so the library stays loaded until the last frame is gone.
+// The frame window of a preview handle: toolbar, the zoom view with one page of data, status
+// bar. The operator pages, zooms, switches the step mode, changes the settings and closes it.
+// Each frame holds a reference on the library that carries this code, so the library stays
+// loaded until the last frame is gone.
 #include "PreviewCore.h"
+#include "PreviewSettings.h"
+#include "common/CLS_Language.h"
+#include "common/DlgClassProc.h"
+#include "common/MTH_Units.h"
 #include "common/WinProc.h"
+#include <commctrl.h>
+#include <algorithm>
+#include <cstdio>
+#include <string>
 
 namespace pv {
 
 const char kFrameClass[] = "_Preview_LIB";
 
 namespace {
+
+const int kStatusId = 2;
+const int kToolbarId = 121;
+
+std::string Text(UINT id)
+{
+    const char* s = LangLoadString(uint16_t(id));
+    return s ? s : "";
+}
+
+struct ToolButton {
+    int image;
+    int command;
+    BYTE style;
+    UINT tip;
+};
+const ToolButton kButtons[29] = {
+    {20, 16, BTNS_BUTTON, 709},     {26, 2021, BTNS_BUTTON, 501},
+    {17, 2013, BTNS_CHECK, 519},    {13, 2000, BTNS_BUTTON, 507},
+    {18, 2014, BTNS_CHECKGROUP, 520}, {19, 2015, BTNS_CHECKGROUP, 521},
+    {-1, 0, BTNS_SEP, 0},           {8, 2001, BTNS_BUTTON, 508},
+    {11, 2002, BTNS_BUTTON, 511},   {10, 2003, BTNS_BUTTON, 510},
+    {9, 2004, BTNS_BUTTON, 509},    {12, 2005, BTNS_BUTTON, 512},
+    {-1, 0, BTNS_SEP, 0},           {0, 2006, BTNS_BUTTON, 517},
+    {1, 2007, BTNS_BUTTON, 516},    {2, 2008, BTNS_BUTTON, 515},
+    {3, 2009, BTNS_BUTTON, 513},    {4, 2010, BTNS_BUTTON, 514},
+    {5, 2011, BTNS_BUTTON, 506},    {6, 2012, BTNS_BUTTON, 505},
+    {-1, 0, BTNS_SEP, 0},           {21, 2016, BTNS_BUTTON, 705},
+    {22, 2017, BTNS_BUTTON, 706},   {23, 2018, BTNS_CHECK, 707},
+    {24, 2019, BTNS_BUTTON, 708},   {27, 2022, BTNS_CHECK, 524},
+    {-1, 0, BTNS_SEP, 0},           {25, 2020, BTNS_CHECK, 502},
+    {-1, 0, BTNS_SEP, 0},
+};
 
 DWORD WINAPI ReleaseLibrary(LPVOID module)
 {
@@ -18,116 +60,541 @@ DWORD WINAPI ReleaseLibrary(LPVOID module)
     return 0;
 }
 
+PreviewWindow* ObjectOf(HWND hwnd)
+{
+    return reinterpret_cast<PreviewWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+}
+
+PreviewPage* CurrentPage(PreviewWindow* w)
+{
+    return w->currentPage >= 1 && w->currentPage <= w->pageCount ? &w->pages[w->currentPage - 1] : nullptr;
+}
+
+void StatusText(PreviewWindow* w, int part, const std::string& text)
+{
+    if (w->status != nullptr)
+        SendMessageA(w->status, SB_SETTEXTA, WPARAM(part), LPARAM(text.c_str()));
+}
+
 // A repaint starts the drawing thread on the current page (not while data are written).
 int PaintPage(HDC, LRECT, unsigned, LONG_PTR user)
 {
     PreviewWindow* w = reinterpret_cast<PreviewWindow*>(user);
     if (w == nullptr || w->currentPage < 1 || (w->flags.load() & PWF_WRITING) != 0)
         return 1;
+    SetStatusMessage(w, 518);
     w->StartDrawing();
     return 1;
 }
 
-int ViewMouse(KUKUCMouseNS* record) { return record->message == WM_MOUSEMOVE ? 1 : 0; }
+void SetPointerText(PreviewWindow* w, float x, float y)
+{
+    double sx = w->stepsPerMm == 1 ? x / 100.0 : x, sy = w->stepsPerMm == 1 ? y / 100.0 : y;
+    char buf[128];
+    const double perMm = w->stepsPerMm > 0 ? w->stepsPerMm : 1;
+    switch (w->unit) {
+    case 0:
+        snprintf(buf, sizeof buf, "\t%0+.0fX : %0+.0fY %s", sx, sy, Text(1156).c_str());
+        break;
+    case 1:
+        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY %s", sx / perMm, sy / perMm, Text(1105).c_str());
+        break;
+    case 2: {
+        const MTH_Units u;
+        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY %s",
+                 double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sx / perMm))),
+                 double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sy / perMm))), Text(1106).c_str());
+        break;
+    }
+    default:
+        return;
+    }
+    StatusText(w, 0, buf);
+}
+
+int ViewMouse(KUKUCMouseNS* record)
+{
+    if (record->message != WM_MOUSEMOVE)
+        return 0;
+    PreviewWindow* w = reinterpret_cast<PreviewWindow*>(record->userValue);
+    if (w != nullptr)
+        SetPointerText(w, record->worldX, record->worldY);
+    return 1;
+}
+
+void LayoutStatus(PreviewWindow* w)
+{
+    if (w->status == nullptr)
+        return;
+    int u = 7;
+    if (HDC dc = GetDC(w->status)) {
+        HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(w->status, WM_GETFONT, 0, 0)));
+        TEXTMETRICA tm = {};
+        if (GetTextMetricsA(dc, &tm))
+            u = tm.tmHeight + tm.tmExternalLeading;
+        SelectObject(dc, old);
+        ReleaseDC(w->status, dc);
+    }
+    RECT r = {};
+    GetWindowRect(w->status, &r);
+    int edges[6] = {15 * u, 23 * u, 33 * u, 63 * u, 63 * u + r.right, -1};
+    SendMessageA(w->status, SB_SETPARTS, 6, LPARAM(edges));
+}
+
+void CreateToolbar(HWND hwnd, PreviewWindow* w)
+{
+    HWND tb = CreateWindowExA(0, TOOLBARCLASSNAMEA, nullptr, WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS,
+                              0, 0, 0, 0, hwnd, HMENU(INT_PTR(kToolbarId)), Instance(), nullptr);
+    if (tb == nullptr)
+        return;
+    w->toolbar = tb;
+    SendMessageA(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+    SendMessageA(tb, TB_SETBITMAPSIZE, 0, MAKELONG(16, 16));
+    TBADDBITMAP bm = {Instance(), 121};
+    SendMessageA(tb, TB_ADDBITMAP, 30, LPARAM(&bm));
+    TBBUTTON b[29] = {};
+    for (int i = 0; i < 29; ++i) {
+        b[i].iBitmap = kButtons[i].image < 0 ? 0 : kButtons[i].image;
+        b[i].idCommand = kButtons[i].command;
+        b[i].fsStyle = kButtons[i].style;
+        b[i].fsState = TBSTATE_ENABLED | (kButtons[i].command == 2015 ? TBSTATE_CHECKED : 0);
+    }
+    SendMessageA(tb, TB_ADDBUTTONSA, 29, LPARAM(b));
+    SendMessageA(tb, TB_AUTOSIZE, 0, 0);
+}
+
+// The frame's view takes the room between toolbar and status bar.
+void Layout(HWND hwnd, PreviewWindow* w, WPARAM type, LPARAM size)
+{
+    if (w->status != nullptr)
+        SendMessageA(w->status, WM_SIZE, type, size);
+    if (w->toolbar != nullptr)
+        SendMessageA(w->toolbar, TB_AUTOSIZE, 0, 0);
+    RECT client = {}, tb = {}, sb = {};
+    GetClientRect(hwnd, &client);
+    int top = 0, bottom = client.bottom;
+    if (w->toolbar != nullptr && GetWindowRect(w->toolbar, &tb))
+        top = tb.bottom - tb.top;
+    if (w->status != nullptr && GetWindowRect(w->status, &sb))
+        bottom -= sb.bottom - sb.top;
+    if (w->viewWindow != nullptr)
+        MoveWindow(w->viewWindow, 0, top, client.right, std::max(0, bottom - top), TRUE);
+}
+
+// ---- the go-to-page dialog ------------------------------------------------------------------
+
+LRESULT GoToPageBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        HWND list = GetDlgItem(dialog, 1120);
+        for (int i = 1; i <= int(lParam); ++i) {
+            char text[16];
+            snprintf(text, sizeof text, "%d", i);
+            SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
+        }
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            const LRESULT sel = SendDlgItemMessageA(dialog, 1120, LB_GETCURSEL, 0, 0);
+            EndDialog(dialog, sel >= 0 ? sel + 1 : 0);
+            return TRUE;
+        }
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return TRUE;
+        }
+        return 0;
+    case WM_CLOSE:
+        EndDialog(dialog, 0);
+        return TRUE;
+    default:
+        return sv::DlgDefProc(dialog, msg, wParam, lParam);
+    }
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+void Redraw(PreviewWindow* w)
+{
+    SetStatusMessage(w, 518);
+    if (w->viewWindow != nullptr)
+        InvalidateRect(w->viewWindow, nullptr, TRUE);
+}
+
+void ShowPage(PreviewWindow* w, int page)
+{
+    w->StopRequest();
+    if (w->pageCount < 1)
+        return;
+    w->currentPage = page;
+    RefreshStatusTexts(w);
+    Redraw(w);
+}
+
+void ZoomStep(PreviewWindow* w, bool in)
+{
+    w->StopRequest();
+    if (w->view == nullptr)
+        return;
+    KUKUCView v = {};
+    w->view->GetView(&v);
+    const LRECT world = w->view->GetWorldRect();
+    const int cx = int((int64_t(world.left) + world.right) / 2), cy = int((int64_t(world.top) + world.bottom) / 2);
+    const int hw = int((int64_t(world.right) - world.left) / 2), hh = int((int64_t(world.top) - world.bottom) / 2);
+    const double f = in ? 1.0 / 1.25 : 1.25;
+    v.scale *= f;
+    v.left = cx - int(hw * f);
+    v.top = cy + int(hh * f);
+    if (!w->view->SetView(&v))
+        MessageBeep(0xFFFFFFFF);
+    w->StartDrawing();
+}
+
+void FitData(PreviewWindow* w, bool bounds)
+{
+    w->StopRequest();
+    PreviewPage* p = CurrentPage(w);
+    if (p == nullptr || w->view == nullptr)
+        return;
+    LRECT r(bounds ? p->bounds : p->rect);
+    const double f = bounds ? 1.05 : 1.005;
+    w->penWidth = 1;
+    w->view->SetExtent(int(r.left * f), int(r.top * f), int(r.right * f), int(r.bottom * f), 0, 0, 1);
+}
+
+void ShowHelp(HWND hwnd, UINT command, ULONG_PTR data)
+{
+    const std::string help = HelpFilePath();
+    if (!help.empty())
+        WinHelpA(hwnd, help.c_str(), command, data);
+}
+
+void OnCommand(HWND hwnd, PreviewWindow* w, int id)
+{
+    switch (id) {
+    case 16:
+        PostMessageA(hwnd, WM_CLOSE, 0, 0);
+        break;
+    case 2000:
+        w->StopRequest();
+        Redraw(w);
+        break;
+    case 2001:
+        ShowPage(w, 1);
+        break;
+    case 2002:
+        ShowPage(w, w->currentPage - 1 < 1 ? w->pageCount : w->currentPage - 1);
+        break;
+    case 2003:
+        ShowPage(w, w->currentPage + 1 > w->pageCount ? 1 : w->currentPage + 1);
+        break;
+    case 2004:
+        ShowPage(w, w->pageCount);
+        break;
+    case 2005: {
+        w->StopRequest();
+        const INT_PTR p = LangDialogBoxParam("GO_TO_PAGE", hwnd, sv::DlgClassProc<GoToPageBody>, LPARAM(w->pageCount));
+        if (p >= 1 && p <= w->pageCount)
+            ShowPage(w, int(p));
+        break;
+    }
+    case 2006:
+        w->StopRequest();
+        if (w->view != nullptr)
+            w->view->Zoom(2, 0);
+        break;
+    case 2007:
+        w->StopRequest();
+        if (w->view != nullptr)
+            w->view->Zoom(5, 0);
+        break;
+    case 2008:
+        w->StopRequest();
+        if (w->view != nullptr)
+            w->view->Zoom(4, 0);
+        w->StartDrawing();
+        break;
+    case 2009:
+    case 2010:
+        ZoomStep(w, id == 2009);
+        break;
+    case 2011:
+        w->StopRequest();
+        if (w->view != nullptr)
+            w->view->Zoom(1, 0);
+        w->StartDrawing();
+        break;
+    case 2012:
+        if (w->view != nullptr)
+            w->view->Zoom(5, 100);
+        w->StopRequest();
+        w->StartDrawing();
+        break;
+    case 2013:
+        w->StopRequest();
+        w->showBoundary = !w->showBoundary;
+        if (w->toolbar != nullptr)
+            SendMessageA(w->toolbar, TB_CHECKBUTTON, 2013, MAKELPARAM(w->showBoundary != 0, 0));
+        if (w->viewWindow != nullptr)
+            InvalidateRect(w->viewWindow, nullptr, TRUE);
+        break;
+    case 2014:
+    case 2015:
+        FitData(w, id == 2014);
+        break;
+    case 2016:
+    case 2017:
+        w->speedDelay = id == 2016 ? std::min(79, w->speedDelay + 2) : std::max(0, w->speedDelay - 2);
+        SetSpeedText(w);
+        UpdateToolbar(w);
+        w->StartDrawing();
+        break;
+    case 2018:
+        w->flags.fetch_xor(PWF_STEPMODE);
+        SetInstructionText(w, "");
+        if (w->toolbar != nullptr)
+            SendMessageA(w->toolbar, TB_CHECKBUTTON, 2018, MAKELPARAM((w->flags.load() & PWF_STEPMODE) != 0, 0));
+        UpdateToolbar(w);
+        SetSpeedText(w);
+        SetEvent(w->wake);
+        w->StartDrawing();
+        break;
+    case 2019:
+        // A click that ends a held repeat asks for no step of its own.
+        if ((w->flags.load() & PWF_REPEATING) == 0)
+            w->stepRequests.fetch_add(1);
+        w->flags.fetch_and(~(PWF_STEPPING | PWF_REPEATING));
+        w->flags.fetch_or(PWF_STEPEVENT);
+        SetEvent(w->wake);
+        break;
+    case 2020:
+        w->displayPoints = !w->displayPoints;
+        if (w->toolbar != nullptr)
+            SendMessageA(w->toolbar, TB_CHECKBUTTON, 2020, MAKELPARAM(w->displayPoints != 0, 0));
+        if (w->viewWindow != nullptr)
+            InvalidateRect(w->viewWindow, nullptr, TRUE);
+        break;
+    case 2021:
+        if (Properties(w->handle, hwnd)) {
+            StoreSheets(w->handle);
+            w->StopRequest();
+            LoadIntoWindow(w, nullptr);
+            UpdateToolbar(w);
+            w->repeatInterval = std::max(0, int(1000.0 / std::max(1, w->stepsPerSecond)) - 12);
+            InvalidateRect(hwnd, nullptr, FALSE);
+            if (w->viewWindow != nullptr)
+                InvalidateRect(w->viewWindow, nullptr, TRUE);
+        }
+        break;
+    case 2022:
+        w->viewInstructions = !w->viewInstructions;
+        SetInstructionText(w, "");
+        break;
+    default:
+        return;
+    }
+    UpdateToolbar(w);
+}
+
+void OnChar(HWND hwnd, PreviewWindow* w, char c)
+{
+    switch (c) {
+    case ' ':
+        OnCommand(hwnd, w, 2019);
+        break;
+    case 'F':
+    case 'f':
+        SendMessageA(hwnd, WM_COMMAND, 2017, 0);
+        break;
+    case 'L':
+    case 'l':
+        SendMessageA(hwnd, WM_COMMAND, 2016, 0);
+        break;
+    case 'R':
+    case 'r':
+        w->StopRequest();
+        if (w->viewWindow != nullptr)
+            InvalidateRect(w->viewWindow, nullptr, TRUE);
+        break;
+    case 'S':
+    case 's':
+        SendMessageA(hwnd, WM_COMMAND, 2018, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
+{
+    PreviewWindow* w = static_cast<PreviewWindow*>(cs->lpCreateParams);
+    if (w == nullptr)
+        return -1;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
+    w->frame = hwnd;
+    SetWindowTextA(hwnd, Text(10000).c_str());
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
+    InitCommonControlsEx(&icc);
+    KUKUC* view = new KUKUC(PaintPage, ViewMouse, reinterpret_cast<LONG_PTR>(w), &KUKUCProfilePreview);
+    view->SetStyle(view->GetStyle() | KUKUC::STYLE_DISABLEBARS);
+    view->SetExtent(0, 40000, 40000, 0, 0, 0, 0);
+    w->view = view;
+    w->status = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | WS_BORDER | SBARS_TOOLTIPS, 0, 0, 0,
+                                0, hwnd, HMENU(INT_PTR(kStatusId)), Instance(), nullptr);
+    CreateToolbar(hwnd, w);
+    w->viewWindow = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE, KUKUCProfilePreview.className, nullptr,
+                                    WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CW_USEDEFAULT, CW_USEDEFAULT,
+                                    CW_USEDEFAULT, CW_USEDEFAULT, hwnd, reinterpret_cast<HMENU>(1), Instance(), view);
+    if (w->viewWindow == nullptr) {
+        w->view = nullptr;
+        delete view;
+        return -1;
+    }
+    // A reference on the library for as long as the window lives.
+    HMODULE self = nullptr;
+    if (Instance() != GetModuleHandleA(nullptr))
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&FrameProc), &self);
+    SetPropA(hwnd, "PreviewLibrary", self);
+    LayoutStatus(w);
+    RefreshStatusTexts(w);
+    UpdateToolbar(w);
+    SetStatusMessage(w, 504);
+    LoadIntoWindow(w, hwnd);
+    w->displayPoints = uint8_t(w->displayPointsAtStart != 0);
+    w->repeatInterval = std::max(0, int(1000.0 / std::max(1, w->stepsPerSecond)) - 12);
+    UpdateToolbar(w);
+    RECT c = {};
+    GetClientRect(hwnd, &c);
+    Layout(hwnd, w, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+    return 0;
+}
+
+// The operator's close while data still arrive asks first; the library's own never asks.
+bool MayClose(HWND hwnd, PreviewWindow* w, LPARAM lParam)
+{
+    if (w->dataComplete || lParam == 1)
+        return true;
+    const std::string text = Text(10002), caption = Text(10000);
+    return MessageBoxA(hwnd, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
 
 LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    PreviewWindow* w = reinterpret_cast<PreviewWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    PreviewWindow* w = ObjectOf(hwnd);
+    if (message == WM_CREATE)
+        return OnCreate(hwnd, reinterpret_cast<CREATESTRUCTA*>(lParam));
+    if (w == nullptr)
+        return DefWindowProcA(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_CREATE: {
-        w = static_cast<PreviewWindow*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-        if (w == nullptr)
-            return -1;
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
-        w->frame = hwnd;
-        KUKUC* view = new KUKUC(PaintPage, ViewMouse, reinterpret_cast<LONG_PTR>(w), &KUKUCProfilePreview);
-        view->SetStyle(view->GetStyle() | KUKUC::STYLE_DISABLEBARS);
-        view->SetExtent(0, 40000, 40000, 0, 0, 0, 0);
-        w->view = view;
-        w->viewWindow = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE, KUKUCProfilePreview.className,
-                                        nullptr, WS_CHILD | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, CW_USEDEFAULT,
-                                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd, reinterpret_cast<HMENU>(1),
-                                        Instance(), view);
-        if (w->viewWindow == nullptr) {
-            w->view = nullptr;
-            delete view;
-            return -1;
-        }
-        // A reference on the library for as long as the window lives.
-        HMODULE self = nullptr;
-        if (Instance() != GetModuleHandleA(nullptr))
-            GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&FrameProc), &self);
-        SetPropA(hwnd, "PreviewLibrary", self);
-        return 0;
-    }
     case WM_SIZE:
-        if (w != nullptr && w->viewWindow != nullptr && wParam != SIZE_MINIMIZED)
-            MoveWindow(w->viewWindow, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-        if (w != nullptr)
-            w->flags.fetch_or(PWF_RESIZED);
+        if (wParam != SIZE_MINIMIZED) {
+            Layout(hwnd, w, wParam, lParam);
+            UpdateToolbar(w);
+            LayoutStatus(w);
+        }
+        w->flags.fetch_or(PWF_RESIZED);
+        SetEvent(w->wake);
         return 0;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE && w != nullptr && !w->dataComplete)
-            return 0;
-        break;
     case WM_ENTERSIZEMOVE:
-        if (w != nullptr)
-            w->flags.fetch_or(PWF_SIZING);
+        w->flags.fetch_or(PWF_SIZING);
         break;
     case WM_EXITSIZEMOVE:
-        if (w != nullptr) {
-            w->flags.fetch_and(~PWF_SIZING);
-            w->flags.fetch_or(PWF_RESIZED);
+        w->flags.fetch_and(~PWF_SIZING);
+        w->flags.fetch_or(PWF_RESIZED);
+        SetEvent(w->wake);
+        break;
+    case WM_COMMAND:
+        OnCommand(hwnd, w, LOWORD(wParam));
+        return 0;
+    case WM_CHAR:
+        if (w->dataComplete)
+            OnChar(hwnd, w, char(wParam));
+        return 0;
+    case WM_NOTIFY: {
+        NMHDR* h = reinterpret_cast<NMHDR*>(lParam);
+        if (h->code == UINT(TTN_NEEDTEXTA)) {
+            NMTTDISPINFOA* d = reinterpret_cast<NMTTDISPINFOA*>(lParam);
+            for (const ToolButton& b : kButtons) {
+                if (b.command != 0 && UINT_PTR(b.command) == h->idFrom) {
+                    d->hinst = nullptr;
+                    lstrcpynA(d->szText, Text(b.tip).c_str(), sizeof d->szText);
+                }
+            }
+            return 0;
         }
         break;
+    }
+    case WM_HELP: {
+        static const DWORD noTopics[2] = {0, 0};
+        ShowHelp(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP, ULONG_PTR(noTopics));
+        return 1;
+    }
+    case WM_CONTEXTMENU: {
+        static const DWORD noTopics[2] = {0, 0};
+        ShowHelp(HWND(wParam), HELP_CONTEXTMENU, ULONG_PTR(noTopics));
+        return 1;
+    }
     case WM_CLOSE:
-        // Ignored while data still arrive, unless the library closes the window itself.
-        if (w != nullptr && !w->dataComplete && lParam != 1)
+        if (!MayClose(hwnd, w, lParam))
             return 0;
-        if (w != nullptr && !w->StopForClosing()) {
-            PostMessageA(hwnd, WM_CLOSE, wParam, lParam);  // the thread has not ended yet
+        if (!w->StopForClosing()) {
+            PostMessageA(hwnd, WM_CLOSE, wParam, 1);  // the thread has not ended yet
             return 0;
         }
+        SavePlacement(w, hwnd);
         DestroyWindow(hwnd);
         return 0;
-    case PWM_STARTDATA:
-        if (w != nullptr)
-            w->FrameStartData();
-        return 0;
-    case PWM_ENDDATA:
-        if (w != nullptr)
-            w->FrameEndData();
-        return 0;
-    case PWM_PAGECLOSED:
-    case PWM_TABLE:
-        if (w != nullptr) {
-            w->Lock();
-            LRECT extent;
-            bool have = false;
-            if (message == PWM_TABLE) {
-                extent = LRECT(w->pageRect);
-                have = true;
-            } else if (wParam >= 1 && static_cast<int32_t>(wParam) <= w->pageCount) {
-                extent = LRECT(w->pages[wParam - 1].bounds);
-                have = true;
-            }
-            w->Unlock();
-            // The view is changed without the page lock: it may send messages of its own.
-            if (have && message == PWM_TABLE)
-                w->FrameTable(extent);
-            else if (have)
-                w->FramePageClosed(extent);
+    case PWM_STATUS: {
+        const uint32_t what = w->pendingStatus.exchange(0);
+        if (what & PreviewWindow::STATUS_READY)
+            SetStatusMessage(w, 504);
+        if (what & PreviewWindow::STATUS_SPEED)
+            SetSpeedText(w);
+        if (what & PreviewWindow::STATUS_INSTRUCTION)
+            SetInstructionText(w, w->TakeInstruction());
+        if ((what & PreviewWindow::STATUS_FOCUS) && w->previousFocus != nullptr) {
+            if (IsWindow(w->previousFocus) && GetFocus() == hwnd)
+                SetFocus(w->previousFocus);
+            w->previousFocus = nullptr;
         }
         return 0;
+    }
+    case PWM_STARTDATA:
+        w->FrameStartData();
+        return 0;
+    case PWM_ENDDATA:
+        w->FrameEndData();
+        return 0;
+    case PWM_PAGECLOSED:
+    case PWM_TABLE: {
+        w->Lock();
+        LRECT extent;
+        bool have = false;
+        if (message == PWM_TABLE) {
+            extent = LRECT(w->pageRect);
+            have = true;
+        } else if (wParam >= 1 && static_cast<int32_t>(wParam) <= w->pageCount) {
+            extent = LRECT(w->pages[wParam - 1].bounds);
+            have = true;
+        }
+        w->Unlock();
+        // The view is changed without the page lock: it may send messages of its own.
+        if (have && message == PWM_TABLE)
+            w->FrameTable(extent);
+        else if (have)
+            w->FramePageClosed(extent);
+        return 0;
+    }
     case WM_NCDESTROY: {
         HMODULE self = static_cast<HMODULE>(RemovePropA(hwnd, "PreviewLibrary"));
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-        if (w != nullptr) {
-            int32_t handle = w->handle;
-            w->FrameDestroyed();
-            if (handle >= 0)
-                FrameGone(handle);  // closed by the operator: the handle is free again
-        }
+        int32_t handle = w->handle;
+        w->FrameDestroyed();
+        if (handle >= 0)
+            FrameGone(handle);  // closed by the operator: the handle is free again
         if (self != nullptr) {
             HANDLE t = CreateThread(nullptr, 0, ReleaseLibrary, self, 0, nullptr);
             if (t != nullptr)
@@ -144,6 +611,85 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+void SetStatusMessage(PreviewWindow* w, UINT id)
+{
+    if (w != nullptr)
+        StatusText(w, 3, "\t" + Text(id));
+}
+
+void SetInstructionText(PreviewWindow* w, const std::string& text)
+{
+    if (w == nullptr || w->status == nullptr)
+        return;
+    w->instructionShown = text;
+    SendMessageA(w->status, SB_SETTEXTA, 4, LPARAM(text.c_str()));
+    SendMessageA(w->status, SB_SETTIPTEXTA, 4, LPARAM(text.c_str()));
+}
+
+void RefreshStatusTexts(PreviewWindow* w)
+{
+    if (w == nullptr)
+        return;
+    char buf[160];
+    snprintf(buf, sizeof buf, "\t0X : 0Y %s", Text(1156).c_str());
+    StatusText(w, 0, buf);
+    snprintf(buf, sizeof buf, "\t%s %d of %d", Text(1157).c_str(), int(w->currentPage), int(w->pageCount));
+    StatusText(w, 1, buf);
+    StatusText(w, 2, "\t" + Text(700));
+    SetSpeedText(w);
+}
+
+void SetSpeedText(PreviewWindow* w)
+{
+    if (w == nullptr)
+        return;
+    const uint32_t f = w->flags.load();
+    char buf[128];
+    if (f & PWF_STEPMODE) {
+        snprintf(buf, sizeof buf, "\t%s", Text((f & PWF_STEPPING) ? 702 : 701).c_str());
+    } else {
+        const UINT id = w->speedDelay == 0 ? 700 : w->speedDelay >= 39 ? 704 : 703;
+        snprintf(buf, sizeof buf, "\t%s %d", Text(id).c_str(), int(w->speedDelay / 2 + 1));
+    }
+    StatusText(w, 2, buf);
+}
+
+void UpdateToolbar(PreviewWindow* w)
+{
+    if (w == nullptr || w->toolbar == nullptr)
+        return;
+    const uint32_t f = w->flags.load();
+    const bool complete = w->dataComplete != 0, free = (f & PWF_STEPMODE) == 0, step = !free;
+    PreviewPage* page = CurrentPage(w);
+    const bool records = page != nullptr && page->count > 1;
+    auto set = [&](int id, bool enabled, int checked /* -1: keep */) {
+        LRESULT s = SendMessageA(w->toolbar, TB_GETSTATE, WPARAM(id), 0);
+        if (s == -1)
+            return;
+        BYTE state = BYTE(s) & ~(TBSTATE_ENABLED);
+        if (enabled)
+            state |= TBSTATE_ENABLED;
+        if (checked >= 0)
+            state = checked ? (state | TBSTATE_CHECKED) : (state & ~TBSTATE_CHECKED);
+        if (state != BYTE(s))
+            SendMessageA(w->toolbar, TB_SETSTATE, WPARAM(id), MAKELPARAM(state, 0));
+    };
+    set(16, complete && free, -1);
+    set(2013, free, w->showBoundary && free);
+    for (int id : {2000, 2014, 2015})
+        set(id, complete && free, -1);
+    for (int id = 2001; id <= 2005; ++id)
+        set(id, w->pageCount > 1 && free, -1);
+    for (int id = 2006; id <= 2012; ++id)
+        set(id, records && free, -1);
+    set(2016, w->speedDelay < 79 && complete && free, -1);
+    set(2017, w->speedDelay > 0 && complete && free, -1);
+    set(2018, complete, step ? 1 : 0);
+    set(2019, step && complete, -1);
+    set(2022, step && complete, w->viewInstructions ? 1 : 0);
+    set(2020, complete, w->displayPoints ? 1 : 0);
+}
 
 LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {

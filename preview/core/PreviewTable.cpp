@@ -4,6 +4,8 @@
 // always taken before a page lock and never while one is held, and no lock is held while a
 // window is made or destroyed.
 #include "PreviewCore.h"
+#include "PreviewSettings.h"
+#include "common/ModulePath.h"
 #include "common/CLS_Language.h"
 #include "common/CLS_String.h"
 #include <commctrl.h>
@@ -19,7 +21,7 @@ struct PreviewSlot {
     int32_t error;
     PreviewWindow* window;
     COLORREF colours[32];
-    void* settings;
+    PreviewSettings* settings;
     uint8_t allocated;
     FRECT table;
     CLS_String* rootKey;
@@ -68,6 +70,7 @@ void FreeLocked(PreviewSlot& s)
     delete s.rootKey;
     delete s.appKey;
     s.rootKey = s.appKey = nullptr;
+    delete s.settings;
     s.settings = nullptr;
     s.allocated = 0;
     s.inUse = 0;
@@ -215,6 +218,8 @@ int32_t Alloc(const char* root, const char* app, float l, float t, float r, floa
     }
     PreviewSlot& s = g_slots[i];
     s.table.SetF(l, t, r, b);
+    for (int k = 0; k < 32; ++k)
+        s.colours[k] = kDefaultLayerColours[k];
     delete s.rootKey;
     delete s.appKey;
     s.rootKey = new (std::nothrow) CLS_String(root != nullptr ? root : "");
@@ -506,34 +511,115 @@ bool SetLanguage(int32_t h, uint16_t language)
 }
 
 // The settings pages come with the frame's settings; until then the handle has none to give.
+namespace {
+
+// The slot of a sheet entry: 103 for a bad handle, 10 for one without an allocation.
+PreviewSlot* SheetSlot(int32_t h)
+{
+    if (!ValidLocked(h))
+        return nullptr;
+    if (!g_slots[h].allocated) {
+        g_slots[h].error = PREVIEW_NOT_ALLOCATED;
+        return nullptr;
+    }
+    return &g_slots[h];
+}
+
+}  // namespace
+
 PROPSHEETPAGEA* GetSheet(int32_t h)
 {
     EnsureStarted();
     TableLock lock;
-    if (!ValidLocked(h))
+    PreviewSlot* s = SheetSlot(h);
+    if (s == nullptr)
         return nullptr;
-    g_slots[h].error = g_slots[h].allocated ? PREVIEW_NO_MEMORY : PREVIEW_NOT_ALLOCATED;
-    return nullptr;
+    delete s->settings;
+    s->settings = new (std::nothrow) PreviewSettings(s->rootKey->c_str(), s->appKey->c_str());
+    if (s->settings == nullptr || s->settings->rootKey == nullptr || s->settings->appKey == nullptr) {
+        delete s->settings;
+        s->settings = nullptr;
+        s->error = PREVIEW_NO_MEMORY;
+        return nullptr;
+    }
+    ReadSettings(s->settings, s->colours);
+    return ViewPageDescription(s->settings);
 }
 
-PROPSHEETPAGEA* GetColorSheet(int32_t h) { return GetSheet(h); }
-
-bool Properties(int32_t h, HWND)
+PROPSHEETPAGEA* GetColorSheet(int32_t h)
 {
-    return GetSheet(h) != nullptr;
+    EnsureStarted();
+    TableLock lock;
+    PreviewSlot* s = SheetSlot(h);
+    if (s == nullptr)
+        return nullptr;
+    PreviewSettings temporary(s->rootKey->c_str(), s->appKey->c_str());
+    if (ReadSettings(&temporary, s->colours) != 1) {
+        s->error = PREVIEW_NO_MEMORY;
+        return nullptr;
+    }
+    return ColourPageDescription(s->colours);
+}
+
+bool Properties(int32_t h, HWND parent)
+{
+    EnsureStarted();
+    {
+        TableLock lock;
+        if (!ValidLocked(h))
+            return false;
+        g_slots[h].error = PREVIEW_OK;
+    }
+    PROPSHEETPAGEA pages[2];
+    PROPSHEETPAGEA* view = GetSheet(h);
+    if (view == nullptr)
+        return false;
+    pages[0] = *view;
+    PROPSHEETPAGEA* colours = GetColorSheet(h);
+    if (colours == nullptr) {
+        SetError(h, PREVIEW_NO_MEMORY);
+        return false;
+    }
+    pages[1] = *colours;
+    const std::string caption = LangLoadString(10000) ? LangLoadString(10000) : "Preview";
+    PROPSHEETHEADERA header = {};
+    header.dwSize = sizeof header;
+    header.dwFlags = PSH_PROPSHEETPAGE | PSH_USEICONID | PSH_NOAPPLYNOW;
+    header.hwndParent = parent;
+    header.hInstance = g_instance;
+    header.pszIcon = "PREVIEW";
+    header.pszCaption = caption.c_str();
+    header.nPages = 2;
+    header.nStartPage = 0;
+    header.ppsp = pages;
+    // The sheet runs without the table lock: its pages work on the slot's settings and colours,
+    // which only this thread's sheet entries replace.
+    return PropertySheetA(&header) >= 1;
 }
 
 bool StoreSheets(int32_t h)
 {
     EnsureStarted();
     TableLock lock;
-    if (!ValidLocked(h))
+    PreviewSlot* s = SheetSlot(h);
+    if (s == nullptr)
         return false;
-    if (!g_slots[h].allocated) {
-        g_slots[h].error = PREVIEW_NOT_ALLOCATED;
-        return false;
+    if (s->settings != nullptr)
+        WriteSettings(s->settings, s->colours);
+    return true;
+}
+
+std::string HelpFilePath()
+{
+    std::string name;
+    {
+        TableLock lock;
+        name = g_helpFile;
     }
-    return true;  // no settings object: nothing to write
+    if (name.empty())
+        return std::string();
+    const std::string path = GetModuleFolder(g_instance) + name;
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES ? path : std::string();
 }
 
 PreviewWindow* WindowOf(int32_t h)

@@ -59,6 +59,9 @@ PreviewWindow::PreviewWindow(const char* root, const char* app, HWND ownerWindow
       unit(0),
       showMoves(1),
       handle(-1),
+      wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)),
+      stepRequests(0),
+      pendingStatus(0),
       drawDC(nullptr),
       layerPens(),
       drawWorld(),
@@ -69,6 +72,7 @@ PreviewWindow::PreviewWindow(const char* root, const char* app, HWND ownerWindow
       valid(false)
 {
     InitializeCriticalSection(&pageLock);
+    InitializeCriticalSection(&textLock);
     pageRect.SetF(FLT_MAX, -FLT_MAX, -FLT_MAX, FLT_MAX);
     for (int i = 0; i < 32; ++i)
         colours[i] = i < 8 ? kDefaultColours[i] : RGB(127, 127, 127);
@@ -78,7 +82,7 @@ PreviewWindow::PreviewWindow(const char* root, const char* app, HWND ownerWindow
     texts = SvHeapAllocArray<char*>(static_cast<size_t>(textCapacity));
     rootKey = new (std::nothrow) CLS_String(root != nullptr ? root : "");
     appKey = new (std::nothrow) CLS_String(app != nullptr ? app : "");
-    if (pages == nullptr || texts == nullptr || rootKey == nullptr || appKey == nullptr)
+    if (pages == nullptr || texts == nullptr || rootKey == nullptr || appKey == nullptr || wake == nullptr)
         return;
     valid = true;
     frame = CreateWindowExA(0, pv::kFrameClass, "Preview",
@@ -107,6 +111,9 @@ PreviewWindow::~PreviewWindow()
     rootKey = appKey = nullptr;
     Unlock();
     DeleteCriticalSection(&pageLock);
+    DeleteCriticalSection(&textLock);
+    if (wake != nullptr)
+        CloseHandle(wake);
 }
 
 void PreviewWindow::CloseFrame()
@@ -410,17 +417,22 @@ void PreviewWindow::EndData()
 
 // ---- the frame side (on the window's thread) ------------------------------------------------------
 
+// The system menu's Close stays enabled while data arrive: the operator's close asks first.
 void PreviewWindow::FrameStartData()
 {
-    if (frame != nullptr)
-        EnableMenuItem(GetSystemMenu(frame, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
+    if (frame == nullptr)
+        return;
+    pv::SetStatusMessage(this, 503);
+    pv::UpdateToolbar(this);
 }
 
 void PreviewWindow::FrameEndData()
 {
     if (frame == nullptr)
         return;
-    EnableMenuItem(GetSystemMenu(frame, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_ENABLED);
+    pv::RefreshStatusTexts(this);
+    pv::UpdateToolbar(this);
+    pv::SetStatusMessage(this, 504);
     if (viewWindow != nullptr)
         RedrawWindow(viewWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
     SetForegroundWindow(frame);
@@ -430,6 +442,8 @@ void PreviewWindow::FramePageClosed(LRECT bounds)
 {
     if (view != nullptr)
         view->SetExtent(bounds.left, bounds.top, bounds.right, bounds.bottom, 0, 0, 1);
+    pv::RefreshStatusTexts(this);
+    pv::UpdateToolbar(this);
 }
 
 void PreviewWindow::FrameTable(LRECT extent)

@@ -39,7 +39,7 @@ protected:
     // A handle with an open window (one step per millimetre unless told).
     int32_t Opened(float steps = 40.0f)
     {
-        int32_t h = pv::Alloc("Ombrel", "Sarvel\\PreviewTest", 0, 800, 2000, 0);
+        int32_t h = pv::Alloc("TestRoot", "PreviewTest", 0, 800, 2000, 0);
         EXPECT_GE(h, 0);
         EXPECT_TRUE(pv::Open(h, nullptr, 0, 1, steps));
         svtest::PumpMessages();

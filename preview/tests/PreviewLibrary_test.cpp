@@ -57,7 +57,7 @@ TEST(PreviewLibrary, EveryEntryIsBoundByNameAndTheLibraryOutlivesItsWindow)
     EXPECT_FALSE(valid(-1));
     EXPECT_FALSE(valid(0x100000000LL));
     EXPECT_EQ(103, error(-1));
-    int32_t h = alloc("Ombrel", "Sarvel\\PreviewTest", 0, 800, 2000, 0);
+    int32_t h = alloc("TestRoot", "PreviewTest", 0, 800, 2000, 0);
     ASSERT_EQ(0, h);
     EXPECT_TRUE(valid(h));
     EXPECT_FALSE(valid(0x100000000LL + h));  // only the low 32 bits an index: forged
@@ -105,7 +105,7 @@ TEST(PreviewLibrary, ModalCloseDisablesTheOwnerAndPassesAQuitOn)
     HWND owner = CreateWindowExA(0, "SvPreviewOwner", "Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 200,
                                  nullptr, nullptr, wc.hInstance, nullptr);
     for (bool byQuit : {false, true}) {
-        int32_t h = alloc("Ombrel", "Sarvel\\PreviewTest", 0, 800, 2000, 0);
+        int32_t h = alloc("TestRoot", "PreviewTest", 0, 800, 2000, 0);
         ASSERT_GE(h, 0);
         ASSERT_TRUE(open(h, owner, 1, 0, 1, 40.0f));
         start(h);

@@ -10,7 +10,7 @@ namespace {
 
 TEST_F(PreviewTest, BadHandlesLeave103AndTheGlobalErrorIsReadFirst)
 {
-    int32_t h = pv::Alloc("Ombrel", "Sarvel\\PreviewTest", 0, 800, 2000, 0);
+    int32_t h = pv::Alloc("TestRoot", "PreviewTest", 0, 800, 2000, 0);
     ASSERT_EQ(0, h);
     EXPECT_EQ(0, pv::GetError(h));  // the search for a free slot left the errors alone
     for (intptr_t bad : {intptr_t(-1), intptr_t(20), intptr_t(0x100000000LL), intptr_t(0x100000003LL), intptr_t(5)}) {
@@ -38,20 +38,20 @@ TEST_F(PreviewTest, BadHandlesLeave103AndTheGlobalErrorIsReadFirst)
 TEST_F(PreviewTest, TwentySlotsAndTheLowestFreeOne)
 {
     for (int i = 0; i < 20; ++i)
-        ASSERT_EQ(i, pv::Alloc("Ombrel", "Sarvel\\PreviewTest", 0, 1, 1, 0));
-    EXPECT_EQ(-1, pv::Alloc("Ombrel", "Sarvel\\PreviewTest", 0, 1, 1, 0));
+        ASSERT_EQ(i, pv::Alloc("TestRoot", "PreviewTest", 0, 1, 1, 0));
+    EXPECT_EQ(-1, pv::Alloc("TestRoot", "PreviewTest", 0, 1, 1, 0));
     EXPECT_EQ(102, pv::GetError(12));  // the global error first
     EXPECT_EQ(0, pv::GetError(12));
     pv::Free(3);
     EXPECT_FALSE(pv::IsValid(3));
     EXPECT_EQ(103, pv::GetError(0));
-    EXPECT_EQ(3, pv::Alloc("Ombrel", "Sarvel\\PreviewTest", 0, 1, 1, 0));
+    EXPECT_EQ(3, pv::Alloc("TestRoot", "PreviewTest", 0, 1, 1, 0));
     EXPECT_EQ(0, pv::GetError(3));
 }
 
 TEST_F(PreviewTest, TableBeforeOpenIsKeptAndApplied)
 {
-    int32_t h = pv::Alloc("Ombrel", "Sarvel\\PreviewTest", 0, 800, 2000, 0);
+    int32_t h = pv::Alloc("TestRoot", "PreviewTest", 0, 800, 2000, 0);
     EXPECT_FALSE(pv::Table(h, 0, 1500, 3000, 0));
     EXPECT_EQ(102, pv::GetError(h));
     EXPECT_FALSE(pv::WriteParams(h, 1, 10.0f));
@@ -291,20 +291,45 @@ TEST_F(PreviewTest, PointsAreDrawnAtOnceInTheirLayerColours)
 
 TEST_F(PreviewTest, OperatorClosingFreesTheHandle)
 {
+    // While data still arrive the operator's close asks: No keeps the window.
     int32_t h = Opened();
     PreviewWindow* w = pv::WindowOf(h);
     pv::StartData(h);
     pv::Point(h, 1, 1, 1, 1);
-    // Ignored while the data still arrive.
-    SendMessageA(w->frame, WM_CLOSE, 0, 0);
-    SendMessageA(w->frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::string asked;
+    {
+        svtest::DialogAnswerer no("Preview", [&](HWND box) {
+            asked = svtest::WindowText(GetDlgItem(box, 0xFFFF));
+            svtest::ClickDialogButton(box, IDNO);
+        });
+        SendMessageA(w->frame, WM_SYSCOMMAND, SC_CLOSE, 0);
+        EXPECT_TRUE(no.Answered());
+    }
+    EXPECT_EQ("Output is still arriving. Close the preview?", asked);
     ASSERT_NE(nullptr, w->frame);
+    EXPECT_TRUE(pv::Point(h, 2, 2, 1, 1));
+    // After the end of data nothing is asked.
     pv::EndData(h);
     SendMessageA(w->frame, WM_SYSCOMMAND, SC_CLOSE, 0);
     svtest::PumpMessages();
     EXPECT_EQ(nullptr, w->frame);
     EXPECT_FALSE(pv::IsValid(h));
     EXPECT_FALSE(pv::Open(h, nullptr, 0, 1, 1.0f));
+    EXPECT_EQ(103, pv::GetError(h));
+
+    // Yes while data arrive: gone, and the caller's next write fails with 103.
+    h = Opened();
+    w = pv::WindowOf(h);
+    pv::StartData(h);
+    pv::Point(h, 1, 1, 1, 1);
+    {
+        svtest::DialogAnswerer yes("Preview", [&](HWND box) { svtest::ClickDialogButton(box, IDYES); });
+        SendMessageA(w->frame, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(yes.Answered());
+    }
+    svtest::PumpMessages();
+    EXPECT_EQ(nullptr, w->frame);
+    EXPECT_FALSE(pv::Point(h, 2, 2, 1, 1));
     EXPECT_EQ(103, pv::GetError(h));
 }
 

@@ -1,9 +1,13 @@
-// A Universal tablet on a real pseudo-terminal (COM6 of the rig, played by tablet_peer.py):
-// the Win32 serial calls of the port, the reader thread and a stop while a read waits.
+// Tablets on a real pseudo-terminal (COM6 of the rig, played by tablet_peer.py): the Win32
+// serial calls of the port, the binary tablets' set-up with its pauses, the reader thread at the
+// tablet's rate, and stops at any moment.
 #include "tablet/DigitizerHolder.h"
 #include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,4 +80,179 @@ TEST(SerialPty, PacketsFromATabletOnAPseudoTerminalAndAStopWhileAReadWaits)
     EXPECT_FALSE(holder.IsRunning());
     EXPECT_TRUE(holder.Close());
     holder.Delete();
+}
+
+namespace {
+
+// Opens a tablet of the type on COM6, starts the reader and waits until it has set the tablet up.
+bool OpenAndStart(DigitizerHolder& holder, PtyRecorder& rec, int type, uint32_t buttons, DWORD setUpMs = 10000)
+{
+    rec.ready = false;
+    DCB dcb = {};
+    dcb.BaudRate = 9600;
+    dcb.ByteSize = 8;
+    if (!holder.Open(rec.hwnd, 6, dcb, type, buttons) || !holder.Start(rec.hwnd))
+        return false;
+    const DWORD until = GetTickCount() + setUpMs;
+    while (!rec.ready && int(until - GetTickCount()) > 0)
+        svtest::PumpMessages(5);
+    return rec.ready;
+}
+
+struct Chunk {
+    double time;
+    std::string bytes;
+};
+
+// The chunks the script received, with their times, from the first byte at or after `from`.
+std::vector<Chunk> ChunksSince(size_t from)
+{
+    std::vector<Chunk> out;
+    std::istringstream lines(svtest::ReadFileBytes(sv::pty::RecordPath("COM6") + ".times"));
+    std::string line;
+    size_t at = 0;
+    while (std::getline(lines, line)) {
+        const size_t space = line.find(' ');
+        if (space == std::string::npos)
+            continue;
+        Chunk c;
+        c.time = atof(line.substr(0, space).c_str());
+        for (size_t i = space + 1; i + 1 < line.size(); i += 2)
+            c.bytes.push_back(char(strtol(line.substr(i, 2).c_str(), nullptr, 16)));
+        if (at + c.bytes.size() > from) {
+            if (at < from)
+                c.bytes.erase(0, from - at);
+            out.push_back(c);
+        }
+        at += c.bytes.size();
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(SerialPty, TheBinaryTabletsAreSetUpWithTheirCommandsAndPauses)
+{
+    struct Write {
+        std::string text;
+        int gapMs;  // the least time since the previous write began: its pause after, this one's before
+    };
+    const std::string dc3 = "\x13", dc1 = "\x11";
+    auto sequence = [&](bool accugrid, bool sixteen) {
+        const std::string mode = accugrid ? std::string(":NF\r:ST\r:TM02\r:EN\r:XD\r:BP1\r:BS\r") + (sixteen ? ":6B\r" : ":4B\r")
+                                          : std::string(":ST\r\n:TM02\r\n:EN\r\n:BE\r\n") + (sixteen ? ":6B\r\n" : ":4B\r\n");
+        return std::vector<Write>{
+            {dc3, 0}, {":Z\r\n:PB1\r\n:NF\r\n", 300}, {dc3, 300}, {":8N\r\n", 300},
+            {":8N\r\n:PB1\r\n", accugrid ? 300 + 2000 : 300 + 1000}, {dc3, 300}, {":NF\r\n:ST\r\n", 300},
+            {mode, 300 + 100}, {dc1, accugrid ? 300 : 600}, {":BP00446\r\n", 200}, {":BS\r\n", 200}};
+    };
+    struct Case {
+        const char* name;
+        int type;
+        uint32_t buttons;
+        std::vector<Write> writes;
+    };
+    const Case cases[] = {
+        {"GraphicMaster, 16 buttons", 1, 16, sequence(false, true)},
+        {"Accugrid, 4 buttons", 2, 4, sequence(true, false)},
+        {"GridMaster, 4 buttons", 5, 4, sequence(false, false)},
+    };
+    PtyRecorder rec;
+    for (const Case& c : cases) {
+        const size_t before = sv::pty::Record("COM6").size();
+        DigitizerHolder holder;
+        ASSERT_TRUE(OpenAndStart(holder, rec, c.type, c.buttons, 20000)) << c.name;
+        holder.Stop();
+        EXPECT_TRUE(holder.Close());
+        holder.Delete();
+        std::string want;
+        for (const Write& w : c.writes)
+            want += w.text;
+        const std::string got = sv::pty::WaitRecord("COM6", before + want.size()).substr(before);
+        EXPECT_EQ(want, got) << c.name;
+        // The time each write reached the script: the time of the chunk its first byte came in.
+        const std::vector<Chunk> chunks = ChunksSince(before);
+        size_t offset = 0;
+        double previous = -1.0;
+        for (const Write& w : c.writes) {
+            size_t at = 0;
+            double t = -1.0;
+            for (const Chunk& ch : chunks) {
+                if (offset < at + ch.bytes.size()) {
+                    t = ch.time;
+                    break;
+                }
+                at += ch.bytes.size();
+            }
+            ASSERT_GE(t, 0.0) << c.name;
+            if (previous >= 0.0 && w.gapMs > 0) {
+                EXPECT_GE((t - previous) * 1000.0, w.gapMs - 30) << c.name << ": before " << w.text;
+            }
+            previous = t;
+            offset += w.text.size();
+        }
+    }
+    // The Universal tablet and the KD5000 send nothing.
+    for (int type : {0, 3}) {
+        const size_t before = sv::pty::Record("COM6").size();
+        DigitizerHolder holder;
+        ASSERT_TRUE(OpenAndStart(holder, rec, type, 16)) << type;
+        svtest::PumpMessages(200);
+        holder.Stop();
+        EXPECT_TRUE(holder.Close());
+        holder.Delete();
+        EXPECT_EQ(before, sv::pty::Record("COM6").size()) << type;
+    }
+}
+
+TEST(SerialPty, EightHundredPacketsAtTheTabletsRateArriveWholeAndInOrder)
+{
+    PtyRecorder rec;
+    DigitizerHolder holder;
+    ASSERT_TRUE(OpenAndStart(holder, rec, 0, 16));
+    rec.packets.clear();
+    ASSERT_TRUE(holder.GetTablet()->SendString("RATE800,160,20000\r"));
+    std::vector<std::pair<WPARAM, LPARAM>> mine;
+    const DWORD until = GetTickCount() + 20000;
+    while (mine.size() < 800 && int(until - GetTickCount()) > 0) {
+        svtest::PumpMessages(5);
+        for (const auto& p : rec.packets)
+            if (HIWORD(p.first) > 20000)  // leftovers of an earlier burst have smaller numbers
+                mine.push_back(p);
+        rec.packets.clear();
+    }
+    holder.Stop();
+    EXPECT_TRUE(holder.Close());
+    holder.Delete();
+    ASSERT_EQ(800u, mine.size());
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const unsigned n = unsigned(i + 1);
+        EXPECT_EQ(20000 + n, HIWORD(mine[i].first)) << i;
+        EXPECT_EQ(2 * n, LOWORD(mine[i].first)) << i;
+        EXPECT_EQ(1, HIWORD(mine[i].second)) << i;
+        EXPECT_EQ(unsigned('A' + n % 16), LOWORD(mine[i].second)) << i;
+    }
+}
+
+TEST(SerialPty, FiftyLifeCyclesWhilePacketsFlowAndWhileTheLineIsSilent)
+{
+    PtyRecorder rec;
+    for (int cycle = 0; cycle < 50; ++cycle) {
+        const bool flowing = cycle % 2 == 0;
+        DigitizerHolder holder;
+        ASSERT_TRUE(OpenAndStart(holder, rec, 0, 16)) << cycle;
+        if (flowing) {
+            ASSERT_TRUE(holder.GetTablet()->SendString("RATE40,400,100\r")) << cycle;
+            svtest::PumpMessages(40);
+        } else {
+            svtest::PumpMessages(20);  // a read waits on the silent line
+        }
+        const DWORD start = GetTickCount();
+        holder.Stop();
+        EXPECT_LT(GetTickCount() - start, 250u) << cycle << (flowing ? " flowing" : " silent");
+        EXPECT_FALSE(holder.IsRunning()) << cycle;
+        EXPECT_TRUE(holder.Close()) << cycle;
+        holder.Delete();
+    }
+    svtest::PumpMessages(200);  // the last burst ends on the closed line
 }

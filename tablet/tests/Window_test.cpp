@@ -9,9 +9,21 @@
 #include "tablet/DigitiseWnd.h"
 #include "tablet/DigitizerHolder.h"
 #include "tablet/LeatherFile.h"
+#include "tablet/DigitiseAbout.h"
+#include "tablet/PieceDefinition.h"
+#include "tablet/SaveDialog.h"
+#include "tablet/SavePltCut.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "common/FileDlgGoToFolder.h"
+#include "common/OPT_RegLastFiles.h"
+#include "common/tests/support/PtyRig.h"
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <commctrl.h>
+#include <commdlg.h>
+#include <map>
+#include <memory>
+#include <vector>
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -53,13 +65,15 @@ void CALLBACK BodyTimer(HWND, UINT, UINT_PTR id, DWORD)
         DestroyWindow(main);
 }
 
-// Runs Digitise (no tablet: port 99) with the test body inside its window.
-void InWindow(std::function<void(HWND)> body)
+// Runs Digitise (no tablet: port 99) with the test body inside its window; with a port and a
+// tablet type, on that tablet.
+void InWindow(std::function<void(HWND)> body, int com = 99, int tabletType = 0)
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\OMBREL\\Digitise");
     {
         CL_OPT o(OMBREL, "Digitise", "System");
-        o.WriteDword("COM", 99, 1);
+        o.WriteDword("COM", DWORD(com), 1);
+        o.WriteDword("Tablet type", DWORD(tabletType), 1);
     }
     HWND parent = CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -70,7 +84,9 @@ void InWindow(std::function<void(HWND)> body)
     SetDigitiseClock(FakeClock);
     const UINT_PTR timer = SetTimer(nullptr, 0, 20, BodyTimer);
     {
-        svtest::DialogAnswerer noTablet("COM error", [](HWND b) { svtest::ClickDialogButton(b, IDOK); });
+        std::unique_ptr<svtest::DialogAnswerer> noTablet;
+        if (com == 99)
+            noTablet.reset(new svtest::DialogAnswerer("COM error", [](HWND b) { svtest::ClickDialogButton(b, IDOK); }));
         auto fn = reinterpret_cast<DigitiseFn>(
             reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("Digitise.dll"), "Digitise")));
         fn(&params);
@@ -468,4 +484,380 @@ TEST(DigitiseWindow, SaveToLeatherWithTheLeatherDefinition)
     // Scale 2 (4 square inches requested of 1): 2000 counts a side, 254 units a half side.
     EXPECT_EQ(254, r.Header().halfWidth);
     EXPECT_NEAR(4.0e6, r.GetAreaSqInch(), 0.02e6);
+}
+
+// ---- cut files through the window's dialogs -----------------------------------------------------
+
+namespace {
+
+// A line of three points digitized point to point and ended.
+void DigitizeLine(HWND w)
+{
+    Command(w, 8263);
+    Press(w, 1000, 1000, B_TURN);
+    Press(w, 2000, 1000, B_TURN);
+    Press(w, 2000, 3000, B_TURN);
+    Command(w, 8266);
+}
+
+// Chooses the file type (0-based) in the save dialog as the operator does.
+void ChooseFileType(HWND dialog, int index)
+{
+    HWND types = GetDlgItem(dialog, 1136);
+    SendMessageA(types, CB_SETCURSEL, WPARAM(index), 0);
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1136, CBN_SELCHANGE), LPARAM(types));
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(1136, CBN_SELENDOK), LPARAM(types));
+}
+
+void TypeFileName(HWND dialog, const std::string& name)
+{
+    SetDlgItemTextA(dialog, 1148, name.c_str());
+    SetDlgItemTextA(dialog, 1152, name.c_str());
+}
+
+HWND HookDialog(HWND dialog)
+{
+    for (HWND c = GetWindow(dialog, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        if (GetDlgItem(c, 1146))
+            return c;
+    return nullptr;
+}
+
+void DefinePiece(HWND d, const char* name, const char* size, const char* width)
+{
+    SetDlgItemTextA(d, 616, name);
+    SetDlgItemTextA(d, 612, size);
+    SetDlgItemTextA(d, 614, width);
+    svtest::ClickDialogButton(d, IDOK);
+}
+
+int PiecesIn(const std::string& path)
+{
+    DRV_PltCut r(path.c_str());
+    return r.IsOK() ? r.GetNumPieces() : -1;
+}
+
+}  // namespace
+
+TEST(DigitiseWindow, SaveToCutThroughTheDialogs)
+{
+    const std::string folder = svtest::TempDir();
+    std::string style;
+    InWindow([&](HWND w) {
+        DigitizeLine(w);
+        svtest::DialogAnswerer save(nullptr, [&](HWND d) {
+            ChooseFileType(d, 1);  // "Cutter files (*.CUT)"
+            TypeFileName(d, folder + "\\shoe.txt");
+            svtest::SaveScreenshot("tablet_save_dialog");
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        svtest::DialogAnswerer define("New piece definition", [&](HWND d) {
+            style = svtest::WindowText(GetDlgItem(d, 610));
+            DefinePiece(d, "VAMP", "42", "g");
+        });
+        Command(w, 1202);
+        EXPECT_TRUE(save.Answered());
+        EXPECT_TRUE(define.Answered());
+    });
+    EXPECT_EQ("Digitized", style) << "the default style";
+    const std::string path = folder + "\\shoe.CUT";
+    ASSERT_EQ(1, PiecesIn(path)) << "the typed extension gives way to the chosen type's";
+    DRV_PltCut r(path.c_str());
+    CLS_IOKUS* read = r.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, read);
+    EXPECT_STREQ("VAMP", read->name1);
+    EXPECT_STREQ("42", read->name2);
+    EXPECT_STREQ("G", read->name3);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((folder + "\\shoe.txt").c_str()));
+}
+
+TEST(DigitiseWindow, AppendToCutAndCancelOnTheDefinition)
+{
+    const std::string folder = svtest::TempDir();
+    const std::string path = folder + "\\order.CUT";
+    InWindow([&](HWND w) {
+        DigitizeLine(w);
+        // A file of three pieces made by the module's own writers.
+        PieceDefinition pd = {};
+        lstrcpynA(pd.style, "SANDAL", sizeof pd.style);
+        lstrcpynA(pd.name, "P", sizeof pd.name);
+        lstrcpynA(pd.size, "38", sizeof pd.size);
+        lstrcpynA(pd.width, "F", sizeof pd.width);
+        ASSERT_EQ(1, WritePieceCutFile(*DigiPiece(), pd, path.c_str(), true));
+        ASSERT_EQ(1, AppendPieceCutFile(*DigiPiece(), pd, path.c_str(), true));
+        ASSERT_EQ(1, AppendPieceCutFile(*DigiPiece(), pd, path.c_str(), true));
+        const std::string before = svtest::ReadFileBytes(path);
+
+        auto pick = [&](HWND d) {
+            ChooseFileType(d, 1);
+            TypeFileName(d, path);
+            svtest::ClickDialogButton(d, IDOK);
+        };
+        {
+            // Cancel at the definition: not a byte changes.
+            svtest::DialogAnswerer save(nullptr, pick);
+            svtest::DialogAnswerer cancel("New piece definition", [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); });
+            Command(w, 1215);
+            EXPECT_TRUE(cancel.Answered());
+        }
+        EXPECT_EQ(before, svtest::ReadFileBytes(path));
+        std::string style;
+        {
+            svtest::DialogAnswerer save(nullptr, pick);
+            svtest::DialogAnswerer define("New piece definition", [&](HWND d) {
+                style = svtest::WindowText(GetDlgItem(d, 610));
+                DefinePiece(d, "TOE", "39", "F");
+            });
+            Command(w, 1215);
+            EXPECT_TRUE(define.Answered());
+        }
+        EXPECT_EQ("SANDAL", style) << "the file's style comes first";
+        {
+            // A file of that name that is no cut file: the read error, nothing asked further.
+            const std::string junk = folder + "\\junk.CUT";
+            ASSERT_TRUE(svtest::WriteFileBytes(junk, "not a cut file"));
+            svtest::DialogAnswerer save(nullptr, [&](HWND d) {
+                ChooseFileType(d, 1);
+                TypeFileName(d, junk);
+                svtest::ClickDialogButton(d, IDOK);
+            });
+            std::string text;
+            svtest::DialogAnswerer error("Output error", [&](HWND b) {
+                text = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                svtest::ClickDialogButton(b, IDOK);
+            });
+            Command(w, 1215);
+            EXPECT_TRUE(error.Answered());
+            EXPECT_EQ("Error reading Plt/Cut file !", text);
+            EXPECT_EQ("not a cut file", svtest::ReadFileBytes(junk));
+        }
+    });
+    EXPECT_EQ(4, PiecesIn(path));
+}
+
+TEST(DigitiseWindow, FavouriteFoldersOfTheSaveDialog)
+{
+    const std::string base = svtest::TempDir();
+    const std::string first = base + "\\first", second = base + "\\second";
+    CreateDirectoryA(first.c_str(), nullptr);
+    CreateDirectoryA(second.c_str(), nullptr);
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\OMBREL\\PVX Varnelsworth\\Favourite Dirs");
+    std::vector<std::string> shown;
+    InWindow([&](HWND w) {
+        DigitizeLine(w);
+        svtest::DialogAnswerer save(nullptr, [&](HWND d) {
+            HWND hook = HookDialog(d);
+            ASSERT_NE(nullptr, hook);
+            HWND list = GetDlgItem(hook, 1145);
+            EXPECT_EQ(0, SendMessageA(list, CB_GETCOUNT, 0, 0)) << "empty on first use";
+            for (const std::string* folder : {&first, &first, &second}) {
+                FileDlgGoToFolder(d, folder->c_str());
+                svtest::PumpMessages(100);
+                svtest::ClickDialogButton(hook, 1146);
+            }
+            for (LRESULT i = 0; i < SendMessageA(list, CB_GETCOUNT, 0, 0); ++i) {
+                char text[MAX_PATH] = {};
+                SendMessageA(list, CB_GETLBTEXT, WPARAM(i), LPARAM(text));
+                shown.push_back(text);
+            }
+            // Going to a favourite: the dialog then shows that folder.
+            SendMessageA(list, CB_SETCURSEL, 0, 0);
+            SendMessageA(hook, WM_COMMAND, MAKEWPARAM(1145, CBN_SELCHANGE), LPARAM(list));
+            svtest::PumpMessages(100);
+            char now[MAX_PATH] = {};
+            SendMessageA(d, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(now));
+            EXPECT_EQ(0, lstrcmpiA(first.c_str(), now)) << now;
+            svtest::SaveScreenshot("tablet_save_favourites");
+            svtest::ClickDialogButton(d, IDCANCEL);
+        });
+        Command(w, 1202);  // Save to PLT/CUT
+        EXPECT_TRUE(save.Answered());
+    });
+    ASSERT_EQ(2u, shown.size()) << "a folder added twice is listed once";
+    EXPECT_EQ(0, lstrcmpiA(first.c_str(), shown[0].c_str()));
+    EXPECT_EQ(0, lstrcmpiA(second.c_str(), shown[1].c_str()));
+    OPT_RegListString stored(OMBREL, "PVX Varnelsworth", "Favourite Dirs", 1);
+    EXPECT_EQ(2, stored.NumItems());
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\OMBREL\\PVX Varnelsworth\\Favourite Dirs");
+}
+
+namespace {
+
+// A stand-in for the common dialog around the hook's child dialog: it answers the two questions
+// the hook asks with what the test sets.
+std::string g_dialogFile, g_dialogFolder;
+
+LRESULT CALLBACK FakeFileDialog(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == CDM_GETFILEPATH || msg == CDM_GETFOLDERPATH) {
+        const std::string& s = msg == CDM_GETFILEPATH ? g_dialogFile : g_dialogFolder;
+        if (s.size() + 1 > size_t(wp))
+            return LRESULT(s.size() + 1);
+        memcpy(reinterpret_cast<char*>(lp), s.c_str(), s.size() + 1);
+        return LRESULT(s.size() + 1);
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+void Notify(HWND hook, UINT code)
+{
+    OFNOTIFYA n = {};
+    n.hdr.hwndFrom = GetParent(hook);
+    n.hdr.code = code;
+    SendMessageA(hook, WM_NOTIFY, 0, LPARAM(&n));
+}
+
+}  // namespace
+
+TEST(SaveDialogHook, PreviewOfTheSelectedFile)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = FakeFileDialog;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "SvFakeFileDialog";
+    RegisterClassA(&wc);
+    HWND fake = CreateWindowExA(0, "SvFakeFileDialog", "Save As", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 600, 300,
+                                nullptr, nullptr, wc.hInstance, nullptr);
+    HWND hook = CreateDialogParamA(DigiInstance(), MAKEINTRESOURCEA(9054), fake, SaveDialogHook, 0);
+    ASSERT_NE(nullptr, hook);
+    const std::string folder = svtest::TempDir();
+    const std::string cut = folder + "\\three.cut";
+    {
+        ResetDigiState();
+        CL_DIGPIECE piece;
+        DigiState().firstPointOfLine = true;
+        piece.NewLine();
+        piece.AddPoint(tagLPOINT(0, 0), 0);
+        DigiState().firstPointOfLine = false;
+        piece.AddPoint(tagLPOINT(100, 0), 0);
+        ResetDigiState();
+        PieceDefinition pd = {};
+        lstrcpynA(pd.style, "BOOT", sizeof pd.style);
+        ASSERT_EQ(1, WritePieceCutFile(piece, pd, cut.c_str(), true));
+        ASSERT_EQ(1, AppendPieceCutFile(piece, pd, cut.c_str(), true));
+        ASSERT_EQ(1, AppendPieceCutFile(piece, pd, cut.c_str(), true));
+    }
+    const std::string dgt = folder + "\\piece.DGT";
+    ASSERT_TRUE(svtest::WriteFileBytes(dgt, "piece.DGT\r\nJB\r\n\x1A"));
+
+    auto preview = [&] { return svtest::WindowText(GetDlgItem(hook, 1088)); };
+    g_dialogFile = cut;
+    Notify(hook, UINT(CDN_SELCHANGE));
+    EXPECT_EQ(cut + "\r\nStyle Name : BOOT\r\nStyle File Name : Digitise\r\nNum. pieces : 3", preview());
+    svtest::SaveScreenshot("tablet_save_preview");
+    Notify(hook, UINT(CDN_FOLDERCHANGE));
+    EXPECT_EQ("", preview());
+    g_dialogFile = dgt;
+    Notify(hook, UINT(CDN_SELCHANGE));
+    EXPECT_EQ(dgt, preview()) << "a file of another kind shows its path only";
+    g_dialogFile = folder + "\\gone.cut";
+    Notify(hook, UINT(CDN_SELCHANGE));
+    EXPECT_EQ(dgt, preview()) << "a file that cannot be opened leaves the box as it was";
+    DestroyWindow(hook);
+    DestroyWindow(fake);
+}
+
+// ---- About ----------------------------------------------------------------------------------------
+
+TEST(DigitiseWindow, AboutSwapsTheMakerLinesAndAnimatesTheLogo)
+{
+    std::vector<std::string> visibleAfterClicks;
+    std::vector<uint32_t> logo;
+    std::string os;
+    int firstStep = -1;
+    InWindow([&](HWND w) {
+        svtest::DialogAnswerer about("About the Digitizing Module", [&](HWND d) {
+            auto visible = [&] {
+                return std::string(IsWindowVisible(GetDlgItem(d, 1105)) ? "maker" : "") +
+                       (IsWindowVisible(GetDlgItem(d, 1110)) ? "system" : "");
+            };
+            os = svtest::WindowText(GetDlgItem(d, 1110));
+            visibleAfterClicks.push_back(visible());
+            RECT r;
+            GetWindowRect(GetDlgItem(d, 1108), &r);
+            POINT c = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            ScreenToClient(d, &c);
+            for (int i = 0; i < 2; ++i) {
+                SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(c.x, c.y));
+                visibleAfterClicks.push_back(visible());
+            }
+            SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(0, 0));  // outside the icon: nothing
+            visibleAfterClicks.push_back(visible());
+            // Four ticks of the logo timer, each read from the display at the logo's place.
+            firstStep = AboutLogoStep();
+            GetWindowRect(GetDlgItem(d, 666), &r);
+            for (int i = 0; i < 4; ++i) {
+                // The step moves on once the tick has drawn its icon.
+                const int step = AboutLogoStep();
+                const DWORD until = GetTickCount() + 5000;
+                while (AboutLogoStep() == step && GetTickCount() < until)
+                    svtest::PumpMessages(20);
+                const svtest::Bitmap screen = svtest::CaptureScreen();
+                logo.push_back(Rgb(screen.At(r.left + 8, r.top + 8)));
+            }
+            svtest::SaveScreenshot("tablet_about");
+            svtest::ClickDialogButton(d, IDOK);
+        }, 15000);
+        Command(w, 1206);
+        EXPECT_TRUE(about.Answered());
+    });
+    EXPECT_EQ(std::vector<std::string>({"maker", "system", "maker", "maker"}), visibleAfterClicks);
+    EXPECT_EQ(0u, os.find("Windows NT, Version ")) << os;
+    const std::map<std::string, uint32_t> colour = {
+        {"LogoIcon", Want(200, 30, 30)}, {"LogoIcon2", Want(30, 160, 40)}, {"LogoIcon3", Want(30, 60, 200)}};
+    ASSERT_EQ(4u, logo.size());
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(colour.at(AboutLogoName(firstStep + i)), logo[size_t(i)]) << "tick " << i;
+}
+
+TEST(AboutTexts, SystemAndProcessorLines)
+{
+    EXPECT_EQ("Win32s, Version 3.1", AboutSystemLine(0, 3, 1));
+    EXPECT_EQ("Windows 9x, Version 4.10", AboutSystemLine(1, 4, 10));
+    EXPECT_EQ("Windows NT, Version 6.1", AboutSystemLine(2, 6, 1));
+    EXPECT_EQ("Pentium processor", AboutProcessorLine(586));
+    EXPECT_EQ("Alpha 21064 processor", AboutProcessorLine(21064));
+    EXPECT_EQ("unknown processor", AboutProcessorLine(8664));
+    EXPECT_STREQ("LogoIcon3", AboutLogoName(1));
+    EXPECT_STREQ("LogoIcon2", AboutLogoName(2));
+    EXPECT_STREQ("LogoIcon", AboutLogoName(4));
+}
+
+TEST(DigitiseWindow, ABinaryTabletOnTheSerialLineDigitizesALine)
+{
+    // A GraphicMaster tablet on the rig's COM6: the window opens it, the reader sets it up, and
+    // the presses of its cursor become the points of a line.
+    std::vector<DIGPOINT> points;
+    InWindow([&](HWND) {
+        SetDigitiseClock(nullptr);  // the tablet's presses come in real time
+        const DWORD until = GetTickCount() + 20000;
+        while (sv::pty::Record("COM6").find(":BP00446\r\n:BS\r\n") == std::string::npos &&
+               int(until - GetTickCount()) > 0)
+            svtest::PumpMessages(20);
+        svtest::PumpMessages(300);  // the set-up's last pause
+        ASSERT_TRUE(TabletHolder().IsRunning());
+        // New line (button 3) with its first point, two turn points (button 1), then the line is
+        // closed (button 14).
+        ASSERT_TRUE(TabletHolder().GetTablet()->SendString("BIN3:1000:1000;1:4000:1000;1:4000:3000;14:4000:3000\r"));
+        const DWORD done = GetTickCount() + 15000;
+        while (DigiPiece()->GetPointCount() < 3 && int(done - GetTickCount()) > 0)
+            svtest::PumpMessages(20);
+        svtest::PumpMessages(1200);  // the closing press
+        svtest::SaveScreenshot("tablet_window_binary_tablet");
+        LRECT box;
+        DigiPiece()->CopyOut(&box, false);
+        for (int i = 0; i < DigiPiece()->GetPointCount(); ++i) {
+            DIGPOINT p;
+            DigiPiece()->GetCopyPoint(i, &p);
+            points.push_back(p);
+        }
+        SetDigitiseClock(FakeClock);
+    }, 6, 1);
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(1000, points[0].x);
+    EXPECT_EQ(1000, points[0].y);
+    EXPECT_EQ(4000, points[1].x);
+    EXPECT_EQ(1000, points[1].y);
+    EXPECT_EQ(4000, points[2].x);
+    EXPECT_EQ(3000, points[2].y);
 }

@@ -73,6 +73,14 @@ for name, want in {
     'graphtec_2200.gpgl': {'dialect': 'gpgl', 'segments': square(40), 'labels': [label_box(40)]},
     'roland_1610.plt': {'ignored': 2, 'segments': square(40), 'labels': [label_box(40)]},  # !ST, !FS
     'comelz.plt': {'ignored': 1, 'segments': square(40), 'labels': [label_box(40)]},  # AP
+    # The calibration figure at 40 steps a millimetre: the two axes, the 4000-step square at
+    # (2000, 2000), and the letters Y and X drawn at the axes' ends.
+    'hpgl_calibration.plt': {'segments': [((0, 6800), (0, 0)), ((0, 0), (8000, 0))] + [
+        (a, b) for a, b in zip([(2000, 2000), (2000, 6000), (6000, 6000), (6000, 2000)],
+                               [(2000, 6000), (6000, 6000), (6000, 2000), (2000, 2000)])],
+        'labels': [(200, 6200, 600, 6800), (7400, 200, 8000, 800)]},
+    # A label whose text held ETX, CR and LF: its strokes stay on the label's line.
+    'hpgl_7475_labels.plt': {'ignored': 1, 'segments': square(40), 'labels': [(800, 940, 2800, 1100)]},
 }.items():
     EXPECT[name] = want
 

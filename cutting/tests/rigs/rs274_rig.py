@@ -4,6 +4,7 @@ NC programs the cutter drivers write.
 The package is not installed: its .deb and libboost-python's are fetched with apt-get download
 into <build>/rs274 once and unpacked there with dpkg -x; rs274 then runs from that folder with
 LD_LIBRARY_PATH on its library folders. An rs274 on PATH is used as it is."""
+import fcntl
 import os
 import re
 import shutil
@@ -23,14 +24,19 @@ def prepare(build_dir):
         return [found], env
     root = os.path.join(build_dir, "rs274")
     exe = os.path.join(root, "usr", "bin", "rs274")
-    if not os.path.exists(exe):
-        with tempfile.TemporaryDirectory() as dl:
-            subprocess.run(["apt-get", "download"] + PACKAGES, cwd=dl, check=True,
-                           stdout=subprocess.DEVNULL)
-            os.makedirs(root, exist_ok=True)
-            for deb in os.listdir(dl):
-                if deb.endswith(".deb"):
-                    subprocess.run(["dpkg", "-x", os.path.join(dl, deb), root], check=True)
+    # The checks run side by side: one unpacks while the others wait (a half-unpacked folder
+    # has the program without its libraries).
+    with open(os.path.join(build_dir, "rs274.lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not os.path.exists(os.path.join(root, ".complete")):
+            with tempfile.TemporaryDirectory() as dl:
+                subprocess.run(["apt-get", "download"] + PACKAGES, cwd=dl, check=True,
+                               stdout=subprocess.DEVNULL)
+                os.makedirs(root, exist_ok=True)
+                for deb in os.listdir(dl):
+                    if deb.endswith(".deb"):
+                        subprocess.run(["dpkg", "-x", os.path.join(dl, deb), root], check=True)
+            open(os.path.join(root, ".complete"), "w").close()
     libs = [os.path.join(root, "usr", "lib"), os.path.join(root, "usr", "lib", "x86_64-linux-gnu")]
     env["LD_LIBRARY_PATH"] = ":".join(libs + [env.get("LD_LIBRARY_PATH", "")])
     return [exe], env

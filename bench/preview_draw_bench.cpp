@@ -1,0 +1,133 @@
+// The preview's drawing thread: a page of 100,000 records of cutter output (moves, lines, arcs,
+// two layers) traced at speed 0 in a shown window, a stop joined while it draws slowly, and what
+// a step wait costs.
+#include "bench/BenchTimer.h"
+#include "preview/Preview.h"
+#include <windows.h>
+#include <commctrl.h>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+HWND Frame(const char* title)
+{
+    return FindWindowExA(nullptr, nullptr, "_Preview_LIB", title);
+}
+
+void Pump()
+{
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+}
+
+std::string StatusMessage(HWND frame)
+{
+    HWND status = FindWindowExA(frame, nullptr, STATUSCLASSNAMEA, nullptr);
+    char buf[256] = {};
+    if (status)
+        SendMessageA(status, SB_GETTEXTA, 3, LPARAM(buf));
+    return buf;
+}
+
+// Pumps until the drawing thread said it is done (the status bar's "Ready"); -1 after 30 s.
+double UntilReady(HWND frame, double t0)
+{
+    for (;;) {
+        Pump();
+        if (StatusMessage(frame) == "\tReady")
+            return svbench::NowMs() - t0;
+        if (svbench::NowMs() - t0 > 30000)
+            return -1;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    }
+}
+
+double ProcessCpuMs()
+{
+    FILETIME c, e, k, u;
+    GetProcessTimes(GetCurrentProcess(), &c, &e, &k, &u);
+    auto ms = [](FILETIME f) { return (double(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 10000.0; };
+    return ms(k) + ms(u);
+}
+
+}  // namespace
+
+int main()
+{
+    int32_t h = PreviewAlloc("TestRoot", "PreviewBench", 0, 800, 2000, 0);
+    if (h < 0 || !PreviewOpen(h, nullptr, 0, 0, 1, 40.0f) || !PreviewSetTitle(h, "draw bench"))
+        return 1;
+    HWND frame = Frame("draw bench");
+    Pump();
+    PreviewStartData(h);
+    int records = 0;
+    for (int i = 0; records < 100000; ++i) {
+        const float x = float(100 + (i * 37) % 1800), y = float(100 + (i * 53) % 600);
+        const int pen = 1 + (i / 50) % 2;
+        if (i % 40 == 0) {
+            PreviewWriteArcBeg(h, x, y, 1, pen);
+            PreviewWriteArcCenter(h, x + 20, y);
+            PreviewWriteArcEnd(h, x + 40, y);
+            PreviewWriteArcDirect(h, int16_t(i % 80 == 0));
+            records += 4;
+        } else {
+            PreviewWritePoint(h, x, y, uint8_t(i % 7 != 0), pen);
+            ++records;
+        }
+    }
+    Pump();
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        const double t0 = svbench::NowMs();
+        if (run == 0)
+            PreviewEndData(h);  // starts the drawing
+        else
+            SendMessageA(frame, WM_COMMAND, 2000, 0), UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
+        const double ms = UntilReady(frame, t0);
+        if (ms >= 0 && ms < best)
+            best = ms;
+    }
+    printf("drawing thread: %d records at speed 0, shown, %.1f ms from start to its end (goal under 100 ms)\n",
+           records, best);
+
+    // A stop while the thread draws slowly: the page command stops and joins it.
+    for (int i = 0; i < 10; ++i)
+        SendMessageA(frame, WM_COMMAND, 2016, 0);  // delay 20 ms per record
+    SendMessageA(frame, WM_COMMAND, 2000, 0);
+    UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
+    Sleep(200);
+    Pump();
+    double stop = 1e300;
+    for (int run = 0; run < 5; ++run) {
+        const double t0 = svbench::NowMs();
+        SendMessageA(frame, WM_COMMAND, 2001, 0);  // stop, first page, redraw
+        const double ms = svbench::NowMs() - t0;
+        if (ms < stop)
+            stop = ms;
+        UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
+        Sleep(100);
+        Pump();
+    }
+    printf("stop of a drawing thread joined in %.1f ms (goal within 50 ms)\n", stop);
+
+    // Step mode: the thread waits for the step button.
+    SendMessageA(frame, WM_COMMAND, 2018, 0);
+    Pump();
+    Sleep(100);
+    const double cpu0 = ProcessCpuMs(), wall0 = svbench::NowMs();
+    while (svbench::NowMs() - wall0 < 2000) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        Pump();
+    }
+    const double share = 100.0 * (ProcessCpuMs() - cpu0) / (svbench::NowMs() - wall0);
+    printf("step wait: %.2f %% of one core while waiting (goal under 2 %%)\n", share);
+    SendMessageA(frame, WM_COMMAND, 2018, 0);
+    Pump();
+    DestroyWindow(frame);
+    Pump();
+    return 0;
+}

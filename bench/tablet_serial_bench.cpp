@@ -1,0 +1,156 @@
+// The serial tablet through the reader thread on the pseudo-terminal rig's COM6, played by
+// tablet/tests/tablet_peer.py (start it with common/tests/support/pty_rig.py start --port COM6
+// --peer tablet/tests/tablet_peer.py): the latency from the script's write to the handled
+// message (p95 at most 15 ms), 60 s at 160 packets a second
+// with none lost, and stops within 250 ms while packets flow and while the line is silent.
+#include "tablet/DigitizerHolder.h"
+#include "BenchTimer.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct Counter {
+    HWND hwnd = nullptr;
+    size_t packets = 0;
+    unsigned lastX = 0;
+    bool ready = false;
+    std::vector<double>* stamps = nullptr;
+    static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+    {
+        auto* self = reinterpret_cast<Counter*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+        if (self && m == TABLET_PACKET) {
+            ++self->packets;
+            self->lastX = HIWORD(wp);
+            if (self->stamps && LOWORD(lp) == 'T')
+                self->stamps->push_back(double(int16_t(uint16_t(GetTickCount() - HIWORD(wp)))));
+            return 0;
+        }
+        if (self && m == TABLET_SIZE) {
+            self->ready = true;
+            return 0;
+        }
+        return DefWindowProcA(w, m, wp, lp);
+    }
+    Counter()
+    {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "TabletSerialBench";
+        RegisterClassA(&wc);
+        hwnd = CreateWindowExA(0, "TabletSerialBench", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        SetWindowLongPtrA(hwnd, GWLP_USERDATA, LONG_PTR(this));
+    }
+};
+
+void Pump(DWORD ms)
+{
+    const DWORD until = GetTickCount() + ms;
+    do {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageA(&msg);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+    } while (int(until - GetTickCount()) > 0);
+}
+
+bool Open(DigitizerHolder& h, Counter& c)
+{
+    c.ready = false;
+    DCB dcb = {};
+    dcb.BaudRate = 9600;
+    dcb.ByteSize = 8;
+    if (!h.Open(c.hwnd, 6, dcb, 0, 16) || !h.Start(c.hwnd))
+        return false;
+    for (int i = 0; i < 1000 && !c.ready; ++i)
+        Pump(10);
+    return c.ready;
+}
+
+}  // namespace
+
+int main()
+{
+    Counter c;
+    DigitizerHolder h;
+    if (!Open(h, c)) {
+        printf("serial COM6: not available (start the pseudo-terminal rig with the tablet script)\n");
+        return 1;
+    }
+    bool ok = true;
+
+    // Latency: the script writes its own clock into each packet; the window compares it with the
+    // tick count when it handles the packet (both run on the system's monotonic clock).
+    std::vector<double> latency;
+    c.stamps = &latency;
+    h.GetTablet()->SendString("TICK200,20\r");
+    const double l0 = svbench::NowMs();
+    while (latency.size() < 200 && svbench::NowMs() - l0 < 20000)
+        Pump(10);
+    c.stamps = nullptr;
+    if (latency.size() < 20) {
+        printf("latency: only %zu packets came back\n", latency.size());
+        ok = false;
+    } else {
+        std::sort(latency.begin(), latency.end());
+        const double median = latency[latency.size() / 2], p95 = latency[latency.size() * 95 / 100];
+        if (latency.front() >= 0 && median <= 1000) {
+            printf("latency from the script's write to the handled message: median %.1f ms, p95 %.1f ms (limit 15 ms)\n",
+                   median, p95);
+            ok = ok && p95 <= 15.0;
+        } else {
+            // Wine's tick count runs at an offset from the script's clock: only the spread is known.
+            printf("latency: the clocks differ by a constant here; p95 is %.1f ms above the fastest packet "
+                   "(limit 15 ms above the write)\n", p95 - latency.front());
+            ok = ok && p95 - latency.front() <= 15.0;
+        }
+    }
+
+    // 60 s at 160 packets a second.
+    const size_t before = c.packets;
+    h.GetTablet()->SendString("RATE9600,160,0\r");
+    const double t0 = svbench::NowMs();
+    double lastReport = t0;
+    while (c.packets - before < 9600 && svbench::NowMs() - t0 < 70000) {
+        Pump(50);
+        if (svbench::NowMs() - lastReport >= 10000) {
+            lastReport = svbench::NowMs();
+            printf("  after %.0f s: %zu packets\n", (lastReport - t0) / 1000.0, c.packets - before);
+        }
+    }
+    printf("60 s at 160 packets a second: %zu of 9600 arrived in %.1f s\n", c.packets - before,
+           (svbench::NowMs() - t0) / 1000.0);
+    ok = ok && c.packets - before == 9600;
+    h.Stop();
+    h.Close();
+    h.Delete();
+
+    // Stops: 20 while packets flow, 20 while the line is silent.
+    double worst[2] = {0, 0};
+    for (int i = 0; i < 40; ++i) {
+        const bool flowing = i % 2 == 0;
+        DigitizerHolder s;
+        if (!Open(s, c)) {
+            ok = false;
+            break;
+        }
+        if (flowing)
+            s.GetTablet()->SendString("RATE40,400,100\r");
+        Pump(40);
+        const double t = svbench::NowMs();
+        s.Stop();
+        worst[flowing] = std::max(worst[flowing], svbench::NowMs() - t);
+        s.Close();
+        s.Delete();
+    }
+    Pump(300);
+    printf("stop: at most %.1f ms while packets flow, %.1f ms on a silent line (limit 250 ms)\n", worst[1], worst[0]);
+    ok = ok && worst[0] <= 250.0 && worst[1] <= 250.0;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,827 @@
+// DXF drawings into orders: the pieces of the extraction (or the drawing as one simple piece)
+// written to the import cut file, each generic piece cleaned up by its pens first.
+#include "Import.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "drivers/dxf/DxfReader.h"
+#include "drivers/dxf/ImportDXF.h"
+#include "runtime/Geometry.h"
+#include "runtime/Log.h"
+#include <algorithm>
+#include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- Layer classes ---------------------------------------------------------------------------
+
+enum PenClass { kOther = -1, kBoundary = 0, kText = 1, kDrill = 2, kStencil = 3, kInternal = 4,
+                kNotch = 5, kAxes = 6 };
+
+int ClassOf(const OPT_DXFImport& o, int pen)
+{
+    if (pen < 0 || pen > 31)
+        return kOther;
+    const OPT_LayerTable* tables[] = {&o.boundary, &o.text, &o.drill, &o.stencil, &o.internal, &o.notch, &o.axes};
+    for (int c = 0; c < 7; ++c)
+        if (tables[c]->on[pen])
+            return c;
+    return kOther;
+}
+
+int PenOf(const tagAPOINT& p) { return int(p.atr.GetTypPenAll()); }
+
+bool AnyFlag(const OPT_LayerTable& t)
+{
+    for (uint8_t b : t.on)
+        if (b)
+            return true;
+    return false;
+}
+
+// ---- Plane helpers ---------------------------------------------------------------------------
+
+double Dist(double ax, double ay, double bx, double by) { return std::hypot(ax - bx, ay - by); }
+
+// The foot of p on segment a-b and its parameter.
+void FootOn(const tagAPOINT& p, const tagAPOINT& a, const tagAPOINT& b, double& fx, double& fy)
+{
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, len = dx * dx + dy * dy;
+    double t = len > 0 ? ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / len : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    fx = a.x + t * dx;
+    fy = a.y + t * dy;
+}
+
+struct Foot {
+    double x = 0, y = 0, d = DBL_MAX;
+    int segment = -1;  // the foot lies between point segment and segment + 1
+};
+
+Foot NearestOn(const std::vector<tagAPOINT>& line, const tagAPOINT& p)
+{
+    Foot best;
+    if (line.size() == 1) {
+        best.x = line[0].x;
+        best.y = line[0].y;
+        best.d = Dist(p.x, p.y, best.x, best.y);
+        best.segment = 0;
+    }
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        double fx, fy;
+        FootOn(p, line[i], line[i + 1], fx, fy);
+        const double d = Dist(p.x, p.y, fx, fy);
+        if (d < best.d) {
+            best.d = d;
+            best.x = fx;
+            best.y = fy;
+            best.segment = int(i);
+        }
+    }
+    return best;
+}
+
+struct Line {
+    int kind = 1;  // 0 the boundary, 1 any other, -1 removed
+    bool closed = false;
+    std::vector<tagAPOINT> pts;
+};
+
+bool Closed(const std::vector<tagAPOINT>& p)
+{
+    return p.size() > 2 && p.front().x == p.back().x && p.front().y == p.back().y;
+}
+
+std::vector<Line> Split(const CLS_IOKUS& piece)
+{
+    std::vector<Line> lines;
+    const uint32_t n = piece.outlineCount, b = std::min(piece.outlineBoundaryCount, n);
+    if (b > 1) {
+        Line boundary;
+        boundary.kind = 0;
+        boundary.pts.assign(piece.outline, piece.outline + b);
+        lines.push_back(std::move(boundary));
+    }
+    for (uint32_t i = b > 1 ? b : 0; i < n; ++i) {
+        const tagAPOINT& p = piece.outline[i];
+        if (lines.empty() || lines.back().kind == 0 || !p.atr.IsPen())
+            lines.push_back(Line());
+        lines.back().pts.push_back(p);
+    }
+    for (Line& l : lines)
+        l.closed = Closed(l.pts);
+    return lines;
+}
+
+// ---- Secondary boundaries ----------------------------------------------------------------------
+
+bool PenListed(const OPT_DXFImport& o, int pen)
+{
+    for (int i = 0; i < 32 && o.filterSecBoundaryLayer[i] != -1; ++i)
+        if (o.filterSecBoundaryLayer[i] == pen)
+            return true;
+    return false;
+}
+
+// The distance of a sample point P from the other line O, measured from the vertex V of O
+// nearest to P with the feet on its two segments; false when no sample is taken (V at an end
+// of O, or P beside both segments).
+bool Sample(const tagAPOINT& P, const std::vector<tagAPOINT>& O, bool firstSample, double& d)
+{
+    size_t v = 0;
+    double best = DBL_MAX;
+    for (size_t i = 0; i < O.size(); ++i) {
+        const double e = Dist(P.x, P.y, O[i].x, O[i].y);
+        if (e < best) {
+            best = e;
+            v = i;
+        }
+    }
+    if (v == 0 || v + 1 >= O.size())
+        return false;
+    const tagAPOINT T[3] = {O[v - 1], O[v], O[v + 1]};
+    tagAPOINT F, F2;
+    int segment = 0;
+    const tagAPOINT& V = O[v];
+    switch (PointPlumb(P, T, &F, &F2, &segment)) {
+    case 1:
+        d = Dist(P.x, P.y, F.x, F.y);
+        return true;
+    case 2: {
+        const double a = Dist(P.x, P.y, F2.x, F2.y), b = Dist(P.x, P.y, F.x, F.y);
+        d = firstSample || b <= a ? b : a;
+        return true;
+    }
+    case 3:
+        d = Dist(F.x, F.y, V.x, V.y);
+        return true;
+    case 4: {
+        const double a = Dist(F2.x, F2.y, V.x, V.y), b = Dist(F.x, F.y, V.x, V.y);
+        d = firstSample || b <= a ? b : a;
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// A line that stays within the tolerance of the boundary everywhere only doubles it.
+bool DoublesBoundary(const Line& line, const Line& boundary, double tolerance)
+{
+    const std::vector<tagAPOINT>& samples = line.closed ? boundary.pts : line.pts;
+    const std::vector<tagAPOINT>& other = line.closed ? line.pts : boundary.pts;
+    bool taken = false;
+    for (const tagAPOINT& p : samples) {
+        double d = 0;
+        if (!Sample(p, other, !taken, d))
+            continue;
+        taken = true;
+        if (!(d >= -tolerance && d <= tolerance))
+            return false;
+    }
+    return taken;
+}
+
+// ---- Notches ----------------------------------------------------------------------------------
+
+struct NotchShape {
+    std::vector<tagAPOINT> pts;
+    size_t tip = 0;
+};
+
+// s = +1 when the tip lies to the right of the way along the boundary, else -1.
+NotchShape MakeShape(int type, const tagAPOINT& A, const tagAPOINT& P, double w, double s)
+{
+    NotchShape shape;
+    const double L = Dist(A.x, A.y, P.x, P.y);
+    if (L <= 0)
+        return shape;
+    const double ux = (P.x - A.x) / L, uy = (P.y - A.y) / L;
+    const double nx = (A.y - P.y) / L, ny = (P.x - A.x) / L;
+    auto at = [&](double side, double along) {
+        tagAPOINT q = A;
+        q.x = float(A.x + s * side * nx + along * ux);
+        q.y = float(A.y + s * side * ny + along * uy);
+        return q;
+    };
+    switch (type) {
+    case 1:
+        shape.pts = {A, P, A};
+        shape.tip = 1;
+        break;
+    case 2:
+        shape.pts = {at(-w / 2, 0), P, at(w / 2, 0)};
+        shape.tip = 1;
+        break;
+    case 3: {
+        shape.pts = {at(-w / 2, 0), at(-w / 2, 2 * w / 3), at(-w / 3, 0.9 * w), P,
+                     at(w / 3, 0.9 * w), at(w / 2, 2 * w / 3), at(w / 2, 0)};
+        shape.tip = 3;
+        break;
+    }
+    default:
+        break;
+    }
+    return shape;
+}
+
+struct NotchContext {
+    const OPT_DXFImport& o;
+    double tolerance;
+    double centreX, centreY;  // of the bounding rectangle of every line
+};
+
+// One notch mark at M cut into the boundary; nothing when it lies too far from it.
+void CutNotch(Line& B, const tagAPOINT& M, const NotchContext& c)
+{
+    const int pen = PenOf(M);
+    if (pen < 0 || pen > 31 || B.pts.size() < 2)
+        return;
+    const OPT_NotchDrill& N = c.o.notches[pen];
+    const Foot foot = NearestOn(B.pts, M);
+    if (!(foot.d <= c.tolerance) || foot.segment < 0 || N.type < 1 || N.type > 3)
+        return;
+    const double S = N.size, half = S / 2.0;
+    std::vector<tagAPOINT>& b = B.pts;
+    const int n = int(b.size());
+    const int j = foot.segment;
+    tagAPOINT A;
+    A.x = float(foot.x);
+    A.y = float(foot.y);
+    A.atr.ClearAtr();
+    A.atr.SetPen(b[size_t(j)].atr.GetTypPenAll(), 1);
+    A.atr.SetNotch(1);
+    A.atr.SetTurn(1);
+    auto inside = [&](int i) {
+        return std::fabs(b[size_t(i)].x - A.x) <= half && std::fabs(b[size_t(i)].y - A.y) <= half &&
+               !b[size_t(i)].atr.IsNotch();
+    };
+    int first = j;
+    while (first >= 0 && inside(first))
+        --first;
+    int after = j + 1;  // the first point past the mouth
+    while (after < n && inside(after))
+        ++after;
+    const bool atStart = first < 0, atEnd = after >= n;
+
+    // The direction along the boundary at the mouth.
+    double dx, dy;
+    if (!atStart && !atEnd) {
+        dx = double(b[size_t(after)].x) - b[size_t(first)].x;
+        dy = double(b[size_t(after)].y) - b[size_t(first)].y;
+    } else {
+        dx = double(b[size_t(j + 1)].x) - b[size_t(j)].x;
+        dy = double(b[size_t(j + 1)].y) - b[size_t(j)].y;
+    }
+    double D = std::hypot(dx, dy);
+    if (D <= 0) {
+        dx = double(b[size_t(j + 1)].x) - b[size_t(j)].x;
+        dy = double(b[size_t(j + 1)].y) - b[size_t(j)].y;
+        D = std::hypot(dx, dy);
+        if (D <= 0)
+            return;
+    }
+    tagAPOINT P1 = A, P2 = A;
+    P1.x = float(A.x + S * dy / D);
+    P1.y = float(A.y - S * dx / D);
+    P2.x = float(A.x - S * dy / D);
+    P2.y = float(A.y + S * dx / D);
+    bool firstInner;
+    if (B.closed)
+        firstInner = IsPointInArea(P1, b.data(), n - 1) != 0;
+    else
+        firstInner = Dist(P1.x, P1.y, c.centreX, c.centreY) < Dist(P2.x, P2.y, c.centreX, c.centreY);
+    const bool outward = N.direction != 0;
+    const tagAPOINT& tip = (firstInner != outward) ? P1 : P2;
+    // The shape runs along the boundary: its first point behind the foot, its last ahead.
+    const double cross = dx * (double(tip.y) - A.y) - dy * (double(tip.x) - A.x);
+    NotchShape shape = MakeShape(N.type, A, tip, S, cross < 0 ? 1.0 : -1.0);
+    if (shape.pts.empty())
+        return;
+
+    if (B.closed && (atStart || atEnd)) {
+        // The seam: the boundary starts at the foot and ends there, the mouth cut off both ends.
+        std::vector<tagAPOINT> ring(b.begin(), b.end() - 1);
+        const int m = int(ring.size());
+        const int start = (j + 1) % m;
+        std::vector<tagAPOINT> walk;
+        for (int k = 0; k < m; ++k)
+            walk.push_back(ring[size_t((start + k) % m)]);
+        // walk runs from point j + 1 around to point j; drop the mouth's points at both ends.
+        auto in = [&](const tagAPOINT& q) {
+            return std::fabs(q.x - A.x) <= half && std::fabs(q.y - A.y) <= half && !q.atr.IsNotch();
+        };
+        size_t lo = 0, hi = walk.size();
+        while (lo < hi && in(walk[lo]))
+            ++lo;
+        while (hi > lo && in(walk[hi - 1]))
+            --hi;
+        std::vector<tagAPOINT> rest(walk.begin() + long(lo), walk.begin() + long(hi));
+        std::vector<tagAPOINT> out;
+        out.insert(out.end(), shape.pts.begin() + long(shape.tip), shape.pts.end());
+        out.insert(out.end(), rest.begin(), rest.end());
+        out.insert(out.end(), shape.pts.begin(), shape.pts.begin() + long(shape.tip) + 1);
+        out.front().atr.SetUpDown(0);
+        b = std::move(out);
+        return;
+    }
+    if (atStart) {
+        // An open boundary notched at its start: the notch leads the line.
+        std::vector<tagAPOINT> out(shape.pts);
+        out.insert(out.end(), b.begin() + long(after), b.end());
+        out.front().atr.SetUpDown(0);
+        b = std::move(out);
+        return;
+    }
+    std::vector<tagAPOINT> out(b.begin(), b.begin() + first + 1);
+    out.insert(out.end(), shape.pts.begin(), shape.pts.end());
+    out.insert(out.end(), b.begin() + long(after), b.end());
+    b = std::move(out);
+}
+
+void FilterNotch(std::vector<Line>& lines, const OPT_DXFImport& o)
+{
+    Line& B = lines[0];
+    float l = FLT_MAX, r = -FLT_MAX, lo = FLT_MAX, hi = -FLT_MAX;
+    for (const Line& line : lines)
+        for (const tagAPOINT& p : line.pts) {
+            l = std::min(l, p.x);
+            r = std::max(r, p.x);
+            lo = std::min(lo, p.y);
+            hi = std::max(hi, p.y);
+        }
+    const NotchContext c{o, double(o.toleranceSecBoundary), (double(l) + r) / 2, (double(lo) + hi) / 2};
+    for (size_t li = 1; li < lines.size(); ++li) {
+        Line& line = lines[li];
+        if (line.kind == -1)
+            continue;
+        std::vector<tagAPOINT> kept;
+        size_t i = 0;
+        while (i < line.pts.size()) {
+            if (ClassOf(o, PenOf(line.pts[i])) != kNotch) {
+                kept.push_back(line.pts[i++]);
+                continue;
+            }
+            // A run of notch points is one mark: its point nearest the boundary is cut in.
+            size_t best = i;
+            double bestD = DBL_MAX;
+            size_t k = i;
+            for (; k < line.pts.size() && ClassOf(o, PenOf(line.pts[k])) == kNotch; ++k) {
+                const double d = NearestOn(B.pts, line.pts[k]).d;
+                if (d < bestD) {
+                    bestD = d;
+                    best = k;
+                }
+            }
+            CutNotch(B, line.pts[best], c);
+            i = k;
+        }
+        line.pts = std::move(kept);
+        if (line.pts.empty())
+            line.kind = -1;
+    }
+}
+
+// ---- Drills -----------------------------------------------------------------------------------
+
+std::vector<tagAPOINT> DrillShape(const tagAPOINT& p, const OPT_NotchDrill& d)
+{
+    const float x = p.x, y = p.y, h = d.size / 2.0f;
+    auto pt = [&](float px, float py, int down, bool arc = false) {
+        tagAPOINT q = p;
+        q.x = px;
+        q.y = py;
+        q.atr.SetUpDown(down);
+        q.atr.SetDrill(1);
+        q.atr.SetArc(arc ? 1 : 0);
+        return q;
+    };
+    switch (d.type) {
+    case 1:
+        return {pt(x - h, y, 0), pt(x + h, y, 1), pt(x, y - h, 0), pt(x, y + h, 1)};
+    case 2:
+        return {pt(x - h, y - h, 0), pt(x, y + h, 1), pt(x + h, y - h, 1), pt(x - h, y - h, 1)};
+    case 3:
+        return {pt(x - h, y - h, 0), pt(x - h, y + h, 1), pt(x + h, y + h, 1), pt(x + h, y - h, 1),
+                pt(x - h, y - h, 1)};
+    case 4: {
+        const int m = int(double(h) * 6.2831854 / 50.0);
+        int step = 45;
+        if (m > 36)
+            step = 10;
+        else if (m > 17)
+            step = 15;
+        else if (m > 11)
+            step = 20;
+        else if (m > 7)
+            step = 30;
+        std::vector<tagAPOINT> out{pt(x + h, y, 0, true)};
+        for (int a = step; a < 360; a += step) {
+            const double r = a * 0.01745329251994;
+            out.push_back(pt(float(x + h * std::cos(r)), float(y + h * std::sin(r)), 1, true));
+        }
+        out.push_back(pt(x + h, y, 1));
+        return out;
+    }
+    default:
+        return {pt(x, y, 0), pt(x, y, 1)};
+    }
+}
+
+void FilterDrill(std::vector<Line>& lines, const OPT_DXFImport& o)
+{
+    for (Line& line : lines) {
+        if (line.kind == -1)
+            continue;
+        std::vector<tagAPOINT> out;
+        for (const tagAPOINT& p : line.pts) {
+            const int pen = PenOf(p);
+            if (p.atr.IsDrill() || ClassOf(o, pen) != kDrill) {
+                out.push_back(p);
+                continue;
+            }
+            const std::vector<tagAPOINT> shape = DrillShape(p, o.drills[pen]);
+            out.insert(out.end(), shape.begin(), shape.end());
+        }
+        line.pts = std::move(out);
+        if (line.pts.empty())
+            line.kind = -1;
+    }
+}
+
+// ---- Layer classes on the rebuilt outline ---------------------------------------------------------
+
+void FilterOtherLayers(CLS_IOKUS& piece, const OPT_DXFImport& o)
+{
+    std::vector<tagAPOINT> out;
+    out.reserve(piece.outlineCount + 1);
+    uint32_t boundary = 0;
+    for (uint32_t i = 0; i < piece.outlineCount; ++i) {
+        tagAPOINT p = piece.outline[i];
+        const int pen = PenOf(p);
+        const int c = ClassOf(o, pen);
+        if (i < piece.outlineBoundaryCount) {
+            if (c == kNotch)
+                continue;
+            p.atr.SetPen(1, p.atr.IsPen());
+            out.push_back(p);
+            ++boundary;
+            continue;
+        }
+        switch (c) {
+        case kText:
+            p.atr.SetTypPoint(17);
+            break;
+        case kDrill:
+            p.atr.SetPen(uint16_t(std::max(0, o.drills[pen].pen)), p.atr.IsPen());
+            break;
+        case kStencil:
+            p.atr.SetSt(1);
+            break;
+        case kInternal:
+            break;
+        case kAxes:
+            p.atr.SetTypPoint(13);
+            break;
+        default:
+            continue;
+        }
+        out.push_back(p);
+    }
+    if (out.empty()) {
+        SvHeapFree(piece.outline);
+        piece.outline = nullptr;
+        piece.outlineCount = 0;
+        piece.outlineBoundaryCount = 0;
+        return;
+    }
+    piece.SetPoints(out.data(), int(out.size()), int(boundary));
+}
+
+}  // namespace
+
+void FilterKus(CLS_IOKUS& piece, const OPT_DXFImport& o)
+{
+    log_debug("IMP_DXF->FilterKus,Start");
+    if (!piece.outline || piece.outlineCount == 0)
+        return;
+    std::vector<Line> lines;
+    try {
+        lines = Split(piece);
+        const bool hasBoundary = !lines.empty() && lines[0].kind == 0;
+        if (hasBoundary) {
+            if (o.filterSecBoundary) {
+                log_debug("IMP_DXF->FilterKus,FilterSecBoundary Start");
+                for (size_t i = 1; i < lines.size(); ++i)
+                    if (lines[i].kind == 1 && !lines[i].pts.empty() && PenListed(o, PenOf(lines[i].pts[0])) &&
+                        DoublesBoundary(lines[i], lines[0], o.toleranceSecBoundary))
+                        lines[i].kind = -1;
+                log_debug("IMP_DXF->FilterKus,FilterSecBoundary Stop");
+            }
+            if (o.penIgnore)
+                return;
+            if (AnyFlag(o.notch)) {
+                log_debug("IMP_DXF->FilterKus,FilterNotch Start");
+                FilterNotch(lines, o);
+                log_debug("IMP_DXF->FilterKus,FilterNotch Stop");
+            }
+            if (AnyFlag(o.drill)) {
+                log_debug("IMP_DXF->FilterKus,FilterDrill Start");
+                FilterDrill(lines, o);
+                log_debug("IMP_DXF->FilterKus,FilterDrill Stop");
+            }
+        } else if (o.penIgnore) {
+            return;
+        }
+        // The rebuild: the boundary first, then every line kept.
+        std::vector<tagAPOINT> all;
+        uint32_t boundary = 0;
+        for (const Line& line : lines) {
+            if (line.kind == -1)
+                continue;
+            all.insert(all.end(), line.pts.begin(), line.pts.end());
+            if (line.kind == 0)
+                boundary = uint32_t(line.pts.size());
+        }
+        if (!all.empty())
+            piece.SetPoints(all.data(), int(all.size()), int(boundary));
+        log_debug("IMP_DXF->FilterKus,FilterOtherLayers Start");
+        FilterOtherLayers(piece, o);
+        log_debug("IMP_DXF->FilterKus,FilterOtherLayers Stop");
+    } catch (const std::bad_alloc&) {
+        log_debug("IMP_DXF->FilterKus,out of memory: the piece stays as it was");
+    }
+}
+
+namespace IMP_DXF {
+
+namespace {
+
+char* HeapText(const char* text)
+{
+    const size_t n = strlen(text);
+    char* t = static_cast<char*>(SvHeapAlloc(n + 2));
+    if (t)
+        memcpy(t, text, n + 1);
+    return t;
+}
+
+double UnitFactor(int unit)
+{
+    switch (unit) {
+    case 3: return 393.7;
+    case 4: return 39370.0;
+    case 5: return 1.0;
+    case 7: return 1000.0;
+    default: return 39.37;
+    }
+}
+
+// The drawing's own unit from its header, 0 when it names none.
+double HeaderUnit(const ImportDXF& dxf)
+{
+    const DXFReader* doc = dxf.GetDocument();
+    if (!doc || !doc->header)
+        return 0.0;
+    if (const THeaderItem* u = doc->header->Find("$INSUNITS"))
+        if (u->type == 2)
+            switch (u->integer) {
+            case 1: return 1000.0;
+            case 4: return 39.37;
+            case 5: return 393.7;
+            case 6: return 39370.0;
+            default: break;
+            }
+    if (const THeaderItem* m = doc->header->Find("$MEASUREMENT"))
+        if (m->type == 2)
+            return m->integer == 1 ? 39.37 : 1000.0;
+    return 0.0;
+}
+
+std::string Trimmed(const char* text)
+{
+    std::string s = text ? text : "";
+    const size_t a = s.find_first_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return std::string();
+    const size_t b = s.find_last_not_of(" \t\r\n");
+    return s.substr(a, b - a + 1);
+}
+
+void CannotCreate(HWND owner)
+{
+    MessageBoxA(owner, imp::Text(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
+                MB_ICONEXCLAMATION | MB_OK);
+}
+
+}  // namespace
+
+void CompleteNames(CLS_IOKUS& piece, int k, const char* jobText)
+{
+    const char* job = jobText ? jobText : "";
+    if (!piece.name1 || !*piece.name1) {
+        char unknown[32];
+        snprintf(unknown, sizeof unknown, "unknown %.2d", k);
+        piece.SetName(unknown);
+    }
+    if (!piece.name2 || !*piece.name2) {
+        std::string name = piece.name1;
+        std::string size = "-";
+        if (name.find("unknown") == std::string::npos) {
+            const int len = int(name.size());
+            int start = len;
+            for (int i = len - 1; i >= 0; --i) {
+                const char c = name[size_t(i)];
+                if (isdigit(static_cast<unsigned char>(c)) || c == '.') {
+                    start = i;
+                    continue;
+                }
+                if ((c == '_' || c == '-') && i > 0 && start == i + 1 && name[size_t(i + 1)] == '5' &&
+                    isdigit(static_cast<unsigned char>(name[size_t(i - 1)]))) {
+                    name[size_t(i)] = '.';
+                    start = i;
+                    continue;
+                }
+                break;
+            }
+            const int tail = len - start;
+            if (start >= 1 && tail >= 1 && tail <= 5) {
+                size = name.substr(size_t(start));
+                name.resize(size_t(start));
+            } else {
+                const size_t dash = name.find_last_of('-');
+                if (dash != std::string::npos && dash >= 1 && name.size() - dash - 1 <= 4 && name.size() - dash - 1 >= 1) {
+                    size = name.substr(dash + 1);
+                    name.resize(dash);
+                }
+            }
+        }
+        piece.SetName(name.c_str(), size.c_str());
+    }
+    if (!piece.name3 || !*piece.name3)
+        piece.SetName(nullptr, nullptr, "-");
+    if (!piece.name4 || !*piece.name4)
+        piece.SetName(nullptr, nullptr, nullptr, job);
+    if (!piece.name6 || !*piece.name6)
+        piece.SetName(nullptr, nullptr, nullptr, nullptr, nullptr, job);
+}
+
+int IMP_DXF(HWND owner, char* buffer, size_t size)
+{
+    (void)HeapText;
+    if (!buffer)
+        return 0;
+    log_debug("Sarvel->IMP_DXF Start");
+    CLOPTION_SYSTEM* system = App().system.get();
+    if (!system)
+        return 0;
+    const OPT_DXFImport& o = system->dxf;
+    const std::string source = buffer;
+    const std::string wanted = imp::FolderOf(source) + imp::BaseName(source) + "_dxf.cut";
+    if (imp::RefuseSecondImport(owner, wanted, source))
+        return 0;
+    const bool aama = o.modeImport == 1;
+    std::string target;  // the extraction's cut file, also the simple reading's
+    std::unique_ptr<ImportDXF> dxf;
+    std::unique_ptr<DRV_PltCut> writer;
+    int n = 0, notDetected = 0, written = 0;
+    try {
+        dxf.reset(new (std::nothrow) ImportDXF());
+        if (!dxf) {
+            log_debug("IMP_DXF->don\x60t create ImportDXF object");
+            return 0;
+        }
+        if (aama)
+            dxf->SetFormatType(1);
+        dxf->SetPieceNameString(o.pieceString);
+        dxf->SetSizeNameString(o.sizeString);
+        dxf->SetStyleNameString(o.styleString);
+        bool flags[32];
+        for (int i = 0; i < 32; ++i)
+            flags[i] = o.boundary.on[i] != 0;
+        dxf->SetBoundaryLayer(flags, 32);
+        dxf->SetUseBoundaryLayer(aama || o.penIgnore ? 0 : 1);
+        for (int i = 0; i < system->layerToNumber.Count(); ++i) {
+            char name[128] = "", note[128] = "";
+            int32_t number = 0;
+            if (system->layerToNumber.GetEntry(name, &number, note, i) >= 0)
+                dxf->AddLayerAssignement(name, number);
+        }
+        for (int pen = 0; pen < 32; ++pen)
+            if (o.drill.on[pen])
+                dxf->AddDrillLayer(pen);
+        dxf->Open(source.c_str());
+        dxf->SetUnit(UnitFactor(o.unit));
+        if (aama) {
+            char text[100] = "";
+            dxf->AAMAGetUnitString(o.unitString, text, sizeof text);
+            const std::string unit = Trimmed(text);
+            if (!unit.empty())
+                dxf->SetUnit(lstrcmpiA(unit.c_str(), "mm") == 0 || lstrcmpiA(unit.c_str(), "METRIC") == 0 ? 39.37 : 1000.0);
+            else if (const double header = HeaderUnit(*dxf))
+                dxf->SetUnit(header);
+            log_debug("IMP_DXF->AAMA mode");
+        }
+        n = int(dxf->NumKusu());
+        log_debug("IMP_DXF->File:%s, NumKusu:%d", source.c_str(), n);
+        if (n >= 1) {
+            target = imp::ImportCutFileName(wanted, source);
+            writer = std::make_unique<DRV_PltCut>();
+            std::vector<char> path(target.begin(), target.end());
+            path.push_back('\0');
+            if (target.empty() || !writer->Create(path.data()) || !writer->IsOpen()) {
+                CannotCreate(owner);
+                log_debug("IMP_DXF->cannot create cut file");
+                return 0;
+            }
+            writer->Lock(0, -1);  // one lock for the whole file, not one per record
+            std::string jobName, jobText = imp::BaseName(source).substr(0, 31);
+            writer->W_Job(jobName.c_str(), jobText.c_str(), n, -25, 5);
+            int k = 1;
+            for (int i = 0; i < n; ++i) {
+                std::unique_ptr<CLS_IOKUS> piece;
+                try {
+                    piece.reset(dxf->GetKus(unsigned(i), 0.0f, o.penIgnore));
+                } catch (const TEState::TEFormat&) {
+                    piece.reset();
+                }
+                if (!piece) {
+                    ++notDetected;
+                    continue;
+                }
+                piece->SetName(nullptr, nullptr, nullptr, nullptr, source.c_str());
+                CompleteNames(*piece, k, jobText.c_str());
+                if (!aama && piece->outlineBoundaryCount > 0)
+                    FilterKus(*piece, o);
+                if (!writer->WriteKus(*piece, 1, 0))
+                    throw TEState::TEInternal();
+                ++written;
+                jobName = piece->name6 ? piece->name6 : "";
+                jobText = piece->name4 ? piece->name4 : "";
+                ++k;
+            }
+            writer->W_Job(jobName.c_str(), jobText.c_str(), n - notDetected, -25, 5);
+            writer->W_JobEnd();
+            writer->W_FileEnd();
+            writer->Flush();
+            writer->UnLock();
+            writer.reset();
+            log_debug("IMP_DXF->after write; NumKusu:%d, NonDetectKusu:%d", n, notDetected);
+            if (written > 0) {
+                imp::RememberSource(target, source);
+                lstrcpynA(buffer, target.c_str(), int(size));
+                log_debug("IMP_DXF->Stop; preparing is OK");
+                return 1;
+            }
+            log_debug("IMP_DXF->after write; no pieces whith boundary detected, go to SIMPLE METHOD");
+        }
+        dxf.reset();
+    } catch (...) {
+        log_debug("IMP_DXF->Error in Inport DXF,Stop bug -> don\x60t import DXF");
+        return 0;
+    }
+
+    // The drawing as one piece, into the same import cut file.
+    log_debug("IMP_DXF->Simple DXF, Start");
+    CLS_IOKUS piece;
+    int simple = 0;
+    try {
+        simple = ReadSimpleDXF(source.c_str(), &piece, float(UnitFactor(o.unit)), 0.0f);
+    } catch (...) {
+        simple = 0;
+    }
+    if (simple != 1) {
+        log_debug("IMP_DXF->Simple DXF,Stop Bug -> don\x60t decode DXF");
+        return 0;
+    }
+    char nameExt[MAX_PATH] = "";
+    CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
+    piece.SetName("1_dxf", "-", "-", nameExt, nameExt, nameExt);
+    if (target.empty())
+        target = imp::ImportCutFileName(wanted, source);
+    DRV_PltCut simpleWriter;
+    std::vector<char> path(target.begin(), target.end());
+    path.push_back('\0');
+    if (target.empty() || !simpleWriter.Create(path.data()) || !simpleWriter.IsOpen()) {
+        CannotCreate(owner);
+        return 0;
+    }
+    const bool ok = simpleWriter.W_Job(nameExt, nameExt, 1, 1, 5) == 1 && simpleWriter.WriteKus(piece, 1, 0) != 0 &&
+                    simpleWriter.W_JobEnd() == 1 && simpleWriter.W_FileEnd() == 1 && simpleWriter.Flush() == 1;
+    simpleWriter.Close();
+    if (!ok) {
+        CannotCreate(owner);
+        return 0;
+    }
+    imp::RememberSource(target, source);
+    lstrcpynA(buffer, target.c_str(), int(size));
+    log_debug("IMP_DXF->IMP_DXF Simple DXF,Stop is OK");
+    return 1;
+}
+
+}  // namespace IMP_DXF

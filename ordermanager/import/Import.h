@@ -1,0 +1,103 @@
+// Imports of piece outlines into orders: every format is first converted into an import cut
+// file, from which the current order takes its pieces; and the way back, an order written out to
+// a cut file, and the stored copies of its source cut files renewed.
+#pragma once
+#include "OM_App.h"
+#include "common/IOKUS.h"
+#include <windows.h>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+class DRV_Father;
+class DRV_HPGL;
+class DRV_PltCut;
+
+constexpr size_t kImportNameSize = 800;  // the file-name buffer of every importer
+
+namespace imp {
+
+// The file an importer writes its pieces into. `wanted` is overwritten unless it is the
+// import's own source or a source cut file of either open order whose copy is not stored yet;
+// then the first free "-1", "-2", ... name before the extension is created (CREATE_NEW). Empty
+// when no file can be had.
+std::string ImportCutFileName(const std::string& wanted, const std::string& source);
+// True when the import cut file of `source` (wanted or one of its "-n" forms) is already a
+// source of the current order: the import is then refused before anything is converted.
+bool AlreadyImported(const std::string& wanted, const std::string& source);
+// Notes which source an import cut file was made from, for AlreadyImported.
+void RememberSource(const std::string& cutFile, const std::string& source);
+// The text of the language library, or the English one.
+std::string Text(uint16_t id, const char* english);
+// Shows 12069 for the file and gives true when AlreadyImported.
+bool RefuseSecondImport(HWND owner, const std::string& wanted, const std::string& source);
+// The end of a conversion run in the progress dialog (1 done, 400 unreadable source, 300 no cut
+// file): logged as `area`, a failure told and the source put back into the buffer; 1 or 0.
+int ConversionResult(HWND owner, int result, char* name, const std::string& source, const char* area);
+// The folder of a path with its backslash; the name without folder and extension.
+std::string FolderOf(const std::string& path);
+std::string BaseName(const std::string& path);
+// What a conversion writes: the import cut file's job name and first job text, how each piece
+// read is completed (points read, filtered), and the job text of the end from the first
+// piece's style.
+struct ImportWriting {
+    std::string target, jobName, firstText;
+    std::function<void(CLS_IOKUS&)> complete;
+    std::function<std::string(const std::string& firstStyle)> endText;
+};
+// Writes every piece of the reader into the import cut file, the bar stepped from p of 2p:
+// 1 written (the buffer then names the file), 400 a read failed, 300 the file cannot be written.
+int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, int p,
+                       const std::string& source, char* name);
+// The percent text (control 1004) and the bar (1003) of the progress dialog, when there is one.
+void Percent(HWND dialog, int percent);
+void BarRange(HWND dialog, int low, int high, int position);
+void BarStep(HWND dialog);
+
+}  // namespace imp
+
+// The pieces of a cut file into the current order: 1 the order holds pieces, 2 refused or
+// empty, 0 the operator cancelled the choice.
+int ReadPiecesFromCut(HWND dialog, const char* cutFile);
+
+// DXF: the import cut file of the drawing's pieces (or its one simple piece); 1 written, 0 not.
+namespace IMP_DXF {
+int IMP_DXF(HWND owner, char* name, size_t size = kImportNameSize);
+// The names a piece of the extraction is completed with; k numbers unnamed pieces.
+void CompleteNames(CLS_IOKUS& piece, int k, const char* jobText);
+}  // namespace IMP_DXF
+// The clean-up of a generic DXF piece: secondary boundaries, notch and drill marks, layer classes.
+void FilterKus(CLS_IOKUS& piece, const OPT_DXFImport& options);
+
+// HPGL.
+namespace imp_hpgl {
+int ReadHPG(HWND owner, char* name, const CLOPTION_SYSTEM& options);
+int ReadHPGL(HWND dialog, DRV_HPGL* reader, char* name, int conversion);
+// The reader's settings from the options.
+struct ReaderSetup {
+    int zund;        // SetZundFmt
+    int method;      // SetTypeDetectorPiece
+    bool penTables;  // SetSeparationLines with the six tables
+    bool penUpFilter;
+    bool boundaryFilter;
+    int conversion;  // steps per millimetre, 0 thousandths of an inch, -1 ask
+};
+ReaderSetup SetupFromOptions(const OPT_HPGImport& options);
+// "UNITCNV": the value shown and edited; 1 OK, 2 Cancel.
+INT_PTR AskConversion(HWND owner, float* value);
+}  // namespace imp_hpgl
+void FilterHpgl(CLS_IOKUS& piece, const OPT_HPGImport& options);
+
+// PLT/CUT.
+namespace imp_PltCut {
+int ReadCUT(HWND owner, char* name, const CLOPTION_SYSTEM& options);
+int ReadCUTf(HWND dialog, DRV_PltCut* reader, char* name);
+}  // namespace imp_PltCut
+int TransformDrills(CLS_IOKUS& piece);
+
+// The current order to a cut file, every variant in piece, size, width order: 1 written, 0 not
+// (the target then stays as it was).
+int ExportToCut(HWND dialog, const char* cutFile);
+// Renews the stored copies of the order's source cut files in list order, after a ".bak" copy
+// of the order file: 1 done, 0 with the order file and the order's positions unchanged.
+int UpdateCutFile(HWND window, CLS_Order* order, int flag = 0);

@@ -1,0 +1,606 @@
+// The DXF and HPGL imports: name completion, units, the piece filter's tables, the drawings of
+// the fixtures through the importer, and the HPGL reader's settings, drills and conversion.
+#include "ImportTestUtil.h"
+#include "OmTestSupport.h"
+#include "OrderFileTestUtil.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/import/Import.h"
+#include "ordermanager/order/OrderIO.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using imptest::Script;
+
+const std::string kFixtures = OM_IMPORT_FIXTURES;
+
+class ImportDxf : public imptest::ImportTest {
+protected:
+    // A copy of a fixture drawing in the test's folder.
+    std::string Drawing(const char* name)
+    {
+        const std::string to = folder + "\\" + name;
+        CopyFileA((kFixtures + "/" + name).c_str(), to.c_str(), FALSE);
+        return to;
+    }
+    int Import(std::string& name)
+    {
+        char buffer[kImportNameSize];
+        lstrcpynA(buffer, name.c_str(), int(sizeof buffer));
+        const int r = IMP_DXF::IMP_DXF(nullptr, buffer, sizeof buffer);
+        name = buffer;
+        return r;
+    }
+    OPT_DXFImport& Dxf() { return App().system->dxf; }
+};
+
+TEST(DxfNames, CompletionSplitsSizesOffTheName)
+{
+    struct Case {
+        const char* name;
+        const char* size;
+        const char* width;
+        const char* expected;  // name|size|width|style|style file
+    } cases[] = {
+        {"VAMP7_5", nullptr, nullptr, "VAMP|7.5|-|JOB|JOB"},
+        {"VAMP-XL", nullptr, nullptr, "VAMP|XL|-|JOB|JOB"},
+        {"VAMP-LONGER", nullptr, nullptr, "VAMP-LONGER|-|-|JOB|JOB"},
+        {"VAMP-38", nullptr, nullptr, "VAMP-|38|-|JOB|JOB"},
+        {"123", nullptr, nullptr, "123|-|-|JOB|JOB"},
+        {"TOE123456", nullptr, nullptr, "TOE123456|-|-|JOB|JOB"},
+        {"HEEL", "40", "F", "HEEL|40|F|JOB|JOB"},
+        {nullptr, nullptr, nullptr, "unknown 07|-|-|JOB|JOB"},
+        {"unknown 3-38", nullptr, nullptr, "unknown 3-38|-|-|JOB|JOB"},
+    };
+    for (const Case& c : cases) {
+        CLS_IOKUS piece;
+        piece.SetName(c.name, c.size, c.width);
+        IMP_DXF::CompleteNames(piece, 7, "JOB");
+        EXPECT_EQ(c.expected, imptest::Names(piece)) << (c.name ? c.name : "(none)");
+    }
+}
+
+TEST_F(ImportDxf, UnitsAsTheOptionOrTheAamaTextSays)
+{
+    struct Case {
+        const char* file;
+        int mode, unit;
+        double factor;
+    } cases[] = {
+        {"UNIT.DXF", 0, 2, 39.37},     {"UNIT.DXF", 0, 3, 393.7},  {"UNIT.DXF", 0, 4, 39370.0},
+        {"UNIT.DXF", 0, 5, 1.0},       {"UNIT.DXF", 0, 7, 1000.0}, {"UNIT.DXF", 0, 9, 39.37},
+        {"AAMA_METRIC.DXF", 1, 7, 39.37}, {"AAMA_BLANKS.DXF", 1, 7, 39.37}, {"AAMA_HEADER.DXF", 1, 7, 39.37},
+        {"AAMA_HEADER.DXF", 1, 2, 39.37},
+    };
+    for (const Case& c : cases) {
+        FreshOrders();
+        Dxf().modeImport = c.mode;
+        Dxf().unit = c.unit;
+        std::string name = Drawing(c.file);
+        ASSERT_EQ(1, Import(name)) << c.file << " " << c.unit;
+        const imptest::ReadBack r = imptest::ReadCut(name);
+        ASSERT_EQ(1u, r.pieces.size()) << c.file;
+        float right = -FLT_MAX;
+        for (uint32_t i = 0; i < r.pieces[0].outlineCount; ++i)
+            right = std::max(right, r.pieces[0].outline[i].x);
+        float left = FLT_MAX;
+        for (uint32_t i = 0; i < r.pieces[0].outlineCount; ++i)
+            left = std::min(left, r.pieces[0].outline[i].x);
+        EXPECT_NEAR(c.factor, double(right - left), c.factor * 0.01 + 0.02) << c.file << " unit " << c.unit;
+        if (c.mode == 1) {
+            EXPECT_EQ("TOE|40", imptest::Names(r.pieces[0]).substr(0, 6)) << c.file;
+        }
+    }
+}
+
+TEST_F(ImportDxf, DrawingPiecesReachTheOrderCleanedUp)
+{
+    OPT_NotchDrill& v = Dxf().notches[4];
+    v.type = 2;
+    v.size = 39.0f;
+    Dxf().drills[13].pen = 6;
+    Dxf().drills[15].pen = 6;
+    std::string name = Drawing("PIECES.DXF");
+    const std::string source = name;
+    ASSERT_EQ(1, Import(name));
+    EXPECT_EQ(0, lstrcmpiA((folder + "\\PIECES_dxf.cut").c_str(), name.c_str()));
+    const imptest::ReadBack r = imptest::ReadCut(name);
+    ASSERT_TRUE(r.open);
+    EXPECT_EQ(5, r.count) << "the block without a boundary is not counted";
+    EXPECT_EQ("PIECES", r.jobText);
+    std::vector<std::string> names;
+    for (const CLS_IOKUS& k : r.pieces) {
+        names.push_back(imptest::Names(k));
+        int drills = 0, notchPoints = 0;
+        for (uint32_t i = 0; i < k.outlineCount; ++i) {
+            const tagAPOINT& p = k.outline[i];
+            if (p.atr.IsDrill()) {
+                ++drills;
+                EXPECT_EQ(6, p.atr.GetTypPenAll()) << "the drill pen of the options";
+            }
+            if (i < k.outlineBoundaryCount && p.atr.IsNotch())
+                ++notchPoints;
+        }
+        EXPECT_EQ(4, drills) << names.back() << ": two drill pairs";
+        EXPECT_EQ(3, notchPoints) << names.back() << ": one V notch";
+    }
+    EXPECT_EQ((std::vector<std::string>{"VAMP|7.5|-|PIECES|PIECES", "VAMP|XL|-|PIECES|PIECES",
+                                        "VAMP-LONGER|-|-|PIECES|PIECES", "VAMP-|38|-|PIECES|PIECES",
+                                        "123|-|-|PIECES|PIECES"}),
+              names);
+
+    // Into the order through the reading with every piece chosen.
+    {
+        Script s({{"Pieces", imptest::Ok}});
+        EXPECT_EQ(1, ReadPiecesFromCut(nullptr, name.c_str()));
+    }
+    CLS_OrderPieces& pieces = *App().currentOrder->pieces;
+    ASSERT_EQ(4u, pieces.GetCount());
+    EXPECT_STREQ("VAMP", pieces.GetName(0));
+    EXPECT_EQ(2, pieces.GetPiece(0)->GetVariantCount());
+
+    // A second import of the drawing converts nothing.
+    const std::string bytes = omtest::ReadFile(name);
+    WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+    GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &before);
+    std::string again = source;
+    {
+        Script s({{nullptr, imptest::Ok}});
+        EXPECT_EQ(0, Import(again));
+        ASSERT_EQ(1u, s.Done());
+        EXPECT_NE(std::string::npos, s.Texts()[0].find("Can not be read again"));
+    }
+    GetFileAttributesExA(name.c_str(), GetFileExInfoStandard, &after);
+    EXPECT_EQ(bytes, omtest::ReadFile(name));
+    EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime));
+}
+
+TEST_F(ImportDxf, DrawingsWithoutBoundariesNeverOverwriteTheOperatorsFiles)
+{
+    std::string name = Drawing("SHOE.DXF");
+    const std::string source = name;
+    const std::string operators = folder + "\\SHOE.cut";
+    omtest::WriteFile(operators, "the operator's own cut file");
+    ASSERT_EQ(1, Import(name));
+    EXPECT_EQ(0, lstrcmpiA((folder + "\\SHOE_dxf.cut").c_str(), name.c_str()));
+    EXPECT_EQ("the operator's own cut file", omtest::ReadFile(operators));
+    imptest::ReadBack r = imptest::ReadCut(name);
+    ASSERT_EQ(1u, r.pieces.size());
+    EXPECT_EQ("1_dxf|-|-|SHOE.DXF|SHOE.DXF", imptest::Names(r.pieces[0]));
+    EXPECT_EQ(1, r.count);
+
+    // That file an unstored source of the other order: the import into this one writes beside it.
+    App().orders[1]->files->cutFiles.Add(name.c_str(), -1, -1, 0);
+    const std::string kept = omtest::ReadFile(name);
+    std::string second = source;
+    ASSERT_EQ(1, Import(second));
+    EXPECT_EQ(0, lstrcmpiA((folder + "\\SHOE_dxf-1.cut").c_str(), second.c_str()));
+    EXPECT_EQ(kept, omtest::ReadFile(name));
+}
+
+// ---- The piece filter ------------------------------------------------------------------------
+
+tagAPOINT Pt(float x, float y, int pen, int down)
+{
+    ATR a;
+    a.SetPen(uint16_t(pen), down);
+    return tagAPOINT(x, y, a);
+}
+
+// A square boundary of side 1000 on pen 1; clockwise (y upwards) or not; starting at `start`
+// (0 a corner, else the middle of the bottom edge).
+std::vector<tagAPOINT> Square(bool clockwise, bool fromMiddle = false)
+{
+    std::vector<std::pair<float, float>> ccw = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+    if (clockwise)
+        ccw = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}};
+    std::vector<tagAPOINT> out;
+    if (fromMiddle) {
+        out.push_back(Pt(500, 0, 1, 0));
+        if (clockwise)
+            ccw = {{0, 0}, {0, 1000}, {1000, 1000}, {1000, 0}};
+        else
+            ccw = {{1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}};
+        for (auto [x, y] : ccw)
+            out.push_back(Pt(x, y, 1, 1));
+        out.push_back(Pt(500, 0, 1, 1));
+        return out;
+    }
+    for (auto [x, y] : ccw)
+        out.push_back(Pt(x, y, 1, out.empty() ? 0 : 1));
+    out.push_back(Pt(0, 0, 1, 1));
+    return out;
+}
+
+CLS_IOKUS Piece(std::vector<tagAPOINT> boundary, const std::vector<tagAPOINT>& rest)
+{
+    const int b = int(boundary.size());
+    boundary.insert(boundary.end(), rest.begin(), rest.end());
+    CLS_IOKUS k;
+    k.SetPoints(boundary.data(), int(boundary.size()), b);
+    return k;
+}
+
+void SaveBoundary(const CLS_IOKUS& k, const std::string& name, const tagAPOINT& tip, bool inside, int type)
+{
+    FILE* f = fopen((kFixtures + "/notched_" + name + ".txt").c_str(), "w");
+    if (!f)
+        return;
+    fprintf(f, "%.4f %.4f %d %d\n", double(tip.x), double(tip.y), inside ? 1 : 0, type);
+    for (uint32_t i = 0; i < k.outlineBoundaryCount; ++i)
+        fprintf(f, "%.4f %.4f\n", double(k.outline[i].x), double(k.outline[i].y));
+    fclose(f);
+}
+
+// The boundary point farthest from the edge y = 0 among those near x = 500: the notch's tip.
+const tagAPOINT* Tip(const CLS_IOKUS& k, float nearX = 500)
+{
+    const tagAPOINT* tip = nullptr;
+    for (uint32_t i = 0; i < k.outlineBoundaryCount; ++i) {
+        const tagAPOINT& p = k.outline[i];
+        if (std::fabs(p.x - nearX) < 30 && std::fabs(p.y) > 1 && std::fabs(p.y) < 100 &&
+            (!tip || std::fabs(p.y) > std::fabs(tip->y)))
+            tip = &p;
+    }
+    return tip;
+}
+
+class PieceFilter : public ::testing::Test {
+protected:
+    OPT_DXFImport o;
+};
+
+// A closed square path with a point every 250 along its edges, inset by `inset`.
+std::vector<tagAPOINT> FineSquare(float inset, int pen)
+{
+    std::vector<tagAPOINT> out;
+    const float lo = inset, hi = 1000 - inset, step = (hi - lo) / 4;
+    for (int i = 0; i < 4; ++i)
+        out.push_back(Pt(lo + step * float(i), lo, pen, out.empty() ? 0 : 1));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(Pt(hi, lo + step * float(i), pen, 1));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(Pt(hi - step * float(i), hi, pen, 1));
+    for (int i = 0; i < 4; ++i)
+        out.push_back(Pt(lo, hi - step * float(i), pen, 1));
+    out.push_back(Pt(lo, lo, pen, 1));
+    return out;
+}
+
+TEST_F(PieceFilter, SecondaryBoundariesWithinTheToleranceGo)
+{
+    o.filterSecBoundaryLayer[1] = -1;  // only pen 8
+    struct Case {
+        const char* what;
+        std::vector<tagAPOINT> line;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"open, 197 away", {Pt(100, 150, 8, 0), Pt(500, 197, 8, 1), Pt(900, 150, 8, 1)}, true},
+        {"open, 300 away at one point", {Pt(100, 150, 8, 0), Pt(500, 300, 8, 1), Pt(900, 150, 8, 1)}, false},
+        {"closed, 197 inside", FineSquare(197, 8), true},
+        {"closed, 300 inside", FineSquare(300, 8), false},
+        {"closed on a pen not listed", FineSquare(150, 11), false},
+    };
+    for (const Case& c : cases) {
+        CLS_IOKUS k = Piece(FineSquare(0, 1), c.line);
+        FilterKus(k, o);
+        EXPECT_EQ(17u, k.outlineBoundaryCount) << c.what;
+        EXPECT_EQ(c.removed ? 0u : c.line.size(), k.outlineCount - k.outlineBoundaryCount) << c.what;
+    }
+}
+
+TEST_F(PieceFilter, NotchesAreCutIntoTheBoundary)
+{
+    struct Case {
+        const char* what;
+        int type;
+        bool direction;
+        bool clockwise;
+        bool fromMiddle;
+        float markX;
+        size_t added;  // boundary points more than before
+    } cases[] = {
+        {"I ccw", 1, false, false, false, 500, 3},   {"I cw", 1, false, true, false, 500, 3},
+        {"V ccw", 2, false, false, false, 500, 3},   {"V cw", 2, false, true, false, 500, 3},
+        {"V ccw out", 2, true, false, false, 500, 3}, {"V cw out", 2, true, true, false, 500, 3},
+        {"U ccw", 3, false, false, false, 500, 7},   {"U cw", 3, false, true, false, 500, 7},
+        {"U cw out", 3, true, true, false, 500, 7},  {"V seam ccw", 2, false, false, true, 500, 0},
+        {"V seam cw", 2, false, true, true, 500, 0}, {"U seam cw", 3, false, true, true, 500, 0},
+        {"I seam", 1, false, false, true, 500, 0},   {"V at the last points", 2, false, false, true, 488, 0},
+    };
+    for (const Case& c : cases) {
+        o.notches[4].type = c.type;
+        o.notches[4].size = 39.0f;
+        o.notches[4].direction = c.direction ? 1 : 0;
+        const std::vector<tagAPOINT> square = Square(c.clockwise, c.fromMiddle);
+        CLS_IOKUS k = Piece(square, {Pt(c.markX, 10, 4, 0)});
+        FilterKus(k, o);
+        EXPECT_EQ(k.outlineCount, k.outlineBoundaryCount) << c.what << ": the mark is gone";
+        if (c.added) {
+            EXPECT_EQ(square.size() + c.added, k.outlineBoundaryCount) << c.what;
+        }
+        const tagAPOINT* tip = Tip(k, c.markX);
+        ASSERT_NE(nullptr, tip) << c.what;
+        EXPECT_NEAR(c.direction ? -39.0 : 39.0, double(tip->y), 0.5) << c.what << ": in or out as set";
+        EXPECT_NEAR(c.markX, double(tip->x), 0.5) << c.what;
+        EXPECT_TRUE(tip->atr.IsNotch()) << c.what;
+        if (c.fromMiddle && c.markX == 500 && c.type != 1) {
+            EXPECT_NEAR(39.0, double(k.outline[0].y), 0.5) << c.what << ": starts at the tip";
+            EXPECT_NEAR(39.0, double(k.outline[k.outlineBoundaryCount - 1].y), 0.5) << c.what << ": ends there";
+        }
+        std::string file = c.what;
+        std::replace(file.begin(), file.end(), ' ', '_');
+        SaveBoundary(k, file, *tip, !c.direction, c.type);
+    }
+}
+
+TEST_F(PieceFilter, MarksFarAwayOrOfTypeNoneOnlyDisappear)
+{
+    o.notches[4].type = 2;
+    CLS_IOKUS distant = Piece(Square(false), {Pt(500, 250, 4, 0)});
+    FilterKus(distant, o);
+    EXPECT_EQ(5u, distant.outlineCount);
+    EXPECT_EQ(5u, distant.outlineBoundaryCount);
+    o.notches[4].type = 0;
+    CLS_IOKUS none = Piece(Square(false), {Pt(500, 10, 4, 0)});
+    FilterKus(none, o);
+    EXPECT_EQ(5u, none.outlineCount);
+    // A notch line drawn from inside toward the boundary: the notch at its end nearest to it.
+    o.notches[4].type = 1;
+    CLS_IOKUS line = Piece(Square(false), {Pt(600, 150, 4, 0), Pt(500, 5, 4, 1)});
+    FilterKus(line, o);
+    EXPECT_EQ(8u, line.outlineCount) << "one notch for the line";
+    ASSERT_NE(nullptr, Tip(line));
+    EXPECT_NEAR(500.0, double(Tip(line)->x), 0.5);
+}
+
+TEST_F(PieceFilter, DrillMarksBecomeTheirShapes)
+{
+    struct Case {
+        int type;
+        float size;
+        uint32_t points;
+    } cases[] = {{0, 19, 2}, {1, 19, 4}, {2, 19, 4}, {3, 19, 5}, {4, 19, 9},   {4, 126, 9},
+                 {4, 130, 13}, {4, 200, 19}, {4, 300, 25}, {4, 600, 37}, {7, 19, 2}};
+    for (const Case& c : cases) {
+        o.drills[13].type = c.type;
+        o.drills[13].size = c.size;
+        o.drills[13].pen = 5;
+        CLS_IOKUS k = Piece(Square(false), {Pt(400, 400, 13, 0)});
+        FilterKus(k, o);
+        ASSERT_EQ(5u + c.points, k.outlineCount) << c.type << " " << c.size;
+        for (uint32_t i = 5; i < k.outlineCount; ++i) {
+            EXPECT_TRUE(k.outline[i].atr.IsDrill());
+            EXPECT_EQ(5, k.outline[i].atr.GetTypPenAll()) << "the drill pen";
+        }
+        EXPECT_EQ(0, k.outline[5].atr.IsPen()) << "starts pen up";
+    }
+}
+
+TEST_F(PieceFilter, OtherLayersTakeTheirClassesAndPenIgnoreKeepsEverything)
+{
+    o.stencil.on[20] = 1;
+    o.axes.on[21] = 1;
+    o.drills[13].pen = 5;
+    o.drills[13].type = 0;
+    const std::vector<tagAPOINT> rest = {Pt(100, 100, 8, 0),  Pt(200, 200, 11, 0), Pt(210, 210, 11, 1),
+                                         Pt(300, 300, 20, 0), Pt(400, 400, 21, 0), Pt(500, 500, 25, 0),
+                                         Pt(600, 600, 1, 0),  Pt(610, 610, 1, 1)};
+    CLS_IOKUS k = Piece(Square(false), rest);
+    CLS_IOKUS untouched(k);
+    FilterKus(k, o);
+    ASSERT_EQ(5u, k.outlineBoundaryCount);
+    std::vector<std::string> got;
+    for (uint32_t i = 5; i < k.outlineCount; ++i) {
+        const ATR& a = k.outline[i].atr;
+        char line[64];
+        snprintf(line, sizeof line, "%.0f pen%d type%d st%d", double(k.outline[i].x), a.GetTypPenAll(),
+                 a.GetTypPoint(), a.IsSt());
+        got.push_back(line);
+    }
+    EXPECT_EQ((std::vector<std::string>{"100 pen8 type17 st0", "200 pen11 type0 st0", "210 pen11 type0 st0",
+                                        "300 pen20 type0 st1", "400 pen21 type13 st0"}),
+              got);
+    o.penIgnore = 1;
+    CLS_IOKUS same(untouched);
+    FilterKus(same, o);
+    EXPECT_TRUE(same == untouched);
+}
+
+// ---- HPGL ---------------------------------------------------------------------------------------
+
+TEST(HpglSetup, OptionsMapOntoTheReader)
+{
+    struct Case {
+        int fmt, separator, name1LB, penIgnore, filter, convert;
+        int zund, method;
+        bool tables, penUp, boundary;
+        int conversion;
+    } cases[] = {
+        {0, 1, 1, 0, 3, 0, -1, 3, true, true, true, -1},   {1, 1, 0, 0, 1, 1, 1, 2, true, true, false, 0},
+        {2, 2, 1, 1, 2, 2, 0, 0, false, false, true, 1},   {3, 3, 1, 0, 0, 3, -1, 1, true, false, false, 5},
+        {0, 4, 1, 0, 3, 8, -1, -1, true, true, true, 40},  {0, 0, 1, 0, 3, 9, -1, -1, true, true, true, 100},
+        {0, 1, 1, 0, 3, -7, -1, 3, true, true, true, 7},   {0, 1, 1, 0, 3, 12, -1, 3, true, true, true, -1},
+        {0, 1, 1, 0, 3, 7, -1, 3, true, true, true, 25},
+    };
+    for (const Case& c : cases) {
+        OPT_HPGImport o;
+        o.fmt = c.fmt;
+        o.separator = c.separator;
+        o.name1LB = c.name1LB;
+        o.penIgnore = c.penIgnore;
+        o.filter = c.filter;
+        o.convertValue = c.convert;
+        const imp_hpgl::ReaderSetup s = imp_hpgl::SetupFromOptions(o);
+        EXPECT_EQ(c.zund, s.zund) << c.fmt;
+        EXPECT_EQ(c.method, s.method) << c.separator << " " << c.name1LB;
+        EXPECT_EQ(c.tables, s.penTables);
+        EXPECT_EQ(c.penUp, s.penUpFilter) << c.filter;
+        EXPECT_EQ(c.boundary, s.boundaryFilter) << c.filter;
+        EXPECT_EQ(c.conversion, s.conversion) << c.convert;
+    }
+}
+
+std::vector<tagAPOINT> CirclePoints(float cx, float cy, float r, int pen)
+{
+    std::vector<tagAPOINT> out;
+    for (int a = 0; a <= 360; a += 30) {
+        ATR at;
+        at.SetPen(uint16_t(pen), a == 0 ? 0 : 1);
+        at.SetArc(1);
+        const double t = a * 3.14159265358979 / 180;
+        out.emplace_back(float(cx + r * std::cos(t)), float(cy + r * std::sin(t)), at);
+    }
+    return out;
+}
+
+TEST(HpglFilter, SmallCirclesAndDrillLinesBecomeDrillPairs)
+{
+    OPT_HPGImport o;  // drill pen 4
+    struct Case {
+        const char* what;
+        std::vector<tagAPOINT> rest;
+        std::vector<std::pair<float, float>> pairs;  // drill pairs expected after the boundary
+        uint32_t others;                             // other points kept
+    };
+    std::vector<tagAPOINT> dotted = {Pt(100, 100, 2, 0), Pt(200, 100, 2, 1), Pt(300, 100, 2, 1)};
+    dotted[1].atr.SetDrill(1);
+    const Case cases[] = {
+        {"circle of radius 19.5", CirclePoints(300, 300, 19.5f, 3), {{300, 300}}, 0},
+        {"circle of radius 25", CirclePoints(300, 300, 25, 3), {}, 13},
+        {"five points on the drill pen", {Pt(50, 60, 4, 0), Pt(70, 60, 4, 1), Pt(90, 60, 4, 1), Pt(90, 80, 4, 1), Pt(50, 80, 4, 1)},
+         {{50, 60}}, 0},
+        {"a drill point in a line", dotted, {{200, 100}}, 2},
+    };
+    for (const Case& c : cases) {
+        CLS_IOKUS k = Piece(Square(false), c.rest);
+        FilterHpgl(k, o);
+        ASSERT_EQ(5u + 2 * c.pairs.size() + c.others, k.outlineCount) << c.what;
+        std::vector<std::pair<float, float>> pairs;
+        for (uint32_t i = 5; i + 1 < k.outlineCount; ++i)
+            if (k.outline[i].atr.IsDrill() && k.outline[i + 1].atr.IsDrill()) {
+                EXPECT_EQ(4, k.outline[i].atr.GetTypPenAll()) << c.what << ": the drill table's pen";
+                EXPECT_EQ(0, k.outline[i].atr.IsPen());
+                EXPECT_EQ(1, k.outline[i + 1].atr.IsPen());
+                pairs.push_back({std::round(k.outline[i].x), std::round(k.outline[i].y)});
+                ++i;
+            }
+        EXPECT_EQ(c.pairs, pairs) << c.what;
+    }
+}
+
+class ImportHpgl : public ImportDxf {
+protected:
+    std::string Plot(const char* name, const std::string& text)
+    {
+        const std::string path = folder + "\\" + name;
+        omtest::WriteFile(path, text);
+        return path;
+    }
+    int Read(std::string& name)
+    {
+        char buffer[kImportNameSize];
+        lstrcpynA(buffer, name.c_str(), int(sizeof buffer));
+        const int r = imp_hpgl::ReadHPG(nullptr, buffer, *App().system);
+        name = buffer;
+        return r;
+    }
+};
+
+const char kTwoPieces[] =
+    "IN;SP1;PU0,0;PD1000,0,1000,1000,0,1000,0,0;PU100,100;LBPIECE: TOE\x03LBSIZE: 38\x03LBSTYLE: OXF\x03NR;"
+    "SP1;PU2000,0;PD3000,0,3000,500,2000,500,2000,0;PU2100,100;LBPIECE: HEEL\x03LBSIZE: 38\x03LBSTYLE: OXF\x03NR;";
+
+TEST_F(ImportHpgl, PlotsBecomeImportCutFilesWithTheirJobTexts)
+{
+    App().system->hpg.separator = 2;  // pieces end at NR
+    App().system->hpg.convertValue = 1;  // thousandths of an inch
+    std::string name = Plot("TWO.HPG", kTwoPieces);
+    {
+        Script s({{"Importing HPGL", [](HWND d) { svtest::SaveScreenshot("om_import_hpgl_progress"); (void)d; }}});
+        ASSERT_EQ(1, Read(name));
+    }
+    EXPECT_EQ(0, lstrcmpiA((folder + "\\TWO_hpg.cut").c_str(), name.c_str()));
+    const imptest::ReadBack r = imptest::ReadCut(name);
+    EXPECT_EQ(2, r.count);
+    EXPECT_EQ("TWO_hpg.cut", r.jobName);
+    EXPECT_EQ("H2C-OXF", r.jobText);
+    ASSERT_EQ(2u, r.pieces.size());
+    EXPECT_STREQ("TOE", r.pieces[0].name1);
+
+    // Conversions: asked with "UNITCNV" (40 steps a millimetre, or cancelled: thousandths of an
+    // inch), or taken from the option without a question.
+    struct Case {
+        int option;
+        std::function<void(HWND)> answer;
+        bool asked;
+        double width;  // of the first piece: 1000 plotter steps
+    } cases[] = {
+        {0, [](HWND d) {
+             svtest::SaveScreenshot("om_import_unitcnv");
+             SetDlgItemTextA(d, 1072, "40");
+             imptest::Ok(d);
+         }, true, 1000.0 / 40 * 39.37},
+        {0, imptest::Cancel, true, 1000.0},
+        {8, nullptr, false, 1000.0 / 40 * 39.37},
+        {-7, nullptr, false, 1000.0 / 7 * 39.37},
+        {12, imptest::Cancel, true, 1000.0},
+    };
+    for (const Case& c : cases) {
+        FreshOrders();
+        App().system->hpg.convertValue = c.option;
+        std::string plot = Plot("CONV.HPG", kTwoPieces);
+        std::string shown;
+        Script s({{"HPGL Convertion unit", [&](HWND d) {
+                       shown = svtest::WindowText(GetDlgItem(d, 1072));
+                       if (c.answer)
+                           c.answer(d);
+                   }}});
+        ASSERT_EQ(1, Read(plot)) << c.option;
+        EXPECT_EQ(c.asked ? 1u : 0u, s.Done()) << c.option;
+        if (c.asked) {
+            EXPECT_EQ("0.000000", shown);
+        }
+        const imptest::ReadBack back = imptest::ReadCut(plot);
+        ASSERT_FALSE(back.pieces.empty());
+        float lo = FLT_MAX, hi = -FLT_MAX;
+        for (uint32_t i = 0; i < back.pieces[0].outlineBoundaryCount; ++i) {
+            lo = std::min(lo, back.pieces[0].outline[i].x);
+            hi = std::max(hi, back.pieces[0].outline[i].x);
+        }
+        EXPECT_NEAR(c.width, double(hi - lo), c.width * 0.01) << c.option;
+        DeleteFileA(plot.c_str());
+    }
+}
+
+TEST_F(ImportHpgl, FailuresAreToldAndRegisterNothing)
+{
+    App().system->hpg.convertValue = 1;
+    std::string missing = folder + "\\MISSING.HPG";
+    {
+        Script s({{nullptr, imptest::Ok}});
+        EXPECT_EQ(0, Read(missing));
+        ASSERT_EQ(1u, s.Done());
+        EXPECT_NE(std::string::npos, s.Texts()[0].find("bad file format"));
+    }
+    EXPECT_EQ(folder + "\\MISSING.HPG", missing);
+    std::string blocked = Plot("BLOCKED.HPG", kTwoPieces);
+    CreateDirectoryA((folder + "\\BLOCKED_hpg.cut").c_str(), nullptr);
+    {
+        Script s({{nullptr, imptest::Ok}});
+        EXPECT_EQ(0, Read(blocked));
+        ASSERT_EQ(1u, s.Done());
+        EXPECT_NE(std::string::npos, s.Texts()[0].find("Cannot open file for writing"));
+    }
+    EXPECT_EQ(folder + "\\BLOCKED.HPG", blocked);
+    EXPECT_EQ(0, App().currentOrder->files->cutFiles.GetCount());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The module libraries that have landed, loaded for real by full path from the program's folder
+// through the module table: each offers the entries the order manager binds, and the calls
+// that need no operator answer as they should.
+#include "common/CLS_String.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/OM_Launch.h"
+#include "ordermanager/OM_Modules.h"
+#include "ordermanager/OM_Nesting.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ExeFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string p = path;
+    return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+struct RealModules : ::testing::Test {
+    void SetUp() override { SetModuleFolderForTests(ExeFolder()); }
+    void TearDown() override { SetModuleFolderForTests(""); }
+};
+
+TEST_F(RealModules, OfferTheEntriesTheOrderManagerBinds)
+{
+    const struct {
+        OmModule module;
+        std::vector<const char*> entries;
+    } modules[] = {
+        // The station's crash entries and the editor's entries are not exported yet: those
+        // launches are tested against the doubles.
+        {OmModule::Nest, {"HandNest", "LoadCrashCut", "GetMaterialTable", "Properties"}},
+        {OmModule::Editor, {}},
+        {OmModule::Tablet, {"Digitise"}},
+        {OmModule::Material, {"SVBase"}},
+    };
+    for (const auto& m : modules) {
+        ASSERT_EQ(1, IsModulePresent(m.module)) << ModuleFileName(m.module) << " beside the program";
+        HMODULE library = LoadOmModule(m.module);
+        ASSERT_NE(nullptr, library) << ModuleFileName(m.module);
+        for (const char* entry : m.entries)
+            EXPECT_NE(nullptr, reinterpret_cast<void*>(GetProcAddress(library, entry)))
+                << ModuleFileName(m.module) << " " << entry;
+        FreeLibrary(library);
+    }
+}
+
+TEST_F(RealModules, TheStationAnswersForItsCrashNestAndMaterialTable)
+{
+    // No interrupted nest on this machine: nothing to resume, no order named.
+    char name[260] = "x";
+    OM_NESTING::GetCrashNestName(name, sizeof name);
+    if (!OM_NESTING::IsCrashNestData()) {
+        EXPECT_STREQ("", name);
+    }
+    // The cutter's material names through the order manager's own call.
+    std::vector<std::string> jobs;
+    const bool listed = CutterMaterialJobs(nullptr, jobs);
+    EXPECT_LE(jobs.size(), 30u);
+    if (!listed) {
+        EXPECT_TRUE(jobs.empty());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+#!/usr/bin/python3
+"""DXF drawings of the import tests, made with ezdxf into the folder given (make), and the
+notched boundaries the tests left there checked with shapely (check)."""
+import math
+import os
+import sys
+
+
+def make(out):
+    import ezdxf
+    os.makedirs(out, exist_ok=True)
+    doc = ezdxf.new("R2000")
+    for name in ("1", "4", "8", "13", "15"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+
+    def square(block, x0, y0, side, layer="1"):
+        block.add_lwpolyline([(x0, y0), (x0 + side, y0), (x0 + side, y0 + side), (x0, y0 + side)],
+                             close=True, dxfattribs={"layer": layer})
+
+    # Pieces named as the name completion reads them, each a 100 mm square (with a rounded
+    # corner for VAMP7_5: an LWPOLYLINE arc).
+    names = ["VAMP7_5", "VAMP-XL", "VAMP-LONGER", "VAMP-38", "123"]
+    for i, name in enumerate(names):
+        b = doc.blocks.new(name)
+        if name == "VAMP7_5":
+            b.add_lwpolyline([(0, 0, 0, 0, 0), (100, 0, 0, 0, 0.4), (100, 100), (0, 100)],
+                             format="xyseb", close=True, dxfattribs={"layer": "1"})
+        else:
+            square(b, 0, 0, 100)
+        # A notch line on pen 4 drawn from inside toward the bottom edge, a drill on 13 and 15.
+        b.add_line((50, 3), (50, -0.5), dxfattribs={"layer": "4"})
+        b.add_point((30, 30), dxfattribs={"layer": "13"})
+        b.add_point((70, 70), dxfattribs={"layer": "15"})
+        msp.add_blockref(name, (i * 150, 0))
+    # A block with nothing that closes: no boundary.
+    b = doc.blocks.new("LOOSE")
+    b.add_line((0, 0), (10, 0), dxfattribs={"layer": "8"})
+    msp.add_blockref("LOOSE", (0, 300))
+    doc.saveas(os.path.join(out, "PIECES.DXF"))
+
+    # A drawing without blocks that close (the simple reading takes it).
+    doc = ezdxf.new("R12")
+    doc.layers.add("8")
+    doc.modelspace().add_line((0, 0), (10, 10), dxfattribs={"layer": "8"})
+    doc.modelspace().add_line((10, 10), (20, 0), dxfattribs={"layer": "8"})
+    doc.saveas(os.path.join(out, "SHOE.DXF"))
+
+    # One unit square block whose corner lies at 1.0, for the unit table.
+    doc = ezdxf.new("R2000")
+    doc.layers.add("1")
+    b = doc.blocks.new("UNIT")
+    b.add_lwpolyline([(0, 0), (1, 0), (1, 1), (0, 1)], close=True, dxfattribs={"layer": "1"})
+    doc.modelspace().add_blockref("UNIT", (0, 0))
+    doc.saveas(os.path.join(out, "UNIT.DXF"))
+
+    # AAMA: one piece on layer 1 with its texts, the units text "METRIC" (and one with blanks
+    # around "MM", and one with none but $INSUNITS millimetres).
+    for name, units, insunits in (("AAMA_METRIC.DXF", "UNITS: METRIC", 1),
+                                  ("AAMA_BLANKS.DXF", "UNITS:  MM  ", 1),
+                                  ("AAMA_HEADER.DXF", None, 4)):
+        doc = ezdxf.new("R12" if units else "R2000")
+        doc.header["$INSUNITS"] = insunits
+        doc.layers.add("1")
+        b = doc.blocks.new("P1")
+        b.add_polyline2d([(0, 0), (1, 0), (1, 1), (0, 1), (0, 0)], dxfattribs={"layer": "1"})
+        b.add_text("PIECE NAME:TOE", dxfattribs={"layer": "1"})
+        b.add_text("SIZE:40", dxfattribs={"layer": "1"})
+        doc.modelspace().add_blockref("P1", (0, 0), dxfattribs={"layer": "1"})
+        if units:
+            doc.modelspace().add_text(units, dxfattribs={"layer": "1"})
+        doc.saveas(os.path.join(out, name))
+
+
+def make_bench(path):
+    """The benchmark's drawing: 500 pieces of about 300 points (arcs, a notch, two drills each);
+    ezdxf's own reading time of it goes into a text file beside it."""
+    import time
+    import ezdxf
+    doc = ezdxf.new("R2000")
+    for name in ("1", "4", "13", "15"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    for i in range(500):
+        b = doc.blocks.new("PIECE%03dA" % i)
+        pts = []
+        for k in range(290):
+            a = 2 * math.pi * k / 290
+            pts.append((100 * math.cos(a), 60 * math.sin(a), 0, 0, 0.2 if k % 50 == 0 else 0))
+        b.add_lwpolyline(pts, format="xyseb", close=True, dxfattribs={"layer": "1"})
+        b.add_line((0, -58), (0, -61), dxfattribs={"layer": "4"})
+        b.add_point((10, 10), dxfattribs={"layer": "13"})
+        b.add_point((-10, 10), dxfattribs={"layer": "15"})
+        msp.add_blockref("PIECE%03dA" % i, ((i % 25) * 250, (i // 25) * 150))
+    doc.saveas(path)
+    t0 = time.perf_counter()
+    ezdxf.readfile(path)
+    with open(path + ".txt", "w") as h:
+        h.write("%.0f\n" % ((time.perf_counter() - t0) * 1000))
+
+
+def check(folder):
+    """Each file notched_*.txt holds a boundary notched in the square 0..1000 (x y per line)
+    and, on its first line, the tip, whether it must lie inside the square (1) or outside (0)
+    and the notch type. The notched boundary must be a simple polygon (an I notch, a slit,
+    once its spike is taken out) and it must reach the tip."""
+    from shapely.geometry import Point, Polygon
+    square = Polygon([(0, 0), (1000, 0), (1000, 1000), (0, 1000)])
+    bad = 0
+    files = sorted(f for f in os.listdir(folder) if f.startswith("notched_"))
+    for f in files:
+        with open(os.path.join(folder, f)) as h:
+            head = h.readline().split()
+            pts = [tuple(map(float, line.split())) for line in h if line.strip()]
+        tip = (float(head[0]), float(head[1]))
+        inside = head[2] == "1"
+        kind = int(head[3])
+        reaches = any(math.hypot(x - tip[0], y - tip[1]) < 0.01 for x, y in pts)
+        if kind == 1:
+            pts = [q for q in pts if math.hypot(q[0] - tip[0], q[1] - tip[1]) >= 0.01]
+        ring = []
+        for q in pts:
+            if not ring or math.hypot(q[0] - ring[-1][0], q[1] - ring[-1][1]) >= 0.01:
+                ring.append(q)
+        poly = Polygon(ring)
+        simple = poly.is_valid and poly.exterior.is_simple
+        side = square.contains(Point(tip)) == inside
+        if not (simple and side and reaches):
+            bad += 1
+            print("%s: simple %s, tip on the %s side %s, reached %s" % (f, simple, "inner" if inside else "outer", side, reaches))
+    if not files:
+        print("no notched boundaries")
+        return 1
+    print("%d notched boundaries, %d bad" % (len(files), bad))
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "make":
+        make(sys.argv[2])
+    elif sys.argv[1] == "make-bench":
+        make_bench(sys.argv[2])
+    else:
+        sys.exit(check(sys.argv[2]))
