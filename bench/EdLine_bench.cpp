@@ -69,9 +69,9 @@ int main()
     HBITMAP bmp = CreateCompatibleBitmap(screen, W, H);
     HGDIOBJ old = SelectObject(dc, bmp);
     KUK view;
-    view.SetDeviceRect(0, 0, W, H, 1);
     const FRECT r = big.GetRect();
     view.SetWorldRect(int(r.left), int(r.top), int(r.right), int(r.bottom));
+    view.SetDeviceRect(0, 0, W, H, 1);
     Report("repaint, 20,000 points with marks", svbench::BestOfMs(5, [&] {
                PatBlt(dc, 0, 0, W, H, WHITENESS);
                big.Draw(&view, dc, 1, 1, 1, 1);
