@@ -79,7 +79,3 @@ public:
     int32_t infoWindow;          // "Info window"
     int32_t markPieceOk;         // "Mark Piece as Ok"
 };
-
-// The "Editing options" sheet: the result of PropertySheetA, -1 when it cannot be shown. A
-// negative start page starts on the page shown last.
-INT_PTR ShowOptionsSheet(HWND owner, int startPage, OPT_Editor* options);
