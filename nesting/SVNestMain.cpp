@@ -1,9 +1,13 @@
 // SVNest, the nesting station: module entry and exports.
 #include "SVNestApi.h"
+#include "nesting/station/HN_CrashFile.h"
 #include "nesting/station/HN_MaterialTable.h"
+#include "nesting/station/HN_NestExchange.h"
 #include "nesting/station/HN_Module.h"
 #include "nesting/station/HN_NestRun.h"
 #include "runtime/Log.h"
+#include <algorithm>
+#include <cstring>
 #include "runtime/win/YrnMessageBox.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
@@ -35,6 +39,35 @@ SVNEST_API int32_t LoadCrashCut(HN_NESTINPUT* block, const char* text)
 {
     g_CrashFlag = 1;
     return HandNest(block, text);
+}
+
+SVNEST_API int32_t IsCrashCut(void)
+{
+    return CrashFileExistsAny();
+}
+
+SVNEST_API char* GetCrashCutName(char* buffer, int32_t size)
+{
+    if (!buffer || size < 1)
+        return buffer;
+    buffer[0] = '\0';
+    const int side = CrashFileExists(0) || !CrashFileExists(1) ? 0 : 1;
+    char name[1100];
+    if (HN_CrashFileName(side, name, sizeof name)) {
+        const size_t n = std::min(strlen(name), size_t(size) - 1);
+        memcpy(buffer, name, n);
+        buffer[n] = '\0';
+    }
+    return buffer;
+}
+
+SVNEST_API void LoadNest(HN_NESTHEADER* header)
+{
+    try {
+        HN_LoadNest(header, true);
+    } catch (...) {
+        log_debug("Exportfce->LoadNest, failed");
+    }
 }
 
 SVNEST_API int32_t GetMaterialTable(void*, CLS_String** names, int32_t capacity)

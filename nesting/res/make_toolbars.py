@@ -2,16 +2,18 @@
 # tile with a short label, written as 8-bit BMP files by ImageMagick.
 import subprocess
 
-def strip(path, count, labels, size=26):
-    args = ['/usr/bin/convert', '-size', '%dx%d' % (size * count, size), 'xc:#c0c0c0']
+def strip(path, count, labels, size=26, height=None, inset=2, radius=4, points=8, text_at=(4, 8)):
+    height = height or size
+    args = ['/usr/bin/convert', '-size', '%dx%d' % (size * count, height), 'xc:#c0c0c0']
     for i in range(count):
         text, colour = labels.get(i, ('', '#c0c0c0'))
         x0 = i * size
         args += ['-fill', colour, '-stroke', '#404040', '-draw',
-                 'roundrectangle %d,%d %d,%d 4,4' % (x0 + 2, 2, x0 + size - 3, size - 3)]
+                 'roundrectangle %d,%d %d,%d %d,%d' % (x0 + inset, inset, x0 + size - inset - 1, height - inset - 1,
+                                                        radius, radius)]
         if text:
-            args += ['-stroke', 'none', '-fill', '#000000', '-font', 'DejaVu-Sans-Bold', '-pointsize', '8',
-                     '-gravity', 'NorthWest', '-annotate', '+%d+%d' % (x0 + 4, 8), text]
+            args += ['-stroke', 'none', '-fill', '#000000', '-font', 'DejaVu-Sans-Bold', '-pointsize', str(points),
+                     '-gravity', 'NorthWest', '-annotate', '+%d+%d' % (x0 + text_at[0], text_at[1]), text]
     args += ['-colors', '64', '-type', 'Palette', 'BMP3:' + path]
     subprocess.check_call(args)
 
@@ -32,3 +34,21 @@ vacuum = {0: ('Ret', '#f0d080'), 1: ('On', '#a0f0a0'), 2: ('Off', '#f08080'), 3:
 strip('Toolbar103.bmp', 38, main)
 strip('Toolbar105.bmp', 23, calib)
 strip('Toolbar106.bmp', 23, vacuum)
+# The piece menu's bar: the main bar's pictures, 15 x 18.
+strip('Toolbar125.bmp', 35, main, 15, 18, inset=1, radius=3, points=5, text_at=(2, 6))
+
+def small_strip(path, count, labels, width=15, height=18):
+    args = ['/usr/bin/convert', '-size', '%dx%d' % (width * count, height), 'xc:#c0c0c0']
+    for i in range(count):
+        text, colour = labels.get(i, ('', '#c0c0c0'))
+        x0 = i * width
+        args += ['-fill', colour, '-stroke', '#404040', '-draw',
+                 'roundrectangle %d,%d %d,%d 3,3' % (x0 + 1, 1, x0 + width - 2, height - 2)]
+        if text:
+            args += ['-stroke', 'none', '-fill', '#000000', '-font', 'DejaVu-Sans-Bold', '-pointsize', '5',
+                     '-gravity', 'NorthWest', '-annotate', '+%d+%d' % (x0 + 2, 6), text]
+    args += ['-colors', '64', '-type', 'Palette', 'BMP3:' + path]
+    subprocess.check_call(args)
+
+# The piece menu's bar: the main bar's pictures, 15 x 18.
+small_strip('Toolbar125.bmp', 35, main)

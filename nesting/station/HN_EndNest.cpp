@@ -1,4 +1,5 @@
 #include "HN_EndNest.h"
+#include "HN_NestExchange.h"
 #include "HN_CLS_IOKUS.h"
 #include "HN_HandState.h"
 #include "HN_MaterialTable.h"
@@ -260,36 +261,12 @@ void PlaceResultPieces(HN_NestSession& s, const HN_RESULTPAIR& pair)
         if (t >= l->pieceCount)
             continue;
         HN_NestKus& tpl = *l->pieces[t];
-        auto* k = new (std::nothrow) HN_NestKus;
+        HN_NestKus* k = HN_CopyLayoutPiece(tpl);
         if (!k)
             return;
-        k->box = tpl.box;
-        k->position = tpl.position;
         k->angle = e.angle;
         k->flags = uint16_t((k->flags & ~0x1Fu) | (e.flags & 0x1F));
-        k->nameIndex = tpl.nameIndex;
-        k->sizeIndex = tpl.sizeIndex;
-        k->widthIndex = tpl.widthIndex;
-        k->styleIndex = tpl.styleIndex;
-        k->materialNameIndex = tpl.materialNameIndex;
-        k->orderedOriginals = tpl.orderedOriginals;
-        k->orderedFlipped = tpl.orderedFlipped;
-        k->pointCount = tpl.pointCount;
-        k->outerCount = tpl.outerCount;
-        k->inputWord = tpl.inputWord;
-        k->area = tpl.area;
-        k->gap = tpl.gap;
         k->countSide = e.countSide;
-        if (tpl.points && tpl.pointCount > 0) {
-            k->points = SvHeapAllocArray<tagAPOINT>(size_t(tpl.pointCount) + 1);
-            if (!k->points) {
-                delete k;
-                return;
-            }
-            memcpy(static_cast<void*>(k->points), tpl.points, size_t(tpl.pointCount) * sizeof(tagAPOINT));
-        } else {
-            k->pointCount = k->outerCount = 0;
-        }
         const int mirror = e.flags & 0x3;
         if (mirror == 1)
             k->MirrorX();

@@ -1,4 +1,5 @@
 #include "HN_Mouse.h"
+#include "HN_SpecialMouse.h"
 #include "common/CLS_Language.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
@@ -215,6 +216,22 @@ int32_t FindKusAtPoint(HN_NestSession& s, int x, int y)
     return best;
 }
 
+void ToggleInSelection(HN_NestSession& s, int32_t i)
+{
+    HN_HandState* h = Hand(s);
+    HN_NestView* v = s.View();
+    if (!h || !v || i < 0 || i >= v->count)
+        return;
+    int32_t found = -1;
+    for (int32_t e = 0; e <= h->selectionLast; ++e)
+        if (h->selection[e].viewIndex == i)
+            found = e;
+    if (found >= 0)
+        h->RemoveSelection(found);
+    else
+        h->AppendSelection(i, s.layout ? s.layout->FindKus(*v->pieces[i]) : -1);
+}
+
 void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& s)
 {
     HN_HandState* h = Hand(s);
@@ -229,19 +246,11 @@ void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& s)
                 SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, 0);
         }
     } else {
-        const int32_t layoutIndex = s.layout ? s.layout->FindKus(*v->pieces[i]) : -1;
         if (h->groupMode) {
-            int32_t found = -1;
-            for (int32_t e = 0; e <= h->selectionLast; ++e)
-                if (h->selection[e].viewIndex == i)
-                    found = e;
-            if (found >= 0)
-                h->RemoveSelection(found);
-            else
-                h->AppendSelection(i, layoutIndex);
+            ToggleInSelection(s, i);
         } else {
             h->selectionLast = -1;
-            h->AppendSelection(i, layoutIndex);
+            h->AppendSelection(i, s.layout ? s.layout->FindKus(*v->pieces[i]) : -1);
         }
         if (s.viewWindow)
             SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[i]));
@@ -778,18 +787,29 @@ void NS_LButtonDown(HWND window, int x, int y)
     if (!s)
         return;
     if (IsDblClick(window, WM_LBUTTONDBLCLK) || s->mode == 10)
-        return;
+        return;  // the reference crosses are placed by the release
     // The special modes (calibration grid, whole nest, automatic-nesting rectangle, cutting
     // sequence, bad cuts) take the button first.
-    if (GridOpen(*s) || s->wholeNestMode)
+    if (GridOpen(*s)) {
+        CalibLButtonDown(window, x, y, *s);
         return;
+    }
+    if (s->wholeNestMode) {
+        BeginMoveNest(window, x, y, *s);
+        return;
+    }
     if (s->pieceMenu->cursor) {
         CursorLButtonDown(window, x, y, *s);
         return;
     }
-    if (s->areaNestMode || s->cutSequence || s->badCutMode)
-        return;
-    SelectNestedPiece(window, x, y, *s);
+    if (s->areaNestMode)
+        BeginAreaNestRect(window, x, y, *s);
+    else if (s->cutSequence)
+        PickSequencePiece(window, x, y, *s);
+    else if (s->badCutMode)
+        ToggleBadCutPiece(window, x, y, *s);
+    else
+        SelectNestedPiece(window, x, y, *s);
 }
 
 void NS_LButtonUp(HWND window, int x, int y)
@@ -797,8 +817,24 @@ void NS_LButtonUp(HWND window, int x, int y)
     HN_NestSession* s = ActiveSession(window);
     if (!s)
         return;
-    if (s->mode == 10 || GridOpen(*s) || s->wholeNestMode || s->badCutMode)
+    if (s->wholeNestMode) {
+        EndMoveNest(window, x, y, *s);
         return;
+    }
+    if (s->mode == 10) {
+        PlaceSaveCross(window, x, y, *s);
+        return;
+    }
+    if (GridOpen(*s)) {
+        CalibLButtonUp(window, x, y, *s);
+        return;
+    }
+    if (s->badCutMode)
+        return;
+    if (s->areaNestMode && s->pieceMenu->rubberBand && !s->pieceMenu->cursor) {
+        EndAreaNestRect(window, x, y, *s);
+        return;
+    }
     if (s->pieceMenu->cursor) {
         if (!IsDblClick(window, WM_LBUTTONDBLCLK))
             PlaceCursorKus(window, x, y, *s);
@@ -811,8 +847,10 @@ bool NS_RButtonDown(HWND window, int x, int y)
     HN_NestSession* s = ActiveSession(window);
     if (!s)
         return false;
-    if (s->mode == 10 || s->wholeNestMode)
-        return false;
+    if (s->mode == 10)
+        return BeginRotateCross(window, x, y, *s) != 0;
+    if (s->wholeNestMode)
+        return BeginRotateNest(window, x, y, *s) != 0;
     if (GridOpen(*s)) {
         SetCursor(s->curCalib);
         return true;
@@ -832,8 +870,18 @@ void NS_RButtonUp(HWND window, int x, int y)
     HN_NestSession* s = ActiveSession(window);
     if (!s)
         return;
-    if (s->mode == 10 || GridOpen(*s) || s->wholeNestMode)
+    if (s->wholeNestMode) {
+        EndDragRedraw(window, x, y, *s);
         return;
+    }
+    if (s->mode == 10) {
+        EndRotateCross(window, x, y, *s);
+        return;
+    }
+    if (GridOpen(*s)) {
+        SelectCalibNode(window, x, y, *s);
+        return;
+    }
     HN_HandState& h = *s->pieceMenu;
     if (h.cursor)
         EndDragBeep(window, x, y, *s);
@@ -869,8 +917,15 @@ bool HN_MouseMoveRoute(HWND window, int x, int y, HN_NestSession& s)
     HN_HandState* h = Hand(s);
     if (!h)
         return false;
-    if (s.mode == 10 || GridOpen(s) || s.wholeNestMode)
+    if (s.wholeNestMode) {
+        DragWholeNest(window, x, y, s);
         return true;
+    }
+    if (GridOpen(s)) {
+        CalibMouseMove(window, x, y, s);
+        return true;
+    }
+    // the reference crosses of mode 10 follow the pointer as a cursor does
     if (h->rubberBand)
         DragRubberBand(window, x, y, s);
     if (!h->cursor)

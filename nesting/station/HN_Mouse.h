@@ -24,6 +24,8 @@ bool HN_MouseMoveRoute(HWND window, int x, int y, HN_NestSession& session);
 // whose boxes contain the point the one with the nearest outline point wins (the earlier on a
 // tie).
 int32_t FindKusAtPoint(HN_NestSession& session, int x, int y);
+// Takes the nested piece out of the selection when it is in it, else appends it.
+void ToggleInSelection(HN_NestSession& session, int32_t viewIndex);
 void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& session);
 void CursorLButtonDown(HWND window, int x, int y, HN_NestSession& session);
 void DragCursorFrame(HWND window, int x, int y, HN_NestSession& session);

@@ -1,4 +1,7 @@
 #include "HN_NestFrame.h"
+#include "HN_Commands.h"
+#include "HN_Keys.h"
+#include "HN_PieceMenu.h"
 #include "HN_Notify.h"
 #include "HN_CursorKus.h"
 #include "MirrCalib.h"
@@ -207,7 +210,7 @@ void RegisterMenuClasses()
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpfnWndProc = MenuNestProc;
         wc.hInstance = HN_ModuleInstance();
         wc.hIcon = LoadIconA(HN_ModuleInstance(), "TWCZ");
         wc.hIconSm = LoadIconA(HN_ModuleInstance(), "TWCSMZ");
@@ -311,6 +314,7 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         s.layout->menuPosition = 1;
     }
     s.pieceMenu->groupMode = 0;
+    StartMenuNest(s);
     SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 
     if (!partner) {
@@ -550,6 +554,9 @@ void NS_XButtonUp(HWND window, WORD xButtons)
     if (xButtons & 0x1)
         SendMessageA(window, WM_COMMAND, LM_SWITCHNEST, 0);
     // The second X button with pieces on the cursor is a Home key for the cursor.
+    const HN_NestSession* s = HN_FrameSession(window);
+    if ((xButtons & 0x2) && s && s->pieceMenu && s->pieceMenu->cursor)
+        NS_KeyDown(window, VK_HOME);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -588,6 +595,8 @@ LRESULT NS_Hlavni(HWND window, UINT id, LPARAM lParam, UINT code)
             SwitchActive(s->partnerKey);
         return 0;
     default:
+        if (HN_NestCommand(window, *s, id, lParam, code))
+            return 0;
         return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
     }
 }
@@ -652,6 +661,20 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
             else if (delta < 0)
                 SendMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
         }
+        return 0;
+    case WM_KEYDOWN:
+        if (NS_KeyDown(window, UINT(wParam)))
+            return 0;
+        return DefWindowProcA(window, msg, wParam, lParam);
+    case WM_MBUTTONUP:
+        NS_MButtonUp(window);
+        return 0;
+    case WM_MBUTTONDBLCLK:
+        NS_SelectNextPiece(window);
+        return 0;
+    case WM_RBUTTONDBLCLK:
+        if (NS_RButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
+            return DefWindowProcA(window, msg, wParam, lParam);
         return 0;
     case WM_XBUTTONUP:
     case WM_APPCOMMAND:

@@ -1,4 +1,6 @@
 #include "HN_NestRun.h"
+#include "HN_CrashFile.h"
+#include "HN_NestExchange.h"
 #include "HN_PieceView.h"
 #include "HN_ToolsView.h"
 #include "HN_NestOptionsSheet.h"
@@ -593,6 +595,9 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
         s.options->BaseUnit = 2;
     // The class holds one brush of ours at a time: the one it replaces is deleted.
     HN_SetFrameBrush(frame, s.options->color[Color::Background]);
+    // Each side's stored nest arrives once, in the window of its side.
+    if (area.storedNest)
+        HN_LoadNest(area.storedNest, false);
     (void)a;
     return true;
 }
@@ -822,9 +827,14 @@ int32_t NestRun::Run()
         PostMessageA(s->hwnd, HN_WM_SESSION, MAKEWPARAM(CHA_ACTIVATE, 0), 0);
         if (g_CrashFlag)
             PostMessageA(s->hwnd, WM_COMMAND, LM_LOADCRASHNEST, 0);
+        else if (CrashFileExistsAny())
+            DeleteCrashFiles();
         log_debug("Nesting->Start nesting, end of init");
         Loop();
         frames_.clear();
+        // A recovered nest is kept until the run that brought it back ends.
+        if (g_CrashFlag)
+            DeleteCrashFiles();
     }
 
     log_debug("Nesting->Koncim provoz");

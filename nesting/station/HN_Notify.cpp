@@ -1,4 +1,5 @@
 #include "HN_Notify.h"
+#include "HN_Commands.h"
 #include "HN_HandState.h"
 #include "HN_MaterialTable.h"
 #include "HN_NestFrame.h"
@@ -194,6 +195,9 @@ LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
         break;
     case CHA_PROPERTY:
         result = OnProperty(window, *s);
+        break;
+    case CHA_CUTCLOSE:
+        result = HN_CutClose(window, *s);
         break;
     case CHA_ACTIVATE:
         // The second window of a pair hands the activity to the first after start-up.

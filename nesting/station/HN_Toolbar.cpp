@@ -1,4 +1,5 @@
 #include "HN_Toolbar.h"
+#include "HN_Nestomat.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
 #include "HN_NestSession.h"
@@ -51,6 +52,18 @@ const Button VacuumButtons[] = {
     {4, 1010, 4, 0}, {9, 1011, 4, 0}, Sep,             {5, 1006, 4, 0}, {6, 1007, 4, 0}, {10, 1008, 4, 0}, Sep,
 };
 static_assert(sizeof VacuumButtons / sizeof VacuumButtons[0] == 14, "14 records in the vacuum toolbar");
+
+// The piece menu's bar: the main bar's style without customising.
+const Button MenuButtons[] = {
+    {3, 507, 4, 0},     {30, 487, 4, 0},    {31, 488, 4, 0},    Sep,                {0, 502, 4, 0},
+    {18, 512, 4, 0},    Sep,                {13, 504, 4, 0},    {2, 457, 4, 0},     {19, 513, 4, 0},
+    {4, 456, 4, 0},     {11, 458, 5, 0},    {25, 482, 4, 0},    {6, 503, 4, 0},     {32, 489, 4, 0},
+    {17, 461, 4, 0},    {23, 511, 4, 0},    {28, 485, 0x24, 0}, {33, 491, 0x24, 0}, {29, 486, 0x24, 0},
+    Sep,                {5, 506, 4, 0},     {14, 501, 4, 0},    {20, 509, 4, 0},    {26, 483, 4, 0},
+    {34, 490, 4, 0},    {15, 459, 4, 0},    {21, 1234, 4, 0},   {16, 460, 4, 0},    {24, 481, 4, 0},
+    Sep,                {12, 508, 4, 0},    {7, 510, 4, 0},     {27, 484, 4, 0},    {22, 462, 4, 0},
+};
+static_assert(sizeof MenuButtons / sizeof MenuButtons[0] == 35, "35 records in the piece menu's toolbar");
 
 // Tooltip strings by control id.
 struct Tip {
@@ -119,7 +132,8 @@ const Tip VacuumTips[] = {
 };
 
 template <size_t N> HWND MakeToolbar(HWND parent, uint16_t id, int images, int bitmap, const Button (&table)[N],
-                                     int button, int image)
+                                     int button, int image, DWORD style = ToolbarStyle, int buttonHeight = 0,
+                                     int imageHeight = 0)
 {
     TBBUTTON records[N] = {};
     for (size_t i = 0; i < N; ++i) {
@@ -128,8 +142,9 @@ template <size_t N> HWND MakeToolbar(HWND parent, uint16_t id, int images, int b
         records[i].fsState = table[i].state;
         records[i].fsStyle = table[i].style;
     }
-    return CreateToolbarEx(parent, ToolbarStyle, id, images, HN_ModuleInstance(), UINT_PTR(bitmap), records, int(N),
-                           button, button, image, image, sizeof(TBBUTTON));
+    return CreateToolbarEx(parent, style, id, images, HN_ModuleInstance(), UINT_PTR(bitmap), records, int(N), button,
+                           buttonHeight ? buttonHeight : button, image, imageHeight ? imageHeight : image,
+                           sizeof(TBBUTTON));
 }
 
 const char* const KeyPrevious = "HN_ToolbarKeyPrev";
@@ -182,6 +197,22 @@ const char* TipText(const Tip* tips, size_t n, UINT_PTR id)
 }
 
 }  // namespace
+
+HWND CreateAppToolbarPieceMenuILC(HWND parent, uint16_t id)
+{
+    log_debug("Toolbar->CreateAppToolbarPieceMenuILC, start");
+    const DWORD style = ToolbarStyle & ~DWORD(CCS_ADJUSTABLE);
+    HWND bar = MakeToolbar(parent, id, 35, 125, MenuButtons, 20, 15, style, 22, 18);
+    if (!bar)
+        return nullptr;
+    RECT r{};
+    SendMessageA(bar, TB_SETROWS, MAKEWPARAM(1, TRUE), reinterpret_cast<LPARAM>(&r));
+    if (HN_NestSession* s = g_NestSessions.GetActive())
+        s->menuToolbarRect = r;
+    ShowWindow(bar, SW_SHOW);
+    log_debug("Toolbar->CreateAppToolbarPieceMenuILC, stop");
+    return bar;
+}
 
 HWND CreateAppToolbarILC(HWND parent, uint16_t id, int full)
 {
@@ -293,8 +324,7 @@ void ShowOffsetValue(HWND combo, float value)
 
 bool HN_NestomatPresent()
 {
-    // The automatic nesting bridge is not part of the station yet.
-    return false;
+    return IsNestomatPresent();
 }
 
 ToolbarState ToolbarState::Take(const HN_NestSession& s)

@@ -14,6 +14,8 @@ const int HN_OFFSET_BOX = 104;
 // The main toolbar: 30 records with the offset box when full, else the first 22 and no box.
 HWND CreateAppToolbarILC(HWND parent, uint16_t id, int full);
 HWND CreateAppToolbarILCCal(HWND parent, uint16_t id);
+// The piece menu's toolbar: 35 buttons and separators, one row.
+HWND CreateAppToolbarPieceMenuILC(HWND parent, uint16_t id);
 HWND CreateAppToolbarVacuum(HWND parent, uint16_t id);
 
 // TTN_NEEDTEXT answers: the text of the control id, none for other ids; 0.

@@ -11,12 +11,14 @@
 #include "nesting/station/HN_NestView.h"
 #include "nesting/station/HN_Notify.h"
 #include "nesting/station/HN_Options.h"
+#include "nesting/station/MirrCalib.h"
 #include "common/SvHeap.h"
 #include "NestShapes.h"
 #include "OneSessionFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -28,12 +30,15 @@ using nestshapes::Piece;
 using nestshapes::Rect;
 
 std::vector<UINT> g_codes;
+std::vector<UINT> g_commands;
 WNDPROC g_frameProc = nullptr;
 
 LRESULT CALLBACK SpyProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     if (msg == HN_WM_SESSION)
         g_codes.push_back(LOWORD(wp));
+    if (msg == WM_COMMAND)
+        g_commands.push_back(LOWORD(wp));
     return CallWindowProcA(g_frameProc, w, msg, wp, lp);
 }
 
@@ -68,6 +73,16 @@ protected:
                                 0, 0, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         ASSERT_NE(frame, nullptr);
         ShowWindow(frame, SW_SHOWNOACTIVATE);
+        // The mouse works on the bare nest: the piece menu the frame opened is closed again and
+        // the view takes the whole window.
+        if (HWND menu = s->pieceMenu->menuWindow) {
+            DestroyWindow(menu);
+            s->pieceMenu->menuWindow = nullptr;
+            EnableWindow(frame, TRUE);
+            RECT c;
+            GetClientRect(frame, &c);
+            SendMessageA(frame, WM_SIZE, 0, MAKELPARAM(c.right, c.bottom));
+        }
         UpdateWindow(frame);
         g_frameProc = reinterpret_cast<WNDPROC>(
             SetWindowLongPtrA(frame, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SpyProc)));
@@ -378,6 +393,16 @@ TEST_F(MouseTest, LiftingSingleGroupAndCopyByTheRightButton)
     Up(x, 150, true);
     delete H().cursor;
     H().cursor = nullptr;
+    // The same by the "Copy selected" command.
+    Down(x, 150);
+    Up(x, 150);
+    SendMessageA(frame, WM_COMMAND, 457, 0);
+    EXPECT_EQ(v->count, 5);
+    ASSERT_NE(H().cursor, nullptr);
+    EXPECT_EQ(Layout(v->pieces[0]->nameIndex).placed, placed);
+    EXPECT_EQ(H().copyMode, 0);
+    delete H().cursor;
+    H().cursor = nullptr;
     s->withQuantities = 1;
     s->options->system.CheckPlanNest = 1;
     Layout(v->pieces[0]->nameIndex).quantity = placed;
@@ -462,4 +487,178 @@ TEST_F(MouseTest, HitTestTakesTheFirstNineteenAndTheNearestOutline)
     const int x = v->WorldToDevX(20000.0f), y = v->WorldToDevY(15000.0f);
     EXPECT_EQ(FindKusAtPoint(*s, x, y), 6);
     EXPECT_EQ(FindKusAtPoint(*s, 2, 2), -1);
+}
+
+TEST_F(MouseTest, SpecialModesBadCutsSequenceAndArea)
+{
+    for (int i = 0; i < 3; ++i)
+        Nest(i % 2, 40 + i * 60, 150);
+    HN_NestKus* a = v->pieces[0];
+    HN_NestKus* b = v->pieces[1];
+    HN_NestKus* c = v->pieces[2];
+    // Bad cuts: a click toggles the piece in the selection, in or out of group mode.
+    s->badCutMode = 1;
+    Down(40, 150);
+    Down(160, 150);
+    ASSERT_EQ(H().selectionLast, 1);
+    EXPECT_EQ(H().selection[1].viewIndex, 2);
+    Down(40, 150);
+    ASSERT_EQ(H().selectionLast, 0);
+    EXPECT_EQ(H().selection[0].viewIndex, 2);
+    s->badCutMode = 0;
+    H().selectionLast = -1;
+
+    // Cutting sequence: C, (empty table), A, C again (already ordered: ignored), B.
+    SendMessageA(frame, WM_COMMAND, 482, 0);
+    ASSERT_NE(s->cutSequence, nullptr);
+    Down(160, 150);
+    Down(400, 400);
+    EXPECT_EQ(s->cutSequence[-1], 1);
+    Down(40, 150);
+    Down(160, 150);
+    EXPECT_EQ(s->cutSequence[-1], 2);
+    Down(100, 150);
+    EXPECT_EQ(s->cutSequence, nullptr) << "the mode ends with the last piece";
+    ASSERT_EQ(v->count, 3);
+    EXPECT_EQ(v->pieces[0], c);
+    EXPECT_EQ(v->pieces[1], a);
+    EXPECT_EQ(v->pieces[2], b);
+
+    // Area rectangle: its release sends the command that switched the mode on.
+    s->areaNestMode = 1;
+    H().areaNestCommand = 40002;
+    g_commands.clear();
+    Down(300, 50);
+    EXPECT_EQ(H().rubberBand, 1);
+    Move(380, 120, MK_LBUTTON);
+    Up(390, 130);
+    EXPECT_EQ(H().rubberBand, 0);
+    EXPECT_EQ(H().bandStart[0], 300);
+    EXPECT_EQ(H().bandEnd[0], 390);
+    EXPECT_EQ(H().bandEnd[1], 130);
+    EXPECT_NE(std::find(g_commands.begin(), g_commands.end(), 40002u), g_commands.end());
+    s->areaNestMode = 0;
+}
+
+TEST_F(MouseTest, WholeNestMovesAllOrNothingAndTurnsAboutItsCentre)
+{
+    for (int i = 0; i < 3; ++i)
+        Nest(i % 2, 40 + i * 60, 150);
+    std::vector<tagAPOINT> before;
+    for (int i = 0; i < v->count; ++i)
+        before.push_back(v->pieces[i]->position);
+    s->wholeNestMode = 1;
+    v->cross1Pos = tagAPOINT(100.0f, 100.0f, ATR());
+    // A drag of 10 pixels to the right moves every piece and the cross by the same nest distance.
+    Down(100, 150);
+    Move(110, 150, MK_LBUTTON);
+    Up(110, 150);
+    const float d = float(v->DevToWorldX(110) - v->DevToWorldX(100));
+    ASSERT_GT(d, 0.0f);
+    for (int i = 0; i < v->count; ++i) {
+        EXPECT_NEAR(v->pieces[i]->position.x, before[size_t(i)].x + d, 1.0f) << i;
+        EXPECT_NEAR(v->pieces[i]->position.y, before[size_t(i)].y, 1.0f) << i;
+    }
+    EXPECT_NEAR(v->cross1Pos.x, 100.0f + d, 1.0f);
+    // A drag that would push the nest off the table leaves every piece and the cross in place.
+    std::vector<tagAPOINT> moved;
+    for (int i = 0; i < v->count; ++i)
+        moved.push_back(v->pieces[i]->position);
+    const float cross = v->cross1Pos.x;
+    const int beyond = v->WorldToDevX(60000.0f);
+    Down(100, 150);
+    Move(beyond, 150, MK_LBUTTON);
+    Up(beyond, 150);
+    for (int i = 0; i < v->count; ++i)
+        EXPECT_NEAR(v->pieces[i]->position.x, moved[size_t(i)].x, 1.0f) << i;
+    EXPECT_NEAR(v->cross1Pos.x, cross, 1.0f);
+    // The turn starts at the centre of the pieces: a drag that stays near it turns nothing.
+    Down(0, 0, true);
+    EXPECT_EQ(H().rightDrag, 1);
+    const int cx = v->dragStartX, cy = v->dragStartY;
+    Move(cx + 5, cy, MK_RBUTTON);
+    EXPECT_EQ(v->dragAngle, 0);
+    Move(cx, cy - 50, MK_RBUTTON);
+    EXPECT_NE(v->dragAngle, 0);
+    Up(cx, cy - 50, true);
+    EXPECT_EQ(H().rightDrag, 0);
+    EXPECT_EQ(H().captured, 0);
+    s->wholeNestMode = 0;
+}
+
+TEST_F(MouseTest, SaveReferenceCrossesPlacedByReleasesAndTurnedByTheRightButton)
+{
+    Nest(0, 60, 150);
+    SendMessageA(frame, WM_COMMAND, 483, 0);
+    ASSERT_EQ(s->mode, 10);
+    ASSERT_NE(H().cursor, nullptr);
+    EXPECT_EQ(v->crossKind, 0);
+    // A press does nothing; the release places the single cross and the double one comes.
+    Move(100, 100);
+    Down(100, 100);
+    EXPECT_EQ(v->crossKind, 0);
+    Up(100, 100);
+    EXPECT_EQ(v->crossKind, 1);
+    EXPECT_NEAR(v->cross1Pos.x, float(v->DevToWorldX(100)), 1.0f);
+    EXPECT_NEAR(v->cross1Pos.y, float(v->DevToWorldY(100)), 1.0f);
+    ASSERT_NE(H().cursor, nullptr);
+    // A right drag turns the double cross; its release keeps the angle for it.
+    Move(200, 200);
+    Down(200, 200, true);
+    EXPECT_EQ(H().rightDrag, 1);
+    Move(200, 150, MK_RBUTTON);
+    Up(200, 150, true);
+    EXPECT_EQ(H().rightDrag, 0);
+    EXPECT_EQ(H().captured, 0);
+    EXPECT_NE(v->cross2Angle, 0.0f);
+    EXPECT_EQ(v->cross2Angle, H().cursor->GetAngle());
+    // The second release places it, saves and leaves the mode.
+    Move(220, 120);
+    Up(220, 120);
+    EXPECT_EQ(s->mode, 0);
+    EXPECT_EQ(v->crossKind, 0);
+    EXPECT_NEAR(v->cross2Pos.x, float(v->DevToWorldX(220)), 1.0f);
+}
+
+TEST_F(MouseTest, CalibrationGridNodesOriginAndScales)
+{
+    s->calib = new MirrCalib(GetModuleHandleA(nullptr));
+    ASSERT_EQ(s->calib->Define("Test", "", 4000.0f, 3000.0f, 5, 5), 1);
+    ASSERT_EQ(s->calib->AllocGrid(1), 1);
+    s->calibSelColumn = s->calibSelRow = -1;
+    s->calibCurColumn = s->calibCurRow = 0;
+    s->calibScaleX = s->calibScaleY = 1.0f;
+    MirrCalib& c = *s->calib;
+    // A right click makes the node nearest to it current.
+    const int nx = v->WorldToDevX(2000.0f), ny = v->WorldToDevY(1500.0f);
+    Down(nx + 1, ny + 1, true);
+    Up(nx + 1, ny + 1, true);
+    const tagFPOINT node = c.GetMeasured(s->calibCurRow, s->calibCurColumn);
+    EXPECT_NEAR(node.x, 2000.0f, 1.0f);
+    EXPECT_NEAR(node.y, 1500.0f, 1.0f);
+    // A left drag moves only that node, by the nest size of the pixels dragged.
+    const float sx = float(v->DevToWorldX(2) - v->DevToWorldX(1));
+    const tagFPOINT other = c.GetMeasured(0, 0);
+    Down(nx, ny);
+    Move(nx + 10, ny, MK_LBUTTON);
+    Up(nx + 10, ny);
+    EXPECT_NEAR(c.GetMeasured(s->calibCurRow, s->calibCurColumn).x, node.x + 10 * sx, 0.01f);
+    EXPECT_EQ(c.GetMeasured(0, 0).x, other.x);
+    EXPECT_NE(s->flags & HN_NestSession::FlagCalibChanged, 0u);
+    // The scales: 40 pixels to the right raise X by 0.1, 30 pixels down lower Y by 0.1.
+    s->flags |= HN_NestSession::FlagNestCalib | HN_NestSession::FlagScaleX;
+    Down(100, 100);
+    Move(120, 100, MK_LBUTTON);
+    Move(140, 100, MK_LBUTTON);
+    Up(140, 100);
+    EXPECT_NEAR(s->calibScaleX, 1.1f, 1e-4f);
+    EXPECT_NEAR(s->options->ilcalib.ScalingX, 1.1f, 1e-4f);
+    s->flags = (s->flags & ~uint32_t(HN_NestSession::FlagScaleX)) | HN_NestSession::FlagScaleY;
+    Down(100, 100);
+    Move(100, 130, MK_LBUTTON);
+    Up(100, 130);
+    EXPECT_NEAR(s->calibScaleY, 0.9f, 1e-4f);
+    EXPECT_NEAR(s->calibScaleX, 1.1f, 1e-4f);
+    s->flags &= ~uint32_t(HN_NestSession::FlagNestCalib | HN_NestSession::FlagScaleY);
+    c.AllocGrid(0);
 }

@@ -187,47 +187,8 @@ TEST(NestRunPlacement, FramesByScreenMode)
 
 namespace {
 
-HWND FindFrame(int index = 0)
-{
-    struct Ctx { int index; HWND found; } ctx{index, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
-        auto* c = reinterpret_cast<Ctx*>(p);
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (strcmp(cls, "TICPROCDLL") == 0 && c->index-- == 0) {
-            c->found = w;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&ctx));
-    return ctx.found;
-}
-
-// Drives a running nest from a thread timer inside its loop, one step per tick.
-struct Driver {
-    static Driver*& Current() { static Driver* d; return d; }
-    std::vector<std::function<bool()>> steps;  // a step returning false is tried again
-    size_t next = 0;
-    DWORD deadline = GetTickCount() + 15000;
-    bool timedOut = false;
-    UINT_PTR timer = 0;
-    Driver() { Current() = this; timer = SetTimer(nullptr, 0, 100, Tick); }
-    ~Driver() { KillTimer(nullptr, timer); Current() = nullptr; }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        Driver* d = Current();
-        if (!d)
-            return;
-        if (GetTickCount() > d->deadline) {
-            d->timedOut = true;
-            for (int i = 0; HWND f = FindFrame(i); ++i)
-                DestroyWindow(f);
-            return;
-        }
-        if (d->next < d->steps.size() && d->steps[d->next]())
-            ++d->next;
-    }
-};
+using stationtest::Driver;
+using stationtest::FindFrame;
 
 void SendAltF4(HWND w)
 {

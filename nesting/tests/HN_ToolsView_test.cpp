@@ -18,6 +18,7 @@
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
+#include "nesting/station/HN_Nestomat.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -238,6 +239,8 @@ TEST_F(ToolsTest, EnablingTable)
         std::vector<std::pair<int, bool>> t1Pressed;
         std::vector<std::pair<int, bool>> t2Enabled;
     };
+    const std::string noLibrary = svtest::TempDir() + "\\hn_no_nestomat";
+    CreateDirectoryA(noLibrary.c_str(), nullptr);
     auto reset = [&] {
         s.flags = 0;
         s.partnerKey = 0;
@@ -256,6 +259,7 @@ TEST_F(ToolsTest, EnablingTable)
         v.count = 0;
         g_NestSessions.SetActive(s.key);
         g_OptionsMode = 0;
+        HN_SetNestomatFolder(noLibrary.c_str());  // no automatic nesting library
     };
     const Row rows[] = {
         {"single, empty nest", [] {},
@@ -263,6 +267,10 @@ TEST_F(ToolsTest, EnablingTable)
           {457, true}, {460, true}, {487, false}, {485, false}, {486, false}, {453, true}},
          {{512, false}, {1234, false}},
          {{490, true}, {483, false}, {457, true}}},
+        {"automatic nesting library there", [] { HN_SetNestomatFolder(NESTOMAT_DOUBLE_DIR); },
+         {{486, true}, {485, false}},
+         {},
+         {}},
         {"single, pieces nested", [&] { v.pieces[0] = piece, v.count = 1; },
          {{483, true}, {490, false}, {503, true}, {461, true}, {485, true}, {491, true}, {486, false}, {482, true}},
          {},
@@ -323,6 +331,8 @@ TEST_F(ToolsTest, EnablingTable)
         for (const auto& e : r.t2Enabled)
             EXPECT_EQ(enabled(t2, e.first), e.second) << "T2 enable " << e.first;
     }
+    HN_SetNestomatFolder(nullptr);
+    RemoveDirectoryA(noLibrary.c_str());
     // The offset box follows "offset acept".
     reset();
     s.options->bump.offset_acept = 1;

@@ -1,0 +1,364 @@
+// The piece menu windows of both builds on a frame window, driven by real messages; the list of
+// the menu, its toolbar and the clock status bar.
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_CursorKus.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NameList.h"
+#include "nesting/station/HN_NestFrame.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Options.h"
+#include "nesting/station/HN_PieceMenu.h"
+#include "common/SvHeap.h"
+#include "RegistryFixture.h"
+#include "StationFixture.h"
+#include "common/tests/support/SvTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <commctrl.h>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PieceSpec {
+    const char* name;
+    const char* size;
+    const char* material;
+    const char* style;
+};
+
+class PieceMenuTest : public regtest::StationRegistry {
+protected:
+    void SetUp() override
+    {
+        regtest::StationRegistry::SetUp();
+        stationtest::EnsureAttached();
+    }
+    void TearDown() override
+    {
+        if (frame && IsWindow(frame))
+            DestroyWindow(frame);
+        MSG m;
+        while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        if (s) {
+            delete s->layout;
+            delete s->options;
+            if (s->pieceMenu) {
+                delete s->pieceMenu->cursor;
+                s->pieceMenu->FreeSelection();
+            }
+            delete s->pieceMenu;
+        }
+        s = nullptr;
+        frame = nullptr;
+        g_NestSessions.Free();
+        regtest::StationRegistry::TearDown();
+    }
+
+    // The options the frame loads, then one session with the pieces.
+    void Build(const std::vector<PieceSpec>& specs, int newMenu, int viewMenuInNest)
+    {
+        Options seed;
+        seed.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        seed.new_piece_menu = newMenu;
+        seed.ViewMenuInNest = uint8_t(viewMenuInNest);
+        seed.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        g_NestSessions.Alloc(1);
+        s = g_NestSessions.Add(0);
+        s->layout = new HN_NestLayout(int32_t(s->key), 0);
+        s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(specs.size() + 1);
+        for (const PieceSpec& p : specs) {
+            HN_CLS_IOKUS r;
+            r.SetName(p.name, p.size, "G", p.style);
+            snprintf(r.materialText, sizeof r.materialText, "%s", p.material);
+            const tagAPOINT pts[] = {{0, 0, ATR()}, {400, 0, ATR()}, {400, 200, ATR()}, {0, 200, ATR()}, {0, 0, ATR()}};
+            r.SetPoints(pts, 5, 5);
+            r.boundaryBox.SetF(0.0f, 200.0f, 400.0f, 0.0f);
+            r.orderedOriginals = r.orderedFlipped = 2;
+            s->layout->AddInputPiece(r, false, true);
+        }
+        s->options = new Options;
+        s->options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        s->pieceMenu = new HN_HandState();
+        s->withQuantities = 1;
+        s->matWidth = 4000;
+        s->matLength = 2000;
+    }
+    void OpenFrame()
+    {
+        g_NestSessions.SetActive(s->key);
+        frame = CreateWindowExA(WS_EX_CLIENTEDGE, "TICPROCDLL", "Projector Nesting",
+                                WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 900, 600, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(frame, nullptr);
+        ShowWindow(frame, SW_SHOWNOACTIVATE);
+        ASSERT_NE(menu(), nullptr);
+        ShowWindow(menu(), SW_SHOW);
+        UpdateWindow(menu());
+        svtest::PumpMessages(100);
+    }
+    HWND menu() const { return s->pieceMenu->menuWindow; }
+    HWND cell(int k) const { return GetDlgItem(menu(), MENU_CELL_BASE + k); }
+    // A real click in the middle of a cell.
+    void Click(int k, UINT down, UINT up)
+    {
+        HWND c = cell(k);
+        RECT r;
+        GetClientRect(c, &r);
+        const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+        SendMessageA(c, down, 0, at);
+        SendMessageA(c, up, 0, at);
+        svtest::PumpMessages(30);
+    }
+    void DropCursor()
+    {
+        delete s->pieceMenu->cursor;
+        s->pieceMenu->cursor = nullptr;
+    }
+
+    HN_NestSession* s = nullptr;
+    HWND frame = nullptr;
+};
+
+const std::vector<PieceSpec> Shoe = {
+    {"Vamp", "38", "Calf", "Oxford"}, {"Quarter", "38", "Calf", "Derby"}, {"Vamp", "38", "Kid", "Derby"},
+    {"Tongue", "38", "Kid", "Oxford"}, {"Heel", "39", "Calf", "Oxford"},
+};
+
+std::vector<std::string> Listed(const HN_NestSession& s)
+{
+    std::vector<std::string> names;
+    for (int p = 1; p <= s.pieceMenu->menuCount; ++p)
+        names.push_back(s.layout->pieceNames.Get(s.layout->pieces[s.pieceMenu->menuList[size_t(p)]]->nameIndex)->c_str());
+    return names;
+}
+
+}  // namespace
+
+TEST(MenuClock, TwelveHourText)
+{
+    const struct {
+        WORD h, m, sec;
+        const char* text;
+    } rows[] = {{0, 5, 9, "12:05:09 AM"}, {13, 0, 0, " 1:00:00 PM"}, {12, 30, 1, "12:30:01 PM"}, {9, 59, 59, " 9:59:59 AM"}};
+    for (const auto& r : rows) {
+        SYSTEMTIME t{};
+        t.wHour = r.h;
+        t.wMinute = r.m;
+        t.wSecond = r.sec;
+        char text[32];
+        HN_ClockText(t, text, sizeof text);
+        EXPECT_STREQ(text, r.text);
+    }
+}
+
+TEST_F(PieceMenuTest, TheListByNameMaterialAndStyle)
+{
+    Build(Shoe, 0, 1);
+    HN_NestLayout& l = *s->layout;
+    s->pieceMenu->menuList.assign(1, 0);
+    const int32_t size38 = MakeNameCode(l.sizeNames.Find("38"), l.widthNames.Find("G"));
+    const int32_t materials = int32_t(l.materialNames.GetCount()), styles = int32_t(l.styleNames.GetCount());
+    const int32_t calf = 0, derby = l.styleNames.Find("Derby"), oxford = l.styleNames.Find("Oxford");
+    const struct {
+        const char* what;
+        int32_t material, style;
+        std::vector<std::string> names;
+    } rows[] = {
+        {"all materials and styles", materials, styles, {"Vamp", "Vamp", "Quarter", "Tongue"}},
+        {"calf, all styles", calf, styles, {"Vamp", "Quarter"}},
+        {"all materials, derby", materials, derby, {"Vamp", "Quarter"}},
+        {"calf and oxford", calf, oxford, {"Vamp"}},
+    };
+    for (const auto& r : rows) {
+        l.materialSelection = r.material;
+        l.styleSelection = r.style;
+        MenuNest_BuildList(*s, size38);
+        EXPECT_EQ(Listed(*s), r.names) << r.what;
+    }
+}
+
+TEST_F(PieceMenuTest, ThreeHundredPiecesAreListedAndPaged)
+{
+    std::vector<std::string> names;
+    std::vector<PieceSpec> specs;
+    for (int i = 0; i < 300; ++i) {
+        char n[16];
+        snprintf(n, sizeof n, "P%03d", i);
+        names.push_back(n);
+    }
+    for (const std::string& n : names)
+        specs.push_back({n.c_str(), "38", "Calf", "Oxford"});
+    Build(specs, 1, 1);
+    OpenFrame();
+    HN_HandState& h = *s->pieceMenu;
+    EXPECT_EQ(h.menuCount, 300);
+    // 101 cells: the array holds them all.
+    const int cw = h.cellRect.right, ch = h.cellRect.bottom;
+    RECT c;
+    GetClientRect(menu(), &c);
+    SendMessageA(menu(), WM_SIZE, 0, MAKELPARAM(int(0.67 * cw) + 101 * cw, s->menuToolbarHeight + ch));
+    EXPECT_EQ(h.menuColumns, 101);
+    EXPECT_EQ(h.menuRows, 1);
+    EXPECT_EQ(h.menuCells, 101);
+    EXPECT_GE(h.menuCellCapacity, 102);
+    EXPECT_EQ(h.menuScrollMax, 2);
+    // A small window: at least three columns for this build, one row.
+    SendMessageA(menu(), WM_SIZE, 0, MAKELPARAM(10, 10));
+    EXPECT_EQ(h.menuColumns, 3);
+    EXPECT_EQ(h.menuRows, 1);
+    EXPECT_EQ(h.menuCells, 3);
+    EXPECT_EQ(h.menuScrollMax, 99);
+    SendMessageA(menu(), WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(h.menuFirst, 4);
+    EXPECT_EQ(h.menuPage, 2);
+    EXPECT_EQ(h.menuScrollPos, 1);
+    SendMessageA(menu(), WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), 0);
+    EXPECT_EQ(h.menuPage, 11);
+    EXPECT_EQ(h.menuFirst, 31);
+    SendMessageA(menu(), WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(h.menuPage, 10);
+}
+
+TEST_F(PieceMenuTest, PicksOfBothBuildsByRealButtonsOnTheCells)
+{
+    for (int build = 0; build < 2; ++build) {
+        SCOPED_TRACE(build == 0 ? "NEWMenuNest" : "MenuNest2");
+        Build(Shoe, build, 1);
+        OpenFrame();
+        char cls[32] = {};
+        GetClassNameA(menu(), cls, sizeof cls);
+        EXPECT_STREQ(cls, build == 0 ? "NEWMenuNest" : "MenuNest2");
+        HN_HandState& h = *s->pieceMenu;
+        ASSERT_GE(h.menuCells, 4);
+        ASSERT_EQ(h.menuCount, 4);
+        svtest::SaveScreenshot(build == 0 ? "PieceMenuNew" : "PieceMenu2");
+
+        Click(1, WM_LBUTTONDOWN, WM_LBUTTONUP);
+        ASSERT_NE(h.cursor, nullptr);
+        EXPECT_EQ(h.side, 0);
+        EXPECT_EQ(h.repeatKus, s->layout->pieces[h.menuList[1]]);
+        EXPECT_EQ(h.cursor->GetKus(0)->flags & 1, 0);
+        EXPECT_NE(menu(), nullptr) << "a menu inside the nesting window stays open";
+        POINT p;
+        GetCursorPos(&p);
+        RECT fr;
+        GetWindowRect(frame, &fr);
+        EXPECT_NEAR(p.x, (fr.left + fr.right) / 2, 1);
+        EXPECT_NEAR(p.y, (fr.top + fr.bottom) / 2, 1);
+
+        Click(2, WM_RBUTTONDOWN, WM_RBUTTONUP);
+        ASSERT_NE(h.cursor, nullptr);
+        EXPECT_EQ(h.side, 1);
+        EXPECT_EQ(h.cursor->GetKus(0)->flags & 1, 1) << "mirrored";
+
+        Click(3, WM_MBUTTONDOWN, WM_MBUTTONUP);
+        EXPECT_EQ(h.side, build == 0 ? 1 : 1) << "the middle button picks as the right one (or as the last click)";
+
+        // Beyond the quantity: a beep, no cursor, the menu stays.
+        DropCursor();
+        HN_NestKus& t = *s->layout->pieces[h.menuList[1]];
+        t.placed = t.quantity;
+        s->options->system.CheckPlanNest = 1;
+        Click(1, WM_LBUTTONDOWN, WM_LBUTTONUP);
+        EXPECT_EQ(h.cursor, nullptr);
+        EXPECT_EQ(h.repeatKus, nullptr);
+        EXPECT_NE(menu(), nullptr);
+        // An empty cell beeps and picks nothing.
+        Click(h.menuCells, WM_LBUTTONDOWN, WM_LBUTTONUP);
+        EXPECT_EQ(h.cursor, nullptr);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PieceMenuTest, AFloatingMenuOfASingleWindowClosesOnAPick)
+{
+    Build(Shoe, 0, 0);
+    OpenFrame();
+    HN_HandState& h = *s->pieceMenu;
+    EXPECT_FALSE(IsWindowEnabled(frame)) << "the nesting window waits for the floating menu";
+    // Escape does not close a floating single-window menu without projector or screen mode A.
+    SendMessageA(menu(), WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_NE(menu(), nullptr);
+    // The wheel steps the size and width list round its ends.
+    HWND list = GetDlgItem(menu(), IDC_MENU_LIST);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+    SendMessageA(menu(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(h.menuCount, 1) << "the Heel of size 39";
+    SendMessageA(menu(), WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(h.menuCount, 4);
+    // Styles cycle 0, 1, all.
+    HN_NestLayout& l = *s->layout;
+    const int32_t styles = int32_t(l.styleNames.GetCount());
+    for (int32_t want : {0, 1, styles, 0}) {
+        SendMessageA(menu(), WM_COMMAND, LM_STYLESEL, 0);
+        EXPECT_EQ(l.styleSelection, want);
+    }
+    SendMessageA(menu(), WM_COMMAND, LM_STYLESEL, 0);
+    SendMessageA(menu(), WM_COMMAND, LM_STYLESEL, 0);
+    Click(1, WM_LBUTTONDOWN, WM_LBUTTONUP);
+    EXPECT_NE(h.cursor, nullptr);
+    EXPECT_EQ(menu(), nullptr) << "picked: the floating menu of a single window closes";
+    EXPECT_TRUE(IsWindowEnabled(frame));
+}
+
+TEST_F(PieceMenuTest, TheMiddleButtonTakesTheNextPieceAndTriesTheOtherSide)
+{
+    Build(Shoe, 0, 1);
+    OpenFrame();
+    HN_HandState& h = *s->pieceMenu;
+    g_NestSessions.SetActive(s->key);
+    s->options->system.CheckPlanNest = 1;
+    NS_MButtonUp(frame);
+    ASSERT_NE(h.cursor, nullptr);
+    EXPECT_EQ(h.menuPicked, 1);
+    EXPECT_EQ(h.side, 0);
+    // The next piece's own side is used up: it comes flipped.
+    HN_NestKus& second = *s->layout->pieces[h.menuList[2]];
+    second.placed = second.quantity;
+    NS_MButtonUp(frame);
+    EXPECT_EQ(h.menuPicked, 2);
+    EXPECT_EQ(h.side, 1);
+    // Every piece used up on both sides: a beep and an empty cursor.
+    for (uint32_t i = 0; i < s->layout->pieceCount; ++i) {
+        s->layout->pieces[i]->placed = s->layout->pieces[i]->quantity;
+        s->layout->pieces[i]->placedFlipped = s->layout->pieces[i]->quantityFlipped;
+    }
+    DropCursor();
+    const long beeps = HN_BeepCount();
+    NS_MButtonUp(frame);
+    EXPECT_EQ(h.repeatKus, nullptr);
+    EXPECT_EQ(HN_BeepCount(), beeps + 1);
+
+    // The middle double click steps the size and width list.
+    HWND list = GetDlgItem(menu(), IDC_MENU_LIST);
+    NS_SelectNextPiece(frame);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+}
+
+TEST_F(PieceMenuTest, ToolbarAndClockOfTheMenu)
+{
+    Build(Shoe, 1, 1);
+    OpenFrame();
+    ASSERT_NE(s->menuToolbar, nullptr);
+    EXPECT_EQ(SendMessageA(s->menuToolbar, TB_BUTTONCOUNT, 0, 0), 35);
+    ASSERT_NE(s->menuStatusBar, nullptr);
+    HN_SetClockSource([](SYSTEMTIME* t) {
+        *t = SYSTEMTIME{};
+        t->wHour = 0;
+        t->wMinute = 5;
+        t->wSecond = 9;
+    });
+    SendMessageA(menu(), WM_TIMER, MENU_CLOCK_TIMER, 0);
+    char text[64] = {};
+    SendMessageA(s->menuStatusBar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+    HN_SetClockSource(nullptr);
+    EXPECT_STREQ(text, "12:05:09 AM");
+}

@@ -1,0 +1,288 @@
+// SvDemoWorkspace <workspace> <program folder>
+// Makes a demo workspace in <workspace> (a new or empty folder) with the system's own writers:
+//   orders\Demo.ord      an order of two styles in three sizes with quantities (and its cut files
+//                        in parts\), written by the order document's writer;
+//   hides\DefaultL.mth   one hide with a bad area, written by the material file writer;
+//   cut\                 where the demo cutting device writes its HP-GL (VCD 1, "HP General");
+//   <program folder>\Sarvel.PSW  the password file, made as the order manager makes it at its
+//                        first start, with a super user "DEMO" added.
+// The demo operator's password is read from the first line of standard input, so it shows on
+// no command line. The order manager's folders point into the workspace. Exit code 0 when all
+// was made.
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "ordermanager/order/OrderIO.h"
+#include "ordermanager/order/OrderPieces.h"
+#include "ordermanager/order/OrderFiles.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "drivers/material/DRV_Material.h"
+#include "common/CLS_File.h"
+#include "common/OPT_RegOptions.h"
+#include <windows.h>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+struct Outline {
+    std::vector<tagAPOINT> points;
+    int boundary = 0;
+};
+
+ATR Pen(int down)
+{
+    ATR a;
+    a.SetPen(1, down);
+    return a;
+}
+
+// A closed polygon, first point pen up; scale s grows it about its first point.
+void AddClosed(Outline& o, const std::vector<std::pair<float, float>>& pts, float s)
+{
+    for (size_t i = 0; i < pts.size(); ++i)
+        o.points.emplace_back(pts[i].first * s, pts[i].second * s, Pen(i ? 1 : 0));
+    o.points.emplace_back(pts[0].first * s, pts[0].second * s, Pen(1));
+}
+
+// A vamp: a rounded toe (an arc of points) and a straight throat, about 180 x 110 at s = 1.
+Outline Vamp(float s)
+{
+    std::vector<std::pair<float, float>> p{{0, 0}, {120, 0}};
+    for (int i = 0; i <= 12; ++i) {
+        const double a = -kPi / 2 + kPi * i / 12.0;
+        p.emplace_back(float(120 + 55 * std::cos(a)), float(55 + 55 * std::sin(a)));
+    }
+    p.emplace_back(0.0f, 110.0f);
+    p.emplace_back(25.0f, 55.0f);
+    Outline o;
+    AddClosed(o, p, s);
+    o.boundary = int(o.points.size());
+    // A drill hole marked by a short line inside.
+    o.points.emplace_back(60 * s, 50 * s, Pen(0));
+    o.points.emplace_back(60 * s, 60 * s, Pen(1));
+    return o;
+}
+
+Outline Quarter(float s)
+{
+    Outline o;
+    AddClosed(o, {{0, 0}, {150, 0}, {170, 40}, {150, 80}, {0, 80}, {15, 40}}, s);
+    o.boundary = int(o.points.size());
+    return o;
+}
+
+Outline Flap(float s)
+{
+    Outline o;
+    AddClosed(o, {{0, 0}, {200, 0}, {200, 90}, {100, 130}, {0, 90}}, s);
+    o.boundary = int(o.points.size());
+    return o;
+}
+
+struct DemoPiece {
+    const char* name;
+    Outline (*shape)(float);
+};
+
+// Writes one style's cut file and brings its pieces into the order as an import does.
+bool AddStyle(CLS_Order& order, const std::string& path, const char* style, const std::vector<DemoPiece>& pieces,
+              const std::vector<std::pair<const char*, float>>& sizes)
+{
+    std::vector<CLS_IOKUS> records;
+    DRV_PltCut w;
+    std::string p = path;
+    if (w.Create(const_cast<char*>(p.c_str())) != 1)
+        return false;
+    const std::string base = path.substr(path.find_last_of('\\') + 1);
+    w.W_Job(base.c_str(), style, int(pieces.size() * sizes.size()), 0, 0);
+    for (const DemoPiece& dp : pieces)
+        for (const auto& size : sizes) {
+            CLS_IOKUS r;
+            r.SetName(dp.name, size.first, "F", style, path.c_str(), base.c_str());
+            const Outline o = dp.shape(size.second);
+            r.SetPoints(o.points.data(), int(o.points.size()), o.boundary);
+            const long at = w.WriteKus(r, 0, 1);
+            if (at <= 0)
+                return false;
+            r.filePosition = uint32_t(at);
+            records.push_back(r);
+        }
+    w.W_JobEnd();
+    w.W_FileEnd();
+    w.Close();
+    const int k = order.files->cutFiles.Add(path.c_str(), -1, -1, 0);
+    order.files->styles.Add(style, k, 1);
+    for (const CLS_IOKUS& r : records) {
+        if (order.pieces->AddOrMerge(r) < 0)
+            return false;
+        order.sizes->Add(r.name2, 0);
+        order.widths->Add(r.name3, 0);
+    }
+    return true;
+}
+
+bool WriteOrder(const std::string& ws)
+{
+    CLS_Order order;
+    const std::vector<std::pair<const char*, float>> sizes{{"7", 0.95f}, {"8", 1.0f}, {"9", 1.05f}};
+    if (!AddStyle(order, ws + "\\parts\\LOAFER.CUT", "LOAFER", {{"VAMP", Vamp}, {"QUARTER", Quarter}}, sizes) ||
+        !AddStyle(order, ws + "\\parts\\POUCH.CUT", "POUCH", {{"FLAP", Flap}}, sizes))
+        return false;
+    order.prototype = 1;
+    order.files->materialName = CLS_String("LEATHER");
+    order.files->leatherName = CLS_String("CALF");
+    order.files->materialText = CLS_String("demo calf");
+    const CLS_String w("F");
+    const int originals[3] = {2, 3, 1};
+    for (int s = 0; s < 3; ++s) {
+        const CLS_String size(sizes[s].first);
+        order.pieces->SetQuantities(-1, &size, &w, originals[s], originals[s], 0);
+    }
+    *order.files->fileName = CLS_FileName((ws + "\\orders\\Demo.ord").c_str());
+    return SaveOrder(order, nullptr, 0) == 1;
+}
+
+// A hide of about 1.4 x 1.0 m (millimetres) with a bad area near its belly.
+bool WriteHide(const std::string& ws)
+{
+    std::vector<tagFPOINT> b;
+    const int n = 48;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n;
+        const double r = 1.0 + 0.06 * std::sin(3 * a) + 0.04 * std::cos(5 * a);
+        tagFPOINT p;
+        p.x = float(700 + 680 * r * std::cos(a));
+        p.y = float(500 + 480 * r * std::sin(a));
+        b.push_back(p);
+    }
+    b.push_back(b.front());
+    tagFPOINT bad[] = {{900, 250}, {980, 250}, {980, 320}, {900, 320}, {900, 250}};
+    try {
+        DRV_Material m;
+        std::string path = ws + "\\hides\\DefaultL.mth";
+        m.CreateF2(const_cast<char*>(path.c_str()));
+        m.PutBoundaryPoints(b.data(), int(b.size()));
+        m.PutBadPoints(bad, 5);
+        m.PutMaterialInfo(const_cast<char*>("Demo hide"), const_cast<char*>("calf, one bad area"), 0, 0, 0);
+        m.Close();
+        DRV_Material back(path.c_str(), 0);
+        return back.GetNumLine() == 2;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool SetDword(HKEY key, const char* name, DWORD v)
+{
+    return RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) == ERROR_SUCCESS;
+}
+
+bool SetText(HKEY key, const char* name, const std::string& v)
+{
+    return RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(v.c_str()), DWORD(v.size() + 1)) ==
+           ERROR_SUCCESS;
+}
+
+// VCD 1 of the cutting interface: the HP General model writing its HP-GL into cut\demo.plt.
+bool WriteDevice(const std::string& ws)
+{
+    const char* base = "Software\\Ombrel\\Sarvel\\DerOda\\VCD";
+    HKEY list, vcd, out;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, base, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &list, nullptr))
+        return false;
+    int32_t table[100] = {};
+    DWORD size = sizeof table, type = 0;
+    RegQueryValueExA(list, "AccessVCD", nullptr, &type, reinterpret_cast<BYTE*>(table), &size);
+    table[1] = 1;
+    DWORD count = 0;
+    for (int32_t t : table)
+        count += t ? 1 : 0;
+    bool ok = RegSetValueExA(list, "AccessVCD", 0, REG_BINARY, reinterpret_cast<const BYTE*>(table), sizeof table) ==
+                  ERROR_SUCCESS &&
+              SetDword(list, "numVCD", count) && SetDword(list, "Version", 30300);
+    RegCloseKey(list);
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(base) + "\\VCD1").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                        nullptr, &vcd, nullptr))
+        return false;
+    ok = SetDword(vcd, "TypDriver", 0x1000) && SetText(vcd, "NameVCD", "Demo HP-GL to file") &&
+         SetDword(vcd, "LastWorkJob", DWORD(-2)) && ok;
+    RegCloseKey(vcd);
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(base) + "\\VCD1\\out").c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS, nullptr, &out, nullptr))
+        return false;
+    ok = SetDword(out, "method", 9) && SetText(out, "OutFile", ws + "\\cut\\demo.plt") &&
+         SetDword(out, "Protocol type", 2) && ok;
+    RegCloseKey(out);
+    return ok;
+}
+
+// The order manager's folders and the hide of the nesting station.
+bool WriteFolders(const std::string& ws)
+{
+    const OPT_RegOptions dirs(om::kRoot, om::kProduct, "Directory");
+    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+    return dirs.WriteString("input order", (ws + "\\orders\\").c_str(), om::kUser) &&
+           dirs.WriteString("input data", (ws + "\\parts\\").c_str(), om::kUser) &&
+           dirs.WriteString("input DXF", (ws + "\\parts\\").c_str(), om::kUser) &&
+           dirs.WriteString("input HPGL", (ws + "\\parts\\").c_str(), om::kUser) &&
+           dirs.WriteString("material", (ws + "\\hides").c_str(), om::kUser) &&
+           system.WriteBool("Material use", 1, om::kUser) && system.WriteBool("Material Default", 1, om::kUser);
+}
+
+// The password file as the first start makes it (install account from the installation's
+// key), and the demo operator as a super user.
+bool WriteOperator(const std::string& programFolder, std::string& password)
+{
+    if (password.empty() || password.size() > psw::kMaxPassword)
+        return false;
+    CLS_PswFile file(CLS_String((programFolder + "\\Sarvel.PSW").c_str()));
+    bool ok = false;
+    if (file.CheckSignature()) {
+        const std::string hash = psw::HashPassword(password.c_str());
+        ok = !hash.empty() && file.AddSuperUser(CLS_String(hash.c_str()), CLS_String("DEMO"),
+                                                CLS_String("Demo operator")) == 1;
+    }
+    SecureZeroMemory(&password[0], password.size());
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: SvDemoWorkspace <workspace> <program folder> < password\n");
+        return 2;
+    }
+    std::string ws = argv[1];
+    while (!ws.empty() && (ws.back() == '\\' || ws.back() == '/'))
+        ws.pop_back();
+    std::string password;
+    std::getline(std::cin, password);
+    while (!password.empty() && (password.back() == '\r' || password.back() == '\n'))
+        password.pop_back();
+    for (const char* sub : {"", "\\orders", "\\parts", "\\hides", "\\cut"})
+        CreateDirectoryA((ws + sub).c_str(), nullptr);
+    struct Step {
+        const char* what;
+        bool ok;
+    } steps[] = {
+        {"password file and demo operator", WriteOperator(argv[2], password)},
+        {"order", WriteOrder(ws)},
+        {"hide", WriteHide(ws)},
+        {"cutting device", WriteDevice(ws)},
+        {"folders", WriteFolders(ws)},
+    };
+    int rc = 0;
+    for (const Step& s : steps)
+        if (!s.ok) {
+            std::fprintf(stderr, "SvDemoWorkspace: the %s could not be made\n", s.what);
+            rc = 1;
+        }
+    return rc;
+}

@@ -1,0 +1,466 @@
+// The road of one request through the real program: the order manager started on a fresh
+// installation, the log-in, an order opened from the command line, the nesting station loaded
+// by full path, the cut through the cutting interface on a pseudo-terminal cutter, and the order
+// saved with its cut counts. The steps share one running program and run in order; a step that
+// the program cannot take yet stops with a skip that names it, and the later steps skip too.
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "ordermanager/order/OrderIO.h"
+#include "ordermanager/order/OrderPieces.h"
+#include "common/OPT_RegOptions.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "common/tests/support/PtyRig.h"
+#include "cutting/DRV_O_DERODA.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kWorkspace = "C:\\SvRoad";
+const char* const kProgram = "C:\\SvRoad\\program";
+const char* const kOrder = "C:\\SvRoad\\orders\\Demo.ord";
+const char* const kDemoPassword = "road-demo-1";
+
+// Waits for a condition, polling; false when it did not come within ms.
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 30000)
+{
+    const DWORD start = GetTickCount();
+    do {
+        if (done())
+            return true;
+        Sleep(40);
+    } while (GetTickCount() - start < ms);
+    return done();
+}
+
+struct Found {
+    DWORD pid;
+    const char* cls;
+    const char* caption;  // null: any; else a part of the caption
+    HWND window;
+};
+
+BOOL CALLBACK FindOfProcess(HWND window, LPARAM lParam)
+{
+    Found& f = *reinterpret_cast<Found*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    if (pid != f.pid || !IsWindowVisible(window))
+        return TRUE;
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (f.cls && strcmp(cls, f.cls) != 0)
+        return TRUE;
+    if (f.caption && svtest::WindowText(window).find(f.caption) == std::string::npos)
+        return TRUE;
+    f.window = window;
+    return FALSE;
+}
+
+// A visible top-level window of the process, by class and a part of its caption.
+HWND WindowOf(DWORD pid, const char* cls, const char* caption = nullptr)
+{
+    Found f{pid, cls, caption, nullptr};
+    EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&f));
+    return f.window;
+}
+
+HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD ms = 30000)
+{
+    HWND w = nullptr;
+    WaitFor([&] { return (w = WindowOf(pid, cls, caption)) != nullptr; }, ms);
+    return w;
+}
+
+// Every message the window's thread had before this one is handled (so it has painted).
+void Settle(HWND window)
+{
+    DWORD_PTR r = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
+}
+
+void Shot(const char* name)
+{
+    svtest::SaveScreenshot(std::string("road_") + name);
+}
+
+std::string BinFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+void DeleteTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = d.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string p = dir + "\\" + name;
+            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                DeleteTree(p);
+            else {
+                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(p.c_str());
+            }
+        } while (FindNextFileA(h, &d));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
+// Runs a program of the build folder with a line on its standard input; its exit code.
+DWORD RunWithInput(const std::string& command, const std::string& input)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+        return DWORD(-1);
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = readEnd;
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string line = command;
+    const BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(readEnd);
+    if (!ok) {
+        CloseHandle(writeEnd);
+        return DWORD(-1);
+    }
+    DWORD written = 0;
+    const std::string text = input + "\n";
+    WriteFile(writeEnd, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(writeEnd);
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
+// What the order document's reader gives of an order: every piece variant with its names,
+// quantities and cut counts, one line each.
+std::string OrderText(const char* path)
+{
+    CLS_Order order;
+    if (LoadOrder(order, nullptr, path) != 1)
+        return "<not read>";
+    std::string out;
+    char line[256];
+    for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
+        const CLS_OrderPiece* p = order.pieces->GetPiece(int(i));
+        for (int j = 0; j < p->GetVariantCount(); ++j) {
+            const CLS_PieceVariant* v = p->variants.GetAt(j);
+            snprintf(line, sizeof line, "%s %s/%s style %s: %d+%d pairs %d cut %d+%d points %u\n",
+                     p->name.c_str() ? p->name.c_str() : "?", p->sizes.GetName(j) ? p->sizes.GetName(j) : "?",
+                     p->widths.GetName(j) ? p->widths.GetName(j) : "?", v->name4 ? v->name4 : "?",
+                     int(v->originals), int(v->flipped), int(v->pairs), int(v->cutOriginals),
+                     int(v->cutFlipped), unsigned(v->outlineCount));
+            out += line;
+        }
+    }
+    return out;
+}
+
+void DeleteKey(HKEY hive, const char* key)
+{
+    RegDeleteTreeA(hive, key);
+    RegDeleteKeyA(hive, key);
+}
+
+// Everything the road leaves behind: the program's keys, the cutting devices, the workspace.
+void ClearInstallation()
+{
+    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Manager");
+    DeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel\\Manager");
+    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda");
+    DeleteTree(kWorkspace);
+}
+
+class Road : public ::testing::Test {
+protected:
+    // One program and one result of each step for the whole road.
+    static PROCESS_INFORMATION program;
+    static HWND main;
+    static std::string stoppedAt;  // the first step that could not be taken
+    static std::string orderBefore;
+    static std::string orderBytes;
+    static std::chrono::steady_clock::time_point started;
+
+    static void SetUpTestSuite()
+    {
+        started = std::chrono::steady_clock::now();
+        ClearInstallation();
+        DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.plt");
+        DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.expect");
+        // The installation's key as an installer leaves it: salt, install account, log-in asked.
+        const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+        uint8_t salt[16];
+        for (int i = 0; i < 16; ++i)
+            salt[i] = uint8_t(GetTickCount() * 31 + i * 7);
+        system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
+        system.WriteString("install initials", "IN", om::kMachine);
+        system.WriteString("install password", psw::HashPassword("install-road").c_str(), om::kMachine);
+        system.WriteInt("start", 1, om::kMachine);
+        system.WriteInt("stx", 0, om::kMachine);
+        // The debug log beside the program, for a person reading a failure.
+        OPT_RegOptions(om::kRoot, om::kProduct, "").WriteInt("Syslog", 2, om::kUser);
+        CreateDirectoryA(kWorkspace, nullptr);
+        CreateDirectoryA(kProgram, nullptr);
+        const std::string bin = BinFolder();
+        WIN32_FIND_DATAA d;
+        for (const char* pattern : {"*.dll", "SarvelMan.exe"}) {
+            HANDLE h = FindFirstFileA((bin + pattern).c_str(), &d);
+            if (h == INVALID_HANDLE_VALUE)
+                continue;
+            do
+                CopyFileA((bin + d.cFileName).c_str(), (std::string(kProgram) + "\\" + d.cFileName).c_str(), FALSE);
+            while (FindNextFileA(h, &d));
+            FindClose(h);
+        }
+    }
+
+    static void TearDownTestSuite()
+    {
+        if (program.hProcess) {
+            if (WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT)
+                TerminateProcess(program.hProcess, 99);
+            WaitForSingleObject(program.hProcess, 10000);
+            CloseHandle(program.hProcess);
+            CloseHandle(program.hThread);
+            program = PROCESS_INFORMATION{};
+        }
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("road: %.1f s\n", s);
+        ClearInstallation();
+    }
+
+    void SetUp() override
+    {
+        if (!stoppedAt.empty())
+            GTEST_SKIP() << "the road stopped before: " << stoppedAt;
+    }
+
+    // Marks the road as stopped here when the test did not pass (a side step does not stop it).
+    void TearDown() override
+    {
+        if (stoppedAt.empty() && !sideStep && (HasFailure() || IsSkipped()))
+            stoppedAt = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    static DWORD Pid() { return program.dwProcessId; }
+    bool sideStep = false;
+};
+
+PROCESS_INFORMATION Road::program{};
+HWND Road::main = nullptr;
+std::string Road::stoppedAt;
+std::string Road::orderBefore;
+std::string Road::orderBytes;
+std::chrono::steady_clock::time_point Road::started;
+
+}  // namespace
+
+// The demo workspace made by the system's own writers, read back by the order document's reader.
+TEST_F(Road, S1_WorkspaceIsMade)
+{
+    const std::string command = "\"" + BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram;
+    ASSERT_EQ(0u, RunWithInput(command, kDemoPassword));
+    orderBefore = OrderText(kOrder);
+    orderBytes = svtest::ReadFileBytes(kOrder);
+    // Two styles (three pieces) in three sizes, quantities by size.
+    EXPECT_EQ(9, std::count(orderBefore.begin(), orderBefore.end(), '\n')) << orderBefore;
+    EXPECT_NE(std::string::npos, orderBefore.find("VAMP 8/F style LOAFER: 3+3 pairs 0 cut 0+0")) << orderBefore;
+    EXPECT_NE(std::string::npos, orderBefore.find("FLAP 9/F style POUCH: 1+1 pairs 0 cut 0+0")) << orderBefore;
+    EXPECT_EQ(std::string::npos, orderBefore.find("points 0\n")) << "every variant has its outline";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA("C:\\SvRoad\\hides\\DefaultL.mth"));
+    // The first start's password file is there with the install account and the demo operator.
+    const std::string psw = svtest::ReadFileBytes(std::string(kProgram) + "\\Sarvel.PSW");
+    ASSERT_GT(psw.size(), 29u);
+    EXPECT_EQ(std::string("\0Velmont Security File\0", 23), psw.substr(0, 23));
+    EXPECT_EQ(2, uint8_t(psw[27]) | uint8_t(psw[28]) << 8) << "the install account and the demo operator";
+    EXPECT_EQ(std::string::npos, psw.find(kDemoPassword)) << "no password in the clear";
+    // The cutter of the road is the pseudo-terminal on COM5.
+    HKEY out;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
+                                           KEY_ALL_ACCESS, &out));
+    const DWORD com5 = 5;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com5), sizeof com5);
+    RegCloseKey(out);
+}
+
+// The program on the fresh installation asks for the log-in; the demo operator gets in as a
+// super user, and the order given on the command line is open.
+TEST_F(Road, S2_LogInAndOpenTheOrder)
+{
+    std::string command = "\"" + std::string(kProgram) + "\\SarvelMan.exe\" \"" + kOrder + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program));
+    HWND login = WaitWindow(Pid(), "#32770", "Security Login", 60000);
+    ASSERT_NE(nullptr, login) << "no log-in dialog";
+    SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("DEMO"));
+    SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kDemoPassword));
+    RedrawWindow(login, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(login);
+    Shot("1_login");
+    PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(login); })) << "the log-in dialog stays";
+    main = WaitWindow(Pid(), "OrderManager");
+    ASSERT_NE(nullptr, main);
+    // The greeting goes; the order's name is in the title.
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "#32770", "Sarvel"); }, 60000));
+    ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find("DEMO.ORD") != std::string::npos ||
+                                     svtest::WindowText(main).find("Demo.ord") != std::string::npos; }))
+        << svtest::WindowText(main);
+    const std::string history = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_HistAccess.Log");
+    EXPECT_NE(std::string::npos, history.find("Open session->Operator: Demo operator is SuperUser")) << history;
+    EXPECT_EQ(std::string::npos, history.find(kDemoPassword));
+    Settle(main);
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(main);
+    Shot("2_order_open");
+}
+
+// Import of a DXF file through the menu command, the file dialog and the piece-list dialog.
+TEST_F(Road, S3_ImportDxf)
+{
+    sideStep = true;
+    GTEST_SKIP() << "DXF import through the menu, the file dialog and the import window: not driven by the "
+                    "road yet (the imports came to the program after it was written)";
+}
+
+// The nesting station: loaded by full path, HandNest, the nest window on the demo hide.
+TEST_F(Road, S4_NestingWindowOpens)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
+    HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
+    if (!nest) {
+        Shot("4_no_nest_window");
+        FAIL() << "no nest window after the nesting command";
+    }
+    Settle(nest);
+    Shot("4_nest_window");
+}
+
+// Pieces placed by mouse and key messages, and the cut on the pseudo-terminal cutter.
+TEST_F(Road, S5_PlaceAndCut)
+{
+    sideStep = true;  // the station is closed without a nest below
+    GTEST_SKIP() << "placing pieces by messages and cutting from the station: the station shows no piece "
+                    "menu to take a piece from, and its cutting threads are not in it yet";
+}
+
+// The demo's cutting device, led to the serial rig on COM7, cuts the pieces of size 8 side by
+// side through the cutting interface; the rig's recording goes to hp2xx (road_cut_check.py),
+// with the outlines the cut was given, in millimetres.
+TEST_F(Road, S5b_TheDeviceCutsOnTheSerialRig)
+{
+    sideStep = true;  // the station does not cut yet: the interface is driven from here
+    HKEY out;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
+                                           KEY_ALL_ACCESS, &out));
+    const DWORD com7 = 7;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
+    RegCloseKey(out);
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, kOrder));
+    const size_t at0 = sv::pty::Record("COM7").size();
+    std::ofstream expect(SV_TEST_BINARY_DIR "/road_cut.expect");
+    {
+        DRV_O_DERODA d("-1", "Ombrel", "Sarvel\\DerOda", MTH_Units::MM);
+        d.SetLanguage(1033);
+        d.SetPathJobs("C:\\SvRoad\\cut\\jobs.bin");
+        ASSERT_EQ(1, d.SelectVCD(1)) << d.GetError();
+        d.SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
+        d.SetWMode(0);
+        ASSERT_EQ(1, d.InitDriver()) << d.GetError();
+        ASSERT_EQ(1, d.SetUsePreview(0));
+        ASSERT_EQ(1, d.ConnectDriver(nullptr, 1)) << d.GetError();
+        ASSERT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
+        int placed = 0;
+        for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
+            const CLS_OrderPiece* p = order.pieces->GetPiece(int(i));
+            for (int j = 0; j < p->GetVariantCount(); ++j) {
+                if (std::string(p->sizes.GetName(j) ? p->sizes.GetName(j) : "") != "8")
+                    continue;
+                const CLS_PieceVariant* v = p->variants.GetAt(j);
+                const float dx = 20.0f + 250.0f * float(placed++), dy = 20.0f;
+                std::vector<tagL3POINT> pts;
+                std::vector<ATR> atrs;
+                expect << "piece";
+                for (uint32_t k = 0; k < v->outlineBoundaryCount; ++k) {
+                    const float x = v->outline[k].x + dx, y = v->outline[k].y + dy;
+                    pts.emplace_back(int32_t(x * 1000.0f), int32_t(y * 1000.0f), 0);
+                    ATR a;
+                    a.SetPen(1, k ? 1 : 0);
+                    atrs.push_back(a);
+                    expect << " " << x << "," << y;
+                }
+                expect << "\n";
+                ASSERT_EQ(1, d.WriteLine(pts.data(), atrs.data(), int(pts.size()), DRV_O_DERODA::LT_Boundary));
+            }
+        }
+        EXPECT_EQ(3, placed);
+        ASSERT_EQ(1, d.EndPage());
+        ASSERT_EQ(1, d.CloseDriver()) << d.GetError();
+    }
+    expect.close();
+    // The rig's recording up to the model's closing commands.
+    std::string cut;
+    ASSERT_TRUE(WaitFor([&] {
+        cut = sv::pty::Record("COM7").substr(at0);
+        return cut.find("NR;") != std::string::npos;
+    })) << cut;
+    ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_cut.plt", cut));
+}
+
+// The station closes with nothing placed: the order manager takes its window again, no cut
+// count goes astray, and the order saved afterwards is the order as it was.
+TEST_F(Road, S6_CloseTheStation)
+{
+    HWND nest = WindowOf(Pid(), "TICPROCDLL");
+    ASSERT_NE(nullptr, nest);
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(507, 0), 0);  // LM_CLOSE of the nest frame
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(nest); })) << "the nest window stays";
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "TICPROCDLL"); }));
+    const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
+    EXPECT_NE(std::string::npos, log.find("OM_NESTING->Nesting,Module Loaded")) << log;
+    EXPECT_NE(std::string::npos, log.find("OM_NESTING->Nesting,Stop Module")) << log;
+    EXPECT_EQ(std::string::npos, log.find("OM_NESTING->Nesting,Error in Module")) << log;
+    EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Nesting")) << "no cut counts went astray";
+    EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "nothing is saved behind the operator's back";
+    Settle(main);
+    Shot("6_order_after_the_station");
+    // The order comes back marked changed (the station had its pieces); saved now, the order
+    // document's reader finds every piece, quantity and outline as before and no cut counted.
+    ASSERT_NE(std::string::npos, svtest::WindowText(main).find('*')) << svtest::WindowText(main);
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);  // File, Save
+    ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find('*') == std::string::npos; }))
+        << svtest::WindowText(main);
+    EXPECT_EQ(orderBefore, OrderText(kOrder));
+}
+
+// The order saved with the cut counts of the nest, read back by the order document's reader:
+// the cut counts changed and nothing else.
+TEST_F(Road, S7_SaveTheCutCounts)
+{
+    GTEST_SKIP() << "the cut counts come from the cut of the placed pieces (step 5)";
+}
