@@ -23,8 +23,9 @@ void Setup(int method, const std::string& file, uint32_t model)
 }
 
 // One run in the stations' order; -1 when a step failed. *geometry: the time of the geometry
-// calls alone (the rest is the registry, the job file and the channel).
-double Run(const std::vector<svbench::BenchPiece>& nest, double* geometry = nullptr)
+// calls alone (the rest is the registry, the job file and the channel); *connect: the time up to
+// the connected driver (mostly the device's settings read from the registry).
+double Run(const std::vector<svbench::BenchPiece>& nest, double* geometry = nullptr, double* connect = nullptr)
 {
     double t0 = svbench::NowMs();
     DRV_O_DERODA d("-1", ROOT, "Sarvel\\DerOda", MTH_Units::MM);
@@ -34,6 +35,8 @@ double Run(const std::vector<svbench::BenchPiece>& nest, double* geometry = null
     if (d.SelectVCD(1) != 1 || !d.InitDriver() || !d.ConnectDriver(nullptr, 1) || !d.NewPage(DRV_O_DERODA::ST_Job))
         return -1;
     double g0 = svbench::NowMs();
+    if (connect)
+        *connect = g0 - t0;
     if (!svbench::WriteBenchNest(d, nest))
         return -1;
     if (geometry)
@@ -82,10 +85,10 @@ int main()
     int result = 0;
     for (const Model& m : MODELS) {
         Setup(12, file, m.code);
-        double best = 1e300, bestGeometry = 0;
+        double best = 1e300, bestGeometry = 0, bestConnect = 1e300;
         for (int i = 0; i < 5; ++i) {
-            double geometry = 0;
-            double ms = Run(nest, &geometry);
+            double geometry = 0, connect = 0;
+            double ms = Run(nest, &geometry, &connect);
             if (ms < 0) {
                 std::printf("cutting_hpgl_bench: the run on the %s failed\n", m.name);
                 return 1;
@@ -94,9 +97,12 @@ int main()
                 best = ms;
                 bestGeometry = geometry;
             }
+            if (connect < bestConnect)
+                bestConnect = connect;
         }
-        std::printf("nest of 300 pieces to the %s on the NULL method: %.1f ms (goal 50 ms) %s; geometry calls %.1f ms\n",
-                    m.name, best, best < 50.0 ? "ok" : "OVER", bestGeometry);
+        std::printf("nest of 300 pieces to the %s on the NULL method: %.1f ms (goal 50 ms) %s; geometry calls %.1f ms; "
+                    "connection (best) %.1f ms\n",
+                    m.name, best, best < 50.0 ? "ok" : "OVER", bestGeometry, bestConnect);
         Setup(9, file, m.code);
         double fileMs = Run(nest);
         std::string first = Read(file);

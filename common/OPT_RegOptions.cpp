@@ -19,6 +19,11 @@ char* CopyText(const char* text)
     return copy;
 }
 
+bool SamePart(const char* a, const char* b)
+{
+    return a && b ? strcmp(a, b) == 0 : a == b;
+}
+
 }  // namespace
 
 OPT_RegOptions::OPT_RegOptions() = default;
@@ -61,6 +66,9 @@ int OPT_RegOptions::IsValid() const
 
 int OPT_RegOptions::SetKeys(const char* root, const char* application, const char* section)
 {
+    if (!SamePart(root, root_) || !SamePart(application, application_) ||
+        !SamePart(section, section_))
+        CloseKeys();
     // Copy first: the new parts may be this object's own.
     char* r = CopyText(root);
     char* a = CopyText(application);
@@ -92,16 +100,66 @@ std::string OPT_RegOptions::OwnPath(uint32_t hive) const
     return KeyPath(root_, application_, section_, hive);
 }
 
+// Opening the key costs far more than the value itself (a device reads some 300 values at
+// connection), so the key stays open for the next call on the same hive. A key that is not
+// there is not remembered: it is looked for again at the next call.
+LONG OPT_RegOptions::Hold(Access access, uint32_t hive) const
+{
+    HeldKey& held = access == Access::Read ? reader_ : writer_;
+    if (held.key && held.hive == hive)
+        return ERROR_SUCCESS;
+    held.key.Reset();
+    const std::string path = OwnPath(hive);
+    HKEY key = nullptr;
+    LONG rc;
+    if (access == Access::Write) {
+        char noClass[] = "";
+        rc = RegCreateKeyExA(HiveKey(hive), path.c_str(), 0, noClass, REG_OPTION_NON_VOLATILE,
+                             KEY_SET_VALUE, nullptr, &key, nullptr);
+    } else {
+        rc = RegOpenKeyExA(HiveKey(hive), path.c_str(), 0,
+                           access == Access::Read ? KEY_QUERY_VALUE : KEY_SET_VALUE, &key);
+    }
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    held.key.Reset(key);
+    held.hive = hive;
+    return ERROR_SUCCESS;
+}
+
+void OPT_RegOptions::CloseKeys() const
+{
+    reader_.key.Reset();
+    writer_.key.Reset();
+}
+
+// Runs one call on the held key. When the key was deleted since it was opened (and perhaps
+// made again), the call is repeated once on the key opened afresh, as a fresh open finds it.
+template <class Call> LONG OPT_RegOptions::OnKey(Access access, uint32_t hive, Call call) const
+{
+    HeldKey& held = access == Access::Read ? reader_ : writer_;
+    LONG rc = ERROR_KEY_DELETED;
+    for (int pass = 0; pass < 2 && rc == ERROR_KEY_DELETED; ++pass) {
+        if (pass)
+            held.key.Reset();
+        rc = Hold(access, hive);
+        if (rc == ERROR_SUCCESS)
+            rc = call(held.key.Get());
+    }
+    return rc;
+}
+
 LONG OPT_RegOptions::QueryValue(const char* name, DWORD* type, void* data, DWORD* size,
                                 uint32_t hive) const
 {
     if (!IsValid())
         return ERROR_INVALID_FUNCTION;
-    sv::RegKey key;
-    LONG rc = key.Open(HiveKey(hive), OwnPath(hive), KEY_QUERY_VALUE);
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    return RegQueryValueExA(key.get(), name, nullptr, type, static_cast<BYTE*>(data), size);
+    const DWORD room = size ? *size : 0;
+    return OnKey(Access::Read, hive, [&](HKEY key) {
+        if (size)
+            *size = room;
+        return RegQueryValueExA(key, name, nullptr, type, static_cast<BYTE*>(data), size);
+    });
 }
 
 int OPT_RegOptions::SetValue(const char* name, DWORD type, const void* data, DWORD size,
@@ -109,13 +167,10 @@ int OPT_RegOptions::SetValue(const char* name, DWORD type, const void* data, DWO
 {
     if (!IsValid())
         return 0;
-    sv::RegKey key;
-    if (key.Create(HiveKey(hive), OwnPath(hive), KEY_SET_VALUE) != ERROR_SUCCESS)
-        return 0;
-    return RegSetValueExA(key.get(), name, 0, type, static_cast<const BYTE*>(data), size) ==
-                   ERROR_SUCCESS
-               ? 1
-               : 0;
+    LONG rc = OnKey(Access::Write, hive, [&](HKEY key) {
+        return RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    });
+    return rc == ERROR_SUCCESS ? 1 : 0;
 }
 
 int OPT_RegOptions::KeyExists(uint32_t hive) const
@@ -132,6 +187,7 @@ int OPT_RegOptions::DeleteKey(const char* root, const char* application, const c
     // Without a brand key this would name all of Software.
     if (!root || !*root)
         return 0;
+    CloseKeys();  // our own key may lie in the tree
     return RegDeleteTreeA(HiveKey(hive), KeyPath(root, application, section, hive).c_str()) ==
                    ERROR_SUCCESS
                ? 1
@@ -142,10 +198,9 @@ int OPT_RegOptions::DeleteValue(const char* name, uint32_t hive) const
 {
     if (!IsValid())
         return 0;
-    sv::RegKey key;
-    if (key.Open(HiveKey(hive), OwnPath(hive), KEY_SET_VALUE) != ERROR_SUCCESS)
-        return 0;
-    return RegDeleteValueA(key.get(), name) == ERROR_SUCCESS ? 1 : 0;
+    // Opened, not created: deleting from a missing key makes none.
+    LONG rc = OnKey(Access::WriteExisting, hive, [&](HKEY key) { return RegDeleteValueA(key, name); });
+    return rc == ERROR_SUCCESS ? 1 : 0;
 }
 
 // --- writers ---

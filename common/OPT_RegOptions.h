@@ -1,9 +1,13 @@
 // Settings kept in the registry. An object names one key by three parts (root, application,
 // section) under HKEY_CURRENT_USER\Software (hive flag 1) or HKEY_LOCAL_MACHINE\SOFTWARE (any
-// other flag) and reads and writes typed values there. Every call opens the key, does its one
-// read or write and closes it again: nothing is cached, so other processes see each write.
+// other flag) and reads and writes typed values there. The key is opened on the first read
+// (and, with write access, on the first write) and held until the object is destroyed or names
+// another key; values are never cached, so each write reaches the registry at once and each read
+// sees what other processes wrote. A key deleted while held is opened afresh. One thread at a
+// time per object.
 #pragma once
 #include "SvExport.h"
+#include "ScopedWin.h"
 #include <windows.h>
 #include <cstdint>
 #include <string>
@@ -97,6 +101,17 @@ public:
     static HKEY HiveKey(uint32_t hive) { return hive == 1 ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE; }
 
 private:
+    // The key held open for one hive; reads and writes hold their own, so that a read never
+    // asks for write access.
+    struct HeldKey {
+        sv::ScopedRegKey key;
+        uint32_t hive = 0;
+    };
+    enum class Access { Read, Write, WriteExisting };
+    LONG Hold(Access access, uint32_t hive) const;
+    template <class Call> LONG OnKey(Access access, uint32_t hive, Call call) const;
+    void CloseKeys() const;
+
     std::string OwnPath(uint32_t hive) const;
     LONG QueryValue(const char* name, DWORD* type, void* data, DWORD* size, uint32_t hive) const;
     int SetValue(const char* name, DWORD type, const void* data, DWORD size, uint32_t hive) const;
@@ -105,4 +120,6 @@ private:
     char* application_ = nullptr;
     char* section_ = nullptr;
     mutable std::string importError_;
+    mutable HeldKey reader_;
+    mutable HeldKey writer_;
 };

@@ -1,4 +1,5 @@
 #include "common/OPT_RegOptions.h"
+#include "common/tests/RunProgram.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <fstream>
@@ -284,18 +285,7 @@ DWORD RunRegedit(const std::string& args)
 {
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, MAX_PATH);
-    std::string command = std::string("\"") + windows + "\\regedit.exe\" " + args;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return DWORD(-1);
-    DWORD rc = WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0 ? 0 : DWORD(-2);
-    if (rc == 0)
-        GetExitCodeProcess(pi.hProcess, &rc);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return rc;
+    return svtest::RunProgram(std::string("\"") + windows + "\\regedit.exe\" " + args);
 }
 
 // The editor writes version 5 text in UTF-16; the same lines in REGEDIT4 form.

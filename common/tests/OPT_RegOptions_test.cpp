@@ -1,4 +1,5 @@
 #include "common/OPT_RegOptions.h"
+#include "common/tests/RunProgram.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
@@ -284,6 +285,66 @@ TEST_F(RegOptions, CopyKeyCopiesWholeTreesWithValuesOfAnySize)
     OPT_RegOptions notMade(root.c_str(), "NotMade", "");
     notMade.SetKeys(root.c_str(), "", "NotMade");
     EXPECT_EQ(0, notMade.KeyExists(1));
+}
+
+// The system's registry tool as another process changing our key.
+DWORD RunReg(const std::string& args)
+{
+    char system[MAX_PATH];
+    GetSystemDirectoryA(system, MAX_PATH);
+    return svtest::RunProgram(std::string("\"") + system + "\\reg.exe\" " + args);
+}
+
+// The key stays open between calls; what others do to it must show as if it were opened anew.
+TEST_F(RegOptions, AKeyHeldOpenSeesWhatOthersDoToIt)
+{
+    const std::string key = "HKCU\\Software\\" + root + "\\App\\Sub\\Section";
+    OPT_RegOptions other(root.c_str(), "App\\Sub", "Section");
+
+    // Missing at first: defaults, and the key is looked for again at the next read.
+    EXPECT_EQ(7, opt.GetInt("v", 7, 1));
+    ASSERT_EQ(1, other.WriteInt("v", 1, 1));
+    EXPECT_EQ(1, opt.GetInt("v", 7, 1));
+
+    // Changed and deleted by another process.
+    ASSERT_EQ(0u, RunReg("add " + key + " /v v /t REG_DWORD /d 2 /f"));
+    EXPECT_EQ(2, opt.GetInt("v", 7, 1));
+    ASSERT_EQ(0u, RunReg("delete HKCU\\Software\\" + root + " /f"));
+    EXPECT_EQ(7, opt.GetInt("v", 7, 1));
+    EXPECT_EQ(0, opt.KeyExists(1));
+
+    // Deleted while held for writing too, then made again by another process: reads and writes
+    // reach the new key.
+    ASSERT_EQ(1, opt.WriteInt("w", 3, 1));
+    EXPECT_EQ(3, opt.GetInt("w", 0, 1));
+    ASSERT_EQ(1, other.DeleteKey(root.c_str(), "", "", 1));
+    EXPECT_EQ(0, opt.GetInt("w", 0, 1));
+    EXPECT_EQ(0, opt.DeleteValue("w", 1));  // deleting makes no key
+    EXPECT_EQ(0, opt.KeyExists(1));
+    ASSERT_EQ(0u, RunReg("add " + key + " /v w /t REG_DWORD /d 4 /f"));
+    EXPECT_EQ(4, opt.GetInt("w", 0, 1));
+    ASSERT_EQ(1, other.DeleteKey(root.c_str(), "", "", 1));
+    ASSERT_EQ(1, opt.WriteInt("w", 5, 1));
+    RawValue v = ReadRaw(HKEY_CURRENT_USER, "Software\\" + root + "\\App\\Sub\\Section", "w");
+    ASSERT_EQ(ERROR_SUCCESS, v.rc);
+    EXPECT_EQ(BYTE(5), v.data[0]);
+    EXPECT_EQ(1, opt.DeleteValue("w", 1));
+    EXPECT_EQ(0, other.GetInt("w", 0, 1));
+
+    // Another key, and the other hive, are not read through the key held before.
+    OPT_RegOptions elsewhere(root.c_str(), "App\\Sub", "Other");
+    ASSERT_EQ(1, elsewhere.WriteInt("v", 8, 1));
+    ASSERT_EQ(1, opt.WriteInt("v", 9, 1));
+    ASSERT_EQ(1, opt.WriteInt("v", 10, 0));
+    opt.SetKeys(root.c_str(), "App\\Sub", "Other");
+    EXPECT_EQ(8, opt.GetInt("v", 0, 1));
+    opt.SetKeys(root.c_str(), "App\\Sub", "Section");
+    EXPECT_EQ(9, opt.GetInt("v", 0, 1));
+    EXPECT_EQ(10, opt.GetInt("v", 0, 0));
+    OPT_RegOptions copy(opt);
+    copy = elsewhere;
+    EXPECT_EQ(8, copy.GetInt("v", 0, 1));
+    EXPECT_EQ(9, opt.GetInt("v", 0, 1));
 }
 
 }  // namespace

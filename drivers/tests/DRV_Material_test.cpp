@@ -360,6 +360,40 @@ TEST(Material, OffsetCopiesFollowTheWidth)
     m.FreePoints(pts);
 }
 
+// The width is taken in file units and the engine moves each line by half of it: on a square
+// of 100 the edge moves out by w / 2 / 25.4 caller units, no further. The nesting station passes
+// its gaps (78.74 for its default of 2 mm) as they are.
+TEST(Material, TheOffsetWidthMovesTheEdgeByHalfOfItInFileUnits)
+{
+    DRV_Material m;
+    m.CreateDefaultRect(100, 100);
+    const float k = 25.400309f;
+    for (float w : {78.74f, 20 * k, 127 * k}) {
+        SCOPED_TRACE(w);
+        m.SetOffset(w);
+        const float d = w / 2 / k;
+        const float e = 0.2f;
+        struct Side {
+            float x, y, dx, dy;
+        };
+        const Side sides[] = {{0, 50, -1, 0}, {100, 50, 1, 0}, {50, 0, 0, -1}, {50, 100, 0, 1}};
+        for (const Side& s : sides) {
+            EXPECT_EQ(1, m.IsPointInBoundary(P(s.x + s.dx * (d - e), s.y + s.dy * (d - e))))
+                << s.x << "," << s.y;
+            EXPECT_EQ(0, m.IsPointInBoundary(P(s.x + s.dx * (d + e), s.y + s.dy * (d + e))))
+                << s.x << "," << s.y;
+        }
+        EXPECT_NEAR(-d, m.GetFRectLine(0)->left, 1e-2);
+        EXPECT_NEAR(100 + d, m.GetFRectLine(0)->top, 1e-2);
+    }
+    // The whole width in caller units is well outside.
+    m.SetOffset(78.74f);
+    EXPECT_EQ(0, m.IsPointInBoundary(P(-78.0f, 50)));
+    EXPECT_EQ(0, m.IsPointInBoundary(P(-39.0f, 50)));
+    m.SetOffset(0);
+    EXPECT_EQ(0, m.IsPointInBoundary(P(-0.5f, 50)));
+}
+
 TEST(Material, MaterialAsAPiece)
 {
     DRV_Material m(Golden().c_str(), 0);
