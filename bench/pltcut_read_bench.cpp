@@ -1,5 +1,6 @@
 // Reading cut files: listing and reading every piece of a 20 MB file of 2,000 pieces, reading
-// one piece of 40,000 points, and 2,000 look-ups of pieces by name.
+// one piece of 40,000 points, and 2,000 look-ups of pieces by name; the first case once more
+// with every outline kept, as loading an order keeps them.
 #include "common/IOKUS.h"
 #include "bench/BenchTimer.h"
 #include "drivers/cutfile/Pltcut.h"
@@ -95,7 +96,7 @@ int main()
     one.Empty(PLT_FILEEND);
     const std::string onePath = one.Save("pltcut_bench_one.cut");
 
-    double best[3] = {1e30, 1e30, 1e30};
+    double best[4] = {1e30, 1e30, 1e30, 1e30};
     long points = 0;
     int found = 0;
     for (int run = 0; run < 3; ++run) {
@@ -129,12 +130,23 @@ int main()
             }
         }
         const double t3 = svbench::NowMs();
+        {
+            std::vector<CLS_IOKUS> kept;
+            kept.reserve(pieces);
+            DRV_PltCut d(bigPath.c_str());
+            while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+                kept.push_back(*k);
+                d.ReadPointsEx2(kept.back());
+            }
+            best[3] = std::min(best[3], Ms(t3, svbench::NowMs()));
+        }
         best[0] = std::min(best[0], Ms(t0, t1));
         best[1] = std::min(best[1], Ms(t1, t2));
         best[2] = std::min(best[2], Ms(t2, t3));
     }
     std::printf("cut file of %zu bytes, %d pieces, %ld points: list and read all, best of 3 %.1f ms\n",
                 big.b.size(), pieces, points, best[0]);
+    std::printf("the same with every outline kept: best of 3 %.1f ms\n", best[3]);
     std::printf("one piece of 40000 points: best of 3 %.1f ms\n", best[1]);
     std::printf("%d look-ups by name (%d found): best of 3 %.1f ms\n", pieces, found, best[2]);
     DeleteFileA(bigPath.c_str());

@@ -39,7 +39,9 @@ namespace {
 
 const int kNameField = 35;         // heap texts of names 1 to 3: 34 characters and a zero
 const uint32_t kMaxTexts = 49;     // text blocks kept per piece
-const size_t kFirstRoom = 8192;    // points reserved for a piece at first
+// Points reserved for a piece at first; the list grows from there. Kept small: a large block
+// taken and dropped for every piece breaks up the heap between the outlines a caller keeps.
+const size_t kFirstRoom = 256;
 const size_t kMaxPoints = 40960;   // a piece reaching this many points is cut there
 const int32_t kClose = 1000;       // raw units within which a contour counts as closed
 const int32_t kFaultLine = 1814;
@@ -951,7 +953,6 @@ struct DRV_PltCut::PieceScan {
     PieceScan()
     {
         raw.reserve(kFirstRoom);
-        texts.blocks.reserve(kMaxTexts);
     }
     // A piece that cannot be processed is handed over with its points as read.
     void HandOverAsRead(CLS_IOKUS& piece, const Raw& pts)
