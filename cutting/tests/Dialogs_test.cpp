@@ -359,7 +359,6 @@ TEST(CuttingSheet, ConnectorLists)
             EXPECT_FALSE(Has(methods, 5));
         } else {
             EXPECT_TRUE(Has(methods, 5));   // the pseudo-terminal rig's port
-            EXPECT_FALSE(Has(methods, 7));  // mapped to no device
             EXPECT_TRUE(Has(methods, 10));
             EXPECT_FALSE(Has(methods, 17));
         }

@@ -5,6 +5,7 @@
 #include "pieceeditor/view/KUK.h"
 #include "common/CLS_Kuk.h"
 #include "common/IOKUS.h"
+#include "common/SvHeap.h"
 #include "drivers/offset/MTH_Offset.h"
 #include "runtime/CLS_Spline.h"
 #include "runtime/Geometry.h"
@@ -330,7 +331,7 @@ CLS_EdPoint** CLS_EdLine::PointsInRect(const FRECT& r) const
     int n = 0;
     for (const CLS_EdPoint* p = FirstPoint(); p; p = p->next)
         n += InRect(p->point, r) ? 1 : 0;
-    auto** out = static_cast<CLS_EdPoint**>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(CLS_EdPoint*) * (size_t(n) + 1)));
+    auto** out = SvHeapAllocArray<CLS_EdPoint*>(size_t(n) + 1);
     if (!out)
         return nullptr;
     int i = 0;

@@ -1,4 +1,5 @@
 // The editor's lines: selection, searches, edits, versions and offsets on small fixtures.
+#include "common/SvHeap.h"
 #include "pieceeditor/tests/EdLineFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST(EdLine, SearchesAndRectangles)
     EXPECT_EQ(NthPoint(*line, 1), in[0]);
     EXPECT_EQ(NthPoint(*line, 2), in[1]);
     EXPECT_EQ(nullptr, in[2]);
-    HeapFree(GetProcessHeap(), 0, in);
+    SvHeapFree(in);
     EXPECT_EQ(NthPoint(*line, 2), line->FirstOf(NthPoint(*line, 3), NthPoint(*line, 2)));
 
     CLS_EdLine empty;
