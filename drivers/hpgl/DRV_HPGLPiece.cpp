@@ -103,11 +103,14 @@ int DRV_HPGL::GetText(const CLS_String& key, char* out, int size)
             continue;
         // A key is normally written without its separator (NAME for NAME:A12) and the one character
         // after it, the = or :, is not part of the value. A key that already ends with its
-        // separator (PIECE: for PIECE:TOE) is followed by the value itself.
+        // separator (PIECE: for PIECE:TOE) is followed by the value itself, after any blanks.
         const char* value = hit + key.length();
         const char last = key.c_str()[key.length() - 1];
         if (*value && last != ':' && last != '=')
             ++value;
+        else
+            while (*value == ' ')  // PIECE: TOE as well as PIECE:TOE
+                ++value;
         std::snprintf(out, static_cast<size_t>(size), "%s", value);
         return 1;
     }

@@ -330,7 +330,11 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
     ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find("DEMO.ORD") != std::string::npos ||
                                      svtest::WindowText(main).find("Demo.ord") != std::string::npos; }))
         << svtest::WindowText(main);
-    const std::string history = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_HistAccess.Log");
+    std::string history;
+    WaitFor([&] {
+        history = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_HistAccess.Log");
+        return history.find("Open session->") != std::string::npos;
+    });
     EXPECT_NE(std::string::npos, history.find("Open session->Operator: Demo operator is SuperUser")) << history;
     EXPECT_EQ(std::string::npos, history.find(kDemoPassword));
     Settle(main);
