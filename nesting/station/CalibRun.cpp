@@ -84,17 +84,17 @@ void ShowSideWindows(HN_NestSession& s, bool show)
 
 }  // namespace
 
-std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& c, const CalibPlotSpec& spec)
+std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& c, const CalibPlotSettings& settings)
 {
     std::vector<tagAPOINT> out;
     auto add = [&](float x, float y, int down) {
         tagAPOINT p;
-        p.x = (x + spec.originX) * spec.k;
-        p.y = (y + spec.originY) * spec.k;
-        p.atr.SetPen(uint16_t(spec.tool), down);
+        p.x = (x + settings.originX) * settings.k;
+        p.y = (y + settings.originY) * settings.k;
+        p.atr.SetPen(uint16_t(settings.tool), down);
         out.push_back(p);
     };
-    if (spec.originScale) {
+    if (settings.originScale) {
         add(3937, 23622, 0);
         add(3937, 3937, 1);
         add(23622, 3937, 1);
@@ -108,7 +108,7 @@ std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& c, const CalibPlotSpec& spe
     const int32_t rows = c.GetRows(), columns = c.GetColumns();
     if (rows < 1 || columns < 1)
         return out;
-    if (spec.plotGrid) {
+    if (settings.plotGrid) {
         out.reserve(size_t(2) * size_t(rows) * size_t(columns));
         for (int32_t col = 0; col < columns; ++col)
             for (int32_t r = 0; r < rows; ++r) {
@@ -126,7 +126,7 @@ std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& c, const CalibPlotSpec& spe
     for (int32_t col = 0; col < columns; ++col)
         for (int32_t r = 0; r < rows; ++r) {
             const tagFPOINT n = c.GetNominal(r, col);
-            float h = spec.sizePoints / 2.0f;
+            float h = settings.sizePoints / 2.0f;
             if (r == rows / 2 && col == columns / 2)
                 h *= 2.0f;
             const float left = col == 0 ? n.x : n.x - h;
@@ -160,15 +160,15 @@ int ILCCalibrate(HWND window, HN_NestSession* s)
         return -3;
     if (o->ConnectDriver(window, 1) < 1)
         return -2;
-    CalibPlotSpec spec{};
-    spec.k = o->GetScale() * MTH_Units(MTH_Units::MILS).ToUnit(MTH_Units::MM_1000, 1.0f);
-    spec.originX = o->GetMoveOriginX(NestUnit);
-    spec.originY = o->GetMoveOriginY(NestUnit);
-    spec.originScale = (s->flags & HN_NestSession::FlagNestCalib) != 0;
-    spec.plotGrid = cal.PlotGrid != 0;
-    spec.sizePoints = cal.SizePoints;
-    spec.tool = cal.Tool;
-    const std::vector<tagAPOINT> plot = HN_CalibPlot(*s->calib, spec);
+    CalibPlotSettings settings{};
+    settings.k = o->GetScale() * MTH_Units(MTH_Units::MILS).ToUnit(MTH_Units::MM_1000, 1.0f);
+    settings.originX = o->GetMoveOriginX(NestUnit);
+    settings.originY = o->GetMoveOriginY(NestUnit);
+    settings.originScale = (s->flags & HN_NestSession::FlagNestCalib) != 0;
+    settings.plotGrid = cal.PlotGrid != 0;
+    settings.sizePoints = cal.SizePoints;
+    settings.tool = cal.Tool;
+    const std::vector<tagAPOINT> plot = HN_CalibPlot(*s->calib, settings);
     o->CloseDriver();
     HN_VCDInfo info;
     if (!o->GetInfoVCD(cal.VCDcut, NestUnit, info)) {

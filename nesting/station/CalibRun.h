@@ -16,7 +16,7 @@ const int HN_CALIB_WINDOW_ID = 463;
 const int HN_CALIB_TOOLBAR_ID = 11000;
 
 // What the plot is made of.
-struct CalibPlotSpec
+struct CalibPlotSettings
 {
     bool originScale;    // the fixed origin-and-scale figure
     bool plotGrid;       // grid lines instead of crosses
@@ -28,7 +28,7 @@ struct CalibPlotSpec
 };
 
 // The plot's points: ((x + ox) k, (y + oy) k) for every table position (x, y).
-std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& calib, const CalibPlotSpec& spec);
+std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& calib, const CalibPlotSettings& settings);
 
 // The calibration run: 1 handed to the cutting object, 0 after a message, -2 no connection, -3 no
 // driver.

@@ -303,11 +303,11 @@ TEST(CalibPlot, CrossesGridLinesAndTheOriginFigure)
     MirrCalib c(GetModuleHandleA(nullptr));
     ASSERT_EQ(1, c.Define("Plot", "", 3000.0f, 3000.0f, 4, 4));
     ASSERT_EQ(1, c.AllocGrid(1));
-    CalibPlotSpec spec{};
-    spec.sizePoints = 200.0f;
-    spec.tool = 2;
-    spec.k = 1.0f;
-    std::vector<tagAPOINT> p = HN_CalibPlot(c, spec);
+    CalibPlotSettings settings{};
+    settings.sizePoints = 200.0f;
+    settings.tool = 2;
+    settings.k = 1.0f;
+    std::vector<tagAPOINT> p = HN_CalibPlot(c, settings);
     ASSERT_EQ(64u, p.size());
     auto at = [&](int col, int row, int k) { return p[size_t((col * 4 + row) * 4 + k)]; };
     // A corner: the arms pointing out of the grid are left away (an L).
@@ -327,18 +327,18 @@ TEST(CalibPlot, CrossesGridLinesAndTheOriginFigure)
         EXPECT_EQ(i % 2 == 1, p[i].atr.IsPen() != 0);
         EXPECT_EQ(2, p[i].atr.GetTypPenAll());
     }
-    spec.plotGrid = true;
-    p = HN_CalibPlot(c, spec);
+    settings.plotGrid = true;
+    p = HN_CalibPlot(c, settings);
     ASSERT_EQ(32u, p.size());
     for (size_t i = 0; i < p.size(); ++i)
         EXPECT_EQ(i % 4 != 0, p[i].atr.IsPen() != 0) << "each polyline starts pen up";
     EXPECT_EQ(c.GetNominal(3, 0).y, p[3].y) << "first the columns";
     EXPECT_EQ(c.GetNominal(0, 3).x, p[19].x) << "then the rows";
-    spec.originScale = true;
-    spec.k = 2.0f;
-    spec.originX = 10.0f;
-    spec.originY = -5.0f;
-    p = HN_CalibPlot(c, spec);
+    settings.originScale = true;
+    settings.k = 2.0f;
+    settings.originX = 10.0f;
+    settings.originY = -5.0f;
+    p = HN_CalibPlot(c, settings);
     ASSERT_EQ(8u, p.size());
     EXPECT_EQ((3937.0f + 10.0f) * 2.0f, p[0].x);
     EXPECT_EQ((23622.0f - 5.0f) * 2.0f, p[0].y);

@@ -23,7 +23,7 @@
 
 namespace {
 
-struct PieceSpec {
+struct PieceRow {
     const char* name;
     const char* size;
     const char* material;
@@ -60,7 +60,7 @@ protected:
     }
 
     // The options the frame loads, then one session with the pieces.
-    void Build(const std::vector<PieceSpec>& specs, int newMenu, int viewMenuInNest)
+    void Build(const std::vector<PieceRow>& rows, int newMenu, int viewMenuInNest)
     {
         Options seed;
         seed.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
@@ -70,8 +70,8 @@ protected:
         g_NestSessions.Alloc(1);
         s = g_NestSessions.Add(0);
         s->layout = new HN_NestLayout(int32_t(s->key), 0);
-        s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(specs.size() + 1);
-        for (const PieceSpec& p : specs) {
+        s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(rows.size() + 1);
+        for (const PieceRow& p : rows) {
             HN_CLS_IOKUS r;
             r.SetName(p.name, p.size, "G", p.style);
             snprintf(r.materialText, sizeof r.materialText, "%s", p.material);
@@ -124,7 +124,7 @@ protected:
     HWND frame = nullptr;
 };
 
-const std::vector<PieceSpec> Shoe = {
+const std::vector<PieceRow> Shoe = {
     {"Vamp", "38", "Calf", "Oxford"}, {"Quarter", "38", "Calf", "Derby"}, {"Vamp", "38", "Kid", "Derby"},
     {"Tongue", "38", "Kid", "Oxford"}, {"Heel", "39", "Calf", "Oxford"},
 };
@@ -185,15 +185,15 @@ TEST_F(PieceMenuTest, TheListByNameMaterialAndStyle)
 TEST_F(PieceMenuTest, ThreeHundredPiecesAreListedAndPaged)
 {
     std::vector<std::string> names;
-    std::vector<PieceSpec> specs;
+    std::vector<PieceRow> rows;
     for (int i = 0; i < 300; ++i) {
         char n[16];
         snprintf(n, sizeof n, "P%03d", i);
         names.push_back(n);
     }
     for (const std::string& n : names)
-        specs.push_back({n.c_str(), "38", "Calf", "Oxford"});
-    Build(specs, 1, 1);
+        rows.push_back({n.c_str(), "38", "Calf", "Oxford"});
+    Build(rows, 1, 1);
     OpenFrame();
     HN_HandState& h = *s->pieceMenu;
     EXPECT_EQ(h.menuCount, 300);

@@ -468,10 +468,10 @@ TEST_F(CalibFile, TheDefaultFileLiesBesideTheModule)
 // The other station: holds the calibration file open as a save does until told to let go.
 TEST(CalibHolder, HoldsTheFile)
 {
-    char spec[MAX_PATH * 2] = {};
-    if (!GetEnvironmentVariableA("SV_CALIB_HOLD", spec, sizeof spec))
+    char hold[MAX_PATH * 2] = {};
+    if (!GetEnvironmentVariableA("SV_CALIB_HOLD", hold, sizeof hold))
         GTEST_SKIP() << "only as the second process of SecondWriterGetsCode20";
-    const std::string s(spec);
+    const std::string s(hold);
     const size_t bar = s.find('|');
     HANDLE f = CreateFileA(s.substr(0, bar).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, f);
