@@ -2,7 +2,7 @@
 // 500-point pieces on a 5,000-point hide, bumped in the eight directions (median and worst, each
 // within 16 ms), and the probe bump of a click placement (within 5 ms).
 #include "bench/BenchTimer.h"
-#include "bench/BumpScene.h"
+#include "bench/BumpPieces.h"
 #include "nesting/station/HN_Bump.h"
 #include "nesting/station/HN_HandState.h"
 #include "nesting/station/HN_NestKus.h"
@@ -16,24 +16,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace {
-
-HN_NestKus* PieceOf(const std::vector<hn_bump::Pt>& ring)
-{
-    auto* k = new HN_NestKus;
-    k->pointCount = k->outerCount = int32_t(ring.size());
-    k->points = SvHeapAllocArray<tagAPOINT>(ring.size() + 1);
-    for (size_t i = 0; i < ring.size(); ++i) {
-        ATR a;
-        a.SetPen(1, i > 0);
-        k->points[i] = tagAPOINT(ring[i].x, ring[i].y, a);
-    }
-    k->Move(tagAPOINT());
-    return k;
-}
-
-}  // namespace
 
 int main()
 {
@@ -66,8 +48,8 @@ int main()
 
     std::vector<HN_NestKus*> placed;
     for (const auto& r : scene.placed)
-        placed.push_back(PieceOf(r));
-    std::unique_ptr<HN_NestKus> mover(PieceOf(scene.moving));
+        placed.push_back(bumpscene::PieceOf(r));
+    std::unique_ptr<HN_NestKus> mover(bumpscene::PieceOf(scene.moving));
     mover->MoveToOrigin();
     HN_NestKus* movers[1] = {mover.get()};
 

@@ -2,7 +2,7 @@
 // placed 500-point pieces, Putpiece and its drawing on a 1920 x 1080 window (within 16 ms), and
 // the hit test over 500 nested pieces (within 0.5 ms).
 #include "bench/BenchTimer.h"
-#include "bench/BumpScene.h"
+#include "bench/BumpPieces.h"
 #include "nesting/station/HN_HandState.h"
 #include "nesting/station/HN_Mouse.h"
 #include "nesting/station/HN_NestKus.h"
@@ -16,24 +16,6 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-namespace {
-
-HN_NestKus* PieceOf(const std::vector<hn_bump::Pt>& ring)
-{
-    auto* k = new HN_NestKus;
-    k->pointCount = k->outerCount = int32_t(ring.size());
-    k->points = SvHeapAllocArray<tagAPOINT>(ring.size() + 1);
-    for (size_t i = 0; i < ring.size(); ++i) {
-        ATR a;
-        a.SetPen(1, i > 0);
-        k->points[i] = tagAPOINT(ring[i].x, ring[i].y, a);
-    }
-    k->Move(tagAPOINT());
-    return k;
-}
-
-}  // namespace
 
 int main()
 {
@@ -64,12 +46,12 @@ int main()
                               nullptr, wc.hInstance, nullptr);
 
     for (const auto& r : scene.placed) {
-        std::unique_ptr<HN_NestKus> k(PieceOf(r));
+        std::unique_ptr<HN_NestKus> k(bumpscene::PieceOf(r));
         const tagAPOINT at = k->position;
         k->MoveToOrigin();
         v.Putpiece(at, *k, 0, 0, 0, 0, tagAPOINT(), -1, false, false, nullptr, false);
     }
-    std::unique_ptr<HN_NestKus> mover(PieceOf(scene.moving));
+    std::unique_ptr<HN_NestKus> mover(bumpscene::PieceOf(scene.moving));
     mover->MoveToOrigin();
     HN_NestKus* movers[1] = {mover.get()};
 
