@@ -2,10 +2,14 @@
 #include "pieceeditor/editor/EdAbout.h"
 #include "pieceeditor/editor/EdDialogs.h"
 #include "pieceeditor/editor/EdDialogsResource.h"
+#include "pieceeditor/editor/EdOptionsSheet.h"
+#include "pieceeditor/editor/OPT_Editor.h"
 #include "common/AboutBox.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
+#include <commctrl.h>
+#include <prsht.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -145,6 +149,20 @@ TEST(EdLanguage, SwitchSelectAndReturn)
         EXPECT_TRUE(answer.Answered());
     }
     EXPECT_FLOAT_EQ(-2.0f, value);
+    // The options sheet: its caption and its icon from the language library.
+    OPT_Editor options;
+    HICON germanIcon = nullptr;
+    {
+        svtest::DialogAnswerer answer("Bearbeitungsoptionen", [&](HWND sheet) {
+            germanIcon = HICON(SendMessageA(sheet, WM_GETICON, ICON_SMALL, 0));
+            if (!germanIcon)
+                germanIcon = HICON(SendMessageA(sheet, WM_GETICON, ICON_BIG, 0));
+            PropSheet_PressButton(sheet, PSBTN_CANCEL);
+        });
+        EXPECT_EQ(0, ShowOptionsSheet(nullptr, 0, &options));
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_NE(nullptr, germanIcon);
     // Back to English through the selection dialog.
     std::vector<uint16_t> listed;
     std::string ok;
@@ -170,6 +188,16 @@ TEST(EdLanguage, SwitchSelectAndReturn)
     EXPECT_EQ("OK", ok);
     EXPECT_EQ(GetOwnModule(), GetResourceModule());
     EXPECT_STREQ("Boundary", LangLoadString(100));
+    // The module's own resources have no sheet icon.
+    HICON ownIcon = HICON(1);
+    {
+        svtest::DialogAnswerer answer("Editing options", [&](HWND sheet) {
+            ownIcon = HICON(SendMessageA(sheet, WM_GETICON, ICON_SMALL, 0));
+            PropSheet_PressButton(sheet, PSBTN_CANCEL);
+        });
+        EXPECT_EQ(0, ShowOptionsSheet(nullptr, 0, &options));
+    }
+    EXPECT_EQ(nullptr, ownIcon);
     // Cancel, and OK without a selection, switch nothing.
     {
         svtest::DialogAnswerer answer("Language selection", [&](HWND d) {
