@@ -159,20 +159,7 @@ void OpenLog()
     const std::string path = ProgramFolder() + "SV_Man.Log";
     log_InitOptionsLog(om::kRoot, om::kProduct, "", 1);
     log_SetFlagLog(-1, path.c_str());
-    switch (log_LoadFlagLog()) {
-    case 1:
-        log_init("SarvMan", nullptr, 0, 1, 0, 4);
-        break;
-    case 2:
-        log_init(nullptr, log_LoadPathLog(), 0, 1, 0, 4);
-        break;
-    case 3:
-        log_init(nullptr, nullptr, 1, 1, 0, 4);
-        break;
-    default:
-        log_init(nullptr, nullptr, 0, 1, 0, 4);
-        break;
-    }
+    log_InitConfigured("SarvMan", path.c_str());
 }
 
 void LoginAtStart(HWND window)

@@ -26,5 +26,32 @@ YRDLL_API int log_WriteLog(void);
 YRDLL_API PROPSHEETPAGEA* log_GetLogSheet(void);
 }
 
+#ifdef __cplusplus
+#include "runtime/Log.h"
+// Opens the calling module's log the way the settings read by log_LoadFlagLog say: 1 the system
+// log `name`, 2 the file (the path held, else defaultPath), 3 the standard error stream, any
+// other value no output; debug messages on. Inline, so that log_init sees the caller's module
+// as the log's owner. A file that cannot be opened leaves the caller without a log.
+inline void log_InitConfigured(const char* name, const char* defaultPath)
+{
+    const char* path = nullptr;
+    switch (log_LoadFlagLog()) {
+    case 1:
+        log_init(name, nullptr, 0, 1, 0, 4);
+        break;
+    case 2:
+        path = log_LoadPathLog();
+        log_init(nullptr, path && path[0] ? path : defaultPath, 0, 1, 0, 4);
+        break;
+    case 3:
+        log_init(nullptr, nullptr, 1, 1, 0, 4);
+        break;
+    default:
+        log_init(nullptr, nullptr, 0, 1, 0, 4);
+        break;
+    }
+}
+#endif
+
 // Frees the key names when the library is unloaded.
 void LogSettingsRelease();

@@ -6,6 +6,7 @@
 #include "ordermanager/OM_Launch.h"
 #include "ordermanager/OM_Modules.h"
 #include "ordermanager/OM_Nesting.h"
+#include "pieceeditor/EditPieceParams.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdint>
@@ -33,10 +34,8 @@ TEST_F(RealModules, OfferTheEntriesTheOrderManagerBinds)
         OmModule module;
         std::vector<const char*> entries;
     } modules[] = {
-        // The station's crash entries and the editor's entries are not exported yet: those
-        // launches are tested against the doubles.
         {OmModule::Nest, {"HandNest", "LoadCrashCut", "GetMaterialTable", "Properties"}},
-        {OmModule::Editor, {}},
+        {OmModule::Editor, {"EditPiece", "SetLanguage", "Properties", "Print"}},
         {OmModule::Tablet, {"Digitise"}},
         {OmModule::Material, {"SVBase"}},
     };
@@ -49,6 +48,28 @@ TEST_F(RealModules, OfferTheEntriesTheOrderManagerBinds)
                 << ModuleFileName(m.module) << " " << entry;
         FreeLibrary(library);
     }
+}
+
+TEST_F(RealModules, TheEditorRefusesABlockWithoutCallerWindow)
+{
+    HMODULE library = LoadOmModule(OmModule::Editor);
+    ASSERT_NE(nullptr, library);
+    auto edit = reinterpret_cast<EditPieceFn>(reinterpret_cast<void*>(GetProcAddress(library, "EditPiece")));
+    auto language = reinterpret_cast<EditorSetLanguageFn>(reinterpret_cast<void*>(GetProcAddress(library, "SetLanguage")));
+    ASSERT_NE(nullptr, edit);
+    ASSERT_NE(nullptr, language);
+    language(1033, 1);
+    CLS_IOKUS* outputs = reinterpret_cast<CLS_IOKUS*>(uintptr_t(1));
+    EditPieceParams block{};
+    block.title = "";
+    block.flags = EditPieceParams::FLAG_POINT_MENU;
+    block.outPieces = &outputs;
+    block.brand = "Ombrel";
+    block.product = "Sarvel\\Manager";
+    EXPECT_EQ(0, edit(&block));
+    EXPECT_EQ(3u, block.error) << "no caller window, no input pieces";
+    EXPECT_EQ(reinterpret_cast<CLS_IOKUS*>(uintptr_t(1)), outputs) << "nothing written";
+    FreeLibrary(library);
 }
 
 TEST_F(RealModules, TheStationAnswersForItsCrashNestAndMaterialTable)
