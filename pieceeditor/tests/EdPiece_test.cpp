@@ -1,6 +1,7 @@
 // Editor pieces: building from records and point arrays, write-back, line removal and the
 // rectangle queries, and the piece list box's OK toggle.
 #include "pieceeditor/editor/CLS_EdPiece.h"
+#include "pieceeditor/tests/EdLineFixture.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/OPT_Editor.h"
 #include "common/CLS_OtherText.h"
@@ -14,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-tagAPOINT P(float x, float y, bool down, uint16_t pen = 0, uint8_t type = 0)
-{
-    ATR a;
-    a.SetPenAll(pen);
-    a.SetUpDown(down ? 1 : 0);
-    a.SetTypPoint(type);
-    return tagAPOINT(x, y, a);
-}
 
 // A record of the given points and outline count, with names, the record values and a text.
 std::unique_ptr<CLS_IOKUS> Record(const std::vector<tagAPOINT>& pts, int outline)
@@ -43,7 +35,7 @@ std::vector<tagAPOINT> TenPoints()
 {
     std::vector<tagAPOINT> v;
     for (int i = 0; i < 10; ++i)
-        v.push_back(P(float(i * 10), float(i % 3 * 10), !(i == 0 || i == 4 || i == 9), uint16_t(i)));
+        v.push_back(PenPt(float(i * 10), float(i % 3 * 10), !(i == 0 || i == 4 || i == 9), uint16_t(i)));
     return v;
 }
 
@@ -94,8 +86,8 @@ TEST(EdPiece, BuildsLinesFromRecords)
         int outline;
         std::vector<LineShape> lines;
     };
-    std::vector<tagAPOINT> boundaryAndInner = {P(0, 0, false, 5), P(100, 0, true), P(100, 80, true), P(0, 0, true),
-                                               P(20, 20, false, 9), P(40, 20, true), P(60, 60, false, 11)};
+    std::vector<tagAPOINT> boundaryAndInner = {PenPt(0, 0, false, 5), PenPt(100, 0, true), PenPt(100, 80, true), PenPt(0, 0, true),
+                                               PenPt(20, 20, false, 9), PenPt(40, 20, true), PenPt(60, 60, false, 11)};
     const Case cases[] = {
         {"ten points, outline 0: the final single point stays a line of its own", TenPoints(), 0,
          {{1, 0, 3, 4, 0}, {1, 4, 8, 5, 4}, {1, 9, 9, 1, 9}}},
@@ -181,8 +173,8 @@ TEST(EdPiece, PieceWithoutOkMarkGoesBackAsItsInput)
 
 TEST(EdPiece, OkPieceWritesNamesRectangleCountsAndPoints)
 {
-    std::vector<tagAPOINT> pts = {P(0.7f, 0, false, 5, 2), P(100, 0, true), P(100, 80.9f, true), P(0, 0, true),
-                                  P(20, 20, false, 9), P(40, 20, true, 9, 13), P(60, 60, false, 11)};
+    std::vector<tagAPOINT> pts = {PenPt(0.7f, 0, false, 5, 2), PenPt(100, 0, true), PenPt(100, 80.9f, true), PenPt(0, 0, true),
+                                  PenPt(20, 20, false, 9), PenPt(40, 20, true, 9, 13), PenPt(60, 60, false, 11)};
     std::unique_ptr<CLS_IOKUS> r = Record(pts, 4);
     CLS_OtherText text("label", &pts[1], 1, 0.0f, 1, 10, 0, 1);
     r->AddOtherText(text);
@@ -228,8 +220,8 @@ TEST(EdPiece, OkPieceWritesNamesRectangleCountsAndPoints)
 TEST(EdPiece, WriteBackLeavesNoGapsForDroppedAndFurtherBoundaryLines)
 {
     // Boundary, internal, a second boundary; the internal line is not kept.
-    std::vector<tagAPOINT> pts = {P(0, 0, false), P(10, 0, true), P(10, 10, true), P(50, 50, false), P(60, 50, true),
-                                  P(70, 70, false), P(80, 70, true), P(80, 80, true)};
+    std::vector<tagAPOINT> pts = {PenPt(0, 0, false), PenPt(10, 0, true), PenPt(10, 10, true), PenPt(50, 50, false), PenPt(60, 50, true),
+                                  PenPt(70, 70, false), PenPt(80, 70, true), PenPt(80, 80, true)};
     std::unique_ptr<CLS_IOKUS> r = Record(pts, 3);
     CLS_EdPiece piece(*r, nullptr);
     ASSERT_EQ(3, piece.GetLineCount());
@@ -313,8 +305,8 @@ TEST(EdPiece, RemovingTheLastPointOfALineRemovesTheLine)
 TEST(EdPiece, LinesInAndTouchingARectangle)
 {
     // Line 1 spans x 0.5..30.9, y 0..20; line 2 x 40..80; line 3 the single point (90, 0).
-    std::vector<tagAPOINT> pts = {P(0.5f, 0, false), P(10, 10, true), P(30.9f, 20, true), P(40, 0, false),
-                                  P(80, 0, true), P(90, 0, false)};
+    std::vector<tagAPOINT> pts = {PenPt(0.5f, 0, false), PenPt(10, 10, true), PenPt(30.9f, 20, true), PenPt(40, 0, false),
+                                  PenPt(80, 0, true), PenPt(90, 0, false)};
     CLS_EdPiece piece(pts.data(), int(pts.size()), 1, nullptr);
     ASSERT_EQ(3, piece.GetLineCount());
     struct Case {
