@@ -5,6 +5,7 @@
 #include "pieceeditor/editor/CLS_EdPiece.h"
 #include "pieceeditor/tests/EdLineFixture.h"
 #include "pieceeditor/editor/EdPaste.h"
+#include "pieceeditor/editor/OPT_Editor.h"
 #include "common/IOKUS.h"
 #include "common/SvHeap.h"
 
@@ -465,4 +466,40 @@ TEST(ClipData, MalformedBlocksAreIgnored)
     EXPECT_EQ(0, none.GetFromClipboard(nullptr));
     EXPECT_EQ(nullptr, none.Tag());
     EXPECT_EQ(0, none.ItemCount());
+}
+
+TEST(ClipData, LineIntoAPieceWithoutLinesStartsTheChain)
+{
+    ClipData clip("YRPE", 7);
+    ClipItemHeader line(3, 3, 8);
+    line.kind = ClipItemHeader::KIND_LINE;
+    line.typeWord = ClipItemHeader::TYPE_LINE;
+    const tagAPOINT lp[3] = {PenPt(0, 0, false, 4), PenPt(30, 40, true, 4), PenPt(60, 0, true, 4)};
+    const uint32_t extra[2] = {CLS_EdLine::INTERNAL, 5};
+    ASSERT_EQ(1, clip.AddItem(line, lp, nullptr, extra, nullptr));
+    const uint8_t* item = clip.Bytes() + ClipData::HEADER_SIZE;
+
+    OPT_Dilec options;
+    CLS_EdPiece piece;
+    piece.SetOptions(&options);
+    ASSERT_EQ(1, PasteLine(&piece, item, ClipData::FORM_FLOAT));
+    ASSERT_EQ(1, piece.GetLineCount());
+    CLS_EdLine* l = piece.GetFirstLine();
+    EXPECT_EQ(1, l->GetNumber());
+    EXPECT_EQ(1, l->FirstPoint()->index);
+    EXPECT_EQ(options.GetLineOptions(), l->GetLineOptions());
+    EXPECT_EQ(FRECT(0.0f, 40.0f, 60.0f, 0.0f), piece.GetRect());
+    std::unique_ptr<IOKUS> out(piece.WriteRecord(nullptr));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(3u, out->pointCount);
+    EXPECT_EQ(5, out->attributes[1].GetTypPenAll());
+
+    // Only line items with their extra data are taken.
+    ClipData other("YRPE", 7);
+    ClipItemHeader bare(1, 1, 0);
+    bare.kind = ClipItemHeader::KIND_LINE;
+    bare.typeWord = ClipItemHeader::TYPE_LINE;
+    ASSERT_EQ(1, other.AddItem(bare, lp, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, PasteLine(&piece, other.Bytes() + ClipData::HEADER_SIZE, ClipData::FORM_FLOAT));
+    EXPECT_EQ(1, piece.GetLineCount());
 }

@@ -4,6 +4,7 @@
 #include "pieceeditor/tests/EdLineFixture.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/OPT_Editor.h"
+#include "common/CLS_Kuk.h"
 #include "common/CLS_OtherText.h"
 #include "common/IOKUS.h"
 #include "common/SvHeap.h"
@@ -422,4 +423,45 @@ TEST(EdPieceList, RightClickTogglesTheOkMark)
     SendMessageA(host.pieceList, WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&nm));
     EXPECT_EQ(1u, g_notifies);
     DestroyWindow(frame);
+}
+
+TEST(EdPiece, OutlineDrawingThroughAMapping)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 100, 100);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    auto clear = [&] {
+        RECT all = {0, 0, 100, 100};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    };
+    auto dark = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += GetPixel(dc, x, y) == RGB(0, 0, 0) ? 1 : 0;
+        return n;
+    };
+    // A horizontal stroke across the middle and a pen-up jump to a second stroke at the bottom.
+    const std::vector<tagAPOINT> pts = {PenPt(0, 500, false), PenPt(1000, 500, true), PenPt(0, 100, false),
+                                        PenPt(1000, 100, true)};
+    CLS_EdPiece piece(pts.data(), int(pts.size()), 1, nullptr);
+    CLS_Kuk mapping;
+    mapping.m_World.Set(0, 1000, 1000, 0);
+    mapping.m_Device = {0, 0, 100, 100};
+    mapping.m_hDC = dc;
+    clear();
+    piece.DrawOutline(&mapping, dc);
+    EXPECT_GT(dark(10, 48, 90, 53), 70);
+    EXPECT_GT(dark(10, 88, 90, 93), 70);
+    EXPECT_EQ(0, dark(0, 55, 100, 85)) << "no stroke along the pen-up jump";
+
+    CLS_EdPiece empty;
+    clear();
+    empty.DrawOutline(&mapping, dc);
+    EXPECT_GT(dark(30, 30, 100, 50), 0) << "\"No Lines\"";
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
 }
