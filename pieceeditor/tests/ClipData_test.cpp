@@ -239,6 +239,18 @@ TEST(ClipData, WriterSectionsAndDroppedParts)
     memcpy(&word, b + 16, 4);
     EXPECT_EQ(6, word) << "first section size";
     EXPECT_EQ(0, memcmp(b + 46 + 6 + 32 + 24 + 16, atrs, 10));
+
+    // The block handed over is just what was written: dropped parts take no room.
+    const Bytes written(b, b + clip.UsedSize());
+    ASSERT_EQ(1, clip.PutOnClipboard(Owner()));
+    ASSERT_TRUE(OpenClipboard(Owner()));
+    HGLOBAL mem = GetClipboardData(RegisterClipboardFormatA("VelmontClipFormat"));
+    ASSERT_TRUE(mem);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(mem));
+    const Bytes onClipboard(p, p + GlobalSize(mem));
+    GlobalUnlock(mem);
+    CloseClipboard();
+    EXPECT_EQ(written, onClipboard);
 }
 
 TEST(ClipData, SecondProcessReadsTheRealClipboard)
