@@ -173,9 +173,16 @@ int ClipData::Append(ClipItemHeader& h, const uint8_t* headerBytes, int32_t head
         return 0;
     const int64_t pointBytes = int64_t(h.firstCount) * (form == FORM_FLOAT ? FLOAT_POINT : INT_POINT);
     const int64_t atrBytes = form == FORM_INT ? int64_t(h.secondCount) * ATR_SIZE : 0;
-    const int64_t itemBytes = int64_t(h.headerSize) + pointBytes + atrBytes + h.extraSize;
+    // Sections the caller neither gives nor fills are dropped; the block grows by what is kept.
+    const bool dropPoints = !points && !outPoints;
+    const bool dropAtr = form == FORM_INT && !attributes && !outAttributes;
+    const bool dropExtra = !extra && !outExtra;
+    const int64_t keptPoints = dropPoints ? 0 : pointBytes;
+    const int64_t keptAtr = dropAtr ? 0 : atrBytes;
+    const int64_t keptExtra = dropExtra ? 0 : h.extraSize;
     const int64_t start = used_;
-    if (start + itemBytes > size_ && !Grow(start + itemBytes - size_))
+    const int64_t end = start + h.headerSize + keptPoints + keptAtr + keptExtra;
+    if (end > size_ && !Grow(end - size_))
         return 0;
     if (outPoints)
         *outPoints = nullptr;
@@ -183,20 +190,12 @@ int ClipData::Append(ClipItemHeader& h, const uint8_t* headerBytes, int32_t head
         *outAttributes = nullptr;
     if (outExtra)
         *outExtra = nullptr;
-    // Sections the caller neither gives nor fills are dropped.
-    int64_t keptPoints = pointBytes, keptAtr = atrBytes, keptExtra = h.extraSize;
-    if (!points && !outPoints) {
-        keptPoints = 0;
+    if (dropPoints)
         h.firstCount = 0;
-    }
-    if (form == FORM_INT && !attributes && !outAttributes) {
-        keptAtr = 0;
+    if (dropAtr)
         h.secondCount = 0;
-    }
-    if (!extra && !outExtra) {
-        keptExtra = 0;
+    if (dropExtra)
         h.extraSize = 0;
-    }
     uint8_t* item = base_ + start;
     memcpy(item, headerBytes, size_t(headerBytesSize));
     Put32(item, I_FIRST, h.firstCount);

@@ -81,9 +81,11 @@ CLS_EdPiece::CLS_EdPiece(const CLS_IOKUS& r, OPT_Dilec* opts)
     textCapacity = int32_t(r.textCount) + 10;
     if (r.textCount > 0 && r.texts) {
         texts = SvHeapAllocArray<CLS_OtherText*>(size_t(textCapacity));
+        // A text that cannot be copied is left out rather than ending the array early.
         if (texts)
-            for (uint32_t i = 0; i < r.textCount; ++i)
-                texts[i] = new (std::nothrow) CLS_OtherText(r.texts[i]);
+            for (uint32_t i = 0, k = 0; i < r.textCount; ++i)
+                if (CLS_OtherText* t = new (std::nothrow) CLS_OtherText(r.texts[i]))
+                    texts[k++] = t;
     }
     const int total = r.outline ? int(r.outlineCount) : 0;
     int outline = int(r.outlineBoundaryCount);

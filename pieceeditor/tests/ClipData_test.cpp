@@ -3,7 +3,9 @@
 #include "pieceeditor/ClipData.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/CLS_EdPiece.h"
+#include "pieceeditor/tests/EdLineFixture.h"
 #include "pieceeditor/editor/EdPaste.h"
+#include "pieceeditor/editor/OPT_Editor.h"
 #include "common/IOKUS.h"
 #include "common/SvHeap.h"
 
@@ -73,15 +75,6 @@ void ItemHeaderBytes(Bytes& b, size_t off, int32_t size, int32_t first, int32_t 
     Put32(b, off + 12, extra);
     Put32(b, off + 16, kind);
     Put32(b, off + 20, type);
-}
-
-tagAPOINT P(float x, float y, bool down, uint16_t pen = 3, uint8_t type = 0)
-{
-    ATR a;
-    a.SetPenAll(pen);
-    a.SetUpDown(down ? 1 : 0);
-    a.SetTypPoint(type);
-    return tagAPOINT(x, y, a);
 }
 
 // A hidden window that owns the clipboard while the tests write it (a clipboard emptied without an
@@ -184,8 +177,8 @@ std::string ReadFile(const std::string& name)
 
 TEST(ClipData, SinglePieceBlockIsByteExact)
 {
-    const std::vector<tagAPOINT> pts = {P(0, 0, false, 21, 2), P(1000.5f, 0, true, 21), P(1000.5f, -500, true, 21),
-                                        P(250, 250, false, 9, 13)};
+    const std::vector<tagAPOINT> pts = {PenPt(0, 0, false, 21, 2), PenPt(1000.5f, 0, true, 21), PenPt(1000.5f, -500, true, 21),
+                                        PenPt(250, 250, false, 9, 13)};
     ClipData clip("Harbrek", 7);
     WritePieceBlock(clip, pts, 3);
 
@@ -246,11 +239,23 @@ TEST(ClipData, WriterSectionsAndDroppedParts)
     memcpy(&word, b + 16, 4);
     EXPECT_EQ(6, word) << "first section size";
     EXPECT_EQ(0, memcmp(b + 46 + 6 + 32 + 24 + 16, atrs, 10));
+
+    // The block handed over is just what was written: dropped parts take no room.
+    const Bytes written(b, b + clip.UsedSize());
+    ASSERT_EQ(1, clip.PutOnClipboard(Owner()));
+    ASSERT_TRUE(OpenClipboard(Owner()));
+    HGLOBAL mem = GetClipboardData(RegisterClipboardFormatA("VelmontClipFormat"));
+    ASSERT_TRUE(mem);
+    const auto* p = static_cast<const uint8_t*>(GlobalLock(mem));
+    const Bytes onClipboard(p, p + GlobalSize(mem));
+    GlobalUnlock(mem);
+    CloseClipboard();
+    EXPECT_EQ(written, onClipboard);
 }
 
 TEST(ClipData, SecondProcessReadsTheRealClipboard)
 {
-    const std::vector<tagAPOINT> pts = {P(0, 0, false, 21, 2), P(100, 0, true, 21), P(100, 50, true, 21)};
+    const std::vector<tagAPOINT> pts = {PenPt(0, 0, false, 21, 2), PenPt(100, 0, true, 21), PenPt(100, 50, true, 21)};
     {
         ClipData clip("Harbrek", 7);
         WritePieceBlock(clip, pts, 3);
@@ -277,8 +282,8 @@ TEST(ClipData, SecondProcessReadsTheRealClipboard)
 TEST(ClipData, PastesFloatAndIntegerBlocks)
 {
     // Float form ("YRPE"): a piece of six points, four of them outline, and a line item.
-    const std::vector<tagAPOINT> pts = {P(10, 10, false, 21), P(110, 10, true, 21), P(110, 60, true, 21),
-                                        P(10, 10, true, 21), P(40, -5, false, 9, 13), P(200, 30, true, 9)};
+    const std::vector<tagAPOINT> pts = {PenPt(10, 10, false, 21), PenPt(110, 10, true, 21), PenPt(110, 60, true, 21),
+                                        PenPt(10, 10, true, 21), PenPt(40, -5, false, 9, 13), PenPt(200, 30, true, 9)};
     {
         ClipData clip("YRPE", 7);
         ClipPieceHeader h;
@@ -293,13 +298,13 @@ TEST(ClipData, PastesFloatAndIntegerBlocks)
         ClipItemHeader line(2, 2, 8);
         line.kind = ClipItemHeader::KIND_LINE;
         line.typeWord = ClipItemHeader::TYPE_LINE;
-        const tagAPOINT lp[2] = {P(0, 0, false, 4), P(30, 40, true, 4)};
+        const tagAPOINT lp[2] = {PenPt(0, 0, false, 4), PenPt(30, 40, true, 4)};
         const uint32_t extra[2] = {CLS_EdLine::OTHER, 12};
         ASSERT_EQ(1, clip.AddItem(line, lp, nullptr, extra, nullptr));
         ASSERT_EQ(1, clip.PutOnClipboard(Owner()));
     }
     Target target;
-    const std::vector<tagAPOINT> two = {P(0, 0, false), P(5, 5, true)};
+    const std::vector<tagAPOINT> two = {PenPt(0, 0, false), PenPt(5, 5, true)};
     target.current.reset(new CLS_EdPiece(two.data(), 2, 1, nullptr));
     EXPECT_EQ(2, PasteFromClipboard(nullptr, &target));
     ASSERT_EQ(1u, target.records.size());
@@ -377,7 +382,7 @@ TEST(ClipData, SourceTagPicksTheForm)
     ClipData clip("Other", 7);
     ClipPieceHeader h;
     h.firstCount = 1;
-    const tagAPOINT p = P(1, 1, false);
+    const tagAPOINT p = PenPt(1, 1, false);
     ASSERT_EQ(1, clip.AddItem(h, &p, nullptr, nullptr, nullptr));
     ASSERT_EQ(1, clip.PutOnClipboard(Owner()));
     Target target;
@@ -389,7 +394,7 @@ TEST(ClipData, TwoFloatItemsWithoutAttributeCountPasteAsTwoPieces)
 {
     ClipData clip("Harbrek", 7);
     for (int k = 0; k < 2; ++k) {
-        const std::vector<tagAPOINT> pts = {P(float(k), 0, false), P(10, float(10 * k), true), P(0, 10, true)};
+        const std::vector<tagAPOINT> pts = {PenPt(float(k), 0, false), PenPt(10, float(10 * k), true), PenPt(0, 10, true)};
         ClipPieceHeader h;
         h.SetName1(k ? "second" : "first");
         h.firstCount = 3;
@@ -422,56 +427,32 @@ TEST(ClipData, MalformedBlocksAreIgnored)
         Bytes block;
     };
     std::vector<Case> cases;
-    cases.push_back({"short block", Bytes(good().begin(), good().begin() + 20)});
-    {
+    Bytes shortBlock = good();
+    shortBlock.resize(20);
+    cases.push_back({"short block", shortBlock});
+    // Each further case is the good block with one word changed.
+    struct Word {
+        const char* what;
+        size_t offset;
+        int32_t value;
+    };
+    const Word words[] = {
+        {"wrong header size", 0, 45},
+        {"wrong attribute size", 12, 4},
+        {"huge item count", 24, 0x7FFFFFFF},
+        {"huge point count", 46 + 4, 0x7FFFFFFF},
+        {"an item past the end", 46 + 4, 3},
+        {"negative extra size", 46 + 12, -40},
+        {"negative point count", 46 + 4, -1},
+        {"negative attribute count", 46 + 8, -5},
+        {"piece item with a plain header", 46, 24},
+        {"first section past the end", 16, 4000},
+        {"negative first section", 16, -46},
+    };
+    for (const Word& w : words) {
         Bytes b = good();
-        Put32(b, 0, 45);
-        cases.push_back({"wrong header size", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 12, 4);
-        cases.push_back({"wrong attribute size", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 24, 0x7FFFFFFF);
-        cases.push_back({"huge item count", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 46 + 4, 0x7FFFFFFF);
-        cases.push_back({"huge point count", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 46 + 4, 3);
-        cases.push_back({"an item past the end", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 46 + 12, -40);
-        cases.push_back({"negative extra size", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 46 + 4, -1);
-        cases.push_back({"negative point count", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 46, 24);
-        cases.push_back({"piece item with a plain header", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 16, 4000);
-        cases.push_back({"first section past the end", b});
-    }
-    {
-        Bytes b = good();
-        Put32(b, 16, -46);
-        cases.push_back({"negative first section", b});
+        Put32(b, w.offset, w.value);
+        cases.push_back({w.what, b});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,4 +478,40 @@ TEST(ClipData, MalformedBlocksAreIgnored)
     EXPECT_EQ(0, none.GetFromClipboard(nullptr));
     EXPECT_EQ(nullptr, none.Tag());
     EXPECT_EQ(0, none.ItemCount());
+}
+
+TEST(ClipData, LineIntoAPieceWithoutLinesStartsTheChain)
+{
+    ClipData clip("YRPE", 7);
+    ClipItemHeader line(3, 3, 8);
+    line.kind = ClipItemHeader::KIND_LINE;
+    line.typeWord = ClipItemHeader::TYPE_LINE;
+    const tagAPOINT lp[3] = {PenPt(0, 0, false, 4), PenPt(30, 40, true, 4), PenPt(60, 0, true, 4)};
+    const uint32_t extra[2] = {CLS_EdLine::INTERNAL, 5};
+    ASSERT_EQ(1, clip.AddItem(line, lp, nullptr, extra, nullptr));
+    const uint8_t* item = clip.Bytes() + ClipData::HEADER_SIZE;
+
+    OPT_Dilec options;
+    CLS_EdPiece piece;
+    piece.SetOptions(&options);
+    ASSERT_EQ(1, PasteLine(&piece, item, ClipData::FORM_FLOAT));
+    ASSERT_EQ(1, piece.GetLineCount());
+    CLS_EdLine* l = piece.GetFirstLine();
+    EXPECT_EQ(1, l->GetNumber());
+    EXPECT_EQ(1, l->FirstPoint()->index);
+    EXPECT_EQ(options.GetLineOptions(), l->GetLineOptions());
+    EXPECT_EQ(FRECT(0.0f, 40.0f, 60.0f, 0.0f), piece.GetRect());
+    std::unique_ptr<IOKUS> out(piece.WriteRecord(nullptr));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(3u, out->pointCount);
+    EXPECT_EQ(5, out->attributes[1].GetTypPenAll());
+
+    // Only line items with their extra data are taken.
+    ClipData other("YRPE", 7);
+    ClipItemHeader bare(1, 1, 0);
+    bare.kind = ClipItemHeader::KIND_LINE;
+    bare.typeWord = ClipItemHeader::TYPE_LINE;
+    ASSERT_EQ(1, other.AddItem(bare, lp, nullptr, nullptr, nullptr));
+    EXPECT_EQ(0, PasteLine(&piece, other.Bytes() + ClipData::HEADER_SIZE, ClipData::FORM_FLOAT));
+    EXPECT_EQ(1, piece.GetLineCount());
 }

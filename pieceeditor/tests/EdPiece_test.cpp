@@ -1,8 +1,10 @@
 // Editor pieces: building from records and point arrays, write-back, line removal and the
 // rectangle queries, and the piece list box's OK toggle.
 #include "pieceeditor/editor/CLS_EdPiece.h"
+#include "pieceeditor/tests/EdLineFixture.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/OPT_Editor.h"
+#include "common/CLS_Kuk.h"
 #include "common/CLS_OtherText.h"
 #include "common/IOKUS.h"
 #include "common/SvHeap.h"
@@ -14,15 +16,6 @@
 #include <vector>
 
 namespace {
-
-tagAPOINT P(float x, float y, bool down, uint16_t pen = 0, uint8_t type = 0)
-{
-    ATR a;
-    a.SetPenAll(pen);
-    a.SetUpDown(down ? 1 : 0);
-    a.SetTypPoint(type);
-    return tagAPOINT(x, y, a);
-}
 
 // A record of the given points and outline count, with names, the record values and a text.
 std::unique_ptr<CLS_IOKUS> Record(const std::vector<tagAPOINT>& pts, int outline)
@@ -43,7 +36,7 @@ std::vector<tagAPOINT> TenPoints()
 {
     std::vector<tagAPOINT> v;
     for (int i = 0; i < 10; ++i)
-        v.push_back(P(float(i * 10), float(i % 3 * 10), !(i == 0 || i == 4 || i == 9), uint16_t(i)));
+        v.push_back(PenPt(float(i * 10), float(i % 3 * 10), !(i == 0 || i == 4 || i == 9), uint16_t(i)));
     return v;
 }
 
@@ -94,8 +87,8 @@ TEST(EdPiece, BuildsLinesFromRecords)
         int outline;
         std::vector<LineShape> lines;
     };
-    std::vector<tagAPOINT> boundaryAndInner = {P(0, 0, false, 5), P(100, 0, true), P(100, 80, true), P(0, 0, true),
-                                               P(20, 20, false, 9), P(40, 20, true), P(60, 60, false, 11)};
+    std::vector<tagAPOINT> boundaryAndInner = {PenPt(0, 0, false, 5), PenPt(100, 0, true), PenPt(100, 80, true), PenPt(0, 0, true),
+                                               PenPt(20, 20, false, 9), PenPt(40, 20, true), PenPt(60, 60, false, 11)};
     const Case cases[] = {
         {"ten points, outline 0: the final single point stays a line of its own", TenPoints(), 0,
          {{1, 0, 3, 4, 0}, {1, 4, 8, 5, 4}, {1, 9, 9, 1, 9}}},
@@ -181,8 +174,8 @@ TEST(EdPiece, PieceWithoutOkMarkGoesBackAsItsInput)
 
 TEST(EdPiece, OkPieceWritesNamesRectangleCountsAndPoints)
 {
-    std::vector<tagAPOINT> pts = {P(0.7f, 0, false, 5, 2), P(100, 0, true), P(100, 80.9f, true), P(0, 0, true),
-                                  P(20, 20, false, 9), P(40, 20, true, 9, 13), P(60, 60, false, 11)};
+    std::vector<tagAPOINT> pts = {PenPt(0.7f, 0, false, 5, 2), PenPt(100, 0, true), PenPt(100, 80.9f, true), PenPt(0, 0, true),
+                                  PenPt(20, 20, false, 9), PenPt(40, 20, true, 9, 13), PenPt(60, 60, false, 11)};
     std::unique_ptr<CLS_IOKUS> r = Record(pts, 4);
     CLS_OtherText text("label", &pts[1], 1, 0.0f, 1, 10, 0, 1);
     r->AddOtherText(text);
@@ -228,8 +221,8 @@ TEST(EdPiece, OkPieceWritesNamesRectangleCountsAndPoints)
 TEST(EdPiece, WriteBackLeavesNoGapsForDroppedAndFurtherBoundaryLines)
 {
     // Boundary, internal, a second boundary; the internal line is not kept.
-    std::vector<tagAPOINT> pts = {P(0, 0, false), P(10, 0, true), P(10, 10, true), P(50, 50, false), P(60, 50, true),
-                                  P(70, 70, false), P(80, 70, true), P(80, 80, true)};
+    std::vector<tagAPOINT> pts = {PenPt(0, 0, false), PenPt(10, 0, true), PenPt(10, 10, true), PenPt(50, 50, false), PenPt(60, 50, true),
+                                  PenPt(70, 70, false), PenPt(80, 70, true), PenPt(80, 80, true)};
     std::unique_ptr<CLS_IOKUS> r = Record(pts, 3);
     CLS_EdPiece piece(*r, nullptr);
     ASSERT_EQ(3, piece.GetLineCount());
@@ -313,8 +306,8 @@ TEST(EdPiece, RemovingTheLastPointOfALineRemovesTheLine)
 TEST(EdPiece, LinesInAndTouchingARectangle)
 {
     // Line 1 spans x 0.5..30.9, y 0..20; line 2 x 40..80; line 3 the single point (90, 0).
-    std::vector<tagAPOINT> pts = {P(0.5f, 0, false), P(10, 10, true), P(30.9f, 20, true), P(40, 0, false),
-                                  P(80, 0, true), P(90, 0, false)};
+    std::vector<tagAPOINT> pts = {PenPt(0.5f, 0, false), PenPt(10, 10, true), PenPt(30.9f, 20, true), PenPt(40, 0, false),
+                                  PenPt(80, 0, true), PenPt(90, 0, false)};
     CLS_EdPiece piece(pts.data(), int(pts.size()), 1, nullptr);
     ASSERT_EQ(3, piece.GetLineCount());
     struct Case {
@@ -430,4 +423,45 @@ TEST(EdPieceList, RightClickTogglesTheOkMark)
     SendMessageA(host.pieceList, WM_NOTIFY, 77, reinterpret_cast<LPARAM>(&nm));
     EXPECT_EQ(1u, g_notifies);
     DestroyWindow(frame);
+}
+
+TEST(EdPiece, OutlineDrawingThroughAMapping)
+{
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, 100, 100);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    auto clear = [&] {
+        RECT all = {0, 0, 100, 100};
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    };
+    auto dark = [&](int x0, int y0, int x1, int y1) {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                n += GetPixel(dc, x, y) == RGB(0, 0, 0) ? 1 : 0;
+        return n;
+    };
+    // A horizontal stroke across the middle and a pen-up jump to a second stroke at the bottom.
+    const std::vector<tagAPOINT> pts = {PenPt(0, 500, false), PenPt(1000, 500, true), PenPt(0, 100, false),
+                                        PenPt(1000, 100, true)};
+    CLS_EdPiece piece(pts.data(), int(pts.size()), 1, nullptr);
+    CLS_Kuk mapping;
+    mapping.m_World.Set(0, 1000, 1000, 0);
+    mapping.m_Device = {0, 0, 100, 100};
+    mapping.m_hDC = dc;
+    clear();
+    piece.DrawOutline(&mapping, dc);
+    EXPECT_GT(dark(10, 48, 90, 53), 70);
+    EXPECT_GT(dark(10, 88, 90, 93), 70);
+    EXPECT_EQ(0, dark(0, 55, 100, 85)) << "no stroke along the pen-up jump";
+
+    CLS_EdPiece empty;
+    clear();
+    empty.DrawOutline(&mapping, dc);
+    EXPECT_GT(dark(30, 30, 100, 50), 0) << "\"No Lines\"";
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
 }
