@@ -2,7 +2,9 @@
 // and move messages at the device points the frame's own view gives for world points. Pick
 // tolerances, click against rectangle, dragging, reorder, line move, armed operations and the
 // Find Item mode, the status texts, the context menu and the shared-name line removal.
+#include "pieceeditor/ClipData.h"
 #include "pieceeditor/frame/FrameIds.h"
+#include "pieceeditor/frame/LineClick.h"
 #include "pieceeditor/frame/WIN_EditPiece.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/CLS_EdPiece.h"
@@ -16,6 +18,8 @@
 #include <commctrl.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +48,14 @@ std::unique_ptr<CLS_IOKUS> Record(const char* name, const std::vector<std::vecto
     r->boundaryBox.SetF(0.0f, 10000.0f, 10000.0f, 0.0f);
     r->fullBox.SetF(0.0f, 10000.0f, 10000.0f, 0.0f);
     return r;
+}
+
+float NthPointX(const CLS_EdLine* l, int n)  // 1-based
+{
+    const CLS_EdPoint* p = l->FirstPoint();
+    while (p && --n > 0)
+        p = p->GetNext();
+    return p ? p->point.x : -1.0f;
 }
 
 int CountLines(const CLS_EdPiece* p)
@@ -516,6 +528,137 @@ TEST_F(EditFrame, SplitAndMergeByClicks)
     EXPECT_EQ(2, CountLines(Piece()));
     EXPECT_EQ(0, frame->operation);
     EXPECT_EQ(2, LineNo(Piece(), 2)->GetNumber());
+}
+
+// The line clicks of every operation on a piece of a boundary and one internal line of nine
+// points; the dialog operations answered as an operator would.
+TEST_F(EditFrame, EachArmedOperationActsOnTheClickedLine)
+{
+    struct Row {
+        const char* what;
+        int32_t operation;
+        const char* dialog;                           // caption of the dialog answered, or null
+        std::function<void(HWND)> answer;             // what the operator does in it
+        std::function<void(CLS_EdLine*)> before;      // the line's state before the click
+        int clicks;                                   // two for the two-point smoothing
+        std::function<void(EditFrame&, CLS_EdLine*)> check;
+    };
+    const Row rows[] = {
+        {"remove line", 100, nullptr, nullptr, nullptr, 1,
+         [](EditFrame& t, CLS_EdLine*) { EXPECT_EQ(1, CountLines(t.Piece())); }},
+        {"delete point", 101, nullptr, nullptr, nullptr, 1,
+         [](EditFrame&, CLS_EdLine* l) { EXPECT_EQ(8, l->CountPoints()); }},
+        {"offset by the dialog's millimetres", 300, "Offset size",
+         [](HWND d) {
+             SetDlgItemTextA(d, 32000, "2.54");
+             PostMessageA(d, WM_COMMAND, IDOK, 0);
+         },
+         nullptr, 1,
+         [](EditFrame& t, CLS_EdLine* l) {
+             ASSERT_EQ(3, CountLines(t.Piece())) << "a line beside it";
+             EXPECT_NEAR(100.0f, std::fabs(l->GetNext()->FirstPoint()->point.y - 3000.0f), 0.5f);
+         }},
+        {"restore offset", 301, nullptr, nullptr, [](CLS_EdLine*) {}, 1,
+         [](EditFrame&, CLS_EdLine* l) { EXPECT_EQ(nullptr, l->GetOffsetVersion()); }},
+        {"smooth", 400, nullptr, nullptr, nullptr, 1,
+         [](EditFrame&, CLS_EdLine* l) { EXPECT_NE(nullptr, l->GetSmoothed()); }},
+        {"smooth between two points", 401, nullptr, nullptr, nullptr, 2,
+         [](EditFrame&, CLS_EdLine* l) { EXPECT_NE(nullptr, l->GetSmoothed()); }},
+        {"restore smoothing", 402, nullptr, nullptr, [](CLS_EdLine* l) { l->Smooth(); }, 1,
+         [](EditFrame&, CLS_EdLine* l) { EXPECT_EQ(nullptr, l->GetSmoothed()); }},
+        {"split", 500, nullptr, nullptr, nullptr, 1,
+         [](EditFrame& t, CLS_EdLine*) { EXPECT_EQ(3, CountLines(t.Piece())); }},
+        {"line properties", 700, "Line properties",
+         [](HWND d) {
+             SendDlgItemMessageA(d, 32000, CB_SETCURSEL, 4, 0);
+             PostMessageA(d, WM_COMMAND, IDOK, 0);
+         },
+         nullptr, 1, [](EditFrame&, CLS_EdLine* l) { EXPECT_EQ(5, l->GetPen()); }},
+        {"point properties", 701, "Point properties",
+         [](HWND d) {
+             SetDlgItemTextA(d, 32013, "1234.00");
+             PostMessageA(d, WM_COMMAND, IDOK, 0);
+         },
+         nullptr, 1,
+         [](EditFrame&, CLS_EdLine* l) { EXPECT_FLOAT_EQ(1234.0f, NthPointX(l, 5)); }},
+        {"set first point", 800, nullptr, nullptr, nullptr, 1,
+         [](EditFrame&, CLS_EdLine* l) { EXPECT_NE(2000.0f, l->FirstPoint()->point.x); }},
+    };
+    for (const Row& r : rows) {
+        std::vector<std::pair<float, float>> nine;
+        for (int i = 0; i < 9; ++i)
+            nine.push_back({2000.0f + 500.0f * float(i), 3000.0f});
+        Open(One("A", {nine}));
+        CLS_EdLine* line = LineNo(Piece(), 2);
+        ASSERT_NE(nullptr, line) << r.what;
+        if (r.operation == 301)
+            Piece()->firstLine->Offset(20.0f);
+        if (r.before)
+            r.before(r.operation == 301 ? Piece()->firstLine : line);
+        CLS_EdLine* target = r.operation == 301 ? Piece()->firstLine : line;
+        frame->SetOperation(r.operation);
+        std::unique_ptr<svtest::DialogAnswerer> answer;
+        bool answered = false;
+        if (r.dialog)
+            answer.reset(new svtest::DialogAnswerer(r.dialog, [&](HWND d) {
+                answered = true;
+                r.answer(d);
+            }));
+        // The fifth point (4000, 3000); the boundary's bottom edge for the offset restore; the
+        // two ends of the line for the two-point smoothing (a spline needs seven points).
+        if (r.clicks == 2) {
+            Click(Dev(2000, 3000));
+            Click(Dev(6000, 3050));
+        } else {
+            Click(r.operation == 301 ? Dev(5000, 10) : Dev(4000, 3000));
+        }
+        if (r.dialog) {
+            EXPECT_TRUE(answered) << r.what;
+        }
+        r.check(*this, target);
+        EXPECT_EQ(0, frame->operation) << r.what << ": the mode ends";
+        frame.reset();
+    }
+}
+
+TEST_F(EditFrame, PasteTakesAPieceFromTheOrderManagersBlock)
+{
+    Open(One("A", {}));
+    {
+        // As the order manager's piece information copies a piece.
+        ClipData clip("Harbrek", ClipData::WRITER_FLAG);
+        ClipPieceHeader h;
+        h.SetName1("Pasted");
+        h.SetName2("41");
+        const tagAPOINT pts[4] = {P(0, 0, false), P(500, 0, true), P(500, 500, true), P(0, 0, true)};
+        h.firstCount = 4;
+        h.secondCount = 0;
+        h.extraSize = 0;
+        h.kind = ClipItemHeader::KIND_PIECE;
+        h.outlineCount = 4;
+        uint8_t* space = nullptr;
+        ASSERT_EQ(1, clip.AddItem(h, nullptr, &space, nullptr, nullptr));
+        std::memcpy(space, pts, sizeof pts);
+        ASSERT_EQ(1, clip.PutOnClipboard(frame->hwnd));
+    }
+    Command(CMD_EP_PASTE);
+    ASSERT_EQ(2, frame->GetPieceCount());
+    EXPECT_STREQ("Pasted", frame->PieceAt(1)->GetName(0));
+    EXPECT_EQ(2, int(SendMessageA(frame->pieceList, LB_GETCOUNT, 0, 0)));
+    // A block of another source is left alone.
+    {
+        ClipData clip("Elsewhere", ClipData::WRITER_FLAG);
+        ClipPieceHeader h;
+        const tagAPOINT pts[2] = {P(0, 0, false), P(500, 0, true)};
+        h.firstCount = 2;
+        h.kind = ClipItemHeader::KIND_PIECE;
+        uint8_t* space = nullptr;
+        ASSERT_EQ(1, clip.AddItem(h, nullptr, &space, nullptr, nullptr));
+        std::memcpy(space, pts, sizeof pts);
+        ASSERT_EQ(1, clip.PutOnClipboard(frame->hwnd));
+    }
+    Command(CMD_EP_PASTE);
+    EXPECT_EQ(2, frame->GetPieceCount());
 }
 
 }  // namespace
