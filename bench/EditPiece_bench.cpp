@@ -35,7 +35,7 @@ void CALLBACK Watch(HWND, UINT, UINT_PTR, DWORD)
 
 CLS_IOKUS* MakePiece(int k, int points)
 {
-    std::vector<tagAPOINT> pts(size_t(points));
+    std::vector<tagAPOINT> pts(static_cast<size_t>(points));
     const float r = 2000.0f + float(k);
     for (int i = 0; i < points; ++i) {
         const float a = 6.2831853f * float(i) / float(points - 1);
@@ -46,6 +46,9 @@ CLS_IOKUS* MakePiece(int k, int points)
     CLS_IOKUS* p = new CLS_IOKUS();
     p->SetName(("B" + std::to_string(k)).c_str(), "40", "W", "Style", "bench.cut");
     p->SetPoints(pts.data(), points, points);
+    const float e = 1.1f * r;
+    p->boundaryBox.SetF(-e, e, e, -e);
+    p->fullBox.SetF(-e, e, e, -e);
     return p;
 }
 

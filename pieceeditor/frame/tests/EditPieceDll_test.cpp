@@ -362,8 +362,11 @@ TEST_P(EditorRuns, PiecesGoInAndComeBackWithTwoAdded)
         EXPECT_STREQ("P2", outPieces[2].name1);
         EXPECT_STREQ("P0", outPieces[0].name1);
         EXPECT_EQ(7u, outPieces[0].outlineCount);
-        EXPECT_EQ(1, outOk[3]);
-        EXPECT_EQ(1, outOk[4]);
+        // The new pieces follow the inputs, unnamed and marked OK.
+        for (int i = inputs; i < n; ++i) {
+            EXPECT_TRUE(!outPieces[i].name1 || !outPieces[i].name1[0]) << i;
+            EXPECT_EQ(1, outOk[i]) << i;
+        }
         for (int i = 0; i <= n; ++i)
             outPieces[i].Free();
     } else if (run.form & 0x10) {
