@@ -4,6 +4,7 @@
 #include "OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "ordermanager/OM_App.h"
+#include "ordermanager/OM_Commands.h"
 #include "ordermanager/OrderDialogs.h"
 #include "ordermanager/Panes.h"
 #include "ordermanager/PieceView.h"
@@ -481,6 +482,12 @@ TEST_F(Panes, PieceInformation)
 {
     FillOrder(Order(), 3);
     CLS_OrderPieces& t = Pieces();
+    // "Edit" reaches the main window; the editor it would open is not this test's business.
+    struct EditorStandIn {
+        int (*saved)(HWND) = Work().editOrderPieces;
+        EditorStandIn() { Work().editOrderPieces = [](HWND) { return 0; }; }
+        ~EditorStandIn() { Work().editOrderPieces = saved; }
+    } editor;
     // Piece 2 gets a 100 x 50 mm rectangle as its first variant and a die-break copy.
     const float w = 100.0f / 25.4f * 1000.0f, h = 50.0f / 25.4f * 1000.0f;
     t.GetPiece(1)->variants.GetAt(0)->SetPoints(Rectangle("P2", "36", "A", "S1", w, h).outline, 5, 5);
