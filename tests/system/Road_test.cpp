@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,7 @@ protected:
     static std::string orderBefore;
     static std::string orderBytes;
     static std::chrono::steady_clock::time_point started;
+    static bool imported;  // the DXF pieces joined the order
 
     static void SetUpTestSuite()
     {
@@ -275,6 +277,7 @@ std::string Road::stoppedAt;
 std::string Road::orderBefore;
 std::string Road::orderBytes;
 std::chrono::steady_clock::time_point Road::started;
+bool Road::imported = false;
 
 }  // namespace
 
@@ -343,12 +346,174 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
     Shot("2_order_open");
 }
 
-// Import of a DXF file through the menu command, the file dialog and the piece-list dialog.
+namespace {
+
+// The file dialog of the program (the explorer dialog with its file-name box).
+BOOL CALLBACK FindFileDialog(HWND window, LPARAM lParam)
+{
+    Found& f = *reinterpret_cast<Found*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[16] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid != f.pid || !IsWindowVisible(window) || strcmp(cls, "#32770") != 0)
+        return TRUE;
+    if (!GetDlgItem(window, 0x47c) && !GetDlgItem(window, 0x480))  // cmb13, edt1
+        return TRUE;
+    f.window = window;
+    return FALSE;
+}
+
+HWND WaitFileDialog(DWORD pid)
+{
+    Found f{pid, nullptr, nullptr, nullptr};
+    WaitFor([&] {
+        EnumWindows(FindFileDialog, reinterpret_cast<LPARAM>(&f));
+        return f.window != nullptr;
+    });
+    return f.window;
+}
+
+// Types a full path into the file dialog and presses Open.
+void ChooseFile(HWND dialog, const std::string& path)
+{
+    for (int id : {0x47c, 0x480})
+        if (HWND box = GetDlgItem(dialog, id))
+            SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// The DXF drawings of the road (road_dxf.py) in the workspace's import folder.
+std::string ImportFile(const char* name)
+{
+    const std::string target = std::string(kWorkspace) + "\\import\\" + name;
+    CreateDirectoryA((std::string(kWorkspace) + "\\import").c_str(), nullptr);
+    CopyFileA((std::string(SV_TEST_BINARY_DIR "\\dxf\\") + name).c_str(), target.c_str(), FALSE);
+    return target;
+}
+
+// A message box of the program that says text.
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM lParam)
+{
+    Found& f = *reinterpret_cast<Found*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[16] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid != f.pid || !IsWindowVisible(window) || strcmp(cls, "#32770") != 0)
+        return TRUE;
+    HWND text = GetDlgItem(window, 0xFFFF);
+    if (!text || svtest::WindowText(text).find(f.caption) == std::string::npos)
+        return TRUE;
+    f.window = window;
+    return FALSE;
+}
+
+HWND WaitMessageBox(DWORD pid, const char* text)
+{
+    Found f{pid, nullptr, text, nullptr};
+    WaitFor([&] {
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&f));
+        return f.window != nullptr;
+    });
+    return f.window;
+}
+
+std::vector<std::string> SortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+// Import of a DXF file through the menu command, the file dialog and the piece-list dialog:
+// the tongue joins the order in both its sizes, under the drawing's name as their style.
 TEST_F(Road, S3_ImportDxf)
 {
+    const std::string dxf = ImportFile("ROAD.DXF");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dxf.c_str())) << "road_dxf.py made no drawing";
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40028, 0), 0);  // Import, DXF
+    HWND files = WaitFileDialog(Pid());
+    ASSERT_NE(nullptr, files) << "no file dialog";
+    ChooseFile(files, dxf);
+    HWND list = WaitWindow(Pid(), "#32770", "Pieces", 60000);
+    ASSERT_NE(nullptr, list) << "no piece list after the drawing was read";
+    HWND names = GetDlgItem(list, 1182);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(names, LB_GETCOUNT, 0, 0) > 0; }));
+    // The list offers pieces by name: the tongue of both sizes once.
+    ASSERT_EQ(1, SendMessageA(names, LB_GETCOUNT, 0, 0));
+    wchar_t first[64] = L"";  // the wide form: the list box is in another process
+    SendMessageW(names, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_STREQ(L"TONGUE", first);
+    PostMessageA(list, WM_COMMAND, MAKEWPARAM(1183, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, 1183)));
+    Settle(list);
+    EXPECT_EQ(1, SendMessageA(names, LB_GETSELCOUNT, 0, 0)) << "All chooses every piece";
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(list);
+    Shot("3_import_pieces");
+    PostMessageA(list, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, IDOK)));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(list); })) << "the piece list stays";
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && svtest::WindowText(main).find('*') != std::string::npos; }))
+        << "the order is not marked changed: " << svtest::WindowText(main);
+    std::string history;
+    WaitFor([&] {
+        history = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_HistAccess.Log");
+        return history.find("Import DXF: C:\\SVROAD\\IMPORT\\ROAD") != std::string::npos;  // the order's line
+    });
+    EXPECT_NE(std::string::npos, history.find("Import DXF: C:\\SVROAD\\IMPORT\\ROAD")) << history;
+    imported = true;
+    Settle(main);
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(main);
+    Shot("3_order_with_the_import");
+}
+
+// A damaged drawing: the reader says where it broke off, the import that it found no piece; the
+// order stays as it was and the program goes on.
+TEST_F(Road, S3b_DamagedDxf)
+{
     sideStep = true;
-    GTEST_SKIP() << "DXF import through the menu, the file dialog and the import window: not driven by the "
-                    "road yet (the imports came to the program after it was written)";
+    const std::string dxf = ImportFile("DAMAGED.DXF");
+    const std::string title = svtest::WindowText(main);
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40028, 0), 0);
+    HWND files = WaitFileDialog(Pid());
+    ASSERT_NE(nullptr, files) << "no file dialog";
+    ChooseFile(files, dxf);
+    // The reader names the line it stopped at; then the import says it found no piece.
+    HWND reader = WaitWindow(Pid(), "#32770", "DXF Import", 30000);
+    if (!reader)
+        Shot("3b_no_message");
+    ASSERT_NE(nullptr, reader) << "no message for the damaged drawing";
+    EXPECT_EQ(0u, svtest::WindowText(GetDlgItem(reader, 0xFFFF)).find("Error on line "))
+        << svtest::WindowText(GetDlgItem(reader, 0xFFFF));
+    Shot("3b_damaged_dxf");
+    // Both readings of the import (by pieces, then as one drawing) stop there and say so.
+    int told = 0;
+    HWND box = nullptr;
+    WaitFor([&] {
+        if (HWND again = WindowOf(Pid(), "#32770", "DXF Import")) {
+            if (!GetPropA(again, "road answered")) {
+                SetPropA(again, "road answered", HANDLE(1));
+                ++told;
+                PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
+        }
+        return (box = WindowOf(Pid(), "#32770", "Import problem")) != nullptr;
+    });
+    EXPECT_LE(told, 2);
+    if (!box)
+        Shot("3b_after_the_reader");
+    ASSERT_NE(nullptr, box) << "the failed import is not told";
+    EXPECT_EQ("No piece detected", svtest::WindowText(GetDlgItem(box, 0xFFFF)));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }));
+    EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Pieces")) << "nothing offered from a damaged drawing";
+    EXPECT_EQ(title, svtest::WindowText(main));
 }
 
 // The nesting station: loaded by full path, HandNest, the nest window on the demo hide.
@@ -453,13 +618,37 @@ TEST_F(Road, S6_CloseTheStation)
     EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "nothing is saved behind the operator's back";
     Settle(main);
     Shot("6_order_after_the_station");
-    // The order comes back marked changed (the station had its pieces); saved now, the order
-    // document's reader finds every piece, quantity and outline as before and no cut counted.
+    // The order comes back marked changed (the station had its pieces, the import added two).
     ASSERT_NE(std::string::npos, svtest::WindowText(main).find('*')) << svtest::WindowText(main);
+    // A read-only order file: the save says so, the file and the changes stay, the program goes on.
+    SetFileAttributesA(kOrder, FILE_ATTRIBUTE_READONLY);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);  // File, Save
+    HWND refused = WaitMessageBox(Pid(), "Error writing to order");
+    SetFileAttributesA(kOrder, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(nullptr, refused) << "no message for the read-only order";
+    Shot("6_read_only_order");
+    PostMessageA(refused, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) && IsWindowEnabled(main); }));
+    EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "the read-only order is untouched";
+    EXPECT_NE(std::string::npos, svtest::WindowText(main).find('*')) << "the changes are still to be saved";
+    // Writable again: saved now, the order document's reader finds every piece, quantity and
+    // outline as before, the imported tongues beside them, and no cut counted.
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find('*') == std::string::npos; }))
         << svtest::WindowText(main);
-    EXPECT_EQ(orderBefore, OrderText(kOrder));
+    const std::vector<std::string> before = SortedLines(orderBefore), after = SortedLines(OrderText(kOrder));
+    std::vector<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    EXPECT_TRUE(std::includes(after.begin(), after.end(), before.begin(), before.end())) << OrderText(kOrder);
+    if (imported) {
+        ASSERT_EQ(2u, added.size()) << OrderText(kOrder);
+        EXPECT_EQ(0u, added[0].find("TONGUE 8/- style ROAD: ")) << added[0];
+        EXPECT_EQ(0u, added[1].find("TONGUE 9/- style ROAD: ")) << added[1];
+        for (const std::string& line : added)
+            EXPECT_NE(std::string::npos, line.find(" cut 0+0 ")) << line;
+    } else {
+        EXPECT_TRUE(added.empty()) << OrderText(kOrder);
+    }
 }
 
 // The order saved with the cut counts of the nest, read back by the order document's reader:
