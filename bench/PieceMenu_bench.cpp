@@ -121,6 +121,14 @@ int main()
         repaint();
         const double page = svbench::BestOfMs(20, repaint);
         printf("%s: repaint of a page of %d cells: %.2f ms (budget 16 ms)\n", name, s->pieceMenu->menuCells, page);
+        // The cells alone, without the menu's toolbar, list and status bar.
+        auto cells = [&] {
+            for (int k = 1; k <= s->pieceMenu->menuCells; ++k)
+                if (HWND c = GetDlgItem(menu, MENU_CELL_BASE + k))
+                    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            GdiFlush();
+        };
+        printf("%s: the page's cells alone: %.2f ms\n", name, svbench::BestOfMs(20, cells));
         const double both = svbench::BestOfMs(10, [&] {
             MenuNest_BuildList(*s, code);
             repaint();
