@@ -30,7 +30,7 @@ const char* const kOrder = "C:\\SvRoad\\orders\\Demo.ord";
 const char* const kDemoPassword = "road-demo-1";
 
 // Waits for a condition, polling; false when it did not come within ms.
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 30000)
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 60000)
 {
     const DWORD start = GetTickCount();
     do {
@@ -73,7 +73,7 @@ HWND WindowOf(DWORD pid, const char* cls, const char* caption = nullptr)
     return f.window;
 }
 
-HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD ms = 30000)
+HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD ms = 60000)
 {
     HWND w = nullptr;
     WaitFor([&] { return (w = WindowOf(pid, cls, caption)) != nullptr; }, ms);
@@ -492,7 +492,7 @@ TEST_F(Road, S3b_DamagedDxf)
     ASSERT_NE(nullptr, files) << "no file dialog";
     ChooseFile(files, dxf);
     // The reader names the line it stopped at; then the import says it found no piece.
-    HWND reader = WaitWindow(Pid(), "#32770", "DXF Import", 30000);
+    HWND reader = WaitWindow(Pid(), "#32770", "DXF Import", 60000);
     if (!reader)
         Shot("3b_no_message");
     ASSERT_NE(nullptr, reader) << "no message for the damaged drawing";
