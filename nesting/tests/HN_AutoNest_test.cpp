@@ -237,6 +237,29 @@ TEST_F(AutoNestTest, BumpRepeatFillsThePlainWorkAreaColumnThenRows)
     WriteOracle("bump_plain_one", FRECT(0.0f, 6500.0f, 10500.0f, 0.0f));
 }
 
+TEST_F(AutoNestTest, TheRubberBandChoosesTheWorkArea)
+{
+    AddLayout("Vamp", 1000, 1000);
+    Nest(0, 20000, 15000);
+    s->options->TypeNestomat = 1;
+    HN_HandState& h = *s->pieceMenu;
+    h.bandStart[0] = 440;  // drawn from the lower right to the upper left
+    h.bandStart[1] = 1100;
+    h.bandEnd[0] = 40;
+    h.bandEnd[1] = 900;
+    const FRECT band = HN_AutoNestArea(*s);
+    EXPECT_FLOAT_EQ(band.left, float(v->DevToWorldX(40)));
+    EXPECT_FLOAT_EQ(band.right, float(v->DevToWorldX(440)));
+    EXPECT_FLOAT_EQ(band.top, float(v->DevToWorldY(900)));
+    EXPECT_FLOAT_EQ(band.bottom, float(v->DevToWorldY(1100)));
+    ASSERT_GT(band.top - band.bottom, 3000);
+    EXPECT_EQ(AutoHandNest(*v, 0x20), 0);
+    ASSERT_GT(v->count, 3);
+    for (int32_t i = 0; i < v->count; ++i)
+        EXPECT_TRUE(band.Contains(v->pieces[i]->box)) << i;
+    WriteOracle("bump_band_one", band);
+}
+
 TEST_F(AutoNestTest, BumpRepeatOfAGroupKeepsToAConcaveHideAndOffItsBadArea)
 {
     const std::string path = std::string(SV_TEST_BINARY_DIR) + "/autonest_hide.mat";
