@@ -12,6 +12,7 @@
 #include "HN_NestFrame.h"
 #include "HN_NestLayout.h"
 #include "HN_NestMaterial.h"
+#include "HN_AutoNest.h"
 #include "HN_Nestomat.h"
 #include "HN_PieceMenu.h"
 #include "HN_NestOptionsSheet.h"
@@ -412,13 +413,12 @@ void AutoNest(HWND window, HN_NestSession& s, UINT id)
         s.areaNestMode = 0;
     }
     const HCURSOR previous = SetCursor(LoadCursor(nullptr, IDC_WAIT));
-    if (id == LM_NESTOMATSQ) {
+    if (id == LM_NESTOMATSQ)
         RunNestomat(s);
-    } else {
-        // The repeats of a nested sample need the bump of the placement code.
-        log_debug("REdev-ns->NS_Hlavni->automatic repeat not available");
-        HN_Beep();
-    }
+    else if (id == LM_NESTOMATBUMP)
+        HN_RunBumpRepeat(s);
+    else
+        HN_RunRectRepeat(window, s);
     SetCursor(previous);
     RefreshTools(s);
     SendSessionCommand(s.key, CHA_PUT, 0, 0);

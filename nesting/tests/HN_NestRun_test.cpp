@@ -9,6 +9,7 @@
 #include "nesting/station/HN_NestSession.h"
 #include "common/ModulePath.h"
 #include "RegistryFixture.h"
+#include "RunFixture.h"
 #include "nesting/SVNestApi.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -52,27 +53,7 @@ struct Block {
     }
 };
 
-class NestRun : public regtest::StationRegistry {
-protected:
-    void SetUp() override
-    {
-        regtest::StationRegistry::SetUp();
-        stationtest::EnsureAttached();
-        parent = stationtest::MakeWindow("Order manager", 0, 0, 300, 200);
-        ASSERT_NE(parent, nullptr);
-        device.reset(new ScopedCutDeviceDouble(script));
-    }
-    void TearDown() override
-    {
-        device.reset();
-        DestroyWindow(parent);
-        g_NestSessions.Free();
-        regtest::StationRegistry::TearDown();
-    }
-    HWND parent = nullptr;
-    CutDeviceScript script;
-    std::unique_ptr<ScopedCutDeviceDouble> device;
-};
+using NestRun = stationtest::RunTest;
 
 }  // namespace
 
