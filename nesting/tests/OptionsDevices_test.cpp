@@ -4,7 +4,11 @@
 #include "CutDeviceDouble.h"
 #include "OptionsSheetFixture.h"
 #include "nesting/station/HN_DeviceOptions.h"
+#include "nesting/station/MirrCalDlgRes.h"
+#include "nesting/station/MirrCalib.h"
+#include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
+#include "common/WinProc.h"
 
 #include <algorithm>
 #include <fstream>
@@ -384,4 +388,73 @@ TEST_F(OptionsDevices, CalibrationWithoutDevicesOrWithoutTheirInformation)
     Ilcalib left;
     left.Load(0);
     EXPECT_EQ(3, left.VCDcut);
+}
+
+TEST_F(OptionsDevices, SetCalibrationChangesTheSchemeShownNotTheWindowsCalibration)
+{
+    const std::string file = svtest::TempDir() + "OptSets.bin";
+    DeleteFileA(file.c_str());
+    for (const char* name : {"SetA", "SetB"}) {
+        MirrCalib c(GetModuleHandleA(nullptr));
+        c.SetFileName(file.c_str());
+        ASSERT_EQ(1, c.Define(name, "", 3000.0f, 2000.0f, 4, 5));
+        ASSERT_EQ(1, c.SaveCurrentSet());
+    }
+    {
+        Ilcalib left;
+        left.Load(0);
+        snprintf(left.CalibFile, sizeof left.CalibFile, "%s", file.c_str());
+        snprintf(left.CalibScheme, sizeof left.CalibScheme, "%s", "SetA");
+        left.Save(0);
+    }
+    ScopedCutDeviceDouble d(script);
+    Run(0, [](HWND sheet) {
+        HWND page = Show(sheet, Calibration);
+        EXPECT_EQ("SetA", Text(page, 1049));
+        svtest::DialogAnswerer manager("Calibration", [](HWND m) {
+            HWND list = GetDlgItem(m, IDC_MC_LIST);
+            for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+                const auto* c = reinterpret_cast<const MirrCalib*>(SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0));
+                if (c && std::string(c->GetName()) == "SetB") {
+                    SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
+                    SendMessageA(m, WM_COMMAND, MAKEWPARAM(IDC_MC_LIST, LBN_SELCHANGE), LPARAM(list));
+                }
+            }
+            svtest::ClickDialogButton(m, IDC_MC_ACTIVATE);
+            svtest::ClickDialogButton(m, IDC_MC_CLOSE);
+        });
+        svtest::ClickDialogButton(page, 1046);
+        EXPECT_TRUE(manager.Answered());
+        EXPECT_EQ("SetB", Text(page, 1049));
+        EXPECT_STREQ("SetA", HN_SheetOptions()->ilcalib.CalibScheme) << "the window's options wait for Apply";
+        EXPECT_STREQ("", g_NestSessions.GetActive()->calib->GetName()) << "the window's calibration untouched";
+        PropSheet_PressButton(sheet, PSBTN_OK);
+    });
+    Ilcalib left;
+    left.Load(0);
+    EXPECT_STREQ("SetB", left.CalibScheme);
+    DeleteFileA(file.c_str());
+}
+
+TEST_F(OptionsDevices, SelectVcdEndsWithTheChosenNumberOrZero)
+{
+    CutDeviceDouble device(script);
+    HN_CutDevice* interfaceObject = &device;
+    const auto show = [&] {
+        return LangDialogBoxParam("HOTSEL_VCD", owner, sv::GuardedDlgProc<SelectVcdDlgProc>, LPARAM(interfaceObject));
+    };
+    {
+        svtest::DialogAnswerer a("Select VCD", [](HWND d) {
+            EXPECT_EQ(0, SendDlgItemMessageA(d, 1009, LB_GETCURSEL, 0, 0)) << "the first device selected";
+            SendDlgItemMessageA(d, 1009, LB_SETCURSEL, 2, 0);
+            svtest::ClickDialogButton(d, IDOK);
+        });
+        EXPECT_EQ(4, show()) << "the number of the third device";
+    }
+    {
+        svtest::DialogAnswerer a("Select VCD", [](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); });
+        EXPECT_EQ(0, show());
+    }
+    script.devices.clear();
+    EXPECT_EQ(0, show()) << "nothing to choose from";
 }

@@ -1,7 +1,12 @@
 // The pages of the nesting options sheet driven through the real sheet: Bump, Colors, System,
 // Park tools and Labeling, what they show in the sheet's unit and what Apply stores.
 #include "OptionsSheetFixture.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_CursorKus.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestLayout.h"
 #include "common/MTH_Units.h"
+#include "common/SvHeap.h"
 
 #include <cstdlib>
 
@@ -180,6 +185,53 @@ TEST_F(OptionsPages, SystemChecksDefaultSliderAndStoredPlaces)
     EXPECT_EQ(0, o.system.NThide);
     EXPECT_EQ(1, o.ViewMenuInNest);
     EXPECT_FLOAT_EQ(2.5f, o.piece_menu_item_scale);
+}
+
+TEST_F(OptionsPages, TheSliderBuildsThePieceMenuAgainAtOnce)
+{
+    // A nesting window with one piece in its menu, the menu in the nest area.
+    g_NestSessions.Alloc(1);
+    HN_NestSession* s = g_NestSessions.Add(0);
+    s->layout = new HN_NestLayout(int32_t(s->key), 0);
+    s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(2);
+    HN_CLS_IOKUS piece;
+    piece.SetName("Vamp", "40", "G", "S1");
+    const tagAPOINT outline[] = {{0, 0, ATR()}, {400, 0, ATR()}, {400, 200, ATR()}, {0, 0, ATR()}};
+    piece.SetPoints(outline, 4, 4);
+    piece.boundaryBox.SetF(0.0f, 200.0f, 400.0f, 0.0f);
+    piece.orderedOriginals = 1;
+    s->layout->AddInputPiece(piece, false, true);
+    s->options = new Options;
+    s->options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    s->pieceMenu = new HN_HandState();
+    s->matWidth = 4000;
+    s->matLength = 2000;
+    g_NestSessions.SetActive(s->key);
+    HWND frame = CreateWindowExA(WS_EX_CLIENTEDGE, "TICPROCDLL", "Projector Nesting", WS_POPUP | WS_CLIPCHILDREN, 0, 0,
+                                 900, 600, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, frame);
+    const HWND before = s->pieceMenu->menuWindow;
+    ASSERT_NE(nullptr, before);
+    svtest::DialogAnswerer answer("Nesting options", [&](HWND sheet) {
+        HWND slider = GetDlgItem(Show(sheet, System), 1075);
+        svtest::SendKey(slider, VK_NEXT);
+        EXPECT_FLOAT_EQ(1.1f, s->options->piece_menu_item_scale);
+        EXPECT_FALSE(IsWindow(before)) << "the old menu window is gone";
+        EXPECT_TRUE(IsWindow(s->pieceMenu->menuWindow)) << "a new one stands in its place";
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+    });
+    EXPECT_EQ(0, ShowNestOptions(frame, 1));
+    EXPECT_TRUE(answer.Answered());
+    DestroyWindow(frame);
+    // The frame's end posts the run's quit message; it is no business of the next sheet.
+    MSG m;
+    while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    delete s->layout;
+    delete s->options;
+    delete s->pieceMenu->cursor;
+    s->pieceMenu->FreeSelection();
+    delete s->pieceMenu;
 }
 
 TEST_F(OptionsPages, ParkToolsKeepsBothSidesAndDrawsTheCross)
