@@ -3,6 +3,7 @@
 // assignment, commands and name dialogs, and the Calibration page's two sides.
 #include "CutDeviceDouble.h"
 #include "OptionsSheetFixture.h"
+#include "nesting/station/Cutclass.h"
 #include "nesting/station/HN_DeviceOptions.h"
 #include "nesting/station/MirrCalDlgRes.h"
 #include "nesting/station/MirrCalib.h"
@@ -457,4 +458,69 @@ TEST_F(OptionsDevices, SelectVcdEndsWithTheChosenNumberOrZero)
     }
     script.devices.clear();
     EXPECT_EQ(0, show()) << "nothing to choose from";
+}
+
+TEST_F(OptionsDevices, ARunningCutRefusesTheDeviceDialogs)
+{
+    ScopedCutDeviceDouble d(script);
+    Run(0, [this](HWND sheet) {
+        HWND page = Show(sheet, Devices);
+        HN_NestSession* s = g_NestSessions.GetActive();
+        s->cutting = new Cutclass;
+        s->cutting->closed = 0;
+        Select(page, 1004, 0);
+        for (int id : {1015, 1021, 1022, 1019}) {
+            svtest::DialogAnswerer refused("Device Error...", [](HWND m) { svtest::ClickDialogButton(m, IDOK); });
+            svtest::ClickDialogButton(page, id);
+            EXPECT_TRUE(refused.Answered()) << id;
+        }
+        EXPECT_FALSE(Called("Options 1 1"));
+        EXPECT_FALSE(Called("EditJobs 1 0"));
+        EXPECT_EQ(1, g_CuttingOptions->ActualDevice) << "the device is remembered all the same";
+        delete s->cutting;
+        s->cutting = nullptr;
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+    });
+}
+
+TEST_F(OptionsDevices, TheExportOfTheRealInterfaceImportsWithRegedit)
+{
+    // One device of the cutting interface itself.
+    const std::string derOda = "Software\\Ombrel\\Sarvel\\DerOda";
+    RegDeleteTreeA(HKEY_CURRENT_USER, derOda.c_str());
+    const DWORD model = 0x1000, count = 1, version = 30300;
+    int32_t access[100] = {};
+    access[1] = 1;
+    regtest::Write(derOda + "\\VCD\\VCD1", "TypDriver", REG_DWORD, &model, sizeof model);
+    regtest::Write(derOda + "\\VCD\\VCD1", "NameVCD", REG_SZ, "Exported HP", 12);
+    regtest::Write(derOda + "\\VCD", "AccessVCD", REG_BINARY, access, sizeof access);
+    regtest::Write(derOda + "\\VCD", "numVCD", REG_DWORD, &count, sizeof count);
+    regtest::Write(derOda + "\\VCD", "Version", REG_DWORD, &version, sizeof version);
+    const std::string file = svtest::TempDir() + "sv_vcd_all.reg";
+    DeleteFileA(file.c_str());
+    Run(0, [&](HWND sheet) {
+        HWND page = Show(sheet, Devices);
+        char line[64] = {};
+        SendDlgItemMessageA(page, 1004, LB_GETTEXT, 0, LPARAM(line));
+        EXPECT_STREQ("Exported HP", line);
+        svtest::DialogAnswerer save("Save As", [&](HWND dlg) { AnswerFile(dlg, file); });
+        svtest::DialogAnswerer ask("Sarvel Nesting", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDYES); });
+        svtest::ClickDialogButton(page, 1003);
+        EXPECT_TRUE(ask.Answered());
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+    });
+    RegDeleteTreeA(HKEY_CURRENT_USER, (derOda + "\\VCD").c_str());
+    ASSERT_FALSE(regtest::Read(derOda + "\\VCD\\VCD1", "NameVCD").found);
+    std::string command = "regedit.exe /S \"" + Upper(file) + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 30000);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ("Exported HP", regtest::Read(derOda + "\\VCD\\VCD1", "NameVCD").Text());
+    EXPECT_EQ(model, regtest::Read(derOda + "\\VCD\\VCD1", "TypDriver").Dword());
+    RegDeleteTreeA(HKEY_CURRENT_USER, derOda.c_str());
+    DeleteFileA(file.c_str());
 }
