@@ -78,7 +78,8 @@ void StorePiece(uint8_t* dst, const ClipPieceHeader& h)
 
 // -------------------------------------------------------------------------------- item headers
 
-ClipPieceHeader::ClipPieceHeader() : ClipItemHeader(0, 0, 0), name1(), name2(), name3(), name4(), name5(), outlineCount(0)
+ClipPieceHeader::ClipPieceHeader()
+    : ClipItemHeader(0, 0, 0), name1(), name2(), name3(), name4(), name5(), outlineCount(0)
 {
     headerSize = SIZE;
     typeWord = TYPE_PIECE;
@@ -229,14 +230,16 @@ int ClipData::Append(ClipItemHeader& h, const uint8_t* headerBytes, int32_t head
     return 1;
 }
 
-int ClipData::AddItem(ClipItemHeader& h, const void* points, uint8_t** outPoints, const void* extra, uint8_t** outExtra)
+int ClipData::AddItem(ClipItemHeader& h, const void* points, uint8_t** outPoints, const void* extra,
+                      uint8_t** outExtra)
 {
     uint8_t bytes[ClipItemHeader::SIZE];
     StoreCommon(bytes, h);
     return Append(h, bytes, sizeof bytes, FORM_FLOAT, points, outPoints, nullptr, nullptr, extra, outExtra);
 }
 
-int ClipData::AddItem(ClipPieceHeader& h, const void* points, uint8_t** outPoints, const void* extra, uint8_t** outExtra)
+int ClipData::AddItem(ClipPieceHeader& h, const void* points, uint8_t** outPoints, const void* extra,
+                      uint8_t** outExtra)
 {
     uint8_t bytes[ClipPieceHeader::SIZE];
     StorePiece(bytes, h);

@@ -2,6 +2,7 @@
 #include "common/SvHeap.h"
 #include "cutting/DRV_O_DERODA.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -107,6 +108,24 @@ public:
     }
     int Options(HWND owner, int vcd, int flag) override { return d_.Options(owner, vcd, flag); }
     int Stop() override { return d_.Stop(); }
+    int EditJobs(HWND owner, int vcd, int flag) override { return d_.EditJobs(owner, vcd, flag); }
+    int RenameVCD(int number, const char* name) override
+    {
+        DRV_O_DERODA_Info** list = d_.GetAllVCD();
+        int done = 0;
+        for (DRV_O_DERODA_Info** p = list; p && *p; ++p) {
+            if (!done && (*p)->Number == number) {
+                snprintf((*p)->Name, sizeof((*p)->Name), "%.98s", name ? name : "");
+                done = d_.SetVCD(*p);
+            }
+            SvHeapFree(*p);
+        }
+        SvHeapFree(list);
+        return done;
+    }
+    int RemoveVCD(int number) override { return d_.RemoveVCD(number); }
+    int ExportVCD(int number, const char* file) override { return d_.ExportVCD(number, file); }
+    int ImportVCD(const char* file) override { return d_.ImportVCD(file); }
 
 private:
     DRV_O_DERODA d_;

@@ -98,6 +98,15 @@ public:
     // The device settings dialogs of the interface.
     virtual int Options(HWND, int, int) { return 0; }
     virtual int Stop() { return 0; }
+
+    // The device management of the options sheet: the job dialogs (flag 0 all jobs, 1 the
+    // current one), a new name for a device (at most 98 characters kept), removal, and the
+    // device settings as registry text (-1 every device) and back.
+    virtual int EditJobs(HWND, int, int) { return 0; }
+    virtual int RenameVCD(int, const char*) { return 0; }
+    virtual int RemoveVCD(int) { return 0; }
+    virtual int ExportVCD(int, const char*) { return 0; }
+    virtual int ImportVCD(const char*) { return 0; }
 };
 
 using HN_CutDeviceFactory = std::unique_ptr<HN_CutDevice> (*)(int unit);

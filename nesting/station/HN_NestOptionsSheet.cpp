@@ -1,36 +1,81 @@
 #include "HN_NestOptionsSheet.h"
+#include "HN_AutoPages.h"
 #include "HN_Module.h"
 #include "HN_NestSession.h"
 #include "HN_Options.h"
+#include "common/CLS_File.h"
+#include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
+#include "common/ModulePath.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
+#include "runtime/LogSettings.h"
+#include "runtime/win/YrnMessageBox.h"
 
 #include <commctrl.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
 int g_lastPage = -1;
 int g_baseUnit = MTH_Units::MM;
 
-// The pages of the sheet in the order they are added (the pages not listed are not part of the
-// station yet).
+// The automatic nesting's pages record the page shown last in the sheet's memory too.
+template <int Id, DLGPROC Proc> INT_PTR CALLBACK RecordingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG)
+        g_lastPage = Id;
+    return Proc(page, msg, wParam, lParam);
+}
+
+enum class Param { None, BaseUnit, Labels };
+
+// The pages of the sheet in the order they are added; id -1 is the runtime's logging page.
 struct PageDef
 {
     int id;
     const char* templateName;
+    const char* icon;
     uint16_t title;
     const char* fallback;
     bool always;  // also while the station's options are restricted
+    Param param;
     DLGPROC proc;
 };
 
 const PageDef Pages[] = {
-    {0, "MISC", 1201, "Miscellaneous", false, sv::GuardedDlgProc<MiscPageProc>},
-    {2, "VIEW", 1203, "View", false, sv::GuardedDlgProc<ViewPageProc>},
+    {0, "MISC", "MISC", 1201, "Miscellaneous", false, Param::None, sv::GuardedDlgProc<MiscPageProc>},
+    {3, "BUMP", "BUMP", 1202, "Bump", false, Param::None, sv::GuardedDlgProc<BumpPageProc>},
+    {2, "VIEW", "VIEW", 1203, "View", false, Param::None, sv::GuardedDlgProc<ViewPageProc>},
+    {4, "COLORS", "COLOR", 1204, "Colors", false, Param::None, sv::GuardedDlgProc<ColorsPageProc>},
+    {5, "PLOTOPT", "PROPDIR", 2105, "Cutting", false, Param::None, sv::GuardedDlgProc<CuttingPageProc>},
+    {6, "PLOTOPTDEVICE", "DEVICE", 2104, "Devices", false, Param::None, sv::GuardedDlgProc<DeviceOptionsProc>},
+    {1, "SYSTEM", "SYSTEM", 2103, "System", true, Param::None, sv::GuardedDlgProc<SystemPageProc>},
+    {9, "AUNEST", "NESTOMAT", 1199, "Nestomat", true, Param::BaseUnit,
+     sv::GuardedDlgProc<RecordingPage<9, HN_AunestPageProc>>},
+    {10, "PARKHEAD", "HEAD", 1255, "Park tools", true, Param::None, sv::GuardedDlgProc<ParkPageProc>},
+    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::Labels, sv::GuardedDlgProc<LabelsPageProc>},
+    {7, "CALIOPTIONS", "CALIBRATE", 2713, "Calibration", false, Param::None, sv::GuardedDlgProc<CalibOptionsPageProc>},
+    {8, "CUTSEQUENCE", "SEQUENCE", 1200, "Sequencer", false, Param::BaseUnit,
+     sv::GuardedDlgProc<RecordingPage<8, HN_CutSequencePageProc>>},
+    {-1, nullptr, nullptr, 0, nullptr, false, Param::None, nullptr},
 };
+static_assert(sizeof Pages / sizeof Pages[0] == 13, "at most 13 pages");
+
+MTH_Units::UNITS Unit() { return MTH_Units::UNITS(g_baseUnit); }
+
+// The runtime's logging page, pointed at the station's log settings; null when it has none.
+const PROPSHEETPAGEA* LogPage()
+{
+    log_InitOptionsLog("Ombrel", "Sarvel\\Nest", "", 1);
+    log_SetFlagLog(log_LoadFlagLog(), nullptr);
+    log_SetFlagLog(-1, (GetProgramFolder() + "HndNest.Log").c_str());
+    log_LoadPathLog();
+    return log_GetLogSheet();
+}
 
 }  // namespace
 
@@ -43,6 +88,99 @@ Options* HN_SheetOptions()
 {
     HN_NestSession* s = g_NestSessions.GetActive();
     return s ? s->options : nullptr;
+}
+
+void HN_PageChanged(HWND page) { PropSheet_Changed(GetParent(page), page); }
+
+double HN_PageNumber(HWND page, int id, int maxChars)
+{
+    char t[64] = {};
+    GetDlgItemTextA(page, id, t, maxChars + 1 < int(sizeof t) ? maxChars + 1 : int(sizeof t));
+    return strtod(t, nullptr);
+}
+
+void HN_PageShowLength(HWND page, int id, int label, float mils, const char* format)
+{
+    char t[64];
+    snprintf(t, sizeof t, format, double(MTH_Units(MTH_Units::MILS).ToUnit(Unit(), mils)));
+    SetDlgItemTextA(page, id, t);
+    if (label)
+        SetDlgItemTextA(page, label, MTH_Units::GetShortName(Unit()));
+}
+
+float HN_PageReadLength(HWND page, int id, int maxChars)
+{
+    return MTH_Units(MTH_Units::MILS).FromUnit(Unit(), float(HN_PageNumber(page, id, maxChars)));
+}
+
+bool HN_PageChecked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+void HN_PageCheck(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
+
+bool HN_PageFileDialog(HWND owner, bool save, const char* filterText, char* path, size_t size, DWORD flags,
+                       const char* fallbackFolder, const char* fallbackName, bool noPlacesBar)
+{
+    std::string filter = filterText ? filterText : "";
+    if (!filter.empty()) {
+        const char separator = filter.back();
+        for (char& c : filter)
+            if (c == separator)
+                c = '\0';
+    }
+    char folder[280] = "", file[280] = "", title[280] = "";
+    if (path[0]) {
+        const CLS_FileName name(path);
+        name.GetPath(folder, sizeof folder);
+        name.GetNameExt(file, sizeof file);
+    } else {
+        snprintf(folder, sizeof folder, "%s", fallbackFolder ? fallbackFolder : "");
+        snprintf(file, sizeof file, "%s", fallbackName ? fallbackName : "");
+    }
+    snprintf(title, sizeof title, "%s", file);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
+    ofn.Flags = flags;
+    if (noPlacesBar)
+        ofn.FlagsEx = OFN_EX_NOPLACESBAR;
+    const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (!ok) {
+        CommDlgExtendedError();  // read and dropped
+        return false;
+    }
+    CharUpperA(file);
+    snprintf(path, size, "%s", file);
+    return true;
+}
+
+int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT type)
+{
+    char t[256], c[128];
+    HN_String(textId, text, t, sizeof t);
+    HN_String(captionId, caption, c, sizeof c);
+    return YrnMessageBox(owner, t, c, type, HN_ModuleInstance(), owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+}
+
+void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    static const DWORD topics[] = {0, 0};
+    const char* file = LangGetHelpFile();
+    if (!file || !*file)
+        return;
+    if (msg == WM_HELP) {
+        const HELPINFO* h = reinterpret_cast<const HELPINFO*>(lParam);
+        if (h && h->iContextType == HELPINFO_WINDOW)
+            WinHelpA(HWND(h->hItemHandle), file, HELP_WM_HELP, ULONG_PTR(topics));
+    } else if (msg == WM_CONTEXTMENU) {
+        WinHelpA(HWND(wParam), file, HELP_CONTEXTMENU, ULONG_PTR(topics));
+    }
 }
 
 void HN_PageFieldLeft(HWND page, int id)
@@ -62,6 +200,16 @@ INT_PTR HN_PageApply(HWND page, void (*apply)(HWND page, Options& options))
     return TRUE;
 }
 
+INT_PTR HN_PageNotify(HWND page, LPARAM lParam, void (*activate)(HWND page), void (*apply)(HWND page, Options& options))
+{
+    const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
+    if (h && h->code == PSN_SETACTIVE && activate)
+        activate(page);
+    else if (h && h->code == PSN_APPLY)
+        return HN_PageApply(page, apply);
+    return FALSE;
+}
+
 int ShowNestOptions(HWND owner, int firstPage)
 {
     HN_NestSession* s = g_NestSessions.GetActive();
@@ -77,17 +225,30 @@ int ShowNestOptions(HWND owner, int firstPage)
     for (const PageDef& d : Pages) {
         if (restricted && !d.always)
             continue;
+        PROPSHEETPAGEA& p = pages[n];
+        if (!d.templateName) {
+            const PROPSHEETPAGEA* log = LogPage();
+            if (!log)
+                continue;
+            p = *log;
+            ++n;
+            continue;
+        }
         if (d.id == start)
             startIndex = n;
         HN_String(d.title, d.fallback, titles[n], sizeof titles[n]);
-        PROPSHEETPAGEA& p = pages[n];
         memset(&p, 0, sizeof p);
         p.dwSize = sizeof p;
-        p.dwFlags = PSP_USETITLE;
+        p.dwFlags = PSP_USETITLE | PSP_USEICONID;
         p.hInstance = HN_ModuleInstance();
         p.pszTemplate = d.templateName;
+        p.pszIcon = d.icon;
         p.pfnDlgProc = d.proc;
         p.pszTitle = titles[n];
+        if (d.param == Param::BaseUnit)
+            p.lParam = reinterpret_cast<LPARAM>(&g_baseUnit);
+        else if (d.param == Param::Labels)
+            p.lParam = reinterpret_cast<LPARAM>(&s->options->labels);
         ++n;
     }
     if (n == 0)
@@ -98,7 +259,8 @@ int ShowNestOptions(HWND owner, int firstPage)
     PROPSHEETHEADERA h;
     memset(&h, 0, sizeof h);
     h.dwSize = sizeof h;
-    h.dwFlags = PSH_PROPSHEETPAGE;
+    h.dwFlags = PSH_PROPSHEETPAGE | PSH_USEICONID;
+    h.pszIcon = "PROPERTY";
     h.hwndParent = owner;
     h.hInstance = HN_ModuleInstance();
     h.pszCaption = caption;

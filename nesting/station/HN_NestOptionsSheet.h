@@ -2,6 +2,7 @@
 // from the frame's options command.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 
 // Shows the modal options sheet owned by owner at page firstPage (-1 the page shown last; an id
 // the sheet does not hold opens its first page); the property sheet's result: positive when the
@@ -22,7 +23,51 @@ class Options;
 Options* HN_SheetOptions();
 void HN_PageFieldLeft(HWND page, int id);
 INT_PTR HN_PageApply(HWND page, void (*apply)(HWND page, Options& options));
+// WM_NOTIFY of a page: the page shown again runs activate (null: nothing), Apply runs apply.
+INT_PTR HN_PageNotify(HWND page, LPARAM lParam, void (*activate)(HWND page), void (*apply)(HWND page, Options& options));
 
-// The page procedures of "MISC" and "VIEW".
+// Small steps the pages share: mark the sheet changed; the leading decimal number of a field (at
+// most maxChars characters; 0 when there is none); a length in thousandths of an inch shown in
+// the base unit in use with the unit's short name in label (0: none), and read back from a field;
+// check box states.
+void HN_PageChanged(HWND page);
+double HN_PageNumber(HWND page, int id, int maxChars = 63);
+void HN_PageShowLength(HWND page, int id, int label, float mils, const char* format = "%.2f");
+float HN_PageReadLength(HWND page, int id, int maxChars = 63);
+bool HN_PageChecked(HWND page, int id);
+void HN_PageCheck(HWND page, int id, bool on);
+
+// The system's file dialog for the pages: filter is a resource text whose last character
+// separates its parts; path (at least 280 characters) gives the proposed folder and name
+// (fallbackFolder and fallbackName when empty) and receives the chosen path in capitals. True
+// after OK; errors are dropped.
+bool HN_PageFileDialog(HWND owner, bool save, const char* filter, char* path, size_t size, DWORD flags,
+                       const char* fallbackFolder, const char* fallbackName, bool noPlacesBar);
+
+// The runtime's message box over a page, with texts of the resources in use.
+int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT type);
+
+// WM_HELP and WM_CONTEXTMENU of a page: the language's help file with the page's (empty)
+// control-to-topic table.
+void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The page procedures, one per template.
 INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK SystemPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ParkPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK LabelsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// "HOTSEL_VCD": the devices of the cutting interface given as the dialog parameter (an
+// HN_CutDevice); ends with the chosen device's number, 0 after Cancel, without a selection or
+// when the interface lists no device.
+INT_PTR CALLBACK SelectVcdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Sort comparison of two ints, the largest first: 0 equal, 1 when the first is smaller, -1 when
+// it is larger.
+int CompareIntDescending(const void* a, const void* b);

@@ -1,5 +1,6 @@
 // The bridge to the automatic nesting library.
 #include "HN_Nestomat.h"
+#include "HN_AutoNest.h"
 #include "HN_EndNest.h"
 #include "HN_HandState.h"
 #include "HN_MaterialTable.h"
@@ -95,31 +96,13 @@ int RunNestomat(HN_NestSession& s)
     p.Flag2 = 1;
     const float gap = o.bump.offset_acept ? std::max(0.0f, h.gap) : 0.0f;
     p.Gap = gap;
-    const float off = GetAcceptedOffset(s, h.gap);
-    const float tl = float(o.area.left) + off, tt = float(s.matLength - o.area.top) - off;
-    const float tr = float(s.matWidth - o.area.right) - off, tb = float(o.area.bottom) + off;
-    float al, at, ar, ab;
-    if (o.TypeNestomat == 0) {
-        al = float(o.StartXNestomat);
-        at = float(o.StartYNestomat + o.SizeYNestomat);
-        ar = float(o.StartXNestomat + o.SizeXNestomat);
-        ab = float(o.StartYNestomat);
-    } else {
-        float ax = float(v->DevToWorldX(h.bandStart[0])), ay = float(v->DevToWorldY(h.bandStart[1]));
-        float bx = float(v->DevToWorldX(h.bandEnd[0])), by = float(v->DevToWorldY(h.bandEnd[1]));
-        if (s.calib) {
-            HN_CalibMap(s.calib, &ax, &ay, 1);
-            HN_CalibMap(s.calib, &bx, &by, 1);
-        }
-        al = std::min(ax, bx);
-        ar = std::max(ax, bx);
-        ab = std::min(ay, by);
-        at = std::max(ay, by);
-    }
-    p.AreaLeft = std::max(al, tl);
-    p.AreaTop = std::min(at, tt);
-    p.AreaRight = std::min(ar, tr);
-    p.AreaBottom = std::max(ab, tb);
+    // The area ignores a loaded hide: the library is given the table and fits the pieces itself.
+    const FRECT table = HN_AutoTableRect(s, GetAcceptedOffset(s, h.gap));
+    const FRECT area = HN_AutoNestArea(s);
+    p.AreaLeft = std::max(area.left, table.left);
+    p.AreaTop = std::min(area.top, table.top);
+    p.AreaRight = std::min(area.right, table.right);
+    p.AreaBottom = std::max(area.bottom, table.bottom);
     p.Rotation = o.RotateNestomat == 0 ? 0 : o.RotateNestomat == 1 ? 2 : o.RotateNestomat == 2 ? 1 : 6;
     p.Method = o.MethodNestomat == 0 ? 0 : 6;
 

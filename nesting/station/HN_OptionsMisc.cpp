@@ -51,24 +51,7 @@ struct Copy
     uint8_t centre;
 } g_copy;
 
-MTH_Units::UNITS Unit() { return MTH_Units::UNITS(HN_OptionsBaseUnit()); }
 bool Inches() { return HN_OptionsBaseUnit() == MTH_Units::INCH; }
-
-// The leading number of a field (0 when there is none).
-double FieldValue(HWND page, int id)
-{
-    char t[64] = {};
-    GetDlgItemTextA(page, id, t, sizeof t);
-    return strtod(t, nullptr);
-}
-
-void ShowLength(HWND page, int id, int label, float mils)
-{
-    char t[64];
-    snprintf(t, sizeof t, "%.2f", double(MTH_Units(MTH_Units::MILS).ToUnit(Unit(), mils)));
-    SetDlgItemTextA(page, id, t);
-    SetDlgItemTextA(page, label, MTH_Units::GetShortName(Unit()));
-}
 
 // Table sizes: metres when metric, inches otherwise.
 void ShowTable(HWND page, int id, int label, int32_t mils)
@@ -85,12 +68,10 @@ void ShowTable(HWND page, int id, int label, int32_t mils)
     SetDlgItemTextA(page, id, t);
 }
 
-float ReadLength(HWND page, int id) { return MTH_Units(MTH_Units::MILS).FromUnit(Unit(), float(FieldValue(page, id))); }
-
 int32_t ReadTable(HWND page, int id)
 {
     const MTH_Units u(MTH_Units::MILS);
-    const double v = FieldValue(page, id);
+    const double v = HN_PageNumber(page, id);
     const float mils = Inches() ? u.FromUnit(MTH_Units::INCH, float(v)) : u.FromUnit(MTH_Units::MM, float(v * 1000.0));
     return int32_t(mils);
 }
@@ -101,15 +82,15 @@ void ShowAll(HWND page)
     CheckRadioButton(page, IDC_MISC_SINGLE, IDC_MISC_DOUBLE, g_copy.cursor ? IDC_MISC_DOUBLE : IDC_MISC_SINGLE);
     CheckDlgButton(page, IDC_MISC_REDUCE, g_copy.reduce ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), g_copy.reduce ? TRUE : FALSE);
-    ShowLength(page, IDC_MISC_SPACING, IDC_MISC_SPACING_UNIT, g_copy.spacing);
+    HN_PageShowLength(page, IDC_MISC_SPACING, IDC_MISC_SPACING_UNIT, g_copy.spacing);
     ShowTable(page, IDC_MISC_X, IDC_MISC_X_UNIT, g_copy.x);
     ShowTable(page, IDC_MISC_Y, IDC_MISC_Y_UNIT, g_copy.y);
-    ShowLength(page, IDC_MISC_LEFT, 221, float(g_copy.left));
-    ShowLength(page, IDC_MISC_RIGHT, 222, float(g_copy.right));
-    ShowLength(page, IDC_MISC_TOP, 223, float(g_copy.top));
-    ShowLength(page, IDC_MISC_BOTTOM, 224, float(g_copy.bottom));
+    HN_PageShowLength(page, IDC_MISC_LEFT, 221, float(g_copy.left));
+    HN_PageShowLength(page, IDC_MISC_RIGHT, 222, float(g_copy.right));
+    HN_PageShowLength(page, IDC_MISC_TOP, 223, float(g_copy.top));
+    HN_PageShowLength(page, IDC_MISC_BOTTOM, 224, float(g_copy.bottom));
     if (GetDlgItem(page, IDC_MISC_SQUARE))
-        ShowLength(page, IDC_MISC_SQUARE, IDC_MISC_SQUARE_UNIT, g_copy.square);
+        HN_PageShowLength(page, IDC_MISC_SQUARE, IDC_MISC_SQUARE_UNIT, g_copy.square);
     CheckDlgButton(page, IDC_MISC_AUTOSAVE, g_copy.autoSave ? BST_CHECKED : BST_UNCHECKED);
     EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), g_copy.autoSave ? FALSE : TRUE);
     CheckDlgButton(page, IDC_MISC_VIEWMARGIN, g_copy.viewMargin ? BST_CHECKED : BST_UNCHECKED);
@@ -117,14 +98,12 @@ void ShowAll(HWND page)
     CheckDlgButton(page, IDC_MISC_CENTRE, g_copy.centre ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void Changed(HWND page) { PropSheet_Changed(GetParent(page), page); }
-
 // A field that lost the focus: its value into the working copy.
 void Commit(HWND page, int id)
 {
     switch (id) {
     case IDC_MISC_SPACING:
-        g_copy.spacing = ReadLength(page, id);
+        g_copy.spacing = HN_PageReadLength(page, id);
         break;
     case IDC_MISC_X:
     case IDC_MISC_Y: {
@@ -140,19 +119,19 @@ void Commit(HWND page, int id)
         break;
     }
     case IDC_MISC_LEFT:
-        g_copy.left = int32_t(ReadLength(page, id));
+        g_copy.left = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_RIGHT:
-        g_copy.right = int32_t(ReadLength(page, id));
+        g_copy.right = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_TOP:
-        g_copy.top = int32_t(ReadLength(page, id));
+        g_copy.top = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_BOTTOM:
-        g_copy.bottom = int32_t(ReadLength(page, id));
+        g_copy.bottom = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_SQUARE:
-        g_copy.square = ReadLength(page, id);
+        g_copy.square = HN_PageReadLength(page, id);
         break;
     default:
         return;
@@ -245,18 +224,18 @@ INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
                 HN_OptionsBaseUnit() = unit;
                 ShowAll(page);
             }
-            Changed(page);
+            HN_PageChanged(page);
             return TRUE;
         }
         case IDC_MISC_REDUCE:
             g_copy.reduce = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
             EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), g_copy.reduce ? TRUE : FALSE);
-            Changed(page);
+            HN_PageChanged(page);
             return TRUE;
         case IDC_MISC_AUTOSAVE:
             g_copy.autoSave = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
             EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), g_copy.autoSave ? FALSE : TRUE);
-            Changed(page);
+            HN_PageChanged(page);
             return TRUE;
         case IDC_DEFAULT:
             if (o)
@@ -264,16 +243,12 @@ INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             ShowAll(page);
             return TRUE;
         default:
-            Changed(page);
+            HN_PageChanged(page);
             return TRUE;
         }
     }
-    case WM_NOTIFY: {
-        const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
-        if (h && h->code == PSN_APPLY)
-            return HN_PageApply(page, Apply);
-        return FALSE;
-    }
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, nullptr, Apply);
     default:
         return FALSE;
     }

@@ -48,17 +48,11 @@ struct Copy
     float grid[3];
 } g_copy;
 
-MTH_Units::UNITS Unit() { return MTH_Units::UNITS(HN_OptionsBaseUnit()); }
-
+// Also each time the page shows again: the Miscellaneous page may have changed the unit.
 void ShowLengths(HWND page)
 {
-    const MTH_Units u(MTH_Units::MILS);
-    for (int i = 0; i < 3; ++i) {
-        char t[64];
-        snprintf(t, sizeof t, "%.2f", double(u.ToUnit(Unit(), g_copy.grid[i])));
-        SetDlgItemTextA(page, Lengths[i].id, t);
-        SetDlgItemTextA(page, Lengths[i].label, MTH_Units::GetShortName(Unit()));
-    }
+    for (int i = 0; i < 3; ++i)
+        HN_PageShowLength(page, Lengths[i].id, Lengths[i].label, g_copy.grid[i]);
 }
 
 void Show(HWND page, const Options& o, int32_t viewPiece, int32_t print, uint8_t grid, float angle)
@@ -75,21 +69,17 @@ void Show(HWND page, const Options& o, int32_t viewPiece, int32_t print, uint8_t
     ShowLengths(page);
 }
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-
 void Apply(HWND page, Options& o)
 {
     SetFocus(page);
     for (const Check& c : Checks)
-        o.*c.member = Checked(page, c.id) ? 1 : 0;
-    o.view_piece = Checked(page, IDC_VIEW_BOUNDARY) ? 0 : Checked(page, IDC_VIEW_SOLID) ? 1 : 2;
-    o.print_piece_type = Checked(page, IDC_VIEW_PRINTFILL) ? 0 : 1;
-    o.view_grid = Checked(page, IDC_VIEW_GRID) ? 1 : 0;
+        o.*c.member = HN_PageChecked(page, c.id) ? 1 : 0;
+    o.view_piece = HN_PageChecked(page, IDC_VIEW_BOUNDARY) ? 0 : HN_PageChecked(page, IDC_VIEW_SOLID) ? 1 : 2;
+    o.print_piece_type = HN_PageChecked(page, IDC_VIEW_PRINTFILL) ? 0 : 1;
+    o.view_grid = HN_PageChecked(page, IDC_VIEW_GRID) ? 1 : 0;
     for (int i = 0; i < 3; ++i)
         o.*Lengths[i].member = g_copy.grid[i];
-    char t[64] = {};
-    GetDlgItemTextA(page, IDC_VIEW_ANGLE, t, sizeof t);
-    o.grid_angle = float(strtod(t, nullptr));
+    o.grid_angle = float(HN_PageNumber(page, IDC_VIEW_ANGLE));
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
@@ -130,9 +120,7 @@ INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             for (int i = 0; i < 3; ++i) {
                 if (Lengths[i].id != id)
                     continue;
-                char t[64] = {};
-                GetDlgItemTextA(page, id, t, sizeof t);
-                g_copy.grid[i] = MTH_Units(MTH_Units::MILS).FromUnit(Unit(), float(strtod(t, nullptr)));
+                g_copy.grid[i] = HN_PageReadLength(page, id);
             }
             HN_PageFieldLeft(page, id);
             return TRUE;
@@ -144,20 +132,11 @@ INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
                 Defaults(page, *o);
             return TRUE;
         }
-        PropSheet_Changed(GetParent(page), page);
+        HN_PageChanged(page);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
-        if (h && h->code == PSN_SETACTIVE) {
-            // The Miscellaneous page may have changed the unit.
-            ShowLengths(page);
-            return FALSE;
-        }
-        if (h && h->code == PSN_APPLY)
-            return HN_PageApply(page, Apply);
-        return FALSE;
-    }
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, ShowLengths, Apply);
     default:
         return FALSE;
     }

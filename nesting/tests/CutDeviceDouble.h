@@ -77,6 +77,35 @@ public:
         return 1;
     }
 
+    int Options(HWND, int vcd, int flag) override
+    {
+        return Call("Options " + std::to_string(vcd) + " " + std::to_string(flag), 1);
+    }
+    int NoCalibrateFn() override { return Call("NoCalibrateFn", 1); }
+    int EditJobs(HWND, int vcd, int flag) override
+    {
+        return Call("EditJobs " + std::to_string(vcd) + " " + std::to_string(flag), 1);
+    }
+    int RenameVCD(int number, const char* name) override
+    {
+        for (HN_VCDEntry& e : s_.devices)
+            if (e.number == number)
+                e.name = name ? name : "";
+        return Call("RenameVCD " + std::to_string(number) + " " + (name ? name : ""), 1);
+    }
+    int RemoveVCD(int number) override
+    {
+        for (size_t i = 0; i < s_.devices.size(); ++i)
+            if (s_.devices[i].number == number)
+                s_.devices.erase(s_.devices.begin() + long(i));
+        return Call("RemoveVCD " + std::to_string(number), 1);
+    }
+    int ExportVCD(int number, const char* file) override
+    {
+        return Call("ExportVCD " + std::to_string(number) + " " + (file ? file : ""), 1);
+    }
+    int ImportVCD(const char* file) override { return Call(std::string("ImportVCD ") + (file ? file : ""), 1); }
+
 private:
     int Call(const std::string& what, int result)
     {

@@ -23,6 +23,7 @@
 #include "common/SvHeap.h"
 #include "CutDeviceDouble.h"
 #include "RegistryFixture.h"
+#include "RunFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -484,44 +485,20 @@ int CutStandIn(HWND, HN_NestKus**, int32_t)
 }
 
 // One shown area with the three input pieces and the host double's callbacks.
-struct RunBlock {
-    HN_NESTINPUT in{};
-    HN_LOADAREA area{};
-    int32_t width = 2400, length = 1200;
-    uint32_t resultValue = 7;
-    std::vector<HN_CLS_IOKUS> records{Record("Vamp", "Oxford"), Record("Quarter", "Oxford"), Record("Tongue", "Oxford")};
-    std::vector<HN_CLS_IOKUS*> pointers;
+struct RunBlock : stationtest::ShownArea {
     explicit RunBlock(HWND parent)
+        : ShownArea(parent, {Record("Vamp", "Oxford"), Record("Quarter", "Oxford"), Record("Tongue", "Oxford")})
     {
-        for (auto& r : records)
-            pointers.push_back(&r);
-        in.parentWindow = parent;
-        in.windowCount = 1;
-        in.areas = &area;
-        in.areaCount = 1;
-        area.flags = HN_LOADAREA::ShowWindow;
-        area.windows = 1;
-        area.unitMode = 1;
-        area.quantityMode = 1;
-        area.widthRef = &width;
-        area.lengthRef = &length;
-        area.widthFactor = 1;
-        area.resultValueRef = &resultValue;
-        area.pieces = pointers.data();
-        area.pieceCount = int32_t(pointers.size());
         area.saveNestFn = &HostDouble::Save;
         area.loadNestFn = &HostDouble::Load;
     }
 };
 
-class NestExchangeRun : public regtest::StationRegistry {
+class NestExchangeRun : public stationtest::RunTest {
 protected:
     void SetUp() override
     {
-        regtest::StationRegistry::SetUp();
-        stationtest::EnsureAttached();
-        parent = stationtest::MakeWindow("Order manager", 0, 0, 300, 200);
-        device.reset(new ScopedCutDeviceDouble(script));
+        stationtest::RunTest::SetUp();
         previous = HN_SetCutRunner(CutStandIn);
         g_cutCalls = 0;
         DeleteCrashFiles();
@@ -531,14 +508,8 @@ protected:
         HN_SetCutRunner(previous);
         g_CrashFlag = 0;
         DeleteCrashFiles();
-        device.reset();
-        DestroyWindow(parent);
-        g_NestSessions.Free();
-        regtest::StationRegistry::TearDown();
+        stationtest::RunTest::TearDown();
     }
-    HWND parent = nullptr;
-    CutDeviceScript script;
-    std::unique_ptr<ScopedCutDeviceDouble> device;
     HN_CutRunFn previous = nullptr;
 };
 

@@ -8,7 +8,9 @@
 #include "nesting/station/HN_Module.h"
 #include "nesting/station/HN_NestSession.h"
 #include "common/ModulePath.h"
+#include <commctrl.h>
 #include "RegistryFixture.h"
+#include "RunFixture.h"
 #include "nesting/SVNestApi.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -52,35 +54,20 @@ struct Block {
     }
 };
 
-class NestRun : public regtest::StationRegistry {
-protected:
-    void SetUp() override
-    {
-        regtest::StationRegistry::SetUp();
-        stationtest::EnsureAttached();
-        parent = stationtest::MakeWindow("Order manager", 0, 0, 300, 200);
-        ASSERT_NE(parent, nullptr);
-        device.reset(new ScopedCutDeviceDouble(script));
-    }
-    void TearDown() override
-    {
-        device.reset();
-        DestroyWindow(parent);
-        g_NestSessions.Free();
-        regtest::StationRegistry::TearDown();
-    }
-    HWND parent = nullptr;
-    CutDeviceScript script;
-    std::unique_ptr<ScopedCutDeviceDouble> device;
-};
+using NestRun = stationtest::RunTest;
 
 }  // namespace
 
 TEST_F(NestRun, PropertiesMakesOneSessionOfKey10ForTheSheet)
 {
-    svtest::DialogAnswerer sheetFailed("Manual Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
+    // The sheet of the restricted options shows on the session of key 10.
+    svtest::DialogAnswerer sheet("Nesting options", [](HWND d) {
+        EXPECT_EQ(g_NestSessions.GetActiveKey(), 10u);
+        EXPECT_NE(g_NestSessions.GetActive()->options, nullptr);
+        PropSheet_PressButton(d, PSBTN_CANCEL);
+    });
     HN_Properties(parent, 0x409, 7);
-    EXPECT_TRUE(sheetFailed.Answered());
+    EXPECT_TRUE(sheet.Answered());
     EXPECT_EQ(g_OptionsMode, 7u);
     ASSERT_EQ(g_NestSessions.GetCount(), 1);
     const HN_NestSession* s = g_NestSessions.Find(10);
@@ -90,7 +77,7 @@ TEST_F(NestRun, PropertiesMakesOneSessionOfKey10ForTheSheet)
     EXPECT_EQ(s->units, nullptr);
     EXPECT_EQ(s->calib, nullptr);
     // A second call finds the table allocated and still works.
-    svtest::DialogAnswerer again("Manual Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
+    svtest::DialogAnswerer again("Nesting options", [](HWND d) { PropSheet_PressButton(d, PSBTN_CANCEL); });
     HN_Properties(parent, 0x409, 1);
     EXPECT_TRUE(again.Answered());
     EXPECT_EQ(g_NestSessions.GetCount(), 1);
@@ -319,25 +306,18 @@ TEST(NestLibrary, ExportsClassesResourcesPropertiesAndPrint)
     EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(text, "Print don't implemented.");
 
-    // Properties: without an options sheet the failure is reported to the operator.
+    // Properties: the options sheet, with the restricted pages only for a non-zero mode.
     HWND owner = stationtest::MakeWindow("Owner", 0, 0, 200, 100);
-    std::string failure;
+    int pages = 0;
     {
-        svtest::DialogAnswerer sheetFailed("Manual Nesting", [&](HWND d) {
-            failure = svtest::WindowText(GetDlgItem(d, 0xFFFF));
-            EnumChildWindows(d, [](HWND c, LPARAM p) -> BOOL {
-                char t[128];
-                GetWindowTextA(c, t, sizeof t);
-                if (strstr(t, "sheet"))
-                    *reinterpret_cast<std::string*>(p) = t;
-                return TRUE;
-            }, LPARAM(&failure));
-            svtest::ClickDialogButton(d, IDOK);
+        svtest::DialogAnswerer sheet("Nesting options", [&](HWND d) {
+            pages = TabCtrl_GetItemCount(PropSheet_GetTabControl(d));
+            PropSheet_PressButton(d, PSBTN_CANCEL);
         });
         reinterpret_cast<PropertiesFn>(reinterpret_cast<void*>(GetProcAddress(dll, "Properties")))(owner, 0x409, 3);
-        EXPECT_TRUE(sheetFailed.Answered());
+        EXPECT_TRUE(sheet.Answered());
     }
-    EXPECT_EQ(failure, "Failure creating property sheet!");
+    EXPECT_EQ(pages, 4);
     DestroyWindow(owner);
 
     FreeLibrary(dll);

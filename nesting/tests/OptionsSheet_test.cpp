@@ -1,53 +1,11 @@
 // The nesting options sheet driven from the test's thread through the real sheet: its pages by
 // the restricted flag, the Miscellaneous page's units, table sizes and refusals, and what Apply
 // stores.
-#include "RegistryFixture.h"
-#include "StationFixture.h"
-#include "nesting/station/HN_Module.h"
-#include "nesting/station/HN_NestOptionsSheet.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_Options.h"
-#include "common/tests/support/SvTestSupport.h"
-
-#include <commctrl.h>
-#include <gtest/gtest.h>
-#include <functional>
-#include <string>
+#include "OptionsSheetFixture.h"
 
 namespace {
 
-class OptionsSheet : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        stationtest::EnsureAttached();
-        regtest::DeleteStationKeys();
-        owner = stationtest::MakeWindow("Owner", 0, 0, 600, 400);
-    }
-    void TearDown() override
-    {
-        DestroyWindow(owner);
-        regtest::DeleteStationKeys();
-        // The Properties entry leaves its session record; the next test's table starts empty.
-        g_NestSessions.Free();
-        g_OptionsMode = 0;
-    }
-    // Opens the sheet through the Properties entry; act drives it and closes it.
-    void Run(uint32_t mode, const std::function<void(HWND sheet)>& act)
-    {
-        svtest::DialogAnswerer a("Nesting options", act);
-        HN_Properties(owner, 0x409, mode);
-        EXPECT_TRUE(a.Answered());
-    }
-    static void Type(HWND page, int id, const char* text)
-    {
-        HWND e = GetDlgItem(page, id);
-        SetWindowTextA(e, text);
-        SendMessageA(e, EM_SETMODIFY, TRUE, 0);
-        SendMessageA(page, WM_COMMAND, MAKEWPARAM(id, EN_KILLFOCUS), LPARAM(e));
-    }
-    HWND owner = nullptr;
-};
+using OptionsSheet = OptionsSheetTest;
 
 }  // namespace
 
@@ -68,7 +26,7 @@ TEST_F(OptionsSheet, MiscellaneousUnitsAndTableSizes)
         EXPECT_EQ("in", svtest::WindowText(GetDlgItem(page, 213)).substr(0, 2));
         EXPECT_EQ("94.49", svtest::WindowText(GetDlgItem(page, 206))) << "2.4 m in inches";
         EXPECT_EQ("0.39", svtest::WindowText(GetDlgItem(page, 217))) << "10 mm in inches";
-        svtest::SaveScreenshot("options_misc");
+        Shot(sheet, "options_misc");
         PropSheet_PressButton(sheet, PSBTN_OK);
     });
     Options o;
@@ -105,18 +63,43 @@ TEST_F(OptionsSheet, CancelWritesNothingAndDefaultResets)
 
 TEST_F(OptionsSheet, TheRestrictedFlagLeavesOutTheRestrictedPages)
 {
-    // Only restricted pages exist so far: with the flag set the sheet has no page to show.
-    svtest::DialogAnswerer failed("Manual Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
-    HN_Properties(owner, 0x409, 1);
-    EXPECT_TRUE(failed.Answered());
-    g_OptionsMode = 0;
+    const auto titles = [](HWND sheet) {
+        std::string all;
+        HWND tabs = PropSheet_GetTabControl(sheet);
+        for (int i = 0; i < TabCtrl_GetItemCount(tabs); ++i) {
+            char t[128] = {};
+            TCITEMA item{};
+            item.mask = TCIF_TEXT;
+            item.pszText = t;
+            item.cchTextMax = sizeof t;
+            SendMessageA(tabs, TCM_GETITEMA, WPARAM(i), LPARAM(&item));
+            all += std::string(all.empty() ? "" : ",") + t;
+        }
+        return all;
+    };
+    // Start page 0 is not among the restricted pages: the sheet opens on its first page.
+    HN_SetOptionsLastPage(0);
+    Run(1, [&](HWND sheet) {
+        EXPECT_EQ("System,Nestomat,Park tools,Labeling", titles(sheet));
+        EXPECT_EQ(0, PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet)));
+        EXPECT_EQ(1, HN_OptionsLastPage()) << "the System page";
+        Shot(sheet, "options_restricted");
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+    });
+    Run(0, [&](HWND sheet) {
+        const std::string all = titles(sheet);
+        EXPECT_EQ(0u, all.find("Miscellaneous,Bump,View,Colors,Cutting,Devices,System,Nestomat,Park tools,Labeling,"
+                                "Calibration,Sequencer,"))
+            << all;
+        EXPECT_EQ(13, TabCtrl_GetItemCount(PropSheet_GetTabControl(sheet))) << "the logging page last";
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+    });
 }
 
 TEST_F(OptionsSheet, ViewRadiosGridInTheSheetsUnitAndTheLastPageAgain)
 {
     Run(0, [](HWND sheet) {
-        PropSheet_SetCurSel(sheet, nullptr, 1);
-        HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+        HWND page = Show(sheet, View);
         ASSERT_NE(nullptr, page);
         EXPECT_EQ(2, HN_OptionsLastPage());
         EXPECT_EQ("100.00", svtest::WindowText(GetDlgItem(page, 4410))) << "the grid, millimetres";
@@ -129,9 +112,9 @@ TEST_F(OptionsSheet, ViewRadiosGridInTheSheetsUnitAndTheLastPageAgain)
         // Inches on the Miscellaneous page reach the View page at once.
         PropSheet_SetCurSel(sheet, nullptr, 0);
         svtest::ClickDialogButton(PropSheet_GetCurrentPageHwnd(sheet), 208);
-        PropSheet_SetCurSel(sheet, nullptr, 1);
+        Show(sheet, View);
         EXPECT_EQ("3.94", svtest::WindowText(GetDlgItem(page, 4410)));
-        svtest::SaveScreenshot("options_view");
+        Shot(sheet, "options_view");
         PropSheet_PressButton(sheet, PSBTN_OK);
     });
     Options o;
@@ -141,7 +124,7 @@ TEST_F(OptionsSheet, ViewRadiosGridInTheSheetsUnitAndTheLastPageAgain)
     EXPECT_NEAR(3937.0f, o.grid_x, 1.0f);
     // -1 opens the page shown last.
     Run(0, [](HWND sheet) {
-        EXPECT_EQ(1, PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet)));
+        EXPECT_EQ(int(View), PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet)));
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
     });
 }

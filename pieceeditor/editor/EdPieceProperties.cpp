@@ -1,6 +1,4 @@
-// The piece dialog on an editor piece. The piece class is built beside the dialogs; until both
-// are in one tree this file has nothing to compile.
-#if __has_include("pieceeditor/editor/CLS_EdPiece.h")
+// The piece dialog on an editor piece.
 #include "pieceeditor/editor/CLS_EdPiece.h"
 #include "pieceeditor/editor/EdDialogs.h"
 #include "common/CLS_OtherText.h"
@@ -28,4 +26,3 @@ int CLS_EdPiece::EditProperties(HWND parent)
             SetName(i, r.names[i]);
     return 1;
 }
-#endif

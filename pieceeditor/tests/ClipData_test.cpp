@@ -177,8 +177,8 @@ std::string ReadFile(const std::string& name)
 
 TEST(ClipData, SinglePieceBlockIsByteExact)
 {
-    const std::vector<tagAPOINT> pts = {PenPt(0, 0, false, 21, 2), PenPt(1000.5f, 0, true, 21), PenPt(1000.5f, -500, true, 21),
-                                        PenPt(250, 250, false, 9, 13)};
+    const std::vector<tagAPOINT> pts = {PenPt(0, 0, false, 21, 2), PenPt(1000.5f, 0, true, 21),
+                                        PenPt(1000.5f, -500, true, 21), PenPt(250, 250, false, 9, 13)};
     ClipData clip("Harbrek", 7);
     WritePieceBlock(clip, pts, 3);
 
@@ -394,7 +394,8 @@ TEST(ClipData, TwoFloatItemsWithoutAttributeCountPasteAsTwoPieces)
 {
     ClipData clip("Harbrek", 7);
     for (int k = 0; k < 2; ++k) {
-        const std::vector<tagAPOINT> pts = {PenPt(float(k), 0, false), PenPt(10, float(10 * k), true), PenPt(0, 10, true)};
+        const std::vector<tagAPOINT> pts = {PenPt(float(k), 0, false), PenPt(10, float(10 * k), true),
+                                            PenPt(0, 10, true)};
         ClipPieceHeader h;
         h.SetName1(k ? "second" : "first");
         h.firstCount = 3;

@@ -71,6 +71,7 @@ TEST_F(InfoWindow, LampsFollowTheAttributeBits)
     EXPECT_EQ(kOn, Lamp(15));
     EXPECT_EQ(kOn, Lamp(16));
     EXPECT_EQ(kOff, Lamp(11));
+    svtest::PumpMessages(50);
     svtest::SaveScreenshot("pieceeditor_point_info");
     info->SetPoint(DSP_InfoPoint{nullptr, 0, 0});
     svtest::PumpMessages(50);

@@ -90,6 +90,7 @@ TEST(EdAbout, VersionsFromTheModulesVersionResources)
                 for (int x = logo.left; x < logo.right && x < screen.width; ++x)
                     if (x >= 0 && y >= 0 && (screen.At(x, y) & 0xFFFFFF) != facePixel)
                         logoDrawn = true;
+            svtest::PumpMessages(50);
             svtest::SaveScreenshot("pieceeditor_about");
             svtest::ClickDialogButton(d, IDOK);
             // OK stopped the animation: there is no timer left to kill.
@@ -142,6 +143,7 @@ TEST(EdLanguage, SwitchSelectAndReturn)
         svtest::DialogAnswerer answer("Versatz", [&](HWND d) {
             SetDlgItemTextA(d, IDC_NUM_VALUE, "2");
             svtest::ClickDialogButton(d, IDC_OFS_RIGHT);
+            svtest::PumpMessages(50);
             svtest::SaveScreenshot("pieceeditor_offset_german");
             svtest::ClickDialogButton(d, IDOK);
         });
@@ -176,6 +178,7 @@ TEST(EdLanguage, SwitchSelectAndReturn)
             for (int i = 0; i < n; ++i)
                 if (listed[size_t(i)] == 1033)
                     SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
+            svtest::PumpMessages(50);
             svtest::SaveScreenshot("pieceeditor_language_selection");
             svtest::ClickDialogButton(d, IDOK);
         });

@@ -90,6 +90,7 @@ TEST(EdPointDialog, TurnWinsOverSmoothAndOkClearsSmooth)
         x = Text(d, IDC_PT_X);
         y = Text(d, IDC_PT_Y);
         place = Text(d, IDC_PT_INDEX);
+        svtest::PumpMessages(50);
         svtest::SaveScreenshot("pieceeditor_point_dialog");
         Click(d, IDOK);
     });
@@ -190,8 +191,10 @@ TEST(EdPointFlagsDialog, AddAndRemove)
             kindEnabled = Enabled(d, IDC_PT_TEXTKIND);
             Click(d, IDC_PT_STENCIL);
             Click(d, IDC_PT_ANNOTATION);
-            if (!c.remove)
+            if (!c.remove) {
+                svtest::PumpMessages(50);
                 svtest::SaveScreenshot("pieceeditor_point_flags_dialog");
+            }
             Click(d, IDOK);
         });
         EXPECT_EQ(1, result);
@@ -234,6 +237,7 @@ TEST(EdDoublePointDialog, SwitchThenCancelKeepsTheFirstPointsEdits)
         Click(d, IDC_PT_FIRST);
         firstDrillBack = IsChecked(d, IDC_PT_DRILL);
         Click(d, IDC_PT_SECOND);
+        svtest::PumpMessages(50);
         svtest::SaveScreenshot("pieceeditor_double_point_dialog");
         Click(d, IDCANCEL);
     });
@@ -303,8 +307,10 @@ TEST(EdLineDialog, ShowsTheLineAndWritesPenTypeAndOrientation)
             penWordAfter = Text(d, IDC_LN_PENWORD);
             ChooseEntry(d, IDC_LN_TYPE, 2);
             ChooseEntry(d, IDC_LN_ORIENTATION, c.chosenOrientation);
-            if (c.closed && c.clockwise)
+            if (c.closed && c.clockwise) {
+                svtest::PumpMessages(50);
                 svtest::SaveScreenshot("pieceeditor_line_dialog");
+            }
             Click(d, IDOK);
         });
         EXPECT_EQ(1, result);
@@ -346,6 +352,7 @@ TEST(EdPieceDialog, ShowsThePieceAndWritesTheNamesBack)
         textEntries = int(SendDlgItemMessageA(d, IDC_PC_TEXTS, CB_GETCOUNT, 0, 0));
         small = int(SendDlgItemMessageA(d, IDC_PC_NUMBERS32, CB_GETCOUNT, 0, 0));
         large = int(SendDlgItemMessageA(d, IDC_PC_NUMBERS50, CB_GETCOUNT, 0, 0));
+        svtest::PumpMessages(50);
         svtest::SaveScreenshot("pieceeditor_piece_dialog");
         SetText(d, IDC_PC_NAME1, "Quarter");
         SetText(d, IDC_PC_NAME3, "F");
@@ -391,8 +398,10 @@ TEST(EdNumberDialogs, OffsetSideAndNumbers)
             SetText(d, IDC_NUM_VALUE, c.text);
             if (c.right)
                 Click(d, IDC_OFS_RIGHT);
-            if (c.right && c.expected < 0)
+            if (c.right && c.expected < 0) {
+                svtest::PumpMessages(50);
                 svtest::SaveScreenshot("pieceeditor_offset_dialog");
+            }
             Click(d, IDOK);
         });
         EXPECT_EQ(1, result);
@@ -433,6 +442,7 @@ TEST(EdNumberDialogs, EveryNthPointKeepsItsCountForBadText)
     EXPECT_EQ(1, Answer("Select point", [&] { return EdSelectLengthDialog(nullptr, &length); }, [&](HWND d) {
         shown = Text(d, IDC_NUM_VALUE);
         SetText(d, IDC_NUM_VALUE, "4.5");
+        svtest::PumpMessages(50);
         svtest::SaveScreenshot("pieceeditor_select_length_dialog");
         Click(d, IDOK);
     }));

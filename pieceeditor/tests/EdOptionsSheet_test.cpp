@@ -63,6 +63,7 @@ TEST_F(OptionsSheet, FivePagesEditTheChainAndApplySavesIt)
             svtest::ClickDialogButton(page, IDC_OP_CHECK1);
             applyAfterInfo = ApplyEnabled(sheet);
             SendDlgItemMessageA(page, IDC_OP_UNITS, CB_SETCURSEL, 5, 0);
+            svtest::PumpMessages(50);
             svtest::SaveScreenshot("pieceeditor_options_editor");
             page = PageOf(sheet, 1);
             svtest::ClickDialogButton(page, IDC_OP_CHECK4);  // view double points
@@ -73,6 +74,7 @@ TEST_F(OptionsSheet, FivePagesEditTheChainAndApplySavesIt)
             thinLook = svtest::WindowText(GetDlgItem(page, IDC_OP_THINLOOK));
             svtest::ClickDialogButton(page, IDC_OP_XCROSS);
             SetDlgItemTextA(page, IDC_OP_THINLOOK, "7");
+            svtest::PumpMessages(50);
             svtest::SaveScreenshot("pieceeditor_options_point");
             page = PageOf(sheet, 4);
             HWND list = GetDlgItem(page, IDC_OP_OBJECTS);
@@ -92,6 +94,7 @@ TEST_F(OptionsSheet, FivePagesEditTheChainAndApplySavesIt)
             svtest::ClickDialogButton(page, IDC_OP_CHOOSE);
             svtest::PumpMessages(50);
             box = CentreOf(GetDlgItem(page, IDC_OP_COLORBOX));
+            svtest::PumpMessages(50);
             svtest::SaveScreenshot("pieceeditor_options_color");
             PropSheet_PressButton(sheet, PSBTN_OK);
         });

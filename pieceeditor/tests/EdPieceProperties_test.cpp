@@ -1,5 +1,4 @@
-// The piece dialog on an editor piece (once the piece class is in the tree).
-#if __has_include("pieceeditor/editor/CLS_EdPiece.h")
+// The piece dialog on an editor piece.
 #include "pieceeditor/editor/CLS_EdPiece.h"
 #include "pieceeditor/editor/EdDialogsResource.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -35,4 +34,3 @@ TEST(EdPieceProperties, EditedNamesGoBackLongNamesLeftAsShownStay)
     EXPECT_EQ(0, piece.EditProperties(nullptr));
     EXPECT_STREQ("Quarter", piece.GetName(CLS_EdPiece::NAME_PIECE));
 }
-#endif

@@ -87,8 +87,9 @@ TEST(EdPiece, BuildsLinesFromRecords)
         int outline;
         std::vector<LineShape> lines;
     };
-    std::vector<tagAPOINT> boundaryAndInner = {PenPt(0, 0, false, 5), PenPt(100, 0, true), PenPt(100, 80, true), PenPt(0, 0, true),
-                                               PenPt(20, 20, false, 9), PenPt(40, 20, true), PenPt(60, 60, false, 11)};
+    std::vector<tagAPOINT> boundaryAndInner = {PenPt(0, 0, false, 5), PenPt(100, 0, true), PenPt(100, 80, true),
+                                               PenPt(0, 0, true), PenPt(20, 20, false, 9), PenPt(40, 20, true),
+                                               PenPt(60, 60, false, 11)};
     const Case cases[] = {
         {"ten points, outline 0: the final single point stays a line of its own", TenPoints(), 0,
          {{1, 0, 3, 4, 0}, {1, 4, 8, 5, 4}, {1, 9, 9, 1, 9}}},

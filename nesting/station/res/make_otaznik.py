@@ -1,21 +1,7 @@
 # Writes the question icon "OTAZNIK" of the cutting questions (a white question mark on a blue
 # disc) into the current folder.
-import math, struct
-
-def ico(path, n, painter):
-    rows = []
-    for y in range(n - 1, -1, -1):
-        row = b''
-        for x in range(n):
-            r, g, b, a = painter((x + 0.5) / n, (y + 0.5) / n)
-            row += bytes((b, g, r, a))
-        rows.append(row)
-    xor = b''.join(rows)
-    andmask = bytes(((n + 31) // 32) * 4 * n)
-    header = struct.pack('<IiiHHIIiiII', 40, n, 2 * n, 1, 32, 0, len(xor) + len(andmask), 0, 0, 0, 0)
-    data = header + xor + andmask
-    out = struct.pack('<HHH', 0, 1, 1) + struct.pack('<BBBBHHII', n, n, 0, 0, 1, 32, len(data), 22)
-    open(path, 'wb').write(out + data)
+import math
+from icofile import ico
 
 def question(u, v):
     cx, cy = u - 0.5, v - 0.5

@@ -20,7 +20,8 @@ int main(int argc, char** argv)
     } else if (!clip.IsValid()) {
         code = 3;
     } else {
-        const int form = ClipData::FormOfTag(clip.Tag()) == ClipData::FORM_INT ? ClipData::FORM_INT : ClipData::FORM_FLOAT;
+        const int form =
+            ClipData::FormOfTag(clip.Tag()) == ClipData::FORM_INT ? ClipData::FORM_INT : ClipData::FORM_FLOAT;
         fprintf(out, "tag %s format %d flag %d items %d types %d\n", clip.Tag(), clip.FormatNumber(), clip.Flag(),
                 clip.ItemCount(), clip.HasTypes(0xFF));
         for (const uint8_t* item = clip.FirstItem(); item; item = clip.NextItem(form)) {

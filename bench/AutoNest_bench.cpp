@@ -1,0 +1,116 @@
+// The automatic placement in the nesting window at a table's size: the bump repeat of a two-piece
+// sample of 300-point shoe pieces over a 2,000 x 1,500 mm work area (within 3 s), and the
+// rectangular repeat of 500 copies of one piece (within 1 s).
+#include "bench/BenchTimer.h"
+#include "bench/BumpPieces.h"
+#include "nesting/station/HN_AutoNest.h"
+#include "nesting/station/HN_AutoPages.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Options.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A layout piece from the ring, quantities without limit.
+void AddLayoutPiece(HN_NestLayout& l, const char* name, const std::vector<bumpscene::Pt>& ring)
+{
+    HN_CLS_IOKUS r;
+    r.SetName(name, "38", "G", "Oxford");
+    std::vector<tagAPOINT> p;
+    FRECT b;
+    b.SetMax();
+    for (size_t i = 0; i < ring.size(); ++i) {
+        ATR a;
+        a.SetPen(1, i > 0);
+        p.push_back(tagAPOINT(ring[i].x, ring[i].y, a));
+        b.left = std::min(b.left, ring[i].x);
+        b.right = std::max(b.right, ring[i].x);
+        b.bottom = std::min(b.bottom, ring[i].y);
+        b.top = std::max(b.top, ring[i].y);
+    }
+    r.SetPoints(p.data(), int(p.size()), int(p.size()));
+    r.boundaryBox = b;
+    r.fullBox = b;
+    r.orderedOriginals = r.orderedFlipped = 100000;
+    l.AddInputPiece(r, false, true);
+}
+
+void NestAt(HN_NestSession& s, uint32_t i, float x, float y)
+{
+    HN_NestKus k(*s.layout->pieces[i]);
+    k.MoveToOrigin();
+    s.View()->Putpiece(tagAPOINT(x, y, ATR()), k, 0, 0, 0, 0, tagAPOINT(), -1, false, false, nullptr, false);
+}
+
+}  // namespace
+
+int main()
+{
+    const float W = 78740, L = 59055;  // 2,000 x 1,500 mm in thousandths of an inch
+    g_NestSessions.Alloc(1);
+    HN_NestSession* s = g_NestSessions.Add(0);
+    s->layout = new HN_NestLayout(int32_t(s->key), 0);
+    s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(3);
+    s->options = new Options;
+    s->pieceMenu = new HN_HandState();
+    s->pieceMenu->Reset(*s->options);
+    s->pieceMenu->gap = 80;
+    Options& o = *s->options;
+    o.bump.offset_acept = 1;
+    o.bump.offset_mat_acept = 1;
+    o.bump.all_offset_ignore = 0;
+    o.area = LRECT(0, 0, 0, 0);
+    o.TypeNestomat = 0;
+    o.StartXNestomat = 0;
+    o.StartYNestomat = 0;
+    o.SizeXNestomat = int32_t(W);
+    o.SizeYNestomat = int32_t(L);
+    s->matWidth = int32_t(W);
+    s->matLength = int32_t(L);
+    HN_NestView& v = *s->View();
+    v.m_World = LRECT(0, int32_t(L), int32_t(W), 0);
+    v.m_Device = {0, 0, 1600, 1200};
+    v.workArea = FRECT(0.0f, L, W, 0.0f);
+    AddLayoutPiece(*s->layout, "Vamp", bumpscene::Shoe(300, 2800, 1200, 0, 0));
+    AddLayoutPiece(*s->layout, "Quarter", bumpscene::Shoe(300, 2600, 1100, 0, 0));
+    AddLayoutPiece(*s->layout, "Tongue", bumpscene::Shoe(300, 1400, 600, 0, 0));
+
+    int32_t bumpCount = 0;
+    const double bump = svbench::BestOfMs(3, [&] {
+        v.FreeKus();
+        NestAt(*s, 0, 30000, 30000);
+        NestAt(*s, 1, 30000 + 5600 + 300, 30000);
+        AutoHandNest(v, 1);
+        bumpCount = v.count;
+    });
+    std::printf("bump repeat of a two-piece sample of 300-point pieces over 2,000 x 1,500 mm: %d pieces, %.1f ms "
+                "(budget 3,000 ms)\n",
+                bumpCount, bump);
+
+    int32_t rectCount = 0;
+    RectAutoParams p{25, 20, 1200 + 120, 2800 + 120};
+    const double rect = svbench::BestOfMs(3, [&] {
+        v.FreeKus();
+        NestAt(*s, 2, 2000, 2000);
+        AutoHandNestCR(v, 0x20, &p);
+        rectCount = v.count;
+    });
+    std::printf("rectangular repeat of %d x %d copies of a 300-point piece: %d placed, %.1f ms (budget 1,000 ms)\n",
+                p.rows, p.columns, rectCount, rect);
+
+    v.FreeKus();
+    delete s->pieceMenu;
+    delete s->options;
+    delete s->layout;
+    g_NestSessions.Free();
+    return bump <= 3000.0 && rect <= 1000.0 && bumpCount > 100 && rectCount == 500 ? 0 : 1;
+}
