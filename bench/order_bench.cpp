@@ -36,7 +36,9 @@ int main()
         const std::string style = "STYLE" + std::to_string(f);
         DRV_PltCut w;
         std::string p = path;
-        if (!w.Create(const_cast<char*>(p.c_str())) || !w.W_Job("STYLE.CUT", style.c_str(), 500, 0, 0))
+        // The whole file locked while it is made: one lock instead of one per record.
+        if (!w.Create(const_cast<char*>(p.c_str())) || !w.Lock(0, -1) ||
+            !w.W_Job("STYLE.CUT", style.c_str(), 500, 0, 0))
             return 1;
         const int k = order.files->cutFiles.Add(path.c_str(), -1, -1, 0);
         order.files->styles.Add(style.c_str(), k, 1);

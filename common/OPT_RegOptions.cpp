@@ -3,9 +3,35 @@
 #include "OPT_RegKey.h"
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <new>
 #include <vector>
 
 const char* const OPT_RegOptions::DefaultRoot = "OMBREL";
+
+// The values of the key as TakeValues found them, by name. Value names compare without regard
+// to case, as the registry compares them; a name with bytes above 127 is always asked of the
+// registry.
+struct OPT_RegOptions::TakenValues {
+    struct Value {
+        DWORD type = 0;
+        std::vector<BYTE> data;
+    };
+    uint32_t hive = 0;
+    std::map<std::string, Value> values;
+
+    static bool Key(const char* name, std::string& key)
+    {
+        key.clear();
+        for (const char* p = name ? name : ""; *p; ++p) {
+            const unsigned char c = static_cast<unsigned char>(*p);
+            if (c > 127)
+                return false;
+            key += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+        }
+        return true;
+    }
+};
 
 namespace {
 
@@ -54,6 +80,7 @@ OPT_RegOptions& OPT_RegOptions::operator=(const OPT_RegOptions& other)
 
 OPT_RegOptions::~OPT_RegOptions()
 {
+    ForgetValues();
     delete[] root_;
     delete[] application_;
     delete[] section_;
@@ -129,6 +156,7 @@ LONG OPT_RegOptions::Hold(Access access, uint32_t hive) const
 
 void OPT_RegOptions::CloseKeys() const
 {
+    ForgetValues();
     reader_.key.Reset();
     writer_.key.Reset();
 }
@@ -149,11 +177,86 @@ template <class Call> LONG OPT_RegOptions::OnKey(Access access, uint32_t hive, C
     return rc;
 }
 
+int OPT_RegOptions::TakeValues(uint32_t hive) const
+{
+    ForgetValues();
+    if (!IsValid())
+        return 0;
+    std::unique_ptr<TakenValues> taken(new (std::nothrow) TakenValues);
+    if (!taken)
+        return 0;
+    taken->hive = hive;
+    LONG rc = OnKey(Access::Read, hive, [&](HKEY key) {
+        DWORD count = 0, longestName = 0, longestData = 0;
+        LONG r = RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count,
+                                  &longestName, &longestData, nullptr, nullptr);
+        if (r != ERROR_SUCCESS)
+            return r;
+        std::vector<char> name(longestName + 2);
+        std::vector<BYTE> data(longestData + 2);
+        std::string k;
+        for (DWORD i = 0; i < count; ++i) {
+            DWORD nameSize = DWORD(name.size()), dataSize = DWORD(data.size()), type = 0;
+            r = RegEnumValueA(key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+            if (r == ERROR_MORE_DATA) {
+                // Written since the count was taken: room for the longest there is now.
+                name.resize(name.size() < 16384 ? 16384 : name.size());
+                data.resize(dataSize > data.size() ? dataSize + 2 : data.size() * 2);
+                nameSize = DWORD(name.size());
+                dataSize = DWORD(data.size());
+                r = RegEnumValueA(key, i, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
+            }
+            if (r == ERROR_NO_MORE_ITEMS)
+                break;
+            if (r != ERROR_SUCCESS)
+                return r;
+            if (!TakenValues::Key(std::string(name.data(), nameSize).c_str(), k))
+                continue;  // such a name is asked of the registry
+            TakenValues::Value& v = taken->values[k];
+            v.type = type;
+            v.data.assign(data.begin(), data.begin() + dataSize);
+        }
+        return LONG(ERROR_SUCCESS);
+    });
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+        return 0;
+    taken_ = std::move(taken);
+    return 1;
+}
+
+void OPT_RegOptions::ForgetValues() const
+{
+    taken_.reset();
+}
+
 LONG OPT_RegOptions::QueryValue(const char* name, DWORD* type, void* data, DWORD* size,
                                 uint32_t hive) const
 {
     if (!IsValid())
         return ERROR_INVALID_FUNCTION;
+    std::string k;
+    if (taken_ && taken_->hive == hive && TakenValues::Key(name, k)) {
+        // What RegQueryValueExA gives for the value as it was taken.
+        auto it = taken_->values.find(k);
+        if (it == taken_->values.end())
+            return ERROR_FILE_NOT_FOUND;
+        const TakenValues::Value& v = it->second;
+        if (type)
+            *type = v.type;
+        const DWORD length = DWORD(v.data.size());
+        if (data && !size)
+            return ERROR_INVALID_PARAMETER;
+        if (!size)
+            return ERROR_SUCCESS;
+        if (data && *size < length) {
+            *size = length;
+            return ERROR_MORE_DATA;
+        }
+        if (data && length)
+            memcpy(data, v.data.data(), length);
+        *size = length;
+        return ERROR_SUCCESS;
+    }
     const DWORD room = size ? *size : 0;
     return OnKey(Access::Read, hive, [&](HKEY key) {
         if (size)
@@ -167,6 +270,7 @@ int OPT_RegOptions::SetValue(const char* name, DWORD type, const void* data, DWO
 {
     if (!IsValid())
         return 0;
+    ForgetValues();
     LONG rc = OnKey(Access::Write, hive, [&](HKEY key) {
         return RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
     });
@@ -198,6 +302,7 @@ int OPT_RegOptions::DeleteValue(const char* name, uint32_t hive) const
 {
     if (!IsValid())
         return 0;
+    ForgetValues();
     // Opened, not created: deleting from a missing key makes none.
     LONG rc = OnKey(Access::WriteExisting, hive, [&](HKEY key) { return RegDeleteValueA(key, name); });
     return rc == ERROR_SUCCESS ? 1 : 0;
@@ -430,6 +535,7 @@ int OPT_RegOptions::CopyKey(const char* dstRoot, const char* dstApplication,
                             const char* srcApplication, const char* srcSection, uint32_t dstHive,
                             uint32_t srcHive) const
 {
+    ForgetValues();  // the destination may be this object's own key
     std::string src = KeyPath(srcRoot, srcApplication, srcSection, srcHive);
     std::string dst = KeyPath(dstRoot, dstApplication, dstSection, srcHive);
     HKEY srcKey = HiveKey(srcHive), dstKey = HiveKey(dstHive);

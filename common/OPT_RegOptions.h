@@ -4,12 +4,13 @@
 // (and, with write access, on the first write) and held until the object is destroyed or names
 // another key; values are never cached, so each write reaches the registry at once and each read
 // sees what other processes wrote. A key deleted while held is opened afresh. One thread at a
-// time per object.
+// time per object. A reader of many values at once may take them all first (TakeValues).
 #pragma once
 #include "SvExport.h"
 #include "ScopedWin.h"
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CLS_API OPT_RegOptions {
@@ -60,6 +61,14 @@ public:
     COLORREF GetColor(const char* name, COLORREF def, uint32_t hive) const;
     DWORD GetBinary(const char* name, const void* def, DWORD defSize, void* out, DWORD outSize,
                     uint32_t hive) const;
+
+    // Takes every value of the key on the hive in one pass (a call per value that is there,
+    // none for the names that are not): until ForgetValues, a write or delete through this
+    // object, or another key, the readers and the Is tests on that hive answer from what was
+    // taken, with the same results. A key that is not there is taken as empty. 1 when taken;
+    // 0 when the key could not be listed (the readers then ask the registry as before).
+    int TakeValues(uint32_t hive) const;
+    void ForgetValues() const;
 
     // 1 when the value exists with the registry type and byte size the name implies.
     int IsDword(const char* name, uint32_t hive) const;
@@ -122,4 +131,6 @@ private:
     mutable std::string importError_;
     mutable HeldKey reader_;
     mutable HeldKey writer_;
+    struct TakenValues;
+    mutable std::unique_ptr<TakenValues> taken_;
 };

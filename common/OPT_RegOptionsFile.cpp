@@ -445,6 +445,7 @@ int OPT_RegOptions::ExportToFile(const char* file, uint32_t hive) const
 
 int OPT_RegOptions::ImportFromFile(const char* file, const char* allowedKey) const
 {
+    ForgetValues();  // the import may write this object's own key
     importError_.clear();
     if (!file || !allowedKey) {
         importError_ = "no file or allowed key";

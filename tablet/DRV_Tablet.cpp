@@ -226,6 +226,7 @@ bool DRV_Tablet::Close()
     if (context_)
         WTClose(context_);
     handle_ = INVALID_HANDLE_VALUE;
+    aheadAt_ = aheadFill_ = 0;
     context_ = nullptr;
     return true;
 }
@@ -261,6 +262,7 @@ void DRV_Tablet::Purge()
 {
     if (mode_ != MODE_SERIAL || handle_ == INVALID_HANDLE_VALUE)
         return;
+    aheadAt_ = aheadFill_ = 0;
     if (!api_->Purge(handle_, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
         status_ = GetLastError();
 }
@@ -323,6 +325,31 @@ void DRV_Tablet::ResetCancel()
         ResetEvent(cancel_);
 }
 
+bool DRV_Tablet::ReadByte(uint8_t* out)
+{
+    if (aheadAt_ < aheadFill_) {
+        *out = ahead_[aheadAt_++];
+        return true;
+    }
+    aheadAt_ = aheadFill_ = 0;
+    if (mode_ != MODE_SERIAL || handle_ == INVALID_HANDLE_VALUE)
+        return Read(out, 1);
+    DWORD n = 1;
+    if (const COMSTAT* stat = GetComStat())
+        n = stat->cbInQue == 0 ? 1 : stat->cbInQue < sizeof ahead_ ? stat->cbInQue : DWORD(sizeof ahead_);
+    status_ = 0;
+    DWORD got = 0;
+    if (!api_->Read(handle_, ahead_, n, &got, cancel_)) {
+        status_ = GetLastError();
+        throw Error_Event::TERead();
+    }
+    if (got == 0)
+        throw Error_Event::TETimeOut();
+    aheadFill_ = got;
+    *out = ahead_[aheadAt_++];
+    return true;
+}
+
 bool DRV_Tablet::Read(void* buffer, int n)
 {
     status_ = 0;
@@ -358,12 +385,19 @@ bool DRV_Tablet::Read(void* buffer, int n)
     }
     if (handle_ == INVALID_HANDLE_VALUE)
         return false;
+    // What ReadByte brought ahead comes first.
+    uint8_t* to = static_cast<uint8_t*>(buffer);
+    int have = 0;
+    while (have < n && aheadAt_ < aheadFill_)
+        to[have++] = ahead_[aheadAt_++];
+    if (have == n)
+        return true;
     DWORD got = 0;
-    if (!api_->Read(handle_, buffer, DWORD(n), &got, cancel_)) {
+    if (!api_->Read(handle_, to + have, DWORD(n - have), &got, cancel_)) {
         status_ = GetLastError();
         throw Error_Event::TERead();
     }
-    if (got < DWORD(n))
+    if (got < DWORD(n - have))
         throw Error_Event::TETimeOut();
     return true;
 }

@@ -68,6 +68,12 @@ public:
     void SetTimeouts(uint32_t read, uint32_t write);
     void SetInQueue(uint32_t size);
     bool Read(void* buffer, int n);
+    // One byte of the line: from what an earlier call brought beyond it, else everything the
+    // input queue holds (up to 64 bytes), or, when it holds nothing, the next byte as it comes.
+    // Time-outs, CancelRead and the exceptions are those of Read; Read gives what was brought
+    // ahead first, a purge or a close drops it. One overlapped read per byte fell behind a
+    // streaming tablet.
+    bool ReadByte(uint8_t* out);
     bool Write(const void* buffer, int n);
     bool Reconfigure(int port, int baud, int dataBits, int parity, int stopBits);
     uint32_t GetButtons() const { return buttons_; }
@@ -115,4 +121,7 @@ private:
     uint32_t scaleY_ = 0;
     uint32_t buttons_ = 0;
     HANDLE cancel_ = nullptr;  // manual-reset event set by CancelRead
+    uint8_t ahead_[64] = {};     // bytes ReadByte read beyond the one it gave
+    uint32_t aheadAt_ = 0;
+    uint32_t aheadFill_ = 0;
 };

@@ -201,7 +201,7 @@ int Dig_Ascii::ReadPacket()
     std::memset(buffer_, 0, sizeof buffer_);
     while (length_ < 18) {
         try {
-            port_.Read(buffer_ + length_, 1);
+            port_.ReadByte(buffer_ + length_);
         } catch (const DRV_Tablet::Error_Event::TETimeOut&) {
             return -1;
         } catch (const DRV_Tablet::Error_Event::TERead&) {
@@ -228,7 +228,7 @@ bool Dig_Ascii::Resync(const std::atomic<uint32_t>* stop)
         if (stop && stop->load())
             return false;
         try {
-            port_.Read(buffer_, 1);
+            port_.ReadByte(buffer_);
         } catch (...) {
             buffer_[0] = 0;
         }

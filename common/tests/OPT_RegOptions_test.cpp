@@ -159,6 +159,83 @@ TEST_F(RegOptions, ReadersGiveTheirDefaultsOnMissingMismatchedOrOversizedValues)
     EXPECT_EQ(5, opt.GetInt("dword", 5, 0));
 }
 
+// Every reader and test on the names below, as text, to compare two ways of reading.
+std::vector<std::string> EveryRead(const OPT_RegOptions& o, uint32_t hive)
+{
+    std::vector<std::string> r;
+    const char* names[] = {"s", "S", "long", "empty", "d", "D", "b1", "b2", "dbl", "col", "big",
+                           "dwordAsBinary", "missing", ""};
+    for (const char* n : names) {
+        char text[8] = {}, wide[600] = {};
+        BYTE bin[4] = {}, binWide[600] = {};
+        const BYTE def[3] = {7, 8, 9};
+        std::string line = std::string(n) + ":";
+        line += std::to_string(o.GetString(n, "def", text, sizeof text, hive)) + text;
+        line += "|" + std::to_string(o.GetString(n, "", wide, sizeof wide, hive)) + wide;
+        line += "|" + std::to_string(o.GetInt(n, -3, hive)) + "|" + std::to_string(o.GetDword(n, 11, hive));
+        line += "|" + std::to_string(o.GetBool(n, 2, hive)) + "|" + std::to_string(o.GetDouble(n, 0.5, hive));
+        line += "|" + std::to_string(int(o.GetChar(n, 'z', hive))) + "|" + std::to_string(o.GetColor(n, 5, hive));
+        line += "|" + std::to_string(o.GetBinary(n, def, 3, bin, sizeof bin, hive));
+        line += "|" + std::to_string(o.GetBinary(n, def, 3, binWide, sizeof binWide, hive));
+        for (BYTE b : bin)
+            line += "," + std::to_string(b);
+        for (int i = 0; i < 600; i += 37)
+            line += "," + std::to_string(binWide[i]);
+        line += "|" + std::to_string(o.IsDword(n, hive)) + std::to_string(o.IsChar(n, hive)) +
+                std::to_string(o.IsWord(n, hive)) + std::to_string(o.IsBool(n, hive)) +
+                std::to_string(o.IsDouble(n, hive)) + std::to_string(o.IsString(n, hive)) +
+                std::to_string(o.IsBinary(n, hive));
+        r.push_back(line);
+    }
+    return r;
+}
+
+TEST_F(RegOptions, TakenValuesAnswerAsTheRegistryDoes)
+{
+    const BYTE four[4] = {1, 2, 3, 4};
+    std::vector<BYTE> big(512);
+    for (size_t i = 0; i < big.size(); ++i)
+        big[i] = BYTE(i * 7);
+    ASSERT_EQ(1, opt.WriteString("s", "abc", 1));
+    ASSERT_EQ(1, opt.WriteString("long", "0123456789", 1));
+    ASSERT_EQ(1, opt.WriteString("empty", "", 1));
+    ASSERT_EQ(1, opt.WriteDword("D", 0xfedcba98u, 1));
+    ASSERT_EQ(1, opt.WriteBool("b1", 1, 1));
+    ASSERT_EQ(1, opt.WriteBinary("b2", four, 2, 1));
+    ASSERT_EQ(1, opt.WriteDouble("dbl", -2.25, 1));
+    ASSERT_EQ(1, opt.WriteColor("col", RGB(10, 20, 30), 1));
+    ASSERT_EQ(1, opt.WriteBinary("big", big.data(), DWORD(big.size()), 1));
+    ASSERT_EQ(1, opt.WriteBinary("dwordAsBinary", four, 4, 1));
+    ASSERT_EQ(1, opt.WriteString("", "default value", 1));
+    ASSERT_EQ(1, opt.WriteInt("d", 4, 0));  // the other hive
+
+    OPT_RegOptions direct(root.c_str(), "App\\Sub", "Section");
+    OPT_RegOptions taken(root.c_str(), "App\\Sub", "Section");
+    ASSERT_EQ(1, taken.TakeValues(1));
+    EXPECT_EQ(EveryRead(direct, 1), EveryRead(taken, 1));
+    EXPECT_EQ(EveryRead(direct, 0), EveryRead(taken, 0));
+
+    // What others write meanwhile is seen once the values are let go; what this object
+    // writes, at once. ("d" above is "D": names are the same in either case.)
+    ASSERT_EQ(1, direct.WriteInt("fresh", 6, 1));
+    EXPECT_EQ(-3, taken.GetInt("fresh", -3, 1));
+    taken.ForgetValues();
+    EXPECT_EQ(6, taken.GetInt("fresh", -3, 1));
+    ASSERT_EQ(1, taken.TakeValues(1));
+    ASSERT_EQ(1, taken.WriteInt("fresh", 7, 1));
+    EXPECT_EQ(7, taken.GetInt("fresh", -3, 1));
+    ASSERT_EQ(1, taken.TakeValues(1));
+    ASSERT_EQ(1, taken.DeleteValue("fresh", 1));
+    EXPECT_EQ(-3, taken.GetInt("fresh", -3, 1));
+
+    // A key that is not there is taken as empty: every reader gives its default.
+    OPT_RegOptions none(root.c_str(), "App\\Sub", "Nothing");
+    OPT_RegOptions noneTaken(root.c_str(), "App\\Sub", "Nothing");
+    ASSERT_EQ(1, noneTaken.TakeValues(1));
+    EXPECT_EQ(EveryRead(none, 1), EveryRead(noneTaken, 1));
+    EXPECT_EQ(0, none.KeyExists(1));
+}
+
 TEST_F(RegOptions, AnObjectWithoutKeyPartsReadsDefaultsAndWritesNothing)
 {
     OPT_RegOptions none;

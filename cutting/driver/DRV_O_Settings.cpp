@@ -63,6 +63,8 @@ int DRV_O_Father::ReadSettings(int32_t vcd)
         m_error = ERR_SETTINGS;
         return 0;
     }
+    // Some 300 names, most of them not there: one pass over what the key holds.
+    r->TakeValues(1);
     m_scaling = static_cast<float>(r->GetDouble("scaling", GetDefaultScale(), 1));
     m_unit = r->GetDword("unit", GetDefaultUnit(), 1);
     m_fontGenerator = r->GetDword("FontGenerator", GetDefaultFontGenerator(), 1);

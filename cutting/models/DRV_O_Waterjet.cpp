@@ -29,6 +29,16 @@ char* PutInt(char* p, long long v)
     return p;
 }
 
+// v rounded to the nearest whole number, ties to even, for |v| below 2^52: adding 2^52 leaves
+// no fraction bits, so the addition itself rounds as the default rounding does. The library's
+// nearbyint saves and restores the floating-point state on every call, which made it the
+// largest cost of a program.
+double RoundHalfEven(double v)
+{
+    const double twoTo52 = 4503599627370496.0;
+    return v >= 0.0 ? (v + twoTo52) - twoTo52 : (v - twoTo52) + twoTo52;
+}
+
 // Puts a coordinate at p as "%.2f" would (at most 48 characters); returns the end. The value is
 // a float, so v * 100 is exact in double and rounding it to the nearest (ties to even) gives
 // printf's digits; the printf family was most of a program's time.
@@ -37,7 +47,7 @@ char* PutFixed2(char* p, float value)
     double scaled = static_cast<double>(value) * 100.0;
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15)
         return p + snprintf(p, 48, "%.2f", static_cast<double>(value));
-    long long r = static_cast<long long>(std::nearbyint(scaled));
+    long long r = static_cast<long long>(RoundHalfEven(scaled));
     if (std::signbit(value))
         *p++ = '-';
     unsigned long long u = r < 0 ? 0ull - static_cast<unsigned long long>(r) : static_cast<unsigned long long>(r);
@@ -70,13 +80,17 @@ DRV_O_DH_WATERJET::DRV_O_DH_WATERJET(const char* root, const char* product, cons
 
 void DRV_O_DH_WATERJET::Line(std::string& text, const char* fmt, ...)
 {
+    // Formatted once into a line of the usual length; only a longer one is measured first.
+    char line[160];
     va_list a;
     va_start(a, fmt);
     va_list b;
     va_copy(b, a);
-    int n = vsnprintf(nullptr, 0, fmt, a);
+    int n = vsnprintf(line, sizeof line, fmt, a);
     va_end(a);
-    if (n > 0) {
+    if (n > 0 && static_cast<size_t>(n) < sizeof line) {
+        text.append(line, static_cast<size_t>(n));
+    } else if (n > 0) {
         size_t at = text.size();
         text.resize(at + static_cast<size_t>(n));
         vsnprintf(&text[at], static_cast<size_t>(n) + 1, fmt, b);

@@ -59,7 +59,15 @@ DRV_O_Output::DRV_O_Output(const char* company, const char* product, int vcd, in
     snprintf(m_outFile, sizeof(m_outFile), "%s", "PLOTCUT.OUT");
     m_extLibrary[0] = '\0';
     m_extDirectory[0] = '\0';
-    m_previewModule = DRV_O_BindPreview(m_preview);
+}
+
+bool DRV_O_Output::LoadPreview()
+{
+    if (!m_previewTried) {
+        m_previewTried = true;
+        m_previewModule = DRV_O_BindPreview(m_preview);
+    }
+    return m_previewModule != nullptr;
 }
 
 DRV_O_Output::~DRV_O_Output()
@@ -83,6 +91,7 @@ int DRV_O_Output::ReadSettings(int vcd)
         new (std::nothrow) OPT_RegOptions(m_company.c_str(), m_product.c_str(), OutSection(vcd).c_str()));
     if (!reg || !reg->IsValid())
         return E_STORE;
+    reg->TakeValues(1);
     m_method = vcd == -1 ? static_cast<int>(M_NULL) : reg->GetInt("method", M_NULL, 1);
     m_savedMethod = m_method;
     m_baudRate = static_cast<int>(reg->GetDword("baud rate", 9600, 1));
@@ -294,7 +303,7 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
         m_written = 0;
         return 1;
     }
-    if (m_method == M_PREVIEW && !m_previewModule && !g_factory)
+    if (m_method == M_PREVIEW && !LoadPreview() && !g_factory)
         return fail(0);
     const bool preview = m_method == M_PREVIEW;
     std::unique_ptr<DRV_O_Destination> d = MakeDestination(m_method, owner, previewFlag);
@@ -418,7 +427,7 @@ int DRV_O_Output::Close(int handOver)
 
 PROPSHEETPAGEA* DRV_O_Output::PreviewSheet(PROPSHEETPAGEA* (*entry)(int32_t))
 {
-    if (!m_previewModule || !entry)
+    if (!LoadPreview() || !entry)
         return nullptr;
     if (m_previewHandle == -1)
         m_previewHandle = m_preview.PreviewAlloc(m_company.c_str(), m_product.c_str(), 0.0f, 0.0f, 0.0f, 0.0f);
@@ -428,11 +437,13 @@ PROPSHEETPAGEA* DRV_O_Output::PreviewSheet(PROPSHEETPAGEA* (*entry)(int32_t))
 
 void* DRV_O_Output::GetPreviewPage()
 {
+    LoadPreview();
     return PreviewSheet(m_preview.PreviewGetSheet);
 }
 
 void* DRV_O_Output::GetPreviewColorPage()
 {
+    LoadPreview();
     return PreviewSheet(m_preview.PreviewGetColorSheet);
 }
 

@@ -118,8 +118,14 @@ public:
     int GetMethod() const { return m_method; }
     void SetMethod(int method) { m_method = method; }
     int GetWorkMode() const { return m_workMode; }
-    int HasPreviewLibrary() const { return m_previewModule != nullptr; }
-    const DRV_O_PreviewApi& GetPreviewApi() const { return m_preview; }
+    // The preview library is loaded when it is first asked for (a preview run, its pages or
+    // these), not with every channel: most runs never show a preview.
+    int HasPreviewLibrary() { return LoadPreview() ? 1 : 0; }
+    const DRV_O_PreviewApi& GetPreviewApi()
+    {
+        LoadPreview();
+        return m_preview;
+    }
     int32_t GetPreviewHandle() const { return m_previewHandle; }
     // Property page descriptions of the preview library; null without it.
     void* GetPreviewPage();
@@ -144,6 +150,7 @@ public:
 private:
     std::unique_ptr<DRV_O_Destination> MakeDestination(int method, HWND owner, int previewFlag);
     PROPSHEETPAGEA* PreviewSheet(PROPSHEETPAGEA* (*entry)(int32_t));
+    bool LoadPreview();
     int IsExternal() const { return m_method >= M_EXT1 && m_method <= M_EXT8; }
     int LibraryPath(std::string& path) const;
     void DeleteProgramFiles();
@@ -178,6 +185,7 @@ private:
     CLS_String m_product;
     CLS_String m_company;
     HMODULE m_previewModule;
+    bool m_previewTried = false;
     DRV_O_PreviewApi m_preview;
     int32_t m_previewHandle;  // -1 none
     std::unique_ptr<DRV_O_Destination> m_destination;

@@ -62,13 +62,15 @@ DRV_PltCut::DRV_PltCut()
     : DRV_FileFather(0), m_boundaryLayer(0), m_internalLayer(0), m_stencilLayer(0),
       m_drillLayer(0), m_annotationLayer(0), m_axesLayer(0), m_arc(-1), m_styleName(nullptr),
       m_styleFileName(nullptr), m_fileName(nullptr), m_workName(nullptr), m_bufFill(0),
-      m_bufCursor(0), m_bufCapacity(0), m_bufLoaded(0), m_bufOffset(0), m_buffer(nullptr),
+      m_bufCapacity(0), m_bufLoaded(0), m_bufOffset(0), m_buffer(nullptr),
       m_fileKind(-1), m_tempCopy(0), m_page(1)
 {
 }
 
 DRV_PltCut::~DRV_PltCut()
 {
+    FlushOut();
+    SvHeapRelease(m_out);
     ReleaseReading();
     SvHeapRelease(m_styleName);
     SvHeapRelease(m_styleFileName);
@@ -80,7 +82,7 @@ DRV_PltCut::~DRV_PltCut()
 void DRV_PltCut::DropBuffer()
 {
     SvHeapRelease(m_buffer);
-    m_bufFill = m_bufCursor = m_bufCapacity = m_bufLoaded = m_bufOffset = 0;
+    m_bufFill = m_bufCapacity = m_bufLoaded = m_bufOffset = m_bufPos = m_bufRecheck = 0;
 }
 
 void DRV_PltCut::GetInfo(long& a, long& b)
@@ -91,6 +93,8 @@ void DRV_PltCut::GetInfo(long& a, long& b)
 
 int DRV_PltCut::Create(char* name)
 {
+    FlushOut();
+    m_outFailed = 0;
     DropBuffer();
     int ok = DRV_FileFather::Create(name);
     SeekToBegin();
@@ -119,10 +123,12 @@ int DRV_PltCut::ImportCut(CLS_String&)
 
 int DRV_PltCut::Close()
 {
-    UnLock();
+    const int written = UnLock();
+    m_outFailed = 0;
     CLS_BFile::Close();
-    m_bufLoaded = m_bufFill = m_bufCursor = m_bufOffset = 0;
-    return 1;
+    m_bufLoaded = m_bufFill = m_bufOffset = m_bufPos = m_bufRecheck = 0;
+    // 0 when records the driver had taken could not be written.
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -130,35 +136,40 @@ int DRV_PltCut::Close()
 
 long DRV_PltCut::Position()
 {
-    if (m_buffer && m_bufLoaded)
-        return m_bufOffset + m_bufCursor;
-    return static_cast<long>(CLS_BFile::GetPosition());
+    if (m_buffer)
+        return m_bufPos;
+    return static_cast<long>(CLS_BFile::GetPosition()) + m_outFill;
 }
 
 long DRV_PltCut::Seek(long offset, int origin)
 {
-    if (!m_buffer)
+    if (!m_buffer) {
+        if (FlushOut() != 1)
+            return -1;
         return static_cast<long>(CLS_BFile::Seek(offset, static_cast<uint32_t>(origin)));
+    }
     long target = offset;
     if (origin == 1)
-        target = Position() + offset;
+        target = m_bufPos + offset;
     else if (origin == 2)
         target = static_cast<long>(CLS_BFile::GetLength()) + offset;
-    if (m_bufLoaded && target >= m_bufOffset && target < m_bufOffset + m_bufFill) {
-        m_bufCursor = target - m_bufOffset;
-        return target;
+    // The window is kept; the next read outside it reads the file from the new position. The
+    // file itself stands there too, as it did before the window was kept, for a caller that
+    // writes through the base class after a seek.
+    if (!(m_bufLoaded && target >= m_bufOffset && target < m_bufOffset + m_bufFill)) {
+        m_bufRecheck = 1;
+        CLS_BFile::Seek(target, 0);
     }
-    CLS_BFile::Seek(target, 0);
-    m_bufOffset = target;
-    m_bufCursor = 0;
-    m_bufLoaded = 0;
+    m_bufPos = target;
     return target;
 }
 
 long DRV_PltCut::SeekToBegin()
 {
+    // A scan from the start reads the file afresh.
+    FlushOut();
     m_end = 0;
-    m_bufLoaded = m_bufFill = m_bufCursor = m_bufOffset = 0;
+    m_bufLoaded = m_bufFill = m_bufOffset = m_bufPos = m_bufRecheck = 0;
     CLS_BFile::SeekToBegin();
     return 0;
 }
@@ -166,42 +177,109 @@ long DRV_PltCut::SeekToBegin()
 int DRV_PltCut::Read(void* buffer, int n)
 {
     if (!m_buffer)
-        return DRV_FileFather::Read(buffer, n);
+        return FlushOut() == 1 ? DRV_FileFather::Read(buffer, n) : -1;
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int done = 0;
     while (done < n) {
-        if (!m_bufLoaded) {
-            m_bufOffset = static_cast<long>(CLS_BFile::GetPosition());
+        bool inside = m_bufLoaded && m_bufPos >= m_bufOffset && m_bufPos < m_bufOffset + m_bufFill;
+        if (inside && m_bufRecheck) {
+            // Coming back to a window after a seek away: only a file that kept its length still
+            // holds those bytes.
+            inside = CLS_BFile::GetLength() == m_bufLength;
+            m_bufRecheck = 0;
+        }
+        if (!inside) {
+            m_bufLoaded = 0;
+            if (m_bufPos < 0 || CLS_BFile::Seek(m_bufPos, 0) != m_bufPos)
+                break;
             int got = DRV_FileFather::Read(m_buffer, m_bufCapacity);
             if (got <= 0)
                 break;
+            m_bufOffset = m_bufPos;
             m_bufFill = got;
-            m_bufCursor = 0;
+            m_bufLength = CLS_BFile::GetLength();
             m_bufLoaded = 1;
+            m_bufRecheck = 0;
         }
-        int k = m_bufFill - m_bufCursor;
+        const int cursor = m_bufPos - m_bufOffset;
+        int k = m_bufFill - cursor;
         if (k > n - done)
             k = n - done;
-        std::memcpy(out + done, m_buffer + m_bufCursor, static_cast<size_t>(k));
+        std::memcpy(out + done, m_buffer + cursor, static_cast<size_t>(k));
         done += k;
-        m_bufCursor += k;
-        if (m_bufCursor >= m_bufFill)
-            m_bufLoaded = 0;  // the file already stands after the consumed bytes
+        m_bufPos += k;
     }
     return done;
 }
 
 int DRV_PltCut::Write(const void* buffer, int n)
 {
-    // Writing after reading continues at the logical position, not where read-ahead left the
-    // file.
-    if (m_buffer && m_bufLoaded) {
-        long at = Position();
-        CLS_BFile::Seek(at, 0);
-        m_bufLoaded = m_bufFill = m_bufCursor = 0;
-        m_bufOffset = at;
+    if (!m_buffer) {
+        // While the caller holds the lock nobody else writes the file: the records gather here
+        // and go out in large writes (one system call per record made a large file slow).
+        if (m_lockHeld && m_write && n >= 0 && n <= kOutRoom) {
+            if (!m_out)
+                m_out = static_cast<uint8_t*>(SvHeapAlloc(kOutRoom));
+            if (m_out && (m_outFill + n <= kOutRoom || FlushOut() == 1)) {
+                std::memcpy(m_out + m_outFill, buffer, static_cast<size_t>(n));
+                m_outFill += n;
+                return n;
+            }
+        }
+        if (FlushOut() != 1)
+            return -1;
+        return DRV_FileFather::Write(buffer, n);
     }
-    return DRV_FileFather::Write(buffer, n);
+    // Writing after reading continues at the driver's position; what the window held of the
+    // file is no longer what the file holds.
+    m_bufLoaded = m_bufFill = m_bufRecheck = 0;
+    CLS_BFile::Seek(m_bufPos, 0);
+    int written = DRV_FileFather::Write(buffer, n);
+    if (written > 0)
+        m_bufPos += written;
+    return written;
+}
+
+int DRV_PltCut::FlushOut()
+{
+    if (m_outFill == 0)
+        return m_outFailed ? 0 : 1;
+    const int n = m_outFill;
+    m_outFill = 0;
+    if (DRV_FileFather::Write(m_out, n) != n)
+        m_outFailed = 1;
+    return m_outFailed ? 0 : 1;
+}
+
+int DRV_PltCut::Lock(long start, long length)
+{
+    FlushOut();
+    return DRV_FileFather::Lock(start, length);
+}
+
+int DRV_PltCut::UnLock()
+{
+    const int ok = FlushOut();
+    DRV_FileFather::UnLock();
+    return ok;
+}
+
+int DRV_PltCut::Flush()
+{
+    const int ok = FlushOut();
+    return CLS_BFile::Flush() == 1 && ok == 1 ? 1 : 0;
+}
+
+uint32_t DRV_PltCut::GetLength()
+{
+    FlushOut();
+    return CLS_BFile::GetLength();
+}
+
+int DRV_PltCut::SetLength(int32_t length)
+{
+    FlushOut();
+    return CLS_BFile::SetLength(length);
 }
 
 int DRV_PltCut::WriteRecord(const PLT_RecordBuf& record)

@@ -98,7 +98,15 @@ public:
     // Returns the offset of the piece-start record, 0 when a record could not be written.
     long WriteKus(CLS_IOKUS& piece, int cutMode, int array);
 
+    // 0 when records taken while the caller held the lock could not be written.
     int Close();
+    // Records written while the caller holds the lock are gathered and written in large blocks;
+    // these write them out first (UnLock, Flush and Close give 0 when that failed).
+    int Lock(long start, long length);
+    int UnLock();
+    int Flush();
+    uint32_t GetLength();
+    int SetLength(int32_t length);
 
     // Record writers: 1 when the whole record was written, 0 otherwise.
     int W_Job(const char* styleFile, const char* styleName, int count, int kind, int value);
@@ -152,13 +160,27 @@ protected:
     char* m_styleFileName;
     char* m_fileName;
     char* m_workName;
-    // Read-ahead buffer; absent on a file made by Create.
+    // Read-ahead buffer; absent on a file made by Create. While it is there the driver keeps
+    // its own position (m_bufPos): the window (m_bufFill bytes from m_bufOffset, when
+    // m_bufLoaded) stays after a seek away from it, so a reader that goes back to where it
+    // was (every piece's points) finds it again instead of reading and locking the file anew.
+    // A window left by a seek is used again only while the file keeps the length it had when
+    // the window was read (m_bufRecheck, m_bufLength): another writer appends.
     int32_t m_bufFill;
-    int32_t m_bufCursor;
     int32_t m_bufCapacity;
     int32_t m_bufLoaded;
     int32_t m_bufOffset;
     uint8_t* m_buffer;
+    int32_t m_bufPos = 0;
+    int32_t m_bufRecheck = 0;
+    uint32_t m_bufLength = 0;
+    // Records gathered under the caller's lock on a file made by Create (m_outFill bytes, to
+    // go at the file's position); m_outFailed once writing them failed.
+    enum { kOutRoom = 65536 };
+    uint8_t* m_out = nullptr;
+    int32_t m_outFill = 0;
+    int32_t m_outFailed = 0;
+    int FlushOut();
     int32_t m_fileKind;       // -1 none, 0 a job record of type 0, 1 a kind 1 file
     int32_t m_tempCopy;
     uint16_t m_page;

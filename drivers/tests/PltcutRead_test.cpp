@@ -491,6 +491,49 @@ TEST(PltCutReader, SeekBackAcrossABufferLoad)
     }
 }
 
+TEST(PltCutReader, AWindowLeftBySeekIsNotTrustedAfterAnotherWriterAppended)
+{
+    // Larger than one 4000-byte load: the last load holds the job end. The reader seeks away
+    // and back into it, as the point reader does for every piece; meanwhile another driver
+    // appended a piece over that job end.
+    const std::string path = WriteFile("window.cut", [](DRV_PltCut& w) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "piece" + std::to_string(i);
+            Piece(w, name.c_str(), "38 F", [&] {
+                for (int k = 0; k < 3; ++k)
+                    Polygon(w, Square(float(k), 0, 10, true));
+            });
+        }
+    });
+    DRV_PltCut d(path.c_str());
+    ASSERT_EQ(1, d.IsOK());
+    int listed = 0;
+    while (d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
+        ++listed;
+    EXPECT_EQ(40, listed);
+    long at = 0;
+    {
+        DRV_PltCut other(path.c_str());
+        ASSERT_EQ(1, other.Lock(0, -1));
+        at = other.GetAppendPos();
+        other.Seek(at, 0);
+        other.W_PieceStart();
+        Polygon(other, Square(0, 0, 30, true));
+        other.W_CUT_PieceDir("heel", "38 F", 0, 0, 1, 1);
+        other.W_JobEnd();
+        other.W_FileEnd();
+        other.UnLock();
+    }
+    ASSERT_GT(at, 8000);
+    d.Seek(0, 0);
+    CLS_IOKUS* k = d.ReadKusEx(at);
+    ASSERT_NE(nullptr, k);
+    EXPECT_STREQ("heel", k->name1);
+    CLS_IOKUS piece = *k;
+    ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+    EXPECT_FLOAT_EQ(30.0f, piece.boundaryBox.top);
+}
+
 TEST(PltCutReader, NetworkFileIsReadThroughACopyAndGetsItsChanges)
 {
     const std::string share = drvtest::Scratch() + "\\share";

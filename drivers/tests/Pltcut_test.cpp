@@ -427,6 +427,41 @@ TEST(PltCutWriter, WrittenFilesMatchTheGoldenFixtures)
     EXPECT_EQ(Hex(ReadBytes(drvtest::DataFile("two_pieces.cut"))), Hex(ReadBytes(path)));
 }
 
+TEST(PltCutWriter, AFileWrittenUnderTheCallersLockIsTheSameFile)
+{
+    // Under the caller's lock the records are gathered before they are written: the offsets,
+    // the job record's rewrite at the start and the bytes are those of a file written record
+    // by record, and all of it is in the file once the lock is given back.
+    CLS_IOKUS full = FullPiece();
+    CLS_IOKUS small = SmallPiece("Q", "38", "F");
+    std::vector<CLS_IOKUS> many(300, SmallPiece("M", "40", "G"));
+    const std::string plain = ScratchFile("plain.cut"), locked = ScratchFile("locked.cut");
+    std::vector<long> offsets[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        DRV_PltCut drv;
+        ASSERT_EQ(1, drv.Create(Str(pass ? locked : plain)));
+        if (pass) {
+            ASSERT_EQ(1, drv.Lock(0, -1));
+        }
+        ASSERT_EQ(1, drv.W_Job("SHOES.STY", "Shoes", 0, -25, 5));
+        offsets[pass].push_back(drv.WriteKus(full, 1, 0));
+        for (CLS_IOKUS& k : many)
+            offsets[pass].push_back(drv.WriteKus(k, 1, 0));
+        offsets[pass].push_back(drv.WriteKus(small, 0, 0));
+        ASSERT_EQ(1, drv.W_Job("SHOES.STY", "Shoes", 302, -25, 5));
+        ASSERT_EQ(1, drv.W_JobEnd());
+        ASSERT_EQ(1, drv.W_FileEnd());
+        offsets[pass].push_back(drv.Position());
+        if (pass) {
+            ASSERT_EQ(1, drv.UnLock());
+            EXPECT_EQ(Hex(ReadBytes(plain)), Hex(ReadBytes(locked))) << "after the unlock";
+        }
+        EXPECT_EQ(1, drv.Close());
+    }
+    EXPECT_EQ(offsets[0], offsets[1]);
+    EXPECT_EQ(Hex(ReadBytes(plain)), Hex(ReadBytes(locked)));
+}
+
 TEST(PltCutWriter, AppendContinuesAtTheJobEnd)
 {
     CLS_IOKUS first = SmallPiece("A", "38", "F");
