@@ -33,10 +33,11 @@ TEST_F(RealModules, OfferTheEntriesTheOrderManagerBinds)
         OmModule module;
         std::vector<const char*> entries;
     } modules[] = {
-        // The station's crash entries and the editor's entries are not exported yet: those
+        // The editor's and the digitizing station's entries are not exported yet: those
         // launches are tested against the doubles.
-        {OmModule::Nest, {"HandNest", "LoadCrashCut", "GetMaterialTable", "Properties"}},
+        {OmModule::Nest, {"HandNest", "LoadCrashCut", "IsCrashCut", "GetCrashCutName", "GetMaterialTable", "Properties"}},
         {OmModule::Editor, {}},
+        {OmModule::Digit, {}},
         {OmModule::Tablet, {"Digitise"}},
         {OmModule::Material, {"SVBase"}},
     };
@@ -49,6 +50,14 @@ TEST_F(RealModules, OfferTheEntriesTheOrderManagerBinds)
                 << ModuleFileName(m.module) << " " << entry;
         FreeLibrary(library);
     }
+}
+
+TEST_F(RealModules, DigitizingStationWithoutItsEntriesDoesNothing)
+{
+    // The station binds no HandDgt yet: the launches load it, find nothing and free it again.
+    OM_DIGIT::Digitizing(nullptr);
+    EXPECT_EQ(1, OM_DIGIT::Calibration(nullptr));
+    EXPECT_EQ(1, OM_DIGIT::Property(nullptr));
 }
 
 TEST_F(RealModules, TheStationAnswersForItsCrashNestAndMaterialTable)
