@@ -8,8 +8,10 @@
 #include "common/CLS_Language.h"
 #include "common/DlgClassProc.h"
 #include "common/MTH_Units.h"
+#include "pieceeditor/ClipData.h"
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -160,6 +162,38 @@ void StepVariant(HWND dialog, int step)
     PostMessageA(dialog, WM_COMMAND, kFill, 0);
 }
 
+// The shown variant's geometry as one piece item of a "Harbrek" block on the clipboard; the
+// clipboard stays as it was when the variant has no points or the item cannot be made.
+void CopyToClipboard(HWND dialog)
+{
+    CLS_OrderPieces* t = Table();
+    const CLS_PieceVariant* v = t ? t->GetVariant(t->current, t->currentVariant) : nullptr;
+    if (!v || !v->outline || v->outlineCount == 0)
+        return;
+    ClipData clip("Harbrek", ClipData::WRITER_FLAG);
+    ClipPieceHeader h;
+    if (v->name1)
+        h.SetName1(v->name1);
+    if (v->name2)
+        h.SetName2(v->name2);
+    if (v->name3)
+        h.SetName3(v->name3);
+    if (v->name4)
+        h.SetName4(v->name4);
+    if (v->name6)
+        h.SetName5(v->name6);
+    h.firstCount = int32_t(v->outlineCount);
+    h.secondCount = 0;
+    h.extraSize = 0;
+    h.kind = ClipItemHeader::KIND_PIECE;
+    h.outlineCount = int32_t(v->outlineBoundaryCount);
+    uint8_t* space = nullptr;
+    if (!clip.AddItem(h, nullptr, &space, nullptr, nullptr) || !space)
+        return;
+    memcpy(space, v->outline, sizeof(tagAPOINT) * v->outlineCount);
+    clip.PutOnClipboard(dialog);
+}
+
 // The material dialog for the current piece only.
 void SetMaterial(HWND dialog)
 {
@@ -190,9 +224,6 @@ LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
             if (!p || t->currentVariant >= p->GetVariantCount())
                 t->currentVariant = 0;
         }
-        // Copying to the clipboard needs the piece editor's clipboard block, which this build
-        // does not have.
-        EnableWindow(GetDlgItem(dialog, kCopy), FALSE);
         PostMessageA(dialog, WM_COMMAND, kFill, 0);
         (void)lParam;
         return TRUE;
@@ -205,6 +236,7 @@ LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
         case kPrevVariant: StepVariant(dialog, -1); return 0;
         case kNextVariant: StepVariant(dialog, 1); return 0;
         case kSetMaterial: SetMaterial(dialog); return 0;
+        case kCopy: CopyToClipboard(dialog); return 0;
         case kEdit: EndDialog(dialog, 2); return 0;
         case IDOK: EndDialog(dialog, 1); return 0;
         case IDCANCEL: EndDialog(dialog, 0); return 0;

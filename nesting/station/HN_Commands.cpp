@@ -41,7 +41,7 @@ const char* const Names[][2] = {
     {"469", "LM_CALIBRAT_SELROW"}, {"470", "LM_CALIBRAT_SELCOL"}, {"471", "LM_CALIBRAT_SEL"},
     {"472", "LM_CALIBRAT_MIRROR"}, {"473", "LM_CALIBRAT_NEST"}, {"474", "LM_CALIBRAT_NSTSCALEX"},
     {"475", "LM_CALIBRAT_NSTSCALEY"}, {"481", "LM_REPAINT"}, {"482", "LM_SEQUENCECUT"}, {"483", "LM_SAVENEST"},
-    {"484", "LM_MAGNIFY"}, {"485", "LM_NESTOMATBUMP"}, {"486", "LM_NESTOMATSQ"}, {"491", "LM_NESTOMATCOLROW"}, {"487", "LM_LOADMAT"}, {"488", "LM_NOLOADMAT"}, {"490", "LM_LOADNEST"},
+    {"484", "LM_MAGNIFY"}, {"485", "LM_NESTOMATBUMP"}, {"486", "LM_NESTOMATSQ"}, {"491", "LM_NESTOMATCOLROW"}, {"487", "LM_LOADMAT"}, {"488", "LM_NOLOADMAT"}, {"489", "LM_VACUUM"}, {"490", "LM_LOADNEST"},
     {"503", "LM_CUT"}, {"504", "LM_FREECUR"}, {"505", "LM_DEACTBUMP"}, {"506", "LM_UP"},
     {"509", "LM_CHANGECOLOR"}, {"511", "LM_BADCUTED"}, {"513", "LM_SELALL"}, {"1234", "LM_PREVIEW"},
     {"40001", "LM_MBUTTONUP"}, {"40002", "LM_MBUTTONDBC"},
@@ -197,9 +197,7 @@ void Clear(HWND window, HN_NestSession& s)
     FreeCursor(window);
     if (!v)
         return;
-    const INT_PTR answer = s.wholeNestMode ? 1
-                                           : DialogBoxParamA(HN_ModuleInstance(), "CLEAR", window, HN_ClearDlgProc,
-                                                             reinterpret_cast<LPARAM>(&s));
+    const INT_PTR answer = s.wholeNestMode ? 1 : HN_AskAfterCut(window, "CLEAR");
     if (answer != 1 && answer != 2)
         return;
     if (answer == 2) {
@@ -212,9 +210,23 @@ void Clear(HWND window, HN_NestSession& s)
     log_debug("REdev-ns->NS_Hlavni->LM_CLEAR, free");
     v->FreeKus();
     FreeCutSequence(s);
+    // The emptied table lets go of what its vacuum still holds.
+    TWC_HandVacuum(window, v->pieces, v->count, 1);
     ResetCrosses(*v);
     InvalidateRect(window, nullptr, TRUE);
     SendSessionCommand(s.key, CHA_PIECEUP, 0, 0);
+}
+
+void Vacuum(HWND window, HN_NestSession& s)
+{
+    ClearSelectionState(s);
+    EndGroupMode(window, s);
+    FreeCursor(window);
+    InvalidateRect(window, nullptr, TRUE);
+    RefreshTools(s);
+    if (HN_NestView* v = s.View())
+        TWC_HandVacuum(window, v->pieces, v->count, 0);
+    RefreshTools(s);
 }
 
 void Cut(HWND window, HN_NestSession& s)
@@ -492,9 +504,7 @@ LRESULT HN_CutClose(HWND window, HN_NestSession& s)
     HN_NestView* v = s.View();
     if ((s.flags & HN_NestSession::FlagNoInputPieces) || GetDlgItem(window, 463) || !v || !s.pieceMenu)
         return 1;  // the cutter's calibration mode belongs to the vacuum table's code
-    const INT_PTR answer = s.wholeNestMode ? 1
-                                           : DialogBoxParamA(HN_ModuleInstance(), "ENDCUT", window, HN_ClearDlgProc,
-                                                             reinterpret_cast<LPARAM>(&s));
+    const INT_PTR answer = s.wholeNestMode ? 1 : HN_AskAfterCut(window, "ENDCUT");
     if (answer == 1) {
         v->FreeKus();
         ResetCrosses(*v);
@@ -528,41 +538,6 @@ float HN_ParseOffsetText(const char* text, int32_t baseUnit)
     return u.Convert(MTH_Units::UNITS(baseUnit), MTH_Units::MILS, value);
 }
 
-INT_PTR CALLBACK HN_ClearDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        RECT own, me;
-        HWND owner = GetWindow(dialog, GW_OWNER);
-        if (owner && GetWindowRect(owner, &own) && GetWindowRect(dialog, &me))
-            SetWindowPos(dialog, nullptr, (own.left + own.right - (me.right - me.left)) / 2,
-                         (own.top + own.bottom - (me.bottom - me.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        MessageBeep(MB_ICONQUESTION);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_CLEAR_KEEP:
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDC_CLEAR_RETURN:
-            EndDialog(dialog, 2);
-            return TRUE;
-        case IDC_CLEAR_NO:
-            EndDialog(dialog, 3);
-            return TRUE;
-        case IDOK:
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_CLOSE:
-        EndDialog(dialog, 0);
-        return TRUE;
-    }
-    return FALSE;
-}
 
 bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM, UINT code)
 {
@@ -701,6 +676,9 @@ bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM, UINT code)
     case LM_NOLOADMAT:
         ClearMaterial(s);
         InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_VACUUM:
+        Vacuum(window, s);
         return true;
     case LM_LOADNEST:
         LoadNest(s);

@@ -55,7 +55,7 @@ enum : UINT {
     LM_MBUTTONDBC = 40002,
 };
 
-// The "CLEAR" dialog's buttons and its answers.
+// The "CLEAR" and "ENDCUT" dialogs' buttons (answers 1, 2 and 3).
 enum : int {
     IDC_CLEAR_KEEP = 1015,   // answer 1
     IDC_CLEAR_RETURN = 1017, // answer 2
@@ -66,9 +66,8 @@ enum : int {
 // to the default procedure).
 bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM lParam, UINT code);
 
-// The cutting run of a nest (the modal cutting window); 0 when nothing was started. The
-// station's default starts nothing until the cutting code is installed; the previous one is
-// returned.
+// The cutting run of a nest; 0 when nothing was started. The station's cutting entry by
+// default; the previous runner is returned.
 using HN_CutRunFn = int (*)(HWND frame, HN_NestKus** pieces, int32_t count);
 HN_CutRunFn HN_SetCutRunner(HN_CutRunFn fn);
 
@@ -80,6 +79,3 @@ float HN_ParseOffsetText(const char* text, int32_t baseUnit);
 // the cut pieces, marks the badly cut ones or nests them again; 1.
 LRESULT HN_CutClose(HWND window, HN_NestSession& s);
 
-// The dialog procedure of "CLEAR" and "ENDCUT": 1015 ends it with 1, 1017 with 2, 1018 with 3, OK, Cancel
-// and the close box with 0; it beeps when it opens and sits over its owner.
-INT_PTR CALLBACK HN_ClearDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);

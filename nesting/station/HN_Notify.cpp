@@ -8,6 +8,7 @@
 #include "HN_NestSession.h"
 #include "HN_NestView.h"
 #include "HN_Options.h"
+#include "HN_PieceMenu.h"
 #include "HN_Toolbar.h"
 #include "MirrCalib.h"
 #include "VacuumTable.h"
@@ -82,8 +83,8 @@ void PairWindows(HN_NestSession& s, HN_NestSession& partner)
     }
 }
 
-// New options: the frame's background, the options, windows and calibration of the session.
-// (The piece menu is closed here; it is opened again by the menu's own code.)
+// New options: the frame's background, the options, windows and calibration of the session; the
+// piece menu is closed and opened again by the screen layout.
 LRESULT OnProperty(HWND window, HN_NestSession& s)
 {
     log_debug("REdev-ns->NS_CHA, property");
@@ -98,27 +99,47 @@ LRESULT OnProperty(HWND window, HN_NestSession& s)
     RECT wr;
     GetWindowRect(window, &wr);
     const LPARAM size = MAKELPARAM(wr.right - wr.left, wr.bottom - wr.top);
+    auto menu = [&s]() -> HWND { return s.pieceMenu ? s.pieceMenu->menuWindow : nullptr; };
+    auto showMenu = [&] {
+        if (HWND m = menu())
+            ShowWindow(m, SW_SHOW);
+    };
+    auto updateMenu = [&] {
+        if (HWND m = menu())
+            UpdateWindow(m);
+    };
     auto showView = [&s] {
         if (s.viewWindow)
             ShowWindow(s.viewWindow, s.viewHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
     };
-    auto repair = [&] {
+    // The pair's layout decides again which frame hosts the menu.
+    auto repair = [&](bool open) {
         if (!partner || noInput)
-            return;
+            return false;
         PairWindows(s, *partner);
         DropMenu(s);
+        if (open && !calibOpen)
+            StartMenuNest(s);
         SendMessageA(window, WM_SIZE, 0, size);
-        if (s.toolsWindow)
-            SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+        return true;
     };
     if (IsActiveAndIdle(s.key)) {
         if (!noInput && !calibOpen) {
             o.Load(s.toolsWindow, s.viewWindow, nullptr, s.vacuumWindow, nullptr, side);
             DropMenu(s);
+            if (o.ViewMenuInNest || !s.screenFlagA || !s.partnerKey)
+                StartMenuNest(s);
             SendMessageA(window, WM_SIZE, 0, size);
+            showMenu();
             showView();
-            repair();
+            if (repair(o.ViewMenuInNest || !s.screenFlagA)) {
+                showMenu();
+                if (s.toolsWindow)
+                    SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+                updateMenu();
+            }
             s.realPieceSize = o.system.RealPSM ? 1 : 0;
+            updateMenu();
         }
         if (HN_NestView* v = s.View())
             v->UpdateScreenPoints(s);
@@ -127,7 +148,11 @@ LRESULT OnProperty(HWND window, HN_NestSession& s)
         DropMenu(s);
         SendMessageA(window, WM_SIZE, 0, size);
         showView();
-        repair();
+        if (repair(o.ViewMenuInNest || s.screenFlagA)) {
+            if (s.toolsWindow)
+                SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+            updateMenu();
+        }
         s.realPieceSize = o.system.RealPSM ? 1 : 0;
         s.toolsHidden = o.system.NThide ? 1 : 0;
         if (s.pieceMenu) {
@@ -199,20 +224,22 @@ LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
         result = OnProperty(window, *s);
         break;
     case CHA_CUTCLOSE: {
-        // The end of a cutting session: a calibration session switches the cutter's calibration
-        // mode off, the vacuum table is released, then the question after a cut.
+        // The end of a cutting session: the question after a cut (a calibration session switches
+        // the cutter's calibration mode off instead), then the vacuum table is released.
         HN_NestView* v = s->View();
         const bool calibration = (s->flags & HN_NestSession::FlagNoInputPieces) || CalibWindowOpen(window);
+        result = HN_CutClose(window, *s);
         if (calibration && v && v->vacuum)
             v->vacuum->CalibrationOnOff(window, -1, 0);
+        Refresh(*s);
+        InvalidateRect(window, nullptr, TRUE);
         if (v && v->vacuum)
             v->vacuum->Close();
-        Refresh(*s);
-        result = HN_CutClose(window, *s);
-        InvalidateRect(window, nullptr, TRUE);
         break;
     }
     case CHA_VACUUMCUT:
+        // The partner window switched zones: this window's pieces keep theirs.
+        log_debug("REdev-ns->NS_CHA, piece up");
         if (HN_NestView* v = s->View())
             result = TWC_NCHandVacuum(window, v->pieces, v->count, 0);
         break;

@@ -1,4 +1,5 @@
 #include "HN_ToolsView.h"
+#include "Cutclass.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
 #include "HN_NestFrame.h"
@@ -428,7 +429,7 @@ void HN_ToolsRefresh(HN_NestSession& s)
         press(t2, 1234, pieceDescription);
         if (!s.badCutMode && !s.areaNestMode) {
             // A missing cutting object counts as a closed cutting window.
-            const bool cutClosed = true;
+            const bool cutClosed = !s.cutting || s.cutting->IsClosed();
             if (cutClosed && st.CanCut()) {
                 both(503, true);
                 both(461, true);

@@ -1,21 +1,31 @@
-// The nesting window's keys, by real WM_KEYDOWN messages to a frame window.
+// The nesting window's keys and commands, by real messages to a frame window; the vacuum and cut
+// commands on a cutter of the cutting interface on COM7.
+#include "nesting/station/Cutclass.h"
 #include "nesting/station/HN_Commands.h"
 #include "nesting/station/HN_CursorKus.h"
 #include "nesting/station/HN_CLS_IOKUS.h"
 #include "nesting/station/HN_HandState.h"
 #include "nesting/station/HN_Keys.h"
 #include "nesting/station/HN_NestFrame.h"
+#include "nesting/station/HN_MaterialTable.h"
 #include "nesting/station/HN_NestLayout.h"
 #include "nesting/station/HN_NestSession.h"
 #include "nesting/station/HN_NestView.h"
+#include "nesting/station/HN_Notify.h"
 #include "nesting/station/HN_Options.h"
+#include "nesting/station/VacuumTable.h"
+#include "nesting/station/VacuumWin.h"
 #include "common/SvHeap.h"
+#include "CutterRig.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -335,4 +345,151 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
     Nest(500, 500);
     SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(9, 0), 0);
     EXPECT_EQ(s->View()->count, 0);
+}
+
+namespace {
+
+// The frame's session with a vacuum table and a cutting object; its left device is VCD 1 of the
+// cutting interface, a cutter on COM7 played by the pseudo-terminal rig.
+class CutterTest : public KeysTest {
+protected:
+    void SetUp() override
+    {
+        KeysTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        s->options->system.ChooseVCD = 0;
+        s->options->system.LeftVCD = 1;
+        s->options->area = LRECT(0, 0, 0, 0);
+        s->View()->vacuum = &table;
+        s->cutting = new Cutclass;
+    }
+    void TearDown() override
+    {
+        if (HWND d = s->cutting ? s->cutting->GetDialog() : nullptr)
+            SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        svtest::PumpMessages(50);
+        s->View()->vacuum = nullptr;
+        delete s->cutting;
+        s->cutting = nullptr;
+        RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+        KeysTest::TearDown();
+    }
+    bool PumpUntil(const std::function<bool()>& cond, DWORD ms)
+    {
+        const DWORD end = GetTickCount() + ms;
+        while (GetTickCount() < end) {
+            svtest::PumpMessages(0);
+            if (cond())
+                return true;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        return false;
+    }
+    std::vector<uint32_t> Rows() const
+    {
+        std::vector<uint32_t> r;
+        for (int i = 0; i < VacuumTable::Rows; ++i)
+            r.push_back(table.GetRow(i));
+        return r;
+    }
+    VacuumTable table;
+};
+
+// The vacuum window the hand vacuum command opens: the pump is switched on and off again, then
+// the window is left.
+void CALLBACK PumpAndLeave(HWND, UINT, UINT_PTR id, DWORD)
+{
+    HWND w = FindWindowExA(nullptr, nullptr, "WCvacuum", nullptr);
+    if (!w || !IsWindowVisible(w))
+        return;
+    KillTimer(nullptr, id);
+    SendMessageA(w, WM_COMMAND, ID_VC_PUMPON, 0);
+    UpdateWindow(w);
+    svtest::SaveScreenshot("HandVacuum");
+    SendMessageA(w, WM_COMMAND, ID_VC_PUMPOFF, 0);
+    SendMessageA(w, WM_COMMAND, ID_VC_EXIT, 0);
+}
+
+}  // namespace
+
+TEST_F(CutterTest, HandVacuumSwitchesTheZonesUnderTheNestAndClearingReleasesThem)
+{
+    if (!cutrig::RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    cutrig::DefineFileDevice("", 0x3004, 7);  // "Zund LC2400"
+    Nest(100, 100);
+    Nest(1500, 700);
+    Template().placed = 2;
+    // The partner window reports its zones: this window's pieces are switched, no window opens.
+    EXPECT_EQ(1, SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(CHA_VACUUMCUT, 0), 0));
+    EXPECT_EQ(1, table.IsActive());
+    const std::vector<uint32_t> reported = Rows();
+    EXPECT_TRUE(std::any_of(reported.begin(), reported.end(), [](uint32_t r) { return r != 0; }));
+    EXPECT_EQ(nullptr, FindWindowExA(nullptr, nullptr, "WCvacuum", nullptr));
+
+    // The command by hand: the same zones, and the vacuum window drives the pump on the port.
+    table.Deactivate();
+    const size_t at = sv::pty::Record("COM7").size();
+    const UINT_PTR timer = SetTimer(nullptr, 0, 100, PumpAndLeave);
+    SendMessageA(frame, WM_COMMAND, LM_VACUUM, 0);
+    KillTimer(nullptr, timer);
+    EXPECT_EQ(nullptr, FindWindowExA(nullptr, nullptr, "WCvacuum", nullptr));
+    EXPECT_EQ(1, table.IsActive());
+    EXPECT_EQ(reported, Rows());
+    const std::string rec = sv::pty::WaitRecord("COM7", at + 20).substr(at);
+    EXPECT_NE(std::string::npos, rec.find("PB 2,1;")) << rec;
+    EXPECT_NE(std::string::npos, rec.find("XX 20,0,")) << "the zones go out with the pump: " << rec;
+    EXPECT_TRUE(IsWindowEnabled(frame)) << "the frame works again";
+
+    // Cleared: the pieces go and their zones are switched off, the table stays active.
+    svtest::DialogAnswerer answer("Sarvel Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_KEEP); });
+    SendMessageA(frame, WM_COMMAND, LM_CLEAR, 0);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ(0, s->View()->count);
+    EXPECT_EQ(std::vector<uint32_t>(VacuumTable::Rows, 0u), Rows());
+}
+
+TEST_F(CutterTest, TheCutCommandCutsTheNestOnTheSerialCutterAndTheEndOfTheRunAsks)
+{
+    if (!cutrig::RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    cutrig::DefineFileDevice("", 0x1000, 7);  // an HP-GL cutter
+    ASSERT_EQ(0, ReadMaterialTable()) << "the station reads the device's materials as a run starts";
+    s->withQuantities = 1;
+    HN_NestKus* a = Nest(100, 100);
+    HN_NestKus* b = Nest(1500, 700);
+    Template().placed = 2;
+    for (HN_NestKus* k : {a, b}) {
+        k->flags = uint16_t((k->flags & ~0x18u) | (1u << 3));
+        for (int32_t j = 0; j < k->pointCount; ++j)
+            k->points[j].atr.SetPen(1, j > 0);  // the knife's outline
+    }
+    const size_t at = sv::pty::Record("COM7").size();
+    SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
+    EXPECT_EQ(1u, s->cuttingActive) << "the run is open";
+    HWND d = s->cutting->GetDialog();
+    ASSERT_NE(nullptr, d);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    auto status = [d] { return svtest::WindowText(GetDlgItem(d, IDC_CUT_STATUS)); };
+    ASSERT_TRUE(PumpUntil([&] { return !s->cutting->WorkerAlive() && status() == "Cutting done"; }, 30000))
+        << status();
+    // The workers told the frame of each piece.
+    EXPECT_EQ(3, HN_CutState(a->flags));
+    EXPECT_EQ(3, HN_CutState(b->flags));
+    const std::string rec = sv::pty::WaitRecord("COM7", at + 40).substr(at);
+    const auto moves = cutrig::HpglMoves(rec);
+    ASSERT_FALSE(moves.empty()) << rec;
+    long maxX = 0;
+    for (const auto& m : moves)
+        maxX = std::max(maxX, m[0]);
+    EXPECT_GT(maxX, 1500) << "the second piece went out too";
+    svtest::SaveScreenshot("NestCutDone");
+
+    // The cutting window is left; the question after the cut drops the cut pieces.
+    svtest::DialogAnswerer answer("Sarvel Nesting", [](HWND q) { svtest::ClickDialogButton(q, IDC_CLEAR_KEEP); });
+    svtest::ClickDialogButton(d, IDC_CUT_EXIT);
+    EXPECT_TRUE(PumpUntil([&] { return answer.Answered() && s->View()->count == 0; }, 10000));
+    EXPECT_EQ(0u, s->cuttingActive);
+    EXPECT_EQ(2, Template().placed) << "cut pieces stay produced";
 }

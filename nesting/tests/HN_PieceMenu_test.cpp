@@ -362,3 +362,54 @@ TEST_F(PieceMenuTest, ToolbarAndClockOfTheMenu)
     HN_SetClockSource(nullptr);
     EXPECT_STREQ(text, "12:05:09 AM");
 }
+
+TEST_F(PieceMenuTest, APickedPieceIsPutByAClickOnTheNestingWindow)
+{
+    Build(Shoe, 0, 1);
+    OpenFrame();
+    HN_HandState& h = *s->pieceMenu;
+    Click(1, WM_LBUTTONDOWN, WM_LBUTTONUP);
+    ASSERT_NE(h.cursor, nullptr);
+    HN_NestKus& picked = *s->layout->pieces[h.menuList[1]];
+    EXPECT_EQ(picked.placed, 0);
+    // The pick moved the pointer to the middle of the nesting window: the click lands there.
+    POINT p;
+    GetCursorPos(&p);
+    ScreenToClient(frame, &p);
+    const LPARAM at = MAKELPARAM(p.x, p.y);
+    SendMessageA(frame, WM_MOUSEMOVE, 0, at);
+    SendMessageA(frame, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(frame, WM_LBUTTONUP, 0, at);
+    svtest::PumpMessages(50);
+    ASSERT_EQ(s->View()->count, 1) << "the nest holds the piece";
+    EXPECT_EQ(s->layout->FindKus(*s->View()->pieces[0]), int32_t(h.menuList[1])) << "the piece that was picked";
+    EXPECT_EQ(picked.placed, 1) << "and its cell counts it placed";
+    UpdateWindow(frame);
+    UpdateWindow(menu());
+    svtest::SaveScreenshot("PieceMenuPut");
+}
+
+TEST_F(PieceMenuTest, EscapeClosesTheMenuOnlyOnTheProjectorOrInScreenModeA)
+{
+    const struct {
+        const char* what;
+        uint8_t projector, screenA, viewMenuInNest;
+        bool closes;
+    } rows[] = {{"projector", 1, 0, 1, true},
+                {"screen mode A, menu apart", 0, 1, 0, true},
+                {"screen mode A, menu inside", 0, 1, 1, false},
+                {"monitor", 0, 0, 1, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        Build(Shoe, 0, r.viewMenuInNest);
+        OpenFrame();
+        s->projector = r.projector;
+        s->screenFlagA = r.screenA;
+        SendMessageA(menu(), WM_KEYDOWN, VK_ESCAPE, 0);
+        svtest::PumpMessages(30);
+        EXPECT_EQ(menu() == nullptr, r.closes);
+        s->projector = s->screenFlagA = 0;
+        TearDown();
+        SetUp();
+    }
+}

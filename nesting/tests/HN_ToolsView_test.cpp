@@ -1,5 +1,6 @@
 // The toolbars, their tooltips and offset box, the enabling table of the Tools window, and the
 // Tools and View windows driven by real messages.
+#include "nesting/station/Cutclass.h"
 #include "nesting/station/HN_HandState.h"
 #include "nesting/station/HN_Module.h"
 #include "nesting/station/HN_NestFrame.h"
@@ -231,6 +232,8 @@ TEST_F(ToolsTest, EnablingTable)
     HN_LoadInfNestFn load = [](HN_NESTHEADER*, uint8_t) {};
     auto* piece = new HN_NestKus;
     int32_t sequence[4] = {1, 0, 0, 0};
+    Cutclass openCut;
+    openCut.closed = 0;
 
     struct Row {
         const char* what;
@@ -246,6 +249,7 @@ TEST_F(ToolsTest, EnablingTable)
         s.partnerKey = 0;
         s.wholeNestMode = 0;
         s.cutSequence = nullptr;
+        s.cutting = nullptr;
         s.badCutMode = s.areaNestMode = 0;
         s.hasMaterial = 0;
         s.screenFlagA = s.projector = 0;
@@ -291,6 +295,10 @@ TEST_F(ToolsTest, EnablingTable)
          {{503, false}, {486, false}, {511, false}},
          {},
          {}},
+        {"pieces, cutting window open", [&] { v.pieces[0] = piece, v.count = 1, s.cutting = &openCut; },
+         {{503, false}, {461, false}, {485, false}, {491, false}, {486, false}, {483, true}},
+         {},
+         {{503, false}, {461, false}}},
         {"material loaded, empty", [&] { s.hasMaterial = 1; }, {{487, true}, {488, true}}, {}, {}},
         {"not active", [&] { g_NestSessions.SetActive(sessions[1]->key); },
          {{502, false}, {490, false}, {457, false}, {484, false}, {453, true}},
@@ -630,10 +638,13 @@ TEST_F(ToolsTest, NewOptionsReachTheFrame)
     EXPECT_EQ(s.options->view_piece, 2);
     EXPECT_NE(GetClassLongPtrA(f, GCLP_HBRBACKGROUND), brushBefore);
     EXPECT_EQ(s.toolsHidden, 0);  // the active window keeps its switches
+    ASSERT_NE(s.pieceMenu->menuWindow, nullptr) << "the piece menu opens again";
+    EXPECT_TRUE(IsWindowVisible(s.pieceMenu->menuWindow));
     // A window that is not the active one takes the System switches over.
     g_NestSessions.SetActive(sessions[1]->key);
     EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);
     EXPECT_EQ(s.toolsHidden, 1);
+    EXPECT_EQ(s.pieceMenu->menuWindow, nullptr) << "an inactive single window opens its menu when it becomes active";
     EXPECT_EQ(s.pieceMenu->drawing, 0);
 }
 

@@ -8,9 +8,12 @@
 #include "ordermanager/Panes.h"
 #include "ordermanager/PieceView.h"
 #include "common/MTH_Units.h"
+#include "common/SvHeap.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -550,6 +553,96 @@ TEST_F(Panes, PieceInformation)
     EXPECT_EQ(std::make_pair(0, 0), steps[3]);
     svtest::PumpMessages(50);
     EXPECT_EQ(1, CommandsTo(window, kCmdEditSelected)) << "Edit posts 40024 to the main window";
+}
+
+// The clipboard's "VelmontClipFormat" data as bytes; empty when there is none.
+std::vector<uint8_t> ClipboardBlock()
+{
+    std::vector<uint8_t> out;
+    const UINT format = RegisterClipboardFormatA("VelmontClipFormat");
+    if (!OpenClipboard(nullptr))
+        return out;
+    if (HGLOBAL mem = GetClipboardData(format)) {
+        const auto* p = static_cast<const uint8_t*>(GlobalLock(mem));
+        if (p)
+            out.assign(p, p + GlobalSize(mem));
+        GlobalUnlock(mem);
+    }
+    CloseClipboard();
+    return out;
+}
+
+TEST_F(Panes, PieceInformationCopiesTheGeometry)
+{
+    FillOrder(Order(), 3);
+    CLS_OrderPieces& t = Pieces();
+    CLS_PieceVariant* shown = t.GetPiece(1)->variants.GetAt(0);
+    shown->SetName(nullptr, nullptr, nullptr, "A style name that runs past its field", nullptr, "JOB-FILE-NAME-LONG");
+    ATR a;
+    a.SetPen(9, 1);
+    a.SetTypPoint(13);
+    shown->outline[2].atr = a;
+    shown->outline[3].x = 1234.5f;
+    shown->outlineBoundaryCount = 4;
+    // The next piece's shown variant has no points: its copy leaves the clipboard alone.
+    CLS_PieceVariant* empty = t.GetPiece(2)->variants.GetAt(0);
+    SvHeapRelease(empty->outline);
+    empty->outlineCount = 0;
+    t.current = 1;
+    Refresh();
+    ASSERT_TRUE(OpenClipboard(window));
+    EmptyClipboard();
+    CloseClipboard();
+    bool enabled = false;
+    std::vector<uint8_t> afterFirst;
+    {
+        svtest::DialogAnswerer info("Piece info", [&](HWND d) {
+            svtest::PumpMessages(30);
+            enabled = IsWindowEnabled(GetDlgItem(d, 1075)) != FALSE;
+            svtest::ClickDialogButton(d, 1075);
+            afterFirst = ClipboardBlock();
+            svtest::ClickDialogButton(d, 1068);  // the piece without points
+            svtest::PumpMessages(30);
+            svtest::ClickDialogButton(d, 1075);
+            svtest::ClickDialogButton(d, IDCANCEL);
+        });
+        Click(Pane(), Cell(1, 1), 0, true);
+        EXPECT_TRUE(info.Answered());
+    }
+    EXPECT_TRUE(enabled);
+
+    // The block written from the format's table: header, one 134-byte piece header, 13-byte points.
+    std::vector<uint8_t> want(46 + 134 + 13 * 5, 0);
+    auto put32 = [&](size_t off, int32_t v) { memcpy(&want[off], &v, 4); };
+    auto text = [&](size_t off, const char* t, size_t field) { memcpy(&want[off], t, std::min(strlen(t), field - 1)); };
+    const int32_t header[] = {46, 13, 8, 5, 0, 101, 1};
+    for (size_t i = 0; i < 7; ++i)
+        put32(4 * i, header[i]);
+    text(28, "Harbrek", 10);
+    put32(38, 7);
+    put32(42, 1);
+    const int32_t item[] = {134, 5, 0, 0, 2010, 1};
+    for (size_t i = 0; i < 6; ++i)
+        put32(46 + 4 * i, item[i]);
+    text(46 + 24, "P2", 34);
+    text(46 + 58, "36", 12);
+    text(46 + 70, "A", 12);
+    text(46 + 82, "A style name that runs past its field", 33);
+    text(46 + 115, "JOB-FILE-NAME-LONG", 15);
+    put32(46 + 130, 4);
+    for (size_t i = 0; i < 5; ++i) {
+        const tagAPOINT& p = shown->outline[i];
+        uint8_t* at = &want[46 + 134 + 13 * i];
+        memcpy(at, &p.x, 4);
+        memcpy(at + 4, &p.y, 4);
+        const uint16_t pen = p.atr.GetTypPenAll(), flags = p.atr.GetAtr();
+        memcpy(at + 8, &pen, 2);
+        at[10] = p.atr.GetTypPoint();
+        memcpy(at + 11, &flags, 2);
+    }
+    ASSERT_GE(afterFirst.size(), want.size());
+    EXPECT_EQ(want, std::vector<uint8_t>(afterFirst.begin(), afterFirst.begin() + long(want.size())));
+    EXPECT_EQ(afterFirst, ClipboardBlock()) << "a variant without points copies nothing";
 }
 
 TEST_F(Panes, PieceTypeFromTheTypeColumn)

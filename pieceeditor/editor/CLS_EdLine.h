@@ -19,6 +19,7 @@ struct EdPointRecord {
     float x, y;
     int32_t add;    // 1 add the flagged attributes, 0 remove them
     int32_t index;
+    int32_t firstIndex;  // index of the first point of the point's line (set by the caller)
 };
 
 class CLS_EdPoint {

@@ -14,6 +14,16 @@ inline tagAPOINT Pt(float x, float y, bool down = true)
     return tagAPOINT(x, y, a);
 }
 
+// A point with its pen word and point type.
+inline tagAPOINT PenPt(float x, float y, bool down, uint16_t pen = 0, uint8_t type = 0)
+{
+    ATR a;
+    a.SetPenAll(pen);
+    a.SetUpDown(down ? 1 : 0);
+    a.SetTypPoint(type);
+    return tagAPOINT(x, y, a);
+}
+
 inline std::unique_ptr<CLS_EdLine> MakeLine(std::initializer_list<std::pair<float, float>> pts,
                                             OPT_Line* options = nullptr, int type = CLS_EdLine::INTERNAL)
 {

@@ -1,26 +1,7 @@
 // The editor's settings chain in the registry and the pen colours.
 #include "pieceeditor/editor/OPT_Editor.h"
+#include "pieceeditor/tests/EdRegistryFixture.h"
 #include <gtest/gtest.h>
-
-namespace {
-struct EditorRegistry : ::testing::Test {
-    void SetUp() override { Clear(); }
-    void TearDown() override { Clear(); }
-    static void Clear()
-    {
-        OPT_RegOptions any;
-        any.DeleteKey("Ombrel", "Sarvel\\EditPiece", nullptr, 1);
-    }
-    static bool KeyThere()
-    {
-        HKEY k;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\EditPiece", 0, KEY_READ, &k) != ERROR_SUCCESS)
-            return false;
-        RegCloseKey(k);
-        return true;
-    }
-};
-}  // namespace
 
 TEST_F(EditorRegistry, FreshRegistryGivesDefaultsAndWritesNothing)
 {

@@ -41,6 +41,10 @@ ATR Pen(int down)
     return a;
 }
 
+// The shapes below are drawn in millimetres; outlines and hides are stored in thousandths of
+// an inch, as every import and the nesting station take them.
+const float kThouPerMm = 39.37f;
+
 // A closed polygon, first point pen up; scale s grows it about its first point.
 void AddClosed(Outline& o, const std::vector<std::pair<float, float>>& pts, float s)
 {
@@ -104,7 +108,11 @@ bool AddStyle(CLS_Order& order, const std::string& path, const char* style, cons
         for (const auto& size : sizes) {
             CLS_IOKUS r;
             r.SetName(dp.name, size.first, "F", style, path.c_str(), base.c_str());
-            const Outline o = dp.shape(size.second);
+            Outline o = dp.shape(size.second);
+            for (tagAPOINT& pt : o.points) {
+                pt.x *= kThouPerMm;
+                pt.y *= kThouPerMm;
+            }
             r.SetPoints(o.points.data(), int(o.points.size()), o.boundary);
             const long at = w.WriteKus(r, 0, 1);
             if (at <= 0)
@@ -156,12 +164,16 @@ bool WriteHide(const std::string& ws)
         const double a = 2 * kPi * i / n;
         const double r = 1.0 + 0.06 * std::sin(3 * a) + 0.04 * std::cos(5 * a);
         tagFPOINT p;
-        p.x = float(700 + 680 * r * std::cos(a));
-        p.y = float(500 + 480 * r * std::sin(a));
+        p.x = float(700 + 680 * r * std::cos(a)) * kThouPerMm;
+        p.y = float(500 + 480 * r * std::sin(a)) * kThouPerMm;
         b.push_back(p);
     }
     b.push_back(b.front());
     tagFPOINT bad[] = {{900, 250}, {980, 250}, {980, 320}, {900, 320}, {900, 250}};
+    for (tagFPOINT& p : bad) {
+        p.x *= kThouPerMm;
+        p.y *= kThouPerMm;
+    }
     try {
         DRV_Material m;
         std::string path = ws + "\\hides\\DefaultL.mth";

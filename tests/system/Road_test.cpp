@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ const char* const kOrder = "C:\\SvRoad\\orders\\Demo.ord";
 const char* const kDemoPassword = "road-demo-1";
 
 // Waits for a condition, polling; false when it did not come within ms.
-bool WaitFor(const std::function<bool()>& done, DWORD ms = 30000)
+bool WaitFor(const std::function<bool()>& done, DWORD ms = 60000)
 {
     const DWORD start = GetTickCount();
     do {
@@ -72,7 +73,7 @@ HWND WindowOf(DWORD pid, const char* cls, const char* caption = nullptr)
     return f.window;
 }
 
-HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD ms = 30000)
+HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD ms = 60000)
 {
     HWND w = nullptr;
     WaitFor([&] { return (w = WindowOf(pid, cls, caption)) != nullptr; }, ms);
@@ -203,6 +204,9 @@ protected:
     static std::string orderBefore;
     static std::string orderBytes;
     static std::chrono::steady_clock::time_point started;
+    static bool imported;  // the DXF pieces joined the order
+    static int placedPieces;
+    static int cutPieces;
 
     static void SetUpTestSuite()
     {
@@ -210,6 +214,8 @@ protected:
         ClearInstallation();
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.plt");
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.expect");
+        DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.plt");
+        DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.expect");
         // The installation's key as an installer leaves it: salt, install account, log-in asked.
         const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
         uint8_t salt[16];
@@ -275,6 +281,9 @@ std::string Road::stoppedAt;
 std::string Road::orderBefore;
 std::string Road::orderBytes;
 std::chrono::steady_clock::time_point Road::started;
+bool Road::imported = false;
+int Road::placedPieces = 0;
+int Road::cutPieces = 0;
 
 }  // namespace
 
@@ -297,12 +306,12 @@ TEST_F(Road, S1_WorkspaceIsMade)
     EXPECT_EQ(std::string("\0Velmont Security File\0", 23), psw.substr(0, 23));
     EXPECT_EQ(2, uint8_t(psw[27]) | uint8_t(psw[28]) << 8) << "the install account and the demo operator";
     EXPECT_EQ(std::string::npos, psw.find(kDemoPassword)) << "no password in the clear";
-    // The cutter of the road is the pseudo-terminal on COM5.
+    // The cutter of the road is the byte recorder on COM7.
     HKEY out;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
                                            KEY_ALL_ACCESS, &out));
-    const DWORD com5 = 5;
-    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com5), sizeof com5);
+    const DWORD com7 = 7;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
     RegCloseKey(out);
 }
 
@@ -343,12 +352,175 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
     Shot("2_order_open");
 }
 
-// Import of a DXF file through the menu command, the file dialog and the piece-list dialog.
+namespace {
+
+// The file dialog of the program (the explorer dialog with its file-name box).
+BOOL CALLBACK FindFileDialog(HWND window, LPARAM lParam)
+{
+    Found& f = *reinterpret_cast<Found*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[16] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid != f.pid || !IsWindowVisible(window) || strcmp(cls, "#32770") != 0)
+        return TRUE;
+    if (!GetDlgItem(window, 0x47c) && !GetDlgItem(window, 0x480))  // cmb13, edt1
+        return TRUE;
+    f.window = window;
+    return FALSE;
+}
+
+HWND WaitFileDialog(DWORD pid)
+{
+    Found f{pid, nullptr, nullptr, nullptr};
+    WaitFor([&] {
+        EnumWindows(FindFileDialog, reinterpret_cast<LPARAM>(&f));
+        return f.window != nullptr;
+    });
+    return f.window;
+}
+
+// Types a full path into the file dialog and presses Open.
+void ChooseFile(HWND dialog, const std::string& path)
+{
+    for (int id : {0x47c, 0x480})
+        if (HWND box = GetDlgItem(dialog, id))
+            SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+// The DXF drawings of the road (road_dxf.py) in the workspace's import folder.
+std::string ImportFile(const char* name)
+{
+    const std::string target = std::string(kWorkspace) + "\\import\\" + name;
+    CreateDirectoryA((std::string(kWorkspace) + "\\import").c_str(), nullptr);
+    CopyFileA((std::string(SV_TEST_BINARY_DIR "\\dxf\\") + name).c_str(), target.c_str(), FALSE);
+    return target;
+}
+
+// A message box of the program that says text.
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM lParam)
+{
+    Found& f = *reinterpret_cast<Found*>(lParam);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    char cls[16] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (pid != f.pid || !IsWindowVisible(window) || strcmp(cls, "#32770") != 0)
+        return TRUE;
+    HWND text = GetDlgItem(window, 0xFFFF);
+    if (!text || svtest::WindowText(text).find(f.caption) == std::string::npos)
+        return TRUE;
+    f.window = window;
+    return FALSE;
+}
+
+HWND WaitMessageBox(DWORD pid, const char* text)
+{
+    Found f{pid, nullptr, text, nullptr};
+    WaitFor([&] {
+        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&f));
+        return f.window != nullptr;
+    });
+    return f.window;
+}
+
+std::vector<std::string> SortedLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    for (size_t end; (end = text.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(text.substr(at, end - at));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+}  // namespace
+
+// Import of a DXF file through the menu command, the file dialog and the piece-list dialog:
+// the tongue joins the order in both its sizes, under the drawing's name as their style.
 TEST_F(Road, S3_ImportDxf)
 {
+    const std::string dxf = ImportFile("ROAD.DXF");
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dxf.c_str())) << "road_dxf.py made no drawing";
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40028, 0), 0);  // Import, DXF
+    HWND files = WaitFileDialog(Pid());
+    ASSERT_NE(nullptr, files) << "no file dialog";
+    ChooseFile(files, dxf);
+    HWND list = WaitWindow(Pid(), "#32770", "Pieces", 60000);
+    ASSERT_NE(nullptr, list) << "no piece list after the drawing was read";
+    HWND names = GetDlgItem(list, 1182);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(names, LB_GETCOUNT, 0, 0) > 0; }));
+    // The list offers pieces by name: the tongue of both sizes once.
+    ASSERT_EQ(1, SendMessageA(names, LB_GETCOUNT, 0, 0));
+    wchar_t first[64] = L"";  // the wide form: the list box is in another process
+    SendMessageW(names, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
+    EXPECT_STREQ(L"TONGUE", first);
+    PostMessageA(list, WM_COMMAND, MAKEWPARAM(1183, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, 1183)));
+    Settle(list);
+    EXPECT_EQ(1, SendMessageA(names, LB_GETSELCOUNT, 0, 0)) << "All chooses every piece";
+    RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(list);
+    Shot("3_import_pieces");
+    PostMessageA(list, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, IDOK)));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(list); })) << "the piece list stays";
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && svtest::WindowText(main).find('*') != std::string::npos; }))
+        << "the order is not marked changed: " << svtest::WindowText(main);
+    std::string history;
+    WaitFor([&] {
+        history = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_HistAccess.Log");
+        CharUpperBuffA(&history[0], DWORD(history.size()));
+        return history.find("IMPORT DXF: C:\\SVROAD\\IMPORT\\ROAD") != std::string::npos;
+    });
+    EXPECT_NE(std::string::npos, history.find("IMPORT DXF: C:\\SVROAD\\IMPORT\\ROAD")) << history;
+    imported = true;
+    Settle(main);
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(main);
+    Shot("3_order_with_the_import");
+}
+
+// A damaged drawing: the reader says where it broke off, the import that it found no piece; the
+// order stays as it was and the program goes on.
+TEST_F(Road, S3b_DamagedDxf)
+{
     sideStep = true;
-    GTEST_SKIP() << "DXF import through the menu, the file dialog and the import window: not driven by the "
-                    "road yet (the imports came to the program after it was written)";
+    const std::string dxf = ImportFile("DAMAGED.DXF");
+    const std::string title = svtest::WindowText(main);
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40028, 0), 0);
+    HWND files = WaitFileDialog(Pid());
+    ASSERT_NE(nullptr, files) << "no file dialog";
+    ChooseFile(files, dxf);
+    // The reader names the line it stopped at; then the import says it found no piece.
+    HWND reader = WaitWindow(Pid(), "#32770", "DXF Import", 60000);
+    if (!reader)
+        Shot("3b_no_message");
+    ASSERT_NE(nullptr, reader) << "no message for the damaged drawing";
+    EXPECT_EQ(0u, svtest::WindowText(GetDlgItem(reader, 0xFFFF)).find("Error on line "))
+        << svtest::WindowText(GetDlgItem(reader, 0xFFFF));
+    Shot("3b_damaged_dxf");
+    // Both readings of the import (by pieces, then as one drawing) stop there and say so.
+    int told = 0;
+    HWND box = nullptr;
+    WaitFor([&] {
+        if (HWND again = WindowOf(Pid(), "#32770", "DXF Import")) {
+            if (!GetPropA(again, "road answered")) {
+                SetPropA(again, "road answered", HANDLE(1));
+                ++told;
+                PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            }
+        }
+        return (box = WindowOf(Pid(), "#32770", "Import problem")) != nullptr;
+    });
+    EXPECT_LE(told, 2);
+    if (!box)
+        Shot("3b_after_the_reader");
+    ASSERT_NE(nullptr, box) << "the failed import is not told";
+    EXPECT_EQ("No piece detected", svtest::WindowText(GetDlgItem(box, 0xFFFF)));
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }));
+    EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Pieces")) << "nothing offered from a damaged drawing";
+    EXPECT_EQ(title, svtest::WindowText(main));
 }
 
 // The nesting station: loaded by full path, HandNest, the nest window on the demo hide.
@@ -364,12 +536,173 @@ TEST_F(Road, S4_NestingWindowOpens)
     Shot("4_nest_window");
 }
 
-// Pieces placed by mouse and key messages, and the cut on the pseudo-terminal cutter.
+namespace {
+
+BOOL CALLBACK FindChildOfClass(HWND window, LPARAM lParam)
+{
+    Found& f = *reinterpret_cast<Found*>(lParam);
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    if (strcmp(cls, f.cls) != 0 || !IsWindowVisible(window))
+        return TRUE;
+    f.window = window;
+    return FALSE;
+}
+
+// The piece menu of the station: inside the nest window or a window of its own.
+HWND PieceMenuOf(DWORD pid, HWND nest)
+{
+    for (const char* cls : {"NEWMenuNest", "MenuNest2"}) {
+        Found f{pid, cls, nullptr, nullptr};
+        EnumChildWindows(nest, FindChildOfClass, reinterpret_cast<LPARAM>(&f));
+        if (f.window)
+            return f.window;
+        if (HWND top = WindowOf(pid, cls))
+            return top;
+    }
+    return nullptr;
+}
+
+// A left click in the middle of a window of another process.
+void ClickMiddle(HWND window)
+{
+    RECT r;
+    GetClientRect(window, &r);
+    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(window, WM_LBUTTONUP, 0, at);
+    Settle(window);
+}
+
+// Moves the mouse over the nest window to a point of its client area, by the cursor and the
+// messages the move and a click give.
+void MoveTo(HWND nest, int x, int y)
+{
+    POINT screen{x, y};
+    ClientToScreen(nest, &screen);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageA(nest, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    Settle(nest);
+}
+
+void ClickAt(HWND nest, int x, int y)
+{
+    MoveTo(nest, x, y);
+    PostMessageA(nest, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    PostMessageA(nest, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    Settle(nest);
+}
+
+void Key(HWND window, UINT vk)
+{
+    PostMessageA(window, WM_KEYDOWN, vk, 1);
+    PostMessageA(window, WM_KEYUP, vk, 0xC0000001);
+    Settle(window);
+}
+
+}  // namespace
+
+// Pieces placed by mouse and key messages: the piece menu opened by its command, a piece taken
+// from a cell onto the cursor, moved over the table and put down; a second one turned by a key
+// before it is put beside the first. Then the cut: the device chosen, the cutting dialog started,
+// the worker writing through the cutting interface to the byte recorder on COM7 (read back by
+// road_cut_check.py), and the cut pieces dropped from the table.
 TEST_F(Road, S5_PlaceAndCut)
 {
-    sideStep = true;  // the station is closed without a nest below
-    GTEST_SKIP() << "placing pieces by messages and cutting from the station: the station shows no piece "
-                    "menu to take a piece from, and its cutting threads are not in it yet";
+    HWND nest = WindowOf(Pid(), "TICPROCDLL");
+    ASSERT_NE(nullptr, nest);
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);  // the piece menu
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; })) << "no piece menu";
+    Settle(menu);
+    Shot("5_piece_menu");
+    // Cells 1 and 2 hold the first size's vamp and quarter; each goes to an empty part of the
+    // table, the second turned a quarter round first.
+    const struct {
+        int cell;
+        const char* name;  // the piece of the cell: the first size's
+        int x, y;
+        UINT turnKey;
+        int turn;  // degrees
+    } puts[] = {{1, "VAMP", 160, 420, 0, 0}, {2, "QUARTER", 310, 440, VK_HOME, 90}};
+    // What the cut must show of each: its outline and inner lines in its own millimetres, and
+    // its turn (road_cut_check.py).
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, kOrder));
+    std::ofstream expect(SV_TEST_BINARY_DIR "/road_station.expect");
+    for (const auto& p : puts) {
+        const CLS_PieceVariant* v = nullptr;
+        for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
+            const CLS_OrderPiece* piece = order.pieces->GetPiece(int(i));
+            for (int j = 0; j < piece->GetVariantCount(); ++j)
+                if (piece->name.c_str() && std::string(piece->name.c_str()) == p.name && piece->sizes.GetName(j) &&
+                    std::string(piece->sizes.GetName(j)) == "7")
+                    v = piece->variants.GetAt(j);
+        }
+        ASSERT_NE(nullptr, v) << p.name;
+        expect << "piece " << p.turn;
+        for (uint32_t k = 0; k < v->outlineCount; ++k) {
+            if (k == v->outlineBoundaryCount || (k > v->outlineBoundaryCount && !v->outline[k].atr.IsPen()))
+                expect << "\nline";
+            expect << " " << v->outline[k].x / 39.37f << "," << v->outline[k].y / 39.37f;
+        }
+        expect << "\n";
+    }
+    expect.close();
+    for (const auto& p : puts) {
+        HWND cell = GetDlgItem(menu, 1000 + p.cell);
+        ASSERT_NE(nullptr, cell) << "cell " << p.cell;
+        ClickMiddle(cell);
+        MoveTo(nest, p.x - 40, p.y - 30);
+        if (p.turnKey)
+            Key(nest, p.turnKey);
+        MoveTo(nest, p.x, p.y);
+        ClickAt(nest, p.x, p.y);
+        if (HWND refused = WindowOf(Pid(), nullptr, "Overlapping")) {
+            Shot("5_refused");
+            PostMessageA(refused, WM_CLOSE, 0, 0);
+            FAIL() << "cell " << p.cell << " was not put down";
+        }
+        ++placedPieces;
+    }
+    RedrawWindow(nest, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Settle(nest);
+    Shot("5_placed");
+    const size_t at0 = sv::pty::Record("COM7").size();
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(503, 0), 0);  // Cut
+    HWND device = WaitWindow(Pid(), "#32770", "Device");
+    ASSERT_NE(nullptr, device) << "no device choice";
+    HWND list = GetDlgItem(device, 1004);
+    ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    Settle(device);
+    Shot("5_device");
+    PostMessageA(device, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(device, IDOK)));
+    HWND cutting = WaitWindow(Pid(), "#32770", "Cutting");
+    ASSERT_NE(nullptr, cutting) << "no cutting dialog";
+    EXPECT_NE(std::string::npos, svtest::WindowText(GetDlgItem(cutting, 1005)).find("Demo HP-GL to file"));
+    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1044, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1044)));
+    std::string cut;
+    const bool ended = WaitFor([&] {
+        cut = sv::pty::Record("COM7").substr(at0);
+        return cut.find("NR;") != std::string::npos;
+    }, 60000);
+    Shot("5_cutting");
+    ASSERT_TRUE(ended) << cut;
+    ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_station.plt", cut));
+    // Exit: the station asks what became of the cut pieces; Drop All takes them off the table
+    // as cut.
+    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1049, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1049)));
+    HWND after = nullptr;
+    WaitFor([&] { return (after = WindowOf(Pid(), "#32770", "Sarvel Nesting")) && GetDlgItem(after, 1015); });
+    ASSERT_NE(nullptr, after) << "no question after the cut";
+    Shot("5_after_the_cut");
+    PostMessageA(after, WM_COMMAND, MAKEWPARAM(1015, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(after, 1015)));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(after) && !IsWindow(cutting); }));
+    cutPieces = placedPieces;
+    Settle(nest);
+    Shot("5_table_after_the_cut");
 }
 
 // The demo's cutting device, led to the serial rig on COM7, cuts the pieces of size 8 side by
@@ -411,7 +744,8 @@ TEST_F(Road, S5b_TheDeviceCutsOnTheSerialRig)
                 std::vector<ATR> atrs;
                 expect << "piece";
                 for (uint32_t k = 0; k < v->outlineBoundaryCount; ++k) {
-                    const float x = v->outline[k].x + dx, y = v->outline[k].y + dy;
+                    // Outlines are kept in thousandths of an inch; the cut is given millimetres.
+                    const float x = v->outline[k].x / 39.37f + dx, y = v->outline[k].y / 39.37f + dy;
                     pts.emplace_back(int32_t(x * 1000.0f), int32_t(y * 1000.0f), 0);
                     ATR a;
                     a.SetPen(1, k ? 1 : 0);
@@ -436,14 +770,17 @@ TEST_F(Road, S5b_TheDeviceCutsOnTheSerialRig)
     ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_cut.plt", cut));
 }
 
-// The station closes with nothing placed: the order manager takes its window again, no cut
-// count goes astray, and the order saved afterwards is the order as it was.
+// The station closes: the order manager takes its window again with the results of the nest, no
+// cut count goes astray, and a read-only order file is refused before the order is saved.
 TEST_F(Road, S6_CloseTheStation)
 {
     HWND nest = WindowOf(Pid(), "TICPROCDLL");
     ASSERT_NE(nullptr, nest);
     PostMessageA(nest, WM_COMMAND, MAKEWPARAM(507, 0), 0);  // LM_CLOSE of the nest frame
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(nest); })) << "the nest window stays";
+    if (!WaitFor([&] { return !IsWindow(nest); })) {
+        Shot("6_station_stays");
+        FAIL() << "the nest window stays";
+    }
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "TICPROCDLL"); }));
     const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
     EXPECT_NE(std::string::npos, log.find("OM_NESTING->Nesting,Module Loaded")) << log;
@@ -453,18 +790,62 @@ TEST_F(Road, S6_CloseTheStation)
     EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "nothing is saved behind the operator's back";
     Settle(main);
     Shot("6_order_after_the_station");
-    // The order comes back marked changed (the station had its pieces); saved now, the order
-    // document's reader finds every piece, quantity and outline as before and no cut counted.
+    // The order comes back marked changed (the station had its pieces, the import added two).
     ASSERT_NE(std::string::npos, svtest::WindowText(main).find('*')) << svtest::WindowText(main);
+    // A read-only order file: the save says so, the file and the changes stay, the program goes on.
+    SetFileAttributesA(kOrder, FILE_ATTRIBUTE_READONLY);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);  // File, Save
+    HWND refused = WaitMessageBox(Pid(), "Error writing to order");
+    SetFileAttributesA(kOrder, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(nullptr, refused) << "no message for the read-only order";
+    Shot("6_read_only_order");
+    PostMessageA(refused, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) && IsWindowEnabled(main); }));
+    EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "the read-only order is untouched";
+    EXPECT_NE(std::string::npos, svtest::WindowText(main).find('*')) << "the changes are still to be saved";
+    // Writable again: saved now.
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find('*') == std::string::npos; }))
         << svtest::WindowText(main);
-    EXPECT_EQ(orderBefore, OrderText(kOrder));
+    Settle(main);
+    Shot("6_order_saved");
 }
 
 // The order saved with the cut counts of the nest, read back by the order document's reader:
 // the cut counts changed and nothing else.
 TEST_F(Road, S7_SaveTheCutCounts)
 {
-    GTEST_SKIP() << "the cut counts come from the cut of the placed pieces (step 5)";
+    // The saved order against the order before: the imported tongues are new, and the two
+    // pieces cut (the first size's vamp and quarter, each on its original side) have one cut
+    // original more; every other piece, quantity and outline is as it was.
+    const std::vector<std::string> before = SortedLines(orderBefore), after = SortedLines(OrderText(kOrder));
+    std::vector<std::string> added, gone;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+    std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
+    std::vector<std::string> expectedGone, expectedAdded;
+    if (cutPieces == 2)
+        for (const char* name : {"QUARTER", "VAMP"})
+            for (const std::string& line : before)
+                if (line.find(std::string(name) + " 7/F ") == 0) {
+                    expectedGone.push_back(line);
+                    std::string cut = line;
+                    const size_t at = cut.find(" cut 0+0 ");
+                    if (at != std::string::npos)
+                        cut.replace(at, 9, " cut 1+0 ");
+                    expectedAdded.push_back(cut);
+                }
+    EXPECT_EQ(expectedGone, gone) << OrderText(kOrder);
+    std::vector<std::string> tongues, counted;
+    for (const std::string& line : added)
+        (line.find("TONGUE ") == 0 ? tongues : counted).push_back(line);
+    EXPECT_EQ(expectedAdded, counted) << OrderText(kOrder);
+    if (imported) {
+        ASSERT_EQ(2u, tongues.size()) << OrderText(kOrder);
+        EXPECT_EQ(0u, tongues[0].find("TONGUE 8/- style ROAD: ")) << tongues[0];
+        EXPECT_EQ(0u, tongues[1].find("TONGUE 9/- style ROAD: ")) << tongues[1];
+        for (const std::string& line : tongues)
+            EXPECT_NE(std::string::npos, line.find(" cut 0+0 ")) << line;
+    } else {
+        EXPECT_TRUE(tongues.empty()) << OrderText(kOrder);
+    }
 }

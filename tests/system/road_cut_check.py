@@ -1,11 +1,20 @@
 #!/usr/bin/env python3
-"""Reads the HP-GL that the road's cut left on the serial rig back with hp2xx and checks it
-against the outlines the cut was given (road_cut.expect, one line per piece, millimetres): every
-edge of every piece drawn once within 0.1 mm, no other stroke, and no two cut outlines
-overlapping.
+"""Reads the HP-GL that the road's cuts left on the serial rig back with hp2xx and checks it.
+
+The cut through the cutting interface (road_cut.plt) against the outlines it was given
+(road_cut.expect, one line per piece, millimetres): every edge of every piece drawn once within
+0.1 mm, no other stroke, and no two cut outlines overlapping.
+
+The cut from the nesting station (road_station.plt) against the pieces that were placed
+(road_station.expect: "piece TURN x,y ..." with the outline in the piece's own millimetres and
+the turn it was given on the table, then "line x,y ..." for each of its inner lines): each piece
+cut once as a closed outline with the same edges (lengths within 0.1 mm) at its turn (the
+longest edge's direction within half a degree), each inner line once inside its piece, nothing
+else drawn, and no two outlines overlapping.
 
     road_cut_check.py FOLDER
 """
+import math
 import os
 import re
 import subprocess
@@ -60,7 +69,99 @@ def inside(p, poly):
     return c
 
 
+def read_plt(plt):
+    r = subprocess.run(['hp2xx', '-t', '-m', 'hpgl', '-f', '-', plt], capture_output=True, text=True)
+    if r.returncode != 0:
+        return None, 'hp2xx exit %d' % r.returncode
+    m = re.search(r'Coordinate range: \((-?[0-9.]+), (-?[0-9.]+)\)', r.stderr)
+    if not m:
+        return None, 'no coordinate range: %s' % r.stderr
+    return strokes(r.stdout, float(m.group(1)), float(m.group(2))), None
+
+
+def length(seg):
+    return math.hypot(seg[1][0] - seg[0][0], seg[1][1] - seg[0][1])
+
+
+def edges(pts):
+    return [(pts[i], pts[i + 1]) for i in range(len(pts) - 1) if not near(pts[i], pts[i + 1])]
+
+
+def direction(segs):
+    """The direction of the longest edge in degrees, 0 to 180."""
+    a, b = max(segs, key=length)
+    return math.degrees(math.atan2(b[1] - a[1], b[0] - a[0])) % 180.0
+
+
+def same_edges(a, b):
+    la, lb = sorted(map(length, a)), sorted(map(length, b))
+    return len(la) == len(lb) and all(abs(x - y) <= TOL for x, y in zip(la, lb))
+
+
+def closed(chain):
+    return near(chain[0][0], chain[-1][1])
+
+
+def check_station(folder):
+    plt = os.path.join(folder, 'road_station.plt')
+    exp = os.path.join(folder, 'road_station.expect')
+    if not os.path.exists(plt) or not os.path.exists(exp):
+        print('road_cut_check: no cut from the station recorded (the road stopped before it)')
+        return [] if not os.path.exists(exp) else ['road_station.expect without its cut']
+    pieces = []
+    for line in open(exp):
+        words = line.split()
+        pts = [tuple(map(float, t.split(','))) for t in words[2 if words[0] == 'piece' else 1:]]
+        if words[0] == 'piece':
+            pieces.append({'turn': float(words[1]), 'outline': edges(pts), 'lines': []})
+        elif edges(pts):  # a lone point leaves no stroke
+            pieces[-1]['lines'].append(edges(pts))
+    chains, error = read_plt(plt)
+    if error:
+        return [error]
+    errors = []
+    outlines = [c for c in chains if closed(c)]
+    inner = [c for c in chains if not closed(c)]
+    used = set()
+    for k, p in enumerate(pieces):
+        found = [i for i, c in enumerate(outlines) if i not in used and same_edges(c, p['outline'])]
+        if not found:
+            errors.append('piece %d: no outline with its edges was cut' % k)
+            continue
+        i = found[0]
+        used.add(i)
+        turn = (direction(outlines[i]) - direction(p['outline']) - p['turn']) % 180.0
+        if min(turn, 180.0 - turn) > 0.5:
+            errors.append('piece %d: cut at %.2f degrees from its turn' % (k, min(turn, 180.0 - turn)))
+        for line in p['lines']:
+            match = [c for c in inner if same_edges(c, line) and inside(c[0][0], outlines[i])]
+            if len(match) != 1:
+                errors.append('piece %d: inner line cut %d times inside it' % (k, len(match)))
+            else:
+                inner.remove(match[0])
+    if len(outlines) != len(pieces):
+        errors.append('%d outlines cut, %d pieces placed' % (len(outlines), len(pieces)))
+    for c in inner:
+        errors.append('stray stroke %s' % (c,))
+    for i in range(len(outlines)):
+        for j in range(i + 1, len(outlines)):
+            if any(cross(a, b) for a in outlines[i] for b in outlines[j]) or \
+               inside(outlines[i][0][0], outlines[j]) or inside(outlines[j][0][0], outlines[i]):
+                errors.append('outlines %d and %d overlap' % (i, j))
+    if not errors:
+        print('road_cut_check: %d pieces cut from the station at their turns' % len(pieces))
+    return errors
+
+
 def main(folder):
+    station = check_station(folder)
+    if station:
+        print('\n'.join(station))
+        return 1
+    return check_interface(folder)
+
+
+def check_interface(folder):
     plt = os.path.join(folder, 'road_cut.plt')
     exp = os.path.join(folder, 'road_cut.expect')
     if not os.path.exists(plt) or not os.path.exists(exp):

@@ -1,0 +1,145 @@
+// The piece menu of a nesting window with 300 pieces of 500 points of one size: building its list
+// of matching pieces and repainting a page of cells, for both builds (budget 16 ms each). Needs a
+// display (DISPLAY of an Xvfb); the menu lies inside a 1280 x 900 nesting window.
+#include "bench/BenchTimer.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/HN_CursorKus.h"
+#include "nesting/station/HN_HandState.h"
+#include "nesting/station/HN_NestRun.h"
+#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/HN_Options.h"
+#include "nesting/station/HN_PieceMenu.h"
+#include "common/SvHeap.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int Pieces = 300;
+const int Points = 500;
+
+// The options the frame reads when it opens: the menu inside the nesting window, of one build.
+void SeedOptions(int newMenu)
+{
+    Options seed;
+    seed.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    seed.new_piece_menu = newMenu;
+    seed.ViewMenuInNest = 1;
+    seed.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+}
+
+HN_NestSession* Build()
+{
+    g_NestSessions.Alloc(1);
+    HN_NestSession* s = g_NestSessions.Add(0);
+    s->layout = new HN_NestLayout(int32_t(s->key), 0);
+    s->layout->pieces = SvHeapAllocArray<HN_NestKus*>(Pieces + 1);
+    std::vector<tagAPOINT> outline(Points);
+    for (int p = 0; p < Pieces; ++p) {
+        const double scale = 1.0 + 0.5 * double(p % 7);
+        for (int i = 0; i < Points; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (Points - 1);
+            const double r = (800 + 120 * std::sin(5 * a)) * scale;
+            ATR at;
+            at.SetPen(1, i > 0);
+            outline[size_t(i)] = tagAPOINT(float(r * std::cos(a)), float(0.6 * r * std::sin(a)), at);
+        }
+        HN_CLS_IOKUS r;
+        char name[16];
+        snprintf(name, sizeof name, "P%03d", p);
+        r.SetName(name, "38", "G", p % 2 ? "Oxford" : "Derby");
+        snprintf(r.materialText, sizeof r.materialText, "%s", p % 3 ? "Calf" : "Kid");
+        r.SetPoints(outline.data(), Points, Points);
+        const float w = float(920 * scale), h = float(0.6 * 920 * scale);
+        r.boundaryBox.SetF(-w, h, w, -h);
+        r.orderedOriginals = r.orderedFlipped = 2;
+        s->layout->AddInputPiece(r, false, true);
+    }
+    s->options = new Options;
+    s->options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    s->pieceMenu = new HN_HandState();
+    s->withQuantities = 1;
+    s->matWidth = 40000;
+    s->matLength = 20000;
+    g_NestSessions.SetActive(s->key);
+    return s;
+}
+
+void Free(HN_NestSession* s)
+{
+    delete s->layout;
+    delete s->options;
+    if (s->pieceMenu) {
+        delete s->pieceMenu->cursor;
+        s->pieceMenu->FreeSelection();
+    }
+    delete s->pieceMenu;
+    g_NestSessions.Free();
+}
+
+void Pump()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    HN_Attach(GetModuleHandleA(nullptr));
+    for (int build = 0; build < 2; ++build) {
+        SeedOptions(build);
+        HN_NestSession* s = Build();
+        HWND frame = CreateWindowExA(WS_EX_CLIENTEDGE, "TICPROCDLL", "Projector Nesting",
+                                     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, 1280, 900, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+        HWND menu = s->pieceMenu->menuWindow;
+        if (!frame || !menu) {
+            printf("no nesting window or piece menu (no display?)\n");
+            return 1;
+        }
+        ShowWindow(frame, SW_SHOWNOACTIVATE);
+        ShowWindow(menu, SW_SHOW);
+        UpdateWindow(menu);
+        Pump();
+        const char* name = build == 0 ? "NEWMenuNest" : "MenuNest2";
+        const int32_t code = s->layout->currentSizeWidth;
+        const double list = svbench::BestOfMs(20, [&] { MenuNest_BuildList(*s, code); });
+        printf("%s: list of %d pieces of %d points: %.3f ms (budget 16 ms)\n", name, s->pieceMenu->menuCount,
+               Points, list);
+        auto repaint = [&] {
+            RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            GdiFlush();
+        };
+        repaint();
+        const double page = svbench::BestOfMs(20, repaint);
+        printf("%s: repaint of a page of %d cells: %.2f ms (budget 16 ms)\n", name, s->pieceMenu->menuCells, page);
+        // The cells alone, without the menu's toolbar, list and status bar.
+        auto cells = [&] {
+            for (int k = 1; k <= s->pieceMenu->menuCells; ++k)
+                if (HWND c = GetDlgItem(menu, MENU_CELL_BASE + k))
+                    RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+            GdiFlush();
+        };
+        printf("%s: the page's cells alone: %.2f ms\n", name, svbench::BestOfMs(20, cells));
+        const double both = svbench::BestOfMs(10, [&] {
+            MenuNest_BuildList(*s, code);
+            repaint();
+        });
+        printf("%s: list and page together: %.2f ms (budget 16 ms)\n", name, both);
+        DestroyWindow(frame);
+        Pump();
+        MSG m;
+        while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+        }
+        Free(s);
+    }
+    return 0;
+}

@@ -1,0 +1,98 @@
+// A cutter of the cutting interface defined in the registry, on a file or a serial port, and
+// what the tests read back of it: the moves of its HP-GL stream and whether the pseudo-terminal
+// rig of a port runs.
+#pragma once
+#include "common/tests/support/PtyRig.h"
+#include <windows.h>
+#include <gtest/gtest.h>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace cutrig {
+
+constexpr const char* DerOdaKey = "Software\\Ombrel\\Sarvel\\DerOda";
+
+inline void SetValue(const std::string& sub, const char* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY key;
+    const std::string path = std::string(DerOdaKey) + (sub.empty() ? "" : "\\" + sub);
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                                             nullptr));
+    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+    RegCloseKey(key);
+}
+inline void SetDword(const std::string& sub, const char* name, DWORD v) { SetValue(sub, name, REG_DWORD, &v, sizeof v); }
+inline void SetText(const std::string& sub, const char* name, const std::string& v)
+{
+    SetValue(sub, name, REG_SZ, v.c_str(), DWORD(v.size() + 1));
+}
+
+// VCD 1: a device of the model (an HP-GL plotter unless told) writing to a file (method 9) or a
+// serial port (methods 1 to 8 for COM1 to COM8).
+inline void DefineFileDevice(const std::string& file, DWORD model = 0x1000, DWORD method = 9)
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    SetDword("VCD\\VCD1", "TypDriver", model);
+    SetText("VCD\\VCD1", "NameVCD", "HP on file");
+    SetDword("VCD\\VCD1", "LastWorkJob", DWORD(-2));
+    SetDword("VCD\\VCD1\\out", "method", method);
+    SetText("VCD\\VCD1\\out", "OutFile", file);
+    SetDword("VCD\\VCD1\\out", "Protocol type", 2);
+    int32_t table[100] = {};
+    table[1] = 1;
+    SetValue("VCD", "AccessVCD", REG_BINARY, table, sizeof table);
+    SetDword("VCD", "numVCD", 1);
+    SetDword("VCD", "Version", 30300);
+}
+
+// The coordinate pairs of the PU and PD commands of an HP-GL stream, with the pen state.
+inline std::vector<std::array<long, 3>> HpglMoves(const std::string& s)
+{
+    std::vector<std::array<long, 3>> out;
+    size_t i = 0;
+    while ((i = s.find('P', i)) != std::string::npos) {
+        if (i + 1 < s.size() && (s[i + 1] == 'U' || s[i + 1] == 'D')) {
+            const long down = s[i + 1] == 'D';
+            size_t j = i + 2;
+            while (j < s.size() && s[j] != ';') {
+                char* e = nullptr;
+                const long x = strtol(s.c_str() + j, &e, 10);
+                if (e == s.c_str() + j || *e != ',')
+                    break;
+                const long y = strtol(e + 1, &e, 10);
+                out.push_back({x, y, down});
+                j = size_t(e - s.c_str());
+                if (s[j] == ',')
+                    ++j;
+            }
+        }
+        ++i;
+    }
+    return out;
+}
+
+// The pseudo-terminal rig plays a device on the port (ctest's fixture started it): its record
+// exists and its process file lies beside it. (Names that begin with the port's name open the
+// port itself on Windows, so the folder is listed instead.)
+inline bool RigOn(const char* port)
+{
+    const std::string record = sv::pty::RecordPath(port);
+    if (GetFileAttributesA(record.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    const std::string pattern = record.substr(0, record.find_last_of("/\\") + 1) + "*.socat.pid";
+    WIN32_FIND_DATAA f;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &f);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    bool found = false;
+    do
+        found = found || _strnicmp(f.cFileName, port, strlen(port)) == 0;
+    while (FindNextFileA(h, &f));
+    FindClose(h);
+    return found;
+}
+
+}  // namespace cutrig

@@ -1,0 +1,21 @@
+// The editor's About box (dialog "About") and the language switch of the module.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+// The box's body: WM_INITDIALOG fills it, WM_COMMAND and WM_LBUTTONUP go to the shared About-box
+// handlers, the rest to the default dialog processing. The dialog manager gets it wrapped:
+// sv::DlgClassProc<AboutDlgProc>.
+LRESULT CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// A string of the About box's module in one of three buffers (slot 0 to 2); "Invalid string!"
+// for another slot.
+const char* AboutLoadString(UINT id, int slot);
+// Runs the About box over owner.
+INT_PTR ShowEditorAbout(HWND owner);
+
+// The procedure of "LANGSELBOX" (list 1120, OK, Cancel).
+INT_PTR CALLBACK LangSelectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// Non-zero unless the dialog ended with 0 (it ends with 1 when another language was loaded).
+INT_PTR ShowLanguageSelection(HWND owner);
+// Where the module's texts, menus and dialogs come from now.
+HINSTANCE GetResourceModule();
