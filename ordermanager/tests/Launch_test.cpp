@@ -826,9 +826,10 @@ TEST_F(CrashResume, OnlyTheRightOneOrANestTheStationKeeps)
     g_resumes.clear();
     setCrashFiles(Crash("left").c_str(), nullptr);
     {
-        imptest::Script s({{"Sarvel", Yes}, {"Sarvel", Yes}});
+        // The right table's order, changed by its run, is asked to be saved first.
+        imptest::Script s({{"Sarvel", Yes}, {"Saving order", No}, {"Sarvel", Yes}});
         Command(40032);
-        EXPECT_EQ(1u, s.Done());
+        EXPECT_EQ(2u, s.Done());
     }
     EXPECT_EQ(1u, g_resumes.size());
 }
