@@ -835,12 +835,23 @@ int32_t NestRun::Run()
             PostMessageA(s->hwnd, WM_COMMAND, LM_LOADCRASHNEST, 0);
         else if (CrashFileExistsAny())
             DeleteCrashFiles();
+        // The tables with a window in this run: only their interrupted nests are taken up.
+        bool tableInRun[2] = {false, false};
+        for (int32_t i = 0; i < g_NestSessions.GetCount(); ++i) {
+            const HN_NestSession& t = *g_NestSessions.At(i);
+            const int side = HN_CrashSide(t);
+            if (t.hwnd && (side == 0 || side == 1))
+                tableInRun[side] = true;
+        }
         log_debug("Nesting->Start nesting, end of init");
         Loop();
         frames_.clear();
-        // A recovered nest is kept until the run that brought it back ends.
+        // A recovered nest is kept until the run that brought it back ends; the other table's
+        // nest stays for a run that has its window.
         if (g_CrashFlag)
-            DeleteCrashFiles();
+            for (int side = 0; side < 2; ++side)
+                if (tableInRun[side])
+                    DeleteCrashFile(side);
     }
 
     log_debug("Nesting->Koncim provoz");

@@ -602,6 +602,10 @@ TEST_F(NestExchangeRun, ARecoveryStartBringsTheCutNestBack)
     ASSERT_TRUE(HN_CrashFileName(0, crash, sizeof crash));
     std::vector<HN_CLS_IOKUS> stored = {Record("Quarter", "Oxford"), Record("Tongue", "Oxford"), Record("Heel", "Oxford")};
     WriteStored(crash, stored, 0);
+    // The right table's interrupted nest, which this one-window run has no window for.
+    char right[1100];
+    ASSERT_TRUE(HN_CrashFileName(1, right, sizeof right));
+    WriteStored(right, stored, 1);
     g_CrashFlag = 1;
     int32_t count = -1, placed = -1;
     bool fileWhileRunning = false;
@@ -626,6 +630,8 @@ TEST_F(NestExchangeRun, ARecoveryStartBringsTheCutNestBack)
     EXPECT_EQ(placed, 2);
     EXPECT_TRUE(fileWhileRunning);
     EXPECT_FALSE(CrashFileExists(0)) << "consumed when the run ended";
+    EXPECT_TRUE(CrashFileExists(1)) << "the right table's nest waits for a run with its window";
+    DeleteCrashFile(1);
     // The counts of the recovered nest reach the input records.
     EXPECT_EQ(b.records[1].cutOriginals + b.records[2].cutOriginals, 2);
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -580,7 +581,13 @@ void MoveTo(HWND nest, int x, int y)
 {
     POINT screen{x, y};
     ClientToScreen(nest, &screen);
-    SetCursorPos(screen.x, screen.y);
+    // Set again while polled: a cursor move of the station's own may still be on its way.
+    WaitFor([&] {
+        SetCursorPos(screen.x, screen.y);
+        POINT at{};
+        GetCursorPos(&at);
+        return at.x == screen.x && at.y == screen.y;
+    }, 10000);
     PostMessageA(nest, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
     Settle(nest);
 }
@@ -652,7 +659,18 @@ TEST_F(Road, S5_PlaceAndCut)
     for (const auto& p : puts) {
         HWND cell = GetDlgItem(menu, 1000 + p.cell);
         ASSERT_NE(nullptr, cell) << "cell " << p.cell;
+        // The pick puts the mouse on the middle of the nest window: the piece is on the cursor.
+        POINT before{};
+        GetCursorPos(&before);
+        SetCursorPos(before.x + 7, before.y + 7);
         ClickMiddle(cell);
+        RECT frame;
+        GetWindowRect(nest, &frame);
+        ASSERT_TRUE(WaitFor([&] {
+            POINT at{};
+            GetCursorPos(&at);
+            return std::abs(at.x - (frame.left + frame.right) / 2) <= 1 && std::abs(at.y - (frame.top + frame.bottom) / 2) <= 1;
+        })) << "cell " << p.cell << " gave no piece";
         MoveTo(nest, p.x - 40, p.y - 30);
         if (p.turnKey)
             Key(nest, p.turnKey);
