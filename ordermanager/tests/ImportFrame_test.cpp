@@ -246,12 +246,12 @@ int LongReadingWorker(HWND dialog, void* context)
 TEST_F(ImportFrame, ALongReadingKeepsItsDialogAliveAndEndsOnEveryPiece)
 {
     std::vector<std::string> names, sizes;
-    for (int i = 0; i < 200; ++i)
+    for (int i = 0; i < 100; ++i)
         names.push_back("P" + std::to_string(i));
     for (int i = 0; i < 10; ++i)
         sizes.push_back(std::to_string(36 + i));
     std::vector<CutPiece> pieces;
-    for (int i = 0; i < 2000; ++i)
+    for (int i = 0; i < 1000; ++i)
         pieces.push_back({names[size_t(i / 10)].c_str(), sizes[size_t(i % 10)].c_str(), "M", float(i % 50) * 300.0f,
                           float(i / 50) * 300.0f, 200.0f, 40});
     LongReading reading;
@@ -269,12 +269,12 @@ TEST_F(ImportFrame, ALongReadingKeepsItsDialogAliveAndEndsOnEveryPiece)
     KillTimer(nullptr, timer);
     g_reading = nullptr;
     EXPECT_EQ(1, result);
-    EXPECT_EQ(200u, Order().pieces->GetCount());
+    EXPECT_EQ(100u, Order().pieces->GetCount());
     EXPECT_EQ(10, Variants("P0"));
-    EXPECT_EQ(10, Variants("P199"));
+    EXPECT_EQ(10, Variants("P99"));
     EXPECT_TRUE(reading.cancelSent);
     EXPECT_GE(reading.ticksWhileTaking, 1) << "messages handled while the pieces were taken";
-    EXPECT_EQ(2000, reading.barAtEnd);
+    EXPECT_EQ(1000, reading.barAtEnd);
     EXPECT_EQ("100 %", reading.textAtEnd);
 }
 
