@@ -22,6 +22,24 @@
 #include <cstring>
 #include <string>
 
+HWND CallHtmlHelp(HWND caller, const char* file, UINT command, DWORD_PTR data)
+{
+    // HTML Help comes from the system folder, loaded when first used and kept for its windows.
+    static HMODULE help = nullptr;
+    if (!help) {
+        char folder[MAX_PATH] = "";
+        const UINT n = GetSystemDirectoryA(folder, sizeof folder);
+        if (!n || n >= sizeof folder)
+            return nullptr;
+        help = LoadLibraryA((std::string(folder) + "\\hhctrl.ocx").c_str());
+        if (!help)
+            return nullptr;
+    }
+    using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
+    auto fn = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(help, "HtmlHelpA")));
+    return fn ? fn(caller, file, command, data) : nullptr;
+}
+
 CommandWork& Work()
 {
     // One line per routine; other parts of the program put theirs in here.
@@ -36,18 +54,16 @@ CommandWork& Work()
         [](HWND w) { OM_NESTING::Property(w); },
         [](HWND w) { OM_NESTING::Calibration(w); },
         []() { return OM_NESTING::IsCrashNestData() ? 1 : 0; },
-        [](char* name, size_t size) {
-            OM_NESTING::GetCrashNestName(name, size);
-            return name[0] ? 1 : 0;
-        },
+        OM_NESTING::GetCrashNest,
         EditOrderPieces,
         ShowEditorProperties,
-        nullptr,  // digitizing
-        nullptr,  // digitProperty
-        nullptr,  // digitCalibration
+        OM_DIGIT::Digitizing,
+        OM_DIGIT::Property,
+        OM_DIGIT::Calibration,
         OM_TABLET_DIGITIZE::Digitizing,
         ShowOptionsSheet,
         OpenMaterialDatabase,
+        CallHtmlHelp,
     };
     return work;
 }
@@ -419,25 +435,38 @@ void OnUpdateCutFile(HWND window)
 void OnCrashNest(HWND window)
 {
     CommandWork& w = Work();
-    if (!w.isCrashNestData || !w.isCrashNestData())
-        return;
-    if (MessageBoxA(window,
-                    Text(12136, "Detect crash nesting file.\r\nHave it load and continue in the nesting?").c_str(),
-                    Text(12115, "Sarvel").c_str(), MB_YESNO | MB_ICONSTOP) != IDYES)
-        return;
-    char name[1024] = "";
-    if (!w.getCrashNestName || !w.getCrashNestName(name, sizeof name - 1))
-        name[0] = '\0';
-    if (!CanRead(name)) {
-        MessageBoxA(window, name, Text(12035, "File not present !").c_str(), MB_ICONEXCLAMATION | MB_OK);
-        return;
-    }
     OM_App& app = App();
-    lstrcpynA(app.fileToOpen, name, int(sizeof app.fileToOpen));
-    AddRecent(name);
-    SendMessageA(window, WM_COMMAND, kCmdOpenOrder, 0);
-    if (w.nesting)
-        w.nesting(window, 1);
+    // Each table keeps a crash nest of its own. The station names the left table's while it is
+    // there; once that one is resumed (the station takes it up), the right table's is offered.
+    std::string resumed;
+    for (int round = 0; round < 2; ++round) {
+        if (!w.isCrashNestData || !w.isCrashNestData())
+            return;
+        OM_NESTING::CrashNest nest;
+        if (!w.getCrashNest || !w.getCrashNest(nest))
+            nest.orderFile.clear();
+        // A nest the station did not take up is not offered again.
+        if (round > 0 && (nest.crashFile.empty() || nest.crashFile == resumed))
+            return;
+        if (MessageBoxA(window,
+                        Text(12136, "Detect crash nesting file.\r\nHave it load and continue in the nesting?").c_str(),
+                        Text(12115, "Sarvel").c_str(), MB_YESNO | MB_ICONSTOP) != IDYES)
+            return;
+        if (!CanRead(nest.orderFile.c_str())) {
+            MessageBoxA(window, nest.orderFile.c_str(), Text(12035, "File not present !").c_str(),
+                        MB_ICONEXCLAMATION | MB_OK);
+            return;
+        }
+        // With two orders on two tables, a nest of the right table belongs to the second order.
+        if (app.system && app.system->doubleNestArea && app.system->doubleOrder)
+            SendMessageA(window, WM_COMMAND, nest.side ? 1122 : 1121, 0);
+        lstrcpynA(app.fileToOpen, nest.orderFile.c_str(), int(sizeof app.fileToOpen));
+        AddRecent(nest.orderFile.c_str());
+        SendMessageA(window, WM_COMMAND, kCmdOpenOrder, 0);
+        if (w.nesting)
+            w.nesting(window, 1);
+        resumed = nest.crashFile;
+    }
 }
 
 void OnEditPieces(HWND window)
@@ -551,23 +580,9 @@ void OnLanguage(HWND window)
 
 void ShowHelpTopic(const char* topic)
 {
-    // HTML Help comes from the system folder, loaded when first used and kept for its windows.
-    static HMODULE help = nullptr;
-    if (!help) {
-        char folder[MAX_PATH] = "";
-        const UINT n = GetSystemDirectoryA(folder, sizeof folder);
-        if (!n || n >= sizeof folder)
-            return;
-        help = LoadLibraryA((std::string(folder) + "\\hhctrl.ocx").c_str());
-        if (!help)
-            return;
-    }
-    using HtmlHelpFn = HWND(WINAPI*)(HWND, LPCSTR, UINT, DWORD_PTR);
-    auto fn = reinterpret_cast<HtmlHelpFn>(reinterpret_cast<void*>(GetProcAddress(help, "HtmlHelpA")));
-    if (!fn)
-        return;
     const std::string path = std::string(Frame().helpPath) + topic;
-    fn(nullptr, path.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
+    if (Work().htmlHelp)
+        Work().htmlHelp(nullptr, path.c_str(), 0 /* HH_DISPLAY_TOPIC */, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // commands, and the routines that write edited pieces back into cut files.
 #pragma once
 #include "OM_App.h"
+#include "OM_Nesting.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
@@ -27,7 +28,8 @@ struct CommandWork {
     void (*nestProperty)(HWND window);
     void (*nestCalibration)(HWND window);
     int (*isCrashNestData)();
-    int (*getCrashNestName)(char* name, size_t size);
+    // The crash nest the station names: its file, its order's file and its table side.
+    bool (*getCrashNest)(OM_NESTING::CrashNest& nest);
     // Module launching, options and the material database.
     int (*editOrderPieces)(HWND window);
     int (*showEditorProperties)(HWND window);
@@ -37,8 +39,11 @@ struct CommandWork {
     int (*tabletDigitizing)(HWND window);
     int (*showOptionsSheet)(HWND window);
     void (*materialDatabase)(HWND window);
+    // HTML Help (HtmlHelpA of the system's help control): topics and context help.
+    HWND (*htmlHelp)(HWND caller, const char* file, UINT command, DWORD_PTR data);
 };
 CommandWork& Work();
+HWND CallHtmlHelp(HWND caller, const char* file, UINT command, DWORD_PTR data);
 
 // Command ids.
 constexpr UINT kCmdNew = 1106;

@@ -3,13 +3,18 @@
 #include "OM_Commands.h"
 #include "OM_Modules.h"
 #include "common/CLS_Language.h"
+#include "common/SafeSave.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
+#include "digitizing/HandDgtParams.h"
 #include "drivers/cutfile/Pltcut.h"
+#include "drivers/material/DRV_Material.h"
 #include "materialdb/SVBaseParams.h"
 #include "nesting/SVNestApi.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
 #include "pieceeditor/EditPieceParams.h"
 #include "runtime/Log.h"
+#include "runtime/win/YrnMessageBox.h"
 #include "tablet/DigitiseParams.h"
 #include <cstdio>
 #include <cstring>
@@ -82,6 +87,32 @@ int WriteTabletPiece(const std::string& path, CLS_IOKUS& record)
     return ok ? 1 : 0;
 }
 
+// A path in one of the option folders: folder, one backslash, name and extension.
+std::string InFolder(const char* folder, const std::string& name, const char* ext)
+{
+    std::string path = folder ? folder : "";
+    if (!path.empty() && path.back() != '\\' && path.back() != '/')
+        path += '\\';
+    return path + name + ext;
+}
+
+bool FileExists(const std::string& path)
+{
+    const DWORD a = GetFileAttributesA(path.c_str());
+    return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// "File "<path>" exist, overwrite it?"; true on Yes.
+bool MayOverwrite(HWND owner, const std::string& path)
+{
+    std::string text = TextOr(12520, "File \"%s\" exist, overwrite it?");
+    const size_t at = text.find("%s");
+    if (at != std::string::npos)
+        text.replace(at, 2, path);
+    return YrnMessageBox(owner, text.c_str(), TextOr(12521, "Digitizing").c_str(), MB_YESNO | MB_ICONQUESTION,
+                         App().instance, owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y) == IDYES;
+}
+
 }  // namespace
 
 std::string SafeBaseName(const char* name)
@@ -125,6 +156,264 @@ int ShowEditorProperties(HWND parent)
     log_debug("editor->Edit,Stop");
     return 1;
 }
+
+namespace {
+
+// The host function given to the station's areas: the order manager takes no nest information
+// from the digitizing station.
+void IgnoreNestHeader(HN_NESTHEADER*) {}
+
+struct DigitSettings {
+    bool doubleArea = false, doubleOrder = false, doubleProjector = true;
+};
+
+DigitSettings ReadDigitSettings()
+{
+    DigitSettings s;
+    if (const CLOPTION_SYSTEM* o = App().system.get()) {
+        s.doubleArea = o->doubleNestArea != 0;
+        s.doubleOrder = o->doubleOrder != 0;
+        s.doubleProjector = o->doubleProjector != 0;
+    }
+    return s;
+}
+
+// The block and its two areas for a digitizing or a calibration run. The table sizes ask for the
+// station's own (-1); results come back only for digitizing.
+struct DigitCall {
+    HandDgtParams block{};
+    HandDgtArea areas[2]{};
+    int32_t sizes[2][2] = {{-1, -1}, {-1, -1}};
+    HN_CLS_IOKUS* results[2] = {nullptr, nullptr};
+
+    DigitCall(HWND parent, bool calibration)
+    {
+        const DigitSettings s = ReadDigitSettings();
+        const bool bothSides = s.doubleArea && s.doubleOrder;
+        uint32_t flags = !s.doubleProjector ? HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN
+                         : s.doubleArea     ? HandDgtArea::FLAG_WINDOWS
+                                            : HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_PROJECTOR;
+        if (calibration)
+            flags |= HandDgtArea::FLAG_CALIBRATION;
+        for (int i = 0; i < 2; ++i) {
+            HandDgtArea& a = areas[i];
+            a.flags = flags;
+            a.unitSystem = 1;
+            a.reserved1 = 1;
+            a.reserved2 = 0;
+            a.tableWidth = &sizes[i][0];
+            a.tableLength = &sizes[i][1];
+            a.lengthReduction = 0;
+            a.widthMultiplier = 1;
+            a.callback = IgnoreNestHeader;
+        }
+        areas[0].windows = bothSides || !s.doubleArea ? 1 : 2;
+        areas[1].windows = bothSides ? 1 : 0;
+        if (!calibration) {
+            areas[0].result = &results[0];
+            if (bothSides)
+                areas[1].result = &results[1];
+        }
+        block.parent = parent;
+        block.language = g_Language.GetLanguage();
+        block.nameText = "MARKER.ORD";
+        block.codeText = "RUD";
+        block.windowCount = s.doubleArea ? 2 : 1;
+        block.areas = areas;
+        block.areaCount = s.doubleOrder ? 2 : 1;
+        block.restricted = (CurrentHasRights() ? 0 : 1);
+    }
+    // The station's records and their names and points are the caller's to free, whatever the
+    // run's result.
+    ~DigitCall()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (HN_CLS_IOKUS* r = results[i]) {
+                for (int32_t k = 0; k <= areas[i].resultCount && areas[i].resultCount >= 0; ++k)
+                    r[k].Free();
+                SvHeapFree(r);
+            }
+    }
+    DigitCall(const DigitCall&) = delete;
+    DigitCall& operator=(const DigitCall&) = delete;
+};
+
+bool IsDigitizedMaterial(const HN_CLS_IOKUS& r)
+{
+    return r.pieceType == 5 && r.materialIndex == -1;
+}
+
+bool IsDigitizedPiece(const HN_CLS_IOKUS& r)
+{
+    return r.pieceType != 5 && r.materialIndex != -1;
+}
+
+// The pieces of one table side as one cut file in the input-data folder, named after the first
+// piece's file name; nothing when the operator keeps an existing file or it cannot be written.
+void WriteDigitizedPieces(HWND parent, const HN_CLS_IOKUS* records, int32_t count)
+{
+    const HN_CLS_IOKUS* first = nullptr;
+    for (int32_t k = 0; k < count && !first; ++k)
+        if (IsDigitizedPiece(records[k]))
+            first = &records[k];
+    if (!first)
+        return;
+    const char* inputData = App().dirs ? App().dirs->inputData : "C:\\";
+    const std::string path = InFolder(inputData, SafeBaseName(first->name5), ".cut");
+    char job[500] = "", text[100] = "";
+    snprintf(job, sizeof job, "%s%s", first->name5 ? first->name5 : "", ".cut");
+    snprintf(text, sizeof text, "%s", first->name4 ? first->name4 : "");
+    if (FileExists(path) && !MayOverwrite(parent, path))
+        return;
+    sv::TempFileBeside temp(path);
+    if (!temp.CreateClosed()) {
+        log_debug("OM_DIGIT->Digitizing,%s cannot be created", path.c_str());
+        return;
+    }
+    bool ok = false;
+    {
+        DRV_PltCut writer;
+        std::string file = temp.Path();
+        writer.Create(&file[0]);
+        if (writer.CLS_File::IsOpen()) {
+            ok = writer.W_Job(job, text, 0, -25, 5) == 1;
+            int written = 0;
+            for (int32_t k = 0; ok && k < count; ++k)
+                if (IsDigitizedPiece(records[k])) {
+                    HN_CLS_IOKUS& piece = const_cast<HN_CLS_IOKUS&>(records[k]);
+                    ok = writer.WriteKus(piece, 1, 0) != 0;
+                    written += ok ? 1 : 0;
+                }
+            ok = ok && writer.W_Job(job, text, written, -25, 5) == 1 && writer.W_JobEnd() == 1 &&
+                 writer.W_FileEnd() == 1 && writer.Flush() == 1;
+        }
+        writer.Close();
+    }
+    if (!ok || !temp.Commit())
+        log_debug("OM_DIGIT->Digitizing,%s cannot be written", path.c_str());
+}
+
+}  // namespace
+
+void StoreDigitizedMaterial(const HN_CLS_IOKUS& record)
+{
+    const char w = record.name3 ? record.name3[0] : '\0';
+    std::string name;
+    if ((record.flags >> 24) != 0 && w == 'L')
+        name = "DefaultL";
+    else if ((record.flags >> 24) != 0 && w == 'R')
+        name = "DefaultR";
+    else
+        name = SafeBaseName(record.name1);
+    const char* folder = App().dirs ? App().dirs->material : "C:\\";
+    const std::string path = InFolder(folder, name, ".mth");
+    HWND owner = App().mainWindow;
+    if (FileExists(path) && !MayOverwrite(owner, path))
+        return;
+    bool ok = false;
+    sv::TempFileBeside temp(path);
+    if (temp.CreateClosed()) {
+        try {
+            DRV_Material material;
+            std::string file = temp.Path();
+            material.CreateF2(&file[0]);
+            material.PutMaterial(const_cast<HN_CLS_IOKUS*>(&record));
+            material.Close();
+            ok = true;
+        } catch (const DRV_Material::TEMemory&) {
+        } catch (const DRV_Material::TERange&) {
+        } catch (const DRV_Material::TEOpen&) {
+        } catch (const DRV_Material::TEWrite&) {
+        } catch (const DRV_Material::TEFormat&) {
+        } catch (const DRV_Material::TERead&) {
+        }
+        ok = ok && temp.Commit();
+    }
+    if (!ok) {
+        log_debug("OM_DIGIT->Digitizing,material %s not written", path.c_str());
+        MessageBeep(UINT(-1));
+        MessageBoxA(owner, TextOr(12522, "Error in writing to material").c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
+    }
+}
+
+namespace OM_DIGIT {
+
+void Digitizing(HWND parent)
+{
+    log_debug("OM_DIGIT->Digitizing,Start");
+    sv::ScopedModule station(LoadOmModule(OmModule::Digit));
+    HandDgtFn handDgt = nullptr;
+    if (station) {
+        log_debug("OM_DIGIT->Digitizing,loaded Module");
+        handDgt = Entry<HandDgtFn>(station.Get(), "HandDgt");
+    }
+    if (handDgt) {
+        WaitCursor wait;
+        DigitCall call(parent, false);
+        log_debug("OM_DIGIT->Digitizing,Start Module");
+        const int32_t result = handDgt(&call.block, "-1");
+        log_debug("OM_DIGIT->Digitizing,Stop Module");
+        if (!result) {
+            log_debug("OM_DIGIT->Digitizing,error in Module");
+            MessageBeep(UINT(-1));
+            MessageBeep(UINT(-1));
+        } else {
+            const int sides = call.areas[1].result ? 2 : 1;
+            for (int side = 0; side < sides; ++side) {
+                const HN_CLS_IOKUS* records = call.results[side];
+                const int32_t count = records ? call.areas[side].resultCount : 0;
+                const char* which = side ? "RIGHT" : "LEFT";
+                int materials = 0, pieces = 0;
+                for (int32_t k = 0; k < count; ++k) {
+                    materials += IsDigitizedMaterial(records[k]) ? 1 : 0;
+                    pieces += IsDigitizedPiece(records[k]) ? 1 : 0;
+                }
+                log_debug("OM_DIGIT->Digitizing, NumMaterials from module(%s):%d", which, materials);
+                for (int32_t k = 0; k < count; ++k)
+                    if (IsDigitizedMaterial(records[k]))
+                        StoreDigitizedMaterial(records[k]);
+                if (pieces) {
+                    log_debug("OM_DIGIT->Digitizing,store any kus from module(%s):%d", which, pieces);
+                    WriteDigitizedPieces(parent, records, count);
+                }
+            }
+        }
+    }
+    log_debug("OM_DIGIT->Digitizing,Stop");
+}
+
+int Calibration(HWND parent)
+{
+    log_debug("OM_DIGIT->Calibration,Start");
+    sv::ScopedModule station(LoadOmModule(OmModule::Digit));
+    if (HandDgtFn handDgt = Entry<HandDgtFn>(station.Get(), "HandDgt")) {
+        WaitCursor wait;
+        log_debug("OM_DIGIT->Calibration,loaded Module");
+        DigitCall call(parent, true);
+        log_debug("OM_DIGIT->Calibration,start module");
+        const int32_t result = handDgt(&call.block, "-1");
+        log_debug("OM_DIGIT->Calibration,stop Module");
+        if (!result) {
+            log_debug("OM_DIGIT->Calibration,error in Module");
+            MessageBeep(UINT(-1));
+            MessageBeep(UINT(-1));
+        }
+    }
+    log_debug("OM_DIGIT->Calibration,Stop");
+    return 1;
+}
+
+int Property(HWND parent)
+{
+    log_debug("OM_DIGIT->Property,Start");
+    sv::ScopedModule station(LoadOmModule(OmModule::Digit));
+    if (DigitPropertiesFn properties = Entry<DigitPropertiesFn>(station.Get(), "Properties"))
+        properties(parent, g_Language.GetLanguage(), (CurrentHasRights() ? 0 : 1));
+    log_debug("OM_DIGIT->Property,Stop");
+    return 1;
+}
+
+}  // namespace OM_DIGIT
 
 namespace OM_TABLET_DIGITIZE {
 

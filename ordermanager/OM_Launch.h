@@ -1,5 +1,5 @@
-// Launching the module libraries from the command table: the piece editor's properties, the
-// tablet module and the material database. Each module is loaded for one call through the
+// Launching the module libraries from the command table: the piece editor, the digitizing
+// station, the tablet module and the material database. Each module is loaded for one call through the
 // module table and freed again.
 #pragma once
 #include <windows.h>
@@ -13,6 +13,23 @@
 int EditOrderPieces(HWND parent);
 // The piece editor's own option sheet; 1.
 int ShowEditorProperties(HWND parent);
+
+struct HN_CLS_IOKUS;
+
+namespace OM_DIGIT {
+// A digitizing run on the cutting table: the materials it returns become material files, the
+// pieces of each table side one cut file in the input-data folder. The order is not changed.
+void Digitizing(HWND parent);
+// A calibration run of the station; 1.
+int Calibration(HWND parent);
+// The station's option sheet; 1.
+int Property(HWND parent);
+}  // namespace OM_DIGIT
+
+// A digitized material outline as a material file in the material folder ("DefaultL" or
+// "DefaultR" for a table's default material, else the record's first name); an existing file
+// is overwritten only when the operator says so.
+void StoreDigitizedMaterial(const HN_CLS_IOKUS& record);
 
 namespace OM_TABLET_DIGITIZE {
 // One piece digitized on the tablet: written to "_TempDigi<name>.CUT" in the temporary folder

@@ -7,11 +7,13 @@
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
+#include "nesting/SVNestApi.h"
 #include "nesting/station/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
 #include "runtime/Log.h"
 #include <commdlg.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -20,8 +22,6 @@ namespace {
 
 using HandNestEntry = int32_t (*)(HN_NESTINPUT*, const char*);
 using PropertiesEntry = void (*)(HWND, uint32_t, int32_t);
-using IsCrashCutEntry = int32_t (*)();
-using GetCrashCutNameEntry = void (*)(char*, int32_t);
 
 // The station comes from the module table.
 std::string NestModulePath()
@@ -41,8 +41,7 @@ template <class Fn> Fn Entry(HMODULE module, const char* name)
 
 int32_t Restricted()
 {
-    OM_App& app = App();
-    return app.current && HasSupervisorRights(app.pswFile.get(), *app.current) ? 0 : 1;
+    return CurrentHasRights() ? 0 : 1;
 }
 
 std::string Text(uint16_t id, const char* fallback)
@@ -555,7 +554,7 @@ bool IsCrashNestData()
         return false;
     log_debug("OM_NESTING->IsCrashNestData,Start");
     log_debug("OM_NESTING->IsCrashNestData,Module Loaded");
-    auto isCrash = Entry<IsCrashCutEntry>(station.Get(), "IsCrashCut");
+    auto isCrash = Entry<IsCrashCutFn>(station.Get(), "IsCrashCut");
     if (!isCrash)
         return false;
     log_debug("OM_NESTING->IsCrashNestData,Start Module");
@@ -566,24 +565,39 @@ bool IsCrashNestData()
 
 void GetCrashNestName(char* buffer, size_t size)
 {
-    if (!buffer || !size)
-        return;
-    buffer[0] = '\0';
+    CrashNest nest;
+    if (buffer && size)
+        lstrcpynA(buffer, GetCrashNest(nest) ? nest.orderFile.c_str() : "", int(std::min<size_t>(size, 0x7fffffff)));
+}
+
+bool GetCrashNest(CrashNest& nest)
+{
+    nest = CrashNest{};
     sv::ScopedModule station(LoadStation());
     if (!station)
-        return;
+        return false;
     log_debug("OM_NESTING->IsCrashNestData,Start");
     log_debug("OM_NESTING->IsCrashNestData,Module Loaded");
-    auto getName = Entry<GetCrashCutNameEntry>(station.Get(), "GetCrashCutName");
+    auto getName = Entry<GetCrashCutNameFn>(station.Get(), "GetCrashCutName");
     if (!getName)
-        return;
+        return false;
     char crash[1024] = "";
     log_debug("OM_NESTING->IsCrashNestData,Start Module");
     getName(crash, sizeof crash);
     crash[sizeof crash - 1] = '\0';
     log_debug("OM_NESTING->IsCrashNestData,Stop Module");
-    if (!ReadNestInfoFile(crash, nullptr, buffer, size, 1))
-        buffer[0] = '\0';
+    nest.crashFile = crash;
+    char order[1024] = "";
+    if (!ReadNestInfoFile(crash, nullptr, order, sizeof order, 1))
+        return false;
+    nest.orderFile = order;
+    // The table side the nest was cut on is stored with it.
+    HN_NESTHEADER header{};
+    if (ReadNestInfoFile(crash, &header, nullptr, 0, 0)) {
+        nest.side = header.tableSide ? 1 : 0;
+        ReleaseNestHeader(header);
+    }
+    return true;
 }
 
 void SaveInfNest(HN_NESTHEADER* header)

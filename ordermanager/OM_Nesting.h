@@ -18,6 +18,15 @@ int Property(HWND parent);
 bool IsCrashNestData();
 // The order file name stored in the station's crash nest, or an empty text.
 void GetCrashNestName(char* buffer, size_t size);
+// The crash nest the station names (the left table's while there is one, then the right
+// table's): its file, its order's file and the table side it was cut on; false when there is
+// none or it cannot be read.
+struct CrashNest {
+    std::string crashFile;
+    std::string orderFile;
+    int side = 0;
+};
+bool GetCrashNest(CrashNest& nest);
 void SaveInfNest(HN_NESTHEADER* header);
 void LoadInfNest(HN_NESTHEADER* header, uint8_t release);
 }  // namespace OM_NESTING

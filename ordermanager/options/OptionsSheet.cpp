@@ -1,6 +1,7 @@
 // The options sheet and its pages.
 #include "OptionsSheet.h"
 #include "OM_App.h"
+#include "OM_Commands.h"
 #include "OM_FileDialog.h"
 #include "OM_Launch.h"
 #include "import/Import.h"
@@ -10,6 +11,7 @@
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
 #include <commctrl.h>
+#include <commdlg.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,7 @@ struct Working {
     CLOPTION_SYSTEM system;
     CLOPTION_DIR dirs;
     bool dirsShown = false;
+    int currentFolder = 0;  // the folder edit that last lost the focus
 };
 Working& Copy()
 {
@@ -34,6 +37,8 @@ Working& Copy()
 const int kFolderEdits[5] = {4101, 4102, 4103, 4104, 4105};
 constexpr int kUnitCombo = 4106;
 constexpr int kFavourites = 4107;
+constexpr int kBrowse = 4108;
+constexpr int kFolderChooserTemplate = 131;
 
 char* Folder(CLOPTION_DIR& d, int i)
 {
@@ -79,12 +84,44 @@ void FillUnits(HWND page, int id, int unit)
     SendDlgItemMessageA(page, id, CB_SETCURSEL, WPARAM(unit), 0);
 }
 
+UINT_PTR CALLBACK FolderChooserHook(HWND, UINT, WPARAM, LPARAM)
+{
+    return 0;
+}
+
+// The folder chooser: the file dialog with the program's panel 131 and a placeholder file name,
+// opened in start; true with the folder the operator opened (a root keeps its backslash).
+bool ChooseFolder(HWND owner, const char* start, std::string& folder)
+{
+    char file[MAX_PATH] = "nic.tt";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.hInstance = App().instance ? App().instance : GetModuleHandleA(nullptr);
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = DWORD(sizeof file);
+    ofn.lpstrInitialDir = start;
+    ofn.lpstrTitle = "Paths";
+    ofn.lpfnHook = FolderChooserHook;
+    ofn.lpTemplateName = MAKEINTRESOURCEA(kFolderChooserTemplate);
+    ofn.Flags = OFN_EXPLORER | OFN_ENABLEHOOK | OFN_ENABLETEMPLATE | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY |
+                OFN_NOCHANGEDIR;
+    if (!GetOpenFileNameA(&ofn))
+        return false;
+    // The folder is what stands before the file name, whatever name was left in the field.
+    size_t end = ofn.nFileOffset > 0 && ofn.nFileOffset < sizeof file ? ofn.nFileOffset : strlen(file);
+    std::string chosen(file, end);
+    folder = WithoutTrailingBackslash(chosen);
+    return !folder.empty();
+}
+
 INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     CLOPTION_DIR& d = Copy().dirs;
     switch (msg) {
     case WM_INITDIALOG:
         Copy().dirsShown = true;
+        Copy().currentFolder = 0;
         for (int i = 0; i < 5; ++i) {
             SendDlgItemMessageA(page, kFolderEdits[i], EM_LIMITTEXT, 254, 0);
             SetDlgItemTextA(page, kFolderEdits[i], Folder(d, i));
@@ -94,6 +131,16 @@ INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
     case WM_COMMAND:
         if (LOWORD(wParam) == kFavourites && HIWORD(wParam) == BN_CLICKED)
             ShowFavouriteFolders(page);
+        if (HIWORD(wParam) == EN_KILLFOCUS)
+            for (int i = 0; i < 5; ++i)
+                if (LOWORD(wParam) == kFolderEdits[i])
+                    Copy().currentFolder = i;
+        if (LOWORD(wParam) == kBrowse && HIWORD(wParam) == BN_CLICKED) {
+            const int i = Copy().currentFolder;
+            std::string folder;
+            if (ChooseFolder(page, Folder(d, i), folder))
+                SetDlgItemTextA(page, kFolderEdits[i], folder.c_str());
+        }
         if (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == CBN_SELCHANGE)
             Changed(page);
         return FALSE;
@@ -883,6 +930,55 @@ INT_PTR CALLBACK DxfFilterPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
     return FALSE;
 }
 
+// Context help of a page: F1 and the context menu ask HTML Help for the control under the
+// cursor, in the program's help file, with the page's table of help ids (page * 10000 + the
+// control's id, made from the page's controls when first asked).
+const DWORD* PageHelpIds(HWND page, int number)
+{
+    static std::vector<DWORD> tables[9];
+    std::vector<DWORD>& t = tables[number];
+    if (t.empty()) {
+        for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            const int id = GetDlgCtrlID(c);
+            if (id > 0 && id != 0xFFFF) {
+                t.push_back(DWORD(id));
+                t.push_back(DWORD(number * 10000 + id));
+            }
+        }
+        t.push_back(0);
+        t.push_back(0);
+    }
+    return t.data();
+}
+
+template <int Number, DLGPROC Procedure>
+INT_PTR CALLBACK WithHelp(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    HWND control = nullptr;
+    UINT command = 0;
+    if (msg == WM_HELP) {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        if (info && info->iContextType == HELPINFO_WINDOW)
+            control = static_cast<HWND>(info->hItemHandle);
+        command = 0x0011;  // HH_TP_HELP_WM_HELP
+    } else if (msg == WM_CONTEXTMENU) {
+        control = reinterpret_cast<HWND>(wParam);
+        if (control == page) {
+            POINT at{int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))};
+            ScreenToClient(page, &at);
+            control = ChildWindowFromPointEx(page, at, CWP_SKIPINVISIBLE);
+            if (control == page)
+                control = nullptr;
+        }
+        command = 0x0010;  // HH_TP_HELP_CONTEXTMENU
+    } else {
+        return Procedure(page, msg, wParam, lParam);
+    }
+    if (control && GetParent(control) == page && Work().htmlHelp)
+        Work().htmlHelp(control, Frame().helpPath, command, reinterpret_cast<DWORD_PTR>(PageHelpIds(page, Number)));
+    return TRUE;
+}
+
 PROPSHEETPAGEA Page(const char* templateName, const char* title, int icon, DLGPROC procedure)
 {
     PROPSHEETPAGEA p{};
@@ -912,11 +1008,11 @@ int ShowOptionsSheet(HWND parent)
     w.dirs = *app.dirs;
     w.dirsShown = false;
     std::vector<PROPSHEETPAGEA> pages;
-    pages.push_back(Page("IDD_DIRECTORY", "Directories", 116, DirectoryPage));
-    pages.push_back(Page("IDD_NESTING", "Nesting", 151, NestingPage));
-    pages.push_back(Page("IDD_DXF", "DXF Import", 152, DxfPage));
-    pages.push_back(Page("IDD_DXF_FILTER", "DXF Filters", 152, DxfFilterPage));
-    pages.push_back(Page("IDD_HPGL", "HPGL import", 161, HpglPage));
+    pages.push_back(Page("IDD_DIRECTORY", "Directories", 116, WithHelp<1, DirectoryPage>));
+    pages.push_back(Page("IDD_NESTING", "Nesting", 151, WithHelp<2, NestingPage>));
+    pages.push_back(Page("IDD_DXF", "DXF Import", 152, WithHelp<3, DxfPage>));
+    pages.push_back(Page("IDD_DXF_FILTER", "DXF Filters", 152, WithHelp<4, DxfFilterPage>));
+    pages.push_back(Page("IDD_HPGL", "HPGL import", 161, WithHelp<5, HpglPage>));
     log_debug("IMP_DXF->PropertySheet,Get property for logging");
     log_InitOptionsLog(om::kRoot, om::kProduct, "", int32_t(om::kUser));
     log_SetFlagLog(log_LoadFlagLog(), nullptr);
@@ -926,7 +1022,7 @@ int ShowOptionsSheet(HWND parent)
         pages.push_back(*logging);
         log_debug("IMP_DXF->PropertySheet,added property for logging");
     }
-    pages.push_back(Page("IDD_CUTPLT", "PltCut import", 161, PltCutPage));
+    pages.push_back(Page("IDD_CUTPLT", "PltCut import", 161, WithHelp<7, PltCutPage>));
     pages.push_back(Page("IDD_MATTOPIECE", "Material assignment", 162, MaterialPage));
     PROPSHEETHEADERA h{};
     h.dwSize = sizeof h;

@@ -3,9 +3,11 @@
 #include "ImportTestUtil.h"
 #include "OmTestSupport.h"
 #include "ordermanager/OM_App.h"
+#include "ordermanager/OM_Commands.h"
 #include "ordermanager/options/OptionsSheet.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <dlgs.h>
 #include <cstdlib>
 #include <string>
 
@@ -299,6 +301,91 @@ TEST_F(OptionsSheet, DxfFilterPageShowsMillimetresAndStoresThousandths)
     EXPECT_EQ(8, system.dxf.filterSecBoundaryLayer[0]);
     EXPECT_EQ(11, system.dxf.filterSecBoundaryLayer[1]);
     EXPECT_EQ(-1, system.dxf.filterSecBoundaryLayer[2]);
+}
+
+struct HelpCall {
+    HWND control;
+    std::string file;
+    UINT command;
+    std::vector<DWORD> ids;
+};
+std::vector<HelpCall> g_help;
+
+HWND RecordHelp(HWND control, const char* file, UINT command, DWORD_PTR data)
+{
+    HelpCall c{control, file ? file : "", command, {}};
+    for (const DWORD* p = reinterpret_cast<const DWORD*>(data); p && (p[0] || p[1]); p += 2) {
+        c.ids.push_back(p[0]);
+        c.ids.push_back(p[1]);
+    }
+    g_help.push_back(c);
+    return nullptr;
+}
+
+TEST_F(OptionsSheet, BrowseChoosesTheFocusedFolderAndF1AsksForHelp)
+{
+    const std::string chosen = svtest::TempDir() + "\\browse_target";
+    CreateDirectoryA(chosen.c_str(), nullptr);
+    const CommandWork saved = Work();
+    Work().htmlHelp = RecordHelp;
+    g_help.clear();
+    lstrcpynA(Frame().helpPath, "C:\\Sarvel\\Sarvel.chm", sizeof Frame().helpPath);
+    HWND material = nullptr, other = nullptr;
+    std::string shown, title;
+    Script s({{"Properties", [&](HWND sheet) {
+                   PropSheet_SetCurSel(sheet, nullptr, 0);
+                   HWND page = PageOf(sheet);
+                   material = GetDlgItem(page, 4103);
+                   other = GetDlgItem(page, 4104);
+                   // The material folder loses the focus to the Browse button: Browse works on it.
+                   SetFocus(other);
+                   SetFocus(material);
+                   Click(page, 4108);
+                   shown = svtest::WindowText(material);
+                   HELPINFO info{};
+                   info.cbSize = sizeof info;
+                   info.iContextType = HELPINFO_WINDOW;
+                   info.iCtrlId = 4103;
+                   info.hItemHandle = material;
+                   SendMessageA(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+                   SendMessageA(page, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(other), MAKELPARAM(5, 5));
+                   PropSheet_SetCurSel(sheet, nullptr, 1);
+                   page = PageOf(sheet);
+                   info.hItemHandle = GetDlgItem(page, 4202);
+                   SendMessageA(page, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
+                   PropSheet_PressButton(sheet, PSBTN_OK);
+               }},
+              {"Paths", [&](HWND chooser) {
+                   title = svtest::WindowText(chooser);
+                   svtest::SaveScreenshot("om_options_folder_chooser");
+                   SetDlgItemTextA(chooser, cmb13, (chosen + "\\nic.tt").c_str());
+                   SetDlgItemTextA(chooser, edt1, (chosen + "\\nic.tt").c_str());
+                   svtest::ClickDialogButton(chooser, IDOK);
+               }}});
+    EXPECT_EQ(1, ShowOptionsSheet(nullptr));
+    EXPECT_EQ(2u, s.Done());
+    Work() = saved;
+    EXPECT_EQ("Paths", title);
+    EXPECT_EQ(0, _stricmp(chosen.c_str(), shown.c_str())) << shown << ": the folder, without the placeholder name";
+    CLOPTION_DIR dirs;
+    dirs.Load();
+    EXPECT_EQ(0, _stricmp(chosen.c_str(), dirs.material));
+    ASSERT_EQ(3u, g_help.size());
+    EXPECT_EQ(material, g_help[0].control);
+    EXPECT_EQ("C:\\Sarvel\\Sarvel.chm", g_help[0].file);
+    EXPECT_EQ(0x11u, g_help[0].command) << "HH_TP_HELP_WM_HELP";
+    EXPECT_EQ(other, g_help[1].control);
+    EXPECT_EQ(0x10u, g_help[1].command) << "HH_TP_HELP_CONTEXTMENU";
+    auto helpId = [](const HelpCall& c, DWORD control) {
+        for (size_t i = 0; i + 1 < c.ids.size(); i += 2)
+            if (c.ids[i] == control)
+                return c.ids[i + 1];
+        return DWORD(0);
+    };
+    EXPECT_EQ(14103u, helpId(g_help[0], 4103));
+    EXPECT_EQ(14108u, helpId(g_help[0], 4108));
+    EXPECT_EQ(24202u, helpId(g_help[2], 4202)) << "each page its own table";
+    EXPECT_EQ(0u, helpId(g_help[2], 4103));
 }
 
 }  // namespace

@@ -34,8 +34,11 @@ TEST_F(RealModules, OfferTheEntriesTheOrderManagerBinds)
         OmModule module;
         std::vector<const char*> entries;
     } modules[] = {
-        {OmModule::Nest, {"HandNest", "LoadCrashCut", "GetMaterialTable", "Properties"}},
+        // The digitizing station's entries are not exported yet: its launches are tested
+        // against the double.
+        {OmModule::Nest, {"HandNest", "LoadCrashCut", "IsCrashCut", "GetCrashCutName", "GetMaterialTable", "Properties"}},
         {OmModule::Editor, {"EditPiece", "SetLanguage", "Properties", "Print"}},
+        {OmModule::Digit, {}},
         {OmModule::Tablet, {"Digitise"}},
         {OmModule::Material, {"SVBase"}},
     };
@@ -70,6 +73,14 @@ TEST_F(RealModules, TheEditorRefusesABlockWithoutCallerWindow)
     EXPECT_EQ(3u, block.error) << "no caller window, no input pieces";
     EXPECT_EQ(reinterpret_cast<CLS_IOKUS*>(uintptr_t(1)), outputs) << "nothing written";
     FreeLibrary(library);
+}
+
+TEST_F(RealModules, DigitizingStationWithoutItsEntriesDoesNothing)
+{
+    // The station binds no HandDgt yet: the launches load it, find nothing and free it again.
+    OM_DIGIT::Digitizing(nullptr);
+    EXPECT_EQ(1, OM_DIGIT::Calibration(nullptr));
+    EXPECT_EQ(1, OM_DIGIT::Property(nullptr));
 }
 
 TEST_F(RealModules, TheStationAnswersForItsCrashNestAndMaterialTable)

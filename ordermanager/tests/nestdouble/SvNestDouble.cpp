@@ -46,15 +46,38 @@ __declspec(dllexport) void Properties(HWND parent, uint32_t language, int32_t re
         g_properties(parent, language, restricted);
 }
 
-__declspec(dllexport) int32_t IsCrashCut()
+// Crash files of the two tables, as the station keeps them: present while the file is on the
+// disk; the left table's is named while it is there, else the right table's.
+static char g_crashFiles[2][1024] = {"", ""};
+static int32_t g_crashFileMode = 0;
+
+__declspec(dllexport) void DoubleSetCrashFiles(const char* left, const char* right)
 {
-    return g_crash;
+    lstrcpynA(g_crashFiles[0], left ? left : "", sizeof g_crashFiles[0]);
+    lstrcpynA(g_crashFiles[1], right ? right : "", sizeof g_crashFiles[1]);
+    g_crashFileMode = left || right ? 1 : 0;
 }
 
-__declspec(dllexport) void GetCrashCutName(char* buffer, int32_t size)
+static const char* PresentCrashFile()
 {
-    if (buffer && size > 0)
-        lstrcpynA(buffer, g_crashName, size);
+    for (const char* f : g_crashFiles)
+        if (*f && GetFileAttributesA(f) != INVALID_FILE_ATTRIBUTES)
+            return f;
+    return nullptr;
+}
+
+__declspec(dllexport) int32_t IsCrashCut()
+{
+    return g_crashFileMode ? (PresentCrashFile() ? 1 : 0) : g_crash;
+}
+
+__declspec(dllexport) char* GetCrashCutName(char* buffer, int32_t size)
+{
+    if (buffer && size > 0) {
+        const char* present = PresentCrashFile();
+        lstrcpynA(buffer, g_crashFileMode ? (present ? present : g_crashFiles[0]) : g_crashName, size);
+    }
+    return buffer;
 }
 
 // The cutter's material table: names filled by the test's hook.
