@@ -97,10 +97,37 @@ char* DRV_O_PutFixed(char* p, double v, int decimals)
     static const double SCALE[4] = {1.0, 10.0, 100.0, 1000.0};
     if (decimals < 0 || decimals > 3)
         decimals = 3;
-    double h = v * SCALE[decimals];
-    double r = std::round(h);
-    // Near a half of the last place printf decides (it rounds the exact binary value).
-    if (!std::isfinite(h) || std::fabs(h) > 1e15 || std::fabs(std::fabs(h - r) - 0.5) < 1e-6) {
+    const double h = v * SCALE[decimals];
+    // Huge or not a number: the library's printer.
+    const bool ordinary = std::fabs(h) <= 1e15;
+    // Halves away from zero without the library's round (a call per coordinate): below 1e15
+    // the truncation and the fraction are exact.
+    double r = 0.0;
+    if (ordinary) {
+        const long long t = static_cast<long long>(h);
+        const double fraction = h - static_cast<double>(t);
+        r = static_cast<double>(fraction >= 0.5 ? t + 1 : (fraction <= -0.5 ? t - 1 : t));
+    }
+    // Near a half of the last place the exact binary value decides, as in printf: v * scale
+    // is h plus its rounding error (Dekker's product; the scale has few bits, so v alone is
+    // split). Only an exact half is left to printf, with its rule for ties.
+    bool tie = false;
+    if (ordinary && std::fabs(std::fabs(h - r) - 0.5) < 1e-6) {
+        const double scale = SCALE[decimals];
+        const double c = 134217729.0 * v;
+        const double vh = c - (c - v), vl = v - vh;
+        const double error = (vh * scale - h) + vl * scale;
+        const double t = static_cast<double>(static_cast<long long>(h));
+        const double half = h >= 0.0 ? t + 0.5 : t - 0.5;
+        const double d = (h - half) + error;  // exact below 1e15: h lies within 1e-6 of half
+        if (d == 0.0)
+            tie = true;
+        else if (h >= 0.0)
+            r = d > 0.0 ? t + 1.0 : t;
+        else
+            r = d < 0.0 ? t - 1.0 : t;
+    }
+    if (!ordinary || tie) {
         int n = snprintf(p, 64, "%.*f", decimals, v);
         return p + (n < 0 ? 0 : (n > 63 ? 63 : n));
     }

@@ -139,7 +139,7 @@ TEST(CuttingHPGL, EdgeValues)
     EXPECT_EQ("ab c", DRV_O_LabelText("a\x03" "b\r\n c"));
     // The fixed-point printer writes what printf writes, halves of the last place included.
     for (double v : {0.0, -0.0, 0.5, 1.5, 2.5, -2.5, 0.125, 0.0625, 12.345, 89.9, -270.0, 1e-9, -1e-9, 123456.789,
-                     1e20, -3.4e38}) {
+                     1e20, -3.4e38, 1e15, -1e15, 1e16, HUGE_VAL, -HUGE_VAL, std::nan("")}) {
         for (int d = 0; d <= 3; ++d) {
             char want[80], got[80];
             snprintf(want, sizeof(want), "%.*f", d, v);
@@ -147,6 +147,21 @@ TEST(CuttingHPGL, EdgeValues)
             EXPECT_STREQ(want, got) << v << " " << d;
         }
     }
+    // Coordinates as a cutter sends them, many of them near a half of the last place.
+    int mismatches = 0;
+    for (int i = -300000; i <= 300000; i += 7) {
+        const double mm = static_cast<double>(100.0f * (static_cast<float>(i) / 1000.0f)) / 100.0;
+        for (double v : {mm, static_cast<double>(i) / 1000.0, mm / 10.0}) {
+            for (int d = 1; d <= 3; ++d) {
+                char want[80], got[80];
+                snprintf(want, sizeof(want), "%.*f", d, v);
+                *DRV_O_PutFixed(got, v, d) = '\0';
+                if (strcmp(want, got) != 0 && ++mismatches < 5)
+                    ADD_FAILURE() << v << " " << d << ": " << want << " written " << got;
+            }
+        }
+    }
+    EXPECT_EQ(0, mismatches);
 
     ScratchRoot root;
     DRV_O_HP_General hp(root.Root(), root.Product(), TempPath("edge_jobs.bin").c_str(), "", 1);

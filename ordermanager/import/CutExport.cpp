@@ -37,12 +37,12 @@ int ExportToCut(HWND dialog, const char* cutFile)
     int written = 0;
     int64_t k = 0;
     bool ok = true;
+    imp::ProgressPacer pacer(dialog);
     for (int i = 0; ok && i < int(pieces.GetCount()); ++i)
         for (int s = 0; ok && s < sizes; ++s)
             for (int w = 0; ok && w < widths; ++w) {
-                imp::BarStep(dialog);
                 ++k;
-                imp::Percent(dialog, int(k * 100 / total));
+                pacer.Step(int(k * 100 / total));
                 const CLS_String size(order->sizes->GetName(s)), width(order->widths->GetName(w));
                 const int v = pieces.FindVariant(i, &size, &width);
                 CLS_PieceVariant* variant = v >= 0 ? pieces.GetVariant(i, v) : nullptr;

@@ -54,6 +54,32 @@ void Percent(HWND dialog, int percent);
 void BarRange(HWND dialog, int low, int high, int position);
 void BarStep(HWND dialog);
 
+// A long loop's progress: every step is counted, but the bar and the percentage are drawn, and
+// waiting messages handled, at most every kPaceMs: each redraw or peek is a round trip to the
+// window system and costs more than a piece. The last state is drawn when the pacer ends.
+class ProgressPacer {
+public:
+    static constexpr DWORD kPaceMs = 50;
+    explicit ProgressPacer(HWND dialog);
+    ~ProgressPacer();
+    ProgressPacer(const ProgressPacer&) = delete;
+    ProgressPacer& operator=(const ProgressPacer&) = delete;
+    // One step of the bar, the percentage shown beside it.
+    void Step(int percent);
+    // The messages waiting for this thread, when due.
+    void Pump();
+    // The bar and the percentage drawn now.
+    void Show();
+
+private:
+    HWND dialog_;
+    int pendingSteps_ = 0;
+    int percent_ = -1;
+    int shownPercent_ = -1;
+    DWORD lastShown_;
+    DWORD lastPumped_;
+};
+
 }  // namespace imp
 
 // The pieces of a cut file into the current order: 1 the order holds pieces, 2 refused or

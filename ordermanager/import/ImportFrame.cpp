@@ -186,6 +186,7 @@ int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, 
     const int total = 2 * p;
     int count = 0;
     std::string firstStyle;
+    ProgressPacer pacer(dialog);
     bool ok = writer.W_Job(w.jobName.c_str(), w.firstText.c_str(), 0, -25, 5) == 1;
     try {
         while (ok) {
@@ -198,8 +199,7 @@ int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, 
             ++count;
             w.complete(piece);
             ok = writer.WriteKus(piece, 1, 0) != 0;
-            BarStep(dialog);
-            Percent(dialog, total > 0 ? int(int64_t(p + count) * 100 / total) : 100);
+            pacer.Step(total > 0 ? int(int64_t(p + count) * 100 / total) : 100);
         }
     } catch (...) {
         log_debug("Sarvel->import: %s cannot be read", source.c_str());
@@ -214,8 +214,8 @@ int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, 
     writer.Close();
     if (!ok)
         return 300;
-    BarStep(dialog);
-    Percent(dialog, 100);
+    pacer.Step(100);
+    pacer.Show();
     RememberSource(w.target, source);
     lstrcpynA(name, w.target.c_str(), int(kImportNameSize));
     return 1;
@@ -244,6 +244,60 @@ void BarStep(HWND dialog)
 {
     if (dialog)
         SendDlgItemMessageA(dialog, 1003, PBM_STEPIT, 0, 0);
+}
+
+ProgressPacer::ProgressPacer(HWND dialog) : dialog_(dialog)
+{
+    // Due at once: the first step is drawn and the first pump handles what is waiting.
+    lastShown_ = lastPumped_ = GetTickCount() - kPaceMs;
+}
+
+ProgressPacer::~ProgressPacer() { Show(); }
+
+void ProgressPacer::Step(int percent)
+{
+    ++pendingSteps_;
+    percent_ = percent;
+    if (GetTickCount() - lastShown_ >= kPaceMs)
+        Show();
+}
+
+void ProgressPacer::Pump()
+{
+    if (GetTickCount() - lastPumped_ < kPaceMs)
+        return;
+    PumpMessages(64);
+    lastPumped_ = GetTickCount();
+}
+
+void ProgressPacer::Show()
+{
+    lastShown_ = GetTickCount();
+    if (!dialog_) {
+        pendingSteps_ = 0;
+        return;
+    }
+    if (pendingSteps_ > 0) {
+        HWND bar = GetDlgItem(dialog_, 1003);
+        const int position = int(SendMessageA(bar, PBM_GETPOS, 0, 0));
+        const int step = int(SendMessageA(bar, PBM_GETSTEP, 0, 0));
+        PBRANGE range{};
+        SendMessageA(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+        const int64_t target = int64_t(position) + int64_t(step) * pendingSteps_;
+        if (step > 0 && target <= range.iHigh) {
+            SendMessageA(bar, PBM_SETPOS, WPARAM(target), 0);
+        } else {
+            // Past the end the bar starts over: step it as the steps came.
+            for (int i = 0; i < pendingSteps_; ++i)
+                SendMessageA(bar, PBM_STEPIT, 0, 0);
+        }
+        pendingSteps_ = 0;
+        UpdateWindow(bar);
+    }
+    if (percent_ >= 0 && percent_ != shownPercent_) {
+        Percent(dialog_, percent_);
+        shownPercent_ = percent_;
+    }
 }
 
 }  // namespace imp
@@ -452,11 +506,11 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         CLS_ListNames names(1);
         std::vector<std::vector<CLS_IOKUS>> byName;
         int i = 0;
+        imp::ProgressPacer listing(dialog);
         while (CLS_IOKUS* piece = driver->ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
             if (style.empty() && piece->name4)
                 style.assign(piece->name4, strnlen(piece->name4, 127));
-            imp::Percent(dialog, int(int64_t(i + 1) * 100 / n));
-            imp::BarStep(dialog);
+            listing.Step(int(int64_t(i + 1) * 100 / n));
             ++i;
             const int index = names.AddText(piece->name1 ? piece->name1 : "");
             if (index < 0)
@@ -467,6 +521,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         }
         // Fewer pieces than the job record names: the file ends early (cut short or damaged).
         const bool cutShort = driver->GetNumPieces() > 0 && i < driver->GetNumPieces();
+        listing.Show();
 
         std::vector<int32_t> chosen(names.GetCount() + 1, 0);
         int32_t chosenCount = 0;
@@ -490,26 +545,27 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         ClashMemory memory;
         ImportLookups lookups(*order.pieces);
         int k = 0;
+        imp::ProgressPacer taking(dialog);
         for (int c = 0; c < chosenCount; ++c) {
             if (chosen[size_t(c)] < 0 || size_t(chosen[size_t(c)]) >= byName.size())
                 continue;
             for (CLS_IOKUS& record : byName[size_t(chosen[size_t(c)])]) {
-                imp::Percent(dialog, total > 0 ? int(int64_t(k + 1) * 100 / total) : 100);
-                imp::BarStep(dialog);
+                taking.Step(total > 0 ? int(int64_t(k + 1) * 100 / total) : 100);
                 ++k;
                 record.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
                 if (lookups.Taken(order, record))
                     continue;
-                PumpMessages(6);
+                taking.Pump();
                 driver->ReadPointsEx2(record);
                 if (!SettleClash(dialog, order, record, memory, lookups))
                     continue;
-                PumpMessages(6);
+                taking.Pump();
                 if (TakePiece(order, record, lookups))
                     ++taken;
                 record.Free();
             }
         }
+        taking.Show();
         if (taken == 0)
             dropEntry();
         else

@@ -6,6 +6,7 @@
 #include "OrderFileTestUtil.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Commands.h"
+#include "ordermanager/OM_Progress.h"
 #include "ordermanager/import/Import.h"
 #include "ordermanager/order/OrderFile.h"
 #include "ordermanager/order/OrderIO.h"
@@ -204,6 +205,77 @@ std::vector<tagAPOINT> Shape(std::initializer_list<std::pair<float, float>> xy, 
         first = false;
     }
     return out;
+}
+
+// A long reading inside its progress dialog: the dialog keeps handling messages while pieces
+// are taken (a Cancel among them does not stop the reading), and it ends on every piece counted.
+struct LongReading {
+    std::string path;
+    HWND dialog = nullptr;
+    DWORD takingSince = 0;
+    int ticksWhileTaking = 0;
+    bool cancelSent = false;
+    int barAtEnd = -1;
+    std::string textAtEnd;
+};
+LongReading* g_reading = nullptr;
+
+void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD)
+{
+    LongReading& r = *g_reading;
+    if (!r.takingSince || !r.dialog)
+        return;
+    ++r.ticksWhileTaking;
+    if (!r.cancelSent) {
+        r.cancelSent = true;
+        PostMessageA(r.dialog, WM_COMMAND, IDCANCEL, 0);
+    }
+}
+
+int LongReadingWorker(HWND dialog, void* context)
+{
+    LongReading& r = *static_cast<LongReading*>(context);
+    r.dialog = dialog;
+    const int result = ReadPiecesFromCut(dialog, r.path.c_str());
+    r.barAtEnd = int(SendDlgItemMessageA(dialog, kProgressBar, PBM_GETPOS, 0, 0));
+    r.textAtEnd = svtest::WindowText(GetDlgItem(dialog, kProgressText));
+    r.takingSince = 0;
+    return result;
+}
+
+TEST_F(ImportFrame, ALongReadingKeepsItsDialogAliveAndEndsOnEveryPiece)
+{
+    std::vector<std::string> names, sizes;
+    for (int i = 0; i < 100; ++i)
+        names.push_back("P" + std::to_string(i));
+    for (int i = 0; i < 10; ++i)
+        sizes.push_back(std::to_string(36 + i));
+    std::vector<CutPiece> pieces;
+    for (int i = 0; i < 1000; ++i)
+        pieces.push_back({names[size_t(i / 10)].c_str(), sizes[size_t(i % 10)].c_str(), "M", float(i % 50) * 300.0f,
+                          float(i / 50) * 300.0f, 200.0f, 40});
+    LongReading reading;
+    reading.path = Cut("LONG.CUT", "LONG", pieces);
+    g_reading = &reading;
+    const UINT_PTR timer = SetTimer(nullptr, 0, 5, CountTick);
+    INT_PTR result = 0;
+    {
+        Script s({{"Pieces", [&](HWND d) {
+                       reading.takingSince = GetTickCount();
+                       imptest::Ok(d);
+                   }}});
+        result = RunProgress(nullptr, ProgressUse::PiecesFromCut, LongReadingWorker, &reading);
+    }
+    KillTimer(nullptr, timer);
+    g_reading = nullptr;
+    EXPECT_EQ(1, result);
+    EXPECT_EQ(100u, Order().pieces->GetCount());
+    EXPECT_EQ(10, Variants("P0"));
+    EXPECT_EQ(10, Variants("P99"));
+    EXPECT_TRUE(reading.cancelSent);
+    EXPECT_GE(reading.ticksWhileTaking, 1) << "messages handled while the pieces were taken";
+    EXPECT_EQ(1000, reading.barAtEnd);
+    EXPECT_EQ("100 %", reading.textAtEnd);
 }
 
 TEST(TransformDrills, CollapsesShapesToPairsWithinTheOutline)
