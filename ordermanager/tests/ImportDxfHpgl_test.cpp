@@ -523,6 +523,8 @@ TEST_F(ImportHpgl, PlotsBecomeImportCutFilesWithTheirJobTexts)
     App().system->hpg.separator = 2;  // pieces end at NR
     App().system->hpg.convertValue = 1;  // thousandths of an inch
     std::string name = Plot("TWO.HPG", kTwoPieces);
+    // Left for the check after the tests, which renders it with an independent plotter.
+    ASSERT_TRUE(omtest::WriteFile(kFixtures + "\\TWO.HPG", kTwoPieces));
     {
         Script s({{"Importing HPGL", [](HWND d) { svtest::SaveScreenshot("om_import_hpgl_progress"); (void)d; }}});
         ASSERT_EQ(1, Read(name));

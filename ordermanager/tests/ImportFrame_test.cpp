@@ -503,4 +503,84 @@ TEST_F(ImportFrame, UpdateStoresEveryCopyAgainInListOrder)
     EXPECT_EQ(int32_t(CLS_OrderFile::HeaderSize), list.GetDataPos(0));
 }
 
+// The update run in a second process (this program again, started by the test below): loads
+// the order named in OM_UPDATE_ORDER and stores every copy again from its source.
+TEST(UpdateChild, DISABLED_Run)
+{
+    char order[MAX_PATH] = {};
+    ASSERT_LT(0u, GetEnvironmentVariableA("OM_UPDATE_ORDER", order, MAX_PATH));
+    CLS_Order o;
+    ASSERT_EQ(1, LoadOrder(o, nullptr, order));
+    for (int k = 0; k < o.files->cutFiles.GetCount(); ++k)
+        o.files->cutFiles.SetDataPos(k, -1);
+    *o.files->fileName = CLS_FileName(order);
+    ASSERT_EQ(1, UpdateCutFile(nullptr, &o));
+}
+
+// Runs the update on the order file in a second process; with killAfterMs >= 0 it is killed
+// that long after the file built aside appeared (or at once when it is not there in time).
+// Its exit code, or 999 when it was killed.
+DWORD RunUpdate(const std::string& order, int killAfterMs)
+{
+    char exe[MAX_PATH];
+    GetModuleFileNameA(nullptr, exe, MAX_PATH);
+    SetEnvironmentVariableA("OM_UPDATE_ORDER", order.c_str());
+    const DWORD code = ordertest::RunKilled(
+        exe, "\"" + std::string(exe) + "\" --gtest_filter=UpdateChild.DISABLED_Run --gtest_also_run_disabled_tests",
+        "", order + ".~*.svtmp", killAfterMs);
+    SetEnvironmentVariableA("OM_UPDATE_ORDER", nullptr);
+    return code;
+}
+
+TEST_F(ImportFrame, KilledUpdateLeavesTheOldOrTheNewOrderFile)
+{
+    const std::string a = folder + "\\A.CUT", big = folder + "\\BIG.CUT";
+    std::vector<CLS_IOKUS> rs = ordertest::WriteCutFile(a, "OXFORD", {{"TOE", "40", "M", 0, 0, 1000}});
+    for (CLS_IOKUS& r : rs)
+        r.SetName(nullptr, nullptr, nullptr, nullptr, a.c_str());
+    ordertest::Import(Order(), a, "OXFORD", rs);
+    // A large second copy, so that the rebuilding takes a while.
+    ordertest::WriteBytes(big, filefix::Pattern(20u << 20));
+    Order().files->cutFiles.Add(big.c_str(), -1, -1, 0);
+    const std::string orderFile = folder + "\\KILL.ORD", backup = orderFile + ".bak";
+    Order().files->fileName = new CLS_FileName(orderFile.c_str());
+    ASSERT_EQ(1, SaveOrder(Order(), nullptr, 0));
+    const std::string old = omtest::ReadFile(orderFile);
+    // The first source changed on disk: the update stores it anew.
+    ordertest::WriteCutFile(a, "OXFORD", {{"TOE", "40", "M", 0, 0, 1200}, {"LACE", "40", "M", 0, 2000, 300}});
+    ASSERT_EQ(0u, RunUpdate(orderFile, -1));
+    const std::string fresh = omtest::ReadFile(orderFile);
+    ASSERT_NE(old, fresh);
+    ASSERT_GT(fresh.size(), size_t(20u << 20));
+    EXPECT_EQ(old, omtest::ReadFile(backup));
+
+    int killed = 0;
+    for (int k = 0; k < 8; ++k) {
+        SCOPED_TRACE(k);
+        ordertest::WriteBytes(orderFile, old);
+        DeleteFileA(backup.c_str());
+        const DWORD code = RunUpdate(orderFile, k < 2 ? 0 : (k - 1) * (k - 1) * 6);
+        const std::string now = omtest::ReadFile(orderFile);
+        EXPECT_TRUE(now == old || now == fresh) << "size " << now.size();
+        // The backup is made whole before the order file is rebuilt.
+        if (now == fresh || ordertest::Exists(backup)) {
+            EXPECT_TRUE(omtest::ReadFile(backup) == old) << "backup size " << omtest::ReadFile(backup).size();
+        }
+        if (code == 999)
+            ++killed;
+        else if (code != 0)
+            ADD_FAILURE() << "update ended with " << code;
+    }
+    EXPECT_GT(killed, 0);
+    // An update that runs to its end leaves nothing beside the file.
+    ordertest::WriteBytes(orderFile, old);
+    ASSERT_EQ(0u, RunUpdate(orderFile, -1));
+    EXPECT_EQ(fresh, omtest::ReadFile(orderFile));
+    WIN32_FIND_DATAA fd;
+    HANDLE f = FindFirstFileA((orderFile + ".~*").c_str(), &fd);
+    EXPECT_EQ(f, INVALID_HANDLE_VALUE) << fd.cFileName;
+    if (f != INVALID_HANDLE_VALUE)
+        FindClose(f);
+}
+
 }  // namespace

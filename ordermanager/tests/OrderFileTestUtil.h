@@ -142,4 +142,43 @@ inline void SetFileName(CLS_Order& o, const std::string& name)
     *o.files->fileName = CLS_FileName(name.c_str());
 }
 
+// Runs a second process (exe with its command line, in dir or this process's folder when
+// empty); with killAfterMs >= 0 it is killed that long after a file matching waitFor appeared
+// (or at once when none is there in time). Its exit code, 999 when it was killed, or 1000
+// when it did not start.
+inline DWORD RunKilled(const std::string& exe, std::string cmd, const std::string& dir,
+                       const std::string& waitFor, int killAfterMs)
+{
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        dir.empty() ? nullptr : dir.c_str(), &si, &pi))
+        return 1000;
+    DWORD code = 0;
+    if (killAfterMs >= 0) {
+        for (int waited = 0; waited < 20000; ++waited) {
+            WIN32_FIND_DATAA fd;
+            HANDLE f = FindFirstFileA(waitFor.c_str(), &fd);
+            if (f != INVALID_HANDLE_VALUE) {
+                FindClose(f);
+                break;
+            }
+            if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0)
+                break;
+        }
+        Sleep(DWORD(killAfterMs));
+        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0 && TerminateProcess(pi.hProcess, 999)) {
+            WaitForSingleObject(pi.hProcess, INFINITE);
+            code = 999;
+        }
+    }
+    WaitForSingleObject(pi.hProcess, 60000);
+    if (code != 999)
+        GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
 }  // namespace ordertest

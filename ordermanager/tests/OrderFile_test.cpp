@@ -479,37 +479,8 @@ DWORD RunSaver(const std::string& dir, const std::string& order, int killAfterMs
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     std::string path(exe);
     path = path.substr(0, path.find_last_of("\\/") + 1) + "OrderSaver.exe";
-    std::string cmd = "\"" + path + "\" \"" + order + "\" BIG.CUT";
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(path.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi))
-        return 1000;
-    DWORD code = 0;
-    if (killAfterMs >= 0) {
-        const std::string pattern = order + ".~*.svtmp";
-        for (int waited = 0; waited < 20000; ++waited) {
-            WIN32_FIND_DATAA fd;
-            HANDLE f = FindFirstFileA(pattern.c_str(), &fd);
-            if (f != INVALID_HANDLE_VALUE) {
-                FindClose(f);
-                break;
-            }
-            if (WaitForSingleObject(pi.hProcess, 1) == WAIT_OBJECT_0)
-                break;
-        }
-        Sleep(DWORD(killAfterMs));
-        if (WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0 && TerminateProcess(pi.hProcess, 999)) {
-            WaitForSingleObject(pi.hProcess, INFINITE);
-            code = 999;
-        }
-    }
-    WaitForSingleObject(pi.hProcess, 60000);
-    if (code != 999)
-        GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code;
+    return ordertest::RunKilled(path, "\"" + path + "\" \"" + order + "\" BIG.CUT", dir,
+                                order + ".~*.svtmp", killAfterMs);
 }
 
 }  // namespace
