@@ -8,6 +8,25 @@
 #include <cstddef>
 #include <cstdint>
 
+// Whether something stands at a path. Only "not found", "too many open files" and "access
+// denied" count as absent; any other failure to look (sharing, a busy share) counts as there.
+inline bool PathIsTaken(const char* path)
+{
+    if (!path)
+        return false;
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_ACCESS_DENIED:
+        return false;
+    default:
+        return true;
+    }
+}
+
 // A path held as a string. Each part is written into the caller's buffer, which is also
 // returned; `size` is that buffer's size and the part is cut to fit.
 class CLS_API CLS_FileName : public CLS_String {

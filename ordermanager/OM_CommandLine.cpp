@@ -1,4 +1,5 @@
 #include "OM_CommandLine.h"
+#include "common/CLS_File.h"
 #include "common/ScopedWin.h"
 #include <cstring>
 
@@ -68,19 +69,7 @@ void CLS_CommandLine::Parse(const char* commandLine)
 
 int FileExists(const char* path)
 {
-    if (!path)
-        return 0;
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES)
-        return 1;
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_ACCESS_DENIED:
-        return 0;
-    default:
-        return 1;
-    }
+    return PathIsTaken(path) ? 1 : 0;
 }
 
 char* GetDriveDir(const char* path, char* destination)

@@ -3,6 +3,7 @@
 #include "HN_NestExchange.h"
 #include "HN_NestSession.h"
 #include "HN_Options.h"
+#include "common/CLS_File.h"
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
@@ -35,17 +36,7 @@ uint8_t CrashFileExists(int side)
     char name[1100];
     if (!HN_CrashFileName(side, name, sizeof name))
         return 0;
-    if (GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES)
-        return 1;
-    switch (GetLastError()) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_TOO_MANY_OPEN_FILES:
-    case ERROR_ACCESS_DENIED:
-        return 0;
-    default:
-        return 1;
-    }
+    return PathIsTaken(name) ? 1 : 0;
 }
 
 uint8_t CrashFileExistsAny()

@@ -1,5 +1,6 @@
 #include "WIN_RLastFiles.h"
 #include "WIN_TMenu.h"
+#include "common/CLS_File.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -63,12 +64,8 @@ void OPT_RLastFiles::Save() const
 
 int OPT_RLastFiles::AddFile(CLS_String path)
 {
-    if (GetFileAttributesA(Text(path)) == INVALID_FILE_ATTRIBUTES) {
-        DWORD error = GetLastError();
-        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ||
-            error == ERROR_TOO_MANY_OPEN_FILES || error == ERROR_ACCESS_DENIED)
-            return 0;
-    }
+    if (!PathIsTaken(Text(path)))
+        return 0;
     for (size_t i = 0; i < m_files.size(); ++i) {
         if (m_files[i] == path) {
             m_files.erase(m_files.begin() + long(i));
