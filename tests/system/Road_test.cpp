@@ -47,6 +47,7 @@ struct Found {
     const char* cls;
     const char* caption;  // null: any; else a part of the caption
     HWND window;
+    std::function<bool(HWND)> also;  // null: no further test
 };
 
 BOOL CALLBACK FindOfProcess(HWND window, LPARAM lParam)
@@ -62,14 +63,16 @@ BOOL CALLBACK FindOfProcess(HWND window, LPARAM lParam)
         return TRUE;
     if (f.caption && svtest::WindowText(window).find(f.caption) == std::string::npos)
         return TRUE;
+    if (f.also && !f.also(window))
+        return TRUE;
     f.window = window;
     return FALSE;
 }
 
-// A visible top-level window of the process, by class and a part of its caption.
-HWND WindowOf(DWORD pid, const char* cls, const char* caption = nullptr)
+// A visible top-level window of the process, by class, a part of its caption and a further test.
+HWND WindowOf(DWORD pid, const char* cls, const char* caption = nullptr, std::function<bool(HWND)> also = nullptr)
 {
-    Found f{pid, cls, caption, nullptr};
+    Found f{pid, cls, caption, nullptr, std::move(also)};
     EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&f));
     return f.window;
 }
@@ -356,29 +359,14 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
 namespace {
 
 // The file dialog of the program (the explorer dialog with its file-name box).
-BOOL CALLBACK FindFileDialog(HWND window, LPARAM lParam)
-{
-    Found& f = *reinterpret_cast<Found*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[16] = "";
-    GetClassNameA(window, cls, sizeof cls);
-    if (pid != f.pid || !IsWindowVisible(window) || strcmp(cls, "#32770") != 0)
-        return TRUE;
-    if (!GetDlgItem(window, 0x47c) && !GetDlgItem(window, 0x480))  // cmb13, edt1
-        return TRUE;
-    f.window = window;
-    return FALSE;
-}
-
 HWND WaitFileDialog(DWORD pid)
 {
-    Found f{pid, nullptr, nullptr, nullptr};
+    HWND w = nullptr;
     WaitFor([&] {
-        EnumWindows(FindFileDialog, reinterpret_cast<LPARAM>(&f));
-        return f.window != nullptr;
+        w = WindowOf(pid, "#32770", nullptr, [](HWND d) { return GetDlgItem(d, 0x47c) || GetDlgItem(d, 0x480); });  // cmb13, edt1
+        return w != nullptr;
     });
-    return f.window;
+    return w;
 }
 
 // Types a full path into the file dialog and presses Open.
@@ -400,30 +388,17 @@ std::string ImportFile(const char* name)
 }
 
 // A message box of the program that says text.
-BOOL CALLBACK FindMessageBox(HWND window, LPARAM lParam)
-{
-    Found& f = *reinterpret_cast<Found*>(lParam);
-    DWORD pid = 0;
-    GetWindowThreadProcessId(window, &pid);
-    char cls[16] = "";
-    GetClassNameA(window, cls, sizeof cls);
-    if (pid != f.pid || !IsWindowVisible(window) || strcmp(cls, "#32770") != 0)
-        return TRUE;
-    HWND text = GetDlgItem(window, 0xFFFF);
-    if (!text || svtest::WindowText(text).find(f.caption) == std::string::npos)
-        return TRUE;
-    f.window = window;
-    return FALSE;
-}
-
 HWND WaitMessageBox(DWORD pid, const char* text)
 {
-    Found f{pid, nullptr, text, nullptr};
+    HWND w = nullptr;
     WaitFor([&] {
-        EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&f));
-        return f.window != nullptr;
+        w = WindowOf(pid, "#32770", nullptr, [text](HWND box) {
+            HWND says = GetDlgItem(box, 0xFFFF);
+            return says && svtest::WindowText(says).find(text) != std::string::npos;
+        });
+        return w != nullptr;
     });
-    return f.window;
+    return w;
 }
 
 std::vector<std::string> SortedLines(const std::string& text)
@@ -539,23 +514,12 @@ TEST_F(Road, S4_NestingWindowOpens)
 
 namespace {
 
-BOOL CALLBACK FindChildOfClass(HWND window, LPARAM lParam)
-{
-    Found& f = *reinterpret_cast<Found*>(lParam);
-    char cls[64] = "";
-    GetClassNameA(window, cls, sizeof cls);
-    if (strcmp(cls, f.cls) != 0 || !IsWindowVisible(window))
-        return TRUE;
-    f.window = window;
-    return FALSE;
-}
-
 // The piece menu of the station: inside the nest window or a window of its own.
 HWND PieceMenuOf(DWORD pid, HWND nest)
 {
     for (const char* cls : {"NEWMenuNest", "MenuNest2"}) {
-        Found f{pid, cls, nullptr, nullptr};
-        EnumChildWindows(nest, FindChildOfClass, reinterpret_cast<LPARAM>(&f));
+        Found f{pid, cls, nullptr, nullptr, nullptr};
+        EnumChildWindows(nest, FindOfProcess, reinterpret_cast<LPARAM>(&f));
         if (f.window)
             return f.window;
         if (HWND top = WindowOf(pid, cls))
