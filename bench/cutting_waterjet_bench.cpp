@@ -57,7 +57,9 @@ int main()
     std::vector<svbench::BenchPiece> nest = svbench::BenchNest();
     double best = 1e300;
     for (int i = 0; i < 5; ++i) {
+        // The loader keeps the program under a second name: the last run's goes first, outside the time.
         DeleteFileA((folder + "WJLoader.log").c_str());
+        DeleteFileA((folder + "program1.mcf").c_str());
         double ms = Run(nest, folder + "jobs.bin");
         if (ms < 0) {
             std::printf("cutting_waterjet_bench: the run failed\n");

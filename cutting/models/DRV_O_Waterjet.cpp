@@ -12,21 +12,49 @@
 #include <new>
 
 namespace {
-// Puts v at p as "%d" would; returns the end.
-char* PutInt(char* p, long long v)
+// "00" to "99": two digits a step when numbers are written.
+struct DigitPairs
+{
+    char text[200];
+    constexpr DigitPairs() : text()
+    {
+        for (int i = 0; i < 100; ++i) {
+            text[2 * i] = static_cast<char>('0' + i / 10);
+            text[2 * i + 1] = static_cast<char>('0' + i % 10);
+        }
+    }
+};
+constexpr DigitPairs PAIRS;
+
+// Puts u at p in decimal; returns the end.
+char* PutUnsigned(char* p, unsigned long long u)
 {
     char digits[24];
-    int n = 0;
-    unsigned long long u = v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    do {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    } while (u > 0);
-    if (v < 0)
-        *p++ = '-';
-    while (n > 0)
-        *p++ = digits[--n];
-    return p;
+    char* const end = digits + sizeof(digits);
+    char* s = end;
+    // Below 2^32 the divisions are of 32 bits, which are several times faster.
+    while (u > 0xFFFFFFFFull) {
+        const unsigned r = static_cast<unsigned>(u % 100);
+        u /= 100;
+        s -= 2;
+        memcpy(s, PAIRS.text + 2 * r, 2);
+    }
+    uint32_t v = static_cast<uint32_t>(u);
+    while (v >= 100) {
+        const uint32_t r = v % 100;
+        v /= 100;
+        s -= 2;
+        memcpy(s, PAIRS.text + 2 * r, 2);
+    }
+    if (v >= 10) {
+        s -= 2;
+        memcpy(s, PAIRS.text + 2 * v, 2);
+    } else {
+        *--s = static_cast<char>('0' + v);
+    }
+    const size_t n = static_cast<size_t>(end - s);
+    memcpy(p, s, n);
+    return p + n;
 }
 
 // v rounded to the nearest whole number, ties to even, for |v| below 2^52: adding 2^52 leaves
@@ -39,31 +67,49 @@ double RoundHalfEven(double v)
     return v >= 0.0 ? (v + twoTo52) - twoTo52 : (v - twoTo52) + twoTo52;
 }
 
-// Puts a coordinate at p as "%.2f" would (at most 48 characters); returns the end. The value is
-// a float, so v * 100 is exact in double and rounding it to the nearest (ties to even) gives
-// printf's digits; the printf family was most of a program's time.
-char* PutFixed2(char* p, float value)
-{
-    double scaled = static_cast<double>(value) * 100.0;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15)
-        return p + snprintf(p, 48, "%.2f", static_cast<double>(value));
-    long long r = static_cast<long long>(RoundHalfEven(scaled));
-    if (std::signbit(value))
-        *p++ = '-';
-    unsigned long long u = r < 0 ? 0ull - static_cast<unsigned long long>(r) : static_cast<unsigned long long>(r);
-    p = PutInt(p, static_cast<long long>(u / 100));
-    *p++ = '.';
-    *p++ = static_cast<char>('0' + u / 10 % 10);
-    *p++ = static_cast<char>('0' + u % 10);
-    return p;
-}
-
 int32_t Millimetres(float mm)
 {
     MTH_Units u(MTH_Units::MM);
     return static_cast<int32_t>(u.Convert(MTH_Units::MM, MTH_Units::MM_1000, mm));
 }
 }  // namespace
+
+namespace drv_jet {
+char* PutInt(char* p, long long v)
+{
+    if (v < 0)
+        *p++ = '-';
+    return PutUnsigned(p, v < 0 ? 0ull - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
+}
+
+// The value is a float, so v * 100 is exact in double and rounding it to the nearest (ties to
+// even) gives printf's digits; the printf family was most of a program's time.
+char* PutFixed2(char* p, float value)
+{
+    const double scaled = static_cast<double>(value) * 100.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 1e15)
+        return p + snprintf(p, 48, "%.2f", static_cast<double>(value));
+    const double r = std::fabs(RoundHalfEven(scaled));
+    if (std::signbit(value))
+        *p++ = '-';
+    const unsigned long long u = static_cast<unsigned long long>(r);
+    p = PutUnsigned(p, u / 100);
+    *p++ = '.';
+    memcpy(p, PAIRS.text + 2 * (u % 100), 2);
+    return p + 2;
+}
+
+char* PutWhole(char* p, double value)
+{
+    // Below 2^52 the nearest whole number is exact; printf rounds the exact value alike.
+    if (!std::isfinite(value) || std::fabs(value) >= 4503599627370496.0)
+        return p + snprintf(p, 360, "%.0f", value);
+    const double r = std::fabs(RoundHalfEven(value));
+    if (std::signbit(value))
+        *p++ = '-';
+    return PutUnsigned(p, static_cast<unsigned long long>(r));
+}
+}  // namespace drv_jet
 
 DRV_O_DH_WATERJET::DRV_O_DH_WATERJET(const char* root, const char* product, const char* jobs, const char* materials,
                                      int32_t vcd)
@@ -173,16 +219,35 @@ int32_t DRV_O_DH_WATERJET::SelectTool(uint16_t pen)
     return index < 0 ? -1 : index;
 }
 
+void DRV_O_DH_WATERJET::Block(std::string& text, const char* word, size_t length, const int32_t* value)
+{
+    char line[48];
+    char* q = line;
+    *q++ = 'N';
+    q = drv_jet::PutInt(q, m_block);
+    *q++ = ' ';
+    memcpy(q, word, length);
+    q += length;
+    if (value)
+        q = drv_jet::PutInt(q, *value);
+    text.append(line, static_cast<size_t>(q - line));
+    text.append(GetLineEnd());
+    ++m_block;
+}
+
+void DRV_O_DH_WATERJET::Wait(std::string& text, int32_t milliseconds)
+{
+    if (milliseconds != 0)
+        Block(text, "G04 F", 5, &milliseconds);
+}
+
 void DRV_O_DH_WATERJET::SwitchOffLines(std::string& text, const DRV_O_ToolRec& record, int32_t jetCode)
 {
-    const char* end = GetLineEnd();
-    if (record.PenUpDelayBefore != 0)
-        Line(text, "N%d G04 F%d%s", m_block, record.PenUpDelayBefore, end);
-    Line(text, "N%d S-%d%s", m_block, jetCode, end);
+    Wait(text, record.PenUpDelayBefore);
+    Block(text, "S-", 2, &jetCode);
     if (jetCode > 1)
-        Line(text, "N%d E16%s", m_block, end);
-    if (record.PenUpDelayAfter != 0)
-        Line(text, "N%d G04 F%d%s", m_block, record.PenUpDelayAfter, end);
+        Block(text, "E16", 3, nullptr);
+    Wait(text, record.PenUpDelayAfter);
 }
 
 int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
@@ -194,29 +259,43 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
     SetCurrentLineType(list->GetLineType());
     if (list->GetCount() < 1)
         return 1;
-    SelectTool(list->Atr(0).GetTypPenAll());
+    uint16_t toolPen = list->Atr(0).GetTypPenAll();
+    int32_t tool = SelectTool(toolPen);
     m_programFlag = 1;
     DRV_O_ToolRec record;
     int32_t layer = GetToolRecord(list->Atr(0).GetTypPenAll(), &record, nullptr);
     float ox = static_cast<float>(GetToolOffsetX(layer));
     float oy = static_cast<float>(GetToolOffsetY(layer));
     m_error = 0;
-    const int32_t lineJet = JetCode(record);
-    const bool preview = IsPreview();
-    const char* end = GetLineEnd();
-    int firstAfterSwitch = 0;
-    std::string text;
-    for (int i = 0; i < list->GetCount(); ++i) {
-        const ATR& a = list->Atr(i);
-        if (SelectTool(a.GetTypPenAll()) == -1)
-            continue;
-        const tagL3POINT& p = list->Point(i);
-        if (preview) {
-            int r = PreviewPoint(p, a, ox, oy);
+    if (IsPreview()) {
+        for (int i = 0; i < list->GetCount(); ++i) {
+            const ATR& a = list->Atr(i);
+            if (SelectTool(a.GetTypPenAll()) == -1)
+                continue;
+            int r = PreviewPoint(list->Point(i), a, ox, oy);
             if (r < 1)
                 return r;
-            continue;
         }
+        return 1;
+    }
+    const int32_t lineJet = JetCode(record);
+    // The record is the list's: whether its tool cuts is the same at every point.
+    const bool cuts = IsPenDown(&record, 1);
+    const char* end = GetLineEnd();
+    const size_t endLength = strlen(end);
+    int firstAfterSwitch = 0;
+    // The line type is the list's, so a pen gives the same tool at every point: it is looked
+    // up again only when the pen changes.
+    std::string& text = m_text;
+    for (int i = 0; i < list->GetCount(); ++i) {
+        const ATR& a = list->Atr(i);
+        if (a.GetTypPenAll() != toolPen) {
+            toolPen = a.GetTypPenAll();
+            tool = SelectTool(toolPen);
+        }
+        if (tool == -1)
+            continue;
+        const tagL3POINT& p = list->Point(i);
         text.clear();
         if (lineJet != m_jetCode)
             m_penState = -1;
@@ -230,42 +309,34 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
                     NextTens();
                 }
             } else {
-                if (record.PenDownDelayBefore != 0)
-                    Line(text, "N%d G04 F%d%s", m_block, record.PenDownDelayBefore, end);
-                Line(text, "N%d S%d%s", m_block, lineJet, end);
-                if (record.PenDownDelayAfter != 0)
-                    Line(text, "N%d G04 F%d%s", m_block, record.PenDownDelayAfter, end);
+                Wait(text, record.PenDownDelayBefore);
+                Block(text, "S", 1, &lineJet);
+                Wait(text, record.PenDownDelayAfter);
                 NextTens();
             }
         }
         m_jetCode = lineJet;
         m_lastPen = a.GetTypPenAll();
-        const int g = IsPenDown(&record, down) ? 1 : 0;
         const float x = ToDevice(static_cast<int32_t>(static_cast<float>(p.x) - ox));
         const float y = ToDevice(static_cast<int32_t>(static_cast<float>(p.y) - oy));
-        if (!text.empty()) {
-            int r = WriteOutput(text.data(), static_cast<uint32_t>(text.size()));
-            if (r < 1)
-                return r;
-        }
         // "N%d G%02d X%.2f Y%.2f", with " F%.0f" after a switch of the jet.
-        char cmd[512];
+        char cmd[160];
         char* q = cmd;
         *q++ = 'N';
-        q = PutInt(q, m_block);
-        memcpy(q, g ? " G01 X" : " G00 X", 6);
-        q = PutFixed2(q + 6, x);
+        q = drv_jet::PutInt(q, m_block);
+        memcpy(q, cuts && down ? " G01 X" : " G00 X", 6);
+        q = drv_jet::PutFixed2(q + 6, x);
         memcpy(q, " Y", 2);
-        q = PutFixed2(q + 2, y);
+        q = drv_jet::PutFixed2(q + 2, y);
         if (firstAfterSwitch) {
-            const double feed = m_penState == 0 ? record.PenUpSpeed : record.PenDownSpeed;
-            q += snprintf(q, 360, " F%.0f", feed);
+            memcpy(q, " F", 2);
+            q = drv_jet::PutWhole(q + 2, m_penState == 0 ? record.PenUpSpeed : record.PenDownSpeed);
             firstAfterSwitch = 0;
         }
-        for (const char* e = end; *e && q < cmd + sizeof(cmd) - 1; ++e)
-            *q++ = *e;
         ++m_block;
-        int r = WriteOutput(cmd, static_cast<uint32_t>(q - cmd));
+        text.append(cmd, static_cast<size_t>(q - cmd));
+        text.append(end, endLength);
+        int r = WriteOutput(text.data(), static_cast<uint32_t>(text.size()));
         if (r < 1)
             return r;
     }

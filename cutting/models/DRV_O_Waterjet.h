@@ -6,6 +6,16 @@
 
 #include <string>
 
+// The program's numbers as printf writes them, without its cost.
+namespace drv_jet {
+// "%lld".
+char* PutInt(char* p, long long v);
+// "%.2f" of a float (at most 48 characters).
+char* PutFixed2(char* p, float value);
+// "%.0f" (at most 360 characters).
+char* PutWhole(char* p, double value);
+}  // namespace drv_jet
+
 class DRV_O_DH_WATERJET : public DRV_O_Father
 {
 public:
@@ -47,6 +57,10 @@ public:
 private:
     // Formats one program line into text (grown to fit), N grown by 1 after it.
     void Line(std::string& text, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // Appends "N<block> " + the word (+ the value) and the line end; N grown by 1 after it.
+    void Block(std::string& text, const char* word, size_t length, const int32_t* value);
+    // A "G04" wait line unless the wait is 0.
+    void Wait(std::string& text, int32_t milliseconds);
     // The jet switch-off lines of a tool record and jet code.
     void SwitchOffLines(std::string& text, const DRV_O_ToolRec& record, int32_t jetCode);
     void NextTens() { m_block = m_block / 10 * 10 + 10; }
@@ -58,6 +72,7 @@ private:
     int32_t m_lastPen;
     int32_t m_programFlag;  // drawn since the connection opened
     int32_t m_stopped;      // the loader was told to stop during this connection
+    std::string m_text;  // the lines of one point, kept for its capacity
     std::string m_endPageText;
     std::string m_endText;
 };

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -267,4 +269,44 @@ TEST(CuttingWaterjet, CoordinatesArePrintedAsPrintfWould)
     ASSERT_LT(expected.size(), program.size());
     EXPECT_EQ(expected, program.substr(0, expected.size()));
     Keep("coordinates", program);
+}
+
+TEST(CuttingWaterjet, NumbersAreWrittenAsPrintfWould)
+{
+    char ours[400], theirs[400];
+    // Whole numbers ("%lld"): both ends of the range, signs, digit-count boundaries.
+    std::vector<long long> whole = {0, 1, -1, 9, 10, 99, 100, 101, 4294967295ll, 4294967296ll, -4294967296ll,
+                                    9223372036854775807ll, -9223372036854775807ll - 1};
+    for (long long v : whole) {
+        *drv_jet::PutInt(ours, v) = '\0';
+        snprintf(theirs, sizeof(theirs), "%lld", v);
+        EXPECT_STREQ(theirs, ours) << v;
+    }
+    // Speeds ("%.0f"): ties go to even, values that round to zero from below keep their sign,
+    // the edges of the exact range, and what only the library can write.
+    std::vector<double> speeds = {0.0, -0.0, 0.5, 1.5, 2.5, -0.5, -0.4, -2.5, 0.49999999999999994, 10.0, 99.5,
+                                  123456789.5, 4503599627370495.5, 4503599627370496.0, 9007199254740993.0,
+                                  1e20, -1e300, 3.4028234663852886e38, std::nan(""), HUGE_VAL, -HUGE_VAL};
+    unsigned seed = 11;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        speeds.push_back(static_cast<float>(static_cast<int32_t>(seed) / 1000.0));  // a job's float speed
+    }
+    for (double v : speeds) {
+        *drv_jet::PutWhole(ours, v) = '\0';
+        snprintf(theirs, sizeof(theirs), "%.0f", v);
+        EXPECT_STREQ(theirs, ours) << v;
+    }
+    // Coordinates ("%.2f" of a float) beyond what a table gives: huge, tiny and not numbers.
+    std::vector<float> coordinates = {0.005f, -0.005f, 0.015f, -0.0001f, 9999999.0f, 1e13f, -1e13f, 1e20f,
+                                      3.4e38f, std::nanf(""), HUGE_VALF, -HUGE_VALF};
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        coordinates.push_back(static_cast<float>(static_cast<int32_t>(seed)) / 7.0f);
+    }
+    for (float v : coordinates) {
+        *drv_jet::PutFixed2(ours, v) = '\0';
+        snprintf(theirs, sizeof(theirs), "%.2f", static_cast<double>(v));
+        EXPECT_STREQ(theirs, ours) << v;
+    }
 }

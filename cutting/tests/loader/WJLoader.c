@@ -1,5 +1,5 @@
 /* A stand-in for the waterjet's loader library, for the tests only. It logs every call with its
-   arguments to WJLoader.log beside itself, keeps a copy of every program handed to LoadProgram
+   arguments to WJLoader.log beside itself, keeps every program handed to LoadProgram
    (program<k>.mcf beside itself, k counting from 1 over the log's life) and answers from
    WJLoader.script beside itself, read when the library is loaded:
      open <n>            result of OpenDll (default 1)
@@ -137,7 +137,10 @@ int LoadProgram(int buffer, const char* path)
     int k = ProgramsLogged() + 1;
     Log("LoadProgram(%d, %s)", buffer, path ? path : "(null)");
     snprintf(copy, sizeof copy, "%sprogram%d.mcf", folder, k);
-    if (!path || !CopyFileA(path, copy, FALSE))
+    /* A second name of the file keeps its bytes after the caller deletes it, without the time
+       of a copy; a copy where the folders lie on different volumes. */
+    DeleteFileA(copy);
+    if (!path || (!CreateHardLinkA(copy, path, NULL) && !CopyFileA(path, copy, FALSE)))
         Log("copy of program %d failed", k);
     return loadNext < loadCount ? loadAnswers[loadNext++] : 0;
 }
