@@ -4,6 +4,7 @@
 
 #include "common/MTH_Units.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -119,7 +120,10 @@ DRV_O_DH_WATERJET::DRV_O_DH_WATERJET(const char* root, const char* product, cons
       m_jetCode(-1),
       m_lastPen(0),
       m_programFlag(0),
-      m_stopped(0)
+      m_stopped(0),
+      m_blockText(),
+      m_blockLength(0),
+      m_blockShown(-1)
 {
     SetLineEnd("\r\n");
 }
@@ -219,12 +223,33 @@ int32_t DRV_O_DH_WATERJET::SelectTool(uint16_t pen)
     return index < 0 ? -1 : index;
 }
 
+char* DRV_O_DH_WATERJET::PutBlock(char* p)
+{
+    if (m_block != m_blockShown) {
+        if (m_blockShown >= 0 && m_blockShown < INT32_MAX && m_block == m_blockShown + 1) {
+            int i = m_blockLength - 1;
+            while (i >= 0 && m_blockText[i] == '9')
+                m_blockText[i--] = '0';
+            if (i >= 0) {
+                ++m_blockText[i];
+            } else {
+                memmove(m_blockText + 1, m_blockText, static_cast<size_t>(m_blockLength++));
+                m_blockText[0] = '1';
+            }
+        } else {
+            m_blockLength = static_cast<int32_t>(drv_jet::PutInt(m_blockText, m_block) - m_blockText);
+        }
+        m_blockShown = m_block;
+    }
+    *p++ = 'N';
+    memcpy(p, m_blockText, static_cast<size_t>(m_blockLength));
+    return p + m_blockLength;
+}
+
 void DRV_O_DH_WATERJET::Block(std::string& text, const char* word, size_t length, const int32_t* value)
 {
     char line[48];
-    char* q = line;
-    *q++ = 'N';
-    q = drv_jet::PutInt(q, m_block);
+    char* q = PutBlock(line);
     *q++ = ' ';
     memcpy(q, word, length);
     q += length;
@@ -287,6 +312,7 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
     // The line type is the list's, so a pen gives the same tool at every point: it is looked
     // up again only when the pen changes.
     std::string& text = m_text;
+    text.clear();
     for (int i = 0; i < list->GetCount(); ++i) {
         const ATR& a = list->Atr(i);
         if (a.GetTypPenAll() != toolPen) {
@@ -296,7 +322,6 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
         if (tool == -1)
             continue;
         const tagL3POINT& p = list->Point(i);
-        text.clear();
         if (lineJet != m_jetCode)
             m_penState = -1;
         const int32_t down = a.IsPen() ? 1 : 0;
@@ -321,9 +346,7 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
         const float y = ToDevice(static_cast<int32_t>(static_cast<float>(p.y) - oy));
         // "N%d G%02d X%.2f Y%.2f", with " F%.0f" after a switch of the jet.
         char cmd[160];
-        char* q = cmd;
-        *q++ = 'N';
-        q = drv_jet::PutInt(q, m_block);
+        char* q = PutBlock(cmd);
         memcpy(q, cuts && down ? " G01 X" : " G00 X", 6);
         q = drv_jet::PutFixed2(q + 6, x);
         memcpy(q, " Y", 2);
@@ -336,7 +359,16 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
         ++m_block;
         text.append(cmd, static_cast<size_t>(q - cmd));
         text.append(end, endLength);
+        if (text.size() >= 2048) {
+            int r = WriteOutput(text.data(), static_cast<uint32_t>(text.size()));
+            text.clear();
+            if (r < 1)
+                return r;
+        }
+    }
+    if (!text.empty()) {
         int r = WriteOutput(text.data(), static_cast<uint32_t>(text.size()));
+        text.clear();
         if (r < 1)
             return r;
     }

@@ -57,6 +57,8 @@ public:
 private:
     // Formats one program line into text (grown to fit), N grown by 1 after it.
     void Line(std::string& text, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+    // Puts "N" and the block number at p; returns the end.
+    char* PutBlock(char* p);
     // Appends "N<block> " + the word (+ the value) and the line end; N grown by 1 after it.
     void Block(std::string& text, const char* word, size_t length, const int32_t* value);
     // A "G04" wait line unless the wait is 0.
@@ -72,6 +74,11 @@ private:
     int32_t m_lastPen;
     int32_t m_programFlag;  // drawn since the connection opened
     int32_t m_stopped;      // the loader was told to stop during this connection
+    // The digits of the block number last put, counted on in place: most lines take the
+    // number after the one before.
+    char m_blockText[16];
+    int32_t m_blockLength;
+    int32_t m_blockShown;  // the number m_blockText holds; -1 none
     std::string m_text;  // the lines of one point, kept for its capacity
     std::string m_endPageText;
     std::string m_endText;

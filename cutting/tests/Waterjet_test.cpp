@@ -236,7 +236,8 @@ TEST(CuttingWaterjet, CoordinatesArePrintedAsPrintfWould)
     // Ties of the last decimal, values that round to zero from below, large and odd values.
     std::vector<int32_t> values = {0, 125, 135, -125, -1, -4, 5, 15, 1005, 2675, 999995, -999995, 1569999, 7, -7};
     unsigned seed = 3;
-    for (int i = 0; i < 400; ++i) {
+    // Enough points for the block numbers to pass 99 and 999.
+    for (int i = 0; i < 1200; ++i) {
         seed = seed * 1103515245u + 12345u;
         values.push_back(static_cast<int32_t>(seed >> 8) % 3000000 - 1500000);
     }
