@@ -309,12 +309,13 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
     const char* end = GetLineEnd();
     const size_t endLength = strlen(end);
     int firstAfterSwitch = 0;
-    // The line type is the list's, so a pen gives the same tool at every point: it is looked
-    // up again only when the pen changes.
+    // The lines go to the channel in blocks of about 2 KB.
     std::string& text = m_text;
     text.clear();
     for (int i = 0; i < list->GetCount(); ++i) {
         const ATR& a = list->Atr(i);
+        // The line type is the list's, so a pen gives the same tool at every point: it is
+        // looked up again only when the pen changes.
         if (a.GetTypPenAll() != toolPen) {
             toolPen = a.GetTypPenAll();
             tool = SelectTool(toolPen);
@@ -345,7 +346,7 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
         const float x = ToDevice(static_cast<int32_t>(static_cast<float>(p.x) - ox));
         const float y = ToDevice(static_cast<int32_t>(static_cast<float>(p.y) - oy));
         // "N%d G%02d X%.2f Y%.2f", with " F%.0f" after a switch of the jet.
-        char cmd[160];
+        char cmd[512];
         char* q = PutBlock(cmd);
         memcpy(q, cuts && down ? " G01 X" : " G00 X", 6);
         q = drv_jet::PutFixed2(q + 6, x);
