@@ -52,6 +52,9 @@ def interpret(build_dir, program_text, work_dir):
         f.write(program_text)
     with open(tbl, "w") as f:
         f.write("T1 P1 D0 ;\n")
+    # rs274 keeps its tool table in $HOME/.tool.mmap, truncated and mapped at every start: runs
+    # side by side that shared one killed each other with SIGBUS. Each run gets a home of its own.
+    env = dict(env, HOME=work_dir)
     out = subprocess.run(command + ["-g", "-t", tbl, ngc], env=env, stdin=subprocess.DEVNULL,
                          capture_output=True, text=True, timeout=60)
     calls = []
