@@ -2,7 +2,8 @@
 // tablet/tests/tablet_peer.py (start it with common/tests/support/pty_rig.py start --port COM6
 // --peer tablet/tests/tablet_peer.py): the latency from the script's write to the handled
 // message (p95 at most 15 ms), 60 s at 160 packets a second
-// with none lost, and stops within 250 ms while packets flow and while the line is silent.
+// with none lost, and fifty life cycles that each stop within 250 ms while packets flow or
+// while the line is silent.
 #include "tablet/DigitizerHolder.h"
 #include "BenchTimer.h"
 
@@ -131,26 +132,37 @@ int main()
     h.Close();
     h.Delete();
 
-    // Stops: 20 while packets flow, 20 while the line is silent.
+    // The soak of fifty life cycles, every other one while packets flow, the others while the
+    // line is silent: each opens, stops within the limit, is no longer running and closes.
     double worst[2] = {0, 0};
-    for (int i = 0; i < 40; ++i) {
+    bool cycles = true;
+    for (int i = 0; i < 50 && cycles; ++i) {
         const bool flowing = i % 2 == 0;
         DigitizerHolder s;
         if (!Open(s, c)) {
-            ok = false;
+            printf("life cycle %d: the tablet did not open\n", i);
+            cycles = false;
             break;
         }
         if (flowing)
             s.GetTablet()->SendString("RATE40,400,100\r");
-        Pump(40);
+        Pump(flowing ? 40 : 20);
         const double t = svbench::NowMs();
         s.Stop();
         worst[flowing] = std::max(worst[flowing], svbench::NowMs() - t);
-        s.Close();
+        if (s.IsRunning() || !s.Close()) {
+            printf("life cycle %d: the reader %s\n", i, s.IsRunning() ? "still runs after its stop" : "did not close");
+            cycles = false;
+        }
         s.Delete();
     }
     Pump(300);
-    printf("stop: at most %.1f ms while packets flow, %.1f ms on a silent line (limit 250 ms)\n", worst[1], worst[0]);
-    ok = ok && worst[0] <= 250.0 && worst[1] <= 250.0;
+    if (cycles) {
+        printf("50 life cycles, stop: at most %.1f ms while packets flow, %.1f ms on a silent line (limit 250 ms)\n",
+               worst[1], worst[0]);
+        ok = ok && worst[0] <= 250.0 && worst[1] <= 250.0;
+    } else {
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

@@ -411,21 +411,20 @@ TEST_F(Panes, SelectionDeleteSortAndCopy)
     // order changed.
     Order().flags = 0;
     {
-        int round = 0;
+        // One answerer for both rounds of "New name": the first offers a used name, the second
+        // a free one.
+        int round = 0, asked = 0;
         svtest::DialogAnswerer name("New name", [&](HWND box) {
-            SetDlgItemTextA(box, 40016, "P1");
+            SetDlgItemTextA(box, 40016, asked++ == 0 ? "P1" : "P9");
             svtest::ClickDialogButton(box, IDOK);
-        });
+        }, 10000, 2);
         svtest::DialogAnswerer refused("Piece name error", [&](HWND box) {
             ++round;
             svtest::ClickDialogButton(box, IDOK);
         });
-        svtest::DialogAnswerer again("New name", [&](HWND box) {
-            SetDlgItemTextA(box, 40016, "P9");
-            svtest::ClickDialogButton(box, IDOK);
-        });
         SendMessageA(Pane(), WM_COMMAND, kCmdCopyPiece, 0);
         EXPECT_EQ(1, round);
+        EXPECT_EQ(2, asked);
     }
     ASSERT_EQ(5u, t.GetCount());
     EXPECT_STREQ("P9", t.GetName(4));

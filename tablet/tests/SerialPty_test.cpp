@@ -234,10 +234,11 @@ TEST(SerialPty, EightHundredPacketsAtTheTabletsRateArriveWholeAndInOrder)
     }
 }
 
-TEST(SerialPty, FiftyLifeCyclesWhilePacketsFlowAndWhileTheLineIsSilent)
+// Eight cycles here; bench/tablet_serial_bench runs the long soak of fifty.
+TEST(SerialPty, EightLifeCyclesWhilePacketsFlowAndWhileTheLineIsSilent)
 {
     PtyRecorder rec;
-    for (int cycle = 0; cycle < 50; ++cycle) {
+    for (int cycle = 0; cycle < 8; ++cycle) {
         const bool flowing = cycle % 2 == 0;
         DigitizerHolder holder;
         ASSERT_TRUE(OpenAndStart(holder, rec, 0, 16)) << cycle;

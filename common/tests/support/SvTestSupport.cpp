@@ -70,9 +70,10 @@ Bitmap FromDC(HDC source, int x, int y, int w, int h)
 
 }  // namespace
 
-DialogAnswerer::DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs)
+DialogAnswerer::DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs,
+                               int times)
     : caption_(caption ? caption : ""), anyCaption_(caption == nullptr), act_(std::move(act)),
-      deadline_(GetTickCount() + timeoutMs), answerTimeoutMs_(timeoutMs)
+      deadline_(GetTickCount() + timeoutMs), answerTimeoutMs_(timeoutMs), times_(times)
 {
     timer_ = SetTimer(nullptr, 0, 50, &DialogAnswerer::OnTimer);
     Answerers()[timer_] = this;
@@ -100,7 +101,12 @@ void DialogAnswerer::Tick()
     if (answered_) {
         // The answer must end the dialog; one that is still there after the time-out is
         // ended by force so that the test fails instead of hanging.
-        if (!IsWindow(answeredDialog_)) {
+        if (!IsWindow(answeredDialog_) && ++done_ < times_) {
+            // Wait for the next dialog of this caption.
+            answeredDialog_ = nullptr;
+            answered_ = false;
+            deadline_ = GetTickCount() + answerTimeoutMs_;
+        } else if (!IsWindow(answeredDialog_)) {
             KillTimer(nullptr, timer_);
             Answerers().erase(timer_);
             timer_ = 0;

@@ -22,12 +22,15 @@ struct Bitmap {
 // `caption` (nullptr: any) and calls `act` with it once. When nothing was answered within
 // `timeoutMs`, every dialog of this thread is cancelled and Failed() becomes true, so a broken
 // test fails instead of hanging; likewise when the dialog answered is still there `timeoutMs`
-// after the answer.
+// after the answer. With `times` > 1 it goes on answering, one dialog at a time, each new dialog
+// of that caption once the one answered before has gone (`act` can count its calls), so that
+// one answerer serves a question that is asked again; two answerers of one caption would race.
 class DialogAnswerer {
 public:
-    DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs = 10000);
+    DialogAnswerer(const char* caption, std::function<void(HWND)> act, DWORD timeoutMs = 10000,
+                   int times = 1);
     ~DialogAnswerer();
-    bool Answered() const { return answered_; }
+    bool Answered() const { return answered_ || done_ > 0; }
     bool Failed() const { return failed_; }
     DialogAnswerer(const DialogAnswerer&) = delete;
     DialogAnswerer& operator=(const DialogAnswerer&) = delete;
@@ -44,6 +47,8 @@ private:
     UINT_PTR timer_ = 0;
     bool answered_ = false;
     bool failed_ = false;
+    int times_ = 1;
+    int done_ = 0;
 };
 
 // The visible top-level "#32770" window of this thread with the caption (nullptr: any).
