@@ -411,7 +411,10 @@ bool InIdleWithPoints()
     return DigiState().mode == MODE_IDLE && piece && piece->GetPointCount() > 0;
 }
 
-void OnCommand(HWND w, int id)
+void OnCommand(HWND w, int id);
+
+// The file commands, and the menu items that stand for a tablet button.
+bool MenuCommand(HWND w, int id)
 {
     DigitiseState& st = DigiState();
     CL_DIGPIECE* piece = DigiPiece();
@@ -478,6 +481,17 @@ void OnCommand(HWND w, int id)
     case CMD_ABOUT:
         ShowAboutBox(w);
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// What the next point is: curve or turn, stencil, drill, grade shift.
+bool PointKindCommand(HWND w, int id)
+{
+    DigitiseState& st = DigiState();
+    switch (id) {
     case CMD_CURVE:
         if (st.firstPointOfLine || st.axisEntry) {
             st.curvePoint = false;
@@ -516,6 +530,18 @@ void OnCommand(HWND w, int id)
             CheckCommand(w, CMD_DRILL, st.drillLayer >= 1);
         }
         break;
+    default:
+        return false;
+    }
+    return true;
+}
+
+// The entry of lines, axes and grading.
+bool EntryCommand(HWND w, int id)
+{
+    DigitiseState& st = DigiState();
+    CL_DIGPIECE* piece = DigiPiece();
+    switch (id) {
     case CMD_GRADING:
         if (piece && (st.mode == MODE_IDLE || st.mode == MODE_GRADING)) {
             piece->lineNumber = CL_DIGPIECE::NO_LINE_NUMBER;
@@ -590,8 +616,15 @@ void OnCommand(HWND w, int id)
         }
         break;
     default:
-        break;
+        return false;
     }
+    return true;
+}
+
+void OnCommand(HWND w, int id)
+{
+    if (!MenuCommand(w, id) && !PointKindCommand(w, id))
+        EntryCommand(w, id);
 }
 
 LRESULT OnNotify(HWND, NMHDR* hdr)

@@ -222,7 +222,7 @@ INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
     return sv::GuardedDlgProc<&DRV_O_SheetPages::Calib>(dialog, message, wParam, lParam);
 }
 
-int DRV_O_DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
+int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
 {
     // Only an open General page carries a driver in its user data.
     if (!info || !owner || !GeneralPages().count(owner))

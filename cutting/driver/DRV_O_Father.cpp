@@ -19,7 +19,7 @@ DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char*
       m_arcCounter(0),
       m_settingsLoaded(0),
       m_usePreview(0),
-      m_calibrateFn(&DRV_O_DefaultCalibrate),
+      m_calibrateFn(&DRV_O_Father::DefaultCalibrate),
       m_calibUserValue(0),
       m_workMode(1),
       m_timeOut(-1),
@@ -226,7 +226,7 @@ bool DRV_O_Father::IsPreview() const
 
 int DRV_O_Father::SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue)
 {
-    m_calibrateFn = fn == DRV_O_CALIB_BUILTIN ? &DRV_O_DefaultCalibrate : fn;
+    m_calibrateFn = fn == DRV_O_CALIB_BUILTIN ? &DRV_O_Father::DefaultCalibrate : fn;
     m_calibUserValue = static_cast<int32_t>(userValue);
     return 1;
 }

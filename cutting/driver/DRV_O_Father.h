@@ -96,6 +96,9 @@ public:
     DRV_O_Output* GetOutput() { return m_output; }
     int SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue);
     void SetCalibLParam(long userValue) { m_calibUserValue = static_cast<int32_t>(userValue); }
+    // The built-in calibration routine (the calibration dialog); the driver is the owner's
+    // (an open General page's) user data.
+    static int DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long userValue);
     DRV_O_CalibrateFn GetCalibrateFn() const { return m_calibrateFn; }
     long GetCalibLParam() const { return m_calibUserValue; }
     int SetTimeOut(int seconds);
@@ -243,6 +246,3 @@ protected:
     int32_t m_lineTypeSupport;
     int32_t m_callerUnit;  // the sheets' length unit (MTH_Units::UNITS)
 };
-
-// The built-in calibration routine (the calibration dialog).
-int DRV_O_DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long userValue);

@@ -58,7 +58,7 @@ int ClampTools(int16_t count)
 }
 
 // A 303/304 job payload (4509 bytes) to a 305 one.
-std::string From304(const std::string& p)
+std::string ConvertJobFile304(const std::string& p)
 {
     std::string q(JOB_SIZE, '\0');
     memcpy(&q[0], p.data(), 29);
@@ -76,7 +76,7 @@ std::string From304(const std::string& p)
 }
 
 // A 305 job payload to a current one.
-std::string From305(const std::string& p)
+std::string ConvertJobFile305(const std::string& p)
 {
     DRV_O_JobRec rec;
     std::string q(reinterpret_cast<const char*>(&rec), sizeof(rec));
@@ -92,13 +92,32 @@ std::string From305(const std::string& p)
     return q;
 }
 
+// The blocks of a file without header as entries of version-304 jobs, each with its key as
+// its job id. false when the file is not made of whole blocks.
+bool ConvertOldestJobFile(const std::string& old, std::vector<OldEntry>& entries)
+{
+    if (old.size() % OLDEST_BLOCK != 0)
+        return false;
+    for (size_t pos = 0; pos < old.size(); pos += OLDEST_BLOCK) {
+        uint32_t owner;
+        int32_t key, kind;
+        memcpy(&owner, old.data() + pos, 4);
+        memcpy(&key, old.data() + pos + 4, 4);
+        memcpy(&kind, old.data() + pos + 8, 4);
+        std::string payload = old.substr(pos + 20, JOB_SIZE);
+        memcpy(&payload[0], &key, 4);
+        entries.push_back({owner, key, kind, payload});
+    }
+    return true;
+}
+
 bool ReadEntries(const std::string& old, size_t from, std::vector<OldEntry>& out)
 {
     size_t pos = from;
     while (pos < old.size()) {
         if (old.size() - pos < HEAD_SIZE)
             return false;
-        Head h;
+        DRV_O_JobHead h;
         memcpy(&h, old.data() + pos, HEAD_SIZE);
         uint32_t want = PayloadSize(h.Kind);
         if (want == 0 || h.Size != want || old.size() - pos - HEAD_SIZE < h.Size)
@@ -125,18 +144,8 @@ bool ConvertToCurrent(const std::string& old, std::string& out)
         if (!ReadEntries(old, HEADER_SIZE, entries))
             return false;
     } else {
-        if (old.size() % OLDEST_BLOCK != 0)
+        if (!ConvertOldestJobFile(old, entries))
             return false;
-        for (size_t pos = 0; pos < old.size(); pos += OLDEST_BLOCK) {
-            uint32_t owner;
-            int32_t key, kind;
-            memcpy(&owner, old.data() + pos, 4);
-            memcpy(&key, old.data() + pos + 4, 4);
-            memcpy(&kind, old.data() + pos + 8, 4);
-            std::string payload = old.substr(pos + 20, JOB_SIZE);
-            memcpy(&payload[0], &key, 4);
-            entries.push_back({owner, key, kind, payload});
-        }
         version = 304;
     }
     // 304 -> 305 -> 306 for jobs; deleted entries are dropped, multiple jobs kept.
@@ -148,9 +157,9 @@ bool ConvertToCurrent(const std::string& old, std::string& out)
             if (e.payload.size() != JOB_SIZE)
                 return false;
             if (version < 305)
-                e.payload = From304(e.payload);
+                e.payload = ConvertJobFile304(e.payload);
             if (version < 306)
-                e.payload = From305(e.payload);
+                e.payload = ConvertJobFile305(e.payload);
         } else if (e.payload.size() != MJOB_SIZE) {
             return false;
         }
@@ -162,7 +171,7 @@ bool ConvertToCurrent(const std::string& old, std::string& out)
     std::map<uint32_t, size_t> lastOf;
     for (const OldEntry& e : kept) {
         size_t at = out.size();
-        Head h{e.owner, e.key, static_cast<uint32_t>(e.payload.size()), e.kind, -1, -1};
+        DRV_O_JobHead h{e.owner, e.key, static_cast<uint32_t>(e.payload.size()), e.kind, -1, -1};
         auto it = lastOf.find(e.owner);
         if (it != lastOf.end()) {
             h.Prev = static_cast<int32_t>(it->second);
@@ -185,7 +194,7 @@ namespace {
 struct Entry
 {
     int64_t offset;
-    Head head;
+    DRV_O_JobHead head;
 };
 
 bool ReadAt(HANDLE h, int64_t offset, void* data, DWORD size)
@@ -385,23 +394,28 @@ int DRV_O_Jobs::FindEntry(int32_t key, int32_t* kind, void** payload, uint32_t* 
             break;
         }
     }
-    if (!hit)
+    if (!hit || !ReadEntry(hit->offset, hit->head, payload))
         return 0;
-    void* p = SvHeapAlloc(hit->head.Size);
+    *kind = hit->head.Kind;
+    *size = hit->head.Size;
+    return 1;
+}
+
+int DRV_O_Jobs::ReadEntry(int64_t offset, const DRV_O_JobHead& head, void** payload)
+{
+    void* p = SvHeapAlloc(head.Size);
     if (!p) {
         m_error = ERR_MEMORY;
         return 0;
     }
     ++m_fileReads;
-    if (!ReadAt(m_jobFile, hit->offset + HEAD_SIZE, p, hit->head.Size)) {
+    if (!ReadAt(m_jobFile, offset + HEAD_SIZE, p, head.Size)) {
         SvHeapFree(p);
         m_error = ERR_FILE;
         return 0;
     }
-    m_cursor = hit->offset;
+    m_cursor = offset;
     *payload = p;
-    *kind = hit->head.Kind;
-    *size = hit->head.Size;
     return 1;
 }
 
@@ -427,7 +441,7 @@ int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint3
         if (e.head.Kind == deletedKind)
             reuse = &e;
     }
-    Head h{m_owner, key, size, kind, -1, -1};
+    DRV_O_JobHead h{m_owner, key, size, kind, -1, -1};
     int64_t at;
     if (same && same->head.Size == size) {
         // The same key in a place of the same size: in place.
@@ -437,7 +451,7 @@ int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint3
     } else {
         if (same) {
             // The key changes its kind: its old place is marked deleted first.
-            Head old = same->head;
+            DRV_O_JobHead old = same->head;
             old.Kind = old.Kind == 1 ? -2 : -1;
             if (!WriteAt(m_jobFile, same->offset, &old, HEAD_SIZE)) {
                 m_error = ERR_FILE;
@@ -461,7 +475,7 @@ int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint3
                 for (const Entry& e : entries)
                     if (e.head.Next == -1)
                         last = &e;
-                Head lh = last->head;
+                DRV_O_JobHead lh = last->head;
                 lh.Next = static_cast<int32_t>(at);
                 if (!WriteAt(m_jobFile, last->offset, &lh, HEAD_SIZE)) {
                     m_error = ERR_FILE;
@@ -566,7 +580,7 @@ int DRV_O_Jobs::DeleteJob(int32_t key)
             CloseJobFile();
             return 0;
         }
-        Head h = e.head;
+        DRV_O_JobHead h = e.head;
         h.Kind = h.Kind == 1 ? -2 : -1;
         int ok = WriteAt(m_jobFile, e.offset, &h, HEAD_SIZE);
         CloseJobFile();

@@ -18,7 +18,7 @@ enum : uint32_t {
 
 // The entry head as it lies in the file: six 32-bit fields, little-endian.
 #pragma pack(push, 1)
-struct Head
+struct DRV_O_JobHead
 {
     uint32_t Owner;
     int32_t Key;
@@ -28,7 +28,7 @@ struct Head
     int32_t Next;
 };
 #pragma pack(pop)
-static_assert(sizeof(Head) == 24, "job file heads are 24 bytes");
+static_assert(sizeof(DRV_O_JobHead) == 24, "job file heads are 24 bytes");
 
 // The header bytes: 0x66 0x10 0x05, the version at 3, the signature at 7.
 extern const char SIGNATURE[24];

@@ -13,6 +13,9 @@
 
 class DRV_O_MaterialTable;
 struct MaterialInf;
+namespace DRV_O_JobFile {
+struct DRV_O_JobHead;
+}
 struct MaterialRec;
 
 // One item of GetJobList (process heap).
@@ -108,6 +111,9 @@ protected:
     // Reads the entry `key` of this owner (-1: the first of the owner). On success *payload
     // is a process-heap copy that the caller frees. 1 found, 0 absent or failed (error set).
     int FindEntry(int32_t key, int32_t* kind, void** payload, uint32_t* size);
+    // The payload of the entry whose head lies at offset, into a process-heap copy the caller
+    // frees; the cursor moves there. 0 (error set) when it cannot be read.
+    int ReadEntry(int64_t offset, const DRV_O_JobFile::DRV_O_JobHead& head, void** payload);
     int WriteEntry(int32_t key, int32_t kind, const void* payload, uint32_t size);
     int32_t NewJobKey();
     template <class Rec> int SaveRecord(Rec* rec, int32_t kind);

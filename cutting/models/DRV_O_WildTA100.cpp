@@ -18,7 +18,7 @@ int DRV_O_WildTA100Family::BeginPage(DRV_O_DERODA::SizeType size)
     if (job && job->HardwareJob >= 0 && !Send(DRV_O_Format("SJ %d;\r\n", static_cast<int>(job->HardwareJob) + 1)))
         return 0;
     SetCurrentLineType(0);
-    m_maxX = m_maxY = UNSET;
+    MaxX = MaxY = UNSET;
     return 1;
 }
 
@@ -40,10 +40,10 @@ void DRV_O_WildTA100Family::LineWritten(const DRV_O_PointList& list)
     const tagL3POINT& p = list.Point(list.GetCount() - 1);
     int32_t x = static_cast<int32_t>(ToDevice(p.x));
     int32_t y = static_cast<int32_t>(ToDevice(p.y));
-    if (x > m_maxX)
-        m_maxX = x;
-    if (y > m_maxY)
-        m_maxY = y;
+    if (x > MaxX)
+        MaxX = x;
+    if (y > MaxY)
+        MaxY = y;
 }
 
 DRV_O_WILDTA100::DRV_O_WILDTA100(const char* root, const char* product, const char* jobs, const char* materials,

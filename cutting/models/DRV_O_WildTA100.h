@@ -17,16 +17,16 @@ public:
     int BeginPage(DRV_O_DERODA::SizeType size) override;
     int32_t GetMaxTools() override { return 4; }
     uint32_t GetDefaultTimeOut() override { return 10; }
-    int32_t GetMaxX() const { return m_maxX; }
-    int32_t GetMaxY() const { return m_maxY; }
+    int32_t GetMaxX() const { return MaxX; }
+    int32_t GetMaxY() const { return MaxY; }
 
 protected:
     void LineWritten(const DRV_O_PointList& list) override;
     // The delays with the pen number, the lift flag, and the lift angle when there is one.
     int SendDelaysAndLift(int32_t index, const DRV_O_ToolRec& tool);
     // The extent as the moves print it: an unset coordinate moves to 0.
-    int MoveX() const { return m_maxX == UNSET ? 0 : m_maxX; }
-    int MoveY() const { return m_maxY == UNSET ? 0 : m_maxY; }
+    int MoveX() const { return MaxX == UNSET ? 0 : MaxX; }
+    int MoveY() const { return MaxY == UNSET ? 0 : MaxY; }
     // The TA100 classes select the stored job at each page start.
     virtual bool HasHardwareJobs() const { return true; }
     // Formats into the text that the string getters return.
@@ -36,8 +36,8 @@ protected:
         return keep->c_str();
     }
 
-    int32_t m_maxX = UNSET;
-    int32_t m_maxY = UNSET;
+    int32_t MaxX = UNSET;
+    int32_t MaxY = UNSET;
     std::string m_endText, m_endPageText;
 };
 

@@ -33,7 +33,7 @@ int DRV_O_WildTA2Family::LabelHeight(uint32_t size)
 int DRV_O_WildTA2Family::SendToolBlock(int32_t index, const DRV_O_ToolRec& tool, uint16_t)
 {
     const char* t = GetLineEnd();
-    if (!Send(DRV_O_Format("U%d,%d%sP%d%s:83%s", m_lastX, m_lastY, t, static_cast<int>(index) + 1, t, t)))
+    if (!Send(DRV_O_Format("U%d,%d%sP%d%s:83%s", LastX, LastY, t, static_cast<int>(index) + 1, t, t)))
         return 0;
     if (!Send(DRV_O_Format(":5%d,%d%s:2%d%s", DelayCode(tool.PenDownDelayAfter), DelayCode(tool.PenUpDelayAfter), t,
                            AccelerationCode(tool.Acceleration), t)))
@@ -44,12 +44,12 @@ int DRV_O_WildTA2Family::SendToolBlock(int32_t index, const DRV_O_ToolRec& tool,
 
 void DRV_O_WildTA2Family::PointWritten(const tagL3POINT& p)
 {
-    m_lastX = static_cast<int32_t>(ToDevice(p.x));
-    m_lastY = static_cast<int32_t>(ToDevice(p.y));
-    if (m_lastX > m_maxX)
-        m_maxX = m_lastX;
-    if (m_lastY > m_maxY)
-        m_maxY = m_lastY;
+    LastX = static_cast<int32_t>(ToDevice(p.x));
+    LastY = static_cast<int32_t>(ToDevice(p.y));
+    if (LastX > MaxX)
+        MaxX = LastX;
+    if (LastY > MaxY)
+        MaxY = LastY;
 }
 
 int32_t DRV_O_WildTA2Family::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
@@ -74,16 +74,16 @@ int DRV_O_WildTA2Family::BeginPage(DRV_O_DERODA::SizeType size)
     if (r < 1 && !IsPreview())
         return r;
     SetCurrentLineType(0);
-    m_maxX = m_maxY = UNSET;
-    m_lastX = m_lastY = 0;
+    MaxX = MaxY = UNSET;
+    LastX = LastY = 0;
     return r;
 }
 
 const char* DRV_O_WildTA2Family::GetEndPageString()
 {
     // An unset extent moves to the origin's edge, never metres off the table.
-    int x = m_maxX == UNSET ? 0 : m_maxX;
-    int y = m_maxY == UNSET ? 0 : m_maxY;
+    int x = MaxX == UNSET ? 0 : MaxX;
+    int y = MaxY == UNSET ? 0 : MaxY;
     m_endPageText = m_model.ta10 ? DRV_O_Format("U%d,0\r\n", x) : DRV_O_Format("U0,%d\r\n", y);
     return m_endPageText.c_str();
 }

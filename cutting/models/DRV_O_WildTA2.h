@@ -40,10 +40,10 @@ public:
     const char* GetEndString() override { return m_model.ta10 ? "P0\r\nU0,0\r\n:B1\r\n" : "P0\r\nU0,0\r\n"; }
     const char* GetEndPageString() override;
     uint32_t GetDefaultTimeOut() override { return 30; }
-    int32_t GetMaxX() const { return m_maxX; }
-    int32_t GetMaxY() const { return m_maxY; }
-    int32_t GetLastX() const { return m_lastX; }
-    int32_t GetLastY() const { return m_lastY; }
+    int32_t GetMaxX() const { return MaxX; }
+    int32_t GetMaxY() const { return MaxY; }
+    int32_t GetLastX() const { return LastX; }
+    int32_t GetLastY() const { return LastY; }
 
     // The device values of the tool block.
     static int DelayCode(int16_t ms) { return static_cast<int>(static_cast<double>(ms) / 1.25); }
@@ -59,8 +59,8 @@ protected:
 private:
     const Model& m_model;
     int32_t m_units[2];
-    int32_t m_maxX = UNSET, m_maxY = UNSET;
-    int32_t m_lastX = 0, m_lastY = 0;
+    int32_t MaxX = UNSET, MaxY = UNSET;
+    int32_t LastX = 0, LastY = 0;
     std::string m_endPageText;
 };
 

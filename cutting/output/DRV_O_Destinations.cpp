@@ -130,7 +130,8 @@ public:
             return DRV_O_Output::E_FAILED;
         return 1;
     }
-    int Close() override
+    int Close() override { return ClosePreview(); }
+    int ClosePreview()
     {
         if (!m_api.PreviewEndData(m_handle) || !m_api.PreviewClose(m_handle))
             return DRV_O_Output::E_FAILED;

@@ -61,7 +61,7 @@ struct DRV_O_ComValues
 class DRV_O_Output
 {
 public:
-    enum Method {
+    enum DRV_O_OutputMethod {
         M_COM1 = 1,
         M_COM8 = 8,
         M_FILE = 9,

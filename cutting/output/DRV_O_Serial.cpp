@@ -75,7 +75,8 @@ public:
         if (m_event)
             CloseHandle(m_event);
     }
-    int Open() override
+    int Open() override { return OpenSerial(); }
+    int OpenSerial()
     {
         if (!m_event)
             return DRV_O_Output::E_EVENT;
@@ -169,7 +170,8 @@ public:
         }
         return length ? static_cast<int>(length) : 1;
     }
-    int Close() override
+    int Close() override { return CloseSerial(); }
+    int CloseSerial()
     {
         if (!m_open)
             return 1;
@@ -221,7 +223,8 @@ class SpoolerDestination : public DRV_O_Destination
 public:
     explicit SpoolerDestination(HWND owner) : m_owner(owner) {}
     ~SpoolerDestination() override { Close(); }
-    int Open() override
+    int Open() override { return OpenSpooler(); }
+    int OpenSpooler()
     {
         std::string name;
         if (!(g_chooser ? g_chooser : &DRV_O_ChoosePrinterDialog)(m_owner, name) || name.empty())
@@ -264,7 +267,8 @@ public:
             return 0;
         return length ? static_cast<int>(length) : 1;
     }
-    int Close() override
+    int Close() override { return CloseSpooler(); }
+    int CloseSpooler()
     {
         if (!m_printer)
             return 1;

@@ -731,8 +731,8 @@ TEST(CuttingCalibration, OnlyAGeneralPageOwnerCarriesADriver)
     DRV_O_DERODA_InfoCalib info{1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 2};
     HWND other = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     SetWindowLongPtrA(other, GWLP_USERDATA, 12345);
-    EXPECT_EQ(0, DRV_O_DefaultCalibrate(other, &info, 0));
-    EXPECT_EQ(0, DRV_O_DefaultCalibrate(nullptr, &info, 0));
+    EXPECT_EQ(0, DRV_O_Father::DefaultCalibrate(other, &info, 0));
+    EXPECT_EQ(0, DRV_O_Father::DefaultCalibrate(nullptr, &info, 0));
     DestroyWindow(other);
     EXPECT_FLOAT_EQ(1.0f, info.CalibX);
 }

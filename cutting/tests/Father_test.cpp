@@ -95,11 +95,11 @@ TEST(CuttingDriverBase, TimeOutAndCalibration)
     ASSERT_EQ(1, rig.model->Connect(1, nullptr, 1));
     EXPECT_EQ(0u, rig.model->GetOutput()->GetWriteWait());
     rig.model->Close();
-    EXPECT_EQ(&DRV_O_DefaultCalibrate, rig.model->GetCalibrateFn());
+    EXPECT_EQ(&DRV_O_Father::DefaultCalibrate, rig.model->GetCalibrateFn());
     rig.model->SetCalibrateFn(nullptr, 4);
     EXPECT_EQ(nullptr, rig.model->GetCalibrateFn());
     rig.model->SetCalibrateFn(DRV_O_CALIB_BUILTIN, 5);
-    EXPECT_EQ(&DRV_O_DefaultCalibrate, rig.model->GetCalibrateFn());
+    EXPECT_EQ(&DRV_O_Father::DefaultCalibrate, rig.model->GetCalibrateFn());
     EXPECT_EQ(5, rig.model->GetCalibLParam());
 }
 

@@ -228,7 +228,7 @@ TEST(CuttingFactory, BuildsAndFreesDrivers)
     EXPECT_EQ(closesBefore + 1, out.Out().closes);
     EXPECT_EQ(1, std::count(TestModel::Calls().begin(), TestModel::Calls().end(), std::string("Destroy")));
     d->SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
-    EXPECT_EQ(&DRV_O_DefaultCalibrate, TestModel::Last()->GetCalibrateFn());
+    EXPECT_EQ(&DRV_O_Father::DefaultCalibrate, TestModel::Last()->GetCalibrateFn());
     ASSERT_EQ(1, d->ConnectDriver(nullptr, 1));
     EXPECT_EQ(1, d->CloseDriver());
     EXPECT_EQ(1, d->FreeDriver());

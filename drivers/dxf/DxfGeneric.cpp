@@ -25,7 +25,7 @@ std::string Upper(const char* t)
 
 void AddDrillPair(Outline& o, const DXFPOINT& p, int pen)
 {
-    o.Reserve(2);
+    o.GrowPoints(2);
     o.Add(p.x, p.y, pen, 0, F_DRILL);
     o.Add(p.x, p.y, pen, 1, F_DRILL);
 }

@@ -83,7 +83,7 @@ Outline::Outline(double u, uint32_t initial) : unit(u), p(nullptr), n(0), cap(0)
 
 Outline::~Outline() { SvHeapFree(p); }
 
-void Outline::Reserve(uint64_t budget)
+void Outline::GrowPoints(uint64_t budget)
 {
     // One spare point stays free for the array handed to the piece.
     const uint64_t need = uint64_t(n) + budget + 1;
@@ -114,7 +114,7 @@ tagAPOINT Outline::Stored(double x, double y) const
 
 void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
 {
-    Reserve(1);
+    GrowPoints(1);
     double wx = x, wy = y;
     if (plane)
         plane->Map(x, y, wx, wy);
@@ -134,7 +134,7 @@ void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
 
 void Outline::AddStored(const tagAPOINT& q)
 {
-    Reserve(1);
+    GrowPoints(1);
     p[n++] = q;
 }
 
@@ -152,7 +152,7 @@ void AddLine(Outline& o, const TEntLine& e, int pen)
 {
     if (!Finite(e.base) || !Finite(e.end))
         return;
-    o.Reserve(2);
+    o.GrowPoints(2);
     o.Add(e.base.x, e.base.y, pen, 0);
     o.Add(e.end.x, e.end.y, pen, 1);
 }
@@ -167,7 +167,7 @@ void AddCircle(Outline& o, const TEntCircle& e, int pen, float chord, bool withC
     e.GetAngleStep(step, o.unit, chord);
     if (!(step > 0))
         return;
-    o.Reserve(uint64_t(n) + 4);
+    o.GrowPoints(uint64_t(n) + 4);
     DXFPOINT q;
     e.GetPoint(0, q);
     o.Add(q.x, q.y, pen, 0, F_ARC);
@@ -193,7 +193,7 @@ void AddArc(Outline& o, const TEntArc& e, int pen)
     DXFPOINT S, E;
     e.GetPoint(e.startAngle, S);
     e.GetPoint(e.endAngle, E);
-    o.Reserve(uint64_t(n) + 6);
+    o.GrowPoints(uint64_t(n) + 6);
     PlaneScope plane(o, e);
     bool backwards = false;
     if (o.Count())
@@ -259,7 +259,7 @@ void Vertex(Outline& o, const DXFPOINT& v, const DXFPOINT& w, double bulge, bool
         o.Add(v.x, v.y, pen, d, flags);
         return;
     }
-    o.Reserve(uint64_t(g.j) + 3);
+    o.GrowPoints(uint64_t(g.j) + 3);
     o.Add(v.x, v.y, pen, d, uint16_t(flags | F_ARC));
     for (int q = 1; q < g.j; ++q) {
         const double a = g.a0 + q * g.t / g.j;
@@ -291,7 +291,7 @@ void AddPolyline(Outline& o, const TEntPolyline& e, int pen, bool endWritten, bo
     // 3-D polylines and meshes hold world coordinates; only 2-D ones lie in their own plane.
     const TEntity flat;
     PlaneScope plane(o, (e.flags & (8 | 16 | 64)) ? flat : static_cast<const TEntity&>(e));
-    o.Reserve(uint64_t(k) + 2);
+    o.GrowPoints(uint64_t(k) + 2);
     for (uint32_t i = 0; i < k; ++i) {
         const bool hasNext = i + 1 < k;
         const DXFPOINT& w = hasNext ? e[i + 1].base : e[0].base;
@@ -314,7 +314,7 @@ void AddLWPolyline(Outline& o, const TEntLWPolyline& e, int pen)
         if (!Finite(e[i]))
             return;
     PlaneScope plane(o, e);
-    o.Reserve(uint64_t(k) + 2);
+    o.GrowPoints(uint64_t(k) + 2);
     for (uint32_t i = 0; i < k; ++i) {
         const bool hasNext = i + 1 < k;
         const DXFPOINT& w = hasNext ? e[i + 1] : e[0];
@@ -361,7 +361,7 @@ void AddSpline(Outline& o, const TEntSpline& e, int pen, bool closeByEnds)
     segs = std::max(segs, std::max(16, 4 * (nc - 1)));
     segs = std::min(segs, int(DXF_MAX_CURVE_SEGMENTS));
 
-    o.Reserve(uint64_t(segs) + 3);
+    o.GrowPoints(uint64_t(segs) + 3);
     std::vector<double> hx(size_t(p) + 1), hy(size_t(p) + 1), hw(size_t(p) + 1);
     bool first = true;
     DXFPOINT firstPt;
@@ -440,7 +440,7 @@ void AddEllipse(Outline& o, const TEntEllipse& e, int pen)
     // Like an arc, it turns itself to continue the outline.
     if (o.Count() && Near(o.Stored(pts.back().x, pts.back().y), o.Last()))
         std::reverse(pts.begin(), pts.end());
-    o.Reserve(uint64_t(n) + 3);
+    o.GrowPoints(uint64_t(n) + 3);
     o.Add(pts[0].x, pts[0].y, pen, 0, F_ARC);
     for (int i = 1; i <= n; ++i)
         o.Add(pts[size_t(i)].x, pts[size_t(i)].y, pen, 1, F_ARC);

@@ -65,7 +65,7 @@ public:
     ~Outline();
 
     // Room for `budget` more points.
-    void Reserve(uint64_t budget);
+    void GrowPoints(uint64_t budget);
     // A point in drawing units (multiplied by the unit factor here).
     void Add(double x, double y, int pen, int down, uint16_t flags = F_NONE);
     void AddStored(const tagAPOINT& p);

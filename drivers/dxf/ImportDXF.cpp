@@ -334,7 +334,7 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
         const int L = e->layer;
         if (L == 13) {
             const uint32_t mark = o.Count();
-            o.Reserve(2);
+            o.GrowPoints(2);
             o.Add(e->base.x, e->base.y, 1, 0, F_DRILL);
             o.Add(e->base.x, e->base.y, 1, 1, F_DRILL);
             Settle(o, mark, *m_doc, DXFW_POINT);

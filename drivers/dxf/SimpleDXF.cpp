@@ -49,7 +49,7 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord)
                 const int pen = e->layer == 0 ? 1 : e->layer;
                 if (pen < 0)
                     continue;
-                o.Reserve(2);
+                o.GrowPoints(2);
                 o.Add(e->base.x, e->base.y, pen, 0, F_DRILL);
                 o.Add(e->base.x, e->base.y, pen, 1, F_DRILL);
                 Settle(o, mark, *doc, type);

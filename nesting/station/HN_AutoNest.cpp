@@ -226,22 +226,9 @@ bool PutFirst(HN_NestView& v, HN_NestSession& s, tagAPOINT* G)
     return false;
 }
 
-// The steps both preparations share. cr: the rectangular repeat's variant; measure: its first
-// call.
-int Prepare(HN_NestView& v, bool cr, bool measure, float* rowDistance, float* size)
+// The box around the nested pieces.
+FRECT SampleBox(const HN_NestView& v)
 {
-    HN_NestSession* s = SessionOf(v);
-    if (!s || v.count <= 0 || !v.pieces)
-        return 0;
-    if (v.autoPieces)
-        FreeAutoPieces(v);
-    HN_HandState& h = *s->pieceMenu;
-    const Options& o = *s->options;
-    HN_NestLayout& l = *s->layout;
-    AutoSavedSource = h.repeatKus;
-    AutoSavedSide = h.side;
-
-    // The working list first: nothing has changed when a copy cannot be made.
     const int32_t n = v.count;
     FRECT box;
     box.SetMax();
@@ -252,16 +239,23 @@ int Prepare(HN_NestView& v, bool cr, bool measure, float* rowDistance, float* si
         box.bottom = std::min(box.bottom, b.bottom);
         box.top = std::max(box.top, b.top);
     }
-    const tagAPOINT c = box.Center();
+    return box;
+}
+
+// A copy of each nested piece's layout piece, laid as the nested one lies around the centre c,
+// and the sample's sources and counters; null when one cannot be made.
+HN_NestKus** MakeWorkingList(HN_NestView& v, HN_NestSession& s, const tagAPOINT& c, Sample& sample)
+{
+    const int32_t n = v.count;
+    HN_NestLayout& l = *s.layout;
     HN_NestKus** list = SvHeapAllocArray<HN_NestKus*>(size_t(n) + 1);
-    Sample sample;
     bool made = list != nullptr;
     if (list)
         std::fill(list, list + n + 1, nullptr);
     try {
         for (int32_t i = 0; made && i < n; ++i) {
             const HN_NestKus& p = *v.pieces[i];
-            HN_NestKus* src = SourceOf(*s, p);
+            HN_NestKus* src = SourceOf(s, p);
             if (!src || !src->points) {
                 made = false;
                 break;
@@ -289,18 +283,27 @@ int Prepare(HN_NestView& v, bool cr, bool measure, float* rowDistance, float* si
     }
     if (!made) {
         FreeList(list, n);
-        HN_Beep();
-        return 0;
+        return nullptr;
     }
-    sample.centre = c;
+    return list;
+}
 
+// The gap kept between the copies, and the spacing the sample keeps; the pieces taken out of
+// the counts.
+void TakeSampleGaps(HN_NestView& v, HN_NestSession& s, HN_NestKus** list, const FRECT& box, bool cr, bool measure,
+                    float* rowDistance, Sample& sample)
+{
+    const int32_t n = v.count;
+    HN_HandState& h = *s.pieceMenu;
+    const Options& o = *s.options;
+    HN_NestLayout& l = *s.layout;
     AutoGap = cr && !measure && rowDistance ? *rowDistance : 0.0f;
-    if (s->hwnd) {
+    if (s.hwnd) {
         RECT r;
         v.WorldToDevRect(&r, box);
         const RECT norm{std::min(r.left, r.right) - 2, std::min(r.top, r.bottom) - 2, std::max(r.left, r.right) + 2,
                         std::max(r.top, r.bottom) + 2};
-        InvalidateRect(s->hwnd, &norm, TRUE);
+        InvalidateRect(s.hwnd, &norm, TRUE);
     }
     const float sessionGap = h.gap < 0 ? 0.0f : float(int32_t(h.gap));
     for (int32_t i = 0; i < n; ++i) {
@@ -317,28 +320,19 @@ int Prepare(HN_NestView& v, bool cr, bool measure, float* rowDistance, float* si
         *rowDistance = AutoGap;
     AutoGap *= 1.1f;
     sample.spacingGap = std::max(sample.spacingGap, kLeastGap);
-    v.Reset();
-    h.selectionLast = -1;
-    v.autoPieces = list;
-    v.autoCount = n;
-    v.autoBox = box;
-    g_sample = std::move(sample);
+}
 
-    // Putpiece's limit per copy, once.
-    g_sample.limits.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i)
-        if (!HN_PlacementLimit(*s, *list[i], &g_sample.limits[size_t(i)])) {
-            RestoreSample(v, *s);
-            return 0;
-        }
-
+// The rectangle the copies go in: the table (on the material, when there is one) within the
+// nesting area; false (and the sample back) when there is none.
+bool FindWorkArea(HN_NestView& v, HN_NestSession& s, bool cr)
+{
     // The work rectangle.
     if (cr) {
         AutoWorkArea = kWide;
     } else {
-        const float off = GetAcceptedOffset(*s, AutoGap);
-        FRECT table = HN_AutoTableRect(*s, off);
-        if (s->hasMaterial && v.material) {
+        const float off = GetAcceptedOffset(s, AutoGap);
+        FRECT table = HN_AutoTableRect(s, off);
+        if (s.hasMaterial && v.material) {
             DRV_Material& m = *v.material;
             try {
                 m.SetOffset(off);
@@ -349,20 +343,28 @@ int Prepare(HN_NestView& v, bool cr, bool measure, float* rowDistance, float* si
                 HN_ResetMaterialOffset(m);
                 log_debug("Auto->PrepareNestomat, material error");
                 HN_Beep();
-                RestoreSample(v, *s);
-                return 0;
+                RestoreSample(v, s);
+                return false;
             }
         }
-        if (!Meet(HN_AutoNestArea(*s), table, &AutoWorkArea)) {
+        if (!Meet(HN_AutoNestArea(s), table, &AutoWorkArea)) {
             log_debug("Auto->PrepareNestomat, no work area");
             HN_Beep();
-            RestoreSample(v, *s);
-            return 0;
+            RestoreSample(v, s);
+            return false;
         }
     }
+    return true;
+}
 
+// The sample bumped into the work area's corner (the rectangular repeat: a probe where the
+// sample stood); false (and the sample back) when no corner takes it.
+bool IntoCorner(HN_NestView& v, HN_NestSession& s, bool cr, const FRECT& box, const tagAPOINT& c)
+{
+    HN_NestKus** list = v.autoPieces;
+    const int32_t n = v.autoCount;
     // Into the corner (the rectangular repeat: a probe where the sample stood).
-    const bool hide = s->hasMaterial && v.material;
+    const bool hide = s.hasMaterial && v.material;
     int32_t mode = 0;
     const FRECT* area = &AutoWorkArea;
     if (cr) {
@@ -398,17 +400,61 @@ int Prepare(HN_NestView& v, bool cr, bool measure, float* rowDistance, float* si
     if (!found) {
         log_debug("Auto->PrepareNestomat, no corner");
         HN_Beep();
-        RestoreSample(v, *s);
-        return 0;
+        RestoreSample(v, s);
+        return false;
     }
     if (v.autoOrigin.x < 0 || v.autoOrigin.y < 0) {
         log_debug("Auto->PrepareNestomat, negative corner");
-        RestoreSample(v, *s);
+        RestoreSample(v, s);
         HN_Beep();
         HN_Beep();
+        HN_Beep();
+        return false;
+    }
+    return true;
+}
+
+// The steps both preparations share. cr: the rectangular repeat's variant; measure: its first
+// call.
+int Prepare(HN_NestView& v, bool cr, bool measure, float* rowDistance, float* size)
+{
+    HN_NestSession* s = SessionOf(v);
+    if (!s || v.count <= 0 || !v.pieces)
+        return 0;
+    if (v.autoPieces)
+        FreeAutoPieces(v);
+    HN_HandState& h = *s->pieceMenu;
+    AutoSavedSource = h.repeatKus;
+    AutoSavedSide = h.side;
+
+    // The working list first: nothing has changed when a copy cannot be made.
+    const int32_t n = v.count;
+    const FRECT box = SampleBox(v);
+    const tagAPOINT c = box.Center();
+    Sample sample;
+    HN_NestKus** list = MakeWorkingList(v, *s, c, sample);
+    if (!list) {
         HN_Beep();
         return 0;
     }
+    sample.centre = c;
+    TakeSampleGaps(v, *s, list, box, cr, measure, rowDistance, sample);
+    v.Reset();
+    h.selectionLast = -1;
+    v.autoPieces = list;
+    v.autoCount = n;
+    v.autoBox = box;
+    g_sample = std::move(sample);
+
+    // Putpiece's limit per copy, once.
+    g_sample.limits.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        if (!HN_PlacementLimit(*s, *list[i], &g_sample.limits[size_t(i)])) {
+            RestoreSample(v, *s);
+            return 0;
+        }
+    if (!FindWorkArea(v, *s, cr) || !IntoCorner(v, *s, cr, box, c))
+        return 0;
     if (cr && size) {
         size[0] = box.dX();
         size[1] = box.dY();

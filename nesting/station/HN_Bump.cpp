@@ -264,8 +264,7 @@ bool Bump::BuildMaterialFrame(DRV_Material& material, const double* searchBox)
             return false;
         }
     }
-    hn_bump::TurnPoints(boundary.data(), boundary.size(), angle_);
-    hn_bump::BuildBody(std::move(boundary), geometry_.frame);
+    MakeFrameBody(std::move(boundary));
     geometry_.hasFrame = !geometry_.frame.empty();
     return geometry_.hasFrame;
 }
@@ -277,9 +276,14 @@ void Bump::BuildRectFrame(double left, double top, double right, double bottom)
                          {float(right), float(top)},
                          {float(right), float(bottom)},
                          {float(left), float(bottom)}};
-    hn_bump::TurnPoints(p.data(), p.size(), angle_);
-    hn_bump::BuildBody(std::move(p), geometry_.frame);
+    MakeFrameBody(std::move(p));
     geometry_.hasFrame = true;
+}
+
+void Bump::MakeFrameBody(std::vector<Pt> points)
+{
+    hn_bump::TurnPoints(points.data(), points.size(), angle_);
+    hn_bump::BuildBody(std::move(points), geometry_.frame);
 }
 
 int Bump::BodyToBody(tagAPOINT* position, int32_t moverCount)

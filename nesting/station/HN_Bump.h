@@ -9,6 +9,7 @@
 #include "common/Points.h"
 #include "HN_BumpCore.h"
 #include <cstdint>
+#include <vector>
 
 class DRV_Material;
 class Options;
@@ -46,6 +47,8 @@ private:
     void BuildObstacles(HN_NestKus* const* pieces, int32_t pieceCount, const double* searchBox);
     bool BuildMaterialFrame(DRV_Material& material, const double* searchBox);
     void BuildRectFrame(double left, double top, double right, double bottom);
+    // The frame record from the outline, turned into the bump's frame of reference.
+    void MakeFrameBody(std::vector<hn_bump::Pt> points);
 
     const Options& options_;
     hn_bump::BumpGeometry geometry_;

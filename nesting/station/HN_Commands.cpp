@@ -495,6 +495,231 @@ void Renest(HWND window, HN_NestSession& s, HN_NestView& v)
     h.repeatKus = repeat;
 }
 
+// The calibration tools: which rows, columns and scales the next calibration moves.
+bool CalibrationCommand(HWND window, HN_NestSession& s, UINT id)
+{
+    switch (id) {
+    case LM_CALIBRAT_DIALOG:
+        if (s.options) {
+            s.options->ilcalib.OriginX = s.calibOriginX;
+            s.options->ilcalib.OriginY = s.calibOriginY;
+            s.options->ilcalib.ScalingX = s.calibScaleX;
+            s.options->ilcalib.ScalingY = s.calibScaleY;
+        }
+        Properties(window, 7);
+        return true;
+    case LM_CALIBRAT_SELROW:
+        s.calibSelColumn = ToggleCalibButton(s, LM_CALIBRAT_SELROW) ? s.calibCurColumn : -1;
+        return true;
+    case LM_CALIBRAT_SELCOL:
+        s.calibSelRow = ToggleCalibButton(s, LM_CALIBRAT_SELCOL) ? s.calibCurRow : -1;
+        return true;
+    case LM_CALIBRAT_SEL:
+        return true;
+    case LM_CALIBRAT_MIRROR:
+        s.flags &= ~uint32_t(HN_NestSession::FlagNestCalib);
+        EnableCalibButton(s, LM_CALIBRAT_SELROW, true);
+        EnableCalibButton(s, LM_CALIBRAT_SELCOL, true);
+        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEY, false);
+        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEX, false);
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_CALIBRAT_NEST:
+        s.flags |= HN_NestSession::FlagNestCalib;
+        s.flags &= ~uint32_t(HN_NestSession::FlagScaleX | HN_NestSession::FlagScaleY);
+        EnableCalibButton(s, LM_CALIBRAT_SELROW, false);
+        EnableCalibButton(s, LM_CALIBRAT_SELCOL, false);
+        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEY, true);
+        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEX, true);
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_CALIBRAT_NSTSCALEX:
+        if (ToggleCalibButton(s, LM_CALIBRAT_NSTSCALEX))
+            s.flags |= HN_NestSession::FlagScaleX;
+        else
+            s.flags &= ~uint32_t(HN_NestSession::FlagScaleX);
+        return true;
+    case LM_CALIBRAT_NSTSCALEY:
+        if (ToggleCalibButton(s, LM_CALIBRAT_NSTSCALEY))
+            s.flags |= HN_NestSession::FlagScaleY;
+        else
+            s.flags &= ~uint32_t(HN_NestSession::FlagScaleY);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The modes and windows the operator switches on and off.
+bool ModeCommand(HWND window, HN_NestSession& s, UINT id)
+{
+    HN_HandState* h = s.pieceMenu;
+    HN_NestView* v = s.View();
+    switch (id) {
+    case LM_MENU:
+        StartMenuNest(s);
+        RefreshTools(s);
+        if (h && h->menuWindow) {
+            ShowWindow(h->menuWindow, SW_SHOW);
+            UpdateWindow(h->menuWindow);
+        }
+        return true;
+    case LM_OPENMENU:
+        if (!s.menuToolbar) {
+            StartMenuNest(s);
+            RefreshTools(s);
+            if (h && h->menuWindow)
+                ShowWindow(h->menuWindow, SW_SHOW);
+        } else {
+            Message(s, window, 2708, "Menu is running", 2709, "Sarvel Nesting", MB_ICONEXCLAMATION);
+        }
+        return true;
+    case LM_GROUP:
+        if (h) {
+            h->groupMode = h->groupMode ? 0 : 1;
+            CheckButton(s.toolbar, LM_GROUP, h->groupMode != 0);
+            CheckButton(s.menuToolbar, LM_GROUP, h->groupMode != 0);
+            h->selectionLast = -1;
+        }
+        FreeCursor(window);
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_COPY:
+        // Lifts copies of the selected pieces onto the cursor; the nested ones stay.
+        if (h) {
+            h->copyMode = 1;
+            NS_RButtonDown(window, 0, 0);
+        }
+        return true;
+    case LM_BUMPSHIFT:
+        if (h) {
+            h->bumpShift = h->bumpShift ? 0 : 1;
+            CheckButton(s.toolbar, LM_BUMPSHIFT, h->bumpShift != 0);
+            CheckButton(s.menuToolbar, LM_BUMPSHIFT, h->bumpShift != 0);
+        }
+        return true;
+    case LM_MAGNIFY:
+        if (s.magnifier) {
+            if (s.magnifier->IsShow())
+                s.magnifier->Hide();
+            else
+                s.magnifier->Show();
+        }
+        RefreshTools(s);
+        return true;
+    case LM_TOOLS:
+        s.toolsHidden = s.toolsHidden ? 0 : 1;
+        if (s.toolsWindow)
+            ShowWindow(s.toolsWindow, s.toolsHidden ? SW_HIDE : SW_SHOW);
+        return true;
+    case LM_DEACTBUMP:
+        if (h) {
+            h->leftPressed = 0;
+            h->rightDrag = 0;
+            if (v && h->captured)
+                v->DrawDragArrow(s);
+            ReleaseCapture();
+            h->captured = 0;
+        }
+        return true;
+    case LM_UP:
+        s.viewHidden = s.viewHidden ? 0 : 1;
+        if (s.viewWindow)
+            ShowWindow(s.viewWindow, s.viewHidden ? SW_HIDE : SW_SHOW);
+        return true;
+    case LM_PREVIEW:
+        if (s.options) {
+            s.options->pieceDescription = s.options->pieceDescription ? 0 : 1;
+            CheckButton(s.toolbar, LM_PREVIEW, s.options->pieceDescription != 0);
+            CheckButton(s.menuToolbar, LM_PREVIEW, s.options->pieceDescription != 0);
+        }
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_MBUTTONUP:
+        SendMessageA(window, WM_MBUTTONUP, 0, 0);
+        return true;
+    case LM_MBUTTONDBC:
+        SendMessageA(window, WM_MBUTTONDBLCLK, 0, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The commands that do one piece of work on the nest.
+bool ActionCommand(HWND window, HN_NestSession& s, UINT id, UINT code)
+{
+    switch (id) {
+    case IDC_OFFSET:
+        Offset(window, s, code);
+        return true;
+    case LM_START_PIECE:
+        StartPiece(window, s);
+        return true;
+    case LM_PROPERTIES:
+        Properties(window, -1);
+        return true;
+    case LM_CLEAR:
+        Clear(window, s);
+        return true;
+    case LM_REPAINT:
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_SEQUENCECUT:
+        SequenceCut(window, s);
+        return true;
+    case LM_SAVENEST:
+        SaveNest(window, s);
+        return true;
+    case LM_NESTOMATBUMP:
+    case LM_NESTOMATSQ:
+    case LM_NESTOMATCOLROW:
+        AutoNest(window, s, id);
+        return true;
+    case LM_LOADMAT:
+        LeatherMake(s);
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_NOLOADMAT:
+        ClearMaterial(s);
+        InvalidateRect(window, nullptr, TRUE);
+        return true;
+    case LM_VACUUM:
+        Vacuum(window, s);
+        return true;
+    case LM_LOADNEST:
+        LoadNest(s);
+        return true;
+    case LM_LOADCRASHNEST:
+        log_debug("REdev-ns->NS_Hlavni->LM_LOADCRASHNEST, start");
+        LoadCrashFile(s);
+        log_debug("REdev-ns->NS_Hlavni->LM_LOADCRASHNEST, stop");
+        return true;
+    case LM_CUT:
+        Cut(window, s);
+        return true;
+    case LM_FREECUR:
+        FreeCur(s, window);
+        return true;
+    case LM_CHANGECOLOR:
+        ChangeColour(window, s);
+        return true;
+    case LM_BADCUTED:
+        BadCut(window, s);
+        return true;
+    case LM_SELALL:
+        SelectAll(window, s);
+        return true;
+    case LM_NONE_551:
+    case LM_NONE_551 + 1:
+    case LM_NONE_551 + 2:
+    case LM_NONE_554:
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 LRESULT HN_CutClose(HWND window, HN_NestSession& s)
@@ -541,208 +766,7 @@ float HN_ParseOffsetText(const char* text, int32_t baseUnit)
 
 bool HN_NestCommand(HWND window, HN_NestSession& s, UINT id, LPARAM, UINT code)
 {
-    HN_HandState* h = s.pieceMenu;
-    HN_NestView* v = s.View();
     if (id != LM_TOOLS && id != LM_LOADCRASHNEST && id != LM_OPENMENU)
         LogStart(id);
-    switch (id) {
-    case IDC_OFFSET:
-        Offset(window, s, code);
-        return true;
-    case LM_START_PIECE:
-        StartPiece(window, s);
-        return true;
-    case LM_MENU:
-        StartMenuNest(s);
-        RefreshTools(s);
-        if (h && h->menuWindow) {
-            ShowWindow(h->menuWindow, SW_SHOW);
-            UpdateWindow(h->menuWindow);
-        }
-        return true;
-    case LM_OPENMENU:
-        if (!s.menuToolbar) {
-            StartMenuNest(s);
-            RefreshTools(s);
-            if (h && h->menuWindow)
-                ShowWindow(h->menuWindow, SW_SHOW);
-        } else {
-            Message(s, window, 2708, "Menu is running", 2709, "Sarvel Nesting", MB_ICONEXCLAMATION);
-        }
-        return true;
-    case LM_GROUP:
-        if (h) {
-            h->groupMode = h->groupMode ? 0 : 1;
-            CheckButton(s.toolbar, LM_GROUP, h->groupMode != 0);
-            CheckButton(s.menuToolbar, LM_GROUP, h->groupMode != 0);
-            h->selectionLast = -1;
-        }
-        FreeCursor(window);
-        InvalidateRect(window, nullptr, TRUE);
-        return true;
-    case LM_COPY:
-        // Lifts copies of the selected pieces onto the cursor; the nested ones stay.
-        if (h) {
-            h->copyMode = 1;
-            NS_RButtonDown(window, 0, 0);
-        }
-        return true;
-    case LM_BUMPSHIFT:
-        if (h) {
-            h->bumpShift = h->bumpShift ? 0 : 1;
-            CheckButton(s.toolbar, LM_BUMPSHIFT, h->bumpShift != 0);
-            CheckButton(s.menuToolbar, LM_BUMPSHIFT, h->bumpShift != 0);
-        }
-        return true;
-    case LM_PROPERTIES:
-        Properties(window, -1);
-        return true;
-    case LM_CALIBRAT_DIALOG:
-        if (s.options) {
-            s.options->ilcalib.OriginX = s.calibOriginX;
-            s.options->ilcalib.OriginY = s.calibOriginY;
-            s.options->ilcalib.ScalingX = s.calibScaleX;
-            s.options->ilcalib.ScalingY = s.calibScaleY;
-        }
-        Properties(window, 7);
-        return true;
-    case LM_CLEAR:
-        Clear(window, s);
-        return true;
-    case LM_CALIBRAT_SELROW:
-        s.calibSelColumn = ToggleCalibButton(s, LM_CALIBRAT_SELROW) ? s.calibCurColumn : -1;
-        return true;
-    case LM_CALIBRAT_SELCOL:
-        s.calibSelRow = ToggleCalibButton(s, LM_CALIBRAT_SELCOL) ? s.calibCurRow : -1;
-        return true;
-    case LM_CALIBRAT_SEL:
-        return true;
-    case LM_CALIBRAT_MIRROR:
-        s.flags &= ~uint32_t(HN_NestSession::FlagNestCalib);
-        EnableCalibButton(s, LM_CALIBRAT_SELROW, true);
-        EnableCalibButton(s, LM_CALIBRAT_SELCOL, true);
-        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEY, false);
-        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEX, false);
-        InvalidateRect(window, nullptr, TRUE);
-        return true;
-    case LM_CALIBRAT_NEST:
-        s.flags |= HN_NestSession::FlagNestCalib;
-        s.flags &= ~uint32_t(HN_NestSession::FlagScaleX | HN_NestSession::FlagScaleY);
-        EnableCalibButton(s, LM_CALIBRAT_SELROW, false);
-        EnableCalibButton(s, LM_CALIBRAT_SELCOL, false);
-        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEY, true);
-        EnableCalibButton(s, LM_CALIBRAT_NSTSCALEX, true);
-        InvalidateRect(window, nullptr, TRUE);
-        return true;
-    case LM_CALIBRAT_NSTSCALEX:
-        if (ToggleCalibButton(s, LM_CALIBRAT_NSTSCALEX))
-            s.flags |= HN_NestSession::FlagScaleX;
-        else
-            s.flags &= ~uint32_t(HN_NestSession::FlagScaleX);
-        return true;
-    case LM_CALIBRAT_NSTSCALEY:
-        if (ToggleCalibButton(s, LM_CALIBRAT_NSTSCALEY))
-            s.flags |= HN_NestSession::FlagScaleY;
-        else
-            s.flags &= ~uint32_t(HN_NestSession::FlagScaleY);
-        return true;
-    case LM_REPAINT:
-        InvalidateRect(window, nullptr, TRUE);
-        return true;
-    case LM_SEQUENCECUT:
-        SequenceCut(window, s);
-        return true;
-    case LM_SAVENEST:
-        SaveNest(window, s);
-        return true;
-    case LM_MAGNIFY:
-        if (s.magnifier) {
-            if (s.magnifier->IsShow())
-                s.magnifier->Hide();
-            else
-                s.magnifier->Show();
-        }
-        RefreshTools(s);
-        return true;
-    case LM_NESTOMATBUMP:
-    case LM_NESTOMATSQ:
-    case LM_NESTOMATCOLROW:
-        AutoNest(window, s, id);
-        return true;
-    case LM_LOADMAT:
-        LeatherMake(s);
-        InvalidateRect(window, nullptr, TRUE);
-        return true;
-    case LM_NOLOADMAT:
-        ClearMaterial(s);
-        InvalidateRect(window, nullptr, TRUE);
-        return true;
-    case LM_VACUUM:
-        Vacuum(window, s);
-        return true;
-    case LM_LOADNEST:
-        LoadNest(s);
-        return true;
-    case LM_LOADCRASHNEST:
-        log_debug("REdev-ns->NS_Hlavni->LM_LOADCRASHNEST, start");
-        LoadCrashFile(s);
-        log_debug("REdev-ns->NS_Hlavni->LM_LOADCRASHNEST, stop");
-        return true;
-    case LM_TOOLS:
-        s.toolsHidden = s.toolsHidden ? 0 : 1;
-        if (s.toolsWindow)
-            ShowWindow(s.toolsWindow, s.toolsHidden ? SW_HIDE : SW_SHOW);
-        return true;
-    case LM_CUT:
-        Cut(window, s);
-        return true;
-    case LM_FREECUR:
-        FreeCur(s, window);
-        return true;
-    case LM_DEACTBUMP:
-        if (h) {
-            h->leftPressed = 0;
-            h->rightDrag = 0;
-            if (v && h->captured)
-                v->DrawDragArrow(s);
-            ReleaseCapture();
-            h->captured = 0;
-        }
-        return true;
-    case LM_UP:
-        s.viewHidden = s.viewHidden ? 0 : 1;
-        if (s.viewWindow)
-            ShowWindow(s.viewWindow, s.viewHidden ? SW_HIDE : SW_SHOW);
-        return true;
-    case LM_CHANGECOLOR:
-        ChangeColour(window, s);
-        return true;
-    case LM_BADCUTED:
-        BadCut(window, s);
-        return true;
-    case LM_SELALL:
-        SelectAll(window, s);
-        return true;
-    case LM_NONE_551:
-    case LM_NONE_551 + 1:
-    case LM_NONE_551 + 2:
-    case LM_NONE_554:
-        return true;
-    case LM_PREVIEW:
-        if (s.options) {
-            s.options->pieceDescription = s.options->pieceDescription ? 0 : 1;
-            CheckButton(s.toolbar, LM_PREVIEW, s.options->pieceDescription != 0);
-            CheckButton(s.menuToolbar, LM_PREVIEW, s.options->pieceDescription != 0);
-        }
-        InvalidateRect(window, nullptr, TRUE);
-        return true;
-    case LM_MBUTTONUP:
-        SendMessageA(window, WM_MBUTTONUP, 0, 0);
-        return true;
-    case LM_MBUTTONDBC:
-        SendMessageA(window, WM_MBUTTONDBLCLK, 0, 0);
-        return true;
-    default:
-        return false;
-    }
+    return CalibrationCommand(window, s, id) || ModeCommand(window, s, id) || ActionCommand(window, s, id, code);
 }

@@ -53,8 +53,8 @@ bool AskToStore()
 
 void Counts(int32_t materialIndex, int32_t* s, int32_t* f)
 {
-    *s = HN_MaterialTable::GetStratification(materialIndex);
-    *f = HN_MaterialTable::GetFlipped(materialIndex);
+    *s = HN_MaterialTable::GetMaterialStratification(materialIndex);
+    *f = HN_MaterialTable::GetMaterialFlipped(materialIndex);
 }
 
 }  // namespace

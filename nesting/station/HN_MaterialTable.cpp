@@ -79,13 +79,13 @@ const MaterialEntry* Entry(int32_t i)
 
 }  // namespace
 
-int32_t HN_MaterialTable::GetStratification(int32_t i)
+int32_t HN_MaterialTable::GetMaterialStratification(int32_t i)
 {
     const MaterialEntry* e = Entry(i);
     return e ? e->stratification : 1;
 }
 
-int32_t HN_MaterialTable::GetFlipped(int32_t i)
+int32_t HN_MaterialTable::GetMaterialFlipped(int32_t i)
 {
     const MaterialEntry* e = Entry(i);
     return e ? e->flipped : 1;

@@ -20,8 +20,8 @@ public:
 
     // The accessors check the index: one the table does not hold, or no table, gives 1 (with a
     // log line for an index outside a table that exists).
-    static int32_t GetStratification(int32_t i);
-    static int32_t GetFlipped(int32_t i);
+    static int32_t GetMaterialStratification(int32_t i);
+    static int32_t GetMaterialFlipped(int32_t i);
     static int32_t GetTraverse(int32_t i);
     static const char* GetName(int32_t i);  // null outside the table
     static int32_t GetCount();

@@ -233,12 +233,10 @@ void ToggleInSelection(HN_NestSession& s, int32_t i)
         h->AppendSelection(i, s.layout ? s.layout->FindKus(*v->pieces[i]) : -1);
 }
 
-void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& s)
+void SelectKusAtPoint(HN_NestSession& s, int x, int y, bool toggle)
 {
     HN_HandState* h = Hand(s);
     HN_NestView* v = s.View();
-    if (!h || !v)
-        return;
     const int32_t i = FindKusAtPoint(s, x, y);
     if (i < 0) {
         if (!h->groupMode) {
@@ -246,16 +244,25 @@ void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& s)
             if (s.viewWindow)
                 SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, 0);
         }
-    } else {
-        if (h->groupMode) {
-            ToggleInSelection(s, i);
-        } else {
-            h->selectionLast = -1;
-            h->AppendSelection(i, s.layout ? s.layout->FindKus(*v->pieces[i]) : -1);
-        }
-        if (s.viewWindow)
-            SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[i]));
+        return;
     }
+    if (toggle) {
+        ToggleInSelection(s, i);
+    } else {
+        h->selectionLast = -1;
+        h->AppendSelection(i, s.layout ? s.layout->FindKus(*v->pieces[i]) : -1);
+    }
+    if (s.viewWindow)
+        SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[i]));
+}
+
+void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& s)
+{
+    HN_HandState* h = Hand(s);
+    HN_NestView* v = s.View();
+    if (!h || !v)
+        return;
+    SelectKusAtPoint(s, x, y, h->groupMode != 0);
     InvalidateRect(window, nullptr, FALSE);
     SendMessageA(window, HN_WM_SESSION, MAKEWPARAM(CHA_REDRAW, 0), 0);
 }
@@ -371,6 +378,200 @@ bool AcceptOverlap(HN_NestSession& s, bool click, uint16_t question, const char*
     return OverlapQuestion(s, question, fallback) == IDOK;
 }
 
+// One placement of the cursor's pieces: where the button came up, where the cursor is drawn
+// again when it is refused, and the working copies that are put.
+struct Placement {
+    HWND window;
+    HN_NestSession& s;
+    HN_HandState& h;
+    HN_NestView& v;
+    DSP_CursorKus& cursor;
+    int x, y;
+    int px, py;
+    bool click;
+    tagAPOINT p;
+    std::vector<HN_NestKus*> copies;
+    bool placedAny;
+    float keptAngle;
+
+    void Refuse() { ::Refuse(window, s, v, px, py, copies); }
+};
+
+// A working copy of each of the cursor's pieces; false (and the placement refused) when one is
+// no longer in the layout or memory runs out.
+bool CopyCursorPieces(Placement& pl)
+{
+    HN_NestLayout& layout = *pl.s.layout;
+    const int32_t n = pl.cursor.GetCount();
+    try {
+        for (int32_t i = 0; i < n; ++i) {
+            const HN_NestKus* ck = pl.cursor.GetKus(i);
+            const int32_t li = ck ? layout.FindKus(*ck) : -1;
+            if (li < 0) {
+                pl.Refuse();
+                return false;
+            }
+            pl.copies.push_back(WorkingCopy(*layout.pieces[li], *ck));
+            if (pl.h.groupMode) {
+                pl.copies.back()->anchor = ck->anchor;
+                pl.copies.back()->countSide = ck->countSide;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        HN_Beep();
+        pl.Refuse();
+        return false;
+    }
+    return true;
+}
+
+// One piece bumped and put; false when the placement ends here (refused, or put with no piece
+// to repeat).
+bool PlaceSingle(Placement& pl)
+{
+    HN_NestSession& s = pl.s;
+    HN_HandState* h = &pl.h;
+    HN_NestView* v = &pl.v;
+    const bool click = pl.click;
+    tagAPOINT& p = pl.p;
+    const HN_NestKus* ck = pl.cursor.GetKus(0);
+    bool accepted = false;
+    if (!v->BumpSingle(&p, pl.copies.data(), click ? 1 : 0, h->bumpShift, -1, nullptr)) {
+        if (!AcceptOverlap(s, click, 1925, "Are you sure you want overlapping?", true, p, pl.copies[0])) {
+            pl.Refuse();
+            return false;
+        }
+        accepted = true;
+    }
+    if (!PointFits(s, *v, p)) {
+        if (!AcceptOverlap(s, click, 1926, "Piece is out of work area! \n\rAre you sure you want overlapping?",
+                           false, p, pl.copies[0])) {
+            pl.Refuse();
+            return false;
+        }
+        accepted = true;
+    }
+    if (click)
+        p = NestPoint(s, *v, pl.x, pl.y);
+    if (!v->Putpiece(p, *pl.copies[0], ck->angle, uint16_t(ck->flags & 3), click ? 0 : 1, h->side,
+                     ck->homePosition, h->selectionLast, false, false, s.calib, click && accepted)) {
+        // Counted only once it is in the nest; the cursor stays.
+        HN_Beep();
+        pl.Refuse();
+        return false;
+    }
+    CountPlacedKus(s.key);
+    pl.placedAny = true;
+    pl.keptAngle = ck->angle;
+    SetCurrentMaterialText(*s.layout, pl.copies[0]);
+    DeleteCopies(pl.copies);
+    delete h->cursor;
+    h->cursor = nullptr;
+    h->cursorParked = 1;
+    if (!h->repeatKus) {
+        log_debug("Nest->PlaceCursorKus, stop");
+        return false;
+    }
+    return true;
+}
+
+// The group bumped as one and put all or nothing; false when it is refused.
+bool PlaceGroup(Placement& pl)
+{
+    HN_NestSession& s = pl.s;
+    HN_HandState* h = &pl.h;
+    HN_NestView* v = &pl.v;
+    HN_NestLayout& layout = *s.layout;
+    const bool click = pl.click;
+    tagAPOINT& p = pl.p;
+    const int32_t n = pl.cursor.GetCount();
+    bool accepted = false;
+    const FRECT groupBox = pl.cursor.GetBox();
+    if (!v->BumpGroup(&p, pl.copies.data(), click ? 1 : 0, n, groupBox, h->bumpShift, -1, nullptr)) {
+        if (!AcceptOverlap(s, click, 1925, "Are you sure you want overlapping?", true, p, pl.copies[0])) {
+            pl.Refuse();
+            return false;
+        }
+        accepted = true;
+    }
+    if (!click && !InWorkArea(s, *v, p)) {
+        HN_Beep();
+        pl.Refuse();
+        return false;
+    }
+    if (click)
+        p = NestPoint(s, *v, pl.x, pl.y);
+    // All or nothing: every member's box is tested before the first is put.
+    if (click)
+        for (HN_NestKus* c : pl.copies) {
+            if (!HN_PutFits(s, *c, p, true)) {
+                HN_Beep();
+                pl.Refuse();
+                return false;
+            }
+        }
+    for (int32_t i = 0; i < n; ++i) {
+        const HN_NestKus* ck = pl.cursor.GetKus(i);
+        if (h->groupKus && i < h->groupCount && h->groupKus[i]) {
+            const int32_t li = layout.FindKus(*h->groupKus[i]);
+            h->repeatKus = li >= 0 ? layout.pieces[li] : nullptr;
+        }
+        h->side = ck->countSide;
+        if (v->Putpiece(p, *pl.copies[size_t(i)], ck->angle, uint16_t(ck->flags & 3), click ? 0 : 1,
+                        ck->countSide, ck->homePosition, h->selectionLast, true, click, s.calib,
+                        click && accepted)) {
+            CountPlacedKus(s.key);
+            pl.placedAny = true;
+        }
+    }
+    DeleteCopies(pl.copies);
+    layout.currentMaterialText = CLS_String("");
+    h->repeatKus = nullptr;
+    delete h->cursor;
+    h->cursor = nullptr;
+    return true;
+}
+
+// After a group is put: the group made the cursor again, turned as it was, when the plan still
+// has every member to place.
+void RenewGroupCursor(Placement& pl, float cursorAngle)
+{
+    HN_NestSession& s = pl.s;
+    HN_HandState* h = &pl.h;
+    HN_NestLayout& layout = *s.layout;
+    bool refused = false;
+    for (int32_t i = 0; i < h->groupCount && h->groupKus && !refused; ++i) {
+        const int32_t li = layout.FindKus(*h->groupKus[i]);
+        int32_t count = 1;
+        for (int32_t j = 0; j < i; ++j)
+            if (layout.FindKus(*h->groupKus[j]) == li && h->groupKus[j]->countSide == h->groupKus[i]->countSide)
+                ++count;
+        h->side = h->groupKus[i]->countSide;
+        h->repeatKus = li >= 0 ? layout.pieces[li] : nullptr;
+        if (!CheckKusQuantity(s, count, 0, CheckPlan(s)))
+            refused = true;
+    }
+    delete h->cursor;
+    h->cursor = nullptr;
+    if (refused || !h->groupKus || h->groupCount <= 0)
+        return;
+    h->repeatKus = nullptr;
+    try {
+        h->cursor = new DSP_CursorKus(&s, h->groupKus, h->groupCount);
+    } catch (const TEState::TEMemory&) {
+        HN_Beep();
+    } catch (const std::bad_alloc&) {
+        HN_Beep();
+    }
+    if (h->cursor) {
+        h->cursorParked = 0;
+        h->cursor->SetPosition(pl.px, pl.py);
+        // A group comes back turned as the cursor was.
+        h->cursor->Rotate(cursorAngle, pl.window);
+        h->cursor->Draw(0, pl.window);
+    }
+}
+
 }  // namespace
 
 void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
@@ -392,12 +593,7 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
     const bool click = d <= kClickDistance;
     DSP_CursorKus* cursor = h->cursor;
     const float cursorAngle = cursor->GetAngle();
-    float keptAngle = 0.0f;
-    HN_NestLayout& layout = *s.layout;
-    std::vector<HN_NestKus*> copies;
-    tagAPOINT p;
-    int px = x, py = y;
-    bool placedAny = false;
+    Placement pl = {window, s, *h, *v, *cursor, x, y, x, y, click, tagAPOINT(), {}, false, 0.0f};
 
     if (click && !cursor->IsShown()) {
         // Nothing to place: the cursor is made again below.
@@ -407,120 +603,17 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
         if (click) {
             v->dragStartX = v->dragEndX = x;
             v->dragStartY = v->dragEndY = y;
-            p = NestPoint(s, *v, x, y);
+            pl.p = NestPoint(s, *v, x, y);
         } else {
-            p = NestPoint(s, *v, v->dragStartX, v->dragStartY);
+            pl.p = NestPoint(s, *v, v->dragStartX, v->dragStartY);
             h->cursorParked = 1;
-            px = v->dragStartX;
-            py = v->dragStartY;
+            pl.px = v->dragStartX;
+            pl.py = v->dragStartY;
         }
-        const int32_t mode = click ? 1 : 0;
-        const int32_t n = cursor->GetCount();
-        try {
-            for (int32_t i = 0; i < n; ++i) {
-                const HN_NestKus* ck = cursor->GetKus(i);
-                const int32_t li = ck ? layout.FindKus(*ck) : -1;
-                if (li < 0) {
-                    Refuse(window, s, *v, px, py, copies);
-                    return;
-                }
-                copies.push_back(WorkingCopy(*layout.pieces[li], *ck));
-                if (h->groupMode) {
-                    copies.back()->anchor = ck->anchor;
-                    copies.back()->countSide = ck->countSide;
-                }
-            }
-        } catch (const std::bad_alloc&) {
-            HN_Beep();
-            Refuse(window, s, *v, px, py, copies);
+        if (!CopyCursorPieces(pl))
             return;
-        }
-
-        if (!h->groupMode) {
-            const HN_NestKus* ck = cursor->GetKus(0);
-            bool accepted = false;
-            if (!v->BumpSingle(&p, copies.data(), mode, h->bumpShift, -1, nullptr)) {
-                if (!AcceptOverlap(s, click, 1925, "Are you sure you want overlapping?", true, p, copies[0])) {
-                    Refuse(window, s, *v, px, py, copies);
-                    return;
-                }
-                accepted = true;
-            }
-            if (!PointFits(s, *v, p)) {
-                if (!AcceptOverlap(s, click, 1926, "Piece is out of work area! \n\rAre you sure you want overlapping?",
-                                   false, p, copies[0])) {
-                    Refuse(window, s, *v, px, py, copies);
-                    return;
-                }
-                accepted = true;
-            }
-            if (click)
-                p = NestPoint(s, *v, x, y);
-            if (!v->Putpiece(p, *copies[0], ck->angle, uint16_t(ck->flags & 3), click ? 0 : 1, h->side,
-                             ck->homePosition, h->selectionLast, false, false, s.calib, click && accepted)) {
-                // Counted only once it is in the nest; the cursor stays.
-                HN_Beep();
-                Refuse(window, s, *v, px, py, copies);
-                return;
-            }
-            CountPlacedKus(s.key);
-            placedAny = true;
-            keptAngle = ck->angle;
-            SetCurrentMaterialText(layout, copies[0]);
-            DeleteCopies(copies);
-            delete h->cursor;
-            h->cursor = nullptr;
-            h->cursorParked = 1;
-            if (!h->repeatKus) {
-                log_debug("Nest->PlaceCursorKus, stop");
-                return;
-            }
-        } else {
-            bool accepted = false;
-            const FRECT groupBox = cursor->GetBox();
-            if (!v->BumpGroup(&p, copies.data(), mode, n, groupBox, h->bumpShift, -1, nullptr)) {
-                if (!AcceptOverlap(s, click, 1925, "Are you sure you want overlapping?", true, p, copies[0])) {
-                    Refuse(window, s, *v, px, py, copies);
-                    return;
-                }
-                accepted = true;
-            }
-            if (!click && !InWorkArea(s, *v, p)) {
-                HN_Beep();
-                Refuse(window, s, *v, px, py, copies);
-                return;
-            }
-            if (click)
-                p = NestPoint(s, *v, x, y);
-            // All or nothing: every member's box is tested before the first is put.
-            if (click)
-                for (HN_NestKus* c : copies) {
-                    if (!HN_PutFits(s, *c, p, true)) {
-                        HN_Beep();
-                        Refuse(window, s, *v, px, py, copies);
-                        return;
-                    }
-                }
-            for (int32_t i = 0; i < n; ++i) {
-                const HN_NestKus* ck = cursor->GetKus(i);
-                if (h->groupKus && i < h->groupCount && h->groupKus[i]) {
-                    const int32_t li = layout.FindKus(*h->groupKus[i]);
-                    h->repeatKus = li >= 0 ? layout.pieces[li] : nullptr;
-                }
-                h->side = ck->countSide;
-                if (v->Putpiece(p, *copies[size_t(i)], ck->angle, uint16_t(ck->flags & 3), click ? 0 : 1,
-                                ck->countSide, ck->homePosition, h->selectionLast, true, click, s.calib,
-                                click && accepted)) {
-                    CountPlacedKus(s.key);
-                    placedAny = true;
-                }
-            }
-            DeleteCopies(copies);
-            layout.currentMaterialText = CLS_String("");
-            h->repeatKus = nullptr;
-            delete h->cursor;
-            h->cursor = nullptr;
-        }
+        if (!(h->groupMode ? PlaceGroup(pl) : PlaceSingle(pl)))
+            return;
     }
 
     // Notify and renew.
@@ -528,39 +621,9 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
     if (!h->groupMode) {
         delete h->cursor;
         h->cursor = nullptr;
-        NewRepeatCursorKus(s, window, px, py, placedAny ? keptAngle : 0.0f, true);
+        NewRepeatCursorKus(s, window, pl.px, pl.py, pl.placedAny ? pl.keptAngle : 0.0f, true);
     } else {
-        bool refused = false;
-        for (int32_t i = 0; i < h->groupCount && h->groupKus && !refused; ++i) {
-            const int32_t li = layout.FindKus(*h->groupKus[i]);
-            int32_t count = 1;
-            for (int32_t j = 0; j < i; ++j)
-                if (layout.FindKus(*h->groupKus[j]) == li && h->groupKus[j]->countSide == h->groupKus[i]->countSide)
-                    ++count;
-            h->side = h->groupKus[i]->countSide;
-            h->repeatKus = li >= 0 ? layout.pieces[li] : nullptr;
-            if (!CheckKusQuantity(s, count, 0, CheckPlan(s)))
-                refused = true;
-        }
-        delete h->cursor;
-        h->cursor = nullptr;
-        if (!refused && h->groupKus && h->groupCount > 0) {
-            h->repeatKus = nullptr;
-            try {
-                h->cursor = new DSP_CursorKus(&s, h->groupKus, h->groupCount);
-            } catch (const TEState::TEMemory&) {
-                HN_Beep();
-            } catch (const std::bad_alloc&) {
-                HN_Beep();
-            }
-            if (h->cursor) {
-                h->cursorParked = 0;
-                h->cursor->SetPosition(px, py);
-                // A group comes back turned as the cursor was.
-                h->cursor->Rotate(cursorAngle, window);
-                h->cursor->Draw(0, window);
-            }
-        }
+        RenewGroupCursor(pl, cursorAngle);
     }
     PointerTo(window, v->dragStartX, v->dragStartY);
     if (h->cursor) {
@@ -574,13 +637,174 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
 // ---------------------------------------------------------------------------------------------
 // Lifting, copying and the rubber band
 
+namespace {
+
+// A copy takes pieces the plan must still have: false (and the copy given up) when one of the
+// selected pieces has none left.
+bool CopiesAllowed(HN_NestSession& s, const std::vector<HN_SelectionEntry>& entries)
+{
+    HN_HandState* h = Hand(s);
+    HN_NestView* v = s.View();
+    HN_NestLayout& layout = *s.layout;
+    const int check = CheckPlan(s);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const HN_NestKus& nk = *v->pieces[entries[i].viewIndex];
+        const int32_t li = layout.UncountKus(nk, nk.countSide, 1);
+        if (li >= int32_t(layout.pieceCount))
+            continue;
+        int32_t n = 1;
+        if (h->groupMode)
+            for (size_t j = 0; j < i; ++j)
+                if (entries[j].layoutIndex == entries[i].layoutIndex &&
+                    v->pieces[entries[j].viewIndex]->countSide == nk.countSide)
+                    ++n;
+        h->repeatKus = layout.pieces[li];
+        h->side = nk.countSide;
+        if (!CheckKusQuantity(s, n, 0, check)) {
+            HN_Beep();
+            h->repeatKus = nullptr;
+            h->copyMode = 0;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The selected piece taken off the nest (or copied) onto the cursor, turned and mirrored as it
+// lay.
+bool LiftSingle(HWND window, int x, int y, HN_NestSession& s, const std::vector<HN_SelectionEntry>& entries)
+{
+    HN_HandState* h = Hand(s);
+    HN_NestView* v = s.View();
+    HN_NestLayout& layout = *s.layout;
+    HN_NestKus* lifted = nullptr;
+    float angle = 0.0f;
+    int32_t liftedIndex = -1;
+    for (const HN_SelectionEntry& e : entries) {
+        HN_NestKus& nk = *v->pieces[e.viewIndex];
+        const int32_t li = layout.UncountKus(nk, nk.countSide, h->copyMode);
+        if (li >= int32_t(layout.pieceCount))
+            continue;
+        lifted = layout.pieces[li];
+        // The vacuum under a lifted piece goes off.
+        HN_NestKus* one = &nk;
+        TWC_HandVacuum(window, &one, 1, 1);
+        h->side = nk.countSide;
+        angle = nk.angle;
+        liftedIndex = e.viewIndex;
+    }
+    if (!lifted)
+        return false;
+    if (!h->copyMode)
+        HN_RemoveNested(*v, liftedIndex);
+    h->repeatKus = lifted;
+    delete h->cursor;
+    h->cursor = nullptr;
+    try {
+        h->cursor = new DSP_CursorKus(&s, lifted);
+    } catch (...) {
+        HN_Beep();
+        return false;
+    }
+    h->cursor->SetPosition(x, y);
+    if (h->side)
+        h->cursor->MirrorX();
+    if (angle != 0.0f)
+        h->cursor->Rotate(angle, window);
+    return true;
+}
+
+// The hand's group: a copy of each selected piece's layout piece, laid as the nested one lies.
+bool GatherGroup(HN_NestSession& s, const std::vector<HN_SelectionEntry>& entries)
+{
+    HN_HandState* h = Hand(s);
+    HN_NestView* v = s.View();
+    HN_NestLayout& layout = *s.layout;
+    FreeGroupKus(*h);
+    const int32_t n = int32_t(entries.size());
+    h->groupKus = SvHeapAllocArray<HN_NestKus*>(size_t(n) + 1);
+    if (!h->groupKus) {
+        HN_Beep();
+        return false;
+    }
+    try {
+        for (const HN_SelectionEntry& e : entries) {
+            const HN_NestKus& nk = *v->pieces[e.viewIndex];
+            const int32_t li = layout.FindKus(nk);
+            if (li < 0)
+                continue;
+            auto* g = new HN_NestKus(*layout.pieces[li]);
+            h->groupKus[h->groupCount++] = g;
+            g->homePosition = nk.homePosition;
+            g->countSide = nk.countSide;
+            if (nk.IsMirroredX())
+                g->MirrorX();
+            if (nk.IsMirroredY())
+                g->MirrorY();
+            g->flags = nk.flags;
+            g->Rotate(nk.angle);
+            g->angle = nk.angle;
+            tagAPOINT d;
+            d.x = nk.position.x - nk.homePosition.x;
+            d.y = nk.position.y - nk.homePosition.y;
+            g->Move(d);
+        }
+    } catch (const std::bad_alloc&) {
+        FreeGroupKus(*h);
+        HN_Beep();
+        return false;
+    }
+    if (h->groupCount == 0) {
+        FreeGroupKus(*h);
+        return false;
+    }
+    return true;
+}
+
+// The selected pieces taken off the nest (or copied) onto the cursor as one group.
+bool LiftGroup(HWND window, HN_NestSession& s, std::vector<HN_SelectionEntry>& entries)
+{
+    HN_HandState* h = Hand(s);
+    HN_NestView* v = s.View();
+    HN_NestLayout& layout = *s.layout;
+    if (!GatherGroup(s, entries))
+        return false;
+    std::vector<HN_NestKus*> selected;
+    for (const HN_SelectionEntry& e : entries)
+        selected.push_back(v->pieces[e.viewIndex]);
+    TWC_HandVacuum(window, selected.data(), std::min(h->groupCount, int32_t(selected.size())), 1);
+    delete h->cursor;
+    h->cursor = nullptr;
+    try {
+        h->cursor = new DSP_CursorKus(&s, h->groupKus, h->groupCount);
+    } catch (...) {
+        HN_Beep();
+        return false;
+    }
+    // From the largest view index down, so that the others keep theirs.
+    std::sort(entries.begin(), entries.end(),
+              [](const HN_SelectionEntry& a, const HN_SelectionEntry& b) { return a.viewIndex > b.viewIndex; });
+    for (const HN_SelectionEntry& e : entries) {
+        HN_NestKus& nk = *v->pieces[e.viewIndex];
+        const int32_t li = layout.UncountKus(nk, nk.countSide, h->copyMode);
+        if (li >= int32_t(layout.pieceCount))
+            continue;
+        h->side = nk.countSide;
+        if (!h->copyMode)
+            HN_RemoveNested(*v, e.viewIndex);
+    }
+    h->repeatKus = nullptr;
+    return true;
+}
+
+}  // namespace
+
 int PickSelectedPieces(HWND window, int x, int y, HN_NestSession& s)
 {
     HN_HandState* h = Hand(s);
     HN_NestView* v = s.View();
     if (!h || !v || !s.layout)
         return 0;
-    HN_NestLayout& layout = *s.layout;
     if (h->selectionLast < 0 || v->count <= 0) {
         if (!h->groupMode || h->copyMode) {
             HN_Beep();
@@ -600,131 +824,10 @@ int PickSelectedPieces(HWND window, int x, int y, HN_NestSession& s)
     for (int32_t i = 0; i <= h->selectionLast; ++i)
         if (h->selection[i].viewIndex >= 0 && h->selection[i].viewIndex < v->count)
             entries.push_back(h->selection[i]);
-    const int check = CheckPlan(s);
-    auto quantityRefused = [&]() {
-        HN_Beep();
-        h->repeatKus = nullptr;
-        h->copyMode = 0;
+    if (h->copyMode && !CopiesAllowed(s, entries))
         return 0;
-    };
-    if (h->copyMode) {
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const HN_NestKus& nk = *v->pieces[entries[i].viewIndex];
-            const int32_t li = layout.UncountKus(nk, nk.countSide, 1);
-            if (li >= int32_t(layout.pieceCount))
-                continue;
-            int32_t n = 1;
-            if (h->groupMode)
-                for (size_t j = 0; j < i; ++j)
-                    if (entries[j].layoutIndex == entries[i].layoutIndex &&
-                        v->pieces[entries[j].viewIndex]->countSide == nk.countSide)
-                        ++n;
-            h->repeatKus = layout.pieces[li];
-            h->side = nk.countSide;
-            if (!CheckKusQuantity(s, n, 0, check))
-                return quantityRefused();
-        }
-    }
-    if (!h->groupMode) {
-        HN_NestKus* lifted = nullptr;
-        float angle = 0.0f;
-        int32_t liftedIndex = -1;
-        for (const HN_SelectionEntry& e : entries) {
-            HN_NestKus& nk = *v->pieces[e.viewIndex];
-            const int32_t li = layout.UncountKus(nk, nk.countSide, h->copyMode);
-            if (li >= int32_t(layout.pieceCount))
-                continue;
-            lifted = layout.pieces[li];
-            // The vacuum under a lifted piece goes off.
-            HN_NestKus* one = &nk;
-            TWC_HandVacuum(window, &one, 1, 1);
-            h->side = nk.countSide;
-            angle = nk.angle;
-            liftedIndex = e.viewIndex;
-        }
-        if (!lifted)
-            return 0;
-        if (!h->copyMode)
-            HN_RemoveNested(*v, liftedIndex);
-        h->repeatKus = lifted;
-        delete h->cursor;
-        h->cursor = nullptr;
-        try {
-            h->cursor = new DSP_CursorKus(&s, lifted);
-        } catch (...) {
-            HN_Beep();
-            return 0;
-        }
-        h->cursor->SetPosition(x, y);
-        if (h->side)
-            h->cursor->MirrorX();
-        if (angle != 0.0f)
-            h->cursor->Rotate(angle, window);
-    } else {
-        FreeGroupKus(*h);
-        const int32_t n = int32_t(entries.size());
-        h->groupKus = SvHeapAllocArray<HN_NestKus*>(size_t(n) + 1);
-        if (!h->groupKus) {
-            HN_Beep();
-            return 0;
-        }
-        try {
-            for (const HN_SelectionEntry& e : entries) {
-                const HN_NestKus& nk = *v->pieces[e.viewIndex];
-                const int32_t li = layout.FindKus(nk);
-                if (li < 0)
-                    continue;
-                auto* g = new HN_NestKus(*layout.pieces[li]);
-                h->groupKus[h->groupCount++] = g;
-                g->homePosition = nk.homePosition;
-                g->countSide = nk.countSide;
-                if (nk.IsMirroredX())
-                    g->MirrorX();
-                if (nk.IsMirroredY())
-                    g->MirrorY();
-                g->flags = nk.flags;
-                g->Rotate(nk.angle);
-                g->angle = nk.angle;
-                tagAPOINT d;
-                d.x = nk.position.x - nk.homePosition.x;
-                d.y = nk.position.y - nk.homePosition.y;
-                g->Move(d);
-            }
-        } catch (const std::bad_alloc&) {
-            FreeGroupKus(*h);
-            HN_Beep();
-            return 0;
-        }
-        if (h->groupCount == 0) {
-            FreeGroupKus(*h);
-            return 0;
-        }
-        std::vector<HN_NestKus*> selected;
-        for (const HN_SelectionEntry& e : entries)
-            selected.push_back(v->pieces[e.viewIndex]);
-        TWC_HandVacuum(window, selected.data(), std::min(h->groupCount, int32_t(selected.size())), 1);
-        delete h->cursor;
-        h->cursor = nullptr;
-        try {
-            h->cursor = new DSP_CursorKus(&s, h->groupKus, h->groupCount);
-        } catch (...) {
-            HN_Beep();
-            return 0;
-        }
-        // From the largest view index down, so that the others keep theirs.
-        std::sort(entries.begin(), entries.end(),
-                  [](const HN_SelectionEntry& a, const HN_SelectionEntry& b) { return a.viewIndex > b.viewIndex; });
-        for (const HN_SelectionEntry& e : entries) {
-            HN_NestKus& nk = *v->pieces[e.viewIndex];
-            const int32_t li = layout.UncountKus(nk, nk.countSide, h->copyMode);
-            if (li >= int32_t(layout.pieceCount))
-                continue;
-            h->side = nk.countSide;
-            if (!h->copyMode)
-                HN_RemoveNested(*v, e.viewIndex);
-        }
-        h->repeatKus = nullptr;
-    }
+    if (!(h->groupMode ? LiftGroup(window, s, entries) : LiftSingle(window, x, y, s, entries)))
+        return 0;
     h->copyMode = 0;
     SendSessionCommand(s.key, CHA_PIECEUP, 0, 0);
     h->selectionLast = -1;

@@ -26,6 +26,10 @@ bool HN_MouseMoveRoute(HWND window, int x, int y, HN_NestSession& session);
 int32_t FindKusAtPoint(HN_NestSession& session, int x, int y);
 // Takes the nested piece out of the selection when it is in it, else appends it.
 void ToggleInSelection(HN_NestSession& session, int32_t viewIndex);
+// The nested piece under the point selected (alone, or toggled in the selection when toggle is
+// set) and shown in the view window; with nothing there the selection is cleared unless a group
+// is being gathered. The session has its hand and view.
+void SelectKusAtPoint(HN_NestSession& session, int x, int y, bool toggle);
 void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& session);
 void CursorLButtonDown(HWND window, int x, int y, HN_NestSession& session);
 void DragCursorFrame(HWND window, int x, int y, HN_NestSession& session);

@@ -179,6 +179,20 @@ private:
     bool PrepareArea(int a, HN_LOADAREA& area);
     bool PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, bool twoWindows);
     void Material(HN_LOADAREA& area, HN_NestSession& s);
+    bool MaterialPath(HN_LOADAREA& area, HN_NestSession& s, std::string& path);
+    void LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path);
+    void ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path);
+    bool TakeInputPieces(HN_LOADAREA& area, int w, HN_NestSession& s);
+    bool MakeLayoutPieces(HN_LOADAREA& area, HN_NestSession& s);
+    void TakeMaterialSize(HN_LOADAREA& area, HN_NestSession& s);
+    int FindCurrentSize(HN_LOADAREA& area, HN_NestSession& s);
+    bool OpenFrame(HN_LOADAREA& area, HN_NestSession& s, bool twoWindows, int sizeFound);
+    void MeasureScreen(const HN_LOADAREA* first);
+    bool CheckInput(const HN_LOADAREA* first, int& sessions, int& asked);
+    bool OpenMaterialTable();
+    void StartSplashAndColours();
+    void ShowAndLoop(const HN_LOADAREA* first);
+    int32_t Finish();
     void FreeSessionObjects(HN_NestSession& s);
     void DestroyWindows();
     void Release();
@@ -334,9 +348,6 @@ void NestRun::Release()
 
 void NestRun::Material(HN_LOADAREA& area, HN_NestSession& s)
 {
-    HN_NestView* view = s.View();
-    const int32_t xs = s.options->x_size;
-    const int32_t ys = s.options->y_size;
     log_debug("Nesting->Leather Mode");
     if (!area.materialFile) {
         log_debug("Nesting->Leather neni definovan");
@@ -345,27 +356,44 @@ void NestRun::Material(HN_LOADAREA& area, HN_NestSession& s)
     }
     log_debug("Nesting->Leather Name :%s", area.materialFile);
     std::string path;
-    {
-        const std::string file = area.materialFile;
-        const size_t slash = file.rfind('\\');
-        const std::string dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-        std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-        if (area.flags & HN_LOADAREA::DeriveMaterialName) {
-            const std::string derived = HN_DerivedMaterialName(area.materialFile, windowsCreated_ > 0);
-            name = derived.substr(dir.size());
-            log_debug("Nesting->Leather Default name :%s", name.c_str());
-        }
-        SvHeapFree(s.matDir);
-        SvHeapFree(s.matName);
-        s.matDir = SvHeapStrDup(dir.c_str());
-        s.matName = SvHeapStrDup(name.c_str());
-        if (!s.matDir || !s.matName) {
-            area.status |= HN_LOADAREA::StatusNoObject;
-            return;
-        }
-        path = dir + name;
-    }
+    if (!MaterialPath(area, s, path))
+        return;
     s.hasMaterial = 1;
+    LoadMaterial(area, s, path);
+}
+
+// The material file's folder and name kept in the session (the name derived for a later window
+// when the area asks for it); false when they cannot be kept.
+bool NestRun::MaterialPath(HN_LOADAREA& area, HN_NestSession& s, std::string& path)
+{
+    const std::string file = area.materialFile;
+    const size_t slash = file.rfind('\\');
+    const std::string dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    if (area.flags & HN_LOADAREA::DeriveMaterialName) {
+        const std::string derived = HN_DerivedMaterialName(area.materialFile, windowsCreated_ > 0);
+        name = derived.substr(dir.size());
+        log_debug("Nesting->Leather Default name :%s", name.c_str());
+    }
+    SvHeapFree(s.matDir);
+    SvHeapFree(s.matName);
+    s.matDir = SvHeapStrDup(dir.c_str());
+    s.matName = SvHeapStrDup(name.c_str());
+    if (!s.matDir || !s.matName) {
+        area.status |= HN_LOADAREA::StatusNoObject;
+        return false;
+    }
+    path = dir + name;
+    return true;
+}
+
+// The material read into the view; a file that cannot be opened gives a default rectangle of the
+// table's size, any other fault leaves the window without material.
+void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path)
+{
+    HN_NestView* view = s.View();
+    const int32_t xs = s.options->x_size;
+    const int32_t ys = s.options->y_size;
     auto fail = [&](const char* text) {
         HN_Beep();
         area.status |= HN_LOADAREA::StatusMaterialFile;
@@ -377,44 +405,7 @@ void NestRun::Material(HN_LOADAREA& area, HN_NestSession& s)
         log_debug("%s", text);
     };
     try {
-        log_debug("Nesting->Leather file :%s", path.c_str());
-        if (s.matName[0] == 0)
-            throw DRV_Material::TEOpen();
-        DRV_Material* m = new (std::nothrow) DRV_Material(path.c_str(), 0);
-        if (!m) {
-            area.status |= HN_LOADAREA::StatusNoObject;
-            return;
-        }
-        if (view) {
-            delete view->material;
-            view->material = m;
-        } else {
-            delete m;
-            return;
-        }
-        bool usable = false;
-        try {
-            usable = m->IsOK() && m->GetNumPoint(m->GetBoundaryIdx()) > 0;
-        } catch (...) {
-            usable = false;
-        }
-        if (usable) {
-            s.matWidth = xs;
-            s.matLength = ys;
-            return;
-        }
-        try {
-            m->ErrorEvent();
-            area.status |= HN_LOADAREA::StatusMaterialFile;
-        } catch (const DRV_Material::TEOpen&) {
-            log_debug("Nesting->Chyba v matrosu(open)");
-            m->CreateDefaultRect(float(xs - 2), float(ys - 2));
-            log_debug("Nesting->Chyba v matrosu- vytvoren default ctverec");
-            s.matWidth = xs;
-            s.matLength = ys;
-        } catch (...) {
-            area.status |= HN_LOADAREA::StatusMaterialFile;
-        }
+        ReadMaterial(area, s, path);
     } catch (const DRV_Material::TEMemory&) {
         fail("Nesting -> material error - memory allocation problem");
     } catch (const DRV_Material::TERange&) {
@@ -441,6 +432,53 @@ void NestRun::Material(HN_LOADAREA& area, HN_NestSession& s)
     }
 }
 
+// The material file opened into the view; a file whose boundary cannot be used is replaced by a
+// default rectangle when it only failed to open. Throws what the material throws.
+void NestRun::ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path)
+{
+    HN_NestView* view = s.View();
+    const int32_t xs = s.options->x_size;
+    const int32_t ys = s.options->y_size;
+    log_debug("Nesting->Leather file :%s", path.c_str());
+    if (s.matName[0] == 0)
+        throw DRV_Material::TEOpen();
+    DRV_Material* m = new (std::nothrow) DRV_Material(path.c_str(), 0);
+    if (!m) {
+        area.status |= HN_LOADAREA::StatusNoObject;
+        return;
+    }
+    if (view) {
+        delete view->material;
+        view->material = m;
+    } else {
+        delete m;
+        return;
+    }
+    bool usable = false;
+    try {
+        usable = m->IsOK() && m->GetNumPoint(m->GetBoundaryIdx()) > 0;
+    } catch (...) {
+        usable = false;
+    }
+    if (usable) {
+        s.matWidth = xs;
+        s.matLength = ys;
+        return;
+    }
+    try {
+        m->ErrorEvent();
+        area.status |= HN_LOADAREA::StatusMaterialFile;
+    } catch (const DRV_Material::TEOpen&) {
+        log_debug("Nesting->Chyba v matrosu(open)");
+        m->CreateDefaultRect(float(xs - 2), float(ys - 2));
+        log_debug("Nesting->Chyba v matrosu- vytvoren default ctverec");
+        s.matWidth = xs;
+        s.matLength = ys;
+    } catch (...) {
+        area.status |= HN_LOADAREA::StatusMaterialFile;
+    }
+}
+
 bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, bool twoWindows)
 {
     Advance();
@@ -449,6 +487,33 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
     else if (area.unitMode == 1)
         s.options->BaseUnit = 2;
 
+    if (!TakeInputPieces(area, w, s))
+        return false;
+    TakeMaterialSize(area, s);
+    if (area.status != 0) {
+        FreeNestWindow(s);
+        FreeSessionObjects(s);
+        b_.status = HN_NESTINPUT::StatusInputError;
+        return true;
+    }
+    if (area.flags & HN_LOADAREA::NoInputPieces)
+        s.flags |= HN_NestSession::FlagNoInputPieces;
+    Advance();
+    const int sizeFound = FindCurrentSize(area, s);
+    if (!(area.flags & HN_LOADAREA::ShowWindow)) {
+        area.status |= HN_LOADAREA::StatusNoWindow;
+        delete s.units;
+        s.units = nullptr;
+        return true;
+    }
+    (void)a;
+    return OpenFrame(area, s, twoWindows, sizeFound);
+}
+
+// The area's pieces taken into the layout (by the first window of the area) and the results
+// of an earlier run placed; false when memory runs out.
+bool NestRun::TakeInputPieces(HN_LOADAREA& area, int w, HN_NestSession& s)
+{
     if (!(area.flags & HN_LOADAREA::NoInputPieces)) {
         s.withQuantities = area.quantityMode >= 1 ? 1 : 0;
         s.matScale = area.widthFactor;
@@ -462,35 +527,8 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
             area.status |= HN_LOADAREA::StatusNoObject;
             return false;
         }
-        if (w == 0) {
-            HN_NestLayout& layout = *s.layout;
-            const int32_t n = area.pieceCount > 0 ? area.pieceCount : 0;
-            layout.pieces = SvHeapAllocArray<HN_NestKus*>(size_t(n) + 1);
-            if (!layout.pieces) {
-                area.status |= HN_LOADAREA::StatusNoObject;
-                return false;
-            }
-            layout.pieceCount = 0;
-            if (n > 0 && area.pieces && area.pieces[0]) {
-                const HN_CLS_IOKUS& first = *area.pieces[0];
-                CopyBounded(layout.firstSize, sizeof layout.firstSize, first.name2);
-                CopyBounded(layout.firstWidth, sizeof layout.firstWidth, first.name3);
-                CopyBounded(layout.firstStyle, sizeof layout.firstStyle, first.name4);
-            }
-            // One layout piece per record, in input order (the end of the run writes the
-            // counts back by position); a missing record gives an empty piece.
-            const bool pairMode = (area.flags & HN_LOADAREA::PairQuantities) != 0;
-            const bool limits = area.quantityMode >= 1;
-            const HN_CLS_IOKUS empty;
-            for (int32_t i = 0; i < n; ++i) {
-                const HN_CLS_IOKUS& record = area.pieces && area.pieces[i] ? *area.pieces[i] : empty;
-                if (!layout.AddInputPiece(record, pairMode, limits)) {
-                    area.status |= HN_LOADAREA::StatusNoObject;
-                    return false;
-                }
-                Advance();
-            }
-        }
+        if (w == 0 && !MakeLayoutPieces(area, s))
+            return false;
         if (area.previousResults && area.previousResults->entries && area.previousResults->count > 0)
             PlaceResultPieces(s, *area.previousResults);
         s.inputMark = 11035;
@@ -503,7 +541,46 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
         s.matScale = 1;
         s.matOffset = 1;
     }
+    return true;
+}
 
+// One layout piece per input record, with the first record's size, width and style names.
+bool NestRun::MakeLayoutPieces(HN_LOADAREA& area, HN_NestSession& s)
+{
+    HN_NestLayout& layout = *s.layout;
+    const int32_t n = area.pieceCount > 0 ? area.pieceCount : 0;
+    layout.pieces = SvHeapAllocArray<HN_NestKus*>(size_t(n) + 1);
+    if (!layout.pieces) {
+        area.status |= HN_LOADAREA::StatusNoObject;
+        return false;
+    }
+    layout.pieceCount = 0;
+    if (n > 0 && area.pieces && area.pieces[0]) {
+        const HN_CLS_IOKUS& first = *area.pieces[0];
+        CopyBounded(layout.firstSize, sizeof layout.firstSize, first.name2);
+        CopyBounded(layout.firstWidth, sizeof layout.firstWidth, first.name3);
+        CopyBounded(layout.firstStyle, sizeof layout.firstStyle, first.name4);
+    }
+    // One layout piece per record, in input order (the end of the run writes the
+    // counts back by position); a missing record gives an empty piece.
+    const bool pairMode = (area.flags & HN_LOADAREA::PairQuantities) != 0;
+    const bool limits = area.quantityMode >= 1;
+    const HN_CLS_IOKUS empty;
+    for (int32_t i = 0; i < n; ++i) {
+        const HN_CLS_IOKUS& record = area.pieces && area.pieces[i] ? *area.pieces[i] : empty;
+        if (!layout.AddInputPiece(record, pairMode, limits)) {
+            area.status |= HN_LOADAREA::StatusNoObject;
+            return false;
+        }
+        Advance();
+    }
+    return true;
+}
+
+// The material's size: from the area's values for a table, from the material file in leather
+// mode.
+void NestRun::TakeMaterialSize(HN_LOADAREA& area, HN_NestSession& s)
+{
     if (!area.resultValueRef)
         area.status |= HN_LOADAREA::StatusNoResultValue;
 
@@ -521,16 +598,11 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
     } else {
         Material(area, s);
     }
+}
 
-    if (area.status != 0) {
-        FreeNestWindow(s);
-        FreeSessionObjects(s);
-        b_.status = HN_NESTINPUT::StatusInputError;
-        return true;
-    }
-    if (area.flags & HN_LOADAREA::NoInputPieces)
-        s.flags |= HN_NestSession::FlagNoInputPieces;
-    Advance();
+// The layout's current size and width from the area's names; the index of the size, or -1.
+int NestRun::FindCurrentSize(HN_LOADAREA& area, HN_NestSession& s)
+{
     int sizeFound = -1;
     if (area.currentSize[0]) {
         const std::string size = Bounded(area.currentSize, sizeof area.currentSize);
@@ -540,14 +612,13 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
         s.layout->currentSizeWidth = si >= 0 && wi >= 0 ? MakeNameCode(si, wi) : 0;
         sizeFound = si;
     }
+    return sizeFound;
+}
 
-    if (!(area.flags & HN_LOADAREA::ShowWindow)) {
-        area.status |= HN_LOADAREA::StatusNoWindow;
-        delete s.units;
-        s.units = nullptr;
-        return true;
-    }
-
+// The session's frame window made, placed beside its partner and given its colour and stored
+// nest; false when the first window of the run cannot be made.
+bool NestRun::OpenFrame(HN_LOADAREA& area, HN_NestSession& s, bool twoWindows, int sizeFound)
+{
     const bool firstOfRun = windowsCreated_ == 0;
     ++windowsCreated_;
     g_NestSessions.SetActive(s.key);
@@ -603,7 +674,6 @@ bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, 
     // Each side's stored nest arrives once, in the window of its side.
     if (area.storedNest)
         HN_LoadNest(area.storedNest, false);
-    (void)a;
     return true;
 }
 
@@ -688,88 +758,13 @@ void NestRun::Loop()
 
 int32_t NestRun::Run()
 {
-    W_ = GetSystemMetrics(SM_CXSCREEN);
-    H_ = GetSystemMetrics(SM_CYSCREEN);
     const HN_LOADAREA* first = b_.areas && b_.areaCount > 0 ? &b_.areas[0] : nullptr;
-    if (GetSystemMetrics(SM_CMONITORS) > 1 && first) {
-        const uint32_t f = first->flags;
-        if ((f & (HN_LOADAREA::Projector | HN_LOADAREA::SplitScreen)) ||
-            ((f & HN_LOADAREA::ShowWindow) && !(f & HN_LOADAREA::ScreenModeA))) {
-            W_ = std::max(W_, GetSystemMetrics(SM_CXVIRTUALSCREEN));
-            H_ = std::max(H_, GetSystemMetrics(SM_CYVIRTUALSCREEN));
-        }
-    }
+    MeasureScreen(first);
     OpenLog();
-
-    if (!b_.parentWindow) {
-        b_.status |= HN_NESTINPUT::StatusNoParent;
-        log_debug("Nesting->DGT_ERROR_PARENTWINDOW");
+    int N = 0, asked = 0;
+    if (!CheckInput(first, N, asked) || !OpenMaterialTable())
         return 0;
-    }
-    g_OptionsMode = b_.optionsMode;
-    int N = b_.windowCount;
-    if (first && (first->flags & HN_LOADAREA::Projector)) {
-        if (b_.windowCount > 1 || b_.areaCount > 1) {
-            b_.areas[0].status |= HN_LOADAREA::StatusInconsistent;
-            b_.status = HN_NESTINPUT::StatusInputError;
-            return 0;
-        }
-        N = 2;
-    }
-    // The table holds windowCount sessions: a block that asks for more windows than it counts,
-    // or gives no areas, is an input error before anything is made.
-    if (b_.areaCount < 0 || (b_.areaCount > 0 && !b_.areas)) {
-        b_.status = HN_NESTINPUT::StatusInputError;
-        return 0;
-    }
-    int asked = 0;
-    for (int a = 0; a < b_.areaCount; ++a)
-        asked += WindowsOf(b_.areas[a]);
-    total_ = 0;
-    for (int a = 0; a < b_.areaCount; ++a)
-        total_ += 2 + std::max(0, b_.areas[a].pieceCount) + ((b_.areas[a].flags & HN_LOADAREA::Projector) ? 2 : b_.areas[a].windows);
-
-    const int table = ReadMaterialTable();
-    if (table != 0) {
-        if (table == 1) {
-            log_debug("Nesting->Chybna verze Deroda");
-            b_.status |= HN_NESTINPUT::StatusCuttingInterface;
-            char text[128], caption[64];
-            HN_String(1010, "Sorry, bad loading of the cutting module.", text, sizeof text);
-            HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
-            YrnMessageBox(b_.parentWindow, text, caption, MB_ICONHAND, HN_ModuleInstance(), b_.parentWindow,
-                          YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
-        } else if (table == 2) {
-            log_debug("Nesting->Inicializace Tabulky materialu, pamet");
-            b_.status |= HN_NESTINPUT::StatusMaterialTable;
-        } else {
-            log_debug("Nesting->Inicializace Tabulky materialu, VCD");
-            b_.status |= HN_NESTINPUT::StatusCuttingInterface;
-        }
-        return 0;
-    }
-
-    splash_ = CreateSplashLoader(HN_ModuleInstance(), b_.parentWindow, 133, 1, FALSE) == 1;
-    const bool colours = b_.colours && b_.colourCount > 0;
-    total_ += colours ? 3 : 2;
-    if (splash_) {
-        SplashLoaderSetPercent(0);
-        SplashLoaderSetRangeProgress(0, total_, 1);
-        SplashLoaderSetPosProgress(0);
-    }
-    if (colours) {
-        g_HostColours = SvHeapAllocArray<uint32_t>(size_t(b_.colourCount) + 2);
-        if (g_HostColours) {
-            memcpy(g_HostColours, b_.colours, size_t(b_.colourCount) * sizeof(uint32_t));
-            g_HostColourCount = b_.colourCount;
-        }
-        Advance();
-        log_debug("Nesting->ALLOC COLORS %p and Num COLORS %d", static_cast<void*>(g_HostColours), b_.colourCount);
-    } else {
-        g_HostColours = nullptr;
-        g_HostColourCount = 0;
-        log_debug("Nesting->Num COLORS %d", 0);
-    }
+    StartSplashAndColours();
 
     b_.status = 0;
     accel_ = LoadAcceleratorsA(HN_ModuleInstance(), "GACCELN");
@@ -805,6 +800,115 @@ int32_t NestRun::Run()
         return 0;
     }
 
+    ShowAndLoop(first);
+    return Finish();
+}
+
+// The screen the frames share: the whole desktop when the area spreads over more monitors.
+void NestRun::MeasureScreen(const HN_LOADAREA* first)
+{
+    W_ = GetSystemMetrics(SM_CXSCREEN);
+    H_ = GetSystemMetrics(SM_CYSCREEN);
+    if (GetSystemMetrics(SM_CMONITORS) > 1 && first) {
+        const uint32_t f = first->flags;
+        if ((f & (HN_LOADAREA::Projector | HN_LOADAREA::SplitScreen)) ||
+            ((f & HN_LOADAREA::ShowWindow) && !(f & HN_LOADAREA::ScreenModeA))) {
+            W_ = std::max(W_, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+            H_ = std::max(H_, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+        }
+    }
+}
+
+// The block's parent, windows and areas checked, and the splash's steps counted; false (with
+// the block's status set) on an input error.
+bool NestRun::CheckInput(const HN_LOADAREA* first, int& N, int& asked)
+{
+    if (!b_.parentWindow) {
+        b_.status |= HN_NESTINPUT::StatusNoParent;
+        log_debug("Nesting->DGT_ERROR_PARENTWINDOW");
+        return false;
+    }
+    g_OptionsMode = b_.optionsMode;
+    N = b_.windowCount;
+    if (first && (first->flags & HN_LOADAREA::Projector)) {
+        if (b_.windowCount > 1 || b_.areaCount > 1) {
+            b_.areas[0].status |= HN_LOADAREA::StatusInconsistent;
+            b_.status = HN_NESTINPUT::StatusInputError;
+            return false;
+        }
+        N = 2;
+    }
+    // The table holds windowCount sessions: a block that asks for more windows than it counts,
+    // or gives no areas, is an input error before anything is made.
+    if (b_.areaCount < 0 || (b_.areaCount > 0 && !b_.areas)) {
+        b_.status = HN_NESTINPUT::StatusInputError;
+        return false;
+    }
+    asked = 0;
+    for (int a = 0; a < b_.areaCount; ++a)
+        asked += WindowsOf(b_.areas[a]);
+    total_ = 0;
+    for (int a = 0; a < b_.areaCount; ++a)
+        total_ += 2 + std::max(0, b_.areas[a].pieceCount) + ((b_.areas[a].flags & HN_LOADAREA::Projector) ? 2 : b_.areas[a].windows);
+    return true;
+}
+
+// The cutting module's material table read; false (with the status and, for a module of
+// another version, a message) when it cannot be.
+bool NestRun::OpenMaterialTable()
+{
+    const int table = ReadMaterialTable();
+    if (table != 0) {
+        if (table == 1) {
+            log_debug("Nesting->Chybna verze Deroda");
+            b_.status |= HN_NESTINPUT::StatusCuttingInterface;
+            char text[128], caption[64];
+            HN_String(1010, "Sorry, bad loading of the cutting module.", text, sizeof text);
+            HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+            YrnMessageBox(b_.parentWindow, text, caption, MB_ICONHAND, HN_ModuleInstance(), b_.parentWindow,
+                          YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+        } else if (table == 2) {
+            log_debug("Nesting->Inicializace Tabulky materialu, pamet");
+            b_.status |= HN_NESTINPUT::StatusMaterialTable;
+        } else {
+            log_debug("Nesting->Inicializace Tabulky materialu, VCD");
+            b_.status |= HN_NESTINPUT::StatusCuttingInterface;
+        }
+        return false;
+    }
+    return true;
+}
+
+// The splash shown with its range, and the host's colours taken.
+void NestRun::StartSplashAndColours()
+{
+    splash_ = CreateSplashLoader(HN_ModuleInstance(), b_.parentWindow, 133, 1, FALSE) == 1;
+    const bool colours = b_.colours && b_.colourCount > 0;
+    total_ += colours ? 3 : 2;
+    if (splash_) {
+        SplashLoaderSetPercent(0);
+        SplashLoaderSetRangeProgress(0, total_, 1);
+        SplashLoaderSetPosProgress(0);
+    }
+    if (colours) {
+        g_HostColours = SvHeapAllocArray<uint32_t>(size_t(b_.colourCount) + 2);
+        if (g_HostColours) {
+            memcpy(g_HostColours, b_.colours, size_t(b_.colourCount) * sizeof(uint32_t));
+            g_HostColourCount = b_.colourCount;
+        }
+        Advance();
+        log_debug("Nesting->ALLOC COLORS %p and Num COLORS %d", static_cast<void*>(g_HostColours), b_.colourCount);
+    } else {
+        g_HostColours = nullptr;
+        g_HostColourCount = 0;
+        log_debug("Nesting->Num COLORS %d", 0);
+    }
+}
+
+// The frames shown and the message loop run until the last frame closes; the interrupted nests
+// of the tables in this run deleted once it ends.
+void NestRun::ShowAndLoop(const HN_LOADAREA* first)
+{
     EnableWindow(b_.parentWindow, FALSE);
     HN_NestSession* s = last_;
     if (!s || !s->hwnd)
@@ -853,7 +957,11 @@ int32_t NestRun::Run()
                 if (tableInRun[side])
                     DeleteCrashFile(side);
     }
+}
 
+// The run ended: the parent enabled again and every session's values handed back to the host.
+int32_t NestRun::Finish()
+{
     log_debug("Nesting->Koncim provoz");
     log_debug("Nesting->Likviduji Tabulky materialu");
     HN_MaterialTable::Free();

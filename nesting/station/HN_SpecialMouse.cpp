@@ -124,18 +124,7 @@ void ToggleBadCutPiece(HWND window, int x, int y, HN_NestSession& s)
     HN_NestView* v = s.View();
     if (!h || !v)
         return;
-    const int32_t i = FindKusAtPoint(s, x, y);
-    if (i < 0) {
-        if (!h->groupMode) {
-            h->selectionLast = -1;
-            if (s.viewWindow)
-                SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, 0);
-        }
-    } else {
-        ToggleInSelection(s, i);
-        if (s.viewWindow)
-            SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[i]));
-    }
+    SelectKusAtPoint(s, x, y, true);
     Redraw(window, FALSE);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <cstring>
@@ -424,6 +425,12 @@ namespace {
 
 const char HeaderText[12] = {'M', 'i', 'r', 'r', 'C', 'a', 'l', '1', '.', '0', '0', 0};
 
+// Where a field of the set record lies in a head read after its tag.
+size_t AfterTag(size_t offset)
+{
+    return offset - offsetof(MirrCalSet, name);
+}
+
 int32_t GetInt32(const uint8_t* p)
 {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
@@ -633,7 +640,8 @@ int MirrCalib::LoadSet(const char* name)
         uint8_t head[RecordHead - 1];
         if (!f.ReadAll(head, sizeof head))
             throw CAL_RES(CAL_READ);
-        const int32_t rows = GetInt32(head + 208), columns = GetInt32(head + 212);
+        const int32_t rows = GetInt32(head + AfterTag(offsetof(MirrCalSet, rows))),
+                      columns = GetInt32(head + AfterTag(offsetof(MirrCalSet, columns)));
         if (!CountsValid(rows, columns))
             throw CAL_RES(CAL_FORMAT);
         const uint64_t bytes = CorrectionBytes(rows, columns);
@@ -658,7 +666,8 @@ int MirrCalib::LoadSet(const char* name)
         name_.Set(text);
         GetField(head + NameField, CommentField, text);
         comment_.Set(text);
-        size_ = tagFPOINT(GetFloat(head + 200), GetFloat(head + 204));
+        size_ = tagFPOINT(GetFloat(head + AfterTag(offsetof(MirrCalSet, sizeX))),
+                          GetFloat(head + AfterTag(offsetof(MirrCalSet, sizeY))));
         rows_ = rows;
         columns_ = columns;
         delete[] corrections_;
@@ -686,10 +695,10 @@ int MirrCalib::SaveSet(const char* name)
         record[0] = '#';
         PutField(&record[1], NameField, name);
         PutField(&record[1 + NameField], CommentField, comment_.c_str());
-        PutFloat(&record[201], size_.x);
-        PutFloat(&record[205], size_.y);
-        PutInt32(&record[209], rows);
-        PutInt32(&record[213], columns);
+        PutFloat(&record[offsetof(MirrCalSet, sizeX)], size_.x);
+        PutFloat(&record[offsetof(MirrCalSet, sizeY)], size_.y);
+        PutInt32(&record[offsetof(MirrCalSet, rows)], rows);
+        PutInt32(&record[offsetof(MirrCalSet, columns)], columns);
         for (size_t k = 0; k < bytes / 8; ++k) {
             PutFloat(&record[RecordHead + k * 8], corrections_[k].x);
             PutFloat(&record[RecordHead + k * 8 + 4], corrections_[k].y);
@@ -713,7 +722,8 @@ int MirrCalib::SaveSet(const char* name)
             uint8_t head[RecordHead - 1];
             if (!f.ReadAll(head, sizeof head))
                 throw CAL_RES(CAL_CORRUPT);
-            if (GetInt32(head + 208) != rows || GetInt32(head + 212) != columns)
+            if (GetInt32(head + AfterTag(offsetof(MirrCalSet, rows))) != rows ||
+                GetInt32(head + AfterTag(offsetof(MirrCalSet, columns))) != columns)
                 throw CAL_RES(CAL_OTHERSIZE);
             if (!f.Seek(at, FILE_BEGIN))
                 throw CAL_RES(CAL_CORRUPT);

@@ -51,6 +51,21 @@ enum CAL_RES : int32_t {
     CAL_MEMORY = 90,       // silent
 };
 
+// The head of one set record of the calibration file, as it lies there; the corrections follow
+// it. Read after the tag, the fields lie one byte earlier.
+#pragma pack(push, 1)
+struct MirrCalSet {
+    uint8_t tag;  // '#' present, '!' deleted
+    char name[50];
+    char comment[150];
+    float sizeX;
+    float sizeY;
+    int32_t rows;
+    int32_t columns;
+};
+#pragma pack(pop)
+static_assert(sizeof(MirrCalSet) == 217, "a set record's head is 217 bytes");
+
 class MirrCalib {
 public:
     // Answers of ReadTag.
@@ -59,7 +74,7 @@ public:
     static const uint32_t HeaderSize = 16;
     static const uint32_t NameField = 50;
     static const uint32_t CommentField = 150;
-    static const uint32_t RecordHead = 217;  // tag to the first correction
+    static const uint32_t RecordHead = sizeof(MirrCalSet);  // tag to the first correction
     static const int32_t MaxNodes = 1000;    // per direction, for files of any origin
     static const int32_t NameChars = NameField - 1;
     static const int32_t CommentChars = CommentField - 1;

@@ -41,8 +41,8 @@ TEST(MaterialTable, ReadResultsAndTheTableKept)
 {
     HN_MaterialTable::Free();
     EXPECT_FALSE(HN_MaterialTable::IsRead());
-    EXPECT_EQ(HN_MaterialTable::GetStratification(0), 1);
-    EXPECT_EQ(HN_MaterialTable::GetFlipped(0), 1);
+    EXPECT_EQ(HN_MaterialTable::GetMaterialStratification(0), 1);
+    EXPECT_EQ(HN_MaterialTable::GetMaterialFlipped(0), 1);
 
     {
         CutDeviceScript s = ThreeMaterials();
@@ -56,14 +56,14 @@ TEST(MaterialTable, ReadResultsAndTheTableKept)
         {0, "Calf", 1, 10, 1}, {1, "Kid", 2, 20, 0}, {2, "Suede", 3, 30, 2}};
     for (const auto& r : rows) {
         EXPECT_STREQ(HN_MaterialTable::GetName(r.i), r.name);
-        EXPECT_EQ(HN_MaterialTable::GetStratification(r.i), r.s);
+        EXPECT_EQ(HN_MaterialTable::GetMaterialStratification(r.i), r.s);
         EXPECT_EQ(HN_MaterialTable::GetTraverse(r.i), r.t);
-        EXPECT_EQ(HN_MaterialTable::GetFlipped(r.i), r.f);
+        EXPECT_EQ(HN_MaterialTable::GetMaterialFlipped(r.i), r.f);
     }
     // Indices the table does not hold give 1.
     for (int i : {-1, 3, 99}) {
-        EXPECT_EQ(HN_MaterialTable::GetStratification(i), 1) << i;
-        EXPECT_EQ(HN_MaterialTable::GetFlipped(i), 1) << i;
+        EXPECT_EQ(HN_MaterialTable::GetMaterialStratification(i), 1) << i;
+        EXPECT_EQ(HN_MaterialTable::GetMaterialFlipped(i), 1) << i;
         EXPECT_EQ(HN_MaterialTable::GetTraverse(i), 1) << i;
         EXPECT_EQ(HN_MaterialTable::GetName(i), nullptr) << i;
     }
@@ -115,7 +115,7 @@ TEST(MaterialTable, ReadResultsAndTheTableKept)
         // Read again: a table of the cutter's new size.
         EXPECT_EQ(ReadMaterialTable(), 0);
         EXPECT_EQ(HN_MaterialTable::GetCount(), 4);
-        EXPECT_EQ(HN_MaterialTable::GetFlipped(3), 4);
+        EXPECT_EQ(HN_MaterialTable::GetMaterialFlipped(3), 4);
     }
     {
         // While a cutting run reads the table it is updated in place, never replaced or freed.
@@ -125,7 +125,7 @@ TEST(MaterialTable, ReadResultsAndTheTableKept)
         s.materials.push_back({"Nubuck", 9, 90, 9});
         ScopedCutDeviceDouble d(s);
         EXPECT_EQ(ReadMaterialTable(), 0);
-        EXPECT_EQ(HN_MaterialTable::GetStratification(3), 9);
+        EXPECT_EQ(HN_MaterialTable::GetMaterialStratification(3), 9);
         s.materials.pop_back();
         EXPECT_EQ(ReadMaterialTable(), 0);
         EXPECT_EQ(HN_MaterialTable::GetCount(), 4);

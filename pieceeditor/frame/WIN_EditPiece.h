@@ -10,6 +10,7 @@ struct IOKUS;
 struct CLS_IOKUS;
 class CLS_EdPiece;
 class CLS_EdLine;
+class CLS_EdPoint;
 class CLKUKUC;
 class DSP_Info;
 class EdPieceListHost;
@@ -135,6 +136,39 @@ private:
     void RestoreCursor();
     void PointProperties(CLS_EdPiece* piece);
     void SetFirstPointCommand(CLS_EdPiece* piece);
+
+    // The steps of OnCommand: each answers whether the view gets the command too.
+    typedef bool (WIN_EditPiece::*CommandStep)(HWND window, CLS_EdPiece* piece, int id);
+    struct CommandEntry {
+        int id;
+        bool idleOnly;          // refused while an operation is armed
+        int32_t findOperation;  // armed instead in find mode (0: none)
+        CommandStep run;
+    };
+    static const CommandEntry commandTable[];
+    bool FileCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool ViewCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool ZoomCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool SelectionCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool RemovePointsCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool RemoveLinesCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool LinePropertiesCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool LineCommand(HWND window, CLS_EdPiece* piece, int id);
+    bool SmoothCommand(HWND window, CLS_EdPiece* piece, int id);
+    void NoLineMessage(uint16_t caption);
+    void ZoomByStep(double factor);
+    template <class Edit>
+    void EditSharedLines(CLS_EdPiece* piece, bool unselectAfter, Edit edit);
+
+    // The steps of OnMouse.
+    void OnMouseDown(CLS_EdPiece* piece, const tagFPOINT& w, POINT d);
+    void OnMouseMove(CLS_EdPiece* piece, const tagFPOINT& w, POINT d);
+    void HighlightNearLine(CLS_EdPiece* piece, const tagFPOINT& w);
+    void MarkNearPoint(CLS_EdPiece* piece, const tagFPOINT& w);
+    void DragPiece(CLS_EdPiece* piece, const tagFPOINT& w);
+    void OnMouseUp(CLS_EdPiece* piece, const tagFPOINT& w, POINT d);
+    void SelectInRect(CLS_EdPiece* piece, const tagFPOINT& w, POINT d);
+    void ShowLinePoint(CLS_EdLine* line, CLS_EdPoint* p);
 };
 
 // Library-wide state of the mouse editing.
