@@ -53,6 +53,13 @@ INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LP
 INT_PTR CALLBACK PathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// What the material page works on: the driver, the table it loaded and its current row.
+struct DRV_O_MaterialPageRec
+{
+    DRV_O_Father* driver;
+    MaterialInf* table;
+    int row;
+};
 INT_PTR CALLBACK TargetRowDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ToolSortDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
