@@ -275,7 +275,10 @@ void CALLBACK SheetScript(HWND, UINT, UINT_PTR, DWORD)
         r.pageShown = r.page && IsWindowVisible(r.page);
         HWND apply = GetDlgItem(r.sheet, 0x3021);
         r.applyBefore = IsWindowEnabled(apply) != FALSE;
-        r.commandAnswer = SendMessageA(r.page, WM_COMMAND, MAKEWPARAM(kPoke, BN_CLICKED), 0);
+        // The page's own procedure, as the dialog manager calls it: SendMessage would answer with
+        // DWLP_MSGRESULT instead of the procedure's handled/not handled.
+        auto procedure = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(r.page, DWLP_DLGPROC));
+        r.commandAnswer = procedure(r.page, WM_COMMAND, MAKEWPARAM(kPoke, BN_CLICKED), 0);
         r.applyAfterChange = IsWindowEnabled(apply) != FALSE;
         PropSheet_PressButton(r.sheet, PSBTN_OK);
         return;
