@@ -137,12 +137,13 @@ void WinHelpOnLibrary(HWND window, UINT command, ULONG_PTR data)
         WinHelpA(window, help.c_str(), command, data);
 }
 
-// A page of the library, described once and shared by every handle; each description names
-// what the page edits.
+// A page of the library, described once and shared by every handle. A description's lParam
+// names what the page edits (callers rely on it), so each page has a procedure of its own that
+// binds the page's one object.
 class LibraryPage : public sv::PropertyPage {
 public:
     LibraryPage(const char* dialog, const char* icon) : PropertyPage(nullptr, dialog, nullptr, icon) {}
-    PROPSHEETPAGEA* Described(uint16_t titleId, const char* fallback)
+    PROPSHEETPAGEA* Described(uint16_t titleId, const char* fallback, DLGPROC procedure, LPARAM edited)
     {
         const char* text = LangLoadString(titleId);
         lstrcpynA(m_title, text ? text : fallback, sizeof m_title);
@@ -150,7 +151,20 @@ public:
         m_description.dwFlags = PSP_USEICONID | PSP_USETITLE;
         m_description.hInstance = Instance();
         m_description.pszTitle = m_title;
+        m_description.pfnDlgProc = procedure;
+        m_description.lParam = edited;
         return &m_description;
+    }
+
+protected:
+    static INT_PTR Bind(LibraryPage& self, HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        return Dispatch(msg == WM_INITDIALOG ? &self : nullptr, page, msg, wParam, lParam);
+    }
+    // What the description the sheet was built from names.
+    static LPARAM Edited(LPARAM initParam)
+    {
+        return initParam ? reinterpret_cast<const PROPSHEETPAGEA*>(initParam)->lParam : 0;
     }
 
 private:
@@ -161,9 +175,16 @@ private:
 class ViewPage : public LibraryPage {
 public:
     ViewPage() : LibraryPage("_PREVIEW_DLG_TEMPLATE", "PREVIEW") {}
+    static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
     PreviewSettings* settings = nullptr;
 
 protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_INITDIALOG)
+            settings = reinterpret_cast<PreviewSettings*>(Edited(lParam));
+        return LibraryPage::OnMessage(msg, wParam, lParam);
+    }
     BOOL OnInit() override
     {
         PreviewSettings* s = settings;
@@ -268,9 +289,16 @@ void DrawFocusFrame(HDC dc, RECT r)
 class ColourPage : public LibraryPage {
 public:
     ColourPage() : LibraryPage("_PREVIEW_COL_LAYERS", "COLORS") {}
+    static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
     COLORREF* colours = nullptr;
 
 protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_INITDIALOG)
+            colours = reinterpret_cast<COLORREF*>(Edited(lParam));
+        return LibraryPage::OnMessage(msg, wParam, lParam);
+    }
     INT_PTR OnCommand(int id, int code, HWND) override
     {
         const int n = id - 101;
@@ -307,18 +335,26 @@ protected:
 ViewPage g_viewPage;
 ColourPage g_colourPage;
 
+INT_PTR CALLBACK ViewPage::Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Bind(g_viewPage, page, msg, wParam, lParam);
+}
+
+INT_PTR CALLBACK ColourPage::Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Bind(g_colourPage, page, msg, wParam, lParam);
+}
+
 }  // namespace
 
 PROPSHEETPAGEA* ViewPageDescription(PreviewSettings* settings)
 {
-    g_viewPage.settings = settings;
-    return g_viewPage.Described(10000, "Preview");
+    return g_viewPage.Described(10000, "Preview", ViewPage::Procedure, LPARAM(settings));
 }
 
 PROPSHEETPAGEA* ColourPageDescription(COLORREF* colours)
 {
-    g_colourPage.colours = colours;
-    return g_colourPage.Described(10001, "Preview Colors");
+    return g_colourPage.Described(10001, "Preview Colors", ColourPage::Procedure, LPARAM(colours));
 }
 
 }  // namespace pv
