@@ -123,9 +123,18 @@ INT_PTR DialogObject::Modal(HINSTANCE module, const char* templateName, HWND own
 
 INT_PTR CALLBACK DialogObject::Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    DialogObject* self = nullptr;
+    return Dispatch(msg == WM_INITDIALOG ? reinterpret_cast<DialogObject*>(lParam) : nullptr, dialog, msg,
+                    wParam, lParam);
+}
+
+INT_PTR DialogObject::OnFailure(UINT, WPARAM, LPARAM) noexcept
+{
+    return FALSE;
+}
+
+INT_PTR DialogObject::Dispatch(DialogObject* self, HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     if (msg == WM_INITDIALOG) {
-        self = reinterpret_cast<DialogObject*>(lParam);
         if (self) {
             self->m_hDlg = dialog;
             SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
@@ -140,7 +149,7 @@ INT_PTR CALLBACK DialogObject::Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         result = self->OnMessage(msg, wParam, lParam);
     } catch (...) {
         ReportCurrentException("dialog procedure");
-        result = FALSE;
+        result = self->OnFailure(msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrA(dialog, DWLP_USER, 0);
@@ -152,6 +161,223 @@ INT_PTR CALLBACK DialogObject::Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         }
     }
     return result;
+}
+
+PropertyPage::PropertyPage(HINSTANCE module, const char* templateName, const char* title, const char* icon)
+    : m_module(module), m_template(templateName), m_title(title ? title : ""), m_hasTitle(title != nullptr),
+      m_icon(icon)
+{
+}
+
+INT_PTR CALLBACK PropertyPage::Proc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    PropertyPage* self = nullptr;
+    if (msg == WM_INITDIALOG && lParam)
+        self = reinterpret_cast<PropertyPage*>(reinterpret_cast<const PROPSHEETPAGEA*>(lParam)->lParam);
+    return Dispatch(self, page, msg, wParam, lParam);
+}
+
+PROPSHEETPAGEA PropertyPage::Describe() const
+{
+    PROPSHEETPAGEA p{};
+    p.dwSize = sizeof p;
+    p.dwFlags = (m_hasTitle ? PSP_USETITLE : 0) | (m_icon ? PSP_USEICONID : 0);
+    p.hInstance = m_module;
+    p.pszTemplate = m_template;
+    p.pszIcon = m_icon;
+    p.pszTitle = m_hasTitle ? m_title.c_str() : nullptr;
+    p.pfnDlgProc = Proc;
+    p.lParam = reinterpret_cast<LPARAM>(this);
+    return p;
+}
+
+static bool IsHelpRequest(HWND page, UINT msg, LPARAM lParam)
+{
+    if (msg == WM_HELP || msg == WM_CONTEXTMENU)
+        return true;
+    if (msg != WM_NOTIFY || !lParam)
+        return false;
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    return header->code == UINT(PSN_HELP) && header->hwndFrom == GetParent(page);
+}
+
+INT_PTR PropertyPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (IsHelpRequest(m_hDlg, msg, lParam) && OnHelp(msg, wParam, lParam))
+        return TRUE;
+    switch (msg) {
+    case WM_INITDIALOG:
+        return OnInit();
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        if (header && header->hwndFrom == GetParent(m_hDlg)) {
+            switch (header->code) {
+            case PSN_APPLY:
+                return Result(OnApply());
+            case PSN_SETACTIVE:
+                return Result(OnSetActive());
+            case PSN_KILLACTIVE:
+                return Result(OnKillActive() ? TRUE : FALSE);
+            default:
+                break;
+            }
+        }
+        return header ? OnNotify(header) : FALSE;
+    }
+    default:
+        return OnPageMessage(msg, wParam, lParam);
+    }
+}
+
+INT_PTR PropertyPage::OnFailure(UINT msg, WPARAM, LPARAM lParam) noexcept
+{
+    if (msg == WM_INITDIALOG)
+        return TRUE;
+    if (msg != WM_NOTIFY || !lParam)
+        return FALSE;
+    switch (reinterpret_cast<const NMHDR*>(lParam)->code) {
+    case PSN_APPLY:
+        // Nothing was stored as asked: the sheet stays on this page.
+        return Result(PSNRET_INVALID_NOCHANGEPAGE);
+    case PSN_SETACTIVE:
+        return Result(0);
+    case PSN_KILLACTIVE:
+        return Result(TRUE);
+    default:
+        return FALSE;
+    }
+}
+
+bool PropertyPage::OnHelp(UINT, WPARAM, LPARAM)
+{
+    return false;
+}
+
+INT_PTR PropertyPage::OnCommand(int, int, HWND)
+{
+    return FALSE;
+}
+
+INT_PTR PropertyPage::OnNotify(NMHDR*)
+{
+    return FALSE;
+}
+
+INT_PTR PropertyPage::OnPageMessage(UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+void PropertyPage::Changed() const
+{
+    PropSheet_Changed(GetParent(m_hDlg), m_hDlg);
+}
+
+void PropertyPage::Check(int id, bool on) const
+{
+    CheckDlgButton(m_hDlg, id, on ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool PropertyPage::Checked(int id) const
+{
+    return IsDlgButtonChecked(m_hDlg, id) == BST_CHECKED;
+}
+
+void PropertyPage::Enable(int id, bool on) const
+{
+    EnableWindow(GetDlgItem(m_hDlg, id), on ? TRUE : FALSE);
+}
+
+std::string PropertyPage::Text(int id) const
+{
+    HWND item = GetDlgItem(m_hDlg, id);
+    const int n = item ? GetWindowTextLengthA(item) : 0;
+    std::string text(size_t(n) + 1, '\0');
+    if (n > 0)
+        text.resize(size_t(GetWindowTextA(item, &text[0], n + 1)));
+    else
+        text.clear();
+    return text;
+}
+
+void PropertyPage::SetText(int id, const char* text) const
+{
+    SetDlgItemTextA(m_hDlg, id, text ? text : "");
+}
+
+int PropertyPage::Int(int id, int fallback) const
+{
+    BOOL ok = FALSE;
+    const int value = int(GetDlgItemInt(m_hDlg, id, &ok, TRUE));
+    return ok ? value : fallback;
+}
+
+void PropertyPage::SetInt(int id, int value) const
+{
+    SetDlgItemInt(m_hDlg, id, UINT(value), TRUE);
+}
+
+INT_PTR PropertyPage::Result(LONG_PTR value) const
+{
+    SetWindowLongPtrA(m_hDlg, DWLP_MSGRESULT, value);
+    return TRUE;
+}
+
+ProcedurePage* ProcedurePage::Of(HWND page) noexcept
+{
+    return dynamic_cast<ProcedurePage*>(FromHandle(page));
+}
+
+LPARAM ProcedurePage::ParamOf(HWND page) noexcept
+{
+    ProcedurePage* p = Of(page);
+    return p ? p->m_param : 0;
+}
+
+INT_PTR ProcedurePage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (IsHelpRequest(m_hDlg, msg, lParam) && OnHelp(msg, wParam, lParam))
+        return TRUE;
+    if (msg == WM_INITDIALOG && lParam) {
+        PROPSHEETPAGEA described = *reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+        described.lParam = m_param;
+        return m_procedure(m_hDlg, msg, wParam, reinterpret_cast<LPARAM>(&described));
+    }
+    return m_procedure(m_hDlg, msg, wParam, lParam);
+}
+
+INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<SheetPage>& pages, UINT startPage,
+                          DWORD flags, const SheetExtras& extras)
+{
+    std::vector<PROPSHEETPAGEA> described;
+    described.reserve(pages.size());
+    for (const SheetPage& p : pages) {
+        if (p.object)
+            described.push_back(p.object->Describe());
+        else if (p.description)
+            described.push_back(*p.description);
+    }
+    if (described.empty())
+        return -1;
+    PROPSHEETHEADERA h{};
+    h.dwSize = sizeof h;
+    h.dwFlags = PSH_PROPSHEETPAGE | flags | (extras.icon ? PSH_USEICONID : 0) |
+                (extras.iconHandle ? PSH_USEHICON : 0) |
+                (extras.callback ? PSH_USECALLBACK : 0);
+    h.hwndParent = owner;
+    h.hInstance = extras.module;
+    if (extras.iconHandle)
+        h.hIcon = extras.iconHandle;
+    else
+        h.pszIcon = extras.icon;
+    h.pszCaption = caption;
+    h.nPages = UINT(described.size());
+    h.nStartPage = startPage < h.nPages ? startPage : 0;
+    h.ppsp = described.data();
+    h.pfnCallback = extras.callback;
+    return PropertySheetA(&h);
 }
 
 } // namespace sv

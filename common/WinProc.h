@@ -7,11 +7,16 @@
 //           lpParam of CreateWindowEx; it is bound at WM_NCCREATE and unbound after WM_NCDESTROY.
 // Dialogs:  DialogBoxParam / CreateDialogParam (or LangDialogBoxParam) with sv::DialogObject::Proc
 //           and the object as the init parameter; it is bound at WM_INITDIALOG.
+// Property pages: derive from sv::PropertyPage and hand the page objects to
+//           sv::ShowPropertySheet; a page is bound at WM_INITDIALOG from its PROPSHEETPAGE.
 // Plain procedures that have names of their own: pass sv::GuardedWndProc<MyProc> or
 //           sv::GuardedDlgProc<MyDlgProc> where a WNDPROC / DLGPROC is wanted.
 #pragma once
 #include <windows.h>
 #include <exception>
+#include <prsht.h>
+#include <string>
+#include <vector>
 
 namespace sv {
 
@@ -77,11 +82,128 @@ public:
 protected:
     // Every message from WM_INITDIALOG on; answer as a DLGPROC does (FALSE: not handled).
     virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    // What msg answers when OnMessage threw (after the report); FALSE unless a kind says more.
+    virtual INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     // After WM_NCDESTROY.
     virtual void OnFinalMessage() {}
+    // The path of every bound dialog message: self is the object to bind at WM_INITDIALOG.
+    static INT_PTR Dispatch(DialogObject* self, HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND m_hDlg = nullptr;
 };
+
+// One page of a property sheet. The sheet's notifications arrive as OnApply, OnSetActive,
+// OnKillActive and OnHelp (with WM_HELP and WM_CONTEXTMENU); everything else as OnCommand,
+// OnNotify or OnPageMessage. A page that throws is reported and
+// the sheet stays up: a failed Apply keeps the sheet open on the page, a failed activation still
+// shows the page.
+class PropertyPage : public DialogObject {
+public:
+    // A page of the dialog template `templateName` of `module`; title and icon may be null (the
+    // template's caption, no icon), icon may be a MAKEINTRESOURCE.
+    PropertyPage(HINSTANCE module, const char* templateName, const char* title = nullptr,
+                 const char* icon = nullptr);
+
+    static INT_PTR CALLBACK Proc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The description the sheet is built from; valid while the object lives.
+    PROPSHEETPAGEA Describe() const;
+    void SetTitle(const std::string& title)
+    {
+        m_title = title;
+        m_hasTitle = true;
+    }
+
+    // The page's controls, also for the named page procedures the page hands its messages to.
+    // Enables the sheet's Apply button for this page.
+    void Changed() const;
+    void Check(int id, bool on) const;
+    bool Checked(int id) const;
+    void Enable(int id, bool on) const;
+    HWND Item(int id) const { return GetDlgItem(m_hDlg, id); }
+    std::string Text(int id) const;
+    void SetText(int id, const char* text) const;
+    void SetText(int id, const std::string& text) const { SetText(id, text.c_str()); }
+    // The control's text as a whole number; `fallback` when it holds none.
+    int Int(int id, int fallback = 0) const;
+    void SetInt(int id, int value) const;
+    // Answers a notification with `value` (DWLP_MSGRESULT); TRUE for the DLGPROC.
+    INT_PTR Result(LONG_PTR value) const;
+
+
+protected:
+    // WM_INITDIALOG: fill the controls. TRUE lets the sheet set the focus.
+    virtual BOOL OnInit() { return TRUE; }
+    // PSN_APPLY: store the page. PSNRET_NOERROR, PSNRET_INVALID or PSNRET_INVALID_NOCHANGEPAGE.
+    virtual LONG_PTR OnApply() { return PSNRET_NOERROR; }
+    // PSN_SETACTIVE: 0 shows the page, -1 or a template id turns elsewhere.
+    virtual LONG_PTR OnSetActive() { return 0; }
+    // PSN_KILLACTIVE: true keeps the operator on the page (its values are not valid).
+    virtual bool OnKillActive() { return false; }
+    // Help asked for while this page shows: WM_HELP, WM_CONTEXTMENU, or the sheet's Help button
+    // (WM_NOTIFY with PSN_HELP). True when answered; otherwise the message goes on as any other.
+    virtual bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam);
+    // WM_COMMAND of the page's controls; answer as a DLGPROC does.
+    virtual INT_PTR OnCommand(int id, int code, HWND control);
+    // Any other notification (PSN_RESET, PSN_QUERYCANCEL, a control's); answer as a DLGPROC does
+    // (DWLP_MSGRESULT carries the value).
+    virtual INT_PTR OnNotify(NMHDR* header);
+    // Any other message; answer as a DLGPROC does.
+    virtual INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept override;
+
+private:
+    HINSTANCE m_module;
+    const char* m_template;
+    std::string m_title;
+    bool m_hasTitle;
+    const char* m_icon;
+};
+
+// A page whose logic is a named page procedure: the base binds the page, holds the catch and
+// hands every message to the procedure; at WM_INITDIALOG the procedure sees a PROPSHEETPAGEA
+// whose lParam is `param`.
+class ProcedurePage : public PropertyPage {
+public:
+    ProcedurePage(HINSTANCE module, const char* templateName, const char* title, const char* icon,
+                  DLGPROC procedure, LPARAM param = 0)
+        : PropertyPage(module, templateName, title, icon), m_procedure(procedure), m_param(param)
+    {
+    }
+    LPARAM Param() const noexcept { return m_param; }
+    // The page object bound to a page of this kind, or null; and its parameter, or 0.
+    static ProcedurePage* Of(HWND page) noexcept;
+    static LPARAM ParamOf(HWND page) noexcept;
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    DLGPROC m_procedure;
+    LPARAM m_param;
+};
+
+// A page of a sheet: one of ours, or a description made elsewhere (another module's page).
+struct SheetPage {
+    SheetPage(PropertyPage& page) : object(&page) {}
+    SheetPage(const PROPSHEETPAGEA* made) : description(made) {}
+    PropertyPage* object = nullptr;
+    const PROPSHEETPAGEA* description = nullptr;
+};
+
+// What a sheet has beyond its pages: the module of its icon and the icon, a callback.
+struct SheetExtras {
+    HINSTANCE module = nullptr;
+    const char* icon = nullptr;
+    HICON iconHandle = nullptr; // instead of icon
+    PFNPROPSHEETCALLBACK callback = nullptr;
+};
+
+// PropertySheetA over the pages (null descriptions are left out) starting on startPage (an index
+// of the pages shown); flags are added to PSH_PROPSHEETPAGE. The sheet's result.
+INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<SheetPage>& pages,
+                          UINT startPage = 0, DWORD flags = 0, const SheetExtras& extras = {});
 
 template <WNDPROC P>
 LRESULT CALLBACK GuardedWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)

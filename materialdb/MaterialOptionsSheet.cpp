@@ -15,138 +15,129 @@
 
 namespace {
 
-CLOPTION_SYSTEM* OptionsOf(HWND page)
-{
-    return reinterpret_cast<CLOPTION_SYSTEM*>(GetWindowLongPtrA(page, DWLP_USER));
-}
+// A page of the sheet over the options object. The sheet tells every page of an Apply: a page
+// stores only what it changed since its last store.
+class OptionsPage : public sv::PropertyPage {
+public:
+    OptionsPage(const char* templateName, UINT title, CLOPTION_SYSTEM& options)
+        : PropertyPage(HidebookModule(), templateName, HidebookText(title).c_str()), m_options(options)
+    {
+    }
 
-// At WM_INITDIALOG of a page: the options object its PROPSHEETPAGE carries, kept with the page.
-CLOPTION_SYSTEM* BindPage(HWND page, LPARAM lParam)
-{
-    CLOPTION_SYSTEM* o =
-        reinterpret_cast<CLOPTION_SYSTEM*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-    SetWindowLongPtrA(page, DWLP_USER, LONG_PTR(o));
-    return o;
-}
+protected:
+    void MarkChanged()
+    {
+        m_changed = true;
+        Changed();
+    }
+    bool TakeChanged()
+    {
+        const bool was = m_changed;
+        m_changed = false;
+        return was;
+    }
 
-bool IsApply(LPARAM lParam)
-{
-    return reinterpret_cast<NMHDR*>(lParam)->code == UINT(PSN_APPLY);
-}
+    CLOPTION_SYSTEM& m_options;
 
-// A page stores on Apply only what it changed since its last store (the sheet tells every
-// page of an Apply).
-const char kChanged[] = "SvPageChanged";
-void MarkChanged(HWND page)
-{
-    SetPropA(page, kChanged, HANDLE(1));
-    PropSheet_Changed(GetParent(page), page);
-}
-bool TakeChanged(HWND page)
-{
-    return RemovePropA(page, kChanged) != nullptr;
-}
+private:
+    bool m_changed = false;
+};
 
-INT_PTR CALLBACK PathsPage(HWND page, UINT msg, WPARAM, LPARAM lParam)
-{
-    if (msg == WM_INITDIALOG) {
-        CLOPTION_SYSTEM* o = BindPage(page, lParam);
-        SetDlgItemTextA(page, IDC_MATERIAL_DIR, o->materialDirectory);
-        SetDlgItemTextA(page, IDC_GROUP_DBF, o->nameGroupDbf);
-        SetDlgItemTextA(page, IDC_MATERIAL_DBF, o->nameMaterialDbf);
+class PathsPage : public OptionsPage {
+public:
+    explicit PathsPage(CLOPTION_SYSTEM& o) : OptionsPage("PATHS", IDS_PAGE_PATHS, o) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        SetText(IDC_MATERIAL_DIR, m_options.materialDirectory);
+        SetText(IDC_GROUP_DBF, m_options.nameGroupDbf);
+        SetText(IDC_MATERIAL_DBF, m_options.nameMaterialDbf);
         return TRUE;
     }
-    return FALSE;
-}
+};
 
-INT_PTR CALLBACK MiscPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        CLOPTION_SYSTEM* o = BindPage(page, lParam);
-        HWND units = GetDlgItem(page, IDC_UNIT_SYSTEM);
+class MiscPage : public OptionsPage {
+public:
+    explicit MiscPage(CLOPTION_SYSTEM& o) : OptionsPage("OPTIONS", IDS_PAGE_OPTIONS, o) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const CLOPTION_SYSTEM& o = m_options;
+        HWND units = Item(IDC_UNIT_SYSTEM);
         SendMessageA(units, CB_ADDSTRING, 0, LPARAM(HidebookText(IDS_IMPERIAL).c_str()));
         SendMessageA(units, CB_ADDSTRING, 0, LPARAM(HidebookText(IDS_METRIC).c_str()));
-        SendMessageA(units, CB_SETCURSEL, WPARAM(o->unitSystem == 1 ? 1 : 0), 0);
-        HWND area = GetDlgItem(page, IDC_AREA_UNIT);
+        SendMessageA(units, CB_SETCURSEL, WPARAM(o.unitSystem == 1 ? 1 : 0), 0);
+        HWND area = Item(IDC_AREA_UNIT);
         for (int u = 0; u <= 6; ++u)
             SendMessageA(area, CB_ADDSTRING, 0,
                          LPARAM(MTH_Units2::GetName(static_cast<MTH_Units2::UNITS>(u))));
-        SendMessageA(area, CB_SETCURSEL, WPARAM(o->areaUnit >= 0 && o->areaUnit <= 6 ? o->areaUnit : 4), 0);
-        CheckDlgButton(page, IDC_CUSTOM_NAMES, o->useCustomerColumnNames ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, IDC_TYPES_SUBCLASS, o->useTypesAsSubclass ? BST_CHECKED : BST_UNCHECKED);
+        SendMessageA(area, CB_SETCURSEL, WPARAM(o.areaUnit >= 0 && o.areaUnit <= 6 ? o.areaUnit : 4), 0);
+        Check(IDC_CUSTOM_NAMES, o.useCustomerColumnNames);
+        Check(IDC_TYPES_SUBCLASS, o.useTypesAsSubclass);
         return TRUE;
     }
-    case WM_DESTROY:
-        RemovePropA(page, kChanged);
-        return FALSE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
         if (((id == IDC_UNIT_SYSTEM || id == IDC_AREA_UNIT) && code == CBN_SELCHANGE) ||
             ((id == IDC_CUSTOM_NAMES || id == IDC_TYPES_SUBCLASS) && code == BN_CLICKED))
-            MarkChanged(page);
+            MarkChanged();
         return FALSE;
     }
-    case WM_NOTIFY:
-        if (IsApply(lParam)) {
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            if (!TakeChanged(page))
-                return TRUE;
-            CLOPTION_SYSTEM* o = OptionsOf(page);
-            o->unitSystem = int(SendDlgItemMessageA(page, IDC_UNIT_SYSTEM, CB_GETCURSEL, 0, 0)) == 1 ? 1 : 0;
-            const int area = int(SendDlgItemMessageA(page, IDC_AREA_UNIT, CB_GETCURSEL, 0, 0));
-            if (area >= 0)
-                o->areaUnit = area;
-            o->useCustomerColumnNames = IsDlgButtonChecked(page, IDC_CUSTOM_NAMES) == BST_CHECKED;
-            o->useTypesAsSubclass = IsDlgButtonChecked(page, IDC_TYPES_SUBCLASS) == BST_CHECKED;
-            o->Save(nullptr);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        }
-        return FALSE;
+    LONG_PTR OnApply() override
+    {
+        if (!TakeChanged())
+            return PSNRET_NOERROR;
+        CLOPTION_SYSTEM& o = m_options;
+        o.unitSystem = int(SendDlgItemMessageA(Hwnd(), IDC_UNIT_SYSTEM, CB_GETCURSEL, 0, 0)) == 1 ? 1 : 0;
+        const int area = int(SendDlgItemMessageA(Hwnd(), IDC_AREA_UNIT, CB_GETCURSEL, 0, 0));
+        if (area >= 0)
+            o.areaUnit = area;
+        o.useCustomerColumnNames = Checked(IDC_CUSTOM_NAMES);
+        o.useTypesAsSubclass = Checked(IDC_TYPES_SUBCLASS);
+        o.Save(nullptr);
+        return PSNRET_NOERROR;
     }
-    return FALSE;
-}
+};
 
 const int kColumnEdits[6] = {IDC_COLNAME_NAME, IDC_COLNAME_CODE, IDC_COLNAME_TYPE,
                              IDC_COLNAME_COLOR, IDC_COLNAME_JOB, IDC_COLNAME_NOTE};
 
-INT_PTR CALLBACK ColumnsPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        CLOPTION_SYSTEM* o = BindPage(page, lParam);
+class ColumnsPage : public OptionsPage {
+public:
+    explicit ColumnsPage(CLOPTION_SYSTEM& o) : OptionsPage("COLUMNMATERIALNAME", IDS_PAGE_COLUMNS, o) {}
+
+protected:
+    BOOL OnInit() override
+    {
         for (int i = 0; i < 6; ++i) {
-            SendDlgItemMessageA(page, kColumnEdits[i], EM_LIMITTEXT, 62, 0);
-            SetDlgItemTextA(page, kColumnEdits[i], o->columnName[i]);
+            SendDlgItemMessageA(Hwnd(), kColumnEdits[i], EM_LIMITTEXT, 62, 0);
+            SetText(kColumnEdits[i], m_options.columnName[i]);
         }
-        SetPropA(page, "SvPageReady", HANDLE(1));
+        // The texts set above are no change of the operator's.
+        m_ready = true;
         return TRUE;
     }
-    case WM_COMMAND:
-        if (HIWORD(wParam) == EN_CHANGE && GetPropA(page, "SvPageReady"))
-            MarkChanged(page);
-        return FALSE;
-    case WM_DESTROY:
-        RemovePropA(page, "SvPageReady");
-        RemovePropA(page, kChanged);
-        return FALSE;
-    case WM_NOTIFY:
-        if (IsApply(lParam)) {
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            if (!TakeChanged(page))
-                return TRUE;
-            CLOPTION_SYSTEM* o = OptionsOf(page);
-            for (int i = 0; i < 6; ++i)
-                GetDlgItemTextA(page, kColumnEdits[i], o->columnName[i], 63);
-            o->SaveColumnNames();
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        }
+    INT_PTR OnCommand(int, int code, HWND) override
+    {
+        if (code == EN_CHANGE && m_ready)
+            MarkChanged();
         return FALSE;
     }
-    return FALSE;
-}
+    LONG_PTR OnApply() override
+    {
+        if (!TakeChanged())
+            return PSNRET_NOERROR;
+        for (int i = 0; i < 6; ++i)
+            GetDlgItemTextA(Hwnd(), kColumnEdits[i], m_options.columnName[i], 63);
+        m_options.SaveColumnNames();
+        return PSNRET_NOERROR;
+    }
+
+private:
+    bool m_ready = false;
+};
 
 int CALLBACK CentreSheet(HWND sheet, UINT msg, LPARAM)
 {
@@ -169,32 +160,12 @@ INT_PTR ShowOptions(HWND owner, CLOPTION_SYSTEM* options)
 {
     if (!options)
         return -1;
-    HINSTANCE module = HidebookModule();
-    const std::string titles[3] = {HidebookText(IDS_PAGE_PATHS), HidebookText(IDS_PAGE_OPTIONS),
-                                   HidebookText(IDS_PAGE_COLUMNS)};
-    const char* templates[3] = {"PATHS", "OPTIONS", "COLUMNMATERIALNAME"};
-    DLGPROC procs[3] = {sv::GuardedDlgProc<PathsPage>, sv::GuardedDlgProc<MiscPage>,
-                        sv::GuardedDlgProc<ColumnsPage>};
-    PROPSHEETPAGEA pages[3] = {};
-    for (int i = 0; i < 3; ++i) {
-        pages[i].dwSize = sizeof pages[i];
-        pages[i].dwFlags = PSP_USETITLE;
-        pages[i].hInstance = module;
-        pages[i].pszTemplate = templates[i];
-        pages[i].pfnDlgProc = procs[i];
-        pages[i].pszTitle = titles[i].c_str();
-        pages[i].lParam = LPARAM(options);
-    }
-    const std::string caption = HidebookText(IDS_OPTIONS_TITLE);
-    PROPSHEETHEADERA h = {};
-    h.dwSize = sizeof h;
-    h.dwFlags = PSH_PROPSHEETPAGE | PSH_USECALLBACK;
-    h.hwndParent = owner;
-    h.hInstance = module;
-    h.pszCaption = caption.c_str();
-    h.nPages = 3;
-    h.nStartPage = 1;
-    h.ppsp = pages;
-    h.pfnCallback = CentreSheet;
-    return PropertySheetA(&h);
+    PathsPage paths(*options);
+    MiscPage misc(*options);
+    ColumnsPage columns(*options);
+    sv::SheetExtras extras;
+    extras.module = HidebookModule();
+    extras.callback = CentreSheet;
+    return sv::ShowPropertySheet(owner, HidebookText(IDS_OPTIONS_TITLE).c_str(), {paths, misc, columns}, 1, 0,
+                                 extras);
 }

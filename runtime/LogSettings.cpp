@@ -21,9 +21,6 @@ int32_t g_initialised = 0;
 int32_t g_flag = 0;
 char g_path[kPathSize] = "";
 PROPSHEETPAGEA g_page;
-char g_title[256];
-// The sheet sends Apply to every page it has shown: only a page the operator changed stores.
-bool g_pageChanged = false;
 
 // Replaces *slot with a copy of text; false when the copy cannot be made.
 bool StoreName(char*& slot, const char* text)
@@ -54,20 +51,59 @@ int ReadSettings()
     return flag;
 }
 
-void EnablePath(HWND page, bool enable)
+// The logging page, lent to the sheets of other modules.
+class LogPage : public sv::PropertyPage {
+public:
+    LogPage() : PropertyPage(nullptr, "_YRLOG") {}
+    PROPSHEETPAGEA Described(HINSTANCE resources, const char* title);
+
+protected:
+    BOOL OnInit() override;
+    INT_PTR OnCommand(int id, int code, HWND control) override;
+    LONG_PTR OnApply() override;
+
+private:
+    void EnablePath(bool enable) const;
+    void PageChanged();
+    void Browse();
+
+    HINSTANCE m_resources = nullptr;
+    std::string m_title;
+    // The sheet sends Apply to every page it has shown: only a page the operator changed stores.
+    bool m_changed = false;
+    // The texts set while the page opens are no change of the user's.
+    bool m_opening = false;
+};
+
+LogPage g_logPage;
+
+PROPSHEETPAGEA LogPage::Described(HINSTANCE resources, const char* title)
 {
-    EnableWindow(GetDlgItem(page, IDC_LOG_PATH), enable);
-    EnableWindow(GetDlgItem(page, IDC_LOG_BROWSE), enable);
+    m_resources = resources;
+    m_title = title ? title : "";
+    PROPSHEETPAGEA p = Describe();
+    p.dwFlags = PSP_USEICONID | PSP_USETITLE;
+    p.hInstance = m_resources;
+    p.pszIcon = "_YRPROPERTY";
+    p.pszTitle = m_title.c_str();
+    return p;
 }
 
-void PageChanged(HWND page)
+void LogPage::EnablePath(bool enable) const
 {
-    g_pageChanged = true;
-    PropSheet_Changed(GetParent(page), page);
+    Enable(IDC_LOG_PATH, enable);
+    Enable(IDC_LOG_BROWSE, enable);
 }
 
-void Browse(HWND page)
+void LogPage::PageChanged()
 {
+    m_changed = true;
+    Changed();
+}
+
+void LogPage::Browse()
+{
+    HWND page = Hwnd();
     char filter[256] = "";
     if (const char* text = LangLoadString(IDS_LOG_FILE_FILTER))
         lstrcpynA(filter, text, sizeof filter);
@@ -108,101 +144,82 @@ void Browse(HWND page)
     if (!GetOpenFileNameA(&ofn))
         return;
     CharUpperA(file);
-    SetDlgItemTextA(page, IDC_LOG_PATH, file);
-    PageChanged(page);
+    SetText(IDC_LOG_PATH, file);
+    PageChanged();
 }
 
 // Apply: the last checked button of the four wins; the path is taken whole or refused.
-bool Apply(HWND page)
+LONG_PTR LogPage::OnApply()
 {
-    if (!g_pageChanged)
-        return true;
-    HWND edit = GetDlgItem(page, IDC_LOG_PATH);
+    if (!m_changed)
+        return PSNRET_NOERROR;
+    HWND edit = Item(IDC_LOG_PATH);
     int length = GetWindowTextLengthA(edit);
     if (length >= static_cast<int>(kPathSize)) {
         MessageBeep(MB_ICONWARNING);
         SetFocus(edit);
-        return false;
+        return PSNRET_INVALID_NOCHANGEPAGE;
     }
     int32_t flag = 0;
-    if (IsDlgButtonChecked(page, IDC_LOG_STDERR) == BST_CHECKED)
+    if (Checked(IDC_LOG_STDERR))
         flag = 3;
-    if (IsDlgButtonChecked(page, IDC_LOG_SYSTEM) == BST_CHECKED)
+    if (Checked(IDC_LOG_SYSTEM))
         flag = 1;
-    if (IsDlgButtonChecked(page, IDC_LOG_FILE) == BST_CHECKED)
+    if (Checked(IDC_LOG_FILE))
         flag = 2;
-    if (IsDlgButtonChecked(page, IDC_LOG_DISABLED) == BST_CHECKED)
+    if (Checked(IDC_LOG_DISABLED))
         flag = 0;
     g_flag = flag;
     GetWindowTextA(edit, g_path, sizeof g_path);
     log_WriteLog();
-    g_pageChanged = false;
-    return true;
+    m_changed = false;
+    return PSNRET_NOERROR;
 }
 
-INT_PTR CALLBACK LogPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+BOOL LogPage::OnInit()
 {
-    static bool opening = false;
-    switch (message) {
-    case WM_INITDIALOG: {
-        // The texts set here are no change of the user's, even if setting them fails.
-        opening = true;
-        auto opened = sv::MakeScopeExit([] { opening = false; });
-        g_pageChanged = false;
-        int checked = g_flag == 1 ? IDC_LOG_SYSTEM
-                      : g_flag == 2 ? IDC_LOG_FILE
-                      : g_flag == 3 ? IDC_LOG_STDERR
-                                    : IDC_LOG_DISABLED;
-        CheckRadioButton(page, IDC_LOG_DISABLED, IDC_LOG_STDERR, checked);
-        EnablePath(page, g_flag == 2);
-        SendDlgItemMessageA(page, IDC_LOG_PATH, EM_LIMITTEXT, kPathSize - 1, 0);
-        SetDlgItemTextA(page, IDC_LOG_PATH, g_path);
+    m_opening = true;
+    auto opened = sv::MakeScopeExit([this] { m_opening = false; });
+    m_changed = false;
+    int checked = g_flag == 1 ? IDC_LOG_SYSTEM
+                  : g_flag == 2 ? IDC_LOG_FILE
+                  : g_flag == 3 ? IDC_LOG_STDERR
+                                : IDC_LOG_DISABLED;
+    CheckRadioButton(Hwnd(), IDC_LOG_DISABLED, IDC_LOG_STDERR, checked);
+    EnablePath(g_flag == 2);
+    SendDlgItemMessageA(Hwnd(), IDC_LOG_PATH, EM_LIMITTEXT, kPathSize - 1, 0);
+    SetText(IDC_LOG_PATH, g_path);
+    return TRUE;
+}
+
+INT_PTR LogPage::OnCommand(int id, int code, HWND)
+{
+    switch (id) {
+    case IDC_LOG_DISABLED:
+    case IDC_LOG_SYSTEM:
+    case IDC_LOG_STDERR:
+        EnablePath(false);
+        PageChanged();
         return TRUE;
-    }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_LOG_DISABLED:
-        case IDC_LOG_SYSTEM:
-        case IDC_LOG_STDERR:
-            EnablePath(page, false);
-            PageChanged(page);
-            return TRUE;
-        case IDC_LOG_FILE:
-            EnablePath(page, true);
-            PageChanged(page);
-            return TRUE;
-        case IDC_LOG_PATH:
-            if (HIWORD(wParam) == EN_CHANGE && !opening)
-                PageChanged(page);
-            return TRUE;
-        case IDC_LOG_DEFAULT:
-            // Shows the default choice; only a change of another control marks the page.
-            CheckRadioButton(page, IDC_LOG_DISABLED, IDC_LOG_STDERR, IDC_LOG_DISABLED);
-            EnablePath(page, false);
-            return TRUE;
-        case IDC_LOG_BROWSE:
-            Browse(page);
-            return TRUE;
-        default:
-            break;
-        }
-        break;
-    case WM_NOTIFY: {
-        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header->code == PSN_APPLY) {
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, Apply(page) ? PSNRET_NOERROR : PSNRET_INVALID_NOCHANGEPAGE);
-            return TRUE;
-        }
-        if (header->code == PSN_KILLACTIVE) {
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-            return TRUE;
-        }
-        break;
-    }
+    case IDC_LOG_FILE:
+        EnablePath(true);
+        PageChanged();
+        return TRUE;
+    case IDC_LOG_PATH:
+        if (code == EN_CHANGE && !m_opening)
+            PageChanged();
+        return TRUE;
+    case IDC_LOG_DEFAULT:
+        // Shows the default choice; only a change of another control marks the page.
+        CheckRadioButton(Hwnd(), IDC_LOG_DISABLED, IDC_LOG_STDERR, IDC_LOG_DISABLED);
+        EnablePath(false);
+        return TRUE;
+    case IDC_LOG_BROWSE:
+        Browse();
+        return TRUE;
     default:
-        break;
+        return FALSE;
     }
-    return FALSE;
 }
 
 }  // namespace
@@ -274,17 +291,7 @@ PROPSHEETPAGEA* log_GetLogSheet(void)
 {
     if (!g_initialised)
         return nullptr;
-    const char* title = LangLoadString(IDS_LOG_PAGE_TITLE);
-    lstrcpynA(g_title, title ? title : "", sizeof g_title);
-    g_page = PROPSHEETPAGEA{};
-    g_page.dwSize = sizeof(PROPSHEETPAGEA);
-    g_page.dwFlags = PSP_USEICONID | PSP_USETITLE;
-    g_page.hInstance = g_Language.GetResourceModule();
-    g_page.pszTemplate = "_YRLOG";
-    g_page.pszIcon = "_YRPROPERTY";
-    g_page.pszTitle = g_title;
-    g_page.pfnDlgProc = sv::GuardedDlgProc<LogPageProc>;
-    g_page.lParam = 0;
+    g_page = g_logPage.Described(g_Language.GetResourceModule(), LangLoadString(IDS_LOG_PAGE_TITLE));
     return &g_page;
 }
 

@@ -18,7 +18,7 @@
 
 namespace {
 
-// The working copies, once for the module.
+// The working copies of one showing of the sheet, shared by its pages.
 struct Working {
     uint32_t unit = MTH_Units::INCH;
     float spacing = 80.0f;  // thousandths of an inch
@@ -34,7 +34,17 @@ struct Working {
     bool sizeEdited = false;
     uint32_t codes[16] = {};
 };
-Working g_work;
+
+// The page object the base bound to a page, and the sheet's working copies it carries.
+sv::ProcedurePage& PageOf(HWND page)
+{
+    return *sv::ProcedurePage::Of(page);
+}
+
+Working& Work(HWND page)
+{
+    return *reinterpret_cast<Working*>(sv::ProcedurePage::ParamOf(page));
+}
 
 const DWORD kBauds[6] = {1200, 2400, 4800, 9600, 19200, 38400};
 
@@ -58,9 +68,9 @@ const char* FunctionName(int32_t code)
     return "";
 }
 
-MTH_Units::UNITS Unit()
+MTH_Units::UNITS Unit(HWND page)
 {
-    return g_work.unit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
+    return Work(page).unit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
 }
 
 // A length of thousandths of an inch in the chosen unit, and back.
@@ -68,9 +78,9 @@ void ShowLength(HWND page, int id, int labelId, double thou)
 {
     const MTH_Units units(MTH_Units::MILS);
     char text[64];
-    snprintf(text, sizeof text, "%.2f", double(units.ToUnit(Unit(), float(thou))));
+    snprintf(text, sizeof text, "%.2f", double(units.ToUnit(Unit(page), float(thou))));
     SetDlgItemTextA(page, id, text);
-    SetDlgItemTextA(page, labelId, MTH_Units::GetShortName(Unit()));
+    SetDlgItemTextA(page, labelId, MTH_Units::GetShortName(Unit(page)));
 }
 
 bool ReadLength(HWND page, int id, double* thou)
@@ -82,18 +92,8 @@ bool ReadLength(HWND page, int id, double* thou)
     if (end == text)
         return false;
     const MTH_Units units(MTH_Units::MILS);
-    *thou = double(units.FromUnit(Unit(), float(v)));
+    *thou = double(units.FromUnit(Unit(page), float(v)));
     return true;
-}
-
-void Changed(HWND page)
-{
-    PropSheet_Changed(GetParent(page), page);
-}
-
-void Enable(HWND page, int id, bool on)
-{
-    EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE);
 }
 
 // Leaving a page is always allowed; Apply writes, Cancel does nothing.
@@ -122,14 +122,14 @@ void WriteAll(CL_OPT& o)
 
 void MiscShow(HWND page)
 {
-    ShowLength(page, IDC_MISC_SPACING, IDC_MISC_UNIT, g_work.spacing);
+    ShowLength(page, IDC_MISC_SPACING, IDC_MISC_UNIT, Work(page).spacing);
     CheckRadioButton(page, IDC_MISC_METRICS, IDC_MISC_IMPERIAL,
-                     g_work.unit == MTH_Units::INCH ? IDC_MISC_IMPERIAL : IDC_MISC_METRICS);
-    SetDlgItemInt(page, IDC_MISC_POINTS, g_work.smoothing, FALSE);
-    CheckDlgButton(page, IDC_MISC_USESPLINE, g_work.useSpline ? BST_CHECKED : BST_UNCHECKED);
-    Enable(page, IDC_MISC_POINTS, g_work.useSpline);
-    Enable(page, IDC_MISC_SAVEWINDOW, IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) != BST_CHECKED);
-    g_work.spacingEdited = false;
+                     Work(page).unit == MTH_Units::INCH ? IDC_MISC_IMPERIAL : IDC_MISC_METRICS);
+    SetDlgItemInt(page, IDC_MISC_POINTS, Work(page).smoothing, FALSE);
+    CheckDlgButton(page, IDC_MISC_USESPLINE, Work(page).useSpline ? BST_CHECKED : BST_UNCHECKED);
+    PageOf(page).Enable(IDC_MISC_POINTS, Work(page).useSpline);
+    PageOf(page).Enable(IDC_MISC_SAVEWINDOW, IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) != BST_CHECKED);
+    Work(page).spacingEdited = false;
 }
 
 void MiscApply(HWND page)
@@ -137,10 +137,10 @@ void MiscApply(HWND page)
     CL_OPT* o = DigiOptions();
     if (!o)
         return;
-    o->baseUnit = g_work.unit;
-    o->traceSpace = g_work.spacing;
-    o->smoothingPoints = g_work.smoothing;
-    o->useSpline = g_work.useSpline ? 1 : 0;
+    o->baseUnit = Work(page).unit;
+    o->traceSpace = Work(page).spacing;
+    o->smoothingPoints = Work(page).smoothing;
+    o->useSpline = Work(page).useSpline ? 1 : 0;
     o->autoSavePlacement = IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) == BST_CHECKED ? 1 : 0;
     WriteAll(*o);
 }
@@ -150,12 +150,12 @@ void MiscCommand(HWND page, int id, int code)
     switch (id) {
     case IDC_MISC_DEFAULT:
         CheckDlgButton(page, IDC_MISC_AUTOSAVE, BST_CHECKED);
-        g_work.spacing = 80.0f;
-        g_work.unit = MTH_Units::INCH;
-        g_work.useSpline = false;
-        g_work.smoothing = 2;
+        Work(page).spacing = 80.0f;
+        Work(page).unit = MTH_Units::INCH;
+        Work(page).useSpline = false;
+        Work(page).smoothing = 2;
         MiscShow(page);
-        Changed(page);
+        PageOf(page).Changed();
         break;
     case IDC_MISC_SAVEWINDOW:
         if (CL_OPT* o = DigiOptions())
@@ -163,40 +163,40 @@ void MiscCommand(HWND page, int id, int code)
                 o->placement.Save("Main", main);
         break;
     case IDC_MISC_AUTOSAVE:
-        Enable(page, IDC_MISC_SAVEWINDOW, IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) != BST_CHECKED);
-        Changed(page);
+        PageOf(page).Enable(IDC_MISC_SAVEWINDOW, IsDlgButtonChecked(page, IDC_MISC_AUTOSAVE) != BST_CHECKED);
+        PageOf(page).Changed();
         break;
     case IDC_MISC_SPACING:
         if (code == EN_CHANGE && GetFocus() == GetDlgItem(page, IDC_MISC_SPACING)) {
-            g_work.spacingEdited = true;
-        } else if (code == EN_KILLFOCUS && g_work.spacingEdited) {
+            Work(page).spacingEdited = true;
+        } else if (code == EN_KILLFOCUS && Work(page).spacingEdited) {
             double thou;
             if (ReadLength(page, IDC_MISC_SPACING, &thou))
-                g_work.spacing = float(thou);
-            g_work.spacingEdited = false;
-            Changed(page);
+                Work(page).spacing = float(thou);
+            Work(page).spacingEdited = false;
+            PageOf(page).Changed();
         }
         break;
     case IDC_MISC_IMPERIAL:
     case IDC_MISC_METRICS:
         if (code == BN_CLICKED) {
-            g_work.unit = IsDlgButtonChecked(page, IDC_MISC_IMPERIAL) == BST_CHECKED ? MTH_Units::INCH : MTH_Units::CM;
-            ShowLength(page, IDC_MISC_SPACING, IDC_MISC_UNIT, g_work.spacing);
-            Changed(page);
+            Work(page).unit = IsDlgButtonChecked(page, IDC_MISC_IMPERIAL) == BST_CHECKED ? MTH_Units::INCH : MTH_Units::CM;
+            ShowLength(page, IDC_MISC_SPACING, IDC_MISC_UNIT, Work(page).spacing);
+            PageOf(page).Changed();
         }
         break;
     case IDC_MISC_USESPLINE:
-        g_work.useSpline = IsDlgButtonChecked(page, IDC_MISC_USESPLINE) == BST_CHECKED;
-        Enable(page, IDC_MISC_POINTS, g_work.useSpline);
-        Changed(page);
+        Work(page).useSpline = IsDlgButtonChecked(page, IDC_MISC_USESPLINE) == BST_CHECKED;
+        PageOf(page).Enable(IDC_MISC_POINTS, Work(page).useSpline);
+        PageOf(page).Changed();
         break;
     case IDC_MISC_POINTS:
         if (code == EN_KILLFOCUS) {
             BOOL ok = FALSE;
             const UINT v = GetDlgItemInt(page, IDC_MISC_POINTS, &ok, FALSE);
-            if (ok && v != g_work.smoothing) {
-                g_work.smoothing = v;
-                Changed(page);
+            if (ok && v != Work(page).smoothing) {
+                Work(page).smoothing = v;
+                PageOf(page).Changed();
             }
         }
         break;
@@ -213,10 +213,10 @@ INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: {
         CL_OPT* o = DigiOptions();
         if (o) {
-            g_work.unit = o->baseUnit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
-            g_work.spacing = o->traceSpace;
-            g_work.smoothing = o->smoothingPoints;
-            g_work.useSpline = o->useSpline != 0;
+            Work(page).unit = o->baseUnit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
+            Work(page).spacing = o->traceSpace;
+            Work(page).smoothing = o->smoothingPoints;
+            Work(page).useSpline = o->useSpline != 0;
             CheckDlgButton(page, IDC_MISC_AUTOSAVE, o->autoSavePlacement ? BST_CHECKED : BST_UNCHECKED);
         }
         MiscShow(page);
@@ -286,7 +286,7 @@ void ShowTabletTypeInfo(HWND page, int type)
     bool portSettings = true;
     {
         // A tablet object only to ask it: it opens no port and loads nothing.
-        std::unique_ptr<Digitizer> tablet = MakeDigitizer(type, g_work.cursor);
+        std::unique_ptr<Digitizer> tablet = MakeDigitizer(type, Work(page).cursor);
         portSettings = tablet && tablet->HasPortSettings();
     }
     std::string resolution, format;
@@ -296,15 +296,15 @@ void ShowTabletTypeInfo(HWND page, int type)
     static const int portControls[] = {IDC_TAB_NONE,   IDC_TAB_ODD,    IDC_TAB_EVEN,   IDC_TAB_STOP1,
                                        IDC_TAB_STOP15, IDC_TAB_STOP2,  IDC_TAB_DATA7,  IDC_TAB_DATA8};
     for (int id : portControls)
-        Enable(page, id, portSettings);
+        PageOf(page).Enable(id, portSettings);
     for (int id = IDC_TAB_BAUD1200; id <= IDC_TAB_BAUD38400; ++id)
-        Enable(page, id, portSettings);
+        PageOf(page).Enable(id, portSettings);
     const bool serial = type != TABLET_WINTAB;
     static const int tabletControls[] = {IDC_TAB_COM, IDC_TAB_X, IDC_TAB_XUNIT, IDC_TAB_Y, IDC_TAB_YUNIT,
                                          IDC_TAB_CURSOR16, IDC_TAB_CURSOR4, IDC_TAB_DEFAULT};
     for (int id : tabletControls)
-        Enable(page, id, serial);
-    Enable(page, IDC_TAB_PEN, false);
+        PageOf(page).Enable(id, serial);
+    PageOf(page).Enable(IDC_TAB_PEN, false);
 }
 
 int BaudChoice(DWORD rate)
@@ -327,35 +327,35 @@ void SelectByData(HWND combo, LPARAM data)
 
 void TableShowSizes(HWND page)
 {
-    ShowLength(page, IDC_TAB_X, IDC_TAB_XUNIT, g_work.xSize);
-    ShowLength(page, IDC_TAB_Y, IDC_TAB_YUNIT, g_work.ySize);
-    g_work.sizeEdited = false;
+    ShowLength(page, IDC_TAB_X, IDC_TAB_XUNIT, Work(page).xSize);
+    ShowLength(page, IDC_TAB_Y, IDC_TAB_YUNIT, Work(page).ySize);
+    Work(page).sizeEdited = false;
 }
 
 void TableShow(HWND page)
 {
     TableShowSizes(page);
-    SelectByData(GetDlgItem(page, IDC_TAB_COM), LPARAM(g_work.com));
-    CheckRadioButton(page, IDC_TAB_NONE, IDC_TAB_EVEN, IDC_TAB_NONE + std::min<int>(g_work.port.Parity, 2));
-    CheckRadioButton(page, IDC_TAB_STOP1, IDC_TAB_STOP2, IDC_TAB_STOP1 + std::min<int>(g_work.port.StopBits, 2));
-    CheckRadioButton(page, IDC_TAB_DATA7, IDC_TAB_DATA8, g_work.port.ByteSize == 7 ? IDC_TAB_DATA7 : IDC_TAB_DATA8);
-    CheckRadioButton(page, IDC_TAB_BAUD1200, IDC_TAB_BAUD38400, IDC_TAB_BAUD1200 + g_work.baud - 2);
+    SelectByData(GetDlgItem(page, IDC_TAB_COM), LPARAM(Work(page).com));
+    CheckRadioButton(page, IDC_TAB_NONE, IDC_TAB_EVEN, IDC_TAB_NONE + std::min<int>(Work(page).port.Parity, 2));
+    CheckRadioButton(page, IDC_TAB_STOP1, IDC_TAB_STOP2, IDC_TAB_STOP1 + std::min<int>(Work(page).port.StopBits, 2));
+    CheckRadioButton(page, IDC_TAB_DATA7, IDC_TAB_DATA8, Work(page).port.ByteSize == 7 ? IDC_TAB_DATA7 : IDC_TAB_DATA8);
+    CheckRadioButton(page, IDC_TAB_BAUD1200, IDC_TAB_BAUD38400, IDC_TAB_BAUD1200 + Work(page).baud - 2);
     CheckRadioButton(page, IDC_TAB_CURSOR16, IDC_TAB_PEN,
-                     g_work.cursor == 0 ? IDC_TAB_PEN : g_work.cursor == 4 ? IDC_TAB_CURSOR4 : IDC_TAB_CURSOR16);
-    SelectByData(GetDlgItem(page, IDC_TAB_TYPE), LPARAM(g_work.type));
-    ShowTabletTypeInfo(page, int(g_work.type));
+                     Work(page).cursor == 0 ? IDC_TAB_PEN : Work(page).cursor == 4 ? IDC_TAB_CURSOR4 : IDC_TAB_CURSOR16);
+    SelectByData(GetDlgItem(page, IDC_TAB_TYPE), LPARAM(Work(page).type));
+    ShowTabletTypeInfo(page, int(Work(page).type));
 }
 
 void TableInit(HWND page)
 {
     if (CL_OPT* o = DigiOptions()) {
-        g_work.xSize = o->xSize;
-        g_work.ySize = o->ySize;
-        g_work.com = o->comPort;
-        g_work.port = o->port;
-        g_work.baud = BaudChoice(o->port.BaudRate);
-        g_work.cursor = o->cursorButtons;
-        g_work.type = o->tabletType;
+        Work(page).xSize = o->xSize;
+        Work(page).ySize = o->ySize;
+        Work(page).com = o->comPort;
+        Work(page).port = o->port;
+        Work(page).baud = BaudChoice(o->port.BaudRate);
+        Work(page).cursor = o->cursorButtons;
+        Work(page).type = o->tabletType;
     }
     FillComPorts(GetDlgItem(page, IDC_TAB_COM));
     HWND types = GetDlgItem(page, IDC_TAB_TYPE);
@@ -369,26 +369,26 @@ void TableInit(HWND page)
     TableShow(page);
 }
 
-void TableApply(HWND)
+void TableApply(HWND page)
 {
     CL_OPT* o = DigiOptions();
     if (!o)
         return;
-    o->xSize = g_work.xSize;
-    o->ySize = g_work.ySize;
-    o->comPort = g_work.com;
-    o->port = g_work.port;
-    o->port.BaudRate = g_work.baud >= 2 && g_work.baud <= 7 ? kBauds[g_work.baud - 2] : 9600;
-    o->cursorButtons = g_work.cursor;
-    o->tabletType = g_work.type;
+    o->xSize = Work(page).xSize;
+    o->ySize = Work(page).ySize;
+    o->comPort = Work(page).com;
+    o->port = Work(page).port;
+    o->port.BaudRate = Work(page).baud >= 2 && Work(page).baud <= 7 ? kBauds[Work(page).baud - 2] : 9600;
+    o->cursorButtons = Work(page).cursor;
+    o->tabletType = Work(page).type;
     WriteAll(*o);
 }
 
 void TableCommand(HWND page, int id, int code, HWND control)
 {
     if (id >= IDC_TAB_BAUD1200 && id <= IDC_TAB_BAUD38400 && code == BN_CLICKED) {
-        g_work.baud = id - IDC_TAB_BAUD1200 + 2;
-        Changed(page);
+        Work(page).baud = id - IDC_TAB_BAUD1200 + 2;
+        PageOf(page).Changed();
         return;
     }
     switch (id) {
@@ -396,9 +396,9 @@ void TableCommand(HWND page, int id, int code, HWND control)
         if (code == CBN_SELCHANGE) {
             const LRESULT i = SendMessageA(control, CB_GETCURSEL, 0, 0);
             if (i >= 0) {
-                g_work.type = uint32_t(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0));
-                ShowTabletTypeInfo(page, int(g_work.type));
-                Changed(page);
+                Work(page).type = uint32_t(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0));
+                ShowTabletTypeInfo(page, int(Work(page).type));
+                PageOf(page).Changed();
             }
         }
         break;
@@ -406,60 +406,60 @@ void TableCommand(HWND page, int id, int code, HWND control)
         if (code == CBN_SELCHANGE) {
             const LRESULT i = SendMessageA(control, CB_GETCURSEL, 0, 0);
             if (i >= 0) {
-                g_work.com = uint32_t(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0));
-                Changed(page);
+                Work(page).com = uint32_t(SendMessageA(control, CB_GETITEMDATA, WPARAM(i), 0));
+                PageOf(page).Changed();
             }
         }
         break;
     case IDC_TAB_X:
     case IDC_TAB_Y:
         if (code == EN_CHANGE && GetFocus() == control) {
-            g_work.sizeEdited = true;
-        } else if (code == EN_KILLFOCUS && g_work.sizeEdited) {
+            Work(page).sizeEdited = true;
+        } else if (code == EN_KILLFOCUS && Work(page).sizeEdited) {
             double thou;
             if (ReadLength(page, id, &thou) && thou >= 0.0 && thou < 4294967296.0)
-                (id == IDC_TAB_X ? g_work.xSize : g_work.ySize) = uint32_t(thou);  // truncated
-            g_work.sizeEdited = false;
-            Changed(page);
+                (id == IDC_TAB_X ? Work(page).xSize : Work(page).ySize) = uint32_t(thou);  // truncated
+            Work(page).sizeEdited = false;
+            PageOf(page).Changed();
         }
         break;
     case IDC_TAB_NONE:
     case IDC_TAB_ODD:
     case IDC_TAB_EVEN:
-        g_work.port.Parity = BYTE(id - IDC_TAB_NONE);
-        Changed(page);
+        Work(page).port.Parity = BYTE(id - IDC_TAB_NONE);
+        PageOf(page).Changed();
         break;
     case IDC_TAB_STOP1:
     case IDC_TAB_STOP15:
     case IDC_TAB_STOP2:
-        g_work.port.StopBits = BYTE(id - IDC_TAB_STOP1);
-        Changed(page);
+        Work(page).port.StopBits = BYTE(id - IDC_TAB_STOP1);
+        PageOf(page).Changed();
         break;
     case IDC_TAB_DATA7:
     case IDC_TAB_DATA8:
-        g_work.port.ByteSize = id == IDC_TAB_DATA7 ? 7 : 8;
-        Changed(page);
+        Work(page).port.ByteSize = id == IDC_TAB_DATA7 ? 7 : 8;
+        PageOf(page).Changed();
         break;
     case IDC_TAB_CURSOR16:
     case IDC_TAB_CURSOR4:
     case IDC_TAB_PEN:
-        g_work.cursor = id == IDC_TAB_CURSOR16 ? 16 : id == IDC_TAB_CURSOR4 ? 4 : 0;
-        Changed(page);
+        Work(page).cursor = id == IDC_TAB_CURSOR16 ? 16 : id == IDC_TAB_CURSOR4 ? 4 : 0;
+        PageOf(page).Changed();
         break;
     case IDC_TAB_DEFAULT:
-        g_work.com = 2;
-        g_work.xSize = 18000;
-        g_work.ySize = 12000;
-        g_work.port.BaudRate = 9600;
-        g_work.baud = 5;
-        g_work.port.ByteSize = 8;
-        g_work.port.Parity = 0;
-        g_work.port.StopBits = 0;
-        g_work.port.fRtsControl = RTS_CONTROL_HANDSHAKE;
-        g_work.cursor = 16;
-        g_work.type = 0;
+        Work(page).com = 2;
+        Work(page).xSize = 18000;
+        Work(page).ySize = 12000;
+        Work(page).port.BaudRate = 9600;
+        Work(page).baud = 5;
+        Work(page).port.ByteSize = 8;
+        Work(page).port.Parity = 0;
+        Work(page).port.StopBits = 0;
+        Work(page).port.fRtsControl = RTS_CONTROL_HANDSHAKE;
+        Work(page).cursor = 16;
+        Work(page).type = 0;
         TableShow(page);
-        Changed(page);
+        PageOf(page).Changed();
         break;
     default:
         break;
@@ -503,7 +503,7 @@ void ButtonsSelectFunction(HWND page)
     HWND list = GetDlgItem(page, IDC_BTN_FUNCTIONS);
     const LRESULT n = SendMessageA(list, LB_GETCOUNT, 0, 0);
     for (LRESULT i = 0; i < n; ++i)
-        if (uint32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0)) == g_work.codes[button]) {
+        if (uint32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0)) == Work(page).codes[button]) {
             SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
             return;
         }
@@ -513,7 +513,7 @@ void ButtonsSelectFunction(HWND page)
 void ButtonsInit(HWND page)
 {
     if (CL_OPT* o = DigiOptions())
-        std::memcpy(g_work.codes, o->buttonFunctions, sizeof g_work.codes);
+        std::memcpy(Work(page).codes, o->buttonFunctions, sizeof Work(page).codes);
     HWND buttons = GetDlgItem(page, IDC_BTN_BUTTONS);
     for (int i = 0; i < 16; ++i) {
         char text[8];
@@ -531,12 +531,12 @@ void ButtonsInit(HWND page)
     ButtonsSelectFunction(page);
 }
 
-void ButtonsApply(HWND)
+void ButtonsApply(HWND page)
 {
     CL_OPT* o = DigiOptions();
     if (!o)
         return;
-    std::memcpy(o->buttonFunctions, g_work.codes, sizeof g_work.codes);
+    std::memcpy(o->buttonFunctions, Work(page).codes, sizeof Work(page).codes);
     WriteAll(*o);
 }
 
@@ -555,14 +555,14 @@ INT_PTR CALLBACK ButtonsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
             const LRESULT button = SendDlgItemMessageA(page, IDC_BTN_BUTTONS, LB_GETCURSEL, 0, 0);
             const LRESULT f = SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETCURSEL, 0, 0);
             if (button >= 0 && button <= 15 && f >= 0) {
-                g_work.codes[button] =
+                Work(page).codes[button] =
                     uint32_t(SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETITEMDATA, WPARAM(f), 0));
-                Changed(page);
+                PageOf(page).Changed();
             }
         } else if (LOWORD(wParam) == IDC_BTN_DEFAULT && HIWORD(wParam) == BN_CLICKED) {
             // The list shows the defaults from the next choice of a button.
-            std::memcpy(g_work.codes, CL_OPT::DEFAULT_BUTTON_FUNCTIONS, sizeof g_work.codes);
-            Changed(page);
+            std::memcpy(Work(page).codes, CL_OPT::DEFAULT_BUTTON_FUNCTIONS, sizeof Work(page).codes);
+            PageOf(page).Changed();
         }
         return TRUE;
     case WM_NOTIFY:
@@ -578,33 +578,23 @@ int ShowOptionsSheet(HWND owner, CL_OPT* options)
         return -1;
     HINSTANCE resources = g_Language.GetResourceModule();
     static const struct { int dialog; uint16_t title; DLGPROC proc; } kPages[3] = {
-        {IDD_PAGE_MISC, IDS_PAGE_MISC, sv::GuardedDlgProc<MiscPageProc>},
-        {IDD_PAGE_TABLE, IDS_PAGE_TABLE, sv::GuardedDlgProc<TabletPageProc>},
-        {IDD_PAGE_BUTTONS, IDS_PAGE_BUTTONS, sv::GuardedDlgProc<ButtonsPageProc>},
+        {IDD_PAGE_MISC, IDS_PAGE_MISC, MiscPageProc},
+        {IDD_PAGE_TABLE, IDS_PAGE_TABLE, TabletPageProc},
+        {IDD_PAGE_BUTTONS, IDS_PAGE_BUTTONS, ButtonsPageProc},
     };
-    std::string titles[3];
-    PROPSHEETPAGEA pages[3] = {};
+    Working work;
+    std::unique_ptr<sv::ProcedurePage> pages[3];
+    std::vector<sv::SheetPage> shown;
     for (int i = 0; i < 3; ++i) {
         const char* t = LangLoadString(kPages[i].title);
-        titles[i] = t ? t : "";
-        pages[i].dwSize = sizeof pages[i];
-        pages[i].dwFlags = PSP_USETITLE;
-        pages[i].hInstance = resources;
-        pages[i].pszTemplate = MAKEINTRESOURCEA(kPages[i].dialog);
-        pages[i].pszTitle = titles[i].c_str();
-        pages[i].pfnDlgProc = kPages[i].proc;
+        pages[i].reset(new sv::ProcedurePage(resources, MAKEINTRESOURCEA(kPages[i].dialog), t ? t : "", nullptr,
+                                             kPages[i].proc, LPARAM(&work)));
+        shown.push_back(*pages[i]);
     }
     const char* c = LangLoadString(IDS_SHEET_CAPTION);
     const std::string caption = c ? c : "Digitise Options";
-    PROPSHEETHEADERA h = {};
-    h.dwSize = sizeof h;
-    h.dwFlags = PSH_PROPSHEETPAGE;
-    h.hwndParent = owner;
-    h.hInstance = resources;
-    h.pszCaption = caption.c_str();
-    h.nPages = 3;
-    h.nStartPage = 0;
-    h.ppsp = pages;
-    const INT_PTR r = PropertySheetA(&h);
+    sv::SheetExtras extras;
+    extras.module = resources;
+    const INT_PTR r = sv::ShowPropertySheet(owner, caption.c_str(), shown, 0, 0, extras);
     return r < 0 ? -1 : int(r);
 }

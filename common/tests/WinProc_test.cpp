@@ -185,3 +185,161 @@ TEST(ScopedWin, GuardsReleaseAndHandBack)
     EXPECT_FALSE(block);
     SvHeapFree(handed);
 }
+
+namespace {
+enum class Throw { Nowhere, Init, Apply, SetActive, Command };
+const int kPoke = 100;
+
+int g_reports = 0;
+void CountingSink(const char*, const char* what)
+{
+    ++g_reports;
+    g_lastWhat = what;
+}
+
+class TestPage : public sv::PropertyPage {
+public:
+    explicit TestPage(Throw at) : PropertyPage(nullptr, nullptr, "Page"), m_at(at) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        if (m_at == Throw::Init)
+            throw std::runtime_error("init failed");
+        return TRUE;
+    }
+    LONG_PTR OnApply() override
+    {
+        if (m_at == Throw::Apply)
+            throw std::runtime_error("apply failed");
+        return PSNRET_NOERROR;
+    }
+    LONG_PTR OnSetActive() override
+    {
+        if (m_at == Throw::SetActive)
+            throw std::runtime_error("activation failed");
+        return 0;
+    }
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id != kPoke)
+            return FALSE;
+        if (m_at == Throw::Command)
+            throw std::runtime_error("command failed");
+        Changed();
+        return TRUE;
+    }
+
+private:
+    Throw m_at;
+};
+
+// What the operator's script saw of the sheet, step by step inside its modal loop.
+struct SheetRun {
+    HWND sheet = nullptr, page = nullptr;
+    int step = 0;
+    bool pageShown = false, applyBefore = false, applyAfterChange = false, upAfterOk = false;
+    INT_PTR commandAnswer = -1;
+    LONG_PTR applyAnswer = -1;
+};
+SheetRun* g_run = nullptr;
+
+HWND FindSheet()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        char text[32] = "";
+        GetWindowTextA(w, text, sizeof text);
+        if (strcmp(text, "Page test") == 0 && IsWindowVisible(w)) {
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+void CALLBACK SheetScript(HWND, UINT, UINT_PTR, DWORD)
+{
+    SheetRun& r = *g_run;
+    if (++r.step > 60) { // never hang the suite on a sheet that did not come up
+        if (HWND s = FindSheet())
+            PostMessageA(s, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (!r.sheet) {
+        r.sheet = FindSheet();
+        if (!r.sheet)
+            return;
+        r.page = PropSheet_GetCurrentPageHwnd(r.sheet);
+        r.pageShown = r.page && IsWindowVisible(r.page);
+        HWND apply = GetDlgItem(r.sheet, 0x3021);
+        r.applyBefore = IsWindowEnabled(apply) != FALSE;
+        // The page's own procedure, as the dialog manager calls it: SendMessage would answer with
+        // DWLP_MSGRESULT instead of the procedure's handled/not handled.
+        auto procedure = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(r.page, DWLP_DLGPROC));
+        r.commandAnswer = procedure(r.page, WM_COMMAND, MAKEWPARAM(kPoke, BN_CLICKED), 0);
+        r.applyAfterChange = IsWindowEnabled(apply) != FALSE;
+        PropSheet_PressButton(r.sheet, PSBTN_OK);
+        return;
+    }
+    // Still here after OK: the page refused the Apply.
+    r.upAfterOk = IsWindow(r.sheet) && IsWindowVisible(r.sheet);
+    if (r.upAfterOk) {
+        r.applyAnswer = GetWindowLongPtrA(r.page, DWLP_MSGRESULT);
+        PropSheet_PressButton(r.sheet, PSBTN_CANCEL);
+    }
+}
+} // namespace
+
+TEST(PropertyPage, AThrowingPageIsReportedOnceAndTheSheetStaysUp)
+{
+    struct Case {
+        Throw at;
+        const char* what;
+        bool changedEnablesApply; // the command got through to Changed()
+        INT_PTR sheetResult;      // 1: OK stored and closed, 0: cancelled after a refused Apply
+    } cases[] = {
+        {Throw::Nowhere, "", true, 1},
+        {Throw::Init, "init failed", true, 1},
+        {Throw::SetActive, "activation failed", true, 1},
+        {Throw::Command, "command failed", false, 1},
+        {Throw::Apply, "apply failed", true, 0},
+    };
+    alignas(4) WORD buf[64]{};
+    auto* tmpl = reinterpret_cast<DLGTEMPLATE*>(buf);
+    tmpl->style = WS_CHILD | WS_CAPTION;
+    tmpl->cx = 120;
+    tmpl->cy = 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sv::ProcFailureSink old = sv::SetProcFailureSink(CountingSink);
+        g_reports = 0;
+        g_lastWhat.clear();
+        TestPage page(c.at);
+        PROPSHEETPAGEA described = page.Describe();
+        described.dwFlags |= PSP_DLGINDIRECT;
+        described.pResource = tmpl;
+        SheetRun run;
+        g_run = &run;
+        UINT_PTR timer = SetTimer(nullptr, 0, 50, SheetScript);
+        const INT_PTR result = sv::ShowPropertySheet(nullptr, "Page test", {&described});
+        KillTimer(nullptr, timer);
+        g_run = nullptr;
+        sv::SetProcFailureSink(old);
+
+        ASSERT_TRUE(run.sheet) << "the sheet came up";
+        EXPECT_TRUE(run.pageShown);
+        EXPECT_EQ(g_reports, c.at == Throw::Nowhere ? 0 : 1);
+        EXPECT_EQ(g_lastWhat, c.what);
+        EXPECT_FALSE(run.applyBefore);
+        EXPECT_EQ(run.applyAfterChange, c.changedEnablesApply);
+        EXPECT_EQ(run.commandAnswer, c.at == Throw::Command ? FALSE : TRUE);
+        EXPECT_EQ(result, c.sheetResult);
+        EXPECT_EQ(run.upAfterOk, c.at == Throw::Apply);
+        if (c.at == Throw::Apply) {
+            EXPECT_EQ(run.applyAnswer, PSNRET_INVALID_NOCHANGEPAGE);
+        }
+        EXPECT_EQ(page.Hwnd(), nullptr) << "unbound when the page went";
+    }
+}

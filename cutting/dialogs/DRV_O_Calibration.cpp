@@ -224,10 +224,10 @@ INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
 
 int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
 {
-    // Only an open General page carries a driver in its user data.
+    // Only an open General page carries a driver as its page parameter.
     if (!info || !owner || !GeneralPages().count(owner))
         return 0;
-    DRV_O_Father* driver = reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(owner, DWLP_USER));
+    DRV_O_Father* driver = reinterpret_cast<DRV_O_Father*>(sv::ProcedurePage::ParamOf(owner));
     if (!driver)
         return 0;
     std::unique_ptr<DRV_O_CalibDlgRec> r(new (std::nothrow) DRV_O_CalibDlgRec());

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <windows.h>
+#include "common/WinProc.h"
 
 #include "cutting/driver/DRV_O_JobRec.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class DRV_O_Father;
@@ -53,6 +55,13 @@ INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LP
 INT_PTR CALLBACK PathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// What the material page works on: the driver, the table it loaded and its current row.
+struct DRV_O_MaterialPageRec
+{
+    DRV_O_Father* driver;
+    MaterialInf* table;
+    int row;
+};
 INT_PTR CALLBACK TargetRowDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK ToolSortDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
@@ -78,6 +87,9 @@ static_assert(sizeof(DRV_O_JobSheetRec) == 39, "DRV_O_JobSheetRec is packed to 3
 
 INT_PTR CALLBACK GeneralSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK PenSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// The pen page of a job sheet: its state lives in the page object.
+std::unique_ptr<sv::ProcedurePage> DRV_O_NewPenPage(HINSTANCE module, LPCSTR templateName, const char* title,
+                                                    const char* icon, DRV_O_JobSheetRec* record);
 
 // The "Multiple jobs" dialog's record: the caller's multiple job and the driver.
 struct DRV_O_MJobDlgRec

@@ -62,7 +62,7 @@ const DWORD HELP_IDS[] = {1048, 41, 1070, 42, 1047, 43, 1043, 44, 1044, 45, 1045
 
 DRV_O_Father* Driver(HWND page)
 {
-    return reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(page, DWLP_USER));
+    return reinterpret_cast<DRV_O_Father*>(sv::ProcedurePage::ParamOf(page));
 }
 
 void SetFloat(HWND page, int id, const char* format, double v)
@@ -471,7 +471,6 @@ INT_PTR DRV_O_SheetPages::General(HWND page, UINT message, WPARAM wParam, LPARAM
     switch (message) {
     case WM_INITDIALOG:
         d = reinterpret_cast<DRV_O_Father*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(d));
         DRV_O_RegisterGeneralPage(page, true);
         Open(page, d);
         return TRUE;
@@ -538,5 +537,5 @@ INT_PTR DRV_O_SheetPages::General(HWND page, UINT message, WPARAM wParam, LPARAM
 
 INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedDlgProc<&DRV_O_SheetPages::General>(page, message, wParam, lParam);
+    return DRV_O_SheetPages::General(page, message, wParam, lParam);
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,7 @@ const DWORD GENERAL_HELP[] = {0, 0};
 
 DRV_O_JobSheetRec* Sheet(HWND page)
 {
-    return reinterpret_cast<DRV_O_JobSheetRec*>(GetWindowLongPtrA(page, DWLP_USER));
+    return reinterpret_cast<DRV_O_JobSheetRec*>(sv::ProcedurePage::ParamOf(page));
 }
 
 MTH_Units::UNITS Unit(const DRV_O_JobSheetRec* s)
@@ -226,7 +227,6 @@ INT_PTR GeneralMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG:
         s = reinterpret_cast<DRV_O_JobSheetRec*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(s));
         GeneralOpen(page, s);
         return TRUE;
     case WM_NOTIFY: {
@@ -343,9 +343,18 @@ struct PenState
     bool enabled[sizeof(PARAMETER_IDS) / sizeof(PARAMETER_IDS[0])] = {};
 };
 
+// The pen page keeps its state in its page object.
+class PenPage : public sv::ProcedurePage
+{
+public:
+    using ProcedurePage::ProcedurePage;
+    PenState state;
+};
+
 PenState* Pen(HWND page)
 {
-    return reinterpret_cast<PenState*>(GetWindowLongPtrA(page, DWLP_USER));
+    PenPage* p = dynamic_cast<PenPage*>(sv::ProcedurePage::Of(page));
+    return p ? &p->state : nullptr;
 }
 
 DRV_O_ToolRec& Tool(PenState* p)
@@ -518,16 +527,11 @@ INT_PTR PenMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     PenState* p = Pen(page);
     switch (message) {
     case WM_INITDIALOG: {
-        p = new PenState();
+        *p = PenState();
         p->sheet = reinterpret_cast<DRV_O_JobSheetRec*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(p));
         PenOpen(page, p);
         return TRUE;
     }
-    case WM_DESTROY:
-        SetWindowLongPtrA(page, DWLP_USER, 0);
-        delete p;
-        return FALSE;
     case WM_NOTIFY: {
         const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
         if (!p)
@@ -646,10 +650,17 @@ INT_PTR PenMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CALLBACK GeneralSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedDlgProc<&GeneralMessage>(page, message, wParam, lParam);
+    return GeneralMessage(page, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK PenSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedDlgProc<&PenMessage>(page, message, wParam, lParam);
+    return PenMessage(page, message, wParam, lParam);
+}
+
+std::unique_ptr<sv::ProcedurePage> DRV_O_NewPenPage(HINSTANCE module, LPCSTR templateName, const char* title,
+                                                    const char* icon, DRV_O_JobSheetRec* record)
+{
+    return std::unique_ptr<sv::ProcedurePage>(
+        new PenPage(module, templateName, title, icon, &PenSetupPageProc, reinterpret_cast<LPARAM>(record)));
 }

@@ -29,13 +29,9 @@ enum {
 };
 const DWORD HELP_IDS[] = {9300, 104, 1018, 105, 0, 0};
 
-// One material page is open at a time: the table it loaded and its current row.
-MaterialInf* g_table = nullptr;
-int g_row = 0;
-
-DRV_O_Father* Driver(HWND page)
+DRV_O_MaterialPageRec& Rec(HWND page)
 {
-    return reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(page, DWLP_USER));
+    return *reinterpret_cast<DRV_O_MaterialPageRec*>(sv::ProcedurePage::ParamOf(page));
 }
 
 
@@ -43,7 +39,7 @@ DRV_O_Father* Driver(HWND page)
 
 void WriteItem(HWND list, int i)
 {
-    MaterialRec* r = DRV_O_MaterialRow(g_table, i);
+    MaterialRec* r = DRV_O_MaterialRow(Rec(GetParent(list)).table, i);
     if (!r)
         return;
     DRV_O_SetListCell(list, i, 1, r->Name ? r->Name : "");
@@ -54,11 +50,12 @@ void WriteItem(HWND list, int i)
 
 void Fill(HWND page)
 {
+    MaterialInf* table = Rec(page).table;
     HWND list = GetDlgItem(page, ID_LIST);
     ListView_DeleteAllItems(list);
-    if (!g_table)
+    if (!table)
         return;
-    for (int i = 0; i < g_table->Count; ++i) {
+    for (int i = 0; i < table->Count; ++i) {
         LVITEMA it;
         memset(&it, 0, sizeof(it));
         it.mask = LVIF_TEXT | LVIF_PARAM;
@@ -74,20 +71,22 @@ void Fill(HWND page)
 
 void ShowRow(HWND page)
 {
-    MaterialRec* r = DRV_O_MaterialRow(g_table, g_row);
+    const int row = Rec(page).row;
+    MaterialRec* r = DRV_O_MaterialRow(Rec(page).table, row);
     if (!r)
         return;
     SetDlgItemTextA(page, ID_NAME, r->Name ? r->Name : "");
     SetDlgItemInt(page, ID_TRAVERSE, static_cast<UINT>(r->Traverse), FALSE);
     SetDlgItemInt(page, ID_SPREAD, static_cast<UINT>(r->Spread), FALSE);
     SetDlgItemInt(page, ID_FLIPPED, static_cast<UINT>(r->Flipped), FALSE);
-    SetDlgItemInt(page, ID_INDEX, static_cast<UINT>(g_row), FALSE);
+    SetDlgItemInt(page, ID_INDEX, static_cast<UINT>(row), FALSE);
 }
 
-void Load(DRV_O_Father* d)
+void Load(HWND page)
 {
-    if (!g_table && d)
-        g_table = d->GetMaterialTable();
+    DRV_O_MaterialPageRec& rec = Rec(page);
+    if (!rec.table && rec.driver)
+        rec.table = rec.driver->GetMaterialTable();
 }
 
 
@@ -110,19 +109,20 @@ void Columns(HWND list)
 
 INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DRV_O_Father* d = Driver(page);
+    DRV_O_MaterialPageRec& rec = Rec(page);
+    MaterialInf*& table = rec.table;
+    int& row = rec.row;
+    DRV_O_Father* d = rec.driver;
     switch (message) {
     case WM_INITDIALOG: {
-        d = reinterpret_cast<DRV_O_Father*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(d));
-        Load(d);
+        Load(page);
         HWND list = GetDlgItem(page, ID_LIST);
         ListView_DeleteAllItems(list);
         ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
         Columns(list);
         Fill(page);
         DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), 0);
-        g_row = 0;
+        row = 0;
         ShowRow(page);
         SendDlgItemMessageA(page, ID_NAME, EM_LIMITTEXT, 62, 0);
         for (int id : {ID_TRAVERSE, ID_SPREAD, ID_FLIPPED})
@@ -134,7 +134,7 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
             const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(lParam);
             if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0) {
-                g_row = v->iItem;
+                row = v->iItem;
                 ShowRow(page);
             } else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
                 SetFocus(n->hwndFrom);
@@ -142,10 +142,10 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         }
         switch (n->code) {
         case PSN_SETACTIVE:
-            if (!g_table) {
-                Load(d);
+            if (!table) {
+                Load(page);
                 Fill(page);
-                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
+                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
             }
             SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
             return TRUE;
@@ -153,13 +153,13 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
             SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
             return TRUE;
         case PSN_APPLY:
-            if (g_table && d)
-                d->SaveMaterialTable(g_table);
-            g_table = nullptr;
+            if (table && d)
+                d->SaveMaterialTable(table);
+            table = nullptr;
             SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
             return TRUE;
         case PSN_RESET:
-            g_table = nullptr;
+            table = nullptr;
             return TRUE;
         default:
             return FALSE;
@@ -168,7 +168,7 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND: {
         const int id = LOWORD(wParam);
         HWND list = GetDlgItem(page, ID_LIST);
-        MaterialRec* r = DRV_O_MaterialRow(g_table, g_row);
+        MaterialRec* r = DRV_O_MaterialRow(table, row);
         if (HIWORD(wParam) == EN_KILLFOCUS && r) {
             if (id == ID_NAME) {
                 char name[64];
@@ -182,7 +182,7 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
                 r->Flipped = Unsigned(page, id);
             else
                 return FALSE;
-            WriteItem(list, g_row);
+            WriteItem(list, row);
             return TRUE;
         }
         if (id == ID_CLEAR && r && d) {
@@ -195,14 +195,14 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
             }
             ShowRow(page);
             Fill(page);
-            DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
+            DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
             return TRUE;
         }
         if (id == ID_COPY && r) {
-            DRV_O_RowChoiceRec choice{g_table->Count, g_row};
+            DRV_O_RowChoiceRec choice{table->Count, row};
             if (LangDialogBoxParam("TARGET_ROW", page, &TargetRowDlgProc, reinterpret_cast<LPARAM>(&choice)) == 1 &&
-                choice.Row != g_row) {
-                MaterialRec* t = DRV_O_MaterialRow(g_table, choice.Row);
+                choice.Row != row) {
+                MaterialRec* t = DRV_O_MaterialRow(table, choice.Row);
                 if (t) {
                     t->Traverse = r->Traverse;
                     t->Flipped = r->Flipped;
@@ -210,7 +210,7 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
                     DRV_O_SetMaterialName(t, r->Name);
                 }
                 Fill(page);
-                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), g_row);
+                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
             }
             return TRUE;
         }
@@ -258,7 +258,7 @@ INT_PTR TargetRowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedDlgProc<&MaterialMessage>(page, message, wParam, lParam);
+    return MaterialMessage(page, message, wParam, lParam);
 }
 
 INT_PTR CALLBACK TargetRowDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)

@@ -18,7 +18,7 @@ const DWORD HELP_IDS[] = {ID_JOBS, 41, ID_MATERIALS, 42, ID_JOBS_BROWSE, 43, ID_
 
 void Changed(HWND page)
 {
-    PropSheet_Changed(GetParent(page), page);
+    sv::ProcedurePage::Of(page)->Changed();
 }
 
 void BrowseInto(HWND page, int edit, uint16_t filterId, const char* fallback)
@@ -48,11 +48,10 @@ void BrowseInto(HWND page, int edit, uint16_t filterId, const char* fallback)
 
 INT_PTR PathsMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DRV_O_Father* driver = reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(page, DWLP_USER));
+    DRV_O_Father* driver = reinterpret_cast<DRV_O_Father*>(sv::ProcedurePage::ParamOf(page));
     switch (message) {
     case WM_INITDIALOG: {
         driver = reinterpret_cast<DRV_O_Father*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(driver));
         SendDlgItemMessageA(page, ID_JOBS, EM_LIMITTEXT, 260, 0);
         SendDlgItemMessageA(page, ID_MATERIALS, EM_LIMITTEXT, 260, 0);
         SetDlgItemTextA(page, ID_JOBS, driver->GetJobFilePath());
@@ -106,5 +105,5 @@ INT_PTR PathsMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 
 INT_PTR CALLBACK PathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedDlgProc<&PathsMessage>(page, message, wParam, lParam);
+    return PathsMessage(page, message, wParam, lParam);
 }

@@ -5,18 +5,30 @@
 #include "cutting/output/DRV_O_Output.h"
 
 #include "common/CLS_Language.h"
+#include "common/WinProc.h"
 
 #include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
 namespace {
-PROPSHEETPAGEA Page(const char* templateName, const char* icon, uint16_t titleId, const char* fallback,
-                    DLGPROC procedure, LPARAM parameter, std::vector<std::string>& titles)
+// One of the driver's own pages: its named procedure behind the page base.
+std::unique_ptr<sv::ProcedurePage> Page(const char* templateName, const char* icon, uint16_t titleId,
+                                        const char* fallback, DLGPROC procedure, LPARAM parameter)
+{
+    return std::unique_ptr<sv::ProcedurePage>(new sv::ProcedurePage(DRV_O_ResourceModuleFor(templateName),
+                                                                    templateName, DRV_O_Text(titleId, fallback),
+                                                                    icon, procedure, parameter));
+}
+
+// A page of the output channel, described here with the channel as its parameter.
+PROPSHEETPAGEA ChannelPage(const char* templateName, const char* icon, const std::string& title,
+                           DLGPROC procedure, LPARAM channel)
 {
     PROPSHEETPAGEA p;
     memset(&p, 0, sizeof(p));
@@ -25,10 +37,9 @@ PROPSHEETPAGEA Page(const char* templateName, const char* icon, uint16_t titleId
     p.hInstance = DRV_O_ResourceModuleFor(templateName);
     p.pszTemplate = templateName;
     p.pszIcon = icon;
-    titles.push_back(DRV_O_Text(titleId, fallback));
-    p.pszTitle = nullptr;  // set when the page array is complete (the titles must not move)
+    p.pszTitle = title.c_str();
     p.pfnDlgProc = procedure;
-    p.lParam = parameter;
+    p.lParam = channel;
     return p;
 }
 
@@ -46,22 +57,14 @@ bool CopyPage(const void* source, PROPSHEETPAGEA& out)
     return true;
 }
 
-INT_PTR RunSheet(HWND owner, const char* modelName, std::vector<PROPSHEETPAGEA>& pages)
+INT_PTR RunSheet(HWND owner, const char* modelName, const std::vector<sv::SheetPage>& pages)
 {
     char caption[256];
     snprintf(caption, sizeof(caption), "%s - %s", DRV_O_Text(501, "Properties"), modelName);
-    PROPSHEETHEADERA h;
-    memset(&h, 0, sizeof(h));
-    h.dwSize = sizeof(h);
-    h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_USEICONID;
-    h.hwndParent = owner;
-    h.hInstance = DRV_O_ResourceModuleFor("SETCUTDLG");
-    h.pszIcon = "DERODA";
-    h.pszCaption = caption;
-    h.nPages = static_cast<UINT>(pages.size());
-    h.nStartPage = 0;
-    h.ppsp = pages.data();
-    return PropertySheetA(&h);
+    sv::SheetExtras extras;
+    extras.module = DRV_O_ResourceModuleFor("SETCUTDLG");
+    extras.icon = "DERODA";
+    return sv::ShowPropertySheet(owner, caption, pages, 0, PSH_NOAPPLYNOW, extras);
 }
 }  // namespace
 
@@ -95,29 +98,27 @@ int DRV_O_Father::ShowOptionsSheet(HWND owner, int32_t vcd, int32_t callerUnit, 
     if (modelChanged)
         m_output->ClearExternalDirectory();
 
-    std::vector<std::string> titles;
-    titles.reserve(8);
-    std::vector<PROPSHEETPAGEA> pages;
     const LPARAM self = reinterpret_cast<LPARAM>(this);
     const LPARAM channel = reinterpret_cast<LPARAM>(m_output);
-    pages.push_back(Page("SETCUTDLG", "JOB", 523, "General", &GeneralPageProc, self, titles));
-    pages.push_back(Page("OUTCUTG", "NUZ", 500, "Connection", &ConnectionPageProc, channel, titles));
-    pages.push_back(Page("COMMOPTIONSBOX", "CONNECT", 522, "COM Settings", &CommSettingsPageProc, channel, titles));
+    DRV_O_MaterialPageRec material{this, nullptr, 0};
+    auto general = Page("SETCUTDLG", "JOB", 523, "General", &GeneralPageProc, self);
+    const std::string connectionTitle = DRV_O_Text(500, "Connection");
+    const std::string commTitle = DRV_O_Text(522, "COM Settings");
+    const PROPSHEETPAGEA connection = ChannelPage("OUTCUTG", "NUZ", connectionTitle, &ConnectionPageProc, channel);
+    const PROPSHEETPAGEA comm = ChannelPage("COMMOPTIONSBOX", "CONNECT", commTitle, &CommSettingsPageProc, channel);
+    auto materials = Page("EDITMATERIAL", "MATROS", 820, "Material Table", &MaterialPageProc, LPARAM(&material));
+    auto paths = Page("PATHFILE", "PATH", 525, "Paths", &PathsPageProc, self);
+    std::vector<sv::SheetPage> pages{*general, &connection, &comm};
+    // The preview's own pages keep their titles.
+    PROPSHEETPAGEA preview{}, previewColours{};
     if (m_output->HasPreviewLibrary()) {
-        PROPSHEETPAGEA p;
-        if (CopyPage(m_output->GetPreviewPage(), p))
-            pages.push_back(p);
-        if (CopyPage(m_output->GetPreviewColorPage(), p))
-            pages.push_back(p);
+        if (CopyPage(m_output->GetPreviewPage(), preview))
+            pages.push_back(&preview);
+        if (CopyPage(m_output->GetPreviewColorPage(), previewColours))
+            pages.push_back(&previewColours);
     }
-    pages.push_back(Page("EDITMATERIAL", "MATROS", 820, "Material Table", &MaterialPageProc, self, titles));
-    pages.push_back(Page("PATHFILE", "PATH", 525, "Paths", &PathsPageProc, self, titles));
-    // The preview's own pages keep their titles; ours take theirs in order.
-    size_t t = 0;
-    for (PROPSHEETPAGEA& p : pages)
-        if (p.pfnDlgProc == &GeneralPageProc || p.pfnDlgProc == &ConnectionPageProc ||
-            p.pfnDlgProc == &CommSettingsPageProc || p.pfnDlgProc == &MaterialPageProc || p.pfnDlgProc == &PathsPageProc)
-            p.pszTitle = titles[t++].c_str();
+    pages.push_back(*materials);
+    pages.push_back(*paths);
     INT_PTR r = RunSheet(owner, GetName(), pages);
     if (r > 0) {
         WriteSettings(vcd);
@@ -137,14 +138,10 @@ int DRV_O_Father::ShowJobsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int
     m_editCurrentJob = editCurrentJob;
     const int32_t kept = m_vcd;
     PrepareSheet(vcd, callerUnit);
-    std::vector<std::string> titles;
-    titles.reserve(4);
-    std::vector<PROPSHEETPAGEA> pages;
-    const LPARAM self = reinterpret_cast<LPARAM>(this);
-    pages.push_back(Page("SETCUTDLG", "JOB", 523, "General", &GeneralPageProc, self, titles));
-    pages.push_back(Page("EDITMATERIAL", "MATROS", 820, "Material Table", &MaterialPageProc, self, titles));
-    pages[0].pszTitle = titles[0].c_str();
-    pages[1].pszTitle = titles[1].c_str();
+    DRV_O_MaterialPageRec material{this, nullptr, 0};
+    auto general = Page("SETCUTDLG", "JOB", 523, "General", &GeneralPageProc, reinterpret_cast<LPARAM>(this));
+    auto materials = Page("EDITMATERIAL", "MATROS", 820, "Material Table", &MaterialPageProc, LPARAM(&material));
+    const std::vector<sv::SheetPage> pages{*general, *materials};
     INT_PTR r = RunSheet(owner, GetName(), pages);
     if (r > 0)
         WriteSettings(vcd);

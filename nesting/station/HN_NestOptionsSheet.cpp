@@ -16,20 +16,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 int g_lastPage = -1;
 int g_baseUnit = MTH_Units::MM;
-
-// The automatic nesting's pages record the page shown last in the sheet's memory too.
-template <int Id, DLGPROC Proc> INT_PTR CALLBACK RecordingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_INITDIALOG)
-        g_lastPage = Id;
-    return Proc(page, msg, wParam, lParam);
-}
 
 enum class Param { None, BaseUnit, Labels };
 
@@ -44,26 +38,48 @@ struct PageDef
     bool always;  // also while the station's options are restricted
     Param param;
     DLGPROC proc;
+    bool records;  // the page records itself as the page shown last (the others do it themselves)
 };
 
 const PageDef Pages[] = {
-    {0, "MISC", "MISC", 1201, "Miscellaneous", false, Param::None, sv::GuardedDlgProc<MiscPageProc>},
-    {3, "BUMP", "BUMP", 1202, "Bump", false, Param::None, sv::GuardedDlgProc<BumpPageProc>},
-    {2, "VIEW", "VIEW", 1203, "View", false, Param::None, sv::GuardedDlgProc<ViewPageProc>},
-    {4, "COLORS", "COLOR", 1204, "Colors", false, Param::None, sv::GuardedDlgProc<ColorsPageProc>},
-    {5, "PLOTOPT", "PROPDIR", 2105, "Cutting", false, Param::None, sv::GuardedDlgProc<CuttingPageProc>},
-    {6, "PLOTOPTDEVICE", "DEVICE", 2104, "Devices", false, Param::None, sv::GuardedDlgProc<DeviceOptionsProc>},
-    {1, "SYSTEM", "SYSTEM", 2103, "System", true, Param::None, sv::GuardedDlgProc<SystemPageProc>},
+    {0, "MISC", "MISC", 1201, "Miscellaneous", false, Param::None, MiscPageProc, false},
+    {3, "BUMP", "BUMP", 1202, "Bump", false, Param::None, BumpPageProc, false},
+    {2, "VIEW", "VIEW", 1203, "View", false, Param::None, ViewPageProc, false},
+    {4, "COLORS", "COLOR", 1204, "Colors", false, Param::None, ColorsPageProc, false},
+    {5, "PLOTOPT", "PROPDIR", 2105, "Cutting", false, Param::None, CuttingPageProc, false},
+    {6, "PLOTOPTDEVICE", "DEVICE", 2104, "Devices", false, Param::None, DeviceOptionsProc, false},
+    {1, "SYSTEM", "SYSTEM", 2103, "System", true, Param::None, SystemPageProc, false},
     {9, "AUNEST", "NESTOMAT", 1199, "Nestomat", true, Param::BaseUnit,
-     sv::GuardedDlgProc<RecordingPage<9, HN_AunestPageProc>>},
-    {10, "PARKHEAD", "HEAD", 1255, "Park tools", true, Param::None, sv::GuardedDlgProc<ParkPageProc>},
-    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::Labels, sv::GuardedDlgProc<LabelsPageProc>},
-    {7, "CALIOPTIONS", "CALIBRATE", 2713, "Calibration", false, Param::None, sv::GuardedDlgProc<CalibOptionsPageProc>},
+     HN_AunestPageProc, true},
+    {10, "PARKHEAD", "HEAD", 1255, "Park tools", true, Param::None, ParkPageProc, false},
+    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::Labels, LabelsPageProc, false},
+    {7, "CALIOPTIONS", "CALIBRATE", 2713, "Calibration", false, Param::None, CalibOptionsPageProc, false},
     {8, "CUTSEQUENCE", "SEQUENCE", 1200, "Sequencer", false, Param::BaseUnit,
-     sv::GuardedDlgProc<RecordingPage<8, HN_CutSequencePageProc>>},
-    {-1, nullptr, nullptr, 0, nullptr, false, Param::None, nullptr},
+     HN_CutSequencePageProc, true},
+    {-1, nullptr, nullptr, 0, nullptr, false, Param::None, nullptr, false},
 };
 static_assert(sizeof Pages / sizeof Pages[0] == 13, "at most 13 pages");
+
+// A page of the sheet: its procedure behind the page base.
+class NestPage : public sv::ProcedurePage {
+public:
+    NestPage(const PageDef& d, const char* title, LPARAM param)
+        : ProcedurePage(HN_ModuleInstance(), d.templateName, title, d.icon, d.proc, param), m_def(d)
+    {
+    }
+    std::unique_ptr<HN_PageStateBase> state;
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_INITDIALOG && m_def.records)
+            g_lastPage = m_def.id;
+        return ProcedurePage::OnMessage(msg, wParam, lParam);
+    }
+
+private:
+    const PageDef& m_def;
+};
 
 MTH_Units::UNITS Unit() { return MTH_Units::UNITS(g_baseUnit); }
 
@@ -84,13 +100,16 @@ int& HN_OptionsBaseUnit() { return g_baseUnit; }
 
 void HN_SetOptionsLastPage(int id) { g_lastPage = id; }
 
+std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page)
+{
+    return static_cast<NestPage&>(HN_Page(page)).state;
+}
+
 Options* HN_SheetOptions()
 {
     HN_NestSession* s = g_NestSessions.GetActive();
     return s ? s->options : nullptr;
 }
-
-void HN_PageChanged(HWND page) { PropSheet_Changed(GetParent(page), page); }
 
 double HN_PageNumber(HWND page, int id, int maxChars)
 {
@@ -112,10 +131,6 @@ float HN_PageReadLength(HWND page, int id, int maxChars)
 {
     return MTH_Units(MTH_Units::MILS).FromUnit(Unit(), float(HN_PageNumber(page, id, maxChars)));
 }
-
-bool HN_PageChecked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-
-void HN_PageCheck(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
 
 bool HN_PageFileDialog(HWND owner, bool save, const char* filterText, char* path, size_t size, DWORD flags,
                        const char* fallbackFolder, const char* fallbackName, bool noPlacesBar)
@@ -187,7 +202,7 @@ void HN_PageFieldLeft(HWND page, int id)
 {
     HWND edit = GetDlgItem(page, id);
     if (edit && SendMessageA(edit, EM_GETMODIFY, 0, 0)) {
-        PropSheet_Changed(GetParent(page), page);
+        HN_Page(page).Changed();
         SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
     }
 }
@@ -219,36 +234,31 @@ int ShowNestOptions(HWND owner, int firstPage)
     }
     const int start = firstPage < 0 ? g_lastPage : firstPage;
     const bool restricted = g_OptionsMode != 0;
-    PROPSHEETPAGEA pages[13];
+    std::vector<std::unique_ptr<NestPage>> objects;
+    std::vector<sv::SheetPage> pages;
     static char titles[13][128];
     UINT n = 0, startIndex = 0;
     for (const PageDef& d : Pages) {
         if (restricted && !d.always)
             continue;
-        PROPSHEETPAGEA& p = pages[n];
         if (!d.templateName) {
             const PROPSHEETPAGEA* log = LogPage();
             if (!log)
                 continue;
-            p = *log;
+            pages.push_back(log);
             ++n;
             continue;
         }
         if (d.id == start)
             startIndex = n;
         HN_String(d.title, d.fallback, titles[n], sizeof titles[n]);
-        memset(&p, 0, sizeof p);
-        p.dwSize = sizeof p;
-        p.dwFlags = PSP_USETITLE | PSP_USEICONID;
-        p.hInstance = HN_ModuleInstance();
-        p.pszTemplate = d.templateName;
-        p.pszIcon = d.icon;
-        p.pfnDlgProc = d.proc;
-        p.pszTitle = titles[n];
+        LPARAM param = 0;
         if (d.param == Param::BaseUnit)
-            p.lParam = reinterpret_cast<LPARAM>(&g_baseUnit);
+            param = reinterpret_cast<LPARAM>(&g_baseUnit);
         else if (d.param == Param::Labels)
-            p.lParam = reinterpret_cast<LPARAM>(&s->options->labels);
+            param = reinterpret_cast<LPARAM>(&s->options->labels);
+        objects.emplace_back(new NestPage(d, titles[n], param));
+        pages.push_back(*objects.back());
         ++n;
     }
     if (n == 0)
@@ -256,17 +266,9 @@ int ShowNestOptions(HWND owner, int firstPage)
     g_baseUnit = s->options->BaseUnit;
     static char caption[128];
     HN_String(1205, "Nesting options", caption, sizeof caption);
-    PROPSHEETHEADERA h;
-    memset(&h, 0, sizeof h);
-    h.dwSize = sizeof h;
-    h.dwFlags = PSH_PROPSHEETPAGE | PSH_USEICONID;
-    h.pszIcon = "PROPERTY";
-    h.hwndParent = owner;
-    h.hInstance = HN_ModuleInstance();
-    h.pszCaption = caption;
-    h.nPages = n;
-    h.nStartPage = startIndex;
-    h.ppsp = pages;
-    const INT_PTR r = PropertySheetA(&h);
+    sv::SheetExtras extras;
+    extras.module = HN_ModuleInstance();
+    extras.icon = "PROPERTY";
+    const INT_PTR r = sv::ShowPropertySheet(owner, caption, pages, startIndex, 0, extras);
     return r < 0 ? -1 : int(r);
 }

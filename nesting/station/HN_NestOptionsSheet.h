@@ -1,8 +1,10 @@
 // The nesting options sheet as the station opens it: outside a run (the Properties export) and
 // from the frame's options command.
 #pragma once
+#include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 
 // Shows the modal options sheet owned by owner at page firstPage (-1 the page shown last; an id
 // the sheet does not hold opens its first page); the property sheet's result: positive when the
@@ -26,16 +28,30 @@ INT_PTR HN_PageApply(HWND page, void (*apply)(HWND page, Options& options));
 // WM_NOTIFY of a page: the page shown again runs activate (null: nothing), Apply runs apply.
 INT_PTR HN_PageNotify(HWND page, LPARAM lParam, void (*activate)(HWND page), void (*apply)(HWND page, Options& options));
 
-// Small steps the pages share: mark the sheet changed; the leading decimal number of a field (at
-// most maxChars characters; 0 when there is none); a length in thousandths of an inch shown in
-// the base unit in use with the unit's short name in label (0: none), and read back from a field;
-// check box states.
-void HN_PageChanged(HWND page);
+// The page object the sheet bound to a page: Changed, Check, Checked and the other controls.
+inline sv::ProcedurePage& HN_Page(HWND page) { return *sv::ProcedurePage::Of(page); }
+
+// What a page works on while it is open (its working copies), held by its page object and gone
+// with it: HN_PageState<Copy>(page) is the page's Copy, made at the first use.
+struct HN_PageStateBase
+{
+    virtual ~HN_PageStateBase() = default;
+};
+std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page);
+template <class State> State& HN_PageState(HWND page)
+{
+    std::unique_ptr<HN_PageStateBase>& slot = HN_PageStateSlot(page);
+    if (!slot)
+        slot.reset(new State());
+    return static_cast<State&>(*slot);
+}
+
+// Small steps the pages share: the leading decimal number of a field (at most maxChars
+// characters; 0 when there is none); a length in thousandths of an inch shown in the base unit
+// in use with the unit's short name in label (0: none), and read back from a field.
 double HN_PageNumber(HWND page, int id, int maxChars = 63);
 void HN_PageShowLength(HWND page, int id, int label, float mils, const char* format = "%.2f");
 float HN_PageReadLength(HWND page, int id, int maxChars = 63);
-bool HN_PageChecked(HWND page, int id);
-void HN_PageCheck(HWND page, int id, bool on);
 
 // The system's file dialog for the pages: filter is a resource text whose last character
 // separates its parts; path (at least 280 characters) gives the proposed folder and name

@@ -46,8 +46,12 @@ const Check Checks[] = {{IDC_BUMP_SHIFT, &Bump_opt::shift},
                         {IDC_BUMP_IGNORE, &Bump_opt::all_offset_ignore}};
 
 // The working copies: the numbers of the bump options and the current allowance.
-Bump_opt g_copy;
-float g_current = 0.0f;
+struct BumpCopy : HN_PageStateBase
+{
+    Bump_opt bump;
+    float current = 0.0f;
+};
+BumpCopy& Copy(HWND page) { return HN_PageState<BumpCopy>(page); }
 
 HN_HandState* PieceMenu()
 {
@@ -58,32 +62,32 @@ HN_HandState* PieceMenu()
 void ShowLengths(HWND page)
 {
     for (const Length& l : Lengths)
-        HN_PageShowLength(page, l.id, l.label, g_copy.*l.member);
-    HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, g_current);
+        HN_PageShowLength(page, l.id, l.label, Copy(page).bump.*l.member);
+    HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, Copy(page).current);
 }
 
 void AllowanceRules(HWND page)
 {
-    const bool use = HN_PageChecked(page, IDC_BUMP_USE_ALLOWANCE);
+    const bool use = HN_Page(page).Checked(IDC_BUMP_USE_ALLOWANCE);
     EnableWindow(GetDlgItem(page, IDC_BUMP_ALLOWANCE), use);
     EnableWindow(GetDlgItem(page, IDC_BUMP_CURRENT), use && PieceMenu());
 }
 
 void OverlapRule(HWND page)
 {
-    EnableWindow(GetDlgItem(page, IDC_BUMP_OVERLAP_AREA), HN_PageChecked(page, IDC_BUMP_OVERLAP));
+    EnableWindow(GetDlgItem(page, IDC_BUMP_OVERLAP_AREA), HN_Page(page).Checked(IDC_BUMP_OVERLAP));
 }
 
 void MaterialRule(HWND page)
 {
-    EnableWindow(GetDlgItem(page, IDC_BUMP_MAT_ALLOWANCE), !HN_PageChecked(page, IDC_BUMP_IGNORE));
+    EnableWindow(GetDlgItem(page, IDC_BUMP_MAT_ALLOWANCE), !HN_Page(page).Checked(IDC_BUMP_IGNORE));
 }
 
 void ShowAll(HWND page)
 {
-    SetDlgItemInt(page, IDC_BUMP_STEPS, UINT(g_copy.opakovani_uskok), TRUE);
+    SetDlgItemInt(page, IDC_BUMP_STEPS, UINT(Copy(page).bump.opakovani_uskok), TRUE);
     for (const Check& c : Checks)
-        HN_PageCheck(page, c.id, g_copy.*c.member != 0);
+        HN_Page(page).Check(c.id, Copy(page).bump.*c.member != 0);
     ShowLengths(page);
     AllowanceRules(page);
     OverlapRule(page);
@@ -93,9 +97,9 @@ void ShowAll(HWND page)
 void Commit(HWND page, int id)
 {
     if (id == IDC_BUMP_STEPS) {
-        g_copy.opakovani_uskok = int32_t(HN_PageNumber(page, id));
+        Copy(page).bump.opakovani_uskok = int32_t(HN_PageNumber(page, id));
     } else if (id == IDC_BUMP_CURRENT) {
-        g_current = HN_PageReadLength(page, id);
+        Copy(page).current = HN_PageReadLength(page, id);
     } else {
         const Length* l = nullptr;
         for (const Length& x : Lengths)
@@ -103,36 +107,36 @@ void Commit(HWND page, int id)
                 l = &x;
         if (!l)
             return;
-        g_copy.*l->member = HN_PageReadLength(page, id);
+        Copy(page).bump.*l->member = HN_PageReadLength(page, id);
         // Without a piece menu the current allowance follows the default one.
         if (id == IDC_BUMP_ALLOWANCE && !PieceMenu()) {
-            g_current = g_copy.offset;
-            HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, g_current);
+            Copy(page).current = Copy(page).bump.offset;
+            HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, Copy(page).current);
         }
     }
     HN_PageFieldLeft(page, id);
 }
 
-void Defaults()
+void Defaults(HWND page)
 {
     Bump_opt d;
-    d.SetDefault(g_copy.opakovani_uskok, d.opakovani_uskok);
+    d.SetDefault(Copy(page).bump.opakovani_uskok, d.opakovani_uskok);
     for (const Length& l : Lengths)
-        d.SetDefault(g_copy.*l.member, d.*l.member);
+        d.SetDefault(Copy(page).bump.*l.member, d.*l.member);
     for (const Check& c : Checks)
-        d.SetDefault(g_copy.*c.member, d.*c.member);
+        d.SetDefault(Copy(page).bump.*c.member, d.*c.member);
 }
 
 void Apply(HWND page, Options& o)
 {
     SetFocus(page);
-    o.bump.opakovani_uskok = g_copy.opakovani_uskok;
+    o.bump.opakovani_uskok = Copy(page).bump.opakovani_uskok;
     for (const Length& l : Lengths)
-        o.bump.*l.member = g_copy.*l.member;
+        o.bump.*l.member = Copy(page).bump.*l.member;
     for (const Check& c : Checks)
-        o.bump.*c.member = HN_PageChecked(page, c.id) ? 1 : 0;
+        o.bump.*c.member = HN_Page(page).Checked(c.id) ? 1 : 0;
     if (HN_HandState* h = PieceMenu())
-        h->gap = g_current;
+        h->gap = Copy(page).current;
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
@@ -152,9 +156,9 @@ INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         HN_SetOptionsLastPage(3);
         if (o) {
-            g_copy = o->bump;
+            Copy(page).bump = o->bump;
             const HN_HandState* h = PieceMenu();
-            g_current = h ? h->gap : g_copy.offset;
+            Copy(page).current = h ? h->gap : Copy(page).bump.offset;
         }
         ShowAll(page);
         return TRUE;
@@ -168,7 +172,7 @@ INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         switch (id) {
         case IDC_DEFAULT:
-            Defaults();
+            Defaults(page);
             ShowAll(page);
             return TRUE;
         case IDC_BUMP_SHIFT:
@@ -188,8 +192,8 @@ INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         for (const Check& c : Checks)
             if (c.id == id)
-                g_copy.*c.member = HN_PageChecked(page, id) ? 1 : 0;
-        HN_PageChanged(page);
+                Copy(page).bump.*c.member = HN_Page(page).Checked(id) ? 1 : 0;
+        HN_Page(page).Changed();
         return TRUE;
     }
     case WM_NOTIFY:

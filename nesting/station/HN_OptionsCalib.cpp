@@ -47,14 +47,18 @@ enum : int {
 
 const float DefaultSizePoints = 393.70078f;
 
-// The side being edited and one copy per side (0 left, 1 right).
-Ilcalib g_cur;
-Ilcalib g_sides[2];
-int g_side = 0;
-bool g_hidden = false;
-// The table size of the device, in the display unit, when known.
-bool g_infoKnown = false;
-HN_VCDInfo g_info;
+// The page's working copies: the side being edited and one copy per side (0 left, 1 right).
+struct CalibCopy : HN_PageStateBase
+{
+    Ilcalib cur;
+    Ilcalib sides[2];
+    int side = 0;
+    bool hidden = false;
+    // The table size of the device, in the display unit, when known.
+    bool infoKnown = false;
+    HN_VCDInfo info;
+};
+CalibCopy& Copy(HWND page) { return HN_PageState<CalibCopy>(page); }
 
 int Unit() { return HN_OptionsBaseUnit(); }
 
@@ -70,15 +74,15 @@ void ShowAllControls(HWND page, bool devices)
 {
     for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
         ShowWindow(c, (GetDlgCtrlID(c) == IDC_CAL_NOVCD) != devices ? SW_SHOW : SW_HIDE);
-    g_hidden = !devices;
+    Copy(page).hidden = !devices;
 }
 
 void ShowTable(HWND page)
 {
     char t[128];
-    if (g_infoKnown) {
+    if (Copy(page).infoKnown) {
         const char* u = MTH_Units::GetShortName(MTH_Units::UNITS(Unit()));
-        snprintf(t, sizeof t, "%.2f %s x %.2f %s", double(g_info.areaX), u, double(g_info.areaY), u);
+        snprintf(t, sizeof t, "%.2f %s x %.2f %s", double(Copy(page).info.areaX), u, double(Copy(page).info.areaY), u);
     } else {
         snprintf(t, sizeof t, "%28s", "");
     }
@@ -91,7 +95,7 @@ void SelectDevice(HWND page)
     const LRESULT n = SendMessageA(list, CB_GETCOUNT, 0, 0);
     LRESULT line = n > 0 ? 0 : -1;
     for (LRESULT i = 0; i < n; ++i)
-        if (SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == g_cur.VCDcut)
+        if (SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == Copy(page).cur.VCDcut)
             line = i;
     SendMessageA(list, CB_SETCURSEL, WPARAM(line), 0);
 }
@@ -100,11 +104,11 @@ void SelectDevice(HWND page)
 // text and the choice of another device.
 void ReadInfo(HWND page, HN_CutDevice& d, bool ask)
 {
-    g_infoKnown = false;
-    if (g_cur.VCDcut <= 0)
+    Copy(page).infoKnown = false;
+    if (Copy(page).cur.VCDcut <= 0)
         return;
-    g_infoKnown = d.GetInfoVCD(g_cur.VCDcut, Unit(), g_info);
-    if (g_infoKnown || !ask)
+    Copy(page).infoKnown = d.GetInfoVCD(Copy(page).cur.VCDcut, Unit(), Copy(page).info);
+    if (Copy(page).infoKnown || !ask)
         return;
     const std::string error = d.GetErrorText();
     char caption[128];
@@ -113,10 +117,10 @@ void ReadInfo(HWND page, HN_CutDevice& d, bool ask)
                   YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page, sv::GuardedDlgProc<SelectVcdDlgProc>, LPARAM(&d));
     if (chosen > 0) {
-        g_cur.VCDcut = int32_t(chosen);
-        g_infoKnown = d.GetInfoVCD(g_cur.VCDcut, Unit(), g_info);
+        Copy(page).cur.VCDcut = int32_t(chosen);
+        Copy(page).infoKnown = d.GetInfoVCD(Copy(page).cur.VCDcut, Unit(), Copy(page).info);
         SelectDevice(page);
-        HN_PageChanged(page);
+        HN_Page(page).Changed();
     }
 }
 
@@ -133,7 +137,7 @@ bool Devices(HWND page, bool opening)
         ShowAllControls(page, false);
         return false;
     }
-    if (g_hidden)
+    if (Copy(page).hidden)
         ShowAllControls(page, true);
     for (const HN_VCDEntry& e : all) {
         char t[128];
@@ -157,23 +161,23 @@ void ShowNumber(HWND page, int id, float v)
 
 void ShowGeometry(HWND page)
 {
-    HN_PageShowLength(page, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, g_cur.OriginX);
-    HN_PageShowLength(page, IDC_CAL_ORIGINY, IDC_CAL_ORIGINY_UNIT, g_cur.OriginY);
-    HN_PageShowLength(page, IDC_CAL_SIZEPOINTS, IDC_CAL_SIZEPOINTS_UNIT, g_cur.SizePoints);
-    ShowNumber(page, IDC_CAL_SCALEX, g_cur.ScalingX);
-    ShowNumber(page, IDC_CAL_SCALEY, g_cur.ScalingY);
+    HN_PageShowLength(page, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, Copy(page).cur.OriginX);
+    HN_PageShowLength(page, IDC_CAL_ORIGINY, IDC_CAL_ORIGINY_UNIT, Copy(page).cur.OriginY);
+    HN_PageShowLength(page, IDC_CAL_SIZEPOINTS, IDC_CAL_SIZEPOINTS_UNIT, Copy(page).cur.SizePoints);
+    ShowNumber(page, IDC_CAL_SCALEX, Copy(page).cur.ScalingX);
+    ShowNumber(page, IDC_CAL_SCALEY, Copy(page).cur.ScalingY);
 }
 
 void ShowLook(HWND page)
 {
-    SetDlgItemTextA(page, IDC_CAL_SCHEME, g_cur.CalibScheme);
-    SetDlgItemTextA(page, IDC_CAL_PATH, g_cur.CalibFile);
+    SetDlgItemTextA(page, IDC_CAL_SCHEME, Copy(page).cur.CalibScheme);
+    SetDlgItemTextA(page, IDC_CAL_PATH, Copy(page).cur.CalibFile);
     for (int i = 0; i < 5; ++i)
-        HN_PageCheck(page, IDC_CAL_POINT0 + i, i == g_cur.TypPoints);
-    SetDlgItemInt(page, IDC_CAL_LINEWIDTH, UINT(g_cur.LineWidth), FALSE);
-    HN_PageCheck(page, IDC_CAL_GRID, g_cur.Cross != 0);
-    HN_PageCheck(page, IDC_CAL_PLOTGRID, g_cur.PlotGrid != 0);
-    SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_SETCURSEL, WPARAM(g_cur.Tool - 1), 0);
+        HN_Page(page).Check(IDC_CAL_POINT0 + i, i == Copy(page).cur.TypPoints);
+    SetDlgItemInt(page, IDC_CAL_LINEWIDTH, UINT(Copy(page).cur.LineWidth), FALSE);
+    HN_Page(page).Check(IDC_CAL_GRID, Copy(page).cur.Cross != 0);
+    HN_Page(page).Check(IDC_CAL_PLOTGRID, Copy(page).cur.PlotGrid != 0);
+    SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_SETCURSEL, WPARAM(Copy(page).cur.Tool - 1), 0);
 }
 
 void Init(HWND page)
@@ -181,11 +185,11 @@ void Init(HWND page)
     HN_SetOptionsLastPage(7);
     const Options* o = HN_SheetOptions();
     if (o)
-        g_cur = o->ilcalib;
-    g_side = g_cur.GetSide() ? 1 : 0;
-    g_sides[g_side] = g_cur;
-    g_sides[1 - g_side].Load(1 - g_side);
-    g_hidden = false;
+        Copy(page).cur = o->ilcalib;
+    Copy(page).side = Copy(page).cur.GetSide() ? 1 : 0;
+    Copy(page).sides[Copy(page).side] = Copy(page).cur;
+    Copy(page).sides[1 - Copy(page).side].Load(1 - Copy(page).side);
+    Copy(page).hidden = false;
     SendDlgItemMessageA(page, IDC_CAL_PATH, EM_LIMITTEXT, Ilcalib::CalibFileSize - 1, 0);
     char text[64], format[32];
     HN_String(2721, "TOOL", format, sizeof format);
@@ -195,7 +199,7 @@ void Init(HWND page)
     }
     SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
     SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(g_side), 0);
+    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(Copy(page).side), 0);
     ShowLook(page);
     Devices(page, true);
     ShowGeometry(page);
@@ -203,9 +207,9 @@ void Init(HWND page)
 
 void SwitchSide(HWND page, int side)
 {
-    g_sides[g_side] = g_cur;
-    g_side = side;
-    g_cur = g_sides[side];
+    Copy(page).sides[Copy(page).side] = Copy(page).cur;
+    Copy(page).side = side;
+    Copy(page).cur = Copy(page).sides[side];
     ShowLook(page);
     if (std::unique_ptr<HN_CutDevice> d = MakeDevice())
         ReadInfo(page, *d, true);
@@ -220,16 +224,16 @@ void DeviceChosen(HWND page)
     const LRESULT sel = SendMessageA(list, CB_GETCURSEL, 0, 0);
     if (sel < 0)
         return;
-    g_cur.VCDcut = int32_t(SendMessageA(list, CB_GETITEMDATA, WPARAM(sel), 0));
+    Copy(page).cur.VCDcut = int32_t(SendMessageA(list, CB_GETITEMDATA, WPARAM(sel), 0));
     if (std::unique_ptr<HN_CutDevice> d = MakeDevice())
         ReadInfo(page, *d, false);
     ShowTable(page);
     // The right table's origin lies at the device's far edge.
-    if (g_side == 1 && g_infoKnown) {
-        g_cur.OriginX = MTH_Units(MTH_Units::MILS).FromUnit(MTH_Units::UNITS(Unit()), g_info.areaX);
-        HN_PageShowLength(page, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, g_cur.OriginX);
+    if (Copy(page).side == 1 && Copy(page).infoKnown) {
+        Copy(page).cur.OriginX = MTH_Units(MTH_Units::MILS).FromUnit(MTH_Units::UNITS(Unit()), Copy(page).info.areaX);
+        HN_PageShowLength(page, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, Copy(page).cur.OriginX);
     }
-    HN_PageChanged(page);
+    HN_Page(page).Changed();
 }
 
 void Commit(HWND page, int id)
@@ -238,32 +242,32 @@ void Commit(HWND page, int id)
     case IDC_CAL_LINEWIDTH: {
         BOOL ok = FALSE;
         const UINT v = GetDlgItemInt(page, id, &ok, FALSE);
-        g_cur.LineWidth = ok ? int32_t(v) : 0;
+        Copy(page).cur.LineWidth = ok ? int32_t(v) : 0;
         break;
     }
     case IDC_CAL_ORIGINX:
-        g_cur.OriginX = HN_PageReadLength(page, id, 30);
+        Copy(page).cur.OriginX = HN_PageReadLength(page, id, 30);
         break;
     case IDC_CAL_ORIGINY:
-        g_cur.OriginY = HN_PageReadLength(page, id, 30);
+        Copy(page).cur.OriginY = HN_PageReadLength(page, id, 30);
         break;
     case IDC_CAL_SIZEPOINTS:
-        g_cur.SizePoints = HN_PageReadLength(page, id, 30);
-        if (g_cur.SizePoints == 0.0f) {
-            g_cur.SizePoints = DefaultSizePoints;
-            HN_PageShowLength(page, id, IDC_CAL_SIZEPOINTS_UNIT, g_cur.SizePoints);
+        Copy(page).cur.SizePoints = HN_PageReadLength(page, id, 30);
+        if (Copy(page).cur.SizePoints == 0.0f) {
+            Copy(page).cur.SizePoints = DefaultSizePoints;
+            HN_PageShowLength(page, id, IDC_CAL_SIZEPOINTS_UNIT, Copy(page).cur.SizePoints);
         }
         break;
     case IDC_CAL_SCALEX:
-        g_cur.ScalingX = float(HN_PageNumber(page, id, 30));
+        Copy(page).cur.ScalingX = float(HN_PageNumber(page, id, 30));
         break;
     case IDC_CAL_SCALEY:
-        g_cur.ScalingY = float(HN_PageNumber(page, id, 30));
+        Copy(page).cur.ScalingY = float(HN_PageNumber(page, id, 30));
         break;
     case IDC_CAL_PATH: {
         char t[Ilcalib::CalibFileSize] = {};
         GetDlgItemTextA(page, id, t, sizeof t);
-        snprintf(g_cur.CalibFile, sizeof g_cur.CalibFile, "%s", t);
+        snprintf(Copy(page).cur.CalibFile, sizeof Copy(page).cur.CalibFile, "%s", t);
         break;
     }
     default:
@@ -281,47 +285,47 @@ void Browse(HWND page)
     if (!HN_PageFileDialog(page, false, filter, path, sizeof path, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "c:\\",
                            "SV_Calib.bin", false))
         return;
-    snprintf(g_cur.CalibFile, sizeof g_cur.CalibFile, "%s", path);
-    SetDlgItemTextA(page, IDC_CAL_PATH, g_cur.CalibFile);
-    HN_PageChanged(page);
+    snprintf(Copy(page).cur.CalibFile, sizeof Copy(page).cur.CalibFile, "%s", path);
+    SetDlgItemTextA(page, IDC_CAL_PATH, Copy(page).cur.CalibFile);
+    HN_Page(page).Changed();
 }
 
 void ManageSets(HWND page)
 {
     const Options* o = HN_SheetOptions();
     MirrCalib calib{HMODULE(HN_ModuleInstance())};
-    calib.SetFileName(g_cur.CalibFile);
-    calib.LoadSet(g_cur.CalibScheme);
-    calib.SetLayer(g_side);
+    calib.SetFileName(Copy(page).cur.CalibFile);
+    calib.LoadSet(Copy(page).cur.CalibScheme);
+    calib.SetLayer(Copy(page).side);
     const tagFPOINT size{o ? float(o->x_size) : 0.0f, o ? float(o->y_size) : 0.0f};
     MirrCalDlgParams p{&calib, o ? o->BaseUnit : Unit(), 2, &size, nullptr};
     if (MirrCalManage(page, &p) != 1)
         return;
-    snprintf(g_cur.CalibScheme, Ilcalib::CalibSchemeSize, "%.299s", calib.GetName());
-    SetDlgItemTextA(page, IDC_CAL_SCHEME, g_cur.CalibScheme);
-    HN_PageChanged(page);
+    snprintf(Copy(page).cur.CalibScheme, Ilcalib::CalibSchemeSize, "%.299s", calib.GetName());
+    SetDlgItemTextA(page, IDC_CAL_SCHEME, Copy(page).cur.CalibScheme);
+    HN_Page(page).Changed();
 }
 
 void Defaults(HWND page)
 {
-    g_cur.SetDefault(g_cur.VCDcut, g_cur.VCDcut);
-    g_cur.SetDefault(g_cur.CalibScheme, sizeof g_cur.CalibScheme, g_cur.CalibScheme);
-    g_cur.SetDefault(g_cur.CalibFile, sizeof g_cur.CalibFile, g_cur.CalibFile);
-    g_cur.SetDefault(g_cur.TypPoints, g_cur.TypPoints);
-    g_cur.SetDefault(g_cur.LineWidth, g_cur.LineWidth);
-    g_cur.SetDefault(g_cur.Cross, g_cur.Cross);
-    g_cur.SetDefault(g_cur.PlotGrid, g_cur.PlotGrid);
-    g_cur.SetDefault(g_cur.Tool, g_cur.Tool);
-    g_cur.SetDefault(g_cur.SizePoints, g_cur.SizePoints);
+    Copy(page).cur.SetDefault(Copy(page).cur.VCDcut, Copy(page).cur.VCDcut);
+    Copy(page).cur.SetDefault(Copy(page).cur.CalibScheme, sizeof Copy(page).cur.CalibScheme, Copy(page).cur.CalibScheme);
+    Copy(page).cur.SetDefault(Copy(page).cur.CalibFile, sizeof Copy(page).cur.CalibFile, Copy(page).cur.CalibFile);
+    Copy(page).cur.SetDefault(Copy(page).cur.TypPoints, Copy(page).cur.TypPoints);
+    Copy(page).cur.SetDefault(Copy(page).cur.LineWidth, Copy(page).cur.LineWidth);
+    Copy(page).cur.SetDefault(Copy(page).cur.Cross, Copy(page).cur.Cross);
+    Copy(page).cur.SetDefault(Copy(page).cur.PlotGrid, Copy(page).cur.PlotGrid);
+    Copy(page).cur.SetDefault(Copy(page).cur.Tool, Copy(page).cur.Tool);
+    Copy(page).cur.SetDefault(Copy(page).cur.SizePoints, Copy(page).cur.SizePoints);
     ShowLook(page);
     if (SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_GETCURSEL, 0, 0) >= 0) {
         if (std::unique_ptr<HN_CutDevice> d = MakeDevice())
             ReadInfo(page, *d, false);
-        g_cur.OriginX = g_cur.OriginY = 0.0f;
-        g_cur.ScalingX = g_cur.ScalingY = 1.0f;
+        Copy(page).cur.OriginX = Copy(page).cur.OriginY = 0.0f;
+        Copy(page).cur.ScalingX = Copy(page).cur.ScalingY = 1.0f;
         ShowTable(page);
         SelectDevice(page);
-        HN_PageChanged(page);
+        HN_Page(page).Changed();
     }
     ShowGeometry(page);
 }
@@ -330,15 +334,15 @@ void Ok(HWND page)
 {
     // An edit being typed in loses the focus and stores its value.
     SetFocus(GetDlgItem(page, IDC_DEFAULT));
-    g_sides[g_side] = g_cur;
-    g_cur.Save(g_side);
-    g_sides[1 - g_side].Save(1 - g_side);
+    Copy(page).sides[Copy(page).side] = Copy(page).cur;
+    Copy(page).cur.Save(Copy(page).side);
+    Copy(page).sides[1 - Copy(page).side].Save(1 - Copy(page).side);
     // The session's copy of its own side follows, so that a later save of the whole options
     // writes the same values.
     if (Options* o = HN_SheetOptions()) {
         const int own = o->ilcalib.GetSide() ? 1 : 0;
         const int8_t side = o->ilcalib.side;
-        o->ilcalib = g_sides[own];
+        o->ilcalib = Copy(page).sides[own];
         o->ilcalib.side = side;
     }
 }
@@ -382,8 +386,8 @@ INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM
             return TRUE;
         }
         if (id == IDC_CAL_TOOL && code == CBN_SELCHANGE) {
-            g_cur.Tool = int32_t(SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0)) + 1;
-            HN_PageChanged(page);
+            Copy(page).cur.Tool = int32_t(SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0)) + 1;
+            HN_Page(page).Changed();
             return TRUE;
         }
         if (id == IDC_CAL_VCD && code == CBN_SELCHANGE) {
@@ -394,9 +398,9 @@ INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM
             return FALSE;
         if (id >= IDC_CAL_POINT0 && id <= IDC_CAL_POINT0 + 4) {
             for (int i = 0; i < 5; ++i)
-                if (HN_PageChecked(page, IDC_CAL_POINT0 + i))
-                    g_cur.TypPoints = i;
-            HN_PageChanged(page);
+                if (HN_Page(page).Checked(IDC_CAL_POINT0 + i))
+                    Copy(page).cur.TypPoints = i;
+            HN_Page(page).Changed();
             return TRUE;
         }
         switch (id) {
@@ -404,12 +408,12 @@ INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM
             Ok(page);
             return TRUE;
         case IDC_CAL_GRID:
-            g_cur.Cross = HN_PageChecked(page, id) ? 1 : 0;
-            HN_PageChanged(page);
+            Copy(page).cur.Cross = HN_Page(page).Checked(id) ? 1 : 0;
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_CAL_PLOTGRID:
-            g_cur.PlotGrid = HN_PageChecked(page, id) ? 1 : 0;
-            HN_PageChanged(page);
+            Copy(page).cur.PlotGrid = HN_Page(page).Checked(id) ? 1 : 0;
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_CAL_BROWSE:
             Browse(page);

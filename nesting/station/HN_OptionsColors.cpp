@@ -28,14 +28,18 @@ const char* const Names[Color::Count] = {
     "Material 7", "Material 8", "Material 9", "Material 10", "Style default", "Style 1", "Style 2", "Style 3",
     "Style 4", "Style 5", "Style 6", "Style 7", "Style 8", "Style 9", "Style 10"};
 
-// The working state: the colours, the template index, the selected entry.
-Color g_work;
-int g_template = 0;
-int g_selected = 0;
-
-COLORREF Selected()
+// The page's working state: the colours, the template index, the selected entry.
+struct ColorsCopy : HN_PageStateBase
 {
-    const COLORREF* c = g_work.ByListPosition(g_selected);
+    Color work;
+    int templateIndex = 0;
+    int selected = 0;
+};
+ColorsCopy& Copy(HWND page) { return HN_PageState<ColorsCopy>(page); }
+
+COLORREF Selected(HWND page)
+{
+    const COLORREF* c = Copy(page).work.ByListPosition(Copy(page).selected);
     return c ? *c : 0;
 }
 
@@ -44,37 +48,37 @@ void RedrawBox(HWND page) { InvalidateRect(GetDlgItem(page, IDC_COLORS_BOX), nul
 int ValidTemplate(int t) { return t >= 0 && t < 8 ? t : 0; }
 
 // The working colours into the current set and the active template, which is written.
-void Store(Options& o)
+void Store(HWND page, Options& o)
 {
-    o.ActualColor = g_template;
-    o.color = g_work;
-    o.colorTemplate[g_template] = o.color;
-    o.colorTemplate[g_template].Save();
+    o.ActualColor = Copy(page).templateIndex;
+    o.color = Copy(page).work;
+    o.colorTemplate[Copy(page).templateIndex] = o.color;
+    o.colorTemplate[Copy(page).templateIndex].Save();
 }
 
-void Apply(HWND, Options& o)
+void Apply(HWND page, Options& o)
 {
-    Store(o);
+    Store(page, o);
 }
 
 void SwitchTemplate(HWND page, Options& o, int chosen)
 {
     // The edits belong to the template that was active: written at once, whatever the sheet
     // ends with.
-    Store(o);
-    g_template = ValidTemplate(chosen);
-    o.ActualColor = g_template;
-    o.color = o.colorTemplate[g_template];
-    g_work = o.color;
+    Store(page, o);
+    Copy(page).templateIndex = ValidTemplate(chosen);
+    o.ActualColor = Copy(page).templateIndex;
+    o.color = o.colorTemplate[Copy(page).templateIndex];
+    Copy(page).work = o.color;
     RedrawBox(page);
 }
 
 void Init(HWND page, Options* o)
 {
     HN_SetOptionsLastPage(4);
-    g_template = o ? ValidTemplate(o->ActualColor) : 0;
+    Copy(page).templateIndex = o ? ValidTemplate(o->ActualColor) : 0;
     if (o)
-        g_work = o->color;
+        Copy(page).work = o->color;
     HWND templates = GetDlgItem(page, IDC_COLORS_TEMPLATES);
     SendMessageA(templates, CB_RESETCONTENT, 0, 0);
     char format[64], text[80];
@@ -83,20 +87,20 @@ void Init(HWND page, Options* o)
         snprintf(text, sizeof text, format, i);
         SendMessageA(templates, CB_ADDSTRING, 0, LPARAM(text));
     }
-    SendMessageA(templates, CB_SETCURSEL, WPARAM(g_template), 0);
+    SendMessageA(templates, CB_SETCURSEL, WPARAM(Copy(page).templateIndex), 0);
     HWND list = GetDlgItem(page, IDC_COLORS_LIST);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (int i = 0; i < Color::Count; ++i) {
         HN_String(uint16_t(1207 + i), Names[i], text, sizeof text);
         SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
     }
-    g_selected = 0;
+    Copy(page).selected = 0;
     SendMessageA(list, LB_SETCURSEL, 0, 0);
 }
 
-void DrawBox(const DRAWITEMSTRUCT& d)
+void DrawBox(HWND page, const DRAWITEMSTRUCT& d)
 {
-    if (HBRUSH b = CreateSolidBrush(Selected())) {
+    if (HBRUSH b = CreateSolidBrush(Selected(page))) {
         HGDIOBJ oldBrush = SelectObject(d.hDC, b);
         Rectangle(d.hDC, d.rcItem.left, d.rcItem.top, d.rcItem.right, d.rcItem.bottom);
         SelectObject(d.hDC, oldBrush);
@@ -117,7 +121,7 @@ INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
         const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (!d || d->CtlID != IDC_COLORS_BOX)
             return FALSE;
-        DrawBox(*d);
+        DrawBox(page, *d);
         return TRUE;
     }
     case WM_COMMAND: {
@@ -125,7 +129,7 @@ INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
         if (id == IDC_COLORS_LIST && code == LBN_SELCHANGE) {
             const LRESULT sel = SendMessageA(GetDlgItem(page, id), LB_GETCURSEL, 0, 0);
             if (sel >= 0 && sel < Color::Count)
-                g_selected = int(sel);
+                Copy(page).selected = int(sel);
             RedrawBox(page);
             return TRUE;
         }
@@ -138,20 +142,20 @@ INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
         if (code != BN_CLICKED)
             return FALSE;
         if (id == IDC_COLORS_CHOOSE) {
-            COLORREF* c = g_work.ByListPosition(g_selected);
+            COLORREF* c = Copy(page).work.ByListPosition(Copy(page).selected);
             if (!c)
                 return TRUE;
             const COLORREF chosen = ChooseColorDlg(page, *c);
             if (chosen != *c) {
                 *c = chosen;
-                HN_PageChanged(page);
+                HN_Page(page).Changed();
                 RedrawBox(page);
             }
             return TRUE;
         }
         if (id == IDC_DEFAULT) {
             for (int i = 0; i < Color::Count; ++i)
-                g_work.SetDefault(g_work[i], g_work[i]);
+                Copy(page).work.SetDefault(Copy(page).work[i], Copy(page).work[i]);
             RedrawBox(page);
             return TRUE;
         }

@@ -43,10 +43,10 @@ int g_lastField = 2;
 
 void Enables(HWND page)
 {
-    const bool path = HN_PageChecked(page, IDC_CUT_OTHERPATH);
+    const bool path = HN_Page(page).Checked(IDC_CUT_OTHERPATH);
     EnableWindow(GetDlgItem(page, IDC_CUT_JOBS), path);
     EnableWindow(GetDlgItem(page, IDC_CUT_BROWSE), path);
-    EnableWindow(GetDlgItem(page, IDC_CUT_TABLE), HN_PageChecked(page, IDC_CUT_OTHERFILE));
+    EnableWindow(GetDlgItem(page, IDC_CUT_TABLE), HN_Page(page).Checked(IDC_CUT_OTHERFILE));
 }
 
 void Init(HWND page)
@@ -58,11 +58,11 @@ void Init(HWND page)
     if (!c)
         return;
     for (const Check& k : Checks)
-        HN_PageCheck(page, k.id, c->*k.member != 0);
+        HN_Page(page).Check(k.id, c->*k.member != 0);
     SetDlgItemTextA(page, IDC_CUT_JOBS, c->JobPathFile);
     SetDlgItemTextA(page, IDC_CUT_TABLE, c->MatPathFile);
     const int radio = c->OnePiecePlotting == 0 ? IDC_CUT_ONEPIECE0 : c->OnePiecePlotting == 1 ? IDC_CUT_ONEPIECE1 : IDC_CUT_ONEPIECE2;
-    HN_PageCheck(page, radio, true);
+    HN_Page(page).Check(radio, true);
     SetDlgItemInt(page, IDC_CUT_TRAVERSE, UINT(c->NumberTraverse), FALSE);
     Enables(page);
 }
@@ -85,7 +85,7 @@ void Browse(HWND page)
     if (!HN_PageFileDialog(page, false, filter, path, sizeof path, 0x100C, "c:\\", "", true))
         return;
     SetDlgItemTextA(page, field, path);
-    HN_PageChanged(page);
+    HN_Page(page).Changed();
 }
 
 void Apply(HWND page, Options&)
@@ -94,12 +94,12 @@ void Apply(HWND page, Options&)
     if (!c)
         return;
     for (const Check& k : Checks)
-        c->*k.member = HN_PageChecked(page, k.id) ? 1 : 0;
+        c->*k.member = HN_Page(page).Checked(k.id) ? 1 : 0;
     GetDlgItemTextA(page, IDC_CUT_JOBS, c->JobPathFile, 260);
     GetDlgItemTextA(page, IDC_CUT_TABLE, c->MatPathFile, 260);
     // Templates without the three buttons keep the stored choice.
     if (GetDlgItem(page, IDC_CUT_ONEPIECE0) || GetDlgItem(page, IDC_CUT_ONEPIECE1) || GetDlgItem(page, IDC_CUT_ONEPIECE2))
-        c->OnePiecePlotting = HN_PageChecked(page, IDC_CUT_ONEPIECE0) ? 0 : HN_PageChecked(page, IDC_CUT_ONEPIECE1) ? 1 : 2;
+        c->OnePiecePlotting = HN_Page(page).Checked(IDC_CUT_ONEPIECE0) ? 0 : HN_Page(page).Checked(IDC_CUT_ONEPIECE1) ? 1 : 2;
     BOOL ok = FALSE;
     const UINT n = GetDlgItemInt(page, IDC_CUT_TRAVERSE, &ok, FALSE);
     c->NumberTraverse = ok ? int32_t(n) : 0;
@@ -129,11 +129,11 @@ INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         }
         if (code == EN_CHANGE) {
             if (id == IDC_CUT_TRAVERSE || id == IDC_CUT_TABLE || id == IDC_CUT_JOBS)
-                HN_PageChanged(page);
+                HN_Page(page).Changed();
             return TRUE;
         }
         if (id == IDC_CUT_NOTIFIER && code == 1) {
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         }
         if (code != BN_CLICKED)
@@ -145,13 +145,13 @@ INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         case IDC_CUT_OTHERPATH:
         case IDC_CUT_OTHERFILE:
             Enables(page);
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_CUT_BOUNDARY:
         case IDC_CUT_BOUNDARY_FULL:
         case IDC_CUT_INTERNAL:
         case IDC_CUT_INTERNAL_FULL:
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         default:
             return FALSE;

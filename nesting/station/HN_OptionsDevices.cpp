@@ -35,11 +35,15 @@ enum : int {
     IDC_NAME_EDIT = 1038,
 };
 
-// The working copies of "RightVCD" and "LeftVCD": VCD numbers, 0 none.
-int32_t g_right = 0;
-int32_t g_left = 0;
-// The two names of the "Current" log line.
-char g_jobNames[2][64];
+// The page's working copies of "RightVCD" and "LeftVCD" (VCD numbers, 0 none), and the two
+// names of the "Current" log line.
+struct DevicesCopy : HN_PageStateBase
+{
+    int32_t right = 0;
+    int32_t left = 0;
+    char jobNames[2][64] = {};
+};
+DevicesCopy& Copy(HWND page) { return HN_PageState<DevicesCopy>(page); }
 
 // What a command needs of the cutting interface besides the window mode.
 enum Prepare { Plain = 0, Language = 1, NoCalibration = 2 };
@@ -89,7 +93,7 @@ void Refill(HWND page)
         if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == actual)
             line = i;
     SendMessageA(list, LB_SETCURSEL, WPARAM(line), 0);
-    DeviceOptions_SetChecks(page, g_right, g_left, SelectedNumber(page));
+    DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, SelectedNumber(page));
 }
 
 // Edit, All, Current and Rename refuse while the session's cutting runs.
@@ -117,7 +121,7 @@ void Edit(HWND page, int id)
         } else if (id == IDC_DEV_ALLJOBS) {
             d->EditJobs(page, n, 0);
         } else {
-            log_debug("CutFce->DeviceOptionsProc(EDIT Actual job), %s;%s", g_jobNames[0], g_jobNames[1]);
+            log_debug("CutFce->DeviceOptionsProc(EDIT Actual job), %s;%s", Copy(page).jobNames[0], Copy(page).jobNames[1]);
             d->EditJobs(page, n, 1);
         }
     }
@@ -200,44 +204,44 @@ void Import(HWND page)
 void ShowChoose(HWND page, bool manual)
 {
     char t[64];
-    HN_PageCheck(page, IDC_DEV_CHOOSE, manual);
+    HN_Page(page).Check(IDC_DEV_CHOOSE, manual);
     SetDlgItemTextA(page, IDC_DEV_CHOOSE, manual ? HN_String(5004, "Manual", t, sizeof t) : HN_String(5003, "Automatic", t, sizeof t));
 }
 
 void Init(HWND page)
 {
     HN_SetOptionsLastPage(6);
-    g_jobNames[0][0] = g_jobNames[1][0] = 0;
+    Copy(page).jobNames[0][0] = Copy(page).jobNames[1][0] = 0;
     const Options* o = HN_SheetOptions();
-    g_right = o ? o->system.RightVCD : 0;
-    g_left = o ? o->system.LeftVCD : 0;
+    Copy(page).right = o ? o->system.RightVCD : 0;
+    Copy(page).left = o ? o->system.LeftVCD : 0;
     ShowChoose(page, o && o->system.ChooseVCD != 0);
-    DeviceOptions_SetChecks(page, g_right, g_left, 0);
+    DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, 0);
 }
 
 void TableToggled(HWND page, int id)
 {
     const int32_t current = SelectedNumber(page);
-    const bool on = HN_PageChecked(page, id);
+    const bool on = HN_Page(page).Checked(id);
     if (id == IDC_DEVOPT_RIGHT) {
-        g_right = on ? current : 0;
+        Copy(page).right = on ? current : 0;
     } else if (id == IDC_DEVOPT_LEFT) {
-        g_left = on ? current : 0;
+        Copy(page).left = on ? current : 0;
     } else {
-        if (g_right == current)
-            g_right = 0;
-        if (g_left == current)
-            g_left = 0;
+        if (Copy(page).right == current)
+            Copy(page).right = 0;
+        if (Copy(page).left == current)
+            Copy(page).left = 0;
     }
-    DeviceOptions_SetChecks(page, g_right, g_left, current);
-    HN_PageChanged(page);
+    DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, current);
+    HN_Page(page).Changed();
 }
 
 void Apply(HWND page, Options& o)
 {
-    o.system.RightVCD = g_right;
-    o.system.LeftVCD = g_left;
-    o.system.ChooseVCD = HN_PageChecked(page, IDC_DEV_CHOOSE) ? 1 : 0;
+    o.system.RightVCD = Copy(page).right;
+    o.system.LeftVCD = Copy(page).left;
+    o.system.ChooseVCD = HN_Page(page).Checked(IDC_DEV_CHOOSE) ? 1 : 0;
     const HN_NestSession* s = g_NestSessions.GetActive();
     o.system.Save(nullptr, nullptr, nullptr, nullptr, nullptr, s && s->calib ? s->calib->GetLayer() : 0);
 }
@@ -305,7 +309,7 @@ INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lP
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (id == IDC_DEV_LIST) {
             if (code == LBN_SELCHANGE)
-                DeviceOptions_SetChecks(page, g_right, g_left, SelectedNumber(page));
+                DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, SelectedNumber(page));
             else if (code == LBN_DBLCLK)
                 Edit(page, IDC_DEV_EDIT);
             return TRUE;
@@ -334,8 +338,8 @@ INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lP
             Import(page);
             return TRUE;
         case IDC_DEV_CHOOSE:
-            ShowChoose(page, HN_PageChecked(page, id));
-            HN_PageChanged(page);
+            ShowChoose(page, HN_Page(page).Checked(id));
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_DEVOPT_RIGHT:
         case IDC_DEVOPT_LEFT:

@@ -39,15 +39,20 @@ const Check Checks[] = {{IDC_LABELS_PLACE, &Labels::LabPlaceLabels},
 const int Others[] = {IDC_LABELS_SPIN, IDC_LABELS_PEN, IDC_LABELS_FONT, IDC_LABELS_FONT_UNIT, 1064, 1035,
                       1036, 1063, 1061, 1065, IDC_LABELS_USERTEXT};
 
-float g_fontSize = 0.0f;  // thousandths of an inch
+// The page's working copy of the font size, thousandths of an inch.
+struct LabelsCopy : HN_PageStateBase
+{
+    float fontSize = 0.0f;
+};
+float& FontSize(HWND page) { return HN_PageState<LabelsCopy>(page).fontSize; }
 
-Labels* Of(HWND page) { return reinterpret_cast<Labels*>(GetWindowLongPtrA(page, DWLP_USER)); }
+Labels* Of(HWND page) { return reinterpret_cast<Labels*>(sv::ProcedurePage::ParamOf(page)); }
 
 void Rules(HWND page)
 {
-    const bool place = HN_PageChecked(page, IDC_LABELS_PLACE);
-    const bool user = HN_PageChecked(page, IDC_LABELS_USERTEXT);
-    const bool style = HN_PageChecked(page, IDC_LABELS_STYLENAME);
+    const bool place = HN_Page(page).Checked(IDC_LABELS_PLACE);
+    const bool user = HN_Page(page).Checked(IDC_LABELS_USERTEXT);
+    const bool style = HN_Page(page).Checked(IDC_LABELS_STYLENAME);
     for (int id : Others)
         EnableWindow(GetDlgItem(page, id), place);
     EnableWindow(GetDlgItem(page, IDC_LABELS_STYLENAME), place && user);
@@ -56,7 +61,7 @@ void Rules(HWND page)
 
 void ShowFont(HWND page)
 {
-    HN_PageShowLength(page, IDC_LABELS_FONT, 0, g_fontSize, "%.3f");
+    HN_PageShowLength(page, IDC_LABELS_FONT, 0, FontSize(page), "%.3f");
     SetDlgItemTextA(page, IDC_LABELS_FONT_UNIT, MTH_Units::GetName(MTH_Units::UNITS(HN_OptionsBaseUnit())));
 }
 
@@ -65,17 +70,16 @@ void Init(HWND page, LPARAM lParam)
     HN_SetOptionsLastPage(11);
     const PROPSHEETPAGEA* sheetPage = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
     Labels* l = sheetPage ? reinterpret_cast<Labels*>(sheetPage->lParam) : nullptr;
-    SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(l));
     SendDlgItemMessageA(page, IDC_LABELS_SPIN, UDM_SETBUDDY, WPARAM(GetDlgItem(page, IDC_LABELS_PEN)), 0);
     SendDlgItemMessageA(page, IDC_LABELS_SPIN, UDM_SETRANGE32, 1, 32);
     SendDlgItemMessageA(page, IDC_LABELS_TEXT, EM_LIMITTEXT, 255, 0);
     if (!l)
         return;
     for (const Check& c : Checks)
-        HN_PageCheck(page, c.id, l->*c.member != 0);
+        HN_Page(page).Check(c.id, l->*c.member != 0);
     SetDlgItemInt(page, IDC_LABELS_PEN, UINT(l->LabPenNumber), FALSE);
     SetDlgItemTextA(page, IDC_LABELS_TEXT, l->LabUserText.c_str());
-    g_fontSize = l->LabFontSize;
+    FontSize(page) = l->LabFontSize;
     ShowFont(page);
     Rules(page);
 }
@@ -87,11 +91,11 @@ void Apply(HWND page, Options&)
         return;
     SetFocus(page);
     for (const Check& c : Checks)
-        l->*c.member = HN_PageChecked(page, c.id) ? 1 : 0;
+        l->*c.member = HN_Page(page).Checked(c.id) ? 1 : 0;
     BOOL ok = FALSE;
     const UINT pen = GetDlgItemInt(page, IDC_LABELS_PEN, &ok, FALSE);
     l->LabPenNumber = ok ? int32_t(pen) : 0;
-    l->LabFontSize = g_fontSize;
+    l->LabFontSize = FontSize(page);
     char text[Labels::UserTextRead + 1] = {};
     GetDlgItemTextA(page, IDC_LABELS_TEXT, text, sizeof text);
     l->LabUserText = CLS_String(text);
@@ -111,7 +115,7 @@ INT_PTR CALLBACK LabelsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (code == EN_KILLFOCUS) {
             if (id == IDC_LABELS_FONT)
-                g_fontSize = HN_PageReadLength(page, id);
+                FontSize(page) = HN_PageReadLength(page, id);
             if (id == IDC_LABELS_FONT || id == IDC_LABELS_TEXT || id == IDC_LABELS_PEN)
                 HN_PageFieldLeft(page, id);
             return TRUE;
@@ -120,7 +124,7 @@ INT_PTR CALLBACK LabelsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
             return FALSE;
         if (id == IDC_LABELS_PLACE || id == IDC_LABELS_USERTEXT || id == IDC_LABELS_STYLENAME)
             Rules(page);
-        HN_PageChanged(page);
+        HN_Page(page).Changed();
         return TRUE;
     }
     case WM_NOTIFY:

@@ -38,8 +38,8 @@ enum : int {
     IDC_DEFAULT = 200,
 };
 
-// The page's working copies, kept for the library's lifetime.
-struct Copy
+// The page's working copies.
+struct MiscCopy : HN_PageStateBase
 {
     int32_t cursor;
     int32_t reduce;
@@ -49,7 +49,8 @@ struct Copy
     float square;
     int32_t viewMargin, offset, autoSave;
     uint8_t centre;
-} g_copy;
+};
+MiscCopy& Copy(HWND page) { return HN_PageState<MiscCopy>(page); }
 
 bool Inches() { return HN_OptionsBaseUnit() == MTH_Units::INCH; }
 
@@ -79,23 +80,23 @@ int32_t ReadTable(HWND page, int id)
 void ShowAll(HWND page)
 {
     CheckRadioButton(page, IDC_MISC_METRIC, IDC_MISC_IMPERIAL, Inches() ? IDC_MISC_IMPERIAL : IDC_MISC_METRIC);
-    CheckRadioButton(page, IDC_MISC_SINGLE, IDC_MISC_DOUBLE, g_copy.cursor ? IDC_MISC_DOUBLE : IDC_MISC_SINGLE);
-    CheckDlgButton(page, IDC_MISC_REDUCE, g_copy.reduce ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), g_copy.reduce ? TRUE : FALSE);
-    HN_PageShowLength(page, IDC_MISC_SPACING, IDC_MISC_SPACING_UNIT, g_copy.spacing);
-    ShowTable(page, IDC_MISC_X, IDC_MISC_X_UNIT, g_copy.x);
-    ShowTable(page, IDC_MISC_Y, IDC_MISC_Y_UNIT, g_copy.y);
-    HN_PageShowLength(page, IDC_MISC_LEFT, 221, float(g_copy.left));
-    HN_PageShowLength(page, IDC_MISC_RIGHT, 222, float(g_copy.right));
-    HN_PageShowLength(page, IDC_MISC_TOP, 223, float(g_copy.top));
-    HN_PageShowLength(page, IDC_MISC_BOTTOM, 224, float(g_copy.bottom));
+    CheckRadioButton(page, IDC_MISC_SINGLE, IDC_MISC_DOUBLE, Copy(page).cursor ? IDC_MISC_DOUBLE : IDC_MISC_SINGLE);
+    CheckDlgButton(page, IDC_MISC_REDUCE, Copy(page).reduce ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), Copy(page).reduce ? TRUE : FALSE);
+    HN_PageShowLength(page, IDC_MISC_SPACING, IDC_MISC_SPACING_UNIT, Copy(page).spacing);
+    ShowTable(page, IDC_MISC_X, IDC_MISC_X_UNIT, Copy(page).x);
+    ShowTable(page, IDC_MISC_Y, IDC_MISC_Y_UNIT, Copy(page).y);
+    HN_PageShowLength(page, IDC_MISC_LEFT, 221, float(Copy(page).left));
+    HN_PageShowLength(page, IDC_MISC_RIGHT, 222, float(Copy(page).right));
+    HN_PageShowLength(page, IDC_MISC_TOP, 223, float(Copy(page).top));
+    HN_PageShowLength(page, IDC_MISC_BOTTOM, 224, float(Copy(page).bottom));
     if (GetDlgItem(page, IDC_MISC_SQUARE))
-        HN_PageShowLength(page, IDC_MISC_SQUARE, IDC_MISC_SQUARE_UNIT, g_copy.square);
-    CheckDlgButton(page, IDC_MISC_AUTOSAVE, g_copy.autoSave ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), g_copy.autoSave ? FALSE : TRUE);
-    CheckDlgButton(page, IDC_MISC_VIEWMARGIN, g_copy.viewMargin ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_MISC_OFFSET, g_copy.offset ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_MISC_CENTRE, g_copy.centre ? BST_CHECKED : BST_UNCHECKED);
+        HN_PageShowLength(page, IDC_MISC_SQUARE, IDC_MISC_SQUARE_UNIT, Copy(page).square);
+    CheckDlgButton(page, IDC_MISC_AUTOSAVE, Copy(page).autoSave ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), Copy(page).autoSave ? FALSE : TRUE);
+    CheckDlgButton(page, IDC_MISC_VIEWMARGIN, Copy(page).viewMargin ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_MISC_OFFSET, Copy(page).offset ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_MISC_CENTRE, Copy(page).centre ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // A field that lost the focus: its value into the working copy.
@@ -103,13 +104,13 @@ void Commit(HWND page, int id)
 {
     switch (id) {
     case IDC_MISC_SPACING:
-        g_copy.spacing = HN_PageReadLength(page, id);
+        Copy(page).spacing = HN_PageReadLength(page, id);
         break;
     case IDC_MISC_X:
     case IDC_MISC_Y: {
         // A table of no size is refused: the old value stays.
         const int32_t v = ReadTable(page, id);
-        int32_t& target = id == IDC_MISC_X ? g_copy.x : g_copy.y;
+        int32_t& target = id == IDC_MISC_X ? Copy(page).x : Copy(page).y;
         if (v > 0) {
             target = v;
         } else {
@@ -119,19 +120,19 @@ void Commit(HWND page, int id)
         break;
     }
     case IDC_MISC_LEFT:
-        g_copy.left = int32_t(HN_PageReadLength(page, id));
+        Copy(page).left = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_RIGHT:
-        g_copy.right = int32_t(HN_PageReadLength(page, id));
+        Copy(page).right = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_TOP:
-        g_copy.top = int32_t(HN_PageReadLength(page, id));
+        Copy(page).top = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_BOTTOM:
-        g_copy.bottom = int32_t(HN_PageReadLength(page, id));
+        Copy(page).bottom = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_SQUARE:
-        g_copy.square = HN_PageReadLength(page, id);
+        Copy(page).square = HN_PageReadLength(page, id);
         break;
     default:
         return;
@@ -139,37 +140,37 @@ void Commit(HWND page, int id)
     HN_PageFieldLeft(page, id);
 }
 
-void Fill(const Options& o)
+void Fill(HWND page, const Options& o)
 {
-    g_copy.cursor = o.cursor;
-    g_copy.reduce = o.reduce_points;
-    g_copy.spacing = o.min_dist_cursor_points;
-    g_copy.x = o.x_size;
-    g_copy.y = o.y_size;
-    g_copy.left = o.area.left;
-    g_copy.right = o.area.right;
-    g_copy.top = o.area.top;
-    g_copy.bottom = o.area.bottom;
-    g_copy.square = o.square_size;
-    g_copy.viewMargin = o.ViewMargin;
-    g_copy.offset = o.CursorOffset;
-    g_copy.autoSave = o.auto_save_win_param;
-    g_copy.centre = o.view_NestOnCentre;
+    Copy(page).cursor = o.cursor;
+    Copy(page).reduce = o.reduce_points;
+    Copy(page).spacing = o.min_dist_cursor_points;
+    Copy(page).x = o.x_size;
+    Copy(page).y = o.y_size;
+    Copy(page).left = o.area.left;
+    Copy(page).right = o.area.right;
+    Copy(page).top = o.area.top;
+    Copy(page).bottom = o.area.bottom;
+    Copy(page).square = o.square_size;
+    Copy(page).viewMargin = o.ViewMargin;
+    Copy(page).offset = o.CursorOffset;
+    Copy(page).autoSave = o.auto_save_win_param;
+    Copy(page).centre = o.view_NestOnCentre;
 }
 
-void Defaults(Options& o)
+void Defaults(HWND page, Options& o)
 {
-    o.SetDefault(g_copy.autoSave, o.auto_save_win_param);
-    o.SetDefault(g_copy.centre, o.view_NestOnCentre);
-    o.SetDefault(g_copy.cursor, o.cursor);
-    o.SetDefault(g_copy.reduce, o.reduce_points);
-    o.SetDefault(g_copy.x, o.x_size);
-    o.SetDefault(g_copy.y, o.y_size);
-    o.SetDefault(g_copy.spacing, o.min_dist_cursor_points);
-    o.SetDefault(g_copy.square, o.square_size);
-    g_copy.left = g_copy.right = g_copy.top = g_copy.bottom = 0;
-    o.SetDefault(g_copy.offset, o.CursorOffset);
-    o.SetDefault(g_copy.viewMargin, o.ViewMargin);
+    o.SetDefault(Copy(page).autoSave, o.auto_save_win_param);
+    o.SetDefault(Copy(page).centre, o.view_NestOnCentre);
+    o.SetDefault(Copy(page).cursor, o.cursor);
+    o.SetDefault(Copy(page).reduce, o.reduce_points);
+    o.SetDefault(Copy(page).x, o.x_size);
+    o.SetDefault(Copy(page).y, o.y_size);
+    o.SetDefault(Copy(page).spacing, o.min_dist_cursor_points);
+    o.SetDefault(Copy(page).square, o.square_size);
+    Copy(page).left = Copy(page).right = Copy(page).top = Copy(page).bottom = 0;
+    o.SetDefault(Copy(page).offset, o.CursorOffset);
+    o.SetDefault(Copy(page).viewMargin, o.ViewMargin);
     HN_OptionsBaseUnit() = MTH_Units::MM;
     // Takes effect at once, as the piece menu's place depends on it.
     o.SetDefault(o.ViewMenuInNest, o.ViewMenuInNest);
@@ -178,17 +179,17 @@ void Defaults(Options& o)
 void Apply(HWND page, Options& o)
 {
     SetFocus(page);
-    o.x_size = g_copy.x;
-    o.y_size = g_copy.y;
+    o.x_size = Copy(page).x;
+    o.y_size = Copy(page).y;
     o.reduce_points = IsDlgButtonChecked(page, IDC_MISC_REDUCE) == BST_CHECKED ? 1 : 0;
     o.cursor = IsDlgButtonChecked(page, IDC_MISC_DOUBLE) == BST_CHECKED ? 1 : 0;
     o.BaseUnit = HN_OptionsBaseUnit();
-    o.min_dist_cursor_points = g_copy.spacing;
-    o.square_size = g_copy.square < 196.0f ? 393.7f : g_copy.square;
-    o.area.left = g_copy.left;
-    o.area.right = g_copy.right;
-    o.area.top = g_copy.top;
-    o.area.bottom = g_copy.bottom;
+    o.min_dist_cursor_points = Copy(page).spacing;
+    o.square_size = Copy(page).square < 196.0f ? 393.7f : Copy(page).square;
+    o.area.left = Copy(page).left;
+    o.area.right = Copy(page).right;
+    o.area.top = Copy(page).top;
+    o.area.bottom = Copy(page).bottom;
     o.CursorOffset = IsDlgButtonChecked(page, IDC_MISC_OFFSET) == BST_CHECKED ? 1 : 0;
     o.view_NestOnCentre = IsDlgButtonChecked(page, IDC_MISC_CENTRE) == BST_CHECKED ? 1 : 0;
     o.ViewMargin = IsDlgButtonChecked(page, IDC_MISC_VIEWMARGIN) == BST_CHECKED ? 1 : 0;
@@ -205,7 +206,7 @@ INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         HN_SetOptionsLastPage(0);
         if (o)
-            Fill(*o);
+            Fill(page, *o);
         ShowAll(page);
         return TRUE;
     case WM_COMMAND: {
@@ -224,26 +225,26 @@ INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
                 HN_OptionsBaseUnit() = unit;
                 ShowAll(page);
             }
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         }
         case IDC_MISC_REDUCE:
-            g_copy.reduce = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
-            EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), g_copy.reduce ? TRUE : FALSE);
-            HN_PageChanged(page);
+            Copy(page).reduce = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
+            EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), Copy(page).reduce ? TRUE : FALSE);
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_MISC_AUTOSAVE:
-            g_copy.autoSave = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
-            EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), g_copy.autoSave ? FALSE : TRUE);
-            HN_PageChanged(page);
+            Copy(page).autoSave = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
+            EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), Copy(page).autoSave ? FALSE : TRUE);
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_DEFAULT:
             if (o)
-                Defaults(*o);
+                Defaults(page, *o);
             ShowAll(page);
             return TRUE;
         default:
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         }
     }

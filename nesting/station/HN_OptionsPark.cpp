@@ -57,7 +57,7 @@ void ShowEdit(HWND page)
 {
     SendMessageA(GetDlgItem(page, IDC_PARK_X), TBM_SETPOS, TRUE, g.sliderX);
     SendMessageA(GetDlgItem(page, IDC_PARK_Y), TBM_SETPOS, TRUE, g.sliderY);
-    HN_PageCheck(page, IDC_PARK_USE, g.use != 0);
+    HN_Page(page).Check(IDC_PARK_USE, g.use != 0);
     for (int id : {IDC_PARK_X, IDC_PARK_Y, IDC_PARK_PICTURE})
         EnableWindow(GetDlgItem(page, id), g.use ? TRUE : FALSE);
     Redraw(page);
@@ -119,7 +119,7 @@ void SlidersMoved(HWND page)
     g.sliderX = int32_t(SendMessageA(GetDlgItem(page, IDC_PARK_X), TBM_GETPOS, 0, 0));
     g.sliderY = int32_t(SendMessageA(GetDlgItem(page, IDC_PARK_Y), TBM_GETPOS, 0, 0));
     Redraw(page);
-    HN_PageChanged(page);
+    HN_Page(page).Changed();
 }
 
 void Apply(HWND, Options& o)
@@ -203,19 +203,19 @@ INT_PTR CALLBACK ParkPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         switch (id) {
         case IDC_PARK_USE:
-            g.use = HN_PageChecked(page, id) ? 1 : 0;
+            g.use = HN_Page(page).Checked(id) ? 1 : 0;
             ShowEdit(page);
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_PARK_PICTURE:
             Redraw(page);
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_DEFAULT:
             g.sides[g.side] = {0, 0, 0};
             LoadEdit();
             ShowEdit(page);
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         default:
             return FALSE;

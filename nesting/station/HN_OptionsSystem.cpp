@@ -79,7 +79,7 @@ void Init(HWND page, const Options* o)
     if (!o)
         return;
     for (const Check& c : Checks)
-        HN_PageCheck(page, c.id, Value(*o, c) != 0);
+        HN_Page(page).Check(c.id, Value(*o, c) != 0);
     SendMessageA(slider, TBM_SETPOS, TRUE, LPARAM(o->piece_menu_item_scale * 100.0f + 0.5f));
 }
 
@@ -100,7 +100,7 @@ void SliderDropped(HWND page, Options& o)
     const LRESULT p = SendMessageA(GetDlgItem(page, IDC_SYSTEM_SLIDER), TBM_GETPOS, 0, 0);
     if (p >= 100 && p < 600) {
         o.piece_menu_item_scale = float(p) / 100.0f;
-        HN_PageChanged(page);
+        HN_Page(page).Changed();
     }
     if (HN_NestSession* s = g_NestSessions.GetActive())
         RebuildPieceMenu(*s);
@@ -119,7 +119,7 @@ void ForgetPlace(const char* name)
 void Apply(HWND page, Options& o)
 {
     for (const Check& c : Checks)
-        Store(o, c, HN_PageChecked(page, c.id));
+        Store(o, c, HN_Page(page).Checked(c.id));
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
@@ -152,12 +152,12 @@ INT_PTR CALLBACK SystemPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
             return TRUE;
         case IDC_DEFAULT:
             for (const Check& c : Checks)
-                HN_PageCheck(page, c.id, c.def);
+                HN_Page(page).Check(c.id, c.def);
             SendMessageA(GetDlgItem(page, IDC_SYSTEM_SLIDER), TBM_SETPOS, TRUE, 100);
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         default:
-            HN_PageChanged(page);
+            HN_Page(page).Changed();
             return TRUE;
         }
     }

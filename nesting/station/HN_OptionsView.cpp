@@ -43,16 +43,18 @@ struct Length
 };
 const Length Lengths[] = {{4410, 4415, &Options::grid_x}, {4411, 4416, &Options::grid_y}, {4412, 4417, &Options::grid_z}};
 
-struct Copy
+// The page's working copies of the grid lengths.
+struct ViewCopy : HN_PageStateBase
 {
-    float grid[3];
-} g_copy;
+    float grid[3] = {};
+};
+ViewCopy& Copy(HWND page) { return HN_PageState<ViewCopy>(page); }
 
 // Also each time the page shows again: the Miscellaneous page may have changed the unit.
 void ShowLengths(HWND page)
 {
     for (int i = 0; i < 3; ++i)
-        HN_PageShowLength(page, Lengths[i].id, Lengths[i].label, g_copy.grid[i]);
+        HN_PageShowLength(page, Lengths[i].id, Lengths[i].label, Copy(page).grid[i]);
 }
 
 void Show(HWND page, const Options& o, int32_t viewPiece, int32_t print, uint8_t grid, float angle)
@@ -73,12 +75,12 @@ void Apply(HWND page, Options& o)
 {
     SetFocus(page);
     for (const Check& c : Checks)
-        o.*c.member = HN_PageChecked(page, c.id) ? 1 : 0;
-    o.view_piece = HN_PageChecked(page, IDC_VIEW_BOUNDARY) ? 0 : HN_PageChecked(page, IDC_VIEW_SOLID) ? 1 : 2;
-    o.print_piece_type = HN_PageChecked(page, IDC_VIEW_PRINTFILL) ? 0 : 1;
-    o.view_grid = HN_PageChecked(page, IDC_VIEW_GRID) ? 1 : 0;
+        o.*c.member = HN_Page(page).Checked(c.id) ? 1 : 0;
+    o.view_piece = HN_Page(page).Checked(IDC_VIEW_BOUNDARY) ? 0 : HN_Page(page).Checked(IDC_VIEW_SOLID) ? 1 : 2;
+    o.print_piece_type = HN_Page(page).Checked(IDC_VIEW_PRINTFILL) ? 0 : 1;
+    o.view_grid = HN_Page(page).Checked(IDC_VIEW_GRID) ? 1 : 0;
     for (int i = 0; i < 3; ++i)
-        o.*Lengths[i].member = g_copy.grid[i];
+        o.*Lengths[i].member = Copy(page).grid[i];
     o.grid_angle = float(HN_PageNumber(page, IDC_VIEW_ANGLE));
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
@@ -96,7 +98,7 @@ void Defaults(HWND page, const Options& o)
     o.SetDefault(grid, o.view_grid);
     o.SetDefault(angle, o.grid_angle);
     for (int i = 0; i < 3; ++i)
-        o.SetDefault(g_copy.grid[i], o.*Lengths[i].member);
+        o.SetDefault(Copy(page).grid[i], o.*Lengths[i].member);
     Show(page, d, viewPiece, print, grid, angle);
 }
 
@@ -110,7 +112,7 @@ INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         HN_SetOptionsLastPage(2);
         if (o) {
             for (int i = 0; i < 3; ++i)
-                g_copy.grid[i] = o->*Lengths[i].member;
+                Copy(page).grid[i] = o->*Lengths[i].member;
             Show(page, *o, o->view_piece, o->print_piece_type, o->view_grid, o->grid_angle);
         }
         return TRUE;
@@ -120,7 +122,7 @@ INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             for (int i = 0; i < 3; ++i) {
                 if (Lengths[i].id != id)
                     continue;
-                g_copy.grid[i] = HN_PageReadLength(page, id);
+                Copy(page).grid[i] = HN_PageReadLength(page, id);
             }
             HN_PageFieldLeft(page, id);
             return TRUE;
@@ -132,7 +134,7 @@ INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
                 Defaults(page, *o);
             return TRUE;
         }
-        HN_PageChanged(page);
+        HN_Page(page).Changed();
         return TRUE;
     }
     case WM_NOTIFY:

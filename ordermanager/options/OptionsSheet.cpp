@@ -56,7 +56,8 @@ std::string WithoutTrailingBackslash(std::string s)
     return s;
 }
 
-void Changed(HWND page) { PropSheet_Changed(GetParent(page), page); }
+// The page object the base bound to a page.
+sv::ProcedurePage& PageOf(HWND page) { return *sv::ProcedurePage::Of(page); }
 
 bool IsOkNotify(LPARAM lParam) { return reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY; }
 
@@ -142,7 +143,7 @@ INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
                 SetDlgItemTextA(page, kFolderEdits[i], folder.c_str());
         }
         if (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == CBN_SELCHANGE)
-            Changed(page);
+            PageOf(page).Changed();
         return FALSE;
     case WM_NOTIFY:
         if (IsOkNotify(lParam)) {
@@ -164,21 +165,18 @@ INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
 enum { kOneTable = 4201, kTwoTables = 4202, kProjectorOne = 4203, kTwoOrders = 4204, kProjectorTwo = 4205,
        kMaterialUse = 4206, kMaterialDefault = 4207, kThreeScreen = 4208 };
 
-bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
-void Check(HWND page, int id, bool on) { CheckDlgButton(page, id, on ? BST_CHECKED : BST_UNCHECKED); }
-void Enable(HWND page, int id, bool on) { EnableWindow(GetDlgItem(page, id), on ? TRUE : FALSE); }
 
 void NestingTables(HWND page, bool two)
 {
     if (two) {
-        Check(page, kProjectorOne, false);
+        PageOf(page).Check(kProjectorOne, false);
     } else {
-        Check(page, kTwoOrders, false);
-        Check(page, kProjectorTwo, false);
+        PageOf(page).Check(kTwoOrders, false);
+        PageOf(page).Check(kProjectorTwo, false);
     }
-    Enable(page, kProjectorOne, !two);
-    Enable(page, kTwoOrders, two);
-    Enable(page, kProjectorTwo, two);
+    PageOf(page).Enable(kProjectorOne, !two);
+    PageOf(page).Enable(kTwoOrders, two);
+    PageOf(page).Enable(kProjectorTwo, two);
 }
 
 INT_PTR CALLBACK NestingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -189,16 +187,16 @@ INT_PTR CALLBACK NestingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         const bool two = o.doubleNestArea != 0;
         if (!two)
             o.doubleOrder = 0;
-        Check(page, two ? kTwoTables : kOneTable, true);
-        Check(page, kThreeScreen, o.threeScreen != 0);
-        Check(page, two ? kProjectorTwo : kProjectorOne, o.doubleProjector != 0);
-        Check(page, kTwoOrders, o.doubleOrder != 0);
-        Check(page, kMaterialUse, o.materialUse != 0);
-        Check(page, kMaterialDefault, o.materialDefault != 0);
-        Enable(page, kProjectorOne, !two);
-        Enable(page, kTwoOrders, two);
-        Enable(page, kProjectorTwo, two);
-        Enable(page, kMaterialDefault, o.materialUse != 0);
+        PageOf(page).Check(two ? kTwoTables : kOneTable, true);
+        PageOf(page).Check(kThreeScreen, o.threeScreen != 0);
+        PageOf(page).Check(two ? kProjectorTwo : kProjectorOne, o.doubleProjector != 0);
+        PageOf(page).Check(kTwoOrders, o.doubleOrder != 0);
+        PageOf(page).Check(kMaterialUse, o.materialUse != 0);
+        PageOf(page).Check(kMaterialDefault, o.materialDefault != 0);
+        PageOf(page).Enable(kProjectorOne, !two);
+        PageOf(page).Enable(kTwoOrders, two);
+        PageOf(page).Enable(kProjectorTwo, two);
+        PageOf(page).Enable(kMaterialDefault, o.materialUse != 0);
         return TRUE;
     }
     case WM_COMMAND:
@@ -208,24 +206,24 @@ INT_PTR CALLBACK NestingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             NestingTables(page, LOWORD(wParam) == kTwoTables);
             break;
         case kMaterialUse:
-            if (!Checked(page, kMaterialUse))
-                Check(page, kMaterialDefault, false);
-            Enable(page, kMaterialDefault, Checked(page, kMaterialUse));
+            if (!PageOf(page).Checked(kMaterialUse))
+                PageOf(page).Check(kMaterialDefault, false);
+            PageOf(page).Enable(kMaterialDefault, PageOf(page).Checked(kMaterialUse));
             break;
         default:
             break;
         }
         if (HIWORD(wParam) == BN_CLICKED)
-            Changed(page);
+            PageOf(page).Changed();
         return FALSE;
     case WM_NOTIFY:
         if (IsOkNotify(lParam)) {
-            o.doubleNestArea = Checked(page, kTwoTables) ? 1 : 0;
-            o.doubleOrder = Checked(page, kTwoOrders) ? 1 : 0;
-            o.doubleProjector = Checked(page, kProjectorOne) || Checked(page, kProjectorTwo) ? 1 : 0;
-            o.threeScreen = Checked(page, kThreeScreen) ? 1 : 0;
-            o.materialUse = Checked(page, kMaterialUse) ? 1 : 0;
-            o.materialDefault = Checked(page, kMaterialDefault) ? 1 : 0;
+            o.doubleNestArea = PageOf(page).Checked(kTwoTables) ? 1 : 0;
+            o.doubleOrder = PageOf(page).Checked(kTwoOrders) ? 1 : 0;
+            o.doubleProjector = PageOf(page).Checked(kProjectorOne) || PageOf(page).Checked(kProjectorTwo) ? 1 : 0;
+            o.threeScreen = PageOf(page).Checked(kThreeScreen) ? 1 : 0;
+            o.materialUse = PageOf(page).Checked(kMaterialUse) ? 1 : 0;
+            o.materialDefault = PageOf(page).Checked(kMaterialDefault) ? 1 : 0;
         }
         SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
@@ -255,12 +253,12 @@ INT_PTR CALLBACK PltCutPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             const int32_t v = *CutLayer(c, i);
             SendMessageA(combo, CB_SETCURSEL, WPARAM(v >= 0 && v <= 32 ? v : 0), 0);
         }
-        Check(page, kCircles, c.circleEnabled != 0);
-        Check(page, kTransform, c.transformDrill != 0);
+        PageOf(page).Check(kCircles, c.circleEnabled != 0);
+        PageOf(page).Check(kTransform, c.transformDrill != 0);
         return TRUE;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE)
-            Changed(page);
+            PageOf(page).Changed();
         return FALSE;
     case WM_NOTIFY:
         if (IsOkNotify(lParam)) {
@@ -268,8 +266,8 @@ INT_PTR CALLBACK PltCutPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
                 const LRESULT sel = SendDlgItemMessageA(page, kLayerCombos[i], CB_GETCURSEL, 0, 0);
                 *CutLayer(c, i) = int32_t(sel > 0 ? sel : 0);
             }
-            c.circleEnabled = Checked(page, kCircles) ? 1 : 0;
-            c.transformDrill = Checked(page, kTransform) ? 1 : 0;
+            c.circleEnabled = PageOf(page).Checked(kCircles) ? 1 : 0;
+            c.transformDrill = PageOf(page).Checked(kTransform) ? 1 : 0;
         }
         SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
         return TRUE;
@@ -347,7 +345,7 @@ std::string TableCaption(const OPT_LayerTable& t)
 INT_PTR PickLayers(HWND owner, const char* kind, OPT_LayerTable& table)
 {
     LayerPick pick{kind, &table};
-    return LangDialogBoxParam("IDD_SELLAYERS", owner, LayerPicker, reinterpret_cast<LPARAM>(&pick));
+    return LangDialogBoxParam("IDD_SELLAYERS", owner, sv::GuardedDlgProc<LayerPicker>, reinterpret_cast<LPARAM>(&pick));
 }
 
 // ---- HPGL ----------------------------------------------------------------------------------------
@@ -371,16 +369,16 @@ char* HpglText(OPT_HPGImport& h, int i)
 
 void HpglEnabling(HWND page)
 {
-    const bool zund = Checked(page, kZund);
+    const bool zund = PageOf(page).Checked(kZund);
     const bool labels = SendDlgItemMessageA(page, kSeparator, CB_GETCURSEL, 0, 0) == 1;
-    Enable(page, kSeparator, !zund);
-    Enable(page, kFirstName, !zund);
-    Enable(page, kNumLabels, !zund && labels);
-    Enable(page, kLabelsAtEnd, !zund && labels);
+    PageOf(page).Enable(kSeparator, !zund);
+    PageOf(page).Enable(kFirstName, !zund);
+    PageOf(page).Enable(kNumLabels, !zund && labels);
+    PageOf(page).Enable(kLabelsAtEnd, !zund && labels);
     for (int i = 0; i < 4; ++i)
-        Enable(page, kFirstText + i, !zund && !Checked(page, kFirstName));
+        PageOf(page).Enable(kFirstText + i, !zund && !PageOf(page).Checked(kFirstName));
     for (int i = 0; i < 6; ++i)
-        Enable(page, kFirstPen + i, i != 1 && !Checked(page, kHpglIgnore));
+        PageOf(page).Enable(kFirstPen + i, i != 1 && !PageOf(page).Checked(kHpglIgnore));
 }
 
 void HpglCaptions(HWND page, OPT_HPGImport& h)
@@ -394,14 +392,14 @@ INT_PTR CALLBACK HpglPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     OPT_HPGImport& h = Copy().system.hpg;
     switch (msg) {
     case WM_INITDIALOG: {
-        Check(page, h.fmt == 1 ? kZund : h.fmt == 2 ? kOther : kZundAuto, true);
+        PageOf(page).Check(h.fmt == 1 ? kZund : h.fmt == 2 ? kOther : kZundAuto, true);
         for (const char* t : {"Undefine", "Label", "NewPage", "Pen UP 0,0"})
             SendDlgItemMessageA(page, kSeparator, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
         SendDlgItemMessageA(page, kSeparator, CB_SETCURSEL, WPARAM(h.separator >= 0 && h.separator <= 3 ? h.separator : 0), 0);
         SetDlgItemInt(page, kNumLabels, UINT(h.numLB), TRUE);
-        Check(page, kLabelsAtEnd, h.lbPrevPiece != 0);
-        Check(page, kFirstName, h.name1LB != 0);
-        Check(page, kHpglIgnore, h.penIgnore != 0);
+        PageOf(page).Check(kLabelsAtEnd, h.lbPrevPiece != 0);
+        PageOf(page).Check(kFirstName, h.name1LB != 0);
+        PageOf(page).Check(kHpglIgnore, h.penIgnore != 0);
         for (int i = 0; i < 4; ++i) {
             SendDlgItemMessageA(page, kFirstText + i, EM_LIMITTEXT, 62, 0);
             SetDlgItemTextA(page, kFirstText + i, HpglText(h, i));
@@ -427,7 +425,7 @@ INT_PTR CALLBACK HpglPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         else if (id == kFilter && HIWORD(wParam) == CBN_SELCHANGE)
             h.filter = int32_t(SendDlgItemMessageA(page, kFilter, CB_GETCURSEL, 0, 0));
         else if (id == kHpglIgnore && HIWORD(wParam) == BN_CLICKED)
-            h.penIgnore = Checked(page, kHpglIgnore) ? 1 : 0;
+            h.penIgnore = PageOf(page).Checked(kHpglIgnore) ? 1 : 0;
         else if (id == kConversion && HIWORD(wParam) == CBN_SELCHANGE) {
             const int c = int(SendDlgItemMessageA(page, kConversion, CB_GETCURSEL, 0, 0));
             if (c == kUserSetting) {
@@ -447,7 +445,7 @@ INT_PTR CALLBACK HpglPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE || HIWORD(wParam) == EN_CHANGE) {
             HpglEnabling(page);
-            Changed(page);
+            PageOf(page).Changed();
         }
         return FALSE;
     }
@@ -457,8 +455,8 @@ INT_PTR CALLBACK HpglPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             h.numLB = int32_t(GetDlgItemInt(page, kNumLabels, &read, TRUE));
             if (!read)
                 h.numLB = 0;
-            h.lbPrevPiece = Checked(page, kLabelsAtEnd) ? 1 : 0;
-            h.name1LB = Checked(page, kFirstName) ? 1 : 0;
+            h.lbPrevPiece = PageOf(page).Checked(kLabelsAtEnd) ? 1 : 0;
+            h.name1LB = PageOf(page).Checked(kFirstName) ? 1 : 0;
             for (int i = 0; i < 4; ++i)
                 GetDlgItemTextA(page, kFirstText + i, HpglText(h, i), 64);
         }
@@ -567,11 +565,11 @@ INT_PTR CALLBACK MaterialPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         else
             r.job = -1;
         MatEdit edit{&r, {}};
-        if (LangDialogBoxParam("IDD_MATTOPIECEEDIT", page, MaterialEditDialog, reinterpret_cast<LPARAM>(&edit)) != 1)
+        if (LangDialogBoxParam("IDD_MATTOPIECEEDIT", page, sv::GuardedDlgProc<MaterialEditDialog>, reinterpret_cast<LPARAM>(&edit)) != 1)
             return;
         const int at = table.SetEntry(r, index);
         FillMaterials(list, table, index >= 0 ? index : at - 1);
-        Changed(page);
+        PageOf(page).Changed();
     };
     switch (msg) {
     case WM_INITDIALOG: {
@@ -593,7 +591,7 @@ INT_PTR CALLBACK MaterialPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             if (selected >= 0 && MessageBoxA(page, "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
                 table.DeleteEntry(selected);
                 FillMaterials(list, table, selected > 0 ? selected - 1 : 0);
-                Changed(page);
+                PageOf(page).Changed();
             }
             return TRUE;
         }
@@ -637,10 +635,10 @@ bool DxfTablesIgnored(const OPT_DXFImport& d) { return d.modeImport == 1 || d.pe
 
 void DxfTableButtons(HWND page, OPT_DXFImport& d)
 {
-    Enable(page, kDxfIgnore, d.modeImport != 1);
+    PageOf(page).Enable(kDxfIgnore, d.modeImport != 1);
     for (int i = 0; i < 6; ++i) {
         SetDlgItemTextA(page, kDxfFirstTable + i, TableCaption(*DxfTable(d, i)).c_str());
-        Enable(page, kDxfFirstTable + i, !DxfTablesIgnored(d));
+        PageOf(page).Enable(kDxfFirstTable + i, !DxfTablesIgnored(d));
     }
 }
 
@@ -713,15 +711,15 @@ INT_PTR CALLBACK DxfPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         e.number = -1;
         if (index >= 0)
             layers.GetEntry(e.name, &e.number, e.note, index);
-        if (LangDialogBoxParam("IDD_LAYTONUMEDIT", page, LayerAssignDialog, reinterpret_cast<LPARAM>(&e)) != 1)
+        if (LangDialogBoxParam("IDD_LAYTONUMEDIT", page, sv::GuardedDlgProc<LayerAssignDialog>, reinterpret_cast<LPARAM>(&e)) != 1)
             return;
         const int at = layers.SetEntry(e.name, e.number, e.note, index);
         FillLayerAssignments(list, layers, index >= 0 ? index : at - 1);
-        Changed(page);
+        PageOf(page).Changed();
     };
     switch (msg) {
     case WM_INITDIALOG: {
-        Check(page, kDxfIgnore, d.penIgnore != 0);
+        PageOf(page).Check(kDxfIgnore, d.penIgnore != 0);
         for (int i = 0; i < 4; ++i) {
             SendDlgItemMessageA(page, kDxfFirstText + i, EM_LIMITTEXT, 62, 0);
             SetDlgItemTextA(page, kDxfFirstText + i, DxfText(d, i));
@@ -739,7 +737,7 @@ INT_PTR CALLBACK DxfPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         const int id = LOWORD(wParam);
         const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
         if (id == kDxfIgnore && HIWORD(wParam) == BN_CLICKED) {
-            d.penIgnore = Checked(page, kDxfIgnore) ? 1 : 0;
+            d.penIgnore = PageOf(page).Checked(kDxfIgnore) ? 1 : 0;
         } else if (id == kDxfMode && HIWORD(wParam) == CBN_SELCHANGE) {
             d.modeImport = int32_t(SendDlgItemMessageA(page, kDxfMode, CB_GETCURSEL, 0, 0));
         } else if (id == kDxfUnit && HIWORD(wParam) == CBN_SELCHANGE) {
@@ -754,18 +752,18 @@ INT_PTR CALLBACK DxfPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
                    MessageBoxA(page, "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
             layers.DeleteEntry(selected);
             FillLayerAssignments(list, layers, selected > 0 ? selected - 1 : 0);
-            Changed(page);
+            PageOf(page).Changed();
         }
         if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE) {
             DxfTableButtons(page, d);
-            Changed(page);
+            PageOf(page).Changed();
         }
         return FALSE;
     }
     case WM_NOTIFY: {
         const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
         if (n->code == PSN_SETACTIVE) {
-            Check(page, kDxfIgnore, d.penIgnore != 0);
+            PageOf(page).Check(kDxfIgnore, d.penIgnore != 0);
             DxfTableButtons(page, d);
         } else if (IsOkNotify(lParam)) {
             for (int i = 0; i < 4; ++i)
@@ -818,11 +816,11 @@ void ShowFilterRecords(HWND page, OPT_DXFImport& d)
 {
     const int notch = ChosenLayer(page, kNotchLayer), drill = ChosenLayer(page, kDrillLayer);
     for (int i = 0; i < 4; ++i)
-        Check(page, kNotchTypeIds[i], notch >= 0 && d.notches[notch].type == i);
+        PageOf(page).Check(kNotchTypeIds[i], notch >= 0 && d.notches[notch].type == i);
     if (notch >= 0)
         ShowFloat(page, kNotchSize, ToShown(d, d.notches[notch].size));
     for (int i = 0; i < 5; ++i)
-        Check(page, kDrillFirstType + i, drill >= 0 && d.drills[drill].type == i);
+        PageOf(page).Check(kDrillFirstType + i, drill >= 0 && d.drills[drill].type == i);
     if (drill >= 0) {
         ShowFloat(page, kDrillSize, ToShown(d, d.drills[drill].size));
         SetDlgItemInt(page, kDrillPen, UINT(std::max(0, d.drills[drill].pen)), FALSE);
@@ -832,20 +830,20 @@ void ShowFilterRecords(HWND page, OPT_DXFImport& d)
 void FilterEnabling(HWND page, OPT_DXFImport& d)
 {
     const bool ignored = DxfTablesIgnored(d);
-    Enable(page, kFilterIgnore, d.modeImport != 1);
-    Enable(page, kRemove, d.modeImport != 1);
+    PageOf(page).Enable(kFilterIgnore, d.modeImport != 1);
+    PageOf(page).Enable(kRemove, d.modeImport != 1);
     for (int i = 0; i < 6; ++i) {
         SetDlgItemTextA(page, kFilterFirstTable + i, TableCaption(*DxfTable(d, i)).c_str());
-        Enable(page, kFilterFirstTable + i, !ignored);
+        PageOf(page).Enable(kFilterFirstTable + i, !ignored);
     }
-    const bool remove = Checked(page, kRemove) && !ignored;
+    const bool remove = PageOf(page).Checked(kRemove) && !ignored;
     for (int id : {kTolerance, kToleranceUnit, kSearchLayers})
-        Enable(page, id, remove);
+        PageOf(page).Enable(id, remove);
     const bool notch = FirstLayer(d.notch) >= 0 && !ignored, drill = FirstLayer(d.drill) >= 0 && !ignored;
     for (int id : {int(kNotchLayer), int(kNotchSize), int(kNotchUnit), 4404, 4405, 4406, 4407})
-        Enable(page, id, notch);
+        PageOf(page).Enable(id, notch);
     for (int id : {int(kDrillLayer), int(kDrillSize), int(kDrillUnit), 4414, 4415, 4416, 4417, 4418, int(kDrillPen)})
-        Enable(page, id, drill);
+        PageOf(page).Enable(id, drill);
 }
 
 void FilterShow(HWND page, OPT_DXFImport& d)
@@ -853,8 +851,8 @@ void FilterShow(HWND page, OPT_DXFImport& d)
     const char* unit = MTH_Units::GetShortName(MTH_Units::UNITS(d.unit));
     for (int id : {kNotchUnit, kDrillUnit, kToleranceUnit})
         SetDlgItemTextA(page, id, unit);
-    Check(page, kFilterIgnore, d.penIgnore != 0);
-    Check(page, kRemove, d.filterSecBoundary == 2);
+    PageOf(page).Check(kFilterIgnore, d.penIgnore != 0);
+    PageOf(page).Check(kRemove, d.filterSecBoundary == 2);
     ShowFloat(page, kTolerance, ToShown(d, d.toleranceSecBoundary));
     SendDlgItemMessageA(page, kNotchLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.notch)), 0);
     SendDlgItemMessageA(page, kDrillLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.drill)), 0);
@@ -898,16 +896,16 @@ INT_PTR CALLBACK DxfFilterPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam
             else if (id == kTolerance)
                 d.toleranceSecBoundary = FromShown(d, ReadFloat(page, id));
         } else if (id == kRemove && code == BN_CLICKED) {
-            d.filterSecBoundary = Checked(page, kRemove) ? 2 : 0;
+            d.filterSecBoundary = PageOf(page).Checked(kRemove) ? 2 : 0;
         } else if (id == kFilterIgnore && code == BN_CLICKED) {
-            d.penIgnore = Checked(page, kFilterIgnore) ? 1 : 0;
+            d.penIgnore = PageOf(page).Checked(kFilterIgnore) ? 1 : 0;
         } else if (id >= kFilterFirstTable && id < kFilterFirstTable + 6 && code == BN_CLICKED) {
             if (PickLayers(page, kTableKinds[id - kFilterFirstTable], *DxfTable(d, id - kFilterFirstTable)) == 1)
                 FilterShow(page, d);
         }
         if (code == BN_CLICKED) {
             FilterEnabling(page, d);
-            Changed(page);
+            PageOf(page).Changed();
         }
         return FALSE;
     }
@@ -951,49 +949,57 @@ const DWORD* PageHelpIds(HWND page, int number)
     return t.data();
 }
 
-template <int Number, DLGPROC Procedure>
-INT_PTR CALLBACK WithHelp(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+HINSTANCE TemplateModule(const char* templateName)
 {
-    HWND control = nullptr;
-    UINT command = 0;
-    if (msg == WM_HELP) {
-        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-        if (info && info->iContextType == HELPINFO_WINDOW)
-            control = static_cast<HWND>(info->hItemHandle);
-        command = 0x0011;  // HH_TP_HELP_WM_HELP
-    } else if (msg == WM_CONTEXTMENU) {
-        control = reinterpret_cast<HWND>(wParam);
-        if (control == page) {
-            POINT at{int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))};
-            ScreenToClient(page, &at);
-            control = ChildWindowFromPointEx(page, at, CWP_SKIPINVISIBLE);
-            if (control == page)
-                control = nullptr;
-        }
-        command = 0x0010;  // HH_TP_HELP_CONTEXTMENU
-    } else {
-        return Procedure(page, msg, wParam, lParam);
-    }
-    if (control && GetParent(control) == page && Work().htmlHelp)
-        Work().htmlHelp(control, Frame().helpPath, command, reinterpret_cast<DWORD_PTR>(PageHelpIds(page, Number)));
-    return TRUE;
-}
-
-PROPSHEETPAGEA Page(const char* templateName, const char* title, int icon, DLGPROC procedure)
-{
-    PROPSHEETPAGEA p{};
-    p.dwSize = sizeof p;
-    p.dwFlags = PSP_USETITLE | PSP_USEICONID;
     HINSTANCE resources = g_Language.GetResourceModule();
     if (!resources || !FindResourceA(resources, templateName, MAKEINTRESOURCEA(5)))
         resources = GetModuleHandleA(nullptr);
-    p.hInstance = resources;
-    p.pszTemplate = templateName;
-    p.pszIcon = MAKEINTRESOURCEA(icon);
-    p.pszTitle = title;
-    p.pfnDlgProc = procedure;
-    return p;
+    return resources;
 }
+
+// A page of the sheet: its procedure behind the page base; the pages with a help number answer
+// F1 and the context menu of their controls from the help file.
+class OptionsPage : public sv::ProcedurePage {
+public:
+    OptionsPage(const char* templateName, const char* title, int icon, DLGPROC procedure, int helpNumber = 0)
+        : ProcedurePage(TemplateModule(templateName), templateName, title, MAKEINTRESOURCEA(icon), procedure),
+          m_helpNumber(helpNumber)
+    {
+    }
+
+protected:
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (m_helpNumber == 0 || (msg != WM_HELP && msg != WM_CONTEXTMENU))
+            return false;
+        HWND page = Hwnd();
+        HWND control = nullptr;
+        UINT command = 0;
+        if (msg == WM_HELP) {
+            const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+            if (info && info->iContextType == HELPINFO_WINDOW)
+                control = static_cast<HWND>(info->hItemHandle);
+            command = 0x0011;  // HH_TP_HELP_WM_HELP
+        } else {
+            control = reinterpret_cast<HWND>(wParam);
+            if (control == page) {
+                POINT at{int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))};
+                ScreenToClient(page, &at);
+                control = ChildWindowFromPointEx(page, at, CWP_SKIPINVISIBLE);
+                if (control == page)
+                    control = nullptr;
+            }
+            command = 0x0010;  // HH_TP_HELP_CONTEXTMENU
+        }
+        if (control && GetParent(control) == page && Work().htmlHelp)
+            Work().htmlHelp(control, Frame().helpPath, command,
+                            reinterpret_cast<DWORD_PTR>(PageHelpIds(page, m_helpNumber)));
+        return true;
+    }
+
+private:
+    int m_helpNumber;
+};
 
 }  // namespace
 
@@ -1007,33 +1013,29 @@ int ShowOptionsSheet(HWND parent)
     w.system = *app.system;
     w.dirs = *app.dirs;
     w.dirsShown = false;
-    std::vector<PROPSHEETPAGEA> pages;
-    pages.push_back(Page("IDD_DIRECTORY", "Directories", 116, WithHelp<1, DirectoryPage>));
-    pages.push_back(Page("IDD_NESTING", "Nesting", 151, WithHelp<2, NestingPage>));
-    pages.push_back(Page("IDD_DXF", "DXF Import", 152, WithHelp<3, DxfPage>));
-    pages.push_back(Page("IDD_DXF_FILTER", "DXF Filters", 152, WithHelp<4, DxfFilterPage>));
-    pages.push_back(Page("IDD_HPGL", "HPGL import", 161, WithHelp<5, HpglPage>));
+    OptionsPage directories("IDD_DIRECTORY", "Directories", 116, DirectoryPage, 1);
+    OptionsPage nesting("IDD_NESTING", "Nesting", 151, NestingPage, 2);
+    OptionsPage dxf("IDD_DXF", "DXF Import", 152, DxfPage, 3);
+    OptionsPage dxfFilters("IDD_DXF_FILTER", "DXF Filters", 152, DxfFilterPage, 4);
+    OptionsPage hpgl("IDD_HPGL", "HPGL import", 161, HpglPage, 5);
+    OptionsPage pltCut("IDD_CUTPLT", "PltCut import", 161, PltCutPage, 7);
+    OptionsPage material("IDD_MATTOPIECE", "Material assignment", 162, MaterialPage);
+    std::vector<sv::SheetPage> pages{directories, nesting, dxf, dxfFilters, hpgl};
     log_debug("IMP_DXF->PropertySheet,Get property for logging");
     log_InitOptionsLog(om::kRoot, om::kProduct, "", int32_t(om::kUser));
     log_SetFlagLog(log_LoadFlagLog(), nullptr);
     log_SetFlagLog(-1, (ProgramFolder() + "SV_Man.Log").c_str());
     log_LoadPathLog();
     if (PROPSHEETPAGEA* logging = log_GetLogSheet()) {
-        pages.push_back(*logging);
+        pages.push_back(logging);
         log_debug("IMP_DXF->PropertySheet,added property for logging");
     }
-    pages.push_back(Page("IDD_CUTPLT", "PltCut import", 161, WithHelp<7, PltCutPage>));
-    pages.push_back(Page("IDD_MATTOPIECE", "Material assignment", 162, MaterialPage));
-    PROPSHEETHEADERA h{};
-    h.dwSize = sizeof h;
-    h.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
-    h.hwndParent = parent;
-    h.hInstance = GetModuleHandleA(nullptr);
-    h.pszCaption = "Properties";
-    h.nPages = UINT(pages.size());
-    h.nStartPage = 1;  // "Nesting"
-    h.ppsp = pages.data();
-    const INT_PTR result = PropertySheetA(&h);
+    pages.push_back(pltCut);
+    pages.push_back(material);
+    sv::SheetExtras extras;
+    extras.module = GetModuleHandleA(nullptr);
+    // Starts on "Nesting".
+    const INT_PTR result = sv::ShowPropertySheet(parent, "Properties", pages, 1, PSH_NOAPPLYNOW, extras);
     if (result > 0) {
         *app.system = w.system;
         app.system->Save();

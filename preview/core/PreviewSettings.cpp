@@ -5,7 +5,7 @@
 #include "common/CLS_Language.h"
 #include "common/CLS_String.h"
 #include "common/ChooseColorDlg.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/OPT_RegOptions.h"
 #include <commctrl.h>
 #include <cstdio>
@@ -127,34 +127,8 @@ void SavePlacement(PreviewWindow* w, HWND frame)
 
 namespace {
 
-struct ViewPageState {
-    PreviewSettings* settings;
-    int32_t type;
-    int32_t unit;
-};
-
 const int kTypeButtons[4] = {1070, 1071, 1073, 1072};  // types 1 to 4
 const int kUnitButtons[3] = {1082, 1083, 1084};        // units 0 to 2
-
-void ShowTrackbarNumbers(HWND page)
-{
-    SetDlgItemInt(page, 1079, UINT(SendDlgItemMessageA(page, 1076, TBM_GETPOS, 0, 0)), FALSE);
-    SetDlgItemInt(page, 1080, UINT(SendDlgItemMessageA(page, 1075, TBM_GETPOS, 0, 0)), FALSE);
-}
-
-void StoreViewPage(HWND page, ViewPageState& st)
-{
-    PreviewSettings* s = st.settings;
-    s->repeatDelay = int32_t(SendDlgItemMessageA(page, 1076, TBM_GETPOS, 0, 0));
-    s->stepsPerSecond = int32_t(SendDlgItemMessageA(page, 1075, TBM_GETPOS, 0, 0));
-    s->markType = st.type;
-    s->displayPoints = IsDlgButtonChecked(page, 1034) == BST_CHECKED;
-    s->viewInstructions = IsDlgButtonChecked(page, 1035) == BST_CHECKED;
-    s->showMoves = IsDlgButtonChecked(page, 1107) == BST_CHECKED;
-    const LRESULT sel = SendDlgItemMessageA(page, 1081, CB_GETCURSEL, 0, 0);
-    s->pointSize = sel >= 0 ? int32_t(2 * sel + 2) : 6;
-    s->unit = st.unit;
-}
 
 void WinHelpOnLibrary(HWND window, UINT command, ULONG_PTR data)
 {
@@ -163,21 +137,67 @@ void WinHelpOnLibrary(HWND window, UINT command, ULONG_PTR data)
         WinHelpA(window, help.c_str(), command, data);
 }
 
-LRESULT ViewPageBody(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    ViewPageState* st = reinterpret_cast<ViewPageState*>(GetWindowLongPtrA(page, DWLP_USER));
-    switch (msg) {
-    case WM_INITDIALOG: {
-        PreviewSettings* s = reinterpret_cast<PreviewSettings*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        st = new ViewPageState{s, s->markType, s->unit};
-        SetWindowLongPtrA(page, DWLP_USER, LONG_PTR(st));
+// A page of the library, described once and shared by every handle. A description's lParam
+// names what the page edits (callers rely on it), so each page has a procedure of its own that
+// binds the page's one object.
+class LibraryPage : public sv::PropertyPage {
+public:
+    LibraryPage(const char* dialog, const char* icon) : PropertyPage(nullptr, dialog, nullptr, icon) {}
+    PROPSHEETPAGEA* Described(uint16_t titleId, const char* fallback, DLGPROC procedure, LPARAM edited)
+    {
+        const char* text = LangLoadString(titleId);
+        lstrcpynA(m_title, text ? text : fallback, sizeof m_title);
+        m_description = Describe();
+        m_description.dwFlags = PSP_USEICONID | PSP_USETITLE;
+        m_description.hInstance = Instance();
+        m_description.pszTitle = m_title;
+        m_description.pfnDlgProc = procedure;
+        m_description.lParam = edited;
+        return &m_description;
+    }
+
+protected:
+    static INT_PTR Bind(LibraryPage& self, HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        return Dispatch(msg == WM_INITDIALOG ? &self : nullptr, page, msg, wParam, lParam);
+    }
+    // What the description the sheet was built from names.
+    static LPARAM Edited(LPARAM initParam)
+    {
+        return initParam ? reinterpret_cast<const PROPSHEETPAGEA*>(initParam)->lParam : 0;
+    }
+
+private:
+    PROPSHEETPAGEA m_description{};
+    char m_title[64] = "";
+};
+
+class ViewPage : public LibraryPage {
+public:
+    ViewPage() : LibraryPage("_PREVIEW_DLG_TEMPLATE", "PREVIEW") {}
+    static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+    PreviewSettings* settings = nullptr;
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_INITDIALOG)
+            settings = reinterpret_cast<PreviewSettings*>(Edited(lParam));
+        return LibraryPage::OnMessage(msg, wParam, lParam);
+    }
+    BOOL OnInit() override
+    {
+        PreviewSettings* s = settings;
+        m_type = s->markType;
+        m_unit = s->unit;
         for (int i = 0; i < 4; ++i)
-            CheckDlgButton(page, kTypeButtons[i], s->markType == i + 1 ? BST_CHECKED : BST_UNCHECKED);
+            Check(kTypeButtons[i], s->markType == i + 1);
         for (int i = 0; i < 3; ++i)
-            CheckDlgButton(page, kUnitButtons[i], s->unit == i ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, 1034, s->displayPoints ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, 1035, s->viewInstructions ? BST_CHECKED : BST_UNCHECKED);
-        CheckDlgButton(page, 1107, s->showMoves ? BST_CHECKED : BST_UNCHECKED);
+            Check(kUnitButtons[i], s->unit == i);
+        Check(1034, s->displayPoints != 0);
+        Check(1035, s->viewInstructions != 0);
+        Check(1107, s->showMoves != 0);
+        HWND page = Hwnd();
         SendDlgItemMessageA(page, 1076, TBM_SETRANGE, FALSE, MAKELPARAM(300, 3000));
         SendDlgItemMessageA(page, 1076, TBM_SETPAGESIZE, 0, 600);
         SendDlgItemMessageA(page, 1076, TBM_SETTICFREQ, 200, 0);
@@ -185,7 +205,7 @@ LRESULT ViewPageBody(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         SendDlgItemMessageA(page, 1075, TBM_SETRANGE, FALSE, MAKELPARAM(2, 60));
         SendDlgItemMessageA(page, 1075, TBM_SETPAGESIZE, 0, 10);
         SendDlgItemMessageA(page, 1075, TBM_SETPOS, TRUE, s->stepsPerSecond);
-        ShowTrackbarNumbers(page);
+        ShowTrackbarNumbers();
         for (int n = 2; n <= 24; n += 2) {
             char text[8];
             snprintf(text, sizeof text, "%d", n);
@@ -194,48 +214,63 @@ LRESULT ViewPageBody(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         SendDlgItemMessageA(page, 1081, CB_SETCURSEL, WPARAM(s->pointSize / 2 - 1), 0);
         return TRUE;
     }
-    case WM_HSCROLL:
-        ShowTrackbarNumbers(page);
-        return 0;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (!st)
-            return 0;
-        if (HIWORD(wParam) == BN_CLICKED && IsDlgButtonChecked(page, id) == BST_CHECKED) {
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        if (code == BN_CLICKED && Checked(id)) {
             for (int i = 0; i < 4; ++i)
                 if (id == kTypeButtons[i])
-                    st->type = i + 1;
+                    m_type = i + 1;
             for (int i = 0; i < 3; ++i)
                 if (id == kUnitButtons[i])
-                    st->unit = i;
+                    m_unit = i;
         }
         if (id == IDOK)
-            StoreViewPage(page, *st);
-        return 0;
+            Store();
+        return Result(0);
     }
-    case WM_NOTIFY: {
-        const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
-        if (h->code == UINT(PSN_APPLY)) {
-            SendMessageA(page, WM_COMMAND, IDOK, 0);
-            return PSNRET_NOERROR;
+    LONG_PTR OnApply() override
+    {
+        SendMessageA(Hwnd(), WM_COMMAND, IDOK, 0);
+        return PSNRET_NOERROR;
+    }
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg == WM_HSCROLL) {
+            ShowTrackbarNumbers();
+            return Result(0);
         }
-        if (h->code == UINT(PSN_KILLACTIVE))
-            return FALSE;
-        return sv::DlgDefProc(page, msg, wParam, lParam);
+        if (msg == WM_HELP) {
+            static const DWORD noTopics[2] = {0, 0};
+            WinHelpOnLibrary(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP,
+                             ULONG_PTR(noTopics));
+            return Result(TRUE);
+        }
+        return FALSE;
     }
-    case WM_HELP: {
-        static const DWORD noTopics[2] = {0, 0};
-        WinHelpOnLibrary(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP, ULONG_PTR(noTopics));
-        return TRUE;
+
+private:
+    void ShowTrackbarNumbers() const
+    {
+        SetDlgItemInt(Hwnd(), 1079, UINT(SendDlgItemMessageA(Hwnd(), 1076, TBM_GETPOS, 0, 0)), FALSE);
+        SetDlgItemInt(Hwnd(), 1080, UINT(SendDlgItemMessageA(Hwnd(), 1075, TBM_GETPOS, 0, 0)), FALSE);
     }
-    case WM_DESTROY:
-        SetWindowLongPtrA(page, DWLP_USER, 0);
-        delete st;
-        return 0;
-    default:
-        return sv::DlgDefProc(page, msg, wParam, lParam);
+    void Store() const
+    {
+        PreviewSettings* s = settings;
+        s->repeatDelay = int32_t(SendDlgItemMessageA(Hwnd(), 1076, TBM_GETPOS, 0, 0));
+        s->stepsPerSecond = int32_t(SendDlgItemMessageA(Hwnd(), 1075, TBM_GETPOS, 0, 0));
+        s->markType = m_type;
+        s->displayPoints = Checked(1034);
+        s->viewInstructions = Checked(1035);
+        s->showMoves = Checked(1107);
+        const LRESULT sel = SendDlgItemMessageA(Hwnd(), 1081, CB_GETCURSEL, 0, 0);
+        s->pointSize = sel >= 0 ? int32_t(2 * sel + 2) : 6;
+        s->unit = m_unit;
     }
-}
+
+    int32_t m_type = 0;
+    int32_t m_unit = 0;
+};
 
 // ---- the colour page ------------------------------------------------------------------------
 
@@ -251,14 +286,37 @@ void DrawFocusFrame(HDC dc, RECT r)
     DeleteObject(pen);
 }
 
-LRESULT ColourPageBody(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    COLORREF* colours = reinterpret_cast<COLORREF*>(GetWindowLongPtrA(page, DWLP_USER));
-    switch (msg) {
-    case WM_INITDIALOG:
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        return TRUE;
-    case WM_DRAWITEM: {
+class ColourPage : public LibraryPage {
+public:
+    ColourPage() : LibraryPage("_PREVIEW_COL_LAYERS", "COLORS") {}
+    static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+    COLORREF* colours = nullptr;
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_INITDIALOG)
+            colours = reinterpret_cast<COLORREF*>(Edited(lParam));
+        return LibraryPage::OnMessage(msg, wParam, lParam);
+    }
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const int n = id - 101;
+        if (colours && code == BN_CLICKED && n >= 0 && n < 32) {
+            HWND sheet = GetParent(Hwnd());
+            const COLORREF chosen = ChooseColorDlg(sheet, colours[n]);
+            if (chosen != colours[n]) {
+                colours[n] = chosen;
+                InvalidateRect(Item(id), nullptr, TRUE);
+                Changed();
+            }
+        }
+        return Result(0);
+    }
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg != WM_DRAWITEM)
+            return FALSE;
         const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         const int n = int(d->CtlID) - 101;
         if (!colours || n < 0 || n >= 32)
@@ -270,71 +328,33 @@ LRESULT ColourPageBody(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         if (d->itemState & ODS_FOCUS)
             DrawFocusFrame(d->hDC, d->rcItem);
-        return TRUE;
+        return Result(TRUE);
     }
-    case WM_COMMAND: {
-        const int n = int(LOWORD(wParam)) - 101;
-        if (colours && HIWORD(wParam) == BN_CLICKED && n >= 0 && n < 32) {
-            HWND sheet = GetParent(page);
-            const COLORREF chosen = ChooseColorDlg(sheet, colours[n]);
-            if (chosen != colours[n]) {
-                colours[n] = chosen;
-                InvalidateRect(GetDlgItem(page, LOWORD(wParam)), nullptr, TRUE);
-                PropSheet_Changed(sheet, page);
-            }
-        }
-        return 0;
-    }
-    case WM_NOTIFY: {
-        const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
-        if (h->code == UINT(PSN_APPLY))
-            return PSNRET_NOERROR;
-        if (h->code == UINT(PSN_KILLACTIVE))
-            return FALSE;
-        return sv::DlgDefProc(page, msg, wParam, lParam);
-    }
-    default:
-        return sv::DlgDefProc(page, msg, wParam, lParam);
-    }
+};
+
+ViewPage g_viewPage;
+ColourPage g_colourPage;
+
+INT_PTR CALLBACK ViewPage::Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Bind(g_viewPage, page, msg, wParam, lParam);
 }
 
-PROPSHEETPAGEA g_viewPage;
-PROPSHEETPAGEA g_colourPage;
-char g_titles[2][64];
-
-}  // namespace
-
-namespace {
-
-PROPSHEETPAGEA* Describe(PROPSHEETPAGEA& page, char* title, uint16_t titleId, const char* fallback,
-                         const char* dialog, const char* icon, DLGPROC procedure, LPARAM parameter)
+INT_PTR CALLBACK ColourPage::Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    const char* text = LangLoadString(titleId);
-    lstrcpynA(title, text ? text : fallback, sizeof g_titles[0]);
-    page = PROPSHEETPAGEA{};
-    page.dwSize = sizeof page;
-    page.dwFlags = PSP_USEICONID | PSP_USETITLE;
-    page.hInstance = Instance();
-    page.pszTemplate = dialog;
-    page.pszIcon = icon;
-    page.pszTitle = title;
-    page.pfnDlgProc = procedure;
-    page.lParam = parameter;
-    return &page;
+    return Bind(g_colourPage, page, msg, wParam, lParam);
 }
 
 }  // namespace
 
 PROPSHEETPAGEA* ViewPageDescription(PreviewSettings* settings)
 {
-    return Describe(g_viewPage, g_titles[0], 10000, "Preview", "_PREVIEW_DLG_TEMPLATE", "PREVIEW",
-                    sv::DlgClassProc<ViewPageBody>, LPARAM(settings));
+    return g_viewPage.Described(10000, "Preview", ViewPage::Procedure, LPARAM(settings));
 }
 
 PROPSHEETPAGEA* ColourPageDescription(COLORREF* colours)
 {
-    return Describe(g_colourPage, g_titles[1], 10001, "Preview Colors", "_PREVIEW_COL_LAYERS", "COLORS",
-                    sv::DlgClassProc<ColourPageBody>, LPARAM(colours));
+    return g_colourPage.Described(10001, "Preview Colors", ColourPage::Procedure, LPARAM(colours));
 }
 
 }  // namespace pv
