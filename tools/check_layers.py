@@ -10,7 +10,7 @@ MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting',
            'digitizing', 'tablet', 'preview')
 
 # What a guarded procedure looks like where it is handed over.
-WRAPPED = re.compile(r'sv::(?:Guarded(?:Wnd|Dlg)Proc\s*<|DlgClassProc\s*<|(?:WindowObject|DialogObject)::Proc\b)')
+WRAPPED = re.compile(r'sv::(?:Guarded(?:Wnd|Dlg)Proc\s*<|DlgClassProc\s*<|\w+::Proc\b)')
 PROC_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:LRESULT|INT_PTR|BOOL|UINT_PTR)\s+(?:CALLBACK|WINAPI|APIENTRY)\s+'
                       r'(?:[\w]+::)*(\w+)\s*\(\s*HWND\b[^)]*\)\s*\{', re.M)
 GETTER_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:WNDPROC|DLGPROC)\s+(?:[\w]+::)*(\w+)\s*\(\s*\)\s*\{', re.M)
@@ -90,7 +90,7 @@ def check_procedures(root):
 
     def guarded(rel, expr):
         expr = re.sub(r'sv::(?:Guarded(?:Wnd|Dlg)Proc|DlgClassProc)\s*<[^<>]*>', ' @ ', expr)
-        expr = re.sub(r'sv::(?:WindowObject|DialogObject)::Proc\b', ' @ ', expr)
+        expr = re.sub(r'sv::\w+::Proc\b', ' @ ', expr)
         verdicts = []
         for name in re.findall(r'[A-Za-z_]\w*', expr):
             defs = named.get(name)
@@ -118,7 +118,7 @@ def check_procedures(root):
                     if 'SetWindowLongPtr' in m.group(0):
                         if 'GWLP_WNDPROC' not in args[1] or not re.search(r'[A-Za-z_]\w*', expr):
                             continue
-                        if not any(n in named for n in re.findall(r'[A-Za-z_]\w*', expr)) and '@' not in expr:
+                        if not any(n in named for n in re.findall(r'[A-Za-z_]\w*', expr)) and not WRAPPED.search(expr):
                             continue  # a saved procedure put back
                 if (rel, expr.strip()) in FORWARDERS:
                     continue
