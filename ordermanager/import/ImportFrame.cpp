@@ -298,8 +298,6 @@ void ProgressPacer::Show()
 
 namespace {
 
-using imp::Text;
-
 // The clash memory: the last clashing name and the name the operator gave it (empty: cancelled).
 struct ClashMemory {
     std::string clashing;
