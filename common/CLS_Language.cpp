@@ -14,19 +14,14 @@ char g_helpFile[MAX_PATH] = "";
 char g_stringBuffers[3][256];
 int g_lastBuffer = 0;
 
-HINSTANCE OwnModule()
-{
-    return GetOwnModule();
-}
-
 HINSTANCE ResourceModule()
 {
-    return g_resourceModule ? g_resourceModule : OwnModule();
+    return g_resourceModule ? g_resourceModule : GetOwnModule();
 }
 
 bool IsLanguageLibrary(HINSTANCE module)
 {
-    return module != nullptr && module != OwnModule();
+    return module != nullptr && module != GetOwnModule();
 }
 
 // At process exit the loader lock is held and other modules may already be gone: leave the
@@ -46,8 +41,8 @@ Result FromResourcesOrOwn(Call call, Result failed)
 {
     HINSTANCE resources = ResourceModule();
     Result result = call(resources);
-    if (result == failed && resources != OwnModule())
-        result = call(OwnModule());
+    if (result == failed && resources != GetOwnModule())
+        result = call(GetOwnModule());
     return result;
 }
 
@@ -155,7 +150,7 @@ int CLS_Language::Load(uint16_t language, uint32_t keep)
         helpFile[0] = 0;
     if (language == default_) {
         FreeLanguageLibrary(g_resourceModule);
-        g_resourceModule = OwnModule();
+        g_resourceModule = GetOwnModule();
     } else {
         char libraryName[MAX_PATH];
         if (!MakeFileName(libraryName, language, "DLL", sizeof libraryName))
@@ -241,7 +236,7 @@ char* LangLoadString(uint16_t id)
     HINSTANCE resources = ResourceModule();
     if (LoadStringA(resources, id, buffer, sizeof g_stringBuffers[0]) > 0)
         return buffer;
-    if (resources != OwnModule() && LoadStringA(OwnModule(), id, buffer, sizeof g_stringBuffers[0]) > 0)
+    if (resources != GetOwnModule() && LoadStringA(GetOwnModule(), id, buffer, sizeof g_stringBuffers[0]) > 0)
         return buffer;
     return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include "SvExport.h"
 
 class CLS_API CLS_Language {
@@ -53,6 +54,13 @@ CLS_API const char* LangGetHelpFile();
 // has it. Three buffers are handed out in turn, so a result stays valid for two more calls
 // only: callers copy what they keep.
 CLS_API char* LangLoadString(uint16_t id);
+// The string id as LangLoadString finds it, else fallback; a copy of its own, so it outlives the
+// next calls.
+inline std::string LangText(uint16_t id, const char* fallback = "")
+{
+    const char* s = LangLoadString(id);
+    return s ? s : (fallback ? fallback : "");
+}
 CLS_API HMENU LangLoadMenu(LPCSTR name);
 CLS_API INT_PTR LangDialogBoxParam(LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM parameter);
 CLS_API INT_PTR LangDialogBoxIndirectParam(LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC procedure,

@@ -4,12 +4,6 @@
 #include <new>
 
 namespace {
-// A null C string stands for the empty name.
-const char* Text(const char* s)
-{
-    return s ? s : "";
-}
-
 // A heap copy of a name; null when it cannot be made.
 CLS_String* NewCopy(const CLS_String& name)
 {
@@ -109,14 +103,14 @@ int CLS_ListNames::Add(const CLS_String& name)
 
 int CLS_ListNames::AddText(const char* name)
 {
-    return Add(CLS_String(Text(name)));
+    return Add(CLS_String(OrEmpty(name)));
 }
 
 uint32_t CLS_ListNames::SetText(uint32_t i, const char* name)
 {
     if (i >= count)
         return count;
-    CLS_String* copy = NewCopy(CLS_String(Text(name)));
+    CLS_String* copy = NewCopy(CLS_String(OrEmpty(name)));
     if (!copy)
         return count;
     delete items[i];
@@ -143,7 +137,7 @@ uint32_t CLS_ListNames::Delete(const CLS_String& name)
 
 uint32_t CLS_ListNames::DeleteText(const char* name)
 {
-    return Delete(CLS_String(Text(name)));
+    return Delete(CLS_String(OrEmpty(name)));
 }
 
 void CLS_ListNames::DeleteAll()
@@ -174,7 +168,7 @@ uint32_t CLS_ListNames::Find(const CLS_String& name) const
 
 uint32_t CLS_ListNames::FindText(const char* name) const
 {
-    return Find(CLS_String(Text(name)));
+    return Find(CLS_String(OrEmpty(name)));
 }
 
 int CLS_ListNames::IndexOf(const CLS_String& name) const
@@ -185,7 +179,7 @@ int CLS_ListNames::IndexOf(const CLS_String& name) const
 
 int CLS_ListNames::IndexOfText(const char* name) const
 {
-    return IndexOf(CLS_String(Text(name)));
+    return IndexOf(CLS_String(OrEmpty(name)));
 }
 
 uint32_t* CLS_ListNames::FindAll(const CLS_String& name) const
@@ -208,7 +202,7 @@ uint32_t* CLS_ListNames::FindAll(const CLS_String& name) const
 
 uint32_t* CLS_ListNames::FindAllText(const char* name) const
 {
-    return FindAll(CLS_String(Text(name)));
+    return FindAll(CLS_String(OrEmpty(name)));
 }
 
 CLS_String* CLS_ListNames::FindNextSame(uint32_t* i) const

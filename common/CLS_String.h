@@ -134,3 +134,13 @@ struct CLS_API CLS_StringLess
 {
     bool operator()(const CLS_String& a, const CLS_String& b) const;
 };
+
+// A null C string, or a string whose allocation failed, stands for the empty text.
+inline const char* OrEmpty(const char* s)
+{
+    return s ? s : "";
+}
+inline const char* OrEmpty(const CLS_String& s)
+{
+    return OrEmpty(s.c_str());
+}

@@ -12,3 +12,9 @@ std::string GetProgramFolder();
 HMODULE GetOwnModule();
 // fileName + the program's folder; nullptr when fileName holds a path element or is empty.
 HMODULE LoadModuleFromProgramFolder(const char* fileName, DWORD flags = 0);
+// Sets f to the entry `name` of module m (null when it has none); true when it was found.
+template <class F> bool BindEntry(HMODULE m, const char* name, F& f)
+{
+    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
+    return f != nullptr;
+}

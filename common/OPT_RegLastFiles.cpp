@@ -1,5 +1,6 @@
 #include "OPT_RegLastFiles.h"
 #include "OPT_RegKey.h"
+#include "CLS_String.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -17,12 +18,6 @@ struct LastName {
 };
 
 const uint32_t kUser = 1;
-
-// A string whose allocation failed has no text at all.
-const char* Text(const CLS_String& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
 
 }  // namespace
 
@@ -129,7 +124,7 @@ int OPT_RegLastFiles::Save() const
 {
     int ok = WriteInt("NumFiles", GetCount(), kUser);
     for (int i = 0; i < GetCount(); ++i)
-        ok = WriteString(LastName(i + 1).text, Text(names_[size_t(i)]), kUser) && ok;
+        ok = WriteString(LastName(i + 1).text, OrEmpty(names_[size_t(i)]), kUser) && ok;
     return ok ? 1 : 0;
 }
 
@@ -192,7 +187,7 @@ void OPT_RegLastFiles::DrawMenu()
     AppendMenuA(menu_, MF_SEPARATOR, 0, nullptr);
     for (int i = 0; i < GetCount(); ++i) {
         // The number doubles as the item's mnemonic.
-        std::string text = "&" + std::to_string(i + 1) + " " + Text(names_[size_t(i)]);
+        std::string text = "&" + std::to_string(i + 1) + " " + OrEmpty(names_[size_t(i)]);
         AppendMenuA(menu_, MF_STRING, firstCommand_ + UINT(i), text.c_str());
     }
     menuItems_ = GetCount() + 1;

@@ -129,6 +129,13 @@ struct CLS_API tagAPOINT
     tagAPOINT& operator=(const tagAPOINT&) = default;
 };
 
+// True when two points of any kind (outline points, offset points, plotter points) stand at the
+// same place; their other fields do not count.
+template <class P> bool SameXY(const P& a, const P& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+
 struct FRECT;
 
 // Integer rectangle in the order of a Win32 RECT, y upwards (bottom <= top when normal).

@@ -215,6 +215,18 @@ private:
     CRITICAL_SECTION& cs_;
 };
 
+// The wait cursor for the scope; the cursor before it comes back at the end.
+class ScopedWaitCursor {
+public:
+    ScopedWaitCursor() noexcept : previous_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
+    ~ScopedWaitCursor() { SetCursor(previous_); }
+    ScopedWaitCursor(const ScopedWaitCursor&) = delete;
+    ScopedWaitCursor& operator=(const ScopedWaitCursor&) = delete;
+
+private:
+    HCURSOR previous_;
+};
+
 // Runs a callable at the end of the scope (for the odd release no guard above covers).
 template <class F> class ScopeExit {
 public:

@@ -32,10 +32,13 @@ void ReportCurrentException(const char* where) noexcept
     } catch (const std::exception& e) {
         what = e.what();
     } catch (...) {
+        what = "unknown exception";
     }
     try {
         g_sink(where, what);
     } catch (...) {
+        // A sink that fails itself leaves the debugger as the last place to say it.
+        DebuggerSink(where, what);
     }
 }
 

@@ -52,13 +52,6 @@ bool FileExists(const std::string& path)
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-void TrimRight(char* s)
-{
-    size_t n = strlen(s);
-    while (n > 0 && s[n - 1] == ' ')
-        s[--n] = 0;
-}
-
 // A width-bounded copy of a numeric field, read by its leading numeric part.
 double Number(const char* raw, int offset, int width)
 {

@@ -8,9 +8,18 @@
 
 #include <windows.h>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+// Drops the blanks that pad a fixed-width field's text.
+inline void TrimRight(char* s)
+{
+    size_t n = strlen(s);
+    while (n > 0 && s[n - 1] == ' ')
+        s[--n] = 0;
+}
 
 // Result of Open when a table is not of the material database's layout.
 constexpr int MDB_ERR_LAYOUT = 20000;

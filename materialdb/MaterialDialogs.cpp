@@ -19,12 +19,6 @@
 
 namespace {
 
-std::string Text(UINT id)
-{
-    const char* s = LangLoadString(uint16_t(id));
-    return s ? s : "";
-}
-
 template <class T> T* ParamOf(HWND dialog)
 {
     return reinterpret_cast<T*>(GetWindowLongPtrA(dialog, DWLP_USER));
@@ -210,7 +204,7 @@ void PickInto(HWND dialog, CLS_MaterialDb* db, int kind, int edit, size_t keep)
     p.kind = kind;
     p.db = db;
     static const UINT titles[5] = {IDS_PICK_AREA, IDS_PICK_OTHER, IDS_PICK_CURRENCY, IDS_PICK_JOBS, IDS_PICK_TYPES};
-    const std::string title = Text(titles[kind]);
+    const std::string title = LangText(titles[kind]);
     p.title = title.c_str();
     if (LangDialogBoxParam("UNITS", dialog, sv::DlgClassProc<UnitsBody>, LPARAM(&p)) != 1 || !p.chosen[0])
         return;
@@ -229,7 +223,7 @@ bool SaveMaterial(HWND dialog, PIECE_INFO* info)
     const bool coefEmpty = coefText.find_first_not_of(' ') == std::string::npos;
     if ((!priceEmpty && (!ParseNumber(priceText, &price) || !FitsPriceField(price))) ||
         (!coefEmpty && (!ParseNumber(coefText, &coef) || !FitsPriceField(coef)))) {
-        MessageBoxA(dialog, Text(IDS_NUMBER_TOO_LARGE).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dialog, LangText(IDS_NUMBER_TOO_LARGE).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         SetFocus(GetDlgItem(dialog, !priceEmpty && !(ParseNumber(priceText, &price) && FitsPriceField(price))
                                         ? IDC_EM_PRICE
                                         : IDC_EM_COEF));
@@ -568,8 +562,8 @@ LRESULT NestAreaBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         SendDlgItemMessageA(dialog, IDC_NA_WIDTH, EM_LIMITTEXT, 16, 0);
         SendDlgItemMessageA(dialog, IDC_NA_LENGTH, EM_LIMITTEXT, 16, 0);
         SendDlgItemMessageA(dialog, IDC_NA_NAME, EM_LIMITTEXT, 23, 0);
-        SetDlgItemTextA(dialog, IDC_NA_WIDTH_LABEL, Text(s.metric ? IDS_NA_WIDTH_M : IDS_NA_WIDTH_IN).c_str());
-        SetDlgItemTextA(dialog, IDC_NA_LENGTH_LABEL, Text(s.metric ? IDS_NA_LENGTH_M : IDS_NA_LENGTH_IN).c_str());
+        SetDlgItemTextA(dialog, IDC_NA_WIDTH_LABEL, LangText(s.metric ? IDS_NA_WIDTH_M : IDS_NA_WIDTH_IN).c_str());
+        SetDlgItemTextA(dialog, IDC_NA_LENGTH_LABEL, LangText(s.metric ? IDS_NA_LENGTH_M : IDS_NA_LENGTH_IN).c_str());
         HWND list = GetDlgItem(dialog, IDC_NA_LIST);
         const int n = s.file ? s.file->Count() : 0;
         for (int i = 0; i < n; ++i)
@@ -620,7 +614,7 @@ LRESULT NestAreaBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             const int sel = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
             if (sel < 0 || !s.file)
                 return TRUE;
-            if (MessageBoxA(dialog, Text(IDS_NA_DELETE_ASK).c_str(), Text(IDS_NA_DELETE).c_str(),
+            if (MessageBoxA(dialog, LangText(IDS_NA_DELETE_ASK).c_str(), LangText(IDS_NA_DELETE).c_str(),
                             MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
                 return TRUE;
             s.file->Remove(sel);

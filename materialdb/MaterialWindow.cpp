@@ -25,25 +25,11 @@ namespace {
 
 HINSTANCE g_module = nullptr;
 
-// A text of the language library, else of this module ("" when neither has it).
-std::string Text(UINT id)
-{
-    const char* s = LangLoadString(uint16_t(id));
-    return s ? s : "";
-}
-
 int Message(HWND owner, UINT textId, UINT captionId, UINT style)
 {
-    const std::string text = Text(textId);
-    const std::string caption = captionId ? Text(captionId) : std::string();
+    const std::string text = LangText(textId);
+    const std::string caption = captionId ? LangText(captionId) : std::string();
     return MessageBoxA(owner, text.c_str(), captionId ? caption.c_str() : nullptr, style);
-}
-
-void TrimRight(char* s)
-{
-    size_t n = strlen(s);
-    while (n > 0 && s[n - 1] == ' ')
-        s[--n] = 0;
 }
 
 // What the window keeps beside its database object: the tree's current choice and its font
@@ -81,13 +67,13 @@ void SetStatusTexts(CLS_MaterialDb& db)
     if (!sb)
         return;
     char buf[32];
-    SendMessageA(sb, SB_SETTEXTA, 0 | SBT_POPOUT, LPARAM(Text(IDS_STATUS_CLASSES).c_str()));
+    SendMessageA(sb, SB_SETTEXTA, 0 | SBT_POPOUT, LPARAM(LangText(IDS_STATUS_CLASSES).c_str()));
     snprintf(buf, sizeof buf, "%-4d", db.ClassCount());
     SendMessageA(sb, SB_SETTEXTA, 1, LPARAM(buf));
-    SendMessageA(sb, SB_SETTEXTA, 2 | SBT_POPOUT, LPARAM(Text(IDS_STATUS_RECORDS).c_str()));
+    SendMessageA(sb, SB_SETTEXTA, 2 | SBT_POPOUT, LPARAM(LangText(IDS_STATUS_RECORDS).c_str()));
     snprintf(buf, sizeof buf, "%-4d", db.Rows().Count());
     SendMessageA(sb, SB_SETTEXTA, 3, LPARAM(buf));
-    SendMessageA(sb, SB_SETTEXTA, 4 | SBT_POPOUT, LPARAM(Text(IDS_STATUS_SORT).c_str()));
+    SendMessageA(sb, SB_SETTEXTA, 4 | SBT_POPOUT, LPARAM(LangText(IDS_STATUS_SORT).c_str()));
     int mode = db.SortMode();
     if (mode == 0 && !db.TypesAsSubclass())
         mode = 1;
@@ -98,7 +84,7 @@ void SetStatusTexts(CLS_MaterialDb& db)
         id = IDS_BY_CODE;
     else if (mode == 3 || mode == 6)
         id = IDS_BY_COLOR;
-    SendMessageA(sb, SB_SETTEXTA, 5, LPARAM(Text(id).c_str()));
+    SendMessageA(sb, SB_SETTEXTA, 5, LPARAM(LangText(id).c_str()));
 }
 
 void SetStatusParts(CLS_MaterialDb& db)
@@ -137,7 +123,7 @@ void SetColumns(CLS_MaterialDb& db)
         if (o && o->useCustomerColumnNames && o->columnName[i][0])
             heading = o->columnName[i];
         else
-            heading = Text(UINT(2701 + i));
+            heading = LangText(UINT(2701 + i));
         LVCOLUMNA c = {};
         c.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
         c.fmt = LVCFMT_LEFT;
@@ -447,7 +433,7 @@ void MaterialCommand(HWND hwnd, CLS_MaterialDb& db, int mode)
     lstrcpynA(oldType, rec.Block().TYPE, sizeof oldType);
     TrimRight(oldType);
     PIECE_INFO edited = rec.Block();
-    const std::string caption = Text(captions[mode]);
+    const std::string caption = LangText(captions[mode]);
     if (EditMaterialDialog(hwnd, db, &edited, caption.c_str()) != 1)
         return;
     if (!db.WriteMaterial(edited, record, mode)) {
@@ -534,7 +520,7 @@ void OnCommand(HWND hwnd, CLS_MaterialDb* db, int id)
         if (!o)
             return;
         if (ShowOptions(hwnd, o) == -1) {
-            MessageBoxA(hwnd, Text(IDS_PROPERTIES_ERROR).c_str(), Text(IDS_MATERIAL_DATABASE).c_str(),
+            MessageBoxA(hwnd, LangText(IDS_PROPERTIES_ERROR).c_str(), LangText(IDS_MATERIAL_DATABASE).c_str(),
                         MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -634,7 +620,7 @@ LRESULT OnNotify(HWND hwnd, CLS_MaterialDb* db, NMHDR* h)
                 const int index = LOWORD(d->item.lParam);
                 char name[33] = {};
                 if (index == 0)
-                    lstrcpynA(name, Text(IDS_NONE).c_str(), sizeof name);
+                    lstrcpynA(name, LangText(IDS_NONE).c_str(), sizeof name);
                 else if (db->GetClassNameAt(index, name))
                     TrimRight(name);
                 lstrcpynA(d->item.pszText, name, d->item.cchTextMax);
@@ -707,7 +693,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
         Message(hwnd, IDS_NO_FILE, IDS_ERROR, MB_OK | MB_ICONEXCLAMATION);
     } else if (rc != 1) {
         char msg[300];
-        snprintf(msg, sizeof msg, Text(IDS_ERROR_NO).c_str(), rc);
+        snprintf(msg, sizeof msg, LangText(IDS_ERROR_NO).c_str(), rc);
         MessageBoxA(hwnd, msg, nullptr, MB_OK | MB_ICONSTOP);
     }
     WindowState* st = new WindowState;

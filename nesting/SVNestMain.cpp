@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include "runtime/win/YrnMessageBox.h"
+#include "common/WinProc.h"
 
 BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 {
@@ -18,6 +19,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
         else if (reason == DLL_PROCESS_DETACH)
             HN_Detach();
     } catch (...) {
+        sv::ReportCurrentException("nesting library attach/detach");
     }
     return TRUE;
 }
@@ -94,6 +96,7 @@ SVNEST_API void Print(void)
         YrnMessageBox(nullptr, "Print don't implemented.", "Nesting", 0, HN_ModuleInstance(), nullptr,
                       YRNMB_CENTER_DESKTOP);
     } catch (...) {
+        sv::ReportCurrentException("Print");
     }
 }
 

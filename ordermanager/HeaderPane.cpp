@@ -12,12 +12,6 @@ struct HeaderControls {
     HWND nameLabel, name, styleLabel, styles, fileLabel, files, dateLabel, date, prototype, production;
 } g_h;
 
-std::string Text(uint16_t id)
-{
-    const char* s = LangLoadString(id);
-    return s ? s : "";
-}
-
 HWND Child(HWND pane, const char* cls, DWORD style, DWORD ex, int id, HFONT font)
 {
     HWND w = CreateWindowExA(ex, cls, "", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, pane,
@@ -30,12 +24,12 @@ HWND Child(HWND pane, const char* cls, DWORD style, DWORD ex, int id, HFONT font
 
 void SetTexts()
 {
-    SetWindowTextA(g_h.nameLabel, Text(4).c_str());
-    SetWindowTextA(g_h.styleLabel, Text(5).c_str());
-    SetWindowTextA(g_h.fileLabel, Text(6).c_str());
-    SetWindowTextA(g_h.dateLabel, Text(10).c_str());
-    SetWindowTextA(g_h.prototype, Text(7).c_str());
-    SetWindowTextA(g_h.production, Text(8).c_str());
+    SetWindowTextA(g_h.nameLabel, LangText(4).c_str());
+    SetWindowTextA(g_h.styleLabel, LangText(5).c_str());
+    SetWindowTextA(g_h.fileLabel, LangText(6).c_str());
+    SetWindowTextA(g_h.dateLabel, LangText(10).c_str());
+    SetWindowTextA(g_h.prototype, LangText(7).c_str());
+    SetWindowTextA(g_h.production, LangText(8).c_str());
 }
 
 void FillLists(const CLS_Order* order)

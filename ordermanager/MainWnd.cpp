@@ -175,12 +175,6 @@ const ToolEntry kToolbar[25] = {
     {24, 40025, BTNS_BUTTON, 12044},
 };
 
-std::string LangText(uint16_t id)
-{
-    const char* s = LangLoadString(id);
-    return s ? s : "";
-}
-
 void RegisterPanes(HINSTANCE instance)
 {
     for (const char* name : kPaneClasses) {
@@ -350,6 +344,17 @@ void DrawLogo(const DRAWITEMSTRUCT* item)
     BitBlt(item->hDC, item->rcItem.right - 77, item->rcItem.top, info.bmWidth, info.bmHeight, memory.Get(), 0, 0, SRCCOPY);
 }
 
+// The tooltip of a toolbar button: its language text, read while the tip shows it.
+void MainToolbarTooltipText(NMTTDISPINFOA* tip)
+{
+    for (const ToolEntry& e : kToolbar)
+        if (e.tip && e.command == tip->hdr.idFrom) {
+            if (char* text = LangLoadString(e.tip))
+                tip->lpszText = text;
+            break;
+        }
+}
+
 LRESULT MainWnd_OnNotify(HWND window, NMHDR* note)
 {
     MainFrame& f = Frame();
@@ -370,15 +375,8 @@ LRESULT MainWnd_OnNotify(HWND window, NMHDR* note)
         }
         return 0;
     }
-    if (note->code == UINT(TTN_NEEDTEXTA)) {
-        auto* tip = reinterpret_cast<NMTTDISPINFOA*>(note);
-        for (const ToolEntry& e : kToolbar)
-            if (e.tip && e.command == note->idFrom) {
-                if (char* text = LangLoadString(e.tip))
-                    tip->lpszText = text;
-                break;
-            }
-    }
+    if (note->code == UINT(TTN_NEEDTEXTA))
+        MainToolbarTooltipText(reinterpret_cast<NMTTDISPINFOA*>(note));
     return 0;
 }
 
@@ -441,6 +439,15 @@ void MainWnd_OnDestroy(HWND window)
     PostQuitMessage(0);
 }
 
+// The frame draws nothing itself: its panes paint their own parts.
+void MainWnd_OnPaint(HWND window)
+{
+    ValidateRect(window, nullptr);
+    for (HWND pane : {Frame().header, Frame().sizes, Frame().pieces, Frame().psw})
+        if (pane)
+            InvalidateRect(pane, nullptr, TRUE);
+}
+
 LRESULT CALLBACK MainWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -455,10 +462,7 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARA
     case WM_PAINT:
         if (IsIconic(window))
             break;
-        ValidateRect(window, nullptr);
-        for (HWND pane : {Frame().header, Frame().sizes, Frame().pieces, Frame().psw})
-            if (pane)
-                InvalidateRect(pane, nullptr, TRUE);
+        MainWnd_OnPaint(window);
         return 0;
     case WM_CLOSE:
         MainWnd_OnClose(window);

@@ -70,12 +70,6 @@ CommandWork& Work()
 
 namespace {
 
-std::string Text(uint16_t id, const char* fallback = "")
-{
-    const char* s = LangLoadString(id);
-    return s && *s ? s : fallback;
-}
-
 CLS_Order* Current()
 {
     return App().currentOrder;
@@ -322,7 +316,7 @@ void OnRecentFile(HWND window, UINT id)
         return;
     const std::string file = entry->c_str();
     if (!CanRead(file.c_str())) {
-        MessageBoxA(window, file.c_str(), Text(12035, "File not present !").c_str(), MB_ICONEXCLAMATION | MB_OK);
+        MessageBoxA(window, file.c_str(), LangText(12035, "File not present !").c_str(), MB_ICONEXCLAMATION | MB_OK);
         return;
     }
     if (file.size() >= sizeof app.fileToOpen)
@@ -449,11 +443,11 @@ void OnCrashNest(HWND window)
         if (round > 0 && (nest.crashFile.empty() || nest.crashFile == resumed))
             return;
         if (MessageBoxA(window,
-                        Text(12136, "Detect crash nesting file.\r\nHave it load and continue in the nesting?").c_str(),
-                        Text(12115, "Sarvel").c_str(), MB_YESNO | MB_ICONSTOP) != IDYES)
+                        LangText(12136, "Detect crash nesting file.\r\nHave it load and continue in the nesting?").c_str(),
+                        LangText(12115, "Sarvel").c_str(), MB_YESNO | MB_ICONSTOP) != IDYES)
             return;
         if (!CanRead(nest.orderFile.c_str())) {
-            MessageBoxA(window, nest.orderFile.c_str(), Text(12035, "File not present !").c_str(),
+            MessageBoxA(window, nest.orderFile.c_str(), LangText(12035, "File not present !").c_str(),
                         MB_ICONEXCLAMATION | MB_OK);
             return;
         }
@@ -591,19 +585,19 @@ std::string WebAddress(UINT id)
 {
     switch (id) {
     case 9304:
-        return Text(12510);
+        return LangText(12510);
     case 9308:
-        return Text(12511);
+        return LangText(12511);
     case 9309:
-        return Text(12512);
+        return LangText(12512);
     case 9310:
-        return Text(12508);
+        return LangText(12508);
     case 9311: {
-        const std::string page = Text(12513);
+        const std::string page = LangText(12513);
         return page.empty() ? page : page + "?version=16.1.01";
     }
     case 9313:
-        return Text(12514);
+        return LangText(12514);
     }
     return std::string();
 }
@@ -647,7 +641,7 @@ void OnSecurity(HWND window, UINT id)
             HistoryPrintf(app.history.get(), "Change Operator( will be change pass.)->Operator: %s is %s\r\n",
                           CurrentOperatorName(), CurrentRightsName());
         } else {
-            MessageBoxA(window, Text(12133, "You are not Supervisor!").c_str(), Text(12134, "Password warning").c_str(),
+            MessageBoxA(window, LangText(12133, "You are not Supervisor!").c_str(), LangText(12134, "Password warning").c_str(),
                         MB_ICONSTOP | MB_OK);
             return;
         }
@@ -660,8 +654,8 @@ void OnSecurity(HWND window, UINT id)
         UpdateCommandStates();
     } else {
         HistoryPrintf(app.history.get(), "%s", "Do not Write new passwod(s),becose file is ReadOnly!");
-        MessageBoxA(window, Text(12135, "Do not Write new passwod(s),becose file is ReadOnly!").c_str(),
-                    Text(12134, "Password warning").c_str(), MB_ICONSTOP | MB_OK);
+        MessageBoxA(window, LangText(12135, "Do not Write new passwod(s),becose file is ReadOnly!").c_str(),
+                    LangText(12134, "Password warning").c_str(), MB_ICONSTOP | MB_OK);
     }
 }
 

@@ -11,12 +11,6 @@
 
 namespace {
 
-std::string Text(uint16_t id, const char* fallback)
-{
-    const char* s = LangLoadString(id);
-    return s && *s ? s : fallback;
-}
-
 std::string NameExt(const char* path)
 {
     char name[MAX_PATH] = "";
@@ -105,11 +99,11 @@ int RemoveSourceCutFile(HWND window, CLS_Order* order, bool ask)
         return 0;
     const std::string path = file->c_str() ? file->c_str() : "";
     if (ask) {
-        std::string text = Text(12045, "Really remove\n%s\nfile from order ?");
+        std::string text = LangText(12045, "Really remove\n%s\nfile from order ?");
         const size_t at = text.find("%s");
         if (at != std::string::npos)
             text.replace(at, 2, NameExt(path.c_str()));
-        if (MessageBoxA(window, text.c_str(), Text(12046, "").c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
+        if (MessageBoxA(window, text.c_str(), LangText(12046, "").c_str(), MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return 0;
         CLS_OrderPieces& pieces = *order->pieces;
         for (int i = int(pieces.GetCount()) - 1; i >= 0; --i) {
@@ -164,7 +158,7 @@ int ReplaceSourceCutFile(HWND window, CLS_Order* order, const char* cutFile)
     const char* newStyle = reader.GetStyleName();
     const std::string style = newStyle ? newStyle : "";
     if (!oldStyle || !newStyle || strcmp(oldStyle, newStyle) != 0) {
-        if (MessageBoxA(window, Text(12047, "Error in piece").c_str(), Text(12056, "Update Cut File").c_str(),
+        if (MessageBoxA(window, LangText(12047, "Error in piece").c_str(), LangText(12056, "Update Cut File").c_str(),
                         MB_OKCANCEL | MB_ICONQUESTION) != IDOK)
             return 0;
     }
@@ -174,7 +168,7 @@ int ReplaceSourceCutFile(HWND window, CLS_Order* order, const char* cutFile)
             return;
         CLS_IOKUS* found = FindInFile(reader, variant);
         if (!found) {
-            MessageBoxA(window, Text(12072, "This piece is missing in new file !").c_str(),
+            MessageBoxA(window, LangText(12072, "This piece is missing in new file !").c_str(),
                         piece.name.c_str() ? piece.name.c_str() : "", MB_ICONSTOP | MB_OK);
             return;
         }
@@ -185,8 +179,8 @@ int ReplaceSourceCutFile(HWND window, CLS_Order* order, const char* cutFile)
             record.Free();
         }
         if (record.outlineCount == 0) {
-            MessageBoxA(window, Text(12046, "Bad boundary lines\nPiece not loaded !").c_str(),
-                        Text(12047, "Error in piece").c_str(), MB_ICONSTOP | MB_OK);
+            MessageBoxA(window, LangText(12046, "Bad boundary lines\nPiece not loaded !").c_str(),
+                        LangText(12047, "Error in piece").c_str(), MB_ICONSTOP | MB_OK);
             return;
         }
         record.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
@@ -267,7 +261,7 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
             written.push_back({folder, path});
         if (!ok) {
             log_debug("Sarvel->write back: %s cannot be written", path.c_str());
-            MessageBoxA(window, Text(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
+            MessageBoxA(window, LangText(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
                         MB_ICONEXCLAMATION | MB_OK);
             cleanUp();
             return 0;

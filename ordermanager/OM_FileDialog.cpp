@@ -17,12 +17,6 @@ namespace {
 
 char g_fileName[kFileDialogBufferSize];
 
-std::string Text(uint16_t id, const char* fallback = "")
-{
-    const char* s = LangLoadString(id);
-    return s && *s ? s : fallback;
-}
-
 struct TypeRow {
     uint32_t flag;
     uint16_t filter;
@@ -97,7 +91,7 @@ char* OrderFileDialog(HWND owner, const char* initialName, uint32_t flags)
             type = &row;
             break;
         }
-    std::string filter = Text(type->filter, type->english);
+    std::string filter = LangText(type->filter, type->english);
     if (filter.empty())
         return nullptr;
     const char separator = filter.back();
@@ -142,7 +136,7 @@ char* OrderFileDialog(HWND owner, const char* initialName, uint32_t flags)
             continue;
         int (*convert)(HWND, char*, size_t) = Work().*c.routine;
         if (!convert || convert(owner, g_fileName, sizeof g_fileName) != 1) {
-            MessageBoxA(owner, Text(12070, "No piece detected").c_str(), Text(12071, "Import problem").c_str(),
+            MessageBoxA(owner, LangText(12070, "No piece detected").c_str(), LangText(12071, "Import problem").c_str(),
                         MB_ICONSTOP | MB_OK);
             return nullptr;
         }
@@ -460,7 +454,7 @@ INT_PTR CALLBACK FavDirNewBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
         case kFavBrowse: {
             char folder[MAX_PATH] = "";
             GetDlgItemTextA(dialog, kFavNewEdit, folder, sizeof folder);
-            if (BrowseFolder(dialog, Text(11351, "Favourite directory").c_str(), folder))
+            if (BrowseFolder(dialog, LangText(11351, "Favourite directory").c_str(), folder))
                 SetDlgItemTextA(dialog, kFavNewEdit, folder);
             return TRUE;
         }

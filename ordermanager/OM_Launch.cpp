@@ -21,29 +21,13 @@
 #include <new>
 #include <string>
 #include <vector>
+#include "common/WinProc.h"
 
 namespace {
 
 template <class Fn> Fn Entry(HMODULE module, const char* name)
 {
     return module ? reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name))) : nullptr;
-}
-
-class WaitCursor {
-public:
-    WaitCursor() : previous_(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
-    ~WaitCursor() { SetCursor(previous_); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-
-private:
-    HCURSOR previous_;
-};
-
-std::string TextOr(uint16_t id, const char* fallback)
-{
-    const char* s = LangLoadString(id);
-    return s && *s ? s : fallback;
 }
 
 std::string TempFolder()
@@ -105,11 +89,11 @@ bool FileExists(const std::string& path)
 // "File "<path>" exist, overwrite it?"; true on Yes.
 bool MayOverwrite(HWND owner, const std::string& path)
 {
-    std::string text = TextOr(12520, "File \"%s\" exist, overwrite it?");
+    std::string text = LangText(12520, "File \"%s\" exist, overwrite it?");
     const size_t at = text.find("%s");
     if (at != std::string::npos)
         text.replace(at, 2, path);
-    return YrnMessageBox(owner, text.c_str(), TextOr(12521, "Digitizing").c_str(), MB_YESNO | MB_ICONQUESTION,
+    return YrnMessageBox(owner, text.c_str(), LangText(12521, "Digitizing").c_str(), MB_YESNO | MB_ICONQUESTION,
                          App().instance, owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y) == IDYES;
 }
 
@@ -321,18 +305,24 @@ void StoreDigitizedMaterial(const HN_CLS_IOKUS& record)
             material.Close();
             ok = true;
         } catch (const DRV_Material::TEMemory&) {
+            sv::ReportCurrentException("material file");
         } catch (const DRV_Material::TERange&) {
+            sv::ReportCurrentException("material file");
         } catch (const DRV_Material::TEOpen&) {
+            sv::ReportCurrentException("material file");
         } catch (const DRV_Material::TEWrite&) {
+            sv::ReportCurrentException("material file");
         } catch (const DRV_Material::TEFormat&) {
+            sv::ReportCurrentException("material file");
         } catch (const DRV_Material::TERead&) {
+            sv::ReportCurrentException("material file");
         }
         ok = ok && temp.Commit();
     }
     if (!ok) {
         log_debug("OM_DIGIT->Digitizing,material %s not written", path.c_str());
         MessageBeep(UINT(-1));
-        MessageBoxA(owner, TextOr(12522, "Error in writing to material").c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
+        MessageBoxA(owner, LangText(12522, "Error in writing to material").c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
     }
 }
 
@@ -348,7 +338,7 @@ void Digitizing(HWND parent)
         handDgt = Entry<HandDgtFn>(station.Get(), "HandDgt");
     }
     if (handDgt) {
-        WaitCursor wait;
+        sv::ScopedWaitCursor wait;
         DigitCall call(parent, false);
         log_debug("OM_DIGIT->Digitizing,Start Module");
         const int32_t result = handDgt(&call.block, "-1");
@@ -387,7 +377,7 @@ int Calibration(HWND parent)
     log_debug("OM_DIGIT->Calibration,Start");
     sv::ScopedModule station(LoadOmModule(OmModule::Digit));
     if (HandDgtFn handDgt = Entry<HandDgtFn>(station.Get(), "HandDgt")) {
-        WaitCursor wait;
+        sv::ScopedWaitCursor wait;
         log_debug("OM_DIGIT->Calibration,loaded Module");
         DigitCall call(parent, true);
         log_debug("OM_DIGIT->Calibration,start module");
@@ -427,7 +417,7 @@ int Digitizing(HWND parent)
         digitise = Entry<DigitiseFn>(tablet.Get(), "Digitise");
     }
     if (digitise) {
-        WaitCursor wait;
+        sv::ScopedWaitCursor wait;
         CLS_IOKUS record;
         DigitiseParams block{};
         block.parent = parent;
@@ -574,7 +564,7 @@ int EditOrderPieces(HWND parent)
         EditPieceFn edit = Entry<EditPieceFn>(editor.Get(), "EditPiece");
         if (edit) {
             log_debug("editor->Edit,loaded Module");
-            WaitCursor wait;
+            sv::ScopedWaitCursor wait;
             if (EditorSetLanguageFn language = Entry<EditorSetLanguageFn>(editor.Get(), "SetLanguage"))
                 language(1033, 1);
             CLS_IOKUS* outputs = nullptr;
@@ -602,11 +592,11 @@ int EditOrderPieces(HWND parent)
                     }
                 // Pieces added in the editor have no source cut file an order could keep them in.
                 if (block.countOut > count) {
-                    std::string text = TextOr(12518, "%d piece(s) added in the editor were left out.");
+                    std::string text = LangText(12518, "%d piece(s) added in the editor were left out.");
                     const size_t at = text.find("%d");
                     if (at != std::string::npos)
                         text.replace(at, 2, std::to_string(block.countOut - count));
-                    MessageBoxA(parent, text.c_str(), TextOr(12519, "Piece editor").c_str(), MB_ICONINFORMATION | MB_OK);
+                    MessageBoxA(parent, text.c_str(), LangText(12519, "Piece editor").c_str(), MB_ICONINFORMATION | MB_OK);
                 }
             }
             for (int32_t k = 0; outputs && k <= block.countOut; ++k)

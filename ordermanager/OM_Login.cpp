@@ -15,12 +15,6 @@ const int kLoginInitials = 7107, kLoginPassword = 7106;
 const int kSetTitle = 7108, kSetList = 7109, kSetDelete = 7110, kSetAdd = 7111, kSetStart = 7112, kSetStx = 1120;
 const int kEditInitials = 7113, kEditPassword = 7114, kEditName = 7115;
 
-std::string Text(uint16_t id, const char* fallback)
-{
-    const char* s = LangLoadString(id);
-    return s ? s : fallback;
-}
-
 // A text typed into a dialog field, wiped when it goes.
 struct Secret {
     std::vector<char> text;
@@ -46,7 +40,7 @@ struct LoginState {
     int attempts = 0;
 };
 
-INT_PTR CALLBACK LoginProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK LoginDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     static LoginState state;  // one log-in dialog at a time, on the one UI thread
     switch (msg) {
@@ -120,7 +114,7 @@ INT_PTR CALLBACK LoginProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
                 EndDialog(dialog, 1);
                 return TRUE;
             }
-            const std::string text = Text(11326, "Access denied"), caption = Text(11327, "PASSWORD ERROR");
+            const std::string text = LangText(11326, "Access denied"), caption = LangText(11327, "PASSWORD ERROR");
             MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
             ClearField(dialog, kLoginPassword);
             if (state.attempts >= 2) {
@@ -145,7 +139,7 @@ struct OperatorEntry {
     ~OperatorEntry() { SecureZeroMemory(password, sizeof password); }
 };
 
-INT_PTR CALLBACK EditProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK PasswordEditDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -173,7 +167,7 @@ INT_PTR CALLBACK EditProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
             EndDialog(dialog, 1);
             return TRUE;
         }
-        const std::string text = Text(11328, "All item must be set !"), caption = Text(11327, "PASSWORD ERROR");
+        const std::string text = LangText(11328, "All item must be set !"), caption = LangText(11327, "PASSWORD ERROR");
         MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
     }
@@ -206,7 +200,7 @@ INT_PTR SecurityInit(HWND dialog, SecurityState* s)
     for (const psw::Record& r : s->lists[s->list])
         SendDlgItemMessageA(dialog, kSetList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(r.name.c_str()));
     static const char* const titles[4] = {"Super Users", "Sarvel Users", "", "Costing Users"};
-    SetDlgItemTextA(dialog, kSetTitle, Text(uint16_t(11322 + s->list), titles[s->list]).c_str());
+    SetDlgItemTextA(dialog, kSetTitle, LangText(uint16_t(11322 + s->list), titles[s->list]).c_str());
     SendDlgItemMessageA(dialog, kSetList, LB_SETCURSEL, 0, 0);
     CheckDlgButton(dialog, kSetStart, ReadStartSwitch() ? BST_CHECKED : BST_UNCHECKED);
     CheckDlgButton(dialog, kSetStx, ReadStxSwitch() ? BST_CHECKED : BST_UNCHECKED);
@@ -218,7 +212,8 @@ INT_PTR SecurityInit(HWND dialog, SecurityState* s)
 void SecurityAdd(HWND dialog, SecurityState* s)
 {
     OperatorEntry entry;
-    if (LangDialogBoxParam("PasswordEdit", dialog, sv::GuardedDlgProc<EditProcedure>, reinterpret_cast<LPARAM>(&entry)) != 1)
+    if (LangDialogBoxParam("PasswordEdit", dialog, sv::GuardedDlgProc<PasswordEditDlgProc>,
+                           reinterpret_cast<LPARAM>(&entry)) != 1)
         return;
     const std::string hash = psw::HashPassword(entry.password);
     if (hash.empty()) {
@@ -230,7 +225,7 @@ void SecurityAdd(HWND dialog, SecurityState* s)
         const bool used = psw::IsHashText(r.password.c_str()) ? psw::SameText(r.password, hash)
                                                                : psw::SameText(r.password, entry.password);
         if (used) {
-            const std::string text = Text(11329, "Password already used !"), caption = Text(11327, "PASSWORD ERROR");
+            const std::string text = LangText(11329, "Password already used !"), caption = LangText(11327, "PASSWORD ERROR");
             MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
             return;
         }
@@ -274,13 +269,13 @@ void SecurityOk(HWND dialog, SecurityState* s)
     CLS_ListNames p(0), i(0), n(0);
     app.pswFile->ReadSuperUsers(p, i, n);
     if (p.GetCount() == 0) {
-        const std::string text = Text(11330, "Do not forget set supervisor !"), caption = Text(11331, "Password warning");
+        const std::string text = LangText(11330, "Do not forget set supervisor !"), caption = LangText(11331, "Password warning");
         MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONSTOP);
     }
     EndDialog(dialog, 1);
 }
 
-INT_PTR CALLBACK SecurityProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK PasswordSetDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     auto* s = reinterpret_cast<SecurityState*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (msg) {
@@ -316,7 +311,7 @@ INT_PTR CALLBACK SecurityProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
 
 INT_PTR ShowLoginDialog(HWND owner)
 {
-    return LangDialogBoxParam("Password", owner, sv::GuardedDlgProc<LoginProcedure>, 0);
+    return LangDialogBoxParam("Password", owner, sv::GuardedDlgProc<LoginDlgProc>, 0);
 }
 
 INT_PTR ShowSecurityDialog(HWND owner, int list)
@@ -324,6 +319,6 @@ INT_PTR ShowSecurityDialog(HWND owner, int list)
     SecurityState state;
     state.list = list >= 0 && list <= 3 ? list : 0;
     const INT_PTR result =
-        LangDialogBoxParam("PasswordSet", owner, sv::GuardedDlgProc<SecurityProcedure>, reinterpret_cast<LPARAM>(&state));
+        LangDialogBoxParam("PasswordSet", owner, sv::GuardedDlgProc<PasswordSetDlgProc>, reinterpret_cast<LPARAM>(&state));
     return result == 1 ? 1 : 0;
 }

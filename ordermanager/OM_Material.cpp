@@ -18,8 +18,7 @@ const int kEdits[] = {kName, kType, kClass, kPrice, kCode, kColor};
 
 std::string TypedMaterialText()
 {
-    const char* s = LangLoadString(12023);
-    return s && *s ? s : "typed material";
+    return LangText(12023, "typed material");
 }
 
 void EnableFields(HWND dialog, bool typed)

@@ -44,12 +44,6 @@ int32_t Restricted()
     return CurrentHasRights() ? 0 : 1;
 }
 
-std::string Text(uint16_t id, const char* fallback)
-{
-    const char* s = LangLoadString(id);
-    return s && *s ? s : fallback;
-}
-
 // The settings the nesting link reads.
 struct Settings {
     bool doubleArea = false, doubleOrder = false, doubleProjector = true, threeScreen = false;
@@ -240,12 +234,6 @@ void FillBlock(HN_NESTINPUT& block, HWND parent, HN_LOADAREA* areas, const Setti
     block.optionsMode = uint32_t(Restricted());
 }
 
-struct CursorScope {
-    HCURSOR previous;
-    CursorScope() : previous(SetCursor(LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_WAIT)))) {}
-    ~CursorScope() { SetCursor(previous); }
-};
-
 // The current order for the time of a callback.
 struct CurrentOrderScope {
     CLS_Order* previous;
@@ -274,14 +262,14 @@ CLS_Order* ChosenOrder(const HN_NESTHEADER& h)
 void Tell(HWND owner, uint16_t id, const char* fallback, UINT icon)
 {
     char caption[160];
-    snprintf(caption, sizeof caption, "%s -> %s", Text(0, "Sarvel Manager").c_str(), Text(18, "Saving order").c_str());
-    MessageBoxA(owner, Text(id, fallback).c_str(), caption, MB_OK | icon);
+    snprintf(caption, sizeof caption, "%s -> %s", LangText(0, "Sarvel Manager").c_str(), LangText(18, "Saving order").c_str());
+    MessageBoxA(owner, LangText(id, fallback).c_str(), caption, MB_OK | icon);
 }
 
 // The file dialog of the nest callbacks: the chosen name and filter index; false when cancelled.
 bool AskNestFile(HWND owner, bool save, char (&name)[580], int* filterIndex)
 {
-    std::string filter = Text(12126, "Plot files (*.PLT)|*.plt|Cutter files (*.CUT)|*.cut|Nest files (*.HNS)|*.hns|");
+    std::string filter = LangText(12126, "Plot files (*.PLT)|*.plt|Cutter files (*.CUT)|*.cut|Nest files (*.HNS)|*.hns|");
     const char separator = filter.back();
     for (char& c : filter)
         if (c == separator)
@@ -406,7 +394,7 @@ int Nesting(HWND parent, bool resume)
         return 1;
     }
     OM_App& app = App();
-    CursorScope cursor;
+    sv::ScopedWaitCursor cursor;
     log_debug("OM_NESTING->Nesting,Prepare data");
     const Settings s = ReadSettings();
     const bool two = TwoOrders(s);
@@ -468,10 +456,10 @@ int Nesting(HWND parent, bool resume)
             unmatched += TakeResults(*second, pieces[1]);
         if (unmatched > 0) {
             char text[160];
-            snprintf(text, sizeof text, Text(12150, "The cut counts of %d pieces could not be recorded: their name or style "
+            snprintf(text, sizeof text, LangText(12150, "The cut counts of %d pieces could not be recorded: their name or style "
                                                     "is no longer in the order.").c_str(),
                      unmatched);
-            MessageBoxA(app.mainWindow, text, Text(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
+            MessageBoxA(app.mainWindow, text, LangText(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
         }
     } else {
         log_debug("OM_NESTING->Nesting,Error in Module");
@@ -497,7 +485,7 @@ int Calibration(HWND parent)
         log_debug("OM_NESTING->Calibration,Stop");
         return 1;
     }
-    CursorScope cursor;
+    sv::ScopedWaitCursor cursor;
     const Settings s = ReadSettings();
     uint32_t flags;
     if (s.doubleProjector && s.doubleArea)

@@ -5,6 +5,11 @@
 namespace om {
 const char* const kRoot = "Ombrel";
 const char* const kProduct = "Sarvel\\Manager";
+
+OPT_RegOptions SystemKey()
+{
+    return OPT_RegOptions(kRoot, kProduct, "System");
+}
 }  // namespace om
 
 using om::kUser;
@@ -455,21 +460,16 @@ LOGFONTA SystemFontDescription()
     return font;
 }
 
-OPT_RegOptions MachineSystemKey()
-{
-    return OPT_RegOptions(om::kRoot, om::kProduct, "System");
-}
-
 }  // namespace
 
 int ReadStartSwitch()
 {
-    return MachineSystemKey().GetInt("start", 1, om::kMachine);
+    return om::SystemKey().GetInt("start", 1, om::kMachine);
 }
 
 int ReadStxSwitch()
 {
-    return MachineSystemKey().GetInt("stx", 0, om::kMachine);
+    return om::SystemKey().GetInt("stx", 0, om::kMachine);
 }
 
 CLOPTION_SYSTEM::CLOPTION_SYSTEM()
@@ -635,7 +635,7 @@ void CLOPTION_SYSTEM::SaveLanguage() const
 
 bool CLOPTION_SYSTEM::SaveLogin() const
 {
-    const OPT_RegOptions machine = MachineSystemKey();
+    const OPT_RegOptions machine = om::SystemKey();
     const bool ok = machine.WriteInt("start", start, om::kMachine) && machine.WriteInt("stx", stx, om::kMachine);
     WriteString("operator", operatorName, kUser);
     return ok;

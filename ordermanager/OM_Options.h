@@ -16,6 +16,8 @@ constexpr uint32_t kUser = 1;     // HKEY_CURRENT_USER
 constexpr uint32_t kMachine = 0;  // HKEY_LOCAL_MACHINE
 extern const char* const kRoot;     // "Ombrel"
 extern const char* const kProduct;  // "Sarvel\\Manager"
+// The product's "System" key (the machine-wide values live under HKEY_LOCAL_MACHINE).
+OPT_RegOptions SystemKey();
 }  // namespace om
 
 // 32 flag bytes, byte n for layer (or pen) n.

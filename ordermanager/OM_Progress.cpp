@@ -34,15 +34,9 @@ const UseRow& RowOf(ProgressUse use)
     return kUses[0];
 }
 
-std::string Text(uint16_t id, const char* fallback)
-{
-    const char* s = LangLoadString(id);
-    return s && *s ? s : fallback;
-}
-
 void ErrorBox(HWND dialog, uint16_t id, const char* fallback)
 {
-    MessageBoxA(dialog, Text(id, fallback).c_str(), Text(0, "Sarvel").c_str(), MB_ICONERROR | MB_OK);
+    MessageBoxA(dialog, LangText(id, fallback).c_str(), LangText(0, "Sarvel").c_str(), MB_ICONERROR | MB_OK);
 }
 
 void CentreOverMain(HWND dialog)
@@ -69,11 +63,11 @@ protected:
     {
         switch (msg) {
         case WM_INITDIALOG:
-            SetWindowTextA(m_hDlg, Text(row_.caption, row_.english).c_str());
+            SetWindowTextA(m_hDlg, LangText(row_.caption, row_.english).c_str());
             if (GetDlgItem(m_hDlg, IDOK))
-                SetDlgItemTextA(m_hDlg, IDOK, Text(21, "OK").c_str());
+                SetDlgItemTextA(m_hDlg, IDOK, LangText(21, "OK").c_str());
             if (GetDlgItem(m_hDlg, IDCANCEL))
-                SetDlgItemTextA(m_hDlg, IDCANCEL, Text(22, "Cancel").c_str());
+                SetDlgItemTextA(m_hDlg, IDCANCEL, LangText(22, "Cancel").c_str());
             if (row_.centre)
                 CentreOverMain(m_hDlg);
             PostMessageA(m_hDlg, WM_COMMAND, kProgressStart, 0);
@@ -127,8 +121,8 @@ private:
             if (result == 2)
                 return 2;
             if (result == 0) {
-                MessageBoxA(m_hDlg, Text(12073, "Cannot open file for writing and save it !").c_str(),
-                            Text(0, "Sarvel").c_str(), MB_ICONEXCLAMATION | MB_OK);
+                MessageBoxA(m_hDlg, LangText(12073, "Cannot open file for writing and save it !").c_str(),
+                            LangText(0, "Sarvel").c_str(), MB_ICONEXCLAMATION | MB_OK);
                 return 0;
             }
             return 1;

@@ -30,7 +30,7 @@ void ProblemBox(HINSTANCE instance, UINT id)
     MessageBoxA(nullptr, OwnString(instance, id).c_str(), "Sarvel\\Manager", MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
 }
 
-INT_PTR CALLBACK SplashProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -75,12 +75,6 @@ INT_PTR CALLBACK HalloProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
         return FALSE;
     }
     return FALSE;
-}
-
-std::string LangText(uint16_t id)
-{
-    const char* s = LangLoadString(id);
-    return s ? s : "";
 }
 
 void ShowGreeting(HINSTANCE instance, HWND owner, const char* name)
@@ -246,9 +240,9 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     app.instance = instance;
-    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashProcedure>, 0);
+    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
     if (!splash)
-        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashProcedure>, 0);
+        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
     if (splash)
         ShowWindow(splash, SW_SHOW), UpdateWindow(splash);
     const DWORD splashTick = GetTickCount();

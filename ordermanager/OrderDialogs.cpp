@@ -4,6 +4,7 @@
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
+#include "common/CLS_String.h"
 #include <cstring>
 #include <initializer_list>
 #include <string>
@@ -12,13 +13,12 @@ namespace {
 
 using panes::Brushes;
 using panes::Order;
-using panes::Text;
 
 
 void SetText(HWND dialog, int id, uint16_t string)
 {
     if (HWND w = GetDlgItem(dialog, id))
-        SetWindowTextA(w, Text(string).c_str());
+        SetWindowTextA(w, LangText(string).c_str());
 }
 
 void SetOkCancel(HWND dialog)
@@ -33,11 +33,6 @@ int32_t* BlockOf(HWND dialog)
     return reinterpret_cast<int32_t*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-const char* NameOrEmpty(const char* s)
-{
-    return s ? s : "";
-}
-
 // --- quantities ---
 
 enum : int {
@@ -48,7 +43,7 @@ enum : int {
 
 void InitQuantities(HWND dialog, int32_t* block)
 {
-    SetWindowTextA(dialog, Text(11100).c_str());
+    SetWindowTextA(dialog, LangText(11100).c_str());
     SetText(dialog, 1025, 11101);
     SetText(dialog, 1026, 11102);
     SetText(dialog, 1027, 11103);
@@ -68,12 +63,12 @@ void InitQuantities(HWND dialog, int32_t* block)
     const char* pieceName = order && piece >= 0 ? order->pieces->GetName(piece) : nullptr;
     const char* sizeName = order && size >= 0 ? order->sizes->GetName(size) : nullptr;
     const char* widthName = order && width >= 0 ? order->widths->GetName(width) : nullptr;
-    SetDlgItemTextA(dialog, 1022, NameOrEmpty(pieceName));
-    SetDlgItemTextA(dialog, 1023, NameOrEmpty(sizeName));
-    SetDlgItemTextA(dialog, 1024, NameOrEmpty(widthName));
+    SetDlgItemTextA(dialog, 1022, OrEmpty(pieceName));
+    SetDlgItemTextA(dialog, 1023, OrEmpty(sizeName));
+    SetDlgItemTextA(dialog, 1024, OrEmpty(widthName));
     int32_t originals = 1, flipped = 1, pairs = 1;
     if (order && size >= 0 && width >= 0) {
-        const CLS_String s(NameOrEmpty(sizeName)), w(NameOrEmpty(widthName));
+        const CLS_String s(OrEmpty(sizeName)), w(OrEmpty(widthName));
         if (order->pieces->FindVariant(piece, &s, &w) >= 0) {
             originals = order->pieces->GetOriginals(piece, &s, &w);
             flipped = order->pieces->GetFlipped(piece, &s, &w);
@@ -130,7 +125,7 @@ void ApplyQuantities(HWND dialog, const int32_t* block)
     const int32_t pairs = UnsignedField(dialog, kQtyPairs);
     const char* sizeName = size >= 0 ? order->sizes->GetName(size) : nullptr;
     const char* widthName = width >= 0 ? order->widths->GetName(width) : nullptr;
-    const CLS_String s(NameOrEmpty(sizeName)), w(NameOrEmpty(widthName));
+    const CLS_String s(OrEmpty(sizeName)), w(OrEmpty(widthName));
     order->pieces->SetQuantities(piece, sizeName ? &s : nullptr, widthName ? &w : nullptr, originals, flipped, pairs);
 }
 
@@ -166,7 +161,7 @@ INT_PTR CALLBACK PieceTypeProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const int32_t* block = reinterpret_cast<int32_t*>(lParam);
-        SetWindowTextA(dialog, Text(11211).c_str());
+        SetWindowTextA(dialog, LangText(11211).c_str());
         for (int i = 0; i < 5; ++i)
             SetText(dialog, kTypeFirst + i, uint16_t(11201 + i));
         SetText(dialog, 1034, 11206);
@@ -285,13 +280,13 @@ void FillNames(HWND list, const order::NameList<CLS_SizeItem>* sizes, const orde
     const uint32_t n = sizes ? sizes->GetCount() : widths->GetCount();
     for (uint32_t i = 0; i < n; ++i) {
         const char* s = sizes ? sizes->GetName(int(i)) : widths->GetName(int(i));
-        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(NameOrEmpty(s)));
+        SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(OrEmpty(s)));
     }
 }
 
 void InitDieBreak(HWND dialog, int32_t* block)
 {
-    SetWindowTextA(dialog, Text(11309).c_str());
+    SetWindowTextA(dialog, LangText(11309).c_str());
     SetText(dialog, kDbReset, 11307);
     SetText(dialog, kDbResetAll, 11308);
     SetText(dialog, 1040, 11105);
@@ -306,10 +301,10 @@ void InitDieBreak(HWND dialog, int32_t* block)
         FillNames(widths, nullptr, order->widths);
         const CLS_OrderPiece* piece = order->pieces->GetPiece(order->pieces->current);
         if (piece) {
-            const int s = order->sizes->Find(NameOrEmpty(piece->sizes.GetName(0)));
+            const int s = order->sizes->Find(OrEmpty(piece->sizes.GetName(0)));
             if (piece->sizes.GetCount() && s >= 0)
                 g_dieBreak.size = s;
-            const int w = order->widths->Find(NameOrEmpty(piece->widths.GetName(0)));
+            const int w = order->widths->Find(OrEmpty(piece->widths.GetName(0)));
             if (piece->widths.GetCount() && w >= 0)
                 g_dieBreak.width = w;
         }
@@ -331,7 +326,7 @@ bool DieBreakOk(HWND dialog, int32_t* block)
     const DieBreakNames n = ChosenNames(*order);
     const int variant = pieces.FindVariant(cur, &n.size, &n.width);
     if (variant < 0) {
-        MessageBoxA(dialog, Text(11312).c_str(), Text(11310).c_str(), MB_OK | MB_ICONERROR);
+        MessageBoxA(dialog, LangText(11312).c_str(), LangText(11310).c_str(), MB_OK | MB_ICONERROR);
         return false;
     }
     const int32_t v = pieces.GetDieBreak(cur, &n.size, &n.width);
@@ -461,7 +456,7 @@ INT_PTR CALLBACK SizesWidthsProcedure(HWND dialog, UINT msg, WPARAM wParam, LPAR
     case WM_INITDIALOG: {
         SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const bool forSizes = lParam != 0;
-        SetWindowTextA(dialog, Text(11313).c_str());
+        SetWindowTextA(dialog, LangText(11313).c_str());
         SetText(dialog, kSwRemove, 11314);
         SetText(dialog, kSwLabel, forSizes ? 11105 : 11106);
         SetOkCancel(dialog);

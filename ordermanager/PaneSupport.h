@@ -8,15 +8,15 @@
 
 namespace panes {
 
-inline std::string Text(uint16_t id)
-{
-    const char* s = LangLoadString(id);
-    return s ? s : "";
-}
-
 inline CLS_Order* Order()
 {
     return App().currentOrder;
+}
+
+// The current order has unsaved changes.
+inline void MarkChanged()
+{
+    SetOrderFlag(Order(), 3);
 }
 
 inline int SizeCount()

@@ -9,6 +9,7 @@
 #include "common/DlgClassProc.h"
 #include "common/MTH_Units.h"
 #include "pieceeditor/ClipData.h"
+#include "common/CLS_String.h"
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +17,6 @@
 
 namespace {
 
-using panes::Text;
 
 enum : int {
     kPreview = 1008, kNoGeometry = 2216, kPieceName = 2200, kSizeWidth = 2201, kStyle = 2202, kFile = 2203,
@@ -27,11 +27,6 @@ enum : int {
 constexpr UINT kFill = 5588;
 
 
-const char* Or(const char* s)
-{
-    return s ? s : "";
-}
-
 CLS_OrderPieces* Table()
 {
     CLS_Order* o = App().currentOrder;
@@ -40,7 +35,7 @@ CLS_OrderPieces* Table()
 
 std::string TypeText(int32_t type)
 {
-    return type >= 0 && type <= 4 ? Text(uint16_t(11201 + type)) : Text(11999);
+    return type >= 0 && type <= 4 ? LangText(uint16_t(11201 + type)) : LangText(11999);
 }
 
 void Fill(HWND dialog)
@@ -61,20 +56,20 @@ void Fill(HWND dialog)
         ShowWindow(GetDlgItem(dialog, kNoGeometry), SW_SHOW);
         return;
     }
-    SetDlgItemTextA(dialog, kPieceName, Or(v->name1));
-    std::string sizeWidth = Or(v->name2);
+    SetDlgItemTextA(dialog, kPieceName, OrEmpty(v->name1));
+    std::string sizeWidth = OrEmpty(v->name2);
     if (v->name3 && *v->name3)
         sizeWidth += std::string(" / ") + v->name3;
     if ((v->name2 && *v->name2) || (v->name3 && *v->name3)) {
-        const CLS_String size(Or(v->name2)), width(Or(v->name3));
+        const CLS_String size(OrEmpty(v->name2)), width(OrEmpty(v->name3));
         if (t->GetDieBreak(cur, &size, &width) > 1) {
-            sizeWidth += std::string(" DieBreak - Orig.:") + Or(v->dieBreak2);
+            sizeWidth += std::string(" DieBreak - Orig.:") + OrEmpty(v->dieBreak2);
             if (v->dieBreak3 && *v->dieBreak3)
                 sizeWidth += std::string("/") + v->dieBreak3;
         }
     }
     SetDlgItemTextA(dialog, kSizeWidth, sizeWidth.c_str());
-    SetDlgItemTextA(dialog, kStyle, Or(v->name4));
+    SetDlgItemTextA(dialog, kStyle, OrEmpty(v->name4));
     char file[MAX_PATH] = "";
     if (v->name5) {
         const char* base = v->name5;

@@ -20,7 +20,6 @@
 namespace {
 
 using panes::Order;
-using panes::Text;
 
 struct PiecePane {
     HWND pane = nullptr;
@@ -41,11 +40,6 @@ CLS_OrderPieces* Table()
 {
     CLS_Order* o = Order();
     return o ? o->pieces : nullptr;
-}
-
-void MarkChanged()
-{
-    SetOrderFlag(Order(), 3);
 }
 
 void RepaintRows()
@@ -96,7 +90,7 @@ void InsertHeaderItems()
 {
     CLS_OrderPieces* t = Table();
     for (int i = 0; i < 5; ++i) {
-        std::string text = Text(kHeaderTexts[i]);
+        std::string text = LangText(kHeaderTexts[i]);
         HDITEMA item{};
         item.mask = HDI_WIDTH | HDI_TEXT | HDI_FORMAT;
         item.cxy = t ? t->columnWidth[i] : 120;
@@ -130,8 +124,8 @@ void PlaceHeader(int clientWidth, int height)
 std::string TypeText(int32_t type)
 {
     if (type >= 0 && type <= 4)
-        return Text(uint16_t(11201 + type));
-    return Text(11999);
+        return LangText(uint16_t(11201 + type));
+    return LangText(11999);
 }
 
 void PlaceEdit(int row, int column)
@@ -434,7 +428,7 @@ void OnEditKillFocus()
             if (t->FindByName(&request, 1) < 0) {
                 if (CLS_OrderPiece* p = t->GetPiece(g_p.editRow)) {
                     p->Rename(text);
-                    MarkChanged();
+                    panes::MarkChanged();
                 }
             } else {
                 MessageBeep(0);
@@ -458,7 +452,7 @@ void OpenTypeDialog()
         return;
     int32_t block[3] = {t->GetType(t->current), t->GetOriginalCount(t->current), t->GetFlippedCount(t->current)};
     if (ShowPieceTypeDialog(g_p.pane, block) == 1) {
-        MarkChanged();
+        panes::MarkChanged();
         InvalidateRect(g_p.pane, nullptr, TRUE);
     }
 }
@@ -496,15 +490,15 @@ void AssignMaterial(HWND pane)
         const char* text = t->GetMaterialName(i);
         if (text && *text) {
             char question[128];
-            snprintf(question, sizeof question, Text(12021).c_str(), t->GetName(i) ? t->GetName(i) : "");
-            if (MessageBoxA(pane, question, Text(12022).c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+            snprintf(question, sizeof question, LangText(12021).c_str(), t->GetName(i) ? t->GetName(i) : "");
+            if (MessageBoxA(pane, question, LangText(12022).c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
                 continue;
         }
         t->SetInfo(block, i);
         t->SetMaterialIndex(i, material);
     }
     InvalidateRect(pane, nullptr, TRUE);
-    MarkChanged();
+    panes::MarkChanged();
 }
 
 void OnClick(HWND pane, int x, int y, WPARAM keys, bool right)
@@ -582,7 +576,7 @@ void DeleteCurrent(HWND pane)
     CLS_OrderPieces* t = Table();
     if (!t)
         return;
-    if (MessageBoxA(pane, Text(12038).c_str(), Text(12037).c_str(), MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
+    if (MessageBoxA(pane, LangText(12038).c_str(), LangText(12037).c_str(), MB_ICONQUESTION | MB_OKCANCEL) != IDOK)
         return;
     t->Delete(t->current);
     if (t->current == int(t->GetCount()))
@@ -591,7 +585,7 @@ void DeleteCurrent(HWND pane)
         t->current = 0;
     Notify(Frame().sizes, kCmdRefreshSizes);
     RepaintRows();
-    MarkChanged();
+    panes::MarkChanged();
 }
 
 bool NameUsed(const CLS_OrderPieces& t, const char* name)
@@ -622,7 +616,7 @@ void CopyUnderNewName(HWND pane)
     const std::string currentName = current;
     while (ShowRenameDialog(pane, name) == 1) {
         if (NameUsed(*t, name)) {
-            MessageBoxA(pane, Text(12121).c_str(), Text(12122).c_str(), MB_ICONEXCLAMATION | MB_OK);
+            MessageBoxA(pane, LangText(12121).c_str(), LangText(12122).c_str(), MB_ICONEXCLAMATION | MB_OK);
             continue;
         }
         const int copy = t->Duplicate(t->current);
@@ -636,7 +630,7 @@ void CopyUnderNewName(HWND pane)
         break;
     }
     RepaintRows();
-    MarkChanged();
+    panes::MarkChanged();
 }
 
 void ResetPlan()
@@ -646,7 +640,7 @@ void ResetPlan()
         if (i == t->current || t->IsSelected(i))
             t->ResetCut(i);
     RepaintRows();
-    MarkChanged();
+    panes::MarkChanged();
 }
 
 void OnCommand(HWND pane, UINT id, UINT code, HWND control)

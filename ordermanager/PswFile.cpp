@@ -11,11 +11,6 @@ const char* const kSignature = "Velmont Security File";
 
 namespace {
 
-OPT_RegOptions InstallKey()
-{
-    return OPT_RegOptions(om::kRoot, om::kProduct, "System");
-}
-
 std::string Base64(const uint8_t* data, size_t n)
 {
     static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -43,12 +38,12 @@ int IterationsOf(const std::string& field)
 
 uint8_t ScrambleConstant()
 {
-    return uint8_t(InstallKey().GetInt("psw scramble", kDefaultScramble, om::kMachine));
+    return uint8_t(om::SystemKey().GetInt("psw scramble", kDefaultScramble, om::kMachine));
 }
 
 std::string Salt(bool create)
 {
-    const OPT_RegOptions key = InstallKey();
+    const OPT_RegOptions key = om::SystemKey();
     uint8_t salt[16];
     uint8_t probe[17];
     DWORD got = key.GetBinary("psw salt", nullptr, 0, probe, sizeof probe, om::kMachine);

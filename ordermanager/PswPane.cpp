@@ -35,11 +35,6 @@ struct PswPane {
 } g_w;
 
 
-void MarkChanged()
-{
-    SetOrderFlag(Order(), 3);
-}
-
 int SizeIndexAt(int x)
 {
     return x >= kColumn ? (x - kColumn) / kColumn + g_w.firstSize : -1;
@@ -228,7 +223,7 @@ void OpenQuantities(int sizeIndex, bool wholeListRepaint)
     CLS_Order* order = Order();
     int32_t block[3] = {order->pieces->current, sizeIndex, g_w.widthIndex};
     if (ShowQuantitiesDialog(g_w.pane, block) == 1) {
-        MarkChanged();
+        panes::MarkChanged();
         if (wholeListRepaint)
             RepaintList();
     }

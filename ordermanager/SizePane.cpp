@@ -19,7 +19,6 @@ namespace {
 using panes::Brushes;
 using panes::Order;
 using panes::SizeCount;
-using panes::Text;
 using panes::WidthCount;
 
 struct SizePane {
@@ -114,7 +113,7 @@ void Paint(HWND pane, HDC dc)
     const int sizes = SizeCount();
     if (!order || sizes == 0) {
         char title[128];
-        snprintf(title, sizeof title, "%s %s", Text(12115).c_str(), "16.1.01");
+        snprintf(title, sizeof title, "%s %s", LangText(12115).c_str(), "16.1.01");
         TEXTMETRICA tm{};
         GetTextMetricsA(dc, &tm);
         const int length = int(strlen(title));
@@ -134,7 +133,7 @@ void Paint(HWND pane, HDC dc)
     SelectObject(dc, GetStockObject(BLACK_PEN));
     SetTextColor(dc, RGB(0, 0, 0));
     RECT upper{0, 0, cw, ch / 2}, lower{0, ch / 2, cw, ch};
-    const std::string sizeWord = Text(11110), widthWord = Text(11111);
+    const std::string sizeWord = LangText(11110), widthWord = LangText(11111);
     DrawTextA(dc, sizeWord.c_str(), -1, &upper, DT_RIGHT | DT_VCENTER | DT_SINGLELINE);
     DrawTextA(dc, widthWord.c_str(), -1, &lower, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
     MoveToEx(dc, 0, 0, nullptr);

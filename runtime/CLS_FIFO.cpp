@@ -27,12 +27,82 @@ LifoFifoItem* CopyItem(const LifoFifoItem* item)
     return static_cast<LifoFifoItem*>(block);
 }
 
-bool FitsInto(const LifoFifoItem* held, const LifoFifoItem* out, uint32_t capacity)
+// The queue and the stacks keep their items the same way; only the order of the places differs.
+
+// Frees every item and the places themselves.
+void FreePlaces(LifoFifoItem**& places, int32_t size)
 {
-    return out && uint32_t(held->size) <= capacity;
+    if (!places)
+        return;
+    for (int32_t i = 0; i <= size; ++i)
+        SvHeapFree(places[i]);
+    SvHeapFree(places);
+    places = nullptr;
+}
+
+// Copies the held item out into a caller's buffer of capacity bytes and frees it; false (the
+// item stays) when it does not fit.
+bool MoveOut(LifoFifoItem*& held, LifoFifoItem* out, uint32_t capacity)
+{
+    if (!out || uint32_t(held->size) > capacity)
+        return false;
+    memcpy(out, held, size_t(held->size));
+    SvHeapFree(held);
+    held = nullptr;
+    return true;
+}
+
+void Drop(LifoFifoItem*& held)
+{
+    SvHeapFree(held);
+    held = nullptr;
+}
+
+// n of 0, or more than are held, stands for all.
+int32_t DropCount(int32_t n, int32_t count)
+{
+    return n <= 0 || n > count ? count : n;
 }
 
 }  // namespace
+
+// Setting up, resizing and closing, alike for the queue and the stacks.
+struct LifoFifoOps {
+    template <class C> static void Open(C& c)
+    {
+        InitializeCriticalSection(&c.m_guard);
+        c.m_ok = Init(c);
+    }
+
+    template <class C> static void Close(C& c)
+    {
+        {
+            sv::ScopedLock g(c.m_guard);
+            c.FreeAll();
+            c.m_size = 0;
+        }
+        DeleteCriticalSection(&c.m_guard);
+    }
+
+    template <class C> static int Init(C& c)
+    {
+        sv::ScopedLock g(c.m_guard);
+        c.FreeAll();
+        c.m_places = AllocPlaces(c.m_size);
+        return c.m_places ? 1 : 0;
+    }
+
+    template <class C> static int Resize(C& c, int32_t size)
+    {
+        {
+            sv::ScopedLock g(c.m_guard);
+            c.FreeAll();
+            c.m_size = size;
+        }
+        c.m_ok = Init(c);
+        return c.m_ok;
+    }
+};
 
 // --- queue ---
 
@@ -40,48 +110,28 @@ CLS_FIFO::CLS_FIFO() : CLS_FIFO(10) {}
 
 CLS_FIFO::CLS_FIFO(int32_t size) : m_size(size)
 {
-    InitializeCriticalSection(&m_guard);
-    m_ok = InitFifo();
+    LifoFifoOps::Open(*this);
 }
 
 CLS_FIFO::~CLS_FIFO()
 {
-    {
-        sv::ScopedLock g(m_guard);
-        FreeAll();
-        m_size = 0;
-    }
-    DeleteCriticalSection(&m_guard);
+    LifoFifoOps::Close(*this);
 }
 
 void CLS_FIFO::FreeAll()
 {
-    if (m_places) {
-        for (int32_t i = 0; i <= m_size; ++i)
-            SvHeapFree(m_places[i]);
-        SvHeapFree(m_places);
-        m_places = nullptr;
-    }
+    FreePlaces(m_places, m_size);
     m_read = m_write = m_count = 0;
 }
 
 int CLS_FIFO::InitFifo()
 {
-    sv::ScopedLock g(m_guard);
-    FreeAll();
-    m_places = AllocPlaces(m_size);
-    return m_places ? 1 : 0;
+    return LifoFifoOps::Init(*this);
 }
 
 int CLS_FIFO::SetSize(int32_t size)
 {
-    {
-        sv::ScopedLock g(m_guard);
-        FreeAll();
-        m_size = size;
-    }
-    m_ok = InitFifo();
-    return m_ok;
+    return LifoFifoOps::Resize(*this, size);
 }
 
 int CLS_FIFO::Write(const LifoFifoItem* item)
@@ -106,12 +156,9 @@ int CLS_FIFO::Read(LifoFifoItem* item, uint32_t capacity)
         return 0;
     if (m_read >= m_size)
         m_read = 0;
-    LifoFifoItem* held = m_places[m_read];
-    if (!FitsInto(held, item, capacity))
+    if (!MoveOut(m_places[m_read], item, capacity))
         return 0;
-    memcpy(item, held, size_t(held->size));
-    SvHeapFree(held);
-    m_places[m_read++] = nullptr;
+    ++m_read;
     --m_count;
     return 1;
 }
@@ -121,13 +168,11 @@ int CLS_FIFO::FreeTop(int32_t n)
     sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
-    if (n <= 0 || n > m_count)
-        n = m_count;
+    n = DropCount(n, m_count);
     for (int32_t i = 0; i < n; ++i) {
         if (m_read >= m_size)
             m_read = 0;
-        SvHeapFree(m_places[m_read]);
-        m_places[m_read++] = nullptr;
+        Drop(m_places[m_read++]);
         --m_count;
     }
     return 1;
@@ -138,13 +183,11 @@ int CLS_FIFO::FreeBottom(int32_t n)
     sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
-    if (n <= 0 || n > m_count)
-        n = m_count;
+    n = DropCount(n, m_count);
     for (int32_t i = 0; i < n; ++i) {
         if (--m_write < 0)
             m_write = m_size - 1;
-        SvHeapFree(m_places[m_write]);
-        m_places[m_write] = nullptr;
+        Drop(m_places[m_write]);
         --m_count;
     }
     return 1;
@@ -156,37 +199,23 @@ CLS_LIFO::CLS_LIFO() : CLS_LIFO(10) {}
 
 CLS_LIFO::CLS_LIFO(int32_t size) : m_size(size)
 {
-    InitializeCriticalSection(&m_guard);
-    m_ok = Init();
+    LifoFifoOps::Open(*this);
 }
 
 CLS_LIFO::~CLS_LIFO()
 {
-    {
-        sv::ScopedLock g(m_guard);
-        FreeAll();
-        m_size = 0;
-    }
-    DeleteCriticalSection(&m_guard);
+    LifoFifoOps::Close(*this);
 }
 
 void CLS_LIFO::FreeAll()
 {
-    if (m_places) {
-        for (int32_t i = 0; i <= m_size; ++i)
-            SvHeapFree(m_places[i]);
-        SvHeapFree(m_places);
-        m_places = nullptr;
-    }
+    FreePlaces(m_places, m_size);
     m_count = 0;
 }
 
 int CLS_LIFO::Init()
 {
-    sv::ScopedLock g(m_guard);
-    FreeAll();
-    m_places = AllocPlaces(m_size);
-    return m_places ? 1 : 0;
+    return LifoFifoOps::Init(*this);
 }
 
 int CLS_LIFO::InitLifo()
@@ -196,13 +225,7 @@ int CLS_LIFO::InitLifo()
 
 int CLS_LIFO::SetSize(int32_t size)
 {
-    {
-        sv::ScopedLock g(m_guard);
-        FreeAll();
-        m_size = size;
-    }
-    m_ok = Init();
-    return m_ok;
+    return LifoFifoOps::Resize(*this, size);
 }
 
 int CLS_LIFO::Put(const LifoFifoItem* item)
@@ -222,12 +245,9 @@ int CLS_LIFO::Take(LifoFifoItem* item, uint32_t capacity)
     sv::ScopedLock g(m_guard);
     if (!m_places || m_count == 0)
         return 0;
-    LifoFifoItem* held = m_places[m_count];
-    if (!FitsInto(held, item, capacity))
+    if (!MoveOut(m_places[m_count], item, capacity))
         return 0;
-    memcpy(item, held, size_t(held->size));
-    SvHeapFree(held);
-    m_places[m_count--] = nullptr;
+    --m_count;
     return 1;
 }
 
@@ -236,12 +256,9 @@ int CLS_LIFO::DropTop(int32_t n)
     sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
-    if (n <= 0 || n > m_count)
-        n = m_count;
-    for (int32_t i = 0; i < n; ++i) {
-        SvHeapFree(m_places[m_count]);
-        m_places[m_count--] = nullptr;
-    }
+    n = DropCount(n, m_count);
+    for (int32_t i = 0; i < n; ++i)
+        Drop(m_places[m_count--]);
     return 1;
 }
 
@@ -254,8 +271,7 @@ int CLS_LIFO::FreeBottom(int32_t n)
     sv::ScopedLock g(m_guard);
     if (!m_places)
         return 0;
-    if (n <= 0 || n > m_count)
-        n = m_count;
+    n = DropCount(n, m_count);
     for (int32_t i = 1; i <= n; ++i)
         SvHeapFree(m_places[i]);
     // The survivors move down so that places 1 to count stay filled.

@@ -34,6 +34,7 @@ public:
     int IsItem() const { return m_count != 0; }
 
 private:
+    friend struct LifoFifoOps;
     void FreeAll();
 
     int32_t m_read = 0;
@@ -68,6 +69,7 @@ public:
     int IsItem() const { return m_count != 0; }
 
 protected:
+    friend struct LifoFifoOps;
     int Init();
     int Put(const LifoFifoItem* item);
     int Take(LifoFifoItem* item, uint32_t capacity);

@@ -1,4 +1,5 @@
 #include "Geometry.h"
+#include "common/Points.h"
 
 #include <emmintrin.h>
 
@@ -11,8 +12,6 @@ namespace {
 // come from it, so it stays.
 const double kTurn = 6.2831854;
 const float kTurnF = 6.2831854f;
-
-inline bool SameXY(const tagAPOINT& a, const tagAPOINT& b) { return a.x == b.x && a.y == b.y; }
 
 // P lies on the segment a-b (both ends included).
 bool OnSegment(double px, double py, const tagAPOINT& a, const tagAPOINT& b)

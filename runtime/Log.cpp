@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "common/WinProc.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ void RunCleanups()
             e->procedure(e->context);
         } catch (...) {
             // A failing cleanup must not keep the others from running.
+            sv::ReportCurrentException("log cleanup");
         }
     }
 }

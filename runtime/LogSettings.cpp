@@ -270,6 +270,7 @@ const char* log_LoadPathLog(void)
         ReadSettings();
     } catch (...) {
         // The path held stays.
+        sv::ReportCurrentException("log_LoadPathLog");
     }
     return g_path;
 }

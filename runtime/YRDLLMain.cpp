@@ -55,6 +55,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
             g_Language.Init("YRD", 1033, 1033);
         } catch (...) {
             // The library's own resources stay in use.
+            sv::ReportCurrentException("runtime library attach");
         }
         INITCOMMONCONTROLSEX controls = {sizeof controls,
                                          ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_COOL_CLASSES | ICC_PROGRESS_CLASS};
@@ -85,5 +86,6 @@ extern "C" void YRDLLSetLanguage(uint16_t language)
             g_Language.Init("YRD", language, 1033);
     } catch (...) {
         // Out of memory for the prefix: the texts stay in the current language.
+        sv::ReportCurrentException("YRDLLSetLanguage");
     }
 }

@@ -54,12 +54,6 @@ HWND StatusBar(HWND w)
     return GetDlgItem(w, IDC_STATUSBAR);
 }
 
-std::string Text(uint16_t id)
-{
-    const char* s = LangLoadString(id);
-    return s ? s : "";
-}
-
 int Say(HWND w, uint16_t text, uint16_t caption, UINT style)
 {
     return DigiMessageBox(w, text, caption, style);
@@ -77,7 +71,7 @@ void ModeText(HWND w, int mode)
     case MODE_SECOND_AXIS: id = IDS_MODE_AXIS2; break;
     default: return;
     }
-    SetStatusText(StatusBar(w), Text(id).c_str(), IDC_STATUSBAR + 1, 0);
+    SetStatusText(StatusBar(w), LangText(id).c_str(), IDC_STATUSBAR + 1, 0);
 }
 
 // Every mode but Grading shows its text; entering or leaving Grading leaves it.
@@ -135,7 +129,7 @@ void CreateStatusBar(HWND w)
     HWND tb = Toolbar(w);
     if (HFONT font = HFONT(SendMessageA(tb, WM_GETFONT, 0, 0)))
         SendMessageA(sb, WM_SETFONT, WPARAM(font), FALSE);
-    const std::string message = Text(IDS_STATUS_MESSAGE);
+    const std::string message = LangText(IDS_STATUS_MESSAGE);
     int first = 50;
     if (HDC dc = GetDC(sb)) {
         HGDIOBJ old = SelectObject(dc, HGDIOBJ(SendMessageA(sb, WM_GETFONT, 0, 0)));
@@ -148,8 +142,8 @@ void CreateStatusBar(HWND w)
     int parts[4] = {first, 500, 650, 1050};
     SendMessageA(sb, SB_SETPARTS, 4, LPARAM(parts));
     SetStatusText(sb, message.c_str(), IDC_STATUSBAR + 0, SBT_POPOUT);
-    SetStatusText(sb, Text(IDS_STATUS_CURSOR).c_str(), IDC_STATUSBAR + 2, SBT_POPOUT);
-    SetStatusText(sb, Text(IDS_MODE_IDLE).c_str(), IDC_STATUSBAR + 1, 0);
+    SetStatusText(sb, LangText(IDS_STATUS_CURSOR).c_str(), IDC_STATUSBAR + 2, SBT_POPOUT);
+    SetStatusText(sb, LangText(IDS_MODE_IDLE).c_str(), IDC_STATUSBAR + 1, 0);
 }
 
 void OnCreate(HWND w)
@@ -247,7 +241,7 @@ void OnPacket(HWND w, WPARAM wp, LPARAM lp)
         if (st.lastButtonTime == 0)
             st.lastButtonTime = now;
         char text[32];
-        snprintf(text, sizeof text, Text(IDS_STATUS_BUTTON).c_str(), button);
+        snprintf(text, sizeof text, LangText(IDS_STATUS_BUTTON).c_str(), button);
         SetStatusText(StatusBar(w), text, IDC_STATUSBAR + 3, 0);
         CursorButtonDispatch(w, x, y, button);
         return;

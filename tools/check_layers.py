@@ -1,8 +1,132 @@
 #!/usr/bin/env python3
 """The include graph follows the layers, and heap memory one road: common/ and runtime/ name nothing of drivers/, the
-common library nothing of runtime/, and the runtime's core nothing of its windows (runtime/win/),
-apart from the library's entry that wires both."""
+common library nothing of runtime/, the runtime's core nothing of its windows (runtime/win/), apart from
+the library's entry that wires both, and the runtime nothing of the modules built on it (but the
+magnifier's view, which it shares with the view classes). Every window and dialog procedure handed
+to the system is guarded: the procedure bases of common/WinProc.h or their Guarded wrappers."""
 import os, re, sys
+
+MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting', 'materialdb', 'pieceeditor',
+           'digitizing', 'tablet', 'preview')
+
+# What a guarded procedure looks like where it is handed over.
+WRAPPED = re.compile(r'sv::(?:Guarded(?:Wnd|Dlg)Proc\s*<|DlgClassProc\s*<|\w+::Proc\b)')
+PROC_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:LRESULT|INT_PTR|BOOL|UINT_PTR)\s+(?:CALLBACK|WINAPI|APIENTRY)\s+'
+                      r'(?:[\w]+::)*(\w+)\s*\(\s*HWND\b[^)]*\)\s*\{', re.M)
+GETTER_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:WNDPROC|DLGPROC)\s+(?:[\w]+::)*(\w+)\s*\(\s*\)\s*\{', re.M)
+ALIAS_DEF = re.compile(r'(?:constexpr|const)\s+(?:WNDPROC|DLGPROC)\s+(\w+)\s*=\s*([^;]+);')
+# The language library's dialog calls hand on the procedure their caller gave (checked there).
+FORWARDERS = {('common/CLS_Language.cpp', 'procedure')}
+# Where a procedure is handed to the system, and which argument (0-based) it is.
+HANDOVER = [
+    (re.compile(r'\blpfnWndProc\s*=\s*([^;]+);'), None),
+    (re.compile(r'\bpfnDlgProc\s*=\s*([^;]+);'), None),
+    (re.compile(r'\blpfnHook\s*=\s*([^;]+);'), None),
+    # A subclass procedure; putting back the saved one is the system's own procedure.
+    (re.compile(r'\bSetWindowLongPtrA?\s*\('), 2),
+    (re.compile(r'\b(?:DialogBox(?:Indirect)?(?:Param)?A?|CreateDialog(?:Indirect)?(?:Param)?A?)\s*\('), 3),
+    (re.compile(r'\bLang(?:DialogBox|CreateDialog)(?:Indirect)?Param\s*\('), 2),
+]
+
+
+def body_of(text, start):
+    depth, k = 1, start
+    while depth and k < len(text):
+        if text[k] == '{':
+            depth += 1
+        elif text[k] == '}':
+            depth -= 1
+        k += 1
+    return text[start:k - 1]
+
+
+def arguments(text, start):
+    """The top-level arguments of the call whose '(' ends just before start, or None."""
+    args, depth, k, cur = [], 1, start, ''
+    while k < len(text):
+        c = text[k]
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+            if depth == 0:
+                args.append(cur)
+                return args
+        if c == ',' and depth == 1:
+            args.append(cur)
+            cur = ''
+        else:
+            cur += c
+        k += 1
+    return None
+
+
+def strip_comments(text):
+    text = re.sub(r'/\*.*?\*/', lambda m: re.sub(r'[^\n]', ' ', m.group(0)), text, flags=re.S)
+    return re.sub(r'//[^\n]*', '', text)
+
+
+def check_procedures(root):
+    sources = {}
+    for folder in MODULES:
+        for d, dirs, files in os.walk(os.path.join(root, folder)):
+            dirs[:] = [x for x in dirs if x != 'tests']
+            for f in files:
+                if f.endswith(('.h', '.cpp')):
+                    rel = os.path.relpath(os.path.join(d, f), root).replace(os.sep, '/')
+                    sources[rel] = strip_comments(open(os.path.join(d, f), encoding='utf-8', errors='replace').read())
+    # name -> [(file, guarded)]: a named procedure counts as guarded when its body hands the message
+    # to a base or a wrapper; a getter or alias when what it gives is one.
+    named = {}
+    for rel, text in sources.items():
+        for rx in (PROC_DEF, GETTER_DEF):
+            for m in rx.finditer(text):
+                body = body_of(text, m.end())
+                returns = re.findall(r'\breturn\b([^;]*);', body)
+                ok = bool(returns) and all(WRAPPED.search(r) or re.search(r'sv::GuardedCall\s*<', r) for r in returns)
+                named.setdefault(m.group(1), []).append((rel, ok))
+        for m in ALIAS_DEF.finditer(text):
+            named.setdefault(m.group(1), []).append((rel, bool(WRAPPED.search(m.group(2)))))
+
+    def guarded(rel, expr):
+        expr = re.sub(r'sv::(?:Guarded(?:Wnd|Dlg)Proc|DlgClassProc)\s*<[^<>]*>', ' @ ', expr)
+        expr = re.sub(r'sv::\w+::Proc\b', ' @ ', expr)
+        verdicts = []
+        for name in re.findall(r'[A-Za-z_]\w*', expr):
+            defs = named.get(name)
+            if not defs:
+                continue  # not a procedure of this tree: a system one, a condition, a variable
+            here = [ok for f, ok in defs if f == rel]
+            verdicts.append(all(here) if here else all(ok for f, ok in defs))
+        return all(verdicts) if verdicts else '@' in expr
+
+    found = []
+    for rel, text in sorted(sources.items()):
+        if rel.startswith('common/WinProc.'):
+            continue
+        for rx, index in HANDOVER:
+            for m in rx.finditer(text):
+                if index is None:
+                    expr = m.group(1)
+                else:
+                    args = arguments(text, m.end())
+                    if not args or len(args) <= index:
+                        continue  # a declaration or a macro of another shape
+                    expr = args[index]
+                    if re.fullmatch(r'\s*(?:DLGPROC|WNDPROC)\s+\w+\s*', expr):
+                        continue  # the declaration of a forwarding function
+                    if 'SetWindowLongPtr' in m.group(0):
+                        if 'GWLP_WNDPROC' not in args[1] or not re.search(r'[A-Za-z_]\w*', expr):
+                            continue
+                        if not any(n in named for n in re.findall(r'[A-Za-z_]\w*', expr)) and not WRAPPED.search(expr):
+                            continue  # a saved procedure put back
+                if (rel, expr.strip()) in FORWARDERS:
+                    continue
+                if not guarded(rel, expr):
+                    line = text.count('\n', 0, m.start()) + 1
+                    found.append(f'{rel}:{line}: hands over an unguarded procedure: {" ".join(expr.split())}')
+    return found
+
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
 inc = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
@@ -12,6 +136,10 @@ rules = [  # (folder, forbidden include prefix, files allowed to cross)
     ('runtime', 'drivers/', ()),
     ('runtime', 'runtime/win/', ('runtime/YRDLLMain.cpp',)),
 ]
+# The runtime sits below every station and dialog library.
+for upper in ('ordermanager/', 'nesting/', 'cutting/', 'materialdb/', 'pieceeditor/', 'digitizing/', 'tablet/',
+              'preview/'):
+    rules.append(('runtime', upper, ('runtime/win/MagKUK.h',)))
 bad = []
 for folder, prefix, allowed in rules:
     base = os.path.join(root, folder)
@@ -45,6 +173,7 @@ for folder in ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutti
             text = open(os.path.join(d, f), encoding='utf-8', errors='replace').read()
             if heap.search(text):
                 bad.append(f'{rel}: takes process-heap memory past common/SvHeap')
+bad += check_procedures(root)
 for b in bad:
     print(b)
 print('layers: ' + ('%d crossing(s) against the layers' % len(bad) if bad else 'clean'))

@@ -3,6 +3,7 @@
 #include "cutting/output/DRV_O_Output.h"
 
 #include "common/MTH_Units.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 #include <climits>
 #include <cmath>
@@ -68,11 +69,6 @@ double RoundHalfEven(double v)
     return v >= 0.0 ? (v + twoTo52) - twoTo52 : (v - twoTo52) + twoTo52;
 }
 
-int32_t Millimetres(float mm)
-{
-    MTH_Units u(MTH_Units::MM);
-    return static_cast<int32_t>(u.Convert(MTH_Units::MM, MTH_Units::MM_1000, mm));
-}
 }  // namespace
 
 namespace drv_jet {
@@ -156,12 +152,12 @@ int32_t DRV_O_DH_WATERJET::JetCode(const DRV_O_ToolRec& record)
 
 int32_t DRV_O_DH_WATERJET::GetAreaX()
 {
-    return Millimetres(1570.0f);
+    return DRV_O_Millimetres(1570.0f);
 }
 
 int32_t DRV_O_DH_WATERJET::GetAreaY()
 {
-    return Millimetres(820.0f);
+    return DRV_O_Millimetres(820.0f);
 }
 
 const int32_t* DRV_O_DH_WATERJET::GetUnitList()

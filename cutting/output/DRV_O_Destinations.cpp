@@ -149,28 +149,22 @@ private:
     int m_step = 0;
 };
 
-template <class F> bool Bind(HMODULE m, const char* name, F& f)
-{
-    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-    return f != nullptr;
-}
-
 HMODULE BindModule(HMODULE m, DRV_O_PreviewApi& a)
 {
     if (!m)
         return nullptr;
-    bool ok = Bind(m, "PreviewSetLanguage", a.PreviewSetLanguage) & Bind(m, "PreviewAlloc", a.PreviewAlloc) &
-              Bind(m, "PreviewOpen", a.PreviewOpen) & Bind(m, "PreviewStartData", a.PreviewStartData) &
-              Bind(m, "PreviewSetTitle", a.PreviewSetTitle) & Bind(m, "PreviewWritePoint", a.PreviewWritePoint) &
-              Bind(m, "PreviewEndData", a.PreviewEndData) & Bind(m, "PreviewClose", a.PreviewClose) &
-              Bind(m, "PreviewGetSheet", a.PreviewGetSheet) & Bind(m, "PreviewStoreSheets", a.PreviewStoreSheets) &
-              Bind(m, "PreviewGetColorSheet", a.PreviewGetColorSheet) &
-              Bind(m, "PreviewWriteNewPage", a.PreviewWriteNewPage) &
-              Bind(m, "PreviewWriteArcBeg", a.PreviewWriteArcBeg) &
-              Bind(m, "PreviewWriteArcEnd", a.PreviewWriteArcEnd) &
-              Bind(m, "PreviewWriteArcCenter", a.PreviewWriteArcCenter) &
-              Bind(m, "PreviewWriteArcDirect", a.PreviewWriteArcDirect) &
-              Bind(m, "UpdateWriteParams", a.UpdateWriteParams) & Bind(m, "UpdateTable", a.UpdateTable);
+    bool ok = BindEntry(m, "PreviewSetLanguage", a.PreviewSetLanguage) & BindEntry(m, "PreviewAlloc", a.PreviewAlloc) &
+              BindEntry(m, "PreviewOpen", a.PreviewOpen) & BindEntry(m, "PreviewStartData", a.PreviewStartData) &
+              BindEntry(m, "PreviewSetTitle", a.PreviewSetTitle) & BindEntry(m, "PreviewWritePoint", a.PreviewWritePoint) &
+              BindEntry(m, "PreviewEndData", a.PreviewEndData) & BindEntry(m, "PreviewClose", a.PreviewClose) &
+              BindEntry(m, "PreviewGetSheet", a.PreviewGetSheet) & BindEntry(m, "PreviewStoreSheets", a.PreviewStoreSheets) &
+              BindEntry(m, "PreviewGetColorSheet", a.PreviewGetColorSheet) &
+              BindEntry(m, "PreviewWriteNewPage", a.PreviewWriteNewPage) &
+              BindEntry(m, "PreviewWriteArcBeg", a.PreviewWriteArcBeg) &
+              BindEntry(m, "PreviewWriteArcEnd", a.PreviewWriteArcEnd) &
+              BindEntry(m, "PreviewWriteArcCenter", a.PreviewWriteArcCenter) &
+              BindEntry(m, "PreviewWriteArcDirect", a.PreviewWriteArcDirect) &
+              BindEntry(m, "UpdateWriteParams", a.UpdateWriteParams) & BindEntry(m, "UpdateTable", a.UpdateTable);
     if (!ok) {
         FreeLibrary(m);
         a = DRV_O_PreviewApi();

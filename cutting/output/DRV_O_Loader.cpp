@@ -4,6 +4,7 @@
 
 #include "common/ScopedWin.h"
 #include "runtime/Log.h"
+#include "common/ModulePath.h"
 
 #include <cctype>
 #include <cstring>
@@ -22,12 +23,6 @@ void Wait(DWORD ms)
 
 typedef int (*LoaderFn)(int);
 typedef int (*LoadProgramFn)(int, const char*);
-
-template <class F> bool Bind(HMODULE m, const char* name, F& f)
-{
-    f = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(m, name)));
-    return f != nullptr;
-}
 
 bool IsAbsolute(const char* p)
 {
@@ -103,12 +98,12 @@ struct Entries
         bool all = true;
         for (const char* name : names) {
             if (strcmp(name, "LoadProgram") == 0) {
-                all &= ::Bind(m, name, LoadProgram);
+                all &= ::BindEntry(m, name, LoadProgram);
                 continue;
             }
             for (const auto& t : table)
                 if (strcmp(t.name, name) == 0)
-                    all &= ::Bind(m, name, this->*t.field);
+                    all &= ::BindEntry(m, name, this->*t.field);
         }
         return all;
     }

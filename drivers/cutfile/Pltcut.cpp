@@ -51,11 +51,6 @@ void LabelDirection(float degrees, int& dx, int& dy)
     dy = static_cast<int>(std::lround(1000.0 * std::sin(a)));
 }
 
-const char* OrEmpty(const char* s)
-{
-    return s ? s : "";
-}
-
 }  // namespace
 
 DRV_PltCut::DRV_PltCut()

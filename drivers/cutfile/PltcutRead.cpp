@@ -23,6 +23,7 @@
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
+#include "common/Points.h"
 
 struct PLT_NameIndex {
     struct Entry {
@@ -192,11 +193,6 @@ tagYRPOINT& At(Raw& r, long i)
     return r[static_cast<size_t>(i)];
 }
 
-bool SamePos(const tagYRPOINT& a, const tagYRPOINT& b)
-{
-    return a.x == b.x && a.y == b.y;
-}
-
 bool Near(int32_t a, int32_t b, double limit)
 {
     return std::fabs(double(a) - double(b)) < limit;
@@ -328,7 +324,7 @@ bool ArcPass(Raw& r)
         tagYRPOINT p = r[i];
         if (open && !p.atr.IsArc())
             closeRun();
-        if (!open && i > 0 && !p.atr.IsPen() && SamePos(p, r[i - 1])) {
+        if (!open && i > 0 && !p.atr.IsPen() && SameXY(p, r[i - 1])) {
             if (p.atr.IsArc() && !r[i - 1].atr.IsArc())
                 p.atr.SetUpDown(1);
             else
@@ -365,7 +361,7 @@ void ReverseRun(Raw& all, long start, long end)
             runLast = j;
             continue;
         }
-        if (a.IsPen() || j + 1 >= m || !SamePos(r[j], r[j + 1]) || !r[j + 1].atr.IsArc())
+        if (a.IsPen() || j + 1 >= m || !SameXY(r[j], r[j + 1]) || !r[j + 1].atr.IsArc())
             continue;
         // j is the closing copy of the run.
         for (long k = j; k < runLast; ++k)
@@ -389,7 +385,7 @@ void ReverseRun(Raw& all, long start, long end)
     for (long i = 2; i < m - 1; ++i) {
         tagYRPOINT& p = r[i];
         tagYRPOINT& q = r[i - 1];
-        if (SamePos(p, q) && p.atr.IsPen() != q.atr.IsPen() && !p.atr.IsArc() && !q.atr.IsArc()) {
+        if (SameXY(p, q) && p.atr.IsPen() != q.atr.IsPen() && !p.atr.IsArc() && !q.atr.IsArc()) {
             p.atr.SetUpDown(0);
             q.atr.SetUpDown(1);
         }

@@ -1,4 +1,5 @@
 #include "MTH_OffsetEngine.h"
+#include "common/Points.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -27,8 +28,6 @@ Box EdgeBox(const Pt& a, const Pt& b)
     r.Add(b);
     return r;
 }
-
-bool SameXY(const Pt& a, const Pt& b) { return a.x == b.x && a.y == b.y; }
 
 bool IsPen(const Pt& p) { return (p.state & Pt::StatePen) != 0; }
 

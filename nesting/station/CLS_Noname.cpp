@@ -11,12 +11,13 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include "common/WinProc.h"
+#include "common/Points.h"
 
 namespace {
 
 float Dist(tagFPOINT a, tagFPOINT b) { return std::hypot(b.x - a.x, b.y - a.y); }
 tagFPOINT F(const tagAPOINT& p) { return tagFPOINT(p.x, p.y); }
-bool Same(const tagAPOINT& a, const tagAPOINT& b) { return a.x == b.x && a.y == b.y; }
 
 // The point at distance d from a towards b (a itself when they coincide).
 tagFPOINT Towards(tagFPOINT a, tagFPOINT b, float d)
@@ -101,10 +102,10 @@ std::vector<BackupCorner> CLS_Noname::FindBackupCorners(const CLS_LK& line, floa
         for (int i = 0; i <= n - 2; ++i) {
             const tagAPOINT& a = p[i];
             const tagAPOINT& b = p[i + 1];
-            if (Same(a, b))
+            if (SameXY(a, b))
                 continue;
             int ci = i + 2 < n ? i + 2 : 1;  // the line is closed: after the last segment comes point 1
-            if (Same(p[ci], b)) {
+            if (SameXY(p[ci], b)) {
                 if (i >= n - 3)
                     continue;
                 ci = i + 3;
@@ -135,6 +136,7 @@ std::vector<BackupCorner> CLS_Noname::FindBackupCorners(const CLS_LK& line, floa
         }
     } catch (const std::bad_alloc&) {
         // the corners found so far
+        sv::ReportCurrentException("corner search");
     }
     return out;
 }
@@ -172,7 +174,7 @@ int CLS_Noname::PrepareCutLines(HN_NestKus* piece, float backup, float angle)
                     pending = false;
                     return;
                 }
-                if (out.empty() || !Same(out.back(), q))
+                if (out.empty() || !SameXY(out.back(), q))
                     out.push_back(q);
             };
             int pos = 0;
@@ -230,7 +232,7 @@ int CLS_Noname::PrepareCutLines(HN_NestKus* piece, float backup, float angle)
                 } else {
                     if (pending)
                         pending = false;
-                    else if (out.empty() || !Same(out.back(), s))
+                    else if (out.empty() || !SameXY(out.back(), s))
                         out.push_back(s);
                 }
             }
@@ -287,7 +289,7 @@ int CLS_Noname::MarkTurns(HN_NestKus* piece)
         }
         if (i < end)
             out[k++] = p[i];
-        else if (!Same(out[k - 1], p[first]))
+        else if (!SameXY(out[k - 1], p[first]))
             out[k++] = p[first];  // the last pair merged: the list is closed again
     };
     if (outer > 0)

@@ -28,8 +28,6 @@ const int NestUnit = MTH_Units::MILS;
 float g_savedScaleX = 1.0f;
 float g_savedScaleY = 1.0f;
 
-int SideOf(const HN_NestSession& s) { return s.calib && s.calib->GetLayer() ? 1 : 0; }
-
 void Box(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT style)
 {
     char t[256], c[128];
@@ -217,7 +215,7 @@ void OpenCalibWindow(HN_NestSession* s)
                 PostMessageA(s->hwnd, WM_COMMAND, 464, 0);
             }
             snprintf(cal.CalibScheme, sizeof cal.CalibScheme, "%s", c.GetName());
-            cal.Save(SideOf(*s));
+            cal.Save(HN_CalibSide(*s));
         } else {
             Box(s->hwnd, 2718, "Problem Mirroring calibrations", 2710, "Sarvel Cutter Calibration", MB_ICONEXCLAMATION);
             PostMessageA(s->hwnd, WM_COMMAND, 464, 0);
@@ -285,7 +283,7 @@ void SaveCalibOrigin(HN_NestSession* s)
     cal.ScalingY = s->calibScaleY;
     g_savedScaleX = cal.ScalingX;
     g_savedScaleY = cal.ScalingY;
-    cal.Save(SideOf(*s));
+    cal.Save(HN_CalibSide(*s));
 }
 
 void RestoreCalibScale(HN_NestSession* s)
@@ -407,7 +405,7 @@ bool HN_CalibCommand(HWND window, HN_NestSession& s, UINT id)
             DestroyWindow(cw);
         s.flags &= ~uint32_t(HN_NestSession::FlagCalibChanged);
         if (s.calib)
-            HN_SelectCalibration(s, SideOf(s));
+            HN_SelectCalibration(s, HN_CalibSide(s));
         ShowSideWindows(s, true);
         InvalidateRect(window, nullptr, TRUE);
         return true;

@@ -27,18 +27,10 @@ namespace {
 
 const int NestUnit = MTH_Units::MILS;
 
-void Box(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style)
-{
-    char caption[128];
-    HN_String(captionId, fallback, caption, sizeof caption);
-    YrnMessageBox(owner, text.c_str(), caption, style, HN_ModuleInstance(), owner,
-                  owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
-}
-
 void BoxId(HWND owner, uint16_t id, const char* fallback, uint16_t captionId, const char* captionFallback, UINT style)
 {
     char text[256];
-    Box(owner, HN_String(id, fallback, text, sizeof text), captionId, captionFallback, style);
+    HN_MessageBox(owner, HN_String(id, fallback, text, sizeof text), captionId, captionFallback, style);
 }
 
 // What an entry reads of its device.
@@ -85,12 +77,12 @@ bool Read(HWND window, const char* where, Device& d)
     }
     o->SetWMode(0);
     if (!o->GetInfoVCD(d.vcd, NestUnit, d.info)) {
-        Box(nullptr, o->GetErrorText(), 2709, "Sarvel Nesting", MB_ICONINFORMATION);
+        HN_MessageBox(nullptr, o->GetErrorText(), 2709, "Sarvel Nesting", MB_ICONINFORMATION);
         return false;
     }
     o->SelectVCD(d.vcd);
     if (!o->InitDriver()) {
-        Box(window, o->GetErrorText(), 1117, "Device Error...", MB_ICONSTOP);
+        HN_MessageBox(window, o->GetErrorText(), 1117, "Device Error...", MB_ICONSTOP);
         log_debug("%s, chyba inicializace CAWJ", where);
         return false;
     }
@@ -273,13 +265,11 @@ int TWC_NCHandVacuum(HWND window, HN_NestKus** pieces, int32_t count, uint8_t re
 
 namespace {
 
-int SideOf(const HN_NestSession* s) { return s && s->calib && s->calib->GetLayer() ? 1 : 0; }
-
 void StorePlace(HWND d)
 {
     HN_NestSession* s = reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(d, GWLP_USERDATA));
     if (s && s->options)
-        s->options->system.Save(nullptr, nullptr, nullptr, nullptr, d, SideOf(s));
+        s->options->system.Save(nullptr, nullptr, nullptr, nullptr, d, HN_CalibSide(s));
 }
 
 }  // namespace
@@ -302,7 +292,7 @@ INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
             SetWindowPos(d, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
             if (s->options) {
                 s->options->system.AfterCutWin.SetDefault(x, y, W, H);
-                s->options->system.Load(nullptr, nullptr, nullptr, nullptr, d, SideOf(s));
+                s->options->system.Load(nullptr, nullptr, nullptr, nullptr, d, HN_CalibSide(s));
             }
         }
         MessageBeep(MB_ICONQUESTION);

@@ -79,12 +79,6 @@ std::string CodeText(int32_t code, bool byPass, bool* deviceError)
     return Text(1117, "Device Error...");
 }
 
-void TwoBeeps()
-{
-    HN_Beep();
-    MessageBeep(MB_ICONEXCLAMATION);
-}
-
 class Run {
 public:
     Run(Cutclass& c, Kind kind)
@@ -181,7 +175,7 @@ private:
         const std::string t = CodeText(d_->GetError(), byPass, &deviceError);
         errorShown_ = true;
         SetStatus(t);
-        TwoBeeps();
+        HN_TwoBeeps();
         if (deviceError && !byPass)
             c_.running = 0;
     }
@@ -229,7 +223,7 @@ private:
             return;
         bool deviceError;
         const std::string t = CodeText(d_->GetError(), true, &deviceError);
-        TwoBeeps();
+        HN_TwoBeeps();
         char caption[128];
         HN_String(1123, "Cutting error", caption, sizeof caption);
         YrnMessageBox(dlg_, t.c_str(), caption, MB_ICONSTOP, HN_ModuleInstance(), dlg_,
@@ -735,7 +729,7 @@ int Cutclass::StartCutting(HWND dialogWindow)
             bool deviceError;
             const std::string t = CodeText(derOda->GetError(), true, &deviceError);
             SetDlgItemTextA(dialog, IDC_CUT_STATUS, t.c_str());
-            TwoBeeps();
+            HN_TwoBeeps();
             if (deviceError)
                 running = 0;
         };

@@ -28,8 +28,6 @@ const int NestUnit = MTH_Units::MILS;
 
 int CutclassClosed(const Cutclass* c) { return c ? c->IsClosed() : 1; }
 
-int SideOf(const HN_NestSession* s) { return s && s->calib && s->calib->GetLayer() ? 1 : 0; }
-
 
 // A message box of the cutting session: owned by owner (none: the desktop), placed over the
 // nest view by its split position.
@@ -451,7 +449,7 @@ void InitDialog(HWND d, Cutclass& c)
     if (c.session && c.session->options) {
         System& sys = c.session->options->system;
         sys.CutWin.SetDefault(x, y, W, H);
-        sys.Load(nullptr, nullptr, d, nullptr, nullptr, SideOf(c.session));
+        sys.Load(nullptr, nullptr, d, nullptr, nullptr, HN_CalibSide(c.session));
     }
 }
 
@@ -468,7 +466,7 @@ bool CloseDialog(HWND d, Cutclass& c)
     c.closed = 1;
     c.preview = 0;
     if (c.session && c.session->options)
-        c.session->options->system.Save(nullptr, nullptr, d, nullptr, nullptr, SideOf(c.session));
+        c.session->options->system.Save(nullptr, nullptr, d, nullptr, nullptr, HN_CalibSide(c.session));
     c.Reset();
     c.cutDialog = nullptr;
     SetWindowLongPtrA(d, GWLP_USERDATA, 0);

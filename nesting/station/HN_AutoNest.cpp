@@ -14,6 +14,7 @@
 #include "HN_NestView.h"
 #include "HN_Options.h"
 #include "HN_Placement.h"
+#include "common/WinProc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -690,6 +691,7 @@ void HN_RunRectRepeat(HWND window, HN_NestSession& s)
     const int32_t flags = v->count < 2 ? 0x20 : 0;
     RectAutoParams p{0, 0, 0.0f, 0.0f};
     AutoHandNestCR(*v, flags | 0x80, &p);
-    if (DialogBoxParamA(HN_ModuleInstance(), "AUNESTCR", window, HN_AunestCrProc, reinterpret_cast<LPARAM>(&p)) == 1)
+    if (DialogBoxParamA(HN_ModuleInstance(), "AUNESTCR", window, sv::GuardedDlgProc<HN_AunestCrProc>,
+                        reinterpret_cast<LPARAM>(&p)) == 1)
         AutoHandNestCR(*v, flags, &p);
 }

@@ -212,7 +212,7 @@ void RegisterMenuClasses()
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = MenuNestProc;
+        wc.lpfnWndProc = sv::GuardedWndProc<MenuNestProc>;
         wc.hInstance = HN_ModuleInstance();
         wc.hIcon = LoadIconA(HN_ModuleInstance(), "TWCZ");
         wc.hIconSm = LoadIconA(HN_ModuleInstance(), "TWCSMZ");
@@ -603,6 +603,21 @@ LRESULT NS_Hlavni(HWND window, UINT id, LPARAM lParam, UINT code)
     }
 }
 
+// Coming back to the program repaints the nest.
+void NS_ActivateApp(HWND window, WPARAM active)
+{
+    if (active)
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
+{
+    // Neither the caption button nor Alt+F4 closes a frame: the close commands do.
+    if ((command & 0xFFF0) == SC_CLOSE)
+        return 0;
+    return DefWindowProcA(window, WM_SYSCOMMAND, command, lParam);
+}
+
 }  // namespace
 
 LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -623,8 +638,7 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         NS_PrintClient(window, reinterpret_cast<HDC>(wParam), lParam);
         return 0;
     case WM_ACTIVATEAPP:
-        if (wParam)
-            InvalidateRect(window, nullptr, TRUE);
+        NS_ActivateApp(window, wParam);
         return 0;
     case WM_ACTIVATE:
         // The pieces on the cursor are drawn and erased with the activation by the cursor code.
@@ -632,10 +646,7 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_COMMAND:
         return NS_Hlavni(window, LOWORD(wParam), lParam, HIWORD(wParam));
     case WM_SYSCOMMAND:
-        // Neither the caption button nor Alt+F4 closes a frame: the close commands do.
-        if ((wParam & 0xFFF0) == SC_CLOSE)
-            return 0;
-        return DefWindowProcA(window, msg, wParam, lParam);
+        return NS_SysCommand(window, wParam, lParam);
     case WM_MOUSEMOVE:
         NS_MouseMove(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
         return 0;

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <string>
 #include <vector>
+#include "common/WinProc.h"
 
 namespace {
 
@@ -178,6 +179,7 @@ void HN_ResetMaterialOffset(DRV_Material& m)
         m.SetOffset(0.0f);
     } catch (...) {
         // A material that cannot take an offset holds none.
+        sv::ReportCurrentException("material offset");
     }
 }
 

@@ -4,6 +4,7 @@
 #include "HN_NestLayout.h"
 #include "HN_NestView.h"
 #include "HN_Options.h"
+#include "MirrCalib.h"
 #include "common/geom/TEState.h"
 #include "common/SvHeap.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -26,6 +27,25 @@ void HN_Beep()
 long HN_BeepCount()
 {
     return g_beeps.load();
+}
+
+void HN_TwoBeeps()
+{
+    HN_Beep();
+    MessageBeep(MB_ICONEXCLAMATION);
+}
+
+void HN_MessageBox(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style)
+{
+    char caption[128];
+    HN_String(captionId, fallback, caption, sizeof caption);
+    YrnMessageBox(owner, text.c_str(), caption, style, HN_ModuleInstance(), owner,
+                  owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
+}
+
+int HN_CalibSide(const HN_NestSession* s)
+{
+    return s && s->calib && s->calib->GetLayer() ? 1 : 0;
 }
 
 float GetAcceptedOffset(const HN_NestSession& session, float a)

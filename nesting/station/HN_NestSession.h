@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 class MirrCalib;
 class HN_NestLayout;
@@ -146,3 +147,15 @@ int BroadcastSessionCommand(uint16_t code, uint16_t extra, LPARAM lParam);
 void HN_Beep();
 // Beeps given since the library was loaded (tests).
 long HN_BeepCount();
+// The two beeps of a refused switching-on.
+void HN_TwoBeeps();
+// A message box of the station over owner (centred on it, or on the desktop without one) with
+// the caption of the language text captionId, else fallback.
+void HN_MessageBox(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style);
+// The side of the session's calibration: 1 when its second layer is chosen, 0 for the first or
+// without a calibration.
+int HN_CalibSide(const HN_NestSession* s);
+inline int HN_CalibSide(const HN_NestSession& s)
+{
+    return HN_CalibSide(&s);
+}

@@ -1,4 +1,5 @@
 #include "HN_OutlineOffset.h"
+#include "common/Points.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -14,8 +15,6 @@ const int kLocalWindow = 50;
 
 double Dist(const XY& a, const XY& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
-bool Same(const XY& a, const XY& b) { return a.x == b.x && a.y == b.y; }
-
 // Each point equal to the next one goes.
 void RemoveDuplicates(std::vector<XY>& p)
 {
@@ -23,7 +22,7 @@ void RemoveDuplicates(std::vector<XY>& p)
         return;
     size_t k = 0;
     for (size_t i = 0; i < p.size(); ++i) {
-        if (i + 1 < p.size() && Same(p[i], p[i + 1]))
+        if (i + 1 < p.size() && SameXY(p[i], p[i + 1]))
             continue;
         p[k++] = p[i];
     }
@@ -170,7 +169,7 @@ std::vector<XY> Offset(double dSteep, double dFlat, const std::vector<XY>& in, i
     if (n < 2)
         return w;
     // A closed outline: the last point repeats the first.
-    if (!Same(w.front(), w.back())) {
+    if (!SameXY(w.front(), w.back())) {
         w.push_back(w.front());
         ++n;
     }

@@ -16,6 +16,7 @@
 #include "common/OPT_WindowPos.h"
 #include "common/SvHeap.h"
 #include "runtime/Log.h"
+#include "common/WinProc.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <cstdio>
@@ -143,7 +144,7 @@ HWND Cell(const HN_HandState& h, int c)
     return h.menuCellWindows && c >= 1 && c <= h.menuCellCapacity ? h.menuCellWindows[c] : nullptr;
 }
 
-void FillCells(HWND menu, HN_NestSession& s)
+void MenuNest_FillCells(HWND menu, HN_NestSession& s)
 {
     HN_HandState& h = *s.pieceMenu;
     int32_t* page = PageSize(menu);
@@ -286,7 +287,7 @@ void SizeWidthChanged(HWND menu, HN_NestSession& s)
     if (sel != LB_ERR)
         s.layout->currentSizeWidth = int32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(sel), 0));
     MenuNest_BuildList(s, s.layout->currentSizeWidth);
-    FillCells(menu, s);
+    MenuNest_FillCells(menu, s);
     ShowTitle(menu, s);
     SetScrollRange(menu, h, true);
     h.menuPicked = 0;
@@ -305,7 +306,7 @@ void ShowPageOf(HWND menu, HN_NestSession& s)
         h.menuFirst = h.menuCells * q + 1;
         h.menuPage = q + 1;
     }
-    FillCells(menu, s);
+    MenuNest_FillCells(menu, s);
 }
 
 void Close(HWND menu, HN_NestSession& s)
@@ -319,7 +320,7 @@ void Close(HWND menu, HN_NestSession& s)
         PostMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 }
 
-void OnCommand(HWND menu, HN_NestSession& s, WPARAM wParam, LPARAM lParam)
+void MenuNest_OnCommand(HWND menu, HN_NestSession& s, WPARAM wParam, LPARAM lParam)
 {
     HN_HandState& h = *s.pieceMenu;
     const int id = LOWORD(wParam), code = HIWORD(wParam);
@@ -359,7 +360,7 @@ void OnCommand(HWND menu, HN_NestSession& s, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void OnSize(HWND menu, HN_NestSession& s, int W, int H)
+void MenuNest_OnSize(HWND menu, HN_NestSession& s, int W, int H)
 {
     HN_HandState& h = *s.pieceMenu;
     const bool isNew = IsNewBuild(menu);
@@ -413,7 +414,7 @@ void OnSize(HWND menu, HN_NestSession& s, int W, int H)
                 CreateWindowExA(0, "kukilckus", "", WS_CHILD | WS_BORDER, 0, 0, cw, ch, menu,
                                 HMENU(INT_PTR(MENU_CELL_BASE + i)), HN_ModuleInstance(), &s);
     h.menuCells = cells;
-    FillCells(menu, s);
+    MenuNest_FillCells(menu, s);
 
     // Whole cells only. The size message of the new size lays the window out (once: a size the
     // system does not grant is taken as it comes).
@@ -446,7 +447,7 @@ void OnSize(HWND menu, HN_NestSession& s, int W, int H)
     SetScrollRange(menu, h, false);
 }
 
-void OnVScroll(HWND menu, HN_NestSession& s, WPARAM wParam)
+void MenuNest_OnVScroll(HWND menu, HN_NestSession& s, WPARAM wParam)
 {
     HN_HandState& h = *s.pieceMenu;
     const int t = HIWORD(wParam);
@@ -462,7 +463,7 @@ void OnVScroll(HWND menu, HN_NestSession& s, WPARAM wParam)
             h.menuFirst = std::max(1, h.menuFirst - h.menuCells);
             h.menuPage = std::max(1, h.menuPage - 1);
         }
-        FillCells(menu, s);
+        MenuNest_FillCells(menu, s);
         break;
     case SB_LINEDOWN:
     case SB_PAGEDOWN:
@@ -473,7 +474,7 @@ void OnVScroll(HWND menu, HN_NestSession& s, WPARAM wParam)
         } else if (h.menuFirst < h.menuCount - h.menuCells + 1) {
             h.menuFirst += h.menuCells;
             h.menuPage += 1;
-            FillCells(menu, s);
+            MenuNest_FillCells(menu, s);
         }
         break;
     case SB_THUMBPOSITION:
@@ -489,7 +490,7 @@ void OnVScroll(HWND menu, HN_NestSession& s, WPARAM wParam)
                 break;
             }
         }
-        FillCells(menu, s);
+        MenuNest_FillCells(menu, s);
         break;
     case SB_THUMBTRACK: step = t - h.menuScrollPos; break;
     case SB_TOP: step = -h.menuScrollPos; break;
@@ -519,7 +520,7 @@ void StepList(HWND menu, int direction)
     SendMessageA(menu, WM_COMMAND, MAKEWPARAM(IDC_MENU_LIST, LBN_SELCHANGE), 65536);
 }
 
-void OnKeyDown(HWND menu, HN_NestSession& s, WPARAM vk, LPARAM lParam)
+void MenuNest_OnKeyDown(HWND menu, HN_NestSession& s, WPARAM vk, LPARAM lParam)
 {
     if (vk == VK_ESCAPE) {
         if (s.projector || (s.screenFlagA && !ViewMenuInNest(s))) {
@@ -535,7 +536,7 @@ void OnKeyDown(HWND menu, HN_NestSession& s, WPARAM vk, LPARAM lParam)
         NestFrameProc(s.hwnd, WM_KEYDOWN, vk, lParam);
 }
 
-LRESULT CALLBACK ListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK MenuNest_ListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     HWND menu = GetParent(list);
     HN_NestSession* s = menu ? MenuSession(menu) : nullptr;
@@ -553,14 +554,14 @@ LRESULT CALLBACK ListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
         case VK_RCONTROL:
             break;
         default:
-            OnKeyDown(menu, *s, wParam, lParam);
+            MenuNest_OnKeyDown(menu, *s, wParam, lParam);
             return 0;
         }
     }
     return own ? CallWindowProcA(own, list, msg, wParam, lParam) : DefWindowProcA(list, msg, wParam, lParam);
 }
 
-LRESULT OnCreate(HWND menu, const CREATESTRUCTA* cs)
+LRESULT MenuNest_OnCreate(HWND menu, const CREATESTRUCTA* cs)
 {
     auto* s = static_cast<HN_NestSession*>(cs ? cs->lpCreateParams : nullptr);
     if (!s || !s->pieceMenu || !s->layout || !s->options)
@@ -581,7 +582,7 @@ LRESULT OnCreate(HWND menu, const CREATESTRUCTA* cs)
                                 h.cellRect.bottom, menu, HMENU(INT_PTR(IDC_MENU_LIST)), HN_ModuleInstance(), nullptr);
     if (list) {
         s->menuListProc =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ListProc)));
+            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sv::GuardedWndProc<MenuNest_ListProc>)));
         ShowWindow(list, SW_SHOW);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
     }
@@ -659,7 +660,7 @@ LRESULT OnCreate(HWND menu, const CREATESTRUCTA* cs)
     return 0;
 }
 
-void OnDestroy(HWND menu, HN_NestSession& s)
+void MenuNest_OnDestroy(HWND menu, HN_NestSession& s)
 {
     HN_HandState& h = *s.pieceMenu;
     GetWindowRect(menu, &h.menuWindowRect);
@@ -678,6 +679,24 @@ void OnDestroy(HWND menu, HN_NestSession& s)
     s.menuListProc = nullptr;
     if (h.menuWindow == menu)
         h.menuWindow = nullptr;
+}
+
+void MenuNest_OnGetMinMaxInfo(HWND menu, const HN_NestSession& s, MINMAXINFO* mm)
+{
+    const HN_HandState& h = *s.pieceMenu;
+    if (h.cellRect.right > 0 && (!IsNewBuild(menu) || s.screenSplit == 0)) {
+        const int fw = GetSystemMetrics(SM_CXFRAME), fh = GetSystemMetrics(SM_CYFRAME);
+        const int cells = IsNewBuild(menu) ? 2 : 3, frames = IsNewBuild(menu) ? 3 : 2;
+        mm->ptMinTrackSize.x = cells * h.cellRect.right + frames * fw + GetSystemMetrics(SM_CXVSCROLL) + ListWidth(h);
+        mm->ptMinTrackSize.y = h.cellRect.bottom + s.menuToolbarHeight + s.menuStatusHeight + 2 * fh +
+                               GetSystemMetrics(SM_CYCAPTION);
+    }
+}
+
+// The wheel turned towards the user steps the size/width list down, away from the user up.
+void MenuNest_OnMouseWheel(HWND menu, WPARAM wParam)
+{
+    StepList(menu, short(HIWORD(wParam)) < 0 ? 1 : -1);
 }
 
 }  // namespace
@@ -719,7 +738,7 @@ void MenuNest_RefreshCells(HWND menu)
 LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_CREATE)
-        return OnCreate(menu, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+        return MenuNest_OnCreate(menu, reinterpret_cast<const CREATESTRUCTA*>(lParam));
     HN_NestSession* s = MenuSession(menu);
     if (msg == WM_NCDESTROY) {
         SvHeapFree(RemovePropA(menu, PageProp));
@@ -730,23 +749,16 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
     HN_HandState& h = *s->pieceMenu;
     switch (msg) {
     case WM_DESTROY:
-        OnDestroy(menu, *s);
+        MenuNest_OnDestroy(menu, *s);
         break;
     case WM_SIZE:
-        OnSize(menu, *s, LOWORD(lParam), HIWORD(lParam));
+        MenuNest_OnSize(menu, *s, LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_PAINT:
         MenuNest_RefreshCells(menu);
         break;
     case WM_GETMINMAXINFO:
-        if (h.cellRect.right > 0 && (!IsNewBuild(menu) || s->screenSplit == 0)) {
-            auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
-            const int fw = GetSystemMetrics(SM_CXFRAME), fh = GetSystemMetrics(SM_CYFRAME);
-            const int cells = IsNewBuild(menu) ? 2 : 3, frames = IsNewBuild(menu) ? 3 : 2;
-            mm->ptMinTrackSize.x = cells * h.cellRect.right + frames * fw + GetSystemMetrics(SM_CXVSCROLL) + ListWidth(h);
-            mm->ptMinTrackSize.y = h.cellRect.bottom + s->menuToolbarHeight + s->menuStatusHeight + 2 * fh +
-                                   GetSystemMetrics(SM_CYCAPTION);
-        }
+        MenuNest_OnGetMinMaxInfo(menu, *s, reinterpret_cast<MINMAXINFO*>(lParam));
         return 0;
     case WM_NOTIFY: {
         auto* n = reinterpret_cast<NMHDR*>(lParam);
@@ -755,10 +767,10 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     case WM_KEYDOWN:
-        OnKeyDown(menu, *s, wParam, lParam);
+        MenuNest_OnKeyDown(menu, *s, wParam, lParam);
         return 0;
     case WM_COMMAND:
-        OnCommand(menu, *s, wParam, lParam);
+        MenuNest_OnCommand(menu, *s, wParam, lParam);
         return 0;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
@@ -769,7 +781,7 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
             StatusBar_UpdateClock(menu);
         break;
     case WM_VSCROLL:
-        OnVScroll(menu, *s, wParam);
+        MenuNest_OnVScroll(menu, *s, wParam);
         break;
     case WM_LBUTTONUP:
         h.menuButton = 1;
@@ -782,7 +794,7 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
             h.menuButton = 3;
         break;
     case WM_MOUSEWHEEL:
-        StepList(menu, short(HIWORD(wParam)) < 0 ? 1 : -1);
+        MenuNest_OnMouseWheel(menu, wParam);
         return 0;
     }
     return DefWindowProcA(menu, msg, wParam, lParam);

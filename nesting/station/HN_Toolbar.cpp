@@ -150,7 +150,7 @@ template <size_t N> HWND MakeToolbar(HWND parent, uint16_t id, int images, int b
 const char* const KeyPrevious = "HN_ToolbarKeyPrev";
 const char* const ComboPrevious = "HN_ToolbarComboPrev";
 
-LRESULT CALLBACK ToolbarKeyProcBody(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ToolbarKeyProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropA(bar, KeyPrevious));
     if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
@@ -164,7 +164,7 @@ LRESULT CALLBACK ToolbarKeyProcBody(HWND bar, UINT msg, WPARAM wParam, LPARAM lP
     return previous ? CallWindowProcA(previous, bar, msg, wParam, lParam) : DefWindowProcA(bar, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK ToolbarComboProcBody(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ToolbarComboProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     const auto previous = reinterpret_cast<WNDPROC>(GetPropA(bar, ComboPrevious));
     if (msg == WM_COMMAND && LOWORD(wParam) == HN_OFFSET_BOX) {
@@ -220,7 +220,7 @@ HWND CreateAppToolbarILC(HWND parent, uint16_t id, int full)
     HWND bar = MakeToolbar(parent, id, 38, 103, MainButtons, 26, 26);
     if (!bar)
         return nullptr;
-    Subclass(bar, KeyPrevious, sv::GuardedWndProc<ToolbarKeyProcBody>);
+    Subclass(bar, KeyPrevious, sv::GuardedWndProc<ToolbarKeyProc>);
     if (full) {
         HWND box = CreateWindowExA(WS_EX_CLIENTEDGE, "COMBOBOX", "",
                                    CBS_DROPDOWN | CBS_HASSTRINGS | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, 0,
@@ -234,7 +234,7 @@ HWND CreateAppToolbarILC(HWND parent, uint16_t id, int full)
             const float gap = s && s->pieceMenu ? s->pieceMenu->gap : 0.0f;
             ShowOffsetValue(box, MTH_Units().Convert(MTH_Units::MILS, MTH_Units::UNITS(unit), gap));
         }
-        Subclass(bar, ComboPrevious, sv::GuardedWndProc<ToolbarComboProcBody>);
+        Subclass(bar, ComboPrevious, sv::GuardedWndProc<ToolbarComboProc>);
     } else {
         const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
         for (int i = 0; i < n; ++i) {

@@ -19,11 +19,6 @@
 
 namespace {
 
-HN_NestSession* SessionOf(HWND window)
-{
-    return reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
 // The reduced system menu: Move, a separator, Hide and one toggle.
 void BuildSystemMenu(HWND window, UINT hide, UINT toggle, uint16_t toggleText, const char* fallback)
 {
@@ -112,7 +107,7 @@ LRESULT Tools_OnCreate(HWND window, const CREATESTRUCTA* cs)
 
 void Tools_OnSize(HWND window, WPARAM wParam, LPARAM lParam)
 {
-    HN_NestSession* s = SessionOf(window);
+    HN_NestSession* s = HN_FrameSession(window);
     if (!s || !s->toolbar)
         return;
     SendMessageA(s->toolbar, WM_SIZE, wParam, lParam);
@@ -134,7 +129,7 @@ void Tools_OnSize(HWND window, WPARAM wParam, LPARAM lParam)
 
 void Tools_OnGetMinMaxInfo(HWND window, MINMAXINFO* info)
 {
-    HN_NestSession* s = SessionOf(window);
+    HN_NestSession* s = HN_FrameSession(window);
     if (!s || !s->toolbar || !info)
         return;
     HWND bar = s->toolbar;
@@ -186,7 +181,7 @@ void Tools_OnGetMinMaxInfo(HWND window, MINMAXINFO* info)
 
 void Tools_OnSysCommand(HWND window, WPARAM& command)
 {
-    HN_NestSession* s = SessionOf(window);
+    HN_NestSession* s = HN_FrameSession(window);
     if (!s)
         return;
     if (command == SC_TOOLSSHOW) {
@@ -255,7 +250,7 @@ void View_OnSize(HWND window)
 
 void View_OnSysCommand(HWND window, WPARAM command)
 {
-    HN_NestSession* s = SessionOf(window);
+    HN_NestSession* s = HN_FrameSession(window);
     if (!s)
         return;
     if (command == SC_VIEWSHOW) {
@@ -287,7 +282,7 @@ void AddLine(HWND box, const char* text)
 
 void View_ShowPiece(HWND window, const HN_NestKus* k)
 {
-    HN_NestSession* s = SessionOf(window);
+    HN_NestSession* s = HN_FrameSession(window);
     HWND piece = GetDlgItem(window, HN_VIEW_PIECE);
     HWND box = GetDlgItem(window, HN_VIEW_LIST);
     const HN_NestLayout* l = s ? s->layout : nullptr;
@@ -471,6 +466,40 @@ void HN_ToolsRefresh(HN_NestSession& s)
         enable(t1, 512, false);
 }
 
+namespace {
+
+LRESULT Tools_OnNotify(HWND window, NMHDR* hdr)
+{
+    if (hdr && hdr->code == TTN_NEEDTEXTA)
+        return ToolbarTooltipText(window, reinterpret_cast<NMTTDISPINFOA*>(hdr));
+    return 0;
+}
+
+// The toolbars' commands go to the nesting window as the command id alone.
+void Tools_OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (HN_NestSession* s = HN_FrameSession(window))
+        if (s->hwnd)
+            PostMessageA(s->hwnd, WM_COMMAND, LOWORD(wParam), lParam);
+}
+
+void View_OnGetMinMaxInfo(MINMAXINFO* info)
+{
+    if (info) {
+        info->ptMinTrackSize.x = 80;
+        info->ptMinTrackSize.y = 120;
+    }
+}
+
+// The list box's notifications stay here; every other command gets the default processing.
+void View_OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) != HN_VIEW_LIST)
+        DefWindowProcA(window, WM_COMMAND, wParam, lParam);
+}
+
+}  // namespace
+
 LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -482,20 +511,14 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_GETMINMAXINFO:
         Tools_OnGetMinMaxInfo(window, reinterpret_cast<MINMAXINFO*>(lParam));
         return DefWindowProcA(window, msg, wParam, lParam), 0;
-    case WM_NOTIFY: {
-        auto* hdr = reinterpret_cast<NMHDR*>(lParam);
-        if (hdr && hdr->code == TTN_NEEDTEXTA)
-            return ToolbarTooltipText(window, reinterpret_cast<NMTTDISPINFOA*>(lParam));
-        return 0;
-    }
+    case WM_NOTIFY:
+        return Tools_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
     case WM_KEYDOWN:
     case WM_KEYUP:
-        ForwardKey(SessionOf(window), msg, wParam, lParam);
+        ForwardKey(HN_FrameSession(window), msg, wParam, lParam);
         return 0;
     case WM_COMMAND:
-        if (HN_NestSession* s = SessionOf(window))
-            if (s->hwnd)
-                PostMessageA(s->hwnd, WM_COMMAND, LOWORD(wParam), lParam);
+        Tools_OnCommand(window, wParam, lParam);
         return 0;
     case WM_SYSCOMMAND: {
         WPARAM command = wParam;
@@ -504,7 +527,7 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_NCDESTROY:
-        if (HN_NestSession* s = SessionOf(window)) {
+        if (HN_NestSession* s = HN_FrameSession(window)) {
             if (s->toolsWindow == window)
                 s->toolsWindow = nullptr;
             s->toolbar = nullptr;
@@ -526,18 +549,14 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         View_OnSize(window);
         return DefWindowProcA(window, msg, wParam, lParam), 0;
     case WM_GETMINMAXINFO:
-        if (auto* info = reinterpret_cast<MINMAXINFO*>(lParam)) {
-            info->ptMinTrackSize.x = 80;
-            info->ptMinTrackSize.y = 120;
-        }
+        View_OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
         return DefWindowProcA(window, msg, wParam, lParam), 0;
     case WM_KEYDOWN:
     case WM_KEYUP:
-        ForwardKey(SessionOf(window), msg, wParam, lParam);
+        ForwardKey(HN_FrameSession(window), msg, wParam, lParam);
         return 0;
     case WM_COMMAND:
-        if (LOWORD(wParam) != HN_VIEW_LIST)
-            DefWindowProcA(window, msg, wParam, lParam);
+        View_OnCommand(window, wParam, lParam);
         return 0;
     case WM_SYSCOMMAND:
         View_OnSysCommand(window, wParam);
@@ -550,7 +569,7 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         View_ShowPiece(window, reinterpret_cast<const HN_NestKus*>(lParam));
         return 1;
     case WM_NCDESTROY:
-        if (HN_NestSession* s = SessionOf(window))
+        if (HN_NestSession* s = HN_FrameSession(window))
             if (s->viewWindow == window)
                 s->viewWindow = nullptr;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);

@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string Text(uint16_t id)
-{
-    const char* s = LangLoadString(id);
-    return s ? s : "";
-}
-
 // A length in thousandths of an inch shown in the display unit, and back.
 float ToDisplay(int32_t unit, float mils)
 {
@@ -98,7 +92,7 @@ MirrCalib* SetManager::Selected() const
 
 void SetManager::Init()
 {
-    std::string title = Text(201) + "  " + p_->calibration->GetFileName() + " :";
+    std::string title = LangText(201) + "  " + p_->calibration->GetFileName() + " :";
     SetDlgItemTextA(m_hDlg, IDC_MC_TITLE, title.c_str());
     SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(1, 1), 0);
 }
@@ -132,7 +126,7 @@ void SetManager::Details(const MirrCalib* s)
     if (!s)
         return;
     SetDlgItemTextA(m_hDlg, IDC_MC_COMMENT, s->GetComment());
-    const std::string labels = Text(19161) + "\n" + Text(19162) + "\n" + Text(19163) + "\n" + Text(19164);
+    const std::string labels = LangText(19161) + "\n" + LangText(19162) + "\n" + LangText(19163) + "\n" + LangText(19164);
     SetDlgItemTextA(m_hDlg, IDC_MC_LABELS, labels.c_str());
     const int32_t u = p_->unit, n = p_->precision;
     char size[160], grid[80];

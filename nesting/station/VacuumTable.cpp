@@ -27,21 +27,6 @@ const int NestUnit = MTH_Units::MILS;
 bool ValidRow(int r) { return r >= 0 && r < VacuumTable::Rows; }
 bool ValidColumn(int c) { return c >= 0 && c < VacuumTable::Columns; }
 
-void Box(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style)
-{
-    char caption[128];
-    HN_String(captionId, fallback, caption, sizeof caption);
-    YrnMessageBox(owner, text.c_str(), caption, style, HN_ModuleInstance(), owner,
-                  owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
-}
-
-// The two beeps of a refused switching-on.
-void TwoBeeps()
-{
-    HN_Beep();
-    MessageBeep(MB_ICONEXCLAMATION);
-}
-
 }  // namespace
 
 HN_CutclassClosedFn HN_SetCutclassClosedQuery(HN_CutclassClosedFn fn)
@@ -322,7 +307,7 @@ bool VacuumTable::Connect(HWND owner, const HN_NestSession* session, const char*
 {
     if (checkCutting && session && session->cutting && g_cutClosed && !g_cutClosed(session->cutting)) {
         char text[128];
-        Box(owner, HN_String(1121, "Sorry, device is already open.", text, sizeof text), 1117, "Device Error...",
+        HN_MessageBox(owner, HN_String(1121, "Sorry, device is already open.", text, sizeof text), 1117, "Device Error...",
             MB_ICONSTOP);
         log_debug("%s, jeste reze", where);
         return false;
@@ -335,18 +320,18 @@ bool VacuumTable::Connect(HWND owner, const HN_NestSession* session, const char*
     derOda->SetWMode(0);
     HN_VCDInfo info;
     if (!derOda->GetInfoVCD(vcdIndex + 1, NestUnit, info)) {
-        Box(owner, derOda->GetErrorText(), 2709, "Sarvel Nesting", MB_ICONINFORMATION);
+        HN_MessageBox(owner, derOda->GetErrorText(), 2709, "Sarvel Nesting", MB_ICONINFORMATION);
         return false;  // the object stays until the next switching
     }
     derOda->SelectVCD(vcdIndex + 1);
     if (!derOda->InitDriver()) {
-        Box(owner, derOda->GetErrorText(), 1117, "Device Error...", MB_ICONSTOP);
+        HN_MessageBox(owner, derOda->GetErrorText(), 1117, "Device Error...", MB_ICONSTOP);
         FreeDerOda();
         log_debug("%s, chyba inicializace CA", where);
         return false;
     }
     if (derOda->ConnectDriver(owner, 0) < 1) {
-        Box(owner, derOda->GetErrorText(), 1117, "Device Error...", MB_ICONSTOP);
+        HN_MessageBox(owner, derOda->GetErrorText(), 1117, "Device Error...", MB_ICONSTOP);
         FreeDerOda();
         log_debug("%s, chyba propojeni s CA", where);
         return false;
@@ -378,7 +363,7 @@ int VacuumTable::PumpOnOff(HWND owner, HN_NestSession* session, int on)
     const bool sent = Send(text);
     if (on) {
         if (!sent) {
-            TwoBeeps();
+            HN_TwoBeeps();
             return 0;
         }
         VCA_PhysicalyInitZones();
@@ -401,7 +386,7 @@ int VacuumTable::CalibrationOnOff(HWND nestWindow, int vcd, int on)
         if (!Connect(nestWindow, nullptr, "Vacuum->CalibrationOnOff", false))
             return 0;
         if (!Send(text)) {
-            TwoBeeps();
+            HN_TwoBeeps();
             return 0;
         }
         SetAll();

@@ -1,6 +1,7 @@
 // DXF drawings into orders: the pieces of the extraction (or the drawing as one simple piece)
 // written to the import cut file, each generic piece cleaned up by its pens first.
 #include "Import.h"
+#include "common/CLS_Language.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
@@ -615,7 +616,7 @@ std::string Trimmed(const char* text)
 
 void CannotCreate(HWND owner)
 {
-    MessageBoxA(owner, imp::Text(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
+    MessageBoxA(owner, LangText(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
                 MB_ICONEXCLAMATION | MB_OK);
 }
 

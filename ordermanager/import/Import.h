@@ -27,8 +27,6 @@ std::string ImportCutFileName(const std::string& wanted, const std::string& sour
 bool AlreadyImported(const std::string& wanted, const std::string& source);
 // Notes which source an import cut file was made from, for AlreadyImported.
 void RememberSource(const std::string& cutFile, const std::string& source);
-// The text of the language library, or the English one.
-std::string Text(uint16_t id, const char* english);
 // Shows 12069 for the file and gives true when AlreadyImported.
 bool RefuseSecondImport(HWND owner, const std::string& wanted, const std::string& source);
 // The end of a conversion run in the progress dialog (1 done, 400 unreadable source, 300 no cut

@@ -86,12 +86,6 @@ bool Protected(const std::string& name, const std::string& source)
 
 }  // namespace
 
-std::string Text(uint16_t id, const char* english)
-{
-    const char* s = LangLoadString(id);
-    return s && *s ? s : english;
-}
-
 std::string FolderOf(const std::string& path)
 {
     const size_t slash = path.find_last_of("\\/:");
@@ -134,7 +128,7 @@ bool RefuseSecondImport(HWND owner, const std::string& wanted, const std::string
     if (!AlreadyImported(wanted, source))
         return false;
     log_debug("Sarvel->import: %s already read into the order", source.c_str());
-    MessageBoxA(owner, Text(12069, "File already exists!\nCan not be read again!").c_str(), wanted.c_str(), MB_OK);
+    MessageBoxA(owner, LangText(12069, "File already exists!\nCan not be read again!").c_str(), wanted.c_str(), MB_OK);
     return true;
 }
 
@@ -166,9 +160,9 @@ int ConversionResult(HWND owner, int result, char* name, const std::string& sour
     }
     log_debug("%s,error in converting: %d", area, result);
     if (result == 400)
-        MessageBoxA(owner, Text(12106, "Can`t open file or bad file format.").c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
+        MessageBoxA(owner, LangText(12106, "Can`t open file or bad file format.").c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
     else if (result == 300)
-        MessageBoxA(owner, Text(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
+        MessageBoxA(owner, LangText(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
                     MB_ICONEXCLAMATION | MB_OK);
     lstrcpynA(name, source.c_str(), int(kImportNameSize));
     return 0;
@@ -304,8 +298,6 @@ void ProgressPacer::Show()
 
 namespace {
 
-using imp::Text;
-
 // The clash memory: the last clashing name and the name the operator gave it (empty: cancelled).
 struct ClashMemory {
     std::string clashing;
@@ -394,8 +386,8 @@ bool SettleClash(HWND dialog, CLS_Order& order, CLS_IOKUS& record, ClashMemory& 
         record.SetName(buffer);
         if (order.pieces->FindByName(&record, 0) < 0)
             break;  // asked of the order itself: a new name may be any name
-        MessageBoxA(dialog, Text(12016, "Piece name already exists !").c_str(),
-                    Text(12015, "Error in piece").c_str(), MB_ICONEXCLAMATION | MB_OK);
+        MessageBoxA(dialog, LangText(12016, "Piece name already exists !").c_str(),
+                    LangText(12015, "Error in piece").c_str(), MB_ICONEXCLAMATION | MB_OK);
     }
     memory.chosen = buffer;
     return true;
@@ -459,7 +451,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
     if (at < 0)
         return 2;
     if (at != before) {
-        MessageBoxA(dialog, Text(12069, "File already exists!\nCan not be read again!").c_str(), cutFile, MB_OK);
+        MessageBoxA(dialog, LangText(12069, "File already exists!\nCan not be read again!").c_str(), cutFile, MB_OK);
         return 2;
     }
     // No piece taken: the file does not stay a source of the order.
@@ -540,7 +532,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
             if (chosen[size_t(c)] >= 0 && size_t(chosen[size_t(c)]) < byName.size())
                 total += int(byName[size_t(chosen[size_t(c)])].size());
         if (dialog)
-            SetWindowTextA(dialog, Text(27, "Importing Plt/Cut -> preparing pieces").c_str());
+            SetWindowTextA(dialog, LangText(27, "Importing Plt/Cut -> preparing pieces").c_str());
         imp::BarRange(dialog, 0, total, 0);
         ClashMemory memory;
         ImportLookups lookups(*order.pieces);
@@ -575,7 +567,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         SetCursor(previous);
         if (cutShort) {
             log_debug("Sarvel->ReadPiecesFromCut: %s ends early, %d pieces taken", cutFile, taken);
-            MessageBoxA(dialog, Text(12106, "Can`t open file or bad file format.").c_str(), cutFile,
+            MessageBoxA(dialog, LangText(12106, "Can`t open file or bad file format.").c_str(), cutFile,
                         MB_ICONEXCLAMATION | MB_OK);
         }
         return PiecesHeld(order);
@@ -590,7 +582,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
             RegisterStyle(order, style, nameExt);
         else if (taken == 0)
             dropEntry();
-        MessageBoxA(dialog, Text(12106, "Can`t open file or bad file format.").c_str(), cutFile,
+        MessageBoxA(dialog, LangText(12106, "Can`t open file or bad file format.").c_str(), cutFile,
                     MB_ICONEXCLAMATION | MB_OK);
         return PiecesHeld(order);
     }

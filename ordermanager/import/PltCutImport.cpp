@@ -4,6 +4,7 @@
 #include "OM_Progress.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "runtime/Log.h"
+#include "common/Points.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <cmath>
@@ -15,8 +16,6 @@
 namespace {
 
 float Middle(float a, float b) { return std::min(a, b) + std::fabs(a - b) / 2.0f; }
-
-bool SamePlace(const tagAPOINT& a, const tagAPOINT& b) { return a.x == b.x && a.y == b.y; }
 
 struct PltCutJob {
     DRV_PltCut* reader;
@@ -54,9 +53,9 @@ int TransformDrills(CLS_IOKUS& piece)
         // else a cross of four (or what is left of one).
         const uint32_t left = n - i;
         uint32_t m;
-        if (left >= 5 && SamePlace(p[i + 4], p[i]))
+        if (left >= 5 && SameXY(p[i + 4], p[i]))
             m = 5;
-        else if (left >= 2 && SamePlace(p[i + 1], p[i]))
+        else if (left >= 2 && SameXY(p[i + 1], p[i]))
             m = 2;
         else
             m = std::min<uint32_t>(4, left);
@@ -64,7 +63,7 @@ int TransformDrills(CLS_IOKUS& piece)
         if (m == 5) {
             centre.x = Middle(p[i].x, p[i + 2].x);
             centre.y = Middle(p[i].y, p[i + 2].y);
-        } else if (m >= 3 || (m == 2 && !SamePlace(p[i + 1], p[i]))) {
+        } else if (m >= 3 || (m == 2 && !SameXY(p[i + 1], p[i]))) {
             centre.x = Middle(p[i].x, p[i + 1].x);
             centre.y = Middle(p[i].y, p[i + 1].y);
         }

@@ -1,22 +1,22 @@
 #include "OrderText.h"
+#include "common/CLS_String.h"
 #include <windows.h>
 #include <cstring>
 
 namespace order {
 
 namespace {
-const char* Text(const char* s) { return s ? s : ""; }
 
 int Collate(DWORD flags, const char* a, const char* b)
 {
-    int r = CompareStringA(LOCALE_USER_DEFAULT, flags, Text(a), -1, Text(b), -1);
+    int r = CompareStringA(LOCALE_USER_DEFAULT, flags, OrEmpty(a), -1, OrEmpty(b), -1);
     if (r == 0)  // the system could not compare: fall back to bytes, never to "equal"
-        return strcmp(Text(a), Text(b));
+        return strcmp(OrEmpty(a), OrEmpty(b));
     return r - CSTR_EQUAL;
 }
 }  // namespace
 
-bool SameText(const char* a, const char* b) { return strcmp(Text(a), Text(b)) == 0; }
+bool SameText(const char* a, const char* b) { return strcmp(OrEmpty(a), OrEmpty(b)) == 0; }
 
 bool SameTextIgnoreCase(const char* a, const char* b) { return CompareIgnoreCase(a, b) == 0; }
 
@@ -24,6 +24,6 @@ int CompareIgnoreCase(const char* a, const char* b) { return Collate(NORM_IGNORE
 
 int CompareLocale(const char* a, const char* b) { return Collate(0, a, b); }
 
-int CompareBytes(const char* a, const char* b) { return strcmp(Text(a), Text(b)); }
+int CompareBytes(const char* a, const char* b) { return strcmp(OrEmpty(a), OrEmpty(b)); }
 
 }  // namespace order

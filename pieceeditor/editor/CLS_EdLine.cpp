@@ -9,6 +9,7 @@
 #include "drivers/offset/MTH_Offset.h"
 #include "runtime/CLS_Spline.h"
 #include "runtime/Geometry.h"
+#include "common/Points.h"
 
 #include <cfloat>
 #include <cmath>
@@ -28,8 +29,6 @@ float Dist(float ax, float ay, float bx, float by)
     const double dx = double(ax) - bx, dy = double(ay) - by;
     return float(std::sqrt(dx * dx + dy * dy));
 }
-
-bool SamePos(const tagAPOINT& a, const tagAPOINT& b) { return a.x == b.x && a.y == b.y; }
 
 // Pens and brushes of one drawing pass.
 struct MarkTools {
@@ -84,9 +83,9 @@ uint32_t CLS_EdPoint::Mark(int on)
 
 CLS_EdPoint* CLS_EdPoint::CoincidentNeighbour() const
 {
-    if (next && SamePos(next->point, point))
+    if (next && SameXY(next->point, point))
         return next;
-    if (prev && SamePos(prev->point, point))
+    if (prev && SameXY(prev->point, point))
         return prev;
     return nullptr;
 }
@@ -345,7 +344,7 @@ int CLS_EdLine::IsClosed() const
 {
     const CLS_EdPoint* f = FirstPoint();
     const CLS_EdPoint* l = LastPoint();
-    return f && l && f != l && SamePos(f->point, l->point) ? 1 : 0;
+    return f && l && f != l && SameXY(f->point, l->point) ? 1 : 0;
 }
 
 CLS_EdPoint* CLS_EdLine::NearestPoint(tagFPOINT q) const
@@ -532,7 +531,7 @@ int CLS_EdLine::MarkSegment(int on, CLS_EdPoint* node)
     return on && changed ? 1 : 0;
 }
 
-static void Widen(FRECT& r, const tagAPOINT& p)
+void WidenToPoint(FRECT& r, const tagAPOINT& p)
 {
     r.left = std::min(r.left, p.x);
     r.right = std::max(r.right, p.x);
@@ -557,7 +556,7 @@ int CLS_EdLine::AddPoint(const CLS_EdPoint& tpl)
         c->last = n;
     }
     c->selectedCount += n->IsSelected();
-    Widen(c->rect, n->point);
+    WidenToPoint(c->rect, n->point);
     return 1;
 }
 
@@ -586,7 +585,7 @@ int CLS_EdLine::InsertBefore(CLS_EdPoint* at, const CLS_EdPoint& tpl)
         c->first = n;
     at->prev = n;
     c->selectedCount += n->IsSelected();
-    Widen(c->rect, n->point);
+    WidenToPoint(c->rect, n->point);
     return 1;
 }
 
@@ -700,7 +699,7 @@ int CLS_EdLine::OwnClose()
     int n = 0;
     for (CLS_EdPoint* p = first; p; p = p->next)
         ++n;
-    if (n < 2 || SamePos(first->point, last->point))
+    if (n < 2 || SameXY(first->point, last->point))
         return 0;
     CLS_EdPoint* c = new (std::nothrow) CLS_EdPoint(*first, first->options);
     if (!c)
@@ -1159,7 +1158,7 @@ void CLS_EdLine::UpdateRect()
     }
     c->rect = FRECT(c->first->point.x, c->first->point.y, c->first->point.x, c->first->point.y);
     for (CLS_EdPoint* p = c->first; p; p = p->next)
-        Widen(c->rect, p->point);
+        WidenToPoint(c->rect, p->point);
 }
 
 void CLS_EdLine::UpdateOrientation()
@@ -1262,7 +1261,7 @@ void CLS_EdLine::Draw(KUK* view, HDC dc, int showBreaks, int showAllPoints, int 
         const CLS_EdPoint* beforeLast = c->last->prev ? c->last->prev : c->last;
         polygon(beforeLast, tail, 3, scaled1, solid, true);
     }
-    const bool sameStart = lastSource == firstSource + 1 && f->next && SamePos(f->point, f->next->point);
+    const bool sameStart = lastSource == firstSource + 1 && f->next && SameXY(f->point, f->next->point);
     if (showFirstPoint && !sameStart) {
         static const POINT arrow[5] = {{-5, -20}, {0, -5}, {0, -30}, {0, -5}, {5, -20}};
         polygon(f, arrow, 5, red, tools.hollow, false);

@@ -206,6 +206,9 @@ public:
     CLS_EdPoint* markedSegment;
 };
 
+// Grows r (bottom below top) so that it holds p.
+void WidenToPoint(FRECT& r, const tagAPOINT& p);
+
 // The offset of an open polyline by d to side s (+1 / -1). out has room for 4 * n points; the
 // result is the number written (n when fewer than two distinct points remain: a copy).
 int PolylineOffset(const tagAPOINT* in, int n, float d, int s, tagAPOINT* out);

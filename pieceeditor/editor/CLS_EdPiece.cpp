@@ -7,6 +7,7 @@
 #include "common/CLS_OtherText.h"
 #include "common/IOKUS.h"
 #include "common/SvHeap.h"
+#include "common/WinProc.h"
 
 #include <commctrl.h>
 #include <algorithm>
@@ -776,7 +777,7 @@ int CreatePieceList(HWND frame, EdPieceListHost* host)
     host->toolTip = tip;
     SetWindowLongPtrA(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
     host->listProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PieceListProc)));
+        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sv::GuardedWndProc<PieceListProc>)));
     for (int32_t i = 0; i < host->PieceCount(); ++i)
         AddPieceListItem(host, i);
     SendMessageA(list, LB_SETCURSEL, 0, 0);

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 namespace {
 
@@ -26,12 +27,6 @@ char* CopyText(const char* text)
     if (copy)
         std::memcpy(copy, text, n);
     return copy;
-}
-
-const char* Text(UINT id)
-{
-    const char* s = LangLoadString(uint16_t(id));
-    return s ? s : "";
 }
 
 }  // namespace
@@ -64,7 +59,6 @@ DSP_Info::~DSP_Info()
     if (hwnd) {
         HWND w = hwnd;
         hwnd = nullptr;
-        SetWindowLongPtrA(w, GWLP_USERDATA, 0);
         DestroyWindow(w);
     }
     delete[] title;
@@ -90,7 +84,6 @@ int DSP_Info::Create(const char* t, HWND p, DWORD style, HINSTANCE module)
     if (hwnd) {
         HWND old = hwnd;
         hwnd = nullptr;
-        SetWindowLongPtrA(old, GWLP_USERDATA, 0);
         DestroyWindow(old);
     }
     if (!font) {
@@ -220,7 +213,7 @@ void DSP_Info::OnCreate(const CREATESTRUCTA& cs)
     const int cx = cs.cx;
     HINSTANCE module = cs.hInstance;
     auto button = [&](int id, int x, int y, int w, DWORD extra) {
-        HWND b = CreateWindowExA(0, "BUTTON", Text(UINT(id)), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | extra, x, y, w,
+        HWND b = CreateWindowExA(0, "BUTTON", LangText(uint16_t(id)).c_str(), WS_CHILD | WS_VISIBLE | BS_OWNERDRAW | extra, x, y, w,
                                  20, hwnd, HMENU(INT_PTR(id)), module, nullptr);
         if (b)
             SendMessageA(b, WM_SETFONT, WPARAM(font), 0);
@@ -229,7 +222,7 @@ void DSP_Info::OnCreate(const CREATESTRUCTA& cs)
         button(10 + 2 * i, 1, 20 * i, cx / 2 - 2, i == 0 ? WS_CLIPSIBLINGS | WS_CLIPCHILDREN : 0);
     for (int i = 0; i < 4; ++i)
         button(11 + 2 * i, cx / 2, 20 * i, cx - 2, 0);
-    HWND s = CreateWindowExA(0, "STATIC", Text(IDS_INFO_LINETYPE), WS_CHILD | WS_VISIBLE, 1, 100, cx - 2, 20, hwnd,
+    HWND s = CreateWindowExA(0, "STATIC", LangText(IDS_INFO_LINETYPE).c_str(), WS_CHILD | WS_VISIBLE, 1, 100, cx - 2, 20, hwnd,
                              HMENU(INT_PTR(kLineText)), module, nullptr);
     if (s)
         SendMessageA(s, WM_SETFONT, WPARAM(font), 0);
@@ -243,22 +236,22 @@ void DSP_Info::BuildSystemMenu()
         return;
     for (int i = 0; i < 21; ++i)
         DeleteMenu(menu, 0, MF_BYPOSITION);
-    AppendMenuA(menu, MF_STRING, SC_MOVE, Text(IDS_SYS_MOVE));
-    AppendMenuA(menu, MF_STRING, SC_SIZE, Text(IDS_SYS_SIZE));
+    AppendMenuA(menu, MF_STRING, SC_MOVE, LangText(IDS_SYS_MOVE).c_str());
+    AppendMenuA(menu, MF_STRING, SC_SIZE, LangText(IDS_SYS_SIZE).c_str());
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, CMD_RESET_ZOOM, Text(IDS_SYS_RESETZOOM));
+    AppendMenuA(menu, MF_STRING, CMD_RESET_ZOOM, LangText(IDS_SYS_RESETZOOM).c_str());
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, CMD_HIDE, Text(IDS_SYS_HIDE));
+    AppendMenuA(menu, MF_STRING, CMD_HIDE, LangText(IDS_SYS_HIDE).c_str());
 }
 
 void DSP_Info::ShowLineType()
 {
     // A line type without a name shows "?" rather than a missing string.
-    const char* name = lineType >= 0 && lineType <= 4 ? Text(UINT(100 + lineType)) : "?";
+    const std::string name = lineType >= 0 && lineType <= 4 ? LangText(uint16_t(100 + lineType)) : "?";
     char label[64];
-    lstrcpynA(label, Text(IDS_INFO_LINETYPE), sizeof label);
+    lstrcpynA(label, LangText(IDS_INFO_LINETYPE).c_str(), sizeof label);
     char text[160];
-    std::snprintf(text, sizeof text, "%s %s", label, name);
+    std::snprintf(text, sizeof text, "%s %s", label, name.c_str());
     SetDlgItemTextA(hwnd, kLineText, text);
     for (int id = kLampFirst; id <= kLineText; ++id)
         if (HWND c = GetDlgItem(hwnd, id))
@@ -287,6 +280,28 @@ void DSP_Info::DrawLamp(const DRAWITEMSTRUCT& item) const
 }
 
 LRESULT DSP_Info::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        hwnd = m_hWnd;
+        OnCreate(*reinterpret_cast<const CREATESTRUCTA*>(lParam));
+        return 0;
+    case WM_CLOSE:
+        // The window goes; the object forgets it first.
+        hwnd = nullptr;
+        return Default(msg, wParam, lParam);
+    case WM_NCDESTROY:
+        if (hwnd == m_hWnd)
+            hwnd = nullptr;
+        return Default(msg, wParam, lParam);
+    default:
+        break;
+    }
+    // Before WM_CREATE, and once the object has let the window go, the window is left to itself.
+    return hwnd == m_hWnd ? OnInfoMessage(msg, wParam, lParam) : Default(msg, wParam, lParam);
+}
+
+LRESULT DSP_Info::OnInfoMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_SIZE:
@@ -326,43 +341,6 @@ LRESULT DSP_Info::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK DSP_Info::WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    try {
-        if (msg == WM_CREATE) {
-            const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-            auto* self = static_cast<DSP_Info*>(cs->lpCreateParams);
-            SetWindowLongPtrA(window, GWLP_USERDATA, LONG_PTR(self));
-            if (self) {
-                self->hwnd = window;
-                self->OnCreate(*cs);
-            }
-            return 0;
-        }
-        auto* self = reinterpret_cast<DSP_Info*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        if (!self)
-            return DefWindowProcA(window, msg, wParam, lParam);
-        if (msg == WM_CLOSE) {
-            // The window goes; the object forgets it first.
-            self->hwnd = nullptr;
-            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            return DefWindowProcA(window, msg, wParam, lParam);
-        }
-        if (msg == WM_NCDESTROY) {
-            if (self->hwnd == window)
-                self->hwnd = nullptr;
-            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            return DefWindowProcA(window, msg, wParam, lParam);
-        }
-        const LRESULT r = self->hwnd == window ? self->OnMessage(msg, wParam, lParam)
-                                               : DefWindowProcA(window, msg, wParam, lParam);
-        return r;
-    } catch (...) {
-        sv::ReportCurrentException("point info window");
-        return sv::WindowFailureResult(msg);
-    }
-}
-
 int DSP_InfoRegisterClass(HINSTANCE instance)
 {
     WNDCLASSEXA wc = {};
@@ -372,7 +350,7 @@ int DSP_InfoRegisterClass(HINSTANCE instance)
     wc = {};
     wc.cbSize = sizeof wc;
     wc.style = CS_BYTEALIGNCLIENT | CS_SAVEBITS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = DSP_Info::WindowProc;
+    wc.lpfnWndProc = sv::WindowObject::Proc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, "DSPSINFO");
     wc.hIconSm = wc.hIcon;

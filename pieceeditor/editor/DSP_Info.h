@@ -3,6 +3,7 @@
 // only its "Hide" command (or the owner) hides it.
 #pragma once
 #include "common/Points.h"
+#include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>
 
@@ -14,7 +15,7 @@ struct DSP_InfoPoint {
     int32_t pointIndex;
 };
 
-class DSP_Info {
+class DSP_Info : public sv::WindowObject {
 public:
     enum : int { WIDTH = 210, HEIGHT = 187 };
     enum : UINT { WM_SHOWPOINT = WM_USER + 500 };
@@ -24,7 +25,7 @@ public:
     DSP_Info(HINSTANCE instance, uint32_t unused, float scale, HWND parent);
     // Also creates the window: a child of parent when child is set, else a pop-up it owns.
     DSP_Info(HINSTANCE instance, uint32_t unused, float scale, HWND parent, const char* title, int child);
-    ~DSP_Info();
+    ~DSP_Info() override;
     DSP_Info(const DSP_Info&) = delete;
     DSP_Info& operator=(const DSP_Info&) = delete;
 
@@ -45,8 +46,6 @@ public:
     int SetSize(int maxWidth, int maxHeight, int minWidth, int minHeight, int width, int height);
     HWND GetHandle() const { return hwnd; }
 
-    static LRESULT CALLBACK WindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-
     HWND hwnd;
     HWND parent;
     HINSTANCE instance;
@@ -62,7 +61,8 @@ public:
 
 private:
     int Create(const char* title, HWND parent, DWORD style, HINSTANCE module);
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT OnInfoMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void OnCreate(const CREATESTRUCTA& cs);
     void BuildSystemMenu();
     void ShowLineType();

@@ -40,14 +40,6 @@ std::vector<tagAPOINT> ItemPoints(const uint8_t* item, int form)
     return pts;
 }
 
-void Widen(FRECT& r, const tagAPOINT& p)
-{
-    r.left = std::min(r.left, p.x);
-    r.right = std::max(r.right, p.x);
-    r.bottom = std::min(r.bottom, p.y);
-    r.top = std::max(r.top, p.y);
-}
-
 }  // namespace
 
 CLS_IOKUS* PastePiece(const uint8_t* item, int form)
@@ -85,10 +77,10 @@ CLS_IOKUS* PastePiece(const uint8_t* item, int form)
         if (n > 0) {
             FRECT box(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
             for (int k = 1; k < outline; ++k)
-                Widen(box, pts[size_t(k)]);
+                WidenToPoint(box, pts[size_t(k)]);
             r->boundaryBox = box;
             for (int k = std::max(outline, 1); k < n; ++k)
-                Widen(box, pts[size_t(k)]);
+                WidenToPoint(box, pts[size_t(k)]);
             r->fullBox = box;
         }
         r->pieceNumber = 1;

@@ -22,12 +22,6 @@ namespace {
 const int kStatusId = 2;
 const int kToolbarId = 121;
 
-std::string Text(UINT id)
-{
-    const char* s = LangLoadString(uint16_t(id));
-    return s ? s : "";
-}
-
 struct ToolButton {
     int image;
     int command;
@@ -94,16 +88,16 @@ void SetPointerText(PreviewWindow* w, float x, float y)
     const double perMm = w->stepsPerMm > 0 ? w->stepsPerMm : 1;
     switch (w->unit) {
     case 0:
-        snprintf(buf, sizeof buf, "\t%0+.0fX : %0+.0fY %s", sx, sy, Text(1156).c_str());
+        snprintf(buf, sizeof buf, "\t%0+.0fX : %0+.0fY %s", sx, sy, LangText(1156).c_str());
         break;
     case 1:
-        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY %s", sx / perMm, sy / perMm, Text(1105).c_str());
+        snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY %s", sx / perMm, sy / perMm, LangText(1105).c_str());
         break;
     case 2: {
         const MTH_Units u;
         snprintf(buf, sizeof buf, "\t%0+.2fX : %0+.2fY %s",
                  double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sx / perMm))),
-                 double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sy / perMm))), Text(1106).c_str());
+                 double(u.Convert(MTH_Units::MM, MTH_Units::MILS, float(sy / perMm))), LangText(1106).c_str());
         break;
     }
     default:
@@ -435,7 +429,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
         return -1;
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
     w->frame = hwnd;
-    SetWindowTextA(hwnd, Text(10000).c_str());
+    SetWindowTextA(hwnd, LangText(10000).c_str());
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     KUKUC* view = new KUKUC(PaintPage, ViewMouse, reinterpret_cast<LONG_PTR>(w), &KUKUCProfilePreview);
@@ -477,7 +471,7 @@ bool MayClose(HWND hwnd, PreviewWindow* w, LPARAM lParam)
 {
     if (w->dataComplete || lParam == 1)
         return true;
-    const std::string text = Text(10002), caption = Text(10000);
+    const std::string text = LangText(10002), caption = LangText(10000);
     return MessageBoxA(hwnd, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
@@ -520,7 +514,7 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
             for (const ToolButton& b : kButtons) {
                 if (b.command != 0 && UINT_PTR(b.command) == h->idFrom) {
                     d->hinst = nullptr;
-                    lstrcpynA(d->szText, Text(b.tip).c_str(), sizeof d->szText);
+                    lstrcpynA(d->szText, LangText(b.tip).c_str(), sizeof d->szText);
                 }
             }
             return 0;
@@ -615,7 +609,7 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 void SetStatusMessage(PreviewWindow* w, UINT id)
 {
     if (w != nullptr)
-        StatusText(w, 3, "\t" + Text(id));
+        StatusText(w, 3, "\t" + LangText(id));
 }
 
 void SetInstructionText(PreviewWindow* w, const std::string& text)
@@ -632,11 +626,11 @@ void RefreshStatusTexts(PreviewWindow* w)
     if (w == nullptr)
         return;
     char buf[160];
-    snprintf(buf, sizeof buf, "\t0X : 0Y %s", Text(1156).c_str());
+    snprintf(buf, sizeof buf, "\t0X : 0Y %s", LangText(1156).c_str());
     StatusText(w, 0, buf);
-    snprintf(buf, sizeof buf, "\t%s %d of %d", Text(1157).c_str(), int(w->currentPage), int(w->pageCount));
+    snprintf(buf, sizeof buf, "\t%s %d of %d", LangText(1157).c_str(), int(w->currentPage), int(w->pageCount));
     StatusText(w, 1, buf);
-    StatusText(w, 2, "\t" + Text(700));
+    StatusText(w, 2, "\t" + LangText(700));
     SetSpeedText(w);
 }
 
@@ -647,10 +641,10 @@ void SetSpeedText(PreviewWindow* w)
     const uint32_t f = w->flags.load();
     char buf[128];
     if (f & PWF_STEPMODE) {
-        snprintf(buf, sizeof buf, "\t%s", Text((f & PWF_STEPPING) ? 702 : 701).c_str());
+        snprintf(buf, sizeof buf, "\t%s", LangText((f & PWF_STEPPING) ? 702 : 701).c_str());
     } else {
         const UINT id = w->speedDelay == 0 ? 700 : w->speedDelay >= 39 ? 704 : 703;
-        snprintf(buf, sizeof buf, "\t%s %d", Text(id).c_str(), int(w->speedDelay / 2 + 1));
+        snprintf(buf, sizeof buf, "\t%s %d", LangText(id).c_str(), int(w->speedDelay / 2 + 1));
     }
     StatusText(w, 2, buf);
 }

@@ -18,12 +18,6 @@ const char kFrameClass[] = "YRN_DSP_Magnify";
 const char kViewClass[] = "MagnifyKukuc";
 const int kZoomFactors[] = {1, 2, 4, 7, 10, 15, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 
-std::string Text(uint16_t id, const char* english)
-{
-    const char* t = LangLoadString(id);
-    return t != nullptr ? t : english;
-}
-
 char* CopyTitle(const char* title)
 {
     if (title == nullptr)
@@ -372,9 +366,9 @@ void DSP_Magnify::BuildSystemMenu()
         return;
     for (int i = 0; i < 21; ++i)
         DeleteMenu(menu, 0, MF_BYPOSITION);
-    std::string zoom = Text(3, "Zoom");
-    AppendMenuA(menu, MF_STRING, SC_MOVE, Text(2, "&Move").c_str());
-    AppendMenuA(menu, MF_STRING, SC_SIZE, Text(6, "&Size").c_str());
+    std::string zoom = LangText(3, "Zoom");
+    AppendMenuA(menu, MF_STRING, SC_MOVE, LangText(2, "&Move").c_str());
+    AppendMenuA(menu, MF_STRING, SC_SIZE, LangText(6, "&Size").c_str());
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
     HMENU factors = CreatePopupMenu();
     int max = GetMaxZoom();
@@ -389,11 +383,11 @@ void DSP_Magnify::BuildSystemMenu()
     char popup[128];
     snprintf(popup, sizeof popup, "&%s", zoom.c_str());
     AppendMenuA(menu, MF_POPUP, reinterpret_cast<UINT_PTR>(factors), popup);
-    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_ZOOM_INPUT, Text(4, "Zoom &Input").c_str());
-    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_RESET_ZOOM, Text(8, "&Reset zoom").c_str());
-    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_MEASURE, Text(5, "Measure").c_str());
+    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_ZOOM_INPUT, LangText(4, "Zoom &Input").c_str());
+    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_RESET_ZOOM, LangText(8, "&Reset zoom").c_str());
+    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_MEASURE, LangText(5, "Measure").c_str());
     AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_HIDE, Text(7, "&Hide").c_str());
+    AppendMenuA(menu, MF_STRING, MAGNIFY_CMD_HIDE, LangText(7, "&Hide").c_str());
 }
 
 // ---- zoom dialog --------------------------------------------------------------------------------
@@ -512,7 +506,7 @@ void DSP_Magnify::MeasureMove(int x, int y)
         float wy2 = static_cast<float>(m_kukuc->DevToWorldY(y));
         double d = std::hypot(wx1 - wx2, wy1 - wy2);
         char title[256];
-        snprintf(title, sizeof title, "%s %.4f %s", Text(1, "Distance").c_str(), d * m_distanceFactor,
+        snprintf(title, sizeof title, "%s %.4f %s", LangText(1, "Distance").c_str(), d * m_distanceFactor,
                  MTH_Units::GetShortName(MTH_Units::MM));
         SetWindowTextA(m_frame, title);
     }
@@ -618,53 +612,44 @@ LRESULT DSP_Magnify::OnSysCommand(WPARAM command, LPARAM lParam)
 
 LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    try {
-        DSP_Magnify* self = reinterpret_cast<DSP_Magnify*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-        switch (message) {
-        case WM_CREATE: {
-            self = static_cast<DSP_Magnify*>(reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams);
-            if (self == nullptr)
-                return -1;
-            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-            self->m_frame = window;
-            self->m_kukuc = new MagKUKUC(__YRNKukucPaintCallback, DSP_Magnify::MouseCallback,
-                                         reinterpret_cast<LONG_PTR>(self));
-            self->m_kukuc->SetStyle(static_cast<WORD>(self->m_kukuc->GetStyle() | 1));
-            self->m_kukuc->SetExtent(0, 400000, 400000, 0, 0, 0, 0);
-            self->m_view = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE, kViewClass, nullptr,
-                                           WS_CHILD | WS_VISIBLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                           CW_USEDEFAULT, window, reinterpret_cast<HMENU>(1), GetOwnModule(),
-                                           self->m_kukuc);
-            self->BuildSystemMenu();
-            return 0;
-        }
-        case WM_SIZE:
-            if (self != nullptr && wParam != SIZE_MINIMIZED) {
-                MoveWindow(self->m_view, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
-                self->BuildSystemMenu();
-            }
-            return 0;
-        case WM_NCMOUSEMOVE:
-            if (self != nullptr)
-                self->MeasureEnd();
-            break;
-        case WM_SYSCOMMAND:
-            if (self != nullptr)
-                return self->OnSysCommand(wParam, lParam);
-            break;
-        case WM_NCDESTROY:
-            if (self != nullptr) {
-                self->m_frame = nullptr;
-                self->m_view = nullptr;
-            }
-            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-            break;
-        default:
-            break;
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    } catch (...) {
-        log_error("magnifier: unexpected failure in message %u\n", message);
+    return sv::WindowObject::Proc(window, message, wParam, lParam);
+}
+
+void DSP_Magnify::OnCreate()
+{
+    m_frame = m_hWnd;
+    m_kukuc = new MagKUKUC(__YRNKukucPaintCallback, DSP_Magnify::MouseCallback, reinterpret_cast<LONG_PTR>(this));
+    m_kukuc->SetStyle(static_cast<WORD>(m_kukuc->GetStyle() | 1));
+    m_kukuc->SetExtent(0, 400000, 400000, 0, 0, 0, 0);
+    m_view = CreateWindowExA(WS_EX_DLGMODALFRAME | WS_EX_CLIENTEDGE, kViewClass, nullptr, WS_CHILD | WS_VISIBLE,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd,
+                             reinterpret_cast<HMENU>(1), GetOwnModule(), m_kukuc);
+    BuildSystemMenu();
+}
+
+LRESULT DSP_Magnify::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CREATE:
+        OnCreate();
         return 0;
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED) {
+            MoveWindow(m_view, 0, 0, LOWORD(lParam), HIWORD(lParam), TRUE);
+            BuildSystemMenu();
+        }
+        return 0;
+    case WM_NCMOUSEMOVE:
+        MeasureEnd();
+        break;
+    case WM_SYSCOMMAND:
+        return OnSysCommand(wParam, lParam);
+    case WM_NCDESTROY:
+        m_frame = nullptr;
+        m_view = nullptr;
+        break;
+    default:
+        break;
     }
+    return Default(message, wParam, lParam);
 }

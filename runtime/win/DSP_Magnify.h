@@ -6,6 +6,7 @@
 #include "MagnifyResource.h"
 #include "common/Points.h"
 #include "common/SvExport.h"
+#include "common/WinProc.h"
 
 class MagKUKUC;
 struct KUKUCMouseNS;
@@ -28,14 +29,14 @@ enum MagnifyCode : int32_t { MAGNIFY_HIDDEN = 1, MAGNIFY_ZOOM = 2, MAGNIFY_MOUSE
 typedef int (*MagnifyPaintFn)(HDC dc, LRECT worldRect, unsigned int flags, LONG_PTR userValue);
 typedef int (*MagnifyNotifyFn)(MagnifyNS* record);
 
-class YRDLL_API DSP_Magnify {
+class YRDLL_API DSP_Magnify : public sv::WindowObject {
 public:
     DSP_Magnify();
     DSP_Magnify(HINSTANCE instance, MagnifyPaintFn paint, MagnifyNotifyFn notify, LONG_PTR userValue,
                 float distanceFactor, HWND parent);
     DSP_Magnify(HINSTANCE instance, MagnifyPaintFn paint, MagnifyNotifyFn notify, LONG_PTR userValue,
                 float distanceFactor, HWND parent, const char* title, int child);
-    ~DSP_Magnify();
+    ~DSP_Magnify() override;
     DSP_Magnify(const DSP_Magnify&) = delete;
     DSP_Magnify& operator=(const DSP_Magnify&) = delete;
 
@@ -83,7 +84,8 @@ private:
     static int MouseCallback(KUKUCMouseNS* record);
     INT_PTR ShowZoomDialog();
     friend int __YRNKukucPaintCallback(HDC dc, LRECT update, unsigned int flags, LONG_PTR owner);
-    friend LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnCreate();
 
     HWND m_frame;
     HWND m_parent;
@@ -106,7 +108,7 @@ private:
     BYTE m_shown;
 };
 
-// Window procedure of the frame class "YRN_DSP_Magnify".
+// Window procedure of the frame class "YRN_DSP_Magnify": the object made with the frame answers.
 LRESULT CALLBACK _YRNMAGNIFYProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // The zoom dialog's procedure (dialog resource "MagnifyZoomFact").
 INT_PTR CALLBACK _YRNMagnifyZoomProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

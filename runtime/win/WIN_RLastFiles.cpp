@@ -1,6 +1,7 @@
 #include "WIN_RLastFiles.h"
 #include "WIN_TMenu.h"
 #include "common/CLS_File.h"
+#include "common/CLS_String.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -15,11 +16,6 @@ struct ValueName {
     char text[24];
     explicit ValueName(int k) { snprintf(text, sizeof text, "LN%d", k); }
 };
-
-const char* Text(const CLS_String& s)
-{
-    return s.c_str() ? s.c_str() : "";
-}
 
 std::unique_ptr<CLS_String> Name(const char* text)
 {
@@ -59,12 +55,12 @@ void OPT_RLastFiles::Save() const
 {
     m_store->WriteInt("NF", GetNumFiles(), kUser);
     for (int k = 1; k <= GetNumFiles(); ++k)
-        m_store->WriteString(ValueName(k).text, Text(m_files[size_t(k - 1)]), kUser);
+        m_store->WriteString(ValueName(k).text, OrEmpty(m_files[size_t(k - 1)]), kUser);
 }
 
 int OPT_RLastFiles::AddFile(CLS_String path)
 {
-    if (!PathIsTaken(Text(path)))
+    if (!PathIsTaken(OrEmpty(path)))
         return 0;
     for (size_t i = 0; i < m_files.size(); ++i) {
         if (m_files[i] == path) {
@@ -212,7 +208,7 @@ HMENU WIN_RLastFiles::TargetMenu() const
     if (!m_tmenu)
         return nullptr;
     if (m_popupName)
-        return m_tmenu->GetSubMenu(Text(*m_popupName));
+        return m_tmenu->GetSubMenu(OrEmpty(*m_popupName));
     return m_tmenu->GetMenuHandle();
 }
 
@@ -280,14 +276,14 @@ void WIN_RLastFiles::DrawMenu()
         popup.cbSize = sizeof popup;
         popup.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_SUBMENU | MIIM_DATA;
         popup.fType = MFT_STRING;
-        popup.dwTypeData = const_cast<char*>(Text(*m_title));
+        popup.dwTypeData = const_cast<char*>(OrEmpty(*m_title));
         popup.hSubMenu = files;
         popup.dwItemData = tag;
         InsertMenuItemA(target, UINT(pos), TRUE, &popup);
         filePos = 0;
     }
     for (int k = 0; k < GetNumFiles(); ++k) {
-        std::string text = "&" + std::to_string(k + 1) + " " + Text(*GetFile(k));
+        std::string text = "&" + std::to_string(k + 1) + " " + OrEmpty(*GetFile(k));
         MENUITEMINFOA item = {};
         item.cbSize = sizeof item;
         item.fMask = MIIM_FTYPE | MIIM_STRING | MIIM_ID | MIIM_DATA;

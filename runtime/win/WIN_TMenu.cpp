@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include "common/WinProc.h"
 
 // State of one open pop-up, on the stack of the tracking frame: the object may be deleted by
 // code that runs inside the menu loop, and the frame must then not touch it again.
@@ -206,6 +207,7 @@ void CALLBACK WIN_TMenu::StartTracking(HWND hwnd, UINT, UINT_PTR id, DWORD)
             self->Track(self->m_pending);
     } catch (...) {
         // Nothing may leave a timer procedure; the pop-up simply stays closed.
+        sv::ReportCurrentException("toolbar menu timer");
     }
 }
 

@@ -146,6 +146,26 @@ TEST_F(Language, StringsRotateThroughThreeBuffers)
     EXPECT_STREQ("Four", first);
 }
 
+TEST_F(Language, TextsAreCopiesAndMissingOnesTakeTheFallback)
+{
+    const std::string kept = LangText(1, "fallback");
+    for (uint16_t id = 2; id <= 4; ++id)
+        LangLoadString(id);  // every buffer handed out again
+    EXPECT_EQ("One", kept);
+    struct Case {
+        uint16_t id;
+        const char* fallback;
+        const char* expected;
+    } cases[] = {
+        {2, "fallback", "Two"},
+        {999, "fallback", "fallback"},
+        {999, nullptr, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, LangText(c.id, c.fallback)) << c.id;
+    EXPECT_EQ("", LangText(999)) << "the fallback of its own is the empty text";
+}
+
 TEST_F(Language, ListShowsTheDefaultAndEveryInstalledLibrary)
 {
     ASSERT_EQ(1, language.Load(kGerman, 0));

@@ -1,0 +1,103 @@
+#!/usr/bin/env python3
+"""The layer checker on small trees: each case writes a few files and says which of them the
+checker must name (and with what), or that the tree is clean."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'check_layers.py')
+
+PLAIN_PROC = '''
+LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    return DefWindowProcA(w, m, wp, lp);
+}
+'''
+PLAIN_DLG = '''
+INT_PTR CALLBACK PlainDlg(HWND d, UINT m, WPARAM, LPARAM)
+{
+    return m == WM_INITDIALOG;
+}
+'''
+FORWARDER = '''
+LRESULT CALLBACK NamedProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    return sv::GuardedWndProc<PlainProc>(w, m, wp, lp);
+}
+'''
+
+# (name, {path: text}, [expected fragments of the lines the checker prints]; none: clean)
+CASES = [
+    ('runtime names a station', {'runtime/Core.cpp': '#include "nesting/station/HN_Module.h"\n'},
+     ['runtime/Core.cpp: includes "nesting/station/HN_Module.h"']),
+    ('runtime names the order manager from its windows',
+     {'runtime/win/Box.cpp': '#include "ordermanager/OM_App.h"\n'},
+     ['runtime/win/Box.cpp: includes "ordermanager/OM_App.h"']),
+    ('the magnifier view may name the view classes',
+     {'runtime/win/MagKUK.h': '#include "pieceeditor/view/KUKUC.h"\n'}, []),
+    ('a station may name the runtime', {'nesting/A.cpp': '#include "runtime/Log.h"\n'}, []),
+    ('a plain window procedure registered as it is',
+     {'ordermanager/W.cpp': PLAIN_PROC + 'void R() { WNDCLASSA wc{}; wc.lpfnWndProc = PlainProc; }\n'},
+     ['ordermanager/W.cpp:6: hands over an unguarded procedure: PlainProc']),
+    ('a plain window procedure registered through the wrapper',
+     {'ordermanager/W.cpp': PLAIN_PROC + 'void R() { WNDCLASSA wc{}; wc.lpfnWndProc = sv::GuardedWndProc<PlainProc>; }\n'},
+     []),
+    ('a named procedure that hands every message to the wrapper',
+     {'ordermanager/W.cpp': PLAIN_PROC + FORWARDER + 'void R() { WNDCLASSA wc{}; wc.lpfnWndProc = NamedProc; }\n'},
+     []),
+    ('the window base',
+     {'tablet/W.cpp': 'void R() { WNDCLASSA wc{}; wc.lpfnWndProc = sv::WindowObject::Proc; }\n'}, []),
+    ('a plain dialog procedure in a call that spans lines',
+     {'cutting/D.cpp': PLAIN_DLG + 'void S(HWND o)\n{\n    DialogBoxParamA(nullptr, "X", o,\n'
+                                   '                    PlainDlg, 0);\n}\n'},
+     ['cutting/D.cpp:8: hands over an unguarded procedure: PlainDlg']),
+    ('dialogs through the language library: base, wrapper, body wrapper and a plain one',
+     {'materialdb/D.cpp': PLAIN_DLG +
+      'void S(HWND o, void* p)\n{\n'
+      '    LangDialogBoxParam("A", o, sv::DialogObject::Proc, LPARAM(p));\n'
+      '    LangDialogBoxParam("B", o, sv::GuardedDlgProc<PlainDlg>, 0);\n'
+      '    LangCreateDialogParam("C", o, sv::DlgClassProc<Body>, 0);\n'
+      '    LangDialogBoxParam("D", o, &PlainDlg, 0);\n}\n'},
+     ['materialdb/D.cpp:11: hands over an unguarded procedure: &PlainDlg']),
+    ('a property page handed over as it is',
+     {'preview/P.cpp': PLAIN_DLG + 'void P() { PROPSHEETPAGEA p{}; p.pfnDlgProc = PlainDlg; }\n'},
+     ['preview/P.cpp:6: hands over an unguarded procedure: PlainDlg']),
+    ('a subclass: plain, wrapped, and the saved procedure put back',
+     {'nesting/L.cpp': PLAIN_PROC +
+      'WNDPROC g_old;\nvoid Sub(HWND l)\n{\n'
+      '    SetWindowLongPtrA(l, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(PlainProc));\n'
+      '    SetWindowLongPtrA(l, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sv::GuardedWndProc<PlainProc>));\n'
+      '    SetWindowLongPtrA(l, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_old));\n'
+      '    SetWindowLongPtrA(l, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(PlainProc));\n}\n'},
+     ['nesting/L.cpp:9: hands over an unguarded procedure: reinterpret_cast<LONG_PTR>(PlainProc)']),
+    ('a procedure in a comment is not handed over',
+     {'ordermanager/C.cpp': PLAIN_PROC + '// wc.lpfnWndProc = PlainProc;\n'}, []),
+    ('the procedure bases themselves',
+     {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
+]
+
+
+def run(files):
+    with tempfile.TemporaryDirectory() as root:
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, 'w') as f:
+                f.write(text)
+        r = subprocess.run([sys.executable, CHECKER, root], capture_output=True, text=True)
+        return r.returncode, [line for line in r.stdout.splitlines() if not line.startswith('layers: ')]
+
+
+class CheckLayers(unittest.TestCase):
+    def test_cases(self):
+        for name, files, expected in CASES:
+            with self.subTest(name):
+                code, lines = run(files)
+                self.assertEqual(sorted(lines), sorted(expected))
+                self.assertEqual(code, 1 if expected else 0)
+
+
+if __name__ == '__main__':
+    unittest.main()
