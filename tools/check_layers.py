@@ -16,7 +16,10 @@ PROC_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:LRESULT|INT_PTR|BOOL|U
 GETTER_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:WNDPROC|DLGPROC)\s+(?:[\w]+::)*(\w+)\s*\(\s*\)\s*\{', re.M)
 ALIAS_DEF = re.compile(r'(?:constexpr|const)\s+(?:WNDPROC|DLGPROC)\s+(\w+)\s*=\s*([^;]+);')
 # The language library's dialog calls hand on the procedure their caller gave (checked there).
-FORWARDERS = {('common/CLS_Language.cpp', 'procedure')}
+# So do the page describers of the cutting sheets and of the preview library: their callers hand
+# them guarded procedures.
+FORWARDERS = {('common/CLS_Language.cpp', 'procedure'), ('cutting/dialogs/DRV_O_Sheets.cpp', 'procedure'),
+              ('preview/core/PreviewSettings.cpp', 'procedure')}
 # Where a procedure is handed to the system, and which argument (0-based) it is.
 HANDOVER = [
     (re.compile(r'\blpfnWndProc\s*=\s*([^;]+);'), None),

@@ -87,7 +87,8 @@ void FillUnits(HWND page, int id, int unit)
 
 UINT_PTR CALLBACK FolderChooserHook(HWND, UINT, WPARAM, LPARAM)
 {
-    return 0;
+    // The hook only lets the dialog show the program's panel: every message keeps its default.
+    return sv::GuardedCall<UINT_PTR>("FolderChooserHook", 0, [] { return UINT_PTR(0); });
 }
 
 // The folder chooser: the file dialog with the program's panel 131 and a placeholder file name,
