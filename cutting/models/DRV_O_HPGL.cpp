@@ -306,6 +306,8 @@ void DRV_O_HPGL_Family::LabelPlace(const tagA3POINT& position, const tagA3POINT&
     *dy = direction.y;
 }
 
+namespace {
+
 // The strokes of a device label as the cutter draws it, in micrometres: capitals as high as the
 // label's character height (size x 7 thousandths of an inch), a character cell 0.76 of that
 // wide and one and a half cells from one character to the next, along the writing direction
@@ -340,46 +342,23 @@ std::vector<tagAPOINT> DRV_O_DeviceLabelStrokes(const char* text, const tagA3POI
     return out;
 }
 
+}  // namespace
+
 bool DRV_O_HPGL_Family::LabelStart(const char* text, const tagA3POINT& position, const tagA3POINT& direction,
                                    uint32_t size, int32_t slant, int32_t pen, int32_t* result)
 {
     // A label cannot go to the preview as commands: it is stroked there at the size the cutter
     // draws it.
     if (IsPreview()) {
-        *result = PreviewLabel(text, position, direction, size, slant, pen);
+        *result = WriteTextStrokes(text, pen, [&] {
+            return DRV_O_DeviceLabelStrokes(text, position, direction.x, direction.y, size, slant,
+                                            static_cast<uint16_t>(pen & 0xffff));
+        });
         return false;
     }
     SetCurrentLineType(4);
     *result = 1;
     return SelectTool(static_cast<uint16_t>(pen)) != -1;
-}
-
-int32_t DRV_O_HPGL_Family::PreviewLabel(const char* text, const tagA3POINT& position, const tagA3POINT& direction,
-                                        uint32_t size, int32_t slant, int32_t pen)
-{
-    SetCurrentLineType(4);
-    int32_t r = SelectTool(static_cast<uint16_t>(pen));
-    if (r < -1)
-        return r;
-    if (r == -1)
-        return 1;
-    if (!text)
-        return ERR_CREATE;
-    std::vector<tagAPOINT> strokes;
-    try {
-        strokes = DRV_O_DeviceLabelStrokes(text, position, direction.x, direction.y, size, slant,
-                                           static_cast<uint16_t>(pen & 0xffff));
-    } catch (const std::bad_alloc&) {
-        return ERR_CREATE;
-    }
-    if (strokes.empty())
-        return 1;
-    DRV_O_PointList list(strokes.data(), static_cast<int>(strokes.size()), 4);
-    if (!list.IsValid())
-        return ERR_CREATE;
-    r = WritePoints(&list);
-    SetCurrentLineType(4);
-    return r;
 }
 
 int32_t DRV_O_HPGL_Family::WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,

@@ -5,7 +5,6 @@
 #include "cutting/driver/DRV_O_Father.h"
 
 #include <string>
-#include <vector>
 
 // A device step as HP-GL prints it: rounded to the nearest step, halves away from zero, never
 // "-0".
@@ -24,9 +23,6 @@ std::string DRV_O_Format(const char* fmt, ...) __attribute__((format(printf, 1, 
 int32_t DRV_O_Millimetres(float mm);
 // The label direction as an angle in radians, as the label writers of every model take it.
 double DRV_O_LabelAngle(float dx, float dy);
-// The strokes of a device label as the cutter draws it (micrometres, from the base line's start).
-std::vector<tagAPOINT> DRV_O_DeviceLabelStrokes(const char* text, const tagA3POINT& position, float dx, float dy,
-                                                uint32_t size, int32_t slant, uint16_t pen);
 
 class DRV_O_HPGL_Family : public DRV_O_Father
 {
@@ -106,9 +102,6 @@ protected:
     // the pen's tool. False when nothing more is to be written; result then holds the answer.
     bool LabelStart(const char* text, const tagA3POINT& position, const tagA3POINT& direction, uint32_t size,
                     int32_t slant, int32_t pen, int32_t* result);
-    // A device label on the preview: its strokes at the cutter's size, under the pen's tool.
-    int32_t PreviewLabel(const char* text, const tagA3POINT& position, const tagA3POINT& direction, uint32_t size,
-                         int32_t slant, int32_t pen);
     // The hardware job of the job the pen's tool record comes from (-1 none).
     int HardwareJobOf(uint16_t pen);
 

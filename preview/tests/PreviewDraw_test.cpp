@@ -4,17 +4,6 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (LONG(GetTickCount() - end) >= 0)
-            return false;
-        svtest::PumpMessages(10);
-    }
-    return true;
-}
-
 int32_t FillPage(int32_t h, int records, int delay)
 {
     PreviewWindow* w = pv::WindowOf(h);

@@ -16,25 +16,6 @@ namespace {
 const char kRoot[] = "TestRoot";
 const char kApp[] = "PreviewTest";
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (LONG(GetTickCount() - end) >= 0)
-            return false;
-        svtest::PumpMessages(10);
-    }
-    return true;
-}
-
-std::string Status(PreviewWindow* w, int part)
-{
-    char buf[4096] = {};
-    if (SendMessageA(w->status, SB_GETTEXTLENGTHA, WPARAM(part), 0) < LRESULT(sizeof buf))
-        SendMessageA(w->status, SB_GETTEXTA, WPARAM(part), LPARAM(buf));
-    return buf;
-}
-
 // The screen rectangle of a toolbar button.
 RECT ButtonRect(PreviewWindow* w, int id)
 {

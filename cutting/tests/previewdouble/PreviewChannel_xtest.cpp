@@ -83,10 +83,9 @@ int Count(const std::vector<std::string>& calls, const std::string& prefix)
     return n;
 }
 
-// A page with a square, a label and a quarter circle of the HP 7475 (device labels on).
-void PreviewPage(DRV_O_DERODA& d)
+// A page with a quarter circle of 50 mm radius about (100 mm, 100 mm).
+void QuarterPage(DRV_O_DERODA& d)
 {
-    SquarePage(d, true);
     EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
     ATR up = Pen(1, 0), down = Pen(1, 1);
     up.SetArc(1);
@@ -95,6 +94,14 @@ void PreviewPage(DRV_O_DERODA& d)
                             tagL3POINT(100000, 150000, 0), down, tagL3POINT(135355, 135355, 0),
                             DRV_O_DERODA::LT_Normal));
     EXPECT_EQ(1, d.EndPage());
+}
+
+// A page with a square and a label, and a page with a quarter circle, of the HP 7475 (device
+// labels on).
+void PreviewPage(DRV_O_DERODA& d)
+{
+    SquarePage(d, true);
+    QuarterPage(d);
 }
 
 BOOL CALLBACK FindFrame(HWND hwnd, LPARAM out)
@@ -120,21 +127,8 @@ HWND PreviewWindow()
 // quarter circle: what a station sends for a piece.
 void LabelPage(DRV_O_DERODA& d)
 {
-    EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
-    tagL3POINT pts[5] = {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0), tagL3POINT(50000, 40000, 0),
-                         tagL3POINT(10000, 40000, 0), tagL3POINT(10000, 20000, 0)};
-    ATR atrs[5] = {Pen(1, 0), Pen(1, 1), Pen(1, 1), Pen(1, 1), Pen(1, 1)};
-    EXPECT_EQ(1, d.WriteLine(pts, atrs, 5, DRV_O_DERODA::LT_Boundary));
-    EXPECT_EQ(1, d.WriteText("P1-42L", tagL3POINT(20000, 25000, 0), tagL3POINT(1, 0, 0), 8, 0, 1));
-    EXPECT_EQ(1, d.EndPage());
-    EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
-    ATR up = Pen(1, 0), down = Pen(1, 1);
-    up.SetArc(1);
-    down.SetArc(1);
-    EXPECT_EQ(1, d.WriteArc(tagL3POINT(150000, 100000, 0), up, tagL3POINT(100000, 100000, 0), down,
-                            tagL3POINT(100000, 150000, 0), down, tagL3POINT(135355, 135355, 0),
-                            DRV_O_DERODA::LT_Normal));
-    EXPECT_EQ(1, d.EndPage());
+    SquarePage(d, "P1-42L", 8);
+    QuarterPage(d);
 }
 
 std::string StatusPart(HWND frame, int part)
