@@ -57,6 +57,21 @@ double UntilDrawn(HWND frame, double t0)
     }
 }
 
+// Lets a drawing that a command or a resize started end before the next one is timed: the
+// status bar says "Ready" at three looks 30 ms apart (up to 10 s).
+void Settle(HWND frame)
+{
+    const double t0 = svbench::NowMs();
+    for (int ready = 0; ready < 3 && svbench::NowMs() - t0 < 10000;) {
+        const double t = svbench::NowMs();
+        while (svbench::NowMs() - t < 30) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            Pump();
+        }
+        ready = StatusMessage(frame) == "\tReady" ? ready + 1 : 0;
+    }
+}
+
 // The best of three full redraws of the page (the "Redraw current page" command); -1 when one
 // did not end.
 double BestRedraw(HWND frame)
@@ -116,23 +131,23 @@ int main()
     Pump();
     Sleep(200);
     Pump();
-    // The drawing the maximising started ends before the next is timed.
-    for (const double t = svbench::NowMs(); StatusMessage(frame) != "\tReady" && svbench::NowMs() - t < 10000;) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-        Pump();
-    }
-    Sleep(50);
-    Pump();
+    Settle(frame);
     const double maximised = redraw < 0 ? -1 : BestRedraw(frame);
+    // With a mark on every point ("Display points").
+    SendMessageA(frame, WM_COMMAND, 2020, 0);
+    Settle(frame);
+    const double marked = maximised < 0 ? -1 : BestRedraw(frame);
+    SendMessageA(frame, WM_COMMAND, 2020, 0);
     ShowWindow(frame, SW_RESTORE);
     Pump();
-    if (first < 0 || redraw < 0 || maximised < 0) {
+    if (first < 0 || redraw < 0 || maximised < 0 || marked < 0) {
         printf("drawing thread: a drawing of %d records did not end within 30 s\n", records);
         return 1;
     }
     printf("drawing thread: %d records at speed 0, first drawing after the end of data %.1f ms\n", records, first);
-    printf("drawing thread: full redraw of %d records at speed 0 %.1f ms, maximised %.1f ms (goal under 100 ms)\n",
-           records, redraw, maximised);
+    printf("drawing thread: full redraw of %d records at speed 0 %.1f ms, maximised %.1f ms, maximised with point "
+           "marks %.1f ms (goal under 100 ms)\n",
+           records, redraw, maximised, marked);
 
     // A stop while the thread draws slowly: the page command stops and joins it.
     for (int i = 0; i < 10; ++i)

@@ -104,9 +104,12 @@ struct Tracer {
             p = nullptr;
         }
     }
-    // Without marks and dotted moves a record is only its point: runs of lines can go to the
-    // context as a whole.
-    bool Batched() const { return !w->displayPoints && !w->showMoves; }
+    bool deferMarks = false;          // point marks wait in laterMarks, by layer
+    std::vector<POINT> laterMarks[32];
+
+    // Without dotted moves a record is only its point and its mark: runs of lines can go to the
+    // context as a whole, and the marks of a run of records after them, one pass per layer.
+    bool Batched() const { return !w->showMoves; }
     void Flush()
     {
         if (!runs.empty())
@@ -114,12 +117,36 @@ struct Tracer {
         points.clear();
         runs.clear();
     }
+    void DrawLaterMarks()
+    {
+        bool any = false;
+        for (const std::vector<POINT>& m : laterMarks)
+            any = any || !m.empty();
+        if (!any || w->view == nullptr)
+            return;
+        const int32_t kept = layer;
+        const int saved = SaveDC(dc);
+        SetMapMode(dc, MM_TEXT);
+        SetWindowOrgEx(dc, 0, 0, nullptr);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        for (int32_t l = 0; l < 32; ++l) {
+            if (laterMarks[l].empty())
+                continue;
+            Pen(l);
+            for (const POINT& m : laterMarks[l])
+                w->view->DrawPointMark(dc, m.x, m.y);
+            laterMarks[l].clear();
+        }
+        ::RestoreDC(dc, saved);  // the pen of `kept` again
+        layer = kept;
+    }
     // Draws records from..to-1 as Draw does, consecutive lines of a layer in one call; an arc
     // that begins before `to` is drawn whole. Returns the record after the last one drawn.
     int32_t Run(const PreviewPage& page, int32_t from, int32_t to)
     {
         POINT at = {};
         GetCurrentPositionEx(dc, &at);
+        deferMarks = true;
         bool open = false;  // the last run of points ends at the current position
         int32_t i = from;
         while (i < to) {
@@ -140,6 +167,7 @@ struct Tracer {
                 at = {X(r.x), X(r.y)};
                 points.push_back(at);
                 ++runs.back();
+                Mark(r.x, r.y);
                 ++i;
                 break;
             }
@@ -147,6 +175,7 @@ struct Tracer {
             case PR_TEXT_MOVE:
                 at = {X(r.x), X(r.y)};
                 open = false;
+                Mark(r.x, r.y);
                 ++i;
                 break;
             case PR_ARC_MOVE:
@@ -167,6 +196,8 @@ struct Tracer {
             }
         }
         Flush();
+        deferMarks = false;
+        DrawLaterMarks();
         MoveToEx(dc, at.x, at.y, nullptr);
         return i;
     }
@@ -203,6 +234,10 @@ struct Tracer {
     {
         if (!w->displayPoints || w->view == nullptr)
             return;
+        if (deferMarks) {
+            laterMarks[layer & 31].push_back({KUKSaturate(x), KUKSaturate(y)});
+            return;
+        }
         POINT at = {};
         GetCurrentPositionEx(dc, &at);
         const int saved = SaveDC(dc);
@@ -394,7 +429,7 @@ unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
     }
     page->drawn = 0;
     LRECT bounds(page->rect);
-    Tracer t = {w, dc, 1, -1, {}, {}, {}};
+    Tracer t = {w, dc, 1, -1, {}, {}, {}, false, {}};
     t.points.reserve(kBatchPoints + 8);
     t.runs.reserve(kBatchPoints);
     int saved = SaveDC(dc);
