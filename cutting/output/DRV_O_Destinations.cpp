@@ -122,11 +122,14 @@ public:
         }
         return ok ? 1 : static_cast<int>(DRV_O_Output::E_FAILED);
     }
+    // The page comes in whole millimetres and the records in device steps: the steps go first,
+    // so that the library reads the table as steps too, and the table is the page in steps.
     int SetPreviewInfo(const char* title, int stepsPerMm, int width, int height) override
     {
-        if (!m_api.PreviewSetTitle(m_handle, title) ||
-            !m_api.UpdateTable(m_handle, 0.0f, static_cast<float>(height), static_cast<float>(width), 0.0f) ||
-            !m_api.UpdateWriteParams(m_handle, 1, static_cast<float>(stepsPerMm)))
+        const float steps = static_cast<float>(stepsPerMm > 0 ? stepsPerMm : 1);
+        if (!m_api.PreviewSetTitle(m_handle, title) || !m_api.UpdateWriteParams(m_handle, 1, steps) ||
+            !m_api.UpdateTable(m_handle, 0.0f, static_cast<float>(height) * steps, static_cast<float>(width) * steps,
+                               0.0f))
             return DRV_O_Output::E_FAILED;
         return 1;
     }

@@ -63,6 +63,13 @@ void SendMouseClick(HWND hwnd, int x, int y, bool right = false);
 void SendMouseMove(HWND hwnd, int x, int y, WPARAM keys = 0);
 void SendKey(HWND hwnd, UINT vk);
 void SendChar(HWND hwnd, char c);
+// Input through the system's input queue, as the operator gives it (SendInput): it reaches the
+// window under the pointer, or the focus of the foreground window. Screen coordinates; each
+// call runs this thread's queue afterwards so that the input has been taken in.
+void InputMouseMove(int x, int y);
+void InputClick(int x, int y, bool doubleClick = false);
+void InputDrag(int x0, int y0, int x1, int y1);
+void InputKey(UINT vk);
 // Runs this thread's message queue until it is empty (or `ms` elapsed when ms > 0).
 void PumpMessages(DWORD ms = 0);
 
