@@ -143,13 +143,13 @@ void LayoutStatus(PreviewWindow* w)
             GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
             return int(size.cx) + u;
         };
-        const std::string mm = Text(1105), inch = Text(1106), steps = Text(1156);
+        const std::string mm = LangText(1105), inch = LangText(1106), steps = LangText(1156);
         want[0] = std::max({extent("-00000.00X : -00000.00Y " + inch), extent("-00000.00X : -00000.00Y " + mm),
                             extent("-0000000X : -0000000Y " + steps)});
-        want[1] = extent(Text(1157) + " 000 of 000");
-        want[2] = std::max({extent(Text(700) + " 00"), extent(Text(703) + " 00"), extent(Text(704) + " 00"),
-                            extent(Text(701)), extent(Text(702))});
-        want[3] = std::max({extent(Text(503)), extent(Text(504)), extent(Text(518))});
+        want[1] = extent(LangText(1157) + " 000 of 000");
+        want[2] = std::max({extent(LangText(700) + " 00"), extent(LangText(703) + " 00"), extent(LangText(704) + " 00"),
+                            extent(LangText(701)), extent(LangText(702))});
+        want[3] = std::max({extent(LangText(503)), extent(LangText(504)), extent(LangText(518))});
         SelectObject(dc, old);
         ReleaseDC(w->status, dc);
     }
