@@ -37,6 +37,11 @@ public:
     class TERead {};
     class TEFormat {};
 
+    // How far from the origin a point of a piece may lie, in file units (thousandths of an
+    // inch): the reader finds a piece's contour in hundredths of a unit, in 32-bit integers, and
+    // takes a piece beyond this for a damaged one (TEFormat).
+    static constexpr double kReach = 2147483647.0 / 100.0;
+
     DRV_PltCut();
     ~DRV_PltCut() override;
 

@@ -307,12 +307,32 @@ TEST(MaterialWindow, BrowsesSortsAndReturnsTheMaterialByDoubleClick)
     std::vector<std::string> cowNames, leatherTypes, textileJobs, longRows, sortedByCode;
     std::string classes, records, sortName, sortCode, sortTypeFlat, title, operatorText, ownerTip;
     bool toolbar = false, menu = false;
+    std::string clipped;
     Script script({
         {nullptr,
          [&](HWND w) {
              title = svtest::WindowText(w);
              menu = GetMenu(w) != nullptr && GetMenuItemCount(GetMenu(w)) == 6;
              toolbar = SendMessageA(Child(w, 800), TB_BUTTONCOUNT, 0, 0) == 13;
+             // Every button lies whole inside the toolbar, and the tree and list start below it.
+             {
+                 HWND tb = Child(w, 800);
+                 RECT inner = {}, outer = {}, tree = {}, list = {};
+                 GetClientRect(tb, &inner);
+                 GetWindowRect(tb, &outer);
+                 GetWindowRect(Child(w, 5003), &tree);
+                 GetWindowRect(Child(w, 5002), &list);
+                 for (int i = 0; i < 13; ++i) {
+                     RECT b = {};
+                     SendMessageA(tb, TB_GETITEMRECT, WPARAM(i), LPARAM(&b));
+                     if (b.bottom > inner.bottom || b.top < 0)
+                         clipped += std::to_string(i) + ": " + std::to_string(b.top) + ".." + std::to_string(b.bottom) +
+                                    " in 0.." + std::to_string(inner.bottom) + "; ";
+                 }
+                 if (tree.top != outer.bottom || list.top != outer.bottom)
+                     clipped += "tree/list top " + std::to_string(tree.top) + "/" + std::to_string(list.top) +
+                                " toolbar bottom " + std::to_string(outer.bottom);
+             }
              operatorText = svtest::WindowText(GetDlgItem(Child(w, 800), 1270));
              classes = StatusPart(w, 1);
              sortName = StatusPart(w, 5);
@@ -345,6 +365,7 @@ TEST(MaterialWindow, BrowsesSortsAndReturnsTheMaterialByDoubleClick)
     EXPECT_EQ("Sarvel Material database - " + f.materials, title);
     EXPECT_TRUE(menu);
     EXPECT_TRUE(toolbar);
+    EXPECT_EQ("", clipped);
     EXPECT_EQ("Ombrel", operatorText);
     EXPECT_EQ(1033, f.block.wLanguage);
     EXPECT_EQ("3   ", classes);

@@ -107,11 +107,14 @@ int CLS_OrderFile::OpenForReading(const char* name, int unbuffered)
     memcpy(m_first19, h, 19);
     m_version = GetF32(h + 19);
     m_recordStart = GetI32(h + 23);
-    // A record start outside the file leaves no records to read.
-    if (m_recordStart < HeaderSize || m_recordStart > m_fileLength)
-        m_version = 0.0f;
     m_header = true;
     m_damaged = false;
+    // A record start outside the file leaves no records to read: the file was cut short
+    // (or its header is damaged), which a reader must not take for an empty order.
+    if (m_recordStart < HeaderSize || m_recordStart > m_fileLength) {
+        m_version = 0.0f;
+        m_damaged = true;
+    }
     return 1;
 }
 

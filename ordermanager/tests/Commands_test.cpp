@@ -387,7 +387,39 @@ TEST_F(Commands, SameNameSaveAsImportsIntoANamedOrderAndUpdateCutFile)
         EXPECT_EQ(0x1Au, Order().flags) << i.command;
         EXPECT_EQ(++pieces, Order().pieces->GetCount()) << i.command;
         EXPECT_EQ(named, Order().files->fileName->c_str());
-        EXPECT_EQ(i.line + Upper(g_convertedName) + " \r\n", LastHistory());
+        EXPECT_EQ(Upper(i.line + g_convertedName + " \r\n"), Upper(LastHistory()));
+        const auto lines = History();
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                      return Upper(l) == Upper(i.line + g_convertedName + " \r\n");
+                  })) << i.command << ": one history line per import";
+    }
+
+    // A cancelled piece list: the order stays unchanged, its sizes keep their order.
+    {
+        Order().flags = 0;  // as after a save
+        // Sizes as a merge leaves them, not sorted by value: a new sort would change them.
+        Order().sizes->Add("-", 0);
+        Order().sizes->Add("0000", 0);
+        const std::string before = ordertest::Snapshot(*Order().pieces);
+        std::vector<std::string> sizes;
+        for (uint32_t k = 0; k < Order().sizes->GetCount(); ++k)
+            sizes.push_back(Order().sizes->GetName(int(k)));
+        const std::string source = folder + "\\cancelled.dxf";
+        ordertest::WriteBytes(source, "source");
+        g_convertedName = CutFile("cancelled_dxf.cut", "OXFORD", {{"LINING", "38", "M", 0, 0, 1000}});
+        g_readResult = 0;
+        {
+            FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, source); });
+            Command(40028);
+            EXPECT_TRUE(answer.answerer.Answered());
+        }
+        g_readResult = 1;
+        EXPECT_EQ(0u, Order().flags) << "a cancelled import changes nothing";
+        EXPECT_EQ(before, ordertest::Snapshot(*Order().pieces));
+        std::vector<std::string> after;
+        for (uint32_t k = 0; k < Order().sizes->GetCount(); ++k)
+            after.push_back(Order().sizes->GetName(int(k)));
+        EXPECT_EQ(sizes, after);
     }
 
     // Update Cut File: the current source file is replaced by the chosen one, then saved.

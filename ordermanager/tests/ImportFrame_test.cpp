@@ -264,6 +264,9 @@ TEST_F(ImportFrame, ALongReadingKeepsItsDialogAliveAndEndsOnEveryPiece)
     {
         Script s({{"Pieces", [&](HWND d) {
                        reading.takingSince = GetTickCount();
+                       // Past the counting timer's period: a tick is due at the taking's first pump, however
+                       // quickly the pieces are then taken.
+                       Sleep(30);
                        imptest::Ok(d);
                    }}});
         result = RunProgress(nullptr, ProgressUse::PiecesFromCut, LongReadingWorker, &reading);

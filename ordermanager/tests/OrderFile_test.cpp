@@ -379,6 +379,61 @@ TEST_F(OrderFileTest, DamagedFilesChangeNothing)
     EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
 }
 
+// A file cut anywhere (a copy broken off, a full disk) is damage, never an empty or half order:
+// cut at every sixteenth of its length, each load fails and leaves the open order, or reads it whole.
+TEST_F(OrderFileTest, TruncatedFilesNeverLoadEmpty)
+{
+    CLS_Order o;
+    BuildTwoPieces(o);
+    ASSERT_EQ(1, Save(o, Path("whole.ord")));
+    const std::string whole = WithNest(ReadBytes(Path("whole.ord")));
+    WriteBytes(Path("whole.ord"), whole);
+    CLS_Order full;
+    ASSERT_EQ(1, Load(full, Path("whole.ord")));
+    const std::string wholeOrder = Snapshot(*full.pieces) + Outlines(*full.pieces);
+    ASSERT_EQ(full.pieces->GetCount(), 2u);
+
+    CLS_Order current;
+    BuildTwoPieces(current);
+    current.pieces->SetOriginalCount(0, 9);
+    std::string before = Snapshot(*current.pieces) + Outlines(*current.pieces);
+    int failed = 0;
+    for (size_t k = 1; k < 16; ++k) {
+        const size_t cut = whole.size() * k / 16;
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        const std::string p = Path("cut.ord");
+        WriteBytes(p, whole.substr(0, cut));
+        if (Load(current, p) == 0) {
+            ++failed;
+            EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
+            EXPECT_EQ(ReadBytes(p), whole.substr(0, cut));
+        } else {
+            EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), wholeOrder);
+            before = wholeOrder;
+        }
+    }
+    EXPECT_GT(failed, 0);
+
+    // The cases by name: the record start beyond the end, and a header whose record start was
+    // overwritten with one past the file.
+    int32_t records = 0;
+    memcpy(&records, &whole[23], 4);
+    std::string pastTheEnd = whole;
+    const int32_t past = int32_t(whole.size()) + 1;
+    memcpy(&pastTheEnd[23], &past, 4);
+    struct Case { const char* what; std::string bytes; } cases[] = {
+        {"cut just before the records", whole.substr(0, size_t(records) - 1)},
+        {"cut inside the stored copy", whole.substr(0, 40)},
+        {"record start past the end", pastTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Path("cut.ord"), c.bytes);
+        EXPECT_EQ(0, Load(current, Path("cut.ord")));
+        EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
+    }
+}
+
 TEST_F(OrderFileTest, SaveAsCopiesStoredFilesAndNestsSurvive)
 {
     CLS_Order o;

@@ -126,40 +126,6 @@ void DeleteTree(const std::string& dir)
     RemoveDirectoryA(dir.c_str());
 }
 
-// Runs a program of the build folder with a line on its standard input; its exit code.
-DWORD RunWithInput(const std::string& command, const std::string& input)
-{
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
-        return DWORD(-1);
-    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = readEnd;
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::string line = command;
-    const BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(readEnd);
-    if (!ok) {
-        CloseHandle(writeEnd);
-        return DWORD(-1);
-    }
-    DWORD written = 0;
-    const std::string text = input + "\n";
-    WriteFile(writeEnd, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(writeEnd);
-    WaitForSingleObject(pi.hProcess, 120000);
-    DWORD code = DWORD(-1);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code;
-}
-
 // What the order document's reader gives of an order: every piece variant with its names,
 // quantities and cut counts, one line each.
 std::string OrderText(const char* path)
@@ -295,7 +261,7 @@ int Road::cutPieces = 0;
 TEST_F(Road, S1_WorkspaceIsMade)
 {
     const std::string command = "\"" + BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram;
-    ASSERT_EQ(0u, RunWithInput(command, kDemoPassword));
+    ASSERT_EQ(0u, svtest::RunWithInput(command, kDemoPassword));
     orderBefore = OrderText(kOrder);
     orderBytes = svtest::ReadFileBytes(kOrder);
     // Two styles (three pieces) in three sizes, quantities by size.
@@ -706,7 +672,7 @@ TEST_F(Road, S5b_TheDeviceCutsOnTheSerialRig)
     {
         DRV_O_DERODA d("-1", "Ombrel", "Sarvel\\DerOda", MTH_Units::MM);
         d.SetLanguage(1033);
-        d.SetPathJobs("C:\\SvRoad\\cut\\jobs.bin");
+        d.SetPathJobs("C:\\SvRoad\\program\\SV_Plot.bin");  // the demo device's job, beside the program
         ASSERT_EQ(1, d.SelectVCD(1)) << d.GetError();
         d.SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
         d.SetWMode(0);

@@ -314,6 +314,39 @@ std::vector<std::string> ListExports(HMODULE module)
     return names;
 }
 
+DWORD RunWithInput(const std::string& command, const std::string& input)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+        return DWORD(-1);
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = readEnd;
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string line = command;
+    const BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(readEnd);
+    if (!ok) {
+        CloseHandle(writeEnd);
+        return DWORD(-1);
+    }
+    DWORD written = 0;
+    const std::string text = input + "\n";
+    WriteFile(writeEnd, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(writeEnd);
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
+}
+
 std::string ReadFileBytes(const std::string& path)
 {
     std::string out;

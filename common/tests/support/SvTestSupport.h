@@ -93,6 +93,11 @@ std::string TempDir();
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
 
+// Runs a command line with `input` and a line end on its standard input (a pipe, so that a
+// password shows on no command line); its exit code (STILL_ACTIVE when it has not ended within
+// two minutes), or -1 when it does not start.
+DWORD RunWithInput(const std::string& command, const std::string& input);
+
 // Folders handed in by the build to each test executable (inline: the definitions belong to the
 // test's own compilation).
 inline std::string SourceDir()
