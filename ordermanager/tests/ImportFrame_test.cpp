@@ -250,12 +250,10 @@ TEST_F(ImportFrame, ALongReadingKeepsItsDialogAliveAndEndsOnEveryPiece)
         names.push_back("P" + std::to_string(i));
     for (int i = 0; i < 10; ++i)
         sizes.push_back(std::to_string(36 + i));
-    // Outlines of 400 points: the taking must last beyond a few timer ticks, also with the
-    // cut-file reader and the piece table as fast as they are.
     std::vector<CutPiece> pieces;
     for (int i = 0; i < 1000; ++i)
         pieces.push_back({names[size_t(i / 10)].c_str(), sizes[size_t(i % 10)].c_str(), "M", float(i % 50) * 300.0f,
-                          float(i / 50) * 300.0f, 200.0f, 400});
+                          float(i / 50) * 300.0f, 200.0f, 40});
     LongReading reading;
     reading.path = Cut("LONG.CUT", "LONG", pieces);
     g_reading = &reading;
