@@ -640,8 +640,15 @@ int DRV_O_DERODA::EndPage()
     if (!AcceptQuestion())
         return 0;
     int r = m_driver->EndPage();
-    if (r > 0)
-        return 1;
+    if (r > 0) {
+        // A file channel holds the page's commands back until here.
+        DRV_O_Output* out = m_driver->GetOutput();
+        const int flushed = out ? out->Flush() : 1;
+        if (flushed > 0)
+            return 1;
+        SetRetInfo(flushed);
+        return 0;
+    }
     SetRetInfo(m_driver->GetError());
     return 0;
 }

@@ -13,6 +13,34 @@
 
 namespace {
 const float FULL_TURN = 6.2831854f;
+
+// The decimal digits of u at p, at least `least` of them (leading zeros); returns the end.
+// Two digits per step from a table: a division per digit was much of a cut's time.
+char* PutDigits(char* p, unsigned long long u, int least)
+{
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[24];
+    int n = 24;
+    while (u >= 100) {
+        const unsigned k = static_cast<unsigned>(u % 100) * 2;
+        u /= 100;
+        digits[--n] = kPairs[k + 1];
+        digits[--n] = kPairs[k];
+    }
+    if (u >= 10) {
+        digits[--n] = kPairs[u * 2 + 1];
+        digits[--n] = kPairs[u * 2];
+    } else {
+        digits[--n] = static_cast<char>('0' + u);
+    }
+    while (24 - n < least)
+        digits[--n] = '0';
+    std::memcpy(p, digits + n, static_cast<size_t>(24 - n));
+    return p + (24 - n);
+}
 }  // namespace
 
 int32_t DRV_O_Millimetres(float mm)
@@ -75,16 +103,7 @@ char* DRV_O_HPGL_Family::PutStep(char* p, float steps)
         *p++ = '-';
         v = -v;
     }
-    unsigned long long u = static_cast<unsigned long long>(v);
-    char digits[24];
-    int n = 0;
-    while (u > 0) {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    }
-    while (n > 0)
-        *p++ = digits[--n];
-    return p;
+    return PutDigits(p, static_cast<unsigned long long>(v), 1);
 }
 
 std::string DRV_O_StepText(float steps)
@@ -135,19 +154,12 @@ char* DRV_O_PutFixed(char* p, double v, int decimals)
     }
     if (std::signbit(v))
         *p++ = '-';
-    long long c = static_cast<long long>(std::fabs(r));
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + c % 10);
-        c /= 10;
-    } while (c > 0 || n < decimals + 1);
-    while (n > decimals)
-        *p++ = digits[--n];
+    static const long long POWER[4] = {1, 10, 100, 1000};
+    const long long c = static_cast<long long>(std::fabs(r));
+    p = PutDigits(p, static_cast<unsigned long long>(c / POWER[decimals]), 1);
     if (decimals > 0) {
         *p++ = '.';
-        while (n > 0)
-            *p++ = digits[--n];
+        p = PutDigits(p, static_cast<unsigned long long>(c % POWER[decimals]), decimals);
     }
     return p;
 }

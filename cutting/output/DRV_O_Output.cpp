@@ -354,6 +354,18 @@ int DRV_O_Output::Write(const void* data, uint32_t length)
     return r;
 }
 
+int DRV_O_Output::Flush()
+{
+    if (!m_open || !m_destination || IsExternal())
+        return 1;
+    const int r = m_destination->Flush();
+    if (r < 1) {
+        m_failed = 1;
+        return r < 0 ? r : static_cast<int>(E_FAILED);
+    }
+    return 1;
+}
+
 int DRV_O_Output::SendPreviewRecord(int code, float x, float y)
 {
     if (m_method != M_PREVIEW)

@@ -42,6 +42,8 @@ public:
         (void)height;
         return 1;
     }
+    // Hands what the destination holds back on (a page's commands) on; 1, or a negative code.
+    virtual int Flush() { return 1; }
     // 1, or a negative channel code.
     virtual int Close() = 0;
 };
@@ -133,6 +135,8 @@ public:
 
     int Open(int vcd, int usePreview, HWND owner, int previewFlag);
     int Write(const void* data, uint32_t length);
+    // At a page's end: the bytes a destination held back go out (1, or a negative code).
+    int Flush();
     int SendPreviewRecord(int code, float x, float y);
     int SetPreviewInfo(const char* jobName, const char* driverName, int stepsPerMm, int width, int height);
     int Close(int handOver);

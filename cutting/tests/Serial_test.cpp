@@ -203,6 +203,39 @@ TEST(CuttingSerial, BytesOnThePseudoTerminal)
     EXPECT_EQ(stream, ReadFileBytes(TempPath("serial_same.bin")));
 }
 
+TEST(CuttingFileChannel, CommandsReachTheFileInBlocksAtFlushAndClose)
+{
+    // Commands of every size: short ones gathered, one larger than the block, and enough of
+    // them to fill the block many times over.
+    const std::string path = TempPath("file_channel.bin");
+    auto size = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a = {};
+        return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) ? uint64_t(a.nFileSizeLow) : 0;
+    };
+    std::string stream;
+    auto f = DRV_O_MakeFileDestination(path.c_str());
+    ASSERT_EQ(1, f->Open());
+    const std::string big(100000, 'B');
+    for (int i = 0; i < 20000; ++i) {
+        const std::string command = "PD" + std::to_string(i) + "," + std::to_string(2 * i) + ";\r\n";
+        ASSERT_EQ(static_cast<int>(command.size()), f->Write(command.data(), static_cast<uint32_t>(command.size())));
+        stream += command;
+        if (i == 7000) {
+            ASSERT_EQ(static_cast<int>(big.size()), f->Write(big.data(), static_cast<uint32_t>(big.size())));
+            stream += big;
+        }
+    }
+    EXPECT_LT(size(), stream.size()) << "the last commands wait for the page's end";
+    EXPECT_GT(size(), 0u) << "a full block went out";
+    EXPECT_EQ(1, f->Flush());
+    EXPECT_EQ(stream.size(), size()) << "the page's end writes what was held back";
+    ASSERT_EQ(3, f->Write("PU;", 3));
+    stream += "PU;";
+    EXPECT_EQ(1, f->Close());
+    EXPECT_EQ(stream, ReadFileBytes(path));
+    DeleteFileA(path.c_str());
+}
+
 TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)
 {
     auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 1000});
