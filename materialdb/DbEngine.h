@@ -40,6 +40,7 @@ enum : int {
     DB_ERR_FIELD_LIMIT = -206,    // field count, type or width outside the format
     DB_ERR_COUNT = -207,          // more records than the file holds
     DB_ERR_TERMINATOR = -208,     // no field list terminator
+    DB_ERR_DAMAGED_FIELD = -209,  // a record's N, F, D or L field that is not of its kind
 };
 
 // Description of a field to create: type 'C' or 'N'.
@@ -82,7 +83,7 @@ public:
     // The field of the record buffer, blank-padded to its width and NUL-terminated (a buffer
     // of the field owned by the field, valid until its next call).
     const char* Str();
-    // The leading numeric part of the field; blank or text reads 0.
+    // The field's number; blank reads 0 (a record whose number is damaged is refused by Go).
     int32_t Int();
     double Double();
     // C: left-justified, blank-padded and cut to the width. N: right-justified with the
@@ -100,8 +101,10 @@ private:
     int m_width = 0;
     int m_decimals = 0;
     int m_offset = 0;
-    char m_text[256] = {};
+    std::vector<char> m_text;
     int AssignNumber(const char* digits);
+    // Whether the field's bytes in a record are of its kind (N, F, D, L; others always are).
+    bool IsSound(const char* record) const;
 };
 
 class HIDEBOOK_API CLS_DbTag {
@@ -204,7 +207,10 @@ public:
     // The current record number: 0 before the first go, count + 1 after bottom of an empty
     // table or while appending.
     int32_t RecNo() const { return m_recNo; }
-    int Go(int32_t rec);  // 0, or -1 with the error set
+    // 0, or -1 with the error set; a record with a damaged N, F, D or L field is refused
+    // (DB_ERR_DAMAGED_FIELD) and DamagedField names that field.
+    int Go(int32_t rec);
+    const char* DamagedField() const { return m_damagedField.c_str(); }
     int Bottom();         // 0, DB_EOF for an empty table (blank buffer), -1 on failure
     int AppendStart(int useMemo = 0);
     int Append();         // 0, or -1
@@ -243,6 +249,7 @@ private:
     std::vector<char> m_record;
     int32_t m_recNo = 0;
     bool m_appending = false;
+    std::string m_damagedField;
     std::unique_ptr<CLS_DbIndex> m_index;
     // Read cache of consecutive records, dropped on every write.
     std::vector<char> m_cache;

@@ -47,7 +47,7 @@ bool WidthAllowed(char type, int width, int decimals)
 {
     switch (type) {
     case 'C':
-        return width >= 1 && width <= 254;
+        return width >= 1 && width <= 65535;
     case 'N':
     case 'F':
         return width >= 1 && width <= 20 && decimals >= 0 && decimals <= 15 &&
@@ -271,6 +271,12 @@ int CLS_DbTable::Load(const char* path)
         f->m_type = d[11];
         f->m_width = uint8_t(d[16]);
         f->m_decimals = uint8_t(d[17]);
+        // A character field wider than 255 keeps the high byte of its width where a number
+        // keeps its decimals, as the other readers of the format take it.
+        if (f->m_type == 'C' && f->m_decimals != 0) {
+            f->m_width += 256 * f->m_decimals;
+            f->m_decimals = 0;
+        }
         if (!f->m_name[0] || !WidthAllowed(f->m_type, f->m_width, f->m_decimals))
             return Fail(DB_ERR_FIELD_LIMIT);
         f->m_offset = int(sum);
@@ -539,6 +545,17 @@ int CLS_DbTable::Go(int32_t rec)
         return -1;
     m_recNo = rec;
     m_appending = false;
+    m_damagedField.clear();
+    for (const auto& f : m_fields)
+        if (!f->IsSound(m_record.data())) {
+            // A damaged number read as 0, or as its leading digits, would pass for a value.
+            m_damagedField = f->Name();
+            char line[400];
+            snprintf(line, sizeof line, "Table %s: record %ld, field %s is damaged\n", m_path.c_str(), long(rec),
+                     f->Name());
+            OutputDebugStringA(line);
+            return Fail(DB_ERR_DAMAGED_FIELD);
+        }
     return 0;
 }
 
@@ -802,17 +819,15 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
 
 const char* CLS_DbField::Str()
 {
-    memcpy(m_text, m_table->m_record.data() + m_offset, size_t(m_width));
-    m_text[m_width] = 0;
-    return m_text;
+    m_text.resize(size_t(m_width) + 1);
+    memcpy(m_text.data(), m_table->m_record.data() + m_offset, size_t(m_width));
+    m_text[size_t(m_width)] = 0;
+    return m_text.data();
 }
 
 int32_t CLS_DbField::Int()
 {
-    char buf[256];
-    memcpy(buf, m_table->m_record.data() + m_offset, size_t(m_width));
-    buf[m_width] = 0;
-    const double v = strtod(buf, nullptr);
+    const double v = strtod(Str(), nullptr);
     if (!(v == v) || v > 2147483647.0 || v < -2147483648.0)
         return 0;
     return int32_t(v);
@@ -820,11 +835,96 @@ int32_t CLS_DbField::Int()
 
 double CLS_DbField::Double()
 {
-    char buf[256];
-    memcpy(buf, m_table->m_record.data() + m_offset, size_t(m_width));
-    buf[m_width] = 0;
-    const double v = strtod(buf, nullptr);
+    const double v = strtod(Str(), nullptr);
     return v == v ? v : 0.0;
+}
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Blanks around it, a sign, digits with one decimal point, an exponent; all blanks is empty.
+bool IsNumberText(const char* p, size_t n)
+{
+    size_t a = 0, b = n;
+    while (a < b && p[a] == ' ')
+        ++a;
+    while (b > a && p[b - 1] == ' ')
+        --b;
+    if (a == b)
+        return true;
+    if (p[a] == '+' || p[a] == '-')
+        ++a;
+    size_t digits = 0;
+    while (a < b && IsDigit(p[a]))
+        ++a, ++digits;
+    if (a < b && p[a] == '.') {
+        ++a;
+        while (a < b && IsDigit(p[a]))
+            ++a, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (a < b && (p[a] == 'e' || p[a] == 'E')) {
+        ++a;
+        if (a < b && (p[a] == '+' || p[a] == '-'))
+            ++a;
+        size_t exponent = 0;
+        while (a < b && IsDigit(p[a]))
+            ++a, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    return a == b;
+}
+
+// YYYYMMDD of a real day; blanks (or zeros, which some writers store) are empty.
+bool IsDateText(const char* p, size_t n)
+{
+    bool empty = true;
+    for (size_t i = 0; i < n; ++i)
+        empty &= p[i] == ' ' || p[i] == '0';
+    if (empty)
+        return true;
+    if (n != 8)
+        return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (!IsDigit(p[i]))
+            return false;
+    const int year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    const int month = (p[4] - '0') * 10 + (p[5] - '0');
+    const int day = (p[6] - '0') * 10 + (p[7] - '0');
+    static const int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > days[month - 1])
+        return false;
+    return !(month == 2 && day == 29 && !((year % 4 == 0 && year % 100 != 0) || year % 400 == 0));
+}
+
+}  // namespace
+
+bool CLS_DbField::IsSound(const char* record) const
+{
+    const char* p = record + m_offset;
+    const size_t n = size_t(m_width);
+    switch (m_type) {
+    case 'N':
+    case 'F':
+        return IsNumberText(p, n);
+    case 'D':
+        return IsDateText(p, n);
+    case 'L':
+        if (n < 1 || p[0] == '\0' || !strchr("TtYyFfNn? ", p[0]))
+            return false;
+        for (size_t i = 1; i < n; ++i)
+            if (p[i] != ' ')
+                return false;
+        return true;
+    default:
+        return true;
+    }
 }
 
 int CLS_DbField::AssignNumber(const char* digits)

@@ -684,3 +684,150 @@ TEST(DbEngine, ReadsTablesOfOtherWriters)
     }
     EXPECT_GE(tables, 2);
 }
+
+namespace {
+struct RawField {
+    const char* name;
+    char type;
+    uint8_t width;     // the width byte as stored
+    uint8_t decimals;  // the decimals byte as stored
+};
+
+// A dBASE III table written byte by byte, as another program may have left it.
+std::string RawTable(const std::vector<RawField>& fields, const std::vector<std::string>& records)
+{
+    uint32_t recordLength = 1;
+    for (const RawField& f : fields)
+        recordLength += f.width + 256u * (f.type == 'C' ? f.decimals : 0);
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    b[1] = 124, b[2] = 1, b[3] = 1;
+    const uint32_t count = uint32_t(records.size());
+    memcpy(&b[4], &count, 4);
+    const uint16_t headerLength = uint16_t(32 + 32 * fields.size() + 1);
+    memcpy(&b[8], &headerLength, 2);
+    const uint16_t length = uint16_t(recordLength);
+    memcpy(&b[10], &length, 2);
+    for (const RawField& f : fields) {
+        std::string d(32, '\0');
+        memcpy(&d[0], f.name, strlen(f.name));
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
+        b += d;
+    }
+    b += '\r';
+    for (const std::string& r : records) {
+        std::string rec = " " + r;
+        rec.resize(recordLength, ' ');
+        b += rec;
+    }
+    b += '\x1a';
+    return b;
+}
+
+std::string Cell(const std::string& text, size_t width)
+{
+    std::string c = text;
+    c.resize(width, ' ');
+    return c;
+}
+}  // namespace
+
+// A number, date or logical field whose bytes are not of its kind is refused with its field
+// named: read as a value it would be 51 for "51Z28300471.4" or 0 for "A   20.625".
+TEST(DbEngine, DamagedFieldsAreRefusedByName)
+{
+    const struct {
+        const char* field;  // AMOUNT N(13,1), RATE F(8,2), MADE D, OK L
+        const char* text;
+        bool sound;
+    } cases[] = {
+        {"AMOUNT", "51Z28300471.4", false},
+        {"AMOUNT", "A   20.625", false},
+        {"AMOUNT", "1.2.3", false},
+        {"AMOUNT", ".", false},
+        {"AMOUNT", "-", false},
+        {"AMOUNT", "1e", false},
+        {"AMOUNT", "12 34", false},
+        {"AMOUNT", "*************", false},
+        {"AMOUNT", "   -1.5e+3  ", true},
+        {"AMOUNT", "+12", true},
+        {"AMOUNT", "  .5", true},
+        {"AMOUNT", "", true},
+        {"RATE", "3,25", false},
+        {"RATE", "  3.25", true},
+        {"MADE", "2023022", false},
+        {"MADE", "20230229", false},
+        {"MADE", "20241301", false},
+        {"MADE", "2024-1-1", false},
+        {"MADE", "20240229", true},
+        {"MADE", "00000000", true},
+        {"MADE", "", true},
+        {"OK", "X", false},
+        {"OK", "1", false},
+        {"OK", "T", true},
+        {"OK", "n", true},
+        {"OK", "?", true},
+        {"OK", "", true},
+    };
+    const std::vector<RawField> fields = {
+        {"AMOUNT", 'N', 13, 1}, {"RATE", 'F', 8, 2}, {"MADE", 'D', 8, 0}, {"OK", 'L', 1, 0}};
+    std::vector<std::string> records;
+    for (const auto& k : cases) {
+        std::string r;
+        for (const RawField& f : fields)
+            r += Cell(strcmp(f.name, k.field) == 0 ? k.text : "", f.width);
+        records.push_back(r);
+    }
+    const std::string path = TestDir("damaged") + "\\DAMAGED.DBF";
+    WriteBytes(path, RawTable(fields, records));
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& k = cases[i];
+        SCOPED_TRACE(std::string(k.field) + " \"" + k.text + "\"");
+        ctx.ClearError();
+        if (k.sound) {
+            EXPECT_EQ(0, t->Go(int32_t(i + 1)));
+            EXPECT_STREQ("", t->DamagedField());
+        } else {
+            EXPECT_EQ(-1, t->Go(int32_t(i + 1)));
+            EXPECT_EQ(DB_ERR_DAMAGED_FIELD, ctx.Error());
+            EXPECT_STREQ(k.field, t->DamagedField());
+        }
+    }
+    // A sound record after a damaged one reads as before.
+    ASSERT_EQ(0, t->Go(9));
+    EXPECT_EQ(-1500, t->Field("AMOUNT")->Int());
+    EXPECT_EQ(0, t->Go(12));
+    EXPECT_EQ(0, t->Field("AMOUNT")->Int());
+}
+
+// A character field wider than 255 keeps the high byte of its width in the decimals byte; the
+// width is width + 256 x decimals (the same table read by dbfread in dbf_make.py).
+TEST(DbEngine, WideCharacterFields)
+{
+    const std::vector<RawField> fields = {{"NOTE", 'C', 44, 1}, {"CODE", 'N', 5, 0}, {"TAIL", 'C', 3, 0}};
+    std::string note;
+    for (int i = 0; i < 300; ++i)
+        note += char('a' + i % 26);
+    const std::string path = TestDir("wide") + "\\WIDE.DBF";
+    WriteBytes(path, RawTable(fields, {note + "   42end", Cell("short", 300) + "    7abc"}));
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    CLS_DbField* f = t->Field("NOTE");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(300, f->Width());
+    EXPECT_EQ(0, f->Decimals());
+    EXPECT_EQ(306, t->Field("TAIL")->Offset());  // after the mark byte, the note and the code
+    ASSERT_EQ(0, t->Go(1));
+    EXPECT_EQ(note, f->Str());
+    EXPECT_EQ(42, t->Field("CODE")->Int());
+    EXPECT_STREQ("end", t->Field("TAIL")->Str());
+    ASSERT_EQ(0, t->Go(2));
+    EXPECT_EQ("short", Trim(f->Str()));
+    EXPECT_EQ(7, t->Field("CODE")->Int());
+}
