@@ -20,6 +20,7 @@ enum : int {
     DB_UNIQUE_CONTINUE = 25, // tag unique code: a key already present is silently left out
     DB_ERR_CREATE = -10,
     DB_ERR_LOCK = -50,
+    DB_ERR_IN_USE = -52,     // the table is open at another station: a pack needs it to itself
     DB_ERR_OPEN = -60,
     DB_ERR_READ = -70,
     DB_ERR_RECNO = -80,      // record number outside the table
@@ -116,6 +117,8 @@ public:
     // Number of keys the tag holds (after the unique rule).
     int32_t KeyCount() const;
 
+    // Top and Seek first take in what other stations changed in the table since this one last
+    // looked (a scan started with them sees the table as it is then).
     // 0 on the first key, DB_EOF for an empty tag.
     int Top();
     // Moves `n` keys on (only forward): the keys moved, 0 at the end.
@@ -221,7 +224,13 @@ public:
     int Recall();
     char* Record() { return m_record.data(); }
     int Flush();
+    // Needs the table to itself: while another station has it open, DB_ERR_IN_USE and nothing
+    // changes (the marked records stay marked).
     int Pack();
+    // Takes in what other stations changed since this one last looked: appended records are
+    // counted and indexed, and after an edit or a rewrite elsewhere the tags are built anew.
+    // 0, or -1 with the error set.
+    int Refresh();
     // Replaces every record with `count` records of the given bytes (each a mark byte and the
     // fields) in one rewrite: a stop leaves the old table or the new one. Same rules as Pack.
     int ReplaceRecords(const char* records, int32_t count);
@@ -250,6 +259,8 @@ private:
     int32_t m_recNo = 0;
     bool m_appending = false;
     std::string m_damagedField;
+    uint32_t m_changes = 0;  // the table's change counter as this station last saw it
+    bool m_registered = false;
     std::unique_ptr<CLS_DbIndex> m_index;
     // Read cache of consecutive records, dropped on every write.
     std::vector<char> m_cache;
@@ -271,6 +282,10 @@ private:
     std::string JournalPath() const { return m_path + ".jnl"; }
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
     int SyncNewRecords();
+    int RefreshLocked();
+    void Unregister();
+    std::vector<CLS_DbTable*> Siblings();
+    int CountChange();
     int BuildTags(CLS_DbIndex& index);
     void DropCache() { m_cacheCount = 0; }
     void HeaderDate(char* out) const;

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -830,4 +831,184 @@ TEST(DbEngine, WideCharacterFields)
     ASSERT_EQ(0, t->Go(2));
     EXPECT_EQ("short", Trim(f->Str()));
     EXPECT_EQ(7, t->Field("CODE")->Int());
+}
+
+namespace {
+const DbFieldInfo kStationFields[] = {{"KEY", 'C', 12, 0}, {"GEN", 'N', 8, 0}, {"TXT", 'C', 24, 0}};
+const DbTagInfo kStationTag = {"KEYS", "KEY", nullptr, 0, 0};
+
+// A new table of the stations' layout with its index, and no logs of an earlier run.
+bool NewStationTable(const std::string& dir, const std::string& name)
+{
+    for (const std::string& f : {name + ".DBF", name + ".CDX", std::string("1.log"), std::string("2.log")})
+        DeleteFileA((dir + "\\" + f).c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable((dir + "\\" + name + ".DBF").c_str(), kStationFields, 3);
+    return t && t->CreateIndex((dir + "\\" + name + ".CDX").c_str(), &kStationTag, 1);
+}
+
+// A second station running DbStress station: `rounds` random changes and look-ups.
+HANDLE StartStation(const std::string& path, int station, int rounds, int seed, const std::string& log,
+                    const std::string& otherLog)
+{
+    return Start("station \"" + path + "\" " + std::to_string(station) + " " + std::to_string(rounds) + " " +
+                 std::to_string(seed) + " \"" + log + "\" \"" + otherLog + "\"");
+}
+
+// What the stations' logs say the table must hold: per key its generation, or -1 when deleted.
+std::map<std::string, int> Replay(const std::vector<std::string>& logs, std::string* done)
+{
+    std::map<std::string, int> want;
+    for (const std::string& log : logs) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            char verb[8] = "", key[16] = "";
+            int gen = 0;
+            if (sscanf(line.c_str(), "%7s %15s %d", verb, key, &gen) < 2)
+                continue;
+            if (strcmp(verb, "done") == 0) {
+                if (done)
+                    *done += line + "\n";
+                continue;
+            }
+            want[key] = strcmp(verb, "del") == 0 ? -1 : gen;
+        }
+    }
+    return want;
+}
+
+// Every logged key once, in its logged state; the tag's walk equals a scan sorted by key.
+void CheckShared(const std::string& path, const std::map<std::string, int>& want, const std::string& killedPrefix)
+{
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    ASSERT_NE(nullptr, t->OpenIndex((path.substr(0, path.size() - 4) + ".CDX").c_str())) << ctx.Error();
+    std::map<std::string, int> seen;
+    std::vector<std::pair<std::string, int32_t>> scan;
+    for (int32_t r = 1; r <= t->RecordCount(); ++r) {
+        ASSERT_EQ(0, t->Go(r));
+        const std::string key = Trim(t->Field("KEY")->Str());
+        const int gen = int(t->Field("GEN")->Int());
+        EXPECT_EQ(key + " " + std::to_string(gen), Trim(t->Field("TXT")->Str())) << r;
+        EXPECT_EQ(0u, seen.count(key)) << key << " stands twice";
+        seen[key] = t->Deleted() ? -1 : gen;
+        scan.emplace_back(key, r);
+    }
+    for (const auto& w : want) {
+        auto it = seen.find(w.first);
+        ASSERT_NE(seen.end(), it) << w.first << " lost";
+        if (!killedPrefix.empty() && w.first.compare(0, killedPrefix.size(), killedPrefix) == 0) {
+            // The killed station may have made one change more than its log tells.
+            EXPECT_TRUE(it->second == w.second || it->second == -1 || it->second == w.second + 1) << w.first;
+        } else {
+            EXPECT_EQ(w.second, it->second) << w.first;
+        }
+    }
+    // A key no log tells of: only the killed station's last add.
+    for (const auto& s : seen) {
+        if (!want.count(s.first)) {
+            EXPECT_FALSE(killedPrefix.empty()) << s.first;
+            EXPECT_EQ(0u, s.first.find(killedPrefix)) << s.first;
+        }
+    }
+    std::sort(scan.begin(), scan.end());
+    EXPECT_EQ(scan, Walk(t->Tag("KEYS")));
+}
+}  // namespace
+
+// Two stations on one table at once: adds, edits, deletes and look-ups by key in random order.
+// Nothing is lost, the tag stays what the table holds, and a look-up made after the other
+// station's change was acknowledged finds that change.
+TEST(DbEngine, TwoStationsShareOneTable)
+{
+    const std::string dir = TestDir("stations");
+    const std::string path = dir + "\\M.DBF";
+    ASSERT_TRUE(NewStationTable(dir, "M"));
+    const std::string log1 = dir + "\\1.log", log2 = dir + "\\2.log";
+    HANDLE a = StartStation(path, 1, 500, 88, log1, log2);
+    HANDLE b = StartStation(path, 2, 500, 88, log2, log1);
+    ASSERT_TRUE(a && b);
+    HANDLE both[2] = {a, b};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, both, TRUE, 300000));
+    for (HANDLE h : both) {
+        DWORD code = 99;
+        GetExitCodeProcess(h, &code);
+        EXPECT_EQ(0u, code) << "30: a look-up missed the other station's change";
+        CloseHandle(h);
+    }
+    std::string done;
+    const std::map<std::string, int> want = Replay({log1, log2}, &done);
+    EXPECT_NE(std::string::npos, done.find("done")) << done;
+    int lookups = 0;
+    for (size_t at = done.find("done "); at != std::string::npos; at = done.find("done ", at + 1))
+        lookups += atoi(done.c_str() + at + 5);
+    EXPECT_GT(lookups, 100) << done;
+    CheckShared(path, want, "");
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    LeaveForReaders(ctx, t, "STATIONS");
+}
+
+// One station killed while it writes: the other goes on to its end, and the next open finds
+// the table whole.
+TEST(DbEngine, AStationKilledMidWriteStopsNoOther)
+{
+    const std::string dir = TestDir("killed_station");
+    const std::string path = dir + "\\K.DBF";
+    ASSERT_TRUE(NewStationTable(dir, "K"));
+    const std::string log1 = dir + "\\1.log", log2 = dir + "\\2.log";
+    HANDLE a = StartStation(path, 1, 100000, 5, log1, log2);
+    HANDLE b = StartStation(path, 2, 400, 5, log2, log1);
+    ASSERT_TRUE(a && b);
+    // Killed once it has written for a while.
+    for (int i = 0; i < 1000 && Replay({log1}, nullptr).size() < 40; ++i)
+        Sleep(20);
+    TerminateProcess(a, 9);
+    WaitForSingleObject(a, 10000);
+    CloseHandle(a);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(b, 300000));
+    DWORD code = 99;
+    GetExitCodeProcess(b, &code);
+    CloseHandle(b);
+    EXPECT_EQ(0u, code);
+    CheckShared(path, Replay({log1, log2}, nullptr), "S1-");
+}
+
+// A pack needs the table to itself: while another station holds it open the pack is refused
+// (the marked record stays marked, nothing changes); once that station has closed it, it runs.
+TEST(DbEngine, PackWaitsForTheOtherStationToClose)
+{
+    const std::string dir = TestDir("pack_in_use");
+    const std::string path = dir + "\\P.DBF";
+    const std::string stop = dir + "\\stop";
+    DeleteFileA(stop.c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, t);
+    for (int i = 0; i < 3; ++i)
+        AppendRow(t, {"Leather", ("Row" + std::to_string(i)).c_str(), 1.5, i});
+    ASSERT_EQ(0, t->Go(2));
+    ASSERT_EQ(0, t->Delete());
+    ASSERT_EQ(0, t->Flush());
+    HANDLE other = Start("hold \"" + path + "\" \"" + stop + "\"");
+    ASSERT_NE(nullptr, other);
+    Sleep(1500);  // the other station has the table open
+    const std::string before = ReadBytes(path);
+    ctx.ClearError();
+    EXPECT_EQ(-1, t->Pack());
+    EXPECT_EQ(DB_ERR_IN_USE, ctx.Error());
+    EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(3, t->RecordCount());
+    ASSERT_EQ(0, t->Go(2));
+    EXPECT_TRUE(t->Deleted());
+    WriteBytes(stop, "1");
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other, 30000));
+    CloseHandle(other);
+    EXPECT_EQ(0, t->Pack());
+    EXPECT_EQ(2, t->RecordCount());
+    ASSERT_EQ(0, t->Go(2));
+    EXPECT_EQ("Row2", Trim(t->Field("NAME")->Str()));
 }
