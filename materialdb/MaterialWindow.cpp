@@ -488,6 +488,8 @@ void DeleteClassCommand(HWND hwnd, CLS_MaterialDb& db)
         RebuildAll(hwnd, db);
     else
         MessageBeep(MB_ICONEXCLAMATION);
+    if (db.ClassTableInUse())
+        Message(hwnd, IDS_TABLE_IN_USE, IDS_DELETE_CLASS, MB_OK | MB_ICONINFORMATION);
 }
 
 void OnCommand(HWND hwnd, CLS_MaterialDb* db, int id)
