@@ -91,6 +91,7 @@ void WIN_EditPiece::OnCommand(HWND window, int id, HWND control, int code)
         DestroyWindow(window);
         return;
     case CMD_EP_SAVE_EXIT:
+        AskToMarkEditedPieces();
         options->Save(window);
         DestroyWindow(window);
         return;
