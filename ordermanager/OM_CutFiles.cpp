@@ -311,20 +311,27 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
     }
     if (Work().updateCutFile)
         Work().updateCutFile(window, order);
-    // The order goes on naming the files the operator imported: the temporary copies are only
-    // the road by which the edits reached the order file. A copy that is not stored yet keeps
-    // its temporary name, so that the save below stores the edited file, not the imported one.
-    for (const Written& w : written) {
-        if (files.cutFiles.GetDataPos(w.file) == -1)
-            continue;
-        files.cutFiles.SetName(w.file, w.source.c_str());
-        pointVariants(w.path, w.source);
-    }
     CLS_OrderPieces& pieces = *order->pieces;
     for (uint32_t i = 0; i < pieces.GetCount(); ++i)
         if (CLS_OrderPiece* piece = pieces.GetPiece(int(i)))
             piece->edited = 0;
+    // The save stores the edited files from their temporary copies.
     SendMessageA(window, WM_COMMAND, kCmdSave, 0);
+    // The order goes on naming the files the operator imported: the temporary copies were only
+    // the road by which the edits reached the order file. Once stored, the names go back and
+    // the order is saved once more under them (the stored copies stay where they are).
+    bool renamed = false;
+    for (const Written& w : written) {
+        if (files.cutFiles.GetDataPos(w.file) == -1)
+            continue;  // not stored: the temporary copy is all there is
+        files.cutFiles.SetName(w.file, w.source.c_str());
+        pointVariants(w.path, w.source);
+        renamed = true;
+    }
+    if (renamed) {
+        order->flags |= CLS_Order::FLAG_CHANGED;
+        SendMessageA(window, WM_COMMAND, kCmdSave, 0);
+    }
     cleanUp();
     return 1;
 }
