@@ -296,6 +296,16 @@ int DRV_O_DERODA::Stop()
     return 0;
 }
 
+int DRV_O_DERODA::CancelOutput(int stop)
+{
+    // No question asked and no error set: the run's thread owns those.
+    DRV_O_Output* out = m_driver ? m_driver->GetOutput() : nullptr;
+    if (!out)
+        return 0;
+    out->CancelWrite(stop != 0);
+    return 1;
+}
+
 int DRV_O_DERODA::SetWMode(int mode)
 {
     m_workMode = mode != 0 ? 1 : 0;

@@ -616,6 +616,50 @@ TEST(MaterialWindow, TheMaterialDialogSavesWhatItShows)
     LeaveForReaders(ctx, m, "DIALOGMATERIAL");
 }
 
+// Typing stops at the width of the field an edit is saved into, so nothing typed is cut off
+// without a word on Save.
+TEST(MaterialWindow, EveryEditOfTheMaterialDialogStopsAtItsFieldsWidth)
+{
+    ClearOptions();
+    Fixture f("window_limits");
+    struct Edit {
+        int id;
+        int width;
+    };
+    // Name, code, character, colour, unit, currency, dimensions, note, price, coefficient.
+    const Edit edits[] = {{2408, 32}, {2410, 16}, {2411, 16}, {2412, 12}, {2413, 5},
+                          {2414, 5},  {2417, 16}, {2415, 32}, {2407, 10}, {2401, 10}};
+    std::vector<int> typed;
+    int typeLimit = -1;
+    Script script({
+        {nullptr, [&](HWND w) {
+             SelectTree(w, "Cow");
+             ClickRow(w, 1);
+             Command(w, 1236);
+         }},
+        {"Edit material", [&](HWND d) {
+             for (const Edit& e : edits) {
+                 HWND edit = GetDlgItem(d, e.id);
+                 SetWindowTextA(edit, "");
+                 for (int i = 0; i < 40; ++i)
+                     SendMessageA(edit, WM_CHAR, '7', 1);
+                 typed.push_back(GetWindowTextLengthA(edit));
+             }
+             // The type is read-only while types are sub-classes; its limit still holds.
+             typeLimit = int(SendDlgItemMessageA(d, 2416, EM_GETLIMITTEXT, 0, 0));
+             svtest::SaveScreenshot("materialdb_edit_limits");
+             svtest::ClickDialogButton(d, IDCANCEL);
+         }},
+        {nullptr, [&](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); }},
+    });
+    Entry()(&f.block);
+    EXPECT_TRUE(script.Done()) << script.Reached();
+    ASSERT_EQ(sizeof edits / sizeof edits[0], typed.size());
+    for (size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(edits[i].width, typed[i]) << "edit " << edits[i].id;
+    EXPECT_EQ(16, typeLimit);
+}
+
 TEST(MaterialWindow, TheNestAreaDialogChoosesAddsAndDeletesPresets)
 {
     ClearOptions();

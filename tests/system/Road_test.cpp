@@ -797,3 +797,61 @@ TEST_F(Road, S7_SaveTheCutCounts)
         EXPECT_TRUE(tongues.empty()) << OrderText(kOrder);
     }
 }
+
+// The station again: the first cell's piece put down, the cut sent, and its cutting dialog still
+// open when the order manager is closed, every question on the way is answered No (or OK), and
+// the program's process ends (the dialog's own message loop takes the main window's quit).
+TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
+    HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
+    ASSERT_NE(nullptr, nest) << "no nest window";
+    Settle(nest);
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);  // the piece menu
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; })) << "no piece menu";
+    Settle(menu);
+    HWND cell = GetDlgItem(menu, 1001);
+    ASSERT_NE(nullptr, cell);
+    ClickMiddle(cell);
+    MoveTo(nest, 120, 390);
+    MoveTo(nest, 160, 420);
+    ClickAt(nest, 160, 420);
+    const size_t at0 = sv::pty::Record("COM7").size();
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(503, 0), 0);  // Cut
+    HWND device = WaitWindow(Pid(), "#32770", "Device");
+    ASSERT_NE(nullptr, device) << "no device choice";
+    HWND list = GetDlgItem(device, 1004);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    Settle(device);
+    PostMessageA(device, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(device, IDOK)));
+    HWND cutting = WaitWindow(Pid(), "#32770", "Cutting");
+    ASSERT_NE(nullptr, cutting) << "no cutting dialog";
+    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1044, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1044)));
+    EXPECT_TRUE(WaitFor([&] { return sv::pty::Record("COM7").find("NR;", at0) != std::string::npos; }))
+        << "the cut went out";
+    Shot("8_cutting_dialog");
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    std::vector<std::string> asked;
+    const bool ended = WaitFor([&] {
+        if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0)
+            return true;
+        HWND box = WindowOf(Pid(), "#32770", nullptr, [&](HWND w) {
+            return w != cutting && (GetDlgItem(w, IDNO) || (GetDlgItem(w, IDOK) && !GetDlgItem(w, 1004)));
+        });
+        if (box) {
+            asked.push_back(svtest::WindowText(box));
+            const int button = GetDlgItem(box, IDNO) ? IDNO : IDOK;
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+            Sleep(300);
+        }
+        return false;
+    }, 60000);
+    if (!ended)
+        Shot("8_still_running");
+    std::string questions;
+    for (const std::string& q : asked)
+        questions += q + "|";
+    ASSERT_TRUE(ended) << "the program still runs; asked: " << questions;
+}
