@@ -575,6 +575,32 @@ bool NestInFront(HWND nest)
     }, 10000);
 }
 
+// A message box of the process that says text, shown or not (a box placed off the screen may
+// never be mapped).
+HWND QuestionOf(DWORD pid, const char* text)
+{
+    struct Seek {
+        DWORD pid;
+        const char* text;
+        HWND found;
+    } seek{pid, text, nullptr};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seek& k = *reinterpret_cast<Seek*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        char cls[16] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (owner != k.pid || strcmp(cls, "#32770") != 0)
+            return TRUE;
+        HWND says = GetDlgItem(w, 0xFFFF);
+        if (!says || svtest::WindowText(says).find(k.text) == std::string::npos)
+            return TRUE;
+        k.found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&seek));
+    return seek.found;
+}
+
 POINT ScreenOf(HWND window, int x, int y)
 {
     POINT p{x, y};
@@ -592,7 +618,7 @@ void InputClickMiddle(HWND window)
     Settle(window);
 }
 
-// The item of the piece menu's size and width list that names a size of the tongue, chosen by a
+// The item of the piece menu's size and width list that names a size of the tongue ("8 -"), chosen by a
 // click on it; false when the list has no such item.
 bool ChooseSize(HWND menu, const std::string& size, std::string& seen)
 {
@@ -610,7 +636,7 @@ bool ChooseSize(HWND menu, const std::string& size, std::string& seen)
         std::string item = narrow;
         seen += "[" + item + "]";
         item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
-        if (item != size + "/-")
+        if (item != size + "-")
             continue;
         SendMessageA(list, LB_SETTOPINDEX, i, 0);
         RECT r{};
@@ -624,7 +650,7 @@ bool ChooseSize(HWND menu, const std::string& size, std::string& seen)
     return false;
 }
 
-// What the station kept of the nest while it cut (its crash-recovery nest), for road_cut_check.py:
+// What the station keeps of the nest when a cut begins (its crash-recovery nest), for road_cut_check.py:
 // the nest gap, the hide and its bad areas, and every placed piece with its points, in millimetres.
 bool WriteNestExpect(const std::string& path, std::string& error)
 {
@@ -645,7 +671,7 @@ bool WriteNestExpect(const std::string& path, std::string& error)
         for (int i = 0; i < m.GetNumLine(); ++i) {
             if (!m.IsBoundary(i) && !m.IsBad(i))
                 continue;
-            tagFPOINT* p = m.GetFPoints(i);
+            tagAPOINT* p = m.GetAPoints(i);  // the hide as it lies on the table
             out << (m.IsBoundary(i) ? "hide" : "bad");
             for (int k = 0; p && k < m.GetNumPoint(i); ++k)
                 out << " " << p[k].x / perMm << "," << p[k].y / perMm;
@@ -696,10 +722,10 @@ TEST_F(Road, S5_PlaceAndCut)
         const char* size;
         int x, y;
         UINT turnKey;
-    } puts[] = {{"8", 250, 330, 0}, {"9", 420, 460, VK_HOME}};
+    } puts[] = {{"8", 459, 433, 0}, {"9", 300, 460, VK_HOME}};
     for (const auto& p : puts) {
         std::string seen;
-        ASSERT_TRUE(ChooseSize(menu, p.size, seen)) << "no size " << p.size << "/- in the piece menu: " << seen;
+        ASSERT_TRUE(ChooseSize(menu, p.size, seen)) << "no size " << p.size << " - in the piece menu: " << seen;
         HWND cell = GetDlgItem(menu, 1001);
         ASSERT_NE(nullptr, cell);
         RECT frame;
@@ -736,6 +762,9 @@ TEST_F(Road, S5_PlaceAndCut)
     svtest::InputKey(VK_F9);
     HWND device = WaitWindow(Pid(), "#32770", "Device");
     ASSERT_NE(nullptr, device) << "F9 gave no device choice";
+    // The station keeps the nest while the device is chosen and the cut goes on.
+    std::string error;
+    ASSERT_TRUE(WriteNestExpect(SV_TEST_BINARY_DIR "\\road_station.expect", error)) << error;
     HWND list = GetDlgItem(device, 1004);
     ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
     SendMessageA(list, LB_SETCURSEL, 0, 0);
@@ -759,8 +788,6 @@ TEST_F(Road, S5_PlaceAndCut)
     Shot("5_cut_to_the_file");
     ASSERT_TRUE(written) << inFile;
     ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_file.plt", inFile));
-    std::string error;
-    ASSERT_TRUE(WriteNestExpect(SV_TEST_BINARY_DIR "\\road_station.expect", error)) << error;
     // Then the same cut led to the serial rig on COM7.
     HKEY out;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
@@ -802,14 +829,19 @@ TEST_F(Road, S6_CloseTheStation)
     HWND nest = WindowOf(Pid(), "TICPROCDLL");
     ASSERT_NE(nullptr, nest);
     ASSERT_TRUE(NestInFront(nest));
+    // The keyboard goes to the nest, not the piece menu: a click on the empty window below the table.
+    RECT client;
+    GetClientRect(nest, &client);
+    const POINT empty = ScreenOf(nest, client.right / 2, client.bottom - 40);
+    svtest::InputClick(empty.x, empty.y);
+    Settle(nest);
     svtest::InputKey(VK_ESCAPE);
     HWND question = nullptr;
-    WaitFor([&] { return (question = WindowOf(Pid(), "#32770", "Nesting", [](HWND box) {
-                              return svtest::WindowText(GetDlgItem(box, 0xFFFF)).find("End nesting") != std::string::npos;
-                          })) != nullptr; }, 20000);
+    WaitFor([&] { return (question = QuestionOf(Pid(), "End nesting")) != nullptr; }, 20000);
     Shot("6_end_nesting");
     ASSERT_NE(nullptr, question) << "Esc asked nothing";
-    Expect(OnScreenAndOnTop(question), "station-windows", "Esc's question is hidden or off the screen");
+    Expect(IsWindowVisible(question) && OnScreenAndOnTop(question), "station-windows",
+           "Esc's question is hidden or off the screen");
     // The question has the keyboard: Enter answers it as its OK button.
     WaitFor([&] { return GetForegroundWindow() == question; }, 5000);
     svtest::InputKey(VK_RETURN);

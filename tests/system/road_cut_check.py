@@ -65,6 +65,17 @@ def hpgl_chains(data):
             chain["pts"].extend(pts)
             if pts:
                 at = pts[-1]
+        elif op == "AA" and len(nums) >= 3 and at is not None:
+            # An arc about a centre through a sweep in degrees (counter-clockwise positive),
+            # drawn when the pen is down: taken in steps of half a degree.
+            cx, cy, sweep = nums[0] / STEPS, nums[1] / STEPS, nums[2]
+            r, a0 = math.dist(at, (cx, cy)), math.atan2(at[1] - cy, at[0] - cx)
+            n = max(1, int(abs(sweep) * 2))
+            arc = [(cx + r * math.cos(a0 + math.radians(sweep) * k / n), cy + r * math.sin(a0 + math.radians(sweep) * k / n))
+                   for k in range(1, n + 1)]
+            if chain is not None:
+                chain["pts"].extend(arc)
+            at = arc[-1]
     return [c for c in chains if c["pts"]]
 
 
