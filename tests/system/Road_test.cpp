@@ -575,25 +575,22 @@ bool NestInFront(HWND nest)
     }, 10000);
 }
 
-// A message box of the process that says text, shown or not (a box placed off the screen may
-// never be mapped).
-HWND QuestionOf(DWORD pid, const char* text)
+// A question of the process by its whole caption, shown or not (a box placed off the screen
+// may never be mapped).
+HWND QuestionOf(DWORD pid, const char* caption)
 {
     struct Seek {
         DWORD pid;
-        const char* text;
+        const char* caption;
         HWND found;
-    } seek{pid, text, nullptr};
+    } seek{pid, caption, nullptr};
     EnumWindows([](HWND w, LPARAM l) -> BOOL {
         Seek& k = *reinterpret_cast<Seek*>(l);
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         char cls[16] = "";
         GetClassNameA(w, cls, sizeof cls);
-        if (owner != k.pid || strcmp(cls, "#32770") != 0)
-            return TRUE;
-        HWND says = GetDlgItem(w, 0xFFFF);
-        if (!says || svtest::WindowText(says).find(k.text) == std::string::npos)
+        if (owner != k.pid || strcmp(cls, "#32770") != 0 || svtest::WindowText(w) != k.caption)
             return TRUE;
         k.found = w;
         return FALSE;
@@ -837,9 +834,26 @@ TEST_F(Road, S6_CloseTheStation)
     Settle(nest);
     svtest::InputKey(VK_ESCAPE);
     HWND question = nullptr;
-    WaitFor([&] { return (question = QuestionOf(Pid(), "End nesting")) != nullptr; }, 20000);
+    WaitFor([&] { return (question = QuestionOf(Pid(), "Nesting")) != nullptr; }, 20000);
     Shot("6_end_nesting");
-    ASSERT_NE(nullptr, question) << "Esc asked nothing";
+    if (!question) {
+        std::string seen;
+        EnumWindows([](HWND w, LPARAM l) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != Pid())
+                return TRUE;
+            char cls[64] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            RECT r{};
+            GetWindowRect(w, &r);
+            *reinterpret_cast<std::string*>(l) += std::string(cls) + " '" + svtest::WindowText(w) + "' " +
+                (IsWindowVisible(w) ? "shown " : "hidden ") + std::to_string(r.left) + "," + std::to_string(r.top) + "\n";
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&seen));
+        FAIL() << "Esc asked nothing; the windows of the program:\n" << seen << "focus in front: "
+               << svtest::WindowText(GetForegroundWindow());
+    }
     Expect(IsWindowVisible(question) && OnScreenAndOnTop(question), "station-windows",
            "Esc's question is hidden or off the screen");
     // The question has the keyboard: Enter answers it as its OK button.
