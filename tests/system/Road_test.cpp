@@ -693,12 +693,13 @@ bool WriteNestExpect(const std::string& path, std::string& error)
 
 }  // namespace
 
-// The operator's road on the station, by the keyboard and the mouse: F11 opens the piece menu;
-// each size of the imported tongue is chosen in its list and its piece taken from the cell onto
-// the cursor; one goes down moved beside the hide's bad area, the other turned a quarter round by
-// a key first. F9 cuts: the demo device writes the cut to its file, then, led to the serial rig
-// on COM7, cuts the same again; road_cut_check.py compares both with the drawing and with the
-// nest the station kept while it cut. The cut pieces are dropped from the table.
+// The operator's road on the station, by the keyboard and the mouse through the system's input
+// queue: F11 opens the piece menu; each size of the imported tongue is chosen in its list and its
+// piece taken from the cell onto the cursor; one goes down moved beside the hide's bad area, the
+// other turned a quarter round by a key first. F9 cuts: the demo device writes the cut to its
+// file, then, led to the serial rig on COM7, cuts the same again; road_cut_check.py compares both
+// with the drawing and with the nest the station kept when the cut began. The cut pieces are
+// dropped from the table.
 TEST_F(Road, S5_PlaceAndCut)
 {
     ASSERT_TRUE(imported) << "the road cuts the imported pieces";
@@ -768,7 +769,7 @@ TEST_F(Road, S5_PlaceAndCut)
     PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
     Settle(device);
     Shot("5_device");
-    PostMessageA(device, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(device, IDOK)));
+    InputClickMiddle(GetDlgItem(device, IDOK));
     HWND cutting = WaitWindow(Pid(), "#32770", "Cutting");
     ASSERT_NE(nullptr, cutting) << "no cutting dialog";
     EXPECT_NE(std::string::npos, svtest::WindowText(GetDlgItem(cutting, 1005)).find("Demo HP-GL to file"));
@@ -776,7 +777,7 @@ TEST_F(Road, S5_PlaceAndCut)
     const std::string demoFile = std::string(kWorkspace) + "\\cut\\demo.plt";
     DeleteFileA(demoFile.c_str());
     HWND start = GetDlgItem(cutting, 1044);
-    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1044, BN_CLICKED), reinterpret_cast<LPARAM>(start));
+    InputClickMiddle(start);
     std::string inFile;
     const bool written = WaitFor([&] {
         inFile = svtest::ReadFileBytes(demoFile);
@@ -792,7 +793,7 @@ TEST_F(Road, S5_PlaceAndCut)
     const DWORD com7 = 7, file = 9;
     RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
     const size_t at0 = sv::pty::Record("COM7").size();
-    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1044, BN_CLICKED), reinterpret_cast<LPARAM>(start));
+    InputClickMiddle(start);
     std::string cut;
     const bool ended = WaitFor([&] {
         cut = sv::pty::Record("COM7").substr(at0);
@@ -806,12 +807,12 @@ TEST_F(Road, S5_PlaceAndCut)
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(cutting, 1049)) != FALSE; }));
     // Exit: the station asks what became of the cut pieces; Drop All takes them off the table
     // as cut.
-    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1049, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1049)));
+    InputClickMiddle(GetDlgItem(cutting, 1049));
     HWND after = nullptr;
     WaitFor([&] { return (after = WindowOf(Pid(), "#32770", "Sarvel Nesting")) && GetDlgItem(after, 1015); });
     ASSERT_NE(nullptr, after) << "no question after the cut";
     Shot("5_after_the_cut");
-    PostMessageA(after, WM_COMMAND, MAKEWPARAM(1015, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(after, 1015)));
+    InputClickMiddle(GetDlgItem(after, 1015));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(after) && !IsWindow(cutting); }));
     cutPieces = placedPieces;
     Settle(nest);

@@ -75,6 +75,27 @@ def nest(folder, shift=(0.0, 0.0), nest_shift=(0.0, 0.0), inner_pen=2, lose_byte
         f.write(program[:100] + program[101:] if lose_byte else program)
 
 
+class ReadBack(unittest.TestCase):
+    def test_chains_pens_and_arcs(self):
+        # A half round by AA from the pen's place (0,0) about (0,400): it ends at (0,800), 20 mm up.
+        cases = [
+            ("SP1;PU0,0;PD400,0,400,400;", [(1, (0, 0), (10, 10), 3)]),
+            ("SP2;PU0,0;PD;AA0,400,-180;", [(2, (0, 0), (0, 20), 361)]),
+            ("SP1;PU0,0;PD40,0;PU80,0;SP2;PD80,40;", [(1, (0, 0), (1, 0), 2), (2, (2, 0), (2, 1), 2)]),
+            ("PU40,40;PD40,40;", [(0, (1, 1), (1, 1), 2)]),  # a drill: one place, the pen down
+        ]
+        for program, want in cases:
+            with self.subTest(program):
+                got = road_cut_check.hpgl_chains(program.encode("ascii"))
+                self.assertEqual(len(want), len(got))
+                for (pen, first, last, n), c in zip(want, got):
+                    self.assertEqual(pen, c["pen"])
+                    self.assertEqual(n, len(c["pts"]))
+                    for p, q in ((first, c["pts"][0]), (last, c["pts"][-1])):
+                        self.assertAlmostEqual(p[0], q[0], places=6)
+                        self.assertAlmostEqual(p[1], q[1], places=6)
+
+
 class PlantedFaults(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
