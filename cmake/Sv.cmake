@@ -208,8 +208,17 @@ function(sv_merge_resources target)
   set(merged ${CMAKE_BINARY_DIR}/resources/${target}.rc)
   file(CONFIGURE OUTPUT ${merged} CONTENT "${content}")
   set_property(TARGET ${target} PROPERTY SOURCES ${others} ${merged})
+  # The resource compiler reports no dependencies: the scripts, the pieces they include (.rci)
+  # and the resource headers beside them are named, so that a change to any of them rebuilds.
+  set(depends ${scripts})
+  foreach(folder ${folders})
+    if(NOT folder STREQUAL CMAKE_SOURCE_DIR)
+      file(GLOB_RECURSE more CONFIGURE_DEPENDS ${folder}/*.rci ${folder}/*Res.h ${folder}/*Resource.h)
+      list(APPEND depends ${more})
+    endif()
+  endforeach()
   set_source_files_properties(${merged} TARGET_DIRECTORY ${target} PROPERTIES
-    INCLUDE_DIRECTORIES "${folders}" OBJECT_DEPENDS "${scripts}")
+    INCLUDE_DIRECTORIES "${folders}" OBJECT_DEPENDS "${depends}")
 endfunction()
 
 # sv_merge_resources for every target below dir.

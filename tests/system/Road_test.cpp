@@ -158,12 +158,12 @@ void DeleteKey(HKEY hive, const char* key)
     RegDeleteKeyA(hive, key);
 }
 
-// Everything the road leaves behind: the program's keys, the cutting devices, the workspace.
+// A fresh installation: every key of the product (the other tests of a run leave theirs, such as
+// the nesting station's device choice) and the workspace.
 void ClearInstallation()
 {
-    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Manager");
-    DeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel\\Manager");
-    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda");
+    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
+    DeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
     DeleteTree(kWorkspace);
 }
 
