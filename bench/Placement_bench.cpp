@@ -3,14 +3,14 @@
 // the hit test over 500 nested pieces (within 0.5 ms).
 #include "bench/BenchTimer.h"
 #include "bench/BumpPieces.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_Mouse.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_Placement.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/window/HN_Mouse.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_Placement.h"
 #include "common/SvHeap.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "nesting/station/HN_NameList.h"
+#include "nesting/station/model/HN_NameList.h"
 #include "common/SvHeap.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_Options.h"
 #include "RegistryFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,14 +1,14 @@
 // Painting of the nest window and its overlays: pixels read back from a 32-bit memory context,
 // and from a real frame window under the display (WM_PAINT after a resize, XOR drawings on the
 // window, the magnifier's picture after mouse moves).
-#include "nesting/station/HN_CursorKus.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestFrame.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/MirrCalib.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/window/HN_NestFrame.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/win/DSP_Magnify.h"

@@ -1,17 +1,17 @@
 // The toolbars, their tooltips and offset box, the enabling table of the Tools window, and the
 // Tools and View windows driven by real messages.
-#include "nesting/station/Cutclass.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_Module.h"
-#include "nesting/station/HN_NestFrame.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Notify.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_PieceView.h"
-#include "nesting/station/HN_Toolbar.h"
-#include "nesting/station/HN_ToolsView.h"
+#include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/window/HN_NestFrame.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Notify.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/HN_PieceView.h"
+#include "nesting/station/window/HN_Toolbar.h"
+#include "nesting/station/window/HN_ToolsView.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "CutDeviceDouble.h"
@@ -19,7 +19,7 @@
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
-#include "nesting/station/HN_Nestomat.h"
+#include "nesting/station/model/HN_Nestomat.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>

@@ -1,7 +1,7 @@
-#include "nesting/station/HN_CLS_IOKUS.h"
-#include "nesting/station/HN_NestHeader.h"
-#include "nesting/station/HN_NestInput.h"
-#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestInput.h"
+#include "nesting/station/model/HN_NestKus.h"
 #include "common/MK_LIST.h"
 
 #include <gtest/gtest.h>
