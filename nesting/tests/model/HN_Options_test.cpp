@@ -1,5 +1,5 @@
 #include "nesting/station/model/HN_Options.h"
-#include "RegistryFixture.h"
+#include "nesting/tests/RegistryFixture.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
