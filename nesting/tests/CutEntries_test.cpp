@@ -11,6 +11,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/window/HN_NotifyWin.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
@@ -105,7 +106,7 @@ protected:
         session = HN_NestSession{};
         session.key = 1000;
         session.options = options.get();
-        session.hwnd = frame;
+        session.windows->hwnd = frame;
         session.layout = new HN_NestLayout(1000, -1);
         session.calib = new MirrCalib(GetModuleHandleA(nullptr));
         session.matWidth = 10000;

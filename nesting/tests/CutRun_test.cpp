@@ -11,6 +11,7 @@
 #include "nesting/station/model/HN_MaterialTable.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -139,7 +140,7 @@ protected:
         session = HN_NestSession{};
         session.key = 1000;
         session.options = options.get();
-        session.hwnd = nest;
+        session.windows->hwnd = nest;
         script.materials = {{"Three", 1, 3, 0}, {"Zero", 1, 0, 0}, {"Minus", 1, -1, 0}};
         scope.reset(new ScopedRunDouble(script));
         ASSERT_EQ(0, ReadMaterialTable());

@@ -8,6 +8,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "VacuumTable.h"
@@ -83,7 +84,7 @@ class Run {
 public:
     Run(Cutclass& c, Kind kind)
         : c_(c), kind_(kind), d_(c.derOda.get()), dlg_(c.dialog),
-          main_(c.session ? c.session->hwnd : nullptr), cutting_(Text(2112, "Cutting..."))
+          main_(c.session ? HN_SessionFrame(*c.session) : nullptr), cutting_(Text(2112, "Cutting..."))
     {
     }
 
@@ -712,7 +713,7 @@ int Cutclass::StartCutting(HWND dialogWindow)
     runParkY = o ? o->YParkPos_mm : 0;
     const HN_NestSession* active = g_NestSessions.GetActive();
     const HN_NestView* activeView = active ? active->View() : nullptr;
-    runBoxWindow = active ? active->hwnd : nullptr;
+    runBoxWindow = active ? HN_SessionFrame(*active) : nullptr;
     runBoxSplit = activeView ? activeView->windowOffsetX : 0;
     if (!derOda || !derOda->InitDriver())
         return -3;

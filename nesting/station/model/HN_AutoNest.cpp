@@ -299,7 +299,7 @@ void TakeSampleGaps(HN_NestView& v, HN_NestSession& s, HN_NestKus** list, const 
     const Options& o = *s.options;
     HN_NestLayout& l = *s.layout;
     AutoGap = cr && !measure && rowDistance ? *rowDistance : 0.0f;
-    if (s.hwnd) {
+    if (HN_SessionFrame(s)) {
         RECT r;
         v.WorldToDevRect(&r, box);
         const RECT norm{std::min(r.left, r.right) - 2, std::min(r.top, r.bottom) - 2, std::max(r.left, r.right) + 2,

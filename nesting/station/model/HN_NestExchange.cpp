@@ -175,8 +175,9 @@ void NoPiecesMessage(HN_NestSession& s)
     char text[128], caption[128];
     HN_String(19323, "No piece(s) nested", text, sizeof text);
     HN_String(1559, "Mirror/Nest calibration", caption, sizeof caption);
-    YrnMessageBox(s.hwnd, text, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), s.hwnd,
-                  s.hwnd ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
+    const HWND frame = HN_SessionFrame(s);
+    YrnMessageBox(frame, text, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), frame,
+                  frame ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
 }
 
 void StartLoadHeader(HN_NestSession& s, HN_NESTHEADER& h)
@@ -186,7 +187,7 @@ void StartLoadHeader(HN_NestSession& s, HN_NESTHEADER& h)
         h.tableSide = s.options->ilcalib.GetSide();
         h.workArea = s.options->area;
     }
-    h.mainWindow = s.hwnd;
+    h.mainWindow = HN_SessionFrame(s);
     h.materialWidth = s.matWidth;
     h.materialLength = s.matLength;
     h.gap = s.pieceMenu ? s.pieceMenu->gap : 0.0f;

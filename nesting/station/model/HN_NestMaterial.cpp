@@ -8,6 +8,7 @@
 #include "HN_Module.h"
 #include "HN_NestKus.h"
 #include "HN_NestSession.h"
+#include "HN_SessionEvents.h"
 #include "HN_NestView.h"
 #include "HN_Options.h"
 
@@ -167,8 +168,9 @@ void TellDefaultRectangle(HN_NestSession& s, const char* file)
               sizeof format);
     snprintf(text, sizeof text, format, file);
     HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
-    YrnMessageBox(s.hwnd, text, caption, MB_OK | MB_ICONWARNING, HN_ModuleInstance(), s.hwnd,
-                  s.hwnd ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
+    const HWND frame = HN_SessionFrame(s);
+    YrnMessageBox(frame, text, caption, MB_OK | MB_ICONWARNING, HN_ModuleInstance(), frame,
+                  frame ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
 }
 
 }  // namespace
@@ -230,7 +232,7 @@ void LeatherMake(HN_NestSession& s)
     char title[280] = "";
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = s.hwnd;
+    ofn.hwndOwner = HN_SessionFrame(s);
     ofn.lpstrFilter = filter;
     ofn.lpstrFile = file;
     ofn.nMaxFile = sizeof file;

@@ -95,6 +95,8 @@ HN_NestSession* HN_SessionTable::Add(int32_t areaIndex)
 
 void HN_SessionTable::Free()
 {
+    for (int32_t i = 0; sessions_ && i < capacity_; ++i)
+        HN_ReleaseWindows(sessions_[i].windows);
     SvHeapFree(sessions_);
     sessions_ = nullptr;
     count_ = 0;
@@ -186,4 +188,29 @@ void HN_ReleaseVacuum(VacuumTable* table)
 {
     if (table && g_vacuumRelease)
         g_vacuumRelease(table);
+}
+
+namespace {
+HN_WindowsMaker g_windowsMaker = nullptr;
+HN_WindowsRelease g_windowsRelease = nullptr;
+}
+
+void HN_SetWindowsHalf(HN_WindowsMaker make, HN_WindowsRelease release)
+{
+    g_windowsMaker = make;
+    g_windowsRelease = release;
+}
+
+HN_NestWindows* HN_WindowsRef::operator->() const
+{
+    if (!p && g_windowsMaker)
+        p = g_windowsMaker();
+    return p;
+}
+
+void HN_ReleaseWindows(HN_WindowsRef& windows)
+{
+    if (windows.p && g_windowsRelease)
+        g_windowsRelease(windows.p);
+    windows.p = nullptr;
 }

@@ -1,5 +1,5 @@
-// The nesting sessions of a run: one record per nesting window (frame window, companions, view,
-// options, calibration, cutting object, interaction state), kept in the library's one table and
+// The nesting sessions of a run: one record per nesting window (options, calibration, cutting
+// object, interaction state; its windows in the window half), kept in the library's one table and
 // found by key. Keys are 1000 + the position in the table; one session is the active one.
 #pragma once
 #include <windows.h>
@@ -13,7 +13,6 @@ class Options;
 struct HN_HandState;
 class Cutclass;
 class VacuumTable;
-class DSP_Magnify;
 class MTH_Units;
 
 // The nesting-session message: wParam = MAKEWPARAM(code, extra).
@@ -21,7 +20,26 @@ const UINT HN_WM_SESSION = WM_USER + 500;
 // System command to the Tools window: recompute its toolbar's states.
 const UINT HN_SC_TOOLSREFRESH = 966;
 
-// A plain record: the zeroed table constructs it.
+struct HN_NestWindows;
+
+// The window half of a session (frame, view, tools, toolbars, status bar, vacuum window, magnifier,
+// cursors, list procedure): the window wing makes it on first use and frees it with the table;
+// the model never looks inside. Plain, so that the zeroed table holds it.
+struct HN_WindowsRef
+{
+    mutable HN_NestWindows* p;
+    HN_NestWindows* operator->() const;
+    HN_NestWindows* get() const { return p; }
+};
+using HN_WindowsMaker = HN_NestWindows* (*)();
+using HN_WindowsRelease = void (*)(HN_NestWindows* windows);
+void HN_SetWindowsHalf(HN_WindowsMaker make, HN_WindowsRelease release);
+// Frees the window half (nothing without one).
+void HN_ReleaseWindows(HN_WindowsRef& windows);
+
+// The model half of a nesting session: key, area, partner, layout, options, calibration and its
+// selection, units, material, modes, cut sequence, flags. A plain record: the zeroed table
+// constructs it.
 struct HN_NestSession
 {
     // flags
@@ -49,7 +67,6 @@ struct HN_NestSession
     float calibOriginY;
     float calibScaleX;
     float calibScaleY;
-    HWND pairedWindow;             // the frame hosting this session's piece menu
     HN_NestLayout* layout;         // owned per area (shared by a two-window area)
     Options* options;              // owned
     HN_HandState* pieceMenu;       // the interaction record; owned
@@ -59,43 +76,22 @@ struct HN_NestSession
     uint8_t projector;
     int32_t screenSplit;
     int32_t* cutSequence;          // two header words in front: n, current position
-    DSP_Magnify* magnifier;
-    HWND menuToolbar;
-    HWND menuStatusBar;
-    HWND toolsWindow;
-    HWND toolbar;
-    HWND hwnd;                     // the frame window
-    HWND viewWindow;
-    HWND vacuumWindow;
-    uint8_t viewHidden;
-    uint8_t toolsHidden;
     uint32_t badCutMode;
     uint32_t areaNestMode;
     uint32_t hasMaterial;
     uint32_t withQuantities;
-    RECT menuToolbarRect;
-    int32_t menuToolbarHeight;
-    int32_t menuStatusHeight;
     uint32_t inputMark;            // 11035 once the input pieces were taken over
     int32_t matScale;
     MTH_Units* units;              // owned
-    HCURSOR curPiece;
-    HCURSOR curCross;
-    HCURSOR curCross2;
-    HCURSOR curCalib;
-    HCURSOR curAnest;
-    HCURSOR curGroup;
     int32_t matWidth;
     int32_t matLength;
     int32_t matOffset;
-    WNDPROC menuListProc;
-    int32_t magnifierLastX;
-    int32_t magnifierLastY;
     uint32_t cuttingActive;
     char* matDir;                  // owned
     char* matName;                 // owned
     uint8_t wholeNestMode;
     uint32_t mode;                 // 0 normal, 10 nest-save positioning
+    HN_WindowsRef windows;         // the window half, the window wing's
 
     // This session's view of the layout; null when it has none.
     HN_NestView* View() const;

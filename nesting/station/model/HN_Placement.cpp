@@ -206,7 +206,7 @@ int HN_NestView::Putpiece(tagAPOINT pos, const HN_NestKus& piece, float angle, u
         for (int32_t i = 0; i < index; ++i)
             if (pieces[i] && pieces[i]->box.Overlaps(placed->box))
                 pieces[i]->AddLink(placed);
-    if (s->hwnd)
+    if (HN_SessionFrame(*s))
         HN_DrawPieceNow(*this, *s, *placed, screen, atrs, selectIndex == index, -1);
     log_debug("Nest->Putpiece, stop");
     return 1;

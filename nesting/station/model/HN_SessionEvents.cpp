@@ -28,6 +28,11 @@ void HN_RefreshSessionTools(const HN_NestSession& session)
         g_events.refreshTools(session);
 }
 
+HWND HN_SessionFrame(const HN_NestSession& session)
+{
+    return g_events.frame ? g_events.frame(session) : nullptr;
+}
+
 void HN_DrawPieceNow(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
                      const ATR* atrs, int selected, int number)
 {

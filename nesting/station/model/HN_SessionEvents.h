@@ -1,7 +1,7 @@
 // What the model and the cutting code ask of a session's windows: the frame painted again, the
-// session message, the Tools window's toolbar states, a piece drawn at once. The window wing
-// installs the handlers when it is linked in; without it there is no window to tell, and each
-// ask does nothing (the model and the cutting code build and run without windows).
+// frame itself (an owner), the session message, the Tools window's toolbar states, a piece drawn
+// at once. The window wing installs the handlers when it is linked in; without it there is no
+// window to tell, and each ask does nothing (the model and the cutting code run without windows).
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -19,6 +19,8 @@ struct HN_SessionEvents
     LRESULT (*notify)(const HN_NestSession& session, uint16_t code, uint16_t extra);
     // The Tools window's toolbar states again.
     void (*refreshTools)(const HN_NestSession& session);
+    // The session's frame window (the owner of its message boxes and dialogs); null without one.
+    HWND (*frame)(const HN_NestSession& session);
     // One nested piece drawn at once into the frame from its window points.
     void (*drawPiece)(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
                       const ATR* atrs, int selected, int number);
@@ -29,5 +31,6 @@ HN_SessionEvents HN_SetSessionEvents(const HN_SessionEvents& events);
 void HN_RepaintSession(const HN_NestSession& session, const RECT* area = nullptr);
 LRESULT HN_NotifySession(const HN_NestSession& session, uint16_t code, uint16_t extra = 0);
 void HN_RefreshSessionTools(const HN_NestSession& session);
+HWND HN_SessionFrame(const HN_NestSession& session);
 void HN_DrawPieceNow(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
                      const ATR* atrs, int selected, int number);

@@ -6,6 +6,7 @@
 #include "HN_NestFrame.h"
 #include "HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_Toolbar.h"
 #include "MirrCalDlg.h"
@@ -26,7 +27,7 @@ namespace {
 float g_savedScaleX = 1.0f;
 float g_savedScaleY = 1.0f;
 
-HWND CalibWindow(const HN_NestSession& s) { return s.hwnd ? GetDlgItem(s.hwnd, HN_CALIB_WINDOW_ID) : nullptr; }
+HWND CalibWindow(const HN_NestSession& s) { return s.windows->hwnd ? GetDlgItem(s.windows->hwnd, HN_CALIB_WINDOW_ID) : nullptr; }
 
 HWND CalibToolbar(const HN_NestSession& s)
 {
@@ -53,10 +54,10 @@ void EnableButton(const HN_NestSession& s, UINT id, bool on)
 
 void ShowSideWindows(HN_NestSession& s, bool show)
 {
-    if (s.viewWindow)
-        ShowWindow(s.viewWindow, show && !s.viewHidden ? SW_SHOWNOACTIVATE : SW_HIDE);
-    if (s.toolsWindow)
-        ShowWindow(s.toolsWindow, show && !s.toolsHidden ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (s.windows->viewWindow)
+        ShowWindow(s.windows->viewWindow, show && !s.windows->viewHidden ? SW_SHOWNOACTIVATE : SW_HIDE);
+    if (s.windows->toolsWindow)
+        ShowWindow(s.windows->toolsWindow, show && !s.windows->toolsHidden ? SW_SHOWNOACTIVATE : SW_HIDE);
     if (s.pieceMenu && s.pieceMenu->menuWindow)
         EnableWindow(s.pieceMenu->menuWindow, show ? TRUE : FALSE);
 }
@@ -65,12 +66,12 @@ void ShowSideWindows(HN_NestSession& s, bool show)
 
 void OpenCalibWindow(HN_NestSession* s)
 {
-    if (!s || !s->hwnd || !s->calib || !s->options)
+    if (!s || !s->windows->hwnd || !s->calib || !s->options)
         return;
     const int bx = GetSystemMetrics(SM_CXBORDER), by = GetSystemMetrics(SM_CYBORDER);
     CreateWindowExA(0, "Calib", "Calibrations",
                     WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10,
-                    2 * bx, GetSystemMetrics(SM_CYCAPTION) + 2 * by, s->hwnd,
+                    2 * bx, GetSystemMetrics(SM_CYCAPTION) + 2 * by, s->windows->hwnd,
                     reinterpret_cast<HMENU>(intptr_t(HN_CALIB_WINDOW_ID)), HN_ModuleInstance(), s);
     MirrCalib& c = *s->calib;
     Ilcalib& cal = s->options->ilcalib;
@@ -79,20 +80,20 @@ void OpenCalibWindow(HN_NestSession* s)
             c.SetFileName(cal.CalibFile[0] ? cal.CalibFile : nullptr);
             const tagFPOINT size(float(s->options->x_size), float(s->options->y_size));
             MirrCalDlgParams p{&c, s->options->BaseUnit, 2, &size, nullptr};
-            if (MirrCalManage(s->hwnd, &p) == 0) {
-                HN_CalibBox(s->hwnd, 2718, "Problem Mirroring calibrations", 2710, "Sarvel Cutter Calibration",
+            if (MirrCalManage(s->windows->hwnd, &p) == 0) {
+                HN_CalibBox(s->windows->hwnd, 2718, "Problem Mirroring calibrations", 2710, "Sarvel Cutter Calibration",
                     MB_ICONEXCLAMATION);
-                PostMessageA(s->hwnd, WM_COMMAND, LM_CLOSE, 0);
+                PostMessageA(s->windows->hwnd, WM_COMMAND, LM_CLOSE, 0);
             }
             if (!c.AllocGrid(1)) {
-                HN_CalibBox(s->hwnd, 2718, "Problem Mirroring calibrations", 2719, "Mirror Management", MB_ICONEXCLAMATION);
-                PostMessageA(s->hwnd, WM_COMMAND, 464, 0);
+                HN_CalibBox(s->windows->hwnd, 2718, "Problem Mirroring calibrations", 2719, "Mirror Management", MB_ICONEXCLAMATION);
+                PostMessageA(s->windows->hwnd, WM_COMMAND, 464, 0);
             }
             snprintf(cal.CalibScheme, sizeof cal.CalibScheme, "%s", c.GetName());
             cal.Save(HN_CalibSide(*s));
         } else {
-            HN_CalibBox(s->hwnd, 2718, "Problem Mirroring calibrations", 2710, "Sarvel Cutter Calibration", MB_ICONEXCLAMATION);
-            PostMessageA(s->hwnd, WM_COMMAND, 464, 0);
+            HN_CalibBox(s->windows->hwnd, 2718, "Problem Mirroring calibrations", 2710, "Sarvel Cutter Calibration", MB_ICONEXCLAMATION);
+            PostMessageA(s->windows->hwnd, WM_COMMAND, 464, 0);
         }
     }
     s->calibSelRow = s->calibSelColumn = -1;
@@ -145,7 +146,7 @@ void SaveCalibOrigin(HN_NestSession* s)
         // A refused or failed save is told, and the changes stay marked unsaved.
         const int32_t code = s->calib->GetLastResult();
         if (code == CAL_OTHERSIZE || code == CAL_MEMORY || code == CAL_NOTFOUND)
-            HN_CalibBox(s->hwnd, 2718, "Problem Mirroring calibrations", 2719, "Mirror Management", MB_ICONEXCLAMATION);
+            HN_CalibBox(s->windows->hwnd, 2718, "Problem Mirroring calibrations", 2719, "Mirror Management", MB_ICONEXCLAMATION);
         else
             MirrCalib::ReportError(code);
         s->flags |= HN_NestSession::FlagCalibChanged;

@@ -3,6 +3,7 @@
 #include "common/CLS_Language.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/WinProc.h"
@@ -27,10 +28,10 @@ INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: {
         HN_NestSession* s = reinterpret_cast<HN_NestSession*>(lParam);
         SetWindowLongPtrA(d, GWLP_USERDATA, lParam);
-        if (s && s->hwnd) {
+        if (s && s->windows->hwnd) {
             RECT dr, nr;
             GetWindowRect(d, &dr);
-            GetWindowRect(s->hwnd, &nr);
+            GetWindowRect(s->windows->hwnd, &nr);
             const int W = dr.right - dr.left, H = dr.bottom - dr.top;
             const HN_NestView* v = s->View();
             const int split = v ? v->windowOffsetX : 0;

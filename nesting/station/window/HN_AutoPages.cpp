@@ -2,6 +2,7 @@
 #include "HN_AutoPages.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/MTH_Units.h"
@@ -382,7 +383,7 @@ INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
         SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         // Over the nesting window, or over the half of it that shows this table.
         RECT w, me;
-        if (s && s->hwnd && GetWindowRect(s->hwnd, &w) && GetWindowRect(dialog, &me)) {
+        if (s && s->windows->hwnd && GetWindowRect(s->windows->hwnd, &w) && GetWindowRect(dialog, &me)) {
             const HN_NestView* v = s->View();
             const int shift = v ? v->windowOffsetX : 0;
             if (shift > 0)

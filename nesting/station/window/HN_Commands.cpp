@@ -19,6 +19,7 @@
 #include "HN_NestOptionsSheet.h"
 #include "HN_NestRun.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "HN_NotifyWin.h"
@@ -63,8 +64,8 @@ void LogStart(UINT id)
 
 void RefreshTools(HN_NestSession& s)
 {
-    if (s.toolsWindow)
-        SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    if (s.windows->toolsWindow)
+        SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 }
 
 void CheckButton(HWND toolbar, UINT id, bool down)
@@ -75,7 +76,7 @@ void CheckButton(HWND toolbar, UINT id, bool down)
 
 HWND CalibToolbar(HN_NestSession& s)
 {
-    HWND calib = s.hwnd ? GetDlgItem(s.hwnd, 463) : nullptr;
+    HWND calib = s.windows->hwnd ? GetDlgItem(s.windows->hwnd, 463) : nullptr;
     return calib ? GetDlgItem(calib, 11000) : nullptr;
 }
 
@@ -146,7 +147,7 @@ void Offset(HWND window, HN_NestSession& s, UINT code)
 {
     if (code != 1 && code != 4 && code != 5)
         return;
-    HWND box = s.toolbar ? GetDlgItem(s.toolbar, IDC_OFFSET) : nullptr;
+    HWND box = s.windows->toolbar ? GetDlgItem(s.windows->toolbar, IDC_OFFSET) : nullptr;
     if (!box)
         return;
     char text[50] = {};
@@ -327,8 +328,8 @@ void FreeCur(HN_NestSession& s, HWND window)
     }
     if (HN_NestView* v = s.View())
         v->dragAngle = 0;
-    if (s.viewWindow)
-        SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, 0);
+    if (s.windows->viewWindow)
+        SendMessageA(s.windows->viewWindow, WM_VIEWPIECE, 0, 0);
 }
 
 void ChangeColour(HWND window, HN_NestSession& s)
@@ -352,7 +353,7 @@ void BadCut(HWND window, HN_NestSession& s)
         log_debug("REdev-ns->NS_Hlavni->LM_BADCUTED, start");
         s.badCutMode = 1;
         h->groupMode = 0;
-        CheckButton(s.toolbar, LM_GROUP, false);
+        CheckButton(s.windows->toolbar, LM_GROUP, false);
         h->selectionLast = -1;
         FreeCursor(window);
         return;
@@ -387,8 +388,8 @@ void BadCut(HWND window, HN_NestSession& s)
     h->repeatKus = nullptr;
     SendSessionCommand(s.key, CHA_PIECEUP, 0, 0);
     h->selectionLast = -1;
-    if (s.toolbar)
-        PostMessageA(s.toolbar, TB_ENABLEBUTTON, LM_BADCUTED, MAKELPARAM(FALSE, 0));
+    if (s.windows->toolbar)
+        PostMessageA(s.windows->toolbar, TB_ENABLEBUTTON, LM_BADCUTED, MAKELPARAM(FALSE, 0));
     InvalidateRect(window, nullptr, TRUE);
 }
 
@@ -407,8 +408,8 @@ void AutoNest(HWND window, HN_NestSession& s, UINT id)
             h->rightDrag = 0;
             h->repeatKus = nullptr;
             FreeCursor(window);
-            if (s.curAnest)
-                SetCursor(s.curAnest);
+            if (s.windows->curAnest)
+                SetCursor(s.windows->curAnest);
             return;
         }
         log_debug("REdev-ns->NS_Hlavni->LM_NESTOMATSQ, stop");
@@ -443,8 +444,8 @@ void SelectAll(HWND window, HN_NestSession& s)
         if (!h->AppendSelection(i, t))
             break;
     }
-    CheckButton(s.toolbar, LM_GROUP, true);
-    CheckButton(s.menuToolbar, LM_GROUP, true);
+    CheckButton(s.windows->toolbar, LM_GROUP, true);
+    CheckButton(s.windows->menuToolbar, LM_GROUP, true);
     h->groupMode = 1;
     InvalidateRect(window, nullptr, FALSE);
 }
@@ -567,7 +568,7 @@ bool ModeCommand(HWND window, HN_NestSession& s, UINT id)
         }
         return true;
     case LM_OPENMENU:
-        if (!s.menuToolbar) {
+        if (!s.windows->menuToolbar) {
             StartMenuNest(s);
             RefreshTools(s);
             if (h && h->menuWindow)
@@ -579,8 +580,8 @@ bool ModeCommand(HWND window, HN_NestSession& s, UINT id)
     case LM_GROUP:
         if (h) {
             h->groupMode = h->groupMode ? 0 : 1;
-            CheckButton(s.toolbar, LM_GROUP, h->groupMode != 0);
-            CheckButton(s.menuToolbar, LM_GROUP, h->groupMode != 0);
+            CheckButton(s.windows->toolbar, LM_GROUP, h->groupMode != 0);
+            CheckButton(s.windows->menuToolbar, LM_GROUP, h->groupMode != 0);
             h->selectionLast = -1;
         }
         FreeCursor(window);
@@ -596,23 +597,23 @@ bool ModeCommand(HWND window, HN_NestSession& s, UINT id)
     case LM_BUMPSHIFT:
         if (h) {
             h->bumpShift = h->bumpShift ? 0 : 1;
-            CheckButton(s.toolbar, LM_BUMPSHIFT, h->bumpShift != 0);
-            CheckButton(s.menuToolbar, LM_BUMPSHIFT, h->bumpShift != 0);
+            CheckButton(s.windows->toolbar, LM_BUMPSHIFT, h->bumpShift != 0);
+            CheckButton(s.windows->menuToolbar, LM_BUMPSHIFT, h->bumpShift != 0);
         }
         return true;
     case LM_MAGNIFY:
-        if (s.magnifier) {
-            if (s.magnifier->IsShow())
-                s.magnifier->Hide();
+        if (s.windows->magnifier) {
+            if (s.windows->magnifier->IsShow())
+                s.windows->magnifier->Hide();
             else
-                s.magnifier->Show();
+                s.windows->magnifier->Show();
         }
         RefreshTools(s);
         return true;
     case LM_TOOLS:
-        s.toolsHidden = s.toolsHidden ? 0 : 1;
-        if (s.toolsWindow)
-            ShowWindow(s.toolsWindow, s.toolsHidden ? SW_HIDE : SW_SHOW);
+        s.windows->toolsHidden = s.windows->toolsHidden ? 0 : 1;
+        if (s.windows->toolsWindow)
+            ShowWindow(s.windows->toolsWindow, s.windows->toolsHidden ? SW_HIDE : SW_SHOW);
         return true;
     case LM_DEACTBUMP:
         if (h) {
@@ -625,15 +626,15 @@ bool ModeCommand(HWND window, HN_NestSession& s, UINT id)
         }
         return true;
     case LM_UP:
-        s.viewHidden = s.viewHidden ? 0 : 1;
-        if (s.viewWindow)
-            ShowWindow(s.viewWindow, s.viewHidden ? SW_HIDE : SW_SHOW);
+        s.windows->viewHidden = s.windows->viewHidden ? 0 : 1;
+        if (s.windows->viewWindow)
+            ShowWindow(s.windows->viewWindow, s.windows->viewHidden ? SW_HIDE : SW_SHOW);
         return true;
     case LM_PREVIEW:
         if (s.options) {
             s.options->pieceDescription = s.options->pieceDescription ? 0 : 1;
-            CheckButton(s.toolbar, LM_PREVIEW, s.options->pieceDescription != 0);
-            CheckButton(s.menuToolbar, LM_PREVIEW, s.options->pieceDescription != 0);
+            CheckButton(s.windows->toolbar, LM_PREVIEW, s.options->pieceDescription != 0);
+            CheckButton(s.windows->menuToolbar, LM_PREVIEW, s.options->pieceDescription != 0);
         }
         InvalidateRect(window, nullptr, TRUE);
         return true;

@@ -8,6 +8,7 @@
 #include "HN_NestFrame.h"
 #include "nesting/station/model/HN_NestMaterial.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_Toolbar.h"
@@ -155,13 +156,13 @@ bool CalibrationKeys(HWND window, HN_NestSession& s, UINT vk)
 void TellViewAngle(HN_NestSession& s)
 {
     HN_HandState& h = *s.pieceMenu;
-    if (!h.cursor || !s.viewWindow)
+    if (!h.cursor || !s.windows->viewWindow)
         return;
     const HN_NestKus* first = h.cursor->GetKus(0);
     const float a = h.groupMode ? h.cursor->GetAngle() : (first ? first->angle : 0.0f);
     const int m = first ? first->flags & 3 : 0;
     const long angle = lroundf(a);
-    SendMessageA(s.viewWindow, WM_VIEWANGLE, 0, LPARAM((angle & 0xFFFF) | (long(m & 3) << 16)));
+    SendMessageA(s.windows->viewWindow, WM_VIEWANGLE, 0, LPARAM((angle & 0xFFFF) | (long(m & 3) << 16)));
 }
 
 bool CursorKeys(HWND window, HN_NestSession& s, UINT vk)
@@ -295,8 +296,8 @@ bool IdleKeys(HWND window, HN_NestSession& s, UINT vk)
     if (s.cutSequence) {
         SvHeapFree(s.cutSequence - 2);
         s.cutSequence = nullptr;
-        if (s.toolsWindow)
-            SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+        if (s.windows->toolsWindow)
+            SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
         InvalidateRect(window, nullptr, TRUE);
         return true;
     }
@@ -375,8 +376,8 @@ bool NS_RButtonDblClk(HWND window, int x, int y)
     if (!IsActiveAndIdle(s->key))
         return false;
     if (HN_CalibIsGridAllocated(s->calib)) {
-        if (s->curCalib)
-            SetCursor(s->curCalib);
+        if (s->windows->curCalib)
+            SetCursor(s->windows->curCalib);
         return false;
     }
     if (!h.cursor) {
@@ -396,8 +397,8 @@ bool NS_RButtonDblClk(HWND window, int x, int y)
                 best = i;
             }
         }
-        if (best >= 0 && s->viewWindow)
-            SendMessageA(s->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[best]));
+        if (best >= 0 && s->windows->viewWindow)
+            SendMessageA(s->windows->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[best]));
         return false;
     }
     DSP_CursorKus& c = *h.cursor;
@@ -411,8 +412,8 @@ bool NS_RButtonDblClk(HWND window, int x, int y)
         const HN_NestKus* first = h.cursor->GetKus(0);
         const float a = h.groupMode ? h.cursor->GetAngle() : (first ? first->angle : 0.0f);
         const int m = first ? first->flags & 3 : 0;
-        if (s->viewWindow)
-            SendMessageA(s->viewWindow, WM_VIEWANGLE, 0, LPARAM((long(a) & 0xFFFF) | (long(m) << 16)));
+        if (s->windows->viewWindow)
+            SendMessageA(s->windows->viewWindow, WM_VIEWANGLE, 0, LPARAM((long(a) & 0xFFFF) | (long(m) << 16)));
         h.cursor->Draw(0, window);
     }
     return true;

@@ -16,6 +16,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestMaterial.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Notify.h"
@@ -86,12 +87,12 @@ int CheckPlan(const HN_NestSession& s)
 void SendViewAngle(HN_NestSession& s)
 {
     HN_HandState* h = Hand(s);
-    if (!h || !h->cursor || !s.viewWindow)
+    if (!h || !h->cursor || !s.windows->viewWindow)
         return;
     const HN_NestKus* first = h->cursor->GetKus(0);
     const float a = h->cursor->IsGroup() || !first ? h->cursor->GetAngle() : first->angle;
     const WORD mirror = first ? WORD(first->flags & 3) : 0;
-    SendMessageA(s.viewWindow, WM_VIEWANGLE, 0, MAKELPARAM(WORD(int16_t(int32_t(a))), mirror));
+    SendMessageA(s.windows->viewWindow, WM_VIEWANGLE, 0, MAKELPARAM(WORD(int16_t(int32_t(a))), mirror));
 }
 
 int OverlapQuestion(HN_NestSession& s, uint16_t textId, const char* fallback)
@@ -99,7 +100,7 @@ int OverlapQuestion(HN_NestSession& s, uint16_t textId, const char* fallback)
     char caption[128], text[256];
     HN_String(1924, "Overlapping pieces!", caption, sizeof caption);
     HN_String(textId, fallback, text, sizeof text);
-    return YrnMessageBox(s.hwnd, text, caption, MB_OKCANCEL | MB_ICONQUESTION, HN_ModuleInstance(), s.hwnd,
+    return YrnMessageBox(s.windows->hwnd, text, caption, MB_OKCANCEL | MB_ICONQUESTION, HN_ModuleInstance(), s.windows->hwnd,
                          YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
 }
 
@@ -242,8 +243,8 @@ void SelectKusAtPoint(HN_NestSession& s, int x, int y, bool toggle)
     if (i < 0) {
         if (!h->groupMode) {
             h->selectionLast = -1;
-            if (s.viewWindow)
-                SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, 0);
+            if (s.windows->viewWindow)
+                SendMessageA(s.windows->viewWindow, WM_VIEWPIECE, 0, 0);
         }
         return;
     }
@@ -253,8 +254,8 @@ void SelectKusAtPoint(HN_NestSession& s, int x, int y, bool toggle)
         h->selectionLast = -1;
         h->AppendSelection(i, s.layout ? s.layout->FindKus(*v->pieces[i]) : -1);
     }
-    if (s.viewWindow)
-        SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[i]));
+    if (s.windows->viewWindow)
+        SendMessageA(s.windows->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[i]));
 }
 
 void SelectNestedPiece(HWND window, int x, int y, HN_NestSession& s)
@@ -629,8 +630,8 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
     PointerTo(window, v->dragStartX, v->dragStartY);
     if (h->cursor) {
         SendViewAngle(s);
-        if (v->count > 0 && s.viewWindow)
-            SendMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[v->count - 1]));
+        if (v->count > 0 && s.windows->viewWindow)
+            SendMessageA(s.windows->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(v->pieces[v->count - 1]));
     }
     log_debug("Nest->PlaceCursorKus, stop");
 }
@@ -964,7 +965,7 @@ bool NS_RButtonDown(HWND window, int x, int y)
     if (s->wholeNestMode)
         return BeginRotateNest(window, x, y, *s) != 0;
     if (GridOpen(*s)) {
-        SetCursor(s->curCalib);
+        SetCursor(s->windows->curCalib);
         return true;
     }
     if (s->badCutMode)
@@ -1009,7 +1010,7 @@ void NS_LButtonDblClk(HWND window, int, int)
     if (!s || s->badCutMode)
         return;
     if (GridOpen(*s)) {
-        SetCursor(s->curCalib);
+        SetCursor(s->windows->curCalib);
         return;
     }
     HN_HandState& h = *s->pieceMenu;
@@ -1055,6 +1056,6 @@ bool HN_MouseMoveRoute(HWND window, int x, int y, HN_NestSession& s)
     } else {
         DragCursorFrame(window, x, y, s);
     }
-    SetCursor(s.curPiece);
+    SetCursor(s.windows->curPiece);
     return true;
 }

@@ -12,6 +12,7 @@
 #include "HN_Mouse.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
@@ -123,9 +124,9 @@ int MagnifyNotify(MagnifyNS* record)
         return 1;
     auto* s = reinterpret_cast<HN_NestSession*>(record->userValue);
     if (record->code == MAGNIFY_ZOOM && record->value == 0 && record->pointer && s)
-        *static_cast<HWND*>(record->pointer) = s->hwnd;
-    else if (record->code == MAGNIFY_HIDDEN && s && s->toolsWindow)
-        SendMessageA(s->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+        *static_cast<HWND*>(record->pointer) = s->windows->hwnd;
+    else if (record->code == MAGNIFY_HIDDEN && s && s->windows->toolsWindow)
+        SendMessageA(s->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
     return 1;
 }
 
@@ -145,13 +146,13 @@ int SideOf(const HN_NestSession& s)
 
 void SetToolsTitle(HN_NestSession& s)
 {
-    if (!s.toolsWindow)
+    if (!s.windows->toolsWindow)
         return;
     char tools[64], side[64], title[140];
     HN_String(3734, "Tools on the ", tools, sizeof tools);
     HN_String(SideOf(s) ? 2716 : 2715, SideOf(s) ? "Right" : "Left (Single)", side, sizeof side);
     snprintf(title, sizeof title, "%s %s", tools, side);
-    SetWindowTextA(s.toolsWindow, title);
+    SetWindowTextA(s.windows->toolsWindow, title);
 }
 
 // The module's cursor, or a system one when the module has none (not destroyed then).
@@ -171,7 +172,7 @@ void DestroyFrameCursor(HCURSOR& c)
 
 void DestroyCursors(HN_NestSession& s)
 {
-    for (HCURSOR* c : {&s.curPiece, &s.curCross, &s.curCross2, &s.curGroup, &s.curCalib, &s.curAnest})
+    for (HCURSOR* c : {&s.windows->curPiece, &s.windows->curCross, &s.windows->curCross2, &s.windows->curGroup, &s.windows->curCalib, &s.windows->curAnest})
         DestroyFrameCursor(*c);
 }
 
@@ -181,14 +182,14 @@ void BringCompanionsToOptions(HN_NestSession& s)
     if (!s.options)
         return;
     const System& sys = s.options->system;
-    s.toolsHidden = sys.NThide ? 1 : 0;
-    if (s.toolsWindow)
-        ShowWindow(s.toolsWindow, s.toolsHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+    s.windows->toolsHidden = sys.NThide ? 1 : 0;
+    if (s.windows->toolsWindow)
+        ShowWindow(s.windows->toolsWindow, s.windows->toolsHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
     if (s.pieceMenu)
         s.pieceMenu->toolExtent = sys.ToolExtent;
-    s.viewHidden = sys.NIhide ? 1 : 0;
-    if (s.viewWindow)
-        ShowWindow(s.viewWindow, s.viewHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+    s.windows->viewHidden = sys.NIhide ? 1 : 0;
+    if (s.windows->viewWindow)
+        ShowWindow(s.windows->viewWindow, s.windows->viewHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
 }
 
 void RegisterMenuClasses()
@@ -210,18 +211,18 @@ void RegisterMenuClasses()
 
 void UndoCreate(HWND window, HN_NestSession& s)
 {
-    if (s.toolsWindow)
-        DestroyWindow(s.toolsWindow);
-    if (s.viewWindow && IsWindow(s.viewWindow))
-        DestroyWindow(s.viewWindow);
-    s.toolsWindow = s.viewWindow = nullptr;
-    delete s.magnifier;
-    s.magnifier = nullptr;
+    if (s.windows->toolsWindow)
+        DestroyWindow(s.windows->toolsWindow);
+    if (s.windows->viewWindow && IsWindow(s.windows->viewWindow))
+        DestroyWindow(s.windows->viewWindow);
+    s.windows->toolsWindow = s.windows->viewWindow = nullptr;
+    delete s.windows->magnifier;
+    s.windows->magnifier = nullptr;
     DestroyCursors(s);
-    if (s.hwnd == window)
-        s.hwnd = nullptr;
-    if (s.pairedWindow == window)
-        s.pairedWindow = nullptr;
+    if (s.windows->hwnd == window)
+        s.windows->hwnd = nullptr;
+    if (s.windows->pairedWindow == window)
+        s.windows->pairedWindow = nullptr;
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
 }
 
@@ -243,19 +244,19 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
 
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
     s.pieceMenu->Reset(*s.options);
-    s.curPiece = LoadFrameCursor("PIECE", IDC_ARROW);
-    s.curCross = LoadFrameCursor("CROSS", IDC_CROSS);
-    s.curCross2 = LoadFrameCursor("CROSS2", IDC_CROSS);
-    s.curGroup = LoadFrameCursor("GROUPCUR", IDC_ARROW);
-    s.curCalib = LoadFrameCursor("CALIBR", IDC_ARROW);
-    s.curAnest = LoadFrameCursor("ANEST", IDC_ARROW);
-    s.pairedWindow = window;
-    s.hwnd = window;
+    s.windows->curPiece = LoadFrameCursor("PIECE", IDC_ARROW);
+    s.windows->curCross = LoadFrameCursor("CROSS", IDC_CROSS);
+    s.windows->curCross2 = LoadFrameCursor("CROSS2", IDC_CROSS);
+    s.windows->curGroup = LoadFrameCursor("GROUPCUR", IDC_ARROW);
+    s.windows->curCalib = LoadFrameCursor("CALIBR", IDC_ARROW);
+    s.windows->curAnest = LoadFrameCursor("ANEST", IDC_ARROW);
+    s.windows->pairedWindow = window;
+    s.windows->hwnd = window;
     if (s.options->system.RealPSM)
         s.realPieceSize = 1;
 
     const HINSTANCE inst = HN_ModuleInstance();
-    s.toolsWindow = CreateWindowExA(0, "Tools", "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                                         WS_SYSMENU | WS_THICKFRAME,
                                     10, 10, 2 * GetSystemMetrics(SM_CXBORDER),
                                     GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER), window,
@@ -264,31 +265,31 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
     s.pieceMenu->viewInternal = s.options->system.Internal ? 1 : 0;
     char viewTitle[64];
     HN_String(1901, "View info", viewTitle, sizeof viewTitle);
-    s.viewWindow = CreateWindowExA(0, "View", viewTitle,
+    s.windows->viewWindow = CreateWindowExA(0, "View", viewTitle,
                                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
                                        WS_THICKFRAME,
                                    s.options->piece_view_left, s.options->piece_view_top, 100, 80, window, nullptr,
                                    inst, &s);
-    if (!s.toolsWindow || !s.viewWindow) {
+    if (!s.windows->toolsWindow || !s.windows->viewWindow) {
         UndoCreate(window, s);
         return -1;
     }
-    s.magnifier = new (std::nothrow) DSP_Magnify(inst, MagnifyPaint, MagnifyNotify, reinterpret_cast<LONG_PTR>(&s),
+    s.windows->magnifier = new (std::nothrow) DSP_Magnify(inst, MagnifyPaint, MagnifyNotify, reinterpret_cast<LONG_PTR>(&s),
                                                  0.0254003f, window, "Magnify", 1);
-    if (s.magnifier) {
-        s.magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
-        s.magnifier->Zoom(1);
+    if (s.windows->magnifier) {
+        s.windows->magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
+        s.windows->magnifier->Zoom(1);
     }
-    s.options->system.Load(s.toolsWindow, s.viewWindow, nullptr, s.vacuumWindow, nullptr, SideOf(s));
-    ShowWindow(s.viewWindow, SW_HIDE);
-    if (!(s.flags & HN_NestSession::FlagNoInputPieces) && s.magnifier) {
+    s.options->system.Load(s.windows->toolsWindow, s.windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, SideOf(s));
+    ShowWindow(s.windows->viewWindow, SW_HIDE);
+    if (!(s.flags & HN_NestSession::FlagNoInputPieces) && s.windows->magnifier) {
         if (s.options->system.ShowMagnify)
-            s.magnifier->Show();
+            s.windows->magnifier->Show();
         else
-            s.magnifier->Hide();
+            s.windows->magnifier->Hide();
     }
-    if (s.magnifier)
-        s.magnifier->SetPosition(10, 250);
+    if (s.windows->magnifier)
+        s.windows->magnifier->SetPosition(10, 250);
     BringCompanionsToOptions(s);
 
     if (HN_NestView* v = s.View()) {
@@ -302,7 +303,7 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
     }
     s.pieceMenu->groupMode = 0;
     StartMenuNest(s);
-    SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 
     if (!partner) {
         // First window of the run: the left table's options, without placements.
@@ -312,18 +313,18 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         partner->partnerKey = uint32_t(param);
         s.partnerKey = partner->key;
         if (!s.screenFlagA && !s.options->ViewMenuInNest && !s.projector) {
-            s.pairedWindow = partner->hwnd;
-            partner->pairedWindow = window;
+            s.windows->pairedWindow = partner->windows->hwnd;
+            partner->windows->pairedWindow = window;
         }
         for (HN_NestSession* t : {&s, partner}) {
             if (t->pieceMenu && t->pieceMenu->menuWindow) {
                 DestroyWindow(t->pieceMenu->menuWindow);
                 t->pieceMenu->menuWindow = nullptr;
-                if (t->hwnd)
-                    EnableWindow(t->hwnd, TRUE);
+                if (t->windows->hwnd)
+                    EnableWindow(t->windows->hwnd, TRUE);
             }
-            if (t->toolsWindow)
-                SendMessageA(t->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+            if (t->windows->toolsWindow)
+                SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
         }
         SetToolsTitle(s);
         s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 1);
@@ -332,9 +333,9 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         for (HN_NestSession* t : {&s, partner}) {
             if (!t->options)
                 continue;
-            t->options->system.Load(t->toolsWindow, t->viewWindow, nullptr, s.vacuumWindow, nullptr, SideOf(*t));
-            if (t->viewWindow)
-                ShowWindow(t->viewWindow, SW_HIDE);
+            t->options->system.Load(t->windows->toolsWindow, t->windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, SideOf(*t));
+            if (t->windows->viewWindow)
+                ShowWindow(t->windows->viewWindow, SW_HIDE);
             BringCompanionsToOptions(*t);
         }
         g_NestSessions.SetActive(s.key);
@@ -351,7 +352,7 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         HN_SelectCalibration(*partner, 0);
     }
 
-    for (HWND w : {s.viewWindow, s.toolsWindow, window, s.pieceMenu->menuWindow})
+    for (HWND w : {s.windows->viewWindow, s.windows->toolsWindow, window, s.pieceMenu->menuWindow})
         if (w)
             RedrawWindow(w, nullptr, nullptr, RedrawFlags);
     log_debug("REdev-ns->NS_Create, stop");
@@ -372,13 +373,13 @@ void NS_Konec(HWND window)
             h->groupCount = 0;
         }
         DestroyCursors(*s);
-        delete s->magnifier;
-        s->magnifier = nullptr;
-        if (s->hwnd == window)
-            s->hwnd = nullptr;
+        delete s->windows->magnifier;
+        s->windows->magnifier = nullptr;
+        if (s->windows->hwnd == window)
+            s->windows->hwnd = nullptr;
         // The companions die with the frame (owned and child windows).
-        s->toolsWindow = nullptr;
-        s->viewWindow = nullptr;
+        s->windows->toolsWindow = nullptr;
+        s->windows->viewWindow = nullptr;
     }
     log_debug("REdev-ns->NS_Konec, stop");
     PostQuitMessage(0);
@@ -402,7 +403,7 @@ void NS_Size(HWND window)
         RECT own, other;
         GetWindowRect(window, &own);
         const HN_NestSession* p = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
-        const bool paired = p && p->hwnd && GetWindowRect(p->hwnd, &other);
+        const bool paired = p && p->windows->hwnd && GetWindowRect(p->windows->hwnd, &other);
         const RECT r = HN_MenuWindowRect(*s, own, paired ? &other : nullptr, W, H);
         const bool repaint = s->screenSplit || paired;
         MoveWindow(menu, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint ? TRUE : FALSE);
@@ -416,9 +417,9 @@ void NS_Size(HWND window)
         v->m_Device.top += menuHeight;
     v->m_World = HN_FrameWorld(s->matWidth, s->matLength, s->options->ilcalib.ScalingX, s->options->ilcalib.ScalingY,
                                v->m_Device, s->options->view_NestOnCentre != 0);
-    if (s->magnifier) {
-        s->magnifier->SetWorkArea(v->m_World);
-        s->magnifier->ZoomOneSync(window);
+    if (s->windows->magnifier) {
+        s->windows->magnifier->SetWorkArea(v->m_World);
+        s->windows->magnifier->ZoomOneSync(window);
     }
     const LRECT& m = s->options->area;
     v->workArea.SetF(float(m.left), float(s->matLength - m.top), float(s->matWidth - m.right), float(m.bottom));
@@ -490,27 +491,27 @@ void NS_MouseMove(HWND window, int x, int y)
         return;
     HN_HandState* h = s->pieceMenu;
     if (CursorHasPieces(*s)) {
-        SetCursor(s->curPiece);
+        SetCursor(s->windows->curPiece);
         return;
     }
     if (h && !h->cursorParked) {
         HCURSOR c;
         if (s->areaNestMode)
-            c = s->curAnest;
+            c = s->windows->curAnest;
         else if (h->rubberBand || h->groupMode)
-            c = s->curGroup;
+            c = s->windows->curGroup;
         else
-            c = s->options && s->options->cursor == 0 ? s->curCross : s->curCross2;
+            c = s->options && s->options->cursor == 0 ? s->windows->curCross : s->windows->curCross2;
         SetCursor(c);
     }
     HN_NestView* v = s->View();
-    if (s->magnifier && v) {
-        const int zoom = s->magnifier->GetZoom() > 0 ? s->magnifier->GetZoom() : 1;
+    if (s->windows->magnifier && v) {
+        const int zoom = s->windows->magnifier->GetZoom() > 0 ? s->windows->magnifier->GetZoom() : 1;
         const int step = 10 / zoom;
-        if (std::abs(x - s->magnifierLastX) >= step || std::abs(y - s->magnifierLastY) >= step) {
-            s->magnifier->Move(float(v->DevToWorldX(x)), float(v->DevToWorldY(y)));
-            s->magnifierLastX = x;
-            s->magnifierLastY = y;
+        if (std::abs(x - s->windows->magnifierLastX) >= step || std::abs(y - s->windows->magnifierLastY) >= step) {
+            s->windows->magnifier->Move(float(v->DevToWorldX(x)), float(v->DevToWorldY(y)));
+            s->windows->magnifierLastX = x;
+            s->windows->magnifierLastY = y;
         }
     }
     if (!v || v->count <= 0)
@@ -523,15 +524,15 @@ void NS_MouseMove(HWND window, int x, int y)
                       int32_t(k->box.bottom))) {
             if (i != g_lastHover) {
                 g_lastHover = i;
-                if (s->viewWindow)
-                    SendMessageA(s->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(k));
+                if (s->windows->viewWindow)
+                    SendMessageA(s->windows->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(k));
             }
             return;
         }
     }
     if (g_lastHover != -1) {
-        if (s->viewWindow)
-            SendMessageA(s->viewWindow, WM_VIEWPIECE, 0, 0);
+        if (s->windows->viewWindow)
+            SendMessageA(s->windows->viewWindow, WM_VIEWPIECE, 0, 0);
         g_lastHover = -1;
     }
 }
@@ -560,8 +561,8 @@ void EndSession(HN_NestSession& s)
     if (s.cutSequence) {
         SvHeapFree(s.cutSequence - 2);
         s.cutSequence = nullptr;
-        if (s.toolsWindow)
-            SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+        if (s.windows->toolsWindow)
+            SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
     }
     CloseSessionWindows(s.key);
 }

@@ -20,6 +20,7 @@
 #include "nesting/station/model/HN_NestInput.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/geom/TEState.h"
@@ -634,7 +635,7 @@ bool NestRun::OpenFrame(HN_LOADAREA& area, HN_NestSession& s, bool twoWindows, i
     HWND frame = CreateWindowExA(WS_EX_CLIENTEDGE, FrameClass, "Projector Nesting",
                                  WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10, 620, 460, b_.parentWindow,
                                  nullptr, HN_ModuleInstance(), param);
-    s.hwnd = frame;
+    s.windows->hwnd = frame;
     if (frame)
         frames_.push_back(frame);
     log_debug("Nesting->Inicializace okna s HWND %p", static_cast<void*>(frame));
@@ -749,7 +750,7 @@ void NestRun::Loop()
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
         const HN_NestSession* active = g_NestSessions.GetActive();
-        if (accel_ && active && active->hwnd && TranslateAcceleratorA(active->hwnd, accel_, &msg))
+        if (accel_ && active && active->windows->hwnd && TranslateAcceleratorA(active->windows->hwnd, accel_, &msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
@@ -911,15 +912,15 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
 {
     EnableWindow(b_.parentWindow, FALSE);
     HN_NestSession* s = last_;
-    if (!s || !s->hwnd)
+    if (!s || !s->windows->hwnd)
         for (int32_t i = 0; i < g_NestSessions.GetCount(); ++i)
-            if (g_NestSessions.At(i)->hwnd)
+            if (g_NestSessions.At(i)->windows->hwnd)
                 s = g_NestSessions.At(i);
     // Without a frame window nothing would end the loop.
-    if (s && s->hwnd) {
-        SetFocus(s->hwnd);
-        SetActiveWindow(s->hwnd);
-        ShowWindow(s->hwnd, SW_SHOW);
+    if (s && s->windows->hwnd) {
+        SetFocus(s->windows->hwnd);
+        SetActiveWindow(s->windows->hwnd);
+        ShowWindow(s->windows->hwnd, SW_SHOW);
         HN_NestSession* partner = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
         const HN_LOADAREA& lastArea = b_.areas[b_.areaCount - 1];
         if (s->pieceMenu && s->pieceMenu->menuWindow) {
@@ -930,13 +931,13 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
                 ShowWindow(s->pieceMenu->menuWindow, SW_SHOW);
             }
         }
-        if (first && !(first->flags & HN_LOADAREA::ScreenModeA) && !s->projector && partner && partner->hwnd) {
-            ShowWindow(partner->hwnd, SW_SHOW);
-            UpdateWindow(partner->hwnd);
+        if (first && !(first->flags & HN_LOADAREA::ScreenModeA) && !s->projector && partner && partner->windows->hwnd) {
+            ShowWindow(partner->windows->hwnd, SW_SHOW);
+            UpdateWindow(partner->windows->hwnd);
         }
-        PostMessageA(s->hwnd, HN_WM_SESSION, MAKEWPARAM(CHA_ACTIVATE, 0), 0);
+        PostMessageA(s->windows->hwnd, HN_WM_SESSION, MAKEWPARAM(CHA_ACTIVATE, 0), 0);
         if (g_CrashFlag)
-            PostMessageA(s->hwnd, WM_COMMAND, LM_LOADCRASHNEST, 0);
+            PostMessageA(s->windows->hwnd, WM_COMMAND, LM_LOADCRASHNEST, 0);
         else if (CrashFileExistsAny())
             DeleteCrashFiles();
         // The tables with a window in this run: only their interrupted nests are taken up.
@@ -944,7 +945,7 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
         for (int32_t i = 0; i < g_NestSessions.GetCount(); ++i) {
             const HN_NestSession& t = *g_NestSessions.At(i);
             const int side = HN_CrashSide(t);
-            if (t.hwnd && (side == 0 || side == 1))
+            if (t.windows->hwnd && (side == 0 || side == 1))
                 tableInRun[side] = true;
         }
         log_debug("Nesting->Start nesting, end of init");

@@ -3,6 +3,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -50,7 +51,7 @@ void SavePlacements(HN_NestSession& s, int side)
 {
     if (!s.options)
         return;
-    s.options->system.Save(s.toolsWindow, s.viewWindow, nullptr, s.vacuumWindow, nullptr, side);
+    s.options->system.Save(s.windows->toolsWindow, s.windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, side);
     const HWND menu = MenuWindow(s);
     if (menu && s.options->system.SavePieceMenu) {
         char section[32];
@@ -62,10 +63,10 @@ void SavePlacements(HN_NestSession& s, int side)
 
 void EnableTools(HN_NestSession& a, HN_NestSession* b, BOOL on)
 {
-    if (a.toolsWindow)
-        EnableWindow(a.toolsWindow, on);
-    if (b && b->toolsWindow)
-        EnableWindow(b->toolsWindow, on);
+    if (a.windows->toolsWindow)
+        EnableWindow(a.windows->toolsWindow, on);
+    if (b && b->windows->toolsWindow)
+        EnableWindow(b->windows->toolsWindow, on);
 }
 
 // The refusal: the nest of `side` still holds pieces.
@@ -78,8 +79,8 @@ void RefuseClose(HN_NestSession& n, HN_NestSession* p, HN_NestSession& owner, in
     HN_String(side == 0 ? 2715 : 2716, side == 0 ? "Left (Single)" : "Right", sideText, sizeof sideText);
     snprintf(caption, sizeof caption, "%s %s ", area, sideText);
     const HN_NestView* v = owner.View();
-    YrnMsgBoxPlacement place = {v ? v->windowOffsetX : 0, 0, owner.hwnd};
-    YrnMessageBox(owner.hwnd, text, caption, 0x50030, HN_ModuleInstance(), &place, 768);
+    YrnMsgBoxPlacement place = {v ? v->windowOffsetX : 0, 0, owner.windows->hwnd};
+    YrnMessageBox(owner.windows->hwnd, text, caption, 0x50030, HN_ModuleInstance(), &place, 768);
     EnableTools(n, p, TRUE);
 }
 
@@ -94,8 +95,8 @@ int SwitchActive(uint32_t key)
     if (!p)
         return 0;
 
-    ShowAndUpdate(p->toolsWindow, SW_HIDE);
-    ShowAndUpdate(p->viewWindow, SW_HIDE);
+    ShowAndUpdate(p->windows->toolsWindow, SW_HIDE);
+    ShowAndUpdate(p->windows->viewWindow, SW_HIDE);
     ShowAndUpdate(MenuWindow(*p), SW_HIDE);
     ReleaseCapture();
     if (p->pieceMenu) {
@@ -106,33 +107,33 @@ int SwitchActive(uint32_t key)
         p->pieceMenu->captured = 0;
     }
     if (p->screenFlagA || p->projector) {
-        ShowAndUpdate(n->hwnd, SW_SHOW);
-        ShowAndUpdate(p->hwnd, SW_HIDE);
+        ShowAndUpdate(n->windows->hwnd, SW_SHOW);
+        ShowAndUpdate(p->windows->hwnd, SW_HIDE);
     }
 
     g_NestSessions.SetActive(key);
 
-    ShowAndUpdate(n->toolsWindow, n->toolsHidden ? SW_HIDE : SW_SHOW);
+    ShowAndUpdate(n->windows->toolsWindow, n->windows->toolsHidden ? SW_HIDE : SW_SHOW);
     if (!(n->flags & HN_NestSession::FlagNoInputPieces))
-        ShowAndUpdate(n->viewWindow, n->viewHidden ? SW_HIDE : SW_SHOW);
-    if (n->hwnd)
-        SetFocus(n->hwnd);
+        ShowAndUpdate(n->windows->viewWindow, n->windows->viewHidden ? SW_HIDE : SW_SHOW);
+    if (n->windows->hwnd)
+        SetFocus(n->windows->hwnd);
 
     const HWND menu = MenuWindow(*n);
     if (menu) {
-        if (n->hwnd)
-            EnableWindow(n->hwnd, !ViewMenuInNest(*n) && n->screenFlagA ? FALSE : TRUE);
+        if (n->windows->hwnd)
+            EnableWindow(n->windows->hwnd, !ViewMenuInNest(*n) && n->screenFlagA ? FALSE : TRUE);
         ShowAndUpdate(menu, SW_SHOW);
         SetFocus(menu);
     }
     // Without an open piece menu the frame opens one when it is created; a closed one stays
     // closed here until the piece menu can be reopened from this table.
 
-    for (HWND w : {n->hwnd, n->toolsWindow, n->viewWindow, MenuWindow(*n)})
+    for (HWND w : {n->windows->hwnd, n->windows->toolsWindow, n->windows->viewWindow, MenuWindow(*n)})
         if (w)
             RedrawWindow(w, nullptr, nullptr, RedrawAll);
-    if (n->toolsWindow)
-        SendMessageA(n->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    if (n->windows->toolsWindow)
+        SendMessageA(n->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
     return 1;
 }
 
@@ -158,14 +159,14 @@ int CloseSessionWindows(uint32_t key)
         SavePlacements(*p, pSide);
     SavePlacements(*n, nSide);
     // Handles are read before anything is destroyed: destroying a frame may change records.
-    const HWND nFrame = n->hwnd;
+    const HWND nFrame = n->windows->hwnd;
     if (p && !n->screenFlagA && !ViewMenuInNest(*n) && !n->projector) {
-        const HWND paired = n->pairedWindow;
+        const HWND paired = n->windows->pairedWindow;
         if (paired && paired != nFrame)
             DestroyWindow(paired);
         DestroyWindow(nFrame);
     } else if (p) {
-        const HWND pFrame = p->hwnd;
+        const HWND pFrame = p->windows->hwnd;
         if (pFrame)
             DestroyWindow(pFrame);
         DestroyWindow(nFrame);
@@ -178,9 +179,9 @@ int CloseSessionWindows(uint32_t key)
 LRESULT SendSessionCommand(uint32_t key, uint16_t code, uint16_t extra, LPARAM lParam)
 {
     const HN_NestSession* s = FindNestSession(key);
-    if (!s || !s->hwnd)
+    if (!s || !s->windows->hwnd)
         return 0;
-    return SendMessageA(s->hwnd, HN_WM_SESSION, MAKEWPARAM(code, extra), lParam);
+    return SendMessageA(s->windows->hwnd, HN_WM_SESSION, MAKEWPARAM(code, extra), lParam);
 }
 
 int BroadcastSessionCommand(uint16_t code, uint16_t extra, LPARAM lParam)
@@ -188,7 +189,7 @@ int BroadcastSessionCommand(uint16_t code, uint16_t extra, LPARAM lParam)
     if (!g_NestSessions.IsAllocated())
         return 0;
     for (int32_t i = 0; i < g_NestSessions.GetCount(); ++i) {
-        const HWND w = g_NestSessions.At(i)->hwnd;
+        const HWND w = g_NestSessions.At(i)->windows->hwnd;
         if (w)
             SendMessageA(w, HN_WM_SESSION, MAKEWPARAM(code, extra), lParam);
     }

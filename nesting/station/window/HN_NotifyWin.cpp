@@ -6,6 +6,7 @@
 #include "HN_NestFrame.h"
 #include "HN_NestRun.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
@@ -46,8 +47,8 @@ void Refresh(HN_NestSession& s)
 {
     if (s.pieceMenu && s.pieceMenu->menuWindow)
         InvalidateRect(s.pieceMenu->menuWindow, nullptr, TRUE);
-    if (s.toolsWindow)
-        SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    if (s.windows->toolsWindow)
+        SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 }
 
 // The calibration window of the frame (control 463) is open.
@@ -67,10 +68,10 @@ void DropMenu(HN_NestSession& s)
 // The frame hosting the piece menu, by the rule of the frame's creation.
 void PairWindows(HN_NestSession& s, HN_NestSession& partner)
 {
-    s.pairedWindow = s.hwnd;
+    s.windows->pairedWindow = s.windows->hwnd;
     if (!s.screenFlagA && !(s.options && s.options->ViewMenuInNest) && !s.projector) {
-        s.pairedWindow = partner.hwnd;
-        partner.pairedWindow = s.hwnd;
+        s.windows->pairedWindow = partner.windows->hwnd;
+        partner.windows->pairedWindow = s.windows->hwnd;
     }
 }
 
@@ -100,8 +101,8 @@ LRESULT OnProperty(HWND window, HN_NestSession& s)
             UpdateWindow(m);
     };
     auto showView = [&s] {
-        if (s.viewWindow)
-            ShowWindow(s.viewWindow, s.viewHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+        if (s.windows->viewWindow)
+            ShowWindow(s.windows->viewWindow, s.windows->viewHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
     };
     // The pair's layout decides again which frame hosts the menu.
     auto repair = [&](bool open) {
@@ -116,7 +117,7 @@ LRESULT OnProperty(HWND window, HN_NestSession& s)
     };
     if (IsActiveAndIdle(s.key)) {
         if (!noInput && !calibOpen) {
-            o.Load(s.toolsWindow, s.viewWindow, nullptr, s.vacuumWindow, nullptr, side);
+            o.Load(s.windows->toolsWindow, s.windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, side);
             DropMenu(s);
             if (o.ViewMenuInNest || !s.screenFlagA || !s.partnerKey)
                 StartMenuNest(s);
@@ -125,8 +126,8 @@ LRESULT OnProperty(HWND window, HN_NestSession& s)
             showView();
             if (repair(o.ViewMenuInNest || !s.screenFlagA)) {
                 showMenu();
-                if (s.toolsWindow)
-                    SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+                if (s.windows->toolsWindow)
+                    SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
                 updateMenu();
             }
             s.realPieceSize = o.system.RealPSM ? 1 : 0;
@@ -140,17 +141,17 @@ LRESULT OnProperty(HWND window, HN_NestSession& s)
         SendMessageA(window, WM_SIZE, 0, size);
         showView();
         if (repair(o.ViewMenuInNest || s.screenFlagA)) {
-            if (s.toolsWindow)
-                SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+            if (s.windows->toolsWindow)
+                SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
             updateMenu();
         }
         s.realPieceSize = o.system.RealPSM ? 1 : 0;
-        s.toolsHidden = o.system.NThide ? 1 : 0;
+        s.windows->toolsHidden = o.system.NThide ? 1 : 0;
         if (s.pieceMenu) {
             s.pieceMenu->toolExtent = o.system.ToolExtent;
             s.pieceMenu->viewInternal = o.system.Internal ? 1 : 0;
         }
-        s.viewHidden = o.system.NIhide ? 1 : 0;
+        s.windows->viewHidden = o.system.NIhide ? 1 : 0;
     }
     o.ilcalib.Load(side);
     if (s.calib) {
@@ -158,7 +159,7 @@ LRESULT OnProperty(HWND window, HN_NestSession& s)
         if (calibOpen)
             s.calib->AllocGrid(1);
     }
-    if (HWND box = s.toolbar ? GetDlgItem(s.toolbar, HN_OFFSET_BOX) : nullptr)
+    if (HWND box = s.windows->toolbar ? GetDlgItem(s.windows->toolbar, HN_OFFSET_BOX) : nullptr)
         ShowOffsetValue(box, MTH_Units().Convert(MTH_Units::MILS, MTH_Units::UNITS(o.BaseUnit),
                                                  s.pieceMenu ? s.pieceMenu->gap : 0.0f));
     ReadMaterialTable();
@@ -243,8 +244,8 @@ LRESULT NS_CHA(HWND window, WPARAM wParam, LPARAM lParam)
     default:
         break;
     }
-    if (s->magnifier)
-        s->magnifier->Redraw();
+    if (s->windows->magnifier)
+        s->windows->magnifier->Redraw();
     h.drawing = 0;
     log_debug("REdev-ns->NS_CHA, stop");
     return result;

@@ -6,6 +6,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PaintLine.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -469,9 +470,9 @@ void WindowToNest(const HN_NestView& v, const MirrCalib* calib, int32_t px, int3
 
 void HN_NestView::DrawDragArrow(HN_NestSession& s)
 {
-    if (!s.hwnd || !s.options)
+    if (!s.windows->hwnd || !s.options)
         return;
-    WindowDC wdc(*this, s.hwnd);
+    WindowDC wdc(*this, s.windows->hwnd);
     HDC dc = wdc.Get();
     if (!dc)
         return;
@@ -505,13 +506,13 @@ void HN_NestView::DrawDragArrow(HN_NestSession& s)
 
 void HN_NestView::DrawGridRect(HN_NestSession& s)
 {
-    if (!s.hwnd || !s.options || !s.pieceMenu)
+    if (!s.windows->hwnd || !s.options || !s.pieceMenu)
         return;
     HN_HandState& h = *s.pieceMenu;
     const Options& o = *s.options;
     h.drawing = 1;
     auto clearDrawing = sv::MakeScopeExit([&h] { h.drawing = 0; });
-    WindowDC wdc(*this, s.hwnd);
+    WindowDC wdc(*this, s.windows->hwnd);
     HDC dc = wdc.Get();
     if (!dc)
         return;

@@ -8,6 +8,7 @@
 #include "nesting/station/model/HN_NameList.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PieceView.h"
@@ -109,8 +110,8 @@ void ShowTitle(HWND menu, const HN_NestSession& s)
 {
     const std::string t = Title(s);
     SetWindowTextA(menu, t.c_str());
-    if (ViewMenuInNest(s) && s.menuStatusBar)
-        StatusBar_SetText(s.menuStatusBar, t.c_str(), 10001, 0);
+    if (ViewMenuInNest(s) && s.windows->menuStatusBar)
+        StatusBar_SetText(s.windows->menuStatusBar, t.c_str(), 10001, 0);
 }
 
 bool Matches(const HN_NestLayout& l, const HN_NestKus& k, int32_t size, int32_t width)
@@ -203,8 +204,8 @@ void CloseWhereAllowed(HWND menu, HN_NestSession& s, bool whatever)
     const bool closes = !s.partnerKey || s.screenFlagA || s.projector;
     if (!closes || (!whatever && ViewMenuInNest(s)))
         return;
-    if (s.hwnd)
-        EnableWindow(s.hwnd, TRUE);
+    if (s.windows->hwnd)
+        EnableWindow(s.windows->hwnd, TRUE);
     if (s.options && s.options->system.SavePieceMenu) {
         char section[32];
         snprintf(section, sizeof section, "Settings\\%s", SideOfSession(s) ? "Right" : "Left");
@@ -226,8 +227,8 @@ void Pick(HWND menu, HN_NestSession& s, int k)
     if (s.badCutMode)
         return;
     l.menuPosition = h.menuFirst;
-    if (h.groupMode && s.hwnd)
-        SendMessageA(s.hwnd, WM_COMMAND, 456, 0);
+    if (h.groupMode && s.windows->hwnd)
+        SendMessageA(s.windows->hwnd, WM_COMMAND, 456, 0);
     h.selectionLast = -1;
     const int32_t position = (h.menuPage - 1) * h.menuCells + k;
     if (position < 1 || size_t(position) >= h.menuList.size())
@@ -235,8 +236,8 @@ void Pick(HWND menu, HN_NestSession& s, int k)
     HN_NestKus* piece = l.pieces[h.menuList[size_t(position)]];
     h.side = h.menuButton == 1 ? 0 : 1;
     if (h.cursor) {
-        if (h.cursor->IsShown() && s.hwnd)
-            h.cursor->Draw(1, s.hwnd);
+        if (h.cursor->IsShown() && s.windows->hwnd)
+            h.cursor->Draw(1, s.windows->hwnd);
         delete h.cursor;
         h.cursor = nullptr;
     }
@@ -264,17 +265,17 @@ void Pick(HWND menu, HN_NestSession& s, int k)
     if (HN_NestView* v = s.View())
         v->clickStep = 0;
     CloseWhereAllowed(menu, s, false);
-    if (s.hwnd) {
-        SetFocus(s.hwnd);
+    if (s.windows->hwnd) {
+        SetFocus(s.windows->hwnd);
         RECT r;
-        GetWindowRect(s.hwnd, &r);
+        GetWindowRect(s.windows->hwnd, &r);
         SetCursorPos((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        InvalidateRect(s.hwnd, nullptr, TRUE);
+        InvalidateRect(s.windows->hwnd, nullptr, TRUE);
     }
-    if (s.viewWindow)
-        PostMessageA(s.viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(piece));
-    if (s.toolsWindow)
-        PostMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    if (s.windows->viewWindow)
+        PostMessageA(s.windows->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(piece));
+    if (s.windows->toolsWindow)
+        PostMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 }
 
 void SizeWidthChanged(HWND menu, HN_NestSession& s)
@@ -312,12 +313,12 @@ void ShowPageOf(HWND menu, HN_NestSession& s)
 void Close(HWND menu, HN_NestSession& s)
 {
     CloseWhereAllowed(menu, s, true);
-    if (s.hwnd)
-        SetFocus(s.hwnd);
+    if (s.windows->hwnd)
+        SetFocus(s.windows->hwnd);
     if (s.pieceMenu && !s.pieceMenu->cursor)
         s.pieceMenu->cursorParked = 0;
-    if (s.toolsWindow)
-        PostMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    if (s.windows->toolsWindow)
+        PostMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 }
 
 void MenuNest_OnCommand(HWND menu, HN_NestSession& s, WPARAM wParam, LPARAM lParam)
@@ -336,8 +337,8 @@ void MenuNest_OnCommand(HWND menu, HN_NestSession& s, WPARAM wParam, LPARAM lPar
     case LM_REALSIZE:
         s.realPieceSize = s.realPieceSize ? 0 : 1;
         InvalidateRect(menu, nullptr, TRUE);
-        if (s.menuToolbar)
-            SendMessageA(s.menuToolbar, TB_CHECKBUTTON, LM_REALSIZE, MAKELPARAM(s.realPieceSize, 0));
+        if (s.windows->menuToolbar)
+            SendMessageA(s.windows->menuToolbar, TB_CHECKBUTTON, LM_REALSIZE, MAKELPARAM(s.realPieceSize, 0));
         return;
     case LM_STYLESEL:
         s.layout->styleSelection = AllStyles(*s.layout) ? 0 : s.layout->styleSelection + 1;
@@ -355,8 +356,8 @@ void MenuNest_OnCommand(HWND menu, HN_NestSession& s, WPARAM wParam, LPARAM lPar
         ShowPageOf(menu, s);
         return;
     default:
-        if (s.hwnd)
-            SendMessageA(s.hwnd, WM_COMMAND, wParam, lParam);
+        if (s.windows->hwnd)
+            SendMessageA(s.windows->hwnd, WM_COMMAND, wParam, lParam);
     }
 }
 
@@ -364,25 +365,25 @@ void MenuNest_OnSize(HWND menu, HN_NestSession& s, int W, int H)
 {
     HN_HandState& h = *s.pieceMenu;
     const bool isNew = IsNewBuild(menu);
-    if (s.menuToolbar) {
-        SendMessageA(s.menuToolbar, WM_SIZE, 0, MAKELPARAM(W, H));
+    if (s.windows->menuToolbar) {
+        SendMessageA(s.windows->menuToolbar, WM_SIZE, 0, MAKELPARAM(W, H));
         RECT r{};
-        SendMessageA(s.menuToolbar, TB_SETROWS, MAKEWPARAM(1, TRUE), reinterpret_cast<LPARAM>(&r));
-        GetWindowRect(s.menuToolbar, &s.menuToolbarRect);
-        s.menuToolbarHeight = s.menuToolbarRect.bottom - s.menuToolbarRect.top + 2;
+        SendMessageA(s.windows->menuToolbar, TB_SETROWS, MAKEWPARAM(1, TRUE), reinterpret_cast<LPARAM>(&r));
+        GetWindowRect(s.windows->menuToolbar, &s.windows->menuToolbarRect);
+        s.windows->menuToolbarHeight = s.windows->menuToolbarRect.bottom - s.windows->menuToolbarRect.top + 2;
     }
-    s.menuStatusHeight = 0;
-    if (ViewMenuInNest(s) && s.menuStatusBar) {
-        SendMessageA(s.menuStatusBar, WM_SIZE, 0, MAKELPARAM(W, H));
-        StatusBar_SetClockPart(menu, s.menuStatusBar);
+    s.windows->menuStatusHeight = 0;
+    if (ViewMenuInNest(s) && s.windows->menuStatusBar) {
+        SendMessageA(s.windows->menuStatusBar, WM_SIZE, 0, MAKELPARAM(W, H));
+        StatusBar_SetClockPart(menu, s.windows->menuStatusBar);
         RECT r;
-        GetWindowRect(s.menuStatusBar, &r);
-        s.menuStatusHeight = r.bottom - r.top;
+        GetWindowRect(s.windows->menuStatusBar, &r);
+        s.windows->menuStatusHeight = r.bottom - r.top;
     }
     const int cw = std::max(1, int(h.cellRect.right)), ch = std::max(1, int(h.cellRect.bottom));
     const int list = ListWidth(h);
     const int columns = std::max(isNew ? 2 : 3, (W - list) / cw);
-    const int rows = std::max(1, (H - s.menuToolbarHeight - s.menuStatusHeight) / ch);
+    const int rows = std::max(1, (H - s.windows->menuToolbarHeight - s.windows->menuStatusHeight) / ch);
     const int cells = columns * rows;
     if (cells != h.menuCells) {
         if (cells * (h.menuPage - 1) > h.menuCount + 1)
@@ -421,7 +422,7 @@ void MenuNest_OnSize(HWND menu, HN_NestSession& s, int W, int H)
     static int refitting = 0;
     const int frameW = GetSystemMetrics(SM_CXFRAME), frameH = GetSystemMetrics(SM_CYFRAME);
     const int width = columns * cw + 3 * frameW + GetSystemMetrics(SM_CXVSCROLL) + list;
-    int height = s.menuToolbarHeight + rows * ch + s.menuStatusHeight;
+    int height = s.windows->menuToolbarHeight + rows * ch + s.windows->menuStatusHeight;
     RECT wr;
     GetWindowRect(menu, &wr);
     if (!refitting) {
@@ -437,11 +438,11 @@ void MenuNest_OnSize(HWND menu, HN_NestSession& s, int W, int H)
         }
     }
     if (HWND lb = GetDlgItem(menu, IDC_MENU_LIST))
-        MoveWindow(lb, 0, s.menuToolbarHeight, list, std::max(1, H - s.menuToolbarHeight - s.menuStatusHeight), TRUE);
+        MoveWindow(lb, 0, s.windows->menuToolbarHeight, list, std::max(1, H - s.windows->menuToolbarHeight - s.windows->menuStatusHeight), TRUE);
     for (int r = 1; r <= rows; ++r)
         for (int c = 1; c <= columns; ++c)
             if (HWND cell = h.menuCellWindows[(r - 1) * columns + c])
-                MoveWindow(cell, (c - 1) * cw + list, (r - 1) * ch + s.menuToolbarHeight, cw, ch, TRUE);
+                MoveWindow(cell, (c - 1) * cw + list, (r - 1) * ch + s.windows->menuToolbarHeight, cw, ch, TRUE);
     h.menuColumns = columns;
     h.menuRows = rows;
     SetScrollRange(menu, h, false);
@@ -525,22 +526,22 @@ void MenuNest_OnKeyDown(HWND menu, HN_NestSession& s, WPARAM vk, LPARAM lParam)
     if (vk == VK_ESCAPE) {
         if (s.projector || (s.screenFlagA && !ViewMenuInNest(s))) {
             SendMessageA(menu, WM_COMMAND, 507, 0);
-            if (s.hwnd) {
-                SetFocus(s.hwnd);
-                SetActiveWindow(s.hwnd);
+            if (s.windows->hwnd) {
+                SetFocus(s.windows->hwnd);
+                SetActiveWindow(s.windows->hwnd);
             }
         }
         return;
     }
-    if (s.hwnd)
-        NestFrameProc(s.hwnd, WM_KEYDOWN, vk, lParam);
+    if (s.windows->hwnd)
+        NestFrameProc(s.windows->hwnd, WM_KEYDOWN, vk, lParam);
 }
 
 LRESULT CALLBACK MenuNest_ListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     HWND menu = GetParent(list);
     HN_NestSession* s = menu ? MenuSession(menu) : nullptr;
-    const WNDPROC own = s ? s->menuListProc : nullptr;
+    const WNDPROC own = s ? s->windows->menuListProc : nullptr;
     if (msg == WM_KEYDOWN && s) {
         switch (wParam) {
         case VK_SHIFT:
@@ -581,7 +582,7 @@ LRESULT MenuNest_OnCreate(HWND menu, const CREATESTRUCTA* cs)
     HWND list = CreateWindowExA(0, "LISTBOX", "ViewSIZEWIDTH", WS_CHILD | WS_VSCROLL | LBS_NOTIFY, 0, 0, ListWidth(h),
                                 h.cellRect.bottom, menu, HMENU(INT_PTR(IDC_MENU_LIST)), HN_ModuleInstance(), nullptr);
     if (list) {
-        s->menuListProc =
+        s->windows->menuListProc =
             reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sv::GuardedWndProc<MenuNest_ListProc>)));
         ShowWindow(list, SW_SHOW);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
@@ -619,15 +620,15 @@ LRESULT MenuNest_OnCreate(HWND menu, const CREATESTRUCTA* cs)
     h.menuCellCapacity = 0;
     SvHeapFree(h.menuCellWindows);
     h.menuCellWindows = nullptr;
-    s->menuToolbar = CreateAppToolbarPieceMenuILC(menu, IDC_MENU_TOOLBAR);
-    if (!s->menuToolbar)
+    s->windows->menuToolbar = CreateAppToolbarPieceMenuILC(menu, IDC_MENU_TOOLBAR);
+    if (!s->windows->menuToolbar)
         return -1;
     // The rectangle of this menu's bar (the bar's maker keeps it for the active session).
-    SendMessageA(s->menuToolbar, TB_SETROWS, MAKEWPARAM(1, TRUE), reinterpret_cast<LPARAM>(&s->menuToolbarRect));
-    s->menuToolbarHeight = s->menuToolbarRect.bottom - s->menuToolbarRect.top;
-    SendMessageA(s->menuToolbar, TB_ENABLEBUTTON, 512, MAKELPARAM(s->partnerKey ? TRUE : FALSE, 0));
-    SendMessageA(s->menuToolbar, TB_CHECKBUTTON, 512, MAKELPARAM(s->partnerKey && s->partnerKey < s->key, 0));
-    SendMessageA(s->menuToolbar, TB_CHECKBUTTON, LM_REALSIZE, MAKELPARAM(s->realPieceSize ? TRUE : FALSE, 0));
+    SendMessageA(s->windows->menuToolbar, TB_SETROWS, MAKEWPARAM(1, TRUE), reinterpret_cast<LPARAM>(&s->windows->menuToolbarRect));
+    s->windows->menuToolbarHeight = s->windows->menuToolbarRect.bottom - s->windows->menuToolbarRect.top;
+    SendMessageA(s->windows->menuToolbar, TB_ENABLEBUTTON, 512, MAKELPARAM(s->partnerKey ? TRUE : FALSE, 0));
+    SendMessageA(s->windows->menuToolbar, TB_CHECKBUTTON, 512, MAKELPARAM(s->partnerKey && s->partnerKey < s->key, 0));
+    SendMessageA(s->windows->menuToolbar, TB_CHECKBUTTON, LM_REALSIZE, MAKELPARAM(s->realPieceSize ? TRUE : FALSE, 0));
     if (IsNewBuild(menu)) {
         const ToolbarState st = ToolbarState::Take(*s);
         std::vector<int> gone;
@@ -640,14 +641,14 @@ LRESULT MenuNest_OnCreate(HWND menu, const CREATESTRUCTA* cs)
         if (s->options->ManualAutoSequenceCut)
             gone.push_back(482);
         for (int id : gone) {
-            const LRESULT i = SendMessageA(s->menuToolbar, TB_COMMANDTOINDEX, WPARAM(id), 0);
+            const LRESULT i = SendMessageA(s->windows->menuToolbar, TB_COMMANDTOINDEX, WPARAM(id), 0);
             if (i >= 0)
-                SendMessageA(s->menuToolbar, TB_DELETEBUTTON, WPARAM(i), 0);
+                SendMessageA(s->windows->menuToolbar, TB_DELETEBUTTON, WPARAM(i), 0);
         }
     }
     if (ViewMenuInNest(*s)) {
-        s->menuStatusBar = CreateMenuStatusBar(menu);
-        if (!s->menuStatusBar)
+        s->windows->menuStatusBar = CreateMenuStatusBar(menu);
+        if (!s->windows->menuStatusBar)
             return -1;
     }
     h.menuPicked = 0;
@@ -670,13 +671,13 @@ void MenuNest_OnDestroy(HWND menu, HN_NestSession& s)
     h.menuCellWindows = nullptr;
     h.menuCellCapacity = 0;
     h.menuCells = 0;
-    s.menuToolbar = nullptr;
-    s.menuStatusBar = nullptr;
+    s.windows->menuToolbar = nullptr;
+    s.windows->menuStatusBar = nullptr;
     KillTimer(menu, MENU_CLOCK_TIMER);
     if (HWND list = GetDlgItem(menu, IDC_MENU_LIST))
-        if (s.menuListProc)
-            SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.menuListProc));
-    s.menuListProc = nullptr;
+        if (s.windows->menuListProc)
+            SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.windows->menuListProc));
+    s.windows->menuListProc = nullptr;
     if (h.menuWindow == menu)
         h.menuWindow = nullptr;
 }
@@ -688,7 +689,7 @@ void MenuNest_OnGetMinMaxInfo(HWND menu, const HN_NestSession& s, MINMAXINFO* mm
         const int fw = GetSystemMetrics(SM_CXFRAME), fh = GetSystemMetrics(SM_CYFRAME);
         const int cells = IsNewBuild(menu) ? 2 : 3, frames = IsNewBuild(menu) ? 3 : 2;
         mm->ptMinTrackSize.x = cells * h.cellRect.right + frames * fw + GetSystemMetrics(SM_CXVSCROLL) + ListWidth(h);
-        mm->ptMinTrackSize.y = h.cellRect.bottom + s.menuToolbarHeight + s.menuStatusHeight + 2 * fh +
+        mm->ptMinTrackSize.y = h.cellRect.bottom + s.windows->menuToolbarHeight + s.windows->menuStatusHeight + 2 * fh +
                                GetSystemMetrics(SM_CYCAPTION);
     }
 }
@@ -809,9 +810,9 @@ HWND StartMenuNest(HN_NestSession& s)
     char section[32];
     snprintf(section, sizeof section, "Settings\\%s", SideOfSession(s) ? "Right" : "Left");
     OPT_WindowPos pos("Ombrel", "Sarvel\\Nest", section);
-    if (h.cursor && h.cursor->IsShown() && s.hwnd)
-        h.cursor->Draw(1, s.hwnd);
-    HWND paired = s.pairedWindow ? s.pairedWindow : s.hwnd;
+    if (h.cursor && h.cursor->IsShown() && s.windows->hwnd)
+        h.cursor->Draw(1, s.windows->hwnd);
+    HWND paired = s.windows->pairedWindow ? s.windows->pairedWindow : s.windows->hwnd;
     RECT start{0, 0, 400, 160};
     if (paired) {
         GetWindowRect(paired, &start);
@@ -852,36 +853,36 @@ HWND StartMenuNest(HN_NestSession& s)
     if (!s.partnerKey) {
         const bool keepEnabled = (s.options->ViewMenuInNest && s.projector) ||
                                  (s.flags & HN_NestSession::FlagNoInputPieces) || s.screenFlagA;
-        if (s.hwnd && !keepEnabled)
-            EnableWindow(s.hwnd, FALSE);
-        if (s.screenSplit == 0 && s.hwnd && !s.options->ViewMenuInNest) {
+        if (s.windows->hwnd && !keepEnabled)
+            EnableWindow(s.windows->hwnd, FALSE);
+        if (s.screenSplit == 0 && s.windows->hwnd && !s.options->ViewMenuInNest) {
             RECT f;
-            GetWindowRect(s.hwnd, &f);
+            GetWindowRect(s.windows->hwnd, &f);
             def = {f.left, f.top, f.right, f.top + 160};
             SetWindowPos(menu, nullptr, def.left, def.top, def.right - def.left, 160, SWP_NOZORDER | SWP_NOACTIVATE);
         }
     } else {
         HN_NestSession* partner = FindNestSession(s.partnerKey);
-        if (s.screenSplit == 0 && partner && partner->hwnd && !s.options->ViewMenuInNest) {
+        if (s.screenSplit == 0 && partner && partner->windows->hwnd && !s.options->ViewMenuInNest) {
             RECT f;
-            GetWindowRect(partner->hwnd, &f);
+            GetWindowRect(partner->windows->hwnd, &f);
             if (s.screenFlagA)
                 f.bottom = f.top + 160;
             def = f;
             SetWindowPos(menu, nullptr, f.left, f.top, f.right - f.left, f.bottom - f.top, SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        if (!s.screenFlagA && s.menuToolbar)
-            SendMessageA(s.menuToolbar, TB_ENABLEBUTTON, 507, MAKELPARAM(FALSE, 0));
-        if (s.hwnd)
-            EnableWindow(s.hwnd, !s.options->ViewMenuInNest && (s.screenFlagA || s.projector) ? FALSE : TRUE);
+        if (!s.screenFlagA && s.windows->menuToolbar)
+            SendMessageA(s.windows->menuToolbar, TB_ENABLEBUTTON, 507, MAKELPARAM(FALSE, 0));
+        if (s.windows->hwnd)
+            EnableWindow(s.windows->hwnd, !s.options->ViewMenuInNest && (s.screenFlagA || s.projector) ? FALSE : TRUE);
     }
-    if (s.toolsWindow)
-        SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
-    if (s.options->ViewMenuInNest && s.menuStatusBar)
-        StatusBar_SetText(s.menuStatusBar, title.c_str(), 10001, 0);
-    if ((s.flags & HN_NestSession::FlagNoInputPieces) && s.menuToolbar)
+    if (s.windows->toolsWindow)
+        SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    if (s.options->ViewMenuInNest && s.windows->menuStatusBar)
+        StatusBar_SetText(s.windows->menuStatusBar, title.c_str(), 10001, 0);
+    if ((s.flags & HN_NestSession::FlagNoInputPieces) && s.windows->menuToolbar)
         for (int id : {int(LM_STYLESEL), int(LM_MATERIALSEL), int(LM_REALSIZE), 506, 501})
-            SendMessageA(s.menuToolbar, TB_ENABLEBUTTON, WPARAM(id), MAKELPARAM(FALSE, 0));
+            SendMessageA(s.windows->menuToolbar, TB_ENABLEBUTTON, WPARAM(id), MAKELPARAM(FALSE, 0));
     if ((s.options->system.SavePieceMenu && s.screenSplit == 0) || s.screenSplit) {
         pos.SetDefault(def.left, def.top, def.right - def.left, def.bottom - def.top);
         pos.Restore("Menu", menu);
@@ -937,7 +938,7 @@ void StatusBar_SetClockPart(HWND parent, HWND status)
 LRESULT StatusBar_UpdateClock(HWND menu)
 {
     HN_NestSession* s = MenuSession(menu);
-    if (!s || !s->menuStatusBar)
+    if (!s || !s->windows->menuStatusBar)
         return 0;
     SYSTEMTIME t;
     if (g_clock)
@@ -946,7 +947,7 @@ LRESULT StatusBar_UpdateClock(HWND menu)
         GetLocalTime(&t);
     char text[32];
     HN_ClockText(t, text, sizeof text);
-    SendMessageA(s->menuStatusBar, SB_SETTEXTA, 0 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(text));
+    SendMessageA(s->windows->menuStatusBar, SB_SETTEXTA, 0 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(text));
     return 0;
 }
 
@@ -1010,10 +1011,10 @@ void NS_MButtonUp(HWND window)
             v->clickStep = 0;
         SetFocus(window);
         SetCursorPos(pt.x, pt.y);
-        if (s->viewWindow)
-            PostMessageA(s->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(t));
-        if (s->toolsWindow)
-            PostMessageA(s->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+        if (s->windows->viewWindow)
+            PostMessageA(s->windows->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(t));
+        if (s->windows->toolsWindow)
+            PostMessageA(s->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
         InvalidateRect(window, nullptr, TRUE);
         return;
     }

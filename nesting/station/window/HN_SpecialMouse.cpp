@@ -6,6 +6,7 @@
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
@@ -154,8 +155,8 @@ void PickSequencePiece(HWND window, int x, int y, HN_NestSession& s)
             v->ChangeSequencePieces(list, n, relink);
             SvHeapFree(list - 2);
             s.cutSequence = nullptr;
-            if (s.toolsWindow)
-                SendMessageA(s.toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+            if (s.windows->toolsWindow)
+                SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
         }
     }
     Redraw(window, FALSE);
@@ -170,8 +171,8 @@ void BeginAreaNestRect(HWND window, int x, int y, HN_NestSession& s)
     SetCapture(window);
     h->bandStart[0] = h->bandEnd[0] = int16_t(x);
     h->bandStart[1] = h->bandEnd[1] = int16_t(y);
-    if (s.curAnest)
-        SetCursor(s.curAnest);
+    if (s.windows->curAnest)
+        SetCursor(s.windows->curAnest);
 }
 
 void EndAreaNestRect(HWND window, int x, int y, HN_NestSession& s)
@@ -304,7 +305,7 @@ void EndDragRedraw(HWND window, int, int, HN_NestSession& s)
 void CalibLButtonDown(HWND window, int x, int y, HN_NestSession& s)
 {
     HN_NestView* v = s.View();
-    if (!v || IsDblClickEx(window, WM_LBUTTONDBLCLK, s.curCalib))
+    if (!v || IsDblClickEx(window, WM_LBUTTONDBLCLK, s.windows->curCalib))
         return;
     s.dragActive = 1;
     v->dragStartX = v->dragEndX = x;
@@ -317,13 +318,13 @@ void CalibLButtonDown(HWND window, int x, int y, HN_NestSession& s)
 
 void CalibLButtonUp(HWND, int, int, HN_NestSession& s)
 {
-    SetCursor(s.curCalib);
+    SetCursor(s.windows->curCalib);
     s.dragActive = 0;
 }
 
 void CalibMouseMove(HWND window, int x, int y, HN_NestSession& s)
 {
-    SetCursor(s.curCalib);
+    SetCursor(s.windows->curCalib);
     HN_NestView* v = s.View();
     if (!v || !s.dragActive || !s.calib)
         return;
@@ -375,7 +376,7 @@ void CalibMouseMove(HWND window, int x, int y, HN_NestSession& s)
 
 void SelectCalibNode(HWND window, int x, int y, HN_NestSession& s)
 {
-    SetCursor(s.curCalib);
+    SetCursor(s.windows->curCalib);
     HN_NestView* v = s.View();
     if (!v || !s.calib || (s.flags & HN_NestSession::FlagNestCalib))
         return;

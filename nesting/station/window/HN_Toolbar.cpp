@@ -3,6 +3,7 @@
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/CLS_Language.h"
@@ -208,7 +209,7 @@ HWND CreateAppToolbarPieceMenuILC(HWND parent, uint16_t id)
     RECT r{};
     SendMessageA(bar, TB_SETROWS, MAKEWPARAM(1, TRUE), reinterpret_cast<LPARAM>(&r));
     if (HN_NestSession* s = g_NestSessions.GetActive())
-        s->menuToolbarRect = r;
+        s->windows->menuToolbarRect = r;
     ShowWindow(bar, SW_SHOW);
     log_debug("Toolbar->CreateAppToolbarPieceMenuILC, stop");
     return bar;

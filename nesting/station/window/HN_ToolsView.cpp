@@ -5,6 +5,7 @@
 #include "HN_NestFrame.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PieceView.h"
@@ -45,13 +46,13 @@ void SetToggleText(HWND window, UINT toggle, uint16_t id, const char* fallback)
 // Keys typed in a companion go to the frame's own key handling.
 void ForwardKey(const HN_NestSession* s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (!s || !s->hwnd)
+    if (!s || !s->windows->hwnd)
         return;
     // The frame's procedure as the window has it now (a subclass included), called directly.
     const LPARAM rebuilt = MAKELPARAM(LOWORD(lParam), HIWORD(lParam));
-    const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->hwnd, GWLP_WNDPROC));
+    const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->windows->hwnd, GWLP_WNDPROC));
     if (proc)
-        CallWindowProcA(proc, s->hwnd, msg, wParam, rebuilt);
+        CallWindowProcA(proc, s->windows->hwnd, msg, wParam, rebuilt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -68,23 +69,23 @@ void DeleteCommand(HWND bar, int command)
 // it lives in the nest, the sorting when the cut order is automatic.
 void DeleteUnoffered(HN_NestSession& s)
 {
-    if (!s.toolbar || !s.options)
+    if (!s.windows->toolbar || !s.options)
         return;
     if (!ToolbarState::Take(s).CanMaterial()) {
-        DeleteCommand(s.toolbar, 487);
-        DeleteCommand(s.toolbar, 488);
+        DeleteCommand(s.windows->toolbar, 487);
+        DeleteCommand(s.windows->toolbar, 488);
     }
     if (s.options->ViewMenuInNest)
-        DeleteCommand(s.toolbar, 453);
+        DeleteCommand(s.windows->toolbar, 453);
     if (s.options->ManualAutoSequenceCut)
-        DeleteCommand(s.toolbar, 482);
+        DeleteCommand(s.windows->toolbar, 482);
 }
 
 HWND MakeToolbar(HWND window, HN_NestSession& s)
 {
     const int extent = s.pieceMenu ? s.pieceMenu->toolExtent : 0;
-    s.toolbar = CreateAppToolbarILC(window, HN_TOOLBAR_ID, extent);
-    return s.toolbar;
+    s.windows->toolbar = CreateAppToolbarILC(window, HN_TOOLBAR_ID, extent);
+    return s.windows->toolbar;
 }
 
 LRESULT Tools_OnCreate(HWND window, const CREATESTRUCTA* cs)
@@ -100,7 +101,7 @@ LRESULT Tools_OnCreate(HWND window, const CREATESTRUCTA* cs)
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         return -1;
     }
-    SendMessageA(s->toolbar, TB_ENABLEBUTTON, LM_SWITCHNEST, FALSE);
+    SendMessageA(s->windows->toolbar, TB_ENABLEBUTTON, LM_SWITCHNEST, FALSE);
     DeleteUnoffered(*s);
     return 0;
 }
@@ -108,21 +109,21 @@ LRESULT Tools_OnCreate(HWND window, const CREATESTRUCTA* cs)
 void Tools_OnSize(HWND window, WPARAM wParam, LPARAM lParam)
 {
     HN_NestSession* s = HN_FrameSession(window);
-    if (!s || !s->toolbar)
+    if (!s || !s->windows->toolbar)
         return;
-    SendMessageA(s->toolbar, WM_SIZE, wParam, lParam);
+    SendMessageA(s->windows->toolbar, WM_SIZE, wParam, lParam);
     const int extent = s->pieceMenu ? s->pieceMenu->toolExtent : 0;
     RECT r{};
-    SendMessageA(s->toolbar, TB_SETROWS, MAKEWPARAM(extent ? 2 : 1, TRUE), reinterpret_cast<LPARAM>(&r));
+    SendMessageA(s->windows->toolbar, TB_SETROWS, MAKEWPARAM(extent ? 2 : 1, TRUE), reinterpret_cast<LPARAM>(&r));
     const int n = extent ? 3 : 2;
     SetWindowPos(window, nullptr, 0, 0, r.right + 2 * GetSystemMetrics(SM_CXFRAME),
                  r.bottom + n * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     if (extent) {
         RECT b{};
-        const LRESULT i = SendMessageA(s->toolbar, TB_COMMANDTOINDEX, 484, 0);
-        if (i >= 0 && SendMessageA(s->toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b)))
-            if (HWND box = GetDlgItem(s->toolbar, HN_OFFSET_BOX))
+        const LRESULT i = SendMessageA(s->windows->toolbar, TB_COMMANDTOINDEX, 484, 0);
+        if (i >= 0 && SendMessageA(s->windows->toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b)))
+            if (HWND box = GetDlgItem(s->windows->toolbar, HN_OFFSET_BOX))
                 MoveWindow(box, b.right + 3, b.top, 100, 200, TRUE);
     }
 }
@@ -130,9 +131,9 @@ void Tools_OnSize(HWND window, WPARAM wParam, LPARAM lParam)
 void Tools_OnGetMinMaxInfo(HWND window, MINMAXINFO* info)
 {
     HN_NestSession* s = HN_FrameSession(window);
-    if (!s || !s->toolbar || !info)
+    if (!s || !s->windows->toolbar || !info)
         return;
-    HWND bar = s->toolbar;
+    HWND bar = s->windows->toolbar;
     int c = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
     int separators = 0, f = 0;
     auto button = [bar](int i) {
@@ -185,16 +186,16 @@ void Tools_OnSysCommand(HWND window, WPARAM& command)
     if (!s)
         return;
     if (command == SC_TOOLSSHOW) {
-        s->toolsHidden = s->toolsHidden ? 0 : 1;
-        ShowWindow(window, s->toolsHidden ? SW_HIDE : SW_SHOW);
+        s->windows->toolsHidden = s->windows->toolsHidden ? 0 : 1;
+        ShowWindow(window, s->windows->toolsHidden ? SW_HIDE : SW_SHOW);
         return;
     }
     if (command == SC_TOOLSEXTENT) {
         if (s->pieceMenu)
             s->pieceMenu->toolExtent = s->pieceMenu->toolExtent ? 0 : 1;
-        if (s->toolbar)
-            DestroyWindow(s->toolbar);
-        s->toolbar = nullptr;
+        if (s->windows->toolbar)
+            DestroyWindow(s->windows->toolbar);
+        s->windows->toolbar = nullptr;
         if (!MakeToolbar(window, *s))
             return;
         const int extent = s->pieceMenu ? s->pieceMenu->toolExtent : 0;
@@ -254,8 +255,8 @@ void View_OnSysCommand(HWND window, WPARAM command)
     if (!s)
         return;
     if (command == SC_VIEWSHOW) {
-        s->viewHidden = s->viewHidden ? 0 : 1;
-        ShowWindow(window, s->viewHidden ? SW_HIDE : SW_SHOW);
+        s->windows->viewHidden = s->windows->viewHidden ? 0 : 1;
+        ShowWindow(window, s->windows->viewHidden ? SW_HIDE : SW_SHOW);
     } else if (command == HN_SC_VIEWINTERNAL && s->pieceMenu) {
         s->pieceMenu->viewInternal = s->pieceMenu->viewInternal ? 0 : 1;
         const int internal = s->pieceMenu->viewInternal;
@@ -367,7 +368,7 @@ void HN_ViewSplit(int height, int* pieceHeight, int* listHeight)
 
 void HN_ToolsRefresh(HN_NestSession& s)
 {
-    HWND t1 = s.toolbar, t2 = s.menuToolbar;
+    HWND t1 = s.windows->toolbar, t2 = s.windows->menuToolbar;
     const ToolbarState st = ToolbarState::Take(s);
     const Options* o = s.options;
     const bool pieceDescription = o && o->pieceDescription;
@@ -397,7 +398,7 @@ void HN_ToolsRefresh(HN_NestSession& s)
             both(id, st.CanPlain());
         both(511, st.CanBadCut());
         both(484, st.CanMagnify());
-        const bool magnifierShown = s.magnifier && s.magnifier->IsShow();
+        const bool magnifierShown = s.windows->magnifier && s.windows->magnifier->IsShow();
         press(t2, 484, magnifierShown);
         press(t1, 484, magnifierShown);
         both(460, st.CanPlain() && g_OptionsMode == 0);
@@ -479,8 +480,8 @@ LRESULT Tools_OnNotify(HWND window, NMHDR* hdr)
 void Tools_OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 {
     if (HN_NestSession* s = HN_FrameSession(window))
-        if (s->hwnd)
-            PostMessageA(s->hwnd, WM_COMMAND, LOWORD(wParam), lParam);
+        if (s->windows->hwnd)
+            PostMessageA(s->windows->hwnd, WM_COMMAND, LOWORD(wParam), lParam);
 }
 
 void View_OnGetMinMaxInfo(MINMAXINFO* info)
@@ -528,9 +529,9 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     }
     case WM_NCDESTROY:
         if (HN_NestSession* s = HN_FrameSession(window)) {
-            if (s->toolsWindow == window)
-                s->toolsWindow = nullptr;
-            s->toolbar = nullptr;
+            if (s->windows->toolsWindow == window)
+                s->windows->toolsWindow = nullptr;
+            s->windows->toolbar = nullptr;
         }
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         break;
@@ -570,8 +571,8 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         return 1;
     case WM_NCDESTROY:
         if (HN_NestSession* s = HN_FrameSession(window))
-            if (s->viewWindow == window)
-                s->viewWindow = nullptr;
+            if (s->windows->viewWindow == window)
+                s->windows->viewWindow = nullptr;
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         break;
     default:

@@ -4,6 +4,7 @@
 #include "nesting/station/cut/VacuumTable.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "runtime/Log.h"
 
 namespace {
@@ -14,7 +15,7 @@ void OpenVacuumWindow(HWND parent, float W, float D, float dx, float dy, HN_Nest
     VacuumWindowParams params{parent, W, D, dx, dy, session};
     VacuumWindow window(params);
     RECT r{};
-    GetWindowRect(session->hwnd, &r);
+    GetWindowRect(session->windows->hwnd, &r);
     HWND w = CreateWindowExA(WS_EX_CLIENTEDGE, "WCvacuum", "Projector Vacuum",
                              WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r.left, r.top,
                              r.right - r.left, r.bottom - r.top, parent, nullptr, HN_ModuleInstance(), &window);

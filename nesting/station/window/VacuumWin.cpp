@@ -2,6 +2,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -134,7 +135,7 @@ int VacuumWindow::VC_Create()
     if (!t)
         delete tool;  // the zone window works without it
     if (HN_NestSession* s = p_.session) {
-        s->vacuumWindow = t;
+        s->windows->vacuumWindow = t;
         if (s->options && t)
             s->options->system.Load(nullptr, nullptr, nullptr, t, nullptr, s->calib ? s->calib->GetLayer() : 0);
     }
@@ -215,9 +216,9 @@ void VacuumWindow::VC_Hlavni(int id)
     case ID_VC_EXIT:
         log_debug("wvacuum->VC_Hlavni->ID_VC_EXIT, start");
         if (s && s->options)
-            s->options->system.Save(nullptr, nullptr, nullptr, s->vacuumWindow, nullptr, s->options->ilcalib.GetSide());
+            s->options->system.Save(nullptr, nullptr, nullptr, s->windows->vacuumWindow, nullptr, s->options->ilcalib.GetSide());
         if (s)
-            s->vacuumWindow = nullptr;
+            s->windows->vacuumWindow = nullptr;
         DestroyWindow(m_hWnd);
         return;
     case ID_VC_REDRAV:
