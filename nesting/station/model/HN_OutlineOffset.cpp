@@ -1,5 +1,5 @@
 #include "HN_OutlineOffset.h"
-#include "common/Points.h"
+#include "common/SameXY.h"
 
 #include <algorithm>
 #include <cfloat>
