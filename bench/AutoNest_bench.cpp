@@ -3,15 +3,15 @@
 // rectangular repeat of 500 copies of one piece (within 1 s).
 #include "bench/BenchTimer.h"
 #include "bench/BumpPieces.h"
-#include "nesting/station/HN_AutoNest.h"
-#include "nesting/station/HN_AutoPages.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_AutoNest.h"
+#include "nesting/station/window/HN_AutoPages.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // The station's pieces of the bump scene, for the benchmarks that run the station's own code.
 
 #include "bench/BumpScene.h"
-#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/model/HN_NestKus.h"
 #include "common/SvHeap.h"
 
 #include <vector>

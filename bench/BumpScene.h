@@ -2,7 +2,7 @@
 // too: a 5,000-point hide, 200 placed shoe pieces of 500 points in rows with a gap in the middle
 // of the nest, and the 500-point piece dropped into that gap.
 #pragma once
-#include "nesting/station/HN_BumpCore.h"
+#include "nesting/station/model/HN_BumpCore.h"
 
 #include <cmath>
 #include <vector>

@@ -3,11 +3,11 @@
 // within 16 ms), and the probe bump of a click placement (within 5 ms).
 #include "bench/BenchTimer.h"
 #include "bench/BumpPieces.h"
-#include "nesting/station/HN_Bump.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_Bump.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
 #include "drivers/material/DRV_Material.h"
 #include "common/SvHeap.h"
 

@@ -5,14 +5,14 @@
 // one core).
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
-#include "nesting/station/CutPage.h"
-#include "nesting/station/Cutclass.h"
-#include "nesting/station/HN_CutDevice.h"
-#include "nesting/station/HN_MaterialTable.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestRun.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/CutPage.h"
+#include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/model/HN_CutDevice.h"
+#include "nesting/station/model/HN_MaterialTable.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/window/HN_NestRun.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,13 +1,13 @@
 // EndNest of one window holding 1,000 nested pieces of 50 points: the result entries written and
 // every window and object freed. Budget: 50 ms.
 #include "bench/BenchTimer.h"
-#include "nesting/station/HN_EndNest.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestInput.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_EndNest.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestInput.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
 #include "common/SvHeap.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // 10^6 random points (budget 50 ms) and back for 10^5 points that mostly lie a few cells away
 // from the first cell tried (budget 200 ms).
 #include "bench/BenchTimer.h"
-#include "nesting/station/MirrCalib.h"
+#include "nesting/station/model/MirrCalib.h"
 
 #include <cmath>
 #include <cstdio>

@@ -4,12 +4,12 @@
 // (budget 15 ms). Needs a display (DISPLAY of an Xvfb
 // of at least 1920 x 1080); without a window it paints into a 1920 x 1080 DIB only.
 #include "bench/BenchTimer.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/MirrCalib.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 

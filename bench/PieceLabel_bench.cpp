@@ -1,7 +1,7 @@
 // Labels on a 500-point piece (budget 5 ms) and on a page of 200 such pieces (budget 1 s): a
 // star-shaped outline on which the first candidates fail, with rotation allowed.
 #include "bench/BenchTimer.h"
-#include "nesting/station/PieceLabel.h"
+#include "nesting/station/model/PieceLabel.h"
 
 #include <cmath>
 #include <cstdio>

@@ -2,14 +2,14 @@
 // of matching pieces and repainting a page of cells, for both builds (budget 16 ms each). Needs a
 // display (DISPLAY of an Xvfb); the menu lies inside a 1280 x 900 nesting window.
 #include "bench/BenchTimer.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
-#include "nesting/station/HN_CursorKus.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestRun.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_PieceMenu.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/window/HN_NestRun.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/HN_PieceMenu.h"
 #include "common/SvHeap.h"
 
 #include <cmath>

@@ -3,14 +3,15 @@
 // the hit test over 500 nested pieces (within 0.5 ms).
 #include "bench/BenchTimer.h"
 #include "bench/BumpPieces.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_Mouse.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_Placement.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/window/HN_Mouse.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_Placement.h"
 #include "common/SvHeap.h"
 
 #include <cstdio>
@@ -42,7 +43,7 @@ int main()
     wc.hbrBackground = HBRUSH(GetStockObject(BLACK_BRUSH));
     wc.lpszClassName = "PlacementBench";
     RegisterClassA(&wc);
-    s->hwnd = CreateWindowExA(0, wc.lpszClassName, "Placement", WS_POPUP | WS_VISIBLE, 0, 0, 1920, 1080, nullptr,
+    s->windows->hwnd = CreateWindowExA(0, wc.lpszClassName, "Placement", WS_POPUP | WS_VISIBLE, 0, 0, 1920, 1080, nullptr,
                               nullptr, wc.hInstance, nullptr);
 
     for (const auto& r : scene.placed) {
@@ -76,7 +77,7 @@ int main()
     int32_t hit = -1;
     const double find = svbench::BestOfMs(20, [&] { hit = FindKusAtPoint(*s, 1900, 1070); });
     std::printf("hit test over %d pieces: %.4f ms (budget 0.5 ms), piece %d\n", v.count, find, hit);
-    DestroyWindow(s->hwnd);
+    DestroyWindow(s->windows->hwnd);
     v.FreeKus();
     delete s->pieceMenu;
     delete s->options;

@@ -1,8 +1,8 @@
 // The zones under 1,000 pieces of 1,000 outline points each on a 4 x 10 zone table. Budget 30 ms.
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/VacuumTable.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/cut/VacuumTable.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The nest-information file: 1,000 nested pieces of 500 points written and read back. Prints
 // both times (best of 5); the budget is 50 ms each.
 #include "bench/BenchTimer.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
 #include <windows.h>

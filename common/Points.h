@@ -5,6 +5,7 @@
 #pragma once
 
 #include "SvExport.h"
+#include "SameXY.h"
 #include <windows.h>
 
 #include <cfloat>
@@ -128,13 +129,6 @@ struct CLS_API tagAPOINT
     tagAPOINT(const tagAPOINT&) = default;
     tagAPOINT& operator=(const tagAPOINT&) = default;
 };
-
-// True when two points of any kind (outline points, offset points, plotter points) stand at the
-// same place; their other fields do not count.
-template <class P> bool SameXY(const P& a, const P& b)
-{
-    return a.x == b.x && a.y == b.y;
-}
 
 struct FRECT;
 

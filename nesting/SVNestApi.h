@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <cstdint>
 #include "common/SvExport.h"
-#include "nesting/station/HN_NestHeader.h"
-#include "nesting/station/HN_NestInput.h"
+#include "nesting/station/model/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestInput.h"
 
 class CLS_String;
 

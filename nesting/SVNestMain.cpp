@@ -1,10 +1,10 @@
 // SVNest, the nesting station: module entry and exports.
 #include "SVNestApi.h"
-#include "nesting/station/HN_CrashFile.h"
-#include "nesting/station/HN_MaterialTable.h"
-#include "nesting/station/HN_NestExchange.h"
-#include "nesting/station/HN_Module.h"
-#include "nesting/station/HN_NestRun.h"
+#include "nesting/station/window/HN_CrashFile.h"
+#include "nesting/station/model/HN_MaterialTable.h"
+#include "nesting/station/model/HN_NestExchange.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/window/HN_NestRun.h"
 #include "runtime/Log.h"
 #include <algorithm>
 #include <cstring>

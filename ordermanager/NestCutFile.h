@@ -2,7 +2,7 @@
 // operator named style, size and width ("EDITSTYLENAME"), and the pieces of a cut file read
 // into a header.
 #pragma once
-#include "nesting/station/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestHeader.h"
 #include <windows.h>
 
 // The record of the piece-definition dialog.

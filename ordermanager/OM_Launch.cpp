@@ -11,7 +11,7 @@
 #include "drivers/material/DRV_Material.h"
 #include "materialdb/SVBaseParams.h"
 #include "nesting/SVNestApi.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "pieceeditor/EditPieceParams.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"

@@ -9,7 +9,7 @@
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "nesting/SVNestApi.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
 #include "runtime/Log.h"

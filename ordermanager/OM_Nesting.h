@@ -3,7 +3,7 @@
 // through which the station saves and loads nests.
 #pragma once
 #include "OM_Modules.h"
-#include "nesting/station/HN_NestInput.h"
+#include "nesting/station/model/HN_NestInput.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>

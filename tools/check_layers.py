@@ -2,7 +2,8 @@
 """The include graph follows the layers, and heap memory one road: common/ and runtime/ name nothing of drivers/, the
 common library nothing of runtime/, the runtime's core nothing of its windows (runtime/win/), apart from
 the library's entry that wires both, and the runtime nothing of the modules built on it (but the
-magnifier's view, which it shares with the view classes). Every window and dialog procedure handed
+magnifier's view, which it shares with the view classes). The station code's wings run one way: its
+window wing on its cutting wing on its model, so the model and the cutting code build without windows. Every window and dialog procedure handed
 to the system is guarded: the procedure bases of common/WinProc.h or their Guarded wrappers."""
 import os, re, sys
 
@@ -143,6 +144,14 @@ rules = [  # (folder, forbidden include prefix, files allowed to cross)
 for upper in ('ordermanager/', 'nesting/', 'cutting/', 'materialdb/', 'pieceeditor/', 'digitizing/', 'tablet/',
               'preview/'):
     rules.append(('runtime', upper, ('runtime/win/MagKUK.h',)))
+# The station code's wings: the model knows neither the cutting wing nor the windows, the cutting
+# wing no window.
+STATION = 'nesting/station/'
+rules += [
+    (STATION + 'model', STATION + 'cut/', ()),
+    (STATION + 'model', STATION + 'window/', ()),
+    (STATION + 'cut', STATION + 'window/', ()),
+]
 bad = []
 for folder, prefix, allowed in rules:
     base = os.path.join(root, folder)
@@ -159,7 +168,11 @@ for folder, prefix, allowed in rules:
                 continue
             text = open(os.path.join(d, f), encoding='utf-8', errors='replace').read()
             for m in inc.finditer(text):
-                if m.group(1).startswith(prefix):
+                # A quoted name is looked for beside the file first, then from the source root.
+                beside = os.path.normpath(os.path.join(rel_dir, m.group(1))).replace(os.sep, '/')
+                if not os.path.exists(os.path.join(root, beside)):
+                    beside = m.group(1)
+                if m.group(1).startswith(prefix) or beside.startswith(prefix):
                     bad.append(f'{rel}: includes "{m.group(1)}"')
 # Process-heap blocks are taken through common/SvHeap alone, so its fault injection reaches
 # every failure path.

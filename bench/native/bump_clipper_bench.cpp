@@ -4,7 +4,7 @@
 // at every position the search tested. Built natively (the geometry has no Win32 parts):
 // bench/native/run.
 #include "bench/BumpScene.h"
-#include "nesting/station/HN_BumpCore.h"
+#include "nesting/station/model/HN_BumpCore.h"
 
 #include <polyclipping/clipper.hpp>
 

@@ -1,5 +1,5 @@
 #include "MTH_OffsetEngine.h"
-#include "common/Points.h"
+#include "common/SameXY.h"
 
 #include <algorithm>
 #include <cfloat>

@@ -1,7 +1,7 @@
 // A scripted stand-in for the cutting interface: lists the devices and materials a test gives it
 // and records the calls it gets. Installed as the station's factory for the life of the object.
 #pragma once
-#include "nesting/station/HN_CutDevice.h"
+#include "nesting/station/model/HN_CutDevice.h"
 #include <string>
 #include <vector>
 

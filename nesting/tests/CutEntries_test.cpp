@@ -4,18 +4,19 @@
 #include "CutRunDouble.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
-#include "nesting/station/CalibRun.h"
-#include "nesting/station/CutEntries.h"
-#include "nesting/station/Cutclass.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_Notify.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/MirrCalDlgRes.h"
-#include "nesting/station/MirrCalib.h"
-#include "nesting/station/VacuumTable.h"
+#include "nesting/station/window/CalibRunWin.h"
+#include "nesting/station/window/CutEntriesWin.h"
+#include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/window/HN_NotifyWin.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/MirrCalDlgRes.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/cut/VacuumTable.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -105,7 +106,7 @@ protected:
         session = HN_NestSession{};
         session.key = 1000;
         session.options = options.get();
-        session.hwnd = frame;
+        session.windows->hwnd = frame;
         session.layout = new HN_NestLayout(1000, -1);
         session.calib = new MirrCalib(GetModuleHandleA(nullptr));
         session.matWidth = 10000;

@@ -1,12 +1,12 @@
 // Cut-line preparation (back-up moves, merged turn points, lead-ins), piece labels and the cut
 // page.
 #include "StationFixture.h"
-#include "nesting/station/CLS_Noname.h"
-#include "nesting/station/CutPage.h"
-#include "nesting/station/HN_Module.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/PieceLabel.h"
+#include "nesting/station/model/CLS_Noname.h"
+#include "nesting/station/model/CutPage.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/PieceLabel.h"
 #include "common/DRV_VectText.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"

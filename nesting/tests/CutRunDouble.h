@@ -3,7 +3,7 @@
 // as text lines (points "P x y pen down type", arcs "A sx sy cx cy ex ey dx dy type").
 // Installed as the station's factory for the life of the scope object.
 #pragma once
-#include "nesting/station/HN_CutDevice.h"
+#include "nesting/station/model/HN_CutDevice.h"
 #include <windows.h>
 #include <atomic>
 #include <functional>

@@ -5,16 +5,17 @@
 #include "CutterRig.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
-#include "nesting/station/CutPage.h"
-#include "nesting/station/CutThreads.h"
-#include "nesting/station/Cutclass.h"
-#include "nesting/station/HN_MaterialTable.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_Notify.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/MirrCalib.h"
-#include "nesting/station/VacuumTable.h"
+#include "nesting/station/model/CutPage.h"
+#include "nesting/station/cut/CutThreads.h"
+#include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/model/HN_MaterialTable.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_Notify.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/cut/VacuumTable.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -139,7 +140,7 @@ protected:
         session = HN_NestSession{};
         session.key = 1000;
         session.options = options.get();
-        session.hwnd = nest;
+        session.windows->hwnd = nest;
         script.materials = {{"Three", 1, 3, 0}, {"Zero", 1, 0, 0}, {"Minus", 1, -1, 0}};
         scope.reset(new ScopedRunDouble(script));
         ASSERT_EQ(0, ReadMaterialTable());

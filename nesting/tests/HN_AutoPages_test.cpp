@@ -1,9 +1,9 @@
 // The automatic nesting's option pages in a property sheet and the rectangular repeat's dialog,
 // driven by real messages.
-#include "nesting/station/HN_AutoPages.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/window/HN_AutoPages.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
 #include "common/MTH_Units.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"

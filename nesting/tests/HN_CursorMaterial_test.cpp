@@ -1,15 +1,16 @@
 // The material of a nest (fit test, choosing a file, the default rectangle), the outline offset
 // and the piece cursor on a real window.
-#include "nesting/station/HN_CursorKus.h"
-#include "nesting/station/HN_EndNest.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestMaterial.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_OutlineOffset.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_EndNest.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestMaterial.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_OutlineOffset.h"
 #include "drivers/material/DRV_Material.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
@@ -363,7 +364,7 @@ TEST_F(MaterialTest, LeatherMakeKeepsThePreviousMaterialOnEveryReadError)
         {"lines.mth", Header(true, 3)},  // three lines announced, none there
         {"noboundary.mth", Header(true, 0)},
     };
-    s->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
+    s->windows->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
     for (const Row& r : rows) {
         const std::string path = dir + "\\" + r.file;
         ASSERT_TRUE(svtest::WriteFileBytes(path, r.bytes));
@@ -379,13 +380,13 @@ TEST_F(MaterialTest, LeatherMakeKeepsThePreviousMaterialOnEveryReadError)
         EXPECT_STREQ(s->matName, r.file) << "the chosen file is named once confirmed";
         EXPECT_LE(HN_BeepCount() - beeps, 1) << r.file;
     }
-    DestroyWindow(s->hwnd);
+    DestroyWindow(s->windows->hwnd);
 }
 
 TEST_F(MaterialTest, LeatherMakeInstallsAFileAndCancelChangesNothing)
 {
     const std::string path = WriteHide("good.mth", Ring({{0, 0}, {0, 3000}, {4000, 3000}, {4000, 0}}));
-    s->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
+    s->windows->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
     {
         FileDialogAnswer a(path);
         LeatherMake(*s);
@@ -411,7 +412,7 @@ TEST_F(MaterialTest, LeatherMakeInstallsAFileAndCancelChangesNothing)
     EXPECT_EQ(View().material, before);
     EXPECT_EQ(std::string(s->matDir), dirBefore);
     EXPECT_STREQ(s->matName, "good.mth");
-    DestroyWindow(s->hwnd);
+    DestroyWindow(s->windows->hwnd);
 }
 
 TEST_F(MaterialTest, AFileThatCannotBeOpenedGivesTheDefaultRectangleAndSaysSo)
@@ -420,7 +421,7 @@ TEST_F(MaterialTest, AFileThatCannotBeOpenedGivesTheDefaultRectangleAndSaysSo)
     // Held open by another without sharing: it exists, but cannot be opened.
     HANDLE lock = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    s->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
+    s->windows->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
     bool told = false;
     {
         svtest::DialogAnswerer box("Sarvel Nesting", [&](HWND d) {
@@ -438,7 +439,7 @@ TEST_F(MaterialTest, AFileThatCannotBeOpenedGivesTheDefaultRectangleAndSaysSo)
     const FRECT r = *View().material->GetFRectLine(View().material->GetBoundaryIdx());
     EXPECT_NEAR(r.right, 5000, 1);
     EXPECT_NEAR(r.top, 4000, 1);
-    DestroyWindow(s->hwnd);
+    DestroyWindow(s->windows->hwnd);
 }
 
 TEST_F(MaterialTest, ClearMaterialInstallsTheDefaultRectangle)

@@ -1,9 +1,10 @@
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestFrame.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/window/HN_NestFrame.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
 #include "common/SvHeap.h"
 #include "runtime/win/DSP_Magnify.h"
 #include "RegistryFixture.h"
@@ -151,24 +152,24 @@ TEST_F(FrameTest, SecondWindowPairsWithTheKeyBelow)
     HWND f1 = Frame(sessions[0], 0);
     ASSERT_NE(f1, nullptr);
     EXPECT_EQ(HN_FrameSession(f1), sessions[0]);
-    EXPECT_NE(sessions[0]->toolsWindow, nullptr);
-    EXPECT_NE(sessions[0]->viewWindow, nullptr);
+    EXPECT_NE(sessions[0]->windows->toolsWindow, nullptr);
+    EXPECT_NE(sessions[0]->windows->viewWindow, nullptr);
     HWND f2 = Frame(sessions[1], intptr_t(sessions[1]->key), 600);
     ASSERT_NE(f2, nullptr);
     EXPECT_EQ(sessions[0]->partnerKey, sessions[1]->key);
     EXPECT_EQ(sessions[1]->partnerKey, sessions[0]->key);
     // Side by side without the menu in the nest: each hosts the other's piece menu.
-    EXPECT_EQ(sessions[0]->pairedWindow, f2);
-    EXPECT_EQ(sessions[1]->pairedWindow, f1);
+    EXPECT_EQ(sessions[0]->windows->pairedWindow, f2);
+    EXPECT_EQ(sessions[1]->windows->pairedWindow, f1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), sessions[1]->key);
-    EXPECT_EQ(svtest::WindowText(sessions[1]->toolsWindow), "Tools on the  Right");
-    EXPECT_EQ(svtest::WindowText(sessions[0]->toolsWindow), "Tools on the  Left (Single)");
+    EXPECT_EQ(svtest::WindowText(sessions[1]->windows->toolsWindow), "Tools on the  Right");
+    EXPECT_EQ(svtest::WindowText(sessions[0]->windows->toolsWindow), "Tools on the  Left (Single)");
     // The companions follow the seeded switches: Tools hidden, View shown.
     for (HN_NestSession* s : sessions) {
-        EXPECT_FALSE(IsWindowVisible(s->toolsWindow));
-        EXPECT_TRUE(IsWindowVisible(s->viewWindow));
-        EXPECT_EQ(s->toolsHidden, 1);
-        EXPECT_EQ(s->viewHidden, 0);
+        EXPECT_FALSE(IsWindowVisible(s->windows->toolsWindow));
+        EXPECT_TRUE(IsWindowVisible(s->windows->viewWindow));
+        EXPECT_EQ(s->windows->toolsHidden, 1);
+        EXPECT_EQ(s->windows->viewHidden, 0);
     }
     svtest::PumpMessages(50);
     svtest::SaveScreenshot("NestFrames");
@@ -180,8 +181,8 @@ TEST_F(FrameTest, ScreenModeAKeepsEachMenuOnItsOwnFrame)
     HWND f1 = Frame(sessions[0], 0);
     HWND f2 = Frame(sessions[1], intptr_t(sessions[1]->key), 600);
     ASSERT_TRUE(f1 && f2);
-    EXPECT_EQ(sessions[0]->pairedWindow, f1);
-    EXPECT_EQ(sessions[1]->pairedWindow, f2);
+    EXPECT_EQ(sessions[0]->windows->pairedWindow, f1);
+    EXPECT_EQ(sessions[1]->windows->pairedWindow, f2);
 }
 
 TEST_F(FrameTest, CreationWithoutSessionOrPartnerIsRefusedAndLeavesNothing)
@@ -190,9 +191,9 @@ TEST_F(FrameTest, CreationWithoutSessionOrPartnerIsRefusedAndLeavesNothing)
     EXPECT_EQ(Frame(nullptr, 0), nullptr);
     EXPECT_EQ(Frame(sessions[1], 1007), nullptr);
     EXPECT_TRUE(stationtest::ThreadWindowsExcept(before).empty());
-    EXPECT_EQ(sessions[1]->toolsWindow, nullptr);
-    EXPECT_EQ(sessions[1]->hwnd, nullptr);
-    EXPECT_EQ(sessions[1]->magnifier, nullptr);
+    EXPECT_EQ(sessions[1]->windows->toolsWindow, nullptr);
+    EXPECT_EQ(sessions[1]->windows->hwnd, nullptr);
+    EXPECT_EQ(sessions[1]->windows->magnifier, nullptr);
 }
 
 TEST(FrameGeometry, WorldRectangles)
@@ -312,8 +313,8 @@ TEST_F(FrameTest, RealMessages)
         v->count = 1;
     }
     g_viewPieces.clear();
-    g_viewProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(sessions[0]->viewWindow, GWLP_WNDPROC, LONG_PTR(ViewSpy)));
-    SetWindowLongPtrA(sessions[1]->viewWindow, GWLP_WNDPROC, LONG_PTR(ViewSpy));
+    g_viewProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(sessions[0]->windows->viewWindow, GWLP_WNDPROC, LONG_PTR(ViewSpy)));
+    SetWindowLongPtrA(sessions[1]->windows->viewWindow, GWLP_WNDPROC, LONG_PTR(ViewSpy));
     Move(f1, 100, 350);
     Move(f1, 120, 360);
     Move(f1, 400, 100);
@@ -323,27 +324,27 @@ TEST_F(FrameTest, RealMessages)
     Move(f2, 400, 100);  // empty space of the other frame
     Move(f1, 100, 350);  // the inactive frame does nothing
     ASSERT_EQ(g_viewPieces.size(), 4u);
-    EXPECT_EQ(g_viewPieces[0], std::make_pair(sessions[0]->viewWindow, LPARAM(pieces[0])));
-    EXPECT_EQ(g_viewPieces[1], std::make_pair(sessions[0]->viewWindow, LPARAM(0)));
-    EXPECT_EQ(g_viewPieces[2], std::make_pair(sessions[0]->viewWindow, LPARAM(pieces[0])));
-    EXPECT_EQ(g_viewPieces[3], std::make_pair(sessions[1]->viewWindow, LPARAM(0)));
+    EXPECT_EQ(g_viewPieces[0], std::make_pair(sessions[0]->windows->viewWindow, LPARAM(pieces[0])));
+    EXPECT_EQ(g_viewPieces[1], std::make_pair(sessions[0]->windows->viewWindow, LPARAM(0)));
+    EXPECT_EQ(g_viewPieces[2], std::make_pair(sessions[0]->windows->viewWindow, LPARAM(pieces[0])));
+    EXPECT_EQ(g_viewPieces[3], std::make_pair(sessions[1]->windows->viewWindow, LPARAM(0)));
     EXPECT_EQ(HN_LastHoverIndex(), -1);
     for (HN_NestSession* s : sessions)
-        SetWindowLongPtrA(s->viewWindow, GWLP_WNDPROC, LONG_PTR(g_viewProc));
+        SetWindowLongPtrA(s->windows->viewWindow, GWLP_WNDPROC, LONG_PTR(g_viewProc));
 
     // The magnifier follows only past 10 / zoom pixels.
     HN_NestSession* s = sessions[1];
-    ASSERT_NE(s->magnifier, nullptr);
-    const int step = 10 / std::max(1, s->magnifier->GetZoom());
-    s->magnifierLastX = 200;
-    s->magnifierLastY = 200;
+    ASSERT_NE(s->windows->magnifier, nullptr);
+    const int step = 10 / std::max(1, s->windows->magnifier->GetZoom());
+    s->windows->magnifierLastX = 200;
+    s->windows->magnifierLastY = 200;
     if (step > 1) {
         Move(f2, 200 + step - 1, 200 + step - 1);
-        EXPECT_EQ(s->magnifierLastX, 200);
+        EXPECT_EQ(s->windows->magnifierLastX, 200);
     }
     Move(f2, 200 + step, 200);
-    EXPECT_EQ(s->magnifierLastX, 200 + step);
-    EXPECT_EQ(s->magnifierLastY, 200);
+    EXPECT_EQ(s->windows->magnifierLastX, 200 + step);
+    EXPECT_EQ(s->windows->magnifierLastY, 200);
 
     // NS_Size: the work area from the margins.
     s->options->area.Set(10, 20, 30, 40);

@@ -1,14 +1,15 @@
 // Painting of the nest window and its overlays: pixels read back from a 32-bit memory context,
 // and from a real frame window under the display (WM_PAINT after a resize, XOR drawings on the
 // window, the magnifier's picture after mouse moves).
-#include "nesting/station/HN_CursorKus.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestFrame.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/MirrCalib.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/window/HN_NestFrame.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/win/DSP_Magnify.h"
@@ -657,8 +658,8 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
 {
     HWND f = Frame(s, 0, 0, 400, 300);
     ASSERT_NE(f, nullptr);
-    ASSERT_NE(s->magnifier, nullptr);
-    s->magnifier->Hide();  // shown again for its own part below
+    ASSERT_NE(s->windows->magnifier, nullptr);
+    s->windows->magnifier->Hide();  // shown again for its own part below
     // The frame read its side's options when it was made: the test's colours and switches now.
     Options& o = *s->options;
     for (const Slot& slot : Slots)
@@ -731,12 +732,12 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
     v->DrawDragArrow(*s);
 
     // The magnifier follows real mouse moves and shows the pieces it covers.
-    s->magnifier->Show();
-    s->magnifier->Zoom(2);
+    s->windows->magnifier->Show();
+    s->windows->magnifier->Zoom(2);
     for (int i = 0; i < 5; ++i)
         svtest::SendMouseMove(f, cx - 20 + 10 * i, cy);
     svtest::PumpMessages(50);
-    HWND mv = s->magnifier->GetViewHandle();
+    HWND mv = s->windows->magnifier->GetViewHandle();
     ASSERT_NE(mv, nullptr);
     const svtest::Bitmap m = svtest::CaptureWindow(mv);
     ASSERT_GT(m.width, 0);
@@ -763,9 +764,9 @@ TEST_F(PaintTest, ScreenshotOfAHideWithBadAreasGridAndPartnerPieces)
                                           {{2600, 1800}, {2600, 2200}, {3100, 2200}, {3100, 1800}, {2600, 1800}});
     HWND f = Frame(s, 0, 0, 800, 600);
     ASSERT_NE(f, nullptr);
-    ShowWindow(s->toolsWindow, SW_HIDE);
-    if (s->magnifier)
-        s->magnifier->Hide();
+    ShowWindow(s->windows->toolsWindow, SW_HIDE);
+    if (s->windows->magnifier)
+        s->windows->magnifier->Hide();
     Options& o = *s->options;
     for (const Slot& slot : Slots)
         o.color[slot.index] = slot.colour;
@@ -903,9 +904,9 @@ TEST_F(PaintTest, ScreenshotOfTheCalibrationView)
 {
     HWND f = Frame(s, 0, 0, 800, 600);
     ASSERT_NE(f, nullptr);
-    ShowWindow(s->toolsWindow, SW_HIDE);
-    if (s->magnifier)
-        s->magnifier->Hide();
+    ShowWindow(s->windows->toolsWindow, SW_HIDE);
+    if (s->windows->magnifier)
+        s->windows->magnifier->Hide();
     delete s->calib;
     s->calib = ShiftedCalibration(120, -80);
     ASSERT_EQ(s->calib->AllocGrid(1), 1);
@@ -944,9 +945,9 @@ TEST_F(PaintTest, ThePieceOnTheCursorSurvivesARepaint)
 {
     HWND f = Frame(s, 0, 0, 600, 450);
     ASSERT_NE(f, nullptr);
-    ShowWindow(s->toolsWindow, SW_HIDE);
-    if (s->magnifier)
-        s->magnifier->Hide();
+    ShowWindow(s->windows->toolsWindow, SW_HIDE);
+    if (s->windows->magnifier)
+        s->windows->magnifier->Hide();
     AddPiece(v, 500, 500, 1500, 1500);
     std::unique_ptr<HN_NestKus> carried(new HN_NestKus(*v->pieces[0]));
     carried->Move(tagAPOINT(-1000, -1000, ATR()));

@@ -1,15 +1,16 @@
 // The piece menu windows of both builds on a frame window, driven by real messages; the list of
 // the menu, its toolbar and the clock status bar.
-#include "nesting/station/HN_CLS_IOKUS.h"
-#include "nesting/station/HN_CursorKus.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NameList.h"
-#include "nesting/station/HN_NestFrame.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_PieceMenu.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NameList.h"
+#include "nesting/station/window/HN_NestFrame.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/HN_PieceMenu.h"
 #include "common/SvHeap.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
@@ -201,7 +202,7 @@ TEST_F(PieceMenuTest, ThreeHundredPiecesAreListedAndPaged)
     const int cw = h.cellRect.right, ch = h.cellRect.bottom;
     RECT c;
     GetClientRect(menu(), &c);
-    SendMessageA(menu(), WM_SIZE, 0, MAKELPARAM(int(0.67 * cw) + 101 * cw, s->menuToolbarHeight + ch));
+    SendMessageA(menu(), WM_SIZE, 0, MAKELPARAM(int(0.67 * cw) + 101 * cw, s->windows->menuToolbarHeight + ch));
     EXPECT_EQ(h.menuColumns, 101);
     EXPECT_EQ(h.menuRows, 1);
     EXPECT_EQ(h.menuCells, 101);
@@ -347,9 +348,9 @@ TEST_F(PieceMenuTest, ToolbarAndClockOfTheMenu)
 {
     Build(Shoe, 1, 1);
     OpenFrame();
-    ASSERT_NE(s->menuToolbar, nullptr);
-    EXPECT_EQ(SendMessageA(s->menuToolbar, TB_BUTTONCOUNT, 0, 0), 35);
-    ASSERT_NE(s->menuStatusBar, nullptr);
+    ASSERT_NE(s->windows->menuToolbar, nullptr);
+    EXPECT_EQ(SendMessageA(s->windows->menuToolbar, TB_BUTTONCOUNT, 0, 0), 35);
+    ASSERT_NE(s->windows->menuStatusBar, nullptr);
     HN_SetClockSource([](SYSTEMTIME* t) {
         *t = SYSTEMTIME{};
         t->wHour = 0;
@@ -358,7 +359,7 @@ TEST_F(PieceMenuTest, ToolbarAndClockOfTheMenu)
     });
     SendMessageA(menu(), WM_TIMER, MENU_CLOCK_TIMER, 0);
     char text[64] = {};
-    SendMessageA(s->menuStatusBar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+    SendMessageA(s->windows->menuStatusBar, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
     HN_SetClockSource(nullptr);
     EXPECT_STREQ(text, "12:05:09 AM");
 }

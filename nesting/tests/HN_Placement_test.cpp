@@ -1,14 +1,14 @@
 // Placement operations of the nest view: putting pieces (growth, limit, window points, links),
 // moving and turning them and the whole nest, the cutting sequence, the bump's direction and
 // split, and the repeat cursor.
-#include "nesting/station/HN_CursorKus.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestKus.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_Placement.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_Placement.h"
 #include "drivers/material/DRV_Material.h"
 #include "NestShapes.h"
 #include "OneSessionFixture.h"

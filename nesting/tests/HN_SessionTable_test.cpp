@@ -1,8 +1,10 @@
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/window/HN_NestSessionWin.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
 #include "common/geom/TEState.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
@@ -102,8 +104,8 @@ TEST_F(SessionTable, SendersReachTheSessionWindowsOnly)
     HWND w2 = Spy::Make("two");
     Spy::Sessions().clear();
     g_NestSessions.Alloc(3);
-    g_NestSessions.Add(0)->hwnd = w1;
-    g_NestSessions.Add(0)->hwnd = w2;
+    g_NestSessions.Add(0)->windows->hwnd = w1;
+    g_NestSessions.Add(0)->windows->hwnd = w2;
     g_NestSessions.Add(1);  // no window yet
 
     EXPECT_EQ(SendSessionCommand(1001, 9, 3, 41), 42);
@@ -138,23 +140,23 @@ protected:
             s->options = new Options;
             s->options->ViewMenuInNest = 0;
             s->pieceMenu = new HN_HandState();
-            s->hwnd = Spy::Make(i == 0 ? "frame L" : "frame R", WS_POPUP | WS_VISIBLE);
-            s->pairedWindow = s->hwnd;
-            s->toolsWindow = Spy::Make("tools", WS_POPUP | WS_VISIBLE);
-            s->viewWindow = Spy::Make("view", WS_POPUP | WS_VISIBLE);
+            s->windows->hwnd = Spy::Make(i == 0 ? "frame L" : "frame R", WS_POPUP | WS_VISIBLE);
+            s->windows->pairedWindow = s->windows->hwnd;
+            s->windows->toolsWindow = Spy::Make("tools", WS_POPUP | WS_VISIBLE);
+            s->windows->viewWindow = Spy::Make("view", WS_POPUP | WS_VISIBLE);
             ++i;
         }
         left->partnerKey = right->key;
         right->partnerKey = left->key;
         // Side by side without the menu in the nest: each hosts the other's piece menu.
-        left->pairedWindow = right->hwnd;
-        right->pairedWindow = left->hwnd;
+        left->windows->pairedWindow = right->windows->hwnd;
+        right->windows->pairedWindow = left->windows->hwnd;
         g_NestSessions.SetActive(left->key);
     }
     void TearDown() override
     {
         for (HN_NestSession* s : {left, right}) {
-            for (HWND w : {s->hwnd, s->toolsWindow, s->viewWindow})
+            for (HWND w : {s->windows->hwnd, s->windows->toolsWindow, s->windows->viewWindow})
                 if (IsWindow(w))
                     DestroyWindow(w);
             delete s->options;
@@ -181,10 +183,10 @@ protected:
 TEST_F(SessionWindows, CloseIsRefusedWhileEitherNestHoldsPieces)
 {
     const struct { bool leftPieces, rightPieces; uint32_t closing; const char* caption; HWND* owner; } cases[] = {
-        {true, false, 1000, "Nest area Left (Single) ", &left->hwnd},
-        {false, true, 1000, "Nest area Right ", &right->hwnd},
-        {true, true, 1001, "Nest area Right ", &right->hwnd},
-        {true, false, 1001, "Nest area Left (Single) ", &left->hwnd},
+        {true, false, 1000, "Nest area Left (Single) ", &left->windows->hwnd},
+        {false, true, 1000, "Nest area Right ", &right->windows->hwnd},
+        {true, true, 1001, "Nest area Right ", &right->windows->hwnd},
+        {true, false, 1001, "Nest area Left (Single) ", &left->windows->hwnd},
     };
     for (const auto& c : cases) {
         left->View()->FreeKus();
@@ -199,7 +201,7 @@ TEST_F(SessionWindows, CloseIsRefusedWhileEitherNestHoldsPieces)
         svtest::DialogAnswerer answer(nullptr, [&](HWND d) {
             caption = svtest::WindowText(d);
             owner = GetWindow(d, GW_OWNER);
-            toolsDisabled = !IsWindowEnabled(left->toolsWindow) && !IsWindowEnabled(right->toolsWindow);
+            toolsDisabled = !IsWindowEnabled(left->windows->toolsWindow) && !IsWindowEnabled(right->windows->toolsWindow);
             char buf[256] = {};
             EnumChildWindows(d, [](HWND child, LPARAM p) -> BOOL {
                 char t[256];
@@ -217,18 +219,18 @@ TEST_F(SessionWindows, CloseIsRefusedWhileEitherNestHoldsPieces)
         EXPECT_EQ(text, "Remove pieces from the nesting area before closing !");
         EXPECT_EQ(owner, *c.owner);
         EXPECT_TRUE(toolsDisabled);
-        EXPECT_TRUE(IsWindowEnabled(left->toolsWindow) && IsWindowEnabled(right->toolsWindow));
-        EXPECT_TRUE(IsWindow(left->hwnd) && IsWindow(right->hwnd));
+        EXPECT_TRUE(IsWindowEnabled(left->windows->toolsWindow) && IsWindowEnabled(right->windows->toolsWindow));
+        EXPECT_TRUE(IsWindow(left->windows->hwnd) && IsWindow(right->windows->hwnd));
     }
 }
 
 TEST_F(SessionWindows, EmptyNestsSavePlacementsAndCloseBothFrames)
 {
-    MoveWindow(left->toolsWindow, 33, 44, 120, 90, FALSE);
-    MoveWindow(right->viewWindow, 55, 66, 120, 90, FALSE);
+    MoveWindow(left->windows->toolsWindow, 33, 44, 120, 90, FALSE);
+    MoveWindow(right->windows->viewWindow, 55, 66, 120, 90, FALSE);
     EXPECT_EQ(CloseSessionWindows(left->key), 1);
-    EXPECT_FALSE(IsWindow(left->hwnd));
-    EXPECT_FALSE(IsWindow(right->hwnd));
+    EXPECT_FALSE(IsWindow(left->windows->hwnd));
+    EXPECT_FALSE(IsWindow(right->windows->hwnd));
     const regtest::Value tools = regtest::Read(regtest::Path(regtest::NestKey, "Settings\\Left"), "ToolWin");
     const regtest::Value view = regtest::Read(regtest::Path(regtest::NestKey, "Settings\\Right"), "ViewWin");
     ASSERT_EQ(tools.data.size(), 44u);
@@ -247,8 +249,8 @@ TEST_F(SessionWindows, AloneOnlyTheOwnFrameCloses)
     left->partnerKey = 0;
     right->partnerKey = 0;
     EXPECT_EQ(CloseSessionWindows(right->key), 1);
-    EXPECT_FALSE(IsWindow(right->hwnd));
-    EXPECT_TRUE(IsWindow(left->hwnd));
+    EXPECT_FALSE(IsWindow(right->windows->hwnd));
+    EXPECT_TRUE(IsWindow(left->windows->hwnd));
     // Alone a session is the left table.
     EXPECT_TRUE(regtest::Read(regtest::Path(regtest::NestKey, "Settings\\Left"), "ToolWin").found);
 }
@@ -256,28 +258,28 @@ TEST_F(SessionWindows, AloneOnlyTheOwnFrameCloses)
 TEST_F(SessionWindows, SwitchActiveShowsTheNewAndHidesThePartnersCompanions)
 {
     Spy::Refreshes().clear();
-    right->viewHidden = 1;
+    right->windows->viewHidden = 1;
     left->pieceMenu->leftPressed = 1;
     left->pieceMenu->captured = 1;
     EXPECT_EQ(SwitchActive(right->key), 1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), right->key);
-    EXPECT_FALSE(IsWindowVisible(left->toolsWindow));
-    EXPECT_FALSE(IsWindowVisible(left->viewWindow));
-    EXPECT_TRUE(IsWindowVisible(right->toolsWindow));
-    EXPECT_FALSE(IsWindowVisible(right->viewWindow));  // hidden by its flag
+    EXPECT_FALSE(IsWindowVisible(left->windows->toolsWindow));
+    EXPECT_FALSE(IsWindowVisible(left->windows->viewWindow));
+    EXPECT_TRUE(IsWindowVisible(right->windows->toolsWindow));
+    EXPECT_FALSE(IsWindowVisible(right->windows->viewWindow));  // hidden by its flag
     EXPECT_EQ(left->pieceMenu->leftPressed, 0);
     EXPECT_EQ(left->pieceMenu->captured, 0);
-    EXPECT_EQ(Spy::Refreshes()[right->toolsWindow], 1);
-    EXPECT_EQ(Spy::Refreshes()[left->toolsWindow], 0);
+    EXPECT_EQ(Spy::Refreshes()[right->windows->toolsWindow], 1);
+    EXPECT_EQ(Spy::Refreshes()[left->windows->toolsWindow], 0);
     // Both frames stay shown in the side-by-side mode.
-    EXPECT_TRUE(IsWindowVisible(left->hwnd) && IsWindowVisible(right->hwnd));
+    EXPECT_TRUE(IsWindowVisible(left->windows->hwnd) && IsWindowVisible(right->windows->hwnd));
 
     // Projector or screen mode A: only the active frame is shown.
     right->projector = 1;
     EXPECT_EQ(SwitchActive(left->key), 1);
-    EXPECT_TRUE(IsWindowVisible(left->hwnd));
-    EXPECT_FALSE(IsWindowVisible(right->hwnd));
-    EXPECT_TRUE(IsWindowVisible(left->viewWindow));
+    EXPECT_TRUE(IsWindowVisible(left->windows->hwnd));
+    EXPECT_FALSE(IsWindowVisible(right->windows->hwnd));
+    EXPECT_TRUE(IsWindowVisible(left->windows->viewWindow));
 
     left->partnerKey = 0;
     EXPECT_EQ(SwitchActive(left->key), 0);

@@ -1,17 +1,18 @@
 // The toolbars, their tooltips and offset box, the enabling table of the Tools window, and the
 // Tools and View windows driven by real messages.
-#include "nesting/station/Cutclass.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_Module.h"
-#include "nesting/station/HN_NestFrame.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Notify.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/HN_PieceView.h"
-#include "nesting/station/HN_Toolbar.h"
-#include "nesting/station/HN_ToolsView.h"
+#include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/window/HN_NestFrame.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Notify.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/HN_PieceView.h"
+#include "nesting/station/window/HN_Toolbar.h"
+#include "nesting/station/window/HN_ToolsView.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "CutDeviceDouble.h"
@@ -19,7 +20,7 @@
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
-#include "nesting/station/HN_Nestomat.h"
+#include "nesting/station/model/HN_Nestomat.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -224,8 +225,8 @@ TEST_F(ToolsTest, EnablingTable)
     HN_NestView& v = *s.View();
     HWND t1 = CreateAppToolbarILC(owner, 11000, 1);
     HWND t2 = CreateAppToolbarILC(owner, 11001, 1);  // stands in for the piece menu's toolbar
-    s.toolbar = t1;
-    s.menuToolbar = t2;
+    s.windows->toolbar = t1;
+    s.windows->menuToolbar = t2;
     auto enabled = [](HWND bar, int id) { return SendMessageA(bar, TB_ISBUTTONENABLED, WPARAM(id), 0) != 0; };
     auto pressed = [](HWND bar, int id) { return SendMessageA(bar, TB_ISBUTTONCHECKED, WPARAM(id), 0) != 0; };
     HN_SaveInfNestFn save = [](HN_NESTHEADER*) {};
@@ -352,7 +353,7 @@ TEST_F(ToolsTest, EnablingTable)
     v.pieces[0] = nullptr;
     v.count = 0;
     delete piece;
-    s.toolbar = s.menuToolbar = nullptr;
+    s.windows->toolbar = s.windows->menuToolbar = nullptr;
     DestroyWindow(t1);
     DestroyWindow(t2);
 }
@@ -459,18 +460,18 @@ TEST_F(ToolsTest, RealMessagesThroughTheToolsAndViewWindows)
     s.options->Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
     HWND f = Frame(&s, 0);
     ASSERT_NE(f, nullptr);
-    ASSERT_NE(s.toolsWindow, nullptr);
-    ASSERT_NE(s.toolbar, nullptr);
-    ShowWindow(s.toolsWindow, SW_SHOWNOACTIVATE);
-    SendMessageA(s.toolsWindow, WM_SIZE, 0, 0);
+    ASSERT_NE(s.windows->toolsWindow, nullptr);
+    ASSERT_NE(s.windows->toolbar, nullptr);
+    ShowWindow(s.windows->toolsWindow, SW_SHOWNOACTIVATE);
+    SendMessageA(s.windows->toolsWindow, WM_SIZE, 0, 0);
     svtest::PumpMessages(30);
     // The Tools window takes its size from its toolbar.
     RECT bar, tools;
-    GetWindowRect(s.toolbar, &bar);
-    GetClientRect(s.toolsWindow, &tools);
+    GetWindowRect(s.windows->toolbar, &bar);
+    GetClientRect(s.windows->toolsWindow, &tools);
     EXPECT_GE(tools.right, bar.right - bar.left - 2);
     // Its system menu: Move, Hide, the row toggle.
-    HMENU m = GetSystemMenu(s.toolsWindow, FALSE);
+    HMENU m = GetSystemMenu(s.windows->toolsWindow, FALSE);
     ASSERT_EQ(GetMenuItemCount(m), 4);
     EXPECT_EQ(GetMenuItemID(m, 2), UINT(SC_TOOLSSHOW));
     EXPECT_EQ(GetMenuItemID(m, 3), UINT(SC_TOOLSEXTENT));
@@ -478,16 +479,16 @@ TEST_F(ToolsTest, RealMessagesThroughTheToolsAndViewWindows)
     g_frameMessages.clear();
     g_frameProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(f, GWLP_WNDPROC, LONG_PTR(FrameSpy)));
     // A click on the button 481 (redraw) of the toolbar.
-    const LRESULT i = SendMessageA(s.toolbar, TB_COMMANDTOINDEX, 481, 0);
+    const LRESULT i = SendMessageA(s.windows->toolbar, TB_COMMANDTOINDEX, 481, 0);
     RECT b{};
-    ASSERT_TRUE(SendMessageA(s.toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b)));
-    SendMessageA(s.toolbar, TB_ENABLEBUTTON, 481, TRUE);
-    svtest::SendMouseClick(s.toolbar, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    ASSERT_TRUE(SendMessageA(s.windows->toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b)));
+    SendMessageA(s.windows->toolbar, TB_ENABLEBUTTON, 481, TRUE);
+    svtest::SendMouseClick(s.windows->toolbar, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
     svtest::PumpMessages(50);
     // Keys typed on the toolbar and in the View window reach the frame.
-    svtest::SendKey(s.toolbar, VK_F5);
+    svtest::SendKey(s.windows->toolbar, VK_F5);
     svtest::PumpMessages(30);
-    svtest::SendKey(s.viewWindow, VK_F6);
+    svtest::SendKey(s.windows->viewWindow, VK_F6);
     svtest::PumpMessages(30);
     SetWindowLongPtrA(f, GWLP_WNDPROC, LONG_PTR(g_frameProc));
     bool command = false, f5 = false, f6 = false;
@@ -502,41 +503,41 @@ TEST_F(ToolsTest, RealMessagesThroughTheToolsAndViewWindows)
 
     // 965: two rows, the offset box beside 484; hide and show by 964.
     if (s.pieceMenu->toolExtent) {
-        SendMessageA(s.toolsWindow, WM_SYSCOMMAND, SC_TOOLSEXTENT, 0);
+        SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, SC_TOOLSEXTENT, 0);
         ASSERT_EQ(s.pieceMenu->toolExtent, 0);
-        EXPECT_EQ(GetDlgItem(s.toolbar, HN_OFFSET_BOX), nullptr);  // one row: the short toolbar
-        EXPECT_EQ(SendMessageA(s.toolbar, TB_COMMANDTOINDEX, 509, 0), -1);
+        EXPECT_EQ(GetDlgItem(s.windows->toolbar, HN_OFFSET_BOX), nullptr);  // one row: the short toolbar
+        EXPECT_EQ(SendMessageA(s.windows->toolbar, TB_COMMANDTOINDEX, 509, 0), -1);
     }
-    SendMessageA(s.toolsWindow, WM_SYSCOMMAND, SC_TOOLSEXTENT, 0);
+    SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, SC_TOOLSEXTENT, 0);
     svtest::PumpMessages(30);
-    ASSERT_NE(s.toolbar, nullptr);
+    ASSERT_NE(s.windows->toolbar, nullptr);
     EXPECT_EQ(s.pieceMenu->toolExtent, 1);
-    EXPECT_GE(SendMessageA(s.toolbar, TB_GETROWS, 0, 0), 2);
-    HWND box = GetDlgItem(s.toolbar, HN_OFFSET_BOX);
+    EXPECT_GE(SendMessageA(s.windows->toolbar, TB_GETROWS, 0, 0), 2);
+    HWND box = GetDlgItem(s.windows->toolbar, HN_OFFSET_BOX);
     ASSERT_NE(box, nullptr);
     RECT mag{}, bx{};
-    SendMessageA(s.toolbar, TB_GETITEMRECT, WPARAM(SendMessageA(s.toolbar, TB_COMMANDTOINDEX, 484, 0)),
+    SendMessageA(s.windows->toolbar, TB_GETITEMRECT, WPARAM(SendMessageA(s.windows->toolbar, TB_COMMANDTOINDEX, 484, 0)),
                  reinterpret_cast<LPARAM>(&mag));
     GetWindowRect(box, &bx);
-    MapWindowPoints(nullptr, s.toolbar, reinterpret_cast<POINT*>(&bx), 2);
+    MapWindowPoints(nullptr, s.windows->toolbar, reinterpret_cast<POINT*>(&bx), 2);
     EXPECT_EQ(bx.left, mag.right + 3);
     EXPECT_EQ(bx.top, mag.top);
     char text[64];
-    GetMenuStringA(GetSystemMenu(s.toolsWindow, FALSE), 3, text, sizeof text, MF_BYPOSITION);
+    GetMenuStringA(GetSystemMenu(s.windows->toolsWindow, FALSE), 3, text, sizeof text, MF_BYPOSITION);
     EXPECT_STREQ(text, "&Standart Tools");
     MINMAXINFO mm{};
-    SendMessageA(s.toolsWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    SendMessageA(s.windows->toolsWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
     EXPECT_GT(mm.ptMinTrackSize.x, 0);
     EXPECT_EQ(mm.ptMaxTrackSize.x, mm.ptMinTrackSize.x);
-    ShowWindow(s.viewWindow, SW_SHOWNOACTIVATE);
-    SetWindowPos(s.viewWindow, HWND_TOP, 380, 250, 200, 180, SWP_NOACTIVATE);
+    ShowWindow(s.windows->viewWindow, SW_SHOWNOACTIVATE);
+    SetWindowPos(s.windows->viewWindow, HWND_TOP, 380, 250, 200, 180, SWP_NOACTIVATE);
     svtest::PumpMessages(30);
     svtest::SaveScreenshot("NestToolsView");
-    SendMessageA(s.toolsWindow, WM_SYSCOMMAND, SC_TOOLSSHOW, 0);
-    EXPECT_FALSE(IsWindowVisible(s.toolsWindow));
-    EXPECT_EQ(s.toolsHidden, 1);
-    SendMessageA(s.toolsWindow, WM_SYSCOMMAND, SC_TOOLSSHOW, 0);
-    EXPECT_TRUE(IsWindowVisible(s.toolsWindow));
+    SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, SC_TOOLSSHOW, 0);
+    EXPECT_FALSE(IsWindowVisible(s.windows->toolsWindow));
+    EXPECT_EQ(s.windows->toolsHidden, 1);
+    SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, SC_TOOLSSHOW, 0);
+    EXPECT_TRUE(IsWindowVisible(s.windows->toolsWindow));
 }
 
 namespace {
@@ -613,7 +614,7 @@ TEST_F(ToolsTest, CutStatesFromAWorkerThreadAndTheOtherNotifications)
     HWND f2 = Frame(sessions[1], intptr_t(s.key) + 1, 610);
     ASSERT_NE(f2, nullptr);
     g_NestSessions.SetActive(sessions[1]->key);
-    EXPECT_EQ(SendMessageA(s.hwnd, HN_WM_SESSION, CHA_ACTIVATE, 0), 1);
+    EXPECT_EQ(SendMessageA(s.windows->hwnd, HN_WM_SESSION, CHA_ACTIVATE, 0), 1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), sessions[1]->key);
     EXPECT_EQ(SendMessageA(f2, HN_WM_SESSION, CHA_ACTIVATE, 0), 1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), s.key);
@@ -637,13 +638,13 @@ TEST_F(ToolsTest, NewOptionsReachTheFrame)
     EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);
     EXPECT_EQ(s.options->view_piece, 2);
     EXPECT_NE(GetClassLongPtrA(f, GCLP_HBRBACKGROUND), brushBefore);
-    EXPECT_EQ(s.toolsHidden, 0);  // the active window keeps its switches
+    EXPECT_EQ(s.windows->toolsHidden, 0);  // the active window keeps its switches
     ASSERT_NE(s.pieceMenu->menuWindow, nullptr) << "the piece menu opens again";
     EXPECT_TRUE(IsWindowVisible(s.pieceMenu->menuWindow));
     // A window that is not the active one takes the System switches over.
     g_NestSessions.SetActive(sessions[1]->key);
     EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);
-    EXPECT_EQ(s.toolsHidden, 1);
+    EXPECT_EQ(s.windows->toolsHidden, 1);
     EXPECT_EQ(s.pieceMenu->menuWindow, nullptr) << "an inactive single window opens its menu when it becomes active";
     EXPECT_EQ(s.pieceMenu->drawing, 0);
 }

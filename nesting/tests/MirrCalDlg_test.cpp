@@ -1,7 +1,7 @@
 // The calibration set dialogs under the display, driven by real messages: the set manager over a
 // file of three sets, the new-set dialog and its checks.
-#include "nesting/station/MirrCalDlg.h"
-#include "nesting/station/MirrCalDlgRes.h"
+#include "nesting/station/window/MirrCalDlg.h"
+#include "nesting/station/window/MirrCalDlgRes.h"
 #include "StationFixture.h"
 #include "common/MTH_Units.h"
 #include "common/tests/support/SvTestSupport.h"

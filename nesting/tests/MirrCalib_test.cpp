@@ -1,7 +1,7 @@
 // The mirror calibration: the mapping through the grid both ways, the calibration file against
 // files written from the format table by calib/make_golden.py, damaged files, a second writer,
 // and the files our writer made read back by calib/calib_xcheck.py.
-#include "nesting/station/MirrCalib.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 

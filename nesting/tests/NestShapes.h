@@ -1,7 +1,7 @@
 // Outlines and pieces for the station's tests: closed rings, pieces made from them and a
 // shoe-like outline with notches and a concave instep.
 #pragma once
-#include "nesting/station/HN_NestKus.h"
+#include "nesting/station/model/HN_NestKus.h"
 #include "common/Points.h"
 #include "common/SvHeap.h"
 

@@ -1,11 +1,11 @@
 // One nesting session with its options, interaction record and layout (one window), on a table of
 // 40,000 by 30,000 units, in the session table; the station's registry keys deleted around it.
 #pragma once
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 

@@ -1,10 +1,10 @@
 // The pages of the nesting options sheet driven through the real sheet: Bump, Colors, System,
 // Park tools and Labeling, what they show in the sheet's unit and what Apply stores.
 #include "OptionsSheetFixture.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
-#include "nesting/station/HN_CursorKus.h"
-#include "nesting/station/HN_HandState.h"
-#include "nesting/station/HN_NestLayout.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestLayout.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 

@@ -4,10 +4,10 @@
 #pragma once
 #include "RegistryFixture.h"
 #include "StationFixture.h"
-#include "nesting/station/HN_Module.h"
-#include "nesting/station/HN_NestOptionsSheet.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_Options.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <commctrl.h>

@@ -1,9 +1,9 @@
 // A nesting run as the order manager starts it: a block with one shown area of the given input
 // records, and a fixture with the owner window and the cutting interface's stand-in.
 #pragma once
-#include "nesting/station/HN_CLS_IOKUS.h"
-#include "nesting/station/HN_NestInput.h"
-#include "nesting/station/HN_NestSession.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_NestInput.h"
+#include "nesting/station/model/HN_NestSession.h"
 #include "CutDeviceDouble.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"

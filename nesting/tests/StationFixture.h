@@ -1,7 +1,7 @@
 // The station code linked into the test program, started as the library's attach starts it
 // (classes, language and resources of the test program), and a stand-in owner window.
 #pragma once
-#include "nesting/station/HN_NestRun.h"
+#include "nesting/station/window/HN_NestRun.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <cstring>
 #include <windows.h>

@@ -4,13 +4,14 @@
 #include "CutDeviceDouble.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
-#include "nesting/station/HN_NestLayout.h"
-#include "nesting/station/HN_NestSession.h"
-#include "nesting/station/HN_NestView.h"
-#include "nesting/station/HN_Options.h"
-#include "nesting/station/MirrCalib.h"
-#include "nesting/station/VacuumTable.h"
-#include "nesting/station/VacuumWin.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/cut/VacuumTable.h"
+#include "nesting/station/window/VacuumWin.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -357,7 +358,7 @@ protected:
     {
         VacuumCommands::SetUp();
         frame = stationtest::MakeWindow("Nest frame", 0, 0, 800, 400);
-        session.hwnd = frame;
+        session.windows->hwnd = frame;
         session.layout = new HN_NestLayout(1000, -1);
         view = session.View();
         ASSERT_NE(view, nullptr);
@@ -475,7 +476,7 @@ TEST_F(VacuumWindowTest, ClicksToggleZonesThroughTheCalibration)
                 o.color[Color::Nested] = RGB(255, 255, 0);
                 table.SetRow(0x0F0, 3);
                 // The tool window out of the way of the zones checked.
-                SetWindowPos(session.vacuumWindow, nullptr, 600, 300, 150, 60, SWP_NOZORDER);
+                SetWindowPos(session.windows->vacuumWindow, nullptr, 600, 300, 150, 60, SWP_NOZORDER);
                 RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
                 svtest::PumpMessages(100);
                 const svtest::Bitmap screen = svtest::CaptureScreen();

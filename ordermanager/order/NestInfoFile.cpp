@@ -3,7 +3,7 @@
 #include "OrderPieces.h"
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include <cstring>
 #include <memory>
 #include <new>

@@ -1,7 +1,7 @@
 // The nest-information file (".HNS"): a stored nest of the nesting station with the name of
 // the order it belongs to. Little-endian; counted texts are an int32 byte count and the bytes.
 #pragma once
-#include "nesting/station/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestHeader.h"
 #include <cstddef>
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "OrderFile.h"
 #include "OrderText.h"
 #include "common/SvHeap.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "runtime/Log.h"
 #include <algorithm>
 #include <climits>

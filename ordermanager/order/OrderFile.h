@@ -5,7 +5,7 @@
 #pragma once
 #include "OrderPieces.h"
 #include "common/CLS_BFile.h"
-#include "nesting/station/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestHeader.h"
 #include <cstdint>
 #include <string>
 

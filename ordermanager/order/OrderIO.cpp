@@ -5,7 +5,7 @@
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
 #include "drivers/cutfile/Pltcut.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "runtime/Log.h"
 #include <commctrl.h>
 #include <algorithm>

@@ -2,7 +2,7 @@
 // control 1003, and a percentage text, control 1004; a null dialog shows nothing).
 #pragma once
 #include "OrderPieces.h"
-#include "nesting/station/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestHeader.h"
 #include <windows.h>
 
 // The order the panes show and every load, save and import works on.

@@ -20,7 +20,7 @@
 #include "pieceeditor/EditPieceParams.h"
 #include "digitizing/HandDgtParams.h"
 #include "drivers/material/DRV_Material.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
 #include <gtest/gtest.h>

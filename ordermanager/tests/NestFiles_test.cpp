@@ -4,7 +4,7 @@
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "drivers/cutfile/Pltcut.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/NestCutFile.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Nesting.h"

@@ -2,7 +2,7 @@
 // and damaged files, which leave the header as it was.
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // orders, the placed counts taken back, the crash nest saved and loaded through the callbacks.
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Nesting.h"
 #include "ordermanager/order/NestInfoFile.h"

@@ -1,6 +1,6 @@
 // The order file: header, records, stored copies, loading and saving, nests, damaged files.
 #include "OrderFileTestUtil.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>

@@ -30,8 +30,8 @@ LRESULT CALLBACK NamedProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 
 # (name, {path: text}, [expected fragments of the lines the checker prints]; none: clean)
 CASES = [
-    ('runtime names a station', {'runtime/Core.cpp': '#include "nesting/station/HN_Module.h"\n'},
-     ['runtime/Core.cpp: includes "nesting/station/HN_Module.h"']),
+    ('runtime names a station', {'runtime/Core.cpp': '#include "nesting/station/model/HN_Module.h"\n'},
+     ['runtime/Core.cpp: includes "nesting/station/model/HN_Module.h"']),
     ('runtime names the order manager from its windows',
      {'runtime/win/Box.cpp': '#include "ordermanager/OM_App.h"\n'},
      ['runtime/win/Box.cpp: includes "ordermanager/OM_App.h"']),
@@ -74,6 +74,23 @@ CASES = [
      ['nesting/L.cpp:9: hands over an unguarded procedure: reinterpret_cast<LONG_PTR>(PlainProc)']),
     ('a procedure in a comment is not handed over',
      {'ordermanager/C.cpp': PLAIN_PROC + '// wc.lpfnWndProc = PlainProc;\n'}, []),
+    ('the station wings: downward includes, by root path or beside the file',
+     {'nesting/station/window/F.cpp': '#include "nesting/station/cut/C.h"\n#include "nesting/station/model/M.h"\n'
+                                      '#include "F.h"\n#include "../model/M.h"\n',
+      'nesting/station/window/F.h': '', 'nesting/station/cut/C.h': '#include "nesting/station/model/M.h"\n',
+      'nesting/station/cut/C.cpp': '#include "C.h"\n#include "../model/M.h"\n',
+      'nesting/station/model/M.h': '#include "common/Points.h"\n#include "runtime/Log.h"\n'
+                                   '#include "drivers/material/DRV_Material.h"\n'}, []),
+    ('the station wings: a planted wrong-way include of each kind',
+     {'nesting/station/model/M.cpp': '#include "M.h"\n#include "nesting/station/window/F.h"\n',
+      'nesting/station/model/M.h': '#include "nesting/station/cut/C.h"\n',
+      'nesting/station/cut/C.h': '',
+      'nesting/station/cut/C.cpp': '#include "C.h"\n#include "../window/F.h"\n',
+      'nesting/station/window/F.h': '',
+      'nesting/station/window/F.cpp': '#include "F.h"\n'},
+     ['nesting/station/model/M.cpp: includes "nesting/station/window/F.h"',
+      'nesting/station/model/M.h: includes "nesting/station/cut/C.h"',
+      'nesting/station/cut/C.cpp: includes "../window/F.h"']),
     ('the procedure bases themselves',
      {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
 ]

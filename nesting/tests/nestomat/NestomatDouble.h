@@ -1,7 +1,7 @@
 // A stand-in for the automatic nesting library with the entry: it keeps a copy of the block it
 // was given and answers with the results a test sets.
 #pragma once
-#include "nesting/station/NestomatParam.h"
+#include "nesting/station/model/NestomatParam.h"
 #include <cstdint>
 
 struct NestomatDoubleSeen

@@ -1,7 +1,7 @@
 // A stand-in for SVNEST.DLL in the order manager's tests: the entries of the station, each
 // handing its call to a hook that the test set (the test keeps the library loaded, so the hook
 // survives the order manager's load and free around each call).
-#include "nesting/station/HN_NestInput.h"
+#include "nesting/station/model/HN_NestInput.h"
 #include <windows.h>
 #include <cstdint>
 #include <cstring>

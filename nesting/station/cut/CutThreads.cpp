@@ -1,0 +1,780 @@
+// A cutting run: StartCutting connects the driver and starts the worker of the device's plot
+// system; the worker sends the current page point by point, keeps the dialog's status line,
+// counters and progress bar, tells the nesting window which piece is being cut and which is
+// done, answers Pause and Stop, and ends the run with the parking move and CuttingFinished.
+#include "CutThreads.h"
+#include "Cutclass.h"
+#include "nesting/station/model/HN_MaterialTable.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_SessionEvents.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "VacuumTable.h"
+#include "common/MTH_Units.h"
+#include "runtime/Log.h"
+#include "runtime/win/YrnMessageBox.h"
+
+#include <commctrl.h>
+#include <process.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+int FormatStatusText(char* buffer, const char* format, ...)
+{
+    if (!buffer)
+        return 0;
+    va_list args;
+    va_start(args, format);
+    const int n = vsnprintf(buffer, 128, format ? format : "", args);
+    va_end(args);
+    return n;
+}
+
+int CutLineTypeOf(const ATR& a, int32_t index, int32_t outerCount)
+{
+    if (index < outerCount)
+        return 1;
+    if (a.IsAnnotation())
+        return 4;
+    if (a.IsSt())
+        return 2;
+    if (a.IsDrill())
+        return 3;
+    if (a.IsAxis())
+        return 6;
+    if (a.IsText())
+        return 0;
+    return 5;
+}
+
+namespace {
+
+const int NestUnit = MTH_Units::MILS;
+
+enum Kind { ByPiece, InnerFirst, ToolSort, Calib };
+
+std::string Text(uint16_t id, const char* fallback)
+{
+    char t[256];
+    return HN_String(id, fallback, t, sizeof t);
+}
+
+// What the status line shows for a failed send of a code.
+std::string CodeText(int32_t code, bool byPass, bool* deviceError)
+{
+    *deviceError = false;
+    if (code == 5)
+        return Text(1116, "Waiting for device ...");
+    if (code == 21)
+        return Text(1115, "Timeout ...");
+    if (code == 19 && byPass)
+        return std::string();
+    *deviceError = true;
+    return Text(1117, "Device Error...");
+}
+
+class Run {
+public:
+    Run(Cutclass& c, Kind kind)
+        : c_(c), kind_(kind), d_(c.derOda.get()), dlg_(c.dialog),
+          main_(c.session ? HN_SessionFrame(*c.session) : nullptr), cutting_(Text(2112, "Cutting..."))
+    {
+    }
+
+    void Go()
+    {
+        if (c_.preview)
+            SetThreadPriority(GetCurrentThread(),
+                              kind_ == Calib ? THREAD_PRIORITY_HIGHEST
+                              : kind_ == InnerFirst ? THREAD_PRIORITY_NORMAL
+                                                    : THREAD_PRIORITY_TIME_CRITICAL);
+        page_ = c_.pages && c_.currentPage >= 0 && c_.currentPage < c_.pageCount ? c_.pages[c_.currentPage] : nullptr;
+        if (!page_ || !d_) {
+            End();
+            return;
+        }
+        if (kind_ == ByPiece || kind_ == Calib)
+            PieceRun();
+        else
+            PassRun();
+    }
+
+private:
+    // ---- the dialog and the nesting window
+
+    void SetStatus(const std::string& t)
+    {
+        status_ = t;
+        SetDlgItemTextA(dlg_, IDC_CUT_STATUS, t.c_str());
+    }
+    void ShowNormalStatus()
+    {
+        if (kind_ == ToolSort) {
+            char t[128];
+            FormatStatusText(t, "%s %d", cutting_.c_str(), tool_);
+            SetStatus(t);
+        } else {
+            SetStatus(cutting_);
+        }
+    }
+    void Counter()
+    {
+        char t[64];
+        snprintf(t, sizeof t, "%d of %d", int(page_->currentPiece + 1), int(page_->count));
+        SetDlgItemTextA(dlg_, IDC_CUT_PIECE, t);
+    }
+    void Range(int32_t n)
+    {
+        HWND bar = GetDlgItem(dlg_, IDC_CUT_PROGRESS);
+        range_ = n;
+        pos_ = 0;
+        shown_ = 0;
+        SendMessageA(bar, PBM_SETRANGE32, 0, n);
+        SendMessageA(bar, PBM_SETSTEP, 1, 0);
+        SendMessageA(bar, PBM_SETPOS, 0, 0);
+    }
+    // One progress step. Every message to the dialog waits for the interface thread, so the bar
+    // is told only when what it shows changes, at most every 50 ms, and at its end.
+    void StepIt()
+    {
+        ++pos_;
+        const int64_t shown = range_ > 0 ? int64_t(pos_) * 400 / range_ : 0;
+        if (shown == shown_)
+            return;
+        const DWORD now = GetTickCount();
+        if (pos_ < range_ && now - lastProgress_ < 50)
+            return;
+        shown_ = shown;
+        lastProgress_ = now;
+        SendMessageA(GetDlgItem(dlg_, IDC_CUT_PROGRESS), PBM_SETPOS, WPARAM(pos_), 0);
+    }
+    void Notify(uint16_t code, int32_t piece)
+    {
+        if (kind_ == Calib || !main_ || piece < 0 || piece >= page_->count)
+            return;
+        SendMessageA(main_, HN_WM_SESSION, code, reinterpret_cast<LPARAM>(page_->pieces[piece]));
+    }
+    HN_NestKus* Piece(int32_t i) const { return i >= 0 && i < page_->count ? page_->pieces[i] : nullptr; }
+    int32_t Passes(const HN_NestKus* k) const
+    {
+        return kind_ == Calib || !k ? 0 : std::max(HN_MaterialTable::GetTraverse(k->materialIndex), int32_t(0));
+    }
+
+    // ---- sending
+
+    // A failed send: its text, two beeps; a device error stops the run.
+    void Failed(bool byPass)
+    {
+        bool deviceError;
+        const std::string t = CodeText(d_->GetError(), byPass, &deviceError);
+        errorShown_ = true;
+        SetStatus(t);
+        HN_TwoBeeps();
+        if (deviceError && !byPass)
+            c_.running = 0;
+    }
+    void Succeeded()
+    {
+        if (errorShown_) {
+            ShowNormalStatus();
+            errorShown_ = false;
+        }
+    }
+    static tagLPOINT Rounded(const tagAPOINT& p)
+    {
+        return tagLPOINT(int32_t(p.x + 0.5f), int32_t(p.y + 0.5f));
+    }
+    int LineType(const tagAPOINT& p, int32_t j, int32_t outer) const
+    {
+        if (kind_ == Calib)
+            return c_.calibLineType == -1 ? 0 : c_.calibLineType;
+        return CutLineTypeOf(p.atr, j, outer);
+    }
+    // Point currentPoint of the current piece.
+    void SendOne()
+    {
+        CutPage& P = *page_;
+        const HN_NestKus* k = Piece(P.currentPiece);
+        const tagAPOINT p = P.GetPoint(P.currentPiece, P.currentPoint);
+        const int lt = LineType(p, P.currentPoint, k->outerCount);
+        if (lt == 0 || (kind_ == ToolSort && ToolOf(P.currentPiece, P.currentPoint) != tool_)) {
+            ++P.currentPoint;
+            StepIt();
+            return;
+        }
+        if (d_->WritePoint(Rounded(p), p.atr, lt) >= 1) {
+            Succeeded();
+            ++P.currentPoint;
+            StepIt();
+            return;
+        }
+        Failed(false);
+    }
+    // A pass-through command of the run's end or a tool change; a failure is told in a box.
+    void SendCommand(const char* text)
+    {
+        if (d_->ByPass(text, int(strlen(text))))
+            return;
+        bool deviceError;
+        const std::string t = CodeText(d_->GetError(), true, &deviceError);
+        HN_TwoBeeps();
+        char caption[128];
+        HN_String(1123, "Cutting error", caption, sizeof caption);
+        YrnMessageBox(dlg_, t.c_str(), caption, MB_ICONSTOP, HN_ModuleInstance(), dlg_,
+                      YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    }
+    // The park position in device steps into text, from format with the position first; false
+    // (text untouched) when the device cannot be read.
+    bool ParkText(char* text, size_t size, const char* format, int tool)
+    {
+        HN_VCDInfo info;
+        if (!d_->GetInfoVCD(c_.vcd, NestUnit, info)) {
+            char caption[128];
+            HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+            YrnMessageBox(nullptr, d_->GetErrorText().c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(),
+                          nullptr, YRNMB_CENTER_DESKTOP);
+            return false;
+        }
+        const int x = c_.runParkX * info.resolution;
+        const int y = c_.runParkY * info.resolution;
+        snprintf(text, size, format, x, y, tool);
+        return true;
+    }
+    bool UseParking() const { return c_.runParking != 0; }
+
+    // ---- stop, pause and the end
+
+    // false when the run is to end now (stop); paused is set when the step only waited.
+    bool Checks(bool& paused)
+    {
+        paused = false;
+        if (c_.running == 0) {
+            if (c_.stopRequested.exchange(0))
+                d_->Stop();
+            const int n = c_.GetPageCount();
+            for (int32_t i = 0; c_.pages && i < n && i < c_.pageCount; ++i)
+                if (c_.pages[i])
+                    c_.pages[i]->current = 0;
+            return false;
+        }
+        if (c_.pause > 0) {
+            int32_t one = 1;
+            if (c_.pause == 1) {
+                SetStatus(Text(2113, "Pause ..."));
+                c_.pause.compare_exchange_strong(one, 2);
+            }
+            WaitForSingleObject(c_.wake, kind_ == ByPiece ? 100 : 10);
+            paused = true;
+        }
+        return true;
+    }
+    void End()
+    {
+        if (page_) {
+            page_->currentPiece = 0;
+            page_->current = 0;
+        }
+        SetDlgItemTextA(dlg_, IDC_CUT_STATUS, " ");
+        SetDlgItemTextA(dlg_, IDC_CUT_PIECE, " ");
+        SetDlgItemTextA(dlg_, IDC_CUT_PAGE, " ");
+        SendMessageA(GetDlgItem(dlg_, IDC_CUT_PROGRESS), PBM_SETPOS, 0, 0);
+        if (d_) {
+            d_->EndPage();
+            if (UseParking()) {
+                char text[128];
+                snprintf(text, sizeof text, "%s", "PU 0,0;\r\n");
+                ParkText(text, sizeof text, "PU %d,%d;\r\n", 0);
+                SendCommand(text);
+            }
+            if (d_->CloseDriver() < 1) {
+                char caption[128];
+                HN_String(1123, "Cutting error", caption, sizeof caption);
+                YrnMessageBox(dlg_, d_->GetErrorTextOf(d_->GetError()).c_str(), caption, MB_ICONSTOP,
+                              HN_ModuleInstance(), dlg_, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+            }
+        }
+        CuttingFinished(dlg_, &c_);
+    }
+
+    // ---- by piece and calibration
+
+    void PieceRun()
+    {
+        CutPage& P = *page_;
+        ShowNormalStatus();
+        if (const HN_NestKus* k = Piece(P.currentPiece)) {
+            if (kind_ == ByPiece)
+                d_->SetMaterial(k->materialIndex);
+            passes_ = Passes(k);
+        }
+        d_->NewPage(-1);
+        Notify(1, P.currentPiece);
+        internal_ = true;
+        for (;;) {
+            bool paused;
+            if (!Checks(paused))
+                break;
+            if (paused)
+                continue;
+            if (!PieceStep())
+                break;
+        }
+        End();
+    }
+
+    bool PieceStep()
+    {
+        CutPage& P = *page_;
+        const HN_NestKus* k = Piece(P.currentPiece);
+        if (!k)
+            return false;
+        const int32_t outer = k->outerCount, n = k->pointCount;
+        if (!internal_ && P.currentPoint >= outer) {
+            if (arcOpen_) {
+                CloseRun(arcStart_, arcLast_);
+                return true;
+            }
+            if (passes_ > 1) {
+                --passes_;
+                P.currentPoint = outer;
+                internal_ = true;
+                return true;
+            }
+            Notify(2, P.currentPiece);
+            ++P.currentPiece;
+            if (const HN_NestKus* next = Piece(P.currentPiece)) {
+                P.currentPoint = next->outerCount;
+                Notify(1, P.currentPiece);
+                d_->SetMaterial(next->materialIndex);
+                passes_ = Passes(next);
+                internal_ = true;
+                ShowNormalStatus();
+                Counter();
+                Range(next->pointCount);
+            } else {
+                Range(10);
+            }
+            return true;
+        }
+        if (internal_ && P.currentPoint >= n) {
+            if (arcOpen_) {
+                CloseRun(arcStart_, arcLast_);
+                return true;
+            }
+            P.currentPoint = 0;
+            internal_ = false;
+            return true;
+        }
+        if (kind_ == Calib) {
+            SendOne();
+            return true;
+        }
+        ArcPoint(*k);
+        return true;
+    }
+
+    // The arc rules of the by-piece run for the point at currentPoint.
+    void ArcPoint(const HN_NestKus& k)
+    {
+        CutPage& P = *page_;
+        const int32_t j = P.currentPoint;
+        const tagAPOINT p = P.GetPoint(P.currentPiece, j);
+        if (CutLineTypeOf(p.atr, j, k.outerCount) == 0) {
+            // Texts take no part in a run.
+            ++P.currentPoint;
+            StepIt();
+            return;
+        }
+        if (p.atr.IsArc()) {
+            if (p.atr.IsPen()) {
+                if (!arcOpen_) {
+                    arcOpen_ = true;
+                    arcStart_ = j;
+                }
+                arcLast_ = j;
+                ++P.currentPoint;
+                return;
+            }
+            const bool previousArc = j > 0 && P.GetPoint(P.currentPiece, j - 1).atr.IsArc();
+            if ((!internal_ && j == 0 && !arcOpen_) || (!arcOpen_ && !previousArc)) {
+                arcOpen_ = true;
+                arcStart_ = arcLast_ = j;
+                ++P.currentPoint;
+                return;
+            }
+        }
+        if (arcOpen_) {
+            CloseRun(arcStart_, arcLast_);
+            return;
+        }
+        SendOne();
+    }
+
+    // The run's points go one by one as plain points.
+    void Plain(int32_t s, int32_t e)
+    {
+        CutPage& P = *page_;
+        tagAPOINT* pts = P.points[P.currentPiece];
+        for (int32_t j = s; j <= e; ++j)
+            pts[j].atr.SetArc(0);
+        P.currentPoint = s;
+        arcOpen_ = false;
+    }
+
+    static float Det(const tagAPOINT& S, const tagAPOINT& M, const tagAPOINT& E)
+    {
+        return (M.y - E.y) * (M.x - S.x) + (E.x - M.x) * (M.y - S.y);
+    }
+
+    void CloseRun(int32_t s, int32_t e)
+    {
+        CutPage& P = *page_;
+        const int32_t i = P.currentPiece;
+        if (e - s < 2) {
+            Plain(s, e);
+            return;
+        }
+        const tagAPOINT S = P.GetPoint(i, s), E = P.GetPoint(i, e);
+        const int32_t m = s + (e - s) / 2;
+        const tagAPOINT M = P.GetPoint(i, m);
+        tagAPOINT Ec = E;
+        bool circle = false;
+        float d = Det(S, M, E);
+        if (d == 0.0f) {
+            // A run that closes on itself is a full circle: its centre from the point before
+            // the last.
+            if (std::fabs(S.x - E.x) < 0.1f && std::fabs(S.y - E.y) < 0.1f && m < e - 1) {
+                Ec = P.GetPoint(i, e - 1);
+                circle = true;
+                d = Det(S, M, Ec);
+            }
+            if (d == 0.0f) {
+                Plain(s, e);
+                return;
+            }
+        }
+        const float t = ((Ec.x - S.x) * (S.x - M.x) + (Ec.y - S.y) * (S.y - M.y)) / (2.0f * d);
+        const tagLPOINT C(int32_t((Ec.x + M.x) / 2.0f + (M.y - Ec.y) * t), int32_t((Ec.y + M.y) / 2.0f + (Ec.x - M.x) * t));
+        const ATR centreAtr = circle ? Ec.atr : M.atr;
+        const tagLPOINT dir(int32_t(M.x), int32_t(M.y));
+        if (d_->WriteArc(Rounded(S), S.atr, C, centreAtr, Rounded(E), E.atr, dir, 1) >= 1) {
+            Succeeded();
+            StepIt();
+            P.currentPoint = e + 1;
+            arcOpen_ = false;
+            return;
+        }
+        // As for a point: a full queue or a time-out retries the run, anything else stops.
+        Failed(false);
+    }
+
+    // ---- internal lines first, and tool sort
+
+    void PassRun()
+    {
+        CutPage& P = *page_;
+        if (kind_ == ToolSort) {
+            tools_ = d_->ToolSort_GetMaxTools();
+            position_ = 0;
+            tool_ = d_->ToolSort_GetTool(0);
+            RealTools();
+        }
+        ShowNormalStatus();
+        if (const HN_NestKus* k = Piece(P.currentPiece)) {
+            passes_ = Passes(k);
+            d_->SetMaterial(k->materialIndex);
+        }
+        d_->NewPage(-1);
+        Notify(1, P.currentPiece);
+        pass_ = 0;
+        bool go = kind_ != ToolSort || SkipEmptyPositions();
+        while (go) {
+            bool paused;
+            if (!Checks(paused))
+                break;
+            if (paused)
+                continue;
+            go = PassStep();
+        }
+        End();
+    }
+
+    int32_t PartStart(const HN_NestKus& k) const { return pass_ == 0 ? k.outerCount : 0; }
+    int32_t PartEnd(const HN_NestKus& k) const { return pass_ == 0 ? k.pointCount : k.outerCount; }
+
+    void NewPiece()
+    {
+        CutPage& P = *page_;
+        const HN_NestKus* k = Piece(P.currentPiece);
+        if (!k)
+            return;
+        passes_ = Passes(k);
+        d_->SetMaterial(k->materialIndex);
+        P.currentPoint = PartStart(*k);
+        if (PartEnd(*k) > PartStart(*k)) {
+            ShowNormalStatus();
+            Counter();
+            Range(pass_ == 0 ? (kind_ == ToolSort ? k->pointCount : k->pointCount - k->outerCount) : k->outerCount);
+        }
+    }
+
+    bool PassStep()
+    {
+        CutPage& P = *page_;
+        const HN_NestKus* k = Piece(P.currentPiece);
+        if (!k)
+            return false;
+        if (P.currentPoint >= PartEnd(*k)) {
+            if (passes_ > 1) {
+                --passes_;
+                P.currentPoint = PartStart(*k);
+                return true;
+            }
+            if (pass_ == 1 && (kind_ != ToolSort || position_ >= tools_ - 1))
+                Notify(2, P.currentPiece);
+            ++P.currentPiece;
+            if (Piece(P.currentPiece)) {
+                if (pass_ == 0 && kind_ != ToolSort)
+                    Notify(1, P.currentPiece);
+                NewPiece();
+                return true;
+            }
+            if (pass_ == 0) {
+                pass_ = 1;
+                P.currentPiece = 0;
+                NewPiece();
+                return true;
+            }
+            if (kind_ != ToolSort || position_ >= tools_ - 1)
+                return false;
+            NextPosition();
+            return SkipEmptyPositions();
+        }
+        SendOne();
+        return true;
+    }
+
+    // The tool of every point of the page, asked once: the job does not change during a run.
+    void RealTools()
+    {
+        CutPage& P = *page_;
+        real_.assign(size_t(P.count), {});
+        std::vector<std::pair<int64_t, int>> known;
+        for (int32_t i = 0; i < P.count; ++i) {
+            const HN_NestKus* k = P.pieces[i];
+            real_[size_t(i)].resize(size_t(std::max(k->pointCount, int32_t(0))), -1);
+            for (int32_t j = 0; j < k->pointCount; ++j) {
+                const tagAPOINT p = P.GetPoint(i, j);
+                const int lt = CutLineTypeOf(p.atr, j, k->outerCount);
+                if (lt == 0)
+                    continue;
+                const int64_t key = (int64_t(p.atr.GetTypPenAll()) << 8) | lt;
+                int tool = -1;
+                for (const auto& kt : known)
+                    if (kt.first == key)
+                        tool = kt.second;
+                if (tool < 0) {
+                    tool = d_->GetRealTool(p.atr.GetTypPenAll(), lt);
+                    known.emplace_back(key, tool);
+                }
+                real_[size_t(i)][size_t(j)] = tool;
+            }
+        }
+    }
+    int ToolOf(int32_t i, int32_t j) const
+    {
+        return size_t(i) < real_.size() && size_t(j) < real_[size_t(i)].size() ? real_[size_t(i)][size_t(j)] : -1;
+    }
+    bool PositionHasPoints() const
+    {
+        for (const auto& piece : real_)
+            for (int t : piece)
+                if (t == tool_)
+                    return true;
+        return false;
+    }
+    // Positions whose tool cuts nothing are passed in one check, their pauses kept; at the last
+    // position every piece is reported cut. false when the run ends.
+    bool SkipEmptyPositions()
+    {
+        while (!PositionHasPoints()) {
+            if (position_ >= tools_ - 1) {
+                for (int32_t i = 0; i < page_->count; ++i)
+                    Notify(2, i);
+                return false;
+            }
+            bool paused;
+            if (!Checks(paused))
+                return false;
+            NextPosition();
+        }
+        return true;
+    }
+    void NextPosition()
+    {
+        CutPage& P = *page_;
+        if (d_->ToolSort_GetToolPause(position_))
+            ToolChange(tool_);
+        ++position_;
+        tool_ = d_->ToolSort_GetTool(position_);
+        pass_ = 0;
+        P.currentPiece = 0;
+        NewPiece();
+        ShowNormalStatus();
+    }
+    void ToolChange(int finished)
+    {
+        char text[256];
+        if (!UseParking()) {
+            snprintf(text, sizeof text, "PU;DT 33;MS TOOL %d COMPLETED!;\r\n", finished);
+        } else {
+            snprintf(text, sizeof text, "%s", "PU 0,0;\r\n");
+            ParkText(text, sizeof text, "PU %d,%d;DT 33;MS TOOL %d COMPLETED!;\r\n", finished);
+        }
+        SendCommand(text);
+        SetStatus(Text(2113, "Pause ..."));
+        char format[128], box[128], caption[128];
+        HN_String(1118, "Tool %d completed, pause, press OK to continue", format, sizeof format);
+        snprintf(box, sizeof box, format, finished);
+        HN_String(1119, "Tool change", caption, sizeof caption);
+        YrnMsgBoxPlacement place{c_.runBoxSplit, 0, c_.runBoxWindow ? c_.runBoxWindow : dlg_};
+        YrnMessageBox(dlg_, box, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), &place,
+                      YRNMB_SPAN_X | YRNMB_SPAN_Y);
+    }
+
+    Cutclass& c_;
+    Kind kind_;
+    HN_CutDevice* d_;
+    HWND dlg_;
+    HWND main_;
+    std::string cutting_;
+    std::string status_;
+    CutPage* page_ = nullptr;
+    bool errorShown_ = false;
+    int32_t range_ = 0;
+    int32_t pos_ = 0;
+    int64_t shown_ = 0;
+    DWORD lastProgress_ = 0;
+    int32_t passes_ = 0;
+    bool internal_ = true;
+    bool arcOpen_ = false;
+    int32_t arcStart_ = 0;
+    int32_t arcLast_ = 0;
+    int pass_ = 0;
+    int tools_ = 0;
+    int position_ = 0;
+    int tool_ = 0;
+    std::vector<std::vector<int>> real_;
+};
+
+unsigned RunThread(void* cut, Kind kind)
+{
+    Cutclass* c = static_cast<Cutclass*>(cut);
+    try {
+        Run(*c, kind).Go();
+    } catch (...) {
+        log_debug("ILCCut->thread, exception");
+        CuttingFinished(c->dialog, c);
+    }
+    return 0;
+}
+
+}  // namespace
+
+unsigned __stdcall CutByPieceThread(void* cut) { return RunThread(cut, ByPiece); }
+unsigned __stdcall CutInnerFirstThread(void* cut) { return RunThread(cut, InnerFirst); }
+unsigned __stdcall CutToolSortThread(void* cut) { return RunThread(cut, ToolSort); }
+unsigned __stdcall CutCalibThread(void* cut) { return RunThread(cut, Calib); }
+
+int Cutclass::StartCutting(HWND dialogWindow)
+{
+    log_debug("ILCCut->StartCutting, start");
+    JoinWorker();
+    dialog = dialogWindow;
+    CutPage* page = pages && currentPage >= 0 && currentPage < pageCount ? pages[currentPage] : nullptr;
+    const HN_NestKus* first = page && page->currentPiece >= 0 && page->currentPiece < page->count
+                                  ? page->pieces[page->currentPiece]
+                                  : nullptr;
+    if (page && first)
+        page->currentPoint = first->outerCount;
+    pause = 0;
+    running = 0;
+    stopRequested = 0;
+    const Options* o = session ? session->options : nullptr;
+    runParking = o && o->Use_Parking ? 1 : 0;
+    runParkX = o ? o->XParkPos_mm : 0;
+    runParkY = o ? o->YParkPos_mm : 0;
+    const HN_NestSession* active = g_NestSessions.GetActive();
+    const HN_NestView* activeView = active ? active->View() : nullptr;
+    runBoxWindow = active ? HN_SessionFrame(*active) : nullptr;
+    runBoxSplit = activeView ? activeView->windowOffsetX : 0;
+    if (!derOda || !derOda->InitDriver())
+        return -3;
+    log_debug("ILCCut->StartCutting, start ->preview %s", preview ? "ON" : "OFF");
+    derOda->SetUsePreview(preview ? 1 : 0);
+    if (derOda->ConnectDriver(dialog, 1) < 1)
+        return -2;
+    SetCutting();
+    running = 1;
+    if (!preview && vacuum && vacuum->IsActive()) {
+        auto send = [this](const char* text) {
+            if (derOda->ByPass(text, int(strlen(text))))
+                return;
+            bool deviceError;
+            const std::string t = CodeText(derOda->GetError(), true, &deviceError);
+            SetDlgItemTextA(dialog, IDC_CUT_STATUS, t.c_str());
+            HN_TwoBeeps();
+            if (deviceError)
+                running = 0;
+        };
+        for (int r = 0; r < VacuumTable::Rows; ++r) {
+            char line[50];
+            snprintf(line, sizeof line, "XX 20,%d,%d;\r\n", r, int(vacuum->GetOffMask(r)));
+            send(line);
+        }
+        send("SD 100;\r\n");
+    }
+    SetDlgItemTextA(dialog, IDC_CUT_STATUS, Text(2110, "Cutting initialization ...").c_str());
+    char t[64];
+    snprintf(t, sizeof t, "1 of %d", page ? int(page->count) : 0);
+    SetDlgItemTextA(dialog, IDC_CUT_PIECE, t);
+    snprintf(t, sizeof t, "%d of %d", int(currentPage + 1), int(pageCount));
+    SetDlgItemTextA(dialog, IDC_CUT_PAGE, t);
+    SetWindowTextA(dialog, Text(2111, "Cutting to port ...").c_str());
+    plotSystem = derOda->GetPlotSystem();
+    int32_t range = 100;
+    if (first && plotSystem == 1)
+        range = first->pointCount;
+    else if (first && (plotSystem == 2 || plotSystem == 3))
+        range = first->pointCount - first->outerCount;
+    HWND bar = GetDlgItem(dialog, IDC_CUT_PROGRESS);
+    SendMessageA(bar, PBM_SETRANGE32, 0, range);
+    SendMessageA(bar, PBM_SETSTEP, 1, 0);
+    SendMessageA(bar, PBM_SETPOS, 0, 0);
+    unsigned(__stdcall * proc)(void*) = CutByPieceThread;
+    if (calibration) {
+        proc = CutCalibThread;
+    } else {
+        log_debug("ILCCut->StartCutting, start of %d", int(plotSystem));
+        if (plotSystem == 2)
+            proc = CutInnerFirstThread;
+        else if (plotSystem == 3 || plotSystem == 4)
+            proc = CutToolSortThread;
+    }
+    const uintptr_t h = _beginthreadex(nullptr, 0, proc, this, 0, nullptr);
+    if (!h) {
+        running = 0;
+        derOda->CloseDriver();
+        return -3;
+    }
+    thread = h;
+    log_debug("ILCCut->StartCutting, stop");
+    return 1;
+}

@@ -1,0 +1,173 @@
+// The cutting object of one nesting window: the device chosen for a cutting session, the
+// cutting interface opened on it, private copies of the pieces to cut, the page of device-ready
+// points built from them, the modeless "Cutting" dialog and the flags through which that dialog
+// steers the worker thread that cuts the page.
+#pragma once
+#include "nesting/station/model/CutPage.h"
+#include "nesting/station/model/HN_CutDevice.h"
+#include "nesting/station/model/HN_Notify.h"
+#include "common/CLS_String.h"
+#include "common/MK_LIST.h"
+#include "common/Points.h"
+#include <windows.h>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+struct HN_NestKus;
+struct HN_NestSession;
+class VacuumTable;
+
+// What CutPage::AddPiece needs of the device and the session.
+struct CutParams
+{
+    float scale;
+    float calibrationX;
+    float calibrationY;
+    float originX;          // thousandths of an inch
+    float originY;
+    float backCutDistance;  // thousandths of an inch
+    float backCutAngle;
+    int32_t waterjet;
+    uint8_t full;           // 0 for a calibration session
+    uint8_t firstPointIntLines;
+    uint8_t zeroFilter;
+    HN_NestSession* session;
+};
+
+// The cutting dialog's resource and controls.
+enum : int {
+    IDD_CUTTING = 6699,
+    IDC_CUT_DEVICE = 1005,
+    IDC_CUT_START = 1044,
+    IDC_CUT_STOP = 1042,
+    IDC_CUT_PAUSE = 1043,
+    IDC_CUT_PREVIEW = 1045,
+    IDC_CUT_SETTINGS = 1046,
+    IDC_CUT_NEWPAGE = 1047,
+    IDC_CUT_CONTINUE = 1048,
+    IDC_CUT_EXIT = 1049,
+    IDC_CUT_STATUS = 135,
+    IDC_CUT_PAGE = 133,
+    IDC_CUT_PIECE = 132,
+    IDC_CUT_PROGRESS = 7000,
+    IDC_CUT_PAGELIST = 1009,
+    IDC_CUT_ALLPAGES = 1000,
+    IDC_CUT_PAGEOPT = 1001,
+    IDC_CUT_PAGECOUNT = 999,
+    CUT_CMD_RUN = 2222,
+    CUT_CMD_FINISHED = 9999,
+};
+
+class Cutclass {
+public:
+    enum State : uint16_t { StateOpen = 0, StatePrepared = 1, StateFinished = 2, StateCutting = 3 };
+    // The dialog's control states.
+    enum Controls { Created, RunStarted, PreviewStarted, Paused, Continued, Stopped, EndedMore, EndedDone };
+
+    Cutclass();
+    ~Cutclass();
+    Cutclass(const Cutclass&) = delete;
+    Cutclass& operator=(const Cutclass&) = delete;
+
+    void Open(HN_NestSession* session, HWND nestWindow, MK_LIST<HN_NestKus>* list, int32_t vcdNumber,
+              const char* deviceName, int32_t vcdSelect, const char* jobFileName);
+    void Calibrate(HN_NestSession* session, HWND nestWindow, int32_t vcdNumber, const char* deviceName,
+                   int32_t vcdSelect, const char* jobFileName, const tagAPOINT* points, int32_t count,
+                   int32_t lineType);
+    int PreparePages(HWND dialogWindow);
+    int AllocPages(int32_t n);
+    int FreePages();
+    int Reset();
+    void SetCutting() { state = StateCutting; }
+    void SetFinished() { state = StateFinished; }
+    int GetPageCount() const { return pieces ? 1 : -1; }
+    int IsClosed() const { return closed; }
+    // The modeless dialog of the session; null when none is open.
+    HWND GetDialog() const { return cutDialog; }
+
+    // Connects the driver and starts the worker of the plot system on the current page: 1
+    // started, -2 no connection, -3 no driver or no worker.
+    int StartCutting(HWND dialogWindow);
+    // The worker of the last run exists and has not ended.
+    bool WorkerAlive() const;
+    // Waits for the worker of the last run, handling the messages it sends meanwhile.
+    void JoinWorker();
+    // Stop: the worker stops its device after the point in progress and ends the run.
+    void RequestStop();
+
+    static INT_PTR CALLBACK WP(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Enables the dialog's buttons for a situation.
+    static void SetControls(HWND dialog, Controls situation);
+
+    // The fields shared with the worker thread are atomic.
+    uintptr_t thread;                 // handle of the last run's worker; 0 none
+    int32_t vcdNumber;
+    int32_t closed;
+    char deviceName[65];
+    CLS_String jobFile;
+    VacuumTable* vacuum;
+    HN_NestSession* session;
+    std::atomic<uint16_t> state;
+    HWND dialog;
+    HWND nestWindow;
+    std::atomic<int32_t> running;
+    std::atomic<int32_t> pause;
+    int32_t pageCapacity;
+    int32_t pageCount;
+    int32_t currentPage;
+    int32_t plotSystem;
+    std::atomic<int32_t> preview;
+    uint8_t calibration;
+    uint8_t firstPointIntLines;
+    uint8_t zeroFilter;
+    int32_t splitX;
+    MK_LIST<HN_NestKus>* pieces;
+    CutPage** pages;
+    int32_t vcd;
+    std::unique_ptr<HN_CutDevice> derOda;
+
+    // Run bookkeeping beyond the record: the line type of a calibration session's piece, the
+    // stop request the worker answers, the event that wakes a paused worker, the dialog.
+    int32_t calibLineType;
+    // What the worker needs of the options and the active window, taken when the run starts so
+    // that it reads nothing the interface thread may change meanwhile.
+    uint8_t runParking;
+    int32_t runParkX;               // millimetres
+    int32_t runParkY;
+    HWND runBoxWindow;              // the tool-change box goes over this window's view
+    int32_t runBoxSplit;
+    std::atomic<int32_t> stopRequested;
+    HANDLE wake;
+    HWND cutDialog;
+
+private:
+    void Begin(HN_NestSession* s, HWND window, int32_t number, const char* name, int32_t select, const char* job);
+    bool MakeDerOda(int unit);
+    void CloseWorkerHandle();
+};
+
+// Repairs moves to the machine origin after a clean-up stage (dialog "ZERROFILT"); always 0.
+int ZeroMoveFilter(HN_NestKus* piece, int stage);
+INT_PTR CALLBACK ZeroMoveFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// Turns the stretches of a's outline that run inside b into pen-up moves: 1 done, -1 the
+// outlines do not cross, -2 more than 1000 crossings, -3 out of memory (a unchanged then).
+int CutOverlap(HN_NestKus* a, const HN_NestKus* b);
+
+// The end of a run (called last by every worker): the object finished, the dialog's caption
+// "Cutting...", command 9999 with the VCD number posted to the dialog. Always 1.
+int CuttingFinished(HWND dialogWindow, Cutclass* cut);
+
+// Formats a status text into a buffer of at most 128 characters.
+int FormatStatusText(char* buffer, const char* format, ...);
+
+// The clean-up steps of AddPiece as they run (tests): called with the step's name before it.
+using CutStepHook = void (*)(const char* step, const HN_NestKus* piece);
+CutStepHook HN_SetCutStepHook(CutStepHook hook);
+
+// The device point of a nest point: x * s * u * cx + ox * u * cx (u micrometres per thousandth of
+// an inch), in single precision as the page is built.
+void CutDeviceTransform(const CutParams& p, float* fx, float* fy, float* tx, float* ty);
+// The device points of n nest points (attributes kept).
+void CutTransformPoints(const CutParams& p, const tagAPOINT* in, tagAPOINT* out, int32_t n);

@@ -1,0 +1,216 @@
+#include "HN_NestSession.h"
+#include "HN_HandState.h"
+#include "HN_Module.h"
+#include "HN_NestLayout.h"
+#include "HN_NestView.h"
+#include "HN_Options.h"
+#include "MirrCalib.h"
+#include "common/geom/TEState.h"
+#include "common/SvHeap.h"
+#include "runtime/win/YrnMessageBox.h"
+
+#include <atomic>
+#include <cstdio>
+
+HN_SessionTable g_NestSessions;
+
+namespace {
+std::atomic<long> g_beeps{0};
+}
+
+void HN_Beep()
+{
+    ++g_beeps;
+    MessageBeep(0xFFFFFFFF);
+}
+
+long HN_BeepCount()
+{
+    return g_beeps.load();
+}
+
+void HN_TwoBeeps()
+{
+    HN_Beep();
+    MessageBeep(MB_ICONEXCLAMATION);
+}
+
+void HN_MessageBox(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style)
+{
+    char caption[128];
+    HN_String(captionId, fallback, caption, sizeof caption);
+    YrnMessageBox(owner, text.c_str(), caption, style, HN_ModuleInstance(), owner,
+                  owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
+}
+
+int HN_CalibSide(const HN_NestSession* s)
+{
+    return s && s->calib && s->calib->GetLayer() ? 1 : 0;
+}
+
+float GetAcceptedOffset(const HN_NestSession& session, float a)
+{
+    return session.options ? GetAcceptedOffset(session.options->bump, a) : 0.0f;
+}
+
+HN_NestView* HN_NestSession::View() const
+{
+    if (!layout)
+        return nullptr;
+    try {
+        return layout->GetView(key);
+    } catch (const TEState::TERange&) {
+        return nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+int HN_SessionTable::Alloc(int32_t n)
+{
+    if (sessions_)
+        throw TEState::TENextAccess();
+    if (n < 0)
+        throw TEState::TEInvalidParam();
+    sessions_ = SvHeapAllocArray<HN_NestSession>(size_t(n) + 1);
+    if (!sessions_)
+        throw TEState::TEMemory();
+    capacity_ = n + 1;
+    count_ = 0;
+    return 1;
+}
+
+HN_NestSession* HN_SessionTable::Add(int32_t areaIndex)
+{
+    if (!sessions_ || count_ + 1 >= capacity_)
+        throw TEState::TERange();
+    HN_NestSession* s = &sessions_[count_];
+    s->key = uint32_t(count_) + 1000;
+    s->areaIndex = areaIndex;
+    s->partnerKey = 0;
+    s->mode = 0;
+    ++count_;
+    return s;
+}
+
+void HN_SessionTable::Free()
+{
+    for (int32_t i = 0; sessions_ && i < capacity_; ++i)
+        HN_ReleaseWindows(sessions_[i].windows);
+    SvHeapFree(sessions_);
+    sessions_ = nullptr;
+    count_ = 0;
+    capacity_ = 0;
+    activeKey_ = 0;
+}
+
+HN_NestSession* HN_SessionTable::Find(uint32_t key) const
+{
+    if (!sessions_)
+        return nullptr;
+    for (int32_t i = 0; i < count_; ++i)
+        if (sessions_[i].key == key)
+            return &sessions_[i];
+    return nullptr;
+}
+
+HN_NestSession* HN_SessionTable::GetActive() const
+{
+    return Find(activeKey_);
+}
+
+HN_NestSession* HN_SessionTable::FindByIndex(int32_t areaIndex) const
+{
+    if (!sessions_)
+        return nullptr;
+    for (int32_t i = 0; i < count_; ++i)
+        if (sessions_[i].areaIndex == areaIndex)
+            return &sessions_[i];
+    return nullptr;
+}
+
+HN_NestSession* FindNestSession(uint32_t key)
+{
+    return g_NestSessions.Find(key);
+}
+
+bool IsActiveSessionKey(uint32_t key)
+{
+    return key == g_NestSessions.GetActiveKey();
+}
+
+int IsActiveAndIdle(uint32_t key)
+{
+    if (!IsActiveSessionKey(key))
+        return 0;
+    const HN_NestSession* s = FindNestSession(key);
+    return s && s->cuttingActive == 0 ? 1 : 0;
+}
+
+HN_NestSession* HN_FrameSession(HWND window)
+{
+    return reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void HN_SelectCalibration(HN_NestSession& s, int32_t layer)
+{
+    MirrCalib* c = s.calib;
+    if (!c || !s.options)
+        return;
+    c->AllocGrid(0);
+    c->SetFileName(s.options->ilcalib.CalibFile[0] ? s.options->ilcalib.CalibFile : nullptr);
+    c->LoadSet(s.options->ilcalib.CalibScheme);
+    c->SetLayer(layer);
+}
+
+namespace {
+HN_CuttingRelease g_cuttingRelease = nullptr;
+HN_VacuumRelease g_vacuumRelease = nullptr;
+}
+
+void HN_SetCuttingRelease(HN_CuttingRelease release)
+{
+    g_cuttingRelease = release;
+}
+
+void HN_SetVacuumRelease(HN_VacuumRelease release)
+{
+    g_vacuumRelease = release;
+}
+
+void HN_ReleaseCutting(Cutclass* cutting)
+{
+    if (cutting && g_cuttingRelease)
+        g_cuttingRelease(cutting);
+}
+
+void HN_ReleaseVacuum(VacuumTable* table)
+{
+    if (table && g_vacuumRelease)
+        g_vacuumRelease(table);
+}
+
+namespace {
+HN_WindowsMaker g_windowsMaker = nullptr;
+HN_WindowsRelease g_windowsRelease = nullptr;
+}
+
+void HN_SetWindowsHalf(HN_WindowsMaker make, HN_WindowsRelease release)
+{
+    g_windowsMaker = make;
+    g_windowsRelease = release;
+}
+
+HN_NestWindows* HN_WindowsRef::operator->() const
+{
+    if (!p && g_windowsMaker)
+        p = g_windowsMaker();
+    return p;
+}
+
+void HN_ReleaseWindows(HN_WindowsRef& windows)
+{
+    if (windows.p && g_windowsRelease)
+        g_windowsRelease(windows.p);
+    windows.p = nullptr;
+}

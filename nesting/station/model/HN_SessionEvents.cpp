@@ -1,0 +1,41 @@
+#include "HN_SessionEvents.h"
+
+namespace {
+HN_SessionEvents g_events{};
+}
+
+HN_SessionEvents HN_SetSessionEvents(const HN_SessionEvents& events)
+{
+    const HN_SessionEvents previous = g_events;
+    g_events = events;
+    return previous;
+}
+
+void HN_RepaintSession(const HN_NestSession& session, const RECT* area)
+{
+    if (g_events.repaint)
+        g_events.repaint(session, area);
+}
+
+LRESULT HN_NotifySession(const HN_NestSession& session, uint16_t code, uint16_t extra)
+{
+    return g_events.notify ? g_events.notify(session, code, extra) : 0;
+}
+
+void HN_RefreshSessionTools(const HN_NestSession& session)
+{
+    if (g_events.refreshTools)
+        g_events.refreshTools(session);
+}
+
+HWND HN_SessionFrame(const HN_NestSession& session)
+{
+    return g_events.frame ? g_events.frame(session) : nullptr;
+}
+
+void HN_DrawPieceNow(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
+                     const ATR* atrs, int selected, int number)
+{
+    if (g_events.drawPiece)
+        g_events.drawPiece(view, session, piece, points, atrs, selected, number);
+}

@@ -1,0 +1,36 @@
+// What the model and the cutting code ask of a session's windows: the frame painted again, the
+// frame itself (an owner), the session message, the Tools window's toolbar states, a piece drawn
+// at once. The window wing installs the handlers when it is linked in; without it there is no
+// window to tell, and each ask does nothing (the model and the cutting code run without windows).
+#pragma once
+#include <windows.h>
+#include <cstdint>
+
+class HN_NestView;
+struct ATR;
+struct HN_NestKus;
+struct HN_NestSession;
+
+struct HN_SessionEvents
+{
+    // The frame again; all of it for a null area.
+    void (*repaint)(const HN_NestSession& session, const RECT* area);
+    // The session message (code, extra) to the frame; its answer, 0 without a frame.
+    LRESULT (*notify)(const HN_NestSession& session, uint16_t code, uint16_t extra);
+    // The Tools window's toolbar states again.
+    void (*refreshTools)(const HN_NestSession& session);
+    // The session's frame window (the owner of its message boxes and dialogs); null without one.
+    HWND (*frame)(const HN_NestSession& session);
+    // One nested piece drawn at once into the frame from its window points.
+    void (*drawPiece)(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
+                      const ATR* atrs, int selected, int number);
+};
+// Installs the handlers (a null member: that ask does nothing); the previous ones.
+HN_SessionEvents HN_SetSessionEvents(const HN_SessionEvents& events);
+
+void HN_RepaintSession(const HN_NestSession& session, const RECT* area = nullptr);
+LRESULT HN_NotifySession(const HN_NestSession& session, uint16_t code, uint16_t extra = 0);
+void HN_RefreshSessionTools(const HN_NestSession& session);
+HWND HN_SessionFrame(const HN_NestSession& session);
+void HN_DrawPieceNow(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
+                     const ATR* atrs, int selected, int number);

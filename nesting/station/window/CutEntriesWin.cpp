@@ -1,0 +1,106 @@
+#include "CutEntriesWin.h"
+#include "nesting/station/cut/HN_DeviceChoice.h"
+#include "common/CLS_Language.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "common/WinProc.h"
+#include "runtime/Log.h"
+
+#include <cstdio>
+
+namespace {
+
+void StorePlace(HWND d)
+{
+    HN_NestSession* s = reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(d, GWLP_USERDATA));
+    if (s && s->options)
+        s->options->system.Save(nullptr, nullptr, nullptr, nullptr, d, HN_CalibSide(s));
+}
+
+}  // namespace
+
+INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        HN_NestSession* s = reinterpret_cast<HN_NestSession*>(lParam);
+        SetWindowLongPtrA(d, GWLP_USERDATA, lParam);
+        if (s && s->windows->hwnd) {
+            RECT dr, nr;
+            GetWindowRect(d, &dr);
+            GetWindowRect(s->windows->hwnd, &nr);
+            const int W = dr.right - dr.left, H = dr.bottom - dr.top;
+            const HN_NestView* v = s->View();
+            const int split = v ? v->windowOffsetX : 0;
+            const int x = DeviceChoiceX(nr.left, nr.right, split, W);
+            const int y = nr.top + (nr.bottom - nr.top - H) / 2;
+            SetWindowPos(d, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            if (s->options) {
+                s->options->system.AfterCutWin.SetDefault(x, y, W, H);
+                s->options->system.Load(nullptr, nullptr, nullptr, nullptr, d, HN_CalibSide(s));
+            }
+        }
+        MessageBeep(MB_ICONQUESTION);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        int result;
+        switch (LOWORD(wParam)) {
+        case 1015:
+            result = 1;
+            break;
+        case 1017:
+            result = 2;
+            break;
+        case 1018:
+            result = 3;
+            break;
+        case IDOK:
+        case IDCANCEL:
+            result = 0;
+            break;
+        default:
+            return FALSE;
+        }
+        StorePlace(d);
+        EndDialog(d, result);
+        return TRUE;
+    }
+    case WM_HELP: {
+        static const DWORD noIds[] = {0, 0};
+        const HELPINFO* h = reinterpret_cast<const HELPINFO*>(lParam);
+        if (h)
+            WinHelpA(HWND(h->hItemHandle), "SVNest.hlp", HELP_WM_HELP, ULONG_PTR(noIds));
+        return TRUE;
+    }
+    case WM_CONTEXTMENU: {
+        static const DWORD noIds[] = {0, 0};
+        WinHelpA(HWND(wParam), "SVNest.hlp", HELP_CONTEXTMENU, ULONG_PTR(noIds));
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+INT_PTR HN_AskAfterCut(HWND window, const char* templateName)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    return LangDialogBoxParam(templateName, window, sv::GuardedDlgProc<AfterCutProc>, reinterpret_cast<LPARAM>(s));
+}
+
+int HN_CutCommand(HWND window)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    HN_NestView* v = s ? s->View() : nullptr;
+    if (!v)
+        return 0;
+    s->cuttingActive = 1;
+    const int r = ILCCut(window, v->pieces, v->count);
+    if (!r)
+        s->cuttingActive = 0;
+    return r;
+}

@@ -1,0 +1,12 @@
+// The nesting window's cut command and the questions after a cut ("ENDCUT") and before the nest
+// is cleared ("CLEAR").
+#pragma once
+#include "nesting/station/cut/CutEntries.h"
+#include <windows.h>
+
+// The procedure of "ENDCUT" and "CLEAR" (lParam the session); they end with 0, 1, 2 or 3.
+INT_PTR CALLBACK AfterCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// The nesting window's cut command: the window cuts while the session is open.
+int HN_CutCommand(HWND nestWindow);
+// Shows one of the two questions over the session's window.
+INT_PTR HN_AskAfterCut(HWND nestWindow, const char* templateName);

@@ -1,0 +1,22 @@
+#include "HN_AutoNestWin.h"
+#include "HN_AutoPages.h"
+#include "nesting/station/model/HN_AutoNest.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "common/WinProc.h"
+
+#include <cstdint>
+
+void HN_RunRectRepeat(HWND window, HN_NestSession& s)
+{
+    HN_NestView* v = s.View();
+    if (!v || v->count <= 0)
+        return;
+    const int32_t flags = v->count < 2 ? 0x20 : 0;
+    RectAutoParams p{0, 0, 0.0f, 0.0f};
+    AutoHandNestCR(*v, flags | 0x80, &p);
+    if (DialogBoxParamA(HN_ModuleInstance(), "AUNESTCR", window, sv::GuardedDlgProc<HN_AunestCrProc>,
+                        reinterpret_cast<LPARAM>(&p)) == 1)
+        AutoHandNestCR(*v, flags, &p);
+}

@@ -1,0 +1,688 @@
+#include "HN_NestFrame.h"
+#include "HN_Commands.h"
+#include "HN_Keys.h"
+#include "HN_PieceMenu.h"
+#include "HN_NotifyWin.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "CalibRunWin.h"
+#include "CutEntriesWin.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_Module.h"
+#include "HN_Mouse.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestWindows.h"
+#include "HN_NestSessionWin.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "common/ScopedWin.h"
+#include "common/SvHeap.h"
+#include "common/WinProc.h"
+#include "runtime/Log.h"
+#include "runtime/win/DSP_Magnify.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+int g_lastHover = -1;
+
+const UINT RedrawFlags = 0x785;  // invalidate, erase, frame, all children, update and erase now
+
+}  // namespace
+
+int HN_LastHoverIndex()
+{
+    return g_lastHover;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry of the frame
+
+LRECT HN_FrameWorld(int32_t W, int32_t H, float sx, float sy, const RECT& device, bool onCentre)
+{
+    const double dw = double(device.right - device.left);
+    const double dh = double(device.bottom - device.top);
+    if (sx == 0.0f)
+        sx = 1.0f;
+    if (sy == 0.0f)
+        sy = 1.0f;
+    LRECT w;
+    if (!onCentre) {
+        w.Set(0, int32_t(H / sy), int32_t(W / sx), 0);
+        if (dw > 0 && dh > 0) {
+            const double a = dw / dh;
+            const double ww = double(w.right) - w.left;
+            const double wh = double(w.top) - w.bottom;
+            if (wh > 0 && ww / wh <= a)
+                w.right += int32_t(wh * a - ww);
+            else if (a > 0)
+                w.bottom -= int32_t(ww / a - wh);
+        }
+        return w;
+    }
+    const int32_t dx = int32_t(W - W / sx);
+    const int32_t dy = int32_t(H - H / sy);
+    w.Set(dx / 2, H - dy / 2, W - dx / 2, dy / 2);
+    if (dw > 0 && dh > 0) {
+        const double ww = double(w.right) - w.left;
+        const double wh = double(w.top) - w.bottom;
+        const double k = std::max(ww / dw, wh / dh);
+        const int32_t nw = int32_t(dw * k);
+        const int32_t nh = int32_t(dh * k);
+        w.left -= int32_t((nw - ww) / 2);
+        w.right = w.left + nw;
+        w.top += int32_t((nh - wh) / 2);
+        w.bottom = w.top - nh;
+    }
+    return w;
+}
+
+RECT HN_MenuWindowRect(const HN_NestSession& s, const RECT& own, const RECT* partner, int screenW, int screenH)
+{
+    if (s.screenSplit) {
+        if (!s.projector && s.screenFlagA)
+            return {0, 0, screenW / 2, screenH};
+        return {0, 0, screenW / 3, screenH};
+    }
+    RECT r = partner && s.partnerKey ? *partner : own;
+    const int viewMenuInNest = s.options ? s.options->ViewMenuInNest : 0;
+    if (viewMenuInNest || s.screenFlagA)
+        r.bottom = r.top + 50;
+    return r;
+}
+
+int NextMenuPosition(HN_NestSession& s)
+{
+    HN_HandState* h = s.pieceMenu;
+    if (!h)
+        return 0;
+    ++h->menuPicked;
+    if (h->menuPicked > h->menuCount)
+        h->menuPicked = 1;
+    return h->menuPicked;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Magnifier
+
+int MagnifyPaint(HDC dc, LRECT worldRect, unsigned int divisor, LONG_PTR userValue)
+{
+    auto* s = reinterpret_cast<HN_NestSession*>(userValue);
+    if (HN_NestView* v = s ? s->View() : nullptr)
+        v->PaintCb(*s, dc, worldRect, divisor, WindowFromDC(dc));
+    return 1;
+}
+
+int MagnifyNotify(MagnifyNS* record)
+{
+    if (!record)
+        return 1;
+    auto* s = reinterpret_cast<HN_NestSession*>(record->userValue);
+    if (record->code == MAGNIFY_ZOOM && record->value == 0 && record->pointer && s)
+        *static_cast<HWND*>(record->pointer) = s->windows->hwnd;
+    else if (record->code == MAGNIFY_HIDDEN && s && s->windows->toolsWindow)
+        SendMessageA(s->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    return 1;
+}
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+}  // namespace
+
+namespace {
+
+int SideOf(const HN_NestSession& s)
+{
+    return s.key > 1000 ? 1 : 0;
+}
+
+void SetToolsTitle(HN_NestSession& s)
+{
+    if (!s.windows->toolsWindow)
+        return;
+    char tools[64], side[64], title[140];
+    HN_String(3734, "Tools on the ", tools, sizeof tools);
+    HN_String(SideOf(s) ? 2716 : 2715, SideOf(s) ? "Right" : "Left (Single)", side, sizeof side);
+    snprintf(title, sizeof title, "%s %s", tools, side);
+    SetWindowTextA(s.windows->toolsWindow, title);
+}
+
+// The module's cursor, or a system one when the module has none (not destroyed then).
+HCURSOR LoadFrameCursor(const char* name, LPCSTR fallback)
+{
+    if (HANDLE c = LoadImageA(HN_ModuleInstance(), name, IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE))
+        return HCURSOR(c);
+    return LoadCursorA(nullptr, fallback);
+}
+
+void DestroyFrameCursor(HCURSOR& c)
+{
+    if (c && c != LoadCursorA(nullptr, IDC_CROSS) && c != LoadCursorA(nullptr, IDC_ARROW))
+        DestroyCursor(c);
+    c = nullptr;
+}
+
+void DestroyCursors(HN_NestSession& s)
+{
+    for (HCURSOR* c : {&s.windows->curPiece, &s.windows->curCross, &s.windows->curCross2, &s.windows->curGroup, &s.windows->curCalib, &s.windows->curAnest})
+        DestroyFrameCursor(*c);
+}
+
+// Tools, View and magnifier by the System switches.
+void BringCompanionsToOptions(HN_NestSession& s)
+{
+    if (!s.options)
+        return;
+    const System& sys = s.options->system;
+    s.windows->toolsHidden = sys.NThide ? 1 : 0;
+    if (s.windows->toolsWindow)
+        ShowWindow(s.windows->toolsWindow, s.windows->toolsHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+    if (s.pieceMenu)
+        s.pieceMenu->toolExtent = sys.ToolExtent;
+    s.windows->viewHidden = sys.NIhide ? 1 : 0;
+    if (s.windows->viewWindow)
+        ShowWindow(s.windows->viewWindow, s.windows->viewHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+}
+
+void RegisterMenuClasses()
+{
+    for (const char* name : {"NEWMenuNest", "MenuNest2"}) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+        wc.lpfnWndProc = sv::GuardedWndProc<MenuNestProc>;
+        wc.hInstance = HN_ModuleInstance();
+        wc.hIcon = LoadIconA(HN_ModuleInstance(), "TWCZ");
+        wc.hIconSm = LoadIconA(HN_ModuleInstance(), "TWCSMZ");
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
+        wc.lpszClassName = name;
+        RegisterClassExA(&wc);  // again for every frame: a repeated registration fails harmlessly
+    }
+}
+
+void UndoCreate(HWND window, HN_NestSession& s)
+{
+    if (s.windows->toolsWindow)
+        DestroyWindow(s.windows->toolsWindow);
+    if (s.windows->viewWindow && IsWindow(s.windows->viewWindow))
+        DestroyWindow(s.windows->viewWindow);
+    s.windows->toolsWindow = s.windows->viewWindow = nullptr;
+    delete s.windows->magnifier;
+    s.windows->magnifier = nullptr;
+    DestroyCursors(s);
+    if (s.windows->hwnd == window)
+        s.windows->hwnd = nullptr;
+    if (s.windows->pairedWindow == window)
+        s.windows->pairedWindow = nullptr;
+    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+}
+
+LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
+{
+    log_debug("REdev-ns->NS_Create, start");
+    RegisterMenuClasses();
+    HN_NestSession* sp = g_NestSessions.GetActive();
+    if (!sp || !sp->options || !sp->pieceMenu)
+        return -1;
+    HN_NestSession& s = *sp;
+    const intptr_t param = reinterpret_cast<intptr_t>(cs->lpCreateParams);
+    HN_NestSession* partner = nullptr;
+    if (param >= 1) {
+        partner = FindNestSession(uint32_t(param) - 1);
+        if (!partner || partner == &s)
+            return -1;
+    }
+
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+    s.pieceMenu->Reset(*s.options);
+    s.windows->curPiece = LoadFrameCursor("PIECE", IDC_ARROW);
+    s.windows->curCross = LoadFrameCursor("CROSS", IDC_CROSS);
+    s.windows->curCross2 = LoadFrameCursor("CROSS2", IDC_CROSS);
+    s.windows->curGroup = LoadFrameCursor("GROUPCUR", IDC_ARROW);
+    s.windows->curCalib = LoadFrameCursor("CALIBR", IDC_ARROW);
+    s.windows->curAnest = LoadFrameCursor("ANEST", IDC_ARROW);
+    s.windows->pairedWindow = window;
+    s.windows->hwnd = window;
+    if (s.options->system.RealPSM)
+        s.realPieceSize = 1;
+
+    const HINSTANCE inst = HN_ModuleInstance();
+    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+                                                        WS_SYSMENU | WS_THICKFRAME,
+                                    10, 10, 2 * GetSystemMetrics(SM_CXBORDER),
+                                    GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER), window,
+                                    nullptr, inst, &s);
+    SetToolsTitle(s);
+    s.pieceMenu->viewInternal = s.options->system.Internal ? 1 : 0;
+    char viewTitle[64];
+    HN_String(1901, "View info", viewTitle, sizeof viewTitle);
+    s.windows->viewWindow = CreateWindowExA(0, "View", viewTitle,
+                                   WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
+                                       WS_THICKFRAME,
+                                   s.options->piece_view_left, s.options->piece_view_top, 100, 80, window, nullptr,
+                                   inst, &s);
+    if (!s.windows->toolsWindow || !s.windows->viewWindow) {
+        UndoCreate(window, s);
+        return -1;
+    }
+    s.windows->magnifier = new (std::nothrow) DSP_Magnify(inst, MagnifyPaint, MagnifyNotify, reinterpret_cast<LONG_PTR>(&s),
+                                                 0.0254003f, window, "Magnify", 1);
+    if (s.windows->magnifier) {
+        s.windows->magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
+        s.windows->magnifier->Zoom(1);
+    }
+    s.options->system.Load(s.windows->toolsWindow, s.windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, SideOf(s));
+    ShowWindow(s.windows->viewWindow, SW_HIDE);
+    if (!(s.flags & HN_NestSession::FlagNoInputPieces) && s.windows->magnifier) {
+        if (s.options->system.ShowMagnify)
+            s.windows->magnifier->Show();
+        else
+            s.windows->magnifier->Hide();
+    }
+    if (s.windows->magnifier)
+        s.windows->magnifier->SetPosition(10, 250);
+    BringCompanionsToOptions(s);
+
+    if (HN_NestView* v = s.View()) {
+        GetClientRect(window, &v->m_Device);
+        v->m_World.Set(0, s.matLength, s.matWidth, 0);
+    }
+    if (s.layout) {
+        s.layout->materialSelection = int32_t(s.layout->materialNames.GetCount());
+        s.layout->styleSelection = int32_t(s.layout->styleNames.GetCount());
+        s.layout->menuPosition = 1;
+    }
+    s.pieceMenu->groupMode = 0;
+    StartMenuNest(s);
+    SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+
+    if (!partner) {
+        // First window of the run: the left table's options, without placements.
+        s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    } else {
+        log_debug("REdev-ns->NS_Create, Dual");
+        partner->partnerKey = uint32_t(param);
+        s.partnerKey = partner->key;
+        if (!s.screenFlagA && !s.options->ViewMenuInNest && !s.projector) {
+            s.windows->pairedWindow = partner->windows->hwnd;
+            partner->windows->pairedWindow = window;
+        }
+        for (HN_NestSession* t : {&s, partner}) {
+            if (t->pieceMenu && t->pieceMenu->menuWindow) {
+                DestroyWindow(t->pieceMenu->menuWindow);
+                t->pieceMenu->menuWindow = nullptr;
+                if (t->windows->hwnd)
+                    EnableWindow(t->windows->hwnd, TRUE);
+            }
+            if (t->windows->toolsWindow)
+                SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+        }
+        SetToolsTitle(s);
+        s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 1);
+        if (partner->options)
+            partner->options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        for (HN_NestSession* t : {&s, partner}) {
+            if (!t->options)
+                continue;
+            t->options->system.Load(t->windows->toolsWindow, t->windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, SideOf(*t));
+            if (t->windows->viewWindow)
+                ShowWindow(t->windows->viewWindow, SW_HIDE);
+            BringCompanionsToOptions(*t);
+        }
+        g_NestSessions.SetActive(s.key);
+        log_debug("REdev-ns->NS_Create, calib->init (pathR: %s, schemeR: %s, pathL: %s, schemeL: %s",
+                  s.options->ilcalib.CalibFile, s.options->ilcalib.CalibScheme,
+                  partner->options ? partner->options->ilcalib.CalibFile : "",
+                  partner->options ? partner->options->ilcalib.CalibScheme : "");
+    }
+    // The calibration of each window: its file and set, and the layer of its table side.
+    if (!partner) {
+        HN_SelectCalibration(s, 0);
+    } else {
+        HN_SelectCalibration(s, 1);
+        HN_SelectCalibration(*partner, 0);
+    }
+
+    for (HWND w : {s.windows->viewWindow, s.windows->toolsWindow, window, s.pieceMenu->menuWindow})
+        if (w)
+            RedrawWindow(w, nullptr, nullptr, RedrawFlags);
+    log_debug("REdev-ns->NS_Create, stop");
+    return 0;
+}
+
+void NS_Konec(HWND window)
+{
+    log_debug("REdev-ns->NS_Konec, start");
+    if (HN_NestSession* s = HN_FrameSession(window)) {
+        if (HN_HandState* h = s->pieceMenu) {
+            h->cursorParked = 1;
+            h->FreeSelection();
+            for (int32_t i = 0; h->groupKus && i < h->groupCount; ++i)
+                delete h->groupKus[i];
+            SvHeapFree(h->groupKus);
+            h->groupKus = nullptr;
+            h->groupCount = 0;
+        }
+        DestroyCursors(*s);
+        delete s->windows->magnifier;
+        s->windows->magnifier = nullptr;
+        if (s->windows->hwnd == window)
+            s->windows->hwnd = nullptr;
+        // The companions die with the frame (owned and child windows).
+        s->windows->toolsWindow = nullptr;
+        s->windows->viewWindow = nullptr;
+    }
+    log_debug("REdev-ns->NS_Konec, stop");
+    PostQuitMessage(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size and paint
+
+void NS_Size(HWND window)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    if (!s || !s->options)
+        return;
+    int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+    if (GetSystemMetrics(SM_CMONITORS) > 1 && (s->projector || s->screenSplit)) {
+        W = std::max(W, GetSystemMetrics(SM_CXVIRTUALSCREEN));
+        H = std::max(H, GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    }
+    int menuHeight = 0;
+    if (HWND menu = s->pieceMenu ? s->pieceMenu->menuWindow : nullptr) {
+        RECT own, other;
+        GetWindowRect(window, &own);
+        const HN_NestSession* p = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
+        const bool paired = p && p->windows->hwnd && GetWindowRect(p->windows->hwnd, &other);
+        const RECT r = HN_MenuWindowRect(*s, own, paired ? &other : nullptr, W, H);
+        const bool repaint = s->screenSplit || paired;
+        MoveWindow(menu, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint ? TRUE : FALSE);
+        menuHeight = s->screenSplit ? 0 : int(r.bottom - r.top);
+    }
+    HN_NestView* v = s->View();
+    if (!v)
+        return;
+    GetClientRect(window, &v->m_Device);
+    if (s->options->ViewMenuInNest)
+        v->m_Device.top += menuHeight;
+    v->m_World = HN_FrameWorld(s->matWidth, s->matLength, s->options->ilcalib.ScalingX, s->options->ilcalib.ScalingY,
+                               v->m_Device, s->options->view_NestOnCentre != 0);
+    if (s->windows->magnifier) {
+        s->windows->magnifier->SetWorkArea(v->m_World);
+        s->windows->magnifier->ZoomOneSync(window);
+    }
+    const LRECT& m = s->options->area;
+    v->workArea.SetF(float(m.left), float(s->matLength - m.top), float(s->matWidth - m.right), float(m.bottom));
+    v->UpdateScreenPoints(*s);
+}
+
+void NS_Paint(HWND window)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    HN_NestView* v = s ? s->View() : nullptr;
+    {
+        // The busy flag and the view's context are put back however the painting ends.
+        auto done = sv::MakeScopeExit([s, v] {
+            if (v)
+                v->m_hDC = nullptr;
+            if (s && s->pieceMenu)
+                s->pieceMenu->drawing = 0;
+        });
+        if (s && s->pieceMenu)
+            s->pieceMenu->drawing = 1;
+        // The cursor's inverted image is drawn again over the whole window: the whole window is
+        // repainted, or its image would be wiped outside the invalid part.
+        if (s && s->pieceMenu && s->pieceMenu->cursor && s->pieceMenu->cursor->IsShown())
+            InvalidateRect(window, nullptr, TRUE);
+        sv::ScopedPaint paint(window);
+        if (v) {
+            v->m_hDC = paint.Get();
+            v->Paint(*s, paint.Get(), window);
+        }
+    }
+    DefWindowProcA(window, WM_PAINT, 0, 0);
+}
+
+// The picture of WM_PAINT into a context of the caller's (PrintWindow and the like).
+void NS_PrintClient(HWND window, HDC dc, LPARAM flags)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    HN_NestView* v = s ? s->View() : nullptr;
+    if (!dc)
+        return;
+    if (flags & PRF_ERASEBKGND) {
+        RECT r;
+        GetClientRect(window, &r);
+        FillRect(dc, &r, reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
+    }
+    // Without the window: the cursor's image stays on the display only.
+    if (v)
+        v->Paint(*s, dc, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+bool CursorHasPieces(const HN_NestSession& s)
+{
+    return s.pieceMenu && s.pieceMenu->cursor;
+}
+
+void NS_MouseMove(HWND window, int x, int y)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    if (!s)
+        return;
+    if (!IsActiveAndIdle(s->key)) {
+        SetCursor(LoadCursorA(nullptr, s->cuttingActive ? IDC_WAIT : IDC_ARROW));
+        return;
+    }
+    if (HN_MouseMoveRoute(window, x, y, *s))
+        return;
+    HN_HandState* h = s->pieceMenu;
+    if (CursorHasPieces(*s)) {
+        SetCursor(s->windows->curPiece);
+        return;
+    }
+    if (h && !h->cursorParked) {
+        HCURSOR c;
+        if (s->areaNestMode)
+            c = s->windows->curAnest;
+        else if (h->rubberBand || h->groupMode)
+            c = s->windows->curGroup;
+        else
+            c = s->options && s->options->cursor == 0 ? s->windows->curCross : s->windows->curCross2;
+        SetCursor(c);
+    }
+    HN_NestView* v = s->View();
+    if (s->windows->magnifier && v) {
+        const int zoom = s->windows->magnifier->GetZoom() > 0 ? s->windows->magnifier->GetZoom() : 1;
+        const int step = 10 / zoom;
+        if (std::abs(x - s->windows->magnifierLastX) >= step || std::abs(y - s->windows->magnifierLastY) >= step) {
+            s->windows->magnifier->Move(float(v->DevToWorldX(x)), float(v->DevToWorldY(y)));
+            s->windows->magnifierLastX = x;
+            s->windows->magnifierLastY = y;
+        }
+    }
+    if (!v || v->count <= 0)
+        return;
+    for (int32_t i = 0; i < v->count; ++i) {
+        const HN_NestKus* k = v->pieces[i];
+        if (!k)
+            continue;
+        if (v->HitBox(s->calib, x, y, int32_t(k->box.left), int32_t(k->box.top), int32_t(k->box.right),
+                      int32_t(k->box.bottom))) {
+            if (i != g_lastHover) {
+                g_lastHover = i;
+                if (s->windows->viewWindow)
+                    SendMessageA(s->windows->viewWindow, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(k));
+            }
+            return;
+        }
+    }
+    if (g_lastHover != -1) {
+        if (s->windows->viewWindow)
+            SendMessageA(s->windows->viewWindow, WM_VIEWPIECE, 0, 0);
+        g_lastHover = -1;
+    }
+}
+
+void NS_XButtonUp(HWND window, WORD xButtons)
+{
+    if (xButtons & 0x1)
+        SendMessageA(window, WM_COMMAND, LM_SWITCHNEST, 0);
+    // The second X button with pieces on the cursor is a Home key for the cursor.
+    const HN_NestSession* s = HN_FrameSession(window);
+    if ((xButtons & 0x2) && s && s->pieceMenu && s->pieceMenu->cursor)
+        NS_KeyDown(window, VK_HOME);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands and notifications
+
+void EndSession(HN_NestSession& s)
+{
+    log_debug("REdev-ns->NS_Hlavni->LM_CLOSE,LM_RETURN, start");
+    if (s.pieceMenu) {
+        s.pieceMenu->selectionLast = -1;
+        s.pieceMenu->leftPressed = 0;
+        s.pieceMenu->rightDrag = 0;
+    }
+    if (s.cutSequence) {
+        SvHeapFree(s.cutSequence - 2);
+        s.cutSequence = nullptr;
+        if (s.windows->toolsWindow)
+            SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    }
+    CloseSessionWindows(s.key);
+}
+
+LRESULT NS_Hlavni(HWND window, UINT id, LPARAM lParam, UINT code)
+{
+    HN_NestSession* s = HN_FrameSession(window);
+    if (!s)
+        return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
+    switch (id) {
+    case LM_RETURN:
+    case LM_CLOSE:
+    case LM_RETURN_KEY:
+        EndSession(*s);
+        return 0;
+    case LM_SWITCHNEST:
+        if (s->partnerKey > 0)
+            SwitchActive(s->partnerKey);
+        return 0;
+    default:
+        if (HN_CalibCommand(window, *s, id) || HN_NestCommand(window, *s, id, lParam, code))
+            return 0;
+        return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
+    }
+}
+
+// Coming back to the program repaints the nest.
+void NS_ActivateApp(HWND window, WPARAM active)
+{
+    if (active)
+        InvalidateRect(window, nullptr, TRUE);
+}
+
+LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
+{
+    // Neither the caption button nor Alt+F4 closes a frame: the close commands do.
+    if ((command & 0xFFF0) == SC_CLOSE)
+        return 0;
+    return DefWindowProcA(window, WM_SYSCOMMAND, command, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_CREATE:
+        return NS_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    case WM_DESTROY:
+        NS_Konec(window);
+        return 0;
+    case WM_SIZE:
+        NS_Size(window);
+        return 0;
+    case WM_PAINT:
+        NS_Paint(window);
+        return 0;
+    case WM_PRINTCLIENT:
+        NS_PrintClient(window, reinterpret_cast<HDC>(wParam), lParam);
+        return 0;
+    case WM_ACTIVATEAPP:
+        NS_ActivateApp(window, wParam);
+        return 0;
+    case WM_ACTIVATE:
+        // The pieces on the cursor are drawn and erased with the activation by the cursor code.
+        return 0;
+    case WM_COMMAND:
+        return NS_Hlavni(window, LOWORD(wParam), lParam, HIWORD(wParam));
+    case WM_SYSCOMMAND:
+        return NS_SysCommand(window, wParam, lParam);
+    case WM_MOUSEMOVE:
+        NS_MouseMove(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_LBUTTONDOWN:
+        NS_LButtonDown(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_LBUTTONUP:
+        NS_LButtonUp(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        NS_LButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_RBUTTONDOWN:
+        if (NS_RButtonDown(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
+            return DefWindowProcA(window, msg, wParam, lParam);
+        return 0;
+    case WM_RBUTTONUP:
+        NS_RButtonUp(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam))));
+        return 0;
+    case WM_MOUSEWHEEL:
+        if (GetSystemMetrics(SM_MOUSEWHEELPRESENT)) {
+            const short delta = short(HIWORD(wParam));
+            if (delta > 0)
+                SendMessageA(window, WM_KEYDOWN, VK_LEFT, 0);
+            else if (delta < 0)
+                SendMessageA(window, WM_KEYDOWN, VK_RIGHT, 0);
+        }
+        return 0;
+    case WM_KEYDOWN:
+        if (NS_KeyDown(window, UINT(wParam)))
+            return 0;
+        return DefWindowProcA(window, msg, wParam, lParam);
+    case WM_MBUTTONUP:
+        NS_MButtonUp(window);
+        return 0;
+    case WM_MBUTTONDBLCLK:
+        NS_SelectNextPiece(window);
+        return 0;
+    case WM_RBUTTONDBLCLK:
+        if (NS_RButtonDblClk(window, int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))))
+            return DefWindowProcA(window, msg, wParam, lParam);
+        return 0;
+    case WM_XBUTTONUP:
+    case WM_APPCOMMAND:
+        NS_XButtonUp(window, HIWORD(wParam));
+        return 0;
+    case HN_WM_SESSION:
+        return NS_CHA(window, wParam, lParam);
+    default:
+        // Keys, mouse buttons and the rest: default processing until their handlers exist.
+        return DefWindowProcA(window, msg, wParam, lParam);
+    }
+}

@@ -1,0 +1,274 @@
+#include "HN_NestOptionsSheet.h"
+#include "HN_AutoPages.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
+#include "common/CLS_File.h"
+#include "common/CLS_Language.h"
+#include "common/MTH_Units.h"
+#include "common/ModulePath.h"
+#include "common/WinProc.h"
+#include "runtime/Log.h"
+#include "runtime/LogSettings.h"
+#include "runtime/win/YrnMessageBox.h"
+
+#include <commctrl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+int g_lastPage = -1;
+int g_baseUnit = MTH_Units::MM;
+
+enum class Param { None, BaseUnit, Labels };
+
+// The pages of the sheet in the order they are added; id -1 is the runtime's logging page.
+struct PageDef
+{
+    int id;
+    const char* templateName;
+    const char* icon;
+    uint16_t title;
+    const char* fallback;
+    bool always;  // also while the station's options are restricted
+    Param param;
+    DLGPROC proc;
+    bool records;  // the page records itself as the page shown last (the others do it themselves)
+};
+
+const PageDef Pages[] = {
+    {0, "MISC", "MISC", 1201, "Miscellaneous", false, Param::None, MiscPageProc, false},
+    {3, "BUMP", "BUMP", 1202, "Bump", false, Param::None, BumpPageProc, false},
+    {2, "VIEW", "VIEW", 1203, "View", false, Param::None, ViewPageProc, false},
+    {4, "COLORS", "COLOR", 1204, "Colors", false, Param::None, ColorsPageProc, false},
+    {5, "PLOTOPT", "PROPDIR", 2105, "Cutting", false, Param::None, CuttingPageProc, false},
+    {6, "PLOTOPTDEVICE", "DEVICE", 2104, "Devices", false, Param::None, DeviceOptionsProc, false},
+    {1, "SYSTEM", "SYSTEM", 2103, "System", true, Param::None, SystemPageProc, false},
+    {9, "AUNEST", "NESTOMAT", 1199, "Nestomat", true, Param::BaseUnit,
+     HN_AunestPageProc, true},
+    {10, "PARKHEAD", "HEAD", 1255, "Park tools", true, Param::None, ParkPageProc, false},
+    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::Labels, LabelsPageProc, false},
+    {7, "CALIOPTIONS", "CALIBRATE", 2713, "Calibration", false, Param::None, CalibOptionsPageProc, false},
+    {8, "CUTSEQUENCE", "SEQUENCE", 1200, "Sequencer", false, Param::BaseUnit,
+     HN_CutSequencePageProc, true},
+    {-1, nullptr, nullptr, 0, nullptr, false, Param::None, nullptr, false},
+};
+static_assert(sizeof Pages / sizeof Pages[0] == 13, "at most 13 pages");
+
+// A page of the sheet: its procedure behind the page base.
+class NestPage : public sv::ProcedurePage {
+public:
+    NestPage(const PageDef& d, const char* title, LPARAM param)
+        : ProcedurePage(HN_ModuleInstance(), d.templateName, title, d.icon, d.proc, param), m_def(d)
+    {
+    }
+    std::unique_ptr<HN_PageStateBase> state;
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_INITDIALOG && m_def.records)
+            g_lastPage = m_def.id;
+        return ProcedurePage::OnMessage(msg, wParam, lParam);
+    }
+
+private:
+    const PageDef& m_def;
+};
+
+MTH_Units::UNITS Unit() { return MTH_Units::UNITS(g_baseUnit); }
+
+// The runtime's logging page, pointed at the station's log settings; null when it has none.
+const PROPSHEETPAGEA* LogPage()
+{
+    log_InitOptionsLog("Ombrel", "Sarvel\\Nest", "", 1);
+    log_SetFlagLog(log_LoadFlagLog(), nullptr);
+    log_SetFlagLog(-1, (GetProgramFolder() + "HndNest.Log").c_str());
+    log_LoadPathLog();
+    return log_GetLogSheet();
+}
+
+}  // namespace
+
+int HN_OptionsLastPage() { return g_lastPage; }
+int& HN_OptionsBaseUnit() { return g_baseUnit; }
+
+void HN_SetOptionsLastPage(int id) { g_lastPage = id; }
+
+std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page)
+{
+    return static_cast<NestPage&>(HN_Page(page)).state;
+}
+
+Options* HN_SheetOptions()
+{
+    HN_NestSession* s = g_NestSessions.GetActive();
+    return s ? s->options : nullptr;
+}
+
+double HN_PageNumber(HWND page, int id, int maxChars)
+{
+    char t[64] = {};
+    GetDlgItemTextA(page, id, t, maxChars + 1 < int(sizeof t) ? maxChars + 1 : int(sizeof t));
+    return strtod(t, nullptr);
+}
+
+void HN_PageShowLength(HWND page, int id, int label, float mils, const char* format)
+{
+    char t[64];
+    snprintf(t, sizeof t, format, double(MTH_Units(MTH_Units::MILS).ToUnit(Unit(), mils)));
+    SetDlgItemTextA(page, id, t);
+    if (label)
+        SetDlgItemTextA(page, label, MTH_Units::GetShortName(Unit()));
+}
+
+float HN_PageReadLength(HWND page, int id, int maxChars)
+{
+    return MTH_Units(MTH_Units::MILS).FromUnit(Unit(), float(HN_PageNumber(page, id, maxChars)));
+}
+
+bool HN_PageFileDialog(HWND owner, bool save, const char* filterText, char* path, size_t size, DWORD flags,
+                       const char* fallbackFolder, const char* fallbackName, bool noPlacesBar)
+{
+    std::string filter = filterText ? filterText : "";
+    if (!filter.empty()) {
+        const char separator = filter.back();
+        for (char& c : filter)
+            if (c == separator)
+                c = '\0';
+    }
+    char folder[280] = "", file[280] = "", title[280] = "";
+    if (path[0]) {
+        const CLS_FileName name(path);
+        name.GetPath(folder, sizeof folder);
+        name.GetNameExt(file, sizeof file);
+    } else {
+        snprintf(folder, sizeof folder, "%s", fallbackFolder ? fallbackFolder : "");
+        snprintf(file, sizeof file, "%s", fallbackName ? fallbackName : "");
+    }
+    snprintf(title, sizeof title, "%s", file);
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter.c_str();
+    ofn.nFilterIndex = 1;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = folder[0] ? folder : nullptr;
+    ofn.Flags = flags;
+    if (noPlacesBar)
+        ofn.FlagsEx = OFN_EX_NOPLACESBAR;
+    const BOOL ok = save ? GetSaveFileNameA(&ofn) : GetOpenFileNameA(&ofn);
+    if (!ok) {
+        CommDlgExtendedError();  // read and dropped
+        return false;
+    }
+    CharUpperA(file);
+    snprintf(path, size, "%s", file);
+    return true;
+}
+
+int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT type)
+{
+    char t[256], c[128];
+    HN_String(textId, text, t, sizeof t);
+    HN_String(captionId, caption, c, sizeof c);
+    return YrnMessageBox(owner, t, c, type, HN_ModuleInstance(), owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+}
+
+void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    static const DWORD topics[] = {0, 0};
+    const char* file = LangGetHelpFile();
+    if (!file || !*file)
+        return;
+    if (msg == WM_HELP) {
+        const HELPINFO* h = reinterpret_cast<const HELPINFO*>(lParam);
+        if (h && h->iContextType == HELPINFO_WINDOW)
+            WinHelpA(HWND(h->hItemHandle), file, HELP_WM_HELP, ULONG_PTR(topics));
+    } else if (msg == WM_CONTEXTMENU) {
+        WinHelpA(HWND(wParam), file, HELP_CONTEXTMENU, ULONG_PTR(topics));
+    }
+}
+
+void HN_PageFieldLeft(HWND page, int id)
+{
+    HWND edit = GetDlgItem(page, id);
+    if (edit && SendMessageA(edit, EM_GETMODIFY, 0, 0)) {
+        HN_Page(page).Changed();
+        SendMessageA(edit, EM_SETMODIFY, FALSE, 0);
+    }
+}
+
+INT_PTR HN_PageApply(HWND page, void (*apply)(HWND page, Options& options))
+{
+    if (Options* o = HN_SheetOptions())
+        apply(page, *o);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+}
+
+INT_PTR HN_PageNotify(HWND page, LPARAM lParam, void (*activate)(HWND page), void (*apply)(HWND page, Options& options))
+{
+    const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
+    if (h && h->code == PSN_SETACTIVE && activate)
+        activate(page);
+    else if (h && h->code == PSN_APPLY)
+        return HN_PageApply(page, apply);
+    return FALSE;
+}
+
+int ShowNestOptions(HWND owner, int firstPage)
+{
+    HN_NestSession* s = g_NestSessions.GetActive();
+    if (!s || !s->options) {
+        log_debug("Nesting->ShowNestOptions, no active session");
+        return -1;
+    }
+    const int start = firstPage < 0 ? g_lastPage : firstPage;
+    const bool restricted = g_OptionsMode != 0;
+    std::vector<std::unique_ptr<NestPage>> objects;
+    std::vector<sv::SheetPage> pages;
+    static char titles[13][128];
+    UINT n = 0, startIndex = 0;
+    for (const PageDef& d : Pages) {
+        if (restricted && !d.always)
+            continue;
+        if (!d.templateName) {
+            const PROPSHEETPAGEA* log = LogPage();
+            if (!log)
+                continue;
+            pages.push_back(log);
+            ++n;
+            continue;
+        }
+        if (d.id == start)
+            startIndex = n;
+        HN_String(d.title, d.fallback, titles[n], sizeof titles[n]);
+        LPARAM param = 0;
+        if (d.param == Param::BaseUnit)
+            param = reinterpret_cast<LPARAM>(&g_baseUnit);
+        else if (d.param == Param::Labels)
+            param = reinterpret_cast<LPARAM>(&s->options->labels);
+        objects.emplace_back(new NestPage(d, titles[n], param));
+        pages.push_back(*objects.back());
+        ++n;
+    }
+    if (n == 0)
+        return -1;
+    g_baseUnit = s->options->BaseUnit;
+    static char caption[128];
+    HN_String(1205, "Nesting options", caption, sizeof caption);
+    sv::SheetExtras extras;
+    extras.module = HN_ModuleInstance();
+    extras.icon = "PROPERTY";
+    const INT_PTR r = sv::ShowPropertySheet(owner, caption, pages, startIndex, 0, extras);
+    return r < 0 ? -1 : int(r);
+}

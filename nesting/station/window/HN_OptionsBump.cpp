@@ -1,0 +1,204 @@
+// The Bump page of the nesting options: the steps and distances of the bump and the allowances.
+#include "nesting/station/model/HN_HandState.h"
+#include "HN_NestOptionsSheet.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
+
+#include <commctrl.h>
+
+namespace {
+
+enum : int {
+    IDC_BUMP_STEPS = 2207,
+    IDC_BUMP_ALLOWANCE = 2201,
+    IDC_BUMP_ALLOWANCE_UNIT = 2213,
+    IDC_BUMP_CURRENT = 2217,
+    IDC_BUMP_CURRENT_UNIT = 2216,
+    IDC_BUMP_SHIFT = 2203,
+    IDC_BUMP_OVERLAP = 2202,
+    IDC_BUMP_OVERLAP_AREA = 2218,
+    IDC_BUMP_USE_ALLOWANCE = 2208,
+    IDC_BUMP_MAT_ALLOWANCE = 2214,
+    IDC_BUMP_IGNORE = 2215,
+    IDC_DEFAULT = 200,
+};
+
+// The distances: field, unit label, option.
+struct Length
+{
+    int id;
+    int label;
+    float Bump_opt::*member;
+};
+const Length Lengths[] = {{2206, 2211, &Bump_opt::uskok}, {2205, 2209, &Bump_opt::odskok}, {2204, 2210, &Bump_opt::doraz},
+                          {IDC_BUMP_ALLOWANCE, IDC_BUMP_ALLOWANCE_UNIT, &Bump_opt::offset}};
+
+struct Check
+{
+    int id;
+    int32_t Bump_opt::*member;
+};
+const Check Checks[] = {{IDC_BUMP_SHIFT, &Bump_opt::shift},
+                        {IDC_BUMP_OVERLAP, &Bump_opt::overlaped},
+                        {IDC_BUMP_OVERLAP_AREA, &Bump_opt::OverlapedMaterial},
+                        {IDC_BUMP_USE_ALLOWANCE, &Bump_opt::offset_acept},
+                        {IDC_BUMP_MAT_ALLOWANCE, &Bump_opt::offset_mat_acept},
+                        {IDC_BUMP_IGNORE, &Bump_opt::all_offset_ignore}};
+
+// The working copies: the numbers of the bump options and the current allowance.
+struct BumpCopy : HN_PageStateBase
+{
+    Bump_opt bump;
+    float current = 0.0f;
+};
+BumpCopy& Copy(HWND page) { return HN_PageState<BumpCopy>(page); }
+
+HN_HandState* PieceMenu()
+{
+    HN_NestSession* s = g_NestSessions.GetActive();
+    return s ? s->pieceMenu : nullptr;
+}
+
+void ShowLengths(HWND page)
+{
+    for (const Length& l : Lengths)
+        HN_PageShowLength(page, l.id, l.label, Copy(page).bump.*l.member);
+    HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, Copy(page).current);
+}
+
+void AllowanceRules(HWND page)
+{
+    const bool use = HN_Page(page).Checked(IDC_BUMP_USE_ALLOWANCE);
+    EnableWindow(GetDlgItem(page, IDC_BUMP_ALLOWANCE), use);
+    EnableWindow(GetDlgItem(page, IDC_BUMP_CURRENT), use && PieceMenu());
+}
+
+void OverlapRule(HWND page)
+{
+    EnableWindow(GetDlgItem(page, IDC_BUMP_OVERLAP_AREA), HN_Page(page).Checked(IDC_BUMP_OVERLAP));
+}
+
+void MaterialRule(HWND page)
+{
+    EnableWindow(GetDlgItem(page, IDC_BUMP_MAT_ALLOWANCE), !HN_Page(page).Checked(IDC_BUMP_IGNORE));
+}
+
+void ShowAll(HWND page)
+{
+    SetDlgItemInt(page, IDC_BUMP_STEPS, UINT(Copy(page).bump.opakovani_uskok), TRUE);
+    for (const Check& c : Checks)
+        HN_Page(page).Check(c.id, Copy(page).bump.*c.member != 0);
+    ShowLengths(page);
+    AllowanceRules(page);
+    OverlapRule(page);
+    MaterialRule(page);
+}
+
+void Commit(HWND page, int id)
+{
+    if (id == IDC_BUMP_STEPS) {
+        Copy(page).bump.opakovani_uskok = int32_t(HN_PageNumber(page, id));
+    } else if (id == IDC_BUMP_CURRENT) {
+        Copy(page).current = HN_PageReadLength(page, id);
+    } else {
+        const Length* l = nullptr;
+        for (const Length& x : Lengths)
+            if (x.id == id)
+                l = &x;
+        if (!l)
+            return;
+        Copy(page).bump.*l->member = HN_PageReadLength(page, id);
+        // Without a piece menu the current allowance follows the default one.
+        if (id == IDC_BUMP_ALLOWANCE && !PieceMenu()) {
+            Copy(page).current = Copy(page).bump.offset;
+            HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, Copy(page).current);
+        }
+    }
+    HN_PageFieldLeft(page, id);
+}
+
+void Defaults(HWND page)
+{
+    Bump_opt d;
+    d.SetDefault(Copy(page).bump.opakovani_uskok, d.opakovani_uskok);
+    for (const Length& l : Lengths)
+        d.SetDefault(Copy(page).bump.*l.member, d.*l.member);
+    for (const Check& c : Checks)
+        d.SetDefault(Copy(page).bump.*c.member, d.*c.member);
+}
+
+void Apply(HWND page, Options& o)
+{
+    SetFocus(page);
+    o.bump.opakovani_uskok = Copy(page).bump.opakovani_uskok;
+    for (const Length& l : Lengths)
+        o.bump.*l.member = Copy(page).bump.*l.member;
+    for (const Check& c : Checks)
+        o.bump.*c.member = HN_Page(page).Checked(c.id) ? 1 : 0;
+    if (HN_HandState* h = PieceMenu())
+        h->gap = Copy(page).current;
+    o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
+}
+
+// The Miscellaneous page may have changed the unit.
+void Activated(HWND page)
+{
+    ShowLengths(page);
+    AllowanceRules(page);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Options* o = HN_SheetOptions();
+    switch (msg) {
+    case WM_INITDIALOG:
+        HN_SetOptionsLastPage(3);
+        if (o) {
+            Copy(page).bump = o->bump;
+            const HN_HandState* h = PieceMenu();
+            Copy(page).current = h ? h->gap : Copy(page).bump.offset;
+        }
+        ShowAll(page);
+        return TRUE;
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
+        if (code == EN_KILLFOCUS) {
+            Commit(page, id);
+            return TRUE;
+        }
+        if (code != BN_CLICKED)
+            return FALSE;
+        switch (id) {
+        case IDC_DEFAULT:
+            Defaults(page);
+            ShowAll(page);
+            return TRUE;
+        case IDC_BUMP_SHIFT:
+        case IDC_BUMP_OVERLAP:
+        case IDC_BUMP_MAT_ALLOWANCE:
+        case IDC_BUMP_OVERLAP_AREA:
+            OverlapRule(page);
+            break;
+        case IDC_BUMP_IGNORE:
+            MaterialRule(page);
+            break;
+        case IDC_BUMP_USE_ALLOWANCE:
+            AllowanceRules(page);
+            break;
+        default:
+            break;
+        }
+        for (const Check& c : Checks)
+            if (c.id == id)
+                Copy(page).bump.*c.member = HN_Page(page).Checked(id) ? 1 : 0;
+        HN_Page(page).Changed();
+        return TRUE;
+    }
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, Activated, Apply);
+    default:
+        return FALSE;
+    }
+}

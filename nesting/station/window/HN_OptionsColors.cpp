@@ -1,0 +1,169 @@
+// The Colors page of the nesting options: the 47 colours of the current set and the choice of
+// the colour template.
+#include "nesting/station/model/HN_Module.h"
+#include "HN_NestOptionsSheet.h"
+#include "nesting/station/model/HN_Options.h"
+#include "common/ChooseColorDlg.h"
+
+#include <commctrl.h>
+#include <cstdio>
+
+namespace {
+
+enum : int {
+    IDC_COLORS_LIST = 3201,
+    IDC_COLORS_CHOOSE = 3203,
+    IDC_COLORS_BOX = 3204,
+    IDC_COLORS_TEMPLATES = 3206,
+    IDC_DEFAULT = 200,
+};
+
+const char* const Names[Color::Count] = {
+    "Background", "Arrow", "Piece on cursor", "Flip piece on cursor", "Nest bump piece", "Nest put piece",
+    "Nest bump flipped piece", "Nest put flipped piece", "Nest bump selected piece", "Nest put selected piece",
+    "Nest bump flipped selected piece", "Nest put flipped selected piece", "Piece axes on cursor", "Nest piece axis",
+    "Rubber Band", "Material Boundary", "Bad Material", "Thin Material", "Working area", "Squares", "MenuBackground",
+    "Grid on the Nest area", "Calibration point", "Calibration Point of selected", "Calibration Center Point",
+    "Mataterial default", "Material 1", "Material 2", "Material 3", "Material 4", "Material 5", "Material 6",
+    "Material 7", "Material 8", "Material 9", "Material 10", "Style default", "Style 1", "Style 2", "Style 3",
+    "Style 4", "Style 5", "Style 6", "Style 7", "Style 8", "Style 9", "Style 10"};
+
+// The page's working state: the colours, the template index, the selected entry.
+struct ColorsCopy : HN_PageStateBase
+{
+    Color work;
+    int templateIndex = 0;
+    int selected = 0;
+};
+ColorsCopy& Copy(HWND page) { return HN_PageState<ColorsCopy>(page); }
+
+COLORREF Selected(HWND page)
+{
+    const COLORREF* c = Copy(page).work.ByListPosition(Copy(page).selected);
+    return c ? *c : 0;
+}
+
+void RedrawBox(HWND page) { InvalidateRect(GetDlgItem(page, IDC_COLORS_BOX), nullptr, TRUE); }
+
+int ValidTemplate(int t) { return t >= 0 && t < 8 ? t : 0; }
+
+// The working colours into the current set and the active template, which is written.
+void Store(HWND page, Options& o)
+{
+    o.ActualColor = Copy(page).templateIndex;
+    o.color = Copy(page).work;
+    o.colorTemplate[Copy(page).templateIndex] = o.color;
+    o.colorTemplate[Copy(page).templateIndex].Save();
+}
+
+void Apply(HWND page, Options& o)
+{
+    Store(page, o);
+}
+
+void SwitchTemplate(HWND page, Options& o, int chosen)
+{
+    // The edits belong to the template that was active: written at once, whatever the sheet
+    // ends with.
+    Store(page, o);
+    Copy(page).templateIndex = ValidTemplate(chosen);
+    o.ActualColor = Copy(page).templateIndex;
+    o.color = o.colorTemplate[Copy(page).templateIndex];
+    Copy(page).work = o.color;
+    RedrawBox(page);
+}
+
+void Init(HWND page, Options* o)
+{
+    HN_SetOptionsLastPage(4);
+    Copy(page).templateIndex = o ? ValidTemplate(o->ActualColor) : 0;
+    if (o)
+        Copy(page).work = o->color;
+    HWND templates = GetDlgItem(page, IDC_COLORS_TEMPLATES);
+    SendMessageA(templates, CB_RESETCONTENT, 0, 0);
+    char format[64], text[80];
+    HN_String(2102, "Template %d", format, sizeof format);
+    for (int i = 1; i <= 8; ++i) {
+        snprintf(text, sizeof text, format, i);
+        SendMessageA(templates, CB_ADDSTRING, 0, LPARAM(text));
+    }
+    SendMessageA(templates, CB_SETCURSEL, WPARAM(Copy(page).templateIndex), 0);
+    HWND list = GetDlgItem(page, IDC_COLORS_LIST);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < Color::Count; ++i) {
+        HN_String(uint16_t(1207 + i), Names[i], text, sizeof text);
+        SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
+    }
+    Copy(page).selected = 0;
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+}
+
+void DrawBox(HWND page, const DRAWITEMSTRUCT& d)
+{
+    if (HBRUSH b = CreateSolidBrush(Selected(page))) {
+        HGDIOBJ oldBrush = SelectObject(d.hDC, b);
+        Rectangle(d.hDC, d.rcItem.left, d.rcItem.top, d.rcItem.right, d.rcItem.bottom);
+        SelectObject(d.hDC, oldBrush);
+        DeleteObject(b);
+    }
+}
+
+}  // namespace
+
+INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Options* o = HN_SheetOptions();
+    switch (msg) {
+    case WM_INITDIALOG:
+        Init(page, o);
+        return TRUE;
+    case WM_DRAWITEM: {
+        const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (!d || d->CtlID != IDC_COLORS_BOX)
+            return FALSE;
+        DrawBox(page, *d);
+        return TRUE;
+    }
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
+        if (id == IDC_COLORS_LIST && code == LBN_SELCHANGE) {
+            const LRESULT sel = SendMessageA(GetDlgItem(page, id), LB_GETCURSEL, 0, 0);
+            if (sel >= 0 && sel < Color::Count)
+                Copy(page).selected = int(sel);
+            RedrawBox(page);
+            return TRUE;
+        }
+        if (id == IDC_COLORS_TEMPLATES && code == CBN_SELCHANGE) {
+            const LRESULT sel = SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0);
+            if (o && sel >= 0 && sel < 8)
+                SwitchTemplate(page, *o, int(sel));
+            return TRUE;
+        }
+        if (code != BN_CLICKED)
+            return FALSE;
+        if (id == IDC_COLORS_CHOOSE) {
+            COLORREF* c = Copy(page).work.ByListPosition(Copy(page).selected);
+            if (!c)
+                return TRUE;
+            const COLORREF chosen = ChooseColorDlg(page, *c);
+            if (chosen != *c) {
+                *c = chosen;
+                HN_Page(page).Changed();
+                RedrawBox(page);
+            }
+            return TRUE;
+        }
+        if (id == IDC_DEFAULT) {
+            for (int i = 0; i < Color::Count; ++i)
+                Copy(page).work.SetDefault(Copy(page).work[i], Copy(page).work[i]);
+            RedrawBox(page);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, nullptr, Apply);
+    default:
+        return FALSE;
+    }
+}

@@ -1,0 +1,541 @@
+// Painting of the nest window and of its magnifier: side letters, work area, material, grid or
+// calibration view, the nested pieces in their colours, the partner window's pieces, the
+// reference marks and the piece cursor. Everything is drawn straight into the caller's context;
+// each piece from the window points kept for it (UpdateScreenPoints rebuilds them when the view
+// changes), with one Polyline or Polygon call.
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_EndNest.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
+#include "HN_PaintLine.h"
+#include "common/ScopedWin.h"
+#include "drivers/material/DRV_Material.h"
+#include "runtime/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+COLORREF HN_NestView::InvertColor(COLORREF c)
+{
+    return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
+}
+
+namespace {
+
+bool MirroredOnce(const HN_NestKus& k)
+{
+    return (k.IsMirroredX() != 0) != (k.IsMirroredY() != 0);
+}
+
+COLORREF PieceColour(const Options& o, const HN_NestKus& k, int selected)
+{
+    const bool flipped = MirroredOnce(k);
+    const bool bumped = (k.flags & 0x4) != 0;
+    int slot;
+    if (selected)
+        slot = bumped ? (flipped ? Color::SelectedBumpFlipped : Color::SelectedBump)
+                      : (flipped ? Color::SelectedFlipped : Color::Selected);
+    else
+        slot = bumped ? (flipped ? Color::NestedBumpFlipped : Color::NestedBump)
+                      : (flipped ? Color::NestedFlipped : Color::Nested);
+    return o.color[slot];
+}
+
+// The outline points of a piece's window buffer: the first screenInnerStart of the
+// screenPointCount kept.
+int OuterCount(const HN_NestKus& k)
+{
+    return std::max(0, std::min(k.screenInnerStart, k.screenPointCount));
+}
+
+bool IsSelected(const HN_NestSession& s, int32_t i)
+{
+    const HN_HandState* h = s.pieceMenu;
+    if (!h || !h->selection)
+        return false;
+    const int32_t last = std::min(h->selectionLast, h->selectionCapacity - 1);
+    for (int32_t e = 0; e <= last; ++e)
+        if (h->selection[e].viewIndex == i)
+            return true;
+    return false;
+}
+
+// 1 + the place of view index i in the manual cutting sequence; -1 when it has none.
+int SequenceNumber(const HN_NestSession& s, int32_t i)
+{
+    if (!s.cutSequence)
+        return -1;
+    const int32_t n = s.cutSequence[-2];
+    for (int32_t p = 0; p < n; ++p)
+        if (s.cutSequence[p] == i)
+            return p + 1;
+    return -1;
+}
+
+const char* ListText(const char* text)
+{
+    return text ? text : "";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Window points
+
+// ---------------------------------------------------------------------------------------------
+// One piece
+
+void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points, const ATR* atrs,
+                              int selected, int number)
+{
+    HDC dc = m_hDC;
+    if (!dc || !s.options)
+        return;
+    const Options& o = *s.options;
+    const COLORREF colour = PieceColour(o, k, selected);
+    const int style = o.view_piece;
+    sv::ScopedPen axisPen(CreatePen(PS_SOLID, 1, o.color[Color::NestAxis]));
+    sv::ScopedBrush solid(CreateSolidBrush(colour));
+    sv::ScopedBrush hatch(CreateHatchBrush(MirroredOnce(k) ? HS_FDIAGONAL : HS_BDIAGONAL, colour));
+    sv::ScopedPen piecePen(CreatePen(PS_SOLID, 1, style == 1 ? InvertColor(colour) : colour));
+    sv::ScopedSelect keepBrush(dc, solid.Get());
+    sv::ScopedSelect keepPen(dc, piecePen.Get());
+
+    const POINT* p = reinterpret_cast<const POINT*>(points);
+    const int n = OuterCount(k);
+    if (p && n >= 2) {
+        if (style == 1) {
+            if (n - 1 >= 2)
+                Polygon(dc, p, n - 1);
+        } else if (style == 2) {
+            if (n - 1 >= 2) {
+                sv::ScopedRgn region(CreatePolygonRgn(p, n - 1, WINDING));
+                // The hatch's gaps show the nest behind it.
+                const int oldBk = SetBkMode(dc, TRANSPARENT);
+                if (region)
+                    FillRgn(dc, region.Get(), hatch.Get());
+                SetBkMode(dc, oldBk);
+            }
+            Polyline(dc, p, n);
+        } else {
+            Polyline(dc, p, n);
+        }
+    }
+
+    if (p && atrs && o.view_nest_internal && n >= 1) {
+        const int oldRop = style != 0 ? SetROP2(dc, R2_NOT) : 0;
+        std::vector<POINT> run;
+        POINT at = p[n - 1];
+        bool axis = false;
+        auto flush = [&] {
+            if (run.size() >= 2)
+                Polyline(dc, run.data(), int(run.size()));
+            run.clear();
+        };
+        for (int32_t j = n; j < k.screenPointCount; ++j) {
+            const ATR& a = atrs[j - n];
+            if (a.IsAxis()) {
+                if (!o.view_nest_axis)
+                    continue;
+                if (!axis) {
+                    flush();
+                    SelectObject(dc, axisPen.Get());
+                    axis = true;
+                }
+            } else if (axis) {
+                flush();
+                SelectObject(dc, piecePen.Get());
+                axis = false;
+            }
+            if (a.IsPen()) {
+                if (run.empty())
+                    run.push_back(at);
+                run.push_back(p[j]);
+            } else {
+                flush();
+            }
+            at = p[j];
+        }
+        flush();
+        SelectObject(dc, piecePen.Get());
+        if (style != 0)
+            SetROP2(dc, oldRop);
+    }
+
+    const bool describe = o.pieceDescription != 0;
+    if (number >= 1 || describe) {
+        const COLORREF textColour = SetTextColor(dc, style == 1 ? InvertColor(colour) : colour);
+        const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
+        const int oldBk = SetBkMode(dc, TRANSPARENT);
+        float x = k.position.x, y = k.position.y;
+        if (s.calib)
+            HN_CalibMap(s.calib, &x, &y, 0);
+        const int px = int(WorldToDevX(x)), py = int(WorldToDevY(y));
+        char text[600];
+        if (number >= 1) {
+            const int len = snprintf(text, sizeof text, "%d", number);
+            TextOutA(dc, px, py, text, len);
+        } else if (s.layout) {
+            const HN_NestLayout& l = *s.layout;
+            const CLS_String* name = l.pieceNames.Get(k.nameIndex);
+            int len = snprintf(text, sizeof text, "%s", name ? name->c_str() : "");
+            SIZE extent = {0, 0};
+            GetTextExtentPoint32A(dc, text, len, &extent);
+            const int nameTop = py - extent.cy;
+            TextOutA(dc, px, nameTop, text, len);
+            len = snprintf(text, sizeof text, "%s/%s", ListText(l.sizeNames.GetAt(int(k.sizeIndex))),
+                           ListText(l.widthNames.GetAt(int(k.widthIndex))));
+            TextOutA(dc, px, nameTop + 20, text, std::min<int>(len, int(sizeof text) - 1));
+        }
+        SetBkMode(dc, oldBk);
+        SetTextAlign(dc, align);
+        SetTextColor(dc, textColour);
+    }
+}
+
+void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
+{
+    HDC dc = m_hDC;
+    if (!dc || !s.options || !points)
+        return;
+    const Options& o = *s.options;
+    const COLORREF colour = PieceColour(o, k, 0);
+    sv::ScopedBrush hatch(CreateHatchBrush(MirroredOnce(k) ? HS_FDIAGONAL : HS_BDIAGONAL, colour));
+    sv::ScopedPen dash(CreatePen(PS_DASH, 1, colour));
+    sv::ScopedSelect keepPen(dc, dash.Get());
+    const POINT* p = reinterpret_cast<const POINT*>(points);
+    const int n = OuterCount(k);
+    if (n < 2)
+        return;
+    const int oldBk = SetBkMode(dc, TRANSPARENT);
+    if (o.view_piece == 2 && n - 1 >= 2) {
+        sv::ScopedRgn region(CreatePolygonRgn(p, n - 1, WINDING));
+        if (region)
+            FillRgn(dc, region.Get(), hatch.Get());
+    }
+    Polyline(dc, p, n);
+    SetBkMode(dc, oldBk);
+}
+
+void HN_NestView::DrawKusMagnified(const MirrCalib* calib, unsigned divisor, HDC dc, const HN_NestKus& k,
+                                   const ATR* atrs)
+{
+    if (!dc || !k.points || divisor == 0)
+        return;
+    HN_PaintLine line(*this, calib, divisor);
+    const int n = std::min(OuterCount(k), k.pointCount);
+    for (int j = 0; j < n; ++j)
+        line.Add(k.points[j].x, k.points[j].y);
+    line.Draw(dc);
+    if (!atrs)
+        return;
+    sv::ScopedPen blue(CreatePen(PS_SOLID, 2, RGB(0, 0, 255)));
+    sv::ScopedPen red(CreatePen(PS_SOLID, 1, RGB(255, 0, 0)));
+    sv::ScopedPen green(CreatePen(PS_SOLID, 1, RGB(0, 195, 0)));
+    sv::ScopedSelect keep(dc, blue.Get());
+    const int end = std::min(k.screenPointCount, k.pointCount);
+    const float d = float(divisor);
+    if (n >= 1) {
+        float x = k.points[n - 1].x, y = k.points[n - 1].y;
+        if (calib)
+            HN_CalibMap(calib, &x, &y, 0);
+        MoveToEx(dc, int(x / d), int(y / d), nullptr);
+    }
+    for (int j = n; j < end; ++j) {
+        const ATR& a = atrs[j - n];
+        SelectObject(dc, a.IsSt() ? red.Get() : a.IsDrill() ? green.Get() : blue.Get());
+        float x = k.points[j].x, y = k.points[j].y;
+        if (calib)
+            HN_CalibMap(calib, &x, &y, 0);
+        const int px = int(x / d), py = int(y / d);
+        if (a.IsPen())
+            ::LineTo(dc, px, py);
+        else
+            MoveToEx(dc, px, py, nullptr);
+        if (a.IsDrill()) {
+            MoveToEx(dc, px, py - 50, nullptr);
+            ::LineTo(dc, px, py + 50);
+            MoveToEx(dc, px - 50, py, nullptr);
+            ::LineTo(dc, px + 50, py);
+            MoveToEx(dc, px, py, nullptr);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Material
+
+namespace {
+
+// What tells one material's lines from another's: per line its point count and rectangle.
+std::vector<float> MaterialKey(DRV_Material& m, int lines)
+{
+    std::vector<float> key;
+    key.reserve(size_t(lines) * 6);
+    for (int i = 0; i < lines; ++i) {
+        key.push_back(float(m.IsBad(i) + 2 * m.IsBoundary(i) + 4 * m.IsThin(i)));
+        key.push_back(float(m.GetNumPoint(i)));
+        const FRECT* r = m.GetFRectLine(i);
+        key.push_back(r ? r->left : 0);
+        key.push_back(r ? r->top : 0);
+        key.push_back(r ? r->right : 0);
+        key.push_back(r ? r->bottom : 0);
+    }
+    return key;
+}
+
+// The longest straight piece of a material line: an inch.
+const double MaterialStep = 1000.0;
+
+void BuildMaterialPicture(DRV_Material& m, int lines, HN_MaterialPicture& pic)
+{
+    pic.points.clear();
+    pic.lineStart.clear();
+    pic.lineKind.clear();
+    for (int i = 0; i < lines; ++i) {
+        uint8_t kind = 0;
+        if (m.IsBad(i))
+            kind = 2;
+        if (m.IsBoundary(i))
+            kind = 1;
+        if (m.IsThin(i))
+            kind = 3;
+        const int n = m.GetNumPoint(i);
+        tagAPOINT* raw = m.GetAPoints(i);
+        if (!raw || n <= 0) {
+            if (raw)
+                m.FreePoints(raw);
+            continue;
+        }
+        // Every point kept, long segments broken into pieces of at most an inch so that the
+        // calibration can bend them. (Resampling the whole line by a step dropped corners
+        // closer than half a step and drew a small bad area as a stroke.)
+        pic.lineStart.push_back(int32_t(pic.points.size()));
+        pic.lineKind.push_back(kind);
+        pic.points.push_back(raw[0]);
+        for (int j = 1; j < n; ++j) {
+            const tagAPOINT& a = raw[j - 1];
+            const tagAPOINT& b = raw[j];
+            const double len = std::hypot(double(b.x) - a.x, double(b.y) - a.y);
+            const int pieces = len > MaterialStep ? int(std::min(std::ceil(len / MaterialStep), 1e6)) : 1;
+            for (int q = 1; q < pieces; ++q) {
+                const float t = float(q) / float(pieces);
+                pic.points.push_back(tagAPOINT(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), b.atr));
+            }
+            pic.points.push_back(b);
+        }
+        m.FreePoints(raw);
+    }
+    pic.lineStart.push_back(int32_t(pic.points.size()));
+}
+
+}  // namespace
+
+void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
+{
+    if (!dc || !material || !s.options || !material->IsOK())
+        return;
+    const Options& o = *s.options;
+    sv::ScopedPen leather(CreatePen(PS_SOLID, 1, o.color[Color::Leather]));
+    sv::ScopedPen bad(CreatePen(PS_SOLID, 1, o.color[Color::LeatherBad]));
+    sv::ScopedPen thin(CreatePen(PS_SOLID, 1, o.color[Color::LeatherThin]));
+    sv::ScopedSelect keep(dc, leather.Get());
+    material->SetOffset(0);
+    const int lines = material->GetNumLine();
+    HN_MaterialPicture& pic = materialPicture;
+    std::vector<float> key = MaterialKey(*material, lines);
+    if (pic.material != material || pic.key != key) {
+        BuildMaterialPicture(*material, lines, pic);
+        pic.material = material;
+        pic.key = std::move(key);
+    }
+    HN_PaintLine line(*this, s.calib, divisor);
+    for (size_t i = 0; i + 1 < pic.lineStart.size(); ++i) {
+        switch (pic.lineKind[i]) {
+        case 1:
+            SelectObject(dc, leather.Get());
+            break;
+        case 2:
+            SelectObject(dc, bad.Get());
+            break;
+        case 3:
+            SelectObject(dc, thin.Get());
+            break;
+        default:
+            break;
+        }
+        for (int32_t j = pic.lineStart[i]; j < pic.lineStart[i + 1]; ++j)
+            line.Add(pic.points[size_t(j)].x, pic.points[size_t(j)].y);
+        line.Draw(dc);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window and the magnifier
+
+namespace {
+
+void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
+{
+    const Options& o = *s.options;
+    sv::ScopedFont font(CreateFontA(28, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
+    sv::ScopedSelect keepFont(dc, font.Get());
+    const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
+    const COLORREF colour = SetTextColor(dc, HN_NestView::InvertColor(o.color[Color::Background]));
+    const int bk = SetBkMode(dc, TRANSPARENT);
+
+    const bool left = s.partnerKey == 0 || s.key < s.partnerKey;
+    char letter[64], text[64];
+    HN_String(left ? 2728 : 2729, left ? "L" : "R", letter, sizeof letter);
+    int len = snprintf(text, sizeof text, "%s", letter);
+    SIZE e = {0, 0};
+    GetTextExtentPoint32A(dc, text, len, &e);
+    const float w = float(s.matWidth), h = float(s.matLength);
+    float x0 = 0, x1 = w;
+    if (s.projector) {
+        const int32_t m = int32_t(w / 2);
+        if (left)
+            x1 = w - float(m);
+        else
+            x0 = float(m);
+    }
+    auto at = [&](float x, float y, int dx, int dy) {
+        TextOutA(dc, int(v.WorldToDevX(x)) + dx, int(v.WorldToDevY(y)) + dy, text, len);
+    };
+    at(x0, 0, e.cx, -e.cy);
+    at(x1, 0, -e.cx, -e.cy);
+    at((x0 + x1) / 2, h / 2, 0, 0);
+    at(x1, h, -e.cx, 10);
+    at(x0, h, e.cx, 10);
+    if (s.projector) {
+        char page[128];
+        HN_String(2742, "Active Page", page, sizeof page);
+        len = snprintf(text, sizeof text, "%s", page);
+        SIZE e2 = {0, 0};
+        GetTextExtentPoint32A(dc, text, len, &e2);
+        SetTextAlign(dc, TA_LEFT | TA_TOP);
+        const int cx = int(v.WorldToDevX((x0 + x1) / 2)), cy = int(v.WorldToDevY(h / 2));
+        GrayStringA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), len, cx - e2.cx / 2, cy + e2.cy, e2.cx,
+                    e2.cy);
+    }
+    SetBkMode(dc, bk);
+    SetTextColor(dc, colour);
+    SetTextAlign(dc, align);
+}
+
+// The two position marks, drawn inverting with the context's pen.
+void DrawMarks(HN_NestView& v, const HN_NestSession& s, HDC dc)
+{
+    const int oldRop = SetROP2(dc, R2_NOT);
+    HN_PaintLine line(v, s.calib, 0);
+    struct Mark {
+        const tagAPOINT& pos;
+        float angle, scale;
+        int kind;
+    } marks[2] = {{v.cross1Pos, v.cross1Angle, v.cross1Scale, 1}, {v.cross2Pos, v.cross2Angle, v.cross2Scale, 2}};
+    for (const Mark& m : marks) {
+        if (m.pos.x == 0.0f && m.pos.y == 0.0f)
+            continue;
+        tagAPOINT* shape = nullptr;
+        int n = 0;
+        MakeCrossShape(m.kind, &shape, &n, m.angle, m.scale);
+        if (!shape || n < 1)
+            continue;
+        line.Add(shape[0].x + m.pos.x, shape[0].y + m.pos.y);
+        for (int j = 1; j < n; ++j)
+            if (m.kind == 2 || shape[j].atr.IsPen())
+                line.Add(shape[j].x + m.pos.x, shape[j].y + m.pos.y);
+        line.Draw(dc);
+    }
+    SetROP2(dc, oldRop);
+}
+
+}  // namespace
+
+void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
+{
+    log_debug("Nest->Paint, start");
+    if (!dc || !s.options) {
+        log_debug("Nest->Paint, stop");
+        return;
+    }
+    const Options& o = *s.options;
+    originX = o.ilcalib.OriginX;
+    originY = o.ilcalib.OriginY;
+    const HDC previous = m_hDC;
+    m_hDC = dc;
+    auto restore = sv::MakeScopeExit([this, previous] { m_hDC = previous; });
+
+    DrawSideLetters(*this, s, dc);
+    LRECT margins = o.area;
+    if (o.view_work_area)
+        DrawWorkArea(s.calib, dc, 0, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+                     o.color[Color::WorkArea], s.projector);
+    if (material)
+        DrawMaterial(s, dc, 0);
+    if (HN_CalibIsGridAllocated(s.calib)) {
+        DrawCalibration(s);
+        log_debug("Nest->Paint, stop");
+        return;
+    }
+    if (o.view_grid)
+        DrawGrid(s.calib, dc, 0, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
+                 o.color[Color::Grid], &margins, s.matWidth, s.matLength);
+    for (int32_t i = 0; i < count; ++i)
+        if (pieces[i])
+            DrawNestKus(s, *pieces[i], screenPoints[i], screenAtrs[i], IsSelected(s, i) ? 1 : 0,
+                        SequenceNumber(s, i));
+    if (s.projector && s.layout) {
+        HN_NestKus** other = nullptr;
+        int32_t** otherPoints = nullptr;
+        ATR** otherAtrs = nullptr;
+        int32_t otherCount = 0;
+        if (s.layout->GetOtherView(&other, &otherPoints, &otherAtrs, &otherCount, sessionKey) && other &&
+            otherPoints)
+            for (int32_t i = 0; i < otherCount; ++i)
+                if (other[i])
+                    DrawPartnerKus(s, *other[i], otherPoints[i]);
+    }
+    if (s.mode == 10 || s.wholeNestMode)
+        DrawMarks(*this, s, dc);
+    // The piece on the cursor draws itself (inverting) on the window; a picture into another
+    // context (window null) goes without it.
+    if (window && s.pieceMenu && s.pieceMenu->cursor)
+        s.pieceMenu->cursor->Draw(2, window);
+    log_debug("Nest->Paint, stop");
+}
+
+void HN_NestView::PaintCb(HN_NestSession& s, HDC dc, const LRECT& visible, unsigned divisor, HWND)
+{
+    log_debug("Nest->PaintCb, start");
+    if (!dc || !s.options || divisor == 0) {
+        log_debug("Nest->PaintCb, stop");
+        return;
+    }
+    const Options& o = *s.options;
+    LRECT margins = o.area;
+    if (o.view_work_area)
+        DrawWorkArea(s.calib, dc, divisor, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+                     o.color[Color::WorkArea], s.projector);
+    if (material)
+        DrawMaterial(s, dc, divisor);
+    if (!HN_CalibIsGridAllocated(s.calib)) {
+        if (o.view_grid)
+            DrawGrid(s.calib, dc, divisor, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
+                     o.color[Color::Grid], &margins, s.matWidth, s.matLength);
+        for (int32_t i = 0; i < count; ++i) {
+            const HN_NestKus* k = pieces[i];
+            if (k && IsKusInRect(s.calib, visible.left, visible.top, visible.right, visible.bottom, k->box.left,
+                                 k->box.top, k->box.right, k->box.bottom))
+                DrawKusMagnified(s.calib, divisor, dc, *k, screenAtrs[i]);
+        }
+    }
+    log_debug("Nest->PaintCb, stop");
+}

@@ -1,0 +1,46 @@
+// The window wing's answers to what the model and the cutting code ask of a session's windows.
+#include "nesting/station/model/HN_SessionEvents.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "HN_NestWindows.h"
+#include "common/ScopedWin.h"
+
+namespace {
+
+void Repaint(const HN_NestSession& s, const RECT* area)
+{
+    if (s.windows->hwnd)
+        InvalidateRect(s.windows->hwnd, area, TRUE);
+}
+
+LRESULT Notify(const HN_NestSession& s, uint16_t code, uint16_t extra)
+{
+    return s.windows->hwnd ? SendMessageA(s.windows->hwnd, HN_WM_SESSION, MAKEWPARAM(code, extra), 0) : 0;
+}
+
+void RefreshTools(const HN_NestSession& s)
+{
+    if (s.windows->toolsWindow)
+        SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+}
+
+HWND Frame(const HN_NestSession& s)
+{
+    return s.windows->hwnd;
+}
+
+void DrawPiece(HN_NestView& v, HN_NestSession& s, const HN_NestKus& piece, const int32_t* points, const ATR* atrs,
+               int selected, int number)
+{
+    if (!s.windows->hwnd)
+        return;
+    sv::ScopedGetDC dc(s.windows->hwnd);
+    const HDC previous = v.m_hDC;
+    v.m_hDC = dc.Get();
+    v.DrawNestKus(s, piece, points, atrs, selected, number);
+    v.m_hDC = previous;
+}
+
+[[maybe_unused]] const bool g_installed = (HN_SetSessionEvents({Repaint, Notify, RefreshTools, Frame, DrawPiece}), true);
+
+}  // namespace

@@ -1,0 +1,476 @@
+#include "MirrCalDlg.h"
+#include "MirrCalDlgRes.h"
+#include "nesting/station/model/HN_Module.h"
+#include "common/CLS_Language.h"
+#include "common/LangMessageBox.h"
+#include "common/MTH_Units.h"
+#include "common/ScopedWin.h"
+#include "common/WinProc.h"
+#include "runtime/Log.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A length in thousandths of an inch shown in the display unit, and back.
+float ToDisplay(int32_t unit, float mils)
+{
+    return MTH_Units(MTH_Units::MILS).ToUnit(MTH_Units::UNITS(unit), mils);
+}
+
+float FromDisplay(int32_t unit, float v)
+{
+    return MTH_Units(MTH_Units::MILS).FromUnit(MTH_Units::UNITS(unit), v);
+}
+
+const char* UnitName(int32_t unit)
+{
+    return MTH_Units::GetShortName(MTH_Units::UNITS(unit));
+}
+
+// "sx x sy unit\n" of the cell size of a grid.
+std::string CellSizeText(const MirrCalib& c, int32_t unit, int32_t precision)
+{
+    const float cx = c.GetColumns() > 1 ? c.GetSize().x / float(c.GetColumns() - 1) : 0.0f;
+    const float cy = c.GetRows() > 1 ? c.GetSize().y / float(c.GetRows() - 1) : 0.0f;
+    char buf[160];
+    snprintf(buf, sizeof buf, "%.*f x %.*f %s\n", int(precision), double(ToDisplay(unit, cx)), int(precision),
+             double(ToDisplay(unit, cy)), UnitName(unit));
+    return buf;
+}
+
+// ---- the set manager --------------------------------------------------------------------
+
+class SetManager : public sv::DialogObject {
+public:
+    explicit SetManager(MirrCalDlgParams* p) : p_(p), opened_(p->calibration->GetName()) {}
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage() override { delete this; }
+
+private:
+    void Init();
+    void Reload(WPARAM wParam);
+    void Details(const MirrCalib* s);
+    void Draw(const DRAWITEMSTRUCT& d);
+    void Command(int id, int code);
+    void Activate();
+    void NewSet();
+    void Remove();
+    MirrCalib* Selected() const;
+    bool IsActive(const MirrCalib& s) const { return strcmp(s.GetName(), p_->calibration->GetName()) == 0; }
+    HWND List() const { return GetDlgItem(m_hDlg, IDC_MC_LIST); }
+    static int OnSet(const char* name, void* self);
+
+    MirrCalDlgParams* p_;
+    std::string opened_;
+    MirrCalList sets_;
+    bool listing_ = false;
+};
+
+int SetManager::OnSet(const char* name, void* self)
+{
+    SetManager& m = *static_cast<SetManager*>(self);
+    MirrCalEntry entry(*m.p_->calibration);
+    if (!entry.calib.LoadSet(name))
+        return 0;  // it said why; the listing ends here
+    return m.sets_.Add(&entry) ? 1 : 0;
+}
+
+MirrCalib* SetManager::Selected() const
+{
+    const LRESULT sel = SendMessageA(List(), LB_GETCURSEL, 0, 0);
+    if (sel == LB_ERR)
+        return nullptr;
+    const LRESULT data = SendMessageA(List(), LB_GETITEMDATA, WPARAM(sel), 0);
+    return data == LB_ERR ? nullptr : reinterpret_cast<MirrCalib*>(data);
+}
+
+void SetManager::Init()
+{
+    std::string title = LangText(201) + "  " + p_->calibration->GetFileName() + " :";
+    SetDlgItemTextA(m_hDlg, IDC_MC_TITLE, title.c_str());
+    SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(1, 1), 0);
+}
+
+void SetManager::Reload(WPARAM wParam)
+{
+    const int wanted = LOWORD(wParam);
+    HWND list = List();
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    sets_.RemoveAll();
+    p_->calibration->EnumSets(&SetManager::OnSet, this);
+    int added = 0;
+    for (int ok = sets_.GoHead(); ok; ok = sets_.GoNext()) {
+        const LRESULT r = SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(&sets_.GetCurrent()->calib));
+        if (r == LB_ERR || r == LB_ERRSPACE)
+            break;
+        ++added;
+    }
+    if (wanted >= 1 && wanted <= added)
+        SendMessageA(list, LB_SETCURSEL, WPARAM(wanted - 1), 0);
+    if (sets_.GetCount() > 0) {
+        MirrCalEntry* e = wanted >= 1 ? sets_.GetAt(uint16_t(wanted - 1)) : nullptr;
+        SendMessageA(m_hDlg, MCM_SHOWDETAILS, 0, reinterpret_cast<LPARAM>(e ? &e->calib : nullptr));
+    }
+    if (HIWORD(wParam))
+        SetFocus(list);
+}
+
+void SetManager::Details(const MirrCalib* s)
+{
+    if (!s)
+        return;
+    SetDlgItemTextA(m_hDlg, IDC_MC_COMMENT, s->GetComment());
+    const std::string labels = LangText(19161) + "\n" + LangText(19162) + "\n" + LangText(19163) + "\n" + LangText(19164);
+    SetDlgItemTextA(m_hDlg, IDC_MC_LABELS, labels.c_str());
+    const int32_t u = p_->unit, n = p_->precision;
+    char size[160], grid[80];
+    snprintf(size, sizeof size, "%.*f x %.*f %s\n", int(n), double(ToDisplay(u, s->GetSize().x)), int(n),
+             double(ToDisplay(u, s->GetSize().y)), UnitName(u));
+    snprintf(grid, sizeof grid, "%d columns x %d rows\n", int(s->GetColumns() - 1), int(s->GetRows() - 1));
+    const bool active = IsActive(*s);
+    const std::string values = std::string(size) + grid + CellSizeText(*s, u, n) + (active ? "Yes" : "No");
+    SetDlgItemTextA(m_hDlg, IDC_MC_VALUES, values.c_str());
+    EnableWindow(GetDlgItem(m_hDlg, IDC_MC_ACTIVATE), active ? FALSE : TRUE);
+}
+
+void SetManager::Draw(const DRAWITEMSTRUCT& d)
+{
+    if (d.itemID == UINT(-1))
+        return;
+    if (d.itemAction & ODA_FOCUS) {
+        DrawFocusRect(d.hDC, &d.rcItem);
+        return;
+    }
+    if (!(d.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
+        return;
+    const MirrCalib* s = reinterpret_cast<const MirrCalib*>(d.itemData);
+    const bool selected = (d.itemState & ODS_SELECTED) != 0;
+    sv::ScopedBrush back(CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW)));
+    FillRect(d.hDC, &d.rcItem, back.Get());
+    if (!s)
+        return;
+    sv::ScopedFont bold;
+    if (IsActive(*s)) {
+        LOGFONTA lf{};
+        HFONT current = HFONT(GetCurrentObject(d.hDC, OBJ_FONT));
+        if (current && GetObjectA(current, sizeof lf, &lf)) {
+            lf.lfWeight = FW_BOLD;
+            bold.Reset(CreateFontIndirectA(&lf));
+        }
+    }
+    sv::ScopedSelect font(d.hDC, bold.Get());
+    SetBkMode(d.hDC, TRANSPARENT);
+    SetTextColor(d.hDC, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(d.hDC, &tm);
+    const int y = (d.rcItem.top + d.rcItem.bottom - tm.tmHeight) / 2;
+    TextOutA(d.hDC, d.rcItem.left + 2, y, s->GetName(), int(strlen(s->GetName())));
+}
+
+void SetManager::Activate()
+{
+    MirrCalib* s = Selected();
+    if (!s)
+        return;
+    const std::string name = s->GetName();
+    p_->calibration->LoadSet(name.c_str());
+    Details(s);
+    InvalidateRect(List(), nullptr, TRUE);
+    SetFocus(List());
+}
+
+void SetManager::NewSet()
+{
+    MirrCalib fresh(p_->calibration->GetModule());
+    if (const MirrCalib* s = Selected()) {
+        fresh.SetName(s->GetName());
+        fresh.SetComment(s->GetComment());
+        fresh.SetSize(s->GetSize());
+        fresh.SetRows(s->GetRows());
+        fresh.SetColumns(s->GetColumns());
+    } else {
+        fresh.SetRows(4);
+        fresh.SetColumns(4);
+        if (p_->defaultSize)
+            fresh.SetSize(*p_->defaultSize);
+    }
+    MirrCalDlgParams block{&fresh, p_->unit, p_->precision, nullptr, &sets_};
+    if (MirrCalNewSet(m_hDlg, &block) == 1) {
+        MirrCalEntry entry(fresh);
+        if (sets_.Add(&entry)) {
+            MirrCalib& c = sets_.GetCurrent()->calib;
+            const std::string name = fresh.GetName(), comment = fresh.GetComment();
+            int saved = c.Define(name.c_str(), comment.c_str(), fresh.GetSize().x, fresh.GetSize().y, fresh.GetRows(),
+                                 fresh.GetColumns());
+            saved = saved && c.SetFileName(p_->calibration->GetFileName());
+            saved = saved && c.SaveCurrentSet();
+            if (!saved)
+                LangMessageBox(m_hDlg, 19201, 0, MB_OK | MB_ICONEXCLAMATION);
+            SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(sets_.GetCount(), 1), 0);
+        }
+    }
+    SetFocus(List());
+}
+
+void SetManager::Remove()
+{
+    MirrCalib* s = Selected();
+    if (!s)
+        return;
+    if (IsActive(*s)) {
+        LangMessageBox(m_hDlg, 19191, 19190, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (LangMessageBox(m_hDlg, 19196, 19195, MB_YESNO | MB_ICONQUESTION) == IDYES) {
+        const std::string name = s->GetName();
+        s->DeleteSet(name.c_str());
+        SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(1, 0), 0);
+        SetFocus(List());
+    }
+}
+
+void SetManager::Command(int id, int code)
+{
+    switch (id) {
+    case IDC_MC_LIST:
+        if (code == LBN_SELCHANGE)
+            SendMessageA(m_hDlg, MCM_SHOWDETAILS, 0, reinterpret_cast<LPARAM>(Selected()));
+        break;
+    case IDC_MC_ACTIVATE:
+        Activate();
+        break;
+    case IDC_MC_NEW:
+        NewSet();
+        break;
+    case IDC_MC_REMOVE:
+        Remove();
+        break;
+    case IDC_MC_CLOSE:
+        PostMessageA(m_hDlg, WM_CLOSE, 0, 0);
+        break;
+    default:
+        break;  // Escape (IDCANCEL) does not close the manager
+    }
+}
+
+INT_PTR SetManager::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        Init();
+        return FALSE;  // the list has the focus
+    case MCM_SHOWDETAILS:
+        Details(reinterpret_cast<const MirrCalib*>(lParam));
+        return TRUE;
+    case MCM_RELOAD:
+        Reload(wParam);
+        return TRUE;
+    case WM_DRAWITEM:
+        if (wParam == IDC_MC_LIST) {
+            Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        }
+        return FALSE;
+    case WM_COMMAND:
+        Command(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_CLOSE:
+        EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// ---- the new-set dialog -----------------------------------------------------------------
+
+class NewSetDialog : public sv::DialogObject {
+public:
+    explicit NewSetDialog(MirrCalDlgParams* p) : p_(p) {}
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage() override { delete this; }
+
+private:
+    void Init();
+    void Command(int id, int code);
+    std::string ItemText(int id, int limit) const;
+    void Check(int textId);
+
+    MirrCalDlgParams* p_;
+    bool filling_ = false;
+};
+
+std::string NewSetDialog::ItemText(int id, int limit) const
+{
+    char buf[256] = {};
+    GetDlgItemTextA(m_hDlg, id, buf, limit + 1);
+    return buf;
+}
+
+void NewSetDialog::Init()
+{
+    MirrCalib& c = *p_->calibration;
+    filling_ = true;
+    SendDlgItemMessageA(m_hDlg, IDC_MCN_NAME, EM_LIMITTEXT, MirrCalib::NameChars, 0);
+    SendDlgItemMessageA(m_hDlg, IDC_MCN_COMMENT, EM_LIMITTEXT, MirrCalib::CommentChars, 0);
+    SetDlgItemTextA(m_hDlg, IDC_MCN_NAME, c.GetName());
+    SetDlgItemTextA(m_hDlg, IDC_MCN_COMMENT, c.GetComment());
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.*f", int(p_->precision), double(ToDisplay(p_->unit, c.GetSize().x)));
+    SetDlgItemTextA(m_hDlg, IDC_MCN_SIZEX, buf);
+    snprintf(buf, sizeof buf, "%.*f", int(p_->precision), double(ToDisplay(p_->unit, c.GetSize().y)));
+    SetDlgItemTextA(m_hDlg, IDC_MCN_SIZEY, buf);
+    for (int id : {IDC_MCN_COLUMNS, IDC_MCN_ROWS})
+        for (int n = 2; n <= 50; ++n) {
+            snprintf(buf, sizeof buf, "%d", n);
+            SendDlgItemMessageA(m_hDlg, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(buf));
+        }
+    SendDlgItemMessageA(m_hDlg, IDC_MCN_COLUMNS, CB_SETCURSEL, WPARAM(c.GetColumns() - 3), 0);
+    SendDlgItemMessageA(m_hDlg, IDC_MCN_ROWS, CB_SETCURSEL, WPARAM(c.GetRows() - 3), 0);
+    SetDlgItemTextA(m_hDlg, IDC_MCN_UNIT, UnitName(p_->unit));
+    filling_ = false;
+    PostMessageA(m_hDlg, MCM_CELLSIZE, 0, 0);
+}
+
+void NewSetDialog::Check(int textId)
+{
+    LangMessageBox(m_hDlg, uint16_t(textId), 19180, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void NewSetDialog::Command(int id, int code)
+{
+    MirrCalib& c = *p_->calibration;
+    switch (id) {
+    case IDC_MCN_NAME:
+    case IDC_MCN_COMMENT:
+        if (code == EN_CHANGE && !filling_) {
+            const std::string t = ItemText(id, MirrCalib::CommentChars);
+            if (id == IDC_MCN_NAME)
+                c.SetName(t.substr(0, MirrCalib::NameChars).c_str());
+            else
+                c.SetComment(t.c_str());
+        }
+        break;
+    case IDC_MCN_SIZEX:
+    case IDC_MCN_SIZEY:
+        if (code == EN_CHANGE && !filling_) {
+            const float v = FromDisplay(p_->unit, float(atof(ItemText(id, 60).c_str())));
+            tagFPOINT size = c.GetSize();
+            (id == IDC_MCN_SIZEX ? size.x : size.y) = v;
+            c.SetSize(size);
+            SendMessageA(m_hDlg, MCM_CELLSIZE, 0, 0);
+        }
+        break;
+    case IDC_MCN_COLUMNS:
+    case IDC_MCN_ROWS: {
+        if (filling_)
+            break;
+        const LRESULT sel = SendDlgItemMessageA(m_hDlg, id, CB_GETCURSEL, 0, 0);
+        char buf[16] = {};
+        if (sel != CB_ERR && SendDlgItemMessageA(m_hDlg, id, CB_GETLBTEXTLEN, WPARAM(sel), 0) < LRESULT(sizeof buf))
+            SendDlgItemMessageA(m_hDlg, id, CB_GETLBTEXT, WPARAM(sel), reinterpret_cast<LPARAM>(buf));
+        const int n = atoi(buf);
+        if (n != 0) {
+            if (id == IDC_MCN_COLUMNS)
+                c.SetColumns(n + 1);
+            else
+                c.SetRows(n + 1);
+            SendMessageA(m_hDlg, MCM_CELLSIZE, 0, 0);
+        }
+        break;
+    }
+    case IDOK: {
+        bool taken = false;
+        if (p_->existing)
+            for (uint16_t k = 0; k < p_->existing->GetCount() && !taken; ++k)
+                taken = strcmp(p_->existing->GetAt(k)->calib.GetName(), c.GetName()) == 0;
+        if (taken)
+            Check(19181);
+        else if (c.GetName()[0] == 0)
+            Check(19182);
+        else if (!(c.GetSize().x > 0.0f) || !(c.GetSize().y > 0.0f))
+            Check(19183);
+        else
+            EndDialog(m_hDlg, 1);
+        break;
+    }
+    case IDCANCEL:
+        EndDialog(m_hDlg, 0);
+        break;
+    default:
+        break;
+    }
+}
+
+INT_PTR NewSetDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        Init();
+        return TRUE;
+    case MCM_CELLSIZE:
+        SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
+        return TRUE;
+    case WM_COMMAND:
+        Command(LOWORD(wParam), HIWORD(wParam));
+        return TRUE;
+    case WM_CLOSE:
+        EndDialog(m_hDlg, 0);
+        return TRUE;
+    default:
+        return FALSE;
+    }
+}
+
+// Binds a new dialog object of type D to the dialog at WM_INITDIALOG (ends it with -1 without
+// a block); the object deletes itself when the dialog is gone.
+template <class D>
+INT_PTR Dispatch(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG) {
+        MirrCalDlgParams* p = reinterpret_cast<MirrCalDlgParams*>(lParam);
+        if (!p || !p->calibration) {
+            EndDialog(dialog, -1);
+            return TRUE;
+        }
+        D* object = new D(p);
+        return sv::DialogObject::Proc(dialog, msg, wParam, reinterpret_cast<LPARAM>(object));
+    }
+    return sv::DialogObject::Proc(dialog, msg, wParam, lParam);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK MirrCalMngProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::GuardedCall<INT_PTR>("MirrCalMngProc", FALSE, [&] { return Dispatch<SetManager>(dialog, msg, wParam, lParam); });
+}
+
+INT_PTR CALLBACK MirrCalNewProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::GuardedCall<INT_PTR>("MirrCalNewProc", FALSE, [&] { return Dispatch<NewSetDialog>(dialog, msg, wParam, lParam); });
+}
+
+INT_PTR MirrCalManage(HWND owner, MirrCalDlgParams* params)
+{
+    if (!params || !params->calibration)
+        return -1;
+    return LangDialogBoxParam("MCDLG_MNG", owner, MirrCalMngProc, reinterpret_cast<LPARAM>(params));
+}
+
+INT_PTR MirrCalNewSet(HWND owner, MirrCalDlgParams* params)
+{
+    if (!params || !params->calibration)
+        return -1;
+    HMODULE module = params->calibration->GetModule();
+    return DialogBoxParamA(module ? HINSTANCE(module) : HN_ModuleInstance(), "MCDLG_NEW", owner, MirrCalNewProc,
+                           reinterpret_cast<LPARAM>(params));
+}
