@@ -4,6 +4,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 namespace svbench {
 
 inline double NowSeconds()
@@ -32,6 +36,54 @@ template <class F> double BestOfMs(int runs, F&& f)
             best = ms;
     }
     return best;
+}
+
+// The median of `runs` runs of f, in milliseconds: the figure compared with a peer timed the
+// same way in the same run.
+template <class F> double MedianOfMs(int runs, F&& f)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        const double t0 = NowMs();
+        f();
+        ms.push_back(NowMs() - t0);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms.empty() ? 0.0 : ms[ms.size() / 2];
+}
+
+// The middle of a list of figures (the median for an odd count).
+inline double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// The machine's load averages (1, 5 and 15 minutes) as the Unix side keeps them, printed
+// beside figures that other work on the machine may have changed.
+inline void PrintLoad(const char* when = "")
+{
+    char text[128] = {};
+    FILE* f = std::fopen("Z:\\proc\\loadavg", "rb");
+    if (f) {
+        const size_t n = std::fread(text, 1, sizeof text - 1, f);
+        std::fclose(f);
+        text[n] = 0;
+        for (char* c = text; *c; ++c)
+            if (*c == '\n')
+                *c = 0;
+    }
+    std::printf("machine load%s%s: %s\n", *when ? " " : "", when, text[0] ? text : "unknown");
+}
+
+// One figure and its goal, in the form tools/bench gathers: "<what>: <value> (goal <goal>):
+// met" or "... missed". Gives whether the goal was met.
+inline bool Figure(const char* what, double value, const char* unit, double goal, bool atMost = true)
+{
+    const bool met = atMost ? value <= goal : value >= goal;
+    std::printf("%s: %.3f%s (goal %s %.3f%s): %s\n", what, value, unit, atMost ? "at most" : "at least", goal,
+                unit, met ? "met" : "missed");
+    return met;
 }
 
 }  // namespace svbench

@@ -75,9 +75,14 @@ HN_NestKus Ring(float cx, float cy, float r, int n, uint16_t pen = 1)
     return k;
 }
 
-void Pump(const std::function<bool()>& done)
+// Runs the messages until done() holds: false when it did not within a minute (no display,
+// or a run that stopped answering).
+bool Pump(const std::function<bool()>& done)
 {
+    const double until = svbench::NowMs() + 60000.0;
     while (!done()) {
+        if (svbench::NowMs() > until)
+            return false;
         MSG m;
         while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&m);
@@ -85,6 +90,7 @@ void Pump(const std::function<bool()>& done)
         }
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
     }
+    return true;
 }
 
 double CpuMs()
@@ -132,6 +138,10 @@ int main()
     // Runs through the dialog.
     HWND nest = CreateWindowExA(0, "STATIC", "Nest", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
+    if (!nest) {
+        printf("CutRun_bench: no window for the nest (no display?); the runs through the dialog give no figure\n");
+        return 1;
+    }
     Options options;
     options.ZerroPosFilter = 0;
     options.labels.LabPlaceLabels = 0;
@@ -149,27 +159,52 @@ int main()
         session.cutting = &cut;
         cut.Open(&session, nest, &list, 1, "Null", 1, nullptr);
         HWND d = cut.GetDialog();
+        if (!d) {
+            session.cutting = nullptr;
+            return -1.0;
+        }
         const double t0 = svbench::NowMs();
         SendMessageA(d, WM_COMMAND, IDC_CUT_START, 0);
         double result = 0.0;
         if (pauseIt) {
             SendMessageA(d, WM_COMMAND, IDC_CUT_PAUSE, 0);
-            Pump([&] { return cut.pause == 2; });
+            if (!Pump([&] { return cut.pause == 2; }))
+                result = -1.0;
             const double c0 = CpuMs(), w0 = svbench::NowMs();
             Sleep(1000);
-            result = (CpuMs() - c0) / (svbench::NowMs() - w0) * 100.0;
+            if (result == 0.0)
+                result = (CpuMs() - c0) / (svbench::NowMs() - w0) * 100.0;
             SendMessageA(d, WM_COMMAND, IDC_CUT_STOP, 0);
         }
-        Pump([&] { return !cut.WorkerAlive() && cut.state == Cutclass::StateFinished; });
+        const bool finished = Pump([&] { return !cut.WorkerAlive() && cut.state == Cutclass::StateFinished; });
         if (!pauseIt)
             result = svbench::NowMs() - t0;
+        if (!finished)
+            result = -1.0;
         SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
         session.cutting = nullptr;
         return result;
     };
-    printf("by-piece run of 100,000 points: %.0f ms (budget 3000 ms)\n", run(1, 100, 1000, false));
-    printf("tool-sort run of 10,000 points, three tools: %.0f ms (budget 3000 ms)\n", run(3, 10, 1000, false));
-    printf("paused run: %.1f %% of one core (budget 5 %%)\n", run(1, 100, 1000, true));
+    struct Case {
+        const char* what;
+        int plotSystem, pieces;
+        bool pause;
+        const char* unit;
+        double goal;
+    };
+    const Case cases[] = {{"by-piece run of 100,000 points", 1, 100, false, " ms", 3000.0},
+                          {"tool-sort run of 10,000 points, three tools", 3, 10, false, " ms", 3000.0},
+                          {"paused run, per cent of one core", 1, 100, true, " %", 5.0}};
+    int rc = 0;
+    for (const Case& c : cases) {
+        const double r = run(c.plotSystem, c.pieces, 1000, c.pause);
+        if (r < 0) {
+            printf("%s: the run did not open its dialog or did not end within a minute; no figure\n", c.what);
+            rc = 1;
+            continue;
+        }
+        svbench::Figure(c.what, r, c.unit, c.goal);
+    }
     DestroyWindow(nest);
-    return 0;
+    return rc;
 }

@@ -1,10 +1,11 @@
 // Speed and peak memory of the DXF reader on 2,000 pieces of 500 vertices, written once as R2000
 // LWPOLYLINE and once as R12 POLYLINE/VERTEX, beside dxflib (libdxflib-dev, run natively through
-// bench/native/dxflib_run) on the same files. One run each; each parse runs in a fresh process
-// of its own so that the peak memory is that of one parse.
+// bench/native/dxflib_run) on the same files. Medians of 5 on both sides; each of our parses
+// runs in a fresh process of its own so that the peak memory is that of one parse. Goals: at
+// most 0.08 x dxflib's time, peak memory at most 0.5 x the file.
 #include "drivers/dxf/DxfReader.h"
 #include "bench/BenchTimer.h"
-#include "common/tests/support/WineDrive.h"
+#include "bench/NativeRun.h"
 
 #include <windows.h>
 #include <psapi.h>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,30 +132,17 @@ bool RunChild(const std::string& file, double& ms, double& peak, size_t& polylin
     return started && std::sscanf(text.c_str(), "%lf %lf %zu %zu %d", &ms, &peak, &polylines, &vertices, &ok) == 5 && ok;
 }
 
-std::string UnixPath(const std::string& windowsPath)
-{
-    return svtest::WineUnixPath(windowsPath);
-}
-
 // Runs dxflib natively on the files; false when this is not Wine or the reference cannot run.
 bool RunDxflib(const std::string& folder, const std::string files[2], double ms[2], size_t vertices[2])
 {
-    typedef LONG(CDECL * Spawn)(char* const argv[], int wait);
-    const Spawn spawn = reinterpret_cast<Spawn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "__wine_unix_spawnvp")));
-    char root[MAX_PATH];
-    if (!spawn || !GetEnvironmentVariableA("SV_ROOT", root, sizeof root))
-        return false;
     const std::string result = folder + "\\dxflib.txt";
     DeleteFileA(result.c_str());
-    std::string script = std::string(root) + "/bench/native/dxflib_run";
-    std::string res = UnixPath(result), f0 = UnixPath(files[0]), f1 = UnixPath(files[1]);
-    // The C locale for the native side: the Windows side's locale name need not exist there.
-    std::string env = "/usr/bin/env", locale = "LC_ALL=C", sh = "/bin/bash";
-    if (res.empty() || f0.empty() || f1.empty())
+    const std::string script = svbench::NativeScript("dxflib_run");
+    const std::string res = svbench::UnixName(result), f0 = svbench::UnixName(files[0]),
+                      f1 = svbench::UnixName(files[1]);
+    if (script.empty() || res.empty() || f0.empty() || f1.empty())
         return false;
-    char* argv[] = {&env[0], &locale[0], &sh[0], &script[0], &res[0], &f0[0], &f1[0], nullptr};
-    if (spawn(argv, 1) != 0)
+    if (svbench::RunUnix({"/bin/bash", script, res, f0, f1}) != 0)
         return false;
     FILE* f = std::fopen(result.c_str(), "r");
     if (!f)
@@ -194,31 +183,44 @@ int main(int argc, char** argv)
             std::printf("DXFReader: cannot write %s\n", files[i].c_str());
             return 1;
         }
+    svbench::PrintLoad("at the start");
     double dxflibMs[2] = {0, 0};
     size_t dxflibVertices[2] = {0, 0};
     const bool haveDxflib = RunDxflib(folder, files, dxflibMs, dxflibVertices);
     int rc = 0;
     for (int i = 0; i < 2; ++i) {
-        double ms = 0, peak = 0;
+        std::vector<double> times, peaks;
         size_t polylines = 0, vertices = 0;
-        if (!RunChild(files[i], ms, peak, polylines, vertices)) {
-            std::printf("DXFReader %s: parse failed\n", names[i]);
+        bool parsed = true;
+        for (int run = 0; run < 5 && parsed; ++run) {
+            double ms = 0, peak = 0;
+            parsed = RunChild(files[i], ms, peak, polylines, vertices);
+            times.push_back(ms);
+            peaks.push_back(peak);
+        }
+        if (!parsed || vertices != size_t(kPieces) * kVertices) {
+            std::printf("DXFReader %s: parse failed (%zu vertices of %d); no figure\n", names[i], vertices,
+                        kPieces * kVertices);
             rc = 1;
             continue;
         }
+        const double ms = svbench::Median(times), peak = svbench::Median(peaks);
         const double size = double(FileSize(files[i]));
         std::printf("DXFReader %s, %d pieces x %d vertices (%.1f MB): %.1f ms, %zu polylines, %zu vertices, "
-                    "peak memory %.1f MB = %.2f x file size\n",
-                    names[i], kPieces, kVertices, size / 1048576.0, ms, polylines, vertices, peak / 1048576.0,
-                    peak / size);
-        if (haveDxflib)
-            std::printf("  dxflib (native): %.1f ms, %zu vertices; ratio ours / dxflib = %.3f\n", dxflibMs[i],
-                        dxflibVertices[i], ms / dxflibMs[i]);
-        else
-            std::printf("  dxflib reference not run (needs Wine, SV_ROOT and libdxflib-dev)\n");
-        if (vertices != size_t(kPieces) * kVertices)
+                    "peak memory %.1f MB (medians of 5)\n",
+                    names[i], kPieces, kVertices, size / 1048576.0, ms, polylines, vertices, peak / 1048576.0);
+        svbench::Figure((std::string("DXFReader ") + names[i] + ", peak memory as a multiple of the file").c_str(),
+                        peak / size, " x", 0.5);
+        if (haveDxflib && dxflibVertices[i] == vertices) {
+            std::printf("  dxflib (native): %.1f ms, %zu vertices\n", dxflibMs[i], dxflibVertices[i]);
+            svbench::Figure((std::string("DXFReader ") + names[i] + ", time as a multiple of dxflib's").c_str(),
+                            ms / dxflibMs[i], " x", 0.08);
+        } else {
+            std::printf("  dxflib reference not run (needs Wine, SV_ROOT and libdxflib-dev): no ratio\n");
             rc = 1;
+        }
     }
+    svbench::PrintLoad("at the end");
     for (const std::string& f : files)
         DeleteFileA(f.c_str());
     DeleteFileA((folder + "\\dxflib.txt").c_str());

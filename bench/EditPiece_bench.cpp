@@ -105,7 +105,12 @@ int main()
     for (CLS_IOKUS* p : in)
         delete p;
     DestroyWindow(caller);
-    std::printf("EditPiece on %d pieces of %d points, call to first painted frame: %.1f ms (goal 1000 ms)%s\n", count,
-                points, best, ok ? "" : " [run failed]");
-    return ok ? 0 : 1;
+    if (!ok) {
+        // Without a display, or when the editor did not come up whole: no figure.
+        std::printf("EditPiece_bench: a run failed (no painted frame, or not every piece came back); no figure\n");
+        return 1;
+    }
+    std::printf("EditPiece on %d pieces of %d points:\n", count, points);
+    svbench::Figure("  call to first painted frame, best of 3", best, " ms", 1000.0);
+    return 0;
 }

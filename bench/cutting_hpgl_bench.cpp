@@ -1,7 +1,8 @@
 // A nest through the cutting interface and a cutter model to its command bytes: 300 pieces of
 // 500 points (lines of 20 to 50 points, 20 arcs of 5 mm and 2 labels per piece), for the HP
-// General and one model of each further family. Goal: under 50 ms on the NULL method; the same
-// run to the File method is timed and its bytes must be the same from run to run.
+// General and one model of each further family, medians of 5. Goals: under 50 ms on the NULL
+// method; the same run to the File method within 1.5 x the NULL method, its bytes the same
+// from run to run.
 #include "cutting/DRV_O_DERODA.h"
 #include "bench/BenchTimer.h"
 #include "bench/CuttingNest.h"
@@ -82,38 +83,47 @@ int main()
     char tmp[MAX_PATH];
     GetTempPathA(sizeof(tmp), tmp);
     std::string file = std::string(tmp) + "cutting_hpgl_bench.plt";
+    svbench::PrintLoad("at the start");
     int result = 0;
     for (const Model& m : MODELS) {
         Setup(12, file, m.code);
-        double best = 1e300, bestGeometry = 0, bestConnect = 1e300;
-        for (int i = 0; i < 5; ++i) {
+        std::vector<double> runs, geometries, connects;
+        bool failed = false;
+        for (int i = 0; i < 5 && !failed; ++i) {
             double geometry = 0, connect = 0;
-            double ms = Run(nest, &geometry, &connect);
-            if (ms < 0) {
-                std::printf("cutting_hpgl_bench: the run on the %s failed\n", m.name);
-                return 1;
-            }
-            if (ms < best) {
-                best = ms;
-                bestGeometry = geometry;
-            }
-            if (connect < bestConnect)
-                bestConnect = connect;
+            const double ms = Run(nest, &geometry, &connect);
+            failed = ms < 0;
+            runs.push_back(ms);
+            geometries.push_back(geometry);
+            connects.push_back(connect);
         }
-        std::printf("nest of 300 pieces to the %s on the NULL method: %.1f ms (goal 50 ms) %s; geometry calls %.1f ms; "
-                    "connection (best) %.1f ms\n",
-                    m.name, best, best < 50.0 ? "ok" : "OVER", bestGeometry, bestConnect);
         Setup(9, file, m.code);
-        double fileMs = Run(nest);
-        std::string first = Read(file);
-        Run(nest);
-        std::string second = Read(file);
-        std::printf("the same nest to the File method: %.1f ms, %zu bytes, %s run to run\n", fileMs, first.size(),
-                    first == second && !first.empty() ? "identical" : "DIFFERENT");
-        if (first != second)
+        std::vector<double> fileRuns;
+        std::string first, again;
+        for (int i = 0; i < 5 && !failed; ++i) {
+            const double ms = Run(nest);
+            failed = ms < 0;
+            fileRuns.push_back(ms);
+            (i == 0 ? first : again) = Read(file);
+            if (i > 0 && again != first)
+                failed = true;
+        }
+        if (failed || first.empty()) {
+            std::printf("cutting_hpgl_bench: the run on the %s failed (or its file bytes changed from run to run); "
+                        "no figure\n", m.name);
             result = 1;
+            continue;
+        }
+        const double null = svbench::Median(runs), toFile = svbench::Median(fileRuns);
+        std::printf("nest of 300 pieces to the %s: NULL method %.1f ms (geometry calls %.1f ms, connection %.1f ms); "
+                    "File method %.1f ms, %zu bytes, identical run to run\n",
+                    m.name, null, svbench::Median(geometries), svbench::Median(connects), toFile, first.size());
+        svbench::Figure((std::string("  ") + m.name + ", NULL method").c_str(), null, " ms", 50.0);
+        svbench::Figure((std::string("  ") + m.name + ", File method as a multiple of the NULL method").c_str(),
+                        toFile / null, " x", 1.5);
     }
     svbench::RemoveBenchRoot(ROOT);
     DeleteFileA(file.c_str());
+    svbench::PrintLoad("at the end");
     return result;
 }

@@ -1,6 +1,6 @@
 // The benchmarks' nest (300 pieces of 500 points, 20 arcs and 2 stroked labels each) through
 // the DH waterjet into its NC program file, handed at the close to the test loader library
-// (bin\wjloader\full, copied into a temporary folder). Goal: under 50 ms for the whole run.
+// (bin\wjloader\full, copied into a folder below bin). Goal: under 50 ms for the whole run.
 #include "cutting/DRV_O_DERODA.h"
 #include "bench/BenchTimer.h"
 #include "bench/CuttingNest.h"
@@ -43,9 +43,10 @@ long FileSize(const std::string& path)
 
 int main()
 {
-    char tmp[MAX_PATH];
-    GetTempPathA(sizeof(tmp), tmp);
-    std::string folder = std::string(tmp) + "cutting_waterjet_bench\\";
+    // A loader library is loaded only from below the install folder.
+    std::string folder = GetProgramFolder() + "loaders\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    folder += "cutting_waterjet_bench\\";
     CreateDirectoryA(folder.c_str(), nullptr);
     std::string loader = GetProgramFolder() + "wjloader\\full\\WJLoader.dll";
     if (!CopyFileA(loader.c_str(), (folder + "WJLoader.dll").c_str(), FALSE)) {

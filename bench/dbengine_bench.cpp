@@ -1,7 +1,8 @@
 // The material database's table engine, on tables of the material table's layout:
 // - a scan of 100,000 records reading every field as text, beside dbfread on the same file
 //   (goal: at most a tenth of dbfread's time);
-// - a keyed look-up (lower-bound seek) in a tag of 100,000 keys (goal: under 1 ms);
+// - a keyed look-up (lower-bound seek, with its check of what other stations changed, and the
+//   record it finds read) in a tag of 100,000 keys (goal: under 1 ms);
 // - opening a 10,000-record table and building its eight tags (goal: within 200 ms);
 // - rewriting that table's index file (goal: within 300 ms);
 // - the material database object on that table with 200 classes: opened (tags built) within
@@ -224,7 +225,7 @@ int main()
             // The walk's answer for a lower bound is the first of equal keys.
             while (k > 0 && keys[k - 1] == keys[k])
                 --k;
-            if (g->Seek(keys[k].c_str(), keys[k].size()) != 0 || g->RecNo() != recs[k])
+            if (g->Seek(keys[k].c_str(), keys[k].size()) != 0 || g->RecNo() != recs[k] || t->Go(recs[k]) != 0)
                 ++wrong;
         }
         const double each = (svbench::NowSeconds() - t0) / lookups;

@@ -1,14 +1,19 @@
-// Parsing HPGL plots: 1M points of PU/PD beside hp2xx (an outside HP-GL interpreter, run on
-// the same file once), and a 10 MB plot of 500 pieces. Goals: at most 0.3 x hp2xx's time;
-// the 10 MB plot within 2 s.
+// Reading HPGL plots beside hp2xx (an outside HP-GL interpreter, run on the same files): 1M
+// points of PU/PD on a wandering line, a plot of 1.16M points in many short moves, CI200,2.5
+// repeated 8,000 times, and a 10 MB plot of 500 pieces. Ours: the parse and every piece's
+// points (as an import reads them), medians of 5; hp2xx: reading the plot and writing it as
+// HP-GL again, medians of 5. Goals: the parse of the 1M points at most 0.3 x hp2xx, with the
+// pieces at most 0.15 x; the short moves and the circles at most 0.3 x; the 500 pieces within
+// 2 s.
 #include "drivers/hpgl/DRV_HPGL.h"
 #include "bench/BenchTimer.h"
-#include "common/tests/support/WineDrive.h"
+#include "bench/NativeRun.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,64 +26,112 @@ bool WriteText(const std::string& path, const std::string& text)
     return std::fclose(f) == 0 && ok;
 }
 
-// Seconds our driver takes to parse the file (*parse) and then to assemble every piece.
-double Parse(const std::string& path, int detection, int* points, int* pieces, double* parse)
+struct Ours {
+    double parse = 0, whole = 0;  // medians, seconds
+    int points = 0, pieces = 0;
+    long long read = 0;           // points handed over in the pieces
+};
+
+// Our driver on the file, 5 times: the parse, then every piece's points.
+Ours Parse(const std::string& path, int detection)
 {
-    double t0 = svbench::NowSeconds();
-    DRV_HPGL d;
-    d.SetTypeDetectorPiece(detection, 0, 0);
-    d.Open(const_cast<char*>(path.c_str()));
-    *parse = svbench::NowSeconds() - t0;
-    *points = d.GetNumPoints();
-    *pieces = d.GetNumPieces();
-    while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
-        d.ReadPointsEx(*k);
-    return svbench::NowSeconds() - t0;
+    Ours o;
+    std::vector<double> parse, whole;
+    for (int run = 0; run < 5; ++run) {
+        const double t0 = svbench::NowSeconds();
+        DRV_HPGL d;
+        d.SetTypeDetectorPiece(detection, 0, 0);
+        d.Open(const_cast<char*>(path.c_str()));
+        parse.push_back(svbench::NowSeconds() - t0);
+        o.points = d.GetNumPoints();
+        o.pieces = d.GetNumPieces();
+        o.read = 0;
+        while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
+            if (d.ReadPointsEx(*k))
+                o.read += k->outlineCount;
+        whole.push_back(svbench::NowSeconds() - t0);
+    }
+    o.parse = svbench::Median(parse);
+    o.whole = svbench::Median(whole);
+    return o;
 }
 
-// The file's name as the Unix side sees it, for hp2xx.
-std::string UnixName(const std::string& path)
-{
-    const std::string unix = svtest::WineUnixPath(path);
-    return unix.empty() ? path : unix;
-}
-
-// Seconds hp2xx takes to read the plot and write it back as HP-GL; negative when it cannot run.
-// hp2xx is a program of the Unix side: a small shell script times it there and leaves the
-// time in a file, since Wine does not wait for the end of a Unix process it starts.
+// hp2xx's median of 5 runs in seconds, timed on the Unix side by a small script; negative when
+// it cannot run.
 double Hp2xx(const std::string& dir, const std::string& path)
 {
     const std::string script = dir + "hpgl_bench_hp2xx.sh";
     const std::string result = dir + "hpgl_bench_hp2xx.txt";
     DeleteFileA(result.c_str());
-    const std::string out = UnixName(path + ".hp2xx");
-    if (!WriteText(script, "t0=$(date +%s.%N)\n/usr/bin/hp2xx -q -m hpgl -f " + out + " " + UnixName(path) +
-                               " || exit 1\nt1=$(date +%s.%N)\necho \"$t0 $t1\" > " + UnixName(result) + ".part\n"
-                               "mv " + UnixName(result) + ".part " + UnixName(result) + "\nrm -f " + out + "\n"))
+    const std::string out = svbench::UnixName(path + ".hp2xx"), in = svbench::UnixName(path),
+                      res = svbench::UnixName(result), sh = svbench::UnixName(script);
+    if (out.empty() || in.empty() || res.empty() || sh.empty())
         return -1;
-    std::string cmd = "/bin/sh " + UnixName(script);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi = {};
-    if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+    if (!WriteText(script, "for i in 1 2 3 4 5; do\n t0=$(date +%s.%N)\n /usr/bin/hp2xx -q -m hpgl -f " + out + " " +
+                               in + " || exit 1\n t1=$(date +%s.%N)\n echo \"$t0 $t1\" >> " + res +
+                               "\ndone\nrm -f " + out + "\n"))
         return -1;
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
     double t = -1;
-    for (int waited = 0; waited < 120000; waited += 10) {
-        FILE* f = std::fopen(result.c_str(), "rb");
-        if (f) {
+    if (svbench::RunUnix({"/bin/sh", sh}) == 0) {
+        if (FILE* f = std::fopen(result.c_str(), "rb")) {
+            std::vector<double> runs;
             double t0 = 0, t1 = 0;
-            if (std::fscanf(f, "%lf %lf", &t0, &t1) == 2)
-                t = t1 - t0;
+            while (std::fscanf(f, "%lf %lf", &t0, &t1) == 2)
+                runs.push_back(t1 - t0);
             std::fclose(f);
-            break;
+            if (runs.size() == 5)
+                t = svbench::Median(runs);
         }
-        Sleep(10);
     }
     DeleteFileA(result.c_str());
     DeleteFileA(script.c_str());
     return t;
+}
+
+// One plot beside hp2xx: false when either side could not run or our points are missing.
+bool Compare(const std::string& dir, const std::string& name, const std::string& text, int detection,
+             int expectedPoints, const char* what, double parseGoal, double wholeGoal)
+{
+    const std::string path = dir + name;
+    if (!WriteText(path, text)) {
+        std::printf("cannot write %s\n", path.c_str());
+        return false;
+    }
+    const Ours o = Parse(path, detection);
+    const double theirs = Hp2xx(dir, path);
+    DeleteFileA(path.c_str());
+    std::printf("%s (%.1f MB, %d points, %d pieces): ours %.3f s to parse, %.3f s with every piece's points; "
+                "hp2xx %.3f s to read and write it again\n",
+                what, text.size() / 1e6, o.points, o.pieces, o.parse, o.whole, theirs);
+    if (o.points < expectedPoints || o.read < expectedPoints) {
+        std::printf("  our reader gave %d points (%lld in the pieces), %d expected\n", o.points, o.read,
+                    expectedPoints);
+        return false;
+    }
+    if (theirs <= 0) {
+        std::printf("  hp2xx could not be run: no ratio\n");
+        return false;
+    }
+    if (parseGoal > 0)
+        svbench::Figure((std::string(what) + ", parse as a multiple of hp2xx").c_str(), o.parse / theirs, " x",
+                        parseGoal);
+    svbench::Figure((std::string(what) + ", parse and pieces as a multiple of hp2xx").c_str(), o.whole / theirs,
+                    " x", wholeGoal);
+    return true;
+}
+
+// A plot of `pairs` pen-up moves, each followed by a short pen-down move of (dx, dy), the
+// moves wandering over a field of width x height.
+std::string Moves(int pairs, int width, int height, int dx, int dy, const char* end)
+{
+    std::string text = "IN;SP1;";
+    text.reserve(size_t(pairs) * 32);
+    for (int i = 0; i < pairs; ++i) {
+        const int x = (i * 37) % width, y = (i * 53) % height;
+        text += "PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" + std::to_string(x + dx) + "," +
+                std::to_string(y + dy) + end;
+    }
+    return text;
 }
 
 }  // namespace
@@ -89,32 +142,22 @@ int main()
     char tmp[MAX_PATH];
     GetTempPathA(MAX_PATH, tmp);
     const std::string dir = GetFileAttributesA("Z:\\tmp") != INVALID_FILE_ATTRIBUTES ? "Z:\\tmp\\" : tmp;
+    svbench::PrintLoad("at the start");
+    bool ok = true;
 
     // 1M points of pen moves on a wandering line, one piece.
-    std::string text = "IN;SP1;";
-    text.reserve(16u << 20);
-    for (int i = 0; i < 500000; ++i) {
-        int x = (i * 37) % 20000, y = (i * 53) % 15000;
-        text += "PU" + std::to_string(x) + "," + std::to_string(y) + ";PD" + std::to_string(x + 120) + "," +
-                std::to_string(y + 80) + ";\r\n";
-    }
-    const std::string moves = dir + "hpgl_bench_moves.plt";
-    if (!WriteText(moves, text)) {
-        std::printf("cannot write %s\n", moves.c_str());
-        return 1;
-    }
-    int points = 0, pieces = 0;
-    double ours = 0;
-    double whole = Parse(moves, -1, &points, &pieces, &ours);
-    double theirs = Hp2xx(dir, moves);
-    std::printf("1M PU/PD points (%zu bytes): ours %.3f s to parse (%d points; %.3f s with the piece record), "
-                "hp2xx %.3f s to read and write it again\n",
-                text.size(), ours, points, whole, theirs);
-    if (theirs > 0)
-        std::printf("ratio ours / hp2xx: %.3f (goal at most 0.3): %s\n", ours / theirs,
-                    ours / theirs <= 0.3 ? "met" : "NOT met");
-    else
-        std::printf("hp2xx could not be run: no ratio\n");
+    std::string text = Moves(500000, 20000, 15000, 120, 80, ";\r\n");
+    ok = Compare(dir, "hpgl_bench_moves.plt", text, -1, 1000000, "1M PU/PD points", 0.3, 0.15) && ok;
+
+    // Many short moves: 1.16M points of short numbers, 10.5 MB.
+    text = Moves(580000, 1000, 1000, 12, 8, ";");
+    ok = Compare(dir, "hpgl_bench_short.plt", text, -1, 1160000, "1.16M points in short moves", 0, 0.3) && ok;
+
+    // 8,000 circles of 2.5 degree chords.
+    text = "IN;SP1;";
+    for (int i = 0; i < 8000; ++i)
+        text += "PU" + std::to_string((i % 100) * 500) + "," + std::to_string((i / 100) * 500) + ";CI200,2.5;";
+    ok = Compare(dir, "hpgl_bench_circles.plt", text, -1, 8000 * 145, "CI200,2.5 8000 times", 0, 0.3) && ok;
 
     // 500 pieces, each a closed outline with inner lines and labels, about 10 MB in all.
     text = "IN;SP1;";
@@ -136,11 +179,16 @@ int main()
         std::printf("cannot write %s\n", big.c_str());
         return 1;
     }
-    double parse = 0;
-    double t = Parse(big, 0, &points, &pieces, &parse);
-    std::printf("%.1f MB plot of %d pieces (%d points): %.3f s, %.3f s of it parsing (goal 2 s): %s\n",
-                text.size() / 1e6, pieces, points, t, parse, t <= 2.0 ? "met" : "NOT met");
-    DeleteFileA(moves.c_str());
+    const Ours o = Parse(big, 0);
     DeleteFileA(big.c_str());
-    return 0;
+    if (o.pieces != 500) {
+        std::printf("the 10 MB plot gave %d pieces, 500 expected\n", o.pieces);
+        ok = false;
+    } else {
+        std::printf("%.1f MB plot of %d pieces (%d points): %.3f s, %.3f s of it parsing\n", text.size() / 1e6,
+                    o.pieces, o.points, o.whole, o.parse);
+        svbench::Figure("10 MB plot of 500 pieces, parse and pieces", o.whole, " s", 2.0);
+    }
+    svbench::PrintLoad("at the end");
+    return ok ? 0 : 1;
 }

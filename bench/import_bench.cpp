@@ -65,6 +65,16 @@ std::string CutFileOf(const std::string& path, int pieces, int points)
     return path;
 }
 
+// A case's figure, or what failed and no figure.
+bool Report(bool ran, const char* what, double ms, double budget, const std::string& failure)
+{
+    if (!ran) {
+        std::printf("%s: failed (%s); no figure\n", what, failure.c_str());
+        return false;
+    }
+    return svbench::Figure(what, ms, " ms", budget);
+}
+
 }  // namespace
 
 int main()
@@ -87,21 +97,28 @@ int main()
     int ezdxf = 0;
     std::ifstream(std::string(SV_BENCH_DRAWING) + ".txt") >> ezdxf;
     int pieces = 0;
+    bool converted = true;
+    double conversion = 0, reading = 0;
     const double dxf = svbench::BestOfMs(3, [&] {
         FreshOrders();
         char name[kImportNameSize];
         lstrcpynA(name, drawing.c_str(), int(sizeof name));
         const double t0 = svbench::NowMs();
-        const int converted = IMP_DXF::IMP_DXF(nullptr, name);
+        const int done = IMP_DXF::IMP_DXF(nullptr, name);
         const double t1 = svbench::NowMs();
-        if (converted == 1)
+        converted = converted && done == 1;
+        if (done == 1)
             ReadPiecesFromCut(nullptr, name);
-        std::printf("  (conversion %.0f ms, reading into the order %.0f ms)\n", t1 - t0, svbench::NowMs() - t1);
+        conversion = t1 - t0;
+        reading = svbench::NowMs() - t1;
         pieces = int(App().currentOrder->pieces->GetCount());
     });
-    ok = ok && pieces == 500 && dxf <= 2000.0;
-    std::printf("DXF import, 500 pieces of about 300 points into an empty order: %.0f ms (budget 2000 ms, "
-                "%d pieces); ezdxf reads the file in %d ms\n", dxf, pieces, ezdxf);
+    bool ran = converted && pieces == 500;
+    if (ran)
+        std::printf("DXF import: conversion %.0f ms, reading into the order %.0f ms (last run); ezdxf reads the "
+                    "file in %d ms\n", conversion, reading, ezdxf);
+    ok = Report(ran, "DXF import, 500 pieces of about 300 points into an empty order", dxf, 2000.0,
+                (converted ? "" : "the conversion failed; ") + std::to_string(pieces) + " pieces of 500") && ok;
 
     // HPGL.
     std::string plot;
@@ -114,40 +131,51 @@ int main()
     }
     const std::string plotFile = folder + "IMPORT500.HPG";
     { std::ofstream(plotFile, std::ios::binary) << "IN;" << plot; }
+    converted = true;
     const double hpgl = svbench::BestOfMs(3, [&] {
         FreshOrders();
         char name[kImportNameSize];
         lstrcpynA(name, plotFile.c_str(), int(sizeof name));
-        if (imp_hpgl::ReadHPG(nullptr, name, *app.system) == 1)
+        const int done = imp_hpgl::ReadHPG(nullptr, name, *app.system);
+        converted = converted && done == 1;
+        if (done == 1)
             ReadPiecesFromCut(nullptr, name);
         pieces = int(App().currentOrder->pieces->GetCount());
     });
-    ok = ok && pieces == 500 && hpgl <= 1000.0;
-    std::printf("HPGL import, 500 pieces: %.0f ms (budget 1000 ms, %d pieces)\n", hpgl, pieces);
+    ran = converted && pieces == 500;
+    ok = Report(ran, "HPGL import, 500 pieces", hpgl, 1000.0,
+                (converted ? "" : "the conversion failed; ") + std::to_string(pieces) + " pieces of 500") && ok;
 
     // PLT/CUT.
     const std::string cut = CutFileOf(folder + "IMPORT5000.PLT", 5000, 40);
+    converted = true;
     const double plt = svbench::BestOfMs(3, [&] {
         FreshOrders();
         char name[kImportNameSize];
         lstrcpynA(name, cut.c_str(), int(sizeof name));
         const double t0 = svbench::NowMs();
-        const int converted = imp_PltCut::ReadCUT(nullptr, name, *app.system);
+        const int done = imp_PltCut::ReadCUT(nullptr, name, *app.system);
         const double t1 = svbench::NowMs();
-        if (converted == 1)
+        converted = converted && done == 1;
+        if (done == 1)
             ReadPiecesFromCut(nullptr, name);
-        std::printf("  (conversion %.0f ms, reading into the order %.0f ms)\n", t1 - t0, svbench::NowMs() - t1);
+        conversion = t1 - t0;
+        reading = svbench::NowMs() - t1;
         pieces = Variants();
     });
-    ok = ok && pieces == 5000 && plt <= 1000.0;
-    std::printf("PLT/CUT import, 5,000 pieces: %.0f ms (budget 1000 ms, %d variants)\n", plt, pieces);
+    ran = converted && pieces == 5000;
+    if (ran)
+        std::printf("PLT/CUT import: conversion %.0f ms, reading into the order %.0f ms (last run)\n", conversion,
+                    reading);
+    ok = Report(ran, "PLT/CUT import, 5,000 pieces", plt, 1000.0,
+                (converted ? "" : "the conversion failed; ") + std::to_string(pieces) + " variants of 5000") && ok;
 
-    // Export of the order just imported.
+    // Export of the order just imported (only an order that was imported whole).
     const std::string out = folder + "EXPORT5000.CUT";
-    int exported = 0;
-    const double exportMs = svbench::BestOfMs(3, [&] { exported = ExportToCut(nullptr, out.c_str()); });
-    ok = ok && exported == 1 && exportMs <= 1000.0;
-    std::printf("export of an order of 5,000 variants: %.0f ms (budget 1000 ms)\n", exportMs);
+    int exported = 1;
+    const double exportMs = ran ? svbench::BestOfMs(3, [&] { exported = exported && ExportToCut(nullptr, out.c_str()) == 1; }) : 0;
+    ok = Report(ran && exported == 1, "export of an order of 5,000 variants", exportMs, 1000.0,
+                ran ? "the export failed" : "no order was imported to export") && ok;
 
     for (const std::string& f : {drawing, folder + "IMPORT500_dxf.cut", plotFile, folder + "IMPORT500_hpg.cut", cut,
                                  folder + "IMPORT5000.cut", out})

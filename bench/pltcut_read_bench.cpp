@@ -1,8 +1,11 @@
 // Reading cut files: listing and reading every piece of a 20 MB file of 2,000 pieces, reading
 // one piece of 40,000 points, and 2,000 look-ups of pieces by name; the first case once more
-// with every outline kept, as loading an order keeps them.
+// with every outline kept, as loading an order keeps them. Medians of 5. The first case beside
+// a plain native walk of the same file's records (bench/native/pltcut_walk.cpp, which also
+// times a walk over blocks read by hand); goal: at most the plain walk's time.
 #include "common/IOKUS.h"
 #include "bench/BenchTimer.h"
+#include "bench/NativeRun.h"
 #include "drivers/cutfile/Pltcut.h"
 
 #include <windows.h>
@@ -14,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-double Ms(double a, double b) { return b - a; }
 
 struct File {
     std::vector<uint8_t> b;
@@ -96,10 +97,12 @@ int main()
     one.Empty(PLT_FILEEND);
     const std::string onePath = one.Save("pltcut_bench_one.cut");
 
-    double best[4] = {1e30, 1e30, 1e30, 1e30};
+    svbench::PrintLoad("at the start");
+    std::vector<double> times[4];
     long points = 0;
     int found = 0;
-    for (int run = 0; run < 3; ++run) {
+    bool ok = true;
+    for (int run = 0; run < 5; ++run) {
         const double t0 = svbench::NowMs();
         {
             DRV_PltCut d(bigPath.c_str());
@@ -116,7 +119,9 @@ int main()
             CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
             if (k) {
                 CLS_IOKUS piece = *k;
-                d.ReadPointsEx2(piece);
+                ok = ok && d.ReadPointsEx2(piece) && piece.outlineCount == 40000;
+            } else {
+                ok = false;
             }
         }
         const double t2 = svbench::NowMs();
@@ -138,18 +143,57 @@ int main()
                 kept.push_back(*k);
                 d.ReadPointsEx2(kept.back());
             }
-            best[3] = std::min(best[3], Ms(t3, svbench::NowMs()));
+            ok = ok && kept.size() == size_t(pieces);
+            times[3].push_back(svbench::NowMs() - t3);
         }
-        best[0] = std::min(best[0], Ms(t0, t1));
-        best[1] = std::min(best[1], Ms(t1, t2));
-        best[2] = std::min(best[2], Ms(t2, t3));
+        times[0].push_back(t1 - t0);
+        times[1].push_back(t2 - t1);
+        times[2].push_back(t3 - t2);
     }
-    std::printf("cut file of %zu bytes, %d pieces, %ld points: list and read all, best of 3 %.1f ms\n",
-                big.b.size(), pieces, points, best[0]);
-    std::printf("the same with every outline kept: best of 3 %.1f ms\n", best[3]);
-    std::printf("one piece of 40000 points: best of 3 %.1f ms\n", best[1]);
-    std::printf("%d look-ups by name (%d found): best of 3 %.1f ms\n", pieces, found, best[2]);
+    if (!ok || points != long(pieces) * 870 || found != pieces) {
+        std::printf("pltcut_read_bench: the reader did not give every piece and point (%ld points, %d found)\n",
+                    points, found);
+        DeleteFileA(bigPath.c_str());
+        DeleteFileA(onePath.c_str());
+        return 1;
+    }
+    // The native walk over the same file, medians of 5 there as well.
+    double walk = -1, blocks = -1;
+    long walkPoints = 0;
+    {
+        char folder[MAX_PATH];
+        GetTempPathA(MAX_PATH, folder);
+        const std::string result = std::string(folder) + "pltcut_bench_walk.txt";
+        DeleteFileA(result.c_str());
+        const std::string script = svbench::NativeScript("pltcut_walk_run");
+        const std::string file = svbench::UnixName(bigPath), res = svbench::UnixName(result);
+        if (!script.empty() && !file.empty() && !res.empty() && svbench::RunUnix({"/bin/bash", script, file, res}) == 0)
+            if (FILE* f = std::fopen(result.c_str(), "r")) {
+                long walkPieces = 0;
+                if (std::fscanf(f, "%lf %lf %ld %ld", &walk, &blocks, &walkPieces, &walkPoints) != 4)
+                    walk = -1;
+                std::fclose(f);
+            }
+        DeleteFileA(result.c_str());
+    }
+    std::printf("cut file of %zu bytes, %d pieces, %ld points: list and read all, median of 5 %.1f ms\n",
+                big.b.size(), pieces, points, svbench::Median(times[0]));
+    std::printf("the same with every outline kept: median of 5 %.1f ms\n", svbench::Median(times[3]));
+    std::printf("one piece of 40000 points: median of 5 %.1f ms\n", svbench::Median(times[1]));
+    std::printf("%d look-ups by name (%d found): median of 5 %.1f ms\n", pieces, found, svbench::Median(times[2]));
+    int rc = 0;
+    if (walk > 0 && walkPoints == points) {
+        std::printf("plain native walk of the same records (stdio, a call per header and payload): median of 5 "
+                    "%.1f ms; the same walk over 64 KB blocks: %.1f ms\n", walk, blocks);
+        svbench::Figure("cut file list and read all, as a multiple of the native walk", svbench::Median(times[0]) / walk,
+                        " x", 1.0);
+        std::printf("  (as a multiple of the walk over blocks: %.2f x)\n", svbench::Median(times[0]) / blocks);
+    } else {
+        std::printf("the native walk could not be run (needs Wine, SV_ROOT and g++): no ratio\n");
+        rc = 1;
+    }
+    svbench::PrintLoad("at the end");
     DeleteFileA(bigPath.c_str());
     DeleteFileA(onePath.c_str());
-    return 0;
+    return rc;
 }

@@ -53,17 +53,27 @@ int main()
         if (b >= 0 && b < big)
             big = b;
     }
-    printf("hidden view: 100000 points %.1f ms, 1000000 points %.1f ms (ratio %.2f; goal under 1000 ms and 12)\n",
-           small, big, big / small);
+    if (small >= 1e300 || big >= 1e300) {
+        // Every opening failed (no display, or the library refused): nothing was measured.
+        printf("preview_bench: the preview could not be opened; no figure\n");
+        return 1;
+    }
+    printf("hidden view: 100000 points %.1f ms, 1000000 points %.1f ms\n", small, big);
+    bool met = svbench::Figure("hidden view, 1000000 points", big, " ms", 1000.0);
+    met = svbench::Figure("hidden view, 1000000 points as a multiple of 100000", big / small, " x", 12.0) && met;
     int32_t h = OpenPreview();
+    if (h < 0) {
+        printf("preview_bench: the shown preview could not be opened; no figure\n");
+        return 1;
+    }
     PreviewSetTitle(h, "shown");
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE))
         DispatchMessageA(&msg);
     const int n = 20000;
     double ms = WriteMs(h, n);
-    printf("shown view: %d points in %.1f ms, %.0f points per second (goal at least 20000)\n", n, ms,
-           n / (ms / 1000.0));
+    printf("shown view: %d points in %.1f ms\n", n, ms);
+    svbench::Figure("shown view, points per second", n / (ms / 1000.0), "", 20000.0, false);
     PreviewEndData(h);
     DestroyWindow(Frame("shown"));
     return 0;

@@ -5,6 +5,7 @@
 #include "preview/Preview.h"
 #include <windows.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -33,17 +34,58 @@ std::string StatusMessage(HWND frame)
     return buf;
 }
 
-// Pumps until the drawing thread said it is done (the status bar's "Ready"); -1 after 30 s.
-double UntilReady(HWND frame, double t0)
+// Pumps one message at a time until the status bar has said "Redraw" (the view's paint started
+// the drawing thread) and after it "Ready" (the thread drew the last record and ended). The
+// time runs from t0 to that "Ready"; -1 after 30 s.
+double UntilDrawn(HWND frame, double t0)
 {
+    bool started = StatusMessage(frame) == "\tRedraw";
     for (;;) {
-        Pump();
-        if (StatusMessage(frame) == "\tReady")
-            return svbench::NowMs() - t0;
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            const std::string s = StatusMessage(frame);
+            if (s == "\tRedraw")
+                started = true;
+            else if (started && s == "\tReady")
+                return svbench::NowMs() - t0;
+        }
         if (svbench::NowMs() - t0 > 30000)
             return -1;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
     }
+}
+
+// Lets a drawing that a command or a resize started end before the next one is timed: the
+// status bar says "Ready" at three looks 30 ms apart (up to 10 s).
+void Settle(HWND frame)
+{
+    const double t0 = svbench::NowMs();
+    for (int ready = 0; ready < 3 && svbench::NowMs() - t0 < 10000;) {
+        const double t = svbench::NowMs();
+        while (svbench::NowMs() - t < 30) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+            Pump();
+        }
+        ready = StatusMessage(frame) == "\tReady" ? ready + 1 : 0;
+    }
+}
+
+// The best of three full redraws of the page (the "Redraw current page" command); -1 when one
+// did not end.
+double BestRedraw(HWND frame)
+{
+    double best = 1e300;
+    for (int run = 0; run < 3; ++run) {
+        const double t0 = svbench::NowMs();
+        SendMessageA(frame, WM_COMMAND, 2000, 0);
+        const double ms = UntilDrawn(frame, t0);
+        if (ms < 0)
+            return -1;
+        best = std::min(best, ms);
+    }
+    return best;
 }
 
 double ProcessCpuMs()
@@ -80,19 +122,32 @@ int main()
         }
     }
     Pump();
-    double best = 1e300;
-    for (int run = 0; run < 3; ++run) {
-        const double t0 = svbench::NowMs();
-        if (run == 0)
-            PreviewEndData(h);  // starts the drawing
-        else
-            SendMessageA(frame, WM_COMMAND, 2000, 0), UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
-        const double ms = UntilReady(frame, t0);
-        if (ms >= 0 && ms < best)
-            best = ms;
+    // The first drawing: from the end of data to the end of the thread.
+    double t0 = svbench::NowMs();
+    PreviewEndData(h);
+    const double first = UntilDrawn(frame, t0);
+    const double redraw = first < 0 ? -1 : BestRedraw(frame);
+    ShowWindow(frame, SW_MAXIMIZE);
+    Pump();
+    Sleep(200);
+    Pump();
+    Settle(frame);
+    const double maximised = redraw < 0 ? -1 : BestRedraw(frame);
+    // With a mark on every point ("Display points").
+    SendMessageA(frame, WM_COMMAND, 2020, 0);
+    Settle(frame);
+    const double marked = maximised < 0 ? -1 : BestRedraw(frame);
+    SendMessageA(frame, WM_COMMAND, 2020, 0);
+    ShowWindow(frame, SW_RESTORE);
+    Pump();
+    if (first < 0 || redraw < 0 || maximised < 0 || marked < 0) {
+        printf("drawing thread: a drawing of %d records did not end within 30 s\n", records);
+        return 1;
     }
-    printf("drawing thread: %d records at speed 0, shown, %.1f ms from start to its end (goal under 100 ms)\n",
-           records, best);
+    printf("drawing thread: %d records at speed 0, first drawing after the end of data %.1f ms\n", records, first);
+    printf("drawing thread: full redraw of %d records at speed 0 %.1f ms, maximised %.1f ms, maximised with point "
+           "marks %.1f ms (goal under 100 ms)\n",
+           records, redraw, maximised, marked);
 
     // A stop while the thread draws slowly: the page command stops and joins it.
     for (int i = 0; i < 10; ++i)

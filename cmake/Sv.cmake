@@ -84,6 +84,24 @@ function(sv_module name kind)
   target_link_libraries(${name} PRIVATE ${M_SHARES})
   target_link_libraries(${name} PUBLIC ${M_LINK} sv_common_headers)
   add_dependencies(${name} sv_runtime_dlls)
+  sv_product_file(${name})
+endfunction()
+
+# sv_product_file(TARGET): the target's file is part of the product (bin/product.lst lists them
+# for an installation; test programs and test doubles stay out).
+function(sv_product_file target)
+  if(NOT CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests(/|$)")
+    set_property(GLOBAL APPEND PROPERTY SV_PRODUCT_FILES "$<TARGET_FILE_NAME:${target}>")
+  endif()
+endfunction()
+
+# Writes bin/product.lst: the files of an installation, one a line (the program, its libraries
+# with their language libraries, the mingw runtime).
+function(sv_write_product_list)
+  get_property(files GLOBAL PROPERTY SV_PRODUCT_FILES)
+  list(APPEND files ${SV_RUNTIME_DLLS})
+  string(REPLACE ";" "\n" lines "${files}")
+  file(GENERATE OUTPUT ${SV_BIN_DIR}/product.lst CONTENT "${lines}\n")
 endfunction()
 
 # sv_object_library(NAME DIR): sources shared by several deliverables, compiled once.
@@ -141,6 +159,7 @@ function(sv_language_library name rc)
   set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ".DLL" LINKER_LANGUAGE C)
   target_link_options(${name} PRIVATE -nostdlib -Wl,-e,0)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  sv_product_file(${name})
 endfunction()
 
 # One resource script per module. The linker merges the resources of several scripts so that

@@ -2,6 +2,7 @@
 #include "SvHeap.h"
 #include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 // A heap copy of a name; null when it cannot be made.
@@ -52,10 +53,77 @@ struct Needle
 };
 } // namespace
 
+// Plain names under the case-sensitive compare are equal exactly when their bytes are: those
+// go into a hash of their first index. Any other stored name may still equal a plain one
+// under the system's rules (hyphens and apostrophes weigh nothing there), so their indexes
+// are kept aside and a search walks only those. The index covers the names below `covered`;
+// an append leaves it valid and the next search takes the new names in. The hash is one
+// open table of (hash, index + 1) words: no block per name, which a long list would pay for.
+struct CLS_ListNames::NameIndex
+{
+    std::vector<uint64_t> slots;  // 0 empty, else hash << 32 | (index + 1)
+    uint32_t used = 0;
+    std::vector<uint32_t> others;
+    uint32_t covered = 0;
+
+    static uint32_t Hash(const char* p, uint32_t n)
+    {
+        uint32_t h = 2166136261u;
+        for (uint32_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+        return h;
+    }
+    static bool Same(const CLS_String& s, const char* p, uint32_t n)
+    {
+        return s.length() == n && (n == 0 || memcmp(s.c_str(), p, n) == 0);
+    }
+    // The first index of the bytes, or UINT32_MAX.
+    uint32_t Find(CLS_String* const* items, const char* p, uint32_t n, uint32_t h) const
+    {
+        if (slots.empty())
+            return UINT32_MAX;
+        const size_t mask = slots.size() - 1;
+        for (size_t at = h & mask;; at = (at + 1) & mask) {
+            const uint64_t w = slots[at];
+            if (!w)
+                return UINT32_MAX;
+            const uint32_t i = uint32_t(w) - 1;
+            if (uint32_t(w >> 32) == h && Same(*items[i], p, n))
+                return i;
+        }
+    }
+    void Put(uint64_t w)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t at = uint32_t(w >> 32) & mask;
+        while (slots[at])
+            at = (at + 1) & mask;
+        slots[at] = w;
+    }
+    // Takes name i in unless an equal one is there already (the first one answers).
+    void Add(CLS_String* const* items, uint32_t i)
+    {
+        const CLS_String& s = *items[i];
+        const uint32_t n = s.length();
+        const uint32_t h = Hash(s.c_str(), n);
+        if (Find(items, s.c_str(), n, h) != UINT32_MAX)
+            return;
+        if (size_t(used + 1) * 2 > slots.size()) {
+            std::vector<uint64_t> old(slots.empty() ? 16 : slots.size() * 2, 0);
+            old.swap(slots);
+            for (uint64_t w : old)
+                if (w)
+                    Put(w);
+        }
+        Put(uint64_t(h) << 32 | (uint64_t(i) + 1));
+        ++used;
+    }
+};
+
 CLS_ListNames::CLS_ListNames() : CLS_ListNames(1) {}
 
 CLS_ListNames::CLS_ListNames(uint32_t unique_)
-    : items(nullptr), unique(unique_), count(0), capacity(0)
+    : items(nullptr), unique(unique_), count(0), capacity(0), index(nullptr)
 {
     Reserve(1);
 }
@@ -64,6 +132,30 @@ CLS_ListNames::~CLS_ListNames()
 {
     DeleteAll();
     SvHeapFree(items);
+}
+
+void CLS_ListNames::DropIndex() const
+{
+    delete index;
+    index = nullptr;
+}
+
+// The index brought up to the count; null when the heap refuses (the searches then walk).
+CLS_ListNames::NameIndex* CLS_ListNames::Index() const
+{
+    try {
+        if (!index)
+            index = new NameIndex;
+        for (; index->covered < count; ++index->covered) {
+            if (IsPlain(*items[index->covered]))
+                index->Add(items, index->covered);
+            else
+                index->others.push_back(index->covered);
+        }
+    } catch (const std::bad_alloc&) {
+        DropIndex();
+    }
+    return index;
 }
 
 int CLS_ListNames::Reserve(uint32_t slots)
@@ -115,6 +207,7 @@ uint32_t CLS_ListNames::SetText(uint32_t i, const char* name)
         return count;
     delete items[i];
     items[i] = copy;
+    DropIndex();
     return i;
 }
 
@@ -127,6 +220,7 @@ uint32_t CLS_ListNames::Delete(uint32_t i)
         items[j - 1] = items[j];
     --count;
     items[count] = nullptr;
+    DropIndex();
     return i;
 }
 
@@ -147,6 +241,7 @@ void CLS_ListNames::DeleteAll()
         items[i] = nullptr;
     }
     count = 0;
+    DropIndex();
 }
 
 int CLS_ListNames::SetUnique(uint32_t flag)
@@ -160,6 +255,26 @@ int CLS_ListNames::SetUnique(uint32_t flag)
 uint32_t CLS_ListNames::Find(const CLS_String& name) const
 {
     Needle needle(name);
+    if (needle.plain && count > 8) {
+        if (const NameIndex* ix = Index()) {
+            const uint32_t n = name.length();
+            uint32_t found = ix->Find(items, name.c_str(), n, NameIndex::Hash(name.c_str(), n));
+            if (found >= count)
+                found = count;
+            // A name changed in place through operator[] is no longer what was indexed: the
+            // walk below answers then.
+            if (found == count || needle.Matches(*items[found])) {
+                for (uint32_t i : ix->others) {
+                    if (i >= found)
+                        break;
+                    if (needle.Matches(*items[i]))
+                        return i;
+                }
+                return found;
+            }
+            DropIndex();
+        }
+    }
     for (uint32_t i = 0; i < count; ++i)
         if (needle.Matches(*items[i]))
             return i;

@@ -48,7 +48,8 @@ public:
     CLS_String* FindNextSame(uint32_t* i) const;
 
     CLS_String* Get(uint32_t i) const { return i < count ? items[i] : nullptr; }
-    // Unchecked: i must be below the count.
+    // Unchecked: i must be below the count. A name is changed through SetText: the searches
+    // of a long list look names up where they were stored.
     CLS_String& operator()(uint32_t i) const { return *items[i]; }
     CLS_String& operator[](uint32_t i) const { return *items[i]; }
 
@@ -59,9 +60,15 @@ private:
     // Slots are kept at least one more than the names; capacity grows by doubling so that a
     // long run of Add does not copy the array each time.
     int Reserve(uint32_t slots);
+    // The first index of each plain name (see the .cpp), brought up to date by the searches;
+    // null until the first search, and dropped by every change other than an append.
+    struct NameIndex;
+    NameIndex* Index() const;
+    void DropIndex() const;
 
     CLS_String** items;
     uint32_t unique;
     uint32_t count;
     uint32_t capacity;
+    mutable NameIndex* index;
 };

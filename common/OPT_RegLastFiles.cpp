@@ -130,8 +130,10 @@ int OPT_RegLastFiles::Save() const
 
 int OPT_RegLastFiles::AddFile(const CLS_String& name)
 {
+    // Windows paths name one file whatever their case: the same order opened as typed and saved
+    // under its upper-cased name must not stand twice in the menu. The newest spelling stays.
     for (int i = 0; i < GetCount(); ++i) {
-        if (names_[size_t(i)] == name) {
+        if (lstrcmpiA(OrEmpty(names_[size_t(i)]), OrEmpty(name)) == 0) {
             names_.erase(names_.begin() + i);
             break;
         }

@@ -100,6 +100,12 @@ public:
     // "HKEY_CURRENT_USER\Software\Ombrel\Sarvel") and below it. The whole file is checked
     // first; nothing is written unless every line is valid and every section lies inside it.
     int ImportFromFile(const char* file, const char* allowedKey) const;
+    // The same, with every value also put to `check` before anything is written: key (below
+    // the hive), value name, type and data; a non-null answer is the reason the value's line
+    // is refused, and the whole file is then refused.
+    typedef const char* (*ImportValueCheck)(const std::string& key, const std::string& name, DWORD type,
+                                             const std::string& data);
+    int ImportFromFile(const char* file, const char* allowedKey, ImportValueCheck check) const;
     // Why the last import was refused ("line 7: key outside the allowed key"); empty after a
     // successful one.
     const char* GetImportError() const { return importError_.c_str(); }

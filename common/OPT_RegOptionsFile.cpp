@@ -218,6 +218,7 @@ struct ImportStep {
     std::string name;     // for a value
     DWORD type = 0;
     std::vector<BYTE> data;
+    size_t line = 0;      // where the key or value begins
 };
 
 bool IsHexDigit(char c)
@@ -338,6 +339,7 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
             }
             ImportStep step;
             step.isKey = true;
+            step.line = lineNo;
             if (!ParseKeyName(trimmed.substr(1, trimmed.size() - 2), step.key)) {
                 reason = "not a valid key name";
                 return false;
@@ -358,6 +360,7 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
             return false;
         }
         ImportStep step;
+        step.line = lineNo;
         size_t at = 1;
         if (trimmed[0] == '"' && !ParseQuoted(trimmed, 0, false, step.name, at))
             return false;
@@ -445,6 +448,11 @@ int OPT_RegOptions::ExportToFile(const char* file, uint32_t hive) const
 
 int OPT_RegOptions::ImportFromFile(const char* file, const char* allowedKey) const
 {
+    return ImportFromFile(file, allowedKey, nullptr);
+}
+
+int OPT_RegOptions::ImportFromFile(const char* file, const char* allowedKey, ImportValueCheck check) const
+{
     ForgetValues();  // the import may write this object's own key
     importError_.clear();
     if (!file || !allowedKey) {
@@ -474,6 +482,23 @@ int OPT_RegOptions::ImportFromFile(const char* file, const char* allowedKey) con
         importError_ = why;
         OutputDebugStringA(("REGEDIT4 import of " + std::string(file) + " refused, " + why + "\n").c_str());
         return 0;
+    }
+    if (check) {
+        std::string keyPath;
+        for (const ImportStep& step : steps) {
+            if (step.isKey) {
+                keyPath = JoinPath(step.key);
+                continue;
+            }
+            const std::string data(step.data.begin(), step.data.end());
+            if (const char* refused = check(keyPath, step.name, step.type, data)) {
+                char why[300];
+                std::snprintf(why, sizeof why, "line %u: %s", unsigned(step.line), refused);
+                importError_ = why;
+                OutputDebugStringA(("REGEDIT4 import of " + std::string(file) + " refused, " + why + "\n").c_str());
+                return 0;
+            }
+        }
     }
 
     sv::RegKey key;

@@ -190,6 +190,12 @@ public:
     int Options(HWND owner, int vcd, int choose);
     int EditJobs(HWND owner, int vcd, int flag);
     int Stop();
+    // From another thread than the run's, which may be blocked writing to a device that takes
+    // nothing. stop 1: that write, and any later one of this connection, gives up within a
+    // moment, so that the run sees its stop at once. stop 0 (a pause): only the write in
+    // flight, or else the next one, gives up as a time-out and is written again after the
+    // pause. 1, or 0 without a connected driver.
+    int CancelOutput(int stop);
 
     // Settings handed to the driver.
     int SetWMode(int mode);

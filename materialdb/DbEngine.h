@@ -20,6 +20,7 @@ enum : int {
     DB_UNIQUE_CONTINUE = 25, // tag unique code: a key already present is silently left out
     DB_ERR_CREATE = -10,
     DB_ERR_LOCK = -50,
+    DB_ERR_IN_USE = -52,     // the table is open at another station: a pack needs it to itself
     DB_ERR_OPEN = -60,
     DB_ERR_READ = -70,
     DB_ERR_RECNO = -80,      // record number outside the table
@@ -40,6 +41,7 @@ enum : int {
     DB_ERR_FIELD_LIMIT = -206,    // field count, type or width outside the format
     DB_ERR_COUNT = -207,          // more records than the file holds
     DB_ERR_TERMINATOR = -208,     // no field list terminator
+    DB_ERR_DAMAGED_FIELD = -209,  // a record's N, F, D or L field that is not of its kind
 };
 
 // Description of a field to create: type 'C' or 'N'.
@@ -82,7 +84,7 @@ public:
     // The field of the record buffer, blank-padded to its width and NUL-terminated (a buffer
     // of the field owned by the field, valid until its next call).
     const char* Str();
-    // The leading numeric part of the field; blank or text reads 0.
+    // The field's number; blank reads 0 (a record whose number is damaged is refused by Go).
     int32_t Int();
     double Double();
     // C: left-justified, blank-padded and cut to the width. N: right-justified with the
@@ -100,8 +102,10 @@ private:
     int m_width = 0;
     int m_decimals = 0;
     int m_offset = 0;
-    char m_text[256] = {};
+    std::vector<char> m_text;
     int AssignNumber(const char* digits);
+    // Whether the field's bytes in a record are of its kind (N, F, D, L; others always are).
+    bool IsSound(const char* record) const;
 };
 
 class HIDEBOOK_API CLS_DbTag {
@@ -113,6 +117,8 @@ public:
     // Number of keys the tag holds (after the unique rule).
     int32_t KeyCount() const;
 
+    // Top and Seek first take in what other stations changed in the table since this one last
+    // looked (a scan started with them sees the table as it is then).
     // 0 on the first key, DB_EOF for an empty tag.
     int Top();
     // Moves `n` keys on (only forward): the keys moved, 0 at the end.
@@ -204,7 +210,10 @@ public:
     // The current record number: 0 before the first go, count + 1 after bottom of an empty
     // table or while appending.
     int32_t RecNo() const { return m_recNo; }
-    int Go(int32_t rec);  // 0, or -1 with the error set
+    // 0, or -1 with the error set; a record with a damaged N, F, D or L field is refused
+    // (DB_ERR_DAMAGED_FIELD) and DamagedField names that field.
+    int Go(int32_t rec);
+    const char* DamagedField() const { return m_damagedField.c_str(); }
     int Bottom();         // 0, DB_EOF for an empty table (blank buffer), -1 on failure
     int AppendStart(int useMemo = 0);
     int Append();         // 0, or -1
@@ -215,7 +224,13 @@ public:
     int Recall();
     char* Record() { return m_record.data(); }
     int Flush();
+    // Needs the table to itself: while another station has it open, DB_ERR_IN_USE and nothing
+    // changes (the marked records stay marked).
     int Pack();
+    // Takes in what other stations changed since this one last looked: appended records are
+    // counted and indexed, and after an edit or a rewrite elsewhere the tags are built anew.
+    // 0, or -1 with the error set.
+    int Refresh();
     // Replaces every record with `count` records of the given bytes (each a mark byte and the
     // fields) in one rewrite: a stop leaves the old table or the new one. Same rules as Pack.
     int ReplaceRecords(const char* records, int32_t count);
@@ -243,6 +258,9 @@ private:
     std::vector<char> m_record;
     int32_t m_recNo = 0;
     bool m_appending = false;
+    std::string m_damagedField;
+    uint32_t m_changes = 0;  // the table's change counter as this station last saw it
+    bool m_registered = false;
     std::unique_ptr<CLS_DbIndex> m_index;
     // Read cache of consecutive records, dropped on every write.
     std::vector<char> m_cache;
@@ -264,6 +282,10 @@ private:
     std::string JournalPath() const { return m_path + ".jnl"; }
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
     int SyncNewRecords();
+    int RefreshLocked();
+    void Unregister();
+    std::vector<CLS_DbTable*> Siblings();
+    int CountChange();
     int BuildTags(CLS_DbIndex& index);
     void DropCache() { m_cacheCount = 0; }
     void HeaderDate(char* out) const;

@@ -322,6 +322,7 @@ int32_t CLS_DbTag::KeyCount() const
 
 int CLS_DbTag::Top()
 {
+    m_table->Refresh();  // on a failure the keys as last read (the error stays set)
     if (m_recs.empty()) {
         m_pos = -1;
         return DB_EOF;
@@ -349,6 +350,7 @@ int CLS_DbTag::Skip(int n)
 
 int CLS_DbTag::Seek(const char* key, size_t length)
 {
+    m_table->Refresh();  // on a failure the keys as last read (the error stays set)
     std::vector<char> k(size_t(m_keyLength), ' ');
     memcpy(k.data(), key, std::min(length, k.size()));
     const size_t pos = LowerBound(k.data(), 0);
@@ -503,7 +505,7 @@ int CLS_DbTable::BuildTags(CLS_DbIndex& index)
     std::vector<char> all;
     if (Lock() != 0)
         return -1;
-    const int rc = SyncNewRecords() == 0 ? ReadAllRecords(all) : -1;
+    const int rc = RefreshLocked() == 0 ? ReadAllRecords(all) : -1;
     Unlock();
     if (rc != 0)
         return -1;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 using namespace dbbytes;
 
@@ -25,6 +27,28 @@ constexpr uint32_t kCacheBytes = 64 * 1024;
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
 constexpr uint32_t kJournalMagic = 0x314A5653;  // "SVJ1"
+// Every change to the table other than an append adds 1 to this counter in the header (bytes
+// the format keeps for multi-user use), so that other stations know to read it again.
+constexpr uint32_t kChangesOffset = 16;
+
+// The tables this process has open, by file: a rewrite that replaces the file lets go of
+// this process's other handles of it for the moment and gives them the new file afterwards.
+std::mutex g_openMutex;
+std::multimap<std::string, CLS_DbTable*>& OpenTables()
+{
+    static std::multimap<std::string, CLS_DbTable*> open;
+    return open;
+}
+
+std::string FileKey(const std::string& path)
+{
+    char full[MAX_PATH * 2];
+    const DWORD n = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
+    std::string k = n > 0 && n < sizeof full ? std::string(full) : path;
+    for (char& c : k)
+        c = c == '/' ? '\\' : DbUpperChar(c);
+    return k;
+}
 
 bool IsVisualFoxPro(uint8_t version)
 {
@@ -47,7 +71,7 @@ bool WidthAllowed(char type, int width, int decimals)
 {
     switch (type) {
     case 'C':
-        return width >= 1 && width <= 254;
+        return width >= 1 && width <= 65535;
     case 'N':
     case 'F':
         return width >= 1 && width <= 20 && decimals >= 0 && decimals <= 15 &&
@@ -184,7 +208,39 @@ int CLS_DbTable::OpenHandle()
     m_file = ::CreateFileA(m_path.c_str(), GENERIC_READ | GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return m_file == INVALID_HANDLE_VALUE ? Fail(DB_ERR_OPEN) : 0;
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_OPEN);
+    if (!m_registered) {
+        std::lock_guard<std::mutex> hold(g_openMutex);
+        OpenTables().emplace(FileKey(m_path), this);
+        m_registered = true;
+    }
+    return 0;
+}
+
+void CLS_DbTable::Unregister()
+{
+    if (!m_registered)
+        return;
+    std::lock_guard<std::mutex> hold(g_openMutex);
+    auto range = OpenTables().equal_range(FileKey(m_path));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == this) {
+            OpenTables().erase(it);
+            break;
+        }
+    m_registered = false;
+}
+
+std::vector<CLS_DbTable*> CLS_DbTable::Siblings()
+{
+    std::vector<CLS_DbTable*> out;
+    std::lock_guard<std::mutex> hold(g_openMutex);
+    auto range = OpenTables().equal_range(FileKey(m_path));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second != this && it->second->m_file != INVALID_HANDLE_VALUE)
+            out.push_back(it->second);
+    return out;
 }
 
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
@@ -271,6 +327,12 @@ int CLS_DbTable::Load(const char* path)
         f->m_type = d[11];
         f->m_width = uint8_t(d[16]);
         f->m_decimals = uint8_t(d[17]);
+        // A character field wider than 255 keeps the high byte of its width where a number
+        // keeps its decimals, as the other readers of the format take it.
+        if (f->m_type == 'C' && f->m_decimals != 0) {
+            f->m_width += 256 * f->m_decimals;
+            f->m_decimals = 0;
+        }
         if (!f->m_name[0] || !WidthAllowed(f->m_type, f->m_width, f->m_decimals))
             return Fail(DB_ERR_FIELD_LIMIT);
         f->m_offset = int(sum);
@@ -298,6 +360,7 @@ int CLS_DbTable::Load(const char* path)
     m_recordLength = recordLength;
     m_count = count;
     m_header = std::move(header);
+    m_changes = Get32(m_header.data() + kChangesOffset);
     m_fields = std::move(list);
     m_record.assign(recordLength, ' ');
     m_recNo = 0;
@@ -367,6 +430,7 @@ int CLS_DbTable::Close()
         CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
     }
+    Unregister();
     m_index.reset();
     return rc;
 }
@@ -504,6 +568,63 @@ int CLS_DbTable::SyncNewRecords()
     return 0;
 }
 
+int CLS_DbTable::Refresh()
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    char head[kChangesOffset + 4];
+    if (ReadAt(0, head, sizeof head) != 0)
+        return -1;
+    if (Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes)
+        return 0;  // nothing changed since this station last looked
+    if (Lock() != 0)
+        return -1;
+    const int rc = RefreshLocked();
+    Unlock();
+    return rc;
+}
+
+// Under the lock: the table as the other stations left it.
+int CLS_DbTable::RefreshLocked()
+{
+    char head[kChangesOffset + 4];
+    if (ReadAt(0, head, sizeof head) != 0)
+        return -1;
+    const uint32_t changes = Get32(head + kChangesOffset);
+    if (changes == m_changes)
+        return SyncNewRecords();  // appends only
+    const uint32_t count = Get32(head + 4);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_file, &size) ||
+        uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > uint64_t(size.QuadPart))
+        return Fail(DB_ERR_COUNT);
+    m_count = count;
+    memcpy(m_header.data(), head, 8);
+    Put32(m_header.data() + kChangesOffset, changes);
+    DropCache();
+    if (m_index) {
+        std::vector<char> all;
+        if (ReadAllRecords(all) != 0)
+            return -1;
+        for (auto& t : m_index->m_tags)
+            t->Build(all, m_count, m_recordLength);
+    }
+    m_changes = changes;
+    return 0;
+}
+
+// Under the lock, after a change this station made: the counter in the header one on.
+int CLS_DbTable::CountChange()
+{
+    char c[4];
+    Put32(c, m_changes + 1);
+    if (WriteAt(kChangesOffset, c, 4) != 0)
+        return -1;
+    ++m_changes;
+    memcpy(m_header.data() + kChangesOffset, c, 4);
+    return 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Table: records
 
@@ -533,12 +654,29 @@ int CLS_DbTable::Go(int32_t rec)
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
+    // Records are read through a cache; when it must be filled anew, the table is first
+    // checked for what other stations changed (look-ups and scans check it when they start).
+    if ((uint32_t(rec) < m_cacheFirst || uint32_t(rec) >= m_cacheFirst + m_cacheCount || rec < 1 ||
+         uint32_t(rec) > m_count) &&
+        Refresh() != 0)
+        return -1;
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
     if (ReadRecord(uint32_t(rec), m_record.data()) != 0)
         return -1;
     m_recNo = rec;
     m_appending = false;
+    m_damagedField.clear();
+    for (const auto& f : m_fields)
+        if (!f->IsSound(m_record.data())) {
+            // A damaged number read as 0, or as its leading digits, would pass for a value.
+            m_damagedField = f->Name();
+            char line[400];
+            snprintf(line, sizeof line, "Table %s: record %ld, field %s is damaged\n", m_path.c_str(), long(rec),
+                     f->Name());
+            OutputDebugStringA(line);
+            return Fail(DB_ERR_DAMAGED_FIELD);
+        }
     return 0;
 }
 
@@ -574,7 +712,7 @@ int CLS_DbTable::Append()
         return Fail(DB_ERR_STATE);
     if (Lock() != 0)
         return -1;
-    int rc = SyncNewRecords();
+    int rc = RefreshLocked();
     if (rc == 0) {
         // The record and the end byte go past the count first; only then does the count
         // grow, so a stop in between leaves the old table.
@@ -617,6 +755,12 @@ int CLS_DbTable::Write(int32_t rec)
         return Fail(DB_ERR_RECNO);
     if (Lock() != 0)
         return -1;
+    // The tags must hold what the other stations wrote, or the old key taken out below is not
+    // the one they hold.
+    if (RefreshLocked() != 0) {
+        Unlock();
+        return -1;
+    }
     const uint64_t offset = uint64_t(m_headerLength) + uint64_t(rec - 1) * m_recordLength;
     std::vector<char> old(m_recordLength);
     int rc = ReadAt(offset, old.data(), m_recordLength);
@@ -644,6 +788,8 @@ int CLS_DbTable::Write(int32_t rec)
     }
     if (rc == 0)
         rc = WriteAt(offset, m_record.data(), m_recordLength);
+    if (rc == 0)
+        rc = CountChange();
     if (rc == 0 && !FlushFileBuffers(m_file))
         rc = Fail(DB_ERR_WRITE);
     if (rc == 0)
@@ -704,8 +850,14 @@ int CLS_DbTable::Flush()
     int rc = 0;
     if (!FlushFileBuffers(m_file))
         rc = Fail(DB_ERR_WRITE);
-    if (m_index && m_index->m_dirty && m_index->Write() != 0)
-        rc = -1;
+    if (m_index && m_index->m_dirty) {
+        // The index file is written as the table is now, other stations' changes included.
+        if (Lock() != 0)
+            return -1;
+        if (RefreshLocked() != 0 || m_index->Write() != 0)
+            rc = -1;
+        Unlock();
+    }
     return rc;
 }
 
@@ -715,20 +867,47 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     std::vector<char> out(m_header);
     HeaderDate(out.data() + 1);
     Put32(out.data() + 4, count);
+    Put32(out.data() + kChangesOffset, m_changes + 1);
     out.insert(out.end(), records.begin(), records.end());
     out.push_back(0x1A);
-    // A file that is open cannot be replaced: this station lets go of it for the moment, and
-    // while another station holds it open the replace is refused and the old file stays.
+    // A file that is open cannot be replaced: this station lets go of it for the moment; while
+    // another station has it open, nothing changes.
     Unlock();
     CloseHandle(m_file);
     m_file = INVALID_HANDLE_VALUE;
+    const std::vector<CLS_DbTable*> siblings = Siblings();
+    for (CLS_DbTable* t : siblings) {
+        CloseHandle(t->m_file);
+        t->m_file = INVALID_HANDLE_VALUE;
+    }
+    // Opened with no sharing at all, the file shows whether any other station has it open.
+    HANDLE alone = ::CreateFileA(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr);
+    const DWORD aloneError = alone == INVALID_HANDLE_VALUE ? GetLastError() : 0;
     DWORD err = 0;
-    const bool saved = sv::SaveFileReplacing(m_path, out.data(), out.size(), &err);
+    bool saved = false;
+    if (alone != INVALID_HANDLE_VALUE) {
+        CloseHandle(alone);
+        saved = sv::SaveFileReplacing(m_path, out.data(), out.size(), &err);
+    }
+    // This process's other tables of the file read it anew at their next look (its change
+    // counter has moved on).
+    for (CLS_DbTable* t : siblings) {
+        t->OpenHandle();
+        t->DropCache();
+    }
     if (OpenHandle() != 0)
         return -1;
+    if (alone == INVALID_HANDLE_VALUE)
+        return Fail(aloneError == ERROR_SHARING_VIOLATION || aloneError == ERROR_LOCK_VIOLATION ||
+                            aloneError == ERROR_ACCESS_DENIED
+                        ? DB_ERR_IN_USE
+                        : DB_ERR_OPEN);
     if (!saved)
-        return Fail(err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ? DB_ERR_LOCK
+        return Fail(err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ? DB_ERR_IN_USE
                                                                                   : DB_ERR_WRITE);
+    ++m_changes;
+    Put32(m_header.data() + kChangesOffset, m_changes);
     return 0;
 }
 
@@ -739,7 +918,7 @@ int CLS_DbTable::Pack()
     if (Lock() != 0)
         return -1;
     std::vector<char> all;
-    int rc = SyncNewRecords();
+    int rc = RefreshLocked();
     if (rc == 0)
         rc = ReadAllRecords(all);
     uint32_t kept = 0;
@@ -802,17 +981,15 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
 
 const char* CLS_DbField::Str()
 {
-    memcpy(m_text, m_table->m_record.data() + m_offset, size_t(m_width));
-    m_text[m_width] = 0;
-    return m_text;
+    m_text.resize(size_t(m_width) + 1);
+    memcpy(m_text.data(), m_table->m_record.data() + m_offset, size_t(m_width));
+    m_text[size_t(m_width)] = 0;
+    return m_text.data();
 }
 
 int32_t CLS_DbField::Int()
 {
-    char buf[256];
-    memcpy(buf, m_table->m_record.data() + m_offset, size_t(m_width));
-    buf[m_width] = 0;
-    const double v = strtod(buf, nullptr);
+    const double v = strtod(Str(), nullptr);
     if (!(v == v) || v > 2147483647.0 || v < -2147483648.0)
         return 0;
     return int32_t(v);
@@ -820,11 +997,96 @@ int32_t CLS_DbField::Int()
 
 double CLS_DbField::Double()
 {
-    char buf[256];
-    memcpy(buf, m_table->m_record.data() + m_offset, size_t(m_width));
-    buf[m_width] = 0;
-    const double v = strtod(buf, nullptr);
+    const double v = strtod(Str(), nullptr);
     return v == v ? v : 0.0;
+}
+
+namespace {
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Blanks around it, a sign, digits with one decimal point, an exponent; all blanks is empty.
+bool IsNumberText(const char* p, size_t n)
+{
+    size_t a = 0, b = n;
+    while (a < b && p[a] == ' ')
+        ++a;
+    while (b > a && p[b - 1] == ' ')
+        --b;
+    if (a == b)
+        return true;
+    if (p[a] == '+' || p[a] == '-')
+        ++a;
+    size_t digits = 0;
+    while (a < b && IsDigit(p[a]))
+        ++a, ++digits;
+    if (a < b && p[a] == '.') {
+        ++a;
+        while (a < b && IsDigit(p[a]))
+            ++a, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (a < b && (p[a] == 'e' || p[a] == 'E')) {
+        ++a;
+        if (a < b && (p[a] == '+' || p[a] == '-'))
+            ++a;
+        size_t exponent = 0;
+        while (a < b && IsDigit(p[a]))
+            ++a, ++exponent;
+        if (exponent == 0)
+            return false;
+    }
+    return a == b;
+}
+
+// YYYYMMDD of a real day; blanks (or zeros, which some writers store) are empty.
+bool IsDateText(const char* p, size_t n)
+{
+    bool empty = true;
+    for (size_t i = 0; i < n; ++i)
+        empty &= p[i] == ' ' || p[i] == '0';
+    if (empty)
+        return true;
+    if (n != 8)
+        return false;
+    for (size_t i = 0; i < 8; ++i)
+        if (!IsDigit(p[i]))
+            return false;
+    const int year = (p[0] - '0') * 1000 + (p[1] - '0') * 100 + (p[2] - '0') * 10 + (p[3] - '0');
+    const int month = (p[4] - '0') * 10 + (p[5] - '0');
+    const int day = (p[6] - '0') * 10 + (p[7] - '0');
+    static const int days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || month < 1 || month > 12 || day < 1 || day > days[month - 1])
+        return false;
+    return !(month == 2 && day == 29 && !((year % 4 == 0 && year % 100 != 0) || year % 400 == 0));
+}
+
+}  // namespace
+
+bool CLS_DbField::IsSound(const char* record) const
+{
+    const char* p = record + m_offset;
+    const size_t n = size_t(m_width);
+    switch (m_type) {
+    case 'N':
+    case 'F':
+        return IsNumberText(p, n);
+    case 'D':
+        return IsDateText(p, n);
+    case 'L':
+        if (n < 1 || p[0] == '\0' || !strchr("TtYyFfNn? ", p[0]))
+            return false;
+        for (size_t i = 1; i < n; ++i)
+            if (p[i] != ' ')
+                return false;
+        return true;
+    default:
+        return true;
+    }
 }
 
 int CLS_DbField::AssignNumber(const char* digits)

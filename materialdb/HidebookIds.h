@@ -83,6 +83,7 @@
 #define IDS_NA_LENGTH_IN 3153
 #define IDS_NA_DELETE_ASK 3154
 #define IDS_NA_DELETE 3155
+#define IDS_TABLE_IN_USE 3156
 
 // The material dialog.
 #define IDC_EM_COEF 2401

@@ -190,6 +190,9 @@ std::string CLS_MaterialDb::IndexPathFor(const char* table)
 
 void CLS_MaterialDb::Close()
 {
+    // A pack another station held up runs now if the table has become free (else it waits on).
+    if (m_class && m_classPackPending && m_class->Pack() == 0)
+        m_classPackPending = false;
     m_context.CloseAll();
     m_material = nullptr;
     m_class = nullptr;
@@ -400,8 +403,9 @@ int CLS_MaterialDb::DeleteClass(int index)
     if (!m_class->Deleted())
         m_class->Delete();
     // Packing needs the table to itself; while another station has it open the class only
-    // stays marked, which every list skips.
-    m_class->Pack();
+    // stays marked, which every list skips, and the pack waits for a later chance.
+    m_class->Context()->ClearError();
+    m_classPackPending = m_class->Pack() != 0 && m_class->Context()->Error() == DB_ERR_IN_USE;
     m_class->Flush();
     m_classCount = m_class->RecordCount();
     LoadClassNames();

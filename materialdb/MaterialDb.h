@@ -108,6 +108,9 @@ public:
     int FindClassName(const char* name) const;
     int AddClass(const char* name);
     int DeleteClass(int index);
+    // The class table could not be packed (or rewritten) because another station has it open;
+    // the pack is tried again at the next class deletion and when the database closes.
+    bool ClassTableInUse() const { return m_classPackPending; }
     int ReorderClasses();
     CLS_ListNames& ClassNames() { return m_classNames; }
     int ClassCount() const { return m_classCount; }
@@ -163,6 +166,7 @@ private:
     CLS_DbContext m_context;
     CLS_DbTable* m_material = nullptr;
     CLS_DbTable* m_class = nullptr;
+    bool m_classPackPending = false;
     CLS_DbTag* m_tags[8] = {};
     CLS_DbField* m_fields[15] = {};
     std::string m_indexPath;

@@ -269,7 +269,7 @@ LRESULT EditMaterialBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
                                 {IDC_EM_CODE, m.CODE, 17, 16},         {IDC_EM_TYPE, m.TYPE, 17, 16},
                                 {IDC_EM_CHARACT, m.CHARACT, 17, 16},   {IDC_EM_COLOR, m.COLOR, 13, 12},
                                 {IDC_EM_NOTE, m.NOTE, 33, 32},         {IDC_EM_UNIT, m.UNIT, 6, 5},
-                                {IDC_EM_CURRENCY, m.CURRENCY, 6, 5},   {IDC_EM_DIMENSION, m.DIMENSION, 17, 63}};
+                                {IDC_EM_CURRENCY, m.CURRENCY, 6, 5},   {IDC_EM_DIMENSION, m.DIMENSION, 17, 16}};
         for (const Field& f : fields) {
             if (f.limit)
                 SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, WPARAM(f.limit), 0);

@@ -488,6 +488,8 @@ void DeleteClassCommand(HWND hwnd, CLS_MaterialDb& db)
         RebuildAll(hwnd, db);
     else
         MessageBeep(MB_ICONEXCLAMATION);
+    if (db.ClassTableInUse())
+        Message(hwnd, IDS_TABLE_IN_USE, IDS_DELETE_CLASS, MB_OK | MB_ICONINFORMATION);
 }
 
 void OnCommand(HWND hwnd, CLS_MaterialDb* db, int id)
@@ -664,11 +666,27 @@ LRESULT OnNotify(HWND hwnd, CLS_MaterialDb* db, NMHDR* h)
     return 0;
 }
 
+// The toolbar's height: 20 pixels, or as high as its buttons and border where the buttons come out
+// higher (the toolbar control of some systems pads them), so that none is clipped.
+int ToolbarHeight(HWND tb)
+{
+    int height = 20;
+    if (!tb)
+        return height;
+    RECT item = {}, outer = {}, inner = {};
+    if (SendMessageA(tb, TB_GETITEMRECT, 1, LPARAM(&item)) && GetWindowRect(tb, &outer) && GetClientRect(tb, &inner)) {
+        const int frame = (outer.bottom - outer.top) - (inner.bottom - inner.top);
+        if (item.bottom + frame > height)
+            height = item.bottom + frame;
+    }
+    return height;
+}
+
 void Layout(HWND hwnd, CLS_MaterialDb* db, int w, int h)
 {
     if (!db)
         return;
-    const int top = 20, bottom = 30;
+    const int top = ToolbarHeight(db->views.toolbar), bottom = 30;
     if (db->views.toolbar)
         MoveWindow(db->views.toolbar, 0, 0, w, top, TRUE);
     if (db->views.status)

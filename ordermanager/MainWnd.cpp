@@ -147,6 +147,8 @@ struct ToolEntry {
     uint16_t tip;
 };
 
+// Each command has a picture of its own in the toolbar bitmap (res/make_toolbar.py draws it): the
+// properties and calibration of the digitizing station and the editor's properties too.
 const ToolEntry kToolbar[25] = {
     {0, 0, BTNS_SEP, 0},
     {20, 1121, BTNS_CHECKGROUP, 12013},
@@ -167,12 +169,12 @@ const ToolEntry kToolbar[25] = {
     {25, 40019, BTNS_BUTTON, 12029},
     {0, 0, BTNS_SEP, 0},
     {29, 40020, BTNS_BUTTON, 12040},
-    {24, 40021, BTNS_BUTTON, 12042},
-    {25, 40022, BTNS_BUTTON, 12041},
+    {5, 40021, BTNS_BUTTON, 12042},
+    {6, 40022, BTNS_BUTTON, 12041},
     {30, 40036, BTNS_BUTTON, 12117},
     {0, 0, BTNS_SEP, 0},
     {2, 40024, BTNS_BUTTON, 12043},
-    {24, 40025, BTNS_BUTTON, 12044},
+    {7, 40025, BTNS_BUTTON, 12044},
 };
 
 void RegisterPanes(HINSTANCE instance)

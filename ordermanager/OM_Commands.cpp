@@ -363,8 +363,17 @@ void OnImport(HWND window, UINT id, LPARAM lParam)
         name = chosen;
     }
     name = Upper(name.c_str());
+    const int filesBefore = order->files->cutFiles.GetCount();
+    const uint32_t piecesBefore = order->pieces->GetCount();
     if (TakePieces(window, name) != 1)
         return;
+    if (order->files->cutFiles.GetCount() == filesBefore && order->pieces->GetCount() == piecesBefore) {
+        // The piece list was cancelled or took nothing: the order is as it was, not changed and
+        // not sorted anew.
+        RefreshPanes(true, true, true);
+        RepaintPieces();
+        return;
+    }
     order->pieces->current = 0;
     SortLists(order);
     RefreshPanes(true, true, true);
@@ -372,10 +381,7 @@ void OnImport(HWND window, UINT id, LPARAM lParam)
     order->flags |= CLS_Order::FLAG_IMPORTED;
     SetOrderFlag(order, 3);
     order->flags |= CLS_Order::FLAG_OPENED;
-    if (id == 40028)
-        History("Import DXF: %s \r\n", name.c_str());
-    else if (id == 40029)
-        History("Import HPGL: %s \r\n", name.c_str());
+    // A DXF or HPGL import is in the history once: the file dialog logged its conversion.
     if (id == kCmdImportCutFile && OrderFileNameExt(order, false).empty()) {
         char nameExt[MAX_PATH] = "";
         CLS_FileName(name.c_str()).GetNameExt(nameExt, sizeof nameExt);
@@ -442,9 +448,11 @@ void OnCrashNest(HWND window)
         // A nest the station did not take up is not offered again.
         if (round > 0 && (nest.crashFile.empty() || nest.crashFile == resumed))
             return;
-        if (MessageBoxA(window,
-                        LangText(12136, "Detect crash nesting file.\r\nHave it load and continue in the nesting?").c_str(),
-                        LangText(12115, "Sarvel").c_str(), MB_YESNO | MB_ICONSTOP) != IDYES)
+        // Each table's nest is offered by its own name: the order it belongs to and its table.
+        const std::string question =
+            LangText(12136, "Detect crash nesting file.\r\nHave it load and continue in the nesting?") + "\r\n\r\n" +
+            nest.orderFile + "\r\n" + (nest.side ? LangText(12138, "Right table") : LangText(12137, "Left table"));
+        if (MessageBoxA(window, question.c_str(), LangText(12115, "Sarvel").c_str(), MB_YESNO | MB_ICONSTOP) != IDYES)
             return;
         if (!CanRead(nest.orderFile.c_str())) {
             MessageBoxA(window, nest.orderFile.c_str(), LangText(12035, "File not present !").c_str(),

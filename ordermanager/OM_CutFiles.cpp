@@ -211,7 +211,8 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
         return 0;
     CLS_OrderFiles& files = *order->files;
     struct Written {
-        std::string folder, path;
+        int file;  // index in the order's cut-file list
+        std::string source, folder, path;
     };
     std::vector<Written> written;
     auto cleanUp = [&]() {
@@ -220,9 +221,21 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
             RemoveDirectoryA(w.folder.c_str());
         }
     };
+    // Only the source files that hold an edited piece are written anew: the stored copies of
+    // the others stay byte for byte as they were.
+    auto holdsEdited = [&](const std::string& source) {
+        bool edited = false;
+        ForEachVariant(order, [&](int, int, CLS_OrderPiece& piece, CLS_PieceVariant& variant) {
+            if (piece.edited && BelongsTo(&variant, source.c_str()))
+                edited = true;
+        });
+        return edited;
+    };
     for (int k = 0; k < files.cutFiles.GetCount(); ++k) {
         const CLFILE* file = files.cutFiles.GetFile(k);
         const std::string source = file && file->c_str() ? file->c_str() : "";
+        if (!holdsEdited(source))
+            continue;
         // Each file in a folder of its own: two source files of one name never meet.
         const std::string folder = NewTempFolder();
         const std::string path = folder + NameExt(source.c_str());
@@ -258,7 +271,7 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
             writer.Close();
         }
         if (!folder.empty())
-            written.push_back({folder, path});
+            written.push_back({k, source, folder, path});
         if (!ok) {
             log_debug("Sarvel->write back: %s cannot be written", path.c_str());
             MessageBoxA(window, LangText(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
@@ -267,19 +280,23 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
             return 0;
         }
     }
-    // The order's files become the written ones, and its variants point into them.
-    for (int k = 0; k < files.cutFiles.GetCount() && k < int(written.size()); ++k) {
-        const CLFILE* file = files.cutFiles.GetFile(k);
-        const std::string source = file && file->c_str() ? file->c_str() : "";
-        const std::string& path = written[size_t(k)].path;
-        files.cutFiles.SetName(k, path.c_str());
-        files.cutFiles.SetDataPos(k, -1);
-        files.cutFiles.SetDataSize(k, -1);
-        DRV_PltCut reader(path.c_str());
+    // The rewritten files are stored from their temporary copies, and the variants point into
+    // those copies.
+    auto pointVariants = [&](const std::string& from, const std::string& to) {
         ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
-            if (!BelongsTo(&variant, source.c_str()))
+            if (BelongsTo(&variant, from.c_str()))
+                variant.SetName(nullptr, nullptr, nullptr, nullptr, to.c_str());
+        });
+    };
+    for (const Written& w : written) {
+        files.cutFiles.SetName(w.file, w.path.c_str());
+        files.cutFiles.SetDataPos(w.file, -1);
+        files.cutFiles.SetDataSize(w.file, -1);
+        pointVariants(w.source, w.path);
+        DRV_PltCut reader(w.path.c_str());
+        ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
+            if (!BelongsTo(&variant, w.path.c_str()))
                 return;
-            variant.SetName(nullptr, nullptr, nullptr, nullptr, path.c_str());
             if (reader.IsOpen())
                 if (CLS_IOKUS* found = FindInFile(reader, variant))
                     variant.filePosition = found->filePosition;
@@ -288,7 +305,27 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
     }
     if (Work().updateCutFile)
         Work().updateCutFile(window, order);
+    CLS_OrderPieces& pieces = *order->pieces;
+    for (uint32_t i = 0; i < pieces.GetCount(); ++i)
+        if (CLS_OrderPiece* piece = pieces.GetPiece(int(i)))
+            piece->edited = 0;
+    // The save stores the edited files from their temporary copies.
     SendMessageA(window, WM_COMMAND, kCmdSave, 0);
+    // The order goes on naming the files the operator imported: the temporary copies were only
+    // the road by which the edits reached the order file. Once stored, the names go back and
+    // the order is saved once more under them (the stored copies stay where they are).
+    bool renamed = false;
+    for (const Written& w : written) {
+        if (files.cutFiles.GetDataPos(w.file) == -1)
+            continue;  // not stored: the temporary copy is all there is
+        files.cutFiles.SetName(w.file, w.source.c_str());
+        pointVariants(w.path, w.source);
+        renamed = true;
+    }
+    if (renamed) {
+        order->flags |= CLS_Order::FLAG_CHANGED;
+        SendMessageA(window, WM_COMMAND, kCmdSave, 0);
+    }
     cleanUp();
     return 1;
 }

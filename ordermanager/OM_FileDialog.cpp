@@ -135,9 +135,12 @@ char* OrderFileDialog(HWND owner, const char* initialName, uint32_t flags)
         if (c.type != type->flag)
             continue;
         int (*convert)(HWND, char*, size_t) = Work().*c.routine;
-        if (!convert || convert(owner, g_fileName, sizeof g_fileName) != 1) {
-            MessageBoxA(owner, LangText(12070, "No piece detected").c_str(), LangText(12071, "Import problem").c_str(),
-                        MB_ICONSTOP | MB_OK);
+        const int converted = convert ? convert(owner, g_fileName, sizeof g_fileName) : 0;
+        if (converted != 1) {
+            // A negative result: the conversion has said what is wrong in a message of its own.
+            if (converted >= 0)
+                MessageBoxA(owner, LangText(12070, "No piece detected").c_str(), LangText(12071, "Import problem").c_str(),
+                            MB_ICONSTOP | MB_OK);
             return nullptr;
         }
         HistoryPrintf(app.history.get(), c.history, g_fileName);

@@ -84,27 +84,32 @@ INT_PTR CALLBACK LoginDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
             }
             OM_App& app = App();
             CLS_PswFile* file = app.pswFile.get();
-            const std::string hash = psw::HashPassword(typed.c_str());
             std::string foundInitials, foundName, stored;
             int index = -1;
             bool ok = false;
-            if (file && !hash.empty()) {
+            if (file) {
                 // Super users first; a password found there is not tried in the operators.
-                index = file->FindTyped(psw::kSuperUsers, typed.c_str(), hash, &foundInitials, &foundName, &stored);
+                index = file->FindTyped(psw::kSuperUsers, typed.c_str(), &foundInitials, &foundName, &stored);
                 if (index < 0)
-                    index = file->FindTyped(psw::kOperators, typed.c_str(), hash, &foundInitials, &foundName, &stored);
+                    index = file->FindTyped(psw::kOperators, typed.c_str(), &foundInitials, &foundName, &stored);
                 ok = index >= 0 && foundInitials == initials.c_str();
                 if (!ok) {
-                    index = file->FindTyped(psw::kInstall, typed.c_str(), hash, &foundInitials, &foundName, &stored);
+                    index = file->FindTyped(psw::kInstall, typed.c_str(), &foundInitials, &foundName, &stored);
                     ok = index >= 0 && foundInitials == initials.c_str();
                 }
             }
             if (ok) {
-                // An older record that holds the password itself gets the hash.
-                if (!psw::IsHashText(stored.c_str())) {
-                    if (file->CanWrite())
-                        file->Rehash(index, hash);
-                    stored = hash;
+                // An older record (the password itself, or a hash only this machine's salt
+                // checks) gets a hash with a salt of its own.
+                const psw::Form form = psw::FormOf(stored);
+                if (form == psw::Form::Clear || form == psw::Form::MachineSalted) {
+                    const std::string hash = psw::HashPassword(typed.c_str());
+                    if (!hash.empty()) {
+                        if (file->CanWrite() && file->Rehash(index, hash) == 1)
+                            stored = hash;
+                        else if (form == psw::Form::Clear)
+                            stored = hash;
+                    }
                 }
                 app.current->initials = CLS_String(initials.c_str());
                 app.current->password = CLS_String(stored.c_str());
@@ -222,9 +227,8 @@ void SecurityAdd(HWND dialog, SecurityState* s)
     }
     std::vector<psw::Record>& list = s->lists[s->list];
     for (const psw::Record& r : list) {
-        const bool used = psw::IsHashText(r.password.c_str()) ? psw::SameText(r.password, hash)
-                                                               : psw::SameText(r.password, entry.password);
-        if (used) {
+        // Each record has its salt: the typed password is checked against each.
+        if (psw::VerifyPassword(entry.password, r.password)) {
             const std::string text = LangText(11329, "Password already used !"), caption = LangText(11327, "PASSWORD ERROR");
             MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
             return;

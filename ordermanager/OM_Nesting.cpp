@@ -1,5 +1,6 @@
 #include "OM_Nesting.h"
 #include "OM_App.h"
+#include "OM_Commands.h"
 #include "NestCutFile.h"
 #include "OM_FileDialog.h"
 #include "OM_Progress.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -142,6 +144,18 @@ bool BuildPieces(const CLS_Order& order, PieceArray& out)
 // no piece (or were missing).
 int TakeResults(CLS_Order& order, const PieceArray& pieces)
 {
+    // The order changes only when a cut count does: a nest that placed nothing leaves it clean.
+    auto counts = [&order]() {
+        std::vector<int32_t> all;
+        const CLS_OrderPieces& t = *order.pieces;
+        for (uint32_t i = 0; i < t.GetCount(); ++i)
+            for (int j = 0; t.GetPiece(int(i)) && j < t.GetPiece(int(i))->GetVariantCount(); ++j) {
+                all.push_back(t.GetCutOriginals(int(i), j));
+                all.push_back(t.GetCutFlipped(int(i), j));
+            }
+        return all;
+    };
+    const std::vector<int32_t> before = counts();
     int unmatched = 0;
     for (int32_t k = 0; k < pieces.count; ++k) {
         const HN_CLS_IOKUS* r = pieces.items[k];
@@ -157,7 +171,7 @@ int TakeResults(CLS_Order& order, const PieceArray& pieces)
         order.pieces->SetCutCounts(i, r->name2 ? r->name2 : "", r->name3 ? r->name3 : "", r->cutOriginals,
                                    r->cutFlipped);
     }
-    if (pieces.count > 0)
+    if (pieces.count > 0 && counts() != before)
         SetOrderFlag(&order, 3);
     return unmatched;
 }
@@ -461,6 +475,11 @@ int Nesting(HWND parent, bool resume)
                      unmatched);
             MessageBoxA(app.mainWindow, text, LangText(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
         }
+        // The panes show the new cut counts (plan, uncut) at once, not at the next click.
+        RefreshAllPanes();
+        for (HWND pane : {Frame().header, Frame().sizes, Frame().pieces, Frame().psw})
+            if (pane)
+                InvalidateRect(pane, nullptr, TRUE);
     } else {
         log_debug("OM_NESTING->Nesting,Error in Module");
         MessageBeep(UINT(-1));

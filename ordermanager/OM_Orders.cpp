@@ -1,6 +1,7 @@
 // The two orders of the run, the order flags and the save prompt.
 #include "OM_App.h"
 #include "common/CLS_Language.h"
+#include <cstring>
 #include <string>
 
 void CreateOrders()
@@ -52,7 +53,11 @@ int AskSaveOrder(HWND window, bool withCancel)
     if (name.empty())
         return 0;
     const char* caption = LangLoadString(18);
-    const int answer = MessageBoxA(window, name.c_str(), caption ? caption : "Saving order",
+    // The box asks its question and names the order (a file name alone asks nothing).
+    const char* format = LangLoadString(12002);
+    std::string text(format && strstr(format, "%s") ? format : "The order %s has changed.\nSave the changes ?");
+    text.replace(text.find("%s"), 2, name);
+    const int answer = MessageBoxA(window, text.c_str(), caption ? caption : "Saving order",
                                    MB_ICONQUESTION | (withCancel ? MB_YESNOCANCEL : MB_YESNO));
     if (answer == IDYES) {
         SendMessageA(window, WM_COMMAND, kCmdSave, 0);

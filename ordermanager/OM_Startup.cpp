@@ -329,6 +329,10 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
+        // A module's own message loop may have taken the quit that the end of the main window
+        // posted (the window closed while the module ran): without the window the run is over.
+        if (app.mainWindow && !IsWindow(app.mainWindow))
+            return 0;
     }
     return int(msg.wParam);
 }

@@ -357,6 +357,26 @@ void OnVScroll(HWND pane, int request, int thumb)
     }
 }
 
+// The wheel scrolls the rows as the scroll bar's arrows do: the system's wheel lines a notch (a
+// page when it says so); parts of a notch add up until a whole one is turned.
+void OnWheel(HWND pane, int delta)
+{
+    static int turned = 0;
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    turned += delta;
+    while (turned >= WHEEL_DELTA || turned <= -WHEEL_DELTA) {
+        const bool up = turned > 0;
+        turned += up ? -WHEEL_DELTA : WHEEL_DELTA;
+        if (lines == WHEEL_PAGESCROLL) {
+            OnVScroll(pane, up ? SB_PAGEUP : SB_PAGEDOWN, 0);
+            continue;
+        }
+        for (UINT i = 0; i < lines; ++i)
+            OnVScroll(pane, up ? SB_LINEUP : SB_LINEDOWN, 0);
+    }
+}
+
 void OnHScroll(HWND pane, int request, int thumb)
 {
     CLS_OrderPieces* t = Table();
@@ -801,6 +821,9 @@ LRESULT CALLBACK PiecePaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM l
         return 0;
     case WM_HSCROLL:
         OnHScroll(pane, LOWORD(wParam), short(HIWORD(wParam)));
+        return 0;
+    case WM_MOUSEWHEEL:
+        OnWheel(pane, GET_WHEEL_DELTA_WPARAM(wParam));
         return 0;
     case WM_NOTIFY:
         return OnNotify(pane, reinterpret_cast<NMHDR*>(lParam));

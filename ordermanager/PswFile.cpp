@@ -4,6 +4,7 @@
 #include <bcrypt.h>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace psw {
 
@@ -11,7 +12,13 @@ const char* const kSignature = "Velmont Security File";
 
 namespace {
 
-std::string Base64(const uint8_t* data, size_t n)
+const char kPrefix[] = "$pbkdf2-sha256$";
+const size_t kPrefixSize = sizeof kPrefix - 1;
+const size_t kKeySize = 32;
+
+// Standard base64 with padding (older hash records) or the adapted alphabet of the modular
+// form ('.' for '+', no padding).
+std::string Base64(const uint8_t* data, size_t n, bool adapted)
 {
     static const char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
     std::string out;
@@ -20,18 +27,109 @@ std::string Base64(const uint8_t* data, size_t n)
                            (i + 2 < n ? uint32_t(data[i + 2]) : 0);
         out += table[(v >> 18) & 63];
         out += table[(v >> 12) & 63];
-        out += i + 1 < n ? table[(v >> 6) & 63] : '=';
-        out += i + 2 < n ? table[v & 63] : '=';
+        if (i + 1 < n || !adapted)
+            out += i + 1 < n ? table[(v >> 6) & 63] : '=';
+        if (i + 2 < n || !adapted)
+            out += i + 2 < n ? table[v & 63] : '=';
     }
+    if (adapted)
+        for (char& c : out)
+            if (c == '+')
+                c = '.';
     return out;
 }
 
-int IterationsOf(const std::string& field)
+// Either alphabet, padding optional; false on any other character or a stray bit.
+bool Unbase64(const std::string& text, std::string& out)
 {
-    const char* prefix = "$pbkdf2-sha256$";
-    if (field.compare(0, strlen(prefix), prefix) != 0)
-        return 0;
-    return atoi(field.c_str() + strlen(prefix));
+    out.clear();
+    uint32_t acc = 0;
+    int bits = 0;
+    size_t end = text.size();
+    while (end > 0 && text[end - 1] == '=')
+        --end;
+    if (text.size() - end > 2)
+        return false;
+    for (size_t i = 0; i < end; ++i) {
+        const char c = text[i];
+        int v;
+        if (c >= 'A' && c <= 'Z')
+            v = c - 'A';
+        else if (c >= 'a' && c <= 'z')
+            v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9')
+            v = c - '0' + 52;
+        else if (c == '+' || c == '.')
+            v = 62;
+        else if (c == '/')
+            v = 63;
+        else
+            return false;
+        acc = (acc << 6) | uint32_t(v);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out += char((acc >> bits) & 0xFF);
+        }
+    }
+    return bits < 6 && (acc & ((1u << bits) - 1)) == 0;
+}
+
+// The parts of a hash text; false when it is not one of the two shapes this program reads.
+// Only the iteration count this program writes is taken: a changed count would otherwise make
+// one look-up run for minutes.
+bool SplitHash(const std::string& field, std::string* salt, std::string* key, bool* machine)
+{
+    if (field.compare(0, kPrefixSize, kPrefix) != 0)
+        return false;
+    const std::string rest = field.substr(kPrefixSize);
+    const std::string count = std::to_string(kIterations) + "$";
+    if (rest.compare(0, count.size(), count) != 0)
+        return false;
+    const std::string tail = rest.substr(count.size());
+    const size_t dollar = tail.find('$');
+    std::string k;
+    if (dollar == std::string::npos) {
+        *machine = true;
+        salt->clear();
+        if (!Unbase64(tail, k) || k.size() != kKeySize)
+            return false;
+    } else {
+        *machine = false;
+        if (!Unbase64(tail.substr(0, dollar), *salt) || salt->size() != kSaltSize)
+            return false;
+        if (!Unbase64(tail.substr(dollar + 1), k) || k.size() != kKeySize)
+            return false;
+    }
+    *key = k;
+    return true;
+}
+
+bool Derive(const char* password, const std::string& salt, uint8_t (&key)[kKeySize])
+{
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+        return false;
+    const NTSTATUS st = BCryptDeriveKeyPBKDF2(alg, reinterpret_cast<PUCHAR>(const_cast<char*>(password)),
+                                              ULONG(strlen(password)),
+                                              reinterpret_cast<PUCHAR>(const_cast<char*>(salt.data())),
+                                              ULONG(salt.size()), ULONGLONG(kIterations), key, sizeof key, 0);
+    BCryptCloseAlgorithmProvider(alg, 0);
+    return BCRYPT_SUCCESS(st);
+}
+
+std::string SaltedText(const std::string& salt, const uint8_t* key, size_t keySize)
+{
+    return kPrefix + std::to_string(kIterations) + "$" +
+           Base64(reinterpret_cast<const uint8_t*>(salt.data()), salt.size(), true) + "$" + Base64(key, keySize, true);
+}
+
+// A damaged hash record is told once per run, not at every look-up.
+void ReportDamaged(const std::string& field)
+{
+    static std::set<std::string> told;
+    if (told.size() < 1000 && told.insert(field).second)
+        log_error("Sarvel->password record with a damaged hash (\"%.40s\"): it matches no password", field.c_str());
 }
 
 }  // namespace
@@ -44,8 +142,8 @@ uint8_t ScrambleConstant()
 std::string Salt(bool create)
 {
     const OPT_RegOptions key = om::SystemKey();
-    uint8_t salt[16];
-    uint8_t probe[17];
+    uint8_t salt[kSaltSize];
+    uint8_t probe[kSaltSize + 1];
     DWORD got = key.GetBinary("psw salt", nullptr, 0, probe, sizeof probe, om::kMachine);
     if (got == sizeof salt)
         return std::string(reinterpret_cast<char*>(probe), sizeof salt);
@@ -58,30 +156,73 @@ std::string Salt(bool create)
     return std::string(reinterpret_cast<char*>(salt), sizeof salt);
 }
 
-std::string HashPassword(const char* password, int iterations)
+std::string HashPassword(const char* password)
 {
-    const std::string salt = Salt(true);
-    if (salt.empty() || !password || iterations <= 0)
+    if (!password)
         return std::string();
-    BCRYPT_ALG_HANDLE alg = nullptr;
-    if (!BCRYPT_SUCCESS(BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA256_ALGORITHM, nullptr, BCRYPT_ALG_HANDLE_HMAC_FLAG)))
+    std::string salt(kSaltSize, '\0');
+    if (!BCRYPT_SUCCESS(BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(&salt[0]), ULONG(kSaltSize),
+                                        BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         return std::string();
-    uint8_t key[32];
-    const NTSTATUS st = BCryptDeriveKeyPBKDF2(alg, reinterpret_cast<PUCHAR>(const_cast<char*>(password)),
-                                              ULONG(strlen(password)),
-                                              reinterpret_cast<PUCHAR>(const_cast<char*>(salt.data())),
-                                              ULONG(salt.size()), ULONGLONG(iterations), key, sizeof key, 0);
-    BCryptCloseAlgorithmProvider(alg, 0);
-    if (!BCRYPT_SUCCESS(st))
+    uint8_t key[kKeySize];
+    if (!Derive(password, salt, key))
         return std::string();
-    std::string out = "$pbkdf2-sha256$" + std::to_string(iterations) + "$" + Base64(key, sizeof key);
+    std::string out = SaltedText(salt, key, sizeof key);
     SecureZeroMemory(key, sizeof key);
     return out;
 }
 
+Form FormOf(const std::string& field)
+{
+    if (field.compare(0, kPrefixSize, kPrefix) != 0)
+        return Form::Clear;
+    std::string salt, key;
+    bool machine = false;
+    if (!SplitHash(field, &salt, &key, &machine))
+        return Form::Damaged;
+    return machine ? Form::MachineSalted : Form::Salted;
+}
+
 bool IsHashText(const char* field)
 {
-    return field && IterationsOf(field) > 0;
+    return field && strncmp(field, kPrefix, kPrefixSize) == 0;
+}
+
+bool VerifyPassword(const char* typed, const std::string& stored)
+{
+    if (!typed)
+        return false;
+    if (!IsHashText(stored.c_str()))
+        return SameText(stored, typed);
+    std::string salt, key;
+    bool machine = false;
+    if (!SplitHash(stored, &salt, &key, &machine)) {
+        ReportDamaged(stored);
+        return false;
+    }
+    if (machine) {
+        salt = Salt(false);
+        if (salt.empty())
+            return false;  // made on a machine whose salt this one does not have
+    }
+    uint8_t derived[kKeySize];
+    if (!Derive(typed, salt, derived))
+        return false;
+    const bool same = SameText(std::string(reinterpret_cast<char*>(derived), sizeof derived), key);
+    SecureZeroMemory(derived, sizeof derived);
+    return same;
+}
+
+std::string StoredForm(const std::string& field)
+{
+    std::string salt, key;
+    bool machine = false;
+    if (!SplitHash(field, &salt, &key, &machine) || !machine)
+        return field;
+    salt = Salt(false);
+    if (salt.empty())
+        return field;
+    return SaltedText(salt, reinterpret_cast<const uint8_t*>(key.data()), key.size());
 }
 
 void ScrambleSecurityFile(uint8_t* bytes, size_t count, uint8_t constant)
@@ -117,7 +258,6 @@ namespace {
 
 const size_t kSigLength = 21;  // strlen of the signature
 const uint32_t kRecordsAt = kSigLength + 8;
-const size_t kHashPrefix = 15;  // "$pbkdf2-sha256$"
 
 std::string Cut(const std::string& s, size_t n)
 {
@@ -170,7 +310,8 @@ int CLS_PswFile::CreateNew()
     char initials[64] = "", hash[128] = "";
     install.GetString("install initials", "", initials, sizeof initials, om::kMachine);
     install.GetString("install password", "", hash, sizeof hash, om::kMachine);
-    if (!initials[0] || !psw::IsHashText(hash) || psw::Salt(false).empty()) {
+    const psw::Form form = psw::FormOf(hash);
+    if (!initials[0] || !(form == psw::Form::Salted || (form == psw::Form::MachineSalted && !psw::Salt(false).empty()))) {
         log_debug("Sarvel->no install account is set up: the password file is not made");
         return 0;
     }
@@ -336,7 +477,24 @@ int CLS_PswFile::WriteWhole(const std::vector<Record>& records)
     const uint16_t count = uint16_t(records.size());
     memcpy(file.data() + kSigLength + 2, &version_, 4);
     memcpy(file.data() + kSigLength + 6, &count, 2);
-    for (const Record& r : records) {
+    for (const Record& kept : records) {
+        // No rewrite leaves a password readable, nor a hash that only this machine can check.
+        Record r = kept;
+        const psw::Form form = psw::FormOf(r.password);
+        if (form == psw::Form::Clear && !r.password.empty()) {
+            const std::string hash = psw::HashPassword(r.password.c_str());
+            if (hash.empty())
+                return 0;
+            SecureZeroMemory(&r.password[0], r.password.size());
+            r.password = hash;
+            r.raw.clear();
+        } else if (form == psw::Form::MachineSalted) {
+            const std::string moved = psw::StoredForm(r.password);
+            if (moved != r.password) {
+                r.password = moved;
+                r.raw.clear();
+            }
+        }
         const std::vector<uint8_t> bytes = Stored(r, constant_);
         file.insert(file.end(), bytes.begin(), bytes.end());
     }
@@ -446,10 +604,17 @@ int CLS_PswFile::Find(uint8_t bit, const CLS_String& password, CLS_String* initi
         const Record& r = records[k];
         if (!(r.flags & (1u << bit)))
             continue;
-        bool match = psw::SameText(r.password, pw);
-        // An older record holds the password itself: it matches its hash.
-        if (!match && !psw::IsHashText(r.password.c_str()) && psw::IsHashText(pw.c_str()))
-            match = psw::SameText(psw::HashPassword(r.password.c_str(), atoi(pw.c_str() + kHashPrefix)), pw);
+        // The current operator is known by the stored field; a record that a rewrite moved
+        // into the salted form still matches, and an older record that holds the password
+        // itself matches its hash.
+        bool match;
+        const psw::Form form = psw::FormOf(r.password);
+        if (form == psw::Form::Damaged)
+            match = false;
+        else if (form == psw::Form::Clear && psw::IsHashText(pw.c_str()))
+            match = psw::VerifyPassword(r.password.c_str(), pw);
+        else
+            match = psw::FormOf(pw) != psw::Form::Damaged && psw::SameText(psw::StoredForm(r.password), psw::StoredForm(pw));
         if (match) {
             if (initials)
                 *initials = CLS_String(r.initials.c_str());
@@ -461,8 +626,8 @@ int CLS_PswFile::Find(uint8_t bit, const CLS_String& password, CLS_String* initi
     return 0;
 }
 
-int CLS_PswFile::FindTyped(uint8_t bit, const char* typed, const std::string& typedHash, std::string* initials,
-                           std::string* name, std::string* stored)
+int CLS_PswFile::FindTyped(uint8_t bit, const char* typed, std::string* initials, std::string* name,
+                           std::string* stored)
 {
     std::vector<Record> records;
     ReadAll(&records);
@@ -472,14 +637,7 @@ int CLS_PswFile::FindTyped(uint8_t bit, const char* typed, const std::string& ty
         const Record& r = records[k];
         if (!(r.flags & (1u << bit)))
             continue;
-        bool match;
-        if (psw::IsHashText(r.password.c_str())) {
-            const int iterations = atoi(r.password.c_str() + kHashPrefix);
-            match = psw::SameText(r.password, iterations == psw::kIterations ? typedHash : psw::HashPassword(typed, iterations));
-        } else {
-            match = psw::SameText(r.password, typed);
-        }
-        if (match) {
+        if (psw::VerifyPassword(typed, r.password)) {
             if (initials)
                 *initials = r.initials;
             if (name)
@@ -494,13 +652,14 @@ int CLS_PswFile::FindTyped(uint8_t bit, const char* typed, const std::string& ty
 
 int CLS_PswFile::Rehash(int index, const std::string& hash)
 {
-    if (!IsOpen() || readOnly_ || !psw::IsHashText(hash.c_str()) || !LockWhole(true))
+    if (!IsOpen() || readOnly_ || psw::FormOf(hash) != psw::Form::Salted || !LockWhole(true))
         return 0;
     std::vector<Record> records;
     int ok = 0;
     if (ReadAllUnlocked(&records) && index >= 0 && size_t(index) < records.size()) {
         Record& r = records[size_t(index)];
-        if (!psw::IsHashText(r.password.c_str())) {
+        const psw::Form form = psw::FormOf(r.password);
+        if (form == psw::Form::Clear || form == psw::Form::MachineSalted) {
             r.password = hash;
             r.raw.clear();
             ok = WriteWhole(records);

@@ -1,8 +1,10 @@
 // The operator password file "Sarvel.PSW": a header and scrambled records of five lists
 // (super users, operators, a reserved list, costing users, the install account), shared by
-// every station that has it open. Passwords this program writes are salted slow hashes
-// ("$pbkdf2-sha256$<iterations>$<base64>"); older records holding the password itself are
-// still read, and re-hashed after a log-in with them.
+// every station that has it open. Passwords this program writes are slow hashes, each with a
+// random salt of its own kept in the record ("$pbkdf2-sha256$<iterations>$<salt>$<key>"), so
+// that every station sharing the file can check them. Older records (the password itself, or a
+// hash made with the salt of one machine) are still read; every rewrite of the file hashes the
+// former and moves the latter into the record's own form.
 #pragma once
 #include "common/CLS_File.h"
 #include "common/CLS_ListNames.h"
@@ -28,11 +30,30 @@ extern const char* const kSignature;  // "Velmont Security File"
 
 // The installation's settings of the file (HKEY_LOCAL_MACHINE\SOFTWARE\Ombrel\Sarvel\Manager\System).
 uint8_t ScrambleConstant();
-// The file's salt; one is made (and stored) when the installation has none. Empty when neither.
+constexpr size_t kSaltSize = 16;
+// The machine's salt of older hash records (HKLM "psw salt"); one is made (and stored) when the
+// installation has none and create is set. Empty when neither.
 std::string Salt(bool create);
-// The stored hash text of a password: "$pbkdf2-sha256$<iterations>$<base64 of 32 bytes>".
-std::string HashPassword(const char* password, int iterations = kIterations);
+// The stored hash text of a password with a fresh random salt:
+// "$pbkdf2-sha256$200000$<salt>$<key>", salt and key in the adapted base64 of that form
+// ('.' for '+', no padding). Empty when no hash could be made.
+std::string HashPassword(const char* password);
+
+// What a stored password field holds.
+enum class Form {
+    Clear,          // the password itself (files of older programs)
+    Salted,         // "$pbkdf2-sha256$200000$<salt>$<key>"
+    MachineSalted,  // "$pbkdf2-sha256$200000$<key>": salted with the machine's salt
+    Damaged,        // a hash text of any other shape or iteration count: never matches
+};
+Form FormOf(const std::string& field);
+// Any hash text, damaged ones included: none of them is a password.
 bool IsHashText(const char* field);
+// Whether a typed password is the one a stored field holds (any form; a damaged one never).
+bool VerifyPassword(const char* typed, const std::string& stored);
+// A field in the form a rewrite stores: a machine-salted hash in the salted form with the
+// machine's salt (the same key, so the same password); any other field as it is.
+std::string StoredForm(const std::string& field);
 
 void ScrambleSecurityFile(uint8_t* bytes, size_t count, uint8_t constant);
 void UnscrambleSecurityFile(uint8_t* bytes, size_t count, uint8_t constant);
@@ -82,12 +103,12 @@ public:
     int IsCostingUser(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kCosting, password, initials, name); }
     int IsInstallAccount(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kInstall, password, initials, name); }
 
-    // The log-in look-up of a typed password in one list: a hashed record matches its hash,
-    // an older record the text itself. Index of the record in the file (the later of equal
-    // ones), or -1; the stored field comes out in *stored.
-    int FindTyped(uint8_t bit, const char* typed, const std::string& typedHash, std::string* initials,
-                  std::string* name, std::string* stored);
-    // Writes record `index` again with the hash in place of an older password field.
+    // The log-in look-up of a typed password in one list, checked against each record's own
+    // form. Index of the record in the file (the later of equal ones), or -1; the stored field
+    // comes out in *stored.
+    int FindTyped(uint8_t bit, const char* typed, std::string* initials, std::string* name, std::string* stored);
+    // Writes record `index` again with the hash in place of an older password field (the
+    // password itself or a machine-salted hash).
     int Rehash(int index, const std::string& hash);
 
     // All records in file order; false on a damaged file (the records before the damage stay).

@@ -168,7 +168,12 @@ void OnCreate(HWND w)
     }
     if (!opened) {
         holder.Delete();
-        Say(w, IDS_NO_TABLET, IDS_COM_ERROR, MB_OK | MB_ICONINFORMATION);
+        // The port that was tried, so that the operator can tell a wrong port from a busy one.
+        const char* t = LangLoadString(IDS_NO_TABLET);
+        std::string text = t ? t : "";
+        if (o && o->tabletType != TABLET_WINTAB)
+            text += "\n\nCOM" + std::to_string(o->comPort);
+        DigiMessageText(w, text.c_str(), IDS_COM_ERROR, MB_OK | MB_ICONINFORMATION);
     }
     st.cursorPos[0] = st.cursorPos[1] = 1000;
 }

@@ -290,7 +290,17 @@ bool Dig_Universal::DecodePacket(int32_t* x, int32_t* y, uint8_t* pressed, uint3
     if (!Scan(x, y, &c))
         return false;
     *pressed = 1;
-    *button = uint8_t(c);
+    // The cursor names its button by a hexadecimal digit ('0' to '9', 'A' to 'F'), as the
+    // button functions count them (0 to 15); any other character keeps its code, which no
+    // function takes.
+    if (c >= '0' && c <= '9')
+        *button = uint32_t(c - '0');
+    else if (c >= 'A' && c <= 'F')
+        *button = uint32_t(c - 'A' + 10);
+    else if (c >= 'a' && c <= 'f')
+        *button = uint32_t(c - 'a' + 10);
+    else
+        *button = uint8_t(c);
     return true;
 }
 

@@ -325,6 +325,25 @@ void SelectByData(HWND combo, LPARAM data)
         }
 }
 
+// The configured port is selected; one that is not there (a first start on the default port)
+// is listed all the same, so that the page shows what the module will try to open.
+void SelectComPort(HWND combo, uint32_t port)
+{
+    const LRESULT n = SendMessageA(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < n; ++i)
+        if (SendMessageA(combo, CB_GETITEMDATA, WPARAM(i), 0) == LPARAM(port)) {
+            SendMessageA(combo, CB_SETCURSEL, WPARAM(i), 0);
+            return;
+        }
+    char text[16];
+    snprintf(text, sizeof text, "COM%u", unsigned(port));
+    const LRESULT i = SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(text));
+    if (i >= 0) {
+        SendMessageA(combo, CB_SETITEMDATA, WPARAM(i), LPARAM(port));
+        SendMessageA(combo, CB_SETCURSEL, WPARAM(i), 0);
+    }
+}
+
 void TableShowSizes(HWND page)
 {
     ShowLength(page, IDC_TAB_X, IDC_TAB_XUNIT, Work(page).xSize);
@@ -335,7 +354,7 @@ void TableShowSizes(HWND page)
 void TableShow(HWND page)
 {
     TableShowSizes(page);
-    SelectByData(GetDlgItem(page, IDC_TAB_COM), LPARAM(Work(page).com));
+    SelectComPort(GetDlgItem(page, IDC_TAB_COM), Work(page).com);
     CheckRadioButton(page, IDC_TAB_NONE, IDC_TAB_EVEN, IDC_TAB_NONE + std::min<int>(Work(page).port.Parity, 2));
     CheckRadioButton(page, IDC_TAB_STOP1, IDC_TAB_STOP2, IDC_TAB_STOP1 + std::min<int>(Work(page).port.StopBits, 2));
     CheckRadioButton(page, IDC_TAB_DATA7, IDC_TAB_DATA8, Work(page).port.ByteSize == 7 ? IDC_TAB_DATA7 : IDC_TAB_DATA8);

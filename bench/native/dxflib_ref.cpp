@@ -5,6 +5,7 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -36,17 +37,24 @@ int main(int argc, char** argv)
     if (!out)
         return 2;
     for (int i = 2; i < argc; ++i) {
-        Keep keep;
-        DL_Dxf dxf;
-        const auto t0 = std::chrono::steady_clock::now();
-        const bool ok = dxf.in(argv[i], &keep);
-        const auto t1 = std::chrono::steady_clock::now();
-        size_t vertices = 0;
-        for (const auto& p : keep.polys)
-            vertices += p.xy.size() / 2;
-        std::fprintf(out, "%.3f %zu %zu %d\n",
-                     std::chrono::duration<double, std::milli>(t1 - t0).count(), keep.polys.size(),
-                     vertices, ok ? 1 : 0);
+        // The median of 5 reads, as the reader it is compared with is timed.
+        std::vector<double> ms;
+        size_t polylines = 0, vertices = 0;
+        bool ok = true;
+        for (int run = 0; run < 5; ++run) {
+            Keep keep;
+            DL_Dxf dxf;
+            const auto t0 = std::chrono::steady_clock::now();
+            ok = dxf.in(argv[i], &keep) && ok;
+            const auto t1 = std::chrono::steady_clock::now();
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            vertices = 0;
+            for (const auto& p : keep.polys)
+                vertices += p.xy.size() / 2;
+            polylines = keep.polys.size();
+        }
+        std::sort(ms.begin(), ms.end());
+        std::fprintf(out, "%.3f %zu %zu %d\n", ms[2], polylines, vertices, ok ? 1 : 0);
     }
     std::fclose(out);
     return 0;

@@ -185,3 +185,45 @@ TEST(CLS_ListNames, NamesMatchExactlyWhenCLS_StringCallsThemEqual)
         CLS_String::SetCompareCase(saved);
     }
 }
+
+TEST(CLS_ListNames, LongListsFindWhatTheWalkWouldFind)
+{
+    // In a long list the searches look plain names up instead of walking: the first equal name
+    // by the string's rule still answers, also for names of other characters, after deletes,
+    // replacements and a name changed in place.
+    const std::pair<const char*, const char*> pairs[] = {
+        {"abc", "abc"}, {"abc", "ABC"}, {"a-b", "ab"}, {"ab", "a-b"}, {"it's", "its"},
+        {"a\x01" "b", "ab"}, {"Stra\xDF" "e", "Strasse"}, {"", ""}, {"x y", "xy"},
+    };
+    for (int compareCase : {1, 0}) {
+        const int saved = CLS_String::GetCompareCase();
+        CLS_String::SetCompareCase(compareCase);
+        for (const auto& p : pairs) {
+            CLS_ListNames list;
+            for (int i = 0; i < 20; ++i)
+                list.AddText(("filler " + std::to_string(i)).c_str());
+            EXPECT_EQ(-1, list.IndexOfText("filler 20"));  // the index is built here
+            ASSERT_EQ(20, list.AddText(p.first));
+            const bool equal = CLS_String(p.first) == CLS_String(p.second);
+            EXPECT_EQ(equal ? 20 : -1, list.IndexOfText(p.second))
+                << "'" << p.first << "' '" << p.second << "' case " << compareCase;
+            EXPECT_EQ(equal ? 20 : 21, list.AddText(p.second));
+        }
+        CLS_String::SetCompareCase(saved);
+    }
+
+    CLS_ListNames list;
+    for (int i = 0; i < 30; ++i)
+        list.AddText(("m" + std::to_string(i)).c_str());
+    EXPECT_EQ(12, list.IndexOfText("m12"));
+    list.Delete(3u);
+    EXPECT_EQ(11, list.IndexOfText("m12")) << "a delete moves the later names down";
+    EXPECT_EQ(-1, list.IndexOfText("m3"));
+    list.SetText(0, "m12");
+    EXPECT_EQ(0, list.IndexOfText("m12")) << "a replaced name is found where it now stands";
+    list[5] = CLS_String("renamed");
+    EXPECT_EQ(-1, list.IndexOfText("m6")) << "m6 stood at 5 and was changed in place";
+    list.DeleteAll();
+    EXPECT_EQ(-1, list.IndexOfText("m12"));
+    EXPECT_EQ(0, list.AddText("m12"));
+}

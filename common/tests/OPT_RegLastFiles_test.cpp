@@ -43,9 +43,12 @@ TEST_F(RegLists, RecentFilesKeepTheNewestOnTopAndDropTheOldest)
 
     list.AddFile(CLS_String("c.ord"));  // already third: moves to the top
     EXPECT_EQ((std::vector<std::string>{"c.ord", "e.ord", "d.ord", "b.ord", "a.ord"}), Names(list));
-    list.AddFile(CLS_String("C.ORD"));  // another name
+    // The same file in other capitals moves up under its newest spelling instead of standing
+    // twice.
+    list.AddFile(CLS_String("C.ORD"));
+    EXPECT_EQ((std::vector<std::string>{"C.ORD", "e.ord", "d.ord", "b.ord", "a.ord"}), Names(list));
     list.AddFile(CLS_String("f.ord"));
-    EXPECT_EQ((std::vector<std::string>{"f.ord", "C.ORD", "c.ord", "e.ord", "d.ord"}), Names(list));
+    EXPECT_EQ((std::vector<std::string>{"f.ord", "C.ORD", "e.ord", "d.ord", "b.ord"}), Names(list));
     EXPECT_EQ(nullptr, list.GetFileName(5));
     EXPECT_EQ(nullptr, list.GetFileName(-1));
 
@@ -53,19 +56,19 @@ TEST_F(RegLists, RecentFilesKeepTheNewestOnTopAndDropTheOldest)
     ASSERT_EQ(6, GetMenuItemCount(menu));
     EXPECT_EQ(UINT(MF_SEPARATOR), GetMenuState(menu, 0, MF_BYPOSITION) & MF_SEPARATOR);
     EXPECT_EQ("&1 f.ord", MenuText(menu, 1));
-    EXPECT_EQ("&5 d.ord", MenuText(menu, 5));
+    EXPECT_EQ("&5 b.ord", MenuText(menu, 5));
     EXPECT_EQ(100u, GetMenuItemID(menu, 1));
     EXPECT_EQ(104u, GetMenuItemID(menu, 5));
-    EXPECT_STREQ("e.ord", list.GetFileNameCommand(103));
+    EXPECT_STREQ("d.ord", list.GetFileNameCommand(103));
     EXPECT_EQ(nullptr, list.GetFileNameCommand(105));
     EXPECT_EQ(nullptr, list.GetFileNameCommand(99));
 
     EXPECT_EQ(1, list.DelFileCommand(101));
     EXPECT_EQ(0, list.DelFile(4));
     EXPECT_EQ(0, list.DelFileCommand(99));
-    EXPECT_EQ((std::vector<std::string>{"f.ord", "c.ord", "e.ord", "d.ord"}), Names(list));
+    EXPECT_EQ((std::vector<std::string>{"f.ord", "e.ord", "d.ord", "b.ord"}), Names(list));
     EXPECT_EQ(5, GetMenuItemCount(menu));
-    EXPECT_EQ("&2 c.ord", MenuText(menu, 2));
+    EXPECT_EQ("&2 e.ord", MenuText(menu, 2));
 
     // Moving to another menu takes the items along; items of the menu's own stay.
     HMENU other = CreatePopupMenu();

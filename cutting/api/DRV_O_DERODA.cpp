@@ -296,6 +296,16 @@ int DRV_O_DERODA::Stop()
     return 0;
 }
 
+int DRV_O_DERODA::CancelOutput(int stop)
+{
+    // No question asked and no error set: the run's thread owns those.
+    DRV_O_Output* out = m_driver ? m_driver->GetOutput() : nullptr;
+    if (!out)
+        return 0;
+    out->CancelWrite(stop != 0);
+    return 1;
+}
+
 int DRV_O_DERODA::SetWMode(int mode)
 {
     m_workMode = mode != 0 ? 1 : 0;
@@ -640,8 +650,15 @@ int DRV_O_DERODA::EndPage()
     if (!AcceptQuestion())
         return 0;
     int r = m_driver->EndPage();
-    if (r > 0)
-        return 1;
+    if (r > 0) {
+        // A file channel holds the page's commands back until here.
+        DRV_O_Output* out = m_driver->GetOutput();
+        const int flushed = out ? out->Flush() : 1;
+        if (flushed > 0)
+            return 1;
+        SetRetInfo(flushed);
+        return 0;
+    }
     SetRetInfo(m_driver->GetError());
     return 0;
 }

@@ -4,9 +4,11 @@
 #include "DRV_O_VCDNumbers.h"
 
 #include "cutting/driver/DRV_O_Father.h"
+#include "cutting/output/DRV_O_Loader.h"
 
 #include "common/OPT_RegOptions.h"
 #include "common/SvHeap.h"
+#include "runtime/Log.h"
 
 #include <cstdio>
 #include <cstring>
@@ -326,7 +328,9 @@ int DRV_O_DERODA::ImportVCD(const char* file)
     }
     // Only the VCD list of this product may be written by a file.
     std::string allowed = "HKEY_CURRENT_USER\\" + OPT_RegOptions::KeyPath(m_brandRoot.c_str(), m_productKey.c_str(), "VCD", 1);
-    if (!reg->ImportFromFile(file, allowed.c_str())) {
+    // A device file may not make the next connect load code from outside the installation.
+    if (!reg->ImportFromFile(file, allowed.c_str(), &DRV_O_LoaderImportCheck)) {
+        log_error("Device file %s refused, %s", file, reg->GetImportError());
         m_lastError = 2;
         return 0;
     }

@@ -3,6 +3,8 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/OPT_Options.h"
+#include "common/SafeSave.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 
 #include <cstdio>
@@ -26,6 +28,49 @@ const char* UndefinedText()
 {
     const char* s = LangLoadString(1174);
     return s ? s : "Undefined Material";
+}
+
+// A private copy of the table file, read in one go: the profile functions open the file anew
+// for every key, and a save of another station between two keys would mix two tables.
+class Snapshot
+{
+public:
+    explicit Snapshot(const std::string& file) : m_path(file)
+    {
+        char dir[MAX_PATH], name[MAX_PATH];
+        if (GetFileAttributesA(file.c_str()) == INVALID_FILE_ATTRIBUTES || !GetTempPathA(sizeof(dir), dir) ||
+            !GetTempFileNameA(dir, "mat", 0, name))
+            return;
+        m_copy = name;
+        if (CopyFileA(file.c_str(), name, FALSE))
+            m_path = m_copy;
+    }
+    ~Snapshot()
+    {
+        if (!m_copy.empty())
+            DeleteFileA(m_copy.c_str());
+    }
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+    std::string m_copy;
+};
+
+// A reader of the table may have the file open for a moment: the replacement waits for it.
+bool CommitWaiting(sv::TempFileBeside& temp)
+{
+    for (int attempt = 0;; ++attempt) {
+        DWORD error = 0;
+        if (temp.Commit(&error))
+            return true;
+        if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) ||
+            attempt >= 100)
+            return false;
+        Sleep(20);
+    }
 }
 }  // namespace
 
@@ -71,7 +116,13 @@ std::string DRV_O_MaterialTable::TableFile() const
 
 MaterialRec* DRV_O_MaterialTable::ReadRow(int i)
 {
-    OPT_Options ini(TableFile().c_str(), m_productKey.c_str());
+    const Snapshot snapshot(TableFile());
+    return ReadRowFrom(snapshot.Path(), i);
+}
+
+MaterialRec* DRV_O_MaterialTable::ReadRowFrom(const std::string& file, int i)
+{
+    OPT_Options ini(file.c_str(), m_productKey.c_str());
     ini.GetString(Key("MatName", i).c_str(), UndefinedText(), g_rowName, sizeof(g_rowName), 0);
     g_row.Name = g_rowName;
     g_row.Spread = ini.GetInt(Key("MatStratification", i).c_str(), 1, 0);
@@ -89,6 +140,7 @@ MaterialInf* DRV_O_MaterialTable::ReadTable()
         if (!m_table.Rows)
             throw 10;
     }
+    const Snapshot snapshot(TableFile());
     for (int i = 0; i < ROWS; ++i) {
         if (!m_table.Rows[i]) {
             MaterialRec* row = static_cast<MaterialRec*>(SvHeapAlloc(sizeof(MaterialRec)));
@@ -101,7 +153,7 @@ MaterialInf* DRV_O_MaterialTable::ReadTable()
             }
             m_table.Rows[i] = row;
         }
-        const MaterialRec* r = ReadRow(i);
+        const MaterialRec* r = ReadRowFrom(snapshot.Path(), i);
         snprintf(m_table.Rows[i]->Name, NAME_SIZE + 1, "%s", r->Name);
         m_table.Rows[i]->Spread = r->Spread;
         m_table.Rows[i]->Traverse = r->Traverse;
@@ -112,7 +164,13 @@ MaterialInf* DRV_O_MaterialTable::ReadTable()
 
 int DRV_O_MaterialTable::WriteRow(int i, const char* name, int32_t spread, int32_t traverse, int32_t flipped)
 {
-    OPT_Options ini(TableFile().c_str(), m_productKey.c_str());
+    return WriteRowTo(TableFile(), i, name, spread, traverse, flipped);
+}
+
+int DRV_O_MaterialTable::WriteRowTo(const std::string& file, int i, const char* name, int32_t spread,
+                                    int32_t traverse, int32_t flipped)
+{
+    OPT_Options ini(file.c_str(), m_productKey.c_str());
     // Every key is checked: a table that cannot be written must not look saved.
     return ini.WriteString(Key("MatName", i).c_str(), name ? name : "", 0) &&
                    ini.WriteInt(Key("MatStratification", i).c_str(), spread, 0) &&
@@ -126,16 +184,32 @@ int DRV_O_MaterialTable::WriteTable(MaterialInf* table)
 {
     if (!table || !table->Rows)
         throw 11;
+    // The rows go into a copy of the file beside it, which then replaces it: a reader, or a
+    // save that is stopped half-way, sees the old table or the new one, never a mix.
+    const std::string target = TableFile();
+    sv::TempFileBeside temp(target);
+    if (!temp.CreateClosed())
+        return 0;
+    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !CopyFileA(target.c_str(), temp.Path().c_str(), FALSE))
+        return 0;
+    // Held open while the rows are written by path, so that another station's save cannot take
+    // it for the leftover of a killed one.
+    sv::ScopedHandle guard(CreateFileA(temp.Path().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     for (int i = 0; i < ROWS; ++i) {
         MaterialRec* row = table->Rows[i];
         if (!row)
             continue;
         if (row->Name && strlen(row->Name) > NAME_SIZE)
             row->Name[NAME_SIZE] = '\0';
-        if (!WriteRow(i, row->Name, row->Spread, row->Traverse, row->Flipped))
+        if (!WriteRowTo(temp.Path(), i, row->Name, row->Spread, row->Traverse, row->Flipped))
             return 0;
     }
-    return 1;
+    // The profile functions may keep what they wrote in memory until told to write it out.
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, temp.Path().c_str());
+    guard.Reset();
+    return CommitWaiting(temp) ? 1 : 0;
 }
 
 MaterialRec* DRV_O_MaterialTable::GetUndefinedRow()

@@ -23,7 +23,7 @@ public:
     const char* GetFile() const { return m_file.c_str(); }
     // The object's own table, read afresh from the file.
     MaterialInf* ReadTable();
-    // 1 all rows written, 0 when a row could not be written.
+    // 1 all rows written, 0 when a row could not be written (the file is then as it was).
     int WriteTable(MaterialInf* table);
     // Row i in a static row of the library; the next call overwrites it.
     MaterialRec* ReadRow(int i);
@@ -36,6 +36,9 @@ public:
 
 private:
     std::string TableFile() const;
+    MaterialRec* ReadRowFrom(const std::string& file, int i);
+    int WriteRowTo(const std::string& file, int i, const char* name, int32_t spread, int32_t traverse,
+                   int32_t flipped);
 
     MaterialInf m_table;
     CLS_String m_productKey;

@@ -393,8 +393,12 @@ void DRV_O_SheetPages::AddMultiple(HWND page, DRV_O_Father* d)
     if (!job)
         return;
     DRV_O_MJobDlgRec rec{job.get(), d};
-    if (LangDialogBoxParam("EDITMJOBDLG", page, &MultiJobDlgProc, reinterpret_cast<LPARAM>(&rec)) != 1)
+    if (LangDialogBoxParam("EDITMJOBDLG", page, &MultiJobDlgProc, reinterpret_cast<LPARAM>(&rec)) != 1) {
+        // A job added inside the dialog is stored at once, however the dialog ends: the list
+        // shows it now, not only at the next opening.
+        Refresh(page, d, SelectedKey(page), 0);
         return;
+    }
     if (d->SaveMultiJob(job.get())) {
         Refresh(page, d, job->JobId, 0);
         EnableWindow(GetDlgItem(page, 1038), FALSE);

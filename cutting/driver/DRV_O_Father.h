@@ -11,6 +11,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class DRV_O_Output;
 struct DRV_O_JobSheetRec;
@@ -186,6 +188,9 @@ public:
                     int32_t pen);
     int32_t WriteTextLine(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
                           int32_t slant, int32_t pen);
+    // A text's strokes (micrometres, pen up or down in their attributes) written under the pen's
+    // tool on the text line type; they are made only when the pen is in use.
+    int32_t WriteTextStrokes(const char* text, int32_t pen, const std::function<std::vector<tagAPOINT>()>& make);
 
     // Page state of the option pages.
     int32_t m_rememberedJob;

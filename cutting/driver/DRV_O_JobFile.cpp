@@ -253,12 +253,20 @@ std::string BackupName(const std::string& jobFile)
 // Test seam: a conversion whose final write fails.
 bool g_JobFileFailConversionWrite = false;
 
-int DRV_O_Jobs::OpenJobFile()
+int DRV_O_Jobs::OpenJobFile(bool create)
 {
     if (m_jobFile != INVALID_HANDLE_VALUE)
         return 1;
     const char* name = m_jobFileName.c_str();
     DWORD attrs = GetFileAttributesA(name);
+    if (attrs == INVALID_FILE_ATTRIBUTES && !create) {
+        const DWORD why = GetLastError();
+        if (why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND) {
+            m_writable = 0;
+            m_error = 0;
+            return 0;
+        }
+    }
     bool readOnly = attrs != INVALID_FILE_ATTRIBUTES && (attrs & FILE_ATTRIBUTE_READONLY);
     m_jobFile = CreateFileA(name, readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -421,7 +429,7 @@ int DRV_O_Jobs::ReadEntry(int64_t offset, const DRV_O_JobHead& head, void** payl
 
 int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint32_t size)
 {
-    if (!OpenJobFile())
+    if (!OpenJobFile(true))
         return 0;
     if (!m_writable) {
         m_error = ERR_READONLY;
@@ -495,7 +503,8 @@ int DRV_O_Jobs::WriteEntry(int32_t key, int32_t kind, const void* payload, uint3
 
 int32_t DRV_O_Jobs::NewJobKey()
 {
-    if (!OpenJobFile())
+    // Asked only for a job about to be stored: the file is made here when missing.
+    if (!OpenJobFile(true))
         return 0;
     std::vector<Entry> entries;
     if (!ScanOwner(m_jobFile, m_owner, entries)) {

@@ -26,6 +26,7 @@ DRV_O_Jobs::DRV_O_Jobs(const char* company, const char* product, const char* job
       m_currentId(-1),
       m_owner(owner),
       m_vcd(vcd),
+      m_jobVcd(vcd),
       m_company(company ? company : ""),
       m_product(product ? product : ""),
       m_materialTable(nullptr),
@@ -60,6 +61,9 @@ int DRV_O_Jobs::SetJobFile(const char* fileName)
     CloseJobFile();
     if (r && m_currentId >= 0)
         SelectJob(m_currentId);
+    // A file not made yet is a good name: the first job stored makes it.
+    if (!r && m_error == 0)
+        r = 1;
     return r;
 }
 
@@ -422,6 +426,7 @@ int DRV_O_Jobs::ReadLastWorkJob(int32_t vcd)
         return 0;
     }
     m_currentId = reg->GetInt("LastWorkJob", -1, 1);
+    m_jobVcd = vcd;
     return 1;
 }
 

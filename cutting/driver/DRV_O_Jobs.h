@@ -106,7 +106,9 @@ protected:
     void MaterialCode(int code);
 
     // Job file primitives (the file layout lives in DRV_O_JobFile.cpp).
-    int OpenJobFile();
+    // Opens the job file; `create` makes a missing one (with its header): only a write does, a
+    // missing file is read as one without entries (result 0, no error).
+    int OpenJobFile(bool create = false);
     void CloseJobFile();
     // Reads the entry `key` of this owner (-1: the first of the owner). On success *payload
     // is a process-heap copy that the caller frees. 1 found, 0 absent or failed (error set).
@@ -132,6 +134,7 @@ protected:
     int32_t m_currentId;
     uint32_t m_owner;
     int32_t m_vcd;
+    int32_t m_jobVcd;  // the VCD whose "LastWorkJob" the current id came from
     CLS_String m_company;
     CLS_String m_product;
     DRV_O_MaterialTable* m_materialTable;

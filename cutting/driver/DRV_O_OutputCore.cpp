@@ -323,6 +323,20 @@ int32_t DRV_O_Father::PutText(const char* text, tagA3POINT position, tagA3POINT 
 int32_t DRV_O_Father::WriteTextLine(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
                                     int32_t slant, int32_t pen)
 {
+    return WriteTextStrokes(text, pen, [&] {
+        DRV_VectText font;
+        std::vector<tagAPOINT> strokes(static_cast<size_t>(font.GetTextLength(text)) + 1);
+        int n = font.MakeStrokesF(position.x, position.y, static_cast<short>(direction.x),
+                                  static_cast<short>(direction.y), text, size, slant, strokes.data(),
+                                  static_cast<uint16_t>(pen & 0xffff));
+        strokes.resize(n < 1 ? 0 : static_cast<size_t>(n));
+        return strokes;
+    });
+}
+
+int32_t DRV_O_Father::WriteTextStrokes(const char* text, int32_t pen,
+                                       const std::function<std::vector<tagAPOINT>()>& make)
+{
     m_currentLineType = 4;
     int32_t r = SelectTool(static_cast<uint16_t>(pen));
     if (r < -1)
@@ -331,19 +345,15 @@ int32_t DRV_O_Father::WriteTextLine(const char* text, tagA3POINT position, tagA3
         return 1;
     if (!text)
         return ERR_CREATE;
-    DRV_VectText font;
     std::vector<tagAPOINT> strokes;
     try {
-        strokes.resize(static_cast<size_t>(font.GetTextLength(text)) + 1);
+        strokes = make();
     } catch (const std::bad_alloc&) {
         return ERR_CREATE;
     }
-    int n = font.MakeStrokesF(position.x, position.y, static_cast<short>(direction.x),
-                              static_cast<short>(direction.y), text, size, slant, strokes.data(),
-                              static_cast<uint16_t>(pen & 0xffff));
-    if (n < 1)
+    if (strokes.empty())
         return 1;
-    DRV_O_PointList list(strokes.data(), n, 4);
+    DRV_O_PointList list(strokes.data(), static_cast<int>(strokes.size()), 4);
     if (!list.IsValid())
         return ERR_CREATE;
     r = WritePoints(&list);

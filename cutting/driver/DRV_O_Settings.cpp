@@ -45,8 +45,15 @@ DRV_O_Father* DRV_O_Father::LoadSettings()
 int DRV_O_Father::ReadSettings(int32_t vcd)
 {
     m_error = 0;
+    // A job chosen for this VCD in memory stays in force: the registry names the job of the last
+    // session, and taking its key over the loaded job would pair one job's key with another's
+    // tools.
+    const bool chosen = IsJobLoaded() && (vcd == -1 ? m_vcd : vcd) == m_jobVcd;
+    const int32_t chosenId = m_currentId;
     if (!ReadLastWorkJob(vcd))
         return 0;
+    if (chosen)
+        m_currentId = chosenId;
     {
         std::unique_ptr<OPT_RegOptions> r = Reg(m_company, m_product, "VCD");
         memset(m_userColors, 0, sizeof(m_userColors));

@@ -1,5 +1,6 @@
 #include "DRV_O_HPGL.h"
 
+#include "common/DRV_VectText.h"
 #include "common/MTH_Units.h"
 
 #include <cmath>
@@ -8,9 +9,38 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 const float FULL_TURN = 6.2831854f;
+
+// The decimal digits of u at p, at least `least` of them (leading zeros); returns the end.
+// Two digits per step from a table: a division per digit was much of a cut's time.
+char* PutDigits(char* p, unsigned long long u, int least)
+{
+    static const char kPairs[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    char digits[24];
+    int n = 24;
+    while (u >= 100) {
+        const unsigned k = static_cast<unsigned>(u % 100) * 2;
+        u /= 100;
+        digits[--n] = kPairs[k + 1];
+        digits[--n] = kPairs[k];
+    }
+    if (u >= 10) {
+        digits[--n] = kPairs[u * 2 + 1];
+        digits[--n] = kPairs[u * 2];
+    } else {
+        digits[--n] = static_cast<char>('0' + u);
+    }
+    while (24 - n < least)
+        digits[--n] = '0';
+    std::memcpy(p, digits + n, static_cast<size_t>(24 - n));
+    return p + (24 - n);
+}
 }  // namespace
 
 int32_t DRV_O_Millimetres(float mm)
@@ -73,16 +103,7 @@ char* DRV_O_HPGL_Family::PutStep(char* p, float steps)
         *p++ = '-';
         v = -v;
     }
-    unsigned long long u = static_cast<unsigned long long>(v);
-    char digits[24];
-    int n = 0;
-    while (u > 0) {
-        digits[n++] = static_cast<char>('0' + u % 10);
-        u /= 10;
-    }
-    while (n > 0)
-        *p++ = digits[--n];
-    return p;
+    return PutDigits(p, static_cast<unsigned long long>(v), 1);
 }
 
 std::string DRV_O_StepText(float steps)
@@ -133,19 +154,12 @@ char* DRV_O_PutFixed(char* p, double v, int decimals)
     }
     if (std::signbit(v))
         *p++ = '-';
-    long long c = static_cast<long long>(std::fabs(r));
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = static_cast<char>('0' + c % 10);
-        c /= 10;
-    } while (c > 0 || n < decimals + 1);
-    while (n > decimals)
-        *p++ = digits[--n];
+    static const long long POWER[4] = {1, 10, 100, 1000};
+    const long long c = static_cast<long long>(std::fabs(r));
+    p = PutDigits(p, static_cast<unsigned long long>(c / POWER[decimals]), 1);
     if (decimals > 0) {
         *p++ = '.';
-        while (n > 0)
-            *p++ = digits[--n];
+        p = PutDigits(p, static_cast<unsigned long long>(c % POWER[decimals]), decimals);
     }
     return p;
 }
@@ -304,12 +318,54 @@ void DRV_O_HPGL_Family::LabelPlace(const tagA3POINT& position, const tagA3POINT&
     *dy = direction.y;
 }
 
+namespace {
+
+// The strokes of a device label as the cutter draws it, in micrometres: capitals as high as the
+// label's character height (size x 7 thousandths of an inch), a character cell 0.76 of that
+// wide and one and a half cells from one character to the next, along the writing direction
+// from the position, which is the base line's start.
+std::vector<tagAPOINT> DRV_O_DeviceLabelStrokes(const char* text, const tagA3POINT& position, float dx, float dy,
+                                                uint32_t size, int32_t slant, uint16_t pen)
+{
+    std::vector<tagAPOINT> out;
+    if (!text || !*text)
+        return out;
+    MTH_Units u(MTH_Units::MM);
+    const double height = u.Convert(MTH_Units::MILS, MTH_Units::MM_1000, static_cast<float>(size) * 7.0f);
+    const double pitch = 1.5 * 0.76 * height;
+    // The font's capitals stand from 35 to 105 of its units; at size 105 a unit is 7 output units.
+    const double unit = height / (70.0 * 7.0);
+    const double angle = (dx == 0.0f && dy == 0.0f) ? 0.0 : DRV_O_LabelAngle(dx, dy);
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    DRV_VectText font;
+    tagAPOINT glyph[64];
+    for (size_t c = 0; text[c]; ++c) {
+        const char one[2] = {text[c], 0};
+        if (font.GetTextLength(one) > static_cast<int>(sizeof(glyph) / sizeof(glyph[0])))
+            continue;
+        const int n = font.MakeStrokesF(0.0f, 0.0f, 1, 0, one, 105, slant, glyph, pen);
+        for (int i = 0; i < n; ++i) {
+            const double gx = glyph[i].x * unit + pitch * static_cast<double>(c);
+            const double gy = (glyph[i].y - 35.0 * 7.0) * unit;
+            out.push_back(tagAPOINT(static_cast<float>(position.x + gx * ca - gy * sa),
+                                    static_cast<float>(position.y + gx * sa + gy * ca), glyph[i].atr));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 bool DRV_O_HPGL_Family::LabelStart(const char* text, const tagA3POINT& position, const tagA3POINT& direction,
                                    uint32_t size, int32_t slant, int32_t pen, int32_t* result)
 {
-    // A label cannot go to the preview as commands: it is stroked there.
+    // A label cannot go to the preview as commands: it is stroked there at the size the cutter
+    // draws it.
     if (IsPreview()) {
-        *result = WriteTextLine(text, position, direction, size, slant, pen);
+        *result = WriteTextStrokes(text, pen, [&] {
+            return DRV_O_DeviceLabelStrokes(text, position, direction.x, direction.y, size, slant,
+                                            static_cast<uint16_t>(pen & 0xffff));
+        });
         return false;
     }
     SetCurrentLineType(4);

@@ -30,26 +30,63 @@ public:
     int Open() override
     {
         m_file = CreateFileA(m_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        m_pending.clear();
+        m_pending.reserve(kRoom);
         return m_file == INVALID_HANDLE_VALUE ? static_cast<int>(DRV_O_Output::E_FAILED) : 1;
     }
+    // A file takes the commands in large blocks: one system call per command made a nest
+    // written to a file many times slower than one sent nowhere.
     int Write(const void* data, uint32_t length) override
+    {
+        if (m_file == INVALID_HANDLE_VALUE)
+            return static_cast<int>(DRV_O_Output::E_FAILED);
+        if (m_pending.size() + length > kRoom) {
+            const int r = Flush();
+            if (r < 1)
+                return r;
+        }
+        if (length >= kRoom) {
+            const int r = Put(data, length);
+            if (r < 1)
+                return r;
+        } else {
+            m_pending.append(static_cast<const char*>(data), length);
+        }
+        return length ? static_cast<int>(length) : 1;
+    }
+    int Flush() override
+    {
+        if (m_pending.empty())
+            return 1;
+        const int r = Put(m_pending.data(), static_cast<uint32_t>(m_pending.size()));
+        m_pending.clear();
+        return r;
+    }
+    int Close() override
+    {
+        int r = 1;
+        if (m_file != INVALID_HANDLE_VALUE) {
+            r = Flush();
+            CloseHandle(m_file);
+        }
+        m_file = INVALID_HANDLE_VALUE;
+        m_pending.clear();
+        return r;
+    }
+
+private:
+    enum : uint32_t { kRoom = 65536 };
+    int Put(const void* data, uint32_t length)
     {
         DWORD put = 0;
         if (!WriteFile(m_file, data, length, &put, nullptr) || put != length)
             return put == length ? static_cast<int>(DRV_O_Output::E_FAILED) : static_cast<int>(DRV_O_Output::E_INCOMPLETE);
-        return length ? static_cast<int>(length) : 1;
-    }
-    int Close() override
-    {
-        if (m_file != INVALID_HANDLE_VALUE)
-            CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
         return 1;
     }
 
-private:
     std::string m_name;
     HANDLE m_file;
+    std::string m_pending;  // commands not yet in the file
 };
 
 // Preview records to calls of the Preview library. The pen and the arc step belong to this
@@ -122,11 +159,14 @@ public:
         }
         return ok ? 1 : static_cast<int>(DRV_O_Output::E_FAILED);
     }
+    // The page comes in whole millimetres and the records in device steps: the steps go first,
+    // so that the library reads the table as steps too, and the table is the page in steps.
     int SetPreviewInfo(const char* title, int stepsPerMm, int width, int height) override
     {
-        if (!m_api.PreviewSetTitle(m_handle, title) ||
-            !m_api.UpdateTable(m_handle, 0.0f, static_cast<float>(height), static_cast<float>(width), 0.0f) ||
-            !m_api.UpdateWriteParams(m_handle, 1, static_cast<float>(stepsPerMm)))
+        const float steps = static_cast<float>(stepsPerMm > 0 ? stepsPerMm : 1);
+        if (!m_api.PreviewSetTitle(m_handle, title) || !m_api.UpdateWriteParams(m_handle, 1, steps) ||
+            !m_api.UpdateTable(m_handle, 0.0f, static_cast<float>(height) * steps, static_cast<float>(width) * steps,
+                               0.0f))
             return DRV_O_Output::E_FAILED;
         return 1;
     }

@@ -2,9 +2,9 @@
 
 #include "DRV_O_Output.h"
 
+#include "common/ModulePath.h"
 #include "common/ScopedWin.h"
 #include "runtime/Log.h"
-#include "common/ModulePath.h"
 
 #include <cctype>
 #include <cstring>
@@ -24,11 +24,76 @@ void Wait(DWORD ms)
 typedef int (*LoaderFn)(int);
 typedef int (*LoadProgramFn)(int, const char*);
 
-bool IsAbsolute(const char* p)
+std::string Lower(std::string s)
 {
-    if (isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':' && (p[2] == '\\' || p[2] == '/'))
-        return true;
-    return (p[0] == '\\' && p[1] == '\\') || (p[0] == '/' && p[1] == '/');
+    for (char& c : s)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A folder name compared by its letters, separators as backslashes, with a trailing one.
+std::string FolderKey(const std::string& folder)
+{
+    std::string k = Lower(folder);
+    for (char& c : k)
+        if (c == '/')
+            c = '\\';
+    if (k.empty() || k.back() != '\\')
+        k += '\\';
+    return k;
+}
+
+bool IsInside(const std::string& folder, const std::string& base)
+{
+    const std::string f = FolderKey(folder), b = FolderKey(base);
+    return f.compare(0, b.size(), b) == 0;
+}
+
+// The install folder in its long form.
+std::string InstallFolder()
+{
+    std::string folder = GetProgramFolder();
+    char full[MAX_PATH * 4];
+    const DWORD n = GetLongPathNameA(folder.c_str(), full, sizeof(full));
+    if (n > 0 && n < sizeof(full))
+        folder = full;
+    return folder;
+}
+
+// The path the system reached when it opened `path` (links and junctions followed), or empty.
+std::string FinalPath(const char* path, bool directory)
+{
+    sv::ScopedHandle h(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                   OPEN_EXISTING, directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL,
+                                   nullptr));
+    if (!h)
+        return std::string();
+    char out[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleA(h.Get(), out, sizeof(out), VOLUME_NAME_DOS);
+    if (n == 0 || n >= sizeof(out))
+        return std::string();
+    std::string p(out, n);
+    if (p.compare(0, 4, "\\\\?\\") == 0)
+        p.erase(0, 4);
+    return p;
+}
+
+// The library file itself, as the system finds it, must lie in the install folder too: a link
+// or junction below it may lead out.
+bool LibraryStaysInside(const std::string& path)
+{
+    const std::string real = FinalPath(path.c_str(), false);
+    const std::string base = FinalPath(GetProgramFolder().c_str(), true);
+    if (real.empty() || base.empty()) {
+        log_error("Cutting library %s not loaded: where it lies cannot be told", path.c_str());
+        return false;
+    }
+    if (!IsInside(real.substr(0, real.find_last_of("\\/") + 1), base)) {
+        log_error("Cutting library %s not loaded: it leads to %s, outside the install folder %s", path.c_str(),
+                  real.c_str(), base.c_str());
+        return false;
+    }
+    return true;
 }
 
 // A 64-bit image of this machine: a 32-bit loader cannot be loaded into this process.
@@ -68,7 +133,8 @@ bool IsImageOfThisMachine(const std::string& path)
 // The library loaded by its full path, or an empty guard.
 sv::ScopedModule LoadLoader(const std::string& path)
 {
-    if (path.empty() || !IsImageOfThisMachine(path))
+    if (path.empty() || DRV_O_LoaderFolderRefused(path.substr(0, path.find_last_of("\\/") + 1).c_str()) ||
+        !LibraryStaysInside(path) || !IsImageOfThisMachine(path))
         return sv::ScopedModule();
     sv::ScopedModule m(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
     if (!m)
@@ -115,13 +181,76 @@ void DRV_O_SetLoaderSleep(DRV_O_LoaderSleepFn fn)
     g_sleep = fn;
 }
 
+const char* DRV_O_LoaderFolderRefused(const char* directory)
+{
+    const std::string dir = directory ? directory : "";
+    if (dir.empty())
+        return "no folder is given";
+    if (dir.find_first_of("\\/") == 0)
+        return "a network or device path is not a folder of this installation";
+    if (!(dir.size() >= 3 && isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':' && (dir[2] == '\\' || dir[2] == '/')))
+        return "the folder is not an absolute path";
+    for (size_t at = 0; at <= dir.size();) {
+        size_t end = dir.find_first_of("\\/", at);
+        if (end == std::string::npos)
+            end = dir.size();
+        if (dir.compare(at, end - at, "..") == 0)
+            return "a folder with \"..\" in it is refused";
+        at = end + 1;
+    }
+    if (dir.find_first_of("*?\"<>|") != std::string::npos || dir.find(':', 2) != std::string::npos)
+        return "the folder name holds a character no folder has";
+    char full[MAX_PATH * 4];
+    DWORD n = GetFullPathNameA(dir.c_str(), sizeof(full), full, nullptr);
+    if (n == 0 || n >= sizeof(full))
+        return "the folder name cannot be resolved";
+    std::string canonical = full;
+    n = GetLongPathNameA(canonical.c_str(), full, sizeof(full));
+    if (n > 0 && n < sizeof(full))
+        canonical = full;
+    if (!IsInside(canonical, InstallFolder()))
+        return "the folder lies outside the install folder";
+    // A link or junction below the install folder may lead out of it: where the folder really
+    // is counts (a folder that is not there yet is judged by its name alone).
+    if (GetFileAttributesA(canonical.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        const std::string real = FinalPath(canonical.c_str(), true);
+        const std::string base = FinalPath(GetProgramFolder().c_str(), true);
+        if (real.empty() || base.empty() || !IsInside(real, base))
+            return "the folder leads out of the install folder";
+    }
+    return nullptr;
+}
+
+const char* DRV_O_LoaderImportCheck(const std::string& key, const std::string& name, DWORD type,
+                                    const std::string& data)
+{
+    (void)key;
+    if (Lower(name) != "pathextendcutterdriver")
+        return nullptr;
+    if (type != REG_SZ)
+        return "\"pathExtendCutterDriver\" must be a text";
+    const std::string folder(data.c_str());  // up to its terminating zero
+    if (folder.empty())
+        return nullptr;  // no external library
+    if (const char* why = DRV_O_LoaderFolderRefused(folder.c_str())) {
+        static thread_local std::string reason;
+        reason = "\"pathExtendCutterDriver\" refused: " + std::string(why);
+        return reason.c_str();
+    }
+    return nullptr;
+}
+
 int DRV_O_LoaderPath(const char* directory, const char* fileName, std::string& path)
 {
     path.clear();
     const char* dir = directory ? directory : "";
     const char* name = fileName ? fileName : "";
-    if (!*dir || !IsAbsolute(dir) || !*name || strpbrk(name, "\\/:")) {
-        log_error("Cutting library \"%s\" in \"%s\" refused: an absolute folder and a file name are needed", name, dir);
+    if (!*name || strpbrk(name, "\\/:")) {
+        log_error("Cutting library \"%s\" in \"%s\" refused: a plain file name is needed", name, dir);
+        return DRV_O_Output::E_NOLIB;
+    }
+    if (const char* why = DRV_O_LoaderFolderRefused(dir)) {
+        log_error("Cutting library \"%s\" in \"%s\" refused: %s", name, dir, why);
         return DRV_O_Output::E_NOLIB;
     }
     path = dir;

@@ -11,8 +11,17 @@
 
 // The full path of the library: the directory (absolute, with or without its trailing
 // separator) and the model's file name joined with a separator. 1, or -1010 when either part is
-// refused (empty or relative directory, no plain file name).
+// refused (a folder DRV_O_LoaderFolderRefused refuses, no plain file name).
 int DRV_O_LoaderPath(const char* directory, const char* fileName, std::string& path);
+
+// Code run from a loader library runs inside this program: it may come only from the install
+// folder (the program's) or a folder below it. Why `directory` may not hold one (a network or
+// device path, a relative one, one with "..", one outside the install folder), or null.
+const char* DRV_O_LoaderFolderRefused(const char* directory);
+// The same rule for a VCD value of an imported device file: the reason "pathExtendCutterDriver"
+// is refused, or null (also for every other value). Fits OPT_RegOptions::ImportValueCheck.
+const char* DRV_O_LoaderImportCheck(const std::string& key, const std::string& name, DWORD type,
+                                    const std::string& data);
 
 // At opening: 1, -1010 (not loaded) or -1004 (the machine stayed busy).
 int DRV_O_LoaderProbe(const std::string& path, int port);

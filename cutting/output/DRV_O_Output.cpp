@@ -312,7 +312,10 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
     int r = d->Open();
     if (r < 1)
         return fail(preview ? 0 : r);
-    m_destination = std::move(d);
+    {
+        std::lock_guard<std::mutex> lock(m_destinationLock);
+        m_destination = std::move(d);
+    }
     m_open = 1;
     m_written = 0;
     return 1;
@@ -352,6 +355,25 @@ int DRV_O_Output::Write(const void* data, uint32_t length)
     }
     m_written = 1;
     return r;
+}
+
+int DRV_O_Output::Flush()
+{
+    if (!m_open || !m_destination || IsExternal())
+        return 1;
+    const int r = m_destination->Flush();
+    if (r < 1) {
+        m_failed = 1;
+        return r < 0 ? r : static_cast<int>(E_FAILED);
+    }
+    return 1;
+}
+
+void DRV_O_Output::CancelWrite(bool stop)
+{
+    std::lock_guard<std::mutex> lock(m_destinationLock);
+    if (m_destination)
+        m_destination->Cancel(stop);
 }
 
 int DRV_O_Output::SendPreviewRecord(int code, float x, float y)
@@ -416,7 +438,10 @@ int DRV_O_Output::Close(int handOver)
         if (r < 1)
             result = r < 0 ? r : static_cast<int>(E_FAILED);
     }
-    m_destination.reset();
+    {
+        std::lock_guard<std::mutex> lock(m_destinationLock);
+        m_destination.reset();
+    }
     if (m_override) {
         m_method = m_savedMethod;
         m_override = 0;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,15 @@ public:
         (void)height;
         return 1;
     }
+    // Hands what the destination holds back on (a page's commands) on; 1, or a negative code.
+    virtual int Flush() { return 1; }
     // 1, or a negative channel code.
     virtual int Close() = 0;
+    // From any thread, while another may be in Write. stop: the run was stopped; a write
+    // blocked on the device gives up at once, and later ones of this opening wait no longer
+    // than a moment. Otherwise the run pauses: the write in flight, or else the next one, gives
+    // up as a time-out, so that the caller writes the same bytes again after the pause.
+    virtual void Cancel(bool stop) { (void)stop; }
 };
 
 // The serial port values of the COM Settings page.
@@ -133,9 +141,15 @@ public:
 
     int Open(int vcd, int usePreview, HWND owner, int previewFlag);
     int Write(const void* data, uint32_t length);
+    // At a page's end: the bytes a destination held back go out (1, or a negative code).
+    int Flush();
     int SendPreviewRecord(int code, float x, float y);
     int SetPreviewInfo(const char* jobName, const char* driverName, int stepsPerMm, int width, int height);
     int Close(int handOver);
+    // Stop from another thread than the run's: a write blocked on a device that does not take
+    // bytes is given up (see DRV_O_Destination::Cancel). Safe while the run opens, writes or
+    // closes the channel.
+    void CancelWrite(bool stop);
     // External loader methods: a new numbered program file for the next bytes.
     int NewProgramFile();
     // The loader's stop of the running program (1 at once for other methods).
@@ -189,6 +203,7 @@ private:
     DRV_O_PreviewApi m_preview;
     int32_t m_previewHandle;  // -1 none
     std::unique_ptr<DRV_O_Destination> m_destination;
+    std::mutex m_destinationLock;  // the destination's life against CancelWrite
     // External loader methods: the current program file and every file of this connection.
     sv::ScopedHandle m_programFile;
     std::string m_programBuffer;  // bytes not yet in the program file

@@ -2,8 +2,11 @@
 #include "DRV_O_Destinations.h"
 #include "DRV_O_SerialPort.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -147,22 +150,43 @@ public:
         ResetEvent(m_event);
         m_ov.hEvent = m_event;
         DWORD error = 0;
-        if (!m_port->Write(m_buffer.data(), length, &m_ov, &error)) {
-            m_failed = true;
-            return DRV_O_Output::E_FAILED;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            // A pause asked before this write: nothing goes, the caller writes it again later.
+            if (m_pauseAsked) {
+                m_pauseAsked = false;
+                m_failed = true;
+                return DRV_O_Output::E_TIMEOUT;
+            }
+            m_pauseCut = false;
+            if (!m_port->Write(m_buffer.data(), length, &m_ov, &error)) {
+                m_failed = true;
+                return DRV_O_Output::E_FAILED;
+            }
+            m_inFlight = true;
         }
-        DWORD w = m_port->Wait(m_event, m_s.writeWait);
-        if (w != WAIT_OBJECT_0) {
-            DWORD n = 0;
-            m_port->Cancel(&m_ov);
-            m_port->Result(&m_ov, &n, true);
-            m_failed = true;
-            return w == WAIT_TIMEOUT ? static_cast<int>(DRV_O_Output::E_TIMEOUT) : static_cast<int>(DRV_O_Output::E_FAILED);
-        }
+        // After a stop a device that takes nothing is not waited for.
+        const DWORD wait = m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait;
+        DWORD w = m_port->Wait(m_event, wait);
         DWORD n = 0;
-        if (!m_port->Result(&m_ov, &n, false)) {
+        bool done = w == WAIT_OBJECT_0;
+        bool pauseCut = false;
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (!done)
+                m_port->Cancel(&m_ov);
+            // A cancelled write is waited for: its bytes stay ours until the port lets go.
+            done = m_port->Result(&m_ov, &n, !done) && done;
+            m_inFlight = false;
+            pauseCut = m_pauseCut;
+            m_pauseCut = false;
+        }
+        if (!done) {
             m_failed = true;
-            return DRV_O_Output::E_FAILED;
+            if (m_cancelled)
+                return DRV_O_Output::E_FAILED;
+            return w == WAIT_TIMEOUT || pauseCut ? static_cast<int>(DRV_O_Output::E_TIMEOUT)
+                                                   : static_cast<int>(DRV_O_Output::E_FAILED);
         }
         if (n != length) {
             m_failed = true;
@@ -184,7 +208,7 @@ public:
             memset(&stat, 0, sizeof(stat));
             if (!m_port->ClearError(&errors, &stat) || stat.cbOutQue == 0)
                 break;
-            if (m_port->Now() - start >= m_s.writeWait) {
+            if (m_port->Now() - start >= (m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait)) {
                 m_port->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
                 result = DRV_O_Output::E_TIMEOUT;
                 break;
@@ -194,10 +218,26 @@ public:
         Shut();
         return result;
     }
+    void Cancel(bool stop) override
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (stop)
+            m_cancelled = true;
+        else if (m_inFlight)
+            m_pauseCut = true;
+        else
+            m_pauseAsked = true;
+        if (m_inFlight)
+            m_port->Cancel(&m_ov);
+    }
 
 private:
+    // How long a write or the drain at the close waits after a stop.
+    static const DWORD kStoppedWait = 200;
+
     void Shut()
     {
+        std::lock_guard<std::mutex> lock(m_lock);
         m_port->Close();
         m_open = false;
     }
@@ -213,6 +253,13 @@ private:
     COMMTIMEOUTS m_working = {};
     OVERLAPPED m_ov = {};
     std::vector<char> m_buffer;
+    // Cancel comes from another thread: the write in flight and the port's handle are only
+    // touched under the lock.
+    std::mutex m_lock;
+    bool m_inFlight = false;
+    std::atomic<bool> m_cancelled{false};
+    bool m_pauseAsked = false;  // a pause came between writes: the next one gives up
+    bool m_pauseCut = false;    // a pause cancelled the write in flight
 };
 
 DRV_O_PrinterChooser g_chooser = nullptr;

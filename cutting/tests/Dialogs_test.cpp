@@ -980,6 +980,7 @@ TEST(CuttingMultiJob, CancelWritesNothingButTheJobAddedStays)
     DeleteFileA(table.c_str());
     i.root.SetString("", "MatPathFile", table.c_str());
     int listed = -1;
+    std::string shown;
     svtest::DialogAnswerer sheet("Properties - HP General", [&](HWND dlg) {
         HWND general = PageAt(dlg, 0);
         {
@@ -1001,6 +1002,11 @@ TEST(CuttingMultiJob, CancelWritesNothingButTheJobAddedStays)
             Click(general, 1018);  // Add Multiple
         }
         listed = static_cast<int>(SendDlgItemMessageA(general, 1070, CB_GETCOUNT, 0, 0));
+        for (int k = 0; k < listed; ++k) {
+            char text[128] = "";
+            SendDlgItemMessageA(general, 1070, CB_GETLBTEXT, k, reinterpret_cast<LPARAM>(text));
+            shown += std::string(text) + "|";
+        }
         PropSheet_PressButton(dlg, PSBTN_CANCEL);
     });
     EXPECT_EQ(1, i.d->Options(nullptr, 1, 0));
@@ -1024,7 +1030,8 @@ TEST(CuttingMultiJob, CancelWritesNothingButTheJobAddedStays)
     DRV_O_Jobs::FreeJobList(list);
     EXPECT_EQ(1, names);
     EXPECT_EQ(0, multiples);
-    // The page refreshes its list only after a multiple job was stored: the job added shows at
-    // the next opening.
+    // The job stored from inside the cancelled dialog is in the page's list at once (before it
+    // showed only at the next opening; until then the list held the default job alone).
     EXPECT_EQ(1, listed);
+    EXPECT_EQ("Added inside|", shown);
 }

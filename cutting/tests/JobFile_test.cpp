@@ -144,6 +144,36 @@ TEST(CuttingJobFile, EmptyFileGetsTheHeaderAndKeyOne)
     EXPECT_EQ(0, j.hp->GetError());  // an absent key is no error
 }
 
+// Reading a job file that is not there makes none: the list is empty, a key is absent, and only
+// the first job stored makes the file (header and entry).
+TEST(CuttingJobFile, MissingFileIsMadeOnlyByAWrite)
+{
+    std::string file = TempPath("missing.job");
+    DeleteFileA(file.c_str());
+    Jobs j(file);
+    EXPECT_EQ(1, j.hp->SetJobFile(file.c_str()));
+    EXPECT_TRUE(j.List().empty());
+    EXPECT_EQ(0, j.hp->GetError());
+    EXPECT_EQ(0, j.hp->SelectJob(3));
+    EXPECT_EQ(0, j.hp->GetError());
+    EXPECT_EQ(nullptr, j.hp->ReadJobCopy(3, nullptr));
+    EXPECT_EQ(0, j.hp->DeleteJob(3));
+    EXPECT_EQ(1, j.hp->SelectJob(-2));  // the default job needs no file
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file.c_str())) << "a reader made the job file";
+    // A folder that is not there either: still nothing made, and no failure to read.
+    const std::string deeper = TempPath("no_such_folder\\jobs.bin");
+    EXPECT_EQ(1, j.hp->SetJobFile(deeper.c_str()));
+    EXPECT_TRUE(j.List().empty());
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(TempPath("no_such_folder").c_str()));
+
+    j.hp->SetJobFile(file.c_str());
+    DRV_O_JobRec job = Named("first");
+    ASSERT_EQ(1, j.hp->SaveJob(&job));
+    EXPECT_EQ(1, job.JobId);
+    EXPECT_EQ(250u + 24u + sizeof(DRV_O_JobRec), ReadFileBytes(file).size());
+    EXPECT_EQ("first", j.Name(1));
+}
+
 TEST(CuttingJobFile, ReusedPlacesLoseNoJob)
 {
     std::string file = Copy("keys_1_3_4del_5.job", "lost.job");

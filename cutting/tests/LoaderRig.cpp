@@ -14,6 +14,34 @@ void CountWait(DWORD ms)
     LoaderRig::Waits().push_back(ms);
 }
 
+// A folder of its own below the install folder, where a loader library may be loaded from.
+std::string LoaderFolder()
+{
+    const std::string base = GetProgramFolder() + "loaders\\";
+    CreateDirectoryA(base.c_str(), nullptr);
+    for (unsigned i = 0;; ++i) {
+        const std::string dir = base + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(i);
+        if (CreateDirectoryA(dir.c_str(), nullptr))
+            return dir + "\\";
+        if (GetLastError() != ERROR_ALREADY_EXISTS)
+            return svtest::TempDir() + "\\";
+    }
+}
+
+void RemoveFolder(const std::string& dir)
+{
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((dir + "*").c_str(), &found);
+    if (h != INVALID_HANDLE_VALUE) {
+        do
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                DeleteFileA((dir + found.cFileName).c_str());
+        while (FindNextFileA(h, &found));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
+
 std::string GetEnv(const char* name)
 {
     char value[MAX_PATH * 2];
@@ -30,7 +58,7 @@ std::vector<DWORD>& LoaderRig::Waits()
 
 LoaderRig::LoaderRig(const char* variant)
 {
-    m_dir = svtest::TempDir() + "\\";
+    m_dir = LoaderFolder();
     std::string source = GetProgramFolder() + "wjloader\\" + variant + "\\WJLoader.dll";
     CopyFileA(source.c_str(), Library().c_str(), FALSE);
     m_temp = svtest::TempDir() + "\\";
@@ -45,6 +73,7 @@ LoaderRig::LoaderRig(const char* variant)
 LoaderRig::~LoaderRig()
 {
     DRV_O_SetLoaderSleep(nullptr);
+    RemoveFolder(m_dir);
     SetEnvironmentVariableA("TMP", m_oldTmp.empty() ? nullptr : m_oldTmp.c_str());
     SetEnvironmentVariableA("TEMP", m_oldTemp.empty() ? nullptr : m_oldTemp.c_str());
 }

@@ -1,5 +1,5 @@
-// The test loader library in a folder of its own, as a VCD's "pathExtendCutterDriver" names
-// it, with its script and call log; the program files go to a temporary folder of the rig's own
+// The test loader library in a folder of its own below the install folder, as a VCD's
+// "pathExtendCutterDriver" names it, with its script and call log; the program files go to a temporary folder of the rig's own
 // and the loader's waits are counted instead of slept.
 #pragma once
 

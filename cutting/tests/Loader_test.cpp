@@ -1,5 +1,6 @@
 // The output channel's external loader methods against the test loader library: the probe at
 // opening, the hand-over at closing, the stop, and the program files in every case.
+#include "cutting/DRV_O_DERODA.h"
 #include "cutting/output/DRV_O_Loader.h"
 #include "cutting/output/DRV_O_Output.h"
 
@@ -8,8 +9,12 @@
 
 #include "SvTestSupport.h"
 
+#include "common/ModulePath.h"
+#include "common/OPT_RegOptions.h"
+
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -290,7 +295,8 @@ TEST(CuttingLoader, LibraryPaths)
     }
     // At opening: a relative folder, a missing file, an image of another machine, no library name.
     rig.Script("status 0\n");
-    std::string other = svtest::TempDir() + "\\";
+    LoaderRig second;
+    std::string other = second.Dir();
     std::string image = svtest::ReadFileBytes(rig.Library());
     ASSERT_GT(image.size(), 0x200u);
     uint32_t pe = 0;
@@ -328,4 +334,95 @@ TEST(CuttingLoader, NoFreeProgramNumber)
     // The programs of earlier runs are left alone.
     EXPECT_EQ(1000, rig.ProgramFilesLeft());
     EXPECT_EQ("old", svtest::ReadFileBytes(rig.TempFolder() + "Excut000.MCF"));
+}
+
+// Code of a loader library runs inside the program: only a copy below the install folder is
+// ever loaded, whatever the VCD names or a device file tries to set.
+TEST(CuttingLoader, OnlyTheInstallFolderHoldsLoaderCode)
+{
+    LoaderRig rig;
+    rig.Script("status 0\n");
+    const std::string program = GetProgramFolder();
+    const std::string source = program + "wjloader\\full\\WJLoader.dll";
+    // Planted copies: in the temporary folder, and beside the install folder (reached with ".."
+    // and through a link below the install folder that leads there).
+    const std::string temp = svtest::TempDir() + "\\";
+    const std::string beside = program + "..\\loader_planted\\";
+    std::string besideFull(MAX_PATH * 2, '\0');
+    besideFull.resize(GetFullPathNameA(beside.c_str(), DWORD(besideFull.size()), &besideFull[0], nullptr));
+    for (const std::string& dir : {temp, besideFull}) {
+        ASSERT_TRUE(CopyFileA(source.c_str(), (dir + "WJLoader.dll").c_str(), FALSE)) << dir;
+        DeleteFileA((dir + "WJLoader.attached").c_str());
+    }
+    const struct
+    {
+        const char* what;
+        std::string folder;
+        std::string planted;  // where the copy that must not run lies
+    } refused[] = {
+        {"outside", temp, temp},
+        {"device path", "\\\\?\\" + temp, temp},
+        {"forward device path", "//?/" + temp, temp},
+        {"network share", "\\\\127.0.0.1\\c$\\", temp},
+        {"dot-dot", beside, besideFull},
+        {"link out", program + "loader_link_out\\", besideFull},
+    };
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.what);
+        std::string path;
+        EXPECT_EQ(DRV_O_Output::E_NOLIB, DRV_O_LoaderPath(k.folder.c_str(), "WJLoader.dll", path));
+        Channel c(k.folder);
+        EXPECT_EQ(DRV_O_Output::E_NOLIB, c.Open());
+        EXPECT_FALSE(c.out->IsOpen());
+        EXPECT_EQ(DRV_O_Output::E_NOLIB, DRV_O_LoaderStop(k.planted + "WJLoader.dll"));
+        EXPECT_EQ(DRV_O_Output::E_NOLIB, DRV_O_LoaderHandOver(k.planted + "WJLoader.dll", 5, 1033, {}));
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((k.planted + "WJLoader.attached").c_str()))
+            << "the planted library ran";
+    }
+    // ".." is refused also where it would lead back inside.
+    EXPECT_NE(nullptr, DRV_O_LoaderFolderRefused((program + "loaders\\..\\wjloader\\full\\").c_str()));
+    // The copy below the install folder still runs, also named in another case and with "/".
+    std::string mixed = rig.Dir();
+    for (char& ch : mixed)
+        ch = ch == '\\' ? '/' : static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+    for (const std::string& folder : {rig.Dir(), mixed}) {
+        rig.ClearLog();
+        Channel c(folder);
+        EXPECT_EQ(1, c.Open()) << folder;
+        EXPECT_EQ(Split(PROBE), rig.Calls());
+        c.out->Close(0);
+    }
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((rig.Dir() + "WJLoader.attached").c_str()));
+
+    // A device file that points a VCD at a planted folder is refused whole, naming the line.
+    ScratchRoot root;
+    root.AddVCD(1, 0x1000, "First");
+    std::unique_ptr<DRV_O_DERODA> d(new DRV_O_DERODA("-1", root.Root(), root.Product(), MTH_Units::MM));
+    const std::string before = root.Dump();
+    auto escape = [](std::string s) {
+        std::string out;
+        for (char ch : s)
+            out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        return out;
+    };
+    auto deviceFile = [&](const std::string& folder) {
+        return "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + root.Key("VCD\\VCD9\\out") +
+               "]\r\n\"method\"=dword:0000000d\r\n\"pathExtendCutterDriver\"=\"" + escape(folder) + "\"\r\n";
+    };
+    const std::string allowed = "HKEY_CURRENT_USER\\" + root.Key("VCD");
+    for (const auto& k : refused) {
+        SCOPED_TRACE(k.what);
+        const std::string file = temp + "device.reg";
+        ASSERT_TRUE(svtest::WriteFileBytes(file, deviceFile(k.folder)));
+        EXPECT_EQ(0, d->ImportVCD(file.c_str()));
+        EXPECT_EQ(before, root.Dump());
+        OPT_RegOptions reg(root.Root(), root.Product(), "VCD");
+        EXPECT_EQ(0, reg.ImportFromFile(file.c_str(), allowed.c_str(), &DRV_O_LoaderImportCheck));
+        EXPECT_EQ(0u, std::string(reg.GetImportError()).find("line 5: \"pathExtendCutterDriver\" refused"))
+            << reg.GetImportError();
+    }
+    const std::string file = temp + "device.reg";
+    ASSERT_TRUE(svtest::WriteFileBytes(file, deviceFile(rig.Dir())));
+    EXPECT_EQ(1, d->ImportVCD(file.c_str()));
+    EXPECT_NE(before, root.Dump());
 }

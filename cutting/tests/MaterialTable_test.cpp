@@ -102,3 +102,127 @@ TEST(CuttingMaterialTable, ThroughTheInterface)
     EXPECT_EQ(0, d.SetMaterialTable(table));
     EXPECT_EQ(19, d.GetError());
 }
+
+namespace {
+const char* const SAVER_VARIABLE = "SV_MATERIAL_SAVER";
+
+// Every row of generation g: the reader can tell which save a row came from.
+void FillGeneration(MaterialInf* table, int g)
+{
+    for (int i = 0; i < 30; ++i) {
+        snprintf(table->Rows[i]->Name, 65, "Leather %d of save %d", i, g);
+        table->Rows[i]->Spread = g;
+        table->Rows[i]->Traverse = g + i;
+        table->Rows[i]->Flipped = g % 2;
+    }
+}
+
+// The generation every row of the file holds, or -1 when the rows differ (or one is missing).
+int GenerationOf(const std::string& file)
+{
+    DRV_O_MaterialTable t("Ombrel", "Sarvel\\DerOda");
+    t.SetFile(file.c_str());
+    MaterialInf* table = t.ReadTable();
+    int g = table->Rows[0]->Spread;
+    for (int i = 0; i < 30; ++i) {
+        char name[80];
+        snprintf(name, sizeof(name), "Leather %d of save %d", i, g);
+        if (strcmp(name, table->Rows[i]->Name) != 0 || table->Rows[i]->Spread != g ||
+            table->Rows[i]->Traverse != g + i || table->Rows[i]->Flipped != g % 2)
+            return -1;
+    }
+    return g;
+}
+
+// Started as a child of the test below: saves one generation after the other until killed.
+// It runs before the test program's start-up, so it reads nothing through the library.
+bool SaveUntilKilled()
+{
+    char file[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA(SAVER_VARIABLE, file, sizeof(file));
+    if (n == 0 || n >= sizeof(file))
+        return false;
+    static char names[30][65];
+    static MaterialRec rows[30];
+    static MaterialRec* pointers[30];
+    for (int i = 0; i < 30; ++i) {
+        rows[i].Name = names[i];
+        pointers[i] = &rows[i];
+    }
+    MaterialInf table = {pointers, 30, 64};
+    DRV_O_MaterialTable t("Ombrel", "Sarvel\\DerOda");
+    t.SetFile(file);
+    for (int g = int(GetPrivateProfileIntA("Sarvel\\DerOda", "MatStratification00", 0, file)) + 1;; ++g) {
+        FillGeneration(&table, g);
+        if (!t.WriteTable(&table))
+            ExitProcess(3);
+    }
+}
+const bool g_saver = SaveUntilKilled();
+}  // namespace
+
+// A save stopped at any moment leaves the old table or the new one, each whole, in the format
+// the rows are written in one by one.
+TEST(CuttingMaterialTable, AKilledSaveLeavesAWholeTable)
+{
+    EXPECT_FALSE(g_saver);
+    const std::string file = TempPath("killed.tab");
+    const std::string single = TempPath("single.tab");
+    DeleteFileA(file.c_str());
+    DeleteFileA(single.c_str());
+    {
+        DRV_O_MaterialTable t("Ombrel", "Sarvel\\DerOda");
+        t.SetFile(file.c_str());
+        MaterialInf* table = t.ReadTable();
+        FillGeneration(table, 1);
+        ASSERT_EQ(1, t.WriteTable(table));
+        DRV_O_MaterialTable rows("Ombrel", "Sarvel\\DerOda");
+        rows.SetFile(single.c_str());
+        for (int i = 0; i < 30; ++i) {
+            const MaterialRec* r = table->Rows[i];
+            ASSERT_EQ(1, rows.WriteRow(i, r->Name, r->Spread, r->Traverse, r->Flipped));
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(single), ReadFileBytes(file));
+    // Another section of the file stays as it was.
+    ASSERT_TRUE(WritePrivateProfileStringA("Other", "kept", "yes", file.c_str()));
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, file.c_str());
+
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, sizeof(program));
+    SetEnvironmentVariableA(SAVER_VARIABLE, file.c_str());
+    srand(88);
+    int last = 1, moved = 0;
+    for (int round = 0; round < 20; ++round) {
+        std::string command = std::string("\"") + program + "\" --gtest_filter=None";
+        STARTUPINFOA si = {};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        // Killed at some moment while it saves: once a save of its own has landed.
+        for (int wait = 0; wait < 300 && WaitForSingleObject(pi.hProcess, 0) == WAIT_TIMEOUT; ++wait) {
+            const int seen = GenerationOf(file);
+            EXPECT_NE(-1, seen) << "a reader saw a table mixed of two saves in round " << round;
+            if (seen > last)
+                break;
+            Sleep(50);
+        }
+        Sleep(DWORD(rand() % 40));
+        TerminateProcess(pi.hProcess, 9);
+        WaitForSingleObject(pi.hProcess, 10000);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        EXPECT_EQ(9u, code) << "the saver stopped by itself in round " << round;
+        const int g = GenerationOf(file);
+        ASSERT_GE(g, last) << "round " << round << ": a table mixed of two saves or lost";
+        moved += g > last;
+        last = g;
+        char kept[8] = "";
+        GetPrivateProfileStringA("Other", "kept", "", kept, sizeof(kept), file.c_str());
+        EXPECT_STREQ("yes", kept) << "round " << round;
+    }
+    SetEnvironmentVariableA(SAVER_VARIABLE, nullptr);
+    EXPECT_EQ(20, moved) << "a saver did not save";
+}

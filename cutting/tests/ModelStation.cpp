@@ -127,13 +127,18 @@ void FontOn(ScratchRoot& root)
 
 void SquarePage(DRV_O_DERODA& d, bool label)
 {
+    SquarePage(d, label ? "AB" : nullptr, 10);
+}
+
+void SquarePage(DRV_O_DERODA& d, const char* label, uint32_t size)
+{
     EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
     tagL3POINT pts[5] = {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0), tagL3POINT(50000, 40000, 0),
                          tagL3POINT(10000, 40000, 0), tagL3POINT(10000, 20000, 0)};
     ATR atrs[5] = {Pen(1, 0), Pen(1, 1), Pen(1, 1), Pen(1, 1), Pen(1, 1)};
     EXPECT_EQ(1, d.WriteLine(pts, atrs, 5, DRV_O_DERODA::LT_Boundary));
     if (label) {
-        EXPECT_EQ(1, d.WriteText("AB", tagL3POINT(20000, 25000, 0), tagL3POINT(1, 0, 0), 10, 0, 1));
+        EXPECT_EQ(1, d.WriteText(label, tagL3POINT(20000, 25000, 0), tagL3POINT(1, 0, 0), size, 0, 1));
     }
     EXPECT_EQ(1, d.EndPage());
 }

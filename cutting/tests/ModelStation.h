@@ -53,6 +53,8 @@ void FontOn(ScratchRoot& root);
 // A square of 40 x 20 mm from (10 mm, 20 mm), and with label the text "AB" at (20 mm, 25 mm)
 // inside it, on one page.
 void SquarePage(DRV_O_DERODA& d, bool label);
+// The same square with a label of its own text and size at (20 mm, 25 mm); none when null.
+void SquarePage(DRV_O_DERODA& d, const char* label, uint32_t size);
 
 // How many preview records of each code a run sent.
 struct RecordCounts

@@ -108,7 +108,7 @@ TEST(CuttingPreview, RecordsBecomeCalls)
     const std::vector<std::string> want = {
         "Alloc Ombrel", "Open 3", "StartData", "Point 1 2 0 3", "Point 3 4 1 3", "ArcBeg 10 0 0 3",
         "ArcCenter 0 0", "ArcEnd 0 10", "ArcDirect 1", "NewPage", "ArcBeg 1 1 1 3", "Point 5 5 0 3",
-        "Title title", "Table 0 800 1000 0", "Params 1 40", "EndData", "Close"};
+        "Title title", "Params 1 40", "Table 0 32000 40000 0", "EndData", "Close"};
     EXPECT_EQ(want, g_calls);
     // A second opening starts with pen 1 and no partial arc, on the same handle; when the
     // library has freed the slot the channel takes a fresh one.

@@ -10,9 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace {
 struct FakeState
@@ -30,6 +32,8 @@ struct FakeState
     int cancels = 0;
     int waitedResults = 0;
     DWORD purged = 0;
+    DWORD lastWait = 0;  // the milliseconds of the last wait for a write
+    int writes = 0;
 };
 FakeState g_fake;
 
@@ -67,10 +71,15 @@ public:
     bool Write(const void*, DWORD length, OVERLAPPED*, DWORD* error) override
     {
         g_fake.lastLength = length;
+        ++g_fake.writes;
         *error = g_fake.writeFails ? ERROR_GEN_FAILURE : ERROR_IO_PENDING;
         return !g_fake.writeFails;
     }
-    DWORD Wait(HANDLE, DWORD) override { return g_fake.waitResult; }
+    DWORD Wait(HANDLE, DWORD ms) override
+    {
+        g_fake.lastWait = ms;
+        return g_fake.waitResult;
+    }
     bool Result(OVERLAPPED*, DWORD* written, bool wait) override
     {
         if (wait)
@@ -179,6 +188,90 @@ TEST(CuttingSerial, FailuresOfThePort)
     EXPECT_GE(g_fake.now, 1000u);
 }
 
+// A pause makes one write give up as a time-out, to be written again; after a stop the writes
+// and the close's drain wait a moment at most, not the channel's time-out.
+TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopEveryWait)
+{
+    FakeRig rig;
+    auto d = DRV_O_MakeSerialDestination(5, Port());  // 1000 ms
+    ASSERT_EQ(1, d->Open());
+    EXPECT_EQ(3, d->Write("abc", 3));
+    EXPECT_EQ(1000u, g_fake.lastWait);
+    // A pause between writes: the next write sends nothing and asks to be written again.
+    d->Cancel(false);
+    const int writes = g_fake.writes;
+    EXPECT_EQ(-1004, d->Write("abc", 3));
+    EXPECT_EQ(writes, g_fake.writes) << "not given to the port";
+    EXPECT_EQ(3, d->Write("abc", 3)) << "and then it goes";
+    EXPECT_EQ(1000u, g_fake.lastWait) << "a pause does not shorten the waits";
+    // A stop.
+    d->Cancel(true);
+    EXPECT_EQ(0, g_fake.cancels) << "nothing in flight to cancel";
+    EXPECT_EQ(3, d->Write("abc", 3)) << "a cutter that takes the bytes still gets them";
+    EXPECT_EQ(200u, g_fake.lastWait);
+    g_fake.waitResult = WAIT_TIMEOUT;
+    EXPECT_EQ(-1003, d->Write("abc", 3));
+    EXPECT_EQ(1, g_fake.cancels);
+    g_fake.queued = 10;
+    EXPECT_EQ(-1004, d->Close());
+    EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
+    EXPECT_LT(g_fake.now, 1000u);
+}
+
+// A write blocked on a cutter that reads nothing ends as soon as another thread cancels it,
+// and the rest of the opening does not wait for that cutter either.
+TEST(CuttingSerial, ACancelFromAnotherThreadEndsABlockedWriteAtOnce)
+{
+    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 20000});
+    ASSERT_EQ(1, d->Open());
+    sv::pty::Hold("COM5", true);
+    Sleep(100);
+    std::atomic<int> written{0}, result{1};
+    std::atomic<DWORD> returned{0};
+    std::thread writer([&] {
+        char chunk[1024];
+        for (int k = 0; k < 400; ++k) {
+            memset(chunk, 'a' + k % 26, sizeof(chunk));
+            const int r = d->Write(chunk, sizeof(chunk));
+            if (r < 1) {
+                result = r;
+                break;
+            }
+            ++written;
+        }
+        returned = GetTickCount();
+    });
+    // The writes stop going through: one waits on the cutter.
+    int last = -1;
+    DWORD still = GetTickCount();
+    for (DWORD until = GetTickCount() + 15000; GetTickCount() < until;) {
+        if (written != last) {
+            last = written;
+            still = GetTickCount();
+        } else if (GetTickCount() - still > 700) {
+            break;
+        }
+        Sleep(20);
+    }
+    EXPECT_EQ(0u, returned.load()) << "the writer is blocked";
+    const DWORD cancel = GetTickCount();
+    d->Cancel(true);
+    writer.join();
+    EXPECT_LT(returned - cancel, 1000u);
+    EXPECT_EQ(-1003, result.load());
+    // After the stop nothing waits for the cutter: a further write (taken by the port's buffer
+    // or given up) and the close return at once.
+    char more[64] = {};
+    DWORD t0 = GetTickCount();
+    d->Write(more, sizeof more);
+    EXPECT_LT(GetTickCount() - t0, 1000u);
+    t0 = GetTickCount();
+    d->Close();
+    EXPECT_LT(GetTickCount() - t0, 1000u);
+    sv::pty::Hold("COM5", false);
+    Sleep(300);
+}
+
 TEST(CuttingSerial, BytesOnThePseudoTerminal)
 {
     sv::pty::Hold("COM5", false);
@@ -201,6 +294,39 @@ TEST(CuttingSerial, BytesOnThePseudoTerminal)
     EXPECT_EQ(static_cast<int>(stream.size()), f->Write(stream.data(), static_cast<uint32_t>(stream.size())));
     f->Close();
     EXPECT_EQ(stream, ReadFileBytes(TempPath("serial_same.bin")));
+}
+
+TEST(CuttingFileChannel, CommandsReachTheFileInBlocksAtFlushAndClose)
+{
+    // Commands of every size: short ones gathered, one larger than the block, and enough of
+    // them to fill the block many times over.
+    const std::string path = TempPath("file_channel.bin");
+    auto size = [&] {
+        WIN32_FILE_ATTRIBUTE_DATA a = {};
+        return GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &a) ? uint64_t(a.nFileSizeLow) : 0;
+    };
+    std::string stream;
+    auto f = DRV_O_MakeFileDestination(path.c_str());
+    ASSERT_EQ(1, f->Open());
+    const std::string big(100000, 'B');
+    for (int i = 0; i < 20000; ++i) {
+        const std::string command = "PD" + std::to_string(i) + "," + std::to_string(2 * i) + ";\r\n";
+        ASSERT_EQ(static_cast<int>(command.size()), f->Write(command.data(), static_cast<uint32_t>(command.size())));
+        stream += command;
+        if (i == 7000) {
+            ASSERT_EQ(static_cast<int>(big.size()), f->Write(big.data(), static_cast<uint32_t>(big.size())));
+            stream += big;
+        }
+    }
+    EXPECT_LT(size(), stream.size()) << "the last commands wait for the page's end";
+    EXPECT_GT(size(), 0u) << "a full block went out";
+    EXPECT_EQ(1, f->Flush());
+    EXPECT_EQ(stream.size(), size()) << "the page's end writes what was held back";
+    ASSERT_EQ(3, f->Write("PU;", 3));
+    stream += "PU;";
+    EXPECT_EQ(1, f->Close());
+    EXPECT_EQ(stream, ReadFileBytes(path));
+    DeleteFileA(path.c_str());
 }
 
 TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)

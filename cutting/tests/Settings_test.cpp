@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -60,6 +61,32 @@ TEST(CuttingSettings, NeverConfiguredVcdReadsTheModelDefaults)
     // An empty "JobPathFile": SV_Plot.bin beside the program.
     EXPECT_EQ(TestFolder() + "SV_Plot.bin", std::string(m.GetJobFilePath()));
     EXPECT_EQ(TestFolder() + "SV_CAMAT.TAB", std::string(m.GetMaterialFilePath()));
+}
+
+// A job chosen in memory stays the driver's job when the settings are read again (every
+// connection reads them): "LastWorkJob" in the registry names only the job of the last session.
+TEST(CuttingSettings, AJobChosenInMemorySurvivesReadingTheSettings)
+{
+    SettingsRig rig;  // "LastWorkJob" -2, the model's default job
+    const std::string jobs = TempPath("settings_chosen_jobs.bin");
+    DeleteFileA(jobs.c_str());
+    rig.Rebuild(jobs.c_str());
+    TestModel& m = *rig.model;
+    std::unique_ptr<DRV_O_JobRec> job(m.CreateDefaultJob());
+    ASSERT_NE(nullptr, job);
+    snprintf(job->Name, sizeof job->Name, "%s", "chosen");
+    job->JobId = -1;
+    ASSERT_EQ(1, m.SaveJob(job.get()));
+    ASSERT_EQ(1, m.SelectJob(job->JobId));
+    for (int32_t vcd : {3, -1}) {
+        ASSERT_EQ(1, m.ReadSettings(vcd)) << vcd;
+        EXPECT_EQ(job->JobId, m.GetCurrentJobId()) << vcd;
+        EXPECT_STREQ("chosen", m.GetCurrentJobName()) << vcd;
+    }
+    // Nothing chosen: the registry's job is taken.
+    SettingsRig fresh;
+    ASSERT_EQ(1, fresh.model->ReadSettings(3));
+    EXPECT_EQ(-2, fresh.model->GetCurrentJobId());
 }
 
 TEST(CuttingSettings, RoundTrip)

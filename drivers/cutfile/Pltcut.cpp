@@ -165,8 +165,45 @@ long DRV_PltCut::SeekToBegin()
     FlushOut();
     m_end = 0;
     m_bufLoaded = m_bufFill = m_bufOffset = m_bufPos = m_bufRecheck = 0;
+    m_keepFrom = -1;
     CLS_BFile::SeekToBegin();
     return 0;
+}
+
+int DRV_PltCut::Have(int n)
+{
+    bool inside = m_bufLoaded && m_bufPos >= m_bufOffset && m_bufPos < m_bufOffset + m_bufFill;
+    if (inside && m_bufRecheck) {
+        // Coming back to a window after a seek away: another writer only appends (over the
+        // job end), so a window short of the file's end as last known holds what the file
+        // holds; one that reaches it is trusted only while the file keeps that length.
+        if (m_bufOffset + m_bufFill >= static_cast<int64_t>(m_bufLength))
+            inside = CLS_BFile::GetLength() == m_bufLength;
+        m_bufRecheck = 0;
+    }
+    if (inside && m_bufOffset + m_bufFill - m_bufPos >= n)
+        return n;
+    m_bufLoaded = 0;
+    // Reading on past the window: the load starts at the piece the search is in when that is
+    // near, so that the piece's points, read next, are still in the window.
+    int32_t from = m_bufPos;
+    if (m_keepFrom >= 0 && m_keepFrom < m_bufPos && m_bufPos - m_keepFrom <= m_bufCapacity / 2)
+        from = m_keepFrom;
+    if (m_bufPos < 0 || CLS_BFile::Seek(from, 0) != from)
+        return 0;
+    const int got = DRV_FileFather::Read(m_buffer, m_bufCapacity);
+    if (got <= m_bufPos - from)
+        return 0;
+    m_bufOffset = from;
+    m_bufFill = got;
+    m_bufLoaded = 1;
+    m_bufRecheck = 0;
+    // The length is asked for once at the opening and again only when a load reaches the end
+    // it knows: a system call per load made every piece's re-read slow.
+    if (got < m_bufCapacity || m_bufOffset + got >= static_cast<int64_t>(m_bufLength))
+        m_bufLength = CLS_BFile::GetLength();
+    const int left = m_bufOffset + got - m_bufPos;
+    return left < n ? left : n;
 }
 
 int DRV_PltCut::Read(void* buffer, int n)
@@ -176,31 +213,13 @@ int DRV_PltCut::Read(void* buffer, int n)
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int done = 0;
     while (done < n) {
-        bool inside = m_bufLoaded && m_bufPos >= m_bufOffset && m_bufPos < m_bufOffset + m_bufFill;
-        if (inside && m_bufRecheck) {
-            // Coming back to a window after a seek away: only a file that kept its length still
-            // holds those bytes.
-            inside = CLS_BFile::GetLength() == m_bufLength;
-            m_bufRecheck = 0;
-        }
-        if (!inside) {
-            m_bufLoaded = 0;
-            if (m_bufPos < 0 || CLS_BFile::Seek(m_bufPos, 0) != m_bufPos)
-                break;
-            int got = DRV_FileFather::Read(m_buffer, m_bufCapacity);
-            if (got <= 0)
-                break;
-            m_bufOffset = m_bufPos;
-            m_bufFill = got;
-            m_bufLength = CLS_BFile::GetLength();
-            m_bufLoaded = 1;
-            m_bufRecheck = 0;
-        }
-        const int cursor = m_bufPos - m_bufOffset;
-        int k = m_bufFill - cursor;
+        int k = Have(1);
+        if (k <= 0)
+            break;
+        k = m_bufOffset + m_bufFill - m_bufPos;
         if (k > n - done)
             k = n - done;
-        std::memcpy(out + done, m_buffer + cursor, static_cast<size_t>(k));
+        std::memcpy(out + done, m_buffer + (m_bufPos - m_bufOffset), static_cast<size_t>(k));
         done += k;
         m_bufPos += k;
     }

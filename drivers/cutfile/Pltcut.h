@@ -37,6 +37,11 @@ public:
     class TERead {};
     class TEFormat {};
 
+    // How far from the origin a point of a piece may lie, in file units (thousandths of an
+    // inch): the reader finds a piece's contour in hundredths of a unit, in 32-bit integers, and
+    // takes a piece beyond this for a damaged one (TEFormat).
+    static constexpr double kReach = 2147483647.0 / 100.0;
+
     DRV_PltCut();
     ~DRV_PltCut() override;
 
@@ -143,6 +148,9 @@ public:
     const char* GetStyleFileName() const { return m_styleFileName; }
 
 protected:
+    // Makes the read-ahead window hold n bytes from the driver's position (loading it there
+    // when it does not): n, the fewer bytes left at the file's end, or 0.
+    int Have(int n);
     int WriteRecord(const PLT_RecordBuf& record);
     int W_Empty(uint8_t type);
     int W_Label(uint8_t type, const char* text, int x, int y, int mode, char size);
@@ -174,6 +182,9 @@ protected:
     int32_t m_bufPos = 0;
     int32_t m_bufRecheck = 0;
     uint32_t m_bufLength = 0;
+    // Start of the piece the search is in (-1 none): a load that reads on past the window
+    // begins there when it is near.
+    int32_t m_keepFrom = -1;
     // Records gathered under the caller's lock on a file made by Create (m_outFill bytes, to
     // go at the file's position); m_outFailed once writing them failed.
     enum { kOutRoom = 65536 };
@@ -198,7 +209,10 @@ private:
     // Reading side (PltcutRead.cpp).
     void InitReading();
     int AcceptJobRecord(const char* displayName);
-    int ReadRecord(long& offset, uint8_t& type, uint8_t* payload, int& length);
+    // The next record: its offset, type and length, and its payload where it lies (in the
+    // read-ahead window, or in m_record); valid until the next read.
+    int ReadRecord(long& offset, uint8_t& type, const uint8_t*& payload, int& length);
+    uint8_t m_record[256] = {};
     CLS_IOKUS* ReadPiecePoints(CLS_IOKUS& piece, bool extended);
     // Its steps: the scan of the piece's records, the contour passes (false when the piece was
     // handed over as read) and the assembly of the outline.

@@ -562,14 +562,18 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
 {
     const uint32_t length = CLS_BFile::GetLength();
     const int capacity = length < 20000 ? 4000 : length < 100000 ? 8000 : length < 1500000 ? 15000 : 30000;
-    m_buffer = static_cast<uint8_t*>(SvHeapAlloc(size_t(capacity)));
+    // Room past the window: a record is read where it lies and never beyond its length, but
+    // a reader's look past a short record stays inside the block.
+    m_buffer = static_cast<uint8_t*>(SvHeapAlloc(size_t(capacity) + 256));
     if (!m_buffer)
         return 0;
     m_bufCapacity = capacity;
     SeekToBegin();
+    m_bufLength = length;
 
     long at;
-    uint8_t type, p[256];
+    uint8_t type;
+    const uint8_t* p = nullptr;
     int len;
     if (!ReadRecord(at, type, p, len) || (type != PLT_JOB && type != PLT_JOBHEADER))
         return 0;
@@ -606,15 +610,40 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
     return 1;
 }
 
-int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, uint8_t* payload, int& length)
+int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, const uint8_t*& payload, int& length)
 {
-    uint8_t h[2];
     offset = Position();
+    if (m_buffer) {
+        // In place: the header and the whole payload in the window, nothing copied.
+        const int32_t cursor = m_bufPos - m_bufOffset;
+        if (m_bufLoaded && !m_bufRecheck && cursor >= 0 && cursor + 2 <= m_bufFill &&
+            cursor + 2 + m_buffer[cursor + 1] <= m_bufFill) {
+            const uint8_t* r = m_buffer + cursor;
+            type = r[0];
+            length = r[1];
+            payload = r + 2;
+            m_bufPos += 2 + length;
+            return 1;
+        }
+        if (Have(2) != 2)
+            return 0;
+        const int n = m_buffer[m_bufPos - m_bufOffset + 1];
+        if (Have(2 + n) != 2 + n)
+            return 0;
+        const uint8_t* r = m_buffer + (m_bufPos - m_bufOffset);
+        type = r[0];
+        length = n;
+        payload = r + 2;
+        m_bufPos += 2 + n;
+        return 1;
+    }
+    uint8_t h[2];
     if (Read(h, 2) != 2)
         return 0;
     type = h[0];
     length = h[1];
-    return Read(payload, length) == length ? 1 : 0;
+    payload = m_record;
+    return Read(m_record, length) == length ? 1 : 0;
 }
 
 // ---- Piece search ----------------------------------------------------------------------------
@@ -676,10 +705,20 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
         }
         for (;;) {
             long at;
-            uint8_t type, p[256];
+            uint8_t type;
+            const uint8_t* p = nullptr;
             int len;
             if (!ReadRecord(at, type, p, len))
                 return nullptr;
+            if (type == PLT_POINT) {
+                // Most records: only the last point before a label is wanted.
+                search.pointBefore = len >= 10;
+                if (search.pointBefore)
+                    std::memcpy(search.point, p, sizeof search.point);
+                continue;
+            }
+            if (type == PLT_PIECESTART || type == PLT_PIECEHEADER)
+                m_keepFrom = static_cast<int32_t>(at);
             const int step = SearchRecord(search, at, type, p, len);
             if (step < 0)
                 return nullptr;
@@ -697,7 +736,8 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
 // record that ends it), -1 no piece (a damaged record, or a job end before a matching piece).
 int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_t* p, int len)
 {
-    const bool match = s.Matches();
+    // The names are compared only at the records that end a piece (each before it changes
+    // them), not at every point.
     int step = 0;
     switch (type) {
     case PLT_PIECESTART:
@@ -706,7 +746,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
         if (!s.started) {
             s.started = true;
             s.filePos = at;
-        } else if (match) {
+        } else if (s.Matches()) {
             Seek(at, 0);
             step = 1;
         } else {
@@ -730,12 +770,12 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
     case PLT_JOBEND:
     case PLT_FILEEND:
         m_end = 1;
-        if (!s.started || !match)
+        if (!s.started || !s.Matches())
             return -1;  // an empty job holds no piece
         step = 1;
         break;
     case PLT_NEWPAGE:
-        if (s.started && match) {
+        if (s.started && s.Matches()) {
             Seek(at, 0);
             step = 1;
         } else {
@@ -762,7 +802,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
         if (len < 46)
             return -1;
         if (s.header) {
-            if ((!s.name && !s.size && !s.width) || match) {
+            if ((!s.name && !s.size && !s.width) || s.Matches()) {
                 Seek(at, 0);
                 return 1;
             }
@@ -1027,7 +1067,8 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
     Seek(static_cast<long>(piece.filePosition), 0);
     for (bool more = true; more;) {
         long at;
-        uint8_t type, p[256];
+        uint8_t type;
+        const uint8_t* p = nullptr;
         int len;
         if (!ReadRecord(at, type, p, len))
             Fail(2);

@@ -307,24 +307,64 @@ int TEntPolyline::Read(DXFReader& r)
     // One working vertex: a vertex without its own layer, colour or position keeps those of the
     // vertex before it.
     TEntVertex v;
+    auto trim = [&] {
+        points.Trim();
+        bulges.Trim();
+        looks.Trim();
+    };
     for (;;) {
         if (r.word == DXFW_SEQEND) {
-            Trim();
+            trim();
             return 1;
         }
         if (r.word != DXFW_VERTEX) {
             r.ReportError();
-            Trim();
+            trim();
             return 0;
         }
         const int ok = v.Read(r);
-        if (!Add(v))
+        if (!AddVertex(v))
             throw std::bad_alloc();
         if (!ok) {
-            Trim();
+            trim();
             return 0;
         }
     }
+}
+
+int TEntPolyline::AddVertex(const TEntVertex& v)
+{
+    const uint32_t i = points.count;
+    if (v.bulge != 0)
+        while (bulges.count < i)
+            if (!bulges.Add(0.0))
+                return 0;
+    const bool newLook = !looks.count || looks.data[looks.count - 1].layer != v.layer ||
+                         looks.data[looks.count - 1].color != v.color;
+    if ((v.bulge != 0 && !bulges.Add(v.bulge)) || (newLook && !looks.Add(Look{i, v.layer, v.color})))
+        return 0;
+    return points.Add(v.base);
+}
+
+TEntVertex TEntPolyline::operator[](uint32_t i) const
+{
+    TEntVertex v;
+    v.base = points.data[i];
+    v.bulge = GetBulge(i);
+    // The last run that starts at or before i.
+    uint32_t lo = 0, hi = looks.count;
+    while (hi - lo > 1) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (looks.data[mid].first <= i)
+            lo = mid;
+        else
+            hi = mid;
+    }
+    if (looks.count) {
+        v.layer = looks.data[lo].layer;
+        v.color = looks.data[lo].color;
+    }
+    return v;
 }
 
 DXFPOINT TEntPolyline::GetBulgeCenter(const DXFPOINT& p1, const DXFPOINT& p2, double bulge)

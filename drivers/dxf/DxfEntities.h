@@ -231,16 +231,36 @@ public:
     int Read(DXFReader& r);
 };
 
-class DRIVERS_API TEntPolyline : public TEntity, public TVector<TEntVertex> {
+// Its vertices are kept compact, as a drawing of a million vertices needs them: the points in
+// one array, the bulges up to the last vertex with one, and the layer and colour as runs (a
+// vertex takes those of the vertex before it unless it has its own).
+class DRIVERS_API TEntPolyline : public TEntity {
 public:
     int32_t flags;
-    TEntPolyline() : TVector<TEntVertex>(100, 50), flags(0) {}
+    TEntPolyline() : flags(0), points(100, 50), bulges(16, 16), looks(4, 4) {}
     int GetType() const override;
     int Read(DXFReader& r);
-    uint32_t GetNumVertices() const { return count; }
+    uint32_t GetNumVertices() const { return points.count; }
+    // Vertex i as read (i below the count).
+    TEntVertex operator[](uint32_t i) const;
+    const DXFPOINT& GetPoint(uint32_t i) const { return points.data[i]; }
+    double GetBulge(uint32_t i) const { return i < bulges.count ? bulges.data[i] : 0.0; }
     // Centre of the arc from p1 to p2 with that bulge; (0, 0) for a bulge of 0 and p1 for two
     // coincident points. Returned by value so that no caller shares a result.
     static DXFPOINT GetBulgeCenter(const DXFPOINT& p1, const DXFPOINT& p2, double bulge);
+
+private:
+    // The layer and colour from vertex `first` on.
+    struct Look {
+        uint32_t first;
+        int16_t layer;
+        int32_t color;
+    };
+    // 1 when the vertex was kept; 0 when an array cannot grow.
+    int AddVertex(const TEntVertex& v);
+    TVector<DXFPOINT> points;
+    TVector<double> bulges;
+    TVector<Look> looks;
 };
 
 class DRIVERS_API TEntLWPolyline : public TEntity, public TVector<DXFPOINT> {

@@ -285,7 +285,7 @@ void AddPolyline(Outline& o, const TEntPolyline& e, int pen, bool endWritten, bo
     if (!k)
         return;
     for (uint32_t i = 0; i < k; ++i)
-        if (!Finite(e[i].base))
+        if (!Finite(e.GetPoint(i)))
             return;
     const bool closed = (e.flags & 1) != 0;
     // 3-D polylines and meshes hold world coordinates; only 2-D ones lie in their own plane.
@@ -294,11 +294,11 @@ void AddPolyline(Outline& o, const TEntPolyline& e, int pen, bool endWritten, bo
     o.GrowPoints(uint64_t(k) + 2);
     for (uint32_t i = 0; i < k; ++i) {
         const bool hasNext = i + 1 < k;
-        const DXFPOINT& w = hasNext ? e[i + 1].base : e[0].base;
-        Vertex(o, e[i].base, w, e[i].bulge, hasNext || closed, pen, i == 0 ? 0 : 1, F_NONE, endWritten);
+        const DXFPOINT& w = hasNext ? e.GetPoint(i + 1) : e.GetPoint(0);
+        Vertex(o, e.GetPoint(i), w, e.GetBulge(i), hasNext || closed, pen, i == 0 ? 0 : 1, F_NONE, endWritten);
     }
-    if (closed && (closeAlways || !WithinTenth(o, o.Last(), e[0].base)))
-        o.Add(e[0].base.x, e[0].base.y, pen, 1);
+    if (closed && (closeAlways || !WithinTenth(o, o.Last(), e.GetPoint(0))))
+        o.Add(e.GetPoint(0).x, e.GetPoint(0).y, pen, 1);
 }
 
 void AddLWPolyline(Outline& o, const TEntLWPolyline& e, int pen)

@@ -61,11 +61,14 @@ FRECT Scaled(FRECT r, float divisor)
 
 }  // namespace
 
+// One run of a piece's points: [begin, end) of the piece's one point array.
 struct DRV_HPGL::Line {
-    std::vector<tagAPOINT> points;
+    size_t begin = 0;
+    size_t end = 0;
     FRECT rect;
     bool started = false;
     int cls = -1;
+    size_t Size() const { return end - begin; }
 };
 
 int DRV_HPGL::IDPen(int penType) const
@@ -245,6 +248,10 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
     const HPGL_PIECE& P = m_pieces[index];
     const float divisor = m_unit != 0.0f ? m_unit / kUnitsPerMm : 0.0f;
     try {
+        // The piece's points in one array, its runs (lines) as spans of it: a plot of short
+        // moves has a run at every pen-up.
+        std::vector<tagAPOINT> pts;
+        pts.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
         std::vector<Line> lines;
         FRECT all;
         bool allStarted = false;
@@ -258,7 +265,7 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
             bool startLine;
             if (!p.atr.IsPen()) {
                 if (hasPrev && prev.x == p.x && prev.y == p.y) {
-                    lines.back().points.back().atr.SetTurn(1);
+                    pts.back().atr.SetTurn(1);
                     startLine = false;
                 } else if (idPen && cls == IDPen(prevType) && cls == 0) {
                     startLine = false;
@@ -271,6 +278,7 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
             if (startLine) {
                 lines.emplace_back();
                 lines.back().cls = cls;
+                lines.back().begin = lines.back().end = pts.size();
             }
             if (cls == 1)
                 p.atr.SetTypPoint(17);
@@ -279,25 +287,26 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
             else if (cls == 3)
                 p.atr.SetSt(1);
             Line& line = lines.back();
-            line.points.push_back(p);
+            pts.push_back(p);
+            line.end = pts.size();
             Grow(line.rect, line.started, p);
             Grow(all, allStarted, p);
         }
 
         for (Line& line : lines)
-            if (line.points.size() >= 4 && IsCircle(line.points.data(), static_cast<int>(line.points.size())))
-                for (tagAPOINT& p : line.points)
-                    p.atr.SetArc(1);
+            if (line.Size() >= 4 && IsCircle(pts.data() + line.begin, static_cast<int>(line.Size())))
+                for (size_t j = line.begin; j < line.end; ++j)
+                    pts[j].atr.SetArc(1);
 
         int boundary = -1;
         float bestArea = -1.0f;
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& l = lines[i];
-            if (l.points.size() < 4 || (m_separation[0] && l.cls != 0))
+            if (l.Size() < 4 || (m_separation[0] && l.cls != 0))
                 continue;
             const float w = l.rect.dX(), h = l.rect.dY();
-            const tagAPOINT& a = l.points.front();
-            const tagAPOINT& b = l.points.back();
+            const tagAPOINT& a = pts[l.begin];
+            const tagAPOINT& b = pts[l.end - 1];
             if (!(std::fabs(a.x - b.x) <= w / 1000.0f && std::fabs(a.y - b.y) <= h / 1000.0f))
                 continue;
             const float area = std::fabs(w * h);
@@ -313,8 +322,8 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
             return nullptr;
         int n = 0;
         auto copy = [&](const Line& l) {
-            for (const tagAPOINT& p : l.points) {
-                tagAPOINT q = p;
+            for (size_t j = l.begin; j < l.end; ++j) {
+                tagAPOINT q = pts[j];
                 if (divisor != 0.0f) {
                     q.x /= divisor;
                     q.y /= divisor;

@@ -277,11 +277,16 @@ void DRV_Material::Init()
                         break;
                     }
                     left -= uint32_t(pts.size());
-                    for (int j = 0; j < n; ++j) {
+                    for (int j = 0; j < n && failure == FailNone; ++j) {
                         l.points[j].x = Get<float>(pts.data(), size_t(j) * kPointSize);
                         l.points[j].y = Get<float>(pts.data(), size_t(j) * kPointSize + 4);
                         l.points[j].flags = 0;
+                        // A point at no finite place is a damaged file, not a shape.
+                        if (!std::isfinite(l.points[j].x) || !std::isfinite(l.points[j].y))
+                            failure = FailRead;
                     }
+                    if (failure != FailNone)
+                        break;
                     l.count = n;
                 }
                 if (failure == FailNone) {

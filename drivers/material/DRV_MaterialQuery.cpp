@@ -116,35 +116,30 @@ void DRV_Material::OffsetLine(int i, float w)
 
     MTH_Offset offset;
     CLS_IOKUS* result = offset.OffsetKus(&piece, w, 1, 0);
-    const MAT_POINT* src = nullptr;
-    int m = 0;
-    if (result) {
-        m = int(result->outlineBoundaryCount);
-    } else {
-        // A gap test against nothing would refuse every placement without a word: the line
-        // itself stands in for its copy, and the failure goes to the log.
-        log_error("Material %s: line %d could not be offset by %f (error %d); the line is used "
-                  "without offset", m_header->name, i, double(w), offset.GetError());
-        src = l.points;
-        m = n;
+    if (!result) {
+        // The copy stays empty until the width changes: no area, no rectangle, and every point
+        // tests outside it. The log says why.
+        log_error("Material %s: line %d could not be offset by %f (error %d); its offset copy "
+                  "is empty", m_header->name, i, double(w), offset.GetError());
+        delete[] l.offsetPoints;
+        l.offsetPoints = nullptr;
+        l.offsetCount = 0;
+        l.offsetArea = 0;
+        l.offsetRect = FRECT();
+        l.offsetCurrent = 1;
+        return;
     }
+    const int m = int(result->outlineBoundaryCount);
     MAT_POINT* pts = new (std::nothrow) MAT_POINT[m + 1]();
     if (!pts) {
         delete result;
         Raise(FailMemory);
     }
-    if (result) {
-        for (int j = 0; j < m; ++j) {
-            pts[j].x = result->outline[j].x;
-            pts[j].y = result->outline[j].y;
-        }
-        delete result;
-    } else {
-        for (int j = 0; j < m; ++j) {
-            pts[j].x = src[j].x;
-            pts[j].y = src[j].y;
-        }
+    for (int j = 0; j < m; ++j) {
+        pts[j].x = result->outline[j].x;
+        pts[j].y = result->outline[j].y;
     }
+    delete result;
     delete[] l.offsetPoints;
     l.offsetPoints = pts;
     l.offsetCount = m;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 MTH_Offset::MTH_Offset() : m_engine(nullptr), m_error(0) {}
@@ -79,7 +80,7 @@ CLS_IOKUS* MTH_Offset::OffsetKus(CLS_IOKUS* piece, float width, int16_t side, in
             else
                 m_error = m_engine->GetError();
         }
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
         m_error = MTH_OffsetEngine::ErrMemory;
     }
     const bool failed = m_error == MTH_OffsetEngine::ErrMemory || m_error == MTH_OffsetEngine::ErrTooFew;

@@ -5,6 +5,7 @@
 #include <cfloat>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -95,6 +96,14 @@ int MTH_OffsetEngine::Run(const MTH_OffsetPoint* points, int boundary, float d, 
         m_error = ErrTooFew;
         return 0;
     }
+    // A point at no finite place has no edge to move and would size the crossing grid beyond
+    // any memory: such an outline is not one.
+    for (int i = 0; i < boundary; ++i) {
+        if (!std::isfinite(points[i].x) || !std::isfinite(points[i].y)) {
+            m_error = ErrTooFew;
+            return 0;
+        }
+    }
     try {
         // Orientation: the engine works on outlines whose signed sum S is not negative (clockwise
         // with y up), so that a positive d moves towards the enclosed area.
@@ -154,7 +163,8 @@ int MTH_OffsetEngine::Run(const MTH_OffsetPoint* points, int boundary, float d, 
             m_error = ErrSpikeLost;
         m_work.clear();
         return 1;
-    } catch (const std::bad_alloc&) {
+    } catch (const std::exception&) {
+        // No room, or sizes past what a container can hold: the call fails, the caller goes on.
         m_result.clear();
         m_work.clear();
         m_error = ErrMemory;
@@ -364,6 +374,9 @@ Split SplitLoops(std::vector<Pt>& ring)
         sum += (double(ring[i + 1].x) - ring[i].x) * (double(ring[i + 1].y) + ring[i].y);
     }
     const double w = double(box.x1) - box.x0, h = double(box.y1) - box.y0;
+    // Points moved past the float range (an outline near its limits) give no grid.
+    if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(perimeter))
+        return Split::Fail;
     double cs = std::max(perimeter / n, std::sqrt(w * h / (4.0 * n)));
     if (!(cs > 0.0))
         cs = 1.0;

@@ -7,11 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <psapi.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -171,6 +175,12 @@ TEST(Material, CorruptFilesRaiseTheirExceptionAndLeaveTheObjectEmpty)
         {"huge line count", withInt(206, INT_MAX), 3},
         {"huge point count", withInt(second + 24, INT_MAX), 3},
         {"empty", Bytes(), 3},
+        // A point at no finite place, in the boundary or in the bad triangle.
+        {"boundary x +inf", patched(265 + 103 + 2 * 12, {0x00, 0x00, 0x80, 0x7F}), 3},
+        {"boundary y -inf", patched(265 + 103 + 1 * 12 + 4, {0x00, 0x00, 0x80, 0xFF}), 3},
+        {"boundary x NaN", patched(265 + 103, {0x00, 0x00, 0xC0, 0x7F}), 3},
+        {"inner y +inf", patched(second + 103 + 1 * 12 + 4, {0x00, 0x00, 0x80, 0x7F}), 3},
+        {"inner x NaN", patched(second + 103 + 2 * 12, {0x01, 0x00, 0x80, 0xFF}), 3},
         // Words that held addresses in memory are never taken as addresses.
         {"address words", patched(210, {0xEF, 0xBE, 0xAD, 0xDE}), 0},
         {"point array word", patched(265 + 28, {0xEF, 0xBE, 0xAD, 0xDE}), 0},
@@ -417,6 +427,67 @@ TEST(Material, MaterialAsAPiece)
     DRV_Material bad(path.c_str(), 0);
     EXPECT_EQ(2, Thrown([&] { bad.GetMaterial(); }));
     EXPECT_EQ(2, Thrown([&] { bad.GetBoundaryIdx(); }));
+}
+
+// A material holding a point at no finite place (only a writer can still make one: the reader
+// refuses such files) answers every query at offset widths 0 and 5: the damaged line's offset
+// copy is empty, the other line's is made, and the queries take no more than a little memory.
+TEST(Material, NonFinitePointsGiveAnEmptyOffsetCopyInLittleMemory)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        int line;  // 0 the boundary, 1 the inner (bad) line
+        float value;
+    };
+    const Case cases[] = {{"boundary +inf", 0, inf},  {"boundary -inf", 0, -inf}, {"boundary NaN", 0, nan},
+                          {"inner +inf", 1, inf},     {"inner -inf", 1, -inf},    {"inner NaN", 1, nan}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagFPOINT b[] = {{0, 0}, {0, 100}, {200, 100}, {200, 0}, {0, 0}};
+        tagFPOINT t[] = {{50, 20}, {50, 60}, {90, 60}, {90, 20}, {50, 20}};
+        (c.line == 0 ? b[2] : t[2]).y = c.value;
+        const std::string path = svtest::TempDir() + "\\nonfinite.mth";
+        {
+            DRV_Material m;
+            m.CreateF2(const_cast<char*>(path.c_str()));
+            m.PutBoundaryPoints(b, 5);
+            m.PutBadPoints(t, 5);
+            m.PutMaterialInfo(const_cast<char*>("N"), const_cast<char*>(""), 0, 0, 0);
+            PROCESS_MEMORY_COUNTERS before = {}, after = {};
+            GetProcessMemoryInfo(GetCurrentProcess(), &before, sizeof before);
+            for (float w : {0.0f, 5.0f}) {
+                SCOPED_TRACE(w);
+                EXPECT_EQ(0, Thrown([&] {
+                    m.SetOffset(w);
+                    m.GetArea();
+                    m.GetFRectLine(0);
+                    m.IsPointInBoundary(P(100, 50));
+                    m.FreePoints(m.GetAPoints(c.line));
+                    m.FreePoints(m.GetAPoints(1 - c.line));
+                }));
+                if (w > 0) {
+                    EXPECT_EQ(0, m.GetNumPoint(c.line));
+                    EXPECT_EQ(0.0, m.GetArea(c.line));
+                    EXPECT_GT(m.GetNumPoint(1 - c.line), 4);
+                    EXPECT_GT(m.GetArea(1 - c.line), 0.0);
+                    if (c.line == 0) {
+                        EXPECT_EQ(0, m.IsPointInBoundary(P(100, 50)));  // nothing is inside
+                    } else {
+                        EXPECT_EQ(1, m.IsPointInBoundary(P(100, 50)));
+                        EXPECT_NEAR(-5.0f / 2 * kBack, m.GetFRectLine(0)->left, 1e-3);
+                    }
+                }
+            }
+            m.SetOffset(0);
+            GetProcessMemoryInfo(GetCurrentProcess(), &after, sizeof after);
+            EXPECT_LT(double(after.PeakWorkingSetSize) - double(before.PeakWorkingSetSize), 100e6);
+            EXPECT_LT(double(after.PeakPagefileUsage) - double(before.PeakPagefileUsage), 100e6);
+        }
+        DRV_Material r;
+        EXPECT_EQ(3, Thrown([&] { r.Open(CLS_String(path.c_str()), 0); }));
+    }
 }
 
 // Points against a digitised hide outline, written for material_xcheck.py, which compares the

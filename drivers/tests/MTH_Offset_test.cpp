@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,35 @@ TEST(Offset, PiecesWithoutAUsableBoundaryFailWithErrorThree)
         EXPECT_EQ(nullptr, offset.OffsetKus(&square, side == 0 ? 600.0f : 1200.0f, side, 0));
         EXPECT_EQ(3, offset.GetError());
         EXPECT_EQ(8u, square.outlineCount);  // the piece itself is untouched
+    }
+}
+
+// A boundary point at no finite place fails the call like a boundary too small to offset; one in
+// an inner line travels along unchanged, since inner lines are not offset.
+TEST(Offset, ABoundaryPointAtNoFinitePlaceFailsWithErrorThree)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (float v : {inf, -inf, nan}) {
+        for (bool inBoundary : {true, false}) {
+            for (float width : {0.0f, 5.0f, 100.0f}) {
+                SCOPED_TRACE(testing::Message() << v << (inBoundary ? " boundary " : " inner ") << width);
+                CLS_IOKUS piece = Piece(false);
+                piece.outline[inBoundary ? 2 : 6].y = v;
+                MTH_Offset offset;
+                std::unique_ptr<CLS_IOKUS> r(offset.OffsetKus(&piece, width, 1, 0));
+                if (inBoundary) {
+                    EXPECT_EQ(nullptr, r.get());
+                    EXPECT_EQ(3, offset.GetError());
+                } else {
+                    ASSERT_NE(nullptr, r.get());
+                    EXPECT_EQ(0, offset.GetError());
+                    ASSERT_EQ(r->outlineBoundaryCount + 3, r->outlineCount);
+                    const tagAPOINT& drill = r->outline[r->outlineBoundaryCount];
+                    EXPECT_EQ(500.0f, drill.x);
+                }
+            }
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -683,4 +684,331 @@ TEST(DbEngine, ReadsTablesOfOtherWriters)
         EXPECT_EQ(t->RecordCount(), records) << path;
     }
     EXPECT_GE(tables, 2);
+}
+
+namespace {
+struct RawField {
+    const char* name;
+    char type;
+    uint8_t width;     // the width byte as stored
+    uint8_t decimals;  // the decimals byte as stored
+};
+
+// A dBASE III table written byte by byte, as another program may have left it.
+std::string RawTable(const std::vector<RawField>& fields, const std::vector<std::string>& records)
+{
+    uint32_t recordLength = 1;
+    for (const RawField& f : fields)
+        recordLength += f.width + 256u * (f.type == 'C' ? f.decimals : 0);
+    std::string b(32, '\0');
+    b[0] = 0x03;
+    b[1] = 124, b[2] = 1, b[3] = 1;
+    const uint32_t count = uint32_t(records.size());
+    memcpy(&b[4], &count, 4);
+    const uint16_t headerLength = uint16_t(32 + 32 * fields.size() + 1);
+    memcpy(&b[8], &headerLength, 2);
+    const uint16_t length = uint16_t(recordLength);
+    memcpy(&b[10], &length, 2);
+    for (const RawField& f : fields) {
+        std::string d(32, '\0');
+        memcpy(&d[0], f.name, strlen(f.name));
+        d[11] = f.type;
+        d[16] = char(f.width);
+        d[17] = char(f.decimals);
+        b += d;
+    }
+    b += '\r';
+    for (const std::string& r : records) {
+        std::string rec = " " + r;
+        rec.resize(recordLength, ' ');
+        b += rec;
+    }
+    b += '\x1a';
+    return b;
+}
+
+std::string Cell(const std::string& text, size_t width)
+{
+    std::string c = text;
+    c.resize(width, ' ');
+    return c;
+}
+}  // namespace
+
+// A number, date or logical field whose bytes are not of its kind is refused with its field
+// named: read as a value it would be 51 for "51Z28300471.4" or 0 for "A   20.625".
+TEST(DbEngine, DamagedFieldsAreRefusedByName)
+{
+    const struct {
+        const char* field;  // AMOUNT N(13,1), RATE F(8,2), MADE D, OK L
+        const char* text;
+        bool sound;
+    } cases[] = {
+        {"AMOUNT", "51Z28300471.4", false},
+        {"AMOUNT", "A   20.625", false},
+        {"AMOUNT", "1.2.3", false},
+        {"AMOUNT", ".", false},
+        {"AMOUNT", "-", false},
+        {"AMOUNT", "1e", false},
+        {"AMOUNT", "12 34", false},
+        {"AMOUNT", "*************", false},
+        {"AMOUNT", "   -1.5e+3  ", true},
+        {"AMOUNT", "+12", true},
+        {"AMOUNT", "  .5", true},
+        {"AMOUNT", "", true},
+        {"RATE", "3,25", false},
+        {"RATE", "  3.25", true},
+        {"MADE", "2023022", false},
+        {"MADE", "20230229", false},
+        {"MADE", "20241301", false},
+        {"MADE", "2024-1-1", false},
+        {"MADE", "20240229", true},
+        {"MADE", "00000000", true},
+        {"MADE", "", true},
+        {"OK", "X", false},
+        {"OK", "1", false},
+        {"OK", "T", true},
+        {"OK", "n", true},
+        {"OK", "?", true},
+        {"OK", "", true},
+    };
+    const std::vector<RawField> fields = {
+        {"AMOUNT", 'N', 13, 1}, {"RATE", 'F', 8, 2}, {"MADE", 'D', 8, 0}, {"OK", 'L', 1, 0}};
+    std::vector<std::string> records;
+    for (const auto& k : cases) {
+        std::string r;
+        for (const RawField& f : fields)
+            r += Cell(strcmp(f.name, k.field) == 0 ? k.text : "", f.width);
+        records.push_back(r);
+    }
+    const std::string path = TestDir("damaged") + "\\DAMAGED.DBF";
+    WriteBytes(path, RawTable(fields, records));
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& k = cases[i];
+        SCOPED_TRACE(std::string(k.field) + " \"" + k.text + "\"");
+        ctx.ClearError();
+        if (k.sound) {
+            EXPECT_EQ(0, t->Go(int32_t(i + 1)));
+            EXPECT_STREQ("", t->DamagedField());
+        } else {
+            EXPECT_EQ(-1, t->Go(int32_t(i + 1)));
+            EXPECT_EQ(DB_ERR_DAMAGED_FIELD, ctx.Error());
+            EXPECT_STREQ(k.field, t->DamagedField());
+        }
+    }
+    // A sound record after a damaged one reads as before.
+    ASSERT_EQ(0, t->Go(9));
+    EXPECT_EQ(-1500, t->Field("AMOUNT")->Int());
+    EXPECT_EQ(0, t->Go(12));
+    EXPECT_EQ(0, t->Field("AMOUNT")->Int());
+}
+
+// A character field wider than 255 keeps the high byte of its width in the decimals byte; the
+// width is width + 256 x decimals (the same table read by dbfread in dbf_make.py).
+TEST(DbEngine, WideCharacterFields)
+{
+    const std::vector<RawField> fields = {{"NOTE", 'C', 44, 1}, {"CODE", 'N', 5, 0}, {"TAIL", 'C', 3, 0}};
+    std::string note;
+    for (int i = 0; i < 300; ++i)
+        note += char('a' + i % 26);
+    const std::string path = TestDir("wide") + "\\WIDE.DBF";
+    WriteBytes(path, RawTable(fields, {note + "   42end", Cell("short", 300) + "    7abc"}));
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    CLS_DbField* f = t->Field("NOTE");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(300, f->Width());
+    EXPECT_EQ(0, f->Decimals());
+    EXPECT_EQ(306, t->Field("TAIL")->Offset());  // after the mark byte, the note and the code
+    ASSERT_EQ(0, t->Go(1));
+    EXPECT_EQ(note, f->Str());
+    EXPECT_EQ(42, t->Field("CODE")->Int());
+    EXPECT_STREQ("end", t->Field("TAIL")->Str());
+    ASSERT_EQ(0, t->Go(2));
+    EXPECT_EQ("short", Trim(f->Str()));
+    EXPECT_EQ(7, t->Field("CODE")->Int());
+}
+
+namespace {
+const DbFieldInfo kStationFields[] = {{"KEY", 'C', 12, 0}, {"GEN", 'N', 8, 0}, {"TXT", 'C', 24, 0}};
+const DbTagInfo kStationTag = {"KEYS", "KEY", nullptr, 0, 0};
+
+// A new table of the stations' layout with its index, and no logs of an earlier run.
+bool NewStationTable(const std::string& dir, const std::string& name)
+{
+    for (const std::string& f : {name + ".DBF", name + ".CDX", std::string("1.log"), std::string("2.log")})
+        DeleteFileA((dir + "\\" + f).c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable((dir + "\\" + name + ".DBF").c_str(), kStationFields, 3);
+    return t && t->CreateIndex((dir + "\\" + name + ".CDX").c_str(), &kStationTag, 1);
+}
+
+// A second station running DbStress station: `rounds` random changes and look-ups.
+HANDLE StartStation(const std::string& path, int station, int rounds, int seed, const std::string& log,
+                    const std::string& otherLog)
+{
+    return Start("station \"" + path + "\" " + std::to_string(station) + " " + std::to_string(rounds) + " " +
+                 std::to_string(seed) + " \"" + log + "\" \"" + otherLog + "\"");
+}
+
+// What the stations' logs say the table must hold: per key its generation, or -1 when deleted.
+std::map<std::string, int> Replay(const std::vector<std::string>& logs, std::string* done)
+{
+    std::map<std::string, int> want;
+    for (const std::string& log : logs) {
+        std::ifstream in(log);
+        std::string line;
+        while (std::getline(in, line)) {
+            char verb[8] = "", key[16] = "";
+            int gen = 0;
+            if (sscanf(line.c_str(), "%7s %15s %d", verb, key, &gen) < 2)
+                continue;
+            if (strcmp(verb, "done") == 0) {
+                if (done)
+                    *done += line + "\n";
+                continue;
+            }
+            want[key] = strcmp(verb, "del") == 0 ? -1 : gen;
+        }
+    }
+    return want;
+}
+
+// Every logged key once, in its logged state; the tag's walk equals a scan sorted by key.
+void CheckShared(const std::string& path, const std::map<std::string, int>& want, const std::string& killedPrefix)
+{
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    ASSERT_NE(nullptr, t->OpenIndex((path.substr(0, path.size() - 4) + ".CDX").c_str())) << ctx.Error();
+    std::map<std::string, int> seen;
+    std::vector<std::pair<std::string, int32_t>> scan;
+    for (int32_t r = 1; r <= t->RecordCount(); ++r) {
+        ASSERT_EQ(0, t->Go(r));
+        const std::string key = Trim(t->Field("KEY")->Str());
+        const int gen = int(t->Field("GEN")->Int());
+        EXPECT_EQ(key + " " + std::to_string(gen), Trim(t->Field("TXT")->Str())) << r;
+        EXPECT_EQ(0u, seen.count(key)) << key << " stands twice";
+        seen[key] = t->Deleted() ? -1 : gen;
+        scan.emplace_back(key, r);
+    }
+    for (const auto& w : want) {
+        auto it = seen.find(w.first);
+        ASSERT_NE(seen.end(), it) << w.first << " lost";
+        if (!killedPrefix.empty() && w.first.compare(0, killedPrefix.size(), killedPrefix) == 0) {
+            // The killed station may have made one change more than its log tells.
+            EXPECT_TRUE(it->second == w.second || it->second == -1 || it->second == w.second + 1) << w.first;
+        } else {
+            EXPECT_EQ(w.second, it->second) << w.first;
+        }
+    }
+    // A key no log tells of: only the killed station's last add.
+    for (const auto& s : seen) {
+        if (!want.count(s.first)) {
+            EXPECT_FALSE(killedPrefix.empty()) << s.first;
+            EXPECT_EQ(0u, s.first.find(killedPrefix)) << s.first;
+        }
+    }
+    std::sort(scan.begin(), scan.end());
+    EXPECT_EQ(scan, Walk(t->Tag("KEYS")));
+}
+}  // namespace
+
+// Two stations on one table at once: adds, edits, deletes and look-ups by key in random order.
+// Nothing is lost, the tag stays what the table holds, and a look-up made after the other
+// station's change was acknowledged finds that change.
+TEST(DbEngine, TwoStationsShareOneTable)
+{
+    const std::string dir = TestDir("stations");
+    const std::string path = dir + "\\M.DBF";
+    ASSERT_TRUE(NewStationTable(dir, "M"));
+    const std::string log1 = dir + "\\1.log", log2 = dir + "\\2.log";
+    HANDLE a = StartStation(path, 1, 500, 88, log1, log2);
+    HANDLE b = StartStation(path, 2, 500, 88, log2, log1);
+    ASSERT_TRUE(a && b);
+    HANDLE both[2] = {a, b};
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForMultipleObjects(2, both, TRUE, 300000));
+    for (HANDLE h : both) {
+        DWORD code = 99;
+        GetExitCodeProcess(h, &code);
+        EXPECT_EQ(0u, code) << "30: a look-up missed the other station's change";
+        CloseHandle(h);
+    }
+    std::string done;
+    const std::map<std::string, int> want = Replay({log1, log2}, &done);
+    EXPECT_NE(std::string::npos, done.find("done")) << done;
+    int lookups = 0;
+    for (size_t at = done.find("done "); at != std::string::npos; at = done.find("done ", at + 1))
+        lookups += atoi(done.c_str() + at + 5);
+    EXPECT_GT(lookups, 100) << done;
+    CheckShared(path, want, "");
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    LeaveForReaders(ctx, t, "STATIONS");
+}
+
+// One station killed while it writes: the other goes on to its end, and the next open finds
+// the table whole.
+TEST(DbEngine, AStationKilledMidWriteStopsNoOther)
+{
+    const std::string dir = TestDir("killed_station");
+    const std::string path = dir + "\\K.DBF";
+    ASSERT_TRUE(NewStationTable(dir, "K"));
+    const std::string log1 = dir + "\\1.log", log2 = dir + "\\2.log";
+    HANDLE a = StartStation(path, 1, 100000, 5, log1, log2);
+    HANDLE b = StartStation(path, 2, 400, 5, log2, log1);
+    ASSERT_TRUE(a && b);
+    // Killed once it has written for a while.
+    for (int i = 0; i < 1000 && Replay({log1}, nullptr).size() < 40; ++i)
+        Sleep(20);
+    TerminateProcess(a, 9);
+    WaitForSingleObject(a, 10000);
+    CloseHandle(a);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(b, 300000));
+    DWORD code = 99;
+    GetExitCodeProcess(b, &code);
+    CloseHandle(b);
+    EXPECT_EQ(0u, code);
+    CheckShared(path, Replay({log1, log2}, nullptr), "S1-");
+}
+
+// A pack needs the table to itself: while another station holds it open the pack is refused
+// (the marked record stays marked, nothing changes); once that station has closed it, it runs.
+TEST(DbEngine, PackWaitsForTheOtherStationToClose)
+{
+    const std::string dir = TestDir("pack_in_use");
+    const std::string path = dir + "\\P.DBF";
+    const std::string stop = dir + "\\stop";
+    DeleteFileA(stop.c_str());
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, t);
+    for (int i = 0; i < 3; ++i)
+        AppendRow(t, {"Leather", ("Row" + std::to_string(i)).c_str(), 1.5, i});
+    ASSERT_EQ(0, t->Go(2));
+    ASSERT_EQ(0, t->Delete());
+    ASSERT_EQ(0, t->Flush());
+    HANDLE other = Start("hold \"" + path + "\" \"" + stop + "\"");
+    ASSERT_NE(nullptr, other);
+    Sleep(1500);  // the other station has the table open
+    const std::string before = ReadBytes(path);
+    ctx.ClearError();
+    EXPECT_EQ(-1, t->Pack());
+    EXPECT_EQ(DB_ERR_IN_USE, ctx.Error());
+    EXPECT_EQ(before, ReadBytes(path));
+    EXPECT_EQ(3, t->RecordCount());
+    ASSERT_EQ(0, t->Go(2));
+    EXPECT_TRUE(t->Deleted());
+    WriteBytes(stop, "1");
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other, 30000));
+    CloseHandle(other);
+    EXPECT_EQ(0, t->Pack());
+    EXPECT_EQ(2, t->RecordCount());
+    ASSERT_EQ(0, t->Go(2));
+    EXPECT_EQ("Row2", Trim(t->Field("NAME")->Str()));
 }

@@ -3,6 +3,7 @@
 #include "materialdb/MaterialOptions.h"
 #include "materialdb/SVBaseParams.h"
 #include "materialdb/tests/DbXcheck.h"
+#include "common/ModulePath.h"
 #include "common/SvHeap.h"
 
 #include "common/tests/support/SvTestSupport.h"
@@ -514,4 +515,44 @@ TEST(MaterialOptions, SheetOpensOnItsSecondPageAndEachApplyStoresItsOwnValues)
     EXPECT_EQ("Material", nameAfterColumns);
     EXPECT_EQ(1, unitAfterColumns);
     root.DeleteKey("Ombrel", "Sarvel\\Database", "", 1);
+}
+
+// A class deleted while another station has the class table open stays marked (every list
+// skips it), the database says the table is in use, and the pack runs once the table is free.
+TEST(MaterialDb, AClassTableInUseElsewhereIsPackedWhenFree)
+{
+    Tables t("inuse");
+    const std::string stop = t.dir + "\\stop";
+    DeleteFileA(stop.c_str());
+    {
+        int rc = 0;
+        CLS_MaterialDb db(nullptr, &t.block, &rc);
+        ASSERT_EQ(1, rc);
+        for (const char* c : {"One", "Two", "Three"})
+            ASSERT_EQ(1, db.AddClass(c));
+        db.LoadClassNames();
+        const std::string cmd = "\"" + GetProgramFolder() + "DbStress.exe\" hold \"" + t.classes + "\" \"" + stop + "\"";
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        std::string line = cmd;
+        ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        CloseHandle(pi.hThread);
+        Sleep(1500);  // the other station has the class table open
+        const int32_t records = db.ClassTable()->RecordCount();
+        ASSERT_EQ(1, db.DeleteClass(2));
+        EXPECT_TRUE(db.ClassTableInUse());
+        EXPECT_EQ(records, db.ClassTable()->RecordCount()) << "nothing packed";
+        EXPECT_EQ(2u, db.ClassNames().GetCount()) << "the marked class is skipped";
+        svtest::WriteFileBytes(stop, "1");
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
+        CloseHandle(pi.hProcess);
+    }  // closed: the pack runs now
+    CLS_DbContext ctx;
+    CLS_DbTable* classes = ctx.OpenTable(t.classes.c_str());
+    ASSERT_NE(nullptr, classes);
+    for (int32_t r = 1; r <= classes->RecordCount(); ++r) {
+        ASSERT_EQ(0, classes->Go(r));
+        EXPECT_FALSE(classes->Deleted()) << r;
+    }
 }

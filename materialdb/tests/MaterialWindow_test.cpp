@@ -307,12 +307,32 @@ TEST(MaterialWindow, BrowsesSortsAndReturnsTheMaterialByDoubleClick)
     std::vector<std::string> cowNames, leatherTypes, textileJobs, longRows, sortedByCode;
     std::string classes, records, sortName, sortCode, sortTypeFlat, title, operatorText, ownerTip;
     bool toolbar = false, menu = false;
+    std::string clipped;
     Script script({
         {nullptr,
          [&](HWND w) {
              title = svtest::WindowText(w);
              menu = GetMenu(w) != nullptr && GetMenuItemCount(GetMenu(w)) == 6;
              toolbar = SendMessageA(Child(w, 800), TB_BUTTONCOUNT, 0, 0) == 13;
+             // Every button lies whole inside the toolbar, and the tree and list start below it.
+             {
+                 HWND tb = Child(w, 800);
+                 RECT inner = {}, outer = {}, tree = {}, list = {};
+                 GetClientRect(tb, &inner);
+                 GetWindowRect(tb, &outer);
+                 GetWindowRect(Child(w, 5003), &tree);
+                 GetWindowRect(Child(w, 5002), &list);
+                 for (int i = 0; i < 13; ++i) {
+                     RECT b = {};
+                     SendMessageA(tb, TB_GETITEMRECT, WPARAM(i), LPARAM(&b));
+                     if (b.bottom > inner.bottom || b.top < 0)
+                         clipped += std::to_string(i) + ": " + std::to_string(b.top) + ".." + std::to_string(b.bottom) +
+                                    " in 0.." + std::to_string(inner.bottom) + "; ";
+                 }
+                 if (tree.top != outer.bottom || list.top != outer.bottom)
+                     clipped += "tree/list top " + std::to_string(tree.top) + "/" + std::to_string(list.top) +
+                                " toolbar bottom " + std::to_string(outer.bottom);
+             }
              operatorText = svtest::WindowText(GetDlgItem(Child(w, 800), 1270));
              classes = StatusPart(w, 1);
              sortName = StatusPart(w, 5);
@@ -345,6 +365,7 @@ TEST(MaterialWindow, BrowsesSortsAndReturnsTheMaterialByDoubleClick)
     EXPECT_EQ("Sarvel Material database - " + f.materials, title);
     EXPECT_TRUE(menu);
     EXPECT_TRUE(toolbar);
+    EXPECT_EQ("", clipped);
     EXPECT_EQ("Ombrel", operatorText);
     EXPECT_EQ(1033, f.block.wLanguage);
     EXPECT_EQ("3   ", classes);
@@ -593,6 +614,50 @@ TEST(MaterialWindow, TheMaterialDialogSavesWhatItShows)
     ASSERT_NE(nullptr, m);
     ASSERT_NE(nullptr, m->OpenIndex((f.dir + "\\MATERIAL.CDX").c_str()));
     LeaveForReaders(ctx, m, "DIALOGMATERIAL");
+}
+
+// Typing stops at the width of the field an edit is saved into, so nothing typed is cut off
+// without a word on Save.
+TEST(MaterialWindow, EveryEditOfTheMaterialDialogStopsAtItsFieldsWidth)
+{
+    ClearOptions();
+    Fixture f("window_limits");
+    struct Edit {
+        int id;
+        int width;
+    };
+    // Name, code, character, colour, unit, currency, dimensions, note, price, coefficient.
+    const Edit edits[] = {{2408, 32}, {2410, 16}, {2411, 16}, {2412, 12}, {2413, 5},
+                          {2414, 5},  {2417, 16}, {2415, 32}, {2407, 10}, {2401, 10}};
+    std::vector<int> typed;
+    int typeLimit = -1;
+    Script script({
+        {nullptr, [&](HWND w) {
+             SelectTree(w, "Cow");
+             ClickRow(w, 1);
+             Command(w, 1236);
+         }},
+        {"Edit material", [&](HWND d) {
+             for (const Edit& e : edits) {
+                 HWND edit = GetDlgItem(d, e.id);
+                 SetWindowTextA(edit, "");
+                 for (int i = 0; i < 40; ++i)
+                     SendMessageA(edit, WM_CHAR, '7', 1);
+                 typed.push_back(GetWindowTextLengthA(edit));
+             }
+             // The type is read-only while types are sub-classes; its limit still holds.
+             typeLimit = int(SendDlgItemMessageA(d, 2416, EM_GETLIMITTEXT, 0, 0));
+             svtest::SaveScreenshot("materialdb_edit_limits");
+             svtest::ClickDialogButton(d, IDCANCEL);
+         }},
+        {nullptr, [&](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); }},
+    });
+    Entry()(&f.block);
+    EXPECT_TRUE(script.Done()) << script.Reached();
+    ASSERT_EQ(sizeof edits / sizeof edits[0], typed.size());
+    for (size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(edits[i].width, typed[i]) << "edit " << edits[i].id;
+    EXPECT_EQ(16, typeLimit);
 }
 
 TEST(MaterialWindow, TheNestAreaDialogChoosesAddsAndDeletesPresets)

@@ -184,6 +184,38 @@ protected:
         return false;
     }
     std::string Status() const { return svtest::WindowText(GetDlgItem(cut->GetDialog(), IDC_CUT_STATUS)); }
+    // 4,000 points: more than the port and the terminal hold while the cutter reads nothing.
+    static std::vector<Pt> Zig()
+    {
+        std::vector<Pt> zig;
+        for (int i = 0; i < 4000; ++i)
+            zig.push_back({float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
+        return zig;
+    }
+    // One piece of the points cut on the held cutter of COM7: the dialog once the port and the
+    // terminal are full and a write waits on the cutter (null when the dialog did not open).
+    HWND StartAgainstAHeldCutter(const std::vector<Pt>& points)
+    {
+        pieces_.clear();
+        pieces_.push_back(MakePiece(1, 1, points));
+        HWND d = Open(pieces_);
+        if (!d)
+            return nullptr;
+        sv::pty::Hold("COM7", true);
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        size_t last = 0;
+        DWORD still = GetTickCount();
+        PumpUntil([&] {
+            const size_t n = sv::pty::Record("COM7").size();
+            if (n != last) {
+                last = n;
+                still = GetTickCount();
+            }
+            return GetTickCount() - still > 700;
+        }, 20000);
+        return d;
+    }
+    std::vector<HN_NestKus> pieces_;
     bool Done() const { return cut && !cut->WorkerAlive() && cut->GetDialog() && Status() == "Cutting done"; }
     // Start pressed; the run to its end.
     bool Cut(std::vector<BoxPresser*> boxes = {})
@@ -887,10 +919,7 @@ TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
         GTEST_SKIP() << "no pseudo-terminal rig on COM7";
     scope.reset();
     DefineFileDevice("", 0x1000, 7);
-    // 4,000 points: more than the port and the terminal hold while the cutter reads nothing.
-    std::vector<Pt> zig;
-    for (int i = 0; i < 4000; ++i)
-        zig.push_back({float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
+    const std::vector<Pt> zig = Zig();
     std::vector<HN_NestKus> pieces;
     pieces.push_back(MakePiece(1, 1, zig));
     HWND d = Open(pieces);
@@ -907,6 +936,63 @@ TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
     const auto moves = HpglMoves(rec);
     EXPECT_GE(moves.size(), zig.size()) << "every point went out after the retry";
     EXPECT_NE(std::string::npos, rec.find("SP;NR;")) << "and the page was closed";
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(long(std::lround(zig.back().x * 1.016f)), moves.back()[0]);
+}
+
+TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
+{
+    if (!RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    scope.reset();
+    DefineFileDevice("", 0x1000, 7);  // a write waits 10 s for a cutter that reads nothing
+    const std::vector<Pt> zig = Zig();
+    HWND d = StartAgainstAHeldCutter(zig);
+    ASSERT_NE(nullptr, d);
+    ASSERT_TRUE(cut->WorkerAlive());
+    const DWORD stop = GetTickCount();
+    svtest::ClickDialogButton(d, IDC_CUT_STOP);
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "not while the worker runs";
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT))) << "not while the worker runs";
+    // The close of a cutter that still takes nothing fails, and says so.
+    BoxPresser closing{"Cutting error", IDOK};
+    const bool ended = PumpUntil([this] { return !cut->WorkerAlive(); }, 15000, {&closing});
+    const DWORD took = GetTickCount() - stop;
+    sv::pty::Hold("COM7", false);
+    svtest::SaveScreenshot("nesting_cut_stopped_while_blocked");
+    ASSERT_TRUE(ended);
+    EXPECT_LT(took, 2500u) << "the blocked write and the end sequence give up at once";
+    PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 3000, {});
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "once the worker has ended";
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)));
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+}
+
+TEST_F(CutRun, PauseWhileAWriteToAStalledCutterIsBlockedPausesAtOnceAndLosesNoPoint)
+{
+    if (!RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    scope.reset();
+    DefineFileDevice("", 0x1000, 7);
+    const std::vector<Pt> zig = Zig();
+    const size_t at = sv::pty::Record("COM7").size();
+    HWND d = StartAgainstAHeldCutter(zig);
+    ASSERT_NE(nullptr, d);
+    ASSERT_TRUE(cut->WorkerAlive());
+    const DWORD pause = GetTickCount();
+    svtest::ClickDialogButton(d, IDC_CUT_PAUSE);
+    const bool paused = PumpUntil([this] { return cut->pause == 2; }, 8000);
+    const DWORD took = GetTickCount() - pause;
+    svtest::SaveScreenshot("nesting_cut_paused_while_blocked");
+    sv::pty::Hold("COM7", false);
+    ASSERT_TRUE(paused);
+    EXPECT_LT(took, 1000u) << "the pause does not wait for the blocked write";
+    EXPECT_EQ("Pause ...", Status());
+    svtest::ClickDialogButton(d, IDC_CUT_CONTINUE);
+    ASSERT_TRUE(PumpUntil([this] { return Done(); }, 90000)) << Status();
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    const auto moves = HpglMoves(sv::pty::Record("COM7").substr(at));
+    EXPECT_GE(moves.size(), zig.size()) << "the given-up point went out after the pause";
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(long(std::lround(zig.back().x * 1.016f)), moves.back()[0]);
 }

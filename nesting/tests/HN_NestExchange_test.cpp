@@ -398,6 +398,43 @@ TEST(CrashFile, PresenceNamesAndTheExports)
     FreeLibrary(dll);
 }
 
+// A temporary folder so long that the crash file's name passes the longest path: the file
+// cannot be there, and is not reported as there (the system's answer to such a name is an error
+// that the presence rule would take for "there").
+TEST(CrashFile, ANameLongerThanAPathIsAbsent)
+{
+    char oldTmp[1100] = "", oldTemp[1100] = "";
+    const DWORD hadTmp = GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp);
+    const DWORD hadTemp = GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp);
+    std::string folder = "C:\\";
+    while (folder.size() < 249)
+        folder += "long_temporary_folder_" + std::to_string(folder.size()) + "\\";
+    folder.resize(249);
+    folder += "\\";
+    ASSERT_EQ(250u, folder.size());
+    HMODULE dll = LoadLibraryA((GetProgramFolder() + "SVNest.dll").c_str());
+    ASSERT_NE(dll, nullptr);
+    auto isCrash = reinterpret_cast<IsCrashCutFn>(reinterpret_cast<void*>(GetProcAddress(dll, "IsCrashCut")));
+    auto name = reinterpret_cast<GetCrashCutNameFn>(reinterpret_cast<void*>(GetProcAddress(dll, "GetCrashCutName")));
+    ASSERT_TRUE(isCrash && name);
+    for (const char* variable : {"TMP", "TEMP"})
+        SetEnvironmentVariableA(variable, folder.c_str());
+    char path[1100];
+    const int made = HN_CrashFileName(0, path, sizeof path);
+    const uint8_t left = CrashFileExists(0), any = CrashFileExistsAny();
+    const int32_t exported = isCrash();
+    char buffer[1100] = "x";
+    name(buffer, sizeof buffer);
+    SetEnvironmentVariableA("TMP", hadTmp ? oldTmp : nullptr);
+    SetEnvironmentVariableA("TEMP", hadTemp ? oldTemp : nullptr);
+    FreeLibrary(dll);
+    EXPECT_EQ(0, made);
+    EXPECT_EQ(0, left);
+    EXPECT_EQ(0, any);
+    EXPECT_EQ(0, exported);
+    EXPECT_STREQ("", buffer);
+}
+
 TEST_F(NestExchange, CuttingOrderBySerpentineStrips)
 {
     Build(1);

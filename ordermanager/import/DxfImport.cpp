@@ -620,6 +620,94 @@ void CannotCreate(HWND owner)
                 MB_ICONEXCLAMATION | MB_OK);
 }
 
+// Whether a file begins as a DXF drawing does: comments (999) and then "0 SECTION" (a text
+// file), or the binary form's sentinel. Anything else is not read as a drawing at all.
+bool LooksLikeDxf(const std::string& path)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return true;  // the reader says what it cannot open
+    char head[4096];
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    std::string text(head, n);
+    if (text.compare(0, 18, "AutoCAD Binary DXF") == 0)
+        return true;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        text.erase(0, 3);
+    size_t at = 0;
+    auto line = [&](std::string& out) {
+        if (at >= text.size())
+            return false;
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        out = text.substr(at, end - at);
+        at = end + 1;
+        const size_t first = out.find_first_not_of(" \t\r");
+        const size_t last = out.find_last_not_of(" \t\r");
+        out = first == std::string::npos ? std::string() : out.substr(first, last - first + 1);
+        return true;
+    };
+    std::string code, value;
+    while (line(code) && line(value)) {
+        if (code == "999")
+            continue;
+        return code == "0" && lstrcmpiA(value.c_str(), "SECTION") == 0;
+    }
+    return false;
+}
+
+// The reader's messages during one import, each shown once: the simple reading that follows a
+// failed piece reading would otherwise repeat them.
+class ReaderReports {
+public:
+    ReaderReports() { old_ = DXFReader::SetReportHook(&Take, this, &oldContext_); }
+    ~ReaderReports() { DXFReader::SetReportHook(old_, oldContext_); }
+    ReaderReports(const ReaderReports&) = delete;
+    ReaderReports& operator=(const ReaderReports&) = delete;
+
+private:
+    static void Take(void* self, const char* text, const char* caption)
+    {
+        ReaderReports& r = *static_cast<ReaderReports*>(self);
+        const std::string t = text ? text : "";
+        if (std::find(r.seen_.begin(), r.seen_.end(), t) != r.seen_.end())
+            return;
+        r.seen_.push_back(t);
+        if (r.old_)
+            r.old_(r.oldContext_, text, caption);
+        else
+            MessageBoxA(nullptr, text, caption, MB_OK);
+    }
+
+    DXFReportHook old_ = nullptr;
+    void* oldContext_ = nullptr;
+    std::vector<std::string> seen_;
+};
+
+// The piece's larger side (file units).
+double Span(const CLS_IOKUS& piece)
+{
+    float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
+    for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i) {
+        lo[0] = std::min(lo[0], piece.outline[i].x);
+        hi[0] = std::max(hi[0], piece.outline[i].x);
+        lo[1] = std::min(lo[1], piece.outline[i].y);
+        hi[1] = std::max(hi[1], piece.outline[i].y);
+    }
+    return hi[0] < lo[0] ? 0.0 : std::max(double(hi[0]) - lo[0], double(hi[1]) - lo[1]);
+}
+
+// The farthest a point of the piece lies from the origin along an axis (file units).
+double Reach(const CLS_IOKUS& piece)
+{
+    double longest = 0.0;
+    for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i)
+        longest = std::max({longest, std::fabs(double(piece.outline[i].x)), std::fabs(double(piece.outline[i].y))});
+    return longest;
+}
+
 }  // namespace
 
 void CompleteNames(CLS_IOKUS& piece, int k, const char* jobText)
@@ -686,11 +774,21 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
     const std::string wanted = imp::FolderOf(source) + imp::BaseName(source) + "_dxf.cut";
     if (imp::RefuseSecondImport(owner, wanted, source))
         return 0;
+    if (!LooksLikeDxf(source)) {
+        log_debug("IMP_DXF->%s is not a DXF drawing", source.c_str());
+        MessageBoxA(owner, (source + "\n" + LangText(12109, "is not a DXF drawing: nothing was imported.")).c_str(),
+                    "DXF Import", MB_ICONEXCLAMATION | MB_OK);
+        return kFailureTold;
+    }
+    ReaderReports reports;
     const bool aama = o.modeImport == 1;
     std::string target;  // the extraction's cut file, also the simple reading's
     std::unique_ptr<ImportDXF> dxf;
     std::unique_ptr<DRV_PltCut> writer;
     int n = 0, notDetected = 0, written = 0;
+    int outOfReach = 0;  // pieces lying too far from the origin for a cut file
+    std::string farPiece;
+    double farthest = 0.0;  // the first such piece's span
     try {
         dxf.reset(new (std::nothrow) ImportDXF());
         if (!dxf) {
@@ -759,6 +857,17 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
                 CompleteNames(*piece, k, jobText.c_str());
                 if (!aama && piece->outlineBoundaryCount > 0)
                     FilterKus(*piece, o);
+                // A piece a cut file cannot hold is left out here, and the operator told why,
+                // instead of an import cut file that cannot be read back.
+                const double reach = Reach(*piece);
+                if (reach >= DRV_PltCut::kReach) {
+                    if (outOfReach++ == 0) {
+                        farPiece = piece->name1 ? piece->name1 : "";
+                        farthest = Span(*piece);
+                    }
+                    ++notDetected;
+                    continue;
+                }
                 if (!writer->WriteKus(*piece, 1, 0))
                     throw TEState::TEInternal();
                 ++written;
@@ -773,6 +882,19 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             writer->UnLock();
             writer.reset();
             log_debug("IMP_DXF->after write; NumKusu:%d, NonDetectKusu:%d", n, notDetected);
+            if (outOfReach > 0) {
+                char text[512];
+                std::snprintf(text, sizeof text,
+                              "%s\n%d piece(s) too large to be imported: %s spans %.0f m, where a cut file holds "
+                              "points up to %.0f m from a piece's centre. Check the drawing's unit.",
+                              source.c_str(), outOfReach, farPiece.c_str(), farthest / 39370.0,
+                              DRV_PltCut::kReach / 39370.0);
+                MessageBoxA(owner, text, "DXF Import", MB_ICONEXCLAMATION | MB_OK);
+                if (written == 0) {
+                    log_debug("IMP_DXF->every piece out of reach, nothing imported");
+                    return kFailureTold;
+                }
+            }
             if (written > 0) {
                 imp::RememberSource(target, source);
                 lstrcpynA(buffer, target.c_str(), int(size));

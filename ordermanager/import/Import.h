@@ -27,6 +27,9 @@ std::string ImportCutFileName(const std::string& wanted, const std::string& sour
 bool AlreadyImported(const std::string& wanted, const std::string& source);
 // Notes which source an import cut file was made from, for AlreadyImported.
 void RememberSource(const std::string& cutFile, const std::string& source);
+// The file the operator chose that an import cut file was made from (upper case), or the cut
+// file itself: what a message about the import names.
+std::string SourceOf(const std::string& cutFile);
 // Shows 12069 for the file and gives true when AlreadyImported.
 bool RefuseSecondImport(HWND owner, const std::string& wanted, const std::string& source);
 // The end of a conversion run in the progress dialog (1 done, 400 unreadable source, 300 no cut
@@ -84,8 +87,12 @@ private:
 // empty, 0 the operator cancelled the choice.
 int ReadPiecesFromCut(HWND dialog, const char* cutFile);
 
-// DXF: the import cut file of the drawing's pieces (or its one simple piece); 1 written, 0 not.
+// DXF: the import cut file of the drawing's pieces (or its one simple piece); 1 written, 0 not,
+// kFailureTold when a file that is no drawing or pieces out of a cut file's reach were told.
 namespace IMP_DXF {
+// A conversion's result when it failed and has told the operator why in a message of its own:
+// the caller adds no "No piece detected".
+constexpr int kFailureTold = -1;
 int IMP_DXF(HWND owner, char* name, size_t size = kImportNameSize);
 // The names a piece of the extraction is completed with; k numbers unnamed pieces.
 void CompleteNames(CLS_IOKUS& piece, int k, const char* jobText);

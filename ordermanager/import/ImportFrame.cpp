@@ -105,6 +105,12 @@ void RememberSource(const std::string& cutFile, const std::string& source)
     Sources()[Upper(cutFile)] = Upper(source);
 }
 
+std::string SourceOf(const std::string& cutFile)
+{
+    const auto known = Sources().find(Upper(cutFile));
+    return known == Sources().end() ? cutFile : known->second;
+}
+
 bool AlreadyImported(const std::string& wanted, const std::string& source)
 {
     CLS_Order* order = App().currentOrder;
@@ -567,8 +573,8 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         SetCursor(previous);
         if (cutShort) {
             log_debug("Sarvel->ReadPiecesFromCut: %s ends early, %d pieces taken", cutFile, taken);
-            MessageBoxA(dialog, LangText(12106, "Can`t open file or bad file format.").c_str(), cutFile,
-                        MB_ICONEXCLAMATION | MB_OK);
+            MessageBoxA(dialog, LangText(12106, "Can`t open file or bad file format.").c_str(),
+                        imp::SourceOf(cutFile).c_str(), MB_ICONEXCLAMATION | MB_OK);
         }
         return PiecesHeld(order);
     } catch (...) {
@@ -582,8 +588,8 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
             RegisterStyle(order, style, nameExt);
         else if (taken == 0)
             dropEntry();
-        MessageBoxA(dialog, LangText(12106, "Can`t open file or bad file format.").c_str(), cutFile,
-                    MB_ICONEXCLAMATION | MB_OK);
+        MessageBoxA(dialog, LangText(12106, "Can`t open file or bad file format.").c_str(),
+                    imp::SourceOf(cutFile).c_str(), MB_ICONEXCLAMATION | MB_OK);
         return PiecesHeld(order);
     }
 }

@@ -30,7 +30,10 @@ public:
     {
         try {
             if (items_.size() == capacity_) {
-                items_.reserve(capacity_ + Step);
+                // The room the table shows grows by steps; the array under it by doubling, so
+                // that a long run of appends does not move every entry each step.
+                if (items_.capacity() < size_t(capacity_) + Step)
+                    items_.reserve(std::max(size_t(capacity_) + Step, items_.capacity() * 2));
                 capacity_ += Step;
             }
             items_.push_back(std::move(item));

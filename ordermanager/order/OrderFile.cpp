@@ -107,11 +107,14 @@ int CLS_OrderFile::OpenForReading(const char* name, int unbuffered)
     memcpy(m_first19, h, 19);
     m_version = GetF32(h + 19);
     m_recordStart = GetI32(h + 23);
-    // A record start outside the file leaves no records to read.
-    if (m_recordStart < HeaderSize || m_recordStart > m_fileLength)
-        m_version = 0.0f;
     m_header = true;
     m_damaged = false;
+    // A record start outside the file leaves no records to read: the file was cut short
+    // (or its header is damaged), which a reader must not take for an empty order.
+    if (m_recordStart < HeaderSize || m_recordStart > m_fileLength) {
+        m_version = 0.0f;
+        m_damaged = true;
+    }
     return 1;
 }
 
@@ -376,7 +379,12 @@ int CLS_OrderFile::WriteFileRecord(const CLS_OrderFiles& files, int k)
 int CLS_OrderFile::WriteFileRecord(const CLS_OrderFiles& files, int k, int32_t position, int32_t size)
 {
     uint8_t p[120] = {};
-    PutText(p, 64, 62, files.cutFiles.GetAt(k), "cut file path");
+    const char* path = files.cutFiles.GetAt(k);
+    if (path && strlen(path) > size_t(MaxCutFilePath)) {
+        log_error("Sarvel->order file: cut file path \"%s\" longer than %d characters", path, int(MaxCutFilePath));
+        return 0;
+    }
+    PutText(p, 64, MaxCutFilePath, path, "cut file path");
     PutText(p + 64, 34, 32, files.styles.GetName(k), "style name");
     PutI32(p + 112, position);
     PutI32(p + 116, size);

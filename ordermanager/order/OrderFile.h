@@ -19,6 +19,8 @@ public:
     static const int32_t HeaderSize = 27;
     static const int32_t MaxPayload = 4343;
     static const int32_t NestPieceRecordSize = 3 + 169;
+    // Characters a cut file's path may have in its file record.
+    static const int32_t MaxCutFilePath = 62;
     static const char Signature[17];      // "Order 2000  File" and its NUL
     static const char OldSignature[17];   // "QLT Order95 File": read by the same rules
 
@@ -70,6 +72,7 @@ public:
 
     // Record writers: 1 when written, else 0.
     int WriteHeaderRecord(const CLS_OrderFiles& files, int32_t prototype);
+    // A path longer than MaxCutFilePath is refused (0), never cut: cut, it could name another file.
     int WriteFileRecord(const CLS_OrderFiles& files, int k);
     int WriteFileRecord(const CLS_OrderFiles& files, int k, int32_t position, int32_t size);
     int WriteVariantRecords(int32_t materialIndex, const CLS_OrderPiece& piece,

@@ -461,6 +461,23 @@ int SaveOrder(CLS_Order& order, HWND dialog, int mode)
         log_debug("Sarvel->SaveOrder: %d cut files, at most %d can be stored", n, kMaxStoredFiles);
         return 0;
     }
+    // A path that does not fit its field is refused before anything is written: cut, it could
+    // name another file after a reload.
+    for (int k = 0; k < n; ++k) {
+        const char* path = files.cutFiles.GetAt(k);
+        const size_t length = path ? strlen(path) : 0;
+        if (length > size_t(CLS_OrderFile::MaxCutFilePath)) {
+            char text[1400];
+            snprintf(text, sizeof text,
+                     "The cut file path \"%s\" has %u characters: the order file holds at most %d in the cut "
+                     "file path field.\r\nThe order is not saved.",
+                     path, unsigned(length), int(CLS_OrderFile::MaxCutFilePath));
+            log_error("Sarvel->SaveOrder: %s", text);
+            if (dialog)
+                MessageBoxA(dialog, text, "Sarvel", MB_ICONEXCLAMATION | MB_OK);
+            return 0;
+        }
+    }
     // An existing file that is not an order file is never overwritten.
     const DWORD attributes = GetFileAttributesA(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {

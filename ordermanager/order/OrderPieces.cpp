@@ -57,9 +57,14 @@ int CLS_OrderPieces::NewPiece(const CLS_IOKUS& record)
 
 int CLS_OrderPieces::AddOrMerge(const CLS_IOKUS& record)
 {
-    for (uint32_t i = 0; i < items_.Count(); ++i)
-        if (TakesRecord(*items_.At(i), record))
-            return MergeInto(int(i), record);
+    const int i = AddOrMerge(record, names_);
+    if (i >= 0 || names_.seen_ == items_.Count())
+        return i;
+    // Without room for the index the table is walked.
+    ForgetNames();
+    for (uint32_t k = 0; k < items_.Count(); ++k)
+        if (TakesRecord(*items_.At(k), record))
+            return MergeInto(int(k), record);
     return NewPiece(record);
 }
 
@@ -85,9 +90,17 @@ int CLS_OrderPieces::AddOrMerge(const CLS_IOKUS& record, MergeIndex& index)
     }
 }
 
-int CLS_OrderPieces::Delete(int i) { return items_.Remove(i) ? 1 : 0; }
+int CLS_OrderPieces::Delete(int i)
+{
+    ForgetNames();
+    return items_.Remove(i) ? 1 : 0;
+}
 
-void CLS_OrderPieces::RemoveAll() { items_.RemoveAll(); }
+void CLS_OrderPieces::RemoveAll()
+{
+    ForgetNames();
+    items_.RemoveAll();
+}
 
 const char* CLS_OrderPieces::GetName(int i) const
 {
@@ -106,8 +119,10 @@ int CLS_OrderPieces::SetName(const char* name, int i)
     CLS_OrderPiece* p = items_.At(i);
     if (!p)
         return -1;
-    if (name)
+    if (name) {
         p->name = CLS_String(name);
+        ForgetNames();
+    }
     return i;
 }
 
@@ -254,6 +269,7 @@ int CLS_OrderPieces::Sort(int column)
         }
     };
     const bool ascending = g_sortAscending != 0;
+    ForgetNames();
     items_.Sort([&](const CLS_OrderPiece& a, const CLS_OrderPiece& b) {
         int c = key(a, b);
         return ascending ? c < 0 : c > 0;

@@ -28,8 +28,8 @@ public:
     // (ignoring case) receives the record as a new variant; otherwise a new piece is appended.
     // The receiving index; -1 when memory runs out.
     int AddOrMerge(const CLS_IOKUS& record);
-    // The same with the pieces looked up by name: for a run of merges (a load) during which
-    // nothing else changes the table. Gives the same piece as the linear walk.
+    // The same with the pieces looked up in the caller's index: for a run of merges (a load)
+    // during which nothing else changes the table. Gives the same piece as the plain one.
     class MergeIndex
     {
         friend class CLS_OrderPieces;
@@ -109,6 +109,8 @@ public:
     void TakeFrom(CLS_OrderPieces& other)
     {
         items_.Swap(other.items_);
+        ForgetNames();
+        other.ForgetNames();
         current = 0;
         currentVariant = 0;
     }
@@ -134,7 +136,12 @@ private:
                   const CLS_String& sourceWidth, const DieBreakCell* targets, int targetCount,
                   int32_t group);
 
+    // The index the plain AddOrMerge looks pieces up in; it follows appends by itself, every
+    // other change of the table's names or order starts it anew.
+    void ForgetNames() { names_ = MergeIndex(); }
+
     order::OwnedArray<CLS_OrderPiece> items_;
+    MergeIndex names_;
 };
 
 // An order: its prototype flag, size and width lists, piece table, files, state bits and the

@@ -21,6 +21,7 @@
 #include <commctrl.h>
 #include <dlgs.h>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -387,7 +388,39 @@ TEST_F(Commands, SameNameSaveAsImportsIntoANamedOrderAndUpdateCutFile)
         EXPECT_EQ(0x1Au, Order().flags) << i.command;
         EXPECT_EQ(++pieces, Order().pieces->GetCount()) << i.command;
         EXPECT_EQ(named, Order().files->fileName->c_str());
-        EXPECT_EQ(i.line + Upper(g_convertedName) + " \r\n", LastHistory());
+        EXPECT_EQ(Upper(i.line + g_convertedName + " \r\n"), Upper(LastHistory()));
+        const auto lines = History();
+        EXPECT_EQ(1, std::count_if(lines.begin(), lines.end(), [&](const std::string& l) {
+                      return Upper(l) == Upper(i.line + g_convertedName + " \r\n");
+                  })) << i.command << ": one history line per import";
+    }
+
+    // A cancelled piece list: the order stays unchanged, its sizes keep their order.
+    {
+        Order().flags = 0;  // as after a save
+        // Sizes as a merge leaves them, not sorted by value: a new sort would change them.
+        Order().sizes->Add("-", 0);
+        Order().sizes->Add("0000", 0);
+        const std::string before = ordertest::Snapshot(*Order().pieces);
+        std::vector<std::string> sizes;
+        for (uint32_t k = 0; k < Order().sizes->GetCount(); ++k)
+            sizes.push_back(Order().sizes->GetName(int(k)));
+        const std::string source = folder + "\\cancelled.dxf";
+        ordertest::WriteBytes(source, "source");
+        g_convertedName = CutFile("cancelled_dxf.cut", "OXFORD", {{"LINING", "38", "M", 0, 0, 1000}});
+        g_readResult = 0;
+        {
+            FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, source); });
+            Command(40028);
+            EXPECT_TRUE(answer.answerer.Answered());
+        }
+        g_readResult = 1;
+        EXPECT_EQ(0u, Order().flags) << "a cancelled import changes nothing";
+        EXPECT_EQ(before, ordertest::Snapshot(*Order().pieces));
+        std::vector<std::string> after;
+        for (uint32_t k = 0; k < Order().sizes->GetCount(); ++k)
+            after.push_back(Order().sizes->GetName(int(k)));
+        EXPECT_EQ(sizes, after);
     }
 
     // Update Cut File: the current source file is replaced by the chosen one, then saved.
@@ -968,25 +1001,142 @@ TEST_F(Commands, WriteBackKeepsSameNamedSourcesApart)
     CreateDirectoryA(a.c_str(), nullptr);
     CreateDirectoryA(b.c_str(), nullptr);
     ordertest::Import(order, a + "\\STYLE.CUT", "OXFORD",
-                      ordertest::WriteCutFile(a + "\\STYLE.CUT", "OXFORD", {{"TOE", "40", "M", 0, 0, 2000}}));
+                      ordertest::WriteCutFile(a + "\\STYLE.CUT", "OXFORD", {{"TOE", "40", "M", 0, 0, 2000}}, 1));
     ordertest::Import(order, b + "\\STYLE.CUT", "DERBY",
-                      ordertest::WriteCutFile(b + "\\STYLE.CUT", "DERBY", {{"VAMP", "41", "M", 0, 0, 1200, 9}}));
+                      ordertest::WriteCutFile(b + "\\STYLE.CUT", "DERBY", {{"VAMP", "41", "M", 0, 0, 1200, 9}}, 1));
     // The edited geometry: the toe grows.
     CLS_IOKUS edited(*order.pieces->GetVariant(0, 0));
     CutPiece bigger{"TOE", "40", "M", 0, 0, 4000, 7};
     ordertest::SetOutline(edited, bigger);
     order.pieces->ReplaceGeometry(edited, 0, 0);
+    // As the editor's run marks what it took back: both styles are written anew.
+    order.pieces->GetPiece(0)->edited = 1;
+    order.pieces->GetPiece(1)->edited = 1;
     const std::string expected = PointSets(*order.pieces);
     ordertest::SetFileName(order, folder + "\\EDITED.ORD");
     SetOrderFlag(&order, 3);
     ASSERT_EQ(1, WriteBackEditedPieces(window, &order));
     EXPECT_EQ(0u, order.flags & CLS_Order::FLAG_CHANGED) << "saved";
-    // The temporary files are gone; the saved order brings the edited outlines back.
-    for (int k = 0; k < 2; ++k)
-        EXPECT_FALSE(ordertest::Exists(order.files->cutFiles.GetAt(k))) << order.files->cutFiles.GetAt(k);
+    // The order names the imported files again, the temporary copies are gone, and the saved
+    // order brings the edited outlines back.
+    EXPECT_STREQ((a + "\\STYLE.CUT").c_str(), order.files->cutFiles.GetAt(0));
+    EXPECT_STREQ((b + "\\STYLE.CUT").c_str(), order.files->cutFiles.GetAt(1));
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    WIN32_FIND_DATAA found;
+    HANDLE left = FindFirstFileA((std::string(temp) + "svwb" + std::to_string(GetCurrentProcessId()) + "-*").c_str(), &found);
+    EXPECT_EQ(INVALID_HANDLE_VALUE, left) << found.cFileName;
+    if (left != INVALID_HANDLE_VALUE)
+        FindClose(left);
     CLS_Order loaded;
     ASSERT_EQ(1, LoadOrder(loaded, nullptr, (folder + "\\EDITED.ORD").c_str()));
     EXPECT_EQ(expected, PointSets(*loaded.pieces));
+}
+
+// The stored copy of source file k of a saved order, as bytes.
+std::string StoredCopy(const std::string& orderPath, const CLS_Order& order, int k, const std::string& scratch)
+{
+    CLS_OrderFile file;
+    if (file.OpenForReading(orderPath.c_str()) != 1)
+        return std::string();
+    DeleteFileA(scratch.c_str());
+    if (!file.ExtractFile(scratch.c_str(), order.files->cutFiles.GetDataPos(k), order.files->cutFiles.GetDataSize(k)))
+        return std::string();
+    file.Close();
+    return ordertest::ReadBytes(scratch);
+}
+
+// One point of one variant edited in a saved order of two styles: the order goes on naming the
+// imported source files, the other style's stored copy stays byte for byte, and every other
+// variant comes back from the file as it was, field by field.
+TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
+{
+    CLS_Order& order = Order();
+    const std::string parts = folder + "\\parts";
+    CreateDirectoryA(parts.c_str(), nullptr);
+    const std::string loafer = parts + "\\LOAFER.CUT", derby = parts + "\\DERBY.CUT";
+    // The edited style is written as the write-back writes it, so that its pieces read back
+    // point for point.
+    ordertest::Import(order, loafer, "LOAFER",
+                      ordertest::WriteCutFile(loafer, "LOAFER", {{"VAMP", "40", "M", 0, 0, 2000, 9},
+                                                                  {"VAMP", "41", "M", 0, 0, 2100, 9},
+                                                                  {"QUARTER", "40", "M", 3000, 0, 1500}}, 1));
+    ordertest::Import(order, derby, "DERBY",
+                      ordertest::WriteCutFile(derby, "DERBY", {{"TOE", "40", "M", 0, 0, 1200, 7},
+                                                                {"HEEL", "40", "M", 2000, 0, 900}}));
+    const std::string path = folder + "\\WRITEBACK.ORD";
+    ordertest::SetFileName(order, path);
+    SetOrderFlag(&order, 3);
+    Command(kCmdSave);
+    CLS_Order before;
+    ASSERT_EQ(1, LoadOrder(before, nullptr, path.c_str()));
+    ASSERT_EQ(2, before.files->cutFiles.GetCount());
+    const std::string derbyBefore = StoredCopy(path, before, 1, folder + "\\copy1.cut");
+    ASSERT_FALSE(derbyBefore.empty());
+
+    // The editor's result: one point of VAMP 40 moved, taken back as EditOrderPieces does.
+    CLS_IOKUS edited(*order.pieces->GetVariant(0, 0));
+    edited.outline[2].x += 150;
+    const float movedX = edited.outline[2].x, movedY = edited.outline[2].y;
+    ASSERT_GE(order.pieces->ReplaceGeometry(edited, 0, 0), 0);
+    order.pieces->GetPiece(0)->edited = 1;
+    ASSERT_EQ(1, WriteBackEditedPieces(window, &order));
+
+    CLS_Order after;
+    ASSERT_EQ(1, LoadOrder(after, nullptr, path.c_str()));
+    ASSERT_EQ(2, after.files->cutFiles.GetCount());
+    for (int k = 0; k < 2; ++k)
+        EXPECT_STREQ(before.files->cutFiles.GetAt(k), after.files->cutFiles.GetAt(k)) << k;
+    EXPECT_STREQ(loafer.c_str(), after.files->cutFiles.GetAt(0));
+    EXPECT_STREQ(derby.c_str(), after.files->cutFiles.GetAt(1));
+    EXPECT_EQ(derbyBefore, StoredCopy(path, after, 1, folder + "\\copy2.cut")) << "the unedited style";
+    EXPECT_STREQ(loafer.c_str(), order.files->cutFiles.GetAt(0)) << "in memory too";
+
+    ASSERT_EQ(before.pieces->GetCount(), after.pieces->GetCount());
+    auto same = [](const char* a, const char* b) { return std::string(a ? a : "") == std::string(b ? b : ""); };
+    for (uint32_t i = 0; i < before.pieces->GetCount(); ++i) {
+        ASSERT_EQ(before.pieces->GetPiece(int(i))->GetVariantCount(), after.pieces->GetPiece(int(i))->GetVariantCount());
+        for (int j = 0; j < before.pieces->GetPiece(int(i))->GetVariantCount(); ++j) {
+            SCOPED_TRACE(testing::Message() << "piece " << i << " variant " << j);
+            const CLS_PieceVariant& b = *before.pieces->GetVariant(int(i), j);
+            const CLS_PieceVariant& a = *after.pieces->GetVariant(int(i), j);
+            EXPECT_TRUE(same(b.name1, a.name1) && same(b.name2, a.name2) && same(b.name3, a.name3) &&
+                        same(b.name4, a.name4) && same(b.name5, a.name5) && same(b.name6, a.name6))
+                << (a.name5 ? a.name5 : "");
+            if (same(b.name5, derby.c_str())) {
+                EXPECT_EQ(b.filePosition, a.filePosition);
+            }
+            ASSERT_EQ(b.outlineCount, a.outlineCount);
+            EXPECT_EQ(b.outlineBoundaryCount, a.outlineBoundaryCount);
+            if (same(b.name5, derby.c_str())) {
+                // The untouched style: point for point, attributes and all.
+                for (uint32_t k = 0; k < b.outlineCount; ++k) {
+                    EXPECT_EQ(b.outline[k].x, a.outline[k].x) << k;
+                    EXPECT_EQ(b.outline[k].y, a.outline[k].y) << k;
+                    EXPECT_EQ(0, std::memcmp(&b.outline[k].atr, &a.outline[k].atr, sizeof(ATR))) << k;
+                }
+                continue;
+            }
+            // The rewritten style reads back from another start point: its points as sets, where
+            // only the moved one differs.
+            auto points = [](const CLS_PieceVariant& v, float fromX, float toX, float atY) {
+                std::vector<std::string> all;
+                bool replaced = false;
+                for (uint32_t k = 0; k < v.outlineCount; ++k) {
+                    float x = v.outline[k].x;
+                    if (!replaced && x == fromX && v.outline[k].y == atY) {
+                        x = toX;
+                        replaced = true;
+                    }
+                    all.push_back(std::to_string(int(x)) + "," + std::to_string(int(v.outline[k].y)));
+                }
+                std::sort(all.begin(), all.end());
+                return testing::PrintToString(all);
+            };
+            const bool moved = i == 0 && j == 0;
+            EXPECT_EQ(points(b, moved ? movedX - 150 : 1e9f, movedX, movedY), points(a, 1e9f, 0, 0));
+        }
+    }
 }
 
 }  // namespace

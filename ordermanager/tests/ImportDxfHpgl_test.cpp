@@ -184,6 +184,65 @@ TEST_F(ImportDxf, DrawingsWithoutBoundariesNeverOverwriteTheOperatorsFiles)
     EXPECT_EQ(kept, omtest::ReadFile(name));
 }
 
+// A failed import says what is wrong with the drawing the operator chose, once: a file that is
+// no drawing, a damaged one (the reader's message, not repeated by the second reading), and
+// pieces too large for a cut file (named, with their size).
+TEST_F(ImportDxf, FailuresSayWhatIsWrongOnce)
+{
+    Dxf().unit = 2;
+    const std::string distant = Drawing("FAR.DXF"), farOnly = Drawing("FARONLY.DXF");
+    const std::string notes = folder + "\\NOTES.DXF", damaged = folder + "\\BROKEN.DXF";
+    omtest::WriteFile(notes, "Dear customer,\r\nthe drawing follows.\r\n");
+    omtest::WriteFile(damaged, "0\nSECTION\n2\nCLASSES\n0\nLINE\n0\nEOF\n");
+    struct Case {
+        std::string file;
+        int result;
+        std::vector<std::string> said;  // in the one message
+    } cases[] = {
+        {notes, IMP_DXF::kFailureTold, {notes, "is not a DXF drawing"}},
+        {damaged, 0, {"Error on line "}},
+        {distant, 1, {distant, "1 piece(s) too large", "FAR spans 1250 m"}},
+        {farOnly, IMP_DXF::kFailureTold, {farOnly, "FAR spans 1250 m"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        FreshOrders();
+        Script s({{nullptr, imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
+        std::string name = c.file;
+        EXPECT_EQ(c.result, Import(name));
+        svtest::PumpMessages(100);
+        ASSERT_EQ(1u, s.Done()) << "one message";
+        for (const std::string& part : c.said)
+            EXPECT_NE(std::string::npos, s.Texts()[0].find(part)) << s.Texts()[0];
+    }
+    // The piece beside the far one is imported.
+    std::string name = distant;
+    {
+        Script s({{nullptr, imptest::Ok}});
+        FreshOrders();
+        DeleteFileA((folder + "\\FAR_dxf.cut").c_str());
+        ASSERT_EQ(1, Import(name));
+    }
+    const imptest::ReadBack r = imptest::ReadCut(name);
+    ASSERT_EQ(1u, r.pieces.size());
+    EXPECT_EQ("NEAR", imptest::Names(r.pieces[0]).substr(0, 4));
+}
+
+// An AAMA drawing's inner lines (layer 8) keep their own pen, 2, apart from the outline's.
+TEST_F(ImportDxf, AamaInnerLinesKeepPenTwo)
+{
+    Dxf().modeImport = 1;
+    Dxf().unit = 7;
+    std::string name = Drawing("AAMA_INNER.DXF");
+    ASSERT_EQ(1, Import(name));
+    const imptest::ReadBack r = imptest::ReadCut(name);
+    ASSERT_EQ(1u, r.pieces.size());
+    const CLS_IOKUS& k = r.pieces[0];
+    ASSERT_GT(k.outlineCount, k.outlineBoundaryCount);
+    for (uint32_t i = 0; i < k.outlineCount; ++i)
+        EXPECT_EQ(i < k.outlineBoundaryCount ? 1 : 2, k.outline[i].atr.GetTypPenAll()) << i;
+}
+
 // ---- The piece filter ------------------------------------------------------------------------
 
 tagAPOINT Pt(float x, float y, int pen, int down)

@@ -250,10 +250,12 @@ TEST_F(ImportFrame, ALongReadingKeepsItsDialogAliveAndEndsOnEveryPiece)
         names.push_back("P" + std::to_string(i));
     for (int i = 0; i < 10; ++i)
         sizes.push_back(std::to_string(36 + i));
+    // Pieces of 2,000 points: taking them must outlast the pacer's interval even on a fast
+    // machine, or no message would be due while they are taken.
     std::vector<CutPiece> pieces;
     for (int i = 0; i < 1000; ++i)
         pieces.push_back({names[size_t(i / 10)].c_str(), sizes[size_t(i % 10)].c_str(), "M", float(i % 50) * 300.0f,
-                          float(i / 50) * 300.0f, 200.0f, 40});
+                          float(i / 50) * 300.0f, 200.0f, 2000});
     LongReading reading;
     reading.path = Cut("LONG.CUT", "LONG", pieces);
     g_reading = &reading;
@@ -262,6 +264,9 @@ TEST_F(ImportFrame, ALongReadingKeepsItsDialogAliveAndEndsOnEveryPiece)
     {
         Script s({{"Pieces", [&](HWND d) {
                        reading.takingSince = GetTickCount();
+                       // Past the counting timer's period: a tick is due at the taking's first pump, however
+                       // quickly the pieces are then taken.
+                       Sleep(30);
                        imptest::Ok(d);
                    }}});
         result = RunProgress(nullptr, ProgressUse::PiecesFromCut, LongReadingWorker, &reading);

@@ -695,9 +695,12 @@ std::string Upper(std::string s)
 }
 std::vector<std::string> g_takenUp;  // the crash files the stand-in's runs take up, in turn
 
-int32_t ResumeStandIn(HN_NESTINPUT*, int32_t resume)
+int32_t ResumeStandIn(HN_NESTINPUT* block, int32_t resume)
 {
     OM_App& app = App();
+    // The resumed nest cuts a piece: its order changes.
+    if (block && block->areas[0].pieceCount > 0 && block->areas[0].pieces[0])
+        ++block->areas[0].pieces[0]->cutOriginals;
     g_resumes.push_back({resume, app.currentOrder && app.currentOrder->files->fileName->c_str()
                                      ? app.currentOrder->files->fileName->c_str()
                                      : "",
@@ -794,6 +797,12 @@ TEST_F(CrashResume, TwoOrdersPutTheRightTablesNestIntoTheSecond)
         imptest::Script s({{"Sarvel", Yes}, {"Sarvel", Yes}});
         Command(40032);
         EXPECT_EQ(2u, s.Done());
+        // Each question names the nest it offers: its order and its table.
+        ASSERT_EQ(2u, s.Texts().size());
+        EXPECT_NE(std::string::npos, Upper(s.Texts()[0]).find(Upper(Order("left")) + "\r\nLEFT TABLE"))
+            << s.Texts()[0];
+        EXPECT_NE(std::string::npos, Upper(s.Texts()[1]).find(Upper(Order("right")) + "\r\nRIGHT TABLE"))
+            << s.Texts()[1];
     }
     ASSERT_EQ(2u, g_resumes.size());
     EXPECT_EQ(Upper(Order("left")), Upper(g_resumes[0].order));

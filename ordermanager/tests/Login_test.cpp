@@ -106,11 +106,15 @@ TEST_F(Login, LegacyRecordIsRehashedAndTheTypedPasswordKeptNowhere)
     const std::vector<psw::Record> after = Records();
     ASSERT_EQ(before.size(), after.size());
     for (size_t k = 0; k < after.size(); ++k) {
+        // Every record that held its password readable now holds a hash of it, with a salt of
+        // its own; initials, names and lists stay.
+        EXPECT_EQ(psw::Form::Salted, psw::FormOf(after[k].password)) << k;
+        EXPECT_TRUE(psw::VerifyPassword(before[k].password.c_str(), after[k].password)) << k;
+        EXPECT_EQ(before[k].initials, after[k].initials);
+        EXPECT_EQ(before[k].name, after[k].name);
+        EXPECT_EQ(before[k].flags, after[k].flags);
         if (before[k].initials == "CH") {
-            EXPECT_TRUE(psw::IsHashText(after[k].password.c_str())) << after[k].password;
             EXPECT_EQ(after[k].password, App().current->password.c_str()) << "the current password is the hash";
-        } else {
-            EXPECT_EQ(before[k].raw, after[k].raw) << "only the record logged in with changes: " << k;
         }
     }
     EXPECT_EQ(1, HasSupervisorRights(App().pswFile.get(), *App().current));
@@ -126,7 +130,7 @@ TEST_F(Login, LegacyRecordIsRehashedAndTheTypedPasswordKeptNowhere)
                       R"({"file": "out_legacy_login.psw", "passwords": ["chef-pw", "abcdefghijklmnopqr"],
                           "hashed": [{"bit": 15, "initials": "CH", "password": "chef-pw"},
                                      {"bit": 14, "initials": "LP", "password": "abcdefghijklmnopqr"}],
-                          "kept_from": [{"file": "legacy.psw"}]})");
+                          "all_hashed": true, "kept_from": [{"file": "legacy.psw"}]})");
 }
 
 // Fills the operator dialog when it comes.

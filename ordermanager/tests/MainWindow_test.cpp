@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <shlobj.h>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -275,7 +276,7 @@ TEST_F(MainWindow, ToolbarEntriesAndTips)
     ASSERT_EQ(25, SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
     const int ids[25] = {0, 1121, 1122, 0, 1107, 1108, 1106, 40031, 1111, 0, 1117, 40012, 40013, 0,
                          40017, 40018, 40019, 0, 40020, 40021, 40022, 40036, 0, 40024, 40025};
-    const int images[25] = {0, 20, 21, 0, 3, 4, 16, 12, 10, 0, 23, 27, 28, 0, 22, 24, 25, 0, 29, 24, 25, 30, 0, 2, 24};
+    const int images[25] = {0, 20, 21, 0, 3, 4, 16, 12, 10, 0, 23, 27, 28, 0, 22, 24, 25, 0, 29, 5, 6, 30, 0, 2, 7};
     for (int i = 0; i < 25; ++i) {
         TBBUTTON b{};
         SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
@@ -297,6 +298,70 @@ TEST_F(MainWindow, ToolbarEntriesAndTips)
         SendMessageA(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
         EXPECT_STREQ(t.text, info.lpszText ? info.lpszText : "") << t.command;
     }
+}
+
+// Every button of the toolbar shows a picture of its own (the screenshot is kept): no two of
+// them look alike, and none is a blank face.
+TEST_F(MainWindow, ToolbarButtonsShowDistinctPictures)
+{
+    HWND bar = Frame().toolbar;
+    // The pictures, not the states: every button enabled, none under the mouse.
+    for (int i = 0; i < int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0)); ++i) {
+        TBBUTTON b{};
+        SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+        if (b.idCommand)
+            SendMessageA(bar, TB_ENABLEBUTTON, WPARAM(b.idCommand), TRUE);
+    }
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    InvalidateRect(bar, nullptr, TRUE);
+    UpdateWindow(bar);
+    svtest::PumpMessages(100);
+    const svtest::Bitmap shot = svtest::CaptureWindow(bar, true);
+    ASSERT_GT(shot.width, 0);
+    svtest::SavePng(shot, std::string(SV_SCREENSHOT_DIR) + "/om_main_toolbar.png");
+    struct Button {
+        int command;
+        std::vector<uint32_t> pixels;
+    };
+    std::vector<Button> seen;
+    std::set<std::string> tips;
+    const int count = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON b{};
+        SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+        if (b.fsStyle & BTNS_SEP)
+            continue;
+        RECT r{};
+        ASSERT_TRUE(SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)));
+        // The 16 x 16 picture in the middle of the button (left of a drop-down's arrow).
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        const int arrow = (b.fsStyle & BTNS_DROPDOWN) ? w - h : 0;
+        const int x0 = r.left + (w - arrow - 16) / 2, y0 = r.top + (h - 16) / 2;
+        ASSERT_TRUE(x0 >= 0 && y0 >= 0 && x0 + 16 <= shot.width && y0 + 16 <= shot.height) << b.idCommand;
+        Button button{b.idCommand, {}};
+        const uint32_t face = shot.At(x0, y0);
+        int painted = 0;
+        for (int y = y0; y < y0 + 16; ++y)
+            for (int x = x0; x < x0 + 16; ++x) {
+                button.pixels.push_back(shot.At(x, y));
+                painted += shot.At(x, y) != face;
+            }
+        EXPECT_GT(painted, 20) << "button " << b.idCommand << " shows no picture";
+        for (const Button& other : seen)
+            EXPECT_NE(other.pixels, button.pixels) << "buttons " << other.command << " and " << b.idCommand
+                                                   << " share a picture";
+        seen.push_back(button);
+        // Its tooltip names it, each button by a text of its own.
+        NMTTDISPINFOA info{};
+        info.hdr.hwndFrom = bar;
+        info.hdr.idFrom = UINT_PTR(b.idCommand);
+        info.hdr.code = UINT(TTN_NEEDTEXTA);
+        SendMessageA(window, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info));
+        const std::string tip = info.lpszText ? info.lpszText : "";
+        EXPECT_FALSE(tip.empty()) << "button " << b.idCommand << " has no tooltip";
+        EXPECT_TRUE(tips.insert(tip).second) << "tooltip " << tip << " twice";
+    }
+    EXPECT_EQ(19u, seen.size());
 }
 
 TEST_F(MainWindow, CloseStoresSizesAndDestroyAsksForBothOrders)
@@ -325,7 +390,10 @@ TEST_F(MainWindow, CloseStoresSizesAndDestroyAsksForBothOrders)
         SendMessageA(window, WM_CLOSE, 0, 0);
     }
     EXPECT_FALSE(IsWindow(window));
-    EXPECT_EQ((std::vector<std::string>{"FIRST.ORD", "SECOND.ORD"}), asked);
+    // Each box names its order and asks whether to save it.
+    EXPECT_EQ((std::vector<std::string>{"The order FIRST.ORD has changed.\nSave the changes ?",
+                                        "The order SECOND.ORD has changed.\nSave the changes ?"}),
+              asked);
     EXPECT_EQ(App().orders[1].get(), App().currentOrder) << "order 2 stays current";
     const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
     EXPECT_EQ(120, system.GetInt("sw height", 0, om::kUser));

@@ -265,6 +265,12 @@ TEST_F(Nesting, PlacedCountsBecomeCutCounts)
         lstrcpynA(a.currentSize, "99", sizeof a.currentSize);
         return 1;
     };
+    // A piece pane that has painted everything before the station runs.
+    HWND pane = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, pane);
+    Frame().pieces = pane;
+    svtest::PumpMessages(50);
+    ValidateRect(pane, nullptr);
     std::string told;
     {
         svtest::DialogAnswerer a("Nesting", [&](HWND d) {
@@ -287,6 +293,9 @@ TEST_F(Nesting, PlacedCountsBecomeCutCounts)
     EXPECT_TRUE(order.flags & CLS_Order::FLAG_CHANGED);
     EXPECT_FALSE(App().orders[0]->flags & CLS_Order::FLAG_CHANGED);
     EXPECT_STREQ("MAT", order.files->materialName.c_str()) << "the texts do not come back as material texts";
+    // The piece pane paints the new counts at once.
+    EXPECT_TRUE(GetUpdateRect(pane, nullptr, FALSE)) << "the piece pane still shows the old counts";
+    ValidateRect(pane, nullptr);
 
     // A failed run changes no order.
     order.flags = 0;
@@ -301,6 +310,14 @@ TEST_F(Nesting, PlacedCountsBecomeCutCounts)
     }
     EXPECT_EQ(5, t.GetCutOriginals(0, 0));
     EXPECT_EQ(0u, order.flags);
+
+    // A nest that placed nothing hands every count back as it was: the order stays unchanged.
+    g_run = [&](HN_NESTINPUT*, int32_t) { return 1; };
+    EXPECT_EQ(1, OM_NESTING::Nesting(nullptr, false));
+    EXPECT_EQ(5, t.GetCutOriginals(0, 0));
+    EXPECT_EQ(0u, order.flags) << "nothing was placed";
+    Frame().pieces = nullptr;
+    DestroyWindow(pane);
 }
 
 TEST_F(Nesting, CrashNestThroughTheCallbacks)

@@ -58,9 +58,10 @@ inline void SetOutline(CLS_IOKUS& r, const CutPiece& p)
 }
 
 // Writes a cut file of the pieces; the records of what was written (names 1-6, outline and
-// source-file position), as an import would bring them into an order.
+// source-file position), as an import would bring them into an order. cutMode is the writer's:
+// 0 labels the pieces with pen-up points, 1 with a direction record as the write-back does.
 inline std::vector<CLS_IOKUS> WriteCutFile(const std::string& path, const char* style,
-                                           const std::vector<CutPiece>& pieces)
+                                           const std::vector<CutPiece>& pieces, int cutMode = 0)
 {
     std::vector<CLS_IOKUS> out;
     DRV_PltCut w;
@@ -70,7 +71,7 @@ inline std::vector<CLS_IOKUS> WriteCutFile(const std::string& path, const char* 
     for (const CutPiece& cp : pieces) {
         CLS_IOKUS r = Record(cp.name, cp.size, cp.width, style, path.c_str(), "STYLE.CUT");
         SetOutline(r, cp);
-        const long at = w.WriteKus(r, 0, 1);
+        const long at = w.WriteKus(r, cutMode, 1);
         EXPECT_GT(at, 0);
         r.filePosition = uint32_t(at);
         out.push_back(r);

@@ -231,8 +231,6 @@ TEST_F(OrderFileTest, FieldCasesFromTheFormat)
     };
     auto none = [](std::string&) {};
     auto nothing = [](CLS_Order&) {};
-    const std::string longPath = std::string(60, 'd') + "\\LONG.CUT";  // 69 characters
-    CreateDirectoryA(Path(std::string(60, 'd')).c_str(), nullptr);
     const Case cases[] = {
         {"old signature", [](std::string& b) { memcpy(&b[2], "QLT Order95 File", 16); }, nothing,
          [](const CLS_Order& o) { EXPECT_EQ(o.pieces->GetCount(), 2u); }},
@@ -271,20 +269,6 @@ TEST_F(OrderFileTest, FieldCasesFromTheFormat)
              EXPECT_EQ(o.pieces->GetVariant(i, 0)->name4, nullptr);
              EXPECT_EQ(o.pieces->GetVariant(i, 0)->outlineCount, 0u);
          }},
-        {"path of 69 characters cut to 62", none,
-         [&](CLS_Order& o) {
-             auto recs = WriteCutFile(longPath, "LNG", {{"TONGUE", "8", "F", 0, 0, 20, 5}});
-             Import(o, longPath, "LNG", recs);
-         },
-         [&](const CLS_Order& o) {
-             ASSERT_EQ(o.files->cutFiles.GetCount(), 2);
-             EXPECT_EQ(std::string(o.files->cutFiles.GetAt(1)), longPath.substr(0, 62));
-             int i = o.pieces->FindByNameAndStyle("TONGUE", "LNG");
-             ASSERT_GE(i, 0);
-             EXPECT_EQ(std::string(o.pieces->GetSourceFileName(i)), longPath.substr(0, 62));
-             EXPECT_GE(o.pieces->GetVariant(i, 0)->outlineCount, 7u);  // from the stored copy
-             EXPECT_EQ(o.pieces->GetVariant(i, 0)->outlineBoundaryCount, 5u);
-         }},
         {"a piece none of whose variants is saved keeps its block", none,
          [](CLS_Order& o) {
              o.pieces->AddOrMerge(Record("STRAP", "99", "F", "ABC", "STYLE.CUT"));
@@ -311,6 +295,44 @@ TEST_F(OrderFileTest, FieldCasesFromTheFormat)
         CLS_Order back;
         ASSERT_EQ(1, Load(back, p));
         c.check(back);
+    }
+}
+
+// A cut file's path has 62 characters in its file record: a longer one is refused when the
+// order is saved, and the file stays as it was; cut, it could name another file after a reload.
+TEST_F(OrderFileTest, CutFilePathsThatDoNotFitAreRefused)
+{
+    const std::string p = Path("paths.ord");
+    for (const size_t length : {61u, 62u, 63u, 69u}) {
+        SCOPED_TRACE(length);
+        const std::string folder = std::string(length - 9, char('a' + length % 26));
+        const std::string path = folder + "\\LONG.CUT";  // relative to the test's folder
+        ASSERT_EQ(length, path.size());
+        CreateDirectoryA(Path(folder).c_str(), nullptr);
+        CLS_Order o;
+        BuildTwoPieces(o);
+        ASSERT_EQ(1, Save(o, p));
+        const std::string before = ReadBytes(p);
+        auto recs = WriteCutFile(path, "LNG", {{"TONGUE", "8", "F", 0, 0, 20, 5}});
+        Import(o, path, "LNG", recs);
+        ASSERT_EQ(o.files->cutFiles.GetCount(), 2);
+        if (length > 62) {
+            EXPECT_EQ(0, Save(o, p));
+            EXPECT_EQ(before, ReadBytes(p)) << "nothing is written";
+            CLS_OrderFile out;
+            ASSERT_EQ(1, out.CreateForWriting(Path("record.ord").c_str()));
+            EXPECT_EQ(0, out.WriteFileRecord(*o.files, 1));
+            continue;
+        }
+        ASSERT_EQ(1, Save(o, p));
+        CLS_Order back;
+        ASSERT_EQ(1, Load(back, p));
+        ASSERT_EQ(back.files->cutFiles.GetCount(), 2);
+        EXPECT_EQ(path, back.files->cutFiles.GetAt(1));
+        const int i = back.pieces->FindByNameAndStyle("TONGUE", "LNG");
+        ASSERT_GE(i, 0);
+        EXPECT_EQ(path, back.pieces->GetSourceFileName(i));
+        EXPECT_GE(back.pieces->GetVariant(i, 0)->outlineCount, 7u);  // from the stored copy
     }
 }
 
@@ -377,6 +399,61 @@ TEST_F(OrderFileTest, DamagedFilesChangeNothing)
     EXPECT_EQ(0, Load(current, Path("missing.ord")));
     EXPECT_FALSE(Exists(Path("missing.ord")));
     EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
+}
+
+// A file cut anywhere (a copy broken off, a full disk) is damage, never an empty or half order:
+// cut at every sixteenth of its length, each load fails and leaves the open order, or reads it whole.
+TEST_F(OrderFileTest, TruncatedFilesNeverLoadEmpty)
+{
+    CLS_Order o;
+    BuildTwoPieces(o);
+    ASSERT_EQ(1, Save(o, Path("whole.ord")));
+    const std::string whole = WithNest(ReadBytes(Path("whole.ord")));
+    WriteBytes(Path("whole.ord"), whole);
+    CLS_Order full;
+    ASSERT_EQ(1, Load(full, Path("whole.ord")));
+    const std::string wholeOrder = Snapshot(*full.pieces) + Outlines(*full.pieces);
+    ASSERT_EQ(full.pieces->GetCount(), 2u);
+
+    CLS_Order current;
+    BuildTwoPieces(current);
+    current.pieces->SetOriginalCount(0, 9);
+    std::string before = Snapshot(*current.pieces) + Outlines(*current.pieces);
+    int failed = 0;
+    for (size_t k = 1; k < 16; ++k) {
+        const size_t cut = whole.size() * k / 16;
+        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+        const std::string p = Path("cut.ord");
+        WriteBytes(p, whole.substr(0, cut));
+        if (Load(current, p) == 0) {
+            ++failed;
+            EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
+            EXPECT_EQ(ReadBytes(p), whole.substr(0, cut));
+        } else {
+            EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), wholeOrder);
+            before = wholeOrder;
+        }
+    }
+    EXPECT_GT(failed, 0);
+
+    // The cases by name: the record start beyond the end, and a header whose record start was
+    // overwritten with one past the file.
+    int32_t records = 0;
+    memcpy(&records, &whole[23], 4);
+    std::string pastTheEnd = whole;
+    const int32_t past = int32_t(whole.size()) + 1;
+    memcpy(&pastTheEnd[23], &past, 4);
+    struct Case { const char* what; std::string bytes; } cases[] = {
+        {"cut just before the records", whole.substr(0, size_t(records) - 1)},
+        {"cut inside the stored copy", whole.substr(0, 40)},
+        {"record start past the end", pastTheEnd},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(Path("cut.ord"), c.bytes);
+        EXPECT_EQ(0, Load(current, Path("cut.ord")));
+        EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
+    }
 }
 
 TEST_F(OrderFileTest, SaveAsCopiesStoredFilesAndNestsSurvive)

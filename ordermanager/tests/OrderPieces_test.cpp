@@ -4,6 +4,7 @@
 #include "common/ScopedWin.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -77,6 +78,49 @@ struct Canvas {
 uint32_t Rgb(COLORREF c) { return (uint32_t(GetRValue(c)) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
 
 }  // namespace
+
+TEST(OrderPieces, AddOrMergeFollowsEveryChangeOfTheTable)
+{
+    // The merge looks pieces up by name; after each change of names or order it still gives
+    // the piece the walk over the table gives.
+    const int ascending = CLS_OrderPieces::GetSortAscending();
+    CLS_OrderPieces ps;
+    for (const char* n : {"vamp", "heel", "toe", "strap", "lining"})
+        ASSERT_GE(ps.AddOrMerge(Record(n, "8", "F", "ABC")), 0);
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* name;
+        int expectIndex;
+    };
+    const Step steps[] = {
+        {"as added", [] {}, "toe", 2},
+        {"a delete before it", [&] { ps.Delete(0); }, "toe", 1},
+        {"the deleted name", [] {}, "vamp", 4},
+        {"a rename", [&] { ps.SetName("collar", 1); }, "collar", 1},
+        {"the old name", [] {}, "toe", 5},
+        {"a sort", [&] { CLS_OrderPieces::SetSortAscending(1); ps.Sort(0); }, "collar", 0},
+        {"a duplicate", [&] { ps.Duplicate(0); }, "collar", 0},
+        {"the table emptied", [&] { ps.RemoveAll(); }, "collar", 0},
+    };
+    for (const Step& s : steps) {
+        s.change();
+        int walk = -1;
+        for (uint32_t i = 0; i < ps.GetCount() && walk < 0; ++i)
+            if (std::strcmp(ps.GetName(int(i)), s.name) == 0)
+                walk = int(i);
+        EXPECT_EQ(s.expectIndex, ps.AddOrMerge(Record(s.name, "9", "F", "abc"))) << s.what;
+        if (walk >= 0) {
+            EXPECT_EQ(s.expectIndex, walk) << s.what;
+        }
+    }
+    CLS_OrderPieces other;
+    other.AddOrMerge(Record("welt", "8", "F", "ABC"));
+    ps.TakeFrom(other);
+    EXPECT_EQ(0, ps.AddOrMerge(Record("welt", "9", "F", "ABC"))) << "the pieces taken over";
+    EXPECT_EQ(1, other.AddOrMerge(Record("welt", "9", "F", "ABC"))) << "the pieces given away";
+    CLS_OrderPieces::SetSortAscending(ascending);
+}
 
 TEST(OrderPieces, AddOrMergeCaseRules)
 {

@@ -250,6 +250,24 @@ TEST_F(Panes, PieceHitTestAndScrolling)
         SendMessageA(Pane(), WM_VSCROLL, MAKEWPARAM(s.request, s.thumb), 0);
         EXPECT_EQ(s.firstRow, t.firstRow) << "request " << s.request;
     }
+    // The mouse wheel scrolls by the system's wheel lines a notch; half notches add up, the
+    // ends clamp.
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const int step = lines == WHEEL_PAGESCROLL ? visible - 1 : int(lines);
+    struct Wheel {
+        int delta, firstRow;
+    } wheels[] = {
+        {-WHEEL_DELTA, std::min(4 + step, 30 - visible)}, {WHEEL_DELTA, 4}, {-WHEEL_DELTA / 2, 4},
+        {-WHEEL_DELTA / 2, std::min(4 + step, 30 - visible)}, {10 * WHEEL_DELTA, 0}, {-3 * WHEEL_DELTA, std::min(3 * step, 30 - visible)},
+    };
+    for (const Wheel& w : wheels) {
+        POINT centre{50, 50};
+        ClientToScreen(Pane(), &centre);
+        SendMessageA(Pane(), WM_MOUSEWHEEL, MAKEWPARAM(0, w.delta), MAKELPARAM(centre.x, centre.y));
+        EXPECT_EQ(w.firstRow, t.firstRow) << "wheel " << w.delta;
+    }
+    SendMessageA(Pane(), WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 4), 0);
     UpdateWindow(Pane());
     // A click lands on the piece of the scrolled row.
     Click(Pane(), Cell(2, 0));

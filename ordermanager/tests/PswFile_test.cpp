@@ -5,6 +5,7 @@
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -116,8 +117,8 @@ TEST_F(PswFile, ReadsLegacyListsAndLooksUpTheLaterRecord)
     EXPECT_STREQ("D2", initials.c_str()) << "the later of two equal passwords";
     std::string typedInitials, typedName, stored;
     const std::string hash = psw::HashPassword("dup-pw");
-    EXPECT_EQ(9, f.FindTyped(psw::kOperators, "dup-pw", hash, &typedInitials, &typedName, &stored));
-    EXPECT_EQ(-1, f.FindTyped(psw::kSuperUsers, "dup-pw", hash, nullptr, nullptr, nullptr));
+    EXPECT_EQ(9, f.FindTyped(psw::kOperators, "dup-pw", &typedInitials, &typedName, &stored));
+    EXPECT_EQ(-1, f.FindTyped(psw::kSuperUsers, "dup-pw", nullptr, nullptr, nullptr));
     EXPECT_EQ(1, f.IsInstallAccount(CLS_String("inst-pw"), &initials, nullptr));
     EXPECT_STREQ("IN", initials.c_str());
     EXPECT_EQ(0, f.IsSuperUser(CLS_String(hash.c_str()), nullptr, nullptr)) << "the hash of another password";
@@ -149,14 +150,139 @@ TEST_F(PswFile, SetInstallAccountPutsItFirstAndKeepsTheLists)
     const char* order[] = {"NI", "S1", "S2", "S3", "K1", "K2"};
     for (size_t k = 0; k < 6; ++k)
         EXPECT_EQ(order[k], after[k].initials) << k;
-    EXPECT_EQ(before[1].raw, after[4].raw) << "costing records byte for byte";
-    EXPECT_EQ(before[3].raw, after[5].raw);
+    // The costing records stay, their readable passwords hashed.
+    for (size_t k : {1u, 3u}) {
+        const psw::Record& kept = after[k == 1 ? 4 : 5];
+        EXPECT_EQ(before[k].flags, kept.flags);
+        EXPECT_EQ(before[k].name, kept.name);
+        EXPECT_EQ(psw::Form::Salted, psw::FormOf(kept.password));
+        EXPECT_TRUE(psw::VerifyPassword(before[k].password.c_str(), kept.password));
+    }
     const std::string out = Fixtures() + "\\out_install.psw";
     ASSERT_TRUE(CopyFileA(path.c_str(), out.c_str(), FALSE));
     omtest::WriteFile(Fixtures() + "\\out_install.json",
                       R"({"file": "out_install.psw", "passwords": ["new-install"],
                           "hashed": [{"bit": 0, "initials": "NI", "password": "new-install"}],
-                          "kept_from": [{"file": "three_two.psw"}]})");
+                          "all_hashed": true, "kept_from": [{"file": "three_two.psw"}]})");
+}
+
+// One file, two stations with salts of their own in their installations: every record carries
+// its salt, so a password set on one logs in on the other.
+TEST_F(PswFile, TwoStationsShareOneFile)
+{
+    const std::string path = Copy("machine.psw");
+    OPT_RegOptions install(om::kRoot, om::kProduct, "System");
+    std::vector<psw::Record> set;
+    {
+        // Station A: its machine salt made the older hashes of the file.
+        CLS_PswFile a(CLS_String(path.c_str()));
+        ASSERT_EQ(1, a.CheckSignature());
+        EXPECT_EQ(0, a.FindTyped(psw::kSuperUsers, "ms-pw", nullptr, nullptr, nullptr));
+        EXPECT_EQ(2, a.FindTyped(psw::kOperators, "mo-pw", nullptr, nullptr, nullptr));
+        // Two operators with one password, set on A.
+        set = {CLS_PswFile::MakeRecord(psw::kSuperUsers, psw::HashPassword("same-pw"), "A1", "Alpha"),
+               CLS_PswFile::MakeRecord(psw::kSuperUsers, psw::HashPassword("same-pw"), "A2", "Beta")};
+        EXPECT_NE(set[0].password, set[1].password) << "equal passwords, equal hashes";
+        std::vector<psw::Record> supers = Records(a);
+        supers.erase(std::remove_if(supers.begin(), supers.end(),
+                                    [](const psw::Record& r) { return !(r.flags & (1u << psw::kSuperUsers)); }),
+                     supers.end());
+        supers.insert(supers.end(), set.begin(), set.end());
+        ASSERT_EQ(1, a.Rewrite(nullptr, psw::kSuperUsers, &supers));
+    }
+    // Nothing readable is left, and no hash that needs A's salt.
+    const std::string bytes = omtest::ReadFile(path);
+    for (const psw::Record& r : [&] {
+             CLS_PswFile f(CLS_String(path.c_str()));
+             return Records(f);
+         }())
+        EXPECT_EQ(psw::Form::Salted, psw::FormOf(r.password)) << r.initials << " " << r.password;
+    for (const char* pw : {"clear-pw", "k1", "ms-pw", "mo-pw", "same-pw"}) {
+        EXPECT_EQ(std::string::npos, bytes.find(pw)) << pw;
+        std::string scrambled(pw);
+        psw::ScrambleSecurityFile(reinterpret_cast<uint8_t*>(&scrambled[0]), scrambled.size(), psw::kDefaultScramble);
+        EXPECT_EQ(std::string::npos, bytes.find(scrambled)) << pw;
+    }
+
+    // Station B: another machine salt.
+    const uint8_t other[16] = {9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6};
+    ASSERT_TRUE(install.WriteBinary("psw salt", other, sizeof other, om::kMachine));
+    CLS_PswFile b(CLS_String(path.c_str()));
+    ASSERT_EQ(1, b.CheckSignature());
+    const struct {
+        uint8_t bit;
+        const char* typed;
+        const char* initials;
+    } logins[] = {
+        {psw::kSuperUsers, "same-pw", "A2"},  // the later of the two
+        {psw::kSuperUsers, "ms-pw", "MS"},
+        {psw::kSuperUsers, "clear-pw", "CL"},
+        {psw::kOperators, "mo-pw", "MO"},
+        {psw::kCosting, "k1", "K1"},
+    };
+    for (const auto& l : logins) {
+        std::string initials, stored;
+        EXPECT_GE(b.FindTyped(l.bit, l.typed, &initials, nullptr, &stored), 0) << l.typed;
+        EXPECT_EQ(l.initials, initials) << l.typed;
+        // The stored field is how the current operator is known afterwards.
+        CLS_String found;
+        EXPECT_EQ(1, l.bit == psw::kSuperUsers ? b.IsSuperUser(CLS_String(stored.c_str()), &found, nullptr) : 1);
+    }
+    EXPECT_EQ(-1, b.FindTyped(psw::kSuperUsers, "wrong", nullptr, nullptr, nullptr));
+    const std::string out = Fixtures() + "\\out_stations.psw";
+    ASSERT_TRUE(CopyFileA(path.c_str(), out.c_str(), FALSE));
+    omtest::WriteFile(Fixtures() + "\\out_stations.json",
+                      R"({"file": "out_stations.psw", "passwords": ["clear-pw", "k1", "same-pw"],
+                          "hashed": [{"bit": 15, "initials": "A1", "password": "same-pw"},
+                                     {"bit": 15, "initials": "A2", "password": "same-pw"},
+                                     {"bit": 15, "initials": "CL", "password": "clear-pw"},
+                                     {"bit": 15, "initials": "MS", "password": "ms-pw"},
+                                     {"bit": 14, "initials": "MO", "password": "mo-pw"}],
+                          "all_hashed": true, "kept_from": [{"file": "machine.psw"}]})");
+}
+
+// Only the iteration count this program writes is taken: a changed count would make one try at
+// the log-in run for seconds or hours. Such a record matches nothing, also its own text.
+TEST_F(PswFile, AChangedIterationCountMatchesNothingAndCostsNothing)
+{
+    const std::string path = Copy("legacy.psw");
+    CLS_PswFile f(CLS_String(path.c_str()));
+    const std::string good = psw::HashPassword("count-pw");
+    ASSERT_EQ(0u, good.find("$pbkdf2-sha256$200000$"));
+    const std::string rest = good.substr(std::string("$pbkdf2-sha256$200000").size());  // "$salt$key"
+    const char* const counts[] = {"0", "-1", "1", "200001", "20000040abc", "2147483647", "99999999999", "", "0200000"};
+    std::vector<psw::Record> supers;
+    for (const char* count : counts)
+        supers.push_back(CLS_PswFile::MakeRecord(psw::kSuperUsers, std::string("$pbkdf2-sha256$") + count + rest,
+                                                 std::string("X") + count, "Damaged"));
+    // A key that is not 32 bytes, a salt that is not 16, a stray character: damaged as well.
+    supers.push_back(CLS_PswFile::MakeRecord(psw::kSuperUsers, good.substr(0, good.size() - 4), "XK", "Short key"));
+    supers.push_back(CLS_PswFile::MakeRecord(psw::kSuperUsers, "$pbkdf2-sha256$200000$AAAA" + rest.substr(rest.find('$', 1)),
+                                             "XS", "Short salt"));
+    supers.push_back(CLS_PswFile::MakeRecord(psw::kSuperUsers, good + "!", "XC", "Stray"));
+    ASSERT_EQ(1, f.Rewrite(nullptr, psw::kSuperUsers, &supers));
+    // Only the damaged records are left to look through (a sound one costs its derivation).
+    const std::vector<psw::Record> none;
+    ASSERT_EQ(1, f.Rewrite(nullptr, psw::kOperators, &none));
+    for (const psw::Record& r : supers) {
+        SCOPED_TRACE(r.password);
+        EXPECT_EQ(psw::Form::Damaged, psw::FormOf(r.password));
+        const DWORD start = GetTickCount();
+        EXPECT_FALSE(psw::VerifyPassword("count-pw", r.password));
+        EXPECT_EQ(0, f.IsSuperUser(CLS_String(r.password.c_str()), nullptr, nullptr));
+        EXPECT_LT(GetTickCount() - start, 1000u);
+    }
+    // The look-up of the whole file, as the log-in makes it, answers at once and finds no one.
+    const DWORD start = GetTickCount();
+    for (uint8_t bit : {psw::kSuperUsers, psw::kOperators, psw::kInstall})
+        EXPECT_EQ(-1, f.FindTyped(bit, "count-pw", nullptr, nullptr, nullptr));
+    EXPECT_LT(GetTickCount() - start, 1000u);
+    // The damaged records are kept as they are for whoever can mend them.
+    const std::vector<psw::Record> after = Records(f);
+    size_t damaged = 0;
+    for (const psw::Record& r : after)
+        damaged += psw::FormOf(r.password) == psw::Form::Damaged;
+    EXPECT_EQ(supers.size(), damaged);
 }
 
 TEST_F(PswFile, DamagedLengthsNeitherOverrunNorShiftTheRecords)

@@ -5,6 +5,7 @@
 #include "OmTestSupport.h"
 #include "ordermanager/PswFile.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "common/ModulePath.h"
 #include <gtest/gtest.h>
 #include <regex>
 #include <string>
@@ -87,6 +88,45 @@ TEST_F(Startup, RunWritesSessionLinesAndMakesThePasswordFile)
     EXPECT_NE(std::string::npos, log.find("Sarvel->Start After Detect another running version"));
     EXPECT_NE(std::string::npos, log.find("Sarvel->Stop running version"));
     EXPECT_EQ(std::string::npos, log.find("install-secret"));
+}
+
+// The main window closed while a module runs its own window and message loop: the module's
+// loop ends on the quit, and the program ends after it instead of running on without a window.
+TEST_F(Startup, ClosingTheProgramWhileAModuleRunsEndsTheProcess)
+{
+    ProgramCopy program;
+    const std::string bin = GetProgramFolder();
+    for (const char* f : {"Hidebook.dll"})
+        ASSERT_TRUE(CopyFileA((bin + f).c_str(), (program.Folder() + "\\" + f).c_str(), FALSE)) << f;
+    HANDLE p = program.Start();
+    ASSERT_NE(nullptr, p);
+    HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    ASSERT_TRUE(program.WaitGreetingGone(main));
+    PostMessageA(main, WM_COMMAND, 40044, 0);  // the material database
+    HWND materials = nullptr;
+    for (int i = 0; i < 400 && !materials; ++i) {
+        Sleep(50);
+        // Any message box the module shows on its way (no tables yet) is answered.
+        if (HWND box = FindWindowA("#32770", nullptr)) {
+            DWORD pid = 0;
+            GetWindowThreadProcessId(box, &pid);
+            if (pid == GetProcessId(p))
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+        HWND w = FindWindowA("MaterialBase", nullptr);
+        DWORD pid = 0;
+        if (w)
+            GetWindowThreadProcessId(w, &pid);
+        if (w && pid == GetProcessId(p) && IsWindowVisible(w))
+            materials = w;
+    }
+    ASSERT_NE(nullptr, materials) << "the material window did not open";
+    Sleep(300);
+    svtest::SaveScreenshot("om_close_while_a_module_runs");
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(p, 20000)) << "the process ends";
+    EXPECT_NE(std::string::npos, program.DebugLog().find("Sarvel->Stop running version"));
 }
 
 TEST_F(Startup, SecondStartHandsOverTheLongNameAndForgedMessagesAreRefused)

@@ -72,6 +72,34 @@ def make(out):
         doc.saveas(os.path.join(out, name))
 
 
+    # A piece reaching 1.25 km from its first vertex beside a plain one (millimetres), and the
+    # far one alone; an AAMA piece with an inner line on layer 8.
+    for name, blocks in (("FAR.DXF", ("NEAR", "FAR")), ("FARONLY.DXF", ("FAR",))):
+        doc = ezdxf.new("R2000")
+        doc.layers.add("1")
+        for i, block in enumerate(blocks):
+            b = doc.blocks.new(block)
+            if block == "FAR":
+                b.add_lwpolyline([(0, 0), (100, 0), (1250000, 100), (0, 100)], close=True,
+                                 dxfattribs={"layer": "1"})
+            else:
+                square(b, 0, 0, 100)
+            doc.modelspace().add_blockref(block, (i * 150, 0))
+        doc.saveas(os.path.join(out, name))
+    doc = ezdxf.new("R12")
+    doc.header["$INSUNITS"] = 4
+    for name in ("1", "8"):
+        doc.layers.add(name)
+    b = doc.blocks.new("P1")
+    b.add_polyline2d([(0, 0), (100, 0), (100, 60), (0, 60), (0, 0)], dxfattribs={"layer": "1"})
+    b.add_line((20, 30), (80, 30), dxfattribs={"layer": "8"})
+    b.add_text("PIECE NAME:STRAP", dxfattribs={"layer": "1"})
+    b.add_text("SIZE:40", dxfattribs={"layer": "1"})
+    doc.modelspace().add_blockref("P1", (0, 0), dxfattribs={"layer": "1"})
+    doc.modelspace().add_text("UNITS: METRIC", dxfattribs={"layer": "1"})
+    doc.saveas(os.path.join(out, "AAMA_INNER.DXF"))
+
+
 def make_bench(path):
     """The benchmark's drawing: 500 pieces of about 300 points (arcs, a notch, two drills each);
     ezdxf's own reading time of it goes into a text file beside it."""

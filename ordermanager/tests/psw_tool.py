@@ -59,6 +59,22 @@ def read(path):
     return data, out
 
 
+def ab64_decode(text):
+    return base64.b64decode(text.replace(".", "+") + "=" * (-len(text) % 4))
+
+
+def verifies(password, field):
+    """The modular form of the program: "$pbkdf2-sha256$200000$<salt>$<key>" in adapted base64
+    ('.' for '+', no padding), a salt of 16 bytes of the record's own."""
+    parts = field.split("$")
+    if len(parts) != 5 or parts[1] != "pbkdf2-sha256" or parts[2] != "200000":
+        return False
+    salt, key = ab64_decode(parts[3]), ab64_decode(parts[4])
+    if len(salt) != 16 or "=" in parts[3] + parts[4] or "+" in parts[3] + parts[4]:
+        return False
+    return hashlib.pbkdf2_hmac("sha256", password.encode(), salt, 200000) == key
+
+
 def make(folder):
     os.makedirs(folder, exist_ok=True)
     for old in os.listdir(folder):
@@ -89,6 +105,12 @@ def make(folder):
     open(os.path.join(folder, "three_two.psw"), "wb").write(file_of([
         record(SUPER, "s1", "S1", "One"), record(COSTING, "k1", "K1", "Cost A"), record(SUPER, "s2", "S2", "Two"),
         record(COSTING, "k2", "K2", "Cost B"), record(SUPER, "s3", "S3", "Three")]))
+    # Hashes of the older form, made with the machine's salt: "$pbkdf2-sha256$200000$<base64>".
+    def machine(pw):
+        return "$pbkdf2-sha256$200000$" + base64.b64encode(hashlib.pbkdf2_hmac("sha256", pw.encode(), SALT, 200000)).decode()
+    open(os.path.join(folder, "machine.psw"), "wb").write(file_of([
+        record(SUPER, machine("ms-pw"), "MS", "Machine Super"), record(SUPER, "clear-pw", "CL", "Clear"),
+        record(OPER, machine("mo-pw"), "MO", "Machine Operator"), record(COSTING, "k1", "K1", "Cost A")]))
     json.dump({"constant": K, "salt": SALT.hex()}, open(os.path.join(folder, "fixtures.json"), "w"))
 
 
@@ -116,22 +138,28 @@ def check(folder):
                 failures.append(f"{name}: no record {want}")
                 continue
             field = found[-1]["password"]
-            parts = field.split("$")
-            if len(parts) != 4 or parts[1] != "pbkdf2-sha256":
-                failures.append(f"{name}: {want['initials']} not in the hash form: {field!r}")
-                continue
-            iterations = int(parts[2])
-            if iterations < 200000:
-                failures.append(f"{name}: {iterations} iterations")
-            expect = base64.b64encode(hashlib.pbkdf2_hmac("sha256", want["password"].encode(), SALT, iterations)).decode()
-            if parts[3] != expect:
-                failures.append(f"{name}: {want['initials']} hash differs")
+            if not verifies(want["password"], field):
+                failures.append(f"{name}: {want['initials']} not a salted hash of its password: {field!r}")
+        if wanted.get("all_hashed"):
+            for r in records:
+                if not r["password"].startswith("$pbkdf2"):
+                    failures.append(f"{name}: {r['initials']} keeps its password readable")
         for keep in wanted.get("kept_from", []):
+            # The reserved and costing lists stay, record for record; a password they held
+            # readable comes back hashed, a hashed one byte for byte.
             _, old = read(os.path.join(folder, keep["file"]))
-            old_raw = [r["raw"] for r in old if r["flags"] in (1 << RESERVED, 1 << COSTING)]
-            new_raw = [r["raw"] for r in records if r["flags"] in (1 << RESERVED, 1 << COSTING)]
-            if old_raw != new_raw:
+            old_kept = [r for r in old if r["flags"] in (1 << RESERVED, 1 << COSTING)]
+            new_kept = [r for r in records if r["flags"] in (1 << RESERVED, 1 << COSTING)]
+            if [(r["flags"], r["initials"], r["name"]) for r in old_kept] != \
+                    [(r["flags"], r["initials"], r["name"]) for r in new_kept]:
                 failures.append(f"{name}: reserved and costing records changed")
+                continue
+            for o, n in zip(old_kept, new_kept):
+                if o["password"].startswith("$pbkdf2"):
+                    if o["raw"] != n["raw"]:
+                        failures.append(f"{name}: hashed record {o['initials']} changed")
+                elif not verifies(o["password"], n["password"]):
+                    failures.append(f"{name}: {o['initials']} not hashed from its password")
         checked += 1
     for f in failures:
         print(f)

@@ -93,6 +93,8 @@ CLS_EdPiece::CLS_EdPiece(const CLS_IOKUS& r, OPT_Dilec* opts)
     if (outline > total)
         outline = total;
     BuildLines(r.outline, total, outline);
+    fromRecord = true;
+    builtShape = Shape();
 }
 
 CLS_EdPiece::CLS_EdPiece(const tagAPOINT* points, int count, int number, OPT_Dilec* opts)
@@ -254,6 +256,29 @@ Output Gather(const CLS_EdLine* first)
 }
 
 }  // namespace
+
+std::string CLS_EdPiece::Shape() const
+{
+    std::string s;
+    for (const char* n : names) {
+        s += n ? n : "";
+        s += '\0';
+    }
+    const Output o = Gather(firstLine);
+    s.append(reinterpret_cast<const char*>(&o.outline), sizeof o.outline);
+    if (!o.points.empty())
+        s.append(reinterpret_cast<const char*>(o.points.data()), o.points.size() * sizeof(tagAPOINT));
+    return s;
+}
+
+int CLS_EdPiece::IsEdited() const
+{
+    try {
+        return !fromRecord || Shape() != builtShape ? 1 : 0;
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
+}
 
 IOKUS* CLS_EdPiece::WriteRecord(const IOKUS* input) const
 {

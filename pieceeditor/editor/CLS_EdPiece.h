@@ -6,6 +6,7 @@
 #include "common/Points.h"
 #include <windows.h>
 #include <cstdint>
+#include <string>
 
 class CLS_EdLine;
 class CLS_EdPoint;
@@ -47,6 +48,11 @@ public:
     IOKUS* WriteRecord(const IOKUS* input) const;
     CLS_IOKUS* WriteClsRecord(const CLS_IOKUS* input) const;
     tagAPOINT* WriteArray(const tagAPOINT* input, int count, int* outCount) const;
+
+    // Whether the piece would now write back anything else than it did when it was built from
+    // the caller's record (names, lines kept, points and their attributes). Pieces made here
+    // count as edited.
+    int IsEdited() const;
 
     int IsOk() const { return (state & ST_OK) ? 1 : 0; }
     void SetOk(int on) { state = on ? (state | ST_OK) : (state & ~ST_OK); }
@@ -137,6 +143,10 @@ public:
     uint32_t savedViewBits;    // the view flags kept while reordering: bits 1, 2, 4, 8
 
 private:
+    std::string Shape() const;
+    std::string builtShape;    // Shape() as built from a record; empty for a piece made here
+    bool fromRecord = false;
+
     void InitFields();
     void BuildLines(const tagAPOINT* pts, int total, int outline);
     void Unchain(CLS_EdLine* line);

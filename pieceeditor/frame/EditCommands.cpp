@@ -168,6 +168,7 @@ bool WIN_EditPiece::FileCommand(HWND window, CLS_EdPiece* piece, int id)
         DestroyWindow(window);
         return false;
     case CMD_EP_SAVE_EXIT:
+        AskToMarkEditedPieces();
         options->Save(window);
         DestroyWindow(window);
         return false;

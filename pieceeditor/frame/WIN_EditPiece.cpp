@@ -11,6 +11,7 @@
 #include "common/CLS_Kuk.h"
 #include "common/CLS_Language.h"
 #include "common/IOKUS.h"
+#include "common/LangMessageBox.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
 #include <windowsx.h>
@@ -396,6 +397,23 @@ int WIN_EditPiece::IsPieceOk(int i) const
 {
     CLS_EdPiece* p = PieceAt(i);
     return p ? (p->IsOk() ? 1 : 0) : 0;
+}
+
+void WIN_EditPiece::AskToMarkEditedPieces()
+{
+    int unmarked = 0;
+    for (int i = 0; i < pieceCount; ++i)
+        if (pieces[i] && !pieces[i]->IsOk() && pieces[i]->IsEdited())
+            ++unmarked;
+    if (!unmarked)
+        return;
+    if (LangMessageBox(hwnd, IDS_EP_MARK_EDITED, IDS_EP_MESSAGE, MB_YESNO | MB_ICONQUESTION, unmarked) != IDYES)
+        return;
+    for (int i = 0; i < pieceCount; ++i)
+        if (pieces[i] && !pieces[i]->IsOk() && pieces[i]->IsEdited())
+            pieces[i]->SetOk(1);
+    if (pieceList)
+        InvalidateRect(pieceList, nullptr, TRUE);
 }
 
 void WIN_EditPiece::FitToPiece(float margin)

@@ -47,6 +47,9 @@ public:
     CLS_IOKUS* GetPiece(const CLS_IOKUS* tpl, int i) const;
     tagAPOINT* GetPoints(const tagAPOINT* points, int count, int32_t* outCount, int i) const;
     int IsPieceOk(int i) const;
+    // Before closing with save: edited pieces without the OK mark would be dropped silently, so
+    // the operator is asked once whether to mark them. Yes marks them all; No leaves them.
+    void AskToMarkEditedPieces();
     int GetPieceCount() const { return pieceCount; }
     CLS_EdPiece* Current() const { return current >= 0 && current < pieceCount ? pieces[current] : nullptr; }
     CLS_EdPiece* PieceAt(int i) const { return i >= 0 && i < pieceCount ? pieces[i] : nullptr; }

@@ -256,6 +256,51 @@ TEST(EdPiece, WriteBackLeavesNoGapsForDroppedAndFurtherBoundaryLines)
     EXPECT_EQ(nullptr, out->points);
 }
 
+// Offsetting one line of a piece of two lines changes that line alone: the other keeps its
+// points through the write-back and through a second editing run on the written record.
+TEST(EdPiece, OffsettingOneLineKeepsTheOtherThroughWriteBackAndReopen)
+{
+    const std::vector<tagAPOINT> pts = {PenPt(0, 0, false),      PenPt(1000, 0, true),   PenPt(1000, 1000, true),
+                                        PenPt(0, 1000, true),    PenPt(0, 0, true),      PenPt(200, 300, false),
+                                        PenPt(500, 400, true),   PenPt(800, 300, true)};
+    const int boundary = 5;
+    auto points = [](const CLS_IOKUS& r, int from, int to) {
+        std::vector<std::pair<float, float>> v;
+        for (int i = from; i < to; ++i)
+            v.push_back({r.outline[i].x, r.outline[i].y});
+        return v;
+    };
+    for (int offsetLine : {1, 2}) {
+        SCOPED_TRACE(offsetLine == 1 ? "boundary offset" : "inner line offset");
+        std::unique_ptr<CLS_IOKUS> in = Record(pts, boundary);
+        CLS_EdPiece piece(*in, nullptr);
+        ASSERT_EQ(2, piece.GetLineCount());
+        piece.SetOk(1);
+        ASSERT_EQ(1, LineNo(piece, offsetLine)->Offset(40.0f));
+        piece.UpdateRect();
+        std::unique_ptr<CLS_IOKUS> saved(piece.WriteClsRecord(in.get()));
+        ASSERT_TRUE(saved);
+        const int nb = int(saved->outlineBoundaryCount), n = int(saved->outlineCount);
+        if (offsetLine == 1) {
+            EXPECT_EQ(points(*in, boundary, int(pts.size())), points(*saved, nb, n)) << "the inner line";
+            EXPECT_NE(points(*in, 0, boundary), points(*saved, 0, nb));
+        } else {
+            // An inner line's offset is a new line beside it; the line itself stays.
+            EXPECT_EQ(points(*in, 0, boundary), points(*saved, 0, nb)) << "the boundary";
+            ASSERT_GT(n, nb + 3);
+            EXPECT_EQ(points(*in, boundary, int(pts.size())), points(*saved, nb, nb + 3));
+        }
+        // Opened again and saved untouched: every point as written the first time.
+        CLS_EdPiece again(*saved, nullptr);
+        EXPECT_EQ(offsetLine == 1 ? 2 : 3, again.GetLineCount());
+        again.SetOk(1);
+        std::unique_ptr<CLS_IOKUS> resaved(again.WriteClsRecord(saved.get()));
+        ASSERT_TRUE(resaved);
+        EXPECT_EQ(saved->outlineBoundaryCount, resaved->outlineBoundaryCount);
+        EXPECT_EQ(points(*saved, 0, n), points(*resaved, 0, int(resaved->outlineCount)));
+    }
+}
+
 TEST(EdPiece, RemoveLinesRenumbers)
 {
     struct Case {

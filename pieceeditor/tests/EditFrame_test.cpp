@@ -621,26 +621,30 @@ TEST_F(EditFrame, EachArmedOperationActsOnTheClickedLine)
     }
 }
 
+// Puts a triangle piece "Pasted" on the clipboard as the order manager's piece information
+// copies one.
+static void PutAPieceOnTheClipboard(HWND owner, const char* source)
+{
+    ClipData clip(source, ClipData::WRITER_FLAG);
+    ClipPieceHeader h;
+    h.SetName1("Pasted");
+    h.SetName2("41");
+    const tagAPOINT pts[4] = {P(0, 0, false), P(500, 0, true), P(500, 500, true), P(0, 0, true)};
+    h.firstCount = 4;
+    h.secondCount = 0;
+    h.extraSize = 0;
+    h.kind = ClipItemHeader::KIND_PIECE;
+    h.outlineCount = 4;
+    uint8_t* space = nullptr;
+    ASSERT_EQ(1, clip.AddItem(h, nullptr, &space, nullptr, nullptr));
+    std::memcpy(space, pts, sizeof pts);
+    ASSERT_EQ(1, clip.PutOnClipboard(owner));
+}
+
 TEST_F(EditFrame, PasteTakesAPieceFromTheOrderManagersBlock)
 {
     Open(One("A", {}));
-    {
-        // As the order manager's piece information copies a piece.
-        ClipData clip("Harbrek", ClipData::WRITER_FLAG);
-        ClipPieceHeader h;
-        h.SetName1("Pasted");
-        h.SetName2("41");
-        const tagAPOINT pts[4] = {P(0, 0, false), P(500, 0, true), P(500, 500, true), P(0, 0, true)};
-        h.firstCount = 4;
-        h.secondCount = 0;
-        h.extraSize = 0;
-        h.kind = ClipItemHeader::KIND_PIECE;
-        h.outlineCount = 4;
-        uint8_t* space = nullptr;
-        ASSERT_EQ(1, clip.AddItem(h, nullptr, &space, nullptr, nullptr));
-        std::memcpy(space, pts, sizeof pts);
-        ASSERT_EQ(1, clip.PutOnClipboard(frame->hwnd));
-    }
+    PutAPieceOnTheClipboard(frame->hwnd, "Harbrek");
     Command(CMD_EP_PASTE);
     ASSERT_EQ(2, frame->GetPieceCount());
     EXPECT_STREQ("Pasted", frame->PieceAt(1)->GetName(0));
@@ -659,6 +663,90 @@ TEST_F(EditFrame, PasteTakesAPieceFromTheOrderManagersBlock)
     }
     Command(CMD_EP_PASTE);
     EXPECT_EQ(2, frame->GetPieceCount());
+}
+
+// Close with Save asks once about the edited pieces that lack the OK mark: Yes marks them (and
+// only them), No leaves every mark as it was; with nothing edited there is no question.
+TEST_F(EditFrame, SaveAndExitAsksOnceToMarkTheEditedPieces)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> edit;  // pieces whose second boundary point moves
+        int answer;             // IDYES, IDNO, or 0: no question expected
+        std::vector<int> ok;    // the OK marks afterwards
+    };
+    const Case cases[] = {
+        {"two edited, Yes", {0, 2}, IDYES, {1, 0, 1, 1}},
+        {"two edited, No", {0, 2}, IDNO, {0, 0, 0, 1}},
+        {"nothing edited", {}, 0, {0, 0, 0, 1}},
+        {"only the marked one edited", {3}, 0, {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::unique_ptr<CLS_IOKUS>> records;
+        for (const char* name : {"A", "B", "C", "D"})
+            records.push_back(Record(name, {{{2000, 3000}, {6000, 3000}}}));
+        Open(records);
+        frame->PieceAt(3)->SetOk(1);
+        for (int i : c.edit)
+            frame->PieceAt(i)->firstLine->FirstPoint()->GetNext()->point.x += 100.0f;
+        int asked = 0;
+        std::string text;
+        svtest::DialogAnswerer answer("Editor Message", [&](HWND d) {
+            ++asked;
+            EnumChildWindows(
+                d,
+                [](HWND child, LPARAM all) {
+                    *reinterpret_cast<std::string*>(all) += svtest::WindowText(child) + "|";
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(&text));
+            svtest::SaveScreenshot("editor_frame_mark_edited");
+            svtest::ClickDialogButton(d, c.answer ? c.answer : IDNO);
+        }, c.answer ? 10000 : 300);
+        Command(CMD_EP_SAVE_EXIT);
+        EXPECT_EQ(c.answer ? 1 : 0, asked);
+        if (c.answer) {
+            EXPECT_NE(std::string::npos, text.find("2 edited piece(s)")) << text;
+        }
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(c.ok[size_t(i)], frame->IsPieceOk(i)) << i;
+        frame.reset();
+        g_editFrame = nullptr;
+    }
+}
+
+// Ctrl+V and Shift+Insert reach the paste through the frame's accelerators; the bare keys and
+// other modifiers do not.
+TEST_F(EditFrame, CtrlVAndShiftInsertPaste)
+{
+    Open(One("A", {}));
+    HACCEL table = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_EP_ACCEL));
+    ASSERT_NE(nullptr, table);
+    struct Key {
+        UINT vk;
+        UINT modifier;  // 0: none
+        bool pastes;
+    };
+    const Key keys[] = {{'V', VK_CONTROL, true},   {VK_INSERT, VK_SHIFT, true}, {'V', 0, false},
+                        {VK_INSERT, 0, false},     {'V', VK_SHIFT, false},      {VK_INSERT, VK_CONTROL, false}};
+    int pieces = 1;
+    for (const Key& k : keys) {
+        SCOPED_TRACE(testing::Message() << k.vk << " with " << k.modifier);
+        PutAPieceOnTheClipboard(frame->hwnd, "YRPE");
+        BYTE state[256] = {};
+        if (k.modifier)
+            state[k.modifier] = 0x80;
+        SetKeyboardState(state);
+        MSG msg{frame->view, WM_KEYDOWN, k.vk, 1, GetTickCount(), {}};
+        EXPECT_EQ(k.pastes, frame->TranslateAccel(table, &msg) != 0);
+        if (k.pastes)
+            ++pieces;
+        EXPECT_EQ(pieces, frame->GetPieceCount());
+    }
+    BYTE clear[256] = {};
+    SetKeyboardState(clear);
+    svtest::SaveScreenshot("editor_frame_pasted_by_keys");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,22 +71,135 @@ struct StopWatch {
     }
 };
 
-// What the thread keeps for its run.
+// Records drawn between two looks at stops and resizes when they go at full speed, and the
+// most points handed to one drawing call.
+const int32_t kChunkRecords = 8192;
+const size_t kBatchPoints = 4096;
+
+// What the thread keeps for its run: one context, and one pen per layer made when first used.
 struct Tracer {
     PreviewWindow* w;
     HDC dc;
     int d;
-    HPEN pen;
     int32_t layer;
+    HPEN pens[32];
+    std::vector<POINT> points;  // the lines of one layer, as runs of points
+    std::vector<DWORD> runs;
 
     void Pen(int32_t l)
     {
-        HPEN next = CreatePen(PS_SOLID, w->penWidth, w->colours[l & 31]);
-        SelectObject(dc, next != nullptr ? next : GetStockObject(BLACK_PEN));
-        if (pen != nullptr)
-            DeleteObject(pen);
-        pen = next;
+        l &= 31;
+        if (pens[l] == nullptr)
+            pens[l] = CreatePen(PS_SOLID, w->penWidth, w->colours[l]);
+        SelectObject(dc, pens[l] != nullptr ? pens[l] : GetStockObject(BLACK_PEN));
         layer = l;
+    }
+    // The context is given back its own pen before the pens go.
+    void ReleasePens()
+    {
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        for (HPEN& p : pens) {
+            if (p != nullptr)
+                DeleteObject(p);
+            p = nullptr;
+        }
+    }
+    bool deferMarks = false;          // point marks wait in laterMarks, by layer
+    std::vector<POINT> laterMarks[32];
+
+    // Without dotted moves a record is only its point and its mark: runs of lines can go to the
+    // context as a whole, and the marks of a run of records after them, one pass per layer.
+    bool Batched() const { return !w->showMoves; }
+    void Flush()
+    {
+        if (!runs.empty())
+            PolyPolyline(dc, points.data(), runs.data(), DWORD(runs.size()));
+        points.clear();
+        runs.clear();
+    }
+    void DrawLaterMarks()
+    {
+        bool any = false;
+        for (const std::vector<POINT>& m : laterMarks)
+            any = any || !m.empty();
+        if (!any || w->view == nullptr)
+            return;
+        const int32_t kept = layer;
+        const int saved = SaveDC(dc);
+        SetMapMode(dc, MM_TEXT);
+        SetWindowOrgEx(dc, 0, 0, nullptr);
+        SetViewportOrgEx(dc, 0, 0, nullptr);
+        for (int32_t l = 0; l < 32; ++l) {
+            if (laterMarks[l].empty())
+                continue;
+            Pen(l);
+            for (const POINT& m : laterMarks[l])
+                w->view->DrawPointMark(dc, m.x, m.y);
+            laterMarks[l].clear();
+        }
+        ::RestoreDC(dc, saved);  // the pen of `kept` again
+        layer = kept;
+    }
+    // Draws records from..to-1 as Draw does, consecutive lines of a layer in one call; an arc
+    // that begins before `to` is drawn whole. Returns the record after the last one drawn.
+    int32_t Run(const PreviewPage& page, int32_t from, int32_t to)
+    {
+        POINT at = {};
+        GetCurrentPositionEx(dc, &at);
+        deferMarks = true;
+        bool open = false;  // the last run of points ends at the current position
+        int32_t i = from;
+        while (i < to) {
+            const PreviewRecord& r = page.records[i];
+            if ((r.layer & 31) != layer) {
+                Flush();
+                open = false;
+                Pen(r.layer);
+            }
+            switch (r.kind) {
+            case PR_LINE:
+            case PR_TEXT_LINE: {
+                if (!open) {
+                    points.push_back(at);
+                    runs.push_back(1);
+                    open = true;
+                }
+                at = {X(r.x), X(r.y)};
+                points.push_back(at);
+                ++runs.back();
+                Mark(r.x, r.y);
+                ++i;
+                break;
+            }
+            case PR_MOVE:
+            case PR_TEXT_MOVE:
+                at = {X(r.x), X(r.y)};
+                open = false;
+                Mark(r.x, r.y);
+                ++i;
+                break;
+            case PR_ARC_MOVE:
+            case PR_ARC_LINE:
+                Flush();
+                open = false;
+                MoveToEx(dc, at.x, at.y, nullptr);
+                i += Draw(page, i);
+                GetCurrentPositionEx(dc, &at);
+                break;
+            default:
+                ++i;
+                break;
+            }
+            if (points.size() >= kBatchPoints) {
+                Flush();
+                open = false;
+            }
+        }
+        Flush();
+        deferMarks = false;
+        DrawLaterMarks();
+        MoveToEx(dc, at.x, at.y, nullptr);
+        return i;
     }
     int X(float v) const { return KUKSaturate(v) / d; }
     // A move, or a dotted line of the move while moves are shown.
@@ -120,6 +234,10 @@ struct Tracer {
     {
         if (!w->displayPoints || w->view == nullptr)
             return;
+        if (deferMarks) {
+            laterMarks[layer & 31].push_back({KUKSaturate(x), KUKSaturate(y)});
+            return;
+        }
         POINT at = {};
         GetCurrentPositionEx(dc, &at);
         const int saved = SaveDC(dc);
@@ -311,7 +429,9 @@ unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
     }
     page->drawn = 0;
     LRECT bounds(page->rect);
-    Tracer t = {w, dc, 1, nullptr, 0};
+    Tracer t = {w, dc, 1, -1, {}, {}, {}, false, {}};
+    t.points.reserve(kBatchPoints + 8);
+    t.runs.reserve(kBatchPoints);
     int saved = SaveDC(dc);
     w->view->SetPointStyle(w->markType, w->pointSize / 2);
     t.d = std::max(1, static_cast<int>(w->view->MapDC(dc)));
@@ -337,9 +457,19 @@ unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
                 t.Pen(page->records[0].layer);
                 t.Move(page->records[0]);
             }
-            for (int32_t i = 0; i < page->drawn && i < page->count;)
-                i += t.Draw(*page, i);
+            const int32_t upTo = std::min(page->drawn, page->count);
+            if (t.Batched())
+                t.Run(*page, 0, upTo);
+            else
+                for (int32_t i = 0; i < upTo;)
+                    i += t.Draw(*page, i);
             w->flags.fetch_and(~PWF_RESIZED);
+        }
+        // At full speed the records go in chunks; the stops and resizes are seen between them.
+        if ((w->flags.load() & PWF_STEPMODE) == 0 && w->speedDelay == 0 && t.Batched() &&
+            page->drawn < page->count) {
+            page->drawn = t.Run(*page, page->drawn, std::min(page->count, page->drawn + kChunkRecords));
+            continue;
         }
         const bool textRun = page->drawn < page->count &&
                              (page->records[page->drawn].kind == PR_TEXT_MOVE ||
@@ -392,8 +522,7 @@ unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
         ++page->drawn;
     }
     ::RestoreDC(dc, saved);
-    if (t.pen != nullptr)
-        DeleteObject(t.pen);
+    t.ReleasePens();
     ReleaseDC(v, dc);
     page->drawn = 0;
     (void)stopped;

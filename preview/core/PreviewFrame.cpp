@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace pv {
 
@@ -77,6 +78,12 @@ int PaintPage(HDC, LRECT, unsigned, LONG_PTR user)
     if (w == nullptr || w->currentPage < 1 || (w->flags.load() & PWF_WRITING) != 0)
         return 1;
     SetStatusMessage(w, 518);
+    // A thread that already draws (in step mode it never ends by itself) has just had its
+    // picture erased: it draws again what it drew so far.
+    if ((w->flags.load() & PWF_DRAWING) != 0) {
+        w->flags.fetch_or(PWF_RESIZED);
+        SetEvent(w->wake);
+    }
     w->StartDrawing();
     return 1;
 }
@@ -116,23 +123,103 @@ int ViewMouse(KUKUCMouseNS* record)
     return 1;
 }
 
+// The parts hold the pointer, the page, the speed and the message at the width of their
+// longest text, the step's cutter command the rest; in a bar too narrow for that the four
+// shrink alike, so that the cutter command keeps at least two fifths of the bar. The last part
+// is the corner's.
 void LayoutStatus(PreviewWindow* w)
 {
     if (w->status == nullptr)
         return;
     int u = 7;
+    int want[4] = {15 * u, 8 * u, 10 * u, 12 * u};
     if (HDC dc = GetDC(w->status)) {
         HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(w->status, WM_GETFONT, 0, 0)));
         TEXTMETRICA tm = {};
         if (GetTextMetricsA(dc, &tm))
             u = tm.tmHeight + tm.tmExternalLeading;
+        auto extent = [&](const std::string& text) {
+            SIZE size = {};
+            GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+            return int(size.cx) + u;
+        };
+        const std::string mm = LangText(1105), inch = LangText(1106), steps = LangText(1156);
+        want[0] = std::max({extent("-00000.00X : -00000.00Y " + inch), extent("-00000.00X : -00000.00Y " + mm),
+                            extent("-0000000X : -0000000Y " + steps)});
+        want[1] = extent(LangText(1157) + " 000 of 000");
+        want[2] = std::max({extent(LangText(700) + " 00"), extent(LangText(703) + " 00"), extent(LangText(704) + " 00"),
+                            extent(LangText(701)), extent(LangText(702))});
+        want[3] = std::max({extent(LangText(503)), extent(LangText(504)), extent(LangText(518))});
         SelectObject(dc, old);
         ReleaseDC(w->status, dc);
     }
     RECT r = {};
-    GetWindowRect(w->status, &r);
-    int edges[6] = {15 * u, 23 * u, 33 * u, 63 * u, 63 * u + r.right, -1};
+    GetClientRect(w->status, &r);
+    const int width = std::max<int>(r.right - r.left, 40);
+    const int corner = std::min(2 * u, width / 20);
+    const int room = width - corner;
+    const int sum = std::max(1, want[0] + want[1] + want[2] + want[3]);
+    const double k = std::min(1.0, 0.6 * room / sum);
+    int edges[6] = {};
+    int at = 0;
+    for (int i = 0; i < 4; ++i)
+        edges[i] = at += int(want[i] * k);
+    edges[4] = room;
+    edges[5] = -1;
     SendMessageA(w->status, SB_SETPARTS, 6, LPARAM(edges));
+}
+
+// The toolbar's pictures, and the same pictures greyed for the disabled buttons (drawn from
+// the pictures alone, a disabled button would be a blank square: their background is not
+// the face colour the toolbar would cut out). The light grey of the strip is transparent.
+bool MakeToolbarImages(HIMAGELIST* normal, HIMAGELIST* greyed)
+{
+    const COLORREF background = RGB(192, 192, 192);
+    const int width = 30 * 16, height = 16;
+    HBITMAP strip = HBITMAP(LoadImageA(Instance(), MAKEINTRESOURCEA(121), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+    if (strip == nullptr)
+        return false;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = width;
+    bi.bmiHeader.biHeight = -height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    HDC screen = GetDC(nullptr);
+    bool ok = screen != nullptr && GetDIBits(screen, strip, 0, height, pixels.data(), &bi, DIB_RGB_COLORS) == height;
+    HBITMAP grey = nullptr;
+    if (ok) {
+        for (uint32_t& p : pixels) {
+            const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (RGB(r, g, b) == background)
+                continue;
+            // Dark strokes become mid grey, light ones a lighter grey; none reaches the background.
+            const uint32_t lum = (r * 30 + g * 59 + b * 11) / 100;
+            const uint32_t v = 112 + lum * 64 / 255;
+            p = (v << 16) | (v << 8) | v;
+        }
+        grey = CreateCompatibleBitmap(screen, width, height);
+        ok = grey != nullptr && SetDIBits(screen, grey, 0, height, pixels.data(), &bi, DIB_RGB_COLORS) == height;
+    }
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    *normal = ok ? ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 30, 0) : nullptr;
+    *greyed = ok ? ImageList_Create(16, 16, ILC_COLOR24 | ILC_MASK, 30, 0) : nullptr;
+    ok = *normal != nullptr && *greyed != nullptr && ImageList_AddMasked(*normal, strip, background) >= 0 &&
+         ImageList_AddMasked(*greyed, grey, background) >= 0;
+    DeleteObject(strip);
+    if (grey != nullptr)
+        DeleteObject(grey);
+    if (!ok) {
+        if (*normal != nullptr)
+            ImageList_Destroy(*normal);
+        if (*greyed != nullptr)
+            ImageList_Destroy(*greyed);
+        *normal = *greyed = nullptr;
+    }
+    return ok;
 }
 
 void CreateToolbar(HWND hwnd, PreviewWindow* w)
@@ -144,8 +231,16 @@ void CreateToolbar(HWND hwnd, PreviewWindow* w)
     w->toolbar = tb;
     SendMessageA(tb, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
     SendMessageA(tb, TB_SETBITMAPSIZE, 0, MAKELONG(16, 16));
-    TBADDBITMAP bm = {Instance(), 121};
-    SendMessageA(tb, TB_ADDBITMAP, 30, LPARAM(&bm));
+    HIMAGELIST normal = nullptr, greyed = nullptr;
+    if (MakeToolbarImages(&normal, &greyed)) {
+        SendMessageA(tb, TB_SETIMAGELIST, 0, LPARAM(normal));
+        SendMessageA(tb, TB_SETDISABLEDIMAGELIST, 0, LPARAM(greyed));
+        SetPropA(hwnd, "PreviewImages", normal);
+        SetPropA(hwnd, "PreviewGreyImages", greyed);
+    } else {
+        TBADDBITMAP bm = {Instance(), 121};
+        SendMessageA(tb, TB_ADDBITMAP, 30, LPARAM(&bm));
+    }
     TBBUTTON b[29] = {};
     for (int i = 0; i < 29; ++i) {
         b[i].iBitmap = kButtons[i].image < 0 ? 0 : kButtons[i].image;
@@ -253,10 +348,16 @@ void FitData(PreviewWindow* w, bool bounds)
     PreviewPage* p = CurrentPage(w);
     if (p == nullptr || w->view == nullptr)
         return;
-    LRECT r(bounds ? p->bounds : p->rect);
+    // A page that was never given a table has no rectangle of its own: its data stand for it.
+    const FRECT& pr = p->rect;
+    const bool hasRect = pr.left <= pr.right && pr.bottom <= pr.top && pr.right - pr.left < 2.0e9f &&
+                         pr.top - pr.bottom < 2.0e9f && (pr.right > pr.left || pr.top > pr.bottom);
+    LRECT r(bounds || !hasRect ? p->bounds : p->rect);
     const double f = bounds ? 1.05 : 1.005;
     w->penWidth = 1;
     w->view->SetExtent(int(r.left * f), int(r.top * f), int(r.right * f), int(r.bottom * f), 0, 0, 1);
+    if (w->toolbar != nullptr)
+        SendMessageA(w->toolbar, TB_CHECKBUTTON, bounds ? 2014 : 2015, MAKELPARAM(TRUE, 0));
 }
 
 void ShowHelp(HWND hwnd, UINT command, ULONG_PTR data)
@@ -463,6 +564,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
     RECT c = {};
     GetClientRect(hwnd, &c);
     Layout(hwnd, w, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+    LayoutStatus(w);
     return 0;
 }
 
@@ -502,6 +604,11 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_COMMAND:
         OnCommand(hwnd, w, LOWORD(wParam));
+        // The keys (space, F, L, R, S) are the frame's: a click on the toolbar leaves the
+        // keyboard with the frame.
+        if (w->toolbar != nullptr && HWND(lParam) == w->toolbar && IsWindow(hwnd) && GetActiveWindow() == hwnd &&
+            GetFocus() != hwnd)
+            SetFocus(hwnd);
         return 0;
     case WM_CHAR:
         if (w->dataComplete)
@@ -550,7 +657,9 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (what & PreviewWindow::STATUS_INSTRUCTION)
             SetInstructionText(w, w->TakeInstruction());
         if ((what & PreviewWindow::STATUS_FOCUS) && w->previousFocus != nullptr) {
-            if (IsWindow(w->previousFocus) && GetFocus() == hwnd)
+            // Only a window outside the frame gets it back: the frame's own children do not
+            // take its keys.
+            if (IsWindow(w->previousFocus) && GetFocus() == hwnd && !IsChild(hwnd, w->previousFocus))
                 SetFocus(w->previousFocus);
             w->previousFocus = nullptr;
         }
@@ -584,6 +693,10 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_NCDESTROY: {
         HMODULE self = static_cast<HMODULE>(RemovePropA(hwnd, "PreviewLibrary"));
+        // The toolbar is gone with its children: its pictures go too.
+        for (const char* prop : {"PreviewImages", "PreviewGreyImages"})
+            if (HIMAGELIST list = static_cast<HIMAGELIST>(RemovePropA(hwnd, prop)))
+                ImageList_Destroy(list);
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         int32_t handle = w->handle;
         w->FrameDestroyed();

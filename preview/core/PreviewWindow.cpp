@@ -444,6 +444,9 @@ void PreviewWindow::FramePageClosed(LRECT bounds)
         view->SetExtent(bounds.left, bounds.top, bounds.right, bounds.bottom, 0, 0, 1);
     pv::RefreshStatusTexts(this);
     pv::UpdateToolbar(this);
+    // The first view is the whole page, as its pressed button says.
+    if (frame != nullptr)
+        SendMessageA(frame, WM_COMMAND, 2015, 0);
 }
 
 void PreviewWindow::FrameTable(LRECT extent)

@@ -4,17 +4,6 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (LONG(GetTickCount() - end) >= 0)
-            return false;
-        svtest::PumpMessages(10);
-    }
-    return true;
-}
-
 int32_t FillPage(int32_t h, int records, int delay)
 {
     PreviewWindow* w = pv::WindowOf(h);
@@ -101,6 +90,67 @@ TEST_F(PreviewDrawTest, DataWithoutAStartStopTheThreadFirst)
     for (int i = 0; i < 5000; ++i)
         ASSERT_TRUE(pv::Point(h, float(i % 900), float(i % 500), 1, 2));
     EXPECT_EQ(0u, w->flags.load() & PWF_DRAWING);
+}
+
+}  // namespace
+
+namespace {
+
+// The view's pixels as the screen shows them.
+std::vector<uint32_t> ViewPixels(PreviewWindow* w)
+{
+    RECT r = {};
+    GetClientRect(w->viewWindow, &r);
+    MapWindowPoints(w->viewWindow, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    svtest::Bitmap screen = svtest::CaptureScreen();
+    std::vector<uint32_t> out;
+    for (int y = std::max(0L, r.top); y < std::min<LONG>(screen.height, r.bottom); ++y)
+        for (int x = std::max(0L, r.left); x < std::min<LONG>(screen.width, r.right); ++x)
+            out.push_back(screen.At(x, y) & 0xFFFFFF);
+    return out;
+}
+
+TEST_F(PreviewDrawTest, AtFullSpeedThePictureIsTheOneDrawnRecordByRecord)
+{
+    // Lines and moves of three layers, arcs both ways, a text: drawn at speed 0 in runs of
+    // lines, then at the slowest step above it one record at a time, the same pixels.
+    svtest::InputMouseMove(GetSystemMetrics(SM_CXSCREEN) - 5, GetSystemMetrics(SM_CYSCREEN) - 5);  // no tool tip
+    int32_t h = Opened();
+    PreviewWindow* w = pv::WindowOf(h);
+    pv::StartData(h);
+    for (int i = 0; i < 600; ++i) {
+        const int pen = 1 + (i / 7) % 3;
+        if (i % 50 == 10) {
+            pv::ArcBegin(h, float(300 + i), 300, uint8_t(i % 100 == 10), pen);
+            pv::ArcCentre(h, float(300 + i), 200);
+            pv::ArcEnd(h, float(400 + i), 200);
+            pv::ArcDirection(h, int16_t(i % 100 == 10));
+        } else if (i % 97 == 5) {
+            pv::Text(h, float(100 + i), 600, "AB", 1, 0, 2.0f, pen);
+        } else {
+            pv::Point(h, float(100 + (i * 37) % 1800), float(100 + (i * 53) % 600), uint8_t(i % 9 != 0), pen);
+        }
+    }
+    pv::EndData(h);
+    ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 10000));
+    svtest::PumpMessages(200);
+    ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 10000));
+    const std::vector<uint32_t> fast = ViewPixels(w);
+    svtest::SaveScreenshot("preview_full_speed");
+    w->speedDelay = 1;
+    SendMessageA(w->frame, WM_COMMAND, 2000, 0);
+    svtest::PumpMessages(100);
+    ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 20000));
+    svtest::PumpMessages(100);
+    const std::vector<uint32_t> slow = ViewPixels(w);
+    ASSERT_EQ(fast.size(), slow.size());
+    size_t differ = 0, inked = 0;
+    for (size_t i = 0; i < fast.size(); ++i) {
+        differ += fast[i] != slow[i] ? 1 : 0;
+        inked += fast[i] != (GetSysColor(COLOR_WINDOW) & 0xFFFFFF) ? 1 : 0;
+    }
+    EXPECT_GT(inked, 2000u);
+    EXPECT_EQ(0u, differ);
 }
 
 }  // namespace

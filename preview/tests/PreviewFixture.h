@@ -5,6 +5,9 @@
 #include "preview/core/PreviewCore.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
+#include <commctrl.h>
+#include <functional>
+#include <string>
 
 class PreviewTest : public ::testing::Test {
 protected:
@@ -46,4 +49,23 @@ protected:
         return h;
     }
     static PreviewPage& Page(int32_t h, int n) { return pv::WindowOf(h)->pages[n - 1]; }
+    // Runs the messages until `done` (true) or `ms` have passed (false).
+    static bool WaitFor(const std::function<bool()>& done, DWORD ms)
+    {
+        DWORD end = GetTickCount() + ms;
+        while (!done()) {
+            if (LONG(GetTickCount() - end) >= 0)
+                return false;
+            svtest::PumpMessages(10);
+        }
+        return true;
+    }
+    // The text of a part of a window's status bar.
+    static std::string Status(PreviewWindow* w, int part)
+    {
+        char buf[4096] = {};
+        if (SendMessageA(w->status, SB_GETTEXTLENGTHA, WPARAM(part), 0) < LRESULT(sizeof buf))
+            SendMessageA(w->status, SB_GETTEXTA, WPARAM(part), LPARAM(buf));
+        return buf;
+    }
 };

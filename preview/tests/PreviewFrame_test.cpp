@@ -22,25 +22,6 @@ const char kApp[] = "PreviewTest";
 std::atomic<int> g_beeps{0};
 void CountBeep(UINT) { ++g_beeps; }
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms)
-{
-    DWORD end = GetTickCount() + ms;
-    while (!done()) {
-        if (LONG(GetTickCount() - end) >= 0)
-            return false;
-        svtest::PumpMessages(10);
-    }
-    return true;
-}
-
-std::string Status(PreviewWindow* w, int part)
-{
-    char buf[4096] = {};
-    if (SendMessageA(w->status, SB_GETTEXTLENGTHA, WPARAM(part), 0) < LRESULT(sizeof buf))
-        SendMessageA(w->status, SB_GETTEXTA, WPARAM(part), LPARAM(buf));
-    return buf;
-}
-
 LRESULT ButtonState(PreviewWindow* w, int id)
 {
     return SendMessageA(w->toolbar, TB_GETSTATE, WPARAM(id), 0);

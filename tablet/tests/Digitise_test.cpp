@@ -199,7 +199,7 @@ TEST_F(Entry, WindowCaptionParentAndTheSaveAndExitButton)
     params.title = nullptr;
     params.flags = 0;  // the caller takes no piece back
     EXPECT_EQ(0, Call());
-    EXPECT_EQ("Tablet not found or COM port already in use !", comMessage);
+    EXPECT_EQ("Tablet not found or COM port already in use !\n\nCOM99", comMessage) << "names the port tried";
     EXPECT_EQ(0u, params.result);
     EXPECT_EQ("2D Digitize", caption);
     EXPECT_FALSE(parentEnabled);

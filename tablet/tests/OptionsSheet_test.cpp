@@ -202,6 +202,38 @@ TEST(OptionsSheet, CursorButtonsAndCancel)
     Fresh();
 }
 
+// The configured port is the one selected on the Table page: the rig's COM6, and also a port
+// that is not there, such as the default COM2 of a first start, which stays listed beside the
+// ports that are.
+TEST(OptionsSheet, TheConfiguredPortIsSelected)
+{
+    for (int port : {0, 6, 13}) {  // 0: nothing stored, the default
+        SCOPED_TRACE(port);
+        Fresh();
+        if (port) {
+            CL_OPT o(OMBREL, "Digitise", "System");
+            o.WriteDword("COM", DWORD(port), 1);
+        }
+        const std::string want = "COM" + std::to_string(port ? port : 2);
+        std::string selected;
+        bool rigListed = false;
+        InSheet([&](HWND sheet) {
+            HWND combo = GetDlgItem(Page(sheet, 1), 1004);
+            const LRESULT i = SendMessageA(combo, CB_GETCURSEL, 0, 0);
+            char t[16] = {};
+            if (i >= 0)
+                SendMessageA(combo, CB_GETLBTEXT, WPARAM(i), LPARAM(t));
+            selected = t;
+            rigListed = SendMessageA(combo, CB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("COM6")) >= 0;
+            if (port == 0)
+                svtest::SaveScreenshot("tablet_options_first_start_port");
+        }, false);
+        EXPECT_EQ(want, selected);
+        EXPECT_TRUE(rigListed);
+    }
+    Fresh();
+}
+
 TEST(OptionsSheet, ComPortsThatCanBeOpened)
 {
     // The rig's pseudo-terminal COM6 is there, and stays offered while another program holds it.

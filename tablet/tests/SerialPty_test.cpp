@@ -69,7 +69,7 @@ TEST(SerialPty, PacketsFromATabletOnAPseudoTerminalAndAStopWhileAReadWaits)
         EXPECT_EQ(100 * (i + 1), HIWORD(rec.packets[i].first)) << i;
         EXPECT_EQ(50 * (i + 1), LOWORD(rec.packets[i].first)) << i;
         EXPECT_EQ(1, HIWORD(rec.packets[i].second)) << i;
-        EXPECT_EQ('1', LOWORD(rec.packets[i].second)) << i;
+        EXPECT_EQ(1, LOWORD(rec.packets[i].second)) << i;  // the button digit '1'
     }
     EXPECT_NE(std::string::npos, sv::pty::WaitRecord("COM6", 5).find("GO40\r"));
     // The line is silent now: the reader waits in a read, and a stop reaches it at once.
@@ -230,7 +230,9 @@ TEST(SerialPty, EightHundredPacketsAtTheTabletsRateArriveWholeAndInOrder)
         EXPECT_EQ(20000 + n, HIWORD(mine[i].first)) << i;
         EXPECT_EQ(2 * n, LOWORD(mine[i].first)) << i;
         EXPECT_EQ(1, HIWORD(mine[i].second)) << i;
-        EXPECT_EQ(unsigned('A' + n % 16), LOWORD(mine[i].second)) << i;
+        // 'A' to 'F' are the buttons 10 to 15; the letters after them keep their codes.
+        const unsigned c = unsigned('A' + n % 16);
+        EXPECT_EQ(c <= 'F' ? c - 'A' + 10 : c, LOWORD(mine[i].second)) << i;
     }
 }
 

@@ -823,6 +823,63 @@ TEST(AboutTexts, SystemAndProcessorLines)
     EXPECT_STREQ("LogoIcon", AboutLogoName(4));
 }
 
+// Sends the presses to the running tablet on the rig and waits for the line they digitise;
+// returns its points.
+static std::vector<DIGPOINT> DigitisePresses(const char* presses, const char* shot)
+{
+    std::vector<DIGPOINT> points;
+    EXPECT_TRUE(TabletHolder().GetTablet()->SendString(presses));
+    const DWORD done = GetTickCount() + 15000;
+    while (DigiPiece()->GetPointCount() < 3 && int(done - GetTickCount()) > 0)
+        svtest::PumpMessages(20);
+    svtest::PumpMessages(1200);  // the closing press
+    svtest::SaveScreenshot(shot);
+    LRECT box;
+    DigiPiece()->CopyOut(&box, false);
+    for (int i = 0; i < DigiPiece()->GetPointCount(); ++i) {
+        DIGPOINT p;
+        DigiPiece()->GetCopyPoint(i, &p);
+        points.push_back(p);
+    }
+    return points;
+}
+
+// The line both rig tests press: a new line at (1000, 1000), turns at (4000, 1000) and
+// (4000, 3000).
+static void ExpectTheDigitisedLine(const std::vector<DIGPOINT>& points)
+{
+    ASSERT_GE(points.size(), 3u);
+    EXPECT_EQ(1000, points[0].x);
+    EXPECT_EQ(1000, points[0].y);
+    EXPECT_EQ(4000, points[1].x);
+    EXPECT_EQ(1000, points[1].y);
+    EXPECT_EQ(4000, points[2].x);
+    EXPECT_EQ(3000, points[2].y);
+}
+
+TEST(DigitiseWindow, TheUniversalTabletsButtonDigitsReachTheirFunctions)
+{
+    // The default tablet on the rig's COM6 sends its buttons as hexadecimal digits: New line
+    // (button 3) with its first point, two turn points (button 1), and the line closed (button
+    // 14, "E"), as the default functions of those buttons say.
+    std::vector<DIGPOINT> points;
+    bool running = false;
+    InWindow([&](HWND) {
+        SetDigitiseClock(nullptr);
+        const DWORD until = GetTickCount() + 10000;
+        while (!TabletHolder().IsRunning() && int(until - GetTickCount()) > 0)
+            svtest::PumpMessages(20);
+        svtest::PumpMessages(500);  // the set-up's pause and drain
+        running = TabletHolder().IsRunning();
+        if (running)
+            points = DigitisePresses("ASC3:1000:1000;1:4000:1000;1:4000:3000;E:4000:3000\r",
+                                     "tablet_window_universal_tablet");
+        SetDigitiseClock(FakeClock);
+    }, 6, 0);
+    ASSERT_TRUE(running);
+    ExpectTheDigitisedLine(points);
+}
+
 TEST(DigitiseWindow, ABinaryTabletOnTheSerialLineDigitizesALine)
 {
     // A GraphicMaster tablet on the rig's COM6: the window opens it, the reader sets it up, and
@@ -838,26 +895,9 @@ TEST(DigitiseWindow, ABinaryTabletOnTheSerialLineDigitizesALine)
         ASSERT_TRUE(TabletHolder().IsRunning());
         // New line (button 3) with its first point, two turn points (button 1), then the line is
         // closed (button 14).
-        ASSERT_TRUE(TabletHolder().GetTablet()->SendString("BIN3:1000:1000;1:4000:1000;1:4000:3000;14:4000:3000\r"));
-        const DWORD done = GetTickCount() + 15000;
-        while (DigiPiece()->GetPointCount() < 3 && int(done - GetTickCount()) > 0)
-            svtest::PumpMessages(20);
-        svtest::PumpMessages(1200);  // the closing press
-        svtest::SaveScreenshot("tablet_window_binary_tablet");
-        LRECT box;
-        DigiPiece()->CopyOut(&box, false);
-        for (int i = 0; i < DigiPiece()->GetPointCount(); ++i) {
-            DIGPOINT p;
-            DigiPiece()->GetCopyPoint(i, &p);
-            points.push_back(p);
-        }
+        points = DigitisePresses("BIN3:1000:1000;1:4000:1000;1:4000:3000;14:4000:3000\r",
+                                 "tablet_window_binary_tablet");
         SetDigitiseClock(FakeClock);
     }, 6, 1);
-    ASSERT_GE(points.size(), 3u);
-    EXPECT_EQ(1000, points[0].x);
-    EXPECT_EQ(1000, points[0].y);
-    EXPECT_EQ(4000, points[1].x);
-    EXPECT_EQ(1000, points[1].y);
-    EXPECT_EQ(4000, points[2].x);
-    EXPECT_EQ(3000, points[2].y);
+    ExpectTheDigitisedLine(points);
 }

@@ -11,6 +11,7 @@ the record, and with its time (CLOCK_MONOTONIC, seconds) and its bytes in hex to
                  milliseconds modulo 65536 (CLOCK_MONOTONIC, the clock of Wine's tick count)
   BIN<b>:<x>:<y>;...  6-byte binary press packets of button b at (x, y), 700 ms apart (longer
                  than the window's double-press interval)
+  ASC<c>:<x>:<y>;...  ASCII press packets "x,y,c" CR LF of the button character c, 700 ms apart
 A burst that the line cannot take within 100 ms (the port was closed) is given up."""
 import os
 import select
@@ -77,6 +78,12 @@ class Tablet(pty_peer.Peer):
                                     (y >> 14) & 3, (y >> 7) & 0x7F, y & 0x7F])
                     time.sleep(0.7)
                     if not self.send(packet):
+                        break
+            elif line.startswith(b'ASC'):
+                for press in line[3:].split(b';'):
+                    c, x, y = press.split(b':')
+                    time.sleep(0.7)
+                    if not self.send(b'%05d,%05d,%c\r\n' % (int(x), int(y), c[0])):
                         break
             elif line.startswith(b'ONE'):
                 self.send(b'%05d,00001,Z\r\n' % int(line[3:] or b'0'))

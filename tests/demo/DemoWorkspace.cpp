@@ -4,6 +4,9 @@
 //                        in parts\), written by the order document's writer;
 //   hides\DefaultL.mth   one hide with a bad area, written by the material file writer;
 //   cut\                 where the demo cutting device writes its HP-GL (VCD 1, "HP General");
+//   <program folder>\SV_Plot.bin  the job file with the demo device's job: the outlines (pen 1)
+//                        with the knife, device tool 1, the inner lines (pen 2) with a plotter
+//                        pen, device tool 2;
 //   <program folder>\Sarvel.PSW  the password file, made as the order manager makes it at its
 //                        first start, with a super user "DEMO" added.
 // The demo operator's password is read from the first line of standard input, so it shows on
@@ -16,12 +19,14 @@
 #include "ordermanager/order/OrderFiles.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/material/DRV_Material.h"
+#include "cutting/models/DRV_O_HPGL.h"
 #include "common/CLS_File.h"
 #include "common/OPT_RegOptions.h"
 #include <windows.h>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,10 +39,12 @@ struct Outline {
     int boundary = 0;
 };
 
-ATR Pen(int down)
+// Outlines are drawn with pen 1, inner lines with pen 2: the demo device's job gives each its
+// own tool.
+ATR Pen(int down, uint16_t pen = 1)
 {
     ATR a;
-    a.SetPen(1, down);
+    a.SetPen(pen, down);
     return a;
 }
 
@@ -67,8 +74,8 @@ Outline Vamp(float s)
     AddClosed(o, p, s);
     o.boundary = int(o.points.size());
     // A drill hole marked by a short line inside.
-    o.points.emplace_back(60 * s, 50 * s, Pen(0));
-    o.points.emplace_back(60 * s, 60 * s, Pen(1));
+    o.points.emplace_back(60 * s, 50 * s, Pen(0, 2));
+    o.points.emplace_back(60 * s, 60 * s, Pen(1, 2));
     return o;
 }
 
@@ -200,8 +207,30 @@ bool SetText(HKEY key, const char* name, const std::string& v)
            ERROR_SUCCESS;
 }
 
+// The job of the demo device in the job file beside the program: the HP General model's own
+// default job, with pen 2 (the inner lines) on device tool 2, a plotter pen in a colour of its
+// own. Its key, or 0.
+int32_t WriteDemoJob(const std::string& programFolder)
+{
+    const std::string jobs = programFolder + "\\SV_Plot.bin";
+    const std::string materials = programFolder + "\\SV_CAMAT.TAB";
+    DRV_O_HP_General driver("Ombrel", "Sarvel\\DerOda", jobs.c_str(), materials.c_str(), 1);
+    std::unique_ptr<DRV_O_JobRec> job(driver.CreateDefaultJob());
+    if (!job)
+        return 0;
+    snprintf(job->Name, sizeof job->Name, "%s", "Demo: knife and plotter pen");
+    snprintf(job->Tools[0].Note, sizeof job->Tools[0].Note, "%s", "knife");
+    DRV_O_ToolRec& pen = job->Tools[1];
+    pen.DeviceTool = 2;
+    pen.Offset = 0.0f;
+    pen.Color = 0x0000FF;  // red
+    snprintf(pen.Note, sizeof pen.Note, "%s", "plotter pen");
+    job->JobId = -1;
+    return driver.SaveJob(job.get()) == 1 ? job->JobId : 0;
+}
+
 // VCD 1 of the cutting interface: the HP General model writing its HP-GL into cut\demo.plt.
-bool WriteDevice(const std::string& ws)
+bool WriteDevice(const std::string& ws, const std::string& programFolder)
 {
     const char* base = "Software\\Ombrel\\Sarvel\\DerOda\\VCD";
     HKEY list, vcd, out;
@@ -221,8 +250,7 @@ bool WriteDevice(const std::string& ws)
     if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(base) + "\\VCD1").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &vcd, nullptr))
         return false;
-    ok = SetDword(vcd, "TypDriver", 0x1000) && SetText(vcd, "NameVCD", "Demo HP-GL to file") &&
-         SetDword(vcd, "LastWorkJob", DWORD(-2)) && ok;
+    ok = SetDword(vcd, "TypDriver", 0x1000) && SetText(vcd, "NameVCD", "Demo HP-GL to file") && ok;
     RegCloseKey(vcd);
     if (RegCreateKeyExA(HKEY_CURRENT_USER, (std::string(base) + "\\VCD1\\out").c_str(), 0, nullptr, 0,
                         KEY_ALL_ACCESS, nullptr, &out, nullptr))
@@ -230,6 +258,15 @@ bool WriteDevice(const std::string& ws)
     ok = SetDword(out, "method", 9) && SetText(out, "OutFile", ws + "\\cut\\demo.plt") &&
          SetDword(out, "Protocol type", 2) && ok;
     RegCloseKey(out);
+    if (!ok)
+        return false;
+    // The device's key is made: its job goes into the job file, and the device works with it.
+    const int32_t job = WriteDemoJob(programFolder);
+    if (job <= 0 || RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(base) + "\\VCD1").c_str(), 0, KEY_ALL_ACCESS,
+                                  &vcd) != ERROR_SUCCESS)
+        return false;
+    ok = SetDword(vcd, "LastWorkJob", DWORD(job));
+    RegCloseKey(vcd);
     return ok;
 }
 
@@ -287,7 +324,7 @@ int main(int argc, char** argv)
         {"password file and demo operator", WriteOperator(argv[2], password)},
         {"order", WriteOrder(ws)},
         {"hide", WriteHide(ws)},
-        {"cutting device", WriteDevice(ws)},
+        {"cutting device", WriteDevice(ws, argv[2])},
         {"folders", WriteFolders(ws)},
     };
     int rc = 0;

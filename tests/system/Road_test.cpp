@@ -10,7 +10,9 @@
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/PtyRig.h"
-#include "cutting/DRV_O_DERODA.h"
+#include "drivers/material/DRV_Material.h"
+#include "nesting/station/HN_CLS_IOKUS.h"
+#include "ordermanager/order/NestInfoFile.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
@@ -126,40 +128,6 @@ void DeleteTree(const std::string& dir)
     RemoveDirectoryA(dir.c_str());
 }
 
-// Runs a program of the build folder with a line on its standard input; its exit code.
-DWORD RunWithInput(const std::string& command, const std::string& input)
-{
-    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
-        return DWORD(-1);
-    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = readEnd;
-    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION pi{};
-    std::string line = command;
-    const BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(readEnd);
-    if (!ok) {
-        CloseHandle(writeEnd);
-        return DWORD(-1);
-    }
-    DWORD written = 0;
-    const std::string text = input + "\n";
-    WriteFile(writeEnd, text.data(), DWORD(text.size()), &written, nullptr);
-    CloseHandle(writeEnd);
-    WaitForSingleObject(pi.hProcess, 120000);
-    DWORD code = DWORD(-1);
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    return code;
-}
-
 // What the order document's reader gives of an order: every piece variant with its names,
 // quantities and cut counts, one line each.
 std::string OrderText(const char* path)
@@ -216,8 +184,7 @@ protected:
     {
         started = std::chrono::steady_clock::now();
         ClearInstallation();
-        DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.plt");
-        DeleteFileA(SV_TEST_BINARY_DIR "\\road_cut.expect");
+        DeleteFileA(SV_TEST_BINARY_DIR "\\road_file.plt");
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.plt");
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.expect");
         // The installation's key as an installer leaves it: salt, install account, log-in asked.
@@ -295,7 +262,7 @@ int Road::cutPieces = 0;
 TEST_F(Road, S1_WorkspaceIsMade)
 {
     const std::string command = "\"" + BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram;
-    ASSERT_EQ(0u, RunWithInput(command, kDemoPassword));
+    ASSERT_EQ(0u, svtest::RunWithInput(command, kDemoPassword));
     orderBefore = OrderText(kOrder);
     orderBytes = svtest::ReadFileBytes(kOrder);
     // Two styles (three pieces) in three sizes, quantities by size.
@@ -310,13 +277,8 @@ TEST_F(Road, S1_WorkspaceIsMade)
     EXPECT_EQ(std::string("\0Velmont Security File\0", 23), psw.substr(0, 23));
     EXPECT_EQ(2, uint8_t(psw[27]) | uint8_t(psw[28]) << 8) << "the install account and the demo operator";
     EXPECT_EQ(std::string::npos, psw.find(kDemoPassword)) << "no password in the clear";
-    // The cutter of the road is the byte recorder on COM7.
-    HKEY out;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
-                                           KEY_ALL_ACCESS, &out));
-    const DWORD com7 = 7;
-    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
-    RegCloseKey(out);
+    // The drawings come from a pattern-design program in AAMA layers: the import reads them so.
+    ASSERT_TRUE(OPT_RegOptions(om::kRoot, om::kProduct, "System\\Dxf").WriteInt("dxf Mode Import", 1, om::kUser));
 }
 
 // The program on the fresh installation asks for the log-in; the demo operator gets in as a
@@ -423,7 +385,9 @@ TEST_F(Road, S3_ImportDxf)
     HWND files = WaitFileDialog(Pid());
     ASSERT_NE(nullptr, files) << "no file dialog";
     ChooseFile(files, dxf);
-    HWND list = WaitWindow(Pid(), "#32770", "Pieces", 60000);
+    HWND list = WaitWindow(Pid(), "#32770", "Pieces", 30000);
+    if (!list)
+        Shot("3_no_piece_list");
     ASSERT_NE(nullptr, list) << "no piece list after the drawing was read";
     HWND names = GetDlgItem(list, 1182);
     ASSERT_TRUE(WaitFor([&] { return SendMessageA(names, LB_GETCOUNT, 0, 0) > 0; }));
@@ -528,237 +492,340 @@ HWND PieceMenuOf(DWORD pid, HWND nest)
     return nullptr;
 }
 
-// A left click in the middle of a window of another process.
-void ClickMiddle(HWND window)
+}  // namespace
+
+namespace {
+
+// What the road cannot show yet, named in SV_ROAD_PENDING (the test's environment): such a check
+// is reported, not counted, until the mend it waits for has landed.
+bool Pending(const char* what)
+{
+    const char* list = std::getenv("SV_ROAD_PENDING");
+    return list && std::string(list).find(what) != std::string::npos;
+}
+
+void Expect(bool ok, const char* pending, const std::string& what)
+{
+    if (ok)
+        return;
+    if (Pending(pending)) {
+        std::printf("road: pending (%s): %s\n", pending, what.c_str());
+        ::testing::Test::RecordProperty(std::string("pending_") + pending, what);
+        return;
+    }
+    ADD_FAILURE() << what;
+}
+
+// A window lies inside the screen and nothing of the same process covers its middle.
+bool OnScreenAndOnTop(HWND window)
+{
+    RECT r;
+    if (!GetWindowRect(window, &r))
+        return false;
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h)
+        return false;
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    HWND at = WindowFromPoint(middle);
+    return at && (at == window || IsChild(window, at) || GetAncestor(at, GA_ROOT) == window);
+}
+
+// The nest window in front with the keyboard: the operator's keys go to it.
+bool NestInFront(HWND nest)
+{
+    return WaitFor([&] {
+        if (GetForegroundWindow() == nest)
+            return true;
+        SetForegroundWindow(nest);
+        return false;
+    }, 10000);
+}
+
+// A question of the process by its whole caption, shown or not (a box placed off the screen
+// may never be mapped).
+HWND QuestionOf(DWORD pid, const char* caption)
+{
+    struct Seek {
+        DWORD pid;
+        const char* caption;
+        HWND found;
+    } seek{pid, caption, nullptr};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seek& k = *reinterpret_cast<Seek*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        char cls[16] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (owner != k.pid || strcmp(cls, "#32770") != 0 || svtest::WindowText(w) != k.caption)
+            return TRUE;
+        k.found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&seek));
+    return seek.found;
+}
+
+POINT ScreenOf(HWND window, int x, int y)
+{
+    POINT p{x, y};
+    ClientToScreen(window, &p);
+    return p;
+}
+
+// A click by the operator's mouse in the middle of a window.
+void InputClickMiddle(HWND window)
 {
     RECT r;
     GetClientRect(window, &r);
-    const LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    PostMessageA(window, WM_LBUTTONUP, 0, at);
+    const POINT p = ScreenOf(window, r.right / 2, r.bottom / 2);
+    svtest::InputClick(p.x, p.y);
     Settle(window);
 }
 
-// Moves the mouse over the nest window to a point of its client area, by the cursor and the
-// messages the move and a click give.
-void MoveTo(HWND nest, int x, int y)
+// The item of the piece menu's size and width list that names a size of the tongue ("8 -"), chosen by a
+// click on it; false when the list has no such item.
+bool ChooseSize(HWND menu, const std::string& size, std::string& seen)
 {
-    POINT screen{x, y};
-    ClientToScreen(nest, &screen);
-    // Set again while polled: a cursor move of the station's own may still be on its way.
-    WaitFor([&] {
-        SetCursorPos(screen.x, screen.y);
-        POINT at{};
-        GetCursorPos(&at);
-        return at.x == screen.x && at.y == screen.y;
-    }, 10000);
-    PostMessageA(nest, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-    Settle(nest);
+    HWND list = FindWindowExA(menu, nullptr, "LISTBOX", nullptr);
+    if (!list)
+        return false;
+    const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        wchar_t text[64] = L"";
+        if (SendMessageW(list, LB_GETTEXTLEN, i, 0) >= 63)
+            continue;
+        SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+        char narrow[64] = "";
+        WideCharToMultiByte(CP_ACP, 0, text, -1, narrow, sizeof narrow, nullptr, nullptr);
+        std::string item = narrow;
+        seen += "[" + item + "]";
+        item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
+        if (item != size + "-")
+            continue;
+        SendMessageA(list, LB_SETTOPINDEX, i, 0);
+        RECT r{};
+        if (SendMessageA(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) == LB_ERR || r.bottom <= r.top)
+            return false;
+        const POINT p = ScreenOf(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        svtest::InputClick(p.x, p.y);
+        Settle(menu);
+        return WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == i; }, 5000);
+    }
+    return false;
 }
 
-void ClickAt(HWND nest, int x, int y)
+// What the station keeps of the nest when a cut begins (its crash-recovery nest), for road_cut_check.py:
+// the nest gap, the hide and its bad areas, and every placed piece with its points, in millimetres.
+bool WriteNestExpect(const std::string& path, std::string& error)
 {
-    MoveTo(nest, x, y);
-    PostMessageA(nest, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    PostMessageA(nest, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    Settle(nest);
-}
-
-void Key(HWND window, UINT vk)
-{
-    PostMessageA(window, WM_KEYDOWN, vk, 1);
-    PostMessageA(window, WM_KEYUP, vk, 0xC0000001);
-    Settle(window);
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    const std::string crash = std::string(temp) + "Tmp_Save_Cut.HNS";
+    HN_NESTHEADER h;
+    memset(static_cast<void*>(&h), 0, sizeof h);
+    if (ReadNestInfoFile(crash.c_str(), &h, nullptr, 0, 0) != 1) {
+        error = "the station kept no nest while it cut: " + crash;
+        return false;
+    }
+    std::ofstream out(path);
+    const float perMm = 39.37f;  // table points are thousandths of an inch
+    out << "gap " << h.gap / perMm << "\n";
+    if (h.materialFile) {
+        DRV_Material m(h.materialFile, 0);
+        for (int i = 0; i < m.GetNumLine(); ++i) {
+            if (!m.IsBoundary(i) && !m.IsBad(i))
+                continue;
+            tagAPOINT* p = m.GetAPoints(i);  // the hide as it lies on the table
+            out << (m.IsBoundary(i) ? "hide" : "bad");
+            for (int k = 0; p && k < m.GetNumPoint(i); ++k)
+                out << " " << p[k].x / perMm << "," << p[k].y / perMm;
+            out << "\n";
+            m.FreePoints(p);
+        }
+    }
+    for (int32_t j = 0; j < h.pieceCount; ++j) {
+        const HN_CLS_IOKUS* k = h.pieces ? h.pieces[j] : nullptr;
+        if (!k)
+            continue;
+        out << "piece " << (k->name1 ? k->name1 : "?") << " " << (k->name2 ? k->name2 : "?") << " " << k->angle << " "
+            << k->outlineBoundaryCount << "\npoints";
+        for (uint32_t i = 0; i < k->outlineCount; ++i)
+            out << " " << k->outline[i].x / perMm << "," << k->outline[i].y / perMm << "," << k->outline[i].atr.GetTypPenAll()
+                << "," << k->outline[i].atr.GetAtr();
+        out << "\n";
+    }
+    ReleaseNestHeader(h);
+    return bool(out);
 }
 
 }  // namespace
 
-// Pieces placed by mouse and key messages: the piece menu opened by its command, a piece taken
-// from a cell onto the cursor, moved over the table and put down; a second one turned by a key
-// before it is put beside the first. Then the cut: the device chosen, the cutting dialog started,
-// the worker writing through the cutting interface to the byte recorder on COM7 (read back by
-// road_cut_check.py), and the cut pieces dropped from the table.
+// The operator's road on the station, by the keyboard and the mouse through the system's input
+// queue: F11 opens the piece menu; each size of the imported tongue is chosen in its list and its
+// piece taken from the cell onto the cursor; one goes down moved beside the hide's bad area, the
+// other turned a quarter round by a key first. F9 cuts: the demo device writes the cut to its
+// file, then, led to the serial rig on COM7, cuts the same again; road_cut_check.py compares both
+// with the drawing and with the nest the station kept when the cut began. The cut pieces are
+// dropped from the table.
 TEST_F(Road, S5_PlaceAndCut)
 {
+    ASSERT_TRUE(imported) << "the road cuts the imported pieces";
     HWND nest = WindowOf(Pid(), "TICPROCDLL");
     ASSERT_NE(nullptr, nest);
-    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);  // the piece menu
+    if (HWND tools = WindowOf(Pid(), nullptr, "Tools on the"))
+        Expect(OnScreenAndOnTop(tools), "station-windows", "the Tools window is hidden or off the screen");
+    else
+        Expect(false, "station-windows", "no Tools window");
+    ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
+    svtest::InputKey(VK_F11);
     HWND menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; })) << "no piece menu";
+    ASSERT_TRUE(WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; })) << "F11 opened no piece menu";
     Settle(menu);
     Shot("5_piece_menu");
-    // Cells 1 and 2 hold the first size's vamp and quarter; each goes to an empty part of the
-    // table, the second turned a quarter round first.
+    // Where each goes, in the nest window: the size 8 beside the bad area, the size 9 turned.
     const struct {
-        int cell;
-        const char* name;  // the piece of the cell: the first size's
+        const char* size;
         int x, y;
         UINT turnKey;
-        int turn;  // degrees
-    } puts[] = {{1, "VAMP", 160, 420, 0, 0}, {2, "QUARTER", 310, 440, VK_HOME, 90}};
-    // What the cut must show of each: its outline and inner lines in its own millimetres, and
-    // its turn (road_cut_check.py).
-    CLS_Order order;
-    ASSERT_EQ(1, LoadOrder(order, nullptr, kOrder));
-    std::ofstream expect(SV_TEST_BINARY_DIR "/road_station.expect");
+    } puts[] = {{"8", 459, 433, 0}, {"9", 300, 460, VK_HOME}};
     for (const auto& p : puts) {
-        const CLS_PieceVariant* v = nullptr;
-        for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
-            const CLS_OrderPiece* piece = order.pieces->GetPiece(int(i));
-            for (int j = 0; j < piece->GetVariantCount(); ++j)
-                if (piece->name.c_str() && std::string(piece->name.c_str()) == p.name && piece->sizes.GetName(j) &&
-                    std::string(piece->sizes.GetName(j)) == "7")
-                    v = piece->variants.GetAt(j);
-        }
-        ASSERT_NE(nullptr, v) << p.name;
-        expect << "piece " << p.turn;
-        for (uint32_t k = 0; k < v->outlineCount; ++k) {
-            if (k == v->outlineBoundaryCount || (k > v->outlineBoundaryCount && !v->outline[k].atr.IsPen()))
-                expect << "\nline";
-            expect << " " << v->outline[k].x / 39.37f << "," << v->outline[k].y / 39.37f;
-        }
-        expect << "\n";
-    }
-    expect.close();
-    for (const auto& p : puts) {
-        HWND cell = GetDlgItem(menu, 1000 + p.cell);
-        ASSERT_NE(nullptr, cell) << "cell " << p.cell;
-        // The pick puts the mouse on the middle of the nest window: the piece is on the cursor.
-        POINT before{};
-        GetCursorPos(&before);
-        SetCursorPos(before.x + 7, before.y + 7);
-        ClickMiddle(cell);
+        std::string seen;
+        ASSERT_TRUE(ChooseSize(menu, p.size, seen)) << "no size " << p.size << " - in the piece menu: " << seen;
+        HWND cell = GetDlgItem(menu, 1001);
+        ASSERT_NE(nullptr, cell);
         RECT frame;
         GetWindowRect(nest, &frame);
+        InputClickMiddle(cell);
+        // The pick puts the mouse on the middle of the nest window: the piece is on the cursor.
         ASSERT_TRUE(WaitFor([&] {
             POINT at{};
             GetCursorPos(&at);
             return std::abs(at.x - (frame.left + frame.right) / 2) <= 1 && std::abs(at.y - (frame.top + frame.bottom) / 2) <= 1;
-        })) << "cell " << p.cell << " gave no piece";
-        MoveTo(nest, p.x - 40, p.y - 30);
-        if (p.turnKey)
-            Key(nest, p.turnKey);
-        MoveTo(nest, p.x, p.y);
-        ClickAt(nest, p.x, p.y);
+        })) << "the cell of size " << p.size << " gave no piece";
+        const POINT first = ScreenOf(nest, p.x - 40, p.y - 30), there = ScreenOf(nest, p.x, p.y);
+        svtest::InputMouseMove(first.x, first.y);
+        Settle(nest);
+        if (p.turnKey) {
+            svtest::InputKey(p.turnKey);
+            Settle(nest);
+        }
+        svtest::InputMouseMove(there.x, there.y);
+        Settle(nest);
+        svtest::InputClick(there.x, there.y);
+        Settle(nest);
         if (HWND refused = WindowOf(Pid(), nullptr, "Overlapping")) {
             Shot("5_refused");
             PostMessageA(refused, WM_CLOSE, 0, 0);
-            FAIL() << "cell " << p.cell << " was not put down";
+            FAIL() << "size " << p.size << " was not put down";
         }
         ++placedPieces;
     }
     RedrawWindow(nest, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Settle(nest);
     Shot("5_placed");
-    const size_t at0 = sv::pty::Record("COM7").size();
-    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(503, 0), 0);  // Cut
+    ASSERT_TRUE(NestInFront(nest));
+    svtest::InputKey(VK_F9);
     HWND device = WaitWindow(Pid(), "#32770", "Device");
-    ASSERT_NE(nullptr, device) << "no device choice";
+    ASSERT_NE(nullptr, device) << "F9 gave no device choice";
+    // The station keeps the nest while the device is chosen and the cut goes on.
+    std::string error;
+    ASSERT_TRUE(WriteNestExpect(SV_TEST_BINARY_DIR "\\road_station.expect", error)) << error;
     HWND list = GetDlgItem(device, 1004);
     ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
     Settle(device);
     Shot("5_device");
-    PostMessageA(device, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(device, IDOK)));
+    InputClickMiddle(GetDlgItem(device, IDOK));
     HWND cutting = WaitWindow(Pid(), "#32770", "Cutting");
     ASSERT_NE(nullptr, cutting) << "no cutting dialog";
     EXPECT_NE(std::string::npos, svtest::WindowText(GetDlgItem(cutting, 1005)).find("Demo HP-GL to file"));
-    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1044, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1044)));
+    // The demo device's own output first: its file.
+    const std::string demoFile = std::string(kWorkspace) + "\\cut\\demo.plt";
+    DeleteFileA(demoFile.c_str());
+    HWND start = GetDlgItem(cutting, 1044);
+    InputClickMiddle(start);
+    std::string inFile;
+    const bool written = WaitFor([&] {
+        inFile = svtest::ReadFileBytes(demoFile);
+        return inFile.find("NR;") != std::string::npos && IsWindowEnabled(start);
+    }, 60000);
+    Shot("5_cut_to_the_file");
+    ASSERT_TRUE(written) << inFile;
+    ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_file.plt", inFile));
+    // Then the same cut led to the serial rig on COM7.
+    HKEY out;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
+                                           KEY_ALL_ACCESS, &out));
+    const DWORD com7 = 7, file = 9;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
+    const size_t at0 = sv::pty::Record("COM7").size();
+    InputClickMiddle(start);
     std::string cut;
     const bool ended = WaitFor([&] {
         cut = sv::pty::Record("COM7").substr(at0);
         return cut.find("NR;") != std::string::npos;
     }, 60000);
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&file), sizeof file);
+    RegCloseKey(out);
     Shot("5_cutting");
     ASSERT_TRUE(ended) << cut;
     ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_station.plt", cut));
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(cutting, 1049)) != FALSE; }));
     // Exit: the station asks what became of the cut pieces; Drop All takes them off the table
     // as cut.
-    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1049, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1049)));
+    InputClickMiddle(GetDlgItem(cutting, 1049));
     HWND after = nullptr;
     WaitFor([&] { return (after = WindowOf(Pid(), "#32770", "Sarvel Nesting")) && GetDlgItem(after, 1015); });
     ASSERT_NE(nullptr, after) << "no question after the cut";
     Shot("5_after_the_cut");
-    PostMessageA(after, WM_COMMAND, MAKEWPARAM(1015, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(after, 1015)));
+    InputClickMiddle(GetDlgItem(after, 1015));
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(after) && !IsWindow(cutting); }));
     cutPieces = placedPieces;
     Settle(nest);
     Shot("5_table_after_the_cut");
 }
 
-// The demo's cutting device, led to the serial rig on COM7, cuts the pieces of size 8 side by
-// side through the cutting interface; the rig's recording goes to hp2xx (road_cut_check.py),
-// with the outlines the cut was given, in millimetres.
-TEST_F(Road, S5b_TheDeviceCutsOnTheSerialRig)
-{
-    sideStep = true;  // the station does not cut yet: the interface is driven from here
-    HKEY out;
-    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
-                                           KEY_ALL_ACCESS, &out));
-    const DWORD com7 = 7;
-    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
-    RegCloseKey(out);
-    CLS_Order order;
-    ASSERT_EQ(1, LoadOrder(order, nullptr, kOrder));
-    const size_t at0 = sv::pty::Record("COM7").size();
-    std::ofstream expect(SV_TEST_BINARY_DIR "/road_cut.expect");
-    {
-        DRV_O_DERODA d("-1", "Ombrel", "Sarvel\\DerOda", MTH_Units::MM);
-        d.SetLanguage(1033);
-        d.SetPathJobs("C:\\SvRoad\\cut\\jobs.bin");
-        ASSERT_EQ(1, d.SelectVCD(1)) << d.GetError();
-        d.SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
-        d.SetWMode(0);
-        ASSERT_EQ(1, d.InitDriver()) << d.GetError();
-        ASSERT_EQ(1, d.SetUsePreview(0));
-        ASSERT_EQ(1, d.ConnectDriver(nullptr, 1)) << d.GetError();
-        ASSERT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
-        int placed = 0;
-        for (uint32_t i = 0; i < order.pieces->GetCount(); ++i) {
-            const CLS_OrderPiece* p = order.pieces->GetPiece(int(i));
-            for (int j = 0; j < p->GetVariantCount(); ++j) {
-                if (std::string(p->sizes.GetName(j) ? p->sizes.GetName(j) : "") != "8")
-                    continue;
-                const CLS_PieceVariant* v = p->variants.GetAt(j);
-                const float dx = 20.0f + 250.0f * float(placed++), dy = 20.0f;
-                std::vector<tagL3POINT> pts;
-                std::vector<ATR> atrs;
-                expect << "piece";
-                for (uint32_t k = 0; k < v->outlineBoundaryCount; ++k) {
-                    // Outlines are kept in thousandths of an inch; the cut is given millimetres.
-                    const float x = v->outline[k].x / 39.37f + dx, y = v->outline[k].y / 39.37f + dy;
-                    pts.emplace_back(int32_t(x * 1000.0f), int32_t(y * 1000.0f), 0);
-                    ATR a;
-                    a.SetPen(1, k ? 1 : 0);
-                    atrs.push_back(a);
-                    expect << " " << x << "," << y;
-                }
-                expect << "\n";
-                ASSERT_EQ(1, d.WriteLine(pts.data(), atrs.data(), int(pts.size()), DRV_O_DERODA::LT_Boundary));
-            }
-        }
-        EXPECT_EQ(3, placed);
-        ASSERT_EQ(1, d.EndPage());
-        ASSERT_EQ(1, d.CloseDriver()) << d.GetError();
-    }
-    expect.close();
-    // The rig's recording up to the model's closing commands.
-    std::string cut;
-    ASSERT_TRUE(WaitFor([&] {
-        cut = sv::pty::Record("COM7").substr(at0);
-        return cut.find("NR;") != std::string::npos;
-    })) << cut;
-    ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_cut.plt", cut));
-}
-
-// The station closes: the order manager takes its window again with the results of the nest, no
-// cut count goes astray, and a read-only order file is refused before the order is saved.
+// The station closes as the operator closes it: Esc, and its question answered by the Enter key.
+// The order manager takes its window again with the results of the nest, no cut count goes
+// astray, and a read-only order file is refused before the order is saved.
 TEST_F(Road, S6_CloseTheStation)
 {
     HWND nest = WindowOf(Pid(), "TICPROCDLL");
     ASSERT_NE(nullptr, nest);
-    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(507, 0), 0);  // LM_CLOSE of the nest frame
+    ASSERT_TRUE(NestInFront(nest));
+    // The keyboard goes to the nest, not the piece menu: a click on the empty window below the table.
+    RECT client;
+    GetClientRect(nest, &client);
+    const POINT empty = ScreenOf(nest, client.right / 2, client.bottom - 40);
+    svtest::InputClick(empty.x, empty.y);
+    Settle(nest);
+    svtest::InputKey(VK_ESCAPE);
+    HWND question = nullptr;
+    WaitFor([&] { return (question = QuestionOf(Pid(), "Nesting")) != nullptr; }, 20000);
+    Shot("6_end_nesting");
+    if (!question) {
+        std::string seen;
+        EnumWindows([](HWND w, LPARAM l) -> BOOL {
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != Pid())
+                return TRUE;
+            char cls[64] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            RECT r{};
+            GetWindowRect(w, &r);
+            *reinterpret_cast<std::string*>(l) += std::string(cls) + " '" + svtest::WindowText(w) + "' " +
+                (IsWindowVisible(w) ? "shown " : "hidden ") + std::to_string(r.left) + "," + std::to_string(r.top) + "\n";
+            return TRUE;
+        }, reinterpret_cast<LPARAM>(&seen));
+        FAIL() << "Esc asked nothing; the windows of the program:\n" << seen << "focus in front: "
+               << svtest::WindowText(GetForegroundWindow());
+    }
+    Expect(IsWindowVisible(question) && OnScreenAndOnTop(question), "station-windows",
+           "Esc's question is hidden or off the screen");
+    // The question has the keyboard: Enter answers it as its OK button.
+    WaitFor([&] { return GetForegroundWindow() == question; }, 5000);
+    svtest::InputKey(VK_RETURN);
     if (!WaitFor([&] { return !IsWindow(nest); })) {
         Shot("6_station_stays");
         FAIL() << "the nest window stays";
@@ -797,37 +864,94 @@ TEST_F(Road, S6_CloseTheStation)
 // the cut counts changed and nothing else.
 TEST_F(Road, S7_SaveTheCutCounts)
 {
-    // The saved order against the order before: the imported tongues are new, and the two
-    // pieces cut (the first size's vamp and quarter, each on its original side) have one cut
-    // original more; every other piece, quantity and outline is as it was.
+    // The saved order against the order before: the imported tongues are new, each with one cut
+    // original (the two pieces cut); every other piece, quantity and outline is as it was.
     const std::vector<std::string> before = SortedLines(orderBefore), after = SortedLines(OrderText(kOrder));
     std::vector<std::string> added, gone;
     std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
     std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
-    std::vector<std::string> expectedGone, expectedAdded;
-    if (cutPieces == 2)
-        for (const char* name : {"QUARTER", "VAMP"})
-            for (const std::string& line : before)
-                if (line.find(std::string(name) + " 7/F ") == 0) {
-                    expectedGone.push_back(line);
-                    std::string cut = line;
-                    const size_t at = cut.find(" cut 0+0 ");
-                    if (at != std::string::npos)
-                        cut.replace(at, 9, " cut 1+0 ");
-                    expectedAdded.push_back(cut);
-                }
-    EXPECT_EQ(expectedGone, gone) << OrderText(kOrder);
-    std::vector<std::string> tongues, counted;
+    EXPECT_TRUE(gone.empty()) << OrderText(kOrder);
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(2u, added.size()) << OrderText(kOrder);
+    EXPECT_EQ(0u, added[0].find("TONGUE 8/- style ROAD: ")) << added[0];
+    EXPECT_EQ(0u, added[1].find("TONGUE 9/- style ROAD: ")) << added[1];
     for (const std::string& line : added)
-        (line.find("TONGUE ") == 0 ? tongues : counted).push_back(line);
-    EXPECT_EQ(expectedAdded, counted) << OrderText(kOrder);
-    if (imported) {
-        ASSERT_EQ(2u, tongues.size()) << OrderText(kOrder);
-        EXPECT_EQ(0u, tongues[0].find("TONGUE 8/- style ROAD: ")) << tongues[0];
-        EXPECT_EQ(0u, tongues[1].find("TONGUE 9/- style ROAD: ")) << tongues[1];
-        for (const std::string& line : tongues)
-            EXPECT_NE(std::string::npos, line.find(" cut 0+0 ")) << line;
-    } else {
-        EXPECT_TRUE(tongues.empty()) << OrderText(kOrder);
+        EXPECT_NE(std::string::npos, line.find(cutPieces == 2 ? " cut 1+0 " : " cut 0+0 ")) << line;
+
+}
+
+// The station again: the first cell's piece put down, the cut sent, and its cutting dialog still
+// open when the order manager is closed, every question on the way is answered No (or OK), and
+// the program's process ends (the dialog's own message loop takes the main window's quit).
+TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
+    HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
+    ASSERT_NE(nullptr, nest) << "no nest window";
+    Settle(nest);
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);  // the piece menu
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; })) << "no piece menu";
+    Settle(menu);
+    HWND cell = GetDlgItem(menu, 1001);
+    ASSERT_NE(nullptr, cell);
+    InputClickMiddle(cell);
+    // Where the turned tongue lay before it was cut: free again.
+    const POINT first = ScreenOf(nest, 260, 430), there = ScreenOf(nest, 300, 460);
+    svtest::InputMouseMove(first.x, first.y);
+    Settle(nest);
+    svtest::InputMouseMove(there.x, there.y);
+    Settle(nest);
+    svtest::InputClick(there.x, there.y);
+    Settle(nest);
+    if (HWND refused = WindowOf(Pid(), nullptr, "Overlapping")) {
+        Shot("8_refused");
+        PostMessageA(refused, WM_CLOSE, 0, 0);
+        FAIL() << "the piece was not put down";
     }
+    Shot("8_placed");
+    // This cut goes to the serial rig, where the dialog stays open while the program closes.
+    HKEY out;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out", 0,
+                                           KEY_ALL_ACCESS, &out));
+    const DWORD com7 = 7;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
+    RegCloseKey(out);
+    const size_t at0 = sv::pty::Record("COM7").size();
+    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(503, 0), 0);  // Cut
+    HWND device = WaitWindow(Pid(), "#32770", "Device");
+    ASSERT_NE(nullptr, device) << "no device choice";
+    HWND list = GetDlgItem(device, 1004);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    Settle(device);
+    PostMessageA(device, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(device, IDOK)));
+    HWND cutting = WaitWindow(Pid(), "#32770", "Cutting");
+    ASSERT_NE(nullptr, cutting) << "no cutting dialog";
+    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1044, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1044)));
+    EXPECT_TRUE(WaitFor([&] { return sv::pty::Record("COM7").find("NR;", at0) != std::string::npos; }))
+        << "the cut went out";
+    Shot("8_cutting_dialog");
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    std::vector<std::string> asked;
+    const bool ended = WaitFor([&] {
+        if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0)
+            return true;
+        HWND box = WindowOf(Pid(), "#32770", nullptr, [&](HWND w) {
+            return w != cutting && (GetDlgItem(w, IDNO) || (GetDlgItem(w, IDOK) && !GetDlgItem(w, 1004)));
+        });
+        if (box) {
+            asked.push_back(svtest::WindowText(box));
+            const int button = GetDlgItem(box, IDNO) ? IDNO : IDOK;
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+            Sleep(300);
+        }
+        return false;
+    }, 60000);
+    if (!ended)
+        Shot("8_still_running");
+    std::string questions;
+    for (const std::string& q : asked)
+        questions += q + "|";
+    ASSERT_TRUE(ended) << "the program still runs; asked: " << questions;
 }

@@ -1,4 +1,5 @@
 #include "SvTestSupport.h"
+#include <algorithm>
 #include <map>
 
 namespace svtest {
@@ -181,6 +182,64 @@ void SendChar(HWND hwnd, char c)
     SendMessageA(hwnd, WM_CHAR, WPARAM(static_cast<unsigned char>(c)), 1);
 }
 
+namespace {
+
+void SendButton(DWORD flags)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    SendInput(1, &in, sizeof in);
+}
+
+}  // namespace
+
+void InputMouseMove(int x, int y)
+{
+    SetCursorPos(x, y);
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in.mi.dx = LONG((int64_t(x) * 65536 + 32768) / std::max(1, GetSystemMetrics(SM_CXSCREEN)));
+    in.mi.dy = LONG((int64_t(y) * 65536 + 32768) / std::max(1, GetSystemMetrics(SM_CYSCREEN)));
+    SendInput(1, &in, sizeof in);
+    PumpMessages(30);
+}
+
+void InputClick(int x, int y, bool doubleClick)
+{
+    InputMouseMove(x, y);
+    for (int i = 0; i < (doubleClick ? 2 : 1); ++i) {
+        SendButton(MOUSEEVENTF_LEFTDOWN);
+        SendButton(MOUSEEVENTF_LEFTUP);
+    }
+    PumpMessages(50);
+}
+
+void InputDrag(int x0, int y0, int x1, int y1)
+{
+    InputMouseMove(x0, y0);
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    PumpMessages(30);
+    for (int k = 1; k <= 4; ++k)
+        InputMouseMove(x0 + (x1 - x0) * k / 4, y0 + (y1 - y0) * k / 4);
+    SendButton(MOUSEEVENTF_LEFTUP);
+    PumpMessages(50);
+}
+
+void InputKey(UINT vk)
+{
+    INPUT in[2] = {};
+    for (INPUT& i : in) {
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = WORD(vk);
+        i.ki.wScan = WORD(MapVirtualKeyA(vk, 0));
+    }
+    in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, in, sizeof in[0]);
+    PumpMessages(30);
+}
+
 void PumpMessages(DWORD ms)
 {
     DWORD end = GetTickCount() + ms;
@@ -253,6 +312,39 @@ std::vector<std::string> ListExports(HMODULE module)
     for (DWORD i = 0; i < exp->NumberOfNames; ++i)
         names.emplace_back(reinterpret_cast<const char*>(base + nameRvas[i]));
     return names;
+}
+
+DWORD RunWithInput(const std::string& command, const std::string& input)
+{
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &sa, 0))
+        return DWORD(-1);
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = readEnd;
+    si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION pi{};
+    std::string line = command;
+    const BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(readEnd);
+    if (!ok) {
+        CloseHandle(writeEnd);
+        return DWORD(-1);
+    }
+    DWORD written = 0;
+    const std::string text = input + "\n";
+    WriteFile(writeEnd, text.data(), DWORD(text.size()), &written, nullptr);
+    CloseHandle(writeEnd);
+    WaitForSingleObject(pi.hProcess, 120000);
+    DWORD code = DWORD(-1);
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    return code;
 }
 
 std::string ReadFileBytes(const std::string& path)

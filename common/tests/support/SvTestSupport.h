@@ -63,6 +63,13 @@ void SendMouseClick(HWND hwnd, int x, int y, bool right = false);
 void SendMouseMove(HWND hwnd, int x, int y, WPARAM keys = 0);
 void SendKey(HWND hwnd, UINT vk);
 void SendChar(HWND hwnd, char c);
+// Input through the system's input queue, as the operator gives it (SendInput): it reaches the
+// window under the pointer, or the focus of the foreground window. Screen coordinates; each
+// call runs this thread's queue afterwards so that the input has been taken in.
+void InputMouseMove(int x, int y);
+void InputClick(int x, int y, bool doubleClick = false);
+void InputDrag(int x0, int y0, int x1, int y1);
+void InputKey(UINT vk);
 // Runs this thread's message queue until it is empty (or `ms` elapsed when ms > 0).
 void PumpMessages(DWORD ms = 0);
 
@@ -85,6 +92,11 @@ std::string TempDir();
 // (false when it cannot be written).
 std::string ReadFileBytes(const std::string& path);
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Runs a command line with `input` and a line end on its standard input (a pipe, so that a
+// password shows on no command line); its exit code (STILL_ACTIVE when it has not ended within
+// two minutes), or -1 when it does not start.
+DWORD RunWithInput(const std::string& command, const std::string& input);
 
 // Folders handed in by the build to each test executable (inline: the definitions belong to the
 // test's own compilation).

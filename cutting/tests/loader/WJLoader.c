@@ -93,6 +93,17 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved)
         slash = strrchr(folder, '\\');
         if (slash)
             slash[1] = '\0';
+        {
+            /* Proof for the tests that this copy's code ran at all. */
+            char path[MAX_PATH + 32];
+            FILE* f;
+            snprintf(path, sizeof path, "%sWJLoader.attached", folder);
+            f = fopen(path, "a");
+            if (f) {
+                fputs("attached\n", f);
+                fclose(f);
+            }
+        }
         ReadScript();
     }
     return TRUE;

@@ -15,9 +15,13 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -79,10 +83,9 @@ int Count(const std::vector<std::string>& calls, const std::string& prefix)
     return n;
 }
 
-// A page with a square, a label and a quarter circle of the HP 7475 (device labels on).
-void PreviewPage(DRV_O_DERODA& d)
+// A page with a quarter circle of 50 mm radius about (100 mm, 100 mm).
+void QuarterPage(DRV_O_DERODA& d)
 {
-    SquarePage(d, true);
     EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
     ATR up = Pen(1, 0), down = Pen(1, 1);
     up.SetArc(1);
@@ -91,6 +94,14 @@ void PreviewPage(DRV_O_DERODA& d)
                             tagL3POINT(100000, 150000, 0), down, tagL3POINT(135355, 135355, 0),
                             DRV_O_DERODA::LT_Normal));
     EXPECT_EQ(1, d.EndPage());
+}
+
+// A page with a square and a label, and a page with a quarter circle, of the HP 7475 (device
+// labels on).
+void PreviewPage(DRV_O_DERODA& d)
+{
+    SquarePage(d, true);
+    QuarterPage(d);
 }
 
 BOOL CALLBACK FindFrame(HWND hwnd, LPARAM out)
@@ -111,6 +122,89 @@ HWND PreviewWindow()
     EnumThreadWindows(GetCurrentThreadId(), &FindFrame, reinterpret_cast<LPARAM>(&found));
     return found;
 }
+
+// A page of a vamp's square with the label "P1-42L" of size 8 inside it, and a page with a
+// quarter circle: what a station sends for a piece.
+void LabelPage(DRV_O_DERODA& d)
+{
+    SquarePage(d, "P1-42L", 8);
+    QuarterPage(d);
+}
+
+std::string StatusPart(HWND frame, int part)
+{
+    HWND bar = FindWindowExA(frame, nullptr, STATUSCLASSNAMEA, nullptr);
+    char text[512] = {};
+    if (bar != nullptr && SendMessageA(bar, SB_GETTEXTLENGTHA, WPARAM(part), 0) < LRESULT(sizeof(text)))
+        SendMessageA(bar, SB_GETTEXTA, WPARAM(part), LPARAM(text));
+    return text;
+}
+
+HWND ViewOf(HWND frame) { return FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr); }
+
+RECT ScreenClient(HWND hwnd)
+{
+    RECT r = {};
+    GetClientRect(hwnd, &r);
+    MapWindowPoints(hwnd, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+// The box of the pixels of one colour inside a screen rectangle; empty when there are none.
+RECT ColourBox(const svtest::Bitmap& screen, RECT r, uint32_t rgb, int* count = nullptr)
+{
+    RECT box = {INT_MAX, INT_MAX, INT_MIN, INT_MIN};
+    int n = 0;
+    for (int y = std::max(0L, r.top); y < std::min<LONG>(screen.height, r.bottom); ++y)
+        for (int x = std::max(0L, r.left); x < std::min<LONG>(screen.width, r.right); ++x)
+            if ((screen.At(x, y) & 0xFFFFFF) == rgb) {
+                ++n;
+                box.left = std::min<LONG>(box.left, x);
+                box.top = std::min<LONG>(box.top, y);
+                box.right = std::max<LONG>(box.right, x);
+                box.bottom = std::max<LONG>(box.bottom, y);
+            }
+    if (count)
+        *count = n;
+    return box;
+}
+
+// Where the operator's pointer at a screen pixel is, as the preview's read-out shows it in mm.
+bool PointerMm(HWND frame, int x, int y, double* mx, double* my)
+{
+    svtest::InputMouseMove(x, y);
+    svtest::PumpMessages(30);
+    const std::string text = StatusPart(frame, 0);
+    char unit[16] = {};
+    return sscanf(text.c_str(), "\t%lfX : %lfY %15s", mx, my, unit) == 3 && strcmp(unit, "mm") == 0;
+}
+
+void ClickToolbar(HWND frame, int id)
+{
+    HWND tb = FindWindowExA(frame, nullptr, TOOLBARCLASSNAMEA, nullptr);
+    ASSERT_NE(nullptr, tb);
+    RECT r = {};
+    SendMessageA(tb, TB_GETITEMRECT, WPARAM(SendMessageA(tb, TB_COMMANDTOINDEX, WPARAM(id), 0)), LPARAM(&r));
+    MapWindowPoints(tb, nullptr, reinterpret_cast<POINT*>(&r), 2);
+    svtest::InputClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+// Pumps until the preview's drawing has ended ("Ready" for a while).
+void UntilReady(HWND frame)
+{
+    for (int quiet = 0, i = 0; quiet < 5 && i < 500; ++i) {
+        svtest::PumpMessages(20);
+        quiet = StatusPart(frame, 3) == "\tReady" ? quiet + 1 : 0;
+    }
+}
+
+struct DeviceCase {
+    uint32_t model;
+    int stepsPerMm;
+    double widthMm, heightMm;
+    const char* name;
+    bool label;
+};
 }  // namespace
 
 TEST(CuttingPreviewChannel, TheLibraryBesideTheProgram)
@@ -173,7 +267,7 @@ TEST(CuttingPreviewChannel, RecordsBecomeCallsOfTheDouble)
     const std::vector<std::string> want = {
         std::string("Alloc ") + root.Root() + " Sarvel\\DerOda 0 800 2000 0",
         "Open " + H + " 0 7 1 1", "StartData " + H, "Title " + H + " [" + title + "]",
-        "Table " + H + " 0 800 1000 0", "Params " + H + " 1 40", "Point 1 2 0 3", "Point 3 4 1 3",
+        "Params " + H + " 1 40", "Table " + H + " 0 32000 40000 0", "Point 1 2 0 3", "Point 3 4 1 3",
         "ArcBeg 10 0 0 3", "ArcCenter 0 0", "ArcEnd 0 10", "ArcDirect 1", "NewPage", "ArcBeg 1 1 1 3",
         "Point 5 5 0 3", "EndData " + H, "Close " + H};
     EXPECT_EQ(want, Calls());
@@ -294,4 +388,91 @@ TEST(CuttingPreviewChannel, TheOptionsSheetHasThePreviewPages)
         want = probe.GetPreviewPage() && probe.GetPreviewColorPage() ? 7 : 5;
     }
     EXPECT_EQ(want, pages);
+}
+
+TEST(CuttingPreviewChannel, TheRealPreviewShowsTheDevicesPageAndItsLabel)
+{
+    if (TheVariant() != V_REAL)
+        GTEST_SKIP() << "the real library draws";
+    // Two devices with different steps: the HP 7475 (40 a millimetre, 402 x 274 mm) and an HP
+    // General set to 20 (10 x 10 m). Each job goes to a file first (hp2xx renders it for the
+    // check cutting_preview_label) and then to the preview.
+    const DeviceCase devices[] = {{0x1001, 40, 402, 274, "7475", true}, {0x1000, 20, 10000, 10000, "general", false}};
+    for (const DeviceCase& dev : devices) {
+        SCOPED_TRACE(dev.name);
+        auto vcd = [&](ScratchRoot& root) {
+            FontOn(root);  // the device writes its labels
+            root.SetDword("VCD\\VCD1", "unit", static_cast<DWORD>(dev.stepsPerMm));
+            root.SetDword("Preview2D", "View_Unit", 1);  // the pointer read-out in millimetres
+        };
+        const std::string file = TempPath(std::string("preview_label_") + dev.name + ".plt");
+        {
+            Station s(dev.model, DRV_O_Output::M_FILE, file, nullptr, vcd);
+            s.Connect();
+            LabelPage(*s.d);
+            s.Finish();
+        }
+        KeepStream(std::string("preview_label_") + dev.name + ".plt", ReadFileBytes(file));
+        Station s(dev.model, DRV_O_Output::M_FILE, TempPath("preview_never.plt"), nullptr, vcd);
+        ASSERT_EQ(1, s.d->SetUsePreview(1));
+        ASSERT_EQ(1, s.d->ConnectDriver(nullptr, 1)) << s.d->GetError();
+        LabelPage(*s.d);
+        s.Finish();
+        svtest::PumpMessages(200);
+        HWND frame = PreviewWindow();
+        ASSERT_NE(nullptr, frame);
+        SetForegroundWindow(frame);
+        UntilReady(frame);
+        // The library shows the channel's title and both pages.
+        const std::string title = svtest::WindowText(frame);
+        EXPECT_EQ(0u, title.find("Device 1 Job: ")) << title;
+        EXPECT_NE(std::string::npos, title.find(dev.model == 0x1001 ? "Driver: HP 7475" : "Driver: HP")) << title;
+        EXPECT_EQ("\tPage 1 of 2", StatusPart(frame, 1));
+        // The page's dotted outline (red 192) is the device's area: its corners by the pointer.
+        HWND view = ViewOf(frame);
+        ASSERT_NE(nullptr, view);
+        int redPixels = 0;
+        const RECT outline = ColourBox(svtest::CaptureScreen(), ScreenClient(view), 0xC00000, &redPixels);
+        ASSERT_GT(redPixels, 100);
+        svtest::SaveScreenshot(std::string("cutting_preview_page_") + dev.name);
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        ASSERT_TRUE(PointerMm(frame, outline.left, outline.bottom, &x0, &y0)) << StatusPart(frame, 0);
+        ASSERT_TRUE(PointerMm(frame, outline.right, outline.top, &x1, &y1)) << StatusPart(frame, 0);
+        const double mmPerPixel = (x1 - x0) / std::max<LONG>(1, outline.right - outline.left);
+        EXPECT_NEAR(dev.widthMm, x1 - x0, 2.5 * mmPerPixel) << x0 << " " << x1;
+        EXPECT_NEAR(dev.heightMm, y1 - y0, 2.5 * mmPerPixel) << y0 << " " << y1;
+        EXPECT_NEAR(0.0, x0, 2.5 * mmPerPixel);
+        EXPECT_NEAR(0.0, y0, 2.5 * mmPerPixel);
+        if (dev.label) {
+            // Zoomed by the mouse onto 18..32 x 23..28 mm, the label's black strokes are measured
+            // by the pointer; the check against hp2xx reads their box.
+            auto px = [&](double mm) { return int(outline.left + (mm - x0) / mmPerPixel); };
+            auto py = [&](double mm) { return int(outline.bottom - (mm - y0) / mmPerPixel); };
+            ClickToolbar(frame, 2006);
+            svtest::InputDrag(px(18), py(29), px(32), py(23));
+            svtest::PumpMessages(200);
+            UntilReady(frame);
+            svtest::SaveScreenshot("cutting_preview_label_zoomed");
+            int black = 0;
+            const RECT v = ScreenClient(view);
+            const RECT label = ColourBox(svtest::CaptureScreen(), v, 0x000000, &black);
+            ASSERT_GT(black, 200);
+            double lx0 = 0, ly0 = 0, lx1 = 0, ly1 = 0;
+            ASSERT_TRUE(PointerMm(frame, label.left, label.bottom, &lx0, &ly0));
+            ASSERT_TRUE(PointerMm(frame, label.right, label.top, &lx1, &ly1));
+            // Each pixel of the zoomed view is a small part of a millimetre.
+            double ax = 0, ay = 0, bx = 0, by = 0;
+            ASSERT_TRUE(PointerMm(frame, v.left + 10, v.top + 10, &ax, &ay));
+            ASSERT_TRUE(PointerMm(frame, v.left + 110, v.top + 10, &bx, &by));
+            EXPECT_LT((bx - ax) / 100.0, 0.05);
+            std::ofstream(std::string(SV_TEST_BINARY_DIR) + "/preview_label_" + dev.name + ".box")
+                << lx0 << " " << ly0 << " " << lx1 << " " << ly1 << "\n";
+            // The cutter's characters are 1.42 mm high: the preview's too.
+            EXPECT_NEAR(1.42, ly1 - ly0, 0.15);
+        }
+        // Closed by the operator with its toolbar button.
+        ClickToolbar(frame, 16);
+        svtest::PumpMessages(300);
+        EXPECT_FALSE(IsWindow(frame));
+    }
 }

@@ -107,6 +107,9 @@ Cutclass::~Cutclass()
         pause = 0;
         if (wake)
             SetEvent(wake);
+        // Not for the cutter's whole time-out when it takes nothing.
+        if (derOda)
+            derOda->CancelOutput(1);
     }
     JoinWorker();
     if (cutDialog && IsWindow(cutDialog)) {
@@ -157,6 +160,9 @@ void Cutclass::RequestStop()
     running = 0;
     if (wake)
         SetEvent(wake);
+    // A write blocked on a cutter that takes nothing would hold the run for its whole time-out.
+    if (derOda)
+        derOda->CancelOutput(1);
 }
 
 bool Cutclass::MakeDerOda(int unit)
@@ -583,6 +589,9 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
         return TRUE;
     case IDC_CUT_PAUSE:
         c.pause = 1;
+        // A write blocked on the cutter is given up and sent again after the pause.
+        if (c.derOda)
+            c.derOda->CancelOutput(0);
         Cutclass::SetControls(d, Cutclass::Paused);
         return TRUE;
     case IDC_CUT_CONTINUE:
@@ -596,7 +605,9 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
         Status(d, 2109, "Ready");
         c.RequestStop();
         c.preview = 0;
-        Cutclass::SetControls(d, Cutclass::Stopped);
+        // While the worker still runs its end sequence, nothing may start or close: the end of
+        // the run enables the buttons again.
+        Cutclass::SetControls(d, c.WorkerAlive() ? Cutclass::PreviewStarted : Cutclass::Stopped);
         return TRUE;
     case IDC_CUT_NEWPAGE:
         Cutclass::SetControls(d, Cutclass::Continued);

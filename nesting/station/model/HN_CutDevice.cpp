@@ -108,6 +108,7 @@ public:
     }
     int Options(HWND owner, int vcd, int flag) override { return d_.Options(owner, vcd, flag); }
     int Stop() override { return d_.Stop(); }
+    int CancelOutput(int stop) override { return d_.CancelOutput(stop); }
     int EditJobs(HWND owner, int vcd, int flag) override { return d_.EditJobs(owner, vcd, flag); }
     int RenameVCD(int number, const char* name) override
     {

@@ -98,6 +98,8 @@ public:
     // The device settings dialogs of the interface.
     virtual int Options(HWND, int, int) { return 0; }
     virtual int Stop() { return 0; }
+    // Called by the user-interface thread while the run's thread may be blocked in a write.
+    virtual int CancelOutput(int stop) { (void)stop; return 0; }
 
     // The device management of the options sheet: the job dialogs (flag 0 all jobs, 1 the
     // current one), a new name for a device (at most 98 characters kept), removal, and the

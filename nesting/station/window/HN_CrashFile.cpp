@@ -4,6 +4,7 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/CLS_File.h"
+#include "runtime/Log.h"
 #include <windows.h>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +26,17 @@ int HN_CrashFileName(int side, char* out, size_t size)
         return 0;
     const int written = snprintf(out, size, "%s%s", folder, FileNames[side ? 1 : 0]);
     if (written < 0 || size_t(written) >= size) {
+        out[0] = '\0';
+        return 0;
+    }
+    // A name longer than a path may be cannot exist: asked about, the system answers with an
+    // error that would count as "there".
+    if (size_t(written) >= MAX_PATH) {
+        static bool told = false;
+        if (!told)
+            log_error("Crash file %s: %d characters, longer than a path may be; no crash file can be kept there", out,
+                      written);
+        told = true;
         out[0] = '\0';
         return 0;
     }

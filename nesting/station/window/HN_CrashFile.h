@@ -9,7 +9,8 @@
 struct HN_NestSession;
 
 // The file of a table side (0 left, 1 right) into out (at most size bytes with the NUL); 0 when
-// the temporary folder or the name does not fit.
+// the temporary folder or the name does not fit, or the name is longer than a path may be (it
+// is then reported, and counts as absent).
 int HN_CrashFileName(int side, char* out, size_t size);
 // 1 when the side's file is there: a failure to read its attributes counts as absent only for
 // file not found, path not found, too many open files and access denied.

@@ -1,0 +1,123 @@
+// The demo workspace made by SvDemoWorkspace and its cutting device driven through the cutting
+// library as the nesting station drives it: the outlines go to the knife (SP1) and the inner
+// lines of the demo order, on pen 2, to the device's second tool (SP2).
+#include "ordermanager/order/OrderIO.h"
+#include "ordermanager/order/OrderPieces.h"
+#include "common/OPT_RegOptions.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "cutting/DRV_O_DERODA.h"
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string BinFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+void ClearKeys()
+{
+    for (const char* k : {"Software\\Ombrel\\Sarvel\\Manager", "Software\\Ombrel\\Sarvel\\DerOda"})
+        RegDeleteTreeA(HKEY_CURRENT_USER, k);
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel\\Manager");
+}
+
+}  // namespace
+
+TEST(DemoDevice, InnerLinesGoToTheSecondTool)
+{
+    ClearKeys();
+    // The installation's key as an installer leaves it.
+    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+    const uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
+    system.WriteString("install initials", "IN", om::kMachine);
+    system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
+    const std::string ws = svtest::TempDir() + "\\demodevice";
+    const std::string program = ws + "\\program";
+    CreateDirectoryA(ws.c_str(), nullptr);
+    CreateDirectoryA(program.c_str(), nullptr);
+    ASSERT_EQ(0u, svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + ws + " " + program,
+                                        "demo-device-pw"));
+
+    // The demo order's vamp keeps its inner line on pen 2.
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, (ws + "\\orders\\Demo.ord").c_str()));
+    const CLS_PieceVariant* vamp = nullptr;
+    for (uint32_t i = 0; i < order.pieces->GetCount() && !vamp; ++i)
+        if (std::string(order.pieces->GetPiece(int(i))->name.c_str()) == "VAMP")
+            vamp = order.pieces->GetPiece(int(i))->variants.GetAt(0);
+    ASSERT_NE(nullptr, vamp);
+    ASSERT_GT(vamp->outlineCount, vamp->outlineBoundaryCount);
+    // The outline on pen 1; the inner line (the drawn run behind it) on pen 2.
+    int inner = 0;
+    for (uint32_t k = 0; k < vamp->outlineCount; ++k) {
+        const ATR& a = vamp->outline[k].atr;
+        if (k < vamp->outlineBoundaryCount) {
+            EXPECT_EQ(1, a.GetTypPenAll()) << k;
+        } else if (a.IsPen()) {
+            EXPECT_EQ(2, a.GetTypPenAll()) << k;
+            ++inner;
+        }
+    }
+    EXPECT_EQ(1, inner) << "one drawn segment inside";
+
+    // Cut as the station cuts: the outline as a boundary, the inner line as a normal line.
+    {
+        DRV_O_DERODA d("-1", "Ombrel", "Sarvel\\DerOda", MTH_Units::MILS);
+        d.SetLanguage(1033);
+        ASSERT_EQ(1, d.SetPathJobs((program + "\\SV_Plot.bin").c_str()));
+        ASSERT_EQ(1, d.SelectVCD(1)) << d.GetError();
+        d.SetCalibrateFn(DRV_O_CALIB_BUILTIN, 0);
+        d.SetWMode(0);
+        ASSERT_EQ(1, d.InitDriver()) << d.GetError();
+        ASSERT_STREQ("Demo: knife and plotter pen", d.GetJobName());
+        ASSERT_EQ(1, d.SetUsePreview(0));
+        ASSERT_EQ(1, d.ConnectDriver(nullptr, 1)) << d.GetError();
+        ASSERT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
+        std::vector<tagLPOINT> pts;
+        std::vector<ATR> atrs;
+        for (uint32_t k = 0; k < vamp->outlineCount; ++k) {
+            if (k == vamp->outlineBoundaryCount) {
+                ASSERT_EQ(1, d.WriteLine(pts.data(), atrs.data(), int(pts.size()), DRV_O_DERODA::LT_Boundary));
+                pts.clear();
+                atrs.clear();
+            }
+            pts.push_back(tagLPOINT{int32_t(vamp->outline[k].x), int32_t(vamp->outline[k].y)});
+            atrs.push_back(vamp->outline[k].atr);
+        }
+        ASSERT_EQ(1, d.WriteLine(pts.data(), atrs.data(), int(pts.size()), DRV_O_DERODA::LT_Normal));
+        ASSERT_EQ(1, d.EndPage());
+        ASSERT_EQ(1, d.CloseDriver()) << d.GetError();
+    }
+    const std::string plt = svtest::ReadFileBytes(ws + "\\cut\\demo.plt");
+    svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\demo_device.plt", plt);
+    // The pen-down strokes under each tool, in order (a selection that draws nothing left out).
+    std::vector<std::pair<int, int>> strokes;  // tool, pen-down points
+    int tool = 0;
+    const std::regex command("SP([0-9]+)|PD");
+    for (auto m = std::sregex_iterator(plt.begin(), plt.end(), command); m != std::sregex_iterator(); ++m) {
+        if ((*m)[1].matched) {
+            tool = std::stoi((*m)[1]);
+            continue;
+        }
+        if (strokes.empty() || strokes.back().first != tool)
+            strokes.emplace_back(tool, 0);
+        ++strokes.back().second;
+    }
+    ASSERT_EQ(2u, strokes.size()) << plt;
+    EXPECT_EQ(1, strokes[0].first) << plt;
+    EXPECT_EQ(int(vamp->outlineBoundaryCount) - 1, strokes[0].second) << plt;
+    EXPECT_EQ(2, strokes[1].first) << plt;
+    EXPECT_EQ(1, strokes[1].second) << plt;
+    ClearKeys();
+}
