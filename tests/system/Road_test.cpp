@@ -11,7 +11,7 @@
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/PtyRig.h"
 #include "drivers/material/DRV_Material.h"
-#include "nesting/station/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include <gtest/gtest.h>
 #include <windows.h>
