@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -73,16 +74,35 @@ ClipperLib::Path ToPath(const std::vector<Pt>& p, double dx = 0, double dy = 0)
     return r;
 }
 
+double ThreadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 }  // namespace
 
 int main()
 {
     const bumpscene::Scene scene = bumpscene::Make();
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        double load = 0;
+        if (std::fscanf(f, "%lf", &load) == 1)
+            std::printf("machine load %.2f\n", load);
+        std::fclose(f);
+    }
     std::printf("bump of a 500-point piece among 200 placed pieces on a 5,000-point hide, beside Clipper 1\n");
-    double totalOurs = 0, totalClipper = 0;
+    double totalOurs = 0, totalClipper = 0, totalClipperAll = 0;
     for (int a = 0; a < 8; ++a) {
         const double angle = a == 0 ? 360 : a * 45;
-        double best = 1e300;
+        std::vector<double> runs;
         std::vector<std::pair<double, double>> log;
         size_t obstacles = 0;
         BumpGeometry::Result res;
@@ -92,13 +112,11 @@ int main()
             const auto t0 = std::chrono::steady_clock::now();
             g.testLog = &runLog;
             res = g.SearchSingle();
-            const double ms = Ms(std::chrono::steady_clock::now() - t0);
-            if (ms < best) {
-                best = ms;
-                log = runLog;
-                obstacles = g.bodies.size() - 1;
-            }
+            runs.push_back(Ms(std::chrono::steady_clock::now() - t0));
+            log = runLog;
+            obstacles = g.bodies.size() - 1;
         }
+        const double best = Median(runs);
         // The same tests with Clipper: the offset outline where each test found it, intersected
         // with every obstacle of the search box.
         BumpGeometry g = Build(scene, angle);
@@ -108,27 +126,74 @@ int main()
         for (size_t i = 1; i < g.bodies.size(); ++i)
             obstaclePaths.push_back(ToPath(g.bodies[i].points));
         size_t meetings = 0;
-        const auto t0 = std::chrono::steady_clock::now();
-        for (const auto& at : log) {
-            const ClipperLib::Path moving = ToPath(m.points, at.first - x0, at.second - y0);
-            for (const ClipperLib::Path& o : obstaclePaths) {
-                ClipperLib::Clipper c;
-                c.AddPath(moving, ClipperLib::ptSubject, true);
-                c.AddPath(o, ClipperLib::ptClip, true);
-                ClipperLib::Paths out;
-                c.Execute(ClipperLib::ctIntersection, out);
-                meetings += out.empty() ? 0 : 1;
+        // boxCheck: only obstacles whose box meets the moving outline's box at that position go to
+        // Clipper, the pre-check the bump itself makes.
+        auto clipperTests = [&](bool boxCheck) {
+            meetings = 0;
+            const auto t0 = std::chrono::steady_clock::now();
+            for (const auto& at : log) {
+                const double dx = at.first - x0, dy = at.second - y0;
+                const double mb[4] = {m.left + dx, m.top + dy, m.right + dx, m.bottom + dy};
+                const ClipperLib::Path moving = ToPath(m.points, dx, dy);
+                for (size_t i = 0; i < obstaclePaths.size(); ++i) {
+                    const BumpBody& ob = g.bodies[i + 1];
+                    const double obb[4] = {ob.left, ob.top, ob.right, ob.bottom};
+                    if (boxCheck && !hn_bump::BoxesMeet(mb, obb))
+                        continue;
+                    ClipperLib::Clipper c;
+                    c.AddPath(moving, ClipperLib::ptSubject, true);
+                    c.AddPath(obstaclePaths[i], ClipperLib::ptClip, true);
+                    ClipperLib::Paths out;
+                    c.Execute(ClipperLib::ctIntersection, out);
+                    meetings += out.empty() ? 0 : 1;
+                }
             }
-        }
-        const double clipper = Ms(std::chrono::steady_clock::now() - t0);
+            return Ms(std::chrono::steady_clock::now() - t0);
+        };
+        const double clipperAll = clipperTests(false);
+        std::vector<double> clipperRuns;
+        for (int run = 0; run < 5; ++run)
+            clipperRuns.push_back(clipperTests(true));
+        const double clipper = Median(clipperRuns);
         totalOurs += best;
         totalClipper += clipper;
-        std::printf("  direction %3.0f: bump %7.3f ms (%s, %zu tests, %zu obstacles); Clipper %8.3f ms (%zu "
-                    "overlaps); ratio %.1f\n",
+        totalClipperAll += clipperAll;
+        std::printf("  direction %3.0f: bump %7.3f ms (%s, %zu tests, %zu obstacles); Clipper with the box "
+                    "pre-check %8.3f ms (%zu overlaps), without %8.3f ms; Clipper / bump %.1f\n",
                     angle, best, res.found ? "placed" : "no place", log.size(), obstacles, clipper, meetings,
-                    best > 0 ? clipper / best : 0.0);
+                    clipperAll, best > 0 ? clipper / best : 0.0);
     }
-    std::printf("all directions: bump %.3f ms, Clipper %.3f ms, Clipper / bump %.1f\n", totalOurs, totalClipper,
-                totalOurs > 0 ? totalClipper / totalOurs : 0.0);
+    std::printf("all directions: bump %.3f ms, Clipper with the box pre-check %.3f ms (without %.3f ms), "
+                "Clipper / bump %.1f (goal >= 1: %s)\n",
+                totalOurs, totalClipper, totalClipperAll, totalOurs > 0 ? totalClipper / totalOurs : 0.0,
+                totalClipper >= totalOurs ? "met" : "missed");
+
+    // The moving body's build (offset by the gap, turned, its chains) at x1, x4 and x16 points:
+    // linear growth keeps x16 within x20 of the time. Timed on the thread's own clock, so that
+    // a loaded machine's waits do not pass for growth.
+    double buildMs[3] = {0, 0, 0};
+    const int counts[3] = {500, 2000, 8000};
+    for (int c = 0; c < 3; ++c) {
+        const std::vector<Pt> outline = bumpscene::Shoe(counts[c], 1500, 600, 0, 0);
+        std::vector<double> runs;
+        for (int run = 0; run < 5; ++run) {
+            const double b0 = ThreadMs();
+            const int reps = 20;
+            for (int r = 0; r < reps; ++r) {
+                BumpBody body;
+                double box[4];
+                if (!hn_bump::BuildMovingBody(outline, scene.gap, scene.dropX, scene.dropY, 45, body, box)) {
+                    std::printf("the moving body of %d points was not built\n", counts[c]);
+                    return 1;
+                }
+            }
+            runs.push_back((ThreadMs() - b0) / reps);
+        }
+        buildMs[c] = Median(runs);
+        std::printf("  moving body of %5d points: %.3f ms (thread time, median of 5)\n", counts[c], buildMs[c]);
+    }
+    const double growth = buildMs[0] > 0 ? buildMs[2] / buildMs[0] : 0.0;
+    std::printf("moving body build x16 points: x%.1f time (goal <= x20: %s)\n", growth,
+                growth <= 20 ? "met" : "missed");
     return 0;
 }

@@ -129,6 +129,48 @@ TEST(OffsetOutline, ZeroDistanceTinyOutlinesAndSpikesTerminate)
     }
 }
 
+namespace {
+
+// A clockwise circle whose points lie `step` apart: far enough apart to carry directions, yet
+// each point's second neighbour is closer than half of an offset of 25.
+std::vector<tagAPOINT> DenseCircle(double radius, double step)
+{
+    const int n = int(2 * kPi * radius / step);
+    std::vector<tagAPOINT> r;
+    for (int i = 0; i < n; ++i) {
+        const double t = -2 * kPi * i / n;
+        r.push_back(tagAPOINT(float(radius * std::cos(t)), float(radius * std::sin(t)), Pen(i > 0)));
+    }
+    r.push_back(r.front());
+    r.back().atr = Pen(true);
+    return r;
+}
+
+}  // namespace
+
+TEST(OffsetOutline, DenseSmoothOutlineKeepsEveryPoint)
+{
+    struct Row {
+        double radius, step, d;
+    } rows[] = {{400, 5, 25}, {400, 4.5, 40}, {2000, 6, 25}};
+    for (const Row& r : rows) {
+        const auto ring = DenseCircle(r.radius, r.step);
+        const auto out = Offset(r.d, ring);
+        // Every corner is gentle: one miter point per input point, closed.
+        ASSERT_EQ(out.size(), ring.size()) << r.radius << " step " << r.step;
+        for (const auto& p : out)
+            EXPECT_NEAR(std::hypot(p.x, p.y), r.radius + r.d, 0.05);
+        // Each input point has its own output point straight out from it.
+        for (size_t i = 0; i + 1 < ring.size(); ++i) {
+            const double a = std::atan2(ring[i].y, ring[i].x);
+            double nearest = 1e9;
+            for (const auto& p : out)
+                nearest = std::min(nearest, std::fabs(std::remainder(a - std::atan2(p.y, p.x), 2 * kPi)));
+            EXPECT_LT(nearest, 1e-4) << "no output point straight out from input point " << i;
+        }
+    }
+}
+
 // Writes outlines and their offsets for the outside comparison (nesting_offset_xcheck).
 TEST(OffsetOutline, CasesForTheOutsideComparison)
 {
@@ -143,6 +185,7 @@ TEST(OffsetOutline, CasesForTheOutsideComparison)
     // A deep narrow notch: the offset closes it and must leave no loop behind.
     cases.push_back({"notch", 20, Ring({{0, 0}, {0, 400}, {180, 400}, {195, 100}, {210, 400}, {400, 400}, {400, 0}})});
     cases.push_back({"ell", 25, Ring({{0, 0}, {0, 600}, {200, 600}, {200, 200}, {600, 200}, {600, 0}})});
+    cases.push_back({"circle_dense", 25, DenseCircle(400, 5)});
     cases.push_back({"comb", 15, Ring({{0, 0}, {0, 300}, {50, 300}, {50, 100}, {100, 100}, {100, 300}, {150, 300},
                                        {150, 100}, {200, 100}, {200, 300}, {250, 300}, {250, 0}})});
     std::ofstream f(std::string(SV_TEST_BINARY_DIR) + "/nesting_offset_xcheck.txt");

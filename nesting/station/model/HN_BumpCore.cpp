@@ -16,16 +16,17 @@ const double kTouch = 0.01;
 
 // A chain's points in increasing x, bounded by its own ends.
 struct Walk {
-    const Pt* p;
-    int32_t first, last;
-    bool rising;
-    int32_t size() const { return last - first + 1; }
-    const Pt& at(int32_t k) const { return rising ? p[first + k] : p[last - k]; }
+    const Pt* base;  // the point of the smallest x
+    int32_t step;    // +1 along the outline, -1 against it
+    int32_t n;
+    int32_t size() const { return n; }
+    const Pt& at(int32_t k) const { return base[ptrdiff_t(k) * step]; }
 };
 
 Walk MakeWalk(const BumpBody& b, const BumpChain& c, bool rising)
 {
-    return Walk{b.points.data(), c.first, c.last, rising};
+    const Pt* p = b.points.data();
+    return rising ? Walk{p + c.first, 1, c.last - c.first + 1} : Walk{p + c.last, -1, c.last - c.first + 1};
 }
 
 // The y range of a chain at x (a vertical step there gives both of its ends). k is the walk's
@@ -50,6 +51,42 @@ bool RangeAt(const Walk& w, double x, int32_t& k, double* lo, double* hi)
     const double y = b.y + (double(a.y) - b.y) * (x - b.x) / (double(a.x) - b.x);
     *lo = *hi = y;
     return true;
+}
+
+// The first index of a walk whose x is not below x (the walk's size when there is none).
+int32_t FirstFrom(const Walk& w, double x)
+{
+    int32_t lo = 0, hi = w.size();
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (w.at(mid).x < x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// Segments per band of the inside test.
+const size_t kBand = 32;
+
+void BuildBands(BumpBody& b)
+{
+    b.bands.clear();
+    const std::vector<Pt>& p = b.points;
+    if (p.size() < 2)
+        return;
+    const size_t segs = p.size() - 1;
+    b.bands.reserve((segs + kBand - 1) / kBand);
+    for (size_t s = 0; s < segs; s += kBand) {
+        const size_t end = std::min(segs, s + kBand);  // the band's last point
+        BumpBand band{p[s].y, p[s].y};
+        for (size_t i = s + 1; i <= end; ++i) {
+            band.lo = std::min(band.lo, p[i].y);
+            band.hi = std::max(band.hi, p[i].y);
+        }
+        b.bands.push_back(band);
+    }
 }
 
 void ChainBox(const std::vector<Pt>& p, BumpChain& c)
@@ -166,6 +203,7 @@ void BuildBody(std::vector<Pt> points, BumpBody& body)
     for (BumpChain& c : body.falling)
         ChainBox(p, c);
     BodyBox(body);
+    BuildBands(body);
 }
 
 void MoveBody(double dx, double dy, BumpBody& body)
@@ -181,19 +219,34 @@ void MoveBody(double dx, double dy, BumpBody& body)
     for (BumpChain& c : body.falling)
         ChainBox(body.points, c);
     BodyBox(body);
+    BuildBands(body);
 }
 
 bool PointInBody(const BumpBody& body, double x, double y)
 {
     bool in = false;
     const std::vector<Pt>& p = body.points;
-    for (size_t i = 1; i < p.size(); ++i) {
-        const Pt& a = p[i - 1];
-        const Pt& b = p[i];
-        if ((a.y > y) != (b.y > y)) {
-            const double xc = a.x + (double(b.x) - a.x) * (y - a.y) / (double(b.y) - a.y);
-            if (xc < x)
-                in = !in;
+    if (p.size() < 2)
+        return false;
+    const size_t segs = p.size() - 1;
+    // Bands wholly above or wholly at or below y hold no crossing; a body whose bands are not
+    // there is walked whole.
+    const bool banded = body.bands.size() == (segs + kBand - 1) / kBand;
+    for (size_t s = 0; s < segs; s += kBand) {
+        if (banded) {
+            const BumpBand& band = body.bands[s / kBand];
+            if (band.lo > y || band.hi <= y)
+                continue;
+        }
+        const size_t end = std::min(segs, s + kBand);
+        for (size_t i = s + 1; i <= end; ++i) {
+            const Pt& a = p[i - 1];
+            const Pt& b = p[i];
+            if ((a.y > y) != (b.y > y)) {
+                const double xc = a.x + (double(b.x) - a.x) * (y - a.y) / (double(b.y) - a.y);
+                if (xc < x)
+                    in = !in;
+            }
         }
     }
     return in;
@@ -281,9 +334,10 @@ bool BumpGeometry::ChainGap(const BumpBody& Y, const BumpChain& yc, bool yRising
     bool any = false;
     // Y's vertices against X, then X's against Y: the gap is linear between the vertices of
     // either chain, so its extremes lie on them.
+    // Both walks start at the shared x range: the points before it are passed over by search.
     auto walk = [&](const Walk& along, const Walk& against, double sign) {
-        int32_t k = 0;
-        for (int32_t i = 0; i < along.size(); ++i) {
+        int32_t k = std::min(FirstFrom(against, xa), against.size() - 1);
+        for (int32_t i = FirstFrom(along, xa); i < along.size(); ++i) {
             const Pt& v = along.at(i);
             if (v.x < xa)
                 continue;

@@ -25,11 +25,18 @@ struct BumpChain {
     int32_t first, last;  // point indices of the run's ends, first < last
 };
 
+// The y range of a run of an outline's segments: the inside test passes over the runs that no
+// horizontal line through the point can cross.
+struct BumpBand {
+    float lo, hi;
+};
+
 struct BumpBody {
     double left = 0, top = 0, right = 0, bottom = 0;  // box of the points (y up)
     std::vector<BumpChain> rising;   // x does not decrease from first to last
     std::vector<BumpChain> falling;  // x does not increase from first to last
     std::vector<Pt> points;          // closed: the last point repeats the first
+    std::vector<BumpBand> bands;     // kept with the points by BuildBody and MoveBody
     bool empty() const { return points.size() < 2; }
 };
 

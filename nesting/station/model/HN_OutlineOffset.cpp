@@ -187,14 +187,26 @@ std::vector<XY> Offset(double dSteep, double dFlat, const std::vector<XY>& in, i
             return w;
     }
 
-    // Spikes: the tip of a notch narrower than half the distance goes before offsetting.
-    for (int i = 0; i < n - 3;) {
-        if (Dist(w[size_t(i)], w[size_t(i) + 2]) < D / 2.0) {
-            w.erase(w.begin() + i + 1);
-            --n;
-        } else {
-            ++i;
+    // Spikes: the tip of a notch narrower than half the distance goes before offsetting, and with
+    // it the flanks that then become tips in turn. A tip is a point whose neighbours are closer to
+    // each other than to it (the outline turns back on itself); a dense smooth outline, whose
+    // neighbours are merely close, keeps every point. One pass: the kept points form a stack and
+    // each new point takes off the tips it closes. The first point and the last two stay.
+    {
+        const double gap = D / 2.0;
+        auto isTip = [gap](const XY& a, const XY& t, const XY& b) {
+            const double ab = Dist(a, b);
+            return ab < gap && ab < Dist(a, t) && ab < Dist(t, b);
+        };
+        size_t k = 1;  // w[0 .. k-1] are the kept points
+        for (int i = 1; i < n; ++i) {
+            if (i <= n - 2)
+                while (k >= 2 && isTip(w[k - 2], w[k - 1], w[size_t(i)]))
+                    --k;
+            w[k++] = w[size_t(i)];
         }
+        w.resize(k);
+        n = int(k);
     }
 
     std::vector<XY> out;
