@@ -3,6 +3,7 @@
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/window/HN_Commands.h"
 #include "nesting/station/window/CutEntriesWin.h"
+#include "nesting/station/window/HN_CrashFile.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -534,6 +535,17 @@ TEST_F(CutterTest, TheCutCommandCutsTheNestOnTheSerialCutterAndTheEndOfTheRunAsk
     EXPECT_EQ(2, Template().placed) << "cut pieces stay produced";
 }
 
+namespace {
+
+// The host's save of a nest: the crash copy is the file named in the header.
+void SaveMarker(HN_NESTHEADER* h)
+{
+    if (h && h->direct)
+        svtest::WriteFileBytes(h->fileName, "nest");
+}
+
+}  // namespace
+
 TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
 {
     if (!cutrig::RigOn("COM7"))
@@ -562,6 +574,8 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
         HN_SetCutState(k->flags, 1);
     for (int32_t j = 0; j < a->pointCount; ++j)
         a->points[j].atr.SetPen(1, j > 0);
+    DeleteCrashFiles();
+    s->View()->saveNestFn = SaveMarker;
     sv::pty::Hold("COM7", true);
     SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
     HWND d = s->cutting->GetDialog();
@@ -571,6 +585,7 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
     const bool held = PumpUntil([&] { return HN_CutState(a->flags) == 3 && HN_CutState(b->flags) == 2; }, 20000);
     PumpUntil([] { return false; }, 700);
     const bool alive = s->cutting->WorkerAlive();
+    const bool fileWhileCutting = CrashFileExists(HN_CrashSide(*s)) != 0;
     // The close of a cutter that still reads nothing fails and says so.
     svtest::DialogAnswerer closing("Cutting error", [](HWND q) { PostMessageA(q, WM_COMMAND, IDOK, 0); }, 20000);
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
@@ -581,6 +596,8 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
     EXPECT_TRUE(alive) << "the run waits on the held cutter";
     ASSERT_TRUE(ended) << status();
     EXPECT_EQ("Cutting not completed: 1 pieces cut", status());
+    EXPECT_TRUE(fileWhileCutting) << "the crash copy is there while the cut runs";
+    EXPECT_TRUE(CrashFileExists(HN_CrashSide(*s))) << "and until the run's end is answered";
     svtest::SaveScreenshot("NestCutStopped");
     std::string text;
     svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND q) {
@@ -591,4 +608,6 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
     EXPECT_TRUE(PumpUntil([&] { return answer.Answered() && s->View()->count == 0; }, 10000));
     EXPECT_EQ("Only 1 of 2 pieces are cut.\r\nRe-nest keeps the others to cut again.", text);
     EXPECT_EQ(1, Template().placed) << "the piece never cut whole goes back to the plan";
+    EXPECT_FALSE(CrashFileExists(HN_CrashSide(*s))) << "the results are taken";
+    s->View()->saveNestFn = nullptr;
 }
