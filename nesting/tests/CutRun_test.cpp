@@ -216,7 +216,12 @@ protected:
         return d;
     }
     std::vector<HN_NestKus> pieces_;
-    bool Done() const { return cut && !cut->WorkerAlive() && cut->GetDialog() && Status() == "Cutting done"; }
+    // The run's end: done, or ended short by a stop or a device error.
+    bool Done() const
+    {
+        return cut && !cut->WorkerAlive() && cut->GetDialog() &&
+               (Status() == "Cutting done" || Status().rfind("Cutting not completed", 0) == 0);
+    }
     // Start pressed; the run to its end.
     bool Cut(std::vector<BoxPresser*> boxes = {})
     {
@@ -601,12 +606,28 @@ TEST_F(CutRun, DeviceFailuresRetryOrStop)
         if (code == 21) {
             EXPECT_EQ("Timeout ...", during);
             EXPECT_EQ(APoints.size() + 3 * BOutline.size() + 1, script.Points().size());
+            EXPECT_EQ("Cutting done", Status());
         } else {
             EXPECT_EQ(2u, script.Points().size()) << "no retry after a device error";
             EXPECT_EQ("EndPage", script.Run().end()[-2]);
             EXPECT_EQ(0, cut->pages[0]->current);
+            EXPECT_EQ("Cutting not completed: 0 pieces cut", Status());
         }
         script.onWrite = nullptr;
+    }
+    // The device vanishes on the second piece's first point ("operation not completed"): only
+    // the first piece, sent whole, counts as cut.
+    {
+        script.calls.clear();
+        script.writes = 0;
+        g_notices.clear();
+        script.pointFails = {{int(APoints.size()), 19, 1}};
+        std::vector<HN_NestKus> pieces = TwoPieces();
+        Open(pieces);
+        ASSERT_TRUE(Cut());
+        EXPECT_EQ("Cutting not completed: 1 pieces cut", Status());
+        EXPECT_EQ((std::vector<std::string>{"1:1", "2:1", "1:2"}), g_notices);
+        script.pointFails.clear();
     }
     // A failing arc is reported and retried like a point.
     {
@@ -694,6 +715,7 @@ TEST_F(CutRun, StopAndPauseFromTheDialog)
     ASSERT_TRUE(PumpUntil([this] { return cut->pause == 2; }));
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
     ASSERT_TRUE(PumpUntil([this] { return Done(); }));
+    EXPECT_EQ("Cutting not completed: 0 pieces cut", Status()) << "a stopped run is not done";
     EXPECT_EQ(1, script.stops.load()) << "the worker stopped the device";
     const auto run = script.Run();
     EXPECT_EQ("CloseDriver", run.back());

@@ -2,6 +2,8 @@
 // commands on a cutter of the cutting interface on COM7.
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/window/HN_Commands.h"
+#include "nesting/station/window/CutEntriesWin.h"
+#include "nesting/station/window/HN_CrashFile.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -308,8 +310,8 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
     for (const Row& r : rows) {
         s->View()->FreeKus();
         s->badCutMode = 0;
-        Nest(500, 500);
-        Nest(1200, 500);
+        for (HN_NestKus* k : {Nest(500, 500), Nest(1200, 500)})
+            HN_SetCutState(k->flags, 3);  // the run cut both
         Template().quantity = 10;
         Template().placed = 2;
         Template().placedFlipped = 0;
@@ -327,11 +329,50 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
         EXPECT_EQ(Template().placed, r.placed) << r.what;
         EXPECT_EQ(s->badCutMode, r.badCut) << r.what;
     }
+    // A run that ended short (stopped, or the cutter gone): the question names the pieces cut
+    // whole; Drop All gives the others back to the plan, Re-nest keeps them without counting
+    // them again.
+    struct Short {
+        const char* what;
+        int button;
+        int32_t pieces, placed;
+        int firstState;  // of the piece that was not finished (0 never started, 2 being cut)
+    };
+    const Short shorts[] = {{"drop all", IDC_CLEAR_KEEP, 0, 3, 2},
+                            {"drop all, one never started", IDC_CLEAR_KEEP, 0, 3, 0},
+                            {"re-nest", IDC_CLEAR_NO, 3, 6, 2}};
+    for (const Short& r : shorts) {
+        s->View()->FreeKus();
+        s->badCutMode = 0;
+        HN_NestKus* cutOne = Nest(500, 500);
+        HN_NestKus* left = Nest(1200, 500);
+        HN_NestKus* third = Nest(1900, 500);
+        HN_SetCutState(cutOne->flags, 3);
+        HN_SetCutState(third->flags, 3);
+        HN_SetCutState(left->flags, r.firstState);
+        Template().quantity = 10;
+        Template().placed = 4;
+        Template().placedFlipped = 0;
+        s->cuttingActive = 1;
+        std::string text;
+        svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) {
+            text = svtest::WindowText(GetDlgItem(d, IDC_AFTERCUT_TEXT));
+            svtest::ClickDialogButton(d, r.button);
+        });
+        SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(9, 0), 0);
+        EXPECT_TRUE(answer.Answered()) << r.what;
+        EXPECT_EQ("Only 2 of 3 pieces are cut.\r\nRe-nest keeps the others to cut again.", text) << r.what;
+        EXPECT_EQ(s->View()->count, r.pieces) << r.what;
+        EXPECT_EQ(Template().placed, r.placed) << r.what;
+        if (r.pieces) {
+            EXPECT_EQ(1, HN_CutState(s->View()->pieces[1]->flags)) << r.what << ": to be cut again";
+        }
+    }
     // Beyond the plan the operator is asked for each piece: No drops it, Yes keeps it.
     for (int yes = 0; yes < 2; ++yes) {
         s->View()->FreeKus();
         s->badCutMode = 0;
-        Nest(500, 500);
+        HN_SetCutState(Nest(500, 500)->flags, 3);
         Template().placed = Template().quantity;
         svtest::DialogAnswerer renest("Sarvel Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_NO); });
         svtest::DialogAnswerer plan("Piece exceeding plan!",
@@ -492,4 +533,81 @@ TEST_F(CutterTest, TheCutCommandCutsTheNestOnTheSerialCutterAndTheEndOfTheRunAsk
     EXPECT_TRUE(PumpUntil([&] { return answer.Answered() && s->View()->count == 0; }, 10000));
     EXPECT_EQ(0u, s->cuttingActive);
     EXPECT_EQ(2, Template().placed) << "cut pieces stay produced";
+}
+
+namespace {
+
+// The host's save of a nest: the crash copy is the file named in the header.
+void SaveMarker(HN_NESTHEADER* h)
+{
+    if (h && h->direct)
+        svtest::WriteFileBytes(h->fileName, "nest");
+}
+
+}  // namespace
+
+TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
+{
+    if (!cutrig::RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    cutrig::DefineFileDevice("", 0x1000, 7);  // an HP-GL cutter; a write waits for it to read
+    ASSERT_EQ(0, ReadMaterialTable());
+    s->withQuantities = 1;
+    HN_NestKus* a = Nest(100, 100);
+    HN_NestKus* b = Nest(1500, 700);
+    Template().placed = 2;
+    // The second piece has 4,000 points: more than the port and the terminal hold while the
+    // cutter reads nothing, so the run is still on it when Stop is pressed.
+    const int32_t n = 4000;
+    SvHeapFree(b->points);
+    b->points = SvHeapAllocArray<tagAPOINT>(size_t(n) + 1);
+    b->pointCount = b->outerCount = n;
+    for (int32_t j = 0; j < n; ++j) {
+        ATR atr;
+        atr.SetPen(1, j > 0);
+        b->points[j] = tagAPOINT(1500.0f + float(j % 400) * 2.0f, 700.0f + float(j / 400) * 20.0f + float(j % 2) * 10.0f, atr);
+    }
+    SvHeapFree(s->View()->screenPoints[1]);
+    s->View()->screenPoints[1] = SvHeapAllocArray<int32_t>(size_t(n) * 2);
+    b->screenPointCount = n;
+    for (HN_NestKus* k : {a, b})
+        HN_SetCutState(k->flags, 1);
+    for (int32_t j = 0; j < a->pointCount; ++j)
+        a->points[j].atr.SetPen(1, j > 0);
+    DeleteCrashFiles();
+    s->View()->saveNestFn = SaveMarker;
+    sv::pty::Hold("COM7", true);
+    SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
+    HWND d = s->cutting->GetDialog();
+    ASSERT_NE(nullptr, d);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    auto status = [d] { return svtest::WindowText(GetDlgItem(d, IDC_CUT_STATUS)); };
+    const bool held = PumpUntil([&] { return HN_CutState(a->flags) == 3 && HN_CutState(b->flags) == 2; }, 20000);
+    PumpUntil([] { return false; }, 700);
+    const bool alive = s->cutting->WorkerAlive();
+    const bool fileWhileCutting = CrashFileExists(HN_CrashSide(*s)) != 0;
+    // The close of a cutter that still reads nothing fails and says so.
+    svtest::DialogAnswerer closing("Cutting error", [](HWND q) { PostMessageA(q, WM_COMMAND, IDOK, 0); }, 20000);
+    svtest::ClickDialogButton(d, IDC_CUT_STOP);
+    const bool ended = PumpUntil(
+        [&] { return !s->cutting->WorkerAlive() && IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 20000);
+    sv::pty::Hold("COM7", false);
+    ASSERT_TRUE(held) << status();
+    EXPECT_TRUE(alive) << "the run waits on the held cutter";
+    ASSERT_TRUE(ended) << status();
+    EXPECT_EQ("Cutting not completed: 1 pieces cut", status());
+    EXPECT_TRUE(fileWhileCutting) << "the crash copy is there while the cut runs";
+    EXPECT_TRUE(CrashFileExists(HN_CrashSide(*s))) << "and until the run's end is answered";
+    svtest::SaveScreenshot("NestCutStopped");
+    std::string text;
+    svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND q) {
+        text = svtest::WindowText(GetDlgItem(q, IDC_AFTERCUT_TEXT));
+        svtest::ClickDialogButton(q, IDC_CLEAR_KEEP);
+    });
+    svtest::ClickDialogButton(d, IDC_CUT_EXIT);
+    EXPECT_TRUE(PumpUntil([&] { return answer.Answered() && s->View()->count == 0; }, 10000));
+    EXPECT_EQ("Only 1 of 2 pieces are cut.\r\nRe-nest keeps the others to cut again.", text);
+    EXPECT_EQ(1, Template().placed) << "the piece never cut whole goes back to the plan";
+    EXPECT_FALSE(CrashFileExists(HN_CrashSide(*s))) << "the results are taken";
+    s->View()->saveNestFn = nullptr;
 }

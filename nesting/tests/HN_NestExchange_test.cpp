@@ -15,6 +15,7 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Nestomat.h"
+#include "nesting/station/model/HN_Notify.h"
 #include "nestomat/NestomatDouble.h"
 #include "nesting/station/model/HN_Options.h"
 #include "ordermanager/order/NestInfoFile.h"
@@ -28,6 +29,7 @@
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -579,7 +581,8 @@ TEST_F(NestExchangeRun, SaveLoadAndCutThroughTheFrameCommands)
     ASSERT_TRUE(HN_CrashFileName(0, crash, sizeof crash));
     ASSERT_TRUE(svtest::WriteFileBytes(crash, "left over"));
     bool goneAtStart = false, modeAfterFirst = false, cursorAfterSecond = true, activeAfterRefusal = true;
-    bool activeAfterCut = false, fileAfterCut = true;
+    bool activeAfterCut = false, fileAfterCut = false, fileBeforeClose = false, fileAfterClose = true;
+    std::vector<std::pair<float, float>> placesBefore, placesRestored;
     int32_t loaded = -1;
     {
         Driver d;
@@ -612,6 +615,25 @@ TEST_F(NestExchangeRun, SaveLoadAndCutThroughTheFrameCommands)
             SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
             activeAfterCut = s->cuttingActive != 0;
             fileAfterCut = CrashFileExists(0) != 0;
+            // The program dies while the cutting window runs: the next start brings the nest
+            // back from the file, each piece where it was.
+            auto places = [&] {
+                std::vector<std::pair<float, float>> p;
+                for (int32_t i = 0; i < s->View()->count; ++i)
+                    p.emplace_back(s->View()->pieces[i]->points[0].x, s->View()->pieces[i]->points[0].y);
+                std::sort(p.begin(), p.end());
+                return p;
+            };
+            placesBefore = places();
+            s->View()->FreeKus();
+            LoadCrashFile(*s);
+            placesRestored = places();
+            // The run's end takes the results, then the copy goes.
+            s->wholeNestMode = 1;
+            fileBeforeClose = CrashFileExists(0) != 0;
+            SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(CHA_CUTCLOSE, 0), 0);
+            s->wholeNestMode = 0;
+            fileAfterClose = CrashFileExists(0) != 0;
             s->View()->FreeKus();  // a frame closes only over an empty nest
             PostMessageA(frame, WM_COMMAND, 507, 0);
             return true;
@@ -628,7 +650,11 @@ TEST_F(NestExchangeRun, SaveLoadAndCutThroughTheFrameCommands)
     EXPECT_TRUE(g_crashFileDuringCut);
     EXPECT_FALSE(activeAfterRefusal);
     EXPECT_TRUE(activeAfterCut);
-    EXPECT_FALSE(fileAfterCut);
+    EXPECT_TRUE(fileAfterCut) << "the cut goes on in the cutting window";
+    ASSERT_EQ(placesBefore.size(), 2u);
+    EXPECT_EQ(placesBefore, placesRestored);
+    EXPECT_TRUE(fileBeforeClose);
+    EXPECT_FALSE(fileAfterClose);
 }
 
 TEST_F(NestExchangeRun, ARecoveryStartBringsTheCutNestBack)

@@ -157,7 +157,11 @@ private:
     }
     void Notify(uint16_t code, int32_t piece)
     {
-        if (kind_ == Calib || !main_ || piece < 0 || piece >= page_->count)
+        if (kind_ == Calib || piece < 0 || piece >= page_->count)
+            return;
+        if (code == 2)
+            ++c_.piecesCut;
+        if (!main_)
             return;
         SendMessageA(main_, HN_WM_SESSION, code, reinterpret_cast<LPARAM>(page_->pieces[piece]));
     }

@@ -92,7 +92,7 @@ Cutclass::Cutclass()
       dialog(nullptr), nestWindow(nullptr), running(0), pause(0), pageCapacity(0), pageCount(0), currentPage(0),
       plotSystem(1), preview(0), calibration(0), firstPointIntLines(1), zeroFilter(0), splitX(0), pieces(nullptr),
       pages(nullptr), vcd(0), derOda(), calibLineType(0), runParking(0), runParkX(0), runParkY(0),
-      runBoxWindow(nullptr), runBoxSplit(0), stopRequested(0),
+      runBoxWindow(nullptr), runBoxSplit(0), stopRequested(0), piecesCut(0),
       wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)), cutDialog(nullptr)
 {
     HN_SetCutclassClosedQuery(&CutclassClosed);
@@ -502,6 +502,7 @@ void OnStart(HWND d, Cutclass& c)
 {
     log_debug("Cutclass->WP, butt START start");
     c.JoinWorker();
+    c.piecesCut = 0;
     Status(d, 1142, "Preparing data for cut ...");
     if (c.state != Cutclass::StateOpen) {
         c.FreePages();
@@ -548,9 +549,21 @@ void OnStart(HWND d, Cutclass& c)
 void OnFinished(HWND d, Cutclass& c)
 {
     c.JoinWorker();
-    const int32_t next = NextMarked(c, 0);
+    // A stop or a device error cleared running: the run ended short, and says so.
+    const bool ended = c.running != 0;
+    const int32_t next = ended ? NextMarked(c, 0) : -1;
     HN_Beep();
     MessageBeep(MB_OK);
+    if (!ended) {
+        char format[128], line[160];
+        HN_String(2118, "Cutting not completed: %d pieces cut", format, sizeof format);
+        snprintf(line, sizeof line, format, int(c.piecesCut.load()));
+        SetDlgItemTextA(d, IDC_CUT_STATUS, line);
+        Cutclass::SetControls(d, Cutclass::EndedDone);
+        c.running = 0;
+        c.preview = 0;
+        return;
+    }
     if (next >= 0) {
         c.currentPage = next;
         Status(d, 2108, "Please, insert a new sheet of paper.");

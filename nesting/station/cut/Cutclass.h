@@ -138,6 +138,8 @@ public:
     HWND runBoxWindow;              // the tool-change box goes over this window's view
     int32_t runBoxSplit;
     std::atomic<int32_t> stopRequested;
+    // Pieces whose outline went out whole since Start: a run that ends short says how many.
+    std::atomic<int32_t> piecesCut;
     HANDLE wake;
     HWND cutDialog;
 

@@ -22,6 +22,9 @@ void StorePlace(HWND d)
 
 }  // namespace
 
+// The question's own text for the next dialog, when the template's does not fit the run.
+static const char* g_afterCutText = nullptr;
+
 INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -43,6 +46,8 @@ INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
                 s->options->system.Load(nullptr, nullptr, nullptr, nullptr, d, HN_CalibSide(s));
             }
         }
+        if (g_afterCutText)
+            SetDlgItemTextA(d, IDC_AFTERCUT_TEXT, g_afterCutText);
         MessageBeep(MB_ICONQUESTION);
         return TRUE;
     }
@@ -86,10 +91,14 @@ INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
-INT_PTR HN_AskAfterCut(HWND window, const char* templateName)
+INT_PTR HN_AskAfterCut(HWND window, const char* templateName, const char* text)
 {
     HN_NestSession* s = HN_FrameSession(window);
-    return LangDialogBoxParam(templateName, window, sv::GuardedDlgProc<AfterCutProc>, reinterpret_cast<LPARAM>(s));
+    g_afterCutText = text;
+    const INT_PTR r =
+        LangDialogBoxParam(templateName, window, sv::GuardedDlgProc<AfterCutProc>, reinterpret_cast<LPARAM>(s));
+    g_afterCutText = nullptr;
+    return r;
 }
 
 int HN_CutCommand(HWND window)

@@ -251,9 +251,12 @@ void Cut(HWND window, HN_NestSession& s)
     if (v->vacuum)
         v->vacuum->FreeDerOda();
     SaveCrashFile(s);
-    if (g_cutRunner(window, v->pieces, v->count) == 0)
+    // The cutting window runs the cut after this returns: the copy stays until the run's end
+    // (HN_CutClose) has taken its results, unless the cut never started.
+    if (g_cutRunner(window, v->pieces, v->count) == 0) {
         s.cuttingActive = 0;
-    DeleteCrashFile(HN_CrashSide(s));
+        DeleteCrashFile(HN_CrashSide(s));
+    }
     RefreshTools(s);
 }
 
@@ -468,7 +471,8 @@ void DeleteNested(HN_NestView& v, int32_t i)
 }
 
 // Re-nest: every piece counted again; one beyond the plan is kept only when the operator says so.
-void Renest(HWND window, HN_NestSession& s, HN_NestView& v)
+// partial: the run ended short, pieces that were not cut are not counted again.
+void Renest(HWND window, HN_NestSession& s, HN_NestView& v, bool partial)
 {
     HN_HandState& h = *s.pieceMenu;
     const int32_t side = h.side;
@@ -478,6 +482,12 @@ void Renest(HWND window, HN_NestSession& s, HN_NestView& v)
         HN_NestKus* k = v.pieces[i];
         const int32_t t = k && s.layout ? s.layout->FindKus(*k) : -1;
         if (t < 0) {
+            ++i;
+            continue;
+        }
+        if (HN_CutState(k->flags) != 3 && partial) {
+            // Never cut: it stays for the next cut, counted once as it was placed.
+            HN_SetCutState(k->flags, 1);
             ++i;
             continue;
         }
@@ -730,19 +740,44 @@ LRESULT HN_CutClose(HWND window, HN_NestSession& s)
     log_debug("REdev-ns->NS_CHA, cut close");
     s.cuttingActive = 0;
     HN_NestView* v = s.View();
-    if ((s.flags & HN_NestSession::FlagNoInputPieces) || GetDlgItem(window, 463) || !v || !s.pieceMenu)
+    if ((s.flags & HN_NestSession::FlagNoInputPieces) || GetDlgItem(window, 463) || !v || !s.pieceMenu) {
+        DeleteCrashFile(HN_CrashSide(s));
         return 1;  // the cutter's calibration mode belongs to the vacuum table's code
-    const INT_PTR answer = s.wholeNestMode ? 1 : HN_AskAfterCut(window, "ENDCUT");
+    }
+    // Only a piece whose outline went out whole is cut; a stopped or failed run leaves others.
+    int32_t cut = 0;
+    for (int32_t i = 0; i < v->count; ++i)
+        if (v->pieces[i] && HN_CutState(v->pieces[i]->flags) == 3)
+            ++cut;
+    const bool partial = cut < v->count;
+    INT_PTR answer = 1;
+    if (!s.wholeNestMode) {
+        char text[256] = {};
+        if (partial) {
+            char format[200];
+            HN_String(2744, "Only %d of %d pieces are cut.\r\nRe-nest keeps the others to cut again.", format,
+                      sizeof format);
+            snprintf(text, sizeof text, format, int(cut), int(v->count));
+        }
+        answer = HN_AskAfterCut(window, "ENDCUT", partial ? text : nullptr);
+    }
     if (answer == 1) {
+        // Pieces that were not cut go back to the plan instead of counting as cut.
+        if (partial && s.layout)
+            for (int32_t i = 0; i < v->count; ++i)
+                if (v->pieces[i] && HN_CutState(v->pieces[i]->flags) != 3)
+                    s.layout->UncountKus(*v->pieces[i], v->pieces[i]->countSide, 0);
         v->FreeKus();
         ResetCrosses(*v);
         InvalidateRect(window, nullptr, TRUE);
     } else if (answer == 3) {
-        Renest(window, s, *v);
+        Renest(window, s, *v, partial);
         InvalidateRect(window, nullptr, TRUE);
     } else {
         SendMessageA(window, WM_COMMAND, LM_BADCUTED, 0);
     }
+    // The results are taken: the crash copy of the nest has served its run.
+    DeleteCrashFile(HN_CrashSide(s));
     return 1;
 }
 
