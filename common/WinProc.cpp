@@ -1,4 +1,5 @@
 #include "WinProc.h"
+#include "OnScreen.h"
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -380,6 +381,7 @@ INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<She
     h.nStartPage = startPage < h.nPages ? startPage : 0;
     h.ppsp = described.data();
     h.pfnCallback = extras.callback;
+    const OnScreenDialogs onScreen;
     return PropertySheetA(&h);
 }
 
