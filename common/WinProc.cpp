@@ -1,5 +1,4 @@
 #include "WinProc.h"
-#include "OnScreen.h"
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -381,7 +380,6 @@ INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<She
     h.nStartPage = startPage < h.nPages ? startPage : 0;
     h.ppsp = described.data();
     h.pfnCallback = extras.callback;
-    const OnScreenDialogs onScreen;
     return PropertySheetA(&h);
 }
 
