@@ -2,7 +2,6 @@
 #include "WinProc.h"
 #include "ScopedWin.h"
 #include "ModulePath.h"
-#include "OnScreen.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -249,14 +248,12 @@ HMENU LangLoadMenu(LPCSTR name)
 
 INT_PTR LangDialogBoxParam(LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM parameter)
 {
-    const sv::OnScreenDialogs onScreen;
     return FromResourcesOrOwn(
         [&](HINSTANCE m) { return DialogBoxParamA(m, templateName, owner, procedure, parameter); }, INT_PTR(-1));
 }
 
 INT_PTR LangDialogBoxIndirectParam(LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC procedure, LPARAM parameter)
 {
-    const sv::OnScreenDialogs onScreen;
     return FromResourcesOrOwn(
         [&](HINSTANCE m) { return DialogBoxIndirectParamA(m, dialogTemplate, owner, procedure, parameter); },
         INT_PTR(-1));
@@ -264,14 +261,12 @@ INT_PTR LangDialogBoxIndirectParam(LPCDLGTEMPLATEA dialogTemplate, HWND owner, D
 
 HWND LangCreateDialogParam(LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM parameter)
 {
-    const sv::OnScreenDialogs onScreen;
     return FromResourcesOrOwn(
         [&](HINSTANCE m) { return CreateDialogParamA(m, templateName, owner, procedure, parameter); }, HWND(nullptr));
 }
 
 HWND LangCreateDialogIndirectParam(LPCDLGTEMPLATEA dialogTemplate, HWND owner, DLGPROC procedure, LPARAM parameter)
 {
-    const sv::OnScreenDialogs onScreen;
     return FromResourcesOrOwn(
         [&](HINSTANCE m) { return CreateDialogIndirectParamA(m, dialogTemplate, owner, procedure, parameter); },
         HWND(nullptr));
