@@ -498,12 +498,12 @@ TEST_F(EndNestTest, QuantitiesAgainstTheOrder)
             if (withQ) {
                 EXPECT_EQ(t.placed, side == 0 ? 13 : 12);
                 EXPECT_EQ(t.placedFlipped, side == 0 ? 12 : 13);
-                layout->UncountKus(t, side, 0);
-                EXPECT_EQ(t.placed, 10) << side;
-                EXPECT_EQ(t.placedFlipped, 10) << side;
             } else {
                 EXPECT_EQ(t.placed, side == 0 ? 11 : 10);
                 EXPECT_EQ(t.placedFlipped, side == 0 ? 10 : 11);
             }
+            layout->UncountKus(t, side, 0, withQ);
+            EXPECT_EQ(t.placed, 10) << withQ << side;
+            EXPECT_EQ(t.placedFlipped, 10) << withQ << side;
         }
 }

@@ -264,6 +264,50 @@ TEST_F(KeysTest, EscapeEndsTheMarkAndAsksToEndNesting)
     EXPECT_FALSE(IsWindow(frame));
 }
 
+// Esc's question lands inside the screen whatever shift the table's half gives it (a shift for
+// a second monitor on a one-screen desk put it at x -637, where no one could answer it), keeps
+// its place when that is on the screen, and keys answer it: Esc keeps the session, Enter ends
+// it.
+TEST_F(KeysTest, EscapesQuestionIsOnTheScreenAndAnsweredByAKey)
+{
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const struct {
+        int32_t shift;
+        bool kept;
+        UINT answer;
+    } shifts[] = {{-637, false, VK_ESCAPE}, {int32_t(work.right) + 500, false, VK_ESCAPE}, {40, true, VK_RETURN}};
+    for (const auto& c : shifts) {
+        SCOPED_TRACE(c.shift);
+        ASSERT_TRUE(IsWindow(frame));
+        s->View()->windowOffsetX = c.shift;
+        RECT box{};
+        bool visible = false;
+        svtest::DialogAnswerer answer("Nesting", [&](HWND d) {
+            GetWindowRect(d, &box);
+            visible = IsWindowVisible(d) != 0;
+            svtest::SaveScreenshot("EndNestingOnScreen_" + std::to_string(c.shift));
+            // The key as the dialog's message loop takes it, at its focused button (the road
+            // presses it through the system's input queue).
+            const HWND focus = GetFocus() ? GetFocus() : d;
+            PostMessageA(focus, WM_KEYDOWN, c.answer, 1);
+            PostMessageA(focus, WM_KEYUP, c.answer, 1 | (LPARAM(3) << 30));
+        });
+        Key(VK_ESCAPE);
+        ASSERT_TRUE(answer.Answered());
+        EXPECT_FALSE(answer.Failed()) << "the key did not answer the question";
+        EXPECT_TRUE(visible);
+        EXPECT_GE(box.left, work.left);
+        EXPECT_GE(box.top, work.top);
+        EXPECT_LE(box.right, work.right);
+        EXPECT_LE(box.bottom, work.bottom);
+        if (c.kept) {
+            EXPECT_EQ(box.left, c.shift);
+        }
+        EXPECT_EQ(IsWindow(frame) != 0, c.answer == VK_ESCAPE);
+    }
+}
+
 TEST_F(KeysTest, ClearAsksAndKeepsOrReturnsThePlan)
 {
     s->withQuantities = 1;

@@ -154,16 +154,21 @@ TEST_F(FrameTest, SecondWindowPairsWithTheKeyBelow)
     EXPECT_EQ(HN_FrameSession(f1), sessions[0]);
     EXPECT_NE(sessions[0]->windows->toolsWindow, nullptr);
     EXPECT_NE(sessions[0]->windows->viewWindow, nullptr);
+    const bool firstMenu = sessions[0]->pieceMenu->menuWindow != nullptr;
     HWND f2 = Frame(sessions[1], intptr_t(sessions[1]->key), 600);
     ASSERT_NE(f2, nullptr);
+    // The second frame moves the piece menus to their new hosts; it closes neither table's.
+    if (firstMenu) {
+        EXPECT_TRUE(IsWindow(sessions[0]->pieceMenu->menuWindow));
+    }
     EXPECT_EQ(sessions[0]->partnerKey, sessions[1]->key);
     EXPECT_EQ(sessions[1]->partnerKey, sessions[0]->key);
     // Side by side without the menu in the nest: each hosts the other's piece menu.
     EXPECT_EQ(sessions[0]->windows->pairedWindow, f2);
     EXPECT_EQ(sessions[1]->windows->pairedWindow, f1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), sessions[1]->key);
-    EXPECT_EQ(svtest::WindowText(sessions[1]->windows->toolsWindow), "Tools on the  Right");
-    EXPECT_EQ(svtest::WindowText(sessions[0]->windows->toolsWindow), "Tools on the  Left (Single)");
+    EXPECT_EQ(svtest::WindowText(sessions[1]->windows->toolsWindow), "Tools on the  Right - F11 piece menu, F9 cut, Esc end");
+    EXPECT_EQ(svtest::WindowText(sessions[0]->windows->toolsWindow), "Tools on the  Left (Single) - F11 piece menu, F9 cut, Esc end");
     // The companions follow the seeded switches: Tools hidden, View shown.
     for (HN_NestSession* s : sessions) {
         EXPECT_FALSE(IsWindowVisible(s->windows->toolsWindow));

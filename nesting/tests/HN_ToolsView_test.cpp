@@ -174,6 +174,70 @@ TEST_F(ToolsTest, ToolbarsOfTheirRecordsWithTheOffsetBox)
         DestroyWindow(w);
 }
 
+// On the screen, each button of a bar shows a picture of its own: a shared placeholder would
+// leave the operator guessing which is which.
+TEST_F(ToolsTest, NoTwoButtonsOfAToolbarShareAPicture)
+{
+    HWND host = stationtest::MakeWindow("Bars", 0, 0, 1000, 400);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    const struct {
+        const char* name;
+        HWND bar;
+    } bars[] = {
+        {"main", CreateAppToolbarILC(host, 11000, 0)},
+        {"calibration", CreateAppToolbarILCCal(host, 11001)},
+        {"vacuum", CreateAppToolbarVacuum(host, 11002)},
+    };
+    for (const auto& t : bars) {
+        SCOPED_TRACE(t.name);
+        ASSERT_NE(t.bar, nullptr);
+        for (const auto& other : bars)
+            ShowWindow(other.bar, other.bar == t.bar ? SW_SHOW : SW_HIDE);
+        const int count = int(SendMessageA(t.bar, TB_BUTTONCOUNT, 0, 0));
+        for (int i = 0; i < count; ++i) {
+            TBBUTTON b{};
+            SendMessageA(t.bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+            if (b.idCommand) {
+                SendMessageA(t.bar, TB_ENABLEBUTTON, WPARAM(b.idCommand), TRUE);
+                SendMessageA(t.bar, TB_CHECKBUTTON, WPARAM(b.idCommand), FALSE);
+            }
+        }
+        InvalidateRect(t.bar, nullptr, TRUE);
+        UpdateWindow(t.bar);
+        svtest::PumpMessages(100);
+        const svtest::Bitmap shot = svtest::CaptureWindow(t.bar, true);
+        ASSERT_GT(shot.width, 0);
+        svtest::SaveScreenshot(std::string("station_toolbar_") + t.name);
+        struct Seen {
+            int command;
+            std::vector<uint32_t> pixels;
+        };
+        std::vector<Seen> seen;
+        for (int i = 0; i < count; ++i) {
+            TBBUTTON b{};
+            SendMessageA(t.bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+            if ((b.fsStyle & BTNS_SEP) || !b.idCommand)
+                continue;
+            RECT r{};
+            ASSERT_TRUE(SendMessageA(t.bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)));
+            // The picture inside the button's edge.
+            Seen button{b.idCommand, {}};
+            for (int y = r.top + 3; y < r.bottom - 3 && y < shot.height; ++y)
+                for (int x = r.left + 3; x < r.right - 3 && x < shot.width; ++x)
+                    button.pixels.push_back(shot.At(x, y));
+            ASSERT_FALSE(button.pixels.empty()) << "button " << b.idCommand << " is not on the bar";
+            for (const Seen& other : seen)
+                EXPECT_NE(other.pixels, button.pixels)
+                    << "buttons " << other.command << " and " << b.idCommand << " share a picture";
+            seen.push_back(button);
+        }
+        EXPECT_GT(seen.size(), 8u);
+    }
+    for (const auto& t : bars)
+        DestroyWindow(t.bar);
+    DestroyWindow(host);
+}
+
 TEST_F(ToolsTest, TooltipTextsAndTheOffsetBox)
 {
     const std::map<int, const char*> texts = {

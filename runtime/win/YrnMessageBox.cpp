@@ -1,6 +1,7 @@
 #include "YrnMessageBox.h"
 #include "common/WinProc.h"
 #include "common/ScopedWin.h"
+#include "common/OnScreen.h"
 #include "common/CLS_Language.h"
 #include "runtime/Log.h"
 #include "WIN_DlgTemplate.h"
@@ -174,6 +175,9 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             MoveWindow(dialog, x, y, box.right - box.left, box.bottom - box.top, TRUE);
             UpdateWindow(dialog);
         }
+        // A placement off the screen (a shift meant for another monitor) would leave a question
+        // no one can see or answer.
+        sv::KeepInWorkArea(dialog);
         UINT icon = p->type & 0xF0;
         MessageBeep(icon != 0 ? icon : MB_OK);
         HWND def = GetDlgItem(dialog, p->defaultId);

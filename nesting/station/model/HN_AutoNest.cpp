@@ -115,7 +115,7 @@ void TakeBackAll(HN_NestView& v, HN_NestSession& s)
 {
     for (int32_t i = 0; i < v.count; ++i)
         if (v.pieces[i])
-            s.layout->UncountKus(*v.pieces[i], v.pieces[i]->countSide, 0);
+            s.layout->UncountKus(*v.pieces[i], v.pieces[i]->countSide, 0, int(s.withQuantities));
     v.Reset();
 }
 
@@ -309,7 +309,7 @@ void TakeSampleGaps(HN_NestView& v, HN_NestSession& s, HN_NestKus** list, const 
     const float sessionGap = h.gap < 0 ? 0.0f : float(int32_t(h.gap));
     for (int32_t i = 0; i < n; ++i) {
         const HN_NestKus& p = *v.pieces[i];
-        l.UncountKus(p, p.countSide, 0);
+        l.UncountKus(p, p.countSide, 0, int(s.withQuantities));
         if (!cr || measure)
             AutoGap = std::max(AutoGap, list[i]->gap);
         const float kept = (o.bump.offset_acept || list[i]->gap < 0) ? sessionGap : list[i]->gap;

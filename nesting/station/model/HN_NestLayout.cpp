@@ -196,14 +196,16 @@ uint32_t HN_NestLayout::FindKusByName(uint32_t nameIndex) const
     return pieceCount;
 }
 
-int32_t HN_NestLayout::UncountKus(const HN_NestKus& piece, int mirrored, int keep)
+int32_t HN_NestLayout::UncountKus(const HN_NestKus& piece, int mirrored, int keep, int withQuantities)
 {
     for (uint32_t i = 0; i < pieceCount; ++i) {
         HN_NestKus& k = *pieces[i];
         if (k.nameIndex != piece.nameIndex || k.sizeIndex != piece.sizeIndex || k.widthIndex != piece.widthIndex ||
             k.styleIndex != piece.styleIndex)
             continue;
-        if (!keep) {
+        if (!keep && !withQuantities) {
+            --(mirrored ? k.placedFlipped : k.placed);
+        } else if (!keep) {
             int32_t a = 1, b = 0;
             HN_PlacementCounts(k.materialIndex, &a, &b);
             if (mirrored) {

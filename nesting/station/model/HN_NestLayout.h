@@ -36,7 +36,9 @@ public:
     uint32_t FindKusByName(uint32_t nameIndex) const;
     // Takes one placement of the piece back from its layout piece's counters unless keep; the
     // layout piece's index, pieceCount when none.
-    int32_t UncountKus(const HN_NestKus& piece, int mirrored, int keep);
+    // withQuantities: as the session counts placements (CountPlacedKus); without quantities a
+    // placement counted one piece on its own side, and that one is taken back.
+    int32_t UncountKus(const HN_NestKus& piece, int mirrored, int keep, int withQuantities = 1);
     // Index of the first layout piece of that size whose name begins with text (without regard
     // to case); -1 when none or for a null or empty text.
     int32_t FindKusByPrefix(int32_t sizeIndex, const char* text) const;

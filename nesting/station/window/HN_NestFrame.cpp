@@ -16,6 +16,7 @@
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
+#include "common/OnScreen.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
@@ -26,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -148,10 +150,12 @@ void SetToolsTitle(HN_NestSession& s)
 {
     if (!s.windows->toolsWindow)
         return;
-    char tools[64], side[64], title[140];
+    char tools[64], side[64], keys[96], title[240];
     HN_String(3734, "Tools on the ", tools, sizeof tools);
     HN_String(SideOf(s) ? 2716 : 2715, SideOf(s) ? "Right" : "Left (Single)", side, sizeof side);
-    snprintf(title, sizeof title, "%s %s", tools, side);
+    // The caption is always in sight: it names the keys of the road (piece menu, cut, end).
+    HN_String(3739, "F11 piece menu, F9 cut, Esc end", keys, sizeof keys);
+    snprintf(title, sizeof title, "%s %s - %s", tools, side, keys);
     SetWindowTextA(s.windows->toolsWindow, title);
 }
 
@@ -183,8 +187,10 @@ void BringCompanionsToOptions(HN_NestSession& s)
         return;
     const System& sys = s.options->system;
     s.windows->toolsHidden = sys.NThide ? 1 : 0;
-    if (s.windows->toolsWindow)
+    if (s.windows->toolsWindow) {
         ShowWindow(s.windows->toolsWindow, s.windows->toolsHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
+        sv::KeepInWorkArea(s.windows->toolsWindow);
+    }
     if (s.pieceMenu)
         s.pieceMenu->toolExtent = sys.ToolExtent;
     s.windows->viewHidden = sys.NIhide ? 1 : 0;
@@ -316,12 +322,15 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
             s.windows->pairedWindow = partner->windows->hwnd;
             partner->windows->pairedWindow = window;
         }
+        // The pairing moves each piece menu to its new host: closed here, opened again below.
+        std::vector<HN_NestSession*> reopen;
         for (HN_NestSession* t : {&s, partner}) {
             if (t->pieceMenu && t->pieceMenu->menuWindow) {
                 DestroyWindow(t->pieceMenu->menuWindow);
                 t->pieceMenu->menuWindow = nullptr;
                 if (t->windows->hwnd)
                     EnableWindow(t->windows->hwnd, TRUE);
+                reopen.push_back(t);
             }
             if (t->windows->toolsWindow)
                 SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
@@ -337,6 +346,11 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
             if (t->windows->viewWindow)
                 ShowWindow(t->windows->viewWindow, SW_HIDE);
             BringCompanionsToOptions(*t);
+        }
+        for (HN_NestSession* t : reopen) {
+            StartMenuNest(*t);
+            if (t->windows->toolsWindow)
+                SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
         }
         g_NestSessions.SetActive(s.key);
         log_debug("REdev-ns->NS_Create, calib->init (pathR: %s, schemeR: %s, pathL: %s, schemeL: %s",

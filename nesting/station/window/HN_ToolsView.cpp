@@ -11,6 +11,7 @@
 #include "HN_PieceView.h"
 #include "HN_Toolbar.h"
 #include "common/MTH_Units.h"
+#include "common/OnScreen.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/win/DSP_Magnify.h"
@@ -119,6 +120,8 @@ void Tools_OnSize(HWND window, WPARAM wParam, LPARAM lParam)
     SetWindowPos(window, nullptr, 0, 0, r.right + 2 * GetSystemMetrics(SM_CXFRAME),
                  r.bottom + n * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    // A stored place from another desk (or a grown toolbar) may leave the tools off the screen.
+    sv::KeepInWorkArea(window);
     if (extent) {
         RECT b{};
         const LRESULT i = SendMessageA(s->windows->toolbar, TB_COMMANDTOINDEX, 484, 0);

@@ -1,6 +1,7 @@
 #include "MirrCalDlg.h"
 #include "MirrCalDlgRes.h"
 #include "nesting/station/model/HN_Module.h"
+#include "common/OnScreen.h"
 #include "common/CLS_Language.h"
 #include "common/LangMessageBox.h"
 #include "common/MTH_Units.h"
@@ -471,6 +472,7 @@ INT_PTR MirrCalNewSet(HWND owner, MirrCalDlgParams* params)
     if (!params || !params->calibration)
         return -1;
     HMODULE module = params->calibration->GetModule();
+    const sv::OnScreenDialogs onScreen;
     return DialogBoxParamA(module ? HINSTANCE(module) : HN_ModuleInstance(), "MCDLG_NEW", owner, MirrCalNewProc,
                            reinterpret_cast<LPARAM>(params));
 }

@@ -191,8 +191,9 @@ TEST_F(MessageBoxTest, PlacementRules)
     b = BoxRectFor(owner, &at, 0x60);
     EXPECT_EQ(50, b.left);
     EXPECT_EQ(60, b.top);
-    b = BoxRectFor(owner, &at, 0x0C);  // centred on the point
-    expectCentredOn(b, 50, 60);
+    const POINT middle = {300, 200};  // far enough from the edges for the whole box
+    b = BoxRectFor(owner, &middle, 0x0C);  // centred on the point
+    expectCentredOn(b, 300, 200);
     EXPECT_EQ(w, b.right - b.left);
     EXPECT_EQ(h, b.bottom - b.top);
 
@@ -201,6 +202,32 @@ TEST_F(MessageBoxTest, PlacementRules)
     RECT none = BoxRectFor(owner, owner, 0);  // template position shifted by the owner's corner
     EXPECT_NEAR(ocx, (onlyX.left + onlyX.right) / 2.0, 1.0);
     EXPECT_EQ(onlyX.top + o.top, none.top);
+}
+
+// A placement that would put the box off the screen (a shift meant for another monitor) ends
+// inside the work area, as near to it as the screen allows; one on the screen is kept.
+TEST_F(MessageBoxTest, PlacementOffTheScreenIsClampedIntoTheWorkArea)
+{
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const RECT probe = BoxRectFor(owner, nullptr, 0x10);
+    const int w = probe.right - probe.left, h = probe.bottom - probe.top;
+    const struct {
+        POINT at;
+        LONG left, top;
+    } cases[] = {
+        {{-637, 0}, work.left, 0},
+        {{-637, -400}, work.left, work.top},
+        {{work.right - 10, work.bottom - 5}, work.right - w, work.bottom - h},
+        {{50, 60}, 50, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.at.x) + "," + std::to_string(c.at.y));
+        const RECT b = BoxRectFor(owner, &c.at, 0x60);
+        EXPECT_EQ(c.left, b.left);
+        EXPECT_EQ(std::max(c.top, work.top), b.top);
+        EXPECT_EQ(w, b.right - b.left);
+    }
 }
 
 TEST_F(MessageBoxTest, SizeFollowsTextCaptionAndButtons)

@@ -1,0 +1,61 @@
+#include "common/OnScreen.h"
+
+namespace sv {
+
+POINT ClampIntoArea(const RECT& work, int x, int y, int w, int h)
+{
+    POINT p = {x, y};
+    if (p.x + w > work.right)
+        p.x = work.right - w;
+    if (p.y + h > work.bottom)
+        p.y = work.bottom - h;
+    if (p.x < work.left)
+        p.x = work.left;
+    if (p.y < work.top)
+        p.y = work.top;
+    return p;
+}
+
+void KeepInWorkArea(HWND window)
+{
+    RECT r;
+    if (!window || !GetWindowRect(window, &r))
+        return;
+    HWND owner = GetWindow(window, GW_OWNER);
+    HMONITOR monitor = MonitorFromWindow(owner && IsWindowVisible(owner) ? owner : window, MONITOR_DEFAULTTONEAREST);
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!monitor || !GetMonitorInfoA(monitor, &info))
+        return;
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    const POINT p = ClampIntoArea(info.rcWork, r.left, r.top, w, h);
+    if (p.x != r.left || p.y != r.top)
+        SetWindowPos(window, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+namespace {
+
+LRESULT CALLBACK AfterInitDialog(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (m->message == WM_INITDIALOG && !(GetWindowLongPtrA(m->hwnd, GWL_STYLE) & WS_CHILD))
+            KeepInWorkArea(m->hwnd);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+OnScreenDialogs::OnScreenDialogs()
+    : hook_(SetWindowsHookExA(WH_CALLWNDPROCRET, AfterInitDialog, nullptr, GetCurrentThreadId()))
+{
+}
+
+OnScreenDialogs::~OnScreenDialogs()
+{
+    if (hook_)
+        UnhookWindowsHookEx(hook_);
+}
+
+} // namespace sv
