@@ -288,8 +288,10 @@ TEST_F(PreviewFrameTest, StepModeDrawsOneRecordPerClickWithItsInstruction)
     svtest::PumpMessages(100);
     EXPECT_EQ(0, page.drawn);
     EXPECT_EQ("\tWaiting for next step..", Status(w, 2));
-    // A held step button repeats after the repeating delay.
+    // A held step button repeats after the repeating delay. The repeat is slowed so that the
+    // release lands before the texts on a loaded machine too.
     w->repeatDelay = 100;
+    w->repeatInterval = 40;
     const int index = int(SendMessageA(w->toolbar, TB_COMMANDTOINDEX, 2019, 0));
     RECT r = {};
     SendMessageA(w->toolbar, TB_GETITEMRECT, WPARAM(index), LPARAM(&r));
@@ -299,8 +301,13 @@ TEST_F(PreviewFrameTest, StepModeDrawsOneRecordPerClickWithItsInstruction)
     SendMessageA(w->toolbar, WM_LBUTTONUP, 0, at);
     svtest::PumpMessages(50);
     const int held = page.drawn;
+    // One step already under way may still be drawn; a text after it runs with it at once.
+    int oneStep = held + 1;
+    while (oneStep < page.count && (page.records[oneStep].kind == PR_TEXT_MOVE ||
+                                    page.records[oneStep].kind == PR_TEXT_LINE))
+        ++oneStep;
     svtest::PumpMessages(200);
-    EXPECT_LE(page.drawn, held + 1);  // it stops with the button
+    EXPECT_LE(page.drawn, oneStep) << held;  // it stops with the button
     // Leaving step mode draws the rest at once; a stop leaves no thread and the event set.
     ClickButton(w, 2018);
     ASSERT_TRUE(WaitFor([&] { return (w->flags.load() & PWF_DRAWING) == 0; }, 5000));
