@@ -355,14 +355,18 @@ int HN_ViewAngle(float angle)
     return a;
 }
 
-void HN_ViewSplit(int height, int* pieceHeight, int* listHeight)
+void HN_ViewSplit(int height, int* pieceHeight, int* listHeight, int maxList)
 {
+    if (maxList <= 0) {
+        *pieceHeight = height * 3 / 5;
+        *listHeight = height * 2 / 5;
+        return;
+    }
     const float h = float(height);
     float u = 0.6f;
     float l = 1.0f - u;
-    // The list never grows past 75 pixels.
-    if (0.4f * h > 75.0f) {
-        l = 75.0f / h;
+    if (0.4f * h > float(maxList)) {
+        l = float(maxList) / h;
         u = 1.0f - l;
     }
     *pieceHeight = int(h * u);
