@@ -1,0 +1,106 @@
+// Drawing of a digitizing window: a full paint of a 1920 x 1080 window with the raster (and its
+// free-axis lines), the work-area frame and 50 digitized lines of 100 points, all through a
+// 10 x 10 calibration set (budget 16 ms), and the cross that follows the mouse: one removal and
+// one drawing (budget 2 ms). Paints into a DIB of the window's size.
+#include "bench/BenchTimer.h"
+#include "digitizing/DGT_View.h"
+#include "digitizing/DGT_ViewDraw.h"
+#include "nesting/station/model/MirrCalib.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int Width = 1920;
+const int Height = 1080;
+const int32_t TableW = 94487;
+const int32_t TableH = 39369;
+const int Lines = 50;
+const int LinePoints = 100;
+
+}  // namespace
+
+int main()
+{
+    MirrCalib calib(GetModuleHandleA(nullptr));
+    calib.Define("Bench", "", float(TableW), float(TableH), 10, 10);
+    calib.AllocGrid(1);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const tagFPOINT n = calib.GetNominal(r, c);
+            calib.SetMeasured(r, c, tagFPOINT(n.x + 40.0f * float((r * 7 + c * 3) % 11), n.y - 30.0f * float(c % 4)));
+        }
+    calib.AllocGrid(0);
+
+    DGT_View v(1000);
+    v.m_World = LRECT(0, TableH, TableW, 0);
+    v.m_Device = RECT{0, 0, Width, Height};
+
+    std::vector<std::vector<tagFPOINT>> points(Lines);
+    dgt::PaintState s;
+    s.calib = &calib;
+    s.tableWidth = TableW;
+    s.tableHeight = TableH;
+    s.area = LRECT(1000, 1000, 1000, 1000);
+    s.gridShown = true;
+    s.gridX = s.gridY = 3936.96f;
+    s.gridZ = 3936.96f;
+    s.gridAngle = 45.0f;
+    s.linesActive = true;
+    for (int l = 0; l < Lines; ++l) {
+        const float cx = float(l % 10) * 9000 + 4500, cy = float(l / 10) * 7500 + 3750;
+        for (int i = 0; i < LinePoints; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (LinePoints - 1);
+            points[size_t(l)].push_back(tagFPOINT(float(cx + 3000 * std::cos(a)), float(cy + 3000 * std::sin(a))));
+        }
+        s.lines.push_back(dgt::DrawLine{l % 3, points[size_t(l)].data(), LinePoints});
+    }
+
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = Width;
+    bi.bmiHeader.biHeight = -Height;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!mem || !dib) {
+        fprintf(stderr, "no bitmap to paint into\n");
+        return 1;
+    }
+    HGDIOBJ old = SelectObject(mem, dib);
+    auto paint = [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        v.Paint(s, mem, nullptr);
+        GdiFlush();
+    };
+    paint();
+    // The picture must hold the lines: a paint that drew nothing gives no figure.
+    int drawn = 0;
+    for (int i = 0; i < Width * Height; ++i)
+        drawn += static_cast<uint32_t*>(bits)[i] != 0xFFFFFFu;
+    if (drawn < 10000) {
+        fprintf(stderr, "the paint drew %d pixels only\n", drawn);
+        return 1;
+    }
+    printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms "
+           "(budget 16 ms)\n",
+           Lines, LinePoints, Width, Height, svbench::BestOfMs(20, paint));
+
+    int x = 100;
+    auto move = [&] {
+        x = x >= Width - 100 ? 100 : x + 7;
+        v.DrawCursorCross(s, mem, x, Height / 2, 1 | 2);
+        GdiFlush();
+    };
+    printf("mouse move: cross removed and drawn with the rubber band: %.3f ms (budget 2 ms)\n",
+           svbench::BestOfMs(200, move));
+    SelectObject(mem, old);
+    DeleteObject(dib);
+    DeleteDC(mem);
+    return 0;
+}
