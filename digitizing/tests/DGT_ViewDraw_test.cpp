@@ -4,6 +4,7 @@
 #include "digitizing/DGT_ViewDraw.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/tests/support/DibCanvas.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
@@ -474,4 +475,69 @@ TEST(DgtViewDraw, ArrowWithoutGridAndOfLengthZero)
     Canvas bent(300, 200);
     v.DrawArrow(s, bent.dc());
     EXPECT_GT(bent.Count(RGB(0, 0, 0)), 150);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures for a person to look at
+
+namespace {
+
+void SaveCanvas(const Canvas& c, int w, int h, const char* name)
+{
+    svtest::Bitmap b;
+    b.width = w;
+    b.height = h;
+    b.pixels = c.Pixels();
+#ifdef SV_SCREENSHOT_DIR
+    EXPECT_TRUE(svtest::SavePng(b, std::string(SV_SCREENSHOT_DIR) + "/" + name + ".png"));
+#endif
+}
+
+}  // namespace
+
+TEST(DgtViewDraw, TableAndCalibrationPictures)
+{
+    const int w = 960, h = 400;
+    MirrCalib calib;
+    MakeCalibration(calib, 25.0f);
+    DGT_View v(1000);
+    Frame(v, 94487, 39369, w, h);
+    dgt::PaintState s = Colours();
+    s.background = RGB(192, 192, 192);
+    s.calib = &calib;
+    s.tableWidth = 94487;
+    s.tableHeight = 39369;
+    s.area = LRECT(2000, 2000, 2000, 2000);
+    s.gridX = s.gridY = 3936.96f;
+    s.gridZ = 3936.96f;
+    s.gridAngle = 45.0f;
+    s.projector = true;
+    std::vector<tagFPOINT> star;
+    for (int i = 0; i <= 10; ++i) {
+        const double a = 3.14159265358979 * i / 5;
+        const double r = i % 2 ? 6000 : 12000;
+        star.push_back(tagFPOINT(float(30000 + r * std::cos(a)), float(20000 + r * std::sin(a))));
+    }
+    const tagFPOINT hole[] = {{28000, 18000}, {32000, 18000}, {32000, 22000}, {28000, 22000}, {28000, 18000}};
+    s.linesActive = true;
+    s.lines.push_back(dgt::DrawLine{0, star.data(), int32_t(star.size())});
+    s.lines.push_back(dgt::DrawLine{1, hole, 5});
+    // The calibration set covers 3000 x 2000 units: stretch it over this table.
+    calib.SetSize(tagFPOINT(94487.0f, 39369.0f));
+    ASSERT_EQ(1, calib.AllocGrid(0));
+    {
+        Canvas c(w, h, s.background);
+        v.Paint(s, c.dc(), nullptr);
+        EXPECT_GT(c.Count(s.boundaryLine), 100);
+        EXPECT_GT(c.Count(s.internalLine), 20);
+        SaveCanvas(c, w, h, "DigitTable");
+    }
+    ASSERT_EQ(1, calib.AllocGrid(1));
+    {
+        Canvas c(w, h, s.background);
+        v.Paint(s, c.dc(), nullptr);
+        EXPECT_EQ(0, c.Count(s.boundaryLine));
+        EXPECT_GT(c.Count(s.calibCentre), 10);
+        SaveCanvas(c, w, h, "DigitCalibration");
+    }
 }
