@@ -108,6 +108,18 @@ const char* SideSettings(int side)
     return side == 0 ? "Settings\\Left" : "Settings\\Right";
 }
 
+// Points a placement record at the side's key and saves or restores a given window there.
+void Place(OPT_WindowPos& record, const char* name, HWND window, int side, bool save)
+{
+    if (!window)
+        return;
+    record.SetKeys(Root, DigitApp, SideSettings(side));
+    if (save)
+        record.Save(name, window);
+    else
+        record.Restore(name, window);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -180,28 +192,16 @@ System::System()
 
 void System::Load(HWND tool, HWND info, int side)
 {
-    if (tool) {
-        ToolWin.SetKeys(Root, DigitApp, SideSettings(side));
-        ToolWin.Restore("ToolWin", tool);
-    }
-    if (info) {
-        ViewWin.SetKeys(Root, DigitApp, SideSettings(side));
-        ViewWin.Restore("ViewWin", info);
-    }
+    Place(ToolWin, "ToolWin", tool, side, false);
+    Place(ViewWin, "ViewWin", info, side, false);
     Read(*this, *this, SystemFlags);
     Read(*this, *this, SystemInts);
 }
 
 void System::Save(HWND tool, HWND info, int side)
 {
-    if (tool) {
-        ToolWin.SetKeys(Root, DigitApp, SideSettings(side));
-        ToolWin.Save("ToolWin", tool);
-    }
-    if (info) {
-        ViewWin.SetKeys(Root, DigitApp, SideSettings(side));
-        ViewWin.Save("ViewWin", info);
-    }
+    Place(ToolWin, "ToolWin", tool, side, true);
+    Place(ViewWin, "ViewWin", info, side, true);
     Write(*this, *this, SystemFlags);
     Write(*this, *this, SystemInts);
 }
