@@ -5,6 +5,7 @@
 #include "digitizing/DGT_Options.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "nesting/tests/CalibTestSupport.h"
+#include "StationModule.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using calibtest::SetLayerCorrections;
 
 namespace {
 
-HMODULE Library() { return GetModuleHandleA("SVDigit.dll"); }
+HMODULE Library() { return StationModule(); }
 
 // A calibration object of the station, on the given file.
 MirrCalib StationObject(const std::string& file)

@@ -6,6 +6,7 @@
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "runtime/Log.h"
+#include "StationModule.h"
 
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -238,7 +239,7 @@ TEST_F(DigitRegistry, FreshRegistryGivesEveryDefaultOfTheFourTables)
     for (const auto& r : ints)
         EXPECT_EQ(r.want, r.got) << r.name;
     EXPECT_STREQ("default", c.CalibScheme);
-    EXPECT_EQ(Folder(GetModuleHandleA("SVDigit.dll")) + "SV_Calib.bin", c.CalibFile);
+    EXPECT_EQ(Folder(StationModule()) + "SV_Calib.bin", c.CalibFile);
 
     // The stored forms: DWORDs, one-byte bools, eight-byte doubles, colour strings.
     o.Save(nullptr, nullptr, nullptr, 0);
@@ -480,7 +481,7 @@ TEST_F(DigitRegistry, OverlongCalibrationFileIsRefusedWholeAndLogged)
     dgt::Options b;
     b.Load(nullptr, nullptr, nullptr, 0);
     log_close();
-    EXPECT_EQ(Folder(GetModuleHandleA("SVDigit.dll")) + "SV_Calib.bin", b.ilcalib.CalibFile);
+    EXPECT_EQ(Folder(StationModule()) + "SV_Calib.bin", b.ilcalib.CalibFile);
     const std::string logged = svtest::ReadFileBytes(log);
     EXPECT_NE(std::string::npos, logged.find("\"CalibFile\" is longer than 259 characters")) << logged;
 }
@@ -492,10 +493,10 @@ TEST(DigitLibrary, DefaultCalibrationFileLiesBesideTheLibrary)
     const std::string folder = svtest::TempDir() + "\\copy";
     CreateDirectoryA(folder.c_str(), nullptr);
     const std::string copy = folder + "\\SVDigit.dll";
-    ASSERT_TRUE(CopyFileA((Folder(GetModuleHandleA("SVDigit.dll")) + "SVDigit.dll").c_str(), copy.c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA((Folder(StationModule()) + "SVDigit.dll").c_str(), copy.c_str(), FALSE));
     HMODULE m = LoadLibraryExA(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     ASSERT_NE(nullptr, m);
-    ASSERT_NE(GetModuleHandleA("SVDigit.dll"), m) << "the copy is a module of its own";
+    ASSERT_NE(StationModule(), m) << "the copy is a module of its own";
     EXPECT_EQ(folder + "\\", Folder(m));
     // The options of the copy, made by the copy's own constructor.
     using Make = void (*)(dgt::Options*);
