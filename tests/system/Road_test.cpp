@@ -892,11 +892,11 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     // The piece menu; asked again every 5 s as an operator would, since a command that comes
     // while the station is still starting on a loaded machine can go unanswered.
     HWND menu = nullptr;
-    DWORD asked = 0;
+    DWORD askedAt = 0;
     const bool opened = WaitFor([&] {
-        if (asked == 0 || GetTickCount() - asked >= 5000) {
+        if (askedAt == 0 || GetTickCount() - askedAt >= 5000) {
             PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);
-            asked = GetTickCount();
+            askedAt = GetTickCount();
         }
         return (menu = PieceMenuOf(Pid(), nest)) != nullptr;
     });
