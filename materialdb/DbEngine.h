@@ -214,7 +214,9 @@ public:
     // (DB_ERR_DAMAGED_FIELD) and DamagedField names that field.
     int Go(int32_t rec);
     const char* DamagedField() const { return m_damagedField.c_str(); }
-    int Bottom();         // 0, DB_EOF for an empty table (blank buffer), -1 on failure
+    // The last record, other stations' appends included: 0, DB_EOF for an empty table (blank
+    // buffer), -1 on failure.
+    int Bottom();
     int AppendStart(int useMemo = 0);
     int Append();         // 0, or -1
     int Write(int32_t rec);  // 0, or -1
