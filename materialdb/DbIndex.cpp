@@ -4,6 +4,7 @@
 
 #include "DbBytes.h"
 #include "common/SafeSave.h"
+#include "common/ScopedWin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -528,10 +529,6 @@ CLS_DbIndex* CLS_DbTable::CreateIndex(const char* path, const DbTagInfo* tags, i
         m_context->SetError(DB_ERR_CREATE);
         return nullptr;
     }
-    struct Held {
-        CLS_DbTable* table;
-        ~Held() { table->Unlock(); }
-    };
     try {
         std::unique_ptr<CLS_DbIndex> index(new CLS_DbIndex);
         index->m_table = this;
@@ -541,7 +538,7 @@ CLS_DbIndex* CLS_DbTable::CreateIndex(const char* path, const DbTagInfo* tags, i
                 return nullptr;
         if (Lock() != 0)
             return nullptr;
-        Held held{this};
+        auto unlock = sv::MakeScopeExit([this] { Unlock(); });
         if (BuildTags(*index) != 0)
             return nullptr;
         if (index->Write() != 0)
@@ -569,16 +566,12 @@ CLS_DbIndex* CLS_DbTable::OpenIndex(const char* path)
         m_context->SetError(DB_ERR_OPEN);
         return nullptr;
     }
-    struct Held {
-        CLS_DbTable* table;
-        ~Held() { table->Unlock(); }
-    };
     try {
         // Read, checked against the table and written anew as one step under the table lock
         // (see Rewrite).
         if (Lock() != 0)
             return nullptr;
-        Held held{this};
+        auto unlock = sv::MakeScopeExit([this] { Unlock(); });
         std::string f;
         DWORD err = 0;
         if (!sv::LoadWholeFile(path, f, kMaxIndexFile, &err)) {
