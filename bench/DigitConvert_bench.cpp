@@ -63,7 +63,7 @@ int main()
         return 1;
     }
     work->FreeObjects();
-    printf("MakeDigitizedPiece, %d lines of %d points into %d objects: %.3f ms (budget 5 ms)\n", Lines,
-           Lines * PointsPerLine, Objects, ms);
+    printf("MakeDigitizedPiece, %d lines of %d points into %d objects: %.3f ms (budget 5 ms) %s\n", Lines,
+           Lines * PointsPerLine, Objects, ms, ms < 5.0 ? "met" : "missed");
     return 0;
 }

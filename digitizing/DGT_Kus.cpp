@@ -86,13 +86,7 @@ void DGT_Kus::Move(tagAPOINT d)
 {
     if (!points)
         return;
-    HN_OutlineExtremes e;
-    for (int32_t i = 0; i < pointCount; ++i) {
-        points[i].x += d.x;
-        points[i].y += d.y;
-        if (i < outerCount)
-            e.Add(points[i].x, points[i].y);
-    }
+    const HN_OutlineExtremes e = HN_MoveOutline(points, pointCount, outerCount, d.x, d.y);
     if (outerCount > 0) {
         position.x = e.CentreX();
         position.y = e.CentreY();
@@ -118,14 +112,7 @@ void DGT_Kus::Rotate(float angleDegrees)
     MoveToOrigin();
     double S, C;
     HN_TurnSinCos(angleDegrees, &S, &C);
-    HN_OutlineExtremes e;
-    for (int32_t i = 0; i < pointCount; ++i) {
-        const double x = points[i].x, y = points[i].y;
-        points[i].x = float(x * C - y * S);
-        points[i].y = float(y * C + x * S);
-        if (i < outerCount)
-            e.Add(points[i].x, points[i].y);
-    }
+    const HN_OutlineExtremes e = HN_TurnOutline(points, pointCount, outerCount, S, C);
     tagAPOINT centre;
     centre.x = outerCount > 0 ? -e.CentreX() : 0.0f;
     centre.y = outerCount > 0 ? -e.CentreY() : 0.0f;

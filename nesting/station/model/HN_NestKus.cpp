@@ -15,13 +15,7 @@ void HN_NestKus::Move(const tagAPOINT& offset)
     if (!points)
         return;
     const float dx = offset.x, dy = offset.y;
-    Extremes e;
-    for (int32_t i = 0; i < pointCount; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
-        if (i < outerCount)
-            e.Add(points[i].x, points[i].y);
-    }
+    const Extremes e = HN_MoveOutline(points, pointCount, outerCount, dx, dy);
     position.x = (e.minX + e.maxX) / 2;
     position.y = (e.minY + e.maxY) / 2;
     box.SetF(e.minX, e.maxY, e.maxX, e.minY);
@@ -52,14 +46,7 @@ void HN_NestKus::Rotate(float angleDegrees)
     HN_QuadrantSinCos(angleDegrees, &S, &C);
     if (!points)
         return;
-    Extremes e;
-    for (int32_t i = 0; i < pointCount; ++i) {
-        const double x = points[i].x, y = points[i].y;
-        points[i].x = float(x * C - y * S);
-        points[i].y = float(y * C + x * S);
-        if (i < outerCount)
-            e.Add(points[i].x, points[i].y);
-    }
+    const Extremes e = HN_TurnOutline(points, pointCount, outerCount, S, C);
     const double lx = labelBox.left, ty = labelBox.top, rx = labelBox.right, by = labelBox.bottom;
     labelBox.left = float(lx * C - ty * S);
     labelBox.top = float(ty * C + lx * S);

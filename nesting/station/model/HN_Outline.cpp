@@ -9,6 +9,31 @@ void SetPenDown(ATR& a, bool down, bool clearPen)
 
 }  // namespace
 
+HN_OutlineExtremes HN_MoveOutline(tagAPOINT* points, int32_t n, int32_t outerCount, float dx, float dy)
+{
+    HN_OutlineExtremes e;
+    for (int32_t i = 0; points && i < n; ++i) {
+        points[i].x += dx;
+        points[i].y += dy;
+        if (i < outerCount)
+            e.Add(points[i].x, points[i].y);
+    }
+    return e;
+}
+
+HN_OutlineExtremes HN_TurnOutline(tagAPOINT* points, int32_t n, int32_t outerCount, double S, double C)
+{
+    HN_OutlineExtremes e;
+    for (int32_t i = 0; points && i < n; ++i) {
+        const double x = points[i].x, y = points[i].y;
+        points[i].x = float(x * C - y * S);
+        points[i].y = float(y * C + x * S);
+        if (i < outerCount)
+            e.Add(points[i].x, points[i].y);
+    }
+    return e;
+}
+
 void HN_MirrorOutline(tagAPOINT* points, int32_t pointCount, int32_t outerCount, bool inX, bool clearPen)
 {
     if (!points)

@@ -25,6 +25,12 @@ struct HN_OutlineExtremes
     FRECT Box() const { return FRECT(minX, maxY, maxX, minY); }
 };
 
+// Moves n points by dx, dy; the extremes of the outer ones [0, outerCount) after the move.
+HN_OutlineExtremes HN_MoveOutline(tagAPOINT* points, int32_t n, int32_t outerCount, float dx, float dy);
+// Turns n points about the origin by the sine S and cosine C (in double precision, stored as
+// float); the extremes of the turned outer ones.
+HN_OutlineExtremes HN_TurnOutline(tagAPOINT* points, int32_t n, int32_t outerCount, double S, double C);
+
 // Mirrors n points about the y axis (inX) or the x axis, the outer boundary [0, outerCount)
 // reversed so that it keeps its direction: its last point pen down, its first pen up, and a
 // repeated point whose copies differ in pen state made up then down. clearPen: those points
