@@ -2,6 +2,7 @@
 #include "DGT_Kus.h"
 #include "DGT_Layout.h"
 #include "DGT_Line.h"
+#include "DGT_Options.h"
 #include "DGT_View.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
@@ -57,6 +58,11 @@ void DGT_WorkRecord::Reset(int32_t optionWasteMethod, int32_t optionFullToolbar)
     if (wasteMethod == 0)
         wasteMethod = optionWasteMethod;
     extendedToolbar = optionFullToolbar;
+}
+
+void DGT_WorkRecord::Reset(const dgt::Options& options)
+{
+    Reset(options.WasteMethod, options.system.ToolExtent);
 }
 
 void FreeDgtSession(DGT_Session* s)

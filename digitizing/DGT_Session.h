@@ -56,6 +56,8 @@ struct DGT_WorkRecord
     // object 1, page 1, every window field cleared; the waste method only when it is still 0,
     // the extended toolbar from the full-toolbar switch always.
     void Reset(int32_t optionWasteMethod, int32_t optionFullToolbar);
+    // The same with the waste method and the full-toolbar switch of the session's options.
+    void Reset(const dgt::Options& options);
     // Menu entry k (from 1): 0 outside 1..MenuEntries. SetMenuEntry refuses (0) such a k.
     int32_t MenuEntry(int32_t k) const { return k >= 1 && k <= MenuEntries ? menuObjects[k - 1] : 0; }
     int SetMenuEntry(int32_t k, int32_t objectIndex)

@@ -3,6 +3,7 @@
 #include "digitizing/DGT_Kus.h"
 #include "digitizing/DGT_Layout.h"
 #include "digitizing/DGT_Line.h"
+#include "digitizing/DGT_Options.h"
 #include "digitizing/DGT_Session.h"
 #include "digitizing/DGT_View.h"
 #include "common/MTH_Units.h"
@@ -227,6 +228,20 @@ TEST(DgtWorkRecord, ResetGivesTheStartState)
     EXPECT_EQ(nullptr, refused->objects);
     EXPECT_EQ(0, refused->objectCapacity);
     EXPECT_EQ(2, refused->columns);
+}
+
+TEST(DgtWorkRecord, ResetTakesTheOptionsValues)
+{
+    dgt::Options o;
+    o.WasteMethod = 4;
+    o.system.ToolExtent = 0;
+    auto w = std::make_unique<DGT_WorkRecord>();
+    memset(w.get(), 0, sizeof *w);
+    w->extendedToolbar = 1;
+    w->Reset(o);
+    EXPECT_EQ(4, w->wasteMethod);
+    EXPECT_EQ(0, w->extendedToolbar);
+    w->FreeObjects();
 }
 
 TEST(DgtWorkRecord, MenuEntriesAreNumberedFromOne)
