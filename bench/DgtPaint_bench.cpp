@@ -1,10 +1,14 @@
-// Drawing of a digitizing window: a full paint of a 1920 x 1080 window with the raster (and its
-// free-axis lines), the work-area frame and 50 digitized lines of 100 points, all through a
-// 10 x 10 calibration set (budget 16 ms), and the cross that follows the mouse: one removal and
-// one drawing (budget 2 ms). Paints into a DIB of the window's size.
+// Drawing of a digitizing window: the device points of 200 placed pieces of 500 points through a
+// 10 x 10 calibration set, then a full paint of a 1920 x 1080 window with the raster (and its
+// free-axis lines), the work-area frame and 50 digitized lines of 100 points through the same set
+// (together: budget 16 ms), and the cross that follows the mouse: one removal and one drawing
+// (budget 2 ms). Paints into a DIB of the window's size.
 #include "bench/BenchTimer.h"
+#include "digitizing/DGT_Kus.h"
 #include "digitizing/DGT_View.h"
 #include "digitizing/DGT_ViewDraw.h"
+#include "common/SvHeap.h"
+#include "common/tests/support/DibCanvas.h"
 #include "nesting/station/model/MirrCalib.h"
 
 #include <cmath>
@@ -19,6 +23,8 @@ const int32_t TableW = 94487;
 const int32_t TableH = 39369;
 const int Lines = 50;
 const int LinePoints = 100;
+const int Pieces = 200;
+const int PiecePoints = 500;
 
 }  // namespace
 
@@ -37,6 +43,24 @@ int main()
     DGT_View v(1000);
     v.m_World = LRECT(0, TableH, TableW, 0);
     v.m_Device = RECT{0, 0, Width, Height};
+
+    if (!v.Reserve(Pieces)) {
+        fprintf(stderr, "no room for the pieces\n");
+        return 1;
+    }
+    for (int j = 0; j < Pieces; ++j) {
+        auto* k = new DGT_Kus;
+        k->pointCount = k->outerCount = PiecePoints;
+        k->points = SvHeapAllocArray<tagAPOINT>(PiecePoints);
+        const float cx = float(j % 20) * 4600 + 2300, cy = float(j / 20) * 3900 + 1950;
+        for (int i = 0; i < PiecePoints; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (PiecePoints - 1);
+            k->points[i] = tagAPOINT(float(cx + 1800 * std::cos(a)), float(cy + 1500 * std::sin(a)), ATR());
+        }
+        v.pieces[j] = k;
+        v.devicePoints[j] = SvHeapAllocArray<tagLPOINT>(PiecePoints);
+    }
+    v.pieceCount = Pieces;
 
     std::vector<std::vector<tagFPOINT>> points(Lines);
     dgt::PaintState s;
@@ -58,20 +82,12 @@ int main()
         s.lines.push_back(dgt::DrawLine{l % 3, points[size_t(l)].data(), LinePoints});
     }
 
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = Width;
-    bi.bmiHeader.biHeight = -Height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!mem || !dib) {
+    svtest::DibCanvas canvas(Width, Height, RGB(255, 255, 255));
+    HDC mem = canvas.dc();
+    if (!mem) {
         fprintf(stderr, "no bitmap to paint into\n");
         return 1;
     }
-    HGDIOBJ old = SelectObject(mem, dib);
     auto paint = [&] {
         RECT r = {0, 0, Width, Height};
         FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
@@ -80,16 +96,23 @@ int main()
     };
     paint();
     // The picture must hold the lines: a paint that drew nothing gives no figure.
-    int drawn = 0;
-    for (int i = 0; i < Width * Height; ++i)
-        drawn += static_cast<uint32_t*>(bits)[i] != 0xFFFFFFu;
+    const int drawn = canvas.CountNot(RGB(255, 255, 255));
     if (drawn < 10000) {
         fprintf(stderr, "the paint drew %d pixels only\n", drawn);
         return 1;
     }
-    printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms "
-           "(budget 16 ms)\n",
-           Lines, LinePoints, Width, Height, svbench::BestOfMs(20, paint));
+    v.ToScreen(&calib);
+    if (v.pieces[Pieces - 1]->screenPointCount != PiecePoints) {
+        fprintf(stderr, "the device points were not built\n");
+        return 1;
+    }
+    const double screen = svbench::BestOfMs(20, [&] { v.ToScreen(&calib); });
+    const double painted = svbench::BestOfMs(20, paint);
+    printf("ToScreen, %d pieces of %d points, 10 x 10 calibration: %.2f ms\n", Pieces, PiecePoints, screen);
+    printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms\n", Lines,
+           LinePoints, Width, Height, painted);
+    printf("ToScreen and paint together: %.2f ms (budget 16 ms) %s\n", screen + painted,
+           screen + painted < 16.0 ? "met" : "missed");
 
     int x = 100;
     auto move = [&] {
@@ -97,10 +120,8 @@ int main()
         v.DrawCursorCross(s, mem, x, Height / 2, 1 | 2);
         GdiFlush();
     };
-    printf("mouse move: cross removed and drawn with the rubber band: %.3f ms (budget 2 ms)\n",
-           svbench::BestOfMs(200, move));
-    SelectObject(mem, old);
-    DeleteObject(dib);
-    DeleteDC(mem);
+    const double moved = svbench::BestOfMs(200, move);
+    printf("mouse move: cross removed and drawn with the rubber band: %.3f ms (budget 2 ms) %s\n", moved,
+           moved < 2.0 ? "met" : "missed");
     return 0;
 }

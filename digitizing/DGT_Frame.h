@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <cstdint>
 
+// The main window's procedure ("DigitArrea"). Its creation parameter: 0 for the first (or only)
+// window of a station, the second session's key for the second window of a twin station.
+LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
 namespace dgt {
 
 // The world rectangle of a table of width x height units in a device rectangle: (0, height,

@@ -417,7 +417,8 @@ void DGT_View::DrawFullCross(const dgt::PaintState& s, HDC dc)
 
 void DGT_View::DrawRubberBand(const dgt::PaintState& s, HDC dc, int32_t x, int32_t y)
 {
-    if (!dc || !s.linesActive || !s.hasCurrent || s.lines.empty())
+    // In calibration the lines are not drawn, nor is the band to the last point.
+    if (!dc || !s.linesActive || !s.hasCurrent || s.lines.empty() || HN_CalibIsGridAllocated(s.calib))
         return;
     const dgt::DrawLine& current = s.lines.back();
     if (current.count <= 0 || !current.points)

@@ -423,6 +423,19 @@ TEST(DgtViewDraw, RubberBandAndLastSegment)
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(200, 90));
     v.DrawCursorCross(s, canvas.dc(), 200, 100, 1);
     EXPECT_EQ(blank, canvas.Pixels());
+    // In calibration the cross comes without the band, as the lines are not drawn.
+    {
+        MirrCalib calib;
+        ASSERT_EQ(1, calib.Define("test", "", 3000.0f, 2000.0f, 4, 4));
+        ASSERT_EQ(1, calib.AllocGrid(1));
+        s.calib = &calib;
+        v.DrawCursorCross(s, canvas.dc(), 200, 100, 2);
+        EXPECT_EQ(RGB(255, 255, 255), canvas.At(150, 100));
+        EXPECT_EQ(RGB(0, 0, 0), canvas.At(v.crossX, v.crossY - 10));
+        v.DrawCursorCross(s, canvas.dc(), 200, 100, 1);
+        EXPECT_EQ(blank, canvas.Pixels());
+        s.calib = nullptr;
+    }
     // Two points: the segment stays, the cross comes back where it was.
     const tagFPOINT two[] = {{1000, 1000}, {2000, 1000}};
     s.lines.back() = dgt::DrawLine{0, two, 2};
