@@ -522,16 +522,6 @@ void DGT_View::DrawArrow(const dgt::PaintState& s, HDC dc)
         if (cellX >= 1 && cellY >= 1)
             n = std::max<int64_t>(2, std::max(std::llabs(vx) / cellX, std::llabs(vy) / cellY) + 1);
     }
-    const int64_t dx = vx / (n - 1), dy = vy / (n - 1);
     HN_PaintLine line(*this, s.calib, 0);
-    line.Add(float(x0), float(y0));
-    for (int64_t k = 1; k <= n - 1; ++k)
-        line.Add(float(x0 + k * dx), float(y0 + k * dy));
-    line.Add(float(x1), float(y1));
-    line.Draw(dc);
-    const double fx = double(vx), fy = double(vy);
-    line.Add(float(x1 - Trunc(0.25 * fx + 0.07 * fy)), float(y1 - Trunc(0.25 * fy - 0.07 * fx)));
-    line.Add(float(x1), float(y1));
-    line.Add(float(x1 - Trunc(0.25 * fx - 0.07 * fy)), float(y1 - Trunc(0.25 * fy + 0.07 * fx)));
-    line.Draw(dc);
+    HN_WalkArrow(line, dc, x0, y0, x1, y1, n);
 }

@@ -97,6 +97,24 @@ void HN_WalkZones(HN_PaintLine& line, HDC dc, float width, float length, int col
     }
 }
 
+void HN_WalkArrow(HN_PaintLine& line, HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t n)
+{
+    n = std::max<int64_t>(2, n);
+    const int64_t vx = x1 - x0, vy = y1 - y0;
+    const int64_t dx = vx / (n - 1), dy = vy / (n - 1);
+    line.Add(float(x0), float(y0));
+    for (int64_t k = 1; k < n - 1; ++k)
+        line.Add(float(x0 + k * dx), float(y0 + k * dy));
+    line.Add(float(x1), float(y1));
+    line.Draw(dc);
+    // The head's offsets in 64 bits: a quarter of the arrow turned by about 16 degrees each way.
+    const double fx = double(vx), fy = double(vy);
+    line.Add(float(x1 - int64_t(0.25 * fx + 0.07 * fy)), float(y1 - int64_t(0.25 * fy - 0.07 * fx)));
+    line.Add(float(x1), float(y1));
+    line.Add(float(x1 - int64_t(0.25 * fx - 0.07 * fy)), float(y1 - int64_t(0.25 * fy + 0.07 * fx)));
+    line.Draw(dc);
+}
+
 void HN_DrawCalibMark(HDC dc, const HN_PaintLine& line, int type, float x, float y, float d, bool dot)
 {
     auto stroke = [&](float xa, float ya, float xb, float yb) {

@@ -4,6 +4,7 @@
 #pragma once
 #include "HN_PaintLine.h"
 #include <windows.h>
+#include <cstdint>
 
 class MirrCalib;
 
@@ -33,6 +34,10 @@ void HN_WalkMiddleLine(HN_PaintLine& line, HDC dc, const MirrCalib* calib, float
 // edges at x = width and y = length are drawn too (otherwise a table frame draws them).
 void HN_WalkZones(HN_PaintLine& line, HDC dc, float width, float length, int columns, int rows, int cuts,
                   bool farEdges);
+// The drag arrow from (x0, y0) to (x1, y1) in table units: the shaft through n points (its ends
+// included, n at least 2) evenly spaced, so that the calibration can bend it, then the head, two
+// strokes back from the tip a quarter of the arrow long.
+void HN_WalkArrow(HN_PaintLine& line, HDC dc, int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t n);
 // A calibration node's mark of half size d at (x, y), through line's mapping only (the node is
 // a measured position already): type 1 cross, 2 X-cross, 3 square, 4 circle (with the brush
 // selected); any other type a dot, drawn one pixel long when dot is set.

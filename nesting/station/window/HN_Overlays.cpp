@@ -380,18 +380,8 @@ void HN_NestView::DrawDragArrow(HN_NestSession& s)
     const int64_t stepY = std::max<int64_t>(1, (int64_t(m_World.top) - m_World.bottom) / ny);
     const int64_t vx = int64_t(x1) - x0, vy = int64_t(y1) - y0;
     const int64_t n = std::max<int64_t>(2, 1 + std::max(std::llabs(vx) / stepX, std::llabs(vy) / stepY));
-    const int64_t dx = vx / (n - 1), dy = vy / (n - 1);
     HN_PaintLine line(*this, s.calib, 0);
-    line.Add(float(x0), float(y0));
-    for (int64_t k = 1; k < n - 1; ++k)
-        line.Add(float(x0 + k * dx), float(y0 + k * dy));
-    line.Add(float(x1), float(y1));
-    line.Draw(dc);
-    const double fvx = double(vx), fvy = double(vy);
-    line.Add(float(x1 - int32_t(0.25 * fvx + 0.07 * fvy)), float(y1 - int32_t(0.25 * fvy - 0.07 * fvx)));
-    line.Add(float(x1), float(y1));
-    line.Add(float(x1 - int32_t(0.25 * fvx - 0.07 * fvy)), float(y1 - int32_t(0.25 * fvy + 0.07 * fvx)));
-    line.Draw(dc);
+    HN_WalkArrow(line, dc, x0, y0, x1, y1, n);
     SetROP2(dc, oldRop);
 }
 
