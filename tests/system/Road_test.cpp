@@ -915,6 +915,8 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
     ASSERT_NE(nullptr, nest) << "no nest window";
     Settle(nest);
+    // The order manager's window was in front last: the clicks below must reach the station.
+    ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
     // The piece menu; asked again every 5 s as an operator would, since a command that comes
     // while the station is still starting on a loaded machine can go unanswered.
     HWND menu = nullptr;
