@@ -1,6 +1,8 @@
 // DXF document reader: one pass over the file, pair by pair, building the document in place.
 #include "DxfReader.h"
 
+#include "common/ShortCopy.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -115,27 +117,6 @@ const char* SkipBlanks(const char* s, const char* end)
         ++s;
     }
     return negative ? -v : v;
-}
-
-// Copies a short text with a few fixed-size moves (the ones that overlap cost nothing): the
-// compiler's inline copy of a variable length starts slowly, and values are a few bytes long.
-inline void CopyShort(char* out, const char* in, size_t n)
-{
-    if (n >= 16 && n <= 32) {
-        std::memcpy(out, in, 16);
-        std::memcpy(out + n - 16, in + n - 16, 16);
-    } else if (n >= 8 && n < 16) {
-        std::memcpy(out, in, 8);
-        std::memcpy(out + n - 8, in + n - 8, 8);
-    } else if (n >= 4 && n < 8) {
-        std::memcpy(out, in, 4);
-        std::memcpy(out + n - 4, in + n - 4, 4);
-    } else if (n < 4) {
-        for (size_t i = 0; i < n; ++i)
-            out[i] = in[i];
-    } else {
-        std::memcpy(out, in, n);
-    }
 }
 
 inline bool SameBytes(const char* a, const char* b, size_t n)
@@ -612,7 +593,7 @@ void DXFReader::ReadPair()
             const char* q = ScanPlainDecimal(s, e, d);
             if (q && q < e && (*q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n'))) {
                 const size_t n = size_t(q - s);  // at most 21 bytes
-                CopyShort(value, s, n);
+                sv::CopyShort(value, s, n);
                 value[n] = '\0';
                 m_lineText = s;
                 m_lineLength = n;
@@ -705,7 +686,7 @@ value:
         return;
     }
     const size_t keep = m_lineLength < sizeof value - 1 ? m_lineLength : sizeof value - 1;
-    CopyShort(value, s, keep);
+    sv::CopyShort(value, s, keep);
     value[keep] = '\0';
     if (kind == DXFK_REAL) {
         double d = 0;
@@ -746,7 +727,7 @@ void DXFReader::DecodeText(const char* raw, size_t length)
     if (plain || (codePage == 0 && std::memchr(raw, '\\', length) == nullptr) ||
         (codePage == GetACP() && std::memchr(raw, '\\', length) == nullptr)) {
         const size_t keep = length < sizeof value - 1 ? length : sizeof value - 1;
-        CopyShort(value, raw, keep);
+        sv::CopyShort(value, raw, keep);
         value[keep] = '\0';
         return;
     }
