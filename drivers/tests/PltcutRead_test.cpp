@@ -534,6 +534,52 @@ TEST(PltCutReader, AWindowLeftBySeekIsNotTrustedAfterAnotherWriterAppended)
     EXPECT_FLOAT_EQ(30.0f, piece.boundaryBox.top);
 }
 
+TEST(PltCutReader, AListingGoesOnIntoPiecesAppendedWhileItRan)
+{
+    // The listing has read ahead to the job end when another driver appends a piece over it,
+    // and holds no lock between its calls: the rest of the listing and the new piece follow.
+    const std::string path = WriteFile("growing.cut", [](DRV_PltCut& w) {
+        for (int i = 0; i < 40; ++i) {
+            const std::string name = "piece" + std::to_string(i);
+            Piece(w, name.c_str(), "38 F", [&] {
+                for (int k = 0; k < 3; ++k)
+                    Polygon(w, Square(float(k), 0, 10, true));
+            });
+        }
+    });
+    DRV_PltCut d(path.c_str());
+    ASSERT_EQ(1, d.IsOK());
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, k);
+        names.push_back(k->name1);
+        CLS_IOKUS piece = *k;
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+    }
+    {
+        DRV_PltCut other(path.c_str());
+        ASSERT_EQ(1, other.Lock(0, -1));
+        const long at = other.GetAppendPos();
+        other.Seek(at, 0);
+        other.W_PieceStart();
+        Polygon(other, Square(0, 0, 30, true));
+        other.W_CUT_PieceDir("heel", "38 F", 0, 0, 1, 1);
+        other.W_JobEnd();
+        other.W_FileEnd();
+        other.UnLock();
+    }
+    while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+        names.push_back(k->name1);
+        CLS_IOKUS piece = *k;
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+        EXPECT_FLOAT_EQ(names.back() == "heel" ? 30.0f : 10.0f, piece.boundaryBox.top) << names.back();
+    }
+    ASSERT_EQ(41u, names.size());
+    EXPECT_EQ("piece39", names[39]);
+    EXPECT_EQ("heel", names[40]);
+}
+
 TEST(PltCutReader, NetworkFileIsReadThroughACopyAndGetsItsChanges)
 {
     const std::string share = drvtest::Scratch() + "\\share";
