@@ -157,7 +157,8 @@ inline bool SameBytes(const char* a, const char* b, size_t n)
     if (digits == 0 || digits > 19 || decimals > 22 || m > (UINT64_C(1) << 53) ||
         (s < end && (*s == 'e' || *s == 'E')))
         return nullptr;
-    const double v = double(m) / kTens[decimals];
+    // Zeros ("0.0", the z of flat drawings) and whole numbers need no division.
+    const double v = m == 0 || decimals == 0 ? double(m) : double(m) / kTens[decimals];
     out = negative ? -v : v;
     return s;
 }
@@ -658,7 +659,16 @@ value:
         if (code == 0)
             while (length && (s[length - 1] == ' ' || s[length - 1] == '\t'))
                 --length;
-        DecodeText(s, length);
+        // Names and words are plain ASCII: they are taken as they stand without a call.
+        bool plain = length < sizeof value;
+        for (size_t i = 0; i < length && plain; ++i)
+            plain = static_cast<unsigned char>(s[i]) < 0x80 && s[i] != '\\';
+        if (plain) {
+            sv::CopyShort(value, s, length);
+            value[length] = '\0';
+        } else {
+            DecodeText(s, length);
+        }
         if (code == 0) {
             // Entities come in long runs of one word (VERTEX): the last word is kept with its
             // terminator, and a value equal to it has its number.
@@ -781,9 +791,14 @@ int DXFReader::GetLayerIndex(const char* name, int32_t color)
 {
     // Consecutive entities nearly always share a layer: look at the last one first. Layers are
     // only ever appended, so the first match found earlier stays the first match.
-    if (layers && m_lastLayer >= 0 && uint32_t(m_lastLayer) < layers->count &&
-        layers->data[m_lastLayer]->name && SameText(layers->data[m_lastLayer]->name, name))
-        return m_lastLayer;
+    if (layers && m_lastLayer >= 0 && uint32_t(m_lastLayer) < layers->count && layers->data[m_lastLayer]->name) {
+        const char* a = layers->data[m_lastLayer]->name;
+        const char* b = name;
+        while (*a && *a == *b)
+            ++a, ++b;
+        if (*a == *b || SameText(layers->data[m_lastLayer]->name, name))
+            return m_lastLayer;
+    }
     int i = FindLayer(name);
     if (i == -1) {
         if (!layers)
