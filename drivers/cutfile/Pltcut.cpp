@@ -77,10 +77,8 @@ DRV_PltCut::~DRV_PltCut()
 void DRV_PltCut::DropBuffer()
 {
     SvHeapRelease(m_buffer);
-    m_buffer = nullptr;
     m_window = nullptr;
     SvHeapRelease(m_ahead);
-    m_ahead = nullptr;
     m_aheadFill = 0;
     m_bufFill = m_bufCapacity = m_bufLoaded = m_bufOffset = m_bufPos = m_bufRecheck = 0;
 }
