@@ -77,9 +77,6 @@ DRV_PltCut::~DRV_PltCut()
 void DRV_PltCut::DropBuffer()
 {
     SvHeapRelease(m_buffer);
-    m_window = nullptr;
-    SvHeapRelease(m_ahead);
-    m_aheadFill = 0;
     m_bufFill = m_bufCapacity = m_bufLoaded = m_bufOffset = m_bufPos = m_bufRecheck = 0;
 }
 
@@ -124,7 +121,6 @@ int DRV_PltCut::Close()
     const int written = UnLock();
     m_outFailed = 0;
     CLS_BFile::Close();
-    DropAhead();
     m_bufLoaded = m_bufFill = m_bufOffset = m_bufPos = m_bufRecheck = 0;
     // 0 when records the driver had taken could not be written.
     return written;
@@ -168,7 +164,6 @@ long DRV_PltCut::SeekToBegin()
     // A scan from the start reads the file afresh.
     FlushOut();
     m_end = 0;
-    DropAhead();
     m_bufLoaded = m_bufFill = m_bufOffset = m_bufPos = m_bufRecheck = 0;
     m_keepFrom = -1;
     CLS_BFile::SeekToBegin();
@@ -194,9 +189,9 @@ int DRV_PltCut::Have(int n)
     int32_t from = m_bufPos;
     if (m_keepFrom >= 0 && m_keepFrom < m_bufPos && m_bufPos - m_keepFrom <= m_bufCapacity / 2)
         from = m_keepFrom;
-    if (m_bufPos < 0)
+    if (m_bufPos < 0 || CLS_BFile::Seek(from, 0) != from)
         return 0;
-    const int got = LoadWindow(from);
+    const int got = DRV_FileFather::Read(m_buffer, m_bufCapacity);
     if (got <= m_bufPos - from)
         return 0;
     m_bufOffset = from;
@@ -209,66 +204,6 @@ int DRV_PltCut::Have(int n)
         m_bufLength = CLS_BFile::GetLength();
     const int left = m_bufOffset + got - m_bufPos;
     return left < n ? left : n;
-}
-
-// Fills the window from `from`: the byte count (short at the file's end), or -1.
-int DRV_PltCut::LoadWindow(int32_t from)
-{
-    const int64_t aheadEnd = int64_t(m_aheadOffset) + m_aheadFill;
-    if (m_aheadFill > 0 && from >= m_aheadOffset &&
-        (from + int64_t(m_bufCapacity) <= aheadEnd || (aheadEnd >= m_aheadLength && from <= aheadEnd)) &&
-        CLS_BFile::GetLength() == m_aheadLength) {
-        const int64_t left = aheadEnd - from;
-        const int n = left < m_bufCapacity ? int(left) : m_bufCapacity;
-        m_window = m_ahead + (from - m_aheadOffset);
-        // The file stands where reading the window from it would have left it.
-        CLS_BFile::Seek(from + n, 0);
-        return n;
-    }
-    // A read that goes on where the block before ended reads twice as far ahead as that one
-    // did, up to the block's room; one after a jump (a look-up by name) reads a window's worth.
-    const bool onward = m_aheadFill > 0 && from >= m_aheadOffset && from <= aheadEnd;
-    m_aheadWant = onward ? (m_aheadWant < kAheadRoom / 2 ? 2 * m_aheadWant : int32_t(kAheadRoom)) : m_bufCapacity;
-    if (m_aheadWant < m_bufCapacity)
-        m_aheadWant = m_bufCapacity;
-    m_aheadFill = 0;
-    m_window = m_buffer;
-    if (m_bufLength <= uint32_t(m_bufCapacity)) {
-        // The window holds what is left of the file: no block ahead.
-        if (CLS_BFile::Seek(from, 0) != from)
-            return -1;
-        return DRV_FileFather::Read(m_buffer, m_bufCapacity);
-    }
-    if (!m_ahead) {
-        m_ahead = static_cast<uint8_t*>(SvHeapAlloc(size_t(kAheadRoom) + 256));
-        if (!m_ahead) {
-            if (CLS_BFile::Seek(from, 0) != from)
-                return -1;
-            return DRV_FileFather::Read(m_buffer, m_bufCapacity);
-        }
-    }
-    // The length and the bytes under one lock, so that they belong together.
-    const bool held = m_lockHeld != 0;
-    if (!held && !DRV_FileFather::Lock(0, -1))
-        return -1;
-    const uint32_t length = CLS_BFile::GetLength();
-    int got = -1;
-    if (CLS_BFile::Seek(from, 0) == from)
-        got = DRV_FileFather::Read(m_ahead, m_aheadWant);
-    if (!held)
-        DRV_FileFather::UnLock();
-    if (got < 0)
-        return -1;
-    m_aheadOffset = from;
-    m_aheadFill = got;
-    m_aheadLength = length;
-    if (got > m_bufCapacity) {
-        // Past the window the file stands where the window's own read would have left it.
-        CLS_BFile::Seek(from + m_bufCapacity, 0);
-        got = m_bufCapacity;
-    }
-    m_window = m_ahead;
-    return got;
 }
 
 int DRV_PltCut::Read(void* buffer, int n)
@@ -284,7 +219,7 @@ int DRV_PltCut::Read(void* buffer, int n)
         k = m_bufOffset + m_bufFill - m_bufPos;
         if (k > n - done)
             k = n - done;
-        std::memcpy(out + done, m_window + (m_bufPos - m_bufOffset), static_cast<size_t>(k));
+        std::memcpy(out + done, m_buffer + (m_bufPos - m_bufOffset), static_cast<size_t>(k));
         done += k;
         m_bufPos += k;
     }
@@ -312,7 +247,6 @@ int DRV_PltCut::Write(const void* buffer, int n)
     // Writing after reading continues at the driver's position; what the window held of the
     // file is no longer what the file holds.
     m_bufLoaded = m_bufFill = m_bufRecheck = 0;
-    DropAhead();
     CLS_BFile::Seek(m_bufPos, 0);
     int written = DRV_FileFather::Write(buffer, n);
     if (written > 0)

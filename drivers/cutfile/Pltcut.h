@@ -179,24 +179,6 @@ protected:
     int32_t m_bufLoaded;
     int32_t m_bufOffset;
     uint8_t* m_buffer;
-    // Where the window's bytes lie: m_buffer, or a stretch of the read-ahead block.
-    const uint8_t* m_window = nullptr;
-    // Read-ahead of a file larger than the window: one read under one whole-file lock
-    // (m_aheadFill bytes from m_aheadOffset; the file was m_aheadLength long then) gives the
-    // windows of many pieces. A lock and an unlock are two round trips to the system's file
-    // server, and a read per window paid them for every few pieces. A read that goes on from
-    // the block before reads twice as far as that one (m_aheadWant, up to kAheadRoom), one
-    // after a jump a window's worth. The block gives a window only while the file keeps that
-    // length (another station's append is read afresh); a scan from the start, a write or a
-    // new opening drops it.
-    enum { kAheadRoom = 1 << 20 };
-    uint8_t* m_ahead = nullptr;
-    int32_t m_aheadOffset = 0;
-    int32_t m_aheadFill = 0;
-    uint32_t m_aheadLength = 0;
-    int32_t m_aheadWant = 0;
-    int LoadWindow(int32_t from);
-    void DropAhead() { m_aheadFill = 0; }
     int32_t m_bufPos = 0;
     int32_t m_bufRecheck = 0;
     uint32_t m_bufLength = 0;

@@ -567,7 +567,6 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
     m_buffer = static_cast<uint8_t*>(SvHeapAlloc(size_t(capacity) + 256));
     if (!m_buffer)
         return 0;
-    m_window = m_buffer;
     m_bufCapacity = capacity;
     SeekToBegin();
     m_bufLength = length;
@@ -618,8 +617,8 @@ int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, const uint8_t*& payload,
         // In place: the header and the whole payload in the window, nothing copied.
         const int32_t cursor = m_bufPos - m_bufOffset;
         if (m_bufLoaded && !m_bufRecheck && cursor >= 0 && cursor + 2 <= m_bufFill &&
-            cursor + 2 + m_window[cursor + 1] <= m_bufFill) {
-            const uint8_t* r = m_window + cursor;
+            cursor + 2 + m_buffer[cursor + 1] <= m_bufFill) {
+            const uint8_t* r = m_buffer + cursor;
             type = r[0];
             length = r[1];
             payload = r + 2;
@@ -628,10 +627,10 @@ int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, const uint8_t*& payload,
         }
         if (Have(2) != 2)
             return 0;
-        const int n = m_window[m_bufPos - m_bufOffset + 1];
+        const int n = m_buffer[m_bufPos - m_bufOffset + 1];
         if (Have(2 + n) != 2 + n)
             return 0;
-        const uint8_t* r = m_window + (m_bufPos - m_bufOffset);
+        const uint8_t* r = m_buffer + (m_bufPos - m_bufOffset);
         type = r[0];
         length = n;
         payload = r + 2;

@@ -582,6 +582,44 @@ TEST(PltCutReader, AListingGoesOnIntoPiecesAppendedWhileItRan)
     EXPECT_EQ("heel", names[40]);
 }
 
+TEST(PltCutReader, PiecesReadInAnyOrderByTheirPositions)
+{
+    // As an order is loaded: the points of every piece by its position, in an order of their
+    // own, forwards, backwards and jumping, each as a reader of that piece alone reads it.
+    const std::string path = FortyPieces("anyorder.cut");
+    std::vector<CLS_IOKUS> listed;
+    {
+        DRV_PltCut d(path.c_str());
+        while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
+            listed.push_back(*k);
+    }
+    ASSERT_EQ(40u, listed.size());
+    auto alone = [&](size_t i) {
+        DRV_PltCut d(path.c_str());
+        CLS_IOKUS piece = listed[i];
+        EXPECT_NE(nullptr, d.ReadPointsEx2(piece));
+        return piece;
+    };
+    std::vector<size_t> order;
+    for (size_t i = 0; i < listed.size(); ++i)
+        order.push_back(i);
+    for (size_t i = listed.size(); i-- > 0;)
+        order.push_back(i);
+    std::mt19937 rng(40);
+    for (int i = 0; i < 80; ++i)
+        order.push_back(rng() % listed.size());
+    DRV_PltCut d(path.c_str());
+    for (size_t i : order) {
+        SCOPED_TRACE(i);
+        CLS_IOKUS piece = listed[i];
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+        const CLS_IOKUS expected = alone(i);
+        ASSERT_EQ(expected.outlineCount, piece.outlineCount);
+        EXPECT_EQ(expected.outlineBoundaryCount, piece.outlineBoundaryCount);
+        EXPECT_EQ(0, std::memcmp(expected.outline, piece.outline, sizeof(*piece.outline) * piece.outlineCount));
+    }
+}
+
 TEST(PltCutReader, NetworkFileIsReadThroughACopyAndGetsItsChanges)
 {
     const std::string share = drvtest::Scratch() + "\\share";
