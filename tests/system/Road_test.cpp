@@ -516,6 +516,31 @@ void Expect(bool ok, const char* pending, const std::string& what)
     ADD_FAILURE() << what;
 }
 
+// The top-level windows of the process in z-order, for a person reading a failure.
+std::string WindowsOf(DWORD pid)
+{
+    struct Seen {
+        DWORD pid;
+        std::string text;
+    } seen{pid, {}};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seen& k = *reinterpret_cast<Seen*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != k.pid)
+            return TRUE;
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        RECT r{};
+        GetWindowRect(w, &r);
+        k.text += std::string(cls) + " '" + svtest::WindowText(w) + "' " + (IsWindowVisible(w) ? "shown " : "hidden ") +
+                  std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+                  std::to_string(r.bottom) + "\n";
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&seen));
+    return seen.text;
+}
+
 // A window lies inside the screen and nothing of the same process covers its middle.
 bool OnScreenAndOnTop(HWND window)
 {
@@ -527,7 +552,14 @@ bool OnScreenAndOnTop(HWND window)
         return false;
     const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     HWND at = WindowFromPoint(middle);
-    return at && (at == window || IsChild(window, at) || GetAncestor(at, GA_ROOT) == window);
+    if (at && (at == window || IsChild(window, at) || GetAncestor(at, GA_ROOT) == window))
+        return true;
+    char cls[64] = "";
+    if (at)
+        GetClassNameA(GetAncestor(at, GA_ROOT), cls, sizeof cls);
+    std::printf("road: at the middle of '%s' lies %s '%s'\n", svtest::WindowText(window).c_str(), at ? cls : "nothing",
+                at ? svtest::WindowText(GetAncestor(at, GA_ROOT)).c_str() : "");
+    return false;
 }
 
 // The nest window in front with the keyboard: the operator's keys go to it.
@@ -672,9 +704,9 @@ TEST_F(Road, S5_PlaceAndCut)
     HWND nest = WindowOf(Pid(), "TICPROCDLL");
     ASSERT_NE(nullptr, nest);
     if (HWND tools = WindowOf(Pid(), nullptr, "Tools on the"))
-        Expect(OnScreenAndOnTop(tools), "station-windows", "the Tools window is hidden or off the screen");
+        Expect(OnScreenAndOnTop(tools), "station-windows", "the Tools window is hidden or off the screen:\n" + WindowsOf(Pid()));
     else
-        Expect(false, "station-windows", "no Tools window");
+        Expect(false, "station-windows", "no Tools window:\n" + WindowsOf(Pid()));
     ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
     svtest::InputKey(VK_F11);
     HWND menu = nullptr;
@@ -804,21 +836,7 @@ TEST_F(Road, S6_CloseTheStation)
     WaitFor([&] { return (question = QuestionOf(Pid(), "Nesting")) != nullptr; }, 20000);
     Shot("6_end_nesting");
     if (!question) {
-        std::string seen;
-        EnumWindows([](HWND w, LPARAM l) -> BOOL {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != Pid())
-                return TRUE;
-            char cls[64] = "";
-            GetClassNameA(w, cls, sizeof cls);
-            RECT r{};
-            GetWindowRect(w, &r);
-            *reinterpret_cast<std::string*>(l) += std::string(cls) + " '" + svtest::WindowText(w) + "' " +
-                (IsWindowVisible(w) ? "shown " : "hidden ") + std::to_string(r.left) + "," + std::to_string(r.top) + "\n";
-            return TRUE;
-        }, reinterpret_cast<LPARAM>(&seen));
-        FAIL() << "Esc asked nothing; the windows of the program:\n" << seen << "focus in front: "
+        FAIL() << "Esc asked nothing; the windows of the program:\n" << WindowsOf(Pid()) << "focus in front: "
                << svtest::WindowText(GetForegroundWindow());
     }
     Expect(IsWindowVisible(question) && OnScreenAndOnTop(question), "station-windows",

@@ -381,6 +381,26 @@ void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
 
 namespace {
 
+// Leaves the window box of every placed piece out of the context's clipping region.
+void ExcludePieceBoxes(const HN_NestView& v, HDC dc)
+{
+    for (int32_t i = 0; i < v.count; ++i) {
+        const HN_NestKus* k = v.pieces ? v.pieces[i] : nullptr;
+        const int32_t* p = k && v.screenPoints ? v.screenPoints[i] : nullptr;
+        const int n = k ? OuterCount(*k) : 0;
+        if (!p || n < 1)
+            continue;
+        RECT box = {p[0], p[1], p[0], p[1]};
+        for (int j = 1; j < n; ++j) {
+            box.left = std::min<LONG>(box.left, p[2 * j]);
+            box.right = std::max<LONG>(box.right, p[2 * j]);
+            box.top = std::min<LONG>(box.top, p[2 * j + 1]);
+            box.bottom = std::max<LONG>(box.bottom, p[2 * j + 1]);
+        }
+        ExcludeClipRect(dc, box.left, box.top, box.right + 1, box.bottom + 1);
+    }
+}
+
 void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
 {
     const Options& o = *s.options;
@@ -422,8 +442,12 @@ void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
         GetTextExtentPoint32A(dc, text, len, &e2);
         SetTextAlign(dc, TA_LEFT | TA_TOP);
         const int cx = int(v.WorldToDevX((x0 + x1) / 2)), cy = int(v.WorldToDevY(h / 2));
+        // The label is the table's, never the pieces': the placed pieces' boxes are kept out.
+        const int saved = SaveDC(dc);
+        ExcludePieceBoxes(v, dc);
         GrayStringA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), len, cx - e2.cx / 2, cy + e2.cy, e2.cx,
                     e2.cy);
+        RestoreDC(dc, saved);
     }
     SetBkMode(dc, bk);
     SetTextColor(dc, colour);
