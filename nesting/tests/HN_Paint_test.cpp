@@ -508,8 +508,8 @@ TEST_F(PaintTest, SideLettersAtTheirFivePlaces)
     EXPECT_GT(c.CountNot(RECT{240, 160, 360, 220}, Back), 0);
 }
 
-// "Active Page" names the table half: a placed piece where it stands keeps its inside clear of
-// the label, while the label shows on the empty table around it.
+// "Active Page" and the centre letter mark the table half: a placed piece where they stand keeps
+// its inside clear of them, while they show on the empty table around it.
 TEST_F(PaintTest, ActivePageIsNotPaintedOverAPlacedPiece)
 {
     HN_NestSession* r = sessions[1];

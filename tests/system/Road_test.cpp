@@ -541,15 +541,19 @@ std::string WindowsOf(DWORD pid)
     return seen.text;
 }
 
-// A window lies inside the screen and nothing of the same process covers its middle.
-bool OnScreenAndOnTop(HWND window)
+// A window lies inside the screen and nothing of the same process covers its middle; else what
+// is wrong, in `why` when given.
+bool OnScreenAndOnTop(HWND window, std::string* why = nullptr)
 {
     RECT r;
     if (!GetWindowRect(window, &r))
         return false;
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h)
+    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h) {
+        if (why)
+            *why = "off the screen";
         return false;
+    }
     const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     HWND at = WindowFromPoint(middle);
     if (at && (at == window || IsChild(window, at) || GetAncestor(at, GA_ROOT) == window))
@@ -557,9 +561,24 @@ bool OnScreenAndOnTop(HWND window)
     char cls[64] = "";
     if (at)
         GetClassNameA(GetAncestor(at, GA_ROOT), cls, sizeof cls);
-    std::printf("road: at the middle of '%s' lies %s '%s'\n", svtest::WindowText(window).c_str(), at ? cls : "nothing",
-                at ? svtest::WindowText(GetAncestor(at, GA_ROOT)).c_str() : "");
+    if (why)
+        *why = std::string("its middle lies under ") + (at ? cls : "nothing") + " '" +
+               (at ? svtest::WindowText(GetAncestor(at, GA_ROOT)) : std::string()) + "'";
     return false;
+}
+
+// Waits for the station to come up: the second table of the pair hands over to the first (the
+// left one), whose Tools window then lies in sight. Its frame, or null with what is wrong in `why`.
+HWND SettledNest(DWORD pid, HWND nest, std::string* why)
+{
+    HWND tools = nullptr;
+    *why = "no Tools window of the left table";
+    WaitFor([&] {
+        Settle(nest);
+        tools = WindowOf(pid, nullptr, "Tools on the", [](HWND w) { return svtest::WindowText(w).find("Left") != std::string::npos; });
+        return tools && OnScreenAndOnTop(tools, why);
+    }, 20000);
+    return tools && OnScreenAndOnTop(tools, why) ? GetWindow(tools, GW_OWNER) : nullptr;
 }
 
 // The nest window in front with the keyboard: the operator's keys go to it.
@@ -703,10 +722,14 @@ TEST_F(Road, S5_PlaceAndCut)
     ASSERT_TRUE(imported) << "the road cuts the imported pieces";
     HWND nest = WindowOf(Pid(), "TICPROCDLL");
     ASSERT_NE(nullptr, nest);
-    if (HWND tools = WindowOf(Pid(), nullptr, "Tools on the"))
-        Expect(OnScreenAndOnTop(tools), "station-windows", "the Tools window is hidden or off the screen:\n" + WindowsOf(Pid()));
-    else
-        Expect(false, "station-windows", "no Tools window:\n" + WindowsOf(Pid()));
+    // Once the station has come up (the second table of the pair hands over to the first), its
+    // Tools window is in sight.
+    std::string why;
+    HWND settled = SettledNest(Pid(), nest, &why);
+    Expect(settled != nullptr, "station-windows",
+           "the Tools window is not in sight (" + why + "); the windows of the program:\n" + WindowsOf(Pid()));
+    nest = settled ? settled : WindowOf(Pid(), "TICPROCDLL");  // the frame in front once the pair has settled
+    ASSERT_NE(nullptr, nest);
     ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
     svtest::InputKey(VK_F11);
     HWND menu = nullptr;
@@ -906,6 +929,12 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
     HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
     ASSERT_NE(nullptr, nest) << "no nest window";
+    std::string why;
+    HWND settled = SettledNest(Pid(), nest, &why);
+    if (!settled)
+        std::printf("road: the Tools window is not in sight (%s)\n", why.c_str());  // counted in S5
+    nest = settled ? settled : WindowOf(Pid(), "TICPROCDLL");  // the frame in front once the pair has settled
+    ASSERT_NE(nullptr, nest) << "no nest window after the pair settled";
     Settle(nest);
     PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);  // the piece menu
     HWND menu = nullptr;

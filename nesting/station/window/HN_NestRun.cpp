@@ -921,7 +921,7 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
         SetFocus(s->windows->hwnd);
         SetActiveWindow(s->windows->hwnd);
         ShowWindow(s->windows->hwnd, SW_SHOW);
-        HN_KeepOwnedAbove(s->windows->hwnd);
+        HN_ShowToolsInFront(*s);
         HN_NestSession* partner = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
         const HN_LOADAREA& lastArea = b_.areas[b_.areaCount - 1];
         if (s->pieceMenu && s->pieceMenu->menuWindow) {

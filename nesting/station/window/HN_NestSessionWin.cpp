@@ -114,7 +114,9 @@ int SwitchActive(uint32_t key)
 
     g_NestSessions.SetActive(key);
 
-    ShowAndUpdate(n->windows->toolsWindow, n->windows->toolsHidden ? SW_HIDE : SW_SHOW);
+    HN_ShowToolsInFront(*n);
+    if (n->windows->toolsWindow)
+        UpdateWindow(n->windows->toolsWindow);
     if (!(n->flags & HN_NestSession::FlagNoInputPieces))
         ShowAndUpdate(n->windows->viewWindow, n->windows->viewHidden ? SW_HIDE : SW_SHOW);
     if (n->windows->hwnd)

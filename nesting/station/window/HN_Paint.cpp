@@ -403,6 +403,11 @@ void ExcludePieceBoxes(const HN_NestView& v, HDC dc)
 
 void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
 {
+    // The letters and "Active Page" mark the table, never the pieces: the placed pieces' boxes
+    // are kept out of them.
+    const int saved = SaveDC(dc);
+    auto restoreDc = sv::MakeScopeExit([dc, saved] { RestoreDC(dc, saved); });
+    ExcludePieceBoxes(v, dc);
     const Options& o = *s.options;
     sv::ScopedFont font(CreateFontA(28, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
@@ -442,12 +447,8 @@ void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
         GetTextExtentPoint32A(dc, text, len, &e2);
         SetTextAlign(dc, TA_LEFT | TA_TOP);
         const int cx = int(v.WorldToDevX((x0 + x1) / 2)), cy = int(v.WorldToDevY(h / 2));
-        // The label is the table's, never the pieces': the placed pieces' boxes are kept out.
-        const int saved = SaveDC(dc);
-        ExcludePieceBoxes(v, dc);
         GrayStringA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), len, cx - e2.cx / 2, cy + e2.cy, e2.cx,
                     e2.cy);
-        RestoreDC(dc, saved);
     }
     SetBkMode(dc, bk);
     SetTextColor(dc, colour);

@@ -510,6 +510,17 @@ void View_OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
+namespace {
+
+// The Tools window looks again a few times after its table came to the front: under some
+// displays the frame's own restacking lands after the switch and covers it.
+constexpr UINT_PTR kInSightTimer = 0x5356;
+constexpr const char* kInSightTicks = "sv.tools.insight";
+constexpr int kInSightLooks = 6;
+constexpr UINT kInSightEveryMs = 250;
+
+}  // namespace
+
 LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -524,10 +535,25 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NOTIFY:
         return Tools_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
     case WM_WINDOWPOSCHANGED:
-        // Shown without being brought forward (while its frame was hidden, say): never below it.
-        if (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW)
-            HN_KeepAboveOwner(window);
+        // Shown without being brought forward (while its frame was hidden, say) or put back in
+        // the order by the display: never below its frame.
+        if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam))
+            if ((pos->flags & SWP_SHOWWINDOW) || !(pos->flags & SWP_NOZORDER))
+                HN_KeepAboveOwner(window);
         return DefWindowProcA(window, msg, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == kInSightTimer) {
+            if (HN_NestSession* s = HN_FrameSession(window))
+                HN_KeepToolsInSight(*s);
+            const auto left = reinterpret_cast<INT_PTR>(GetPropA(window, kInSightTicks)) - 1;
+            SetPropA(window, kInSightTicks, reinterpret_cast<HANDLE>(left));
+            if (left <= 0) {
+                KillTimer(window, kInSightTimer);
+                RemovePropA(window, kInSightTicks);
+            }
+            return 0;
+        }
+        break;
     case WM_KEYDOWN:
     case WM_KEYUP:
         ForwardKey(HN_FrameSession(window), msg, wParam, lParam);
@@ -542,6 +568,8 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_NCDESTROY:
+        KillTimer(window, kInSightTimer);
+        RemovePropA(window, kInSightTicks);
         if (HN_NestSession* s = HN_FrameSession(window)) {
             if (s->windows->toolsWindow == window)
                 s->windows->toolsWindow = nullptr;
@@ -597,14 +625,14 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
 
 namespace {
 
-// Puts `upper` directly above `lower` unless it lies above it already.
+// Brings `upper` to the front when it lies below `lower`.
 void PutAbove(HWND upper, HWND lower)
 {
     for (HWND w = GetWindow(lower, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
         if (w == upper)
             return;
-    HWND above = GetWindow(lower, GW_HWNDPREV);
-    SetWindowPos(upper, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    // To the top: a place after a hidden window (the other table's frame) is not kept.
+    SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 }  // namespace
@@ -624,8 +652,8 @@ void HN_KeepOwnedAbove(HWND frame)
     for (HWND w = GetWindow(frame, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
         if (GetWindow(w, GW_OWNER) == frame && IsWindowVisible(w))
             below.push_back(w);
-    for (HWND w : below)  // from the top down: each goes right above the frame, their order kept
-        HN_KeepAboveOwner(w);
+    for (auto w = below.rbegin(); w != below.rend(); ++w)  // from the bottom up: their order kept
+        HN_KeepAboveOwner(*w);
 }
 
 void HN_KeepToolsInSight(const HN_NestSession& s)
@@ -637,4 +665,21 @@ void HN_KeepToolsInSight(const HN_NestSession& s)
     HWND menu = s.pieceMenu ? s.pieceMenu->menuWindow : nullptr;
     if (menu && menu != tools && IsWindowVisible(menu) && !(GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD))
         PutAbove(tools, menu);
+}
+
+void HN_ShowToolsInFront(const HN_NestSession& s)
+{
+    HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;
+    if (!tools)
+        return;
+    if (s.windows->toolsHidden) {
+        ShowWindow(tools, SW_HIDE);
+        return;
+    }
+    // Shown again at the top: one shown while its frame was hidden stays under the frame on the
+    // display, whatever the window order says.
+    SetWindowPos(tools, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(tools, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetPropA(tools, kInSightTicks, reinterpret_cast<HANDLE>(INT_PTR(kInSightLooks)));
+    SetTimer(tools, kInSightTimer, kInSightEveryMs, nullptr);
 }
