@@ -13,6 +13,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PieceView.h"
 #include "HN_Toolbar.h"
+#include "HN_ToolsView.h"
 #include "common/CLS_Language.h"
 #include "common/OPT_WindowPos.h"
 #include "common/ScopedWin.h"
@@ -771,6 +772,10 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETMINMAXINFO:
         MenuNest_OnGetMinMaxInfo(menu, *s, reinterpret_cast<MINMAXINFO*>(lParam));
         return 0;
+    case WM_WINDOWPOSCHANGED:
+        // Shown or clicked, a piece menu of its own comes to the front: not over the tools.
+        HN_KeepToolsInSight(*s);
+        break;
     case WM_NOTIFY: {
         auto* n = reinterpret_cast<NMHDR*>(lParam);
         if (n && n->code == TTN_NEEDTEXTA)
