@@ -1,4 +1,5 @@
 #include "common/OnScreen.h"
+#include <prsht.h>
 
 namespace sv {
 
@@ -33,14 +34,27 @@ void KeepInWorkArea(HWND window)
         SetWindowPos(window, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void KeepDialogInWorkArea(HWND dialog)
+{
+    if (dialog && IsWindow(dialog) && !(GetWindowLongPtrA(dialog, GWL_STYLE) & WS_CHILD))
+        KeepInWorkArea(dialog);
+}
+
+int CALLBACK OnScreenSheetCallback(HWND sheet, UINT msg, LPARAM)
+{
+    if (msg == PSCB_INITIALIZED)
+        KeepDialogInWorkArea(sheet);
+    return 0;
+}
+
 namespace {
 
 LRESULT CALLBACK AfterInitDialog(int code, WPARAM wParam, LPARAM lParam)
 {
     if (code == HC_ACTION) {
         const CWPRETSTRUCT* m = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
-        if (m->message == WM_INITDIALOG && !(GetWindowLongPtrA(m->hwnd, GWL_STYLE) & WS_CHILD))
-            KeepInWorkArea(m->hwnd);
+        if (m->message == WM_INITDIALOG)
+            KeepDialogInWorkArea(m->hwnd);
     }
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }

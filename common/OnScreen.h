@@ -12,6 +12,26 @@ void KeepInWorkArea(HWND window);
 // The position (x, y) a window of size w x h takes by the same rule, for the work area `work`.
 POINT ClampIntoArea(const RECT& work, int x, int y, int w, int h);
 
+// The same for a dialog by its own initialisation: a top-level dialog is kept in the work area
+// after its procedure has placed it in WM_INITDIALOG (a child page is left alone).
+void KeepDialogInWorkArea(HWND dialog);
+
+// A dialog procedure that answers as P does and keeps its dialog on the screen once P has
+// initialised it: for DialogBoxParam and CreateDialogParam, where no hook should watch the
+// dialogs, boxes and pickers the dialog itself opens.
+template <INT_PTR(CALLBACK* P)(HWND, UINT, WPARAM, LPARAM)>
+INT_PTR CALLBACK OnScreenDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const INT_PTR result = P(dialog, msg, wParam, lParam);
+    if (msg == WM_INITDIALOG)
+        KeepDialogInWorkArea(dialog);
+    return result;
+}
+
+// A property sheet's callback (PSH_USECALLBACK) that keeps the sheet on the screen once it is
+// initialised.
+int CALLBACK OnScreenSheetCallback(HWND sheet, UINT msg, LPARAM lParam);
+
 // While one lives, every top-level dialog this thread initialises is kept in the work area
 // (after its own procedure has placed it). For modal dialogs whose procedure is not ours.
 class OnScreenDialogs {

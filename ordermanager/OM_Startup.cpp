@@ -156,13 +156,17 @@ void OpenLog()
     log_InitConfigured("SarvMan", path.c_str());
 }
 
-void LoginAtStart(HWND window)
+// The log-in of the session; false when the operator did not log in (the window closes).
+bool LoginAtStart(HWND window)
 {
     OM_App& app = App();
+    bool in = true;
     if (app.system->start) {
         const INT_PTR result = ShowLoginDialog(window);
-        if (result == -1 || result == 0)
+        if (result == -1 || result == 0) {
             PostMessageA(window, WM_CLOSE, 0, 0);
+            in = false;
+        }
         lstrcpynA(app.system->operatorName, OperatorName(), sizeof app.system->operatorName);
     } else {
         app.current->name = CLS_String(app.system->operatorName);
@@ -177,6 +181,14 @@ void LoginAtStart(HWND window)
     EnableMenuItem(app.menu, 40037, MF_BYCOMMAND | state);
     EnableMenuItem(app.menu, 40038, MF_BYCOMMAND | state);
     UpdateCommandStates();
+    return in;
+}
+
+// The greeting, and the installation account's own step: after the command line's order has
+// opened, so that the panes show it while the greeting stands.
+void GreetAtStart(HWND window)
+{
+    OM_App& app = App();
     ShowGreeting(app.instance, window, OperatorName());
     if (app.current->password.length() && app.pswFile->IsInstallAccount(app.current->password, nullptr, nullptr)) {
         ShowSecurityDialog(window, 0);
@@ -311,14 +323,20 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
         ShowWindow(app.mainWindow, SW_SHOWNORMAL);
     UpdateWindow(app.mainWindow);
     // 29-32
-    LoginAtStart(app.mainWindow);
+    const bool loggedIn = LoginAtStart(app.mainWindow);
     app.recentFiles.reset(new OPT_RegLastFiles(GetSubMenu(app.menu, 0), app.mainWindow, om::kRoot, om::kProduct, 18954, 8));
     if (const char* first = args.Get(0)) {
-        if (FileExists(first)) {
+        if (loggedIn && FileExists(first)) {
             GetLongFileName(first, app.commandLineFile, sizeof app.commandLineFile);
             SendFileName(app.mainWindow, app.mainWindow, app.commandLineFile);
+            // The order opens now (the hand-over posts its open): the header and the panes show
+            // it before the greeting's dialog holds the window.
+            MSG open;
+            while (PeekMessageA(&open, app.mainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+                DispatchMessageA(&open);
         }
     }
+    GreetAtStart(app.mainWindow);
     PostMessageA(app.mainWindow, WM_COMMAND, 40032, 0);
     // 33
     MSG msg{};

@@ -456,6 +456,40 @@ TEST_F(PaintTest, SideLettersAtTheirFivePlaces)
     EXPECT_GT(c.CountNot(RECT{240, 160, 360, 220}, Back), 0);
 }
 
+// "Active Page" and the centre letter mark the table half: a placed piece where they stand keeps
+// its inside clear of them, while they show on the empty table around it.
+TEST_F(PaintTest, ActivePageIsNotPaintedOverAPlacedPiece)
+{
+    HN_NestSession* r = sessions[1];
+    s->partnerKey = r->key;
+    r->partnerKey = s->key;
+    r->projector = 1;
+    r->options->view_piece = 0;  // outlines: the nest shows through a piece
+    const RECT label = {240, 160, 360, 220};
+    Canvas c(420, 320);
+    PaintInto(c, r);
+    ASSERT_GT(c.CountNot(label, Back), 0) << "no label to cover";
+    const struct {
+        float x0, y0, x1, y1;
+    } pieces[] = {
+        {2400, 800, 3600, 1400},  // the whole label
+        {2900, 1000, 3100, 1400}, // its middle only
+    };
+    for (const auto& p : pieces) {
+        HN_NestView* rv = r->View();
+        AddPiece(rv, p.x0, p.y0, p.x1, p.y1);
+        c.Fill(Back);
+        PaintInto(c, r);
+        const RECT inside = {LONG(p.x0 / 10) + 1, LONG(300 - p.y1 / 10) + 1, LONG(p.x1 / 10) - 1, LONG(300 - p.y0 / 10) - 1};
+        EXPECT_EQ(c.CountNot(inside, Back), 0) << "label inside the piece at x " << p.x0;
+        if (p.x1 - p.x0 < 1000) {
+            EXPECT_GT(c.CountNot(RECT{label.left, label.top, inside.left - 1, label.bottom}, Back), 0)
+                << "the label beside the piece is drawn";
+        }
+        rv->FreeKus();
+    }
+}
+
 TEST_F(PaintTest, PartnerPiecesDashedInProjectorMode)
 {
     s->projector = 1;

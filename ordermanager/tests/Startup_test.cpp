@@ -7,6 +7,7 @@
 #include "common/tests/support/SvTestSupport.h"
 #include "common/ModulePath.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include <regex>
 #include <string>
 
@@ -191,6 +192,47 @@ TEST_F(Startup, SecondStartHandsOverTheLongNameAndForgedMessagesAreRefused)
     EXPECT_EQ(1, CountOf(log, "accepted: " + longName)) << log;
     EXPECT_EQ(1, CountOf(log, "accepted")) << "the bare start hands nothing over, the forged ones are refused";
     EXPECT_EQ(int(sizeof cases / sizeof cases[0]), CountOf(log, "copy data refused")) << log;
+}
+
+// The order named on the command line is open, and its name in the header pane, while the
+// greeting after the log-in still stands: the operator does not look at empty panes meanwhile.
+TEST_F(Startup, TheCommandLinesOrderIsInTheHeaderWhileTheGreetingStands)
+{
+    ProgramCopy program;
+    const std::string dir = svtest::TempDir();
+    const std::string file = dir + "\\Greeted.ord";
+    {
+        CLS_Order order;
+        *order.files->fileName = CLS_FileName(file.c_str());
+        ASSERT_EQ(1, SaveOrder(order, nullptr, 0));
+    }
+    HANDLE p = program.Start("\"" + file + "\"");
+    ASSERT_NE(nullptr, p);
+    HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    HWND greeting = nullptr;
+    for (int i = 0; i < 300 && !greeting; ++i) {
+        HWND g = FindWindowA("#32770", "Sarvel");
+        if (g && GetWindow(g, GW_OWNER) == main && IsWindowVisible(g))
+            greeting = g;
+        else
+            Sleep(10);
+    }
+    ASSERT_NE(nullptr, greeting) << "no greeting";
+    HWND header = FindWindowExA(main, nullptr, "DESCRIPTION", nullptr);
+    ASSERT_NE(nullptr, header);
+    HWND name = FindWindowExA(header, nullptr, "EDIT", nullptr);
+    ASSERT_NE(nullptr, name);
+    char text[260] = "";
+    SendMessageA(name, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    const bool greetingStands = IsWindow(greeting) && IsWindowVisible(greeting);
+    svtest::SaveScreenshot("om_greeting_over_the_order");
+    CharUpperA(text);
+    EXPECT_NE(nullptr, strstr(text, "GREETED")) << "header while the greeting stands: '" << text << "'";
+    EXPECT_TRUE(greetingStands) << "the greeting went before the header was read";
+    ASSERT_TRUE(program.WaitGreetingGone(main));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(p));
 }
 
 TEST(CopyData, OnlyAnExistingPlainFileFromThisProgramIsTaken)

@@ -86,8 +86,8 @@ HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD
     return w;
 }
 
-// Every window of the process with its class, caption, visibility and place: what a failed wait
-// reports.
+// The top-level windows of the process in z-order with their class, caption, visibility and
+// place, and what their boxes say: what a failed wait reports.
 std::string WindowsOf(DWORD pid)
 {
     struct Seen {
@@ -105,7 +105,8 @@ std::string WindowsOf(DWORD pid)
         RECT r{};
         GetWindowRect(w, &r);
         s.text += std::string(cls) + " '" + svtest::WindowText(w) + "' " + (IsWindowVisible(w) ? "shown " : "hidden ") +
-                  std::to_string(r.left) + "," + std::to_string(r.top);
+                  std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+                  std::to_string(r.bottom);
         if (strcmp(cls, "#32770") == 0 && IsWindowVisible(w))  // a box: what it says
             for (HWND c = GetWindow(w, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
                 char childClass[32] = "";
@@ -549,18 +550,44 @@ void Expect(bool ok, const char* pending, const std::string& what)
     ADD_FAILURE() << what;
 }
 
-// A window lies inside the screen and nothing of the same process covers its middle.
-bool OnScreenAndOnTop(HWND window)
+// A window lies inside the screen and nothing of the same process covers its middle; else what
+// is wrong, in `why` when given.
+bool OnScreenAndOnTop(HWND window, std::string* why = nullptr)
 {
     RECT r;
     if (!GetWindowRect(window, &r))
         return false;
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h)
+    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h) {
+        if (why)
+            *why = "off the screen";
         return false;
+    }
     const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     HWND at = WindowFromPoint(middle);
-    return at && (at == window || IsChild(window, at) || GetAncestor(at, GA_ROOT) == window);
+    if (at && (at == window || IsChild(window, at) || GetAncestor(at, GA_ROOT) == window))
+        return true;
+    char cls[64] = "";
+    if (at)
+        GetClassNameA(GetAncestor(at, GA_ROOT), cls, sizeof cls);
+    if (why)
+        *why = std::string("its middle lies under ") + (at ? cls : "nothing") + " '" +
+               (at ? svtest::WindowText(GetAncestor(at, GA_ROOT)) : std::string()) + "'";
+    return false;
+}
+
+// Waits for the station to come up: the second table of the pair hands over to the first (the
+// left one), whose Tools window then lies in sight. Its frame, or null with what is wrong in `why`.
+HWND SettledNest(DWORD pid, HWND nest, std::string* why)
+{
+    HWND tools = nullptr;
+    *why = "no Tools window of the left table";
+    WaitFor([&] {
+        Settle(nest);
+        tools = WindowOf(pid, nullptr, "Tools on the", [](HWND w) { return svtest::WindowText(w).find("Left") != std::string::npos; });
+        return tools && OnScreenAndOnTop(tools, why);
+    }, 20000);
+    return tools && OnScreenAndOnTop(tools, why) ? GetWindow(tools, GW_OWNER) : nullptr;
 }
 
 // The nest window in front with the keyboard: the operator's keys go to it.
@@ -718,10 +745,14 @@ TEST_F(Road, S5_PlaceAndCut)
     ASSERT_TRUE(imported) << "the road cuts the imported pieces";
     HWND nest = WindowOf(Pid(), "TICPROCDLL");
     ASSERT_NE(nullptr, nest);
-    if (HWND tools = WindowOf(Pid(), nullptr, "Tools on the"))
-        Expect(OnScreenAndOnTop(tools), "station-windows", "the Tools window is hidden or off the screen");
-    else
-        Expect(false, "station-windows", "no Tools window");
+    // Once the station has come up (the second table of the pair hands over to the first), its
+    // Tools window is in sight.
+    std::string why;
+    HWND settled = SettledNest(Pid(), nest, &why);
+    Expect(settled != nullptr, "station-windows",
+           "the Tools window is not in sight (" + why + "); the windows of the program:\n" + WindowsOf(Pid()));
+    nest = settled ? settled : WindowOf(Pid(), "TICPROCDLL");  // the frame in front once the pair has settled
+    ASSERT_NE(nullptr, nest);
     ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
     svtest::InputKey(VK_F11);
     HWND menu = nullptr;
@@ -843,8 +874,7 @@ TEST_F(Road, S6_CloseTheStation)
     WaitFor([&] { return (question = QuestionOf(Pid(), "Nesting")) != nullptr; }, 20000);
     Shot("6_end_nesting");
     if (!question) {
-        const std::string seen = WindowsOf(Pid());
-        FAIL() << "Esc asked nothing; the windows of the program:\n" << seen << "focus in front: "
+        FAIL() << "Esc asked nothing; the windows of the program:\n" << WindowsOf(Pid()) << "focus in front: "
                << svtest::WindowText(GetForegroundWindow());
     }
     Expect(IsWindowVisible(question) && OnScreenAndOnTop(question), "station-windows",
@@ -914,7 +944,15 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
     HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
     ASSERT_NE(nullptr, nest) << "no nest window";
+    std::string why;
+    HWND settled = SettledNest(Pid(), nest, &why);
+    if (!settled)
+        std::printf("road: the Tools window is not in sight (%s)\n", why.c_str());  // counted in S5
+    nest = settled ? settled : WindowOf(Pid(), "TICPROCDLL");  // the frame in front once the pair has settled
+    ASSERT_NE(nullptr, nest) << "no nest window after the pair settled";
     Settle(nest);
+    // The order manager's window was in front last: the clicks below must reach the station.
+    ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
     // The piece menu; asked again every 5 s as an operator would, since a command that comes
     // while the station is still starting on a loaded machine can go unanswered.
     HWND menu = nullptr;

@@ -10,6 +10,7 @@
 #include "nesting/station/model/PieceLabel.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
+#include "common/OnScreen.h"
 #include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "runtime/Geometry.h"
@@ -267,7 +268,7 @@ int ZeroMoveFilter(HN_NestKus* piece, int stage)
         found = piece->points[i].x == 0.0f && piece->points[i].y == 0.0f;
     if (!found)
         return 0;
-    const INT_PTR r = LangDialogBoxParam("ZERROFILT", GetActiveWindow(), sv::GuardedDlgProc<ZeroMoveFilterProc>,
+    const INT_PTR r = LangDialogBoxParam("ZERROFILT", GetActiveWindow(), sv::OnScreenDlgProc<sv::GuardedDlgProc<ZeroMoveFilterProc>>,
                                          LPARAM(stage));
     log_debug("Cutclass->ZeroMoveFilter, stage %d answer %d", stage, int(r));
     if (r == 1064) {

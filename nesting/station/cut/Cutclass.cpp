@@ -10,6 +10,7 @@
 #include "VacuumTable.h"
 #include "common/CLS_Language.h"
 #include "common/SvHeap.h"
+#include "common/OnScreen.h"
 #include "common/WinProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
@@ -231,7 +232,7 @@ void Cutclass::Open(HN_NestSession* s, HWND window, MK_LIST<HN_NestKus>* list, i
             } while (list->GoNext());
         }
         log_debug("Cutclass->Open(Open CUT dialog...)");
-        cutDialog = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), dialog, sv::GuardedDlgProc<Cutclass::WP>,
+        cutDialog = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), dialog, sv::OnScreenDlgProc<sv::GuardedDlgProc<Cutclass::WP>>,
                                           LPARAM(this));
         if (!cutDialog) {
             Reset();
@@ -279,7 +280,7 @@ void Cutclass::Calibrate(HN_NestSession* s, HWND window, int32_t number, const c
         vacuum->CalibrationOnOff(nestWindow, vcd, 1);
         vacuum->FreeDerOda();
     }
-    cutDialog = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), dialog, sv::GuardedDlgProc<Cutclass::WP>,
+    cutDialog = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), dialog, sv::OnScreenDlgProc<sv::GuardedDlgProc<Cutclass::WP>>,
                                       LPARAM(this));
     if (!cutDialog) {
         Reset();

@@ -3,6 +3,7 @@
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_StationRes.h"
+#include "common/OnScreen.h"
 #include "common/WinProc.h"
 
 #include <cstdio>
@@ -133,6 +134,6 @@ private:
 int32_t DeviceChoice::Show(HWND owner, const DeviceChoicePlace& place, CUTOPT* cutopt, int unit)
 {
     DeviceChoiceDialog dialog(*this, place, cutopt, unit);
-    const INT_PTR r = LangDialogBoxParam("CHOOSEDEVICE", owner, sv::DialogObject::Proc, LPARAM(&dialog));
+    const INT_PTR r = LangDialogBoxParam("CHOOSEDEVICE", owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
     return r > 0 ? int32_t(r) : 0;
 }

@@ -260,6 +260,28 @@ System::System()
     Defaults(*this, SystemWrittenOnly);
 }
 
+namespace {
+
+// Where the Tools window goes without a stored place: the lower right corner of the work area
+// its frame is on, clear of the piece menu (above the table, or at its left on a split screen)
+// and of the table's origin, where the operator starts to nest.
+void DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
+{
+    HWND owner = GetWindow(tool, GW_OWNER);
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    RECT r;
+    if (!GetMonitorInfoA(MonitorFromWindow(owner ? owner : tool, MONITOR_DEFAULTTONEAREST), &info) ||
+        !GetWindowRect(tool, &r)) {
+        place.ClearDefault();
+        return;
+    }
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    place.SetDefault(info.rcWork.right - w, info.rcWork.bottom - h, w, h);
+}
+
+}  // namespace
+
 void System::Placements(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side, bool save)
 {
     const std::string section = SideSection("Settings\\%s", side);
@@ -276,10 +298,13 @@ void System::Placements(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterC
         if (!row.window)
             continue;
         row.record->SetKeys(Root, NestApp, section.c_str());
-        if (save)
+        if (save) {
             row.record->Save(row.name, row.window);
-        else
-            row.record->Restore(row.name, row.window);
+            continue;
+        }
+        if (row.record == &ToolWin)
+            DefaultToolsPlace(ToolWin, tool);
+        row.record->Restore(row.name, row.window);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
+#include "common/OnScreen.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 
@@ -96,7 +97,7 @@ INT_PTR HN_AskAfterCut(HWND window, const char* templateName, const char* text)
     HN_NestSession* s = HN_FrameSession(window);
     g_afterCutText = text;
     const INT_PTR r =
-        LangDialogBoxParam(templateName, window, sv::GuardedDlgProc<AfterCutProc>, reinterpret_cast<LPARAM>(s));
+        LangDialogBoxParam(templateName, window, sv::OnScreenDlgProc<sv::GuardedDlgProc<AfterCutProc>>, reinterpret_cast<LPARAM>(s));
     g_afterCutText = nullptr;
     return r;
 }

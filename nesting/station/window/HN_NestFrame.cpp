@@ -2,6 +2,7 @@
 #include "HN_Commands.h"
 #include "HN_Keys.h"
 #include "HN_PieceMenu.h"
+#include "HN_ToolsView.h"
 #include "HN_NotifyWin.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "CalibRunWin.h"
@@ -642,7 +643,16 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_ACTIVATE:
         // The pieces on the cursor are drawn and erased with the activation by the cursor code.
+        // The frame brought forward keeps its companions in front of it.
+        if (LOWORD(wParam) != WA_INACTIVE)
+            HN_KeepOwnedAbove(window);
         return 0;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && (!(pos->flags & SWP_NOZORDER) || (pos->flags & SWP_SHOWWINDOW)))
+            HN_KeepOwnedAbove(window);
+        return DefWindowProcA(window, msg, wParam, lParam);
+    }
     case WM_COMMAND:
         return NS_Hlavni(window, LOWORD(wParam), lParam, HIWORD(wParam));
     case WM_SYSCOMMAND:

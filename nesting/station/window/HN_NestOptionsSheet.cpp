@@ -7,6 +7,7 @@
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/ModulePath.h"
+#include "common/OnScreen.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
@@ -269,6 +270,8 @@ int ShowNestOptions(HWND owner, int firstPage)
     sv::SheetExtras extras;
     extras.module = HN_ModuleInstance();
     extras.icon = "PROPERTY";
+    // Placed by its owner, the sheet may hang off a one-screen desk (a table half's shift).
+    extras.callback = sv::OnScreenSheetCallback;
     const INT_PTR r = sv::ShowPropertySheet(owner, caption, pages, startIndex, 0, extras);
     return r < 0 ? -1 : int(r);
 }

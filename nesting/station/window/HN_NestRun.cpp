@@ -921,6 +921,7 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
         SetFocus(s->windows->hwnd);
         SetActiveWindow(s->windows->hwnd);
         ShowWindow(s->windows->hwnd, SW_SHOW);
+        HN_ShowToolsInFront(*s);
         HN_NestSession* partner = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
         const HN_LOADAREA& lastArea = b_.areas[b_.areaCount - 1];
         if (s->pieceMenu && s->pieceMenu->menuWindow) {
@@ -935,6 +936,7 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
             ShowWindow(partner->windows->hwnd, SW_SHOW);
             UpdateWindow(partner->windows->hwnd);
         }
+        HN_KeepToolsInSight(*s);
         PostMessageA(s->windows->hwnd, HN_WM_SESSION, MAKEWPARAM(CHA_ACTIVATE, 0), 0);
         if (g_CrashFlag)
             PostMessageA(s->windows->hwnd, WM_COMMAND, LM_LOADCRASHNEST, 0);

@@ -4,6 +4,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"
+#include "HN_ToolsView.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -113,7 +114,9 @@ int SwitchActive(uint32_t key)
 
     g_NestSessions.SetActive(key);
 
-    ShowAndUpdate(n->windows->toolsWindow, n->windows->toolsHidden ? SW_HIDE : SW_SHOW);
+    HN_ShowToolsInFront(*n);
+    if (n->windows->toolsWindow)
+        UpdateWindow(n->windows->toolsWindow);
     if (!(n->flags & HN_NestSession::FlagNoInputPieces))
         ShowAndUpdate(n->windows->viewWindow, n->windows->viewHidden ? SW_HIDE : SW_SHOW);
     if (n->windows->hwnd)
@@ -134,6 +137,9 @@ int SwitchActive(uint32_t key)
             RedrawWindow(w, nullptr, nullptr, RedrawAll);
     if (n->windows->toolsWindow)
         SendMessageA(n->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    // The frame shown here comes up over the companions it had while hidden.
+    HN_KeepOwnedAbove(n->windows->hwnd);
+    HN_KeepToolsInSight(*n);
     return 1;
 }
 

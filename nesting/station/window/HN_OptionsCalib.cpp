@@ -9,6 +9,7 @@
 #include "MirrCalDlg.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
+#include "common/OnScreen.h"
 #include "common/WinProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -115,7 +116,7 @@ void ReadInfo(HWND page, HN_CutDevice& d, bool ask)
     HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
     YrnMessageBox(page, error.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), page,
                   YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
-    const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page, sv::GuardedDlgProc<SelectVcdDlgProc>, LPARAM(&d));
+    const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page, sv::OnScreenDlgProc<sv::GuardedDlgProc<SelectVcdDlgProc>>, LPARAM(&d));
     if (chosen > 0) {
         Copy(page).cur.VCDcut = int32_t(chosen);
         Copy(page).infoKnown = d.GetInfoVCD(Copy(page).cur.VCDcut, Unit(), Copy(page).info);

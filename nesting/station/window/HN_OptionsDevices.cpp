@@ -10,6 +10,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
+#include "common/OnScreen.h"
 #include "common/DlgClassProc.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"
@@ -292,7 +293,7 @@ void DeviceOptions_SetChecks(HWND page, int32_t right, int32_t left, int32_t cur
 
 INT_PTR HN_AskVcdName(HWND owner, const char* templateName, char* name)
 {
-    return LangDialogBoxParam(templateName, owner, sv::DlgClassProc<NameBody>, LPARAM(name));
+    return LangDialogBoxParam(templateName, owner, sv::OnScreenDlgProc<sv::DlgClassProc<NameBody>>, LPARAM(name));
 }
 
 INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)

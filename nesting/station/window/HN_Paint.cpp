@@ -381,8 +381,33 @@ void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
 
 namespace {
 
+// Leaves the window box of every placed piece out of the context's clipping region.
+void ExcludePieceBoxes(const HN_NestView& v, HDC dc)
+{
+    for (int32_t i = 0; i < v.count; ++i) {
+        const HN_NestKus* k = v.pieces ? v.pieces[i] : nullptr;
+        const int32_t* p = k && v.screenPoints ? v.screenPoints[i] : nullptr;
+        const int n = k ? OuterCount(*k) : 0;
+        if (!p || n < 1)
+            continue;
+        RECT box = {p[0], p[1], p[0], p[1]};
+        for (int j = 1; j < n; ++j) {
+            box.left = std::min<LONG>(box.left, p[2 * j]);
+            box.right = std::max<LONG>(box.right, p[2 * j]);
+            box.top = std::min<LONG>(box.top, p[2 * j + 1]);
+            box.bottom = std::max<LONG>(box.bottom, p[2 * j + 1]);
+        }
+        ExcludeClipRect(dc, box.left, box.top, box.right + 1, box.bottom + 1);
+    }
+}
+
 void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
 {
+    // The letters and "Active Page" mark the table, never the pieces: the placed pieces' boxes
+    // are kept out of them.
+    const int saved = SaveDC(dc);
+    auto restoreDc = sv::MakeScopeExit([dc, saved] { RestoreDC(dc, saved); });
+    ExcludePieceBoxes(v, dc);
     const Options& o = *s.options;
     sv::ScopedFont font(CreateFontA(28, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));

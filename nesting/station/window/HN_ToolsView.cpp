@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -66,8 +67,9 @@ void DeleteCommand(HWND bar, int command)
         SendMessageA(bar, TB_DELETEBUTTON, WPARAM(i), 0);
 }
 
-// The buttons a session never offers: material loading without a material, the piece menu when
-// it lives in the nest, the sorting when the cut order is automatic.
+// The buttons a session never offers: material loading without a material, the sorting when the
+// cut order is automatic. The piece menu's button stays when the menu lives in the nest: F11
+// opens it there too, and the button is where the operator looks for it.
 void DeleteUnoffered(HN_NestSession& s)
 {
     if (!s.windows->toolbar || !s.options)
@@ -76,8 +78,6 @@ void DeleteUnoffered(HN_NestSession& s)
         DeleteCommand(s.windows->toolbar, 487);
         DeleteCommand(s.windows->toolbar, 488);
     }
-    if (s.options->ViewMenuInNest)
-        DeleteCommand(s.windows->toolbar, 453);
     if (s.options->ManualAutoSequenceCut)
         DeleteCommand(s.windows->toolbar, 482);
 }
@@ -209,6 +209,8 @@ void Tools_OnSysCommand(HWND window, WPARAM& command)
     }
     if (command == HN_SC_TOOLSREFRESH)
         HN_ToolsRefresh(*s);
+    // A new toolbar (and its tip window) can leave the Tools window under its frame.
+    HN_KeepToolsInSight(*s);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,7 +429,11 @@ void HN_ToolsRefresh(HN_NestSession& s)
         } else {
             enable(t1, 512, true);
             press(t1, 512, pressedSwitch);
-            if ((!s.screenFlagA && !s.projector) || viewMenuInNest) {
+            if (viewMenuInNest) {
+                // The piece menu in the nest opens as F11 opens it.
+                enable(t1, 453, st.MenuButtonOn());
+                enable(t2, 507, false);
+            } else if (!s.screenFlagA && !s.projector) {
                 enable(t1, 453, false);
                 enable(t2, 507, false);
             } else {
@@ -515,6 +521,17 @@ void View_OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
+namespace {
+
+// The Tools window looks again a few times after its table came to the front: under some
+// displays the frame's own restacking lands after the switch and covers it.
+constexpr UINT_PTR kInSightTimer = 0x5356;
+constexpr const char* kInSightTicks = "sv.tools.insight";
+constexpr int kInSightLooks = 6;
+constexpr UINT kInSightEveryMs = 250;
+
+}  // namespace
+
 LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -528,6 +545,26 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         return DefWindowProcA(window, msg, wParam, lParam), 0;
     case WM_NOTIFY:
         return Tools_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
+    case WM_WINDOWPOSCHANGED:
+        // Shown without being brought forward (while its frame was hidden, say) or put back in
+        // the order by the display: never below its frame.
+        if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam))
+            if ((pos->flags & SWP_SHOWWINDOW) || !(pos->flags & SWP_NOZORDER))
+                HN_KeepAboveOwner(window);
+        return DefWindowProcA(window, msg, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == kInSightTimer) {
+            if (HN_NestSession* s = HN_FrameSession(window))
+                HN_KeepToolsInSight(*s);
+            const auto left = reinterpret_cast<INT_PTR>(GetPropA(window, kInSightTicks)) - 1;
+            SetPropA(window, kInSightTicks, reinterpret_cast<HANDLE>(left));
+            if (left <= 0) {
+                KillTimer(window, kInSightTimer);
+                RemovePropA(window, kInSightTicks);
+            }
+            return 0;
+        }
+        break;
     case WM_KEYDOWN:
     case WM_KEYUP:
         ForwardKey(HN_FrameSession(window), msg, wParam, lParam);
@@ -542,6 +579,8 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_NCDESTROY:
+        KillTimer(window, kInSightTimer);
+        RemovePropA(window, kInSightTicks);
         if (HN_NestSession* s = HN_FrameSession(window)) {
             if (s->windows->toolsWindow == window)
                 s->windows->toolsWindow = nullptr;
@@ -593,4 +632,65 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         break;
     }
     return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+namespace {
+
+// Brings `upper` to the front when it lies below `lower`.
+void PutAbove(HWND upper, HWND lower)
+{
+    for (HWND w = GetWindow(lower, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == upper)
+            return;
+    // To the top: a place after a hidden window (the other table's frame) is not kept.
+    SetWindowPos(upper, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void HN_KeepAboveOwner(HWND window)
+{
+    HWND owner = window ? GetWindow(window, GW_OWNER) : nullptr;
+    if (owner && IsWindowVisible(window) && IsWindowVisible(owner))
+        PutAbove(window, owner);
+}
+
+void HN_KeepOwnedAbove(HWND frame)
+{
+    if (!frame || !IsWindowVisible(frame))
+        return;
+    std::vector<HWND> below;
+    for (HWND w = GetWindow(frame, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (GetWindow(w, GW_OWNER) == frame && IsWindowVisible(w))
+            below.push_back(w);
+    for (auto w = below.rbegin(); w != below.rend(); ++w)  // from the bottom up: their order kept
+        HN_KeepAboveOwner(*w);
+}
+
+void HN_KeepToolsInSight(const HN_NestSession& s)
+{
+    HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;
+    if (!tools || !IsWindowVisible(tools))
+        return;
+    HN_KeepAboveOwner(tools);
+    HWND menu = s.pieceMenu ? s.pieceMenu->menuWindow : nullptr;
+    if (menu && menu != tools && IsWindowVisible(menu) && !(GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD))
+        PutAbove(tools, menu);
+}
+
+void HN_ShowToolsInFront(const HN_NestSession& s)
+{
+    HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;
+    if (!tools)
+        return;
+    if (s.windows->toolsHidden) {
+        ShowWindow(tools, SW_HIDE);
+        return;
+    }
+    // Shown again at the top: one shown while its frame was hidden stays under the frame on the
+    // display, whatever the window order says.
+    SetWindowPos(tools, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(tools, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetPropA(tools, kInSightTicks, reinterpret_cast<HANDLE>(INT_PTR(kInSightLooks)));
+    SetTimer(tools, kInSightTimer, kInSightEveryMs, nullptr);
 }

@@ -31,3 +31,14 @@ void HN_ViewSetAngleRows(HWND box, const char* rotation, const char* mirror);
 // Recomputes the enabled and pressed buttons of the Tools window's toolbar and of the piece
 // menu's toolbar.
 void HN_ToolsRefresh(HN_NestSession& session);
+// Brings a visible owned window that lies below its owner to the front.
+void HN_KeepAboveOwner(HWND window);
+// The same for every visible window `frame` owns, their order kept. A companion shown while its frame was hidden
+// (the second table of a projector pair) lies below the frame once the frame is shown, and the
+// system lifts only the owned windows above it.
+void HN_KeepOwnedAbove(HWND frame);
+// Shows the session's Tools window (unless the operator hid it) in front of its frame just shown.
+void HN_ShowToolsInFront(const HN_NestSession& session);
+// Keeps the session's Tools window in sight: above its frame and above a piece menu of its own
+// that has come to the front.
+void HN_KeepToolsInSight(const HN_NestSession& session);

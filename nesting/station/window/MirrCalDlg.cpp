@@ -464,7 +464,7 @@ INT_PTR MirrCalManage(HWND owner, MirrCalDlgParams* params)
 {
     if (!params || !params->calibration)
         return -1;
-    return LangDialogBoxParam("MCDLG_MNG", owner, MirrCalMngProc, reinterpret_cast<LPARAM>(params));
+    return LangDialogBoxParam("MCDLG_MNG", owner, sv::OnScreenDlgProc<MirrCalMngProc>, reinterpret_cast<LPARAM>(params));
 }
 
 INT_PTR MirrCalNewSet(HWND owner, MirrCalDlgParams* params)
