@@ -36,6 +36,11 @@ long Truncate(float v)
 
 }  // namespace
 
+long CLS_Kuk::Truncate(float v)
+{
+    return ::Truncate(v);
+}
+
 CLS_Kuk::CLS_Kuk() : m_PointType(0), m_PointWidth(0), m_World(), m_Device(), m_hDC(nullptr) {}
 
 CLS_Kuk::~CLS_Kuk()

@@ -29,6 +29,8 @@ public:
     long ToDeviceY(long y) const;
     long ToWorldX(long px) const;
     long ToWorldY(long py) const;
+    // A float toward zero, held inside the 32-bit range (NaN gives 0).
+    static long Truncate(float v);
     // Float forms in single precision, the pixel truncated toward zero.
     long ToDeviceXF(float x) const;
     long ToDeviceYF(float y) const;

@@ -4,14 +4,22 @@
 #include "common/CLS_Kuk.h"
 #include "common/Points.h"
 #include "digitizing/HandDgtArea.h"
+#include "nesting/station/model/HN_ViewMap.h"
+#include <windows.h>
 #include <cstdint>
 
 struct DGT_Kus;
+struct DGT_Session;
+class MirrCalib;
+namespace dgt {
+struct PaintState;
+}
 
-class DGT_View : public CLS_Kuk {
+class DGT_View final : public CLS_Kuk, public HN_ViewMap {
 public:
     static const int32_t StartCapacity = 50;
     static const int32_t NoCross = -10000;
+    static const int32_t GrowBy = 50;
 
     // Throws TEState::TEMemory, with nothing left behind, when its arrays cannot be made.
     explicit DGT_View(int32_t key);
@@ -24,6 +32,72 @@ public:
     // FreeKus, then the three arrays back to StartCapacity empty slots (a larger array is kept
     // when it cannot be made smaller); spare word and anchor point 0.
     void Reset();
+    // Room for n placed pieces (the three arrays grown together by whole steps of GrowBy);
+    // 0 and nothing changed when the heap refuses.
+    int Reserve(int32_t n);
+    // The device points of every placed piece, each table point through the calibration first.
+    void ToScreen(const MirrCalib* calib);
+
+    // Table to device and back through origin, scale and the CLS_Kuk mapping.
+    long WorldToDevX(int32_t x) const;
+    long WorldToDevY(int32_t y) const;
+    long WorldToDevX(float x) const;
+    long WorldToDevY(float y) const;
+    int32_t DevToWorldX(int32_t x) const;
+    int32_t DevToWorldY(int32_t y) const;
+    float DevToWorldXF(int32_t x) const;
+    float DevToWorldYF(int32_t y) const;
+    tagLPOINT DevToWorld(LPARAM position) const;
+    tagLPOINT DevToWorld(int32_t x, int32_t y) const;
+    tagFPOINT DevToWorldF(LPARAM position) const;
+    tagFPOINT DevToWorldF(int32_t x, int32_t y) const;
+    tagLPOINT WorldToDev(int32_t x, int32_t y) const;
+    tagLPOINT WorldToDev(float x, float y) const;
+    POINTS WorldToDevShort(int32_t x, int32_t y) const;
+    POINTS WorldToDevShort(float x, float y) const;
+    FRECT DevToWorldRectF(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
+    LRECT WorldToDevRect(float left, float top, float right, float bottom) const;
+    void MoveTo(float x, float y);
+    void LineTo(float x, float y);
+    POINT MapToDevice(float x, float y) const override;
+
+    // World units per pixel of the view of a session; y negative (it grows upwards).
+    static float GetScaleX(int32_t sessionKey);
+    static float GetScaleY(int32_t sessionKey);
+    float ScaleX() const;
+    float ScaleY() const;
+
+    int IsKusInRect(const MirrCalib* calib, int32_t left, int32_t top, int32_t right, int32_t bottom, float boxLeft,
+                    float boxTop, float boxRight, float boxBottom) const;
+
+    // Drawing (DGT_ViewDraw.cpp). A zoom of 0 draws through the view; another divides the
+    // calibrated table coordinates by it (the magnifier's context). The session forms gather
+    // the session's state and call the state forms.
+    void Paint(DGT_Session& session, HDC dc, HWND window);
+    void PaintArea(DGT_Session& session, HDC dc, const LRECT& area, unsigned zoom, HWND window);
+    void DrawCalibMarks(DGT_Session& session);
+    void DrawLastSegment(DGT_Session& session, HDC dc);
+    void DrawCursorCross(DGT_Session& session, HDC dc, int32_t x, int32_t y, int flags);
+    void DrawRubberBand(DGT_Session& session, HDC dc, int32_t x, int32_t y);
+    void DrawFullCross(DGT_Session& session, HDC dc);
+    void DrawArrow(DGT_Session& session);
+
+    void Paint(const dgt::PaintState& state, HDC dc, HWND window);
+    void PaintArea(const dgt::PaintState& state, HDC dc, const LRECT& area, unsigned zoom);
+    void DrawCalibMarks(const dgt::PaintState& state, HDC dc, unsigned zoom);
+    void DrawLastSegment(const dgt::PaintState& state, HDC dc);
+    // Flags: 1 removes the cross last drawn, 2 draws it at the new position (4: at the last one).
+    void DrawCursorCross(const dgt::PaintState& state, HDC dc, int32_t x, int32_t y, int flags);
+    void DrawRubberBand(const dgt::PaintState& state, HDC dc, int32_t x, int32_t y);
+    void DrawFullCross(const dgt::PaintState& state, HDC dc);
+    void DrawArrow(const dgt::PaintState& state, HDC dc);
+
+    void DrawWorkArea(MirrCalib* calib, HDC dc, unsigned zoom, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom, int32_t width, int32_t height, int32_t penWidth, COLORREF colour, int middle);
+    void DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float gridX, float gridY, float gridZ, float angle,
+                    int penStyle, int penWidth, COLORREF colour);
+    void DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height, COLORREF colour);
+
 
     int32_t words[3] = {0, 0, 0};
     tagAPOINT point;

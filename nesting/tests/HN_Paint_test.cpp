@@ -15,6 +15,7 @@
 #include "runtime/win/DSP_Magnify.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
+#include "common/tests/support/DibCanvas.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -28,63 +29,10 @@ namespace {
 
 const COLORREF Back = RGB(10, 10, 10);
 
-// A top-down 32-bit DIB selected into a memory context, filled with one colour.
-class Canvas {
+// A canvas filled with the background unless told otherwise.
+class Canvas : public svtest::DibCanvas {
 public:
-    Canvas(int w, int h, COLORREF fill = Back) : w_(w), h_(h)
-    {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        dc_ = CreateCompatibleDC(nullptr);
-        bmp_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bmp_);
-        Fill(fill);
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bmp_);
-        DeleteDC(dc_);
-    }
-    void Fill(COLORREF c)
-    {
-        GdiFlush();
-        for (int i = 0; i < w_ * h_; ++i)
-            bits_[i] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    }
-    COLORREF At(int x, int y) const
-    {
-        GdiFlush();
-        const uint32_t p = bits_[size_t(y) * w_ + x];
-        return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
-    }
-    int Count(const RECT& r, COLORREF c) const
-    {
-        int n = 0;
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                n += At(x, y) == c;
-        return n;
-    }
-    int CountNot(const RECT& r, COLORREF c) const
-    {
-        return int((r.right - r.left) * (r.bottom - r.top)) - Count(r, c);
-    }
-    HDC dc() const { return dc_; }
-    int w() const { return w_; }
-    int h() const { return h_; }
-
-private:
-    int w_, h_;
-    HDC dc_;
-    HBITMAP bmp_;
-    HGDIOBJ old_;
-    uint32_t* bits_ = nullptr;
+    Canvas(int w, int h, COLORREF fill = Back) : DibCanvas(w, h, fill) {}
 };
 
 // The colour slots the tests set, all distinct.

@@ -62,18 +62,6 @@ std::string ComboText(HWND combo)
     return text;
 }
 
-std::vector<std::string> ListLines(HWND box)
-{
-    std::vector<std::string> out;
-    const int n = int(SendMessageA(box, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < n; ++i) {
-        char text[300] = {};
-        SendMessageA(box, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
-        out.push_back(text);
-    }
-    return out;
-}
-
 class ToolsTest : public regtest::StationRegistry {
 protected:
     void SetUp() override
@@ -451,19 +439,19 @@ TEST_F(ToolsTest, ViewWindowFactsAndSplit)
     k.angle = 270.4f;
     k.flags = 0x1 | HN_NestKus::FLAG_HAS_LINKS;
     SendMessageA(view, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(&k));
-    EXPECT_EQ(ListLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: -90 Flipped",
+    EXPECT_EQ(svtest::ListBoxLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: -90 Flipped",
                                                         "Is CounterClockwise", "Is Overlapped"}));
     k.flags = 0x3 | HN_NestKus::FLAG_CLOCKWISE;
     k.angle = -200.0f;
     SendMessageA(view, WM_VIEWPIECE, 0, reinterpret_cast<LPARAM>(&k));
-    EXPECT_EQ(ListLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: 160 Flopped",
+    EXPECT_EQ(svtest::ListBoxLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: 160 Flopped",
                                                         "Is Clockwise"}));
     EXPECT_EQ(SendMessageA(view, WM_VIEWANGLE, 0, MAKELPARAM(WORD(int16_t(-45)), 3)), 1);
-    EXPECT_EQ(ListLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: -45"}));
+    EXPECT_EQ(svtest::ListBoxLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: -45"}));
     SendMessageA(view, WM_VIEWANGLE, 0, MAKELPARAM(90, 2));
-    EXPECT_EQ(ListLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: 90", "Flopped"}));
+    EXPECT_EQ(svtest::ListBoxLines(box), (std::vector<std::string>{"Name  : Vamp", "Size  : 42 F", "Rotate: 90", "Flopped"}));
     SendMessageA(view, WM_VIEWPIECE, 0, 0);
-    EXPECT_EQ(ListLines(box), (std::vector<std::string>{"\"No actual piece\""}));
+    EXPECT_EQ(svtest::ListBoxLines(box), (std::vector<std::string>{"\"No actual piece\""}));
 
     // The split after real sizes: the list box starts one pixel below the piece view (its
     // height rounds down to whole lines).

@@ -157,6 +157,21 @@ std::string WindowText(HWND hwnd)
     return s;
 }
 
+std::vector<std::string> ListBoxLines(HWND box)
+{
+    std::vector<std::string> out;
+    const int n = int(SendMessageA(box, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        const LRESULT length = SendMessageA(box, LB_GETTEXTLEN, WPARAM(i), 0);
+        std::string row(length > 0 ? size_t(length) + 1 : 1, '\0');
+        if (length > 0)
+            SendMessageA(box, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(&row[0]));
+        row.resize(length > 0 ? size_t(length) : 0);
+        out.push_back(row);
+    }
+    return out;
+}
+
 void SendMouseClick(HWND hwnd, int x, int y, bool right)
 {
     LPARAM pos = MAKELPARAM(x, y);

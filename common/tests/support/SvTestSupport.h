@@ -57,6 +57,8 @@ HWND FindThreadDialog(const char* caption);
 void ClickDialogButton(HWND dialog, int controlId);
 // Text of a window or control.
 std::string WindowText(HWND hwnd);
+// The rows of a list box, first to last.
+std::vector<std::string> ListBoxLines(HWND box);
 
 // Real input messages at client coordinates.
 void SendMouseClick(HWND hwnd, int x, int y, bool right = false);

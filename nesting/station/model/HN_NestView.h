@@ -6,6 +6,7 @@
 #include "common/CLS_Kuk.h"
 #include "HN_NestHeader.h"
 #include "HN_NestKus.h"
+#include "HN_ViewMap.h"
 #include "common/Points.h"
 #include <cstdint>
 #include <vector>
@@ -39,7 +40,7 @@ struct HN_MaterialPicture
     std::vector<uint8_t> lineKind;    // per line: 0 keeps the pen of the line before, 1 boundary, 2 bad, 3 thin
 };
 
-class HN_NestView : public CLS_Kuk {
+class HN_NestView final : public CLS_Kuk, public HN_ViewMap {
 public:
     static const uint32_t InitialCapacity = 50;
 
@@ -71,6 +72,7 @@ public:
     void WorldToDev(tagLPOINT* out, const tagAPOINT& p) const;
     void WorldToDevShort(POINTS* out, const tagAPOINT& p) const;
     void WorldToDevRect(RECT* out, const FRECT& r) const;
+    POINT MapToDevice(float x, float y) const override { return {WorldToDevX(x), WorldToDevY(y)}; }
     void MoveToWorld(float x, float y) { MoveToF(x + originX, y + originY); }
     void LineToWorld(float x, float y) { LineToF(x + originX, y + originY); }
 

@@ -9,6 +9,7 @@
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PaintLine.h"
+#include "HN_OverlayWalks.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/ScopedWin.h"
 
@@ -46,31 +47,6 @@ int HN_CalibAllocGrid(MirrCalib* calib, int allocate)
 
 namespace {
 
-// The node arrays allocated for one drawing and freed again after it when they were not
-// allocated before, so that a calibration nobody edits stays unallocated.
-class GridForDrawing {
-public:
-    explicit GridForDrawing(MirrCalib* calib) : calib_(calib)
-    {
-        if (calib_) {
-            was_ = HN_CalibIsGridAllocated(calib_);
-            if (!was_)
-                HN_CalibAllocGrid(calib_, 1);
-        }
-    }
-    ~GridForDrawing()
-    {
-        if (calib_ && !was_)
-            HN_CalibAllocGrid(calib_, 0);
-    }
-    GridForDrawing(const GridForDrawing&) = delete;
-    GridForDrawing& operator=(const GridForDrawing&) = delete;
-
-private:
-    MirrCalib* calib_;
-    int was_ = 0;
-};
-
 // Pixels per nest unit on the device: the view's scale for the nesting window, the device
 // context's own mapping divided by the divisor for the magnifier.
 void PixelsPerUnit(const HN_NestView& v, HDC dc, unsigned divisor, double* sx, double* sy)
@@ -102,11 +78,6 @@ double WidenSpacing(double spacing, double pixelsPerUnit)
     return spacing * std::ceil(MinGridPixels / px);
 }
 
-float Clamp(float v, float lo, float hi)
-{
-    return std::max(lo, std::min(v, hi));
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -125,42 +96,15 @@ void HN_NestView::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const
     // A frame from (x0, y0) to (x1, y1) through the grid's edge nodes (allocated by the caller
     // for the drawing); the work-area frame keeps them within its sides.
     auto frame = [&](float x0, float y0, float x1, float y1, bool clamp) {
-        const int ny = HN_CalibNodesY(calib), nx = HN_CalibNodesX(calib);
-        auto cy = [&](float y) { return clamp ? Clamp(y, y0, y1) : y; };
-        auto cx = [&](float x) { return clamp ? Clamp(x, x0, x1) : x; };
-        line.Add(x0, y0);
-        for (int c = 1; c <= ny - 2; ++c)
-            line.Add(x0, cy(HN_CalibMeasured(calib, c, 0).y));
-        line.Add(x0, y1);
-        line.Draw(dc);
-        line.Add(x1, y0);
-        for (int c = 1; c <= ny - 2; ++c)
-            line.Add(x1, cy(HN_CalibMeasured(calib, c, nx - 1).y));
-        line.Add(x1, y1);
-        line.Draw(dc);
-        line.Add(x0, y0);
-        for (int r = 1; r <= nx - 2; ++r)
-            line.Add(cx(HN_CalibMeasured(calib, 0, r).x), y0);
-        line.Add(x1, y0);
-        line.Draw(dc);
-        line.Add(x0, y1);
-        for (int r = 1; r <= nx - 2; ++r)
-            line.Add(cx(HN_CalibMeasured(calib, ny - 1, r).x), y1);
-        line.Add(x1, y1);
-        line.Draw(dc);
+        HN_WalkFrame(line, dc, calib, x0, y0, x1, y1, clamp);
         if (projector) {
             sv::ScopedPen dash(CreatePen(PS_DASH, 2, colour));
             sv::ScopedSelect keep(dc, dash.Get());
-            const float mx = (x0 + x1) / 2;
-            line.Add(mx, y0);
-            for (int c = 1; c <= ny - 2; ++c)
-                line.Add(mx, cy(HN_CalibMeasured(calib, c, nx / 2).y));
-            line.Add(mx, y1);
-            line.Draw(dc);
+            HN_WalkMiddleLine(line, dc, calib, (x0 + x1) / 2, y0, y1, clamp);
         }
     };
     {
-        GridForDrawing grid(calib);
+        HN_CalibGridForDrawing grid(calib);
         frame(0, 0, w, h, false);
     }
     if (!viewMargin || !margins)
@@ -169,7 +113,7 @@ void HN_NestView::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const
     // tables' halves meet on it.
     sv::ScopedPen dashDot(CreatePen(PS_DASHDOT, penWidth, colour));
     sv::ScopedSelect keep(dc, dashDot.Get());
-    GridForDrawing grid(calib);
+    HN_CalibGridForDrawing grid(calib);
     frame(float(margins->left), float(margins->bottom), w - float(margins->right), h - float(margins->top), true);
 }
 
@@ -212,15 +156,10 @@ void HN_NestView::DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, con
     const LRECT m = margins ? *margins : LRECT();
     const float B = float(m.bottom), top = h - float(m.top);
     const float mx = (float(m.left) + w - float(m.right)) / 2;
-    GridForDrawing grid(calib);
-    const int ny = HN_CalibNodesY(calib), nx = HN_CalibNodesX(calib);
+    HN_CalibGridForDrawing grid(calib);
     sv::ScopedPen dash(CreatePen(PS_DASH, 2, colour));
     sv::ScopedSelect keep(dc, dash.Get());
-    line.Add(mx, B);
-    for (int c = 1; c <= ny - 2; ++c)
-        line.Add(mx, Clamp(HN_CalibMeasured(calib, c, nx / 2).y, B, top));
-    line.Add(mx, top);
-    line.Draw(dc);
+    HN_WalkMiddleLine(line, dc, calib, mx, B, top, true);
 }
 
 void HN_NestView::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float width, float length, float,
@@ -231,28 +170,8 @@ void HN_NestView::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned diviso
     sv::ScopedPen dot(CreatePen(PS_DOT, 1, colour));
     sv::ScopedSelect pen(dc, dot.Get());
     const int oldBk = SetBkMode(dc, TRANSPARENT);
-    const float cw = width / 10, rh = length / 4;
     HN_PaintLine line(*this, calib, divisor);
-    for (int k = 0; k < 10; ++k) {
-        const float x = k * cw;
-        line.Add(x, 0);
-        for (int j = 0; j < 4; ++j) {
-            line.Add(x, j * rh + rh / 3);
-            line.Add(x, j * rh + 2 * (rh / 3));
-            line.Add(x, j * rh + rh);
-        }
-        line.Draw(dc);
-    }
-    for (int j = 0; j < 4; ++j) {
-        const float y = j * rh;
-        line.Add(0, y);
-        for (int k = 0; k < 10; ++k) {
-            line.Add(k * cw + cw / 3, y);
-            line.Add(k * cw + 2 * (cw / 3), y);
-            line.Add(k * cw + cw, y);
-        }
-        line.Draw(dc);
-    }
+    HN_WalkZones(line, dc, width, length, 10, 4, 3, false);
     SetBkMode(dc, oldBk);
 }
 
@@ -352,6 +271,7 @@ void HN_NestView::DrawCalibration(HN_NestSession& s)
         sv::ScopedSelect keepBrush(dc, GetStockObject(NULL_BRUSH));
         const int ny = HN_CalibNodesY(s.calib), nx = HN_CalibNodesX(s.calib);
         auto dev = [&](const tagFPOINT& p) { return POINT{WorldToDevX(p.x), WorldToDevY(p.y)}; };
+        HN_PaintLine plain(*this, nullptr, 0);
         for (int c = 0; c < ny; ++c) {
             for (int r = 0; r < nx; ++r) {
                 float f = 1;
@@ -366,36 +286,7 @@ void HN_NestView::DrawCalibration(HN_NestSession& s)
                 }
                 const tagFPOINT p = HN_CalibMeasured(s.calib, c, r);
                 const float d = o.ilcalib.SizePoints / 2 * f;
-                const float x = p.x, y = p.y;
-                auto stroke = [&](float x1, float y1, float x2, float y2) {
-                    const POINT q[2] = {dev(tagFPOINT(x1, y1)), dev(tagFPOINT(x2, y2))};
-                    Polyline(dc, q, 2);
-                };
-                switch (o.ilcalib.TypPoints) {
-                case 1:
-                    stroke(x - d, y, x + d, y);
-                    stroke(x, y - d, x, y + d);
-                    break;
-                case 2:
-                    stroke(x - d, y - d / 2, x + d, y + d / 2);
-                    stroke(x + d / 2, y - d, x - d / 2, y + d);
-                    break;
-                case 3: {
-                    const POINT q[5] = {dev(tagFPOINT(x - d, y - d)), dev(tagFPOINT(x - d, y + d)),
-                                        dev(tagFPOINT(x + d, y + d)), dev(tagFPOINT(x + d, y - d)),
-                                        dev(tagFPOINT(x - d, y - d))};
-                    Polyline(dc, q, 5);
-                    break;
-                }
-                case 4: {
-                    const POINT a = dev(tagFPOINT(x - d, y + d)), b = dev(tagFPOINT(x + d, y - d));
-                    Ellipse(dc, a.x, a.y, b.x, b.y);
-                    break;
-                }
-                default:
-                    stroke(x, y, x, y);
-                    break;
-                }
+                HN_DrawCalibMark(dc, plain, o.ilcalib.TypPoints, p.x, p.y, d, false);
             }
         }
         if (o.ilcalib.Cross) {
@@ -489,18 +380,8 @@ void HN_NestView::DrawDragArrow(HN_NestSession& s)
     const int64_t stepY = std::max<int64_t>(1, (int64_t(m_World.top) - m_World.bottom) / ny);
     const int64_t vx = int64_t(x1) - x0, vy = int64_t(y1) - y0;
     const int64_t n = std::max<int64_t>(2, 1 + std::max(std::llabs(vx) / stepX, std::llabs(vy) / stepY));
-    const int64_t dx = vx / (n - 1), dy = vy / (n - 1);
     HN_PaintLine line(*this, s.calib, 0);
-    line.Add(float(x0), float(y0));
-    for (int64_t k = 1; k < n - 1; ++k)
-        line.Add(float(x0 + k * dx), float(y0 + k * dy));
-    line.Add(float(x1), float(y1));
-    line.Draw(dc);
-    const double fvx = double(vx), fvy = double(vy);
-    line.Add(float(x1 - int32_t(0.25 * fvx + 0.07 * fvy)), float(y1 - int32_t(0.25 * fvy - 0.07 * fvx)));
-    line.Add(float(x1), float(y1));
-    line.Add(float(x1 - int32_t(0.25 * fvx - 0.07 * fvy)), float(y1 - int32_t(0.25 * fvy + 0.07 * fvx)));
-    line.Draw(dc);
+    HN_WalkArrow(line, dc, x0, y0, x1, y1, n);
     SetROP2(dc, oldRop);
 }
 

@@ -1,15 +1,16 @@
-// One polyline of the nest drawings: nest points collected one by one, each moved through the
-// projector calibration and then onto the device (the view's mapping for the nesting window,
-// a plain division by the magnifier's divisor for the magnifier), thinned to the pixel and
-// drawn with one Polyline call.
+// One polyline of the construction drawings: table points collected one by one, each moved
+// through the projector calibration and then onto the device (the view's mapping for a station
+// window, a plain division by the magnifier's divisor for the magnifier), thinned to the pixel
+// and drawn with one Polyline call.
 #pragma once
 #include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_ViewMap.h"
 #include "common/PixelRun.h"
 #include <windows.h>
 
 class HN_PaintLine {
 public:
-    HN_PaintLine(const HN_NestView& view, const MirrCalib* calib, unsigned divisor)
+    HN_PaintLine(const HN_ViewMap& view, const MirrCalib* calib, unsigned divisor)
         : view_(view), calib_(calib), divisor_(divisor)
     {
     }
@@ -34,7 +35,7 @@ public:
     POINT Device(float x, float y) const
     {
         if (divisor_ == 0)
-            return {view_.WorldToDevX(x), view_.WorldToDevY(y)};
+            return view_.MapToDevice(x, y);
         const float d = float(divisor_);
         return {long(x / d), long(y / d)};
     }
@@ -44,7 +45,7 @@ public:
     void Draw(HDC dc) { run_.DrawAndClear(dc); }
 
 private:
-    const HN_NestView& view_;
+    const HN_ViewMap& view_;
     const MirrCalib* calib_;
     unsigned divisor_;
     sv::PixelRun run_;

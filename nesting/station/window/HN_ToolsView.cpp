@@ -332,17 +332,15 @@ void View_ShowAngle(HWND window, LPARAM value)
     HWND box = GetDlgItem(window, HN_VIEW_LIST);
     if (!box)
         return;
-    SendMessageA(box, LB_DELETESTRING, 2, 0);
-    SendMessageA(box, LB_DELETESTRING, 2, 0);
-    char line[256], a[128];
+    char line[256], a[128], b[128] = "";
     snprintf(line, sizeof line, "%s: %d", HN_String(1917, "Rotate", a, sizeof a),
              HN_ViewAngle(float(int16_t(LOWORD(value)))));
-    SendMessageA(box, LB_INSERTSTRING, 2, reinterpret_cast<LPARAM>(line));
     const int mirror = HIWORD(value);
     if (mirror == 1)
-        SendMessageA(box, LB_INSERTSTRING, 3, reinterpret_cast<LPARAM>(HN_String(1918, "Flipped", a, sizeof a)));
+        HN_String(1918, "Flipped", b, sizeof b);
     else if (mirror == 2)
-        SendMessageA(box, LB_INSERTSTRING, 3, reinterpret_cast<LPARAM>(HN_String(1919, "Flopped", a, sizeof a)));
+        HN_String(1919, "Flopped", b, sizeof b);
+    HN_ViewSetAngleRows(box, line, b);
 }
 
 }  // namespace
@@ -357,14 +355,27 @@ int HN_ViewAngle(float angle)
     return a;
 }
 
-void HN_ViewSplit(int height, int* pieceHeight, int* listHeight)
+void HN_ViewSetAngleRows(HWND box, const char* rotation, const char* mirror)
 {
+    SendMessageA(box, LB_DELETESTRING, 2, 0);
+    SendMessageA(box, LB_DELETESTRING, 2, 0);
+    SendMessageA(box, LB_INSERTSTRING, 2, reinterpret_cast<LPARAM>(rotation));
+    if (mirror && *mirror)
+        SendMessageA(box, LB_INSERTSTRING, 3, reinterpret_cast<LPARAM>(mirror));
+}
+
+void HN_ViewSplit(int height, int* pieceHeight, int* listHeight, int maxList)
+{
+    if (maxList <= 0) {
+        *pieceHeight = height * 3 / 5;
+        *listHeight = height * 2 / 5;
+        return;
+    }
     const float h = float(height);
     float u = 0.6f;
     float l = 1.0f - u;
-    // The list never grows past 75 pixels.
-    if (0.4f * h > 75.0f) {
-        l = 75.0f / h;
+    if (0.4f * h > float(maxList)) {
+        l = float(maxList) / h;
         u = 1.0f - l;
     }
     *pieceHeight = int(h * u);

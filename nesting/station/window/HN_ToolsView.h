@@ -22,8 +22,12 @@ enum : int {
 
 // The angle as the View window shows it: truncated, then -179 .. 180.
 int HN_ViewAngle(float angle);
-// The View window's split of a client height: the piece view's and the list's heights.
-void HN_ViewSplit(int height, int* pieceHeight, int* listHeight);
+// The View window's split of a client height: the piece view's and the list's heights, 3 to 2,
+// the list never higher than maxList pixels; with maxList 0 no limit, in whole fifths.
+void HN_ViewSplit(int height, int* pieceHeight, int* listHeight, int maxList = 75);
+// A View list's rotation row (the third) and the mirror row after it replaced by rotation and,
+// unless empty, mirror.
+void HN_ViewSetAngleRows(HWND box, const char* rotation, const char* mirror);
 // Recomputes the enabled and pressed buttons of the Tools window's toolbar and of the piece
 // menu's toolbar.
 void HN_ToolsRefresh(HN_NestSession& session);

@@ -1,0 +1,127 @@
+// Drawing of a digitizing window: the device points of 200 placed pieces of 500 points through a
+// 10 x 10 calibration set, then a full paint of a 1920 x 1080 window with the raster (and its
+// free-axis lines), the work-area frame and 50 digitized lines of 100 points through the same set
+// (together: budget 16 ms), and the cross that follows the mouse: one removal and one drawing
+// (budget 2 ms). Paints into a DIB of the window's size.
+#include "bench/BenchTimer.h"
+#include "digitizing/DGT_Kus.h"
+#include "digitizing/DGT_View.h"
+#include "digitizing/DGT_ViewDraw.h"
+#include "common/SvHeap.h"
+#include "common/tests/support/DibCanvas.h"
+#include "nesting/station/model/MirrCalib.h"
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+const int Width = 1920;
+const int Height = 1080;
+const int32_t TableW = 94487;
+const int32_t TableH = 39369;
+const int Lines = 50;
+const int LinePoints = 100;
+const int Pieces = 200;
+const int PiecePoints = 500;
+
+}  // namespace
+
+int main()
+{
+    MirrCalib calib(GetModuleHandleA(nullptr));
+    calib.Define("Bench", "", float(TableW), float(TableH), 10, 10);
+    calib.AllocGrid(1);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 10; ++c) {
+            const tagFPOINT n = calib.GetNominal(r, c);
+            calib.SetMeasured(r, c, tagFPOINT(n.x + 40.0f * float((r * 7 + c * 3) % 11), n.y - 30.0f * float(c % 4)));
+        }
+    calib.AllocGrid(0);
+
+    DGT_View v(1000);
+    v.m_World = LRECT(0, TableH, TableW, 0);
+    v.m_Device = RECT{0, 0, Width, Height};
+
+    if (!v.Reserve(Pieces)) {
+        fprintf(stderr, "no room for the pieces\n");
+        return 1;
+    }
+    for (int j = 0; j < Pieces; ++j) {
+        auto* k = new DGT_Kus;
+        k->pointCount = k->outerCount = PiecePoints;
+        k->points = SvHeapAllocArray<tagAPOINT>(PiecePoints);
+        const float cx = float(j % 20) * 4600 + 2300, cy = float(j / 20) * 3900 + 1950;
+        for (int i = 0; i < PiecePoints; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (PiecePoints - 1);
+            k->points[i] = tagAPOINT(float(cx + 1800 * std::cos(a)), float(cy + 1500 * std::sin(a)), ATR());
+        }
+        v.pieces[j] = k;
+        v.devicePoints[j] = SvHeapAllocArray<tagLPOINT>(PiecePoints);
+    }
+    v.pieceCount = Pieces;
+
+    std::vector<std::vector<tagFPOINT>> points(Lines);
+    dgt::PaintState s;
+    s.calib = &calib;
+    s.tableWidth = TableW;
+    s.tableHeight = TableH;
+    s.area = LRECT(1000, 1000, 1000, 1000);
+    s.gridShown = true;
+    s.gridX = s.gridY = 3936.96f;
+    s.gridZ = 3936.96f;
+    s.gridAngle = 45.0f;
+    s.linesActive = true;
+    for (int l = 0; l < Lines; ++l) {
+        const float cx = float(l % 10) * 9000 + 4500, cy = float(l / 10) * 7500 + 3750;
+        for (int i = 0; i < LinePoints; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (LinePoints - 1);
+            points[size_t(l)].push_back(tagFPOINT(float(cx + 3000 * std::cos(a)), float(cy + 3000 * std::sin(a))));
+        }
+        s.lines.push_back(dgt::DrawLine{l % 3, points[size_t(l)].data(), LinePoints});
+    }
+
+    svtest::DibCanvas canvas(Width, Height, RGB(255, 255, 255));
+    HDC mem = canvas.dc();
+    if (!mem) {
+        fprintf(stderr, "no bitmap to paint into\n");
+        return 1;
+    }
+    auto paint = [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        v.Paint(s, mem, nullptr);
+        GdiFlush();
+    };
+    paint();
+    // The picture must hold the lines: a paint that drew nothing gives no figure.
+    const int drawn = canvas.CountNot(RGB(255, 255, 255));
+    if (drawn < 10000) {
+        fprintf(stderr, "the paint drew %d pixels only\n", drawn);
+        return 1;
+    }
+    v.ToScreen(&calib);
+    if (v.pieces[Pieces - 1]->screenPointCount != PiecePoints) {
+        fprintf(stderr, "the device points were not built\n");
+        return 1;
+    }
+    const double screen = svbench::BestOfMs(20, [&] { v.ToScreen(&calib); });
+    const double painted = svbench::BestOfMs(20, paint);
+    printf("ToScreen, %d pieces of %d points, 10 x 10 calibration: %.2f ms\n", Pieces, PiecePoints, screen);
+    printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms\n", Lines,
+           LinePoints, Width, Height, painted);
+    printf("ToScreen and paint together: %.2f ms (budget 16 ms) %s\n", screen + painted,
+           screen + painted < 16.0 ? "met" : "missed");
+
+    int x = 100;
+    auto move = [&] {
+        x = x >= Width - 100 ? 100 : x + 7;
+        v.DrawCursorCross(s, mem, x, Height / 2, 1 | 2);
+        GdiFlush();
+    };
+    const double moved = svbench::BestOfMs(200, move);
+    printf("mouse move: cross removed and drawn with the rubber band: %.3f ms (budget 2 ms) %s\n", moved,
+           moved < 2.0 ? "met" : "missed");
+    return 0;
+}

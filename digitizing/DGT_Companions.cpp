@@ -1,0 +1,95 @@
+#include "DGT_Companions.h"
+#include "DGT_Layout.h"
+#include "DGT_Messages.h"
+#include "DGT_Session.h"
+#include "common/CLS_Language.h"
+#include "common/geom/TEState.h"
+
+namespace {
+
+HWND NoMenu(DGT_Session&)
+{
+    return nullptr;
+}
+
+INT_PTR NoAnswer(HWND, DGT_Session&)
+{
+    return 0;
+}
+
+}  // namespace
+
+namespace dgt {
+
+Companions& StationCompanions()
+{
+    static Companions companions{NoMenu, NoAnswer, DefWindowProcA};
+    return companions;
+}
+
+HWND PieceMenu(const DGT_Session& s)
+{
+    return s.work ? s.work->pieceMenu : nullptr;
+}
+
+void OpenPieceMenu(DGT_Session& s)
+{
+    const HWND menu = StationCompanions().startMenu(s);
+    if (s.work && menu)
+        s.work->pieceMenu = menu;
+}
+
+void DestroyPieceMenu(DGT_Session& s)
+{
+    if (!s.work || !s.work->pieceMenu)
+        return;
+    const HWND menu = s.work->pieceMenu;
+    s.work->pieceMenu = nullptr;
+    if (IsWindow(menu))
+        DestroyWindow(menu);
+}
+
+void RefreshTools(const DGT_Session& s)
+{
+    if (s.toolWindow)
+        SendMessageA(s.toolWindow, WM_SYSCOMMAND, DGT_SC_TOOLS_REFRESH, 0);
+}
+
+std::string SideName(bool left)
+{
+    return left ? LangText(2715, "Left (Single)") : LangText(2716, "Right");
+}
+
+Sides& StationSides()
+{
+    static Sides sides{};
+    return sides;
+}
+
+DGT_Session* FindSide(int32_t key)
+{
+    return StationSides().find ? StationSides().find(key) : nullptr;
+}
+
+DGT_Session* ActiveSide()
+{
+    return StationSides().activeKey ? FindSide(StationSides().activeKey()) : nullptr;
+}
+
+bool IsActiveSide(int32_t key)
+{
+    return StationSides().activeKey && StationSides().activeKey() == key;
+}
+
+DGT_View* SideView(const DGT_Session* s)
+{
+    if (!s || !s->layout)
+        return nullptr;
+    try {
+        return s->layout->GetView(s->key);
+    } catch (const TEState::TERange&) {
+        return nullptr;
+    }
+}
+
+}  // namespace dgt

@@ -1,0 +1,94 @@
+// What the drawings of a digitizing window read of their session: the calibration, the table,
+// the switches, sizes and colours of the options and the lines being digitized, gathered once
+// per drawing (PaintStateOf) so that the drawing itself knows only this record.
+#pragma once
+#include "common/Points.h"
+#include <windows.h>
+#include <cstdint>
+#include <vector>
+
+class MirrCalib;
+struct DGT_Session;
+
+namespace dgt {
+
+struct DrawLine
+{
+    int32_t kind = 0;  // 0 boundary, 1 internal, any other a bad area
+    const tagFPOINT* points = nullptr;
+    int32_t count = 0;
+};
+
+struct PaintState
+{
+    MirrCalib* calib = nullptr;
+    HWND mainWindow = nullptr;
+    bool rightSide = false;
+    bool projector = false;
+    int32_t tableWidth = 0;
+    int32_t tableHeight = 0;
+
+    // Settings of the options.
+    LRECT area;  // margins of the work area: left, top, right, bottom
+    int32_t cursorLineWidth = 1;
+    int32_t pieceFill = 1;
+    bool workAreaShown = true;
+    bool threadCursor = false;
+    bool gridShown = true;
+    bool drawPoints = true;
+    bool drawLineDynamically = true;
+    float gridX = 0.0f;
+    float gridY = 0.0f;
+    float gridZ = 0.0f;
+    float gridAngle = 0.0f;
+    // The view origin and scale of the calibration options.
+    float originX = 0.0f;
+    float originY = 0.0f;
+    float scaleX = 1.0f;
+    float scaleY = 1.0f;
+    int32_t calibLineWidth = 2;
+    int32_t calibPointType = 1;
+    bool calibDrawGrid = true;
+
+    COLORREF background = RGB(192, 192, 192);
+    COLORREF arrow = 0;
+    COLORREF boundaryLine = 0;
+    COLORREF internalLine = RGB(0, 0, 255);
+    COLORREF badArea = RGB(255, 0, 0);
+    COLORREF grid = RGB(128, 128, 128);
+    COLORREF workArea = RGB(128, 0, 64);
+    COLORREF calibPoint = 0;
+    COLORREF calibSelPoint = RGB(255, 0, 0);
+    COLORREF calibCentre = RGB(0, 255, 0);
+
+    // Calibration input of the session.
+    uint16_t calibFlags = 0;
+    int32_t selColumn = -1;
+    int32_t selRow = -1;
+    int32_t curColumn = -1;
+    int32_t curRow = -1;
+    float calibOffsetX = 0.0f;
+    float calibOffsetY = 0.0f;
+    float calibScaleX = 1.0f;
+    float calibScaleY = 1.0f;
+
+    // The lines of the line set from the first to the current one; the last is the current
+    // one while hasCurrent (all lines of the set may be finished).
+    bool linesActive = false;
+    bool hasCurrent = true;
+    std::vector<DrawLine> lines;
+};
+
+// The calibration flag that shows the calibration test figure instead of the grid marks.
+const uint16_t CalibScaleMode = 0x20;
+// Half the size of a calibration mark of factor 1: 5 mm.
+const float CalibMarkHalf = 196.85039f;
+// A raster spacing is widened to keep at most this many lines across the view.
+const int32_t MaxRasterLines = 1000;
+
+COLORREF InvertColor(COLORREF colour);
+COLORREF LineColour(const PaintState& state, int32_t kind);
+
+PaintState PaintStateOf(DGT_Session& session);
+
+}  // namespace dgt

@@ -1,0 +1,556 @@
+// The digitizing view's conversions and drawings: conversions as a table of cases, drawings into
+// a 32-bit memory bitmap with the pixels read back.
+#include "digitizing/DGT_View.h"
+#include "digitizing/DGT_ViewDraw.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "common/tests/support/DibCanvas.h"
+#include "common/tests/support/SvTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <chrono>
+#include <cmath>
+#include <set>
+#include <vector>
+
+namespace {
+
+const COLORREF White = RGB(255, 255, 255);
+
+// A canvas filled white unless told otherwise.
+class Canvas : public svtest::DibCanvas {
+public:
+    Canvas(int w, int h, COLORREF fill = White) : DibCanvas(w, h, fill) {}
+};
+
+// A view of a world (0, top, right, 0) on a device rectangle of w x h pixels.
+void Frame(DGT_View& v, int32_t right, int32_t top, int w, int h)
+{
+    v.m_World = LRECT(0, top, right, 0);
+    v.m_Device = RECT{0, 0, w, h};
+}
+
+// A 4 x 4 calibration set over 3000 x 2000 units with its nodes moved by known amounts.
+void MakeCalibration(MirrCalib& c, float shift)
+{
+    ASSERT_EQ(1, c.Define("test", "", 3000.0f, 2000.0f, 4, 4));
+    ASSERT_EQ(1, c.AllocGrid(1));
+    for (int r = 0; r < 4; ++r)
+        for (int k = 0; k < 4; ++k) {
+            const tagFPOINT n = c.GetNominal(r, k);
+            ASSERT_EQ(1, c.SetMeasured(r, k, tagFPOINT(n.x + shift * float(k), n.y - shift * float(r))));
+        }
+}
+
+dgt::PaintState Colours()
+{
+    dgt::PaintState s;
+    s.arrow = RGB(0, 0, 0);
+    s.background = White;
+    s.boundaryLine = RGB(200, 0, 0);
+    s.internalLine = RGB(0, 200, 0);
+    s.badArea = RGB(0, 0, 200);
+    s.grid = RGB(100, 100, 100);
+    s.workArea = RGB(128, 0, 64);
+    s.calibPoint = RGB(10, 20, 30);
+    s.calibSelPoint = RGB(250, 0, 250);
+    s.calibCentre = RGB(0, 250, 250);
+    s.pieceFill = 0;
+    s.tableWidth = 3000;
+    s.tableHeight = 2000;
+    return s;
+}
+
+}  // namespace
+
+TEST(DgtViewConvert, TableToDeviceAndBack)
+{
+    struct Case {
+        float originX, originY, scaleX, scaleY;
+        float x, y;
+        long devX, devY;  // expected device point without calibration
+    };
+    // World 600 x 400 on 600 x 400 pixels: one unit a pixel, y down on the device.
+    const Case cases[] = {
+        {0, 0, 1, 1, 100, 100, 100, 300},
+        {10, 20, 1, 1, 100, 100, 110, 280},
+        {0, 0, 2, 0.5f, 100, 100, 200, 350},
+        {-50, 25, 0.5f, 2, 250, 50, 100, 250},
+        {0, 0, 1, 1, 0, 0, 0, 400},
+    };
+    for (const Case& c : cases) {
+        DGT_View v(1000);
+        Frame(v, 600, 400, 600, 400);
+        v.originX = c.originX;
+        v.originY = c.originY;
+        v.scaleX = c.scaleX;
+        v.scaleY = c.scaleY;
+        SCOPED_TRACE(testing::Message() << "origin " << c.originX << "," << c.originY << " scale " << c.scaleX << ","
+                                        << c.scaleY << " point " << c.x << "," << c.y);
+        EXPECT_EQ(c.devX, v.WorldToDevX(c.x));
+        EXPECT_EQ(c.devY, v.WorldToDevY(c.y));
+        EXPECT_EQ(c.devX, v.WorldToDevX(int32_t(c.x)));
+        EXPECT_EQ(c.devY, v.WorldToDevY(int32_t(c.y)));
+        const tagFPOINT back = v.DevToWorldF(int32_t(c.devX), int32_t(c.devY));
+        EXPECT_NEAR(c.x, back.x, 1.0f);
+        EXPECT_NEAR(c.y, back.y, 1.0f);
+        const tagLPOINT ib = v.DevToWorld(MAKELPARAM(c.devX, c.devY));
+        EXPECT_NEAR(c.x, float(ib.x), 1.0f);
+        EXPECT_NEAR(c.y, float(ib.y), 1.0f);
+        const POINT m = v.MapToDevice(c.x, c.y);
+        EXPECT_EQ(c.devX, m.x);
+        EXPECT_EQ(c.devY, m.y);
+    }
+}
+
+TEST(DgtViewConvert, ThroughCalibrationAndBack)
+{
+    MirrCalib calib;
+    MakeCalibration(calib, 15.0f);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 3000, 2000);
+    v.originX = 5;
+    v.scaleX = v.scaleY = 1;
+    const tagFPOINT points[] = {{100, 100}, {1500, 1000}, {2999, 1}, {10, 1990}, {1234.5f, 777.25f}};
+    for (const tagFPOINT& p : points) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        float x = p.x, y = p.y;
+        ASSERT_EQ(1, calib.Map(&x, &y, 0));
+        EXPECT_TRUE(x != p.x || y != p.y);  // the set moves every point off the nominal grid
+        const tagLPOINT d = v.WorldToDev(x, y);
+        tagFPOINT back = v.DevToWorldF(d.x, d.y);
+        ASSERT_EQ(1, calib.Map(&back.x, &back.y, 1));
+        EXPECT_NEAR(p.x, back.x, 1.0f);
+        EXPECT_NEAR(p.y, back.y, 1.0f);
+    }
+}
+
+TEST(DgtViewConvert, ScalesAndNegativeNegativeRectangles)
+{
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 600, 400);
+    EXPECT_FLOAT_EQ(5.0f, v.ScaleX());
+    EXPECT_FLOAT_EQ(-5.0f, v.ScaleY());
+    // A device rectangle back to the table and on to the device again.
+    const FRECT r = v.DevToWorldRectF(60, 40, 120, 100);
+    EXPECT_FLOAT_EQ(300.0f, r.left);
+    EXPECT_FLOAT_EQ(1800.0f, r.top);
+    EXPECT_FLOAT_EQ(600.0f, r.right);
+    EXPECT_FLOAT_EQ(1500.0f, r.bottom);
+    const LRECT d = v.WorldToDevRect(r.left, r.top, r.right, r.bottom);
+    EXPECT_EQ(60, d.left);
+    EXPECT_EQ(40, d.top);
+    EXPECT_EQ(120, d.right);
+    EXPECT_EQ(100, d.bottom);
+    // A zero scale gives no division by zero on the way back.
+    v.scaleX = 0;
+    EXPECT_EQ(300, v.DevToWorldX(60));
+    // Hit test: the box meets the rectangle, or lies beside it.
+    v.scaleX = 1;
+    EXPECT_EQ(1, v.IsKusInRect(nullptr, 0, 1000, 1000, 0, 900.0f, 500.0f, 1500.0f, 100.0f));
+    EXPECT_EQ(0, v.IsKusInRect(nullptr, 0, 1000, 1000, 0, 1100.0f, 500.0f, 1500.0f, 100.0f));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Raster
+
+TEST(DgtViewDraw, RasterNeedsBothStepsAndFreeAxisAnAngleInside)
+{
+    struct Case {
+        float gx, gy, gz, angle;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {500, 500, 0, 45, true},  {0, 500, 0, 45, false},  {500, 0, 0, 45, false},
+        {0, 0, 300, 0, false},    {0, 0, 300, 180, false}, {0, 0, 300, 45, true},
+        {0, 0, 300, 135, true},   {0, 0, 300, 90, true},   {0, 0, 0, 45, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gx << " " << c.gy << " " << c.gz << " " << c.angle);
+        Canvas canvas(300, 200);
+        DGT_View v(1000);
+        Frame(v, 3000, 2000, 300, 200);
+        v.DrawRaster(nullptr, canvas.dc(), 0, c.gx, c.gy, c.gz, c.angle, PS_SOLID, 1, RGB(0, 0, 0));
+        EXPECT_EQ(c.drawn, canvas.Count(RGB(0, 0, 0)) > 0);
+    }
+}
+
+TEST(DgtViewDraw, RasterLinesLieOnTheGrid)
+{
+    Canvas canvas(300, 200);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    v.DrawRaster(nullptr, canvas.dc(), 0, 500, 1000, 0, 45, PS_SOLID, 1, RGB(0, 0, 0));
+    // Lines at x = 500, 1000, ... 3000 (the last on the right edge, off the bitmap).
+    for (int x : {50, 100, 150, 200, 250})
+        EXPECT_EQ(RGB(0, 0, 0), canvas.At(x, 150)) << x;
+    EXPECT_EQ(White, canvas.At(75, 150));
+    // Along at y = 1000 (device row 100).
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(75, 100));
+    EXPECT_EQ(White, canvas.At(75, 50));
+}
+
+TEST(DgtViewDraw, TinyRasterIsWidenedNotHung)
+{
+    Canvas canvas(600, 400);
+    DGT_View v(1000);
+    Frame(v, 3000000, 2000000, 600, 400);
+    const auto t0 = std::chrono::steady_clock::now();
+    v.DrawRaster(nullptr, canvas.dc(), 0, 1.0f, 1.0f, 1.0f, 30.0f, PS_SOLID, 1, RGB(0, 0, 0));
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    EXPECT_LT(ms, 5000.0);
+    EXPECT_GT(canvas.Count(RGB(0, 0, 0)), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames and zones
+
+TEST(DgtViewDraw, WorkAreaFrameAndMiddleLine)
+{
+    for (int middle : {0, 1}) {
+        Canvas canvas(300, 200);
+        DGT_View v(1000);
+        Frame(v, 3000, 2000, 300, 200);
+        const COLORREF c = RGB(128, 0, 64);
+        v.DrawWorkArea(nullptr, canvas.dc(), 0, 100, 200, 300, 400, 3000, 2000, 1, c, middle);
+        // Left edge at x = 100 (device 10), right at 2700 (270), bottom at 400 (row 160), top at
+        // 1800 (row 20).
+        EXPECT_EQ(c, canvas.At(10, 100));
+        EXPECT_EQ(c, canvas.At(270, 100));
+        EXPECT_EQ(c, canvas.At(150, 160));
+        EXPECT_EQ(c, canvas.At(150, 20));
+        EXPECT_EQ(White, canvas.At(5, 100));
+        // The middle line at (width - right) / 2 = 1350 (device 135), dashed.
+        int onMiddle = 0;
+        for (int y = 21; y < 160; ++y)
+            onMiddle += canvas.At(135, y) == c;
+        if (middle) {
+            EXPECT_GT(onMiddle, 20);
+        } else {
+            EXPECT_EQ(0, onMiddle);
+        }
+    }
+}
+
+TEST(DgtViewDraw, VacuumGridElevenByFiveLines)
+{
+    Canvas canvas(301, 201);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    v.DrawVacuumGrid(nullptr, canvas.dc(), 0, 3000, 2000, RGB(0, 0, 0));
+    // Vertical lines every 300 units (30 pixels), the table's right edge included.
+    const std::set<int> cols = canvas.ColumnsWith(RGB(0, 0, 0));
+    for (int i = 0; i <= 10; ++i)
+        EXPECT_TRUE(cols.count(i * 30)) << i;
+    // A dotted line: some of its pixels stay white, many are drawn.
+    int drawn = 0;
+    for (int y = 0; y < 200; ++y)
+        drawn += canvas.At(90, y) == RGB(0, 0, 0);
+    EXPECT_GT(drawn, 40);
+    EXPECT_LT(drawn, 200);
+}
+
+TEST(DgtViewDraw, ZoomDrawsCalibratedPointsDividedByTheZoom)
+{
+    Canvas canvas(300, 200);
+    DGT_View v(1000);
+    Frame(v, 1, 1, 1, 1);  // the view's mapping must not matter with a zoom
+    v.DrawWorkArea(nullptr, canvas.dc(), 10, 100, 200, 300, 400, 3000, 2000, 1, RGB(0, 0, 0), 0);
+    // Left edge x = 100 / 10, from y = 40 to 180 (device context coordinates, no y flip).
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(10, 100));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(150, 40));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(270, 100));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The full picture
+
+TEST(DgtViewDraw, CalibrationGridShowsLettersFrameAndMarksOnly)
+{
+    MirrCalib calib;
+    MakeCalibration(calib, 0.0f);
+    const tagFPOINT line[] = {{500, 500}, {2500, 500}, {2500, 1500}};
+    for (bool gridActive : {false, true}) {
+        SCOPED_TRACE(gridActive);
+        if (!gridActive) {
+            ASSERT_EQ(1, calib.AllocGrid(0));
+        } else {
+            ASSERT_EQ(1, calib.AllocGrid(1));
+        }
+        Canvas canvas(300, 200);
+        DGT_View v(1000);
+        Frame(v, 3000, 2000, 300, 200);
+        dgt::PaintState s = Colours();
+        s.calib = &calib;
+        s.gridShown = true;
+        s.gridX = s.gridY = 500;
+        s.linesActive = true;
+        s.lines.push_back(dgt::DrawLine{0, line, 3});
+        s.drawPoints = false;
+        s.calibDrawGrid = false;
+        s.area = LRECT(100, 100, 100, 100);
+        v.Paint(s, canvas.dc(), nullptr);
+        EXPECT_GT(canvas.Count(s.workArea), 0);
+        EXPECT_EQ(!gridActive, canvas.Count(s.boundaryLine) > 0);
+        EXPECT_EQ(!gridActive, canvas.Count(s.grid) > 0);
+        EXPECT_EQ(gridActive, canvas.Count(s.calibCentre) > 0);
+        EXPECT_EQ(gridActive, canvas.Count(s.calibPoint) > 0);
+        // The side letters in the inverse of the background: black on white.
+        EXPECT_GT(canvas.Count(RGB(0, 0, 0)), 0);
+    }
+}
+
+TEST(DgtViewDraw, PaintCopiesTheOriginAndScaleOfTheOptions)
+{
+    Canvas canvas(300, 200);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    dgt::PaintState s = Colours();
+    s.workAreaShown = false;
+    s.gridShown = false;
+    s.originX = 1000;
+    s.scaleX = 0.5f;
+    const tagFPOINT line[] = {{0, 1000}, {0, 1500}};
+    s.linesActive = true;
+    s.lines.push_back(dgt::DrawLine{1, line, 2});
+    s.drawPoints = false;
+    v.Paint(s, canvas.dc(), nullptr);
+    EXPECT_EQ(1000.0f, v.originX);
+    EXPECT_EQ(0.5f, v.scaleX);
+    // x = (0 + 1000) * 0.5 = 500: device column 50.
+    EXPECT_EQ(s.internalLine, canvas.At(50, 70));
+}
+
+TEST(DgtViewDraw, CalibrationMarksByKindAndTheTestFigure)
+{
+    MirrCalib calib;
+    MakeCalibration(calib, 0.0f);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    dgt::PaintState s = Colours();
+    s.calib = &calib;
+    s.calibLineWidth = 1;
+    s.calibDrawGrid = false;
+    s.selRow = 0;
+    for (int type : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(type);
+        Canvas canvas(301, 201);
+        s.calibPointType = type;
+        v.DrawCalibMarks(s, canvas.dc(), 0);
+        // The centre node (row 2, column 2: 2000, 1333) in the centre colour, row 0 selected.
+        EXPECT_GT(canvas.Count(s.calibCentre), 0);
+        EXPECT_GT(canvas.Count(s.calibSelPoint), 0);
+        EXPECT_GT(canvas.Count(s.calibPoint), 0);
+        EXPECT_EQ(0, canvas.Count(s.grid));
+    }
+    {
+        Canvas canvas(301, 201);
+        s.calibDrawGrid = true;
+        v.DrawCalibMarks(s, canvas.dc(), 0);
+        EXPECT_GT(canvas.Count(s.grid), 100);
+    }
+    {
+        Canvas canvas(301, 201);
+        s.calibFlags = dgt::CalibScaleMode;
+        s.calibOffsetX = 1000;
+        v.DrawCalibMarks(s, canvas.dc(), 0);
+        EXPECT_EQ(0, canvas.Count(s.calibSelPoint));
+        // The nominal corner at 3937, 3937 lies off this 3000-wide table; the square's left side
+        // at 7874 too: the moved figure (x + 1000) as well. Only what falls inside shows.
+        Canvas wide(1001, 1001);
+        Frame(v, 30000, 30000, 1000, 1000);
+        v.DrawCalibMarks(s, wide.dc(), 0);
+        EXPECT_EQ(s.calibCentre, wide.At(131, 1000 - 200));  // nominal L's upright at x = 3937
+        EXPECT_EQ(s.calibPoint, wide.At(164, 1000 - 200));   // moved by 1000: x = 4937
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marks that follow the mouse
+
+TEST(DgtViewDraw, CursorCrossRemovalAndRedrawing)
+{
+    Canvas canvas(300, 200);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    dgt::PaintState s = Colours();
+    s.drawLineDynamically = false;
+    const std::vector<uint32_t> blank = canvas.Pixels();
+    // Nothing stored yet: the removal changes no pixel.
+    v.DrawCursorCross(s, canvas.dc(), 100, 100, 1);
+    EXPECT_EQ(blank, canvas.Pixels());
+    EXPECT_EQ(int32_t(DGT_View::NoCross), v.crossX);
+    // Drawn: 32-pixel arms; the position is stored.
+    v.DrawCursorCross(s, canvas.dc(), 100, 100, 2);
+    EXPECT_EQ(100, v.crossX);
+    EXPECT_EQ(100, v.crossY);
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(90, 100));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(100, 110));
+    // Moved: the old one goes, the new one comes.
+    v.DrawCursorCross(s, canvas.dc(), 200, 50, 1 | 2);
+    EXPECT_EQ(White, canvas.At(90, 100));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(190, 50));
+    // Drawn twice at one place it is gone.
+    v.DrawCursorCross(s, canvas.dc(), 200, 50, 2);
+    EXPECT_EQ(blank, canvas.Pixels());
+    // The thread cursor crosses the whole window.
+    s.threadCursor = true;
+    v.DrawCursorCross(s, canvas.dc(), 150, 60, 2);
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(5, 60));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(150, 195));
+    v.DrawCursorCross(s, canvas.dc(), 10, 10, 1);
+    EXPECT_EQ(blank, canvas.Pixels());
+}
+
+TEST(DgtViewDraw, RubberBandAndLastSegment)
+{
+    Canvas canvas(300, 200);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    dgt::PaintState s = Colours();
+    // The band inverts with the background colour: on white it shows in that colour.
+    s.background = RGB(192, 192, 192);
+    const tagFPOINT one[] = {{1000, 1000}};
+    s.linesActive = true;
+    s.lines.push_back(dgt::DrawLine{0, one, 1});
+    const std::vector<uint32_t> blank = canvas.Pixels();
+    // One point: no segment, and the cross is not touched.
+    v.DrawLastSegment(s, canvas.dc());
+    EXPECT_EQ(blank, canvas.Pixels());
+    EXPECT_EQ(int32_t(DGT_View::NoCross), v.crossX);
+    // The cross with its rubber band from the line's last point (100, 100) to the cursor.
+    v.DrawCursorCross(s, canvas.dc(), 200, 100, 2);
+    EXPECT_EQ(s.background, canvas.At(150, 100));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(200, 90));
+    v.DrawCursorCross(s, canvas.dc(), 200, 100, 1);
+    EXPECT_EQ(blank, canvas.Pixels());
+    // In calibration the cross comes without the band, as the lines are not drawn.
+    {
+        MirrCalib calib;
+        ASSERT_EQ(1, calib.Define("test", "", 3000.0f, 2000.0f, 4, 4));
+        ASSERT_EQ(1, calib.AllocGrid(1));
+        s.calib = &calib;
+        v.DrawCursorCross(s, canvas.dc(), 200, 100, 2);
+        EXPECT_EQ(RGB(255, 255, 255), canvas.At(150, 100));
+        EXPECT_EQ(RGB(0, 0, 0), canvas.At(v.crossX, v.crossY - 10));
+        v.DrawCursorCross(s, canvas.dc(), 200, 100, 1);
+        EXPECT_EQ(blank, canvas.Pixels());
+        s.calib = nullptr;
+    }
+    // Two points: the segment stays, the cross comes back where it was.
+    const tagFPOINT two[] = {{1000, 1000}, {2000, 1000}};
+    s.lines.back() = dgt::DrawLine{0, two, 2};
+    s.drawLineDynamically = false;
+    v.DrawCursorCross(s, canvas.dc(), 250, 30, 2);
+    v.DrawLastSegment(s, canvas.dc());
+    EXPECT_EQ(s.boundaryLine, canvas.At(150, 100));
+    EXPECT_EQ(250, v.crossX);
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(240, 30));
+    // With the point marks: an "x" at the new point (200, 100).
+    s.drawPoints = true;
+    Canvas marked(300, 200);
+    v.DrawLastSegment(s, marked.dc());
+    EXPECT_EQ(s.boundaryLine, marked.At(197, 97));
+    EXPECT_EQ(s.boundaryLine, marked.At(203, 97));
+}
+
+TEST(DgtViewDraw, ArrowWithoutGridAndOfLengthZero)
+{
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    dgt::PaintState s = Colours();
+    MirrCalib empty;  // no set: no rows, no columns
+    for (MirrCalib* c : {static_cast<MirrCalib*>(nullptr), &empty}) {
+        Canvas canvas(300, 200);
+        s.calib = c;
+        v.anchorX = 20;
+        v.anchorY = 150;
+        v.cursorX = 220;
+        v.cursorY = 150;
+        v.DrawArrow(s, canvas.dc());
+        EXPECT_EQ(RGB(0, 0, 0), canvas.At(120, 150));
+        // The head: two strokes back from the tip.
+        EXPECT_GT(canvas.Count(RGB(0, 0, 0)), 200);
+        // Drawn again it is gone.
+        v.DrawArrow(s, canvas.dc());
+        EXPECT_EQ(0, canvas.Count(RGB(0, 0, 0)));
+    }
+    Canvas canvas(300, 200);
+    v.cursorX = v.anchorX;
+    v.cursorY = v.anchorY;
+    v.DrawArrow(s, canvas.dc());
+    EXPECT_EQ(0, canvas.Count(RGB(0, 0, 0)));
+    // With a grid the arrow bends through the calibration cells and still ends at the cursor.
+    MirrCalib calib;
+    MakeCalibration(calib, 10.0f);
+    s.calib = &calib;
+    v.cursorX = 220;
+    v.cursorY = 30;
+    Canvas bent(300, 200);
+    v.DrawArrow(s, bent.dc());
+    EXPECT_GT(bent.Count(RGB(0, 0, 0)), 150);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pictures for a person to look at
+
+namespace {
+
+void SaveCanvas(const Canvas& c, int w, int h, const char* name)
+{
+    svtest::Bitmap b;
+    b.width = w;
+    b.height = h;
+    b.pixels = c.Pixels();
+#ifdef SV_SCREENSHOT_DIR
+    EXPECT_TRUE(svtest::SavePng(b, std::string(SV_SCREENSHOT_DIR) + "/" + name + ".png"));
+#endif
+}
+
+}  // namespace
+
+TEST(DgtViewDraw, TableAndCalibrationPictures)
+{
+    const int w = 960, h = 400;
+    MirrCalib calib;
+    MakeCalibration(calib, 25.0f);
+    DGT_View v(1000);
+    Frame(v, 94487, 39369, w, h);
+    dgt::PaintState s = Colours();
+    s.background = RGB(192, 192, 192);
+    s.calib = &calib;
+    s.tableWidth = 94487;
+    s.tableHeight = 39369;
+    s.area = LRECT(2000, 2000, 2000, 2000);
+    s.gridX = s.gridY = 3936.96f;
+    s.gridZ = 3936.96f;
+    s.gridAngle = 45.0f;
+    s.projector = true;
+    std::vector<tagFPOINT> star;
+    for (int i = 0; i <= 10; ++i) {
+        const double a = 3.14159265358979 * i / 5;
+        const double r = i % 2 ? 6000 : 12000;
+        star.push_back(tagFPOINT(float(30000 + r * std::cos(a)), float(20000 + r * std::sin(a))));
+    }
+    const tagFPOINT hole[] = {{28000, 18000}, {32000, 18000}, {32000, 22000}, {28000, 22000}, {28000, 18000}};
+    s.linesActive = true;
+    s.lines.push_back(dgt::DrawLine{0, star.data(), int32_t(star.size())});
+    s.lines.push_back(dgt::DrawLine{1, hole, 5});
+    // The calibration set covers 3000 x 2000 units: stretch it over this table.
+    calib.SetSize(tagFPOINT(94487.0f, 39369.0f));
+    ASSERT_EQ(1, calib.AllocGrid(0));
+    {
+        Canvas c(w, h, s.background);
+        v.Paint(s, c.dc(), nullptr);
+        EXPECT_GT(c.Count(s.boundaryLine), 100);
+        EXPECT_GT(c.Count(s.internalLine), 20);
+        SaveCanvas(c, w, h, "DigitTable");
+    }
+    ASSERT_EQ(1, calib.AllocGrid(1));
+    {
+        Canvas c(w, h, s.background);
+        v.Paint(s, c.dc(), nullptr);
+        EXPECT_EQ(0, c.Count(s.boundaryLine));
+        EXPECT_GT(c.Count(s.calibCentre), 10);
+        SaveCanvas(c, w, h, "DigitCalibration");
+    }
+}
