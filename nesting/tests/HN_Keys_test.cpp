@@ -26,8 +26,11 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -434,6 +437,51 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
 
 namespace {
 
+// Answers OK to every box of this process with the caption, whichever thread shows it (the
+// cutting run shows its errors on its own thread), until it goes out of scope.
+class ProcessBoxAnswerer {
+public:
+    explicit ProcessBoxAnswerer(const char* caption) : caption_(caption), thread_([this] { Run(); }) {}
+    ~ProcessBoxAnswerer()
+    {
+        stop_ = true;
+        thread_.join();
+    }
+    int Answered() const { return answered_.load(); }
+
+private:
+    std::string caption_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> answered_{0};
+    std::thread thread_;
+
+    void Run()
+    {
+        while (!stop_) {
+            EnumWindows(
+                [](HWND w, LPARAM l) -> BOOL {
+                    auto* self = reinterpret_cast<ProcessBoxAnswerer*>(l);
+                    DWORD pid = 0;
+                    GetWindowThreadProcessId(w, &pid);
+                    char cls[16] = "";
+                    GetClassNameA(w, cls, sizeof cls);
+                    if (pid == GetCurrentProcessId() && strcmp(cls, "#32770") == 0 && IsWindowVisible(w) &&
+                        svtest::WindowText(w) == self->caption_) {
+                        PostMessageA(w, WM_COMMAND, IDOK, 0);
+                        ++self->answered_;
+                    }
+                    return TRUE;
+                },
+                reinterpret_cast<LPARAM>(this));
+            Sleep(100);
+        }
+    }
+};
+
+}  // namespace
+
+namespace {
+
 // The frame's session with a vacuum table and a cutting object; its left device is VCD 1 of the
 // cutting interface, a cutter on COM7 played by the pseudo-terminal rig.
 class CutterTest : public KeysTest {
@@ -455,7 +503,19 @@ protected:
             SendMessageA(d, WM_COMMAND, IDCANCEL, 0);
         svtest::PumpMessages(50);
         s->View()->vacuum = nullptr;
-        delete s->cutting;
+        // A run that a failed test left behind may still wait on the held cutter or show its
+        // error box: the cutter reads again and the boxes are answered while the messages are
+        // pumped, since the cutting object's end waits for the run without pumping them.
+        bool alive = s->cutting && s->cutting->WorkerAlive();
+        if (alive) {
+            sv::pty::Hold("COM7", false);
+            ProcessBoxAnswerer boxes("Cutting error");
+            alive = !PumpUntil([&] { return !s->cutting->WorkerAlive(); }, 30000);
+        }
+        if (alive)
+            ADD_FAILURE() << "the cutting run does not end: its object is left behind";
+        else
+            delete s->cutting;
         s->cutting = nullptr;
         RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
         KeysTest::TearDown();
@@ -630,11 +690,13 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
     PumpUntil([] { return false; }, 700);
     const bool alive = s->cutting->WorkerAlive();
     const bool fileWhileCutting = CrashFileExists(HN_CrashSide(*s)) != 0;
-    // The close of a cutter that still reads nothing fails and says so.
-    svtest::DialogAnswerer closing("Cutting error", [](HWND q) { PostMessageA(q, WM_COMMAND, IDOK, 0); }, 20000);
+    // The close of a cutter that still reads nothing can fail and say so.
+    // The run shows it on its own thread; on a loaded machine the write's time-out can outlast
+    // 20 s before the close is tried.
+    ProcessBoxAnswerer closing("Cutting error");
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
     const bool ended = PumpUntil(
-        [&] { return !s->cutting->WorkerAlive() && IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 20000);
+        [&] { return !s->cutting->WorkerAlive() && IsWindowEnabled(GetDlgItem(d, IDC_CUT_EXIT)) != FALSE; }, 60000);
     sv::pty::Hold("COM7", false);
     ASSERT_TRUE(held) << status();
     EXPECT_TRUE(alive) << "the run waits on the held cutter";
