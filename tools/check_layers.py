@@ -93,6 +93,8 @@ def check_procedures(root):
             named.setdefault(m.group(1), []).append((rel, bool(WRAPPED.search(m.group(2)))))
 
     def guarded(rel, expr):
+        # A wrapper that only adds to a procedure is as guarded as the procedure it wraps.
+        expr = re.sub(r'sv::OnScreenDlgProc\s*<', ' ', expr)
         expr = re.sub(r'sv::(?:Guarded(?:Wnd|Dlg)Proc|DlgClassProc)\s*<[^<>]*>', ' @ ', expr)
         expr = re.sub(r'sv::\w+::Proc\b', ' @ ', expr)
         verdicts = []

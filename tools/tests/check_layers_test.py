@@ -61,6 +61,11 @@ CASES = [
       '    LangCreateDialogParam("C", o, sv::DlgClassProc<Body>, 0);\n'
       '    LangDialogBoxParam("D", o, &PlainDlg, 0);\n}\n'},
      ['materialdb/D.cpp:11: hands over an unguarded procedure: &PlainDlg']),
+    ('the on-screen wrapper is as guarded as what it wraps',
+     {'cutting/O.cpp': PLAIN_DLG + 'void S(HWND o)\n{\n'
+                                   '    DialogBoxParamA(nullptr, "A", o, sv::OnScreenDlgProc<sv::GuardedDlgProc<PlainDlg>>, 0);\n'
+                                   '    DialogBoxParamA(nullptr, "B", o, sv::OnScreenDlgProc<PlainDlg>, 0);\n}\n'},
+     ['cutting/O.cpp:9: hands over an unguarded procedure: sv::OnScreenDlgProc<PlainDlg>']),
     ('a property page handed over as it is',
      {'preview/P.cpp': PLAIN_DLG + 'void P() { PROPSHEETPAGEA p{}; p.pfnDlgProc = PlainDlg; }\n'},
      ['preview/P.cpp:6: hands over an unguarded procedure: PlainDlg']),
