@@ -3,6 +3,7 @@
 #include "nesting/station/window/MirrCalDlg.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "StationFixture.h"
+#include "CalibTestSupport.h"
 #include "common/MTH_Units.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -97,26 +98,7 @@ int Ink(HWND d, int line)
     return n;
 }
 
-// The text shown in a message box of this thread with that caption, answered with a button.
-struct BoxAnswer {
-    BoxAnswer(const char* caption, int button)
-        : answer(caption, [this, button](HWND box) {
-              EnumChildWindows(box, [](HWND w, LPARAM p) -> BOOL {
-                  char cls[32] = {};
-                  GetClassNameA(w, cls, sizeof cls);
-                  auto* t = reinterpret_cast<std::string*>(p);
-                  const bool icon = (GetWindowLongA(w, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
-                  if (_stricmp(cls, "Static") == 0 && !icon && t->empty())
-                      *t = svtest::WindowText(w);
-                  return TRUE;
-              }, reinterpret_cast<LPARAM>(&text));
-              svtest::ClickDialogButton(box, button);
-          })
-    {
-    }
-    std::string text;
-    svtest::DialogAnswerer answer;
-};
+using calibtest::BoxAnswer;
 
 }  // namespace
 

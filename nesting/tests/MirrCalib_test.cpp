@@ -3,6 +3,7 @@
 // and the files our writer made read back by calib/calib_xcheck.py.
 #include "nesting/station/model/MirrCalib.h"
 #include "StationFixture.h"
+#include "CalibTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,18 +19,7 @@ namespace {
 
 const int Rows = 3, Columns = 4;  // a 3000 x 2000 grid, steps of 1000
 
-// Sets every correction of one layer through the nodes, as the calibration window does.
-void SetLayerCorrections(MirrCalib& c, int layer, const std::function<tagFPOINT(int r, int col)>& g)
-{
-    ASSERT_EQ(1, c.SetLayer(layer));
-    ASSERT_EQ(1, c.AllocGrid(1));
-    for (int r = 0; r < c.GetRows(); ++r)
-        for (int col = 0; col < c.GetColumns(); ++col) {
-            const tagFPOINT n = c.GetNominal(r, col), d = g(r, col);
-            ASSERT_EQ(1, c.SetMeasured(r, col, tagFPOINT(n.x + d.x, n.y + d.y)));
-        }
-    ASSERT_EQ(1, c.AllocGrid(0));
-}
+using calibtest::SetLayerCorrections;
 
 MirrCalib Grid(const std::function<tagFPOINT(int r, int col)>& g, int rows = Rows, int columns = Columns,
                float sx = 3000.0f, float sy = 2000.0f)
@@ -126,14 +116,7 @@ protected:
     std::string dir, path;
 };
 
-// What the cross-check reads: the file our writer made and the sets it should hold.
-void KeepForCrossCheck(const std::string& file, const char* as, const std::string& expect)
-{
-    const std::string out = std::string(SV_TEST_BINARY_DIR) + "\\calib_out";
-    CreateDirectoryA(out.c_str(), nullptr);
-    ASSERT_TRUE(svtest::WriteFileBytes(out + "\\" + as, svtest::ReadFileBytes(file)));
-    ASSERT_TRUE(svtest::WriteFileBytes(out + "\\" + as + ".expect", expect));
-}
+using calibtest::KeepForCrossCheck;
 
 int CountSets(MirrCalib& c, std::vector<std::string>* names = nullptr)
 {

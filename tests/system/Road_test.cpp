@@ -889,9 +889,20 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
     ASSERT_NE(nullptr, nest) << "no nest window";
     Settle(nest);
-    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);  // the piece menu
+    // The piece menu; asked again every 5 s as an operator would, since a command that comes
+    // while the station is still starting on a loaded machine can go unanswered.
     HWND menu = nullptr;
-    ASSERT_TRUE(WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; })) << "no piece menu";
+    DWORD askedAt = 0;
+    const bool opened = WaitFor([&] {
+        if (askedAt == 0 || GetTickCount() - askedAt >= 5000) {
+            PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);
+            askedAt = GetTickCount();
+        }
+        return (menu = PieceMenuOf(Pid(), nest)) != nullptr;
+    });
+    if (!opened)
+        Shot("8_no_piece_menu");
+    ASSERT_TRUE(opened) << "no piece menu";
     Settle(menu);
     HWND cell = GetDlgItem(menu, 1001);
     ASSERT_NE(nullptr, cell);

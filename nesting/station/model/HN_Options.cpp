@@ -1,6 +1,7 @@
 #include "HN_Options.h"
 #include "HN_OptionFields.h"
 #include "common/ModulePath.h"
+#include "runtime/Log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -392,10 +393,17 @@ void Ilcalib::Load(int sideArg)
     Read(*this, *this, IlcalibReals);
     Read(*this, *this, IlcalibInts);
     Read(*this, *this, IlcalibFlags);
-    // A stored text longer than the read limit gives the member's current text.
+    // A stored path longer than the read limit is never cut (a cut path names another file):
+    // the member keeps its text, whole, and the refusal is logged.
+    static const char NotRead[] = "\x01";
     char text[CalibFileRead + 1];
-    GetString("CalibFile", CalibFile, text, sizeof text, Hive);
-    CopyText(CalibFile, sizeof CalibFile, text);
+    GetString("CalibFile", NotRead, text, sizeof text, Hive);
+    if (strcmp(text, NotRead) != 0)
+        CopyText(CalibFile, sizeof CalibFile, text);
+    else if (IsString("CalibFile", Hive))
+        log_msg("Calibration options %s: the stored \"CalibFile\" is longer than %d characters and is not "
+                "used; the file stays %s",
+                HN_SideName(sideArg), CalibFileRead, CalibFile);
     char scheme[CalibSchemeRead + 1];
     GetString("CalibScheme", CalibScheme, scheme, sizeof scheme, Hive);
     CopyText(CalibScheme, sizeof CalibScheme, scheme);

@@ -246,6 +246,12 @@ TEST_F(OptionsRegistry, ValuesOfAnotherTypeOrSizeAndOverlongTextsGiveTheDefault)
     Ilcalib fresh;
     fresh.Load(0);
     EXPECT_EQ(std::string(fresh.CalibFile), ExeFolder() + "SV_Calib.bin");
+    // A path in memory longer than the read limit (the options page takes longer ones) stays
+    // whole when the stored one is refused: cut, it would name another file.
+    const std::string longPath = "D:\\" + std::string(300, 'p') + "\\SV_Calib.bin";
+    snprintf(fresh.CalibFile, sizeof fresh.CalibFile, "%s", longPath.c_str());
+    fresh.Load(0);
+    EXPECT_EQ(std::string(fresh.CalibFile), longPath);
 }
 
 TEST_F(OptionsRegistry, ActualColourPicksATemplateOnlyInRange)
