@@ -165,9 +165,9 @@ public:
     const char* Path() const { return m_path.c_str(); }
     int TagCount() const { return int(m_tags.size()); }
     CLS_DbTag* TagAt(int i) { return m_tags[size_t(i)].get(); }
-    // Writes the whole index file now (it is otherwise written by the table's flush after a
-    // change). 0, or -1 with the error set.
-    int Rewrite() { return Write(); }
+    // Writes the whole index file now, as the table stands (it is otherwise written by the
+    // table's flush after a change). 0, or -1 with the error set.
+    int Rewrite();
 
 private:
     friend class CLS_DbTable;
@@ -214,7 +214,9 @@ public:
     // (DB_ERR_DAMAGED_FIELD) and DamagedField names that field.
     int Go(int32_t rec);
     const char* DamagedField() const { return m_damagedField.c_str(); }
-    int Bottom();         // 0, DB_EOF for an empty table (blank buffer), -1 on failure
+    // The last record, other stations' appends included: 0, DB_EOF for an empty table (blank
+    // buffer), -1 on failure.
+    int Bottom();
     int AppendStart(int useMemo = 0);
     int Append();         // 0, or -1
     int Write(int32_t rec);  // 0, or -1
@@ -286,7 +288,7 @@ private:
     void Unregister();
     std::vector<CLS_DbTable*> Siblings();
     int CountChange();
-    int BuildTags(CLS_DbIndex& index);
+    int BuildTags(CLS_DbIndex& index);  // under the lock
     void DropCache() { m_cacheCount = 0; }
     void HeaderDate(char* out) const;
 };

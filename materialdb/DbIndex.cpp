@@ -4,6 +4,7 @@
 
 #include "DbBytes.h"
 #include "common/SafeSave.h"
+#include "common/ScopedWin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -499,19 +500,26 @@ int CLS_DbIndex::Write()
 // ---------------------------------------------------------------------------------------------
 // Creating and opening an index
 
-// Every tag's keys from the table as it is now.
+// Under the table lock: every tag's keys from the table as it is now.
 int CLS_DbTable::BuildTags(CLS_DbIndex& index)
 {
     std::vector<char> all;
-    if (Lock() != 0)
-        return -1;
-    const int rc = RefreshLocked() == 0 ? ReadAllRecords(all) : -1;
-    Unlock();
-    if (rc != 0)
+    if (RefreshLocked() != 0 || ReadAllRecords(all) != 0)
         return -1;
     for (auto& t : index.m_tags)
         t->Build(all, m_count, m_recordLength);
     return 0;
+}
+
+// The index file is read and written only under the table lock: every station replaces it
+// through the same file beside it, and a file another station is reading cannot be replaced.
+int CLS_DbIndex::Rewrite()
+{
+    if (m_table->Lock() != 0)
+        return -1;
+    const int rc = m_table->RefreshLocked() == 0 ? Write() : -1;
+    m_table->Unlock();
+    return rc;
 }
 
 CLS_DbIndex* CLS_DbTable::CreateIndex(const char* path, const DbTagInfo* tags, int count)
@@ -528,6 +536,9 @@ CLS_DbIndex* CLS_DbTable::CreateIndex(const char* path, const DbTagInfo* tags, i
         for (int i = 0; i < count; ++i)
             if (index->AddTag(tags[i]) != 0)
                 return nullptr;
+        if (Lock() != 0)
+            return nullptr;
+        auto unlock = sv::MakeScopeExit([this] { Unlock(); });
         if (BuildTags(*index) != 0)
             return nullptr;
         if (index->Write() != 0)
@@ -556,6 +567,11 @@ CLS_DbIndex* CLS_DbTable::OpenIndex(const char* path)
         return nullptr;
     }
     try {
+        // Read, checked against the table and written anew as one step under the table lock
+        // (see Rewrite).
+        if (Lock() != 0)
+            return nullptr;
+        auto unlock = sv::MakeScopeExit([this] { Unlock(); });
         std::string f;
         DWORD err = 0;
         if (!sv::LoadWholeFile(path, f, kMaxIndexFile, &err)) {

@@ -684,6 +684,9 @@ int CLS_DbTable::Bottom()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
+    // The last record is the last one any station appended.
+    if (Refresh() != 0)
+        return -1;
     if (m_count == 0) {
         std::fill(m_record.begin(), m_record.end(), ' ');
         m_recNo = 1;

@@ -283,7 +283,9 @@ void CLS_MaterialDb::FillRows(int mode)
     m_rows.Clear();
     m_rowCount = 0;
     CLS_DbTag* tag = TagOfMode(mode);
-    if (m_material && tag && m_material->RecordCount() > 0) {
+    // No look at the record count first: it is this station's, and the seek takes in what
+    // other stations added.
+    if (m_material && tag) {
         char prefix[64];
         memset(prefix, ' ', sizeof prefix);
         memcpy(prefix, m_className, strnlen(m_className, 32));
@@ -591,7 +593,7 @@ std::vector<std::string> CLS_MaterialDb::ClassTypes(int classIndex)
     if (!m_material || !GetClassNameAt(classIndex, name))
         return types;
     CLS_DbTag* tag = m_tags[1];
-    if (!tag || m_material->RecordCount() <= 0)
+    if (!tag)
         return types;
     char prefix[32];
     memset(prefix, ' ', sizeof prefix);
@@ -627,8 +629,8 @@ int CLS_MaterialDb::Lookup()
     if (!want.GROUP[0])
         return 32;
     CLS_DbTag* tag = m_tags[1];
-    if (!m_material || !tag || m_material->RecordCount() == 0)
-        return 34;
+    if (!m_material || !tag)
+        return 34;  // an empty table is found empty by the tag's top
     char wantName[33];
     CopyText(wantName, sizeof wantName, want.NAME);
     TrimRight(wantName);

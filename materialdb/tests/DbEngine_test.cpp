@@ -924,10 +924,6 @@ void CheckShared(const std::string& path, const std::map<std::string, int>& want
 // station's change was acknowledged finds that change.
 TEST(DbEngine, TwoStationsShareOneTable)
 {
-    // Now and then a look-up misses the other station's acknowledged change: the engine's fresh
-    // read has a gap still to be found. The run names the case until it is mended.
-    if (getenv("SV_DB_STATIONS_PENDING"))
-        GTEST_SKIP() << "pending: a look-up can miss the other station's acknowledged change";
     const std::string dir = TestDir("stations");
     const std::string path = dir + "\\M.DBF";
     ASSERT_TRUE(NewStationTable(dir, "M"));
@@ -940,7 +936,8 @@ TEST(DbEngine, TwoStationsShareOneTable)
     for (HANDLE h : both) {
         DWORD code = 99;
         GetExitCodeProcess(h, &code);
-        EXPECT_EQ(0u, code) << "30: a look-up missed the other station's change";
+        EXPECT_EQ(0u, code) << "20-23: a change of its own failed, 30: a look-up missed the other "
+                               "station's change (the station's line above tells which)";
         CloseHandle(h);
     }
     std::string done;
@@ -955,6 +952,44 @@ TEST(DbEngine, TwoStationsShareOneTable)
     CLS_DbTable* t = ctx.OpenTable(path.c_str());
     ASSERT_NE(nullptr, t);
     LeaveForReaders(ctx, t, "STATIONS");
+}
+
+// Another station opening the table with its index again and again (it reads the index file
+// and may write it anew) while this one adds records and flushes each: no flush fails.
+TEST(DbEngine, AStationOpeningTheIndexStopsNoWriter)
+{
+    const std::string dir = TestDir("reopen");
+    const std::string path = dir + "\\R.DBF";
+    const std::string stop = dir + "\\stop";
+    DeleteFileA(stop.c_str());
+    ASSERT_TRUE(NewStationTable(dir, "R"));
+    HANDLE other = Start("reopen \"" + path + "\" \"" + stop + "\"");
+    ASSERT_NE(nullptr, other);
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    ASSERT_NE(nullptr, t->OpenIndex((dir + "\\R.CDX").c_str()));
+    const int n = 200;
+    int failed = 0;
+    for (int i = 0; i < n; ++i) {
+        const std::string k = "R-" + std::to_string(i);
+        t->AppendStart();
+        t->Field("KEY")->AssignStr(k.c_str());
+        t->Field("GEN")->AssignInt(1);
+        t->Field("TXT")->AssignStr((k + " 1").c_str());
+        if (t->Append() != 0 || t->Flush() != 0) {
+            ADD_FAILURE() << k << ": error " << ctx.Error();
+            if (++failed > 3)
+                break;
+        }
+    }
+    WriteBytes(stop, "1");
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other, 60000));
+    DWORD code = 99;
+    GetExitCodeProcess(other, &code);
+    CloseHandle(other);
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(n, t->Tag("KEYS")->KeyCount());
 }
 
 // One station killed while it writes: the other goes on to its end, and the next open finds

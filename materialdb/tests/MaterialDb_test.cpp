@@ -517,6 +517,44 @@ TEST(MaterialOptions, SheetOpensOnItsSecondPageAndEachApplyStoresItsOwnValues)
     root.DeleteKey("Ombrel", "Sarvel\\Database", "", 1);
 }
 
+// Two stations on one database: a station that opened it while it held no material finds one
+// the other added since (in the look-up, the rows of its class and the class's types), and a
+// new material is numbered after the last one either station added.
+TEST(MaterialDb, TwoStationsSeeEachOthersMaterials)
+{
+    Tables t("two_stations");
+    int rc = 0;
+    CLS_MaterialDb here(nullptr, &t.block, &rc);
+    ASSERT_EQ(1, rc);
+    ASSERT_EQ(1, here.AddClass("Leather"));
+    SVBaseParams otherBlock = t.block;
+    CLS_MaterialDb other(nullptr, &otherBlock, &rc);
+    ASSERT_EQ(1, rc);
+    ASSERT_EQ(1, other.WriteMaterial(Info("Leather", "Calf", "Box calf"), 0, 2));
+
+    t.block.Material = Info("Leather", "", "Box calf", 1);
+    EXPECT_EQ(1, here.Lookup());
+    EXPECT_STREQ("Calf", t.block.Material.TYPE);
+    EXPECT_EQ(std::vector<std::string>{"Calf"}, here.ClassTypes(1));
+    ASSERT_EQ(1, here.SetClass(1));
+    here.SetTypesAsSubclass(0);
+    here.FillRows(0);
+    EXPECT_EQ(std::vector<std::string>{"Box calf"}, RowNames(here));
+
+    ASSERT_EQ(1, other.WriteMaterial(Info("Leather", "", "Nappa"), 0, 2));
+    ASSERT_EQ(1, here.WriteMaterial(Info("Leather", "", "Suede"), 0, 2));
+    const struct {
+        int32_t code;
+        const char* name;
+    } numbered[] = {{1, "Box calf"}, {2, "Nappa"}, {3, "Suede"}};
+    for (const auto& n : numbered) {
+        t.block.Material = Info("Leather", "", n.name, n.code);
+        EXPECT_EQ(1, here.Lookup()) << n.name;
+        otherBlock.Material = Info("Leather", "", n.name, n.code);
+        EXPECT_EQ(1, other.Lookup()) << n.name;
+    }
+}
+
 // A class deleted while another station has the class table open stays marked (every list
 // skips it), the database says the table is in use, and the pack runs once the table is free.
 TEST(MaterialDb, AClassTableInUseElsewhereIsPackedWhenFree)

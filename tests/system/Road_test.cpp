@@ -86,6 +86,39 @@ HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr, DWORD
     return w;
 }
 
+// Every window of the process with its class, caption, visibility and place: what a failed wait
+// reports.
+std::string WindowsOf(DWORD pid)
+{
+    struct Seen {
+        DWORD pid;
+        std::string text;
+    } seen{pid, std::string()};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seen& s = *reinterpret_cast<Seen*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != s.pid)
+            return TRUE;
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        RECT r{};
+        GetWindowRect(w, &r);
+        s.text += std::string(cls) + " '" + svtest::WindowText(w) + "' " + (IsWindowVisible(w) ? "shown " : "hidden ") +
+                  std::to_string(r.left) + "," + std::to_string(r.top);
+        if (strcmp(cls, "#32770") == 0 && IsWindowVisible(w))  // a box: what it says
+            for (HWND c = GetWindow(w, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
+                char childClass[32] = "";
+                GetClassNameA(c, childClass, sizeof childClass);
+                if (_stricmp(childClass, "Static") == 0 && !svtest::WindowText(c).empty())
+                    s.text += " \"" + svtest::WindowText(c) + "\"";
+            }
+        s.text += "\n";
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&seen));
+    return seen.text;
+}
+
 // Every message the window's thread had before this one is handled (so it has painted).
 void Settle(HWND window)
 {
@@ -581,6 +614,20 @@ void InputClickMiddle(HWND window)
     Settle(window);
 }
 
+// A middle click on a piece-menu cell takes its piece onto the cursor: the station puts the mouse
+// on the middle of the nest window then. Moves made before that would be undone by it.
+bool PickFromCell(HWND cell, HWND nest)
+{
+    RECT frame;
+    GetWindowRect(nest, &frame);
+    InputClickMiddle(cell);
+    return WaitFor([&] {
+        POINT at{};
+        GetCursorPos(&at);
+        return std::abs(at.x - (frame.left + frame.right) / 2) <= 1 && std::abs(at.y - (frame.top + frame.bottom) / 2) <= 1;
+    });
+}
+
 // The item of the piece menu's size and width list that names a size of the tongue ("8 -"), chosen by a
 // click on it; false when the list has no such item.
 bool ChooseSize(HWND menu, const std::string& size, std::string& seen)
@@ -692,15 +739,7 @@ TEST_F(Road, S5_PlaceAndCut)
         ASSERT_TRUE(ChooseSize(menu, p.size, seen)) << "no size " << p.size << " - in the piece menu: " << seen;
         HWND cell = GetDlgItem(menu, 1001);
         ASSERT_NE(nullptr, cell);
-        RECT frame;
-        GetWindowRect(nest, &frame);
-        InputClickMiddle(cell);
-        // The pick puts the mouse on the middle of the nest window: the piece is on the cursor.
-        ASSERT_TRUE(WaitFor([&] {
-            POINT at{};
-            GetCursorPos(&at);
-            return std::abs(at.x - (frame.left + frame.right) / 2) <= 1 && std::abs(at.y - (frame.top + frame.bottom) / 2) <= 1;
-        })) << "the cell of size " << p.size << " gave no piece";
+        ASSERT_TRUE(PickFromCell(cell, nest)) << "the cell of size " << p.size << " gave no piece";
         const POINT first = ScreenOf(nest, p.x - 40, p.y - 30), there = ScreenOf(nest, p.x, p.y);
         svtest::InputMouseMove(first.x, first.y);
         Settle(nest);
@@ -804,20 +843,7 @@ TEST_F(Road, S6_CloseTheStation)
     WaitFor([&] { return (question = QuestionOf(Pid(), "Nesting")) != nullptr; }, 20000);
     Shot("6_end_nesting");
     if (!question) {
-        std::string seen;
-        EnumWindows([](HWND w, LPARAM l) -> BOOL {
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != Pid())
-                return TRUE;
-            char cls[64] = "";
-            GetClassNameA(w, cls, sizeof cls);
-            RECT r{};
-            GetWindowRect(w, &r);
-            *reinterpret_cast<std::string*>(l) += std::string(cls) + " '" + svtest::WindowText(w) + "' " +
-                (IsWindowVisible(w) ? "shown " : "hidden ") + std::to_string(r.left) + "," + std::to_string(r.top) + "\n";
-            return TRUE;
-        }, reinterpret_cast<LPARAM>(&seen));
+        const std::string seen = WindowsOf(Pid());
         FAIL() << "Esc asked nothing; the windows of the program:\n" << seen << "focus in front: "
                << svtest::WindowText(GetForegroundWindow());
     }
@@ -889,6 +915,8 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
     ASSERT_NE(nullptr, nest) << "no nest window";
     Settle(nest);
+    // The order manager's window was in front last: the clicks below must reach the station.
+    ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
     // The piece menu; asked again every 5 s as an operator would, since a command that comes
     // while the station is still starting on a loaded machine can go unanswered.
     HWND menu = nullptr;
@@ -902,11 +930,11 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     });
     if (!opened)
         Shot("8_no_piece_menu");
-    ASSERT_TRUE(opened) << "no piece menu";
+    ASSERT_TRUE(opened) << "no piece menu; the windows of the program:\n" << WindowsOf(Pid());
     Settle(menu);
     HWND cell = GetDlgItem(menu, 1001);
     ASSERT_NE(nullptr, cell);
-    InputClickMiddle(cell);
+    ASSERT_TRUE(PickFromCell(cell, nest)) << "the first cell gave no piece";
     // Where the turned tongue lay before it was cut: free again.
     const POINT first = ScreenOf(nest, 260, 430), there = ScreenOf(nest, 300, 460);
     svtest::InputMouseMove(first.x, first.y);
@@ -931,7 +959,8 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     const size_t at0 = sv::pty::Record("COM7").size();
     PostMessageA(nest, WM_COMMAND, MAKEWPARAM(503, 0), 0);  // Cut
     HWND device = WaitWindow(Pid(), "#32770", "Device");
-    ASSERT_NE(nullptr, device) << "no device choice";
+    ASSERT_NE(nullptr, device) << "no device choice; nest " << nest << (IsWindow(nest) ? "" : " (gone)")
+                               << "; the windows of the program:\n" << WindowsOf(Pid());
     HWND list = GetDlgItem(device, 1004);
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));

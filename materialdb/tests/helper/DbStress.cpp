@@ -7,6 +7,8 @@
 //                                                log, and each look-up of the last change in the
 //                                                other station's log must find it
 //   DbStress hold <table> <stop file>            keeps the table open until the file exists
+//   DbStress reopen <table> <stop file>          opens the table with its index and closes it
+//                                                again and again until the file exists
 // Every record it writes holds its own check: TXT is "id=<ID> gen=<GEN>" (churn) or
 // "<KEY> <GEN>" (station).
 #include "materialdb/DbEngine.h"
@@ -159,27 +161,38 @@ int Station(const char* path, int station, int rounds, unsigned seed, const char
             key->AssignStr(k);
             gen->AssignInt(1);
             txt->AssignStr((std::string(k) + " 1").c_str());
-            if (t->Append() != 0 || t->Flush() != 0)
+            if (t->Append() != 0 || t->Flush() != 0) {
+                fprintf(stderr, "station %d: add %s failed, error %d\n", station, k, ctx.Error());
                 return 20;
+            }
             live[k] = 1;
             snprintf(line, sizeof line, "add %s 1\n", k);
         } else if (op == 1 || op == 2) {
             auto it = live.begin();
             std::advance(it, rand() % int(live.size()));
             const int32_t rec = find(it->first);
-            if (rec == 0 || t->Go(rec) != 0)
+            if (rec == 0 || t->Go(rec) != 0) {
+                fprintf(stderr, "station %d: own %s not found, error %d\n", station, it->first.c_str(),
+                        ctx.Error());
                 return 21;
+            }
             const int g = it->second + 1;
             if (op == 1) {
                 gen->AssignInt(g);
                 txt->AssignStr((it->first + " " + std::to_string(g)).c_str());
-                if (t->Write(rec) != 0 || t->Flush() != 0)
+                if (t->Write(rec) != 0 || t->Flush() != 0) {
+                    fprintf(stderr, "station %d: edit %s failed, error %d\n", station, it->first.c_str(),
+                            ctx.Error());
                     return 22;
+                }
                 it->second = g;
                 snprintf(line, sizeof line, "edit %s %d\n", it->first.c_str(), g);
             } else {
-                if (t->Delete() != 0 || t->Flush() != 0)
+                if (t->Delete() != 0 || t->Flush() != 0) {
+                    fprintf(stderr, "station %d: delete %s failed, error %d\n", station, it->first.c_str(),
+                            ctx.Error());
                     return 23;
+                }
                 snprintf(line, sizeof line, "del %s\n", it->first.c_str());
                 live.erase(it);
             }
@@ -222,6 +235,25 @@ int Hold(const char* path, const char* stop)
     return 0;
 }
 
+int Reopen(const char* path, const char* stop)
+{
+    int opened = 0;
+    for (int i = 0; i < 20000 && GetFileAttributesA(stop) == INVALID_FILE_ATTRIBUTES; ++i) {
+        CLS_DbContext ctx;
+        int failed = 0;
+        if (!OpenWithIndex(ctx, path, &failed)) {
+            fprintf(stderr, "reopen: open %d failed, error %d\n", i, ctx.Error());
+            return failed;
+        }
+        if (ctx.CloseAll() != 0) {
+            fprintf(stderr, "reopen: close %d failed, error %d\n", i, ctx.Error());
+            return 12;
+        }
+        ++opened;
+    }
+    return opened > 0 ? 0 : 13;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -234,6 +266,8 @@ int main(int argc, char** argv)
         return Station(argv[2], atoi(argv[3]), atoi(argv[4]), unsigned(atoi(argv[5])), argv[6], argv[7]);
     if (argc == 4 && std::string(argv[1]) == "hold")
         return Hold(argv[2], argv[3]);
+    if (argc == 4 && std::string(argv[1]) == "reopen")
+        return Reopen(argv[2], argv[3]);
     fprintf(stderr, "usage: DbStress append <table> <station> <count> | churn <table> <seed>\n");
     return 2;
 }

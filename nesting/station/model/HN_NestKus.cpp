@@ -1,4 +1,5 @@
 #include "HN_NestKus.h"
+#include "HN_Outline.h"
 #include "HN_Turn.h"
 #include <cstring>
 #include "HN_NestLayout.h"
@@ -7,43 +8,14 @@
 #include <cfloat>
 #include <cmath>
 
-namespace {
-
-// The extremes of the outer points, as a box is grown from its inverted extreme.
-struct Extremes {
-    float minX = FLT_MAX, minY = FLT_MAX, maxX = -FLT_MAX, maxY = -FLT_MAX;
-    void Add(float x, float y)
-    {
-        if (x < minX)
-            minX = x;
-        if (x > maxX)
-            maxX = x;
-        if (y < minY)
-            minY = y;
-        if (y > maxY)
-            maxY = y;
-    }
-};
-
-void SetPenDown(ATR& a, bool down)
-{
-    a.SetPen(a.GetTypPenAll(), down ? 1 : 0);
-}
-
-}  // namespace
+using Extremes = HN_OutlineExtremes;
 
 void HN_NestKus::Move(const tagAPOINT& offset)
 {
     if (!points)
         return;
     const float dx = offset.x, dy = offset.y;
-    Extremes e;
-    for (int32_t i = 0; i < pointCount; ++i) {
-        points[i].x += dx;
-        points[i].y += dy;
-        if (i < outerCount)
-            e.Add(points[i].x, points[i].y);
-    }
+    const Extremes e = HN_MoveOutline(points, pointCount, outerCount, dx, dy);
     position.x = (e.minX + e.maxX) / 2;
     position.y = (e.minY + e.maxY) / 2;
     box.SetF(e.minX, e.maxY, e.maxX, e.minY);
@@ -74,14 +46,7 @@ void HN_NestKus::Rotate(float angleDegrees)
     HN_QuadrantSinCos(angleDegrees, &S, &C);
     if (!points)
         return;
-    Extremes e;
-    for (int32_t i = 0; i < pointCount; ++i) {
-        const double x = points[i].x, y = points[i].y;
-        points[i].x = float(x * C - y * S);
-        points[i].y = float(y * C + x * S);
-        if (i < outerCount)
-            e.Add(points[i].x, points[i].y);
-    }
+    const Extremes e = HN_TurnOutline(points, pointCount, outerCount, S, C);
     const double lx = labelBox.left, ty = labelBox.top, rx = labelBox.right, by = labelBox.bottom;
     labelBox.left = float(lx * C - ty * S);
     labelBox.top = float(ty * C + lx * S);
@@ -105,39 +70,7 @@ void HN_NestKus::Mirror(bool inX)
     const tagAPOINT remembered = position;
     if (moved)
         MoveToOrigin();
-    const int32_t n = outerCount;
-    for (int32_t i = 0; i < n; ++i) {
-        if (i < n / 2) {
-            tagAPOINT& a = points[i];
-            tagAPOINT& b = points[n - 1 - i];
-            const tagAPOINT t = a;
-            a = b;
-            b = t;
-        }
-        if (inX)
-            points[i].x = -points[i].x;
-        else
-            points[i].y = -points[i].y;
-    }
-    if (n > 0) {
-        SetPenDown(points[n - 1].atr, true);
-        SetPenDown(points[0].atr, false);
-    }
-    // A repeated point whose two copies differ in pen down: the second goes up, the first down.
-    for (int32_t i = 2; i <= n - 2; ++i) {
-        tagAPOINT& cur = points[i];
-        tagAPOINT& prev = points[i - 1];
-        if (cur.x == prev.x && cur.y == prev.y && cur.atr.IsPen() != prev.atr.IsPen()) {
-            SetPenDown(cur.atr, false);
-            SetPenDown(prev.atr, true);
-        }
-    }
-    for (int32_t i = n; i < pointCount; ++i) {
-        if (inX)
-            points[i].x = -points[i].x;
-        else
-            points[i].y = -points[i].y;
-    }
+    HN_MirrorOutline(points, pointCount, outerCount, inX, false);
     if (inX) {
         labelBox.left = -labelBox.left;
         labelBox.right = -labelBox.right;
@@ -165,11 +98,7 @@ void HN_NestKus::MirrorY()
 
 void HN_NestKus::ComputeArea()
 {
-    double sum = 0.0;
-    if (points)
-        for (int32_t i = 0; i + 1 < outerCount; ++i)
-            sum += (double(points[i + 1].x) - points[i].x) * (double(points[i + 1].y) + points[i].y);
-    area = float(sum / 2.0);
+    area = float(HN_OutlineArea(points, outerCount));
 }
 
 void HN_NestKus::AddLink(HN_NestKus* p)

@@ -1,0 +1,90 @@
+#include "DGT_Session.h"
+#include "DGT_Kus.h"
+#include "DGT_Layout.h"
+#include "DGT_Line.h"
+#include "DGT_Options.h"
+#include "DGT_View.h"
+#include "common/MTH_Units.h"
+#include "common/SvHeap.h"
+#include "common/geom/TEState.h"
+#include "nesting/station/cut/Cutclass.h"
+#include <cstring>
+
+void DGT_WorkRecord::FreeObjects()
+{
+    current = nullptr;
+    for (int32_t i = 0; objects && i < objectCount; ++i) {
+        delete objects[i];
+        objects[i] = nullptr;
+    }
+    SvHeapRelease(objects);
+    objectCount = 0;
+    objectCapacity = 0;
+}
+
+void DGT_WorkRecord::Reset(int32_t optionWasteMethod, int32_t optionFullToolbar)
+{
+    // Objects still held would be lost with the count: they go first.
+    for (int32_t i = 0; objects && i < objectCount; ++i) {
+        delete objects[i];
+        objects[i] = nullptr;
+    }
+    if (!objects) {
+        objects = SvHeapAllocArray<DGT_Kus*>(StartObjects);
+        objectCapacity = objects ? StartObjects : 0;
+    }
+    objectCount = 0;
+    markIndex = -1;
+    current = nullptr;
+    dragFlags = 0;
+    lastButton = 0;
+    menuObjectCount = 0;
+    columns = 2;
+    rows = 1;
+    cells = 0;
+    first = 1;
+    cellCapacity = 100;
+    page = 1;
+    memset(menuObjects, 0, sizeof menuObjects);
+    SvHeapRelease(cellWindows);
+    pieceMenu = nullptr;
+    memset(savedRects, 0, sizeof savedRects);
+    vacuumWindow = nullptr;
+    drawingBusy = 0;
+    cycleIndex = 0;
+    hundred = 100;
+    one = 1;
+    zeroA = zeroB = 0;
+    if (wasteMethod == 0)
+        wasteMethod = optionWasteMethod;
+    extendedToolbar = optionFullToolbar;
+}
+
+void DGT_WorkRecord::Reset(const dgt::Options& options)
+{
+    Reset(options.WasteMethod, options.system.ToolExtent);
+}
+
+void FreeDgtSession(DGT_Session* s)
+{
+    if (!s)
+        return;
+    if (s->layout) {
+        try {
+            s->layout->GetView(s->key)->Reset();
+        } catch (const TEState::TERange&) {
+            // A session without a view of its own in the layout: nothing to reset.
+        }
+        s->layout->Clear();
+    }
+    if (s->work)
+        s->work->FreeObjects();
+    delete s->sines;
+    s->sines = nullptr;
+    delete s->units;
+    s->units = nullptr;
+    delete s->cutting;
+    s->cutting = nullptr;
+    delete s->lines;
+    s->lines = nullptr;
+}
