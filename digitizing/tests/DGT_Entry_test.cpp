@@ -6,6 +6,9 @@
 #include "digitizing/DGT_View.h"
 #include "nesting/station/model/HN_MaterialTable.h"
 #include "nesting/station/model/HN_Module.h"
+#include "runtime/win/Splash.h"
+
+#include <commctrl.h>
 
 #include <cmath>
 #include <cstring>
@@ -108,7 +111,39 @@ TEST_F(EntryTest, BlockAndAreaStatusBits)
     }
 }
 
-TEST_F(EntryTest, LanguageZeroComesBackAs0409AndTheColoursAreTheCallers)
+// What the splash's bar shows while the splash waits out its time (its window is this
+// thread's): the range and the last position.
+struct SplashWatch {
+    static SplashWatch*& Current()
+    {
+        static SplashWatch* w;
+        return w;
+    }
+    int range = -1, pos = -1;
+    UINT_PTR timer;
+    SplashWatch()
+    {
+        Current() = this;
+        timer = SetTimer(nullptr, 0, 20, Tick);
+    }
+    ~SplashWatch()
+    {
+        KillTimer(nullptr, timer);
+        Current() = nullptr;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM) -> BOOL {
+            if (HWND bar = GetDlgItem(w, IDC_SPLASH_PROGRESS)) {
+                Current()->range = int(SendMessageA(bar, PBM_GETRANGE, FALSE, 0));
+                Current()->pos = int(SendMessageA(bar, PBM_GETPOS, 0, 0));
+            }
+            return TRUE;
+        }, 0);
+    }
+};
+
+TEST_F(EntryTest, LanguageColoursAndTheSplashSteps)
 {
     const uint32_t colours[3] = {0x112233, 0x445566, 0x778899};
     Call c(parent);
@@ -117,21 +152,30 @@ TEST_F(EntryTest, LanguageZeroComesBackAs0409AndTheColoursAreTheCallers)
     c.block.colourCount = 3;
     std::vector<uint32_t> seen;
     int32_t seenCount = -1;
+    size_t room = 0;
     Driver d(parent);
     d.steps.push_back([&] {
         if (MainWindows().empty())
             return false;
         seenCount = g_HostColourCount;
-        if (g_HostColours)
+        if (g_HostColours) {
             seen.assign(g_HostColours, g_HostColours + 3);
+            room = HeapSize(GetProcessHeap(), 0, g_HostColours);
+        }
         dgttest::DestroyMainWindows();
         return true;
     });
+    SplashWatch splash;
     EXPECT_EQ(1, c.Run());
     EXPECT_EQ(0x409, c.block.language);
     EXPECT_EQ(3, seenCount);
     EXPECT_EQ(std::vector<uint32_t>(colours, colours + 3), seen);
+    EXPECT_GE(room, 5 * sizeof(uint32_t)) << "room for the count and two more";
     EXPECT_EQ(nullptr, g_HostColours) << "freed at the end";
+    // 5, one for the colours, two for an area of one window; advanced twice for the log, once
+    // each for the colours, the keys, the session table and both stages of the window.
+    EXPECT_EQ(8, splash.range);
+    EXPECT_EQ(7, splash.pos);
 }
 
 TEST_F(EntryTest, ARefusedAllocationEndsTheCallWithEverythingTakenDown)
