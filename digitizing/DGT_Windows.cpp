@@ -10,6 +10,7 @@
 #include "common/geom/TEState.h"
 
 #include <commctrl.h>
+#include <cstring>
 #include <new>
 
 namespace {
@@ -87,7 +88,6 @@ LRESULT DigitArreaProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 struct StationClass
 {
     const char* name;
-    WNDPROC proc;
     UINT style;
     int extra;
     const char* icon;
@@ -98,15 +98,13 @@ struct StationClass
 
 const UINT Plain = CS_BYTEALIGNCLIENT | CS_HREDRAW | CS_VREDRAW;
 
-// The companions keep the default procedure until their windows are built.
 const StationClass Classes[] = {
-    {"DigitArrea", sv::GuardedWndProc<DigitArreaProc>, Plain | CS_DBLCLKS, int(sizeof(LONG_PTR)), "hDigit", "hDigit",
-     "FREE", BLACK_BRUSH},
-    {"DView", DefWindowProcA, Plain, 0, "TWC", "TWCSM", nullptr, LTGRAY_BRUSH},
-    {"DTools", DefWindowProcA, Plain, 0, "TWC", "TWCSM", nullptr, LTGRAY_BRUSH},
-    {"DCalib", DefWindowProcA, Plain, 0, "CMI_NEST", "CMI_NEST", nullptr, LTGRAY_BRUSH},
-    {"WCvacuum", DefWindowProcA, Plain | CS_DBLCLKS, 0, "CMI_NEST", "CMI_NEST", nullptr, BLACK_BRUSH},
-    {"VacuumMenu", DefWindowProcA, Plain, 0, "CMI_NEST", "CMI_NEST", nullptr, LTGRAY_BRUSH},
+    {"DigitArrea", Plain | CS_DBLCLKS, int(sizeof(LONG_PTR)), "hDigit", "hDigit", "FREE", BLACK_BRUSH},
+    {"DView", Plain, 0, "TWC", "TWCSM", nullptr, LTGRAY_BRUSH},
+    {"DTools", Plain, 0, "TWC", "TWCSM", nullptr, LTGRAY_BRUSH},
+    {"DCalib", Plain, 0, "CMI_NEST", "CMI_NEST", nullptr, LTGRAY_BRUSH},
+    {"WCvacuum", Plain | CS_DBLCLKS, 0, "CMI_NEST", "CMI_NEST", nullptr, BLACK_BRUSH},
+    {"VacuumMenu", Plain, 0, "CMI_NEST", "CMI_NEST", nullptr, LTGRAY_BRUSH},
 };
 
 }  // namespace
@@ -118,7 +116,8 @@ int RegisterStationClasses(HINSTANCE module)
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = c.style;
-        wc.lpfnWndProc = c.proc;
+        // The companions keep the default procedure until their windows are built.
+        wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitArreaProc> : DefWindowProcA;
         wc.cbWndExtra = c.extra;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, c.icon);
