@@ -9,6 +9,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/window/HN_PieceMenu.h"
 #include "common/SvHeap.h"
 
@@ -129,6 +130,27 @@ int main()
             GdiFlush();
         };
         printf("%s: the page's cells alone: %.2f ms\n", name, svbench::BestOfMs(20, cells));
+        // And the rest of the page one by one.
+        const struct {
+            const char* what;
+            HWND window;
+        } parts[] = {{"toolbar", s->windows->menuToolbar},
+                     {"size and width list", GetDlgItem(menu, IDC_MENU_LIST)},
+                     {"status bar", s->windows->menuStatusBar}};
+        for (const auto& part : parts) {
+            if (!part.window)
+                continue;
+            const double ms = svbench::BestOfMs(20, [&] {
+                RedrawWindow(part.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                GdiFlush();
+            });
+            printf("%s: the %s alone: %.2f ms\n", name, part.what, ms);
+        }
+        const double own = svbench::BestOfMs(20, [&] {
+            RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW);
+            GdiFlush();
+        });
+        printf("%s: the menu without its child windows: %.2f ms\n", name, own);
         const double both = svbench::BestOfMs(10, [&] {
             MenuNest_BuildList(*s, code);
             repaint();

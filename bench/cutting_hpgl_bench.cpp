@@ -98,10 +98,13 @@ int main()
             connects.push_back(connect);
         }
         Setup(9, file, m.code);
-        std::vector<double> fileRuns;
+        std::vector<double> fileRuns, fileGeometries, fileConnects;
         std::string first, again;
         for (int i = 0; i < 5 && !failed; ++i) {
-            const double ms = Run(nest);
+            double geometry = 0, connect = 0;
+            const double ms = Run(nest, &geometry, &connect);
+            fileGeometries.push_back(geometry);
+            fileConnects.push_back(connect);
             failed = ms < 0;
             fileRuns.push_back(ms);
             (i == 0 ? first : again) = Read(file);
@@ -116,8 +119,9 @@ int main()
         }
         const double null = svbench::Median(runs), toFile = svbench::Median(fileRuns);
         std::printf("nest of 300 pieces to the %s: NULL method %.1f ms (geometry calls %.1f ms, connection %.1f ms); "
-                    "File method %.1f ms, %zu bytes, identical run to run\n",
-                    m.name, null, svbench::Median(geometries), svbench::Median(connects), toFile, first.size());
+                    "File method %.1f ms (geometry calls %.1f ms, connection %.1f ms), %zu bytes, identical run to run\n",
+                    m.name, null, svbench::Median(geometries), svbench::Median(connects), toFile,
+                    svbench::Median(fileGeometries), svbench::Median(fileConnects), first.size());
         svbench::Figure((std::string("  ") + m.name + ", NULL method").c_str(), null, " ms", 50.0);
         svbench::Figure((std::string("  ") + m.name + ", File method as a multiple of the NULL method").c_str(),
                         toFile / null, " x", 1.5);

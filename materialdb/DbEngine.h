@@ -218,7 +218,10 @@ public:
     // buffer), -1 on failure.
     int Bottom();
     int AppendStart(int useMemo = 0);
-    int Append();         // 0, or -1
+    // 0, or -1. With a serial field: that field of the new record is given the last stored
+    // record's number plus one (1 in an empty table) inside the append's lock, so two stations
+    // appending at once never give one number twice.
+    int Append(CLS_DbField* serial = nullptr);
     int Write(int32_t rec);  // 0, or -1
     int Deleted() const { return m_record.empty() ? 0 : m_record[0] == '*'; }
     // Set or clear the current record's mark; a stored record is written at once.

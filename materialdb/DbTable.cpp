@@ -709,13 +709,28 @@ int CLS_DbTable::AppendStart(int)
     return 0;
 }
 
-int CLS_DbTable::Append()
+int CLS_DbTable::Append(CLS_DbField* serial)
 {
-    if (m_file == INVALID_HANDLE_VALUE || !m_appending)
+    if (m_file == INVALID_HANDLE_VALUE || !m_appending || (serial && serial->m_table != this))
         return Fail(DB_ERR_STATE);
     if (Lock() != 0)
         return -1;
     int rc = RefreshLocked();
+    if (rc == 0 && serial) {
+        // The last record as stored now, other stations' appends included.
+        int32_t last = 0;
+        if (m_count > 0) {
+            std::vector<char> stored(m_recordLength);
+            rc = ReadAt(uint64_t(m_headerLength) + uint64_t(m_count - 1) * m_recordLength, stored.data(),
+                        m_recordLength);
+            if (rc == 0) {
+                const std::string digits(stored.data() + serial->m_offset, size_t(serial->m_width));
+                last = int32_t(strtol(digits.c_str(), nullptr, 10));
+            }
+        }
+        if (rc == 0 && serial->AssignInt(last + 1) != 0)
+            rc = -1;
+    }
     if (rc == 0) {
         // The record and the end byte go past the count first; only then does the count
         // grow, so a stop in between leaves the old table.

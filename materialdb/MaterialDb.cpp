@@ -465,14 +465,14 @@ int CLS_MaterialDb::WriteMaterial(PIECE_INFO info, int32_t record, int mode)
     if (!m_material)
         return 0;
     if (mode == 1 || mode == 2) {
-        // The last physical record's number plus one: deleted numbers are never given again.
+        // The last physical record's number plus one, given inside the append's lock (another
+        // station may append in between): deleted numbers are never given again.
         if (m_material->Bottom() < 0)
             return 0;
-        const int32_t code = m_fields[F_DBFCODE]->Int() + 1;
         m_material->AppendStart();
-        if (m_fields[F_DBFCODE]->AssignInt(code) != 0 || !SetFields(info))
+        if (!SetFields(info))
             return 0;
-        if (m_material->Append() != 0)
+        if (m_material->Append(m_fields[F_DBFCODE]) != 0)
             return 0;
         if (m_material->Deleted())
             m_material->Recall();

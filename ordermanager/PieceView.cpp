@@ -1,4 +1,5 @@
 #include "PieceView.h"
+#include "common/PixelRun.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include <cmath>
@@ -49,12 +50,13 @@ void CLS_PieceView::DrawPiece()
     auto deviceY = [&](long y) { return long(m_Device.bottom - std::trunc((double(y) - m_World.bottom) * sy)); };
     SetPointWidth(0);
     SetPointType(0);
-    long lastX = deviceX(long(k.outline[0].x)), lastY = deviceY(long(k.outline[0].y));
-    MoveToEx(m_hDC, lastX, lastY, nullptr);
+    sv::PixelRun run;
+    run.Restart(deviceX(long(k.outline[0].x)), deviceY(long(k.outline[0].y)));
     for (uint32_t i = 1; i < outlineEnd; ++i) {
         const tagAPOINT& p = k.outline[i];
         const long x = long(p.x), y = long(p.y);
         if (turnMarks && p.atr.IsTurn() && !p.atr.IsArc()) {
+            run.Draw(m_hDC);
             SetPointWidth(2);
             SetPointType(4);
             if (p.atr.IsPen())
@@ -63,21 +65,18 @@ void CLS_PieceView::DrawPiece()
                 MoveTo(x, y);
             SetPointWidth(0);
             SetPointType(0);
-            lastX = ToDeviceX(x);
-            lastY = ToDeviceY(y);
+            run.Restart(ToDeviceX(x), ToDeviceY(y));
             continue;
         }
         const long px = deviceX(x), py = deviceY(y);
         if (p.atr.IsPen()) {
-            if (px == lastX && py == lastY)
-                continue;
-            ::LineTo(m_hDC, px, py);
+            run.Add(px, py);
         } else {
-            MoveToEx(m_hDC, px, py, nullptr);
+            run.Draw(m_hDC);
+            run.Restart(px, py);
         }
-        lastX = px;
-        lastY = py;
     }
+    run.Draw(m_hDC);
     SetPointWidth(0);
     SetPointType(0);
     if (!showInternal)

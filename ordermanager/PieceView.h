@@ -20,8 +20,8 @@ public:
     CLS_PieceView();
 
     // Draws the piece into m_hDC through the view's mapping. Successive pen-down outline points
-    // that land on the pixel already reached (and carry no mark) are skipped: the picture is the
-    // same, the calls far fewer for a dense outline in a small cell.
+    // that land on the pixel already reached (and carry no mark) are skipped (sv::PixelRun): the
+    // picture is the same, the calls far fewer for a dense outline in a small cell.
     void DrawPiece();
     // The world rectangle for the piece: its full box grown by 2 % on each side, widened to the
     // aspect of the device rectangle.

@@ -1,6 +1,8 @@
 #include "common/CLS_Kuk.h"
+#include "common/PixelRun.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,6 +47,15 @@ public:
     }
     HDC dc() const { return dc_; }
     bool Black(int x, int y) const { return (bits_[y * w_ + x] & 0xFFFFFF) == 0; }
+    // The first pixel where two canvases of one size differ (x, y), or (-1, -1).
+    POINT FirstDifference(const Canvas& o) const
+    {
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x)
+                if ((bits_[y * w_ + x] & 0xFFFFFF) != (o.bits_[y * w_ + x] & 0xFFFFFF))
+                    return POINT{x, y};
+        return POINT{-1, -1};
+    }
     int BlackCount() const
     {
         int n = 0;
@@ -234,4 +245,91 @@ TEST(CLS_Kuk, MarksAreDrawnAtThePointAndLeaveThePositionThere)
         << canvas.Picture(4, 4, 28, 28);
     EXPECT_TRUE(canvas.Black(8, 26) && canvas.Black(26, 8)) << canvas.Picture(4, 4, 28, 28);  // diamond tips
     EXPECT_FALSE(canvas.Black(16, 16));
+}
+
+TEST(PixelRun, ThinnedRunsDrawWhatALineToAtEveryVertexDraws)
+{
+    // Dense outlines in device pixels, drawn once with MoveToEx/LineTo at every vertex and once
+    // through a thinned run: the same pixels, also where pens go up, where a run doubles back
+    // over itself (which an inverting pen would show), and the same current position after.
+    struct Case {
+        const char* name;
+        int points, radius, penUpEvery, rop;
+        bool zigzag;
+    } cases[] = {
+        {"dense circle", 3000, 20, 0, R2_COPYPEN, false},
+        {"dense circle, inverting", 3000, 20, 0, R2_NOT, false},
+        {"pen up every 97 vertices", 2000, 25, 97, R2_COPYPEN, false},
+        {"pen up every 5 vertices, inverting", 600, 28, 5, R2_NOT, false},
+        {"sparse, nothing to thin", 40, 28, 0, R2_NOT, false},
+        {"doubling back", 1200, 24, 0, R2_NOT, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<POINT> v;
+        for (int i = 0; i <= c.points; ++i) {
+            // Doubling back: 30 steps on, 10 back over the same pixels.
+            const int at = c.zigzag ? (i / 40) * 20 + (i % 40 < 30 ? i % 40 : 60 - i % 40) : i;
+            const double a = 2 * 3.14159265358979 * at / (c.zigzag ? c.points / 2 : c.points);
+            v.push_back(POINT{long(32 + c.radius * std::cos(a)), long(32 + c.radius * std::sin(a))});
+        }
+        auto penUp = [&](size_t i) { return c.penUpEvery > 0 && i % size_t(c.penUpEvery) == 0; };
+        Canvas plain(64, 64), thinned(64, 64);
+        SetROP2(plain.dc(), c.rop);
+        SetROP2(thinned.dc(), c.rop);
+        MoveToEx(plain.dc(), v[0].x, v[0].y, nullptr);
+        sv::PixelRun run;
+        run.Restart(v[0].x, v[0].y);
+        size_t drawn = 0;
+        for (size_t i = 1; i < v.size(); ++i) {
+            if (penUp(i)) {
+                MoveToEx(plain.dc(), v[i].x, v[i].y, nullptr);
+                drawn += run.Size();
+                run.Draw(thinned.dc());
+                run.Restart(v[i].x, v[i].y);
+            } else {
+                LineTo(plain.dc(), v[i].x, v[i].y);
+                run.Add(v[i]);
+            }
+        }
+        drawn += run.Size();
+        run.Draw(thinned.dc());
+        const POINT d = plain.FirstDifference(thinned);
+        EXPECT_EQ(-1, d.x) << c.name << ": first difference at " << d.x << ", " << d.y << "\n"
+                           << plain.Picture(0, 0, 63, 63) << "\n" << thinned.Picture(0, 0, 63, 63);
+        EXPECT_GT(plain.BlackCount(), 0) << c.name;
+        POINT a{}, b{};
+        GetCurrentPositionEx(plain.dc(), &a);
+        GetCurrentPositionEx(thinned.dc(), &b);
+        EXPECT_EQ(a.x, b.x) << c.name;
+        EXPECT_EQ(a.y, b.y) << c.name;
+        // A dense outline keeps about one vertex for each pixel step of its length.
+        if (c.points >= 1000 && !c.zigzag) {
+            EXPECT_LT(drawn, v.size() / 4) << c.name;
+        }
+    }
+}
+
+TEST(PixelRun, RunsOfOnePixelDrawNothingAndAddSkipsOnlyTheRepeatedPixel)
+{
+    Canvas canvas(16, 16);
+    sv::PixelRun run;
+    run.Restart(5, 5);
+    run.Add(5, 5);
+    run.Add(5, 5);
+    EXPECT_EQ(1u, run.Size());
+    run.Draw(canvas.dc());
+    EXPECT_EQ(0, canvas.BlackCount());
+    POINT at{};
+    GetCurrentPositionEx(canvas.dc(), &at);
+    EXPECT_EQ(5, at.x);
+    // A return to an earlier pixel is kept: only the pixel just reached repeats nothing.
+    const POINT steps[] = {{6, 5}, {6, 5}, {5, 5}, {6, 5}, {6, 6}};
+    for (const POINT& p : steps)
+        run.Add(p);
+    EXPECT_EQ(5u, run.Size());
+    run.DrawAndClear(canvas.dc());
+    EXPECT_EQ(0u, run.Size());
+    EXPECT_TRUE(canvas.Black(5, 5) && canvas.Black(6, 5)) << canvas.Picture(3, 3, 8, 8);
+    run.DrawAndClear(canvas.dc());
+    run.Draw(canvas.dc());
 }

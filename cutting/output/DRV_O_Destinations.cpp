@@ -2,8 +2,11 @@
 
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
+#include "common/ShortCopy.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -30,17 +33,23 @@ public:
     int Open() override
     {
         m_file = CreateFileA(m_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        m_pending.clear();
-        m_pending.reserve(kRoom);
+        m_fill = 0;
+        if (!m_block)
+            m_block.reset(new (std::nothrow) char[kRoom]);
+        if (!m_block && m_file != INVALID_HANDLE_VALUE) {
+            CloseHandle(m_file);
+            m_file = INVALID_HANDLE_VALUE;
+        }
         return m_file == INVALID_HANDLE_VALUE ? static_cast<int>(DRV_O_Output::E_FAILED) : 1;
     }
     // A file takes the commands in large blocks: one system call per command made a nest
-    // written to a file many times slower than one sent nowhere.
+    // written to a file many times slower than one sent nowhere. A command is a few bytes: it
+    // is copied into the block without a call into the runtime.
     int Write(const void* data, uint32_t length) override
     {
         if (m_file == INVALID_HANDLE_VALUE)
             return static_cast<int>(DRV_O_Output::E_FAILED);
-        if (m_pending.size() + length > kRoom) {
+        if (m_fill + length > kRoom) {
             const int r = Flush();
             if (r < 1)
                 return r;
@@ -50,16 +59,17 @@ public:
             if (r < 1)
                 return r;
         } else {
-            m_pending.append(static_cast<const char*>(data), length);
+            sv::CopyShort(m_block.get() + m_fill, data, length);
+            m_fill += length;
         }
         return length ? static_cast<int>(length) : 1;
     }
     int Flush() override
     {
-        if (m_pending.empty())
+        if (m_fill == 0)
             return 1;
-        const int r = Put(m_pending.data(), static_cast<uint32_t>(m_pending.size()));
-        m_pending.clear();
+        const int r = Put(m_block.get(), m_fill);
+        m_fill = 0;
         return r;
     }
     int Close() override
@@ -70,7 +80,7 @@ public:
             CloseHandle(m_file);
         }
         m_file = INVALID_HANDLE_VALUE;
-        m_pending.clear();
+        m_fill = 0;
         return r;
     }
 
@@ -86,7 +96,8 @@ private:
 
     std::string m_name;
     HANDLE m_file;
-    std::string m_pending;  // commands not yet in the file
+    std::unique_ptr<char[]> m_block;  // commands not yet in the file: m_fill bytes
+    uint32_t m_fill = 0;
 };
 
 // Preview records to calls of the Preview library. The pen and the arc step belong to this

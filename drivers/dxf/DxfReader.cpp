@@ -1,6 +1,8 @@
 // DXF document reader: one pass over the file, pair by pair, building the document in place.
 #include "DxfReader.h"
 
+#include "common/ShortCopy.h"
+
 #include <fcntl.h>
 #include <io.h>
 #include <share.h>
@@ -24,6 +26,7 @@ DriverReportHook g_report;
 // and the rest of it is dropped, so a damaged file without line ends cannot take all memory.
 const size_t kBlockSize = 256 * 1024;
 const size_t kMaxLine = 4 * 1024 * 1024;
+const size_t kShortLine = 40;
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
@@ -98,7 +101,7 @@ const char* SkipBlanks(const char* s, const char* end)
 
 // Leading decimal number of a line (blanks and a sign allowed), as atoi takes it; 0 when there
 // is none. Values beyond the int range are clamped.
-int64_t LeadingInteger(const char* s, const char* end)
+[[gnu::always_inline]] inline int64_t LeadingInteger(const char* s, const char* end)
 {
     while (s < end && (*s == ' ' || *s == '\t'))
         ++s;
@@ -114,6 +117,50 @@ int64_t LeadingInteger(const char* s, const char* end)
         ++s;
     }
     return negative ? -v : v;
+}
+
+inline bool SameBytes(const char* a, const char* b, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
+// The plain decimal numbers of a drawing ("-12.345678": no exponent, at most 19 digits, a
+// mantissa below 2^53, at most 22 decimals) come out exactly as from_chars gives them: both
+// the mantissa and the power of ten are exact doubles, and one division rounds correctly.
+// Where the number ends; null for anything else, which from_chars then reads.
+[[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* s, const char* end, double& out)
+{
+    static const double kTens[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = s < end && *s == '-';
+    if (negative)
+        ++s;
+    uint64_t m = 0;
+    int digits = 0, decimals = 0;
+    while (s < end && unsigned(*s - '0') <= 9) {
+        m = m * 10 + unsigned(*s - '0');
+        ++digits;
+        ++s;
+    }
+    if (s < end && *s == '.') {
+        ++s;
+        while (s < end && unsigned(*s - '0') <= 9) {
+            m = m * 10 + unsigned(*s - '0');
+            ++digits;
+            ++decimals;
+            ++s;
+        }
+    }
+    if (digits == 0 || digits > 19 || decimals > 22 || m > (UINT64_C(1) << 53) ||
+        (s < end && (*s == 'e' || *s == 'E')))
+        return nullptr;
+    // Zeros ("0.0", the z of flat drawings) and whole numbers need no division.
+    const double v = m == 0 || decimals == 0 ? double(m) : double(m) / kTens[decimals];
+    out = negative ? -v : v;
+    return s;
 }
 
 }  // namespace
@@ -387,6 +434,29 @@ uint8_t DXFReader::KindOf(int c)
     return DXFK_OTHER;
 }
 
+namespace {
+
+// KindOf as a table over the codes that have a kind of their own: looked up at every pair.
+struct KindTable {
+    uint8_t kinds[1080];
+    KindTable()
+    {
+        for (int c = 0; c < 1080; ++c)
+            kinds[c] = DXFReader::KindOf(c);
+    }
+};
+
+const KindTable g_kinds;
+
+inline uint8_t FastKind(int c)
+{
+    if (unsigned(c) < sizeof g_kinds.kinds)
+        return g_kinds.kinds[c];
+    return DXFReader::KindOf(c);
+}
+
+}  // namespace
+
 int32_t DXFReader::EntityWord(const char* text)
 {
     const char c = Upper(text[0]);
@@ -423,7 +493,27 @@ bool DXFReader::Fill()
     return true;
 }
 
-bool DXFReader::NextLine()
+[[gnu::always_inline]] inline bool DXFReader::NextLine()
+{
+    // Nearly every line of a drawing is a few bytes long: a scan of a short stretch finds its
+    // end faster than a call into the runtime's memchr.
+    const size_t left = m_end - m_pos;
+    const char* start = m_buf + m_pos;
+    const char* stop = start + (left < kShortLine ? left : kShortLine);
+    for (const char* q = start; q < stop; ++q)
+        if (*q == '\n') {
+            size_t n = size_t(q - start);
+            m_pos += n + 1;
+            while (n && start[n - 1] == '\r')
+                --n;
+            m_lineText = start;
+            m_lineLength = n;
+            return true;
+        }
+    return NextLongLine();
+}
+
+bool DXFReader::NextLongLine()
 {
     for (;;) {
         const char* start = m_buf + m_pos;
@@ -474,6 +564,59 @@ void DXFReader::ReadPair()
     if (m_eofReported)
         return;
     int64_t c;
+    // Most pairs are a short code line ("  10") and, for coordinates, a plain number: both are
+    // read straight from the buffer, each up to the line end it must stand before. Anything
+    // else (and a pair across the buffer's end) takes the general way below.
+    {
+        const char* p = m_buf + m_pos;
+        const char* e = m_buf + m_end;
+        while (p < e && *p == ' ')
+            ++p;
+        const char* digits = p;
+        int v = 0;
+        while (p < e && unsigned(*p - '0') <= 9 && p - digits < 4) {
+            v = v * 10 + (*p - '0');
+            ++p;
+        }
+        if (p == digits || p >= e || v == 999 || unsigned(v) >= sizeof g_kinds.kinds)
+            goto general;
+        if (*p == '\r')
+            ++p;
+        if (p >= e || *p != '\n')
+            goto general;
+        m_pos = size_t(p + 1 - m_buf);
+        ++lineCount;
+        code = int16_t(v);
+        const uint8_t k = FastKind(v);
+        if (k == DXFK_REAL) {
+            const char* s = p + 1;
+            double d = 0;
+            const char* q = ScanPlainDecimal(s, e, d);
+            if (q && q < e && (*q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n'))) {
+                const size_t n = size_t(q - s);  // at most 21 bytes
+                sv::CopyShort(value, s, n);
+                value[n] = '\0';
+                m_lineText = s;
+                m_lineLength = n;
+                m_pos = size_t(q - m_buf) + (*q == '\n' ? 1 : 2);
+                ++lineCount;
+                kind = k;
+                real = d;
+                return;
+            }
+        }
+        if (!NextLine()) {
+            // Only the value line is missing: the report shows the code that was read.
+            m_eofReported = true;
+            ReportError();
+            code = -1;
+            return;
+        }
+        ++lineCount;
+        kind = k;
+        goto value;
+    }
+general:
     for (;;) {
         if (!NextLine()) {
             m_eofReported = true;
@@ -506,7 +649,8 @@ void DXFReader::ReadPair()
         return;
     }
     code = int16_t(c);
-    kind = KindOf(code);
+    kind = FastKind(code);
+value:
     const char* s = m_lineText;
     const char* end = m_lineText + m_lineLength;
     if (kind == DXFK_TEXT) {
@@ -515,10 +659,32 @@ void DXFReader::ReadPair()
         if (code == 0)
             while (length && (s[length - 1] == ' ' || s[length - 1] == '\t'))
                 --length;
-        DecodeText(s, length);
-        if (code == 0)
-            word = EntityWord(value);
-        else if (code == 2)
+        // Names and words are plain ASCII: they are taken as they stand without a call.
+        bool plain = length < sizeof value;
+        for (size_t i = 0; i < length && plain; ++i)
+            plain = static_cast<unsigned char>(s[i]) < 0x80 && s[i] != '\\';
+        if (plain) {
+            sv::CopyShort(value, s, length);
+            value[length] = '\0';
+        } else {
+            DecodeText(s, length);
+        }
+        if (code == 0) {
+            // Entities come in long runs of one word (VERTEX): the last word is kept with its
+            // terminator, and a value equal to it has its number.
+            if (m_wordLength && SameBytes(value, m_wordText, m_wordLength + 1)) {
+                word = m_wordNumber;
+            } else {
+                word = EntityWord(value);
+                const size_t n = std::strlen(value);
+                m_wordLength = 0;
+                if (n + 1 <= sizeof m_wordText) {
+                    std::memcpy(m_wordText, value, n + 1);
+                    m_wordLength = n;
+                    m_wordNumber = word;
+                }
+            }
+        } else if (code == 2)
             word = SectionWord(value);
         else if (code >= 100) {
             double d = 0;
@@ -530,11 +696,15 @@ void DXFReader::ReadPair()
         return;
     }
     const size_t keep = m_lineLength < sizeof value - 1 ? m_lineLength : sizeof value - 1;
-    std::memcpy(value, s, keep);
+    sv::CopyShort(value, s, keep);
     value[keep] = '\0';
     if (kind == DXFK_REAL) {
         double d = 0;
         const char* b = SkipBlanks(s, end);
+        if (ScanPlainDecimal(b, end, d)) {
+            real = d;
+            return;
+        }
         const std::from_chars_result res = std::from_chars(b, end, d);
         if (res.ec == std::errc::invalid_argument) {
             d = 0;
@@ -567,7 +737,7 @@ void DXFReader::DecodeText(const char* raw, size_t length)
     if (plain || (codePage == 0 && std::memchr(raw, '\\', length) == nullptr) ||
         (codePage == GetACP() && std::memchr(raw, '\\', length) == nullptr)) {
         const size_t keep = length < sizeof value - 1 ? length : sizeof value - 1;
-        std::memcpy(value, raw, keep);
+        sv::CopyShort(value, raw, keep);
         value[keep] = '\0';
         return;
     }
@@ -621,9 +791,14 @@ int DXFReader::GetLayerIndex(const char* name, int32_t color)
 {
     // Consecutive entities nearly always share a layer: look at the last one first. Layers are
     // only ever appended, so the first match found earlier stays the first match.
-    if (layers && m_lastLayer >= 0 && uint32_t(m_lastLayer) < layers->count &&
-        layers->data[m_lastLayer]->name && SameText(layers->data[m_lastLayer]->name, name))
-        return m_lastLayer;
+    if (layers && m_lastLayer >= 0 && uint32_t(m_lastLayer) < layers->count && layers->data[m_lastLayer]->name) {
+        const char* a = layers->data[m_lastLayer]->name;
+        const char* b = name;
+        while (*a && *a == *b)
+            ++a, ++b;
+        if (*a == *b || SameText(layers->data[m_lastLayer]->name, name))
+            return m_lastLayer;
+    }
     int i = FindLayer(name);
     if (i == -1) {
         if (!layers)

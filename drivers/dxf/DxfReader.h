@@ -178,6 +178,7 @@ public:
 
 private:
     bool NextLine();
+    bool NextLongLine();
     bool Fill();
     int ReadHeader();
     int ReadTables();
@@ -198,4 +199,8 @@ private:
     size_t m_lineLength;
     bool m_eofReported;
     int m_lastLayer;
+    // The last group-0 word read (m_wordLength 0: none yet) and its number.
+    char m_wordText[16] = {};
+    size_t m_wordLength = 0;
+    int32_t m_wordNumber = 0;
 };

@@ -175,5 +175,6 @@ private:
     int32_t m_error;
     uint8_t m_thinAsBad;
     float m_offsetWidth;
+    float m_offsetMadeFor = 0.0f;  // the width the lines' offset copies were made for
     MAT_LINEDATA* m_table;  // the line table (kept here, not in the header)
 };

@@ -335,11 +335,14 @@ void DRV_Material::SetOffset(float w)
 {
     m_error = 0;
     NeedMaterial();
-    if (w != m_offsetWidth) {
-        m_offsetWidth = w;
+    // Without an offset the copies are not read: they stay for the width they were made for, so
+    // that a gap test between plain ones (width w, then none again) does not make them anew.
+    if (w > 0 && w != m_offsetMadeFor) {
+        m_offsetMadeFor = w;
         for (int i = 0; m_table && i < m_header->count; ++i)
             m_table[i].offsetCurrent = 0;
     }
+    m_offsetWidth = w;
 }
 
 int DRV_Material::IsPointInBoundary(tagAPOINT p)

@@ -361,6 +361,20 @@ TEST(Material, OffsetCopiesFollowTheWidth)
     EXPECT_NEAR(0, m.GetFRect()->left, 1e-3);
     EXPECT_EQ(0, m.IsPointInBoundary(P(-5, 50)));
     EXPECT_NEAR(20000, m.GetArea(), 0.05);
+    // Back to a width after none, and on to another: each answers for its own width.
+    const struct {
+        float width;
+        float left;
+        int inside;  // whether (-7, 50) lies inside the boundary
+    } steps[] = {{40 * k, -20, 1}, {0, 0, 0}, {40 * k, -20, 1}, {0, 0, 0}, {20 * k, -10, 1},
+                 {0, 0, 0},      {40 * k, -20, 1}, {10 * k, -5, 0}};
+    for (const auto& step : steps) {
+        m.SetOffset(step.width);
+        EXPECT_NEAR(step.left, m.GetFRect()->left, 1e-2) << step.width;
+        EXPECT_EQ(step.inside, m.IsPointInBoundary(P(-7, 50))) << step.width;
+        EXPECT_NEAR(50 - step.width / k / 2, m.GetFRectLine(1)->left, 1e-2) << step.width;
+    }
+    m.SetOffset(0);
 
     m.SetThinAsBad(true);
     EXPECT_EQ(0, m.IsThin(1));

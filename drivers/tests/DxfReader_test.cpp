@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <random>
 
@@ -315,6 +316,84 @@ TEST(DxfReader, DamagedNumbersAndEntitiesStayLocal)
     // The circle after the damaged polyline is still read.
     EXPECT_EQ(DXFW_CIRCLE, (*r.entities)[2]->GetType());
     EXPECT_EQ(3.0, static_cast<TEntCircle*>((*r.entities)[2])->radius);
+}
+
+namespace {
+
+uint64_t Bits(double d)
+{
+    uint64_t b;
+    std::memcpy(&b, &d, sizeof b);
+    return b;
+}
+
+// What a coordinate's text is worth: from_chars over it after the blanks and a plus sign.
+double FromChars(const std::string& text)
+{
+    const char* b = text.c_str();
+    const char* e = b + text.size();
+    while (b < e && (*b == ' ' || *b == '\t'))
+        ++b;
+    if (b < e && *b == '+')
+        ++b;
+    double d = 0;
+    if (std::from_chars(b, e, d).ec != std::errc())
+        d = 0;
+    return d;
+}
+
+}  // namespace
+
+TEST(DxfReader, CoordinatesAreReadAsFromCharsReadsThem)
+{
+    // Plain decimals, the edges of the exact ones (2^53, 19 digits, 22 decimals), signs and
+    // zeros, exponents, blanks and trailing text; then random numbers enough to fill the read
+    // buffer a few times, so that pairs lie across its end.
+    std::vector<std::string> texts = {
+        "0", "-0", "-0.0", "1.", ".5", "-.5", "+2.5", "  3.25", "3.25  ", "\t4.5", "7.5e3", "7.5E-3",
+        "1e22", "9007199254740992", "9007199254740993", "-9007199254740993", "0.1234567890123456789",
+        "1234567890.1234567890123", "0.0000000000000000000001", "0.00000000000000000000001",
+        "123456789012345678.9", "12abc", "1.5.5", "0x10", "-", ".", "00012.500", "5.", "2.5 x",
+        "0.1", "0.3", "2.675", "1.0000000000000002", "4.35", "179.999999999999999"};
+    std::mt19937 rng(89);
+    for (int i = 0; i < 30000; ++i) {
+        std::string t = rng() % 4 == 0 ? "-" : "";
+        const int digits = 1 + int(rng() % 24);
+        const int point = int(rng() % (digits + 2)) - 1;  // -1: none
+        for (int k = 0; k < digits; ++k) {
+            if (k == point)
+                t += '.';
+            t += char('0' + rng() % 10);
+        }
+        if (rng() % 16 == 0)
+            t += "e" + std::to_string(int(rng() % 40) - 20);
+        texts.push_back(t);
+    }
+    for (bool crlf : {false, true}) {
+        SCOPED_TRACE(crlf ? "CR LF" : "LF");
+        std::string body = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n 90\n" + std::to_string(texts.size()) + "\n";
+        for (size_t i = 0; i < texts.size(); ++i)
+            body += " 10\n" + texts[i] + "\n 20\n" + texts[texts.size() - 1 - i] + "\n";
+        body += "  0\nENDSEC\n  0\nEOF\n";
+        Reports reports;
+        DXFReader r(WriteTemp("numbers.dxf", crlf ? Crlf(body) : body).c_str());
+        ASSERT_EQ(1, r.Parse());
+        EXPECT_EQ(0u, reports.size());
+        ASSERT_TRUE(r.entities);
+        ASSERT_EQ(1u, r.entities->GetCount());
+        const TEntLWPolyline* l = dynamic_cast<const TEntLWPolyline*>((*r.entities)[0]);
+        ASSERT_TRUE(l);
+        ASSERT_EQ(texts.size(), l->GetNumVertices());
+        size_t wrong = 0;
+        for (size_t i = 0; i < texts.size() && wrong < 10; ++i) {
+            const DXFPOINT& pt = l->data[i];
+            if (Bits(pt.x) != Bits(FromChars(texts[i])) || Bits(pt.y) != Bits(FromChars(texts[texts.size() - 1 - i]))) {
+                ++wrong;
+                ADD_FAILURE() << "point " << i << ": " << texts[i] << " read as " << pt.x << ", "
+                              << texts[texts.size() - 1 - i] << " as " << pt.y;
+            }
+        }
+    }
 }
 
 TEST(DxfReader, FileCutShortGivesOneReportAndAUsableDocument)

@@ -370,6 +370,23 @@ TEST(PltCutReader, FiltersAndLookUpsByName)
     EXPECT_EQ(nullptr, d.ReadNextKusEx(Str("vamp"), nullptr, nullptr, nullptr));
 }
 
+namespace {
+
+// Appends the piece "heel" (one square of 30) over the job end; where it starts.
+long WriteHeel(DRV_PltCut& w)
+{
+    const long at = w.GetAppendPos();
+    w.Seek(at, 0);
+    w.W_PieceStart();
+    Polygon(w, Square(0, 0, 30, true));
+    w.W_CUT_PieceDir("heel", "38 F", 0, 0, 1, 1);
+    w.W_JobEnd();
+    w.W_FileEnd();
+    return at;
+}
+
+}  // namespace
+
 TEST(PltCutReader, LookUpSeesPiecesAppendedLater)
 {
     const std::string path = ThreePieces();
@@ -377,13 +394,7 @@ TEST(PltCutReader, LookUpSeesPiecesAppendedLater)
         DRV_PltCut d(path.c_str());
         ASSERT_NE(nullptr, d.ReadKusEx(Str("quarter"), nullptr, nullptr, nullptr, 0));
         EXPECT_EQ(nullptr, d.ReadKusEx(Str("heel"), nullptr, nullptr, nullptr, 0));
-        const long at = d.GetAppendPos();
-        d.Seek(at, 0);
-        d.W_PieceStart();
-        Polygon(d, Square(0, 0, 30, true));
-        d.W_CUT_PieceDir("heel", "38 F", 0, 0, 1, 1);
-        d.W_JobEnd();
-        d.W_FileEnd();
+        const long at = WriteHeel(d);
         CLS_IOKUS* k = d.ReadKusEx(Str("heel"), nullptr, nullptr, nullptr, 0);
         ASSERT_NE(nullptr, k);
         EXPECT_EQ(static_cast<uint32_t>(at), k->filePosition);
@@ -491,39 +502,49 @@ TEST(PltCutReader, SeekBackAcrossABufferLoad)
     }
 }
 
-TEST(PltCutReader, AWindowLeftBySeekIsNotTrustedAfterAnotherWriterAppended)
+namespace {
+
+// Forty pieces of three squares each: larger than one 4000-byte load.
+std::string FortyPieces(const char* name)
 {
-    // Larger than one 4000-byte load: the last load holds the job end. The reader seeks away
-    // and back into it, as the point reader does for every piece; meanwhile another driver
-    // appended a piece over that job end.
-    const std::string path = WriteFile("window.cut", [](DRV_PltCut& w) {
+    return WriteFile(name, [](DRV_PltCut& w) {
         for (int i = 0; i < 40; ++i) {
-            const std::string name = "piece" + std::to_string(i);
-            Piece(w, name.c_str(), "38 F", [&] {
+            const std::string piece = "piece" + std::to_string(i);
+            Piece(w, piece.c_str(), "38 F", [&] {
                 for (int k = 0; k < 3; ++k)
                     Polygon(w, Square(float(k), 0, 10, true));
             });
         }
     });
+}
+
+// Another driver appends the piece "heel" under its own lock; where it starts, -1 when the
+// lock could not be had.
+long AppendHeel(const std::string& path)
+{
+    DRV_PltCut other(path.c_str());
+    if (other.Lock(0, -1) != 1)
+        return -1;
+    const long at = WriteHeel(other);
+    other.UnLock();
+    return at;
+}
+
+}  // namespace
+
+TEST(PltCutReader, AWindowLeftBySeekIsNotTrustedAfterAnotherWriterAppended)
+{
+    // Larger than one 4000-byte load: the last load holds the job end. The reader seeks away
+    // and back into it, as the point reader does for every piece; meanwhile another driver
+    // appended a piece over that job end.
+    const std::string path = FortyPieces("window.cut");
     DRV_PltCut d(path.c_str());
     ASSERT_EQ(1, d.IsOK());
     int listed = 0;
     while (d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
         ++listed;
     EXPECT_EQ(40, listed);
-    long at = 0;
-    {
-        DRV_PltCut other(path.c_str());
-        ASSERT_EQ(1, other.Lock(0, -1));
-        at = other.GetAppendPos();
-        other.Seek(at, 0);
-        other.W_PieceStart();
-        Polygon(other, Square(0, 0, 30, true));
-        other.W_CUT_PieceDir("heel", "38 F", 0, 0, 1, 1);
-        other.W_JobEnd();
-        other.W_FileEnd();
-        other.UnLock();
-    }
+    const long at = AppendHeel(path);
     ASSERT_GT(at, 8000);
     d.Seek(0, 0);
     CLS_IOKUS* k = d.ReadKusEx(at);
@@ -532,6 +553,71 @@ TEST(PltCutReader, AWindowLeftBySeekIsNotTrustedAfterAnotherWriterAppended)
     CLS_IOKUS piece = *k;
     ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
     EXPECT_FLOAT_EQ(30.0f, piece.boundaryBox.top);
+}
+
+TEST(PltCutReader, AListingGoesOnIntoPiecesAppendedWhileItRan)
+{
+    // The listing has read ahead to the job end when another driver appends a piece over it,
+    // and holds no lock between its calls: the rest of the listing and the new piece follow.
+    const std::string path = FortyPieces("growing.cut");
+    DRV_PltCut d(path.c_str());
+    ASSERT_EQ(1, d.IsOK());
+    std::vector<std::string> names;
+    for (int i = 0; i < 30; ++i) {
+        CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, k);
+        names.push_back(k->name1);
+        CLS_IOKUS piece = *k;
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+    }
+    ASSERT_GT(AppendHeel(path), 0);
+    while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+        names.push_back(k->name1);
+        CLS_IOKUS piece = *k;
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+        EXPECT_FLOAT_EQ(names.back() == "heel" ? 30.0f : 10.0f, piece.boundaryBox.top) << names.back();
+    }
+    ASSERT_EQ(41u, names.size());
+    EXPECT_EQ("piece39", names[39]);
+    EXPECT_EQ("heel", names[40]);
+}
+
+TEST(PltCutReader, PiecesReadInAnyOrderByTheirPositions)
+{
+    // As an order is loaded: the points of every piece by its position, in an order of their
+    // own, forwards, backwards and jumping, each as a reader of that piece alone reads it.
+    const std::string path = FortyPieces("anyorder.cut");
+    std::vector<CLS_IOKUS> listed;
+    {
+        DRV_PltCut d(path.c_str());
+        while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr))
+            listed.push_back(*k);
+    }
+    ASSERT_EQ(40u, listed.size());
+    auto alone = [&](size_t i) {
+        DRV_PltCut d(path.c_str());
+        CLS_IOKUS piece = listed[i];
+        EXPECT_NE(nullptr, d.ReadPointsEx2(piece));
+        return piece;
+    };
+    std::vector<size_t> order;
+    for (size_t i = 0; i < listed.size(); ++i)
+        order.push_back(i);
+    for (size_t i = listed.size(); i-- > 0;)
+        order.push_back(i);
+    std::mt19937 rng(40);
+    for (int i = 0; i < 80; ++i)
+        order.push_back(rng() % listed.size());
+    DRV_PltCut d(path.c_str());
+    for (size_t i : order) {
+        SCOPED_TRACE(i);
+        CLS_IOKUS piece = listed[i];
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+        const CLS_IOKUS expected = alone(i);
+        ASSERT_EQ(expected.outlineCount, piece.outlineCount);
+        EXPECT_EQ(expected.outlineBoundaryCount, piece.outlineBoundaryCount);
+        EXPECT_EQ(0, std::memcmp(expected.outline, piece.outline, sizeof(*piece.outline) * piece.outlineCount));
+    }
 }
 
 TEST(PltCutReader, NetworkFileIsReadThroughACopyAndGetsItsChanges)

@@ -1052,3 +1052,45 @@ TEST(DbEngine, PackWaitsForTheOtherStationToClose)
     ASSERT_EQ(0, t->Go(2));
     EXPECT_EQ("Row2", Trim(t->Field("NAME")->Str()));
 }
+
+// A new record's number is the last one's plus one. Two stations that both read the last number
+// before either appends would give it twice; given inside the append's lock, each gets its own.
+TEST(DbEngine, SerialNumbersOfTwoStationsAppendingAtOnceDiffer)
+{
+    const std::string path = TestDir("serial") + "\\SERIAL.DBF";
+    CLS_DbContext ctxA, ctxB;
+    CLS_DbTable* a = ctxA.CreateTable(path.c_str(), kFields, 4);
+    ASSERT_NE(nullptr, a);
+    CLS_DbTable* b = ctxB.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, b);
+    const struct {
+        CLS_DbTable* first;
+        CLS_DbTable* second;
+        int32_t expectFirst, expectSecond;
+    } rounds[] = {{a, b, 2, 1}, {b, a, 4, 3}};  // the empty table first, then two records
+    for (const auto& r : rounds) {
+        // Both take the last record and start their record from it...
+        ASSERT_GE(r.first->Bottom(), 0);
+        ASSERT_EQ(0, r.first->AppendStart());
+        ASSERT_EQ(0, r.first->Field("NAME")->AssignStr("FIRST"));
+        ASSERT_GE(r.second->Bottom(), 0);
+        ASSERT_EQ(0, r.second->AppendStart());
+        ASSERT_EQ(0, r.second->Field("NAME")->AssignStr("SECOND"));
+        // ...the second appends first.
+        ASSERT_EQ(0, r.second->Append(r.second->Field("CODE")));
+        ASSERT_EQ(0, r.first->Append(r.first->Field("CODE")));
+        EXPECT_EQ(r.expectSecond, r.second->Field("CODE")->Int());
+        EXPECT_EQ(r.expectFirst, r.first->Field("CODE")->Int());
+    }
+    // A field of another table is refused and appends nothing.
+    ASSERT_EQ(0, a->AppendStart());
+    EXPECT_EQ(-1, a->Append(b->Field("CODE")));
+    CLS_DbContext check;
+    CLS_DbTable* t = check.OpenTable(path.c_str());
+    ASSERT_NE(nullptr, t);
+    ASSERT_EQ(4, t->RecordCount());
+    for (int32_t rec = 1; rec <= 4; ++rec) {
+        ASSERT_EQ(0, t->Go(rec));
+        EXPECT_EQ(rec, t->Field("CODE")->Int()) << rec;
+    }
+}

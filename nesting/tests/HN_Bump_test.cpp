@@ -15,9 +15,11 @@
 #include "OneSessionFixture.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -323,6 +325,129 @@ TEST_F(BumpTest, ChainsWhoseWholeNumberBoxesMeetButNotTheirPointsGiveNoGap)
     hn_bump::BuildBody({{10.6f, -10}, {10.6f, -5}, {20, -5}, {20, -10}, {10.6f, -10}}, o);
     double mn = 0, mx = 0;
     EXPECT_FALSE(hn_bump::BumpGeometry::ChainGap(a, a.falling.back(), false, o, o.rising[0], true, &mn, &mx));
+}
+
+namespace {
+
+// The contact rule over every chain pair of every obstacle and of the frame, without any of the
+// passes-over that make the contact test quick: the oracle that the test must match.
+int ContactOverEveryPair(const hn_bump::BumpGeometry& g, double back, double forward, double* distance)
+{
+    using hn_bump::BumpBody;
+    using hn_bump::BumpChain;
+    const double touch = 0.01;
+    const BumpBody& m = g.bodies[0];
+    auto gaps = [&](const BumpBody& o, double* room) {
+        for (int a = 0; a < 2; ++a)
+            for (const BumpChain& y : a ? m.falling : m.rising)
+                for (int b = 0; b < 2; ++b)
+                    for (const BumpChain& x : b ? o.falling : o.rising) {
+                        double mn, mx;
+                        if (!hn_bump::BumpGeometry::ChainGap(m, y, a == 0, o, x, b == 0, &mn, &mx))
+                            continue;
+                        if (mn < -touch && mx > touch)
+                            return true;
+                        if (mn >= -touch)
+                            *room = std::min(*room, std::max(0.0, mn));
+                    }
+        return false;
+    };
+    auto mostlyInside = [](const BumpBody& outer, const BumpBody& inner) {
+        const size_t n = inner.points.size() - 1;
+        int in = 0;
+        for (size_t i : {size_t(0), n / 3, (2 * n) / 3})
+            in += hn_bump::PointInBody(outer, inner.points[i].x, inner.points[i].y) ? 1 : 0;
+        return in >= 2;
+    };
+    auto boxWithin = [touch](const BumpBody& i, const BumpBody& o) {
+        return i.left >= o.left - touch && i.right <= o.right + touch && i.bottom >= o.bottom - touch &&
+               i.top <= o.top + touch;
+    };
+    double room = std::max(0.0, forward);
+    for (size_t i = 1; i < g.bodies.size(); ++i) {
+        const BumpBody& o = g.bodies[i];
+        if (gaps(o, &room) || (boxWithin(m, o) && mostlyInside(o, m)) || (boxWithin(o, m) && mostlyInside(m, o)))
+            return 1;
+    }
+    if (gaps(g.frame, &room) || !mostlyInside(g.frame, m) || room < back)
+        return 1;
+    *distance = room;
+    return 0;
+}
+
+}  // namespace
+
+TEST(BumpContact, TheQuickContactTestAnswersAsTheTestOfEveryChainPair)
+{
+    // A tight nest of shoe pieces (some turned) on a wavy hide; the moving piece at random
+    // places in four directions and three travel windows.
+    std::mt19937 rng(8989);
+    std::uniform_real_distribution<double> jitter(-300, 300), ux(3000, 57000), uy(2000, 28000);
+    std::vector<std::vector<hn_bump::Pt>> placed;
+    for (int col = 0; col < 9; ++col)
+        for (int row = 0; row < 10; ++row) {
+            std::vector<tagAPOINT> r = nestshapes::ShoeOutline(200 + 40 * ((col + row) % 4), 0, 0, 0.5f);
+            std::vector<hn_bump::Pt> p;
+            for (const tagAPOINT& q : r)
+                p.push_back({q.x, q.y});
+            hn_bump::TurnPoints(p.data(), p.size(), (col * 7 + row) % 3 ? 0 : 25.0 + row * 9);
+            const double cx = 5000 + col * 6200 + jitter(rng), cy = 3000 + row * 2600 + jitter(rng);
+            for (hn_bump::Pt& q : p) {
+                q.x = float(q.x + cx);
+                q.y = float(q.y + cy);
+            }
+            placed.push_back(p);
+        }
+    std::vector<hn_bump::Pt> hide;
+    for (int i = 0; i < 3000; ++i) {
+        const double t = -2 * nestshapes::kPi * i / 3000;
+        const double r = 1.0 + 0.03 * std::sin(t * 23);
+        hide.push_back({float(30000 + 31000 * r * std::cos(t)), float(15000 + 16000 * r * std::sin(t))});
+    }
+    hide.push_back(hide.front());
+    std::vector<tagAPOINT> mover = nestshapes::ShoeOutline(300, 0, 0, 0.5f);
+    std::vector<hn_bump::Pt> moving;
+    for (const tagAPOINT& q : mover)
+        moving.push_back({q.x, q.y});
+
+    const struct {
+        double back, forward;
+    } windows[] = {{-2500, 10000}, {0, 1500}, {-400, 300}};
+    int free = 0, blocked = 0;
+    for (double angle : {360.0, 45.0, 90.0, 200.0}) {
+        hn_bump::BumpGeometry g;
+        for (const auto& r : placed) {
+            std::vector<hn_bump::Pt> p = r;
+            hn_bump::TurnPoints(p.data(), p.size(), angle);
+            g.bodies.emplace_back();
+            hn_bump::BuildBody(std::move(p), g.bodies.back());
+        }
+        std::vector<hn_bump::Pt> frame = hide;
+        hn_bump::TurnPoints(frame.data(), frame.size(), angle);
+        hn_bump::BuildBody(std::move(frame), g.frame);
+        g.hasFrame = true;
+        g.bodies.insert(g.bodies.begin(), hn_bump::BumpBody());
+        for (int t = 0; t < 60; ++t) {
+            double box[4];
+            ASSERT_TRUE(hn_bump::BuildMovingBody(moving, 40, ux(rng), uy(rng), angle, g.bodies[0], box));
+            for (const auto& w : windows) {
+                double quick = -1, every = -1;
+                g.SetTravelWindow(w.back, w.forward);
+                const int q = g.ContactTest(&quick);
+                const int e = ContactOverEveryPair(g, w.back, w.forward, &every);
+                ASSERT_EQ(e, q) << "angle " << angle << " test " << t << " window " << w.forward;
+                if (q == 0) {
+                    EXPECT_EQ(every, quick) << "angle " << angle << " test " << t << " window " << w.forward;
+                    ++free;
+                } else {
+                    ++blocked;
+                }
+            }
+        }
+    }
+    // Both answers, and free rooms short of the whole window, are in the sample.
+    EXPECT_GT(free, 100);
+    EXPECT_GT(blocked, 100);
 }
 
 TEST_F(BumpTest, DeepOverlapOfALongPieceEndsQuickly)

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -413,4 +414,63 @@ TEST_F(PieceMenuTest, EscapeClosesTheMenuOnlyOnTheProjectorOrInScreenModeA)
         TearDown();
         SetUp();
     }
+}
+
+TEST_F(PieceMenuTest, APaintOfTheMenuDrawsAgainOnlyTheCellsUnderItsInvalidPart)
+{
+    Build(Shoe, 1, 1);
+    // Pieces of different sizes, so that one scale for the page changes the smaller ones.
+    for (uint32_t j = 0; j < s->layout->pieceCount; ++j) {
+        FRECT& b = s->layout->pieces[j]->box;
+        b.right = b.left + (b.right - b.left) * float(j + 1);
+        b.top = b.bottom + (b.top - b.bottom) * float(j + 1);
+    }
+    OpenFrame();
+    HN_HandState& h = *s->pieceMenu;
+    ASSERT_GE(h.menuCells, 3);
+    auto inMenu = [&](HWND w) {
+        RECT r;
+        GetWindowRect(w, &r);
+        MapWindowPoints(nullptr, menu(), reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    // Which cells wait to be drawn after the menu alone painted the part `part` (the whole
+    // menu for nullptr).
+    auto waiting = [&](const RECT* part) {
+        for (int k = 1; k <= h.menuCells; ++k)
+            ValidateRect(cell(k), nullptr);
+        ValidateRect(menu(), nullptr);
+        InvalidateRect(menu(), part, TRUE);
+        RedrawWindow(menu(), nullptr, nullptr, RDW_UPDATENOW | RDW_NOCHILDREN);
+        std::string w;
+        for (int k = 1; k <= h.menuCells; ++k)
+            w += GetUpdateRect(cell(k), nullptr, FALSE) ? '#' : '.';
+        return w;
+    };
+    const std::string all(size_t(h.menuCells), '#'), none(size_t(h.menuCells), '.');
+    EXPECT_EQ(all, waiting(nullptr)) << "a menu made invalid whole shows every cell again";
+    const RECT list = inMenu(GetDlgItem(menu(), IDC_MENU_LIST));
+    EXPECT_EQ(none, waiting(&list)) << "the list's part holds no cell";
+    RECT second = inMenu(cell(2));
+    InflateRect(&second, -2, -2);
+    std::string only2 = none;
+    only2[1] = '#';
+    EXPECT_EQ(only2, waiting(&second));
+    // The real-size switch puts the page at the scale of its largest piece: every other cell
+    // with a piece draws itself again.
+    float largest = 0;
+    for (int k = 1; k <= h.menuCount; ++k) {
+        const FRECT& b = s->layout->pieces[h.menuList[size_t(k)]]->box;
+        largest = std::max(largest, b.right - b.left);
+    }
+    SendMessageA(menu(), WM_COMMAND, LM_REALSIZE, 0);
+    EXPECT_EQ(1, s->realPieceSize);
+    std::string rescaled = none;
+    for (int k = 1; k <= h.menuCells && k <= h.menuCount; ++k) {
+        const FRECT& b = s->layout->pieces[h.menuList[size_t(k)]]->box;
+        rescaled[size_t(k - 1)] = b.right - b.left < largest ? '#' : '.';
+    }
+    EXPECT_NE(none, rescaled);
+    EXPECT_EQ(rescaled, waiting(&list));
+    EXPECT_EQ(none, waiting(&list)) << "nothing changed since";
 }

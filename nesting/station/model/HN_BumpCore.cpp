@@ -53,6 +53,9 @@ bool RangeAt(const Walk& w, double x, int32_t& k, double* lo, double* hi)
     return true;
 }
 
+// Segments per band of the inside test.
+const size_t kBand = 32;
+
 // The first index of a walk whose x is not below x (the walk's size when there is none).
 int32_t FirstFrom(const Walk& w, double x)
 {
@@ -67,8 +70,49 @@ int32_t FirstFrom(const Walk& w, double x)
     return lo;
 }
 
-// Segments per band of the inside test.
-const size_t kBand = 32;
+// The first index of a walk whose x lies above x (the walk's size when there is none).
+int32_t FirstAbove(const Walk& w, double x)
+{
+    int32_t lo = 0, hi = w.size();
+    while (lo < hi) {
+        const int32_t mid = lo + (hi - lo) / 2;
+        if (w.at(mid).x <= x)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// Bounds of the y that a chain takes over x in [xa, xb]: the points there and the one on either
+// side (the ends of the segments that enter the stretch; a vertical step at either end is taken
+// whole), whole bands where they fit. Never narrower than the chain there, often much narrower
+// than its box.
+void SpanY(const BumpBody& b, const BumpChain& c, bool rising, double xa, double xb, double* lo, double* hi)
+{
+    const Walk w = MakeWalk(b, c, rising);
+    const int32_t k0 = std::max(0, FirstFrom(w, xa) - 1);
+    const int32_t k1 = std::min(w.size() - 1, FirstAbove(w, xb));
+    const size_t p0 = size_t(rising ? c.first + k0 : c.last - k1);
+    const size_t p1 = size_t(rising ? c.first + k1 : c.last - k0);
+    const std::vector<Pt>& p = b.points;
+    const bool banded = b.bands.size() == (p.size() - 1 + kBand - 1) / kBand;
+    float l = p[p0].y, h = l;
+    for (size_t i = p0; i <= p1;) {
+        if (banded && i % kBand == 0 && i + kBand <= p1) {
+            const BumpBand& band = b.bands[i / kBand];
+            l = std::min(l, band.lo);
+            h = std::max(h, band.hi);
+            i += kBand;
+        } else {
+            l = std::min(l, p[i].y);
+            h = std::max(h, p[i].y);
+            ++i;
+        }
+    }
+    *lo = l;
+    *hi = h;
+}
 
 void BuildBands(BumpBody& b)
 {
@@ -89,6 +133,14 @@ void BuildBands(BumpBody& b)
     }
 }
 
+void ChainBoxOfExtremes(BumpChain& c)
+{
+    c.left = int32_t(std::floor(c.minX));
+    c.right = int32_t(std::ceil(c.maxX));
+    c.bottom = int32_t(std::floor(c.minY));
+    c.top = int32_t(std::ceil(c.maxY));
+}
+
 void ChainBox(const std::vector<Pt>& p, BumpChain& c)
 {
     float l = p[size_t(c.first)].x, r = l, b = p[size_t(c.first)].y, t = b;
@@ -98,10 +150,11 @@ void ChainBox(const std::vector<Pt>& p, BumpChain& c)
         b = std::min(b, p[size_t(i)].y);
         t = std::max(t, p[size_t(i)].y);
     }
-    c.left = int32_t(std::floor(l));
-    c.right = int32_t(std::ceil(r));
-    c.bottom = int32_t(std::floor(b));
-    c.top = int32_t(std::ceil(t));
+    c.minX = l;
+    c.maxX = r;
+    c.minY = b;
+    c.maxY = t;
+    ChainBoxOfExtremes(c);
 }
 
 void BodyBox(BumpBody& b)
@@ -184,20 +237,20 @@ void BuildBody(std::vector<Pt> points, BumpBody& body)
         if (dx <= 0 && fallingOpen < 0)
             fallingOpen = i - 1;
         if (dx < 0 && risingOpen >= 0) {
-            body.rising.push_back(BumpChain{0, 0, 0, 0, risingOpen, i - 1});
+            body.rising.push_back(BumpChain{0, 0, 0, 0, risingOpen, i - 1, 0, 0, 0, 0});
             risingOpen = -1;
         }
         if (dx >= 0 && risingOpen < 0)
             risingOpen = i - 1;
         if (dx > 0 && fallingOpen >= 0) {
-            body.falling.push_back(BumpChain{0, 0, 0, 0, fallingOpen, i - 1});
+            body.falling.push_back(BumpChain{0, 0, 0, 0, fallingOpen, i - 1, 0, 0, 0, 0});
             fallingOpen = -1;
         }
     }
     if (risingOpen >= 0 && risingOpen < n - 1)
-        body.rising.push_back(BumpChain{0, 0, 0, 0, risingOpen, n - 1});
+        body.rising.push_back(BumpChain{0, 0, 0, 0, risingOpen, n - 1, 0, 0, 0, 0});
     if (fallingOpen >= 0 && fallingOpen < n - 1)
-        body.falling.push_back(BumpChain{0, 0, 0, 0, fallingOpen, n - 1});
+        body.falling.push_back(BumpChain{0, 0, 0, 0, fallingOpen, n - 1, 0, 0, 0, 0});
     for (BumpChain& c : body.rising)
         ChainBox(p, c);
     for (BumpChain& c : body.falling)
@@ -214,12 +267,31 @@ void MoveBody(double dx, double dy, BumpBody& body)
         q.x = float(q.x + dx);
         q.y = float(q.y + dy);
     }
-    for (BumpChain& c : body.rising)
-        ChainBox(body.points, c);
-    for (BumpChain& c : body.falling)
-        ChainBox(body.points, c);
-    BodyBox(body);
-    BuildBands(body);
+    if (body.points.empty()) {
+        BodyBox(body);
+        BuildBands(body);
+        return;
+    }
+    // Rounding a sum keeps the order of what is summed, so the moved extremes are the extremes of
+    // the moved points: the boxes and bands follow without a pass over the points.
+    auto moveX = [dx](float v) { return float(v + dx); };
+    auto moveY = [dy](float v) { return float(v + dy); };
+    for (std::vector<BumpChain>* chains : {&body.rising, &body.falling})
+        for (BumpChain& c : *chains) {
+            c.minX = moveX(c.minX);
+            c.maxX = moveX(c.maxX);
+            c.minY = moveY(c.minY);
+            c.maxY = moveY(c.maxY);
+            ChainBoxOfExtremes(c);
+        }
+    body.left = moveX(float(body.left));
+    body.right = moveX(float(body.right));
+    body.bottom = moveY(float(body.bottom));
+    body.top = moveY(float(body.top));
+    for (BumpBand& band : body.bands) {
+        band.lo = moveY(band.lo);
+        band.hi = moveY(band.hi);
+    }
 }
 
 bool PointInBody(const BumpBody& body, double x, double y)
@@ -364,7 +436,12 @@ bool BumpGeometry::ChainGap(const BumpBody& Y, const BumpChain& yc, bool yRising
 
 int BumpGeometry::PairGaps(const BumpBody& m, const BumpBody& o, double limit, double* below) const
 {
-    double room = limit;
+    // The answer does not hang on the order of the pairs: a crossing anywhere blocks, and the room
+    // is the smallest gap of those that do not cross. So the pairs go nearest first (by the
+    // floor their boxes put under the gap), and the walk ends at the first pair whose floor lies
+    // above the room found.
+    std::vector<PairOrder>& pairs = pairs_;
+    pairs.clear();
     const std::vector<BumpChain>* mc[2] = {&m.rising, &m.falling};
     const std::vector<BumpChain>* oc[2] = {&o.rising, &o.falling};
     for (int a = 0; a < 2; ++a)
@@ -373,18 +450,45 @@ int BumpGeometry::PairGaps(const BumpBody& m, const BumpBody& o, double limit, d
                 for (const BumpChain& x : *oc[b]) {
                     if (y.left > x.right || y.right < x.left)
                         continue;
-                    // Wholly below the obstacle's run, or above it by more than the room left:
+                    // Wholly below the obstacle's run, or above it by more than the room:
                     // neither a crossing nor a nearer contact.
-                    if (y.top < x.bottom || double(y.bottom) - x.top > room + 1)
+                    const double floor = double(y.bottom) - x.top;
+                    if (y.top < x.bottom || floor > limit + 1)
                         continue;
-                    double mn, mx;
-                    if (!ChainGap(m, y, a == 0, o, x, b == 0, &mn, &mx))
-                        continue;
-                    if (mn < -kTouch && mx > kTouch)
-                        return 1;
-                    if (mn >= -kTouch)
-                        room = std::min(room, std::max(0.0, mn));
+                    pairs.push_back(PairOrder{floor, &y, &x, a == 0, b == 0});
                 }
+    std::sort(pairs.begin(), pairs.end(),
+              [](const PairOrder& l, const PairOrder& r) { return l.floor < r.floor; });
+    double room = limit;
+    for (const PairOrder& q : pairs) {
+        if (q.floor > room + 1)
+            break;
+        // Over the x both share, the chains' own y ranges there give a closer floor, and show a
+        // run of the moving outline that passes wholly under the obstacle's (no crossing, no
+        // contact from above).
+        const BumpChain& y = *q.y;
+        const BumpChain& x = *q.x;
+        const Pt& y0 = m.points[size_t(y.first)];
+        const Pt& y1 = m.points[size_t(y.last)];
+        const Pt& x0 = o.points[size_t(x.first)];
+        const Pt& x1 = o.points[size_t(x.last)];
+        const double xa = std::max(std::min<double>(y0.x, y1.x), std::min<double>(x0.x, x1.x));
+        const double xb = std::min(std::max<double>(y0.x, y1.x), std::max<double>(x0.x, x1.x));
+        if (xa > xb)
+            continue;
+        double ylo, yhi, xlo, xhi;
+        SpanY(m, y, q.yRising, xa, xb, &ylo, &yhi);
+        SpanY(o, x, q.xRising, xa, xb, &xlo, &xhi);
+        if (ylo - xhi > room + 1 || yhi - xlo < -kTouch - 1)
+            continue;
+        double mn, mx;
+        if (!ChainGap(m, y, q.yRising, o, x, q.xRising, &mn, &mx))
+            continue;
+        if (mn < -kTouch && mx > kTouch)
+            return 1;
+        if (mn >= -kTouch)
+            room = std::min(room, std::max(0.0, mn));
+    }
     *below = room;
     return 0;
 }
@@ -411,10 +515,21 @@ int BumpGeometry::ContactTestOf(const BumpBody& m, double* distance)
     if (testLog)
         testLog->emplace_back(m.left, m.bottom);
     double room = std::max(0.0, curForward);
+    // Obstacles nearest below first (the highest top): their room passes over most of the rest
+    // at their boxes. Any order gives the same answer.
+    std::vector<std::pair<double, size_t>>& order = order_;
+    order.clear();
     for (size_t i = 1; i < bodies.size(); ++i) {
         const BumpBody& o = bodies[i];
         if (o.empty() || o.right < m.left - 1 || o.left > m.right + 1 || o.bottom > m.top + 1 ||
             o.top < m.bottom - room - 1)
+            continue;
+        order.emplace_back(-o.top, i);
+    }
+    std::sort(order.begin(), order.end());
+    for (const auto& entry : order) {
+        const BumpBody& o = bodies[entry.second];
+        if (o.top < m.bottom - room - 1)
             continue;
         double r;
         if (PairGaps(m, o, room, &r))

@@ -23,6 +23,7 @@ struct Pt {
 struct BumpChain {
     int32_t left, top, right, bottom;
     int32_t first, last;  // point indices of the run's ends, first < last
+    float minX, maxX, minY, maxY;  // the run's extremes, from which a move finds the new box
 };
 
 // The y range of a run of an outline's segments: the inside test passes over the runs that no
@@ -101,6 +102,12 @@ public:
     // before it touches, at most curForward), 1 blocked (it overlaps an obstacle or leaves the
     // frame where it lies).
     int ContactTest(double* distance);
+    // The travel window of the next contact test outside a search (a search sets its own).
+    void SetTravelWindow(double back, double forward)
+    {
+        curBack = back;
+        curForward = forward;
+    }
     int GroupContactTest(double* distance);
     Result SearchSingle();
     Result SearchGroup();
@@ -121,6 +128,17 @@ private:
     double Refine(bool isGroup, double step, int repeats, int n, int passes, int lastDirection, double best,
                   double* shift);
     int ContactTestOf(const BumpBody& m, double* distance);
+
+    // Scratch of the contact test, kept to spare its allocations: the obstacles in the order they
+    // are taken, and the chain pairs of one obstacle.
+    struct PairOrder {
+        double floor;
+        const BumpChain* y;
+        const BumpChain* x;
+        bool yRising, xRising;
+    };
+    std::vector<std::pair<double, size_t>> order_;
+    mutable std::vector<PairOrder> pairs_;
 
     // The travel window of the next test, and the window the probes reset it to.
     double curBack = 0, curForward = 0;

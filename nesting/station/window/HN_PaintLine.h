@@ -1,10 +1,11 @@
 // One polyline of the nest drawings: nest points collected one by one, each moved through the
 // projector calibration and then onto the device (the view's mapping for the nesting window,
-// a plain division by the magnifier's divisor for the magnifier), drawn with one Polyline call.
+// a plain division by the magnifier's divisor for the magnifier), thinned to the pixel and
+// drawn with one Polyline call.
 #pragma once
 #include "nesting/station/model/HN_NestView.h"
+#include "common/PixelRun.h"
 #include <windows.h>
-#include <vector>
 
 class HN_PaintLine {
 public:
@@ -28,7 +29,7 @@ public:
             Add(x, y);
     }
     // A vertex already in calibrated nest coordinates.
-    void AddMapped(float x, float y) { points_.push_back(Device(x, y)); }
+    void AddMapped(float x, float y) { run_.Add(Device(x, y)); }
 
     POINT Device(float x, float y) const
     {
@@ -38,20 +39,15 @@ public:
         return {long(x / d), long(y / d)};
     }
 
-    size_t Size() const { return points_.size(); }
+    size_t Size() const { return run_.Size(); }
     // Draws what was collected (two vertices at least) and starts a new line.
-    void Draw(HDC dc)
-    {
-        if (points_.size() >= 2)
-            Polyline(dc, points_.data(), int(points_.size()));
-        points_.clear();
-    }
+    void Draw(HDC dc) { run_.DrawAndClear(dc); }
 
 private:
     const HN_NestView& view_;
     const MirrCalib* calib_;
     unsigned divisor_;
-    std::vector<POINT> points_;
+    sv::PixelRun run_;
 };
 
 // Window points of a piece are int32 x, y pairs: the layout of POINT.

@@ -15,6 +15,7 @@
 #include "HN_Toolbar.h"
 #include "common/CLS_Language.h"
 #include "common/OPT_WindowPos.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "runtime/Log.h"
 #include "common/WinProc.h"
@@ -722,7 +723,7 @@ void MenuNest_BuildList(HN_NestSession& s, int32_t code)
     h.menuCount = int32_t(h.menuList.size()) - 1;
 }
 
-void MenuNest_RefreshCells(HWND menu)
+void MenuNest_RefreshCells(HWND menu, HRGN invalid)
 {
     HN_NestSession* s = MenuSession(menu);
     if (!s || !s->pieceMenu)
@@ -732,7 +733,11 @@ void MenuNest_RefreshCells(HWND menu)
         if (HWND cell = Cell(h, c)) {
             SendMessageA(cell, PV_PAGESIZE, 0, reinterpret_cast<LPARAM>(PageSize(menu)));
             SendMessageA(cell, PV_REALSIZE, 0, LPARAM(s->realPieceSize));
-            InvalidateRect(cell, nullptr, TRUE);
+            RECT r;
+            GetWindowRect(cell, &r);
+            MapWindowPoints(nullptr, menu, reinterpret_cast<POINT*>(&r), 2);
+            if (!invalid || RectInRegion(invalid, &r))
+                InvalidateRect(cell, nullptr, TRUE);
         }
 }
 
@@ -755,9 +760,14 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SIZE:
         MenuNest_OnSize(menu, *s, LOWORD(lParam), HIWORD(lParam));
         return 0;
-    case WM_PAINT:
-        MenuNest_RefreshCells(menu);
+    case WM_PAINT: {
+        // The cells under the part of the menu to be painted are drawn again (a whole menu made
+        // invalid shows pieces whose counts changed), the others keep their pictures.
+        sv::ScopedRgn invalid(CreateRectRgn(0, 0, 0, 0));
+        const int kind = invalid ? GetUpdateRgn(menu, invalid.Get(), FALSE) : ERROR;
+        MenuNest_RefreshCells(menu, kind == SIMPLEREGION || kind == COMPLEXREGION ? invalid.Get() : nullptr);
         break;
+    }
     case WM_GETMINMAXINFO:
         MenuNest_OnGetMinMaxInfo(menu, *s, reinterpret_cast<MINMAXINFO*>(lParam));
         return 0;

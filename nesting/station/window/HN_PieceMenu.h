@@ -11,8 +11,10 @@ struct HN_NestSession;
 // Creates the session's piece menu (hidden) into its interaction record's menuWindow.
 HWND StartMenuNest(HN_NestSession& s);
 LRESULT CALLBACK MenuNestProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-// Sends every cell of the menu's page the page's largest piece size and the real-size switch.
-void MenuNest_RefreshCells(HWND menu);
+// Sends every cell of the menu's page the page's largest piece size and the real-size switch (a
+// cell whose scale that changes draws itself again), and draws again the cells that meet
+// `invalid` (in the menu's client coordinates), every cell without one.
+void MenuNest_RefreshCells(HWND menu, HRGN invalid = nullptr);
 
 // The list of the menu: the layout indices of the matching pieces, in name order.
 void MenuNest_BuildList(HN_NestSession& s, int32_t code);

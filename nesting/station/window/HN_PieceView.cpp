@@ -4,6 +4,7 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/CLS_Kuk.h"
+#include "common/PixelRun.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 
@@ -25,21 +26,27 @@ KukKusView* ViewOf(HWND window)
     return reinterpret_cast<KukKusView*>(GetWindowLongPtrA(window, 0));
 }
 
-// The outline by its pen flags in float coordinates; on request the inner points at whole
-// units, red for St points, green with a cross mark for drills, blue for the others.
+// The outline by its pen flags in float coordinates, thinned to the pixel; on request the inner
+// points at whole units, red for St points, green with a cross mark for drills, blue for the
+// others.
 void DrawPieceLines(CLS_Kuk& v, HDC dc, const HN_NestKus& k, bool inner)
 {
     v.SetPointType(0);
     v.SetPointWidth(0);
     const int outer = std::min(k.outerCount, k.pointCount);
     if (outer > 0) {
-        v.MoveToF(k.points[0].x, k.points[0].y);
+        sv::PixelRun run;
+        run.Restart(v.ToDeviceXF(k.points[0].x), v.ToDeviceYF(k.points[0].y));
         for (int j = 1; j < outer; ++j) {
-            if (k.points[j].atr.IsPen())
-                v.LineToF(k.points[j].x, k.points[j].y);
-            else
-                v.MoveToF(k.points[j].x, k.points[j].y);
+            const long px = v.ToDeviceXF(k.points[j].x), py = v.ToDeviceYF(k.points[j].y);
+            if (k.points[j].atr.IsPen()) {
+                run.Add(px, py);
+            } else {
+                run.Draw(dc);
+                run.Restart(px, py);
+            }
         }
+        run.Draw(dc);
     }
     if (!inner)
         return;
@@ -167,6 +174,10 @@ struct HN_KukView : CLS_Kuk {
     int32_t textBand = 1;
     COLORREF lineColor = RGB(0, 0, 0);
     COLORREF backColor = RGB(255, 255, 255);
+    // The texts' font, made at the first paint and kept: a page of cells would otherwise make
+    // and realise one font per cell at every paint.
+    sv::ScopedFont font;
+    int fontHeight = 0;
 };
 
 HN_KukView* CellOf(HWND window)
@@ -186,6 +197,15 @@ void FitCell(HN_KukView& c)
     c.KeepAspect();
 }
 
+// Fits the cell again and draws it again only when that changed its scale.
+void RefitCell(HWND window, HN_KukView& c)
+{
+    const LRECT before = c.m_World;
+    FitCell(c);
+    if (!(c.m_World == before))
+        InvalidateRect(window, nullptr, TRUE);
+}
+
 const char* ListText(const char* t)
 {
     return t ? t : "";
@@ -196,10 +216,13 @@ void CellTexts(HN_KukView& c, HDC dc)
     const HN_NestKus& k = *c.piece;
     const HN_NestLayout* l = c.session ? c.session->layout : nullptr;
     const Options* o = c.session ? c.session->options : nullptr;
-    sv::ScopedFont font(CreateFontA(GetSystemMetrics(SM_CYSCREEN) > 700 ? 13 : 10, 0, 0, 0, FW_BOLD, 0, 0, 0,
-                                    DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
-    sv::ScopedSelect keepFont(dc, font.Get());
+    const int fontHeight = GetSystemMetrics(SM_CYSCREEN) > 700 ? 13 : 10;
+    if (!c.font || c.fontHeight != fontHeight) {
+        c.font.Reset(CreateFontA(fontHeight, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
+        c.fontHeight = fontHeight;
+    }
+    sv::ScopedSelect keepFont(dc, c.font.Get());
     sv::ScopedSaveDC saved(dc);
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);
@@ -330,6 +353,11 @@ LRESULT CALLBACK PieceCellBody(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
             break;
         PaintCell(window, *c);
         return 0;
+    case WM_ERASEBKGND:
+        // The paint fills the whole cell with its own background first.
+        if (!c)
+            break;
+        return 1;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         if (c)
@@ -378,19 +406,15 @@ LRESULT CALLBACK PieceCellBody(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         if (c && c->hasPiece && c->piece && lParam) {
             const int32_t* wh = reinterpret_cast<const int32_t*>(lParam);
             c->frame = HN_CellFrame(c->piece->box, wh[0], wh[1]);
-            if (c->realSize) {
-                FitCell(*c);
-                InvalidateRect(window, nullptr, TRUE);
-            }
+            if (c->realSize)
+                RefitCell(window, *c);
         }
         return 0;
     case PV_REALSIZE:
         if (c) {
             c->realSize = lParam != 0 ? 1 : 0;
-            if (c->piece) {
-                FitCell(*c);
-                InvalidateRect(window, nullptr, TRUE);
-            }
+            if (c->piece)
+                RefitCell(window, *c);
         }
         return 0;
     default:
