@@ -1,6 +1,5 @@
 #include "Cutclass.h"
 #include "HN_DeviceChoice.h"
-#include "HN_ModelessDialogs.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestLayout.h"
@@ -650,14 +649,11 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
 INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG) {
-        HN_AddModelessDialog(d);
         Cutclass* c = reinterpret_cast<Cutclass*>(lParam);
         if (c)
             InitDialog(d, *c);
         return TRUE;
     }
-    if (msg == WM_DESTROY)
-        HN_RemoveModelessDialog(d);
     Cutclass* c = Of(d);
     if (!c)
         return FALSE;

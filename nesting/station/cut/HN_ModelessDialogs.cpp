@@ -28,10 +28,11 @@ bool HN_ModelessDialogMessage(MSG& msg)
 {
     std::vector<HWND>& d = Dialogs();
     d.erase(std::remove_if(d.begin(), d.end(), [](HWND w) { return !IsWindow(w); }), d.end());
-    // A copy: a dialog may close itself while it handles the message.
+    // A copy: a dialog may close itself while it handles the message. Only a dialog's own
+    // messages go to it: the dialog manager would hand every other one to the message filters.
     const std::vector<HWND> open = d;
     for (HWND w : open)
-        if (IsWindow(w) && IsDialogMessageA(w, &msg))
+        if (msg.hwnd && (msg.hwnd == w || IsChild(w, msg.hwnd)) && IsWindow(w) && IsDialogMessageA(w, &msg))
             return true;
     return false;
 }
