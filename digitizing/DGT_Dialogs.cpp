@@ -7,6 +7,7 @@
 #include "common/ModulePath.h"
 #include "common/Points.h"
 #include "nesting/station/model/HN_MaterialTable.h"
+#include "nesting/station/model/HN_Module.h"
 #include "runtime/win/YrnMessageBox.h"
 #include <cstdio>
 #include <cstring>
@@ -121,11 +122,14 @@ const TextKind kTextKinds[] = {
 };
 
 // A label of a loaded language library, else the built-in one: the module's own string ids
-// from 1138 on carry the shared cutting texts.
+// from 1138 on carry the shared cutting texts. The default language is the module itself, so a
+// language counts only when its resources come from another library.
 std::string TextKindLabel(const TextKind& k)
 {
     char buffer[128];
-    if (g_Language.IsLoaded() && LoadStringA(g_Language.GetResourceModule(), k.stringId, buffer, sizeof buffer) > 0)
+    const HINSTANCE resources = g_Language.IsLoaded() ? g_Language.GetResourceModule() : nullptr;
+    if (resources && resources != HN_ModuleInstance() &&
+        LoadStringA(resources, k.stringId, buffer, sizeof buffer) > 0)
         return buffer;
     return k.label;
 }

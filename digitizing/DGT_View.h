@@ -11,6 +11,7 @@
 struct DGT_Kus;
 struct DGT_Session;
 class MirrCalib;
+class VacuumTable;
 namespace dgt {
 struct PaintState;
 }
@@ -116,9 +117,9 @@ public:
     int32_t spareWord = 0;
     int32_t reserved1 = 0;
     int32_t crossX = NoCross, crossY = NoCross;  // where the cursor cross was last drawn
-    int32_t reserved2 = 0;
+    int32_t xOffset = 0;                   // device x of this window's part of a shared table (projector)
     FRECT workArea;                        // the table inside the option margins
-    int32_t reserved3[2] = {0, 0};
+    VacuumTable* vacuum = nullptr;         // the entry's; a projector area's two views share one
     HandDgtNestFn notify = nullptr;        // the input area's callback
     int32_t lastWord = 0;
 

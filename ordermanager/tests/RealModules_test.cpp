@@ -7,9 +7,13 @@
 #include "ordermanager/OM_Modules.h"
 #include "ordermanager/OM_Nesting.h"
 #include "pieceeditor/EditPieceParams.h"
+#include "nesting/tests/CutterRig.h"
+#include "digitizing/tests/ScratchCalibration.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -34,11 +38,9 @@ TEST_F(RealModules, OfferTheEntriesTheOrderManagerBinds)
         OmModule module;
         std::vector<const char*> entries;
     } modules[] = {
-        // The digitizing station's entries are not exported yet: its launches are tested
-        // against the double.
         {OmModule::Nest, {"HandNest", "LoadCrashCut", "IsCrashCut", "GetCrashCutName", "GetMaterialTable", "Properties"}},
         {OmModule::Editor, {"EditPiece", "SetLanguage", "Properties", "Print"}},
-        {OmModule::Digit, {}},
+        {OmModule::Digit, {"HandDgt"}},
         {OmModule::Tablet, {"Digitise"}},
         {OmModule::Material, {"SVBase"}},
     };
@@ -75,12 +77,96 @@ TEST_F(RealModules, TheEditorRefusesABlockWithoutCallerWindow)
     FreeLibrary(library);
 }
 
-TEST_F(RealModules, DigitizingStationWithoutItsEntriesDoesNothing)
+// The station's main windows of this thread; only the shown ones when asked.
+std::vector<HWND> DigitWindows(bool shownOnly = false)
 {
-    // The station binds no HandDgt yet: the launches load it, find nothing and free it again.
-    OM_DIGIT::Digitizing(nullptr);
-    EXPECT_EQ(1, OM_DIGIT::Calibration(nullptr));
-    EXPECT_EQ(1, OM_DIGIT::Property(nullptr));
+    struct Ctx { bool shownOnly; std::vector<HWND> found; } ctx{shownOnly, {}};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        auto* c = reinterpret_cast<Ctx*>(p);
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (strcmp(cls, "DigitArrea") == 0 && (!c->shownOnly || IsWindowVisible(w)))
+            c->found.push_back(w);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&ctx));
+    return ctx.found;
+}
+
+// From a thread timer inside the station's loop (the owner is disabled then): clicks into its
+// shown windows with the mouse as the operator does, then closes every main window; after the
+// deadline it closes them anyway.
+struct StationOperator {
+    static StationOperator*& Current()
+    {
+        static StationOperator* o;
+        return o;
+    }
+    HWND owner;
+    DWORD deadline = GetTickCount() + 15000;
+    int clicks = 0;
+    bool closed = false, timedOut = false;
+    UINT_PTR timer;
+    explicit StationOperator(HWND ownerWindow) : owner(ownerWindow)
+    {
+        Current() = this;
+        timer = SetTimer(nullptr, 0, 100, Tick);
+    }
+    ~StationOperator()
+    {
+        KillTimer(nullptr, timer);
+        Current() = nullptr;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        StationOperator* o = Current();
+        if (!o || o->closed)
+            return;
+        const bool late = GetTickCount() > o->deadline;
+        const std::vector<HWND> shown = DigitWindows(true);
+        if ((shown.empty() || IsWindowEnabled(o->owner)) && !late)
+            return;
+        o->timedOut = late;
+        for (HWND w : shown) {
+            RECT r;
+            GetClientRect(w, &r);
+            svtest::SendMouseMove(w, r.right / 3, r.bottom / 3);
+            svtest::SendMouseClick(w, r.right / 3, r.bottom / 3);
+            ++o->clicks;
+        }
+        if (!shown.empty())
+            svtest::SaveScreenshot("ordermanager_real_digit");
+        for (HWND w : DigitWindows())
+            PostMessageA(w, WM_CLOSE, 0, 0);
+        o->closed = true;
+    }
+};
+
+TEST_F(RealModules, DigitizingAndCalibrationRunTheRealStation)
+{
+    // The station reads the cutter's material table of device 1 before it opens a window.
+    cutrig::DefineFileDevice(svtest::TempDir() + "real_digit.plt");
+    // Each side's calibration sets in a fresh file: an empty one holds no set and says nothing.
+    const std::string calib = svtest::TempDir() + "real_digit_calib.bin";
+    ASSERT_TRUE(dgttest::UseScratchCalibration(calib));
+    HWND owner = CreateWindowExA(0, "STATIC", "Order manager", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, owner);
+    for (int calibration = 0; calibration < 2; ++calibration) {
+        SCOPED_TRACE(calibration ? "Calibration" : "Digitizing");
+        StationOperator op(owner);
+        if (calibration)
+            EXPECT_EQ(1, OM_DIGIT::Calibration(owner));
+        else
+            OM_DIGIT::Digitizing(owner);
+        EXPECT_TRUE(op.closed) << "the station's window was up";
+        EXPECT_FALSE(op.timedOut);
+        EXPECT_GT(op.clicks, 0);
+        EXPECT_TRUE(DigitWindows().empty());
+        EXPECT_TRUE(IsWindowEnabled(owner)) << "the order manager's window is enabled again";
+    }
+    DestroyWindow(owner);
+    RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+    dgttest::DropScratchCalibration(calib);
 }
 
 TEST_F(RealModules, TheStationAnswersForItsCrashNestAndMaterialTable)

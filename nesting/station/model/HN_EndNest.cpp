@@ -41,15 +41,6 @@ int WindowNumber(const HN_NestSession& s)
     return s.layout && s.layout->viewKeys[1] > 0 && uint32_t(s.layout->viewKeys[1]) == s.key ? 2 : 1;
 }
 
-bool AskToStore()
-{
-    char text[128], caption[64];
-    HN_String(1101, "Store nest data before closing", text, sizeof text);
-    HN_String(1102, "End nesting", caption, sizeof caption);
-    return YrnMessageBox(nullptr, text, caption, MB_YESNO | MB_ICONQUESTION, HN_ModuleInstance(), nullptr,
-                         YRNMB_CENTER_DESKTOP) == IDYES;
-}
-
 void Counts(int32_t materialIndex, int32_t* s, int32_t* f)
 {
     *s = HN_MaterialTable::GetMaterialStratification(materialIndex);
@@ -195,7 +186,7 @@ int32_t EndNest(HN_NESTINPUT* block)
                 const HN_NestView* v = s ? s->View() : nullptr;
                 if (!v || v->count < 1)
                     continue;
-                if (s->inputMark == 11035 && !AskToStore())
+                if (s->inputMark == 11035 && !HN_AskToStore(1101, "Store nest data before closing", 1102, "End nesting"))
                     continue;
                 if (area.previousResults) {
                     if (!StoreEntries(*area.previousResults, fresh, *s, k + 1)) {
@@ -406,4 +397,13 @@ int MakeCrossShape(int kind, tagAPOINT** points, int* count, float angle, float 
     if (count)
         *count = n;
     return 1;
+}
+
+bool HN_AskToStore(uint16_t textId, const char* text, uint16_t captionId, const char* caption)
+{
+    char t[256], c[128];
+    HN_String(textId, text, t, sizeof t);
+    HN_String(captionId, caption, c, sizeof c);
+    return YrnMessageBox(nullptr, t, c, MB_YESNO | MB_ICONQUESTION, HN_ModuleInstance(), nullptr,
+                         YRNMB_CENTER_DESKTOP) == IDYES;
 }

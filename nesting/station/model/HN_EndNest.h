@@ -14,6 +14,11 @@ struct tagAPOINT;
 // every window and object of the run. 1 when the block's status is 0 at the end.
 int32_t EndNest(HN_NESTINPUT* block);
 
+// The station's question at its end, without owner: the texts of textId and captionId (the
+// fallbacks when neither the language library nor the module has them), Yes and No; true for
+// Yes.
+bool HN_AskToStore(uint16_t textId, const char* text, uint16_t captionId, const char* caption);
+
 // Puts the entries of an earlier result that belong to the session's window (1 the area's first
 // window, 2 its second) back on its view as nested pieces, counting them on their layout pieces.
 void PlaceResultPieces(HN_NestSession& session, const HN_RESULTPAIR& results);

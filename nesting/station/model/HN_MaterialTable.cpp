@@ -203,3 +203,12 @@ int32_t HN_GetMaterialTableNames(CLS_String** names, int32_t capacity)
     log_debug("Exportfce->GetMaterialTable, stop");
     return written;
 }
+
+void HN_ReportCuttingModuleVersion(HWND owner, const char* titleFallback)
+{
+    char text[256], caption[128];
+    HN_String(1010, "Sorry, bad loading of the cutting module.", text, sizeof text);
+    HN_String(2709, titleFallback, caption, sizeof caption);
+    YrnMessageBox(owner, text, caption, MB_ICONHAND, HN_ModuleInstance(), owner,
+                  YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+}

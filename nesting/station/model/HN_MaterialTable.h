@@ -3,6 +3,7 @@
 // cutting interface at the start of a run; the cutting threads read it without a lock while the
 // interface thread leaves it unchanged.
 #pragma once
+#include <windows.h>
 #include <cstdint>
 
 struct MaterialEntry
@@ -39,3 +40,7 @@ int32_t HN_GetMaterialTableNames(CLS_String** names, int32_t capacity);
 // Reads the cutter's table into the process-wide one: 0 success; 1 the cutting interface is too
 // old; 2 the table cannot be read or stored; 3 no cutting device can be selected or made.
 int ReadMaterialTable();
+
+// Tells the operator, over owner, that the cutting interface is of another version (string
+// 1010 with the station's title, string 2709, or titleFallback as caption).
+void HN_ReportCuttingModuleVersion(HWND owner, const char* titleFallback);

@@ -66,67 +66,11 @@ HN_NestView* HN_NestSession::View() const
 
 // ---------------------------------------------------------------------------------------------
 
-int HN_SessionTable::Alloc(int32_t n)
-{
-    if (sessions_)
-        throw TEState::TENextAccess();
-    if (n < 0)
-        throw TEState::TEInvalidParam();
-    sessions_ = SvHeapAllocArray<HN_NestSession>(size_t(n) + 1);
-    if (!sessions_)
-        throw TEState::TEMemory();
-    capacity_ = n + 1;
-    count_ = 0;
-    return 1;
-}
-
-HN_NestSession* HN_SessionTable::Add(int32_t areaIndex)
-{
-    if (!sessions_ || count_ + 1 >= capacity_)
-        throw TEState::TERange();
-    HN_NestSession* s = &sessions_[count_];
-    s->key = uint32_t(count_) + 1000;
-    s->areaIndex = areaIndex;
-    s->partnerKey = 0;
-    s->mode = 0;
-    ++count_;
-    return s;
-}
-
 void HN_SessionTable::Free()
 {
-    for (int32_t i = 0; sessions_ && i < capacity_; ++i)
-        HN_ReleaseWindows(sessions_[i].windows);
-    SvHeapFree(sessions_);
-    sessions_ = nullptr;
-    count_ = 0;
-    capacity_ = 0;
-    activeKey_ = 0;
-}
-
-HN_NestSession* HN_SessionTable::Find(uint32_t key) const
-{
-    if (!sessions_)
-        return nullptr;
-    for (int32_t i = 0; i < count_; ++i)
-        if (sessions_[i].key == key)
-            return &sessions_[i];
-    return nullptr;
-}
-
-HN_NestSession* HN_SessionTable::GetActive() const
-{
-    return Find(activeKey_);
-}
-
-HN_NestSession* HN_SessionTable::FindByIndex(int32_t areaIndex) const
-{
-    if (!sessions_)
-        return nullptr;
-    for (int32_t i = 0; i < count_; ++i)
-        if (sessions_[i].areaIndex == areaIndex)
-            return &sessions_[i];
-    return nullptr;
+    for (int32_t i = 0; i < GetCapacity(); ++i)
+        HN_ReleaseWindows(Slot(i)->windows);
+    HN_RecordTable<HN_NestSession>::Free();
 }
 
 HN_NestSession* FindNestSession(uint32_t key)

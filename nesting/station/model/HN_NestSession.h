@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
+#include "HN_RecordTable.h"
 
 class MirrCalib;
 class HN_NestLayout;
@@ -97,34 +98,20 @@ struct HN_NestSession
     HN_NestView* View() const;
 };
 
-class HN_SessionTable {
+// The nesting station's table: the shared storage, and the window half of every record released
+// with it.
+class HN_SessionTable : public HN_RecordTable<HN_NestSession> {
 public:
     HN_SessionTable() = default;
     ~HN_SessionTable() { Free(); }
-    HN_SessionTable(const HN_SessionTable&) = delete;
-    HN_SessionTable& operator=(const HN_SessionTable&) = delete;
 
-    // n records and one spare; throws TEState::TENextAccess when allocated already and
-    // TEState::TEMemory when the memory cannot be had.
-    int Alloc(int32_t n);
-    // The next record with key 1000 + its position; throws TEState::TERange when full.
-    HN_NestSession* Add(int32_t areaIndex);
+    HN_NestSession* Add(int32_t areaIndex)
+    {
+        HN_NestSession* s = HN_RecordTable<HN_NestSession>::Add(areaIndex);
+        s->mode = 0;
+        return s;
+    }
     void Free();
-    HN_NestSession* GetActive() const;
-    void SetActive(uint32_t key) { activeKey_ = key; }
-    uint32_t GetActiveKey() const { return activeKey_; }
-    HN_NestSession* FindByIndex(int32_t areaIndex) const;
-    HN_NestSession* Find(uint32_t key) const;
-    int32_t GetCount() const { return count_; }
-    int32_t GetCapacity() const { return capacity_; }
-    bool IsAllocated() const { return sessions_ != nullptr; }
-    HN_NestSession* At(int32_t i) const { return i >= 0 && i < count_ ? &sessions_[i] : nullptr; }
-
-private:
-    HN_NestSession* sessions_ = nullptr;
-    int32_t count_ = 0;
-    int32_t capacity_ = 0;
-    uint32_t activeKey_ = 0;
 };
 
 // The library's table.

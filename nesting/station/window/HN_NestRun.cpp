@@ -21,6 +21,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"
+#include "HN_StationRun.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/geom/TEState.h"
@@ -121,9 +122,7 @@ void HN_Detach()
     const HINSTANCE instance = HN_ModuleInstance();
     for (const char* name : DetachOrder)
         UnregisterClassA(name, instance);
-    if (g_frameBrush)
-        DeleteObject(g_frameBrush);
-    g_frameBrush = nullptr;
+    HN_FreeFrameBrush();
     delete g_CuttingOptions;
     g_CuttingOptions = nullptr;
 }
@@ -198,12 +197,13 @@ private:
     void DestroyWindows();
     void Release();
     void Loop();
+    static HWND ActiveFrame();
 
     HN_NESTINPUT& b_;
     int W_ = 0, H_ = 0;
-    int steps_ = 0, total_ = 1;
+    int total_ = 1;
     bool logOpen_ = false;
-    bool splash_ = false;
+    HN_SplashSteps splash_;
     bool twoWindowRun_ = false;
     int windowsCreated_ = 0;
     int lastWindowCount_ = 0;
@@ -231,36 +231,12 @@ void CopyBounded(char* out, size_t size, const char* text)
 
 void NestRun::Advance()
 {
-    ++steps_;
-    if (!splash_)
-        return;
-    SplashLoaderSetPercent(total_ > 0 ? steps_ * 100 / total_ : 100);
-    SplashLoaderSetPosProgress(-1);
+    splash_.Advance();
 }
 
 void NestRun::OpenLog()
 {
-    log_InitOptionsLog("Ombrel", "Sarvel\\Nest", "", 1);
-    const std::string defaultPath = GetProgramFolder() + "HndNest.Log";
-    log_SetFlagLog(-1, defaultPath.c_str());
-    const int flag = log_LoadFlagLog();
-    const char* path = log_LoadPathLog();
-    switch (flag) {
-    case 1:
-        log_init("HndHest", nullptr, 0, 1, 0, 4);
-        logOpen_ = true;
-        break;
-    case 2:
-        log_init(nullptr, path ? path : defaultPath.c_str(), 0, 1, 0, 4);
-        logOpen_ = true;
-        break;
-    case 3:
-        log_init(nullptr, nullptr, 1, 1, 0, 4);
-        logOpen_ = true;
-        break;
-    default:
-        break;
-    }
+    logOpen_ = HN_OpenStationLog("Sarvel\\Nest", "", "HndHest", "HndNest.Log");
 }
 
 void NestRun::CloseLog()
@@ -310,9 +286,7 @@ void NestRun::Release()
         return;
     released_ = true;
     DestroyWindows();
-    if (splash_)
-        DestroySplash(b_.parentWindow);
-    splash_ = false;
+    splash_.Close(b_.parentWindow);
     // Layouts are shared by the two sessions of an area: delete each once.
     std::vector<HN_NestLayout*> layouts;
     for (int32_t i = 0; i < g_NestSessions.GetCount(); ++i) {
@@ -745,16 +719,15 @@ bool NestRun::PrepareArea(int a, HN_LOADAREA& area)
     return true;
 }
 
+HWND NestRun::ActiveFrame()
+{
+    const HN_NestSession* active = g_NestSessions.GetActive();
+    return active ? active->windows->hwnd : nullptr;
+}
+
 void NestRun::Loop()
 {
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        const HN_NestSession* active = g_NestSessions.GetActive();
-        if (accel_ && active && active->windows->hwnd && TranslateAcceleratorA(active->windows->hwnd, accel_, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
+    HN_RunStationLoop(accel_, ActiveFrame);
 }
 
 int32_t NestRun::Run()
@@ -793,9 +766,7 @@ int32_t NestRun::Run()
         }
     }
 
-    if (splash_)
-        DestroySplash(b_.parentWindow);
-    splash_ = false;
+    splash_.Close(b_.parentWindow);
     if (b_.status != 0) {
         log_debug("Nesting -> Input error");
         return 0;
@@ -863,11 +834,7 @@ bool NestRun::OpenMaterialTable()
         if (table == 1) {
             log_debug("Nesting->Chybna verze Deroda");
             b_.status |= HN_NESTINPUT::StatusCuttingInterface;
-            char text[128], caption[64];
-            HN_String(1010, "Sorry, bad loading of the cutting module.", text, sizeof text);
-            HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
-            YrnMessageBox(b_.parentWindow, text, caption, MB_ICONHAND, HN_ModuleInstance(), b_.parentWindow,
-                          YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+            HN_ReportCuttingModuleVersion(b_.parentWindow, "Sarvel Nesting");
         } else if (table == 2) {
             log_debug("Nesting->Inicializace Tabulky materialu, pamet");
             b_.status |= HN_NESTINPUT::StatusMaterialTable;
@@ -883,14 +850,9 @@ bool NestRun::OpenMaterialTable()
 // The splash shown with its range, and the host's colours taken.
 void NestRun::StartSplashAndColours()
 {
-    splash_ = CreateSplashLoader(HN_ModuleInstance(), b_.parentWindow, 133, 1, FALSE) == 1;
     const bool colours = b_.colours && b_.colourCount > 0;
     total_ += colours ? 3 : 2;
-    if (splash_) {
-        SplashLoaderSetPercent(0);
-        SplashLoaderSetRangeProgress(0, total_, 1);
-        SplashLoaderSetPosProgress(0);
-    }
+    splash_.Open(HN_ModuleInstance(), b_.parentWindow, 133, 1, total_);
     if (colours) {
         g_HostColours = SvHeapAllocArray<uint32_t>(size_t(b_.colourCount) + 2);
         if (g_HostColours) {
@@ -1048,4 +1010,11 @@ void HN_SetFrameBrush(HWND frame, COLORREF colour)
             DeleteObject(old);
         g_frameBrush = brush;
     }
+}
+
+void HN_FreeFrameBrush()
+{
+    if (g_frameBrush)
+        DeleteObject(g_frameBrush);
+    g_frameBrush = nullptr;
 }

@@ -18,6 +18,8 @@ int32_t HN_HandNest(HN_NESTINPUT* block);
 // The frame class's background brush becomes a solid brush of colour; the brush it replaces is
 // deleted when the station made it.
 void HN_SetFrameBrush(HWND frame, COLORREF colour);
+// Deletes the brush the station made last (at detach, once its classes are gone).
+void HN_FreeFrameBrush();
 
 // The nesting options sheet outside a run, owned by parent: one nesting session of key 10 with
 // its options (side 0), units and calibration while the sheet is shown; a sheet that cannot be

@@ -1,0 +1,178 @@
+// A call of the digitizing station as the order manager makes it: the block with two area
+// records, the owner window, the cutting interface's stand-in, and a driver that acts inside the
+// station's loop from a thread timer.
+#pragma once
+#include "digitizing/DGT_Entry.h"
+#include "digitizing/DGT_Kus.h"
+#include "digitizing/DGT_Layout.h"
+#include "digitizing/DGT_Session.h"
+#include "digitizing/DGT_SessionTable.h"
+#include "digitizing/DGT_Windows.h"
+#include "digitizing/HandDgtParams.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/tests/CutDeviceDouble.h"
+#include "nesting/tests/StationFixture.h"
+#include "ScratchCalibration.h"
+#include "common/SvHeap.h"
+#include "common/tests/support/SvTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dgttest {
+
+inline void EnsureAttached()
+{
+    static bool done = false;
+    if (!done) {
+        DGT_Attach(GetModuleHandleA(nullptr));
+        done = true;
+    }
+}
+
+// The station's main windows of this thread, in creation order.
+inline std::vector<HWND> MainWindows()
+{
+    std::vector<HWND> found;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (strcmp(cls, "DigitArrea") == 0)
+            reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    // EnumThreadWindows lists the newest first.
+    return std::vector<HWND>(found.rbegin(), found.rend());
+}
+
+inline void DestroyMainWindows()
+{
+    for (HWND w : MainWindows())
+        DestroyWindow(w);
+}
+
+// The block and two areas, as the order manager fills them for one digitizing window.
+struct Call {
+    HandDgtParams block{};
+    HandDgtArea areas[2]{};
+    int32_t sizes[2][2] = {{2400, 1200}, {2400, 1200}};
+    HN_CLS_IOKUS* results[2] = {nullptr, nullptr};
+
+    explicit Call(HWND parent, uint32_t flags = HandDgtArea::FLAG_WINDOWS)
+    {
+        for (int i = 0; i < 2; ++i) {
+            HandDgtArea& a = areas[i];
+            a.flags = flags;
+            a.windows = 1;
+            a.unitSystem = 1;
+            a.reserved1 = 1;
+            a.tableWidth = &sizes[i][0];
+            a.tableLength = &sizes[i][1];
+            a.widthMultiplier = 1;
+            a.result = (flags & HandDgtArea::FLAG_CALIBRATION) ? nullptr : &results[i];
+        }
+        block.parent = parent;
+        block.language = 0x409;
+        block.nameText = "MARKER.ORD";
+        block.codeText = "RUD";
+        block.windowCount = 1;
+        block.areas = areas;
+        block.areaCount = 1;
+    }
+    ~Call() { FreeResults(); }
+    // As the order manager frees what it was given.
+    void FreeResults()
+    {
+        for (int i = 0; i < 2; ++i)
+            if (HN_CLS_IOKUS* r = results[i]) {
+                for (int32_t k = 0; k <= areas[i].resultCount && areas[i].resultCount >= 0; ++k)
+                    r[k].Free();
+                SvHeapFree(r);
+                results[i] = nullptr;
+            }
+    }
+    int32_t Run() { return DGT_HandDgt(&block, "-1"); }
+    Call(const Call&) = delete;
+    Call& operator=(const Call&) = delete;
+};
+
+// Steps run one per tick of a thread timer inside the station's loop (the owner is disabled
+// then; the splash's own wait runs the timer earlier); a step that returns false is tried
+// again. After the deadline the main windows are destroyed so that a broken case ends.
+struct Driver {
+    static Driver*& Current()
+    {
+        static Driver* d;
+        return d;
+    }
+    std::vector<std::function<bool()>> steps;
+    size_t next = 0;
+    DWORD deadline;
+    bool timedOut = false;
+    UINT_PTR timer = 0;
+    HWND owner;
+    explicit Driver(HWND ownerWindow, DWORD ms = 15000) : deadline(GetTickCount() + ms), owner(ownerWindow)
+    {
+        Current() = this;
+        timer = SetTimer(nullptr, 0, 50, Tick);
+    }
+    ~Driver()
+    {
+        KillTimer(nullptr, timer);
+        Current() = nullptr;
+    }
+    Driver(const Driver&) = delete;
+    Driver& operator=(const Driver&) = delete;
+    bool Done() const { return next >= steps.size(); }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
+    {
+        Driver* d = Current();
+        if (!d)
+            return;
+        if (GetTickCount() > d->deadline) {
+            d->timedOut = true;
+            DestroyMainWindows();
+            return;
+        }
+        if (IsWindowEnabled(d->owner))
+            return;
+        if (d->next < d->steps.size() && d->steps[d->next]())
+            ++d->next;
+    }
+};
+
+class EntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Digit");
+        // Each side's calibration sets in a fresh file of the test's own (an empty file holds
+        // no set, and says nothing about it).
+        calibFile = svtest::TempDir() + "dgt_entry_calib.bin";
+        ASSERT_TRUE(UseScratchCalibration(calibFile));
+        EnsureAttached();
+        parent = stationtest::MakeWindow("Order manager", 0, 0, 300, 200);
+        ASSERT_NE(parent, nullptr);
+        device.reset(new ScopedCutDeviceDouble(script));
+    }
+    void TearDown() override
+    {
+        device.reset();
+        DestroyMainWindows();
+        DestroyWindow(parent);
+        g_DgtSessions.Free();
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Digit");
+        DropScratchCalibration(calibFile);
+    }
+    std::string calibFile;
+    HWND parent = nullptr;
+    CutDeviceScript script;
+    std::unique_ptr<ScopedCutDeviceDouble> device;
+};
+
+}  // namespace dgttest
