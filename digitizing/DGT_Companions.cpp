@@ -81,15 +81,4 @@ bool IsActiveSide(int32_t key)
     return StationSides().activeKey && StationSides().activeKey() == key;
 }
 
-DGT_View* SideView(const DGT_Session* s)
-{
-    if (!s || !s->layout)
-        return nullptr;
-    try {
-        return s->layout->GetView(s->key);
-    } catch (const TEState::TERange&) {
-        return nullptr;
-    }
-}
-
 }  // namespace dgt

@@ -52,7 +52,5 @@ Sides& StationSides();
 DGT_Session* FindSide(int32_t key);
 DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
-// The session's view in its layout; null without a layout or a view of its key.
-DGT_View* SideView(const DGT_Session* session);
 
 }  // namespace dgt

@@ -5,6 +5,7 @@
 #include "DGT_Messages.h"
 #include "DGT_Options.h"
 #include "DGT_Session.h"
+#include "DGT_SessionTable.h"
 #include "DGT_View.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
@@ -99,7 +100,7 @@ LRESULT PieceMenuProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 int DF_MagnifyPaint(HDC dc, LRECT area, unsigned int zoom, LONG_PTR user)
 {
     auto* s = reinterpret_cast<DGT_Session*>(user);
-    DGT_View* v = s ? dgt::SideView(s) : nullptr;
+    DGT_View* v = s ? DGT_SessionView(s) : nullptr;
     if (v)
         v->PaintArea(*s, dc, area, zoom, WindowFromDC(dc));
     return 1;
@@ -184,7 +185,7 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
     s->work->internalLines = uint8_t(o.system.Internal ? 1 : 0);
     ApplyCompanionSwitches(*s);
 
-    if (DGT_View* v = dgt::SideView(s)) {
+    if (DGT_View* v = DGT_SessionView(s)) {
         GetClientRect(window, &v->m_Device);
         v->m_World = LRECT(0, s->tableLength, s->tableWidth, 0);
     }
@@ -235,7 +236,7 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
     for (HWND w : {s->infoWindow, s->toolWindow, window, s->work->pieceMenu})
         if (w)
             RedrawWindow(w, nullptr, nullptr, RedrawAll);
-    if (DGT_View* v = dgt::SideView(s)) {
+    if (DGT_View* v = DGT_SessionView(s)) {
         POINT p;
         GetCursorPos(&p);
         ScreenToClient(window, &p);
@@ -257,7 +258,7 @@ void DF_Size(HWND window, DGT_Session& s)
         const RECT m = dgt::PieceMenuRect(r, inArea || s.secondScreen);
         MoveWindow(menu, m.left, m.top, m.right - m.left, m.bottom - m.top, TRUE);
     }
-    DGT_View* v = dgt::SideView(&s);
+    DGT_View* v = DGT_SessionView(&s);
     if (!v)
         return;
     RECT device;
@@ -284,7 +285,7 @@ void DF_Size(HWND window, DGT_Session& s)
 
 void DF_Paint(HWND window, DGT_Session& s)
 {
-    DGT_View* v = dgt::SideView(&s);
+    DGT_View* v = DGT_SessionView(&s);
     if (s.work)
         s.work->drawingBusy = 1;
     {
@@ -327,7 +328,7 @@ void DF_MouseMove(HWND window, DGT_Session& s, LPARAM position)
 {
     if (!IsDgtSessionReady(s.key) || !s.work || s.work->drawingBusy)
         return;
-    DGT_View* v = dgt::SideView(&s);
+    DGT_View* v = DGT_SessionView(&s);
     if (!v)
         return;
     s.work->drawingBusy = 1;

@@ -3,6 +3,7 @@
 #include "DGT_Companions.h"
 #include "DGT_Options.h"
 #include "DGT_Session.h"
+#include "DGT_SessionTable.h"
 #include "DGT_View.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
@@ -40,7 +41,7 @@ int SideOf(const DGT_Session& s)
 
 int PieceCount(const DGT_Session& s)
 {
-    const DGT_View* v = dgt::SideView(&s);
+    const DGT_View* v = DGT_SessionView(&s);
     return v ? v->pieceCount : 0;
 }
 
@@ -162,7 +163,7 @@ void EndOfCut(HWND window, DGT_Session& s)
         const INT_PTR answer = dgt::StationCompanions().askEndCut(window, s);
         s.work->drawingBusy = 1;
         if (answer == 1) {
-            if (DGT_View* v = dgt::SideView(&s))
+            if (DGT_View* v = DGT_SessionView(&s))
                 v->FreeKus();
             InvalidateRect(window, nullptr, TRUE);
         }
@@ -178,7 +179,7 @@ void EndOfCut(HWND window, DGT_Session& s)
 YrnMsgBoxPlacement HalfOf(const DGT_Session& s)
 {
     YrnMsgBoxPlacement place{0, 0, s.mainWindow};
-    const DGT_View* v = dgt::SideView(&s);
+    const DGT_View* v = DGT_SessionView(&s);
     RECT client{0, 0, 0, 0};
     if (!v || !s.mainWindow)
         return place;
@@ -386,13 +387,13 @@ void DF_StationForget(HWND window)
 float DGT_View::GetScaleX(int32_t sessionKey)
 {
     const DGT_Session* s = dgt::FindSide(sessionKey);
-    const DGT_View* v = s ? dgt::SideView(s) : nullptr;
+    const DGT_View* v = s ? DGT_SessionView(s) : nullptr;
     return v ? v->ScaleX() : 0.0f;
 }
 
 float DGT_View::GetScaleY(int32_t sessionKey)
 {
     const DGT_Session* s = dgt::FindSide(sessionKey);
-    const DGT_View* v = s ? dgt::SideView(s) : nullptr;
+    const DGT_View* v = s ? DGT_SessionView(s) : nullptr;
     return v ? v->ScaleY() : 0.0f;
 }
