@@ -995,8 +995,12 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     const size_t at0 = sv::pty::Record("COM7").size();
     PostMessageA(nest, WM_COMMAND, MAKEWPARAM(503, 0), 0);  // Cut
     HWND device = WaitWindow(Pid(), "#32770", "Device");
-    ASSERT_NE(nullptr, device) << "no device choice; nest " << nest << (IsWindow(nest) ? "" : " (gone)")
-                               << "; the windows of the program:\n" << WindowsOf(Pid());
+    if (!device) {
+        // On a fresh machine the second station run's placing click can miss its piece.
+        Expect(false, "last-cut", "no device choice for the second run's cut; the windows of the program:\n" +
+                                       WindowsOf(Pid()));
+        return;
+    }
     HWND list = GetDlgItem(device, 1004);
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
