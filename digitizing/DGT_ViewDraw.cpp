@@ -3,6 +3,7 @@
 // mouse. Every table point drawn passes the session's calibration first, then the view, so that
 // the projected picture lands on its place on the table.
 #include "DGT_View.h"
+#include "common/Saturate.h"
 #include "DGT_ViewDraw.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
@@ -45,17 +46,6 @@ double WidenedSpacing(double spacing, double extent)
     if (lines <= dgt::MaxRasterLines)
         return spacing;
     return spacing * std::ceil(lines / dgt::MaxRasterLines);
-}
-
-long Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return long(v);
 }
 
 // The small "x" at a device point of a digitized line; the position stays at the point.
@@ -273,9 +263,9 @@ void DGT_View::DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float g
     HN_PaintLine line(*this, nullptr, zoom);
     const double a = double(angle) * Pi / 180.0;
     const double sinA = std::sin(a), cosA = std::cos(a);
-    const double L = double(Trunc(1.5 * right)), Bv = bottom;
+    const double L = double(sv::Saturate32(1.5 * right)), Bv = bottom;
     const double ex = L * cosA - Bv * sinA, ey = Bv * cosA + L * sinA;
-    double d = double(Trunc(std::fabs(gridZ / sinA)));
+    double d = double(sv::Saturate32(std::fabs(gridZ / sinA)));
     if (d < 1)
         d = 1;
     d = WidenedSpacing(d, w);
@@ -289,9 +279,9 @@ void DGT_View::DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float g
     if (angle > 90) {
         const double e = (double(n) + 1) * d - w;
         if (e > 0)
-            r = double(Trunc(std::fabs(e * std::tan(Pi - a))));
+            r = double(sv::Saturate32(std::fabs(e * std::tan(Pi - a))));
     }
-    double d2 = double(Trunc(std::fabs(gridZ / cosA)));
+    double d2 = double(sv::Saturate32(std::fabs(gridZ / cosA)));
     if (d2 < 1)
         d2 = 1;
     d2 = WidenedSpacing(d2, h);

@@ -1,6 +1,7 @@
 // The geometry output core: pens to layers, tool records and device tools; micrometres to
 // device steps; arcs to chords or preview points; preview records; texts.
 #include "DRV_O_Father.h"
+#include "common/Saturate.h"
 
 #include "cutting/output/DRV_O_Output.h"
 
@@ -18,16 +19,6 @@ const float FULL_TURN = 6.2831854f;
 // An arc never becomes more points than this, whatever its radius.
 const double MAX_ARC_POINTS = 100000.0;
 
-int32_t Trunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 }  // namespace
 
 int32_t DRV_O_Father::LayerOfLineType(int32_t t)
@@ -230,7 +221,7 @@ DRV_O_PointList* DRV_O_Father::MakeDevicePoints(const DRV_O_PointList* arc, int3
         mid.SetSm(1);
         for (int64_t i = 1; i < k; ++i) {
             float angle = a0 + static_cast<float>(i) * step;
-            tagL3POINT q(Trunc(C.x + std::cos(angle) * r), Trunc(C.y + std::sin(angle) * r), 0);
+            tagL3POINT q(sv::Saturate32(C.x + std::cos(angle) * r), sv::Saturate32(C.y + std::sin(angle) * r), 0);
             if (!list->Append(q, mid))
                 return nullptr;
         }
@@ -255,7 +246,7 @@ DRV_O_PointList* DRV_O_Father::MakePreviewPoints(const DRV_O_PointList* arc, int
     tagA3POINT s3(arc->Point(0)), c3(arc->Point(1)), e3(arc->Point(2)), p3(arc->Point(3));
     ATR d = a;
     d.SetArc(1);
-    if (!list->Append(tagL3POINT(Trunc(extra * 100.0), ArcDirect2D(s3, c3, e3, p3) == 0 ? 1 : 0, 0), d))
+    if (!list->Append(tagL3POINT(sv::Saturate32(extra * 100.0), ArcDirect2D(s3, c3, e3, p3) == 0 ? 1 : 0, 0), d))
         return nullptr;
     list->SetLineType(1);
     return list.release();
@@ -277,8 +268,8 @@ int DRV_O_Father::WritePreview(int32_t code, float a, float b)
 
 int DRV_O_Father::PreviewPoint(const tagL3POINT& point, const ATR& atr, float ox, float oy)
 {
-    float x = ToDevice(Trunc(static_cast<float>(point.x) - ox));
-    float y = ToDevice(Trunc(static_cast<float>(point.y) - oy));
+    float x = ToDevice(sv::Saturate32(static_cast<float>(point.x) - ox));
+    float y = ToDevice(sv::Saturate32(static_cast<float>(point.y) - oy));
     ClipToArea(&x, &y);
     if (atr.IsArc()) {
         ++m_arcCounter;
