@@ -1,5 +1,6 @@
 #include "common/CLS_Kuk.h"
 #include "common/PixelRun.h"
+#include "common/tests/support/DibCanvas.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -17,52 +18,26 @@ CLS_Kuk Mapping(LRECT world, RECT device)
 }
 
 // A white 32-bit memory bitmap to draw marks into with a black pen.
-class Canvas {
+class Canvas : public svtest::DibCanvas {
 public:
-    Canvas(int w, int h) : w_(w), h_(h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        dc_ = CreateCompatibleDC(nullptr);
-        bmp_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits_), nullptr, 0);
-        old_ = SelectObject(dc_, bmp_);
-        Clear();
-    }
-    ~Canvas()
-    {
-        SelectObject(dc_, old_);
-        DeleteObject(bmp_);
-        DeleteDC(dc_);
-    }
+    Canvas(int w, int h) : DibCanvas(w, h, RGB(255, 255, 255)) { Clear(); }
     void Clear()
     {
-        for (int i = 0; i < w_ * h_; ++i)
-            bits_[i] = 0xFFFFFF;
-        SelectObject(dc_, GetStockObject(BLACK_PEN));
-        SelectObject(dc_, GetStockObject(NULL_BRUSH));
+        Fill(RGB(255, 255, 255));
+        SelectObject(dc(), GetStockObject(BLACK_PEN));
+        SelectObject(dc(), GetStockObject(NULL_BRUSH));
     }
-    HDC dc() const { return dc_; }
-    bool Black(int x, int y) const { return (bits_[y * w_ + x] & 0xFFFFFF) == 0; }
+    bool Black(int x, int y) const { return At(x, y) == RGB(0, 0, 0); }
     // The first pixel where two canvases of one size differ (x, y), or (-1, -1).
     POINT FirstDifference(const Canvas& o) const
     {
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x)
-                if ((bits_[y * w_ + x] & 0xFFFFFF) != (o.bits_[y * w_ + x] & 0xFFFFFF))
+        for (int y = 0; y < h(); ++y)
+            for (int x = 0; x < w(); ++x)
+                if (At(x, y) != o.At(x, y))
                     return POINT{x, y};
         return POINT{-1, -1};
     }
-    int BlackCount() const
-    {
-        int n = 0;
-        for (int i = 0; i < w_ * h_; ++i)
-            n += (bits_[i] & 0xFFFFFF) == 0;
-        return n;
-    }
+    int BlackCount() const { return Count(RGB(0, 0, 0)); }
     // The black pixels as rows of '#' and '.' for a readable failure.
     std::string Picture(int x0, int y0, int x1, int y1) const
     {
@@ -74,13 +49,6 @@ public:
         }
         return s;
     }
-
-private:
-    int w_, h_;
-    HDC dc_;
-    HBITMAP bmp_;
-    HGDIOBJ old_;
-    uint32_t* bits_ = nullptr;
 };
 
 }  // namespace
