@@ -4,6 +4,7 @@
 #include "DGT_Session.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
+#include "runtime/Log.h"
 
 namespace {
 
@@ -81,4 +82,38 @@ bool IsActiveSide(int32_t key)
     return StationSides().activeKey && StationSides().activeKey() == key;
 }
 
+int ILCCalibrate(HWND, DGT_Session&)
+{
+    log_debug("ILCCalibrate: not available");
+    return 0;
+}
+
+void OpenCalibWindow(DGT_Session&)
+{
+    log_debug("OpenCalibWindow: not available");
+}
+
+void ResetCalibGrid(DGT_Session&)
+{
+    log_debug("ResetCalibGrid: not available");
+}
+
+void SaveCalibOrigin(DGT_Session&)
+{
+    log_debug("SaveCalibOrigin: not available");
+}
+
 }  // namespace dgt
+
+int ShowDigitOptions(HWND, int)
+{
+    log_debug("ShowDigitOptions: not available");
+    return 0;
+}
+
+int TWC_HandVacuum(HWND)
+{
+    log_debug("TWC_HandVacuum: not available");
+    return 0;
+}
+

@@ -74,7 +74,7 @@ protected:
         classes_ = std::make_unique<dgttest::TestClasses>(std::initializer_list<std::pair<const char*, WNDPROC>>{
             {"DigitArrea", sv::GuardedWndProc<DigitFrameProc>},
             {"DView", sv::GuardedWndProc<InfoViewProc>},
-            {"DTools", DefWindowProcA}});
+            {"DTools", sv::WindowObject::Proc}});
         companions_ = dgt::StationCompanions();
         sides_before_ = dgt::StationSides();
         dgt::StationCompanions().startMenu = TestMenu;
