@@ -20,7 +20,7 @@
 #include "runtime/win/DSP_Magnify.h"
 #include "runtime/win/YrnMessageBox.h"
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 namespace dgt {
@@ -69,8 +69,7 @@ void Log(const char* name)
 
 void CopyText(char* to, size_t size, const char* from)
 {
-    strncpy(to, from ? from : "", size - 1);
-    to[size - 1] = 0;
+    snprintf(to, size, "%s", from ? from : "");
 }
 
 HWND CalibToolbar(HWND window)

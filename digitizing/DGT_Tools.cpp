@@ -318,9 +318,13 @@ std::vector<ToolButton> ToolButtons(const ToolState& t)
 
 void RefreshToolbarButtons(DGT_Session& s)
 {
-    const std::vector<ToolButton> buttons = ToolButtons(ToolStateOf(s));
+    ApplyToolButtons(ToolButtons(ToolStateOf(s)), s.toolsToolbar, s.menuToolbar);
+}
+
+void ApplyToolButtons(const std::vector<ToolButton>& buttons, HWND tools, HWND menu)
+{
     for (const ToolButton& b : buttons)
-        for (HWND bar : {b.tools ? s.toolsToolbar : nullptr, b.menu ? s.menuToolbar : nullptr}) {
+        for (HWND bar : {b.tools ? tools : nullptr, b.menu ? menu : nullptr}) {
             if (!bar)
                 continue;
             SendMessageA(bar, TB_ENABLEBUTTON, b.command, MAKELONG(b.enabled ? TRUE : FALSE, 0));

@@ -104,8 +104,10 @@ struct ToolButton
 ToolState ToolStateOf(const DGT_Session& session);
 // The button rule: normal session and calibration session.
 std::vector<ToolButton> ToolButtons(const ToolState& state);
-// Applies the rule to the session's tools toolbar and piece-menu toolbar (a missing one is
-// skipped). What the tool window's system command 966 does.
+// Enables and checks the buttons of the two toolbars (a null one is skipped).
+void ApplyToolButtons(const std::vector<ToolButton>& buttons, HWND tools, HWND menu);
+// Applies the rule to the session's tools toolbar and piece-menu toolbar. What the tool
+// window's system command 966 does.
 void RefreshToolbarButtons(DGT_Session& session);
 
 // TTN_NEEDTEXT of the station's toolbars: the text of the command id (its string from the

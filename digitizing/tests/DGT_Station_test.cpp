@@ -14,6 +14,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "digitizing/tests/StationWindows.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
 
@@ -71,10 +72,7 @@ class Station : public testing::Test {
 protected:
     void SetUp() override
     {
-        classes_ = std::make_unique<dgttest::TestClasses>(std::initializer_list<std::pair<const char*, WNDPROC>>{
-            {"DigitArrea", sv::GuardedWndProc<DigitFrameProc>},
-            {"DView", sv::GuardedWndProc<InfoViewProc>},
-            {"DTools", sv::WindowObject::Proc}});
+        classes_ = dgttest::StationWindowClasses();
         companions_ = dgt::StationCompanions();
         sides_before_ = dgt::StationSides();
         dgt::StationCompanions().startMenu = TestMenu;
