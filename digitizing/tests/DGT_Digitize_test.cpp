@@ -2,8 +2,8 @@
 // HandDgt; on the station's window a piece is started, named in its definition dialog,
 // digitized by twenty left clicks, finished, and "Return to main menu and save" hands it back
 // in the result record.
-#include "digitizing/DGT_DialogsRes.h"
 #include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/PieceDefinition.h"
 #include "common/ModulePath.h"
 #include "nesting/tests/CutterRig.h"
 
@@ -45,14 +45,7 @@ TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
         PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
         return true;
     });
-    svtest::DialogAnswerer define("Piece definition", [](HWND dialog) {
-        SetDlgItemTextA(dialog, IDC_DGT_FILE, "C:\\Data\\Shoe12.CUT");
-        SetDlgItemTextA(dialog, IDC_DGT_NAME, "Vamp");
-        SetDlgItemTextA(dialog, IDC_DGT_STYLE, "Oxford");
-        SetDlgItemTextA(dialog, IDC_DGT_SIZE, "42");
-        SetDlgItemTextA(dialog, IDC_DGT_WIDTH, "F");
-        svtest::ClickDialogButton(dialog, IDOK);
-    });
+    svtest::DialogAnswerer define("Piece definition", [](HWND dialog) { dgttest::FillPieceDefinition(dialog, "F"); });
     d.steps.push_back([&] {
         if (!define.Answered() || svtest::FindThreadDialog("Piece definition"))
             return false;

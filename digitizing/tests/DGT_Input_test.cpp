@@ -19,6 +19,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "digitizing/tests/PieceDefinition.h"
 #include "digitizing/tests/StationWindows.h"
 #include "digitizing/tests/ToolbarRecords.h"
 #include "digitizing/tests/TestClasses.h"
@@ -355,17 +356,6 @@ TEST_F(Side, FThenSPicksTheNodeUnderTheCursorInsteadOfSaving)
     EXPECT_EQ(0, s->dragState);
 }
 
-// The definition dialog, answered.
-void FillPiece(HWND d)
-{
-    SetDlgItemTextA(d, IDC_DGT_FILE, "C:\\Data\\Shoe12.CUT");
-    SetDlgItemTextA(d, IDC_DGT_NAME, "Vamp");
-    SetDlgItemTextA(d, IDC_DGT_STYLE, "Oxford");
-    SetDlgItemTextA(d, IDC_DGT_SIZE, "42");
-    SetDlgItemTextA(d, IDC_DGT_WIDTH, "G");
-    svtest::ClickDialogButton(d, IDOK);
-}
-
 std::vector<dgttest::ToolbarRecord> Bar(HWND bar)
 {
     return dgttest::ToolbarRecords(bar);
@@ -385,7 +375,7 @@ TEST_F(Side, StartingAndFinishingAPiece)
     EXPECT_EQ(before.size(), Bar(s->toolsToolbar).size());
 
     {
-        svtest::DialogAnswerer accept("Piece definition", FillPiece);
+        svtest::DialogAnswerer accept("Piece definition", [](HWND d) { dgttest::FillPieceDefinition(d); });
         Command(dgt::CMD_NEW_PIECE);
         ASSERT_TRUE(accept.Answered());
     }
