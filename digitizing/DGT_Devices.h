@@ -34,7 +34,7 @@ INT_PTR RenameDlgProc(HWND owner, char* name);
 
 // The question "ENDCUT" after a cut, centred over `over`: 1, 2 or 3 for the buttons 1015,
 // 1017 and 1018; 0 for OK or Cancel.
-INT_PTR EndCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK EndCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR AskEndCut(HWND owner, HWND over);
 
 }  // namespace dgt
