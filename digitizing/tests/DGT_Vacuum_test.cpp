@@ -14,15 +14,18 @@
 #include "nesting/station/cut/VacuumTable.h"
 #include "nesting/station/window/VacuumWin.h"
 #include "nesting/tests/CutDeviceDouble.h"
-#include "EntryFixture.h"
+#include "digitizing/tests/TestClasses.h"
 #include "nesting/tests/CutterRig.h"
 #include "common/tests/support/PtyRig.h"
 #include "common/SvHeap.h"
+#include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -295,7 +298,7 @@ TEST_F(VacuumSide, TheWindowSwitchesZonesByClicksAndSendsThemWithThePumpOn)
 {
     CutDeviceScript script;
     ScopedCutDeviceDouble device(script);
-    dgttest::EnsureAttached();
+    const dgttest::TestClasses classes{{"WCvacuum", sv::WindowObject::Proc}, {"VacuumMenu", sv::WindowObject::Proc}};
     auto k = Piece({{1500, 1500}, {2500, 1500}});
     DGT_Kus* list[] = {k.get()};
     dgt::InitVacuum(*table, list, 1, 100000.0f, 40000.0f, 0.0f, 0.0f, 0);
@@ -393,10 +396,13 @@ protected:
         VacuumSide::TearDown();
         RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
     }
-    // What the port got since `at`, waiting for at least `bytes` more.
-    static std::string Since(size_t at, size_t bytes)
+    // What the port got since `at`, once it holds `text` (or 10 s passed).
+    static std::string Since(size_t at, const std::string& text)
     {
-        const std::string r = sv::pty::WaitRecord("COM7", at + bytes);
+        const DWORD end = GetTickCount() + 10000;
+        std::string r = sv::pty::Record("COM7");
+        while ((r.size() < at || r.find(text, at) == std::string::npos) && GetTickCount() < end)
+            r = sv::pty::WaitRecord("COM7", r.size() + 1, 100);
         return r.size() > at ? r.substr(at) : std::string();
     }
 };
@@ -409,31 +415,31 @@ TEST_F(VacuumPort, ThePumpAndTheZonesReachTheCutterAsTheirTexts)
     size_t at = sv::pty::Record("COM7").size();
     ASSERT_EQ(1, dgt::VAC_PumpOnOff(*table, main, *s, 1));
     const std::string on = std::string(dgt::PumpOnText) + Zones(*table);
-    EXPECT_NE(std::string::npos, Since(at, on.size()).find(on)) << Since(at, 0);
+    EXPECT_NE(std::string::npos, Since(at, on).find(on)) << Since(at, on);
     EXPECT_NE(nullptr, table->GetDerOda());
 
     // A zone switched with the pump on: the four rows again, exactly.
     at = sv::pty::Record("COM7").size();
     table->Toggle(2, 5);
     ASSERT_EQ(1, dgt::VCA_PhysicalyInitZones(*table));
-    EXPECT_EQ(Zones(*table), Since(at, Zones(*table).size()));
+    EXPECT_EQ(Zones(*table), Since(at, Zones(*table)));
     // Clear all: every zone off in each of the four rows.
     at = sv::pty::Record("COM7").size();
     table->ClearAll();
     ASSERT_EQ(1, dgt::VCA_PhysicalyInitZones(*table));
-    EXPECT_EQ("XX 20,0,1023;\r\nXX 20,1,1023;\r\nXX 20,2,1023;\r\nXX 20,3,1023;\r\nPU;\r\nSD 50;\r\n",
-              Since(at, 6 * 14));
+    const std::string cleared = "XX 20,0,1023;\r\nXX 20,1,1023;\r\nXX 20,2,1023;\r\nXX 20,3,1023;\r\nPU;\r\nSD 50;\r\n";
+    EXPECT_EQ(cleared, Since(at, cleared));
 
     at = sv::pty::Record("COM7").size();
     ASSERT_EQ(1, dgt::VAC_PumpOnOff(*table, main, *s, 0));
-    EXPECT_NE(std::string::npos, Since(at, 9).find("PB 2,0;\r\n"));
+    EXPECT_NE(std::string::npos, Since(at, "PB 2,0;\r\n").find("PB 2,0;\r\n"));
     EXPECT_EQ(nullptr, table->GetDerOda());
 
     // Closed with the pump on, the table still switches the pump off.
     ASSERT_EQ(1, dgt::VAC_PumpOnOff(*table, main, *s, 1));
     at = sv::pty::Record("COM7").size();
     table->Close();
-    EXPECT_NE(std::string::npos, Since(at, 9).find("PB 2,0;\r\n"));
+    EXPECT_NE(std::string::npos, Since(at, "PB 2,0;\r\n").find("PB 2,0;\r\n"));
 
     // A cutting job is open: the pump is refused and nothing goes out.
     s->cutting = new Cutclass;
