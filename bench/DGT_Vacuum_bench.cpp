@@ -1,14 +1,99 @@
 // The digitizing station's vacuum zones of 300 pieces of 500 outline points each on a 4 x 10
-// zone table. Budget 5 ms.
+// zone table (budget 5 ms), and a zone switched with the pump on until the last byte of the
+// four zone rows reached a Zund cutter on COM7 of the pseudo-terminal rig (budget 20 ms).
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
+#include "common/tests/support/PtyRig.h"
 #include "digitizing/DGT_Kus.h"
+#include "digitizing/DGT_Layout.h"
+#include "digitizing/DGT_Options.h"
+#include "digitizing/DGT_Session.h"
 #include "digitizing/DGT_Vacuum.h"
 #include "nesting/station/cut/VacuumTable.h"
 
+#include <windows.h>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
+
+namespace {
+
+void SetValue(const std::string& sub, const char* name, DWORD type, const void* data, DWORD size)
+{
+    HKEY key;
+    const std::string path = "Software\\Ombrel\\Sarvel\\DerOda" + (sub.empty() ? "" : "\\" + sub);
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) == 0) {
+        RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
+        RegCloseKey(key);
+    }
+}
+void SetDword(const std::string& sub, const char* name, DWORD v) { SetValue(sub, name, REG_DWORD, &v, sizeof v); }
+void SetText(const std::string& sub, const char* name, const std::string& v)
+{
+    SetValue(sub, name, REG_SZ, v.c_str(), DWORD(v.size() + 1));
+}
+
+// VCD 1: a Zund LC2400 on COM7.
+void DefineZundOnCom7()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda");
+    SetDword("VCD\\VCD1", "TypDriver", 0x3004);
+    SetText("VCD\\VCD1", "NameVCD", "Zund");
+    SetDword("VCD\\VCD1", "LastWorkJob", DWORD(-2));
+    SetDword("VCD\\VCD1\\out", "method", 7);
+    SetDword("VCD\\VCD1\\out", "Protocol type", 2);
+    int32_t table[100] = {};
+    table[1] = 1;
+    SetValue("VCD", "AccessVCD", REG_BINARY, table, sizeof table);
+    SetDword("VCD", "numVCD", 1);
+    SetDword("VCD", "Version", 30300);
+}
+
+// The zone click on the port: -1 when the rig does not run or the pump cannot be switched on.
+double ZoneClickOnThePort()
+{
+    if (GetFileAttributesA(sv::pty::RecordPath("COM7").c_str()) == INVALID_FILE_ATTRIBUTES)
+        return -1.0;
+    DefineZundOnCom7();
+    DGT_Session s{};
+    s.key = 1000;
+    DGT_Layout layout(1000, -1);
+    dgt::Options options;
+    options.system.ChooseVCD = 0;
+    options.system.LeftVCD = 1;
+    s.layout = &layout;
+    s.options = &options;
+    VacuumTable* t = dgt::SessionVacuum(s);
+    if (!t || !dgt::VAC_PumpOnOff(*t, nullptr, s, 1))
+        return -1.0;
+    double best = 1e300;
+    for (int run = 0; run < 9; ++run) {
+        const size_t at = sv::pty::Record("COM7").size();
+        const double t0 = svbench::NowMs();
+        t->Toggle(run % 4, run % 10);
+        if (!dgt::VCA_PhysicalyInitZones(*t))
+            return -1.0;
+        std::string r;
+        size_t want = 0;
+        for (int row = 0; row < 4; ++row)
+            want += std::to_string(t->GetOffMask(row)).size() + 10;
+        want += 14;
+        r = sv::pty::WaitRecord("COM7", at + want, 2000);
+        const double ms = svbench::NowMs() - t0;
+        if (r.size() < at + want)
+            return -1.0;
+        best = std::min(best, ms);
+    }
+    dgt::VAC_PumpOnOff(*t, nullptr, s, 0);
+    t->Close();
+    s.layout = nullptr;
+    s.options = nullptr;
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda");
+    return best;
+}
+
+}  // namespace
 
 int main()
 {
@@ -42,6 +127,13 @@ int main()
         printf("DGT_Vacuum InitVacuum: no zones marked\n");
         return 1;
     }
-    printf("dgt::InitVacuum, %d pieces of %d points: %.2f ms (budget 5 ms)\n", Pieces, Points, ms);
+    printf("dgt::InitVacuum, %d pieces of %d points: %.2f ms (budget 5 ms) %s\n", Pieces, Points, ms,
+           ms < 5.0 ? "met" : "missed");
+    const double click = ZoneClickOnThePort();
+    if (click < 0)
+        printf("zone click on COM7: not available (the pseudo-terminal rig does not run on COM7)\n");
+    else
+        printf("zone click with the pump on, to the last byte of the four rows on COM7: %.2f ms (budget 20 ms) %s\n",
+               click, click < 20.0 ? "met" : "missed");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_DeviceOptions.h"
 #include "nesting/tests/CutDeviceDouble.h"
+#include "nesting/tests/CutterRig.h"
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -235,4 +236,82 @@ TEST_F(Devices, EndCutAnswersByButton)
         EXPECT_EQ(r.answer, dgt::AskEndCut(owner, owner)) << r.button;
         EXPECT_TRUE(q.Answered());
     }
+}
+
+namespace {
+
+// Three devices of the real cutting interface, numbers 1 to 3, each writing to a file.
+void DefineThreeDevices()
+{
+    RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+    const char* names[] = {"Alpha", "Beta", "Gamma"};
+    int32_t access[100] = {};
+    for (int n = 1; n <= 3; ++n) {
+        const std::string key = "VCD\\VCD" + std::to_string(n);
+        cutrig::SetDword(key, "TypDriver", 0x1000);
+        cutrig::SetText(key, "NameVCD", names[n - 1]);
+        cutrig::SetDword(key, "LastWorkJob", DWORD(-2));
+        cutrig::SetDword(key + "\\out", "method", 9);
+        cutrig::SetText(key + "\\out", "OutFile", svtest::TempDir() + "dgt_devices_" + std::to_string(n) + ".plt");
+        access[n] = 1;
+    }
+    cutrig::SetValue("VCD", "AccessVCD", REG_BINARY, access, sizeof access);
+    cutrig::SetDword("VCD", "numVCD", 3);
+    cutrig::SetDword("VCD", "Version", 30300);
+}
+
+// The file dialog of Export and Import, answered with a path.
+void AnswerFile(HWND d, const std::string& path)
+{
+    SetDlgItemTextA(d, 0x47c, path.c_str());  // the file name box
+    SetDlgItemTextA(d, 0x480, path.c_str());
+    svtest::ClickDialogButton(d, IDOK);
+}
+
+}  // namespace
+
+TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
+{
+    DefineThreeDevices();
+    dgt::CuttingOptions().ActualDevice = 0;
+    OpenPage();
+    const std::vector<std::string> all{"Alpha", "Beta", "Gamma"};
+    ASSERT_EQ(all, svtest::ListBoxLines(List()));
+    svtest::SaveScreenshot("DgtDevicePageReal");
+
+    // Export all, then device 2 alone.
+    const std::string fileAll = svtest::TempDir() + "DGT_ALL.REG", fileOne = svtest::TempDir() + "DGT_ONE.REG";
+    DeleteFileA(fileAll.c_str());
+    DeleteFileA(fileOne.c_str());
+    Select("Beta");
+    {
+        svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, fileAll); });
+        svtest::DialogAnswerer all("Manual Digitizing", [](HWND d) { svtest::ClickDialogButton(d, IDYES); });
+        Click(1019);
+        EXPECT_TRUE(file.Answered());
+        EXPECT_TRUE(all.Answered());
+    }
+    {
+        svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, fileOne); });
+        svtest::DialogAnswerer one("Manual Digitizing", [](HWND d) { svtest::ClickDialogButton(d, IDNO); });
+        Click(1019);
+    }
+    const std::string textAll = svtest::ReadFileBytes(fileAll), textOne = svtest::ReadFileBytes(fileOne);
+    EXPECT_NE(std::string::npos, textAll.find("Gamma"));
+    EXPECT_NE(std::string::npos, textOne.find("Beta"));
+    EXPECT_EQ(std::string::npos, textOne.find("Gamma")) << "only the selected device";
+
+    // Device 1 goes (the page asks nothing); the import of the file brings the list back.
+    Select("Alpha");
+    Click(1018);
+    EXPECT_EQ((std::vector<std::string>{"Beta", "Gamma"}), svtest::ListBoxLines(List()));
+    {
+        svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, fileAll); });
+        svtest::DialogAnswerer yes("Manual Digitizing", [](HWND d) { svtest::ClickDialogButton(d, IDYES); });
+        Click(1021);
+        EXPECT_TRUE(yes.Answered());
+    }
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(all, svtest::ListBoxLines(List()));
+    RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
 }
