@@ -67,23 +67,31 @@ double ZoneClickOnThePort()
     VacuumTable* t = dgt::SessionVacuum(s);
     if (!t || !dgt::VAC_PumpOnOff(*t, nullptr, s, 1))
         return -1.0;
+    // The four rows and the end text as the table holds them now.
+    auto zones = [t] {
+        std::string z;
+        for (int row = 0; row < VacuumTable::Rows; ++row)
+            z += "XX 20," + std::to_string(row) + "," + std::to_string(t->GetOffMask(row)) + ";\r\n";
+        return z + dgt::ZonesEndText;
+    };
+    // Until the port holds `text` after `at` (2 s at most).
+    auto arrived = [](size_t at, const std::string& text) {
+        const DWORD end = GetTickCount() + 2000;
+        std::string r = sv::pty::Record("COM7");
+        while ((r.size() < at || r.find(text, at) == std::string::npos) && GetTickCount() < end)
+            r = sv::pty::WaitRecord("COM7", r.size() + 1, 100);
+        return r.size() >= at && r.find(text, at) != std::string::npos;
+    };
+    if (!arrived(0, zones()))
+        return -1.0;
     double best = 1e300;
     for (int run = 0; run < 9; ++run) {
         const size_t at = sv::pty::Record("COM7").size();
         const double t0 = svbench::NowMs();
         t->Toggle(run % 4, run % 10);
-        if (!dgt::VCA_PhysicalyInitZones(*t))
+        if (!dgt::VCA_PhysicalyInitZones(*t) || !arrived(at, zones()))
             return -1.0;
-        std::string r;
-        size_t want = 0;
-        for (int row = 0; row < 4; ++row)
-            want += std::to_string(t->GetOffMask(row)).size() + 10;
-        want += 14;
-        r = sv::pty::WaitRecord("COM7", at + want, 2000);
-        const double ms = svbench::NowMs() - t0;
-        if (r.size() < at + want)
-            return -1.0;
-        best = std::min(best, ms);
+        best = std::min(best, svbench::NowMs() - t0);
     }
     dgt::VAC_PumpOnOff(*t, nullptr, s, 0);
     t->Close();

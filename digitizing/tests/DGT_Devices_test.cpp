@@ -19,12 +19,27 @@
 #include <prsht.h>
 #include <windows.h>
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 DGT_Session* g_side = nullptr;
+
+// Answers "CHOOSEDEVICE" with Plot, keeping the line that was preselected (and a screenshot).
+std::function<void(HWND)> Pick(std::string* shown, const char* screenshot = nullptr)
+{
+    return [shown, screenshot](HWND d) {
+        HWND list = GetDlgItem(d, 1004);
+        char line[64] = {};
+        SendMessageA(list, LB_GETTEXT, WPARAM(SendMessageA(list, LB_GETCURSEL, 0, 0)), LPARAM(line));
+        *shown = line;
+        if (screenshot)
+            svtest::SaveScreenshot(screenshot);
+        svtest::ClickDialogButton(d, IDOK);
+    };
+}
 
 class Devices : public testing::Test {
 protected:
@@ -109,13 +124,7 @@ TEST_F(Devices, TheChoiceSelectsByNumberAndRemembersTheChoice)
     script.devices = {{"Beta", 2}, {"Gamma", 3}};  // device 1 was deleted
     dgt::CuttingOptions().ActualDevice = 3;
     std::string shown;
-    svtest::DialogAnswerer pick("Device", [&](HWND d) {
-        HWND list = GetDlgItem(d, 1004);
-        char line[64] = {};
-        SendMessageA(list, LB_GETTEXT, WPARAM(SendMessageA(list, LB_GETCURSEL, 0, 0)), LPARAM(line));
-        shown = line;
-        svtest::ClickDialogButton(d, IDOK);
-    });
+    svtest::DialogAnswerer pick("Device", Pick(&shown));
     char name[128] = {};
     int32_t number = 0;
     EXPECT_EQ(3, dgt::ChooseDevice(owner, s, name, &number));
@@ -313,5 +322,15 @@ TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
     }
     Notify(PSN_SETACTIVE);
     EXPECT_EQ(all, svtest::ListBoxLines(List()));
+
+    // Device 1 deleted again: the choice still finds the last device, Gamma (3), by its number.
+    Select("Alpha");
+    Click(1018);
+    dgt::CuttingOptions().ActualDevice = 3;
+    std::string shown;
+    svtest::DialogAnswerer pick("Device", Pick(&shown, "DgtChooseDevice"));
+    int32_t number = 0;
+    EXPECT_EQ(3, dgt::ChooseDevice(owner, s, nullptr, &number));
+    EXPECT_EQ("Gamma", shown);
     RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
 }
