@@ -323,6 +323,24 @@ TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
     Notify(PSN_SETACTIVE);
     EXPECT_EQ(all, svtest::ListBoxLines(List()));
 
+    // A file that writes outside the interface's own key is refused as a whole.
+    const std::string outside = svtest::TempDir() + "DGT_OUT.REG";
+    ASSERT_TRUE(svtest::WriteFileBytes(outside, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\OmbrelTest99Out]\r\n"
+                                                "\"x\"=\"1\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ombrel\\Sarvel\\DerOda"
+                                                "\\VCD\\VCD9]\r\n\"NameVCD\"=\"Intruder\"\r\n"));
+    {
+        svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, outside); });
+        svtest::DialogAnswerer yes("Manual Digitizing", [](HWND d) { svtest::ClickDialogButton(d, IDYES); });
+        Click(1021);
+        EXPECT_TRUE(yes.Answered());
+    }
+    HKEY key = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelTest99Out", 0, KEY_READ, &key));
+    if (key)
+        RegCloseKey(key);
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(all, svtest::ListBoxLines(List())) << "nothing of the file was written";
+
     // Device 1 deleted again: the choice still finds the last device, Gamma (3), by its number.
     Select("Alpha");
     Click(1018);
