@@ -1,4 +1,5 @@
 #include "DGT_Companions.h"
+#include "DGT_Devices.h"
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
@@ -13,9 +14,9 @@ HWND NoMenu(DGT_Session&)
     return nullptr;
 }
 
-INT_PTR NoAnswer(HWND, DGT_Session&)
+INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
 {
-    return 0;
+    return dgt::AskEndCut(owner, owner);
 }
 
 }  // namespace
@@ -24,7 +25,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{NoMenu, NoAnswer, DefWindowProcA};
+    static Companions companions{NoMenu, EndCutQuestion, DefWindowProcA};
     return companions;
 }
 
@@ -108,12 +109,6 @@ void SaveCalibOrigin(DGT_Session&)
 int ShowDigitOptions(HWND, int)
 {
     log_debug("ShowDigitOptions: not available");
-    return 0;
-}
-
-int TWC_HandVacuum(HWND)
-{
-    log_debug("TWC_HandVacuum: not available");
     return 0;
 }
 
