@@ -24,6 +24,7 @@
 #include "digitizing/tests/ToolbarRecords.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "runtime/win/DSP_Magnify.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -471,6 +472,40 @@ TEST_F(Side, ReturnWithSaveSetsTheExitCommandAndClosesTheSide)
     EXPECT_EQ(400, s->exitCommand);
     EXPECT_FALSE(IsWindow(main));
     main = nullptr;
+}
+
+TEST_F(Side, ReturnWithSaveSetsThePartnersExitCommandToo)
+{
+    DGT_Session* p = SvHeapAllocArray<DGT_Session>(1);
+    p->key = 1001;
+    p->partnerKey = s->key;
+    s->partnerKey = p->key;
+    s->secondScreen = 1;  // each side hosts its own menu: only this side's window goes
+    g_sides.push_back(p);
+    Command(dgt::CMD_SAVE_RETURN);
+    EXPECT_EQ(400, s->exitCommand);
+    EXPECT_EQ(400, p->exitCommand);
+    EXPECT_FALSE(IsWindow(main));
+    main = nullptr;
+    g_sides.pop_back();
+    s->partnerKey = 0;
+    SvHeapFree(p);
+}
+
+TEST_F(Side, TheMagnifierFollowsMovesOfTenPixelsOverItsZoom)
+{
+    ASSERT_NE(nullptr, s->magnifier);
+    s->magnifier->Zoom(4);
+    ASSERT_EQ(4, s->magnifier->GetZoom());
+    svtest::SendMouseMove(main, 100, 100);
+    ASSERT_EQ(100, s->lastMagnifierX);
+    svtest::SendMouseMove(main, 101, 101);
+    EXPECT_EQ(100, s->lastMagnifierX) << "1 pixel is below 10 / 4";
+    svtest::SendMouseMove(main, 102, 100);
+    EXPECT_EQ(102, s->lastMagnifierX);
+    // Not while the left button is held.
+    svtest::SendMouseMove(main, 150, 100, MK_LBUTTON);
+    EXPECT_EQ(102, s->lastMagnifierX);
 }
 
 TEST_F(Side, CommandsAreDroppedWhileADialogOfTheStationIsOpen)
