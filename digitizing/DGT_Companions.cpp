@@ -4,6 +4,7 @@
 #include "DGT_Session.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
+#include "runtime/Log.h"
 
 namespace {
 
@@ -79,6 +80,14 @@ DGT_Session* ActiveSide()
 bool IsActiveSide(int32_t key)
 {
     return StationSides().activeKey && StationSides().activeKey() == key;
+}
+
+// Stand-in until the device page is built: the page stays empty.
+INT_PTR CALLBACK DeviceOptionsProc(HWND, UINT msg, WPARAM, LPARAM)
+{
+    if (msg == WM_INITDIALOG)
+        log_debug("Digit->device page not available");
+    return FALSE;
 }
 
 }  // namespace dgt

@@ -53,4 +53,8 @@ DGT_Session* FindSide(int32_t key);
 DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
 
+// The device page "PLOTOPTDEVICE" of the options sheet; until the station's device page is
+// built, a stand-in that shows nothing.
+INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+
 }  // namespace dgt
