@@ -1,10 +1,10 @@
 #include "DGT_Companions.h"
+#include "DGT_Devices.h"
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
-#include "runtime/Log.h"
 
 namespace {
 
@@ -13,9 +13,9 @@ HWND NoMenu(DGT_Session&)
     return nullptr;
 }
 
-INT_PTR NoAnswer(HWND, DGT_Session&)
+INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
 {
-    return 0;
+    return dgt::AskEndCut(owner, owner);
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{NoMenu, NoAnswer, DefWindowProcA};
+    static Companions companions{NoMenu, EndCutQuestion, DefWindowProcA};
     return companions;
 }
 
@@ -80,14 +80,6 @@ DGT_Session* ActiveSide()
 bool IsActiveSide(int32_t key)
 {
     return StationSides().activeKey && StationSides().activeKey() == key;
-}
-
-// Stand-in until the device page is built: the page stays empty.
-INT_PTR CALLBACK DeviceOptionsProc(HWND, UINT msg, WPARAM, LPARAM)
-{
-    if (msg == WM_INITDIALOG)
-        log_debug("Digit->device page not available");
-    return FALSE;
 }
 
 }  // namespace dgt

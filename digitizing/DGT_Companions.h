@@ -53,8 +53,7 @@ DGT_Session* FindSide(int32_t key);
 DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
 
-// The device page "PLOTOPTDEVICE" of the options sheet; until the station's device page is
-// built, a stand-in that shows nothing.
-INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-
 }  // namespace dgt
+
+// The device choice and the vacuum zones of the station window: 1 done, 0 cancelled or failed.
+int TWC_HandVacuum(HWND window);

@@ -1,5 +1,5 @@
 #include "DGT_OptionsSheet.h"
-#include "DGT_Companions.h"
+#include "DGT_Devices.h"
 #include "DGT_Entry.h"
 #include "DGT_Options.h"
 #include "DGT_OptionsSheetRes.h"
@@ -38,7 +38,7 @@ const PageDef Pages[] = {
     {dgt::PageMisc, "MISC", "PROPERTY", IDS_OPT_MISC, "Miscellaneous", DigitMiscPageProc, false},
     {dgt::PageView, "VIEW", "VIEW", IDS_OPT_VIEW, "View", DigitViewPageProc, false},
     {dgt::PageColors, "COLORS", "COLOR", IDS_OPT_COLORS, "Colors", DigitColorsPageProc, false},
-    {dgt::PageDevices, "PLOTOPTDEVICE", "DEVICE", IDS_OPT_DEVICES, "Devices", dgt::DeviceOptionsProc, true},
+    {dgt::PageDevices, dgt::DeviceOptionsTemplate, "DEVICE", IDS_OPT_DEVICES, "Devices", dgt::DeviceOptionsProc, true},
     {dgt::PageSystem, "SYSTEM", "SYSTEM", IDS_OPT_SYSTEM, "System", DigitSystemPageProc, true},
     {dgt::PageCalibration, "CALIOPTIONS", "CALIBRATE", IDS_OPT_CALIBRATION, "Calibration", dgt::CalibOptionsPageProc,
      true},

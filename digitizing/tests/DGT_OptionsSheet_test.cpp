@@ -9,7 +9,7 @@ namespace {
 
 using DigitSheet = DigitSheetTest;
 
-const char* const Station = "Miscellaneous,View,Colors,";
+const char* const Station = "Miscellaneous,View,Colors,Devices,System,Calibration,";
 
 }  // namespace
 
@@ -19,12 +19,14 @@ TEST_F(DigitSheet, PagesAndTheStartPageByCode)
     Run(0, [](HWND sheet) {
         const std::string all = Titles(sheet);
         EXPECT_EQ(0u, all.find(Station)) << all;
-        EXPECT_NE(std::string::npos, all.find("System,Calibration,")) << all;
+        EXPECT_EQ(7, TabCtrl_GetItemCount(PropSheet_GetTabControl(sheet))) << "the log settings last";
         EXPECT_EQ("Miscellaneous", Current(sheet));
         Shot(sheet, "dgt_options_misc");
         ASSERT_NE(nullptr, ShowTitled(sheet, "Colors"));
         EXPECT_EQ(dgt::PageColors, dgt::OptionsLastPage());
         Shot(sheet, "dgt_options_colors");
+        ASSERT_NE(nullptr, ShowTitled(sheet, "Devices"));
+        Shot(sheet, "dgt_options_devices");
         PropSheet_PressButton(sheet, PSBTN_CANCEL);
     });
     Run(0, [](HWND sheet) {
