@@ -131,7 +131,9 @@ double OpenSheet(HWND owner)
     g_watch = SheetWatch();
     SetTimer(nullptr, 0, 1, Watch);
     g_watch.start = svbench::NowMs();
-    ShowDigitOptions(owner, dgt::PageCalibration);
+    const int shown = ShowDigitOptions(owner, dgt::PageCalibration);
+    if (shown < 0)
+        fprintf(stderr, "the sheet could not be created\n");
     if (!g_watch.calibration || g_watch.devices != Devices)
         return -1.0;
     return g_watch.shown - g_watch.start;
