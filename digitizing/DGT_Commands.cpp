@@ -6,6 +6,7 @@
 #include "DGT_Line.h"
 #include "DGT_Messages.h"
 #include "DGT_Options.h"
+#include "DGT_OptionsSheet.h"
 #include "DGT_Session.h"
 #include "DGT_SessionTable.h"
 #include "DGT_Tools.h"

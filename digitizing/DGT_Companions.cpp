@@ -106,9 +106,4 @@ void SaveCalibOrigin(DGT_Session&)
 
 }  // namespace dgt
 
-int ShowDigitOptions(HWND, int)
-{
-    log_debug("ShowDigitOptions: not available");
-    return 0;
-}
 

@@ -64,8 +64,5 @@ void SaveCalibOrigin(DGT_Session& session);
 
 }  // namespace dgt
 
-// The options sheet over parent, opened on the page of startPage (-1 the page opened last):
-// -1 when it could not be made, positive when changes were applied, 0 otherwise.
-int ShowDigitOptions(HWND parent, int startPage);
 // The device choice and the vacuum zones of the station window: 1 done, 0 cancelled or failed.
 int TWC_HandVacuum(HWND window);

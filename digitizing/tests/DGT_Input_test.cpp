@@ -128,7 +128,7 @@ protected:
     DGT_View* view = nullptr;
 
 private:
-    std::unique_ptr<dgttest::TestClasses> classes_;
+    std::unique_ptr<dgttest::StationClassSwap> classes_;
     dgt::Sides sides_{};
     DGT_Layout* layout_ = nullptr;
 };

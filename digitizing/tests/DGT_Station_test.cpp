@@ -153,7 +153,7 @@ protected:
     DGT_Layout* layout_ = nullptr;
     dgt::Companions companions_{};
     dgt::Sides sides_before_{};
-    std::unique_ptr<dgttest::TestClasses> classes_;
+    std::unique_ptr<dgttest::StationClassSwap> classes_;
 };
 
 // The window's client area as the screen shows it (what was drawn into it, XOR marks included).
