@@ -5,6 +5,7 @@
 #include "DGT_Session.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
+#include "runtime/Log.h"
 
 namespace {
 
@@ -82,4 +83,27 @@ bool IsActiveSide(int32_t key)
     return StationSides().activeKey && StationSides().activeKey() == key;
 }
 
+int ILCCalibrate(HWND, DGT_Session&)
+{
+    log_debug("ILCCalibrate: not available");
+    return 0;
+}
+
+void OpenCalibWindow(DGT_Session&)
+{
+    log_debug("OpenCalibWindow: not available");
+}
+
+void ResetCalibGrid(DGT_Session&)
+{
+    log_debug("ResetCalibGrid: not available");
+}
+
+void SaveCalibOrigin(DGT_Session&)
+{
+    log_debug("SaveCalibOrigin: not available");
+}
+
 }  // namespace dgt
+
+

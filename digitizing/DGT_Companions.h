@@ -53,6 +53,15 @@ DGT_Session* FindSide(int32_t key);
 DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
 
+// Commands of the station that other parts build. Until each lands its stand-in logs "not
+// available" and does nothing (answers 0).
+// The calibration plot of the session's grid (1 opened); the calibration window of a session;
+// the grid (or the origin and scales) back to nominal; the set and the origin saved.
+int ILCCalibrate(HWND window, DGT_Session& session);
+void OpenCalibWindow(DGT_Session& session);
+void ResetCalibGrid(DGT_Session& session);
+void SaveCalibOrigin(DGT_Session& session);
+
 }  // namespace dgt
 
 // The device choice and the vacuum zones of the station window: 1 done, 0 cancelled or failed.
