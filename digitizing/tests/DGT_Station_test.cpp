@@ -14,6 +14,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "digitizing/tests/PlacedPiece.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
 
@@ -140,16 +141,7 @@ protected:
     }
     DGT_View& View(int i) { return *layout_->GetView(sides_[size_t(i)]->key); }
     // A placed piece of the view of side i: its view owns it from here.
-    void Place(int i)
-    {
-        DGT_View& v = View(i);
-        auto* k = new DGT_Kus;
-        k->pointCount = k->outerCount = 4;
-        k->points = SvHeapAllocArray<tagAPOINT>(4);
-        v.pieces[v.pieceCount] = k;
-        v.devicePoints[v.pieceCount] = SvHeapAllocArray<tagLPOINT>(4);
-        ++v.pieceCount;
-    }
+    void Place(int i) { ASSERT_TRUE(dgttest::PlacePiece(View(i))); }
 
     std::vector<DGT_Session*> sides_;
     DGT_Layout* layout_ = nullptr;
