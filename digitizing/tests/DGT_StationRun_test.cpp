@@ -210,6 +210,18 @@ TEST_F(StationRun, TheTwoSidesOfATwinStation)
         right = g_DgtSessions.At(1);
         return true;
     });
+    // The cross follows the mouse on the active side only.
+    d.steps.push_back([&] {
+        const DGT_View& lv = *DGT_SessionView(left);
+        const DGT_View& rv = *DGT_SessionView(right);
+        const int32_t leftX = lv.crossX;
+        svtest::SendMouseMove(right->mainWindow, 200, 150);
+        svtest::SendMouseMove(left->mainWindow, 300, 250);
+        EXPECT_NEAR(200, rv.crossX, 1);
+        EXPECT_NEAR(150, rv.crossY, 1);
+        EXPECT_EQ(leftX, lv.crossX);
+        return true;
+    });
     // The second window made is the active side; activating the other swaps their companions.
     d.steps.push_back([&] {
         EXPECT_EQ(right->key, left->partnerKey);

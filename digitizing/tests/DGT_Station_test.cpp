@@ -15,6 +15,7 @@
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "digitizing/tests/PlacedPiece.h"
+#include "digitizing/tests/StationDriver.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
 
@@ -149,21 +150,6 @@ protected:
     dgt::Sides sides_before_{};
     std::unique_ptr<dgttest::TestClasses> classes_;
 };
-
-// The window's client area as the screen shows it (what was drawn into it, XOR marks included).
-std::vector<uint32_t> ShownPixels(HWND w)
-{
-    const svtest::Bitmap screen = svtest::CaptureScreen();
-    RECT r;
-    GetClientRect(w, &r);
-    POINT o{0, 0};
-    ClientToScreen(w, &o);
-    std::vector<uint32_t> out;
-    for (int y = std::max(0L, o.y); y < std::min(long(screen.height), o.y + r.bottom); ++y)
-        for (int x = std::max(0L, o.x); x < std::min(long(screen.width), o.x + r.right); ++x)
-            out.push_back(screen.At(x, y));
-    return out;
-}
 
 RECT UpdateRect(HWND w)
 {
@@ -427,11 +413,11 @@ TEST_F(Station, TheTableOnTheScreenWithTheCrossFollowingTheMouse)
     UpdateWindow(s.mainWindow);
     svtest::SendMouseMove(s.mainWindow, 420, 120);
     svtest::PumpMessages(20);
-    const std::vector<uint32_t> moved = ShownPixels(s.mainWindow);
+    const std::vector<uint32_t> moved = dgttest::ShownPixels(s.mainWindow);
     InvalidateRect(s.mainWindow, nullptr, TRUE);
     UpdateWindow(s.mainWindow);
     svtest::PumpMessages(20);
-    const std::vector<uint32_t> repainted = ShownPixels(s.mainWindow);
+    const std::vector<uint32_t> repainted = dgttest::ShownPixels(s.mainWindow);
     ASSERT_FALSE(moved.empty());
     ASSERT_EQ(moved.size(), repainted.size());
     size_t differ = 0;

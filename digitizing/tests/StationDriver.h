@@ -2,14 +2,18 @@
 // thread, and the station's main windows they act on. Needs no part of the station's code: a
 // test that loads the library by path drives it the same way.
 #pragma once
+#include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <vector>
 
 namespace dgttest {
 
-// The station's main windows of this thread, in creation order.
+// The station's main windows of this thread, in creation order while none has been raised over
+// another (EnumThreadWindows lists them top first).
 inline std::vector<HWND> MainWindows()
 {
     std::vector<HWND> found;
@@ -20,7 +24,6 @@ inline std::vector<HWND> MainWindows()
             reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
         return TRUE;
     }, reinterpret_cast<LPARAM>(&found));
-    // EnumThreadWindows lists the newest first.
     return std::vector<HWND>(found.rbegin(), found.rend());
 }
 
@@ -28,6 +31,21 @@ inline void DestroyMainWindows()
 {
     for (HWND w : MainWindows())
         DestroyWindow(w);
+}
+
+// The window's client area as the screen shows it (what was drawn into it, XOR marks included).
+inline std::vector<uint32_t> ShownPixels(HWND w)
+{
+    const svtest::Bitmap screen = svtest::CaptureScreen();
+    RECT r;
+    GetClientRect(w, &r);
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    std::vector<uint32_t> out;
+    for (int y = std::max(0L, o.y); y < std::min(long(screen.height), o.y + r.bottom); ++y)
+        for (int x = std::max(0L, o.x); x < std::min(long(screen.width), o.x + r.right); ++x)
+            out.push_back(screen.At(x, y));
+    return out;
 }
 
 // Steps run one per tick of a thread timer inside the station's loop (the owner is disabled
