@@ -52,6 +52,9 @@ int RegisterStationClasses(HINSTANCE module)
         wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitFrameProc>
                          : strcmp(c.name, "DView") == 0    ? sv::GuardedWndProc<InfoViewProc>
                                                            : DefWindowProcA;
+        // The vacuum window and its tool window are window objects (VacuumWin).
+        if (strcmp(c.name, "WCvacuum") == 0 || strcmp(c.name, "VacuumMenu") == 0)
+            wc.lpfnWndProc = sv::WindowObject::Proc;
         wc.cbWndExtra = c.extra;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, c.icon);
