@@ -10,6 +10,7 @@
 #include "DGT_SessionTable.h"
 #include "DGT_Tools.h"
 #include "DGT_View.h"
+#include "DGT_Windows.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
@@ -19,8 +20,11 @@
 #include "runtime/win/DSP_Magnify.h"
 
 #include <windowsx.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace dgt {
 
@@ -53,6 +57,30 @@ RECT PieceMenuRect(const RECT& host, bool strip)
 // The window
 
 namespace {
+
+// The main windows whose creation succeeded and that have not gone yet. The last one to go ends
+// the station's loop: a twin station's first window going leaves the loop running.
+std::vector<HWND>& StationWindows()
+{
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+void WindowMade(HWND window)
+{
+    StationWindows().push_back(window);
+}
+
+void WindowGone(HWND window)
+{
+    std::vector<HWND>& w = StationWindows();
+    const auto it = std::find(w.begin(), w.end(), window);
+    if (it == w.end())
+        return;
+    w.erase(it);
+    if (w.empty())
+        PostQuitMessage(0);
+}
 
 const UINT RedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME;
 // System commands of the companions that toggle their flag and apply it.
@@ -306,6 +334,7 @@ void DF_Paint(HWND window, DGT_Session& s)
 void DF_Destroy(HWND window, DGT_Session* s)
 {
     DF_StationForget(window);
+    WindowGone(window);
     if (!s)
         return;
     for (HCURSOR& c : s->cursors) {
@@ -319,7 +348,6 @@ void DF_Destroy(HWND window, DGT_Session* s)
     s->magnifier = nullptr;
     if (s->mainWindow == window)
         s->mainWindow = nullptr;
-    PostQuitMessage(0);
 }
 
 }  // namespace
@@ -329,7 +357,10 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     DGT_Session* s = msg == WM_CREATE ? nullptr : reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (msg) {
     case WM_CREATE:
-        return DF_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam)) ? 0 : -1;
+        if (!DF_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam)))
+            return -1;
+        WindowMade(window);
+        return 0;
     case WM_DESTROY:
         DF_Destroy(window, s);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
@@ -398,4 +429,9 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         break;
     }
     return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+int DGT_MainWindowCount()
+{
+    return int(StationWindows().size());
 }

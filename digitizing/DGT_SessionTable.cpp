@@ -1,4 +1,5 @@
 #include "DGT_SessionTable.h"
+#include "DGT_Companions.h"
 #include "DGT_Layout.h"
 #include "common/geom/TEState.h"
 
@@ -32,4 +33,15 @@ std::vector<DGT_Session*> DGT_AreaSessions(int32_t area)
         if (g_DgtSessions.At(i)->areaIndex == area)
             out.push_back(g_DgtSessions.At(i));
     return out;
+}
+
+dgt::Sides dgt::TableSides()
+{
+    return Sides{
+        FindDgtSession,
+        [] { return g_DgtSessions.GetActiveKey(); },
+        [](int32_t key) { g_DgtSessions.SetActive(key); },
+        [] { return g_DgtSessions.GetCount(); },
+        [](int32_t i) { return g_DgtSessions.At(i); },
+    };
 }

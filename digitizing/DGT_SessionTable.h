@@ -23,4 +23,7 @@ DGT_View* DGT_SessionView(const DGT_Session* session);
 namespace dgt {
 // Whether key is the table's active key.
 bool IsActiveSessionKey(int32_t key);
+struct Sides;
+// The station's sides as this table holds them (what the library installs as its sides).
+Sides TableSides();
 }  // namespace dgt

@@ -14,6 +14,8 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "digitizing/tests/PlacedPiece.h"
+#include "digitizing/tests/StationDriver.h"
 #include "digitizing/tests/StationWindows.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -138,16 +140,7 @@ protected:
     }
     DGT_View& View(int i) { return *layout_->GetView(sides_[size_t(i)]->key); }
     // A placed piece of the view of side i: its view owns it from here.
-    void Place(int i)
-    {
-        DGT_View& v = View(i);
-        auto* k = new DGT_Kus;
-        k->pointCount = k->outerCount = 4;
-        k->points = SvHeapAllocArray<tagAPOINT>(4);
-        v.pieces[v.pieceCount] = k;
-        v.devicePoints[v.pieceCount] = SvHeapAllocArray<tagLPOINT>(4);
-        ++v.pieceCount;
-    }
+    void Place(int i) { ASSERT_TRUE(dgttest::PlacePiece(View(i))); }
 
     std::vector<DGT_Session*> sides_;
     DGT_Layout* layout_ = nullptr;
@@ -155,21 +148,6 @@ protected:
     dgt::Sides sides_before_{};
     std::unique_ptr<dgttest::StationClassSwap> classes_;
 };
-
-// The window's client area as the screen shows it (what was drawn into it, XOR marks included).
-std::vector<uint32_t> ShownPixels(HWND w)
-{
-    const svtest::Bitmap screen = svtest::CaptureScreen();
-    RECT r;
-    GetClientRect(w, &r);
-    POINT o{0, 0};
-    ClientToScreen(w, &o);
-    std::vector<uint32_t> out;
-    for (int y = std::max(0L, o.y); y < std::min(long(screen.height), o.y + r.bottom); ++y)
-        for (int x = std::max(0L, o.x); x < std::min(long(screen.width), o.x + r.right); ++x)
-            out.push_back(screen.At(x, y));
-    return out;
-}
 
 RECT UpdateRect(HWND w)
 {
@@ -433,11 +411,11 @@ TEST_F(Station, TheTableOnTheScreenWithTheCrossFollowingTheMouse)
     UpdateWindow(s.mainWindow);
     svtest::SendMouseMove(s.mainWindow, 420, 120);
     svtest::PumpMessages(20);
-    const std::vector<uint32_t> moved = ShownPixels(s.mainWindow);
+    const std::vector<uint32_t> moved = dgttest::ShownPixels(s.mainWindow);
     InvalidateRect(s.mainWindow, nullptr, TRUE);
     UpdateWindow(s.mainWindow);
     svtest::PumpMessages(20);
-    const std::vector<uint32_t> repainted = ShownPixels(s.mainWindow);
+    const std::vector<uint32_t> repainted = dgttest::ShownPixels(s.mainWindow);
     ASSERT_FALSE(moved.empty());
     ASSERT_EQ(moved.size(), repainted.size());
     size_t differ = 0;

@@ -13,6 +13,7 @@
 #include "nesting/tests/CutDeviceDouble.h"
 #include "nesting/tests/StationFixture.h"
 #include "ScratchCalibration.h"
+#include "StationDriver.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 
@@ -35,26 +36,6 @@ inline void EnsureAttached()
     }
 }
 
-// The station's main windows of this thread, in creation order.
-inline std::vector<HWND> MainWindows()
-{
-    std::vector<HWND> found;
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (strcmp(cls, "DigitArrea") == 0)
-            reinterpret_cast<std::vector<HWND>*>(p)->push_back(w);
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&found));
-    // EnumThreadWindows lists the newest first.
-    return std::vector<HWND>(found.rbegin(), found.rend());
-}
-
-inline void DestroyMainWindows()
-{
-    for (HWND w : MainWindows())
-        DestroyWindow(w);
-}
 
 // The block and two areas, as the order manager fills them for one digitizing window.
 struct Call {
@@ -99,51 +80,6 @@ struct Call {
     int32_t Run() { return DGT_HandDgt(&block, "-1"); }
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
-};
-
-// Steps run one per tick of a thread timer inside the station's loop (the owner is disabled
-// then; the splash's own wait runs the timer earlier); a step that returns false is tried
-// again. After the deadline the main windows are destroyed so that a broken case ends.
-struct Driver {
-    static Driver*& Current()
-    {
-        static Driver* d;
-        return d;
-    }
-    std::vector<std::function<bool()>> steps;
-    size_t next = 0;
-    DWORD deadline;
-    bool timedOut = false;
-    UINT_PTR timer = 0;
-    HWND owner;
-    explicit Driver(HWND ownerWindow, DWORD ms = 15000) : deadline(GetTickCount() + ms), owner(ownerWindow)
-    {
-        Current() = this;
-        timer = SetTimer(nullptr, 0, 50, Tick);
-    }
-    ~Driver()
-    {
-        KillTimer(nullptr, timer);
-        Current() = nullptr;
-    }
-    Driver(const Driver&) = delete;
-    Driver& operator=(const Driver&) = delete;
-    bool Done() const { return next >= steps.size(); }
-    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
-    {
-        Driver* d = Current();
-        if (!d)
-            return;
-        if (GetTickCount() > d->deadline) {
-            d->timedOut = true;
-            DestroyMainWindows();
-            return;
-        }
-        if (IsWindowEnabled(d->owner))
-            return;
-        if (d->next < d->steps.size() && d->steps[d->next]())
-            ++d->next;
-    }
 };
 
 class EntryTest : public ::testing::Test {

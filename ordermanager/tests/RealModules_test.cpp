@@ -8,12 +8,17 @@
 #include "ordermanager/OM_Nesting.h"
 #include "pieceeditor/EditPieceParams.h"
 #include "nesting/tests/CutterRig.h"
+#include "digitizing/DGT_Messages.h"
 #include "digitizing/tests/ScratchCalibration.h"
+#include "digitizing/tests/StationDriver.h"
+#include "ordermanager/OM_Options.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -165,6 +170,123 @@ TEST_F(RealModules, DigitizingAndCalibrationRunTheRealStation)
         EXPECT_TRUE(IsWindowEnabled(owner)) << "the order manager's window is enabled again";
     }
     DestroyWindow(owner);
+    RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+    dgttest::DropScratchCalibration(calib);
+}
+
+// Colours a window's client area shows: one for an empty window, more once the table is drawn.
+size_t ColoursShown(HWND w)
+{
+    const std::vector<uint32_t> shown = dgttest::ShownPixels(w);
+    return std::set<uint32_t>(shown.begin(), shown.end()).size();
+}
+
+// The screen's square of 25 x 25 pixels centred on a point.
+std::vector<uint32_t> Square(POINT at)
+{
+    const svtest::Bitmap screen = svtest::CaptureScreen();
+    std::vector<uint32_t> square;
+    for (int y = at.y - 12; y <= at.y + 12; ++y)
+        for (int x = at.x - 12; x <= at.x + 12; ++x)
+            square.push_back(x >= 0 && x < screen.width && y >= 0 && y < screen.height ? screen.At(x, y) : 0);
+    return square;
+}
+
+TEST_F(RealModules, TheTwinStationDrawsItsTableAndClosesSideBySide)
+{
+    cutrig::DefineFileDevice(svtest::TempDir() + "real_digit_twin.plt");
+    const std::string calib = svtest::TempDir() + "real_digit_twin_calib.bin";
+    ASSERT_TRUE(dgttest::UseScratchCalibration(calib));
+    // The table's two nest areas for one order: one input area with a window for each side.
+    App().system = std::make_unique<CLOPTION_SYSTEM>();
+    App().system->doubleNestArea = 1;
+    App().system->doubleOrder = 0;
+    App().system->doubleProjector = 1;
+    HWND owner = CreateWindowExA(0, "STATIC", "Order manager", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                 nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, owner);
+    for (int calibration = 0; calibration < 2; ++calibration) {
+        SCOPED_TRACE(calibration ? "Calibration" : "Digitizing");
+        using dgttest::MainWindows;
+        dgttest::Driver d(owner, 30000);
+        HWND left = nullptr, right = nullptr;
+        POINT at{0, 0};
+        std::vector<uint32_t> before;
+        d.steps.push_back([&] {
+            const std::vector<HWND> w = MainWindows();
+            if (w.size() != 2 || !IsWindowVisible(w[0]) || !IsWindowVisible(w[1]))
+                return false;
+            // The left side's window stands on the left half of the screen.
+            RECT a, b;
+            GetWindowRect(w[0], &a);
+            GetWindowRect(w[1], &b);
+            left = a.left < b.left ? w[0] : w[1];
+            right = a.left < b.left ? w[1] : w[0];
+            return true;
+        });
+        // A narrower window and back: the world is fitted to each size.
+        d.steps.push_back([&] {
+            for (HWND w : {left, right}) {
+                RECT r;
+                GetWindowRect(w, &r);
+                MoveWindow(w, r.left, r.top, (r.right - r.left) / 2, (r.bottom - r.top) / 2, TRUE);
+                MoveWindow(w, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+            }
+            return true;
+        });
+        // The mouse over the active side; the settings message and a repaint on both sides.
+        d.steps.push_back([&] {
+            RECT r;
+            GetClientRect(right, &r);
+            // Where the mouse goes, as the screen shows it before.
+            // (What a window draws reaches the screen once the loop is idle again.)
+            at = POINT{r.right / 3, r.bottom * 2 / 3};
+            ClientToScreen(right, &at);
+            before = Square(at);
+            svtest::SendMouseMove(right, r.right / 2, r.bottom / 2);
+            svtest::SendMouseMove(right, r.right / 3, r.bottom * 2 / 3);
+            for (HWND w : {left, right}) {
+                EXPECT_EQ(1, SendMessageA(w, DGT_WM_STATION, MAKEWPARAM(DGT_MSG_SETTINGS, 0), 0));
+                EXPECT_EQ(1, SendMessageA(w, DGT_WM_STATION, MAKEWPARAM(DGT_MSG_INVALIDATE, 1), 0));
+                UpdateWindow(w);
+            }
+            return true;
+        });
+        d.steps.push_back([&] {
+            svtest::SaveScreenshot(calibration ? "ordermanager_digit_calibration" : "ordermanager_digit_table");
+            for (HWND w : {left, right})
+                EXPECT_GT(ColoursShown(w), 2u) << "side letters, frame and raster over the background";
+            const std::vector<uint32_t> after = Square(at);
+            size_t changed = 0;
+            for (size_t i = 0; i < after.size(); ++i)
+                changed += before[i] != after[i] ? 1 : 0;
+            EXPECT_GT(changed, 30u) << "the cross follows the mouse: its two arms";
+            return true;
+        });
+        // The left side closes on its own: the run goes on with the right one.
+        d.steps.push_back([&] {
+            PostMessageA(left, WM_CLOSE, 0, 0);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (IsWindow(left))
+                return false;
+            EXPECT_TRUE(IsWindow(right));
+            EXPECT_EQ(1u, MainWindows().size());
+            PostMessageA(right, WM_CLOSE, 0, 0);
+            return true;
+        });
+        if (calibration)
+            EXPECT_EQ(1, OM_DIGIT::Calibration(owner));
+        else
+            OM_DIGIT::Digitizing(owner);
+        EXPECT_TRUE(d.Done()) << "steps done: " << d.next;
+        EXPECT_FALSE(d.timedOut);
+        EXPECT_TRUE(MainWindows().empty());
+        EXPECT_TRUE(IsWindowEnabled(owner));
+    }
+    DestroyWindow(owner);
+    App().system.reset();
     RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
     dgttest::DropScratchCalibration(calib);
 }

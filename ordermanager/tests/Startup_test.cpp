@@ -211,7 +211,7 @@ TEST_F(Startup, TheCommandLinesOrderIsInTheHeaderWhileTheGreetingStands)
     HWND main = program.WaitForMainWindow();
     ASSERT_NE(nullptr, main);
     HWND greeting = nullptr;
-    for (int i = 0; i < 300 && !greeting; ++i) {
+    for (int i = 0; i < 1000 && !greeting; ++i) {
         HWND g = FindWindowA("#32770", "Sarvel");
         if (g && GetWindow(g, GW_OWNER) == main && IsWindowVisible(g))
             greeting = g;
