@@ -2,14 +2,22 @@
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
+#include "DigitMenu.h"
+#include "runtime/Log.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
 
 namespace {
 
-HWND NoMenu(DGT_Session&)
+HWND NoToolbar(HWND, int)
 {
+    log_debug("piece menu toolbar: not available");
     return nullptr;
+}
+
+LRESULT NoTooltip(NMHDR*)
+{
+    return 0;
 }
 
 INT_PTR NoAnswer(HWND, DGT_Session&)
@@ -23,7 +31,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{NoMenu, NoAnswer, DefWindowProcA};
+    static Companions companions{StartMenuDigit, NoAnswer, MenuDigitProc, NoToolbar, NoTooltip};
     return companions;
 }
 
