@@ -308,7 +308,9 @@ private:
     void MD_Size(int32_t width, int32_t height)
     {
         DGT_Session* s = s_;
-        if (!s || !s->work || !W().cellWindows || CellW() <= 0 || CellH() <= 0)
+        // The menu's own sizing to its grid below comes back here with the size it set: the
+        // grid is the same, and the rest of this pass places it.
+        if (!s || !s->work || !W().cellWindows || CellW() <= 0 || CellH() <= 0 || resizing_)
             return;
         DGT_WorkRecord& w = W();
         if (s->menuToolbar) {
@@ -361,7 +363,7 @@ private:
 
         const int32_t list = dgt::SizeListWidth(cw);
         GetWindowRect(m_hWnd, &w.menuRect);
-        if (!resizing_) {
+        {
             const bool topLevel = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) == 0;
             const int menuW = w.columns * cw + 3 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL) + list;
             int menuH = tb + w.rows * ch + S;
@@ -369,7 +371,7 @@ private:
                 menuH += 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
             resizing_ = true;
             SetWindowPos(m_hWnd, nullptr, 0, 0, menuW, menuH,
-                         SWP_NOZORDER | SWP_NOACTIVATE | (topLevel ? SWP_NOMOVE : 0));
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | (topLevel ? SWP_NOMOVE : 0));
             resizing_ = false;
         }
         RECT client;
@@ -378,10 +380,21 @@ private:
             MoveWindow(sizes, 0, tb, list, std::max(0L, client.bottom - tb - S), FALSE);
             InvalidateRect(sizes, nullptr, TRUE);
         }
+        // The cells move together, and the menu is drawn once when they stand in place.
+        HDWP moves = BeginDeferWindowPos(w.cells);
         for (int32_t r = 1; r <= w.rows; ++r)
             for (int32_t c = 1; c <= w.columns; ++c)
-                if (HWND cell = Cell((r - 1) * w.columns + c))
-                    MoveWindow(cell, (c - 1) * cw + list, (r - 1) * ch + tb, cw, ch, TRUE);
+                if (HWND cell = Cell((r - 1) * w.columns + c)) {
+                    const int x = (c - 1) * cw + list, y = (r - 1) * ch + tb;
+                    if (moves)
+                        moves = DeferWindowPos(moves, cell, nullptr, x, y, cw, ch,
+                                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+                    else
+                        MoveWindow(cell, x, y, cw, ch, FALSE);
+                }
+        if (moves)
+            EndDeferWindowPos(moves);
+        RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
 
         w.scrollMax = dgt::MenuScrollMaximum(w.menuObjectCount, w.cells);
         w.scrollPos = std::min(std::max(w.scrollPos, int32_t(0)), w.scrollMax);
