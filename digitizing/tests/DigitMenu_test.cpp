@@ -129,6 +129,13 @@ protected:
         s.SizeMenu(z.cx, z.cy);
     }
     // Whether cell k shows an object: an empty cell is crossed by its one stroke in black.
+    // The window drawn on the screen, children and frame included, for a screenshot.
+    static void Shot(HWND window, const char* name)
+    {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        svtest::PumpMessages();
+        svtest::SaveScreenshot(name);
+    }
     static bool ShowsObject(HWND cell)
     {
         const svtest::Bitmap b = svtest::CaptureWindow(cell);
@@ -238,7 +245,7 @@ TEST_F(DigitMenuWindow, NineObjectsPageByPage)
     EXPECT_EQ(1, GetScrollPos(menu, SB_VERT));
     EXPECT_TRUE(ShowsObject(side.Cell(3)));
     EXPECT_FALSE(ShowsObject(side.Cell(4))) << "objects 7 to 9 and three empty cells";
-    svtest::SaveScreenshot("digit_piece_menu_page2");
+    Shot(menu, "digit_piece_menu_page2");
     SendMessageA(menu, WM_VSCROLL, SB_PAGEDOWN, 0);
     EXPECT_EQ(7, side.s.work->first);
     EXPECT_EQ(1, GetScrollPos(menu, SB_VERT));
@@ -398,6 +405,5 @@ TEST_F(DigitMenuWindow, InTheDigitizingAreaWithTitleAndClock)
     side.s.secondScreen = 1;
     svtest::SendKey(menu, VK_ESCAPE);
     EXPECT_TRUE(IsWindow(menu));
-    UpdateWindow(side.s.mainWindow);
-    svtest::SaveScreenshot("digit_piece_menu_in_area");
+    Shot(side.s.mainWindow, "digit_piece_menu_in_area");
 }

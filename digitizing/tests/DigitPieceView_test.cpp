@@ -250,12 +250,14 @@ TEST_F(DigitCell, PreviewShowsOutlineAndOnRequestInnerLines)
     EXPECT_GT(CountColour(b, black, innerX - 20, innerY - 3, innerX + 20, innerY + 4), 30) << "inner lines on";
     // The axis point is not joined to the inner line.
     EXPECT_EQ(0, CountColour(b, black, 150, 60, 185, innerY - 6));
-    ShowWindow(side.s.mainWindow, SW_SHOW);
-    UpdateWindow(side.s.mainWindow);
-    svtest::SaveScreenshot("digit_kukkus_inner_lines");
+    auto shot = [&](const char* name) {
+        RedrawWindow(side.s.mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        svtest::PumpMessages();
+        svtest::SaveScreenshot(name);
+    };
+    shot("digit_kukkus_inner_lines");
     SendMessageA(view, DPV_SETWORD, 0, 0);
-    UpdateWindow(view);
-    svtest::SaveScreenshot("digit_kukkus_outline");
+    shot("digit_kukkus_outline");
 
     // Cleared: nothing is drawn again until the next paint, which shows an empty area.
     ValidateRect(view, nullptr);
