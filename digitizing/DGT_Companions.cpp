@@ -1,28 +1,19 @@
 #include "DGT_Companions.h"
+#include "DGT_Devices.h"
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
+#include "DGT_Tools.h"
 #include "DigitMenu.h"
-#include "runtime/Log.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
+#include "runtime/Log.h"
 
 namespace {
 
-HWND NoToolbar(HWND, int)
+INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
 {
-    log_debug("piece menu toolbar: not available");
-    return nullptr;
-}
-
-LRESULT NoTooltip(NMHDR*)
-{
-    return 0;
-}
-
-INT_PTR NoAnswer(HWND, DGT_Session&)
-{
-    return 0;
+    return dgt::AskEndCut(owner, owner);
 }
 
 }  // namespace
@@ -31,7 +22,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{StartMenuDigit, NoAnswer, MenuDigitProc, NoToolbar, NoTooltip};
+    static Companions companions{StartMenuDigit, EndCutQuestion, MenuDigitProc, CreateMenuToolbar, ToolbarTooltipText};
     return companions;
 }
 
@@ -89,4 +80,27 @@ bool IsActiveSide(int32_t key)
     return StationSides().activeKey && StationSides().activeKey() == key;
 }
 
+int ILCCalibrate(HWND, DGT_Session&)
+{
+    log_debug("ILCCalibrate: not available");
+    return 0;
+}
+
+void OpenCalibWindow(DGT_Session&)
+{
+    log_debug("OpenCalibWindow: not available");
+}
+
+void ResetCalibGrid(DGT_Session&)
+{
+    log_debug("ResetCalibGrid: not available");
+}
+
+void SaveCalibOrigin(DGT_Session&)
+{
+    log_debug("SaveCalibOrigin: not available");
+}
+
 }  // namespace dgt
+
+

@@ -21,9 +21,9 @@ struct Companions
     INT_PTR (*askEndCut)(HWND owner, DGT_Session& session);
     // The procedure of the piece menu's class "NEWMenuDigit".
     WNDPROC menuProc;
-    // The piece menu's toolbar in parent with that id, or null; the tooltip text of a request of
-    // its buttons (0).
-    HWND (*menuToolbar)(HWND parent, int id);
+    // The piece menu's toolbar in parent with that id (its row rectangle kept in the session), or
+    // null; the tooltip text of a request of its buttons (0).
+    HWND (*menuToolbar)(HWND parent, uint16_t id, DGT_Session* session);
     LRESULT (*menuTooltip)(NMHDR* request);
 };
 
@@ -57,4 +57,16 @@ DGT_Session* FindSide(int32_t key);
 DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
 
+// Commands of the station that other parts build. Until each lands its stand-in logs "not
+// available" and does nothing (answers 0).
+// The calibration plot of the session's grid (1 opened); the calibration window of a session;
+// the grid (or the origin and scales) back to nominal; the set and the origin saved.
+int ILCCalibrate(HWND window, DGT_Session& session);
+void OpenCalibWindow(DGT_Session& session);
+void ResetCalibGrid(DGT_Session& session);
+void SaveCalibOrigin(DGT_Session& session);
+
 }  // namespace dgt
+
+// The device choice and the vacuum zones of the station window: 1 done, 0 cancelled or failed.
+int TWC_HandVacuum(HWND window);

@@ -1,11 +1,14 @@
 #include "DGT_Frame.h"
+#include "DGT_Commands.h"
 #include "DGT_Companions.h"
+#include "DGT_Input.h"
 #include "DGT_Layout.h"
 #include "DGT_Line.h"
 #include "DGT_Messages.h"
 #include "DGT_Options.h"
 #include "DGT_Session.h"
 #include "DGT_SessionTable.h"
+#include "DGT_Tools.h"
 #include "DGT_View.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
@@ -15,6 +18,7 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "runtime/win/DSP_Magnify.h"
 
+#include <windowsx.h>
 #include <cstdio>
 #include <string>
 
@@ -154,12 +158,7 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
 
     char title[128];
     snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s->IsLeftSide()).c_str());
-    s->toolWindow = CreateWindowExA(0, "DTools", title,
-                                    WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
-                                        WS_THICKFRAME,
-                                    10, 10, 2 * GetSystemMetrics(SM_CXFRAME),
-                                    GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME), window, nullptr,
-                                    module, s);
+    s->toolWindow = dgt::CreateToolWindow(window, title, s);
     const std::string info = LangText(1901, "View info");
     s->infoWindow = CreateWindowExA(0, "DView", info.c_str(),
                                     WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
@@ -323,22 +322,6 @@ void DF_Destroy(HWND window, DGT_Session* s)
     PostQuitMessage(0);
 }
 
-// The cross follows the mouse on the active side.
-void DF_MouseMove(HWND window, DGT_Session& s, LPARAM position)
-{
-    if (!IsDgtSessionReady(s.key) || !s.work || s.work->drawingBusy)
-        return;
-    DGT_View* v = DGT_SessionView(&s);
-    if (!v)
-        return;
-    s.work->drawingBusy = 1;
-    {
-        sv::ScopedGetDC dc(window);
-        v->DrawCursorCross(s, dc.Get(), int16_t(LOWORD(position)), int16_t(HIWORD(position)), 1 | 2);
-    }
-    s.work->drawingBusy = 0;
-}
-
 }  // namespace
 
 LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -363,8 +346,42 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         break;
     case WM_MOUSEMOVE:
         if (s)
-            DF_MouseMove(window, *s, lParam);
+            dgt::DF_MouseMove(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam);
         return 0;
+    case WM_LBUTTONDOWN:
+        if (s)
+            dgt::DF_LButtonDown(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        if (s)
+            dgt::DF_LButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_RBUTTONUP:
+        if (s)
+            dgt::DF_RButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        if (s && dgt::DF_OtherButton(window, *s))
+            return 0;
+        break;
+    case WM_MBUTTONUP:
+        if (s)
+            dgt::DF_MButtonUp(window, *s);
+        return 0;
+    case WM_MBUTTONDBLCLK:
+        if (s)
+            dgt::DF_MButtonDblClk(window, *s);
+        return 0;
+    case WM_KEYDOWN:
+        if (s && dgt::DF_KeyDown(window, *s, UINT(wParam), lParam))
+            return 0;
+        break;
+    case WM_COMMAND:
+        if (s)
+            return dgt::NS_Hlavni(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        break;
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_CLOSE)
             return 0;

@@ -255,7 +255,7 @@ private:
             return false;
 
         const auto make = dgt::StationCompanions().menuToolbar;
-        s->menuToolbar = make ? make(m_hWnd, dgt::MD_TOOLBAR) : nullptr;
+        s->menuToolbar = make ? make(m_hWnd, uint16_t(dgt::MD_TOOLBAR), s) : nullptr;
         if (!s->menuToolbar)
             return false;
         s->menuToolbarHeight = ToolbarRows();

@@ -14,6 +14,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "digitizing/tests/StationWindows.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
 
@@ -71,10 +72,7 @@ class Station : public testing::Test {
 protected:
     void SetUp() override
     {
-        classes_ = std::make_unique<dgttest::TestClasses>(std::initializer_list<std::pair<const char*, WNDPROC>>{
-            {"DigitArrea", sv::GuardedWndProc<DigitFrameProc>},
-            {"DView", sv::GuardedWndProc<InfoViewProc>},
-            {"DTools", DefWindowProcA}});
+        classes_ = dgttest::StationWindowClasses();
         companions_ = dgt::StationCompanions();
         sides_before_ = dgt::StationSides();
         dgt::StationCompanions().startMenu = TestMenu;
@@ -155,7 +153,7 @@ protected:
     DGT_Layout* layout_ = nullptr;
     dgt::Companions companions_{};
     dgt::Sides sides_before_{};
-    std::unique_ptr<dgttest::TestClasses> classes_;
+    std::unique_ptr<dgttest::StationClassSwap> classes_;
 };
 
 // The window's client area as the screen shows it (what was drawn into it, XOR marks included).

@@ -137,7 +137,7 @@ private:
 };
 
 // A toolbar with the menu's own buttons (close, real size, side, the calibration one).
-inline HWND PlainMenuToolbar(HWND parent, int id)
+inline HWND PlainMenuToolbar(HWND parent, uint16_t id, DGT_Session*)
 {
     HWND tb = CreateWindowExA(0, TOOLBARCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_TOP, 0, 0, 0, 0,
                               parent, reinterpret_cast<HMENU>(INT_PTR(id)), HN_ModuleInstance(), nullptr);

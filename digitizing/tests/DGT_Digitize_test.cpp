@@ -1,0 +1,90 @@
+// The operator's run from end to end: the host loads SVDigit.dll by full path and calls
+// HandDgt; on the station's window a piece is started, named in its definition dialog,
+// digitized by twenty left clicks, finished, and "Return to main menu and save" hands it back
+// in the result record.
+#include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/PieceDefinition.h"
+#include "common/ModulePath.h"
+#include "nesting/tests/CutterRig.h"
+
+#include <cmath>
+
+namespace {
+
+using dgttest::Call;
+using dgttest::Driver;
+using dgttest::MainWindows;
+
+class Digitize : public dgttest::EntryTest {};
+
+TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
+{
+    const std::string path = GetProgramFolder() + "SVDigit.dll";
+    HMODULE dll = LoadLibraryA(path.c_str());
+    ASSERT_NE(nullptr, dll) << path;
+    auto handDgt = reinterpret_cast<HandDgtFn>(reinterpret_cast<void*>(GetProcAddress(dll, "HandDgt")));
+    ASSERT_NE(nullptr, handDgt);
+    // The run needs the station's own main and info windows in the library's loop.
+    WNDCLASSA info{};
+    ASSERT_TRUE(GetClassInfoA(dll, "DView", &info));
+    if (info.lpfnWndProc == DefWindowProcA) {
+        FreeLibrary(dll);
+        GTEST_SKIP() << "the library's entry does not run the station's windows yet";
+    }
+
+    // The library's own cutting interface: a plotter on a file as device 1.
+    cutrig::DefineFileDevice(svtest::TempDir() + "dgt_digitize_plot.plt");
+    Call c(parent);
+    HWND main = nullptr;
+    Driver d(parent, 30000);
+    d.steps.push_back([&] {
+        const std::vector<HWND> w = MainWindows();
+        if (w.empty() || !IsWindowVisible(w.back()))
+            return false;
+        main = w.back();
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
+        return true;
+    });
+    svtest::DialogAnswerer define("Piece definition", [](HWND dialog) { dgttest::FillPieceDefinition(dialog, "F"); });
+    d.steps.push_back([&] {
+        if (!define.Answered() || svtest::FindThreadDialog("Piece definition"))
+            return false;
+        RECT r;
+        GetClientRect(main, &r);
+        const int cx = r.right / 2, cy = r.bottom / 2, radius = std::min(r.right, r.bottom) / 4;
+        for (int i = 0; i < 20; ++i) {
+            const double a = 2 * 3.14159265358979 * i / 20;
+            svtest::SendMouseClick(main, cx + int(radius * std::cos(a)), cy - int(radius * std::sin(a)));
+        }
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
+        return true;
+    });
+    d.steps.push_back([&] {
+        svtest::SaveScreenshot("dgt_digitize_end_to_end");
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(400, 0), 0);
+        return true;
+    });
+    ASSERT_EQ(1, handDgt(&c.block, "-1")) << "block status " << c.block.status << ", area status " << c.areas[0].areaStatus << ", steps done " << d.next;
+    EXPECT_TRUE(d.Done());
+    EXPECT_FALSE(d.timedOut);
+    EXPECT_TRUE(define.Answered());
+    ASSERT_EQ(1, c.areas[0].resultCount);
+    ASSERT_NE(nullptr, c.results[0]);
+    const HN_CLS_IOKUS& piece = c.results[0][0];
+    EXPECT_STREQ("Vamp", piece.name1);
+    EXPECT_STREQ("42", piece.name2);
+    EXPECT_STREQ("F", piece.name3);
+    EXPECT_STREQ("Oxford", piece.name4);
+    EXPECT_GE(piece.outlineCount, 20u);
+    EXPECT_LE(piece.outlineCount, 21u);
+    // Inside the table of 2400 x 1200, and a real outline.
+    EXPECT_GE(piece.boundaryBox.left, 0.0f);
+    EXPECT_LE(piece.boundaryBox.right, 2400.0f);
+    EXPECT_GT(piece.boundaryBox.right - piece.boundaryBox.left, 100.0f);
+    EXPECT_GT(piece.boundaryBox.top - piece.boundaryBox.bottom, 100.0f);
+    c.FreeResults();
+    RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+    ASSERT_TRUE(FreeLibrary(dll));
+}
+
+}  // namespace
