@@ -3,16 +3,13 @@
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
+#include "DGT_Tools.h"
+#include "DigitMenu.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
 #include "runtime/Log.h"
 
 namespace {
-
-HWND NoMenu(DGT_Session&)
-{
-    return nullptr;
-}
 
 INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
 {
@@ -25,7 +22,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{NoMenu, EndCutQuestion, DefWindowProcA};
+    static Companions companions{StartMenuDigit, EndCutQuestion, MenuDigitProc, CreateMenuToolbar, ToolbarTooltipText};
     return companions;
 }
 

@@ -21,6 +21,10 @@ struct Companions
     INT_PTR (*askEndCut)(HWND owner, DGT_Session& session);
     // The procedure of the piece menu's class "NEWMenuDigit".
     WNDPROC menuProc;
+    // The piece menu's toolbar in parent with that id (its row rectangle kept in the session), or
+    // null; the tooltip text of a request of its buttons (0).
+    HWND (*menuToolbar)(HWND parent, uint16_t id, DGT_Session* session);
+    LRESULT (*menuTooltip)(NMHDR* request);
 };
 
 // The companions in use; each field may be set by the part that builds it.

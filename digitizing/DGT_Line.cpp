@@ -273,7 +273,7 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
     }
     if (DGT_WorkRecord* w = s->work) {
         const int32_t count = layout.objectCount;
-        // The menu lists the first MenuEntries objects; later ones stay in the layout.
+        // The menu's list grows with the layout; a list the heap cannot grow keeps its count.
         if (w->SetMenuEntry(count, count - 1))
             w->menuObjectCount = count;
     }

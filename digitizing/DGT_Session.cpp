@@ -8,6 +8,8 @@
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 #include "nesting/station/cut/Cutclass.h"
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 void DGT_WorkRecord::FreeObjects()
@@ -20,6 +22,25 @@ void DGT_WorkRecord::FreeObjects()
     SvHeapRelease(objects);
     objectCount = 0;
     objectCapacity = 0;
+    SvHeapRelease(menuObjects);
+    menuCapacity = 0;
+    menuObjectCount = 0;
+}
+
+int DGT_WorkRecord::SetMenuEntry(int32_t k, int32_t objectIndex)
+{
+    if (k < 1)
+        return 0;
+    if (k > menuCapacity || !menuObjects) {
+        const int32_t slots = std::max(k, std::max(int32_t(MenuEntries), menuCapacity > INT32_MAX / 2 ? k : 2 * menuCapacity));
+        auto* grown = static_cast<int32_t*>(SvHeapRealloc(menuObjects, size_t(slots) * sizeof(int32_t)));
+        if (!grown)
+            return 0;
+        menuObjects = grown;
+        menuCapacity = slots;
+    }
+    menuObjects[k - 1] = objectIndex;
+    return 1;
 }
 
 void DGT_WorkRecord::Reset(int32_t optionWasteMethod, int32_t optionFullToolbar)
@@ -45,7 +66,8 @@ void DGT_WorkRecord::Reset(int32_t optionWasteMethod, int32_t optionFullToolbar)
     first = 1;
     cellCapacity = 100;
     page = 1;
-    memset(menuObjects, 0, sizeof menuObjects);
+    if (menuObjects)
+        memset(menuObjects, 0, size_t(menuCapacity) * sizeof(int32_t));
     SvHeapRelease(cellWindows);
     pieceMenu = nullptr;
     memset(savedRects, 0, sizeof savedRects);

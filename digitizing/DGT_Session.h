@@ -35,7 +35,8 @@ struct DGT_WorkRecord
     RECT cellRect;               // client rectangle of a fresh cell
     int32_t columns, rows, cells, first, cellCapacity, page;
     int32_t extendedToolbar;     // the tool window shows the two-row toolbar
-    int32_t menuObjects[MenuEntries];  // entry k (from 1) at [k - 1]: an index into the layout's objects
+    int32_t* menuObjects;        // process heap, menuCapacity slots: entry k (from 1) at [k - 1], an
+    int32_t menuCapacity;        // index into the layout's objects; grows with the objects stored
     HWND* cellWindows;           // process heap, numbered from 1
     HWND pieceMenu;              // 0 while no piece menu is open
     uint8_t drawingBusy;         // a handler draws into the main window
@@ -58,16 +59,12 @@ struct DGT_WorkRecord
     void Reset(int32_t optionWasteMethod, int32_t optionFullToolbar);
     // The same with the waste method and the full-toolbar switch of the session's options.
     void Reset(const dgt::Options& options);
-    // Menu entry k (from 1): 0 outside 1..MenuEntries. SetMenuEntry refuses (0) such a k.
-    int32_t MenuEntry(int32_t k) const { return k >= 1 && k <= MenuEntries ? menuObjects[k - 1] : 0; }
-    int SetMenuEntry(int32_t k, int32_t objectIndex)
-    {
-        if (k < 1 || k > MenuEntries)
-            return 0;
-        menuObjects[k - 1] = objectIndex;
-        return 1;
-    }
-    // Deletes the record's own objects and frees their array; current object none.
+    // Menu entry k (from 1): 0 outside the entries held. SetMenuEntry grows the list as needed
+    // (MenuEntries slots at first) and refuses (0) a k below 1 or a list the heap cannot grow.
+    int32_t MenuEntry(int32_t k) const { return k >= 1 && k <= menuCapacity && menuObjects ? menuObjects[k - 1] : 0; }
+    int SetMenuEntry(int32_t k, int32_t objectIndex);
+    // Deletes the record's own objects and frees their array and the menu's list; current
+    // object none.
     void FreeObjects();
 };
 

@@ -3,6 +3,7 @@
 #include "DGT_Frame.h"
 #include "DGT_InfoView.h"
 #include "DGT_SessionTable.h"
+#include "DigitPieceView.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/window/HN_NestRun.h"
@@ -83,6 +84,8 @@ void DGT_Attach(HINSTANCE module)
     HN_SetModuleInstance(module);
     dgt::StationSides() = dgt::TableSides();
     RegisterStationClasses(module);
+    RegisterKukkusClass(module);
+    RegisterKukDigKusClass(module);
     if (!g_Language.IsLoaded())
         g_Language.Init("SVD", 0x409, 0x409);
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_PAGESCROLLER_CLASS};
@@ -94,6 +97,8 @@ void DGT_Attach(HINSTANCE module)
 void DGT_Detach()
 {
     UnregisterStationClasses(HN_ModuleInstance());
+    UnregisterKukkusClass(HN_ModuleInstance());
+    UnregisterKukDigKusClass(HN_ModuleInstance());
     HN_FreeFrameBrush();
     delete g_CuttingOptions;
     g_CuttingOptions = nullptr;

@@ -188,7 +188,7 @@ TEST(DgtWorkRecord, ResetGivesTheStartState)
     memset(w.get(), 0, sizeof *w);
     w->lastButton = 2;
     w->columns = 7;
-    w->menuObjects[10] = 5;
+    ASSERT_EQ(1, w->SetMenuEntry(11, 5));
     w->menuObjectCount = 4;
     w->drawingBusy = 1;
     w->Reset(3, 1);
@@ -204,7 +204,7 @@ TEST(DgtWorkRecord, ResetGivesTheStartState)
     EXPECT_EQ(1, w->first);
     EXPECT_EQ(100, w->cellCapacity);
     EXPECT_EQ(1, w->page);
-    EXPECT_EQ(0, w->menuObjects[10]);
+    EXPECT_EQ(0, w->MenuEntry(11));
     EXPECT_EQ(0, w->drawingBusy);
     EXPECT_EQ(100, w->hundred);
     EXPECT_EQ(1, w->one);
@@ -252,9 +252,23 @@ TEST(DgtWorkRecord, MenuEntriesAreNumberedFromOne)
     EXPECT_EQ(40, w->menuObjects[0]);
     EXPECT_EQ(40, w->MenuEntry(1));
     EXPECT_EQ(1, w->SetMenuEntry(256, 7));
-    EXPECT_EQ(0, w->SetMenuEntry(257, 7));
     EXPECT_EQ(0, w->SetMenuEntry(0, 7));
     EXPECT_EQ(0, w->MenuEntry(257));
+    // The list grows past its first 256 entries, keeping those it holds.
+    EXPECT_EQ(1, w->SetMenuEntry(300, 299));
+    EXPECT_EQ(299, w->MenuEntry(300));
+    EXPECT_EQ(7, w->MenuEntry(256));
+    EXPECT_EQ(40, w->MenuEntry(1));
+    EXPECT_EQ(0, w->MenuEntry(301 + w->menuCapacity));
+    // A heap that refuses to grow it refuses the entry and keeps the list.
+    const int32_t held = w->menuCapacity;
+    SvHeapFailAfter(0);
+    EXPECT_EQ(0, w->SetMenuEntry(held + 1, 1));
+    SvHeapFailAfter(-1);
+    EXPECT_EQ(held, w->menuCapacity);
+    EXPECT_EQ(299, w->MenuEntry(300));
+    w->FreeObjects();
+    EXPECT_EQ(nullptr, w->menuObjects);
 }
 
 TEST(DgtSession, FreeDgtSessionLeavesNoHeapBlock)

@@ -955,6 +955,14 @@ LRESULT StatusBar_UpdateClock(HWND menu)
     HN_NestSession* s = MenuSession(menu);
     if (!s || !s->windows->menuStatusBar)
         return 0;
+    StatusBar_ShowClock(s->windows->menuStatusBar);
+    return 0;
+}
+
+void StatusBar_ShowClock(HWND status)
+{
+    if (!status)
+        return;
     SYSTEMTIME t;
     if (g_clock)
         g_clock(&t);
@@ -962,8 +970,7 @@ LRESULT StatusBar_UpdateClock(HWND menu)
         GetLocalTime(&t);
     char text[32];
     HN_ClockText(t, text, sizeof text);
-    SendMessageA(s->windows->menuStatusBar, SB_SETTEXTA, 0 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(text));
-    return 0;
+    SendMessageA(status, SB_SETTEXTA, 0 | SBT_NOBORDERS, reinterpret_cast<LPARAM>(text));
 }
 
 void StatusBar_SetText(HWND status, const char* text, int paneId, UINT flags)

@@ -25,6 +25,8 @@ HWND CreateAppToolbarPieceMenuILC(HWND parent, uint16_t id);
 HWND CreateMenuStatusBar(HWND parent);
 void StatusBar_SetClockPart(HWND parent, HWND status);
 LRESULT StatusBar_UpdateClock(HWND menu);
+// The clock pane (pane 0) of a status bar shows the time of the clock source.
+void StatusBar_ShowClock(HWND status);
 void StatusBar_SetText(HWND status, const char* text, int paneId, UINT flags);
 // "%2d:%02d:%02d AM|PM" of a time.
 void HN_ClockText(const SYSTEMTIME& t, char* out, size_t size);

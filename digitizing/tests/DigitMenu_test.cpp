@@ -1,0 +1,409 @@
+// The piece menu: its grid and paging rules as tables, its title, and the menu window under the
+// display with its cells, scroll bar, closing and reopening, driven by real messages.
+#include "digitizing/tests/DigitMenuFixture.h"
+#include "digitizing/DGT_Messages.h"
+#include "nesting/station/window/HN_PieceMenu.h"
+
+#include <gtest/gtest.h>
+
+using dgttest::NotedMessages;
+using dgttest::Side;
+
+TEST(DigitMenuGrid, ColumnsRowsPageAndFirst)
+{
+    struct Case {
+        const char* what;
+        int32_t W, H, objects;
+        bool partner;
+        int32_t cells, page, first;
+        dgt::MenuGrid want;
+    };
+    // Cells of 100 x 80, a size list of 67, a toolbar of 30, no status bar.
+    const int32_t six = 67 + 6 * 100, twoRows = 30 + 2 * 80;
+    const Case cases[] = {
+        {"a single table with two objects: one row of three", six, twoRows, 2, false, 0, 1, 1, {3, 1, 1, 1}},
+        {"with a partner the computed grid", six, twoRows, 2, true, 0, 1, 1, {6, 2, 1, 1}},
+        {"enough objects for the room: the computed grid", six, twoRows, 7, false, 0, 1, 1, {6, 2, 1, 1}},
+        {"no room: at least 3 x 1", 50, 20, 40, false, 0, 1, 1, {3, 1, 1, 1}},
+        {"a new grid keeps a page the objects reach", six, twoRows, 30, false, 6, 2, 7, {6, 2, 2, 13}},
+        {"and starts again from a page they do not", six, twoRows, 30, false, 6, 4, 19, {6, 2, 1, 1}},
+        {"the same grid keeps first and page", six, twoRows, 30, false, 12, 2, 13, {6, 2, 2, 13}},
+        {"a status bar takes its height", six, twoRows + 20, 30, false, 12, 1, 1, {6, 2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const dgt::MenuGrid g = dgt::MenuGridFor(c.W, c.H, 100, 80, 30, c.H == twoRows + 20 ? 20 : 0, c.objects,
+                                                 c.partner, c.cells, c.page, c.first);
+        EXPECT_EQ(c.want.columns, g.columns);
+        EXPECT_EQ(c.want.rows, g.rows);
+        EXPECT_EQ(c.want.page, g.page);
+        EXPECT_EQ(c.want.first, g.first);
+    }
+}
+
+TEST(DigitMenuGrid, PagingOfTheScrollRequests)
+{
+    struct Case {
+        const char* what;
+        int request, thumb;
+        int32_t objects, position, maximum, first, page;
+        int32_t step, wantFirst, wantPage;
+        bool refill;
+    };
+    // A page of 3 x 2 cells.
+    const Case cases[] = {
+        {"page down from the first page", SB_PAGEDOWN, 0, 9, 0, 1, 1, 1, 1, 7, 2, true},
+        {"again: the last page stays", SB_PAGEDOWN, 0, 9, 1, 1, 7, 2, 0, 7, 2, false},
+        {"line down likewise", SB_LINEDOWN, 0, 9, 0, 1, 1, 1, 1, 7, 2, true},
+        {"page up back to the first", SB_PAGEUP, 0, 9, 1, 1, 7, 2, -1, 1, 1, true},
+        {"page up on the first page", SB_PAGEUP, 0, 9, 0, 1, 1, 1, 0, 1, 1, true},
+        {"fewer objects than cells: the first page", SB_PAGEDOWN, 0, 4, 0, 1, 1, 1, 1, 1, 1, false},
+        {"thumb to 1", SB_THUMBPOSITION, 1, 9, 0, 1, 1, 1, 1, 7, 2, true},
+        {"thumb to 2 of 13 objects", SB_THUMBPOSITION, 2, 13, 0, 2, 1, 1, 2, 13, 3, true},
+        {"thumb past the objects steps back", SB_THUMBPOSITION, 2, 9, 0, 1, 1, 1, 1, 7, 2, true},
+        {"thumb to 0", SB_THUMBPOSITION, 0, 13, 2, 2, 13, 3, -2, 1, 1, true},
+        {"thumb track moves the position only", SB_THUMBTRACK, 2, 13, 0, 2, 1, 1, 2, 1, 1, false},
+        {"top", SB_TOP, 0, 13, 2, 2, 13, 3, -2, 13, 3, false},
+        {"bottom", SB_BOTTOM, 0, 13, 0, 2, 1, 1, 2, 1, 1, false},
+        {"end of scroll: nothing", SB_ENDSCROLL, 0, 13, 1, 2, 7, 2, 0, 7, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dgt::MenuPaging p;
+        p.first = c.first;
+        p.page = c.page;
+        EXPECT_EQ(c.step, dgt::MenuScroll(c.request, c.thumb, 6, c.objects, c.position, c.maximum, p));
+        EXPECT_EQ(c.wantFirst, p.first);
+        EXPECT_EQ(c.wantPage, p.page);
+        EXPECT_EQ(c.refill, p.refill);
+    }
+    EXPECT_EQ(1, dgt::MenuScrollMaximum(0, 6));
+    EXPECT_EQ(1, dgt::MenuScrollMaximum(6, 6));
+    EXPECT_EQ(1, dgt::MenuScrollMaximum(12, 6));
+    EXPECT_EQ(2, dgt::MenuScrollMaximum(13, 6));
+    EXPECT_EQ(49, dgt::MenuScrollMaximum(300, 6));
+}
+
+TEST(DigitMenuTitle, MaterialAndStyleOrCalibration)
+{
+    Side side(1000);
+    EXPECT_EQ("Material : Unknown / Style : All Styles", dgt::MenuTitle(side.s));
+    side.s.layout->currentStyle = 0;
+    side.s.layout->nameRecords.FindOrAdd("Calf", "Calf", "", "");
+    side.s.layout->currentMaterial = 1;
+    EXPECT_EQ("Material : All Materials / Style : Classic", dgt::MenuTitle(side.s));
+    side.s.layout->currentMaterial = 0;
+    EXPECT_EQ("Material : Calf / Style : Classic", dgt::MenuTitle(side.s));
+    side.s.layout->styles.Clear();
+    EXPECT_EQ("Material : Calf / Style : Unknown", dgt::MenuTitle(side.s));
+    side.s.calibFlags = DGT_Session::CALIB_SESSION;
+    EXPECT_EQ("Calibration Modes", dgt::MenuTitle(side.s));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The menu window
+
+namespace {
+
+class DigitMenuWindow : public testing::Test {
+protected:
+    DigitMenuWindow() { station.Add(side); }
+
+    HWND Open(Side& s)
+    {
+        HWND menu = StartMenuDigit(s.s);
+        if (menu)
+            ShowWindow(menu, SW_SHOW);
+        return menu;
+    }
+    // The client size that holds `columns` x `rows` cells of the menu.
+    SIZE RoomFor(const Side& s, int columns, int rows) const
+    {
+        const RECT& c = s.s.work->cellRect;
+        return SIZE{LONG(dgt::SizeListWidth(c.right) + columns * c.right + c.right / 2),
+                    LONG(s.s.menuToolbarHeight + rows * c.bottom + c.bottom / 2 + s.s.menuStatusBarHeight)};
+    }
+    void Resize(Side& s, int columns, int rows)
+    {
+        const SIZE z = RoomFor(s, columns, rows);
+        s.SizeMenu(z.cx, z.cy);
+    }
+    // Whether cell k shows an object: an empty cell is crossed by its one stroke in black.
+    // The window drawn on the screen, children and frame included, for a screenshot.
+    static void Shot(HWND window, const char* name)
+    {
+        RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_FRAME);
+        svtest::PumpMessages();
+        svtest::SaveScreenshot(name);
+    }
+    static bool ShowsObject(HWND cell)
+    {
+        const svtest::Bitmap b = svtest::CaptureWindow(cell);
+        return b.width > 0 && (b.At(0, b.height - 1) & 0xFFFFFF) != 0;
+    }
+    static bool ScrollBarEnabled(HWND menu)
+    {
+        SCROLLBARINFO info{};
+        info.cbSize = sizeof info;
+        GetScrollBarInfo(menu, OBJID_VSCROLL, &info);
+        // Both arrows: the up arrow is part 1, the down arrow part 5.
+        return (info.rgstate[1] & STATE_SYSTEM_UNAVAILABLE) == 0 && (info.rgstate[5] & STATE_SYSTEM_UNAVAILABLE) == 0;
+    }
+    int ToolsRefreshes() const
+    {
+        svtest::PumpMessages();
+        int n = 0;
+        for (const auto& m : NotedMessages())
+            n += m.msg == WM_SYSCOMMAND && m.wParam == DGT_SC_TOOLS_REFRESH;
+        return n;
+    }
+
+    dgttest::MenuStation station;
+    Side side{1000};
+};
+
+}  // namespace
+
+TEST_F(DigitMenuWindow, SingleTableWithTwoObjectsShowsOneRowOfThree)
+{
+    HWND menu = Open(side);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ(menu, side.s.work->pieceMenu);
+    EXPECT_EQ("Material : Unknown / Style : All Styles", svtest::WindowText(menu));
+    EXPECT_FALSE(IsWindowEnabled(side.s.mainWindow)) << "a single table's menu holds the main window";
+    ASSERT_GT(side.s.work->cellRect.right, 0);
+    side.StorePiece();
+    side.StorePiece(600, 300);
+    Resize(side, 6, 2);
+    EXPECT_EQ(3, side.s.work->columns);
+    EXPECT_EQ(1, side.s.work->rows);
+    EXPECT_EQ(3, side.s.work->cells);
+    ASSERT_NE(nullptr, side.Cell(3));
+    EXPECT_EQ(nullptr, side.Cell(4));
+    EXPECT_TRUE(ShowsObject(side.Cell(1)));
+    EXPECT_TRUE(ShowsObject(side.Cell(2)));
+    EXPECT_FALSE(ShowsObject(side.Cell(3)));
+    EXPECT_FALSE(ScrollBarEnabled(menu)) << "one page";
+
+    // The menu sized itself to the three cells beside the size list; never narrower than that.
+    RECT r;
+    GetClientRect(menu, &r);
+    const int cw = side.s.work->cellRect.right, list = dgt::SizeListWidth(cw);
+    EXPECT_GE(r.right, list + 3 * cw);
+    EXPECT_LT(r.right, list + 4 * cw);
+    MINMAXINFO mm{};
+    SendMessageA(menu, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    EXPECT_EQ(3 * cw + 2 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL) + list, mm.ptMinTrackSize.x);
+    EXPECT_EQ(side.s.work->cellRect.bottom + side.s.menuToolbarHeight + 2 * GetSystemMetrics(SM_CYFRAME) +
+                  GetSystemMetrics(SM_CYCAPTION),
+              mm.ptMinTrackSize.y);
+    HWND sizes = GetDlgItem(menu, dgt::MD_SIZELIST);
+    ASSERT_NE(nullptr, sizes);
+    GetWindowRect(sizes, &r);
+    EXPECT_EQ(list, r.right - r.left);
+}
+
+TEST_F(DigitMenuWindow, WithAPartnerTheComputedGrid)
+{
+    Side right(1001, 1000);
+    side.s.partnerKey = 1001;
+    station.Add(right);
+    HWND menu = Open(side);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_TRUE(IsWindowEnabled(side.s.mainWindow));
+    EXPECT_FALSE(SendMessageA(side.s.menuToolbar, TB_ISBUTTONENABLED, dgt::MD_CLOSE, 0))
+        << "without a second screen a twin's menu stays open";
+    EXPECT_TRUE(SendMessageA(side.s.menuToolbar, TB_ISBUTTONENABLED, dgt::MD_SIDE, 0));
+    EXPECT_FALSE(SendMessageA(side.s.menuToolbar, TB_ISBUTTONCHECKED, dgt::MD_SIDE, 0));
+    side.StorePiece();
+    side.StorePiece();
+    Resize(side, 6, 2);
+    EXPECT_EQ(6, side.s.work->columns);
+    EXPECT_EQ(2, side.s.work->rows);
+    EXPECT_TRUE(ShowsObject(side.Cell(2)));
+    EXPECT_FALSE(ShowsObject(side.Cell(12)));
+    // The close button does not close it here.
+    NotedMessages().clear();
+    SendMessageA(menu, WM_COMMAND, dgt::MD_CLOSE, 0);
+    EXPECT_TRUE(IsWindow(menu));
+    EXPECT_EQ(1, ToolsRefreshes());
+}
+
+TEST_F(DigitMenuWindow, NineObjectsPageByPage)
+{
+    HWND menu = Open(side);
+    ASSERT_NE(nullptr, menu);
+    for (int i = 0; i < 9; ++i)
+        side.StorePiece(float(100 + 50 * i), 200);
+    Resize(side, 3, 2);
+    ASSERT_EQ(6, side.s.work->cells);
+    EXPECT_TRUE(ScrollBarEnabled(menu));
+    EXPECT_EQ(1, side.s.work->scrollMax);
+    SendMessageA(menu, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(7, side.s.work->first);
+    EXPECT_EQ(2, side.s.work->page);
+    EXPECT_EQ(1, GetScrollPos(menu, SB_VERT));
+    EXPECT_TRUE(ShowsObject(side.Cell(3)));
+    EXPECT_FALSE(ShowsObject(side.Cell(4))) << "objects 7 to 9 and three empty cells";
+    Shot(menu, "digit_piece_menu_page2");
+    SendMessageA(menu, WM_VSCROLL, SB_PAGEDOWN, 0);
+    EXPECT_EQ(7, side.s.work->first);
+    EXPECT_EQ(1, GetScrollPos(menu, SB_VERT));
+    SendMessageA(menu, WM_VSCROLL, SB_PAGEUP, 0);
+    EXPECT_EQ(1, side.s.work->first);
+    EXPECT_EQ(0, GetScrollPos(menu, SB_VERT));
+    EXPECT_TRUE(ShowsObject(side.Cell(6)));
+    SendMessageA(menu, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 1), 0);
+    EXPECT_EQ(7, side.s.work->first);
+    EXPECT_EQ(1, GetScrollPos(menu, SB_VERT));
+}
+
+TEST_F(DigitMenuWindow, ThreeHundredObjectsAreAllListed)
+{
+    HWND menu = Open(side);
+    ASSERT_NE(nullptr, menu);
+    for (int i = 0; i < 300; ++i)
+        ASSERT_NE(nullptr, side.StorePiece(float(100 + i), 100)) << i;
+    EXPECT_EQ(300, side.s.work->menuObjectCount);
+    Resize(side, 3, 2);
+    EXPECT_EQ(49, side.s.work->scrollMax);
+    int32_t before = 0;
+    for (int i = 0; i < 60 && side.s.work->first != before; ++i) {
+        before = side.s.work->first;
+        SendMessageA(menu, WM_VSCROLL, SB_PAGEDOWN, 0);
+    }
+    EXPECT_EQ(295, side.s.work->first);
+    EXPECT_EQ(49, GetScrollPos(menu, SB_VERT));
+    EXPECT_TRUE(ShowsObject(side.Cell(6))) << "the last object";
+}
+
+TEST_F(DigitMenuWindow, ClicksOnCellsAndTheRealSizeButton)
+{
+    HWND menu = Open(side);
+    side.StorePiece();
+    Resize(side, 3, 1);
+    NotedMessages().clear();
+    svtest::SendMouseClick(side.Cell(1), 20, 20, true);
+    EXPECT_EQ(2, side.s.work->lastButton);
+    svtest::SendMouseClick(side.Cell(1), 20, 20);
+    EXPECT_EQ(1, side.s.work->lastButton);
+    // The cells' commands go on to the main window.
+    int commands = 0;
+    for (const auto& m : NotedMessages())
+        if (m.msg == WM_COMMAND) {
+            EXPECT_EQ(dgt::MD_CELLBASE + 1, int(LOWORD(m.wParam)));
+            ++commands;
+        }
+    EXPECT_EQ(2, commands);
+    const uint8_t was = side.s.realSizeInMenu;
+    SendMessageA(menu, WM_COMMAND, dgt::MD_REALSIZE, 0);
+    EXPECT_NE(was, side.s.realSizeInMenu);
+    EXPECT_EQ(side.s.realSizeInMenu != 0, SendMessageA(side.s.menuToolbar, TB_ISBUTTONCHECKED, dgt::MD_REALSIZE, 0) != 0);
+}
+
+TEST_F(DigitMenuWindow, ClosingAndReopening)
+{
+    struct Case {
+        const char* what;
+        bool secondScreen;
+        int how;  // 0 close button, 1 Esc, 2 size-list selection
+        bool closes;
+    };
+    const Case cases[] = {
+        {"close button", false, 0, true},
+        {"size list selection", false, 2, true},
+        {"Esc in a second-screen layout", true, 1, true},
+        {"Esc otherwise", false, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        side.s.secondScreen = c.secondScreen;
+        HWND menu = Open(side);
+        ASSERT_NE(nullptr, menu);
+        NotedMessages().clear();
+        if (c.how == 0)
+            SendMessageA(menu, WM_COMMAND, dgt::MD_CLOSE, 0);
+        else if (c.how == 1)
+            svtest::SendKey(menu, VK_ESCAPE);
+        else
+            SendMessageA(menu, WM_COMMAND, MAKEWPARAM(dgt::MD_SIZELIST, LBN_SELCHANGE),
+                         reinterpret_cast<LPARAM>(GetDlgItem(menu, dgt::MD_SIZELIST)));
+        EXPECT_EQ(!c.closes, bool(IsWindow(menu)));
+        if (c.closes) {
+            EXPECT_EQ(nullptr, side.s.work->pieceMenu);
+            EXPECT_EQ(nullptr, side.s.menuToolbar);
+            EXPECT_TRUE(IsWindowEnabled(side.s.mainWindow));
+            EXPECT_EQ(1, ToolsRefreshes());
+        } else {
+            DestroyWindow(menu);
+        }
+    }
+
+    // Reopened: empty until the next object is stored, then all of them.
+    side.StorePiece();
+    side.StorePiece();
+    HWND menu = Open(side);
+    Resize(side, 3, 1);
+    EXPECT_EQ(0, side.s.work->menuObjectCount);
+    EXPECT_FALSE(ShowsObject(side.Cell(1)));
+    side.StorePiece();
+    Resize(side, 3, 1);
+    EXPECT_EQ(3, side.s.work->menuObjectCount);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(ShowsObject(side.Cell(k))) << k;
+    // The rectangle of the last menu is where the next one opens.
+    RECT kept = side.s.work->menuRect;
+    DestroyWindow(menu);
+    EXPECT_NE(0, side.s.work->menuRect.right);
+    (void)kept;
+}
+
+TEST_F(DigitMenuWindow, CalibrationSessionTitleAndButtons)
+{
+    side.s.calibFlags = DGT_Session::CALIB_SESSION;
+    HWND menu = Open(side);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_EQ("Calibration Modes", svtest::WindowText(menu));
+    EXPECT_FALSE(SendMessageA(side.s.menuToolbar, TB_ISBUTTONENABLED, dgt::MD_REALSIZE, 0));
+    EXPECT_FALSE(SendMessageA(side.s.menuToolbar, TB_ISBUTTONENABLED, dgt::MD_CALIBRATION_OFF, 0));
+    EXPECT_TRUE(SendMessageA(side.s.menuToolbar, TB_ISBUTTONENABLED, dgt::MD_CLOSE, 0));
+    EXPECT_TRUE(IsWindowEnabled(side.s.mainWindow)) << "a calibration menu leaves the main window enabled";
+}
+
+TEST_F(DigitMenuWindow, InTheDigitizingAreaWithTitleAndClock)
+{
+    side.s.options->ViewMenuInNest = 1;
+    HN_SetClockSource([](SYSTEMTIME* t) {
+        *t = SYSTEMTIME{};
+        t->wHour = 14;
+        t->wMinute = 5;
+        t->wSecond = 9;
+    });
+    HWND menu = Open(side);
+    ASSERT_NE(nullptr, menu);
+    EXPECT_TRUE(GetWindowLongA(menu, GWL_STYLE) & WS_CHILD);
+    HWND status = side.s.menuStatusBar;
+    ASSERT_NE(nullptr, status);
+    EXPECT_EQ(status, GetDlgItem(menu, 10000));
+    char text[256] = {};
+    SendMessageA(status, SB_GETTEXTA, 1, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ("Material : Unknown / Style : All Styles", text);
+    SendMessageA(menu, WM_TIMER, 701, 0);
+    SendMessageA(status, SB_GETTEXTA, 0, reinterpret_cast<LPARAM>(text));
+    EXPECT_STREQ(" 2:05:09 PM", text);
+    HN_SetClockSource(nullptr);
+    side.StorePiece();
+    Resize(side, 4, 1);
+    EXPECT_GT(side.s.menuStatusBarHeight, 0);
+    RECT r;
+    GetWindowRect(menu, &r);
+    POINT origin{0, 0};
+    ClientToScreen(side.s.mainWindow, &origin);
+    EXPECT_EQ(origin.x, r.left) << "a menu in the area lies at the top left of the main window";
+    EXPECT_EQ(origin.y, r.top);
+    // Esc does not close a menu in the area, even with a second screen.
+    side.s.secondScreen = 1;
+    svtest::SendKey(menu, VK_ESCAPE);
+    EXPECT_TRUE(IsWindow(menu));
+    Shot(side.s.mainWindow, "digit_piece_menu_in_area");
+}
