@@ -2,6 +2,7 @@
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
+#include "nesting/station/window/HN_Toolbar.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
 
@@ -17,13 +18,35 @@ INT_PTR NoAnswer(HWND, DGT_Session&)
     return 0;
 }
 
+// The calibration toolbar's tips until the station's own handler comes: the shared texts, but
+// the mode and scaling buttons say their own (strings 1559 to 1561 are line types here).
+LRESULT CalibrationTips(HWND window, NMTTDISPINFOA* info)
+{
+    if (!info)
+        return 0;
+    switch (info->hdr.idFrom) {
+    case 472:
+    case 473:
+        info->lpszText = const_cast<char*>("Mirror/Nest calibration");
+        return 0;
+    case 474:
+        info->lpszText = const_cast<char*>("Scaling X");
+        return 0;
+    case 475:
+        info->lpszText = const_cast<char*>("Scaling Y");
+        return 0;
+    default:
+        return ToolbarTooltipText(window, info);
+    }
+}
+
 }  // namespace
 
 namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{NoMenu, NoAnswer, DefWindowProcA};
+    static Companions companions{NoMenu, NoAnswer, DefWindowProcA, CalibrationTips};
     return companions;
 }
 

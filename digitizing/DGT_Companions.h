@@ -5,6 +5,7 @@
 // session table keeps them, which the main windows and the station message look up.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <cstdint>
 #include <string>
 
@@ -21,6 +22,8 @@ struct Companions
     INT_PTR (*askEndCut)(HWND owner, DGT_Session& session);
     // The procedure of the piece menu's class "NEWMenuDigit".
     WNDPROC menuProc;
+    // The station's toolbar tooltip texts (TTN_NEEDTEXT); the calibration window asks it.
+    LRESULT (*toolTipText)(HWND window, NMTTDISPINFOA* info);
 };
 
 // The companions in use; each field may be set by the part that builds it.

@@ -1,4 +1,5 @@
 #include "DGT_Windows.h"
+#include "DigitCalib.h"
 #include "DGT_Layout.h"
 #include "DGT_SessionTable.h"
 #include "DGT_View.h"
@@ -117,7 +118,9 @@ int RegisterStationClasses(HINSTANCE module)
         wc.cbSize = sizeof wc;
         wc.style = c.style;
         // The companions keep the default procedure until their windows are built.
-        wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitArreaProc> : DefWindowProcA;
+        wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitArreaProc>
+                         : strcmp(c.name, "DCalib") == 0   ? sv::GuardedWndProc<dgt::DCalibProc>
+                                                           : DefWindowProcA;
         wc.cbWndExtra = c.extra;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, c.icon);
