@@ -72,11 +72,13 @@ size_t Moves(const std::string& s)
     for (size_t i = 0; (i = s.find('P', i)) != std::string::npos; ++i) {
         if (i + 1 >= s.size() || (s[i + 1] != 'U' && s[i + 1] != 'D'))
             continue;
+        size_t commas = 0;
         for (size_t j = i + 2; j < s.size() && s[j] != ';'; ++j)
             if (s[j] == ',')
-                ++n;
+                ++commas;
+        n += (commas + 1) / 2;
     }
-    return (n + 1) / 2;
+    return n;
 }
 
 }  // namespace
@@ -115,8 +117,11 @@ int main()
         }
         const double t0 = svbench::NowMs();
         SendMessageA(d, WM_COMMAND, IDC_CUT_START, 0);
+        // Start returns once the page is built and the worker runs.
+        const double started = svbench::NowMs() - t0;
         const bool ended = Pump([&] { return !job.WorkerAlive() && job.state == Cutclass::StateFinished; });
         const double ms = svbench::NowMs() - t0;
+        printf("  run %d: %.1f ms, of which Start (page built, device connected) %.1f ms\n", r, ms, started);
         HANDLE f = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
         std::string out;
         if (f != INVALID_HANDLE_VALUE) {
