@@ -1,4 +1,5 @@
 #include "DGT_Companions.h"
+#include "DGT_Devices.h"
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
@@ -13,9 +14,9 @@ HWND NoMenu(DGT_Session&)
     return nullptr;
 }
 
-INT_PTR NoAnswer(HWND, DGT_Session&)
+INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
 {
-    return 0;
+    return dgt::AskEndCut(owner, owner);
 }
 
 // The calibration toolbar's tips until the station's own handler comes: the shared texts, but
@@ -46,7 +47,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{NoMenu, NoAnswer, DefWindowProcA, CalibrationTips};
+    static Companions companions{NoMenu, EndCutQuestion, DefWindowProcA, CalibrationTips};
     return companions;
 }
 

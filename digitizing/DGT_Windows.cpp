@@ -121,6 +121,9 @@ int RegisterStationClasses(HINSTANCE module)
         wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitArreaProc>
                          : strcmp(c.name, "DCalib") == 0   ? sv::GuardedWndProc<dgt::DCalibProc>
                                                            : DefWindowProcA;
+        // The vacuum window and its tool window are window objects (VacuumWin).
+        if (strcmp(c.name, "WCvacuum") == 0 || strcmp(c.name, "VacuumMenu") == 0)
+            wc.lpfnWndProc = sv::WindowObject::Proc;
         wc.cbWndExtra = c.extra;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, c.icon);
