@@ -758,4 +758,7 @@ TEST_F(CalibCut, ResetAndSaveOfTheGridAndOfTheOriginAndScale)
     EXPECT_TRUE(box.answer.Answered());
     EXPECT_FALSE(box.text.empty());
     EXPECT_EQ(dgt::CALIB_MODIFIED, s->calibFlags & dgt::CALIB_MODIFIED);
+    // The origin and scaling saved here are the nesting station's too: the programs that run
+    // after this one find the defaults again.
+    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Calibrate");
 }
