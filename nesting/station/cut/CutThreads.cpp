@@ -173,16 +173,24 @@ private:
 
     // ---- sending
 
-    // A failed send: its text, two beeps; a device error stops the run.
+    // A failed send: its text and two beeps when the device's state changed (not on every
+    // retry); a device error stops the run. A busy or timed-out device is tried again after at
+    // most RetryMs, sooner when Stop, Pause or Continue wakes the worker.
     void Failed(bool byPass)
     {
         bool deviceError;
-        const std::string t = CodeText(d_->GetError(), byPass, &deviceError);
+        const int32_t code = d_->GetError();
+        const std::string t = CodeText(code, byPass, &deviceError);
+        if (!errorShown_ || code != failedCode_) {
+            SetStatus(t);
+            HN_TwoBeeps();
+        }
         errorShown_ = true;
-        SetStatus(t);
-        HN_TwoBeeps();
+        failedCode_ = code;
         if (deviceError && !byPass)
             c_.running = 0;
+        else if (!byPass && c_.wake)
+            WaitForSingleObject(c_.wake, RetryMs);
     }
     void Succeeded()
     {
@@ -191,6 +199,7 @@ private:
             errorShown_ = false;
         }
     }
+    static const DWORD RetryMs = 100;
     static tagLPOINT Rounded(const tagAPOINT& p)
     {
         return tagLPOINT(int32_t(p.x + 0.5f), int32_t(p.y + 0.5f));
@@ -662,6 +671,7 @@ private:
     std::string status_;
     CutPage* page_ = nullptr;
     bool errorShown_ = false;
+    int32_t failedCode_ = 0;
     int32_t range_ = 0;
     int32_t pos_ = 0;
     int64_t shown_ = 0;
