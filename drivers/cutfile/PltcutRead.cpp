@@ -567,7 +567,7 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
     m_buffer = static_cast<uint8_t*>(SvHeapAlloc(size_t(capacity) + 256));
     if (!m_buffer)
         return 0;
-    m_bufCapacity = capacity;
+    m_bufCapacity = m_bufRoom = m_bufAsk = capacity;
     SeekToBegin();
     m_bufLength = length;
 
@@ -612,31 +612,36 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
 
 int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, const uint8_t*& payload, int& length)
 {
-    offset = Position();
     if (m_buffer) {
-        // In place: the header and the whole payload in the window, nothing copied.
-        const int32_t cursor = m_bufPos - m_bufOffset;
-        if (m_bufLoaded && !m_bufRecheck && cursor >= 0 && cursor + 2 <= m_bufFill &&
-            cursor + 2 + m_buffer[cursor + 1] <= m_bufFill) {
-            const uint8_t* r = m_buffer + cursor;
+        offset = m_bufPos;
+        const uint32_t loads = m_loads;
+        for (;;) {
+            // In place: the header and the whole payload in the window, nothing copied.
+            const int32_t cursor = m_bufPos - m_bufOffset;
+            if (!(m_bufLoaded && cursor >= 0 && cursor + 2 <= m_bufFill &&
+                  cursor + 2 + m_buffer[cursor + 1] <= m_bufFill)) {
+                if (Have(2) != 2)
+                    return 0;
+                const int n = m_buffer[m_bufPos - m_bufOffset + 1];
+                if (Have(2 + n) != 2 + n)
+                    return 0;
+            }
+            const uint8_t* r = m_buffer + (m_bufPos - m_bufOffset);
+            // Records before the job end stay as they are while others append; the end
+            // itself is taken from a window read before this call only while the file keeps
+            // its length (an append writes over it).
+            if ((r[0] == PLT_JOBEND || r[0] == PLT_FILEEND) && loads == m_loads && EndRecordStale()) {
+                m_bufLoaded = 0;
+                continue;
+            }
             type = r[0];
             length = r[1];
             payload = r + 2;
             m_bufPos += 2 + length;
             return 1;
         }
-        if (Have(2) != 2)
-            return 0;
-        const int n = m_buffer[m_bufPos - m_bufOffset + 1];
-        if (Have(2 + n) != 2 + n)
-            return 0;
-        const uint8_t* r = m_buffer + (m_bufPos - m_bufOffset);
-        type = r[0];
-        length = n;
-        payload = r + 2;
-        m_bufPos += 2 + n;
-        return 1;
     }
+    offset = Position();
     uint8_t h[2];
     if (Read(h, 2) != 2)
         return 0;
@@ -691,6 +696,8 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
     (void)fourth;
     if (!cont && (name || size || width) && m_ok)
         return LookUp(name, size, width);
+    TakeFilePosition();
+    auto leave = sv::MakeScopeExit([this] { LeaveFilePosition(); });
     try {
         PieceSearch search(name, size, width);
         m_kusEx.Free();
@@ -747,7 +754,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
             s.started = true;
             s.filePos = at;
         } else if (s.Matches()) {
-            Seek(at, 0);
+            MoveTo(at);
             step = 1;
         } else {
             s.NextPiece(at);
@@ -776,7 +783,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
         break;
     case PLT_NEWPAGE:
         if (s.started && s.Matches()) {
-            Seek(at, 0);
+            MoveTo(at);
             step = 1;
         } else {
             ++m_page;
@@ -803,7 +810,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
             return -1;
         if (s.header) {
             if ((!s.name && !s.size && !s.width) || s.Matches()) {
-                Seek(at, 0);
+                MoveTo(at);
                 return 1;
             }
             s.NextPiece(at);
@@ -1021,7 +1028,10 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
 {
     // The logical position is put back however the reader leaves.
     const long at = Position();
-    auto keep = sv::MakeScopeExit([this, at] { Seek(at, 0); });
+    auto keep = sv::MakeScopeExit([this, at] {
+        MoveTo(at);
+        LeaveFilePosition();
+    });
     try {
         PieceScan scan;
         ScanPieceRecords(piece, extended, scan);
@@ -1064,7 +1074,7 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
     uint16_t pen = 1;
     const bool dropArcs = extended && m_arc == 0;
 
-    Seek(static_cast<long>(piece.filePosition), 0);
+    MoveTo(static_cast<long>(piece.filePosition));
     for (bool more = true; more;) {
         long at;
         uint8_t type;
