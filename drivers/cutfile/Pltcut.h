@@ -210,6 +210,10 @@ protected:
     // Start of the piece the search is in (-1 none): a load that reads on past the window
     // begins there when it is near.
     int32_t m_keepFrom = -1;
+    // The bytes of the piece the search found last, [m_foundStart, m_foundEnd): room for its
+    // points when they are read next.
+    int32_t m_foundStart = -1;
+    int32_t m_foundEnd = -1;
     // Records gathered under the caller's lock on a file made by Create (m_outFill bytes, to
     // go at the file's position); m_outFailed once writing them failed.
     enum { kOutRoom = 65536 };

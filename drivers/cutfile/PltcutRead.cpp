@@ -102,8 +102,9 @@ float LabelAngle(int16_t dx, int16_t dy)
 
 int32_t ToRaw(float f)
 {
+    // Not a number and the infinities fail both comparisons.
     const double v = double(f) * 100.0;
-    if (!std::isfinite(v) || v >= 2147483648.0 || v <= -2147483649.0)
+    if (!(v < 2147483648.0 && v > -2147483649.0))
         Fail(3);
     return static_cast<int32_t>(v);
 }
@@ -116,6 +117,21 @@ float FromRaw(int32_t v)
 tagAPOINT ToOutline(const tagYRPOINT& p)
 {
     return tagAPOINT(FromRaw(p.x), FromRaw(p.y), p.atr);
+}
+
+// The point records of the usual size lying whole in buf[at, fill) from at, most records of a
+// file: each payload goes to take, which gives false to stop after it. Where the run ends.
+template <class Take>
+int32_t PointRun(const uint8_t* buf, int32_t at, int32_t fill, Take take)
+{
+    while (at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
+           buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
+        const uint8_t* p = buf + at + PLT_HEADER_SIZE;
+        at += PLT_POINT_SIZE;
+        if (!take(p))
+            break;
+    }
+    return at;
 }
 
 // A label record's text block (general, style, piece-name and size/width labels).
@@ -711,6 +727,20 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
             return nullptr;
         }
         for (;;) {
+            if (m_bufLoaded) {
+                // Most records: only the last point before a label is wanted.
+                const uint8_t* last = nullptr;
+                const int32_t end = PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, [&](const uint8_t* p) {
+                    last = p;
+                    return true;
+                });
+                if (last) {
+                    m_bufPos = m_bufOffset + end;
+                    search.pointBefore = true;
+                    std::memcpy(search.point, last, sizeof search.point);
+                    continue;
+                }
+            }
             long at;
             uint8_t type;
             const uint8_t* p = nullptr;
@@ -843,6 +873,8 @@ CLS_IOKUS* DRV_PltCut::DeliverFoundPiece(PieceSearch& s)
     m_kusEx.name2 = s.pieceSize.release();
     m_kusEx.name3 = s.pieceWidth.release();
     m_kusEx.filePosition = static_cast<uint32_t>(s.filePos);
+    m_foundStart = static_cast<int32_t>(s.filePos);
+    m_foundEnd = m_bufPos;
     m_kusEx.pieceNumber = m_page;
     s.texts.GiveTo(m_kusEx);
     m_kusEx.code = 65535;
@@ -993,10 +1025,6 @@ struct DRV_PltCut::PieceScan {
     bool truncated = false;
     Contour contour;
 
-    PieceScan()
-    {
-        raw.reserve(kFirstRoom);
-    }
     // A piece that cannot be processed is handed over with its points as read.
     void HandOverAsRead(CLS_IOKUS& piece, const Raw& pts)
     {
@@ -1074,8 +1102,34 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
     uint16_t pen = 1;
     const bool dropArcs = extended && m_arc == 0;
 
-    MoveTo(static_cast<long>(piece.filePosition));
-    for (bool more = true; more;) {
+    // Room for the points of the piece the search just found, by the bytes it spans.
+    const long start = static_cast<long>(piece.filePosition);
+    size_t room = kFirstRoom;
+    if (m_buffer && start == m_foundStart && m_foundEnd > start)
+        room = std::min<size_t>(kMaxPoints, size_t(m_foundEnd - start) / PLT_POINT_SIZE + 1);
+    scan.raw.reserve(room);
+    MoveTo(start);
+    bool more = true;
+    auto addPoint = [&](const uint8_t* p) {
+        ATR a;
+        a.SetPenAll(pen);
+        a.SetAtr(PLT_GetU16(p));
+        a.SetTypPoint(annotation ? 17 : 0);
+        if (dropArcs)
+            a.SetArc(0);
+        scan.raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
+        if (scan.raw.size() < kMaxPoints)
+            return true;
+        scan.truncated = true;
+        more = false;
+        return false;
+    };
+    while (more) {
+        if (m_bufLoaded) {
+            m_bufPos = m_bufOffset + PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, addPoint);
+            if (!more)
+                break;
+        }
         long at;
         uint8_t type;
         const uint8_t* p = nullptr;
@@ -1087,21 +1141,10 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
                 Fail(2);
         };
         switch (type) {
-        case PLT_POINT: {
+        case PLT_POINT:
             need(10);
-            ATR a;
-            a.SetPenAll(pen);
-            a.SetAtr(PLT_GetU16(p));
-            a.SetTypPoint(annotation ? 17 : 0);
-            if (dropArcs)
-                a.SetArc(0);
-            scan.raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
-            if (scan.raw.size() >= kMaxPoints) {
-                scan.truncated = true;
-                more = false;
-            }
+            addPoint(p);
             break;
-        }
         case PLT_TOOL:
             need(2);
             pen = PLT_GetU16(p) & 31;
@@ -1254,12 +1297,12 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
             }
         out[bc - 1].atr.SetUpDown(1);
     }
-    FRECT boundaryBox, fullBox;
-    bool anyB = false, anyF = false;
-    for (size_t i = 0; i < k; ++i) {
+    FRECT boundaryBox;
+    bool anyB = false;
+    for (size_t i = 0; i < k; ++i)
         Extend(boundaryBox, anyB, out[i].x, out[i].y);
-        Extend(fullBox, anyF, out[i].x, out[i].y);
-    }
+    FRECT fullBox = boundaryBox;
+    bool anyF = anyB;
     for (size_t i = 0; i < n; ++i) {
         if (long(i) >= c.start && long(i) <= c.end)
             continue;
