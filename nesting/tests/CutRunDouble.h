@@ -32,6 +32,7 @@ struct RunScript
     std::vector<int> toolOrder;   // tool per position
     std::vector<int> toolPause;   // pause after the position
     std::map<int, int> toolOfPen; // pen word -> device tool (1 when absent)
+    std::map<int, int> noToolOf;  // line type -> the job's pen without a tool (none when absent)
     std::function<void(int)> onWrite;  // before each WritePoint, with its number (worker thread)
 
     // Recorded.
@@ -139,6 +140,11 @@ public:
     int ToolSort_GetToolPause(int p) override
     {
         return p >= 0 && size_t(p) < s_.toolPause.size() ? s_.toolPause[size_t(p)] : 0;
+    }
+    int PenWithoutTool(int, int type) override
+    {
+        auto it = s_.noToolOf.find(type);
+        return it == s_.noToolOf.end() ? 0 : it->second;
     }
     int GetRealTool(int pen, int) override
     {

@@ -865,6 +865,68 @@ TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
     }
 }
 
+// A new device of the two models whose default jobs once served the outline with no tool: the
+// station's page reaches the cutter with its pen-down strokes, and the run is done.
+TEST_F(CutRun, ANewDeviceOfEachModelCutsTheOutlineAndTheInnerLines)
+{
+    scope.reset();  // the product's interface from here on
+    for (DWORD model : {DWORD(0x2008), DWORD(0x3006)}) {
+        SCOPED_TRACE(model);
+        const std::string file = svtest::TempDir() + "\\newdevice.plt";
+        DeleteFileA(file.c_str());
+        DefineFileDevice(file, model);
+        std::vector<HN_NestKus> pieces;
+        pieces.push_back(MakePiece(1, 0, {{0, 0, 0}, {4000, 0, 1}, {4000, 2000, 1}, {0, 2000, 1}, {0, 0, 1}},
+                                   {{1000, 500, 0, 2}, {3000, 500, 1, 2}}));
+        HWND d = Open(pieces);
+        ASSERT_NE(nullptr, d);
+        BoxPresser error("Cutting error", IDOK);
+        ASSERT_TRUE(Cut({&error})) << Status() << (error.texts.empty() ? "" : error.texts[0]);
+        EXPECT_EQ(0, error.pressed);
+        cut.reset();
+        RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+        const std::string out = svtest::ReadFileBytes(file);
+        size_t strokes = 0;
+        for (size_t at = out.find("PD"); at != std::string::npos; at = out.find("PD", at + 2))
+            ++strokes;
+        // Material 0 cuts each piece three times: 4 outline and 1 inner stroke a time.
+        EXPECT_EQ(15u, strokes) << RunDouble::Escape(out);
+    }
+}
+
+// A job that gives a drawn line's pen no tool: the start says which pen before anything goes to
+// the device; a pen without a tool that only moves is no reason.
+TEST_F(CutRun, APenWithoutAToolIsNamedBeforeAnythingIsSent)
+{
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    script.noToolOf = {{5, 2}};  // the inner lines (Normal) on pen 2
+    std::string text;
+    {
+        svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
+            text = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            PostMessageA(b, WM_COMMAND, IDOK, 0);
+        });
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        EXPECT_TRUE(a.Answered());
+    }
+    EXPECT_EQ("no tool for pen 2", text);
+    EXPECT_TRUE(std::find(script.calls.begin(), script.calls.end(), "ConnectDriver 1") == script.calls.end());
+    EXPECT_EQ(0, script.writes);
+    EXPECT_EQ("", script.sent);
+    EXPECT_FALSE(cut->WorkerAlive());
+    PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_START)) != 0; }, 5000);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "idle again";
+
+    // The drill point of piece A is a pen-up move: its pen without a tool stops nothing.
+    script.noToolOf = {{3, 4}};
+    BoxPresser error("Cutting error", IDOK);
+    ASSERT_TRUE(Cut({&error})) << Status();
+    EXPECT_EQ(0, error.pressed);
+    EXPECT_GT(script.writes, 0);
+}
+
 TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFileAndAPseudoTerminal)
 {
     scope.reset();
