@@ -10,23 +10,49 @@ namespace {
 
 // Not a colour of any picture: the background the pictures are drawn on, made transparent again.
 const COLORREF Key = RGB(255, 0, 255);
-const UINT_PTR SubclassId = 0x5647;  // "GV": the greyed list's keeper
-const char* const ListProperty = "SvGreyedPictures";
+const UINT_PTR SubclassId = 0x5647;  // "GV": the keeper of the lists made here
 
-LRESULT CALLBACK KeeperProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR list)
+// The image lists this file gave a toolbar: they live as long as the toolbar.
+struct Kept {
+    HIMAGELIST normal = nullptr;
+    HIMAGELIST greyed = nullptr;
+};
+
+LRESULT CALLBACK KeeperProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
 {
     try {
         if (msg == WM_NCDESTROY) {
             RemoveWindowSubclass(bar, KeeperProc, id);
-            RemovePropA(bar, ListProperty);
-            if (HIMAGELIST(SendMessageA(bar, TB_GETDISABLEDIMAGELIST, 0, 0)) == HIMAGELIST(list))
+            auto* kept = reinterpret_cast<Kept*>(data);
+            if (kept->greyed && HIMAGELIST(SendMessageA(bar, TB_GETDISABLEDIMAGELIST, 0, 0)) == kept->greyed)
                 SendMessageA(bar, TB_SETDISABLEDIMAGELIST, 0, 0);
-            ImageList_Destroy(HIMAGELIST(list));
+            if (kept->normal && HIMAGELIST(SendMessageA(bar, TB_GETIMAGELIST, 0, 0)) == kept->normal)
+                SendMessageA(bar, TB_SETIMAGELIST, 0, 0);
+            if (kept->greyed)
+                ImageList_Destroy(kept->greyed);
+            if (kept->normal)
+                ImageList_Destroy(kept->normal);
+            delete kept;
         }
     } catch (...) {
         ReportCurrentException("toolbar picture keeper");
     }
     return DefSubclassProc(bar, msg, wParam, lParam);
+}
+
+// The keeper of the toolbar, made on first use; null when the toolbar cannot be subclassed.
+Kept* KeeperOf(HWND bar)
+{
+    const char* const property = "SvToolbarPictures";
+    if (auto* kept = static_cast<Kept*>(GetPropA(bar, property)))
+        return kept;
+    auto* kept = new Kept;
+    if (!SetWindowSubclass(bar, KeeperProc, SubclassId, DWORD_PTR(kept))) {
+        delete kept;
+        return nullptr;
+    }
+    SetPropA(bar, property, kept);
+    return kept;
 }
 
 }  // namespace
@@ -86,18 +112,48 @@ bool SetGreyedPictures(HWND toolbar)
     HIMAGELIST greyed = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, count, 0);
     const bool added = greyed && ImageList_AddMasked(greyed, strip, Key) >= 0;
     DeleteObject(strip);
-    // A second call replaces the first call's list.
-    const auto earlier = DWORD_PTR(GetPropA(toolbar, ListProperty));
-    if (!added || !SetWindowSubclass(toolbar, KeeperProc, SubclassId, DWORD_PTR(greyed))) {
+    Kept* kept = added ? KeeperOf(toolbar) : nullptr;
+    if (!kept) {
         if (greyed)
             ImageList_Destroy(greyed);
         return false;
     }
-    SetPropA(toolbar, ListProperty, HANDLE(greyed));
-    HIMAGELIST before = HIMAGELIST(SendMessageA(toolbar, TB_SETDISABLEDIMAGELIST, 0, LPARAM(greyed)));
-    // The toolbar's own or its maker's is not ours to destroy; an earlier greyed list is.
-    if (earlier && HIMAGELIST(earlier) == before)
-        ImageList_Destroy(before);
+    SendMessageA(toolbar, TB_SETDISABLEDIMAGELIST, 0, LPARAM(greyed));
+    // A second call replaces the first call's list.
+    if (kept->greyed)
+        ImageList_Destroy(kept->greyed);
+    kept->greyed = greyed;
+    InvalidateRect(toolbar, nullptr, TRUE);
+    return true;
+}
+
+bool SetPicturesOfTheirSize(HWND toolbar, HINSTANCE module, UINT bitmap, int width, int height)
+{
+    HIMAGELIST made = HIMAGELIST(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+    int cx = 0, cy = 0;
+    if (made && ImageList_GetIconSize(made, &cx, &cy) && cx == width && cy == height)
+        return true;
+    // The strip as the toolbar maps it (its greys and black and white to the system's colours),
+    // cut at the pictures' own width.
+    HBITMAP strip = CreateMappedBitmap(module, INT_PTR(bitmap), 0, nullptr, 0);
+    if (!strip)
+        return false;
+    BITMAP info = {};
+    GetObjectA(strip, sizeof info, &info);
+    const int count = width > 0 ? info.bmWidth / width : 0;
+    HIMAGELIST list = count > 0 ? ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, count, 0) : nullptr;
+    const bool added = list && ImageList_AddMasked(list, strip, GetSysColor(COLOR_BTNFACE)) >= 0;
+    DeleteObject(strip);
+    Kept* kept = added ? KeeperOf(toolbar) : nullptr;
+    if (!kept) {
+        if (list)
+            ImageList_Destroy(list);
+        return false;
+    }
+    SendMessageA(toolbar, TB_SETIMAGELIST, 0, LPARAM(list));
+    if (kept->normal)
+        ImageList_Destroy(kept->normal);
+    kept->normal = list;
     InvalidateRect(toolbar, nullptr, TRUE);
     return true;
 }

@@ -15,4 +15,11 @@ COLORREF GreyedPixel(COLORREF c);
 // toolbar. False when the toolbar has no pictures or the list cannot be made.
 bool SetGreyedPictures(HWND toolbar);
 
+// Makes sure the toolbar cuts the bitmap strip at the pictures' own size: some toolbar controls
+// cut a strip at another width when the buttons are wider than the pictures, so that each
+// button shows parts of two pictures. Where the toolbar's own image list is of another size,
+// the toolbar gets a list of width x height pictures of the strip (its system colours mapped as
+// the toolbar maps them), kept as long as the toolbar. True when the pictures are of that size.
+bool SetPicturesOfTheirSize(HWND toolbar, HINSTANCE module, UINT bitmap, int width, int height);
+
 }  // namespace sv

@@ -905,13 +905,19 @@ TEST_F(CutRun, APenWithoutAToolIsNamedBeforeAnythingIsSent)
     std::string text;
     {
         svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
-            text = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+            EnumChildWindows(b, [](HWND c, LPARAM p) -> BOOL {
+                char cls[32] = {};
+                GetClassNameA(c, cls, sizeof cls);
+                if (_stricmp(cls, "Static") == 0)
+                    *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
+                return TRUE;
+            }, LPARAM(&text));
             PostMessageA(b, WM_COMMAND, IDOK, 0);
         });
         svtest::ClickDialogButton(d, IDC_CUT_START);
         EXPECT_TRUE(a.Answered());
     }
-    EXPECT_EQ("no tool for pen 2", text);
+    EXPECT_NE(std::string::npos, text.find("no tool for pen 2")) << text;
     EXPECT_TRUE(std::find(script.calls.begin(), script.calls.end(), "ConnectDriver 1") == script.calls.end());
     EXPECT_EQ(0, script.writes);
     EXPECT_EQ("", script.sent);

@@ -147,9 +147,12 @@ template <size_t N> HWND MakeToolbar(HWND parent, uint16_t id, int images, int b
     HWND bar = CreateToolbarEx(parent, style, id, images, HN_ModuleInstance(), UINT_PTR(bitmap), records, int(N),
                                button, buttonHeight ? buttonHeight : button, image, imageHeight ? imageHeight : image,
                                sizeof(TBBUTTON));
-    // Disabled buttons show their pictures greyed.
-    if (bar)
+    if (bar) {
+        // Each button its own whole picture, where buttons are wider than pictures too; disabled
+        // buttons show theirs greyed.
+        sv::SetPicturesOfTheirSize(bar, HN_ModuleInstance(), UINT(bitmap), image, imageHeight ? imageHeight : image);
         sv::SetGreyedPictures(bar);
+    }
     return bar;
 }
 
