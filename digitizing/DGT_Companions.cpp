@@ -1,4 +1,5 @@
 #include "DGT_Companions.h"
+#include "DGT_Devices.h"
 #include "DGT_Layout.h"
 #include "DGT_Messages.h"
 #include "DGT_Session.h"
@@ -12,9 +13,9 @@ HWND NoMenu(DGT_Session&)
     return nullptr;
 }
 
-INT_PTR NoAnswer(HWND, DGT_Session&)
+INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
 {
-    return 0;
+    return dgt::AskEndCut(owner, owner);
 }
 
 }  // namespace
@@ -23,7 +24,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{NoMenu, NoAnswer, DefWindowProcA};
+    static Companions companions{NoMenu, EndCutQuestion, DefWindowProcA};
     return companions;
 }
 

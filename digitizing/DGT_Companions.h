@@ -54,3 +54,6 @@ DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
 
 }  // namespace dgt
+
+// The device choice and the vacuum zones of the station window: 1 done, 0 cancelled or failed.
+int TWC_HandVacuum(HWND window);

@@ -1,4 +1,5 @@
 #include "DGT_Layout.h"
+#include "nesting/station/cut/VacuumTable.h"
 #include "DGT_Kus.h"
 #include "DGT_View.h"
 #include "common/SvHeap.h"

@@ -5,9 +5,11 @@
 #include "nesting/station/model/HN_NameList.h"
 #include "nesting/station/model/HN_StringList.h"
 #include <cstdint>
+#include <memory>
 
 struct DGT_Kus;
 class DGT_View;
+class VacuumTable;
 
 class DGT_Layout {
 public:
@@ -45,6 +47,7 @@ public:
     int32_t capacity = 0;
     int32_t currentStyle = 0;      // index into styles; their count means all styles
     int32_t currentMaterial = 0;   // index into the name records, read the same way
+    std::unique_ptr<VacuumTable> vacuum;  // the vacuum zones of the area, made on first use
 
 private:
     void FreeObjects();

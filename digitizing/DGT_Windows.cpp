@@ -118,6 +118,9 @@ int RegisterStationClasses(HINSTANCE module)
         wc.style = c.style;
         // The companions keep the default procedure until their windows are built.
         wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitArreaProc> : DefWindowProcA;
+        // The vacuum window and its tool window are window objects (VacuumWin).
+        if (strcmp(c.name, "WCvacuum") == 0 || strcmp(c.name, "VacuumMenu") == 0)
+            wc.lpfnWndProc = sv::WindowObject::Proc;
         wc.cbWndExtra = c.extra;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, c.icon);

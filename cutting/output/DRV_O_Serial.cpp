@@ -233,7 +233,7 @@ public:
 
 private:
     // How long a write or the drain at the close waits after a stop.
-    static const DWORD kStoppedWait = 200;
+    static constexpr DWORD kStoppedWait = 200;
 
     void Shut()
     {

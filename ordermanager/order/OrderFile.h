@@ -17,7 +17,7 @@ public:
     enum : int { TAG_HEADER = 180, TAG_FILE = 181, TAG_PIECEINFO = 182, TAG_VARIANT = 183,
                  TAG_END = 185, TAG_NEST = 186, TAG_NESTPIECE = 187, TAG_NESTEND = 189 };
     static const int32_t HeaderSize = 27;
-    static const int32_t MaxPayload = 4343;
+    static constexpr int32_t MaxPayload = 4343;
     static const int32_t NestPieceRecordSize = 3 + 169;
     // Characters a cut file's path may have in its file record.
     static const int32_t MaxCutFilePath = 62;

@@ -23,8 +23,8 @@ namespace {
 
 class DeviceChoiceDialog : public sv::DialogObject {
 public:
-    DeviceChoiceDialog(DeviceChoice& choice, const DeviceChoicePlace& place, CUTOPT* cutopt, int unit)
-        : choice_(choice), place_(place), cutopt_(cutopt), unit_(unit)
+    DeviceChoiceDialog(DeviceChoice& choice, const DeviceChoicePlace& place, const DeviceChoiceMemory* memory, int unit)
+        : choice_(choice), place_(place), memory_(memory), unit_(unit)
     {
     }
 
@@ -73,11 +73,11 @@ private:
         // Lines are found by their VCD number: the numbers can have gaps.
         const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
         LRESULT select = -1;
-        if (!cutopt_) {
+        if (!memory_) {
             select = count > 0 ? 0 : -1;
-        } else if (cutopt_->ActualDevice > 0) {
+        } else if (memory_->actual > 0) {
             for (LRESULT i = 0; i < count; ++i)
-                if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == cutopt_->ActualDevice)
+                if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == memory_->actual)
                     select = i;
         }
         SendMessageA(list, LB_SETCURSEL, WPARAM(select), 0);
@@ -107,10 +107,8 @@ private:
             SendMessageA(list, LB_GETTEXT, WPARAM(sel), LPARAM(&text[0]));
         snprintf(choice_.name, sizeof choice_.name, "%s", text.c_str());
         choice_.vcd = int32_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(sel), 0));
-        if (cutopt_) {
-            cutopt_->ActualDevice = choice_.vcd;
-            cutopt_->Save();
-        }
+        if (memory_ && memory_->save)
+            memory_->save(memory_->context, choice_.vcd);
         EndDialog(m_hDlg, choice_.vcd);
     }
 
@@ -125,15 +123,34 @@ private:
 
     DeviceChoice& choice_;
     DeviceChoicePlace place_;
-    CUTOPT* cutopt_;
+    const DeviceChoiceMemory* memory_;
     int unit_;
 };
 
 }  // namespace
 
+namespace {
+
+void SaveActualDevice(void* context, int32_t number)
+{
+    CUTOPT* cutopt = static_cast<CUTOPT*>(context);
+    cutopt->ActualDevice = number;
+    cutopt->Save();
+}
+
+}  // namespace
+
 int32_t DeviceChoice::Show(HWND owner, const DeviceChoicePlace& place, CUTOPT* cutopt, int unit)
 {
-    DeviceChoiceDialog dialog(*this, place, cutopt, unit);
+    if (!cutopt)
+        return Show(owner, place, static_cast<const DeviceChoiceMemory*>(nullptr), unit);
+    const DeviceChoiceMemory memory{cutopt->ActualDevice, SaveActualDevice, cutopt};
+    return Show(owner, place, &memory, unit);
+}
+
+int32_t DeviceChoice::Show(HWND owner, const DeviceChoicePlace& place, const DeviceChoiceMemory* memory, int unit)
+{
+    DeviceChoiceDialog dialog(*this, place, memory, unit);
     const INT_PTR r = LangDialogBoxParam("CHOOSEDEVICE", owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
     return r > 0 ? int32_t(r) : 0;
 }

@@ -18,6 +18,15 @@ struct DeviceChoicePlace
 // The x of a dialog of `width` over a window from left to right with the split position.
 int DeviceChoiceX(int left, int right, int split, int width);
 
+// The last chosen device as a station keeps it: its number (0 none) and how a new choice is
+// stored (null save: not stored).
+struct DeviceChoiceMemory
+{
+    int32_t actual;
+    void (*save)(void* context, int32_t number);
+    void* context;
+};
+
 struct DeviceChoice
 {
     char name[128];
@@ -28,6 +37,9 @@ struct DeviceChoice
     // "Plot" or a double click fills name and vcd, stores vcd as "actual device" and returns
     // it; Cancel returns 0. Plot without a selected line does nothing.
     int32_t Show(HWND owner, const DeviceChoicePlace& place, CUTOPT* cutopt, int unit);
+    // The same with the station's own memory of the last device (null: the first line is
+    // preselected and nothing is stored).
+    int32_t Show(HWND owner, const DeviceChoicePlace& place, const DeviceChoiceMemory* memory, int unit);
 };
 
 static_assert(sizeof(DeviceChoice) == 132, "DeviceChoice is 128 characters and an int32");

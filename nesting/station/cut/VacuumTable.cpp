@@ -47,8 +47,7 @@ VacuumTable::VacuumTable() : active(0), rows{0, 0, 0, 0}, derOda(), vcdIndex(0) 
 
 VacuumTable::~VacuumTable()
 {
-    FreeDerOda();
-    active = 0;
+    Close();
 }
 
 uint32_t VacuumTable::GetRow(int row) const { return ValidRow(row) ? rows[row] : 0; }
@@ -105,8 +104,15 @@ void VacuumTable::FreeDerOda() { derOda.reset(); }
 
 void VacuumTable::Close()
 {
+    if (pumpOffOnClose && derOda)
+        Send("PB 2,0;\r\n");
     FreeDerOda();
     Deactivate();
+}
+
+int VacuumTable::ByPassText(const char* text)
+{
+    return text && Send(text) ? 1 : 0;
 }
 
 void VacuumTable::Switch(int row, int column, bool on)
@@ -162,77 +168,85 @@ int VacuumTable::FreeVacuum(MK_LIST<HN_NestKus>* pieces, float W, float D, float
 
 int VacuumTable::Walk(MK_LIST<HN_NestKus>* pieces, float W, float D, float dx, float dy, uint8_t columns, bool on)
 {
-    const float cw = W / 10.0f, rd = D / 4.0f;
     if (!active) {
         log_debug("Vacuum->InitVacuum,ClearAll");
         ClearAll();
     }
-    auto zone = [&](int r, int c) {
-        if (columns)
-            SwitchColumn(c, on);
-        else
-            Switch(r, c, on);
-    };
     int k = 0;
     for (int more = pieces ? pieces->GoHead() : 0; more; more = pieces->GoNext(), ++k) {
         const HN_NestKus* p = pieces->GetCurrent();
         if (!p || !p->points)
             continue;
         log_debug("Vacuum->InitVacuum,start free for iokus index %d,name index", k);
-        bool boxTest = false;
-        const int32_t outer = std::min(p->outerCount, p->pointCount);
-        for (int32_t i = 0; i + 1 < outer; ++i) {
-            const float x0 = p->points[i].x + dx, y0 = p->points[i].y + dy;
-            const float x1 = p->points[i + 1].x + dx, y1 = p->points[i + 1].y + dy;
-            const int c0 = VacuumZoneIndex(x0, cw), r0 = VacuumZoneIndex(y0, rd);
-            const int c1 = VacuumZoneIndex(x1, cw), r1 = VacuumZoneIndex(y1, rd);
-            if (columns) {
-                SwitchColumn(c0, on);
-                SwitchColumn(c1, on);
-            } else {
-                Switch(r0, c0, on);
-                Switch(r1, c1, on);
-            }
-            if (!ValidRow(r0) || !ValidRow(r1) || !ValidColumn(c0) || !ValidColumn(c1))
-                continue;
-            if ((r0 - r1) * (r0 - r1) + (c0 - c1) * (c0 - c1) > 1) {
-                if (std::fabs(x1 - x0) / cw > std::fabs(y1 - y0) / rd) {
-                    const float s = (y1 - y0) / (x1 - x0);
-                    for (int c = std::min(c0, c1) + 1; c <= std::max(c0, c1); ++c) {
-                        const int r = VacuumZoneIndex((float(c) * cw - x0) * s + y0, rd);
-                        if (columns) {
-                            SwitchColumn(c, on);
-                        } else if (ValidRow(r)) {
-                            zone(r, c);
-                            zone(r, c - 1);
-                        }
-                    }
-                } else {
-                    const float s = (x1 - x0) / (y1 - y0);
-                    for (int r = std::min(r0, r1) + 1; r <= std::max(r0, r1); ++r) {
-                        const int c = VacuumZoneIndex((float(r) * rd - y0) * s + x0, cw);
-                        if (columns) {
-                            SwitchColumn(c, on);
-                        } else if (ValidColumn(c)) {
-                            zone(r, c);
-                            zone(r - 1, c);
-                        }
-                    }
-                }
-            }
-            boxTest = true;
-        }
-        if (boxTest) {
-            // The box in table coordinates, like the outline.
-            const FRECT box(p->box.left + dx, p->box.top + dy, p->box.right + dx, p->box.bottom + dy);
-            for (int r = 1; r <= 3; ++r)
-                for (int c = 1; c <= 9; ++c)
-                    if (box.Contains(FRECT(float(c) * cw, float(r) * rd, float(c) * cw + cw, float(r) * rd + rd)))
-                        zone(r, c);
-        }
+        MarkOutline(VacuumOutline{p->points, std::min(p->outerCount, p->pointCount), p->box}, W, D, dx, dy, columns,
+                    on);
     }
     active = 1;
     return 1;
+}
+
+bool VacuumTable::MarkOutline(const VacuumOutline& o, float W, float D, float dx, float dy, uint8_t columns, bool on)
+{
+    if (!o.points)
+        return false;
+    const float cw = W / 10.0f, rd = D / 4.0f;
+    auto zone = [&](int r, int c) {
+        if (columns)
+            SwitchColumn(c, on);
+        else
+            Switch(r, c, on);
+    };
+    bool boxTest = false;
+    for (int32_t i = 0; i + 1 < o.outerCount; ++i) {
+        const float x0 = o.points[i].x + dx, y0 = o.points[i].y + dy;
+        const float x1 = o.points[i + 1].x + dx, y1 = o.points[i + 1].y + dy;
+        const int c0 = VacuumZoneIndex(x0, cw), r0 = VacuumZoneIndex(y0, rd);
+        const int c1 = VacuumZoneIndex(x1, cw), r1 = VacuumZoneIndex(y1, rd);
+        if (columns) {
+            SwitchColumn(c0, on);
+            SwitchColumn(c1, on);
+        } else {
+            Switch(r0, c0, on);
+            Switch(r1, c1, on);
+        }
+        if (!ValidRow(r0) || !ValidRow(r1) || !ValidColumn(c0) || !ValidColumn(c1))
+            continue;
+        if ((r0 - r1) * (r0 - r1) + (c0 - c1) * (c0 - c1) > 1) {
+            if (std::fabs(x1 - x0) / cw > std::fabs(y1 - y0) / rd) {
+                const float s = (y1 - y0) / (x1 - x0);
+                for (int c = std::min(c0, c1) + 1; c <= std::max(c0, c1); ++c) {
+                    const int r = VacuumZoneIndex((float(c) * cw - x0) * s + y0, rd);
+                    if (columns) {
+                        SwitchColumn(c, on);
+                    } else if (ValidRow(r)) {
+                        zone(r, c);
+                        zone(r, c - 1);
+                    }
+                }
+            } else {
+                const float s = (x1 - x0) / (y1 - y0);
+                for (int r = std::min(r0, r1) + 1; r <= std::max(r0, r1); ++r) {
+                    const int c = VacuumZoneIndex((float(r) * rd - y0) * s + x0, cw);
+                    if (columns) {
+                        SwitchColumn(c, on);
+                    } else if (ValidColumn(c)) {
+                        zone(r, c);
+                        zone(r - 1, c);
+                    }
+                }
+            }
+        }
+        boxTest = true;
+    }
+    if (boxTest) {
+        // The box in table coordinates, like the outline.
+        const FRECT box(o.box.left + dx, o.box.top + dy, o.box.right + dx, o.box.bottom + dy);
+        for (int r = 1; r <= 3; ++r)
+            for (int c = 1; c <= 9; ++c)
+                if (box.Contains(FRECT(float(c) * cw, float(r) * rd, float(c) * cw + cw, float(r) * rd + rd)))
+                    zone(r, c);
+    }
+    return o.outerCount >= 2;
 }
 
 namespace {
@@ -382,17 +396,17 @@ int VacuumTable::CalibrationOnOff(HWND nestWindow, int vcd, int on)
     return 1;
 }
 
-void VacuumTable::VCA_PhysicalyInitZones()
+int VacuumTable::VCA_PhysicalyInitZones()
 {
     if (!derOda) {
         log_debug("Vacuum->VCA_PhysicalyInitZones, nema pamet");
-        return;
+        return 0;
     }
     for (int r = 0; r < Rows; ++r) {
         char line[50];
         snprintf(line, sizeof line, "XX 20,%d,%d;\r\n", r, int(GetOffMask(r)));
         if (!Send(line))
-            return;
+            return 0;
     }
-    Send("PU;\r\nSD 100;\r\n");
+    return Send(zonesEnd) ? 1 : 0;
 }

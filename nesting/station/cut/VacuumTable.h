@@ -13,6 +13,7 @@ struct HN_NestKus;
 struct HN_NestSession;
 struct DeviceChoice;
 class Cutclass;
+class VacuumView;
 
 // The creation record of the vacuum window; lives on SetVacuum's stack.
 struct VacuumWindowParams {
@@ -22,6 +23,16 @@ struct VacuumWindowParams {
     float dx;  // origin shift of the device
     float dy;
     HN_NestSession* session;
+    // What the window draws and does for its station; null: the nesting window's (session).
+    VacuumView* view;
+};
+
+// The outer boundary of a piece as the zone walk reads it: points [0, outerCount) and their box
+// (top the largest y), in the table's coordinates before the device's origin shift.
+struct VacuumOutline {
+    const tagAPOINT* points;
+    int32_t outerCount;
+    FRECT box;
 };
 
 class VacuumTable {
@@ -45,11 +56,27 @@ public:
     int ClearColumn(int column);
     int Toggle(int row, int column);
     uint8_t IsActive() const { return active; }
+    void Activate() { active = 1; }
     void Deactivate() { active = 0; }
     int32_t GetVcdIndex() const { return vcdIndex; }
+    void SetVcdIndex(int32_t index) { vcdIndex = index; }
     HN_CutDevice* GetDerOda() const { return derOda.get(); }
+    // Holds the cutter the pump commands go through (the one held before is released).
+    void HoldDerOda(std::unique_ptr<HN_CutDevice> cutter) { derOda = std::move(cutter); }
     void FreeDerOda();
+    // Releases the cutter and makes the table inactive; with SetPumpOffOnClose a held cutter
+    // is told "PB 2,0;" first, so the pump is not left running (the destructor does the same).
     void Close();
+    void SetPumpOffOnClose(bool on) { pumpOffOnClose = on; }
+    // The text after the four zone rows ("PU;\r\nSD 100;\r\n" unless told).
+    void SetZonesEnd(const char* text) { zonesEnd = text; }
+    // Sends the text unchanged through the held cutter: 1 accepted, 0 refused or no cutter.
+    int ByPassText(const char* text);
+
+    // Switches on (off) the zones under one outer boundary: both ends of every segment, the
+    // zones a long segment crosses and the inner zones the box covers; columns: whole columns.
+    // False when the outline has no segment (nothing is switched).
+    bool MarkOutline(const VacuumOutline& outline, float W, float D, float dx, float dy, uint8_t columns, bool on);
 
     // Switches off the zones of a nest rectangle; a rectangle partly off the table is cut to it.
     int ClearRect(float x0, float y0, float x1, float y1, float W, float D, float dx, float dy);
@@ -66,8 +93,9 @@ public:
     int PumpOnOff(HWND owner, HN_NestSession* session, int on);
     // The whole table on for a calibration run, or the vacuum off.
     int CalibrationOnOff(HWND nestWindow, int vcd, int on);
-    // Sends the zone states through the kept connection.
-    void VCA_PhysicalyInitZones();
+    // Sends the zone states through the kept connection: 1 sent, 0 no connection or a line
+    // refused (the rest is not sent then).
+    int VCA_PhysicalyInitZones();
 
 private:
     int Walk(MK_LIST<HN_NestKus>* pieces, float W, float D, float dx, float dy, uint8_t columns, bool on);
@@ -80,6 +108,8 @@ private:
     uint32_t rows[Rows];
     std::unique_ptr<HN_CutDevice> derOda;
     int32_t vcdIndex;
+    bool pumpOffOnClose = false;
+    const char* zonesEnd = "PU;\r\nSD 100;\r\n";
 };
 
 // The zone index of a table coordinate (truncated toward zero); -1 when it is no number.

@@ -59,7 +59,157 @@ void PlainGrid(HN_NestView* v, const MirrCalib* calib, HDC dc, int divisor, floa
 
 HN_VacuumHooks g_hooks{};
 
+// The nesting window's side of the vacuum window: its session's view and table, its picture,
+// and the pump through the table with the session's device choice.
+class NestVacuumView final : public VacuumView {
+public:
+    explicit NestVacuumView(HN_NestSession* session) : session_(session) {}
+    HN_NestView* View() const { return session_ ? session_->View() : nullptr; }
+    VacuumTable* Table() override
+    {
+        HN_NestView* v = View();
+        return v ? v->vacuum : nullptr;
+    }
+    bool DevToTable(int x, int y, float& fx, float& fy) override
+    {
+        HN_NestView* v = View();
+        if (!v)
+            return false;
+        fx = float(v->DevToWorldX(x));
+        fy = float(v->DevToWorldY(y));
+        HN_CalibMap(session_->calib, &fx, &fy, 1);
+        return true;
+    }
+    void Created(HWND, HWND tool) override
+    {
+        if (HN_NestSession* s = session_) {
+            s->windows->vacuumWindow = tool;
+            if (s->options && tool)
+                s->options->system.Load(nullptr, nullptr, nullptr, tool, nullptr, s->calib ? s->calib->GetLayer() : 0);
+        }
+    }
+    void Exiting(HWND) override
+    {
+        HN_NestSession* s = session_;
+        if (s && s->options)
+            s->options->system.Save(nullptr, nullptr, nullptr, s->windows->vacuumWindow, nullptr, s->options->ilcalib.GetSide());
+        if (s)
+            s->windows->vacuumWindow = nullptr;
+    }
+    void Pump(HWND window, int id, int& pump) override
+    {
+        VacuumTable* t = Table();
+        if (id == ID_VC_PUMPON) {
+            if (t && t->VAC_PumpOnOff(window, 1))
+                pump = 1;
+        } else if (t && pump) {
+            pump = 0;
+            t->VAC_PumpOnOff(window, 0);
+        }
+    }
+    void Paint(HWND, HDC dc, const VacuumWindowParams& p) override
+    {
+        HN_NestSession* s = session_;
+        HN_NestView* v = View();
+        VacuumTable* t = Table();
+        if (!s || !v || !s->options)
+            return;
+        HDC oldDc = v->m_hDC;
+        v->m_hDC = dc;
+        auto restoreDc = sv::MakeScopeExit([&] { v->m_hDC = oldDc; });
+        Options& o = *s->options;
+        if (o.view_work_area) {
+            LRECT margins = o.area;
+            v->DrawWorkArea(s->calib, dc, 0, &margins, o.ViewMargin, s->matWidth, s->matLength,
+                            o.width_cursor_line, o.color[Color::WorkArea], s->projector);
+        }
+        const float cw = p.W / 10.0f, rd = p.D / 4.0f;
+        if (t) {
+            sv::ScopedBrush brush(CreateSolidBrush(o.color[Color::SelectedBumpFlipped]));
+            sv::ScopedPen pen(CreatePen(PS_SOLID, 1, o.color[Color::SelectedBumpFlipped]));
+            sv::ScopedSelect b(dc, brush.Get()), pn(dc, pen.Get());
+            for (int r = 0; r < VacuumTable::Rows; ++r)
+                for (int c = 0; c < VacuumTable::Columns; ++c) {
+                    if (!(t->GetRow(r) & (1u << c)))
+                        continue;
+                    const float x0 = float(c) * cw - p.dx, x1 = x0 + cw, y0 = float(r) * rd - p.dy, y1 = y0 + rd;
+                    // Up the low-x side, along the top, down the high-x side, back along the bottom, in
+                    // thirds, so that the zone bends with the calibration.
+                    const float xs[13] = {x0, x0, x0, x0, x0 + cw / 3, x0 + 2 * cw / 3, x1, x1, x1, x1,
+                                          x0 + 2 * cw / 3, x0 + cw / 3, x0};
+                    const float ys[13] = {y0, y0 + rd / 3, y0 + 2 * rd / 3, y1, y1, y1, y1, y0 + 2 * rd / 3,
+                                          y0 + rd / 3, y0, y0, y0, y0};
+                    POINT pts[13];
+                    for (int k = 0; k < 13; ++k) {
+                        float x = xs[k], y = ys[k];
+                        HN_CalibMap(s->calib, &x, &y, 0);
+                        pts[k] = POINT{LONG(v->WorldToDevX(x)), LONG(v->WorldToDevY(y))};
+                    }
+                    Polygon(dc, pts, 13);
+                }
+        }
+        (g_hooks.drawGrid ? g_hooks.drawGrid : PlainGrid)(v, s->calib, dc, 0, p.W, p.D, p.dx, p.dy,
+                                                          o.color[Color::Grid]);
+        // The pieces as the nesting window draws them, outlines only.
+        const int32_t viewPiece = o.view_piece;
+        o.view_piece = 6;
+        v->UpdateScreenPoints(*s);
+        for (int32_t i = 0; i < v->count; ++i)
+            if (v->pieces[i] && v->screenPoints && v->screenPoints[i])
+                v->DrawNestKus(*s, *v->pieces[i], v->screenPoints[i], v->screenAtrs ? v->screenAtrs[i] : nullptr, 0, -1);
+        o.view_piece = viewPiece;
+        log_debug("Nest->Paint, stop");
+    }
+
+private:
+    HN_NestSession* session_;
+};
+
 }  // namespace
+
+VacuumWindow::VacuumWindow(VacuumWindowParams& params) : p_(params), view_(params.view)
+{
+    if (!view_)
+        view_ = ownView_ = new NestVacuumView(params.session);
+}
+
+VacuumWindow::~VacuumWindow()
+{
+    delete ownView_;
+}
+
+void RunVacuumWindow(VacuumWindowParams& params, const RECT& r)
+{
+    VacuumWindow window(params);
+    HWND parent = params.parent;
+    HWND w = CreateWindowExA(WS_EX_CLIENTEDGE, "WCvacuum", "Projector Vacuum",
+                             WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, r.left, r.top,
+                             r.right - r.left, r.bottom - r.top, parent, nullptr, HN_ModuleInstance(), &window);
+    if (!w)
+        return;
+    log_debug("Vacuum->SetVacuum,create window is OK");
+    if (parent)
+        EnableWindow(parent, FALSE);
+    MSG m;
+    while (IsWindow(w)) {
+        const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+        if (got == 0) {
+            // The program ends: the window goes first, the quit goes on to the outer loop.
+            DestroyWindow(w);
+            PostQuitMessage(int(m.wParam));
+            break;
+        }
+        if (got < 0 || (m.hwnd == w && m.message == WM_DESTROY))
+            break;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+    if (IsWindow(w))
+        DestroyWindow(w);
+    log_debug("Vacuum->SetVacuum,stop");
+    if (parent)
+        EnableWindow(parent, TRUE);
+}
 
 HN_VacuumHooks HN_SetVacuumHooks(const HN_VacuumHooks& hooks)
 {
@@ -78,15 +228,9 @@ int VacuumWindow::SelectionMode() { return g_mode; }
 int VacuumWindow::PumpFlag() { return g_pump; }
 void VacuumWindow::SetPumpFlag(int on) { g_pump = on ? 1 : 0; }
 
-HN_NestView* VacuumWindow::View() const
-{
-    return p_.session ? p_.session->View() : nullptr;
-}
-
 VacuumTable* VacuumWindow::Table() const
 {
-    HN_NestView* v = View();
-    return v ? v->vacuum : nullptr;
+    return view_ ? view_->Table() : nullptr;
 }
 
 LRESULT VacuumWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -134,11 +278,8 @@ int VacuumWindow::VC_Create()
                              HMENU(INT_PTR(ToolWindowId)), HN_ModuleInstance(), tool);
     if (!t)
         delete tool;  // the zone window works without it
-    if (HN_NestSession* s = p_.session) {
-        s->windows->vacuumWindow = t;
-        if (s->options && t)
-            s->options->system.Load(nullptr, nullptr, nullptr, t, nullptr, s->calib ? s->calib->GetLayer() : 0);
-    }
+    if (view_)
+        view_->Created(m_hWnd, t);
     log_debug("wvacuum->VC_Create, stop");
     return 1;
 }
@@ -149,12 +290,10 @@ void VacuumWindow::VC_LBUP(int x, int y)
     SetActiveWindow(m_hWnd);
     SetFocus(m_hWnd);
     SetForegroundWindow(m_hWnd);
-    HN_NestView* v = View();
     VacuumTable* t = Table();
-    if (v && t) {
+    float fx = 0.0f, fy = 0.0f;
+    if (t && view_->DevToTable(x, y, fx, fy)) {
         const float cw = p_.W / 10.0f, rd = p_.D / 4.0f;
-        float fx = float(v->DevToWorldX(x)), fy = float(v->DevToWorldY(y));
-        HN_CalibMap(p_.session->calib, &fx, &fy, 1);
         const int r = VacuumZoneIndex(fy + p_.dy, rd), c = VacuumZoneIndex(fx + p_.dx, cw);
         if (r >= 0 && r < VacuumTable::Rows && c >= 0 && c < VacuumTable::Columns) {
             if (g_mode)
@@ -211,14 +350,11 @@ void VacuumWindow::VC_Hlavni(int id)
 {
     log_debug("wvacuum->VC_Hlavni, start");
     VacuumTable* t = Table();
-    HN_NestSession* s = p_.session;
     switch (id) {
     case ID_VC_EXIT:
         log_debug("wvacuum->VC_Hlavni->ID_VC_EXIT, start");
-        if (s && s->options)
-            s->options->system.Save(nullptr, nullptr, nullptr, s->windows->vacuumWindow, nullptr, s->options->ilcalib.GetSide());
-        if (s)
-            s->windows->vacuumWindow = nullptr;
+        if (view_)
+            view_->Exiting(m_hWnd);
         DestroyWindow(m_hWnd);
         return;
     case ID_VC_REDRAV:
@@ -253,14 +389,9 @@ void VacuumWindow::VC_Hlavni(int id)
         g_mode = 0;
         break;
     case ID_VC_PUMPON:
-        if (t && t->VAC_PumpOnOff(m_hWnd, 1))
-            g_pump = 1;
-        break;
     case ID_VC_PUMPOFF:
-        if (t && g_pump) {
-            g_pump = 0;
-            t->VAC_PumpOnOff(m_hWnd, 0);
-        }
+        if (view_)
+            view_->Pump(m_hWnd, id, g_pump);
         break;
     default:
         break;
@@ -291,56 +422,8 @@ void VacuumWindow::VC_KeyUp(WPARAM key, LPARAM lParam)
 void VacuumWindow::VC_Paint()
 {
     sv::ScopedPaint paint(m_hWnd);
-    HN_NestSession* s = p_.session;
-    HN_NestView* v = View();
-    VacuumTable* t = Table();
-    if (!s || !v || !s->options)
-        return;
-    HDC oldDc = v->m_hDC;
-    v->m_hDC = paint.Get();
-    auto restoreDc = sv::MakeScopeExit([&] { v->m_hDC = oldDc; });
-    Options& o = *s->options;
-    if (o.view_work_area) {
-        LRECT margins = o.area;
-        v->DrawWorkArea(s->calib, paint.Get(), 0, &margins, o.ViewMargin, s->matWidth, s->matLength,
-                        o.width_cursor_line, o.color[Color::WorkArea], s->projector);
-    }
-    const float cw = p_.W / 10.0f, rd = p_.D / 4.0f;
-    if (t) {
-        sv::ScopedBrush brush(CreateSolidBrush(o.color[Color::SelectedBumpFlipped]));
-        sv::ScopedPen pen(CreatePen(PS_SOLID, 1, o.color[Color::SelectedBumpFlipped]));
-        sv::ScopedSelect b(paint.Get(), brush.Get()), pn(paint.Get(), pen.Get());
-        for (int r = 0; r < VacuumTable::Rows; ++r)
-            for (int c = 0; c < VacuumTable::Columns; ++c) {
-                if (!(t->GetRow(r) & (1u << c)))
-                    continue;
-                const float x0 = float(c) * cw - p_.dx, x1 = x0 + cw, y0 = float(r) * rd - p_.dy, y1 = y0 + rd;
-                // Up the low-x side, along the top, down the high-x side, back along the bottom, in
-                // thirds, so that the zone bends with the calibration.
-                const float xs[13] = {x0, x0, x0, x0, x0 + cw / 3, x0 + 2 * cw / 3, x1, x1, x1, x1,
-                                      x0 + 2 * cw / 3, x0 + cw / 3, x0};
-                const float ys[13] = {y0, y0 + rd / 3, y0 + 2 * rd / 3, y1, y1, y1, y1, y0 + 2 * rd / 3,
-                                      y0 + rd / 3, y0, y0, y0, y0};
-                POINT pts[13];
-                for (int k = 0; k < 13; ++k) {
-                    float x = xs[k], y = ys[k];
-                    HN_CalibMap(s->calib, &x, &y, 0);
-                    pts[k] = POINT{LONG(v->WorldToDevX(x)), LONG(v->WorldToDevY(y))};
-                }
-                Polygon(paint.Get(), pts, 13);
-            }
-    }
-    (g_hooks.drawGrid ? g_hooks.drawGrid : PlainGrid)(v, s->calib, paint.Get(), 0, p_.W, p_.D, p_.dx, p_.dy,
-                                                      o.color[Color::Grid]);
-    // The pieces as the nesting window draws them, outlines only.
-    const int32_t viewPiece = o.view_piece;
-    o.view_piece = 6;
-    v->UpdateScreenPoints(*s);
-    for (int32_t i = 0; i < v->count; ++i)
-        if (v->pieces[i] && v->screenPoints && v->screenPoints[i])
-            v->DrawNestKus(*s, *v->pieces[i], v->screenPoints[i], v->screenAtrs ? v->screenAtrs[i] : nullptr, 0, -1);
-    o.view_piece = viewPiece;
-    log_debug("Nest->Paint, stop");
+    if (view_)
+        view_->Paint(m_hWnd, paint.Get(), p_);
 }
 
 // ---- the tool window --------------------------------------------------------------------

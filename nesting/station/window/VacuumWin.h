@@ -37,9 +37,33 @@ struct HN_VacuumHooks {
 // Replaces the hooks (null members: the stand-ins); returns the previous ones.
 HN_VacuumHooks HN_SetVacuumHooks(const HN_VacuumHooks& hooks);
 
+// What the vacuum window needs of the station it is shown for: the table, a click's device
+// point as a table point, the picture, and what happens around the zones. The nesting
+// window's view is the one used when the creation record names none.
+class VacuumView {
+public:
+    virtual ~VacuumView() = default;
+    virtual VacuumTable* Table() = 0;
+    // Device point to table point (the view's conversion, then the calibration); false: no view.
+    virtual bool DevToTable(int x, int y, float& tx, float& ty) = 0;
+    // Everything the window shows: the view, the zones that are on and the zone grid.
+    virtual void Paint(HWND window, HDC dc, const VacuumWindowParams& params) = 0;
+    // The window and its tool window (null when it could not be made) were made.
+    virtual void Created(HWND window, HWND tool) { (void)window, (void)tool; }
+    // Exit: the window is about to be destroyed.
+    virtual void Exiting(HWND window) { (void)window; }
+    // The commands On (ID_VC_PUMPON) and Off (ID_VC_PUMPOFF); pumpFlag is the window's flag.
+    virtual void Pump(HWND window, int id, int& pumpFlag) = 0;
+};
+
+// Makes the vacuum window over `cover` (screen rectangle) with the record and runs its loop
+// with the record's parent disabled, until the window is gone.
+void RunVacuumWindow(VacuumWindowParams& params, const RECT& cover);
+
 class VacuumWindow : public sv::WindowObject {
 public:
-    explicit VacuumWindow(VacuumWindowParams& params) : p_(params) {}
+    explicit VacuumWindow(VacuumWindowParams& params);
+    ~VacuumWindow() override;
     // The creation record of a vacuum window; null for any other window.
     static const VacuumWindowParams* ParamsOf(HWND window);
     // The pending row or column selection (0 none) and the pump flag of the window.
@@ -59,9 +83,10 @@ private:
     void VC_LBUP(int x, int y);
     void VC_RBUP();
     VacuumTable* Table() const;
-    HN_NestView* View() const;
 
     VacuumWindowParams& p_;
+    VacuumView* view_;
+    VacuumView* ownView_ = nullptr;  // the nesting window's, when the record names none
 };
 
 class VacuumMenuWindow : public sv::WindowObject {
