@@ -132,8 +132,7 @@ DRV_O_WILDTA100BL::DRV_O_WILDTA100BL(const char* root, const char* product, cons
 
 DRV_O_JobRec* DRV_O_WILDTA100BL::CreateDefaultJob()
 {
-    // Device tool 1 as on its brothers: with none, a new device's job would send moves only.
-    return MakeJob("This is default job for WILD TA100BL", 1);
+    return MakeJob("This is default job for WILD TA100BL", 0);
 }
 
 DRV_O_WILDTA100BXL::DRV_O_WILDTA100BXL(const char* root, const char* product, const char* jobs,

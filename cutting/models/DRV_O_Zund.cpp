@@ -240,9 +240,7 @@ const DRV_O_ZundMLine::Model L_LINE = {0x3006,
                                        1650.0f,
                                        1800.0f,
                                        "This is default job for Zund L-Line",
-                                       // The outline (layer 0) on the knife: with no tool, a new
-                                       // device's job would cut nothing of it.
-                                       {1, 1, 3, 3, 0},
+                                       {0, 1, 3, 3, 0},
                                        {{800, 1800}, {1200, 1800}, {1650, 1800}, {1650, 1800}},
                                        false};
 const DRV_O_ZundMLine::Model XL_LINE = {0x3007,

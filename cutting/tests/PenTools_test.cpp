@@ -34,15 +34,39 @@ void Check(uint32_t model, const std::function<void(DRV_O_JobRec&)>& job, std::i
 
 }  // namespace
 
-// A new device of either model: the outline (pen 1) and the inner lines (pen 2) each reach a
-// device tool, with line types or without.
-TEST(PenTools, ANewDeviceOfEveryModelHasAToolForTheOutlineAndTheInnerLines)
+// A new device of every model: the outline (pen 1) and the inner lines (pen 2) reach a device
+// tool, with line types or without, except on the TA100BL, whose default job gives no pen a tool,
+// and the L-Line, whose default job gives the outline none; the station names that pen before it
+// sends anything.
+TEST(PenTools, ANewDeviceNamesThePensItsDefaultJobGivesNoTool)
 {
-    for (uint32_t model : {0x2001u, 0x2008u, 0x2009u, 0x3005u, 0x3006u, 0x3007u})
-        Check(model, nullptr,
-              {{0, 1, LT::LT_Boundary, 0}, {0, 2, LT::LT_Normal, 0}, {1, 1, LT::LT_Boundary, 0},
-               {1, 2, LT::LT_Normal, 0}},
+    struct Model {
+        uint32_t code;
+        int outline, inner;  // the pen named, 0 none
+    };
+    for (const Model& m : {Model{0x2001u, 0, 0}, Model{0x2008u, 1, 2}, Model{0x2009u, 0, 0}, Model{0x3005u, 0, 0},
+                           Model{0x3006u, 1, 0}, Model{0x3007u, 0, 0}})
+        Check(m.code, nullptr,
+              {{0, 1, LT::LT_Boundary, m.outline}, {0, 2, LT::LT_Normal, m.inner},
+               {1, 1, LT::LT_Boundary, m.outline}, {1, 2, LT::LT_Normal, m.inner}},
               "default job");
+}
+
+// The same two models with a job that puts pen 1 on device tool 1: the line is cut (pen down in
+// the file), where the default job sends it as moves only.
+TEST(PenTools, AJobWithATool1ForPen1CutsOnTheModelsWithoutOne)
+{
+    auto page = [](DRV_O_DERODA& d) { LinePage(d, {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)}); };
+    auto stroke = [](const std::string& s) {
+        return s.find("PD5000,2000") != std::string::npos || s.find("PD 5000,2000") != std::string::npos;
+    };
+    auto tool1 = [](DRV_O_JobRec& j) { j.Tools[0].DeviceTool = 1; };
+    for (uint32_t model : {0x2008u, 0x3006u}) {
+        const std::string cut = FileAndPty(model, page, tool1);
+        EXPECT_TRUE(stroke(cut)) << std::hex << model << ": " << cut;
+        const std::string moves = FileAndPty(model, page);
+        EXPECT_FALSE(stroke(moves)) << std::hex << model << ": " << moves;
+    }
 }
 
 // A job that really maps a pen to no tool names that pen; a line type the job leaves out on
@@ -52,6 +76,7 @@ TEST(PenTools, AJobWithoutAToolForAPenNamesIt)
     auto noTools = [](DRV_O_JobRec& j) {
         j.Tools[0].DeviceTool = 0;
         j.Tools[1].DeviceTool = 0;
+        j.Tools[2].DeviceTool = 1;
         j.LineTypeLayers[LT::LT_Drill - 1] = -1;
         j.LineTypeLayers[LT::LT_Normal - 1] = 1;
     };

@@ -51,9 +51,9 @@ TEST(CuttingWildTA, GoldenStreamsOfEveryModel)
         {0x2001, "Wild TA 100 series",
          ta100Init + "FO 1\r\n" + ta100Block + "PU1000,2000\r\nPD5000,2000\r\n" + "\r\nPU 5000,2000\r\nFO 0\r\n" +
              "\r\nPU 5000,2000\r\nSP\r\n"},
-        // A new TA100BL device cuts pen 1 with its device tool 1, as its brothers do.
+        // Layer 0 of the TA100BL has no device tool: moves only, and the extent still counts.
         {0x2008, "Wild TA 100BL",
-         ta100Init + "FO 1\r\n" + ta100Block + "PU1000,2000\r\nPD5000,2000\r\n" + "\r\nPU 5000,2000\r\nFO 0\r\n" +
+         ta100Init + "FO 1\r\n" + ta100Block + "PU1000,2000\r\nPU5000,2000\r\n" + "\r\nPU 5000,2000\r\nFO 0\r\n" +
              "\r\nPU 5000,2000\r\nSP\r\n"},
         {0x2009, "Wild TA 100BXL",
          ta100Init + "FO 1\r\n" + ta100Block + "PU1000,2000\r\nPD5000,2000\r\n" +
@@ -93,7 +93,7 @@ TEST(CuttingWildTA, ConstantsAndDefaultJobs)
     };
     const Case cases[] = {
         {0x2001, 2440000, 1670000, 9, 100, 1, 1, 10, "This is default job for WILD TA100", 1},
-        {0x2008, 1800000, 1670000, 9, 100, 1, 1, 10, "This is default job for WILD TA100BL", 1},
+        {0x2008, 1800000, 1670000, 9, 100, 1, 1, 10, "This is default job for WILD TA100BL", 0},
         {0x2009, 2440000, 1670000, 9, 100, 1, 1, 10, "This is default job for WILD TA100BXL", 1},
         {0x2006, 10000000, 10000000, 0, 200, 0, 3, 10, "This is default job for WILD TA 30", 1},
         {0x2004, 1200000, 1000000, 0, 50, 0, 1, 30, "This is default job for WILD TA 10", 2},

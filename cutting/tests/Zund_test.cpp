@@ -50,8 +50,8 @@ TEST(CuttingZund, GoldenStreamsOfEveryModel)
         {0x3004, "Zund LC2400", "PA;\r\nSV 50000;\r\nVD 100;\r\n", "PB 2,1;\r\nSD 100;\r\n", BLOCK + sd, points,
          "PU;\r\nPB 2,0;\r\nSD 100;\r\n", ""},
         {0x3005, "Zund M-Line", "IN;\r\nPA;\r\n", "", M_BLOCK + sd, points, "PU;\r\n", "SP;\r\nPU;\r\n"},
-        // A new L-Line device cuts pen 1 with its knife.
-        {0x3006, "Zund L-Line", "IN;\r\nPA;\r\n", "", M_BLOCK + sd, points, "PU;\r\n", "SP;\r\nPU;\r\n"},
+        // Layer 0 of the L-Line has no device tool: pen 1 is served by none, and nothing cuts.
+        {0x3006, "Zund L-Line", "IN;\r\nPA;\r\n", "", "", "", "PU;\r\n", "SP;\r\nPU;\r\n"},
         {0x3007, "Zund XL-Line", "IN;\r\nPA;\r\n", "", M_BLOCK + sd, points, "PU;\r\n", "SP;\r\nPU;\r\n"},
         {0x300b, "Zund XL-1200", "IN;\r\nPA;\r\n", "", M_BLOCK + sd, points, "PU;\r\n", "SP;\r\nPU;\r\n"},
         // X = y, Y = H - x with H = 1300 mm.
@@ -241,7 +241,7 @@ TEST(CuttingZund, DefaultJobs)
         {0x3004, "This is default job for Zund LC 2400", {1, 2, 3, 3, 1}, 1, {}},
         {0x3005, "This is default job for Zund M-Line", {1, 2, 3, 3, 1}, 500,
          {800000, 1300000, 1200000, 1300000, 1620000, 1300000, 1620000, 1300000}},
-        {0x3006, "This is default job for Zund L-Line", {1, 1, 3, 3, 0}, 500,
+        {0x3006, "This is default job for Zund L-Line", {0, 1, 3, 3, 0}, 500,
          {800000, 1800000, 1200000, 1800000, 1650000, 1800000, 1650000, 1800000}},
         {0x3007, "This is default job for Zund XL-Line", {1, 2, 3, 4, 0}, 500,
          {2200000, 1200000, 2200000, 1600000, 2200000, 2500000, 2500000, 2200000}},

@@ -4,6 +4,7 @@
 // Installed as the station's factory for the life of the scope object.
 #pragma once
 #include "nesting/station/model/HN_CutDevice.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 #include <atomic>
 #include <functional>
@@ -225,3 +226,17 @@ private:
     static inline RunScript* current_ = nullptr;
     HN_CutDeviceFactory old_;
 };
+
+// The texts of a message box's static controls, one after the other.
+inline std::string BoxText(HWND box)
+{
+    std::string t;
+    EnumChildWindows(box, [](HWND c, LPARAM p) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        if (_stricmp(cls, "Static") == 0)
+            *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
+        return TRUE;
+    }, LPARAM(&t));
+    return t;
+}

@@ -111,15 +111,7 @@ struct BoxPresser
         if (!w || !IsWindowVisible(w) || w == last)
             return;
         last = w;
-        std::string t;
-        EnumChildWindows(w, [](HWND c, LPARAM p) -> BOOL {
-            char cls[32] = {};
-            GetClassNameA(c, cls, sizeof cls);
-            if (_stricmp(cls, "Static") == 0)
-                *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
-            return TRUE;
-        }, LPARAM(&t));
-        texts.push_back(t);
+        texts.push_back(BoxText(w));
         PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
         ++pressed;
         Sleep(30);
@@ -214,6 +206,20 @@ protected:
             return GetTickCount() - still > 700;
         }, 20000);
         return d;
+    }
+    // Start pressed on a run the station refuses: the text of its "Cutting error" box, answered.
+    std::string StartRefused()
+    {
+        std::string text;
+        {
+            svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
+                text = BoxText(b);
+                PostMessageA(b, WM_COMMAND, IDOK, 0);
+            });
+            svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
+            EXPECT_TRUE(a.Answered()) << "the \"Cutting error\" box";
+        }
+        return text;
     }
     std::vector<HN_NestKus> pieces_;
     // The run's end: done, or ended short by a stop or a device error.
@@ -865,9 +871,10 @@ TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
     }
 }
 
-// A new device of the two models whose default jobs once served the outline with no tool: the
-// station's page reaches the cutter with its pen-down strokes, and the run is done.
-TEST_F(CutRun, ANewDeviceOfEachModelCutsTheOutlineAndTheInnerLines)
+// A new device of the two models whose default jobs give the outline's pen no tool: the start
+// says "no tool for pen 1" before the device is connected, and the device's file stays unwritten.
+// (A job of these models that puts pen 1 on a tool cuts: PenTools in the cutting tests.)
+TEST_F(CutRun, ANewDeviceOfEachModelWithoutAToolForTheOutlineIsToldSoBeforeTheCut)
 {
     scope.reset();  // the product's interface from here on
     for (DWORD model : {DWORD(0x2008), DWORD(0x3006)}) {
@@ -880,17 +887,15 @@ TEST_F(CutRun, ANewDeviceOfEachModelCutsTheOutlineAndTheInnerLines)
                                    {{1000, 500, 0, 2}, {3000, 500, 1, 2}}));
         HWND d = Open(pieces);
         ASSERT_NE(nullptr, d);
-        BoxPresser error("Cutting error", IDOK);
-        ASSERT_TRUE(Cut({&error})) << Status() << (error.texts.empty() ? "" : error.texts[0]);
-        EXPECT_EQ(0, error.pressed);
+        const std::string text = StartRefused();
+        EXPECT_NE(std::string::npos, text.find("no tool for pen 1")) << text;
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_START)) != 0; }, 5000))
+            << "idle again";
+        EXPECT_FALSE(cut->WorkerAlive());
         cut.reset();
         RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
-        const std::string out = svtest::ReadFileBytes(file);
-        size_t strokes = 0;
-        for (size_t at = out.find("PD"); at != std::string::npos; at = out.find("PD", at + 2))
-            ++strokes;
-        // Material 0 cuts each piece three times: 4 outline and 1 inner stroke a time.
-        EXPECT_EQ(15u, strokes) << RunDouble::Escape(out);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file.c_str()))
+            << "nothing connected: " << RunDouble::Escape(svtest::ReadFileBytes(file));
     }
 }
 
@@ -902,21 +907,7 @@ TEST_F(CutRun, APenWithoutAToolIsNamedBeforeAnythingIsSent)
     HWND d = Open(pieces);
     ASSERT_NE(nullptr, d);
     script.noToolOf = {{5, 2}};  // the inner lines (Normal) on pen 2
-    std::string text;
-    {
-        svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
-            EnumChildWindows(b, [](HWND c, LPARAM p) -> BOOL {
-                char cls[32] = {};
-                GetClassNameA(c, cls, sizeof cls);
-                if (_stricmp(cls, "Static") == 0)
-                    *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
-                return TRUE;
-            }, LPARAM(&text));
-            PostMessageA(b, WM_COMMAND, IDOK, 0);
-        });
-        svtest::ClickDialogButton(d, IDC_CUT_START);
-        EXPECT_TRUE(a.Answered());
-    }
+    const std::string text = StartRefused();
     EXPECT_NE(std::string::npos, text.find("no tool for pen 2")) << text;
     EXPECT_TRUE(std::find(script.calls.begin(), script.calls.end(), "ConnectDriver 1") == script.calls.end());
     EXPECT_EQ(0, script.writes);
