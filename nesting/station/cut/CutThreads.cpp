@@ -707,6 +707,30 @@ unsigned __stdcall CutInnerFirstThread(void* cut) { return RunThread(cut, InnerF
 unsigned __stdcall CutToolSortThread(void* cut) { return RunThread(cut, ToolSort); }
 unsigned __stdcall CutCalibThread(void* cut) { return RunThread(cut, Calib); }
 
+int Cutclass::PenWithoutTool() const
+{
+    const CutPage* page = pages && currentPage >= 0 && currentPage < pageCount ? pages[currentPage] : nullptr;
+    if (!page || !derOda)
+        return 0;
+    std::vector<int64_t> asked;  // pen << 8 | line type, each asked once
+    for (int32_t i = 0; i < page->count; ++i) {
+        const HN_NestKus* k = page->pieces[i];
+        for (int32_t j = 0; k && j < k->pointCount; ++j) {
+            const tagAPOINT p = page->GetPoint(i, j);
+            const int lt = CutLineTypeOf(p.atr, j, k->outerCount);
+            if (lt == 0 || !p.atr.IsPen())
+                continue;
+            const int64_t key = (int64_t(p.atr.GetTypPenAll()) << 8) | lt;
+            if (std::find(asked.begin(), asked.end(), key) != asked.end())
+                continue;
+            asked.push_back(key);
+            if (const int pen = derOda->PenWithoutTool(p.atr.GetTypPenAll(), lt))
+                return pen;
+        }
+    }
+    return 0;
+}
+
 int Cutclass::StartCutting(HWND dialogWindow)
 {
     log_debug("ILCCut->StartCutting, start");
@@ -731,6 +755,13 @@ int Cutclass::StartCutting(HWND dialogWindow)
     runBoxSplit = activeView ? activeView->windowOffsetX : 0;
     if (!derOda || !derOda->InitDriver())
         return -3;
+    // A line whose pen the job serves with no tool would go out as moves only: the run would
+    // "cut" nothing and end as done. Said before anything is sent.
+    noToolPen = calibration ? 0 : PenWithoutTool();
+    if (noToolPen) {
+        log_debug("ILCCut->StartCutting, no tool for pen %d", int(noToolPen));
+        return -4;
+    }
     log_debug("ILCCut->StartCutting, start ->preview %s", preview ? "ON" : "OFF");
     derOda->SetUsePreview(preview ? 1 : 0);
     if (derOda->ConnectDriver(dialog, 1) < 1)

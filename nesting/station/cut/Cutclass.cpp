@@ -510,6 +510,11 @@ void RunStart(HWND d, Cutclass& c, bool fromNewPage)
     if (r == -2) {
         const std::string t = c.derOda ? c.derOda->GetErrorText() : std::string();
         CutBox(d, t.c_str(), 1123, "Cutting error", MB_ICONSTOP, c.splitX);
+    } else if (r == -4) {
+        char format[128], t[160];
+        HN_String(1143, "no tool for pen %d", format, sizeof format);
+        snprintf(t, sizeof t, format, int(c.noToolPen));
+        CutBox(d, t, 1123, "Cutting error", MB_ICONSTOP, c.splitX);
     } else {
         CutBoxId(d, 1137, "Unknown error", 1123, "Cutting error", MB_ICONSTOP, c.splitX);
     }

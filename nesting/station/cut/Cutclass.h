@@ -92,8 +92,11 @@ public:
     HWND GetDialog() const { return cutDialog; }
 
     // Connects the driver and starts the worker of the plot system on the current page: 1
-    // started, -2 no connection, -3 no driver or no worker.
+    // started, -2 no connection, -3 no driver or no worker, -4 a drawn line of the page has a
+    // pen that the job gives no tool (noToolPen names it; nothing is sent).
     int StartCutting(HWND dialogWindow);
+    // The first pen of the page's drawn lines that the job serves with no tool; 0 none.
+    int PenWithoutTool() const;
     // The worker of the last run exists and has not ended.
     bool WorkerAlive() const;
     // Waits for the worker of the last run, handling the messages it sends meanwhile.
@@ -136,6 +139,8 @@ public:
     // stop request the worker answers, the event that wakes a paused worker, the dialog.
     int32_t calibLineType;
     Form form;
+    // The pen a refused start found without a tool.
+    int32_t noToolPen = 0;
     // What the worker needs of the options and the active window, taken when the run starts so
     // that it reads nothing the interface thread may change meanwhile.
     uint8_t runParking;
