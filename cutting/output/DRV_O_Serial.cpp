@@ -81,6 +81,7 @@ public:
     int Open() override { return OpenSerial(); }
     int OpenSerial()
     {
+        m_cutSent = 0;
         if (!m_event)
             return DRV_O_Output::E_EVENT;
         if (!m_port->Open(m_portNumber))
@@ -132,12 +133,22 @@ public:
     }
     int Write(const void* data, uint32_t length) override
     {
+        // The same command again after one cut short is its retry: only the bytes the cutter
+        // has not had yet go out, or it would get the sent part twice. Any other command, or
+        // a stop, means the run gave up on the old one.
+        DWORD skip = 0;
+        if (m_cutSent && !m_cancelled && length == m_buffer.size()
+            && memcmp(m_buffer.data(), data, length) == 0)
+            skip = m_cutSent;
+        m_cutSent = 0;
+        const DWORD rest = length - skip;
         DWORD errors = 0;
         COMSTAT stat;
         memset(&stat, 0, sizeof(stat));
         m_port->ClearError(&errors, &stat);
-        if (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < length) {
+        if (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < rest) {
             m_failed = true;
+            m_cutSent = skip;
             return DRV_O_Output::E_QUEUE;
         }
         m_port->GetTimeouts(&m_saved);
@@ -156,10 +167,11 @@ public:
             if (m_pauseAsked) {
                 m_pauseAsked = false;
                 m_failed = true;
+                m_cutSent = skip;
                 return DRV_O_Output::E_TIMEOUT;
             }
             m_pauseCut = false;
-            if (!m_port->Write(m_buffer.data(), length, &m_ov, &error)) {
+            if (!m_port->Write(m_buffer.data() + skip, rest, &m_ov, &error)) {
                 m_failed = true;
                 return DRV_O_Output::E_FAILED;
             }
@@ -185,10 +197,13 @@ public:
             m_failed = true;
             if (m_cancelled)
                 return DRV_O_Output::E_FAILED;
-            return w == WAIT_TIMEOUT || pauseCut ? static_cast<int>(DRV_O_Output::E_TIMEOUT)
-                                                   : static_cast<int>(DRV_O_Output::E_FAILED);
+            if (w == WAIT_TIMEOUT || pauseCut) {
+                m_cutSent = skip + std::min(n, rest);
+                return DRV_O_Output::E_TIMEOUT;
+            }
+            return DRV_O_Output::E_FAILED;
         }
-        if (n != length) {
+        if (n != rest) {
             m_failed = true;
             return DRV_O_Output::E_INCOMPLETE;
         }
@@ -197,6 +212,7 @@ public:
     int Close() override { return CloseSerial(); }
     int CloseSerial()
     {
+        m_cutSent = 0;
         if (!m_open)
             return 1;
         int result = 1;
@@ -253,6 +269,9 @@ private:
     COMMTIMEOUTS m_working = {};
     OVERLAPPED m_ov = {};
     std::vector<char> m_buffer;
+    // Of a command cut short by a time-out or a pause, how many of its bytes (in m_buffer)
+    // already went out; 0: none pending.
+    DWORD m_cutSent = 0;
     // Cancel comes from another thread: the write in flight and the port's handle are only
     // touched under the lock.
     std::mutex m_lock;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -34,6 +35,10 @@ struct FakeState
     DWORD purged = 0;
     DWORD lastWait = 0;  // the milliseconds of the last wait for a write
     int writes = 0;
+    int cutAfter = -1;   // >= 0: the write in flight is cut off after that many bytes
+    std::string pending; // the bytes of the write in flight
+    std::string sent;    // every byte the port let go of, in order
+    DRV_O_Destination* pauseInWait = nullptr;  // paused while its write waits
 };
 FakeState g_fake;
 
@@ -68,8 +73,9 @@ public:
         stat->cbOutQue = g_fake.queued;
         return true;
     }
-    bool Write(const void*, DWORD length, OVERLAPPED*, DWORD* error) override
+    bool Write(const void* data, DWORD length, OVERLAPPED*, DWORD* error) override
     {
+        g_fake.pending.assign(static_cast<const char*>(data), length);
         g_fake.lastLength = length;
         ++g_fake.writes;
         *error = g_fake.writeFails ? ERROR_GEN_FAILURE : ERROR_IO_PENDING;
@@ -78,13 +84,23 @@ public:
     DWORD Wait(HANDLE, DWORD ms) override
     {
         g_fake.lastWait = ms;
+        if (DRV_O_Destination* d = g_fake.pauseInWait) {
+            g_fake.pauseInWait = nullptr;
+            d->Cancel(false);
+        }
         return g_fake.waitResult;
     }
     bool Result(OVERLAPPED*, DWORD* written, bool wait) override
     {
         if (wait)
             ++g_fake.waitedResults;
+        if (g_fake.cutAfter >= 0) {
+            *written = std::min<DWORD>(static_cast<DWORD>(g_fake.cutAfter), g_fake.lastLength);
+            g_fake.sent += g_fake.pending.substr(0, *written);
+            return false;
+        }
         *written = g_fake.lastLength - g_fake.shortBy;
+        g_fake.sent += g_fake.pending.substr(0, *written);
         return true;
     }
     void Cancel(OVERLAPPED*) override { ++g_fake.cancels; }
@@ -216,6 +232,73 @@ TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopEveryWait)
     EXPECT_EQ(-1004, d->Close());
     EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
     EXPECT_LT(g_fake.now, 1000u);
+}
+
+// A command cut short by a time-out or a pause and then written again reaches the cutter once:
+// the retry sends only what did not go out. Another command or a stop drops the rest.
+TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
+{
+    const std::string cmd = "PD1639,695;";
+    const int n = static_cast<int>(cmd.size());
+    struct Case
+    {
+        int k;       // bytes out before the cut
+        bool pause;  // cut by a pause instead of the write wait
+    };
+    for (const Case c : {Case{1, false}, Case{n - 1, false}, Case{0, false}, Case{4, true}}) {
+        FakeRig rig;
+        auto d = DRV_O_MakeSerialDestination(5, Port());
+        ASSERT_EQ(1, d->Open());
+        ASSERT_EQ(3, d->Write("PU;", 3));
+        g_fake.cutAfter = c.k;
+        // A pause cancels the write in flight, which then ends at once.
+        g_fake.pauseInWait = c.pause ? d.get() : nullptr;
+        g_fake.waitResult = c.pause ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+        EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << c.k;
+        g_fake.waitResult = WAIT_TIMEOUT;
+        if (c.pause) {
+            d->Cancel(false);  // a pause between the writes: the retry gives up, sends nothing
+            EXPECT_EQ(-1004, d->Write(cmd.data(), n));
+        }
+        // The same again, cut once more after one byte when there is more than one left.
+        if (n - c.k > 1) {
+            g_fake.cutAfter = 1;
+            EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << c.k;
+        }
+        g_fake.cutAfter = -1;
+        g_fake.waitResult = WAIT_OBJECT_0;
+        EXPECT_EQ(n, d->Write(cmd.data(), n)) << c.k;
+        EXPECT_EQ(n, d->Write(cmd.data(), n)) << "a command sent whole is a new one";
+        EXPECT_EQ("PU;" + cmd + cmd, g_fake.sent) << c.k;
+    }
+    struct Drop
+    {
+        const char* name;
+        void (*between)(DRV_O_Destination&);
+        std::string next;
+    };
+    const Drop drops[] = {
+        {"another command", [](DRV_O_Destination&) {}, "PU;"},
+        {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, cmd},
+        {"a close", [](DRV_O_Destination& d) {
+             d.Close();
+             ASSERT_EQ(1, d.Open());
+         }, cmd},
+    };
+    for (const Drop& drop : drops) {
+        FakeRig rig;
+        auto d = DRV_O_MakeSerialDestination(5, Port());
+        ASSERT_EQ(1, d->Open());
+        g_fake.cutAfter = 5;
+        g_fake.waitResult = WAIT_TIMEOUT;
+        EXPECT_EQ(-1004, d->Write(cmd.data(), n)) << drop.name;
+        g_fake.cutAfter = -1;
+        g_fake.waitResult = WAIT_OBJECT_0;
+        drop.between(*d);
+        const int len = static_cast<int>(drop.next.size());
+        EXPECT_EQ(len, d->Write(drop.next.data(), len)) << drop.name;
+        EXPECT_EQ(cmd.substr(0, 5) + drop.next, g_fake.sent) << drop.name << ": the old rest is not sent";
+    }
 }
 
 // A write blocked on a cutter that reads nothing ends as soon as another thread cancels it,

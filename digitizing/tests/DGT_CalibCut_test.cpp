@@ -628,9 +628,8 @@ TEST_F(CalibCut, ThePlotToAHeldSerialCutterTimesOutAndCompletesWithEveryByteOnce
     const std::string rec = sv::pty::WaitRecord("COM7", start + 1, 2000).substr(start);
     const auto moves = cutrig::HpglMoves(rec);
     const auto want = PlotterMarks(*s);
-    // Every mark reaches the cutter once, in order. The serial channel sends a write that the
-    // time-out cut short again whole, so the bytes of that one write may arrive twice: at most
-    // one stretch of extra moves, right where the cutter held.
+    // Every mark reaches the cutter once, in order, and nothing else: the retry of the write that
+    // the time-out cut short sends only what had not gone out.
     size_t j = 0, extra = 0, firstExtra = 0;
     for (const auto& m : moves) {
         if (j < want.size() && std::abs(m[0] - want[j][0]) <= 1 && std::abs(m[1] - want[j][1]) <= 1 && m[2] == want[j][2]) {
@@ -640,9 +639,7 @@ TEST_F(CalibCut, ThePlotToAHeldSerialCutterTimesOutAndCompletesWithEveryByteOnce
         }
     }
     EXPECT_EQ(want.size(), j) << "every mark went out, in order";
-    EXPECT_LE(extra, 3u) << "extra moves from mark " << firstExtra;
-    if (extra)
-        printf("the held write came again: %zu extra moves before mark %zu\n", extra, firstExtra);
+    EXPECT_EQ(0u, extra) << "extra moves from mark " << firstExtra;
     EXPECT_TRUE(moves.empty() || (moves.back()[0] == want.back()[0] && moves.back()[1] == want.back()[1]));
 }
 
