@@ -8,6 +8,7 @@
 #include "cutting/DRV_O_DERODA.h"
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
+#include "nesting/station/model/MirrCalib.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <regex>
@@ -26,28 +27,34 @@ std::string BinFolder()
 
 void ClearKeys()
 {
-    for (const char* k : {"Software\\Ombrel\\Sarvel\\Manager", "Software\\Ombrel\\Sarvel\\DerOda"})
+    for (const char* k : {"Software\\Ombrel\\Sarvel\\Manager", "Software\\Ombrel\\Sarvel\\DerOda",
+                          "Software\\Ombrel\\Sarvel\\Digit", "Software\\Ombrel\\Sarvel\\Calibrate"})
         RegDeleteTreeA(HKEY_CURRENT_USER, k);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel\\Manager");
+}
+
+// A fresh installation's key (as an installer leaves it) and the demo workspace made in ws.
+bool MakeDemo(const std::string& ws, const std::string& program)
+{
+    ClearKeys();
+    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+    const uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
+    system.WriteString("install initials", "IN", om::kMachine);
+    system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
+    CreateDirectoryA(ws.c_str(), nullptr);
+    CreateDirectoryA(program.c_str(), nullptr);
+    return svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + ws + " " + program,
+                                "demo-device-pw") == 0;
 }
 
 }  // namespace
 
 TEST(DemoDevice, InnerLinesGoToTheSecondTool)
 {
-    ClearKeys();
-    // The installation's key as an installer leaves it.
-    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
-    const uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
-    system.WriteString("install initials", "IN", om::kMachine);
-    system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
     const std::string ws = svtest::TempDir() + "\\demodevice";
     const std::string program = ws + "\\program";
-    CreateDirectoryA(ws.c_str(), nullptr);
-    CreateDirectoryA(program.c_str(), nullptr);
-    ASSERT_EQ(0u, svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + ws + " " + program,
-                                        "demo-device-pw"));
+    ASSERT_TRUE(MakeDemo(ws, program));
 
     // The demo order's vamp keeps its inner line on pen 2.
     CLS_Order order;
@@ -119,5 +126,47 @@ TEST(DemoDevice, InnerLinesGoToTheSecondTool)
     EXPECT_EQ(int(vamp->outlineBoundaryCount) - 1, strokes[0].second) << plt;
     EXPECT_EQ(2, strokes[1].first) << plt;
     EXPECT_EQ(1, strokes[1].second) << plt;
+    ClearKeys();
+}
+
+// The digitizing station finds its table, its device and a calibration set of that table in the
+// demo workspace: both table sides name the demo device (VCD 1) and the set "default" of the
+// calibration file beside the program, which loads with the table's size.
+TEST(DemoDevice, DigitizingStationHasTableDeviceAndCalibration)
+{
+    const std::string ws = svtest::TempDir() + "\\demodigit";
+    const std::string program = ws + "\\program";
+    ASSERT_TRUE(MakeDemo(ws, program));
+    const OPT_RegOptions settings(om::kRoot, "Sarvel\\Digit", "Settings");
+    const int x = settings.GetInt("x_size", 0, om::kUser), y = settings.GetInt("y_size", 0, om::kUser);
+    EXPECT_EQ(62992, x);
+    EXPECT_EQ(39370, y);
+    EXPECT_EQ(1, settings.GetInt("RightVCD", 0, om::kUser));
+    EXPECT_EQ(1, settings.GetInt("LeftVCD", 0, om::kUser));
+    const std::string file = program + "\\SV_Calib.bin";
+    for (const char* side : {"Left", "Right"}) {
+        const OPT_RegOptions calibrate(om::kRoot, "Sarvel\\Calibrate", side);
+        char text[300] = "";
+        calibrate.GetString("CalibFile", "", text, sizeof text, om::kUser);
+        EXPECT_STREQ(file.c_str(), text) << side;
+        calibrate.GetString("CalibScheme", "", text, sizeof text, om::kUser);
+        EXPECT_STREQ("default", text) << side;
+        EXPECT_EQ(1, calibrate.GetInt("VCD cut", 0, om::kUser)) << side;
+    }
+    MirrCalib calib;
+    calib.SetFileName(file.c_str());
+    ASSERT_EQ(1, calib.LoadSet("default")) << calib.GetLastResult();
+    EXPECT_FLOAT_EQ(float(x), calib.GetSize().x);
+    EXPECT_FLOAT_EQ(float(y), calib.GetSize().y);
+    EXPECT_GE(calib.GetRows(), 2);
+    EXPECT_GE(calib.GetColumns(), 2);
+    // Not measured yet: every node where it belongs.
+    for (int32_t layer = 0; layer < 2; ++layer)
+        for (int32_t r = 0; r < calib.GetRows(); ++r)
+            for (int32_t c = 0; c < calib.GetColumns(); ++c) {
+                const tagFPOINT g = calib.GetCorrection(layer, r, c);
+                EXPECT_EQ(0.0f, g.x);
+                EXPECT_EQ(0.0f, g.y);
+            }
     ClearKeys();
 }
