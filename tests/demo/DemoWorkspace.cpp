@@ -9,10 +9,8 @@
 //                        pen, device tool 2;
 //   <program folder>\Sarvel.PSW  the password file, made as the order manager makes it at its
 //                        first start, with a super user "DEMO" added;
-//   <program folder>\SV_Calib.bin  the digitizing table's calibration set "default" (no
-//                        correction yet), named by the calibration options of both table sides,
-//                        with the demo device as their calibration device; the digitizing
-//                        station's table is 1600 x 1000 mm and both its sides cut on the demo device.
+//   the digitizing station's table of 1600 x 1000 mm, both its sides cutting on the demo device
+//                        and calibrating with it.
 // The demo operator's password is read from the first line of standard input, so it shows on
 // no command line. The order manager's folders point into the workspace. Exit code 0 when all
 // was made.
@@ -24,7 +22,6 @@
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/material/DRV_Material.h"
 #include "cutting/models/DRV_O_HPGL.h"
-#include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_File.h"
 #include "common/OPT_RegOptions.h"
 #include <windows.h>
@@ -288,30 +285,20 @@ bool WriteFolders(const std::string& ws)
            system.WriteBool("Material use", 1, om::kUser) && system.WriteBool("Material Default", 1, om::kUser);
 }
 
-// The digitizing table (thousandths of an inch) and the nodes of its calibration set.
+// The digitizing table (thousandths of an inch).
 const int32_t kTableX = 62992;  // 1600 mm
 const int32_t kTableY = 39370;  // 1000 mm
-const int32_t kCalibRows = 5, kCalibColumns = 7;
 
-// The digitizing station's table and devices, and its calibration set in the calibration file
-// beside the program, named by both table sides' calibration options.
-bool WriteDigitizing(const std::string& programFolder)
+// The digitizing station's table, and the demo device (VCD 1) as the device of both table sides
+// and as their calibration device.
+bool WriteDigitizing()
 {
-    const std::string file = programFolder + "\\SV_Calib.bin";
-    MirrCalib calib;
-    calib.SetFileName(file.c_str());
-    if (!calib.Define("default", "demo table, not measured yet", float(kTableX), float(kTableY), kCalibRows,
-                      kCalibColumns) ||
-        !calib.SaveSet("default"))
-        return false;
     const OPT_RegOptions settings(om::kRoot, "Sarvel\\Digit", "Settings");
     bool ok = settings.WriteInt("x_size", kTableX, om::kUser) && settings.WriteInt("y_size", kTableY, om::kUser) &&
               settings.WriteInt("RightVCD", 1, om::kUser) && settings.WriteInt("LeftVCD", 1, om::kUser);
     for (const char* side : {"Left", "Right"}) {
         const OPT_RegOptions calibrate(om::kRoot, "Sarvel\\Calibrate", side);
-        ok = calibrate.WriteString("CalibFile", file.c_str(), om::kUser) &&
-             calibrate.WriteString("CalibScheme", "default", om::kUser) &&
-             calibrate.WriteInt("VCD cut", 1, om::kUser) && ok;
+        ok = calibrate.WriteInt("VCD cut", 1, om::kUser) && ok;
     }
     return ok;
 }
@@ -359,7 +346,7 @@ int main(int argc, char** argv)
         {"hide", WriteHide(ws)},
         {"cutting device", WriteDevice(ws, argv[2])},
         {"folders", WriteFolders(ws)},
-        {"digitizing table and its calibration", WriteDigitizing(argv[2])},
+        {"digitizing table and devices", WriteDigitizing()},
     };
     int rc = 0;
     for (const Step& s : steps)

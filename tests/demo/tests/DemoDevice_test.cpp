@@ -8,7 +8,6 @@
 #include "cutting/DRV_O_DERODA.h"
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
-#include "nesting/station/model/MirrCalib.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <regex>
@@ -129,10 +128,9 @@ TEST(DemoDevice, InnerLinesGoToTheSecondTool)
     ClearKeys();
 }
 
-// The digitizing station finds its table, its device and a calibration set of that table in the
-// demo workspace: both table sides name the demo device (VCD 1) and the set "default" of the
-// calibration file beside the program, which loads with the table's size.
-TEST(DemoDevice, DigitizingStationHasTableDeviceAndCalibration)
+// The digitizing station finds its table and its device in the demo workspace: both table sides
+// cut and calibrate on the demo device (VCD 1).
+TEST(DemoDevice, DigitizingStationHasTableAndDevice)
 {
     const std::string ws = svtest::TempDir() + "\\demodigit";
     const std::string program = ws + "\\program";
@@ -143,30 +141,7 @@ TEST(DemoDevice, DigitizingStationHasTableDeviceAndCalibration)
     EXPECT_EQ(39370, y);
     EXPECT_EQ(1, settings.GetInt("RightVCD", 0, om::kUser));
     EXPECT_EQ(1, settings.GetInt("LeftVCD", 0, om::kUser));
-    const std::string file = program + "\\SV_Calib.bin";
-    for (const char* side : {"Left", "Right"}) {
-        const OPT_RegOptions calibrate(om::kRoot, "Sarvel\\Calibrate", side);
-        char text[300] = "";
-        calibrate.GetString("CalibFile", "", text, sizeof text, om::kUser);
-        EXPECT_STREQ(file.c_str(), text) << side;
-        calibrate.GetString("CalibScheme", "", text, sizeof text, om::kUser);
-        EXPECT_STREQ("default", text) << side;
-        EXPECT_EQ(1, calibrate.GetInt("VCD cut", 0, om::kUser)) << side;
-    }
-    MirrCalib calib;
-    calib.SetFileName(file.c_str());
-    ASSERT_EQ(1, calib.LoadSet("default")) << calib.GetLastResult();
-    EXPECT_FLOAT_EQ(float(x), calib.GetSize().x);
-    EXPECT_FLOAT_EQ(float(y), calib.GetSize().y);
-    EXPECT_GE(calib.GetRows(), 2);
-    EXPECT_GE(calib.GetColumns(), 2);
-    // Not measured yet: every node where it belongs.
-    for (int32_t layer = 0; layer < 2; ++layer)
-        for (int32_t r = 0; r < calib.GetRows(); ++r)
-            for (int32_t c = 0; c < calib.GetColumns(); ++c) {
-                const tagFPOINT g = calib.GetCorrection(layer, r, c);
-                EXPECT_EQ(0.0f, g.x);
-                EXPECT_EQ(0.0f, g.y);
-            }
+    for (const char* side : {"Left", "Right"})
+        EXPECT_EQ(1, OPT_RegOptions(om::kRoot, "Sarvel\\Calibrate", side).GetInt("VCD cut", 0, om::kUser)) << side;
     ClearKeys();
 }
