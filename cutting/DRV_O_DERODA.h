@@ -224,6 +224,10 @@ public:
     float GetOffsetPen(MTH_Units::UNITS units, int tool, LineType type);
     int GetDirectOffset(int tool, LineType type);
     int GetRealTool(int tool, LineType type);
+    // The pen (1..32) of the current job that a drawn line of this type and pen goes to while
+    // that pen has no device tool (the line would be sent as moves only); 0 when it has one or
+    // the job does not cut lines of this type.
+    int GetPenWithoutTool(int tool, LineType type);
     Label* GetLabelGeneration();
     int GetMetrics();
     float GetAreaX(MTH_Units::UNITS units, SizeType size);

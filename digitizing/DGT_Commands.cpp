@@ -11,6 +11,7 @@
 #include "DGT_SessionTable.h"
 #include "DGT_Tools.h"
 #include "DGT_View.h"
+#include "DigitCalib.h"
 #include "common/CLS_Language.h"
 #include "common/LangMessageBox.h"
 #include "common/ScopedWin.h"
@@ -205,7 +206,7 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
             *keepCross = false;
             return true;
         }
-        OpenCalibWindow(s);
+        OpenCalibWindow(&s);
         for (HWND w : {s.toolWindow, s.infoWindow})
             if (w)
                 ShowWindow(w, SW_HIDE);
@@ -218,18 +219,18 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
         return true;
     case CMD_CALIB_CUT:
         Log("LM_CALIBRAT_CUT");
-        ILCCalibrate(window, s);
+        ILCCalibrate(window, &s);
         return true;
     case CMD_CALIB_RESET:
         Log("LM_CALIBRAT_RESET");
-        ResetCalibGrid(s);
+        ResetCalibGrid(&s);
         SetFlag(s, CAL_MODIFIED, true);
         Invalidate(window);
         return true;
     case CMD_CALIB_SAVE:
         Log("LM_CALIBRAT_SAVE");
         SetFlag(s, CAL_MODIFIED, false);
-        SaveCalibOrigin(s);
+        SaveCalibOrigin(&s);
         return true;
     case CMD_CALIB_SELROW:
     case CMD_CALIB_SELCOL:
@@ -424,7 +425,7 @@ void QuitCalibration(HWND window, DGT_Session& s)
         const int answer = Box(window, s, LangText(2720, "Modifications were not saved !\r\nSave ?"),
                                LangText(2710, "Calibration"), MB_YESNO | MB_ICONEXCLAMATION);
         if (answer == IDYES)
-            SaveCalibOrigin(s);
+            SaveCalibOrigin(&s);
     }
     if (const HWND calib = GetDlgItem(window, int(CMD_CALIB_CHILD)))
         DestroyWindow(calib);

@@ -5,6 +5,7 @@
 #include "DGT_Session.h"
 #include "DGT_Tools.h"
 #include "DigitMenu.h"
+#include "nesting/station/window/HN_Toolbar.h"
 #include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
 #include "runtime/Log.h"
@@ -16,13 +17,36 @@ INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
     return dgt::AskEndCut(owner, owner);
 }
 
+// The calibration toolbar's tips until the station's own handler comes: the shared texts, but
+// the mode and scaling buttons say their own (strings 1559 to 1561 are line types here).
+LRESULT CalibrationTips(HWND window, NMTTDISPINFOA* info)
+{
+    if (!info)
+        return 0;
+    switch (info->hdr.idFrom) {
+    case 472:
+    case 473:
+        info->lpszText = const_cast<char*>("Mirror/Nest calibration");
+        return 0;
+    case 474:
+        info->lpszText = const_cast<char*>("Scaling X");
+        return 0;
+    case 475:
+        info->lpszText = const_cast<char*>("Scaling Y");
+        return 0;
+    default:
+        return ToolbarTooltipText(window, info);
+    }
+}
+
 }  // namespace
 
 namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{StartMenuDigit, EndCutQuestion, MenuDigitProc, CreateMenuToolbar, ToolbarTooltipText};
+    static Companions companions{StartMenuDigit, EndCutQuestion, MenuDigitProc, CreateMenuToolbar, ToolbarTooltipText,
+                                 CalibrationTips};
     return companions;
 }
 
@@ -80,26 +104,6 @@ bool IsActiveSide(int32_t key)
     return StationSides().activeKey && StationSides().activeKey() == key;
 }
 
-int ILCCalibrate(HWND, DGT_Session&)
-{
-    log_debug("ILCCalibrate: not available");
-    return 0;
-}
-
-void OpenCalibWindow(DGT_Session&)
-{
-    log_debug("OpenCalibWindow: not available");
-}
-
-void ResetCalibGrid(DGT_Session&)
-{
-    log_debug("ResetCalibGrid: not available");
-}
-
-void SaveCalibOrigin(DGT_Session&)
-{
-    log_debug("SaveCalibOrigin: not available");
-}
 
 }  // namespace dgt
 

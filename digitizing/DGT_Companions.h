@@ -5,6 +5,7 @@
 // session table keeps them, which the main windows and the station message look up.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,8 @@ struct Companions
     // null; the tooltip text of a request of its buttons (0).
     HWND (*menuToolbar)(HWND parent, uint16_t id, DGT_Session* session);
     LRESULT (*menuTooltip)(NMHDR* request);
+    // The station's toolbar tooltip texts (TTN_NEEDTEXT); the calibration window asks it.
+    LRESULT (*toolTipText)(HWND window, NMTTDISPINFOA* info);
 };
 
 // The companions in use; each field may be set by the part that builds it.
@@ -57,14 +60,6 @@ DGT_Session* FindSide(int32_t key);
 DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
 
-// Commands of the station that other parts build. Until each lands its stand-in logs "not
-// available" and does nothing (answers 0).
-// The calibration plot of the session's grid (1 opened); the calibration window of a session;
-// the grid (or the origin and scales) back to nominal; the set and the origin saved.
-int ILCCalibrate(HWND window, DGT_Session& session);
-void OpenCalibWindow(DGT_Session& session);
-void ResetCalibGrid(DGT_Session& session);
-void SaveCalibOrigin(DGT_Session& session);
 
 }  // namespace dgt
 

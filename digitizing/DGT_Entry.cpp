@@ -229,7 +229,8 @@ bool DigitRun::PrepareWindow(HandDgtArea& area, int j, DGT_Session& s, int windo
     }
     s.sines = Need(new (std::nothrow) MTH_Gonio(90));
     s.units = Need(new (std::nothrow) MTH_Units(MTH_Units::MILS));
-    // The cutting job is made here once the station's cutting runs exist.
+    // The session's one cutting job, closed until the calibration plot opens it.
+    s.cutting = Need(new (std::nothrow) Cutclass);
 
     const int32_t* w = area.tableWidth;
     const int32_t* l = area.tableLength;

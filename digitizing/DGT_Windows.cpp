@@ -2,6 +2,8 @@
 #include "DGT_Companions.h"
 #include "DGT_Frame.h"
 #include "DGT_InfoView.h"
+#include "DigitCalib.h"
+#include "DGT_Layout.h"
 #include "DGT_SessionTable.h"
 #include "DigitPieceView.h"
 #include "nesting/station/model/HN_Module.h"
@@ -48,10 +50,11 @@ int RegisterStationClasses(HINSTANCE module)
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = c.style;
-        // The main and info windows have their procedures; the other companions keep the
-        // default one until their windows are built.
+        // The main and info windows and the calibration window have their procedures; the other
+        // companions keep the default one until their windows are built.
         wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitFrameProc>
                          : strcmp(c.name, "DView") == 0    ? sv::GuardedWndProc<InfoViewProc>
+                         : strcmp(c.name, "DCalib") == 0   ? sv::GuardedWndProc<dgt::DCalibProc>
                                                            : DefWindowProcA;
         // The tool window, the vacuum window and its tool window are window objects
         // (dgt::CreateToolWindow, VacuumWin).

@@ -5,6 +5,7 @@
 #include "HidebookIds.h"
 #include "MaterialCsv.h"
 
+#include "common/ToolbarPictures.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 
@@ -348,6 +349,8 @@ void CreateToolbar(HWND hwnd, CLS_MaterialDb& db, const WindowState& st)
     SendMessageA(tb, TB_SETBUTTONSIZE, 0, MAKELONG(22, 20));
     TBADDBITMAP bm = {g_module, IDB_MB_TOOLBAR};
     SendMessageA(tb, TB_ADDBITMAP, 10, LPARAM(&bm));
+    // The strip cut at its pictures' own size, whatever the button size.
+    sv::SetPicturesOfTheirSize(tb, g_module, IDB_MB_TOOLBAR, 16, 16);
     struct Button {
         int image, command;
     };

@@ -53,7 +53,7 @@ SVNEST_API char* GetCrashCutName(char* buffer, int32_t size)
     if (!buffer || size < 1)
         return buffer;
     buffer[0] = '\0';
-    const int side = CrashFileExists(0) || !CrashFileExists(1) ? 0 : 1;
+    const int side = std::max(HN_OfferedCrashSide(), 0);
     char name[1100];
     if (HN_CrashFileName(side, name, sizeof name)) {
         const size_t n = std::min(strlen(name), size_t(size) - 1);

@@ -1,4 +1,5 @@
 // The main window "OrderManager": its class and the hand-over of file names.
+#include "common/ToolbarPictures.h"
 #include "OM_App.h"
 #include "OM_CommandLine.h"
 #include "OM_Resource.h"
@@ -229,6 +230,8 @@ HWND CreateMainToolbar(HWND parent, int id)
         buttons[i].fsStyle = kToolbar[i].style;
     }
     SendMessageA(bar, TB_ADDBUTTONSA, 25, reinterpret_cast<LPARAM>(buttons));
+    // Disabled commands show their pictures greyed.
+    sv::SetGreyedPictures(bar);
     SendMessageA(bar, TB_AUTOSIZE, 0, 0);
     ShowWindow(bar, SW_SHOW);
     SendMessageA(bar, TB_CHECKBUTTON, 1121, TRUE);

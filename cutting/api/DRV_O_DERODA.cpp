@@ -528,6 +528,11 @@ int DRV_O_DERODA::GetRealTool(int tool, LineType type)
     return AcceptQuestion() ? m_driver->GetRealTool(static_cast<uint32_t>(tool), type) : 0;
 }
 
+int DRV_O_DERODA::GetPenWithoutTool(int tool, LineType type)
+{
+    return AcceptQuestion() ? m_driver->PenWithoutTool(static_cast<uint32_t>(tool), type) : 0;
+}
+
 Label* DRV_O_DERODA::GetLabelGeneration()
 {
     if (!AcceptQuestion())

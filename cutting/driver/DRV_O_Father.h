@@ -169,6 +169,10 @@ public:
     int32_t LayerOfCurrentLineType() { return LayerOfLineType(m_currentLineType); }
     int32_t GetToolRecord(uint32_t pen, DRV_O_ToolRec* out, DRV_O_JobRec* jobCopy);
     int32_t GetRealTool(uint32_t pen, int32_t lineType);
+    // The pen (1..32) whose tool record a drawn line of this type and pen goes to when that record
+    // has no device tool, so the line would reach the device as moves only; 0 when the line has a
+    // device tool or the job leaves its type out on purpose.
+    int32_t PenWithoutTool(uint32_t pen, int32_t lineType);
     float GetOffsetPen(uint32_t tool, int32_t lineType);
     int32_t GetDirectOffset(uint32_t tool, int32_t lineType);
     int32_t SetPenUPDOWN(uint32_t tool, int32_t lineType, uint8_t flag);

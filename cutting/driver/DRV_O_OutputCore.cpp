@@ -101,6 +101,23 @@ int32_t DRV_O_Father::GetRealTool(uint32_t pen, int32_t t)
     return d + 1;
 }
 
+int32_t DRV_O_Father::PenWithoutTool(uint32_t pen, int32_t t)
+{
+    EnsureSettings();
+    const int32_t layer = LayerOfLineType(t);
+    if (layer < 0)
+        return 0;
+    const DRV_O_JobRec* job = IsMultiJob() ? GetCurrentJob() : LoadedJob();
+    if (!job)
+        return 0;
+    // The record GetToolRecord takes: the layer's, else the pen's; pens above 32 are served by
+    // the model's default job, which is not the operator's to mend.
+    const uint32_t record = layer < MAX_LAYER ? uint32_t(layer) : pen >= 1 && pen <= 32 ? pen - 1 : 32;
+    if (record >= 32)
+        return 0;
+    return job->Tools[record].DeviceTool == 0 ? int32_t(record) + 1 : 0;
+}
+
 float DRV_O_Father::GetOffsetPen(uint32_t, int32_t t)
 {
     EnsureSettings();

@@ -179,7 +179,9 @@ int DRV_FileFather::Write(const void* buffer, int n)
 {
     if (!m_write || n < 0)
         return -1;
-    return Locked([&] { return CLS_File::Write(buffer, static_cast<uint32_t>(n)); });
+    const int written = Locked([&] { return CLS_File::Write(buffer, static_cast<uint32_t>(n)); });
+    AfterWrite();
+    return written;
 }
 
 int DRV_FileFather::Create(char* name)

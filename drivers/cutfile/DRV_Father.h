@@ -106,6 +106,8 @@ protected:
     // Runs one system transfer under the caller's lock, or under a whole-file lock of its own.
     template <typename Transfer>
     int Locked(Transfer transfer);
+    // After every Write: a driver that keeps bytes of the file drops what was written over.
+    virtual void AfterWrite() {}
 
     int32_t m_write;
     int32_t m_lockHeld;

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -78,6 +79,8 @@ void DRV_PltCut::DropBuffer()
 {
     SvHeapRelease(m_buffer);
     m_bufFill = m_bufCapacity = m_bufLoaded = m_bufOffset = m_bufPos = m_bufRecheck = 0;
+    m_bufRoom = m_bufAsk = 0;
+    m_filePos = -1;
 }
 
 void DRV_PltCut::GetInfo(long& a, long& b)
@@ -122,6 +125,7 @@ int DRV_PltCut::Close()
     m_outFailed = 0;
     CLS_BFile::Close();
     m_bufLoaded = m_bufFill = m_bufOffset = m_bufPos = m_bufRecheck = 0;
+    m_filePos = -1;
     // 0 when records the driver had taken could not be written.
     return written;
 }
@@ -131,9 +135,53 @@ int DRV_PltCut::Close()
 
 long DRV_PltCut::Position()
 {
-    if (m_buffer)
+    if (m_buffer) {
+        TakeFilePosition();
         return m_bufPos;
+    }
     return static_cast<long>(CLS_BFile::GetPosition()) + m_outFill;
+}
+
+void DRV_PltCut::TakeFilePosition()
+{
+    if (!m_buffer || m_filePos < 0)
+        return;
+    const int32_t at = static_cast<int32_t>(CLS_BFile::GetPosition());
+    if (at == m_filePos)
+        return;
+    // Read, written or moved through the base class or a shared handle: the driver goes on
+    // from there, and reads the file afresh (it may have been written).
+    m_bufLoaded = m_bufFill = m_bufRecheck = 0;
+    m_bufPos = m_filePos = at;
+}
+
+void DRV_PltCut::LeaveFilePosition()
+{
+    if (!m_buffer || m_filePos == m_bufPos)
+        return;
+    m_filePos = m_bufPos >= 0 && CLS_BFile::Seek(m_bufPos, 0) == m_bufPos ? m_bufPos : -1;
+}
+
+void DRV_PltCut::MoveTo(long target)
+{
+    if (!m_buffer) {
+        Seek(target, 0);
+        return;
+    }
+    // The window is kept; a read outside it reads the file from the new position.
+    if (!(m_bufLoaded && target >= m_bufOffset && target < m_bufOffset + m_bufFill))
+        m_bufRecheck = 1;
+    m_bufPos = static_cast<int32_t>(target);
+}
+
+void DRV_PltCut::AfterWrite()
+{
+    if (!m_buffer)
+        return;
+    // Whoever wrote, the window no longer holds what the file holds, and the driver stands
+    // where the writing ended, as it would without the window.
+    m_bufLoaded = m_bufFill = m_bufRecheck = 0;
+    m_bufPos = m_filePos = static_cast<int32_t>(CLS_BFile::GetPosition());
 }
 
 long DRV_PltCut::Seek(long offset, int origin)
@@ -143,19 +191,14 @@ long DRV_PltCut::Seek(long offset, int origin)
             return -1;
         return static_cast<long>(CLS_BFile::Seek(offset, static_cast<uint32_t>(origin)));
     }
+    TakeFilePosition();
     long target = offset;
     if (origin == 1)
         target = m_bufPos + offset;
     else if (origin == 2)
         target = static_cast<long>(CLS_BFile::GetLength()) + offset;
-    // The window is kept; the next read outside it reads the file from the new position. The
-    // file itself stands there too, as it did before the window was kept, for a caller that
-    // writes through the base class after a seek.
-    if (!(m_bufLoaded && target >= m_bufOffset && target < m_bufOffset + m_bufFill)) {
-        m_bufRecheck = 1;
-        CLS_BFile::Seek(target, 0);
-    }
-    m_bufPos = target;
+    MoveTo(target);
+    LeaveFilePosition();
     return target;
 }
 
@@ -166,50 +209,84 @@ long DRV_PltCut::SeekToBegin()
     m_end = 0;
     m_bufLoaded = m_bufFill = m_bufOffset = m_bufPos = m_bufRecheck = 0;
     m_keepFrom = -1;
-    CLS_BFile::SeekToBegin();
+    m_filePos = CLS_BFile::SeekToBegin() == 0 ? 0 : -1;
     return 0;
 }
 
 int DRV_PltCut::Have(int n)
 {
-    bool inside = m_bufLoaded && m_bufPos >= m_bufOffset && m_bufPos < m_bufOffset + m_bufFill;
+    const int64_t end = int64_t(m_bufOffset) + m_bufFill;
+    bool inside = m_bufLoaded && m_bufPos >= m_bufOffset && m_bufPos < end;
     if (inside && m_bufRecheck) {
         // Coming back to a window after a seek away: another writer only appends (over the
         // job end), so a window short of the file's end as last known holds what the file
         // holds; one that reaches it is trusted only while the file keeps that length.
-        if (m_bufOffset + m_bufFill >= static_cast<int64_t>(m_bufLength))
+        if (end >= static_cast<int64_t>(m_bufLength))
             inside = CLS_BFile::GetLength() == m_bufLength;
         m_bufRecheck = 0;
     }
-    if (inside && m_bufOffset + m_bufFill - m_bufPos >= n)
+    if (inside && end - m_bufPos >= n)
         return n;
+    // Reading on from the window (at its end, or a record across it) reads twice as much as
+    // the last load, a load after a jump the opening's capacity; not past the file's end as
+    // known (a file grown since is read by the next load).
+    const bool readingOn = m_bufLoaded && m_bufPos >= m_bufOffset && m_bufPos <= end;
     m_bufLoaded = 0;
-    // Reading on past the window: the load starts at the piece the search is in when that is
-    // near, so that the piece's points, read next, are still in the window.
-    int32_t from = m_bufPos;
-    if (m_keepFrom >= 0 && m_keepFrom < m_bufPos && m_bufPos - m_keepFrom <= m_bufCapacity / 2)
-        from = m_keepFrom;
-    if (m_bufPos < 0 || CLS_BFile::Seek(from, 0) != from)
+    if (m_bufPos < 0)
         return 0;
-    const int got = DRV_FileFather::Read(m_buffer, m_bufCapacity);
+    int64_t want = readingOn ? std::min<int64_t>(kMaxWindow, 2 * int64_t(m_bufAsk)) : m_bufCapacity;
+    // The load starts at the piece the search is in when that is near, so that the piece's
+    // points, read next, are still in the window.
+    int32_t from = m_bufPos;
+    if (m_keepFrom >= 0 && m_keepFrom < m_bufPos && m_bufPos - m_keepFrom <= want / 2)
+        from = m_keepFrom;
+    want = std::min<int64_t>(want, int64_t(m_bufLength) - from + 1);
+    want = std::max<int64_t>(want, std::max<int64_t>(m_bufCapacity, int64_t(m_bufPos - from) + n));
+    if (want > m_bufRoom) {
+        // A larger block; when the heap refuses, the loads go on in the block there is.
+        if (void* grown = SvHeapRealloc(m_buffer, size_t(want) + 256)) {
+            m_buffer = static_cast<uint8_t*>(grown);
+            m_bufRoom = static_cast<int32_t>(want);
+        } else {
+            want = m_bufRoom;
+        }
+    }
+    const int ask = static_cast<int>(want);
+    if (CLS_BFile::Seek(from, 0) != from) {
+        m_filePos = -1;
+        return 0;
+    }
+    const int got = DRV_FileFather::Read(m_buffer, ask);
+    m_filePos = got >= 0 ? from + got : -1;
     if (got <= m_bufPos - from)
         return 0;
     m_bufOffset = from;
     m_bufFill = got;
     m_bufLoaded = 1;
     m_bufRecheck = 0;
-    // The length is asked for once at the opening and again only when a load reaches the end
-    // it knows: a system call per load made every piece's re-read slow.
-    if (got < m_bufCapacity || m_bufOffset + got >= static_cast<int64_t>(m_bufLength))
+    m_bufAsk = ask;
+    ++m_loads;
+    // The length is asked for at the opening and known again from a load that comes up short
+    // (the file ends there, as read under the load's lock); only a full load that reaches the
+    // end it knows asks the system: a call per load made every piece's re-read slow.
+    if (got < ask)
+        m_bufLength = static_cast<uint32_t>(from + got);
+    else if (int64_t(from) + got >= int64_t(m_bufLength))
         m_bufLength = CLS_BFile::GetLength();
     const int left = m_bufOffset + got - m_bufPos;
     return left < n ? left : n;
+}
+
+bool DRV_PltCut::EndRecordStale()
+{
+    return CLS_BFile::GetLength() != m_bufLength;
 }
 
 int DRV_PltCut::Read(void* buffer, int n)
 {
     if (!m_buffer)
         return FlushOut() == 1 ? DRV_FileFather::Read(buffer, n) : -1;
+    TakeFilePosition();
     uint8_t* out = static_cast<uint8_t*>(buffer);
     int done = 0;
     while (done < n) {
@@ -223,6 +300,7 @@ int DRV_PltCut::Read(void* buffer, int n)
         done += k;
         m_bufPos += k;
     }
+    LeaveFilePosition();
     return done;
 }
 
@@ -245,12 +323,14 @@ int DRV_PltCut::Write(const void* buffer, int n)
         return DRV_FileFather::Write(buffer, n);
     }
     // Writing after reading continues at the driver's position; what the window held of the
-    // file is no longer what the file holds.
-    m_bufLoaded = m_bufFill = m_bufRecheck = 0;
-    CLS_BFile::Seek(m_bufPos, 0);
-    int written = DRV_FileFather::Write(buffer, n);
-    if (written > 0)
-        m_bufPos += written;
+    // file is no longer what the file holds (AfterWrite drops it).
+    TakeFilePosition();
+    const int32_t at = m_bufPos;
+    CLS_BFile::Seek(at, 0);
+    const int written = DRV_FileFather::Write(buffer, n);
+    m_bufPos = written > 0 ? at + written : at;
+    m_filePos = -1;
+    LeaveFilePosition();
     return written;
 }
 
@@ -268,6 +348,8 @@ int DRV_PltCut::FlushOut()
 int DRV_PltCut::Lock(long start, long length)
 {
     FlushOut();
+    // What another writer did before the lock is read from the file.
+    m_bufLoaded = m_bufFill = m_bufRecheck = 0;
     return DRV_FileFather::Lock(start, length);
 }
 
@@ -293,7 +375,14 @@ uint32_t DRV_PltCut::GetLength()
 int DRV_PltCut::SetLength(int32_t length)
 {
     FlushOut();
-    return CLS_BFile::SetLength(length);
+    TakeFilePosition();
+    const int ok = CLS_BFile::SetLength(length);
+    if (m_buffer) {
+        m_bufLoaded = m_bufFill = m_bufRecheck = 0;
+        m_filePos = -1;
+        LeaveFilePosition();
+    }
+    return ok;
 }
 
 int DRV_PltCut::WriteRecord(const PLT_RecordBuf& record)

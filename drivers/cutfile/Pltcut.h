@@ -106,7 +106,9 @@ public:
     // 0 when records taken while the caller held the lock could not be written.
     int Close();
     // Records written while the caller holds the lock are gathered and written in large blocks;
-    // these write them out first (UnLock, Flush and Close give 0 when that failed).
+    // these write them out first (UnLock, Flush and Close give 0 when that failed). Taking
+    // the lock and changing the length drop the read-ahead window: what another writer did
+    // before the lock is read from the file.
     int Lock(long start, long length);
     int UnLock();
     int Flush();
@@ -137,7 +139,10 @@ public:
     // record. Throws TERead when the file holds no end record, TEFormat when it stands at 0.
     long GetAppendPos();
 
-    // The driver's own notion of position over its read-ahead buffer.
+    // The driver's own notion of position over its read-ahead buffer. Between the driver's
+    // calls the file itself stands there too, so the buffer is not seen by anyone who reads,
+    // writes or asks for the position through the base classes or a shared handle; a call
+    // that finds the file moved takes that position and drops the buffer's window.
     long Position();
     long Seek(long offset, int origin);
     long SeekToBegin();
@@ -151,6 +156,16 @@ protected:
     // Makes the read-ahead window hold n bytes from the driver's position (loading it there
     // when it does not): n, the fewer bytes left at the file's end, or 0.
     int Have(int n);
+    // The driver's position moved without the file (inside a call).
+    void MoveTo(long target);
+    // At a call's start: a file moved by someone else gives its position to the driver and
+    // drops the window. At its end: the file is put where the driver stands.
+    void TakeFilePosition();
+    void LeaveFilePosition();
+    // Another writer appends over the job end: an end record taken from a window read before
+    // is trusted only while the file keeps the length it had then.
+    bool EndRecordStale();
+    void AfterWrite() override;
     int WriteRecord(const PLT_RecordBuf& record);
     int W_Empty(uint8_t type);
     int W_Label(uint8_t type, const char* text, int x, int y, int mode, char size);
@@ -174,8 +189,18 @@ protected:
     // was (every piece's points) finds it again instead of reading and locking the file anew.
     // A window left by a seek is used again only while the file keeps the length it had when
     // the window was read (m_bufRecheck, m_bufLength): another writer appends.
+    // A load that reads on from the window reads twice what the one before read (m_bufAsk),
+    // up to kMaxWindow bytes, so a file read through is read in a few large blocks, each
+    // under one lock; a load after a jump reads the opening's capacity (m_bufCapacity) again.
+    // m_bufRoom is the block's size (and 256 bytes more).
+    enum { kMaxWindow = 1 << 20 };
     int32_t m_bufFill;
     int32_t m_bufCapacity;
+    int32_t m_bufRoom = 0;
+    int32_t m_bufAsk = 0;
+    // Where the driver left the file's own position (-1 not known), and the loads made.
+    int32_t m_filePos = -1;
+    uint32_t m_loads = 0;
     int32_t m_bufLoaded;
     int32_t m_bufOffset;
     uint8_t* m_buffer;
@@ -185,6 +210,10 @@ protected:
     // Start of the piece the search is in (-1 none): a load that reads on past the window
     // begins there when it is near.
     int32_t m_keepFrom = -1;
+    // The bytes of the piece the search found last, [m_foundStart, m_foundEnd): room for its
+    // points when they are read next.
+    int32_t m_foundStart = -1;
+    int32_t m_foundEnd = -1;
     // Records gathered under the caller's lock on a file made by Create (m_outFill bytes, to
     // go at the file's position); m_outFailed once writing them failed.
     enum { kOutRoom = 65536 };

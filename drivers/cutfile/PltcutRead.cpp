@@ -102,8 +102,9 @@ float LabelAngle(int16_t dx, int16_t dy)
 
 int32_t ToRaw(float f)
 {
+    // Not a number and the infinities fail both comparisons.
     const double v = double(f) * 100.0;
-    if (!std::isfinite(v) || v >= 2147483648.0 || v <= -2147483649.0)
+    if (!(v < 2147483648.0 && v > -2147483649.0))
         Fail(3);
     return static_cast<int32_t>(v);
 }
@@ -116,6 +117,21 @@ float FromRaw(int32_t v)
 tagAPOINT ToOutline(const tagYRPOINT& p)
 {
     return tagAPOINT(FromRaw(p.x), FromRaw(p.y), p.atr);
+}
+
+// The point records of the usual size lying whole in buf[at, fill) from at, most records of a
+// file: each payload goes to take, which gives false to stop after it. Where the run ends.
+template <class Take>
+int32_t PointRun(const uint8_t* buf, int32_t at, int32_t fill, Take take)
+{
+    while (at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
+           buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
+        const uint8_t* p = buf + at + PLT_HEADER_SIZE;
+        at += PLT_POINT_SIZE;
+        if (!take(p))
+            break;
+    }
+    return at;
 }
 
 // A label record's text block (general, style, piece-name and size/width labels).
@@ -567,7 +583,7 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
     m_buffer = static_cast<uint8_t*>(SvHeapAlloc(size_t(capacity) + 256));
     if (!m_buffer)
         return 0;
-    m_bufCapacity = capacity;
+    m_bufCapacity = m_bufRoom = m_bufAsk = capacity;
     SeekToBegin();
     m_bufLength = length;
 
@@ -612,31 +628,36 @@ int DRV_PltCut::AcceptJobRecord(const char* displayName)
 
 int DRV_PltCut::ReadRecord(long& offset, uint8_t& type, const uint8_t*& payload, int& length)
 {
-    offset = Position();
     if (m_buffer) {
-        // In place: the header and the whole payload in the window, nothing copied.
-        const int32_t cursor = m_bufPos - m_bufOffset;
-        if (m_bufLoaded && !m_bufRecheck && cursor >= 0 && cursor + 2 <= m_bufFill &&
-            cursor + 2 + m_buffer[cursor + 1] <= m_bufFill) {
-            const uint8_t* r = m_buffer + cursor;
+        offset = m_bufPos;
+        const uint32_t loads = m_loads;
+        for (;;) {
+            // In place: the header and the whole payload in the window, nothing copied.
+            const int32_t cursor = m_bufPos - m_bufOffset;
+            if (!(m_bufLoaded && cursor >= 0 && cursor + 2 <= m_bufFill &&
+                  cursor + 2 + m_buffer[cursor + 1] <= m_bufFill)) {
+                if (Have(2) != 2)
+                    return 0;
+                const int n = m_buffer[m_bufPos - m_bufOffset + 1];
+                if (Have(2 + n) != 2 + n)
+                    return 0;
+            }
+            const uint8_t* r = m_buffer + (m_bufPos - m_bufOffset);
+            // Records before the job end stay as they are while others append; the end
+            // itself is taken from a window read before this call only while the file keeps
+            // its length (an append writes over it).
+            if ((r[0] == PLT_JOBEND || r[0] == PLT_FILEEND) && loads == m_loads && EndRecordStale()) {
+                m_bufLoaded = 0;
+                continue;
+            }
             type = r[0];
             length = r[1];
             payload = r + 2;
             m_bufPos += 2 + length;
             return 1;
         }
-        if (Have(2) != 2)
-            return 0;
-        const int n = m_buffer[m_bufPos - m_bufOffset + 1];
-        if (Have(2 + n) != 2 + n)
-            return 0;
-        const uint8_t* r = m_buffer + (m_bufPos - m_bufOffset);
-        type = r[0];
-        length = n;
-        payload = r + 2;
-        m_bufPos += 2 + n;
-        return 1;
     }
+    offset = Position();
     uint8_t h[2];
     if (Read(h, 2) != 2)
         return 0;
@@ -691,6 +712,8 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
     (void)fourth;
     if (!cont && (name || size || width) && m_ok)
         return LookUp(name, size, width);
+    TakeFilePosition();
+    auto leave = sv::MakeScopeExit([this] { LeaveFilePosition(); });
     try {
         PieceSearch search(name, size, width);
         m_kusEx.Free();
@@ -704,6 +727,20 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
             return nullptr;
         }
         for (;;) {
+            if (m_bufLoaded) {
+                // Most records: only the last point before a label is wanted.
+                const uint8_t* last = nullptr;
+                const int32_t end = PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, [&](const uint8_t* p) {
+                    last = p;
+                    return true;
+                });
+                if (last) {
+                    m_bufPos = m_bufOffset + end;
+                    search.pointBefore = true;
+                    std::memcpy(search.point, last, sizeof search.point);
+                    continue;
+                }
+            }
             long at;
             uint8_t type;
             const uint8_t* p = nullptr;
@@ -747,7 +784,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
             s.started = true;
             s.filePos = at;
         } else if (s.Matches()) {
-            Seek(at, 0);
+            MoveTo(at);
             step = 1;
         } else {
             s.NextPiece(at);
@@ -776,7 +813,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
         break;
     case PLT_NEWPAGE:
         if (s.started && s.Matches()) {
-            Seek(at, 0);
+            MoveTo(at);
             step = 1;
         } else {
             ++m_page;
@@ -803,7 +840,7 @@ int DRV_PltCut::SearchRecord(PieceSearch& s, long at, uint8_t type, const uint8_
             return -1;
         if (s.header) {
             if ((!s.name && !s.size && !s.width) || s.Matches()) {
-                Seek(at, 0);
+                MoveTo(at);
                 return 1;
             }
             s.NextPiece(at);
@@ -836,6 +873,8 @@ CLS_IOKUS* DRV_PltCut::DeliverFoundPiece(PieceSearch& s)
     m_kusEx.name2 = s.pieceSize.release();
     m_kusEx.name3 = s.pieceWidth.release();
     m_kusEx.filePosition = static_cast<uint32_t>(s.filePos);
+    m_foundStart = static_cast<int32_t>(s.filePos);
+    m_foundEnd = m_bufPos;
     m_kusEx.pieceNumber = m_page;
     s.texts.GiveTo(m_kusEx);
     m_kusEx.code = 65535;
@@ -986,10 +1025,6 @@ struct DRV_PltCut::PieceScan {
     bool truncated = false;
     Contour contour;
 
-    PieceScan()
-    {
-        raw.reserve(kFirstRoom);
-    }
     // A piece that cannot be processed is handed over with its points as read.
     void HandOverAsRead(CLS_IOKUS& piece, const Raw& pts)
     {
@@ -1021,7 +1056,10 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
 {
     // The logical position is put back however the reader leaves.
     const long at = Position();
-    auto keep = sv::MakeScopeExit([this, at] { Seek(at, 0); });
+    auto keep = sv::MakeScopeExit([this, at] {
+        MoveTo(at);
+        LeaveFilePosition();
+    });
     try {
         PieceScan scan;
         ScanPieceRecords(piece, extended, scan);
@@ -1064,8 +1102,34 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
     uint16_t pen = 1;
     const bool dropArcs = extended && m_arc == 0;
 
-    Seek(static_cast<long>(piece.filePosition), 0);
-    for (bool more = true; more;) {
+    // Room for the points of the piece the search just found, by the bytes it spans.
+    const long start = static_cast<long>(piece.filePosition);
+    size_t room = kFirstRoom;
+    if (m_buffer && start == m_foundStart && m_foundEnd > start)
+        room = std::min<size_t>(kMaxPoints, size_t(m_foundEnd - start) / PLT_POINT_SIZE + 1);
+    scan.raw.reserve(room);
+    MoveTo(start);
+    bool more = true;
+    auto addPoint = [&](const uint8_t* p) {
+        ATR a;
+        a.SetPenAll(pen);
+        a.SetAtr(PLT_GetU16(p));
+        a.SetTypPoint(annotation ? 17 : 0);
+        if (dropArcs)
+            a.SetArc(0);
+        scan.raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
+        if (scan.raw.size() < kMaxPoints)
+            return true;
+        scan.truncated = true;
+        more = false;
+        return false;
+    };
+    while (more) {
+        if (m_bufLoaded) {
+            m_bufPos = m_bufOffset + PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, addPoint);
+            if (!more)
+                break;
+        }
         long at;
         uint8_t type;
         const uint8_t* p = nullptr;
@@ -1077,21 +1141,10 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
                 Fail(2);
         };
         switch (type) {
-        case PLT_POINT: {
+        case PLT_POINT:
             need(10);
-            ATR a;
-            a.SetPenAll(pen);
-            a.SetAtr(PLT_GetU16(p));
-            a.SetTypPoint(annotation ? 17 : 0);
-            if (dropArcs)
-                a.SetArc(0);
-            scan.raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
-            if (scan.raw.size() >= kMaxPoints) {
-                scan.truncated = true;
-                more = false;
-            }
+            addPoint(p);
             break;
-        }
         case PLT_TOOL:
             need(2);
             pen = PLT_GetU16(p) & 31;
@@ -1244,12 +1297,12 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
             }
         out[bc - 1].atr.SetUpDown(1);
     }
-    FRECT boundaryBox, fullBox;
-    bool anyB = false, anyF = false;
-    for (size_t i = 0; i < k; ++i) {
+    FRECT boundaryBox;
+    bool anyB = false;
+    for (size_t i = 0; i < k; ++i)
         Extend(boundaryBox, anyB, out[i].x, out[i].y);
-        Extend(fullBox, anyF, out[i].x, out[i].y);
-    }
+    FRECT fullBox = boundaryBox;
+    bool anyF = anyB;
     for (size_t i = 0; i < n; ++i) {
         if (long(i) >= c.start && long(i) <= c.end)
             continue;

@@ -31,6 +31,7 @@ class ProbeDriver : public DRV_PltCut {
 public:
     explicit ProbeDriver(const char* name) : DRV_PltCut(name) {}
     int Capacity() const { return m_bufCapacity; }
+    uint32_t Loads() const { return m_loads; }
     std::string WorkName() const { return m_workName ? m_workName : ""; }
 };
 
@@ -618,6 +619,123 @@ TEST(PltCutReader, PiecesReadInAnyOrderByTheirPositions)
         EXPECT_EQ(expected.outlineBoundaryCount, piece.outlineBoundaryCount);
         EXPECT_EQ(0, std::memcmp(expected.outline, piece.outline, sizeof(*piece.outline) * piece.outlineCount));
     }
+}
+
+namespace {
+
+// Pieces of `points` points on a circle each, named piece0, piece1 ...
+std::string CirclePieces(const char* name, int pieces, int points)
+{
+    return WriteFile(name, [&](DRV_PltCut& w) {
+        for (int i = 0; i < pieces; ++i) {
+            const std::string piece = "piece" + std::to_string(i);
+            Piece(w, piece.c_str(), "38 F", [&] {
+                std::vector<tagFPOINT> c;
+                for (int k = 0; k < points; ++k) {
+                    const double a = -2.0 * 3.14159265358979 * k / points;
+                    c.push_back({float(100 + i + 50 * std::cos(a)), float(100 + 50 * std::sin(a))});
+                }
+                Polygon(w, c);
+            });
+        }
+    });
+}
+
+}  // namespace
+
+TEST(PltCutReader, AFileReadThroughIsReadInAFewLargeBlocks)
+{
+    // 150 pieces, about 380 KB: the listing with every piece's points reads on from its
+    // window, each load twice the one before; the pieces come out as a reader of each alone
+    // reads them.
+    const std::string path = CirclePieces("blocks.cut", 150, 200);
+    ProbeDriver d(path.c_str());
+    ASSERT_EQ(15000, d.Capacity());
+    int n = 0;
+    while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+        CLS_IOKUS piece = *k;
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+        if (n % 37 == 0) {
+            DRV_PltCut alone(path.c_str());
+            CLS_IOKUS fresh = *k;
+            ASSERT_NE(nullptr, alone.ReadPointsEx2(fresh));
+            ASSERT_EQ(fresh.outlineCount, piece.outlineCount);
+            EXPECT_EQ(0, std::memcmp(fresh.outline, piece.outline, sizeof(*piece.outline) * piece.outlineCount));
+        }
+        ++n;
+    }
+    EXPECT_EQ(150, n);
+    // 15,000 bytes at the opening, then 30,000, 60,000 ... (a load of the opening's size
+    // each time would take about 40).
+    EXPECT_LE(d.Loads(), 7u);
+}
+
+TEST(PltCutReader, TheReadAheadIsNotSeenByOthersOnTheFile)
+{
+    // The listing and point reading of the order manager, while other code reads, writes and
+    // moves on the same file: through the driver's base classes (its own handle) and through a
+    // file object of its own. Each sees the file as it would without the read-ahead.
+    const std::string path = CirclePieces("others.cut", 150, 200);
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    ASSERT_GT(bytes.size(), 300000u);
+    DRV_PltCut d(path.c_str());
+    ASSERT_EQ(1, d.IsOK());
+    DRV_FileFather& raw = d;
+    CLS_BFile& base = d;
+    CLS_BFile other;
+    ASSERT_EQ(1, other.Open(path.c_str(), OPEN_EXISTING, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, 0));
+    std::vector<uint32_t> starts;
+    int n = 0;
+    while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ("piece" + std::to_string(n), std::string(k->name1));
+        starts.push_back(k->filePosition);
+        // The file stands where the driver stands; its length is the file's.
+        const long at = static_cast<long>(base.GetPosition());
+        EXPECT_EQ(at, d.Position());
+        EXPECT_EQ(bytes.size(), base.GetLength());
+        // The other file object finds the piece where the listing says it starts.
+        uint8_t h[2] = {};
+        ASSERT_EQ(int32_t(k->filePosition), other.Seek(int32_t(k->filePosition), FILE_BEGIN));
+        ASSERT_EQ(2, other.Read(h, 2));
+        EXPECT_EQ(PLT_PIECESTART, h[0]);
+        EXPECT_EQ(bytes.size(), other.GetLength());
+        CLS_IOKUS piece = *k;
+        ASSERT_NE(nullptr, d.ReadPointsEx2(piece));
+        EXPECT_EQ(201u, piece.outlineCount);
+        EXPECT_EQ(at, static_cast<long>(base.GetPosition()));
+        if (n % 7 == 3) {
+            // Two bytes read through the base class: the driver goes on after them.
+            ASSERT_EQ(2, raw.Read(h, 2));
+            EXPECT_EQ(bytes[size_t(at)], h[0]);
+            EXPECT_EQ(bytes[size_t(at) + 1], h[1]);
+            EXPECT_EQ(at + 2, d.Position());
+            EXPECT_EQ(at, d.Seek(-2, 1));
+        }
+        ++n;
+    }
+    ASSERT_EQ(150, n);
+
+    // A move through the base class: the driver reads on from there.
+    ASSERT_EQ(int32_t(starts[40]), base.Seek(int32_t(starts[40]), FILE_BEGIN));
+    CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, k);
+    EXPECT_STREQ("piece40", k->name1);
+    // The name of piece 41 (its direction record ends the piece) written over through the
+    // base class, the position put back as it was: the driver reads what was written.
+    const long dir = long(starts[42]) - long(PLT_PIECEDIR_SIZE);
+    ASSERT_EQ(PLT_PIECEDIR, bytes[size_t(dir)]);
+    const long was = d.Position();
+    d.Seek(dir + 2, 0);
+    ASSERT_EQ(4, raw.Write("HEEL", 4));
+    ASSERT_EQ(int32_t(was), base.Seek(int32_t(was), FILE_BEGIN));
+    k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, k);
+    EXPECT_STREQ("HEELe41", k->name1);
+    char name[5] = {};
+    other.Seek(int32_t(dir + 2), FILE_BEGIN);
+    ASSERT_EQ(4, other.Read(name, 4));
+    EXPECT_STREQ("HEEL", name);
 }
 
 TEST(PltCutReader, NetworkFileIsReadThroughACopyAndGetsItsChanges)

@@ -8,6 +8,7 @@
 
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "common/tests/support/ToolbarPixels.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -307,7 +308,7 @@ TEST(MaterialWindow, BrowsesSortsAndReturnsTheMaterialByDoubleClick)
     std::vector<std::string> cowNames, leatherTypes, textileJobs, longRows, sortedByCode;
     std::string classes, records, sortName, sortCode, sortTypeFlat, title, operatorText, ownerTip;
     bool toolbar = false, menu = false;
-    std::string clipped;
+    std::string clipped, unseen = "not looked at";
     Script script({
         {nullptr,
          [&](HWND w) {
@@ -332,6 +333,24 @@ TEST(MaterialWindow, BrowsesSortsAndReturnsTheMaterialByDoubleClick)
                  if (tree.top != outer.bottom || list.top != outer.bottom)
                      clipped += "tree/list top " + std::to_string(tree.top) + "/" + std::to_string(list.top) +
                                 " toolbar bottom " + std::to_string(outer.bottom);
+                 // On the screen each button shows its whole picture.
+                 const std::vector<svtest::StripPicture> pictures =
+                     svtest::StripPictures(GetModuleHandleA("Hidebook.dll"), 22000, 16, 16, 10);
+                 SetForegroundWindow(w);
+                 RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+                 svtest::PumpMessages(100);
+                 const svtest::Bitmap screen = svtest::CaptureScreen();
+                 svtest::SaveScreenshot("materialdb_toolbar");
+                 POINT origin = {0, 0};
+                 ClientToScreen(tb, &origin);
+                 if (pictures.size() != 10)
+                     unseen = "no pictures in the strip";
+                 else
+                     unseen = svtest::ButtonsWithout(tb, screen, [&](const svtest::Bitmap& s, const RECT& r, int image) {
+                         RECT on = r;
+                         OffsetRect(&on, origin.x, origin.y);
+                         return image >= 0 && image < 10 && svtest::FindPicture(s, on, pictures[size_t(image)]);
+                     });
              }
              operatorText = svtest::WindowText(GetDlgItem(Child(w, 800), 1270));
              classes = StatusPart(w, 1);
@@ -366,6 +385,7 @@ TEST(MaterialWindow, BrowsesSortsAndReturnsTheMaterialByDoubleClick)
     EXPECT_TRUE(menu);
     EXPECT_TRUE(toolbar);
     EXPECT_EQ("", clipped);
+    EXPECT_EQ("", unseen) << "pictures not shown whole";
     EXPECT_EQ("Ombrel", operatorText);
     EXPECT_EQ(1033, f.block.wLanguage);
     EXPECT_EQ("3   ", classes);

@@ -44,20 +44,6 @@ HN_NestKus Square(float x, float y, float size)
     return k;
 }
 
-// The texts of a message box's static controls.
-std::string BoxText(HWND box)
-{
-    std::string t;
-    EnumChildWindows(box, [](HWND c, LPARAM p) -> BOOL {
-        char cls[32] = {};
-        GetClassNameA(c, cls, sizeof cls);
-        if (_stricmp(cls, "Static") == 0)
-            *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
-        return TRUE;
-    }, LPARAM(&t));
-    return t;
-}
-
 bool Called(const RunScript& s, const std::string& call)
 {
     return std::find(s.calls.begin(), s.calls.end(), call) != s.calls.end();

@@ -4,6 +4,7 @@
 // Installed as the station's factory for the life of the scope object.
 #pragma once
 #include "nesting/station/model/HN_CutDevice.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 #include <atomic>
 #include <functional>
@@ -32,6 +33,7 @@ struct RunScript
     std::vector<int> toolOrder;   // tool per position
     std::vector<int> toolPause;   // pause after the position
     std::map<int, int> toolOfPen; // pen word -> device tool (1 when absent)
+    std::map<int, int> noToolOf;  // line type -> the job's pen without a tool (none when absent)
     std::function<void(int)> onWrite;  // before each WritePoint, with its number (worker thread)
 
     // Recorded.
@@ -140,6 +142,11 @@ public:
     {
         return p >= 0 && size_t(p) < s_.toolPause.size() ? s_.toolPause[size_t(p)] : 0;
     }
+    int PenWithoutTool(int, int type) override
+    {
+        auto it = s_.noToolOf.find(type);
+        return it == s_.noToolOf.end() ? 0 : it->second;
+    }
     int GetRealTool(int pen, int) override
     {
         auto it = s_.toolOfPen.find(pen);
@@ -219,3 +226,17 @@ private:
     static inline RunScript* current_ = nullptr;
     HN_CutDeviceFactory old_;
 };
+
+// The texts of a message box's static controls, one after the other.
+inline std::string BoxText(HWND box)
+{
+    std::string t;
+    EnumChildWindows(box, [](HWND c, LPARAM p) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(c, cls, sizeof cls);
+        if (_stricmp(cls, "Static") == 0)
+            *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
+        return TRUE;
+    }, LPARAM(&t));
+    return t;
+}

@@ -111,15 +111,7 @@ struct BoxPresser
         if (!w || !IsWindowVisible(w) || w == last)
             return;
         last = w;
-        std::string t;
-        EnumChildWindows(w, [](HWND c, LPARAM p) -> BOOL {
-            char cls[32] = {};
-            GetClassNameA(c, cls, sizeof cls);
-            if (_stricmp(cls, "Static") == 0)
-                *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
-            return TRUE;
-        }, LPARAM(&t));
-        texts.push_back(t);
+        texts.push_back(BoxText(w));
         PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
         ++pressed;
         Sleep(30);
@@ -214,6 +206,20 @@ protected:
             return GetTickCount() - still > 700;
         }, 20000);
         return d;
+    }
+    // Start pressed on a run the station refuses: the text of its "Cutting error" box, answered.
+    std::string StartRefused()
+    {
+        std::string text;
+        {
+            svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
+                text = BoxText(b);
+                PostMessageA(b, WM_COMMAND, IDOK, 0);
+            });
+            svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
+            EXPECT_TRUE(a.Answered()) << "the \"Cutting error\" box";
+        }
+        return text;
     }
     std::vector<HN_NestKus> pieces_;
     // The run's end: done, or ended short by a stop or a device error.
@@ -863,6 +869,59 @@ TEST_F(CutRun, APageThroughTheRealInterfaceIntoAFile)
         EXPECT_NEAR(want[i][1] * ratio, double(moves[i][1]), 1.0) << "point " << i;
         EXPECT_EQ(long(want[i][2]), moves[i][2]) << "pen of point " << i;
     }
+}
+
+// A new device of the two models whose default jobs give the outline's pen no tool: the start
+// says "no tool for pen 1" before the device is connected, and the device's file stays unwritten.
+// (A job of these models that puts pen 1 on a tool cuts: PenTools in the cutting tests.)
+TEST_F(CutRun, ANewDeviceOfEachModelWithoutAToolForTheOutlineIsToldSoBeforeTheCut)
+{
+    scope.reset();  // the product's interface from here on
+    for (DWORD model : {DWORD(0x2008), DWORD(0x3006)}) {
+        SCOPED_TRACE(model);
+        const std::string file = svtest::TempDir() + "\\newdevice.plt";
+        DeleteFileA(file.c_str());
+        DefineFileDevice(file, model);
+        std::vector<HN_NestKus> pieces;
+        pieces.push_back(MakePiece(1, 0, {{0, 0, 0}, {4000, 0, 1}, {4000, 2000, 1}, {0, 2000, 1}, {0, 0, 1}},
+                                   {{1000, 500, 0, 2}, {3000, 500, 1, 2}}));
+        HWND d = Open(pieces);
+        ASSERT_NE(nullptr, d);
+        const std::string text = StartRefused();
+        EXPECT_NE(std::string::npos, text.find("no tool for pen 1")) << text;
+        EXPECT_TRUE(PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_START)) != 0; }, 5000))
+            << "idle again";
+        EXPECT_FALSE(cut->WorkerAlive());
+        cut.reset();
+        RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(file.c_str()))
+            << "nothing connected: " << RunDouble::Escape(svtest::ReadFileBytes(file));
+    }
+}
+
+// A job that gives a drawn line's pen no tool: the start says which pen before anything goes to
+// the device; a pen without a tool that only moves is no reason.
+TEST_F(CutRun, APenWithoutAToolIsNamedBeforeAnythingIsSent)
+{
+    std::vector<HN_NestKus> pieces = TwoPieces();
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    script.noToolOf = {{5, 2}};  // the inner lines (Normal) on pen 2
+    const std::string text = StartRefused();
+    EXPECT_NE(std::string::npos, text.find("no tool for pen 2")) << text;
+    EXPECT_TRUE(std::find(script.calls.begin(), script.calls.end(), "ConnectDriver 1") == script.calls.end());
+    EXPECT_EQ(0, script.writes);
+    EXPECT_EQ("", script.sent);
+    EXPECT_FALSE(cut->WorkerAlive());
+    PumpUntil([&] { return IsWindowEnabled(GetDlgItem(d, IDC_CUT_START)) != 0; }, 5000);
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, IDC_CUT_START))) << "idle again";
+
+    // The drill point of piece A is a pen-up move: its pen without a tool stops nothing.
+    script.noToolOf = {{3, 4}};
+    BoxPresser error("Cutting error", IDOK);
+    ASSERT_TRUE(Cut({&error})) << Status();
+    EXPECT_EQ(0, error.pressed);
+    EXPECT_GT(script.writes, 0);
 }
 
 TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFileAndAPseudoTerminal)

@@ -10,6 +10,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestExchange.h"
 #include "nesting/station/window/HN_NestFrame.h"
+#include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/model/HN_NestInput.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
@@ -697,6 +698,125 @@ TEST_F(NestExchangeRun, ARecoveryStartBringsTheCutNestBack)
     DeleteCrashFile(1);
     // The counts of the recovered nest reach the input records.
     EXPECT_EQ(b.records[1].cutOriginals + b.records[2].cutOriginals, 2);
+}
+
+namespace {
+
+// Two shown areas side by side (a run of two orders on the two tables), each with the three
+// input pieces and the host double's callbacks.
+struct TwoTableBlock {
+    HN_NESTINPUT in{};
+    HN_LOADAREA areas[2]{};
+    int32_t width[2] = {2400, 2400}, length[2] = {1200, 1200};
+    uint32_t resultValue[2] = {7, 7};
+    std::vector<HN_CLS_IOKUS> records[2];
+    std::vector<HN_CLS_IOKUS*> pointers[2];
+    explicit TwoTableBlock(HWND parent)
+    {
+        in.parentWindow = parent;
+        in.windowCount = 2;
+        in.areas = areas;
+        in.areaCount = 2;
+        for (int a = 0; a < 2; ++a) {
+            records[a] = {Record("Vamp", "Oxford"), Record("Quarter", "Oxford"), Record("Tongue", "Oxford")};
+            for (auto& r : records[a])
+                pointers[a].push_back(&r);
+            HN_LOADAREA& area = areas[a];
+            area.flags = HN_LOADAREA::ShowWindow;
+            area.windows = 1;
+            area.unitMode = 1;
+            area.quantityMode = 1;
+            area.widthRef = &width[a];
+            area.lengthRef = &length[a];
+            area.widthFactor = 1;
+            area.resultValueRef = &resultValue[a];
+            area.pieces = pointers[a].data();
+            area.pieceCount = int32_t(pointers[a].size());
+            area.saveNestFn = &HostDouble::Save;
+            area.loadNestFn = &HostDouble::Load;
+        }
+    }
+};
+
+HN_NestSession* SessionOfTable(int side)
+{
+    for (int32_t i = 0; i < g_NestSessions.GetCount(); ++i)
+        if (HN_NestSession* s = g_NestSessions.At(i))
+            if (s->windows->hwnd && HN_CrashSide(*s) == side)
+                return s;
+    return nullptr;
+}
+
+}  // namespace
+
+// Both tables were cutting when the program died. The order manager offers each table's nest by
+// its own order's name, the left one first, and resumes it in a run of its own: a run takes up
+// the nest it offered, not the other table's too, which waits to be offered next.
+TEST_F(NestExchangeRun, EachTablesNestIsResumedInARunOfItsOwn)
+{
+    HostDouble host;
+    char left[1100], right[1100];
+    ASSERT_TRUE(HN_CrashFileName(0, left, sizeof left));
+    ASSERT_TRUE(HN_CrashFileName(1, right, sizeof right));
+    std::vector<HN_CLS_IOKUS> leftNest = {Record("Quarter", "Oxford"), Record("Tongue", "Oxford")};
+    std::vector<HN_CLS_IOKUS> rightNest = {Record("Vamp", "Oxford")};
+    WriteStored(left, leftNest, 0);
+    WriteStored(right, rightNest, 1);
+    g_CrashFlag = 1;
+    struct Seen {
+        int32_t left = -1, right = -1;
+        bool leftFile = false, rightFile = false;
+    };
+    auto resume = [&](int side) {
+        Seen seen;
+        TwoTableBlock b(parent);
+        Driver d;
+        DWORD since = 0;
+        d.steps.push_back([&] {
+            HN_NestSession* l = SessionOfTable(0);
+            HN_NestSession* r = SessionOfTable(1);
+            if (!l || !r || !l->View() || !r->View())
+                return false;
+            HN_NestSession* resumed = side ? r : l;
+            if (resumed->View()->count == 0)
+                return false;
+            // The recovery command has run; a little longer for anything it might post.
+            if (!since)
+                since = GetTickCount();
+            if (GetTickCount() - since < 300)
+                return false;
+            seen.left = l->View()->count;
+            seen.right = r->View()->count;
+            seen.leftFile = CrashFileExists(0) != 0;
+            seen.rightFile = CrashFileExists(1) != 0;
+            l->View()->FreeKus();
+            r->View()->FreeKus();
+            PostMessageA(r->windows->hwnd, WM_COMMAND, 502, 0);
+            return true;
+        });
+        EXPECT_EQ(HN_HandNest(&b.in), 1);
+        EXPECT_FALSE(d.timedOut) << "table " << side << "'s nest was not resumed";
+        return seen;
+    };
+    // The first resume: the left table's nest, which GetCrashCutName names.
+    const Seen first = resume(0);
+    EXPECT_EQ(2, first.left);
+    EXPECT_EQ(0, first.right) << "the right table's nest is not opened with the left one's";
+    EXPECT_TRUE(first.leftFile && first.rightFile);
+    EXPECT_FALSE(CrashFileExists(0)) << "the resumed nest is consumed when its run ends";
+    ASSERT_TRUE(CrashFileExists(1)) << "the right table's nest waits to be offered";
+    char named[1100];
+    HMODULE dll = LoadLibraryA((GetProgramFolder() + "SVNest.dll").c_str());
+    ASSERT_NE(dll, nullptr);
+    auto name = reinterpret_cast<GetCrashCutNameFn>(reinterpret_cast<void*>(GetProcAddress(dll, "GetCrashCutName")));
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name(named, sizeof named), right) << "offered next by its own file";
+    FreeLibrary(dll);
+    // The second resume: the right table's nest.
+    const Seen second = resume(1);
+    EXPECT_EQ(0, second.left);
+    EXPECT_EQ(1, second.right);
+    EXPECT_FALSE(CrashFileExistsAny());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,8 @@
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "common/tests/support/ToolbarPixels.h"
+#include "common/ToolbarPictures.h"
 
 #include "nesting/station/model/HN_Nestomat.h"
 #include <gtest/gtest.h>
@@ -220,6 +222,66 @@ TEST_F(ToolsTest, NoTwoButtonsOfAToolbarShareAPicture)
             seen.push_back(button);
         }
         EXPECT_GT(seen.size(), 8u);
+    }
+    for (const auto& t : bars)
+        DestroyWindow(t.bar);
+    DestroyWindow(host);
+}
+
+// On the screen each button shows its whole picture, cut neither by its button nor by its bar,
+// and a disabled button shows the same picture greyed instead of an empty square.
+TEST_F(ToolsTest, EveryButtonShowsItsWholePictureAndDisabledOnesTheirsGreyed)
+{
+    HWND host = stationtest::MakeWindow("Bars", 0, 0, 1000, 400);
+    SetCursorPos(GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1);
+    const struct {
+        const char* name;
+        HWND bar;
+        int bitmap, width, height, count;
+    } bars[] = {
+        {"main", CreateAppToolbarILC(host, 11000, 0), 103, 26, 26, 38},
+        {"calibration", CreateAppToolbarILCCal(host, 11001), 105, 26, 26, 23},
+        {"vacuum", CreateAppToolbarVacuum(host, 11002), 106, 26, 26, 23},
+        {"piece_menu", CreateAppToolbarPieceMenuILC(host, 11003), 125, 15, 18, 35},
+    };
+    auto greyed = [](uint32_t rgb) {
+        const COLORREF g = sv::GreyedPixel(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        return (uint32_t(GetRValue(g)) << 16) | (uint32_t(GetGValue(g)) << 8) | GetBValue(g);
+    };
+    for (const auto& t : bars) {
+        SCOPED_TRACE(t.name);
+        ASSERT_NE(t.bar, nullptr);
+        const std::vector<svtest::StripPicture> pictures =
+            svtest::StripPictures(HN_ModuleInstance(), t.bitmap, t.width, t.height, t.count);
+        ASSERT_EQ(size_t(t.count), pictures.size());
+        for (const auto& other : bars)
+            ShowWindow(other.bar, other.bar == t.bar ? SW_SHOW : SW_HIDE);
+        for (int enabled : {1, 0}) {
+            const int count = int(SendMessageA(t.bar, TB_BUTTONCOUNT, 0, 0));
+            for (int i = 0; i < count; ++i) {
+                TBBUTTON b{};
+                SendMessageA(t.bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+                if (b.idCommand) {
+                    SendMessageA(t.bar, TB_ENABLEBUTTON, WPARAM(b.idCommand), enabled);
+                    SendMessageA(t.bar, TB_CHECKBUTTON, WPARAM(b.idCommand), FALSE);
+                }
+            }
+            InvalidateRect(t.bar, nullptr, TRUE);
+            UpdateWindow(t.bar);
+            svtest::PumpMessages(100);
+            const svtest::Bitmap shot = svtest::CaptureWindow(t.bar, true);
+            ASSERT_GT(shot.width, 0);
+            svtest::SaveScreenshot(std::string("station_pictures_") + t.name + (enabled ? "" : "_disabled"));
+            const std::string missing =
+                svtest::ButtonsWithout(t.bar, shot, [&](const svtest::Bitmap& s, const RECT& r, int image) {
+                    if (image < 0 || image >= t.count)
+                        return false;
+                    return enabled ? svtest::FindPicture(s, r, pictures[size_t(image)])
+                                   : svtest::FindPicture(s, r, pictures[size_t(image)], greyed);
+                });
+            EXPECT_EQ("", missing) << (enabled ? "pictures not shown whole: " : "no greyed picture: ")
+                                   << "bar " << shot.width << " x " << shot.height;
+        }
     }
     for (const auto& t : bars)
         DestroyWindow(t.bar);

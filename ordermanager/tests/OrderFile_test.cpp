@@ -456,6 +456,33 @@ TEST_F(OrderFileTest, TruncatedFilesNeverLoadEmpty)
     }
 }
 
+// A stored cut file many times the cut-file reader's first window, written size by size:
+// the load reads its outlines piece by piece, each in its sizes, so it jumps through the copy
+// while the order file is read around it. Every outline is what the source file gives.
+TEST_F(OrderFileTest, AStoredCutFileOfManyWindowsLoadsEveryOutline)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 60; ++i)
+        names.push_back("P" + std::to_string(100 + i));
+    std::vector<CutPiece> cut;
+    for (const char* size : {"7", "8", "9"})
+        for (int i = 0; i < 60; ++i)
+            cut.push_back({names[size_t(i)].c_str(), size, "F", float(i), 0, 100.0f + float(i), 400});
+    const auto recs = WriteCutFile("BIG.CUT", "BIG", cut);
+    ASSERT_GT(ReadBytes("BIG.CUT").size(), 500000u);
+    CLS_Order o;
+    Import(o, "BIG.CUT", "BIG", recs);
+    ASSERT_EQ(1, Save(o, Path("big.ord")));
+    CLS_Order loaded;
+    ASSERT_EQ(1, Load(loaded, Path("big.ord")));
+    ASSERT_EQ(60u, loaded.pieces->GetCount());
+    ASSERT_EQ(3, loaded.pieces->GetPiece(0)->GetVariantCount());
+    EXPECT_EQ(400u, loaded.pieces->GetVariant(59, 2)->outlineBoundaryCount);
+    const std::string got = Outlines(*loaded.pieces), want = SourceOutlines(*o.pieces);
+    EXPECT_TRUE(got == want) << "the loaded outlines differ from the source's (" << got.size() << " and "
+                             << want.size() << " characters)";
+}
+
 TEST_F(OrderFileTest, SaveAsCopiesStoredFilesAndNestsSurvive)
 {
     CLS_Order o;

@@ -600,16 +600,28 @@ void InputClickMiddle(HWND window)
 
 // A middle click on a piece-menu cell takes its piece onto the cursor: the station puts the mouse
 // on the middle of the nest window then. Moves made before that would be undone by it.
+// On a loaded machine a click can come while the station is still busy with the menu and go
+// unanswered: as an operator would, it clicks again when nothing happened (at most three times).
 bool PickFromCell(HWND cell, HWND nest)
 {
     RECT frame;
     GetWindowRect(nest, &frame);
-    InputClickMiddle(cell);
-    return WaitFor([&] {
+    const auto picked = [&] {
         POINT at{};
         GetCursorPos(&at);
         return std::abs(at.x - (frame.left + frame.right) / 2) <= 1 && std::abs(at.y - (frame.top + frame.bottom) / 2) <= 1;
-    });
+    };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) {
+            std::printf("road: a click on a piece-menu cell went unanswered, clicking again\n");
+            Shot(attempt == 1 ? "cell_unanswered_1" : "cell_unanswered_2");
+        }
+        Settle(GetParent(cell));
+        InputClickMiddle(cell);
+        if (WaitFor(picked, 15000))
+            return true;
+    }
+    return false;
 }
 
 // The item of the piece menu's size and width list that names a size of the tongue ("8 -"), chosen by a

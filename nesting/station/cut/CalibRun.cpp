@@ -63,16 +63,17 @@ std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& c, const CalibPlotSettings&
     const int32_t rows = c.GetRows(), columns = c.GetColumns();
     if (rows < 1 || columns < 1)
         return out;
+    auto node = [&](int32_t r, int32_t col) { return settings.measured ? c.GetMeasured(r, col) : c.GetNominal(r, col); };
     if (settings.plotGrid) {
         out.reserve(size_t(2) * size_t(rows) * size_t(columns));
         for (int32_t col = 0; col < columns; ++col)
             for (int32_t r = 0; r < rows; ++r) {
-                const tagFPOINT n = c.GetNominal(r, col);
+                const tagFPOINT n = node(r, col);
                 add(n.x, n.y, r == 0 ? 0 : 1);
             }
         for (int32_t r = 0; r < rows; ++r)
             for (int32_t col = 0; col < columns; ++col) {
-                const tagFPOINT n = c.GetNominal(r, col);
+                const tagFPOINT n = node(r, col);
                 add(n.x, n.y, col == 0 ? 0 : 1);
             }
         return out;
@@ -80,7 +81,7 @@ std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& c, const CalibPlotSettings&
     out.reserve(size_t(4) * size_t(rows) * size_t(columns));
     for (int32_t col = 0; col < columns; ++col)
         for (int32_t r = 0; r < rows; ++r) {
-            const tagFPOINT n = c.GetNominal(r, col);
+            const tagFPOINT n = node(r, col);
             float h = settings.sizePoints / 2.0f;
             if (r == rows / 2 && col == columns / 2)
                 h *= 2.0f;

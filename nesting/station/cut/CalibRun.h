@@ -25,6 +25,7 @@ struct CalibPlotSettings
     float k;             // device scale x micrometres per thousandth of an inch
     float originX;       // the device's move origin, thousandths of an inch
     float originY;
+    bool measured = false;  // marks at the measured node positions; else at the nominal ones
 };
 
 // The plot's points: ((x + ox) k, (y + oy) k) for every table position (x, y).

@@ -173,16 +173,24 @@ private:
 
     // ---- sending
 
-    // A failed send: its text, two beeps; a device error stops the run.
+    // A failed send: its text and two beeps when the device's state changed (not on every
+    // retry); a device error stops the run. A busy or timed-out device is tried again after at
+    // most RetryMs, sooner when Stop, Pause or Continue wakes the worker.
     void Failed(bool byPass)
     {
         bool deviceError;
-        const std::string t = CodeText(d_->GetError(), byPass, &deviceError);
+        const int32_t code = d_->GetError();
+        const std::string t = CodeText(code, byPass, &deviceError);
+        if (!errorShown_ || code != failedCode_) {
+            SetStatus(t);
+            HN_TwoBeeps();
+        }
         errorShown_ = true;
-        SetStatus(t);
-        HN_TwoBeeps();
+        failedCode_ = code;
         if (deviceError && !byPass)
             c_.running = 0;
+        else if (!byPass && c_.wake)
+            WaitForSingleObject(c_.wake, RetryMs);
     }
     void Succeeded()
     {
@@ -191,6 +199,7 @@ private:
             errorShown_ = false;
         }
     }
+    static const DWORD RetryMs = 100;
     static tagLPOINT Rounded(const tagAPOINT& p)
     {
         return tagLPOINT(int32_t(p.x + 0.5f), int32_t(p.y + 0.5f));
@@ -662,6 +671,7 @@ private:
     std::string status_;
     CutPage* page_ = nullptr;
     bool errorShown_ = false;
+    int32_t failedCode_ = 0;
     int32_t range_ = 0;
     int32_t pos_ = 0;
     int64_t shown_ = 0;
@@ -697,6 +707,30 @@ unsigned __stdcall CutInnerFirstThread(void* cut) { return RunThread(cut, InnerF
 unsigned __stdcall CutToolSortThread(void* cut) { return RunThread(cut, ToolSort); }
 unsigned __stdcall CutCalibThread(void* cut) { return RunThread(cut, Calib); }
 
+int Cutclass::PenWithoutTool() const
+{
+    const CutPage* page = pages && currentPage >= 0 && currentPage < pageCount ? pages[currentPage] : nullptr;
+    if (!page || !derOda)
+        return 0;
+    std::vector<int64_t> asked;  // pen << 8 | line type, each asked once
+    for (int32_t i = 0; i < page->count; ++i) {
+        const HN_NestKus* k = page->pieces[i];
+        for (int32_t j = 0; k && j < k->pointCount; ++j) {
+            const tagAPOINT p = page->GetPoint(i, j);
+            const int lt = CutLineTypeOf(p.atr, j, k->outerCount);
+            if (lt == 0 || !p.atr.IsPen())
+                continue;
+            const int64_t key = (int64_t(p.atr.GetTypPenAll()) << 8) | lt;
+            if (std::find(asked.begin(), asked.end(), key) != asked.end())
+                continue;
+            asked.push_back(key);
+            if (const int pen = derOda->PenWithoutTool(p.atr.GetTypPenAll(), lt))
+                return pen;
+        }
+    }
+    return 0;
+}
+
 int Cutclass::StartCutting(HWND dialogWindow)
 {
     log_debug("ILCCut->StartCutting, start");
@@ -721,6 +755,13 @@ int Cutclass::StartCutting(HWND dialogWindow)
     runBoxSplit = activeView ? activeView->windowOffsetX : 0;
     if (!derOda || !derOda->InitDriver())
         return -3;
+    // A line whose pen the job serves with no tool would go out as moves only: the run would
+    // "cut" nothing and end as done. Said before anything is sent.
+    noToolPen = calibration ? 0 : PenWithoutTool();
+    if (noToolPen) {
+        log_debug("ILCCut->StartCutting, no tool for pen %d", int(noToolPen));
+        return -4;
+    }
     log_debug("ILCCut->StartCutting, start ->preview %s", preview ? "ON" : "OFF");
     derOda->SetUsePreview(preview ? 1 : 0);
     if (derOda->ConnectDriver(dialog, 1) < 1)

@@ -1,5 +1,6 @@
 #include "Cutclass.h"
 #include "HN_DeviceChoice.h"
+#include "HN_ModelessDialogs.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestLayout.h"
@@ -92,7 +93,7 @@ Cutclass::Cutclass()
     : thread(0), vcdNumber(0), closed(1), deviceName{}, jobFile(), vacuum(nullptr), session(nullptr), state(0),
       dialog(nullptr), nestWindow(nullptr), running(0), pause(0), pageCapacity(0), pageCount(0), currentPage(0),
       plotSystem(1), preview(0), calibration(0), firstPointIntLines(1), zeroFilter(0), splitX(0), pieces(nullptr),
-      pages(nullptr), vcd(0), derOda(), calibLineType(0), runParking(0), runParkX(0), runParkY(0),
+      pages(nullptr), vcd(0), derOda(), calibLineType(0), form(Form::Nesting), runParking(0), runParkX(0), runParkY(0),
       runBoxWindow(nullptr), runBoxSplit(0), stopRequested(0), piecesCut(0),
       wake(CreateEventA(nullptr, FALSE, FALSE, nullptr)), cutDialog(nullptr)
 {
@@ -213,6 +214,7 @@ void Cutclass::Open(HN_NestSession* s, HWND window, MK_LIST<HN_NestKus>* list, i
     firstPointIntLines = o && o->system.FirstPointIntLines ? 1 : 0;
     zeroFilter = o && o->ZerroPosFilter ? 1 : 0;
     calibration = 0;
+    form = Form::Nesting;
     Begin(s, window, number, name, select, job);
     char vcdText[32];
     snprintf(vcdText, sizeof vcdText, "VCD%d", int(vcdNumber));
@@ -243,23 +245,25 @@ void Cutclass::Open(HN_NestSession* s, HWND window, MK_LIST<HN_NestKus>* list, i
 }
 
 void Cutclass::Calibrate(HN_NestSession* s, HWND window, int32_t number, const char* name, int32_t select,
-                         const char* job, const tagAPOINT* points, int32_t count, int32_t lineType)
+                         const char* job, const tagAPOINT* points, int32_t count, int32_t lineType, Form f)
 {
     log_debug("Cutclass->Calibrate, start");
     JoinWorker();
     Reset();
     const Options* o = s ? s->options : nullptr;
     calibration = 1;
+    form = f;
     Begin(s, window, number, name, select, job);
     calibLineType = lineType;
-    if (!MakeDerOda(o ? o->BaseUnit : NestUnit)) {
+    const bool digitizing = form == Form::Digitizing;
+    if (!MakeDerOda(digitizing ? MTH_Units::CM : o ? o->BaseUnit : NestUnit)) {
         log_debug("Cutclass->Calibrate, nema pamet");
         Reset();
         closed = 1;
         return;
     }
     HN_VCDInfo info;
-    if (!derOda->GetInfoVCD(vcd, NestUnit, info)) {
+    if (!digitizing && !derOda->GetInfoVCD(vcd, NestUnit, info)) {
         CutBox(nullptr, derOda->GetErrorText().c_str(), 2709, "Sarvel Nesting", MB_ICONINFORMATION);
         // Closed again, so that the next cut is not refused as "already open".
         Reset();
@@ -343,29 +347,16 @@ int Cutclass::PreparePages(HWND dialogWindow)
         return 0;
     CutParams p{};
     derOda->InitDriver();
-    p.backCutDistance = derOda->GetBackCutDistance(NestUnit);
-    p.backCutAngle = derOda->GetBackCutAngle();
-    p.scale = derOda->GetScale();
-    p.calibrationX = derOda->GetCalibrationX();
-    p.calibrationY = derOda->GetCalibrationY();
-    p.originX = derOda->GetMoveOriginX(NestUnit);
-    p.originY = derOda->GetMoveOriginY(NestUnit);
-    HN_VCDInfo info;
-    if (!derOda->GetInfoVCD(vcdNumber, NestUnit, info)) {
-        CutBox(nullptr, derOda->GetErrorText().c_str(), 2709, "Sarvel Nesting", MB_ICONINFORMATION);
+    HWND bar = GetDlgItem(dialogWindow, IDC_CUT_PROGRESS);
+    if (form == Form::Digitizing) {
+        // The marks go out as given: no back-cut, no transformation; the driver is all the
+        // device is asked.
+        p.scale = p.calibrationX = p.calibrationY = 1.0f;
+        p.backCutAngle = -1.0f;
+        bar = nullptr;
+    } else if (!ReadCutParams(p, bar)) {
         return 0;
     }
-    p.waterjet = info.model == "WaterJet" ? 1 : 0;
-    int32_t count = 0;
-    if (pieces && pieces->GoHead()) {
-        do
-            ++count;
-        while (pieces->GoNext());
-    }
-    HWND bar = GetDlgItem(dialogWindow, IDC_CUT_PROGRESS);
-    SendMessageA(bar, PBM_SETRANGE32, 0, count);
-    SendMessageA(bar, PBM_SETSTEP, 1, 0);
-    SendMessageA(bar, PBM_SETPOS, 0, 0);
     p.full = calibration ? 0 : 1;
     p.firstPointIntLines = firstPointIntLines;
     p.zeroFilter = zeroFilter;
@@ -381,11 +372,39 @@ int Cutclass::PreparePages(HWND dialogWindow)
                 HN_Beep();
                 return 0;
             }
-            SendMessageA(bar, PBM_STEPIT, 0, 0);
+            if (bar)
+                SendMessageA(bar, PBM_STEPIT, 0, 0);
         } while (pieces->GoNext());
     }
     state = StatePrepared;
     return 1;
+}
+
+bool Cutclass::ReadCutParams(CutParams& p, HWND bar)
+{
+    p.backCutDistance = derOda->GetBackCutDistance(NestUnit);
+    p.backCutAngle = derOda->GetBackCutAngle();
+    p.scale = derOda->GetScale();
+    p.calibrationX = derOda->GetCalibrationX();
+    p.calibrationY = derOda->GetCalibrationY();
+    p.originX = derOda->GetMoveOriginX(NestUnit);
+    p.originY = derOda->GetMoveOriginY(NestUnit);
+    HN_VCDInfo info;
+    if (!derOda->GetInfoVCD(vcdNumber, NestUnit, info)) {
+        CutBox(nullptr, derOda->GetErrorText().c_str(), 2709, "Sarvel Nesting", MB_ICONINFORMATION);
+        return false;
+    }
+    p.waterjet = info.model == "WaterJet" ? 1 : 0;
+    int32_t count = 0;
+    if (pieces && pieces->GoHead()) {
+        do
+            ++count;
+        while (pieces->GoNext());
+    }
+    SendMessageA(bar, PBM_SETRANGE32, 0, count);
+    SendMessageA(bar, PBM_SETSTEP, 1, 0);
+    SendMessageA(bar, PBM_SETPOS, 0, 0);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,6 +510,11 @@ void RunStart(HWND d, Cutclass& c, bool fromNewPage)
     if (r == -2) {
         const std::string t = c.derOda ? c.derOda->GetErrorText() : std::string();
         CutBox(d, t.c_str(), 1123, "Cutting error", MB_ICONSTOP, c.splitX);
+    } else if (r == -4) {
+        char format[128], t[160];
+        HN_String(1143, "no tool for pen %d", format, sizeof format);
+        snprintf(t, sizeof t, format, int(c.noToolPen));
+        CutBox(d, t, 1123, "Cutting error", MB_ICONSTOP, c.splitX);
     } else {
         CutBoxId(d, 1137, "Unknown error", 1123, "Cutting error", MB_ICONSTOP, c.splitX);
     }
@@ -651,10 +675,14 @@ INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG) {
         Cutclass* c = reinterpret_cast<Cutclass*>(lParam);
+        if (c && c->form == Cutclass::Form::Digitizing)
+            HN_AddModelessDialog(d);
         if (c)
             InitDialog(d, *c);
         return TRUE;
     }
+    if (msg == WM_DESTROY)
+        HN_RemoveModelessDialog(d);
     Cutclass* c = Of(d);
     if (!c)
         return FALSE;

@@ -62,6 +62,11 @@ enum : int {
 class Cutclass {
 public:
     enum State : uint16_t { StateOpen = 0, StatePrepared = 1, StateFinished = 2, StateCutting = 3 };
+    // The station a calibration job serves. The digitizing station's job has no nesting session:
+    // its interface object works in centimetres, its page holds the marks as they were given
+    // (the device reads only the driver), and its dialog is handed to the entry loop's dialog
+    // manager for its keys.
+    enum class Form : uint8_t { Nesting, Digitizing };
     // The dialog's control states.
     enum Controls { Created, RunStarted, PreviewStarted, Paused, Continued, Stopped, EndedMore, EndedDone };
 
@@ -74,7 +79,7 @@ public:
               const char* deviceName, int32_t vcdSelect, const char* jobFileName);
     void Calibrate(HN_NestSession* session, HWND nestWindow, int32_t vcdNumber, const char* deviceName,
                    int32_t vcdSelect, const char* jobFileName, const tagAPOINT* points, int32_t count,
-                   int32_t lineType);
+                   int32_t lineType, Form form = Form::Nesting);
     int PreparePages(HWND dialogWindow);
     int AllocPages(int32_t n);
     int FreePages();
@@ -87,8 +92,11 @@ public:
     HWND GetDialog() const { return cutDialog; }
 
     // Connects the driver and starts the worker of the plot system on the current page: 1
-    // started, -2 no connection, -3 no driver or no worker.
+    // started, -2 no connection, -3 no driver or no worker, -4 a drawn line of the page has a
+    // pen that the job gives no tool (noToolPen names it; nothing is sent).
     int StartCutting(HWND dialogWindow);
+    // The first pen of the page's drawn lines that the job serves with no tool; 0 none.
+    int PenWithoutTool() const;
     // The worker of the last run exists and has not ended.
     bool WorkerAlive() const;
     // Waits for the worker of the last run, handling the messages it sends meanwhile.
@@ -130,6 +138,9 @@ public:
     // Run bookkeeping beyond the record: the line type of a calibration session's piece, the
     // stop request the worker answers, the event that wakes a paused worker, the dialog.
     int32_t calibLineType;
+    Form form;
+    // The pen a refused start found without a tool.
+    int32_t noToolPen = 0;
     // What the worker needs of the options and the active window, taken when the run starts so
     // that it reads nothing the interface thread may change meanwhile.
     uint8_t runParking;
@@ -146,6 +157,9 @@ public:
 private:
     void Begin(HN_NestSession* s, HWND window, int32_t number, const char* name, int32_t select, const char* job);
     bool MakeDerOda(int unit);
+    // The device's page parameters into p, the progress bar set to the pieces; false (told)
+    // when the device cannot be read.
+    bool ReadCutParams(CutParams& p, HWND bar);
     void CloseWorkerHandle();
 };
 

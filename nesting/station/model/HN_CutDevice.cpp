@@ -91,6 +91,10 @@ public:
     int ToolSort_GetTool(int position) override { return d_.ToolSort_GetTool(position); }
     int ToolSort_GetToolPause(int position) override { return d_.ToolSort_GetToolPause(position); }
     int GetRealTool(int pen, int type) override { return d_.GetRealTool(pen, DRV_O_DERODA::LineType(type)); }
+    int PenWithoutTool(int pen, int type) override
+    {
+        return d_.GetPenWithoutTool(pen, DRV_O_DERODA::LineType(type));
+    }
     float GetScale() override { return d_.GetScale(); }
     float GetCalibrationX() override { return d_.GetCalibrationX(); }
     float GetCalibrationY() override { return d_.GetCalibrationY(); }

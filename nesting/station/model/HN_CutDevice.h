@@ -86,6 +86,9 @@ public:
     virtual int ToolSort_GetTool(int) { return 0; }
     virtual int ToolSort_GetToolPause(int) { return 0; }
     virtual int GetRealTool(int, int) { return 0; }
+    // The job's pen (1..32) that a drawn line of this pen and line type goes to while that pen
+    // has no device tool; 0 when it has one or the job does not cut that line type.
+    virtual int PenWithoutTool(int, int) { return 0; }
     virtual float GetScale() { return 1.0f; }
     virtual float GetCalibrationX() { return 1.0f; }
     virtual float GetCalibrationY() { return 1.0f; }

@@ -56,6 +56,11 @@ uint8_t CrashFileExistsAny()
     return CrashFileExists(0) || CrashFileExists(1) ? 1 : 0;
 }
 
+int HN_OfferedCrashSide()
+{
+    return CrashFileExists(0) ? 0 : CrashFileExists(1) ? 1 : -1;
+}
+
 int HN_CrashSide(const HN_NestSession& s)
 {
     return s.options && s.options->ilcalib.GetSide() ? 1 : 0;
@@ -68,17 +73,22 @@ void SaveCrashFile(HN_NestSession& s)
         CrashNestSave(s, name);
 }
 
-void LoadCrashFile(HN_NestSession& s)
+int LoadCrashFile(HN_NestSession& s)
 {
+    // Only the nest the operator was asked about: the order manager opened its order for this
+    // run. The other table's nest waits to be offered by its own name.
+    const int side = HN_OfferedCrashSide();
+    if (side < 0)
+        return -1;
     const HN_NestSession* partner = s.partnerKey ? FindNestSession(s.partnerKey) : nullptr;
-    for (int side = 0; side < 2; ++side) {
-        // A table without a window here keeps its file for a run that has one.
-        if (HN_CrashSide(s) != side && !(partner && HN_CrashSide(*partner) == side))
-            continue;
-        char name[1100];
-        if (CrashFileExists(side) && HN_CrashFileName(side, name, sizeof name))
-            CrashNestLoad(s, name);
-    }
+    // A table without a window here keeps its file for a run that has one.
+    if (HN_CrashSide(s) != side && !(partner && HN_CrashSide(*partner) == side))
+        return -1;
+    char name[1100];
+    if (!HN_CrashFileName(side, name, sizeof name))
+        return -1;
+    CrashNestLoad(s, name);
+    return side;
 }
 
 void DeleteCrashFile(int side)

@@ -17,13 +17,18 @@ int HN_CrashFileName(int side, char* out, size_t size);
 uint8_t CrashFileExists(int side);
 // Either side's file is there.
 uint8_t CrashFileExistsAny();
+// The side whose nest the order manager offers to resume (GetCrashCutName names its file): the
+// left table's while it is there, else the right one's; -1 when neither is there.
+int HN_OfferedCrashSide();
 // The side whose file a session cuts into: its calibration side.
 int HN_CrashSide(const HN_NestSession& s);
 // The session's nest saved under its side's file.
 void SaveCrashFile(HN_NestSession& s);
-// Both sides' files loaded (a header of the other side goes to the partner). The files stay
-// until the run ends or the next cut replaces them.
-void LoadCrashFile(HN_NestSession& s);
+// The offered side's file loaded, when the run has a window for that table (a header of the
+// other side goes to the partner); the other table's nest is left for a resume of its own, in
+// which it is offered by its own order's name. The side loaded, or -1. The file stays until the
+// run ends or the next cut replaces it.
+int LoadCrashFile(HN_NestSession& s);
 // The side's file removed; failures ignored.
 void DeleteCrashFile(int side);
 // Both files removed.

@@ -912,15 +912,15 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
             if (t.windows->hwnd && (side == 0 || side == 1))
                 tableInRun[side] = true;
         }
+        // The nest the order manager offered is the one this run takes up.
+        const int resumed = g_CrashFlag ? HN_OfferedCrashSide() : -1;
         log_debug("Nesting->Start nesting, end of init");
         Loop();
         frames_.clear();
         // A recovered nest is kept until the run that brought it back ends; the other table's
-        // nest stays for a run that has its window.
-        if (g_CrashFlag)
-            for (int side = 0; side < 2; ++side)
-                if (tableInRun[side])
-                    DeleteCrashFile(side);
+        // nest stays to be offered by its own name, in a run that has its window.
+        if (resumed >= 0 && tableInRun[resumed])
+            DeleteCrashFile(resumed);
     }
 }
 

@@ -8,6 +8,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
+#include "common/ToolbarPictures.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 
@@ -143,9 +144,16 @@ template <size_t N> HWND MakeToolbar(HWND parent, uint16_t id, int images, int b
         records[i].fsState = table[i].state;
         records[i].fsStyle = table[i].style;
     }
-    return CreateToolbarEx(parent, style, id, images, HN_ModuleInstance(), UINT_PTR(bitmap), records, int(N), button,
-                           buttonHeight ? buttonHeight : button, image, imageHeight ? imageHeight : image,
-                           sizeof(TBBUTTON));
+    HWND bar = CreateToolbarEx(parent, style, id, images, HN_ModuleInstance(), UINT_PTR(bitmap), records, int(N),
+                               button, buttonHeight ? buttonHeight : button, image, imageHeight ? imageHeight : image,
+                               sizeof(TBBUTTON));
+    if (bar) {
+        // Each button its own whole picture, where buttons are wider than pictures too; disabled
+        // buttons show theirs greyed.
+        sv::SetPicturesOfTheirSize(bar, HN_ModuleInstance(), UINT(bitmap), image, imageHeight ? imageHeight : image);
+        sv::SetGreyedPictures(bar);
+    }
+    return bar;
 }
 
 const char* const KeyPrevious = "HN_ToolbarKeyPrev";

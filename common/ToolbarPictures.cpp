@@ -1,0 +1,161 @@
+#include "common/ToolbarPictures.h"
+#include "common/WinProc.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace sv {
+
+namespace {
+
+// Not a colour of any picture: the background the pictures are drawn on, made transparent again.
+const COLORREF Key = RGB(255, 0, 255);
+const UINT_PTR SubclassId = 0x5647;  // "GV": the keeper of the lists made here
+
+// The image lists this file gave a toolbar: they live as long as the toolbar.
+struct Kept {
+    HIMAGELIST normal = nullptr;
+    HIMAGELIST greyed = nullptr;
+};
+
+LRESULT CALLBACK KeeperProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
+{
+    try {
+        if (msg == WM_NCDESTROY) {
+            RemoveWindowSubclass(bar, KeeperProc, id);
+            auto* kept = reinterpret_cast<Kept*>(data);
+            if (kept->greyed && HIMAGELIST(SendMessageA(bar, TB_GETDISABLEDIMAGELIST, 0, 0)) == kept->greyed)
+                SendMessageA(bar, TB_SETDISABLEDIMAGELIST, 0, 0);
+            if (kept->normal && HIMAGELIST(SendMessageA(bar, TB_GETIMAGELIST, 0, 0)) == kept->normal)
+                SendMessageA(bar, TB_SETIMAGELIST, 0, 0);
+            if (kept->greyed)
+                ImageList_Destroy(kept->greyed);
+            if (kept->normal)
+                ImageList_Destroy(kept->normal);
+            delete kept;
+        }
+    } catch (...) {
+        ReportCurrentException("toolbar picture keeper");
+    }
+    return DefSubclassProc(bar, msg, wParam, lParam);
+}
+
+// The keeper of the toolbar, made on first use; null when the toolbar cannot be subclassed.
+Kept* KeeperOf(HWND bar)
+{
+    const char* const property = "SvToolbarPictures";
+    if (auto* kept = static_cast<Kept*>(GetPropA(bar, property)))
+        return kept;
+    auto* kept = new Kept;
+    if (!SetWindowSubclass(bar, KeeperProc, SubclassId, DWORD_PTR(kept))) {
+        delete kept;
+        return nullptr;
+    }
+    SetPropA(bar, property, kept);
+    return kept;
+}
+
+}  // namespace
+
+COLORREF GreyedPixel(COLORREF c)
+{
+    if (c == Key)
+        return c;
+    const int luma = (GetRValue(c) * 30 + GetGValue(c) * 59 + GetBValue(c) * 11) / 100;
+    // Lighter and flatter: 128..255.
+    const int g = 128 + luma / 2;
+    return RGB(g, g, g);
+}
+
+bool SetGreyedPictures(HWND toolbar)
+{
+    HIMAGELIST normal = HIMAGELIST(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+    const int count = normal ? ImageList_GetImageCount(normal) : 0;
+    int cx = 0, cy = 0;
+    if (count < 1 || !ImageList_GetIconSize(normal, &cx, &cy) || cx < 1 || cy < 1)
+        return false;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cx * count;
+    bi.bmiHeader.biHeight = -cy;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HDC screen = GetDC(nullptr);
+    HBITMAP strip = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(nullptr, screen);
+    if (!strip || !bits) {
+        if (strip)
+            DeleteObject(strip);
+        return false;
+    }
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, strip);
+    HBRUSH key = CreateSolidBrush(Key);
+    const RECT all = {0, 0, cx * count, cy};
+    FillRect(dc, &all, key);
+    DeleteObject(key);
+    for (int i = 0; i < count; ++i)
+        ImageList_Draw(normal, i, dc, i * cx, 0, ILD_TRANSPARENT);
+    GdiFlush();
+    auto* px = static_cast<uint32_t*>(bits);
+    for (int i = 0; i < cx * count * cy; ++i) {
+        // 0x00RRGGBB in the section; COLORREF is 0x00BBGGRR.
+        const uint32_t p = px[i] & 0xFFFFFFu;
+        const COLORREF c = RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
+        const COLORREF g = GreyedPixel(c);
+        px[i] = (uint32_t(GetRValue(g)) << 16) | (uint32_t(GetGValue(g)) << 8) | GetBValue(g);
+    }
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    HIMAGELIST greyed = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, count, 0);
+    const bool added = greyed && ImageList_AddMasked(greyed, strip, Key) >= 0;
+    DeleteObject(strip);
+    Kept* kept = added ? KeeperOf(toolbar) : nullptr;
+    if (!kept) {
+        if (greyed)
+            ImageList_Destroy(greyed);
+        return false;
+    }
+    SendMessageA(toolbar, TB_SETDISABLEDIMAGELIST, 0, LPARAM(greyed));
+    // A second call replaces the first call's list.
+    if (kept->greyed)
+        ImageList_Destroy(kept->greyed);
+    kept->greyed = greyed;
+    InvalidateRect(toolbar, nullptr, TRUE);
+    return true;
+}
+
+bool SetPicturesOfTheirSize(HWND toolbar, HINSTANCE module, UINT bitmap, int width, int height)
+{
+    HIMAGELIST made = HIMAGELIST(SendMessageA(toolbar, TB_GETIMAGELIST, 0, 0));
+    int cx = 0, cy = 0;
+    if (made && ImageList_GetIconSize(made, &cx, &cy) && cx == width && cy == height)
+        return true;
+    // The strip as the toolbar maps it (its greys and black and white to the system's colours),
+    // cut at the pictures' own width.
+    HBITMAP strip = CreateMappedBitmap(module, INT_PTR(bitmap), 0, nullptr, 0);
+    if (!strip)
+        return false;
+    BITMAP info = {};
+    GetObjectA(strip, sizeof info, &info);
+    const int count = width > 0 ? info.bmWidth / width : 0;
+    HIMAGELIST list = count > 0 ? ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, count, 0) : nullptr;
+    const bool added = list && ImageList_AddMasked(list, strip, GetSysColor(COLOR_BTNFACE)) >= 0;
+    DeleteObject(strip);
+    Kept* kept = added ? KeeperOf(toolbar) : nullptr;
+    if (!kept) {
+        if (list)
+            ImageList_Destroy(list);
+        return false;
+    }
+    SendMessageA(toolbar, TB_SETIMAGELIST, 0, LPARAM(list));
+    if (kept->normal)
+        ImageList_Destroy(kept->normal);
+    kept->normal = list;
+    InvalidateRect(toolbar, nullptr, TRUE);
+    return true;
+}
+
+}  // namespace sv

@@ -1,0 +1,89 @@
+// Pens without a device tool: what the cutting interface answers before a run, so that a cut
+// whose lines would reach the device as moves only can be refused before anything is sent.
+#include "cutting/output/DRV_O_Output.h"
+
+#include "ModelStation.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+using LT = DRV_O_DERODA::LineType;
+
+struct Ask {
+    int lineTypeSupport;
+    int pen;
+    LT type;
+    int answer;  // the pen without a tool, 0 none
+};
+
+void Check(uint32_t model, const std::function<void(DRV_O_JobRec&)>& job, std::initializer_list<Ask> asks,
+           const char* what)
+{
+    Station st(model, DRV_O_Output::M_FILE, TempPath("pen_tools.plt"), job);
+    for (const Ask& a : asks) {
+        ASSERT_EQ(1, st.d->SetLineTypeSupport(a.lineTypeSupport));
+        EXPECT_EQ(a.answer, st.d->GetPenWithoutTool(a.pen, a.type))
+            << what << ", model " << std::hex << model << std::dec << ", line types " << a.lineTypeSupport
+            << ", pen " << a.pen << ", type " << int(a.type);
+    }
+}
+
+}  // namespace
+
+// A new device of every model: the outline (pen 1) and the inner lines (pen 2) reach a device
+// tool, with line types or without, except on the TA100BL, whose default job gives no pen a tool,
+// and the L-Line, whose default job gives the outline none; the station names that pen before it
+// sends anything.
+TEST(PenTools, ANewDeviceNamesThePensItsDefaultJobGivesNoTool)
+{
+    struct Model {
+        uint32_t code;
+        int outline, inner;  // the pen named, 0 none
+    };
+    for (const Model& m : {Model{0x2001u, 0, 0}, Model{0x2008u, 1, 2}, Model{0x2009u, 0, 0}, Model{0x3005u, 0, 0},
+                           Model{0x3006u, 1, 0}, Model{0x3007u, 0, 0}})
+        Check(m.code, nullptr,
+              {{0, 1, LT::LT_Boundary, m.outline}, {0, 2, LT::LT_Normal, m.inner},
+               {1, 1, LT::LT_Boundary, m.outline}, {1, 2, LT::LT_Normal, m.inner}},
+              "default job");
+}
+
+// The same two models with a job that puts pen 1 on device tool 1: the line is cut (pen down in
+// the file), where the default job sends it as moves only.
+TEST(PenTools, AJobWithATool1ForPen1CutsOnTheModelsWithoutOne)
+{
+    auto page = [](DRV_O_DERODA& d) { LinePage(d, {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)}); };
+    auto stroke = [](const std::string& s) {
+        return s.find("PD5000,2000") != std::string::npos || s.find("PD 5000,2000") != std::string::npos;
+    };
+    auto tool1 = [](DRV_O_JobRec& j) { j.Tools[0].DeviceTool = 1; };
+    for (uint32_t model : {0x2008u, 0x3006u}) {
+        const std::string cut = FileAndPty(model, page, tool1);
+        EXPECT_TRUE(stroke(cut)) << std::hex << model << ": " << cut;
+        const std::string moves = FileAndPty(model, page);
+        EXPECT_FALSE(stroke(moves)) << std::hex << model << ": " << moves;
+    }
+}
+
+// A job that really maps a pen to no tool names that pen; a line type the job leaves out on
+// purpose (no layer) and pens above the job's 32 are not its fault.
+TEST(PenTools, AJobWithoutAToolForAPenNamesIt)
+{
+    auto noTools = [](DRV_O_JobRec& j) {
+        j.Tools[0].DeviceTool = 0;
+        j.Tools[1].DeviceTool = 0;
+        j.Tools[2].DeviceTool = 1;
+        j.LineTypeLayers[LT::LT_Drill - 1] = -1;
+        j.LineTypeLayers[LT::LT_Normal - 1] = 1;
+    };
+    for (uint32_t model : {0x2008u, 0x3006u})
+        Check(model, noTools,
+              {{0, 1, LT::LT_Boundary, 1}, {0, 2, LT::LT_Normal, 2}, {0, 3, LT::LT_Normal, 0},
+               {0, 40, LT::LT_Normal, 0}, {1, 1, LT::LT_Boundary, 1}, {1, 3, LT::LT_Normal, 2},
+               {1, 1, LT::LT_Drill, 0}},
+              "job without tools");
+}
