@@ -8,7 +8,9 @@
 //                        with the knife, device tool 1, the inner lines (pen 2) with a plotter
 //                        pen, device tool 2;
 //   <program folder>\Sarvel.PSW  the password file, made as the order manager makes it at its
-//                        first start, with a super user "DEMO" added.
+//                        first start, with a super user "DEMO" added;
+//   the digitizing station's table of 1600 x 1000 mm, both its sides cutting on the demo device
+//                        and calibrating with it.
 // The demo operator's password is read from the first line of standard input, so it shows on
 // no command line. The order manager's folders point into the workspace. Exit code 0 when all
 // was made.
@@ -283,6 +285,24 @@ bool WriteFolders(const std::string& ws)
            system.WriteBool("Material use", 1, om::kUser) && system.WriteBool("Material Default", 1, om::kUser);
 }
 
+// The digitizing table (thousandths of an inch).
+const int32_t kTableX = 62992;  // 1600 mm
+const int32_t kTableY = 39370;  // 1000 mm
+
+// The digitizing station's table, and the demo device (VCD 1) as the device of both table sides
+// and as their calibration device.
+bool WriteDigitizing()
+{
+    const OPT_RegOptions settings(om::kRoot, "Sarvel\\Digit", "Settings");
+    bool ok = settings.WriteInt("x_size", kTableX, om::kUser) && settings.WriteInt("y_size", kTableY, om::kUser) &&
+              settings.WriteInt("RightVCD", 1, om::kUser) && settings.WriteInt("LeftVCD", 1, om::kUser);
+    for (const char* side : {"Left", "Right"}) {
+        const OPT_RegOptions calibrate(om::kRoot, "Sarvel\\Calibrate", side);
+        ok = calibrate.WriteInt("VCD cut", 1, om::kUser) && ok;
+    }
+    return ok;
+}
+
 // The password file as the first start makes it (install account from the installation's
 // key), and the demo operator as a super user.
 bool WriteOperator(const std::string& programFolder, std::string& password)
@@ -326,6 +346,7 @@ int main(int argc, char** argv)
         {"hide", WriteHide(ws)},
         {"cutting device", WriteDevice(ws, argv[2])},
         {"folders", WriteFolders(ws)},
+        {"digitizing table and devices", WriteDigitizing()},
     };
     int rc = 0;
     for (const Step& s : steps)

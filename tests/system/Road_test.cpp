@@ -10,6 +10,7 @@
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/PtyRig.h"
+#include "tests/system/SystemWindows.h"
 #include "drivers/material/DRV_Material.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
@@ -221,43 +222,13 @@ protected:
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_file.plt");
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.plt");
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.expect");
-        // The installation's key as an installer leaves it: salt, install account, log-in asked.
-        const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
-        uint8_t salt[16];
-        for (int i = 0; i < 16; ++i)
-            salt[i] = uint8_t(GetTickCount() * 31 + i * 7);
-        system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
-        system.WriteString("install initials", "IN", om::kMachine);
-        system.WriteString("install password", psw::HashPassword("install-road").c_str(), om::kMachine);
-        system.WriteInt("start", 1, om::kMachine);
-        system.WriteInt("stx", 0, om::kMachine);
-        // The debug log beside the program, for a person reading a failure.
-        OPT_RegOptions(om::kRoot, om::kProduct, "").WriteInt("Syslog", 2, om::kUser);
         CreateDirectoryA(kWorkspace, nullptr);
-        CreateDirectoryA(kProgram, nullptr);
-        const std::string bin = BinFolder();
-        WIN32_FIND_DATAA d;
-        for (const char* pattern : {"*.dll", "SarvelMan.exe"}) {
-            HANDLE h = FindFirstFileA((bin + pattern).c_str(), &d);
-            if (h == INVALID_HANDLE_VALUE)
-                continue;
-            do
-                CopyFileA((bin + d.cFileName).c_str(), (std::string(kProgram) + "\\" + d.cFileName).c_str(), FALSE);
-            while (FindNextFileA(h, &d));
-            FindClose(h);
-        }
+        systest::InstallProgram(BinFolder(), kProgram, "install-road");
     }
 
     static void TearDownTestSuite()
     {
-        if (program.hProcess) {
-            if (WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT)
-                TerminateProcess(program.hProcess, 99);
-            WaitForSingleObject(program.hProcess, 10000);
-            CloseHandle(program.hProcess);
-            CloseHandle(program.hThread);
-            program = PROCESS_INFORMATION{};
-        }
+        systest::EndProgram(program);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("road: %.1f s\n", s);
         ClearInstallation();
@@ -605,23 +576,9 @@ bool NestInFront(HWND nest)
 // may never be mapped).
 HWND QuestionOf(DWORD pid, const char* caption)
 {
-    struct Seek {
-        DWORD pid;
-        const char* caption;
-        HWND found;
-    } seek{pid, caption, nullptr};
-    EnumWindows([](HWND w, LPARAM l) -> BOOL {
-        Seek& k = *reinterpret_cast<Seek*>(l);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        char cls[16] = "";
-        GetClassNameA(w, cls, sizeof cls);
-        if (owner != k.pid || strcmp(cls, "#32770") != 0 || svtest::WindowText(w) != k.caption)
-            return TRUE;
-        k.found = w;
-        return FALSE;
-    }, reinterpret_cast<LPARAM>(&seek));
-    return seek.found;
+    return systest::ProcessWindow(pid, [&](HWND w) {
+        return systest::ClassOf(w) == "#32770" && svtest::WindowText(w) == caption;
+    });
 }
 
 POINT ScreenOf(HWND window, int x, int y)

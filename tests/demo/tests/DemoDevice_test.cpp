@@ -26,28 +26,34 @@ std::string BinFolder()
 
 void ClearKeys()
 {
-    for (const char* k : {"Software\\Ombrel\\Sarvel\\Manager", "Software\\Ombrel\\Sarvel\\DerOda"})
+    for (const char* k : {"Software\\Ombrel\\Sarvel\\Manager", "Software\\Ombrel\\Sarvel\\DerOda",
+                          "Software\\Ombrel\\Sarvel\\Digit", "Software\\Ombrel\\Sarvel\\Calibrate"})
         RegDeleteTreeA(HKEY_CURRENT_USER, k);
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel\\Manager");
+}
+
+// A fresh installation's key (as an installer leaves it) and the demo workspace made in ws.
+bool MakeDemo(const std::string& ws, const std::string& program)
+{
+    ClearKeys();
+    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+    const uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
+    system.WriteString("install initials", "IN", om::kMachine);
+    system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
+    CreateDirectoryA(ws.c_str(), nullptr);
+    CreateDirectoryA(program.c_str(), nullptr);
+    return svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + ws + " " + program,
+                                "demo-device-pw") == 0;
 }
 
 }  // namespace
 
 TEST(DemoDevice, InnerLinesGoToTheSecondTool)
 {
-    ClearKeys();
-    // The installation's key as an installer leaves it.
-    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
-    const uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
-    system.WriteString("install initials", "IN", om::kMachine);
-    system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
     const std::string ws = svtest::TempDir() + "\\demodevice";
     const std::string program = ws + "\\program";
-    CreateDirectoryA(ws.c_str(), nullptr);
-    CreateDirectoryA(program.c_str(), nullptr);
-    ASSERT_EQ(0u, svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + ws + " " + program,
-                                        "demo-device-pw"));
+    ASSERT_TRUE(MakeDemo(ws, program));
 
     // The demo order's vamp keeps its inner line on pen 2.
     CLS_Order order;
@@ -119,5 +125,23 @@ TEST(DemoDevice, InnerLinesGoToTheSecondTool)
     EXPECT_EQ(int(vamp->outlineBoundaryCount) - 1, strokes[0].second) << plt;
     EXPECT_EQ(2, strokes[1].first) << plt;
     EXPECT_EQ(1, strokes[1].second) << plt;
+    ClearKeys();
+}
+
+// The digitizing station finds its table and its device in the demo workspace: both table sides
+// cut and calibrate on the demo device (VCD 1).
+TEST(DemoDevice, DigitizingStationHasTableAndDevice)
+{
+    const std::string ws = svtest::TempDir() + "\\demodigit";
+    const std::string program = ws + "\\program";
+    ASSERT_TRUE(MakeDemo(ws, program));
+    const OPT_RegOptions settings(om::kRoot, "Sarvel\\Digit", "Settings");
+    const int x = settings.GetInt("x_size", 0, om::kUser), y = settings.GetInt("y_size", 0, om::kUser);
+    EXPECT_EQ(62992, x);
+    EXPECT_EQ(39370, y);
+    EXPECT_EQ(1, settings.GetInt("RightVCD", 0, om::kUser));
+    EXPECT_EQ(1, settings.GetInt("LeftVCD", 0, om::kUser));
+    for (const char* side : {"Left", "Right"})
+        EXPECT_EQ(1, OPT_RegOptions(om::kRoot, "Sarvel\\Calibrate", side).GetInt("VCD cut", 0, om::kUser)) << side;
     ClearKeys();
 }

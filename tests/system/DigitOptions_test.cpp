@@ -1,0 +1,191 @@
+// The digitizing options of the whole program: on the demo workspace an operator without a
+// supervisor's rights gives the order manager's digitizing-options command; the real SVDigit,
+// loaded by the order manager by full path, shows its "Digitize options" sheet with the System
+// page alone; a switch set there by the mouse and applied is in the registry, and the next
+// launch of the station shows it set.
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "common/OPT_RegOptions.h"
+#include "common/tests/support/SvTestSupport.h"
+#include "tests/system/SystemWindows.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
+#include <functional>
+#include <string>
+
+namespace {
+
+const char* const kWorkspace = "C:\\SvDigitOptions";
+const char* const kProgram = "C:\\SvDigitOptions\\program";
+const char* const kOperatorPassword = "digit-operator-pw";
+const int kDigitOptionsCommand = 40021;
+const int kShowMagnified = 4408;  // "Show magnified in digit" of the System page
+const int kApply = 0x3021;
+
+// Polls done until it holds or ms pass; says which.
+bool Until(const std::function<bool()>& done, DWORD ms = 60000)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40))
+        if (done())
+            return true;
+    return done();
+}
+
+// The shown top-level dialog of the process whose caption holds caption.
+HWND DialogOf(DWORD pid, const char* caption)
+{
+    return systest::ProcessWindow(pid, [&](HWND w) {
+        return IsWindowVisible(w) && systest::ClassOf(w) == "#32770" &&
+               svtest::WindowText(w).find(caption) != std::string::npos;
+    });
+}
+
+HWND MainOf(DWORD pid)
+{
+    HWND w = nullptr;
+    Until([&] {
+        w = FindWindowA("OrderManager", nullptr);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        return w && owner == pid && IsWindowVisible(w) && IsWindowEnabled(w) && !DialogOf(pid, "Sarvel");
+    });
+    return w;
+}
+
+// A real click in the middle of a control.
+void ClickControl(HWND control)
+{
+    RECT r{};
+    GetWindowRect(control, &r);
+    svtest::InputClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+
+bool Inside(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
+           r.bottom <= GetSystemMetrics(SM_CYSCREEN);
+}
+
+// window lies above owner in the z-order.
+bool Above(HWND window, HWND owner)
+{
+    for (HWND w = GetWindow(window, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w == owner)
+            return true;
+    return false;
+}
+
+int Magnified()
+{
+    return OPT_RegOptions(om::kRoot, "Sarvel\\Digit", "Settings").GetBool("ShowMagnify", -1, om::kUser);
+}
+
+class DigitOptions : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
+        char path[MAX_PATH] = "";
+        GetModuleFileNameA(nullptr, path, sizeof path);
+        std::string bin(path);
+        bin.erase(bin.find_last_of('\\') + 1);
+        CreateDirectoryA(kWorkspace, nullptr);
+        systest::InstallProgram(bin, kProgram, "install-digit");
+        ASSERT_EQ(0u, svtest::RunWithInput("\"" + bin + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram,
+                                            "digit-demo-pw"));
+        // An operator of the floor: no supervisor's rights.
+        CLS_PswFile file(CLS_String((std::string(kProgram) + "\\Sarvel.PSW").c_str()));
+        ASSERT_TRUE(file.CheckSignature());
+        ASSERT_EQ(1, file.AddOperator(CLS_String(psw::HashPassword(kOperatorPassword).c_str()), CLS_String("OPER"),
+                                      CLS_String("Floor operator")));
+    }
+
+    void TearDown() override
+    {
+        systest::EndProgram(program);
+    }
+
+    // SarvelMan on the demo order, the operator logged in; its main window.
+    HWND Start()
+    {
+        std::string command = "\"" + std::string(kProgram) + "\\SarvelMan.exe\" \"" + kWorkspace + "\\orders\\Demo.ord\"";
+        STARTUPINFOA si{};
+        si.cb = sizeof si;
+        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program))
+            return nullptr;
+        HWND login = nullptr;
+        if (!Until([&] { return (login = DialogOf(program.dwProcessId, "Security Login")) != nullptr; }))
+            return nullptr;
+        SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("OPER"));
+        SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kOperatorPassword));
+        PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        if (!Until([&] { return !IsWindow(login); }))
+            return nullptr;
+        return MainOf(program.dwProcessId);
+    }
+
+    // The station's sheet after the order manager's digitizing-options command.
+    HWND OpenSheet(HWND main)
+    {
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(kDigitOptionsCommand, 0), 0);
+        HWND sheet = nullptr;
+        Until([&] {
+            sheet = DialogOf(program.dwProcessId, "Digitize options");
+            return sheet && PropSheet_GetCurrentPageHwnd(sheet);
+        });
+        return sheet;
+    }
+
+    PROCESS_INFORMATION program{};
+};
+
+}  // namespace
+
+TEST_F(DigitOptions, RestrictedSheetShowsTheSystemPageAndItsValueOutlivesTheLaunch)
+{
+    HWND main = Start();
+    ASSERT_NE(nullptr, main) << "the operator did not get in";
+    ASSERT_NE(1, Magnified()) << "the switch starts off";
+
+    HWND sheet = OpenSheet(main);
+    ASSERT_NE(nullptr, sheet) << "no \"Digitize options\" sheet";
+    EXPECT_TRUE(Inside(sheet));
+    EXPECT_EQ(main, GetWindow(sheet, GW_OWNER)) << "the sheet is owned by the order manager";
+    EXPECT_TRUE(Above(sheet, main));
+    HWND tabs = PropSheet_GetTabControl(sheet);
+    ASSERT_EQ(1, TabCtrl_GetItemCount(tabs)) << "restricted: one page";
+    HWND page = PropSheet_GetCurrentPageHwnd(sheet);
+    EXPECT_EQ("System", svtest::WindowText(page));
+    HWND box = GetDlgItem(page, kShowMagnified);
+    ASSERT_NE(nullptr, box);
+    ASSERT_EQ(BST_UNCHECKED, SendMessageA(box, BM_GETCHECK, 0, 0));
+
+    // The operator ticks "Show magnified in digit" and applies.
+    SetForegroundWindow(sheet);
+    ClickControl(box);
+    ASSERT_TRUE(Until([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000))
+        << "the click did not tick the box";
+    HWND apply = GetDlgItem(sheet, kApply);
+    ASSERT_TRUE(Until([&] { return IsWindowEnabled(apply) != FALSE; }, 10000)) << "the change left Apply off";
+    ClickControl(apply);
+    ASSERT_TRUE(Until([&] { return Magnified() == 1; }, 10000)) << "Apply wrote nothing";
+    svtest::SaveScreenshot("digit_options_system");
+    ClickControl(GetDlgItem(sheet, IDOK));
+    ASSERT_TRUE(Until([&] { return !IsWindow(sheet); }, 10000)) << "OK left the sheet";
+
+    // The next launch of the station reads it.
+    sheet = OpenSheet(main);
+    ASSERT_NE(nullptr, sheet) << "no sheet at the second launch";
+    EXPECT_TRUE(Inside(sheet));
+    box = GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), kShowMagnified);
+    EXPECT_EQ(BST_CHECKED, SendMessageA(box, BM_GETCHECK, 0, 0));
+    svtest::SaveScreenshot("digit_options_second_launch");
+    ClickControl(GetDlgItem(sheet, IDCANCEL));
+    EXPECT_TRUE(Until([&] { return !IsWindow(sheet); }, 10000)) << "Cancel left the sheet";
+    EXPECT_EQ(1, Magnified());
+}

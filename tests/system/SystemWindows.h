@@ -1,0 +1,82 @@
+// A program under test on a fresh installation, and its top-level windows found from outside
+// its process.
+#pragma once
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "common/OPT_RegOptions.h"
+#include <windows.h>
+#include <functional>
+#include <string>
+
+namespace systest {
+
+// The first top-level window of process pid (in z-order, the front first) that match accepts;
+// null when none does.
+inline HWND ProcessWindow(DWORD pid, const std::function<bool(HWND)>& match)
+{
+    struct Seek {
+        DWORD pid;
+        const std::function<bool(HWND)>* match;
+        HWND found;
+    } seek{pid, &match, nullptr};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seek& k = *reinterpret_cast<Seek*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != k.pid || !(*k.match)(w))
+            return TRUE;
+        k.found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&seek));
+    return seek.found;
+}
+
+inline std::string ClassOf(HWND window)
+{
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    return cls;
+}
+
+// The installation's key as an installer leaves it (salt, install account, log-in asked), the
+// debug log beside the program on, and the program (its libraries and SarvelMan.exe from bin)
+// copied into the program folder.
+inline void InstallProgram(const std::string& bin, const std::string& program, const char* installPassword)
+{
+    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+    uint8_t salt[16];
+    for (int i = 0; i < 16; ++i)
+        salt[i] = uint8_t(GetTickCount() * 31 + i * 7);
+    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
+    system.WriteString("install initials", "IN", om::kMachine);
+    system.WriteString("install password", psw::HashPassword(installPassword).c_str(), om::kMachine);
+    system.WriteInt("start", 1, om::kMachine);
+    system.WriteInt("stx", 0, om::kMachine);
+    OPT_RegOptions(om::kRoot, om::kProduct, "").WriteInt("Syslog", 2, om::kUser);
+    CreateDirectoryA(program.c_str(), nullptr);
+    WIN32_FIND_DATAA d;
+    for (const char* pattern : {"*.dll", "SarvelMan.exe"}) {
+        HANDLE h = FindFirstFileA((bin + pattern).c_str(), &d);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            CopyFileA((bin + d.cFileName).c_str(), (program + "\\" + d.cFileName).c_str(), FALSE);
+        while (FindNextFileA(h, &d));
+        FindClose(h);
+    }
+}
+
+// Ends the program if it still runs (after a failure) and lets go of its handles.
+inline void EndProgram(PROCESS_INFORMATION& program)
+{
+    if (!program.hProcess)
+        return;
+    if (WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(program.hProcess, 99);
+    WaitForSingleObject(program.hProcess, 10000);
+    CloseHandle(program.hProcess);
+    CloseHandle(program.hThread);
+    program = PROCESS_INFORMATION{};
+}
+
+}  // namespace systest
