@@ -103,7 +103,9 @@ TEST_F(OptionsPages, EveryColourEntryTakesTheChosenColour)
             EXPECT_EQ(ListColour(i), Drawn(GetDlgItem(page, 3204))) << i;
         }
         Shot(sheet, "options_colors");
-        PropSheet_PressButton(sheet, PSBTN_OK);
+        // The sheet's own button: under Wine a pressed-button message right after the colour
+        // dialog sometimes does nothing.
+        svtest::ClickDialogButton(sheet, IDOK);
     });
     Options o = Stored();
     EXPECT_EQ(0, o.ActualColor);
