@@ -17,6 +17,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/window/HN_ToolsView.h"
 #include "runtime/win/DSP_Magnify.h"
 
 #include <windowsx.h>
@@ -352,6 +353,24 @@ void DF_Destroy(HWND window, DGT_Session* s)
 
 }  // namespace
 
+namespace {
+
+// The looks after the main window came to the front at which its owned windows are lifted above
+// it again.
+const UINT_PTR OwnedTimer = 1525;
+const char* const OwnedLooksProp = "sv.dgt.owned.looks";
+const int OwnedLooks = 12;
+const UINT OwnedLookMs = 250;
+
+void KeepOwnedInFront(HWND window)
+{
+    HN_KeepOwnedAbove(window);
+    SetPropA(window, OwnedLooksProp, reinterpret_cast<HANDLE>(INT_PTR(OwnedLooks)));
+    SetTimer(window, OwnedTimer, OwnedLookMs, nullptr);
+}
+
+}  // namespace
+
 LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     DGT_Session* s = msg == WM_CREATE ? nullptr : reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
@@ -362,6 +381,8 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         WindowMade(window);
         return 0;
     case WM_DESTROY:
+        KillTimer(window, OwnedTimer);
+        RemovePropA(window, OwnedLooksProp);
         DF_Destroy(window, s);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         return 0;
@@ -417,9 +438,34 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         if ((wParam & 0xFFF0) == SC_CLOSE)
             return 0;
         break;
+    // The window shown or brought forward keeps its tool, info and calibration windows in front
+    // of it. The display may restack the window a while after its activation without telling
+    // it (the splash's end gives the order manager the front first): it looks again a few times.
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            KeepOwnedInFront(window);
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && (pos->flags & SWP_SHOWWINDOW))
+            KeepOwnedInFront(window);
+        else
+            HN_KeepOwnedAbove(window);
+        break;
+    }
     case WM_TIMER:
         if (wParam == DGT_TIMER_STATION) {
             DF_StationTimer(window);
+            return 0;
+        }
+        if (wParam == OwnedTimer) {
+            HN_KeepOwnedAbove(window);
+            const auto left = reinterpret_cast<INT_PTR>(GetPropA(window, OwnedLooksProp)) - 1;
+            SetPropA(window, OwnedLooksProp, reinterpret_cast<HANDLE>(left));
+            if (left <= 0) {
+                KillTimer(window, OwnedTimer);
+                RemovePropA(window, OwnedLooksProp);
+            }
             return 0;
         }
         break;

@@ -11,6 +11,7 @@
 #include "common/WinProc.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_Module.h"
+#include "nesting/station/window/HN_ToolsView.h"
 #include "runtime/win/DSP_Magnify.h"
 
 #include <commctrl.h>
@@ -375,6 +376,12 @@ protected:
             return 0;
         case WM_SYSCOMMAND:
             TW_SysCommand(wParam);
+            return Default(msg, wParam, lParam);
+        case WM_WINDOWPOSCHANGED:
+            // Shown, or put back in the order, never below the main window that owns it.
+            if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam))
+                if ((pos->flags & SWP_SHOWWINDOW) || !(pos->flags & SWP_NOZORDER))
+                    HN_KeepAboveOwner(m_hWnd);
             return Default(msg, wParam, lParam);
         case WM_DESTROY:
             if (s_ && s_->toolWindow == m_hWnd) {

@@ -7,6 +7,7 @@
 #include "ordermanager/PswFile.h"
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "tests/system/SystemSteps.h"
 #include "tests/system/SystemWindows.h"
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -24,15 +25,6 @@ const int kDigitOptionsCommand = 40021;
 const int kShowMagnified = 4408;  // "Show magnified in digit" of the System page
 const int kApply = 0x3021;
 
-// Polls done until it holds or ms pass; says which.
-bool Until(const std::function<bool()>& done, DWORD ms = 60000)
-{
-    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40))
-        if (done())
-            return true;
-    return done();
-}
-
 // The shown top-level dialog of the process whose caption holds caption.
 HWND DialogOf(DWORD pid, const char* caption)
 {
@@ -45,7 +37,7 @@ HWND DialogOf(DWORD pid, const char* caption)
 HWND MainOf(DWORD pid)
 {
     HWND w = nullptr;
-    Until([&] {
+    systest::WaitFor([&] {
         w = FindWindowA("OrderManager", nullptr);
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
@@ -54,30 +46,9 @@ HWND MainOf(DWORD pid)
     return w;
 }
 
-// A real click in the middle of a control.
-void ClickControl(HWND control)
-{
-    RECT r{};
-    GetWindowRect(control, &r);
-    svtest::InputClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-}
-
-bool Inside(HWND window)
-{
-    RECT r{};
-    GetWindowRect(window, &r);
-    return r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
-           r.bottom <= GetSystemMetrics(SM_CYSCREEN);
-}
-
-// window lies above owner in the z-order.
-bool Above(HWND window, HWND owner)
-{
-    for (HWND w = GetWindow(window, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (w == owner)
-            return true;
-    return false;
-}
+using systest::Above;
+using systest::ClickControl;
+using systest::Inside;
 
 int Magnified()
 {
@@ -119,12 +90,12 @@ protected:
         if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program))
             return nullptr;
         HWND login = nullptr;
-        if (!Until([&] { return (login = DialogOf(program.dwProcessId, "Security Login")) != nullptr; }))
+        if (!systest::WaitFor([&] { return (login = DialogOf(program.dwProcessId, "Security Login")) != nullptr; }))
             return nullptr;
         SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("OPER"));
         SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kOperatorPassword));
         PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        if (!Until([&] { return !IsWindow(login); }))
+        if (!systest::WaitFor([&] { return !IsWindow(login); }))
             return nullptr;
         return MainOf(program.dwProcessId);
     }
@@ -134,7 +105,7 @@ protected:
     {
         PostMessageA(main, WM_COMMAND, MAKEWPARAM(kDigitOptionsCommand, 0), 0);
         HWND sheet = nullptr;
-        Until([&] {
+        systest::WaitFor([&] {
             sheet = DialogOf(program.dwProcessId, "Digitize options");
             return sheet && PropSheet_GetCurrentPageHwnd(sheet);
         });
@@ -168,15 +139,15 @@ TEST_F(DigitOptions, RestrictedSheetShowsTheSystemPageAndItsValueOutlivesTheLaun
     // The operator ticks "Show magnified in digit" and applies.
     SetForegroundWindow(sheet);
     ClickControl(box);
-    ASSERT_TRUE(Until([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000))
+    ASSERT_TRUE(systest::WaitFor([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000))
         << "the click did not tick the box";
     HWND apply = GetDlgItem(sheet, kApply);
-    ASSERT_TRUE(Until([&] { return IsWindowEnabled(apply) != FALSE; }, 10000)) << "the change left Apply off";
+    ASSERT_TRUE(systest::WaitFor([&] { return IsWindowEnabled(apply) != FALSE; }, 10000)) << "the change left Apply off";
     ClickControl(apply);
-    ASSERT_TRUE(Until([&] { return Magnified() == 1; }, 10000)) << "Apply wrote nothing";
+    ASSERT_TRUE(systest::WaitFor([&] { return Magnified() == 1; }, 10000)) << "Apply wrote nothing";
     svtest::SaveScreenshot("digit_options_system");
     ClickControl(GetDlgItem(sheet, IDOK));
-    ASSERT_TRUE(Until([&] { return !IsWindow(sheet); }, 10000)) << "OK left the sheet";
+    ASSERT_TRUE(systest::WaitFor([&] { return !IsWindow(sheet); }, 10000)) << "OK left the sheet";
 
     // The next launch of the station reads it.
     sheet = OpenSheet(main);
@@ -186,6 +157,6 @@ TEST_F(DigitOptions, RestrictedSheetShowsTheSystemPageAndItsValueOutlivesTheLaun
     EXPECT_EQ(BST_CHECKED, SendMessageA(box, BM_GETCHECK, 0, 0));
     svtest::SaveScreenshot("digit_options_second_launch");
     ClickControl(GetDlgItem(sheet, IDCANCEL));
-    EXPECT_TRUE(Until([&] { return !IsWindow(sheet); }, 10000)) << "Cancel left the sheet";
+    EXPECT_TRUE(systest::WaitFor([&] { return !IsWindow(sheet); }, 10000)) << "Cancel left the sheet";
     EXPECT_EQ(1, Magnified());
 }
