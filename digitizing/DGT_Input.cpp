@@ -321,6 +321,11 @@ void DF_LButtonUp(HWND window, DGT_Session& s, int32_t x, int32_t y)
     const int added = !line ? 0 : IsPiece(s) ? line->AddPoint(px, py, s.pointAttr) : line->AddPoint(px, py);
     if (!added)
         MessageBeep(0xFFFFFFFF);
+    // A notch or a drill marks the one point it was chosen for; the points after it (of this
+    // piece and the next) are plain again. Smooth or turn, and the kinds of runs of points
+    // (stencil, arc, axis, annotation), stay until another key.
+    if (added && IsPiece(s))
+        SetDigPointAttributes(&s.pointAttr, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
     DrawOrInvalidate(window, s, [&](DGT_View& view, HDC dc) {
         if (added)
             view.DrawLastSegment(s, dc);

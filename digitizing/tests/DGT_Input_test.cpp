@@ -140,22 +140,32 @@ TEST_F(Side, LeftReleasesAddTheTablePointsOfTheOpenObject)
     EXPECT_EQ(0, Line().count);
 
     Open(true);
-    SetDigPointAttributes(&s->pointAttr, -1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1);
+    SetDigPointAttributes(&s->pointAttr, 1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const struct {
         int x, y;
-    } clicks[] = {{100, 80}, {300, 200}, {450, 90}};
-    for (const auto& c : clicks)
+        UINT key;  // chosen before the click, 0 none
+    } clicks[] = {{100, 80, 0}, {300, 200, VK_NUMPAD0}, {450, 90, 0}, {470, 150, VK_NUMPAD6}, {480, 220, 0}};
+    for (const auto& c : clicks) {
+        if (c.key)
+            svtest::SendKey(main, c.key);
         svtest::SendMouseClick(main, c.x, c.y);
-    ASSERT_EQ(3, Line().count);
-    for (int i = 0; i < 3; ++i) {
+    }
+    ASSERT_EQ(5, Line().count);
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        const ATR& a = Line().attributes[i];
         EXPECT_EQ(float(view->DevToWorldX(clicks[i].x)), Line().points[i].x);
         EXPECT_EQ(float(view->DevToWorldY(clicks[i].y)), Line().points[i].y);
-        EXPECT_TRUE(Line().attributes[i].IsDrill()) << "the piece's points carry the point attribute";
+        EXPECT_TRUE(a.IsTurn()) << "the piece's points carry the point attribute";
+        // A notch or a drill marks only the point it was chosen for.
+        EXPECT_EQ(clicks[i].key == VK_NUMPAD0, a.IsNotch() != 0);
+        EXPECT_EQ(clicks[i].key == VK_NUMPAD6, a.IsDrill() != 0);
     }
+    EXPECT_FALSE(s->pointAttr.IsNotch() || s->pointAttr.IsDrill()) << "the next piece starts plain";
     // The other side is active: this one ignores the mouse.
     g_active = 1001;
     svtest::SendMouseClick(main, 200, 200);
-    EXPECT_EQ(3, Line().count);
+    EXPECT_EQ(5, Line().count);
     g_active = s->key;
     svtest::SaveScreenshot("dgt_input_three_points");
 }

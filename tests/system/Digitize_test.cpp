@@ -1,0 +1,580 @@
+// Pieces digitized from the order manager, as an operator works: on a fresh installation with
+// the demo workspace the operator logs in, gives the Digitizing command, and the order manager
+// loads the real SVDigit by full path on the demo table. Two pieces are defined in the station's
+// dialog, their outlines and an inner line entered by mouse releases on the table view with
+// point kinds chosen on the numeric pad, each finished from the tool window, and the station is
+// left with "store". The cut file the order manager wrote for them reads back point for point at
+// the table points under the clicks, and imported it brings both pieces into the order. The
+// steps share one running program and run in order; a step that fails stops the later ones.
+#include "tests/system/SystemSteps.h"
+#include "tests/system/SystemWindows.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "common/OPT_RegOptions.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using systest::Above;
+using systest::ClickControl;
+using systest::Inside;
+using systest::Settle;
+using systest::WaitFor;
+using systest::WaitWindow;
+using systest::WindowOf;
+using systest::WindowsOf;
+
+const char* const kWorkspace = "C:\\SvDigitize";
+const char* const kProgram = "C:\\SvDigitize\\program";
+const char* const kOrder = "C:\\SvDigitize\\orders\\Demo.ord";
+const char* const kCutFile = "C:\\SvDigitize\\parts\\DIGITIZED.cut";
+const char* const kDemoPassword = "digitize-demo-1";
+const int kDigitizeCommand = 40020;
+const int kImportCutCommand = 40015;
+const int kSaveCommand = 1108;
+const int kNewPiece = 457;  // the tool window's "Create new Item (Piece)": starts, then finishes a piece
+const int kStore = 400;     // "Return to main menu and save"
+const int kInternalLine = 496;  // the line being entered is an inner line of the piece
+// The piece definition dialog's boxes.
+const int kFileBox = 1007, kNameBox = 1002, kStyleBox = 1003, kSizeBox = 1000, kWidthBox = 1001;
+
+// A point kind chosen on the numeric pad before a click.
+enum class Kind { Smooth, Turn, Notch };
+
+// One mouse release on the table view: its place in the main window's client area, the key
+// pressed before it (0: none), what the point must be in the file, and whether it opens a new
+// line (the numeric pad's 4 first).
+struct Click {
+    int x, y;
+    UINT key;
+    Kind kind;
+    bool newLine;
+};
+
+// A piece as the operator enters it: its definition and its clicks, outline first.
+struct PieceInput {
+    const char* name;
+    const char* size;
+    const char* width;
+    std::vector<Click> clicks;
+};
+
+// What a click must give in the file: the table point under it, in table units (thousandths
+// of an inch), its kind and its line (0 the outline).
+struct Expected {
+    float x, y;
+    Kind kind;
+    int line;
+};
+
+// A piece read back from the cut file.
+struct ReadPiece {
+    std::string name, size, width, style;
+    std::vector<tagAPOINT> points;
+    uint32_t boundary = 0;
+};
+
+// The table point under a pixel of the station's main window, worked out from the window and
+// the table as the operator sees them: the table (x_size by y_size) fits the client area below
+// the piece-menu strip at its full width or height, its bottom left corner at the area's
+// bottom left, and the table's x to the right and y upwards.
+struct TableView {
+    RECT area{};
+    double tableX = 0, tableY = 0;
+    double worldRight = 0, worldBottom = 0;  // the table's picture as far as the area reaches
+
+    void Fit()
+    {
+        const double w = area.right - area.left, h = area.bottom - area.top;
+        worldRight = tableX;
+        worldBottom = 0;
+        if (tableX / tableY > w / h)
+            worldBottom = -(tableX / (w / h) - tableY);
+        else
+            worldRight = tableY * (w / h);
+    }
+    float X(int px) const { return float(worldRight * (px - area.left) / (area.right - area.left)); }
+    float Y(int py) const
+    {
+        return float((tableY - worldBottom) * (area.bottom - py) / (area.bottom - area.top) + worldBottom);
+    }
+};
+
+bool HasKind(const ATR& a, Kind k)
+{
+    switch (k) {
+    case Kind::Smooth:
+        return (a.flags & ATR::FL_SM) && !(a.flags & (ATR::FL_TURN | ATR::FL_NOTCH));
+    case Kind::Turn:
+        return (a.flags & ATR::FL_TURN) && !(a.flags & ATR::FL_NOTCH);
+    case Kind::Notch:
+        return (a.flags & ATR::FL_NOTCH) != 0;
+    }
+    return false;
+}
+
+const char* KindName(Kind k)
+{
+    return k == Kind::Smooth ? "smooth" : k == Kind::Turn ? "turn" : "notch";
+}
+
+// Whether the points read back are the clicks: the outline's clicks in order as the piece's
+// boundary (closed by a copy of its first point or not), the inner line's in order as its
+// inner points, each within one table unit of the table point under its click and of the kind
+// chosen for it. The reader gives the boundary first with its count, or the file's order (the
+// inner points first) with the pen word telling them apart: 0 the boundary. Empty when they
+// are the clicks; else what differs.
+std::string CompareClicks(const std::vector<Expected>& clicks, const ReadPiece& piece)
+{
+    std::vector<const Expected*> outline, inner;
+    for (const Expected& e : clicks)
+        (e.line == 0 ? outline : inner).push_back(&e);
+    std::vector<const tagAPOINT*> boundary, rest;
+    for (size_t i = 0; i < piece.points.size(); ++i) {
+        const tagAPOINT& p = piece.points[i];
+        const bool onBoundary = piece.boundary ? i < piece.boundary : p.atr.GetTypPenAll() == 0;
+        (onBoundary ? boundary : rest).push_back(&p);
+    }
+    if (boundary.size() == outline.size() + 1 && boundary.front()->x == boundary.back()->x &&
+        boundary.front()->y == boundary.back()->y)
+        boundary.pop_back();  // the closing point
+    char why[200];
+    if (boundary.size() != outline.size() || rest.size() != inner.size()) {
+        snprintf(why, sizeof why, "%zu boundary and %zu inner points for %zu and %zu clicks", boundary.size(),
+                 rest.size(), outline.size(), inner.size());
+        return why;
+    }
+    std::vector<const tagAPOINT*> got = boundary;
+    got.insert(got.end(), rest.begin(), rest.end());
+    std::vector<const Expected*> want = outline;
+    want.insert(want.end(), inner.begin(), inner.end());
+    for (size_t i = 0; i < want.size(); ++i) {
+        const tagAPOINT& p = *got[i];
+        const Expected& e = *want[i];
+        if (std::fabs(p.x - e.x) > 1.0f || std::fabs(p.y - e.y) > 1.0f) {
+            snprintf(why, sizeof why, "click %zu is read at %.1f, %.1f, made at %.1f, %.1f", i, p.x, p.y, e.x, e.y);
+            return why;
+        }
+        if (!HasKind(p.atr, e.kind)) {
+            snprintf(why, sizeof why, "click %zu is not a %s point (flags %#x)", i, KindName(e.kind), p.atr.flags);
+            return why;
+        }
+    }
+    return std::string();
+}
+
+// The clicks and the points read back, for a failure's message.
+std::string PointsText(const std::vector<Expected>& clicks, const ReadPiece& piece)
+{
+    std::string out = "\nclicks:";
+    char line[100];
+    for (const Expected& e : clicks) {
+        snprintf(line, sizeof line, " (%.1f, %.1f %s%s)", e.x, e.y, KindName(e.kind), e.line ? " inner" : "");
+        out += line;
+    }
+    snprintf(line, sizeof line, "\n%zu points, boundary %u:", piece.points.size(), unsigned(piece.boundary));
+    out += line;
+    for (const tagAPOINT& p : piece.points) {
+        snprintf(line, sizeof line, " (%.1f, %.1f %#x pen %u)", p.x, p.y, p.atr.flags, p.atr.pen);
+        out += line;
+    }
+    return out;
+}
+
+// Every piece of a cut file with its names and points; false when the file does not read.
+bool ReadCutFile(const char* path, std::vector<ReadPiece>& pieces, std::string& error)
+{
+    try {
+        DRV_PltCut reader(path);
+        if (!reader.IsOK()) {
+            error = "the reader does not accept the file";
+            return false;
+        }
+        for (CLS_IOKUS* k; (k = reader.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) != nullptr;) {
+            CLS_IOKUS r(*k);
+            reader.ReadPointsEx2(r);
+            ReadPiece p;
+            p.name = r.name1 ? r.name1 : "";
+            p.size = r.name2 ? r.name2 : "";
+            p.width = r.name3 ? r.name3 : "";
+            p.style = r.name4 ? r.name4 : "";
+            p.boundary = r.outlineBoundaryCount;
+            p.points.assign(r.outline, r.outline + r.outlineCount);
+            pieces.push_back(p);
+        }
+        reader.Close();
+    } catch (...) {
+        error = "the reader stopped on the file";
+        return false;
+    }
+    return true;
+}
+
+// The two pieces: a vamp whose outline has smooth points, a turn point and a notch, with a
+// stitching line inside; a quarter with a turn point and a notch and a line inside. Client
+// pixels of the main window, all on the table and clear of the tool window.
+const std::vector<PieceInput>& Pieces()
+{
+    static const std::vector<PieceInput> pieces = {
+        {"VAMP", "7", "E",
+         {{220, 420, VK_NUMPAD7, Kind::Smooth, false},
+          {330, 360, 0, Kind::Smooth, false},
+          {450, 380, 0, Kind::Smooth, false},
+          {520, 500, VK_NUMPAD8, Kind::Turn, false},
+          {420, 640, 0, Kind::Turn, false},
+          {260, 600, VK_NUMPAD0, Kind::Notch, false},
+          {300, 470, 0, Kind::Turn, true},
+          {400, 520, 0, Kind::Turn, false}}},
+        {"QUARTER", "8", "F",
+         {{700, 700, VK_NUMPAD8, Kind::Turn, false},
+          {900, 690, 0, Kind::Turn, false},
+          {960, 820, VK_NUMPAD7, Kind::Smooth, false},
+          {820, 900, 0, Kind::Smooth, false},
+          {690, 850, VK_NUMPAD0, Kind::Notch, false},
+          {760, 760, VK_NUMPAD8, Kind::Turn, true},
+          {860, 780, 0, Kind::Turn, false},
+          {880, 840, 0, Kind::Turn, false}}},
+    };
+    return pieces;
+}
+
+std::vector<Expected> ExpectedOf(const PieceInput& piece, const TableView& view)
+{
+    std::vector<Expected> out;
+    int line = 0;
+    for (const Click& c : piece.clicks) {
+        if (c.newLine)
+            ++line;
+        out.push_back({view.X(c.x), view.Y(c.y), c.kind, line});
+    }
+    return out;
+}
+
+class Digitize : public ::testing::Test {
+protected:
+    static PROCESS_INFORMATION program;
+    static HWND main;
+    static HWND station;
+    static HWND tools;
+    static TableView view;
+    static std::string stoppedAt;
+
+    static void SetUpTestSuite()
+    {
+        ClearInstallation();
+        CreateDirectoryA(kWorkspace, nullptr);
+        systest::InstallProgram(systest::BinFolder(), kProgram, "install-digitize");
+    }
+
+    static void TearDownTestSuite()
+    {
+        systest::EndProgram(program);
+        ClearInstallation();
+    }
+
+    static void ClearInstallation()
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
+        systest::DeleteTree(kWorkspace);
+    }
+
+    void SetUp() override
+    {
+        if (!stoppedAt.empty())
+            GTEST_SKIP() << "stopped before: " << stoppedAt;
+    }
+
+    void TearDown() override
+    {
+        if (stoppedAt.empty() && (HasFailure() || IsSkipped()))
+            stoppedAt = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    }
+
+    static DWORD Pid() { return program.dwProcessId; }
+
+    static void Shot(const char* name) { svtest::SaveScreenshot(std::string("digitize_") + name); }
+
+    // The window in sight: inside the screen and above the window that owns it.
+    static void ExpectInReach(HWND window, const char* what)
+    {
+        EXPECT_TRUE(Inside(window)) << what << " lies off the screen\n" << WindowsOf(Pid());
+        if (HWND owner = GetWindow(window, GW_OWNER)) {
+            EXPECT_TRUE(Above(window, owner)) << what << " lies below its owner\n" << WindowsOf(Pid());
+        }
+    }
+
+    // The operator's piece: the tool window's new-piece button, the definition dialog filled in
+    // and confirmed, then per click its numeric-pad key and the mouse release, and the piece
+    // finished by the same button.
+    static void EnterPiece(const PieceInput& piece, int index)
+    {
+        ClickTool(kNewPiece);
+        if (HasFatalFailure())
+            return;
+        HWND define = WaitWindow(Pid(), "#32770", "Piece definition", 30000);
+        ASSERT_NE(nullptr, define) << "no piece definition dialog\n" << WindowsOf(Pid());
+        ExpectInReach(define, "the piece definition dialog");
+        const std::pair<int, const char*> boxes[] = {{kFileBox, "C:\\SvDigitize\\parts\\DIGITIZED.CUT"},
+                                                     {kNameBox, piece.name},
+                                                     {kStyleBox, "DIGITIZED"},
+                                                     {kSizeBox, piece.size},
+                                                     {kWidthBox, piece.width}};
+        for (const auto& b : boxes)
+            SendMessageA(GetDlgItem(define, b.first), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(b.second));
+        Settle(define);
+        if (index == 0)
+            Shot("piece_definition");
+        SetForegroundWindow(define);
+        ClickControl(GetDlgItem(define, IDOK));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(define); }, 15000)) << "OK left the dialog";
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(station) != FALSE; }, 15000));
+        SetForegroundWindow(station);
+        Settle(station);
+        for (const Click& c : piece.clicks) {
+            if (c.newLine) {
+                // A new line, an inner one: the numeric pad's 4, then the tool window's
+                // internal-line button.
+                svtest::InputKey(VK_NUMPAD4);
+                Settle(station);
+                ClickTool(kInternalLine);
+                if (HasFatalFailure())
+                    return;
+                SetForegroundWindow(station);
+            }
+            if (c.key)
+                svtest::InputKey(c.key);
+            POINT p{c.x, c.y};
+            ClientToScreen(station, &p);
+            svtest::InputClick(p.x, p.y);
+            Settle(station);
+        }
+        WaitFor([&] { return Above(tools, station); }, 10000);
+        Shot(index == 0 ? "first_piece_entered" : "second_piece_entered");
+        ClickTool(kNewPiece);
+    }
+
+    // A real click on a button of the tool window once the window lies in front of the table
+    // view, as the operator waits to see it.
+    static void ClickTool(int command)
+    {
+        const DWORD start = GetTickCount();
+        const bool inFront = WaitFor([&] { return Above(tools, station); }, 10000);
+        printf("tool %d in front after %lu ms\n", command, GetTickCount() - start);
+        ASSERT_TRUE(inFront) << "the tool window lies behind the table view\n" << WindowsOf(Pid());
+        ASSERT_TRUE(systest::ClickToolbarButton(ToolbarOf(tools), command)) << "no button " << command;
+        Settle(station);
+    }
+
+    static HWND ToolbarOf(HWND window)
+    {
+        return FindWindowExA(window, nullptr, "ToolbarWindow32", nullptr);
+    }
+};
+
+PROCESS_INFORMATION Digitize::program{};
+HWND Digitize::main = nullptr;
+HWND Digitize::station = nullptr;
+HWND Digitize::tools = nullptr;
+TableView Digitize::view;
+std::string Digitize::stoppedAt;
+
+}  // namespace
+
+// The demo workspace, the log-in of the demo operator and the order open.
+TEST_F(Digitize, D1_LogInOnTheDemoWorkspace)
+{
+    ASSERT_EQ(0u, svtest::RunWithInput("\"" + systest::BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " +
+                                           kProgram,
+                                       kDemoPassword));
+    std::string command = "\"" + std::string(kProgram) + "\\SarvelMan.exe\" \"" + kOrder + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program));
+    HWND login = WaitWindow(Pid(), "#32770", "Security Login");
+    ASSERT_NE(nullptr, login) << "no log-in dialog";
+    SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("DEMO"));
+    SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kDemoPassword));
+    PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    main = WaitWindow(Pid(), "OrderManager");
+    ASSERT_NE(nullptr, main);
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "#32770", "Sarvel"); }));
+}
+
+// The Digitizing command: the station's table view fills the screen, its tool window in front.
+TEST_F(Digitize, D2_TheStationOpensOnTheDemoTable)
+{
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(kDigitizeCommand, 0), 0);
+    station = WaitWindow(Pid(), "DigitArrea", nullptr, 60000);
+    ASSERT_NE(nullptr, station) << "no table view\n" << WindowsOf(Pid());
+    ASSERT_TRUE(WaitFor([&] { return (tools = WindowOf(Pid(), "DTools")) != nullptr; }, 30000))
+        << "no tool window\n" << WindowsOf(Pid());
+    // The station has come up once its splash has gone and its tool window has stayed in front
+    // of the table view for a second.
+    DWORD since = 0;
+    WaitFor([&] {
+        const bool settled = Above(tools, station) && !WindowOf(Pid(), "#32770", nullptr);
+        if (!settled)
+            since = 0;
+        else if (!since)
+            since = GetTickCount();
+        return settled && GetTickCount() - since >= 1000;
+    }, 20000);
+    ExpectInReach(station, "the table view");
+    ExpectInReach(tools, "the tool window");
+    EXPECT_EQ(main, GetWindow(station, GW_OWNER)) << "the table view belongs to the order manager";
+    ASSERT_NE(nullptr, ToolbarOf(tools));
+
+    // Where the table lies in the view: below the piece-menu strip when it is in the view.
+    GetClientRect(station, &view.area);
+    if (HWND strip = FindWindowExA(station, nullptr, "NEWMenuDigit", nullptr))
+        if (IsWindowVisible(strip)) {
+            RECT r{};
+            GetWindowRect(strip, &r);
+            view.area.top += r.bottom - r.top;
+        }
+    const OPT_RegOptions settings(om::kRoot, "Sarvel\\Digit", "Settings");
+    view.tableX = settings.GetInt("x_size", 0, om::kUser);
+    view.tableY = settings.GetInt("y_size", 0, om::kUser);
+    ASSERT_GT(view.tableX, 0);
+    ASSERT_GT(view.tableY, 0);
+    view.Fit();
+    Settle(station);
+    Shot("table_view");
+}
+
+// Two pieces entered and the station left with "store": the order manager writes their cut file.
+TEST_F(Digitize, D3_TwoPiecesEnteredAndStored)
+{
+    for (size_t i = 0; i < Pieces().size(); ++i) {
+        EnterPiece(Pieces()[i], int(i));
+        if (HasFatalFailure())
+            return;
+    }
+    ClickTool(kStore);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(station) && IsWindowEnabled(main); }, 60000))
+        << "the station stays\n" << WindowsOf(Pid());
+    ASSERT_TRUE(WaitFor([&] { return GetFileAttributesA(kCutFile) != INVALID_FILE_ATTRIBUTES; }, 15000))
+        << "no cut file " << kCutFile;
+    CopyFileA(kCutFile, SV_TEST_BINARY_DIR "\\digitized.cut", FALSE);  // kept for a look after the run
+    const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
+    EXPECT_NE(std::string::npos, log.find("OM_DIGIT->Digitizing,store any kus from module(LEFT):2")) << log;
+}
+
+// The cut file read back: both pieces with their names, size and width, every point where its
+// click put it and of the kind chosen.
+TEST_F(Digitize, D4_TheCutFileReadsBackPointForPoint)
+{
+    std::vector<ReadPiece> read;
+    std::string error;
+    ASSERT_TRUE(ReadCutFile(kCutFile, read, error)) << error;
+    ASSERT_EQ(Pieces().size(), read.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        const PieceInput& in = Pieces()[i];
+        EXPECT_EQ(in.name, read[i].name);
+        EXPECT_EQ(in.size, read[i].size);
+        EXPECT_EQ(in.width, read[i].width);
+        EXPECT_EQ("", CompareClicks(ExpectedOf(in, view), read[i])) << in.name << PointsText(ExpectedOf(in, view), read[i]);
+    }
+}
+
+// Imported, the cut file brings both pieces into the order under their names, size and width,
+// and the saved order holds them.
+TEST_F(Digitize, D5_ImportedTheyJoinTheOrder)
+{
+    const std::string before = systest::OrderText(kOrder);
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(kImportCutCommand, 0), 0);
+    HWND files = systest::WaitFileDialog(Pid());
+    ASSERT_NE(nullptr, files) << "no file dialog\n" << WindowsOf(Pid());
+    systest::ChooseFile(files, kCutFile);
+    if (HWND list = WaitWindow(Pid(), "#32770", "Pieces", 30000)) {
+        Shot("import_pieces");
+        PostMessageA(list, WM_COMMAND, MAKEWPARAM(1183, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, 1183)));
+        Settle(list);
+        PostMessageA(list, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, IDOK)));
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(list); })) << "the piece list stays";
+    }
+    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && svtest::WindowText(main).find('*') != std::string::npos; }))
+        << "the order is not marked changed\n" << WindowsOf(Pid());
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(kSaveCommand, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find('*') == std::string::npos; }))
+        << svtest::WindowText(main);
+    Settle(main);
+    Shot("order_with_the_pieces");
+    const std::string after = systest::OrderText(kOrder);
+    EXPECT_NE(std::string::npos, after.find("VAMP 7/E style DIGITIZED: ")) << after;
+    EXPECT_NE(std::string::npos, after.find("QUARTER 8/F style DIGITIZED: ")) << after;
+    EXPECT_EQ(0u, after.find(before.substr(0, 10))) << "the order's own pieces stay";
+}
+
+namespace {
+
+// The check of the points read back against the clicks, on a sound piece and on pieces with a
+// fault planted: each fault must fail it.
+TEST(DigitizeCheck, FindsEveryPlantedFault)
+{
+    TableView v;
+    v.area = RECT{0, 156, 1276, 1020};
+    v.tableX = 62992;
+    v.tableY = 39370;
+    v.Fit();
+    const PieceInput& in = Pieces()[0];
+    const std::vector<Expected> clicks = ExpectedOf(in, v);
+    // As the reader gives it: the boundary first with its count, inner points with pen 1.
+    ReadPiece sound;
+    for (const Expected& e : clicks) {
+        ATR a;
+        a.flags = uint16_t(ATR::FL_PEN | (e.kind == Kind::Smooth ? ATR::FL_SM
+                                          : e.kind == Kind::Turn ? ATR::FL_TURN
+                                                                 : ATR::FL_TURN | ATR::FL_NOTCH));
+        a.pen = uint16_t(e.line ? 1 : 0);
+        sound.points.push_back(tagAPOINT(e.x + 0.4f, e.y - 0.4f, a));
+        if (e.line == 0)
+            ++sound.boundary;
+    }
+    ASSERT_EQ("", CompareClicks(clicks, sound));
+    ReadPiece closed = sound;  // the outline closed by its first point again
+    closed.points.insert(closed.points.begin() + closed.boundary, closed.points[0]);
+    ++closed.boundary;
+    EXPECT_EQ("", CompareClicks(clicks, closed));
+    ReadPiece fileOrder;  // the file's order: inner points first, no count
+    fileOrder.points.assign(sound.points.begin() + sound.boundary, sound.points.end());
+    fileOrder.points.insert(fileOrder.points.end(), sound.points.begin(), sound.points.begin() + sound.boundary);
+    EXPECT_EQ("", CompareClicks(clicks, fileOrder));
+
+    struct Fault {
+        const char* what;
+        void (*plant)(ReadPiece&);
+    };
+    const Fault faults[] = {
+        {"a click of the outline lost",
+         [](ReadPiece& p) {
+             p.points.erase(p.points.begin() + 2);
+             --p.boundary;
+         }},
+        {"a click of the inner line lost", [](ReadPiece& p) { p.points.pop_back(); }},
+        {"a point two units off", [](ReadPiece& p) { p.points[3].x += 2.0f; }},
+        {"the picture mirrored", [](ReadPiece& p) {
+             for (tagAPOINT& q : p.points)
+                 q.y = 39370 - q.y;
+         }},
+        {"the notch lost", [](ReadPiece& p) { p.points[p.boundary - 1].atr.flags = ATR::FL_TURN; }},
+        {"the turn point smooth", [](ReadPiece& p) { p.points[3].atr.flags = ATR::FL_SM; }},
+        {"the inner line joined to the outline", [](ReadPiece& p) { p.boundary = uint32_t(p.points.size()); }},
+        {"the notch carried on to the inner line", [](ReadPiece& p) { p.points.back().atr.flags |= ATR::FL_NOTCH; }},
+        {"two clicks swapped", [](ReadPiece& p) { std::swap(p.points[0], p.points[1]); }},
+    };
+    for (const Fault& f : faults) {
+        ReadPiece p = sound;
+        f.plant(p);
+        EXPECT_NE("", CompareClicks(clicks, p)) << f.what;
+    }
+}
+
+}  // namespace
