@@ -39,6 +39,7 @@ const int kSaveCommand = 1108;
 const int kNewPiece = 457;  // the tool window's "Create new Item (Piece)": starts, then finishes a piece
 const int kStore = 400;     // "Return to main menu and save"
 const int kInternalLine = 496;  // the line being entered is an inner line of the piece
+const int kCloseLine = 499;     // the line being entered closes on its first point
 // The piece definition dialog's boxes.
 const int kFileBox = 1007, kNameBox = 1002, kStyleBox = 1003, kSizeBox = 1000, kWidthBox = 1001;
 
@@ -148,7 +149,19 @@ std::string CompareClicks(const std::vector<Expected>& clicks, const ReadPiece& 
                  rest.size(), outline.size(), inner.size());
         return why;
     }
-    std::vector<const tagAPOINT*> got = boundary;
+    // The boundary is a closed run: the system may start it at another click and turn it to
+    // run the other way. It is taken from the point of the first click on, in the direction
+    // in which the second click follows.
+    std::vector<const tagAPOINT*> got;
+    const size_t n = boundary.size();
+    size_t first = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (std::fabs(boundary[i]->x - outline[0]->x) <= 1.0f && std::fabs(boundary[i]->y - outline[0]->y) <= 1.0f)
+            first = i;
+    const bool backwards = n > 1 && std::fabs(boundary[(first + n - 1) % n]->x - outline[1]->x) <= 1.0f &&
+                           std::fabs(boundary[(first + n - 1) % n]->y - outline[1]->y) <= 1.0f;
+    for (size_t i = 0; i < n; ++i)
+        got.push_back(boundary[backwards ? (first + n - i) % n : (first + i) % n]);
     got.insert(got.end(), rest.begin(), rest.end());
     std::vector<const Expected*> want = outline;
     want.insert(want.end(), inner.begin(), inner.end());
@@ -214,13 +227,13 @@ bool ReadCutFile(const char* path, std::vector<ReadPiece>& pieces, std::string& 
     return true;
 }
 
-// The two pieces: a vamp whose outline has smooth points, a turn point and a notch, with a
-// stitching line inside; a quarter with a turn point and a notch and a line inside. Client
+// The two pieces: a toe cap whose outline has smooth points, a turn point and a notch, with a
+// stitching line inside; a counter with a turn point and a notch and a line inside. Client
 // pixels of the main window, all on the table and clear of the tool window.
 const std::vector<PieceInput>& Pieces()
 {
     static const std::vector<PieceInput> pieces = {
-        {"VAMP", "7", "E",
+        {"TOECAP", "7", "E",
          {{220, 420, VK_NUMPAD7, Kind::Smooth, false},
           {330, 360, 0, Kind::Smooth, false},
           {450, 380, 0, Kind::Smooth, false},
@@ -229,7 +242,7 @@ const std::vector<PieceInput>& Pieces()
           {260, 600, VK_NUMPAD0, Kind::Notch, false},
           {300, 470, 0, Kind::Turn, true},
           {400, 520, 0, Kind::Turn, false}}},
-        {"QUARTER", "8", "F",
+        {"COUNTER", "8", "F",
          {{700, 700, VK_NUMPAD8, Kind::Turn, false},
           {900, 690, 0, Kind::Turn, false},
           {960, 820, VK_NUMPAD7, Kind::Smooth, false},
@@ -335,7 +348,16 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(station) != FALSE; }, 15000));
         SetForegroundWindow(station);
         Settle(station);
+        bool closed = false;
         for (const Click& c : piece.clicks) {
+            if (c.newLine && !closed) {
+                // The outline done: the tool window's "Close line".
+                ClickTool(kCloseLine);
+                if (HasFatalFailure())
+                    return;
+                SetForegroundWindow(station);
+                closed = true;
+            }
             if (c.newLine) {
                 // A new line, an inner one: the numeric pad's 4, then the tool window's
                 // internal-line button.
@@ -353,6 +375,8 @@ protected:
             svtest::InputClick(p.x, p.y);
             Settle(station);
         }
+        if (!closed)
+            ClickTool(kCloseLine);
         WaitFor([&] { return Above(tools, station); }, 10000);
         Shot(index == 0 ? "first_piece_entered" : "second_piece_entered");
         ClickTool(kNewPiece);
@@ -362,9 +386,7 @@ protected:
     // view, as the operator waits to see it.
     static void ClickTool(int command)
     {
-        const DWORD start = GetTickCount();
         const bool inFront = WaitFor([&] { return Above(tools, station); }, 10000);
-        printf("tool %d in front after %lu ms\n", command, GetTickCount() - start);
         ASSERT_TRUE(inFront) << "the tool window lies behind the table view\n" << WindowsOf(Pid());
         ASSERT_TRUE(systest::ClickToolbarButton(ToolbarOf(tools), command)) << "no button " << command;
         Settle(station);
@@ -493,13 +515,20 @@ TEST_F(Digitize, D5_ImportedTheyJoinTheOrder)
     HWND files = systest::WaitFileDialog(Pid());
     ASSERT_NE(nullptr, files) << "no file dialog\n" << WindowsOf(Pid());
     systest::ChooseFile(files, kCutFile);
-    if (HWND list = WaitWindow(Pid(), "#32770", "Pieces", 30000)) {
-        Shot("import_pieces");
+    // The piece list offers both pieces by name; every one is taken.
+    HWND list = WaitWindow(Pid(), "#32770", "Pieces", 30000);
+    ASSERT_NE(nullptr, list) << "no piece list\n" << WindowsOf(Pid());
+    HWND names = GetDlgItem(list, 1182);
+    ASSERT_TRUE(WaitFor([&] { return SendMessageA(names, LB_GETCOUNT, 0, 0) > 0; }));
+    EXPECT_EQ(2, SendMessageA(names, LB_GETCOUNT, 0, 0));
+    if (SendMessageA(names, LB_GETSELCOUNT, 0, 0) != SendMessageA(names, LB_GETCOUNT, 0, 0)) {
         PostMessageA(list, WM_COMMAND, MAKEWPARAM(1183, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, 1183)));
         Settle(list);
-        PostMessageA(list, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, IDOK)));
-        ASSERT_TRUE(WaitFor([&] { return !IsWindow(list); })) << "the piece list stays";
     }
+    EXPECT_EQ(2, SendMessageA(names, LB_GETSELCOUNT, 0, 0));
+    Shot("import_pieces");
+    PostMessageA(list, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, IDOK)));
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(list); })) << "the piece list stays";
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && svtest::WindowText(main).find('*') != std::string::npos; }))
         << "the order is not marked changed\n" << WindowsOf(Pid());
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(kSaveCommand, 0), 0);
@@ -508,8 +537,8 @@ TEST_F(Digitize, D5_ImportedTheyJoinTheOrder)
     Settle(main);
     Shot("order_with_the_pieces");
     const std::string after = systest::OrderText(kOrder);
-    EXPECT_NE(std::string::npos, after.find("VAMP 7/E style DIGITIZED: ")) << after;
-    EXPECT_NE(std::string::npos, after.find("QUARTER 8/F style DIGITIZED: ")) << after;
+    EXPECT_NE(std::string::npos, after.find("TOECAP 7/E style DIGITIZED: ")) << after;
+    EXPECT_NE(std::string::npos, after.find("COUNTER 8/F style DIGITIZED: ")) << after;
     EXPECT_EQ(0u, after.find(before.substr(0, 10))) << "the order's own pieces stay";
 }
 
