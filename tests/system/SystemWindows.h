@@ -80,3 +80,71 @@ inline void EndProgram(PROCESS_INFORMATION& program)
 }
 
 }  // namespace systest
+
+// ---------------------------------------------------------------------------------------------
+// Waiting, the place of a window, and the right mouse button.
+
+namespace systest {
+
+// Polls done until it holds or ms pass; says which.
+inline bool Until(const std::function<bool()>& done, DWORD ms = 60000)
+{
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(40))
+        if (done())
+            return true;
+    return done();
+}
+
+// The whole window lies on the screen.
+inline bool Inside(HWND window)
+{
+    RECT r{};
+    GetWindowRect(window, &r);
+    return r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(SM_CXSCREEN) &&
+           r.bottom <= GetSystemMetrics(SM_CYSCREEN);
+}
+
+// window lies above owner in the z-order.
+inline bool Above(HWND window, HWND owner)
+{
+    for (HWND w = GetWindow(window, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w == owner)
+            return true;
+    return false;
+}
+
+// The shown top-level windows of the process, front first: class, caption and place, one a line
+// (what a failed wait reports).
+inline std::string ShownWindows(DWORD pid)
+{
+    std::string text;
+    ProcessWindow(pid, [&](HWND w) {
+        if (!IsWindowVisible(w))
+            return false;
+        char caption[128] = "";
+        GetWindowTextA(w, caption, sizeof caption);
+        RECT r{};
+        GetWindowRect(w, &r);
+        text += ClassOf(w) + " '" + caption + "' " + std::to_string(r.left) + "," + std::to_string(r.top) + "-" +
+                std::to_string(r.right) + "," + std::to_string(r.bottom) + "\n";
+        return false;
+    });
+    return text;
+}
+
+// A click of the right button at a screen point through the system's input queue.
+inline void InputRightClick(int x, int y)
+{
+    SetCursorPos(x, y);
+    INPUT in[3] = {};
+    in[0].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[0].mi.dx = LONG((int64_t(x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
+    in[0].mi.dy = LONG((int64_t(y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
+    in[1].type = in[2].type = INPUT_MOUSE;
+    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(3, in, sizeof in[0]);
+}
+
+}  // namespace systest
