@@ -45,42 +45,12 @@ const char* const kDevice = "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out";
 const char* const kSides[2] = {"Software\\Ombrel\\Sarvel\\Calibrate\\Left",
                                "Software\\Ombrel\\Sarvel\\Calibrate\\Right"};
 
-std::string BinFolder()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-void DeleteTree(const std::string& dir)
-{
-    WIN32_FIND_DATAA d;
-    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
-    if (h != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = d.cFileName;
-            if (name == "." || name == "..")
-                continue;
-            const std::string p = dir + "\\" + name;
-            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                DeleteTree(p);
-            } else {
-                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(p.c_str());
-            }
-        } while (FindNextFileA(h, &d));
-        FindClose(h);
-    }
-    RemoveDirectoryA(dir.c_str());
-}
-
 // Every key of the product and the workspace: the other tests of a run leave theirs.
 void ClearInstallation()
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
-    DeleteTree(kWorkspace);
+    systest::DeleteTree(kWorkspace);
 }
 
 // A text value of a key of the current user; "<none>" when it is not there.
@@ -170,9 +140,9 @@ protected:
         for (const char* f : {"calibration.expect", "calibration.bin", "calibration_file.plt", "calibration_port.plt"})
             DeleteFileA((std::string(SV_TEST_BINARY_DIR "\\") + f).c_str());
         CreateDirectoryA(kWorkspace, nullptr);
-        systest::InstallProgram(BinFolder(), kProgram, "install-calibration");
-        ASSERT_EQ(0u, svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram,
-                                            kDemoPassword));
+        systest::InstallProgram(systest::BinFolder(), kProgram, "install-calibration");
+        const std::string demo = "\"" + systest::BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram;
+        ASSERT_EQ(0u, svtest::RunWithInput(demo, kDemoPassword));
     }
 
     void TearDown() override
@@ -409,7 +379,8 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
             return true;
         if (HWND box = WindowOf(Pid(), "#32770")) {
             const int button = GetDlgItem(box, IDNO) ? IDNO : IDOK;
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+                         reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
             Sleep(300);
         }
         return false;

@@ -82,9 +82,42 @@ inline void EndProgram(PROCESS_INFORMATION& program)
 }  // namespace systest
 
 // ---------------------------------------------------------------------------------------------
-// Waiting, the place of a window, and the right mouse button.
+// The test's own folder, a folder's removal, waiting, the place of a window, and the right
+// mouse button.
 
 namespace systest {
+
+// The folder of the test program (the build's bin folder), with its last backslash.
+inline std::string BinFolder()
+{
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path);
+    return s.substr(0, s.find_last_of('\\') + 1);
+}
+
+// A folder with everything in it, read-only files too.
+inline void DeleteTree(const std::string& dir)
+{
+    WIN32_FIND_DATAA d;
+    HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &d);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = d.cFileName;
+            if (name == "." || name == "..")
+                continue;
+            const std::string p = dir + "\\" + name;
+            if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                DeleteTree(p);
+            } else {
+                SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(p.c_str());
+            }
+        } while (FindNextFileA(h, &d));
+        FindClose(h);
+    }
+    RemoveDirectoryA(dir.c_str());
+}
 
 // Polls done until it holds or ms pass; says which.
 inline bool Until(const std::function<bool()>& done, DWORD ms = 60000)
