@@ -18,7 +18,6 @@
 #include <windows.h>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -237,6 +236,7 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     EXPECT_TRUE(systest::Inside(calib));
     EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770")) << "the set was found: no set manager, no message";
     CheckWindows(main, "2_calibration_window");
+
     // Where the node lies: the table fitted into the client area below the station's menu
     // strip, its far side at the top.
     RECT client{};
