@@ -13,6 +13,7 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/window/HN_NestRun.h"
 #include "nesting/station/window/HN_StationRun.h"
+#include "nesting/station/window/HN_ToolsView.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
@@ -326,6 +327,10 @@ void DigitRun::ShowWindows()
         ShowWindow(partner->mainWindow, SW_SHOW);
         UpdateWindow(partner->mainWindow);
     }
+    // The companions came up with their side while its frame was hidden: the frame, shown now,
+    // covers them (the Tools window with the Calibration button among them) unless they are
+    // lifted above it.
+    HN_KeepOwnedAbove(s->mainWindow);
 }
 
 int32_t DigitRun::Run(const char* text)

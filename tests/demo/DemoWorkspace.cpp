@@ -10,7 +10,12 @@
 //   <program folder>\Sarvel.PSW  the password file, made as the order manager makes it at its
 //                        first start, with a super user "DEMO" added;
 //   the digitizing station's table of 1600 x 1000 mm, both its sides cutting on the demo device
-//                        and calibrating with it.
+//                        and calibrating with it;
+//   <program folder>\SV_Calib.bin  the table's calibration set "default" (the name the
+//                        calibration options take when none is stored, and the file they take
+//                        beside the stations' modules), not measured yet: every correction 0,
+//                        so it maps each point onto itself, for the digitizing station and the
+//                        nesting station alike.
 // The demo operator's password is read from the first line of standard input, so it shows on
 // no command line. The order manager's folders point into the workspace. Exit code 0 when all
 // was made.
@@ -22,6 +27,7 @@
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/material/DRV_Material.h"
 #include "cutting/models/DRV_O_HPGL.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_File.h"
 #include "common/OPT_RegOptions.h"
 #include <windows.h>
@@ -303,6 +309,21 @@ bool WriteDigitizing()
     return ok;
 }
 
+// The grid of the demo calibration set: 7 columns over the table's 1600 mm, 5 rows over its
+// 1000 mm.
+const int32_t kCalibRows = 5, kCalibColumns = 7;
+
+// The calibration set "default" over the digitizing table in the calibration file beside the
+// program, every node where it belongs.
+bool WriteCalibration(const std::string& programFolder)
+{
+    MirrCalib calib;
+    calib.SetFileName((programFolder + "\\SV_Calib.bin").c_str());
+    return calib.Define("default", "demo table, not measured yet", float(kTableX), float(kTableY), kCalibRows,
+                        kCalibColumns) == 1 &&
+           calib.SaveCurrentSet() == 1;
+}
+
 // The password file as the first start makes it (install account from the installation's
 // key), and the demo operator as a super user.
 bool WriteOperator(const std::string& programFolder, std::string& password)
@@ -347,6 +368,7 @@ int main(int argc, char** argv)
         {"cutting device", WriteDevice(ws, argv[2])},
         {"folders", WriteFolders(ws)},
         {"digitizing table and devices", WriteDigitizing()},
+        {"calibration set", WriteCalibration(argv[2])},
     };
     int rc = 0;
     for (const Step& s : steps)

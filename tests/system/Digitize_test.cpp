@@ -437,15 +437,7 @@ TEST_F(Digitize, D2_TheStationOpensOnTheDemoTable)
         << "no tool window\n" << WindowsOf(Pid());
     // The station has come up once its splash has gone and its tool window has stayed in front
     // of the table view for a second.
-    DWORD since = 0;
-    WaitFor([&] {
-        const bool settled = Above(tools, station) && !WindowOf(Pid(), "#32770", nullptr);
-        if (!settled)
-            since = 0;
-        else if (!since)
-            since = GetTickCount();
-        return settled && GetTickCount() - since >= 1000;
-    }, 20000);
+    systest::WaitSteady([&] { return Above(tools, station) && !WindowOf(Pid(), "#32770", nullptr); }, 1000);
     ExpectInReach(station, "the table view");
     ExpectInReach(tools, "the tool window");
     EXPECT_EQ(main, GetWindow(station, GW_OWNER)) << "the table view belongs to the order manager";

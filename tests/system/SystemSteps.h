@@ -25,6 +25,21 @@ inline bool WaitFor(const std::function<bool()>& done, DWORD ms = 60000)
     return done();
 }
 
+// Waits until a condition has held for holdMs on end (a window order that the display settles
+// a moment after a change); false when it did not within ms.
+inline bool WaitSteady(const std::function<bool()>& done, DWORD holdMs, DWORD ms = 20000)
+{
+    DWORD since = 0;
+    return WaitFor([&] {
+        const bool now = done();
+        if (!now)
+            since = 0;
+        else if (!since)
+            since = GetTickCount();
+        return now && GetTickCount() - since >= holdMs;
+    }, ms);
+}
+
 struct Found {
     DWORD pid;
     const char* cls;
@@ -253,6 +268,21 @@ inline bool ToolbarButtonRect(HWND toolbar, int command, RECT& out)
     }
     CloseHandle(process);
     return ok;
+}
+
+// A click of the right button at a screen point through the system's input queue.
+inline void InputRightClick(int x, int y)
+{
+    SetCursorPos(x, y);
+    INPUT in[3] = {};
+    in[0].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[0].mi.dx = LONG((int64_t(x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
+    in[0].mi.dy = LONG((int64_t(y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
+    in[1].type = in[2].type = INPUT_MOUSE;
+    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(3, in, sizeof in[0]);
 }
 
 // A real click on a toolbar's button; false when there is no such button.

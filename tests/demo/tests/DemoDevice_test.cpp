@@ -8,6 +8,7 @@
 #include "cutting/DRV_O_DERODA.h"
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
+#include "nesting/station/model/MirrCalib.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <regex>
@@ -128,9 +129,11 @@ TEST(DemoDevice, InnerLinesGoToTheSecondTool)
     ClearKeys();
 }
 
-// The digitizing station finds its table and its device in the demo workspace: both table sides
-// cut and calibrate on the demo device (VCD 1).
-TEST(DemoDevice, DigitizingStationHasTableAndDevice)
+// The digitizing station finds its table, its device and its calibration in the demo workspace:
+// both table sides cut and calibrate on the demo device (VCD 1), and the calibration file beside
+// the program holds the set "default" of the table's size, not measured yet, so that a point
+// goes through it and back unchanged on either side.
+TEST(DemoDevice, DigitizingStationHasTableDeviceAndCalibrationSet)
 {
     const std::string ws = svtest::TempDir() + "\\demodigit";
     const std::string program = ws + "\\program";
@@ -143,5 +146,33 @@ TEST(DemoDevice, DigitizingStationHasTableAndDevice)
     EXPECT_EQ(1, settings.GetInt("LeftVCD", 0, om::kUser));
     for (const char* side : {"Left", "Right"})
         EXPECT_EQ(1, OPT_RegOptions(om::kRoot, "Sarvel\\Calibrate", side).GetInt("VCD cut", 0, om::kUser)) << side;
+
+    MirrCalib calib;
+    calib.SetFileName((program + "\\SV_Calib.bin").c_str());
+    ASSERT_EQ(1, calib.LoadSet("default")) << "code " << calib.GetLastResult();
+    EXPECT_STREQ("default", calib.GetName());
+    EXPECT_FLOAT_EQ(float(x), calib.GetSize().x) << "over the whole table";
+    EXPECT_FLOAT_EQ(float(y), calib.GetSize().y);
+    ASSERT_GE(calib.GetRows(), 2);
+    ASSERT_GE(calib.GetColumns(), 2);
+    for (int32_t layer = 0; layer < 2; ++layer)
+        for (int32_t r = 0; r < calib.GetRows(); ++r)
+            for (int32_t c = 0; c < calib.GetColumns(); ++c) {
+                const tagFPOINT g = calib.GetCorrection(layer, r, c);
+                EXPECT_TRUE(g.x == 0.0f && g.y == 0.0f) << "layer " << layer << " node " << r << "," << c;
+            }
+    // Points on nodes, inside cells, on the table's edge and off the table, on both sides.
+    const tagFPOINT points[] = {{0.0f, 0.0f}, {10499.0f, 9842.5f}, {31496.0f, 19685.0f}, {62992.0f, 39370.0f},
+                                {1234.5f, 38000.25f}, {-500.0f, 20000.0f}, {70000.0f, 45000.0f}};
+    for (int32_t layer = 0; layer < 2; ++layer) {
+        ASSERT_EQ(1, calib.SetLayer(layer));
+        for (const tagFPOINT& p : points)
+            for (int inverse = 0; inverse < 2; ++inverse) {
+                tagFPOINT q = p;
+                ASSERT_EQ(1, calib.Map(&q, inverse));
+                EXPECT_NEAR(p.x, q.x, 0.05f) << "layer " << layer << (inverse ? " back" : " forward") << " " << p.x;
+                EXPECT_NEAR(p.y, q.y, 0.05f) << "layer " << layer << (inverse ? " back" : " forward") << " " << p.y;
+            }
+    }
     ClearKeys();
 }
