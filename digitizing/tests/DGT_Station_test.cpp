@@ -406,7 +406,10 @@ TEST_F(Station, TheTableOnTheScreenWithTheCrossFollowingTheMouse)
     EXPECT_NEAR(200, View(0).crossY, 1);
     svtest::SaveScreenshot("DigitStationTable");
     // A repaint between two moves leaves no cross or rubber band behind: what the window shows
-    // after the second move is what a repaint there shows.
+    // after the second move is what a repaint there shows (the tool window, kept in front of
+    // the main window, out of the picture).
+    if (s.toolWindow)
+        ShowWindow(s.toolWindow, SW_HIDE);
     InvalidateRect(s.mainWindow, nullptr, TRUE);
     UpdateWindow(s.mainWindow);
     svtest::SendMouseMove(s.mainWindow, 420, 120);

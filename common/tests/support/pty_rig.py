@@ -50,6 +50,25 @@ def check_mapping(prefix, port, near):
         fail('%s leads to %s, not to %s' % (link, os.readlink(link), near))
 
 
+# Opens the terminal (as a session leader without one, so that it becomes its controlling
+# terminal) and keeps it open, never reading, until ended.
+HOLD_TERMINAL = """
+import os, signal, sys
+fd = os.open(sys.argv[1], os.O_RDWR)
+signal.signal(signal.SIGHUP, lambda *_: os._exit(0))
+signal.pause()
+"""
+
+
+def terminal_held(pid, near):
+    """Whether process pid has the near end as its controlling terminal."""
+    try:
+        fields = open('/proc/%d/stat' % pid).read().rsplit(')', 1)[1].split()
+        return int(fields[4]) == os.stat(os.path.realpath(near)).st_rdev
+    except (OSError, ValueError, IndexError):
+        return False
+
+
 def kill_pidfile(path):
     try:
         pid = int(open(path).read().strip())
@@ -84,6 +103,22 @@ def start(a):
         time.sleep(0.05)
     else:
         fail('socat made no pair')
+    # The near end is made the controlling terminal of a session of its own, held while the rig
+    # runs: a terminal belongs to one session at most. Else the first session leader to open the
+    # port without O_NOCTTY takes it, and that is the wineserver (it opens files for its
+    # clients): when the rig stops, the hang-up would end the server and every program of the
+    # run with it, exit code 0, their output cut short.
+    holder = subprocess.Popen(['/usr/bin/python3', '-c', HOLD_TERMINAL, near], stdin=subprocess.DEVNULL,
+                              stdout=log, stderr=log, start_new_session=True)
+    open(near + '.holder.pid', 'w').write(str(holder.pid))
+    for _ in range(100):
+        if terminal_held(holder.pid, near):
+            break
+        if holder.poll() is not None:
+            fail('the near end could not be held (see %s.log)' % near)
+        time.sleep(0.02)
+    else:
+        fail('the near end is not held')
     peer = a.peer or os.path.join(HERE, 'pty_peer.py')
     env = dict(os.environ)
     env['PYTHONPATH'] = HERE + os.pathsep + env.get('PYTHONPATH', '')
@@ -103,6 +138,7 @@ def start(a):
 def stop(a):
     near = os.path.join(a.dir, a.port)
     kill_pidfile(near + '.peer.pid')
+    kill_pidfile(near + '.holder.pid')
     kill_pidfile(near + '.socat.pid')
 
 
