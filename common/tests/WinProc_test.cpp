@@ -241,6 +241,7 @@ struct SheetRun {
     bool pageShown = false, applyBefore = false, applyAfterChange = false, upAfterOk = false;
     INT_PTR commandAnswer = -1;
     LONG_PTR applyAnswer = -1;
+    int reportsAtOk = -1; // failures reported when the refused OK left the sheet up
 };
 SheetRun* g_run = nullptr;
 
@@ -286,6 +287,16 @@ void CALLBACK SheetScript(HWND, UINT, UINT_PTR, DWORD)
     // Still here after OK: the page refused the Apply.
     r.upAfterOk = IsWindow(r.sheet) && IsWindowVisible(r.sheet);
     if (r.upAfterOk) {
+        r.reportsAtOk = g_reports;
+        // The refusal's answer, asked again of the page's procedure and read at once: between
+        // the OK and this tick the sheet may send the page other notifications (its activation
+        // among them), and each answer overwrites the result the Apply left.
+        auto procedure = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(r.page, DWLP_DLGPROC));
+        PSHNOTIFY apply{};
+        apply.hdr.hwndFrom = r.sheet;
+        apply.hdr.code = UINT(PSN_APPLY);
+        SetWindowLongPtrA(r.page, DWLP_MSGRESULT, -1);
+        procedure(r.page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&apply));
         r.applyAnswer = GetWindowLongPtrA(r.page, DWLP_MSGRESULT);
         PropSheet_PressButton(r.sheet, PSBTN_CANCEL);
     }
@@ -330,7 +341,7 @@ TEST(PropertyPage, AThrowingPageIsReportedOnceAndTheSheetStaysUp)
 
         ASSERT_TRUE(run.sheet) << "the sheet came up";
         EXPECT_TRUE(run.pageShown);
-        EXPECT_EQ(g_reports, c.at == Throw::Nowhere ? 0 : 1);
+        EXPECT_EQ(c.at == Throw::Apply ? run.reportsAtOk : g_reports, c.at == Throw::Nowhere ? 0 : 1);
         EXPECT_EQ(g_lastWhat, c.what);
         EXPECT_FALSE(run.applyBefore);
         EXPECT_EQ(run.applyAfterChange, c.changedEnablesApply);
