@@ -14,7 +14,6 @@
 #include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "tests/system/SystemSteps.h"
-#include "tests/system/SystemWindows.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
@@ -25,6 +24,9 @@
 #include <vector>
 
 namespace {
+
+using systest::Settle;
+using systest::WindowOf;
 
 const char* const kWorkspace = "C:\\SvCalibration";
 const char* const kProgram = "C:\\SvCalibration\\program";
@@ -44,14 +46,6 @@ const int kDragX = 16, kDragY = -12;  // pixels
 const char* const kDevice = "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out";
 const char* const kSides[2] = {"Software\\Ombrel\\Sarvel\\Calibrate\\Left",
                                "Software\\Ombrel\\Sarvel\\Calibrate\\Right"};
-
-// Every key of the product and the workspace: the other tests of a run leave theirs.
-void ClearInstallation()
-{
-    RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
-    systest::DeleteTree(kWorkspace);
-}
 
 // A text value of a key of the current user; "<none>" when it is not there.
 std::string TextValue(const char* key, const char* name)
@@ -74,13 +68,6 @@ void SetMethod(DWORD method)
     RegCloseKey(k);
 }
 
-// Every message the window's thread had before this one is handled (so it has painted).
-void Settle(HWND window)
-{
-    DWORD_PTR r = 0;
-    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &r);
-}
-
 void Shot(HWND window, const char* name)
 {
     if (window) {
@@ -90,22 +77,11 @@ void Shot(HWND window, const char* name)
     svtest::SaveScreenshot(std::string("calibration_") + name);
 }
 
-// A real click in the middle of a control.
+// A real click in the middle of a control, and its thread's answer.
 void ClickMiddle(HWND control)
 {
-    RECT r{};
-    GetWindowRect(control, &r);
-    svtest::InputClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    systest::ClickControl(control);
     Settle(control);
-}
-
-// The shown top-level window of the process of a class whose caption holds caption.
-HWND WindowOf(DWORD pid, const char* cls, const char* caption = "")
-{
-    return systest::ProcessWindow(pid, [&](HWND w) {
-        return IsWindowVisible(w) && systest::ClassOf(w) == cls &&
-               svtest::WindowText(w).find(caption) != std::string::npos;
-    });
 }
 
 // The set as the station saved it: the correction of every node of a layer (millimetres), or
@@ -136,7 +112,7 @@ protected:
     void SetUp() override
     {
         started = std::chrono::steady_clock::now();
-        ClearInstallation();
+        systest::ClearInstallation(kWorkspace);
         for (const char* f : {"calibration.expect", "calibration.bin", "calibration_file.plt", "calibration_port.plt"})
             DeleteFileA((std::string(SV_TEST_BINARY_DIR "\\") + f).c_str());
         CreateDirectoryA(kWorkspace, nullptr);
@@ -148,7 +124,7 @@ protected:
     void TearDown() override
     {
         systest::EndProgram(program);
-        ClearInstallation();
+        systest::ClearInstallation(kWorkspace);
         std::printf("calibration: %.1f s\n",
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
@@ -156,28 +132,7 @@ protected:
     DWORD Pid() const { return program.dwProcessId; }
 
     // SarvelMan on a fresh installation, the demo operator logged in; its main window.
-    HWND Start()
-    {
-        std::string command = "\"" + std::string(kProgram) + "\\SarvelMan.exe\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program))
-            return nullptr;
-        HWND login = nullptr;
-        if (!systest::WaitFor([&] { return (login = WindowOf(Pid(), "#32770", "Security Login")) != nullptr; }))
-            return nullptr;
-        SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("DEMO"));
-        SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kDemoPassword));
-        PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        if (!systest::WaitFor([&] { return !IsWindow(login); }))
-            return nullptr;
-        HWND main = nullptr;
-        systest::WaitFor([&] {
-            main = WindowOf(Pid(), "OrderManager");
-            return main && IsWindowEnabled(main) && !WindowOf(Pid(), "#32770", "Sarvel");
-        });
-        return main && IsWindowEnabled(main) ? main : nullptr;
-    }
+    HWND Start() { return systest::StartLoggedIn(kProgram, nullptr, "DEMO", kDemoPassword, program); }
 
     // Every shown top-level window of the process but the order manager's lies on the screen
     // and above its owner; a screenshot of them is kept.

@@ -8,7 +8,6 @@
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "tests/system/SystemSteps.h"
-#include "tests/system/SystemWindows.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <commctrl.h>
@@ -25,27 +24,6 @@ const int kDigitOptionsCommand = 40021;
 const int kShowMagnified = 4408;  // "Show magnified in digit" of the System page
 const int kApply = 0x3021;
 
-// The shown top-level dialog of the process whose caption holds caption.
-HWND DialogOf(DWORD pid, const char* caption)
-{
-    return systest::ProcessWindow(pid, [&](HWND w) {
-        return IsWindowVisible(w) && systest::ClassOf(w) == "#32770" &&
-               svtest::WindowText(w).find(caption) != std::string::npos;
-    });
-}
-
-HWND MainOf(DWORD pid)
-{
-    HWND w = nullptr;
-    systest::WaitFor([&] {
-        w = FindWindowA("OrderManager", nullptr);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(w, &owner);
-        return w && owner == pid && IsWindowVisible(w) && IsWindowEnabled(w) && !DialogOf(pid, "Sarvel");
-    });
-    return w;
-}
-
 using systest::Above;
 using systest::ClickControl;
 using systest::Inside;
@@ -59,12 +37,8 @@ class DigitOptions : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
-        char path[MAX_PATH] = "";
-        GetModuleFileNameA(nullptr, path, sizeof path);
-        std::string bin(path);
-        bin.erase(bin.find_last_of('\\') + 1);
+        systest::ClearInstallation(nullptr);
+        const std::string bin = systest::BinFolder();
         CreateDirectoryA(kWorkspace, nullptr);
         systest::InstallProgram(bin, kProgram, "install-digit");
         ASSERT_EQ(0u, svtest::RunWithInput("\"" + bin + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram,
@@ -84,20 +58,8 @@ protected:
     // SarvelMan on the demo order, the operator logged in; its main window.
     HWND Start()
     {
-        std::string command = "\"" + std::string(kProgram) + "\\SarvelMan.exe\" \"" + kWorkspace + "\\orders\\Demo.ord\"";
-        STARTUPINFOA si{};
-        si.cb = sizeof si;
-        if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program))
-            return nullptr;
-        HWND login = nullptr;
-        if (!systest::WaitFor([&] { return (login = DialogOf(program.dwProcessId, "Security Login")) != nullptr; }))
-            return nullptr;
-        SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("OPER"));
-        SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kOperatorPassword));
-        PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-        if (!systest::WaitFor([&] { return !IsWindow(login); }))
-            return nullptr;
-        return MainOf(program.dwProcessId);
+        const std::string order = std::string(kWorkspace) + "\\orders\\Demo.ord";
+        return systest::StartLoggedIn(kProgram, order.c_str(), "OPER", kOperatorPassword, program);
     }
 
     // The station's sheet after the order manager's digitizing-options command.
@@ -106,7 +68,7 @@ protected:
         PostMessageA(main, WM_COMMAND, MAKEWPARAM(kDigitOptionsCommand, 0), 0);
         HWND sheet = nullptr;
         systest::WaitFor([&] {
-            sheet = DialogOf(program.dwProcessId, "Digitize options");
+            sheet = systest::WindowOf(program.dwProcessId, "#32770", "Digitize options");
             return sheet && PropSheet_GetCurrentPageHwnd(sheet);
         });
         return sheet;

@@ -7,7 +7,6 @@
 // the table points under the clicks, and imported it brings both pieces into the order. The
 // steps share one running program and run in order; a step that fails stops the later ones.
 #include "tests/system/SystemSteps.h"
-#include "tests/system/SystemWindows.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "common/OPT_RegOptions.h"
 #include <gtest/gtest.h>
@@ -278,7 +277,7 @@ protected:
 
     static void SetUpTestSuite()
     {
-        ClearInstallation();
+        systest::ClearInstallation(kWorkspace);
         CreateDirectoryA(kWorkspace, nullptr);
         systest::InstallProgram(systest::BinFolder(), kProgram, "install-digitize");
     }
@@ -286,14 +285,7 @@ protected:
     static void TearDownTestSuite()
     {
         systest::EndProgram(program);
-        ClearInstallation();
-    }
-
-    static void ClearInstallation()
-    {
-        RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
-        RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
-        systest::DeleteTree(kWorkspace);
+        systest::ClearInstallation(kWorkspace);
     }
 
     void SetUp() override
@@ -413,18 +405,8 @@ TEST_F(Digitize, D1_LogInOnTheDemoWorkspace)
     ASSERT_EQ(0u, svtest::RunWithInput("\"" + systest::BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " +
                                            kProgram,
                                        kDemoPassword));
-    std::string command = "\"" + std::string(kProgram) + "\\SarvelMan.exe\" \"" + kOrder + "\"";
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program));
-    HWND login = WaitWindow(Pid(), "#32770", "Security Login");
-    ASSERT_NE(nullptr, login) << "no log-in dialog";
-    SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("DEMO"));
-    SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kDemoPassword));
-    PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    main = WaitWindow(Pid(), "OrderManager");
-    ASSERT_NE(nullptr, main);
-    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "#32770", "Sarvel"); }));
+    main = systest::StartLoggedIn(kProgram, kOrder, "DEMO", kDemoPassword, program);
+    ASSERT_NE(nullptr, main) << "not logged in on the order\n" << WindowsOf(Pid());
 }
 
 // The Digitizing command: the station's table view fills the screen, its tool window in front.

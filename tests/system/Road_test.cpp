@@ -11,7 +11,6 @@
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/PtyRig.h"
 #include "tests/system/SystemSteps.h"
-#include "tests/system/SystemWindows.h"
 #include "drivers/material/DRV_Material.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
@@ -31,7 +30,6 @@ namespace {
 
 using systest::BinFolder;
 using systest::ChooseFile;
-using systest::DeleteTree;
 using systest::OrderText;
 using systest::Settle;
 using systest::WaitFileDialog;
@@ -51,21 +49,6 @@ void Shot(const char* name)
     svtest::SaveScreenshot(std::string("road_") + name);
 }
 
-void DeleteKey(HKEY hive, const char* key)
-{
-    RegDeleteTreeA(hive, key);
-    RegDeleteKeyA(hive, key);
-}
-
-// A fresh installation: every key of the product (the other tests of a run leave theirs, such as
-// the nesting station's device choice) and the workspace.
-void ClearInstallation()
-{
-    DeleteKey(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel");
-    DeleteKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel");
-    DeleteTree(kWorkspace);
-}
-
 class Road : public ::testing::Test {
 protected:
     // One program and one result of each step for the whole road.
@@ -82,7 +65,7 @@ protected:
     static void SetUpTestSuite()
     {
         started = std::chrono::steady_clock::now();
-        ClearInstallation();
+        systest::ClearInstallation(kWorkspace);
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_file.plt");
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.plt");
         DeleteFileA(SV_TEST_BINARY_DIR "\\road_station.expect");
@@ -95,7 +78,7 @@ protected:
         systest::EndProgram(program);
         const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("road: %.1f s\n", s);
-        ClearInstallation();
+        systest::ClearInstallation(kWorkspace);
     }
 
     void SetUp() override

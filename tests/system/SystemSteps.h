@@ -1,8 +1,12 @@
-// Steps of a system test on the program's windows from outside its process: waits, the
-// process's top-level windows, its file dialog and message boxes, and the order read back.
+// Steps of a system test on the program's windows from outside its process: a fresh
+// installation of the program, waits, the process's top-level windows, its file dialog and
+// message boxes, and the order read back.
 #pragma once
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
 #include "ordermanager/order/OrderIO.h"
 #include "ordermanager/order/OrderPieces.h"
+#include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 #include <commctrl.h>
@@ -10,8 +14,79 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace systest {
+
+// The first top-level window of process pid (in z-order, the front first) that match accepts;
+// null when none does.
+inline HWND ProcessWindow(DWORD pid, const std::function<bool(HWND)>& match)
+{
+    struct Seek {
+        DWORD pid;
+        const std::function<bool(HWND)>* match;
+        HWND found;
+    } seek{pid, &match, nullptr};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seek& k = *reinterpret_cast<Seek*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner != k.pid || !(*k.match)(w))
+            return TRUE;
+        k.found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&seek));
+    return seek.found;
+}
+
+inline std::string ClassOf(HWND window)
+{
+    char cls[64] = "";
+    GetClassNameA(window, cls, sizeof cls);
+    return cls;
+}
+
+// The installation's key as an installer leaves it (salt, install account, log-in asked), the
+// debug log beside the program on, and the program (its libraries and SarvelMan.exe from bin)
+// copied into the program folder.
+inline void InstallProgram(const std::string& bin, const std::string& program, const char* installPassword)
+{
+    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
+    uint8_t salt[16];
+    for (int i = 0; i < 16; ++i)
+        salt[i] = uint8_t(GetTickCount() * 31 + i * 7);
+    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
+    system.WriteString("install initials", "IN", om::kMachine);
+    system.WriteString("install password", psw::HashPassword(installPassword).c_str(), om::kMachine);
+    system.WriteInt("start", 1, om::kMachine);
+    system.WriteInt("stx", 0, om::kMachine);
+    OPT_RegOptions(om::kRoot, om::kProduct, "").WriteInt("Syslog", 2, om::kUser);
+    CreateDirectoryA(program.c_str(), nullptr);
+    WIN32_FIND_DATAA d;
+    for (const char* pattern : {"*.dll", "SarvelMan.exe"}) {
+        HANDLE h = FindFirstFileA((bin + pattern).c_str(), &d);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        do
+            CopyFileA((bin + d.cFileName).c_str(), (program + "\\" + d.cFileName).c_str(), FALSE);
+        while (FindNextFileA(h, &d));
+        FindClose(h);
+    }
+}
+
+// Ends the program if it still runs (after a failure) and lets go of its handles.
+inline void EndProgram(PROCESS_INFORMATION& program)
+{
+    if (!program.hProcess)
+        return;
+    if (WaitForSingleObject(program.hProcess, 0) == WAIT_TIMEOUT)
+        TerminateProcess(program.hProcess, 99);
+    WaitForSingleObject(program.hProcess, 10000);
+    CloseHandle(program.hProcess);
+    CloseHandle(program.hThread);
+    program = PROCESS_INFORMATION{};
+}
+
 
 // Waits for a condition, polling; false when it did not come within ms.
 inline bool WaitFor(const std::function<bool()>& done, DWORD ms = 60000)
@@ -80,6 +155,36 @@ inline HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr
     HWND w = nullptr;
     WaitFor([&] { return (w = WindowOf(pid, cls, caption)) != nullptr; }, ms);
     return w;
+}
+
+// SarvelMan of the program folder started there (on the order, when one is named) and the
+// operator logged in: its main window once enabled and the greeting gone; null when a step did
+// not come.
+inline HWND StartLoggedIn(const std::string& program, const char* order, const char* initials, const char* password,
+                          PROCESS_INFORMATION& started)
+{
+    std::string command = "\"" + program + "\\SarvelMan.exe\"";
+    if (order)
+        command += std::string(" \"") + order + "\"";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, program.c_str(), &si, &started))
+        return nullptr;
+    const DWORD pid = started.dwProcessId;
+    HWND login = WaitWindow(pid, "#32770", "Security Login");
+    if (!login)
+        return nullptr;
+    SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(initials));
+    SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
+    PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    if (!WaitFor([&] { return !IsWindow(login); }))
+        return nullptr;
+    HWND main = nullptr;
+    const bool up = WaitFor([&] {
+        main = WindowOf(pid, "OrderManager");
+        return main && IsWindowEnabled(main) && !WindowOf(pid, "#32770", "Sarvel");
+    });
+    return up ? main : nullptr;
 }
 
 // The top-level windows of the process in z-order with their class, caption, visibility and
@@ -152,6 +257,19 @@ inline void DeleteTree(const std::string& dir)
         FindClose(h);
     }
     RemoveDirectoryA(dir.c_str());
+}
+
+// A fresh installation: every key of the product (the other tests of a run leave theirs, such as
+// the nesting station's device choice) and the workspace, when one is named.
+inline void ClearInstallation(const char* workspace)
+{
+    for (const auto& key : {std::make_pair(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel"),
+                            std::make_pair(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel")}) {
+        RegDeleteTreeA(key.first, key.second);
+        RegDeleteKeyA(key.first, key.second);
+    }
+    if (workspace)
+        DeleteTree(workspace);
 }
 
 // What the order document's reader gives of an order: every piece variant with its names,
