@@ -24,6 +24,24 @@ inline double NowSeconds()
 
 inline double NowMs() { return NowSeconds() * 1000.0; }
 
+// Runs the thread's messages until done() holds: false when it did not within ms (no display,
+// or a run that stopped answering).
+template <class F> bool PumpUntil(F&& done, double ms = 60000.0, DWORD waitMs = 1)
+{
+    const double until = NowMs() + ms;
+    while (!done()) {
+        if (NowMs() > until)
+            return false;
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
+    }
+    return true;
+}
+
 // The shortest of `runs` runs of f, in milliseconds.
 template <class F> double BestOfMs(int runs, F&& f)
 {

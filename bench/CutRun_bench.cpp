@@ -75,23 +75,7 @@ HN_NestKus Ring(float cx, float cy, float r, int n, uint16_t pen = 1)
     return k;
 }
 
-// Runs the messages until done() holds: false when it did not within a minute (no display,
-// or a run that stopped answering).
-bool Pump(const std::function<bool()>& done)
-{
-    const double until = svbench::NowMs() + 60000.0;
-    while (!done()) {
-        if (svbench::NowMs() > until)
-            return false;
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 2, QS_ALLINPUT);
-    }
-    return true;
-}
+bool Pump(const std::function<bool()>& done) { return svbench::PumpUntil(done, 60000.0, 2); }
 
 double CpuMs()
 {

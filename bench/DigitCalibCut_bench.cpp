@@ -3,13 +3,13 @@
 // an HP-GL device, through the real cutting interface (budget 50 ms). The device is VCD 1 of the
 // registry of the bench's own Wine prefix.
 #include "bench/BenchTimer.h"
+#include "bench/CuttingNest.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/window/HN_NestRun.h"
 
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,52 +17,14 @@ namespace {
 
 const char* const DerOda = "Software\\Ombrel\\Sarvel\\DerOda";
 
-void Set(const std::string& sub, const char* name, DWORD type, const void* data, DWORD size)
-{
-    HKEY key;
-    const std::string path = std::string(DerOda) + "\\" + sub;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, path.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return;
-    RegSetValueExA(key, name, 0, type, static_cast<const BYTE*>(data), size);
-    RegCloseKey(key);
-}
-void SetDword(const std::string& sub, const char* name, DWORD v) { Set(sub, name, REG_DWORD, &v, sizeof v); }
-void SetText(const std::string& sub, const char* name, const std::string& v)
-{
-    Set(sub, name, REG_SZ, v.c_str(), DWORD(v.size() + 1));
-}
-
 // VCD 1: an HP-GL plotter writing to the file.
 void DefineFileDevice(const std::string& file)
 {
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOda);
-    SetDword("VCD\\VCD1", "TypDriver", 0x1000);
-    SetText("VCD\\VCD1", "NameVCD", "HP on file");
-    SetDword("VCD\\VCD1", "LastWorkJob", DWORD(-2));
-    SetDword("VCD\\VCD1\\out", "method", 9);
-    SetText("VCD\\VCD1\\out", "OutFile", file);
-    SetDword("VCD\\VCD1\\out", "Protocol type", 2);
-    int32_t table[100] = {};
-    table[1] = 1;
-    Set("VCD", "AccessVCD", REG_BINARY, table, sizeof table);
-    SetDword("VCD", "numVCD", 1);
-    SetDword("VCD", "Version", 30300);
-}
-
-bool Pump(const std::function<bool()>& done)
-{
-    const double until = svbench::NowMs() + 60000.0;
-    while (!done()) {
-        if (svbench::NowMs() > until)
-            return false;
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
-    }
-    return true;
+    svbench::SetupBenchVCD("Ombrel", 0x1000, 9);
+    svbench::SetBenchString("Ombrel", "VCD\\VCD1", "NameVCD", "HP on file");
+    svbench::SetBenchString("Ombrel", "VCD\\VCD1\\out", "OutFile", file);
+    svbench::SetBenchDword("Ombrel", "VCD\\VCD1\\out", "Protocol type", 2);
 }
 
 // The coordinate pairs of the stream's PU and PD commands.
@@ -119,7 +81,7 @@ int main()
         SendMessageA(d, WM_COMMAND, IDC_CUT_START, 0);
         // Start returns once the page is built and the worker runs.
         const double started = svbench::NowMs() - t0;
-        const bool ended = Pump([&] { return !job.WorkerAlive() && job.state == Cutclass::StateFinished; });
+        const bool ended = svbench::PumpUntil([&] { return !job.WorkerAlive() && job.state == Cutclass::StateFinished; });
         const double ms = svbench::NowMs() - t0;
         printf("  run %d: %.1f ms, of which Start (page built, device connected) %.1f ms\n", r, ms, started);
         HANDLE f = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -55,6 +55,25 @@ Kept* KeeperOf(HWND bar)
     return kept;
 }
 
+// Gives the toolbar the list by message (TB_SETIMAGELIST or TB_SETDISABLEDIMAGELIST) and keeps
+// it in slot until the toolbar goes; a second call replaces the first call's list. The list is
+// freed, and false given, when it was not filled or the toolbar cannot keep it.
+bool HandOver(HWND toolbar, HIMAGELIST list, bool filled, UINT message, HIMAGELIST Kept::*slot)
+{
+    Kept* kept = filled ? KeeperOf(toolbar) : nullptr;
+    if (!kept) {
+        if (list)
+            ImageList_Destroy(list);
+        return false;
+    }
+    SendMessageA(toolbar, message, 0, LPARAM(list));
+    if (kept->*slot)
+        ImageList_Destroy(kept->*slot);
+    kept->*slot = list;
+    InvalidateRect(toolbar, nullptr, TRUE);
+    return true;
+}
+
 }  // namespace
 
 COLORREF GreyedPixel(COLORREF c)
@@ -112,19 +131,7 @@ bool SetGreyedPictures(HWND toolbar)
     HIMAGELIST greyed = ImageList_Create(cx, cy, ILC_COLOR24 | ILC_MASK, count, 0);
     const bool added = greyed && ImageList_AddMasked(greyed, strip, Key) >= 0;
     DeleteObject(strip);
-    Kept* kept = added ? KeeperOf(toolbar) : nullptr;
-    if (!kept) {
-        if (greyed)
-            ImageList_Destroy(greyed);
-        return false;
-    }
-    SendMessageA(toolbar, TB_SETDISABLEDIMAGELIST, 0, LPARAM(greyed));
-    // A second call replaces the first call's list.
-    if (kept->greyed)
-        ImageList_Destroy(kept->greyed);
-    kept->greyed = greyed;
-    InvalidateRect(toolbar, nullptr, TRUE);
-    return true;
+    return HandOver(toolbar, greyed, added, TB_SETDISABLEDIMAGELIST, &Kept::greyed);
 }
 
 bool SetPicturesOfTheirSize(HWND toolbar, HINSTANCE module, UINT bitmap, int width, int height)
@@ -144,18 +151,7 @@ bool SetPicturesOfTheirSize(HWND toolbar, HINSTANCE module, UINT bitmap, int wid
     HIMAGELIST list = count > 0 ? ImageList_Create(width, height, ILC_COLOR24 | ILC_MASK, count, 0) : nullptr;
     const bool added = list && ImageList_AddMasked(list, strip, GetSysColor(COLOR_BTNFACE)) >= 0;
     DeleteObject(strip);
-    Kept* kept = added ? KeeperOf(toolbar) : nullptr;
-    if (!kept) {
-        if (list)
-            ImageList_Destroy(list);
-        return false;
-    }
-    SendMessageA(toolbar, TB_SETIMAGELIST, 0, LPARAM(list));
-    if (kept->normal)
-        ImageList_Destroy(kept->normal);
-    kept->normal = list;
-    InvalidateRect(toolbar, nullptr, TRUE);
-    return true;
+    return HandOver(toolbar, list, added, TB_SETIMAGELIST, &Kept::normal);
 }
 
 }  // namespace sv

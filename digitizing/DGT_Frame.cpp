@@ -358,15 +358,12 @@ namespace {
 // The looks after the main window came to the front at which its owned windows are lifted above
 // it again.
 const UINT_PTR OwnedTimer = 1525;
-const char* const OwnedLooksProp = "sv.dgt.owned.looks";
-const int OwnedLooks = 12;
-const UINT OwnedLookMs = 250;
+const HN_Looks OwnedLooks{OwnedTimer, "sv.dgt.owned.looks", 12, 250};
 
 void KeepOwnedInFront(HWND window)
 {
     HN_KeepOwnedAbove(window);
-    SetPropA(window, OwnedLooksProp, reinterpret_cast<HANDLE>(INT_PTR(OwnedLooks)));
-    SetTimer(window, OwnedTimer, OwnedLookMs, nullptr);
+    HN_StartLooks(window, OwnedLooks);
 }
 
 }  // namespace
@@ -381,8 +378,7 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         WindowMade(window);
         return 0;
     case WM_DESTROY:
-        KillTimer(window, OwnedTimer);
-        RemovePropA(window, OwnedLooksProp);
+        HN_StopLooks(window, OwnedLooks);
         DF_Destroy(window, s);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         return 0;
@@ -460,12 +456,7 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         }
         if (wParam == OwnedTimer) {
             HN_KeepOwnedAbove(window);
-            const auto left = reinterpret_cast<INT_PTR>(GetPropA(window, OwnedLooksProp)) - 1;
-            SetPropA(window, OwnedLooksProp, reinterpret_cast<HANDLE>(left));
-            if (left <= 0) {
-                KillTimer(window, OwnedTimer);
-                RemovePropA(window, OwnedLooksProp);
-            }
+            HN_CountLook(window, OwnedLooks);
             return 0;
         }
         break;

@@ -76,15 +76,10 @@ int ILCCalibrate(HWND window, DGT_Session* s)
     std::vector<tagAPOINT> marks;
     std::string name;
     {
-        std::unique_ptr<HN_CutDevice> o = HN_MakeCutDevice(MTH_Units::CM);
+        int failure = 0;
+        std::unique_ptr<HN_CutDevice> o = HN_ConnectCalibDevice(window, cal.VCDcut, failure);
         if (!o)
-            return -3;
-        o->SelectVCD(cal.VCDcut);
-        o->SetWMode(0);
-        if (!o->InitDriver())
-            return -3;
-        if (o->ConnectDriver(window, 1) < 1)
-            return -2;
+            return failure;
         CalibDevice device;
         device.k = o->GetScale() * MicronsPerMil;
         device.originX = o->GetMoveOriginX(MTH_Units::MILS);

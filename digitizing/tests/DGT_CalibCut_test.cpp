@@ -56,33 +56,6 @@ std::unique_ptr<HN_CutDevice> CountingFactory(int unit)
     return g_inner(unit);
 }
 
-// A message box of any thread with the caption, pressed, its text kept.
-struct BoxPresser
-{
-    explicit BoxPresser(const char* c) : caption(c) {}
-    std::string caption;
-    HWND last = nullptr;
-    std::vector<std::string> texts;
-    void Tick()
-    {
-        HWND w = FindWindowA("#32770", caption.c_str());
-        if (!w || !IsWindowVisible(w) || w == last)
-            return;
-        last = w;
-        std::string t;
-        EnumChildWindows(w, [](HWND c, LPARAM p) -> BOOL {
-            char cls[32] = {};
-            GetClassNameA(c, cls, sizeof cls);
-            const bool icon = (GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
-            if (_stricmp(cls, "Static") == 0 && !icon)
-                *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
-            return TRUE;
-        }, LPARAM(&t));
-        texts.push_back(t);
-        PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), LPARAM(GetDlgItem(w, IDOK)));
-    }
-};
-
 bool PumpUntil(const std::function<bool()>& cond, DWORD ms = 10000, BoxPresser* box = nullptr)
 {
     const DWORD end = GetTickCount() + ms;

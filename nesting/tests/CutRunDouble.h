@@ -227,16 +227,40 @@ private:
     HN_CutDeviceFactory old_;
 };
 
-// The texts of a message box's static controls, one after the other.
+// The texts of a message box's static controls but its icon, one after the other.
 inline std::string BoxText(HWND box)
 {
     std::string t;
     EnumChildWindows(box, [](HWND c, LPARAM p) -> BOOL {
         char cls[32] = {};
         GetClassNameA(c, cls, sizeof cls);
-        if (_stricmp(cls, "Static") == 0)
+        const bool icon = (GetWindowLongA(c, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+        if (_stricmp(cls, "Static") == 0 && !icon)
             *reinterpret_cast<std::string*>(p) += svtest::WindowText(c);
         return TRUE;
     }, LPARAM(&t));
     return t;
 }
+
+// Answers a box of any thread with the caption by pressing the button, as long as it lives;
+// the texts of the boxes it answered.
+struct BoxPresser
+{
+    explicit BoxPresser(const char* c, int b = IDOK) : caption(c), button(b) {}
+    std::string caption;
+    int button;
+    int pressed = 0;
+    HWND last = nullptr;
+    std::vector<std::string> texts;
+    void Tick()
+    {
+        HWND w = FindWindowA("#32770", caption.c_str());
+        if (!w || !IsWindowVisible(w) || w == last)
+            return;
+        last = w;
+        texts.push_back(BoxText(w));
+        PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
+        ++pressed;
+        Sleep(30);
+    }
+};

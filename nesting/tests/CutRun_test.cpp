@@ -96,28 +96,6 @@ HWND MakeNest()
                            GetModuleHandleA(nullptr), nullptr);
 }
 
-// Answers a box of any thread with the caption by pressing the button, as long as it lives.
-struct BoxPresser
-{
-    BoxPresser(const char* c, int b) : caption(c), button(b) {}
-    std::string caption;
-    int button;
-    int pressed = 0;
-    HWND last = nullptr;
-    std::vector<std::string> texts;
-    void Tick()
-    {
-        HWND w = FindWindowA("#32770", caption.c_str());
-        if (!w || !IsWindowVisible(w) || w == last)
-            return;
-        last = w;
-        texts.push_back(BoxText(w));
-        PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
-        ++pressed;
-        Sleep(30);
-    }
-};
-
 class CutRun : public ::testing::Test {
 protected:
     void SetUp() override

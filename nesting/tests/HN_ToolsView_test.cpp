@@ -122,6 +122,26 @@ protected:
     HWND owner = nullptr;
 };
 
+// Only this bar of the bars shown; every button of it enabled or disabled, none checked; the bar
+// painted.
+void ShowEveryButton(HWND bar, std::initializer_list<HWND> bars, BOOL enabled)
+{
+    for (HWND other : bars)
+        ShowWindow(other, other == bar ? SW_SHOW : SW_HIDE);
+    const int count = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        TBBUTTON b{};
+        SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+        if (b.idCommand) {
+            SendMessageA(bar, TB_ENABLEBUTTON, WPARAM(b.idCommand), enabled);
+            SendMessageA(bar, TB_CHECKBUTTON, WPARAM(b.idCommand), FALSE);
+        }
+    }
+    InvalidateRect(bar, nullptr, TRUE);
+    UpdateWindow(bar);
+    svtest::PumpMessages(100);
+}
+
 }  // namespace
 
 TEST_F(ToolsTest, ToolbarsOfTheirRecordsWithTheOffsetBox)
@@ -181,20 +201,8 @@ TEST_F(ToolsTest, NoTwoButtonsOfAToolbarShareAPicture)
     for (const auto& t : bars) {
         SCOPED_TRACE(t.name);
         ASSERT_NE(t.bar, nullptr);
-        for (const auto& other : bars)
-            ShowWindow(other.bar, other.bar == t.bar ? SW_SHOW : SW_HIDE);
+        ShowEveryButton(t.bar, {bars[0].bar, bars[1].bar, bars[2].bar}, TRUE);
         const int count = int(SendMessageA(t.bar, TB_BUTTONCOUNT, 0, 0));
-        for (int i = 0; i < count; ++i) {
-            TBBUTTON b{};
-            SendMessageA(t.bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
-            if (b.idCommand) {
-                SendMessageA(t.bar, TB_ENABLEBUTTON, WPARAM(b.idCommand), TRUE);
-                SendMessageA(t.bar, TB_CHECKBUTTON, WPARAM(b.idCommand), FALSE);
-            }
-        }
-        InvalidateRect(t.bar, nullptr, TRUE);
-        UpdateWindow(t.bar);
-        svtest::PumpMessages(100);
         const svtest::Bitmap shot = svtest::CaptureWindow(t.bar, true);
         ASSERT_GT(shot.width, 0);
         svtest::SaveScreenshot(std::string("station_toolbar_") + t.name);
@@ -254,21 +262,8 @@ TEST_F(ToolsTest, EveryButtonShowsItsWholePictureAndDisabledOnesTheirsGreyed)
         const std::vector<svtest::StripPicture> pictures =
             svtest::StripPictures(HN_ModuleInstance(), t.bitmap, t.width, t.height, t.count);
         ASSERT_EQ(size_t(t.count), pictures.size());
-        for (const auto& other : bars)
-            ShowWindow(other.bar, other.bar == t.bar ? SW_SHOW : SW_HIDE);
         for (int enabled : {1, 0}) {
-            const int count = int(SendMessageA(t.bar, TB_BUTTONCOUNT, 0, 0));
-            for (int i = 0; i < count; ++i) {
-                TBBUTTON b{};
-                SendMessageA(t.bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
-                if (b.idCommand) {
-                    SendMessageA(t.bar, TB_ENABLEBUTTON, WPARAM(b.idCommand), enabled);
-                    SendMessageA(t.bar, TB_CHECKBUTTON, WPARAM(b.idCommand), FALSE);
-                }
-            }
-            InvalidateRect(t.bar, nullptr, TRUE);
-            UpdateWindow(t.bar);
-            svtest::PumpMessages(100);
+            ShowEveryButton(t.bar, {bars[0].bar, bars[1].bar, bars[2].bar, bars[3].bar}, enabled);
             const svtest::Bitmap shot = svtest::CaptureWindow(t.bar, true);
             ASSERT_GT(shot.width, 0);
             svtest::SaveScreenshot(std::string("station_pictures_") + t.name + (enabled ? "" : "_disabled"));

@@ -97,6 +97,24 @@ std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& c, const CalibPlotSettings&
     return out;
 }
 
+std::unique_ptr<HN_CutDevice> HN_ConnectCalibDevice(HWND window, int vcd, int& failure)
+{
+    failure = -3;
+    std::unique_ptr<HN_CutDevice> o = HN_MakeCutDevice(MTH_Units::CM);
+    if (!o)
+        return nullptr;
+    o->SelectVCD(vcd);
+    o->SetWMode(0);
+    if (!o->InitDriver())
+        return nullptr;
+    if (o->ConnectDriver(window, 1) < 1) {
+        failure = -2;
+        return nullptr;
+    }
+    failure = 0;
+    return o;
+}
+
 int ILCCalibrate(HWND window, HN_NestSession* s)
 {
     if (!s || !s->options || !s->calib)
@@ -107,15 +125,10 @@ int ILCCalibrate(HWND window, HN_NestSession* s)
         HCURSOR c;
         ~Restore() { SetCursor(c); }
     } restore{previous};
-    std::unique_ptr<HN_CutDevice> o = HN_MakeCutDevice(MTH_Units::CM);
+    int failure = 0;
+    std::unique_ptr<HN_CutDevice> o = HN_ConnectCalibDevice(window, cal.VCDcut, failure);
     if (!o)
-        return -3;
-    o->SelectVCD(cal.VCDcut);
-    o->SetWMode(0);
-    if (!o->InitDriver())
-        return -3;
-    if (o->ConnectDriver(window, 1) < 1)
-        return -2;
+        return failure;
     CalibPlotSettings settings{};
     settings.k = o->GetScale() * MTH_Units(MTH_Units::MILS).ToUnit(MTH_Units::MM_1000, 1.0f);
     settings.originX = o->GetMoveOriginX(NestUnit);

@@ -6,9 +6,11 @@
 #include "common/Points.h"
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct HN_NestSession;
+class HN_CutDevice;
 class MirrCalib;
 
 // The calibration window's id in its nesting window.
@@ -33,6 +35,11 @@ std::vector<tagAPOINT> HN_CalibPlot(const MirrCalib& calib, const CalibPlotSetti
 
 // A message box of the calibration: the language texts textId and captionId, else text and caption.
 void HN_CalibBox(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT style);
+
+// The calibration device vcd of the cutting interface, started and connected from window so that
+// its scale and move origin can be read; null with failure -3 (no interface, or the driver did
+// not start) or -2 (no connection).
+std::unique_ptr<HN_CutDevice> HN_ConnectCalibDevice(HWND window, int vcd, int& failure);
 
 // The calibration run: 1 handed to the cutting object, 0 after a message, -2 no connection, -3 no
 // driver.

@@ -526,9 +526,7 @@ namespace {
 // The Tools window looks again a few times after its table came to the front: under some
 // displays the frame's own restacking lands after the switch and covers it.
 constexpr UINT_PTR kInSightTimer = 0x5356;
-constexpr const char* kInSightTicks = "sv.tools.insight";
-constexpr int kInSightLooks = 6;
-constexpr UINT kInSightEveryMs = 250;
+constexpr HN_Looks kInSight{kInSightTimer, "sv.tools.insight", 6, 250};
 
 }  // namespace
 
@@ -556,12 +554,7 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         if (wParam == kInSightTimer) {
             if (HN_NestSession* s = HN_FrameSession(window))
                 HN_KeepToolsInSight(*s);
-            const auto left = reinterpret_cast<INT_PTR>(GetPropA(window, kInSightTicks)) - 1;
-            SetPropA(window, kInSightTicks, reinterpret_cast<HANDLE>(left));
-            if (left <= 0) {
-                KillTimer(window, kInSightTimer);
-                RemovePropA(window, kInSightTicks);
-            }
+            HN_CountLook(window, kInSight);
             return 0;
         }
         break;
@@ -579,8 +572,7 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_NCDESTROY:
-        KillTimer(window, kInSightTimer);
-        RemovePropA(window, kInSightTicks);
+        HN_StopLooks(window, kInSight);
         if (HN_NestSession* s = HN_FrameSession(window)) {
             if (s->windows->toolsWindow == window)
                 s->windows->toolsWindow = nullptr;
@@ -655,6 +647,26 @@ void HN_KeepAboveOwner(HWND window)
         PutAbove(window, owner);
 }
 
+void HN_StartLooks(HWND window, const HN_Looks& looks)
+{
+    SetPropA(window, looks.property, reinterpret_cast<HANDLE>(INT_PTR(looks.count)));
+    SetTimer(window, looks.timer, looks.everyMs, nullptr);
+}
+
+void HN_CountLook(HWND window, const HN_Looks& looks)
+{
+    const auto left = reinterpret_cast<INT_PTR>(GetPropA(window, looks.property)) - 1;
+    SetPropA(window, looks.property, reinterpret_cast<HANDLE>(left));
+    if (left <= 0)
+        HN_StopLooks(window, looks);
+}
+
+void HN_StopLooks(HWND window, const HN_Looks& looks)
+{
+    KillTimer(window, looks.timer);
+    RemovePropA(window, looks.property);
+}
+
 void HN_KeepOwnedAbove(HWND frame)
 {
     if (!frame || !IsWindowVisible(frame))
@@ -691,6 +703,5 @@ void HN_ShowToolsInFront(const HN_NestSession& s)
     // display, whatever the window order says.
     SetWindowPos(tools, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(tools, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    SetPropA(tools, kInSightTicks, reinterpret_cast<HANDLE>(INT_PTR(kInSightLooks)));
-    SetTimer(tools, kInSightTimer, kInSightEveryMs, nullptr);
+    HN_StartLooks(tools, kInSight);
 }

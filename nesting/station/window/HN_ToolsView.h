@@ -37,6 +37,19 @@ void HN_KeepAboveOwner(HWND window);
 // (the second table of a projector pair) lies below the frame once the frame is shown, and the
 // system lifts only the owned windows above it.
 void HN_KeepOwnedAbove(HWND frame);
+// Looks taken again at a window a few times, every so often, after it came to the front (under
+// some displays a restacking lands later, untold): a timer of the window, and the count of looks
+// left in a property of it.
+struct HN_Looks {
+    UINT_PTR timer;
+    const char* property;
+    int count;
+    UINT everyMs;
+};
+void HN_StartLooks(HWND window, const HN_Looks& looks);
+// At the looks' WM_TIMER: one look fewer left, the timer stopped after the last.
+void HN_CountLook(HWND window, const HN_Looks& looks);
+void HN_StopLooks(HWND window, const HN_Looks& looks);
 // Shows the session's Tools window (unless the operator hid it) in front of its frame just shown.
 void HN_ShowToolsInFront(const HN_NestSession& session);
 // Keeps the session's Tools window in sight: above its frame and above a piece menu of its own
