@@ -378,10 +378,8 @@ protected:
             TW_SysCommand(wParam);
             return Default(msg, wParam, lParam);
         case WM_WINDOWPOSCHANGED:
-            // Shown, or put back in the order, never below the main window that owns it.
-            if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam))
-                if ((pos->flags & SWP_SHOWWINDOW) || !(pos->flags & SWP_NOZORDER))
-                    HN_KeepAboveOwner(m_hWnd);
+            // Never below the main window that owns it.
+            HN_KeepAboveOwnerAfter(m_hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
             return Default(msg, wParam, lParam);
         case WM_DESTROY:
             if (s_ && s_->toolWindow == m_hWnd) {

@@ -544,11 +544,8 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     case WM_NOTIFY:
         return Tools_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
     case WM_WINDOWPOSCHANGED:
-        // Shown without being brought forward (while its frame was hidden, say) or put back in
-        // the order by the display: never below its frame.
-        if (const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam))
-            if ((pos->flags & SWP_SHOWWINDOW) || !(pos->flags & SWP_NOZORDER))
-                HN_KeepAboveOwner(window);
+        // Never below its frame.
+        HN_KeepAboveOwnerAfter(window, reinterpret_cast<const WINDOWPOS*>(lParam));
         return DefWindowProcA(window, msg, wParam, lParam);
     case WM_TIMER:
         if (wParam == kInSightTimer) {
@@ -645,6 +642,12 @@ void HN_KeepAboveOwner(HWND window)
     HWND owner = window ? GetWindow(window, GW_OWNER) : nullptr;
     if (owner && IsWindowVisible(window) && IsWindowVisible(owner))
         PutAbove(window, owner);
+}
+
+void HN_KeepAboveOwnerAfter(HWND window, const WINDOWPOS* pos)
+{
+    if (pos && ((pos->flags & SWP_SHOWWINDOW) || !(pos->flags & SWP_NOZORDER)))
+        HN_KeepAboveOwner(window);
 }
 
 void HN_StartLooks(HWND window, const HN_Looks& looks)

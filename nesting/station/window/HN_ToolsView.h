@@ -33,6 +33,9 @@ void HN_ViewSetAngleRows(HWND box, const char* rotation, const char* mirror);
 void HN_ToolsRefresh(HN_NestSession& session);
 // Brings a visible owned window that lies below its owner to the front.
 void HN_KeepAboveOwner(HWND window);
+// The same at the window's WM_WINDOWPOSCHANGED (pos its lParam) when it was shown without being
+// brought forward (while its owner was hidden, say) or put back in the order by the display.
+void HN_KeepAboveOwnerAfter(HWND window, const WINDOWPOS* pos);
 // The same for every visible window `frame` owns, their order kept. A companion shown while its frame was hidden
 // (the second table of a projector pair) lies below the frame once the frame is shown, and the
 // system lifts only the owned windows above it.
