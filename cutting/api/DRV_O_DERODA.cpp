@@ -82,6 +82,8 @@ uint16_t TextId(int32_t code)
         return 1175;
     case 35:
         return 1176;
+    case 36:
+        return 1181;
     default:
         return 1123;
     }

@@ -16,6 +16,27 @@ void StraightOnly(DRV_O_PointList& list)
         list.SetAtr(a, i);
     }
 }
+
+// A drawn point whose pen the job serves with no device tool would reach the device as a move
+// only: the line would be reported written while nothing of it is cut.
+// The interface's error for it (its text: "Error, a pen of the cut has no tool in the job.").
+const int32_t ERR_NO_TOOL = 36;
+
+bool DrawsWithoutTool(DRV_O_Father& driver, const DRV_O_PointList& list)
+{
+    uint16_t asked = 0;
+    bool any = false;
+    for (int i = 0; i < list.GetCount(); ++i) {
+        const ATR& a = list.Atr(i);
+        if (!a.IsPen() || (any && a.GetTypPenAll() == asked))
+            continue;
+        asked = a.GetTypPenAll();
+        any = true;
+        if (driver.PenWithoutTool(asked, list.GetLineType()) != 0)
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 #define SV_WRITE_LIST(make)                                       \
@@ -31,6 +52,10 @@ void StraightOnly(DRV_O_PointList& list)
         return 0;                                                 \
     }                                                             \
     StraightOnly(*list);                                          \
+    if (DrawsWithoutTool(*m_driver, *list)) {                     \
+        m_lastError = ERR_NO_TOOL;                                \
+        return 0;                                                 \
+    }                                                             \
     int r = m_driver->WritePoints(list.get());                    \
     list.reset();                                                 \
     if (r > 0)                                                    \
@@ -108,6 +133,10 @@ int DRV_O_DERODA::WriteArc(tagL3POINT start, ATR startAtr, tagL3POINT centre, AT
         m_lastError = 16;
         return 0;
     }
+    if (DrawsWithoutTool(*m_driver, *list)) {
+        m_lastError = ERR_NO_TOOL;
+        return 0;
+    }
     int r = m_driver->WriteArc(list.get());
     list.reset();
     if (r > 0)
@@ -128,6 +157,10 @@ int DRV_O_DERODA::WriteArc(tagA3POINT start, tagA3POINT centre, tagA3POINT end, 
     list->SetLineType(type);
     if (!list->Append(start) || !list->Append(centre) || !list->Append(end) || !list->Append(through)) {
         m_lastError = 16;
+        return 0;
+    }
+    if (DrawsWithoutTool(*m_driver, *list)) {
+        m_lastError = ERR_NO_TOOL;
         return 0;
     }
     int r = m_driver->WriteArc(list.get());

@@ -18,6 +18,9 @@ namespace {
 const float FULL_TURN = 6.2831854f;
 // An arc never becomes more points than this, whatever its radius.
 const double MAX_ARC_POINTS = 100000.0;
+// Micrometres per output unit of the stroke font: its capitals stand 70 of the 105 units of a
+// cell, and a label of size s is to stand s x 7 plotter steps (25 um) high, as device labels do.
+const float STROKE_TEXT_SCALE = 25.0f * 105.0f / 70.0f;
 
 }  // namespace
 
@@ -334,10 +337,15 @@ int32_t DRV_O_Father::WriteTextLine(const char* text, tagA3POINT position, tagA3
     return WriteTextStrokes(text, pen, [&] {
         DRV_VectText font;
         std::vector<tagAPOINT> strokes(static_cast<size_t>(font.GetTextLength(text)) + 1);
-        int n = font.MakeStrokesF(position.x, position.y, static_cast<short>(direction.x),
-                                  static_cast<short>(direction.y), text, size, slant, strokes.data(),
-                                  static_cast<uint16_t>(pen & 0xffff));
+        int n = font.MakeStrokesF(0.0f, 0.0f, static_cast<short>(direction.x), static_cast<short>(direction.y), text,
+                                  size, slant, strokes.data(), static_cast<uint16_t>(pen & 0xffff));
         strokes.resize(n < 1 ? 0 : static_cast<size_t>(n));
+        // The font's cell would be s x 7 micrometres high: blown up about the start to the
+        // plotters' label height.
+        for (tagAPOINT& p : strokes) {
+            p.x = position.x + p.x * STROKE_TEXT_SCALE;
+            p.y = position.y + p.y * STROKE_TEXT_SCALE;
+        }
         return strokes;
     });
 }

@@ -80,6 +80,18 @@ void LinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
     EXPECT_EQ(1, d.EndPage());
 }
 
+void RefusedLinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
+{
+    EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
+    std::vector<tagL3POINT> pts(points);
+    std::vector<ATR> atrs;
+    for (size_t i = 0; i < pts.size(); ++i)
+        atrs.push_back(Pen(1, i > 0));
+    EXPECT_EQ(0, d.WriteLine(pts.data(), atrs.data(), static_cast<int>(pts.size()), DRV_O_DERODA::LT_Boundary));
+    EXPECT_EQ(36, d.GetError());
+    EXPECT_EQ(1, d.EndPage());
+}
+
 std::string FileAndPty(uint32_t model, const std::function<void(DRV_O_DERODA&)>& page,
                        const std::function<void(DRV_O_JobRec&)>& job, const std::function<void(ScratchRoot&)>& vcd)
 {

@@ -35,6 +35,9 @@ void SecondTool(DRV_O_JobRec& job);
 // One page with one line of the points (pen 1; pen-up first point, pen-down after), in
 // micrometres, on the Boundary line type.
 void LinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points);
+// The same page on a job that gives pen 1 no device tool: the interface refuses the line (error
+// 36) and sends nothing of it.
+void RefusedLinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points);
 
 // The same station run on the File method and on COM5 (the fake cutter); both byte strings must
 // be the same. Returns the bytes of the File method.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -53,10 +54,16 @@ TEST(PenTools, ANewDeviceNamesThePensItsDefaultJobGivesNoTool)
 }
 
 // The same two models with a job that puts pen 1 on device tool 1: the line is cut (pen down in
-// the file), where the default job sends it as moves only.
+// the file). With the default job the interface refuses the line, names the fault and sends
+// none of it, where it used to send it as moves and answer success (a nest of pieces went out as
+// an 80-byte file of set-up commands, every call answering 1).
 TEST(PenTools, AJobWithATool1ForPen1CutsOnTheModelsWithoutOne)
 {
-    auto page = [](DRV_O_DERODA& d) { LinePage(d, {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)}); };
+    const std::initializer_list<tagL3POINT> line = {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)};
+    auto page = [&](DRV_O_DERODA& d) { LinePage(d, line); };
+    auto moveTo = [](const std::string& s) {
+        return s.find("5000,2000") != std::string::npos;
+    };
     auto stroke = [](const std::string& s) {
         return s.find("PD5000,2000") != std::string::npos || s.find("PD 5000,2000") != std::string::npos;
     };
@@ -64,8 +71,23 @@ TEST(PenTools, AJobWithATool1ForPen1CutsOnTheModelsWithoutOne)
     for (uint32_t model : {0x2008u, 0x3006u}) {
         const std::string cut = FileAndPty(model, page, tool1);
         EXPECT_TRUE(stroke(cut)) << std::hex << model << ": " << cut;
-        const std::string moves = FileAndPty(model, page);
-        EXPECT_FALSE(stroke(moves)) << std::hex << model << ": " << moves;
+
+        const std::string file = TempPath("pen_tools_refused.plt");
+        {
+            Station s(model, DRV_O_Output::M_FILE, file);
+            s.Connect();
+            ASSERT_EQ(1, s.d->NewPage(DRV_O_DERODA::ST_Job));
+            std::vector<tagL3POINT> pts(line);
+            ATR atrs[2] = {Pen(1, 0), Pen(1, 1)};
+            EXPECT_EQ(0, s.d->WriteLine(pts.data(), atrs, 2, DRV_O_DERODA::LT_Boundary)) << std::hex << model;
+            EXPECT_EQ(36, s.d->GetError()) << std::hex << model;
+            EXPECT_STREQ("Error, a pen of the cut has no tool in the job.", s.d->GetErrorTxt(s.d->GetError()));
+            // A pen-up move of that pen is no fault: nothing of it is cut.
+            EXPECT_EQ(1, s.d->WriteLine(pts.data(), atrs, 1, DRV_O_DERODA::LT_Boundary)) << std::hex << model;
+            EXPECT_EQ(1, s.d->EndPage());
+            s.Finish();
+        }
+        EXPECT_FALSE(moveTo(ReadFileBytes(file))) << std::hex << model << ": " << ReadFileBytes(file);
     }
 }
 

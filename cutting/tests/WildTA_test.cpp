@@ -22,6 +22,13 @@ void ExampleLine(DRV_O_DERODA& d)
     LinePage(d, {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)});
 }
 
+// The TA100BL's default job gives pen 1 no device tool: the line is refused, nothing of it sent.
+void RefusedLine(DRV_O_DERODA& d)
+{
+    EXPECT_EQ(1, d.SetLineTypeSupport(1));
+    RefusedLinePage(d, {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)});
+}
+
 void Square(DRV_O_DERODA& d)
 {
     EXPECT_EQ(1, d.SetLineTypeSupport(1));
@@ -53,8 +60,7 @@ TEST(CuttingWildTA, GoldenStreamsOfEveryModel)
              "\r\nPU 5000,2000\r\nSP\r\n"},
         // Layer 0 of the TA100BL has no device tool: moves only, and the extent still counts.
         {0x2008, "Wild TA 100BL",
-         ta100Init + "FO 1\r\n" + ta100Block + "PU1000,2000\r\nPU5000,2000\r\n" + "\r\nPU 5000,2000\r\nFO 0\r\n" +
-             "\r\nPU 5000,2000\r\nSP\r\n"},
+         ta100Init + "FO 1\r\n" + "\r\nPU 0,0\r\nFO 0\r\n" + "\r\nPU 0,0\r\nSP\r\n"},
         {0x2009, "Wild TA 100BXL",
          ta100Init + "FO 1\r\n" + ta100Block + "PU1000,2000\r\nPD5000,2000\r\n" +
              "\r\nPU 5000,2000\r\nFO 0\r\nSP\r\n" + "\r\nPU 5000,2000\r\nSP\r\n"},
@@ -72,7 +78,7 @@ TEST(CuttingWildTA, GoldenStreamsOfEveryModel)
         {0x2003, "Wild TA 2BL", "\\0\r\n" + ta10Block + "U400,800\r\nD2000,800\r\n" + "U0,800\r\n" + "P0\r\nU0,0\r\n"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(c.stream, FileAndPty(c.model, ExampleLine)) << c.name;
+        EXPECT_EQ(c.stream, FileAndPty(c.model, c.model == 0x2008 ? RefusedLine : ExampleLine)) << c.name;
         ScratchRoot root;
         std::unique_ptr<DRV_O_Father> drv(DRV_O_FindCreator(c.model)(root.Root(), root.Product(), "", "", 1));
         EXPECT_STREQ(c.name, drv->GetName());

@@ -21,6 +21,12 @@ void ExampleLine(DRV_O_DERODA& d)
     LinePage(d, {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)});
 }
 
+// The L-Line's default job gives pen 1 no device tool: the line is refused.
+void RefusedLine(DRV_O_DERODA& d)
+{
+    RefusedLinePage(d, {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0)});
+}
+
 void HardwareJob1(DRV_O_JobRec& job)
 {
     job.HardwareJob = 1;
@@ -50,7 +56,7 @@ TEST(CuttingZund, GoldenStreamsOfEveryModel)
         {0x3004, "Zund LC2400", "PA;\r\nSV 50000;\r\nVD 100;\r\n", "PB 2,1;\r\nSD 100;\r\n", BLOCK + sd, points,
          "PU;\r\nPB 2,0;\r\nSD 100;\r\n", ""},
         {0x3005, "Zund M-Line", "IN;\r\nPA;\r\n", "", M_BLOCK + sd, points, "PU;\r\n", "SP;\r\nPU;\r\n"},
-        // Layer 0 of the L-Line has no device tool: pen 1 is served by none, and nothing cuts.
+        // Layer 0 of the L-Line has no device tool: pen 1 is served by none, and the line is refused.
         {0x3006, "Zund L-Line", "IN;\r\nPA;\r\n", "", "", "", "PU;\r\n", "SP;\r\nPU;\r\n"},
         {0x3007, "Zund XL-Line", "IN;\r\nPA;\r\n", "", M_BLOCK + sd, points, "PU;\r\n", "SP;\r\nPU;\r\n"},
         {0x300b, "Zund XL-1200", "IN;\r\nPA;\r\n", "", M_BLOCK + sd, points, "PU;\r\n", "SP;\r\nPU;\r\n"},
@@ -61,7 +67,7 @@ TEST(CuttingZund, GoldenStreamsOfEveryModel)
          "PU;\r\n", "SP;\r\nPU;\r\n"},
     };
     for (const Case& c : cases) {
-        std::string out = FileAndPty(c.model, ExampleLine);
+        std::string out = FileAndPty(c.model, c.model == 0x3006 ? RefusedLine : ExampleLine);
         EXPECT_EQ(c.init + c.page + c.block + c.points + c.endPage + c.close, out) << c.name;
         ScratchRoot root;
         std::unique_ptr<DRV_O_Father> drv(DRV_O_FindCreator(c.model)(root.Root(), root.Product(), "", "", 1));

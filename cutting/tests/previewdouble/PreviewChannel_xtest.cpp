@@ -22,6 +22,7 @@
 #include <cstring>
 #include <sstream>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,8 @@ struct DeviceCase {
     double widthMm, heightMm;
     const char* name;
     bool label;
+    const char* driver = "Driver: HP";
+    bool userPage = false;  // the job's user-defined page of 402 x 274 mm
 };
 }  // namespace
 
@@ -394,10 +397,14 @@ TEST(CuttingPreviewChannel, TheRealPreviewShowsTheDevicesPageAndItsLabel)
 {
     if (TheVariant() != V_REAL)
         GTEST_SKIP() << "the real library draws";
-    // Two devices with different steps: the HP 7475 (40 a millimetre, 402 x 274 mm) and an HP
+    // Devices with different steps: the HP 7475 (40 a millimetre, 402 x 274 mm) and an HP
     // General set to 20 (10 x 10 m). Each job goes to a file first (hp2xx renders it for the
     // check cutting_preview_label) and then to the preview.
-    const DeviceCase devices[] = {{0x1001, 40, 402, 274, "7475", true}, {0x1000, 20, 10000, 10000, "general", false}};
+    // The Graphtec 2200 (40 a millimetre) writes its labels in the stroke font: the preview draws
+    // them as high as the plotter's own.
+    const DeviceCase devices[] = {{0x1001, 40, 402, 274, "7475", true, "Driver: HP 7475"},
+                                  {0x1000, 20, 10000, 10000, "general", false},
+                                  {0x4001, 40, 402, 274, "graphtec", true, "Driver: Graphtec 2200-50", true}};
     for (const DeviceCase& dev : devices) {
         SCOPED_TRACE(dev.name);
         auto vcd = [&](ScratchRoot& root) {
@@ -405,15 +412,22 @@ TEST(CuttingPreviewChannel, TheRealPreviewShowsTheDevicesPageAndItsLabel)
             root.SetDword("VCD\\VCD1", "unit", static_cast<DWORD>(dev.stepsPerMm));
             root.SetDword("Preview2D", "View_Unit", 1);  // the pointer read-out in millimetres
         };
+        std::function<void(DRV_O_JobRec&)> job;
+        if (dev.userPage)
+            job = [](DRV_O_JobRec& j) {
+                j.PageSizeType = 3;
+                j.PageSize[6] = 402000;
+                j.PageSize[7] = 274000;
+            };
         const std::string file = TempPath(std::string("preview_label_") + dev.name + ".plt");
         {
-            Station s(dev.model, DRV_O_Output::M_FILE, file, nullptr, vcd);
+            Station s(dev.model, DRV_O_Output::M_FILE, file, job, vcd);
             s.Connect();
             LabelPage(*s.d);
             s.Finish();
         }
         KeepStream(std::string("preview_label_") + dev.name + ".plt", ReadFileBytes(file));
-        Station s(dev.model, DRV_O_Output::M_FILE, TempPath("preview_never.plt"), nullptr, vcd);
+        Station s(dev.model, DRV_O_Output::M_FILE, TempPath("preview_never.plt"), job, vcd);
         ASSERT_EQ(1, s.d->SetUsePreview(1));
         ASSERT_EQ(1, s.d->ConnectDriver(nullptr, 1)) << s.d->GetError();
         LabelPage(*s.d);
@@ -426,7 +440,7 @@ TEST(CuttingPreviewChannel, TheRealPreviewShowsTheDevicesPageAndItsLabel)
         // The library shows the channel's title and both pages.
         const std::string title = svtest::WindowText(frame);
         EXPECT_EQ(0u, title.find("Device 1 Job: ")) << title;
-        EXPECT_NE(std::string::npos, title.find(dev.model == 0x1001 ? "Driver: HP 7475" : "Driver: HP")) << title;
+        EXPECT_NE(std::string::npos, title.find(dev.driver)) << title;
         EXPECT_EQ("\tPage 1 of 2", StatusPart(frame, 1));
         // The page's dotted outline (red 192) is the device's area: its corners by the pointer.
         HWND view = ViewOf(frame);
@@ -452,7 +466,7 @@ TEST(CuttingPreviewChannel, TheRealPreviewShowsTheDevicesPageAndItsLabel)
             svtest::InputDrag(px(18), py(29), px(32), py(23));
             svtest::PumpMessages(200);
             UntilReady(frame);
-            svtest::SaveScreenshot("cutting_preview_label_zoomed");
+            svtest::SaveScreenshot(std::string("cutting_preview_label_zoomed_") + dev.name);
             int black = 0;
             const RECT v = ScreenClient(view);
             const RECT label = ColourBox(svtest::CaptureScreen(), v, 0x000000, &black);

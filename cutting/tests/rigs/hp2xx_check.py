@@ -54,7 +54,7 @@ def square(unit, turn=None):
 
 def label_box(unit):
     """Where the strokes of the tests' label "AB" at (20 mm, 25 mm) may lie."""
-    return (20 * unit, 24.5 * unit, 25 * unit, 27.5 * unit)
+    return (20 * unit, 24.5 * unit, 25 * unit, 28 * unit)
 
 
 def exchanged(x, y, h=130000):

@@ -16,12 +16,23 @@ import re
 import subprocess
 import sys
 
-STEPS = {'7475': 40}
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import dialects  # noqa: E402
+
+STEPS = {'7475': 40, 'graphtec': 40}
+# Streams of another language than HP-GL, and the reader that makes HP-GL of them.
+DIALECT = {'graphtec': 'gpgl'}
 # Inside the square of 10..50 x 20..40 mm, away from its sides.
 INSIDE = (12.0, 22.0, 48.0, 38.0)
 
 
-def hp2xx_label(path, steps):
+def hp2xx_label(path, steps, dialect=None):
+    if dialect:
+        with open(path, 'rb') as f:
+            plain = dialects.TO_HPGL[dialect](f.read())
+        path = path + '.hpgl'
+        with open(path, 'wb') as f:
+            f.write(plain)
     r = subprocess.run(['hp2xx', '-t', '-m', 'hpgl', '-f', '-', path], capture_output=True, text=True)
     if r.returncode != 0:
         return None, 'hp2xx exit %d' % r.returncode
@@ -54,7 +65,8 @@ def main():
         name = os.path.basename(box_path)[len('preview_label_'):-len('.box')]
         with open(box_path) as f:
             shown = tuple(float(v) for v in f.read().split())
-        cut, error = hp2xx_label(os.path.join(folder, 'preview_label_%s.plt' % name), STEPS.get(name, 40))
+        cut, error = hp2xx_label(os.path.join(folder, 'preview_label_%s.plt' % name), STEPS.get(name, 40),
+                                 DIALECT.get(name))
         if error:
             problems.append('%s: %s' % (name, error))
             continue
