@@ -69,27 +69,29 @@ void SecondTool(DRV_O_JobRec& job)
     job.Tools[1].DeviceTool = 2;
 }
 
-void LinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
+namespace {
+void OneLinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points, int written, int32_t error)
 {
     EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
     std::vector<tagL3POINT> pts(points);
     std::vector<ATR> atrs;
     for (size_t i = 0; i < pts.size(); ++i)
         atrs.push_back(Pen(1, i > 0));
-    EXPECT_EQ(1, d.WriteLine(pts.data(), atrs.data(), static_cast<int>(pts.size()), DRV_O_DERODA::LT_Boundary));
+    EXPECT_EQ(written,
+              d.WriteLine(pts.data(), atrs.data(), static_cast<int>(pts.size()), DRV_O_DERODA::LT_Boundary));
+    EXPECT_EQ(error, d.GetError());
     EXPECT_EQ(1, d.EndPage());
+}
+}  // namespace
+
+void LinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
+{
+    OneLinePage(d, points, 1, 0);
 }
 
 void RefusedLinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
 {
-    EXPECT_EQ(1, d.NewPage(DRV_O_DERODA::ST_Job));
-    std::vector<tagL3POINT> pts(points);
-    std::vector<ATR> atrs;
-    for (size_t i = 0; i < pts.size(); ++i)
-        atrs.push_back(Pen(1, i > 0));
-    EXPECT_EQ(0, d.WriteLine(pts.data(), atrs.data(), static_cast<int>(pts.size()), DRV_O_DERODA::LT_Boundary));
-    EXPECT_EQ(36, d.GetError());
-    EXPECT_EQ(1, d.EndPage());
+    OneLinePage(d, points, 0, 36);
 }
 
 std::string FileAndPty(uint32_t model, const std::function<void(DRV_O_DERODA&)>& page,
