@@ -9,6 +9,7 @@
 //                        pen, device tool 2;
 //   <program folder>\Sarvel.PSW  the password file, made as the order manager makes it at its
 //                        first start, with a super user "DEMO" added;
+//   the nesting station's piece labels on, drawn with the plotter pen (pen 2);
 //   the digitizing station's table of 1600 x 1000 mm, both its sides cutting on the demo device
 //                        and calibrating with it;
 //   <program folder>\SV_Calib.bin  the table's calibration set "default" (the name the
@@ -291,6 +292,14 @@ bool WriteFolders(const std::string& ws)
            system.WriteBool("Material use", 1, om::kUser) && system.WriteBool("Material Default", 1, om::kUser);
 }
 
+// The nesting station's piece labels on, drawn with the demo job's plotter pen (pen 2), never
+// cut with the knife.
+bool WriteLabels()
+{
+    const OPT_RegOptions labels(om::kRoot, "Sarvel\\Nest", "Settings\\Labels");
+    return labels.WriteBool("Lab Place Labels", 1, om::kUser) && labels.WriteInt("Lab Pen Number", 2, om::kUser);
+}
+
 // The digitizing table (thousandths of an inch).
 const int32_t kTableX = 62992;  // 1600 mm
 const int32_t kTableY = 39370;  // 1000 mm
@@ -367,6 +376,7 @@ int main(int argc, char** argv)
         {"hide", WriteHide(ws)},
         {"cutting device", WriteDevice(ws, argv[2])},
         {"folders", WriteFolders(ws)},
+        {"nesting labels", WriteLabels()},
         {"digitizing table and devices", WriteDigitizing()},
         {"calibration set", WriteCalibration(argv[2])},
     };

@@ -485,6 +485,10 @@ bool WriteNestExpect(const std::string& path, std::string& error)
     std::ofstream out(path);
     const float perMm = 39.37f;  // table points are thousandths of an inch
     out << "gap " << h.gap / perMm << "\n";
+    // Labels as the workspace set them: the demo job draws pen n with device tool n.
+    const OPT_RegOptions labels("Ombrel", "Sarvel\\Nest", "Settings\\Labels");
+    if (labels.GetBool("Lab Place Labels", 0, 1))
+        out << "labels " << labels.GetInt("Lab Pen Number", 2, 1) << "\n";
     if (h.materialFile) {
         DRV_Material m(h.materialFile, 0);
         for (int i = 0; i < m.GetNumLine(); ++i) {

@@ -11,8 +11,9 @@ road_station.plt (the same cut as the serial rig on COM7 received it).
 Per piece: every HP-GL chain of it has the area and the minimum rotated rectangle of its ezdxf
 polyline within 0.1 mm, lies where the station placed it within 0.1 mm, lies inside the hide
 and at least the nest gap off every bad area; no two pieces overlap; every inner line lies
-inside its piece under its own pen, not the outline's; nothing else is cut; and the file and the
-port carry the same bytes.
+inside its piece under its own pen, not the outline's; with labels on, every piece carries label
+strokes under the label's pen, inside the piece; nothing else is cut; and the file and the port
+carry the same bytes.
 
 SV_ROAD_PENDING (environment) naming "inner-pen": the inner lines still reach the cutter under the
 outline's pen; that one expectation is reported and not counted until the mend of the cut's pens
@@ -22,6 +23,7 @@ The expect file, one record a line:
     gap G                        the nest gap in millimetres
     hide x,y x,y ...             the hide's outline on the table (mm)
     bad x,y x,y ...              a bad area
+    labels PEN                   labels on, drawn under the device pen PEN
     piece NAME SIZE ANGLE N      a placed piece: its DXF piece, its turn, its outline's point count
     points x,y,pen,flags ...     its points on the table (mm): the outline, then the inner lines
 """
@@ -39,6 +41,9 @@ import road_dxf  # noqa: E402
 
 STEPS = 40.0  # HP-GL plotter units per millimetre
 TOL = 0.1
+# A label's stroke chain stays inside one character cell (the stroke font's cell at the largest
+# label size the options page offers the road, 10 mm).
+LABEL_CELL = 10.0
 FL_PEN, FL_DRILL = 1, 16
 
 
@@ -84,7 +89,7 @@ def pts_text(words):
 
 
 def read_expect(path):
-    nest = {"gap": 0.0, "hide": None, "bad": [], "pieces": []}
+    nest = {"gap": 0.0, "hide": None, "bad": [], "pieces": [], "labels": None}
     with open(path) as f:
         text = f.read()
     for line in text.splitlines():
@@ -97,6 +102,8 @@ def read_expect(path):
             nest["hide"] = Polygon([p[:2] for p in pts_text(words[1:])])
         elif words[0] == "bad":
             nest["bad"].append(Polygon([p[:2] for p in pts_text(words[1:])]))
+        elif words[0] == "labels":
+            nest["labels"] = int(words[1])
         elif words[0] == "piece":
             nest["pieces"].append({"name": words[1], "size": words[2], "angle": float(words[3]),
                                    "outer": int(words[4]), "points": []})
@@ -242,14 +249,26 @@ def check(folder, inner_pen_pending=False):
                 (notes if inner_pen_pending else errors).append(text)
         if len(p["lines"]) != len(ref["lines"]):
             errors.append("%s: %d inner lines placed, the drawing has %d" % (label, len(p["lines"]), len(ref["lines"])))
-    # Whatever else was cut must be a mark of a piece (a notch or a drill) inside it.
+    # Whatever else was cut must be a mark of a piece (a notch or a drill) inside it, or with
+    # labels on a stroke of a label, drawn under the label's pen inside its piece.
+    labelled = set()
     for i, c in enumerate(chains):
         if i in used:
             continue
         g = LineString(c["pts"]) if len(c["pts"]) > 1 else None
         g = g if g is not None and g.length > 0 else Point(c["pts"][0])  # a drill
+        if nest["labels"] is not None and c["pen"] == nest["labels"]:
+            x0, y0, x1, y1 = g.bounds
+            inside = [k for k, (_, d) in enumerate(cut_outlines) if d.buffer(TOL).contains(g)]
+            if inside and max(x1 - x0, y1 - y0) <= LABEL_CELL:
+                labelled.add(inside[0])
+                continue
         if g.length > 5.0 or not any(d.buffer(1.0).contains(g) for _, d in cut_outlines):
             errors.append("stray stroke under SP%d from %.2f,%.2f" % (c["pen"], c["pts"][0][0], c["pts"][0][1]))
+    if nest["labels"] is not None:
+        for k, (label, _) in enumerate(cut_outlines):
+            if k not in labelled:
+                errors.append("%s: no label drawn under SP%d" % (label, nest["labels"]))
     for a in range(len(cut_outlines)):
         for b in range(a + 1, len(cut_outlines)):
             if cut_outlines[a][1].intersection(cut_outlines[b][1]).area > 0.01:

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """road_cut_check.py against a cut made here from the road's own drawing: the sound cut passes,
-and each planted fault (a piece moved by 1 mm, an inner line under the outline's pen, a piece on
-the bad area, a byte lost on the port) fails it with its own reason."""
+with labels and without, and each planted fault (a label cut with the knife, a label outside its
+piece, labels on and none drawn, a piece moved by 1 mm, an inner line under the outline's pen, a
+piece on the bad area, a byte lost on the port) fails it with its own reason."""
 import math
 import os
 import shutil
@@ -11,6 +12,7 @@ import unittest
 
 from ezdxf import path as dxfpath
 import ezdxf
+from shapely.geometry import Polygon
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import road_cut_check  # noqa: E402
@@ -29,11 +31,20 @@ def place(pts, turn, at):
     return [(at[0] + x * c - y * s, at[1] + x * s + y * c) for x, y in pts]
 
 
-def nest(folder, shift=(0.0, 0.0), nest_shift=(0.0, 0.0), inner_pen=2, lose_byte=False):
+# A label's character as the stroke font draws a "P" 3.6 mm high: one chain of 12 mm.
+GLYPH = [(0.0, 0.0), (0.5, 3.6), (2.6, 3.6), (3.1, 2.9), (2.9, 2.1), (2.4, 1.8), (0.3, 1.8)]
+
+
+def nest(folder, shift=(0.0, 0.0), nest_shift=(0.0, 0.0), inner_pen=2, lose_byte=False, labels=None,
+         label_pen=2, label_shift=(0.0, 0.0), drawn_labels=True):
     """Writes the road's files for the two pieces: the nest as the station kept it (moved by
-    nest_shift) and its cut (moved by shift, the inner lines under inner_pen)."""
+    nest_shift) and its cut (moved by shift, the inner lines under inner_pen). With labels (the
+    device pen the expect file names for them), each piece's label is a character drawn under
+    label_pen inside the piece (moved by label_shift), unless drawn_labels is false."""
     doc = ezdxf.readfile(os.path.join(folder, "dxf", "ROAD.DXF"))
     expect = ["gap %g" % GAP, "hide " + " ".join("%g,%g" % p for p in HIDE), "bad " + " ".join("%g,%g" % p for p in BAD)]
+    if labels is not None:
+        expect.append("labels %d" % labels)
     hpgl = ["IN", "PA"]
     for block, turn, at in PLACED:
         piece, size, _ = road_dxf.PIECES[block]
@@ -65,6 +76,10 @@ def nest(folder, shift=(0.0, 0.0), nest_shift=(0.0, 0.0), inner_pen=2, lose_byte
             stroke(inner_pen, place(ln, turn, cut_at))
         for d in drills:
             stroke(1, place(d, turn, cut_at))
+        if labels is not None and drawn_labels:
+            inside = Polygon(place(outline, turn, cut_at)).representative_point()
+            at = (inside.x + label_shift[0], inside.y + label_shift[1])
+            stroke(label_pen, [(at[0] + x, at[1] + y) for x, y in GLYPH])
     hpgl += ["PU0,0", "SP0", "NR", ""]
     program = ";".join(hpgl).encode("ascii")
     with open(os.path.join(folder, "road_station.expect"), "w") as f:
@@ -113,8 +128,17 @@ class PlantedFaults(unittest.TestCase):
         self.assertEqual([], errors)
         self.assertEqual([], notes)
 
+    def test_the_sound_cut_with_labels_passes(self):
+        nest(self.folder, labels=2)
+        errors, notes = road_cut_check.check(self.folder)
+        self.assertEqual([], errors)
+        self.assertEqual([], notes)
+
     def test_each_planted_fault_fails_the_check(self):
         cases = [
+            ("a label cut with the knife", dict(labels=2, label_pen=1), "stray stroke under SP1"),
+            ("a label outside its piece", dict(labels=2, label_shift=(0.0, 150.0)), "stray stroke under SP2"),
+            ("labels on and none drawn", dict(labels=2, drawn_labels=False), "no label drawn under SP2"),
             ("a piece moved by 1 mm in the cut", dict(shift=(1.0, 0.0)), "mm from where it was placed"),
             ("an inner line under the outline's pen", dict(inner_pen=1), "under the outline's pen SP1"),
             ("a piece on the bad area", dict(nest_shift=(40.0, 0.0)), "off a bad area"),
