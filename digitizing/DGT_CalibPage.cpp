@@ -6,6 +6,7 @@
 #include "DGT_Options.h"
 #include "DGT_OptionsSheetRes.h"
 #include "DGT_Session.h"
+#include "DigitCalib.h"
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/MirrCalib.h"

@@ -1,10 +1,15 @@
 #include "DGT_Layout.h"
-#include "nesting/station/cut/VacuumTable.h"
+#include "nesting/station/model/HN_NestSession.h"
 #include "DGT_Kus.h"
 #include "DGT_View.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 #include <new>
+
+void DGT_VacuumRelease::operator()(VacuumTable* table) const
+{
+    HN_ReleaseVacuum(table);
+}
 
 DGT_Layout::DGT_Layout(int32_t key1, int32_t key2)
 {

@@ -11,6 +11,12 @@ struct DGT_Kus;
 class DGT_View;
 class VacuumTable;
 
+// The layout's vacuum table is freed through the cutting wing's release (closed, then deleted).
+struct DGT_VacuumRelease
+{
+    void operator()(VacuumTable* table) const;
+};
+
 class DGT_Layout {
 public:
     static const int32_t GrowStep = 100;
@@ -47,7 +53,7 @@ public:
     int32_t capacity = 0;
     int32_t currentStyle = 0;      // index into styles; their count means all styles
     int32_t currentMaterial = 0;   // index into the name records, read the same way
-    std::unique_ptr<VacuumTable> vacuum;  // the vacuum zones of the area, made on first use
+    std::unique_ptr<VacuumTable, DGT_VacuumRelease> vacuum;  // the vacuum zones of the area, made on first use
 
 private:
     void FreeObjects();

@@ -1,6 +1,5 @@
 #include "DGT_Options.h"
 #include "nesting/station/model/HN_OptionFields.h"
-#include "nesting/station/window/MirrCalDlg.h"
 
 #include <cstdio>
 
@@ -304,12 +303,6 @@ int LoadCalibration(MirrCalib& calib, const Ilcalib& calibration, int32_t layer)
     const int loaded = calib.LoadSet(calibration.CalibScheme);
     calib.SetLayer(layer);
     return loaded;
-}
-
-INT_PTR ManageCalibration(HWND owner, MirrCalib& calib, const Options& options, tagFPOINT tableSize)
-{
-    MirrCalDlgParams block{&calib, options.BaseUnit, 2, &tableSize, nullptr};
-    return MirrCalManage(owner, &block);
 }
 
 }  // namespace dgt

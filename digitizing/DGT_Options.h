@@ -167,10 +167,4 @@ public:
 // (0 left, 1 right). The result of the load: 1 loaded, 0 failed (reported by the load).
 SVDIGIT_API int LoadCalibration(MirrCalib& calib, const Ilcalib& calibration, int32_t layer);
 
-// The calibration set manager on `calib`, lengths shown in the options' base unit with two
-// decimals; a new set is offered the table size (mils). 1 when the active set changed, 0 when
-// not, -1 when the dialog could not run.
-SVDIGIT_API INT_PTR ManageCalibration(HWND owner, MirrCalib& calib, const Options& options,
-                                      tagFPOINT tableSize);
-
 }  // namespace dgt

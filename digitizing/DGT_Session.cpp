@@ -7,7 +7,7 @@
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
-#include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/model/HN_NestSession.h"
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -105,7 +105,7 @@ void FreeDgtSession(DGT_Session* s)
     s->sines = nullptr;
     delete s->units;
     s->units = nullptr;
-    delete s->cutting;
+    HN_ReleaseCutting(s->cutting);
     s->cutting = nullptr;
     delete s->lines;
     s->lines = nullptr;

@@ -144,7 +144,7 @@ VacuumTable* SessionVacuum(DGT_Session& s)
     if (!s.layout)
         return nullptr;
     if (!s.layout->vacuum) {
-        s.layout->vacuum = std::make_unique<VacuumTable>();
+        s.layout->vacuum.reset(new VacuumTable);
         s.layout->vacuum->SetZonesEnd(ZonesEndText);
         s.layout->vacuum->SetPumpOffOnClose(true);
     }

@@ -8,6 +8,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/window/CalibRunWin.h"
+#include "nesting/station/window/MirrCalDlg.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
@@ -219,6 +220,12 @@ LRESULT CALLBACK DCalibProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         return DefWindowProcA(window, msg, wParam, lParam);
     }
+}
+
+INT_PTR ManageCalibration(HWND owner, MirrCalib& calib, const Options& options, tagFPOINT tableSize)
+{
+    MirrCalDlgParams block{&calib, options.BaseUnit, 2, &tableSize, nullptr};
+    return MirrCalManage(owner, &block);
 }
 
 }  // namespace dgt

@@ -5,6 +5,7 @@
 // live in namespace dgt.
 #pragma once
 #include "common/Points.h"
+#include "common/SvExport.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
@@ -14,6 +15,8 @@ struct DGT_Session;
 class MirrCalib;
 
 namespace dgt {
+
+class Options;
 
 // The calibration window's id in its main window, and its toolbar's.
 const int CALIB_WINDOW_ID = 463;
@@ -55,5 +58,11 @@ BOOL DCalib_OnCreate(HWND window, LPCREATESTRUCTA create);
 void DCalib_OnCommand(HWND window, int id, HWND control, UINT code);
 LRESULT DCalib_OnNotify(HWND window, int id, LPNMHDR header);
 LRESULT CALLBACK DCalibProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The calibration set manager on `calib`, lengths shown in the options' base unit with two
+// decimals; a new set is offered the table size (mils). 1 when the active set changed, 0 when
+// not, -1 when the dialog could not run.
+SVDIGIT_API INT_PTR ManageCalibration(HWND owner, MirrCalib& calib, const Options& options,
+                                      tagFPOINT tableSize);
 
 }  // namespace dgt

@@ -3,6 +3,7 @@
 // loaded layer, and the set manager from the library's own resources under the display. The
 // files written here are read back by the format reader of the calibration tests.
 #include "digitizing/DGT_Options.h"
+#include "digitizing/DigitCalib.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "nesting/tests/CalibTestSupport.h"
 #include "StationModule.h"
