@@ -3,7 +3,8 @@
 common library nothing of runtime/, the runtime's core nothing of its windows (runtime/win/), apart from
 the library's entry that wires both, and the runtime nothing of the modules built on it (but the
 magnifier's view, which it shares with the view classes). The station code's wings run one way: its
-window wing on its cutting wing on its model, so the model and the cutting code build without windows. Every window and dialog procedure handed
+window wing on its cutting wing on its model, so the model and the cutting code build without windows; the
+digitizing station's wings the same way. Every window and dialog procedure handed
 to the system is guarded: the procedure bases of common/WinProc.h or their Guarded wrappers."""
 import os, re, sys
 
@@ -153,6 +154,17 @@ rules += [
     (STATION + 'model', STATION + 'cut/', ()),
     (STATION + 'model', STATION + 'window/', ()),
     (STATION + 'cut', STATION + 'window/', ()),
+]
+# The digitizing station's wings run the same way, and each of its wings sits on the same or a
+# lower wing of the station code it shares.
+DIGIT = 'digitizing/'
+rules += [
+    (DIGIT + 'model', DIGIT + 'cut/', ()),
+    (DIGIT + 'model', DIGIT + 'window/', ()),
+    (DIGIT + 'cut', DIGIT + 'window/', ()),
+    (DIGIT + 'model', STATION + 'cut/', ()),
+    (DIGIT + 'model', STATION + 'window/', ()),
+    (DIGIT + 'cut', STATION + 'window/', ()),
 ]
 bad = []
 for folder, prefix, allowed in rules:
