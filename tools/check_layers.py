@@ -155,6 +155,9 @@ rules += [
     (STATION + 'model', STATION + 'window/', ()),
     (STATION + 'cut', STATION + 'window/', ()),
 ]
+# The nesting frame is the top of its wing: the windows below it reach it through the session's
+# window half and share its ids through a header of their own, so only the frame includes its header.
+rules.append((STATION + 'window', STATION + 'window/HN_NestFrame.h', (STATION + 'window/HN_NestFrame.cpp',)))
 # The digitizing station's wings run the same way, and each of its wings sits on the same or a
 # lower wing of the station code it shares.
 DIGIT = 'digitizing/'
