@@ -1,5 +1,6 @@
 // The layout's name list first: its FindText is not the system's (a macro of the Windows headers).
 #include "common/CLS_ListNames.h"
+#include "common/CLS_File.h"
 #include "digitizing/window/DGT_Exports.h"
 #include "digitizing/window/DGT_Entry.h"
 #include "digitizing/model/DGT_Kus.h"
@@ -304,3 +305,39 @@ int IsRecordFree(const HN_CLS_IOKUS& r)
 }
 
 }  // namespace dgt
+
+// The bodies of the members the library exports under the shared classes' own names (SVDigit.def):
+// each takes the object as its first argument, as the member takes it.
+extern "C" {
+
+HN_CLS_IOKUS* DGT_RecordAssignIOKUS(HN_CLS_IOKUS* record, const IOKUS* source)
+{
+    return &dgt::AssignRecord(*record, *source);
+}
+
+HN_CLS_IOKUS* DGT_RecordAssignCLS(HN_CLS_IOKUS* record, const CLS_IOKUS* source)
+{
+    return &dgt::AssignRecord(*record, *source);
+}
+
+int DGT_RecordIsFree(const HN_CLS_IOKUS* record)
+{
+    return dgt::IsRecordFree(*record);
+}
+
+void DGT_FileNameCopy(CLS_FileName* name, const CLS_FileName* other)
+{
+    new (name) CLS_FileName(*other);
+}
+
+void DGT_FileNameText(CLS_FileName* name, const char* text)
+{
+    new (name) CLS_FileName(text);
+}
+
+void DGT_FileNameEmpty(CLS_FileName* name)
+{
+    new (name) CLS_FileName();
+}
+
+}  // extern "C"

@@ -36,11 +36,12 @@ SVDIGIT_API void LoadDGT(const HandDgtRestore* record);
 namespace dgt {
 
 // As the piece record's assignments, except that the material index (bytes 241-244 of the
-// record) keeps its value.
-SVDIGIT_API HN_CLS_IOKUS& AssignRecord(HN_CLS_IOKUS& record, const IOKUS& source);
-SVDIGIT_API HN_CLS_IOKUS& AssignRecord(HN_CLS_IOKUS& record, const CLS_IOKUS& source);
+// record) keeps its value. The library exports them as the record's own members
+// (HN_CLS_IOKUS::operator= of an IOKUS and of a CLS_IOKUS, HN_CLS_IOKUS::IsFree), see SVDigit.def.
+HN_CLS_IOKUS& AssignRecord(HN_CLS_IOKUS& record, const IOKUS& source);
+HN_CLS_IOKUS& AssignRecord(HN_CLS_IOKUS& record, const CLS_IOKUS& source);
 // As the piece record's emptiness test, without looking at the material index.
-SVDIGIT_API int IsRecordFree(const HN_CLS_IOKUS& record);
+int IsRecordFree(const HN_CLS_IOKUS& record);
 
 // The flag word of a piece placed from a record's flag set: bits 24-25 become bits 0-1, bit 3
 // bit 2, bits 11-12 bits 3-4.
