@@ -169,6 +169,12 @@ rules += [
     (DIGIT + 'model', STATION + 'window/', ()),
     (DIGIT + 'cut', STATION + 'window/', ()),
 ]
+# The cutting interface sits on its driver base: the drivers know neither the interface's class nor
+# its other files (what both hand on lives in the driver's records).
+rules += [
+    ('cutting/driver', 'cutting/api/', ()),
+    ('cutting/driver', 'cutting/DRV_O_DERODA.h', ()),
+]
 bad = []
 for folder, prefix, allowed in rules:
     base = os.path.join(root, folder)

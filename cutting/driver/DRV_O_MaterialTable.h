@@ -3,7 +3,7 @@
 // Failures are thrown as integers: 10 memory, 11 a table without rows, 12 no settings object.
 #pragma once
 
-#include "cutting/DRV_O_DERODA.h"
+#include "cutting/driver/DRV_O_Records.h"
 
 #include "common/CLS_String.h"
 
