@@ -4,11 +4,11 @@
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/PtyRig.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DGT_Vacuum.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DGT_Vacuum.h"
 #include "nesting/station/cut/VacuumTable.h"
 
 #include <windows.h>

@@ -4,9 +4,9 @@
 // (together: budget 16 ms), and the cross that follows the mouse: one removal and one drawing
 // (budget 2 ms). Paints into a DIB of the window's size.
 #include "bench/BenchTimer.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_View.h"
-#include "digitizing/DGT_ViewDraw.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/DibCanvas.h"
 #include "nesting/station/model/MirrCalib.h"

@@ -2,10 +2,10 @@
 // already holds 500 objects and 500 names. Budget 5 ms.
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Line.h"
-#include "digitizing/DGT_Session.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/model/DGT_Session.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,13 +3,13 @@
 // (budget 16 ms each). Needs a display (DISPLAY of an Xvfb); the menu is a top-level window over a
 // 1280 x 900 main window.
 #include "bench/BenchTimer.h"
-#include "digitizing/DGT_Companions.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DigitMenu.h"
-#include "digitizing/DigitPieceView.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DigitMenu.h"
+#include "digitizing/window/DigitPieceView.h"
 #include "common/SvHeap.h"
 #include "nesting/station/model/HN_Module.h"
 // The plain piece-menu toolbar of the station's tests.

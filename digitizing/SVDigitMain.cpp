@@ -1,6 +1,6 @@
 // SVDigit, the digitizing station: module entry and exports.
-#include "digitizing/DGT_Entry.h"
-#include "digitizing/DGT_Windows.h"
+#include "digitizing/window/DGT_Entry.h"
+#include "digitizing/window/DGT_Windows.h"
 #include "digitizing/HandDgtParams.h"
 #include "common/SvExport.h"
 #include "common/WinProc.h"

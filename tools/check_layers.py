@@ -3,7 +3,8 @@
 common library nothing of runtime/, the runtime's core nothing of its windows (runtime/win/), apart from
 the library's entry that wires both, and the runtime nothing of the modules built on it (but the
 magnifier's view, which it shares with the view classes). The station code's wings run one way: its
-window wing on its cutting wing on its model, so the model and the cutting code build without windows. Every window and dialog procedure handed
+window wing on its cutting wing on its model, so the model and the cutting code build without windows; the
+digitizing station's wings the same way. Every window and dialog procedure handed
 to the system is guarded: the procedure bases of common/WinProc.h or their Guarded wrappers."""
 import os, re, sys
 
@@ -153,6 +154,26 @@ rules += [
     (STATION + 'model', STATION + 'cut/', ()),
     (STATION + 'model', STATION + 'window/', ()),
     (STATION + 'cut', STATION + 'window/', ()),
+]
+# The nesting frame is the top of its wing: the windows below it reach it through the session's
+# window half and share its ids through a header of their own, so only the frame includes its header.
+rules.append((STATION + 'window', STATION + 'window/HN_NestFrame.h', (STATION + 'window/HN_NestFrame.cpp',)))
+# The digitizing station's wings run the same way, and each of its wings sits on the same or a
+# lower wing of the station code it shares.
+DIGIT = 'digitizing/'
+rules += [
+    (DIGIT + 'model', DIGIT + 'cut/', ()),
+    (DIGIT + 'model', DIGIT + 'window/', ()),
+    (DIGIT + 'cut', DIGIT + 'window/', ()),
+    (DIGIT + 'model', STATION + 'cut/', ()),
+    (DIGIT + 'model', STATION + 'window/', ()),
+    (DIGIT + 'cut', STATION + 'window/', ()),
+]
+# The cutting interface sits on its driver base: the drivers know neither the interface's class nor
+# its other files (what both hand on lives in the driver's records).
+rules += [
+    ('cutting/driver', 'cutting/api/', ()),
+    ('cutting/driver', 'cutting/DRV_O_DERODA.h', ()),
 ]
 bad = []
 for folder, prefix, allowed in rules:

@@ -2,7 +2,7 @@
 // driver.
 #include "cutting/DRV_O_DERODA.h"
 
-#include "DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 
 #include "cutting/driver/DRV_O_Father.h"
 #include "cutting/output/DRV_O_Output.h"

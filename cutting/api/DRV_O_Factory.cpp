@@ -1,6 +1,6 @@
 #include "DRV_O_Factory.h"
 
-#include "DRV_O_VCDNumbers.h"
+#include "cutting/driver/DRV_O_VCDNumbers.h"
 
 #include "cutting/DRV_O_DERODA.h"
 #include "cutting/driver/DRV_O_Father.h"

@@ -2,6 +2,7 @@
 // of known size and turns the sizes the operator measures into coefficients.
 #include "DRV_O_Dialogs.h"
 
+#include "cutting/DRV_O_DERODA.h"
 #include "cutting/driver/DRV_O_Father.h"
 #include "cutting/output/DRV_O_Output.h"
 

@@ -2,7 +2,7 @@
 #include "DRV_O_Dialogs.h"
 
 #include "cutting/DRV_O_DERODA.h"
-#include "cutting/api/DRV_O_VCDNumbers.h"
+#include "cutting/driver/DRV_O_VCDNumbers.h"
 #include "cutting/driver/DRV_O_Father.h"
 
 #include "common/CLS_Language.h"
@@ -10,7 +10,7 @@
 #include "common/OPT_RegOptions.h"
 #include "common/WinProc.h"
 #include "cutting/api/DRV_O_Factory.h"
-#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 
 #include <commctrl.h>
 

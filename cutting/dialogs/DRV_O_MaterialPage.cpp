@@ -2,7 +2,7 @@
 // written on the sheet's OK; and the "Target Row" dialog of "Copy row to".
 #include "DRV_O_Dialogs.h"
 
-#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 #include "cutting/driver/DRV_O_Father.h"
 
 #include "common/CLS_Language.h"

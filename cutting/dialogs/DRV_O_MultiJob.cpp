@@ -2,7 +2,7 @@
 // table; the table is written on OK.
 #include "DRV_O_Dialogs.h"
 
-#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 #include "cutting/driver/DRV_O_Father.h"
 
 #include "common/CLS_Language.h"

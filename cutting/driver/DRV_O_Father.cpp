@@ -1,6 +1,6 @@
 #include "DRV_O_Father.h"
 
-#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 #include "cutting/output/DRV_O_Output.h"
 
 #include "common/MTH_Units.h"
@@ -247,72 +247,25 @@ int DRV_O_Father::SetMaterial(int slot)
     return 1;
 }
 
-float DRV_O_Father::GetScale()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_scaling;
-}
-uint32_t DRV_O_Father::GetMetrics()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_unit;
-}
-uint32_t DRV_O_Father::GetPlotSystem()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_plotSystem;
-}
-float DRV_O_Father::GetCalibrationX()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_calibX;
-}
-float DRV_O_Father::GetCalibrationY()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_calibY;
-}
-float DRV_O_Father::GetCalibrationZ()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_calibZ;
-}
-float DRV_O_Father::GetMoveOriginX()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_originX;
-}
-float DRV_O_Father::GetMoveOriginY()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_originY;
-}
-float DRV_O_Father::GetMoveOriginZ()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_originZ;
-}
+// The device settings, each read through Setting.
+float DRV_O_Father::GetScale() { return Setting(m_scaling); }
+uint32_t DRV_O_Father::GetMetrics() { return Setting(m_unit); }
+uint32_t DRV_O_Father::GetPlotSystem() { return Setting(m_plotSystem); }
+float DRV_O_Father::GetCalibrationX() { return Setting(m_calibX); }
+float DRV_O_Father::GetCalibrationY() { return Setting(m_calibY); }
+float DRV_O_Father::GetCalibrationZ() { return Setting(m_calibZ); }
+float DRV_O_Father::GetMoveOriginX() { return Setting(m_originX); }
+float DRV_O_Father::GetMoveOriginY() { return Setting(m_originY); }
+float DRV_O_Father::GetMoveOriginZ() { return Setting(m_originZ); }
+uint32_t DRV_O_Father::GetZAxisFlag() { return Setting(m_zAxisFlag); }
+
+// These three keep the error as it was (the label setting) or as the settings' load left it.
 uint32_t DRV_O_Father::GetLabelGeneration()
 {
     int32_t keep = m_error;
     EnsureSettings();
     m_error = keep;
     return m_labelWriter;
-}
-uint32_t DRV_O_Father::GetZAxisFlag()
-{
-    EnsureSettings();
-    m_error = 0;
-    return m_zAxisFlag;
 }
 uint32_t DRV_O_Father::GetFontGenerator()
 {

@@ -6,7 +6,11 @@
 #include "DRV_O_Jobs.h"
 #include "DRV_O_PointList.h"
 
-#include "cutting/DRV_O_DERODA.h"
+#include "cutting/driver/DRV_O_Records.h"
+
+#include "common/CLS_String.h"
+#include "common/MTH_Units.h"
+#include "common/Points.h"
 
 #include <windows.h>
 
@@ -61,7 +65,7 @@ public:
     virtual int32_t WriteArc(DRV_O_PointList* arc) = 0;
     virtual int32_t WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
                               int32_t slant, int32_t pen) = 0;
-    virtual int BeginPage(DRV_O_DERODA::SizeType size) = 0;
+    virtual int BeginPage(DRV_O_PageSizes::SizeType size) = 0;
     virtual int EndPage() = 0;
     virtual const char* GetName() = 0;
     virtual int32_t GetMaxTools() = 0;
@@ -187,7 +191,7 @@ public:
     DRV_O_PointList* MakePreviewPoints(const DRV_O_PointList* arc, int32_t extra, int32_t ignored);
     int WritePreview(int32_t code, float a, float b);
     int PreviewPoint(const tagL3POINT& point, const ATR& atr, float ox, float oy);
-    int PreviewNewPage(DRV_O_DERODA::SizeType size);
+    int PreviewNewPage(DRV_O_PageSizes::SizeType size);
     int32_t PutText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size, int32_t slant,
                     int32_t pen);
     int32_t WriteTextLine(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size,
@@ -219,6 +223,13 @@ protected:
     {
         if (!m_settingsLoaded)
             LoadSettings();
+    }
+    // A device setting as the getters give it: the settings read first, the error cleared.
+    template <class T> T Setting(const T& field)
+    {
+        EnsureSettings();
+        m_error = 0;
+        return field;
     }
     void HandMaterialPath();
 

@@ -1,8 +1,8 @@
 #include "DRV_O_Jobs.h"
 
-#include "cutting/api/DRV_O_VCDNumbers.h"
+#include "cutting/driver/DRV_O_VCDNumbers.h"
 
-#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 
 #include "common/OPT_RegOptions.h"
 #include "common/SvHeap.h"

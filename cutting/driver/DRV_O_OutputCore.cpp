@@ -308,7 +308,7 @@ int DRV_O_Father::PreviewPoint(const tagL3POINT& point, const ATR& atr, float ox
     return WritePreview(atr.IsPen() ? PC_DRAW : PC_MOVE, x, y);
 }
 
-int DRV_O_Father::PreviewNewPage(DRV_O_DERODA::SizeType s)
+int DRV_O_Father::PreviewNewPage(DRV_O_PageSizes::SizeType s)
 {
     MTH_Units units(MTH_Units::MM);
     float w = static_cast<float>(GetPageArea(0, s));

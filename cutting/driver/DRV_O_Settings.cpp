@@ -2,9 +2,9 @@
 // order.
 #include "DRV_O_Father.h"
 
-#include "cutting/api/DRV_O_VCDNumbers.h"
+#include "cutting/driver/DRV_O_VCDNumbers.h"
 
-#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 
 #include "common/ModulePath.h"
 #include "common/OPT_RegOptions.h"

@@ -402,7 +402,7 @@ int32_t DRV_O_HPGL_Family::WriteText(const char* text, tagA3POINT position, tagA
                : 0;
 }
 
-int DRV_O_HPGL_Family::BeginPage(DRV_O_DERODA::SizeType size)
+int DRV_O_HPGL_Family::BeginPage(DRV_O_PageSizes::SizeType size)
 {
     m_error = 0;
     if (IsPreview()) {

@@ -34,7 +34,7 @@ public:
     int32_t WritePoints(DRV_O_PointList* list) override;
     int32_t WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size, int32_t slant,
                       int32_t pen) override;
-    int BeginPage(DRV_O_DERODA::SizeType size) override;
+    int BeginPage(DRV_O_PageSizes::SizeType size) override;
     int EndPage() override;
     uint8_t GetJobPageMode() override { return 0; }
     double GetDefaultScale() override { return 1.0; }

@@ -391,7 +391,7 @@ int32_t DRV_O_DH_WATERJET::WriteText(const char* text, tagA3POINT position, tagA
     return WriteTextLine(text, position, direction, size, slant, pen);
 }
 
-int DRV_O_DH_WATERJET::BeginPage(DRV_O_DERODA::SizeType size)
+int DRV_O_DH_WATERJET::BeginPage(DRV_O_PageSizes::SizeType size)
 {
     m_error = 0;
     // The program flag stays: one program holds every page of the connection.

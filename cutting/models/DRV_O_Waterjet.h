@@ -28,7 +28,7 @@ public:
     int32_t WriteArc(DRV_O_PointList* arc) override;
     int32_t WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size, int32_t slant,
                       int32_t pen) override;
-    int BeginPage(DRV_O_DERODA::SizeType size) override;
+    int BeginPage(DRV_O_PageSizes::SizeType size) override;
     int EndPage() override;
     const char* GetName() override { return "WaterJet"; }
     int32_t GetMaxTools() override { return 3; }

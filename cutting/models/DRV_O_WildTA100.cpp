@@ -9,7 +9,7 @@ DRV_O_WildTA100Family::DRV_O_WildTA100Family(const char* root, const char* produ
     SetLineEnd("\r\n");
 }
 
-int DRV_O_WildTA100Family::BeginPage(DRV_O_DERODA::SizeType size)
+int DRV_O_WildTA100Family::BeginPage(DRV_O_PageSizes::SizeType size)
 {
     if (!DRV_O_HPGL_Family::BeginPage(size))
         return 0;

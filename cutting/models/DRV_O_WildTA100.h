@@ -14,7 +14,7 @@ public:
                           uint32_t typeCode, int32_t vcd);
 
     int32_t WriteArc(DRV_O_PointList* arc) override { return WriteExpandedArc(arc); }
-    int BeginPage(DRV_O_DERODA::SizeType size) override;
+    int BeginPage(DRV_O_PageSizes::SizeType size) override;
     int32_t GetMaxTools() override { return 4; }
     uint32_t GetDefaultTimeOut() override { return 10; }
     int32_t GetMaxX() const { return MaxX; }

@@ -67,7 +67,7 @@ int32_t DRV_O_WildTA2Family::WriteText(const char* text, tagA3POINT position, ta
                : 0;
 }
 
-int DRV_O_WildTA2Family::BeginPage(DRV_O_DERODA::SizeType size)
+int DRV_O_WildTA2Family::BeginPage(DRV_O_PageSizes::SizeType size)
 {
     int r = DRV_O_HPGL_Family::BeginPage(size);
     // A failed write leaves the page as it was; a preview page that did not open still starts.

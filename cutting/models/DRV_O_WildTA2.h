@@ -29,7 +29,7 @@ public:
     int32_t WriteArc(DRV_O_PointList* arc) override { return WriteExpandedArc(arc); }
     int32_t WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size, int32_t slant,
                       int32_t pen) override;
-    int BeginPage(DRV_O_DERODA::SizeType size) override;
+    int BeginPage(DRV_O_PageSizes::SizeType size) override;
     int32_t GetMaxTools() override { return 4; }
     int32_t GetAreaX() override { return DRV_O_Millimetres(m_model.areaX); }
     int32_t GetAreaY() override { return DRV_O_Millimetres(m_model.areaY); }

@@ -137,7 +137,7 @@ int DRV_O_ZUNDLC2400::SendToolBlock(int32_t index, const DRV_O_ToolRec& tool, ui
     return DRV_O_ZundFamily::SendToolBlock(index, tool, pen);
 }
 
-int DRV_O_ZUNDLC2400::BeginPage(DRV_O_DERODA::SizeType size)
+int DRV_O_ZUNDLC2400::BeginPage(DRV_O_PageSizes::SizeType size)
 {
     if (!DRV_O_ZundFamily::BeginPage(size))
         return 0;

@@ -104,7 +104,7 @@ public:
     const char* GetEndString() override { return ""; }
     const char* GetPageString() override { return "PB 2,1;\r\nSD 100;\r\n"; }
     const char* GetEndPageString() override { return "PU;\r\nPB 2,0;\r\nSD 100;\r\n"; }
-    int BeginPage(DRV_O_DERODA::SizeType size) override;
+    int BeginPage(DRV_O_PageSizes::SizeType size) override;
 
 protected:
     int SendToolBlock(int32_t index, const DRV_O_ToolRec& tool, uint16_t pen) override;

@@ -3,7 +3,7 @@
 #include "DRV_O_Destinations.h"
 #include "DRV_O_Loader.h"
 
-#include "cutting/api/DRV_O_VCDNumbers.h"
+#include "cutting/driver/DRV_O_VCDNumbers.h"
 
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"

@@ -1,7 +1,7 @@
 // The cutter material table: its INI file, rows, limits and write failures, and the
 // interface's members on top of it.
 #include "cutting/DRV_O_DERODA.h"
-#include "cutting/api/DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 
 #include "CuttingFixtures.h"
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cutting/driver/DRV_O_Father.h"
+#include "cutting/DRV_O_DERODA.h"
 
 #include <string>
 #include <vector>

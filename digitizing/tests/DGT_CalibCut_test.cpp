@@ -3,9 +3,9 @@
 // worker (against a recording stand-in of the cutting interface, a file device and a cutter on a
 // pseudo-terminal through the real interface), and the "Calibrations" window with its reset and
 // save.
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DigitCalib.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DigitCalib.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/cut/HN_ModelessDialogs.h"

@@ -2,7 +2,8 @@
 // loaded through the session's calibration options into a second one, the mapping of the
 // loaded layer, and the set manager from the library's own resources under the display. The
 // files written here are read back by the format reader of the calibration tests.
-#include "digitizing/DGT_Options.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/window/DigitCalib.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "nesting/tests/CalibTestSupport.h"
 #include "StationModule.h"

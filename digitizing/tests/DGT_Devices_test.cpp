@@ -1,12 +1,12 @@
 // The device choice and the device page of the station, by real messages to their dialogs,
 // with the scripted cutting interface: devices are known by their numbers, also after a
 // device with a lower number was deleted.
-#include "digitizing/DGT_Companions.h"
-#include "digitizing/DGT_CutOpt.h"
-#include "digitizing/DGT_Devices.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Session.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/cut/DGT_CutOpt.h"
+#include "digitizing/window/DGT_Devices.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_DeviceOptions.h"
 #include "nesting/tests/CutDeviceDouble.h"

@@ -1,8 +1,8 @@
 // The definition dialogs and the point-attribute dialog under the display, driven by real
 // control messages and typed keys, with a screenshot of each.
-#include "digitizing/DGT_Dialogs.h"
-#include "digitizing/DGT_DialogsRes.h"
-#include "digitizing/DGT_Line.h"
+#include "digitizing/window/DGT_Dialogs.h"
+#include "digitizing/window/DGT_DialogsRes.h"
+#include "digitizing/model/DGT_Line.h"
 #include "common/Points.h"
 #include "common/tests/support/SvTestSupport.h"
 

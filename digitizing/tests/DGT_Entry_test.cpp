@@ -1,9 +1,9 @@
 // The station's entry as the order manager calls it: the block's checks and status bits, the
 // windows' placement, the loop, and the result records of each area.
 #include "EntryFixture.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Results.h"
-#include "digitizing/DGT_View.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/window/DGT_Results.h"
+#include "digitizing/model/DGT_View.h"
 #include "nesting/station/model/HN_MaterialTable.h"
 #include "nesting/station/model/HN_Module.h"
 #include "runtime/win/Splash.h"

@@ -3,9 +3,9 @@
 // a station window, compiled in: the window and partner choice, unknown names and null entries,
 // the transform order and the flag bits.
 #include "OptionsSheetFixture.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_View.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_View.h"
 #include "digitizing/HandDgtRestore.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/MirrCalib.h"

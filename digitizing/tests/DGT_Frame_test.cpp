@@ -1,6 +1,6 @@
 // The main window's world fit and piece-menu placement, and the info window's rows.
-#include "digitizing/DGT_Frame.h"
-#include "digitizing/DGT_InfoView.h"
+#include "digitizing/window/DGT_Frame.h"
+#include "digitizing/window/DGT_InfoView.h"
 
 #include <gtest/gtest.h>
 #include <string>

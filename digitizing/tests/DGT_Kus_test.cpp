@@ -1,6 +1,6 @@
 // Digitized pieces: moves, turns and mirrors keep box and position with the outline, and a copy
 // carries what it must and nothing else.
-#include "digitizing/DGT_Kus.h"
+#include "digitizing/model/DGT_Kus.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 

@@ -1,11 +1,11 @@
 // The layout of an input area: its views, its object array and its name lists; the work
 // record's reset and the taking down of a session's digitized state.
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Line.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DGT_View.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/model/DGT_View.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"

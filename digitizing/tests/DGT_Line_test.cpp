@@ -1,10 +1,10 @@
 // Digitized lines and their conversion into pieces and hides: which line becomes the outer
 // boundary, the order and pens the points are stored with, the names, the area, the menu list;
 // and the attribute rules of the next digitized points.
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Line.h"
-#include "digitizing/DGT_Session.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/model/DGT_Session.h"
 #include "common/SvHeap.h"
 
 #include <gtest/gtest.h>

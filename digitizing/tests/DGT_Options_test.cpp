@@ -1,7 +1,7 @@
 // The digitizing station's options in the real registry (the station's keys are deleted around
 // every case): the defaults of every table, the one-byte bools, a full round trip, the side keys
 // and what the nesting station keeps there; the default calibration file of the library.
-#include "digitizing/DGT_Options.h"
+#include "digitizing/model/DGT_Options.h"
 #include "nesting/tests/RegistryFixture.h"
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"

@@ -1,5 +1,5 @@
 // The station's session table: keys, look-ups and its limits.
-#include "digitizing/DGT_SessionTable.h"
+#include "digitizing/window/DGT_SessionTable.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 

@@ -2,10 +2,10 @@
 // it (HandDgt): the real main windows, their loop, and the steps acting from a thread timer.
 #include "EntryFixture.h"
 #include "PlacedPiece.h"
-#include "digitizing/DGT_Companions.h"
-#include "digitizing/DGT_Messages.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_View.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/window/DGT_Messages.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_View.h"
 #include "common/WinProc.h"
 #include "nesting/station/model/MirrCalib.h"
 

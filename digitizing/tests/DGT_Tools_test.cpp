@@ -1,10 +1,10 @@
 // The tools and piece-menu toolbars under the display: their buttons, the line-type sets put in
 // and taken out, the checked line types, the button rule against the toolbars' states, the
 // tooltip texts, and the tool window with its system commands.
-#include "digitizing/DGT_Companions.h"
-#include "digitizing/DGT_Line.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DGT_Tools.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DGT_Tools.h"
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"

@@ -1,7 +1,7 @@
 // The digitizing view's conversions and drawings: conversions as a table of cases, drawings into
 // a 32-bit memory bitmap with the pixels read back.
-#include "digitizing/DGT_View.h"
-#include "digitizing/DGT_ViewDraw.h"
+#include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/tests/support/DibCanvas.h"
 #include "common/tests/support/SvTestSupport.h"

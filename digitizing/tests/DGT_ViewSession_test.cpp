@@ -1,14 +1,14 @@
 // What the view takes of its session: the drawing state from the session and its options, the
 // device points of the placed pieces and the growing of the view's arrays; the info window
 // made from a session record.
-#include "digitizing/DGT_InfoView.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Line.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DGT_View.h"
-#include "digitizing/DGT_ViewDraw.h"
+#include "digitizing/window/DGT_InfoView.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "digitizing/tests/TestClasses.h"

@@ -2,13 +2,13 @@
 // main window and a tool window that note what reaches them, a plain toolbar for the menu, the
 // classes of the controls and of the menu, and objects made as the digitizing stores them.
 #pragma once
-#include "digitizing/DGT_Companions.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DigitMenu.h"
-#include "digitizing/DigitPieceView.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DigitMenu.h"
+#include "digitizing/window/DigitPieceView.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "digitizing/tests/TestClasses.h"

@@ -1,7 +1,7 @@
 // The piece menu: its grid and paging rules as tables, its title, and the menu window under the
 // display with its cells, scroll bar, closing and reopening, driven by real messages.
 #include "digitizing/tests/DigitMenuFixture.h"
-#include "digitizing/DGT_Messages.h"
+#include "digitizing/window/DGT_Messages.h"
 #include "nesting/station/window/HN_PieceMenu.h"
 
 #include <gtest/gtest.h>

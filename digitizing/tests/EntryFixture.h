@@ -2,12 +2,12 @@
 // records, the owner window, the cutting interface's stand-in, and a driver that acts inside the
 // station's loop from a thread timer.
 #pragma once
-#include "digitizing/DGT_Entry.h"
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_Layout.h"
-#include "digitizing/DGT_Session.h"
-#include "digitizing/DGT_SessionTable.h"
-#include "digitizing/DGT_Windows.h"
+#include "digitizing/window/DGT_Entry.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DGT_SessionTable.h"
+#include "digitizing/window/DGT_Windows.h"
 #include "digitizing/HandDgtParams.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/tests/CutDeviceDouble.h"

@@ -2,12 +2,12 @@
 // test, driven from the answerer's thread timer with real control messages; the station's keys
 // and the cutting interface's devices deleted around every case.
 #pragma once
-#include "digitizing/DGT_Entry.h"
-#include "digitizing/DGT_Exports.h"
-#include "digitizing/DGT_Options.h"
-#include "digitizing/DGT_OptionsSheet.h"
-#include "digitizing/DGT_OptionsSheetRes.h"
-#include "digitizing/DGT_SessionTable.h"
+#include "digitizing/window/DGT_Entry.h"
+#include "digitizing/window/DGT_Exports.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/window/DGT_OptionsSheetRes.h"
+#include "digitizing/window/DGT_SessionTable.h"
 #include "nesting/tests/CutterRig.h"
 #include "nesting/tests/StationFixture.h"
 #include "EntryFixture.h"

@@ -1,7 +1,7 @@
 // The piece definition dialog answered as the operator fills it: file, name, style, size and
 // width typed in, then OK.
 #pragma once
-#include "digitizing/DGT_DialogsRes.h"
+#include "digitizing/window/DGT_DialogsRes.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // A placed piece of four points in a digitizing view, as the placing tools leave one: the view
 // owns it from here (its FreeKus or Reset deletes it).
 #pragma once
-#include "digitizing/DGT_Kus.h"
-#include "digitizing/DGT_View.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_View.h"
 #include "common/SvHeap.h"
 
 namespace dgttest {

@@ -1,7 +1,7 @@
 // The module that carries the station's code in a test: the library when the test links it,
 // the test program when the code is compiled into it.
 #pragma once
-#include "digitizing/DGT_Options.h"
+#include "digitizing/model/DGT_Options.h"
 #include <windows.h>
 
 inline HMODULE StationModule()

@@ -4,8 +4,8 @@
 // is already there (the library's, registered at attach with other procedures) is taken out for
 // that span and put back as it was afterwards.
 #pragma once
-#include "digitizing/DGT_Frame.h"
-#include "digitizing/DGT_InfoView.h"
+#include "digitizing/window/DGT_Frame.h"
+#include "digitizing/window/DGT_InfoView.h"
 #include "common/WinProc.h"
 #include <windows.h>
 #include <memory>

@@ -8,7 +8,7 @@
 #include "ordermanager/OM_Nesting.h"
 #include "pieceeditor/EditPieceParams.h"
 #include "nesting/tests/CutterRig.h"
-#include "digitizing/DGT_Messages.h"
+#include "digitizing/window/DGT_Messages.h"
 #include "digitizing/tests/ScratchCalibration.h"
 #include "digitizing/tests/StationDriver.h"
 #include "ordermanager/OM_Options.h"

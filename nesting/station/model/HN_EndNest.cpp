@@ -13,7 +13,7 @@
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
-#include "runtime/win/YrnMessageBox.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "HN_CursorKus.h"
 
 #include <algorithm>
@@ -404,6 +404,5 @@ bool HN_AskToStore(uint16_t textId, const char* text, uint16_t captionId, const 
     char t[256], c[128];
     HN_String(textId, text, t, sizeof t);
     HN_String(captionId, caption, c, sizeof c);
-    return YrnMessageBox(nullptr, t, c, MB_YESNO | MB_ICONQUESTION, HN_ModuleInstance(), nullptr,
-                         YRNMB_CENTER_DESKTOP) == IDYES;
+    return HN_AskStoreQuestion(t, c);
 }

@@ -39,3 +39,14 @@ void HN_DrawPieceNow(HN_NestView& view, HN_NestSession& session, const HN_NestKu
     if (g_events.drawPiece)
         g_events.drawPiece(view, session, piece, points, atrs, selected, number);
 }
+
+void HN_TellCalibError(const char* text, const char* caption)
+{
+    if (g_events.calibError)
+        g_events.calibError(text, caption);
+}
+
+bool HN_AskStoreQuestion(const char* text, const char* caption)
+{
+    return g_events.askToStore ? g_events.askToStore(text, caption) : true;
+}

@@ -1,6 +1,6 @@
 // What the model and the cutting code ask of a session's windows: the frame painted again, the
 // frame itself (an owner), the session message, the Tools window's toolbar states, a piece drawn
-// at once. The window wing installs the handlers when it is linked in; without it there is no
+// at once, a calibration error told and the question whether to store before an end. The window wing installs the handlers when it is linked in; without it there is no
 // window to tell, and each ask does nothing (the model and the cutting code run without windows).
 #pragma once
 #include <windows.h>
@@ -24,6 +24,10 @@ struct HN_SessionEvents
     // One nested piece drawn at once into the frame from its window points.
     void (*drawPiece)(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
                       const ATR* atrs, int selected, int number);
+    // A calibration error told to the operator (text and caption in the station's language).
+    void (*calibError)(const char* text, const char* caption);
+    // The yes/no question whether to store before an end, on the desktop's centre; true for yes.
+    bool (*askToStore)(const char* text, const char* caption);
 };
 // Installs the handlers (a null member: that ask does nothing); the previous ones.
 HN_SessionEvents HN_SetSessionEvents(const HN_SessionEvents& events);
@@ -34,3 +38,6 @@ void HN_RefreshSessionTools(const HN_NestSession& session);
 HWND HN_SessionFrame(const HN_NestSession& session);
 void HN_DrawPieceNow(HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
                      const ATR* atrs, int selected, int number);
+void HN_TellCalibError(const char* text, const char* caption);
+// Without windows there is no one to ask: the answer is yes, so that nothing is lost.
+bool HN_AskStoreQuestion(const char* text, const char* caption);

@@ -1,4 +1,5 @@
 #include "MirrCalib.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "common/CLS_File.h"
 #include "common/CLS_Language.h"
 #include "runtime/Geometry.h"
@@ -621,7 +622,7 @@ void MirrCalib::ReportError(int32_t code)
     const char* caption = LangLoadString(19197);
     const std::string cap(caption ? caption : "");
     log_debug("MirrCalib->ReportError, %d: %s", int(code), text.c_str());
-    MessageBoxA(nullptr, text.c_str(), cap.c_str(), MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+    HN_TellCalibError(text.c_str(), cap.c_str());
 }
 
 int MirrCalib::LoadSet(const char* name)

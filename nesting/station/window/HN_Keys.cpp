@@ -5,7 +5,7 @@
 #include "nesting/station/model/HN_EndNest.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestFrame.h"
+#include "HN_FrameIds.h"
 #include "nesting/station/model/HN_NestMaterial.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"

@@ -2,23 +2,12 @@
 // places where the button was released, a drag bumps from the press point along the drag),
 // turning the cursor by a right-button drag, selecting nested pieces by click or rectangle, and
 // lifting or copying the selection back onto the cursor. The frame's button messages are routed
-// here; every handler takes the window, the pointer in client pixels and the session.
+// here and to the special modes by HN_MouseRoute; every handler takes the window, the pointer in client pixels and the session.
 #pragma once
 #include <windows.h>
 #include <cstdint>
 
 struct HN_NestSession;
-
-// The frame's button messages (x, y in client pixels). The right button down answers whether
-// the message goes on to default processing.
-void NS_LButtonDown(HWND window, int x, int y);
-void NS_LButtonUp(HWND window, int x, int y);
-bool NS_RButtonDown(HWND window, int x, int y);
-void NS_RButtonUp(HWND window, int x, int y);
-void NS_LButtonDblClk(HWND window, int x, int y);
-// The part of a mouse move the placement takes: true when the move was handled here (a
-// special mode, or pieces on the cursor).
-bool HN_MouseMoveRoute(HWND window, int x, int y, HN_NestSession& session);
 
 // View index of the nested piece under the window point; -1 when none. Of the first 19 pieces
 // whose boxes contain the point the one with the nearest outline point wins (the earlier on a

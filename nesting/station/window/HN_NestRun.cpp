@@ -16,7 +16,7 @@
 #include "nesting/station/model/HN_MaterialTable.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NameList.h"
-#include "HN_NestFrame.h"
+#include "HN_FrameIds.h"
 #include "nesting/station/model/HN_NestInput.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
@@ -65,7 +65,7 @@ int RegisterClasses(HINSTANCE instance)
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof wc;
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_BYTEALIGNCLIENT;
-    wc.lpfnWndProc = sv::GuardedWndProc<NestFrameProc>;
+    wc.lpfnWndProc = HN_FrameWndProc;
     wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, "HNEST");

@@ -1,5 +1,6 @@
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "common/WinProc.h"
 
 #include <new>
 
@@ -18,3 +19,22 @@ void Release(HN_NestWindows* windows)
 [[maybe_unused]] const bool g_installed = (HN_SetWindowsHalf(Make, Release), true);
 
 }  // namespace
+
+namespace {
+HN_FrameProcFn g_frameProc = nullptr;
+}
+
+void HN_SetFrameProc(HN_FrameProcFn proc)
+{
+    g_frameProc = proc;
+}
+
+LRESULT CALLBACK HN_CallFrame(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return g_frameProc ? g_frameProc(window, msg, wParam, lParam) : DefWindowProcA(window, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK HN_FrameWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::GuardedWndProc<HN_CallFrame>(window, msg, wParam, lParam);
+}

@@ -3,7 +3,7 @@
 #include "CutEntriesWin.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_MaterialTable.h"
-#include "HN_NestFrame.h"
+#include "HN_FrameIds.h"
 #include "HN_NestRun.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"

@@ -4,7 +4,7 @@
 #include "nesting/station/model/HN_EndNest.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestFrame.h"
+#include "HN_FrameIds.h"
 #include "nesting/station/model/HN_NameList.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
@@ -26,6 +26,17 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+int NextMenuPosition(HN_NestSession& s)
+{
+    HN_HandState* h = s.pieceMenu;
+    if (!h)
+        return 0;
+    ++h->menuPicked;
+    if (h->menuPicked > h->menuCount)
+        h->menuPicked = 1;
+    return h->menuPicked;
+}
 
 namespace {
 
@@ -536,7 +547,7 @@ void MenuNest_OnKeyDown(HWND menu, HN_NestSession& s, WPARAM vk, LPARAM lParam)
         return;
     }
     if (s.windows->hwnd)
-        NestFrameProc(s.windows->hwnd, WM_KEYDOWN, vk, lParam);
+        HN_CallFrame(s.windows->hwnd, WM_KEYDOWN, vk, lParam);
 }
 
 LRESULT CALLBACK MenuNest_ListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)

@@ -38,6 +38,8 @@ void HN_SetClockSource(void (*source)(SYSTEMTIME*));
 void NS_MButtonUp(HWND window);
 // The middle double click: the next size and width of the menu's list.
 void NS_SelectNextPiece(HWND window);
+// Advances the session's last piece-menu pick by one, back to 1 past the end; the new value.
+int NextMenuPosition(HN_NestSession& s);
 
 enum : int {
     IDC_MENU_LIST = 960,

@@ -3,7 +3,9 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "HN_NestWindows.h"
+#include "nesting/station/model/HN_Module.h"
 #include "common/ScopedWin.h"
+#include "runtime/win/YrnMessageBox.h"
 
 namespace {
 
@@ -41,6 +43,18 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, const HN_NestKus& piece, const
     v.m_hDC = previous;
 }
 
-[[maybe_unused]] const bool g_installed = (HN_SetSessionEvents({Repaint, Notify, RefreshTools, Frame, DrawPiece}), true);
+void CalibError(const char* text, const char* caption)
+{
+    MessageBoxA(nullptr, text, caption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+}
+
+bool AskToStore(const char* text, const char* caption)
+{
+    return YrnMessageBox(nullptr, text, caption, MB_YESNO | MB_ICONQUESTION, HN_ModuleInstance(), nullptr,
+                         YRNMB_CENTER_DESKTOP) == IDYES;
+}
+
+[[maybe_unused]] const bool g_installed =
+    (HN_SetSessionEvents({Repaint, Notify, RefreshTools, Frame, DrawPiece, CalibError, AskToStore}), true);
 
 }  // namespace

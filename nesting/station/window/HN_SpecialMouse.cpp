@@ -2,7 +2,7 @@
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "HN_Mouse.h"
-#include "HN_NestFrame.h"
+#include "HN_FrameIds.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"

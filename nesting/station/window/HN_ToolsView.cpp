@@ -2,7 +2,7 @@
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestFrame.h"
+#include "HN_FrameIds.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"

@@ -3,6 +3,8 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_EndNest.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "common/geom/TEState.h"
 
 #include <gtest/gtest.h>
@@ -371,3 +373,34 @@ TEST(HN_NestViewModel, ViewScales)
     EXPECT_FLOAT_EQ(GetViewScaleY(*s), -0.5f);
     g_NestSessions.Free();
 }
+
+// The model asks its questions and tells its errors through the session events: the window wing
+// answers them, and without it nothing is shown and the store question keeps the nest.
+TEST(HN_ModelAsks, TheStoreQuestionAndTheCalibrationErrorGoThroughTheSessionEvents)
+{
+    EXPECT_TRUE(HN_AskToStore(1101, "Store nest data before closing", 1102, "End nesting"))
+        << "with no one to ask nothing is thrown away";
+    HN_TellCalibError("text", "caption");  // nothing to tell it to: no box, no fault
+
+    static std::string asked, caption, told;
+    static bool answer = false;
+    HN_SessionEvents events{};
+    events.askToStore = [](const char* text, const char* title) {
+        asked = text;
+        caption = title;
+        return answer;
+    };
+    events.calibError = [](const char* text, const char* title) { told = std::string(text) + "|" + title; };
+    const HN_SessionEvents previous = HN_SetSessionEvents(events);
+    for (bool a : {false, true}) {
+        answer = a;
+        asked.clear();
+        EXPECT_EQ(a, HN_AskToStore(1101, "Store nest data before closing", 1102, "End nesting"));
+        EXPECT_EQ("Store nest data before closing", asked);
+        EXPECT_EQ("End nesting", caption);
+    }
+    HN_TellCalibError("Calibration file not found", "Calibration");
+    EXPECT_EQ("Calibration file not found|Calibration", told);
+    HN_SetSessionEvents(previous);
+}
+

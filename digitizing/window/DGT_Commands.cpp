@@ -1,0 +1,472 @@
+#include "digitizing/window/DGT_Commands.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/window/DGT_Dialogs.h"
+#include "digitizing/window/DGT_Entry.h"
+#include "digitizing/window/DGT_Input.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/window/DGT_Messages.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DGT_SessionTable.h"
+#include "digitizing/window/DGT_Tools.h"
+#include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DigitCalib.h"
+#include "common/CLS_Language.h"
+#include "common/LangMessageBox.h"
+#include "common/ScopedWin.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/window/HN_NestRun.h"
+#include "runtime/Log.h"
+#include "runtime/win/DSP_Magnify.h"
+#include "runtime/win/YrnMessageBox.h"
+
+#include <cstdio>
+#include <string>
+
+namespace dgt {
+
+namespace {
+
+DGT_Session* SessionOf(HWND window)
+{
+    return reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void Invalidate(HWND window, BOOL erase = TRUE)
+{
+    InvalidateRect(window, nullptr, erase);
+}
+
+// The cursor cross taken away before a command and drawn again after it; a window that draws
+// meanwhile keeps its cross until the next move.
+bool Cross(HWND window, DGT_Session& s, int flags)
+{
+    DGT_View* v = DGT_SessionView(&s);
+    if (!v || !s.work || s.work->drawingBusy || !IsWindow(window))
+        return false;
+    s.work->drawingBusy = 1;
+    {
+        sv::ScopedGetDC dc(window);
+        v->DrawCursorCross(s, dc.Get(), v->crossX, v->crossY, flags);
+    }
+    s.work->drawingBusy = 0;
+    return true;
+}
+
+// A message box of the commands: on the main window, centred over the session's part of it.
+int Box(HWND window, DGT_Session& s, const std::string& text, const std::string& caption, UINT type)
+{
+    const DGT_View* v = DGT_SessionView(&s);
+    const YrnMsgBoxPlacement place{v ? v->xOffset : 0, 0, window};
+    return YrnMessageBox(window, text.c_str(), caption.c_str(), type, HN_ModuleInstance(), &place,
+                         YRNMB_SPAN_X | YRNMB_SPAN_Y);
+}
+
+void Log(const char* name)
+{
+    log_debug("REdev-ns->NS_Hlavni->%s, start", name);
+}
+
+void CopyText(char* to, size_t size, const char* from)
+{
+    snprintf(to, size, "%s", from ? from : "");
+}
+
+HWND CalibToolbar(HWND window)
+{
+    const HWND calib = GetDlgItem(window, int(CMD_CALIB_CHILD));
+    return calib ? GetDlgItem(calib, ToolbarId) : nullptr;
+}
+
+// Toggles a check button of the calibration toolbar; whether it is now checked. Without the
+// toolbar the state comes from was (the session's own record of it) and is turned over.
+bool ToggleCalibButton(HWND window, UINT command, bool was)
+{
+    const HWND bar = CalibToolbar(window);
+    if (!bar)
+        return !was;
+    const bool now = SendMessageA(bar, TB_ISBUTTONCHECKED, command, 0) == 0;
+    SendMessageA(bar, TB_CHECKBUTTON, command, MAKELONG(now ? TRUE : FALSE, 0));
+    return now;
+}
+
+void EnableCalibButtons(HWND window, bool rowsAndColumns)
+{
+    const HWND bar = CalibToolbar(window);
+    if (!bar)
+        return;
+    for (UINT c : {CMD_CALIB_SELROW, CMD_CALIB_SELCOL})
+        SendMessageA(bar, TB_ENABLEBUTTON, c, MAKELONG(rowsAndColumns ? TRUE : FALSE, 0));
+    for (UINT c : {CMD_CALIB_SCALEX, CMD_CALIB_SCALEY})
+        SendMessageA(bar, TB_ENABLEBUTTON, c, MAKELONG(rowsAndColumns ? FALSE : TRUE, 0));
+}
+
+void SetFlag(DGT_Session& s, uint16_t flag, bool on)
+{
+    s.calibFlags = uint16_t(on ? (s.calibFlags | flag) : (s.calibFlags & ~flag));
+}
+
+void Properties(HWND window, DGT_Session& s, int page)
+{
+    const int r = ShowDigitOptions(window, page);
+    if (r == -1)
+        Box(window, s, LangText(20001, "Failure creating Property sheet!"), LangText(20000, "Manual Digitizing"), MB_OK);
+    else if (r == 1)
+        BroadcastDgtMessage(DGT_MSG_SETTINGS, 0, 0);
+}
+
+void OpenMenu(DGT_Session& s, bool show)
+{
+    OpenPieceMenu(s);
+    RefreshTools(s);
+    if (show)
+        if (const HWND menu = PieceMenu(s)) {
+            ShowWindow(menu, SW_SHOW);
+            UpdateWindow(menu);
+        }
+}
+
+void LineTypes(HWND window, DGT_Session& s, HWND control, bool material)
+{
+    const HWND from = control ? control : s.toolsToolbar;
+    const int type = material ? GetMaterialLineType(from) : GetPieceLineType(from);
+    if (DGT_Line* line = s.lines ? s.lines->Current() : nullptr)
+        line->SetKind(type);
+    for (HWND bar : {s.toolsToolbar, s.menuToolbar})
+        if (bar)
+            material ? SetMaterialLineType(bar, type) : SetPieceLineType(bar, type);
+    Invalidate(window);
+}
+
+void Palette(HWND window, DGT_Session& s)
+{
+    if (!s.options)
+        return;
+    Options& o = *s.options;
+    o.ActualColor = NextPalette(o.ActualColor);
+    o.color = o.colorTemplate[o.ActualColor];
+    HN_SetFrameBrush(window, o.color[Color::Background]);
+    Invalidate(window);
+}
+
+void SelectLine(HWND window, DGT_Session& s, bool row)
+{
+    Log(row ? "LM_CALIBRAT_SELROW" : "LM_CALIBRAT_SELCOL");
+    int32_t& selected = row ? s.calibRow : s.calibColumn;
+    const bool on = ToggleCalibButton(window, row ? CMD_CALIB_SELROW : CMD_CALIB_SELCOL, selected >= 0);
+    selected = on ? (row ? s.calibNodeRow : s.calibNodeColumn) : -1;
+    Invalidate(window);
+}
+
+void Scaling(HWND window, DGT_Session& s, bool x)
+{
+    Log(x ? "LM_CALIBRAT_NSTSCALEX" : "LM_CALIBRAT_NSTSCALEY");
+    const uint16_t flag = x ? CAL_SCALE_X : CAL_SCALE_Y;
+    SetFlag(s, flag, ToggleCalibButton(window, x ? CMD_CALIB_SCALEX : CMD_CALIB_SCALEY, (s.calibFlags & flag) != 0));
+}
+
+// The command itself; false for an id it has no branch for. *keepCross false leaves the cross
+// taken away.
+bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
+{
+    switch (id) {
+    case CMD_SAVE_RETURN:
+        s.exitCommand = CMD_SAVE_RETURN;
+        if (DGT_Session* p = s.partnerKey ? FindSide(s.partnerKey) : nullptr)
+            p->exitCommand = CMD_SAVE_RETURN;
+        CloseDgtSession(s.key);
+        return true;
+    case CMD_RETURN:
+    case CMD_RETURN_KEY:
+        CloseDgtSession(s.key);
+        return true;
+    case CMD_OPEN_MENU:
+        OpenMenu(s, true);
+        return true;
+    case CMD_MENU_KEY:
+        if (!PieceMenu(s))
+            OpenMenu(s, false);
+        else
+            LangMessageBox(window, 2708, 2709, MB_ICONEXCLAMATION);
+        return true;
+    case CMD_NEW_PIECE:
+    case CMD_NEW_MATERIAL:
+        StartOrFinishObject(window, s, id == CMD_NEW_PIECE);
+        return true;
+    case CMD_PROPERTIES:
+        Properties(window, s, -1);
+        return true;
+    case CMD_CALIB_OPTIONS:
+        Properties(window, s, 7);
+        return true;
+    case CMD_CALIBRATION:
+        if (g_DgtRestricted) {
+            *keepCross = false;
+            return true;
+        }
+        OpenCalibWindow(&s);
+        for (HWND w : {s.toolWindow, s.infoWindow})
+            if (w)
+                ShowWindow(w, SW_HIDE);
+        if (PieceMenu(s))
+            EnableWindow(PieceMenu(s), FALSE);
+        Invalidate(window);
+        return true;
+    case CMD_CALIB_QUIT:
+        QuitCalibration(window, s);
+        return true;
+    case CMD_CALIB_CUT:
+        Log("LM_CALIBRAT_CUT");
+        ILCCalibrate(window, &s);
+        return true;
+    case CMD_CALIB_RESET:
+        Log("LM_CALIBRAT_RESET");
+        ResetCalibGrid(&s);
+        SetFlag(s, CAL_MODIFIED, true);
+        Invalidate(window);
+        return true;
+    case CMD_CALIB_SAVE:
+        Log("LM_CALIBRAT_SAVE");
+        SetFlag(s, CAL_MODIFIED, false);
+        SaveCalibOrigin(&s);
+        return true;
+    case CMD_CALIB_SELROW:
+    case CMD_CALIB_SELCOL:
+        SelectLine(window, s, id == CMD_CALIB_SELROW);
+        return true;
+    case CMD_CALIB_MIRROR:
+        Log("LM_CALIBRAT_MIRROR");
+        SetFlag(s, CAL_NEST_SCALE, false);
+        EnableCalibButtons(window, true);
+        Invalidate(window);
+        *keepCross = false;
+        return true;
+    case CMD_CALIB_NEST:
+        Log("LM_CALIBRAT_NEST");
+        SetFlag(s, CAL_NEST_SCALE, true);
+        SetFlag(s, CAL_SCALE_X | CAL_SCALE_Y, false);
+        EnableCalibButtons(window, false);
+        Invalidate(window);
+        *keepCross = false;
+        return true;
+    case CMD_CALIB_SCALEX:
+    case CMD_CALIB_SCALEY:
+        Scaling(window, s, id == CMD_CALIB_SCALEX);
+        *keepCross = false;
+        return true;
+    case CMD_CLEAR:
+        if (s.work)
+            s.work->current = nullptr;
+        return true;
+    case CMD_REDRAW:
+        Invalidate(window);
+        return true;
+    case CMD_MAGNIFY:
+        if (s.magnifier) {
+            if (s.magnifier->IsShow())
+                s.magnifier->Hide();
+            else
+                s.magnifier->Show();
+        }
+        RefreshTools(s);
+        return true;
+    case CMD_PALETTE:
+        Palette(window, s);
+        return true;
+    case CMD_TOOLS:
+        if (s.toolWindow)
+            SendMessageA(s.toolWindow, WM_SYSCOMMAND, SC_TOOLS_HIDE, 0);
+        return true;
+    case CMD_SWITCH:
+        ActivateDgtSession(s.partnerKey);
+        return true;
+    case CMD_MAT_BOUNDARY:
+    case CMD_MAT_BAD:
+    case CMD_MAT_THIN:
+        LineTypes(window, s, control, true);
+        return true;
+    case CMD_PIECE_BOUNDARY:
+    case CMD_PIECE_INTERNAL:
+        LineTypes(window, s, control, false);
+        return true;
+    case CMD_MAT_NEW_LINE:
+    case CMD_PIECE_NEW_LINE:
+        NewLine(window, s);
+        return true;
+    case CMD_POINT_SETTINGS:
+        s.modal = 1;
+        PointAttrDialog(window, &s.pointAttr);
+        s.modal = 0;
+        return true;
+    case CMD_CLOSE_LINE:
+        if (DGT_Line* line = s.lines ? s.lines->Current() : nullptr)
+            line->AddFirstPoint();
+        Invalidate(window, FALSE);
+        return true;
+    case CMD_DELETE_POINT:
+        DeleteLastPoint(window, s);
+        return true;
+    case CMD_VACUUM:
+        Log("LM_CUT");
+        Invalidate(window);
+        RefreshTools(s);
+        TWC_HandVacuum(window);
+        RefreshTools(s);
+        *keepCross = false;
+        return true;
+    case CMD_NEXT_OBJECT:
+        SendMessageA(window, WM_MBUTTONUP, 0, 0);
+        return true;
+    case CMD_NEXT_SIZE:
+        SendMessageA(window, WM_MBUTTONDBLCLK, 0, 0);
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+int32_t NextPalette(int32_t index)
+{
+    return index >= 0 && index < Options::TemplateCount - 1 ? index + 1 : 0;
+}
+
+void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
+{
+    if (!s.lines)
+        return;
+    DGT_LineSet& set = *s.lines;
+    if (!set.active) {
+        s.modal = 1;
+        set.materialMode = piece ? 0 : 1;
+        if (!piece) {
+            CopyText(set.size, sizeof set.size, "MAT");
+            CopyText(set.width, sizeof set.width, "M");
+        }
+        CopyText(set.style, sizeof set.style, "SVDgt");
+        CopyText(set.fileName, sizeof set.fileName, s.fileName);
+        CopyText(set.name, sizeof set.name, s.objectName);
+        if (DigitPieceDefDialog(window, &set)) {
+            DGT_Session* p = s.partnerKey > 0 ? FindSide(s.partnerKey) : nullptr;
+            if (p)
+                CopyText(p->fileName, sizeof p->fileName, set.fileName);
+            CopyText(s.fileName, sizeof s.fileName, set.fileName);
+            CopyText(s.objectName, sizeof s.objectName, set.name);
+            set.active = 1;
+            set.currentLine = 0;
+            if (piece)
+                InsertPieceLineButtons(s.toolsToolbar, s.menuToolbar, s.toolWindow);
+            else
+                InsertMaterialLineButtons(s.toolsToolbar, s.menuToolbar, s.toolWindow);
+            if (DGT_Line* line = set.Current())
+                line->SetKind(0);
+        }
+        s.modal = 0;
+    } else {
+        set.active = 0;
+        if (set.materialMode)
+            RemoveMaterialLineButtons(s.toolsToolbar, s.menuToolbar, s.toolWindow);
+        else
+            RemovePieceLineButtons(s.toolsToolbar, s.menuToolbar, s.toolWindow);
+        if (DGT_Line* line = set.Current())
+            if (line->count > 1)
+                ++set.currentLine;
+        if (set.materialMode)
+            MakeDigitizedMaterial(&s);
+        else
+            MakeDigitizedPiece(&s);
+        if (PieceMenu(s))
+            SendMessageA(PieceMenu(s), WM_SIZE, 0, 0);
+        set.Clear();
+        Invalidate(window);
+    }
+    RefreshTools(s);
+}
+
+void NewLine(HWND window, DGT_Session& s)
+{
+    if (!s.lines || !s.lines->active)
+        return;
+    DGT_LineSet& set = *s.lines;
+    DGT_Line* line = set.Current();
+    if (!line) {
+        MessageBeep(0xFFFFFFFF);
+        return;
+    }
+    if (line->count > 1) {
+        // The last slot stays the current line: there is no slot after it.
+        if (set.currentLine + 1 >= set.lineCapacity) {
+            MessageBeep(0xFFFFFFFF);
+            return;
+        }
+        ++set.currentLine;
+        line = set.Current();
+    } else {
+        line->Clear();
+    }
+    if (line)
+        line->SetKind(set.materialMode ? GetMaterialLineType(s.toolsToolbar) : GetPieceLineType(s.toolsToolbar));
+    Invalidate(window);
+}
+
+void DeleteLastPoint(HWND window, DGT_Session& s)
+{
+    if (DGT_Line* line = s.lines ? s.lines->Current() : nullptr)
+        line->DeletePoint(line->count - 1);
+    Invalidate(window);
+}
+
+void QuitCalibration(HWND window, DGT_Session& s)
+{
+    if (s.calibFlags & CAL_MODIFIED) {
+        const int answer = Box(window, s, LangText(2720, "Modifications were not saved !\r\nSave ?"),
+                               LangText(2710, "Calibration"), MB_YESNO | MB_ICONEXCLAMATION);
+        if (answer == IDYES)
+            SaveCalibOrigin(&s);
+    }
+    if (const HWND calib = GetDlgItem(window, int(CMD_CALIB_CHILD)))
+        DestroyWindow(calib);
+    if (s.mirror && s.mirror->IsGridAllocated())
+        s.mirror->AllocGrid(0);
+    if (s.infoWindow && !s.infoHidden)
+        ShowWindow(s.infoWindow, SW_SHOW);
+    // The calibration hid the tool window with the info window; it comes back with it.
+    if (s.toolWindow && !s.toolsHidden)
+        ShowWindow(s.toolWindow, SW_SHOW);
+    if (PieceMenu(s))
+        EnableWindow(PieceMenu(s), TRUE);
+    if (s.mirror && s.options)
+        LoadCalibration(*s.mirror, s.options->ilcalib, s.options->ilcalib.GetSide() ? 1 : 0);
+    Invalidate(window);
+}
+
+LRESULT NS_Hlavni(HWND window, UINT id, HWND control, UINT code)
+{
+    DGT_Session* s = SessionOf(window);
+    if (!s)
+        return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+    if (s->modal)
+        return 0;
+    const bool removed = Cross(window, *s, 1);
+    bool keepCross = true;
+    if (!Run(window, *s, id, control, &keepCross)) {
+        Cross(window, *s, 2 | 4);
+        return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
+    }
+    // A command that closed the side took its window.
+    if (!IsWindow(window) || SessionOf(window) != s)
+        return 0;
+    if (keepCross) {
+        Cross(window, *s, 2 | 4);
+    } else if (removed) {
+        // Off the screen until the next move draws it anew.
+        if (DGT_View* v = DGT_SessionView(s))
+            v->crossX = v->crossY = DGT_View::NoCross;
+    }
+    return 0;
+}
+
+}  // namespace dgt

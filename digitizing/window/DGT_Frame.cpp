@@ -1,0 +1,474 @@
+#include "digitizing/window/DGT_Frame.h"
+#include "digitizing/window/DGT_Commands.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/window/DGT_Input.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/window/DGT_Messages.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/window/DGT_SessionTable.h"
+#include "digitizing/window/DGT_Tools.h"
+#include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_Windows.h"
+#include "common/CLS_Language.h"
+#include "common/ScopedWin.h"
+#include "common/WinProc.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/window/HN_ToolsView.h"
+#include "runtime/win/DSP_Magnify.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace dgt {
+
+int FitWorld(int32_t width, int32_t height, const RECT& device, LRECT* world)
+{
+    const double dw = double(device.right) - device.left, dh = double(device.bottom) - device.top;
+    if (!world || width <= 0 || height <= 0 || dw <= 0 || dh <= 0)
+        return 0;
+    const double ww = width, wh = height;
+    const double rw = ww / wh, rd = dw / dh;
+    LRECT w(0, height, width, 0);
+    if (rw > rd)
+        w.bottom = int32_t(double(w.bottom) - (ww / rd - wh));
+    else
+        w.right = int32_t(double(w.right) + (wh * rd - ww));
+    *world = w;
+    return 1;
+}
+
+RECT PieceMenuRect(const RECT& host, bool strip)
+{
+    RECT r = host;
+    if (strip)
+        r.bottom = r.top + PieceMenuStrip;
+    return r;
+}
+
+}  // namespace dgt
+// ---------------------------------------------------------------------------------------------
+// The window
+
+namespace {
+
+// The main windows whose creation succeeded and that have not gone yet. The last one to go ends
+// the station's loop: a twin station's first window going leaves the loop running.
+std::vector<HWND>& StationWindows()
+{
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+void WindowMade(HWND window)
+{
+    StationWindows().push_back(window);
+}
+
+void WindowGone(HWND window)
+{
+    std::vector<HWND>& w = StationWindows();
+    const auto it = std::find(w.begin(), w.end(), window);
+    if (it == w.end())
+        return;
+    w.erase(it);
+    if (w.empty())
+        PostQuitMessage(0);
+}
+
+const UINT RedrawAll = RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME;
+// System commands of the companions that toggle their flag and apply it.
+const WPARAM SC_TOOLS_HIDE = 964;
+const WPARAM SC_TOOLS_EXTEND = 965;
+const WPARAM SC_INFO_HIDE = 963;
+
+void SetToolTitle(const DGT_Session& s)
+{
+    if (!s.toolWindow)
+        return;
+    char title[128];
+    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s.IsLeftSide()).c_str());
+    SetWindowTextA(s.toolWindow, title);
+}
+
+// The flags negated, then each companion toggles its own back and applies it.
+void ApplyCompanionSwitches(DGT_Session& s)
+{
+    if (!s.options)
+        return;
+    const dgt::System& sys = s.options->system;
+    s.toolsHidden = uint8_t(sys.NThide ? 0 : 1);
+    if (s.work)
+        s.work->extendedToolbar = sys.ToolExtent ? 0 : 1;
+    s.infoHidden = uint8_t(sys.NIhide ? 0 : 1);
+    if (s.toolWindow) {
+        SendMessageA(s.toolWindow, WM_SYSCOMMAND, SC_TOOLS_HIDE, 0);
+        SendMessageA(s.toolWindow, WM_SYSCOMMAND, SC_TOOLS_EXTEND, 0);
+    }
+    if (s.infoWindow)
+        SendMessageA(s.infoWindow, WM_SYSCOMMAND, SC_INFO_HIDE, 0);
+}
+
+void LoadCalibrationOf(DGT_Session& s, int32_t layer)
+{
+    if (s.options && s.mirror)
+        dgt::LoadCalibration(*s.mirror, s.options->ilcalib, layer);
+}
+
+// The piece menu's class hands its messages to the companion's procedure in use.
+LRESULT PieceMenuProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const WNDPROC companion = dgt::StationCompanions().menuProc;
+    return companion ? CallWindowProcA(companion, window, msg, wParam, lParam)
+                     : DefWindowProcA(window, msg, wParam, lParam);
+}
+
+int DF_MagnifyPaint(HDC dc, LRECT area, unsigned int zoom, LONG_PTR user)
+{
+    auto* s = reinterpret_cast<DGT_Session*>(user);
+    DGT_View* v = s ? DGT_SessionView(s) : nullptr;
+    if (v)
+        v->PaintArea(*s, dc, area, zoom, WindowFromDC(dc));
+    return 1;
+}
+
+int DF_MagnifyNotify(MagnifyNS* record)
+{
+    auto* s = record ? reinterpret_cast<DGT_Session*>(record->userValue) : nullptr;
+    if (!s)
+        return 1;
+    if (record->code == MAGNIFY_ZOOM && record->value == 0 && record->pointer)
+        *static_cast<HWND*>(record->pointer) = s->mainWindow;
+    else if (record->code == MAGNIFY_HIDDEN)
+        dgt::RefreshTools(*s);
+    return 1;
+}
+
+int DF_Create(HWND window, const CREATESTRUCTA* cs)
+{
+    const HINSTANCE module = HN_ModuleInstance();
+    {
+        WNDCLASSA wc{};
+        wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+        wc.lpfnWndProc = sv::GuardedWndProc<PieceMenuProc>;
+        wc.hInstance = module;
+        wc.hIcon = LoadIconA(module, "TWC");
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
+        wc.lpszClassName = "NEWMenuDigit";
+        RegisterClassA(&wc);  // a second registration fails, and that is fine
+    }
+    DGT_Session* s = dgt::ActiveSide();
+    if (!s || !s->work || !s->options || !s->layout)
+        return 0;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    dgt::Options& o = *s->options;
+    s->work->Reset(o.WasteMethod, o.system.ToolExtent);
+    s->cursors[DGT_Session::CursorPiece] = LoadCursorA(module, "PIECE");
+    s->cursors[DGT_Session::CursorFree] = LoadCursorA(module, "FREE");
+    s->cursors[DGT_Session::CursorFree2] = LoadCursorA(module, "FREE");
+    s->cursors[DGT_Session::CursorGroup] = LoadCursorA(module, "GROUPCUR");
+    s->cursors[DGT_Session::CursorCalibrate] = LoadCursorA(module, "CALIBR");
+    s->mainWindow = window;
+    s->menuHost = window;
+    s->realSizeInMenu = uint8_t(o.system.RealPSM ? 1 : 0);
+
+    delete s->lines;
+    s->lines = new DGT_LineSet;
+    s->lines->Clear();
+    s->pointAttr.ClearAtr();
+
+    char title[128];
+    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s->IsLeftSide()).c_str());
+    s->toolWindow = dgt::CreateToolWindow(window, title, s);
+    const std::string info = LangText(1901, "View info");
+    s->infoWindow = CreateWindowExA(0, "DView", info.c_str(),
+                                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
+                                        WS_THICKFRAME,
+                                    0, 0, 160, 230, window, nullptr, module, s);
+    delete s->magnifier;
+    s->magnifier = new DSP_Magnify(module, DF_MagnifyPaint, DF_MagnifyNotify, reinterpret_cast<LONG_PTR>(s), 0.0254f,
+                                   window, "Magnify", 1);
+    s->magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
+    s->magnifier->Zoom(1);
+
+    o.system.Load(s->toolWindow, s->infoWindow, 0);
+    if (s->infoWindow)
+        ShowWindow(s->infoWindow, SW_HIDE);
+    if (!(s->calibFlags & DGT_Session::CALIB_SESSION)) {
+        if (o.system.ShowMagnify)
+            s->magnifier->Show();
+        else
+            s->magnifier->Hide();
+    }
+    s->magnifier->SetPosition(300, 300);
+
+    s->work->internalLines = uint8_t(o.system.Internal ? 1 : 0);
+    ApplyCompanionSwitches(*s);
+
+    if (DGT_View* v = DGT_SessionView(s)) {
+        GetClientRect(window, &v->m_Device);
+        v->m_World = LRECT(0, s->tableLength, s->tableWidth, 0);
+    }
+    s->layout->currentMaterial = int32_t(s->layout->nameRecords.GetCount());
+    s->layout->currentStyle = int32_t(s->layout->styles.GetCount());
+
+    dgt::OpenPieceMenu(*s);
+    dgt::RefreshTools(*s);
+
+    const int32_t param = int32_t(reinterpret_cast<INT_PTR>(cs ? cs->lpCreateParams : nullptr));
+    if (param < 1) {
+        o.Load(nullptr, nullptr, nullptr, 0);
+        LoadCalibrationOf(*s, 0);
+    } else {
+        DGT_Session* first = dgt::FindSide(param - 1);
+        if (!first || first == s)
+            return 0;
+        first->partnerKey = s->key;
+        s->partnerKey = first->key;
+        const bool crossed = !s->secondScreen && !o.ViewMenuInNest;
+        s->menuHost = crossed ? first->mainWindow : window;
+        first->menuHost = crossed ? window : first->mainWindow;
+        dgt::DestroyPieceMenu(*s);
+        dgt::DestroyPieceMenu(*first);
+        EnableWindow(window, TRUE);
+        if (first->mainWindow)
+            EnableWindow(first->mainWindow, TRUE);
+        dgt::RefreshTools(*s);
+        dgt::RefreshTools(*first);
+        SetToolTitle(*s);
+        o.Load(nullptr, nullptr, nullptr, 1);
+        o.system.Load(s->toolWindow, s->infoWindow, 1);
+        if (s->infoWindow)
+            ShowWindow(s->infoWindow, SW_HIDE);
+        if (first->options) {
+            first->options->Load(nullptr, nullptr, nullptr, 0);
+            first->options->system.Load(first->toolWindow, first->infoWindow, 0);
+        }
+        if (first->infoWindow)
+            ShowWindow(first->infoWindow, SW_HIDE);
+        ApplyCompanionSwitches(*s);
+        ApplyCompanionSwitches(*first);
+        ActivateDgtSession(s->key);
+        LoadCalibrationOf(*s, 1);
+        LoadCalibrationOf(*first, 0);
+    }
+
+    for (HWND w : {s->infoWindow, s->toolWindow, window, s->work->pieceMenu})
+        if (w)
+            RedrawWindow(w, nullptr, nullptr, RedrawAll);
+    if (DGT_View* v = DGT_SessionView(s)) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(window, &p);
+        sv::ScopedGetDC dc(window);
+        v->DrawCursorCross(*s, dc.Get(), p.x, p.y, 1 | 2);
+    }
+    return 1;
+}
+
+void DF_Size(HWND window, DGT_Session& s)
+{
+    const DGT_Session* partner = s.partnerKey ? dgt::FindSide(s.partnerKey) : nullptr;
+    const bool inArea = s.options && s.options->ViewMenuInNest;
+    const HWND menu = s.work ? s.work->pieceMenu : nullptr;
+    if (menu) {
+        const HWND host = partner && partner->mainWindow ? partner->mainWindow : window;
+        RECT r;
+        GetWindowRect(host, &r);
+        const RECT m = dgt::PieceMenuRect(r, inArea || s.secondScreen);
+        MoveWindow(menu, m.left, m.top, m.right - m.left, m.bottom - m.top, TRUE);
+    }
+    DGT_View* v = DGT_SessionView(&s);
+    if (!v)
+        return;
+    RECT device;
+    GetClientRect(window, &device);
+    if (inArea && menu) {
+        RECT mr;
+        GetWindowRect(menu, &mr);
+        device.top += mr.bottom - mr.top;
+    }
+    v->m_Device = device;
+    // A table of no size keeps the picture as it was.
+    dgt::FitWorld(s.tableWidth, s.tableLength, device, &v->m_World);
+    if (s.magnifier) {
+        s.magnifier->SetWorkArea(v->m_World);
+        s.magnifier->ZoomOneSync(window);
+    }
+    if (s.options) {
+        const LRECT& a = s.options->area;
+        v->workArea = FRECT(float(a.left), float(s.tableLength - a.top), float(s.tableWidth - a.right),
+                            float(a.bottom));
+    }
+    v->ToScreen(s.mirror);
+}
+
+void DF_Paint(HWND window, DGT_Session& s)
+{
+    DGT_View* v = DGT_SessionView(&s);
+    if (s.work)
+        s.work->drawingBusy = 1;
+    {
+        sv::ScopedPaint paint(window);
+        if (v) {
+            v->m_hDC = paint.Get();
+            v->Paint(s, paint.Get(), window);
+            // The paint covered the cross (and rubber band) inside the region it drew: they are
+            // drawn there again, so that the next move takes away what is on the screen.
+            if (v->crossX > DGT_View::NoCross && v->crossY > DGT_View::NoCross)
+                v->DrawCursorCross(s, paint.Get(), v->crossX, v->crossY, 2 | 4);
+            v->m_hDC = nullptr;
+        }
+    }
+    if (s.work)
+        s.work->drawingBusy = 0;
+}
+
+void DF_Destroy(HWND window, DGT_Session* s)
+{
+    DF_StationForget(window);
+    WindowGone(window);
+    if (!s)
+        return;
+    for (HCURSOR& c : s->cursors) {
+        if (c)
+            DestroyCursor(c);
+        c = nullptr;
+    }
+    if (s->work)
+        s->work->FreeObjects();
+    delete s->magnifier;
+    s->magnifier = nullptr;
+    if (s->mainWindow == window)
+        s->mainWindow = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// The looks after the main window came to the front at which its owned windows are lifted above
+// it again.
+const UINT_PTR OwnedTimer = 1525;
+const HN_Looks OwnedLooks{OwnedTimer, "sv.dgt.owned.looks", 12, 250};
+
+void KeepOwnedInFront(HWND window)
+{
+    HN_KeepOwnedAbove(window);
+    HN_StartLooks(window, OwnedLooks);
+}
+
+}  // namespace
+
+LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    DGT_Session* s = msg == WM_CREATE ? nullptr : reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    switch (msg) {
+    case WM_CREATE:
+        if (!DF_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam)))
+            return -1;
+        WindowMade(window);
+        return 0;
+    case WM_DESTROY:
+        HN_StopLooks(window, OwnedLooks);
+        DF_Destroy(window, s);
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        return 0;
+    case WM_SIZE:
+        if (s)
+            DF_Size(window, *s);
+        break;
+    case WM_PAINT:
+        if (s) {
+            DF_Paint(window, *s);
+            return 0;
+        }
+        break;
+    case WM_MOUSEMOVE:
+        if (s)
+            dgt::DF_MouseMove(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam);
+        return 0;
+    case WM_LBUTTONDOWN:
+        if (s)
+            dgt::DF_LButtonDown(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+        if (s)
+            dgt::DF_LButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_RBUTTONUP:
+        if (s)
+            dgt::DF_RButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        if (s && dgt::DF_OtherButton(window, *s))
+            return 0;
+        break;
+    case WM_MBUTTONUP:
+        if (s)
+            dgt::DF_MButtonUp(window, *s);
+        return 0;
+    case WM_MBUTTONDBLCLK:
+        if (s)
+            dgt::DF_MButtonDblClk(window, *s);
+        return 0;
+    case WM_KEYDOWN:
+        if (s && dgt::DF_KeyDown(window, *s, UINT(wParam), lParam))
+            return 0;
+        break;
+    case WM_COMMAND:
+        if (s)
+            return dgt::NS_Hlavni(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+        break;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE)
+            return 0;
+        break;
+    // The window shown or brought forward keeps its tool, info and calibration windows in front
+    // of it. The display may restack the window a while after its activation without telling
+    // it (the splash's end gives the order manager the front first): it looks again a few times.
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            KeepOwnedInFront(window);
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && (pos->flags & SWP_SHOWWINDOW))
+            KeepOwnedInFront(window);
+        else
+            HN_KeepOwnedAbove(window);
+        break;
+    }
+    case WM_TIMER:
+        if (wParam == DGT_TIMER_STATION) {
+            DF_StationTimer(window);
+            return 0;
+        }
+        if (wParam == OwnedTimer) {
+            HN_KeepOwnedAbove(window);
+            HN_CountLook(window, OwnedLooks);
+            return 0;
+        }
+        break;
+    case DGT_WM_STATION:
+        return s ? DF_StationMessage(window, *s, wParam, lParam) : 0;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+int DGT_MainWindowCount()
+{
+    return int(StationWindows().size());
+}

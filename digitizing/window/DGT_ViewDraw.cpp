@@ -1,0 +1,517 @@
+// The drawing of a digitizing window: side letters, work-area frame, raster, calibration marks or
+// test figure, vacuum zones, the lines being digitized and the exclusive-or marks that follow the
+// mouse. Every table point drawn passes the session's calibration first, then the view, so that
+// the projected picture lands on its place on the table.
+#include "digitizing/model/DGT_View.h"
+#include "common/Saturate.h"
+#include "digitizing/window/DGT_ViewDraw.h"
+#include "common/CLS_Language.h"
+#include "common/ScopedWin.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/window/HN_OverlayWalks.h"
+#include "nesting/station/window/HN_PaintLine.h"
+#include "runtime/Log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace dgt {
+
+COLORREF InvertColor(COLORREF c)
+{
+    return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
+}
+
+COLORREF LineColour(const PaintState& s, int32_t kind)
+{
+    return kind == 0 ? s.boundaryLine : kind == 1 ? s.internalLine : s.badArea;
+}
+
+}  // namespace dgt
+
+namespace {
+
+const double Pi = 3.14159265358979323846;
+
+// The spacing widened by a whole factor so that at most MaxRasterLines fit into extent.
+double WidenedSpacing(double spacing, double extent)
+{
+    if (spacing <= 0.0 || extent <= 0.0)
+        return spacing;
+    const double lines = std::floor(extent / spacing);
+    if (lines <= dgt::MaxRasterLines)
+        return spacing;
+    return spacing * std::ceil(lines / dgt::MaxRasterLines);
+}
+
+// The small "x" at a device point of a digitized line; the position stays at the point.
+void PointMark(HDC dc, long x, long y)
+{
+    MoveToEx(dc, x - 4, y - 4, nullptr);
+    LineTo(dc, x + 5, y + 5);
+    MoveToEx(dc, x - 4, y + 4, nullptr);
+    LineTo(dc, x + 5, y - 5);
+    MoveToEx(dc, x, y, nullptr);
+}
+
+// The drawing mode of a context for one drawing, the old one back afterwards.
+class ScopedRop2 {
+public:
+    ScopedRop2(HDC dc, int mode) : dc_(dc), old_(SetROP2(dc, mode)) {}
+    ~ScopedRop2() { SetROP2(dc_, old_); }
+    ScopedRop2(const ScopedRop2&) = delete;
+    ScopedRop2& operator=(const ScopedRop2&) = delete;
+
+private:
+    HDC dc_;
+    int old_;
+};
+
+class ScopedBkMode {
+public:
+    ScopedBkMode(HDC dc, int mode) : dc_(dc), old_(SetBkMode(dc, mode)) {}
+    ~ScopedBkMode() { SetBkMode(dc_, old_); }
+    ScopedBkMode(const ScopedBkMode&) = delete;
+    ScopedBkMode& operator=(const ScopedBkMode&) = delete;
+
+private:
+    HDC dc_;
+    int old_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The whole window
+
+void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
+{
+    if (!dc)
+        return;
+    log_debug("Digit->Paint, start");
+    originX = s.originX;
+    originY = s.originY;
+    scaleX = s.scaleX;
+    scaleY = s.scaleY;
+    {
+        sv::ScopedFont font(CreateFontA(-28, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
+        sv::ScopedSelect keepFont(dc, font.Get());
+        const int oldRop = s.pieceFill != 0 ? SetROP2(dc, R2_NOT) : 0;
+        const UINT oldAlign = SetTextAlign(dc, TA_CENTER);
+        const COLORREF oldColour = SetTextColor(dc, dgt::InvertColor(s.background));
+        const int oldBk = SetBkMode(dc, TRANSPARENT);
+
+        char text[64];
+        const std::string letter = s.rightSide ? LangText(2729, "R") : LangText(2728, "L");
+        const int len = snprintf(text, sizeof text, "%s", letter.c_str());
+        SIZE e{0, 0};
+        GetTextExtentExPointA(dc, text, len, 0, nullptr, nullptr, &e);
+        RECT rc{0, 0, 0, 0};
+        if (window)
+            GetClientRect(window, &rc);
+        else
+            rc = m_Device;
+        // The letters of each side keep to its half of a window that shows both.
+        const long cutLeft = s.rightSide ? rc.right / 2 : 0;
+        const long cutRight = s.rightSide ? 0 : rc.right / 2;
+        if (!s.projector) {
+            TextOutA(dc, rc.left + e.cx, rc.top + e.cy, text, len);
+            TextOutA(dc, rc.right - e.cx, rc.top + e.cy, text, len);
+            TextOutA(dc, rc.right / 2, rc.bottom / 2, text, len);
+            TextOutA(dc, rc.right - e.cx, rc.bottom - e.cy, text, len);
+            TextOutA(dc, rc.left + e.cx, rc.bottom - e.cy, text, len);
+        } else {
+            const long yTop = WorldToDevY(s.tableHeight) + 10;
+            const long yBottom = WorldToDevY(int32_t(0)) - e.cy;
+            const long xMid = (cutLeft - cutRight + rc.right) / 2;
+            TextOutA(dc, rc.left + cutLeft + e.cx, yTop, text, len);
+            TextOutA(dc, rc.right - cutRight - e.cx, yTop, text, len);
+            TextOutA(dc, xMid, rc.bottom / 2, text, len);
+            TextOutA(dc, rc.right - cutRight - e.cx, yBottom, text, len);
+            TextOutA(dc, rc.left + cutLeft + e.cx, yBottom, text, len);
+            char page[128];
+            const std::string active = LangText(2740, "Active Page");
+            const int plen = snprintf(page, sizeof page, "%s", active.c_str());
+            SIZE pe{0, 0};
+            GetTextExtentExPointA(dc, page, plen, 0, nullptr, nullptr, &pe);
+            GrayStringA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(page), plen, xMid - pe.cx / 2,
+                        rc.bottom / 2 + pe.cy, 0, 0);
+        }
+        SetBkMode(dc, oldBk);
+        SetTextAlign(dc, oldAlign);
+        SetTextColor(dc, oldColour);
+        if (s.pieceFill != 0)
+            SetROP2(dc, oldRop);
+    }
+    if (s.workAreaShown)
+        DrawWorkArea(s.calib, dc, 0, s.area.left, s.area.top, s.area.right, s.area.bottom, s.tableWidth,
+                     s.tableHeight, s.cursorLineWidth, s.workArea, s.projector ? 1 : 0);
+    if (HN_CalibIsGridAllocated(s.calib)) {
+        m_hDC = dc;
+        DrawCalibMarks(s, dc, 0);
+        return;
+    }
+    if (s.gridShown)
+        DrawRaster(s.calib, dc, 0, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
+    if (!s.linesActive)
+        return;
+    HN_PaintLine line(*this, s.calib, 0);
+    for (const dgt::DrawLine& l : s.lines) {
+        if (l.count <= 0 || !l.points)
+            continue;
+        sv::ScopedPen pen(CreatePen(PS_SOLID, 1, dgt::LineColour(s, l.kind)));
+        sv::ScopedSelect keep(dc, pen.Get());
+        for (int32_t k = 0; k < l.count; ++k)
+            line.Add(l.points[k].x, l.points[k].y);
+        if (!s.drawPoints) {
+            line.Draw(dc);
+            continue;
+        }
+        // The marks need the device points; take them before the line forgets them.
+        std::vector<POINT> marks;
+        marks.reserve(size_t(l.count));
+        for (int32_t k = 0; k < l.count; ++k) {
+            float x = l.points[k].x, y = l.points[k].y;
+            if (s.calib)
+                s.calib->Map(&x, &y, 0);
+            marks.push_back(MapToDevice(x, y));
+        }
+        line.Draw(dc);
+        for (const POINT& p : marks)
+            PointMark(dc, p.x, p.y);
+    }
+}
+
+void DGT_View::PaintArea(const dgt::PaintState& s, HDC dc, const LRECT&, unsigned zoom)
+{
+    if (!dc)
+        return;
+    if (s.workAreaShown)
+        DrawWorkArea(s.calib, dc, zoom, s.area.left, s.area.top, s.area.right, s.area.bottom, s.tableWidth,
+                     s.tableHeight, s.cursorLineWidth, s.workArea, s.projector ? 1 : 0);
+    // The magnifier shows the calibration marks in its own mapping.
+    if (HN_CalibIsGridAllocated(s.calib)) {
+        DrawCalibMarks(s, dc, zoom);
+        return;
+    }
+    if (s.gridShown)
+        DrawRaster(s.calib, dc, zoom, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
+    // Placed pieces are shown by the main window only.
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction drawings
+
+void DGT_View::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned zoom, int32_t left, int32_t top, int32_t right,
+                            int32_t bottom, int32_t width, int32_t height, int32_t penWidth, COLORREF colour,
+                            int middle)
+{
+    if (!dc)
+        return;
+    HN_CalibGridForDrawing grid(calib);
+    sv::ScopedPen solid(CreatePen(PS_SOLID, penWidth, colour));
+    sv::ScopedSelect brush(dc, GetStockObject(NULL_BRUSH));
+    sv::ScopedSelect pen(dc, solid.Get());
+    const float x0 = float(left), y0 = float(bottom);
+    const float x1 = float(width - right), y1 = float(height - top);
+    HN_PaintLine line(*this, calib, zoom);
+    HN_WalkFrame(line, dc, calib, x0, y0, x1, y1, true);
+    if (middle) {
+        sv::ScopedPen dash(CreatePen(PS_DASH, penWidth, colour));
+        sv::ScopedSelect keep(dc, dash.Get());
+        HN_WalkMiddleLine(line, dc, calib, float((width - right) / 2), y0, y1, true);
+    }
+}
+
+void DGT_View::DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float gridX, float gridY, float gridZ,
+                          float angle, int penStyle, int penWidth, COLORREF colour)
+{
+    if (!dc)
+        return;
+    sv::ScopedPen gridPen(CreatePen(penStyle, std::min(penWidth, 2), colour));
+    sv::ScopedSelect pen(dc, gridPen.Get());
+    ScopedBkMode bk(dc, TRANSPARENT);
+    const double left = m_World.left, top = m_World.top, right = m_World.right, bottom = m_World.bottom;
+    const double w = right - left, h = top - bottom;
+    // Both directions need both steps: each line bends at the other direction's lines.
+    if (gridX > 0 && gridY > 0 && w > 0 && h > 0) {
+        const double gx = WidenedSpacing(gridX, w), gy = WidenedSpacing(gridY, h);
+        const long nx = long(std::floor(w / gx)), ny = long(std::floor(h / gy));
+        HN_PaintLine line(*this, calib, zoom);
+        for (long k = 1; k <= nx; ++k) {
+            const float x = float(k * gx);
+            line.Add(x, float(bottom));
+            for (long m = 1; m <= ny + 1; ++m)
+                line.Add(x, float(m * gy));
+            line.Draw(dc);
+        }
+        for (long k = 1; k <= ny; ++k) {
+            const float y = float(k * gy);
+            line.Add(float(left), y);
+            for (long m = 1; m <= nx + 1; ++m)
+                line.Add(float(m * gx), y);
+            line.Draw(dc);
+        }
+    }
+    if (!(gridZ > 0 && angle > 0 && angle < 180) || w <= 0)
+        return;
+    // Free-axis lines, straight on the table picture: not through the calibration.
+    HN_PaintLine line(*this, nullptr, zoom);
+    const double a = double(angle) * Pi / 180.0;
+    const double sinA = std::sin(a), cosA = std::cos(a);
+    const double L = double(sv::Saturate32(1.5 * right)), Bv = bottom;
+    const double ex = L * cosA - Bv * sinA, ey = Bv * cosA + L * sinA;
+    double d = double(sv::Saturate32(std::fabs(gridZ / sinA)));
+    if (d < 1)
+        d = 1;
+    d = WidenedSpacing(d, w);
+    const long n = long(std::floor(w / d));
+    for (long k = 0; k <= n; ++k) {
+        line.AddMapped(float(k * d), float(bottom));
+        line.AddMapped(float(k * d + ex), float(ey));
+        line.Draw(dc);
+    }
+    double r = 0;
+    if (angle > 90) {
+        const double e = (double(n) + 1) * d - w;
+        if (e > 0)
+            r = double(sv::Saturate32(std::fabs(e * std::tan(Pi - a))));
+    }
+    double d2 = double(sv::Saturate32(std::fabs(gridZ / cosA)));
+    if (d2 < 1)
+        d2 = 1;
+    d2 = WidenedSpacing(d2, h);
+    const long c2 = h > 0 ? long(std::floor(h / d2)) : 0;
+    if (angle >= 90) {
+        for (long k = 0; k <= c2; ++k) {
+            line.AddMapped(float(right), float(k * d2 + bottom + r));
+            line.AddMapped(float(right + ex), float(r + k * d2 + ey));
+            line.Draw(dc);
+        }
+    } else {
+        for (long k = 1; k <= c2; ++k) {
+            line.AddMapped(float(left), float(k * d2 + bottom));
+            line.AddMapped(float(ex), float(k * d2 + ey));
+            line.Draw(dc);
+        }
+    }
+}
+
+void DGT_View::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height,
+                              COLORREF colour)
+{
+    if (!dc)
+        return;
+    sv::ScopedPen dot(CreatePen(PS_DOT, 1, colour));
+    sv::ScopedSelect pen(dc, dot.Get());
+    ScopedBkMode bk(dc, TRANSPARENT);
+    HN_PaintLine line(*this, calib, zoom);
+    HN_WalkZones(line, dc, width, height, 10, 4, 1, true);
+}
+
+void DGT_View::DrawCalibMarks(const dgt::PaintState& s, HDC dc, unsigned zoom)
+{
+    if (!dc)
+        return;
+    const int lw = s.calibLineWidth;
+    sv::ScopedSelect keepBrush(dc, GetStockObject(NULL_BRUSH));
+    if (!(s.calibFlags & dgt::CalibScaleMode)) {
+        // Nodes are measured positions already: through the view only.
+        HN_PaintLine plain(*this, nullptr, zoom);
+        sv::ScopedPen point(CreatePen(PS_SOLID, lw, s.calibPoint));
+        sv::ScopedPen selected(CreatePen(PS_SOLID, lw, s.calibSelPoint));
+        sv::ScopedPen centre(CreatePen(PS_SOLID, lw, s.calibCentre));
+        sv::ScopedSelect keepPen(dc, point.Get());
+        const int rows = HN_CalibNodesY(s.calib), columns = HN_CalibNodesX(s.calib);
+        for (int i = 0; i < rows; ++i) {
+            for (int j = 0; j < columns; ++j) {
+                float factor = 1;
+                if (i == rows / 2 && j == columns / 2) {
+                    SelectObject(dc, centre.Get());
+                    factor = 2;
+                } else if (i == s.selRow || j == s.selColumn || (i == s.curRow && j == s.curColumn)) {
+                    SelectObject(dc, selected.Get());
+                } else {
+                    SelectObject(dc, point.Get());
+                }
+                const tagFPOINT p = HN_CalibMeasured(s.calib, i, j);
+                HN_DrawCalibMark(dc, plain, s.calibPointType, p.x, p.y, factor * dgt::CalibMarkHalf, true);
+            }
+        }
+        if (s.calibDrawGrid) {
+            sv::ScopedPen gridPen(CreatePen(PS_DOT, 1, s.grid));
+            SelectObject(dc, gridPen.Get());
+            for (int i = 0; i < rows; ++i) {
+                for (int j = 0; j < columns; ++j) {
+                    const tagFPOINT p = HN_CalibMeasured(s.calib, i, j);
+                    plain.AddMapped(p.x, p.y);
+                }
+                plain.Draw(dc);
+            }
+            for (int j = 0; j < columns; ++j) {
+                for (int i = 0; i < rows; ++i) {
+                    const tagFPOINT p = HN_CalibMeasured(s.calib, i, j);
+                    plain.AddMapped(p.x, p.y);
+                }
+                plain.Draw(dc);
+            }
+            SelectObject(dc, point.Get());
+        }
+        return;
+    }
+    // The test figure: an L of 500 mm arms with its corner at 100 mm, 100 mm and a square from
+    // 200 mm to 300 mm, nominal and then moved by the session's offset and scale.
+    static const float Angle[3][2] = {{3937.0f, 23622.0f}, {3937.0f, 3937.0f}, {23622.0f, 3937.0f}};
+    static const float Square[5][2] = {
+        {7874.0f, 7874.0f}, {7874.0f, 11811.0f}, {11811.0f, 11811.0f}, {11811.0f, 7874.0f}, {7874.0f, 7874.0f}};
+    HN_PaintLine line(*this, s.calib, zoom);
+    auto figure = [&](COLORREF colour, bool moved) {
+        sv::ScopedPen pen(CreatePen(PS_SOLID, lw, colour));
+        sv::ScopedSelect keep(dc, pen.Get());
+        auto add = [&](const float* p) {
+            if (moved)
+                line.Add((p[0] + s.calibOffsetX) * s.calibScaleX, (p[1] + s.calibOffsetY) * s.calibScaleY);
+            else
+                line.Add(p[0], p[1]);
+        };
+        for (const auto& p : Angle)
+            add(p);
+        line.Draw(dc);
+        for (const auto& p : Square)
+            add(p);
+        line.Draw(dc);
+    };
+    figure(s.calibCentre, false);
+    figure(s.calibPoint, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Marks that follow the mouse, drawn inverting: a second drawing at the same place removes them.
+
+void DGT_View::DrawFullCross(const dgt::PaintState& s, HDC dc)
+{
+    if (!dc)
+        return;
+    sv::ScopedPen arrow(CreatePen(PS_SOLID, 1, s.arrow));
+    sv::ScopedSelect pen(dc, arrow.Get());
+    ScopedRop2 rop(dc, R2_NOTXORPEN);
+    MoveToEx(dc, 0, cursorY, nullptr);
+    ::LineTo(dc, m_Device.right, cursorY);
+    MoveToEx(dc, cursorX, 0, nullptr);
+    ::LineTo(dc, cursorX, m_Device.bottom);
+}
+
+void DGT_View::DrawRubberBand(const dgt::PaintState& s, HDC dc, int32_t x, int32_t y)
+{
+    // In calibration the lines are not drawn, nor is the band to the last point.
+    if (!dc || !s.linesActive || !s.hasCurrent || s.lines.empty() || HN_CalibIsGridAllocated(s.calib))
+        return;
+    const dgt::DrawLine& current = s.lines.back();
+    if (current.count <= 0 || !current.points)
+        return;
+    sv::ScopedPen band(CreatePen(PS_SOLID, 2, s.background));
+    sv::ScopedSelect pen(dc, band.Get());
+    ScopedRop2 rop(dc, R2_NOTXORPEN);
+    const tagFPOINT& last = current.points[current.count - 1];
+    float lx = last.x, ly = last.y;
+    if (s.calib)
+        s.calib->Map(&lx, &ly, 0);
+    const POINT a = MapToDevice(lx, ly);
+    MoveToEx(dc, a.x, a.y, nullptr);
+    ::LineTo(dc, x, y);
+}
+
+void DGT_View::DrawCursorCross(const dgt::PaintState& s, HDC dc, int32_t x, int32_t y, int flags)
+{
+    if (!dc)
+        return;
+    sv::ScopedPen arrow(CreatePen(PS_SOLID, 1, s.arrow));
+    sv::ScopedSelect pen(dc, arrow.Get());
+    ScopedRop2 rop(dc, R2_NOTXORPEN);
+    auto cross = [&](int32_t cx, int32_t cy) {
+        if (!s.threadCursor) {
+            MoveToEx(dc, cx - 16, cy, nullptr);
+            ::LineTo(dc, cx + 16, cy);
+            MoveToEx(dc, cx, cy - 16, nullptr);
+            ::LineTo(dc, cx, cy + 16);
+        } else {
+            cursorX = cx;
+            cursorY = cy;
+            DrawFullCross(s, dc);
+        }
+    };
+    if ((flags & 1) && crossX > NoCross && crossY > NoCross) {
+        cross(crossX, crossY);
+        if (s.drawLineDynamically)
+            DrawRubberBand(s, dc, crossX, crossY);
+    }
+    // The cross stands where the projected table point under the mouse is drawn.
+    float wx = float(DevToWorldX(x)), wy = float(DevToWorldY(y));
+    if (s.calib)
+        s.calib->Map(&wx, &wy, 0);
+    int32_t nx = int32_t(WorldToDevX(wx)), ny = int32_t(WorldToDevY(wy));
+    if (flags & 2) {
+        if (flags & 4) {
+            nx = crossX;
+            ny = crossY;
+        }
+        if (s.drawLineDynamically)
+            DrawRubberBand(s, dc, nx, ny);
+        cross(nx, ny);
+        crossX = nx;
+        crossY = ny;
+    }
+}
+
+void DGT_View::DrawLastSegment(const dgt::PaintState& s, HDC dc)
+{
+    if (!dc || !s.linesActive || !s.hasCurrent || s.lines.empty())
+        return;
+    const dgt::DrawLine& current = s.lines.back();
+    sv::ScopedPen segment(CreatePen(PS_SOLID, 1, dgt::LineColour(s, current.kind)));
+    sv::ScopedSelect pen(dc, segment.Get());
+    if (current.count <= 1 || !current.points)
+        return;
+    DrawCursorCross(s, dc, crossX, crossY, 1);
+    HN_PaintLine line(*this, s.calib, 0);
+    const tagFPOINT& a = current.points[current.count - 2];
+    const tagFPOINT& b = current.points[current.count - 1];
+    line.Add(a.x, a.y);
+    line.Add(b.x, b.y);
+    float bx = b.x, by = b.y;
+    if (s.calib)
+        s.calib->Map(&bx, &by, 0);
+    const POINT end = MapToDevice(bx, by);
+    line.Draw(dc);
+    if (s.drawPoints)
+        PointMark(dc, end.x, end.y);
+    DrawCursorCross(s, dc, crossX, crossY, 2 | 4);
+}
+
+void DGT_View::DrawArrow(const dgt::PaintState& s, HDC dc)
+{
+    if (!dc)
+        return;
+    sv::ScopedPen arrow(CreatePen(PS_SOLID, 1, s.arrow));
+    sv::ScopedSelect pen(dc, arrow.Get());
+    ScopedRop2 rop(dc, R2_NOTXORPEN);
+    const int64_t x0 = DevToWorldX(anchorX), y0 = DevToWorldY(anchorY);
+    const int64_t x1 = DevToWorldX(cursorX), y1 = DevToWorldY(cursorY);
+    const int64_t vx = x1 - x0, vy = y1 - y0;
+    // One vertex per calibration cell the arrow crosses; without a grid, or with cells below a
+    // unit, the arrow is one straight segment.
+    const int64_t columns = s.calib ? s.calib->GetColumns() : 0, rows = s.calib ? s.calib->GetRows() : 0;
+    int64_t n = 2;
+    if (columns > 0 && rows > 0) {
+        const int64_t cellX = (int64_t(m_World.right) - m_World.left) / columns;
+        const int64_t cellY = (int64_t(m_World.top) - m_World.bottom) / rows;
+        if (cellX >= 1 && cellY >= 1)
+            n = std::max<int64_t>(2, std::max(std::llabs(vx) / cellX, std::llabs(vy) / cellY) + 1);
+    }
+    HN_PaintLine line(*this, s.calib, 0);
+    HN_WalkArrow(line, dc, x0, y0, x1, y1, n);
+}

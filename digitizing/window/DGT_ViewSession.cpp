@@ -1,0 +1,182 @@
+// What the view takes of its session: the drawing state gathered from the session and its
+// options, the drawings by session, and the device points of the placed pieces.
+#include "digitizing/model/DGT_Kus.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/model/DGT_Options.h"
+#include "digitizing/model/DGT_Session.h"
+#include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_ViewDraw.h"
+#include "common/ScopedWin.h"
+#include "common/SvHeap.h"
+#include "nesting/station/model/MirrCalib.h"
+
+namespace dgt {
+
+PaintState PaintStateOf(DGT_Session& s)
+{
+    PaintState st;
+    st.calib = s.mirror;
+    st.mainWindow = s.mainWindow;
+    st.rightSide = !s.IsLeftSide();
+    st.projector = s.projector != 0;
+    st.tableWidth = s.tableWidth;
+    st.tableHeight = s.tableLength;
+    if (const Options* o = s.options) {
+        st.area = o->area;
+        st.cursorLineWidth = o->width_cursor_line;
+        st.pieceFill = o->view_piece;
+        st.workAreaShown = o->view_work_area != 0;
+        st.threadCursor = o->view_cursor_Thread != 0;
+        st.gridShown = o->view_grid != 0;
+        st.drawPoints = o->view_PointsOnLine != 0;
+        st.drawLineDynamically = o->view_DrawDynamicLine != 0;
+        st.gridX = o->grid_x;
+        st.gridY = o->grid_y;
+        st.gridZ = o->grid_z;
+        st.gridAngle = o->grid_angle;
+        st.originX = o->ilcalib.OriginX;
+        st.originY = o->ilcalib.OriginY;
+        st.scaleX = o->ilcalib.ScalingX;
+        st.scaleY = o->ilcalib.ScalingY;
+        st.calibLineWidth = o->ilcalib.LineWidth;
+        st.calibPointType = o->ilcalib.TypPoints;
+        st.calibDrawGrid = o->ilcalib.Cross != 0;
+        const Color& c = o->color;
+        st.background = c[Color::Background];
+        st.arrow = c[Color::Arrow];
+        st.boundaryLine = c[Color::BoundaryLine];
+        st.internalLine = c[Color::InternalLine];
+        st.badArea = c[Color::BadArea];
+        st.grid = c[Color::Grid];
+        st.workArea = c[Color::WorkArea];
+        st.calibPoint = c[Color::CalibratePoint];
+        st.calibSelPoint = c[Color::CalibrateSelPoint];
+        st.calibCentre = c[Color::CalibrateCenterPoint];
+    }
+    st.calibFlags = s.calibFlags;
+    st.selColumn = s.calibColumn;
+    st.selRow = s.calibRow;
+    st.curColumn = s.calibNodeColumn;
+    st.curRow = s.calibNodeRow;
+    st.calibOffsetX = s.calibOffsetX;
+    st.calibOffsetY = s.calibOffsetY;
+    st.calibScaleX = s.calibScaleX;
+    st.calibScaleY = s.calibScaleY;
+    if (const DGT_LineSet* set = s.lines) {
+        st.linesActive = set->active != 0 && set->lines;
+        if (st.linesActive) {
+            const int32_t n = set->DrawnLines();
+            for (int32_t i = 0; i < n; ++i) {
+                const DGT_Line& l = set->lines[i];
+                st.lines.push_back(DrawLine{l.kind, l.points, l.count});
+            }
+            st.hasCurrent = set->Current() != nullptr;
+        }
+    }
+    return st;
+}
+
+}  // namespace dgt
+
+void DGT_View::Paint(DGT_Session& s, HDC dc, HWND window)
+{
+    Paint(dgt::PaintStateOf(s), dc, window);
+}
+
+void DGT_View::PaintArea(DGT_Session& s, HDC dc, const LRECT& area, unsigned zoom, HWND)
+{
+    PaintArea(dgt::PaintStateOf(s), dc, area, zoom);
+}
+
+void DGT_View::DrawCalibMarks(DGT_Session& s)
+{
+    DrawCalibMarks(dgt::PaintStateOf(s), m_hDC, 0);
+}
+
+void DGT_View::DrawLastSegment(DGT_Session& s, HDC dc)
+{
+    DrawLastSegment(dgt::PaintStateOf(s), dc ? dc : m_hDC);
+}
+
+void DGT_View::DrawCursorCross(DGT_Session& s, HDC dc, int32_t x, int32_t y, int flags)
+{
+    DrawCursorCross(dgt::PaintStateOf(s), dc ? dc : m_hDC, x, y, flags);
+}
+
+void DGT_View::DrawRubberBand(DGT_Session& s, HDC dc, int32_t x, int32_t y)
+{
+    DrawRubberBand(dgt::PaintStateOf(s), dc ? dc : m_hDC, x, y);
+}
+
+void DGT_View::DrawFullCross(DGT_Session& s, HDC dc)
+{
+    DrawFullCross(dgt::PaintStateOf(s), dc ? dc : m_hDC);
+}
+
+void DGT_View::DrawArrow(DGT_Session& s)
+{
+    if (!s.mainWindow)
+        return;
+    // On a context of the main window of its own, the view's one put back afterwards.
+    sv::ScopedGetDC dc(s.mainWindow);
+    const HDC old = m_hDC;
+    m_hDC = dc.Get();
+    DrawArrow(dgt::PaintStateOf(s), dc.Get());
+    m_hDC = old;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placed pieces
+
+int DGT_View::Reserve(int32_t n)
+{
+    if (n <= pieceCapacity)
+        return 1;
+    const int32_t grown = pieceCapacity + ((n - pieceCapacity + GrowBy - 1) / GrowBy) * GrowBy;
+    auto* p = SvHeapAllocArray<DGT_Kus*>(size_t(grown));
+    auto* d = SvHeapAllocArray<tagLPOINT*>(size_t(grown));
+    auto* a = SvHeapAllocArray<ATR*>(size_t(grown));
+    if (!p || !d || !a) {
+        SvHeapFree(p);
+        SvHeapFree(d);
+        SvHeapFree(a);
+        return 0;
+    }
+    for (int32_t i = 0; i < pieceCapacity; ++i) {
+        p[i] = pieces ? pieces[i] : nullptr;
+        d[i] = devicePoints ? devicePoints[i] : nullptr;
+        a[i] = deviceAttributes ? deviceAttributes[i] : nullptr;
+    }
+    SvHeapFree(pieces);
+    SvHeapFree(devicePoints);
+    SvHeapFree(deviceAttributes);
+    pieces = p;
+    devicePoints = d;
+    deviceAttributes = a;
+    pieceCapacity = grown;
+    return 1;
+}
+
+void DGT_View::ToScreen(const MirrCalib* calib)
+{
+    for (int32_t i = 0; i < pieceCount && i < pieceCapacity; ++i) {
+        DGT_Kus* k = pieces[i];
+        tagLPOINT* out = devicePoints[i];
+        if (!k || !out || !k->points)
+            continue;
+        // The placing code sizes the buffer; no point is written past its block.
+        const size_t room = HeapSize(GetProcessHeap(), 0, out) / sizeof(tagLPOINT);
+        const bool inner = deviceAttributes[i] != nullptr;
+        const int32_t last = inner ? k->pointCount : k->outerCount;
+        int32_t n = 0;
+        for (int32_t p = 0; p < last && p < k->pointCount && size_t(n) < room; ++p) {
+            if (p == k->outerCount)
+                k->firstInnerScreenPoint = n;
+            float x = k->points[p].x, y = k->points[p].y;
+            if (calib)
+                calib->Map(&x, &y, 0);
+            out[n++] = tagLPOINT(int32_t(WorldToDevX(x)), int32_t(WorldToDevY(y)));
+        }
+        k->screenPointCount = n;
+    }
+}

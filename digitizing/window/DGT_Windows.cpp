@@ -1,0 +1,109 @@
+#include "digitizing/window/DGT_Windows.h"
+#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/window/DGT_Frame.h"
+#include "digitizing/window/DGT_InfoView.h"
+#include "digitizing/window/DigitCalib.h"
+#include "digitizing/model/DGT_Layout.h"
+#include "digitizing/window/DGT_SessionTable.h"
+#include "digitizing/window/DigitPieceView.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/HN_NestRun.h"
+#include "common/CLS_Language.h"
+#include "common/WinProc.h"
+#include "common/geom/TEState.h"
+
+#include <commctrl.h>
+#include <cstring>
+#include <new>
+
+namespace {
+
+struct StationClass
+{
+    const char* name;
+    UINT style;
+    int extra;
+    const char* icon;
+    const char* smallIcon;
+    const char* cursor;  // of the module; null: the arrow
+    int brush;
+};
+
+const UINT Plain = CS_BYTEALIGNCLIENT | CS_HREDRAW | CS_VREDRAW;
+
+const StationClass Classes[] = {
+    {"DigitArrea", Plain | CS_DBLCLKS, int(sizeof(LONG_PTR)), "hDigit", "hDigit", "FREE", BLACK_BRUSH},
+    {"DView", Plain, 0, "TWC", "TWCSM", nullptr, LTGRAY_BRUSH},
+    {"DTools", Plain, 0, "TWC", "TWCSM", nullptr, LTGRAY_BRUSH},
+    {"DCalib", Plain, 0, "CMI_NEST", "CMI_NEST", nullptr, LTGRAY_BRUSH},
+    {"WCvacuum", Plain | CS_DBLCLKS, 0, "CMI_NEST", "CMI_NEST", nullptr, BLACK_BRUSH},
+    {"VacuumMenu", Plain, 0, "CMI_NEST", "CMI_NEST", nullptr, LTGRAY_BRUSH},
+};
+
+}  // namespace
+
+int RegisterStationClasses(HINSTANCE module)
+{
+    int ok = 1;
+    for (const StationClass& c : Classes) {
+        WNDCLASSEXA wc{};
+        wc.cbSize = sizeof wc;
+        wc.style = c.style;
+        // The main and info windows and the calibration window have their procedures; the other
+        // companions keep the default one until their windows are built.
+        wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitFrameProc>
+                         : strcmp(c.name, "DView") == 0    ? sv::GuardedWndProc<InfoViewProc>
+                         : strcmp(c.name, "DCalib") == 0   ? sv::GuardedWndProc<dgt::DCalibProc>
+                                                           : DefWindowProcA;
+        // The tool window, the vacuum window and its tool window are window objects
+        // (dgt::CreateToolWindow, VacuumWin).
+        if (strcmp(c.name, "DTools") == 0 || strcmp(c.name, "WCvacuum") == 0 || strcmp(c.name, "VacuumMenu") == 0)
+            wc.lpfnWndProc = sv::WindowObject::Proc;
+        wc.cbWndExtra = c.extra;
+        wc.hInstance = module;
+        wc.hIcon = LoadIconA(module, c.icon);
+        wc.hIconSm = HICON(LoadImageA(module, c.smallIcon, IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                      GetSystemMetrics(SM_CYSMICON), LR_SHARED));
+        wc.hCursor = c.cursor ? LoadCursorA(module, c.cursor) : nullptr;
+        if (!wc.hCursor)
+            wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = HBRUSH(GetStockObject(c.brush));
+        wc.lpszClassName = c.name;
+        if (!RegisterClassExA(&wc))
+            ok = 0;
+    }
+    return ok;
+}
+
+void UnregisterStationClasses(HINSTANCE module)
+{
+    for (const StationClass& c : Classes)
+        UnregisterClassA(c.name, module);
+}
+
+void DGT_Attach(HINSTANCE module)
+{
+    HN_SetModuleInstance(module);
+    dgt::StationSides() = dgt::TableSides();
+    RegisterStationClasses(module);
+    RegisterKukkusClass(module);
+    RegisterKukDigKusClass(module);
+    if (!g_Language.IsLoaded())
+        g_Language.Init("SVD", 0x409, 0x409);
+    INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_PAGESCROLLER_CLASS};
+    InitCommonControlsEx(&icc);
+    if (!g_CuttingOptions)
+        g_CuttingOptions = new (std::nothrow) CUTOPT("Ombrel", "Sarvel\\Digit", "Digitize\\Cutting");
+}
+
+void DGT_Detach()
+{
+    UnregisterStationClasses(HN_ModuleInstance());
+    UnregisterKukkusClass(HN_ModuleInstance());
+    UnregisterKukDigKusClass(HN_ModuleInstance());
+    HN_FreeFrameBrush();
+    delete g_CuttingOptions;
+    g_CuttingOptions = nullptr;
+    g_DgtSessions.Free();
+}
