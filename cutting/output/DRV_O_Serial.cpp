@@ -82,6 +82,7 @@ public:
     int OpenSerial()
     {
         m_cutSent = 0;
+        m_leftBehind = 0;
         if (!m_event)
             return DRV_O_Output::E_EVENT;
         if (!m_port->Open(m_portNumber))
@@ -216,13 +217,21 @@ public:
         if (!m_open)
             return 1;
         int result = 1;
-        // A cutter that holds XOFF or CTS never drains: wait for at most the write wait.
+        // The close is the run's drain: what the queue still holds at the end has not reached
+        // the cutter. A cutter that holds XOFF or CTS never drains: wait for at most the write
+        // wait. A port whose queue cannot be read any more (the line went away) has not drained.
         DWORD start = m_port->Now();
         for (;;) {
             DWORD errors = 0;
             COMSTAT stat;
             memset(&stat, 0, sizeof(stat));
-            if (!m_port->ClearError(&errors, &stat) || stat.cbOutQue == 0)
+            if (!m_port->ClearError(&errors, &stat)) {
+                m_leftBehind = -1;
+                result = DRV_O_Output::E_FAILED;
+                break;
+            }
+            m_leftBehind = static_cast<int64_t>(stat.cbOutQue);
+            if (stat.cbOutQue == 0)
                 break;
             if (m_port->Now() - start >= (m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait)) {
                 m_port->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
@@ -233,6 +242,17 @@ public:
         }
         Shut();
         return result;
+    }
+    int64_t Queued() override
+    {
+        if (!m_open)
+            return m_leftBehind;
+        DWORD errors = 0;
+        COMSTAT stat;
+        memset(&stat, 0, sizeof(stat));
+        if (!m_port->ClearError(&errors, &stat))
+            return -1;
+        return static_cast<int64_t>(stat.cbOutQue);
     }
     void Cancel(bool stop) override
     {
@@ -272,6 +292,8 @@ private:
     // Of a command cut short by a time-out or a pause, how many of its bytes (in m_buffer)
     // already went out; 0: none pending.
     DWORD m_cutSent = 0;
+    // What the close left in the queue; -1 not known.
+    int64_t m_leftBehind = 0;
     // Cancel comes from another thread: the write in flight and the port's handle are only
     // touched under the lock.
     std::mutex m_lock;

@@ -27,6 +27,7 @@ struct FakeState
     DWORD waitResult = WAIT_OBJECT_0;
     DWORD shortBy = 0;
     DWORD queued = 0;  // bytes always waiting in the output queue
+    bool clearFails = false;  // the queue cannot be read (the line went away)
     DWORD now = 0;
     DWORD lastLength = 0;
     int closes = 0;
@@ -71,7 +72,7 @@ public:
         *errors = 0;
         memset(stat, 0, sizeof(*stat));
         stat->cbOutQue = g_fake.queued;
-        return true;
+        return !g_fake.clearFails;
     }
     bool Write(const void* data, DWORD length, OVERLAPPED*, DWORD* error) override
     {
@@ -202,6 +203,32 @@ TEST(CuttingSerial, FailuresOfThePort)
     EXPECT_EQ(-1004, d->Close());
     EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
     EXPECT_GE(g_fake.now, 1000u);
+}
+
+// What the port's queue holds has not left: the close is the run's drain, and what it leaves
+// behind (purged) never reaches the cutter. A port whose queue can no longer be read has not
+// drained: nothing since the last look is known to have left.
+TEST(CuttingSerial, WhatThePortsQueueHoldsHasNotLeft)
+{
+    FakeRig rig;
+    auto d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    EXPECT_EQ(60, d->Write(std::string(60, 'x').data(), 60));
+    EXPECT_EQ(0, d->Queued());
+    g_fake.queued = 10;
+    EXPECT_EQ(10, d->Queued());
+    EXPECT_EQ(-1004, d->Close());
+    EXPECT_EQ(10, d->Queued()) << "purged at the close, never sent";
+    ASSERT_EQ(1, d->Open());
+    g_fake.queued = 0;
+    g_fake.clearFails = true;
+    EXPECT_EQ(-1, d->Queued());
+    EXPECT_EQ(-1003, d->Close()) << "the line went away: not drained";
+    EXPECT_EQ(-1, d->Queued());
+    g_fake.clearFails = false;
+    ASSERT_EQ(1, d->Open());
+    EXPECT_EQ(1, d->Close());
+    EXPECT_EQ(0, d->Queued());
 }
 
 // A pause makes one write give up as a time-out, to be written again; after a stop the writes
@@ -403,7 +430,9 @@ TEST(CuttingFileChannel, CommandsReachTheFileInBlocksAtFlushAndClose)
     }
     EXPECT_LT(size(), stream.size()) << "the last commands wait for the page's end";
     EXPECT_GT(size(), 0u) << "a full block went out";
+    EXPECT_EQ(int64_t(stream.size() - size()), f->Queued()) << "held back: not left yet";
     EXPECT_EQ(1, f->Flush());
+    EXPECT_EQ(0, f->Queued());
     EXPECT_EQ(stream.size(), size()) << "the page's end writes what was held back";
     ASSERT_EQ(3, f->Write("PU;", 3));
     stream += "PU;";
