@@ -303,14 +303,16 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         const char* name;
         void (*between)(DRV_O_Destination&);
         std::string next;
+        bool restFirst;  // the rest of the cut command goes before the next
     };
+    // After a stop the rest goes first: the run's end (its pen up) follows a whole command.
     const Drop drops[] = {
-        {"another command", [](DRV_O_Destination&) {}, "PU;"},
-        {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, cmd},
+        {"another command", [](DRV_O_Destination&) {}, "PU;", false},
+        {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, "PU;", true},
         {"a close", [](DRV_O_Destination& d) {
              d.Close();
              ASSERT_EQ(1, d.Open());
-         }, cmd},
+         }, cmd, false},
     };
     for (const Drop& drop : drops) {
         FakeRig rig;
@@ -324,7 +326,10 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         drop.between(*d);
         const int len = static_cast<int>(drop.next.size());
         EXPECT_EQ(len, d->Write(drop.next.data(), len)) << drop.name;
-        EXPECT_EQ(cmd.substr(0, 5) + drop.next, g_fake.sent) << drop.name << ": the old rest is not sent";
+        if (drop.restFirst)
+            EXPECT_EQ(cmd + drop.next, g_fake.sent) << drop.name << ": the rest, then the next";
+        else
+            EXPECT_EQ(cmd.substr(0, 5) + drop.next, g_fake.sent) << drop.name << ": the old rest is not sent";
     }
 }
 
@@ -389,7 +394,8 @@ TEST(CuttingSerial, BytesOnThePseudoTerminal)
     for (int i = 0; i < 100 * 1024; ++i)
         stream += static_cast<char>(i % 256);
     stream += "\x03\x1b\r\n";
-    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 5000});
+    // A fast line: the port sends no faster than its baud rate.
+    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{921600, 8, 0, 0, 2, 2048, 2048, 5000});
     ASSERT_EQ(1, d->Open());
     size_t at0 = sv::pty::Record("COM5").size();
     for (size_t at = 0; at < stream.size(); at += 1024) {
@@ -443,7 +449,8 @@ TEST(CuttingFileChannel, CommandsReachTheFileInBlocksAtFlushAndClose)
 
 TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)
 {
-    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 1000});
+    // A fast line fills the terminals quickly (the port sends no faster than its baud rate).
+    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{921600, 8, 0, 0, 2, 2048, 2048, 1000});
     ASSERT_EQ(1, d->Open());
     size_t at0 = sv::pty::WaitRecord("COM5", 0, 0).size();
     sv::pty::Hold("COM5", true);

@@ -204,7 +204,8 @@ protected:
     bool Done() const
     {
         return cut && !cut->WorkerAlive() && cut->GetDialog() &&
-               (Status() == "Cutting done" || Status().rfind("Cutting not completed", 0) == 0);
+               (Status() == "Cutting done" || Status().rfind("Cutting not completed", 0) == 0 ||
+                Status().rfind("Cutting stopped", 0) == 0);
     }
     // Start pressed; the run to its end.
     bool Cut(std::vector<BoxPresser*> boxes = {})
@@ -699,7 +700,7 @@ TEST_F(CutRun, StopAndPauseFromTheDialog)
     ASSERT_TRUE(PumpUntil([this] { return cut->pause == 2; }));
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
     ASSERT_TRUE(PumpUntil([this] { return Done(); }));
-    EXPECT_EQ("Cutting not completed: 0 pieces cut", Status()) << "a stopped run is not done";
+    EXPECT_EQ("Cutting stopped: 0 pieces cut", Status()) << "a stopped run says so";
     EXPECT_EQ(1, script.stops.load()) << "the worker stopped the device";
     const auto run = script.Run();
     EXPECT_EQ("CloseDriver", run.back());
@@ -1129,14 +1130,14 @@ TEST_F(CutRun, PiecesCountCutOnlyOnceTheirBytesLeftThePort)
 
 namespace {
 
-// Three pieces of 8,000 points each (some 100 KB of commands, more than the port and the
-// terminals hold), apart on x: piece k's plotter x lies in [k, k + 1) * 30480.
-std::vector<HN_NestKus> ThreeLongPieces()
+// Three pieces of 8,000 points each unless told (some 100 KB of commands, more than the port
+// and the terminals hold), apart on x: piece k's plotter x lies in [k, k + 1) * 30480.
+std::vector<HN_NestKus> ThreeLongPieces(int points = 8000)
 {
     std::vector<HN_NestKus> v;
     for (uint32_t k = 0; k < 3; ++k) {
         std::vector<Pt> pts;
-        for (int i = 0; i < 8000; ++i)
+        for (int i = 0; i < points; ++i)
             pts.push_back({float(k) * 30000.0f + float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
         v.push_back(MakePiece(k + 1, 1, pts));
     }
@@ -1246,4 +1247,64 @@ TEST_F(CutRun, ACutterThatStopsTakingBytesGetsExactlyThePiecesCountedCut)
         cut.reset();
     }
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+}
+
+// A Stop on a cutter that reads at its line's rate is said as a stop (no error box); what goes
+// after it is under a second of the line's rate and ends with the pen up; the pieces counted
+// cut are those the cutter got whole.
+TEST_F(CutRun, AStopIsAStopAndTheOutputEndsWithinASecondWithThePenUp)
+{
+    if (!RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    scope.reset();
+    const std::string file = svtest::TempDir() + "\\rigstop.plt";
+    DeleteFileA(file.c_str());
+    DefineFileDevice(file);
+    std::vector<HN_NestKus> pieces = ThreeLongPieces(2000);
+    ASSERT_NE(nullptr, Open(pieces));
+    ASSERT_TRUE(Cut()) << Status();
+    const std::string stream = svtest::ReadFileBytes(file);
+    const std::vector<size_t> ends = PieceEnds(stream);
+    cut.reset();
+    // 115,200 baud, eight data bits, no parity, one stop bit: 11,520 bytes a second, which the
+    // cutter takes as they come.
+    const unsigned rate = 11520;
+    DefineFileDevice("", 0x1000, 7);
+    SetDword("VCD\\VCD1\\out", "baud rate", 115200);
+    sv::pty::ReadRate("COM7", rate);
+    const size_t at = sv::pty::Record("COM7").size();
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + ends[0] + 4000; }, 60000);
+    BoxPresser errors{"Cutting error", IDOK};
+    const size_t atStop = sv::pty::Record("COM7").size() - at;
+    svtest::ClickDialogButton(d, IDC_CUT_STOP);
+    const bool ended = PumpUntil([this] { return Done(); }, 30000, {&errors});
+    // The output has ended once the cutter gets nothing more for a second.
+    std::string received = sv::pty::Record("COM7").substr(at);
+    DWORD still = GetTickCount();
+    PumpUntil([&] {
+        const std::string now = sv::pty::Record("COM7").substr(at);
+        if (now.size() != received.size()) {
+            received = now;
+            still = GetTickCount();
+        }
+        return GetTickCount() - still > 1000;
+    }, 60000, {&errors});
+    sv::pty::ReadRate("COM7", 0);
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    ASSERT_TRUE(ended) << Status();
+    const size_t after = received.size() - atStop;
+    std::printf("stop: %zu bytes reached the cutter after Stop, %.2f s of its rate (%u bytes/s)\n", after,
+                double(after) / rate, rate);
+    EXPECT_LT(after, size_t(rate)) << "more than a second of the line's rate after Stop";
+    EXPECT_EQ("Cutting stopped: 1 pieces cut", Status());
+    EXPECT_EQ(0, errors.pressed) << "a stop is no error";
+    const auto moves = HpglMoves(received);
+    ASSERT_FALSE(moves.empty());
+    ASSERT_NE(std::string::npos, received.rfind("PU"));
+    EXPECT_GT(received.rfind("PU"), received.rfind("PD")) << "the output ends with the pen up: "
+                                                          << received.substr(received.size() > 80 ? received.size() - 80 : 0);
+    EXPECT_EQ(PiecesReceivedWhole(received, stream), cut->piecesCut.load());
 }

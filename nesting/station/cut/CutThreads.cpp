@@ -207,6 +207,9 @@ private:
     // most RetryMs, sooner when Stop, Pause or Continue wakes the worker.
     void Failed(bool byPass)
     {
+        // The stop gave up the write in flight: no device error.
+        if (c_.runStopped)
+            return;
         bool deviceError;
         const int32_t code = d_->GetError();
         const std::string t = CodeText(code, byPass, &deviceError);
@@ -262,7 +265,7 @@ private:
     // A pass-through command of the run's end or a tool change; a failure is told in a box.
     void SendCommand(const char* text)
     {
-        if (d_->ByPass(text, int(strlen(text))))
+        if (d_->ByPass(text, int(strlen(text))) || c_.runStopped)
             return;
         bool deviceError;
         const std::string t = CodeText(d_->GetError(), true, &deviceError);
@@ -348,6 +351,10 @@ private:
             Confirm(left);
             if (!closed) {
                 c_.running = 0;
+            }
+            // A stopped run's close fails on a cutter that takes nothing more: the status line
+            // says it was stopped, no error box.
+            if (!closed && !c_.runStopped) {
                 char caption[128];
                 HN_String(1123, "Cutting error", caption, sizeof caption);
                 YrnMessageBox(dlg_, d_->GetErrorTextOf(code).c_str(), caption, MB_ICONSTOP,
@@ -792,6 +799,7 @@ int Cutclass::StartCutting(HWND dialogWindow)
     pause = 0;
     running = 0;
     stopRequested = 0;
+    runStopped = 0;
     const Options* o = session ? session->options : nullptr;
     runParking = o && o->Use_Parking ? 1 : 0;
     runParkX = o ? o->XParkPos_mm : 0;
