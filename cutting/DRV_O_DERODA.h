@@ -94,6 +94,9 @@ public:
     // flight, or else the next one, gives up as a time-out and is written again after the
     // pause. 1, or 0 without a connected driver.
     int CancelOutput(int stop);
+    // Of the bytes of the current (or last) connection: how many the output channel took, and
+    // how many of those have left the program and the port. 1, or 0 without a channel.
+    int GetOutputCounts(uint64_t* taken, uint64_t* left);
 
     // Settings handed to the driver.
     int SetWMode(int mode);

@@ -308,6 +308,18 @@ int DRV_O_DERODA::CancelOutput(int stop)
     return 1;
 }
 
+int DRV_O_DERODA::GetOutputCounts(uint64_t* taken, uint64_t* left)
+{
+    DRV_O_Output* out = m_driver ? m_driver->GetOutput() : nullptr;
+    if (!out)
+        return 0;
+    if (taken)
+        *taken = out->GetTaken();
+    if (left)
+        *left = out->GetLeft();
+    return 1;
+}
+
 int DRV_O_DERODA::SetWMode(int mode)
 {
     m_workMode = mode != 0 ? 1 : 0;

@@ -34,6 +34,7 @@ public:
     {
         m_file = CreateFileA(m_name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         m_fill = 0;
+        m_lost = false;
         if (!m_block)
             m_block.reset(new (std::nothrow) char[kRoom]);
         if (!m_block && m_file != INVALID_HANDLE_VALUE) {
@@ -70,6 +71,8 @@ public:
             return 1;
         const int r = Put(m_block.get(), m_fill);
         m_fill = 0;
+        if (r < 1)
+            m_lost = true;
         return r;
     }
     int Close() override
@@ -83,6 +86,8 @@ public:
         m_fill = 0;
         return r;
     }
+    // The file's own completion: a command has left once the system has it (no sync to disk).
+    int64_t Queued() override { return m_lost ? -1 : static_cast<int64_t>(m_fill); }
 
 private:
     enum : uint32_t { kRoom = 65536 };
@@ -98,6 +103,7 @@ private:
     HANDLE m_file;
     std::unique_ptr<char[]> m_block;  // commands not yet in the file: m_fill bytes
     uint32_t m_fill = 0;
+    bool m_lost = false;  // a block could not be written: what has left is not known
 };
 
 // Preview records to calls of the Preview library. The pen and the arc step belong to this

@@ -10,6 +10,7 @@
 #include "common/OPT_RegOptions.h"
 #include "runtime/Log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -301,6 +302,7 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
         }
         m_open = 1;
         m_written = 0;
+        m_taken = m_left = 0;
         return 1;
     }
     if (m_method == M_PREVIEW && !LoadPreview() && !g_factory)
@@ -318,6 +320,7 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
     }
     m_open = 1;
     m_written = 0;
+    m_taken = m_left = 0;
     return 1;
 }
 
@@ -344,6 +347,7 @@ int DRV_O_Output::Write(const void* data, uint32_t length)
                 return r;
         }
         m_written = 1;
+        m_taken += length;
         return static_cast<int>(length);
     }
     if (!m_destination)
@@ -354,7 +358,20 @@ int DRV_O_Output::Write(const void* data, uint32_t length)
         return r;
     }
     m_written = 1;
+    m_taken += length;
     return r;
+}
+
+uint64_t DRV_O_Output::GetLeft()
+{
+    // A program of the external methods is handed over whole at the close: nothing has left
+    // before it.
+    if (m_open && m_destination && !IsExternal()) {
+        const int64_t queued = m_destination->Queued();
+        if (queued >= 0 && static_cast<uint64_t>(queued) <= m_taken)
+            m_left = std::max(m_left, m_taken - static_cast<uint64_t>(queued));
+    }
+    return m_left;
 }
 
 int DRV_O_Output::Flush()
@@ -437,7 +454,14 @@ int DRV_O_Output::Close(int handOver)
         int r = m_destination->Close();
         if (r < 1)
             result = r < 0 ? r : static_cast<int>(E_FAILED);
+        const int64_t queued = m_destination->Queued();
+        if (r >= 1 && queued == 0)
+            m_left = m_taken;
+        else if (queued >= 0 && static_cast<uint64_t>(queued) <= m_taken)
+            m_left = std::max(m_left, m_taken - static_cast<uint64_t>(queued));
     }
+    if (IsExternal() && result >= 1)
+        m_left = m_taken;
     {
         std::lock_guard<std::mutex> lock(m_destinationLock);
         m_destination.reset();

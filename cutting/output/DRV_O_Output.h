@@ -45,6 +45,10 @@ public:
     }
     // Hands what the destination holds back on (a page's commands) on; 1, or a negative code.
     virtual int Flush() { return 1; }
+    // Of the bytes written since the opening, how many have not left yet: a port's output queue,
+    // a file's block not yet handed to the system. After the close, what was left behind when it
+    // ended. -1 when it cannot be told (the port went away).
+    virtual int64_t Queued() { return 0; }
     // 1, or a negative channel code.
     virtual int Close() = 0;
     // From any thread, while another may be in Write. stop: the run was stopped; a write
@@ -146,6 +150,11 @@ public:
     int SendPreviewRecord(int code, float x, float y);
     int SetPreviewInfo(const char* jobName, const char* driverName, int stepsPerMm, int width, int height);
     int Close(int handOver);
+    // Of this opening's bytes: how many the channel took, and how many of those have left the
+    // program and the port (the rest waits in a port's output queue or a file's block). After
+    // the close, what had left when it ended; what went unseen counts as not left.
+    uint64_t GetTaken() const { return m_taken; }
+    uint64_t GetLeft();
     // Stop from another thread than the run's: a write blocked on a device that does not take
     // bytes is given up (see DRV_O_Destination::Cancel). Safe while the run opens, writes or
     // closes the channel.
@@ -180,6 +189,8 @@ private:
     int m_vcd;
     uint32_t m_writeWait;  // milliseconds
     int m_failed;
+    uint64_t m_taken = 0;
+    uint64_t m_left = 0;
     // The stored port values.
     int m_baudRate;
     int m_byteSize;

@@ -82,6 +82,9 @@ public:
     int OpenSerial()
     {
         m_cutSent = 0;
+        m_leftBehind = 0;
+        m_ahead = 0.0;
+        m_pacedAt = m_port->Now();
         if (!m_event)
             return DRV_O_Output::E_EVENT;
         if (!m_port->Open(m_portNumber))
@@ -134,12 +137,21 @@ public:
     int Write(const void* data, uint32_t length) override
     {
         // The same command again after one cut short is its retry: only the bytes the cutter
-        // has not had yet go out, or it would get the sent part twice. Any other command, or
-        // a stop, means the run gave up on the old one.
+        // has not had yet go out, or it would get the sent part twice. Any other command means
+        // the run gave up on the old one; after a stop, the rest of a command the stop cut
+        // short goes first, so that the end of the run (its pen up) follows a whole command.
         DWORD skip = 0;
-        if (m_cutSent && !m_cancelled && length == m_buffer.size()
-            && memcmp(m_buffer.data(), data, length) == 0)
+        const uint32_t asked = length;
+        std::string joined;
+        if (m_cutSent && m_cancelled && m_cutSent < m_buffer.size()) {
+            joined.assign(m_buffer.begin() + m_cutSent, m_buffer.end());
+            joined.append(static_cast<const char*>(data), length);
+            data = joined.data();
+            length = static_cast<uint32_t>(joined.size());
+        } else if (m_cutSent && !m_cancelled && length == m_buffer.size()
+                   && memcmp(m_buffer.data(), data, length) == 0) {
             skip = m_cutSent;
+        }
         m_cutSent = 0;
         const DWORD rest = length - skip;
         DWORD errors = 0;
@@ -151,6 +163,7 @@ public:
             m_cutSent = skip;
             return DRV_O_Output::E_QUEUE;
         }
+        Pace(rest);
         m_port->GetTimeouts(&m_saved);
         m_working = m_saved;
         m_working.WriteTotalTimeoutMultiplier = 0;
@@ -195,8 +208,10 @@ public:
         }
         if (!done) {
             m_failed = true;
-            if (m_cancelled)
+            if (m_cancelled) {
+                m_cutSent = skip + std::min(n, rest);
                 return DRV_O_Output::E_FAILED;
+            }
             if (w == WAIT_TIMEOUT || pauseCut) {
                 m_cutSent = skip + std::min(n, rest);
                 return DRV_O_Output::E_TIMEOUT;
@@ -207,7 +222,7 @@ public:
             m_failed = true;
             return DRV_O_Output::E_INCOMPLETE;
         }
-        return length ? static_cast<int>(length) : 1;
+        return asked ? static_cast<int>(asked) : 1;
     }
     int Close() override { return CloseSerial(); }
     int CloseSerial()
@@ -216,13 +231,21 @@ public:
         if (!m_open)
             return 1;
         int result = 1;
-        // A cutter that holds XOFF or CTS never drains: wait for at most the write wait.
+        // The close is the run's drain: what the queue still holds at the end has not reached
+        // the cutter. A cutter that holds XOFF or CTS never drains: wait for at most the write
+        // wait. A port whose queue cannot be read any more (the line went away) has not drained.
         DWORD start = m_port->Now();
         for (;;) {
             DWORD errors = 0;
             COMSTAT stat;
             memset(&stat, 0, sizeof(stat));
-            if (!m_port->ClearError(&errors, &stat) || stat.cbOutQue == 0)
+            if (!m_port->ClearError(&errors, &stat)) {
+                m_leftBehind = -1;
+                result = DRV_O_Output::E_FAILED;
+                break;
+            }
+            m_leftBehind = static_cast<int64_t>(stat.cbOutQue);
+            if (stat.cbOutQue == 0)
                 break;
             if (m_port->Now() - start >= (m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait)) {
                 m_port->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
@@ -233,6 +256,17 @@ public:
         }
         Shut();
         return result;
+    }
+    int64_t Queued() override
+    {
+        if (!m_open)
+            return m_leftBehind;
+        DWORD errors = 0;
+        COMSTAT stat;
+        memset(&stat, 0, sizeof(stat));
+        if (!m_port->ClearError(&errors, &stat))
+            return -1;
+        return static_cast<int64_t>(stat.cbOutQue);
     }
     void Cancel(bool stop) override
     {
@@ -250,6 +284,37 @@ public:
 private:
     // How long a write or the drain at the close waits after a stop.
     static constexpr DWORD kStoppedWait = 200;
+    // How far ahead of the line the writes may run, in milliseconds of its rate.
+    static constexpr double kLeadMs = 250.0;
+
+    // The line sends bytes at its baud rate: bytes written faster wait in the port's queue (and
+    // on a line that holds bytes of its own, beyond the port), where a stop cannot take them
+    // back. A write waits until the line is no more than a moment behind, so that after a stop
+    // the cutter gets a moment's worth at most. A stop or a pause ends the wait.
+    void Pace(DWORD bytes)
+    {
+        if (m_s.baudRate <= 0)
+            return;
+        const double bits = 1.0 + m_s.byteSize + (m_s.parity ? 1.0 : 0.0)
+                            + (m_s.stopBits == 0 ? 1.0 : m_s.stopBits == 1 ? 1.5 : 2.0);
+        const double msPerByte = bits * 1000.0 / m_s.baudRate;
+        auto elapse = [this] {
+            const DWORD now = m_port->Now();
+            m_ahead = std::max(0.0, m_ahead - static_cast<double>(static_cast<DWORD>(now - m_pacedAt)));
+            m_pacedAt = now;
+        };
+        elapse();
+        while (m_ahead > kLeadMs && !m_cancelled && !PauseAsked()) {
+            m_port->Pause();
+            elapse();
+        }
+        m_ahead += msPerByte * bytes;
+    }
+    bool PauseAsked()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_pauseAsked;
+    }
 
     void Shut()
     {
@@ -272,6 +337,11 @@ private:
     // Of a command cut short by a time-out or a pause, how many of its bytes (in m_buffer)
     // already went out; 0: none pending.
     DWORD m_cutSent = 0;
+    // What the close left in the queue; -1 not known.
+    int64_t m_leftBehind = 0;
+    // The line's time still to go for the bytes given to it, as of m_pacedAt (milliseconds).
+    double m_ahead = 0.0;
+    DWORD m_pacedAt = 0;
     // Cancel comes from another thread: the write in flight and the port's handle are only
     // touched under the lock.
     std::mutex m_lock;

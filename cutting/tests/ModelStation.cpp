@@ -40,6 +40,8 @@ Station::Station(uint32_t model, int method, const std::string& outFile,
     if (!outFile.empty())
         root.SetString("VCD\\VCD1\\out", "OutFile", outFile.c_str());
     root.SetDword("VCD\\VCD1\\out", "Protocol type", 2);
+    // The port sends no faster than its baud rate: a fast line keeps the runs short.
+    root.SetDword("VCD\\VCD1\\out", "baud rate", 921600);
     d.reset(new DRV_O_DERODA("-1", root.Root(), root.Product(), MTH_Units::MM));
     d->SetLanguage(1033);
     EXPECT_GE(d->GetSerialNumber(), 12000);

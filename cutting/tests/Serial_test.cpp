@@ -27,6 +27,7 @@ struct FakeState
     DWORD waitResult = WAIT_OBJECT_0;
     DWORD shortBy = 0;
     DWORD queued = 0;  // bytes always waiting in the output queue
+    bool clearFails = false;  // the queue cannot be read (the line went away)
     DWORD now = 0;
     DWORD lastLength = 0;
     int closes = 0;
@@ -71,7 +72,7 @@ public:
         *errors = 0;
         memset(stat, 0, sizeof(*stat));
         stat->cbOutQue = g_fake.queued;
-        return true;
+        return !g_fake.clearFails;
     }
     bool Write(const void* data, DWORD length, OVERLAPPED*, DWORD* error) override
     {
@@ -204,6 +205,32 @@ TEST(CuttingSerial, FailuresOfThePort)
     EXPECT_GE(g_fake.now, 1000u);
 }
 
+// What the port's queue holds has not left: the close is the run's drain, and what it leaves
+// behind (purged) never reaches the cutter. A port whose queue can no longer be read has not
+// drained: nothing since the last look is known to have left.
+TEST(CuttingSerial, WhatThePortsQueueHoldsHasNotLeft)
+{
+    FakeRig rig;
+    auto d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    EXPECT_EQ(60, d->Write(std::string(60, 'x').data(), 60));
+    EXPECT_EQ(0, d->Queued());
+    g_fake.queued = 10;
+    EXPECT_EQ(10, d->Queued());
+    EXPECT_EQ(-1004, d->Close());
+    EXPECT_EQ(10, d->Queued()) << "purged at the close, never sent";
+    ASSERT_EQ(1, d->Open());
+    g_fake.queued = 0;
+    g_fake.clearFails = true;
+    EXPECT_EQ(-1, d->Queued());
+    EXPECT_EQ(-1003, d->Close()) << "the line went away: not drained";
+    EXPECT_EQ(-1, d->Queued());
+    g_fake.clearFails = false;
+    ASSERT_EQ(1, d->Open());
+    EXPECT_EQ(1, d->Close());
+    EXPECT_EQ(0, d->Queued());
+}
+
 // A pause makes one write give up as a time-out, to be written again; after a stop the writes
 // and the close's drain wait a moment at most, not the channel's time-out.
 TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopEveryWait)
@@ -276,14 +303,16 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         const char* name;
         void (*between)(DRV_O_Destination&);
         std::string next;
+        bool restFirst;  // the rest of the cut command goes before the next
     };
+    // After a stop the rest goes first: the run's end (its pen up) follows a whole command.
     const Drop drops[] = {
-        {"another command", [](DRV_O_Destination&) {}, "PU;"},
-        {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, cmd},
+        {"another command", [](DRV_O_Destination&) {}, "PU;", false},
+        {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, "PU;", true},
         {"a close", [](DRV_O_Destination& d) {
              d.Close();
              ASSERT_EQ(1, d.Open());
-         }, cmd},
+         }, cmd, false},
     };
     for (const Drop& drop : drops) {
         FakeRig rig;
@@ -297,7 +326,10 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         drop.between(*d);
         const int len = static_cast<int>(drop.next.size());
         EXPECT_EQ(len, d->Write(drop.next.data(), len)) << drop.name;
-        EXPECT_EQ(cmd.substr(0, 5) + drop.next, g_fake.sent) << drop.name << ": the old rest is not sent";
+        if (drop.restFirst)
+            EXPECT_EQ(cmd + drop.next, g_fake.sent) << drop.name << ": the rest, then the next";
+        else
+            EXPECT_EQ(cmd.substr(0, 5) + drop.next, g_fake.sent) << drop.name << ": the old rest is not sent";
     }
 }
 
@@ -362,7 +394,8 @@ TEST(CuttingSerial, BytesOnThePseudoTerminal)
     for (int i = 0; i < 100 * 1024; ++i)
         stream += static_cast<char>(i % 256);
     stream += "\x03\x1b\r\n";
-    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 5000});
+    // A fast line: the port sends no faster than its baud rate.
+    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{921600, 8, 0, 0, 2, 2048, 2048, 5000});
     ASSERT_EQ(1, d->Open());
     size_t at0 = sv::pty::Record("COM5").size();
     for (size_t at = 0; at < stream.size(); at += 1024) {
@@ -403,7 +436,9 @@ TEST(CuttingFileChannel, CommandsReachTheFileInBlocksAtFlushAndClose)
     }
     EXPECT_LT(size(), stream.size()) << "the last commands wait for the page's end";
     EXPECT_GT(size(), 0u) << "a full block went out";
+    EXPECT_EQ(int64_t(stream.size() - size()), f->Queued()) << "held back: not left yet";
     EXPECT_EQ(1, f->Flush());
+    EXPECT_EQ(0, f->Queued());
     EXPECT_EQ(stream.size(), size()) << "the page's end writes what was held back";
     ASSERT_EQ(3, f->Write("PU;", 3));
     stream += "PU;";
@@ -414,7 +449,8 @@ TEST(CuttingFileChannel, CommandsReachTheFileInBlocksAtFlushAndClose)
 
 TEST(CuttingSerial, StalledCutterTimesOutAndGetsNoStaleBytes)
 {
-    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{9600, 8, 0, 0, 2, 2048, 2048, 1000});
+    // A fast line fills the terminals quickly (the port sends no faster than its baud rate).
+    auto d = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{921600, 8, 0, 0, 2, 2048, 2048, 1000});
     ASSERT_EQ(1, d->Open());
     size_t at0 = sv::pty::WaitRecord("COM5", 0, 0).size();
     sv::pty::Hold("COM5", true);

@@ -462,7 +462,7 @@ TEST_F(CalibCut, DialogButtonsThroughARunPauseStopAndExit)
     SetEvent(gate);
     ASSERT_TRUE(PumpUntil([this] { return Ended(); })) << Status();
     EXPECT_EQ("1100011", Buttons());
-    EXPECT_EQ("Cutting not completed: 0 pieces cut", Status());
+    EXPECT_EQ("Cutting stopped: 0 pieces cut", Status()) << "a stop says so";
     EXPECT_EQ(once + 6, script.Points().size()) << "the run ended after the point in progress";
 
     // Settings: the device's sheet, and the built page is dropped.

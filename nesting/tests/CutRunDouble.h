@@ -6,6 +6,7 @@
 #include "nesting/station/model/HN_CutDevice.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -35,6 +36,11 @@ struct RunScript
     std::map<int, int> toolOfPen; // pen word -> device tool (1 when absent)
     std::map<int, int> noToolOf;  // line type -> the job's pen without a tool (none when absent)
     std::function<void(int)> onWrite;  // before each WritePoint, with its number (worker thread)
+    // The output's byte counts: each point or arc takes bytesPerPoint bytes, of which the last
+    // `queued` have not left the port (counts off: the interface cannot tell).
+    bool counts = false;
+    uint64_t bytesPerPoint = 10;
+    uint64_t queued = 0;
 
     // Recorded.
     std::vector<std::string> calls;
@@ -167,6 +173,14 @@ public:
     int Options(HWND, int vcd, int flag) override
     {
         return Call("Options " + std::to_string(vcd) + " " + std::to_string(flag), 1);
+    }
+    bool OutputCounts(uint64_t& taken, uint64_t& left) override
+    {
+        if (!s_.counts)
+            return false;
+        taken = uint64_t(s_.writes + s_.arcs) * s_.bytesPerPoint;
+        left = taken - std::min(s_.queued, taken);
+        return true;
     }
     int Stop() override
     {

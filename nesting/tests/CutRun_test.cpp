@@ -204,7 +204,8 @@ protected:
     bool Done() const
     {
         return cut && !cut->WorkerAlive() && cut->GetDialog() &&
-               (Status() == "Cutting done" || Status().rfind("Cutting not completed", 0) == 0);
+               (Status() == "Cutting done" || Status().rfind("Cutting not completed", 0) == 0 ||
+                Status().rfind("Cutting stopped", 0) == 0);
     }
     // Start pressed; the run to its end.
     bool Cut(std::vector<BoxPresser*> boxes = {})
@@ -699,7 +700,7 @@ TEST_F(CutRun, StopAndPauseFromTheDialog)
     ASSERT_TRUE(PumpUntil([this] { return cut->pause == 2; }));
     svtest::ClickDialogButton(d, IDC_CUT_STOP);
     ASSERT_TRUE(PumpUntil([this] { return Done(); }));
-    EXPECT_EQ("Cutting not completed: 0 pieces cut", Status()) << "a stopped run is not done";
+    EXPECT_EQ("Cutting stopped: 0 pieces cut", Status()) << "a stopped run says so";
     EXPECT_EQ(1, script.stops.load()) << "the worker stopped the device";
     const auto run = script.Run();
     EXPECT_EQ("CloseDriver", run.back());
@@ -1076,4 +1077,234 @@ TEST_F(CutRun, StopDuringAToolChangeEndsTheRunOnceTheBoxIsConfirmed)
     EXPECT_EQ(before, script.Points().size()) << "no point after the stop";
     EXPECT_EQ("CloseDriver", script.Run().back());
     EXPECT_EQ(1, script.stops.load());
+}
+
+// A piece counts as cut once its bytes have left the port, not when they were written: the
+// close drains the port, and what it leaves behind was not cut.
+TEST_F(CutRun, PiecesCountCutOnlyOnceTheirBytesLeftThePort)
+{
+    struct Case
+    {
+        uint64_t queued;  // bytes of the run that never leave the port's queue
+        bool drains;      // the close's drain empties the queue
+        const char* status;
+        std::vector<std::string> notices;
+    };
+    // Four points of 10 bytes each per piece: the pieces end at bytes 40, 80 and 120.
+    const Case cases[] = {
+        // Each piece is cut once the queue holds none of its bytes: the first when the second has
+        // pushed it out, the last never.
+        {25, false, "Cutting not completed: 2 pieces cut", {"1:1", "1:2", "2:1", "1:3", "2:2"}},
+        {0, false, "Cutting not completed: 3 pieces cut", {"1:1", "2:1", "1:2", "2:2", "1:3", "2:3"}},
+        // A queue that empties only at the close: each piece is cut once later bytes pushed
+        // its own out.
+        {45, true, "Cutting done", {"1:1", "1:2", "1:3", "2:1", "2:2", "2:3"}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.status);
+        std::vector<HN_NestKus> pieces;
+        for (uint32_t n = 1; n <= 3; ++n) {
+            const float x = float(n) * 2000.0f;
+            pieces.push_back(MakePiece(n, 1, {{x, 0, 0}, {x + 1000, 0, 1}, {x + 1000, 1000, 1}, {x, 1000, 1}}));
+        }
+        Open(pieces);
+        script.counts = true;
+        script.queued = k.queued;
+        script.closeWorks = k.drains;
+        script.writes = 0;
+        g_notices.clear();
+        BoxPresser closing{"Cutting error", IDOK};
+        ASSERT_TRUE(Cut({&closing}));
+        EXPECT_EQ(k.status, Status());
+        EXPECT_EQ(k.notices, g_notices);
+        EXPECT_EQ(k.drains ? 0 : 1, closing.pressed) << "a close that could not drain says so";
+        cut.reset();
+    }
+    script.closeWorks = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cutters on the pseudo-terminal rig that stop taking bytes the ways cutters do: the pieces
+// counted cut are those whose bytes the cutter received whole, told by the same nest's stream
+// into a file.
+
+namespace {
+
+// Three pieces of 8,000 points each unless told (some 100 KB of commands, more than the port
+// and the terminals hold), apart on x: piece k's plotter x lies in [k, k + 1) * 30480.
+std::vector<HN_NestKus> ThreeLongPieces(int points = 8000)
+{
+    std::vector<HN_NestKus> v;
+    for (uint32_t k = 0; k < 3; ++k) {
+        std::vector<Pt> pts;
+        for (int i = 0; i < points; ++i)
+            pts.push_back({float(k) * 30000.0f + float(i % 400) * 10.0f, float(i / 400) * 100.0f + (i % 2) * 50.0f, i > 0});
+        v.push_back(MakePiece(k + 1, 1, pts));
+    }
+    return v;
+}
+
+// Where each piece's last command ends in the HP-GL stream of ThreeLongPieces.
+std::vector<size_t> PieceEnds(const std::string& s)
+{
+    std::vector<size_t> ends(3, 0);
+    size_t at = 0;
+    while (at < s.size()) {
+        size_t semi = s.find(';', at);
+        if (semi == std::string::npos)
+            break;
+        if (semi > at + 2 && s[at] == 'P' && (s[at + 1] == 'U' || s[at + 1] == 'D')) {
+            char* e = nullptr;
+            const long x = strtol(s.c_str() + at + 2, &e, 10);
+            if (e != s.c_str() + at + 2 && x >= 0 && x / 30480 < 3)
+                ends[size_t(x / 30480)] = semi + 1;
+        }
+        at = semi + 1;
+        while (at < s.size() && (s[at] == '\r' || s[at] == '\n'))
+            ++at;
+    }
+    return ends;
+}
+
+// The pieces of the stream whose bytes are all at the start of what the cutter received.
+int PiecesReceivedWhole(const std::string& received, const std::string& stream)
+{
+    int whole = 0;
+    for (size_t end : PieceEnds(stream))
+        if (end && received.size() >= end && received.compare(0, end, stream, 0, end) == 0)
+            ++whole;
+    return whole;
+}
+
+}  // namespace
+
+TEST_F(CutRun, ACutterThatStopsTakingBytesGetsExactlyThePiecesCountedCut)
+{
+    if (!RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    scope.reset();
+    // The same nest into a file: the stream the cutter should get.
+    const std::string file = svtest::TempDir() + "\\rigcut.plt";
+    DeleteFileA(file.c_str());
+    DefineFileDevice(file);
+    std::vector<HN_NestKus> pieces = ThreeLongPieces();
+    ASSERT_NE(nullptr, Open(pieces));
+    ASSERT_TRUE(Cut()) << Status();
+    const std::string stream = svtest::ReadFileBytes(file);
+    const std::vector<size_t> ends = PieceEnds(stream);
+    ASSERT_TRUE(ends[0] && ends[0] < ends[1] && ends[1] < ends[2]) << ends[0] << " " << ends[1] << " " << ends[2];
+    ASSERT_GT(ends[2] - ends[1], 90000u) << "a piece is longer than the line holds";
+    cut.reset();
+
+    enum Way { Xoff, Held, HangUp };
+    struct Case
+    {
+        Way way;
+        const char* name;
+    };
+    const Case cases[] = {{Xoff, "XOFF and never XON"}, {Held, "reading held"}, {HangUp, "the line hangs up"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DefineFileDevice("", 0x1000, 7);
+        if (k.way == Xoff)
+            SetDword("VCD\\VCD1\\out", "Protocol type", 0);
+        const size_t at = sv::pty::Record("COM7").size();
+        // Stopped a little way into the last piece.
+        const size_t stopAt = ends[1] + 3000;
+        if (k.way == Xoff)
+            sv::pty::XoffAfter("COM7", at + stopAt);
+        if (k.way == HangUp)
+            sv::pty::HangUpAfter("COM7", at + stopAt);
+        HWND d = Open(pieces);
+        ASSERT_NE(nullptr, d);
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        if (k.way == Held)
+            PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + stopAt; }, 20000);
+        if (k.way == Held)
+            sv::pty::Hold("COM7", true);
+        BoxPresser closing{"Cutting error", IDOK};
+        if (k.way != HangUp) {
+            // The cutter never takes the rest: the run waits on it until it is stopped.
+            EXPECT_TRUE(PumpUntil([this] { return Status() == "Timeout ..."; }, 60000)) << Status();
+            svtest::ClickDialogButton(d, IDC_CUT_STOP);
+        }
+        const bool ended = PumpUntil([this] { return Done(); }, 60000, {&closing});
+        std::string received;
+        if (k.way == HangUp) {
+            received = sv::pty::HungRecord("COM7").substr(at);
+            EXPECT_TRUE(sv::pty::WaitRigBack("COM7")) << "the rig plays the cutter again";
+        } else {
+            // What was on its way when the cutter stopped arrives (a cutter's buffer takes it).
+            sv::pty::Hold("COM7", false);
+            sv::pty::XoffAfter("COM7", 0, false);
+            received = sv::pty::WaitRecord("COM7", at + stream.size(), 1500).substr(at);
+        }
+        ASSERT_TRUE(ended) << Status();
+        const int whole = PiecesReceivedWhole(received, stream);
+        EXPECT_EQ(2, whole) << received.size() << " bytes received";
+        EXPECT_EQ(whole, cut->piecesCut.load()) << Status();
+        EXPECT_NE("Cutting done", Status());
+        cut.reset();
+    }
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+}
+
+// A Stop on a cutter that reads at its line's rate is said as a stop (no error box); what goes
+// after it is under a second of the line's rate and ends with the pen up; the pieces counted
+// cut are those the cutter got whole.
+TEST_F(CutRun, AStopIsAStopAndTheOutputEndsWithinASecondWithThePenUp)
+{
+    if (!RigOn("COM7"))
+        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    scope.reset();
+    const std::string file = svtest::TempDir() + "\\rigstop.plt";
+    DeleteFileA(file.c_str());
+    DefineFileDevice(file);
+    std::vector<HN_NestKus> pieces = ThreeLongPieces(2000);
+    ASSERT_NE(nullptr, Open(pieces));
+    ASSERT_TRUE(Cut()) << Status();
+    const std::string stream = svtest::ReadFileBytes(file);
+    const std::vector<size_t> ends = PieceEnds(stream);
+    cut.reset();
+    // 115,200 baud, eight data bits, no parity, one stop bit: 11,520 bytes a second, which the
+    // cutter takes as they come.
+    const unsigned rate = 11520;
+    DefineFileDevice("", 0x1000, 7);
+    SetDword("VCD\\VCD1\\out", "baud rate", 115200);
+    sv::pty::ReadRate("COM7", rate);
+    const size_t at = sv::pty::Record("COM7").size();
+    HWND d = Open(pieces);
+    ASSERT_NE(nullptr, d);
+    svtest::ClickDialogButton(d, IDC_CUT_START);
+    PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + ends[0] + 4000; }, 60000);
+    BoxPresser errors{"Cutting error", IDOK};
+    const size_t atStop = sv::pty::Record("COM7").size() - at;
+    svtest::ClickDialogButton(d, IDC_CUT_STOP);
+    const bool ended = PumpUntil([this] { return Done(); }, 30000, {&errors});
+    // The output has ended once the cutter gets nothing more for a second.
+    std::string received = sv::pty::Record("COM7").substr(at);
+    DWORD still = GetTickCount();
+    PumpUntil([&] {
+        const std::string now = sv::pty::Record("COM7").substr(at);
+        if (now.size() != received.size()) {
+            received = now;
+            still = GetTickCount();
+        }
+        return GetTickCount() - still > 1000;
+    }, 60000, {&errors});
+    sv::pty::ReadRate("COM7", 0);
+    RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
+    ASSERT_TRUE(ended) << Status();
+    const size_t after = received.size() - atStop;
+    std::printf("stop: %zu bytes reached the cutter after Stop, %.2f s of its rate (%u bytes/s)\n", after,
+                double(after) / rate, rate);
+    EXPECT_LT(after, size_t(rate)) << "more than a second of the line's rate after Stop";
+    EXPECT_EQ("Cutting stopped: 1 pieces cut", Status());
+    EXPECT_EQ(0, errors.pressed) << "a stop is no error";
+    const auto moves = HpglMoves(received);
+    ASSERT_FALSE(moves.empty());
+    ASSERT_NE(std::string::npos, received.rfind("PU"));
+    EXPECT_GT(received.rfind("PU"), received.rfind("PD")) << "the output ends with the pen up: "
+                                                          << received.substr(received.size() > 80 ? received.size() - 80 : 0);
+    EXPECT_EQ(PiecesReceivedWhole(received, stream), cut->piecesCut.load());
 }

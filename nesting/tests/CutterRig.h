@@ -41,6 +41,10 @@ inline void DefineFileDevice(const std::string& file, DWORD model = 0x1000, DWOR
     SetDword("VCD\\VCD1\\out", "method", method);
     SetText("VCD\\VCD1\\out", "OutFile", file);
     SetDword("VCD\\VCD1\\out", "Protocol type", 2);
+    // The port sends no faster than its baud rate: a fast line keeps the long runs of the tests
+    // short.
+    if (method >= 1 && method <= 8)
+        SetDword("VCD\\VCD1\\out", "baud rate", 921600);
     int32_t table[100] = {};
     table[1] = 1;
     SetValue("VCD", "AccessVCD", REG_BINARY, table, sizeof table);

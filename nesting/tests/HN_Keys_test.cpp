@@ -701,7 +701,7 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
     ASSERT_TRUE(held) << status();
     EXPECT_TRUE(alive) << "the run waits on the held cutter";
     ASSERT_TRUE(ended) << status();
-    EXPECT_EQ("Cutting not completed: 1 pieces cut", status());
+    EXPECT_EQ("Cutting stopped: 1 pieces cut", status());
     EXPECT_TRUE(fileWhileCutting) << "the crash copy is there while the cut runs";
     EXPECT_TRUE(CrashFileExists(HN_CrashSide(*s))) << "and until the run's end is answered";
     svtest::SaveScreenshot("NestCutStopped");

@@ -49,6 +49,65 @@ void Hold(const char* port, bool hold)
         DeleteFileA(path.c_str());
 }
 
+namespace {
+void WriteControl(const char* stem, const char* port, size_t value, bool on)
+{
+    const std::string path = InDir(stem, port, "");
+    if (on)
+        std::ofstream(path) << value;
+    else
+        DeleteFileA(path.c_str());
+}
+}  // namespace
+
+void XoffAfter(const char* port, size_t bytes, bool on)
+{
+    WriteControl("xoff_", port, bytes, on);
+}
+
+void ReadRate(const char* port, unsigned bytesPerSecond)
+{
+    WriteControl("slow_", port, bytesPerSecond, bytesPerSecond != 0);
+}
+
+void HangUpAfter(const char* port, size_t bytes)
+{
+    DeleteFileA(InDir("hung_", port, ".bin").c_str());
+    WriteControl("hangup_", port, bytes, true);
+}
+
+std::string HungRecord(const char* port)
+{
+    std::ifstream f(InDir("hung_", port, ".bin"), std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool WaitRigBack(const char* port, unsigned ms)
+{
+    // Its ready file goes with the hang-up and comes back with the new pair ("COMn.ready"
+    // would open the port: the folder is listed).
+    const std::string dir = std::string(SV_PTY_DIR) + "/";
+    const std::string want = std::string(port) + ".ready";
+    DWORD end = GetTickCount() + ms;
+    do {
+        WIN32_FIND_DATAA f;
+        HANDLE h = FindFirstFileA((dir + "*.ready").c_str(), &f);
+        bool found = false;
+        if (h != INVALID_HANDLE_VALUE) {
+            do
+                found = found || _stricmp(f.cFileName, want.c_str()) == 0;
+            while (FindNextFileA(h, &f));
+            FindClose(h);
+        }
+        if (found)
+            return true;
+        Sleep(50);
+    } while (static_cast<LONG>(end - GetTickCount()) > 0);
+    return false;
+}
+
 std::string DeviceName(const char* port)
 {
     return std::string("\\\\.\\") + port;

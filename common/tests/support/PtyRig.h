@@ -19,6 +19,16 @@ std::string WaitRecord(const char* port, size_t bytes, unsigned ms = 10000);
 void Hold(const char* port, bool hold);
 // "\\\\.\\COMn"
 std::string DeviceName(const char* port);
+// The device script sends XOFF once it has `bytes` bytes (and reads on); off: XON.
+void XoffAfter(const char* port, size_t bytes, bool on = true);
+// The script reads no faster than this (0: as fast as it can).
+void ReadRate(const char* port, unsigned bytesPerSecond);
+// The line goes away once the script has `bytes` bytes; the rig then starts again by itself.
+void HangUpAfter(const char* port, size_t bytes);
+// What the script had received when it hung up (empty before a hang-up).
+std::string HungRecord(const char* port);
+// Waits until the rig plays the device again after a hang-up.
+bool WaitRigBack(const char* port, unsigned ms = 20000);
 
 }  // namespace pty
 }  // namespace sv

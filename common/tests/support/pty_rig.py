@@ -8,7 +8,8 @@ start: checks that the Wine prefix ($WINEPREFIX) maps the COM port to DIR/PORT (
 HKLM\\Software\\Wine\\Ports, set when the prefix is made), starts a socat pair whose near end is
 DIR/PORT and whose far end is DIR/PORT.peer, starts the device script on the far end (the byte
 recorder pty_peer.py by default) and waits for its ready file. The script records into
-DIR/rec_PORT.bin and stops reading while DIR/hold_PORT exists.
+DIR/rec_PORT.bin and stops reading while DIR/hold_PORT exists; DIR/xoff_PORT, DIR/slow_PORT and
+DIR/hangup_PORT steer the recorder's XOFF, its reading rate and a hang-up (see pty_peer.py).
 stop: ends the script and the pair.
 """
 import argparse
@@ -88,7 +89,8 @@ def start(a):
     prefix = os.environ.get('WINEPREFIX', '')
     check_mapping(prefix, a.port, near)
     stop(a)
-    for f in (near, far, near + '.ready', hold_path(a.dir, a.port), record_path(a.dir, a.port)):
+    controls = [os.path.join(a.dir, c + '_' + a.port) for c in ('xoff', 'slow', 'hangup')]
+    for f in [near, far, near + '.ready', hold_path(a.dir, a.port), record_path(a.dir, a.port)] + controls:
         try:
             os.remove(f)
         except OSError:

@@ -159,11 +159,40 @@ private:
     {
         if (kind_ == Calib || piece < 0 || piece >= page_->count)
             return;
+        if (code == 2) {
+            // Cut once its bytes have left the program and the port, not when they were
+            // written: a cutter that stops reading leaves them in the port's queue.
+            uint64_t taken = 0, left = 0;
+            counted_ = d_->OutputCounts(taken, left);
+            waiting_.push_back({piece, taken});
+            Confirm(left);
+            return;
+        }
+        ConfirmSoFar();
+        Tell(code, piece);
+    }
+    void Tell(uint16_t code, int32_t piece)
+    {
         if (code == 2)
             ++c_.piecesCut;
-        if (!main_)
-            return;
-        SendMessageA(main_, HN_WM_SESSION, code, reinterpret_cast<LPARAM>(page_->pieces[piece]));
+        if (main_)
+            SendMessageA(main_, HN_WM_SESSION, code, reinterpret_cast<LPARAM>(page_->pieces[piece]));
+    }
+    // The pieces whose last byte is among the first `left` bytes of the connection are cut (all
+    // of them when the interface cannot count).
+    void Confirm(uint64_t left)
+    {
+        size_t n = 0;
+        while (n < waiting_.size() && (!counted_ || waiting_[n].end <= left))
+            Tell(2, waiting_[n++].piece);
+        waiting_.erase(waiting_.begin(), waiting_.begin() + std::ptrdiff_t(n));
+    }
+    // A piece finished that waits for its bytes to leave.
+    void ConfirmSoFar()
+    {
+        uint64_t taken = 0, left = 0;
+        if (!waiting_.empty() && d_->OutputCounts(taken, left))
+            Confirm(left);
     }
     HN_NestKus* Piece(int32_t i) const { return i >= 0 && i < page_->count ? page_->pieces[i] : nullptr; }
     int32_t Passes(const HN_NestKus* k) const
@@ -178,6 +207,9 @@ private:
     // most RetryMs, sooner when Stop, Pause or Continue wakes the worker.
     void Failed(bool byPass)
     {
+        // The stop gave up the write in flight: no device error.
+        if (c_.runStopped)
+            return;
         bool deviceError;
         const int32_t code = d_->GetError();
         const std::string t = CodeText(code, byPass, &deviceError);
@@ -233,7 +265,7 @@ private:
     // A pass-through command of the run's end or a tool change; a failure is told in a box.
     void SendCommand(const char* text)
     {
-        if (d_->ByPass(text, int(strlen(text))))
+        if (d_->ByPass(text, int(strlen(text))) || c_.runStopped)
             return;
         bool deviceError;
         const std::string t = CodeText(d_->GetError(), true, &deviceError);
@@ -306,13 +338,30 @@ private:
                 ParkText(text, sizeof text, "PU %d,%d;\r\n", 0);
                 SendCommand(text);
             }
-            if (d_->CloseDriver() < 1) {
+            const bool closed = d_->CloseDriver() >= 1;
+            const int32_t code = closed ? 0 : d_->GetError();
+            // The close drains the port: the pieces whose bytes left are cut; a cut whose
+            // last bytes did not leave is not completed.
+            uint64_t taken = 0, left = 0;
+            const bool counts = d_->OutputCounts(taken, left);
+            if (closed)
+                counted_ = false;
+            else if (counts)
+                counted_ = true;
+            Confirm(left);
+            if (!closed) {
+                c_.running = 0;
+            }
+            // A stopped run's close fails on a cutter that takes nothing more: the status line
+            // says it was stopped, no error box.
+            if (!closed && !c_.runStopped) {
                 char caption[128];
                 HN_String(1123, "Cutting error", caption, sizeof caption);
-                YrnMessageBox(dlg_, d_->GetErrorTextOf(d_->GetError()).c_str(), caption, MB_ICONSTOP,
+                YrnMessageBox(dlg_, d_->GetErrorTextOf(code).c_str(), caption, MB_ICONSTOP,
                               HN_ModuleInstance(), dlg_, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
             }
         }
+        waiting_.clear();
         CuttingFinished(dlg_, &c_);
     }
 
@@ -686,6 +735,11 @@ private:
     int position_ = 0;
     int tool_ = 0;
     std::vector<std::vector<int>> real_;
+    // Pieces sent whole whose bytes have not all left yet: the piece and the connection's byte
+    // count at its end.
+    struct Waiting { int32_t piece; uint64_t end; };
+    std::vector<Waiting> waiting_;
+    bool counted_ = false;  // the interface counts the bytes that left
 };
 
 unsigned RunThread(void* cut, Kind kind)
@@ -745,6 +799,7 @@ int Cutclass::StartCutting(HWND dialogWindow)
     pause = 0;
     running = 0;
     stopRequested = 0;
+    runStopped = 0;
     const Options* o = session ? session->options : nullptr;
     runParking = o && o->Use_Parking ? 1 : 0;
     runParkX = o ? o->XParkPos_mm : 0;

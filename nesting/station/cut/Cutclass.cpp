@@ -104,6 +104,7 @@ Cutclass::~Cutclass()
 {
     // The worker goes first: it reads the pages and the interface object.
     if (WorkerAlive()) {
+        runStopped = 1;
         stopRequested = 1;
         running = 0;
         pause = 0;
@@ -158,6 +159,7 @@ void Cutclass::CloseWorkerHandle()
 
 void Cutclass::RequestStop()
 {
+    runStopped = 1;
     stopRequested = 1;
     running = 0;
     if (wake)
@@ -581,7 +583,10 @@ void OnFinished(HWND d, Cutclass& c)
     MessageBeep(MB_OK);
     if (!ended) {
         char format[128], line[160];
-        HN_String(2118, "Cutting not completed: %d pieces cut", format, sizeof format);
+        if (c.runStopped)
+            HN_String(2119, "Cutting stopped: %d pieces cut", format, sizeof format);
+        else
+            HN_String(2118, "Cutting not completed: %d pieces cut", format, sizeof format);
         snprintf(line, sizeof line, format, int(c.piecesCut.load()));
         SetDlgItemTextA(d, IDC_CUT_STATUS, line);
         Cutclass::SetControls(d, Cutclass::EndedDone);

@@ -149,6 +149,8 @@ public:
     HWND runBoxWindow;              // the tool-change box goes over this window's view
     int32_t runBoxSplit;
     std::atomic<int32_t> stopRequested;
+    // The operator stopped the run (not a device error): the end says so and shows no error box.
+    std::atomic<int32_t> runStopped{0};
     // Pieces whose outline went out whole since Start: a run that ends short says how many.
     std::atomic<int32_t> piecesCut;
     HANDLE wake;

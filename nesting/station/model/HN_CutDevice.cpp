@@ -113,6 +113,7 @@ public:
     int Options(HWND owner, int vcd, int flag) override { return d_.Options(owner, vcd, flag); }
     int Stop() override { return d_.Stop(); }
     int CancelOutput(int stop) override { return d_.CancelOutput(stop); }
+    bool OutputCounts(uint64_t& taken, uint64_t& left) override { return d_.GetOutputCounts(&taken, &left) == 1; }
     int EditJobs(HWND owner, int vcd, int flag) override { return d_.EditJobs(owner, vcd, flag); }
     int RenameVCD(int number, const char* name) override
     {

@@ -103,6 +103,10 @@ public:
     virtual int Stop() { return 0; }
     // Called by the user-interface thread while the run's thread may be blocked in a write.
     virtual int CancelOutput(int stop) { (void)stop; return 0; }
+    // Of the bytes of the run's connection: how many the output took, and how many of those have
+    // left the program and the port (after the close: what had left when it ended). false when
+    // the interface cannot tell.
+    virtual bool OutputCounts(uint64_t& taken, uint64_t& left) { (void)taken; (void)left; return false; }
 
     // The device management of the options sheet: the job dialogs (flag 0 all jobs, 1 the
     // current one), a new name for a device (at most 98 characters kept), removal, and the
