@@ -4,6 +4,7 @@
 //                        in parts\), written by the order document's writer;
 //   hides\DefaultL.mth   one hide with a bad area, written by the material file writer;
 //   cut\                 where the demo cutting device writes its HP-GL (VCD 1, "HP General");
+//   the DXF import set to AAMA drawings (inner lines on layer 8 stay inner lines);
 //   <program folder>\SV_Plot.bin  the job file with the demo device's job: the outlines (pen 1)
 //                        with the knife, device tool 1, the inner lines (pen 2) with a plotter
 //                        pen, device tool 2;
@@ -291,6 +292,19 @@ bool WriteFolders(const std::string& ws)
            system.WriteBool("Material use", 1, om::kUser) && system.WriteBool("Material Default", 1, om::kUser);
 }
 
+// The DXF import reads drawings as the pattern-design programs export them (AAMA and ASTM
+// layers): layer 8 is an inner line to be drawn, not an outline to be cut.
+bool WriteDxfImport()
+{
+    OPT_DXFImport dxf;
+    dxf.Load();
+    dxf.modeImport = 1;
+    dxf.Save();
+    OPT_DXFImport back;
+    back.Load();
+    return back.modeImport == 1;
+}
+
 // The digitizing table (thousandths of an inch).
 const int32_t kTableX = 62992;  // 1600 mm
 const int32_t kTableY = 39370;  // 1000 mm
@@ -367,6 +381,7 @@ int main(int argc, char** argv)
         {"hide", WriteHide(ws)},
         {"cutting device", WriteDevice(ws, argv[2])},
         {"folders", WriteFolders(ws)},
+        {"DXF import settings", WriteDxfImport()},
         {"digitizing table and devices", WriteDigitizing()},
         {"calibration set", WriteCalibration(argv[2])},
     };

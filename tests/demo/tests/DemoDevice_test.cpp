@@ -9,6 +9,9 @@
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/import/Import.h"
+#include "drivers/cutfile/Pltcut.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <regex>
@@ -174,5 +177,37 @@ TEST(DemoDevice, DigitizingStationHasTableDeviceAndCalibrationSet)
                 EXPECT_NEAR(p.y, q.y, 0.05f) << "layer " << layer << (inverse ? " back" : " forward") << " " << p.y;
             }
     }
+    ClearKeys();
+}
+
+// An AAMA drawing of a pattern-design program imported with the settings the demo workspace
+// leaves: the inner line on layer 8 comes out on pen 2 (the plotter pen), not pen 1 (the knife).
+TEST(DemoDevice, DxfImportKeepsAamaInnerLinesOffTheKnife)
+{
+    const std::string ws = svtest::TempDir() + "\\demodxf";
+    const std::string program = ws + "\\program";
+    ASSERT_TRUE(MakeDemo(ws, program));
+    OM_App& app = App();
+    app.instance = GetModuleHandleA(nullptr);
+    app.system.reset(new CLOPTION_SYSTEM());
+    app.system->Load();
+    CreateOrders();
+    SetCurrentOrder(app.currentOrder);
+    const std::string drawing = ws + "\\parts\\AAMA_INNER.DXF";
+    ASSERT_TRUE(CopyFileA(DEMO_IMPORT_FIXTURES "\\AAMA_INNER.DXF", drawing.c_str(), FALSE));
+    char name[kImportNameSize];
+    lstrcpynA(name, drawing.c_str(), int(sizeof name));
+    ASSERT_EQ(1, IMP_DXF::IMP_DXF(nullptr, name, sizeof name));
+    DRV_PltCut reader(name);
+    ASSERT_TRUE(reader.IsOpen() && reader.IsOK()) << name;
+    ASSERT_EQ(1, reader.GetNumPieces());
+    CLS_IOKUS* read = reader.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, read);
+    CLS_IOKUS k(*read);
+    reader.ReadPointsEx2(k);
+    ASSERT_GT(k.outlineCount, k.outlineBoundaryCount) << "the inner line was read";
+    for (uint32_t i = 0; i < k.outlineCount; ++i)
+        EXPECT_EQ(i < k.outlineBoundaryCount ? 1 : 2, k.outline[i].atr.GetTypPenAll()) << i;
+    app.system.reset();
     ClearKeys();
 }
