@@ -47,7 +47,7 @@ bool MakeDemo(const std::string& ws, const std::string& program)
     system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
     CreateDirectoryA(ws.c_str(), nullptr);
     CreateDirectoryA(program.c_str(), nullptr);
-    return svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + ws + " " + program,
+    return svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" \"" + ws + "\" \"" + program + "\"",
                                 "demo-device-pw") == 0;
 }
 
@@ -209,5 +209,35 @@ TEST(DemoDevice, DxfImportKeepsAamaInnerLinesOffTheKnife)
     for (uint32_t i = 0; i < k.outlineCount; ++i)
         EXPECT_EQ(i < k.outlineBoundaryCount ? 1 : 2, k.outline[i].atr.GetTypPenAll()) << i;
     app.system.reset();
+    ClearKeys();
+}
+
+// The demo workspace in a folder of 200 characters: every path the order stores fits its field
+// (the cut files named relative to the workspace), and the order reads back whole.
+TEST(DemoDevice, WorkspaceInALongFolderKeepsTheOrdersPathsInTheirFields)
+{
+    std::string ws = svtest::TempDir() + "\\demolong ";
+    while (ws.size() < 200)
+        ws += char('a' + ws.size() % 26);
+    ASSERT_EQ(200u, ws.size());
+    ASSERT_TRUE(MakeDemo(ws, ws + "\\program"));
+    const std::string file = ws + "\\orders\\Demo.ord";
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, file.c_str()));
+    ASSERT_EQ(2, order.files->cutFiles.GetCount());
+    for (int k = 0; k < order.files->cutFiles.GetCount(); ++k) {
+        const std::string path = order.files->cutFiles.GetAt(k);
+        EXPECT_LE(path.size(), 62u) << path;
+        EXPECT_EQ(0u, path.find("parts\\")) << path;
+        // The name leads to the file in the workspace.
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((ws + "\\" + path).c_str())) << path;
+    }
+    uint32_t variants = 0;
+    for (uint32_t i = 0; i < order.pieces->GetCount(); ++i)
+        for (int j = 0; j < order.pieces->GetPiece(int(i))->GetVariantCount(); ++j) {
+            EXPECT_GT(order.pieces->GetPiece(int(i))->variants.GetAt(j)->outlineCount, 0u) << i << "/" << j;
+            ++variants;
+        }
+    EXPECT_EQ(9u, variants);
     ClearKeys();
 }
