@@ -8,6 +8,7 @@
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"
 #include "drivers/dxf/ImportDXF.h"
+#include <commctrl.h>
 #include <commdlg.h>
 #include <cstdio>
 #include <cstring>
@@ -368,10 +369,69 @@ INT_PTR CALLBACK HookBody(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
+// The file dialog joins its folder and the typed name in a path buffer of MAX_PATH characters
+// of its own, whatever size the name buffer handed to it has (a longer path overran it and
+// ended the program). A name that does not fit, with its folder and the extension a save may
+// append, is refused here in words before the dialog takes it.
+constexpr int kFileNameBox = 0x47c, kFileNameEdit = 0x480;  // cmb13, edt1
+constexpr int kLongestPath = MAX_PATH - 1;
+constexpr int kAppendedExtension = 4;  // ".ord", ".plt", ".hpg", ".cut"
+
+int ChosenPathLength(HWND fileDialog)
+{
+    HWND box = GetDlgItem(fileDialog, kFileNameBox);
+    if (!box || !IsWindowVisible(box))
+        box = GetDlgItem(fileDialog, kFileNameEdit);
+    const int typed = box ? GetWindowTextLengthW(box) : 0;
+    if (typed <= 0)
+        return 0;
+    std::wstring name(size_t(typed) + 1, L'\0');
+    name.resize(size_t(GetWindowTextW(box, &name[0], typed + 1)));
+    if (name.empty())
+        return 0;
+    int length = int(name.size());
+    const bool absolute = (name.size() >= 2 && name[1] == L':') || name[0] == L'\\';
+    if (!absolute) {
+        char folder[kFileDialogBufferSize] = "";
+        const LRESULT n = SendMessageA(fileDialog, CDM_GETFOLDERPATH, sizeof folder - 1, reinterpret_cast<LPARAM>(folder));
+        if (n > 1)
+            length += int(n - 1) + 1;  // the folder and its backslash
+    }
+    const size_t slash = name.find_last_of(L"\\/");
+    if (name.find(L'.', slash == std::wstring::npos ? 0 : slash + 1) == std::wstring::npos)
+        length += kAppendedExtension;
+    return length;
+}
+
+LRESULT CALLBACK LongNameGuard(HWND fileDialog, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+{
+    if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
+        const int length = ChosenPathLength(fileDialog);
+        if (length > kLongestPath) {
+            char text[400];
+            snprintf(text, sizeof text,
+                     "The name is too long: with its folder it makes a path of %d characters, and a path can have "
+                     "at most %d.\r\nChoose a shorter name or a folder nearer the top of the drive.",
+                     length, kLongestPath);
+            char caption[128] = "";
+            GetWindowTextA(fileDialog, caption, sizeof caption);
+            MessageBoxA(fileDialog, text, caption, MB_ICONEXCLAMATION | MB_OK);
+            HWND box = GetDlgItem(fileDialog, kFileNameBox);
+            SetFocus(box && IsWindowVisible(box) ? box : GetDlgItem(fileDialog, kFileNameEdit));
+            return 0;
+        }
+    }
+    if (msg == WM_NCDESTROY)
+        RemoveWindowSubclass(fileDialog, LongNameGuard, id);
+    return DefSubclassProc(fileDialog, msg, wParam, lParam);
+}
+
 }  // namespace
 
 UINT_PTR CALLBACK OpenDialogHookProc(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    if (msg == WM_INITDIALOG)
+        SetWindowSubclass(GetParent(hook), LongNameGuard, 1, 0);
     return UINT_PTR(sv::GuardedDlgProc<HookBody>(hook, msg, wParam, lParam));
 }
 

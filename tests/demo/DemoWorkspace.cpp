@@ -1,9 +1,11 @@
 // SvDemoWorkspace <workspace> <program folder>
 // Makes a demo workspace in <workspace> (a new or empty folder) with the system's own writers:
 //   orders\Demo.ord      an order of two styles in three sizes with quantities (and its cut files
-//                        in parts\), written by the order document's writer;
+//                        in parts\, named relative to the workspace), written by the order
+//                        document's writer;
 //   hides\DefaultL.mth   one hide with a bad area, written by the material file writer;
 //   cut\                 where the demo cutting device writes its HP-GL (VCD 1, "HP General");
+//   the DXF import set to AAMA drawings (inner lines on layer 8 stay inner lines);
 //   <program folder>\SV_Plot.bin  the job file with the demo device's job: the outlines (pen 1)
 //                        with the knife, device tool 1, the inner lines (pen 2) with a plotter
 //                        pen, device tool 2;
@@ -109,15 +111,19 @@ struct DemoPiece {
     Outline (*shape)(float);
 };
 
-// Writes one style's cut file and brings its pieces into the order as an import does.
-bool AddStyle(CLS_Order& order, const std::string& path, const char* style, const std::vector<DemoPiece>& pieces,
-              const std::vector<std::pair<const char*, float>>& sizes)
+// Writes one style's cut file and brings its pieces into the order as an import does. The order
+// names the file relative to the workspace (parts\<name>), so that the path fits the order
+// file's field in a workspace of any folder; the order keeps a copy of the file, made while the
+// workspace is the current folder.
+bool AddStyle(CLS_Order& order, const std::string& ws, const std::string& name, const char* style,
+              const std::vector<DemoPiece>& pieces, const std::vector<std::pair<const char*, float>>& sizes)
 {
     std::vector<CLS_IOKUS> records;
     DRV_PltCut w;
-    std::string p = path;
+    std::string p = ws + "\\" + name;
     if (w.Create(const_cast<char*>(p.c_str())) != 1)
         return false;
+    const std::string path = name;
     const std::string base = path.substr(path.find_last_of('\\') + 1);
     w.W_Job(base.c_str(), style, int(pieces.size() * sizes.size()), 0, 0);
     for (const DemoPiece& dp : pieces)
@@ -154,8 +160,8 @@ bool WriteOrder(const std::string& ws)
 {
     CLS_Order order;
     const std::vector<std::pair<const char*, float>> sizes{{"7", 0.95f}, {"8", 1.0f}, {"9", 1.05f}};
-    if (!AddStyle(order, ws + "\\parts\\LOAFER.CUT", "LOAFER", {{"VAMP", Vamp}, {"QUARTER", Quarter}}, sizes) ||
-        !AddStyle(order, ws + "\\parts\\POUCH.CUT", "POUCH", {{"FLAP", Flap}}, sizes))
+    if (!AddStyle(order, ws, "parts\\LOAFER.CUT", "LOAFER", {{"VAMP", Vamp}, {"QUARTER", Quarter}}, sizes) ||
+        !AddStyle(order, ws, "parts\\POUCH.CUT", "POUCH", {{"FLAP", Flap}}, sizes))
         return false;
     order.prototype = 1;
     order.files->materialName = CLS_String("LEATHER");
@@ -168,7 +174,13 @@ bool WriteOrder(const std::string& ws)
         order.pieces->SetQuantities(-1, &size, &w, originals[s], originals[s], 0);
     }
     *order.files->fileName = CLS_FileName((ws + "\\orders\\Demo.ord").c_str());
-    return SaveOrder(order, nullptr, 0) == 1;
+    char before[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof before, before);
+    if (!SetCurrentDirectoryA(ws.c_str()))
+        return false;
+    const bool saved = SaveOrder(order, nullptr, 0) == 1;
+    SetCurrentDirectoryA(before);
+    return saved;
 }
 
 // A hide of about 1.4 x 1.0 m (millimetres) with a bad area near its belly.
@@ -300,6 +312,19 @@ bool WriteLabels()
     return labels.WriteBool("Lab Place Labels", 1, om::kUser) && labels.WriteInt("Lab Pen Number", 2, om::kUser);
 }
 
+// The DXF import reads drawings as the pattern-design programs export them (AAMA and ASTM
+// layers): layer 8 is an inner line to be drawn, not an outline to be cut.
+bool WriteDxfImport()
+{
+    OPT_DXFImport dxf;
+    dxf.Load();
+    dxf.modeImport = 1;
+    dxf.Save();
+    OPT_DXFImport back;
+    back.Load();
+    return back.modeImport == 1;
+}
+
 // The digitizing table (thousandths of an inch).
 const int32_t kTableX = 62992;  // 1600 mm
 const int32_t kTableY = 39370;  // 1000 mm
@@ -377,6 +402,7 @@ int main(int argc, char** argv)
         {"cutting device", WriteDevice(ws, argv[2])},
         {"folders", WriteFolders(ws)},
         {"nesting labels", WriteLabels()},
+        {"DXF import settings", WriteDxfImport()},
         {"digitizing table and devices", WriteDigitizing()},
         {"calibration set", WriteCalibration(argv[2])},
     };

@@ -129,8 +129,6 @@ TEST_F(Road, S1_WorkspaceIsMade)
     EXPECT_EQ(std::string("\0Velmont Security File\0", 23), psw.substr(0, 23));
     EXPECT_EQ(2, uint8_t(psw[27]) | uint8_t(psw[28]) << 8) << "the install account and the demo operator";
     EXPECT_EQ(std::string::npos, psw.find(kDemoPassword)) << "no password in the clear";
-    // The drawings come from a pattern-design program in AAMA layers: the import reads them so.
-    ASSERT_TRUE(OPT_RegOptions(om::kRoot, om::kProduct, "System\\Dxf").WriteInt("dxf Mode Import", 1, om::kUser));
 }
 
 // The program on the fresh installation asks for the log-in; the demo operator gets in as a
@@ -607,6 +605,9 @@ TEST_F(Road, S5_PlaceAndCut)
     }, 60000);
     Shot("5_cut_to_the_file");
     ASSERT_TRUE(written) << inFile;
+    // The drawing's AAMA inner lines (layer 8), read with the demo's own import settings, are
+    // drawn by the second tool, not cut.
+    EXPECT_NE(std::string::npos, inFile.find("PU;SP2")) << inFile;
     ASSERT_TRUE(svtest::WriteFileBytes(SV_TEST_BINARY_DIR "\\road_file.plt", inFile));
     // Then the same cut led to the serial rig on COM7.
     HKEY out;

@@ -255,6 +255,35 @@ void InputKey(UINT vk)
     PumpMessages(30);
 }
 
+void InputKeyWith(UINT modifier, UINT vk)
+{
+    INPUT in[4] = {};
+    const UINT keys[4] = {modifier, vk, vk, modifier};
+    for (int i = 0; i < 4; ++i) {
+        in[i].type = INPUT_KEYBOARD;
+        in[i].ki.wVk = WORD(keys[i]);
+        in[i].ki.wScan = WORD(MapVirtualKeyA(keys[i], 0));
+        in[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
+    }
+    SendInput(4, in, sizeof in[0]);
+    PumpMessages(30);
+}
+
+void InputText(const std::wstring& text)
+{
+    for (wchar_t c : text) {
+        INPUT in[2] = {};
+        for (INPUT& i : in) {
+            i.type = INPUT_KEYBOARD;
+            i.ki.wScan = WORD(c);
+            i.ki.dwFlags = KEYEVENTF_UNICODE;
+        }
+        in[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+        SendInput(2, in, sizeof in[0]);
+    }
+    PumpMessages(30);
+}
+
 void PumpMessages(DWORD ms)
 {
     DWORD end = GetTickCount() + ms;

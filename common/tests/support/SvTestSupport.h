@@ -72,6 +72,10 @@ void InputMouseMove(int x, int y);
 void InputClick(int x, int y, bool doubleClick = false);
 void InputDrag(int x0, int y0, int x1, int y1);
 void InputKey(UINT vk);
+// A key pressed while modifier is held (VK_MENU, VK_CONTROL, VK_SHIFT).
+void InputKeyWith(UINT modifier, UINT vk);
+// Text typed character by character as Unicode keystrokes (any letters, whatever the layout).
+void InputText(const std::wstring& text);
 // Runs this thread's message queue until it is empty (or `ms` elapsed when ms > 0).
 void PumpMessages(DWORD ms = 0);
 

@@ -9,6 +9,9 @@
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/import/Import.h"
+#include "drivers/cutfile/Pltcut.h"
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <regex>
@@ -44,7 +47,7 @@ bool MakeDemo(const std::string& ws, const std::string& program)
     system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
     CreateDirectoryA(ws.c_str(), nullptr);
     CreateDirectoryA(program.c_str(), nullptr);
-    return svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" " + ws + " " + program,
+    return svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" \"" + ws + "\" \"" + program + "\"",
                                 "demo-device-pw") == 0;
 }
 
@@ -174,5 +177,67 @@ TEST(DemoDevice, DigitizingStationHasTableDeviceAndCalibrationSet)
                 EXPECT_NEAR(p.y, q.y, 0.05f) << "layer " << layer << (inverse ? " back" : " forward") << " " << p.y;
             }
     }
+    ClearKeys();
+}
+
+// An AAMA drawing of a pattern-design program imported with the settings the demo workspace
+// leaves: the inner line on layer 8 comes out on pen 2 (the plotter pen), not pen 1 (the knife).
+TEST(DemoDevice, DxfImportKeepsAamaInnerLinesOffTheKnife)
+{
+    const std::string ws = svtest::TempDir() + "\\demodxf";
+    const std::string program = ws + "\\program";
+    ASSERT_TRUE(MakeDemo(ws, program));
+    OM_App& app = App();
+    app.instance = GetModuleHandleA(nullptr);
+    app.system.reset(new CLOPTION_SYSTEM());
+    app.system->Load();
+    CreateOrders();
+    SetCurrentOrder(app.currentOrder);
+    const std::string drawing = ws + "\\parts\\AAMA_INNER.DXF";
+    ASSERT_TRUE(CopyFileA(DEMO_IMPORT_FIXTURES "\\AAMA_INNER.DXF", drawing.c_str(), FALSE));
+    char name[kImportNameSize];
+    lstrcpynA(name, drawing.c_str(), int(sizeof name));
+    ASSERT_EQ(1, IMP_DXF::IMP_DXF(nullptr, name, sizeof name));
+    DRV_PltCut reader(name);
+    ASSERT_TRUE(reader.IsOpen() && reader.IsOK()) << name;
+    ASSERT_EQ(1, reader.GetNumPieces());
+    CLS_IOKUS* read = reader.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(nullptr, read);
+    CLS_IOKUS k(*read);
+    reader.ReadPointsEx2(k);
+    ASSERT_GT(k.outlineCount, k.outlineBoundaryCount) << "the inner line was read";
+    for (uint32_t i = 0; i < k.outlineCount; ++i)
+        EXPECT_EQ(i < k.outlineBoundaryCount ? 1 : 2, k.outline[i].atr.GetTypPenAll()) << i;
+    app.system.reset();
+    ClearKeys();
+}
+
+// The demo workspace in a folder of 200 characters: every path the order stores fits its field
+// (the cut files named relative to the workspace), and the order reads back whole.
+TEST(DemoDevice, WorkspaceInALongFolderKeepsTheOrdersPathsInTheirFields)
+{
+    std::string ws = svtest::TempDir() + "\\demolong ";
+    while (ws.size() < 200)
+        ws += char('a' + ws.size() % 26);
+    ASSERT_EQ(200u, ws.size());
+    ASSERT_TRUE(MakeDemo(ws, ws + "\\program"));
+    const std::string file = ws + "\\orders\\Demo.ord";
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, file.c_str()));
+    ASSERT_EQ(2, order.files->cutFiles.GetCount());
+    for (int k = 0; k < order.files->cutFiles.GetCount(); ++k) {
+        const std::string path = order.files->cutFiles.GetAt(k);
+        EXPECT_LE(path.size(), 62u) << path;
+        EXPECT_EQ(0u, path.find("parts\\")) << path;
+        // The name leads to the file in the workspace.
+        EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((ws + "\\" + path).c_str())) << path;
+    }
+    uint32_t variants = 0;
+    for (uint32_t i = 0; i < order.pieces->GetCount(); ++i)
+        for (int j = 0; j < order.pieces->GetPiece(int(i))->GetVariantCount(); ++j) {
+            EXPECT_GT(order.pieces->GetPiece(int(i))->variants.GetAt(j)->outlineCount, 0u) << i << "/" << j;
+            ++variants;
+        }
+    EXPECT_EQ(9u, variants);
     ClearKeys();
 }
