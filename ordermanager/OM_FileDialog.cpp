@@ -10,6 +10,7 @@
 #include "drivers/dxf/ImportDXF.h"
 #include <commctrl.h>
 #include <commdlg.h>
+#include <dlgs.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -317,13 +318,21 @@ INT_PTR CALLBACK HookBody(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG:
         if (const char* label = LangLoadString(11350))
             SetDlgItemTextA(hook, kPreviewLabel, label);
-        return TRUE;
+        // No focus of the panel's own: the keyboard belongs to the file name (below).
+        return FALSE;
     case WM_NOTIFY: {
         const auto* note = reinterpret_cast<const OFNOTIFYA*>(lParam);
         switch (note->hdr.code) {
-        case CDN_INITDONE:
+        case CDN_INITDONE: {
             FillFavourites(hook);
+            // A typed name and Enter go to the file name, not to the favourites box.
+            HWND name = GetDlgItem(fileDialog, cmb13);
+            if (!name || !IsWindowVisible(name))
+                name = GetDlgItem(fileDialog, edt1);
+            if (name)
+                SetFocus(name);
             break;
+        }
         case CDN_FOLDERCHANGE:
             SetDlgItemTextA(hook, kPreviewText, "");
             break;

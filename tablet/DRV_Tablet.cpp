@@ -56,6 +56,11 @@ private:
         } else if (ok) {
             ok = GetOverlappedResult(h, &ov, done, FALSE);
         }
+        // A transfer that the port's time-out ended is no failure: Windows completes it with
+        // the bytes moved so far, Wine fails it with ERROR_TIMEOUT and the same count. Both
+        // come back as done, and the caller sees a short count (a time-out).
+        if (!ok && GetLastError() == ERROR_TIMEOUT)
+            ok = TRUE;
         const DWORD error = GetLastError();
         CloseHandle(ov.hEvent);
         SetLastError(error);

@@ -219,8 +219,9 @@ int Dig_Ascii::ReadPacket()
 
 bool Dig_Ascii::Resync(const std::atomic<uint32_t>* stop)
 {
-    // A bad line that ended in its line feed is already at a packet boundary.
-    if (length_ > 0 && buffer_[length_ - 1] == '\n')
+    // A bad line that ended in its line feed is already at a packet boundary; so is a read
+    // that the line's silence ended before any byte came: the next line is a whole packet.
+    if (length_ == 0 || buffer_[length_ - 1] == '\n')
         buffer_[0] = '\n';
     else
         buffer_[0] = 0;

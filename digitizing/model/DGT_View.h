@@ -67,6 +67,10 @@ public:
     static float GetScaleY(int32_t sessionKey);
     float ScaleX() const;
     float ScaleY() const;
+    // Table units one window pixel spans, in the view's own precision (y negative): what
+    // DevToWorldXF / DevToWorldYF change by per pixel.
+    double TableUnitsPerPixelX() const;
+    double TableUnitsPerPixelY() const;
 
     int IsKusInRect(const MirrCalib* calib, int32_t left, int32_t top, int32_t right, int32_t bottom, float boxLeft,
                     float boxTop, float boxRight, float boxBottom) const;

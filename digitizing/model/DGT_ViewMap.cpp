@@ -138,6 +138,20 @@ float DGT_View::ScaleY() const
     return dy ? -float(int64_t(m_World.top) - m_World.bottom) / float(dy) : 0.0f;
 }
 
+double DGT_View::TableUnitsPerPixelX() const
+{
+    const long dx = m_Device.right - m_Device.left;
+    const double world = dx ? double(int64_t(m_World.right) - m_World.left) / double(dx) : 0.0;
+    return scaleX != 0.0f ? world / double(scaleX) : world;
+}
+
+double DGT_View::TableUnitsPerPixelY() const
+{
+    const long dy = m_Device.bottom - m_Device.top;
+    const double world = dy ? -double(int64_t(m_World.top) - m_World.bottom) / double(dy) : 0.0;
+    return scaleY != 0.0f ? world / double(scaleY) : world;
+}
+
 int DGT_View::IsKusInRect(const MirrCalib* calib, int32_t left, int32_t top, int32_t right, int32_t bottom,
                           float boxLeft, float boxTop, float boxRight, float boxBottom) const
 {

@@ -321,15 +321,18 @@ TEST_F(Side, MirrorDragMovesTheCurrentNodeAndARightReleasePicksTheNearest)
     EXPECT_EQ(2, s->calibNodeRow);
     EXPECT_EQ(3, s->calibNodeColumn);
 
-    const float ux = float(view->DevToWorldX(2) - view->DevToWorldX(1));
-    const float uy = float(view->DevToWorldY(2) - view->DevToWorldY(1));
+    // The table units a pixel spans, measured over the whole view: a drag moves the node by
+    // the pixels times that, not by whole units per pixel.
+    const double ux = (double(view->DevToWorldXF(601)) - view->DevToWorldXF(1)) / 600.0;
+    const double uy = (double(view->DevToWorldYF(401)) - view->DevToWorldYF(1)) / 400.0;
+    ASSERT_GT(std::fabs(ux - std::trunc(ux)), 0.01) << "the view must not span whole units per pixel";
     SendMessageA(main, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 200));
     svtest::SendMouseMove(main, 310, 204, MK_LBUTTON);
-    svtest::SendMouseMove(main, 320, 200, MK_LBUTTON);
-    SendMessageA(main, WM_LBUTTONUP, 0, MAKELPARAM(320, 200));
+    svtest::SendMouseMove(main, 330, 176, MK_LBUTTON);
+    SendMessageA(main, WM_LBUTTONUP, 0, MAKELPARAM(330, 176));
     const tagFPOINT moved = s->mirror->GetMeasured(2, 3), other = s->mirror->GetMeasured(2, 2);
-    EXPECT_FLOAT_EQ(target.x + 20 * ux, moved.x);
-    EXPECT_FLOAT_EQ(target.y + 0 * uy, moved.y);
+    EXPECT_NEAR(target.x + 30 * ux, moved.x, 0.05);
+    EXPECT_NEAR(target.y - 24 * uy, moved.y, 0.05);
     EXPECT_EQ(s->mirror->GetNominal(2, 2).x, other.x) << "only the current node";
     EXPECT_TRUE(s->calibFlags & dgt::CAL_MODIFIED);
     EXPECT_EQ(0, s->dragState);

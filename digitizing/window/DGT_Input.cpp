@@ -415,8 +415,9 @@ void DF_MouseMove(HWND window, DGT_Session& s, int32_t x, int32_t y, WPARAM keys
         ShowCalibCursor(s);
         if (!s.dragState)
             return;
-        const float ux = float(v->DevToWorldX(2) - v->DevToWorldX(1));
-        const float uy = float(v->DevToWorldY(2) - v->DevToWorldY(1));
+        // Whole table units per pixel would shorten every drag by the fraction cut off.
+        const float ux = float(v->TableUnitsPerPixelX());
+        const float uy = float(v->TableUnitsPerPixelY());
         CalibDragMove(s, DragOf(s), x, y, ux, uy);
         InvalidateRect(window, nullptr, TRUE);
         return;

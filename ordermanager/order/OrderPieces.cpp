@@ -1,6 +1,7 @@
 #include "OrderPieces.h"
 #include "OrderText.h"
 #include "common/ScopedWin.h"
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -15,6 +16,32 @@ const char* FirstVariantName(const CLS_OrderPiece* p, int which)
     if (!p)
         return nullptr;
     return which == 4 ? p->variants.GetStyleName(0) : p->variants.GetSourceFileName(0);
+}
+
+// The boxes of an outline as the cut-file reader makes them: the boundary box of the outer
+// boundary's points, the full box of every point but the axis marks (type 13).
+void OutlineBoxes(const tagAPOINT* pts, uint32_t count, uint32_t boundary, FRECT& boundaryBox, FRECT& fullBox)
+{
+    boundary = std::min(boundary, count);
+    // Smallest x, largest y, largest x, smallest y of points [from, to) taken so far.
+    float box[4] = {0, 0, 0, 0};
+    bool any = false;
+    auto take = [&](uint32_t from, uint32_t to, bool axes) {
+        for (uint32_t i = from; pts && i < to; ++i) {
+            const tagAPOINT& p = pts[i];
+            if (!axes && p.atr.GetTypPoint() == 13)
+                continue;
+            box[0] = any ? std::min(box[0], p.x) : p.x;
+            box[1] = any ? std::max(box[1], p.y) : p.y;
+            box[2] = any ? std::max(box[2], p.x) : p.x;
+            box[3] = any ? std::min(box[3], p.y) : p.y;
+            any = true;
+        }
+    };
+    take(0, boundary, true);
+    boundaryBox = any ? FRECT(box[0], box[1], box[2], box[3]) : FRECT();
+    take(boundary, count, false);
+    fullBox = any ? FRECT(box[0], box[1], box[2], box[3]) : FRECT();
 }
 
 }  // namespace
@@ -160,6 +187,8 @@ int CLS_OrderPieces::ReplaceGeometry(CLS_IOKUS& record, int i, int v)
     record.outline = nullptr;
     record.outlineCount = 0;
     record.outlineBoundaryCount = 0;
+    // Every reader of the variant takes its size from the boxes: they follow the new outline.
+    OutlineBoxes(var->outline, var->outlineCount, var->outlineBoundaryCount, var->boundaryBox, var->fullBox);
     if (record.filePosition != 0)
         var->filePosition = record.filePosition;
     return i;

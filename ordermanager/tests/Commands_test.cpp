@@ -717,6 +717,49 @@ TEST_F(Commands, SaveDialogAppendsTheSelectedFiltersExtension)
     }
 }
 
+// Keys of the real keyboard, left for the dialog's own loop to take.
+void TypeKeys(const std::vector<UINT>& keys)
+{
+    std::vector<INPUT> in;
+    for (UINT vk : keys)
+        for (DWORD up : {DWORD(0), DWORD(KEYEVENTF_KEYUP)}) {
+            INPUT i = {};
+            i.type = INPUT_KEYBOARD;
+            i.ki.wVk = WORD(vk);
+            i.ki.wScan = WORD(MapVirtualKeyA(vk, 0));
+            i.ki.dwFlags = up;
+            in.push_back(i);
+        }
+    SendInput(UINT(in.size()), in.data(), sizeof in[0]);
+}
+
+bool IsOrInside(HWND w, HWND control)
+{
+    return control && w && (w == control || IsChild(control, w));
+}
+
+TEST_F(Commands, SaveAsOpensWithTheKeyboardInTheFileName)
+{
+    bool inName = false;
+    std::string focusClass;
+    FileDialogAnswer answer([&](HWND d) {
+        SetForegroundWindow(d);
+        const HWND focus = GetFocus();
+        inName = IsOrInside(focus, GetDlgItem(d, cmb13)) || IsOrInside(focus, GetDlgItem(d, edt1));
+        char cls[64] = "";
+        GetClassNameA(focus, cls, sizeof cls);
+        focusClass = cls;
+        svtest::SaveScreenshot("save_as_focus");
+        // An operator adds to the suggested name and presses Enter.
+        TypeKeys({VK_END, 'X', VK_RETURN});
+    });
+    const std::string suggested = folder + "\\suggested";
+    const char* got = OrderFileDialog(window, suggested.c_str(), kFdOrder | 0x04);
+    EXPECT_TRUE(inName) << "the focus is in a " << focusClass;
+    ASSERT_NE(nullptr, got);
+    EXPECT_EQ(folder + "\\suggestedx.ord", got);
+}
+
 TEST_F(Commands, ImportConversionFailureSaysNoPiece)
 {
     const std::string source = CutFile("none.plt");

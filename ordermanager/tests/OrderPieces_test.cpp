@@ -624,6 +624,33 @@ TEST(OrderPieces, ReplaceGeometryTakesOverThePoints)
     EXPECT_EQ(v->filePosition, 12u);
 }
 
+TEST(OrderPieces, ReplaceGeometryMeasuresTheBoxesOfTheNewOutline)
+{
+    CLS_OrderPieces ps;
+    CLS_IOKUS r = Record("vamp", "7", "F", "S", "C:\\a.cut");
+    ordertest::SetSquare(r, 0, 0, 6545.26f);
+    r.boundaryBox = FRECT(0.0f, 4114.16f, 6545.26f, 0.0f);
+    r.fullBox = r.boundaryBox;
+    ps.AddOrMerge(r);
+    // The edited outline: its boundary grew to the left and down, an inner line reaches past
+    // it on the right and at the top, and an axis mark lies far outside.
+    ATR up, down, axis;
+    up.SetPen(1, 0);
+    down.SetPen(1, 1);
+    axis.SetTypPoint(13);
+    const tagAPOINT pts[] = {{-297, -196, up},   {6500, -196, down}, {6500, 4100, down},
+                             {-297, 4100, down}, {-297, -196, down}, {100, 100, up},
+                             {6719, 4299, down}, {20000, 20000, axis}};
+    CLS_IOKUS geo;
+    geo.SetPoints(pts, 8, 5);
+    geo.boundaryBox = FRECT(0.0f, 4114.16f, 6545.26f, 0.0f);  // what the editor handed back with it
+    geo.fullBox = geo.boundaryBox;
+    ASSERT_EQ(ps.ReplaceGeometry(geo, 0, 0), 0);
+    const CLS_PieceVariant* v = ps.GetVariant(0, 0);
+    EXPECT_EQ(v->boundaryBox, FRECT(-297.0f, 4100.0f, 6500.0f, -196.0f));
+    EXPECT_EQ(v->fullBox, FRECT(-297.0f, 4299.0f, 6719.0f, -196.0f));
+}
+
 TEST(DieBreakBrushes, SharedRowsAndColoursAsPixels)
 {
     CLS_DieBreakBrushes b;

@@ -85,6 +85,7 @@
 #define IDS_SHEET_PAGE_BASE 550     // 550..554 the page titles
 #define IDS_SHEET_OBJECT_BASE 555   // 555..573 the colour page's objects
 #define IDS_SHEET_CAPTION 574
+#define IDS_SHEET_THINLOOK_NUMBER 575
 #define IDS_SYS_MOVE 5002
 #define IDS_SYS_SIZE 5003
 #define IDS_SYS_HIDE 5004

@@ -175,6 +175,24 @@ protected:
             Check(t.id, t.type == b->typePoint);
         SetInt(IDC_OP_THINLOOK, b->thinLook);
     }
+    // A size that is not a number would be stored as 0 and hide the point marks: it is
+    // refused in words and the operator stays on the page.
+    LONG_PTR OnApply() override
+    {
+        BOOL number = FALSE;
+        GetDlgItemInt(Hwnd(), IDC_OP_THINLOOK, &number, FALSE);
+        if (!number) {
+            const char* text = LangLoadString(IDS_SHEET_THINLOOK_NUMBER);
+            const char* caption = LangLoadString(IDS_SHEET_PAGE_BASE + 3);
+            MessageBoxA(Hwnd(), text ? text : "Thin Look must be a whole number.", caption ? caption : "Point",
+                        MB_OK | MB_ICONEXCLAMATION);
+            HWND edit = Item(IDC_OP_THINLOOK);
+            SetFocus(edit);
+            SendMessageA(edit, EM_SETSEL, 0, -1);
+            return PSNRET_INVALID_NOCHANGEPAGE;
+        }
+        return EditorSheetPage::OnApply();
+    }
     void Store(OPT_Editor& o) override
     {
         OPT_Bod* b = o.GetPieceOptions()->GetLineOptions()->GetPointOptions();

@@ -185,3 +185,50 @@ TEST_F(OptionsSheet, StartsAtTheLastPageWhenAskedForNone)
     }
     EXPECT_EQ(-1, ShowOptionsSheet(nullptr, 0, nullptr));
 }
+
+TEST_F(OptionsSheet, AThinLookThatIsNotANumberIsRefusedInWordsAndThePageStays)
+{
+    OPT_Editor o;
+    o.Load(nullptr);
+    const int32_t before = o.GetPieceOptions()->GetLineOptions()->GetPointOptions()->thinLook;
+    std::string refusal, typed;
+    int pageAfter = -1;
+    bool sheetStayed = false;
+    {
+        svtest::DialogAnswerer answer("Editing options", [&](HWND sheet) {
+            HWND page = PageOf(sheet, 3);
+            HWND edit = GetDlgItem(page, IDC_OP_THINLOOK);
+            SetFocus(edit);
+            SendMessageA(edit, EM_SETSEL, 0, -1);
+            for (UINT vk : {UINT('A'), UINT('B'), UINT('C')})
+                svtest::InputKey(vk);
+            typed = svtest::WindowText(edit);
+            svtest::DialogAnswerer box("Point", [&](HWND b) {
+                refusal = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                svtest::SaveScreenshot("pieceeditor_options_thinlook_refused");
+                svtest::ClickDialogButton(b, IDOK);
+            });
+            PropSheet_PressButton(sheet, PSBTN_OK);
+            const DWORD until = GetTickCount() + 5000;
+            while (!box.Answered() && int(until - GetTickCount()) > 0)
+                svtest::PumpMessages(20);
+            svtest::PumpMessages(100);
+            sheetStayed = IsWindow(sheet) && IsWindowVisible(sheet);
+            pageAfter = PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet));
+            SetDlgItemTextA(page, IDC_OP_THINLOOK, "5");
+            PropSheet_PressButton(sheet, PSBTN_OK);
+        });
+        EXPECT_EQ(1, ShowOptionsSheet(nullptr, 0, &o));
+        EXPECT_TRUE(answer.Answered());
+    }
+    EXPECT_EQ("abc", typed);
+    EXPECT_NE(std::string::npos, refusal.find("whole number")) << refusal;
+    EXPECT_TRUE(sheetStayed);
+    EXPECT_EQ(3, pageAfter);
+    EXPECT_NE(0, before);
+    // The value that was a number is taken on the next OK.
+    EXPECT_EQ(5, o.GetPieceOptions()->GetLineOptions()->GetPointOptions()->thinLook);
+    OPT_Editor back;
+    back.Load(nullptr);
+    EXPECT_EQ(5, back.GetPieceOptions()->GetLineOptions()->GetPointOptions()->thinLook);
+}

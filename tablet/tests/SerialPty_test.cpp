@@ -84,14 +84,20 @@ TEST(SerialPty, PacketsFromATabletOnAPseudoTerminalAndAStopWhileAReadWaits)
 
 namespace {
 
-// Opens a tablet of the type on COM6, starts the reader and waits until it has set the tablet up.
-bool OpenAndStart(DigitizerHolder& holder, PtyRecorder& rec, int type, uint32_t buttons, DWORD setUpMs = 10000)
+// Opens a tablet of the type on COM6, starts the reader and waits until it has set the tablet up;
+// a read time-out other than 0 replaces the tablet's before the reader starts.
+bool OpenAndStart(DigitizerHolder& holder, PtyRecorder& rec, int type, uint32_t buttons, DWORD setUpMs = 10000,
+                  uint32_t readTimeoutMs = 0)
 {
     rec.ready = false;
     DCB dcb = {};
     dcb.BaudRate = 9600;
     dcb.ByteSize = 8;
-    if (!holder.Open(rec.hwnd, 6, dcb, type, buttons) || !holder.Start(rec.hwnd))
+    if (!holder.Open(rec.hwnd, 6, dcb, type, buttons))
+        return false;
+    if (readTimeoutMs)
+        holder.GetTablet()->Port().SetTimeouts(readTimeoutMs, 1000);
+    if (!holder.Start(rec.hwnd))
         return false;
     const DWORD until = GetTickCount() + setUpMs;
     while (!rec.ready && int(until - GetTickCount()) > 0)
@@ -258,4 +264,43 @@ TEST(SerialPty, EightLifeCyclesWhilePacketsFlowAndWhileTheLineIsSilent)
         holder.Delete();
     }
     svtest::PumpMessages(200);  // the last burst ends on the closed line
+}
+
+// A read that the port's time-out ends is no packet yet (the line was only silent): the reader
+// waits on, and a packet after a pause longer than the time-out still arrives.
+TEST(SerialPty, APacketAfterSilenceLongerThanTheReadTimeOutArrives)
+{
+    struct Case {
+        const char* name;
+        int type;
+        const char* command;  // one packet of x = %u, y = 1
+    };
+    const Case cases[] = {
+        {"Universal (ASCII lines)", 0, "ONE%u\r"},
+        {"GraphicMaster (binary packets)", 1, "BIN1:%u:1\r"},
+    };
+    PtyRecorder rec;
+    for (const Case& c : cases) {
+        DigitizerHolder holder;
+        ASSERT_TRUE(OpenAndStart(holder, rec, c.type, 16, 20000, 300)) << c.name;
+        svtest::PumpMessages(100);
+        rec.packets.clear();
+        for (unsigned k : {4321u, 4322u}) {
+            svtest::PumpMessages(1200);  // four read time-outs of silence
+            ASSERT_TRUE(holder.IsRunning()) << c.name << " " << k;
+            char command[32];
+            snprintf(command, sizeof command, c.command, k);
+            ASSERT_TRUE(holder.GetTablet()->SendString(command)) << c.name << " " << k;
+            const DWORD until = GetTickCount() + 5000;
+            while (rec.packets.empty() && int(until - GetTickCount()) > 0)
+                svtest::PumpMessages(5);
+            ASSERT_EQ(1u, rec.packets.size()) << c.name << " " << k;
+            EXPECT_EQ(k, HIWORD(rec.packets[0].first)) << c.name;
+            EXPECT_EQ(1, LOWORD(rec.packets[0].first)) << c.name;
+            rec.packets.clear();
+        }
+        holder.Stop();
+        EXPECT_TRUE(holder.Close()) << c.name;
+        holder.Delete();
+    }
 }

@@ -245,8 +245,8 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     ASSERT_EQ(before.size(), saved.size());
     for (const tagFPOINT& g : SavedCorrections(file, 1 - side, &code, &rows, &columns))
         EXPECT_TRUE(g.x == 0.0f && g.y == 0.0f) << "the other side's layer moved";
-    // The drag's pixels in table millimetres, within two pixels (the station moves by whole
-    // thousandths of an inch per pixel).
+    // The drag's pixels in table millimetres, within two pixels (the test's scale is its own
+    // estimate of the view's).
     const float wantX = kDragX * perPixel / kMilsPerMm, wantY = -kDragY * perPixel / kMilsPerMm;
     const float tolerance = 2.0f * perPixel / kMilsPerMm;
     EXPECT_NEAR(wantX, saved[moved].x, tolerance) << "node " << kRow << "," << kColumn;
