@@ -71,6 +71,8 @@ protected:
             sheet = systest::WindowOf(program.dwProcessId, "#32770", "Digitize options");
             return sheet && PropSheet_GetCurrentPageHwnd(sheet);
         });
+        if (!sheet)
+            svtest::SaveScreenshot("digit_options_no_sheet");
         return sheet;
     }
 

@@ -283,6 +283,12 @@ inline void ClearInstallation(const char* workspace)
     }
     if (workspace)
         DeleteTree(workspace);
+    // The nesting station's crash nests of an earlier test that stopped mid-cut: the next start
+    // would ask whether to load them.
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    for (const char* crash : {"Tmp_Save_Cut.HNS", "Tmp_Save_Cut_R.HNS"})
+        DeleteFileA((std::string(temp) + crash).c_str());
 }
 
 // What the order document's reader gives of an order: every piece variant with its names,
