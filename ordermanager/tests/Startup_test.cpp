@@ -95,7 +95,9 @@ TEST_F(Startup, RunWritesSessionLinesAndMakesThePasswordFile)
     HANDLE p = program.Start();
     ASSERT_NE(nullptr, p);
     HWND splash = nullptr;
-    for (int i = 0; i < 1000 && !splash && WaitForSingleObject(p, 0) == WAIT_TIMEOUT; ++i, Sleep(10))
+    // Until the splash shows, or the main window does (a quick start may take it away before a look).
+    for (int i = 0; i < 1000 && !splash && !ShownOf(p, "OrderManager") && WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
+         ++i, Sleep(10))
         splash = ShownOf(p, "#32770", "");
     ShotWhenShown(splash, "om_splash");
     HWND main = program.WaitForMainWindow();
