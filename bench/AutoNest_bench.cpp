@@ -95,6 +95,7 @@ int main()
     std::printf("bump repeat of a two-piece sample of 300-point pieces over 2,000 x 1,500 mm: %d pieces, %.1f ms "
                 "(budget 3,000 ms)\n",
                 bumpCount, bump);
+    svbench::Figure("bump repeat of the two-piece sample", bump, " ms", 3000.0);
 
     int32_t rectCount = 0;
     RectAutoParams p{25, 20, 1200 + 120, 2800 + 120};
@@ -106,6 +107,7 @@ int main()
     });
     std::printf("rectangular repeat of %d x %d copies of a 300-point piece: %d placed, %.1f ms (budget 1,000 ms)\n",
                 p.rows, p.columns, rectCount, rect);
+    svbench::Figure("rectangular repeat", rect, " ms", 1000.0);
 
     v.FreeKus();
     delete s->pieceMenu;

@@ -78,7 +78,9 @@ int main()
     long tests = 0;
     const double probe = svbench::BestOfMs(10, [&] { bump(360, 1, &found, &tests); });
     std::printf("eight directions: median %.3f ms, worst %.3f ms (budget 16 ms)\n", median, worst);
+    svbench::Figure("bump, worst of eight directions", worst, " ms", 16.0);
     std::printf("probe bump: %.3f ms (budget 5 ms)\n", probe);
+    svbench::Figure("probe bump", probe, " ms", 5.0);
     for (HN_NestKus* k : placed)
         delete k;
     s->options = nullptr;

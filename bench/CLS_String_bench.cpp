@@ -17,5 +17,8 @@ int main()
         length = s.length();
     });
     printf("CLS_String: 1 MB from 10-character appends (%u bytes): best of 5 %.2f ms\n", length, best);
+    // The goal: a cut file's text of this size is built well within a screen refresh's budget of
+    // a save (50 ms).
+    svbench::Figure("CLS_String, 1 MB from 10-character appends", best, " ms", 50.0);
     return 0;
 }

@@ -123,7 +123,7 @@ int main()
     HWND nest = CreateWindowExA(0, "STATIC", "Nest", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
     if (!nest) {
-        printf("CutRun_bench: no window for the nest (no display?); the runs through the dialog give no figure\n");
+        printf("CutRun_bench: the runs through the dialog: not available (no window for the nest: no display?)\n");
         return 1;
     }
     Options options;

@@ -53,7 +53,7 @@ void DefineZundOnCom7()
 // The zone click on the port: -1 when the rig does not run or the pump cannot be switched on.
 double ZoneClickOnThePort()
 {
-    if (GetFileAttributesA(sv::pty::RecordPath("COM7").c_str()) == INVALID_FILE_ATTRIBUTES)
+    if (!sv::pty::Running("COM7"))  // a record left by a rig that stopped is no rig: the port would hang
         return -1.0;
     DefineZundOnCom7();
     DGT_Session s{};

@@ -55,7 +55,7 @@ int main()
     HWND main = CreateWindowExA(0, "STATIC", "Digit", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
     if (!main) {
-        printf("DigitCalibCut_bench: no window (no display?); no figure\n");
+        printf("DigitCalibCut_bench: not available (no window: no display?)\n");
         return 1;
     }
     const int count = 150000;

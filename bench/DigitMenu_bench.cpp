@@ -96,7 +96,7 @@ int main()
     s.menuHost = s.mainWindow;
     HWND menu = s.mainWindow ? StartMenuDigit(s) : nullptr;
     if (!menu) {
-        printf("no main window or piece menu (no display?)\n");
+        printf("digitizing piece menu: not available (no main window or piece menu: no display?)\n");
         return 1;
     }
     char name[16];

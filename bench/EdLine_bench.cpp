@@ -35,6 +35,7 @@ std::vector<tagAPOINT> Wave(int n, bool ring)
 void Report(const char* what, double ms, double budget)
 {
     std::printf("%-44s %8.2f ms  (budget %g ms)%s\n", what, ms, budget, ms <= budget ? "" : "  OVER");
+    svbench::Figure(what, ms, " ms", budget);
 }
 
 }  // namespace

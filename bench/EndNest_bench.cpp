@@ -75,5 +75,6 @@ int main()
             best = ms;
     }
     printf("EndNest of %d nested pieces of %d points: %.2f ms (budget 50 ms)\n", Pieces, Points, best);
+    svbench::Figure("EndNest", best, " ms", 50.0);
     return best <= 50.0 ? 0 : 1;
 }

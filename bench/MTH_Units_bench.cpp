@@ -22,5 +22,7 @@ int main()
         sum = s;
     });
     printf("MTH_Units: 1M coordinates inch -> mm/100: best of 5 %.2f ms (checksum %.6g)\n", best, sum);
+    // The goal: the conversion stays a small part of reading a large cut file (20 ms a million).
+    svbench::Figure("MTH_Units, 1M coordinates", best, " ms", 20.0);
     return 0;
 }

@@ -53,6 +53,8 @@ int main()
     for (size_t k = 0; k < back.size(); ++k)
         worst = std::max(worst, double(std::hypot(back[k].x - points[k].x, back[k].y - points[k].y)));
     printf("MirrCalib::Map forward, 10^6 points: %.1f ms (budget 50 ms)\n", forward);
+    svbench::Figure("MirrCalib::Map forward, 10^6 points", forward, " ms", 50.0);
     printf("MirrCalib::Map inverse, 10^5 points: %.1f ms (budget 200 ms), worst round trip %.2f\n", inverse, worst);
+    svbench::Figure("MirrCalib::Map inverse, 10^5 points", inverse, " ms", 200.0);
     return sink == 12345.678 ? 1 : 0;
 }

@@ -124,9 +124,12 @@ int main()
     }
     DeleteFileA(g_file.c_str());
     printf("SortCuttingSequence of %d pieces: %.2f ms (budget 50 ms)\n", Pieces, sort);
+    svbench::Figure("SortCuttingSequence", sort, " ms", 50.0);
     printf("Nest save of %d pieces of %d points: %.2f ms (budget 50 ms), the host's file %.2f ms\n", Pieces,
            Points + 1, save, saveHost);
+    svbench::Figure("nest save", save, " ms", 50.0);
     printf("Nest load of %d pieces of %d points: %.2f ms (budget 50 ms), the host's file %.2f ms\n", Pieces,
            Points + 1, load, loadHost);
+    svbench::Figure("nest load", load, " ms", 50.0);
     return sort <= 50.0 && save <= 50.0 && load <= 50.0 ? 0 : 1;
 }

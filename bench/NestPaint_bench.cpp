@@ -158,12 +158,15 @@ int main()
     const double points = svbench::BestOfMs(20, [&] { v.UpdateScreenPoints(s); });
     printf("UpdateScreenPoints, %d points, 10 x 10 calibration grid: %.2f ms (budget 15 ms)\n", Pieces * Points,
            points);
+    svbench::Figure("UpdateScreenPoints with the calibration grid", points, " ms", 15.0);
     if (window) {
         repaint();
+        const double repainted = svbench::BestOfMs(20, repaint);
         printf("repaint, %d pieces of %d points, %dx%d window: %.2f ms (budget 16 ms)\n", Pieces, Points, Width,
-               Height, svbench::BestOfMs(20, repaint));
+               Height, repainted);
+        svbench::Figure("repaint of the window", repainted, " ms", 16.0);
     } else {
-        printf("no window (no display): the window repaint is not measured\n");
+        printf("repaint of the window: not available (no display)\n");
     }
     printf("paint into a %dx%d DIB: %.2f ms\n", Width, Height, svbench::BestOfMs(20, paintDib));
 

@@ -49,6 +49,8 @@ int main()
         }
     });
     printf("BuildPieceLabel, 500-point piece: %.2f ms (budget 5 ms)\n", one);
+    svbench::Figure("BuildPieceLabel, 500-point piece", one, " ms", 5.0);
     printf("BuildPieceLabel, page of 200 pieces: %.1f ms (budget 1000 ms); labels placed %d\n", page, placed);
+    svbench::Figure("BuildPieceLabel, page of 200 pieces", page, " ms", 1000.0);
     return 0;
 }

@@ -103,7 +103,7 @@ int main()
                                      GetModuleHandleA(nullptr), nullptr);
         HWND menu = s->pieceMenu->menuWindow;
         if (!frame || !menu) {
-            printf("no nesting window or piece menu (no display?)\n");
+            printf("piece menu: not available (no nesting window or piece menu: no display?)\n");
             return 1;
         }
         ShowWindow(frame, SW_SHOWNOACTIVATE);
@@ -115,6 +115,7 @@ int main()
         const double list = svbench::BestOfMs(20, [&] { MenuNest_BuildList(*s, code); });
         printf("%s: list of %d pieces of %d points: %.3f ms (budget 16 ms)\n", name, s->pieceMenu->menuCount,
                Points, list);
+        svbench::Figure((std::string(name) + ": list").c_str(), list, " ms", 16.0);
         auto repaint = [&] {
             RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             GdiFlush();
@@ -122,6 +123,7 @@ int main()
         repaint();
         const double page = svbench::BestOfMs(20, repaint);
         printf("%s: repaint of a page of %d cells: %.2f ms (budget 16 ms)\n", name, s->pieceMenu->menuCells, page);
+        svbench::Figure((std::string(name) + ": repaint of a page").c_str(), page, " ms", 16.0);
         // The cells alone, without the menu's toolbar, list and status bar.
         auto cells = [&] {
             for (int k = 1; k <= s->pieceMenu->menuCells; ++k)
@@ -156,6 +158,7 @@ int main()
             repaint();
         });
         printf("%s: list and page together: %.2f ms (budget 16 ms)\n", name, both);
+        svbench::Figure((std::string(name) + ": list and page together").c_str(), both, " ms", 16.0);
         DestroyWindow(frame);
         Pump();
         MSG m;

@@ -68,6 +68,7 @@ int main()
     });
     std::printf("click placement (probe bump, Putpiece, drawing) among %d pieces: %.3f ms (budget 16 ms)%s\n",
                 v.count, click, placed ? "" : " - not placed");
+    svbench::Figure("click placement", click, " ms", 16.0);
 
     // 300 more pieces: 500 to search.
     for (int i = 0; i < 300; ++i) {
@@ -77,6 +78,7 @@ int main()
     int32_t hit = -1;
     const double find = svbench::BestOfMs(20, [&] { hit = FindKusAtPoint(*s, 1900, 1070); });
     std::printf("hit test over %d pieces: %.4f ms (budget 0.5 ms), piece %d\n", v.count, find, hit);
+    svbench::Figure("hit test", find, " ms", 0.5);
     DestroyWindow(s->windows->hwnd);
     v.FreeKus();
     delete s->pieceMenu;

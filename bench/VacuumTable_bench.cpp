@@ -32,5 +32,6 @@ int main()
         sink += t.GetRow(1);
     });
     printf("VacuumTable::InitVacuum, %d pieces of %d points: %.1f ms (budget 30 ms)\n", Pieces, Points, ms);
+    svbench::Figure("VacuumTable::InitVacuum", ms, " ms", 30.0);
     return sink == 0xFFFFFFFF ? 1 : 0;
 }

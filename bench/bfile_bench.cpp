@@ -85,6 +85,8 @@ int main()
     printf("ReadFile calls %ld (a call per %.0f bytes)\n", g_readCalls,
         g_readCalls ? double(size) / g_readCalls : 0.0);
     printf("time %.3f s, %.1f MB/s, %.1f ns per byte read\n", s, size / s / 1e6, s * 1e9 / bytes);
+    // The goal: the readers take a large plot file in at least 10 MB a second.
+    svbench::Figure("CLS_BFile byte by byte", size / s / 1e6, " MB/s", 10.0, false);
     f.Close();
     DeleteFileA(name);
     return 0;

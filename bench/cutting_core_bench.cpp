@@ -52,12 +52,14 @@ int main()
     });
     std::printf("6000 quarter circles of 5 mm expanded: %.2f ms, %zu points (goal 15 ms) %s\n", quarter, points,
                 Verdict(quarter, 15.0));
+    svbench::Figure("6000 quarter circles expanded", quarter, " ms", 15.0);
     DRV_O_PointList huge = Arc(0, 0, 1000000000);  // 10 km
     double capped = svbench::BestOfMs(3, [&] {
         std::unique_ptr<DRV_O_PointList> p(hp.MakeDevicePoints(&huge, 3));
         points = p ? static_cast<size_t>(p->GetCount()) : 0;
     });
     std::printf("the 10 km arc, capped: %.2f ms, %zu points (goal 100 ms) %s\n", capped, points, Verdict(capped, 100.0));
+    svbench::Figure("the 10 km arc, capped", capped, " ms", 100.0);
 
     // 1,990 jobs of one owner.
     DRV_O_JobRec job = *hp.GetDefaultJob();
@@ -80,14 +82,17 @@ int main()
         DRV_O_Jobs::FreeJobList(l);
     });
     std::printf("GetJobList of %zu jobs: %.2f ms (goal 150 ms) %s\n", listed, list, Verdict(list, 150.0));
+    svbench::Figure("GetJobList", list, " ms", 150.0);
     double select = svbench::BestOfMs(5, [&] { hp.SelectJob(1500); });
     std::printf("SelectJob: %.2f ms (goal 20 ms) %s\n", select, Verdict(select, 20.0));
+    svbench::Figure("SelectJob", select, " ms", 20.0);
     hp.DeleteJob(1000);
     double save = svbench::BestOfMs(1, [&] {
         job.JobId = -1;
         hp.SaveJob(&job);
     });
     std::printf("SaveJob of a new job: %.2f ms (goal 50 ms) %s\n", save, Verdict(save, 50.0));
+    svbench::Figure("SaveJob of a new job", save, " ms", 50.0);
     DeleteFileA(jobs.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("Software\\") + ROOT).c_str());
     RegDeleteKeyA(HKEY_CURRENT_USER, (std::string("Software\\") + ROOT).c_str());

@@ -4,6 +4,7 @@
 // Wine gets no pseudo-terminal pair. Bytes per second are printed for each channel.
 #include "cutting/output/DRV_O_Destinations.h"
 #include "bench/BenchTimer.h"
+#include "common/tests/support/PtyRig.h"
 
 #include <windows.h>
 
@@ -45,6 +46,13 @@ int main()
     double s = Run(*f, command, total, &ok);
     std::printf("File method: %s%.0f bytes/s (%.2f s for 2 MB)\n", ok ? "" : "FAILED ", total / s, s);
     DeleteFileA(file.c_str());
+    // The goals: the file method at least 10 MB a second; the serial line at least its own rate
+    // at 115,200 baud (11,520 bytes a second): the writer adds no wait of its own.
+    svbench::Figure("File method, 2 MB", total / s, " bytes/s", 1e7, false);
+    if (!sv::pty::Running("COM5")) {  // at once: a port without its rig would only time out
+        std::printf("serial COM5: not available (the pseudo-terminal rig does not run on COM5)\n");
+        return 0;
+    }
     auto serial = DRV_O_MakeSerialDestination(5, DRV_O_PortSettings{115200, 8, 0, 0, 2, 2048, 2048, 10000});
     s = Run(*serial, command, total, &ok);
     if (!ok)
@@ -52,6 +60,9 @@ int main()
                     "--dir %s --port COM5\n",
                     SV_PTY_RIG, SV_PTY_DIR);
     else
+    {
         std::printf("serial COM5 (pseudo-terminal): %.0f bytes/s (%.2f s for 2 MB)\n", total / s, s);
+        svbench::Figure("serial COM5, 2 MB", total / s, " bytes/s", 11520.0, false);
+    }
     return 0;
 }

@@ -70,6 +70,7 @@ int main()
     }
     std::printf("nest of 300 pieces as a waterjet NC program file: %.1f ms (goal 50 ms) %s, %ld bytes handed over\n",
                 best, best < 50.0 ? "ok" : "OVER", FileSize(folder + "program1.mcf"));
+    svbench::Figure("nest of 300 pieces as a waterjet NC program file", best, " ms", 50.0);
     svbench::RemoveBenchRoot(ROOT);
     return 0;
 }

@@ -44,5 +44,6 @@ int main()
     }
     DeleteFileA(path.c_str());
     printf("SaveIOKUS: 500 pieces of 400 points: best of 5 %.1f ms\n", best);
+    svbench::Figure("SaveIOKUS, 500 pieces of 400 points", best, " ms", 500.0);  // well under a second
     return 0;
 }

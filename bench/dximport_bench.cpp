@@ -113,6 +113,7 @@ int main()
     const double t1 = svbench::NowSeconds();
     std::printf("AAMA 500 blocks: open and extract %.3f s (%u pieces with their boundary; limit 2 s)\n", t1 - t0,
                 pieces);
+    svbench::Figure("AAMA 500 blocks, open and extract", t1 - t0, " s", 2.0);
 
     ImportDXF imp(bigPath.c_str());
     const int rounds = 20;
@@ -126,5 +127,6 @@ int main()
     const double t3 = svbench::NowSeconds();
     std::printf("generic piece of %u points (boundary %u): %.2f ms per extraction (limit 50 ms)\n", points, boundary,
                 (t3 - t2) / rounds * 1000);
+    svbench::Figure("generic piece, one extraction", (t3 - t2) / rounds * 1000, " ms", 50.0);
     return 0;
 }

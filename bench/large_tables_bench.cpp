@@ -52,6 +52,8 @@ int Layers()
     const double t1 = svbench::NowMs();
     std::printf("DXF drawing of %d layers: %lld bytes, parsed in %.1f ms (%s, %d layers)\n", n,
                 SizeOf(path), t1 - t0, ok ? "complete" : "damaged", r.layers ? r.layers->GetCount() : 0);
+    // The goal for both files: open within a second, as the operator waits on the import.
+    svbench::Figure("DXF drawing of 40,000 layers, parsed", t1 - t0, " ms", 1000.0);
     r.Close();
     DeleteFileA(path.c_str());
     return ok ? 0 : 1;
@@ -92,6 +94,7 @@ int EmptyPieces()
     std::printf("cut file of %d empty pieces: %lld bytes, every piece listed and read in %.1f ms "
                 "(%d pieces, %llu points)\n",
                 n, SizeOf(path), t1 - t0, pieces, static_cast<unsigned long long>(points));
+    svbench::Figure("cut file of 16,000 empty pieces, read", t1 - t0, " ms", 1000.0);
     DeleteFileA(path.c_str());
     return pieces == n ? 0 : 1;
 }

@@ -20,5 +20,7 @@ int main()
     log_close();
     DeleteFileA(path.c_str());
     std::printf("log_debug to a file: %d lines in %.1f ms (%.2f us per line)\n", lines, ms, 1000.0 * ms / lines);
+    // The goal: a debug line costs at most 0.1 ms, so that the log on does not slow the program.
+    svbench::Figure("log_debug, 10,000 lines", ms, " ms", 1000.0);
     return 0;
 }

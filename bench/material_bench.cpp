@@ -57,6 +57,7 @@ int main()
         }
         std::printf("500 points against a 5,000-point boundary, gap %.0f: %.3f ms per piece "
                     "(%d inside; goal 2 ms)\n", double(gap), best, inside / 50);
+        svbench::Figure(gap > 0.0f ? "500 points against the boundary, with a gap" : "500 points against the boundary", best, " ms", 2.0);
     }
     m.SetOffset(0);
     DeleteFileA(path.c_str());

@@ -47,5 +47,7 @@ int main()
     DeleteFileA(path.c_str());
     std::printf("nest-information file, 1,000 pieces x 500 points: write %.1f ms, read %.1f ms (budget 50 ms each)%s\n",
                 write, read, ok ? "" : " READ FAILED");
+    svbench::Figure("nest-information file, write", write, " ms", 50.0);
+    svbench::Figure("nest-information file, read", read, " ms", 50.0);
     return ok && write <= 50.0 && read <= 50.0 ? 0 : 2;
 }

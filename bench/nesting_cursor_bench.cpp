@@ -42,7 +42,7 @@ std::vector<tagAPOINT> Shoe(int n, double rx, double ry, double cx, double cy)
 bool Report(const char* what, double ms, double budget)
 {
     printf("%-58s %8.3f ms (budget %g ms)\n", what, ms, budget);
-    return ms <= budget;
+    return svbench::Figure(what, ms, " ms", budget);
 }
 
 }  // namespace

@@ -110,5 +110,8 @@ int main()
            loaded.pieces->GetCount(), variants, points);
     printf("order_bench: save %.3f s, save again %.3f s, load %.3f s (budget 0.5 s each)\n", save,
            resave, load);
+    svbench::Figure("order save", save, " s", 0.5);
+    svbench::Figure("order save again", resave, " s", 0.5);
+    svbench::Figure("order load", load, " s", 0.5);
     return save < 0.5 && resave < 0.5 && load < 0.5 ? 0 : 5;
 }

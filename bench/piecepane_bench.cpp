@@ -92,6 +92,7 @@ int main()
     std::printf("an empty window of that size: median %.2f ms\n", (base[24] + base[25]) / 2.0);
     std::printf("piece pane repaint, %d rows of 1,000 pieces x 5,000 points: median %.2f ms (best %.2f, budget 16 ms)\n",
                 int(order.pieces->visibleRows), median, times.front());
+    svbench::Figure("piece pane repaint, median", median, " ms", 16.0);
     DestroyWindow(host);
     ReleaseOrders();
     return median <= 16.0 ? 0 : 2;

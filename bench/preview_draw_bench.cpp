@@ -148,6 +148,7 @@ int main()
     printf("drawing thread: full redraw of %d records at speed 0 %.1f ms, maximised %.1f ms, maximised with point "
            "marks %.1f ms (goal under 100 ms)\n",
            records, redraw, maximised, marked);
+    svbench::Figure("full redraw, maximised with point marks", marked, " ms", 100.0);
 
     // A stop while the thread draws slowly: the page command stops and joins it.
     for (int i = 0; i < 10; ++i)
@@ -168,6 +169,7 @@ int main()
         Pump();
     }
     printf("stop of a drawing thread joined in %.1f ms (goal within 50 ms)\n", stop);
+    svbench::Figure("stop of a drawing thread", stop, " ms", 50.0);
 
     // Step mode: the thread waits for the step button.
     SendMessageA(frame, WM_COMMAND, 2018, 0);
@@ -180,6 +182,7 @@ int main()
     }
     const double share = 100.0 * (ProcessCpuMs() - cpu0) / (svbench::NowMs() - wall0);
     printf("step wait: %.2f %% of one core while waiting (goal under 2 %%)\n", share);
+    svbench::Figure("step wait, share of one core", share, " %", 2.0);
     SendMessageA(frame, WM_COMMAND, 2018, 0);
     Pump();
     DestroyWindow(frame);

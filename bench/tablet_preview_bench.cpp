@@ -73,6 +73,7 @@ int main()
     printf("%s\n", text.c_str());
     printf("preview of a 50 MB cut file%s: %.2f ms (limit 50 ms); opened for reading: %.1f ms\n",
            remote ? " on a network drive" : "", preview, full);
+    svbench::Figure(remote ? "preview of a 50 MB cut file on a network drive" : "preview of a 50 MB cut file", preview, " ms", 50.0);
     if (remote)
         svtest::DefineWineDrive('r', nullptr);
     DeleteFileA((share + "\\big.cut").c_str());

@@ -6,6 +6,7 @@
 // while the line is silent.
 #include "tablet/DigitizerHolder.h"
 #include "BenchTimer.h"
+#include "common/tests/support/PtyRig.h"
 
 #include <windows.h>
 
@@ -78,6 +79,10 @@ bool Open(DigitizerHolder& h, Counter& c)
 
 int main()
 {
+    if (!sv::pty::Running("COM6")) {  // at once: a port without its rig would only time out
+        printf("serial COM6: not available (the pseudo-terminal rig does not run on COM6)\n");
+        return 0;
+    }
     Counter c;
     DigitizerHolder h;
     if (!Open(h, c)) {
@@ -104,11 +109,13 @@ int main()
         if (latency.front() >= 0 && median <= 1000) {
             printf("latency from the script's write to the handled message: median %.1f ms, p95 %.1f ms (limit 15 ms)\n",
                    median, p95);
+            svbench::Figure("latency p95", p95, " ms", 15.0);
             ok = ok && p95 <= 15.0;
         } else {
             // Wine's tick count runs at an offset from the script's clock: only the spread is known.
             printf("latency: the clocks differ by a constant here; p95 is %.1f ms above the fastest packet "
                    "(limit 15 ms above the write)\n", p95 - latency.front());
+            svbench::Figure("latency p95 above the fastest packet", p95 - latency.front(), " ms", 15.0);
             ok = ok && p95 - latency.front() <= 15.0;
         }
     }
@@ -160,6 +167,8 @@ int main()
     if (cycles) {
         printf("50 life cycles, stop: at most %.1f ms while packets flow, %.1f ms on a silent line (limit 250 ms)\n",
                worst[1], worst[0]);
+        svbench::Figure("stop while packets flow", worst[1], " ms", 250.0);
+        svbench::Figure("stop on a silent line", worst[0], " ms", 250.0);
         ok = ok && worst[0] <= 250.0 && worst[1] <= 250.0;
     } else {
         ok = false;

@@ -33,8 +33,11 @@ int main()
     const double t20k = BestMs(20000);
     const double ratio = t20k / t2k;
     printf("SplineCoefficients: 10,000 points %.3f ms (limit 2 ms)\n", t10k);
+    svbench::Figure("SplineCoefficients, 10,000 points", t10k, " ms", 2.0);
     printf("SplineCoefficients: 2,000 points %.3f ms, 20,000 points %.3f ms, ratio %.2f (8 to 12)\n", t2k, t20k,
            ratio);
+    svbench::Figure("time ratio 20,000 to 2,000 points, at least", ratio, "", 8.0, false);
+    svbench::Figure("time ratio 20,000 to 2,000 points, at most", ratio, "", 12.0);
     const bool ok = t10k >= 0.0 && t10k < 2.0 && ratio >= 8.0 && ratio <= 12.0;
     printf("%s\n", ok ? "within limits" : "OUT OF LIMITS");
     return ok ? 0 : 1;

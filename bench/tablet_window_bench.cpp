@@ -54,9 +54,10 @@ int main()
         std::sort(times.begin(), times.end());
         const double median = times[times.size() / 2];
         printf("DigitizePoint path with drawing: median %.3f ms (limit 2 ms)\n", median);
+        svbench::Figure("DigitizePoint path with drawing, median", median, " ms", 2.0);
         ok = ok && median <= 2.0;
     } else {
-        printf("no display: the drawing per point is not measured\n");
+        printf("DigitizePoint path with drawing: not available (no display)\n");
     }
     HDC screen = GetDC(nullptr);
     HDC mem = CreateCompatibleDC(screen);
@@ -80,6 +81,7 @@ int main()
             onWindow = std::min(onWindow, Ms(a, b));
         }
         printf("Paint of 10,000 points with markers on the window: best of 5 %.1f ms (limit 50 ms)\n", onWindow);
+        svbench::Figure("Paint of 10,000 points with markers on the window", onWindow, " ms", 50.0);
         ok = ok && onWindow <= 50.0;
     }
     printf("Paint of 10,000 points with markers into memory: best of 5 %.1f ms\n", best);

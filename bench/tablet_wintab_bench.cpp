@@ -80,6 +80,9 @@ int Run(const std::string& folder)
         holder.Stop();
         holder.Close();
         printf("Wintab reader: idle poll of an empty queue for 2 s: CPU share %.1f %%\n", share * 100.0);
+        // The goals: an idle tablet costs little of a core; the reader keeps up with ten times a
+        // tablet's 200 packets a second.
+        svbench::Figure("Wintab reader, idle poll, share of one core", share * 100.0, " %", 5.0);
     }
     WintabUnbind();
 
@@ -106,6 +109,7 @@ int Run(const std::string& folder)
         const double s = b - a;
         printf("Wintab reader: %d of 10,000 queued packets in %.3f s: %.0f packets per second\n", g_packets, s,
                g_packets / s);
+        svbench::Figure("Wintab reader, queued packets", g_packets / s, " packets/s", 2000.0, false);
         if (g_packets != 10000)
             return 1;
     }

@@ -582,8 +582,7 @@ TEST_F(CalibCut, ThePlotThroughTheRealInterfaceIntoAFile)
 
 TEST_F(CalibCut, ThePlotToAHeldSerialCutterTimesOutAndCompletesWithEveryByteOnce)
 {
-    if (!cutrig::RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(cutrig::RigOn("COM7"), "COM7");
     UseRealInterface();
     cutrig::DefineFileDevice("", 0x1000, 7);
     // 4,096 marks: more than the port and the terminal hold while the cutter reads nothing.

@@ -27,10 +27,8 @@ TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
     // The run needs the station's own main and info windows in the library's loop.
     WNDCLASSA info{};
     ASSERT_TRUE(GetClassInfoA(dll, "DView", &info));
-    if (info.lpfnWndProc == DefWindowProcA) {
-        FreeLibrary(dll);
-        GTEST_SKIP() << "the library's entry does not run the station's windows yet";
-    }
+    ASSERT_NE(reinterpret_cast<void*>(DefWindowProcA), reinterpret_cast<void*>(info.lpfnWndProc))
+        << "the library's info window has no procedure of its own";
 
     // The library's own cutting interface: a plotter on a file as device 1.
     cutrig::DefineFileDevice(svtest::TempDir() + "dgt_digitize_plot.plt");

@@ -387,8 +387,7 @@ protected:
         VacuumSide::SetUp();
         if (HasFatalFailure())
             return;
-        if (!cutrig::RigOn("COM7"))
-            GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+        SV_REQUIRE_RIG(cutrig::RigOn("COM7"), "COM7");
         cutrig::DefineFileDevice("", 0x3004, 7);  // "Zund LC2400"
     }
     void TearDown() override

@@ -960,8 +960,9 @@ TEST(DbEngine, AStationOpeningTheIndexStopsNoWriter)
 {
     const std::string dir = TestDir("reopen");
     const std::string path = dir + "\\R.DBF";
-    const std::string stop = dir + "\\stop";
+    const std::string stop = dir + "\\stop", ready = stop + ".ready";
     DeleteFileA(stop.c_str());
+    DeleteFileA(ready.c_str());
     ASSERT_TRUE(NewStationTable(dir, "R"));
     HANDLE other = Start("reopen \"" + path + "\" \"" + stop + "\"");
     ASSERT_NE(nullptr, other);
@@ -1023,8 +1024,9 @@ TEST(DbEngine, PackWaitsForTheOtherStationToClose)
 {
     const std::string dir = TestDir("pack_in_use");
     const std::string path = dir + "\\P.DBF";
-    const std::string stop = dir + "\\stop";
+    const std::string stop = dir + "\\stop", ready = stop + ".ready";
     DeleteFileA(stop.c_str());
+    DeleteFileA(ready.c_str());
     CLS_DbContext ctx;
     CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
     ASSERT_NE(nullptr, t);
@@ -1035,7 +1037,11 @@ TEST(DbEngine, PackWaitsForTheOtherStationToClose)
     ASSERT_EQ(0, t->Flush());
     HANDLE other = Start("hold \"" + path + "\" \"" + stop + "\"");
     ASSERT_NE(nullptr, other);
-    Sleep(1500);  // the other station has the table open
+    // The other station says when it has the table open (its ready file); its end before that
+    // fails the test.
+    for (int i = 0; i < 3000 && GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(other, 10)) << "the other station ended before it had the table open";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(ready.c_str())) << "the other station never had the table open";
     const std::string before = ReadBytes(path);
     ctx.ClearError();
     EXPECT_EQ(-1, t->Pack());

@@ -924,8 +924,7 @@ TEST_F(CutRun, VacuumCommandsReachAVacuumCutterOnAFileAndAPseudoTerminal)
     EXPECT_NE(std::string::npos, out.find(want)) << RunDouble::Escape(out);
 
     // The same on COM7, where the rig's recorder plays the cutter (when ctest runs the rig).
-    if (!RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     const size_t at = sv::pty::Record("COM7").size();
     DefineFileDevice("", 0x3004, 7);
     VacuumTable serial;
@@ -975,8 +974,7 @@ TEST_F(CutRun, PreviewRunsSendNoZonesAndLabelsGoOutAsText)
 
 TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
 {
-    if (!RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     scope.reset();
     DefineFileDevice("", 0x1000, 7);
     const std::vector<Pt> zig = Zig();
@@ -1002,8 +1000,7 @@ TEST_F(CutRun, ASerialCutterThatStopsReadingTimesOutAndTheRunGoesOn)
 
 TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
 {
-    if (!RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     scope.reset();
     DefineFileDevice("", 0x1000, 7);  // a write waits 10 s for a cutter that reads nothing
     const std::vector<Pt> zig = Zig();
@@ -1030,8 +1027,7 @@ TEST_F(CutRun, StopWhileAWriteToAStalledCutterIsBlockedEndsTheRunAtOnce)
 
 TEST_F(CutRun, PauseWhileAWriteToAStalledCutterIsBlockedPausesAtOnceAndLosesNoPoint)
 {
-    if (!RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
     scope.reset();
     DefineFileDevice("", 0x1000, 7);
     const std::vector<Pt> zig = Zig();

@@ -560,8 +560,7 @@ void CALLBACK PumpAndLeave(HWND, UINT, UINT_PTR id, DWORD)
 
 TEST_F(CutterTest, HandVacuumSwitchesTheZonesUnderTheNestAndClearingReleasesThem)
 {
-    if (!cutrig::RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(cutrig::RigOn("COM7"), "COM7");
     cutrig::DefineFileDevice("", 0x3004, 7);  // "Zund LC2400"
     Nest(100, 100);
     Nest(1500, 700);
@@ -597,8 +596,7 @@ TEST_F(CutterTest, HandVacuumSwitchesTheZonesUnderTheNestAndClearingReleasesThem
 
 TEST_F(CutterTest, TheCutCommandCutsTheNestOnTheSerialCutterAndTheEndOfTheRunAsks)
 {
-    if (!cutrig::RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(cutrig::RigOn("COM7"), "COM7");
     cutrig::DefineFileDevice("", 0x1000, 7);  // an HP-GL cutter
     ASSERT_EQ(0, ReadMaterialTable()) << "the station reads the device's materials as a run starts";
     s->withQuantities = 1;
@@ -652,8 +650,7 @@ void SaveMarker(HN_NESTHEADER* h)
 
 TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
 {
-    if (!cutrig::RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
+    SV_REQUIRE_RIG(cutrig::RigOn("COM7"), "COM7");
     cutrig::DefineFileDevice("", 0x1000, 7);  // an HP-GL cutter; a write waits for it to read
     ASSERT_EQ(0, ReadMaterialTable());
     s->withQuantities = 1;

@@ -104,13 +104,28 @@ inline ReadBack ReadCut(const std::string& path)
     r.jobName = reader.GetStyleFileName() ? reader.GetStyleFileName() : "";
     r.jobText = reader.GetStyleName() ? reader.GetStyleName() : "";
     r.count = reader.GetNumPieces();
+    // A reader that throws has not read the file: the test that reads it back fails, saying
+    // which fault and after how many pieces, instead of seeing fewer pieces.
+    const auto failed = [&](const char* what) {
+        ADD_FAILURE() << "the cut file reader threw " << what << " after " << r.pieces.size() << " pieces of "
+                      << path;
+    };
     try {
         while (CLS_IOKUS* k = reader.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
             CLS_IOKUS piece(*k);
             reader.ReadPointsEx2(piece);
             r.pieces.push_back(piece);
         }
+    } catch (const DRV_PltCut::TERead&) {
+        failed("a read fault");
+    } catch (const DRV_PltCut::TEFormat&) {
+        failed("a format fault");
+    } catch (const DRV_PltCut::TEMemory&) {
+        failed("a memory fault");
+    } catch (const std::exception& e) {
+        failed(e.what());
     } catch (...) {
+        failed("an exception of another kind");
     }
     return r;
 }

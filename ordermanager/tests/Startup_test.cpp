@@ -26,6 +26,40 @@ protected:
     omtest::RegistrySandbox sandbox;
 };
 
+// A top-level window of the process by its class (and caption, when given), shown.
+HWND ShownOf(HANDLE process, const char* cls, const char* caption = nullptr)
+{
+    struct Seek {
+        DWORD pid;
+        const char* cls;
+        const char* caption;
+        HWND found;
+    } seek{GetProcessId(process), cls, caption, nullptr};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seek& k = *reinterpret_cast<Seek*>(l);
+        DWORD pid = 0;
+        GetWindowThreadProcessId(w, &pid);
+        char c[64] = "";
+        GetClassNameA(w, c, sizeof c);
+        if (pid != k.pid || !IsWindowVisible(w) || strcmp(c, k.cls) != 0 ||
+            (k.caption && svtest::WindowText(w) != k.caption))
+            return TRUE;
+        k.found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&seek));
+    return seek.found;
+}
+
+// The screenshot for a person once the display shows the window in front and drawn (within
+// 10 s; a window that went before that is not waited for: the picture is not a check).
+void ShotWhenShown(HWND window, const char* name)
+{
+    for (DWORD start = GetTickCount(); window && IsWindow(window) && GetTickCount() - start < 10000; Sleep(20))
+        if (svtest::InFrontOnDisplay(window) && svtest::DrawnOnScreen(window))
+            break;
+    svtest::SaveScreenshot(name);
+}
+
 int CountOf(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -60,14 +94,18 @@ TEST_F(Startup, RunWritesSessionLinesAndMakesThePasswordFile)
     ProgramCopy program;
     HANDLE p = program.Start();
     ASSERT_NE(nullptr, p);
-    Sleep(1200);
-    svtest::SaveScreenshot("om_splash");
+    HWND splash = nullptr;
+    // Until the splash shows, or the main window does (a quick start may take it away before a look).
+    for (int i = 0; i < 1000 && !splash && !ShownOf(p, "OrderManager") && WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
+         ++i, Sleep(10))
+        splash = ShownOf(p, "#32770", "");
+    ShotWhenShown(splash, "om_splash");
     HWND main = program.WaitForMainWindow();
     ASSERT_NE(nullptr, main);
-    for (int i = 0; i < 100 && !FindWindowA("#32770", "Sarvel"); ++i)
-        Sleep(30);
-    Sleep(400);
-    svtest::SaveScreenshot("om_greeting");
+    HWND greeting = nullptr;
+    for (int i = 0; i < 300 && !greeting; ++i, Sleep(10))
+        greeting = ShownOf(p, "#32770", "Sarvel");
+    ShotWhenShown(greeting, "om_greeting");
     ASSERT_TRUE(program.WaitGreetingGone(main));
     EXPECT_NE(std::string::npos, svtest::WindowText(main).find("(64-bit)"));
     PostMessageA(main, WM_CLOSE, 0, 0);
@@ -123,8 +161,7 @@ TEST_F(Startup, ClosingTheProgramWhileAModuleRunsEndsTheProcess)
             materials = w;
     }
     ASSERT_NE(nullptr, materials) << "the material window did not open";
-    Sleep(300);
-    svtest::SaveScreenshot("om_close_while_a_module_runs");
+    ShotWhenShown(materials, "om_close_while_a_module_runs");
     PostMessageA(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(0u, ProgramCopy::WaitExit(p, 20000)) << "the process ends";
     EXPECT_NE(std::string::npos, program.DebugLog().find("Sarvel->Stop running version"));
@@ -139,7 +176,10 @@ TEST_F(Startup, SecondStartHandsOverTheLongNameAndForgedMessagesAreRefused)
     ASSERT_NE(nullptr, main);
     ASSERT_TRUE(program.WaitGreetingGone(main));
 
-    const std::string dir = svtest::TempDir();
+    // The order lies in a folder of the program copy's own, not in the temporary folder that
+    // every test of the run writes to at once.
+    const std::string dir = program.Folder() + "\\orders";
+    ASSERT_TRUE(CreateDirectoryA(dir.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
     const std::string longName = dir + "\\A Long Order Name.ord";
     {
         // A real (empty) order: the program opens what it is handed.
@@ -147,8 +187,11 @@ TEST_F(Startup, SecondStartHandsOverTheLongNameAndForgedMessagesAreRefused)
         *empty.files->fileName = CLS_FileName(longName.c_str());
         ASSERT_EQ(1, SaveOrder(empty, nullptr, 0));
     }
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(longName.c_str())) << "the order was not saved";
+    // The short name as the file system gives it: a lookup that fails says why.
     char shortPath[MAX_PATH] = "";
-    ASSERT_GT(GetShortPathNameA(longName.c_str(), shortPath, sizeof shortPath), 0u);
+    const DWORD shortLength = GetShortPathNameA(longName.c_str(), shortPath, sizeof shortPath);
+    ASSERT_GT(shortLength, 0u) << "no short name for " << longName << ": error " << GetLastError();
     const std::string shortFile = std::string(shortPath).substr(std::string(shortPath).find_last_of('\\') + 1);
     ASSERT_NE("A Long Order Name.ord", shortFile);
     HANDLE second = program.Start("\"" + dir + "\\" + shortFile + "\" ignored.ord");

@@ -31,8 +31,9 @@ using systest::WindowOf;
 const char* const kWorkspace = "C:\\SvCalibration";
 const char* const kProgram = "C:\\SvCalibration\\program";
 const char* const kDemoPassword = "calib-demo-pw";
-const int kDigitCalibration = 40022;
+const std::initializer_list<int> kDigitCalibration = {5, 2};  // Digitize > Calibration (no access key)
 // The station's commands.
+const int kCalibToolbar = 11000;  // the Calibrations window's toolbar
 const int kCalibration = 460, kCalibWindow = 463, kCalibQuit = 464, kCalibCut = 466, kCalibSave = 468;
 const int kReturn = 487;
 // The cutting dialog's buttons and texts.
@@ -75,13 +76,6 @@ void Shot(HWND window, const char* name)
         Settle(window);
     }
     svtest::SaveScreenshot(std::string("calibration_") + name);
-}
-
-// A real click in the middle of a control, and its thread's answer.
-void ClickMiddle(HWND control)
-{
-    systest::ClickControl(control);
-    Settle(control);
 }
 
 // The set as the station saved it: the correction of every node of a layer (millimetres), or
@@ -135,20 +129,40 @@ protected:
     HWND Start() { return systest::StartLoggedIn(kProgram, nullptr, "DEMO", kDemoPassword, program); }
 
     // Every shown top-level window of the process but the order manager's lies on the screen
-    // and above its owner; a screenshot of them is kept.
+    // and, on the display, in front of its owner; a screenshot of them is kept.
     void CheckWindows(HWND main, const char* shot)
     {
         Shot(nullptr, shot);
         systest::ProcessWindow(Pid(), [&](HWND w) {
-            if (w == main || !IsWindowVisible(w))
+            if (w == main || !IsWindowVisible(w) || systest::ClassOf(w) == "tooltips_class32")
                 return false;
             const std::string what = systest::ClassOf(w) + " '" + svtest::WindowText(w) + "'";
             EXPECT_TRUE(systest::Inside(w)) << what << " lies off the screen (" << shot << ")";
             if (HWND owner = GetWindow(w, GW_OWNER)) {
-                EXPECT_TRUE(systest::Above(w, owner)) << what << " lies below its owner (" << shot << ")";
+                std::string why;
+                EXPECT_TRUE(systest::WaitFor([&] { return systest::AboveOnDisplay(w, owner, &why); }, 5000))
+                    << what << " does not lie in front of its owner: " << why << " (" << shot << ")";
             }
             return false;
         });
+    }
+
+    // A button of the station's tool window, clicked once the display shows it.
+    void ClickTool(int command)
+    {
+        HWND tools = WindowOf(Pid(), "DTools");
+        ASSERT_NE(nullptr, tools) << "no tool window; the windows:\n" << systest::WindowsOf(Pid());
+        std::string why;
+        ASSERT_TRUE(systest::ClickToolbarButtonInSight(FindWindowExA(tools, nullptr, "ToolbarWindow32", nullptr),
+                                                       command, &why))
+            << why;
+    }
+
+    // A button of the Calibrations window's own toolbar, clicked once the display shows it.
+    void ClickCalibButton(HWND calib, int command)
+    {
+        std::string why;
+        ASSERT_TRUE(systest::ClickToolbarButtonInSight(GetDlgItem(calib, kCalibToolbar), command, &why)) << why;
     }
 
     PROCESS_INFORMATION program{};
@@ -172,7 +186,8 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     ASSERT_NE(nullptr, main) << "the demo operator did not get in; the windows:\n" << systest::WindowsOf(Pid());
 
     // The order manager's command: the station in calibration mode.
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(kDigitCalibration, 0), 0);
+    std::string why;
+    ASSERT_TRUE(systest::ChooseMenu(main, kDigitCalibration, &why)) << why;
     HWND station = nullptr;
     // Up once its splash has gone.
     ASSERT_TRUE(systest::WaitFor([&] {
@@ -189,11 +204,12 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     CheckWindows(main, "1_station");
 
     // The station's Calibration command: the grid of the set and the Calibrations window.
-    PostMessageA(station, WM_COMMAND, MAKEWPARAM(kCalibration, 0), 0);
+    ClickTool(kCalibration);
     HWND calib = nullptr;
-    ASSERT_TRUE(systest::WaitFor([&] { return (calib = GetDlgItem(station, kCalibWindow)) && IsWindowVisible(calib); },
-                               20000))
+    ASSERT_TRUE(systest::WaitFor([&] { return (calib = GetDlgItem(station, kCalibWindow)) != nullptr; }, 20000))
         << "no Calibrations window; the windows:\n" << systest::WindowsOf(Pid());
+    // Drawn on the screen, in front: not only made.
+    ASSERT_TRUE(systest::WaitShows(calib, 20000, &why)) << "the Calibrations window is not in sight: " << why;
     EXPECT_EQ("Calibrations", svtest::WindowText(calib));
     EXPECT_TRUE(systest::Inside(calib));
     EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770")) << "the set was found: no set manager, no message";
@@ -218,14 +234,14 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     // The right button chooses the nearest node, the left one drags it.
     systest::InputRightClick(at.x, at.y);
     Settle(station);
-    Sleep(GetDoubleClickTime() + 100);
+    Sleep(GetDoubleClickTime() + 100);  // input timing, not a wait: the drag's press is no double click
     svtest::InputDrag(at.x, at.y, at.x + kDragX, at.y + kDragY);
     Settle(station);
     Shot(station, "3_node_dragged");
 
     // Saved: the options of the station's table side in the registry, the node in the file, in
     // that side's layer.
-    PostMessageA(station, WM_COMMAND, MAKEWPARAM(kCalibSave, 0), 0);
+    ClickCalibButton(calib, kCalibSave);
     int side = -1;
     ASSERT_TRUE(systest::WaitFor([&] {
         for (int k = 0; k < 2; ++k)
@@ -261,7 +277,7 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     EXPECT_EQ(0, _stricmp(file.c_str(), namedFile.c_str())) << namedFile;
 
     // The calibration plot: the demo device's file first.
-    PostMessageA(station, WM_COMMAND, MAKEWPARAM(kCalibCut, 0), 0);
+    ClickCalibButton(calib, kCalibCut);
     HWND cutting = nullptr;
     ASSERT_TRUE(systest::WaitFor([&] { return (cutting = WindowOf(Pid(), "#32770", "Cutting")) != nullptr; }, 20000))
         << "no cutting dialog; the windows:\n" << systest::WindowsOf(Pid());
@@ -272,8 +288,7 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     const std::string demoFile = std::string(kWorkspace) + "\\cut\\demo.plt";
     DeleteFileA(demoFile.c_str());
     HWND start = GetDlgItem(cutting, kCutStart);
-    SetForegroundWindow(cutting);
-    ClickMiddle(start);
+    ASSERT_TRUE(systest::ClickButton(cutting, kCutStart, &why)) << why;
     std::string plot;
     const auto done = [&] {
         return IsWindowEnabled(start) && svtest::WindowText(GetDlgItem(cutting, kCutStatus)) == "Cutting done";
@@ -288,7 +303,7 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     // Then the same device on COM7: the rig records what it gets.
     SetMethod(7);
     const size_t at0 = sv::pty::Record("COM7").size();
-    ClickMiddle(start);
+    ASSERT_TRUE(systest::ClickButton(cutting, kCutStart, &why)) << why;
     std::string port;
     const bool sent = systest::WaitFor([&] {
         port = sv::pty::Record("COM7").substr(std::min(at0, sv::pty::Record("COM7").size()));
@@ -313,15 +328,15 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     }
 
     // Exit, out of the calibration, back to the order manager.
-    ClickMiddle(GetDlgItem(cutting, kCutExit));
+    ASSERT_TRUE(systest::ClickButton(cutting, kCutExit, &why)) << why;
     ASSERT_TRUE(systest::WaitFor([&] { return !IsWindow(cutting); }, 20000)) << "Exit left the cutting dialog";
-    PostMessageA(station, WM_COMMAND, MAKEWPARAM(kCalibQuit, 0), 0);
+    ClickCalibButton(calib, kCalibQuit);
     ASSERT_TRUE(systest::WaitFor([&] { return !GetDlgItem(station, kCalibWindow); }, 20000))
         << "the Calibrations window stays; the windows:\n" << systest::WindowsOf(Pid());
     EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770")) << "saved: nothing to ask";
     Settle(station);
     CheckWindows(main, "7_calibration_ended");
-    PostMessageA(station, WM_COMMAND, MAKEWPARAM(kReturn, 0), 0);
+    ClickTool(kReturn);
     ASSERT_TRUE(systest::WaitFor([&] { return !IsWindow(station) && IsWindowEnabled(main); }))
         << "the station stays; the windows:\n" << systest::WindowsOf(Pid());
     const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
@@ -335,15 +350,13 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     ASSERT_EQ(saved.size(), after.size());
     EXPECT_TRUE(after[moved] == saved[moved]) << "the set on leaving is the one saved";
 
-    PostMessageA(main, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(systest::CloseByKeys(main)) << "the order manager does not take the focus";
     const bool ended = systest::WaitFor([&] {
         if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0)
             return true;
-        if (HWND box = WindowOf(Pid(), "#32770")) {
-            const int button = GetDlgItem(box, IDNO) ? IDNO : IDOK;
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
-                         reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-            Sleep(300);
+        if (HWND box = WindowOf(Pid(), "#32770", nullptr, [](HWND w) { return !GetPropA(w, "calibration answered"); })) {
+            SetPropA(box, "calibration answered", HANDLE(1));
+            systest::ClickButton(box, GetDlgItem(box, IDNO) ? IDNO : IDOK);
         }
         return false;
     }, 30000);

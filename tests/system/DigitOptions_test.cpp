@@ -20,11 +20,10 @@ namespace {
 const char* const kWorkspace = "C:\\SvDigitOptions";
 const char* const kProgram = "C:\\SvDigitOptions\\program";
 const char* const kOperatorPassword = "digit-operator-pw";
-const int kDigitOptionsCommand = 40021;
+const std::initializer_list<int> kDigitOptionsMenu = {5, 1};  // Digitize > Properties (no access key)
 const int kShowMagnified = 4408;  // "Show magnified in digit" of the System page
 const int kApply = 0x3021;
 
-using systest::Above;
 using systest::ClickControl;
 using systest::Inside;
 
@@ -65,12 +64,15 @@ protected:
     // The station's sheet after the order manager's digitizing-options command.
     HWND OpenSheet(HWND main)
     {
-        PostMessageA(main, WM_COMMAND, MAKEWPARAM(kDigitOptionsCommand, 0), 0);
+        std::string why;
+        EXPECT_TRUE(systest::ChooseMenu(main, kDigitOptionsMenu, &why)) << why;
         HWND sheet = nullptr;
         systest::WaitFor([&] {
             sheet = systest::WindowOf(program.dwProcessId, "#32770", "Digitize options");
             return sheet && PropSheet_GetCurrentPageHwnd(sheet);
         });
+        if (!sheet)
+            svtest::SaveScreenshot("digit_options_no_sheet");
         return sheet;
     }
 
@@ -89,7 +91,10 @@ TEST_F(DigitOptions, RestrictedSheetShowsTheSystemPageAndItsValueOutlivesTheLaun
     ASSERT_NE(nullptr, sheet) << "no \"Digitize options\" sheet";
     EXPECT_TRUE(Inside(sheet));
     EXPECT_EQ(main, GetWindow(sheet, GW_OWNER)) << "the sheet is owned by the order manager";
-    EXPECT_TRUE(Above(sheet, main));
+    std::string why;
+    EXPECT_TRUE(systest::WaitFor([&] { return systest::AboveOnDisplay(sheet, main, &why); }, 10000))
+        << "the sheet does not lie in front of the order manager: " << why;
+    EXPECT_TRUE(systest::WaitShows(sheet, 10000, &why)) << "the sheet is not in sight: " << why;
     HWND tabs = PropSheet_GetTabControl(sheet);
     ASSERT_EQ(1, TabCtrl_GetItemCount(tabs)) << "restricted: one page";
     HWND page = PropSheet_GetCurrentPageHwnd(sheet);
@@ -99,16 +104,16 @@ TEST_F(DigitOptions, RestrictedSheetShowsTheSystemPageAndItsValueOutlivesTheLaun
     ASSERT_EQ(BST_UNCHECKED, SendMessageA(box, BM_GETCHECK, 0, 0));
 
     // The operator ticks "Show magnified in digit" and applies.
-    SetForegroundWindow(sheet);
+    ASSERT_TRUE(systest::FocusByClick(sheet)) << "the sheet does not take the focus";
     ClickControl(box);
     ASSERT_TRUE(systest::WaitFor([&] { return SendMessageA(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }, 10000))
         << "the click did not tick the box";
     HWND apply = GetDlgItem(sheet, kApply);
     ASSERT_TRUE(systest::WaitFor([&] { return IsWindowEnabled(apply) != FALSE; }, 10000)) << "the change left Apply off";
-    ClickControl(apply);
+    ASSERT_TRUE(systest::ClickButton(sheet, kApply, &why)) << why;
     ASSERT_TRUE(systest::WaitFor([&] { return Magnified() == 1; }, 10000)) << "Apply wrote nothing";
     svtest::SaveScreenshot("digit_options_system");
-    ClickControl(GetDlgItem(sheet, IDOK));
+    ASSERT_TRUE(systest::ClickButton(sheet, IDOK, &why)) << why;
     ASSERT_TRUE(systest::WaitFor([&] { return !IsWindow(sheet); }, 10000)) << "OK left the sheet";
 
     // The next launch of the station reads it.
@@ -118,7 +123,7 @@ TEST_F(DigitOptions, RestrictedSheetShowsTheSystemPageAndItsValueOutlivesTheLaun
     box = GetDlgItem(PropSheet_GetCurrentPageHwnd(sheet), kShowMagnified);
     EXPECT_EQ(BST_CHECKED, SendMessageA(box, BM_GETCHECK, 0, 0));
     svtest::SaveScreenshot("digit_options_second_launch");
-    ClickControl(GetDlgItem(sheet, IDCANCEL));
+    ASSERT_TRUE(systest::ClickButton(sheet, IDCANCEL, &why)) << why;
     EXPECT_TRUE(systest::WaitFor([&] { return !IsWindow(sheet); }, 10000)) << "Cancel left the sheet";
     EXPECT_EQ(1, Magnified());
 }

@@ -43,6 +43,10 @@ const char* const kWorkspace = "C:\\SvRoad";
 const char* const kProgram = "C:\\SvRoad\\program";
 const char* const kOrder = "C:\\SvRoad\\orders\\Demo.ord";
 const char* const kDemoPassword = "road-demo-1";
+// The order manager's menu commands by their places: System > Imports > DXF, Nesting > Nesting
+// module (the Nesting menu has no access key: the operator reaches it with the arrows).
+const std::initializer_list<int> kImportDxf = {1, 0, 1};
+const std::initializer_list<int> kNestingModule = {4, 0};
 
 void Shot(const char* name)
 {
@@ -141,17 +145,18 @@ TEST_F(Road, S2_LogInAndOpenTheOrder)
     ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, kProgram, &si, &program));
     HWND login = WaitWindow(Pid(), "#32770", "Security Login", 60000);
     ASSERT_NE(nullptr, login) << "no log-in dialog";
-    SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>("DEMO"));
-    SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(kDemoPassword));
-    RedrawWindow(login, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    std::string why;
+    ASSERT_TRUE(systest::WaitInFront(login, 30000, &why)) << "the log-in dialog is not in sight: " << why;
+    systest::TypeInto(GetDlgItem(login, 7107), "DEMO");
+    systest::TypeInto(GetDlgItem(login, 7106), kDemoPassword);
     Settle(login);
     Shot("1_login");
-    PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(systest::ClickButton(login, IDOK, &why)) << why;
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(login); })) << "the log-in dialog stays";
     main = WaitWindow(Pid(), "OrderManager");
     ASSERT_NE(nullptr, main);
     // The greeting goes; the order's name is in the title.
-    ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "#32770", "Sarvel"); }, 60000));
+    ASSERT_TRUE(systest::WaitGreetingCameAndWent(Pid(), main)) << "the greeting did not come and go";
     ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find("DEMO.ORD") != std::string::npos ||
                                      svtest::WindowText(main).find("Demo.ord") != std::string::npos; }))
         << svtest::WindowText(main);
@@ -197,10 +202,11 @@ TEST_F(Road, S3_ImportDxf)
 {
     const std::string dxf = ImportFile("ROAD.DXF");
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(dxf.c_str())) << "road_dxf.py made no drawing";
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40028, 0), 0);  // Import, DXF
+    std::string why;
+    ASSERT_TRUE(systest::ChooseMenu(main, kImportDxf, &why)) << why;
     HWND files = WaitFileDialog(Pid());
     ASSERT_NE(nullptr, files) << "no file dialog";
-    ChooseFile(files, dxf);
+    ASSERT_TRUE(systest::TypePathAndOpen(files, dxf)) << "the file dialog took no path";
     HWND list = WaitWindow(Pid(), "#32770", "Pieces", 30000);
     if (!list)
         Shot("3_no_piece_list");
@@ -212,13 +218,13 @@ TEST_F(Road, S3_ImportDxf)
     wchar_t first[64] = L"";  // the wide form: the list box is in another process
     SendMessageW(names, LB_GETTEXT, 0, reinterpret_cast<LPARAM>(first));
     EXPECT_STREQ(L"TONGUE", first);
-    PostMessageA(list, WM_COMMAND, MAKEWPARAM(1183, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, 1183)));
+    ASSERT_TRUE(systest::ClickButton(list, 1183, &why)) << why;  // All
     Settle(list);
-    EXPECT_EQ(1, SendMessageA(names, LB_GETSELCOUNT, 0, 0)) << "All chooses every piece";
+    EXPECT_TRUE(WaitFor([&] { return SendMessageA(names, LB_GETSELCOUNT, 0, 0) == 1; }, 5000)) << "All chooses every piece";
     RedrawWindow(list, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     Settle(list);
     Shot("3_import_pieces");
-    PostMessageA(list, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(list, IDOK)));
+    ASSERT_TRUE(systest::ClickButton(list, IDOK, &why)) << why;
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(list); })) << "the piece list stays";
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && svtest::WindowText(main).find('*') != std::string::npos; }))
         << "the order is not marked changed: " << svtest::WindowText(main);
@@ -243,10 +249,11 @@ TEST_F(Road, S3b_DamagedDxf)
     sideStep = true;
     const std::string dxf = ImportFile("DAMAGED.DXF");
     const std::string title = svtest::WindowText(main);
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40028, 0), 0);
+    std::string why;
+    ASSERT_TRUE(systest::ChooseMenu(main, kImportDxf, &why)) << why;
     HWND files = WaitFileDialog(Pid());
     ASSERT_NE(nullptr, files) << "no file dialog";
-    ChooseFile(files, dxf);
+    ASSERT_TRUE(systest::TypePathAndOpen(files, dxf)) << "the file dialog took no path";
     // The reader names the line it stopped at; then the import says it found no piece.
     HWND reader = WaitWindow(Pid(), "#32770", "DXF Import", 60000);
     if (!reader)
@@ -263,7 +270,7 @@ TEST_F(Road, S3b_DamagedDxf)
             if (!GetPropA(again, "road answered")) {
                 SetPropA(again, "road answered", HANDLE(1));
                 ++told;
-                PostMessageA(again, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+                systest::ClickButton(again, IDOK);
             }
         }
         return (box = WindowOf(Pid(), "#32770", "Import problem")) != nullptr;
@@ -273,7 +280,7 @@ TEST_F(Road, S3b_DamagedDxf)
         Shot("3b_after_the_reader");
     ASSERT_NE(nullptr, box) << "the failed import is not told";
     EXPECT_EQ("No piece detected", svtest::WindowText(GetDlgItem(box, 0xFFFF)));
-    PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    ASSERT_TRUE(systest::ClickButton(box, IDOK, &why)) << why;
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }));
     EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Pieces")) << "nothing offered from a damaged drawing";
     EXPECT_EQ(title, svtest::WindowText(main));
@@ -282,7 +289,8 @@ TEST_F(Road, S3b_DamagedDxf)
 // The nesting station: loaded by full path, HandNest, the nest window on the demo hide.
 TEST_F(Road, S4_NestingWindowOpens)
 {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
+    std::string why;
+    ASSERT_TRUE(systest::ChooseMenu(main, kNestingModule, &why)) << why;
     HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
     if (!nest) {
         Shot("4_no_nest_window");
@@ -332,30 +340,11 @@ void Expect(bool ok, const char* pending, const std::string& what)
     ADD_FAILURE() << what;
 }
 
-// A window lies inside the screen and nothing of the same process covers its middle; else what
-// is wrong, in `why` when given.
+// A window is shown by the display, inside the screen, and nothing the display shows covers its
+// middle; else what is wrong, in `why` when given.
 bool OnScreenAndOnTop(HWND window, std::string* why = nullptr)
 {
-    RECT r;
-    if (!GetWindowRect(window, &r))
-        return false;
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h) {
-        if (why)
-            *why = "off the screen";
-        return false;
-    }
-    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    HWND at = WindowFromPoint(middle);
-    if (at && (at == window || IsChild(window, at) || GetAncestor(at, GA_ROOT) == window))
-        return true;
-    char cls[64] = "";
-    if (at)
-        GetClassNameA(GetAncestor(at, GA_ROOT), cls, sizeof cls);
-    if (why)
-        *why = std::string("its middle lies under ") + (at ? cls : "nothing") + " '" +
-               (at ? svtest::WindowText(GetAncestor(at, GA_ROOT)) : std::string()) + "'";
-    return false;
+    return svtest::InFrontOnDisplay(window, why);
 }
 
 // Waits for the station to come up: the second table of the pair hands over to the first (the
@@ -372,15 +361,17 @@ HWND SettledNest(DWORD pid, HWND nest, std::string* why)
     return tools && OnScreenAndOnTop(tools, why) ? GetWindow(tools, GW_OWNER) : nullptr;
 }
 
-// The nest window in front with the keyboard: the operator's keys go to it.
+// The nest window in front with the keyboard, given as the operator gives it: a click on the
+// empty window below the table (nothing lies there to pick or put down).
 bool NestInFront(HWND nest)
 {
-    return WaitFor([&] {
-        if (GetForegroundWindow() == nest)
-            return true;
-        SetForegroundWindow(nest);
-        return false;
-    }, 10000);
+    if (GetForegroundWindow() == nest)
+        return true;
+    RECT client;
+    GetClientRect(nest, &client);
+    POINT empty{client.right / 2, client.bottom - 40};
+    ClientToScreen(nest, &empty);
+    return systest::FocusByClick(nest, &empty);
 }
 
 // A question of the process by its whole caption, shown or not (a box placed off the screen
@@ -391,6 +382,8 @@ HWND QuestionOf(DWORD pid, const char* caption)
         return systest::ClassOf(w) == "#32770" && svtest::WindowText(w) == caption;
     });
 }
+
+const int kAround = 60;  // pixels each side of the placing point that the piece must change
 
 POINT ScreenOf(HWND window, int x, int y)
 {
@@ -435,6 +428,67 @@ bool PickFromCell(HWND cell, HWND nest)
     return false;
 }
 
+// The screen's pixels around a point (a square of 2 * half + 1 on a side).
+svtest::Bitmap Around(POINT p, int half)
+{
+    const svtest::Bitmap screen = svtest::CaptureScreen();
+    svtest::Bitmap out;
+    out.width = out.height = 2 * half + 1;
+    out.pixels.assign(size_t(out.width) * out.height, 0);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) {
+            const int sx = p.x - half + x, sy = p.y - half + y;
+            if (sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height)
+                out.pixels[size_t(y) * out.width + x] = screen.At(sx, sy) & 0xFFFFFF;
+        }
+    return out;
+}
+
+int Differing(const svtest::Bitmap& a, const svtest::Bitmap& b)
+{
+    int n = 0;
+    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
+        n += a.pixels[i] != b.pixels[i];
+    return n;
+}
+
+// The piece taken from the cell put down at `there` (screen) as the operator puts it: moved there
+// by way of `first` (turned on the way by `turnKey` when given), and clicked once the display
+// shows it on the cursor there (the screen around the point differs from `empty`, what lay
+// there before the piece was taken); false with a screenshot when it did not show.
+bool PutDown(HWND nest, const svtest::Bitmap& empty, POINT first, POINT there, UINT turnKey, const char* shot)
+{
+    svtest::InputMouseMove(first.x, first.y);
+    Settle(nest);
+    if (turnKey) {
+        svtest::InputKey(turnKey);
+        Settle(nest);
+    }
+    svtest::InputMouseMove(there.x, there.y);
+    Settle(nest);
+    if (!WaitFor([&] { return Differing(empty, Around(there, kAround)) >= 40; }, 15000)) {
+        Shot(shot);
+        return false;
+    }
+    svtest::InputClick(there.x, there.y);
+    Settle(nest);
+    return true;
+}
+
+// A click on a list box's item (scrolled into view first) as the operator chooses it; false
+// when it did not become the chosen one.
+bool ClickListItem(HWND list, int index)
+{
+    SendMessageA(list, LB_SETTOPINDEX, index, 0);
+    RECT r{};
+    if (SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) == LB_ERR || r.bottom <= r.top)
+        return false;
+    const POINT p = ScreenOf(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    svtest::InputClick(p.x, p.y);
+    Settle(list);
+    return WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == index; }, 5000);
+}
+
 // The item of the piece menu's size and width list that names a size of the tongue ("8 -"), chosen by a
 // click on it; false when the list has no such item.
 bool ChooseSize(HWND menu, const std::string& size, std::string& seen)
@@ -455,14 +509,9 @@ bool ChooseSize(HWND menu, const std::string& size, std::string& seen)
         item.erase(std::remove(item.begin(), item.end(), ' '), item.end());
         if (item != size + "-")
             continue;
-        SendMessageA(list, LB_SETTOPINDEX, i, 0);
-        RECT r{};
-        if (SendMessageA(list, LB_GETITEMRECT, i, reinterpret_cast<LPARAM>(&r)) == LB_ERR || r.bottom <= r.top)
-            return false;
-        const POINT p = ScreenOf(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-        svtest::InputClick(p.x, p.y);
+        const bool chosen = ClickListItem(list, i);
         Settle(menu);
-        return WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == i; }, 5000);
+        return chosen;
     }
     return false;
 }
@@ -554,21 +603,14 @@ TEST_F(Road, S5_PlaceAndCut)
         ASSERT_TRUE(ChooseSize(menu, p.size, seen)) << "no size " << p.size << " - in the piece menu: " << seen;
         HWND cell = GetDlgItem(menu, 1001);
         ASSERT_NE(nullptr, cell);
-        ASSERT_TRUE(PickFromCell(cell, nest)) << "the cell of size " << p.size << " gave no piece";
         const POINT first = ScreenOf(nest, p.x - 40, p.y - 30), there = ScreenOf(nest, p.x, p.y);
-        svtest::InputMouseMove(first.x, first.y);
-        Settle(nest);
-        if (p.turnKey) {
-            svtest::InputKey(p.turnKey);
-            Settle(nest);
-        }
-        svtest::InputMouseMove(there.x, there.y);
-        Settle(nest);
-        svtest::InputClick(there.x, there.y);
-        Settle(nest);
+        const svtest::Bitmap empty = Around(there, kAround);
+        ASSERT_TRUE(PickFromCell(cell, nest)) << "the cell of size " << p.size << " gave no piece";
+        ASSERT_TRUE(PutDown(nest, empty, first, there, p.turnKey, "5_no_piece_on_the_cursor"))
+            << "size " << p.size << ": the display shows no piece on the cursor";
         if (HWND refused = WindowOf(Pid(), nullptr, "Overlapping")) {
             Shot("5_refused");
-            PostMessageA(refused, WM_CLOSE, 0, 0);
+            PostMessageA(refused, WM_CLOSE, 0, 0);  // the road fails here: only the box is put away
             FAIL() << "size " << p.size << " was not put down";
         }
         ++placedPieces;
@@ -585,11 +627,12 @@ TEST_F(Road, S5_PlaceAndCut)
     ASSERT_TRUE(WriteNestExpect(SV_TEST_BINARY_DIR "\\road_station.expect", error)) << error;
     HWND list = GetDlgItem(device, 1004);
     ASSERT_GE(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
-    SendMessageA(list, LB_SETCURSEL, 0, 0);
-    PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+    std::string why2;
+    ASSERT_TRUE(systest::WaitInFront(device, 10000, &why2)) << "the device choice is not in sight: " << why2;
+    ASSERT_TRUE(ClickListItem(list, 0)) << "the first device was not chosen";
     Settle(device);
     Shot("5_device");
-    InputClickMiddle(GetDlgItem(device, IDOK));
+    ASSERT_TRUE(systest::ClickButton(device, IDOK, &why2)) << why2;
     HWND cutting = WaitWindow(Pid(), "#32770", "Cutting");
     ASSERT_NE(nullptr, cutting) << "no cutting dialog";
     EXPECT_NE(std::string::npos, svtest::WindowText(GetDlgItem(cutting, 1005)).find("Demo HP-GL to file"));
@@ -597,7 +640,7 @@ TEST_F(Road, S5_PlaceAndCut)
     const std::string demoFile = std::string(kWorkspace) + "\\cut\\demo.plt";
     DeleteFileA(demoFile.c_str());
     HWND start = GetDlgItem(cutting, 1044);
-    InputClickMiddle(start);
+    ASSERT_TRUE(systest::ClickButton(cutting, 1044, &why2)) << why2;
     std::string inFile;
     const bool written = WaitFor([&] {
         inFile = svtest::ReadFileBytes(demoFile);
@@ -616,7 +659,7 @@ TEST_F(Road, S5_PlaceAndCut)
     const DWORD com7 = 7, file = 9;
     RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
     const size_t at0 = sv::pty::Record("COM7").size();
-    InputClickMiddle(start);
+    ASSERT_TRUE(systest::ClickButton(cutting, 1044, &why2)) << why2;
     std::string cut;
     const bool ended = WaitFor([&] {
         cut = sv::pty::Record("COM7").substr(at0);
@@ -630,12 +673,12 @@ TEST_F(Road, S5_PlaceAndCut)
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(GetDlgItem(cutting, 1049)) != FALSE; }));
     // Exit: the station asks what became of the cut pieces; Drop All takes them off the table
     // as cut.
-    InputClickMiddle(GetDlgItem(cutting, 1049));
+    ASSERT_TRUE(systest::ClickButton(cutting, 1049, &why2)) << why2;
     HWND after = nullptr;
     WaitFor([&] { return (after = WindowOf(Pid(), "#32770", "Sarvel Nesting")) && GetDlgItem(after, 1015); });
     ASSERT_NE(nullptr, after) << "no question after the cut";
     Shot("5_after_the_cut");
-    InputClickMiddle(GetDlgItem(after, 1015));
+    ASSERT_TRUE(systest::ClickButton(after, 1015, &why2)) << why2;
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(after) && !IsWindow(cutting); }));
     cutPieces = placedPieces;
     Settle(nest);
@@ -664,8 +707,8 @@ TEST_F(Road, S6_CloseTheStation)
         FAIL() << "Esc asked nothing; the windows of the program:\n" << WindowsOf(Pid()) << "focus in front: "
                << svtest::WindowText(GetForegroundWindow());
     }
-    Expect(IsWindowVisible(question) && OnScreenAndOnTop(question), "station-windows",
-           "Esc's question is hidden or off the screen");
+    std::string shown;
+    Expect(systest::WaitShows(question, 10000, &shown), "station-windows", "Esc's question is not in sight: " + shown);
     // The question has the keyboard: Enter answers it as its OK button.
     WaitFor([&] { return GetForegroundWindow() == question; }, 5000);
     svtest::InputKey(VK_RETURN);
@@ -674,7 +717,12 @@ TEST_F(Road, S6_CloseTheStation)
         FAIL() << "the nest window stays";
     }
     ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) && !WindowOf(Pid(), "TICPROCDLL"); }));
-    const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
+    // The order manager writes the station's end to its log after the window has gone.
+    std::string log;
+    WaitFor([&] {
+        log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
+        return log.find("OM_NESTING->Nesting,Stop Module") != std::string::npos;
+    }, 20000);
     EXPECT_NE(std::string::npos, log.find("OM_NESTING->Nesting,Module Loaded")) << log;
     EXPECT_NE(std::string::npos, log.find("OM_NESTING->Nesting,Stop Module")) << log;
     EXPECT_EQ(std::string::npos, log.find("OM_NESTING->Nesting,Error in Module")) << log;
@@ -686,17 +734,20 @@ TEST_F(Road, S6_CloseTheStation)
     ASSERT_NE(std::string::npos, svtest::WindowText(main).find('*')) << svtest::WindowText(main);
     // A read-only order file: the save says so, the file and the changes stay, the program goes on.
     SetFileAttributesA(kOrder, FILE_ATTRIBUTE_READONLY);
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);  // File, Save
+    ASSERT_TRUE(systest::FocusByClick(main)) << "the order manager does not take the focus";
+    svtest::InputKey(VK_F2);  // File, Save
     HWND refused = WaitMessageBox(Pid(), "Error writing to order");
     SetFileAttributesA(kOrder, FILE_ATTRIBUTE_NORMAL);
     ASSERT_NE(nullptr, refused) << "no message for the read-only order";
     Shot("6_read_only_order");
-    PostMessageA(refused, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    std::string why;
+    ASSERT_TRUE(systest::ClickButton(refused, IDOK, &why)) << why;
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(refused) && IsWindowEnabled(main); }));
     EXPECT_EQ(orderBytes, svtest::ReadFileBytes(kOrder)) << "the read-only order is untouched";
     EXPECT_NE(std::string::npos, svtest::WindowText(main).find('*')) << "the changes are still to be saved";
     // Writable again: saved now.
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(1108, 0), 0);
+    ASSERT_TRUE(systest::FocusByClick(main)) << "the order manager does not take the focus";
+    svtest::InputKey(VK_F2);
     ASSERT_TRUE(WaitFor([&] { return svtest::WindowText(main).find('*') == std::string::npos; }))
         << svtest::WindowText(main);
     Settle(main);
@@ -728,47 +779,42 @@ TEST_F(Road, S7_SaveTheCutCounts)
 // the program's process ends (the dialog's own message loop takes the main window's quit).
 TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
 {
-    PostMessageA(main, WM_COMMAND, MAKEWPARAM(40017, 0), 0);
+    std::string why;
+    ASSERT_TRUE(systest::ChooseMenu(main, kNestingModule, &why)) << why;
     HWND nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
     ASSERT_NE(nullptr, nest) << "no nest window";
-    std::string why;
     HWND settled = SettledNest(Pid(), nest, &why);
     if (!settled)
         std::printf("road: the Tools window is not in sight (%s)\n", why.c_str());  // counted in S5
     nest = settled ? settled : WindowOf(Pid(), "TICPROCDLL");  // the frame in front once the pair has settled
     ASSERT_NE(nullptr, nest) << "no nest window after the pair settled";
     Settle(nest);
-    // The order manager's window was in front last: the clicks below must reach the station.
+    // The order manager's window was in front last: the keys below must reach the station.
     ASSERT_TRUE(NestInFront(nest)) << "the nest window does not come to the front";
-    // The piece menu; asked again every 5 s as an operator would, since a command that comes
-    // while the station is still starting on a loaded machine can go unanswered.
+    // F11, the piece menu. The station takes the key only while the menu may open (the toolbar's
+    // button is off otherwise): a key that came while it was still starting is given again.
     HWND menu = nullptr;
-    DWORD askedAt = 0;
-    const bool opened = WaitFor([&] {
-        if (askedAt == 0 || GetTickCount() - askedAt >= 5000) {
-            PostMessageA(nest, WM_COMMAND, MAKEWPARAM(453, 0), 0);
-            askedAt = GetTickCount();
-        }
-        return (menu = PieceMenuOf(Pid(), nest)) != nullptr;
-    });
-    if (!opened)
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        if (attempt > 0)
+            std::printf("road: F11 opened no piece menu, pressing it again\n");
+        svtest::InputKey(VK_F11);
+        WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; }, 15000);
+    }
+    if (!menu)
         Shot("8_no_piece_menu");
-    ASSERT_TRUE(opened) << "no piece menu; the windows of the program:\n" << WindowsOf(Pid());
+    ASSERT_NE(nullptr, menu) << "no piece menu; the windows of the program:\n" << WindowsOf(Pid());
     Settle(menu);
     HWND cell = GetDlgItem(menu, 1001);
     ASSERT_NE(nullptr, cell);
-    ASSERT_TRUE(PickFromCell(cell, nest)) << "the first cell gave no piece";
     // Where the turned tongue lay before it was cut: free again.
     const POINT first = ScreenOf(nest, 260, 430), there = ScreenOf(nest, 300, 460);
-    svtest::InputMouseMove(first.x, first.y);
-    Settle(nest);
-    svtest::InputMouseMove(there.x, there.y);
-    Settle(nest);
-    svtest::InputClick(there.x, there.y);
-    Settle(nest);
+    const svtest::Bitmap empty = Around(there, kAround);
+    ASSERT_TRUE(PickFromCell(cell, nest)) << "the first cell gave no piece";
+    ASSERT_TRUE(PutDown(nest, empty, first, there, 0, "8_no_piece_on_the_cursor"))
+        << "the display shows no piece on the cursor";
     if (HWND refused = WindowOf(Pid(), nullptr, "Overlapping")) {
         Shot("8_refused");
-        PostMessageA(refused, WM_CLOSE, 0, 0);
+        PostMessageA(refused, WM_CLOSE, 0, 0);  // the road fails here: only the box is put away
         FAIL() << "the piece was not put down";
     }
     Shot("8_placed");
@@ -780,38 +826,37 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&com7), sizeof com7);
     RegCloseKey(out);
     const size_t at0 = sv::pty::Record("COM7").size();
-    PostMessageA(nest, WM_COMMAND, MAKEWPARAM(503, 0), 0);  // Cut
+    ASSERT_TRUE(NestInFront(nest));
+    svtest::InputKey(VK_F9);  // Cut
     HWND device = WaitWindow(Pid(), "#32770", "Device");
-    if (!device) {
-        // On a fresh machine the second station run's placing click can miss its piece.
-        Expect(false, "last-cut", "no device choice for the second run's cut; the windows of the program:\n" +
-                                       WindowsOf(Pid()));
-        return;
-    }
-    HWND list = GetDlgItem(device, 1004);
-    SendMessageA(list, LB_SETCURSEL, 0, 0);
-    PostMessageA(device, WM_COMMAND, MAKEWPARAM(1004, LBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
-    Settle(device);
-    PostMessageA(device, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(device, IDOK)));
+    ASSERT_NE(nullptr, device) << "no device choice for the second run's cut; the windows of the program:\n"
+                               << WindowsOf(Pid());
+    ASSERT_TRUE(systest::WaitInFront(device, 10000, &why)) << "the device choice is not in sight: " << why;
+    ASSERT_TRUE(ClickListItem(GetDlgItem(device, 1004), 0)) << "the first device was not chosen";
+    ASSERT_TRUE(systest::ClickButton(device, IDOK, &why)) << why;
     HWND cutting = WaitWindow(Pid(), "#32770", "Cutting");
     ASSERT_NE(nullptr, cutting) << "no cutting dialog";
-    PostMessageA(cutting, WM_COMMAND, MAKEWPARAM(1044, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(cutting, 1044)));
+    ASSERT_TRUE(systest::ClickButton(cutting, 1044, &why)) << why;
     EXPECT_TRUE(WaitFor([&] { return sv::pty::Record("COM7").find("NR;", at0) != std::string::npos; }))
         << "the cut went out";
     Shot("8_cutting_dialog");
+    std::printf("road: the second run's cut went out (S8 counted)\n");
+    // The program is closed from outside while the station's modal cutting dialog holds its
+    // windows: no click reaches the disabled main window, so its close comes as the system's
+    // own (the window's close message, as a task list or the session's end gives it).
     PostMessageA(main, WM_CLOSE, 0, 0);
     std::vector<std::string> asked;
     const bool ended = WaitFor([&] {
         if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0)
             return true;
         HWND box = WindowOf(Pid(), "#32770", nullptr, [&](HWND w) {
-            return w != cutting && (GetDlgItem(w, IDNO) || (GetDlgItem(w, IDOK) && !GetDlgItem(w, 1004)));
+            return w != cutting && !GetPropA(w, "road answered") &&
+                   (GetDlgItem(w, IDNO) || (GetDlgItem(w, IDOK) && !GetDlgItem(w, 1004)));
         });
         if (box) {
+            SetPropA(box, "road answered", HANDLE(1));
             asked.push_back(svtest::WindowText(box));
-            const int button = GetDlgItem(box, IDNO) ? IDNO : IDOK;
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, button)));
-            Sleep(300);
+            systest::ClickButton(box, GetDlgItem(box, IDNO) ? IDNO : IDOK);
         }
         return false;
     }, 60000);

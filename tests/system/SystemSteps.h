@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <utility>
 
@@ -157,6 +158,23 @@ inline HWND WaitWindow(DWORD pid, const char* cls, const char* caption = nullptr
     return w;
 }
 
+inline bool LogIn(HWND login, const char* initials, const char* password);
+
+// The greeting that follows every log-in ("Sarvel", over the main window for two seconds) has
+// come and gone and the main window takes input again. It comes a moment after the log-in
+// dialog has gone: a test that went on before it came would give its keys to the greeting.
+inline bool WaitGreetingCameAndWent(DWORD pid, HWND main, DWORD ms = 60000)
+{
+    bool seen = false;
+    return WaitFor([&] {
+        const HWND greeting =
+            WindowOf(pid, "#32770", "Sarvel", [](HWND w) { return svtest::WindowText(w) == "Sarvel"; });
+        if (greeting && GetWindow(greeting, GW_OWNER) == main)
+            seen = true;
+        return seen && !greeting && IsWindowEnabled(main);
+    }, ms);
+}
+
 // SarvelMan of the program folder started there (on the order, when one is named) and the
 // operator logged in: its main window once enabled and the greeting gone; null when a step did
 // not come.
@@ -174,17 +192,12 @@ inline HWND StartLoggedIn(const std::string& program, const char* order, const c
     HWND login = WaitWindow(pid, "#32770", "Security Login");
     if (!login)
         return nullptr;
-    SendMessageA(GetDlgItem(login, 7107), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(initials));
-    SendMessageA(GetDlgItem(login, 7106), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password));
-    PostMessageA(login, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    if (!WaitFor([&] { return !IsWindow(login); }))
+    if (!LogIn(login, initials, password))
         return nullptr;
     HWND main = nullptr;
-    const bool up = WaitFor([&] {
-        main = WindowOf(pid, "OrderManager");
-        return main && IsWindowEnabled(main) && !WindowOf(pid, "#32770", "Sarvel");
-    });
-    return up ? main : nullptr;
+    if (!WaitFor([&] { return (main = WindowOf(pid, "OrderManager")) != nullptr; }))
+        return nullptr;
+    return WaitGreetingCameAndWent(pid, main) ? main : nullptr;
 }
 
 // The top-level windows of the process in z-order with their class, caption, visibility and
@@ -270,6 +283,12 @@ inline void ClearInstallation(const char* workspace)
     }
     if (workspace)
         DeleteTree(workspace);
+    // The nesting station's crash nests of an earlier test that stopped mid-cut: the next start
+    // would ask whether to load them.
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    for (const char* crash : {"Tmp_Save_Cut.HNS", "Tmp_Save_Cut_R.HNS"})
+        DeleteFileA((std::string(temp) + crash).c_str());
 }
 
 // What the order document's reader gives of an order: every piece variant with its names,
@@ -308,13 +327,12 @@ inline HWND WaitFileDialog(DWORD pid)
     return w;
 }
 
-// Types a full path into the file dialog and presses Open.
+inline bool TypePathAndOpen(HWND dialog, const std::string& path);
+
+// Types a full path into the file dialog and presses Open, by the keyboard and a click.
 inline void ChooseFile(HWND dialog, const std::string& path)
 {
-    for (int id : {0x47c, 0x480})
-        if (HWND box = GetDlgItem(dialog, id))
-            SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    TypePathAndOpen(dialog, path);
 }
 
 
@@ -410,6 +428,285 @@ inline bool ClickToolbarButton(HWND toolbar, int command)
     if (!ToolbarButtonRect(toolbar, command, r))
         return false;
     svtest::InputClick((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    return true;
+}
+
+
+// ---- The operator's input and what the display shows ----
+// The steps below reach the program as its operator does: real clicks and keys through the
+// system's input queue, focus by a click, menus by the keyboard, and checks of what the display
+// shows (the X server's stacking order and the screen's pixels), not of what the windows say of
+// themselves.
+
+// The top-level window is in front on the display within ms (see svtest::InFrontOnDisplay);
+// else false with what is wrong in `why`.
+inline bool WaitInFront(HWND window, DWORD ms = 10000, std::string* why = nullptr, const POINT* point = nullptr)
+{
+    std::string said;
+    const bool ok = WaitFor([&] { return svtest::InFrontOnDisplay(window, &said, point); }, ms);
+    if (why)
+        *why = said;
+    return ok;
+}
+
+// The window (or a control's top-level window) is in front on the display and drawn there.
+inline bool Shows(HWND window, std::string* why = nullptr)
+{
+    HWND top = GetAncestor(window, GA_ROOT);
+    RECT r{};
+    GetWindowRect(window, &r);
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (!svtest::InFrontOnDisplay(top, why, &middle))
+        return false;
+    if (!svtest::DrawnOnScreen(window)) {
+        if (why)
+            *why = "nothing is drawn where it lies";
+        return false;
+    }
+    return true;
+}
+
+inline bool WaitShows(HWND window, DWORD ms = 10000, std::string* why = nullptr)
+{
+    std::string said;
+    const bool ok = WaitFor([&] { return Shows(window, &said); }, ms);
+    if (why)
+        *why = said;
+    return ok;
+}
+
+// The operator gives a window the focus with a click: on its caption, or at `at` (screen
+// coordinates) for a window without one; then it is the foreground window within ms. The
+// click is given again (at most three times) when the window did not come to the front, as an
+// operator clicks again on a window that did not answer.
+inline bool FocusByClick(HWND window, const POINT* at = nullptr, DWORD ms = 10000)
+{
+    POINT p{};
+    if (at)
+        p = *at;
+    else {
+        RECT r{};
+        GetWindowRect(window, &r);
+        const int caption = GetSystemMetrics(SM_CYCAPTION), frame = GetSystemMetrics(SM_CYFRAME);
+        p = POINT{(r.left + r.right) / 2, r.top + frame + caption / 2};
+    }
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (GetForegroundWindow() == window)
+            return true;
+        svtest::InputClick(p.x, p.y);
+        if (WaitFor([&] { return GetForegroundWindow() == window; }, ms / 3))
+            return true;
+    }
+    return GetForegroundWindow() == window;
+}
+
+// A real click on a dialog's button: once the dialog is in front on the display over the button
+// and the button is enabled, a click in its middle. False (with why) when that did not come.
+inline bool ClickButton(HWND dialog, int id, std::string* why = nullptr, DWORD ms = 10000)
+{
+    HWND button = GetDlgItem(dialog, id);
+    if (!button) {
+        if (why)
+            *why = "the dialog has no button " + std::to_string(id);
+        return false;
+    }
+    RECT r{};
+    GetWindowRect(button, &r);
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    std::string said;
+    if (!WaitFor([&] { return IsWindowEnabled(button) && svtest::InFrontOnDisplay(GetAncestor(dialog, GA_ROOT), &said, &middle); },
+                 ms)) {
+        if (why)
+            *why = "the button " + svtest::WindowText(button) + " is not in sight: " +
+                   (IsWindowEnabled(button) ? said : std::string("disabled"));
+        return false;
+    }
+    svtest::InputClick(middle.x, middle.y);
+    return true;
+}
+
+// What a box of another process holds now (asked of the box itself: the caption the system
+// keeps for another process's window does not follow typing).
+inline std::string BoxText(HWND box)
+{
+    char text[1024] = "";
+    SendMessageA(box, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// Text typed into a dialog's box as the operator types it: a click into the box, its old text
+// chosen whole (Ctrl+A does not reach an edit box of every kind: Home, then Shift+End), then
+// the keys.
+inline void TypeInto(HWND box, const std::string& text)
+{
+    ClickControl(box);
+    svtest::InputKey(VK_HOME);
+    svtest::InputChord({VK_SHIFT, VK_END});
+    svtest::InputKey(VK_DELETE);
+    svtest::InputText(text);
+}
+
+// The visible popup menus of the process (class "#32768").
+inline int OpenMenus(DWORD pid)
+{
+    struct Count {
+        DWORD pid;
+        int n;
+    } c{pid, 0};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Count& k = *reinterpret_cast<Count*>(l);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        if (owner == k.pid && IsWindowVisible(w) && ClassOf(w) == "#32768" && svtest::DisplayWindowOf(w) != 0)
+            ++k.n;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&c));
+    return c.n;
+}
+
+// A command of the window's menu bar chosen by the keyboard, as the operator reaches a menu that
+// has no access key: the window in front with the focus (by a click on its caption), Alt selects
+// the bar, the right arrow moves path[0] times to the menu's title, Down opens it; in each menu
+// the down arrow moves path[k] times from its first item (separators are passed over, so count
+// items only), the right arrow opens a submenu, and Enter chooses the last. Every menu opened is
+// waited for on the display. False (with why) when the window did not take the focus or a menu
+// did not open.
+inline bool ChooseMenu(HWND window, std::initializer_list<int> path, std::string* why = nullptr)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    auto fail = [&](const std::string& what) {
+        if (why)
+            *why = what;
+        svtest::SaveScreenshot("menu_not_chosen");
+        svtest::InputKey(VK_ESCAPE);
+        svtest::InputKey(VK_ESCAPE);
+        svtest::InputKey(VK_ESCAPE);
+        return false;
+    };
+    if (path.size() < 2)
+        return fail("a menu path names the bar's menu and an item");
+    // A click on the caption first, also when the window is in front already: the keys go to
+    // the window the operator last clicked.
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const POINT caption{(frame.left + frame.right) / 2,
+                        frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    if (!FocusByClick(window, &caption) || (svtest::InputClick(caption.x, caption.y), false))
+        return fail("the window does not take the focus");
+    Settle(window);
+    svtest::InputKey(VK_MENU);
+    auto step = path.begin();
+    for (int i = 0; i < *step; ++i)
+        svtest::InputKey(VK_RIGHT);
+    svtest::InputKey(VK_DOWN);
+    int level = 1;
+    for (++step; step != path.end(); ++step, ++level) {
+        if (!WaitFor([&] { return OpenMenus(pid) >= level; }, 10000))
+            return fail("menu " + std::to_string(level) + " of the path did not open");
+        for (int i = 0; i < *step; ++i)
+            svtest::InputKey(VK_DOWN);
+        if (step + 1 != path.end())
+            svtest::InputKey(VK_RIGHT);
+    }
+    svtest::InputKey(VK_RETURN);
+    if (!WaitFor([&] { return OpenMenus(pid) == 0; }, 10000))
+        return fail("the menu stays open after the choice");
+    return true;
+}
+
+
+// The log-in dialog answered as the operator answers it: the initials and the password typed
+// into their boxes, OK clicked; true once the dialog has gone.
+inline bool LogIn(HWND login, const char* initials, const char* password)
+{
+    if (!WaitInFront(login, 30000))
+        return false;
+    TypeInto(GetDlgItem(login, 7107), initials);
+    TypeInto(GetDlgItem(login, 7106), password);
+    if (!ClickButton(login, IDOK))
+        return false;
+    return WaitFor([&] { return !IsWindow(login); });
+}
+
+// The file dialog's name box (the combo box's edit, or the plain edit) typed into, then Open
+// clicked; false when the dialog has no name box or its Open button is not in sight.
+inline bool TypePathAndOpen(HWND dialog, const std::string& path)
+{
+    HWND box = nullptr;
+    if (HWND combo = GetDlgItem(dialog, 0x47c))
+        box = FindWindowExA(combo, nullptr, "Edit", nullptr) ? FindWindowExA(combo, nullptr, "Edit", nullptr) : combo;
+    if (!box)
+        box = GetDlgItem(dialog, 0x480);
+    if (!box || !WaitInFront(dialog, 30000))
+        return false;
+    TypeInto(box, path);
+    if (!WaitFor([&] { return BoxText(box) == path; }, 5000))
+        return false;
+    return ClickButton(dialog, IDOK);
+}
+
+
+// On the display, the top-level window lies in front of `under` (both viewable): what the
+// stacking order of the screen says, not the windows' own z-order.
+inline bool AboveOnDisplay(HWND window, HWND under, std::string* why = nullptr)
+{
+    const unsigned long long a = svtest::DisplayWindowOf(window), b = svtest::DisplayWindowOf(under);
+    int at = -1, below = -1, i = 0;
+    svtest::DisplayWindow self, other;
+    for (const svtest::DisplayWindow& w : svtest::DisplayStack()) {
+        if (w.id == a) {
+            at = i;
+            self = w;
+        }
+        if (w.id == b) {
+            below = i;
+            other = w;
+        }
+        ++i;
+    }
+    RECT common{};
+    const bool overlap = IntersectRect(&common, &self.rect, &other.rect) != FALSE;
+    // Where the two do not overlap, the other cannot hide it.
+    const bool ok = self.viewable && at >= 0 && below >= 0 && (at < below || !other.viewable || !overlap);
+    auto text = [](const RECT& r) {
+        return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+               std::to_string(r.bottom);
+    };
+    if (!ok && why)
+        *why = at < 0 ? "it has no window on the display" : !self.viewable ? "the display does not show it"
+               : below < 0 ? "the other window is not on the display"
+                           : "the display shows it (" + text(self.rect) + ") behind the other (" + text(other.rect) + ")";
+    return ok;
+}
+
+// A real click on a toolbar's button once the display shows the button's window in front at
+// that place; false (with why) when there is no such button or it stayed out of sight.
+inline bool ClickToolbarButtonInSight(HWND toolbar, int command, std::string* why = nullptr, DWORD ms = 10000)
+{
+    RECT r{};
+    if (!ToolbarButtonRect(toolbar, command, r)) {
+        if (why)
+            *why = "no button " + std::to_string(command);
+        return false;
+    }
+    const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (!WaitInFront(GetAncestor(toolbar, GA_ROOT), ms, why, &middle)) {
+        if (why)
+            *why = "the button " + std::to_string(command) + " is not in sight: " + *why;
+        return false;
+    }
+    svtest::InputClick(middle.x, middle.y);
+    return true;
+}
+
+// The program closed as its operator closes it: its main window given the focus by a click,
+// then Alt+F4.
+inline bool CloseByKeys(HWND main)
+{
+    if (!FocusByClick(main))
+        return false;
+    svtest::InputChord({VK_MENU, VK_F4});
     return true;
 }
 

@@ -108,6 +108,33 @@ bool WaitRigBack(const char* port, unsigned ms)
     return false;
 }
 
+namespace {
+// The process whose id the file holds is alive (its folder in the Linux /proc).
+bool Alive(const std::string& pidFile)
+{
+    std::ifstream f(pidFile);
+    long pid = 0;
+    if (!(f >> pid) || pid <= 0)
+        return false;
+    const DWORD a = GetFileAttributesA(("Z:\\proc\\" + std::to_string(pid)).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+}
+}  // namespace
+
+bool Running(const char* port)
+{
+    const std::string nearEnd = std::string(SV_PTY_DIR) + "/" + port;
+    return GetFileAttributesA(RecordPath(port).c_str()) != INVALID_FILE_ATTRIBUTES && Alive(nearEnd + ".socat.pid") &&
+           Alive(nearEnd + ".peer.pid");
+}
+
+bool InCi()
+{
+    char value[16] = "";
+    const DWORD n = GetEnvironmentVariableA("CI", value, sizeof value);
+    return n > 0 && n < sizeof value && (lstrcmpiA(value, "true") == 0 || lstrcmpA(value, "1") == 0);
+}
+
 std::string DeviceName(const char* port)
 {
     return std::string("\\\\.\\") + port;

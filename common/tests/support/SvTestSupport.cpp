@@ -1,6 +1,8 @@
 #include "SvTestSupport.h"
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <set>
 
 namespace svtest {
 namespace {
@@ -257,16 +259,7 @@ void InputKey(UINT vk)
 
 void InputKeyWith(UINT modifier, UINT vk)
 {
-    INPUT in[4] = {};
-    const UINT keys[4] = {modifier, vk, vk, modifier};
-    for (int i = 0; i < 4; ++i) {
-        in[i].type = INPUT_KEYBOARD;
-        in[i].ki.wVk = WORD(keys[i]);
-        in[i].ki.wScan = WORD(MapVirtualKeyA(keys[i], 0));
-        in[i].ki.dwFlags = i >= 2 ? KEYEVENTF_KEYUP : 0;
-    }
-    SendInput(4, in, sizeof in[0]);
-    PumpMessages(30);
+    InputChord({modifier, vk});
 }
 
 void InputText(const std::wstring& text)
@@ -282,6 +275,185 @@ void InputText(const std::wstring& text)
         SendInput(2, in, sizeof in[0]);
     }
     PumpMessages(30);
+}
+
+void InputChord(std::initializer_list<UINT> keys)
+{
+    std::vector<INPUT> in;
+    for (UINT vk : keys) {
+        INPUT i = {};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = WORD(vk);
+        i.ki.wScan = WORD(MapVirtualKeyA(vk, 0));
+        in.push_back(i);
+    }
+    for (auto k = keys.end(); k != keys.begin();) {
+        INPUT i = {};
+        i.type = INPUT_KEYBOARD;
+        i.ki.wVk = WORD(*--k);
+        i.ki.wScan = WORD(MapVirtualKeyA(*k, 0));
+        i.ki.dwFlags = KEYEVENTF_KEYUP;
+        in.push_back(i);
+    }
+    SendInput(UINT(in.size()), in.data(), sizeof in[0]);
+    PumpMessages(30);
+}
+
+void InputText(const std::string& text)
+{
+    for (char c : text) {
+        const SHORT key = VkKeyScanA(c);
+        if (key == -1)
+            continue;
+        if (key & 0x100)
+            InputChord({VK_SHIFT, UINT(key & 0xFF)});
+        else
+            InputKey(UINT(key & 0xFF));
+    }
+}
+
+namespace {
+
+// The X stacking order read by x_stack.py (a Linux program: Wine starts it as one) into a file
+// of the temporary folder.
+std::vector<DisplayWindow> ReadDisplayStack()
+{
+    std::vector<DisplayWindow> stack;
+    static LONG calls = 0;
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    const std::string out = std::string(temp) + "sv_xstack_" + std::to_string(GetCurrentProcessId()) + "_" +
+                            std::to_string(InterlockedIncrement(&calls)) + ".txt";
+    using UnixName = char*(CDECL*)(const WCHAR*);
+    static const auto unixName =
+        reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return stack;
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, out.c_str(), -1, wide, MAX_PATH);
+    char* unixOut = unixName(wide);
+    if (!unixOut)
+        return stack;
+    std::string command = std::string("/usr/bin/python3 " SV_SUPPORT_DIR "/x_stack.py ") + unixOut;
+    HeapFree(GetProcessHeap(), 0, unixOut);
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+        return stack;
+    if (pi.hProcess)
+        CloseHandle(pi.hProcess);  // a Linux process: its handle cannot be waited on; its file is the answer
+    if (pi.hThread)
+        CloseHandle(pi.hThread);
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesA(out.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 10000)
+        Sleep(10);
+    const std::string text = ReadFileBytes(out);
+    DeleteFileA(out.c_str());
+    size_t at = text.find('\n');
+    if (at == std::string::npos || text.compare(0, at, "display") != 0)
+        return stack;
+    for (size_t end; (end = text.find('\n', ++at)) != std::string::npos; at = end) {
+        DisplayWindow w;
+        int viewable = 0;
+        long l = 0, t = 0, r = 0, b = 0;
+        if (sscanf(text.c_str() + at, "%llx %d %ld %ld %ld %ld", &w.id, &viewable, &l, &t, &r, &b) != 6)
+            continue;
+        w.viewable = viewable != 0;
+        w.rect = RECT{l, t, r, b};
+        stack.push_back(w);
+    }
+    return stack;
+}
+
+std::string DisplayName(unsigned long long id)
+{
+    struct Seek {
+        unsigned long long id;
+        HWND found;
+    } seek{id, nullptr};
+    EnumWindows([](HWND w, LPARAM l) -> BOOL {
+        Seek& s = *reinterpret_cast<Seek*>(l);
+        if (DisplayWindowOf(w) != s.id)
+            return TRUE;
+        s.found = w;
+        return FALSE;
+    }, reinterpret_cast<LPARAM>(&seek));
+    if (!seek.found)
+        return "a window of no program's";
+    char cls[64] = "";
+    GetClassNameA(seek.found, cls, sizeof cls);
+    return std::string(cls) + " '" + WindowText(seek.found) + "'";
+}
+
+}  // namespace
+
+std::vector<DisplayWindow> DisplayStack()
+{
+    return ReadDisplayStack();
+}
+
+unsigned long long DisplayWindowOf(HWND window)
+{
+    return reinterpret_cast<uintptr_t>(GetPropA(window, "__wine_x11_whole_window"));
+}
+
+bool InFrontOnDisplay(HWND window, std::string* why, const POINT* point)
+{
+    std::string scratch;
+    std::string& said = why ? *why : scratch;
+    const unsigned long long id = DisplayWindowOf(window);
+    if (!id) {
+        said = "the display has no window for it";
+        return false;
+    }
+    const std::vector<DisplayWindow> stack = DisplayStack();
+    if (stack.empty()) {
+        said = "the display's stacking order could not be read";
+        return false;
+    }
+    auto self = std::find_if(stack.begin(), stack.end(), [id](const DisplayWindow& w) { return w.id == id; });
+    if (self == stack.end()) {
+        said = "its window is not on the display";
+        return false;
+    }
+    if (!self->viewable) {
+        said = "the display does not show it (not mapped)";
+        return false;
+    }
+    const RECT& r = self->rect;
+    if (r.left < 0 || r.top < 0 || r.right > GetSystemMetrics(SM_CXSCREEN) || r.bottom > GetSystemMetrics(SM_CYSCREEN)) {
+        said = "it lies off the screen (" + std::to_string(r.left) + "," + std::to_string(r.top) + "-" +
+               std::to_string(r.right) + "," + std::to_string(r.bottom) + ")";
+        return false;
+    }
+    const POINT p = point ? *point : POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    if (!PtInRect(&r, p)) {
+        said = "the point lies outside it";
+        return false;
+    }
+    for (auto w = stack.begin(); w != self; ++w)
+        if (w->viewable && PtInRect(&w->rect, p)) {
+            said = "the display shows " + DisplayName(w->id) + " in front of it";
+            return false;
+        }
+    return true;
+}
+
+bool DrawnOnScreen(HWND window, int colours)
+{
+    RECT r{};
+    if (!GetWindowRect(window, &r))
+        return false;
+    const Bitmap screen = CaptureScreen();
+    std::set<uint32_t> seen;
+    for (int y = std::max(0L, r.top); y < std::min(LONG(screen.height), r.bottom); ++y)
+        for (int x = std::max(0L, r.left); x < std::min(LONG(screen.width), r.right); ++x) {
+            seen.insert(screen.At(x, y) & 0xFFFFFF);
+            if (int(seen.size()) >= colours)
+                return true;
+        }
+    return false;
 }
 
 void PumpMessages(DWORD ms)

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ void InputKey(UINT vk);
 void InputKeyWith(UINT modifier, UINT vk);
 // Text typed character by character as Unicode keystrokes (any letters, whatever the layout).
 void InputText(const std::wstring& text);
+// Keys held together, pressed in order and let go in reverse (VK_MENU, 'S': Alt+S).
+void InputChord(std::initializer_list<UINT> keys);
+// Text typed on the keyboard, one key (with Shift where the character needs it) per character.
+void InputText(const std::string& text);
 // Runs this thread's message queue until it is empty (or `ms` elapsed when ms > 0).
 void PumpMessages(DWORD ms = 0);
 
@@ -87,6 +92,25 @@ Bitmap CaptureScreen();
 bool SavePng(const Bitmap& bitmap, const std::string& path);
 // Saves the whole display as <folder>\<name>.png for a person to look at.
 bool SaveScreenshotTo(const std::string& folder, const std::string& name);
+
+// What the display shows of the top-level windows: the X server's stacking order of the root
+// window's children, the front first, each viewable or not with its rectangle on the screen;
+// empty when it cannot be read.
+struct DisplayWindow {
+    unsigned long long id = 0;
+    bool viewable = false;
+    RECT rect{};
+};
+std::vector<DisplayWindow> DisplayStack();
+// The display's window of a top-level window of any process; 0 when it has none.
+unsigned long long DisplayWindowOf(HWND window);
+// The top-level window is viewable on the display, lies inside the screen, and no window the
+// display shows in front of it covers `point` (screen coordinates; null: the window's middle).
+// Else false, with what is wrong in `why` when given.
+bool InFrontOnDisplay(HWND window, std::string* why = nullptr, const POINT* point = nullptr);
+// The screen's pixels in a window's rectangle are drawn: at least `colours` different colours
+// (a window that was never painted shows one, or what lay under it).
+bool DrawnOnScreen(HWND window, int colours = 3);
 
 // Names exported by a loaded module, read from its export directory.
 std::vector<std::string> ListExports(HMODULE module);

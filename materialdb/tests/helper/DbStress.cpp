@@ -230,6 +230,12 @@ int Hold(const char* path, const char* stop)
     CLS_DbContext ctx;
     if (!ctx.OpenTable(path))
         return 10;
+    // The table is open: the test waiting on the other side may go on (<stop>.ready).
+    const std::string ready = std::string(stop) + ".ready";
+    HANDLE f = CreateFileA(ready.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return 11;
+    CloseHandle(f);
     for (int i = 0; i < 6000 && GetFileAttributesA(stop) == INVALID_FILE_ATTRIBUTES; ++i)
         Sleep(10);
     return 0;
