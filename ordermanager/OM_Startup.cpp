@@ -341,18 +341,21 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
     // 33
     MSG msg{};
     int result;
-    while ((result = GetMessageA(&msg, nullptr, 0, 0)) != 0 && result != -1) {
-        if (app.mainWindow && app.accelerators && IsWindow(app.mainWindow) &&
-            TranslateAcceleratorA(app.mainWindow, app.accelerators, &msg))
+    // A module's own message loop may have taken the quit that the end of the main window
+    // posted (the window closed while the module ran): without the window the run is over. The
+    // window is asked about before each wait, whichever way the last message went (an
+    // accelerator's command runs inside TranslateAccelerator), so that the loop never waits
+    // for a message that no window is left to cause.
+    while (!app.mainWindow || IsWindow(app.mainWindow)) {
+        result = GetMessageA(&msg, nullptr, 0, 0);
+        if (result == 0 || result == -1)
+            return int(msg.wParam);
+        if (app.mainWindow && app.accelerators && TranslateAcceleratorA(app.mainWindow, app.accelerators, &msg))
             continue;
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
-        // A module's own message loop may have taken the quit that the end of the main window
-        // posted (the window closed while the module ran): without the window the run is over.
-        if (app.mainWindow && !IsWindow(app.mainWindow))
-            return 0;
     }
-    return int(msg.wParam);
+    return 0;
 }
 
 }  // namespace

@@ -36,6 +36,7 @@ struct RunScript
     std::map<int, int> toolOfPen; // pen word -> device tool (1 when absent)
     std::map<int, int> noToolOf;  // line type -> the job's pen without a tool (none when absent)
     std::function<void(int)> onWrite;  // before each WritePoint, with its number (worker thread)
+    std::function<void()> onClose;     // at CloseDriver (worker thread)
     // The output's byte counts: each point or arc takes bytesPerPoint bytes, of which the last
     // `queued` have not left the port (counts off: the interface cannot tell).
     bool counts = false;
@@ -115,7 +116,12 @@ public:
         return 1;
     }
     int FreeDriver() override { return Call("FreeDriver", 1); }
-    int CloseDriver() override { return Call("CloseDriver", s_.closeWorks ? 1 : (s_.error = 35, 0)); }
+    int CloseDriver() override
+    {
+        if (s_.onClose)
+            s_.onClose();
+        return Call("CloseDriver", s_.closeWorks ? 1 : (s_.error = 35, 0));
+    }
     int SetUsePreview(int on) override { return Call("SetUsePreview " + std::to_string(on), 1); }
     int NoCalibrateFn() override { return 1; }
     int32_t GetError() override { return s_.error; }

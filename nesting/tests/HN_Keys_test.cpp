@@ -10,6 +10,7 @@
 #include "nesting/station/window/HN_Keys.h"
 #include "nesting/station/window/HN_NestFrame.h"
 #include "nesting/station/model/HN_MaterialTable.h"
+#include "nesting/station/model/HN_NestHeader.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
@@ -433,6 +434,59 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
     Nest(500, 500);
     SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(9, 0), 0);
     EXPECT_EQ(s->View()->count, 0);
+}
+
+namespace {
+
+// The cut states (bits 11-12 of the records' flags) of the nests the host was given to save.
+std::vector<std::vector<int>> g_savedCutStates;
+
+void SaveCutStates(HN_NESTHEADER* h)
+{
+    std::vector<int> states;
+    for (int32_t i = 0; h && h->pieces && i < h->pieceCount && h->pieces[i]; ++i)
+        states.push_back(int((h->pieces[i]->flags >> 11) & 0x3));
+    g_savedCutStates.push_back(states);
+    if (h && h->direct)
+        svtest::WriteFileBytes(h->fileName, "nest");
+}
+
+}  // namespace
+
+// Once a cut has ended, before its question is answered, the crash copy of the nest is written
+// again with the pieces cut marked so: a nest brought back after a crash there shows them cut.
+TEST_F(KeysTest, TheCrashCopyIsWrittenAgainWithTheCutPiecesMarkedWhenTheCutEnds)
+{
+    DeleteCrashFiles();
+    g_savedCutStates.clear();
+    s->View()->saveNestFn = SaveCutStates;
+    HN_NestKus* a = Nest(500, 500);
+    HN_NestKus* b = Nest(1200, 500);
+    HN_SetCutState(a->flags, 3);
+    HN_SetCutState(b->flags, 2);  // being cut when the run ended
+    s->cuttingActive = 1;
+    std::vector<std::vector<int>> atQuestion;
+    bool fileAtQuestion = false;
+    svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) {
+        atQuestion = g_savedCutStates;
+        fileAtQuestion = CrashFileExists(HN_CrashSide(*s)) != 0;
+        svtest::ClickDialogButton(d, IDC_CLEAR_NO);
+    });
+    SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(CHA_CUTCLOSE, 0), 0);
+    EXPECT_TRUE(answer.Answered());
+    EXPECT_EQ((std::vector<std::vector<int>>{{3, 2}}), atQuestion) << "one save, the cut piece marked cut";
+    EXPECT_TRUE(fileAtQuestion);
+    EXPECT_FALSE(CrashFileExists(HN_CrashSide(*s))) << "the answer takes the results";
+    // A run that cut nothing leaves the copy as it was.
+    g_savedCutStates.clear();
+    s->View()->FreeKus();
+    HN_SetCutState(Nest(500, 500)->flags, 2);
+    s->cuttingActive = 1;
+    svtest::DialogAnswerer again("Sarvel Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_NO); });
+    SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(CHA_CUTCLOSE, 0), 0);
+    EXPECT_TRUE(again.Answered());
+    EXPECT_TRUE(g_savedCutStates.empty());
+    s->View()->saveNestFn = nullptr;
 }
 
 namespace {

@@ -1,4 +1,9 @@
 #include "CutDeviceDouble.h"
+#include "CutRunDouble.h"
+#include "nesting/station/cut/Cutclass.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/window/HN_NestFrame.h"
+#include "common/SvHeap.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_MaterialTable.h"
 #include "common/CLS_String.h"
@@ -17,6 +22,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <cstring>
 #include <functional>
@@ -443,4 +449,73 @@ TEST_F(NestRun, TheLibraryReadsTheRealCuttingInterface)
     EXPECT_EQ(names(nullptr, list, 1), -1);
     EXPECT_STREQ(one.c_str(), "kept");
     FreeLibrary(dll);
+}
+
+// The nest window closed while its cut runs: the cut is stopped as its Stop button stops it and
+// ends while its window still stands; when the run returns no thread, window or timer of the
+// station is left (the order manager releases the library then).
+TEST_F(NestRun, ClosingTheWindowDuringACutStopsTheCutFirstAndLeavesNothingRunning)
+{
+    RunScript cut;
+    cut.onWrite = [](int) { Sleep(20); };
+    std::atomic<int> windowAtClose{-1};
+    HWND frame = nullptr;
+    cut.onClose = [&] { windowAtClose = IsWindow(frame) ? 1 : 0; };
+    HN_NestKus piece;
+    piece.nameIndex = 1;
+    piece.pointCount = piece.outerCount = 2000;
+    piece.points = SvHeapAllocArray<tagAPOINT>(2001);
+    for (int i = 0; i < 2000; ++i) {
+        ATR a;
+        a.SetPen(1, i > 0);
+        piece.points[i] = tagAPOINT(100.0f + float(i % 100) * 10.0f, 100.0f + float(i / 100) * 10.0f, a);
+    }
+    std::unique_ptr<ScopedRunDouble> runDevice;
+    Block b(parent);
+    const std::vector<HWND> before = stationtest::ThreadWindowsExcept({});
+    {
+        stationtest::Driver d;
+        d.steps.push_back([&] {
+            frame = stationtest::FindFrame(0);
+            HN_NestSession* s = frame ? reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(frame, GWLP_USERDATA)) : nullptr;
+            if (!s || !s->cutting || !IsWindowVisible(frame))
+                return false;
+            runDevice.reset(new ScopedRunDouble(cut));
+            MK_LIST<HN_NestKus> list;
+            list.Add(&piece);
+            s->cutting->Open(s, frame, &list, 1, "Plotter", 1, nullptr);
+            if (HWND dialog = s->cutting->GetDialog())
+                svtest::ClickDialogButton(dialog, IDC_CUT_START);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (cut.writes < 5)
+                return false;
+            PostMessageA(frame, WM_COMMAND, LM_RETURN, 0);
+            return true;
+        });
+        HN_HandNest(&b.in);
+        EXPECT_FALSE(d.timedOut);
+    }
+    EXPECT_EQ(1, cut.stops.load()) << "stopped as Stop stops it";
+    EXPECT_EQ(1, windowAtClose.load()) << "the run ended while its window stood";
+    const int writes = cut.writes;
+    EXPECT_LT(writes, 2000) << "the cut did not run on to its end";
+    // Nothing of the station runs on: no worker writing, no window, no timer.
+    int timers = 0;
+    const DWORD end = GetTickCount() + 300;
+    while (GetTickCount() < end) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_TIMER && m.hwnd != parent)
+                ++timers;
+            DispatchMessageA(&m);
+        }
+        Sleep(10);
+    }
+    EXPECT_EQ(writes, cut.writes);
+    EXPECT_EQ(0, timers);
+    EXPECT_TRUE(stationtest::ThreadWindowsExcept(before).empty());
+    runDevice.reset();
+    EXPECT_EQ(0, cut.live.load()) << "the interface object is gone";
 }

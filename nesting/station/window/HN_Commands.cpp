@@ -751,6 +751,10 @@ LRESULT HN_CutClose(HWND window, HN_NestSession& s)
         if (v->pieces[i] && HN_CutState(v->pieces[i]->flags) == 3)
             ++cut;
     const bool partial = cut < v->count;
+    // The cut has ended: the crash copy learns which pieces were cut, so that a nest brought
+    // back after a crash from here on does not cut them again.
+    if (cut > 0)
+        SaveCrashFile(s);
     INT_PTR answer = 1;
     if (!s.wholeNestMode) {
         char text[256] = {};

@@ -5,6 +5,7 @@
 #include "HN_ToolsView.h"
 #include "HN_NotifyWin.h"
 #include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/cut/Cutclass.h"
 #include "CalibRunWin.h"
 #include "CutEntriesWin.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -308,10 +309,23 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
     return 0;
 }
 
+// A cut still running when its frame closes is stopped as its Stop button stops it, and its
+// worker is waited for: nothing of the run outlives the windows it reports to, nor the library
+// that holds its code.
+void StopRunningCut(HN_NestSession& s)
+{
+    if (!s.cutting || !s.cutting->WorkerAlive())
+        return;
+    log_debug("REdev-ns->cut stopped by the close of its window");
+    s.cutting->RequestStop();
+    s.cutting->JoinWorker();
+}
+
 void NS_Konec(HWND window)
 {
     log_debug("REdev-ns->NS_Konec, start");
     if (HN_NestSession* s = HN_FrameSession(window)) {
+        StopRunningCut(*s);
         if (HN_HandState* h = s->pieceMenu) {
             h->cursorParked = 1;
             h->FreeSelection();
@@ -502,6 +516,7 @@ void NS_XButtonUp(HWND window, WORD xButtons)
 void EndSession(HN_NestSession& s)
 {
     log_debug("REdev-ns->NS_Hlavni->LM_CLOSE,LM_RETURN, start");
+    StopRunningCut(s);
     if (s.pieceMenu) {
         s.pieceMenu->selectionLast = -1;
         s.pieceMenu->leftPressed = 0;
