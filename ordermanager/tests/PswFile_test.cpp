@@ -296,7 +296,7 @@ TEST_F(PswFile, DamagedLengthsNeitherOverrunNorShiftTheRecords)
     EXPECT_EQ(0, g.ReadOperators(p2, i2, n2));
     EXPECT_EQ(0, g.ReadSuperUsers(p3, i3, n3));
     EXPECT_EQ("A;", Names(n3)) << "records before the damage stay";
-    EXPECT_EQ(0, g.Rehash(0, psw::HashPassword("a-pw")));
+    EXPECT_EQ(0, g.Rehash(0, "a-pw", psw::HashPassword("a-pw")));
 }
 
 TEST_F(PswFile, ReadOnlyFileReadsButNeverWrites)

@@ -105,6 +105,19 @@ def make(folder):
     open(os.path.join(folder, "three_two.psw"), "wb").write(file_of([
         record(SUPER, "s1", "S1", "One"), record(COSTING, "k1", "K1", "Cost A"), record(SUPER, "s2", "S2", "Two"),
         record(COSTING, "k2", "K2", "Cost B"), record(SUPER, "s3", "S3", "Three")]))
+    # Passwords shared across lists and records, as older programs and hand edits left them;
+    # initials shared as well.
+    open(os.path.join(folder, "shared.psw"), "wb").write(file_of([
+        record(INSTALL, "inst-pw", "IN", "Ombrel"),
+        record(SUPER, "same-pw", "SU", "Super"),
+        record(SUPER, "twin-pw", "TW", "Twin Super"),
+        record(OPER, "same-pw", "O1", "First"),
+        record(OPER, "same-pw", "O2", "Second"),
+        record(OPER, "same-pw", "O3", "Third"),
+        record(OPER, "twin-pw", "TW", "Twin Operator"),
+        record(OPER, "du-a", "DU", "Du A"),
+        record(OPER, "du-b", "DU", "Du B"),
+        record(OPER, "inst-pw", "IN", "Install Operator")]))
     # Hashes of the older form, made with the machine's salt: "$pbkdf2-sha256$200000$<base64>".
     def machine(pw):
         return "$pbkdf2-sha256$200000$" + base64.b64encode(hashlib.pbkdf2_hmac("sha256", pw.encode(), SALT, 200000)).decode()
