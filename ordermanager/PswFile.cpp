@@ -478,22 +478,18 @@ int CLS_PswFile::WriteWhole(const std::vector<Record>& records)
     memcpy(file.data() + kSigLength + 2, &version_, 4);
     memcpy(file.data() + kSigLength + 6, &count, 2);
     for (const Record& kept : records) {
-        // No rewrite leaves a password readable, nor a hash that only this machine can check.
+        // No rewrite leaves a password readable. A hash made with a machine's salt stays as it
+        // is: which station's salt made it is known only when its password checks (at its
+        // log-in), and moving it with this station's salt would lock out an operator made on
+        // another station that shares the file.
         Record r = kept;
-        const psw::Form form = psw::FormOf(r.password);
-        if (form == psw::Form::Clear && !r.password.empty()) {
+        if (psw::FormOf(r.password) == psw::Form::Clear && !r.password.empty()) {
             const std::string hash = psw::HashPassword(r.password.c_str());
             if (hash.empty())
                 return 0;
             SecureZeroMemory(&r.password[0], r.password.size());
             r.password = hash;
             r.raw.clear();
-        } else if (form == psw::Form::MachineSalted) {
-            const std::string moved = psw::StoredForm(r.password);
-            if (moved != r.password) {
-                r.password = moved;
-                r.raw.clear();
-            }
         }
         const std::vector<uint8_t> bytes = Stored(r, constant_);
         file.insert(file.end(), bytes.begin(), bytes.end());

@@ -4,7 +4,7 @@
 // random salt of its own kept in the record ("$pbkdf2-sha256$<iterations>$<salt>$<key>"), so
 // that every station sharing the file can check them. Older records (the password itself, or a
 // hash made with the salt of one machine) are still read; every rewrite of the file hashes the
-// former and moves the latter into the record's own form.
+// former, and the latter is moved into the record's own form at its own log-in.
 #pragma once
 #include "common/CLS_File.h"
 #include "common/CLS_ListNames.h"
@@ -51,8 +51,9 @@ Form FormOf(const std::string& field);
 bool IsHashText(const char* field);
 // Whether a typed password is the one a stored field holds (any form; a damaged one never).
 bool VerifyPassword(const char* typed, const std::string& stored);
-// A field in the form a rewrite stores: a machine-salted hash in the salted form with the
-// machine's salt (the same key, so the same password); any other field as it is.
+// A machine-salted hash in the salted form with this machine's salt (the same key, so the same
+// password when this machine's salt made it); any other field as it is. For comparing stored
+// fields only: it is never written.
 std::string StoredForm(const std::string& field);
 
 void ScrambleSecurityFile(uint8_t* bytes, size_t count, uint8_t constant);
