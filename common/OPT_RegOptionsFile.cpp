@@ -158,8 +158,10 @@ bool SameText(const std::string& a, const std::string& b)
 }
 
 // Limits of the registry: longer names are refused when written, so they are refused while
-// parsing, before anything is written.
+// parsing, before anything is written. A key path is created in one call, which takes at most
+// 255 characters below the hive.
 const size_t kMaxKeyPart = 255;
+const size_t kMaxKeyPath = 255;
 const size_t kMaxValueName = 16383;
 
 // "HIVE\a\b" into its hive and path parts; doubled backslashes collapse, "." and ".." refused.
@@ -344,6 +346,13 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
                 reason = "not a valid key name";
                 return false;
             }
+            if (JoinPath(step.key).size() > kMaxKeyPath) {
+                static thread_local char deep[120];
+                std::snprintf(deep, sizeof deep, "a key path of %u levels and %u characters, more than the registry takes",
+                              unsigned(step.key.parts.size()), unsigned(JoinPath(step.key).size()));
+                reason = deep;
+                return false;
+            }
             if (!IsInside(step.key, allowed)) {
                 reason = "key outside the allowed key";
                 return false;
@@ -501,16 +510,21 @@ int OPT_RegOptions::ImportFromFile(const char* file, const char* allowedKey, Imp
         }
     }
 
+    // Every line was checked; what the registry still refuses here (no access, a full
+    // registry) is named as well.
     sv::RegKey key;
     for (const ImportStep& step : steps) {
-        if (step.isKey) {
-            if (key.Create(step.key.hive, JoinPath(step.key), KEY_SET_VALUE) != ERROR_SUCCESS)
-                return 0;
-            continue;
-        }
-        if (RegSetValueExA(key.get(), step.name.empty() ? nullptr : step.name.c_str(), 0,
-                           step.type, step.data.data(), DWORD(step.data.size())) != ERROR_SUCCESS)
+        const LONG r = step.isKey ? key.Create(step.key.hive, JoinPath(step.key), KEY_SET_VALUE)
+                                  : RegSetValueExA(key.get(), step.name.empty() ? nullptr : step.name.c_str(), 0,
+                                                   step.type, step.data.data(), DWORD(step.data.size()));
+        if (r != ERROR_SUCCESS) {
+            char why[200];
+            std::snprintf(why, sizeof why, "line %u: the registry refused the %s (error %ld)", unsigned(step.line),
+                          step.isKey ? "key" : "value", long(r));
+            importError_ = why;
+            OutputDebugStringA(("REGEDIT4 import of " + std::string(file) + " stopped, " + why + "\n").c_str());
             return 0;
+        }
     }
     return 1;
 }

@@ -63,6 +63,10 @@ public:
     long GetSerialNumber();
     int32_t GetError();
     const char* GetErrorTxt(int32_t code);
+    // Why the last ImportVCD, ConnectDriver or CloseDriver failed, beyond its code's text: the
+    // refused line of a device file, or why the cutter loader library was not loaded. Empty
+    // when there is nothing more to say.
+    const char* GetErrorReason();
 
     // Virtual cutting devices.
     int SelectVCD(int number);
@@ -170,6 +174,9 @@ private:
     static INT_PTR CALLBACK PlotterDialogMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
     int AcceptQuestion();
     int SetRetInfo(int driverCode);
+    // The result of a call that may load the cutter loader library: r when it succeeded, else
+    // 0 with the error and, for a library not loaded, the reason kept.
+    int LoaderResult(int r);
     int Dummy();
 
     DRV_O_CalibrateFn m_calibrateFn;       // DRV_O_CALIB_BUILTIN after construction
@@ -190,4 +197,5 @@ private:
     DRV_O_DERODA_InfoVCD m_infoVCD;
     int32_t* m_vcdTable;  // 100 flags ("AccessVCD"), process heap, owned
     int32_t m_workMode;
+    CLS_String m_reason;  // see GetErrorReason
 };

@@ -84,33 +84,9 @@ INT_PTR CALLBACK LoginDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
             }
             OM_App& app = App();
             CLS_PswFile* file = app.pswFile.get();
-            std::string foundInitials, foundName, stored;
-            int index = -1;
-            bool ok = false;
-            if (file) {
-                // Super users first; a password found there is not tried in the operators.
-                index = file->FindTyped(psw::kSuperUsers, typed.c_str(), &foundInitials, &foundName, &stored);
-                if (index < 0)
-                    index = file->FindTyped(psw::kOperators, typed.c_str(), &foundInitials, &foundName, &stored);
-                ok = index >= 0 && foundInitials == initials.c_str();
-                if (!ok) {
-                    index = file->FindTyped(psw::kInstall, typed.c_str(), &foundInitials, &foundName, &stored);
-                    ok = index >= 0 && foundInitials == initials.c_str();
-                }
-            }
+            std::string foundName, stored;
+            const bool ok = file && file->LogIn(initials.c_str(), typed.c_str(), &foundName, &stored) >= 0;
             if (ok) {
-                // An older record (the password itself, or a hash only this machine's salt
-                // checks) gets a hash with a salt of its own.
-                const psw::Form form = psw::FormOf(stored);
-                if (form == psw::Form::Clear || form == psw::Form::MachineSalted) {
-                    const std::string hash = psw::HashPassword(typed.c_str());
-                    if (!hash.empty()) {
-                        if (file->CanWrite() && file->Rehash(index, hash) == 1)
-                            stored = hash;
-                        else if (form == psw::Form::Clear)
-                            stored = hash;
-                    }
-                }
                 app.current->initials = CLS_String(initials.c_str());
                 app.current->password = CLS_String(stored.c_str());
                 app.current->name = CLS_String(foundName.c_str());

@@ -190,7 +190,7 @@ void GreetAtStart(HWND window)
 {
     OM_App& app = App();
     ShowGreeting(app.instance, window, OperatorName());
-    if (app.current->password.length() && app.pswFile->IsInstallAccount(app.current->password, nullptr, nullptr)) {
+    if (app.current->password.length() && app.pswFile->Holds(psw::kInstall, app.current->password, app.current->initials)) {
         ShowSecurityDialog(window, 0);
         CLS_ListNames passwords(0), initials(0), names(0);
         app.pswFile->ReadSuperUsers(passwords, initials, names);

@@ -478,22 +478,18 @@ int CLS_PswFile::WriteWhole(const std::vector<Record>& records)
     memcpy(file.data() + kSigLength + 2, &version_, 4);
     memcpy(file.data() + kSigLength + 6, &count, 2);
     for (const Record& kept : records) {
-        // No rewrite leaves a password readable, nor a hash that only this machine can check.
+        // No rewrite leaves a password readable. A hash made with a machine's salt stays as it
+        // is: which station's salt made it is known only when its password checks (at its
+        // log-in), and moving it with this station's salt would lock out an operator made on
+        // another station that shares the file.
         Record r = kept;
-        const psw::Form form = psw::FormOf(r.password);
-        if (form == psw::Form::Clear && !r.password.empty()) {
+        if (psw::FormOf(r.password) == psw::Form::Clear && !r.password.empty()) {
             const std::string hash = psw::HashPassword(r.password.c_str());
             if (hash.empty())
                 return 0;
             SecureZeroMemory(&r.password[0], r.password.size());
             r.password = hash;
             r.raw.clear();
-        } else if (form == psw::Form::MachineSalted) {
-            const std::string moved = psw::StoredForm(r.password);
-            if (moved != r.password) {
-                r.password = moved;
-                r.raw.clear();
-            }
         }
         const std::vector<uint8_t> bytes = Stored(r, constant_);
         file.insert(file.end(), bytes.begin(), bytes.end());
@@ -593,7 +589,8 @@ int CLS_PswFile::SetInstallAccount(const CLS_String& password, const CLS_String&
     return Rewrite(&install);
 }
 
-int CLS_PswFile::Find(uint8_t bit, const CLS_String& password, CLS_String* initials, CLS_String* name)
+int CLS_PswFile::Find(uint8_t bit, const CLS_String& password, CLS_String* initials, CLS_String* name,
+                      const char* only)
 {
     std::vector<Record> records;
     ReadAll(&records);
@@ -602,7 +599,7 @@ int CLS_PswFile::Find(uint8_t bit, const CLS_String& password, CLS_String* initi
         return 0;
     for (size_t k = records.size(); k-- > 0;) {
         const Record& r = records[k];
-        if (!(r.flags & (1u << bit)))
+        if (!(r.flags & (1u << bit)) || (only && r.initials != only))
             continue;
         // The current operator is known by the stored field; a record that a rewrite moved
         // into the salted form still matches, and an older record that holds the password
@@ -650,7 +647,44 @@ int CLS_PswFile::FindTyped(uint8_t bit, const char* typed, std::string* initials
     return -1;
 }
 
-int CLS_PswFile::Rehash(int index, const std::string& hash)
+int CLS_PswFile::LogIn(const char* initials, const char* typed, std::string* name, std::string* stored)
+{
+    if (!initials || !*initials || !typed || !*typed)
+        return -1;
+    std::vector<Record> records;
+    ReadAll(&records);
+    int index = -1;
+    for (uint8_t bit : {psw::kSuperUsers, psw::kOperators, psw::kInstall}) {
+        for (size_t k = records.size(); index < 0 && k-- > 0;) {
+            const Record& r = records[k];
+            if ((r.flags & (1u << bit)) && r.initials == initials && psw::VerifyPassword(typed, r.password))
+                index = int(k);
+        }
+        if (index >= 0)
+            break;
+    }
+    if (index < 0)
+        return -1;
+    std::string field = records[size_t(index)].password;
+    const psw::Form form = psw::FormOf(field);
+    if (form == psw::Form::Clear || form == psw::Form::MachineSalted) {
+        const std::string hash = psw::HashPassword(typed);
+        if (!hash.empty()) {
+            // A file that cannot take the new field keeps the old one; the operator is still
+            // known by a hash rather than by the password itself.
+            if ((CanWrite() && Rehash(index, field, hash) == 1) || form == psw::Form::Clear)
+                field = hash;
+        }
+    }
+    if (name)
+        *name = records[size_t(index)].name;
+    if (stored)
+        *stored = field;
+    SecureZeroMemory(&field[0], field.size());
+    return index;
+}
+
+int CLS_PswFile::Rehash(int index, const std::string& was, const std::string& hash)
 {
     if (!IsOpen() || readOnly_ || psw::FormOf(hash) != psw::Form::Salted || !LockWhole(true))
         return 0;
@@ -659,7 +693,8 @@ int CLS_PswFile::Rehash(int index, const std::string& hash)
     if (ReadAllUnlocked(&records) && index >= 0 && size_t(index) < records.size()) {
         Record& r = records[size_t(index)];
         const psw::Form form = psw::FormOf(r.password);
-        if (form == psw::Form::Clear || form == psw::Form::MachineSalted) {
+        // Another station may have rewritten the file since it was read.
+        if ((form == psw::Form::Clear || form == psw::Form::MachineSalted) && psw::SameText(r.password, was)) {
             r.password = hash;
             r.raw.clear();
             ok = WriteWhole(records);
@@ -680,7 +715,9 @@ int HasSupervisorRights(CLS_PswFile* file, const OM_Operator& current)
         return 1;
     if (!file)
         return 0;
-    return file->IsSuperUser(current.password, nullptr, nullptr) || file->IsInstallAccount(current.password, nullptr, nullptr)
+    // By the operator's own record: another record with the same password grants nothing.
+    return file->Holds(psw::kSuperUsers, current.password, current.initials) ||
+                   file->Holds(psw::kInstall, current.password, current.initials)
                ? 1
                : 0;
 }

@@ -4,7 +4,7 @@
 // random salt of its own kept in the record ("$pbkdf2-sha256$<iterations>$<salt>$<key>"), so
 // that every station sharing the file can check them. Older records (the password itself, or a
 // hash made with the salt of one machine) are still read; every rewrite of the file hashes the
-// former and moves the latter into the record's own form.
+// former, and the latter is moved into the record's own form at its own log-in.
 #pragma once
 #include "common/CLS_File.h"
 #include "common/CLS_ListNames.h"
@@ -51,8 +51,9 @@ Form FormOf(const std::string& field);
 bool IsHashText(const char* field);
 // Whether a typed password is the one a stored field holds (any form; a damaged one never).
 bool VerifyPassword(const char* typed, const std::string& stored);
-// A field in the form a rewrite stores: a machine-salted hash in the salted form with the
-// machine's salt (the same key, so the same password); any other field as it is.
+// A machine-salted hash in the salted form with this machine's salt (the same key, so the same
+// password when this machine's salt made it); any other field as it is. For comparing stored
+// fields only: it is never written.
 std::string StoredForm(const std::string& field);
 
 void ScrambleSecurityFile(uint8_t* bytes, size_t count, uint8_t constant);
@@ -103,13 +104,21 @@ public:
     int IsCostingUser(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kCosting, password, initials, name); }
     int IsInstallAccount(const CLS_String& password, CLS_String* initials, CLS_String* name) { return Find(psw::kInstall, password, initials, name); }
 
-    // The log-in look-up of a typed password in one list, checked against each record's own
-    // form. Index of the record in the file (the later of equal ones), or -1; the stored field
-    // comes out in *stored.
+    // The look-up of a typed password in one list, checked against each record's own form.
+    // Index of the record in the file (the later of equal ones), or -1; the stored field comes
+    // out in *stored.
     int FindTyped(uint8_t bit, const char* typed, std::string* initials, std::string* name, std::string* stored);
+    // The log-in. The typed initials (case-sensitive) choose the records: super users, then
+    // operators, then the install account, each list from its last record to its first, since
+    // initials need not be unique. The typed password is checked against those records alone,
+    // and the first it opens is the operator: its name and stored field come out. An older
+    // record (the password itself, or a hash made with this machine's salt) is then stored
+    // anew with a salt of its own, now that its password is known to be right; *stored is
+    // then the new field. Index of the record in the file, or -1.
+    int LogIn(const char* initials, const char* typed, std::string* name, std::string* stored);
     // Writes record `index` again with the hash in place of an older password field (the
-    // password itself or a machine-salted hash).
-    int Rehash(int index, const std::string& hash);
+    // password itself or a machine-salted hash), when it still holds `was`.
+    int Rehash(int index, const std::string& was, const std::string& hash);
 
     // All records in file order; false on a damaged file (the records before the damage stay).
     bool ReadAll(std::vector<psw::Record>* records);
@@ -124,10 +133,17 @@ public:
                                   const std::string& name);
 
     uint16_t GetCount() const { return count_; }
+    // Whether the list holds this operator: the stored field and the initials of one record.
+    int Holds(uint8_t bit, const CLS_String& password, const CLS_String& initials)
+    {
+        return initials.c_str() && *initials.c_str() ? Find(bit, password, nullptr, nullptr, initials.c_str()) : 0;
+    }
 
 private:
     int AddToList(const CLS_String& p, const CLS_String& i, const CLS_String& n, uint8_t bit);
-    int Find(uint8_t bit, const CLS_String& password, CLS_String* initials, CLS_String* name);
+    // `only`, when given, takes only the records of those initials.
+    int Find(uint8_t bit, const CLS_String& password, CLS_String* initials, CLS_String* name,
+             const char* only = nullptr);
     bool ReadAllUnlocked(std::vector<psw::Record>* records);
     int WriteWhole(const std::vector<psw::Record>& records);
     bool LockWhole(bool exclusive);

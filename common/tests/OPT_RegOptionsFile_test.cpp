@@ -242,6 +242,14 @@ TEST_F(RegText, ImportRefusesWholeFilesThatAreBadOrReachOutsideTheAllowedKey)
         {"value name too long", "REGEDIT4\r\n\r\n" + mine + value + "\"" + std::string(16384, 'n') + "\"=dword:00000001\r\n"},
         {"key name part too long", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\" + root + "\\" +
                                        std::string(256, 'k') + "]\r\n" + value},
+        // A key the registry cannot take, after a good section: nothing of either is written.
+        {"a key path of 378 levels", "REGEDIT4\r\n\r\n" + mine + value + "\r\n[HKEY_CURRENT_USER\\Software\\" + root +
+                                         [] {
+                                             std::string deep;
+                                             for (int k = 0; k < 376; ++k)
+                                                 deep += "\\L" + std::to_string(k);
+                                             return deep;
+                                         }() + "]\r\n" + value},
         {"a value deletion", "REGEDIT4\r\n\r\n" + mine + value + "\"x\"=-\r\n"},
         {"an unknown kind", "REGEDIT4\r\n\r\n" + mine + "\"x\"=word:0001\r\n"},
     };
@@ -254,7 +262,14 @@ TEST_F(RegText, ImportRefusesWholeFilesThatAreBadOrReachOutsideTheAllowedKey)
     }
     HKEY softHyphen;
     EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Soft\xADware", 0, KEY_READ, &softHyphen));
-    // The reason names the line: the deletion stands on line 5.
+    // The reason names the line and what it holds.
+    for (const Case& c : cases)
+        if (std::string(c.what).find("378") != std::string::npos) {
+            svtest::WriteFileBytes(file, c.text);
+            EXPECT_EQ(0, dev.ImportFromFile(file.c_str(), Allowed().c_str()));
+            EXPECT_EQ(0, std::string(dev.GetImportError()).find("line 6: a key path of 378 levels")) << dev.GetImportError();
+        }
+    // The deletion stands on line 5.
     svtest::WriteFileBytes(file, "REGEDIT4\r\n\r\n" + mine + value + "\"x\"=-\r\n");
     EXPECT_EQ(0, dev.ImportFromFile(file.c_str(), Allowed().c_str()));
     EXPECT_EQ(0, std::string(dev.GetImportError()).find("line 5:")) << dev.GetImportError();

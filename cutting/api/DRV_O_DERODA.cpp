@@ -5,6 +5,7 @@
 #include "cutting/driver/DRV_O_MaterialTable.h"
 
 #include "cutting/driver/DRV_O_Father.h"
+#include "cutting/output/DRV_O_Loader.h"
 #include "cutting/output/DRV_O_Output.h"
 
 #include "common/CLS_Language.h"
@@ -265,26 +266,38 @@ int DRV_O_DERODA::Dummy()
     return 0;
 }
 
-int DRV_O_DERODA::ConnectDriver(HWND owner, int previewFlag)
+const char* DRV_O_DERODA::GetErrorReason()
 {
-    if (!AcceptQuestion())
-        return 0;
-    int r = m_driver->Connect(m_selectedVCD, owner, previewFlag);
+    return m_reason.c_str() ? m_reason.c_str() : "";
+}
+
+int DRV_O_DERODA::LoaderResult(int r)
+{
     if (r > 0)
         return r;
-    SetRetInfo(m_driver->GetError());
+    const int code = m_driver->GetError();
+    SetRetInfo(code);
+    if (code == DRV_O_Output::E_NOLIB)
+        m_reason = CLS_String(DRV_O_LoaderRefusal());
     return 0;
+}
+
+int DRV_O_DERODA::ConnectDriver(HWND owner, int previewFlag)
+{
+    m_reason = CLS_String("");
+    if (!AcceptQuestion())
+        return 0;
+    DRV_O_ForgetLoaderRefusal();
+    return LoaderResult(m_driver->Connect(m_selectedVCD, owner, previewFlag));
 }
 
 int DRV_O_DERODA::CloseDriver()
 {
+    m_reason = CLS_String("");
     if (!AcceptQuestion())
         return 0;
-    int r = m_driver->Close();
-    if (r > 0)
-        return r;
-    SetRetInfo(m_driver->GetError());
-    return 0;
+    DRV_O_ForgetLoaderRefusal();
+    return LoaderResult(m_driver->Close());
 }
 
 int DRV_O_DERODA::Stop()

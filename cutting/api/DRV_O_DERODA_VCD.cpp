@@ -313,6 +313,7 @@ int DRV_O_DERODA::ExportVCD(int number, const char* file)
 
 int DRV_O_DERODA::ImportVCD(const char* file)
 {
+    m_reason = CLS_String("");
     if (!file) {
         m_lastError = 2;
         return 0;
@@ -331,6 +332,7 @@ int DRV_O_DERODA::ImportVCD(const char* file)
     // A device file may not make the next connect load code from outside the installation.
     if (!reg->ImportFromFile(file, allowed.c_str(), &DRV_O_LoaderImportCheck)) {
         log_error("Device file %s refused, %s", file, reg->GetImportError());
+        m_reason = CLS_String(reg->GetImportError());
         m_lastError = 2;
         return 0;
     }

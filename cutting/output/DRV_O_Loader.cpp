@@ -7,6 +7,7 @@
 #include "runtime/Log.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -60,6 +61,15 @@ std::string InstallFolder()
     return folder;
 }
 
+thread_local std::string g_refusal;
+
+// A refusal goes to the log and is kept for the caller to show.
+void Refuse(const std::string& why)
+{
+    g_refusal = why;
+    log_error("%s", why.c_str());
+}
+
 // The path the system reached when it opened `path` (links and junctions followed), or empty.
 std::string FinalPath(const char* path, bool directory)
 {
@@ -85,12 +95,11 @@ bool LibraryStaysInside(const std::string& path)
     const std::string real = FinalPath(path.c_str(), false);
     const std::string base = FinalPath(GetProgramFolder().c_str(), true);
     if (real.empty() || base.empty()) {
-        log_error("Cutting library %s not loaded: where it lies cannot be told", path.c_str());
+        Refuse("Cutting library " + path + " not loaded: where it lies cannot be told");
         return false;
     }
     if (!IsInside(real.substr(0, real.find_last_of("\\/") + 1), base)) {
-        log_error("Cutting library %s not loaded: it leads to %s, outside the install folder %s", path.c_str(),
-                  real.c_str(), base.c_str());
+        Refuse("Cutting library " + path + " not loaded: it leads to " + real + ", outside the install folder " + base);
         return false;
     }
     return true;
@@ -102,14 +111,15 @@ bool IsImageOfThisMachine(const std::string& path)
     sv::ScopedHandle f(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!f) {
-        log_error("Cutting library %s cannot be read (error %lu)", path.c_str(), GetLastError());
+        const DWORD error = GetLastError();
+        Refuse("Cutting library " + path + " cannot be read (error " + std::to_string(error) + ")");
         return false;
     }
     IMAGE_DOS_HEADER dos;
     DWORD n = 0;
     if (!ReadFile(f.Get(), &dos, sizeof(dos), &n, nullptr) || n != sizeof(dos) || dos.e_magic != IMAGE_DOS_SIGNATURE ||
         dos.e_lfanew < static_cast<LONG>(sizeof(dos))) {
-        log_error("Cutting library %s is not a program image", path.c_str());
+        Refuse("Cutting library " + path + " is not a program image");
         return false;
     }
     struct
@@ -119,12 +129,13 @@ bool IsImageOfThisMachine(const std::string& path)
     } nt;
     if (SetFilePointer(f.Get(), dos.e_lfanew, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
         !ReadFile(f.Get(), &nt, sizeof(nt), &n, nullptr) || n != sizeof(nt) || nt.signature != IMAGE_NT_SIGNATURE) {
-        log_error("Cutting library %s is not a program image", path.c_str());
+        Refuse("Cutting library " + path + " is not a program image");
         return false;
     }
     if (nt.file.Machine != IMAGE_FILE_MACHINE_AMD64) {
-        log_error("Cutting library %s is built for machine 0x%04x, not for this 64-bit program", path.c_str(),
-                  nt.file.Machine);
+        char machine[16];
+        snprintf(machine, sizeof machine, "0x%04x", unsigned(nt.file.Machine));
+        Refuse("Cutting library " + path + " is built for machine " + machine + ", not for this 64-bit program");
         return false;
     }
     return true;
@@ -133,12 +144,21 @@ bool IsImageOfThisMachine(const std::string& path)
 // The library loaded by its full path, or an empty guard.
 sv::ScopedModule LoadLoader(const std::string& path)
 {
-    if (path.empty() || DRV_O_LoaderFolderRefused(path.substr(0, path.find_last_of("\\/") + 1).c_str()) ||
-        !LibraryStaysInside(path) || !IsImageOfThisMachine(path))
+    if (path.empty()) {
+        Refuse("No cutting library is named");
+        return sv::ScopedModule();
+    }
+    if (const char* why = DRV_O_LoaderFolderRefused(path.substr(0, path.find_last_of("\\/") + 1).c_str())) {
+        Refuse("Cutting library " + path + " refused: " + why);
+        return sv::ScopedModule();
+    }
+    if (!LibraryStaysInside(path) || !IsImageOfThisMachine(path))
         return sv::ScopedModule();
     sv::ScopedModule m(LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
-    if (!m)
-        log_error("Cutting library %s not loaded (error %lu)", path.c_str(), GetLastError());
+    if (!m) {
+        const DWORD error = GetLastError();
+        Refuse("Cutting library " + path + " not loaded (error " + std::to_string(error) + ")");
+    }
     return m;
 }
 
@@ -175,6 +195,16 @@ struct Entries
     }
 };
 }  // namespace
+
+const char* DRV_O_LoaderRefusal()
+{
+    return g_refusal.c_str();
+}
+
+void DRV_O_ForgetLoaderRefusal()
+{
+    g_refusal.clear();
+}
 
 void DRV_O_SetLoaderSleep(DRV_O_LoaderSleepFn fn)
 {
@@ -246,11 +276,11 @@ int DRV_O_LoaderPath(const char* directory, const char* fileName, std::string& p
     const char* dir = directory ? directory : "";
     const char* name = fileName ? fileName : "";
     if (!*name || strpbrk(name, "\\/:")) {
-        log_error("Cutting library \"%s\" in \"%s\" refused: a plain file name is needed", name, dir);
+        Refuse("Cutting library \"" + std::string(name) + "\" in \"" + dir + "\" refused: a plain file name is needed");
         return DRV_O_Output::E_NOLIB;
     }
     if (const char* why = DRV_O_LoaderFolderRefused(dir)) {
-        log_error("Cutting library \"%s\" in \"%s\" refused: %s", name, dir, why);
+        Refuse("Cutting library \"" + std::string(name) + "\" in \"" + dir + "\" refused: " + why);
         return DRV_O_Output::E_NOLIB;
     }
     path = dir;

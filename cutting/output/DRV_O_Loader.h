@@ -23,6 +23,12 @@ const char* DRV_O_LoaderFolderRefused(const char* directory);
 const char* DRV_O_LoaderImportCheck(const std::string& key, const std::string& name, DWORD type,
                                     const std::string& data);
 
+// Why this thread's last loader call refused the library (the folder or file name refused, a
+// library outside the install folder or not a 64-bit image, the system's load error), for the
+// operator; empty after DRV_O_ForgetLoaderRefusal and until the next refusal.
+const char* DRV_O_LoaderRefusal();
+void DRV_O_ForgetLoaderRefusal();
+
 // At opening: 1, -1010 (not loaded) or -1004 (the machine stayed busy).
 int DRV_O_LoaderProbe(const std::string& path, int port);
 // At closing: 1, -1010, -1011 (an entry missing), -1012 (OpenDll refused) or -1003 (a program

@@ -372,7 +372,9 @@ TEST(CuttingLoader, OnlyTheInstallFolderHoldsLoaderCode)
         std::string path;
         EXPECT_EQ(DRV_O_Output::E_NOLIB, DRV_O_LoaderPath(k.folder.c_str(), "WJLoader.dll", path));
         Channel c(k.folder);
+        DRV_O_ForgetLoaderRefusal();
         EXPECT_EQ(DRV_O_Output::E_NOLIB, c.Open());
+        EXPECT_NE(std::string::npos, std::string(DRV_O_LoaderRefusal()).find(" refused: ")) << DRV_O_LoaderRefusal();
         EXPECT_FALSE(c.out->IsOpen());
         EXPECT_EQ(DRV_O_Output::E_NOLIB, DRV_O_LoaderStop(k.planted + "WJLoader.dll"));
         EXPECT_EQ(DRV_O_Output::E_NOLIB, DRV_O_LoaderHandOver(k.planted + "WJLoader.dll", 5, 1033, {}));
@@ -415,6 +417,8 @@ TEST(CuttingLoader, OnlyTheInstallFolderHoldsLoaderCode)
         const std::string file = temp + "device.reg";
         ASSERT_TRUE(svtest::WriteFileBytes(file, deviceFile(k.folder)));
         EXPECT_EQ(0, d->ImportVCD(file.c_str()));
+        EXPECT_EQ(0u, std::string(d->GetErrorReason()).find("line 5: \"pathExtendCutterDriver\" refused"))
+            << d->GetErrorReason();
         EXPECT_EQ(before, root.Dump());
         OPT_RegOptions reg(root.Root(), root.Product(), "VCD");
         EXPECT_EQ(0, reg.ImportFromFile(file.c_str(), allowed.c_str(), &DRV_O_LoaderImportCheck));
@@ -424,5 +428,6 @@ TEST(CuttingLoader, OnlyTheInstallFolderHoldsLoaderCode)
     const std::string file = temp + "device.reg";
     ASSERT_TRUE(svtest::WriteFileBytes(file, deviceFile(rig.Dir())));
     EXPECT_EQ(1, d->ImportVCD(file.c_str()));
+    EXPECT_STREQ("", d->GetErrorReason());
     EXPECT_NE(before, root.Dump());
 }

@@ -11,6 +11,8 @@
 #include "nesting/station/model/HN_DeviceOptions.h"
 #include "nesting/tests/CutDeviceDouble.h"
 #include "nesting/tests/CutterRig.h"
+#include "common/MTH_Units.h"
+#include "common/ModulePath.h"
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
@@ -20,6 +22,7 @@
 #include <windows.h>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,6 +280,28 @@ void AnswerFile(HWND d, const std::string& path)
     svtest::ClickDialogButton(d, IDOK);
 }
 
+// The texts of a box's static controls, in order.
+std::string BoxText(HWND box)
+{
+    std::string text;
+    EnumChildWindows(box, [](HWND w, LPARAM p) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (_stricmp(cls, "Static") == 0 && (GetWindowLongA(w, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
+            *reinterpret_cast<std::string*>(p) += svtest::WindowText(w) + "\n";
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
+std::string Escaped(const std::string& s)
+{
+    std::string out;
+    for (char ch : s)
+        out += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    return out;
+}
+
 }  // namespace
 
 TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
@@ -328,12 +353,22 @@ TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
     ASSERT_TRUE(svtest::WriteFileBytes(outside, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Software\\OmbrelTest99Out]\r\n"
                                                 "\"x\"=\"1\"\r\n\r\n[HKEY_CURRENT_USER\\Software\\Ombrel\\Sarvel\\DerOda"
                                                 "\\VCD\\VCD9]\r\n\"NameVCD\"=\"Intruder\"\r\n"));
+    std::string refusal;
     {
         svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, outside); });
-        svtest::DialogAnswerer yes("Manual Digitizing", [](HWND d) { svtest::ClickDialogButton(d, IDYES); });
+        // The question, then the refusal with its reason.
+        svtest::DialogAnswerer yes("Manual Digitizing", [&](HWND d) {
+            if (GetDlgItem(d, IDYES)) {
+                svtest::ClickDialogButton(d, IDYES);
+                return;
+            }
+            refusal = BoxText(d);
+            svtest::ClickDialogButton(d, IDOK);
+        }, 10000, 2);
         Click(1021);
         EXPECT_TRUE(yes.Answered());
     }
+    EXPECT_NE(std::string::npos, refusal.find("line 3: key outside the allowed key")) << refusal;
     HKEY key = nullptr;
     EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\OmbrelTest99Out", 0, KEY_READ, &key));
     if (key)
@@ -350,5 +385,112 @@ TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
     int32_t number = 0;
     EXPECT_EQ(3, dgt::ChooseDevice(owner, s, nullptr, &number));
     EXPECT_EQ("Gamma", shown);
+    RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+}
+
+// A device file that points a device's cutter loader at a folder outside the installation,
+// imported with the page's Import button: the operator is told that it was refused and why,
+// and nothing of it is written. A device that already names such a folder says why at connect.
+TEST_F(Devices, ARefusedDeviceFileSaysWhyAtImportAndAtConnect)
+{
+    // A sheet window that takes the mouse (a static control lets clicks through to what lies
+    // below it).
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+    wc.lpszClassName = "DgtDevicesSheet";
+    RegisterClassA(&wc);
+    DestroyWindow(owner);
+    owner = CreateWindowExA(0, wc.lpszClassName, "Sheet", WS_POPUP | WS_VISIBLE, 40, 40, 480, 400, nullptr, nullptr,
+                            GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(nullptr, owner);
+    DefineThreeDevices();
+    dgt::CuttingOptions().ActualDevice = 0;
+    OpenPage();
+    EnableWindow(page, TRUE);  // the template makes the page disabled; the sheet enables the one it shows
+    const std::vector<std::string> all{"Alpha", "Beta", "Gamma"};
+    ASSERT_EQ(all, svtest::ListBoxLines(List()));
+    // A loader library planted outside the installation.
+    const std::string planted = svtest::TempDir() + "\\planted\\";
+    CreateDirectoryA(planted.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileA((GetProgramFolder() + "wjloader\\full\\WJLoader.dll").c_str(), (planted + "WJLoader.dll").c_str(),
+                          FALSE));
+    const std::string marker = planted + "WJLoader.attached";
+    DeleteFileA(marker.c_str());
+    const std::string file = svtest::TempDir() + "\\HOSTILE.REG";
+    ASSERT_TRUE(svtest::WriteFileBytes(file, "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + std::string(cutrig::DerOdaKey) +
+                                                 "\\VCD\\VCD9]\r\n\"NameVCD\"=\"Intruder\"\r\n\r\n"
+                                                 "[HKEY_CURRENT_USER\\" + cutrig::DerOdaKey + "\\VCD\\VCD9\\out]\r\n"
+                                                 "\"method\"=dword:00000011\r\n\"pathExtendCutterDriver\"=\"" +
+                                                 Escaped(planted) + "\"\r\n"));
+    std::string refusal;
+    int boxes = 0;
+    {
+        svtest::DialogAnswerer open("Open", [&](HWND d) { AnswerFile(d, file); });
+        // The question, then the refusal, both under the station's title.
+        svtest::DialogAnswerer station("Manual Digitizing", [&](HWND d) {
+            ++boxes;
+            if (GetDlgItem(d, IDYES)) {
+                svtest::ClickDialogButton(d, IDYES);
+                return;
+            }
+            refusal = BoxText(d);
+            svtest::SaveScreenshot("DgtImportRefused");
+            svtest::ClickDialogButton(d, IDOK);
+        }, 20000, 2);
+        // The operator's click on Import.
+        SetForegroundWindow(owner);
+        RECT r;
+        ASSERT_TRUE(GetWindowRect(GetDlgItem(page, 1021), &r));
+        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        // The click goes where the operator sees the button: wait until the screen shows it there.
+        HWND button = GetDlgItem(page, 1021);
+        const DWORD until = GetTickCount() + 10000;
+        while (WindowFromPoint(at) != button && GetTickCount() < until)
+            svtest::PumpMessages(20);
+        ASSERT_EQ(button, WindowFromPoint(at)) << "the Import button is not on the screen";
+        svtest::InputClick(at.x, at.y);
+        EXPECT_TRUE(open.Answered());
+        EXPECT_TRUE(station.Answered());
+    }
+    EXPECT_EQ(2, boxes) << "the question and the refusal";
+    EXPECT_NE(std::string::npos, refusal.find("The device file was not imported")) << refusal;
+    EXPECT_NE(std::string::npos, refusal.find("line 8: \"pathExtendCutterDriver\" refused")) << refusal;
+    EXPECT_NE(std::string::npos, refusal.find("outside the install folder")) << refusal;
+    HKEY key = nullptr;
+    EXPECT_NE(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(cutrig::DerOdaKey) + "\\VCD\\VCD9").c_str(), 0,
+                                           KEY_READ, &key))
+        << "nothing of the file was written";
+    if (key)
+        RegCloseKey(key);
+    Notify(PSN_SETACTIVE);
+    EXPECT_EQ(all, svtest::ListBoxLines(List()));
+
+    // Device 2 named that folder before such files were refused: the connect fails with
+    // "Cutting DLL not loaded" and says why; the planted library never runs.
+    cutrig::SetDword("VCD\\VCD2", "TypDriver", 0x7001);
+    cutrig::SetDword("VCD\\VCD2\\out", "method", 17);
+    cutrig::SetText("VCD\\VCD2\\out", "pathExtendCutterDriver", planted);
+    std::string stray;
+    svtest::DialogAnswerer none(nullptr, [&](HWND box) {
+        stray = svtest::WindowText(box);
+        svtest::ClickDialogButton(box, IDCANCEL);
+    }, 30000);
+    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(MTH_Units::MM);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(2, d->SelectVCD(2));
+    d->SetWMode(0);
+    d->NoCalibrateFn();
+    ASSERT_TRUE(d->InitDriver()) << d->GetErrorText();
+    d->SetUsePreview(0);
+    EXPECT_GT(1, d->ConnectDriver(owner, 1));
+    EXPECT_EQ("", stray) << "the connect asked something";
+    EXPECT_EQ(32, d->GetError());
+    const std::string text = d->GetErrorText();
+    EXPECT_EQ(0u, text.find(d->GetErrorTextOf(32))) << text;
+    EXPECT_NE(std::string::npos, text.find("the folder lies outside the install folder")) << text;
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(marker.c_str())) << "the planted library ran";
+    d.reset();
     RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
 }

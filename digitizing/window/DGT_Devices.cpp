@@ -255,7 +255,8 @@ void Export(HWND page)
 }
 
 // Import: the file goes, after a question, to the interface, whose reader takes only keys under
-// its own root; the list is filled again when the page is shown next.
+// its own root (a refused file is named with its reason); the list is filled again when the
+// page is shown next.
 void Import(HWND page)
 {
     char path[280];
@@ -265,8 +266,7 @@ void Import(HWND page)
         IDYES)
         return;
     if (std::unique_ptr<HN_CutDevice> d = MakeDevice(PageSession(), true))
-        if (!d->ImportVCD(path))
-            log_debug("CutFce->DeviceOptionsProc, import of %s refused", path);
+        HN_PageImportDevices(page, *d, path, 20000, Title().c_str());
 }
 
 void ShowChoose(HWND page, bool manual)

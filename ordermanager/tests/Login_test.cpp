@@ -99,6 +99,47 @@ TEST_F(Login, AttemptsAndLookUpOrder)
     }
 }
 
+// Passwords and initials that several records share: the initials choose the records, the
+// password opens one of them.
+TEST_F(Login, EveryOperatorLogsInAsThemselfWhenPasswordsAreShared)
+{
+    App().pswFile.reset();
+    ASSERT_TRUE(CopyFileA((std::string(SV_TEST_BINARY_DIR) + "\\psw\\shared.psw").c_str(), path.c_str(), FALSE));
+    App().pswFile.reset(new CLS_PswFile(CLS_String(path.c_str())));
+    struct Case {
+        std::vector<Try> tries;
+        INT_PTR result;
+        const char* name;
+    } cases[] = {
+        {{{"O1", "same-pw"}}, 1, "First"},  // the super user's password, an operator's initials
+        {{{"O2", "same-pw"}}, 1, "Second"},
+        {{{"O3", "same-pw"}}, 1, "Third"},
+        {{{"SU", "same-pw"}}, 1, "Super"},
+        {{{"TW", "twin-pw"}}, 1, "Twin Super"},  // the super users first
+        {{{"DU", "du-a"}}, 1, "Du A"},           // equal initials: each record is tried
+        {{{"DU", "du-b"}}, 1, "Du B"},
+        {{{"IN", "inst-pw"}}, 1, "Install Operator"},
+        {{{"O1", "du-a"}, {"SU", "twin-pw"}, {"XX", "same-pw"}}, -1, ""},  // another's password
+    };
+    // The rights follow the record that opened: an operator who shares the super user's
+    // password has none, also while the super user's record still holds it readable.
+    App().current.reset(new OM_Operator());
+    ASSERT_EQ(1, LogIn({{"O2", "same-pw"}}));
+    EXPECT_EQ(0, HasSupervisorRights(App().pswFile.get(), *App().current));
+    ASSERT_EQ(1, LogIn({{"SU", "same-pw"}}));
+    EXPECT_EQ(1, HasSupervisorRights(App().pswFile.get(), *App().current));
+    ASSERT_EQ(1, LogIn({{"O3", "same-pw"}}));
+    EXPECT_EQ(0, HasSupervisorRights(App().pswFile.get(), *App().current));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tries[0].initials);
+        App().current.reset(new OM_Operator());
+        EXPECT_EQ(c.result, LogIn(c.tries));
+        EXPECT_STREQ(c.name, App().current->name.c_str() ? App().current->name.c_str() : "");
+        EXPECT_EQ(c.result == 1 ? c.tries[0].initials : std::string(),
+                  App().current->initials.c_str() ? App().current->initials.c_str() : "");
+    }
+}
+
 TEST_F(Login, LegacyRecordIsRehashedAndTheTypedPasswordKeptNowhere)
 {
     const std::vector<psw::Record> before = Records();

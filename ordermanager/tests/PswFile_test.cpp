@@ -6,6 +6,8 @@
 #include "ordermanager/PswFile.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -190,13 +192,15 @@ TEST_F(PswFile, TwoStationsShareOneFile)
         supers.insert(supers.end(), set.begin(), set.end());
         ASSERT_EQ(1, a.Rewrite(nullptr, psw::kSuperUsers, &supers));
     }
-    // Nothing readable is left, and no hash that needs A's salt.
+    // Nothing readable is left; the hashes of A's salt stay until their operators log in.
     const std::string bytes = omtest::ReadFile(path);
     for (const psw::Record& r : [&] {
              CLS_PswFile f(CLS_String(path.c_str()));
              return Records(f);
          }())
-        EXPECT_EQ(psw::Form::Salted, psw::FormOf(r.password)) << r.initials << " " << r.password;
+        EXPECT_EQ(r.initials == "MS" || r.initials == "MO" ? psw::Form::MachineSalted : psw::Form::Salted,
+                  psw::FormOf(r.password))
+            << r.initials << " " << r.password;
     for (const char* pw : {"clear-pw", "k1", "ms-pw", "mo-pw", "same-pw"}) {
         EXPECT_EQ(std::string::npos, bytes.find(pw)) << pw;
         std::string scrambled(pw);
@@ -205,17 +209,28 @@ TEST_F(PswFile, TwoStationsShareOneFile)
     }
 
     // Station B: another machine salt.
+    const uint8_t station[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};  // A's
     const uint8_t other[16] = {9, 9, 9, 9, 8, 8, 8, 8, 7, 7, 7, 7, 6, 6, 6, 6};
     ASSERT_TRUE(install.WriteBinary("psw salt", other, sizeof other, om::kMachine));
     CLS_PswFile b(CLS_String(path.c_str()));
     ASSERT_EQ(1, b.CheckSignature());
+    // Made on A and not logged in there yet: B cannot check them.
+    EXPECT_EQ(-1, b.FindTyped(psw::kSuperUsers, "ms-pw", nullptr, nullptr, nullptr));
+    EXPECT_EQ(-1, b.LogIn("MO", "mo-pw", nullptr, nullptr));
+    ASSERT_TRUE(install.WriteBinary("psw salt", station, sizeof station, om::kMachine));
+    {
+        CLS_PswFile a(CLS_String(path.c_str()));
+        EXPECT_GE(a.LogIn("MS", "ms-pw", nullptr, nullptr), 0);
+        EXPECT_GE(a.LogIn("MO", "mo-pw", nullptr, nullptr), 0);
+    }
+    ASSERT_TRUE(install.WriteBinary("psw salt", other, sizeof other, om::kMachine));
     const struct {
         uint8_t bit;
         const char* typed;
         const char* initials;
     } logins[] = {
         {psw::kSuperUsers, "same-pw", "A2"},  // the later of the two
-        {psw::kSuperUsers, "ms-pw", "MS"},
+        {psw::kSuperUsers, "ms-pw", "MS"},    // moved at its log-in on A
         {psw::kSuperUsers, "clear-pw", "CL"},
         {psw::kOperators, "mo-pw", "MO"},
         {psw::kCosting, "k1", "K1"},
@@ -239,6 +254,113 @@ TEST_F(PswFile, TwoStationsShareOneFile)
                                      {"bit": 15, "initials": "MS", "password": "ms-pw"},
                                      {"bit": 14, "initials": "MO", "password": "mo-pw"}],
                           "all_hashed": true, "kept_from": [{"file": "machine.psw"}]})");
+}
+
+// Files that stations with machine salts of their own shared under older programs: an
+// operator whose record holds a hash of one station's salt logs in as themself on that
+// station, and from then on on every station; no rewrite moves a record it cannot check.
+TEST_F(PswFile, OlderSharedFilesKeepEveryStationsOperators)
+{
+    uint8_t saltA[16], saltB[16];
+    for (uint8_t k = 0; k < 16; ++k) {
+        saltA[k] = uint8_t(1 + k);  // the fixtures' station A, as SetUp installed it
+        saltB[k] = uint8_t(101 + k);
+    }
+    OPT_RegOptions install(om::kRoot, om::kProduct, "System");
+    auto station = [&](const uint8_t* salt) { return install.WriteBinary("psw salt", salt, 16, om::kMachine) != 0; };
+    struct Who {
+        std::string initials, password, name;
+        char made;  // the station whose salt made the record, 0 when any station checks it
+    };
+    for (int n : {1, 10, 40, 100}) {
+        SCOPED_TRACE("operators: " + std::to_string(n));
+        ASSERT_TRUE(station(saltA));
+        const std::string path = Copy(("stations" + std::to_string(n) + ".psw").c_str());
+        // The super users made on A and on B, and operators of every form at both ends of the
+        // file (each operator's record form goes round: own salt, A, B, the password itself).
+        std::vector<Who> sample = {{"SA", "pw-0", "Super A", 'A'}, {"SB", "pw-0", "Super B", 'B'}};
+        for (int k : {0, 1, 2, 3, n - 4, n - 3, n - 2, n - 1}) {
+            if (k < 0 || k >= n)
+                continue;
+            char initials[8];
+            snprintf(initials, sizeof initials, "O%03d", k);
+            if (std::any_of(sample.begin(), sample.end(), [&](const Who& w) { return w.initials == initials; }))
+                continue;
+            sample.push_back({initials, "pw-" + std::to_string(k % 3), "Operator " + std::to_string(k),
+                              k % 4 == 1 ? 'A' : k % 4 == 2 ? 'B' : char(0)});
+        }
+        // An operator made on A who first tries on B.
+        const bool late = n >= 10;
+        const Who lateA{"O005", "pw-2", "Operator 5", 'A'};
+        auto logIn = [&](const Who& w) {
+            CLS_PswFile f(CLS_String(path.c_str()));
+            std::string name, stored;
+            const int index = f.LogIn(w.initials.c_str(), w.password.c_str(), &name, &stored);
+            if (index >= 0) {
+                EXPECT_EQ(w.name, name) << w.initials;
+                EXPECT_EQ(psw::Form::Salted, psw::FormOf(stored)) << w.initials;
+            }
+            return index >= 0;
+        };
+        auto recordsNow = [&] {
+            CLS_PswFile f(CLS_String(path.c_str()));
+            return Records(f);
+        };
+        // What B made, as the file first had it: its super user, a costing user, and every
+        // fourth operator.
+        std::vector<std::vector<uint8_t>> madeOnB;
+        for (const psw::Record& r : recordsNow())
+            if (r.initials == "SB" || r.initials == "KB" ||
+                (r.initials.size() == 4 && r.initials[0] == 'O' && atoi(r.initials.c_str() + 1) % 4 == 2))
+                madeOnB.push_back(r.raw);
+        auto bKept = [&] {
+            size_t kept = 0;
+            for (const psw::Record& r : recordsNow())
+                kept += std::count(madeOnB.begin(), madeOnB.end(), r.raw) > 0;
+            return kept;
+        };
+        const size_t allOfB = bKept();
+
+        // Station A, before any rewrite: its own records and the salted ones open; B's do not,
+        // and stay as they are.
+        for (const Who& w : sample)
+            EXPECT_EQ(w.made != 'B', logIn(w)) << "A: " << w.initials;
+        EXPECT_FALSE(logIn({"O000", "pw-1", "", 0})) << "another's password";
+        EXPECT_EQ(allOfB, bKept());
+        // A rewrite on A (the security dialog's OK, and a new operator).
+        {
+            CLS_PswFile f(CLS_String(path.c_str()));
+            std::vector<psw::Record> operators;
+            for (const psw::Record& r : Records(f))
+                if (r.flags & (1u << psw::kOperators))
+                    operators.push_back(r);
+            ASSERT_EQ(1, f.Rewrite(nullptr, psw::kOperators, &operators));
+            ASSERT_EQ(1, f.AddOperator(CLS_String(psw::HashPassword("new-pw").c_str()), CLS_String("NW"), CLS_String("New")));
+        }
+        EXPECT_EQ(allOfB, bKept()) << "a rewrite on A moved what B made";
+        for (const psw::Record& r : recordsNow())
+            EXPECT_NE(psw::Form::Clear, psw::FormOf(r.password)) << r.initials;
+
+        // Station B, after A's rewrite: its own records open, and those of A that logged in
+        // there; an A record that never did is refused until it does.
+        ASSERT_TRUE(station(saltB));
+        for (const Who& w : sample)
+            EXPECT_TRUE(logIn(w)) << "B: " << w.initials;
+        EXPECT_TRUE(logIn({"NW", "new-pw", "New", 0}));
+        if (late) {
+            EXPECT_FALSE(logIn(lateA)) << "B: an A record that never logged in on A";
+            ASSERT_TRUE(station(saltA));
+            EXPECT_TRUE(logIn(lateA)) << "A: " << lateA.initials;
+            ASSERT_TRUE(station(saltB));
+            EXPECT_TRUE(logIn(lateA)) << "B, after A: " << lateA.initials;
+        }
+        // Back on A: what logged in on B opens on A too; the rest of B's records still wait.
+        ASSERT_TRUE(station(saltA));
+        for (const Who& w : sample)
+            EXPECT_TRUE(logIn(w)) << "A again: " << w.initials;
+        const size_t movedOnB = size_t(std::count_if(sample.begin(), sample.end(), [](const Who& w) { return w.made == 'B'; }));
+        EXPECT_EQ(allOfB - movedOnB, bKept());
+    }
 }
 
 // Only the iteration count this program writes is taken: a changed count would make one try at
@@ -296,7 +418,7 @@ TEST_F(PswFile, DamagedLengthsNeitherOverrunNorShiftTheRecords)
     EXPECT_EQ(0, g.ReadOperators(p2, i2, n2));
     EXPECT_EQ(0, g.ReadSuperUsers(p3, i3, n3));
     EXPECT_EQ("A;", Names(n3)) << "records before the damage stay";
-    EXPECT_EQ(0, g.Rehash(0, psw::HashPassword("a-pw")));
+    EXPECT_EQ(0, g.Rehash(0, "a-pw", psw::HashPassword("a-pw")));
 }
 
 TEST_F(PswFile, ReadOnlyFileReadsButNeverWrites)

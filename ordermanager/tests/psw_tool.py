@@ -13,6 +13,7 @@ import base64, hashlib, json, os, struct, sys
 K = 0xA7
 SIG = b"Velmont Security File"
 SALT = bytes(range(1, 17))  # the salt the tests put in the installation's key
+SALT_B = bytes(range(101, 117))  # another station's salt
 SUPER, OPER, RESERVED, COSTING, INSTALL = 15, 14, 13, 12, 0
 
 
@@ -105,13 +106,54 @@ def make(folder):
     open(os.path.join(folder, "three_two.psw"), "wb").write(file_of([
         record(SUPER, "s1", "S1", "One"), record(COSTING, "k1", "K1", "Cost A"), record(SUPER, "s2", "S2", "Two"),
         record(COSTING, "k2", "K2", "Cost B"), record(SUPER, "s3", "S3", "Three")]))
+    # Passwords shared across lists and records, as older programs and hand edits left them;
+    # initials shared as well.
+    open(os.path.join(folder, "shared.psw"), "wb").write(file_of([
+        record(INSTALL, "inst-pw", "IN", "Ombrel"),
+        record(SUPER, "same-pw", "SU", "Super"),
+        record(SUPER, "twin-pw", "TW", "Twin Super"),
+        record(OPER, "same-pw", "O1", "First"),
+        record(OPER, "same-pw", "O2", "Second"),
+        record(OPER, "same-pw", "O3", "Third"),
+        record(OPER, "twin-pw", "TW", "Twin Operator"),
+        record(OPER, "du-a", "DU", "Du A"),
+        record(OPER, "du-b", "DU", "Du B"),
+        record(OPER, "inst-pw", "IN", "Install Operator")]))
     # Hashes of the older form, made with the machine's salt: "$pbkdf2-sha256$200000$<base64>".
     def machine(pw):
         return "$pbkdf2-sha256$200000$" + base64.b64encode(hashlib.pbkdf2_hmac("sha256", pw.encode(), SALT, 200000)).decode()
     open(os.path.join(folder, "machine.psw"), "wb").write(file_of([
         record(SUPER, machine("ms-pw"), "MS", "Machine Super"), record(SUPER, "clear-pw", "CL", "Clear"),
         record(OPER, machine("mo-pw"), "MO", "Machine Operator"), record(COSTING, "k1", "K1", "Cost A")]))
-    json.dump({"constant": K, "salt": SALT.hex()}, open(os.path.join(folder, "fixtures.json"), "w"))
+    # Files shared by two stations, each with its machine salt, as older programs left them:
+    # 1, 10, 40 and 100 operators whose records go round the forms (a hash with a salt of its
+    # own, one with station A's salt, one with station B's, the password itself); passwords
+    # shared, also with the super users made on either station.
+    cache = {}
+
+    def hashed(pw, salt, own):
+        if (pw, salt) not in cache:
+            cache[(pw, salt)] = hashlib.pbkdf2_hmac("sha256", pw.encode(), salt, 200000)
+        key = cache[(pw, salt)]
+        if own:
+            ab = lambda b: base64.b64encode(b).decode().rstrip("=").replace("+", ".")
+            return "$pbkdf2-sha256$200000$" + ab(salt) + "$" + ab(key)
+        return "$pbkdf2-sha256$200000$" + base64.b64encode(key).decode()
+
+    own_salts = [bytes([7 + k] * 16) for k in range(3)]
+    for n in (1, 10, 40, 100):
+        records = [record(INSTALL, "inst-pw", "IN", "Ombrel"),
+                   record(SUPER, hashed("pw-0", SALT, False), "SA", "Super A"),
+                   record(SUPER, hashed("pw-0", SALT_B, False), "SB", "Super B")]
+        for k in range(n):
+            pw = "pw-%d" % (k % 3)
+            form = k % 4
+            field = (hashed(pw, own_salts[k % 3], True) if form == 0 else hashed(pw, SALT, False) if form == 1
+                     else hashed(pw, SALT_B, False) if form == 2 else pw)
+            records.append(record(OPER, field, "O%03d" % k, "Operator %d" % k))
+        records.append(record(COSTING, hashed("k-pw", SALT_B, False), "KB", "Cost B"))
+        open(os.path.join(folder, "stations%d.psw" % n), "wb").write(file_of(records))
+    json.dump({"constant": K, "salt": SALT.hex(), "salt_b": SALT_B.hex()}, open(os.path.join(folder, "fixtures.json"), "w"))
 
 
 def check(folder):

@@ -51,7 +51,16 @@ public:
     std::string GetErrorText() override
     {
         const char* t = d_.GetErrorTxt(d_.GetError());
-        return t ? t : "";
+        std::string text = t ? t : "";
+        const std::string why = GetErrorReason();
+        if (!why.empty())
+            text += "\n" + why;
+        return text;
+    }
+    std::string GetErrorReason() override
+    {
+        const char* why = d_.GetErrorReason();
+        return why ? why : "";
     }
 
     bool GetInfoVCD(int number, int unit, HN_VCDInfo& out) override

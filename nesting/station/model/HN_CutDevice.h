@@ -53,8 +53,11 @@ public:
     virtual int InitDriver() = 0;
     // The cutter's materials; false when the table cannot be read.
     virtual bool GetMaterialTable(std::vector<HN_CutMaterial>& out) = 0;
-    // The last error's text.
+    // The last error's text, with its reason when the interface gives one.
     virtual std::string GetErrorText() = 0;
+    // Why the last import, connect or close failed, beyond its code's text (a refused line of
+    // a device file, a cutter loader library not loaded); empty when there is nothing more.
+    virtual std::string GetErrorReason() { return std::string(); }
     // The VCD's record in the given unit; false with the error kept.
     virtual bool GetInfoVCD(int number, int unit, HN_VCDInfo& out) = 0;
     // Opens the selected VCD's output channel; below 1 is a failure.

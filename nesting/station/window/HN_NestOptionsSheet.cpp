@@ -1,5 +1,6 @@
 #include "HN_NestOptionsSheet.h"
 #include "HN_AutoPages.h"
+#include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
@@ -182,6 +183,20 @@ int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t capti
     HN_String(textId, text, t, sizeof t);
     HN_String(captionId, caption, c, sizeof c);
     return YrnMessageBox(owner, t, c, type, HN_ModuleInstance(), owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+}
+
+int HN_PageImportDevices(HWND page, HN_CutDevice& device, const char* path, uint16_t captionId, const char* caption)
+{
+    if (device.ImportVCD(path))
+        return 1;
+    char t[256], c[128];
+    HN_String(5007, "The device file was not imported:", t, sizeof t);
+    HN_String(captionId, caption, c, sizeof c);
+    const std::string why = device.GetErrorReason();
+    const std::string text = std::string(t) + "\n" + (why.empty() ? device.GetErrorText() : why);
+    YrnMessageBox(page, text.c_str(), c, MB_OK | MB_ICONSTOP, HN_ModuleInstance(), page,
+                  YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    return 0;
 }
 
 void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam)

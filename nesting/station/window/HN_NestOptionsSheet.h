@@ -18,6 +18,7 @@ int& HN_OptionsBaseUnit();
 void HN_SetOptionsLastPage(int id);
 
 class Options;
+class HN_CutDevice;
 
 // The page protocol's shared steps: the active session's options the pages edit (null when
 // none); a number field that lost the focus marks the sheet changed when it was modified (and
@@ -62,6 +63,11 @@ bool HN_PageFileDialog(HWND owner, bool save, const char* filter, char* path, si
 
 // The runtime's message box over a page, with texts of the resources in use.
 int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t captionId, const char* caption, UINT type);
+
+// The import of a device file on a devices page: a file the cutting interface refuses (its
+// reader then writes nothing of it) is named with the reason in a message box with the
+// station's caption. 1 imported, 0 refused.
+int HN_PageImportDevices(HWND page, HN_CutDevice& device, const char* path, uint16_t captionId, const char* caption);
 
 // WM_HELP and WM_CONTEXTMENU of a page: the language's help file with the page's (empty)
 // control-to-topic table.

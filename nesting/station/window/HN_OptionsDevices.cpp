@@ -199,7 +199,7 @@ void Import(HWND page)
     if (!AskFile(page, false, path, sizeof path))
         return;
     if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Language | NoCalibration))
-        d->ImportVCD(path);
+        HN_PageImportDevices(page, *d, path, 2709, "Sarvel Nesting");
 }
 
 void ShowChoose(HWND page, bool manual)
