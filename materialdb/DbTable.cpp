@@ -1091,8 +1091,13 @@ bool CLS_DbField::IsSound(const char* record) const
     const size_t n = size_t(m_width);
     switch (m_type) {
     case 'N':
-    case 'F':
-        return IsNumberText(p, n);
+    case 'F': {
+        if (!IsNumberText(p, n))
+            return false;
+        // A number beyond a double ("1e999") would read as infinity: damaged like the rest.
+        const std::string text(p, n);
+        return std::isfinite(strtod(text.c_str(), nullptr));
+    }
     case 'D':
         return IsDateText(p, n);
     case 'L':

@@ -753,6 +753,9 @@ TEST(DbEngine, DamagedFieldsAreRefusedByName)
         {"AMOUNT", "1e", false},
         {"AMOUNT", "12 34", false},
         {"AMOUNT", "*************", false},
+        {"AMOUNT", "1e999", false},
+        {"AMOUNT", "  -1e400", false},
+        {"AMOUNT", "1e300", true},
         {"AMOUNT", "   -1.5e+3  ", true},
         {"AMOUNT", "+12", true},
         {"AMOUNT", "  .5", true},
@@ -801,9 +804,9 @@ TEST(DbEngine, DamagedFieldsAreRefusedByName)
         }
     }
     // A sound record after a damaged one reads as before.
-    ASSERT_EQ(0, t->Go(9));
+    ASSERT_EQ(0, t->Go(12));
     EXPECT_EQ(-1500, t->Field("AMOUNT")->Int());
-    EXPECT_EQ(0, t->Go(12));
+    EXPECT_EQ(0, t->Go(15));
     EXPECT_EQ(0, t->Field("AMOUNT")->Int());
 }
 
