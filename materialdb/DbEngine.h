@@ -291,6 +291,7 @@ private:
     void Unregister();
     std::vector<CLS_DbTable*> Siblings();
     int CountChange();
+    int WriteDeletionFlag(char flag);
     int BuildTags(CLS_DbIndex& index);  // under the lock
     void DropCache() { m_cacheCount = 0; }
     void HeaderDate(char* out) const;

@@ -843,8 +843,7 @@ int CLS_DbTable::Delete()
     }
     if (m_record[0] == '*')
         return 0;
-    m_record[0] = '*';
-    return Write(m_recNo);
+    return WriteDeletionFlag('*');
 }
 
 int CLS_DbTable::Recall()
@@ -857,8 +856,31 @@ int CLS_DbTable::Recall()
     }
     if (m_record[0] != '*')
         return 0;
-    m_record[0] = ' ';
-    return Write(m_recNo);
+    return WriteDeletionFlag(' ');
+}
+
+// Delete and Recall change the flag byte alone: writing the whole cached record would put back
+// fields another station changed since this one read the record.
+int CLS_DbTable::WriteDeletionFlag(char flag)
+{
+    if (m_file == INVALID_HANDLE_VALUE)
+        return Fail(DB_ERR_STATE);
+    if (Lock() != 0)
+        return -1;
+    const uint64_t offset = uint64_t(m_headerLength) + uint64_t(m_recNo - 1) * m_recordLength;
+    int rc = RefreshLocked();
+    if (rc == 0)
+        rc = WriteAt(offset, &flag, 1);
+    if (rc == 0)
+        rc = CountChange();
+    if (rc == 0 && !FlushFileBuffers(m_file))
+        rc = Fail(DB_ERR_WRITE);
+    DropCache();
+    Unlock();
+    if (rc != 0)
+        return -1;
+    m_record[0] = flag;
+    return 0;
 }
 
 int CLS_DbTable::Flush()
@@ -1091,8 +1113,13 @@ bool CLS_DbField::IsSound(const char* record) const
     const size_t n = size_t(m_width);
     switch (m_type) {
     case 'N':
-    case 'F':
-        return IsNumberText(p, n);
+    case 'F': {
+        if (!IsNumberText(p, n))
+            return false;
+        // A number beyond a double ("1e999") would read as infinity: damaged like the rest.
+        const std::string text(p, n);
+        return std::isfinite(strtod(text.c_str(), nullptr));
+    }
     case 'D':
         return IsDateText(p, n);
     case 'L':

@@ -264,8 +264,9 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
             CLS_FileName(source.c_str()).GetName(bare, sizeof bare);
             if (styleName.empty())
                 styleName = bare;
+            // The job name is the file's name as its header held it, with its extension.
             if (styleFile.empty())
-                styleFile = bare;
+                styleFile = NameExt(source.c_str());
             ok = ok && writer.W_Job(styleFile.c_str(), styleName.c_str(), count, 25, 5) == 1 && writer.W_JobEnd() == 1 &&
                  writer.W_FileEnd() == 1 && writer.Flush() == 1;
             writer.Close();

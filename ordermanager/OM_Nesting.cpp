@@ -480,6 +480,9 @@ int Nesting(HWND parent, bool resume)
         for (HWND pane : {Frame().header, Frame().sizes, Frame().pieces, Frame().psw})
             if (pane)
                 InvalidateRect(pane, nullptr, TRUE);
+    } else if ((areas[0].status | (two ? areas[1].status : 0u)) & HN_LOADAREA::StatusMaterialFile) {
+        // The station has named the hide it could not use and why.
+        log_debug("OM_NESTING->Nesting,the material file was refused");
     } else {
         log_debug("OM_NESTING->Nesting,Error in Module");
         MessageBeep(UINT(-1));

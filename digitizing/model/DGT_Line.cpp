@@ -182,6 +182,24 @@ int32_t CopyLine(const DGT_Line& line, bool clockwise, uint16_t penWord, tagAPOI
     return at + line.count;
 }
 
+// A drill goes to the cut file as a pen-up and a pen-down point of its own at the drilled
+// place, with the drill flag and the drill layer as pen word, as the tablet writes a drill:
+// an outline point that carried the flag would end the cut file's boundary there.
+const uint16_t kDrillLayer = 1;
+
+int32_t AddDrill(const tagAPOINT& at, tagAPOINT* out, int32_t k)
+{
+    for (int pen = 0; pen < 2; ++pen) {
+        tagAPOINT& p = out[k + pen];
+        p.x = at.x;
+        p.y = at.y;
+        p.atr.ClearAtr();
+        p.atr.SetDrill(1);
+        p.atr.SetPen(kDrillLayer, pen);
+    }
+    return k + 2;
+}
+
 DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
 {
     if (!s || !s->lines || !s->layout)
@@ -199,6 +217,11 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
         boxes[i] = line.GetBox();
         clockwise[i] = line.IsClockwise() != 0;
         total += size_t(std::max(line.count, 0));
+        for (int32_t q = 0; q < line.count; ++q)
+            if (line.attributes[q].IsDrill())
+                total += 2;
+        if (line.IsLoneDrill())
+            continue;  // a lone drill is no outline
         if (line.GetKind() != DGT_Line::KindBoundary)
             continue;
         if (candidate < 0) {
@@ -250,9 +273,26 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
     k->recordValue = 0;
 
     int32_t at = CopyLine(set.lines[candidate], clockwise[candidate], 0, k->points, 0);
-    for (int32_t j = 0; j < n; ++j)
-        if (j != candidate)
-            at = CopyLine(set.lines[j], clockwise[j], uint16_t(set.lines[j].GetKind()), k->points, at);
+    // The outline's drills: its points stay ordinary points, each drill follows the outline.
+    for (int32_t q = 0; q < k->outerCount; ++q)
+        if (k->points[q].atr.IsDrill()) {
+            k->points[q].atr.SetDrill(0);
+            at = AddDrill(k->points[q], k->points, at);
+        }
+    for (int32_t j = 0; j < n; ++j) {
+        if (j == candidate)
+            continue;
+        const DGT_Line& line = set.lines[j];
+        if (line.IsLoneDrill()) {
+            tagAPOINT p;
+            p.x = line.points[0].x;
+            p.y = line.points[0].y;
+            at = AddDrill(p, k->points, at);
+            continue;
+        }
+        at = CopyLine(line, clockwise[j], uint16_t(line.GetKind()), k->points, at);
+    }
+    k->pointCount = at;
 
     k->area = float(HN_OutlineArea(k->points, k->outerCount));
     HN_OutlineExtremes e;

@@ -35,6 +35,8 @@ public:
     // 1 when the line, closed from its last point to its first, runs clockwise or has no area;
     // 0 for fewer than two points or a counter-clockwise line.
     int IsClockwise() const;
+    // A line of one point, a drill: kept as a drill hole where other one-point lines are dropped.
+    bool IsLoneDrill() const { return count == 1 && attributes && attributes[0].IsDrill(); }
     // 1 when it has two points or more and the last lies on the first.
     int IsClosed() const;
     int GetKind() const { return kind; }

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <memory>
+#include <limits>
 
 using dgttest::DigitSheetTest;
 
@@ -212,6 +213,51 @@ TEST_F(Restore, TheWindowOfTheRecordAndNamesTheLayoutHolds)
     LoadDGT(&r);
     EXPECT_EQ(calibPath, std::string(sessions[0]->options->ilcalib.CalibFile));
     EXPECT_STREQ("Set B", sessions[0]->options->ilcalib.CalibScheme);
+}
+
+// A record holding a place, an angle or a table size that no nest can have is refused whole:
+// nothing placed, the table and its margins as they were.
+TEST_F(Restore, RecordsWithValuesOutOfRangeAreRefusedWhole)
+{
+    Make(1);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const FRECT good(10000, 20000, 14000, 18000);
+    struct Case {
+        const char* what;
+        float angle;
+        FRECT rect;
+        int32_t width, length;
+    } cases[] = {
+        {"NaN place", 0, FRECT(nan, 20000.0f, 14000.0f, 18000.0f), 50000, 30000},
+        {"infinite place", 0, FRECT(10000.0f, inf, 14000.0f, 18000.0f), 50000, 30000},
+        {"1e38 place", 0, FRECT(10000.0f, 20000.0f, 1e38f, 18000.0f), 50000, 30000},
+        {"-1e38 place", 0, FRECT(10000.0f, 20000.0f, 14000.0f, -1e38f), 50000, 30000},
+        {"NaN angle", nan, good, 50000, 30000},
+        {"infinite angle", -inf, good, 50000, 30000},
+        {"1e38 angle", 1e38f, good, 50000, 30000},
+        {"negative width", 0, good, -50000, 30000},
+        {"negative length", 0, good, 50000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<HN_CLS_IOKUS*> list = {&Piece("A", 0, 0, good), &Piece("A", 0, c.angle, c.rect)};
+        HandDgtRestore r = Record(0, list);
+        r.tableWidth = c.width;
+        r.tableLength = c.length;
+        LoadDGT(&r);
+        EXPECT_EQ(0, View(0)->pieceCount);
+        EXPECT_EQ(0, sessions[0]->tableWidth);
+        EXPECT_EQ(0, sessions[0]->tableLength);
+        EXPECT_NE(11, sessions[0]->options->area.left);
+    }
+    // The same record with sound values is taken.
+    std::vector<HN_CLS_IOKUS*> list = {&Piece("A", 0, 720.0f, good)};
+    HandDgtRestore r = Record(0, list);
+    LoadDGT(&r);
+    ASSERT_EQ(1, View(0)->pieceCount);
+    for (int32_t i = 0; i < View(0)->pieces[0]->pointCount; ++i)
+        EXPECT_TRUE(std::isfinite(View(0)->pieces[0]->points[i].x) && std::isfinite(View(0)->pieces[0]->points[i].y));
+    EXPECT_EQ(50000, sessions[0]->tableWidth);
 }
 
 TEST_F(Restore, APairTakesTheRecordOnTheWindowItNames)

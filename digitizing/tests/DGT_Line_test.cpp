@@ -283,6 +283,42 @@ TEST(DgtConvert, OnePointLineIsCopied)
     EXPECT_EQ(1, k->points[4].atr.GetTypPenAll());
 }
 
+// Drills reach the piece as drills at the clicked place: a drill chosen for an outline point
+// leaves the outline an ordinary closed line and follows it as a pen-up and a pen-down drill
+// point; a line of one drill point (kept where other one-point lines are dropped) becomes the
+// same pair, and no outline of its own.
+TEST(DgtConvert, DrillsBecomePairsBehindAnOutlineWithoutDrills)
+{
+    Station st;
+    st.lines->Current()->SetKind(DGT_Line::KindBoundary);
+    ATR plain, drill;
+    drill.SetDrill(1);
+    const auto outline = Square(0, 0, 500, true, true);
+    for (size_t i = 0; i < outline.size(); ++i)
+        ASSERT_EQ(1, st.lines->Current()->AddPoint(outline[i].x, outline[i].y, i == 2 ? drill : plain));
+    ASSERT_EQ(1, st.lines->CloseLine());
+    ASSERT_EQ(1, st.lines->Current()->AddPoint(250, 125, drill));
+    EXPECT_TRUE(st.lines->Current()->IsLoneDrill());
+    ++st.lines->currentLine;  // as "new line" and the piece's end keep it
+    DGT_Kus* k = MakeDigitizedPiece(&st.s);
+    ASSERT_NE(nullptr, k);
+    ASSERT_EQ(int(outline.size()), k->outerCount) << "the drill line is no outline";
+    ASSERT_EQ(int(outline.size()) + 4, k->pointCount);
+    for (int i = 0; i < k->outerCount; ++i)
+        EXPECT_EQ(0, k->points[i].atr.IsDrill()) << "outline point " << i;
+    ExpectPoints(outline, Stored(*k, 0, k->outerCount), "outline");
+    const P want[4] = {outline[2], outline[2], {250, 125}, {250, 125}};
+    for (int d = 0; d < 4; ++d) {
+        const tagAPOINT& p = k->points[k->outerCount + d];
+        SCOPED_TRACE(d);
+        EXPECT_EQ(want[d].x, p.x);
+        EXPECT_EQ(want[d].y, p.y);
+        EXPECT_EQ(1, p.atr.IsDrill());
+        EXPECT_EQ(d % 2, p.atr.IsPen()) << "pen up, then pen down";
+        EXPECT_EQ(1, p.atr.GetTypPenAll()) << "the drill layer";
+    }
+}
+
 TEST(DgtConvert, NoBoundaryLineGivesNothing)
 {
     Station st;

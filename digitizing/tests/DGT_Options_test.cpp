@@ -9,6 +9,7 @@
 #include "StationModule.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -331,6 +332,31 @@ TEST_F(DigitRegistry, BoolsReadTheOneByteFormOnly)
     EXPECT_EQ(std::vector<BYTE>{0}, Read(settings, "view_work_area").data);
     EXPECT_EQ(std::vector<BYTE>{1}, Read(settings, "view grid").data);
     EXPECT_EQ(std::vector<BYTE>{0}, Read(settings, "ToolExtent").data);
+}
+
+// A stored scale or origin that is no number, infinite or beyond a float is not taken: the
+// calibration keeps its defaults (a scale of infinity would place every point nowhere), and a
+// sound stored value next to it still reads.
+TEST_F(DigitRegistry, CalibrationNumbersOutOfRangeKeepTheirDefaults)
+{
+    const std::string left = Path(CalibKey, "Left");
+    const double bad[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), 1e300};
+    for (double v : bad) {
+        SCOPED_TRACE(v);
+        RegDeleteTreeA(HKEY_CURRENT_USER, CalibKey);
+        for (const char* name : {"OriginX", "OriginY", "ScalingX", "ScalingY"})
+            regtest::Write(left, name, REG_BINARY, &v, 8);
+        const double sound = 25.0;
+        regtest::Write(left, "SizePoints", REG_BINARY, &sound, 8);
+        dgt::Options o;
+        o.Load(nullptr, nullptr, nullptr, 0);
+        EXPECT_EQ(0.0f, o.ilcalib.OriginX);
+        EXPECT_EQ(0.0f, o.ilcalib.OriginY);
+        EXPECT_EQ(1.0f, o.ilcalib.ScalingX);
+        EXPECT_EQ(1.0f, o.ilcalib.ScalingY);
+        EXPECT_EQ(25.0f, o.ilcalib.SizePoints);
+    }
 }
 
 // Every value off its default survives a save and a load by a second object; the template

@@ -372,7 +372,7 @@ void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
         else
             RemovePieceLineButtons(s.toolsToolbar, s.menuToolbar, s.toolWindow);
         if (DGT_Line* line = set.Current())
-            if (line->count > 1)
+            if (line->count > 1 || (!set.materialMode && line->IsLoneDrill()))
                 ++set.currentLine;
         if (set.materialMode)
             MakeDigitizedMaterial(&s);
@@ -396,7 +396,8 @@ void NewLine(HWND window, DGT_Session& s)
         MessageBeep(0xFFFFFFFF);
         return;
     }
-    if (line->count > 1) {
+    // A line of one point is dropped, unless that point is a drill: a hole of its own.
+    if (line->count > 1 || (!set.materialMode && line->IsLoneDrill())) {
         // The last slot stays the current line: there is no slot after it.
         if (set.currentLine + 1 >= set.lineCapacity) {
             MessageBeep(0xFFFFFFFF);

@@ -23,10 +23,12 @@
 #include "runtime/Log.h"
 
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <vector>
 
 #undef FindText
@@ -160,8 +162,53 @@ void CopyText(char* target, size_t size, const char* text)
         snprintf(target, size, "%s", text);
 }
 
+// A value of the record that cannot be a place, an angle or a table size, said in words; empty
+// when every value is sound. Points farther out than a cut file holds are no place either.
+std::string UnsoundValue(const HandDgtRestore& r)
+{
+    char text[160];
+    if (r.tableWidth < 0 || r.tableLength < 0) {
+        snprintf(text, sizeof text, "table size %ld x %ld", long(r.tableWidth), long(r.tableLength));
+        return text;
+    }
+    const double reach = 2147483647.0 / 100.0;
+    auto bad = [&](float v) { return !(std::fabs(double(v)) <= reach); };
+    for (int32_t i = 0; r.pieces && i < r.pieceCount; ++i) {
+        const HN_CLS_IOKUS* p = r.pieces[i];
+        if (!p)
+            continue;
+        const char* name = p->name1 ? p->name1 : "";
+        const FRECT& b = p->boundaryBox;
+        if (bad(b.left) || bad(b.top) || bad(b.right) || bad(b.bottom)) {
+            snprintf(text, sizeof text, "%s: place %g, %g, %g, %g", name, double(b.left), double(b.top),
+                     double(b.right), double(b.bottom));
+            return text;
+        }
+        if (!(std::fabs(double(p->angle)) <= 1e6)) {
+            snprintf(text, sizeof text, "%s: angle %g", name, double(p->angle));
+            return text;
+        }
+    }
+    return std::string();
+}
+
 void Restore(const HandDgtRestore& r)
 {
+    const std::string unsound = UnsoundValue(r);
+    if (!unsound.empty()) {
+        // Nothing of a damaged record is taken: a piece with no place would have no points.
+        log_debug("LoadDGT->refused, %s", unsound.c_str());
+        DGT_Session* active = g_DgtSessions.GetActive();
+        if (active && active->mainWindow && IsWindow(active->mainWindow)) {
+            char format[120], caption[80];
+            HN_String(3770, "The restored nest was refused: %s", format, sizeof format);
+            HN_String(1001, "Manual Nesting", caption, sizeof caption);
+            char said[320];
+            snprintf(said, sizeof said, format, unsound.c_str());
+            MessageBoxA(active->mainWindow, said, caption, MB_OK | MB_ICONEXCLAMATION);
+        }
+        return;
+    }
     DGT_Session* s = g_DgtSessions.GetActive();
     if (!s)
         return;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -100,18 +101,25 @@ float LabelAngle(int16_t dx, int16_t dy)
     return static_cast<float>(std::atan2(double(dy), double(dx)) * 180.0 / 3.14159265358979323846);
 }
 
+float FromRaw(int32_t v)
+{
+    return static_cast<float>(double(v) / 100.0);
+}
+
 int32_t ToRaw(float f)
 {
     // Not a number and the infinities fail both comparisons.
     const double v = double(f) * 100.0;
     if (!(v < 2147483648.0 && v > -2147483649.0))
         Fail(3);
-    return static_cast<int32_t>(v);
-}
-
-float FromRaw(int32_t v)
-{
-    return static_cast<float>(double(v) / 100.0);
+    const int32_t raw = static_cast<int32_t>(v);
+    // A float that is the next hundredth itself (3511.65 is 3511.6499 as a float) is that
+    // hundredth: truncated, every point written from a read piece would move by one hundredth
+    // toward zero at each reading.
+    const int64_t away = v >= 0 ? int64_t(raw) + 1 : int64_t(raw) - 1;
+    if (away <= INT32_MAX && away >= INT32_MIN && FromRaw(int32_t(away)) == f)
+        return int32_t(away);
+    return raw;
 }
 
 tagAPOINT ToOutline(const tagYRPOINT& p)

@@ -230,6 +230,13 @@ char* ImportDXF::GetEnumLayers()
 
 unsigned int ImportDXF::NumKusu() const { return m_doc && m_doc->blocks ? m_doc->blocks->GetCount() : 0; }
 
+const char* ImportDXF::GetBlockName(unsigned int index) const
+{
+    if (!m_doc || !m_doc->blocks || index >= m_doc->blocks->GetCount() || !(*m_doc->blocks)[index])
+        return nullptr;
+    return (*m_doc->blocks)[index]->name;
+}
+
 CLS_IOKUS* ImportDXF::GetKus(unsigned int index, float chord, int colourAsPen)
 {
     CLS_IOKUS* k = nullptr;

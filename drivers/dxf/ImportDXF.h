@@ -45,6 +45,8 @@ public:
     int GetNumLayers() const;
     char* GetEnumLayers();
     unsigned int NumKusu() const;
+    // The name of block `index` as the drawing gives it; null when it has none.
+    const char* GetBlockName(unsigned int index) const;
     CLS_IOKUS* GetKus(unsigned int index, float chord, int colourAsPen);
     char* AAMAGetUnitString(const char* marker, char* buffer, unsigned int size) const;
 

@@ -2,6 +2,7 @@
 
 #include "common/CLS_File.h"
 #include "common/IOKUS.h"
+#include "drivers/cutfile/Pltcut.h"
 #include "runtime/Log.h"
 
 #include <windows.h>
@@ -17,6 +18,8 @@
 namespace {
 
 const float kToFile = 25.400309f;
+// The farthest a stored point may lie: what a cut file holds, in stored units.
+const double kStoredReach = DRV_PltCut::kReach * double(kToFile);
 const char kSignature[12] = "YR661005MT2";
 const uint32_t kHeaderSize = sizeof(MAT_HEADER);
 const uint32_t kLineSize = sizeof(MAT_LINE);
@@ -281,8 +284,10 @@ void DRV_Material::Init()
                         l.points[j].x = Get<float>(pts.data(), size_t(j) * kPointSize);
                         l.points[j].y = Get<float>(pts.data(), size_t(j) * kPointSize + 4);
                         l.points[j].flags = 0;
-                        // A point at no finite place is a damaged file, not a shape.
-                        if (!std::isfinite(l.points[j].x) || !std::isfinite(l.points[j].y))
+                        // A point at no finite place, or farther out than a cut file can
+                        // place a piece, is a damaged file, not a shape.
+                        if (!(std::fabs(l.points[j].x) <= kStoredReach) ||
+                            !(std::fabs(l.points[j].y) <= kStoredReach))
                             failure = FailRead;
                     }
                     if (failure != FailNone)

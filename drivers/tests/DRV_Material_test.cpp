@@ -181,6 +181,9 @@ TEST(Material, CorruptFilesRaiseTheirExceptionAndLeaveTheObjectEmpty)
         {"boundary x NaN", patched(265 + 103, {0x00, 0x00, 0xC0, 0x7F}), 3},
         {"inner y +inf", patched(second + 103 + 1 * 12 + 4, {0x00, 0x00, 0x80, 0x7F}), 3},
         {"inner x NaN", patched(second + 103 + 2 * 12, {0x01, 0x00, 0x80, 0xFF}), 3},
+        // A point beyond what a cut file can hold (the largest float, -1e12 stored units).
+        {"boundary x 3.4e38", patched(265 + 103 + 2 * 12, {0xFF, 0xFF, 0x7F, 0x7F}), 3},
+        {"inner y -1e12", patched(second + 103 + 1 * 12 + 4, {165, 212, 104, 211}), 3},
         // Words that held addresses in memory are never taken as addresses.
         {"address words", patched(210, {0xEF, 0xBE, 0xAD, 0xDE}), 0},
         {"point array word", patched(265 + 28, {0xEF, 0xBE, 0xAD, 0xDE}), 0},

@@ -464,9 +464,14 @@ TEST(PltCutPoints, ReadersLeaveTheSearchWhereItWas)
 
 namespace {
 
+// A coordinate as the reader gives it: the hundredth toward zero, or the next hundredth when the
+// float is that hundredth's own float.
 float Truncated(float f)
 {
-    return static_cast<float>(double(static_cast<int32_t>(double(f) * 100.0)) / 100.0);
+    const double v = double(f) * 100.0;
+    const int32_t raw = static_cast<int32_t>(v);
+    const float next = static_cast<float>(double(v >= 0 ? raw + 1 : raw - 1) / 100.0);
+    return next == f ? next : static_cast<float>(double(raw) / 100.0);
 }
 
 // A random piece: a clockwise star-shaped boundary, inner strokes with marks, annotation
@@ -517,6 +522,19 @@ CLS_IOKUS RandomPiece(std::mt19937& rng, int index)
     dir.SetBox(40, 20);
     k.AddOtherText(dir);
     return k;
+}
+
+// The first piece of a cut file with its points.
+CLS_IOKUS FirstPieceOf(const std::string& path)
+{
+    DRV_PltCut d(path.c_str());
+    CLS_IOKUS* found = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(nullptr, found) << path;
+    if (!found)
+        return CLS_IOKUS();
+    CLS_IOKUS got = *found;
+    EXPECT_NE(nullptr, d.ReadPointsEx2(got)) << path;
+    return got;
 }
 
 void ExpectSamePoint(const tagAPOINT& want, const tagAPOINT& got, const std::string& where)
@@ -601,18 +619,15 @@ TEST(PltCutPoints, RandomPiecesSurviveAWriteAndRead)
             w2.W_JobEnd();
             w2.W_FileEnd();
         }
-        DRV_PltCut d2(again.c_str());
-        CLS_IOKUS* f2 = d2.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(nullptr, f2);
-        CLS_IOKUS got2 = *f2;
-        ASSERT_NE(nullptr, d2.ReadPointsEx2(got2));
+        const CLS_IOKUS got2 = FirstPieceOf(again);
         ASSERT_EQ(got.outlineCount, got2.outlineCount);
-        // Coordinates may lose one more hundredth: a hundredth is not exact in binary.
+        // A coordinate read is a hundredth; written again, it reads back as that hundredth (it
+        // does not move toward zero at each reading though a hundredth is not exact in binary).
         for (uint32_t j = 0; j < got.outlineCount; ++j) {
             const tagAPOINT& a = got.outline[j];
             const tagAPOINT& b2 = got2.outline[j];
-            EXPECT_NEAR(a.x, b2.x, 0.0101) << j;
-            EXPECT_NEAR(a.y, b2.y, 0.0101) << j;
+            EXPECT_EQ(a.x, b2.x) << j;
+            EXPECT_EQ(a.y, b2.y) << j;
             EXPECT_EQ(a.atr.GetTypPoint(), b2.atr.GetTypPoint()) << j;
             if (!a.atr.IsAxis()) {
                 EXPECT_EQ(a.atr.GetAtr(), b2.atr.GetAtr()) << j;
@@ -620,6 +635,44 @@ TEST(PltCutPoints, RandomPiecesSurviveAWriteAndRead)
         }
     }
     EXPECT_EQ(nullptr, d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr));
+}
+
+// Coordinates are read to the hundredth toward zero; a float that is a hundredth itself
+// (3511.65 is 3511.6499 in binary) reads as that hundredth.
+TEST(PltCutPoints, HundredthsReadAsWrittenAndTheRestTowardZero)
+{
+    const struct {
+        float written, read;
+    } cases[] = {{3511.65f, 3511.65f}, {6358.3f, 6358.3f},   {-73.78f, -73.78f}, {0.29f, 0.29f},
+                 {-2589.49f, -2589.49f}, {10.127f, 10.12f}, {-10.127f, -10.12f}, {5.0f, 5.0f}};
+    const std::string path = ScratchFile("hundredths.cut");
+    {
+        DRV_PltCut w;
+        ASSERT_EQ(1, w.Create(Str(path)));
+        w.W_Job("", "h", 1, -25, 5);
+        CLS_IOKUS k;
+        k.SetName("H", "1", "F");
+        std::vector<tagAPOINT> pts;
+        pts.emplace_back(0.0f, 0.0f, Atr(1, 0));
+        pts.emplace_back(0.0f, 9000.0f, Atr(1, 1));
+        pts.emplace_back(9000.0f, 9000.0f, Atr(1, 1));
+        pts.emplace_back(0.0f, 0.0f, Atr(1, 1));
+        for (const auto& c : cases) {
+            pts.emplace_back(c.written, 100.0f, Atr(2, 0));
+            pts.emplace_back(100.0f, c.written, Atr(2, 1));
+        }
+        k.SetPoints(pts.data(), int(pts.size()), 4);
+        ASSERT_NE(0, w.WriteKus(k, 1, 0));
+        w.W_JobEnd();
+        w.W_FileEnd();
+    }
+    const CLS_IOKUS got = FirstPieceOf(path);
+    ASSERT_EQ(4u + 2 * (sizeof cases / sizeof cases[0]), got.outlineCount);
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        SCOPED_TRACE(cases[i].written);
+        EXPECT_EQ(cases[i].read, got.outline[4 + 2 * i].x);
+        EXPECT_EQ(cases[i].read, got.outline[5 + 2 * i].y);
+    }
 }
 
 // ---- Damaged files ------------------------------------------------------------------------

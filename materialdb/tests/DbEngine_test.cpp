@@ -231,6 +231,55 @@ TEST(DbEngine, RecordOperations)
     CopyFileA(path.c_str(), (XcheckDir() + "\\PACKED.DBF").c_str(), FALSE);
 }
 
+// Two stations on one table: B deletes and recalls a record whose field A changed after B read
+// it. The flag is all that Delete and Recall change, so A's field stays, in the file and for A.
+TEST(DbEngine, DeleteAndRecallKeepAnotherStationsEdit)
+{
+    const std::string path = TestDir("flagonly") + "\\F.DBF";
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+        ASSERT_NE(nullptr, t);
+        AppendRow(t, {"g1", "first", 1, 1});
+        AppendRow(t, {"g1", "second", 2, 2});
+        ASSERT_EQ(0, t->Flush());
+    }
+    CLS_DbContext ca, cb;
+    CLS_DbTable* a = ca.OpenTable(path.c_str());
+    CLS_DbTable* b = cb.OpenTable(path.c_str());
+    ASSERT_TRUE(a && b);
+    ASSERT_EQ(0, b->Go(2));  // B holds the record as it was
+    ASSERT_EQ(0, a->Go(2));
+    a->Field("NAME")->AssignStr("by A");
+    ASSERT_EQ(0, a->Write(2));
+    // What the file holds, as a station that opens the table now reads it.
+    auto inFile = [&](int32_t rec, int& deleted, std::string& name, int& code) {
+        CLS_DbContext c;
+        CLS_DbTable* t = c.OpenTable(path.c_str());
+        ASSERT_NE(nullptr, t);
+        ASSERT_EQ(0, t->Go(rec));
+        deleted = t->Deleted();
+        name = t->Field("NAME")->Str();
+        code = t->Field("CODE")->Int();
+    };
+    int deleted = -1, code = -1;
+    std::string name;
+    ASSERT_EQ(0, b->Delete());
+    EXPECT_EQ(1, b->Deleted());
+    inFile(2, deleted, name, code);
+    EXPECT_EQ(1, deleted);
+    EXPECT_EQ("by A      ", name);
+    ASSERT_EQ(0, b->Recall());
+    EXPECT_EQ(0, b->Deleted());
+    inFile(2, deleted, name, code);
+    EXPECT_EQ(0, deleted);
+    EXPECT_EQ("by A      ", name);
+    EXPECT_EQ(2, code);
+    inFile(1, deleted, name, code);
+    EXPECT_EQ("first     ", name) << "the other record untouched";
+    EXPECT_EQ(0, deleted);
+}
+
 TEST(DbEngine, TagsOrderTiesAndUniqueKeys)
 {
     const std::string dir = TestDir("tags");
@@ -753,6 +802,9 @@ TEST(DbEngine, DamagedFieldsAreRefusedByName)
         {"AMOUNT", "1e", false},
         {"AMOUNT", "12 34", false},
         {"AMOUNT", "*************", false},
+        {"AMOUNT", "1e999", false},
+        {"AMOUNT", "  -1e400", false},
+        {"AMOUNT", "1e300", true},
         {"AMOUNT", "   -1.5e+3  ", true},
         {"AMOUNT", "+12", true},
         {"AMOUNT", "  .5", true},
@@ -801,9 +853,9 @@ TEST(DbEngine, DamagedFieldsAreRefusedByName)
         }
     }
     // A sound record after a damaged one reads as before.
-    ASSERT_EQ(0, t->Go(9));
+    ASSERT_EQ(0, t->Go(12));
     EXPECT_EQ(-1500, t->Field("AMOUNT")->Int());
-    EXPECT_EQ(0, t->Go(12));
+    EXPECT_EQ(0, t->Go(15));
     EXPECT_EQ(0, t->Field("AMOUNT")->Int());
 }
 

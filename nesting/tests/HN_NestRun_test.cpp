@@ -26,6 +26,10 @@
 #include <memory>
 #include <cstring>
 #include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+#include "drivers/material/DRV_Material.h"
 
 namespace {
 
@@ -144,6 +148,52 @@ TEST_F(NestRun, MaterialFileThatCannotBeOpenedLeavesADefaultRectangle)
     EXPECT_EQ(HN_HandNest(&b.in), 1);
     EXPECT_EQ(b.in.status, 0u);
     EXPECT_EQ(b.areas[0].status, 4u);
+}
+
+// A hide whose points hold no number, or lie farther out than a cut file can place a piece, is
+// refused as it is read: the area gets its material status, no material is placed, and the
+// operator is told the file and what is wrong with it.
+TEST_F(NestRun, HidesWithPointsOutOfRangeAreRefusedInWords)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* what;
+        float value;
+    } cases[] = {{"3.4e38 stored", 3.4e38f / 25.400309f}, {"1e12", 1e12f}, {"inf", inf}, {"-inf", -inf},
+                 {"NaN", std::numeric_limits<float>::quiet_NaN()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = svtest::TempDir() + "\\farhideL.mth";
+        {
+            DRV_Material m;
+            m.CreateF2(const_cast<char*>(path.c_str()));
+            tagFPOINT b[] = {{0, 0}, {0, 1000}, {2000, 1000}, {2000, 0}, {0, 0}};
+            b[2].x = c.value;
+            m.PutBoundaryPoints(b, 5);
+            m.PutMaterialInfo(const_cast<char*>("FAR"), const_cast<char*>(""), 0, 0, 0);
+        }
+        Block blk(parent);
+        blk.areas[0].flags = HN_LOADAREA::LeatherMode;  // prepared, no window
+        std::vector<char> file(path.begin(), path.end());
+        file.push_back('\0');
+        blk.areas[0].materialFile = file.data();
+        std::string said;
+        {
+            svtest::DialogAnswerer a("Manual Nesting", [&](HWND d) {
+                said = svtest::WindowText(d);
+                for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+                    said += "|" + svtest::WindowText(c);
+                PostMessageA(d, WM_COMMAND, IDOK, 0);
+            });
+            HN_HandNest(&blk.in);
+            EXPECT_TRUE(a.Answered()) << "no word of the refused hide";
+        }
+        EXPECT_TRUE(blk.areas[0].status & HN_LOADAREA::StatusMaterialFile) << blk.areas[0].status;
+        EXPECT_NE(std::string::npos, said.find("farhideL.mth")) << said;
+        EXPECT_NE(std::string::npos, said.find("cannot be used as a hide")) << said;
+        EXPECT_NE(std::string::npos, said.find("no number or lies beyond")) << said;
+        DeleteFileA(path.c_str());
+    }
 }
 
 TEST(NestRunNames, DerivedMaterialFileNames)

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -786,9 +787,9 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
     std::unique_ptr<ImportDXF> dxf;
     std::unique_ptr<DRV_PltCut> writer;
     int n = 0, notDetected = 0, written = 0;
-    int outOfReach = 0;  // pieces lying too far from the origin for a cut file
-    std::string farPiece;
-    double farthest = 0.0;  // the first such piece's span
+    imp::LeftOut left;  // the blocks read but not written, told in one message at the end
+    std::set<std::string> namesWritten;
+    int tooLarge = 0;
     try {
         dxf.reset(new (std::nothrow) ImportDXF());
         if (!dxf) {
@@ -851,22 +852,48 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
                 }
                 if (!piece) {
                     ++notDetected;
+                    // The drawing's own blocks ("*Model_Space", "$Paper_Space", anonymous
+                    // ones) are no pieces.
+                    const char* block = dxf->GetBlockName(unsigned(i));
+                    if (block && *block && *block != '*' && *block != '$')
+                        left.Add(block, LangText(12612, "no closed outline"));
                     continue;
                 }
                 piece->SetName(nullptr, nullptr, nullptr, nullptr, source.c_str());
+                // An AAMA piece without its name text is named after its block, as a drawing
+                // piece is, before it becomes "unknown".
+                if (aama && (!piece->name1 || !*piece->name1)) {
+                    const char* block = dxf->GetBlockName(unsigned(i));
+                    if (block && *block)
+                        piece->SetName(block);
+                }
                 CompleteNames(*piece, k, jobText.c_str());
                 if (!aama && piece->outlineBoundaryCount > 0)
                     FilterKus(*piece, o);
                 // A piece a cut file cannot hold is left out here, and the operator told why,
                 // instead of an import cut file that cannot be read back.
                 const double reach = Reach(*piece);
-                if (reach >= DRV_PltCut::kReach) {
-                    if (outOfReach++ == 0) {
-                        farPiece = piece->name1 ? piece->name1 : "";
-                        farthest = Span(*piece);
-                    }
+                if (!(reach < DRV_PltCut::kReach)) {
+                    char why[256];
+                    std::snprintf(why, sizeof why,
+                                  LangText(12614, "too large: it spans %.0f m, where a cut file holds points up "
+                                                  "to %.0f m from a piece's centre").c_str(),
+                                  Span(*piece) / 39370.0, DRV_PltCut::kReach / 39370.0);
+                    left.Add(piece->name1 ? piece->name1 : "?", why);
+                    ++tooLarge;
                     ++notDetected;
                     continue;
+                }
+                // Two blocks of one name (and size and width) are two pieces: the second is
+                // named apart, or the order would take only the first.
+                for (int twin = 2;; ++twin) {
+                    const std::string key = std::string(piece->name1) + '\x01' + piece->name2 + '\x01' + piece->name3;
+                    if (namesWritten.insert(key).second)
+                        break;
+                    std::string base = piece->name1;
+                    if (twin > 2)
+                        base.resize(base.rfind(" ("));
+                    piece->SetName((base + " (" + std::to_string(twin) + ")").c_str());
                 }
                 if (!writer->WriteKus(*piece, 1, 0))
                     throw TEState::TEInternal();
@@ -882,14 +909,12 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             writer->UnLock();
             writer.reset();
             log_debug("IMP_DXF->after write; NumKusu:%d, NonDetectKusu:%d", n, notDetected);
-            if (outOfReach > 0) {
-                char text[512];
-                std::snprintf(text, sizeof text,
-                              "%s\n%d piece(s) too large to be imported: %s spans %.0f m, where a cut file holds "
-                              "points up to %.0f m from a piece's centre. Check the drawing's unit.",
-                              source.c_str(), outOfReach, farPiece.c_str(), farthest / 39370.0,
-                              DRV_PltCut::kReach / 39370.0);
-                MessageBoxA(owner, text, "DXF Import", MB_ICONEXCLAMATION | MB_OK);
+            // When no block has a closed outline the drawing is read as one piece below, and
+            // there is nothing to say; else every block left out is named, once.
+            if (!left.Empty() && (written > 0 || tooLarge > 0)) {
+                const std::string text = source + "\n" + left.Text() +
+                                         (tooLarge > 0 ? "\n" + LangText(12615, "Check the drawing's unit.") : "");
+                MessageBoxA(owner, text.c_str(), "DXF Import", MB_ICONEXCLAMATION | MB_OK);
                 if (written == 0) {
                     log_debug("IMP_DXF->every piece out of reach, nothing imported");
                     return kFailureTold;

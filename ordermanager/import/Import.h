@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
 
 class DRV_Father;
 class DRV_HPGL;
@@ -79,6 +80,22 @@ private:
     int shownPercent_ = -1;
     DWORD lastShown_;
     DWORD lastPumped_;
+};
+
+// The pieces an import read but did not take, with why, for the one message at its end.
+class LeftOut {
+public:
+    // The piece named as "name size width", the reason string id (its English text when the
+    // language library has none).
+    void Add(const CLS_IOKUS& piece, uint16_t reasonId, const char* reason);
+    void Add(const std::string& piece, const std::string& reason);
+    bool Empty() const { return lines_.empty(); }
+    size_t Count() const { return lines_.size(); }
+    // "These pieces were not taken:" and a line per piece (the first 20, then how many more).
+    std::string Text() const;
+
+private:
+    std::vector<std::string> lines_;
 };
 
 }  // namespace imp

@@ -10,6 +10,7 @@
 #include "runtime/Log.h"
 #include <commctrl.h>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <set>
@@ -300,6 +301,35 @@ void ProgressPacer::Show()
     }
 }
 
+void LeftOut::Add(const CLS_IOKUS& piece, uint16_t reasonId, const char* reason)
+{
+    std::string name = piece.name1 && *piece.name1 ? piece.name1 : "?";
+    if (piece.name2 && *piece.name2)
+        name += std::string(" ") + piece.name2;
+    if (piece.name3 && *piece.name3)
+        name += std::string(" ") + piece.name3;
+    Add(name, LangText(reasonId, reason));
+}
+
+void LeftOut::Add(const std::string& piece, const std::string& reason)
+{
+    lines_.push_back(piece + ": " + reason);
+}
+
+std::string LeftOut::Text() const
+{
+    const size_t shown = 20;
+    std::string text = LangText(12610, "These pieces were not taken:");
+    for (size_t i = 0; i < lines_.size() && i < shown; ++i)
+        text += "\n" + lines_[i];
+    if (lines_.size() > shown) {
+        char more[96];
+        snprintf(more, sizeof more, LangText(12613, "... and %u more").c_str(), unsigned(lines_.size() - shown));
+        text += std::string("\n") + more;
+    }
+    return text;
+}
+
 }  // namespace imp
 
 namespace {
@@ -542,6 +572,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         imp::BarRange(dialog, 0, total, 0);
         ClashMemory memory;
         ImportLookups lookups(*order.pieces);
+        imp::LeftOut left;
         int k = 0;
         imp::ProgressPacer taking(dialog);
         for (int c = 0; c < chosenCount; ++c) {
@@ -551,8 +582,10 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
                 taking.Step(total > 0 ? int(int64_t(k + 1) * 100 / total) : 100);
                 ++k;
                 record.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
-                if (lookups.Taken(order, record))
+                if (lookups.Taken(order, record)) {
+                    left.Add(record, 12611, "the same name, size and width as a piece before it");
                     continue;
+                }
                 taking.Pump();
                 driver->ReadPointsEx2(record);
                 if (!SettleClash(dialog, order, record, memory, lookups))
@@ -560,6 +593,8 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
                 taking.Pump();
                 if (TakePiece(order, record, lookups))
                     ++taken;
+                else
+                    left.Add(record, 12612, "no closed outline");
                 record.Free();
             }
         }
@@ -571,10 +606,15 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         listed = true;
         driver.reset();
         SetCursor(previous);
-        if (cutShort) {
-            log_debug("Sarvel->ReadPiecesFromCut: %s ends early, %d pieces taken", cutFile, taken);
-            MessageBoxA(dialog, LangText(12106, "Can`t open file or bad file format.").c_str(),
-                        imp::SourceOf(cutFile).c_str(), MB_ICONEXCLAMATION | MB_OK);
+        if (cutShort || !left.Empty()) {
+            if (cutShort)
+                log_debug("Sarvel->ReadPiecesFromCut: %s ends early, %d pieces taken", cutFile, taken);
+            std::string text;
+            if (cutShort)
+                text = LangText(12106, "Can`t open file or bad file format.");
+            if (!left.Empty())
+                text += (text.empty() ? "" : "\n") + left.Text();
+            MessageBoxA(dialog, text.c_str(), imp::SourceOf(cutFile).c_str(), MB_ICONEXCLAMATION | MB_OK);
         }
         return PiecesHeld(order);
     } catch (...) {

@@ -52,6 +52,8 @@ public:
     int ReadRecordBody();
     int SkipRecord();
     int IsDamaged() const { return m_damaged ? 1 : 0; }
+    // Records are read only from files of version 1.0; another version reads as no records.
+    int HasReadableRecords() const { return m_header && m_version == 1.0f ? 1 : 0; }
     int32_t GetRecordPosition() const { return m_recordPos; }  // of the last head read
     int32_t GetRecordLength() const { return m_recordLen; }
     const uint8_t* GetPayload() const { return m_payload; }

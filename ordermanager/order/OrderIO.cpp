@@ -296,6 +296,16 @@ int LoadOrder(CLS_Order& order, HWND dialog, const char* fileName)
                 log_debug("Sarvel->LoadOrder: damaged record at %ld", long(file.GetRecordPosition()));
                 return 0;
             }
+            // Every save ends with the end record: a file that stops before it was cut short
+            // (a broken copy, a full disk), and taking it would lose the rest at the next save.
+            // Only a new file of nothing but its header, or a file of another version, has none.
+            if (file.HasReadableRecords() &&
+                !(length == uint32_t(CLS_OrderFile::HeaderSize) &&
+                  file.GetRecordStart() == CLS_OrderFile::HeaderSize)) {
+                log_debug("Sarvel->LoadOrder: %s ends at %ld without its end record",
+                          fileName ? fileName : "", long(length));
+                return 0;
+            }
             break;
         }
         if (tag == CLS_OrderFile::TAG_END)

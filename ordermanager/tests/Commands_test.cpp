@@ -458,9 +458,11 @@ TEST_F(Commands, ImportsAndTheExportRunThroughTheCommands)
     {
         FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, dxf); });
         svtest::DialogAnswerer pieces("Pieces", choosePieces);
+        svtest::DialogAnswerer leftOut("DXF Import", choosePieces);  // names the block without outline
         PostMessageA(window, WM_COMMAND, 40028, 0);
         svtest::PumpMessages(600);
         EXPECT_TRUE(pieces.Answered());
+        EXPECT_TRUE(leftOut.Answered());
     }
     EXPECT_EQ(4u, Order().pieces->GetCount());
     EXPECT_STREQ("PIECES_DXF", Order().files->fileName->c_str());

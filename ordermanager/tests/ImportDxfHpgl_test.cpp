@@ -108,7 +108,13 @@ TEST_F(ImportDxf, DrawingPiecesReachTheOrderCleanedUp)
     Dxf().drills[15].pen = 6;
     std::string name = Drawing("PIECES.DXF");
     const std::string source = name;
-    ASSERT_EQ(1, Import(name));
+    {
+        Script s({{nullptr, imptest::Ok}});
+        ASSERT_EQ(1, Import(name));
+        svtest::PumpMessages(100);
+        ASSERT_EQ(1u, s.Done()) << "the block without a boundary is named";
+        EXPECT_NE(std::string::npos, s.Texts()[0].find("LOOSE: no closed outline")) << s.Texts()[0];
+    }
     EXPECT_EQ(0, lstrcmpiA((folder + "\\PIECES_dxf.cut").c_str(), name.c_str()));
     const imptest::ReadBack r = imptest::ReadCut(name);
     ASSERT_TRUE(r.open);
@@ -201,8 +207,8 @@ TEST_F(ImportDxf, FailuresSayWhatIsWrongOnce)
     } cases[] = {
         {notes, IMP_DXF::kFailureTold, {notes, "is not a DXF drawing"}},
         {damaged, 0, {"Error on line "}},
-        {distant, 1, {distant, "1 piece(s) too large", "FAR spans 1250 m"}},
-        {farOnly, IMP_DXF::kFailureTold, {farOnly, "FAR spans 1250 m"}},
+        {distant, 1, {distant, "not taken", "FAR: too large: it spans 1250 m"}},
+        {farOnly, IMP_DXF::kFailureTold, {farOnly, "FAR: too large: it spans 1250 m"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -226,6 +232,53 @@ TEST_F(ImportDxf, FailuresSayWhatIsWrongOnce)
     const imptest::ReadBack r = imptest::ReadCut(name);
     ASSERT_EQ(1u, r.pieces.size());
     EXPECT_EQ("NEAR", imptest::Names(r.pieces[0]).substr(0, 4));
+}
+
+// A drawing whose blocks cannot all become pieces: the others reach the order, and one message,
+// from the conversion or from the reading into the order, names each block left out and why, in
+// both modes; two blocks of one name are both written, named apart, so the order takes both.
+TEST_F(ImportDxf, BlocksLeftOutAreNamedAndTwinsKept)
+{
+    Dxf().unit = 2;
+    struct Case {
+        const char* drawing;
+        int mode;
+        std::vector<std::string> taken;
+        std::vector<std::string> said;
+    } cases[] = {
+        {"FAR.DXF", 0, {"NEAR"}, {"FAR: too large: it spans 1250 m", "545 m"}},
+        {"FAR_AAMA.DXF", 1, {"NEAR"}, {"FAR: too large: it spans 1250 m", "545 m"}},
+        {"TWINS.DXF", 0, {"TWIN", "TWIN (2)"}, {"OPEN", "no closed outline"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawing);
+        FreshOrders();
+        Dxf().modeImport = c.mode;
+        std::string name = Drawing(c.drawing);
+        DeleteFileA((folder + "\\" + std::string(c.drawing).substr(0, std::string(c.drawing).size() - 4) +
+                     "_dxf.cut").c_str());
+        std::vector<std::string> texts;
+        {
+            Script s({{nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
+            ASSERT_EQ(1, Import(name));
+            svtest::PumpMessages(100);
+            texts = s.Texts();
+        }
+        {
+            Script s({{"Pieces", imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
+            EXPECT_EQ(1, ReadPiecesFromCut(nullptr, name.c_str()));
+            svtest::PumpMessages(100);
+            texts.insert(texts.end(), s.Texts().begin() + (s.Texts().empty() ? 0 : 1), s.Texts().end());
+        }
+        ASSERT_EQ(1u, texts.size()) << "one message";
+        for (const std::string& part : c.said)
+            EXPECT_NE(std::string::npos, texts[0].find(part)) << texts[0];
+        std::vector<std::string> taken;
+        for (uint32_t i = 0; i < App().currentOrder->pieces->GetCount(); ++i)
+            taken.push_back(App().currentOrder->pieces->GetName(int(i)));
+        EXPECT_EQ(c.taken, taken);
+    }
+    Dxf().modeImport = 0;
 }
 
 // An AAMA drawing's inner lines (layer 8) keep their own pen, 2, apart from the outline's.

@@ -207,6 +207,45 @@ std::vector<tagAPOINT> Shape(std::initializer_list<std::pair<float, float>> xy, 
     return out;
 }
 
+// A file whose pieces the order cannot all take: the closed ones come in, and one message at
+// the end names every other one and why (an open outline, a second piece of the same name,
+// size and width).
+TEST_F(ImportFrame, PiecesNotTakenAreNamedInOneMessage)
+{
+    const std::string path = folder + "\\LEFT.CUT";
+    {
+        DRV_PltCut w;
+        std::string p = path;
+        ASSERT_EQ(1, w.Create(const_cast<char*>(p.c_str())));
+        ASSERT_EQ(1, w.W_Job("LEFT.CUT", "DERBY", 4, 0, 0));
+        struct Piece { const char* name; std::vector<tagAPOINT> points; } pieces[] = {
+            {"TOE", Shape({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}}, false)},
+            {"HEEL", Shape({{2000, 0}, {3000, 0}, {3000, 1000}, {2000, 1000}}, false)},
+            {"TOE", Shape({{4000, 0}, {5000, 0}, {5000, 1000}, {4000, 1000}, {4000, 0}}, false)},
+            {"LINING", Shape({{6000, 0}, {7000, 0}, {7000, 900}, {6000, 900}, {6000, 0}}, false)},
+        };
+        for (Piece& piece : pieces) {
+            CLS_IOKUS r = ordertest::Record(piece.name, "40", "M", "DERBY", path.c_str(), "LEFT.CUT");
+            r.SetPoints(piece.points.data(), int(piece.points.size()), int(piece.points.size()));
+            ASSERT_GT(w.WriteKus(r, 1, 1), 0);
+        }
+        w.W_JobEnd();
+        w.W_FileEnd();
+    }
+    Script s({{"Pieces", imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
+    EXPECT_EQ(1, ReadPiecesFromCut(nullptr, path.c_str()));
+    svtest::PumpMessages(100);
+    EXPECT_EQ(1, Variants("TOE"));
+    EXPECT_EQ(1, Variants("LINING"));
+    EXPECT_EQ(0, Variants("HEEL"));
+    ASSERT_EQ(2u, s.Done()) << "one message after the list";
+    const std::string& said = s.Texts()[1];
+    EXPECT_NE(std::string::npos, said.find("not taken")) << said;
+    EXPECT_NE(std::string::npos, said.find("HEEL 40 M: no closed outline")) << said;
+    EXPECT_NE(std::string::npos, said.find("TOE 40 M: the same name, size and width")) << said;
+    EXPECT_EQ(std::string::npos, said.find("LINING")) << said;
+}
+
 // A long reading inside its progress dialog: the dialog keeps handling messages while pieces
 // are taken (a Cancel among them does not stop the reading), and it ends on every piece counted.
 struct LongReading {

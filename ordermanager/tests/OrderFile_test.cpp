@@ -402,7 +402,9 @@ TEST_F(OrderFileTest, DamagedFilesChangeNothing)
 }
 
 // A file cut anywhere (a copy broken off, a full disk) is damage, never an empty or half order:
-// cut at every sixteenth of its length, each load fails and leaves the open order, or reads it whole.
+// cut at every length, also exactly between two records, each load fails and leaves the open
+// order; only the whole file loads, and then whole. A file of the header alone is a new, empty
+// order, and a file of another version reads as empty.
 TEST_F(OrderFileTest, TruncatedFilesNeverLoadEmpty)
 {
     CLS_Order o;
@@ -419,22 +421,36 @@ TEST_F(OrderFileTest, TruncatedFilesNeverLoadEmpty)
     BuildTwoPieces(current);
     current.pieces->SetOriginalCount(0, 9);
     std::string before = Snapshot(*current.pieces) + Outlines(*current.pieces);
-    int failed = 0;
-    for (size_t k = 1; k < 16; ++k) {
-        const size_t cut = whole.size() * k / 16;
-        SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    std::vector<size_t> loaded;
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
         const std::string p = Path("cut.ord");
         WriteBytes(p, whole.substr(0, cut));
-        if (Load(current, p) == 0) {
-            ++failed;
-            EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
+        if (Load(current, p) != 0) {
+            loaded.push_back(cut);
+        } else if (Snapshot(*current.pieces) + Outlines(*current.pieces) != before) {
+            ADD_FAILURE() << "a refused prefix of " << cut << " bytes changed the open order";
+        } else if (cut % 97 == 0) {
             EXPECT_EQ(ReadBytes(p), whole.substr(0, cut));
-        } else {
-            EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), wholeOrder);
-            before = wholeOrder;
         }
     }
-    EXPECT_GT(failed, 0);
+    EXPECT_EQ(loaded, std::vector<size_t>()) << "prefixes of " << whole.size() << " bytes loaded";
+    EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), before);
+    WriteBytes(Path("cut.ord"), whole);
+    ASSERT_EQ(1, Load(current, Path("cut.ord")));
+    EXPECT_EQ(Snapshot(*current.pieces) + Outlines(*current.pieces), wholeOrder);
+    {
+        CLS_Order empty;
+        WriteBytes(Path("cut.ord"), whole.substr(0, 19) + std::string("\0\0\x80\x3F\x1B\0\0\0", 8));
+        EXPECT_EQ(1, Load(empty, Path("cut.ord")));
+        EXPECT_EQ(empty.pieces->GetCount(), 0u);
+        std::string other = whole;
+        const float two = 2.0f;
+        memcpy(&other[19], &two, 4);
+        WriteBytes(Path("cut.ord"), other.substr(0, other.size() - 3));
+        EXPECT_EQ(1, Load(empty, Path("cut.ord")));
+        EXPECT_EQ(empty.pieces->GetCount(), 0u);
+    }
+    before = wholeOrder;  // the open order is now the whole file's
 
     // The cases by name: the record start beyond the end, and a header whose record start was
     // overwritten with one past the file.

@@ -99,6 +99,36 @@ def make(out):
     doc.modelspace().add_text("UNITS: METRIC", dxfattribs={"layer": "1"})
     doc.saveas(os.path.join(out, "AAMA_INNER.DXF"))
 
+    # The far piece in AAMA form (no name text: the block names it), beside a plain one.
+    doc = ezdxf.new("R12")
+    doc.layers.add("1")
+    for i, block in enumerate(("NEAR", "FAR")):
+        b = doc.blocks.new(block)
+        far = 1250000 if block == "FAR" else 100
+        b.add_polyline2d([(0, 0), (100, 0), (far, 100), (0, 100), (0, 0)], dxfattribs={"layer": "1"})
+        doc.modelspace().add_blockref(block, (i * 150, 0), dxfattribs={"layer": "1"})
+    doc.modelspace().add_text("UNITS: METRIC", dxfattribs={"layer": "1"})
+    doc.saveas(os.path.join(out, "FAR_AAMA.DXF"))
+
+    # Two blocks of one name (ezdxf keeps names unique: the second is renamed in the text),
+    # and a block whose outline stays open.
+    doc = ezdxf.new("R2000")
+    doc.layers.add("1")
+    for i, block in enumerate(("TWIN", "TWIQ", "OPEN")):
+        b = doc.blocks.new(block)
+        if block == "OPEN":
+            b.add_lwpolyline([(0, 0), (100, 0), (100, 100), (0, 100)], close=False,
+                             dxfattribs={"layer": "1"})
+        else:
+            square(b, 0, 0, 100 + 20 * i)
+        doc.modelspace().add_blockref(block, (i * 200, 0))
+    path = os.path.join(out, "TWINS.DXF")
+    doc.saveas(path)
+    with open(path) as h:
+        text = h.read()
+    with open(path, "w") as h:
+        h.write(text.replace("\nTWIQ\n", "\nTWIN\n"))
+
 
 def make_bench(path):
     """The benchmark's drawing: 500 pieces of about 300 points (arcs, a notch, two drills each);

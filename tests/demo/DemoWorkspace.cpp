@@ -136,7 +136,7 @@ bool AddStyle(CLS_Order& order, const std::string& ws, const std::string& name, 
                 pt.y *= kThouPerMm;
             }
             r.SetPoints(o.points.data(), int(o.points.size()), o.boundary);
-            const long at = w.WriteKus(r, 0, 1);
+            const long at = w.WriteKus(r, 1, 1);  // as a cut file: labels as direction records
             if (at <= 0)
                 return false;
             r.filePosition = uint32_t(at);

@@ -62,6 +62,7 @@ struct Click {
     UINT key;
     Kind kind;
     bool newLine;
+    bool drill = false;  // the numeric pad's 6 before it: a drill hole at this point
 };
 
 // A piece as the operator enters it: its definition and its clicks, outline first.
@@ -78,6 +79,7 @@ struct Expected {
     float x, y;
     Kind kind;
     int line;
+    bool drill = false;
 };
 
 // A piece read back from the cut file.
@@ -139,19 +141,42 @@ const char* KindName(Kind k)
 // are the clicks; else what differs.
 std::string CompareClicks(const std::vector<Expected>& clicks, const ReadPiece& piece)
 {
-    std::vector<const Expected*> outline, inner;
-    for (const Expected& e : clicks)
-        (e.line == 0 ? outline : inner).push_back(&e);
-    std::vector<const tagAPOINT*> boundary, rest;
+    char why[200];
+    std::vector<const Expected*> outline, inner, drills;
+    for (const Expected& e : clicks) {
+        if (e.drill)
+            drills.push_back(&e);
+        if (e.line == 0 || !e.drill)  // a drill's line of its own has no other point
+            (e.line == 0 ? outline : inner).push_back(&e);
+    }
+    std::vector<const tagAPOINT*> boundary, rest, drilled;
     for (size_t i = 0; i < piece.points.size(); ++i) {
         const tagAPOINT& p = piece.points[i];
         const bool onBoundary = piece.boundary ? i < piece.boundary : p.atr.GetTypPenAll() == 0;
-        (onBoundary ? boundary : rest).push_back(&p);
+        if (onBoundary && p.atr.IsDrill()) {
+            snprintf(why, sizeof why, "the boundary's point %zu is a drill", i);
+            return why;
+        }
+        (onBoundary ? boundary : p.atr.IsDrill() ? drilled : rest).push_back(&p);
+    }
+    // Every drill clicked is a drill point at its click, as a pen-up and a pen-down point.
+    if (drilled.size() != 2 * drills.size()) {
+        snprintf(why, sizeof why, "%zu drill points for %zu drills", drilled.size(), drills.size());
+        return why;
+    }
+    for (size_t d = 0; d < drills.size(); ++d) {
+        int at = 0;
+        for (const tagAPOINT* p : drilled)
+            if (std::fabs(p->x - drills[d]->x) <= 1.0f && std::fabs(p->y - drills[d]->y) <= 1.0f)
+                ++at;
+        if (at != 2) {
+            snprintf(why, sizeof why, "drill %zu at %.1f, %.1f: %d drill points there", d, drills[d]->x, drills[d]->y, at);
+            return why;
+        }
     }
     if (boundary.size() == outline.size() + 1 && boundary.front()->x == boundary.back()->x &&
         boundary.front()->y == boundary.back()->y)
         boundary.pop_back();  // the closing point
-    char why[200];
     if (boundary.size() != outline.size() || rest.size() != inner.size()) {
         snprintf(why, sizeof why, "%zu boundary and %zu inner points for %zu and %zu clicks", boundary.size(),
                  rest.size(), outline.size(), inner.size());
@@ -259,6 +284,13 @@ const std::vector<PieceInput>& Pieces()
           {760, 760, VK_NUMPAD8, Kind::Turn, true},
           {860, 780, 0, Kind::Turn, false},
           {880, 840, 0, Kind::Turn, false}}},
+        // A tab with a drill chosen for one outline point and a hole on a line of its own.
+        {"TAB", "9", "G",
+         {{580, 380, VK_NUMPAD8, Kind::Turn, false},
+          {680, 390, 0, Kind::Turn, false},
+          {670, 560, VK_NUMPAD6, Kind::Turn, false, true},
+          {590, 550, 0, Kind::Turn, false},
+          {630, 470, VK_NUMPAD6, Kind::Turn, true, true}}},
     };
     return pieces;
 }
@@ -270,7 +302,7 @@ std::vector<Expected> ExpectedOf(const PieceInput& piece, const TableView& view)
     for (const Click& c : piece.clicks) {
         if (c.newLine)
             ++line;
-        out.push_back({view.X(c.x), view.Y(c.y), c.kind, line});
+        out.push_back({view.X(c.x), view.Y(c.y), c.kind, line, c.drill});
     }
     return out;
 }
@@ -387,7 +419,7 @@ protected:
         if (!closed)
             ClickTool(kCloseLine);
         WaitFor([&] { return systest::AboveOnDisplay(tools, station); }, 10000);
-        Shot(index == 0 ? "first_piece_entered" : "second_piece_entered");
+        Shot(index == 0 ? "first_piece_entered" : index == 1 ? "second_piece_entered" : "third_piece_entered");
         ClickTool(kNewPiece);
     }
 
@@ -453,7 +485,8 @@ TEST_F(Digitize, D1_LogInOnTheDemoWorkspace)
     ASSERT_NE(nullptr, main) << "not logged in on the order\n" << WindowsOf(Pid());
 }
 
-// The Digitizing command: the station's table view fills the screen, its tool window in front.
+// The Digitizing command, chosen in the main menu by the keyboard: the station's table view
+// fills the screen, its tool window in front.
 TEST_F(Digitize, D2_TheStationOpensOnTheDemoTable)
 {
     std::string why;
@@ -499,7 +532,7 @@ TEST_F(Digitize, D2_TheStationOpensOnTheDemoTable)
     Shot("table_view");
 }
 
-// Two pieces entered and the station left with "store": the order manager writes their cut file.
+// The pieces entered and the station left with "store": the order manager writes their cut file.
 TEST_F(Digitize, D3_TwoPiecesEnteredAndStored)
 {
     for (size_t i = 0; i < Pieces().size(); ++i) {
@@ -516,7 +549,7 @@ TEST_F(Digitize, D3_TwoPiecesEnteredAndStored)
         << "no cut file " << kCutFile;
     CopyFileA(kCutFile, SV_TEST_BINARY_DIR "\\digitized.cut", FALSE);  // kept for a look after the run
     const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
-    EXPECT_NE(std::string::npos, log.find("OM_DIGIT->Digitizing,store any kus from module(LEFT):2")) << log;
+    EXPECT_NE(std::string::npos, log.find("OM_DIGIT->Digitizing,store any kus from module(LEFT):3")) << log;
 }
 
 // The cut file read back: both pieces with their names, size and width, every point where its
@@ -551,12 +584,12 @@ TEST_F(Digitize, D5_ImportedTheyJoinTheOrder)
     ASSERT_NE(nullptr, list) << "no piece list\n" << WindowsOf(Pid());
     HWND names = GetDlgItem(list, 1182);
     ASSERT_TRUE(WaitFor([&] { return SendMessageA(names, LB_GETCOUNT, 0, 0) > 0; }));
-    EXPECT_EQ(2, SendMessageA(names, LB_GETCOUNT, 0, 0));
+    EXPECT_EQ(3, SendMessageA(names, LB_GETCOUNT, 0, 0));
     if (SendMessageA(names, LB_GETSELCOUNT, 0, 0) != SendMessageA(names, LB_GETCOUNT, 0, 0)) {
         ASSERT_TRUE(systest::ClickButton(list, 1183, &why)) << why;  // All
         Settle(list);
     }
-    EXPECT_EQ(2, SendMessageA(names, LB_GETSELCOUNT, 0, 0));
+    EXPECT_EQ(3, SendMessageA(names, LB_GETSELCOUNT, 0, 0));
     Shot("import_pieces");
     ASSERT_TRUE(systest::ClickButton(list, IDOK, &why)) << why;
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(list); })) << "the piece list stays";
@@ -571,7 +604,22 @@ TEST_F(Digitize, D5_ImportedTheyJoinTheOrder)
     const std::string after = systest::OrderText(kOrder);
     EXPECT_NE(std::string::npos, after.find("TOECAP 7/E style DIGITIZED: ")) << after;
     EXPECT_NE(std::string::npos, after.find("COUNTER 8/F style DIGITIZED: ")) << after;
+    EXPECT_NE(std::string::npos, after.find("TAB 9/G style DIGITIZED: ")) << after;
     EXPECT_EQ(0u, after.find(before.substr(0, 10))) << "the order's own pieces stay";
+
+    // In the order, the tab has its whole outline and both drills where they were clicked.
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, kOrder));
+    const CLS_PieceVariant* tab = nullptr;
+    for (uint32_t i = 0; i < order.pieces->GetCount() && !tab; ++i)
+        if (std::string(order.pieces->GetPiece(int(i))->name.c_str()) == "TAB")
+            tab = order.pieces->GetPiece(int(i))->variants.GetAt(0);
+    ASSERT_NE(nullptr, tab) << after;
+    ReadPiece inOrder;
+    inOrder.boundary = tab->outlineBoundaryCount;
+    inOrder.points.assign(tab->outline, tab->outline + tab->outlineCount);
+    const std::vector<Expected> clicks = ExpectedOf(Pieces()[2], view);
+    EXPECT_EQ("", CompareClicks(clicks, inOrder)) << PointsText(clicks, inOrder);
 }
 
 namespace {
@@ -635,6 +683,41 @@ TEST(DigitizeCheck, FindsEveryPlantedFault)
         ReadPiece p = sound;
         f.plant(p);
         EXPECT_NE("", CompareClicks(clicks, p)) << f.what;
+    }
+
+    // The tab: its outline, then each drill as a pen-up and a pen-down drill point.
+    const std::vector<Expected> tabClicks = ExpectedOf(Pieces()[2], v);
+    ReadPiece tab;
+    for (const Expected& e : tabClicks) {
+        ATR a;
+        a.flags = uint16_t(ATR::FL_PEN | ATR::FL_TURN);
+        if (e.line == 0) {
+            tab.points.push_back(tagAPOINT(e.x, e.y, a));
+            ++tab.boundary;
+        }
+    }
+    for (const Expected& e : tabClicks)
+        if (e.drill)
+            for (int pen = 0; pen < 2; ++pen) {
+                ATR d;
+                d.SetDrill(1);
+                d.SetPen(1, pen);
+                tab.points.push_back(tagAPOINT(e.x, e.y, d));
+            }
+    ASSERT_EQ("", CompareClicks(tabClicks, tab));
+    const Fault drillFaults[] = {
+        {"the drill left on the outline point", [](ReadPiece& p) {
+             p.points[2].atr.SetDrill(1);
+             p.points.erase(p.points.begin() + 4, p.points.begin() + 6);
+         }},
+        {"the lone drill lost", [](ReadPiece& p) { p.points.resize(p.points.size() - 2); }},
+        {"a drill moved", [](ReadPiece& p) { p.points.back().x += 5.0f; p.points[p.points.size() - 2].x += 5.0f; }},
+        {"the outline cut at the drill", [](ReadPiece& p) { p.boundary = 2; }},
+    };
+    for (const Fault& f : drillFaults) {
+        ReadPiece p = tab;
+        f.plant(p);
+        EXPECT_NE("", CompareClicks(tabClicks, p)) << f.what;
     }
 }
 

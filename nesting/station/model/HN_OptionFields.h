@@ -3,8 +3,10 @@
 // constructor, the loads and the Default buttons of the option pages share one default.
 #pragma once
 #include "common/OPT_RegOptions.h"
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace hn_opt {
 
@@ -30,8 +32,12 @@ template <class T> T ReadValue(const OPT_RegOptions& reg, Reg kind, const char* 
         return T(reg.GetInt(name, int(current), Hive));
     case Reg::Bool:
         return T(reg.GetBool(name, int(current), Hive));
-    default:
-        return T(reg.GetDouble(name, double(current), Hive));
+    default: {
+        // A stored number that is none (NaN), infinite or beyond the member's range leaves the
+        // member as it was: a scale of infinity would place every point nowhere.
+        const double v = reg.GetDouble(name, double(current), Hive);
+        return std::isfinite(v) && std::fabs(v) <= double(std::numeric_limits<T>::max()) ? T(v) : current;
+    }
     }
 }
 

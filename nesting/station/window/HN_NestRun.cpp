@@ -369,7 +369,9 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
     HN_NestView* view = s.View();
     const int32_t xs = s.options->x_size;
     const int32_t ys = s.options->y_size;
-    auto fail = [&](const char* text) {
+    // The operator is told which hide cannot be used and why: the order manager only learns
+    // that the run failed.
+    auto fail = [&](const char* text, uint16_t reasonId, const char* reason) {
         HN_Beep();
         area.status |= HN_LOADAREA::StatusMaterialFile;
         if (view) {
@@ -378,13 +380,23 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
         }
         s.hasMaterial = 0;
         log_debug("%s", text);
+        char format[160], why[200], caption[128];
+        HN_String(3760, "%s\r\ncannot be used as a hide: %s", format, sizeof format);
+        HN_String(reasonId, reason, why, sizeof why);
+        HN_String(1001, "Manual Nesting", caption, sizeof caption);
+        std::string said(path.size() + sizeof format + sizeof why, '\0');
+        const int n = snprintf(&said[0], said.size(), format, path.c_str(), why);
+        said.resize(n > 0 ? std::min(size_t(n), said.size() - 1) : 0);
+        HWND owner = b_.parentWindow;
+        YrnMessageBox(owner, said.c_str(), caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), owner,
+                      YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     };
     try {
         ReadMaterial(area, s, path);
     } catch (const DRV_Material::TEMemory&) {
-        fail("Nesting -> material error - memory allocation problem");
+        fail("Nesting -> material error - memory allocation problem", 3761, "there is not enough memory for it");
     } catch (const DRV_Material::TERange&) {
-        fail("Nesting -> material error - material too big");
+        fail("Nesting -> material error - material too big", 3762, "it is too large");
     } catch (const DRV_Material::TEOpen&) {
         log_debug("Nesting -> material error - open file problem");
         if (view) {
@@ -401,9 +413,9 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
         s.matWidth = xs;
         s.matLength = ys;
     } catch (const DRV_Material::TEFormat&) {
-        fail("Nesting -> Read material error - wrong format");
+        fail("Nesting -> Read material error - wrong format", 3763, "it is not a hide file, or it is damaged");
     } catch (const DRV_Material::TERead&) {
-        fail("Nesting -> Read material error");
+        fail("Nesting -> Read material error", 3764, "it ends early, or a point in it is no number or lies beyond what a cut file holds");
     }
 }
 

@@ -6,6 +6,7 @@
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "cutting/DRV_O_DERODA.h"
+#include "drivers/cutfile/Pltcut.h"
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -129,6 +130,57 @@ TEST(DemoDevice, InnerLinesGoToTheSecondTool)
     EXPECT_EQ(int(vamp->outlineBoundaryCount) - 1, strokes[0].second) << plt;
     EXPECT_EQ(2, strokes[1].first) << plt;
     EXPECT_EQ(1, strokes[1].second) << plt;
+    ClearKeys();
+}
+
+// The demo's cut files hold their pieces as the editor's write-back writes them: every piece of
+// the demo order, written again into a cut file and read back, keeps its outline point for
+// point (in order, to the file's hundredth), its boundary and its texts.
+TEST(DemoDevice, PiecesKeepTheirFormThroughAWriteBack)
+{
+    const std::string ws = svtest::TempDir() + "\\demoform";
+    const std::string program = ws + "\\program";
+    ASSERT_TRUE(MakeDemo(ws, program));
+    CLS_Order order;
+    ASSERT_EQ(1, LoadOrder(order, nullptr, (ws + "\\orders\\Demo.ord").c_str()));
+    const std::string again = ws + "\\again.cut";
+    std::vector<const CLS_PieceVariant*> written;
+    {
+        DRV_PltCut w;
+        std::string p = again;
+        ASSERT_EQ(1, w.Create(const_cast<char*>(p.c_str())));
+        ASSERT_EQ(1, w.W_Job("again", "again", 0, 25, 5));
+        for (uint32_t i = 0; i < order.pieces->GetCount(); ++i)
+            for (int j = 0; j < order.pieces->GetPiece(int(i))->GetVariantCount(); ++j) {
+                CLS_PieceVariant* v = order.pieces->GetPiece(int(i))->variants.GetAt(j);
+                ASSERT_NE(0, w.WriteKus(*v, 1, 0));
+                written.push_back(v);
+            }
+        w.W_JobEnd();
+        w.W_FileEnd();
+    }
+    ASSERT_EQ(9u, written.size());
+    DRV_PltCut r(again.c_str());
+    ASSERT_TRUE(r.IsOK());
+    size_t k = 0;
+    while (CLS_IOKUS* head = r.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+        ASSERT_LT(k, written.size());
+        CLS_IOKUS back(*head);
+        r.ReadPointsEx2(back);
+        const CLS_PieceVariant& was = *written[k++];
+        SCOPED_TRACE(std::string(was.name1) + " " + was.name2);
+        ASSERT_EQ(was.outlineCount, back.outlineCount);
+        EXPECT_EQ(was.outlineBoundaryCount, back.outlineBoundaryCount);
+        for (uint32_t q = 0; q < was.outlineCount; ++q) {
+            EXPECT_NEAR(was.outline[q].x, back.outline[q].x, 0.01) << q;
+            EXPECT_NEAR(was.outline[q].y, back.outline[q].y, 0.01) << q;
+            EXPECT_EQ(was.outline[q].atr.GetTypPenAll(), back.outline[q].atr.GetTypPenAll()) << q;
+        }
+        ASSERT_EQ(was.textCount, back.textCount);
+        for (uint32_t t = 0; t < was.textCount; ++t)
+            EXPECT_TRUE(was.texts[t] == back.texts[t]) << t;
+    }
+    EXPECT_EQ(written.size(), k);
     ClearKeys();
 }
 
