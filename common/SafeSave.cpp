@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 namespace sv {
 
@@ -61,6 +62,46 @@ void TempFileBeside::RemoveLeftovers() const
         const std::string path = folder + fd.cFileName;
         if (path != temp_ && !(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
             DeleteFileA(path.c_str());  // refused while another save still has it open
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+}
+
+namespace {
+
+bool ProcessRunning(DWORD pid)
+{
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return GetLastError() == ERROR_ACCESS_DENIED;  // there, but not ours to look at
+    DWORD code = 0;
+    const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+}  // namespace
+
+void RemoveStaleTemporaries(const std::string& target)
+{
+    if (target.empty())
+        return;
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA((target + ".~*" + kTempSuffix).c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    const std::string folder = FolderOf(target);
+    const size_t from = target.size() - FolderOf(target).size() + 2;  // past "<name>.~"
+    do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            continue;
+        const std::string name = fd.cFileName;
+        char* end = nullptr;
+        const unsigned long pid = name.size() > from ? strtoul(name.c_str() + from, &end, 10) : 0;
+        if (!end || *end != '-' || pid == 0)
+            continue;  // not a temporary of ours
+        if (pid == GetCurrentProcessId() || ProcessRunning(DWORD(pid)))
+            continue;
+        DeleteFileA((folder + name).c_str());
     } while (FindNextFileA(find, &fd));
     FindClose(find);
 }

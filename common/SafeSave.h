@@ -41,6 +41,11 @@ private:
     bool committed_ = false;
 };
 
+// Removes the temporaries beside the target that saves of processes no longer running left
+// (a save killed before its commit); those of running processes stay. For the first opening of
+// a file, so that a killed save's leftovers do not wait for the next save of it.
+void RemoveStaleTemporaries(const std::string& target);
+
 // true when the file holds exactly the given bytes; on false the old file is unchanged and
 // *error (when given) holds the system error code.
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size,

@@ -572,6 +572,7 @@ CLS_DbIndex* CLS_DbTable::OpenIndex(const char* path)
         if (Lock() != 0)
             return nullptr;
         auto unlock = sv::MakeScopeExit([this] { Unlock(); });
+        sv::RemoveStaleTemporaries(path);  // a station killed while it saved the index
         std::string f;
         DWORD err = 0;
         if (!sv::LoadWholeFile(path, f, kMaxIndexFile, &err)) {

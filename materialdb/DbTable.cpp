@@ -270,6 +270,7 @@ int CLS_DbTable::Load(const char* path)
     if (!path || !*path)
         return Fail(DB_ERR_OPEN);
     m_path = path;
+    sv::RemoveStaleTemporaries(m_path);  // a station killed while it saved the table
     if (OpenHandle() != 0)
         return -1;
     LARGE_INTEGER size;

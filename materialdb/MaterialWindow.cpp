@@ -69,7 +69,8 @@ void SetStatusTexts(CLS_MaterialDb& db)
         return;
     char buf[32];
     SendMessageA(sb, SB_SETTEXTA, 0 | SBT_POPOUT, LPARAM(LangText(IDS_STATUS_CLASSES).c_str()));
-    snprintf(buf, sizeof buf, "%-4d", db.ClassCount());
+    // The live classes: one deleted while another station holds the table stays in it, marked.
+    snprintf(buf, sizeof buf, "%-4d", int(db.ClassNames().GetCount()));
     SendMessageA(sb, SB_SETTEXTA, 1, LPARAM(buf));
     SendMessageA(sb, SB_SETTEXTA, 2 | SBT_POPOUT, LPARAM(LangText(IDS_STATUS_RECORDS).c_str()));
     snprintf(buf, sizeof buf, "%-4d", db.Rows().Count());

@@ -594,3 +594,59 @@ TEST(MaterialDb, AClassTableInUseElsewhereIsPackedWhenFree)
         EXPECT_FALSE(classes->Deleted()) << r;
     }
 }
+
+// A station killed while it saved the tables leaves its temporaries beside them: the next opening
+// of the database removes those of processes that have ended and leaves those of a station that
+// is still saving.
+TEST(MaterialDb, TemporariesOfAKilledSaveGoAtTheNextStart)
+{
+    Tables t("stale");
+    {
+        int rc = 0;
+        CLS_MaterialDb db(nullptr, &t.block, &rc);
+        ASSERT_EQ(1, rc);
+        ASSERT_EQ(1, db.AddClass("One"));
+    }
+    auto start = [](const std::string& command, PROCESS_INFORMATION& pi) {
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        std::string line = command;
+        const bool ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
+        if (ok)
+            CloseHandle(pi.hThread);
+        return ok;
+    };
+    // An ended process (its handle kept, so that its number is not given to another) and one
+    // that runs.
+    PROCESS_INFORMATION ended = {}, running = {};
+    ASSERT_TRUE(start("cmd.exe /c exit 0", ended));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(ended.hProcess, 30000));
+    const std::string stop = t.dir + "\\stop";
+    DeleteFileA(stop.c_str());
+    ASSERT_TRUE(start("\"" + GetProgramFolder() + "DbStress.exe\" hold \"" + t.classes + "\" \"" + stop + "\"", running));
+    auto temporary = [](const std::string& table, DWORD pid, int n) {
+        return table + ".~" + std::to_string(pid) + "-" + std::to_string(n) + ".svtmp";
+    };
+    const std::string stale[] = {temporary(t.classes, ended.dwProcessId, 0), temporary(t.materials, ended.dwProcessId, 1)};
+    const std::string live = temporary(t.classes, running.dwProcessId, 2);
+    const std::string other = t.classes + ".~notes.svtmp";  // not a name a save gives
+    for (const std::string& f : {stale[0], stale[1], live, other})
+        ASSERT_TRUE(svtest::WriteFileBytes(f, "half a table"));
+    {
+        int rc = 0;
+        CLS_MaterialDb db(nullptr, &t.block, &rc);
+        ASSERT_EQ(1, rc);
+        db.LoadClassNames();
+        EXPECT_EQ(1u, db.ClassNames().GetCount());
+    }
+    for (const std::string& f : stale)
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(f.c_str())) << f << " stays";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(live.c_str())) << "a running station's save was removed";
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(other.c_str()));
+    svtest::WriteFileBytes(stop, "1");
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(running.hProcess, 30000));
+    CloseHandle(running.hProcess);
+    CloseHandle(ended.hProcess);
+    for (const std::string& f : {live, other})
+        DeleteFileA(f.c_str());
+}

@@ -6,6 +6,7 @@
 #include "materialdb/SVBaseParams.h"
 #include "materialdb/tests/DbXcheck.h"
 
+#include "common/ModulePath.h"
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/ToolbarPixels.h"
@@ -542,6 +543,68 @@ TEST(MaterialWindow, ClassesAreAddedDeletedAndReorganised)
     EXPECT_TRUE(renumberAsked);
     // Not renumbered: the numbers stay as written.
     EXPECT_STREQ("Pig nappa", f.Stored(1).NAME);
+}
+
+// A class deleted while another station holds the class table stays in it, marked: the status
+// bar counts the classes the window shows, one less.
+TEST(MaterialWindow, TheClassCountFollowsADeletionWhileAnotherStationHoldsTheTable)
+{
+    ClearOptions();
+    Fixture f("window_held");
+    const std::string stop = f.dir + "\\stop";
+    DeleteFileA(stop.c_str());
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION other = {};
+    std::string line = "\"" + GetProgramFolder() + "DbStress.exe\" hold \"" + f.classes + "\" \"" + stop + "\"";
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &other));
+    CloseHandle(other.hThread);
+    // Waits until the other station has the class table open: it cannot be had alone then.
+    bool held = false;
+    for (DWORD t0 = GetTickCount(); !held && GetTickCount() - t0 < 30000; Sleep(20)) {
+        HANDLE alone = CreateFileA(f.classes.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        held = alone == INVALID_HANDLE_VALUE;
+        if (alone != INVALID_HANDLE_VALUE)
+            CloseHandle(alone);
+    }
+    ASSERT_TRUE(held) << "the other station did not open the class table";
+    std::string before, after;
+    auto rootCount = [](HWND w) {
+        HWND t = Child(w, 5003);
+        int n = 0;
+        for (HTREEITEM it = HTREEITEM(SendMessageA(t, TVM_GETNEXTITEM, TVGN_ROOT, 0)); it;
+             it = HTREEITEM(SendMessageA(t, TVM_GETNEXTITEM, TVGN_NEXT, LPARAM(it))))
+            ++n;
+        return n;
+    };
+    int shown = -1;
+    Script script({
+        // The window up and shown (a class dialog opened and cancelled first): the class deleted.
+        {nullptr, [&](HWND w) { Command(w, 1231); }},
+        {"New class", [&](HWND d) { svtest::ClickDialogButton(d, IDCANCEL); }},
+        {nullptr, [&](HWND w) {
+             before = StatusPart(w, 1);
+             SelectTree(w, "Textile");
+             Command(w, 1232);
+         }},
+        {"Delete class", [&](HWND d) { svtest::ClickDialogButton(d, IDYES); }},
+        // The class stays marked in the table the other station holds, and the window says so.
+        {"Delete class", [&](HWND d) { svtest::ClickDialogButton(d, IDOK); }},
+        {nullptr, [&](HWND w) {
+             after = StatusPart(w, 1);
+             shown = rootCount(w);
+             svtest::SaveScreenshot("materialdb_class_deleted_while_held");
+             PostMessageA(w, WM_CLOSE, 0, 0);
+         }},
+    });
+    Entry()(&f.block);
+    svtest::WriteFileBytes(stop, "1");
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(other.hProcess, 30000));
+    CloseHandle(other.hProcess);
+    EXPECT_TRUE(script.Done()) << script.Reached();
+    EXPECT_EQ(3, atoi(before.c_str())) << before;
+    EXPECT_EQ(2, shown) << "the tree shows the classes left";
+    EXPECT_EQ(2, atoi(after.c_str())) << "the status bar still counts the deleted class: " << after;
 }
 
 TEST(MaterialWindow, TheMaterialDialogSavesWhatItShows)

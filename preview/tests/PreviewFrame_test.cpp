@@ -230,6 +230,37 @@ TEST_F(PreviewFrameTest, PointerPositionInTheThreeUnits)
     EXPECT_EQ(kept, Status(w, 0));
 }
 
+// The pointer's part holds six-digit step values whole at the window's first width and wider
+// (a clipped "+400578X" read "00578X").
+TEST_F(PreviewFrameTest, PointerPartHoldsSixDigitStepValues)
+{
+    int32_t h = WithPages(1, 20);
+    PreviewWindow* w = pv::WindowOf(h);
+    w->StopRequest();
+    for (const char* text : {"+400578X : +400579Y Steps", "-400578X : -400579Y Steps", "+4005.78X : +4005.79Y mm"}) {
+        for (int width : {613, 900}) {
+            RECT frame = {};
+            GetWindowRect(w->frame, &frame);
+            SetWindowPos(w->frame, nullptr, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+            svtest::PumpMessages(50);
+            SIZE size = {};
+            HDC dc = GetDC(w->status);
+            HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(w->status, WM_GETFONT, 0, 0)));
+            GetTextExtentPoint32A(dc, text, int(strlen(text)), &size);
+            SelectObject(dc, old);
+            ReleaseDC(w->status, dc);
+            RECT part = {};
+            ASSERT_TRUE(SendMessageA(w->status, SB_GETRECT, 0, LPARAM(&part)));
+            int borders[3] = {};
+            SendMessageA(w->status, SB_GETBORDERS, 0, LPARAM(borders));
+            EXPECT_GE(part.right - part.left - 2 * borders[2], size.cx) << text << " at " << width;
+        }
+    }
+    SendMessageA(w->status, SB_SETTEXTA, 0, LPARAM("\t+400578X : +400579Y Steps"));
+    RedrawWindow(w->frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    svtest::SaveScreenshot("preview_pointer_six_digits");
+}
+
 TEST_F(PreviewFrameTest, StepModeDrawsOneRecordPerClickWithItsInstruction)
 {
     int32_t h = Opened(1.0f);

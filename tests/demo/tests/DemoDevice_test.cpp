@@ -10,6 +10,7 @@
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "tests/demo/tests/DemoSteps.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/import/Import.h"
 #include "drivers/cutfile/Pltcut.h"
@@ -19,40 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-std::string BinFolder()
-{
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string s(path);
-    return s.substr(0, s.find_last_of('\\') + 1);
-}
-
-void ClearKeys()
-{
-    for (const char* k : {"Software\\Ombrel\\Sarvel\\Manager", "Software\\Ombrel\\Sarvel\\DerOda",
-                          "Software\\Ombrel\\Sarvel\\Digit", "Software\\Ombrel\\Sarvel\\Calibrate"})
-        RegDeleteTreeA(HKEY_CURRENT_USER, k);
-    RegDeleteTreeA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Ombrel\\Sarvel\\Manager");
-}
-
-// A fresh installation's key (as an installer leaves it) and the demo workspace made in ws.
-bool MakeDemo(const std::string& ws, const std::string& program)
-{
-    ClearKeys();
-    const OPT_RegOptions system(om::kRoot, om::kProduct, "System");
-    const uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    system.WriteBinary("psw salt", salt, sizeof salt, om::kMachine);
-    system.WriteString("install initials", "IN", om::kMachine);
-    system.WriteString("install password", psw::HashPassword("install-demo").c_str(), om::kMachine);
-    CreateDirectoryA(ws.c_str(), nullptr);
-    CreateDirectoryA(program.c_str(), nullptr);
-    return svtest::RunWithInput("\"" + BinFolder() + "SvDemoWorkspace.exe\" \"" + ws + "\" \"" + program + "\"",
-                                "demo-device-pw") == 0;
-}
-
-}  // namespace
+using demotest::BinFolder;
+using demotest::ClearKeys;
+using demotest::MakeDemo;
 
 TEST(DemoDevice, InnerLinesGoToTheSecondTool)
 {
