@@ -1,6 +1,7 @@
 // The layout's name list first: its FindText is not the system's (a macro of the Windows headers).
 #include "common/CLS_ListNames.h"
 #include "DGT_Exports.h"
+#include "DGT_Companions.h"
 #include "DGT_Entry.h"
 #include "DGT_Kus.h"
 #include "DGT_Layout.h"
@@ -223,6 +224,10 @@ void Restore(const HandDgtRestore& r)
         made[i].devicePoints = nullptr;
     }
     v->pieceCount += int32_t(m);
+    // The side shows them at once, and its tools offer to clear them.
+    if (s->mainWindow)
+        InvalidateRect(s->mainWindow, nullptr, TRUE);
+    dgt::RefreshTools(*s);
 }
 
 void LoadRestoreRecord(const void* record)
