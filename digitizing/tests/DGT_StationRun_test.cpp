@@ -6,6 +6,10 @@
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_Exports.h"
+#include "digitizing/window/DGT_Tools.h"
+#include "digitizing/HandDgtRestore.h"
+#include <commctrl.h>
 #include "common/WinProc.h"
 #include "nesting/station/model/MirrCalib.h"
 
@@ -292,4 +296,167 @@ TEST_F(StationRun, TheTwoSidesOfATwinStation)
     ASSERT_EQ(1, c.Run());
     EXPECT_TRUE(d.Done()) << "steps done: " << d.next;
     EXPECT_FALSE(d.timedOut);
+}
+
+namespace {
+
+// How many pixels around the screen point of a client point differ between two screenshots.
+int ChangedAround(const svtest::Bitmap& a, const svtest::Bitmap& b, POINT p, int r = 3)
+{
+    int n = 0;
+    for (int y = p.y - r; y <= p.y + r; ++y)
+        for (int x = p.x - r; x <= p.x + r; ++x)
+            if (x >= 0 && y >= 0 && x < a.width && y < a.height && x < b.width && y < b.height &&
+                a.At(x, y) != b.At(x, y))
+                ++n;
+    return n;
+}
+
+// The magnifier's picture of the table at a zoom, on white.
+svtest::Bitmap Magnified(DGT_Session& s, HWND w, unsigned zoom, int width, int height)
+{
+    svtest::Bitmap out;
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(dc, bmp);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    const LRECT area(0, s.tableLength, s.tableWidth, 0);
+    DGT_SessionView(&s)->PaintArea(s, dc, area, zoom, w);
+    out.width = width;
+    out.height = height;
+    out.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const COLORREF c = GetPixel(dc, x, y);
+            out.pixels[size_t(y) * size_t(width) + size_t(x)] =
+                uint32_t(GetRValue(c)) << 16 | uint32_t(GetGValue(c)) << 8 | GetBValue(c);
+        }
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
+POINT ScreenOf(HWND w, const DGT_View& v, float x, float y)
+{
+    const tagLPOINT d = v.WorldToDev(x, y);
+    POINT p{d.x, d.y};
+    ClientToScreen(w, &p);
+    return p;
+}
+
+// The centre of a tool button on the screen, or (-1, -1).
+POINT ToolButton(const DGT_Session& s, UINT command)
+{
+    const HWND bar = s.toolWindow ? FindWindowExA(s.toolWindow, nullptr, TOOLBARCLASSNAMEA, nullptr) : nullptr;
+    RECT r{};
+    const LRESULT i = bar ? SendMessageA(bar, TB_COMMANDTOINDEX, command, 0) : -1;
+    if (i < 0 || !SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&r)))
+        return POINT{-1, -1};
+    POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    ClientToScreen(bar, &p);
+    return p;
+}
+
+}  // namespace
+
+// Pieces a restore record puts back are shown on the table and in the magnifier, the operator
+// removes them with "Clear screen", and then the side closes.
+TEST_F(StationRun, RestoredPiecesAreShownRemovedAndTheSideCloses)
+{
+    Call c(parent);
+    c.sizes[0][0] = 24000;
+    c.sizes[0][1] = 12000;
+    Driver d(parent, 20000);
+    DGT_Session* s = nullptr;
+    HWND w = nullptr;
+    svtest::Bitmap before, shown, cleared, magBefore, magShown, magCleared;
+    HN_CLS_IOKUS record;
+    HN_CLS_IOKUS* list[1] = {&record};
+    HandDgtRestore r{};
+    // A 6000 x 3000 piece put back with its centre at (6000, 4000): its bottom edge at y 2500.
+    const float edgeX = 6000.0f, edgeY = 2500.0f;
+    int asked = 0;
+    svtest::DialogAnswerer question("Clear screen", [&](HWND q) {
+        ++asked;
+        svtest::SaveScreenshot("digitizing_restored_clear_question");
+        svtest::ClickDialogButton(q, IDYES);
+    }, 60000);
+    d.steps.push_back([&] {
+        if (MainWindows().size() != 1 || !IsWindowVisible(MainWindows()[0]))
+            return false;
+        s = g_DgtSessions.GetActive();
+        w = MainWindows()[0];
+        EXPECT_NE(nullptr, s->toolWindow);
+        // The tools start hidden without stored options; the operator would show them.
+        if (s->toolWindow && !IsWindowVisible(s->toolWindow))
+            SendMessageA(s->toolWindow, WM_SYSCOMMAND, dgt::SC_TOOLS_HIDE, 0);
+        return true;
+    });
+    d.steps.push_back([&] {
+        auto* k = new DGT_Kus;
+        k->nameIndex = int32_t(s->layout->objectNames.AddText("A"));
+        k->pointCount = k->outerCount = 5;
+        k->points = SvHeapAllocArray<tagAPOINT>(5);
+        const float xs[5] = {0, 6000, 6000, 0, 0}, ys[5] = {0, 0, 3000, 3000, 0};
+        ATR down;
+        down.SetPen(1, 1);
+        for (int i = 0; i < 5; ++i)
+            k->points[i] = tagAPOINT(xs[i], ys[i], down);
+        k->box.SetF(0.0f, 3000.0f, 6000.0f, 0.0f);
+        k->position = tagAPOINT(3000, 1500, ATR());
+        EXPECT_EQ(1, s->layout->AddKus(k));
+        UpdateWindow(w);
+        before = svtest::CaptureScreen();
+        magBefore = Magnified(*s, w, 20, 1300, 700);
+        record.SetName("A", nullptr, nullptr, nullptr, nullptr);
+        record.boundaryBox = FRECT(3000.0f, 5500.0f, 9000.0f, 2500.0f);
+        r.tableWidth = 24000;  // window 0: the side's own
+        r.tableLength = 12000;
+        r.pieceCount = 1;
+        r.pieces = list;
+        LoadDGT(&r);
+        EXPECT_EQ(1, Pieces(*s));
+        // The placed piece is a copy: the layout object that named it is not needed any more
+        // (and would ask for storing at the end).
+        s->layout->Clear();
+        return true;
+    });
+    d.steps.push_back([&] {
+        UpdateWindow(w);
+        shown = svtest::CaptureScreen();
+        svtest::SaveScreenshot("digitizing_restored_pieces");
+        const POINT edge = ScreenOf(w, *DGT_SessionView(s), edgeX, edgeY);
+        EXPECT_GT(ChangedAround(before, shown, edge), 0) << "the restored piece's edge is not drawn";
+        magShown = Magnified(*s, w, 20, 1300, 700);
+        const POINT m{LONG(edgeX / 20), LONG(edgeY / 20)};
+        EXPECT_GT(ChangedAround(magBefore, magShown, m), 0) << "the magnifier does not show the piece";
+        // The operator clears the table with the tool window's button.
+        const POINT b = ToolButton(*s, dgt::CMD_CLEAR);
+        EXPECT_GE(b.x, 0) << "no Clear screen button";
+        SetForegroundWindow(s->toolWindow);
+        svtest::InputClick(b.x, b.y);
+        return true;
+    });
+    d.steps.push_back([&] { return Pieces(*s) == 0; });
+    d.steps.push_back([&] {
+        UpdateWindow(w);
+        cleared = svtest::CaptureScreen();
+        const POINT edge = ScreenOf(w, *DGT_SessionView(s), edgeX, edgeY);
+        EXPECT_EQ(0, ChangedAround(before, cleared, edge)) << "the removed piece is still drawn";
+        magCleared = Magnified(*s, w, 20, 1300, 700);
+        EXPECT_EQ(magBefore.pixels, magCleared.pixels);
+        // And the side closes (the path of its Sav, Ret and Alt+R): the refusal that held it
+        // is gone.
+        EXPECT_EQ(1, CloseDgtSession(s->key));
+        return true;
+    });
+    ASSERT_EQ(1, c.Run());
+    EXPECT_TRUE(d.Done()) << "steps done: " << d.next;
+    EXPECT_FALSE(d.timedOut);
+    EXPECT_EQ(1, asked);
+    EXPECT_TRUE(MainWindows().empty()) << "the station did not close";
 }

@@ -15,6 +15,7 @@
 #include "common/CLS_Language.h"
 #include "common/LangMessageBox.h"
 #include "common/ScopedWin.h"
+#include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/window/HN_NestRun.h"
@@ -259,6 +260,19 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
     case CMD_CLEAR:
         if (s.work)
             s.work->current = nullptr;
+        // The pieces a restore record placed leave the table here, after a question: a side
+        // that holds them cannot be closed.
+        if (DGT_View* v = DGT_SessionView(&s)) {
+            const bool cutting = s.cutting && !s.cutting->IsClosed();
+            if (v->pieceCount > 0 && !cutting &&
+                Box(window, s, LangText(3745, "Are you sure you want to remove the nested pieces ?"),
+                    LangText(1542, "Clear screen"), MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                log_debug("REdev-ns->NS_Hlavni->LM_CLEAR, free");
+                v->FreeKus();
+                Invalidate(window);
+                RefreshTools(s);
+            }
+        }
         return true;
     case CMD_REDRAW:
         Invalidate(window);

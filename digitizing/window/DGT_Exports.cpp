@@ -11,6 +11,7 @@
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DGT_SessionTable.h"
 #include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_Companions.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_MaterialTable.h"
@@ -271,6 +272,10 @@ void Restore(const HandDgtRestore& r)
         made[i].devicePoints = nullptr;
     }
     v->pieceCount += int32_t(m);
+    // The side shows them at once, and its tools offer to clear them.
+    if (s->mainWindow)
+        InvalidateRect(s->mainWindow, nullptr, TRUE);
+    dgt::RefreshTools(*s);
 }
 
 void LoadRestoreRecord(const void* record)

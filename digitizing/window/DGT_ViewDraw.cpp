@@ -5,6 +5,7 @@
 #include "digitizing/model/DGT_View.h"
 #include "common/Saturate.h"
 #include "digitizing/window/DGT_ViewDraw.h"
+#include "digitizing/model/DGT_Kus.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "nesting/station/model/HN_NestView.h"
@@ -56,6 +57,35 @@ void PointMark(HDC dc, long x, long y)
     MoveToEx(dc, x - 4, y + 4, nullptr);
     LineTo(dc, x + 5, y - 5);
     MoveToEx(dc, x, y, nullptr);
+}
+
+// The placed pieces of the view (those a restore record put back): the outer boundary in the
+// boundary colour, the inner lines in the internal-line colour; a point without the pen-down
+// bit starts a new run.
+void DrawPlacedPieces(const DGT_View& v, const dgt::PaintState& s, HDC dc, unsigned zoom)
+{
+    if (!v.pieces || v.pieceCount <= 0)
+        return;
+    HN_PaintLine line(v, s.calib, zoom);
+    sv::ScopedPen outer(CreatePen(PS_SOLID, 2, s.boundaryLine));
+    sv::ScopedPen inner(CreatePen(PS_SOLID, 1, s.internalLine));
+    sv::ScopedSelect keep(dc, outer.Get());
+    for (int32_t i = 0; i < v.pieceCount && i < v.pieceCapacity; ++i) {
+        const DGT_Kus* k = v.pieces[i];
+        if (!k || !k->points)
+            continue;
+        SelectObject(dc, outer.Get());
+        for (int32_t p = 0; p < k->pointCount; ++p) {
+            if (p == k->outerCount) {
+                line.Draw(dc);
+                SelectObject(dc, inner.Get());
+            } else if (p > 0 && !k->points[p].atr.IsPen()) {
+                line.Draw(dc);
+            }
+            line.Add(k->points[p].x, k->points[p].y);
+        }
+        line.Draw(dc);
+    }
 }
 
 // The drawing mode of a context for one drawing, the old one back afterwards.
@@ -157,6 +187,7 @@ void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
     }
     if (s.gridShown)
         DrawRaster(s.calib, dc, 0, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
+    DrawPlacedPieces(*this, s, dc, 0);
     if (!s.linesActive)
         return;
     HN_PaintLine line(*this, s.calib, 0);
@@ -200,7 +231,7 @@ void DGT_View::PaintArea(const dgt::PaintState& s, HDC dc, const LRECT&, unsigne
     }
     if (s.gridShown)
         DrawRaster(s.calib, dc, zoom, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
-    // Placed pieces are shown by the main window only.
+    DrawPlacedPieces(*this, s, dc, zoom);
 }
 
 // ---------------------------------------------------------------------------------------------
