@@ -90,7 +90,7 @@ void SetToolsTitle(HN_NestSession& s)
     HN_String(3734, "Tools on the ", tools, sizeof tools);
     HN_String(SideOf(s) ? 2716 : 2715, SideOf(s) ? "Right" : "Left (Single)", side, sizeof side);
     // The caption is always in sight: it names the keys of the road (piece menu, cut, end).
-    HN_String(3739, "F11 piece menu, F9 cut, Esc end", keys, sizeof keys);
+    HN_String(3739, "F11 piece menu, F9 cut, Esc drop / end", keys, sizeof keys);
     snprintf(title, sizeof title, "%s %s - %s", tools, side, keys);
     SetWindowTextA(s.windows->toolsWindow, title);
 }
@@ -198,7 +198,9 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         s.realPieceSize = 1;
 
     const HINSTANCE inst = HN_ModuleInstance();
-    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+    // The Tools palette lives inside the frame: an owned pop-up over a full-screen frame is put
+    // under it by the display now and then, and nothing tells the window order.
+    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                                         WS_SYSMENU | WS_THICKFRAME,
                                     10, 10, 2 * GetSystemMetrics(SM_CXBORDER),
                                     GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER), window,
@@ -367,10 +369,20 @@ void NS_Size(HWND window)
         GetWindowRect(window, &own);
         const HN_NestSession* p = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
         const bool paired = p && p->windows->hwnd && GetWindowRect(p->windows->hwnd, &other);
-        const RECT r = HN_MenuWindowRect(*s, own, paired ? &other : nullptr, W, H);
+        RECT r = HN_MenuWindowRect(*s, own, paired ? &other : nullptr, W, H);
+        if ((GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD) && GetParent(menu)) {
+            // A menu inside a frame lies on the frame's client area, at its top.
+            RECT c;
+            GetClientRect(GetParent(menu), &c);
+            r = {c.left, c.top, c.right, c.top + (r.bottom - r.top)};
+        }
         const bool repaint = s->screenSplit || paired;
         MoveWindow(menu, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint ? TRUE : FALSE);
-        menuHeight = s->screenSplit ? 0 : int(r.bottom - r.top);
+        // The menu fits itself to whole rows of cells at its size message: the view starts below
+        // the height it took, not the one it was given.
+        RECT taken;
+        GetWindowRect(menu, &taken);
+        menuHeight = s->screenSplit ? 0 : int(taken.bottom - taken.top);
     }
     HN_NestView* v = s->View();
     if (!v)

@@ -1,0 +1,298 @@
+// The digitizing station's palettes in the operator's reach, read from the screen itself: the tool
+// window stays in front of the full-screen station window for ten seconds after right clicks on
+// the table and after a click on one of its buttons, and the keys typed next go to the table; the
+// Calibrations window of a calibration run is drawn over the piece-menu strip and each of its
+// buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip.
+#include "EntryFixture.h"
+#include "digitizing/DGT_Messages.h"
+#include "digitizing/DigitCalib.h"
+#include "digitizing/DGT_Session.h"
+#include "common/WinProc.h"
+#include "nesting/station/model/MirrCalib.h"
+#include "nesting/tests/PaletteInFront.h"
+
+#include <commctrl.h>
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dgttest::Call;
+using dgttest::Driver;
+using dgttest::EntryTest;
+using dgttest::MainWindows;
+
+void InputRightClick(int x, int y)
+{
+    svtest::InputMouseMove(x, y);
+    INPUT in[2] = {};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+    SendInput(2, in, sizeof in[0]);
+    svtest::PumpMessages(50);
+}
+
+// The main window's procedure under a test: the keys and commands it receives are counted; the
+// calibration commands are kept from it (a plot or the end of the run is not this test's).
+WNDPROC g_mainProc = nullptr;
+std::vector<UINT> g_keys;
+std::set<int> g_commands;
+bool g_keepCommands = false;
+LRESULT Counting(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_KEYDOWN)
+        g_keys.push_back(UINT(wParam));
+    if (msg == WM_COMMAND && g_keepCommands) {
+        g_commands.insert(LOWORD(wParam));
+        return 0;
+    }
+    return CallWindowProcA(g_mainProc, w, msg, wParam, lParam);
+}
+
+void Count(HWND main)
+{
+    g_keys.clear();
+    g_commands.clear();
+    g_mainProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sv::GuardedWndProc<Counting>)));
+}
+
+void StopCounting(HWND main)
+{
+    if (g_mainProc && IsWindow(main))
+        SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
+    g_mainProc = nullptr;
+    g_keepCommands = false;
+}
+
+// The screen point at the middle of a toolbar button.
+POINT ButtonPoint(HWND bar, int index)
+{
+    RECT b{};
+    SendMessageA(bar, TB_GETITEMRECT, WPARAM(index), reinterpret_cast<LPARAM>(&b));
+    POINT p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
+    ClientToScreen(bar, &p);
+    return p;
+}
+
+// The one main window and its tool window shown: the session and the window.
+bool StationUp(DGT_Session*& s, HWND& main)
+{
+    if (MainWindows().size() != 1 || !IsWindowVisible(MainWindows()[0]))
+        return false;
+    s = g_DgtSessions.GetActive();
+    main = MainWindows()[0];
+    return s && s->toolWindow && IsWindowVisible(s->toolWindow);
+}
+
+using PalettesInFront = EntryTest;
+
+}  // namespace
+
+TEST_F(PalettesInFront, TheToolWindowAfterRightClicksAndAButtonWithTheKeysOnTheTable)
+{
+    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);  // as the order manager opens it
+    Driver d(parent, 60000);
+    DGT_Session* s = nullptr;
+    HWND main = nullptr;
+    stationtest::Watch watch;
+    std::vector<std::string> problems;
+    int rightClicks = 0;
+    d.steps.push_back([&] {
+        if (!StationUp(s, main))
+            return false;
+        svtest::SaveScreenshot("dgt_tools_in_front_start");
+        const std::string now = stationtest::NotInFront(s->toolWindow);
+        if (!now.empty())
+            problems.push_back("at the start: " + now);
+        Count(main);
+        return true;
+    });
+    // Three right clicks on the table, away from the palettes, a second apart.
+    d.steps.push_back([&] {
+        RECT r;
+        GetClientRect(main, &r);
+        POINT p{r.right / 3, r.bottom * 2 / 3};
+        ClientToScreen(main, &p);
+        InputRightClick(p.x + rightClicks * 20, p.y);
+        return ++rightClicks == 3;
+    });
+    d.steps.push_back([&] { return watch.Look(s->toolWindow, "right clicks on the table"); });
+    // A click on the toolbar's last button that is enabled (the magnifier), then the numeric pad.
+    d.steps.push_back([&] {
+        HWND bar = s->toolsToolbar;
+        const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+        for (int i = n - 1; i >= 0; --i) {
+            TBBUTTON b{};
+            SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+            if (!(b.fsStyle & TBSTYLE_SEP) && (b.fsState & TBSTATE_ENABLED)) {
+                const POINT p = ButtonPoint(bar, i);
+                svtest::InputClick(p.x, p.y);
+                return true;
+            }
+        }
+        problems.push_back("no enabled button on the tool window");
+        return true;
+    });
+    d.steps.push_back([&] {
+        g_keys.clear();
+        svtest::InputKey(VK_NUMPAD7);
+        return true;
+    });
+    d.steps.push_back([&] {
+        if (std::find(g_keys.begin(), g_keys.end(), UINT(VK_NUMPAD7)) == g_keys.end()) {
+            HWND focus = GetFocus();
+            char cls[64] = "";
+            GetClassNameA(focus, cls, sizeof cls);
+            problems.push_back(std::string("the numeric pad's 7 after a tool button went to ") + cls);
+        }
+        return true;
+    });
+    d.steps.push_back([&] { return watch.Look(s->toolWindow, "a tool button"); });
+    d.steps.push_back([&] {
+        StopCounting(main);
+        EXPECT_EQ(1, CloseDgtSession(s->key));
+        return true;
+    });
+    ASSERT_EQ(1, c.Run());
+    StopCounting(main);
+    EXPECT_FALSE(d.timedOut);
+    if (!watch.problem.empty())
+        problems.push_back(watch.problem);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
+
+TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTakesAClick)
+{
+    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN | HandDgtArea::FLAG_CALIBRATION);
+    Driver d(parent, 60000);
+    DGT_Session* s = nullptr;
+    HWND main = nullptr, calib = nullptr, bar = nullptr;
+    std::vector<std::string> problems;
+    std::vector<int> clicked;
+    int next = 0;
+    d.steps.push_back([&] {
+        if (!StationUp(s, main))
+            return false;
+        // A set of the table's size (the scratch file holds none), then the tool window's
+        // Calibration button opens the Calibrations window with its grid.
+        if (!s->mirror || s->mirror->Define("Marks", "", float(s->tableWidth), float(s->tableLength), 2, 3) != 1) {
+            problems.push_back("no calibration set");
+            dgttest::DestroyMainWindows();
+            return true;
+        }
+        const LRESULT i = SendMessageA(s->toolsToolbar, TB_COMMANDTOINDEX, 460, 0);
+        if (i < 0) {
+            problems.push_back("no Calibration button on the tool window");
+            dgttest::DestroyMainWindows();
+            return true;
+        }
+        const POINT p = ButtonPoint(s->toolsToolbar, int(i));
+        svtest::InputClick(p.x, p.y);
+        return true;
+    });
+    d.steps.push_back([&] {
+        calib = GetDlgItem(main, dgt::CALIB_WINDOW_ID);
+        if (!calib || !IsWindowVisible(calib))
+            return false;
+        bar = GetDlgItem(calib, dgt::CALIB_TOOLBAR_ID);
+        svtest::PumpMessages(200);
+        svtest::SaveScreenshot("dgt_calibrations_window");
+        const std::string now = stationtest::NotInFront(calib);
+        if (!now.empty())
+            problems.push_back("the Calibrations window: " + now);
+        Count(main);
+        g_keepCommands = true;
+        return bar != nullptr;
+    });
+    d.steps.push_back([&] {
+        const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+        for (; next < n; ++next) {
+            TBBUTTON b{};
+            SendMessageA(bar, TB_GETBUTTON, WPARAM(next), reinterpret_cast<LPARAM>(&b));
+            if (!(b.fsStyle & TBSTYLE_SEP) && (b.fsState & TBSTATE_ENABLED)) {
+                const POINT p = ButtonPoint(bar, next);
+                svtest::InputClick(p.x, p.y);
+                clicked.push_back(b.idCommand);
+                ++next;
+                return false;
+            }
+        }
+        return true;
+    });
+    d.steps.push_back([&] {
+        svtest::PumpMessages(100);
+        for (int id : clicked)
+            if (!g_commands.count(id))
+                problems.push_back("a click on the Calibrations button " + std::to_string(id) + " reached nothing");
+        StopCounting(main);
+        dgttest::DestroyMainWindows();
+        return true;
+    });
+    c.Run();
+    StopCounting(main);
+    EXPECT_FALSE(d.timedOut);
+    EXPECT_GE(clicked.size(), 4u) << "the Calibrations window offers its buttons";
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
+
+TEST_F(PalettesInFront, ThePieceMenuToolbarShowsWholePicturesInButtonsInsideTheStrip)
+{
+    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+    Driver d(parent, 20000);
+    DGT_Session* s = nullptr;
+    HWND main = nullptr;
+    std::vector<std::string> problems;
+    bool seen = false;
+    d.steps.push_back([&] {
+        if (!StationUp(s, main))
+            return false;
+        HWND bar = s->menuToolbar;
+        HWND strip = bar ? GetParent(bar) : nullptr;
+        if (!strip || !IsWindowVisible(strip))
+            return false;
+        svtest::SaveScreenshot("dgt_piece_menu_toolbar");
+        // The strip's pictures are 15 x 18 (bitmap 125, 30 of them side by side): the toolbar
+        // must cut them so, or each button shows parts of two.
+        int cx = 0, cy = 0;
+        HIMAGELIST pictures = reinterpret_cast<HIMAGELIST>(SendMessageA(bar, TB_GETIMAGELIST, 0, 0));
+        if (!pictures || !ImageList_GetIconSize(pictures, &cx, &cy) || cx != 15 || cy != 18)
+            problems.push_back("pictures cut " + std::to_string(cx) + " x " + std::to_string(cy));
+        RECT inside;
+        GetClientRect(strip, &inside);
+        MapWindowPoints(strip, bar, reinterpret_cast<POINT*>(&inside), 2);
+        const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+        RECT last{0, 0, 0, 0};
+        for (int i = 0; i < n; ++i) {
+            TBBUTTON t{};
+            RECT b{};
+            SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&t));
+            SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+            const std::string name = "button " + std::to_string(t.idCommand);
+            if (t.fsStyle & TBSTYLE_SEP) {
+                last = b;
+                continue;
+            }
+            if (b.right - b.left < cx + 2 || b.bottom - b.top < cy + 2)
+                problems.push_back(name + " is smaller than its picture");
+            RECT both;
+            if (IntersectRect(&both, &b, &last))
+                problems.push_back(name + " overlaps the one before it");
+            if (b.right > inside.right || b.bottom > inside.bottom)
+                problems.push_back(name + " lies beyond the strip's edge");
+            last = b;
+        }
+        seen = true;
+        dgttest::DestroyMainWindows();
+        return true;
+    });
+    c.Run();
+    EXPECT_TRUE(seen);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
