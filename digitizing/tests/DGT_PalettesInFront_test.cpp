@@ -4,9 +4,9 @@
 // Calibrations window of a calibration run is drawn over the piece-menu strip and each of its
 // buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip.
 #include "EntryFixture.h"
-#include "digitizing/DGT_Messages.h"
-#include "digitizing/DigitCalib.h"
-#include "digitizing/DGT_Session.h"
+#include "digitizing/window/DGT_Messages.h"
+#include "digitizing/window/DigitCalib.h"
+#include "digitizing/model/DGT_Session.h"
 #include "common/WinProc.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/tests/PaletteInFront.h"
