@@ -17,21 +17,37 @@ POINT ClampIntoArea(const RECT& work, int x, int y, int w, int h)
     return p;
 }
 
+RECT ShownClientArea(HWND parent, const RECT& work)
+{
+    RECT client;
+    GetClientRect(parent, &client);
+    MapWindowPoints(parent, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    RECT both;
+    return IntersectRect(&both, &work, &client) ? both : work;
+}
+
 void KeepInWorkArea(HWND window)
 {
     RECT r;
     if (!window || !GetWindowRect(window, &r))
         return;
-    HWND owner = GetWindow(window, GW_OWNER);
+    const bool child = (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) != 0;
+    HWND parent = child ? GetParent(window) : nullptr;
+    HWND owner = child ? parent : GetWindow(window, GW_OWNER);
     HMONITOR monitor = MonitorFromWindow(owner && IsWindowVisible(owner) ? owner : window, MONITOR_DEFAULTTONEAREST);
     MONITORINFO info = {};
     info.cbSize = sizeof info;
     if (!monitor || !GetMonitorInfoA(monitor, &info))
         return;
+    // A child palette stays inside the part of its parent that the work area shows.
+    const RECT area = parent ? ShownClientArea(parent, info.rcWork) : info.rcWork;
     const int w = r.right - r.left, h = r.bottom - r.top;
-    const POINT p = ClampIntoArea(info.rcWork, r.left, r.top, w, h);
-    if (p.x != r.left || p.y != r.top)
-        SetWindowPos(window, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    POINT p = ClampIntoArea(area, r.left, r.top, w, h);
+    if (p.x == r.left && p.y == r.top)
+        return;
+    if (parent)
+        ScreenToClient(parent, &p);
+    SetWindowPos(window, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void KeepDialogInWorkArea(HWND dialog)

@@ -6,8 +6,13 @@ namespace sv {
 
 // Moves a top-level window (its size kept) into the work area of the monitor that shows its
 // owner, or of the monitor nearest to it when it has none. A window already inside stays where
-// it is; one larger than the work area keeps its left and top edges on it.
+// it is; one larger than the work area keeps its left and top edges on it. A child window is kept
+// inside its parent's client area as far as the work area shows it.
 void KeepInWorkArea(HWND window);
+
+// The part of parent's client area that the work area `work` shows, in screen coordinates (the
+// work area when they do not meet).
+RECT ShownClientArea(HWND parent, const RECT& work);
 
 // The position (x, y) a window of size w x h takes by the same rule, for the work area `work`.
 POINT ClampIntoArea(const RECT& work, int x, int y, int w, int h);

@@ -1,6 +1,6 @@
 // The station as the operator first meets it, started as the order manager starts it: every
-// window it shows lies on the screen, the Tools window is in sight above its frame and the piece
-// menu, names the keys of the road in its caption, and offers the piece menu, the cut and the end
+// window it shows lies on the screen, the Tools window is in sight inside its frame above the
+// piece menu in the nest, names the keys of the road in its caption, and offers the piece menu, the cut and the end
 // in its first row, in one row and in two.
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_NestInput.h"
@@ -58,15 +58,6 @@ std::string OffTheScreen()
     return out;
 }
 
-// True when `upper` lies above `lower` in the z-order.
-bool Above(HWND upper, HWND lower)
-{
-    for (HWND w = GetWindow(upper, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (w == lower)
-            return true;
-    return false;
-}
-
 // What the operator cannot see or reach of the Tools window of the active session.
 std::string ToolsProblems(const HN_NestSession& s)
 {
@@ -77,21 +68,20 @@ std::string ToolsProblems(const HN_NestSession& s)
     RECT r;
     GetWindowRect(tools, &r);
     const POINT middle{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    HWND at = WindowFromPoint(middle);
-    if (!at || (at != tools && GetAncestor(at, GA_ROOT) != tools))
-        out += "the Tools window is covered by " + (at ? Describe(GetAncestor(at, GA_ROOT)) : "nothing") + "\n";
-    if (GetWindow(tools, GW_OWNER) != frame || !Above(tools, frame)) {
-        out += "the Tools window is not above its frame; the z-order:\n";
-        for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
-            DWORD pid = 0;
-            GetWindowThreadProcessId(w, &pid);
-            if (pid == GetCurrentProcessId() && IsWindowVisible(w))
-                out += "  " + Describe(w) + (w == tools ? " (tools)" : w == frame ? " (frame)" : "") + "\n";
-        }
-    }
     HWND menu = s.pieceMenu ? s.pieceMenu->menuWindow : nullptr;
-    if (menu && !(GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD) && IsWindowVisible(menu) && !Above(tools, menu))
-        out += "the piece menu lies over the Tools window\n";
+    // A floating piece menu covers the whole frame, the Tools window inside it included, until a
+    // piece is picked (the frame takes no input meanwhile).
+    const bool floatingMenu = menu && IsWindowVisible(menu) && !(GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD);
+    HWND at = WindowFromPoint(middle);
+    if (!floatingMenu && (!at || (at != tools && !IsChild(tools, at))))
+        out += "the Tools window is covered by " + (at ? Describe(at) : "nothing") + "\n";
+    // The Tools window lives inside its frame, above the frame's other windows.
+    if (GetParent(tools) != frame || !(GetWindowLongPtrA(tools, GWL_STYLE) & WS_CHILD) || GetWindow(tools, GW_HWNDPREV)) {
+        out += "the Tools window is not the frame's top window; the frame's windows:\n";
+        for (HWND w = GetWindow(frame, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+            if (IsWindowVisible(w))
+                out += "  " + Describe(w) + (w == tools ? " (tools)" : "") + "\n";
+    }
     const std::string caption = svtest::WindowText(tools);
     for (const char* key : {"F11", "F9", "Esc"})
         if (caption.find(key) == std::string::npos)

@@ -55,16 +55,22 @@ inline std::vector<HWND> ThreadWindowsExcept(const std::vector<HWND>& known)
 }
 
 
-// The pixels of a window as they are on the display (not repainted), 0xRRGGBB.
-inline svtest::Bitmap ShownPixels(HWND window)
+// The pixels of a window as they are on the display (not repainted), 0xRRGGBB: its client area,
+// or with wholeWindow its frame and caption too.
+inline svtest::Bitmap ShownPixels(HWND window, bool wholeWindow = false)
 {
     svtest::Bitmap b;
     RECT r;
-    GetClientRect(window, &r);
+    if (wholeWindow) {
+        GetWindowRect(window, &r);
+        OffsetRect(&r, -r.left, -r.top);
+    } else {
+        GetClientRect(window, &r);
+    }
     b.width = r.right;
     b.height = r.bottom;
     b.pixels.resize(size_t(b.width) * b.height);
-    HDC wdc = GetDC(window);
+    HDC wdc = wholeWindow ? GetWindowDC(window) : GetDC(window);
     HDC mem = CreateCompatibleDC(wdc);
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;

@@ -350,6 +350,42 @@ inline bool Above(HWND window, HWND owner)
     return false;
 }
 
+// A palette of class cls inside one of the process's windows of class frameClass (the stations'
+// Tools windows live inside their frames), the first that `also` accepts when given.
+inline HWND PaletteOf(DWORD pid, const char* frameClass, const char* cls, std::function<bool(HWND)> also = nullptr)
+{
+    HWND found = nullptr;
+    ProcessWindow(pid, [&](HWND w) {
+        if (ClassOf(w) != frameClass)
+            return false;
+        for (HWND c = FindWindowExA(w, nullptr, cls, nullptr); c; c = FindWindowExA(w, c, cls, nullptr))
+            if (!also || also(c)) {
+                found = c;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+// window lies in front of frame: a palette inside it is shown and no shown window of the frame
+// above it overlaps it; an owned window lies above it in the z-order.
+inline bool InFront(HWND window, HWND frame)
+{
+    if (!(GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD))
+        return Above(window, frame);
+    if (GetParent(window) != frame || !IsWindowVisible(window))
+        return false;
+    RECT mine{};
+    GetWindowRect(window, &mine);
+    for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        RECT other{}, both{};
+        if (IsWindowVisible(w) && GetWindowRect(w, &other) && IntersectRect(&both, &mine, &other))
+            return false;
+    }
+    return true;
+}
+
 // A real click in the middle of a control.
 inline void ClickControl(HWND control)
 {

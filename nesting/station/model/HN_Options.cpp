@@ -1,5 +1,6 @@
 #include "HN_Options.h"
 #include "HN_OptionFields.h"
+#include "common/OnScreen.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"
 
@@ -267,7 +268,7 @@ namespace {
 // and of the table's origin, where the operator starts to nest.
 void DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
 {
-    HWND owner = GetWindow(tool, GW_OWNER);
+    HWND owner = (GetWindowLongPtrA(tool, GWL_STYLE) & WS_CHILD) ? GetParent(tool) : GetWindow(tool, GW_OWNER);
     MONITORINFO info = {};
     info.cbSize = sizeof info;
     RECT r;
@@ -277,7 +278,14 @@ void DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
         return;
     }
     const int w = r.right - r.left, h = r.bottom - r.top;
-    place.SetDefault(info.rcWork.right - w, info.rcWork.bottom - h, w, h);
+    RECT area = info.rcWork;
+    HWND parent = (GetWindowLongPtrA(tool, GWL_STYLE) & WS_CHILD) ? GetParent(tool) : nullptr;
+    if (parent) {
+        // A palette inside its frame is placed in the frame's client coordinates.
+        area = sv::ShownClientArea(parent, area);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+    }
+    place.SetDefault(area.right - w, area.bottom - h, w, h);
 }
 
 }  // namespace

@@ -263,7 +263,9 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         s.realPieceSize = 1;
 
     const HINSTANCE inst = HN_ModuleInstance();
-    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+    // The Tools palette lives inside the frame: an owned pop-up over a full-screen frame is put
+    // under it by the display now and then, and nothing tells the window order.
+    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                                         WS_SYSMENU | WS_THICKFRAME,
                                     10, 10, 2 * GetSystemMetrics(SM_CXBORDER),
                                     GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER), window,

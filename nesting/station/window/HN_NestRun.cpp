@@ -606,9 +606,12 @@ bool NestRun::OpenFrame(HN_LOADAREA& area, HN_NestSession& s, bool twoWindows, i
     }
     log_debug("Nesting->Inicializace okna");
     const LPVOID param = firstOfRun ? nullptr : reinterpret_cast<LPVOID>(uintptr_t(s.key));
+    const bool single = (!twoWindowRun_ && !twoWindows) || s.screenFlagA || s.projector;
+    const HN_FramePlace place = HN_FramePlacement(firstOfRun, single, s.screenSplit, s.screenFlagA, s.projector, W_);
+    // Made at its place: the palettes inside it take their places from its client area.
     HWND frame = CreateWindowExA(WS_EX_CLIENTEDGE, FrameClass, "Projector Nesting",
-                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10, 620, 460, b_.parentWindow,
-                                 nullptr, HN_ModuleInstance(), param);
+                                 WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, place.x, 0, place.width, H_,
+                                 b_.parentWindow, nullptr, HN_ModuleInstance(), param);
     s.windows->hwnd = frame;
     if (frame)
         frames_.push_back(frame);
@@ -626,8 +629,6 @@ bool NestRun::OpenFrame(HN_LOADAREA& area, HN_NestSession& s, bool twoWindows, i
             PostMessageA(frame, WM_COMMAND, LM_START_PIECE, 0);
         }
     }
-    const bool single = (!twoWindowRun_ && !twoWindows) || s.screenFlagA || s.projector;
-    const HN_FramePlace place = HN_FramePlacement(firstOfRun, single, s.screenSplit, s.screenFlagA, s.projector, W_);
     SetWindowPos(frame, nullptr, place.x, 0, place.width, H_, SWP_NOZORDER | SWP_NOACTIVATE);
     InvalidateRect(frame, nullptr, TRUE);
     if (HN_NestView* v = s.View()) {

@@ -351,8 +351,14 @@ void MenuNest_OnCommand(HWND menu, HN_NestSession& s, WPARAM wParam, LPARAM lPar
         SizeWidthChanged(menu, s);
         return;
     case IDC_MENU_LIST:
-        if (code == LBN_SELCHANGE)
+        if (code == LBN_SELCHANGE) {
             SizeWidthChanged(menu, s);
+            // The click in the list gives the keyboard back to the table: the station's keys
+            // (Esc, F11, F9) work at once.
+            HWND list = GetDlgItem(menu, IDC_MENU_LIST);
+            if (list && GetFocus() == list)
+                SetFocus(s.windows->hwnd && IsWindowEnabled(s.windows->hwnd) ? s.windows->hwnd : menu);
+        }
         return;
     case LM_MENUPAGE:
         ShowPageOf(menu, s);
@@ -847,7 +853,7 @@ HWND StartMenuNest(HN_NestSession& s)
     if (!s.options->ViewMenuInNest)
         style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_VSCROLL | WS_CLIPCHILDREN;
     else if (s.screenSplit == 0)
-        style = WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN;
+        style = WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;  // never painted over the palettes
     else
         style = WS_OVERLAPPED | WS_BORDER | WS_VSCROLL | WS_CLIPCHILDREN;
     const char* cls = s.options->new_piece_menu == 0 ? "NEWMenuNest" : "MenuNest2";

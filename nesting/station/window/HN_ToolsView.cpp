@@ -521,15 +521,6 @@ void View_OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
 
 }  // namespace
 
-namespace {
-
-// The Tools window looks again a few times after its table came to the front: under some
-// displays the frame's own restacking lands after the switch and covers it.
-constexpr UINT_PTR kInSightTimer = 0x5356;
-constexpr HN_Looks kInSight{kInSightTimer, "sv.tools.insight", 6, 250};
-
-}  // namespace
-
 LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -543,18 +534,6 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         return DefWindowProcA(window, msg, wParam, lParam), 0;
     case WM_NOTIFY:
         return Tools_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
-    case WM_WINDOWPOSCHANGED:
-        // Never below its frame.
-        HN_KeepAboveOwnerAfter(window, reinterpret_cast<const WINDOWPOS*>(lParam));
-        return DefWindowProcA(window, msg, wParam, lParam);
-    case WM_TIMER:
-        if (wParam == kInSightTimer) {
-            if (HN_NestSession* s = HN_FrameSession(window))
-                HN_KeepToolsInSight(*s);
-            HN_CountLook(window, kInSight);
-            return 0;
-        }
-        break;
     case WM_KEYDOWN:
     case WM_KEYUP:
         ForwardKey(HN_FrameSession(window), msg, wParam, lParam);
@@ -569,7 +548,6 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
         return 0;
     }
     case WM_NCDESTROY:
-        HN_StopLooks(window, kInSight);
         if (HN_NestSession* s = HN_FrameSession(window)) {
             if (s->windows->toolsWindow == window)
                 s->windows->toolsWindow = nullptr;
@@ -682,11 +660,30 @@ void HN_KeepOwnedAbove(HWND frame)
         HN_KeepAboveOwner(*w);
 }
 
+void HN_KeepPaletteOnTop(HWND palette)
+{
+    if (!palette || !IsWindowVisible(palette))
+        return;
+    RECT mine;
+    GetWindowRect(palette, &mine);
+    for (HWND w = GetWindow(palette, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+        RECT other, both;
+        if (IsWindowVisible(w) && GetWindowRect(w, &other) && IntersectRect(&both, &mine, &other)) {
+            SetWindowPos(palette, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            return;
+        }
+    }
+}
+
 void HN_KeepToolsInSight(const HN_NestSession& s)
 {
     HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;
     if (!tools || !IsWindowVisible(tools))
         return;
+    if (GetWindowLongPtrA(tools, GWL_STYLE) & WS_CHILD) {
+        HN_KeepPaletteOnTop(tools);
+        return;
+    }
     HN_KeepAboveOwner(tools);
     HWND menu = s.pieceMenu ? s.pieceMenu->menuWindow : nullptr;
     if (menu && menu != tools && IsWindowVisible(menu) && !(GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD))
@@ -702,9 +699,5 @@ void HN_ShowToolsInFront(const HN_NestSession& s)
         ShowWindow(tools, SW_HIDE);
         return;
     }
-    // Shown again at the top: one shown while its frame was hidden stays under the frame on the
-    // display, whatever the window order says.
-    SetWindowPos(tools, nullptr, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     SetWindowPos(tools, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    HN_StartLooks(tools, kInSight);
 }

@@ -53,8 +53,11 @@ void HN_StartLooks(HWND window, const HN_Looks& looks);
 // At the looks' WM_TIMER: one look fewer left, the timer stopped after the last.
 void HN_CountLook(HWND window, const HN_Looks& looks);
 void HN_StopLooks(HWND window, const HN_Looks& looks);
-// Shows the session's Tools window (unless the operator hid it) in front of its frame just shown.
+// Shows the session's Tools window (unless the operator hid it) in front of the frame's other
+// windows.
 void HN_ShowToolsInFront(const HN_NestSession& session);
-// Keeps the session's Tools window in sight: above its frame and above a piece menu of its own
-// that has come to the front.
+// Keeps the session's Tools window in sight: above every window of its frame that overlaps it
+// (the piece menu in the nest, the View window).
 void HN_KeepToolsInSight(const HN_NestSession& session);
+// Brings a child palette to the top of its siblings when a visible one above overlaps it.
+void HN_KeepPaletteOnTop(HWND palette);
