@@ -167,8 +167,8 @@ TEST_F(FrameTest, SecondWindowPairsWithTheKeyBelow)
     EXPECT_EQ(sessions[0]->windows->pairedWindow, f2);
     EXPECT_EQ(sessions[1]->windows->pairedWindow, f1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), sessions[1]->key);
-    EXPECT_EQ(svtest::WindowText(sessions[1]->windows->toolsWindow), "Tools on the  Right - F11 piece menu, F9 cut, Esc end");
-    EXPECT_EQ(svtest::WindowText(sessions[0]->windows->toolsWindow), "Tools on the  Left (Single) - F11 piece menu, F9 cut, Esc end");
+    EXPECT_EQ(svtest::WindowText(sessions[1]->windows->toolsWindow), "Tools on the  Right - F11 piece menu, F9 cut, Esc drop / end");
+    EXPECT_EQ(svtest::WindowText(sessions[0]->windows->toolsWindow), "Tools on the  Left (Single) - F11 piece menu, F9 cut, Esc drop / end");
     // The companions follow the seeded switches: Tools hidden, View shown.
     for (HN_NestSession* s : sessions) {
         EXPECT_FALSE(IsWindowVisible(s->windows->toolsWindow));

@@ -155,7 +155,7 @@ void SetToolsTitle(HN_NestSession& s)
     HN_String(3734, "Tools on the ", tools, sizeof tools);
     HN_String(SideOf(s) ? 2716 : 2715, SideOf(s) ? "Right" : "Left (Single)", side, sizeof side);
     // The caption is always in sight: it names the keys of the road (piece menu, cut, end).
-    HN_String(3739, "F11 piece menu, F9 cut, Esc end", keys, sizeof keys);
+    HN_String(3739, "F11 piece menu, F9 cut, Esc drop / end", keys, sizeof keys);
     snprintf(title, sizeof title, "%s %s - %s", tools, side, keys);
     SetWindowTextA(s.windows->toolsWindow, title);
 }
