@@ -1,7 +1,8 @@
 // The nesting station in the operator's reach: its Tools window stays in front of its full-screen
 // frame, as the screen itself shows it, for ten seconds after each click that once put it under
 // the frame (a size in the piece menu's list, a piece put on the table); the station's keys work
-// after each such click without another one.
+// after each such click without another one; the first view shows the whole table below the
+// piece menu in the nest.
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -239,4 +240,51 @@ TEST_F(StationInReach, ToolsInFrontAfterASizeClickAndAPlacementWithTheKeysAtOnce
     EXPECT_TRUE(dropped) << "Esc after the placement did nothing";
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
+}
+
+TEST_F(StationInReach, TheFirstViewShowsTheTableBelowThePieceMenu)
+{
+    {
+        Options seed;
+        seed.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        seed.ViewMenuInNest = 1;
+        seed.view_NestOnCentre = 0;
+        seed.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    stationtest::ShownArea run(parent, {Record("Vamp", "38", 300, 200)});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    run.width = 2400;
+    run.length = 1600;  // a tall table: the fit is by its length
+    RECT client{}, menu{};
+    long top = 0, bottom = 0, right = 0;
+    bool seen = false;
+    {
+        stationtest::Driver d;
+        d.steps.push_back([&] {
+            HN_NestSession* s = g_NestSessions.GetActive();
+            if (!s || !s->windows->hwnd || !IsWindowVisible(s->windows->hwnd) || !s->pieceMenu->menuWindow ||
+                !IsWindowVisible(s->pieceMenu->menuWindow))
+                return false;
+            HWND frame = s->windows->hwnd;
+            GetClientRect(frame, &client);
+            GetWindowRect(s->pieceMenu->menuWindow, &menu);
+            MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&menu), 2);
+            const HN_NestView* v = s->View();
+            top = v->WorldToDevYi(s->matLength);
+            bottom = v->WorldToDevYi(0);
+            right = v->WorldToDevXi(s->matWidth);
+            svtest::SaveScreenshot("first_view_below_the_piece_menu");
+            seen = true;
+            PostMessageA(frame, WM_COMMAND, 502, 0);
+            return true;
+        });
+        EXPECT_EQ(HN_HandNest(&run.in), 1);
+        EXPECT_FALSE(d.timedOut);
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_GT(menu.bottom, 50) << "the menu fits itself to a row of cells";
+    EXPECT_GE(top, menu.bottom - 1) << "the table's far edge lies below the piece menu";
+    EXPECT_LE(bottom, client.bottom + 1) << "the table's near edge lies on the window";
+    EXPECT_LE(right, client.right + 1);
+    EXPECT_GT(bottom - top, (client.bottom - menu.bottom) * 9 / 10) << "the table fills the free part";
 }

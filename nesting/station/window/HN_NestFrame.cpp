@@ -421,10 +421,20 @@ void NS_Size(HWND window)
         GetWindowRect(window, &own);
         const HN_NestSession* p = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
         const bool paired = p && p->windows->hwnd && GetWindowRect(p->windows->hwnd, &other);
-        const RECT r = HN_MenuWindowRect(*s, own, paired ? &other : nullptr, W, H);
+        RECT r = HN_MenuWindowRect(*s, own, paired ? &other : nullptr, W, H);
+        if ((GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD) && GetParent(menu)) {
+            // A menu inside a frame lies on the frame's client area, at its top.
+            RECT c;
+            GetClientRect(GetParent(menu), &c);
+            r = {c.left, c.top, c.right, c.top + (r.bottom - r.top)};
+        }
         const bool repaint = s->screenSplit || paired;
         MoveWindow(menu, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint ? TRUE : FALSE);
-        menuHeight = s->screenSplit ? 0 : int(r.bottom - r.top);
+        // The menu fits itself to whole rows of cells at its size message: the view starts below
+        // the height it took, not the one it was given.
+        RECT taken;
+        GetWindowRect(menu, &taken);
+        menuHeight = s->screenSplit ? 0 : int(taken.bottom - taken.top);
     }
     HN_NestView* v = s->View();
     if (!v)
