@@ -103,7 +103,7 @@ public:
                     Polygon(dc, pts, 5);
                 }
         }
-        v->DrawVacuumGrid(s_.mirror, dc, 0, p.W, p.D, grid);
+        v->DrawVacuumGrid(s_.mirror, dc, 0, p.W, p.D, p.dx, p.dy, grid);
         log_debug("Nest->Paint, stop");
     }
 

@@ -97,7 +97,8 @@ public:
                       int32_t bottom, int32_t width, int32_t height, int32_t penWidth, COLORREF colour, int middle);
     void DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float gridX, float gridY, float gridZ, float angle,
                     int penStyle, int penWidth, COLORREF colour);
-    void DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height, COLORREF colour);
+    void DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height, float dx, float dy,
+                        COLORREF colour);
 
 
     int32_t words[3] = {0, 0, 0};

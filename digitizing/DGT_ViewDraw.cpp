@@ -301,8 +301,8 @@ void DGT_View::DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float g
     }
 }
 
-void DGT_View::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height,
-                              COLORREF colour)
+void DGT_View::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height, float dx,
+                              float dy, COLORREF colour)
 {
     if (!dc)
         return;
@@ -310,7 +310,8 @@ void DGT_View::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, flo
     sv::ScopedSelect pen(dc, dot.Get());
     ScopedBkMode bk(dc, TRANSPARENT);
     HN_PaintLine line(*this, calib, zoom);
-    HN_WalkZones(line, dc, width, height, 10, 4, 1, true);
+    // Shifted by the device's origin, as the zones it bounds.
+    HN_WalkZones(line, dc, width, height, 10, 4, 1, true, -dx, -dy);
 }
 
 void DGT_View::DrawCalibMarks(const dgt::PaintState& s, HDC dc, unsigned zoom)

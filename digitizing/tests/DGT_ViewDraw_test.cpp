@@ -236,7 +236,7 @@ TEST(DgtViewDraw, VacuumGridElevenByFiveLines)
     Canvas canvas(301, 201);
     DGT_View v(1000);
     Frame(v, 3000, 2000, 300, 200);
-    v.DrawVacuumGrid(nullptr, canvas.dc(), 0, 3000, 2000, RGB(0, 0, 0));
+    v.DrawVacuumGrid(nullptr, canvas.dc(), 0, 3000, 2000, 0, 0, RGB(0, 0, 0));
     // Vertical lines every 300 units (30 pixels), the table's right edge included.
     const std::set<int> cols = canvas.ColumnsWith(RGB(0, 0, 0));
     for (int i = 0; i <= 10; ++i)
@@ -247,6 +247,37 @@ TEST(DgtViewDraw, VacuumGridElevenByFiveLines)
         drawn += canvas.At(90, y) == RGB(0, 0, 0);
     EXPECT_GT(drawn, 40);
     EXPECT_LT(drawn, 200);
+}
+
+TEST(DgtViewDraw, VacuumGridMovesWithTheOriginShiftAsItsZones)
+{
+    // A device origin 100 units to the right and 50 up: zone c starts at c * 300 - 100.
+    Canvas canvas(301, 201);
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, 300, 200);
+    v.DrawVacuumGrid(nullptr, canvas.dc(), 0, 3000, 2000, 100, 50, RGB(0, 0, 0));
+    // A column line is dotted down the whole table; a row line leaves one pixel in a column.
+    auto lineAt = [&](int x) {
+        int drawn = 0;
+        for (int y = 0; y < 200; ++y)
+            drawn += canvas.At(x, y) == RGB(0, 0, 0);
+        return drawn > 40;
+    };
+    for (int i = 1; i <= 10; ++i) {
+        EXPECT_TRUE(lineAt(i * 30 - 10)) << i;
+        EXPECT_FALSE(lineAt(i * 30)) << i;
+    }
+    // The rows: y = r * 500 - 50 up from the bottom (device 200 - (r * 50 - 5)).
+    auto rowAt = [&](int y) {
+        int drawn = 0;
+        for (int x = 0; x < 300; ++x)
+            drawn += canvas.At(x, y) == RGB(0, 0, 0);
+        return drawn > 60;
+    };
+    for (int r = 1; r <= 3; ++r) {
+        EXPECT_TRUE(rowAt(200 - (r * 50 - 5))) << r;
+        EXPECT_FALSE(rowAt(200 - r * 50)) << r;
+    }
 }
 
 TEST(DgtViewDraw, ZoomDrawsCalibratedPointsDividedByTheZoom)

@@ -68,7 +68,7 @@ void HN_WalkMiddleLine(HN_PaintLine& line, HDC dc, const MirrCalib* calib, float
 }
 
 void HN_WalkZones(HN_PaintLine& line, HDC dc, float width, float length, int columns, int rows, int cuts,
-                  bool farEdges)
+                  bool farEdges, float x0, float y0)
 {
     if (columns < 1 || rows < 1 || cuts < 1)
         return;
@@ -81,18 +81,18 @@ void HN_WalkZones(HN_PaintLine& line, HDC dc, float width, float length, int col
     const int lastRow = farEdges ? rows : rows - 1;
     for (int k = 0; k <= lastColumn; ++k) {
         const float x = float(k) * cw;
-        line.Add(x, 0);
+        line.Add(x + x0, y0);
         for (int j = 0; j < rows; ++j)
             for (int c = 1; c <= cuts; ++c)
-                line.Add(x, piece(float(j) * rh, rh, c));
+                line.Add(x + x0, piece(float(j) * rh, rh, c) + y0);
         line.Draw(dc);
     }
     for (int j = 0; j <= lastRow; ++j) {
         const float y = float(j) * rh;
-        line.Add(0, y);
+        line.Add(x0, y + y0);
         for (int k = 0; k < columns; ++k)
             for (int c = 1; c <= cuts; ++c)
-                line.Add(piece(float(k) * cw, cw, c), y);
+                line.Add(piece(float(k) * cw, cw, c) + x0, y + y0);
         line.Draw(dc);
     }
 }

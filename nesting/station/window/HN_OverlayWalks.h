@@ -31,9 +31,10 @@ void HN_WalkFrame(HN_PaintLine& line, HDC dc, const MirrCalib* calib, float x0, 
 void HN_WalkMiddleLine(HN_PaintLine& line, HDC dc, const MirrCalib* calib, float x, float y0, float y1, bool clamp);
 // The zone grid of a table of width x length in columns x rows zones: the zone edges up and
 // along, every zone side in `cuts` pieces so that the calibration can bend it. With farEdges the
-// edges at x = width and y = length are drawn too (otherwise a table frame draws them).
+// edges at x = width and y = length are drawn too (otherwise a table frame draws them). The grid
+// starts at (x0, y0) (a device's origin shift moves it as it moves the zones).
 void HN_WalkZones(HN_PaintLine& line, HDC dc, float width, float length, int columns, int rows, int cuts,
-                  bool farEdges);
+                  bool farEdges, float x0 = 0, float y0 = 0);
 // The drag arrow from (x0, y0) to (x1, y1) in table units: the shaft through n points (its ends
 // included, n at least 2) evenly spaced, so that the calibration can bend it, then the head, two
 // strokes back from the tip a quarter of the arrow long.
