@@ -163,7 +163,7 @@ int InitVacuum(VacuumTable& table, DGT_Kus* const* pieces, int32_t count, float 
         if (!k || !k->points)
             continue;
         const VacuumOutline outline{k->points, std::min(k->outerCount, k->pointCount), k->box};
-        table.MarkOutline(outline, W, H, ox, oy, columns, true);
+        table.MarkOutline(outline, W, H, ox, oy, columns, true, true);
         processed = true;
     }
     if (processed)

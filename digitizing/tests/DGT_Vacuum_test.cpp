@@ -135,6 +135,10 @@ TEST(DgtVacuumZones, InitVacuumMarksEndsCrossingsAndTheBox)
         {"columns only", {{500, 500}, {1500, 500}}, 0, 1, {3, 3, 3, 3}},
         {"origin shift", {{-500, 500}, {500, 500}}, 1000, 0, {3, 0, 0, 0}},
         {"off the table", {{-5000, -5000}, {-4000, -5000}}, 0, 0, {0, 0, 0, 0}},
+        // A long segment with one end beyond the table marks what it crosses on the table.
+        {"flat from beyond the left edge", {{-2500, 500}, {3500, 500}}, 0, 0, {15, 0, 0, 0}},
+        {"steep to beyond the far edge", {{500, 500}, {500, 6500}}, 0, 0, {1, 1, 1, 1}},
+        {"columns only, from beyond the left edge", {{-2500, 500}, {2500, 500}}, 0, 1, {7, 7, 7, 7}},
     };
     for (const Case& c : cases) {
         VacuumTable t;

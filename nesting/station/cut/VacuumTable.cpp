@@ -185,7 +185,8 @@ int VacuumTable::Walk(MK_LIST<HN_NestKus>* pieces, float W, float D, float dx, f
     return 1;
 }
 
-bool VacuumTable::MarkOutline(const VacuumOutline& o, float W, float D, float dx, float dy, uint8_t columns, bool on)
+bool VacuumTable::MarkOutline(const VacuumOutline& o, float W, float D, float dx, float dy, uint8_t columns, bool on,
+                              bool offTable)
 {
     if (!o.points)
         return false;
@@ -209,7 +210,7 @@ bool VacuumTable::MarkOutline(const VacuumOutline& o, float W, float D, float dx
             Switch(r0, c0, on);
             Switch(r1, c1, on);
         }
-        if (!ValidRow(r0) || !ValidRow(r1) || !ValidColumn(c0) || !ValidColumn(c1))
+        if (!offTable && (!ValidRow(r0) || !ValidRow(r1) || !ValidColumn(c0) || !ValidColumn(c1)))
             continue;
         if ((r0 - r1) * (r0 - r1) + (c0 - c1) * (c0 - c1) > 1) {
             if (std::fabs(x1 - x0) / cw > std::fabs(y1 - y0) / rd) {

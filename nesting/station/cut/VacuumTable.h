@@ -75,8 +75,11 @@ public:
 
     // Switches on (off) the zones under one outer boundary: both ends of every segment, the
     // zones a long segment crosses and the inner zones the box covers; columns: whole columns.
-    // False when the outline has no segment (nothing is switched).
-    bool MarkOutline(const VacuumOutline& outline, float W, float D, float dx, float dy, uint8_t columns, bool on);
+    // False when the outline has no segment (nothing is switched). With offTable a long segment
+    // with an end beyond the table still switches the zones it crosses on the table (the
+    // digitizing station's walk); without it such a segment switches its ends only.
+    bool MarkOutline(const VacuumOutline& outline, float W, float D, float dx, float dy, uint8_t columns, bool on,
+                     bool offTable = false);
 
     // Switches off the zones of a nest rectangle; a rectangle partly off the table is cut to it.
     int ClearRect(float x0, float y0, float x1, float y1, float W, float D, float dx, float dy);
