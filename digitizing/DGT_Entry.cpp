@@ -260,11 +260,15 @@ bool DigitRun::PrepareWindow(HandDgtArea& area, int j, DGT_Session& s, int windo
     g_DgtSessions.SetActive(s.key);
     s.secondScreen = (area.flags & HandDgtArea::FLAG_SECOND_SCREEN) ? 1 : 0;
     s.projector = (area.flags & HandDgtArea::FLAG_PROJECTOR) ? 1 : 0;
+    const bool full = s.secondScreen || s.projector;
+    // Made at its place: the palettes inside it take their places from its client area.
+    const RECT place = first ? RECT{0, 0, windows == 2 && !full ? W_ / 2 : W_, H_}
+                             : full ? RECT{0, 0, W_, H_} : RECT{W_ / 2, 0, W_, H_};
     const HWND window = CreateWindowExA(WS_EX_CLIENTEDGE, "DigitArrea", "Projector Digitizing",
-                                        WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 10, 10, 620, 460, b_.parent,
+                                        WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, place.left, place.top,
+                                        place.right - place.left, place.bottom - place.top, b_.parent,
                                         nullptr, HN_ModuleInstance(),
                                         first ? nullptr : reinterpret_cast<LPVOID>(INT_PTR(s.key)));
-    const bool full = s.secondScreen || s.projector;
     if (first) {
         if (!window) {
             log_debug("HandDgt->first window not created");

@@ -377,9 +377,11 @@ protected:
         case WM_SYSCOMMAND:
             TW_SysCommand(wParam);
             return Default(msg, wParam, lParam);
-        case WM_WINDOWPOSCHANGED:
-            // Never below the main window that owns it.
-            HN_KeepAboveOwnerAfter(m_hWnd, reinterpret_cast<const WINDOWPOS*>(lParam));
+        case WM_KEYDOWN:
+        case WM_KEYUP:
+            // The station's keys (the point kinds of the numeric pad among them) are the table's.
+            if (s_ && s_->mainWindow)
+                return SendMessageA(s_->mainWindow, msg, wParam, lParam);
             return Default(msg, wParam, lParam);
         case WM_DESTROY:
             if (s_ && s_->toolWindow == m_hWnd) {
@@ -470,9 +472,14 @@ private:
 
     void TW_Command(WPARAM wParam, LPARAM lParam)
     {
-        const HWND main = s_ && s_->mainWindow ? s_->mainWindow : GetWindow(m_hWnd, GW_OWNER);
-        if (main)
-            PostMessageA(main, WM_COMMAND, MAKEWPARAM(LOWORD(wParam), 0), lParam);
+        const HWND main = s_ && s_->mainWindow ? s_->mainWindow : GetParent(m_hWnd);
+        if (!main)
+            return;
+        PostMessageA(main, WM_COMMAND, MAKEWPARAM(LOWORD(wParam), 0), lParam);
+        // A button gives the keyboard back to the table.
+        const HWND focus = GetFocus();
+        if (focus && (focus == m_hWnd || IsChild(m_hWnd, focus)) && IsWindowEnabled(main))
+            SetFocus(main);
     }
 
     void TW_SysCommand(WPARAM command)
@@ -519,8 +526,10 @@ private:
 HWND CreateToolWindow(HWND owner, const char* title, DGT_Session* session)
 {
     auto* object = new ToolWindow(session);
+    // A palette inside the station's window: an owned pop-up over the full-screen window is put
+    // under it by the display now and then, and nothing tells the window order.
     HWND w = CreateWindowExA(0, "DTools", title ? title : "",
-                             WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 10,
+                             WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 10,
                              10, 2 * GetSystemMetrics(SM_CXFRAME),
                              GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME), owner, nullptr,
                              HN_ModuleInstance(), object);

@@ -11,6 +11,7 @@
 #include "common/WinProc.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/window/HN_PieceMenu.h"
+#include "nesting/station/window/HN_ToolsView.h"
 
 #include <commctrl.h>
 #include <algorithm>
@@ -189,6 +190,11 @@ protected:
                 dgt::StationCompanions().menuTooltip(request);
             return 0;
         }
+        case WM_WINDOWPOSCHANGED:
+            // Shown, moved or made again, the strip never covers the station's tool window.
+            if (s_)
+                HN_KeepPaletteOnTop(s_->toolWindow);
+            return Default(msg, wParam, lParam);
         case WM_KEYDOWN:
             return MD_KeyDown(wParam, lParam);
         case WM_COMMAND:

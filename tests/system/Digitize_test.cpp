@@ -369,7 +369,7 @@ protected:
         }
         if (!closed)
             ClickTool(kCloseLine);
-        WaitFor([&] { return Above(tools, station); }, 10000);
+        WaitFor([&] { return systest::InFront(tools, station); }, 10000);
         Shot(index == 0 ? "first_piece_entered" : "second_piece_entered");
         ClickTool(kNewPiece);
     }
@@ -378,7 +378,7 @@ protected:
     // view, as the operator waits to see it.
     static void ClickTool(int command)
     {
-        const bool inFront = WaitFor([&] { return Above(tools, station); }, 10000);
+        const bool inFront = WaitFor([&] { return systest::InFront(tools, station); }, 10000);
         ASSERT_TRUE(inFront) << "the tool window lies behind the table view\n" << WindowsOf(Pid());
         ASSERT_TRUE(systest::ClickToolbarButton(ToolbarOf(tools), command)) << "no button " << command;
         Settle(station);
@@ -415,11 +415,11 @@ TEST_F(Digitize, D2_TheStationOpensOnTheDemoTable)
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(kDigitizeCommand, 0), 0);
     station = WaitWindow(Pid(), "DigitArrea", nullptr, 60000);
     ASSERT_NE(nullptr, station) << "no table view\n" << WindowsOf(Pid());
-    ASSERT_TRUE(WaitFor([&] { return (tools = WindowOf(Pid(), "DTools")) != nullptr; }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return (tools = systest::PaletteOf(Pid(), "DigitArrea", "DTools")) != nullptr; }, 30000))
         << "no tool window\n" << WindowsOf(Pid());
     // The station has come up once its splash has gone and its tool window has stayed in front
     // of the table view for a second.
-    systest::WaitSteady([&] { return Above(tools, station) && !WindowOf(Pid(), "#32770", nullptr); }, 1000);
+    systest::WaitSteady([&] { return systest::InFront(tools, station) && !WindowOf(Pid(), "#32770", nullptr); }, 1000);
     ExpectInReach(station, "the table view");
     ExpectInReach(tools, "the tool window");
     EXPECT_EQ(main, GetWindow(station, GW_OWNER)) << "the table view belongs to the order manager";
