@@ -1,14 +1,19 @@
-// The digitizing station's tool window in the operator's reach, read from the screen itself: it
-// stays in front of the full-screen station window for ten seconds after right clicks on the
-// table and after a click on one of its buttons, and the keys typed next go to the table.
+// The digitizing station's palettes in the operator's reach, read from the screen itself: the tool
+// window stays in front of the full-screen station window for ten seconds after right clicks on
+// the table and after a click on one of its buttons, and the keys typed next go to the table; the
+// Calibrations window of a calibration run is drawn over the piece-menu strip and each of its
+// buttons takes a real click.
 #include "EntryFixture.h"
 #include "digitizing/DGT_Messages.h"
+#include "digitizing/DigitCalib.h"
 #include "digitizing/DGT_Session.h"
 #include "common/WinProc.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "nesting/tests/PaletteInFront.h"
 
 #include <commctrl.h>
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,19 +35,27 @@ void InputRightClick(int x, int y)
     svtest::PumpMessages(50);
 }
 
-// The main window's procedure under a test: the keys it receives are counted.
+// The main window's procedure under a test: the keys and commands it receives are counted; the
+// calibration commands are kept from it (a plot or the end of the run is not this test's).
 WNDPROC g_mainProc = nullptr;
 std::vector<UINT> g_keys;
+std::set<int> g_commands;
+bool g_keepCommands = false;
 LRESULT Counting(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_KEYDOWN)
         g_keys.push_back(UINT(wParam));
+    if (msg == WM_COMMAND && g_keepCommands) {
+        g_commands.insert(LOWORD(wParam));
+        return 0;
+    }
     return CallWindowProcA(g_mainProc, w, msg, wParam, lParam);
 }
 
 void Count(HWND main)
 {
     g_keys.clear();
+    g_commands.clear();
     g_mainProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sv::GuardedWndProc<Counting>)));
 }
@@ -52,6 +65,7 @@ void StopCounting(HWND main)
     if (g_mainProc && IsWindow(main))
         SetWindowLongPtrA(main, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_mainProc));
     g_mainProc = nullptr;
+    g_keepCommands = false;
 }
 
 // The screen point at the middle of a toolbar button.
@@ -148,6 +162,81 @@ TEST_F(PalettesInFront, TheToolWindowAfterRightClicksAndAButtonWithTheKeysOnTheT
     EXPECT_FALSE(d.timedOut);
     if (!watch.problem.empty())
         problems.push_back(watch.problem);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
+
+TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTakesAClick)
+{
+    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN | HandDgtArea::FLAG_CALIBRATION);
+    Driver d(parent, 60000);
+    DGT_Session* s = nullptr;
+    HWND main = nullptr, calib = nullptr, bar = nullptr;
+    std::vector<std::string> problems;
+    std::vector<int> clicked;
+    int next = 0;
+    d.steps.push_back([&] {
+        if (!StationUp(s, main))
+            return false;
+        // A set of the table's size (the scratch file holds none), then the tool window's
+        // Calibration button opens the Calibrations window with its grid.
+        if (!s->mirror || s->mirror->Define("Marks", "", float(s->tableWidth), float(s->tableLength), 2, 3) != 1) {
+            problems.push_back("no calibration set");
+            dgttest::DestroyMainWindows();
+            return true;
+        }
+        const LRESULT i = SendMessageA(s->toolsToolbar, TB_COMMANDTOINDEX, 460, 0);
+        if (i < 0) {
+            problems.push_back("no Calibration button on the tool window");
+            dgttest::DestroyMainWindows();
+            return true;
+        }
+        const POINT p = ButtonPoint(s->toolsToolbar, int(i));
+        svtest::InputClick(p.x, p.y);
+        return true;
+    });
+    d.steps.push_back([&] {
+        calib = GetDlgItem(main, dgt::CALIB_WINDOW_ID);
+        if (!calib || !IsWindowVisible(calib))
+            return false;
+        bar = GetDlgItem(calib, dgt::CALIB_TOOLBAR_ID);
+        svtest::PumpMessages(200);
+        svtest::SaveScreenshot("dgt_calibrations_window");
+        const std::string now = stationtest::NotInFront(calib);
+        if (!now.empty())
+            problems.push_back("the Calibrations window: " + now);
+        Count(main);
+        g_keepCommands = true;
+        return bar != nullptr;
+    });
+    d.steps.push_back([&] {
+        const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+        for (; next < n; ++next) {
+            TBBUTTON b{};
+            SendMessageA(bar, TB_GETBUTTON, WPARAM(next), reinterpret_cast<LPARAM>(&b));
+            if (!(b.fsStyle & TBSTYLE_SEP) && (b.fsState & TBSTATE_ENABLED)) {
+                const POINT p = ButtonPoint(bar, next);
+                svtest::InputClick(p.x, p.y);
+                clicked.push_back(b.idCommand);
+                ++next;
+                return false;
+            }
+        }
+        return true;
+    });
+    d.steps.push_back([&] {
+        svtest::PumpMessages(100);
+        for (int id : clicked)
+            if (!g_commands.count(id))
+                problems.push_back("a click on the Calibrations button " + std::to_string(id) + " reached nothing");
+        StopCounting(main);
+        dgttest::DestroyMainWindows();
+        return true;
+    });
+    c.Run();
+    StopCounting(main);
+    EXPECT_FALSE(d.timedOut);
+    EXPECT_GE(clicked.size(), 4u) << "the Calibrations window offers its buttons";
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
 }
