@@ -187,6 +187,15 @@ HWND CreateMenuToolbar(HWND parent, uint16_t id, DGT_Session* session)
                                int(sizeof MenuButtons / sizeof MenuButtons[0]), 20, 22, 15, 18, sizeof(TBBUTTON));
     if (!bar)
         return nullptr;
+    // The pictures are cut 15 x 18 from their strip: the control cut them to the button size
+    // (20 x 22), so that every button showed parts of two pictures.
+    static HIMAGELIST pictures = ImageList_LoadImageA(HN_ModuleInstance(), MAKEINTRESOURCEA(125), 15, 1, CLR_NONE,
+                                                      IMAGE_BITMAP, LR_CREATEDIBSECTION | LR_LOADMAP3DCOLORS);
+    if (pictures) {
+        SendMessageA(bar, TB_SETBITMAPSIZE, 0, MAKELPARAM(15, 18));
+        SendMessageA(bar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(pictures));
+        SendMessageA(bar, TB_SETBUTTONSIZE, 0, MAKELPARAM(20, 22));
+    }
     RECT rows{};
     SendMessageA(bar, TB_SETROWS, MAKEWPARAM(1, FALSE), reinterpret_cast<LPARAM>(&rows));
     DGT_Session* s = session ? session : dgt::ActiveSide();

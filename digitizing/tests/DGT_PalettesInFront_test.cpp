@@ -2,7 +2,7 @@
 // window stays in front of the full-screen station window for ten seconds after right clicks on
 // the table and after a click on one of its buttons, and the keys typed next go to the table; the
 // Calibrations window of a calibration run is drawn over the piece-menu strip and each of its
-// buttons takes a real click.
+// buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip.
 #include "EntryFixture.h"
 #include "digitizing/DGT_Messages.h"
 #include "digitizing/DigitCalib.h"
@@ -237,6 +237,62 @@ TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTak
     StopCounting(main);
     EXPECT_FALSE(d.timedOut);
     EXPECT_GE(clicked.size(), 4u) << "the Calibrations window offers its buttons";
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
+
+TEST_F(PalettesInFront, ThePieceMenuToolbarShowsWholePicturesInButtonsInsideTheStrip)
+{
+    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+    Driver d(parent, 20000);
+    DGT_Session* s = nullptr;
+    HWND main = nullptr;
+    std::vector<std::string> problems;
+    bool seen = false;
+    d.steps.push_back([&] {
+        if (!StationUp(s, main))
+            return false;
+        HWND bar = s->menuToolbar;
+        HWND strip = bar ? GetParent(bar) : nullptr;
+        if (!strip || !IsWindowVisible(strip))
+            return false;
+        svtest::SaveScreenshot("dgt_piece_menu_toolbar");
+        // The strip's pictures are 15 x 18 (bitmap 125, 30 of them side by side): the toolbar
+        // must cut them so, or each button shows parts of two.
+        int cx = 0, cy = 0;
+        HIMAGELIST pictures = reinterpret_cast<HIMAGELIST>(SendMessageA(bar, TB_GETIMAGELIST, 0, 0));
+        if (!pictures || !ImageList_GetIconSize(pictures, &cx, &cy) || cx != 15 || cy != 18)
+            problems.push_back("pictures cut " + std::to_string(cx) + " x " + std::to_string(cy));
+        RECT inside;
+        GetClientRect(strip, &inside);
+        MapWindowPoints(strip, bar, reinterpret_cast<POINT*>(&inside), 2);
+        const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+        RECT last{0, 0, 0, 0};
+        for (int i = 0; i < n; ++i) {
+            TBBUTTON t{};
+            RECT b{};
+            SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&t));
+            SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+            const std::string name = "button " + std::to_string(t.idCommand);
+            if (t.fsStyle & TBSTYLE_SEP) {
+                last = b;
+                continue;
+            }
+            if (b.right - b.left < cx + 2 || b.bottom - b.top < cy + 2)
+                problems.push_back(name + " is smaller than its picture");
+            RECT both;
+            if (IntersectRect(&both, &b, &last))
+                problems.push_back(name + " overlaps the one before it");
+            if (b.right > inside.right || b.bottom > inside.bottom)
+                problems.push_back(name + " lies beyond the strip's edge");
+            last = b;
+        }
+        seen = true;
+        dgttest::DestroyMainWindows();
+        return true;
+    });
+    c.Run();
+    EXPECT_TRUE(seen);
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
 }
