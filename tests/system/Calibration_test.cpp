@@ -150,7 +150,7 @@ protected:
     // A button of the station's tool window, clicked once the display shows it.
     void ClickTool(int command)
     {
-        HWND tools = WindowOf(Pid(), "DTools");
+        HWND tools = systest::PaletteOf(Pid(), "DigitArrea", "DTools");
         ASSERT_NE(nullptr, tools) << "no tool window; the windows:\n" << systest::WindowsOf(Pid());
         std::string why;
         ASSERT_TRUE(systest::ClickToolbarButtonInSight(FindWindowExA(tools, nullptr, "ToolbarWindow32", nullptr),
@@ -193,11 +193,11 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     ASSERT_TRUE(systest::WaitFor([&] {
         return (station = WindowOf(Pid(), "DigitArrea")) != nullptr && !WindowOf(Pid(), "#32770", "SplashLoader");
     })) << "no station window; the windows:\n" << systest::WindowsOf(Pid());
-    // Settled once its tool window has stayed in front of it for a second (the display restacks
-    // the station a moment after the splash).
+    // Settled once its tool window has stayed in front of it, with no dialog of the start left,
+    // for a second.
     systest::WaitSteady([&] {
-        HWND tools = WindowOf(Pid(), "DTools");
-        return tools && systest::Above(tools, station);
+        HWND tools = systest::PaletteOf(Pid(), "DigitArrea", "DTools");
+        return tools && systest::InFront(tools, station) && !WindowOf(Pid(), "#32770", nullptr);
     }, 1000);
     Settle(station);
     EXPECT_EQ(main, GetWindow(station, GW_OWNER)) << "the station belongs to the order manager";

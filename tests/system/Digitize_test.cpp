@@ -418,7 +418,7 @@ protected:
         }
         if (!closed)
             ClickTool(kCloseLine);
-        WaitFor([&] { return systest::AboveOnDisplay(tools, station); }, 10000);
+        WaitFor([&] { return systest::InFront(tools, station); }, 10000);
         Shot(index == 0 ? "first_piece_entered" : index == 1 ? "second_piece_entered" : "third_piece_entered");
         ClickTool(kNewPiece);
     }
@@ -428,7 +428,7 @@ protected:
     static void ClickTool(int command)
     {
         std::string why;
-        const bool inFront = WaitFor([&] { return systest::AboveOnDisplay(tools, station, &why); }, 10000);
+        const bool inFront = WaitFor([&] { return systest::InFront(tools, station, &why); }, 10000);
         if (!inFront) {
             Shot("tool_window_behind");
             const std::string what = "the tool window does not lie in front of the table view: " + why;
@@ -493,21 +493,21 @@ TEST_F(Digitize, D2_TheStationOpensOnTheDemoTable)
     ASSERT_TRUE(systest::ChooseMenu(main, kDigitizeMenu, &why)) << why;
     station = WaitWindow(Pid(), "DigitArrea", nullptr, 60000);
     ASSERT_NE(nullptr, station) << "no table view\n" << WindowsOf(Pid());
-    ASSERT_TRUE(WaitFor([&] { return (tools = WindowOf(Pid(), "DTools")) != nullptr; }, 30000))
+    ASSERT_TRUE(WaitFor([&] { return (tools = systest::PaletteOf(Pid(), "DigitArrea", "DTools")) != nullptr; }, 30000))
         << "no tool window\n" << WindowsOf(Pid());
     // The station has come up once its splash has gone and the shown tool window (the second
     // table of the pair may hand over to the first) has stayed the same and in front of its table
     // view on the display for two seconds; the pair that stays is the one the operator uses.
     systest::WaitSteady([&] {
-        HWND shown = WindowOf(Pid(), "DTools");
+        HWND shown = systest::PaletteOf(Pid(), "DigitArrea", "DTools");
         if (shown != tools) {
             tools = shown;
             return false;
         }
-        HWND owner = tools ? GetWindow(tools, GW_OWNER) : nullptr;
+        HWND owner = tools ? GetParent(tools) : nullptr;
         if (owner && IsWindowVisible(owner))
             station = owner;
-        return owner == station && systest::AboveOnDisplay(tools, station) && !WindowOf(Pid(), "#32770", nullptr);
+        return owner == station && systest::InFront(tools, station) && !WindowOf(Pid(), "#32770", nullptr);
     }, 2000, 30000);
     ExpectInReach(station, "the table view");
     ExpectInReach(tools, "the tool window");

@@ -355,10 +355,13 @@ HWND SettledNest(DWORD pid, HWND nest, std::string* why)
     *why = "no Tools window of the left table";
     WaitFor([&] {
         Settle(nest);
-        tools = WindowOf(pid, nullptr, "Tools on the", [](HWND w) { return svtest::WindowText(w).find("Left") != std::string::npos; });
+        tools = systest::PaletteOf(pid, "TICPROCDLL", "Tools", [](HWND w) {
+            const std::string title = svtest::WindowText(w);
+            return title.find("Tools on the") == 0 && title.find("Left") != std::string::npos;
+        });
         return tools && OnScreenAndOnTop(tools, why);
     }, 20000);
-    return tools && OnScreenAndOnTop(tools, why) ? GetWindow(tools, GW_OWNER) : nullptr;
+    return tools && OnScreenAndOnTop(tools, why) ? GetParent(tools) : nullptr;
 }
 
 // The nest window in front with the keyboard, given as the operator gives it: a click on the

@@ -368,6 +368,35 @@ inline bool Above(HWND window, HWND owner)
     return false;
 }
 
+// A palette of class cls inside one of the process's windows of class frameClass (the stations'
+// Tools windows live inside their frames), the first that `also` accepts when given.
+inline HWND PaletteOf(DWORD pid, const char* frameClass, const char* cls, std::function<bool(HWND)> also = nullptr)
+{
+    HWND found = nullptr;
+    ProcessWindow(pid, [&](HWND w) {
+        if (ClassOf(w) != frameClass)
+            return false;
+        for (HWND c = FindWindowExA(w, nullptr, cls, nullptr); c; c = FindWindowExA(w, c, cls, nullptr))
+            if (!also || also(c)) {
+                found = c;
+                return true;
+            }
+        return false;
+    });
+    return found;
+}
+
+// On the display, the top-level window lies in front of `under`, or a window inside `under` (the
+// stations' palettes) shows in front of everything of it: what the screen shows.
+inline bool AboveOnDisplay(HWND window, HWND under, std::string* why = nullptr);
+
+// window lies in front of frame on the display: an owned window above it, a palette inside it
+// above every window of the frame that overlaps it.
+inline bool InFront(HWND window, HWND frame, std::string* why = nullptr)
+{
+    return AboveOnDisplay(window, frame, why);
+}
+
 // A real click in the middle of a control.
 inline void ClickControl(HWND control)
 {
@@ -647,10 +676,11 @@ inline bool TypePathAndOpen(HWND dialog, const std::string& path)
 }
 
 
-// On the display, the top-level window lies in front of `under` (both viewable): what the
-// stacking order of the screen says, not the windows' own z-order.
-inline bool AboveOnDisplay(HWND window, HWND under, std::string* why = nullptr)
+// What the stacking order of the screen says, not the windows' own z-order.
+inline bool AboveOnDisplay(HWND window, HWND under, std::string* why)
 {
+    if ((GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) && IsChild(under, window))
+        return svtest::InFrontOnDisplay(window, why);
     const unsigned long long a = svtest::DisplayWindowOf(window), b = svtest::DisplayWindowOf(under);
     int at = -1, below = -1, i = 0;
     svtest::DisplayWindow self, other;

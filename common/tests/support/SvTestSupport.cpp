@@ -402,6 +402,26 @@ bool InFrontOnDisplay(HWND window, std::string* why, const POINT* point)
 {
     std::string scratch;
     std::string& said = why ? *why : scratch;
+    if (GetWindowLongPtrA(window, GWL_STYLE) & WS_CHILD) {
+        // A child has no window of its own on the display: it is drawn into its parent, in front
+        // of the siblings that follow it in the z-order.
+        RECT mine{};
+        if (!IsWindowVisible(window) || !GetWindowRect(window, &mine)) {
+            said = "it is not shown";
+            return false;
+        }
+        const POINT p = point ? *point : POINT{(mine.left + mine.right) / 2, (mine.top + mine.bottom) / 2};
+        for (HWND w = GetWindow(window, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV)) {
+            RECT other{}, both{};
+            if (IsWindowVisible(w) && GetWindowRect(w, &other) && IntersectRect(&both, &mine, &other)) {
+                char cls[64] = "";
+                GetClassNameA(w, cls, sizeof cls);
+                said = std::string("the window ") + cls + " '" + WindowText(w) + "' inside the same window covers it";
+                return false;
+            }
+        }
+        return InFrontOnDisplay(GetParent(window), why, &p);
+    }
     const unsigned long long id = DisplayWindowOf(window);
     if (!id) {
         said = "the display has no window for it";
