@@ -134,8 +134,9 @@ function(sv_gtest name)
     SV_SCREENSHOT_DIR="${SV_WINE_DRIVE}${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(${name} sv_runtime_dlls)
   add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
-  # The runner counts a run with no test result as failed.
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT SV_EXPECT_GTEST=1)
+  # The runner counts a run with no test result as failed. The libraries' heap helpers make
+  # themselves known to a test program (common/SvHeap.h).
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SV_EXPECT_GTEST=1;SV_HEAP_HOOKS=1")
   if(T_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
   endif()

@@ -1,6 +1,7 @@
 #include "SvHeap.h"
 #include <windows.h>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -84,4 +85,42 @@ uint64_t SvHeapAllocations()
 long SvHeapLiveBlocks()
 {
     return g_live;
+}
+
+namespace {
+
+const SvHeapHooks g_hooks{SvHeapFailAfter, SvHeapAllocations, SvHeapLiveBlocks};
+
+// The process's environment carries, per module that made itself known, where its copy's hooks are.
+void HooksName(HMODULE module, char* name, size_t size)
+{
+    snprintf(name, size, "SV_HEAP_HOOKS_%p", static_cast<void*>(module));
+}
+
+[[maybe_unused]] const bool g_known = [] {
+    if (GetEnvironmentVariableA("SV_HEAP_HOOKS", nullptr, 0) == 0)
+        return false;
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            reinterpret_cast<LPCSTR>(&g_hooks), &self))
+        return false;
+    char name[64], where[32];
+    HooksName(self, name, sizeof name);
+    snprintf(where, sizeof where, "%p", static_cast<const void*>(&g_hooks));
+    return SetEnvironmentVariableA(name, where) != 0;
+}();
+
+}  // namespace
+
+SvHeapHooks SvHeapHooksOf(HMODULE module)
+{
+    char name[64], where[32];
+    if (!module)
+        return {};
+    HooksName(module, name, sizeof name);
+    const DWORD n = GetEnvironmentVariableA(name, where, sizeof where);
+    void* p = nullptr;
+    if (n == 0 || n >= sizeof where || sscanf(where, "%p", &p) != 1 || !p)
+        return {};
+    return *static_cast<const SvHeapHooks*>(p);
 }

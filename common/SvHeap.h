@@ -34,15 +34,24 @@ template <class T> T* SvHeapAllocArray(size_t n)
 }
 
 // For tests of the failure paths. Each deliverable compiles its own copy of these helpers, so
-// each counts and refuses its own allocations; the three are exported by name from every
-// module, so a test reaches a library's copy with GetProcAddress.
-extern "C" {
+// each counts and refuses its own allocations. No deliverable exports them: a test reaches a
+// library's copy through SvHeapHooksOf.
 // The next `n` allocations succeed and every later one fails; a negative n lets every
 // allocation through again.
-CLS_API void SvHeapFailAfter(long n);
+void SvHeapFailAfter(long n);
 // The allocations and resizes this module has granted so far.
-CLS_API uint64_t SvHeapAllocations();
+uint64_t SvHeapAllocations();
 // Blocks this module handed out less those freed here (a block freed by another module counts
 // there, so a leak check adds up every module involved).
-CLS_API long SvHeapLiveBlocks();
-}
+long SvHeapLiveBlocks();
+
+// The three of one module's copy. A copy makes itself known when its module is loaded into a
+// process whose environment names SV_HEAP_HOOKS (the test programs' does; the product's does
+// not); for any other module every member is null.
+struct SvHeapHooks
+{
+    void (*failAfter)(long);
+    uint64_t (*allocations)();
+    long (*live)();
+};
+SvHeapHooks SvHeapHooksOf(struct HINSTANCE__* module);

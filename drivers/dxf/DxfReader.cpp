@@ -563,65 +563,80 @@ void DXFReader::ReadPair()
     word = 0;
     if (m_eofReported)
         return;
-    int64_t c;
-    // Most pairs are a short code line ("  10") and, for coordinates, a plain number: both are
-    // read straight from the buffer, each up to the line end it must stand before. Anything
-    // else (and a pair across the buffer's end) takes the general way below.
-    {
-        const char* p = m_buf + m_pos;
-        const char* e = m_buf + m_end;
-        while (p < e && *p == ' ')
-            ++p;
-        const char* digits = p;
-        int v = 0;
-        while (p < e && unsigned(*p - '0') <= 9 && p - digits < 4) {
-            v = v * 10 + (*p - '0');
-            ++p;
-        }
-        if (p == digits || p >= e || v == 999 || unsigned(v) >= sizeof g_kinds.kinds)
-            goto general;
-        if (*p == '\r')
-            ++p;
-        if (p >= e || *p != '\n')
-            goto general;
-        m_pos = size_t(p + 1 - m_buf);
-        ++lineCount;
-        code = int16_t(v);
-        const uint8_t k = FastKind(v);
-        if (k == DXFK_REAL) {
-            const char* s = p + 1;
-            double d = 0;
-            const char* q = ScanPlainDecimal(s, e, d);
-            if (q && q < e && (*q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n'))) {
-                const size_t n = size_t(q - s);  // at most 21 bytes
-                sv::CopyShort(value, s, n);
-                value[n] = '\0';
-                m_lineText = s;
-                m_lineLength = n;
-                m_pos = size_t(q - m_buf) + (*q == '\n' ? 1 : 2);
-                ++lineCount;
-                kind = k;
-                real = d;
-                return;
-            }
-        }
-        if (!NextLine()) {
-            // Only the value line is missing: the report shows the code that was read.
-            m_eofReported = true;
-            ReportError();
-            code = -1;
-            return;
-        }
-        ++lineCount;
-        kind = k;
-        goto value;
+    const int fast = ReadShortPair();
+    if (fast == 1)
+        return;
+    if (fast == 0 && !ReadCodeLine())
+        return;
+    ReadValue();
+}
+
+// Most pairs are a short code line ("  10") and, for coordinates, a plain number: both are
+// read straight from the buffer, each up to the line end it must stand before. Anything
+// else (and a pair across the buffer's end) takes the general way below.
+// 1: the pair was read whole (or the input ended); 2: the code was read and its value line is
+// the current line; 0: nothing was taken, the general way reads the pair.
+int DXFReader::ReadShortPair()
+{
+    const char* p = m_buf + m_pos;
+    const char* e = m_buf + m_end;
+    while (p < e && *p == ' ')
+        ++p;
+    const char* digits = p;
+    int v = 0;
+    while (p < e && unsigned(*p - '0') <= 9 && p - digits < 4) {
+        v = v * 10 + (*p - '0');
+        ++p;
     }
-general:
+    if (p == digits || p >= e || v == 999 || unsigned(v) >= sizeof g_kinds.kinds)
+        return 0;
+    if (*p == '\r')
+        ++p;
+    if (p >= e || *p != '\n')
+        return 0;
+    m_pos = size_t(p + 1 - m_buf);
+    ++lineCount;
+    code = int16_t(v);
+    const uint8_t k = FastKind(v);
+    if (k == DXFK_REAL) {
+        const char* s = p + 1;
+        double d = 0;
+        const char* q = ScanPlainDecimal(s, e, d);
+        if (q && q < e && (*q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n'))) {
+            const size_t n = size_t(q - s);  // at most 21 bytes
+            sv::CopyShort(value, s, n);
+            value[n] = '\0';
+            m_lineText = s;
+            m_lineLength = n;
+            m_pos = size_t(q - m_buf) + (*q == '\n' ? 1 : 2);
+            ++lineCount;
+            kind = k;
+            real = d;
+            return 1;
+        }
+    }
+    if (!NextLine()) {
+        // Only the value line is missing: the report shows the code that was read.
+        m_eofReported = true;
+        ReportError();
+        code = -1;
+        return 1;
+    }
+    ++lineCount;
+    kind = k;
+    return 2;
+}
+
+// The general way to the next pair's code: lines read up to a code line and its value line (999
+// comments skipped); code and kind set. False when the input ended or is damaged (reported).
+bool DXFReader::ReadCodeLine()
+{
+    int64_t c;
     for (;;) {
         if (!NextLine()) {
             m_eofReported = true;
             ReportError();
-            return;
+            return false;
         }
         ++lineCount;
         c = LeadingInteger(m_lineText, m_lineText + m_lineLength);
@@ -631,7 +646,7 @@ general:
             code = int16_t(c);
             ReportError();
             code = -1;
-            return;
+            return false;
         }
         ++lineCount;
         if (c != 999)
@@ -646,11 +661,17 @@ general:
         std::memcpy(value, m_lineText, keep);
         value[keep] = '\0';
         ReportError();
-        return;
+        return false;
     }
     code = int16_t(c);
     kind = FastKind(code);
-value:
+    return true;
+}
+
+// The value line of the current pair read as its kind says: text (with the word numbers of groups
+// 0 and 2), real or integer.
+void DXFReader::ReadValue()
+{
     const char* s = m_lineText;
     const char* end = m_lineText + m_lineLength;
     if (kind == DXFK_TEXT) {

@@ -177,6 +177,9 @@ public:
     int ReadEntityList(DXFEntities& list, bool inBlock);
 
 private:
+    int ReadShortPair();
+    bool ReadCodeLine();
+    void ReadValue();
     bool NextLine();
     bool NextLongLine();
     bool Fill();

@@ -356,18 +356,13 @@ double Orient(const Pt& a, const Pt& b, const Pt& c)
 // count as an outline.
 const double kMinArea = 25.0;
 
-// Finds every crossing of the closed ring (ring.back() is ring.front()) with a uniform grid of
-// cells about an edge long, cuts the ring into loops at them (at a crossing each strand goes on
-// along the other), and keeps the loop with the largest positive area. Edges are taken as
-// half-open (the end point belongs to the next edge), so a vertex lying on another edge counts
-// once; touching counts as crossing, so that the loop kept does not touch itself either.
-Split SplitLoops(std::vector<Pt>& ring)
+// The crossings of the ring's n edges (pairs a < b, sorted, each once), found with a grid of
+// cells about an edge long, and the ring's signed sum; false when no grid can be made.
+bool FindCrossings(const std::vector<Pt>& ring, int n, std::vector<Crossing>& found, double& sum)
 {
-    const int n = static_cast<int>(ring.size()) - 1;
-    if (n < 3)
-        return Split::Fail;
     Box box;
-    double perimeter = 0.0, sum = 0.0;
+    double perimeter = 0.0;
+    sum = 0.0;
     for (int i = 0; i < n; ++i) {
         box.Add(ring[i]);
         perimeter += Dist(ring[i].x, ring[i].y, ring[i + 1].x, ring[i + 1].y);
@@ -376,7 +371,7 @@ Split SplitLoops(std::vector<Pt>& ring)
     const double w = double(box.x1) - box.x0, h = double(box.y1) - box.y0;
     // Points moved past the float range (an outline near its limits) give no grid.
     if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(perimeter))
-        return Split::Fail;
+        return false;
     double cs = std::max(perimeter / n, std::sqrt(w * h / (4.0 * n)));
     if (!(cs > 0.0))
         cs = 1.0;
@@ -421,7 +416,7 @@ Split SplitLoops(std::vector<Pt>& ring)
             forCells(e, [&](size_t c) { edges[fill[c]++] = e; });
     }
 
-    std::vector<Crossing> found;
+    found.clear();
     for (size_t c = 0; c < cells; ++c) {
         for (int p = start[c]; p < start[c + 1]; ++p) {
             for (int q = p + 1; q < start[c + 1]; ++q) {
@@ -443,8 +438,6 @@ Split SplitLoops(std::vector<Pt>& ring)
             }
         }
     }
-    if (found.empty())
-        return sum / 2 > kMinArea ? Split::Simple : Split::Fail;
     std::sort(found.begin(), found.end(), [](const Crossing& x, const Crossing& y) {
         return x.a != y.a ? x.a < y.a : x.b < y.b;
     });
@@ -454,7 +447,20 @@ Split SplitLoops(std::vector<Pt>& ring)
                             }),
                 found.end());
 
-    // Nodes: the n vertices, then two per crossing (one on each of its edges).
+    return true;
+}
+
+// The ring cut at its crossings: the n vertices, then two nodes per crossing (one on each of its
+// edges), each with its edge, its place along the edge and its point; following `next` from a
+// node runs along one loop (at a crossing each strand goes on along the other).
+struct LoopGraph {
+    std::vector<int> edgeOf, next;
+    std::vector<double> x, y;
+};
+
+LoopGraph CutAtCrossings(const std::vector<Pt>& ring, int n, const std::vector<Crossing>& found)
+{
+    LoopGraph g;
     const int k = static_cast<int>(found.size());
     const int nodes = n + 2 * k;
     std::vector<int> edgeOf(nodes);
@@ -490,7 +496,18 @@ Split SplitLoops(std::vector<Pt>& ring)
     for (int j = 0; j < k; ++j)
         std::swap(next[n + 2 * j], next[n + 2 * j + 1]);
 
-    // The loops, and the largest of the right orientation.
+    g.edgeOf = std::move(edgeOf);
+    g.next = std::move(next);
+    g.x = std::move(nx_);
+    g.y = std::move(ny_);
+    return g;
+}
+
+// The first node of the loop with the largest area above kMinArea; -1 when none has it.
+int LargestLoop(const LoopGraph& g)
+{
+    const std::vector<int>& next = g.next;
+    const int nodes = static_cast<int>(next.size());
     std::vector<char> seen(nodes, 0);
     int best = -1;
     double bestArea = kMinArea;
@@ -502,7 +519,7 @@ Split SplitLoops(std::vector<Pt>& ring)
         do {
             seen[v] = 1;
             const int u = next[v];
-            area += (nx_[u] - nx_[v]) * (ny_[u] + ny_[v]);
+            area += (g.x[u] - g.x[v]) * (g.y[u] + g.y[v]);
             v = u;
         } while (v != s);
         area /= 2;
@@ -511,10 +528,15 @@ Split SplitLoops(std::vector<Pt>& ring)
             best = s;
         }
     }
-    if (best < 0)
-        return Split::Fail;
+    return best;
+}
 
-    // Start the loop at its first vertex, so that the outline starts where it did.
+// The ring replaced by the loop through node best, started at its first vertex so that the
+// outline starts where it did.
+void KeepLoop(std::vector<Pt>& ring, int n, const LoopGraph& g, int best)
+{
+    const std::vector<int>& next = g.next;
+    const std::vector<int>& edgeOf = g.edgeOf;
     std::vector<char> inLoop(n + 1, 0);
     int first = best;
     {
@@ -540,8 +562,8 @@ Split SplitLoops(std::vector<Pt>& ring)
             Pt p = ring[e + 1];
             if (inLoop[(e + 1) % n])
                 p.attr &= 1u;
-            p.x = static_cast<float>(nx_[v]);
-            p.y = static_cast<float>(ny_[v]);
+            p.x = static_cast<float>(g.x[v]);
+            p.y = static_cast<float>(g.y[v]);
             SetPen(p, true);
             out.push_back(p);
         }
@@ -553,6 +575,29 @@ Split SplitLoops(std::vector<Pt>& ring)
     SetPen(close, true);
     out.push_back(close);
     ring.swap(out);
+}
+
+// Finds every crossing of the closed ring (ring.back() is ring.front()) with a uniform grid of
+// cells about an edge long, cuts the ring into loops at them (at a crossing each strand goes on
+// along the other), and keeps the loop with the largest positive area. Edges are taken as
+// half-open (the end point belongs to the next edge), so a vertex lying on another edge counts
+// once; touching counts as crossing, so that the loop kept does not touch itself either.
+Split SplitLoops(std::vector<Pt>& ring)
+{
+    const int n = static_cast<int>(ring.size()) - 1;
+    if (n < 3)
+        return Split::Fail;
+    std::vector<Crossing> found;
+    double sum = 0.0;
+    if (!FindCrossings(ring, n, found, sum))
+        return Split::Fail;
+    if (found.empty())
+        return sum / 2 > kMinArea ? Split::Simple : Split::Fail;
+    const LoopGraph g = CutAtCrossings(ring, n, found);
+    const int best = LargestLoop(g);
+    if (best < 0)
+        return Split::Fail;
+    KeepLoop(ring, n, g, best);
     return Split::Changed;
 }
 

@@ -32,9 +32,10 @@ struct ModuleHeap {
         HMODULE m = GetModuleHandleA(module);
         if (!m)
             return;
-        failAfter = reinterpret_cast<void (*)(long)>(reinterpret_cast<void*>(GetProcAddress(m, "SvHeapFailAfter")));
-        allocations = reinterpret_cast<uint64_t (*)()>(reinterpret_cast<void*>(GetProcAddress(m, "SvHeapAllocations")));
-        live = reinterpret_cast<long (*)()>(reinterpret_cast<void*>(GetProcAddress(m, "SvHeapLiveBlocks")));
+        const SvHeapHooks hooks = SvHeapHooksOf(m);
+        failAfter = hooks.failAfter;
+        allocations = hooks.allocations;
+        live = hooks.live;
     }
     bool Usable() const { return failAfter && allocations && live; }
 };

@@ -44,8 +44,7 @@ std::vector<tagAPOINT> Offset(double d, const std::vector<tagAPOINT>& in, int cl
 
 void (*DriversHeapFailAfter())(long)
 {
-    void* f = reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("Drivers.dll"), "SvHeapFailAfter"));
-    return reinterpret_cast<void (*)(long)>(f);
+    return SvHeapHooksOf(GetModuleHandleA("Drivers.dll")).failAfter;
 }
 
 }  // namespace

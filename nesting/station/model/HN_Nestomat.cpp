@@ -70,45 +70,14 @@ bool IsNestomatPresent()
     return g_present == 1;
 }
 
-int RunNestomat(HN_NestSession& s)
+namespace {
+
+// The pieces still wanted, by name, through the piece menu's material and style choice: one pair
+// per side with pieces left; points, the outline points they bring.
+std::vector<Pair> WantedPieces(const HN_NestLayout& l, size_t& points)
 {
-    log_debug("Auto->RunNestomat, start");
-    // By full path only: a library of that name elsewhere on the search path is never taken.
-    const std::string path = HN_NestomatPath();
-    HMODULE lib = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!lib) {
-        log_debug("Auto->RunNestomat, no library %s", path.c_str());
-        return 0;
-    }
-    auto entry = reinterpret_cast<NestomatDllFn>(reinterpret_cast<void*>(GetProcAddress(lib, "NestomatDll")));
-    HN_NestView* v = s.View();
-    if (!entry || !v || !s.layout || !s.options || !s.pieceMenu) {
-        FreeLibrary(lib);
-        log_debug("Auto->RunNestomat, stop (no entry)");
-        return 1;
-    }
-    const Options& o = *s.options;
-    HN_HandState& h = *s.pieceMenu;
-    HN_NestLayout& l = *s.layout;
-
-    NESTOMAT_PARAM p{};
-    p.Flag1 = 1;
-    p.Flag2 = 1;
-    const float gap = o.bump.offset_acept ? std::max(0.0f, h.gap) : 0.0f;
-    p.Gap = gap;
-    // The area ignores a loaded hide: the library is given the table and fits the pieces itself.
-    const FRECT table = HN_AutoTableRect(s, GetAcceptedOffset(s, h.gap));
-    const FRECT area = HN_AutoNestArea(s);
-    p.AreaLeft = std::max(area.left, table.left);
-    p.AreaTop = std::min(area.top, table.top);
-    p.AreaRight = std::min(area.right, table.right);
-    p.AreaBottom = std::max(area.bottom, table.bottom);
-    p.Rotation = o.RotateNestomat == 0 ? 0 : o.RotateNestomat == 1 ? 2 : o.RotateNestomat == 2 ? 1 : 6;
-    p.Method = o.MethodNestomat == 0 ? 0 : 6;
-
-    // The pieces still wanted, by name, through the piece menu's material and style choice.
     std::vector<Pair> pairs;
-    size_t points = 0;
+    points = 0;
     const bool allMaterials = l.materialSelection < 0 || uint32_t(l.materialSelection) >= l.materialNames.GetCount();
     const bool allStyles = l.styleSelection < 0 || uint32_t(l.styleSelection) >= l.styleNames.GetCount();
     for (uint32_t n = 0; n < l.pieceNames.GetCount(); ++n)
@@ -128,15 +97,13 @@ int RunNestomat(HN_NestSession& s)
             if (!allMaterials && !allStyles)
                 break;
         }
-    p.Pieces = SvHeapAllocArray<NESTOMAT_PIECE>(std::max<size_t>(pairs.size(), 1));
-    p.Points = SvHeapAllocArray<NESTOMAT_POINT>(std::max<size_t>(points, 1));
-    if (!p.Pieces || !p.Points) {
-        SvHeapFree(p.Pieces);
-        SvHeapFree(p.Points);
-        FreeLibrary(lib);
-        log_debug("Auto->RunNestomat, memory");
-        return 1;
-    }
+    return pairs;
+}
+
+// The library's pieces and points filled from the wanted pairs (a flipped side mirrored); the
+// ids offered.
+std::set<int32_t> FillPieces(NESTOMAT_PARAM& p, const HN_NestLayout& l, const std::vector<Pair>& pairs)
+{
     std::set<int32_t> offered;
     int32_t next = 0;
     for (size_t j = 0; j < pairs.size(); ++j) {
@@ -168,11 +135,15 @@ int RunNestomat(HN_NestSession& s)
         offered.insert(e.Id);
         next += n;
     }
-    p.PieceCount = int32_t(pairs.size());
-    entry(&p);
+    return offered;
+}
 
-    // The library's answers are checked before anything is put.
-    const int32_t results = p.Results ? std::max(0, p.ResultCount) : 0;
+// The library's answers put into the view, each checked first (an id offered, a finite place in
+// range, inside the material); results, how many there were. The number put.
+int PutResults(HN_NestSession& s, HN_NestView* v, HN_HandState& h, HN_NestLayout& l, const NESTOMAT_PARAM& p,
+               const std::set<int32_t>& offered, int32_t& results)
+{
+    results = p.Results ? std::max(0, p.ResultCount) : 0;
     int put = 0;
     for (int32_t r = 0; r < results; ++r) {
         const NESTOMAT_RESULT& res = p.Results[r];
@@ -214,6 +185,65 @@ int RunNestomat(HN_NestSession& s)
             HN_Beep();
         }
     }
+    return put;
+}
+
+}  // namespace
+
+int RunNestomat(HN_NestSession& s)
+{
+    log_debug("Auto->RunNestomat, start");
+    // By full path only: a library of that name elsewhere on the search path is never taken.
+    const std::string path = HN_NestomatPath();
+    HMODULE lib = LoadLibraryExA(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (!lib) {
+        log_debug("Auto->RunNestomat, no library %s", path.c_str());
+        return 0;
+    }
+    auto entry = reinterpret_cast<NestomatDllFn>(reinterpret_cast<void*>(GetProcAddress(lib, "NestomatDll")));
+    HN_NestView* v = s.View();
+    if (!entry || !v || !s.layout || !s.options || !s.pieceMenu) {
+        FreeLibrary(lib);
+        log_debug("Auto->RunNestomat, stop (no entry)");
+        return 1;
+    }
+    const Options& o = *s.options;
+    HN_HandState& h = *s.pieceMenu;
+    HN_NestLayout& l = *s.layout;
+
+    NESTOMAT_PARAM p{};
+    p.Flag1 = 1;
+    p.Flag2 = 1;
+    const float gap = o.bump.offset_acept ? std::max(0.0f, h.gap) : 0.0f;
+    p.Gap = gap;
+    // The area ignores a loaded hide: the library is given the table and fits the pieces itself.
+    const FRECT table = HN_AutoTableRect(s, GetAcceptedOffset(s, h.gap));
+    const FRECT area = HN_AutoNestArea(s);
+    p.AreaLeft = std::max(area.left, table.left);
+    p.AreaTop = std::min(area.top, table.top);
+    p.AreaRight = std::min(area.right, table.right);
+    p.AreaBottom = std::max(area.bottom, table.bottom);
+    p.Rotation = o.RotateNestomat == 0 ? 0 : o.RotateNestomat == 1 ? 2 : o.RotateNestomat == 2 ? 1 : 6;
+    p.Method = o.MethodNestomat == 0 ? 0 : 6;
+
+    size_t points = 0;
+    const std::vector<Pair> pairs = WantedPieces(l, points);
+    p.Pieces = SvHeapAllocArray<NESTOMAT_PIECE>(std::max<size_t>(pairs.size(), 1));
+    p.Points = SvHeapAllocArray<NESTOMAT_POINT>(std::max<size_t>(points, 1));
+    if (!p.Pieces || !p.Points) {
+        SvHeapFree(p.Pieces);
+        SvHeapFree(p.Points);
+        FreeLibrary(lib);
+        log_debug("Auto->RunNestomat, memory");
+        return 1;
+    }
+    const std::set<int32_t> offered = FillPieces(p, l, pairs);
+    p.PieceCount = int32_t(pairs.size());
+    entry(&p);
+
+    // The library's answers are checked before anything is put.
+    int32_t results = 0;
+    const int put = PutResults(s, v, h, l, p, offered, results);
     if (p.Results)
         VirtualFree(p.Results, 0, MEM_RELEASE);
     if (p.Extra)
