@@ -663,10 +663,16 @@ bool LooksLikeDxf(const std::string& path)
 // failed piece reading would otherwise repeat them.
 class ReaderReports {
 public:
-    ReaderReports() { old_ = DXFReader::SetReportHook(&Take, this, &oldContext_); }
+    // Each message names the drawing it is about.
+    explicit ReaderReports(const std::string& source) : source_(source)
+    {
+        old_ = DXFReader::SetReportHook(&Take, this, &oldContext_);
+    }
     ~ReaderReports() { DXFReader::SetReportHook(old_, oldContext_); }
     ReaderReports(const ReaderReports&) = delete;
     ReaderReports& operator=(const ReaderReports&) = delete;
+    // Whether the operator has been told something about the drawing.
+    bool Told() const { return !seen_.empty(); }
 
 private:
     static void Take(void* self, const char* text, const char* caption)
@@ -676,12 +682,14 @@ private:
         if (std::find(r.seen_.begin(), r.seen_.end(), t) != r.seen_.end())
             return;
         r.seen_.push_back(t);
+        const std::string said = r.source_ + "\n" + t;
         if (r.old_)
-            r.old_(r.oldContext_, text, caption);
+            r.old_(r.oldContext_, said.c_str(), caption);
         else
-            MessageBoxA(nullptr, text, caption, MB_OK);
+            MessageBoxA(nullptr, said.c_str(), caption, MB_OK);
     }
 
+    std::string source_;
     DXFReportHook old_ = nullptr;
     void* oldContext_ = nullptr;
     std::vector<std::string> seen_;
@@ -781,7 +789,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
                     "DXF Import", MB_ICONEXCLAMATION | MB_OK);
         return kFailureTold;
     }
-    ReaderReports reports;
+    ReaderReports reports(source);
     const bool aama = o.modeImport == 1;
     std::string target;  // the extraction's cut file, also the simple reading's
     std::unique_ptr<ImportDXF> dxf;
@@ -931,7 +939,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
         dxf.reset();
     } catch (...) {
         log_debug("IMP_DXF->Error in Inport DXF,Stop bug -> don\x60t import DXF");
-        return 0;
+        return reports.Told() ? kFailureTold : 0;  // the reader's message said what is wrong
     }
 
     // The drawing as one piece, into the same import cut file.
@@ -945,7 +953,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
     }
     if (simple != 1) {
         log_debug("IMP_DXF->Simple DXF,Stop Bug -> don\x60t decode DXF");
-        return 0;
+        return reports.Told() ? kFailureTold : 0;  // the reader's message said what is wrong
     }
     char nameExt[MAX_PATH] = "";
     CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);

@@ -105,7 +105,8 @@ private:
 int ReadPiecesFromCut(HWND dialog, const char* cutFile);
 
 // DXF: the import cut file of the drawing's pieces (or its one simple piece); 1 written, 0 not,
-// kFailureTold when a file that is no drawing or pieces out of a cut file's reach were told.
+// kFailureTold when a file that is no drawing, a drawing the reader refused, or pieces out of a
+// cut file's reach were told.
 namespace IMP_DXF {
 // A conversion's result when it failed and has told the operator why in a message of its own:
 // the caller adds no "No piece detected".

@@ -206,7 +206,7 @@ TEST_F(ImportDxf, FailuresSayWhatIsWrongOnce)
         std::vector<std::string> said;  // in the one message
     } cases[] = {
         {notes, IMP_DXF::kFailureTold, {notes, "is not a DXF drawing"}},
-        {damaged, 0, {"Error on line "}},
+        {damaged, IMP_DXF::kFailureTold, {damaged, "Error on line "}},
         {distant, 1, {distant, "not taken", "FAR: too large: it spans 1250 m"}},
         {farOnly, IMP_DXF::kFailureTold, {farOnly, "FAR: too large: it spans 1250 m"}},
     };

@@ -242,8 +242,8 @@ TEST_F(Road, S3_ImportDxf)
     Shot("3_order_with_the_import");
 }
 
-// A damaged drawing: the reader says where it broke off, the import that it found no piece; the
-// order stays as it was and the program goes on.
+// A damaged drawing: one message names the drawing and the line where the reader broke off, and
+// nothing more is said; the order stays as it was and the program goes on.
 TEST_F(Road, S3b_DamagedDxf)
 {
     sideStep = true;
@@ -254,34 +254,29 @@ TEST_F(Road, S3b_DamagedDxf)
     HWND files = WaitFileDialog(Pid());
     ASSERT_NE(nullptr, files) << "no file dialog";
     ASSERT_TRUE(systest::TypePathAndOpen(files, dxf)) << "the file dialog took no path";
-    // The reader names the line it stopped at; then the import says it found no piece.
     HWND reader = WaitWindow(Pid(), "#32770", "DXF Import", 60000);
     if (!reader)
         Shot("3b_no_message");
     ASSERT_NE(nullptr, reader) << "no message for the damaged drawing";
-    EXPECT_EQ(0u, svtest::WindowText(GetDlgItem(reader, 0xFFFF)).find("Error on line "))
-        << svtest::WindowText(GetDlgItem(reader, 0xFFFF));
+    const std::string said = svtest::WindowText(GetDlgItem(reader, 0xFFFF));
+    EXPECT_NE(std::string::npos, said.find("Error on line ")) << said;
+    EXPECT_NE(std::string::npos, said.find("DAMAGED.DXF")) << said;
     Shot("3b_damaged_dxf");
-    // Both readings of the import (by pieces, then as one drawing) stop there and say so.
-    int told = 0;
-    HWND box = nullptr;
-    WaitFor([&] {
-        if (HWND again = WindowOf(Pid(), "#32770", "DXF Import")) {
-            if (!GetPropA(again, "road answered")) {
-                SetPropA(again, "road answered", HANDLE(1));
-                ++told;
-                systest::ClickButton(again, IDOK);
-            }
-        }
-        return (box = WindowOf(Pid(), "#32770", "Import problem")) != nullptr;
-    });
-    EXPECT_LE(told, 2);
-    if (!box)
-        Shot("3b_after_the_reader");
-    ASSERT_NE(nullptr, box) << "the failed import is not told";
-    EXPECT_EQ("No piece detected", svtest::WindowText(GetDlgItem(box, 0xFFFF)));
-    ASSERT_TRUE(systest::ClickButton(box, IDOK, &why)) << why;
-    ASSERT_TRUE(WaitFor([&] { return !IsWindow(box) && IsWindowEnabled(main); }));
+    // Every further message of the import is counted; there must be none.
+    int more = 0;
+    ASSERT_TRUE(systest::ClickButton(reader, IDOK, &why)) << why;
+    systest::WaitSteady([&] {
+        for (const char* caption : {"DXF Import", "Import problem"})
+            if (HWND again = WindowOf(Pid(), "#32770", caption))
+                if (again != reader && !GetPropA(again, "road answered")) {
+                    SetPropA(again, "road answered", HANDLE(1));
+                    ++more;
+                    systest::ClickButton(again, IDOK);
+                }
+        return !IsWindow(reader) && IsWindowEnabled(main) && !WindowOf(Pid(), "#32770", nullptr);
+    }, 1000);
+    EXPECT_EQ(0, more) << "the damaged drawing is told more than once";
+    ASSERT_TRUE(IsWindowEnabled(main));
     EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Pieces")) << "nothing offered from a damaged drawing";
     EXPECT_EQ(title, svtest::WindowText(main));
 }
