@@ -460,7 +460,8 @@ int DRV_O_Output::Close(int handOver)
         else if (queued >= 0 && static_cast<uint64_t>(queued) <= m_taken)
             m_left = std::max(m_left, m_taken - static_cast<uint64_t>(queued));
     }
-    if (IsExternal() && result >= 1)
+    // A program leaves only by its hand-over: one not handed over (a stopped run) never left.
+    if (IsExternal() && result >= 1 && handOver)
         m_left = m_taken;
     {
         std::lock_guard<std::mutex> lock(m_destinationLock);

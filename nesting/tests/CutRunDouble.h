@@ -120,6 +120,9 @@ public:
     {
         if (s_.onClose)
             s_.onClose();
+        // A close that works has drained the queue.
+        if (s_.closeWorks)
+            s_.queued = 0;
         return Call("CloseDriver", s_.closeWorks ? 1 : (s_.error = 35, 0));
     }
     int SetUsePreview(int on) override { return Call("SetUsePreview " + std::to_string(on), 1); }

@@ -343,11 +343,7 @@ private:
             // The close drains the port: the pieces whose bytes left are cut; a cut whose
             // last bytes did not leave is not completed.
             uint64_t taken = 0, left = 0;
-            const bool counts = d_->OutputCounts(taken, left);
-            if (closed)
-                counted_ = false;
-            else if (counts)
-                counted_ = true;
+            counted_ = d_->OutputCounts(taken, left);
             Confirm(left);
             if (!closed) {
                 c_.running = 0;
