@@ -1,6 +1,6 @@
 // The digitizing station's calibration plot at its largest: one piece of 150,000 marks (the size
 // of 300 pieces of 500 points) from Start in the "Cutting" dialog to the last byte in the file of
-// an HP-GL device, through the real cutting interface (budget 50 ms). The device is VCD 1 of the
+// an HP-GL device, through the real cutting interface (budget 25 ms). The device is VCD 1 of the
 // registry of the bench's own Wine prefix.
 #include "bench/BenchTimer.h"
 #include "bench/CuttingNest.h"
@@ -108,6 +108,6 @@ int main()
     if (rc != 0)
         return rc;
     svbench::Figure("calibration plot of 150,000 marks, Start to the file's last byte", svbench::Median(runs), " ms",
-                    50.0);
+                    25.0);
     return 0;
 }

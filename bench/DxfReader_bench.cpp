@@ -1,8 +1,11 @@
-// Speed and peak memory of the DXF reader on 2,000 pieces of 500 vertices, written once as R2000
-// LWPOLYLINE and once as R12 POLYLINE/VERTEX, beside dxflib (libdxflib-dev, run natively through
+// Speed and peak memory of the DXF reader on 2,000 pieces of 500 vertices, written as R2000
+// LWPOLYLINE and as R12 POLYLINE/VERTEX, each once with six decimals (as this system writes) and
+// once with 17 significant digits (as pattern-design programs and ezdxf write,
+// "91.88495165308662"), beside dxflib (libdxflib-dev, run natively through
 // bench/native/dxflib_run) on the same files. Medians of 5 on both sides; each of our parses
 // runs in a fresh process of its own so that the peak memory is that of one parse. Goals: at
-// most 0.08 x dxflib's time, peak memory at most 0.5 x the file.
+// most 0.08 x dxflib's time on six decimals and 0.06 x on 17 digits, peak memory at most 0.5 x
+// the file.
 #include "drivers/dxf/DxfReader.h"
 #include "bench/BenchTimer.h"
 #include "bench/NativeRun.h"
@@ -21,6 +24,7 @@ namespace {
 
 const int kPieces = 2000;
 const int kVertices = 500;
+const int kFiles = 4;
 
 void Quiet(void*, const char* text, const char*) { std::fprintf(stderr, "report: %s\n", text); }
 
@@ -32,8 +36,10 @@ void Outline(int piece, int i, double& x, double& y)
     y = (piece / 50) * 100.0 + r * std::sin(a);
 }
 
-bool Generate(const std::string& path, bool r12)
+bool Generate(const std::string& path, bool r12, bool longNumbers)
 {
+    // "%.17g" of a coordinate is the 17 digits a shortest round-trip writer gives at most.
+    const char* v = longNumbers ? " 10\n%.17g\n 20\n%.17g\n" : " 10\n%.6f\n 20\n%.6f\n";
     FILE* f = std::fopen(path.c_str(), "w");
     if (!f)
         return false;
@@ -50,7 +56,9 @@ bool Generate(const std::string& path, bool r12)
             std::fprintf(f, "  0\nPOLYLINE\n  8\nCUT\n 66\n1\n 70\n1\n 10\n0.0\n 20\n0.0\n 30\n0.0\n");
             for (int i = 0; i < kVertices; ++i) {
                 Outline(p, i, x, y);
-                std::fprintf(f, "  0\nVERTEX\n  8\nCUT\n 10\n%.6f\n 20\n%.6f\n 30\n0.0\n", x, y);
+                std::fprintf(f, "  0\nVERTEX\n  8\nCUT\n");
+                std::fprintf(f, v, x, y);
+                std::fprintf(f, " 30\n0.0\n");
             }
             std::fprintf(f, "  0\nSEQEND\n  8\nCUT\n");
         } else {
@@ -58,7 +66,7 @@ bool Generate(const std::string& path, bool r12)
                          handle++, kVertices);
             for (int i = 0; i < kVertices; ++i) {
                 Outline(p, i, x, y);
-                std::fprintf(f, " 10\n%.6f\n 20\n%.6f\n", x, y);
+                std::fprintf(f, v, x, y);
             }
         }
     }
@@ -133,22 +141,28 @@ bool RunChild(const std::string& file, double& ms, double& peak, size_t& polylin
 }
 
 // Runs dxflib natively on the files; false when this is not Wine or the reference cannot run.
-bool RunDxflib(const std::string& folder, const std::string files[2], double ms[2], size_t vertices[2])
+bool RunDxflib(const std::string& folder, const std::string files[kFiles], double ms[kFiles],
+               size_t vertices[kFiles])
 {
     const std::string result = folder + "\\dxflib.txt";
     DeleteFileA(result.c_str());
     const std::string script = svbench::NativeScript("dxflib_run");
-    const std::string res = svbench::UnixName(result), f0 = svbench::UnixName(files[0]),
-                      f1 = svbench::UnixName(files[1]);
-    if (script.empty() || res.empty() || f0.empty() || f1.empty())
+    const std::string res = svbench::UnixName(result);
+    if (script.empty() || res.empty())
         return false;
-    if (svbench::RunUnix({"/bin/bash", script, res, f0, f1}) != 0)
+    std::vector<std::string> command = {"/bin/bash", script, res};
+    for (int i = 0; i < kFiles; ++i) {
+        command.push_back(svbench::UnixName(files[i]));
+        if (command.back().empty())
+            return false;
+    }
+    if (svbench::RunUnix(command) != 0)
         return false;
     FILE* f = std::fopen(result.c_str(), "r");
     if (!f)
         return false;
     bool ok = true;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kFiles; ++i) {
         size_t polylines = 0;
         int good = 0;
         ok = ok && std::fscanf(f, "%lf %zu %zu %d", &ms[i], &polylines, &vertices[i], &good) == 4 && good;
@@ -176,19 +190,23 @@ int main(int argc, char** argv)
     GetTempPathA(sizeof temp, temp);
     const std::string folder = std::string(temp) + "sv_dxf_bench";
     CreateDirectoryA(folder.c_str(), nullptr);
-    const std::string files[2] = {folder + "\\pieces_lwpolyline_r2000.dxf", folder + "\\pieces_polyline_r12.dxf"};
-    const char* names[2] = {"R2000 LWPOLYLINE", "R12 POLYLINE/VERTEX"};
-    for (int i = 0; i < 2; ++i)
-        if (!Generate(files[i], i == 1)) {
+    const std::string files[kFiles] = {folder + "\\pieces_lwpolyline_r2000.dxf", folder + "\\pieces_polyline_r12.dxf",
+                                       folder + "\\pieces_lwpolyline_r2000_17.dxf",
+                                       folder + "\\pieces_polyline_r12_17.dxf"};
+    const char* names[kFiles] = {"R2000 LWPOLYLINE", "R12 POLYLINE/VERTEX", "R2000 LWPOLYLINE 17 digits",
+                                 "R12 POLYLINE/VERTEX 17 digits"};
+    const double goals[kFiles] = {0.08, 0.08, 0.06, 0.06};
+    for (int i = 0; i < kFiles; ++i)
+        if (!Generate(files[i], i % 2 == 1, i >= 2)) {
             std::printf("DXFReader: cannot write %s\n", files[i].c_str());
             return 1;
         }
     svbench::PrintLoad("at the start");
-    double dxflibMs[2] = {0, 0};
-    size_t dxflibVertices[2] = {0, 0};
+    double dxflibMs[kFiles] = {};
+    size_t dxflibVertices[kFiles] = {};
     const bool haveDxflib = RunDxflib(folder, files, dxflibMs, dxflibVertices);
     int rc = 0;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < kFiles; ++i) {
         std::vector<double> times, peaks;
         size_t polylines = 0, vertices = 0;
         bool parsed = true;
@@ -214,7 +232,7 @@ int main(int argc, char** argv)
         if (haveDxflib && dxflibVertices[i] == vertices) {
             std::printf("  dxflib (native): %.1f ms, %zu vertices\n", dxflibMs[i], dxflibVertices[i]);
             svbench::Figure((std::string("DXFReader ") + names[i] + ", time as a multiple of dxflib's").c_str(),
-                            ms / dxflibMs[i], " x", 0.08);
+                            ms / dxflibMs[i], " x", goals[i]);
         } else {
             std::printf("  dxflib reference not run (needs Wine, SV_ROOT and libdxflib-dev): no ratio\n");
             rc = 1;

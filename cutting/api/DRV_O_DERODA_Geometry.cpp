@@ -46,18 +46,19 @@ bool DrawsWithoutTool(DRV_O_Father& driver, const DRV_O_PointList& list)
         m_lastError = 2;                                          \
         return 0;                                                 \
     }                                                             \
-    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) make); \
-    if (!list || !list->IsValid()) {                              \
+    /* On the stack: a short list then takes no heap at all. */   \
+    DRV_O_PointList list = make;                                  \
+    if (!list.IsValid()) {                                        \
         m_lastError = 16;                                         \
         return 0;                                                 \
     }                                                             \
-    StraightOnly(*list);                                          \
-    if (DrawsWithoutTool(*m_driver, *list)) {                     \
+    StraightOnly(list);                                           \
+    if (DrawsWithoutTool(*m_driver, list)) {                      \
         m_lastError = ERR_NO_TOOL;                                \
         return 0;                                                 \
     }                                                             \
-    int r = m_driver->WritePoints(list.get());                    \
-    list.reset();                                                 \
+    int r = m_driver->WritePoints(&list);                         \
+    list.Clear();                                                 \
     if (r > 0)                                                    \
         return r;                                                 \
     SetRetInfo(m_driver->GetError());                             \

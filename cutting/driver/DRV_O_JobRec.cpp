@@ -5,11 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-DRV_O_ToolRec::DRV_O_ToolRec()
-{
-    memset(static_cast<void*>(this), 0, sizeof(*this));
-}
-
 DRV_O_JobRec::DRV_O_JobRec()
 {
     memset(static_cast<void*>(this), 0, sizeof(*this));

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #pragma pack(push, 1)
 
@@ -43,7 +44,8 @@ struct DRV_O_ToolRec
     uint32_t Reserved110[3];
     float Reserved122[2];
 
-    DRV_O_ToolRec();
+    // Inline: a record is made for each tool look-up of a line.
+    DRV_O_ToolRec() { memset(static_cast<void*>(this), 0, sizeof(*this)); }
 };
 
 // One job: 32 layers, the line-type-to-layer table, page sizes.

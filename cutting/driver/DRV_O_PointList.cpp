@@ -32,6 +32,15 @@ DRV_O_PointList::DRV_O_PointList()
 int DRV_O_PointList::Allocate(size_t capacity)
 {
     Clear();
+    if (capacity <= static_cast<size_t>(kInline)) {
+        // Zero-filled, as the heap's blocks are.
+        memset(m_inlinePoints, 0, sizeof m_inlinePoints);
+        memset(m_inlineAtrs, 0, sizeof m_inlineAtrs);
+        m_points = InlinePoints();
+        m_atrs = InlineAtrs();
+        m_capacity = kInline;
+        return 1;
+    }
     m_points = SvHeapAllocArray<tagL3POINT>(capacity);
     if (!m_points)
         return 0;
@@ -43,6 +52,31 @@ int DRV_O_PointList::Allocate(size_t capacity)
     }
     m_capacity = static_cast<int32_t>(capacity);
     return 1;
+}
+
+void DRV_O_PointList::Put(tagL3POINT& out, const tagLPOINT& p)
+{
+    out.x = p.x;
+    out.y = p.y;
+    out.z = 0;
+}
+void DRV_O_PointList::Put(tagL3POINT& out, const tagL3POINT& p)
+{
+    out.x = p.x;
+    out.y = p.y;
+    out.z = p.z;
+}
+void DRV_O_PointList::Put(tagL3POINT& out, const tagA3POINT& p)
+{
+    out.x = Trunc(p.x);
+    out.y = Trunc(p.y);
+    out.z = Trunc(p.z);
+}
+void DRV_O_PointList::Put(tagL3POINT& out, const tagAPOINT& p)
+{
+    out.x = Trunc(p.x);
+    out.y = Trunc(p.y);
+    out.z = 0;
 }
 
 tagL3POINT DRV_O_PointList::ToPoint(const tagLPOINT& p)
@@ -68,9 +102,14 @@ template <class P> void DRV_O_PointList::Fill(const P* points, const ATR* atrs, 
     m_valid = 0;
     if (!points || n < 1 || !CapacityFits(static_cast<size_t>(n)) || !Allocate(static_cast<size_t>(n) + 2))
         return;
+    // Field by field and byte-wise: the point and attribute types copy out of line, a call per
+    // point of a plot.
     for (int i = 0; i < n; ++i) {
-        m_points[i] = ToPoint(points[i]);
-        m_atrs[i] = atrs ? atrs[i] : OwnAtr(points[i]);
+        Put(m_points[i], points[i]);
+        if (atrs)
+            memcpy(static_cast<void*>(&m_atrs[i]), &atrs[i], sizeof(ATR));
+        else
+            memcpy(static_cast<void*>(&m_atrs[i]), OwnAtrBytes(points[i]), sizeof(ATR));
     }
     m_count = n;
     m_valid = 1;
@@ -125,8 +164,10 @@ DRV_O_PointList::~DRV_O_PointList()
 
 void DRV_O_PointList::Clear()
 {
-    SvHeapFree(m_points);
-    SvHeapFree(m_atrs);
+    if (!IsInline()) {
+        SvHeapFree(m_points);
+        SvHeapFree(m_atrs);
+    }
     m_points = nullptr;
     m_atrs = nullptr;
     m_count = 0;
@@ -153,6 +194,23 @@ int DRV_O_PointList::Grow(size_t capacity)
 {
     if (!CapacityFits(capacity))
         return 0;
+    if (IsInline()) {
+        if (capacity <= static_cast<size_t>(kInline))
+            return 1;
+        tagL3POINT* points = SvHeapAllocArray<tagL3POINT>(capacity);
+        ATR* atrs = points ? SvHeapAllocArray<ATR>(capacity) : nullptr;
+        if (!atrs) {
+            // The list stays as it was, in its own room.
+            SvHeapFree(points);
+            return 0;
+        }
+        memcpy(static_cast<void*>(points), m_inlinePoints, sizeof(tagL3POINT) * static_cast<size_t>(m_count));
+        memcpy(static_cast<void*>(atrs), m_inlineAtrs, sizeof(ATR) * static_cast<size_t>(m_count));
+        m_points = points;
+        m_atrs = atrs;
+        m_capacity = static_cast<int32_t>(capacity);
+        return 1;
+    }
     void* p = SvHeapRealloc(m_points, capacity * sizeof(tagL3POINT));
     if (!p)
         return 0;

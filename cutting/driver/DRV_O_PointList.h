@@ -49,15 +49,32 @@ private:
     static tagL3POINT ToPoint(const tagL3POINT& p);
     static tagL3POINT ToPoint(const tagA3POINT& p);
     static tagL3POINT ToPoint(const tagAPOINT& p);
-    static ATR OwnAtr(const tagLPOINT&) { return ATR(); }
-    static ATR OwnAtr(const tagL3POINT&) { return ATR(); }
-    static ATR OwnAtr(const tagA3POINT& p) { return p.atr; }
-    static ATR OwnAtr(const tagAPOINT& p) { return p.atr; }
+    static void Put(tagL3POINT& out, const tagLPOINT& p);
+    static void Put(tagL3POINT& out, const tagL3POINT& p);
+    static void Put(tagL3POINT& out, const tagA3POINT& p);
+    static void Put(tagL3POINT& out, const tagAPOINT& p);
+    // The attribute a point brings, as bytes; points without one bring a cleared attribute.
+    static const void* OwnAtrBytes(const tagLPOINT&) { return NoAtr(); }
+    static const void* OwnAtrBytes(const tagL3POINT&) { return NoAtr(); }
+    static const void* OwnAtrBytes(const tagA3POINT& p) { return &p.atr; }
+    static const void* OwnAtrBytes(const tagAPOINT& p) { return &p.atr; }
+    static const void* NoAtr()
+    {
+        alignas(ATR) static const unsigned char none[sizeof(ATR)] = {};
+        return none;
+    }
     // Points with a separate attribute array, or with their own (atrs null).
     template <class P> void Fill(const P* points, const ATR* atrs, int n, int32_t lineType);
     static bool CapacityFits(size_t n);
     int Allocate(size_t capacity);
     int Grow(size_t capacity);
+    bool IsInline() const { return m_points != nullptr && m_points == InlinePoints(); }
+    tagL3POINT* InlinePoints() const { return reinterpret_cast<tagL3POINT*>(const_cast<unsigned char*>(m_inlinePoints)); }
+    ATR* InlineAtrs() const { return reinterpret_cast<ATR*>(const_cast<unsigned char*>(m_inlineAtrs)); }
+
+    // A list of a few points (a single point or a mark, the bulk of a plot) keeps them in the
+    // object itself: no heap block, and so no heap lock, per call.
+    static const int kInline = 4;
 
     int32_t m_count;
     int32_t m_capacity;
@@ -65,4 +82,7 @@ private:
     ATR* m_atrs;
     int32_t m_lineType;
     int m_valid;
+    // Raw room, filled as the heap's blocks are (the point types construct out of line).
+    alignas(tagL3POINT) unsigned char m_inlinePoints[kInline * sizeof(tagL3POINT)];
+    alignas(ATR) unsigned char m_inlineAtrs[kInline * sizeof(ATR)];
 };

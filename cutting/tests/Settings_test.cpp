@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -361,4 +362,43 @@ TEST(CuttingOutputCore, PreviewRecords)
     EXPECT_FLOAT_EQ(40000.0f, out.Out().records[0].x);  // 1000 mm at 40 steps
     m.Close();
     EXPECT_EQ(1, m.PreviewNewPage(DRV_O_DERODA::ST_Large));  // refused record, still 1
+}
+
+// Lists of a few points keep them in the object; growing past that room, copying and clearing
+// keep every point and attribute.
+TEST(CuttingPointList, ShortListsGrowCopyAndClearWithTheirPoints)
+{
+    ATR down;
+    down.SetPen(3, 1);
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<tagLPOINT> pts;
+        std::vector<ATR> atrs;
+        for (int i = 0; i < n; ++i) {
+            pts.push_back(tagLPOINT(100 * i + 1, -7 * i));
+            atrs.push_back(i % 2 ? down : ATR());
+        }
+        DRV_O_PointList list(pts.data(), atrs.data(), n, 4);
+        ASSERT_TRUE(list.IsValid());
+        for (int extra = 0; extra < 12; ++extra)
+            ASSERT_TRUE(list.Append(tagL3POINT(5, 6, 7), down));
+        const DRV_O_PointList copy(list);
+        for (const DRV_O_PointList* l : {static_cast<const DRV_O_PointList*>(&list), &copy}) {
+            ASSERT_EQ(l->GetCount(), n + 12);
+            EXPECT_EQ(l->GetLineType(), 4);
+            for (int i = 0; i < n + 12; ++i) {
+                const tagL3POINT& p = l->Point(i);
+                const bool mine = i < n;
+                EXPECT_EQ(p.x, mine ? 100 * i + 1 : 5);
+                EXPECT_EQ(p.y, mine ? -7 * i : 6);
+                EXPECT_EQ(p.z, mine ? 0 : 7);
+                EXPECT_EQ(l->Atr(i).GetTypPenAll(), (mine && i % 2 == 0) ? ATR().GetTypPenAll() : down.GetTypPenAll());
+                EXPECT_EQ(l->Atr(i).IsPen(), !mine || i % 2 == 1);
+            }
+        }
+        list.Clear();
+        EXPECT_EQ(list.GetCount(), 0);
+        ASSERT_TRUE(list.Append(tagL3POINT(1, 2, 3), down));
+        EXPECT_EQ(list.Point(0).z, 3);
+    }
 }

@@ -8,8 +8,12 @@ namespace hn_offset {
 
 namespace {
 
-// Segments shorter than this carry no direction of their own: their points are passed over.
+// An outline smaller than this both ways carries no direction of its own: it is given back.
 const double kMinSegment = 4.0;
+// Corners closer than this to the corner before are passed over: float outlines hold points this
+// close only as noise, and their direction would be the noise's. Outlines digitized or imported
+// at 1 unit keep every point (passing over everything below kMinSegment cut their shape).
+const double kMinCorner = 0.05;
 // Local loops are looked for this many segments ahead.
 const int kLocalWindow = 50;
 
@@ -44,23 +48,89 @@ struct Box {
 Box SegBox(const XY& a, const XY& b)
 {
     Box r;
-    r.Add(a);
-    r.Add(b);
+    r.x0 = a.x < b.x ? a.x : b.x;
+    r.x1 = a.x < b.x ? b.x : a.x;
+    r.y0 = a.y < b.y ? a.y : b.y;
+    r.y1 = a.y < b.y ? b.y : a.y;
     return r;
 }
 
-// Boxes of the segments in blocks, so that the crossing searches pass over far parts quickly.
-const int kBlock = 32;
+// Boxes of the segments in a tree over their order (blocks of kBlock segments, then pairs of
+// those upwards), so that the crossing search finds the first segment that meets a given one
+// without walking the far parts of the outline: the search took time in proportion to the
+// outline for each of its segments.
+const int kBlock = 8;
 
-void BuildBlocks(const std::vector<XY>& p, std::vector<Box>& blocks)
-{
-    const int segs = int(p.size()) - 1;
-    blocks.assign(size_t(segs > 0 ? (segs + kBlock - 1) / kBlock : 0), Box());
-    for (int s = 0; s < segs; ++s) {
-        blocks[size_t(s / kBlock)].Add(p[size_t(s)]);
-        blocks[size_t(s / kBlock)].Add(p[size_t(s) + 1]);
+struct BoxTree {
+    int segs = 0;
+    std::vector<std::vector<Box>> levels;  // levels[L][b]: segments [b * kBlock << L, ...)
+
+    void Build(const std::vector<XY>& p)
+    {
+        segs = int(p.size()) - 1;
+        levels.clear();
+        if (segs <= 0)
+            return;
+        levels.emplace_back(size_t((segs + kBlock - 1) / kBlock), Box());
+        for (int s = 0; s < segs; ++s) {
+            levels[0][size_t(s / kBlock)].Add(p[size_t(s)]);
+            levels[0][size_t(s / kBlock)].Add(p[size_t(s) + 1]);
+        }
+        while (levels.back().size() > 1) {
+            const std::vector<Box>& below = levels.back();
+            std::vector<Box> up((below.size() + 1) / 2);
+            for (size_t b = 0; b < below.size(); ++b) {
+                Box& u = up[b / 2];
+                u.Add({below[b].x0, below[b].y0});
+                u.Add({below[b].x1, below[b].y1});
+            }
+            levels.push_back(std::move(up));
+        }
     }
-}
+
+    // The first segment j in [lo, hi), other than skip, that meets segment i (box bi); -1 when
+    // none does.
+    int FirstCrossing(const std::vector<XY>& p, int i, const Box& bi, int lo, int hi, int skip, XY* X) const
+    {
+        if (levels.empty() || lo >= hi)
+            return -1;
+        // From the block of lo rightwards, each step the next range up the tree: the near
+        // segments first, the far parts in large pruned pieces.
+        int L = 0, b = lo / kBlock;
+        for (;;) {
+            if (size_t(b) >= levels[size_t(L)].size() || b * (kBlock << L) >= hi)
+                return -1;
+            const int r = Search(p, L, b, i, bi, lo, hi, skip, X);
+            if (r >= 0)
+                return r;
+            while ((b & 1) && size_t(L) + 1 < levels.size()) {
+                b >>= 1;
+                ++L;
+            }
+            ++b;
+        }
+    }
+
+private:
+    int Search(const std::vector<XY>& p, int L, int b, int i, const Box& bi, int lo, int hi, int skip, XY* X) const
+    {
+        if (size_t(b) >= levels[size_t(L)].size())
+            return -1;
+        const int span = kBlock << L;
+        const int first = b * span, end = std::min(first + span, segs);
+        if (end <= lo || first >= hi || !levels[size_t(L)][size_t(b)].Overlaps(bi))
+            return -1;
+        if (L == 0) {
+            for (int j = std::max(first, lo); j < std::min(end, hi); ++j)
+                if (j != skip && bi.Overlaps(SegBox(p[size_t(j)], p[size_t(j) + 1])) &&
+                    SegmentsMeet(p[size_t(i)], p[size_t(i) + 1], p[size_t(j)], p[size_t(j) + 1], X))
+                    return j;
+            return -1;
+        }
+        const int r = Search(p, L - 1, 2 * b, i, bi, lo, hi, skip, X);
+        return r >= 0 ? r : Search(p, L - 1, 2 * b + 1, i, bi, lo, hi, skip, X);
+    }
+};
 
 }  // namespace
 
@@ -75,25 +145,50 @@ double ClosedArea(const std::vector<XY>& p)
 void RemoveLocalLoops(std::vector<XY>& p)
 {
     // A segment crossing one of the next few segments encloses a loop: the points between the
-    // two give way to the crossing.
-    for (int s = 0; s + 3 < int(p.size()); ++s) {
+    // two give way to the crossing. One pass that copies the kept points (erasing in place made
+    // an outline with many small loops quadratic): q holds the points before the segment, b its
+    // end, and p[k + 1 ..] the points after b.
+    const int n = int(p.size());
+    if (n < 4)
+        return;
+    std::vector<XY> q;
+    q.reserve(p.size());
+    q.push_back(p[0]);
+    XY b = p[1];
+    int k = 1;
+    for (;;) {
+        const int s = int(q.size()) - 1;  // the segment q.back()-b
+        const int size = int(q.size()) + 1 + (n - 1 - k);
+        if (s + 3 >= size)
+            break;
         // Only a loop smaller than what is left of the outline is local.
-        const int last = std::min({int(p.size()) - 2, s + kLocalWindow, s + 1 + int(p.size()) / 2});
-        const Box bs = SegBox(p[size_t(s)], p[size_t(s) + 1]);
+        const int last = std::min({size - 2, s + kLocalWindow, s + 1 + size / 2});
+        const XY a = q.back();
+        const Box bs = SegBox(a, b);
         for (int t = last; t >= s + 2; --t) {
             // The closing segment meets the first one at the first point.
-            if (s == 0 && t == int(p.size()) - 2)
+            if (s == 0 && t == size - 2)
                 continue;
-            if (!bs.Overlaps(SegBox(p[size_t(t)], p[size_t(t) + 1])))
+            // Segment t runs from p[k + m - 1] to p[k + m].
+            const int m = t - s;
+            const XY& c = p[size_t(k + m - 1)];
+            const XY& d = p[size_t(k + m)];
+            if (!bs.Overlaps(SegBox(c, d)))
                 continue;
             XY X;
-            if (SegmentsMeet(p[size_t(s)], p[size_t(s) + 1], p[size_t(t)], p[size_t(t) + 1], &X)) {
-                p[size_t(s) + 1] = X;
-                p.erase(p.begin() + s + 2, p.begin() + t + 1);
+            if (SegmentsMeet(a, b, c, d, &X)) {
+                b = X;
+                k += m - 1;
                 break;
             }
         }
+        q.push_back(b);
+        ++k;
+        b = p[size_t(k)];
     }
+    q.push_back(b);
+    q.insert(q.end(), p.begin() + k + 1, p.end());
+    p.swap(q);
     RemoveDuplicates(p);
 }
 
@@ -102,29 +197,18 @@ void RemoveGlobalLoops(std::vector<XY>& p)
     if (p.size() <= 3)
         return;
     bool compared = false;
-    std::vector<Box> blocks;
+    BoxTree blocks;
     // Every crossing handled removes at least one point, so the passes are bounded.
     for (size_t pass = 0, limit = p.size(); pass < limit; ++pass) {
         bool handled = false;
-        BuildBlocks(p, blocks);
+        blocks.Build(p);
         int i = 0;
         while (i < int(p.size()) - 3) {
             const int count = int(p.size());
             const Box bi = SegBox(p[size_t(i)], p[size_t(i) + 1]);
-            int found = -1;
             XY X{0, 0};
-            for (int j = i + 2; j < count - 1 && found < 0;) {
-                const int b = j / kBlock;
-                if (j % kBlock == 0 && !blocks[size_t(b)].Overlaps(bi)) {
-                    j += kBlock;
-                    continue;
-                }
-                if (!(i == 0 && j == count - 2) && bi.Overlaps(SegBox(p[size_t(j)], p[size_t(j) + 1])) &&
-                    SegmentsMeet(p[size_t(i)], p[size_t(i) + 1], p[size_t(j)], p[size_t(j) + 1], &X))
-                    found = j;
-                else
-                    ++j;
-            }
+            // The closing segment meets the first one at the first point.
+            const int found = blocks.FirstCrossing(p, i, bi, i + 2, count - 1, i == 0 ? count - 2 : -1, &X);
             if (found < 0) {
                 ++i;
                 continue;
@@ -153,7 +237,7 @@ void RemoveGlobalLoops(std::vector<XY>& p)
             p[size_t(i) + 1] = X;
             p.erase(p.begin() + i + 2, p.begin() + j + 1);
             RemoveDuplicates(p);
-            BuildBlocks(p, blocks);
+            blocks.Build(p);
             ++i;
         }
         if (!handled)
@@ -217,9 +301,9 @@ std::vector<XY> Offset(double dSteep, double dFlat, const std::vector<XY>& in, i
         kept.reserve(size_t(n));
         kept.push_back(n - 2);
         for (int i = 0; i < n - 2; ++i)
-            if (Dist(w[size_t(i)], w[size_t(kept.back())]) >= kMinSegment)
+            if (Dist(w[size_t(i)], w[size_t(kept.back())]) >= kMinCorner)
                 kept.push_back(i);
-        while (kept.size() > 1 && Dist(w[size_t(kept.back())], w[size_t(kept.front())]) < kMinSegment)
+        while (kept.size() > 1 && Dist(w[size_t(kept.back())], w[size_t(kept.front())]) < kMinCorner)
             kept.pop_back();
     }
     if (kept.size() < 3) {
