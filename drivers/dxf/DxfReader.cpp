@@ -524,6 +524,14 @@ bool DXFReader::NextLongLine()
             m_pos = size_t(nl - m_buf) + 1;
             break;
         }
+        if (std::memchr(start, '\0', m_end - m_pos)) {
+            // No text line holds a NUL byte: from here the file is not a drawing (zeros after a
+            // header, a file overwritten). Nothing after it is read, so the damage is said at
+            // once instead of after a search through the rest for a line end.
+            m_pos = m_end;
+            m_atEof = true;
+            return false;
+        }
         if (m_end - m_pos >= kMaxLine) {
             // An endless line: keep its start, drop the rest up to the next line end.
             m_line.assign(start, kMaxLine);

@@ -437,6 +437,40 @@ TEST(DxfReader, FileCutShortGivesOneReportAndAUsableDocument)
     }
 }
 
+// A real header and then zeros (a copy that broke off, a file overwritten): one report at the
+// first line of zeros, and the reader goes no further into the zeros than its first block.
+TEST(DxfReader, ZerosAfterAHeaderAreReportedWhereTheyStart)
+{
+    const std::string whole = svtest::ReadFileBytes(Fixture("blocks_r2000.dxf"));
+    const size_t tables = whole.find("TABLES");
+    ASSERT_NE(std::string::npos, tables);
+    // Cut after a line end, inside a header variable and inside the tables.
+    const size_t header = whole.find("$", whole.find("HEADER"));
+    const size_t cuts[] = {whole.find('\n', header) + 1, whole.find('\n', tables) + 1};
+    for (size_t cut : cuts) {
+        ASSERT_NE(std::string::npos, cut);
+        std::string text = whole.substr(0, cut);
+        const unsigned sound = unsigned(std::count(text.begin(), text.end(), '\n'));
+        text.append(8u << 20, '\0');
+        Reports reports;
+        DXFReader r(WriteTemp("zeros.dxf", text).c_str());
+        EXPECT_EQ(0, r.Parse()) << cut;
+        ASSERT_EQ(1u, reports.size()) << cut;
+        EXPECT_EQ(0u, reports.texts[0].find("Error on line " + std::to_string(sound))) << reports.texts[0];
+        ASSERT_NE(nullptr, r.stream);
+        EXPECT_LT(std::ftell(r.stream), 1L << 20) << cut << ": read on into the zeros";
+    }
+    // A zero byte in a line of a sound drawing is that line's damage alone.
+    std::string text = whole;
+    const size_t at = whole.find("PIECE_1");
+    ASSERT_NE(std::string::npos, at);
+    text[at + 2] = '\0';
+    Reports reports;
+    DXFReader r(WriteTemp("zero.dxf", text).c_str());
+    EXPECT_EQ(1, r.Parse());
+    ASSERT_TRUE(r.entities);
+}
+
 TEST(DxfReader, MutatedFilesNeverCrash)
 {
     const std::string base = svtest::ReadFileBytes(Fixture("blocks_r2000.dxf")) +
