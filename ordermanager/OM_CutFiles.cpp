@@ -3,9 +3,14 @@
 #include "OM_Commands.h"
 #include "HeaderPane.h"
 #include "common/CLS_Language.h"
+#include "ordermanager/order/OrderFile.h"
 #include "drivers/cutfile/Pltcut.h"
+#include "drivers/cutfile/PltcutFormat.h"
 #include "runtime/Log.h"
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +89,121 @@ std::string NewTempFolder()
             return std::string(name) + "\\";
     }
     return std::string();
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in ? std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) : std::string();
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+    out.close();
+    return bool(out);
+}
+
+// The end of the piece whose start record lies at `at` in a cut file's bytes: where its next
+// record that belongs to no piece (a new piece, page, job, job end or file end) begins; npos when
+// `at` holds no piece start or a record runs past the bytes.
+size_t PieceEnd(const std::string& bytes, size_t at)
+{
+    if (at + PLT_HEADER_SIZE > bytes.size() || uint8_t(bytes[at]) != PLT_PIECESTART)
+        return std::string::npos;
+    for (size_t p = at + PLT_HEADER_SIZE + uint8_t(bytes[at + 1]); p + PLT_HEADER_SIZE <= bytes.size();
+         p += PLT_HEADER_SIZE + uint8_t(bytes[p + 1])) {
+        const uint8_t type = uint8_t(bytes[p]);
+        if (type == PLT_PIECESTART || type == PLT_NEWPAGE || type == PLT_JOB || type == PLT_JOBEND ||
+            type == PLT_FILEEND)
+            return p + PLT_HEADER_SIZE + uint8_t(bytes[p + 1]) <= bytes.size() ? p : std::string::npos;
+    }
+    return std::string::npos;
+}
+
+// The bytes of the cut file the variants of `source` were read from: the order's stored copy
+// when it has one, else the file itself; empty when neither can be read.
+std::string SourceBytes(const CLS_Order& order, int k, const std::string& source, const std::string& scratch)
+{
+    const CLS_OrderFiles& files = *order.files;
+    const int32_t pos = files.cutFiles.GetDataPos(k), size = files.cutFiles.GetDataSize(k);
+    if (pos >= 0 && size > 0) {
+        const char* orderPath = files.fileName ? files.fileName->c_str() : nullptr;
+        CLS_OrderFile stored;
+        std::string bytes;
+        if (orderPath && stored.OpenForReading(orderPath) == 1 && pos >= CLS_OrderFile::HeaderSize &&
+            int64_t(pos) + size <= stored.GetRecordStart() && stored.ExtractScratchFile(scratch.c_str(), pos, size))
+            bytes = FileBytes(scratch);
+        stored.Close();
+        DeleteFileA(scratch.c_str());
+        return bytes;
+    }
+    return FileBytes(source);
+}
+
+// The piece record of one variant as the write-back writes it, cut out of a file of its own.
+std::string PieceBytes(CLS_PieceVariant& variant, const std::string& scratch)
+{
+    long at = 0;
+    {
+        DRV_PltCut writer;
+        writer.Create(const_cast<char*>(scratch.c_str()));
+        if (!writer.CLS_File::IsOpen() || writer.W_Job("piece", nullptr, 1, 25, 5) != 1 ||
+            (at = writer.WriteKus(variant, 1, 0)) <= 0 || writer.W_JobEnd() != 1 || writer.W_FileEnd() != 1 ||
+            writer.Flush() != 1)
+            at = 0;
+        writer.Close();
+    }
+    const std::string bytes = at > 0 ? FileBytes(scratch) : std::string();
+    DeleteFileA(scratch.c_str());
+    const size_t end = bytes.empty() ? std::string::npos : PieceEnd(bytes, size_t(at));
+    return end == std::string::npos ? std::string() : bytes.substr(size_t(at), end - size_t(at));
+}
+
+// Source file k written to path as its stored copy (or the file) holds it, the records of the
+// variants whose outline was replaced written anew in their places, so that every other piece
+// and the file's own records stay byte for byte. false when the bytes cannot be had or a
+// variant's place in them holds no piece: the caller then writes the whole file anew.
+bool SpliceEditedPieces(CLS_Order* order, int k, const std::string& source, const std::string& path)
+{
+    const std::string bytes = SourceBytes(*order, k, source, path + ".copy");
+    if (bytes.empty())
+        return false;
+    struct Span {
+        size_t from, to;
+        CLS_PieceVariant* variant;
+    };
+    std::vector<Span> spans;
+    bool sound = true;
+    ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
+        if (!sound || !BelongsTo(&variant, source.c_str()))
+            return;
+        const size_t end = PieceEnd(bytes, variant.filePosition);
+        if (end == std::string::npos) {
+            sound = false;
+            return;
+        }
+        if (variant.geometryReplaced)
+            spans.push_back({variant.filePosition, end, &variant});
+    });
+    if (!sound)
+        return false;
+    std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.from < b.from; });
+    std::string out;
+    size_t done = 0;
+    for (const Span& s : spans) {
+        if (s.from < done)
+            return false;  // two variants in one record
+        const std::string piece = PieceBytes(*s.variant, path + ".piece");
+        if (piece.empty())
+            return false;
+        out.append(bytes, done, s.from - done);
+        out += piece;
+        done = s.to;
+    }
+    out.append(bytes, done, std::string::npos);
+    return WriteBytes(path, out);
 }
 
 }  // namespace
@@ -242,6 +362,10 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
         bool ok = !folder.empty();
         std::string styleName, styleFile;
         int count = 0;
+        if (ok && SpliceEditedPieces(order, k, source, path)) {
+            written.push_back({k, source, folder, path});
+            continue;
+        }
         {
             DRV_PltCut writer;
             if (ok)
@@ -310,6 +434,11 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
     for (uint32_t i = 0; i < pieces.GetCount(); ++i)
         if (CLS_OrderPiece* piece = pieces.GetPiece(int(i)))
             piece->edited = 0;
+    for (const Written& w : written)
+        ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
+            if (BelongsTo(&variant, w.path.c_str()))
+                variant.geometryReplaced = 0;
+        });
     // The save stores the edited files from their temporary copies.
     SendMessageA(window, WM_COMMAND, kCmdSave, 0);
     // The order goes on naming the files the operator imported: the temporary copies were only

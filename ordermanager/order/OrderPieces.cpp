@@ -191,6 +191,7 @@ int CLS_OrderPieces::ReplaceGeometry(CLS_IOKUS& record, int i, int v)
     OutlineBoxes(var->outline, var->outlineCount, var->outlineBoundaryCount, var->boundaryBox, var->fullBox);
     if (record.filePosition != 0)
         var->filePosition = record.filePosition;
+    var->geometryReplaced = 1;
     return i;
 }
 

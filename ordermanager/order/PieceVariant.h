@@ -19,6 +19,9 @@ struct CLS_PieceVariant : CLS_IOKUS
     int32_t dieBreak = 0;  // 1 none, -g the cell group g borrows from, +g a borrowing cell
     int32_t cutOriginals = 0;
     int32_t cutFlipped = 0;
+    // The outline was replaced since the record was read from its cut file (in memory only):
+    // a write-back writes this record anew and keeps the others' bytes as the file holds them.
+    int32_t geometryReplaced = 0;
 
     CLS_PieceVariant() = default;
     explicit CLS_PieceVariant(const CLS_IOKUS& record) : CLS_IOKUS(record) {}

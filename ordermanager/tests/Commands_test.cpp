@@ -1093,7 +1093,7 @@ std::string StoredCopy(const std::string& orderPath, const CLS_Order& order, int
 
 // One point of one variant edited in a saved order of two styles: the order goes on naming the
 // imported source files, the other style's stored copy stays byte for byte, and every other
-// variant comes back from the file as it was, field by field.
+// variant, of either style, comes back from the file as it was, point for point.
 TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
 {
     CLS_Order& order = Order();
@@ -1153,8 +1153,10 @@ TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
             }
             ASSERT_EQ(b.outlineCount, a.outlineCount);
             EXPECT_EQ(b.outlineBoundaryCount, a.outlineBoundaryCount);
-            if (same(b.name5, derby.c_str())) {
-                // The untouched style: point for point, attributes and all.
+            const bool moved = i == 0 && j == 0;
+            if (!moved) {
+                // Every piece but the edited one, of the untouched style and of the rewritten
+                // one: point for point, attributes and all.
                 for (uint32_t k = 0; k < b.outlineCount; ++k) {
                     EXPECT_EQ(b.outline[k].x, a.outline[k].x) << k;
                     EXPECT_EQ(b.outline[k].y, a.outline[k].y) << k;
@@ -1162,7 +1164,7 @@ TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
                 }
                 continue;
             }
-            // The rewritten style reads back from another start point: its points as sets, where
+            // The edited piece reads back from another start point: its points as sets, where
             // only the moved one differs.
             auto points = [](const CLS_PieceVariant& v, float fromX, float toX, float atY) {
                 std::vector<std::string> all;
@@ -1178,8 +1180,7 @@ TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
                 std::sort(all.begin(), all.end());
                 return testing::PrintToString(all);
             };
-            const bool moved = i == 0 && j == 0;
-            EXPECT_EQ(points(b, moved ? movedX - 150 : 1e9f, movedX, movedY), points(a, 1e9f, 0, 0));
+            EXPECT_EQ(points(b, movedX - 150, movedX, movedY), points(a, 1e9f, 0, 0));
         }
     }
 }
