@@ -107,6 +107,7 @@ struct Layout {
     int areaCount, windowCount, areaWindows;
     bool fullScreen;  // each window fills the screen; else the left and the right half
     bool storedPlaces = false;  // the palettes' places stored by a run on a second screen
+    bool menuOverOtherSide = false;  // "menu in the digitizing area" off
 };
 
 // What is wrong with side s on the screen now; empty when it is all there.
@@ -196,6 +197,9 @@ TEST_F(TwoTables, EachSidesWindowsAreOnTheScreenDrawnAndInFrontInEveryLayout)
         {"calibration, projector", win | projector | calib, 1, 1, 1, true},
         {"one screen, one order, places from a second screen", win, 1, 2, 2, false, true},
         {"one screen, two orders, places from a second screen", win, 2, 2, 1, false, true},
+        {"one screen, one order, menu over the other side", win, 1, 2, 2, false, false, true},
+        {"one screen, two orders, menu over the other side", win, 2, 2, 1, false, false, true},
+        {"second screen, one order, menu as a window", win | second, 1, 2, 2, true, false, true},
     };
     for (const Layout& l : layouts) {
         SCOPED_TRACE(l.name);
@@ -208,6 +212,12 @@ TEST_F(TwoTables, EachSidesWindowsAreOnTheScreenDrawnAndInFrontInEveryLayout)
             sys.Load(nullptr, nullptr, 0);
             sys.NIhide = 0;
             sys.Save(nullptr, nullptr, 0);
+        }
+        {
+            dgt::Options o;
+            o.Load(nullptr, nullptr, nullptr, 0);
+            o.ViewMenuInNest = l.menuOverOtherSide ? 0 : 1;
+            o.Save(nullptr, nullptr, nullptr, 0);
         }
         if (l.storedPlaces)
             StorePlacesOfAWholeScreenFrame();
