@@ -257,7 +257,9 @@ TEST_F(EntryTest, WindowsArePlacedAsTheAreasAsk)
         RECT first, second;
     } cases[] = {
         {"one area, two windows", HandDgtArea::FLAG_WINDOWS, 1, 2, 2, {0, 0, W / 2, H}, {W / 2, 0, W / 2 + W / 2, H}},
-        {"two areas", HandDgtArea::FLAG_WINDOWS, 2, 2, 1, {0, 0, W, H}, {W / 2, 0, W / 2 + W / 2, H}},
+        // The first area's window takes the left half too: at the whole screen it would lie over
+        // the second, the side that starts on screen.
+        {"two areas", HandDgtArea::FLAG_WINDOWS, 2, 2, 1, {0, 0, W / 2, H}, {W / 2, 0, W / 2 + W / 2, H}},
         {"second screen", HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN, 1, 2, 2, {0, 0, W, H},
          {0, 0, W, H}},
         {"projector", HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_PROJECTOR, 1, 1, 1, {0, 0, W, H}, {0, 0, W, H}},

@@ -89,6 +89,7 @@ public:
 private:
     void MeasureScreen();
     bool CheckBlock();
+    int WindowsOfCall() const;
     bool OpenMaterialTable();
     void MakeSessions(int a, HandDgtArea& area);
     bool PrepareArea(int a, HandDgtArea& area);
@@ -117,6 +118,16 @@ void DigitRun::MeasureScreen()
         W_ = std::max(W_, GetSystemMetrics(SM_CXVIRTUALSCREEN));
         H_ = std::max(H_, GetSystemMetrics(SM_CYVIRTUALSCREEN));
     }
+}
+
+// The station windows the call asks for, over all its areas.
+int DigitRun::WindowsOfCall() const
+{
+    int n = 0;
+    for (int a = 0; a < b_.areaCount; ++a)
+        if (b_.areas[a].flags & HandDgtArea::FLAG_WINDOWS)
+            n += WindowsOf(b_.areas[a]);
+    return n;
 }
 
 // The window count and the projector rule; false with the status set.
@@ -261,8 +272,12 @@ bool DigitRun::PrepareWindow(HandDgtArea& area, int j, DGT_Session& s, int windo
     s.secondScreen = (area.flags & HandDgtArea::FLAG_SECOND_SCREEN) ? 1 : 0;
     s.projector = (area.flags & HandDgtArea::FLAG_PROJECTOR) ? 1 : 0;
     const bool full = s.secondScreen || s.projector;
+    // The first window takes the left half whenever a second one shares the screen with it, also
+    // when that one is another area's: at the whole screen's size it would lie over the second,
+    // the side that starts on screen.
+    const bool half = !full && (windows == 2 || WindowsOfCall() == 2);
     // Made at its place: the palettes inside it take their places from its client area.
-    const RECT place = first ? RECT{0, 0, windows == 2 && !full ? W_ / 2 : W_, H_}
+    const RECT place = first ? RECT{0, 0, half ? W_ / 2 : W_, H_}
                              : full ? RECT{0, 0, W_, H_} : RECT{W_ / 2, 0, W_, H_};
     const HWND window = CreateWindowExA(WS_EX_CLIENTEDGE, "DigitArrea", "Projector Digitizing",
                                         WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, place.left, place.top,
@@ -274,7 +289,7 @@ bool DigitRun::PrepareWindow(HandDgtArea& area, int j, DGT_Session& s, int windo
             log_debug("HandDgt->first window not created");
             return false;
         }
-        MoveWindow(window, 0, 0, windows == 2 && !full ? W_ / 2 : W_, H_, FALSE);
+        MoveWindow(window, 0, 0, place.right, H_, FALSE);
     } else {
         if (!window) {
             area.areaStatus |= HandDgtArea::AREA_NO_WINDOW;

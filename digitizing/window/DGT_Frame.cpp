@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dgt {
@@ -116,6 +117,58 @@ void ApplyCompanionSwitches(DGT_Session& s)
         SendMessageA(s.infoWindow, WM_SYSCOMMAND, SC_INFO_HIDE, 0);
 }
 
+// The companions' places when none is stored for the side: the tool window where it was made,
+// the info window at the size it was made in the lower right corner of the table. (The stored
+// places' own default, the middle of the parent, put both at one spot and the info window over
+// most of the table.)
+const int CompanionGap = 10;
+void SetCompanionDefaults(DGT_Session& s, HWND frame)
+{
+    if (!s.options)
+        return;
+    RECT client{};
+    GetClientRect(frame, &client);
+    dgt::System& sys = s.options->system;
+    for (const auto& c : {std::make_pair(s.toolWindow, &sys.ToolWin), std::make_pair(s.infoWindow, &sys.ViewWin)}) {
+        if (!c.first)
+            continue;
+        RECT r{};
+        GetWindowRect(c.first, &r);
+        MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+        const int w = r.right - r.left, h = r.bottom - r.top;
+        if (c.first == s.infoWindow)
+            c.second->SetDefault(std::max(0L, client.right - w - CompanionGap), std::max(0L, client.bottom - h - CompanionGap),
+                                 w, h);
+        else
+            c.second->SetDefault(r.left, r.top, w, h);
+    }
+}
+
+// A companion lies inside its frame's client area: a place stored in another layout (a frame of
+// the whole screen, now one of its halves) or a frame made smaller would leave it out of sight.
+void KeepInsideFrame(HWND companion)
+{
+    const HWND frame = companion ? GetParent(companion) : nullptr;
+    if (!frame || !(GetWindowLongPtrA(companion, GWL_STYLE) & WS_CHILD))
+        return;
+    RECT client{}, r{};
+    // A frame of no size yet (or any more) has no inside to keep.
+    if (!GetClientRect(frame, &client) || client.right <= 0 || client.bottom <= 0)
+        return;
+    GetWindowRect(companion, &r);
+    MapWindowPoints(nullptr, frame, reinterpret_cast<POINT*>(&r), 2);
+    const LONG w = std::min(r.right - r.left, client.right), h = std::min(r.bottom - r.top, client.bottom);
+    const LONG x = std::max(0L, std::min(r.left, client.right - w)), y = std::max(0L, std::min(r.top, client.bottom - h));
+    if (x != r.left || y != r.top || w != r.right - r.left || h != r.bottom - r.top)
+        SetWindowPos(companion, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void KeepCompanionsInside(const DGT_Session& s)
+{
+    KeepInsideFrame(s.toolWindow);
+    KeepInsideFrame(s.infoWindow);
+}
+
 void LoadCalibrationOf(DGT_Session& s, int32_t layer)
 {
     if (s.options && s.mirror)
@@ -199,6 +252,7 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
     s->magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
     s->magnifier->Zoom(1);
 
+    SetCompanionDefaults(*s, window);
     o.system.Load(s->toolWindow, s->infoWindow, 0);
     if (s->infoWindow)
         ShowWindow(s->infoWindow, SW_HIDE);
@@ -212,6 +266,7 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
 
     s->work->internalLines = uint8_t(o.system.Internal ? 1 : 0);
     ApplyCompanionSwitches(*s);
+    KeepCompanionsInside(*s);
 
     if (DGT_View* v = DGT_SessionView(s)) {
         GetClientRect(window, &v->m_Device);
@@ -256,6 +311,8 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
             ShowWindow(first->infoWindow, SW_HIDE);
         ApplyCompanionSwitches(*s);
         ApplyCompanionSwitches(*first);
+        KeepCompanionsInside(*s);
+        KeepCompanionsInside(*first);
         ActivateDgtSession(s->key);
         LoadCalibrationOf(*s, 1);
         LoadCalibrationOf(*first, 0);
@@ -280,9 +337,14 @@ void DF_Size(HWND window, DGT_Session& s)
     const bool inArea = s.options && s.options->ViewMenuInNest;
     const HWND menu = s.work ? s.work->pieceMenu : nullptr;
     if (menu) {
-        const HWND host = partner && partner->mainWindow ? partner->mainWindow : window;
         RECT r;
-        GetWindowRect(host, &r);
+        if (GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD) {
+            // The strip inside a table window: in that window's client coordinates.
+            GetClientRect(GetParent(menu), &r);
+        } else {
+            const HWND host = partner && partner->mainWindow ? partner->mainWindow : window;
+            GetWindowRect(host, &r);
+        }
         const RECT m = dgt::PieceMenuRect(r, inArea || s.secondScreen);
         MoveWindow(menu, m.left, m.top, m.right - m.left, m.bottom - m.top, TRUE);
     }
@@ -309,6 +371,7 @@ void DF_Size(HWND window, DGT_Session& s)
                             float(a.bottom));
     }
     v->ToScreen(s.mirror);
+    KeepCompanionsInside(s);
 }
 
 void DF_Paint(HWND window, DGT_Session& s)

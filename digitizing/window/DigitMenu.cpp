@@ -571,10 +571,10 @@ HWND StartMenuDigit(DGT_Session& s)
     s.work->pieceMenu = menu;
     if (!menu)
         return nullptr;
-    // A child menu is placed in its host's client coordinates.
+    // A child menu is the strip along the top of the table window that holds it.
     auto place = [&](RECT screen, int height) {
         if (inArea)
-            MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&screen), 2);
+            GetClientRect(host, &screen);
         MoveWindow(menu, screen.left, screen.top, screen.right - screen.left, height, TRUE);
     };
     const HWND partnerMain = s.partnerKey ? (dgt::FindSide(s.partnerKey) ? dgt::FindSide(s.partnerKey)->mainWindow : nullptr)
