@@ -1,9 +1,9 @@
 // The windows of a running cut closed in the real program: the order manager started on the demo
 // workspace, the nesting station loaded, a piece put down and cut through the cutting interface
 // to the serial rig on COM7, whose cutter then stops taking bytes (XOFF under the port's Xon/Xoff
-// handshake, its reading held). While the cut is held, the nest window is closed: nothing of the
-// station runs on, the program ends when its main window has gone, and the next start offers the
-// nest the cut was made from.
+// handshake, its reading held). While the cut is held, the nest window or the order manager is
+// closed: nothing of the station runs on, the program ends when its main window has gone, and
+// the next start offers the nest the cut was made from.
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/PtyRig.h"
 #include "tests/system/SystemSteps.h"
@@ -247,5 +247,25 @@ TEST_F(CutClose, TheNestWindowClosedDuringAHeldCutLeavesTheOrderManagerUp)
     ASSERT_TRUE(systest::CloseByKeys(main));
     std::string asked;
     ASSERT_TRUE(EndsAnsweringNo(program, 10000, asked)) << "the program still runs 10 s after; asked: " << asked;
+    SecondStartOffersTheCrashNest();
+}
+
+// The order manager closed during the held cut (from outside: its window is disabled while the
+// station runs, as a task list or the session's end closes it): no process is left after 10 s,
+// and the next start offers the nest.
+TEST_F(CutClose, TheOrderManagerClosedDuringAHeldCutEndsTheProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStation());
+    ASSERT_NO_FATAL_FAILURE(HeldCut("main"));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    const auto closed = std::chrono::steady_clock::now();
+    std::string asked;
+    const bool ended = EndsAnsweringNo(program, 10000, asked);
+    if (!ended)
+        Shot("main_still_running");
+    ASSERT_TRUE(ended) << "the program still runs 10 s after its main window was closed; asked: " << asked << "\n"
+                       << WindowsOf(Pid());
+    std::printf("cutclose: the program ended in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count());
     SecondStartOffersTheCrashNest();
 }
