@@ -233,6 +233,32 @@ namespace {
 using stationtest::Driver;
 using stationtest::FindFrame;
 
+// Both frames of a run of two areas are there and shown.
+bool BothFramesShown(HWND& f0, HWND& f1)
+{
+    f0 = FindFrame(0);
+    f1 = FindFrame(1);
+    return f0 && f1 && IsWindowVisible(f0) && IsWindowVisible(f1);
+}
+
+// The timer messages of windows other than `parent` that reach the thread within ms, each
+// message dispatched.
+int TimersWithin(HWND parent, DWORD ms)
+{
+    int timers = 0;
+    const DWORD end = GetTickCount() + ms;
+    while (GetTickCount() < end) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_TIMER && m.hwnd != parent)
+                ++timers;
+            DispatchMessageA(&m);
+        }
+        Sleep(10);
+    }
+    return timers;
+}
+
 void SendAltF4(HWND w)
 {
     const LPARAM alt = LPARAM(1) | (LPARAM(1) << 29);
@@ -296,9 +322,7 @@ TEST_F(NestRun, TwoAreasSideBySideCloseTogether)
     {
         Driver d;
         d.steps.push_back([&] {
-            f0 = FindFrame(0);
-            f1 = FindFrame(1);
-            if (!f0 || !f1 || !IsWindowVisible(f0) || !IsWindowVisible(f1))
+            if (!BothFramesShown(f0, f1))
                 return false;
             GetWindowRect(f0, &r0);
             GetWindowRect(f1, &r1);
@@ -318,6 +342,31 @@ TEST_F(NestRun, TwoAreasSideBySideCloseTogether)
     EXPECT_FALSE(IsWindow(f0));
     EXPECT_FALSE(IsWindow(f1));
     EXPECT_EQ(b.in.status, 0u);
+}
+
+// One frame of a pair closed from outside (its close message, as a task list sends it) ends the
+// run: the other frame goes with it, and with it its piece menu and that menu's clock, which
+// would otherwise tick into the library after the host released it.
+TEST_F(NestRun, OneFrameOfAPairClosedFromOutsideTakesTheOtherWithIt)
+{
+    Block b(parent, 2);
+    const std::vector<HWND> before = stationtest::ThreadWindowsExcept({});
+    HWND f0 = nullptr, f1 = nullptr;
+    {
+        Driver d;
+        d.steps.push_back([&] {
+            if (!BothFramesShown(f0, f1))
+                return false;
+            PostMessageA(f0, WM_CLOSE, 0, 0);
+            return true;
+        });
+        EXPECT_EQ(HN_HandNest(&b.in), 1);
+        EXPECT_FALSE(d.timedOut);
+    }
+    EXPECT_FALSE(IsWindow(f0));
+    EXPECT_FALSE(IsWindow(f1)) << "the other frame stays";
+    EXPECT_EQ(0, TimersWithin(parent, 1500));  // the piece menu's clock ticks every second
+    EXPECT_TRUE(stationtest::ThreadWindowsExcept(before).empty());
 }
 
 TEST(NestLibrary, ExportsClassesResourcesPropertiesAndPrint)
@@ -552,17 +601,7 @@ TEST_F(NestRun, ClosingTheWindowDuringACutStopsTheCutFirstAndLeavesNothingRunnin
     const int writes = cut.writes;
     EXPECT_LT(writes, 2000) << "the cut did not run on to its end";
     // Nothing of the station runs on: no worker writing, no window, no timer.
-    int timers = 0;
-    const DWORD end = GetTickCount() + 300;
-    while (GetTickCount() < end) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            if (m.message == WM_TIMER && m.hwnd != parent)
-                ++timers;
-            DispatchMessageA(&m);
-        }
-        Sleep(10);
-    }
+    const int timers = TimersWithin(parent, 300);
     EXPECT_EQ(writes, cut.writes);
     EXPECT_EQ(0, timers);
     EXPECT_TRUE(stationtest::ThreadWindowsExcept(before).empty());

@@ -38,6 +38,16 @@ using systest::WaitMessageBox;
 using systest::WaitWindow;
 using systest::WindowOf;
 using systest::WindowsOf;
+using systest::Around;
+using systest::ClickListItem;
+using systest::kAround;
+using systest::NestInFront;
+using systest::PickFromCell;
+using systest::PieceMenuOf;
+using systest::PutDown;
+using systest::QuestionOf;
+using systest::ScreenOf;
+using systest::SettledNest;
 
 const char* const kWorkspace = "C:\\SvRoad";
 const char* const kProgram = "C:\\SvRoad\\program";
@@ -297,24 +307,6 @@ TEST_F(Road, S4_NestingWindowOpens)
 
 namespace {
 
-// The piece menu of the station: inside the nest window or a window of its own.
-HWND PieceMenuOf(DWORD pid, HWND nest)
-{
-    for (const char* cls : {"NEWMenuNest", "MenuNest2"}) {
-        systest::Found f{pid, cls, nullptr, nullptr, nullptr};
-        EnumChildWindows(nest, systest::FindOfProcess, reinterpret_cast<LPARAM>(&f));
-        if (f.window)
-            return f.window;
-        if (HWND top = WindowOf(pid, cls))
-            return top;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
-namespace {
-
 // What the road cannot show yet, named in SV_ROAD_PENDING (the test's environment): such a check
 // is reported, not counted, until the mend it waits for has landed.
 bool Pending(const char* what)
@@ -333,158 +325,6 @@ void Expect(bool ok, const char* pending, const std::string& what)
         return;
     }
     ADD_FAILURE() << what;
-}
-
-// A window is shown by the display, inside the screen, and nothing the display shows covers its
-// middle; else what is wrong, in `why` when given.
-bool OnScreenAndOnTop(HWND window, std::string* why = nullptr)
-{
-    return svtest::InFrontOnDisplay(window, why);
-}
-
-// Waits for the station to come up: the second table of the pair hands over to the first (the
-// left one), whose Tools window then lies in sight. Its frame, or null with what is wrong in `why`.
-HWND SettledNest(DWORD pid, HWND nest, std::string* why)
-{
-    HWND tools = nullptr;
-    *why = "no Tools window of the left table";
-    WaitFor([&] {
-        Settle(nest);
-        tools = systest::PaletteOf(pid, "TICPROCDLL", "Tools", [](HWND w) {
-            const std::string title = svtest::WindowText(w);
-            return title.find("Tools on the") == 0 && title.find("Left") != std::string::npos;
-        });
-        return tools && OnScreenAndOnTop(tools, why);
-    }, 20000);
-    return tools && OnScreenAndOnTop(tools, why) ? GetParent(tools) : nullptr;
-}
-
-// The nest window in front with the keyboard, given as the operator gives it: a click on the
-// empty window below the table (nothing lies there to pick or put down).
-bool NestInFront(HWND nest)
-{
-    if (GetForegroundWindow() == nest)
-        return true;
-    RECT client;
-    GetClientRect(nest, &client);
-    POINT empty{client.right / 2, client.bottom - 40};
-    ClientToScreen(nest, &empty);
-    return systest::FocusByClick(nest, &empty);
-}
-
-// A question of the process by its whole caption, shown or not (a box placed off the screen
-// may never be mapped).
-HWND QuestionOf(DWORD pid, const char* caption)
-{
-    return systest::ProcessWindow(pid, [&](HWND w) {
-        return systest::ClassOf(w) == "#32770" && svtest::WindowText(w) == caption;
-    });
-}
-
-const int kAround = 60;  // pixels each side of the placing point that the piece must change
-
-POINT ScreenOf(HWND window, int x, int y)
-{
-    POINT p{x, y};
-    ClientToScreen(window, &p);
-    return p;
-}
-
-// A click by the operator's mouse in the middle of a window.
-void InputClickMiddle(HWND window)
-{
-    RECT r;
-    GetClientRect(window, &r);
-    const POINT p = ScreenOf(window, r.right / 2, r.bottom / 2);
-    svtest::InputClick(p.x, p.y);
-    Settle(window);
-}
-
-// A middle click on a piece-menu cell takes its piece onto the cursor: the station puts the mouse
-// on the middle of the nest window then. Moves made before that would be undone by it.
-// On a loaded machine a click can come while the station is still busy with the menu and go
-// unanswered: as an operator would, it clicks again when nothing happened (at most three times).
-bool PickFromCell(HWND cell, HWND nest)
-{
-    RECT frame;
-    GetWindowRect(nest, &frame);
-    const auto picked = [&] {
-        POINT at{};
-        GetCursorPos(&at);
-        return std::abs(at.x - (frame.left + frame.right) / 2) <= 1 && std::abs(at.y - (frame.top + frame.bottom) / 2) <= 1;
-    };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (attempt > 0) {
-            std::printf("road: a click on a piece-menu cell went unanswered, clicking again\n");
-            Shot(attempt == 1 ? "cell_unanswered_1" : "cell_unanswered_2");
-        }
-        Settle(GetParent(cell));
-        InputClickMiddle(cell);
-        if (WaitFor(picked, 15000))
-            return true;
-    }
-    return false;
-}
-
-// The screen's pixels around a point (a square of 2 * half + 1 on a side).
-svtest::Bitmap Around(POINT p, int half)
-{
-    const svtest::Bitmap screen = svtest::CaptureScreen();
-    svtest::Bitmap out;
-    out.width = out.height = 2 * half + 1;
-    out.pixels.assign(size_t(out.width) * out.height, 0);
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) {
-            const int sx = p.x - half + x, sy = p.y - half + y;
-            if (sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height)
-                out.pixels[size_t(y) * out.width + x] = screen.At(sx, sy) & 0xFFFFFF;
-        }
-    return out;
-}
-
-int Differing(const svtest::Bitmap& a, const svtest::Bitmap& b)
-{
-    int n = 0;
-    for (size_t i = 0; i < a.pixels.size() && i < b.pixels.size(); ++i)
-        n += a.pixels[i] != b.pixels[i];
-    return n;
-}
-
-// The piece taken from the cell put down at `there` (screen) as the operator puts it: moved there
-// by way of `first` (turned on the way by `turnKey` when given), and clicked once the display
-// shows it on the cursor there (the screen around the point differs from `empty`, what lay
-// there before the piece was taken); false with a screenshot when it did not show.
-bool PutDown(HWND nest, const svtest::Bitmap& empty, POINT first, POINT there, UINT turnKey, const char* shot)
-{
-    svtest::InputMouseMove(first.x, first.y);
-    Settle(nest);
-    if (turnKey) {
-        svtest::InputKey(turnKey);
-        Settle(nest);
-    }
-    svtest::InputMouseMove(there.x, there.y);
-    Settle(nest);
-    if (!WaitFor([&] { return Differing(empty, Around(there, kAround)) >= 40; }, 15000)) {
-        Shot(shot);
-        return false;
-    }
-    svtest::InputClick(there.x, there.y);
-    Settle(nest);
-    return true;
-}
-
-// A click on a list box's item (scrolled into view first) as the operator chooses it; false
-// when it did not become the chosen one.
-bool ClickListItem(HWND list, int index)
-{
-    SendMessageA(list, LB_SETTOPINDEX, index, 0);
-    RECT r{};
-    if (SendMessageA(list, LB_GETITEMRECT, index, reinterpret_cast<LPARAM>(&r)) == LB_ERR || r.bottom <= r.top)
-        return false;
-    const POINT p = ScreenOf(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    svtest::InputClick(p.x, p.y);
-    Settle(list);
-    return WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == index; }, 5000);
 }
 
 // The item of the piece menu's size and width list that names a size of the tongue ("8 -"), chosen by a
@@ -603,8 +443,8 @@ TEST_F(Road, S5_PlaceAndCut)
         ASSERT_NE(nullptr, cell);
         const POINT first = ScreenOf(nest, p.x - 40, p.y - 30), there = ScreenOf(nest, p.x, p.y);
         const svtest::Bitmap empty = Around(there, kAround);
-        ASSERT_TRUE(PickFromCell(cell, nest)) << "the cell of size " << p.size << " gave no piece";
-        ASSERT_TRUE(PutDown(nest, empty, first, there, p.turnKey, "5_no_piece_on_the_cursor"))
+        ASSERT_TRUE(PickFromCell(cell, nest, "road")) << "the cell of size " << p.size << " gave no piece";
+        ASSERT_TRUE(PutDown(nest, empty, first, there, p.turnKey, "road_5_no_piece_on_the_cursor"))
             << "size " << p.size << ": the display shows no piece on the cursor";
         if (HWND refused = WindowOf(Pid(), nullptr, "Overlapping")) {
             Shot("5_refused");
@@ -807,8 +647,8 @@ TEST_F(Road, S8_ClosingTheProgramDuringTheCuttingDialogEndsIt)
     // Where the turned tongue lay before it was cut: free again.
     const POINT first = ScreenOf(nest, 260, 430), there = ScreenOf(nest, 300, 460);
     const svtest::Bitmap empty = Around(there, kAround);
-    ASSERT_TRUE(PickFromCell(cell, nest)) << "the first cell gave no piece";
-    ASSERT_TRUE(PutDown(nest, empty, first, there, 0, "8_no_piece_on_the_cursor"))
+    ASSERT_TRUE(PickFromCell(cell, nest, "road")) << "the first cell gave no piece";
+    ASSERT_TRUE(PutDown(nest, empty, first, there, 0, "road_8_no_piece_on_the_cursor"))
         << "the display shows no piece on the cursor";
     if (HWND refused = WindowOf(Pid(), nullptr, "Overlapping")) {
         Shot("8_refused");

@@ -270,9 +270,11 @@ void NestRun::FreeSessionObjects(HN_NestSession& s)
 
 void NestRun::DestroyWindows()
 {
-    for (HWND w : frames_)
-        if (IsWindow(w))
+    for (HWND w : frames_) {
+        char cls[32] = "";
+        if (IsWindow(w) && GetClassNameA(w, cls, sizeof cls) && strcmp(cls, FrameClass) == 0)
             DestroyWindow(w);
+    }
     frames_.clear();
     // The quit messages of the destroyed frames belong to this run only.
     MSG m;
@@ -928,8 +930,9 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
         // The nest the order manager offered is the one this run takes up.
         const int resumed = g_CrashFlag ? HN_OfferedCrashSide() : -1;
         log_debug("Nesting->Start nesting, end of init");
+        // A frame closed from outside (its close message) ends the loop alone: the other frame
+        // of a pair still stands, with its piece menu's clock, and goes in Release.
         Loop();
-        frames_.clear();
         // A recovered nest is kept until the run that brought it back ends; the other table's
         // nest stays to be offered by its own name, in a run that has its window.
         if (resumed >= 0 && tableInRun[resumed])

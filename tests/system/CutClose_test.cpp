@@ -1,0 +1,271 @@
+// The windows of a running cut closed in the real program: the order manager started on the demo
+// workspace, the nesting station loaded, a piece put down and cut through the cutting interface
+// to the serial rig on COM7, whose cutter then stops taking bytes (XOFF under the port's Xon/Xoff
+// handshake, its reading held). While the cut is held, the nest window or the order manager is
+// closed: nothing of the station runs on, the program ends when its main window has gone, and
+// the next start offers the nest the cut was made from.
+#include "common/tests/support/SvTestSupport.h"
+#include "common/tests/support/PtyRig.h"
+#include "tests/system/SystemSteps.h"
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using systest::BinFolder;
+using systest::Settle;
+using systest::WaitFor;
+using systest::WaitWindow;
+using systest::WindowOf;
+using systest::WindowsOf;
+
+const char* const kWorkspace = "C:\\SvCutClose";
+const char* const kProgram = "C:\\SvCutClose\\program";
+const char* const kOrder = "C:\\SvCutClose\\orders\\Demo.ord";
+const char* const kDemoPassword = "cutclose-demo-1";
+const std::initializer_list<int> kNestingModule = {4, 0};  // Nesting > Nesting module
+const char* const kDeviceOut = "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out";
+
+void Shot(const std::string& name)
+{
+    svtest::SaveScreenshot("cutclose_" + name);
+}
+
+// The demo device led to COM7 (or back to its file) with the Xon/Xoff handshake.
+bool DeviceOnCom7(bool on)
+{
+    HKEY out;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kDeviceOut, 0, KEY_ALL_ACCESS, &out) != ERROR_SUCCESS)
+        return false;
+    const DWORD method = on ? 7 : 9, xonXoff = 0;
+    RegSetValueExA(out, "method", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&method), sizeof method);
+    if (on)
+        RegSetValueExA(out, "Protocol type", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&xonXoff), sizeof xonXoff);
+    RegCloseKey(out);
+    return true;
+}
+
+// The answers the program asks for on its way out: No to every question (nothing saved), OK to
+// every notice. True once the process has ended within ms.
+bool EndsAnsweringNo(const PROCESS_INFORMATION& program, DWORD ms, std::string& asked)
+{
+    const DWORD pid = program.dwProcessId;
+    return WaitFor([&] {
+        if (WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0)
+            return true;
+        HWND box = WindowOf(pid, "#32770", nullptr, [&](HWND w) {
+            return !GetPropA(w, "cutclose answered") && (GetDlgItem(w, IDNO) || GetDlgItem(w, IDOK));
+        });
+        if (box) {
+            SetPropA(box, "cutclose answered", HANDLE(1));
+            asked += svtest::WindowText(box) + ": " + svtest::WindowText(GetDlgItem(box, 0xFFFF)) + "|";
+            systest::ClickButton(box, GetDlgItem(box, IDNO) ? IDNO : IDOK);
+        }
+        return false;
+    }, ms);
+}
+
+class CutClose : public ::testing::Test {
+protected:
+    PROCESS_INFORMATION program{};
+    HWND main = nullptr;
+    HWND nest = nullptr;
+    HWND cutting = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        systest::ClearInstallation(kWorkspace);
+        CreateDirectoryA(kWorkspace, nullptr);
+        systest::InstallProgram(BinFolder(), kProgram, "install-cutclose");
+        const std::string command = "\"" + BinFolder() + "SvDemoWorkspace.exe\" " + kWorkspace + " " + kProgram;
+        ASSERT_EQ(0u, svtest::RunWithInput(command, kDemoPassword));
+    }
+
+    static void TearDownTestSuite() { systest::ClearInstallation(kWorkspace); }
+
+    void SetUp() override
+    {
+        // The rig's record is there (its process files are not asked for: a name that begins with
+        // the port's opens the port itself).
+        SV_REQUIRE_RIG(GetFileAttributesA(sv::pty::RecordPath("COM7").c_str()) != INVALID_FILE_ATTRIBUTES, "COM7");
+        DeleteCrashNests();
+    }
+
+    void TearDown() override
+    {
+        sv::pty::Hold("COM7", false);
+        sv::pty::XoffAfter("COM7", 0, false);
+        systest::EndProgram(program);
+        DeviceOnCom7(false);
+        DeleteCrashNests();
+    }
+
+    // The nest of a held cut stays behind as the station's crash copy: each test starts clean.
+    static void DeleteCrashNests()
+    {
+        char temp[MAX_PATH] = "";
+        GetTempPathA(sizeof temp, temp);
+        for (const char* name : {"Tmp_Save_Cut.HNS", "Tmp_Save_Cut_R.HNS"})
+            DeleteFileA((std::string(temp) + name).c_str());
+    }
+
+    DWORD Pid() const { return program.dwProcessId; }
+
+    // The order manager on the demo order, its nesting station opened and settled in front.
+    void OpenStation()
+    {
+        main = systest::StartLoggedIn(kProgram, kOrder, "DEMO", kDemoPassword, program);
+        ASSERT_NE(nullptr, main) << "the program did not come up logged in";
+        std::string why;
+        ASSERT_TRUE(systest::ChooseMenu(main, kNestingModule, &why)) << why;
+        nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
+        ASSERT_NE(nullptr, nest) << "no nest window";
+        HWND settled = systest::SettledNest(Pid(), nest, &why);
+        ASSERT_NE(nullptr, settled) << "the station did not settle: " << why << "\n" << WindowsOf(Pid());
+        nest = settled;
+        Settle(nest);
+    }
+
+    // F11's piece menu, its first cell's piece put down on the hide, F9, the demo device on COM7,
+    // Start; the cutter takes a few hundred bytes and then no more: the cut is held.
+    void HeldCut(const std::string& shots)
+    {
+        ASSERT_TRUE(systest::NestInFront(nest)) << "the nest window does not come to the front";
+        HWND menu = nullptr;
+        // The station takes F11 only once the menu may open (its toolbar button is off before).
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            if (attempt > 0)
+                std::printf("cutclose: F11 opened no piece menu, pressing it again\n");
+            svtest::InputKey(VK_F11);
+            WaitFor([&] { return (menu = systest::PieceMenuOf(Pid(), nest)) != nullptr; }, 15000);
+        }
+        ASSERT_NE(nullptr, menu) << "no piece menu; the windows of the program:\n" << WindowsOf(Pid());
+        Settle(menu);
+        // The menu fills itself after it is shown: its size list and its first cell are waited for.
+        HWND cell = nullptr, sizes = nullptr;
+        const bool filled = WaitFor([&] {
+            sizes = FindWindowExA(menu, nullptr, "LISTBOX", nullptr);
+            cell = GetDlgItem(menu, 1001);
+            return sizes && SendMessageA(sizes, LB_GETCOUNT, 0, 0) > 0 && cell && IsWindowVisible(cell);
+        }, 15000);
+        if (!filled)
+            Shot(shots + "_empty_piece_menu");
+        ASSERT_TRUE(filled) << "the piece menu shows no piece";
+        Shot(shots + "_piece_menu");
+        const POINT first = systest::ScreenOf(nest, 260, 430), there = systest::ScreenOf(nest, 300, 460);
+        const svtest::Bitmap empty = systest::Around(there, systest::kAround);
+        ASSERT_TRUE(systest::PickFromCell(cell, nest, "cutclose_" + shots)) << "the first cell gave no piece";
+        ASSERT_TRUE(systest::PutDown(nest, empty, first, there, 0, "cutclose_" + shots + "_no_piece_on_the_cursor"))
+            << "the display shows no piece on the cursor";
+        ASSERT_EQ(nullptr, WindowOf(Pid(), nullptr, "Overlapping")) << "the piece was not put down";
+        ASSERT_TRUE(DeviceOnCom7(true));
+        const size_t at0 = sv::pty::Record("COM7").size();
+        sv::pty::XoffAfter("COM7", at0 + 300);
+        ASSERT_TRUE(systest::NestInFront(nest));
+        svtest::InputKey(VK_F9);
+        HWND device = WaitWindow(Pid(), "#32770", "Device");
+        ASSERT_NE(nullptr, device) << "F9 gave no device choice";
+        std::string why;
+        ASSERT_TRUE(systest::WaitInFront(device, 10000, &why)) << "the device choice is not in sight: " << why;
+        ASSERT_TRUE(systest::ClickListItem(GetDlgItem(device, 1004), 0)) << "the first device was not chosen";
+        ASSERT_TRUE(systest::ClickButton(device, IDOK, &why)) << why;
+        cutting = WaitWindow(Pid(), "#32770", "Cutting");
+        ASSERT_NE(nullptr, cutting) << "no cutting dialog";
+        ASSERT_TRUE(systest::ClickButton(cutting, 1044, &why)) << why;
+        ASSERT_TRUE(WaitFor([&] { return sv::pty::Record("COM7").size() >= at0 + 300; }, 30000))
+            << "the cut did not go out";
+        sv::pty::Hold("COM7", true);
+        // Held: the run waits on the cutter and says so.
+        std::string status;
+        const bool held = WaitFor([&] {
+            status = svtest::WindowText(GetDlgItem(cutting, 135));
+            return status == "Timeout ..." || status == "Waiting for device ...";
+        }, 30000);
+        Shot(shots + "_held_cut");
+        ASSERT_TRUE(held) << "the cut is not held: " << status;
+        ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program.hProcess, 0));
+    }
+
+    // The process still runs a few clock ticks of the station later, its main window answers,
+    // and nothing of the station is left.
+    void StaysUpWithoutTheStation()
+    {
+        // The station's windows tick every second: three seconds would reach a clock left behind.
+        EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program.hProcess, 3000)) << "the program ended (a fault)";
+        DWORD_PTR r = 0;
+        EXPECT_NE(0, SendMessageTimeoutA(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &r)) << "the main window does not answer";
+        for (const char* cls : {"TICPROCDLL", "NEWMenuNest", "MenuNest2"})
+            EXPECT_EQ(nullptr, systest::ProcessWindow(Pid(), [&](HWND w) { return systest::ClassOf(w) == cls; }))
+                << "a window of the station is left: " << cls << "\n" << WindowsOf(Pid());
+    }
+
+    // The next start of the program offers the nest of the held cut, and ends when it is closed.
+    void SecondStartOffersTheCrashNest()
+    {
+        DWORD code = 0;
+        GetExitCodeProcess(program.hProcess, &code);
+        EXPECT_EQ(0u, code) << "the program ended by a fault";
+        systest::EndProgram(program);
+        main = systest::StartLoggedIn(kProgram, nullptr, "DEMO", kDemoPassword, program);
+        ASSERT_NE(nullptr, main) << "the second start did not come up";
+        HWND offer = systest::WaitMessageBox(Pid(), "Detect crash nesting file");
+        Shot("second_start");
+        ASSERT_NE(nullptr, offer) << "the crash nest is not offered; the windows of the program:\n" << WindowsOf(Pid());
+        std::string why;
+        ASSERT_TRUE(systest::ClickButton(offer, IDNO, &why)) << why;
+        ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer) && IsWindowEnabled(main); }, 10000));
+        ASSERT_TRUE(systest::CloseByKeys(main));
+        std::string asked;
+        EXPECT_TRUE(EndsAnsweringNo(program, 10000, asked)) << "the second start does not end; asked: " << asked;
+    }
+};
+
+}  // namespace
+
+// The nest window closed during the held cut: the cut is stopped, the station goes with every
+// window of it, and the order manager stays up; closed in its turn, the program ends and the next
+// start offers the nest. The close comes as the system's own (the window's close message, as a
+// task list gives it): the station's own close commands refuse while pieces lie on the table.
+TEST_F(CutClose, TheNestWindowClosedDuringAHeldCutLeavesTheOrderManagerUp)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStation());
+    ASSERT_NO_FATAL_FAILURE(HeldCut("nest"));
+    PostMessageA(nest, WM_CLOSE, 0, 0);
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitFor([&] {
+        return WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0 ||
+               (IsWindowEnabled(main) &&
+                !systest::ProcessWindow(Pid(), [](HWND w) { return systest::ClassOf(w) == "TICPROCDLL"; }));
+    }, 20000)) << "the station does not go; the windows of the program:\n" << WindowsOf(Pid());
+    std::printf("cutclose: the station went in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count());
+    StaysUpWithoutTheStation();
+    Shot("nest_closed");
+    ASSERT_TRUE(systest::CloseByKeys(main));
+    std::string asked;
+    ASSERT_TRUE(EndsAnsweringNo(program, 10000, asked)) << "the program still runs 10 s after; asked: " << asked;
+    SecondStartOffersTheCrashNest();
+}
+
+// The order manager closed during the held cut (from outside: its window is disabled while the
+// station runs, as a task list or the session's end closes it): no process is left after 10 s,
+// and the next start offers the nest.
+TEST_F(CutClose, TheOrderManagerClosedDuringAHeldCutEndsTheProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStation());
+    ASSERT_NO_FATAL_FAILURE(HeldCut("main"));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    const auto closed = std::chrono::steady_clock::now();
+    std::string asked;
+    const bool ended = EndsAnsweringNo(program, 10000, asked);
+    if (!ended)
+        Shot("main_still_running");
+    ASSERT_TRUE(ended) << "the program still runs 10 s after its main window was closed; asked: " << asked << "\n"
+                       << WindowsOf(Pid());
+    std::printf("cutclose: the program ended in %.1f s\n",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count());
+    SecondStartOffersTheCrashNest();
+}
