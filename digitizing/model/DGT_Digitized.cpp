@@ -44,26 +44,21 @@ int32_t AddDrill(const tagAPOINT& at, tagAPOINT* out, int32_t k)
     return k + 2;
 }
 
-DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
+// The outline among the first n lines of set: the boundary line of the largest box (the other
+// boundary lines become bad areas; a lone drill is no outline), or -1. Each line's direction in
+// clockwise, and in *total the points the object takes (a drill two more).
+int32_t ChooseOutline(DGT_LineSet& set, int32_t n, bool* clockwise, size_t* total)
 {
-    if (!s || !s->lines || !s->layout)
-        return nullptr;
-    DGT_LineSet& set = *s->lines;
-    DGT_Layout& layout = *s->layout;
-    const int32_t n = std::min(std::max(set.currentLine, 0), set.lineCapacity);
-
-    bool clockwise[DGT_LineSet::MaxLines] = {};
     FRECT boxes[DGT_LineSet::MaxLines];
     int32_t candidate = -1;
-    size_t total = 0;
     for (int32_t i = 0; i < n; ++i) {
         DGT_Line& line = set.lines[i];
         boxes[i] = line.GetBox();
         clockwise[i] = line.IsClockwise() != 0;
-        total += size_t(std::max(line.count, 0));
+        *total += size_t(std::max(line.count, 0));
         for (int32_t q = 0; q < line.count; ++q)
             if (line.attributes[q].IsDrill())
-                total += 2;
+                *total += 2;
         if (line.IsLoneDrill())
             continue;  // a lone drill is no outline
         if (line.GetKind() != DGT_Line::KindBoundary)
@@ -75,6 +70,66 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
             candidate = i;
         }
     }
+    return candidate;
+}
+
+// The object's name, style, size and width texts from the line set into the layout's lists, and
+// its material; false when the layout's memory runs out.
+bool NameObject(DGT_Kus& object, const DGT_Session& session, bool material)
+{
+    const DGT_LineSet& set = *session.lines;
+    DGT_Layout& layout = *session.layout;
+    try {
+        const int name = layout.objectNames.AddText(set.name);
+        if (name < 0)
+            throw TEState::TEMemory();
+        object.nameIndex = name;
+        object.styleIndex = layout.styles.Add(set.style, 0);
+        if (!material) {
+            object.sizeIndex = layout.sizes.Add(set.size, 0);
+            object.widthIndex = layout.widths.Add(set.width, 0);
+            object.materialIndex = set.materialChoice;
+        } else {
+            object.sizeIndex = layout.sizes.Add("MAT", 0);
+            const char* side = set.materialChoice == 0 ? "M" : (session.IsLeftSide() ? "L" : "R");
+            object.widthIndex = layout.widths.Add(side, 0);
+            object.materialIndex = -1;
+            object.flags = uint16_t((object.flags & ~DGT_Kus::FLAG_MIRROR_MASK) | (set.materialChoice & 0x3));
+        }
+    } catch (const TEState::TEMemory&) {
+        return false;
+    }
+    return true;
+}
+
+// The area, box and centre of the object's outline (its first outerCount points), and its
+// direction flag.
+void PlaceOutline(DGT_Kus& object, bool clockwise)
+{
+    object.area = float(HN_OutlineArea(object.points, object.outerCount));
+    HN_OutlineExtremes e;
+    for (int32_t i = 0; i < object.outerCount; ++i)
+        e.Add(object.points[i].x, object.points[i].y);
+    object.box = e.Box();
+    object.position.x = object.anchor.x = e.CentreX();
+    object.position.y = object.anchor.y = e.CentreY();
+    if (clockwise)
+        object.flags |= DGT_Kus::FLAG_CLOCKWISE;
+    else
+        object.flags &= uint16_t(~DGT_Kus::FLAG_CLOCKWISE);
+}
+
+DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
+{
+    if (!s || !s->lines || !s->layout)
+        return nullptr;
+    DGT_LineSet& set = *s->lines;
+    DGT_Layout& layout = *s->layout;
+    const int32_t n = std::min(std::max(set.currentLine, 0), set.lineCapacity);
+
+    bool clockwise[DGT_LineSet::MaxLines] = {};
+    size_t total = 0;
+    const int32_t candidate = ChooseOutline(set, n, clockwise, &total);
     if (candidate < 0)
         return nullptr;
 
@@ -87,24 +142,7 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
         MessageBeep(0xFFFFFFFF);
         return nullptr;
     }
-    try {
-        const int name = layout.objectNames.AddText(set.name);
-        if (name < 0)
-            throw TEState::TEMemory();
-        k->nameIndex = name;
-        k->styleIndex = layout.styles.Add(set.style, 0);
-        if (!material) {
-            k->sizeIndex = layout.sizes.Add(set.size, 0);
-            k->widthIndex = layout.widths.Add(set.width, 0);
-            k->materialIndex = set.materialChoice;
-        } else {
-            k->sizeIndex = layout.sizes.Add("MAT", 0);
-            const char* side = set.materialChoice == 0 ? "M" : (s->IsLeftSide() ? "L" : "R");
-            k->widthIndex = layout.widths.Add(side, 0);
-            k->materialIndex = -1;
-            k->flags = uint16_t((k->flags & ~DGT_Kus::FLAG_MIRROR_MASK) | (set.materialChoice & 0x3));
-        }
-    } catch (const TEState::TEMemory&) {
+    if (!NameObject(*k, *s, material)) {
         delete k;
         MessageBeep(0xFFFFFFFF);
         return nullptr;
@@ -138,17 +176,7 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
     }
     k->pointCount = at;
 
-    k->area = float(HN_OutlineArea(k->points, k->outerCount));
-    HN_OutlineExtremes e;
-    for (int32_t i = 0; i < k->outerCount; ++i)
-        e.Add(k->points[i].x, k->points[i].y);
-    k->box = e.Box();
-    k->position.x = k->anchor.x = e.CentreX();
-    k->position.y = k->anchor.y = e.CentreY();
-    if (clockwise[candidate])
-        k->flags |= DGT_Kus::FLAG_CLOCKWISE;
-    else
-        k->flags &= uint16_t(~DGT_Kus::FLAG_CLOCKWISE);
+    PlaceOutline(*k, clockwise[candidate]);
 
     if (!layout.AddKus(k)) {
         delete k;
