@@ -4,6 +4,7 @@
 #include "common/SvHeap.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Digitized.h"
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/model/DGT_Session.h"
 

@@ -291,6 +291,79 @@ bool ParseQuoted(const std::string& line, size_t pos, bool toEnd, std::string& o
     return false;
 }
 
+// The key line "[name]" at lineNo as its step; false with the reason when it names no valid key
+// inside allowed, or one deeper than the registry takes.
+bool ParseKeyLine(const std::string& trimmed, size_t lineNo, const KeyName& allowed, ImportStep& step,
+                  const char*& reason)
+{
+    step.isKey = true;
+    step.line = lineNo;
+    if (!ParseKeyName(trimmed.substr(1, trimmed.size() - 2), step.key)) {
+        reason = "not a valid key name";
+        return false;
+    }
+    if (JoinPath(step.key).size() > kMaxKeyPath) {
+        static thread_local char deep[120];
+        std::snprintf(deep, sizeof deep, "a key path of %u levels and %u characters, more than the registry takes",
+                      unsigned(step.key.parts.size()), unsigned(JoinPath(step.key).size()));
+        reason = deep;
+        return false;
+    }
+    if (!IsInside(step.key, allowed)) {
+        reason = "key outside the allowed key";
+        return false;
+    }
+    return true;
+}
+
+// What a value line's data came to.
+enum class ValueData { Kept, LeftOut, Bad };
+
+// The data of a value line after its "=", of the kind before its first ':' or '"' (at stop): a
+// string, hex bytes (inHex when they go on to the next line) or a dword into step; a kind the
+// settings classes do not use is left out (skipping when it goes on); anything else is bad.
+ValueData ParseValueData(const std::string& value, size_t stop, const std::string& kind, const std::string& trimmed,
+                         ImportStep& step, bool& inHex, bool& skipping)
+{
+    if (kind.empty() && !value.empty() && value[0] == '"') {
+        std::string s;
+        size_t after = 0;
+        if (!ParseQuoted(value, 0, true, s, after))
+            return ValueData::Bad;
+        step.type = REG_SZ;
+        step.data.assign(s.begin(), s.end());
+        step.data.push_back(0);
+    } else if (stop != std::string::npos && value[stop] == ':' &&
+               (SameText(kind, "hex") || SameText(kind, "hex(1)"))) {
+        step.type = SameText(kind, "hex") ? REG_BINARY : REG_SZ;
+        bool continues = false;
+        if (!ParseHexPiece(value.substr(stop + 1), step.data, continues))
+            return ValueData::Bad;
+        inHex = continues;
+    } else if (stop != std::string::npos && value[stop] == ':' && SameText(kind, "dword")) {
+        std::string digits = value.substr(stop + 1);
+        if (digits.size() != 8)
+            return ValueData::Bad;
+        for (char c : digits)
+            if (!IsHexDigit(c))
+                return ValueData::Bad;
+        DWORD v = DWORD(strtoul(digits.c_str(), nullptr, 16));
+        step.type = REG_DWORD;
+        step.data.resize(4);
+        memcpy(step.data.data(), &v, 4);
+    } else if (stop != std::string::npos && value[stop] == ':' && kind.size() > 5 &&
+               SameText(kind.substr(0, 4), "hex(") && kind.back() == ')' &&
+               kind.find_first_not_of("0123456789abcdefABCDEF", 4) == kind.size() - 1) {
+        // A kind the settings classes do not use (hex(2):, hex(7):, ...): left out.
+        skipping = trimmed.back() == '\\';
+        return ValueData::LeftOut;
+    } else {
+        // Anything else ("x"=-, which would delete a value, or a misspelt kind).
+        return ValueData::Bad;
+    }
+    return ValueData::Kept;
+}
+
 bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<ImportStep>& steps,
                 size_t& lineNo, const char*& reason)
 {
@@ -340,23 +413,8 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
                 return false;
             }
             ImportStep step;
-            step.isKey = true;
-            step.line = lineNo;
-            if (!ParseKeyName(trimmed.substr(1, trimmed.size() - 2), step.key)) {
-                reason = "not a valid key name";
+            if (!ParseKeyLine(trimmed, lineNo, allowed, step, reason))
                 return false;
-            }
-            if (JoinPath(step.key).size() > kMaxKeyPath) {
-                static thread_local char deep[120];
-                std::snprintf(deep, sizeof deep, "a key path of %u levels and %u characters, more than the registry takes",
-                              unsigned(step.key.parts.size()), unsigned(JoinPath(step.key).size()));
-                reason = deep;
-                return false;
-            }
-            if (!IsInside(step.key, allowed)) {
-                reason = "key outside the allowed key";
-                return false;
-            }
             steps.push_back(std::move(step));
             haveKey = true;
             continue;
@@ -383,42 +441,11 @@ bool ParseLines(const std::string& text, const KeyName& allowed, std::vector<Imp
         std::string value = trimmed.substr(at + 1);
         size_t stop = value.find_first_of(":\"");
         std::string kind = value.substr(0, stop == std::string::npos ? value.size() : stop);
-        if (kind.empty() && !value.empty() && value[0] == '"') {
-            std::string s;
-            size_t after = 0;
-            if (!ParseQuoted(value, 0, true, s, after))
-                return false;
-            step.type = REG_SZ;
-            step.data.assign(s.begin(), s.end());
-            step.data.push_back(0);
-        } else if (stop != std::string::npos && value[stop] == ':' &&
-                   (SameText(kind, "hex") || SameText(kind, "hex(1)"))) {
-            step.type = SameText(kind, "hex") ? REG_BINARY : REG_SZ;
-            bool continues = false;
-            if (!ParseHexPiece(value.substr(stop + 1), step.data, continues))
-                return false;
-            inHex = continues;
-        } else if (stop != std::string::npos && value[stop] == ':' && SameText(kind, "dword")) {
-            std::string digits = value.substr(stop + 1);
-            if (digits.size() != 8)
-                return false;
-            for (char c : digits)
-                if (!IsHexDigit(c))
-                    return false;
-            DWORD v = DWORD(strtoul(digits.c_str(), nullptr, 16));
-            step.type = REG_DWORD;
-            step.data.resize(4);
-            memcpy(step.data.data(), &v, 4);
-        } else if (stop != std::string::npos && value[stop] == ':' && kind.size() > 5 &&
-                   SameText(kind.substr(0, 4), "hex(") && kind.back() == ')' &&
-                   kind.find_first_not_of("0123456789abcdefABCDEF", 4) == kind.size() - 1) {
-            // A kind the settings classes do not use (hex(2):, hex(7):, ...): left out.
-            skipping = trimmed.back() == '\\';
-            continue;
-        } else {
-            // Anything else ("x"=-, which would delete a value, or a misspelt kind).
+        const ValueData data = ParseValueData(value, stop, kind, trimmed, step, inHex, skipping);
+        if (data == ValueData::Bad)
             return false;
-        }
+        if (data == ValueData::LeftOut)
+            continue;
         steps.push_back(std::move(step));
     }
     if (inHex || skipping) {

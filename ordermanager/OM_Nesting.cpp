@@ -388,6 +388,32 @@ void SetNestModuleFolder(const std::string& folder)
 
 namespace OM_NESTING {
 
+namespace {
+
+// The cut counts the nest made recorded in the orders (told when some match no piece any more),
+// and the panes redrawn with them.
+void TakeNestResults(CLS_Order& first, CLS_Order* second, PieceArray* pieces)
+{
+    OM_App& app = App();
+    int unmatched = TakeResults(first, pieces[0]);
+    if (second)
+        unmatched += TakeResults(*second, pieces[1]);
+    if (unmatched > 0) {
+        char text[160];
+        snprintf(text, sizeof text, LangText(12150, "The cut counts of %d pieces could not be recorded: their name or style "
+                                                "is no longer in the order.").c_str(),
+                 unmatched);
+        MessageBoxA(app.mainWindow, text, LangText(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
+    }
+    // The panes show the new cut counts (plan, uncut) at once, not at the next click.
+    RefreshAllPanes();
+    for (HWND pane : {Frame().header, Frame().sizes, Frame().pieces, Frame().psw})
+        if (pane)
+            InvalidateRect(pane, nullptr, TRUE);
+}
+
+}  // namespace
+
 int Nesting(HWND parent, bool resume)
 {
     log_debug("OM_NESTING->Nesting,Start");
@@ -465,21 +491,7 @@ int Nesting(HWND parent, bool resume)
     const int32_t ok = (resume ? loadCrash : handNest)(&block, minusOne);
     log_debug("OM_NESTING->Nesting,Stop Module");
     if (ok) {
-        int unmatched = TakeResults(*first, pieces[0]);
-        if (two)
-            unmatched += TakeResults(*second, pieces[1]);
-        if (unmatched > 0) {
-            char text[160];
-            snprintf(text, sizeof text, LangText(12150, "The cut counts of %d pieces could not be recorded: their name or style "
-                                                    "is no longer in the order.").c_str(),
-                     unmatched);
-            MessageBoxA(app.mainWindow, text, LangText(12151, "Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION);
-        }
-        // The panes show the new cut counts (plan, uncut) at once, not at the next click.
-        RefreshAllPanes();
-        for (HWND pane : {Frame().header, Frame().sizes, Frame().pieces, Frame().psw})
-            if (pane)
-                InvalidateRect(pane, nullptr, TRUE);
+        TakeNestResults(*first, second, pieces);
     } else if ((areas[0].status | (two ? areas[1].status : 0u)) & HN_LOADAREA::StatusMaterialFile) {
         // The station has named the hide it could not use and why.
         log_debug("OM_NESTING->Nesting,the material file was refused");

@@ -229,6 +229,98 @@ void ReleaseAll()
     app.menu = nullptr;
 }
 
+// The splash screen, shown; null when it cannot be made.
+HWND ShowSplash(HINSTANCE instance)
+{
+    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
+    if (!splash)
+        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
+    if (splash)
+        ShowWindow(splash, SW_SHOW), UpdateWindow(splash);
+    return splash;
+}
+
+// The program's path and the options: the system's with its columns, the folders, the window
+// placement.
+void LoadOptions(OM_App& app)
+{
+    app.programPath.reset(new CLS_FileName());
+    char self[800] = "";
+    if (GetModuleFileNameA(nullptr, self, sizeof self))
+        *app.programPath = CLS_FileName(self);
+    app.system.reset(new CLOPTION_SYSTEM());
+    app.system->Load();
+    app.system->LoadColumnWidths();
+    app.system->LoadColumnNames();
+    app.dirs.reset(new CLOPTION_DIR());
+    app.dirs->Load();
+    app.placement.reset(new OPT_WindowPos(om::kRoot, om::kProduct));
+}
+
+// The main window with its menu, shown where it was last, once the splash screen has been up
+// for its three seconds (and then gone).
+void OpenMainWindow(OM_App& app, HWND splash, DWORD splashTick)
+{
+    const HINSTANCE instance = app.instance;
+    app.mainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, kMainClassName, "",
+                                     WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
+                                     instance, nullptr);
+    if (!app.mainWindow)
+        throw std::runtime_error("main window");
+    SetWindowLongPtrA(app.mainWindow, GWLP_USERDATA, kInstanceMarker);
+    ReloadMainMenu();
+    if (splash) {
+        while (GetTickCount() > splashTick && GetTickCount() - splashTick < 3000)
+            Sleep(20);
+        DestroyWindow(splash);
+        SetFocus(app.mainWindow);
+    }
+    if (!app.placement->Restore("Window position", app.mainWindow))
+        ShowWindow(app.mainWindow, SW_SHOWMAXIMIZED);
+    if (IsIconic(app.mainWindow))
+        ShowWindow(app.mainWindow, SW_SHOWNORMAL);
+    UpdateWindow(app.mainWindow);
+}
+
+// The order file the command line names, opened when the operator is logged in and it exists.
+void OpenCommandLineFile(OM_App& app, const CLS_CommandLine& args, bool loggedIn)
+{
+    if (const char* first = args.Get(0)) {
+        if (loggedIn && FileExists(first)) {
+            GetLongFileName(first, app.commandLineFile, sizeof app.commandLineFile);
+            SendFileName(app.mainWindow, app.mainWindow, app.commandLineFile);
+            // The order opens now (the hand-over posts its open): the header and the panes show
+            // it before the greeting's dialog holds the window.
+            MSG open;
+            while (PeekMessageA(&open, app.mainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+                DispatchMessageA(&open);
+        }
+    }
+}
+
+// The program's message loop: the quit's code, or 0 when the main window is gone.
+int RunMessageLoop(OM_App& app)
+{
+    MSG msg{};
+    int result;
+    // A module's own message loop may have taken the quit that the end of the main window
+    // posted (the window closed while the module ran): without the window the run is over. The
+    // window is asked about before each wait, whichever way the last message went (an
+    // accelerator's command runs inside TranslateAccelerator), so that the loop never waits
+    // for a message that no window is left to cause.
+    while (!app.mainWindow || IsWindow(app.mainWindow)) {
+        result = GetMessageA(&msg, nullptr, 0, 0);
+        if (result == 0 || result == -1)
+            return int(msg.wParam);
+        if (app.mainWindow && app.accelerators && TranslateAcceleratorA(app.mainWindow, app.accelerators, &msg))
+            continue;
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+    }
+    return 0;
+}
+
 int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
 {
     OM_App& app = App();
@@ -252,11 +344,7 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
     INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     app.instance = instance;
-    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
-    if (!splash)
-        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
-    if (splash)
-        ShowWindow(splash, SW_SHOW), UpdateWindow(splash);
+    HWND splash = ShowSplash(instance);
     const DWORD splashTick = GetTickCount();
     RegisterMainWindowClass(instance);
     RegisterPaneClasses(instance);
@@ -270,17 +358,7 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
     }
     log_debug("Sarvel->Start After Detect another running version");
     // 15-18: options
-    app.programPath.reset(new CLS_FileName());
-    char self[800] = "";
-    if (GetModuleFileNameA(nullptr, self, sizeof self))
-        *app.programPath = CLS_FileName(self);
-    app.system.reset(new CLOPTION_SYSTEM());
-    app.system->Load();
-    app.system->LoadColumnWidths();
-    app.system->LoadColumnNames();
-    app.dirs.reset(new CLOPTION_DIR());
-    app.dirs->Load();
-    app.placement.reset(new OPT_WindowPos(om::kRoot, om::kProduct));
+    LoadOptions(app);
     // 19: operators
     app.pswFile.reset(new CLS_PswFile(CLS_String((folder + "Sarvel.PSW").c_str())));
     if (!app.pswFile->CheckSignature()) {
@@ -303,59 +381,15 @@ int StartAndRun(HINSTANCE instance, const CLS_CommandLine& args)
     app.menu = LangLoadMenu("MENU_ORDMAN");
     app.accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDA_ORDMAN));
     // 25-28: main window
-    app.mainWindow = CreateWindowExA(WS_EX_ACCEPTFILES, kMainClassName, "",
-                                     WS_OVERLAPPEDWINDOW | WS_MAXIMIZE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS,
-                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr,
-                                     instance, nullptr);
-    if (!app.mainWindow)
-        throw std::runtime_error("main window");
-    SetWindowLongPtrA(app.mainWindow, GWLP_USERDATA, kInstanceMarker);
-    ReloadMainMenu();
-    if (splash) {
-        while (GetTickCount() > splashTick && GetTickCount() - splashTick < 3000)
-            Sleep(20);
-        DestroyWindow(splash);
-        SetFocus(app.mainWindow);
-    }
-    if (!app.placement->Restore("Window position", app.mainWindow))
-        ShowWindow(app.mainWindow, SW_SHOWMAXIMIZED);
-    if (IsIconic(app.mainWindow))
-        ShowWindow(app.mainWindow, SW_SHOWNORMAL);
-    UpdateWindow(app.mainWindow);
+    OpenMainWindow(app, splash, splashTick);
     // 29-32
     const bool loggedIn = LoginAtStart(app.mainWindow);
     app.recentFiles.reset(new OPT_RegLastFiles(GetSubMenu(app.menu, 0), app.mainWindow, om::kRoot, om::kProduct, 18954, 8));
-    if (const char* first = args.Get(0)) {
-        if (loggedIn && FileExists(first)) {
-            GetLongFileName(first, app.commandLineFile, sizeof app.commandLineFile);
-            SendFileName(app.mainWindow, app.mainWindow, app.commandLineFile);
-            // The order opens now (the hand-over posts its open): the header and the panes show
-            // it before the greeting's dialog holds the window.
-            MSG open;
-            while (PeekMessageA(&open, app.mainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE))
-                DispatchMessageA(&open);
-        }
-    }
+    OpenCommandLineFile(app, args, loggedIn);
     GreetAtStart(app.mainWindow);
     PostMessageA(app.mainWindow, WM_COMMAND, 40032, 0);
     // 33
-    MSG msg{};
-    int result;
-    // A module's own message loop may have taken the quit that the end of the main window
-    // posted (the window closed while the module ran): without the window the run is over. The
-    // window is asked about before each wait, whichever way the last message went (an
-    // accelerator's command runs inside TranslateAccelerator), so that the loop never waits
-    // for a message that no window is left to cause.
-    while (!app.mainWindow || IsWindow(app.mainWindow)) {
-        result = GetMessageA(&msg, nullptr, 0, 0);
-        if (result == 0 || result == -1)
-            return int(msg.wParam);
-        if (app.mainWindow && app.accelerators && TranslateAcceleratorA(app.mainWindow, app.accelerators, &msg))
-            continue;
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-    return 0;
+    return RunMessageLoop(app);
 }
 
 }  // namespace

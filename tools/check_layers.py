@@ -197,6 +197,62 @@ for folder, prefix, allowed in rules:
                     beside = m.group(1)
                 if m.group(1).startswith(prefix) or beside.startswith(prefix):
                     bad.append(f'{rel}: includes "{m.group(1)}"')
+# Inside a station's window, cutting and digitizing model wings the files stand in an order: a
+# module (a header with the source of the same name) includes only those below it, so no include
+# runs in a circle.
+ORDERED = ('nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut', 'digitizing/window')
+
+
+def circles(root, folder):
+    base = os.path.join(root, folder)
+    if not os.path.isdir(base):
+        return []
+    names = [f for f in os.listdir(base) if f.endswith(('.h', '.cpp'))]
+    headers = {os.path.splitext(f)[0] for f in names if f.endswith('.h')}
+    arrows = {}
+    for f in names:
+        stem = os.path.splitext(f)[0]
+        text = open(os.path.join(base, f), encoding='utf-8', errors='replace').read()
+        for m in inc.finditer(text):
+            target = os.path.normpath(os.path.join(folder, m.group(1)))
+            if not os.path.exists(os.path.join(root, target)):
+                target = os.path.normpath(m.group(1))
+            where, name = os.path.split(target.replace(os.sep, '/'))
+            other = os.path.splitext(name)[0]
+            if where == folder and name.endswith('.h') and other in headers and other != stem:
+                arrows.setdefault(stem, set()).add(other)
+    # The strongly connected sets of more than one module (Tarjan's search).
+    index, low, stack, on, found = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on.add(v)
+        for w in sorted(arrows.get(v, ())):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            ring = []
+            while True:
+                w = stack.pop()
+                on.discard(w)
+                ring.append(w)
+                if w == v:
+                    break
+            if len(ring) > 1:
+                found.append(f'{folder}: include circle among {", ".join(sorted(ring))}')
+
+    for v in sorted(headers | set(arrows)):
+        if v not in index:
+            visit(v)
+    return found
+
+
+for folder in ORDERED:
+    bad += circles(root, folder)
 # Process-heap blocks are taken through common/SvHeap alone, so its fault injection reaches
 # every failure path.
 heap = re.compile(r'HeapAlloc\(\s*GetProcessHeap\(\)')

@@ -5,8 +5,6 @@
 #include "common/Points.h"
 #include <cstdint>
 
-struct DGT_Session;
-struct DGT_Kus;
 
 class DGT_Line {
 public:
@@ -83,12 +81,6 @@ public:
     int32_t currentLine;   // lines [0, currentLine) are finished
     int32_t lineCapacity;
 };
-
-// The finished lines of the session's line set as one piece (material mode 0) or one hide
-// (material mode 1), added to the session's layout and to its menu list. Null when no
-// boundary line was digitized or the object cannot be made or stored (with a beep then).
-DGT_Kus* MakeDigitizedPiece(DGT_Session* session);
-DGT_Kus* MakeDigitizedMaterial(DGT_Session* session);
 
 // The attribute of the next digitized points: for each int a negative value leaves that
 // attribute, 0 clears it and any other value sets it; turn and smooth, S- and W-notch, and

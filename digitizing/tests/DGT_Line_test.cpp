@@ -3,6 +3,7 @@
 // and the attribute rules of the next digitized points.
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Digitized.h"
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/model/DGT_Session.h"
 #include "common/SvHeap.h"

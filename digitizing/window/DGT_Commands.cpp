@@ -1,8 +1,9 @@
 #include "digitizing/window/DGT_Commands.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Dialogs.h"
-#include "digitizing/window/DGT_Entry.h"
-#include "digitizing/window/DGT_Input.h"
+#include "digitizing/window/DGT_Restricted.h"
+#include "digitizing/window/DGT_CalibFlags.h"
+#include "digitizing/model/DGT_Digitized.h"
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/model/DGT_Options.h"
@@ -10,6 +11,7 @@
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DGT_SessionTable.h"
 #include "digitizing/window/DGT_Tools.h"
+#include "digitizing/window/DGT_Vacuum.h"
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DigitCalib.h"
 #include "common/CLS_Language.h"
@@ -168,9 +170,8 @@ void Scaling(HWND window, DGT_Session& s, bool x)
     SetFlag(s, flag, ToggleCalibButton(window, x ? CMD_CALIB_SCALEX : CMD_CALIB_SCALEY, (s.calibFlags & flag) != 0));
 }
 
-// The command itself; false for an id it has no branch for. *keepCross false leaves the cross
-// taken away.
-bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
+// The commands of the side: leaving, the piece menu, a new object, the options, the other side.
+bool SideCommand(HWND window, DGT_Session& s, UINT id)
 {
     switch (id) {
     case CMD_SAVE_RETURN:
@@ -199,6 +200,18 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
     case CMD_PROPERTIES:
         Properties(window, s, -1);
         return true;
+    case CMD_SWITCH:
+        ActivateDgtSession(s.partnerKey);
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The calibration mode's commands.
+bool CalibrationCommand(HWND window, DGT_Session& s, UINT id, bool* keepCross)
+{
+    switch (id) {
     case CMD_CALIB_OPTIONS:
         Properties(window, s, 7);
         return true;
@@ -257,6 +270,16 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
         Scaling(window, s, id == CMD_CALIB_SCALEX);
         *keepCross = false;
         return true;
+    default:
+        return false;
+    }
+}
+
+// The commands on the table's view: clearing, drawing, the magnifier, the palette, the tools, the
+// vacuum.
+bool ViewCommand(HWND window, DGT_Session& s, UINT id, bool* keepCross)
+{
+    switch (id) {
     case CMD_CLEAR:
         if (s.work)
             s.work->current = nullptr;
@@ -293,9 +316,23 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
         if (s.toolWindow)
             SendMessageA(s.toolWindow, WM_SYSCOMMAND, SC_TOOLS_HIDE, 0);
         return true;
-    case CMD_SWITCH:
-        ActivateDgtSession(s.partnerKey);
+    case CMD_VACUUM:
+        Log("LM_CUT");
+        Invalidate(window);
+        RefreshTools(s);
+        TWC_HandVacuum(window);
+        RefreshTools(s);
+        *keepCross = false;
         return true;
+    default:
+        return false;
+    }
+}
+
+// The commands on the lines being digitized and the next object or size.
+bool LineCommand(HWND window, DGT_Session& s, UINT id, HWND control)
+{
+    switch (id) {
     case CMD_MAT_BOUNDARY:
     case CMD_MAT_BAD:
     case CMD_MAT_THIN:
@@ -322,14 +359,6 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
     case CMD_DELETE_POINT:
         DeleteLastPoint(window, s);
         return true;
-    case CMD_VACUUM:
-        Log("LM_CUT");
-        Invalidate(window);
-        RefreshTools(s);
-        TWC_HandVacuum(window);
-        RefreshTools(s);
-        *keepCross = false;
-        return true;
     case CMD_NEXT_OBJECT:
         SendMessageA(window, WM_MBUTTONUP, 0, 0);
         return true;
@@ -339,6 +368,14 @@ bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
     default:
         return false;
     }
+}
+
+// The command itself; false for an id it has no branch for. *keepCross false leaves the cross
+// taken away.
+bool Run(HWND window, DGT_Session& s, UINT id, HWND control, bool* keepCross)
+{
+    return SideCommand(window, s, id) || CalibrationCommand(window, s, id, keepCross) ||
+           ViewCommand(window, s, id, keepCross) || LineCommand(window, s, id, control);
 }
 
 }  // namespace

@@ -1,20 +1,21 @@
 #include "digitizing/window/DGT_Companions.h"
-#include "digitizing/window/DGT_Devices.h"
 #include "digitizing/model/DGT_Layout.h"
-#include "digitizing/window/DGT_Messages.h"
 #include "digitizing/model/DGT_Session.h"
-#include "digitizing/window/DGT_Tools.h"
-#include "digitizing/window/DigitMenu.h"
 #include "nesting/station/window/HN_Toolbar.h"
-#include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
 #include "runtime/Log.h"
 
 namespace {
 
-INT_PTR EndCutQuestion(HWND owner, DGT_Session&)
+// The stand-ins: no piece menu, and no to the question after a cut.
+HWND NoMenu(DGT_Session&)
 {
-    return dgt::AskEndCut(owner, owner);
+    return nullptr;
+}
+
+INT_PTR NoAnswer(HWND, DGT_Session&)
+{
+    return 0;
 }
 
 // The calibration toolbar's tips until the station's own handler comes: the shared texts, but
@@ -45,8 +46,7 @@ namespace dgt {
 
 Companions& StationCompanions()
 {
-    static Companions companions{StartMenuDigit, EndCutQuestion, MenuDigitProc, CreateMenuToolbar, ToolbarTooltipText,
-                                 CalibrationTips};
+    static Companions companions{NoMenu, NoAnswer, nullptr, nullptr, nullptr, CalibrationTips};
     return companions;
 }
 
@@ -78,33 +78,4 @@ void RefreshTools(const DGT_Session& s)
         SendMessageA(s.toolWindow, WM_SYSCOMMAND, DGT_SC_TOOLS_REFRESH, 0);
 }
 
-std::string SideName(bool left)
-{
-    return left ? LangText(2715, "Left (Single)") : LangText(2716, "Right");
-}
-
-Sides& StationSides()
-{
-    static Sides sides{};
-    return sides;
-}
-
-DGT_Session* FindSide(int32_t key)
-{
-    return StationSides().find ? StationSides().find(key) : nullptr;
-}
-
-DGT_Session* ActiveSide()
-{
-    return StationSides().activeKey ? FindSide(StationSides().activeKey()) : nullptr;
-}
-
-bool IsActiveSide(int32_t key)
-{
-    return StationSides().activeKey && StationSides().activeKey() == key;
-}
-
-
 }  // namespace dgt
-
-

@@ -1,13 +1,13 @@
 // The companions of a digitizing main window that other parts of the station build: the piece
 // menu, the question after a cut and the piece menu's window procedure. Until one is installed
 // its stand-in makes no window and answers no (a companion that fails to open is not checked
-// either), so the main window works without them. And the station's sides as the library's
-// session table keeps them, which the main windows and the station message look up.
+// either), so the main window works without them; the station's windows install theirs when the
+// library loads (DGT_Windows.cpp). The station's sides come with this header.
 #pragma once
+#include "digitizing/window/DGT_Sides.h"
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdint>
-#include <string>
 
 struct DGT_Session;
 class DGT_View;
@@ -40,28 +40,8 @@ void OpenPieceMenu(DGT_Session& session);
 void DestroyPieceMenu(DGT_Session& session);
 // The tool window recomputes its toolbar buttons (a tool window that is not there is skipped).
 void RefreshTools(const DGT_Session& session);
-// The side's name in the station's language: "Left (Single)" or "Right".
-std::string SideName(bool left);
-
-// The sessions of the station's sides, installed by the library's session table. A field left
-// null finds nothing: no session, none active, none counted.
-struct Sides
-{
-    DGT_Session* (*find)(int32_t key);     // the session of key, or null
-    int32_t (*activeKey)();                // the key of the side with the input focus
-    void (*setActive)(int32_t key);
-    int32_t (*count)();                    // sessions in table order ...
-    DGT_Session* (*at)(int32_t index);     // ... and the one at index, or null
-};
-Sides& StationSides();
-
-// Through StationSides: the session of key, the active one, and whether key is active.
-DGT_Session* FindSide(int32_t key);
-DGT_Session* ActiveSide();
-bool IsActiveSide(int32_t key);
-
 
 }  // namespace dgt
 
-// The device choice and the vacuum zones of the station window: 1 done, 0 cancelled or failed.
-int TWC_HandVacuum(HWND window);
+// The tool window's command that recomputes the toolbar buttons.
+const WPARAM DGT_SC_TOOLS_REFRESH = 966;

@@ -5,7 +5,7 @@
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DGT_SessionTable.h"
 #include "digitizing/model/DGT_View.h"
-#include "digitizing/window/DGT_Windows.h"
+#include "digitizing/window/DGT_Frame.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/cut/VacuumTable.h"
 #include "nesting/station/model/HN_MaterialTable.h"
@@ -27,7 +27,6 @@
 #include <new>
 #include <vector>
 
-int32_t g_DgtRestricted = 0;
 
 namespace {
 

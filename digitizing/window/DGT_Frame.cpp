@@ -10,7 +10,6 @@
 #include "digitizing/window/DGT_SessionTable.h"
 #include "digitizing/window/DGT_Tools.h"
 #include "digitizing/model/DGT_View.h"
-#include "digitizing/window/DGT_Windows.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"

@@ -9,6 +9,9 @@
 // window of a station, the second session's key for the second window of a twin station.
 LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// Main windows of the station ("DigitArrea") that exist now.
+int DGT_MainWindowCount();
+
 namespace dgt {
 
 // The world rectangle of a table of width x height units in a device rectangle: (0, height,

@@ -5,6 +5,7 @@
 // Every handler takes the main window, its session and the position in client pixels; a side
 // that is not ready ignores the mouse.
 #pragma once
+#include "digitizing/window/DGT_CalibFlags.h"
 #include <windows.h>
 #include <cstdint>
 
@@ -12,17 +13,6 @@ struct DGT_Session;
 class MirrCalib;
 
 namespace dgt {
-
-// The session's calibration flags word.
-enum : uint16_t {
-    CAL_KEY_PREFIX = 0x02,   // key prefix F pressed
-    CAL_KEY_DRAG = 0x04,     // keyboard drag on
-    CAL_MODIFIED = 0x08,     // calibration modified since the last save
-    CAL_SESSION = 0x10,      // calibration session
-    CAL_NEST_SCALE = 0x20,   // nest-scale mode, else mirror mode
-    CAL_SCALE_X = 0x80,
-    CAL_SCALE_Y = 0x100,
-};
 
 // The drag of a calibration mode: the press point and the last drag delta, window pixels.
 struct CalibDrag

@@ -18,8 +18,6 @@ enum : int {
     DGT_MSG_SETTINGS = 10,
     DGT_MSG_MENU3 = 11,
 };
-// The tool window's command that recomputes the toolbar buttons.
-const WPARAM DGT_SC_TOOLS_REFRESH = 966;
 
 // 1 when key is the active side and its session is not busy.
 int IsDgtSessionReady(int32_t key);

@@ -1,6 +1,6 @@
 #include "digitizing/window/DGT_OptionsSheet.h"
 #include "digitizing/window/DGT_Devices.h"
-#include "digitizing/window/DGT_Entry.h"
+#include "digitizing/window/DGT_Restricted.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/window/DGT_OptionsSheetRes.h"
 #include "digitizing/model/DGT_Session.h"

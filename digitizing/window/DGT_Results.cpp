@@ -1,5 +1,5 @@
 #include "digitizing/window/DGT_Results.h"
-#include "digitizing/window/DGT_Entry.h"
+#include "digitizing/HandDgtParams.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Session.h"

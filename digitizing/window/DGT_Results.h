@@ -5,6 +5,7 @@
 #include <vector>
 
 struct DGT_Kus;
+struct HandDgtParams;
 struct HN_CLS_IOKUS;
 class DGT_Layout;
 struct DGT_Session;
@@ -23,6 +24,9 @@ HN_CLS_IOKUS* DGT_MakeResults(const DGT_Layout& layout, const char* fileName);
 // tables (a projector area's shared one once), the layout (once), the options, the mirror
 // calibration objects and the work records; every pointer cleared.
 void DGT_FreeAreaObjects(const std::vector<DGT_Session*>& sessions);
+
+// Asks whether to store, writes every area's results and frees the sessions; 1.
+int32_t EndDigit(HandDgtParams* block);
 
 // The flag word of a record from an object's nest flags and flag word.
 uint32_t DGT_ResultFlags(int32_t nestFlags, uint16_t objectFlags);

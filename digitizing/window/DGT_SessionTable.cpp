@@ -1,5 +1,5 @@
 #include "digitizing/window/DGT_SessionTable.h"
-#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/window/DGT_Sides.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "common/geom/TEState.h"
 

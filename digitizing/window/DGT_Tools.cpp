@@ -1,6 +1,6 @@
 #include "digitizing/window/DGT_Tools.h"
 #include "digitizing/window/DGT_Companions.h"
-#include "digitizing/window/DGT_Entry.h"
+#include "digitizing/window/DGT_Restricted.h"
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/model/DGT_Options.h"

@@ -1,5 +1,5 @@
 #include "digitizing/window/DGT_Vacuum.h"
-#include "digitizing/window/DGT_Companions.h"
+#include "digitizing/window/DGT_Sides.h"
 #include "digitizing/window/DGT_Devices.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"

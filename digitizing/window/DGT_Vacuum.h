@@ -43,3 +43,6 @@ int VAC_PumpOnOff(VacuumTable& table, HWND window, DGT_Session& session, int on)
 int VCA_PhysicalyInitZones(VacuumTable& table);
 
 }  // namespace dgt
+
+// The device choice and the vacuum zones of the station window: 1 done, 0 cancelled or failed.
+int TWC_HandVacuum(HWND window);

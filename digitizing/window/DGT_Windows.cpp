@@ -1,10 +1,13 @@
 #include "digitizing/window/DGT_Windows.h"
 #include "digitizing/window/DGT_Companions.h"
+#include "digitizing/window/DGT_Devices.h"
 #include "digitizing/window/DGT_Frame.h"
 #include "digitizing/window/DGT_InfoView.h"
 #include "digitizing/window/DigitCalib.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/window/DGT_SessionTable.h"
+#include "digitizing/window/DGT_Tools.h"
+#include "digitizing/window/DigitMenu.h"
 #include "digitizing/window/DigitPieceView.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_Options.h"
@@ -40,6 +43,18 @@ const StationClass Classes[] = {
     {"WCvacuum", Plain | CS_DBLCLKS, 0, "CMI_NEST", "CMI_NEST", nullptr, BLACK_BRUSH},
     {"VacuumMenu", Plain, 0, "CMI_NEST", "CMI_NEST", nullptr, LTGRAY_BRUSH},
 };
+
+// The station's own companions of the main window, in place from the library's load on (and in a
+// program that compiles the station in), so that the windows below them never name them.
+const bool CompanionsInstalled = [] {
+    dgt::Companions& c = dgt::StationCompanions();
+    c.startMenu = StartMenuDigit;
+    c.askEndCut = [](HWND owner, DGT_Session&) { return dgt::AskEndCut(owner, owner); };
+    c.menuProc = MenuDigitProc;
+    c.menuToolbar = CreateMenuToolbar;
+    c.menuTooltip = dgt::ToolbarTooltipText;
+    return true;
+}();
 
 }  // namespace
 

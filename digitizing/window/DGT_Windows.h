@@ -13,6 +13,3 @@ void DGT_Attach(HINSTANCE module);
 // The library unloaded: the classes unregistered, the cutting options and the class brush
 // deleted, the session table freed.
 void DGT_Detach();
-
-// Main windows of the station ("DigitArrea") that exist now.
-int DGT_MainWindowCount();

@@ -2,7 +2,6 @@
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
-#include "digitizing/window/DGT_Messages.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DigitPieceView.h"

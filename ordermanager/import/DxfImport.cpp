@@ -238,6 +238,34 @@ struct NotchContext {
     double centreX, centreY;  // of the bounding rectangle of every line
 };
 
+// A closed boundary notched at its seam (the mouth reaches its first or its last point): the
+// boundary starts at the foot and ends there, the mouth cut off both ends.
+void CutAtSeam(std::vector<tagAPOINT>& b, int j, const tagAPOINT& A, double half, const NotchShape& shape)
+{
+    std::vector<tagAPOINT> ring(b.begin(), b.end() - 1);
+    const int m = int(ring.size());
+    const int start = (j + 1) % m;
+    std::vector<tagAPOINT> walk;
+    for (int k = 0; k < m; ++k)
+        walk.push_back(ring[size_t((start + k) % m)]);
+    // walk runs from point j + 1 around to point j; drop the mouth's points at both ends.
+    auto in = [&](const tagAPOINT& q) {
+        return std::fabs(q.x - A.x) <= half && std::fabs(q.y - A.y) <= half && !q.atr.IsNotch();
+    };
+    size_t lo = 0, hi = walk.size();
+    while (lo < hi && in(walk[lo]))
+        ++lo;
+    while (hi > lo && in(walk[hi - 1]))
+        --hi;
+    std::vector<tagAPOINT> rest(walk.begin() + long(lo), walk.begin() + long(hi));
+    std::vector<tagAPOINT> out;
+    out.insert(out.end(), shape.pts.begin() + long(shape.tip), shape.pts.end());
+    out.insert(out.end(), rest.begin(), rest.end());
+    out.insert(out.end(), shape.pts.begin(), shape.pts.begin() + long(shape.tip) + 1);
+    out.front().atr.SetUpDown(0);
+    b = std::move(out);
+}
+
 // One notch mark at M cut into the boundary; nothing when it lies too far from it.
 void CutNotch(Line& B, const tagAPOINT& M, const NotchContext& c)
 {
@@ -307,29 +335,7 @@ void CutNotch(Line& B, const tagAPOINT& M, const NotchContext& c)
         return;
 
     if (B.closed && (atStart || atEnd)) {
-        // The seam: the boundary starts at the foot and ends there, the mouth cut off both ends.
-        std::vector<tagAPOINT> ring(b.begin(), b.end() - 1);
-        const int m = int(ring.size());
-        const int start = (j + 1) % m;
-        std::vector<tagAPOINT> walk;
-        for (int k = 0; k < m; ++k)
-            walk.push_back(ring[size_t((start + k) % m)]);
-        // walk runs from point j + 1 around to point j; drop the mouth's points at both ends.
-        auto in = [&](const tagAPOINT& q) {
-            return std::fabs(q.x - A.x) <= half && std::fabs(q.y - A.y) <= half && !q.atr.IsNotch();
-        };
-        size_t lo = 0, hi = walk.size();
-        while (lo < hi && in(walk[lo]))
-            ++lo;
-        while (hi > lo && in(walk[hi - 1]))
-            --hi;
-        std::vector<tagAPOINT> rest(walk.begin() + long(lo), walk.begin() + long(hi));
-        std::vector<tagAPOINT> out;
-        out.insert(out.end(), shape.pts.begin() + long(shape.tip), shape.pts.end());
-        out.insert(out.end(), rest.begin(), rest.end());
-        out.insert(out.end(), shape.pts.begin(), shape.pts.begin() + long(shape.tip) + 1);
-        out.front().atr.SetUpDown(0);
-        b = std::move(out);
+        CutAtSeam(b, j, A, half, shape);
         return;
     }
     if (atStart) {
@@ -769,6 +775,181 @@ void CompleteNames(CLS_IOKUS& piece, int k, const char* jobText)
         piece.SetName(nullptr, nullptr, nullptr, nullptr, nullptr, job);
 }
 
+namespace {
+
+// The reader set up from the import options: the format, the name texts, the boundary, layer and
+// drill pens, the drawing and its unit (an AAMA drawing's own unit text, else its header's).
+void SetUpReader(ImportDXF& dxf, const CLOPTION_SYSTEM& system, const std::string& source, bool aama)
+{
+    const OPT_DXFImport& o = system.dxf;
+    if (aama)
+        dxf.SetFormatType(1);
+    dxf.SetPieceNameString(o.pieceString);
+    dxf.SetSizeNameString(o.sizeString);
+    dxf.SetStyleNameString(o.styleString);
+    bool flags[32];
+    for (int i = 0; i < 32; ++i)
+        flags[i] = o.boundary.on[i] != 0;
+    dxf.SetBoundaryLayer(flags, 32);
+    dxf.SetUseBoundaryLayer(aama || o.penIgnore ? 0 : 1);
+    for (int i = 0; i < system.layerToNumber.Count(); ++i) {
+        char name[128] = "", note[128] = "";
+        int32_t number = 0;
+        if (system.layerToNumber.GetEntry(name, &number, note, i) >= 0)
+            dxf.AddLayerAssignement(name, number);
+    }
+    for (int pen = 0; pen < 32; ++pen)
+        if (o.drill.on[pen])
+            dxf.AddDrillLayer(pen);
+    dxf.Open(source.c_str());
+    dxf.SetUnit(UnitFactor(o.unit));
+    if (aama) {
+        char text[100] = "";
+        dxf.AAMAGetUnitString(o.unitString, text, sizeof text);
+        const std::string unit = Trimmed(text);
+        if (!unit.empty())
+            dxf.SetUnit(lstrcmpiA(unit.c_str(), "mm") == 0 || lstrcmpiA(unit.c_str(), "METRIC") == 0 ? 39.37 : 1000.0);
+        else if (const double header = HeaderUnit(dxf))
+            dxf.SetUnit(header);
+        log_debug("IMP_DXF->AAMA mode");
+    }
+}
+
+// The names of block i's piece, the k-th written: the drawing as its file, an AAMA piece without
+// its name text named after its block, the rest completed.
+void NamePiece(CLS_IOKUS& piece, ImportDXF& dxf, int i, bool aama, const std::string& source, int k,
+               const std::string& jobText)
+{
+    piece.SetName(nullptr, nullptr, nullptr, nullptr, source.c_str());
+    // An AAMA piece without its name text is named after its block, as a drawing
+    // piece is, before it becomes "unknown".
+    if (aama && (!piece.name1 || !*piece.name1)) {
+        const char* block = dxf.GetBlockName(unsigned(i));
+        if (block && *block)
+            piece.SetName(block);
+    }
+    CompleteNames(piece, k, jobText.c_str());
+}
+
+// Whether the piece lies beyond what a cut file holds: then it is added to the left-out ones.
+bool OutOfReach(const CLS_IOKUS& piece, imp::LeftOut& left)
+{
+    // A piece a cut file cannot hold is left out here, and the operator told why,
+    // instead of an import cut file that cannot be read back.
+    const double reach = Reach(piece);
+    if (reach < DRV_PltCut::kReach)
+        return false;
+    char why[256];
+    std::snprintf(why, sizeof why,
+                  LangText(12614, "too large: it spans %.0f m, where a cut file holds points up "
+                                  "to %.0f m from a piece's centre").c_str(),
+                  Span(piece) / 39370.0, DRV_PltCut::kReach / 39370.0);
+    left.Add(piece.name1 ? piece.name1 : "?", why);
+    return true;
+}
+
+// Two blocks of one name (and size and width) are two pieces: the second is
+// named apart, or the order would take only the first.
+void NameApart(CLS_IOKUS& piece, std::set<std::string>& namesWritten)
+{
+    for (int twin = 2;; ++twin) {
+        const std::string key = std::string(piece.name1) + '\x01' + piece.name2 + '\x01' + piece.name3;
+        if (namesWritten.insert(key).second)
+            break;
+        std::string base = piece.name1;
+        if (twin > 2)
+            base.resize(base.rfind(" ("));
+        piece.SetName((base + " (" + std::to_string(twin) + ")").c_str());
+    }
+}
+
+// The piece of block i, or null when it has no closed outline (its block named among the ones
+// left out, unless it is one of the drawing's own).
+std::unique_ptr<CLS_IOKUS> ReadBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, imp::LeftOut& left)
+{
+    std::unique_ptr<CLS_IOKUS> piece;
+    try {
+        piece.reset(dxf.GetKus(unsigned(i), 0.0f, o.penIgnore));
+    } catch (const TEState::TEFormat&) {
+        piece.reset();
+    }
+    if (!piece) {
+        // The drawing's own blocks ("*Model_Space", "$Paper_Space", anonymous
+        // ones) are no pieces.
+        const char* block = dxf.GetBlockName(unsigned(i));
+        if (block && *block && *block != '*' && *block != '$')
+            left.Add(block, LangText(12612, "no closed outline"));
+    }
+    return piece;
+}
+
+// The cut file's job record again with the pieces written, and its end.
+void EndImportCut(DRV_PltCut& writer, const std::string& jobName, const std::string& jobText, int count)
+{
+    writer.W_Job(jobName.c_str(), jobText.c_str(), count, -25, 5);
+    writer.W_JobEnd();
+    writer.W_FileEnd();
+    writer.Flush();
+    writer.UnLock();
+}
+
+// When no block has a closed outline the drawing is read as one piece below, and
+// there is nothing to say; else every block left out is named, once. True when it told
+// and no piece was written (every piece out of reach).
+bool TellLeftOut(HWND owner, const std::string& source, const imp::LeftOut& left, int written, int tooLarge)
+{
+    if (left.Empty() || (written == 0 && tooLarge == 0))
+        return false;
+    const std::string text = source + "\n" + left.Text() +
+                             (tooLarge > 0 ? "\n" + LangText(12615, "Check the drawing's unit.") : "");
+    MessageBoxA(owner, text.c_str(), "DXF Import", MB_ICONEXCLAMATION | MB_OK);
+    return written == 0;
+}
+
+// The drawing as one piece, into the import cut file target (named now when empty): 1 with its
+// name in buffer; 0 or kFailureTold when it cannot be read or written.
+int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& wanted, std::string target, int unit,
+                     const ReaderReports& reports, char* buffer, size_t size)
+{
+    log_debug("IMP_DXF->Simple DXF, Start");
+    CLS_IOKUS piece;
+    int simple = 0;
+    try {
+        simple = ReadSimpleDXF(source.c_str(), &piece, float(UnitFactor(unit)), 0.0f);
+    } catch (...) {
+        simple = 0;
+    }
+    if (simple != 1) {
+        log_debug("IMP_DXF->Simple DXF,Stop Bug -> don\x60t decode DXF");
+        return reports.Told() ? kFailureTold : 0;  // the reader's message said what is wrong
+    }
+    char nameExt[MAX_PATH] = "";
+    CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
+    piece.SetName("1_dxf", "-", "-", nameExt, nameExt, nameExt);
+    if (target.empty())
+        target = imp::ImportCutFileName(wanted, source);
+    DRV_PltCut simpleWriter;
+    std::vector<char> path(target.begin(), target.end());
+    path.push_back('\0');
+    if (target.empty() || !simpleWriter.Create(path.data()) || !simpleWriter.IsOpen()) {
+        CannotCreate(owner);
+        return 0;
+    }
+    const bool ok = simpleWriter.W_Job(nameExt, nameExt, 1, 1, 5) == 1 && simpleWriter.WriteKus(piece, 1, 0) != 0 &&
+                    simpleWriter.W_JobEnd() == 1 && simpleWriter.W_FileEnd() == 1 && simpleWriter.Flush() == 1;
+    simpleWriter.Close();
+    if (!ok) {
+        CannotCreate(owner);
+        return 0;
+    }
+    imp::RememberSource(target, source);
+    lstrcpynA(buffer, target.c_str(), int(size));
+    log_debug("IMP_DXF->IMP_DXF Simple DXF,Stop is OK");
+    return 1;
+}
+
+}  // namespace
+
 int IMP_DXF(HWND owner, char* buffer, size_t size)
 {
     (void)HeapText;
@@ -804,37 +985,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             log_debug("IMP_DXF->don\x60t create ImportDXF object");
             return 0;
         }
-        if (aama)
-            dxf->SetFormatType(1);
-        dxf->SetPieceNameString(o.pieceString);
-        dxf->SetSizeNameString(o.sizeString);
-        dxf->SetStyleNameString(o.styleString);
-        bool flags[32];
-        for (int i = 0; i < 32; ++i)
-            flags[i] = o.boundary.on[i] != 0;
-        dxf->SetBoundaryLayer(flags, 32);
-        dxf->SetUseBoundaryLayer(aama || o.penIgnore ? 0 : 1);
-        for (int i = 0; i < system->layerToNumber.Count(); ++i) {
-            char name[128] = "", note[128] = "";
-            int32_t number = 0;
-            if (system->layerToNumber.GetEntry(name, &number, note, i) >= 0)
-                dxf->AddLayerAssignement(name, number);
-        }
-        for (int pen = 0; pen < 32; ++pen)
-            if (o.drill.on[pen])
-                dxf->AddDrillLayer(pen);
-        dxf->Open(source.c_str());
-        dxf->SetUnit(UnitFactor(o.unit));
-        if (aama) {
-            char text[100] = "";
-            dxf->AAMAGetUnitString(o.unitString, text, sizeof text);
-            const std::string unit = Trimmed(text);
-            if (!unit.empty())
-                dxf->SetUnit(lstrcmpiA(unit.c_str(), "mm") == 0 || lstrcmpiA(unit.c_str(), "METRIC") == 0 ? 39.37 : 1000.0);
-            else if (const double header = HeaderUnit(*dxf))
-                dxf->SetUnit(header);
-            log_debug("IMP_DXF->AAMA mode");
-        }
+        SetUpReader(*dxf, *system, source, aama);
         n = int(dxf->NumKusu());
         log_debug("IMP_DXF->File:%s, NumKusu:%d", source.c_str(), n);
         if (n >= 1) {
@@ -852,57 +1003,20 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             writer->W_Job(jobName.c_str(), jobText.c_str(), n, -25, 5);
             int k = 1;
             for (int i = 0; i < n; ++i) {
-                std::unique_ptr<CLS_IOKUS> piece;
-                try {
-                    piece.reset(dxf->GetKus(unsigned(i), 0.0f, o.penIgnore));
-                } catch (const TEState::TEFormat&) {
-                    piece.reset();
-                }
+                std::unique_ptr<CLS_IOKUS> piece = ReadBlock(*dxf, i, o, left);
                 if (!piece) {
                     ++notDetected;
-                    // The drawing's own blocks ("*Model_Space", "$Paper_Space", anonymous
-                    // ones) are no pieces.
-                    const char* block = dxf->GetBlockName(unsigned(i));
-                    if (block && *block && *block != '*' && *block != '$')
-                        left.Add(block, LangText(12612, "no closed outline"));
                     continue;
                 }
-                piece->SetName(nullptr, nullptr, nullptr, nullptr, source.c_str());
-                // An AAMA piece without its name text is named after its block, as a drawing
-                // piece is, before it becomes "unknown".
-                if (aama && (!piece->name1 || !*piece->name1)) {
-                    const char* block = dxf->GetBlockName(unsigned(i));
-                    if (block && *block)
-                        piece->SetName(block);
-                }
-                CompleteNames(*piece, k, jobText.c_str());
+                NamePiece(*piece, *dxf, i, aama, source, k, jobText);
                 if (!aama && piece->outlineBoundaryCount > 0)
                     FilterKus(*piece, o);
-                // A piece a cut file cannot hold is left out here, and the operator told why,
-                // instead of an import cut file that cannot be read back.
-                const double reach = Reach(*piece);
-                if (!(reach < DRV_PltCut::kReach)) {
-                    char why[256];
-                    std::snprintf(why, sizeof why,
-                                  LangText(12614, "too large: it spans %.0f m, where a cut file holds points up "
-                                                  "to %.0f m from a piece's centre").c_str(),
-                                  Span(*piece) / 39370.0, DRV_PltCut::kReach / 39370.0);
-                    left.Add(piece->name1 ? piece->name1 : "?", why);
+                if (OutOfReach(*piece, left)) {
                     ++tooLarge;
                     ++notDetected;
                     continue;
                 }
-                // Two blocks of one name (and size and width) are two pieces: the second is
-                // named apart, or the order would take only the first.
-                for (int twin = 2;; ++twin) {
-                    const std::string key = std::string(piece->name1) + '\x01' + piece->name2 + '\x01' + piece->name3;
-                    if (namesWritten.insert(key).second)
-                        break;
-                    std::string base = piece->name1;
-                    if (twin > 2)
-                        base.resize(base.rfind(" ("));
-                    piece->SetName((base + " (" + std::to_string(twin) + ")").c_str());
-                }
+                NameApart(*piece, namesWritten);
                 if (!writer->WriteKus(*piece, 1, 0))
                     throw TEState::TEInternal();
                 ++written;
@@ -910,23 +1024,12 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
                 jobText = piece->name4 ? piece->name4 : "";
                 ++k;
             }
-            writer->W_Job(jobName.c_str(), jobText.c_str(), n - notDetected, -25, 5);
-            writer->W_JobEnd();
-            writer->W_FileEnd();
-            writer->Flush();
-            writer->UnLock();
+            EndImportCut(*writer, jobName, jobText, n - notDetected);
             writer.reset();
             log_debug("IMP_DXF->after write; NumKusu:%d, NonDetectKusu:%d", n, notDetected);
-            // When no block has a closed outline the drawing is read as one piece below, and
-            // there is nothing to say; else every block left out is named, once.
-            if (!left.Empty() && (written > 0 || tooLarge > 0)) {
-                const std::string text = source + "\n" + left.Text() +
-                                         (tooLarge > 0 ? "\n" + LangText(12615, "Check the drawing's unit.") : "");
-                MessageBoxA(owner, text.c_str(), "DXF Import", MB_ICONEXCLAMATION | MB_OK);
-                if (written == 0) {
-                    log_debug("IMP_DXF->every piece out of reach, nothing imported");
-                    return kFailureTold;
-                }
+            if (TellLeftOut(owner, source, left, written, tooLarge)) {
+                log_debug("IMP_DXF->every piece out of reach, nothing imported");
+                return kFailureTold;
             }
             if (written > 0) {
                 imp::RememberSource(target, source);
@@ -943,41 +1046,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
     }
 
     // The drawing as one piece, into the same import cut file.
-    log_debug("IMP_DXF->Simple DXF, Start");
-    CLS_IOKUS piece;
-    int simple = 0;
-    try {
-        simple = ReadSimpleDXF(source.c_str(), &piece, float(UnitFactor(o.unit)), 0.0f);
-    } catch (...) {
-        simple = 0;
-    }
-    if (simple != 1) {
-        log_debug("IMP_DXF->Simple DXF,Stop Bug -> don\x60t decode DXF");
-        return reports.Told() ? kFailureTold : 0;  // the reader's message said what is wrong
-    }
-    char nameExt[MAX_PATH] = "";
-    CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
-    piece.SetName("1_dxf", "-", "-", nameExt, nameExt, nameExt);
-    if (target.empty())
-        target = imp::ImportCutFileName(wanted, source);
-    DRV_PltCut simpleWriter;
-    std::vector<char> path(target.begin(), target.end());
-    path.push_back('\0');
-    if (target.empty() || !simpleWriter.Create(path.data()) || !simpleWriter.IsOpen()) {
-        CannotCreate(owner);
-        return 0;
-    }
-    const bool ok = simpleWriter.W_Job(nameExt, nameExt, 1, 1, 5) == 1 && simpleWriter.WriteKus(piece, 1, 0) != 0 &&
-                    simpleWriter.W_JobEnd() == 1 && simpleWriter.W_FileEnd() == 1 && simpleWriter.Flush() == 1;
-    simpleWriter.Close();
-    if (!ok) {
-        CannotCreate(owner);
-        return 0;
-    }
-    imp::RememberSource(target, source);
-    lstrcpynA(buffer, target.c_str(), int(size));
-    log_debug("IMP_DXF->IMP_DXF Simple DXF,Stop is OK");
-    return 1;
+    return ImportAsOnePiece(owner, source, wanted, target, o.unit, reports, buffer, size);
 }
 
 }  // namespace IMP_DXF

@@ -454,22 +454,16 @@ int ReadNestFromOrder(const CLS_Order& order, HWND, const char* fileName, HN_NES
     return 1;
 }
 
-int SaveOrder(HWND dialog, int mode) { return g_currentOrder ? SaveOrder(*g_currentOrder, dialog, mode) : 0; }
+namespace {
 
-int SaveOrder(CLS_Order& order, HWND dialog, int mode)
+// Whether the order may be written to target: its cut files fit the file's table and their
+// path fields (told over dialog when one does not), and target is no file of another kind.
+bool MayWrite(CLS_OrderFiles& files, const std::string& target, HWND dialog)
 {
-    Progress progress(dialog);
-    CLS_OrderFiles& files = *order.files;
-    const std::string target = files.fileName ? files.fileName->c_str() : "";
-    const std::string sourceName = mode == -4 && files.previousFileName
-                                       ? files.previousFileName->c_str()
-                                       : target;
     const int n = files.cutFiles.GetCount();
-    if (target.empty())
-        return 0;
     if (n > kMaxStoredFiles) {
         log_debug("Sarvel->SaveOrder: %d cut files, at most %d can be stored", n, kMaxStoredFiles);
-        return 0;
+        return false;
     }
     // A path that does not fit its field is refused before anything is written: cut, it could
     // name another file after a reload.
@@ -485,7 +479,7 @@ int SaveOrder(CLS_Order& order, HWND dialog, int mode)
             log_error("Sarvel->SaveOrder: %s", text);
             if (dialog)
                 MessageBoxA(dialog, text, "Sarvel", MB_ICONEXCLAMATION | MB_OK);
-            return 0;
+            return false;
         }
     }
     // An existing file that is not an order file is never overwritten.
@@ -497,9 +491,105 @@ int SaveOrder(CLS_Order& order, HWND dialog, int mode)
                            data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
         if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || (!empty && !probe.OpenForReading(target.c_str()))) {
             log_debug("Sarvel->SaveOrder: %s is not an order file", target.c_str());
-            return 0;
+            return false;
         }
     }
+    return true;
+}
+
+// The order's cut files into out, each where the order file keeps it: copied from source,
+// kept in place or stored again from the disk. Their positions and sizes in out; false when one
+// cannot be stored.
+bool StoreCutFiles(CLS_OrderFile& out, CLS_OrderFile& source, bool sourceOpen, CLS_OrderFiles& files, int mode,
+                   Progress& progress, std::vector<int32_t>& position, std::vector<int32_t>& size)
+{
+    const int n = files.cutFiles.GetCount();
+    for (int k = 0; k < n; ++k) {
+        progress.Step(k + 1, n);
+        const char* path = files.cutFiles.GetAt(k);
+        const int32_t pos = files.cutFiles.GetDataPos(k), sz = files.cutFiles.GetDataSize(k);
+        const bool copyThere = sourceOpen && CopyInsideStoredArea(pos, sz, source.GetRecordStart());
+        int32_t at;
+        if (pos == -1)
+            at = out.StoreFile(path);
+        else if (copyThere && mode == -4)
+            at = out.CopyStoredFile(source, pos, sz);
+        else if (copyThere)
+            at = pos;
+        else if (FileExists(path))
+            at = out.StoreFile(path);  // the copy cannot be taken: stored again from the disk
+        else
+            at = -1;
+        if (at < 0) {
+            log_debug("Sarvel->SaveOrder: %s cannot be stored", path ? path : "");
+            return false;
+        }
+        position[size_t(k)] = at;
+    }
+    // Each copy reaches up to the next one, the last up to the records.
+    for (int k = 0; k < n; ++k) {
+        int32_t end = out.GetRecordStart();
+        for (int q = 0; q < n; ++q)
+            if (position[size_t(q)] > position[size_t(k)] && position[size_t(q)] < end)
+                end = position[size_t(q)];
+        size[size_t(k)] = end - position[size_t(k)];
+    }
+    return true;
+}
+
+// The variant and piece information records of every piece of the order, the progress stepped
+// through them.
+bool WritePieceRecords(CLS_OrderFile& out, const CLS_Order& order, const std::vector<int32_t>& reloadIndex,
+                       Progress& progress)
+{
+    const CLS_OrderPieces& pieces = *order.pieces;
+    const int count = int(pieces.GetCount());
+    const CLS_OrderFiles& files = *order.files;
+    bool ok = true;
+    for (int i = 0; ok && i < count; ++i) {
+        progress.Step(i + 1, count);
+        const CLS_OrderPiece* piece = pieces.GetPiece(i);
+        ok = out.WriteVariantRecords(piece->materialIndex, *piece, files.cutFiles, *order.sizes,
+                                     *order.widths) == 1 &&
+             out.WritePieceInfoRecord(piece->info, reloadIndex[size_t(i)]) == 1;
+    }
+    return ok;
+}
+
+// The nests kept from the order's file, each with its stored pieces and its end record.
+bool WriteNests(CLS_OrderFile& out, const HN_NESTHEADER* nests, int nestCount)
+{
+    bool ok = true;
+    for (int q = 0; ok && q < nestCount; ++q) {
+        std::vector<const HN_CLS_IOKUS*> stored;
+        for (int32_t p = 0; nests[q].pieces && p < nests[q].pieceCount; ++p)
+            if (nests[q].pieces[p])
+                stored.push_back(nests[q].pieces[p]);
+        ok = out.WriteNestRecord(nests[q], int32_t(stored.size())) == 1;
+        for (size_t p = 0; ok && p < stored.size(); ++p)
+            ok = out.WriteNestPieceRecord(*stored[p]) == 1;
+        ok = ok && out.WriteNestEndRecord() == 1;
+    }
+    return ok;
+}
+
+}  // namespace
+
+int SaveOrder(HWND dialog, int mode) { return g_currentOrder ? SaveOrder(*g_currentOrder, dialog, mode) : 0; }
+
+int SaveOrder(CLS_Order& order, HWND dialog, int mode)
+{
+    Progress progress(dialog);
+    CLS_OrderFiles& files = *order.files;
+    const std::string target = files.fileName ? files.fileName->c_str() : "";
+    const std::string sourceName = mode == -4 && files.previousFileName
+                                       ? files.previousFileName->c_str()
+                                       : target;
+    const int n = files.cutFiles.GetCount();
+    if (target.empty())
+        return 0;
+    if (!MayWrite(files, target, dialog))
+        return 0;
 
     // The nests of the file the order came from are written again.
     HN_NESTHEADER nests[2] = {};
@@ -536,36 +626,8 @@ int SaveOrder(CLS_Order& order, HWND dialog, int mode)
 
     progress.Range(n);
     std::vector<int32_t> position(static_cast<size_t>(n)), size(static_cast<size_t>(n));
-    for (int k = 0; k < n; ++k) {
-        progress.Step(k + 1, n);
-        const char* path = files.cutFiles.GetAt(k);
-        const int32_t pos = files.cutFiles.GetDataPos(k), sz = files.cutFiles.GetDataSize(k);
-        const bool copyThere = sourceOpen && CopyInsideStoredArea(pos, sz, source.GetRecordStart());
-        int32_t at;
-        if (pos == -1)
-            at = out.StoreFile(path);
-        else if (copyThere && mode == -4)
-            at = out.CopyStoredFile(source, pos, sz);
-        else if (copyThere)
-            at = pos;
-        else if (FileExists(path))
-            at = out.StoreFile(path);  // the copy cannot be taken: stored again from the disk
-        else
-            at = -1;
-        if (at < 0) {
-            log_debug("Sarvel->SaveOrder: %s cannot be stored", path ? path : "");
-            return 0;
-        }
-        position[size_t(k)] = at;
-    }
-    // Each copy reaches up to the next one, the last up to the records.
-    for (int k = 0; k < n; ++k) {
-        int32_t end = out.GetRecordStart();
-        for (int q = 0; q < n; ++q)
-            if (position[size_t(q)] > position[size_t(k)] && position[size_t(q)] < end)
-                end = position[size_t(q)];
-        size[size_t(k)] = end - position[size_t(k)];
-    }
+    if (!StoreCutFiles(out, source, sourceOpen, files, mode, progress, position, size))
+        return 0;
 
     out.SeekToRecords();
     progress.Range(4);
@@ -574,8 +636,7 @@ int SaveOrder(CLS_Order& order, HWND dialog, int mode)
     progress.Step(2, 4);
     for (int k = 0; ok && k < n; ++k)
         ok = out.WriteFileRecord(files, k, position[size_t(k)], size[size_t(k)]) == 1;
-    const CLS_OrderPieces& pieces = *order.pieces;
-    const int count = int(pieces.GetCount());
+    const int count = int(order.pieces->GetCount());
     std::vector<int32_t> reloadIndex;
     try {
         reloadIndex = ReloadIndices(order);
@@ -583,26 +644,11 @@ int SaveOrder(CLS_Order& order, HWND dialog, int mode)
         return 0;
     }
     progress.Range(count);
-    for (int i = 0; ok && i < count; ++i) {
-        progress.Step(i + 1, count);
-        const CLS_OrderPiece* piece = pieces.GetPiece(i);
-        ok = out.WriteVariantRecords(piece->materialIndex, *piece, files.cutFiles, *order.sizes,
-                                     *order.widths) == 1 &&
-             out.WritePieceInfoRecord(piece->info, reloadIndex[size_t(i)]) == 1;
-    }
+    ok = ok && WritePieceRecords(out, order, reloadIndex, progress);
     int32_t nestPosition = 0;
     if (ok && nestCount > 0) {
         nestPosition = out.GetPosition();
-        for (int q = 0; ok && q < nestCount; ++q) {
-            std::vector<const HN_CLS_IOKUS*> stored;
-            for (int32_t p = 0; nests[q].pieces && p < nests[q].pieceCount; ++p)
-                if (nests[q].pieces[p])
-                    stored.push_back(nests[q].pieces[p]);
-            ok = out.WriteNestRecord(nests[q], int32_t(stored.size())) == 1;
-            for (size_t p = 0; ok && p < stored.size(); ++p)
-                ok = out.WriteNestPieceRecord(*stored[p]) == 1;
-            ok = ok && out.WriteNestEndRecord() == 1;
-        }
+        ok = WriteNests(out, nests, nestCount);
     }
     ok = ok && out.WriteEndRecord() == 1 && out.GetPosition() > 0;
     ok = out.Close() != 0 && ok;
