@@ -122,7 +122,7 @@ endfunction()
 # A GoogleTest executable registered with ctest as one test.
 function(sv_gtest name)
   cmake_parse_arguments(T "NO_COMMON" "" "SOURCES;LINK;RESOURCE_LOCK;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
+  add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/common/tests/support/TestProgram.cpp)
   target_compile_options(${name} PRIVATE ${SV_WARNINGS})
   if(NOT T_NO_COMMON)
     target_link_libraries(${name} PRIVATE sv_common)

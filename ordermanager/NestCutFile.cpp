@@ -157,8 +157,9 @@ int ExportNestToCutFile(HWND owner, const char* fileName, int cut, const HN_NEST
     {
         DRV_PltCut w;
         std::string path = temp.Path();
+        // One lock for the whole file, not one per record; the records then go out by the Flush.
         if (w.Create(&path[0]))
-            ok = WriteJob(w, cut, h, r);
+            ok = w.Lock(0, -1) == 1 && WriteJob(w, cut, h, r) && w.Flush() == 1;
         w.Close();
     }
     if (!ok || !temp.Commit()) {

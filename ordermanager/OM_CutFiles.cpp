@@ -370,7 +370,8 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
             DRV_PltCut writer;
             if (ok)
                 writer.Create(const_cast<char*>(path.c_str()));
-            ok = ok && writer.CLS_File::IsOpen() && writer.W_Job("test", nullptr, 0, 25, 5) == 1;
+            // One lock for the whole file, not one per record.
+            ok = ok && writer.CLS_File::IsOpen() && writer.Lock(0, -1) == 1 && writer.W_Job("test", nullptr, 0, 25, 5) == 1;
             ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
                 if (!ok || !BelongsTo(&variant, source.c_str()))
                     return;

@@ -260,6 +260,7 @@ void WriteDigitizedPieces(HWND parent, const HN_CLS_IOKUS* records, int32_t coun
         std::string file = temp.Path();
         writer.Create(&file[0]);
         if (writer.CLS_File::IsOpen()) {
+            writer.Lock(0, -1);  // one lock for the whole file, not one per record
             ok = writer.W_Job(job, text, 0, -25, 5) == 1;
             int written = 0;
             for (int32_t k = 0; ok && k < count; ++k)

@@ -164,6 +164,7 @@ int DRV_HPGL::ExportCut(CLS_String& cutName)
             DeleteFileA(temp.c_str());
             return 0;
         }
+        cut.Lock(0, -1);  // one lock for the whole file, not one per record
         const char* file = m_fileName.c_str();
         ok = cut.W_Job(file, "HPG2CUT", 0, -25, 5) == 1;
         int n = 0;

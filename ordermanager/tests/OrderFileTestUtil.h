@@ -67,6 +67,7 @@ inline std::vector<CLS_IOKUS> WriteCutFile(const std::string& path, const char* 
     DRV_PltCut w;
     std::string p = path;
     EXPECT_EQ(1, w.Create(const_cast<char*>(p.c_str())));
+    w.Lock(0, -1);  // one lock for the whole file, as the program's writers take it
     EXPECT_EQ(1, w.W_Job("STYLE.CUT", style, int(pieces.size()), 0, 0));
     for (const CutPiece& cp : pieces) {
         CLS_IOKUS r = Record(cp.name, cp.size, cp.width, style, path.c_str(), "STYLE.CUT");

@@ -448,13 +448,16 @@ TEST(PswReaderChild, ReadsInALoop)
     CLS_PswFile f{CLS_String(path)};
     int bad = 0, reads = 0;
     const std::string stop = std::string(path) + ".stop";
-    while (GetFileAttributesA(stop.c_str()) == INVALID_FILE_ATTRIBUTES && reads < 100000) {
+    do {
         std::vector<psw::Record> r;
         const bool ok = f.ReadAll(&r);
         ++reads;
         if (!ok || (r.size() != 3 && r.size() != 5))
             ++bad;
-    }
+        // The writer starts once the first list has been read.
+        if (reads == 1)
+            omtest::WriteFile(std::string(path) + ".ready", "1");
+    } while (GetFileAttributesA(stop.c_str()) == INVALID_FILE_ATTRIBUTES && reads < 100000);
     omtest::WriteFile(std::string(path) + ".result", std::to_string(bad) + " " + std::to_string(reads));
 }
 
@@ -483,7 +486,10 @@ TEST_F(PswFile, ReaderNeverSeesAPartialList)
 
     sv::ScopedHandle child(omtest::StartChildTest("PswReaderChild.ReadsInALoop", "SV_PSW_READER", path));
     ASSERT_TRUE(child);
-    Sleep(300);
+    const std::string ready = path + ".ready";
+    for (int i = 0; i < 400 && GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+        ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(child.Get(), 50)) << "the reader ended before its first read";
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(ready.c_str())) << "the reader did not start reading in 20 s";
     for (int k = 0; k < 100; ++k)
         ASSERT_EQ(1, f.Rewrite(nullptr, psw::kSuperUsers, k % 2 ? &three : &five)) << k;
     omtest::WriteFile(path + ".stop", "1");
