@@ -271,6 +271,10 @@ private:
     std::vector<char> m_cache;
     uint32_t m_cacheFirst = 0;
     uint32_t m_cacheCount = 0;
+    uint32_t m_cacheNext = 0;  // the record after the last fill: reading on from there fills it all
+    // Set by a check for other stations' changes that found the table as this station has it;
+    // the next Go takes it (and needs no check of its own).
+    bool m_checked = false;
 
     int Fail(int code);
     int Load(const char* path);

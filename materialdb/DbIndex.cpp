@@ -249,13 +249,36 @@ void CLS_DbTag::MakeKey(const char* record, char* out) const
     }
 }
 
+namespace {
+// memcmp's order, eight bytes a step: the keys of a tag share long prefixes (the group, then
+// the type), and the C library's memcmp goes byte by byte.
+int CompareKeys(const char* a, const char* b, size_t n)
+{
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        memcpy(&x, a + i, 8);
+        memcpy(&y, b + i, 8);
+        if (x != y) {
+            x = __builtin_bswap64(x);
+            y = __builtin_bswap64(y);
+            return x < y ? -1 : 1;
+        }
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    return 0;
+}
+}  // namespace
+
 size_t CLS_DbTag::LowerBound(const char* key, uint32_t rec) const
 {
     size_t lo = 0, hi = m_recs.size();
     const size_t kl = size_t(m_keyLength);
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        const int c = memcmp(m_keys.data() + mid * kl, key, kl);
+        const int c = CompareKeys(m_keys.data() + mid * kl, key, kl);
         if (c < 0 || (c == 0 && m_recs[mid] < rec))
             lo = mid + 1;
         else
@@ -352,9 +375,17 @@ int CLS_DbTag::Skip(int n)
 int CLS_DbTag::Seek(const char* key, size_t length)
 {
     m_table->Refresh();  // on a failure the keys as last read (the error stays set)
-    std::vector<char> k(size_t(m_keyLength), ' ');
-    memcpy(k.data(), key, std::min(length, k.size()));
-    const size_t pos = LowerBound(k.data(), 0);
+    // A key of the usual length is padded on the stack: no heap block per look-up.
+    char room[256];
+    std::vector<char> longKey;
+    char* k = room;
+    if (size_t(m_keyLength) > sizeof room) {
+        longKey.resize(size_t(m_keyLength));
+        k = longKey.data();
+    }
+    memset(k, ' ', size_t(m_keyLength));
+    memcpy(k, key, std::min(length, size_t(m_keyLength)));
+    const size_t pos = LowerBound(k, 0);
     if (pos >= m_recs.size()) {
         m_pos = -1;
         return DB_EOF;

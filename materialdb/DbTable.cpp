@@ -24,6 +24,9 @@ constexpr uint32_t kBacklinkSize = 263;
 constexpr uint32_t kMaxFields = 255;
 constexpr uint32_t kMaxHeader = kHeaderSize + kDescriptorSize * kMaxFields + 1 + kBacklinkSize;
 constexpr uint32_t kCacheBytes = 64 * 1024;
+// A record away from the cached ones (a keyed look-up, a walk in key order) fills only this
+// much: a full refill cost more than the look-up itself. Reading on from the cache fills it all.
+constexpr uint32_t kNearBytes = 1024;
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
 constexpr uint32_t kJournalMagic = 0x314A5653;  // "SVJ1"
@@ -243,24 +246,28 @@ std::vector<CLS_DbTable*> CLS_DbTable::Siblings()
     return out;
 }
 
+// Positioned by the handle's file pointer, not by an OVERLAPPED offset: under Wine a read or
+// write with an OVERLAPPED block is a round trip to the server (to queue its completion), some
+// twenty times the cost of the read itself, and a keyed look-up makes two reads. A table's
+// handle is used by one thread.
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
 {
-    OVERLAPPED ov = {};
-    ov.Offset = DWORD(offset & 0xFFFFFFFFu);
-    ov.OffsetHigh = DWORD(offset >> 32);
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(offset);
     DWORD got = 0;
-    if (!ReadFile(m_file, data, size, &got, &ov) || got != size)
+    if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !ReadFile(m_file, data, size, &got, nullptr) ||
+        got != size)
         return Fail(DB_ERR_READ);
     return 0;
 }
 
 int CLS_DbTable::WriteAt(uint64_t offset, const void* data, uint32_t size)
 {
-    OVERLAPPED ov = {};
-    ov.Offset = DWORD(offset & 0xFFFFFFFFu);
-    ov.OffsetHigh = DWORD(offset >> 32);
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(offset);
     DWORD put = 0;
-    if (!WriteFile(m_file, data, size, &put, &ov) || put != size)
+    if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !WriteFile(m_file, data, size, &put, nullptr) ||
+        put != size)
         return Fail(DB_ERR_WRITE);
     return 0;
 }
@@ -518,7 +525,8 @@ int CLS_DbTable::ReplayJournal()
 int CLS_DbTable::ReadRecord(uint32_t rec, char* out)
 {
     if (rec < m_cacheFirst || rec >= m_cacheFirst + m_cacheCount) {
-        const uint32_t per = std::max<uint32_t>(1, kCacheBytes / m_recordLength);
+        const uint32_t bytes = rec == m_cacheNext || rec == 1 ? kCacheBytes : kNearBytes;
+        const uint32_t per = std::max<uint32_t>(1, bytes / m_recordLength);
         const uint32_t n = std::min(per, m_count - rec + 1);
         m_cache.resize(size_t(n) * m_recordLength);
         m_cacheCount = 0;
@@ -527,6 +535,7 @@ int CLS_DbTable::ReadRecord(uint32_t rec, char* out)
             return -1;
         m_cacheFirst = rec;
         m_cacheCount = n;
+        m_cacheNext = rec + n;
     }
     memcpy(out, m_cache.data() + size_t(rec - m_cacheFirst) * m_recordLength, m_recordLength);
     return 0;
@@ -576,12 +585,15 @@ int CLS_DbTable::Refresh()
     char head[kChangesOffset + 4];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
-    if (Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes)
+    if (Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) {
+        m_checked = true;
         return 0;  // nothing changed since this station last looked
+    }
     if (Lock() != 0)
         return -1;
     const int rc = RefreshLocked();
     Unlock();
+    m_checked = rc == 0;
     return rc;
 }
 
@@ -657,10 +669,15 @@ int CLS_DbTable::Go(int32_t rec)
         return Fail(DB_ERR_STATE);
     // Records are read through a cache; when it must be filled anew, the table is first
     // checked for what other stations changed (look-ups and scans check it when they start).
+    // The first Go after such a check (the record a seek found) needs no second one: the
+    // record is read from the file anyway. A record past the count is always checked for.
+    const bool checked = m_checked;
+    m_checked = false;
     if ((uint32_t(rec) < m_cacheFirst || uint32_t(rec) >= m_cacheFirst + m_cacheCount || rec < 1 ||
          uint32_t(rec) > m_count) &&
-        Refresh() != 0)
+        (!checked || rec < 1 || uint32_t(rec) > m_count) && Refresh() != 0)
         return -1;
+    m_checked = false;  // a check of this Go's own sets it again: the next Go checks anew
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
     if (ReadRecord(uint32_t(rec), m_record.data()) != 0)

@@ -4,6 +4,7 @@
 #include "cutting/driver/DRV_O_Father.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -11,7 +12,9 @@ namespace {
 void StraightOnly(DRV_O_PointList& list)
 {
     for (int i = 0; i < list.GetCount(); ++i) {
-        ATR a = list.Atr(i);
+        // Byte-wise: the attribute type copies out of line, a call per point.
+        ATR a;
+        memcpy(static_cast<void*>(&a), &list.Atr(i), sizeof(ATR));
         a.SetArc(0);
         list.SetAtr(a, i);
     }
@@ -123,23 +126,21 @@ int DRV_O_DERODA::WriteArc(tagL3POINT start, ATR startAtr, tagL3POINT centre, AT
 {
     if (!AcceptQuestion())
         return 0;
-    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) DRV_O_PointList());
-    if (!list) {
+    // The arc's four points (and the spare slot Append keeps) fit in the list itself: no heap
+    // block per arc.
+    DRV_O_PointList list;
+    list.SetLineType(type);
+    if (!list.Reserve(6) || !list.Append(start, startAtr) || !list.Append(centre, centreAtr) ||
+        !list.Append(end, endAtr) || !list.Append(through, endAtr)) {
         m_lastError = 16;
         return 0;
     }
-    list->SetLineType(type);
-    if (!list->Append(start, startAtr) || !list->Append(centre, centreAtr) || !list->Append(end, endAtr) ||
-        !list->Append(through, endAtr)) {
-        m_lastError = 16;
-        return 0;
-    }
-    if (DrawsWithoutTool(*m_driver, *list)) {
+    if (DrawsWithoutTool(*m_driver, list)) {
         m_lastError = ERR_NO_TOOL;
         return 0;
     }
-    int r = m_driver->WriteArc(list.get());
-    list.reset();
+    int r = m_driver->WriteArc(&list);
+    list.Clear();
     if (r > 0)
         return r;
     SetRetInfo(m_driver->GetError());
@@ -150,22 +151,19 @@ int DRV_O_DERODA::WriteArc(tagA3POINT start, tagA3POINT centre, tagA3POINT end, 
 {
     if (!AcceptQuestion())
         return 0;
-    std::unique_ptr<DRV_O_PointList> list(new (std::nothrow) DRV_O_PointList());
-    if (!list) {
+    DRV_O_PointList list;
+    list.SetLineType(type);
+    if (!list.Reserve(6) || !list.Append(start) || !list.Append(centre) || !list.Append(end) ||
+        !list.Append(through)) {
         m_lastError = 16;
         return 0;
     }
-    list->SetLineType(type);
-    if (!list->Append(start) || !list->Append(centre) || !list->Append(end) || !list->Append(through)) {
-        m_lastError = 16;
-        return 0;
-    }
-    if (DrawsWithoutTool(*m_driver, *list)) {
+    if (DrawsWithoutTool(*m_driver, list)) {
         m_lastError = ERR_NO_TOOL;
         return 0;
     }
-    int r = m_driver->WriteArc(list.get());
-    list.reset();
+    int r = m_driver->WriteArc(&list);
+    list.Clear();
     if (r > 0)
         return r;
     SetRetInfo(m_driver->GetError());

@@ -38,7 +38,8 @@ int DRV_O_PointList::Allocate(size_t capacity)
         memset(m_inlineAtrs, 0, sizeof m_inlineAtrs);
         m_points = InlinePoints();
         m_atrs = InlineAtrs();
-        m_capacity = kInline;
+        // The capacity asked for, as a heap block would have it (the room may be larger).
+        m_capacity = static_cast<int32_t>(capacity);
         return 1;
     }
     m_points = SvHeapAllocArray<tagL3POINT>(capacity);
@@ -186,7 +187,8 @@ int DRV_O_PointList::SetAtr(const ATR& atr, int i)
 {
     if (i < 0 || i >= m_count)
         return 0;
-    m_atrs[i] = atr;
+    // Byte-wise: the attribute type's assignment is out of line, a call per point.
+    memcpy(static_cast<void*>(&m_atrs[i]), &atr, sizeof(ATR));
     return 1;
 }
 
@@ -195,8 +197,11 @@ int DRV_O_PointList::Grow(size_t capacity)
     if (!CapacityFits(capacity))
         return 0;
     if (IsInline()) {
-        if (capacity <= static_cast<size_t>(kInline))
+        if (capacity <= static_cast<size_t>(kInline)) {
+            if (capacity > static_cast<size_t>(m_capacity))
+                m_capacity = static_cast<int32_t>(capacity);
             return 1;
+        }
         tagL3POINT* points = SvHeapAllocArray<tagL3POINT>(capacity);
         ATR* atrs = points ? SvHeapAllocArray<ATR>(capacity) : nullptr;
         if (!atrs) {
@@ -249,8 +254,8 @@ int DRV_O_PointList::Append(const tagL3POINT& point, const ATR& atr)
         if (!Grow(static_cast<size_t>(m_capacity) + 10))
             return 0;
     }
-    m_points[m_count] = point;
-    m_atrs[m_count] = atr;
+    Put(m_points[m_count], point);
+    memcpy(static_cast<void*>(&m_atrs[m_count]), &atr, sizeof(ATR));
     ++m_count;
     return 1;
 }

@@ -72,9 +72,10 @@ private:
     tagL3POINT* InlinePoints() const { return reinterpret_cast<tagL3POINT*>(const_cast<unsigned char*>(m_inlinePoints)); }
     ATR* InlineAtrs() const { return reinterpret_cast<ATR*>(const_cast<unsigned char*>(m_inlineAtrs)); }
 
-    // A list of a few points (a single point or a mark, the bulk of a plot) keeps them in the
-    // object itself: no heap block, and so no heap lock, per call.
-    static const int kInline = 4;
+    // A list of a few points (a single point or a mark, the bulk of a plot, or an arc's four
+    // points with the two spare ones a filled list gets) keeps them in the object itself: no
+    // heap block, and so no heap lock, per call.
+    static const int kInline = 6;
 
     int32_t m_count;
     int32_t m_capacity;

@@ -28,11 +28,20 @@ struct DigitPairs
 };
 constexpr DigitPairs PAIRS;
 
-// Puts u at p in decimal; returns the end.
+// Puts u at p in decimal; returns the end. The digits are written in place, counted first:
+// a copy of a variable length was a library call for every number of a program.
 char* PutUnsigned(char* p, unsigned long long u)
 {
-    char digits[24];
-    char* const end = digits + sizeof(digits);
+    static const unsigned long long tens[19] = {10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                                10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                                100000000000ull, 1000000000000ull, 10000000000000ull,
+                                                100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                                100000000000000000ull, 1000000000000000000ull,
+                                                10000000000000000000ull};
+    int n = 1;
+    while (n < 20 && u >= tens[n - 1])
+        ++n;
+    char* const end = p + n;
     char* s = end;
     // Below 2^32 the divisions are of 32 bits, which are several times faster.
     while (u > 0xFFFFFFFFull) {
@@ -54,9 +63,7 @@ char* PutUnsigned(char* p, unsigned long long u)
     } else {
         *--s = static_cast<char>('0' + v);
     }
-    const size_t n = static_cast<size_t>(end - s);
-    memcpy(p, s, n);
-    return p + n;
+    return end;
 }
 
 // v rounded to the nearest whole number, ties to even, for |v| below 2^52: adding 2^52 leaves
@@ -238,37 +245,46 @@ char* DRV_O_DH_WATERJET::PutBlock(char* p)
         m_blockShown = m_block;
     }
     *p++ = 'N';
-    memcpy(p, m_blockText, static_cast<size_t>(m_blockLength));
+    // The whole array in one fixed copy (the caller's line has room): the digits are at its start.
+    memcpy(p, m_blockText, sizeof m_blockText);
     return p + m_blockLength;
 }
 
-void DRV_O_DH_WATERJET::Block(std::string& text, const char* word, size_t length, const int32_t* value)
+char* DRV_O_DH_WATERJET::PutLineEnd(char* q) const
 {
-    char line[48];
-    char* q = PutBlock(line);
+    const char* end = GetLineEnd();
+    if (m_lineEndLength == 2) {
+        memcpy(q, end, 2);
+        return q + 2;
+    }
+    memcpy(q, end, m_lineEndLength);
+    return q + m_lineEndLength;
+}
+
+char* DRV_O_DH_WATERJET::Block(char* q, const char* word, size_t length, const int32_t* value)
+{
+    q = PutBlock(q);
     *q++ = ' ';
     memcpy(q, word, length);
     q += length;
     if (value)
         q = drv_jet::PutInt(q, *value);
-    text.append(line, static_cast<size_t>(q - line));
-    text.append(GetLineEnd());
     ++m_block;
+    return PutLineEnd(q);
 }
 
-void DRV_O_DH_WATERJET::Wait(std::string& text, int32_t milliseconds)
+char* DRV_O_DH_WATERJET::Wait(char* q, int32_t milliseconds)
 {
-    if (milliseconds != 0)
-        Block(text, "G04 F", 5, &milliseconds);
+    return milliseconds != 0 ? Block(q, "G04 F", 5, &milliseconds) : q;
 }
 
-void DRV_O_DH_WATERJET::SwitchOffLines(std::string& text, const DRV_O_ToolRec& record, int32_t jetCode)
+char* DRV_O_DH_WATERJET::SwitchOffLines(char* q, const DRV_O_ToolRec& record, int32_t jetCode)
 {
-    Wait(text, record.PenUpDelayBefore);
-    Block(text, "S-", 2, &jetCode);
+    q = Wait(q, record.PenUpDelayBefore);
+    q = Block(q, "S-", 2, &jetCode);
     if (jetCode > 1)
-        Block(text, "E16", 3, nullptr);
-    Wait(text, record.PenUpDelayAfter);
+        q = Block(q, "E16", 3, nullptr);
+    return Wait(q, record.PenUpDelayAfter);
 }
 
 int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
@@ -302,12 +318,12 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
     const int32_t lineJet = JetCode(record);
     // The record is the list's: whether its tool cuts is the same at every point.
     const bool cuts = IsPenDown(&record, 1);
-    const char* end = GetLineEnd();
-    const size_t endLength = strlen(end);
+    m_lineEndLength = strlen(GetLineEnd());
     int firstAfterSwitch = 0;
-    // The lines go to the channel in blocks of about 2 KB.
-    std::string& text = m_text;
-    text.clear();
+    // The lines are written straight into the block that goes to the channel, about 2 KB at a
+    // time (a point's lines fit in what is left above the threshold).
+    char* const out = m_out;
+    char* q = out;
     for (int i = 0; i < list->GetCount(); ++i) {
         const ATR& a = list->Atr(i);
         // The line type is the list's, so a pen gives the same tool at every point: it is
@@ -327,13 +343,13 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
             m_penState = down;
             if (down == 0) {
                 if (m_jetCode > 0) {
-                    SwitchOffLines(text, previous, m_jetCode);
+                    q = SwitchOffLines(q, previous, m_jetCode);
                     NextTens();
                 }
             } else {
-                Wait(text, record.PenDownDelayBefore);
-                Block(text, "S", 1, &lineJet);
-                Wait(text, record.PenDownDelayAfter);
+                q = Wait(q, record.PenDownDelayBefore);
+                q = Block(q, "S", 1, &lineJet);
+                q = Wait(q, record.PenDownDelayAfter);
                 NextTens();
             }
         }
@@ -342,8 +358,7 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
         const float x = ToDevice(static_cast<int32_t>(static_cast<float>(p.x) - ox));
         const float y = ToDevice(static_cast<int32_t>(static_cast<float>(p.y) - oy));
         // "N%d G%02d X%.2f Y%.2f", with " F%.0f" after a switch of the jet.
-        char cmd[512];
-        char* q = PutBlock(cmd);
+        q = PutBlock(q);
         memcpy(q, cuts && down ? " G01 X" : " G00 X", 6);
         q = drv_jet::PutFixed2(q + 6, x);
         memcpy(q, " Y", 2);
@@ -354,18 +369,16 @@ int32_t DRV_O_DH_WATERJET::WritePoints(DRV_O_PointList* list)
             firstAfterSwitch = 0;
         }
         ++m_block;
-        text.append(cmd, static_cast<size_t>(q - cmd));
-        text.append(end, endLength);
-        if (text.size() >= 2048) {
-            int r = WriteOutput(text.data(), static_cast<uint32_t>(text.size()));
-            text.clear();
+        q = PutLineEnd(q);
+        if (q - out >= OUT_FLUSH) {
+            int r = WriteOutput(out, static_cast<uint32_t>(q - out));
+            q = out;
             if (r < 1)
                 return r;
         }
     }
-    if (!text.empty()) {
-        int r = WriteOutput(text.data(), static_cast<uint32_t>(text.size()));
-        text.clear();
+    if (q != out) {
+        int r = WriteOutput(out, static_cast<uint32_t>(q - out));
         if (r < 1)
             return r;
     }
@@ -444,7 +457,9 @@ const char* DRV_O_DH_WATERJET::GetEndPageString()
     m_error = 0;
     m_endPageText.clear();
     if (m_jetCode > 0) {
-        SwitchOffLines(m_endPageText, record, m_jetCode);
+        m_lineEndLength = strlen(GetLineEnd());
+        char* q = SwitchOffLines(m_out, record, m_jetCode);
+        m_endPageText.assign(m_out, static_cast<size_t>(q - m_out));
         // The jet is off now: the next page's first pen-down point switches it on again.
         m_penState = 0;
     }

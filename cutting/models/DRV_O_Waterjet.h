@@ -57,14 +57,17 @@ public:
 private:
     // Formats one program line into text (grown to fit), N grown by 1 after it.
     void Line(std::string& text, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-    // Puts "N" and the block number at p; returns the end.
+    // Puts "N" and the block number at p (writing up to 17 bytes); returns the end.
     char* PutBlock(char* p);
-    // Appends "N<block> " + the word (+ the value) and the line end; N grown by 1 after it.
-    void Block(std::string& text, const char* word, size_t length, const int32_t* value);
+    // The line end at q; returns the end.
+    char* PutLineEnd(char* q) const;
+    // Puts "N<block> " + the word (+ the value) and the line end at q; N grown by 1 after it.
+    // Returns the end.
+    char* Block(char* q, const char* word, size_t length, const int32_t* value);
     // A "G04" wait line unless the wait is 0.
-    void Wait(std::string& text, int32_t milliseconds);
-    // The jet switch-off lines of a tool record and jet code.
-    void SwitchOffLines(std::string& text, const DRV_O_ToolRec& record, int32_t jetCode);
+    char* Wait(char* q, int32_t milliseconds);
+    // The jet switch-off lines of a tool record and jet code (at most 4 lines).
+    char* SwitchOffLines(char* q, const DRV_O_ToolRec& record, int32_t jetCode);
     void NextTens() { m_block = m_block / 10 * 10 + 10; }
     static int32_t JetCode(const DRV_O_ToolRec& record);
 
@@ -79,7 +82,12 @@ private:
     char m_blockText[16];
     int32_t m_blockLength;
     int32_t m_blockShown;  // the number m_blockText holds; -1 none
-    std::string m_text;  // the lines of one point, kept for its capacity
+    // The lines on their way to the channel: handed over once OUT_FLUSH bytes are reached. The
+    // lines of one point (its jet switch and its move, the move's feed up to 360 digits) need
+    // far less than the room above that.
+    static constexpr int OUT_FLUSH = 2048;
+    char m_out[OUT_FLUSH + 2048];
+    size_t m_lineEndLength = 2;
     std::string m_endPageText;
     std::string m_endText;
 };

@@ -278,6 +278,11 @@ TEST(CuttingWaterjet, NumbersAreWrittenAsPrintfWould)
     // Whole numbers ("%lld"): both ends of the range, signs, digit-count boundaries.
     std::vector<long long> whole = {0, 1, -1, 9, 10, 99, 100, 101, 4294967295ll, 4294967296ll, -4294967296ll,
                                     9223372036854775807ll, -9223372036854775807ll - 1};
+    // Every digit count: each power of ten and the number before it, both signs.
+    for (long long t = 10; t <= 1000000000000000000ll; t *= 10)
+        for (long long v : {t - 1, t, t + 1})
+            for (long long signed_ : {v, -v})
+                whole.push_back(signed_);
     for (long long v : whole) {
         *drv_jet::PutInt(ours, v) = '\0';
         snprintf(theirs, sizeof(theirs), "%lld", v);
@@ -310,4 +315,50 @@ TEST(CuttingWaterjet, NumbersAreWrittenAsPrintfWould)
         snprintf(theirs, sizeof(theirs), "%.2f", static_cast<double>(v));
         EXPECT_STREQ(theirs, ours) << v;
     }
+}
+
+// A program of every kind of line the model writes, long enough to be handed to the channel in
+// many blocks: lists whose pen goes up and down at every point (the switch lines of both jet
+// codes), block numbers passing 99, 999 and 9999 inside switch and move lines, both kinds of
+// arc, labels and two pages. Its bytes are those the model wrote before its lines were put
+// straight into the channel's block (size and checksum of that program).
+TEST(CuttingWaterjet, AMixedProgramKeepsItsBytes)
+{
+    JetStation s;
+    for (int page = 0; page < 2; ++page) {
+        s.Page();
+        unsigned seed = 5 + static_cast<unsigned>(page);
+        for (int l = 0; l < 90; ++l) {
+            std::vector<tagL3POINT> pts;
+            std::vector<ATR> atrs;
+            const int n = 1 + l % 37;
+            for (int i = 0; i < n; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                pts.push_back(tagL3POINT(static_cast<int32_t>(seed >> 12) % 1500000, static_cast<int32_t>(seed >> 4) % 800000, 0));
+                // Every third list switches at every point; the others cut after their first.
+                atrs.push_back(Pen(static_cast<uint16_t>(1 + l % 3), l % 3 == 0 ? (i + l) % 2 : i > 0));
+            }
+            ASSERT_EQ(1, s.d->WriteLine(pts.data(), atrs.data(), n, DRV_O_DERODA::LT_Boundary)) << l;
+            if (l % 10 == 4) {
+                const tagL3POINT c(100000 + 2000 * l, 200000, 0);
+                ASSERT_EQ(1, s.d->WriteArc(tagL3POINT(c.x + 8000, c.y, 0), Pen(1, 0), c, Pen(1, 1),
+                                           tagL3POINT(c.x, c.y + 8000, 0), Pen(1, 1),
+                                           tagL3POINT(c.x + 5657, c.y + 5657, 0), DRV_O_DERODA::LT_Boundary));
+                const float cx = static_cast<float>(c.x), cy = static_cast<float>(c.y);
+                tagA3POINT s3(cx - 3000.0f, cy, 0.0f, Pen(2, 0)), c3(cx, cy, 0.0f, Pen(2, 1)),
+                    e3(cx, cy - 3000.0f, 0.0f, Pen(2, 1)), t3(cx - 2121.0f, cy - 2121.0f, 0.0f, Pen(2, 1));
+                ASSERT_EQ(1, s.d->WriteArc(s3, c3, e3, t3, DRV_O_DERODA::LT_Boundary));
+                ASSERT_EQ(1, s.d->WriteText("N99 X1.5", tagL3POINT(c.x, c.y + 20000, 0), tagL3POINT(1, 0, 0), 10, 0, 1));
+            }
+        }
+        s.EndPage();
+    }
+    const std::string program = s.Finish();
+    uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : program)
+        hash = (hash ^ c) * 1099511628211ull;
+    EXPECT_NE(std::string::npos, program.find("\r\nN10000 "));
+    EXPECT_EQ(185562u, program.size());
+    EXPECT_EQ(12418197052364265630ull, hash);
+    Keep("mixed", program);
 }

@@ -614,6 +614,85 @@ const DbFieldInfo kStressFields[] = {
 
 }  // namespace
 
+// Records read through the cache in every order a station reads them: looked up by key one
+// after another, then walked on in file order from a record in the middle and from the first,
+// while another station changes records: a look-up finds the record as the other station left
+// it, also one whose neighbour it has just read, and a record it appended.
+TEST(DbEngine, LookUpsAndWalksReadEveryRecordAsItIs)
+{
+    const std::string path = TestDir("lookups") + "\\L.DBF";
+    const std::string cdx = TestDir("lookups") + "\\L.CDX";
+    const int n = 3000;  // records of 37 bytes: 27 to a near block, 1,771 to a full one
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+        ASSERT_NE(nullptr, t);
+        char name[16];
+        for (int i = 1; i <= n; ++i) {
+            snprintf(name, sizeof name, "n%05d", (i * 7919) % 100000);
+            AppendRow(t, {"g", name, i * 0.5, i});
+        }
+        ASSERT_EQ(0, t->Flush());
+    }
+    CLS_DbContext ca, cb;
+    CLS_DbTable* a = ca.OpenTable(path.c_str());
+    CLS_DbTable* b = cb.OpenTable(path.c_str());
+    ASSERT_TRUE(a && b);
+    ASSERT_NE(nullptr, a->CreateIndex(cdx.c_str(), kTags, 2));
+    ASSERT_NE(nullptr, b->OpenIndex(cdx.c_str()));
+    CLS_DbTag* names = a->Tag("NAMES");
+    ASSERT_NE(nullptr, names);
+    auto keyOf = [&](int i) {
+        char key[32];
+        snprintf(key, sizeof key, "G       N%05d", (i * 7919) % 100000);
+        return std::string(key);
+    };
+    // Seek then Go, as a look-up by key does, at random records and at the ends.
+    std::vector<int> order = {1, n, 2, n - 1};
+    unsigned seed = 9;
+    for (int k = 0; k < 400; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        order.push_back(1 + static_cast<int>((seed >> 8) % n));
+    }
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int i = order[k];
+        if (k % 50 == 10) {
+            // B changes the record A looks up next and the one after it in the file.
+            for (int r : {i, i < n ? i + 1 : i - 1}) {
+                ASSERT_EQ(0, b->Go(r));
+                ASSERT_EQ(0, b->Field("PRICE")->AssignDouble(-r));
+                ASSERT_EQ(0, b->Write(r));
+            }
+        }
+        ASSERT_EQ(0, names->Seek(keyOf(i).c_str(), keyOf(i).size())) << i;
+        ASSERT_EQ(i, names->RecNo());
+        ASSERT_EQ(0, a->Go(i));
+        EXPECT_EQ(i, a->Field("CODE")->Int()) << i;
+        ASSERT_EQ(0, b->Go(i));
+        EXPECT_EQ(b->Field("PRICE")->Double(), a->Field("PRICE")->Double()) << i;
+        const int next = i < n ? i + 1 : i - 1;
+        ASSERT_EQ(0, names->Seek(keyOf(next).c_str(), keyOf(next).size()));
+        ASSERT_EQ(0, a->Go(next));
+        ASSERT_EQ(0, b->Go(next));
+        EXPECT_EQ(b->Field("PRICE")->Double(), a->Field("PRICE")->Double()) << next;
+    }
+    // Walks in file order: from the middle to the end, then from the first.
+    for (int start : {n / 2 + 17, 1}) {
+        for (int r = start; r <= n; ++r) {
+            ASSERT_EQ(0, a->Go(r));
+            ASSERT_EQ(r, a->Field("CODE")->Int()) << r;
+        }
+    }
+    // A record B appends is found by key at once.
+    AppendRow(b, {"g", "appended", 1.0, n + 1});
+    ASSERT_EQ(0, b->Flush());
+    const std::string key = "G       APPENDED";
+    ASSERT_EQ(0, names->Seek(key.c_str(), key.size()));
+    ASSERT_EQ(n + 1, names->RecNo());
+    ASSERT_EQ(0, a->Go(n + 1));
+    EXPECT_EQ(n + 1, a->Field("CODE")->Int());
+}
+
 TEST(DbEngine, TwoStationsAppendingLoseNothing)
 {
     const std::string path = TestDir("shared") + "\\S.DBF";
