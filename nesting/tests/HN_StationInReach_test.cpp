@@ -2,7 +2,8 @@
 // frame, as the screen itself shows it, for ten seconds after each click that once put it under
 // the frame (a size in the piece menu's list, a piece put on the table); the station's keys work
 // after each such click without another one; the first view shows the whole table below the
-// piece menu in the nest; the cutting dialog takes its own keys (Tab, Enter, Esc).
+// piece menu in the nest; the cutting dialog takes its own keys (Tab, Enter, Esc), and Drop All
+// after a cut takes the pieces off the table with the Tools window in front.
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_CursorKus.h"
@@ -578,5 +579,102 @@ TEST_F(CutFromTheStation, TheCuttingDialogTakesTabEnterAndEsc)
     });
     RunTheStation(run);
     EXPECT_TRUE(asked) << "Enter on Exit brought no question after the cut";
+    ReportProblems();
+}
+
+// Drop All on the question after a cut takes the cut pieces off the table: the nest holds none,
+// the double cross goes back to the table's corner, the screen shows the table empty where the
+// piece lay, the Tools window stays in front for ten seconds and Esc works at once.
+TEST_F(CutFromTheStation, DropAllAfterTheCutTakesThePiecesOffTheTableWithTheToolsInFront)
+{
+    stationtest::ShownArea run(parent, {Record("Vamp", "38", 300, 200)});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    MoveOwnerAside(parent);
+    d.deadline = GetTickCount() + 90000;
+    stationtest::Watch watch;
+    std::string question;
+    bool dropped = false, endAsked = false;
+    double shownPlaced = 1.0, shownAfter = 0.0;
+    tagAPOINT cross1{}, cross2{};
+    DWORD keyAt = 0;
+    // A real click in the middle of a control, left to the station's own loop (a question it
+    // opens runs the next steps in its modal loop).
+    auto click = [](HWND control) {
+        RECT r;
+        GetClientRect(control, &r);
+        const POINT p = ScreenCentre(control, r);
+        SetCursorPos(p.x, p.y);
+        INPUT in[3] = {};
+        for (INPUT& i : in)
+            i.type = INPUT_MOUSE;
+        in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        in[0].mi.dx = LONG((int64_t(p.x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
+        in[0].mi.dy = LONG((int64_t(p.y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(3, in, sizeof in[0]);
+    };
+    PlaceAndOpenTheCut();
+    Step([&] {
+        shownPlaced = SameAsIn(emptyShot);
+        click(GetDlgItem(CutDialog(), IDC_CUT_START));
+        return true;
+    });
+    WaitStep(30000, [this] {
+        HWND c = CutDialog();
+        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
+               IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
+    }, "the click on Start cut nothing");
+    Step([&] {
+        if (HWND c = CutDialog())
+            click(GetDlgItem(c, IDC_CUT_EXIT));
+        return true;
+    });
+    Step([&] {
+        HWND q = svtest::FindThreadDialog("Sarvel Nesting");
+        if (!q || !GetDlgItem(q, IDC_CLEAR_KEEP) || !IsWindowVisible(GetDlgItem(q, IDC_CLEAR_KEEP))) {
+            if (!since)
+                since = GetTickCount();
+            if (GetTickCount() - since < 10000)
+                return false;
+            since = 0;
+            return true;
+        }
+        since = 0;
+        question = svtest::WindowText(GetDlgItem(q, IDC_AFTERCUT_TEXT));
+        svtest::SaveScreenshot("drop_all_question");
+        click(GetDlgItem(q, IDC_CLEAR_KEEP));
+        return true;
+    });
+    WaitStep(10000, [] { return !svtest::FindThreadDialog("Sarvel Nesting") && Session()->View()->count == 0; },
+             "Drop All left pieces in the nest");
+    Step([&] {
+        HN_NestView* v = Session()->View();
+        dropped = v->count == 0;
+        cross1 = v->cross1Pos;
+        cross2 = v->cross2Pos;
+        return true;
+    });
+    Step([&] { return watch.Look(Session()->windows->toolsWindow, "Drop All"); });
+    Step([&] {
+        shownAfter = SameAsIn(emptyShot);
+        svtest::SaveScreenshot("drop_all_table_empty");
+        KeyPress(VK_ESCAPE);
+        keyAt = GetTickCount();
+        return true;
+    });
+    Step([&] { return EndQuestionCancelled(endAsked, keyAt); });
+    RunTheStation(run);
+    EXPECT_EQ("Pieces are cut.\r\n", question) << "the question after a whole cut";
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(shownPlaced, 0.5) << "the placed piece was on the screen";
+    EXPECT_GT(shownAfter, 0.98) << "the screen shows the table empty where the piece lay";
+    EXPECT_EQ(0.0f, cross2.x);
+    EXPECT_EQ(0.0f, cross2.y);
+    EXPECT_EQ(cross2.x, cross1.x);
+    EXPECT_EQ(cross2.y, cross1.y);
+    EXPECT_TRUE(endAsked) << "Esc after Drop All asked nothing";
+    if (!watch.problem.empty())
+        problems.push_back(watch.problem);
     ReportProblems();
 }
