@@ -2,7 +2,9 @@
 // frame, as the screen itself shows it, for ten seconds after each click that once put it under
 // the frame (a size in the piece menu's list, a piece put on the table); the station's keys work
 // after each such click without another one; the first view shows the whole table below the
-// piece menu in the nest.
+// piece menu in the nest; the cutting dialog takes its own keys (Tab, Enter, Esc), and Drop All
+// after a cut takes the pieces off the table with the Tools window in front.
+#include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -10,10 +12,13 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/CutEntriesWin.h"
+#include "nesting/station/window/HN_Commands.h"
 #include "nesting/station/window/HN_NestFrame.h"
 #include "nesting/station/window/HN_NestRun.h"
 #include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/window/HN_PieceMenu.h"
+#include "CutterRig.h"
 #include "PaletteInFront.h"
 #include "RunFixture.h"
 #include "StationFixture.h"
@@ -21,9 +26,11 @@
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +63,34 @@ void KeyPress(WORD vk)
     SendInput(2, in, sizeof in[0]);
 }
 
+// A step of the driver that does not run while another one runs (inside its input or a
+// question's modal loop).
+void OneAtATime(stationtest::Driver& d, bool& inStep, std::function<bool()> f)
+{
+    d.steps.push_back([&inStep, f] {
+        if (inStep)
+            return false;
+        inStep = true;
+        const bool done = f();
+        inStep = false;
+        return done;
+    });
+}
+
+// Whether Esc, typed at keyAt, brought the question to end the nest (cancelled here), or the
+// three seconds it may take are over.
+bool EndQuestionCancelled(bool& asked, DWORD keyAt, const char* shot = nullptr)
+{
+    if (HWND q = svtest::FindThreadDialog("Nesting")) {
+        asked = true;
+        if (shot)
+            svtest::SaveScreenshot(shot);
+        svtest::ClickDialogButton(q, IDCANCEL);
+        return true;
+    }
+    return GetTickCount() - keyAt > 3000;
+}
+
 // The order manager's stand-in out of the way of the station's windows (the size list and the
 // Tools window lie where it was made).
 void MoveOwnerAside(HWND parent)
@@ -84,6 +119,15 @@ POINT ScreenCentre(HWND w, const RECT& client)
     return p;
 }
 
+// A real click in the middle of a window.
+void ClickMiddle(HWND w)
+{
+    RECT r;
+    GetClientRect(w, &r);
+    const POINT p = ScreenCentre(w, r);
+    svtest::InputClick(p.x, p.y);
+}
+
 }  // namespace
 
 TEST_F(StationInReach, ToolsInFrontAfterASizeClickAndAPlacementWithTheKeysAtOnce)
@@ -108,16 +152,7 @@ TEST_F(StationInReach, ToolsInFrontAfterASizeClickAndAPlacementWithTheKeysAtOnce
         // A step's own input pumps messages, and the driver's timer would run the next steps
         // inside it: one step at a time.
         bool inStep = false;
-        auto step = [&](std::function<bool()> f) {
-            d.steps.push_back([&inStep, f] {
-                if (inStep)
-                    return false;
-                inStep = true;
-                const bool done = f();
-                inStep = false;
-                return done;
-            });
-        };
+        auto step = [&](std::function<bool()> f) { OneAtATime(d, inStep, std::move(f)); };
         auto session = [] { return g_NestSessions.GetActive(); };
         auto tools = [&] { return session() ? session()->windows->toolsWindow : nullptr; };
         HWND list = nullptr;
@@ -167,25 +202,14 @@ TEST_F(StationInReach, ToolsInFrontAfterASizeClickAndAPlacementWithTheKeysAtOnce
             keyAt = GetTickCount();
             return true;
         });
-        step([&] {
-            if (HWND q = svtest::FindThreadDialog("Nesting")) {
-                endAsked = true;
-                svtest::SaveScreenshot("tools_in_front_end_question");
-                svtest::ClickDialogButton(q, IDCANCEL);
-                return true;
-            }
-            return GetTickCount() - keyAt > 3000;
-        });
+        step([&] { return EndQuestionCancelled(endAsked, keyAt, "tools_in_front_end_question"); });
         // A piece from the menu, put down by a click on the table.
         step([&] {
             HN_NestSession* s = session();
             HWND cell = GetDlgItem(s->pieceMenu->menuWindow, MENU_CELL_BASE + 1);
             if (!cell || svtest::FindThreadDialog("Nesting"))
                 return false;
-            RECT r;
-            GetClientRect(cell, &r);
-            const POINT p = ScreenCentre(cell, r);
-            svtest::InputClick(p.x, p.y);
+            ClickMiddle(cell);
             return true;
         });
         step([&] {
@@ -287,4 +311,370 @@ TEST_F(StationInReach, TheFirstViewShowsTheTableBelowThePieceMenu)
     EXPECT_LE(bottom, client.bottom + 1) << "the table's near edge lies on the window";
     EXPECT_LE(right, client.right + 1);
     EXPECT_GT(bottom - top, (client.bottom - menu.bottom) * 9 / 10) << "the table fills the free part";
+}
+
+namespace {
+
+// A nest of one piece cut on a plotter that writes to a file (device 1, no device choice), the
+// station opened as the order manager opens one table. The steps put the piece on the table by
+// real clicks (the first cell, then the table) and open the cutting dialog by F9.
+class CutFromTheStation : public stationtest::RunTest {
+protected:
+    void SetUp() override
+    {
+        stationtest::RunTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        device.reset();  // the cutting interface itself, on the file below
+        plot = svtest::TempDir() + "station_cut_by_keys.plt";
+        DeleteFileA(plot.c_str());
+        cutrig::DefineFileDevice(plot);
+        Options seed;
+        seed.Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+        seed.ViewMenuInNest = 1;
+        seed.system.ShowMagnify = 0;
+        seed.system.ChooseVCD = 0;
+        seed.system.LeftVCD = 1;
+        seed.Save(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    }
+    void TearDown() override
+    {
+        RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+        DeleteFileA(plot.c_str());
+        stationtest::RunTest::TearDown();
+    }
+
+    static HN_NestSession* Session() { return g_NestSessions.GetActive(); }
+    static HWND Frame() { return Session() ? Session()->windows->hwnd : nullptr; }
+    static HWND CutDialog()
+    {
+        HN_NestSession* s = Session();
+        HWND d = s && s->cutting ? s->cutting->GetDialog() : nullptr;
+        return d && IsWindowVisible(d) ? d : nullptr;
+    }
+    // The control of the dialog that has the keyboard; 0 when the keyboard is elsewhere.
+    static int FocusIn(HWND dialog)
+    {
+        HWND f = GetFocus();
+        return dialog && f && IsChild(dialog, f) ? GetDlgCtrlID(f) : 0;
+    }
+
+    // One step at a time: a step's own input pumps messages, and a question's modal loop runs
+    // the driver's timer too.
+    void Step(std::function<bool()> f) { OneAtATime(d, inStep, std::move(f)); }
+    // Waits up to ms for the condition; a miss is told as a problem and the steps go on.
+    void WaitStep(DWORD ms, std::function<bool()> f, std::string miss)
+    {
+        Step([this, ms, f, miss] {
+            if (!since)
+                since = GetTickCount();
+            if (f()) {
+                since = 0;
+                return true;
+            }
+            if (GetTickCount() - since < ms)
+                return false;
+            problems.push_back(miss);
+            since = 0;
+            return true;
+        });
+    }
+    void Key(WORD vk)
+    {
+        Step([vk] {
+            KeyPress(vk);
+            return true;
+        });
+    }
+
+    // The station up, the piece on the table by real clicks, its place on the screen kept
+    // before and after; F9 opens the cutting dialog.
+    void PlaceAndOpenTheCut()
+    {
+        Step([this] {
+            HN_NestSession* s = Session();
+            if (!s || !Frame() || !IsWindowVisible(Frame()) || !s->pieceMenu->menuWindow ||
+                !s->windows->toolsWindow || !IsWindowVisible(s->windows->toolsWindow))
+                return false;
+            emptyShot = svtest::CaptureScreen();
+            HWND cell = GetDlgItem(s->pieceMenu->menuWindow, MENU_CELL_BASE + 1);
+            if (!cell)
+                return false;
+            ClickMiddle(cell);
+            return true;
+        });
+        WaitStep(8000, [] { return Session()->pieceMenu->cursor != nullptr; }, "the first cell gave no piece");
+        Step([this] {
+            RECT c;
+            GetClientRect(Frame(), &c);
+            POINT p{c.right / 2, c.bottom * 2 / 3};
+            ClientToScreen(Frame(), &p);
+            svtest::InputMouseMove(p.x - 20, p.y - 20);
+            svtest::InputMouseMove(p.x, p.y);
+            svtest::InputClick(p.x, p.y);
+            return true;
+        });
+        WaitStep(8000, [] { return Session()->View() && Session()->View()->count == 1; }, "the click put no piece");
+        Step([this] {
+            HN_NestView* v = Session()->View();
+            if (!v || v->count != 1)
+                return true;
+            RECT r;
+            v->WorldToDevRect(&r, v->pieces[0]->box);
+            if (r.top > r.bottom)
+                std::swap(r.top, r.bottom);
+            InflateRect(&r, 2, 2);
+            MapWindowPoints(Frame(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+            pieceOnScreen = r;
+            RedrawWindow(Frame(), nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+            placedShot = svtest::CaptureScreen();
+            return true;
+        });
+        Key(VK_F9);
+        WaitStep(10000, [] { return CutDialog() != nullptr && FocusIn(CutDialog()) != 0; },
+                 "F9 opened no cutting dialog with the keyboard");
+    }
+
+    // The steps in the station's loop, the station closed at their end (its nest may hold a
+    // piece: the window goes as a crash of the order manager would close it).
+    void RunTheStation(stationtest::ShownArea& run)
+    {
+        Step([] {
+            if (HN_NestSession* s = Session())
+                DestroyWindow(s->windows->hwnd);
+            return true;
+        });
+        EXPECT_EQ(HN_HandNest(&run.in), 1);
+        EXPECT_FALSE(d.timedOut) << "steps done: " << d.next << " of " << d.steps.size();
+    }
+    void ReportProblems()
+    {
+        for (const std::string& p : problems)
+            ADD_FAILURE() << p;
+    }
+
+    // The share of the piece's place on the screen that looks as it did in the shot.
+    double SameAsIn(const svtest::Bitmap& shot) const
+    {
+        const svtest::Bitmap now = svtest::CaptureScreen();
+        size_t same = 0, all = 0;
+        for (long y = std::max(0L, pieceOnScreen.top); y < std::min(long(now.height), pieceOnScreen.bottom); ++y)
+            for (long x = std::max(0L, pieceOnScreen.left); x < std::min(long(now.width), pieceOnScreen.right); ++x) {
+                ++all;
+                same += (now.At(int(x), int(y)) & 0xFFFFFF) == (shot.At(int(x), int(y)) & 0xFFFFFF);
+            }
+        return all ? double(same) / double(all) : 0.0;
+    }
+
+    std::string plot;
+    stationtest::Driver d;
+    bool inStep = false;
+    DWORD since = 0;
+    std::vector<std::string> problems;
+    RECT pieceOnScreen{};
+    svtest::Bitmap emptyShot, placedShot;
+    int startFocus = 0, tabs = 0, tabFrom = 0;
+};
+
+}  // namespace
+
+// The cutting dialog is run by its keys as the operator types them: Tab walks its buttons, Esc
+// closes it as its close box does (the table takes clicks again), Enter presses the button that
+// has the keyboard (Start first, then Exit), and the keys never reach the table behind it.
+TEST_F(CutFromTheStation, TheCuttingDialogTakesTabEnterAndEsc)
+{
+    stationtest::ShownArea run(parent, {Record("Vamp", "38", 300, 200)});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    MoveOwnerAside(parent);
+    d.deadline = GetTickCount() + 90000;
+    bool asked = false;
+    PlaceAndOpenTheCut();
+    Step([this] {
+        svtest::SaveScreenshot("cutting_dialog_keys_open");
+        startFocus = FocusIn(CutDialog());
+        return true;
+    });
+    Key(VK_TAB);
+    WaitStep(3000, [this] { return FocusIn(CutDialog()) != 0 && FocusIn(CutDialog()) != startFocus; },
+             "Tab left the keyboard on the same control of the cutting dialog");
+    Key(VK_ESCAPE);
+    WaitStep(3000, [] { return CutDialog() == nullptr; }, "Esc left the cutting dialog open");
+    // As after the close box, the station asks what became of the pieces: Re-nest keeps the
+    // piece that was not cut on the table.
+    Step([this] {
+        // A dialog that Esc did not close is closed here so that the rest can run.
+        if (HWND left = CutDialog())
+            SendMessageA(left, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (svtest::FindThreadDialog("Nesting"))
+            problems.push_back("Esc in the cutting dialog reached the table behind it");
+        return true;
+    });
+    Step([this] {
+        HWND q = svtest::FindThreadDialog("Sarvel Nesting");
+        if (q && GetDlgItem(q, 1018)) {
+            svtest::ClickDialogButton(q, 1018);
+            since = 0;
+            return true;
+        }
+        if (!since)
+            since = GetTickCount();
+        if (GetTickCount() - since < 5000)
+            return false;
+        problems.push_back("after Esc the station did not ask what became of the pieces");
+        since = 0;
+        return true;
+    });
+    WaitStep(3000, [] { return Session()->cuttingActive == 0 && Session()->View()->count == 1; },
+             "after Esc the table stays in its cutting state or lost its piece");
+    // Enter at once presses Start, the dialog's default button: the cut goes to the file.
+    Key(VK_F9);
+    WaitStep(10000, [] { return CutDialog() != nullptr && FocusIn(CutDialog()) == IDC_CUT_START; },
+             "F9 opened no cutting dialog with the keyboard on Start");
+    Key(VK_RETURN);
+    WaitStep(30000, [this] {
+        HWND c = CutDialog();
+        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
+               !svtest::ReadFileBytes(plot).empty();
+    }, "Enter on the cutting dialog cut nothing");
+    // Tab up to Exit, each press moving the keyboard; Enter there ends the run. (The key is
+    // typed in one tick and looked for in the next: the station's own loop must take it.)
+    Step([this] {
+        HWND c = CutDialog();
+        if (!c)
+            return true;
+        if (tabFrom) {
+            if (FocusIn(c) != tabFrom && FocusIn(c) != 0) {
+                tabFrom = 0;
+                since = 0;
+                return false;
+            }
+            if (GetTickCount() - since < 3000)
+                return false;
+            problems.push_back("Tab did not move the keyboard from control " + std::to_string(tabFrom));
+            return true;
+        }
+        if (FocusIn(c) == IDC_CUT_EXIT || ++tabs > 10)
+            return true;
+        tabFrom = FocusIn(c);
+        since = GetTickCount();
+        KeyPress(VK_TAB);
+        return false;
+    });
+    Key(VK_RETURN);
+    Step([&] {
+        if (HWND q = svtest::FindThreadDialog("Sarvel Nesting")) {
+            if (!GetDlgItem(q, IDC_CLEAR_KEEP))
+                return false;
+            asked = true;
+            svtest::SaveScreenshot("cutting_dialog_keys_after_the_cut");
+            svtest::ClickDialogButton(q, IDC_CLEAR_KEEP);
+            return true;
+        }
+        if (!since)
+            since = GetTickCount();
+        if (GetTickCount() - since < 5000)
+            return false;
+        since = 0;
+        return true;
+    });
+    RunTheStation(run);
+    EXPECT_TRUE(asked) << "Enter on Exit brought no question after the cut";
+    ReportProblems();
+}
+
+// Drop All on the question after a cut takes the cut pieces off the table: the nest holds none,
+// the double cross goes back to the table's corner, the screen shows the table empty where the
+// piece lay, the Tools window stays in front for ten seconds and Esc works at once.
+TEST_F(CutFromTheStation, DropAllAfterTheCutTakesThePiecesOffTheTableWithTheToolsInFront)
+{
+    stationtest::ShownArea run(parent, {Record("Vamp", "38", 300, 200)});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    MoveOwnerAside(parent);
+    d.deadline = GetTickCount() + 90000;
+    stationtest::Watch watch;
+    std::string question;
+    bool dropped = false, endAsked = false;
+    double shownPlaced = 1.0, shownAfter = 0.0;
+    tagAPOINT cross1{}, cross2{};
+    DWORD keyAt = 0;
+    // A real click in the middle of a control, left to the station's own loop (a question it
+    // opens runs the next steps in its modal loop).
+    auto click = [](HWND control) {
+        RECT r;
+        GetClientRect(control, &r);
+        const POINT p = ScreenCentre(control, r);
+        SetCursorPos(p.x, p.y);
+        INPUT in[3] = {};
+        for (INPUT& i : in)
+            i.type = INPUT_MOUSE;
+        in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+        in[0].mi.dx = LONG((int64_t(p.x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
+        in[0].mi.dy = LONG((int64_t(p.y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
+        in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+        in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+        SendInput(3, in, sizeof in[0]);
+    };
+    PlaceAndOpenTheCut();
+    Step([&] {
+        shownPlaced = SameAsIn(emptyShot);
+        click(GetDlgItem(CutDialog(), IDC_CUT_START));
+        return true;
+    });
+    WaitStep(30000, [this] {
+        HWND c = CutDialog();
+        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
+               IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
+    }, "the click on Start cut nothing");
+    Step([&] {
+        if (HWND c = CutDialog())
+            click(GetDlgItem(c, IDC_CUT_EXIT));
+        return true;
+    });
+    Step([&] {
+        HWND q = svtest::FindThreadDialog("Sarvel Nesting");
+        if (!q || !GetDlgItem(q, IDC_CLEAR_KEEP) || !IsWindowVisible(GetDlgItem(q, IDC_CLEAR_KEEP))) {
+            if (!since)
+                since = GetTickCount();
+            if (GetTickCount() - since < 10000)
+                return false;
+            since = 0;
+            return true;
+        }
+        since = 0;
+        question = svtest::WindowText(GetDlgItem(q, IDC_AFTERCUT_TEXT));
+        svtest::SaveScreenshot("drop_all_question");
+        click(GetDlgItem(q, IDC_CLEAR_KEEP));
+        return true;
+    });
+    WaitStep(10000, [] { return !svtest::FindThreadDialog("Sarvel Nesting") && Session()->View()->count == 0; },
+             "Drop All left pieces in the nest");
+    Step([&] {
+        HN_NestView* v = Session()->View();
+        dropped = v->count == 0;
+        cross1 = v->cross1Pos;
+        cross2 = v->cross2Pos;
+        return true;
+    });
+    Step([&] { return watch.Look(Session()->windows->toolsWindow, "Drop All"); });
+    Step([&] {
+        shownAfter = SameAsIn(emptyShot);
+        svtest::SaveScreenshot("drop_all_table_empty");
+        KeyPress(VK_ESCAPE);
+        keyAt = GetTickCount();
+        return true;
+    });
+    Step([&] { return EndQuestionCancelled(endAsked, keyAt); });
+    RunTheStation(run);
+    EXPECT_EQ("Pieces are cut.\r\n", question) << "the question after a whole cut";
+    EXPECT_TRUE(dropped);
+    EXPECT_LT(shownPlaced, 0.5) << "the placed piece was on the screen";
+    EXPECT_GT(shownAfter, 0.98) << "the screen shows the table empty where the piece lay";
+    EXPECT_EQ(0.0f, cross2.x);
+    EXPECT_EQ(0.0f, cross2.y);
+    EXPECT_EQ(cross2.x, cross1.x);
+    EXPECT_EQ(cross2.y, cross1.y);
+    EXPECT_TRUE(endAsked) << "Esc after Drop All asked nothing";
+    if (!watch.problem.empty())
+        problems.push_back(watch.problem);
+    ReportProblems();
 }

@@ -426,6 +426,9 @@ void Cutclass::SetControls(HWND d, Controls s)
         {1, 1, 0, 0, 0, 0, 1, 1, 1},  // ended, no page left
     };
     const bool* r = table[s];
+    // Whether the dialog holds the keyboard: a button disabled below drops it.
+    const HWND focus = GetFocus();
+    const bool keys = focus ? focus == d || IsChild(d, focus) : GetActiveWindow() == d;
     Enable(d, IDC_CUT_START, r[0]);
     Enable(d, IDC_CUT_SETTINGS, r[1]);
     Enable(d, IDC_CUT_NEWPAGE, r[2]);
@@ -437,6 +440,13 @@ void Cutclass::SetControls(HWND d, Controls s)
     Enable(d, IDC_CUT_ALLPAGES, r[8]);
     Enable(d, IDC_CUT_PAGEOPT, r[8]);
     Enable(d, IDC_CUT_PAGELIST, r[8]);
+    // The keyboard goes on to the next button that works, so that Tab, Enter and Esc keep
+    // working through the run (the Start just pressed is disabled while the run goes).
+    const HWND now = GetFocus();
+    if (keys && (!now || !IsChild(d, now) || !IsWindowEnabled(now)))
+        if (HWND next = GetNextDlgTabItem(d, now && IsChild(d, now) ? now : nullptr, FALSE))
+            if (IsWindowEnabled(next))
+                SendMessageA(d, WM_NEXTDLGCTL, WPARAM(next), TRUE);
 }
 
 namespace {
@@ -663,9 +673,16 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
             PostMessageA(nest, HN_WM_SESSION, CHA_CUTCLOSE, 0);
         return TRUE;
     }
-    case IDCANCEL:
-        CloseDialog(d, c);
+    case IDCANCEL: {
+        // Esc, turned into a cancel by the dialog manager, closes the dialog as its close box
+        // does: the station takes the end of the run, or its table would stay in the cutting
+        // state. A cancel sent by the program closes the dialog alone.
+        const bool byKey = GetKeyState(VK_ESCAPE) < 0;
+        HWND nest = c.nestWindow;
+        if (CloseDialog(d, c) && byKey)
+            PostMessageA(nest, HN_WM_SESSION, CHA_CUTCLOSE, 0);
         return TRUE;
+    }
     case CUT_CMD_FINISHED:
         OnFinished(d, c);
         return TRUE;
@@ -680,8 +697,8 @@ INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG) {
         Cutclass* c = reinterpret_cast<Cutclass*>(lParam);
-        if (c && c->form == Cutclass::Form::Digitizing)
-            HN_AddModelessDialog(d);
+        // The loop hands the dialog its keys: Tab, Enter and Esc.
+        HN_AddModelessDialog(d);
         if (c)
             InitDialog(d, *c);
         return TRUE;
