@@ -43,14 +43,6 @@ const int kCloseLine = 499;     // the line being entered closes on its first po
 // The piece definition dialog's boxes.
 const int kFileBox = 1007, kNameBox = 1002, kStyleBox = 1003, kSizeBox = 1000, kWidthBox = 1001;
 
-// What the test cannot show yet, named in SV_DIGITIZE_PENDING (the test's environment): reported,
-// not counted, until the mend it waits for has landed.
-bool Pending(const char* what)
-{
-    const char* list = std::getenv("SV_DIGITIZE_PENDING");
-    return list && std::string(list).find(what) != std::string::npos;
-}
-
 // A point kind chosen on the numeric pad before a click.
 enum class Kind { Smooth, Turn, Notch };
 
@@ -307,39 +299,15 @@ std::vector<Expected> ExpectedOf(const PieceInput& piece, const TableView& view)
     return out;
 }
 
-class Digitize : public ::testing::Test {
+class Digitize : public systest::StepRun<Digitize> {
 protected:
-    static PROCESS_INFORMATION program;
     static HWND main;
     static HWND station;
     static HWND tools;
     static TableView view;
-    static std::string stoppedAt;
 
-    static void SetUpTestSuite()
-    {
-        systest::ClearInstallation(kWorkspace);
-        CreateDirectoryA(kWorkspace, nullptr);
-        systest::InstallProgram(systest::BinFolder(), kProgram, "install-digitize");
-    }
-
-    static void TearDownTestSuite()
-    {
-        systest::EndProgram(program);
-        systest::ClearInstallation(kWorkspace);
-    }
-
-    void SetUp() override
-    {
-        if (!stoppedAt.empty())
-            GTEST_SKIP() << "stopped before: " << stoppedAt;
-    }
-
-    void TearDown() override
-    {
-        if (stoppedAt.empty() && (HasFailure() || IsSkipped()))
-            stoppedAt = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    }
+    static void SetUpTestSuite() { Install(kWorkspace, kProgram, "install-digitize"); }
+    static void TearDownTestSuite() { EndAndClear(kWorkspace); }
 
     static DWORD Pid() { return program.dwProcessId; }
 
@@ -397,6 +365,8 @@ protected:
                 if (HasFatalFailure())
                     return;
                 KeysToTheView();
+                if (HasFatalFailure())
+                    return;
                 closed = true;
             }
             if (c.newLine) {
@@ -408,6 +378,8 @@ protected:
                 if (HasFatalFailure())
                     return;
                 KeysToTheView();
+                if (HasFatalFailure())
+                    return;
             }
             if (c.key)
                 svtest::InputKey(c.key);
@@ -431,33 +403,18 @@ protected:
         const bool inFront = WaitFor([&] { return systest::InFront(tools, station, &why); }, 10000);
         if (!inFront) {
             Shot("tool_window_behind");
-            const std::string what = "the tool window does not lie in front of the table view: " + why;
-            if (!Pending("tool-window")) {
-                FAIL() << what << "\n" << WindowsOf(Pid());
-            }
-            // Reported, not counted: the click goes where the button lies, which the system's
-            // input still delivers to the hidden window (its own stacking has it in front).
-            std::printf("digitize: pending (tool-window): %s\n", what.c_str());
-            ::testing::Test::RecordProperty("pending_tool-window", what);
-            ASSERT_TRUE(systest::ClickToolbarButton(ToolbarOf(tools), command)) << "no button " << command;
-            Settle(station);
-            return;
+            FAIL() << "the tool window does not lie in front of the table view: " << why << "\n" << WindowsOf(Pid());
         }
         ASSERT_TRUE(systest::ClickToolbarButton(ToolbarOf(tools), command)) << "no button " << command;
         Settle(station);
     }
 
     // After a click on the tool window the keys of the numeric pad must reach the table view
-    // again. No input gives it the keyboard without a point: a click into the view is a point
-    // of the piece. So the focus is handed back by the system call, and the test says when the
-    // station did not do it itself (reported for the mend that keeps the keys with the view).
+    // again, without a click into the view (that would be a point of the piece).
     static void KeysToTheView()
     {
-        if (!WaitFor([&] { return GetForegroundWindow() == station; }, 2000)) {
-            std::printf("digitize: pending (view-keys): the table view did not take the keyboard back after a "
-                        "tool window click\n");
-            SetForegroundWindow(station);
-        }
+        ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == station; }, 2000))
+            << "the table view did not take the keyboard back after a tool window click";
     }
 
     static HWND ToolbarOf(HWND window)
@@ -466,12 +423,10 @@ protected:
     }
 };
 
-PROCESS_INFORMATION Digitize::program{};
 HWND Digitize::main = nullptr;
 HWND Digitize::station = nullptr;
 HWND Digitize::tools = nullptr;
 TableView Digitize::view;
-std::string Digitize::stoppedAt;
 
 }  // namespace
 

@@ -156,38 +156,13 @@ std::string Hex(const std::string& bytes)
     return out;
 }
 
-struct Editor : ::testing::Test {
-    static PROCESS_INFORMATION program;
+struct Editor : systest::StepRun<Editor> {
     static HWND main, editor;
     static std::string saved;  // the order as it was saved before the edit
-    static std::string stoppedAt;
 
-    static void SetUpTestSuite()
-    {
-        systest::ClearInstallation(kWorkspace);
-        CreateDirectoryA(kWorkspace, nullptr);
-        systest::InstallProgram(systest::BinFolder(), kProgram, "install-editor");
-    }
-
-    static void TearDownTestSuite()
-    {
-        systest::EndProgram(program);
-        systest::ClearInstallation(kWorkspace);
-    }
-
-    void SetUp() override
-    {
-        if (!stoppedAt.empty())
-            GTEST_SKIP() << "stopped before: " << stoppedAt;
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure() && stoppedAt.empty()) {
-            stoppedAt = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-            svtest::SaveScreenshot(std::string("editor_failed_") + stoppedAt);
-        }
-    }
+    static void SetUpTestSuite() { Install(kWorkspace, kProgram, "install-editor"); }
+    static void TearDownTestSuite() { EndAndClear(kWorkspace); }
+    static void Stopped(const std::string& step) { svtest::SaveScreenshot("editor_failed_" + step); }
 
     static DWORD Pid() { return program.dwProcessId; }
 
@@ -224,11 +199,9 @@ struct Editor : ::testing::Test {
     }
 };
 
-PROCESS_INFORMATION Editor::program{};
 HWND Editor::main = nullptr;
 HWND Editor::editor = nullptr;
 std::string Editor::saved;
-std::string Editor::stoppedAt;
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 #include <commctrl.h>
+#include <gtest/gtest.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -900,5 +901,45 @@ inline bool ClickListItem(HWND list, int index)
     Settle(list);
     return WaitFor([&] { return SendMessageA(list, LB_GETCURSEL, 0, 0) == index; }, 5000);
 }
+
+// The steps of one installed program, run in order: the first step that fails or cannot be
+// taken stops the run, and every step after it is skipped naming it. Steps (the fixture itself)
+// may say what to keep of a stop in its own static Stopped.
+template <class Steps>
+class StepRun : public ::testing::Test {
+protected:
+    static inline PROCESS_INFORMATION program{};
+    static inline std::string stoppedAt;
+
+    // A fresh installation of the program into its own folder, beside an empty workspace.
+    static void Install(const char* workspace, const char* programFolder, const char* installPassword)
+    {
+        ClearInstallation(workspace);
+        CreateDirectoryA(workspace, nullptr);
+        InstallProgram(BinFolder(), programFolder, installPassword);
+    }
+
+    static void EndAndClear(const char* workspace)
+    {
+        EndProgram(program);
+        ClearInstallation(workspace);
+    }
+
+    static void Stopped(const std::string&) {}
+
+    void SetUp() override
+    {
+        if (!stoppedAt.empty())
+            GTEST_SKIP() << "stopped before: " << stoppedAt;
+    }
+
+    void TearDown() override
+    {
+        if (stoppedAt.empty() && (HasFailure() || IsSkipped())) {
+            stoppedAt = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            Steps::Stopped(stoppedAt);
+        }
+    }
+};
 
 }  // namespace systest
