@@ -48,7 +48,7 @@ std::unique_ptr<DRV_O_Output> g_commState;
 
 DRV_O_Output* Channel(HWND page)
 {
-    return reinterpret_cast<DRV_O_Output*>(GetWindowLongPtrA(page, DWLP_USER));
+    return reinterpret_cast<DRV_O_Output*>(sv::ProcedurePage::ParamOf(page));
 }
 
 void AddConnector(HWND list, const char* text, int method)
@@ -163,7 +163,6 @@ INT_PTR ConnectionMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: {
         DRV_O_Output* channel = reinterpret_cast<DRV_O_Output*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(channel));
         FillConnectors(page, *channel, state);
         ShowConnection(page, *channel, channel->GetExternalLibrary());
         state.CopySettings(*channel);
@@ -262,7 +261,6 @@ INT_PTR CommMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_INITDIALOG: {
         DRV_O_Output* channel = reinterpret_cast<DRV_O_Output*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(channel));
         ShowComm(page, *channel);
         state.CopySettings(*channel);
         return TRUE;

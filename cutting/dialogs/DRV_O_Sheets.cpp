@@ -26,23 +26,6 @@ std::unique_ptr<sv::ProcedurePage> Page(const char* templateName, const char* ic
                                                                     icon, procedure, parameter));
 }
 
-// A page of the output channel, described here with the channel as its parameter.
-PROPSHEETPAGEA ChannelPage(const char* templateName, const char* icon, const std::string& title,
-                           DLGPROC procedure, LPARAM channel)
-{
-    PROPSHEETPAGEA p;
-    memset(&p, 0, sizeof(p));
-    p.dwSize = sizeof(p);
-    p.dwFlags = PSP_USETITLE | PSP_USEICONID;
-    p.hInstance = DRV_O_ResourceModuleFor(templateName);
-    p.pszTemplate = templateName;
-    p.pszIcon = icon;
-    p.pszTitle = title.c_str();
-    p.pfnDlgProc = procedure;
-    p.lParam = channel;
-    return p;
-}
-
 // A page description handed out by the preview library, copied as far as it reaches.
 bool CopyPage(const void* source, PROPSHEETPAGEA& out)
 {
@@ -102,13 +85,11 @@ int DRV_O_Father::ShowOptionsSheet(HWND owner, int32_t vcd, int32_t callerUnit, 
     const LPARAM channel = reinterpret_cast<LPARAM>(m_output);
     DRV_O_MaterialPageRec material{this, nullptr, 0};
     auto general = Page("SETCUTDLG", "JOB", 523, "General", &GeneralPageProc, self);
-    const std::string connectionTitle = DRV_O_Text(500, "Connection");
-    const std::string commTitle = DRV_O_Text(522, "COM Settings");
-    const PROPSHEETPAGEA connection = ChannelPage("OUTCUTG", "NUZ", connectionTitle, &ConnectionPageProc, channel);
-    const PROPSHEETPAGEA comm = ChannelPage("COMMOPTIONSBOX", "CONNECT", commTitle, &CommSettingsPageProc, channel);
+    auto connection = Page("OUTCUTG", "NUZ", 500, "Connection", &ConnectionPageProc, channel);
+    auto comm = Page("COMMOPTIONSBOX", "CONNECT", 522, "COM Settings", &CommSettingsPageProc, channel);
     auto materials = Page("EDITMATERIAL", "MATROS", 820, "Material Table", &MaterialPageProc, LPARAM(&material));
     auto paths = Page("PATHFILE", "PATH", 525, "Paths", &PathsPageProc, self);
-    std::vector<sv::SheetPage> pages{*general, &connection, &comm};
+    std::vector<sv::SheetPage> pages{*general, *connection, *comm};
     // The preview's own pages keep their titles.
     PROPSHEETPAGEA preview{}, previewColours{};
     if (m_output->HasPreviewLibrary()) {

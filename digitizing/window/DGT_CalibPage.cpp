@@ -11,6 +11,7 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/window/HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_OptionsCalib.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 
@@ -51,24 +52,13 @@ bool RightSide()
 
 std::unique_ptr<HN_CutDevice> MakeDevice()
 {
-    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(Unit());
-    if (d)
-        d->SetLanguage(g_Language.GetLanguage());
-    return d;
-}
-
-void ShowNumber(HWND page, int id, float v)
-{
-    char t[64];
-    snprintf(t, sizeof t, "%.2f", double(v));
-    SetDlgItemTextA(page, id, t);
+    return HN_CalibMakeDevice(Unit());
 }
 
 // Every control but the no-device text, or that text alone.
 void ShowControls(HWND page, bool devices)
 {
-    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        ShowWindow(c, (GetDlgCtrlID(c) == IDC_CAL_NOVCD) != devices ? SW_SHOW : SW_HIDE);
+    HN_CalibShowControls(page, devices);
     Objects().noDevice = !devices;
 }
 
@@ -77,14 +67,7 @@ bool ShowPlottingArea(HWND page, HN_CutDevice* d, HN_VCDInfo* out = nullptr)
 {
     HN_VCDInfo info;
     const bool known = d && Working().VCDcut > 0 && d->GetInfoVCD(Working().VCDcut, Unit(), info);
-    char t[160];
-    if (known) {
-        const char* u = MTH_Units::GetShortName(MTH_Units::UNITS(Unit()));
-        snprintf(t, sizeof t, "%.2f %s x %.2f %s", double(info.areaX), u, double(info.areaY), u);
-    } else {
-        snprintf(t, sizeof t, "%28s", "");
-    }
-    SetDlgItemTextA(page, IDC_CAL_TABLE, t);
+    HN_CalibShowTable(page, known ? &info : nullptr, Unit());
     if (known && out)
         *out = info;
     return known;
@@ -92,15 +75,7 @@ bool ShowPlottingArea(HWND page, HN_CutDevice* d, HN_VCDInfo* out = nullptr)
 
 void SelectDevice(HWND page)
 {
-    HWND list = GetDlgItem(page, IDC_CAL_VCD);
-    const LRESULT n = SendMessageA(list, CB_GETCOUNT, 0, 0);
-    LRESULT line = n > 0 ? 0 : -1;
-    for (LRESULT i = 0; i < n; ++i)
-        if (SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == Working().VCDcut) {
-            line = i;
-            break;
-        }
-    SendMessageA(list, CB_SETCURSEL, WPARAM(line), 0);
+    HN_CalibSelectDevice(page, Working().VCDcut);
 }
 
 // The device list from the cutting interface, or the no-device state.
@@ -110,18 +85,9 @@ void RefreshDevices(HWND page)
     const std::vector<HN_VCDEntry> all = d ? d->GetAllVCD() : std::vector<HN_VCDEntry>();
     if (d)
         d->SetWMode(0);
-    HWND list = GetDlgItem(page, IDC_CAL_VCD);
-    SendMessageA(list, CB_RESETCONTENT, 0, 0);
-    if (all.empty()) {
+    if (!HN_CalibFillDevices(page, all)) {
         ShowControls(page, false);
         return;
-    }
-    for (const HN_VCDEntry& e : all) {
-        char t[128];
-        snprintf(t, sizeof t, "%s", e.name.c_str());
-        const LRESULT i = SendMessageA(list, CB_ADDSTRING, 0, LPARAM(t));
-        if (i >= 0)
-            SendMessageA(list, CB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
     }
     SelectDevice(page);
     ShowPlottingArea(page, d.get());
@@ -136,21 +102,13 @@ void ShowUnits(HWND page)
 
 void ShowGeometry(HWND page)
 {
-    HN_PageShowLength(page, IDC_CAL_ORIGINX, 0, Working().OriginX);
-    HN_PageShowLength(page, IDC_CAL_ORIGINY, 0, Working().OriginY);
-    ShowNumber(page, IDC_CAL_SCALEX, Working().ScalingX);
-    ShowNumber(page, IDC_CAL_SCALEY, Working().ScalingY);
+    HN_CalibShowGeometry(page, Working(), false);
 }
 
 // Calibration set, file, point type, line width and grid.
 void ShowLook(HWND page)
 {
-    SetDlgItemTextA(page, IDC_CAL_SCHEME, Working().CalibScheme);
-    SetDlgItemTextA(page, IDC_CAL_PATH, Working().CalibFile);
-    for (int i = 0; i < 5; ++i)
-        HN_Page(page).Check(IDC_CAL_POINT0 + i, i == Working().TypPoints);
-    SetDlgItemInt(page, IDC_CAL_LINEWIDTH, UINT(Working().LineWidth), FALSE);
-    HN_Page(page).Check(IDC_CAL_GRID, Working().Cross != 0);
+    HN_CalibShowLook(page, Working());
 }
 
 void ShowTool(HWND page)
@@ -179,16 +137,8 @@ void Init(HWND page)
     SendDlgItemMessageA(page, IDC_CAL_PATH, EM_LIMITTEXT, Ilcalib::CalibFileSize - 1, 0);
     ShowLook(page);
     ShowUnits(page);
-    char text[128], tool[64];
-    HN_String(IDS_CAL_TOOL, "TOOL", tool, sizeof tool);
-    for (int i = 1; i <= 8; ++i) {
-        snprintf(text, sizeof text, "%s %d", tool, i);
-        SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_ADDSTRING, 0, LPARAM(text));
-    }
+    HN_CalibFillLists(page, RightSide() ? 1 : 0);
     ShowTool(page);
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(RightSide() ? 1 : 0), 0);
     RefreshDevices(page);
     ShowGeometry(page);
 }
@@ -242,7 +192,7 @@ void DeviceChosen(HWND page)
     HN_VCDInfo info;
     // The right table's origin lies at the device's far end: shown and taken as the origin.
     if (ShowPlottingArea(page, d.get(), &info) && RightSide()) {
-        ShowNumber(page, IDC_CAL_ORIGINX, info.areaX);
+        HN_CalibShowNumber(page, IDC_CAL_ORIGINX, info.areaX);
         Working().OriginX = MTH_Units(MTH_Units::MILS).FromUnit(MTH_Units::UNITS(Unit()), info.areaX);
     }
     HN_Page(page).Changed();
@@ -289,12 +239,8 @@ void Commit(HWND page, int id)
 
 void Browse(HWND page)
 {
-    char filter[256];
-    HN_String(IDS_CAL_FILTER, "MIRROR Calibration Files (*.BIN)|*.bin|All files (*.*)|*.*||", filter, sizeof filter);
     char path[280] = {};
-    GetDlgItemTextA(page, IDC_CAL_PATH, path, MAX_PATH);
-    if (!HN_PageFileDialog(page, false, filter, path, sizeof path, OFN_HIDEREADONLY | OFN_PATHMUSTEXIST, "c:\\",
-                           "SV_Calib.bin", false))
+    if (!HN_CalibAskFile(page, MAX_PATH - 1, path, sizeof path))
         return;
     if (strlen(path) >= MAX_PATH)
         return;
@@ -321,13 +267,7 @@ void ManageSets(HWND page)
 void Defaults(HWND page)
 {
     Ilcalib& w = Working();
-    w.SetDefault(w.VCDcut, w.VCDcut);
-    w.SetDefault(w.CalibScheme, sizeof w.CalibScheme, w.CalibScheme);
-    w.SetDefault(w.CalibFile, sizeof w.CalibFile, w.CalibFile);
-    w.SetDefault(w.TypPoints, w.TypPoints);
-    w.SetDefault(w.LineWidth, w.LineWidth);
-    w.SetDefault(w.Cross, w.Cross);
-    w.SetDefault(w.Tool, w.Tool);
+    HN_CalibLookDefaults(w);
     ShowLook(page);
     ShowTool(page);
     if (SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_GETCURSEL, 0, 0) < 0)

@@ -28,29 +28,72 @@ const char kFrameClass[] = "YRPE_EDITPIECE";
 const char kTitle[] = "Piece Editor";
 const int kListWidth = 80;
 
-LRESULT FrameProcBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+void MeasureParts(HWND bar, int* edges)
 {
-    WIN_EditPiece* frame = reinterpret_cast<WIN_EditPiece*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    switch (message) {
-    case WM_CREATE: {
-        const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        frame = static_cast<WIN_EditPiece*>(cs->lpCreateParams);
-        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(frame));
-        return frame ? frame->OnCreate(window) : -1;
+    const char* texts[9] = {"-99999.99 x -99999.99", "Mode:", "Selected atd......", "", "", "", "", "", ""};
+    HDC dc = GetDC(bar);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(bar, WM_GETFONT, 0, 0)));
+    int right = 0;
+    for (int i = 0; i < 8; ++i) {
+        RECT r = {0, 0, 0, 0};
+        const int h = DrawTextA(dc, texts[i], -1, &r, DT_CALCRECT | DT_SINGLELINE);
+        right = h == 0 ? 0 : right + (r.right - r.left) + 8;
+        edges[i] = right;
     }
+    SelectObject(dc, old);
+    ReleaseDC(bar, dc);
+    RECT client = {};
+    GetClientRect(bar, &client);
+    edges[8] = client.right;
+}
+
+// The view class's background: a solid brush of the option's colour. The class was registered
+// with a system colour index (a small number), which is no brush to delete.
+void SetViewBackground(HWND view, COLORREF colour)
+{
+    if (!view)
+        return;
+    HBRUSH old = reinterpret_cast<HBRUSH>(
+        SetClassLongPtrA(view, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(CreateSolidBrush(colour))));
+    if (reinterpret_cast<ULONG_PTR>(old) > 0x100)
+        DeleteObject(old);
+}
+
+}  // namespace
+
+ATOM RegisterEditFrameClass(HINSTANCE instance)
+{
+    WNDCLASSA wc = {};
+    wc.style = 0x1003;  // byte-aligned client, horizontal and vertical redraw
+    wc.lpfnWndProc = sv::WindowObject::Proc;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(instance, "EDITOR");
+    wc.hCursor = LoadCursorA(instance, "NORMALCUR");
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
+    wc.lpszClassName = kFrameClass;
+    return RegisterClassA(&wc);
+}
+
+void UnregisterEditFrameClass(HINSTANCE instance)
+{
+    UnregisterClassA(kFrameClass, instance);
+}
+
+// The frame's messages, from WM_NCCREATE (the object is bound by the window base) on.
+LRESULT WIN_EditPiece::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    const HWND window = m_hWnd;
+    WIN_EditPiece* frame = this;
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate(window);
     case WM_DESTROY:
-        if (frame)
-            frame->hwnd = nullptr;
+        hwnd = nullptr;
         PostQuitMessage(0);
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        break;
     default:
         break;
     }
-    if (!frame)
-        return DefWindowProcA(window, message, wParam, lParam);
     switch (message) {
     case WM_SIZE:
         frame->OnSize(UINT(wParam));
@@ -93,61 +136,6 @@ LRESULT FrameProcBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-void MeasureParts(HWND bar, int* edges)
-{
-    const char* texts[9] = {"-99999.99 x -99999.99", "Mode:", "Selected atd......", "", "", "", "", "", ""};
-    HDC dc = GetDC(bar);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(bar, WM_GETFONT, 0, 0)));
-    int right = 0;
-    for (int i = 0; i < 8; ++i) {
-        RECT r = {0, 0, 0, 0};
-        const int h = DrawTextA(dc, texts[i], -1, &r, DT_CALCRECT | DT_SINGLELINE);
-        right = h == 0 ? 0 : right + (r.right - r.left) + 8;
-        edges[i] = right;
-    }
-    SelectObject(dc, old);
-    ReleaseDC(bar, dc);
-    RECT client = {};
-    GetClientRect(bar, &client);
-    edges[8] = client.right;
-}
-
-// The view class's background: a solid brush of the option's colour. The class was registered
-// with a system colour index (a small number), which is no brush to delete.
-void SetViewBackground(HWND view, COLORREF colour)
-{
-    if (!view)
-        return;
-    HBRUSH old = reinterpret_cast<HBRUSH>(
-        SetClassLongPtrA(view, GCLP_HBRBACKGROUND, reinterpret_cast<LONG_PTR>(CreateSolidBrush(colour))));
-    if (reinterpret_cast<ULONG_PTR>(old) > 0x100)
-        DeleteObject(old);
-}
-
-}  // namespace
-
-ATOM RegisterEditFrameClass(HINSTANCE instance)
-{
-    WNDCLASSA wc = {};
-    wc.style = 0x1003;  // byte-aligned client, horizontal and vertical redraw
-    wc.lpfnWndProc = WIN_EditPiece::WndProc;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(instance, "EDITOR");
-    wc.hCursor = LoadCursorA(instance, "NORMALCUR");
-    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
-    wc.lpszClassName = kFrameClass;
-    return RegisterClassA(&wc);
-}
-
-void UnregisterEditFrameClass(HINSTANCE instance)
-{
-    UnregisterClassA(kFrameClass, instance);
-}
-
-LRESULT CALLBACK WIN_EditPiece::WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedWndProc<FrameProcBody>(window, message, wParam, lParam);
-}
 
 WIN_EditPiece::WIN_EditPiece(HWND parent, const char* title, HINSTANCE inst)
     : hwnd(nullptr), parentWindow(parent), toolbar(nullptr), statusBar(nullptr), pieceList(nullptr),
@@ -176,7 +164,7 @@ WIN_EditPiece::WIN_EditPiece(HWND parent, const char* title, HINSTANCE inst)
         snprintf(text, sizeof text, "%s", kTitle);
     HWND w = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, kFrameClass, text, WS_OVERLAPPEDWINDOW,
                              CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, instance,
-                             this);
+                             static_cast<sv::WindowObject*>(this));
     if (!w) {
         created = 0;
         return;

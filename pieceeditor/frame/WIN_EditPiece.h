@@ -3,6 +3,7 @@
 // view state.
 #pragma once
 #include "common/Points.h"
+#include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>
 
@@ -17,7 +18,7 @@ class EdPieceListHost;
 class OPT_Editor;
 struct KUKUCMouseNS;
 
-class WIN_EditPiece {
+class WIN_EditPiece : public sv::WindowObject {
 public:
     // viewFlags
     enum : uint32_t {
@@ -84,7 +85,8 @@ public:
     // The point in the info window, with its line's type and its index.
     void ShowPointInfo(const tagAPOINT& p, int lineType, int index);
 
-    static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The frame window's messages (its class procedure is sv::WindowObject::Proc).
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     static int PaintCallback(HDC dc, LRECT painted, unsigned divisor, LONG_PTR user);
     static int MouseCallback(KUKUCMouseNS* record);
 

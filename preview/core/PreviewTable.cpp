@@ -8,6 +8,7 @@
 #include "common/ModulePath.h"
 #include "common/CLS_Language.h"
 #include "common/CLS_String.h"
+#include "common/WinProc.h"
 #include <commctrl.h>
 #include <new>
 #include <string>
@@ -570,31 +571,23 @@ bool Properties(int32_t h, HWND parent)
             return false;
         g_slots[h].error = PREVIEW_OK;
     }
-    PROPSHEETPAGEA pages[2];
     PROPSHEETPAGEA* view = GetSheet(h);
     if (view == nullptr)
         return false;
-    pages[0] = *view;
+    const PROPSHEETPAGEA viewPage = *view;
     PROPSHEETPAGEA* colours = GetColorSheet(h);
     if (colours == nullptr) {
         SetError(h, PREVIEW_NO_MEMORY);
         return false;
     }
-    pages[1] = *colours;
+    const PROPSHEETPAGEA colourPage = *colours;
     const std::string caption = LangLoadString(10000) ? LangLoadString(10000) : "Preview";
-    PROPSHEETHEADERA header = {};
-    header.dwSize = sizeof header;
-    header.dwFlags = PSH_PROPSHEETPAGE | PSH_USEICONID | PSH_NOAPPLYNOW;
-    header.hwndParent = parent;
-    header.hInstance = g_instance;
-    header.pszIcon = "PREVIEW";
-    header.pszCaption = caption.c_str();
-    header.nPages = 2;
-    header.nStartPage = 0;
-    header.ppsp = pages;
+    sv::SheetExtras extras;
+    extras.module = g_instance;
+    extras.icon = "PREVIEW";
     // The sheet runs without the table lock: its pages work on the slot's settings and colours,
     // which only this thread's sheet entries replace.
-    return PropertySheetA(&header) >= 1;
+    return sv::ShowPropertySheet(parent, caption.c_str(), {&viewPage, &colourPage}, 0, PSH_NOAPPLYNOW, extras) >= 1;
 }
 
 bool StoreSheets(int32_t h)

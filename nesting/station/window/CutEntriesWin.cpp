@@ -14,24 +14,37 @@
 
 namespace {
 
-void StorePlace(HWND d)
+// The question's own text for the next dialog, when the template's does not fit the run.
+const char* g_afterCutText = nullptr;
+
+// "ENDCUT" and "CLEAR" over the session's window (the session may be null); they end with 0,
+// 1, 2 or 3.
+class AfterCutDialog : public sv::DialogObject {
+public:
+    explicit AfterCutDialog(HN_NestSession* session) : m_session(session) {}
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void StorePlace();
+
+    HN_NestSession* m_session;
+};
+
+void AfterCutDialog::StorePlace()
 {
-    HN_NestSession* s = reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(d, GWLP_USERDATA));
+    HN_NestSession* s = m_session;
     if (s && s->options)
-        s->options->system.Save(nullptr, nullptr, nullptr, nullptr, d, HN_CalibSide(s));
+        s->options->system.Save(nullptr, nullptr, nullptr, nullptr, m_hDlg, HN_CalibSide(s));
 }
 
-}  // namespace
-
-// The question's own text for the next dialog, when the template's does not fit the run.
-static const char* g_afterCutText = nullptr;
-
-INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR AfterCutDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND d = m_hDlg;
     switch (msg) {
     case WM_INITDIALOG: {
-        HN_NestSession* s = reinterpret_cast<HN_NestSession*>(lParam);
-        SetWindowLongPtrA(d, GWLP_USERDATA, lParam);
+        HN_NestSession* s = m_session;
         if (s && s->windows->hwnd) {
             RECT dr, nr;
             GetWindowRect(d, &dr);
@@ -71,7 +84,7 @@ INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
         default:
             return FALSE;
         }
-        StorePlace(d);
+        StorePlace();
         EndDialog(d, result);
         return TRUE;
     }
@@ -92,12 +105,14 @@ INT_PTR CALLBACK AfterCutProc(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+}  // namespace
+
 INT_PTR HN_AskAfterCut(HWND window, const char* templateName, const char* text)
 {
-    HN_NestSession* s = HN_FrameSession(window);
+    AfterCutDialog dialog(HN_FrameSession(window));
     g_afterCutText = text;
     const INT_PTR r =
-        LangDialogBoxParam(templateName, window, sv::OnScreenDlgProc<sv::GuardedDlgProc<AfterCutProc>>, reinterpret_cast<LPARAM>(s));
+        LangDialogBoxParam(templateName, window, sv::OnScreenDlgProc<sv::DialogObject::Proc>, reinterpret_cast<LPARAM>(&dialog));
     g_afterCutText = nullptr;
     return r;
 }

@@ -4,6 +4,7 @@
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_OptionsCalib.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "MirrCalDlg.h"
@@ -65,40 +66,23 @@ int Unit() { return HN_OptionsBaseUnit(); }
 
 std::unique_ptr<HN_CutDevice> MakeDevice()
 {
-    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(Unit());
-    if (d)
-        d->SetLanguage(g_Language.GetLanguage());
-    return d;
+    return HN_CalibMakeDevice(Unit());
 }
 
 void ShowAllControls(HWND page, bool devices)
 {
-    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        ShowWindow(c, (GetDlgCtrlID(c) == IDC_CAL_NOVCD) != devices ? SW_SHOW : SW_HIDE);
+    HN_CalibShowControls(page, devices);
     Copy(page).hidden = !devices;
 }
 
 void ShowTable(HWND page)
 {
-    char t[128];
-    if (Copy(page).infoKnown) {
-        const char* u = MTH_Units::GetShortName(MTH_Units::UNITS(Unit()));
-        snprintf(t, sizeof t, "%.2f %s x %.2f %s", double(Copy(page).info.areaX), u, double(Copy(page).info.areaY), u);
-    } else {
-        snprintf(t, sizeof t, "%28s", "");
-    }
-    SetDlgItemTextA(page, IDC_CAL_TABLE, t);
+    HN_CalibShowTable(page, Copy(page).infoKnown ? &Copy(page).info : nullptr, Unit());
 }
 
 void SelectDevice(HWND page)
 {
-    HWND list = GetDlgItem(page, IDC_CAL_VCD);
-    const LRESULT n = SendMessageA(list, CB_GETCOUNT, 0, 0);
-    LRESULT line = n > 0 ? 0 : -1;
-    for (LRESULT i = 0; i < n; ++i)
-        if (SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == Copy(page).cur.VCDcut)
-            line = i;
-    SendMessageA(list, CB_SETCURSEL, WPARAM(line), 0);
+    HN_CalibSelectDevice(page, Copy(page).cur.VCDcut);
 }
 
 // The information of the device VCD cut; when there is none and `ask`, the interface's error
@@ -132,51 +116,27 @@ bool Devices(HWND page, bool opening)
     const std::vector<HN_VCDEntry> all = d ? d->GetAllVCD() : std::vector<HN_VCDEntry>();
     if (d)
         d->SetWMode(0);
-    HWND list = GetDlgItem(page, IDC_CAL_VCD);
-    SendMessageA(list, CB_RESETCONTENT, 0, 0);
-    if (all.empty()) {
+    if (!HN_CalibFillDevices(page, all)) {
         ShowAllControls(page, false);
         return false;
     }
     if (Copy(page).hidden)
         ShowAllControls(page, true);
-    for (const HN_VCDEntry& e : all) {
-        char t[128];
-        snprintf(t, sizeof t, "%s", e.name.c_str());
-        const LRESULT i = SendMessageA(list, CB_ADDSTRING, 0, LPARAM(t));
-        if (i >= 0)
-            SendMessageA(list, CB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
-    }
     SelectDevice(page);
     ReadInfo(page, *d, opening);
     ShowTable(page);
     return true;
 }
 
-void ShowNumber(HWND page, int id, float v)
-{
-    char t[64];
-    snprintf(t, sizeof t, "%.2f", double(v));
-    SetDlgItemTextA(page, id, t);
-}
-
 void ShowGeometry(HWND page)
 {
-    HN_PageShowLength(page, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, Copy(page).cur.OriginX);
-    HN_PageShowLength(page, IDC_CAL_ORIGINY, IDC_CAL_ORIGINY_UNIT, Copy(page).cur.OriginY);
+    HN_CalibShowGeometry(page, Copy(page).cur, true);
     HN_PageShowLength(page, IDC_CAL_SIZEPOINTS, IDC_CAL_SIZEPOINTS_UNIT, Copy(page).cur.SizePoints);
-    ShowNumber(page, IDC_CAL_SCALEX, Copy(page).cur.ScalingX);
-    ShowNumber(page, IDC_CAL_SCALEY, Copy(page).cur.ScalingY);
 }
 
 void ShowLook(HWND page)
 {
-    SetDlgItemTextA(page, IDC_CAL_SCHEME, Copy(page).cur.CalibScheme);
-    SetDlgItemTextA(page, IDC_CAL_PATH, Copy(page).cur.CalibFile);
-    for (int i = 0; i < 5; ++i)
-        HN_Page(page).Check(IDC_CAL_POINT0 + i, i == Copy(page).cur.TypPoints);
-    SetDlgItemInt(page, IDC_CAL_LINEWIDTH, UINT(Copy(page).cur.LineWidth), FALSE);
-    HN_Page(page).Check(IDC_CAL_GRID, Copy(page).cur.Cross != 0);
+    HN_CalibShowLook(page, Copy(page).cur);
     HN_Page(page).Check(IDC_CAL_PLOTGRID, Copy(page).cur.PlotGrid != 0);
     SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_SETCURSEL, WPARAM(Copy(page).cur.Tool - 1), 0);
 }
@@ -192,15 +152,7 @@ void Init(HWND page)
     Copy(page).sides[1 - Copy(page).side].Load(1 - Copy(page).side);
     Copy(page).hidden = false;
     SendDlgItemMessageA(page, IDC_CAL_PATH, EM_LIMITTEXT, Ilcalib::CalibFileSize - 1, 0);
-    char text[64], format[32];
-    HN_String(2721, "TOOL", format, sizeof format);
-    for (int i = 1; i <= 8; ++i) {
-        snprintf(text, sizeof text, "%s %d", format, i);
-        SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_ADDSTRING, 0, LPARAM(text));
-    }
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(Copy(page).side), 0);
+    HN_CalibFillLists(page, Copy(page).side);
     ShowLook(page);
     Devices(page, true);
     ShowGeometry(page);
@@ -279,12 +231,8 @@ void Commit(HWND page, int id)
 
 void Browse(HWND page)
 {
-    char filter[256];
-    HN_String(2717, "MIRROR Calibration Files (*.BIN)|*.bin|All files (*.*)|*.*||", filter, sizeof filter);
     char path[280] = {};
-    GetDlgItemTextA(page, IDC_CAL_PATH, path, sizeof path);
-    if (!HN_PageFileDialog(page, false, filter, path, sizeof path, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "c:\\",
-                           "SV_Calib.bin", false))
+    if (!HN_CalibAskFile(page, int(sizeof path) - 1, path, sizeof path))
         return;
     snprintf(Copy(page).cur.CalibFile, sizeof Copy(page).cur.CalibFile, "%s", path);
     SetDlgItemTextA(page, IDC_CAL_PATH, Copy(page).cur.CalibFile);
@@ -309,14 +257,8 @@ void ManageSets(HWND page)
 
 void Defaults(HWND page)
 {
-    Copy(page).cur.SetDefault(Copy(page).cur.VCDcut, Copy(page).cur.VCDcut);
-    Copy(page).cur.SetDefault(Copy(page).cur.CalibScheme, sizeof Copy(page).cur.CalibScheme, Copy(page).cur.CalibScheme);
-    Copy(page).cur.SetDefault(Copy(page).cur.CalibFile, sizeof Copy(page).cur.CalibFile, Copy(page).cur.CalibFile);
-    Copy(page).cur.SetDefault(Copy(page).cur.TypPoints, Copy(page).cur.TypPoints);
-    Copy(page).cur.SetDefault(Copy(page).cur.LineWidth, Copy(page).cur.LineWidth);
-    Copy(page).cur.SetDefault(Copy(page).cur.Cross, Copy(page).cur.Cross);
+    HN_CalibLookDefaults(Copy(page).cur);
     Copy(page).cur.SetDefault(Copy(page).cur.PlotGrid, Copy(page).cur.PlotGrid);
-    Copy(page).cur.SetDefault(Copy(page).cur.Tool, Copy(page).cur.Tool);
     Copy(page).cur.SetDefault(Copy(page).cur.SizePoints, Copy(page).cur.SizePoints);
     ShowLook(page);
     if (SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_GETCURSEL, 0, 0) >= 0) {
@@ -481,4 +423,118 @@ int CompareIntDescending(const void* a, const void* b)
 {
     const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
     return x == y ? 0 : x < y ? 1 : -1;
+}
+
+std::unique_ptr<HN_CutDevice> HN_CalibMakeDevice(int unit)
+{
+    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(unit);
+    if (d)
+        d->SetLanguage(g_Language.GetLanguage());
+    return d;
+}
+
+void HN_CalibShowControls(HWND page, bool devices)
+{
+    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+        ShowWindow(c, (GetDlgCtrlID(c) == IDC_CAL_NOVCD) != devices ? SW_SHOW : SW_HIDE);
+}
+
+bool HN_CalibFillDevices(HWND page, const std::vector<HN_VCDEntry>& all)
+{
+    HWND list = GetDlgItem(page, IDC_CAL_VCD);
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    if (all.empty())
+        return false;
+    for (const HN_VCDEntry& e : all) {
+        char t[128];
+        snprintf(t, sizeof t, "%s", e.name.c_str());
+        const LRESULT i = SendMessageA(list, CB_ADDSTRING, 0, LPARAM(t));
+        if (i >= 0)
+            SendMessageA(list, CB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
+    }
+    return true;
+}
+
+void HN_CalibSelectDevice(HWND page, int32_t vcd)
+{
+    HWND list = GetDlgItem(page, IDC_CAL_VCD);
+    const LRESULT n = SendMessageA(list, CB_GETCOUNT, 0, 0);
+    LRESULT line = n > 0 ? 0 : -1;
+    for (LRESULT i = 0; i < n; ++i)
+        if (SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == vcd) {
+            line = i;
+            break;
+        }
+    SendMessageA(list, CB_SETCURSEL, WPARAM(line), 0);
+}
+
+void HN_CalibShowTable(HWND page, const HN_VCDInfo* info, int unit)
+{
+    char t[160];
+    if (info) {
+        const char* u = MTH_Units::GetShortName(MTH_Units::UNITS(unit));
+        snprintf(t, sizeof t, "%.2f %s x %.2f %s", double(info->areaX), u, double(info->areaY), u);
+    } else {
+        snprintf(t, sizeof t, "%28s", "");
+    }
+    SetDlgItemTextA(page, IDC_CAL_TABLE, t);
+}
+
+void HN_CalibShowNumber(HWND page, int id, float value)
+{
+    char t[64];
+    snprintf(t, sizeof t, "%.2f", double(value));
+    SetDlgItemTextA(page, id, t);
+}
+
+void HN_CalibShowLook(HWND page, const Ilcalib& w)
+{
+    SetDlgItemTextA(page, IDC_CAL_SCHEME, w.CalibScheme);
+    SetDlgItemTextA(page, IDC_CAL_PATH, w.CalibFile);
+    for (int i = 0; i < 5; ++i)
+        CheckDlgButton(page, IDC_CAL_POINT0 + i, i == w.TypPoints ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemInt(page, IDC_CAL_LINEWIDTH, UINT(w.LineWidth), FALSE);
+    CheckDlgButton(page, IDC_CAL_GRID, w.Cross != 0 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+void HN_CalibShowGeometry(HWND page, const Ilcalib& w, bool unitLabels)
+{
+    HN_PageShowLength(page, IDC_CAL_ORIGINX, unitLabels ? IDC_CAL_ORIGINX_UNIT : 0, w.OriginX);
+    HN_PageShowLength(page, IDC_CAL_ORIGINY, unitLabels ? IDC_CAL_ORIGINY_UNIT : 0, w.OriginY);
+    HN_CalibShowNumber(page, IDC_CAL_SCALEX, w.ScalingX);
+    HN_CalibShowNumber(page, IDC_CAL_SCALEY, w.ScalingY);
+}
+
+void HN_CalibFillLists(HWND page, int side)
+{
+    char text[128], format[64];
+    HN_String(2721, "TOOL", format, sizeof format);
+    for (int i = 1; i <= 8; ++i) {
+        snprintf(text, sizeof text, "%s %d", format, i);
+        SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_ADDSTRING, 0, LPARAM(text));
+    }
+    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
+    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
+    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(side), 0);
+}
+
+bool HN_CalibAskFile(HWND page, int maxRead, char* path, size_t size)
+{
+    char filter[256];
+    HN_String(2717, "MIRROR Calibration Files (*.BIN)|*.bin|All files (*.*)|*.*||", filter, sizeof filter);
+    const int room = int(size) < maxRead + 1 ? int(size) : maxRead + 1;
+    GetDlgItemTextA(page, IDC_CAL_PATH, path, room);
+    return HN_PageFileDialog(page, false, filter, path, size, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "c:\\",
+                             "SV_Calib.bin", false);
+}
+
+void HN_CalibLookDefaults(Ilcalib& w)
+{
+    w.SetDefault(w.VCDcut, w.VCDcut);
+    w.SetDefault(w.CalibScheme, sizeof w.CalibScheme, w.CalibScheme);
+    w.SetDefault(w.CalibFile, sizeof w.CalibFile, w.CalibFile);
+    w.SetDefault(w.TypPoints, w.TypPoints);
+    w.SetDefault(w.LineWidth, w.LineWidth);
+    w.SetDefault(w.Cross, w.Cross);
+    w.SetDefault(w.Tool, w.Tool);
 }

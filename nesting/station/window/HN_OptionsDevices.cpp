@@ -1,11 +1,10 @@
-// The Devices page of the nesting options: the virtual cutting devices (VCDs) of the cutting
-// interface, listed, added, renamed, edited, removed, exported and imported, and which device
-// serves the right and the left cutting table. Devices are known by their VCD numbers.
+// The Devices page of both stations' options (HN_OptionsDevices.h), and the nesting station's
+// own: the virtual cutting devices (VCDs) of the cutting interface, known by their VCD numbers.
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_DeviceOptions.h"
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_OptionsDevices.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -18,6 +17,7 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
+#include <prsht.h>
 #include <memory>
 
 namespace {
@@ -28,37 +28,18 @@ enum : int {
     IDC_DEV_ADD = 1017,
     IDC_DEV_EDIT = 1015,
     IDC_DEV_DELETE = 1018,
-    IDC_DEV_RENAME = 1019,
-    IDC_DEV_EXPORT = 1003,
-    IDC_DEV_IMPORT = 1020,
-    IDC_DEV_ALLJOBS = 1021,
-    IDC_DEV_CURRENTJOB = 1022,
     IDC_NAME_EDIT = 1038,
 };
 
-// The page's working copies of "RightVCD" and "LeftVCD" (VCD numbers, 0 none), and the two
-// names of the "Current" log line.
-struct DevicesCopy : HN_PageStateBase
+std::unique_ptr<HN_CutDevice> MakeDevice(const HN_DevicesStation& st, int prepare)
 {
-    int32_t right = 0;
-    int32_t left = 0;
-    char jobNames[2][64] = {};
-};
-DevicesCopy& Copy(HWND page) { return HN_PageState<DevicesCopy>(page); }
-
-// What a command needs of the cutting interface besides the window mode.
-enum Prepare { Plain = 0, Language = 1, NoCalibration = 2 };
-
-std::unique_ptr<HN_CutDevice> MakeDevice(int prepare)
-{
-    const Options* o = HN_SheetOptions();
-    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(o ? o->BaseUnit : 2);
+    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(st.unit());
     if (!d)
         return d;
     d->SetWMode(0);
-    if (prepare & Language)
+    if (prepare & HN_DevLanguage)
         d->SetLanguage(g_Language.GetLanguage());
-    if (prepare & NoCalibration)
+    if (prepare & HN_DevNoCalibration)
         d->NoCalibrateFn();
     return d;
 }
@@ -74,100 +55,118 @@ int32_t SelectedNumber(HWND page)
     return int32_t(SendMessageA(List(page), LB_GETITEMDATA, WPARAM(sel), 0));
 }
 
-void Refill(HWND page)
+void Changed(HWND page) { PropSheet_Changed(GetParent(page), page); }
+
+bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+
+void ShowChecks(const HN_DevicesStation& st, HWND page)
 {
-    HWND list = List(page);
-    SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Language)) {
-        for (const HN_VCDEntry& e : d->GetAllVCD()) {
-            char line[128];
-            snprintf(line, sizeof line, "%s", e.name.c_str());
-            const LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, LPARAM(line));
-            if (i >= 0)
-                SendMessageA(list, LB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
-        }
-    }
-    const int32_t actual = g_CuttingOptions ? g_CuttingOptions->ActualDevice : 0;
-    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
-    LRESULT line = count > 0 ? 0 : -1;
-    for (LRESULT i = 0; actual >= 1 && i < count; ++i)
-        if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == actual)
-            line = i;
-    SendMessageA(list, LB_SETCURSEL, WPARAM(line), 0);
-    DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, SelectedNumber(page));
+    DeviceOptions_SetChecks(page, st.copy(page).right, st.copy(page).left, SelectedNumber(page));
 }
 
-// Edit, All, Current and Rename refuse while the session's cutting runs.
-bool DeviceFree(HWND page, int32_t number)
+bool Busy(const HN_DevicesStation& st, HWND page)
 {
-    if (g_CuttingOptions)
-        g_CuttingOptions->ActualDevice = number < 1 ? 1 : number;
-    const HN_NestSession* s = g_NestSessions.GetActive();
-    if (s && s->cutting && !s->cutting->IsClosed()) {
-        HN_PageMessage(page, 1124, "Device currently running !", 1117, "Device Error...", MB_ICONSTOP);
+    if (!st.jobOpen())
         return false;
-    }
+    HN_PageMessage(page, 1124, "Device currently running !", 1117, st.busyCaption, MB_ICONSTOP);
     return true;
 }
 
-void Edit(HWND page, int id)
+// Edit, All, Current and Rename make the device "actual device" and refuse while the session's
+// cutting runs.
+bool DeviceFree(const HN_DevicesStation& st, HWND page, int32_t number)
+{
+    if (int32_t* actual = st.actualDevice())
+        *actual = number < 1 ? 1 : number;
+    return !Busy(st, page);
+}
+
+void Edit(const HN_DevicesStation& st, HWND page, int id)
 {
     const int32_t n = SelectedNumber(page);
-    if (!n || !DeviceFree(page, n))
+    if (!n || !DeviceFree(st, page, n))
         return;
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Language | NoCalibration)) {
-        d->SelectVCD(n);
+    const bool current = id == st.currentJobId;
+    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, current ? st.currentJob : st.edit)) {
+        if (!current || st.selectForCurrentJob)
+            d->SelectVCD(n);
         if (id == IDC_DEV_EDIT) {
             d->Options(page, n, 1);
-        } else if (id == IDC_DEV_ALLJOBS) {
+        } else if (id == st.allJobsId) {
             d->EditJobs(page, n, 0);
         } else {
-            log_debug("CutFce->DeviceOptionsProc(EDIT Actual job), %s;%s", Copy(page).jobNames[0], Copy(page).jobNames[1]);
+            if (st.currentJobLog)
+                log_debug(st.currentJobLog, st.copy(page).jobNames[0], st.copy(page).jobNames[1]);
             d->EditJobs(page, n, 1);
         }
     }
-    Refill(page);
+    HN_DevicesRefill(st, page);
 }
 
-void Rename(HWND page)
+void Rename(const HN_DevicesStation& st, HWND page)
 {
     const int32_t n = SelectedNumber(page);
-    if (!n || !DeviceFree(page, n))
+    if (!n || !DeviceFree(st, page, n))
         return;
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Plain)) {
+    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.rename)) {
         char name[128] = {};
+        const size_t shown = st.renameShown < sizeof name ? st.renameShown : sizeof name;
         for (const HN_VCDEntry& e : d->GetAllVCD())
             if (e.number == n)
-                snprintf(name, sizeof name, "%s", e.name.c_str());
+                snprintf(name, shown, "%s", e.name.c_str());
         if (HN_AskVcdName(page, "RENAME", name) == 1)
             d->RenameVCD(n, name);
     }
-    Refill(page);
+    HN_DevicesRefill(st, page);
 }
 
-void Delete(HWND page)
+void Delete(const HN_DevicesStation& st, HWND page)
 {
     const int32_t n = SelectedNumber(page);
     if (!n)
         return;
-    if (g_CuttingOptions)
-        g_CuttingOptions->ActualDevice = n >= 1 ? n : 0;
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Language | NoCalibration))
+    int32_t* actual = st.actualDevice();
+    if (!st.forgetDeleted) {
+        if (actual)
+            *actual = n >= 1 ? n : 0;
+        if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.remove))
+            d->RemoveVCD(n);
+        HN_DevicesRefill(st, page);
+        return;
+    }
+    // The job may be on that device; no table and no last choice keeps a number a later device
+    // could take.
+    if (Busy(st, page))
+        return;
+    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.remove))
         d->RemoveVCD(n);
-    Refill(page);
+    HN_DevicesCopy& copy = st.copy(page);
+    bool changed = false;
+    if (copy.right == n)
+        copy.right = 0, changed = true;
+    if (copy.left == n)
+        copy.left = 0, changed = true;
+    if (actual && *actual == n) {
+        *actual = 0;
+        if (st.saveActual)
+            st.saveActual();
+    }
+    HN_DevicesRefill(st, page);
+    if (changed)
+        Changed(page);
 }
 
-void Add(HWND page)
+void Add(const HN_DevicesStation& st, HWND page)
 {
     char name[128];
     HN_String(1125, "New device", name, 65);
-    if (HN_AskVcdName(page, "HOTMAKE_VCD", name) == 1) {
-        if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Language | NoCalibration)) {
+    if (HN_AskVcdName(page, st.addTemplate, name) == 1) {
+        if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.add)) {
             const int made = d->NewVCD(page, name);
             d->SelectVCD(made);
         }
     }
-    Refill(page);
+    HN_DevicesRefill(st, page);
 }
 
 bool AskFile(HWND page, bool save, char* path, size_t size)
@@ -179,72 +178,100 @@ bool AskFile(HWND page, bool save, char* path, size_t size)
                              "SV_VCD.REG", false);
 }
 
-void Export(HWND page)
+void Export(const HN_DevicesStation& st, HWND page)
 {
     const int32_t n = SelectedNumber(page);
     if (!n)
         return;
     char path[280];
-    if (!AskFile(page, true, path, sizeof path))
+    if (!AskFile(page, st.exportSaveDialog, path, sizeof path))
         return;
-    const int answer = HN_PageMessage(page, 5001, "Export All VCDs to the file? (No - only selected VCD)", 2709,
-                                      "Sarvel Nesting", MB_YESNO | MB_ICONQUESTION);
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Language | NoCalibration))
+    const int answer = HN_PageMessage(page, 5001, "Export All VCDs to the file? (No - only selected VCD)", st.captionId,
+                                      st.caption, MB_YESNO | st.exportIcon);
+    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.exportFile))
         d->ExportVCD(answer == IDYES ? -1 : n, path);
 }
 
-void Import(HWND page)
+// The list is filled again when the page is shown next.
+void Import(const HN_DevicesStation& st, HWND page)
 {
     char path[280];
     if (!AskFile(page, false, path, sizeof path))
         return;
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(Language | NoCalibration))
-        HN_PageImportDevices(page, *d, path, 2709, "Sarvel Nesting");
+    if (st.askImport && HN_PageMessage(page, 5006, "Import the VCDs of the file?", st.captionId, st.caption,
+                                       MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.importFile))
+        HN_PageImportDevices(page, *d, path, st.captionId, st.caption);
 }
 
 void ShowChoose(HWND page, bool manual)
 {
     char t[64];
-    HN_Page(page).Check(IDC_DEV_CHOOSE, manual);
+    CheckDlgButton(page, IDC_DEV_CHOOSE, manual ? BST_CHECKED : BST_UNCHECKED);
     SetDlgItemTextA(page, IDC_DEV_CHOOSE, manual ? HN_String(5004, "Manual", t, sizeof t) : HN_String(5003, "Automatic", t, sizeof t));
 }
 
-void Init(HWND page)
+void Init(const HN_DevicesStation& st, HWND page)
 {
-    HN_SetOptionsLastPage(6);
-    Copy(page).jobNames[0][0] = Copy(page).jobNames[1][0] = 0;
-    const Options* o = HN_SheetOptions();
-    Copy(page).right = o ? o->system.RightVCD : 0;
-    Copy(page).left = o ? o->system.LeftVCD : 0;
-    ShowChoose(page, o && o->system.ChooseVCD != 0);
-    DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, 0);
+    HN_DevicesCopy& copy = st.copy(page);
+    copy.jobNames[0][0] = copy.jobNames[1][0] = 0;
+    bool choose = false;
+    st.load(page, copy, choose);
+    ShowChoose(page, choose);
+    DeviceOptions_SetChecks(page, copy.right, copy.left, st.initialCurrent);
 }
 
-void TableToggled(HWND page, int id)
+void TableToggled(const HN_DevicesStation& st, HWND page, int id)
 {
+    HN_DevicesCopy& copy = st.copy(page);
     const int32_t current = SelectedNumber(page);
-    const bool on = HN_Page(page).Checked(id);
+    const bool on = Checked(page, id);
     if (id == IDC_DEVOPT_RIGHT) {
-        Copy(page).right = on ? current : 0;
+        copy.right = on ? current : 0;
     } else if (id == IDC_DEVOPT_LEFT) {
-        Copy(page).left = on ? current : 0;
+        copy.left = on ? current : 0;
     } else {
-        if (Copy(page).right == current)
-            Copy(page).right = 0;
-        if (Copy(page).left == current)
-            Copy(page).left = 0;
+        if (copy.right == current)
+            copy.right = 0;
+        if (copy.left == current)
+            copy.left = 0;
     }
-    DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, current);
-    HN_Page(page).Changed();
+    ShowChecks(st, page);
+    Changed(page);
 }
 
-void Apply(HWND page, Options& o)
+INT_PTR Command(const HN_DevicesStation& st, HWND page, int id, int code)
 {
-    o.system.RightVCD = Copy(page).right;
-    o.system.LeftVCD = Copy(page).left;
-    o.system.ChooseVCD = HN_Page(page).Checked(IDC_DEV_CHOOSE) ? 1 : 0;
-    const HN_NestSession* s = g_NestSessions.GetActive();
-    o.system.Save(nullptr, nullptr, nullptr, nullptr, nullptr, s && s->calib ? s->calib->GetLayer() : 0);
+    if (id == IDC_DEV_LIST) {
+        if (code == LBN_SELCHANGE)
+            ShowChecks(st, page);
+        else if (code == LBN_DBLCLK)
+            Edit(st, page, IDC_DEV_EDIT);
+        return TRUE;
+    }
+    if (code != BN_CLICKED)
+        return FALSE;
+    if (id == IDC_DEV_EDIT || id == st.allJobsId || id == st.currentJobId)
+        Edit(st, page, id);
+    else if (id == st.renameId)
+        Rename(st, page);
+    else if (id == IDC_DEV_DELETE)
+        Delete(st, page);
+    else if (id == IDC_DEV_ADD)
+        Add(st, page);
+    else if (id == st.exportId)
+        Export(st, page);
+    else if (id == st.importId)
+        Import(st, page);
+    else if (id == IDC_DEV_CHOOSE) {
+        ShowChoose(page, Checked(page, id));
+        Changed(page);
+    } else if (id == IDC_DEVOPT_RIGHT || id == IDC_DEVOPT_LEFT || id == IDC_DEVOPT_UNUSED)
+        TableToggled(st, page, id);
+    else
+        return FALSE;
+    return TRUE;
 }
 
 // The name dialogs' body.
@@ -296,64 +323,107 @@ INT_PTR HN_AskVcdName(HWND owner, const char* templateName, char* name)
     return LangDialogBoxParam(templateName, owner, sv::OnScreenDlgProc<sv::DlgClassProc<NameBody>>, LPARAM(name));
 }
 
-INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+void HN_DevicesRefill(const HN_DevicesStation& st, HWND page)
+{
+    HWND list = List(page);
+    SendMessageA(list, LB_RESETCONTENT, 0, 0);
+    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.refill)) {
+        for (const HN_VCDEntry& e : d->GetAllVCD()) {
+            char line[128];
+            snprintf(line, sizeof line, "%s", e.name.c_str());
+            const LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, LPARAM(line));
+            if (i >= 0)
+                SendMessageA(list, LB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
+        }
+    }
+    // The line of "actual device", found by its number; the first line when it names none.
+    const int32_t* actualDevice = st.actualDevice();
+    const int32_t actual = actualDevice ? *actualDevice : 0;
+    const LRESULT count = SendMessageA(list, LB_GETCOUNT, 0, 0);
+    LRESULT line = count > 0 ? 0 : -1;
+    for (LRESULT i = 0; actual >= 1 && i < count; ++i)
+        if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == actual)
+            line = i;
+    SendMessageA(list, LB_SETCURSEL, WPARAM(line), 0);
+    ShowChecks(st, page);
+}
+
+bool HN_DevicesManualChoice(HWND page)
+{
+    return Checked(page, IDC_DEV_CHOOSE);
+}
+
+INT_PTR HN_DevicesPageMessage(const HN_DevicesStation& st, HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        Init(page);
+        Init(st, page);
         return TRUE;
     case WM_HELP:
     case WM_CONTEXTMENU:
         HN_PageHelp(msg, wParam, lParam);
         return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
-        if (id == IDC_DEV_LIST) {
-            if (code == LBN_SELCHANGE)
-                DeviceOptions_SetChecks(page, Copy(page).right, Copy(page).left, SelectedNumber(page));
-            else if (code == LBN_DBLCLK)
-                Edit(page, IDC_DEV_EDIT);
-            return TRUE;
-        }
-        if (code != BN_CLICKED)
-            return FALSE;
-        switch (id) {
-        case IDC_DEV_EDIT:
-        case IDC_DEV_ALLJOBS:
-        case IDC_DEV_CURRENTJOB:
-            Edit(page, id);
-            return TRUE;
-        case IDC_DEV_RENAME:
-            Rename(page);
-            return TRUE;
-        case IDC_DEV_DELETE:
-            Delete(page);
-            return TRUE;
-        case IDC_DEV_ADD:
-            Add(page);
-            return TRUE;
-        case IDC_DEV_EXPORT:
-            Export(page);
-            return TRUE;
-        case IDC_DEV_IMPORT:
-            Import(page);
-            return TRUE;
-        case IDC_DEV_CHOOSE:
-            ShowChoose(page, HN_Page(page).Checked(id));
-            HN_Page(page).Changed();
-            return TRUE;
-        case IDC_DEVOPT_RIGHT:
-        case IDC_DEVOPT_LEFT:
-        case IDC_DEVOPT_UNUSED:
-            TableToggled(page, id);
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, Refill, Apply);
+    case WM_COMMAND:
+        return Command(st, page, LOWORD(wParam), HIWORD(wParam));
     default:
         return FALSE;
     }
+}
+
+// The nesting station's page: the active session's options, page id 6.
+namespace {
+
+HN_DevicesCopy& NestCopy(HWND page) { return HN_PageState<HN_DevicesCopy>(page); }
+
+void NestLoad(HWND, HN_DevicesCopy& copy, bool& choose)
+{
+    HN_SetOptionsLastPage(6);
+    const Options* o = HN_SheetOptions();
+    copy.right = o ? o->system.RightVCD : 0;
+    copy.left = o ? o->system.LeftVCD : 0;
+    choose = o && o->system.ChooseVCD != 0;
+}
+
+int NestUnit()
+{
+    const Options* o = HN_SheetOptions();
+    return o ? o->BaseUnit : 2;
+}
+
+int32_t* NestActual() { return g_CuttingOptions ? &g_CuttingOptions->ActualDevice : nullptr; }
+
+bool NestJobOpen()
+{
+    const HN_NestSession* s = g_NestSessions.GetActive();
+    return s && s->cutting && !s->cutting->IsClosed();
+}
+
+const int Prepared = HN_DevLanguage | HN_DevNoCalibration;
+
+const HN_DevicesStation NestDevices = {
+    1003, 1019, 1020, 1021, 1022,
+    NestCopy, NestLoad, NestUnit, NestActual, NestJobOpen, nullptr,
+    0, "Device Error...", 2709, "Sarvel Nesting", MB_ICONQUESTION, true, false, false, "HOTMAKE_VCD", 128,
+    true, "CutFce->DeviceOptionsProc(EDIT Actual job), %s;%s",
+    HN_DevLanguage, Prepared, Prepared, HN_DevPlain, Prepared, Prepared, Prepared, Prepared,
+};
+
+void Refill(HWND page) { HN_DevicesRefill(NestDevices, page); }
+
+void Apply(HWND page, Options& o)
+{
+    o.system.RightVCD = NestCopy(page).right;
+    o.system.LeftVCD = NestCopy(page).left;
+    o.system.ChooseVCD = HN_DevicesManualChoice(page) ? 1 : 0;
+    const HN_NestSession* s = g_NestSessions.GetActive();
+    o.system.Save(nullptr, nullptr, nullptr, nullptr, nullptr, s && s->calib ? s->calib->GetLayer() : 0);
+}
+
+}  // namespace
+
+INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NOTIFY)
+        return HN_PageNotify(page, lParam, Refill, Apply);
+    return HN_DevicesPageMessage(NestDevices, page, msg, wParam, lParam);
 }
