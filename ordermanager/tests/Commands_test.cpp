@@ -165,6 +165,14 @@ protected:
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
         svtest::PumpMessages(20);
     }
+    // The current order saved as path by the Save command, and read back into loaded.
+    int SaveAndLoad(const std::string& path, CLS_Order& loaded)
+    {
+        ordertest::SetFileName(Order(), path);
+        SetOrderFlag(&Order(), 3);
+        Command(kCmdSave);
+        return LoadOrder(loaded, nullptr, path.c_str());
+    }
     std::vector<std::string> History()
     {
         std::vector<std::string> lines;
@@ -1110,11 +1118,8 @@ TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
                       ordertest::WriteCutFile(derby, "DERBY", {{"TOE", "40", "M", 0, 0, 1200, 7},
                                                                 {"HEEL", "40", "M", 2000, 0, 900}}));
     const std::string path = folder + "\\WRITEBACK.ORD";
-    ordertest::SetFileName(order, path);
-    SetOrderFlag(&order, 3);
-    Command(kCmdSave);
     CLS_Order before;
-    ASSERT_EQ(1, LoadOrder(before, nullptr, path.c_str()));
+    ASSERT_EQ(1, SaveAndLoad(path, before));
     ASSERT_EQ(2, before.files->cutFiles.GetCount());
     const std::string derbyBefore = StoredCopy(path, before, 1, folder + "\\copy1.cut");
     ASSERT_FALSE(derbyBefore.empty());
@@ -1199,11 +1204,8 @@ TEST_F(Commands, WriteBackOfALabelledPieceKeepsItsLabels)
                       ordertest::WriteCutFile(loafer, "LOAFER", {{"VAMP", "40", "M", 0, 0, 2000, 9},
                                                                   {"QUARTER", "40", "M", 3000, 0, 1500}}, 0));
     const std::string path = folder + "\\LABELLED.ORD";
-    ordertest::SetFileName(order, path);
-    SetOrderFlag(&order, 3);
-    Command(kCmdSave);
     CLS_Order before;
-    ASSERT_EQ(1, LoadOrder(before, nullptr, path.c_str()));
+    ASSERT_EQ(1, SaveAndLoad(path, before));
     const CLS_PieceVariant& b = *before.pieces->GetVariant(0, 0);
     ASSERT_EQ(13u, b.outlineCount) << "9 boundary points, an inner line and 2 label points";
     ASSERT_EQ(9u, b.outlineBoundaryCount);
