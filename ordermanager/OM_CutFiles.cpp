@@ -142,15 +142,83 @@ std::string SourceBytes(const CLS_Order& order, int k, const std::string& source
     return FileBytes(source);
 }
 
+// The records in bytes [from, to) of a piece that name it by labels on pen-up points (piece and
+// size-width labels), each with the point record it stands on; empty when the piece has none.
+// The writer gives such labels no points of their own (it makes the names up from the piece's
+// box), so an edited piece takes them from its old record. The points stand where the edited
+// outline holds them (its label points, in order) when it holds one for each; otherwise where
+// they stood.
+std::string NameLabelRecords(const std::string& bytes, size_t from, size_t to, const CLS_PieceVariant& edited)
+{
+    struct Group {
+        std::string point, labels;
+    };
+    std::vector<Group> groups;
+    size_t lastPoint = std::string::npos, pointLength = 0;
+    // Who has the point read last: nobody, a name label, or a label the writer writes itself
+    // with its own point (a general or style label).
+    enum { kFree, kNamed, kWriters } owner = kFree;
+    for (size_t p = from; p + PLT_HEADER_SIZE <= to;) {
+        const size_t length = PLT_HEADER_SIZE + uint8_t(bytes[p + 1]);
+        if (p + length > to)
+            break;
+        const uint8_t type = uint8_t(bytes[p]);
+        if (type == PLT_POINT) {
+            lastPoint = p;
+            pointLength = length;
+            owner = kFree;
+        } else if (type == PLT_GENERALLABEL || type == PLT_STYLELABEL) {
+            owner = kWriters;
+        } else if (type == PLT_PIECELABEL || type == PLT_SIZEWIDTH) {
+            // A label names the point read last before it; a second label on one point goes
+            // with the first.
+            if (owner != kNamed)
+                groups.push_back({owner == kFree && lastPoint != std::string::npos ? bytes.substr(lastPoint, pointLength)
+                                                                                 : std::string(),
+                                  std::string()});
+            owner = kNamed;
+            groups.back().labels.append(bytes, p, length);
+        }
+        p += length;
+    }
+    std::vector<const tagAPOINT*> placed;  // the edited outline's label points
+    for (uint32_t i = edited.outlineBoundaryCount; edited.outline && i < edited.outlineCount; ++i) {
+        const uint8_t type = edited.outline[i].atr.GetTypPoint();
+        if (type == PLT_PIECELABEL || type == PLT_SIZEWIDTH)
+            placed.push_back(&edited.outline[i]);
+    }
+    size_t withPoint = 0;
+    for (const Group& g : groups)
+        withPoint += g.point.size() >= PLT_POINT_SIZE ? 1 : 0;
+    std::string labels;
+    size_t next = 0;
+    for (Group& g : groups) {
+        if (g.point.size() >= PLT_POINT_SIZE && placed.size() == withPoint) {
+            // x and y follow the point's flag word.
+            PLT_RecordBuf xy(PLT_POINT);
+            xy.F32(placed[next]->x);
+            xy.F32(placed[next]->y);
+            g.point.replace(PLT_HEADER_SIZE + 2, 8, reinterpret_cast<const char*>(xy.Data()) + PLT_HEADER_SIZE, 8);
+            ++next;
+        }
+        labels += g.point + g.labels;
+    }
+    return labels;
+}
+
 // The piece record of one variant as the write-back writes it, cut out of a file of its own.
-std::string PieceBytes(CLS_PieceVariant& variant, const std::string& scratch)
+// With nameLabels (the piece's old label records) the writer makes up no names of its own
+// (cut mode 2: general labels and direction records from the texts only) and those records
+// follow the piece's points, so the labels and the points they stand on come back.
+std::string PieceBytes(CLS_PieceVariant& variant, const std::string& nameLabels, const std::string& scratch)
 {
     long at = 0;
+    const int cutMode = nameLabels.empty() ? 1 : 2;
     {
         DRV_PltCut writer;
         writer.Create(const_cast<char*>(scratch.c_str()));
         if (!writer.CLS_File::IsOpen() || writer.W_Job("piece", nullptr, 1, 25, 5) != 1 ||
-            (at = writer.WriteKus(variant, 1, 0)) <= 0 || writer.W_JobEnd() != 1 || writer.W_FileEnd() != 1 ||
+            (at = writer.WriteKus(variant, cutMode, 0)) <= 0 || writer.W_JobEnd() != 1 || writer.W_FileEnd() != 1 ||
             writer.Flush() != 1)
             at = 0;
         writer.Close();
@@ -158,7 +226,7 @@ std::string PieceBytes(CLS_PieceVariant& variant, const std::string& scratch)
     const std::string bytes = at > 0 ? FileBytes(scratch) : std::string();
     DeleteFileA(scratch.c_str());
     const size_t end = bytes.empty() ? std::string::npos : PieceEnd(bytes, size_t(at));
-    return end == std::string::npos ? std::string() : bytes.substr(size_t(at), end - size_t(at));
+    return end == std::string::npos ? std::string() : bytes.substr(size_t(at), end - size_t(at)) + nameLabels;
 }
 
 // Source file k written to path as its stored copy (or the file) holds it, the records of the
@@ -195,7 +263,7 @@ bool SpliceEditedPieces(CLS_Order* order, int k, const std::string& source, cons
     for (const Span& s : spans) {
         if (s.from < done)
             return false;  // two variants in one record
-        const std::string piece = PieceBytes(*s.variant, path + ".piece");
+        const std::string piece = PieceBytes(*s.variant, NameLabelRecords(bytes, s.from, s.to, *s.variant), path + ".piece");
         if (piece.empty())
             return false;
         out.append(bytes, done, s.from - done);

@@ -165,6 +165,14 @@ protected:
         SendMessageA(window, WM_COMMAND, MAKEWPARAM(id, code), lParam);
         svtest::PumpMessages(20);
     }
+    // The current order saved as path by the Save command, and read back into loaded.
+    int SaveAndLoad(const std::string& path, CLS_Order& loaded)
+    {
+        ordertest::SetFileName(Order(), path);
+        SetOrderFlag(&Order(), 3);
+        Command(kCmdSave);
+        return LoadOrder(loaded, nullptr, path.c_str());
+    }
     std::vector<std::string> History()
     {
         std::vector<std::string> lines;
@@ -1110,11 +1118,8 @@ TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
                       ordertest::WriteCutFile(derby, "DERBY", {{"TOE", "40", "M", 0, 0, 1200, 7},
                                                                 {"HEEL", "40", "M", 2000, 0, 900}}));
     const std::string path = folder + "\\WRITEBACK.ORD";
-    ordertest::SetFileName(order, path);
-    SetOrderFlag(&order, 3);
-    Command(kCmdSave);
     CLS_Order before;
-    ASSERT_EQ(1, LoadOrder(before, nullptr, path.c_str()));
+    ASSERT_EQ(1, SaveAndLoad(path, before));
     ASSERT_EQ(2, before.files->cutFiles.GetCount());
     const std::string derbyBefore = StoredCopy(path, before, 1, folder + "\\copy1.cut");
     ASSERT_FALSE(derbyBefore.empty());
@@ -1183,6 +1188,89 @@ TEST_F(Commands, WriteBackOfOneEditedPointChangesNothingElse)
             EXPECT_EQ(points(b, movedX - 150, movedX, movedY), points(a, 1e9f, 0, 0));
         }
     }
+}
+
+// A piece of a cut file whose pieces are named by labels on pen-up points (as the tablet's and
+// other plot-style files are), one boundary point removed and the size label's point moved in
+// the editor: it comes back with every other point, its labels' points among them, and its
+// piece and size labels, the size label where it was moved to.
+TEST_F(Commands, WriteBackOfALabelledPieceKeepsItsLabels)
+{
+    CLS_Order& order = Order();
+    const std::string parts = folder + "\\labelled";
+    CreateDirectoryA(parts.c_str(), nullptr);
+    const std::string loafer = parts + "\\LOAFER.CUT";
+    ordertest::Import(order, loafer, "LOAFER",
+                      ordertest::WriteCutFile(loafer, "LOAFER", {{"VAMP", "40", "M", 0, 0, 2000, 9},
+                                                                  {"QUARTER", "40", "M", 3000, 0, 1500}}, 0));
+    const std::string path = folder + "\\LABELLED.ORD";
+    CLS_Order before;
+    ASSERT_EQ(1, SaveAndLoad(path, before));
+    const CLS_PieceVariant& b = *before.pieces->GetVariant(0, 0);
+    ASSERT_EQ(13u, b.outlineCount) << "9 boundary points, an inner line and 2 label points";
+    ASSERT_EQ(9u, b.outlineBoundaryCount);
+
+    // The editor's result: boundary point 2 removed, the size label's point (the last) moved.
+    // The editor is handed the piece as the order holds it once read from the file.
+    CLS_IOKUS edited(b);
+    std::vector<tagAPOINT> kept(edited.outline, edited.outline + edited.outlineCount);
+    const tagAPOINT removed = kept[2];
+    kept.erase(kept.begin() + 2);
+    ASSERT_EQ(9, kept.back().atr.GetTypPoint()) << "the size-width label's point";
+    kept.back().x += 100;
+    edited.SetPoints(kept.data(), int(kept.size()), int(edited.outlineBoundaryCount) - 1);
+    ASSERT_GE(order.pieces->ReplaceGeometry(edited, 0, 0), 0);
+    order.pieces->GetPiece(0)->edited = 1;
+    ASSERT_EQ(1, WriteBackEditedPieces(window, &order));
+
+    CLS_Order after;
+    ASSERT_EQ(1, LoadOrder(after, nullptr, path.c_str()));
+    const CLS_PieceVariant& a = *after.pieces->GetVariant(0, 0);
+    ASSERT_EQ(b.outlineCount - 1, a.outlineCount);
+    ASSERT_EQ(b.outlineBoundaryCount - 1, a.outlineBoundaryCount);
+    // The boundary as a set (it may start elsewhere), the removed point the only one gone.
+    auto boundary = [](const CLS_PieceVariant& v, const tagAPOINT* without) {
+        std::vector<std::string> all;
+        for (uint32_t k = 0; k < v.outlineBoundaryCount; ++k) {
+            if (without && v.outline[k].x == without->x && v.outline[k].y == without->y) {
+                without = nullptr;
+                continue;
+            }
+            all.push_back(std::to_string(v.outline[k].x) + "," + std::to_string(v.outline[k].y));
+        }
+        std::sort(all.begin(), all.end());
+        return testing::PrintToString(all);
+    };
+    EXPECT_EQ(boundary(b, &removed), boundary(a, nullptr));
+    // The inner line and the label points, in order, attributes and all.
+    for (uint32_t k = 0; k + b.outlineBoundaryCount < b.outlineCount; ++k) {
+        const tagAPOINT& p = b.outline[b.outlineBoundaryCount + k];
+        const tagAPOINT& q = a.outline[a.outlineBoundaryCount + k];
+        EXPECT_EQ(p.x + (k + b.outlineBoundaryCount + 1 == b.outlineCount ? 100 : 0), q.x) << k;
+        EXPECT_EQ(p.y, q.y) << k;
+        EXPECT_EQ(0, std::memcmp(&p.atr, &q.atr, sizeof(ATR))) << k;
+    }
+    auto texts = [](const CLS_PieceVariant& v, float sizeMoved = 0) {
+        std::string all;
+        for (uint32_t t = 0; v.texts && t < v.textCount; ++t) {
+            const CLS_OtherText& x = v.texts[t];
+            all += std::to_string(int(x.GetRecord())) + " '" + (x.GetText() ? x.GetText() : "") + "' " +
+                   std::to_string(x.GetPosTxt_X() + (x.GetRecord() == 9 ? sizeMoved : 0)) + "," + std::to_string(x.GetPosTxt_Y()) + " size " +
+                   std::to_string(x.GetSize()) + " mode " + std::to_string(x.GetMode()) + " angle " +
+                   std::to_string(x.GetAngle()) + "\n";
+        }
+        return all;
+    };
+    EXPECT_EQ(texts(b, 100), texts(a));
+    // The other piece of the file, never edited, point for point.
+    const CLS_PieceVariant& bq = *before.pieces->GetVariant(1, 0);
+    const CLS_PieceVariant& aq = *after.pieces->GetVariant(1, 0);
+    ASSERT_EQ(bq.outlineCount, aq.outlineCount);
+    for (uint32_t k = 0; k < bq.outlineCount; ++k) {
+        EXPECT_EQ(bq.outline[k].x, aq.outline[k].x) << k;
+        EXPECT_EQ(bq.outline[k].y, aq.outline[k].y) << k;
+    }
+    EXPECT_EQ(texts(bq), texts(aq));
 }
 
 }  // namespace
