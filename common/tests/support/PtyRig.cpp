@@ -1,6 +1,8 @@
 #include "PtyRig.h"
 
 #include <windows.h>
+#include <algorithm>
+#include <cstdlib>
 
 #include <fstream>
 #include <sstream>
@@ -109,12 +111,23 @@ bool WaitRigBack(const char* port, unsigned ms)
 }
 
 namespace {
-// The process whose id the file holds is alive (its folder in the Linux /proc).
+// The process whose id the file holds is alive (its folder in the Linux /proc). The file is
+// opened by its literal path: "COMn.socat.pid" by its plain name is the port COMn itself, whose
+// open waits on the rig.
 bool Alive(const std::string& pidFile)
 {
-    std::ifstream f(pidFile);
-    long pid = 0;
-    if (!(f >> pid) || pid <= 0)
+    std::string literal = "\\\\?\\" + pidFile;
+    std::replace(literal.begin(), literal.end(), '/', '\\');
+    HANDLE h = CreateFileA(literal.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    char text[32] = "";
+    DWORD got = 0;
+    const BOOL read = ReadFile(h, text, sizeof text - 1, &got, nullptr);
+    CloseHandle(h);
+    const long pid = read ? std::strtol(text, nullptr, 10) : 0;
+    if (pid <= 0)
         return false;
     const DWORD a = GetFileAttributesA(("Z:\\proc\\" + std::to_string(pid)).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);

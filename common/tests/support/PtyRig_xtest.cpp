@@ -23,3 +23,28 @@ TEST(PtyRig, BytesReachTheRecorderUnchanged)
     EXPECT_EQ(bytes, sv::pty::WaitRecord("COM8", bytes.size()));
     CloseHandle(h);
 }
+
+// Whether a rig runs is told at once, for a running rig and for a port without one: the question
+// must not open the port (a name that begins with "COMn." is the port itself).
+TEST(PtyRig, WhetherARigRunsIsToldAtOnce)
+{
+    struct Ask {
+        const char* port;
+        bool running = false;
+    };
+    for (const char* port : {"COM8", "COM9"}) {
+        Ask ask{port};
+        HANDLE t = CreateThread(
+            nullptr, 0,
+            [](void* p) -> DWORD {
+                auto* a = static_cast<Ask*>(p);
+                a->running = sv::pty::Running(a->port);
+                return 0;
+            },
+            &ask, 0, nullptr);
+        ASSERT_NE(nullptr, t);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(t, 5000)) << port << ": no answer in 5 s";
+        CloseHandle(t);
+        EXPECT_EQ(std::string(port) == "COM8", ask.running) << port;
+    }
+}
