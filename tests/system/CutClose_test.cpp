@@ -3,7 +3,8 @@
 // to the serial rig on COM7, whose cutter then stops taking bytes (XOFF under the port's Xon/Xoff
 // handshake, its reading held). While the cut is held, the nest window or the order manager is
 // closed: nothing of the station runs on, the program ends when its main window has gone, and
-// the next start offers the nest the cut was made from.
+// the next start offers the nest the cut was made from. A program killed at the end of a complete
+// cut comes back from the crash nest with its piece cut.
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/PtyRig.h"
 #include "tests/system/SystemSteps.h"
@@ -121,17 +122,34 @@ protected:
         ASSERT_NE(nullptr, main) << "the program did not come up logged in";
         std::string why;
         ASSERT_TRUE(systest::ChooseMenu(main, kNestingModule, &why)) << why;
+        ASSERT_NO_FATAL_FAILURE(StationSettles());
+    }
+
+    // The nest window comes up and the station settles in front.
+    void StationSettles()
+    {
         nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
         ASSERT_NE(nullptr, nest) << "no nest window";
+        std::string why;
         HWND settled = systest::SettledNest(Pid(), nest, &why);
         ASSERT_NE(nullptr, settled) << "the station did not settle: " << why << "\n" << WindowsOf(Pid());
         nest = settled;
         Settle(nest);
     }
 
-    // F11's piece menu, its first cell's piece put down on the hide, F9, the demo device on COM7,
-    // Start; the cutter takes a few hundred bytes and then no more: the cut is held.
-    void HeldCut(const std::string& shots)
+    // The program started again, as far as its offer of the crash nest.
+    void StartAgainToTheOffer(const std::string& shot, HWND& offer)
+    {
+        systest::EndProgram(program);
+        main = systest::StartLoggedIn(kProgram, nullptr, "DEMO", kDemoPassword, program);
+        ASSERT_NE(nullptr, main) << "the second start did not come up";
+        offer = systest::WaitMessageBox(Pid(), "Detect crash nesting file");
+        Shot(shot);
+        ASSERT_NE(nullptr, offer) << "the crash nest is not offered; the windows of the program:\n" << WindowsOf(Pid());
+    }
+
+    // F11's piece menu, its first cell's piece put down on the hide.
+    void PutPieceDown(const std::string& shots)
     {
         ASSERT_TRUE(systest::NestInFront(nest)) << "the nest window does not come to the front";
         HWND menu = nullptr;
@@ -161,9 +179,16 @@ protected:
         ASSERT_TRUE(systest::PutDown(nest, empty, first, there, 0, "cutclose_" + shots + "_no_piece_on_the_cursor"))
             << "the display shows no piece on the cursor";
         ASSERT_EQ(nullptr, WindowOf(Pid(), nullptr, "Overlapping")) << "the piece was not put down";
+    }
+
+    // F9, the demo device on COM7, Start. With xoff the cutter takes a few hundred bytes and then
+    // no more. at0: the rig's record before the cut.
+    void StartCut(bool xoff, size_t& at0)
+    {
         ASSERT_TRUE(DeviceOnCom7(true));
-        const size_t at0 = sv::pty::Record("COM7").size();
-        sv::pty::XoffAfter("COM7", at0 + 300);
+        at0 = sv::pty::Record("COM7").size();
+        if (xoff)
+            sv::pty::XoffAfter("COM7", at0 + 300);
         ASSERT_TRUE(systest::NestInFront(nest));
         svtest::InputKey(VK_F9);
         HWND device = WaitWindow(Pid(), "#32770", "Device");
@@ -175,6 +200,21 @@ protected:
         cutting = WaitWindow(Pid(), "#32770", "Cutting");
         ASSERT_NE(nullptr, cutting) << "no cutting dialog";
         ASSERT_TRUE(systest::ClickButton(cutting, 1044, &why)) << why;
+    }
+
+    // A piece put down and its cut started; the cutter takes a few hundred bytes and then no
+    // more: the cut is held.
+    void HeldCut(const std::string& shots)
+    {
+        ASSERT_NO_FATAL_FAILURE(PutPieceDown(shots));
+        ASSERT_NO_FATAL_FAILURE(HeldCutOfTheNest(shots));
+    }
+
+    // The nest's cut started and held.
+    void HeldCutOfTheNest(const std::string& shots)
+    {
+        size_t at0 = 0;
+        ASSERT_NO_FATAL_FAILURE(StartCut(true, at0));
         ASSERT_TRUE(WaitFor([&] { return sv::pty::Record("COM7").size() >= at0 + 300; }, 30000))
             << "the cut did not go out";
         sv::pty::Hold("COM7", true);
@@ -208,12 +248,8 @@ protected:
         DWORD code = 0;
         GetExitCodeProcess(program.hProcess, &code);
         EXPECT_EQ(0u, code) << "the program ended by a fault";
-        systest::EndProgram(program);
-        main = systest::StartLoggedIn(kProgram, nullptr, "DEMO", kDemoPassword, program);
-        ASSERT_NE(nullptr, main) << "the second start did not come up";
-        HWND offer = systest::WaitMessageBox(Pid(), "Detect crash nesting file");
-        Shot("second_start");
-        ASSERT_NE(nullptr, offer) << "the crash nest is not offered; the windows of the program:\n" << WindowsOf(Pid());
+        HWND offer = nullptr;
+        ASSERT_NO_FATAL_FAILURE(StartAgainToTheOffer("second_start", offer));
         std::string why;
         ASSERT_TRUE(systest::ClickButton(offer, IDNO, &why)) << why;
         ASSERT_TRUE(WaitFor([&] { return !IsWindow(offer) && IsWindowEnabled(main); }, 10000));
@@ -268,4 +304,72 @@ TEST_F(CutClose, TheOrderManagerClosedDuringAHeldCutEndsTheProcess)
     std::printf("cutclose: the program ended in %.1f s\n",
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - closed).count());
     SecondStartOffersTheCrashNest();
+}
+
+namespace {
+
+// The question the station asks once the cut's dialog is left by Exit ("Pieces are cut." and
+// its buttons), null when none comes.
+HWND EndQuestionAfterExit(DWORD pid, HWND cutting)
+{
+    std::string why;
+    if (!WaitFor([&] { return IsWindowEnabled(GetDlgItem(cutting, 1049)) != FALSE; }) ||
+        !systest::ClickButton(cutting, 1049, &why))
+        return nullptr;
+    HWND question = nullptr;
+    WaitFor([&] { return (question = WindowOf(pid, "#32770", "Sarvel Nesting")) && GetDlgItem(question, 1015); });
+    return question;
+}
+
+}  // namespace
+
+// The program killed hard at the end question of a complete cut (the crash nest still there):
+// the next start offers the nest, and the nest brought back knows its piece as cut. The station
+// draws no cut state, so the piece's state is read where the operator meets it: the nest's next
+// cut, stopped at once while the cutter holds it, ends with the question of a nest whose pieces
+// are cut, not with "Only 0 of 1 pieces are cut." as for a piece never cut.
+TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceCut)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStation());
+    ASSERT_NO_FATAL_FAILURE(PutPieceDown("kill"));
+    size_t at0 = 0;
+    ASSERT_NO_FATAL_FAILURE(StartCut(false, at0));
+    std::string cut;
+    const bool ended = WaitFor([&] {
+        cut = sv::pty::Record("COM7").substr(at0);
+        return cut.find("NR;") != std::string::npos;
+    }, 120000);
+    Shot("kill_cut");
+    ASSERT_TRUE(ended) << "the cut did not reach its end on COM7: " << cut.size() << " bytes";
+    HWND question = EndQuestionAfterExit(Pid(), cutting);
+    Shot("kill_end_question");
+    ASSERT_NE(nullptr, question) << "no question after the cut; the windows of the program:\n" << WindowsOf(Pid());
+    const std::string asked = svtest::WindowText(GetDlgItem(question, 1019));
+    ASSERT_NE(std::string::npos, asked.find("Pieces are cut")) << asked;
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((std::string(temp) + "Tmp_Save_Cut.HNS").c_str()))
+        << "no crash nest at the end question";
+    // kill -9: nothing of the program runs on to tidy up.
+    ASSERT_TRUE(TerminateProcess(program.hProcess, 9));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 10000));
+
+    HWND offer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartAgainToTheOffer("kill_second_start", offer));
+    std::string why;
+    ASSERT_TRUE(systest::ClickButton(offer, IDYES, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(StationSettles());
+    Shot("kill_restored");
+
+    // The restored nest cut again and stopped before its piece went out.
+    ASSERT_NO_FATAL_FAILURE(HeldCutOfTheNest("kill_again"));
+    ASSERT_TRUE(systest::ClickButton(cutting, 1042, &why)) << why;
+    question = EndQuestionAfterExit(Pid(), cutting);
+    Shot("kill_again_end_question");
+    ASSERT_NE(nullptr, question) << "no question after the stopped cut; the windows of the program:\n"
+                                 << WindowsOf(Pid());
+    const std::string again = svtest::WindowText(GetDlgItem(question, 1019));
+    EXPECT_EQ(std::string::npos, again.find("Only")) << "the restored piece is not cut: " << again;
+    EXPECT_NE(std::string::npos, again.find("Pieces are cut")) << again;
+    ASSERT_TRUE(systest::ClickButton(question, 1015, &why)) << why;
 }
