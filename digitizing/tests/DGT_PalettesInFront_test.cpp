@@ -2,10 +2,16 @@
 // window stays in front of the full-screen station window for ten seconds after right clicks on
 // the table and after a click on one of its buttons, and the keys typed next go to the table; the
 // Calibrations window of a calibration run is drawn over the piece-menu strip and each of its
-// buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip.
+// buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip,
+// on one row, also while pieces are digitized and after they are stored.
 #include "EntryFixture.h"
+#include "PieceDefinition.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/window/DigitCalib.h"
+#include "digitizing/window/DigitMenu.h"
+#include "digitizing/window/DGT_Tools.h"
+#include "digitizing/model/DGT_Line.h"
+#include "digitizing/model/DGT_View.h"
 #include "digitizing/model/DGT_Session.h"
 #include "common/WinProc.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -86,6 +92,48 @@ bool StationUp(DGT_Session*& s, HWND& main)
     s = g_DgtSessions.GetActive();
     main = MainWindows()[0];
     return s && s->toolWindow && IsWindowVisible(s->toolWindow);
+}
+
+// What the strip's toolbar shows wrongly: a button smaller than its picture (cx x cy), two that
+// overlap, a button beyond the strip's client area, or the buttons on more than one row.
+void ToolbarProblems(HWND bar, HWND strip, int cx, int cy, const std::string& when,
+                     std::vector<std::string>& problems)
+{
+    RECT inside;
+    GetClientRect(strip, &inside);
+    MapWindowPoints(strip, bar, reinterpret_cast<POINT*>(&inside), 2);
+    const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+    RECT last{0, 0, 0, 0};
+    bool first = true;
+    LONG rowTop = 0;
+    for (int i = 0; i < n; ++i) {
+        TBBUTTON t{};
+        RECT b{};
+        SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&t));
+        SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b));
+        if (t.fsState & TBSTATE_HIDDEN)
+            continue;
+        const std::string name = when + "button " + std::to_string(t.idCommand);
+        if (first)
+            rowTop = b.top;
+        first = false;
+        if (b.top != rowTop)
+            problems.push_back(name + " lies on another row (top " + std::to_string(b.top) + ", the first at " +
+                               std::to_string(rowTop) + ")");
+        if (t.fsStyle & TBSTYLE_SEP) {
+            last = b;
+            continue;
+        }
+        if (b.right - b.left < cx + 2 || b.bottom - b.top < cy + 2)
+            problems.push_back(name + " is smaller than its picture");
+        RECT both;
+        if (IntersectRect(&both, &b, &last))
+            problems.push_back(name + " overlaps the one before it");
+        if (b.left < inside.left || b.right > inside.right || b.bottom > inside.bottom)
+            problems.push_back(name + " lies beyond the strip's edge (right " + std::to_string(b.right) +
+                               ", the strip's " + std::to_string(inside.right) + ")");
+        last = b;
+    }
 }
 
 using PalettesInFront = EntryTest;
@@ -263,36 +311,128 @@ TEST_F(PalettesInFront, ThePieceMenuToolbarShowsWholePicturesInButtonsInsideTheS
         HIMAGELIST pictures = reinterpret_cast<HIMAGELIST>(SendMessageA(bar, TB_GETIMAGELIST, 0, 0));
         if (!pictures || !ImageList_GetIconSize(pictures, &cx, &cy) || cx != 15 || cy != 18)
             problems.push_back("pictures cut " + std::to_string(cx) + " x " + std::to_string(cy));
-        RECT inside;
-        GetClientRect(strip, &inside);
-        MapWindowPoints(strip, bar, reinterpret_cast<POINT*>(&inside), 2);
-        const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
-        RECT last{0, 0, 0, 0};
-        for (int i = 0; i < n; ++i) {
-            TBBUTTON t{};
-            RECT b{};
-            SendMessageA(bar, TB_GETBUTTON, WPARAM(i), reinterpret_cast<LPARAM>(&t));
-            SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b));
-            const std::string name = "button " + std::to_string(t.idCommand);
-            if (t.fsStyle & TBSTYLE_SEP) {
-                last = b;
-                continue;
-            }
-            if (b.right - b.left < cx + 2 || b.bottom - b.top < cy + 2)
-                problems.push_back(name + " is smaller than its picture");
-            RECT both;
-            if (IntersectRect(&both, &b, &last))
-                problems.push_back(name + " overlaps the one before it");
-            if (b.right > inside.right || b.bottom > inside.bottom)
-                problems.push_back(name + " lies beyond the strip's edge");
-            last = b;
-        }
+        ToolbarProblems(bar, strip, cx, cy, "", problems);
         seen = true;
         dgttest::DestroyMainWindows();
         return true;
     });
     c.Run();
     EXPECT_TRUE(seen);
+    for (const std::string& p : problems)
+        ADD_FAILURE() << p;
+}
+
+// Pieces digitized as the operator does it: the tool window's New Piece button, the definition
+// answered, four points clicked on the table, New Piece again to store it. While a piece is open
+// the strip's toolbar carries its line-type buttons too; then and after each piece is stored it
+// must keep one row, every button whole inside the strip, and the strip its cells.
+TEST_F(PalettesInFront, ThePieceMenuToolbarStaysOnOneRowInsideTheStripAsPiecesAreAdded)
+{
+    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+    Driver d(parent, 60000);
+    int defined = 0;
+    svtest::DialogAnswerer define("Piece definition", [&](HWND dlg) {
+        ++defined;
+        dgttest::FillPieceDefinition(dlg);
+    }, 20000, 2);
+    // Whatever the close asks, its shot is kept and it is cancelled.
+    svtest::DialogAnswerer other(nullptr, [](HWND dlg) {
+        if (svtest::WindowText(dlg) == "Piece definition")
+            return;
+        svtest::SaveScreenshot("dgt_piece_menu_close_question");
+        PostMessageA(dlg, WM_CLOSE, 0, 0);
+    }, 30000, 3);
+    DGT_Session* s = nullptr;
+    HWND main = nullptr;
+    std::vector<std::string> problems;
+    int stored = 0;
+    const auto clickNewPiece = [&] {
+        const LRESULT i = SendMessageA(s->toolsToolbar, TB_COMMANDTOINDEX, dgt::CMD_NEW_PIECE, 0);
+        if (i < 0) {
+            problems.push_back("no New Piece button on the tool window");
+            dgttest::DestroyMainWindows();
+            return;
+        }
+        const POINT p = ButtonPoint(s->toolsToolbar, int(i));
+        svtest::InputClick(p.x, p.y);
+    };
+    const auto check = [&](const std::string& when) {
+        HWND bar = s->menuToolbar;
+        HWND strip = bar ? GetParent(bar) : nullptr;
+        if (!strip || !IsWindowVisible(strip)) {
+            problems.push_back(when + "no piece-menu strip");
+            return;
+        }
+        ToolbarProblems(bar, strip, 15, 18, when, problems);
+        const DGT_WorkRecord& w = *s->work;
+        if (w.columns < 3 || w.cells != w.columns * w.rows)
+            problems.push_back(when + "the grid is " + std::to_string(w.columns) + " x " + std::to_string(w.rows) +
+                               " with " + std::to_string(w.cells) + " cells");
+        RECT inside;
+        GetClientRect(strip, &inside);
+        for (int32_t k = 1; k <= w.cells; ++k) {
+            HWND cell = GetDlgItem(strip, dgt::MD_CELLBASE + k);
+            RECT r{};
+            if (!cell || !IsWindowVisible(cell)) {
+                problems.push_back(when + "cell " + std::to_string(k) + " is not shown");
+                continue;
+            }
+            GetWindowRect(cell, &r);
+            MapWindowPoints(nullptr, strip, reinterpret_cast<POINT*>(&r), 2);
+            if (r.right > inside.right || r.bottom > inside.bottom)
+                problems.push_back(when + "cell " + std::to_string(k) + " lies beyond the strip's edge");
+        }
+    };
+    for (int piece = 1; piece <= 2; ++piece) {
+        const std::string when = "piece " + std::to_string(piece) + ": ";
+        d.steps.push_back([&] {
+            if (!StationUp(s, main) || !s->menuToolbar)
+                return false;
+            clickNewPiece();
+            return true;
+        });
+        d.steps.push_back([&, when] {
+            if (!s->lines || !s->lines->active)
+                return false;
+            svtest::SaveScreenshot("dgt_piece_menu_piece_open");
+            check(when + "open, ");
+            return true;
+        });
+        d.steps.push_back([&, piece] {
+            RECT r;
+            GetClientRect(main, &r);
+            const int x0 = r.right / 4 + piece * 30, y0 = r.bottom / 2 + piece * 30;
+            for (POINT p : {POINT{x0, y0}, POINT{x0 + 120, y0}, POINT{x0 + 120, y0 + 120}, POINT{x0, y0 + 120}}) {
+                ClientToScreen(main, &p);
+                svtest::InputClick(p.x, p.y);
+            }
+            clickNewPiece();
+            return true;
+        });
+        d.steps.push_back([&, when, piece] {
+            if (!s->layout || s->layout->objectCount < piece || s->lines->active)
+                return false;
+            stored = piece;
+            svtest::SaveScreenshot("dgt_piece_menu_pieces_added");
+            check(when + "stored, ");
+            return true;
+        });
+    }
+    // The side holds pieces now: they are taken off, or closing would ask to remove them first.
+    d.steps.push_back([&] {
+        for (const std::string& p : problems)
+            ADD_FAILURE() << p;
+        problems.clear();
+        if (DGT_View* v = s->layout ? s->layout->GetView(s->key) : nullptr)
+            v->FreeKus();
+        svtest::SaveScreenshot("dgt_piece_menu_closing");
+        dgttest::DestroyMainWindows();
+        return true;
+    });
+    c.Run();
+    EXPECT_FALSE(d.timedOut);
+    EXPECT_EQ(2, stored);
+    EXPECT_EQ(2, defined) << "the piece definition asked for each piece";
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
 }

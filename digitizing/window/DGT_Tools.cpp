@@ -81,6 +81,17 @@ void Resize(HWND toolWindow)
         SendMessageA(toolWindow, WM_SIZE, 0, 0);
 }
 
+// The piece menu fits itself again to its toolbar's buttons on one row.
+void FitMenu(HWND menu)
+{
+    HWND strip = menu ? GetParent(menu) : nullptr;
+    if (!strip)
+        return;
+    RECT c;
+    GetClientRect(strip, &c);
+    SendMessageA(strip, WM_SIZE, SIZE_RESTORED, MAKELPARAM(c.right, c.bottom));
+}
+
 void InsertSet(HWND bar, const SetEntry (&set)[SetSize], int at, bool menu)
 {
     if (!bar)
@@ -216,6 +227,7 @@ void InsertMaterialLineButtons(HWND tools, HWND menu, HWND toolWindow)
     InsertSet(tools, MaterialSet, ToolsSetAt, false);
     Resize(toolWindow);
     InsertSet(menu, MaterialSet, MenuSetAt, true);
+    FitMenu(menu);
 }
 
 void InsertPieceLineButtons(HWND tools, HWND menu, HWND toolWindow)
@@ -223,12 +235,14 @@ void InsertPieceLineButtons(HWND tools, HWND menu, HWND toolWindow)
     InsertSet(tools, PieceSet, ToolsSetAt, false);
     Resize(toolWindow);
     InsertSet(menu, PieceSet, MenuSetAt, true);
+    FitMenu(menu);
 }
 
 void RemoveMaterialLineButtons(HWND tools, HWND menu, HWND toolWindow)
 {
     RemoveSet(tools, ToolsSetAt);
     RemoveSet(menu, MenuSetAt);
+    FitMenu(menu);
     Resize(toolWindow);
 }
 

@@ -294,6 +294,23 @@ private:
         return rows.bottom - rows.top;
     }
 
+    // The width the toolbar's buttons take on one row (the sum of their widths: a wrapped
+    // toolbar's rows are each narrower).
+    int32_t ToolbarWidth() const
+    {
+        const int n = int(SendMessageA(s_->menuToolbar, TB_BUTTONCOUNT, 0, 0));
+        int32_t sum = 0, left = -1;
+        for (int i = 0; i < n; ++i) {
+            RECT b{};
+            if (SendMessageA(s_->menuToolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b))) {
+                sum += b.right - b.left;
+                if (left < 0)
+                    left = b.left;
+            }
+        }
+        return sum + 2 * std::max(left, int32_t(0));
+    }
+
     void MD_Destroy()
     {
         DGT_Session* s = s_;
@@ -370,7 +387,13 @@ private:
         GetWindowRect(m_hWnd, &w.menuRect);
         {
             const bool topLevel = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) == 0;
-            const int menuW = w.columns * cw + 3 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL) + list;
+            int menuW = w.columns * cw + 3 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL) + list;
+            // The toolbar keeps one row: with a line-type set inserted its buttons need more
+            // than three cells, and a narrower strip wraps them onto the cells.
+            RECT outer, inner;
+            GetWindowRect(m_hWnd, &outer);
+            GetClientRect(m_hWnd, &inner);
+            menuW = std::max(menuW, int(ToolbarWidth() + (outer.right - outer.left) - inner.right));
             int menuH = tb + w.rows * ch + S;
             if (topLevel)
                 menuH += 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
@@ -381,6 +404,10 @@ private:
         }
         RECT client;
         GetClientRect(m_hWnd, &client);
+        if (s->menuToolbar && client.right != width) {
+            SendMessageA(s->menuToolbar, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+            s->menuToolbarHeight = ToolbarRows() + 2;
+        }
         if (HWND sizes = GetDlgItem(m_hWnd, dgt::MD_SIZELIST)) {
             MoveWindow(sizes, 0, tb, list, std::max(0L, client.bottom - tb - S), FALSE);
             InvalidateRect(sizes, nullptr, TRUE);
