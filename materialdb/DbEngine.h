@@ -149,11 +149,15 @@ private:
     // and shows only the first of equal keys.
     std::vector<char> m_keys;
     std::vector<uint32_t> m_recs;
+    // The first eight bytes of every kSampleStep-th key, as a number in memcmp's order: a seek
+    // narrows to one run of keys in this small array before it reads the keys themselves.
+    std::vector<uint64_t> m_samples;
     int32_t m_pos = -1;
     std::string m_keyText;
 
     void MakeKey(const char* record, char* out) const;
     size_t LowerBound(const char* key, uint32_t rec) const;
+    void Sample(size_t from = 0);
     void Insert(const char* record, uint32_t rec);
     void Remove(const char* record, uint32_t rec);
     void Build(const std::vector<char>& records, uint32_t count, uint32_t recLength);

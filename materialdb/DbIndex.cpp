@@ -270,12 +270,35 @@ int CompareKeys(const char* a, const char* b, size_t n)
             return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
     return 0;
 }
+constexpr size_t kSampleStep = 32;
+
+uint64_t KeyPrefix(const char* key, size_t length)
+{
+    uint64_t x = 0;
+    memcpy(&x, key, std::min<size_t>(length, 8));
+    return __builtin_bswap64(x);
+}
 }  // namespace
+
+// The samples from key `from` on (those before it are as they were).
+void CLS_DbTag::Sample(size_t from)
+{
+    const size_t kl = size_t(m_keyLength);
+    m_samples.resize((m_recs.size() + kSampleStep - 1) / kSampleStep);
+    for (size_t j = from / kSampleStep; j < m_samples.size(); ++j)
+        m_samples[j] = KeyPrefix(m_keys.data() + j * kSampleStep * kl, kl);
+}
 
 size_t CLS_DbTag::LowerBound(const char* key, uint32_t rec) const
 {
-    size_t lo = 0, hi = m_recs.size();
     const size_t kl = size_t(m_keyLength);
+    // A sample below the key's prefix is a key below the key; one above it, a key above.
+    const uint64_t prefix = KeyPrefix(key, kl);
+    const size_t below = size_t(std::lower_bound(m_samples.begin(), m_samples.end(), prefix) - m_samples.begin());
+    const size_t above = size_t(std::upper_bound(m_samples.begin() + long(below), m_samples.end(), prefix) -
+                                m_samples.begin());
+    size_t lo = below == 0 ? 0 : (below - 1) * kSampleStep + 1;
+    size_t hi = std::min(m_recs.size(), above * kSampleStep);
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
         const int c = CompareKeys(m_keys.data() + mid * kl, key, kl);
@@ -294,6 +317,7 @@ void CLS_DbTag::Insert(const char* record, uint32_t rec)
     const size_t pos = LowerBound(key.data(), rec);
     m_keys.insert(m_keys.begin() + long(pos * size_t(m_keyLength)), key.begin(), key.end());
     m_recs.insert(m_recs.begin() + long(pos), rec);
+    Sample(pos);
 }
 
 void CLS_DbTag::Remove(const char* record, uint32_t rec)
@@ -306,6 +330,7 @@ void CLS_DbTag::Remove(const char* record, uint32_t rec)
         memcmp(m_keys.data() + pos * kl, key.data(), kl) == 0) {
         m_keys.erase(m_keys.begin() + long(pos * kl), m_keys.begin() + long((pos + 1) * kl));
         m_recs.erase(m_recs.begin() + long(pos));
+        Sample(pos);
     }
 }
 
@@ -326,6 +351,7 @@ void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t
         memcpy(m_keys.data() + size_t(i) * kl, raw.data() + size_t(order[i]) * kl, kl);
         m_recs[i] = order[i] + 1;
     }
+    Sample();
     m_pos = -1;
 }
 

@@ -5,6 +5,8 @@
 #include "DbBytes.h"
 #include "common/SafeSave.h"
 
+#include <winternl.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -246,14 +248,35 @@ std::vector<CLS_DbTable*> CLS_DbTable::Siblings()
     return out;
 }
 
-// Positioned by the handle's file pointer, not by an OVERLAPPED offset: under Wine a read or
-// write with an OVERLAPPED block is a round trip to the server (to queue its completion), some
-// twenty times the cost of the read itself, and a keyed look-up makes two reads. A table's
-// handle is used by one thread.
+namespace {
+// The system's positioned read: one call, where setting the file pointer and reading are two.
+using PositionedRead = LONG(NTAPI*)(HANDLE, HANDLE, void*, void*, IO_STATUS_BLOCK*, void*, ULONG, LARGE_INTEGER*,
+                                    ULONG*);
+PositionedRead SystemPositionedRead()
+{
+    static const PositionedRead read = [] {
+        HMODULE nt = GetModuleHandleA("ntdll.dll");
+        return nt ? reinterpret_cast<PositionedRead>(reinterpret_cast<void*>(GetProcAddress(nt, "NtReadFile")))
+                  : nullptr;
+    }();
+    return read;
+}
+}  // namespace
+
+// Positioned reads without an OVERLAPPED block: under Wine, ReadFile with one is a round trip
+// to the server (to queue its completion), some twenty times the cost of the read itself, and a
+// keyed look-up makes two reads. The handle is synchronous: the call returns with the bytes. A
+// table's handle is used by one thread.
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
 {
     LARGE_INTEGER at;
     at.QuadPart = LONGLONG(offset);
+    if (const PositionedRead read = SystemPositionedRead()) {
+        IO_STATUS_BLOCK io = {};
+        if (read(m_file, nullptr, nullptr, nullptr, &io, data, size, &at, nullptr) != 0 || io.Information != size)
+            return Fail(DB_ERR_READ);
+        return 0;
+    }
     DWORD got = 0;
     if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !ReadFile(m_file, data, size, &got, nullptr) ||
         got != size)
@@ -1135,6 +1158,9 @@ bool CLS_DbField::IsSound(const char* record) const
         if (!IsNumberText(p, n))
             return false;
         // A number beyond a double ("1e999") would read as infinity: damaged like the rest.
+        // Without an exponent a field narrower than a double's range cannot be one.
+        if (n <= 300 && !memchr(p, 'e', n) && !memchr(p, 'E', n))
+            return true;
         const std::string text(p, n);
         return std::isfinite(strtod(text.c_str(), nullptr));
     }

@@ -405,6 +405,72 @@ TEST(DbEngine, ManyKeysSpanInteriorNodes)
     CopyFileA(cdx.c_str(), (XcheckDir() + "\\BIG.CDX").c_str(), FALSE);
 }
 
+TEST(DbEngine, SeeksLandWhereTheWalkSaysAfterAppendsAndRewrites)
+{
+    // Keys sharing their first eight bytes across long runs, and a tag shorter than eight bytes;
+    // records appended and rewritten after the tags were built move keys across the runs a
+    // seek narrows to first.
+    const std::string dir = TestDir("seeks");
+    const std::string path = dir + "\\SEEKS.DBF";
+    const std::string cdx = dir + "\\SEEKS.CDX";
+    DeleteFileA(cdx.c_str());
+    const DbFieldInfo fields[] = {{"GROUP", 'C', 12, 0}, {"NAME", 'C', 5, 0}};
+    const DbTagInfo tags[] = {{"BYNAME", "GROUP+NAME", nullptr, 0, 0}, {"SHORT", "NAME", nullptr, 0, 0}};
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.CreateTable(path.c_str(), fields, 2);
+    ASSERT_NE(nullptr, t);
+    auto put = [&](int i, bool append) {
+        char g[16], n[8];
+        snprintf(g, sizeof g, "LEATHERS %d", (i * 5) % 3);
+        snprintf(n, sizeof n, "%05d", (i * 7919) % 1500);
+        if (append)
+            ASSERT_EQ(0, t->AppendStart());
+        else
+            ASSERT_EQ(0, t->Go(i));
+        t->Field("GROUP")->AssignStr(g);
+        t->Field("NAME")->AssignStr(n);
+        ASSERT_EQ(0, append ? t->Append() : t->Write(i));
+    };
+    for (int i = 1; i <= 2000; ++i)
+        put(i, true);
+    ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), tags, 2));
+    for (int i = 2001; i <= 2300; ++i)
+        put(i, true);
+    for (int i = 3; i <= 2000; i += 7)
+        put(i * 3 % 2000 + 1, false);
+    for (const char* name : {"BYNAME", "SHORT"}) {
+        SCOPED_TRACE(name);
+        CLS_DbTag* tag = t->Tag(name);
+        std::vector<std::pair<std::string, int32_t>> all;
+        for (int rc = tag->Top(); rc == 0;) {
+            all.emplace_back(tag->Key(), tag->RecNo());
+            if (tag->Skip(1) != 1)
+                break;
+        }
+        ASSERT_EQ(2300u, all.size());
+        std::vector<std::string> keys;
+        for (const auto& k : all)
+            keys.push_back(k.first);
+        ASSERT_TRUE(std::is_sorted(keys.begin(), keys.end()));
+        // Every key, and probes just below and just above each one.
+        for (size_t i = 0; i < keys.size(); ++i) {
+            std::string below = keys[i], above = keys[i];
+            below.back() = char(below.back() - 1);
+            above.back() = char(above.back() + 1);
+            for (const std::string& probe : {keys[i], below, above}) {
+                const size_t at = size_t(std::lower_bound(keys.begin(), keys.end(), probe) - keys.begin());
+                const int rc = tag->Seek(probe.c_str(), probe.size());
+                if (at == keys.size()) {
+                    EXPECT_EQ(DB_EOF, rc) << probe;
+                } else {
+                    ASSERT_EQ(0, rc) << probe;
+                    EXPECT_EQ(all[at].second, tag->RecNo()) << probe;
+                }
+            }
+        }
+    }
+}
+
 namespace {
 
 // A good small table's bytes, to be broken one way at a time.
