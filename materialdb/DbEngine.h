@@ -282,6 +282,8 @@ private:
 
     int Fail(int code);
     int Load(const char* path);
+    int ReadFieldList(const std::vector<char>& header, uint32_t fields, bool vfp, uint32_t recordLength,
+                      std::vector<std::unique_ptr<CLS_DbField>>& list);
     int CreateNew(const char* path, const DbFieldInfo* fields, int count);
     int OpenHandle();
     int ReadAt(uint64_t offset, void* data, uint32_t size);

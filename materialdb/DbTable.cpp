@@ -295,6 +295,69 @@ int CLS_DbTable::WriteAt(uint64_t offset, const void* data, uint32_t size)
     return 0;
 }
 
+namespace {
+// The field list ends at the first descriptor that starts with the terminator: the number of
+// descriptors before it, or the error that the header shows.
+int CountFieldDescriptors(const std::vector<char>& header, uint32_t& fields)
+{
+    const uint32_t headerLength = uint32_t(header.size());
+    fields = 0;
+    uint32_t pos = kHeaderSize;
+    for (;;) {
+        if (pos >= headerLength)
+            return DB_ERR_TERMINATOR;
+        if (uint8_t(header[pos]) == 0x0D)
+            break;
+        if (pos + kDescriptorSize > headerLength)
+            return DB_ERR_TERMINATOR;
+        if (++fields > kMaxFields)
+            return DB_ERR_FIELD_LIMIT;
+        pos += kDescriptorSize;
+    }
+    return fields == 0 ? DB_ERR_FIELD_LIMIT : 0;
+}
+}  // namespace
+
+// The field descriptors, each checked against the record's length.
+int CLS_DbTable::ReadFieldList(const std::vector<char>& header, uint32_t fields, bool vfp, uint32_t recordLength,
+                               std::vector<std::unique_ptr<CLS_DbField>>& list)
+{
+    uint32_t sum = 1;
+    for (uint32_t i = 0; i < fields; ++i) {
+        const char* d = header.data() + kHeaderSize + kDescriptorSize * i;
+        std::unique_ptr<CLS_DbField> f(new CLS_DbField);
+        f->m_table = this;
+        memcpy(f->m_name, d, 10);
+        f->m_name[10] = 0;
+        f->m_type = d[11];
+        f->m_width = uint8_t(d[16]);
+        f->m_decimals = uint8_t(d[17]);
+        // A character field wider than 255 keeps the high byte of its width where a number
+        // keeps its decimals, as the other readers of the format take it.
+        if (f->m_type == 'C' && f->m_decimals != 0) {
+            f->m_width += 256 * f->m_decimals;
+            f->m_decimals = 0;
+        }
+        if (!f->m_name[0] || !WidthAllowed(f->m_type, f->m_width, f->m_decimals))
+            return Fail(DB_ERR_FIELD_LIMIT);
+        f->m_offset = int(sum);
+        // FoxPro kinds store each field's place in the record: it must be where the widths
+        // put it.
+        if (vfp) {
+            const uint32_t stored = Get32(d + 12);
+            if (stored != sum || stored + uint32_t(f->m_width) > recordLength)
+                return Fail(DB_ERR_FIELD_BOUNDS);
+        }
+        sum += uint32_t(f->m_width);
+        if (sum > recordLength && !vfp)
+            return Fail(DB_ERR_RECORD_LENGTH);
+        list.push_back(std::move(f));
+    }
+    if (sum != recordLength)
+        return Fail(DB_ERR_RECORD_LENGTH);
+    return 0;
+}
+
 int CLS_DbTable::Load(const char* path)
 {
     if (!path || !*path)
@@ -329,58 +392,14 @@ int CLS_DbTable::Load(const char* path)
     std::vector<char> header(headerLength);
     if (ReadAt(0, header.data(), headerLength) != 0)
         return -1;
-    // The field list ends at the first descriptor that starts with the terminator.
     uint32_t fields = 0;
-    uint32_t pos = kHeaderSize;
-    for (;;) {
-        if (pos >= headerLength)
-            return Fail(DB_ERR_TERMINATOR);
-        if (uint8_t(header[pos]) == 0x0D)
-            break;
-        if (pos + kDescriptorSize > headerLength)
-            return Fail(DB_ERR_TERMINATOR);
-        if (++fields > kMaxFields)
-            return Fail(DB_ERR_FIELD_LIMIT);
-        pos += kDescriptorSize;
-    }
-    if (fields == 0)
-        return Fail(DB_ERR_FIELD_LIMIT);
+    if (const int error = CountFieldDescriptors(header, fields))
+        return Fail(error);
     if (headerLength != kHeaderSize + kDescriptorSize * fields + 1 + (vfp ? kBacklinkSize : 0))
         return Fail(DB_ERR_HEADER_LENGTH);
-    uint32_t sum = 1;
     std::vector<std::unique_ptr<CLS_DbField>> list;
-    for (uint32_t i = 0; i < fields; ++i) {
-        const char* d = header.data() + kHeaderSize + kDescriptorSize * i;
-        std::unique_ptr<CLS_DbField> f(new CLS_DbField);
-        f->m_table = this;
-        memcpy(f->m_name, d, 10);
-        f->m_name[10] = 0;
-        f->m_type = d[11];
-        f->m_width = uint8_t(d[16]);
-        f->m_decimals = uint8_t(d[17]);
-        // A character field wider than 255 keeps the high byte of its width where a number
-        // keeps its decimals, as the other readers of the format take it.
-        if (f->m_type == 'C' && f->m_decimals != 0) {
-            f->m_width += 256 * f->m_decimals;
-            f->m_decimals = 0;
-        }
-        if (!f->m_name[0] || !WidthAllowed(f->m_type, f->m_width, f->m_decimals))
-            return Fail(DB_ERR_FIELD_LIMIT);
-        f->m_offset = int(sum);
-        // FoxPro kinds store each field's place in the record: it must be where the widths
-        // put it.
-        if (vfp) {
-            const uint32_t stored = Get32(d + 12);
-            if (stored != sum || stored + uint32_t(f->m_width) > recordLength)
-                return Fail(DB_ERR_FIELD_BOUNDS);
-        }
-        sum += uint32_t(f->m_width);
-        if (sum > recordLength && !vfp)
-            return Fail(DB_ERR_RECORD_LENGTH);
-        list.push_back(std::move(f));
-    }
-    if (sum != recordLength)
-        return Fail(DB_ERR_RECORD_LENGTH);
+    if (ReadFieldList(header, fields, vfp, recordLength, list) != 0)
+        return -1;
     if (uint64_t(headerLength) + uint64_t(count) * recordLength > fileSize)
         return Fail(DB_ERR_COUNT);
 
