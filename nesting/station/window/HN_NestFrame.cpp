@@ -15,6 +15,7 @@
 #include "HN_MouseRoute.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestPicture.h"
 #include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
@@ -340,6 +341,8 @@ void NS_Konec(HWND window)
         DestroyCursors(*s);
         delete s->windows->magnifier;
         s->windows->magnifier = nullptr;
+        delete s->windows->picture;
+        s->windows->picture = nullptr;
         if (s->windows->hwnd == window)
             s->windows->hwnd = nullptr;
         // The companions die with the frame (owned and child windows).
@@ -422,7 +425,15 @@ void NS_Paint(HWND window)
         sv::ScopedPaint paint(window);
         if (v) {
             v->m_hDC = paint.Get();
-            v->Paint(*s, paint.Get(), window);
+            if (!s->windows->picture)
+                s->windows->picture = new (std::nothrow) HN_NestPicture;
+            if (s->windows->picture) {
+                s->windows->picture->Show(*s, *v, paint.Get(), window, paint.Info().rcPaint);
+            } else {
+                FillRect(paint.Get(), &paint.Info().rcPaint,
+                         reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
+                v->Paint(*s, paint.Get(), window);
+            }
         }
     }
     DefWindowProcA(window, WM_PAINT, 0, 0);
@@ -596,6 +607,11 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         NS_Paint(window);
         return 0;
+    case WM_ERASEBKGND:
+        // The paint lays the whole nest, background included, over the part it repaints.
+        if (HN_NestSession* s = HN_FrameSession(window); s && s->View())
+            return 1;
+        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_PRINTCLIENT:
         NS_PrintClient(window, reinterpret_cast<HDC>(wParam), lParam);
         return 0;
