@@ -1,15 +1,20 @@
 // Painting of the nest window: a repaint of 200 nested pieces of 500 points in a 1920 x 1080
-// window (budget 16 ms), the same with a 5,000-point hide and the grid (printed beside it), all
+// window as the frame repaints it, through its kept picture: a full repaint (the picture drawn
+// anew; goal 8 ms) and a repaint while a piece is carried on the cursor (the picture copied and
+// the cursor drawn; goal 4 ms), medians of 5; beside them the same nest painted straight into
+// the window as before the kept picture, the same with a 5,000-point hide and the grid, all
 // through a 10 x 10 calibration grid, and UpdateScreenPoints of those 100,000 points through it
-// (budget 15 ms). Needs a display (DISPLAY of an Xvfb
-// of at least 1920 x 1080); without a window it paints into a 1920 x 1080 DIB only.
+// (budget 15 ms). Needs a display (DISPLAY of an Xvfb of at least 1920 x 1080); without a
+// window it paints into a 1920 x 1080 DIB only.
 #include "bench/BenchTimer.h"
+#include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "nesting/station/window/HN_NestPicture.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 
@@ -28,13 +33,21 @@ const int32_t TableW = 100000;
 const int32_t TableH = 56250;
 
 HN_NestSession* g_session = nullptr;
+// The frame's way (the kept picture, no erase of its own) or straight into the window.
+HN_NestPicture* g_picture = nullptr;
+bool g_kept = true;
 
 LRESULT CALLBACK BenchProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
 {
+    if (m == WM_ERASEBKGND && g_kept)
+        return 1;
     if (m == WM_PAINT && g_session) {
         PAINTSTRUCT ps;
         HDC dc = BeginPaint(w, &ps);
-        g_session->View()->Paint(*g_session, dc, w);
+        if (g_kept)
+            g_picture->Show(*g_session, *g_session->View(), dc, w, ps.rcPaint);
+        else
+            g_session->View()->Paint(*g_session, dc, w);
         EndPaint(w, &ps);
         return 0;
     }
@@ -159,12 +172,43 @@ int main()
     printf("UpdateScreenPoints, %d points, 10 x 10 calibration grid: %.2f ms (budget 15 ms)\n", Pieces * Points,
            points);
     svbench::Figure("UpdateScreenPoints with the calibration grid", points, " ms", 15.0);
+    g_picture = new HN_NestPicture;
+    svbench::PrintLoad();
     if (window) {
         repaint();
-        const double repainted = svbench::BestOfMs(20, repaint);
-        printf("repaint, %d pieces of %d points, %dx%d window: %.2f ms (budget 16 ms)\n", Pieces, Points, Width,
-               Height, repainted);
-        svbench::Figure("repaint of the window", repainted, " ms", 16.0);
+        // Medians of 5, each of 10 repaints, after one to warm up.
+        auto median = [&](auto&& one) {
+            one();
+            return svbench::MedianOfMs(5, [&] {
+                for (int i = 0; i < 10; ++i)
+                    one();
+            }) / 10.0;
+        };
+        g_kept = false;
+        const double straight = median(repaint);
+        printf("repaint straight into the window (no kept picture), %d pieces of %d points, %dx%d: %.2f ms\n",
+               Pieces, Points, Width, Height, straight);
+        g_kept = true;
+        const double full = median([&] {
+            g_picture->Drop();
+            repaint();
+        });
+        svbench::Figure("full repaint of the window (picture drawn anew)", full, " ms", 8.0);
+        // A piece carried on the cursor over the nest: the picture stays, the cursor is drawn.
+        HN_NestKus carried(*v.pieces[0]);
+        carried.Move(tagAPOINT(-carried.position.x, -carried.position.y, ATR()));
+        s.pieceMenu->cursor = new DSP_CursorKus(&s, &carried);
+        s.pieceMenu->cursor->SetPosition(Width / 2, Height / 2);
+        s.pieceMenu->cursor->Draw(0, window);
+        repaint();
+        const long redraws = g_picture->Redraws();
+        const double drag = median(repaint);
+        if (g_picture->Redraws() != redraws)
+            printf("the kept picture was drawn anew during the drag repaints\n");
+        svbench::Figure("repaint while a piece is dragged (picture kept)", drag, " ms", 4.0);
+        s.pieceMenu->cursor->Draw(1, window);
+        delete s.pieceMenu->cursor;
+        s.pieceMenu->cursor = nullptr;
     } else {
         printf("repaint of the window: not available (no display)\n");
     }
@@ -180,12 +224,16 @@ int main()
     paintDib();
     if (window) {
         repaint();
-        printf("repaint with a 5,000-point hide and the grid: %.2f ms\n", svbench::BestOfMs(20, repaint));
+        printf("full repaint with a 5,000-point hide and the grid: %.2f ms\n", svbench::BestOfMs(20, [&] {
+                   g_picture->Drop();
+                   repaint();
+               }));
     }
     printf("paint into the DIB with the hide and the grid: %.2f ms\n", svbench::BestOfMs(20, paintDib));
 
     if (window)
         DestroyWindow(window);
+    delete g_picture;
     delete s.calib;
     s.calib = nullptr;
     DeleteDC(mem);

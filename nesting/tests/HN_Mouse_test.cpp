@@ -59,15 +59,7 @@ protected:
         SetDoubleClickTime(20);
         s->options->system.ShowMagnify = 0;
         // Two layout pieces: squares of 1000 and 600.
-        HN_NestLayout& l = *s->layout;
-        l.pieces = SvHeapAllocArray<HN_NestKus*>(3);
-        for (float side : {1000.0f, 600.0f}) {
-            HN_NestKus* k = Piece(Rect(0, 0, side, side));
-            k->MoveToOrigin();
-            k->nameIndex = l.pieceCount;
-            k->quantity = k->quantityFlipped = 100;
-            l.pieces[l.pieceCount++] = k;
-        }
+        AddLayoutPieces({{1000.0f, 1000.0f}, {600.0f, 600.0f}});
         g_NestSessions.SetActive(s->key);
         frame = CreateWindowExA(0, "TICPROCDLL", "Projector Nesting", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN,
                                 0, 0, 400, 300, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);

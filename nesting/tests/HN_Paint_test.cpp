@@ -10,6 +10,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/win/DSP_Magnify.h"
@@ -329,6 +330,89 @@ TEST_F(PaintTest, OutlineFillAndHatch)
     EXPECT_TRUE(rising(inside1, red));
     EXPECT_FALSE(rising(inside2, green));
     EXPECT_EQ(c.At(100, 160), red);  // the outline over the hatch
+}
+
+// Outlines of several points to a pixel, with straight runs along the axes and the diagonals
+// both ways, corners that turn back and repeated points, draw the pixels that GDI draws from
+// every one of their points: plain, filled (inner lines inverting over the fill) and hatched.
+TEST_F(PaintTest, DenseOutlinesDrawThePixelsOfEveryPoint)
+{
+    // Window points along a path of corners, 0.3 pixels a step, then an inner line the same.
+    const POINT corners[] = {{40, 40},  {160, 40},  {200, 80},  {200, 200}, {150, 250}, {150, 150}, {120, 180},
+                             {60, 240}, {60, 120},  {90, 120},  {40, 70},   {40, 40}};
+    const POINT innerCorners[] = {{70, 60}, {150, 60}, {180, 90}, {180, 190}, {100, 110}, {100, 200}};
+    std::vector<int32_t> points;
+    auto walk = [&points](const POINT* c, size_t n, bool wiggle) {
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const int steps = int(std::hypot(double(c[i + 1].x - c[i].x), double(c[i + 1].y - c[i].y)) / 0.3);
+            for (int k = 0; k < steps; ++k) {
+                const double t = double(k) / steps;
+                // A stretch that wiggles a pixel across its line now and then.
+                const double w = wiggle && i == 6 ? std::round(std::sin(k * 0.7)) : 0.0;
+                points.push_back(int32_t(std::lround(c[i].x + t * (c[i + 1].x - c[i].x) + w)));
+                points.push_back(int32_t(std::lround(c[i].y + t * (c[i + 1].y - c[i].y))));
+            }
+        }
+        points.push_back(c[n - 1].x);
+        points.push_back(c[n - 1].y);
+    };
+    walk(corners, sizeof corners / sizeof corners[0], true);
+    const int outer = int(points.size() / 2);
+    walk(innerCorners, sizeof innerCorners / sizeof innerCorners[0], false);
+    const int total = int(points.size() / 2);
+    std::vector<ATR> atrs(size_t(total - outer));
+    for (size_t j = 0; j < atrs.size(); ++j)
+        atrs[j].SetPen(1, j % 400 < 5 ? 0 : 1);  // pen lifted at a few places: separate runs
+    HN_NestKus k;
+    k.screenPointCount = total;
+    k.screenInnerStart = outer;
+    const POINT* p = reinterpret_cast<const POINT*>(points.data());
+    const COLORREF colour = Colour(Color::Nested);
+    s->options->view_nest_internal = 1;
+    s->options->view_nest_axis = 0;
+    for (int style : {0, 1, 2}) {
+        SCOPED_TRACE(style);
+        s->options->view_piece = style;
+        Canvas drawn(260, 280), expected(260, 280);
+        v->m_hDC = drawn.dc();
+        v->DrawNestKus(*s, k, points.data(), atrs.data(), 0, -1);
+        v->m_hDC = nullptr;
+        // The same from every point, one GDI call per line.
+        HDC dc = expected.dc();
+        sv::ScopedPen pen(CreatePen(PS_SOLID, 1, style == 1 ? HN_NestView::InvertColor(colour) : colour));
+        sv::ScopedBrush solid(CreateSolidBrush(colour));
+        sv::ScopedBrush hatch(CreateHatchBrush(HS_BDIAGONAL, colour));
+        sv::ScopedSelect keepPen(dc, pen.Get());
+        sv::ScopedSelect keepBrush(dc, solid.Get());
+        if (style == 1) {
+            Polygon(dc, p, outer - 1);
+        } else {
+            if (style == 2) {
+                sv::ScopedRgn region(CreatePolygonRgn(p, outer - 1, WINDING));
+                SetBkMode(dc, TRANSPARENT);
+                FillRgn(dc, region.Get(), hatch.Get());
+            }
+            Polyline(dc, p, outer);
+        }
+        if (style != 0)
+            SetROP2(dc, R2_NOT);
+        MoveToEx(dc, p[outer - 1].x, p[outer - 1].y, nullptr);
+        for (int j = outer; j < total; ++j)
+            if (atrs[size_t(j - outer)].IsPen())
+                LineTo(dc, p[j].x, p[j].y);
+            else
+                MoveToEx(dc, p[j].x, p[j].y, nullptr);
+        SetROP2(dc, R2_COPYPEN);
+        GdiFlush();
+        int differ = 0, painted = 0;
+        for (int y = 0; y < 280; ++y)
+            for (int x = 0; x < 260; ++x) {
+                differ += drawn.At(x, y) != expected.At(x, y);
+                painted += expected.At(x, y) != Back;
+            }
+        EXPECT_EQ(differ, 0);
+        EXPECT_GT(painted, 400);
+    }
 }
 
 TEST_F(PaintTest, NumbersOnlyForThePiecesInTheCuttingSequence)

@@ -6,8 +6,12 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
+#include "NestShapes.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
+
+#include <initializer_list>
+#include <utility>
 
 namespace stationtest {
 
@@ -36,6 +40,21 @@ protected:
         delete s->layout;
         g_NestSessions.Free();
         regtest::StationRegistry::TearDown();
+    }
+
+    // Rectangular layout pieces of the given widths and heights (made at the origin, moved to
+    // their reference point), 100 of each to nest; room for one more.
+    void AddLayoutPieces(std::initializer_list<std::pair<float, float>> sizes)
+    {
+        HN_NestLayout& l = *s->layout;
+        l.pieces = SvHeapAllocArray<HN_NestKus*>(sizes.size() + 1);
+        for (const auto& size : sizes) {
+            HN_NestKus* k = nestshapes::Piece(nestshapes::Rect(0, 0, size.first, size.second));
+            k->MoveToOrigin();
+            k->nameIndex = l.pieceCount;
+            k->quantity = k->quantityFlipped = 100;
+            l.pieces[l.pieceCount++] = k;
+        }
     }
 
     HN_NestSession* s = nullptr;

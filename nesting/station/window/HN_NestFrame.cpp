@@ -15,6 +15,7 @@
 #include "HN_MouseRoute.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "HN_NestPicture.h"
 #include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
@@ -168,35 +169,20 @@ void UndoCreate(HWND window, HN_NestSession& s)
     SetWindowLongPtrA(window, GWLP_USERDATA, 0);
 }
 
-LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
+void LoadFrameCursors(HN_NestSession& s)
 {
-    log_debug("REdev-ns->NS_Create, start");
-    RegisterMenuClasses();
-    HN_NestSession* sp = g_NestSessions.GetActive();
-    if (!sp || !sp->options || !sp->pieceMenu)
-        return -1;
-    HN_NestSession& s = *sp;
-    const intptr_t param = reinterpret_cast<intptr_t>(cs->lpCreateParams);
-    HN_NestSession* partner = nullptr;
-    if (param >= 1) {
-        partner = FindNestSession(uint32_t(param) - 1);
-        if (!partner || partner == &s)
-            return -1;
-    }
-
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
-    s.pieceMenu->Reset(*s.options);
     s.windows->curPiece = LoadFrameCursor("PIECE", IDC_ARROW);
     s.windows->curCross = LoadFrameCursor("CROSS", IDC_CROSS);
     s.windows->curCross2 = LoadFrameCursor("CROSS2", IDC_CROSS);
     s.windows->curGroup = LoadFrameCursor("GROUPCUR", IDC_ARROW);
     s.windows->curCalib = LoadFrameCursor("CALIBR", IDC_ARROW);
     s.windows->curAnest = LoadFrameCursor("ANEST", IDC_ARROW);
-    s.windows->pairedWindow = window;
-    s.windows->hwnd = window;
-    if (s.options->system.RealPSM)
-        s.realPieceSize = 1;
+}
 
+// The Tools and View windows and the magnifier of a new frame, placed and shown as the System
+// options say; false when a window could not be made (nothing of them is left then).
+bool CreateCompanions(HWND window, HN_NestSession& s)
+{
     const HINSTANCE inst = HN_ModuleInstance();
     // The Tools palette lives inside the frame: an owned pop-up over a full-screen frame is put
     // under it by the display now and then, and nothing tells the window order.
@@ -216,7 +202,7 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
                                    inst, &s);
     if (!s.windows->toolsWindow || !s.windows->viewWindow) {
         UndoCreate(window, s);
-        return -1;
+        return false;
     }
     s.windows->magnifier = new (std::nothrow) DSP_Magnify(inst, MagnifyPaint, MagnifyNotify, reinterpret_cast<LONG_PTR>(&s),
                                                  0.0254003f, window, "Magnify", 1);
@@ -235,7 +221,12 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
     if (s.windows->magnifier)
         s.windows->magnifier->SetPosition(10, 250);
     BringCompanionsToOptions(s);
+    return true;
+}
 
+// The view over the whole table, the layout's lists at their ends and the piece menu open.
+void StartNest(HWND window, HN_NestSession& s)
+{
     if (HN_NestView* v = s.View()) {
         GetClientRect(window, &v->m_Device);
         v->m_World.Set(0, s.matLength, s.matWidth, 0);
@@ -248,53 +239,88 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
     s.pieceMenu->groupMode = 0;
     StartMenuNest(s);
     SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+}
+
+// The second window of a pair: both sessions learn their partner, the piece menus move to their
+// new hosts, and each side reads its table side's options.
+void PairWithPartner(HWND window, HN_NestSession& s, HN_NestSession& partner, uint32_t partnerParam)
+{
+    log_debug("REdev-ns->NS_Create, Dual");
+    partner.partnerKey = partnerParam;
+    s.partnerKey = partner.key;
+    if (!s.screenFlagA && !s.options->ViewMenuInNest && !s.projector) {
+        s.windows->pairedWindow = partner.windows->hwnd;
+        partner.windows->pairedWindow = window;
+    }
+    // The pairing moves each piece menu to its new host: closed here, opened again below.
+    std::vector<HN_NestSession*> reopen;
+    for (HN_NestSession* t : {&s, &partner}) {
+        if (t->pieceMenu && t->pieceMenu->menuWindow) {
+            DestroyWindow(t->pieceMenu->menuWindow);
+            t->pieceMenu->menuWindow = nullptr;
+            if (t->windows->hwnd)
+                EnableWindow(t->windows->hwnd, TRUE);
+            reopen.push_back(t);
+        }
+        if (t->windows->toolsWindow)
+            SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    }
+    SetToolsTitle(s);
+    s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 1);
+    if (partner.options)
+        partner.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    for (HN_NestSession* t : {&s, &partner}) {
+        if (!t->options)
+            continue;
+        t->options->system.Load(t->windows->toolsWindow, t->windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, SideOf(*t));
+        if (t->windows->viewWindow)
+            ShowWindow(t->windows->viewWindow, SW_HIDE);
+        BringCompanionsToOptions(*t);
+    }
+    for (HN_NestSession* t : reopen) {
+        StartMenuNest(*t);
+        if (t->windows->toolsWindow)
+            SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
+    }
+    g_NestSessions.SetActive(s.key);
+    log_debug("REdev-ns->NS_Create, calib->init (pathR: %s, schemeR: %s, pathL: %s, schemeL: %s",
+              s.options->ilcalib.CalibFile, s.options->ilcalib.CalibScheme,
+              partner.options ? partner.options->ilcalib.CalibFile : "",
+              partner.options ? partner.options->ilcalib.CalibScheme : "");
+}
+
+LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
+{
+    log_debug("REdev-ns->NS_Create, start");
+    RegisterMenuClasses();
+    HN_NestSession* sp = g_NestSessions.GetActive();
+    if (!sp || !sp->options || !sp->pieceMenu)
+        return -1;
+    HN_NestSession& s = *sp;
+    const intptr_t param = reinterpret_cast<intptr_t>(cs->lpCreateParams);
+    HN_NestSession* partner = nullptr;
+    if (param >= 1) {
+        partner = FindNestSession(uint32_t(param) - 1);
+        if (!partner || partner == &s)
+            return -1;
+    }
+
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+    s.pieceMenu->Reset(*s.options);
+    LoadFrameCursors(s);
+    s.windows->pairedWindow = window;
+    s.windows->hwnd = window;
+    if (s.options->system.RealPSM)
+        s.realPieceSize = 1;
+    if (!CreateCompanions(window, s))
+        return -1;
+    StartNest(window, s);
 
     if (!partner) {
         // First window of the run: the left table's options, without placements.
         s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
     } else {
-        log_debug("REdev-ns->NS_Create, Dual");
-        partner->partnerKey = uint32_t(param);
-        s.partnerKey = partner->key;
-        if (!s.screenFlagA && !s.options->ViewMenuInNest && !s.projector) {
-            s.windows->pairedWindow = partner->windows->hwnd;
-            partner->windows->pairedWindow = window;
-        }
-        // The pairing moves each piece menu to its new host: closed here, opened again below.
-        std::vector<HN_NestSession*> reopen;
-        for (HN_NestSession* t : {&s, partner}) {
-            if (t->pieceMenu && t->pieceMenu->menuWindow) {
-                DestroyWindow(t->pieceMenu->menuWindow);
-                t->pieceMenu->menuWindow = nullptr;
-                if (t->windows->hwnd)
-                    EnableWindow(t->windows->hwnd, TRUE);
-                reopen.push_back(t);
-            }
-            if (t->windows->toolsWindow)
-                SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
-        }
-        SetToolsTitle(s);
-        s.options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 1);
-        if (partner->options)
-            partner->options->Load(nullptr, nullptr, nullptr, nullptr, nullptr, 0);
-        for (HN_NestSession* t : {&s, partner}) {
-            if (!t->options)
-                continue;
-            t->options->system.Load(t->windows->toolsWindow, t->windows->viewWindow, nullptr, s.windows->vacuumWindow, nullptr, SideOf(*t));
-            if (t->windows->viewWindow)
-                ShowWindow(t->windows->viewWindow, SW_HIDE);
-            BringCompanionsToOptions(*t);
-        }
-        for (HN_NestSession* t : reopen) {
-            StartMenuNest(*t);
-            if (t->windows->toolsWindow)
-                SendMessageA(t->windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
-        }
-        g_NestSessions.SetActive(s.key);
-        log_debug("REdev-ns->NS_Create, calib->init (pathR: %s, schemeR: %s, pathL: %s, schemeL: %s",
-                  s.options->ilcalib.CalibFile, s.options->ilcalib.CalibScheme,
-                  partner->options ? partner->options->ilcalib.CalibFile : "",
-                  partner->options ? partner->options->ilcalib.CalibScheme : "");
+        PairWithPartner(window, s, *partner, uint32_t(param));
     }
     // The calibration of each window: its file and set, and the layer of its table side.
     if (!partner) {
@@ -340,6 +366,8 @@ void NS_Konec(HWND window)
         DestroyCursors(*s);
         delete s->windows->magnifier;
         s->windows->magnifier = nullptr;
+        delete s->windows->picture;
+        s->windows->picture = nullptr;
         if (s->windows->hwnd == window)
             s->windows->hwnd = nullptr;
         // The companions die with the frame (owned and child windows).
@@ -422,7 +450,15 @@ void NS_Paint(HWND window)
         sv::ScopedPaint paint(window);
         if (v) {
             v->m_hDC = paint.Get();
-            v->Paint(*s, paint.Get(), window);
+            if (!s->windows->picture)
+                s->windows->picture = new (std::nothrow) HN_NestPicture;
+            if (s->windows->picture) {
+                s->windows->picture->Show(*s, *v, paint.Get(), window, paint.Info().rcPaint);
+            } else {
+                FillRect(paint.Get(), &paint.Info().rcPaint,
+                         reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
+                v->Paint(*s, paint.Get(), window);
+            }
         }
     }
     DefWindowProcA(window, WM_PAINT, 0, 0);
@@ -596,6 +632,11 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
         NS_Paint(window);
         return 0;
+    case WM_ERASEBKGND:
+        // The paint lays the whole nest, background included, over the part it repaints.
+        if (HN_NestSession* s = HN_FrameSession(window); s && s->View())
+            return 1;
+        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_PRINTCLIENT:
         NS_PrintClient(window, reinterpret_cast<HDC>(wParam), lParam);
         return 0;

@@ -1,4 +1,5 @@
 #include "HN_NestWindows.h"
+#include "HN_NestPicture.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "common/WinProc.h"
 
@@ -13,6 +14,8 @@ HN_NestWindows* Make()
 
 void Release(HN_NestWindows* windows)
 {
+    if (windows)
+        delete windows->picture;
     delete windows;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 class DSP_Magnify;
+class HN_NestPicture;
 
 struct HN_NestWindows
 {
@@ -32,6 +33,7 @@ struct HN_NestWindows
     WNDPROC menuListProc;
     int32_t magnifierLastX;
     int32_t magnifierLastY;
+    HN_NestPicture* picture;       // the frame's kept picture of the nest, made at its first paint
 };
 
 // The frame's procedure (class "TICPROCDLL"), installed by the frame itself: the windows below the

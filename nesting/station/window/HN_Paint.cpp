@@ -11,6 +11,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
+#include "HN_NestPicture.h"
 #include "HN_PaintLine.h"
 #include "common/ScopedWin.h"
 #include "drivers/material/DRV_Material.h"
@@ -83,6 +84,56 @@ const char* ListText(const char* text)
     return text ? text : "";
 }
 
+// A step between two window points that a longer one along the same line draws pixel for pixel:
+// horizontal, vertical or at 45 degrees (each line leaves out its end pixel, so the two halves
+// of a straight run draw what the whole run draws, and fill the same).
+int StepKind(const POINT& a, const POINT& b)
+{
+    const long dx = b.x - a.x, dy = b.y - a.y;
+    if (dy == 0)
+        return dx > 0 ? 1 : 2;
+    if (dx == 0)
+        return dy > 0 ? 3 : 4;
+    if (dx == dy)
+        return dx > 0 ? 5 : 6;
+    if (dx == -dy)
+        return dx > 0 ? 7 : 8;
+    return 0;
+}
+
+// The points of a polyline or polygon with the ones that draw nothing of their own left out:
+// repeats of the point before (at the window's scale many outline points fall on one pixel) and
+// points inside a straight run of the kinds above. The first and the last point stay.
+const POINT* Reduced(const POINT* p, int n, std::vector<POINT>& out, int* kept)
+{
+    out.clear();
+    if (n <= 2) {
+        *kept = n;
+        return p;
+    }
+    out.reserve(size_t(n));
+    out.push_back(p[0]);
+    int kind = -1;  // of the step into out.back(); -1 none yet
+    for (int i = 1; i < n; ++i) {
+        const POINT& q = p[i];
+        const POINT& last = out.back();
+        if (q.x == last.x && q.y == last.y) {
+            if (i == n - 1 && out.size() == 1)
+                out.push_back(q);
+            continue;
+        }
+        const int k = StepKind(last, q);
+        if (k != 0 && k == kind && out.size() >= 2) {
+            out.back() = q;
+            continue;
+        }
+        out.push_back(q);
+        kind = k;
+    }
+    *kept = int(out.size());
+    return out.data();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -102,29 +153,38 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
     const int style = o.view_piece;
     sv::ScopedPen axisPen(CreatePen(PS_SOLID, 1, o.color[Color::NestAxis]));
     sv::ScopedBrush solid(CreateSolidBrush(colour));
-    sv::ScopedBrush hatch(CreateHatchBrush(MirroredOnce(k) ? HS_FDIAGONAL : HS_BDIAGONAL, colour));
+    sv::ScopedBrush hatch(style == 2 ? CreateHatchBrush(MirroredOnce(k) ? HS_FDIAGONAL : HS_BDIAGONAL, colour)
+                                     : nullptr);
     sv::ScopedPen piecePen(CreatePen(PS_SOLID, 1, style == 1 ? InvertColor(colour) : colour));
     sv::ScopedSelect keepBrush(dc, solid.Get());
     sv::ScopedSelect keepPen(dc, piecePen.Get());
 
     const POINT* p = reinterpret_cast<const POINT*>(points);
     const int n = OuterCount(k);
+    // The reduced points of one outline or inner run; kept for the next piece.
+    thread_local std::vector<POINT> scratch;
+    int m = 0;
     if (p && n >= 2) {
         if (style == 1) {
-            if (n - 1 >= 2)
-                Polygon(dc, p, n - 1);
+            if (n - 1 >= 2) {
+                const POINT* q = Reduced(p, n - 1, scratch, &m);
+                Polygon(dc, q, m);
+            }
         } else if (style == 2) {
             if (n - 1 >= 2) {
-                sv::ScopedRgn region(CreatePolygonRgn(p, n - 1, WINDING));
+                const POINT* q = Reduced(p, n - 1, scratch, &m);
+                sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
                 // The hatch's gaps show the nest behind it.
                 const int oldBk = SetBkMode(dc, TRANSPARENT);
                 if (region)
                     FillRgn(dc, region.Get(), hatch.Get());
                 SetBkMode(dc, oldBk);
             }
-            Polyline(dc, p, n);
+            const POINT* q = Reduced(p, n, scratch, &m);
+            Polyline(dc, q, m);
         } else {
-            Polyline(dc, p, n);
+            const POINT* q = Reduced(p, n, scratch, &m);
+            Polyline(dc, q, m);
         }
     }
 
@@ -134,8 +194,10 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
         POINT at = p[n - 1];
         bool axis = false;
         auto flush = [&] {
-            if (run.size() >= 2)
-                Polyline(dc, run.data(), int(run.size()));
+            if (run.size() >= 2) {
+                const POINT* q = Reduced(run.data(), int(run.size()), scratch, &m);
+                Polyline(dc, q, m);
+            }
             run.clear();
         };
         for (int32_t j = n; j < k.screenPointCount; ++j) {
@@ -381,8 +443,9 @@ void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
 
 namespace {
 
-// Leaves the window box of every placed piece out of the context's clipping region.
-void ExcludePieceBoxes(const HN_NestView& v, HDC dc)
+// Leaves the window box of every placed piece that meets one of the rectangles out of the
+// context's clipping region (the boxes elsewhere cannot change what is drawn there).
+void ExcludePieceBoxes(const HN_NestView& v, HDC dc, const std::vector<RECT>& textAreas)
 {
     for (int32_t i = 0; i < v.count; ++i) {
         const HN_NestKus* k = v.pieces ? v.pieces[i] : nullptr;
@@ -397,7 +460,14 @@ void ExcludePieceBoxes(const HN_NestView& v, HDC dc)
             box.top = std::min<LONG>(box.top, p[2 * j + 1]);
             box.bottom = std::max<LONG>(box.bottom, p[2 * j + 1]);
         }
-        ExcludeClipRect(dc, box.left, box.top, box.right + 1, box.bottom + 1);
+        ++box.right;
+        ++box.bottom;
+        RECT meet;
+        for (const RECT& r : textAreas)
+            if (IntersectRect(&meet, &box, &r)) {
+                ExcludeClipRect(dc, box.left, box.top, box.right, box.bottom);
+                break;
+            }
     }
 }
 
@@ -407,7 +477,6 @@ void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
     // are kept out of them.
     const int saved = SaveDC(dc);
     auto restoreDc = sv::MakeScopeExit([dc, saved] { RestoreDC(dc, saved); });
-    ExcludePieceBoxes(v, dc);
     const Options& o = *s.options;
     sv::ScopedFont font(CreateFontA(28, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                                     CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_SWISS, "MS Sans Serif"));
@@ -431,22 +500,40 @@ void DrawSideLetters(HN_NestView& v, const HN_NestSession& s, HDC dc)
         else
             x0 = float(m);
     }
-    auto at = [&](float x, float y, int dx, int dy) {
-        TextOutA(dc, int(v.WorldToDevX(x)) + dx, int(v.WorldToDevY(y)) + dy, text, len);
+    // Where the letters and the page mark go, and around them what their glyphs may cover.
+    struct At {
+        int x, y;
+    } places[5];
+    auto place = [&](float x, float y, int dx, int dy) {
+        return At{int(v.WorldToDevX(x)) + dx, int(v.WorldToDevY(y)) + dy};
     };
-    at(x0, 0, e.cx, -e.cy);
-    at(x1, 0, -e.cx, -e.cy);
-    at((x0 + x1) / 2, h / 2, 0, 0);
-    at(x1, h, -e.cx, 10);
-    at(x0, h, e.cx, 10);
+    places[0] = place(x0, 0, e.cx, -e.cy);
+    places[1] = place(x1, 0, -e.cx, -e.cy);
+    places[2] = place((x0 + x1) / 2, h / 2, 0, 0);
+    places[3] = place(x1, h, -e.cx, 10);
+    places[4] = place(x0, h, e.cx, 10);
+    const int margin = int(std::max(e.cx, e.cy));
+    std::vector<RECT> textAreas;
+    for (const At& a : places)
+        textAreas.push_back({a.x - e.cx - margin, a.y - margin, a.x + e.cx + margin, a.y + e.cy + margin});
+    char page[128] = "";
+    SIZE e2 = {0, 0};
+    int pageLen = 0;
+    const int cx = int(v.WorldToDevX((x0 + x1) / 2)), cy = int(v.WorldToDevY(h / 2));
     if (s.projector) {
-        char page[128];
         HN_String(2742, "Active Page", page, sizeof page);
+        pageLen = snprintf(text, sizeof text, "%s", page);
+        GetTextExtentPoint32A(dc, text, pageLen, &e2);
+        const int m2 = int(std::max(e2.cx, e2.cy));
+        textAreas.push_back({cx - e2.cx - m2, cy + e2.cy - m2, cx + e2.cx + m2, cy + 2 * e2.cy + m2});
+    }
+    ExcludePieceBoxes(v, dc, textAreas);
+    len = snprintf(text, sizeof text, "%s", letter);
+    for (const At& a : places)
+        TextOutA(dc, a.x, a.y, text, len);
+    if (s.projector) {
         len = snprintf(text, sizeof text, "%s", page);
-        SIZE e2 = {0, 0};
-        GetTextExtentPoint32A(dc, text, len, &e2);
         SetTextAlign(dc, TA_LEFT | TA_TOP);
-        const int cx = int(v.WorldToDevX((x0 + x1) / 2)), cy = int(v.WorldToDevY(h / 2));
         GrayStringA(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(text), len, cx - e2.cx / 2, cy + e2.cy, e2.cx,
                     e2.cy);
     }
@@ -483,6 +570,175 @@ void DrawMarks(HN_NestView& v, const HN_NestSession& s, HDC dc)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// What a paint of the window shows, as a key
+
+namespace {
+
+// FNV-style mixing, eight bytes a step: the window points of a full nest (about a megabyte)
+// take a fraction of a millisecond.
+class KeyHash {
+public:
+    void Bytes(const void* data, size_t n)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            Mix(w);
+        }
+        uint64_t tail = 0;
+        std::memcpy(&tail, p, n);
+        Mix(tail ^ (uint64_t(n) << 56));
+    }
+    template <class T> void Add(const T& value) { Bytes(&value, sizeof value); }
+    void Text(const char* text) { Bytes(text ? text : "", text ? std::strlen(text) + 1 : 1); }
+    uint64_t Value() const { return h_; }
+
+private:
+    void Mix(uint64_t w)
+    {
+        h_ ^= w;
+        h_ *= 0x100000001B3ull;
+        h_ ^= h_ >> 29;
+    }
+    uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+void AddPiece(KeyHash& key, const HN_NestKus& k, const int32_t* points, const ATR* atrs)
+{
+    key.Add(k.flags);
+    key.Add(k.position.x);
+    key.Add(k.position.y);
+    key.Add(k.nameIndex);
+    key.Add(k.sizeIndex);
+    key.Add(k.widthIndex);
+    key.Add(k.screenPointCount);
+    key.Add(k.screenInnerStart);
+    key.Add(points != nullptr);
+    key.Add(atrs != nullptr);
+    const int count = std::max(0, k.screenPointCount);
+    if (points)
+        key.Bytes(points, size_t(count) * 2 * sizeof(int32_t));
+    const int inner = count - OuterCount(k);
+    if (atrs && inner > 0)
+        key.Bytes(atrs, size_t(inner) * sizeof(ATR));
+}
+
+}  // namespace
+
+uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, HBRUSH background)
+{
+    KeyHash key;
+    key.Add(width);
+    key.Add(height);
+    key.Add(background);
+    key.Add(v.m_World);
+    key.Add(v.m_Device);
+    key.Add(s.key);
+    key.Add(s.partnerKey);
+    key.Add(s.projector);
+    key.Add(s.matWidth);
+    key.Add(s.matLength);
+    key.Add(s.mode);
+    key.Add(s.wholeNestMode);
+    if (!s.options)
+        return key.Value();
+    const Options& o = *s.options;
+    key.Add(o.ilcalib.OriginX);
+    key.Add(o.ilcalib.OriginY);
+    key.Bytes(o.color.Colors(), sizeof o.color.colors);
+    key.Add(o.area);
+    key.Add(o.ViewMargin);
+    key.Add(o.width_cursor_line);
+    key.Add(o.view_piece);
+    key.Add(o.view_nest_internal);
+    key.Add(o.view_nest_axis);
+    key.Add(o.view_work_area);
+    key.Add(o.view_grid);
+    key.Add(o.grid_x);
+    key.Add(o.grid_y);
+    key.Add(o.grid_z);
+    key.Add(o.grid_angle);
+    key.Add(o.pieceDescription);
+    char text[128];
+    key.Text(HN_String(2728, "L", text, sizeof text));
+    key.Text(HN_String(2729, "R", text, sizeof text));
+    key.Text(HN_String(2742, "Active Page", text, sizeof text));
+    // The calibration as the overlays and the material see it: a lattice of table points
+    // through it.
+    key.Add(s.calib != nullptr);
+    if (s.calib) {
+        key.Add(HN_CalibIsGridAllocated(s.calib));
+        for (int i = 0; i <= 6; ++i)
+            for (int j = 0; j <= 6; ++j) {
+                float x = float(s.matWidth) * float(i) / 6.0f, y = float(s.matLength) * float(j) / 6.0f;
+                HN_CalibMap(s.calib, &x, &y, 0);
+                key.Add(x);
+                key.Add(y);
+            }
+    }
+    key.Add(v.material);
+    if (v.material && v.material->IsOK()) {
+        const std::vector<float> lines = MaterialKey(*v.material, v.material->GetNumLine());
+        key.Bytes(lines.data(), lines.size() * sizeof(float));
+    }
+    if (s.mode == 10 || s.wholeNestMode) {
+        for (const tagAPOINT* p : {&v.cross1Pos, &v.cross2Pos}) {
+            key.Add(p->x);
+            key.Add(p->y);
+        }
+        key.Add(v.cross1Angle);
+        key.Add(v.cross2Angle);
+        key.Add(v.cross1Scale);
+        key.Add(v.cross2Scale);
+    }
+    const HN_HandState* h = s.pieceMenu;
+    if (h && h->selection) {
+        const int32_t last = std::min(h->selectionLast, h->selectionCapacity - 1);
+        key.Add(last);
+        for (int32_t e = 0; e <= last; ++e)
+            key.Add(h->selection[e].viewIndex);
+    }
+    key.Add(s.cutSequence != nullptr);
+    if (s.cutSequence) {
+        const int32_t n = std::max(0, s.cutSequence[-2]);
+        key.Add(n);
+        key.Bytes(s.cutSequence, size_t(n) * sizeof(int32_t));
+    }
+    key.Add(s.layout);
+    key.Add(v.count);
+    for (int32_t i = 0; i < v.count; ++i) {
+        const HN_NestKus* k = v.pieces ? v.pieces[i] : nullptr;
+        key.Add(k);
+        if (!k)
+            continue;
+        AddPiece(key, *k, v.screenPoints[i], v.screenAtrs[i]);
+        if (o.pieceDescription && s.layout) {
+            const CLS_String* name = s.layout->pieceNames.Get(k->nameIndex);
+            key.Text(name ? name->c_str() : "");
+            key.Text(s.layout->sizeNames.GetAt(int(k->sizeIndex)));
+            key.Text(s.layout->widthNames.GetAt(int(k->widthIndex)));
+        }
+    }
+    if (s.projector && s.layout) {
+        HN_NestKus** other = nullptr;
+        int32_t** otherPoints = nullptr;
+        ATR** otherAtrs = nullptr;
+        int32_t otherCount = 0;
+        if (s.layout->GetOtherView(&other, &otherPoints, &otherAtrs, &otherCount, v.sessionKey) && other &&
+            otherPoints) {
+            key.Add(otherCount);
+            for (int32_t i = 0; i < otherCount; ++i) {
+                key.Add(other[i]);
+                if (other[i])
+                    AddPiece(key, *other[i], otherPoints[i], nullptr);
+            }
+        }
+    }
+    return key.Value();
+}
 
 void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
 {

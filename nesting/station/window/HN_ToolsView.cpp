@@ -382,109 +382,147 @@ void HN_ViewSplit(int height, int* pieceHeight, int* listHeight, int maxList)
     *listHeight = int(h * l);
 }
 
-void HN_ToolsRefresh(HN_NestSession& s)
+namespace {
+
+// The frame's toolbar and the piece menu's toolbar, either of which may be missing.
+struct ToolBars {
+    HWND frame;
+    HWND menu;
+
+    static void Enable(HWND bar, int id, bool on)
+    {
+        if (bar)
+            SendMessageA(bar, TB_ENABLEBUTTON, WPARAM(id), MAKELPARAM(on ? TRUE : FALSE, 0));
+    }
+    static void Press(HWND bar, int id, bool on)
+    {
+        if (bar)
+            SendMessageA(bar, TB_CHECKBUTTON, WPARAM(id), MAKELPARAM(on ? TRUE : FALSE, 0));
+    }
+    void Both(int id, bool on) const
+    {
+        Enable(menu, id, on);
+        Enable(frame, id, on);
+    }
+};
+
+// The pair switch (512), the piece-menu button (453) and the menu's close button (507).
+void RefreshPairButtons(const HN_NestSession& s, const ToolBars& b, const ToolbarState& st, bool viewMenuInNest,
+                        bool pressedSwitch)
 {
-    HWND t1 = s.windows->toolbar, t2 = s.windows->menuToolbar;
+    if (!s.partnerKey) {
+        ToolBars::Enable(b.frame, 512, false);
+        ToolBars::Press(b.frame, 512, false);
+        ToolBars::Enable(b.frame, 453, st.MenuButtonOn());
+        ToolBars::Enable(b.menu, 507, !viewMenuInNest);
+        return;
+    }
+    ToolBars::Enable(b.frame, 512, true);
+    ToolBars::Press(b.frame, 512, pressedSwitch);
+    if (viewMenuInNest) {
+        // The piece menu in the nest opens as F11 opens it.
+        ToolBars::Enable(b.frame, 453, st.MenuButtonOn());
+        ToolBars::Enable(b.menu, 507, false);
+    } else if (!s.screenFlagA && !s.projector) {
+        ToolBars::Enable(b.frame, 453, false);
+        ToolBars::Enable(b.menu, 507, false);
+    } else {
+        ToolBars::Enable(b.frame, 453, st.MenuButtonOn());
+        ToolBars::Enable(b.menu, 507, st.IsActiveIdle());
+    }
+}
+
+// Cut (503), clear (461), the automatic nests (485, 491, 486): only with the cutting window
+// closed and outside the bad-cut and area modes.
+void RefreshCutButtons(const HN_NestSession& s, const ToolBars& b, const ToolbarState& st)
+{
+    if (s.badCutMode || s.areaNestMode) {
+        for (int id : {503, 461, 485, 491, 486})
+            b.Both(id, false);
+        return;
+    }
+    // A missing cutting object counts as a closed cutting window.
+    const bool cutClosed = !s.cutting || s.cutting->IsClosed();
+    if (cutClosed && st.CanCut()) {
+        b.Both(503, true);
+        b.Both(461, true);
+        b.Both(485, !st.IsWholeNest());
+        b.Both(491, !st.IsWholeNest());
+        b.Both(486, false);
+    }
+    if (!st.IsWholeNest() && cutClosed && !st.CanCut())
+        b.Both(486, st.CanSynthetic());
+}
+
+void RefreshForNesting(HN_NestSession& s, const ToolBars& b, HWND box, bool pressedSwitch)
+{
     const ToolbarState st = ToolbarState::Take(s);
     const Options* o = s.options;
     const bool pieceDescription = o && o->pieceDescription;
-    const bool viewMenuInNest = o && o->ViewMenuInNest;
-    auto enable = [](HWND bar, int id, bool on) {
-        if (bar)
-            SendMessageA(bar, TB_ENABLEBUTTON, WPARAM(id), MAKELPARAM(on ? TRUE : FALSE, 0));
-    };
-    auto press = [](HWND bar, int id, bool on) {
-        if (bar)
-            SendMessageA(bar, TB_CHECKBUTTON, WPARAM(id), MAKELPARAM(on ? TRUE : FALSE, 0));
-    };
-    auto both = [&](int id, bool on) {
-        enable(t2, id, on);
-        enable(t1, id, on);
-    };
-    HWND box = t1 ? GetDlgItem(t1, HN_OFFSET_BOX) : nullptr;
-    // The lower key of a pair has the switch unpressed.
-    const bool pressedSwitch = s.partnerKey && s.key > s.partnerKey;
-    if (!(s.flags & HN_NestSession::FlagNoInputPieces)) {
-        for (int id : {503, 461, 485, 491})
-            both(id, false);
-        both(486, st.CanSynthetic());
-        both(483, st.CanSave());
-        both(490, st.CanLoad());
-        for (int id : {458, 456, 513, 457})
-            both(id, st.CanPlain());
-        both(511, st.CanBadCut());
-        both(484, st.CanMagnify());
-        const bool magnifierShown = s.windows->magnifier && s.windows->magnifier->IsShow();
-        press(t2, 484, magnifierShown);
-        press(t1, 484, magnifierShown);
-        both(460, st.CanPlain() && g_OptionsMode == 0);
-        both(502, st.IsActiveIdle());
-        both(487, st.CanMaterial());
-        both(488, st.CanMaterial());
-        if (!s.partnerKey) {
-            enable(t1, 512, false);
-            press(t1, 512, false);
-            enable(t1, 453, st.MenuButtonOn());
-            enable(t2, 507, !viewMenuInNest);
-        } else {
-            enable(t1, 512, true);
-            press(t1, 512, pressedSwitch);
-            if (viewMenuInNest) {
-                // The piece menu in the nest opens as F11 opens it.
-                enable(t1, 453, st.MenuButtonOn());
-                enable(t2, 507, false);
-            } else if (!s.screenFlagA && !s.projector) {
-                enable(t1, 453, false);
-                enable(t2, 507, false);
-            } else {
-                enable(t1, 453, st.MenuButtonOn());
-                enable(t2, 507, st.IsActiveIdle());
-            }
-        }
-        press(t1, 1234, pieceDescription);
-        press(t2, 1234, pieceDescription);
-        if (!s.badCutMode && !s.areaNestMode) {
-            // A missing cutting object counts as a closed cutting window.
-            const bool cutClosed = !s.cutting || s.cutting->IsClosed();
-            if (cutClosed && st.CanCut()) {
-                both(503, true);
-                both(461, true);
-                both(485, !st.IsWholeNest());
-                both(491, !st.IsWholeNest());
-                both(486, false);
-            }
-            if (!st.IsWholeNest() && cutClosed && !st.CanCut())
-                both(486, st.CanSynthetic());
-        } else {
-            for (int id : {503, 461, 485, 491, 486})
-                both(id, false);
-        }
-        const bool sortable = st.hasPieces && !st.hasCutSequence && !st.badCut && st.activeIdle &&
-                              !(o && o->ManualAutoSequenceCut);
-        enable(t1, 482, sortable);
-        enable(t2, 482, sortable);
-        if (box)
-            EnableWindow(box, o && o->bump.offset_acept ? TRUE : FALSE);
-        return;
-    }
+    for (int id : {503, 461, 485, 491})
+        b.Both(id, false);
+    b.Both(486, st.CanSynthetic());
+    b.Both(483, st.CanSave());
+    b.Both(490, st.CanLoad());
+    for (int id : {458, 456, 513, 457})
+        b.Both(id, st.CanPlain());
+    b.Both(511, st.CanBadCut());
+    b.Both(484, st.CanMagnify());
+    const bool magnifierShown = s.windows->magnifier && s.windows->magnifier->IsShow();
+    ToolBars::Press(b.menu, 484, magnifierShown);
+    ToolBars::Press(b.frame, 484, magnifierShown);
+    b.Both(460, st.CanPlain() && g_OptionsMode == 0);
+    b.Both(502, st.IsActiveIdle());
+    b.Both(487, st.CanMaterial());
+    b.Both(488, st.CanMaterial());
+    RefreshPairButtons(s, b, st, o && o->ViewMenuInNest, pressedSwitch);
+    ToolBars::Press(b.frame, 1234, pieceDescription);
+    ToolBars::Press(b.menu, 1234, pieceDescription);
+    RefreshCutButtons(s, b, st);
+    const bool sortable = st.hasPieces && !st.hasCutSequence && !st.badCut && st.activeIdle &&
+                          !(o && o->ManualAutoSequenceCut);
+    ToolBars::Enable(b.frame, 482, sortable);
+    ToolBars::Enable(b.menu, 482, sortable);
+    if (box)
+        EnableWindow(box, o && o->bump.offset_acept ? TRUE : FALSE);
+}
+
+// A session without pieces to put in: only the pair switch and the pressed states are shown.
+void RefreshWithoutInput(const HN_NestSession& s, const ToolBars& b, HWND box, bool pressedSwitch)
+{
+    const bool pieceDescription = s.options && s.options->pieceDescription;
     const bool group = s.pieceMenu && s.pieceMenu->groupMode;
-    enable(t1, 512, true);
-    press(t1, 512, pressedSwitch);
-    enable(t1, 453, false);
-    press(t1, 1234, pieceDescription);
-    press(t1, 456, group);
+    ToolBars::Enable(b.frame, 512, true);
+    ToolBars::Press(b.frame, 512, pressedSwitch);
+    ToolBars::Enable(b.frame, 453, false);
+    ToolBars::Press(b.frame, 1234, pieceDescription);
+    ToolBars::Press(b.frame, 456, group);
     for (int id : {483, 490, 1234, 506, 509, 461, 503, 458, 456, 513, 457, 504, 511, 482, 484, 485, 491, 486, 487, 488})
-        enable(t1, id, false);
-    enable(t2, 507, false);
-    enable(t2, 482, false);
-    press(t2, 1234, pieceDescription);
-    press(t2, 456, group);
+        ToolBars::Enable(b.frame, id, false);
+    ToolBars::Enable(b.menu, 507, false);
+    ToolBars::Enable(b.menu, 482, false);
+    ToolBars::Press(b.menu, 1234, pieceDescription);
+    ToolBars::Press(b.menu, 456, group);
     for (int id : {1234, 506, 509, 461, 503, 458, 456, 513, 457, 504, 511, 483, 490, 484, 485, 491, 486, 487, 488})
-        enable(t2, id, false);
+        ToolBars::Enable(b.menu, id, false);
     if (box)
         EnableWindow(box, FALSE);
     if (!s.partnerKey)
-        enable(t1, 512, false);
+        ToolBars::Enable(b.frame, 512, false);
+}
+
+}  // namespace
+
+void HN_ToolsRefresh(HN_NestSession& s)
+{
+    const ToolBars bars{s.windows->toolbar, s.windows->menuToolbar};
+    HWND box = bars.frame ? GetDlgItem(bars.frame, HN_OFFSET_BOX) : nullptr;
+    // The lower key of a pair has the switch unpressed.
+    const bool pressedSwitch = s.partnerKey && s.key > s.partnerKey;
+    if (!(s.flags & HN_NestSession::FlagNoInputPieces))
+        RefreshForNesting(s, bars, box, pressedSwitch);
+    else
+        RefreshWithoutInput(s, bars, box, pressedSwitch);
 }
 
 namespace {
