@@ -210,22 +210,6 @@ INT_PTR DRV_O_SheetPages::Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message,
     }
 }
 
-namespace {
-// "CALIBDLG" on its record: the values go into the record on OK.
-class CalibDialog : public sv::DialogObject {
-public:
-    explicit CalibDialog(DRV_O_CalibDlgRec* rec) : m_rec(rec) {}
-
-protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        return DRV_O_SheetPages::Calib(m_hDlg, m_rec, message, wParam, lParam);
-    }
-
-private:
-    DRV_O_CalibDlgRec* m_rec;
-};
-}  // namespace
 
 int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
 {
@@ -243,8 +227,8 @@ int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, lon
     r->CalibZ = info->CalibZ;
     r->RectSize = 0;
     r->Driver = driver;
-    CalibDialog dialog(r.get());
-    INT_PTR result = LangDialogBoxParam("CALIBDLG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
+    DRV_O_RecordDialog<DRV_O_CalibDlgRec, &DRV_O_SheetPages::Calib> dialog(r.get());
+    INT_PTR result = dialog.Show(owner, "CALIBDLG");
     if (result > 0) {
         info->CalibX = r->CalibX;
         info->CalibY = r->CalibY;

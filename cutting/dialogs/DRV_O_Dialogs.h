@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include "common/CLS_Language.h"
 #include "common/WinProc.h"
 
 #include "cutting/driver/DRV_O_JobRec.h"
@@ -123,6 +124,27 @@ struct DRV_O_CalibDlgRec
     float CalibZ;
     int32_t RectSize;  // index of the test rectangle
     DRV_O_Father* Driver;
+};
+
+// A modal dialog over one record whose messages a named function handles with the record.
+template <class Rec, INT_PTR (*Handle)(HWND, Rec*, UINT, WPARAM, LPARAM)>
+class DRV_O_RecordDialog : public sv::DialogObject {
+public:
+    explicit DRV_O_RecordDialog(Rec* rec) : m_rec(rec) {}
+    // The template in the language of the day; the dialog's result.
+    INT_PTR Show(HWND owner, const char* templateName)
+    {
+        return LangDialogBoxParam(templateName, owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(this));
+    }
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return Handle(m_hDlg, m_rec, message, wParam, lParam);
+    }
+
+private:
+    Rec* m_rec;
 };
 
 // The General pages keep the set of their open windows: the built-in calibration routine

@@ -56,7 +56,7 @@ void SwapRows(HWND list, int a, int b)
 }
 
 // "TOOLSORTITEMDLG": one position's pause and note into the record.
-INT_PTR ItemMessage(HWND dialog, DRV_O_ToolSortRec* rec, UINT message, WPARAM wParam)
+INT_PTR ItemMessage(HWND dialog, DRV_O_ToolSortRec* rec, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG: {
@@ -87,30 +87,6 @@ INT_PTR ItemMessage(HWND dialog, DRV_O_ToolSortRec* rec, UINT message, WPARAM wP
     }
 }
 
-class ToolSortItemDialog : public sv::DialogObject {
-public:
-    explicit ToolSortItemDialog(DRV_O_ToolSortRec* rec) : m_rec(rec) {}
-
-protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override { return ItemMessage(m_hDlg, m_rec, message, wParam); }
-
-private:
-    DRV_O_ToolSortRec* m_rec;
-};
-
-class ToolSortDialog : public sv::DialogObject {
-public:
-    explicit ToolSortDialog(DRV_O_Father* driver) : m_driver(driver) {}
-
-protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        return DRV_O_SheetPages::ToolSort(m_hDlg, m_driver, message, wParam, lParam);
-    }
-
-private:
-    DRV_O_Father* m_driver;
-};
 }  // namespace
 
 INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, DRV_O_Father* d, UINT message, WPARAM wParam, LPARAM lParam)
@@ -213,12 +189,10 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, DRV_O_Father* d, UINT message, W
 
 INT_PTR ShowToolSortDialog(HWND owner, DRV_O_Father* driver)
 {
-    ToolSortDialog dialog(driver);
-    return LangDialogBoxParam("TOOLSORTDLG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
+    return DRV_O_RecordDialog<DRV_O_Father, &DRV_O_SheetPages::ToolSort>(driver).Show(owner, "TOOLSORTDLG");
 }
 
 INT_PTR ShowToolSortItemDialog(HWND owner, DRV_O_ToolSortRec* rec)
 {
-    ToolSortItemDialog dialog(rec);
-    return LangDialogBoxParam("TOOLSORTITEMDLG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
+    return DRV_O_RecordDialog<DRV_O_ToolSortRec, &ItemMessage>(rec).Show(owner, "TOOLSORTITEMDLG");
 }
