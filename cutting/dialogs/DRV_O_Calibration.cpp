@@ -49,11 +49,6 @@ std::set<HWND>& GeneralPages()
     return pages;
 }
 
-DRV_O_CalibDlgRec* Record(HWND dialog)
-{
-    return reinterpret_cast<DRV_O_CalibDlgRec*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
 void Show(HWND dialog, int id, double v)
 {
     char text[64];
@@ -120,13 +115,10 @@ void DRV_O_SheetPages::PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r)
     d->Close();
 }
 
-INT_PTR DRV_O_SheetPages::Calib(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR DRV_O_SheetPages::Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DRV_O_CalibDlgRec* r = Record(dialog);
     switch (message) {
     case WM_INITDIALOG: {
-        r = reinterpret_cast<DRV_O_CalibDlgRec*>(lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         char title[200];
         snprintf(title, sizeof(title), "%s %s", DRV_O_Text(1147, "Calibration for"), r->Driver->GetName());
         SetWindowTextA(dialog, title);
@@ -218,10 +210,6 @@ INT_PTR DRV_O_SheetPages::Calib(HWND dialog, UINT message, WPARAM wParam, LPARAM
     }
 }
 
-INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<&DRV_O_SheetPages::Calib>(dialog, message, wParam, lParam);
-}
 
 int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
 {
@@ -239,7 +227,8 @@ int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, lon
     r->CalibZ = info->CalibZ;
     r->RectSize = 0;
     r->Driver = driver;
-    INT_PTR result = LangDialogBoxParam("CALIBDLG", owner, &CalibDlgProc, reinterpret_cast<LPARAM>(r.get()));
+    DRV_O_RecordDialog<DRV_O_CalibDlgRec, &DRV_O_SheetPages::Calib> dialog(r.get());
+    INT_PTR result = dialog.Show(owner, "CALIBDLG");
     if (result > 0) {
         info->CalibX = r->CalibX;
         info->CalibY = r->CalibY;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <windows.h>
+#include "common/CLS_Language.h"
 #include "common/WinProc.h"
 
 #include "cutting/driver/DRV_O_JobRec.h"
@@ -62,10 +63,14 @@ struct DRV_O_MaterialPageRec
     MaterialInf* table;
     int row;
 };
-INT_PTR CALLBACK TargetRowDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK CalibDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK ToolSortDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK ToolSortItemDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+struct DRV_O_RowChoiceRec;
+// "Copy to row" over rec's rows; 1 with rec->Row the row chosen.
+INT_PTR ChooseTargetRow(HWND owner, DRV_O_RowChoiceRec* rec);
+// "TOOLSORTDLG" on the driver's tool order: 1 on OK (the order stored in the driver), 2 on Cancel.
+INT_PTR ShowToolSortDialog(HWND owner, DRV_O_Father* driver);
+struct DRV_O_ToolSortRec;
+// "TOOLSORTITEMDLG" on one position: 1 on OK (the record filled in), 2 on Cancel.
+INT_PTR ShowToolSortItemDialog(HWND owner, DRV_O_ToolSortRec* rec);
 
 #pragma pack(push, 1)
 // The record both job pages edit through: the job and what the sheet knows of the model.
@@ -97,7 +102,8 @@ struct DRV_O_MJobDlgRec
     DRV_O_MJobRec* MultiJob;
     DRV_O_Father* Driver;
 };
-INT_PTR CALLBACK MultiJobDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The "Multiple jobs" dialog on rec's job; 1 when it ended with OK.
+INT_PTR ShowMultiJobDialog(HWND owner, DRV_O_MJobDlgRec* rec);
 // The job name of a slot ("%-44s") into out.
 void FormatSlotJob(DRV_O_Father* driver, int32_t slotJob, char* out, size_t size);
 // Selects the first combo item whose data is `data`; none when no item has it.
@@ -120,6 +126,27 @@ struct DRV_O_CalibDlgRec
     DRV_O_Father* Driver;
 };
 
+// A modal dialog over one record whose messages a named function handles with the record.
+template <class Rec, INT_PTR (*Handle)(HWND, Rec*, UINT, WPARAM, LPARAM)>
+class DRV_O_RecordDialog : public sv::DialogObject {
+public:
+    explicit DRV_O_RecordDialog(Rec* rec) : m_rec(rec) {}
+    // The template in the language of the day; the dialog's result.
+    INT_PTR Show(HWND owner, const char* templateName)
+    {
+        return LangDialogBoxParam(templateName, owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(this));
+    }
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return Handle(m_hDlg, m_rec, message, wParam, lParam);
+    }
+
+private:
+    Rec* m_rec;
+};
+
 // The General pages keep the set of their open windows: the built-in calibration routine
 // takes a driver only from one of them.
 void DRV_O_RegisterGeneralPage(HWND page, bool open);
@@ -129,8 +156,8 @@ class DRV_O_SheetPages
 {
 public:
     static INT_PTR General(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-    static INT_PTR ToolSort(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-    static INT_PTR Calib(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR ToolSort(HWND dialog, DRV_O_Father* d, UINT message, WPARAM wParam, LPARAM lParam);
+    static INT_PTR Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
     static void Open(HWND page, DRV_O_Father* d);

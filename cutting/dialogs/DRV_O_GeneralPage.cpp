@@ -393,7 +393,7 @@ void DRV_O_SheetPages::AddMultiple(HWND page, DRV_O_Father* d)
     if (!job)
         return;
     DRV_O_MJobDlgRec rec{job.get(), d};
-    if (LangDialogBoxParam("EDITMJOBDLG", page, &MultiJobDlgProc, reinterpret_cast<LPARAM>(&rec)) != 1) {
+    if (ShowMultiJobDialog(page, &rec) != 1) {
         // A job added inside the dialog is stored at once, however the dialog ends: the list
         // shows it now, not only at the next opening.
         Refresh(page, d, SelectedKey(page), 0);
@@ -421,7 +421,7 @@ void DRV_O_SheetPages::Edit(HWND page, DRV_O_Father* d)
         }
         if (multi) {
             DRV_O_MJobDlgRec rec{static_cast<DRV_O_MJobRec*>(copy), d};
-            if (LangDialogBoxParam("EDITMJOBDLG", page, &MultiJobDlgProc, reinterpret_cast<LPARAM>(&rec)) == 1 &&
+            if (ShowMultiJobDialog(page, &rec) == 1 &&
                 d->SaveMultiJob(rec.MultiJob))
                 Refresh(page, d, -2, index);
         } else {
@@ -502,7 +502,7 @@ INT_PTR DRV_O_SheetPages::General(HWND page, UINT message, WPARAM wParam, LPARAM
             d->m_clipping = IsDlgButtonChecked(page, ID_CLIPPING) ? 1 : 0;
             return TRUE;
         case ID_TOOLSORT:
-            if (LangDialogBoxParam("TOOLSORTDLG", page, &ToolSortDlgProc, reinterpret_cast<LPARAM>(d)) == 1)
+            if (ShowToolSortDialog(page, d) == 1)
                 d->WriteSettings(d->m_vcd);
             return TRUE;
         case ID_JOBS:

@@ -200,7 +200,7 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         }
         if (id == ID_COPY && r) {
             DRV_O_RowChoiceRec choice{table->Count, row};
-            if (LangDialogBoxParam("TARGET_ROW", page, &TargetRowDlgProc, reinterpret_cast<LPARAM>(&choice)) == 1 &&
+            if (ChooseTargetRow(page, &choice) == 1 &&
                 choice.Row != row) {
                 MaterialRec* t = DRV_O_MaterialRow(table, choice.Row);
                 if (t) {
@@ -221,26 +221,30 @@ INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-INT_PTR TargetRowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DRV_O_RowChoiceRec* rec = reinterpret_cast<DRV_O_RowChoiceRec*>(GetWindowLongPtrA(dialog, DWLP_USER));
-    switch (message) {
-    case WM_INITDIALOG: {
-        rec = reinterpret_cast<DRV_O_RowChoiceRec*>(lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
-        HWND list = GetDlgItem(dialog, ID_ROWS);
-        for (int i = 0; i < rec->RowCount; ++i)
-            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
-        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(rec->Row), 0);
-        return TRUE;
-    }
-    case WM_COMMAND: {
+// "Copy to row": the row chosen goes into the record on OK.
+class TargetRowDialog : public sv::DialogObject {
+public:
+    explicit TargetRowDialog(DRV_O_RowChoiceRec* rec) : m_rec(rec) {}
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    {
+        HWND dialog = m_hDlg;
+        if (message == WM_INITDIALOG) {
+            HWND list = GetDlgItem(dialog, ID_ROWS);
+            for (int i = 0; i < m_rec->RowCount; ++i)
+                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
+            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(m_rec->Row), 0);
+            return TRUE;
+        }
+        if (message != WM_COMMAND)
+            return FALSE;
         const int id = LOWORD(wParam);
         if (id == IDOK || (id == ID_ROWS && HIWORD(wParam) == LBN_DBLCLK)) {
             LRESULT sel = SendDlgItemMessageA(dialog, ID_ROWS, LB_GETCURSEL, 0, 0);
-            if (sel == LB_ERR || !rec)
+            if (sel == LB_ERR)
                 return TRUE;
-            rec->Row = static_cast<int32_t>(sel);
+            m_rec->Row = static_cast<int32_t>(sel);
             EndDialog(dialog, 1);
             return TRUE;
         }
@@ -250,10 +254,10 @@ INT_PTR TargetRowMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
         }
         return FALSE;
     }
-    default:
-        return FALSE;
-    }
-}
+
+private:
+    DRV_O_RowChoiceRec* m_rec;
+};
 }  // namespace
 
 INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
@@ -261,7 +265,8 @@ INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
     return MaterialMessage(page, message, wParam, lParam);
 }
 
-INT_PTR CALLBACK TargetRowDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ChooseTargetRow(HWND owner, DRV_O_RowChoiceRec* rec)
 {
-    return sv::GuardedDlgProc<&TargetRowMessage>(dialog, message, wParam, lParam);
+    TargetRowDialog dialog(rec);
+    return LangDialogBoxParam("TARGET_ROW", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

@@ -42,11 +42,6 @@ struct State
     int row = 0;
 };
 
-State* Get(HWND dialog)
-{
-    return reinterpret_cast<State*>(GetWindowLongPtrA(dialog, DWLP_USER));
-}
-
 MaterialRec* Material(State* s, int i)
 {
     return DRV_O_MaterialRow(s->table, i);
@@ -204,155 +199,200 @@ void Columns(HWND list)
     DRV_O_ListColumns(list, ids, fallbacks, 7);
 }
 
-INT_PTR MultiJobMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+// The dialog: its working copy of the multiple job lives in the object, the dialog's own
+// record is written on OK.
+class MultiJobDialog : public sv::DialogObject {
+public:
+    explicit MultiJobDialog(DRV_O_MJobDlgRec* rec)
+    {
+        m_s.rec = rec;
+        m_s.work = *rec->MultiJob;
+    }
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_INITDIALOG:
+            OnInit();
+            return TRUE;
+        case WM_NOTIFY:
+            return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+        case WM_COMMAND:
+            return OnCommand(LOWORD(wParam), HIWORD(wParam));
+        default:
+            return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+        }
+    }
+
+private:
+    State m_s;
+
+    void OnInit();
+    INT_PTR OnNotify(const NMHDR* n);
+    INT_PTR OnCommand(int id, int code);
+    bool StoreField(int id, MaterialRec* m);
+    void ChooseAccess();
+    void ChooseJob();
+    void CopyRow(MaterialRec* m);
+    void ClearRow(MaterialRec* m);
+};
+
+void MultiJobDialog::OnInit()
 {
-    State* s = Get(dialog);
-    switch (message) {
-    case WM_INITDIALOG: {
-        s = new State();
-        s->rec = reinterpret_cast<DRV_O_MJobDlgRec*>(lParam);
-        s->work = *s->rec->MultiJob;
-        SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(s));
-        s->table = s->rec->Driver->GetMaterialTable();
-        SendDlgItemMessageA(dialog, ID_JOBNAME, EM_LIMITTEXT, 62, 0);
-        SendDlgItemMessageA(dialog, ID_NAME, EM_LIMITTEXT, 62, 0);
-        for (int id : {ID_TRAVERSE, ID_SPREAD, ID_FLIPPED})
-            SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, 3, 0);
-        SetDlgItemTextA(dialog, ID_JOBNAME, s->work.Name);
-        HWND list = GetDlgItem(dialog, ID_LIST);
-        ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-        Columns(list);
-        HWND access = GetDlgItem(dialog, ID_ACCESS);
-        SendMessageA(access, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Text(1167, "Default")));
-        SendMessageA(access, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Text(1168, "None  ")));
-        FillJobs(dialog, s);
+    HWND dialog = m_hDlg;
+    State* s = &m_s;
+    s->table = s->rec->Driver->GetMaterialTable();
+    SendDlgItemMessageA(dialog, ID_JOBNAME, EM_LIMITTEXT, 62, 0);
+    SendDlgItemMessageA(dialog, ID_NAME, EM_LIMITTEXT, 62, 0);
+    for (int id : {ID_TRAVERSE, ID_SPREAD, ID_FLIPPED})
+        SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, 3, 0);
+    SetDlgItemTextA(dialog, ID_JOBNAME, s->work.Name);
+    HWND list = GetDlgItem(dialog, ID_LIST);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    Columns(list);
+    HWND access = GetDlgItem(dialog, ID_ACCESS);
+    SendMessageA(access, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Text(1167, "Default")));
+    SendMessageA(access, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Text(1168, "None  ")));
+    FillJobs(dialog, s);
+    FillList(dialog, s);
+    SelectRow(dialog, s, DefaultRow(s));
+}
+
+INT_PTR MultiJobDialog::OnNotify(const NMHDR* n)
+{
+    if (n->idFrom != ID_LIST || n->code != LVN_ITEMCHANGED)
+        return FALSE;
+    const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(n);
+    if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0 &&
+        v->iItem < DRV_O_MJobRec::SLOTS)
+        ShowRow(m_hDlg, &m_s, v->iItem);
+    else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
+        SetFocus(n->hwndFrom);
+    return TRUE;
+}
+
+// An edit field left: its value into the working copy. False for a field that is not one.
+bool MultiJobDialog::StoreField(int id, MaterialRec* m)
+{
+    HWND dialog = m_hDlg;
+    if (id == ID_JOBNAME)
+        GetDlgItemTextA(dialog, ID_JOBNAME, m_s.work.Name, 63);
+    else if (id == ID_NAME && m) {
+        char name[64];
+        GetDlgItemTextA(dialog, ID_NAME, name, 63);
+        DRV_O_SetMaterialName(m, name);
+    } else if (id == ID_TRAVERSE && m)
+        m->Traverse = Unsigned(dialog, id);
+    else if (id == ID_SPREAD && m)
+        m->Spread = Unsigned(dialog, id);
+    else if (id == ID_FLIPPED && m)
+        m->Flipped = Unsigned(dialog, id);
+    else
+        return false;
+    WriteRow(dialog, &m_s, m_s.row);
+    return true;
+}
+
+void MultiJobDialog::ChooseAccess()
+{
+    State* s = &m_s;
+    LRESULT sel = SendDlgItemMessageA(m_hDlg, ID_ACCESS, CB_GETCURSEL, 0, 0);
+    if (s->work.DefaultSlot == s->row && sel == 1)
+        s->work.DefaultSlot = -1;
+    else
+        s->work.DefaultSlot = s->row;
+    FillList(m_hDlg, s);
+    SelectRow(m_hDlg, s, DefaultRow(s));
+}
+
+void MultiJobDialog::ChooseJob()
+{
+    HWND dialog = m_hDlg;
+    State* s = &m_s;
+    HWND jobs = GetDlgItem(dialog, ID_JOBS);
+    LRESULT sel = SendMessageA(jobs, CB_GETCURSEL, 0, 0);
+    LRESULT count = SendMessageA(jobs, CB_GETCOUNT, 0, 0);
+    // "Edit Select Job" has nothing to edit while "Add Job" is chosen.
+    EnableWindow(GetDlgItem(dialog, ID_EDIT), sel != count - 1);
+    if (sel == count - 1)
+        AddJob(dialog, s);
+    else if (sel != CB_ERR) {
+        s->work.SlotJob[s->row] =
+            static_cast<int32_t>(SendMessageA(jobs, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+        WriteRow(dialog, s, s->row);
+    }
+}
+
+void MultiJobDialog::CopyRow(MaterialRec* m)
+{
+    HWND dialog = m_hDlg;
+    State* s = &m_s;
+    DRV_O_RowChoiceRec choice{DRV_O_MJobRec::SLOTS, s->row};
+    if (ChooseTargetRow(dialog, &choice) == 1 &&
+        choice.Row != s->row && choice.Row >= 0 && choice.Row < DRV_O_MJobRec::SLOTS) {
+        MaterialRec* t = Material(s, choice.Row);
+        if (t && m) {
+            t->Traverse = m->Traverse;
+            t->Flipped = m->Flipped;
+            t->Spread = m->Spread;
+            DRV_O_SetMaterialName(t, m->Name);
+        }
+        s->work.SlotJob[choice.Row] = s->work.SlotJob[s->row];
         FillList(dialog, s);
         SelectRow(dialog, s, DefaultRow(s));
-        return TRUE;
     }
-    case WM_DESTROY:
-        SetWindowLongPtrA(dialog, DWLP_USER, 0);
-        delete s;
+}
+
+void MultiJobDialog::ClearRow(MaterialRec* m)
+{
+    State* s = &m_s;
+    if (const MaterialRec* u = s->rec->Driver->GetUndefinedMaterial())
+        if (m) {
+            DRV_O_SetMaterialName(m, u->Name);
+            m->Spread = u->Spread;
+            m->Traverse = u->Traverse;
+            m->Flipped = u->Flipped;
+        }
+    s->work.SlotJob[s->row] = -1;
+    if (s->work.DefaultSlot == s->row)
+        s->work.DefaultSlot = -1;
+    FillList(m_hDlg, s);
+    SelectRow(m_hDlg, s, s->row);
+}
+
+INT_PTR MultiJobDialog::OnCommand(int id, int code)
+{
+    HWND dialog = m_hDlg;
+    State* s = &m_s;
+    MaterialRec* m = Material(s, s->row);
+    if (code == EN_KILLFOCUS)
+        return StoreField(id, m) ? TRUE : FALSE;
+    if (id == ID_ACCESS && code == CBN_SELCHANGE)
+        ChooseAccess();
+    else if (id == ID_JOBS && code == CBN_SELCHANGE)
+        ChooseJob();
+    else if (id == ID_EDIT)
+        EditJob(dialog, s);
+    else if (id == ID_COPY)
+        CopyRow(m);
+    else if (id == ID_CLEAR)
+        ClearRow(m);
+    else if (id == IDOK) {
+        GetDlgItemTextA(dialog, ID_JOBNAME, s->work.Name, 63);
+        if (s->work.JobId == -2)
+            s->work.JobId = -1;
+        *s->rec->MultiJob = s->work;
+        if (s->table)
+            s->rec->Driver->SaveMaterialTable(s->table);
+        s->table = nullptr;
+        EndDialog(dialog, 1);
+    } else if (id == IDCANCEL) {
+        s->table = nullptr;
+        EndDialog(dialog, 0);
+    } else
         return FALSE;
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (s && n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
-            const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(lParam);
-            if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0 &&
-                v->iItem < DRV_O_MJobRec::SLOTS)
-                ShowRow(dialog, s, v->iItem);
-            else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
-                SetFocus(n->hwndFrom);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_COMMAND: {
-        if (!s)
-            return FALSE;
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        MaterialRec* m = Material(s, s->row);
-        if (code == EN_KILLFOCUS) {
-            if (id == ID_JOBNAME)
-                GetDlgItemTextA(dialog, ID_JOBNAME, s->work.Name, 63);
-            else if (id == ID_NAME && m) {
-                char name[64];
-                GetDlgItemTextA(dialog, ID_NAME, name, 63);
-                DRV_O_SetMaterialName(m, name);
-            } else if (id == ID_TRAVERSE && m)
-                m->Traverse = Unsigned(dialog, id);
-            else if (id == ID_SPREAD && m)
-                m->Spread = Unsigned(dialog, id);
-            else if (id == ID_FLIPPED && m)
-                m->Flipped = Unsigned(dialog, id);
-            else
-                return FALSE;
-            WriteRow(dialog, s, s->row);
-            return TRUE;
-        }
-        if (id == ID_ACCESS && code == CBN_SELCHANGE) {
-            LRESULT sel = SendDlgItemMessageA(dialog, ID_ACCESS, CB_GETCURSEL, 0, 0);
-            if (s->work.DefaultSlot == s->row && sel == 1)
-                s->work.DefaultSlot = -1;
-            else
-                s->work.DefaultSlot = s->row;
-            FillList(dialog, s);
-            SelectRow(dialog, s, DefaultRow(s));
-            return TRUE;
-        }
-        if (id == ID_JOBS && code == CBN_SELCHANGE) {
-            HWND jobs = GetDlgItem(dialog, ID_JOBS);
-            LRESULT sel = SendMessageA(jobs, CB_GETCURSEL, 0, 0);
-            LRESULT count = SendMessageA(jobs, CB_GETCOUNT, 0, 0);
-            // "Edit Select Job" has nothing to edit while "Add Job" is chosen.
-            EnableWindow(GetDlgItem(dialog, ID_EDIT), sel != count - 1);
-            if (sel == count - 1)
-                AddJob(dialog, s);
-            else if (sel != CB_ERR) {
-                s->work.SlotJob[s->row] =
-                    static_cast<int32_t>(SendMessageA(jobs, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
-                WriteRow(dialog, s, s->row);
-            }
-            return TRUE;
-        }
-        if (id == ID_EDIT) {
-            EditJob(dialog, s);
-            return TRUE;
-        }
-        if (id == ID_COPY) {
-            DRV_O_RowChoiceRec choice{DRV_O_MJobRec::SLOTS, s->row};
-            if (LangDialogBoxParam("TARGET_ROW", dialog, &TargetRowDlgProc, reinterpret_cast<LPARAM>(&choice)) == 1 &&
-                choice.Row != s->row && choice.Row >= 0 && choice.Row < DRV_O_MJobRec::SLOTS) {
-                MaterialRec* t = Material(s, choice.Row);
-                if (t && m) {
-                    t->Traverse = m->Traverse;
-                    t->Flipped = m->Flipped;
-                    t->Spread = m->Spread;
-                    DRV_O_SetMaterialName(t, m->Name);
-                }
-                s->work.SlotJob[choice.Row] = s->work.SlotJob[s->row];
-                FillList(dialog, s);
-                SelectRow(dialog, s, DefaultRow(s));
-            }
-            return TRUE;
-        }
-        if (id == ID_CLEAR) {
-            if (const MaterialRec* u = s->rec->Driver->GetUndefinedMaterial())
-                if (m) {
-                    DRV_O_SetMaterialName(m, u->Name);
-                    m->Spread = u->Spread;
-                    m->Traverse = u->Traverse;
-                    m->Flipped = u->Flipped;
-                }
-            s->work.SlotJob[s->row] = -1;
-            if (s->work.DefaultSlot == s->row)
-                s->work.DefaultSlot = -1;
-            FillList(dialog, s);
-            SelectRow(dialog, s, s->row);
-            return TRUE;
-        }
-        if (id == IDOK) {
-            GetDlgItemTextA(dialog, ID_JOBNAME, s->work.Name, 63);
-            if (s->work.JobId == -2)
-                s->work.JobId = -1;
-            *s->rec->MultiJob = s->work;
-            if (s->table)
-                s->rec->Driver->SaveMaterialTable(s->table);
-            s->table = nullptr;
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            s->table = nullptr;
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
-    }
+    return TRUE;
 }
 }  // namespace
 
@@ -385,7 +425,8 @@ void SelectItemByData(HWND combo, LPARAM data)
     SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
 }
 
-INT_PTR CALLBACK MultiJobDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ShowMultiJobDialog(HWND owner, DRV_O_MJobDlgRec* rec)
 {
-    return sv::GuardedDlgProc<&MultiJobMessage>(dialog, message, wParam, lParam);
+    MultiJobDialog dialog(rec);
+    return LangDialogBoxParam("EDITMJOBDLG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

@@ -55,13 +55,11 @@ void SwapRows(HWND list, int a, int b)
     }
 }
 
-INT_PTR ItemMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+// "TOOLSORTITEMDLG": one position's pause and note into the record.
+INT_PTR ItemMessage(HWND dialog, DRV_O_ToolSortRec* rec, UINT message, WPARAM wParam, LPARAM)
 {
-    DRV_O_ToolSortRec* rec = reinterpret_cast<DRV_O_ToolSortRec*>(GetWindowLongPtrA(dialog, DWLP_USER));
     switch (message) {
     case WM_INITDIALOG: {
-        rec = reinterpret_cast<DRV_O_ToolSortRec*>(lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         char text[32];
         snprintf(text, sizeof(text), "Tool %02d", rec->Tool);
         SetDlgItemTextA(dialog, ID_ITEM_TEXT, text);
@@ -71,7 +69,7 @@ INT_PTR ItemMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK && rec) {
+        if (LOWORD(wParam) == IDOK) {
             rec->StopAfter = IsDlgButtonChecked(dialog, ID_PAUSE) ? 1 : 0;
             char note[511];
             GetDlgItemTextA(dialog, ID_NOTE, note, sizeof(note));
@@ -88,15 +86,14 @@ INT_PTR ItemMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
         return FALSE;
     }
 }
+
 }  // namespace
 
-INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, DRV_O_Father* d, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    DRV_O_Father* d = reinterpret_cast<DRV_O_Father*>(GetWindowLongPtrA(dialog, DWLP_USER));
     HWND list = GetDlgItem(dialog, ID_LIST);
     switch (message) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         ListView_DeleteAllItems(list);
         ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
         const uint16_t ids[3] = {1178, 1179, 1180};
@@ -163,7 +160,7 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPA
             rec.Tool = atoi(Cell(list, s, 0).c_str());
             rec.StopAfter = Cell(list, s, 1) == "ON" ? 1 : 0;
             rec.Note = Cell(list, s, 2).c_str();
-            INT_PTR r = LangDialogBoxParam("TOOLSORTITEMDLG", dialog, &ToolSortItemDlgProc, reinterpret_cast<LPARAM>(&rec));
+            INT_PTR r = ShowToolSortItemDialog(dialog, &rec);
             if (r == 1 || r == 2)
                 WriteRow(list, s, rec.Tool, rec.StopAfter, rec.Note.c_str());
             DRV_O_SelectListRow(list, s);
@@ -190,12 +187,12 @@ INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, UINT message, WPARAM wParam, LPA
     }
 }
 
-INT_PTR CALLBACK ToolSortDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ShowToolSortDialog(HWND owner, DRV_O_Father* driver)
 {
-    return sv::GuardedDlgProc<&DRV_O_SheetPages::ToolSort>(dialog, message, wParam, lParam);
+    return DRV_O_RecordDialog<DRV_O_Father, &DRV_O_SheetPages::ToolSort>(driver).Show(owner, "TOOLSORTDLG");
 }
 
-INT_PTR CALLBACK ToolSortItemDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR ShowToolSortItemDialog(HWND owner, DRV_O_ToolSortRec* rec)
 {
-    return sv::GuardedDlgProc<&ItemMessage>(dialog, message, wParam, lParam);
+    return DRV_O_RecordDialog<DRV_O_ToolSortRec, &ItemMessage>(rec).Show(owner, "TOOLSORTITEMDLG");
 }

@@ -487,7 +487,7 @@ TEST(CuttingToolOrder, UpDownEditAndOk)
             SendMessageA(w, WM_COMMAND, IDOK, 0);
         });
     });
-    EXPECT_EQ(1, LangDialogBoxParam("TOOLSORTDLG", nullptr, &ToolSortDlgProc, reinterpret_cast<LPARAM>(d.get())));
+    EXPECT_EQ(1, ShowToolSortDialog(nullptr, d.get()));
     EXPECT_TRUE(item.Answered());
     EXPECT_EQ("05", first);
     EXPECT_EQ("Tool 05", itemText);
@@ -501,7 +501,7 @@ TEST(CuttingToolOrder, UpDownEditAndOk)
     // Cancel leaves the driver.
     svtest::DialogAnswerer cancel("Tool sort", [&](HWND dlg) { svtest::ClickDialogButton(dlg, IDCANCEL); });
     d->GetToolOrder()[0].Tool = 42;
-    EXPECT_EQ(2, LangDialogBoxParam("TOOLSORTDLG", nullptr, &ToolSortDlgProc, reinterpret_cast<LPARAM>(d.get())));
+    EXPECT_EQ(2, ShowToolSortDialog(nullptr, d.get()));
     EXPECT_EQ(42, d->ToolSort_GetTool(0));
 }
 
