@@ -544,6 +544,9 @@ int PreviewWindow::StartDrawing()
         return -1;
     JoinDrawing();  // the last run has ended: its handle goes
     ClearView(this, nullptr);
+    // A resize before this run is in the picture it starts from: the new thread maps the view
+    // as it is now.
+    flags.fetch_and(~PWF_RESIZED);
     flags.fetch_or(PWF_DRAWING);
     ResetEvent(wake);
     uintptr_t t = _beginthreadex(nullptr, 0, DrawThread, this, 0, nullptr);
