@@ -1,6 +1,6 @@
 // The preview's drawing thread: a page of 100,000 records of cutter output (moves, lines, arcs,
-// two layers) traced at speed 0 in a shown window, a stop joined while it draws slowly, and what
-// a step wait costs.
+// two layers) traced at speed 0 in a shown window, first after the end of data and then again,
+// a stop joined while it draws slowly, and what a step wait costs.
 #include "bench/BenchTimer.h"
 #include "preview/Preview.h"
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,18 +97,17 @@ double ProcessCpuMs()
     return ms(k) + ms(u);
 }
 
-}  // namespace
-
-int main()
+// A shown preview with the benchmark's page of 100,000 records written into it (the data not
+// ended yet); -1 when it could not be opened.
+int32_t OpenFilled(int* records)
 {
     int32_t h = PreviewAlloc("TestRoot", "PreviewBench", 0, 800, 2000, 0);
     if (h < 0 || !PreviewOpen(h, nullptr, 0, 0, 1, 40.0f) || !PreviewSetTitle(h, "draw bench"))
-        return 1;
-    HWND frame = Frame("draw bench");
+        return -1;
     Pump();
     PreviewStartData(h);
-    int records = 0;
-    for (int i = 0; records < 100000; ++i) {
+    *records = 0;
+    for (int i = 0; *records < 100000; ++i) {
         const float x = float(100 + (i * 37) % 1800), y = float(100 + (i * 53) % 600);
         const int pen = 1 + (i / 50) % 2;
         if (i % 40 == 0) {
@@ -115,18 +115,58 @@ int main()
             PreviewWriteArcCenter(h, x + 20, y);
             PreviewWriteArcEnd(h, x + 40, y);
             PreviewWriteArcDirect(h, int16_t(i % 80 == 0));
-            records += 4;
+            *records += 4;
         } else {
             PreviewWritePoint(h, x, y, uint8_t(i % 7 != 0), pen);
-            ++records;
+            ++*records;
         }
     }
     Pump();
-    // The first drawing: from the end of data to the end of the thread.
-    double t0 = svbench::NowMs();
+    return h;
+}
+
+// The first drawing of a page: from the end of data (the page closed, the view fitted to it,
+// painted and the thread started) to the end of the thread; -1 when it did not end.
+double FirstDrawing(int32_t h)
+{
+    const double t0 = svbench::NowMs();
     PreviewEndData(h);
-    const double first = UntilDrawn(frame, t0);
-    const double redraw = first < 0 ? -1 : BestRedraw(frame);
+    return UntilDrawn(Frame("draw bench"), t0);
+}
+
+}  // namespace
+
+int main()
+{
+    svbench::PrintLoad();
+    // The first drawing happens once per window: five windows, each filled and ended anew; the
+    // last one stays for the other figures.
+    int records = 0;
+    int32_t h = -1;
+    std::vector<double> firsts;
+    for (int run = 0; run < 5; ++run) {
+        if (h >= 0) {
+            DestroyWindow(Frame("draw bench"));
+            Pump();
+            PreviewFree(h);
+        }
+        h = OpenFilled(&records);
+        if (h < 0)
+            return 1;
+        const double ms = FirstDrawing(h);
+        if (ms < 0) {
+            printf("drawing thread: the first drawing of %d records did not end within 30 s\n", records);
+            return 1;
+        }
+        firsts.push_back(ms);
+    }
+    HWND frame = Frame("draw bench");
+    const double first = svbench::Median(firsts);
+    printf("drawing thread: first drawing after the end of data, 5 windows:");
+    for (double ms : firsts)
+        printf(" %.1f", ms);
+    printf(" ms\n");
+    const double redraw = BestRedraw(frame);
     ShowWindow(frame, SW_MAXIMIZE);
     Pump();
     Sleep(200);
@@ -140,11 +180,14 @@ int main()
     SendMessageA(frame, WM_COMMAND, 2020, 0);
     ShowWindow(frame, SW_RESTORE);
     Pump();
-    if (first < 0 || redraw < 0 || maximised < 0 || marked < 0) {
+    if (redraw < 0 || maximised < 0 || marked < 0) {
         printf("drawing thread: a drawing of %d records did not end within 30 s\n", records);
         return 1;
     }
-    printf("drawing thread: %d records at speed 0, first drawing after the end of data %.1f ms\n", records, first);
+    printf("drawing thread: %d records at speed 0, first drawing after the end of data %.1f ms (median of 5; goal "
+           "within 50 ms)\n",
+           records, first);
+    svbench::Figure("first drawing after the end of data", first, " ms", 50.0);
     printf("drawing thread: full redraw of %d records at speed 0 %.1f ms, maximised %.1f ms, maximised with point "
            "marks %.1f ms (goal under 100 ms)\n",
            records, redraw, maximised, marked);

@@ -234,11 +234,13 @@ void KUKUC::UpdateScrollBars()
     SCROLLINFO v = {sizeof v, mask, scrollRange.bottom, scrollRange.top,
                     static_cast<UINT>(std::min<int64_t>(world.dY(), scrollRange.dY()) + 1),
                     scrollRange.bottom + scrollRange.top - world.top, 0};
-    SetScrollInfo(window, SB_VERT, &v, TRUE);
+    // The bars are drawn with the next paint, with the view: drawing them at once costs more than
+    // a page of lines under Wine, and an extent set goes through here three times.
+    SetScrollInfo(window, SB_VERT, &v, FALSE);
     SCROLLINFO h = {sizeof h, mask, scrollRange.left, scrollRange.right,
                     static_cast<UINT>(std::min<int64_t>(world.dX(), scrollRange.dX()) + 1), world.left, 0};
-    SetScrollInfo(window, SB_HORZ, &h, TRUE);
-    InvalidateRect(window, nullptr, TRUE);
+    SetScrollInfo(window, SB_HORZ, &h, FALSE);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME);
 }
 
 void KUKUC::ResetScrollBars()

@@ -232,9 +232,9 @@ void SetInstructionText(PreviewWindow* w, const std::string& text);
 void RefreshStatusTexts(PreviewWindow* w);
 void SetSpeedText(PreviewWindow* w);
 void UpdateToolbar(PreviewWindow* w);
-// The frame window procedure and its class.
+// The frame window's class, and a frame for a window object (null when it cannot be made).
 extern const char kFrameClass[];
-LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+HWND CreateFrame(PreviewWindow* w, HWND owner);
 bool RegisterClasses(HINSTANCE instance);
 void UnregisterClasses(HINSTANCE instance);
 // Called by the frame when it is destroyed: the slot is freed as PreviewFree does.

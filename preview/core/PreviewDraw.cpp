@@ -410,6 +410,114 @@ std::string PreviewWindow::Instruction(const PreviewPage& page, int32_t i, int32
     return out;
 }
 
+namespace {
+
+int MapView(Tracer& t) { return t.d = std::max(1, static_cast<int>(t.w->view->MapDC(t.dc))); }
+
+// After a resize: the view mapped anew and every record drawn so far drawn again.
+void RedrawAfterResize(Tracer& t, const PreviewPage& page, const LRECT& bounds, int* saved)
+{
+    ::RestoreDC(t.dc, *saved);
+    *saved = SaveDC(t.dc);
+    MapView(t);
+    t.Boundary(bounds);
+    if (page.count > 0) {
+        t.Pen(page.records[0].layer);
+        t.Move(page.records[0]);
+    }
+    const int32_t upTo = std::min(page.drawn, page.count);
+    if (t.Batched())
+        t.Run(page, 0, upTo);
+    else
+        for (int32_t i = 0; i < upTo;)
+            i += t.Draw(page, i);
+    t.w->flags.fetch_and(~PWF_RESIZED);
+}
+
+// Step mode: waits for a step (a text run goes on without one), shows the step's cutter command
+// and keeps the repeat's pace. False when the thread is to look at its flags again first.
+bool StepReady(Tracer& t, StopWatch& stop, const PreviewPage& page, DWORD* holdStart)
+{
+    PreviewWindow* w = t.w;
+    const bool textRun = page.drawn < page.count && (page.records[page.drawn].kind == PR_TEXT_MOVE ||
+                                                      page.records[page.drawn].kind == PR_TEXT_LINE);
+    w->PostStatus(PreviewWindow::STATUS_SPEED);
+    bool go = true;
+    if (!textRun) {
+        while (!StepWait(w, holdStart)) {
+            const uint32_t f = w->flags.load();
+            if ((f & PWF_STEPMODE) == 0 || (f & (PWF_RESIZED | PWF_STOP)) != 0 || !stop.Pause(kStepPollMs)) {
+                go = false;
+                break;
+            }
+        }
+    }
+    if (!go && ((w->flags.load() & (PWF_RESIZED | PWF_STOP)) != 0 || stop.Stopped()))
+        return false;
+    w->PostStatus(PreviewWindow::STATUS_SPEED);
+    if (w->viewInstructions)
+        w->PostInstruction(w->Instruction(page, page.drawn, t.layer));
+    if ((w->flags.load() & PWF_REPEATING) != 0 && !stop.Pause(static_cast<DWORD>(std::max(0, w->repeatInterval))))
+        return false;
+    return true;
+}
+
+// Step mode past the last record: the view cleared, two beeps, and the page from its start.
+// False when the page has no records (the run ends).
+bool StartPageAgain(Tracer& t, PreviewPage& page, const LRECT& bounds, int* saved)
+{
+    ::RestoreDC(t.dc, *saved);
+    ClearView(t.w, t.dc);
+    *saved = SaveDC(t.dc);
+    MapView(t);
+    g_beep(0xFFFFFFFF);
+    g_beep(0);
+    t.Boundary(bounds);
+    page.drawn = 0;
+    if (page.count == 0)
+        return false;
+    t.Pen(page.records[0].layer);
+    t.Move(page.records[0]);
+    return true;
+}
+
+// The records of the page from its drawn count on, until the last one is drawn outside step
+// mode or a stop comes.
+void DrawPage(Tracer& t, StopWatch& stop, PreviewPage& page, const LRECT& bounds, int* saved)
+{
+    PreviewWindow* w = t.w;
+    DWORD holdStart = 0;
+    for (;;) {
+        while ((w->flags.load() & PWF_SIZING) != 0 && !stop.Stopped())
+            stop.Pause(kEventCheckMs);
+        if (stop.Stopped())
+            return;
+        if ((w->flags.load() & PWF_RESIZED) != 0)
+            RedrawAfterResize(t, page, bounds, saved);
+        // At full speed the records go in chunks; the stops and resizes are seen between them.
+        if ((w->flags.load() & PWF_STEPMODE) == 0 && w->speedDelay == 0 && t.Batched() && page.drawn < page.count) {
+            page.drawn = t.Run(page, page.drawn, std::min(page.count, page.drawn + kChunkRecords));
+            continue;
+        }
+        // In step mode the end of the page waits for a step too, then starts again.
+        if ((w->flags.load() & PWF_STEPMODE) != 0 && !StepReady(t, stop, page, &holdStart))
+            continue;
+        if (page.drawn >= page.count) {
+            if ((w->flags.load() & PWF_STEPMODE) == 0 || !StartPageAgain(t, page, bounds, saved))
+                return;
+            continue;
+        }
+        page.drawn += t.Draw(page, page.drawn) - 1;
+        if (w->speedDelay != 0 && !stop.Pause(static_cast<DWORD>(w->speedDelay))) {
+            ++page.drawn;
+            continue;  // the stop is seen at the top
+        }
+        ++page.drawn;
+    }
+}
+
+}  // namespace
+
 unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
 {
     PreviewWindow* w = static_cast<PreviewWindow*>(parameter);
@@ -434,98 +542,16 @@ unsigned __stdcall PreviewWindow::DrawThread(void* parameter)
     t.runs.reserve(kBatchPoints);
     int saved = SaveDC(dc);
     w->view->SetPointStyle(w->markType, w->pointSize / 2);
-    t.d = std::max(1, static_cast<int>(w->view->MapDC(dc)));
+    MapView(t);
     t.Boundary(bounds);
     t.Pen(page->count > 0 ? page->records[0].layer : 0);
     if (page->count > 0)
         t.Move(page->records[0]);
-    DWORD holdStart = 0;
-    bool stopped = false;
-    for (;;) {
-        while ((w->flags.load() & PWF_SIZING) != 0 && !stop.Stopped())
-            stop.Pause(kEventCheckMs);
-        if (stop.Stopped()) {
-            stopped = true;
-            break;
-        }
-        if ((w->flags.load() & PWF_RESIZED) != 0) {
-            ::RestoreDC(dc, saved);
-            saved = SaveDC(dc);
-            t.d = std::max(1, static_cast<int>(w->view->MapDC(dc)));
-            t.Boundary(bounds);
-            if (page->count > 0) {
-                t.Pen(page->records[0].layer);
-                t.Move(page->records[0]);
-            }
-            const int32_t upTo = std::min(page->drawn, page->count);
-            if (t.Batched())
-                t.Run(*page, 0, upTo);
-            else
-                for (int32_t i = 0; i < upTo;)
-                    i += t.Draw(*page, i);
-            w->flags.fetch_and(~PWF_RESIZED);
-        }
-        // At full speed the records go in chunks; the stops and resizes are seen between them.
-        if ((w->flags.load() & PWF_STEPMODE) == 0 && w->speedDelay == 0 && t.Batched() &&
-            page->drawn < page->count) {
-            page->drawn = t.Run(*page, page->drawn, std::min(page->count, page->drawn + kChunkRecords));
-            continue;
-        }
-        const bool textRun = page->drawn < page->count &&
-                             (page->records[page->drawn].kind == PR_TEXT_MOVE ||
-                              page->records[page->drawn].kind == PR_TEXT_LINE);
-        const bool stepMode = (w->flags.load() & PWF_STEPMODE) != 0;
-        // In step mode the end of the page waits for a step too, then starts again.
-        if (stepMode) {
-            w->PostStatus(STATUS_SPEED);
-            bool go = true;
-            if (!textRun) {
-                while (!StepWait(w, &holdStart)) {
-                    const uint32_t f = w->flags.load();
-                    if ((f & PWF_STEPMODE) == 0 || (f & (PWF_RESIZED | PWF_STOP)) != 0 || !stop.Pause(kStepPollMs)) {
-                        go = false;
-                        break;
-                    }
-                }
-            }
-            if (!go && ((w->flags.load() & (PWF_RESIZED | PWF_STOP)) != 0 || stop.Stopped()))
-                continue;
-            w->PostStatus(STATUS_SPEED);
-            if (w->viewInstructions)
-                w->PostInstruction(w->Instruction(*page, page->drawn, t.layer));
-            if ((w->flags.load() & PWF_REPEATING) != 0 && !stop.Pause(static_cast<DWORD>(std::max(0, w->repeatInterval))))
-                continue;
-        }
-        if (page->drawn >= page->count) {
-            if ((w->flags.load() & PWF_STEPMODE) == 0)
-                break;
-            // Step mode starts the page again.
-            ::RestoreDC(dc, saved);
-            ClearView(w, dc);
-            saved = SaveDC(dc);
-            t.d = std::max(1, static_cast<int>(w->view->MapDC(dc)));
-            g_beep(0xFFFFFFFF);
-            g_beep(0);
-            t.Boundary(bounds);
-            page->drawn = 0;
-            if (page->count == 0)
-                break;
-            t.Pen(page->records[0].layer);
-            t.Move(page->records[0]);
-            continue;
-        }
-        page->drawn += t.Draw(*page, page->drawn) - 1;
-        if (w->speedDelay != 0 && !stop.Pause(static_cast<DWORD>(w->speedDelay))) {
-            ++page->drawn;
-            continue;  // the stop is seen at the top
-        }
-        ++page->drawn;
-    }
+    DrawPage(t, stop, *page, bounds, &saved);
     ::RestoreDC(dc, saved);
     t.ReleasePens();
     ReleaseDC(v, dc);
     page->drawn = 0;
-    (void)stopped;
     w->flags.fetch_and(~endFlags);
     w->PostStatus(STATUS_READY | STATUS_SPEED | STATUS_FOCUS);
     w->flags.fetch_and(~PWF_DRAWING);
@@ -544,6 +570,9 @@ int PreviewWindow::StartDrawing()
         return -1;
     JoinDrawing();  // the last run has ended: its handle goes
     ClearView(this, nullptr);
+    // A resize before this run is in the picture it starts from: the new thread maps the view
+    // as it is now.
+    flags.fetch_and(~PWF_RESIZED);
     flags.fetch_or(PWF_DRAWING);
     ResetEvent(wake);
     uintptr_t t = _beginthreadex(nullptr, 0, DrawThread, this, 0, nullptr);

@@ -11,6 +11,7 @@
 #include <commctrl.h>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,6 @@ DWORD WINAPI ReleaseLibrary(LPVOID module)
     Sleep(200);
     FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
     return 0;
-}
-
-PreviewWindow* ObjectOf(HWND hwnd)
-{
-    return reinterpret_cast<PreviewWindow*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 
 PreviewPage* CurrentPage(PreviewWindow* w)
@@ -369,67 +365,77 @@ void ShowHelp(HWND hwnd, UINT command, ULONG_PTR data)
         WinHelpA(hwnd, help.c_str(), command, data);
 }
 
-void OnCommand(HWND hwnd, PreviewWindow* w, int id)
+// The close, redraw and page commands; false for any other id.
+bool PageCommand(HWND hwnd, PreviewWindow* w, int id)
 {
     switch (id) {
     case 16:
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
-        break;
+        return true;
     case 2000:
         w->StopRequest();
         Redraw(w);
-        break;
+        return true;
     case 2001:
         ShowPage(w, 1);
-        break;
+        return true;
     case 2002:
         ShowPage(w, w->currentPage - 1 < 1 ? w->pageCount : w->currentPage - 1);
-        break;
+        return true;
     case 2003:
         ShowPage(w, w->currentPage + 1 > w->pageCount ? 1 : w->currentPage + 1);
-        break;
+        return true;
     case 2004:
         ShowPage(w, w->pageCount);
-        break;
+        return true;
     case 2005: {
         w->StopRequest();
         const INT_PTR p = LangDialogBoxParam("GO_TO_PAGE", hwnd, sv::DlgClassProc<GoToPageBody>, LPARAM(w->pageCount));
         if (p >= 1 && p <= w->pageCount)
             ShowPage(w, int(p));
-        break;
+        return true;
     }
+    default:
+        return false;
+    }
+}
+
+// The zoom, boundary and fit commands; false for any other id.
+bool ZoomCommand(PreviewWindow* w, int id)
+{
+    switch (id) {
     case 2006:
         w->StopRequest();
         if (w->view != nullptr)
             w->view->Zoom(2, 0);
-        break;
+        return true;
     case 2007:
         w->StopRequest();
         if (w->view != nullptr)
             w->view->Zoom(5, 0);
-        break;
+        return true;
     case 2008:
         w->StopRequest();
         if (w->view != nullptr)
             w->view->Zoom(4, 0);
         w->StartDrawing();
-        break;
+        return true;
     case 2009:
     case 2010:
         ZoomStep(w, id == 2009);
-        break;
+        return true;
     case 2011:
         w->StopRequest();
         if (w->view != nullptr)
             w->view->Zoom(1, 0);
         w->StartDrawing();
-        break;
+        return true;
     case 2012:
         if (w->view != nullptr)
             w->view->Zoom(5, 100);
         w->StopRequest();
         w->StartDrawing();
-        break;
+        return true;
     case 2013:
         w->StopRequest();
         w->showBoundary = !w->showBoundary;
@@ -437,18 +443,27 @@ void OnCommand(HWND hwnd, PreviewWindow* w, int id)
             SendMessageA(w->toolbar, TB_CHECKBUTTON, 2013, MAKELPARAM(w->showBoundary != 0, 0));
         if (w->viewWindow != nullptr)
             InvalidateRect(w->viewWindow, nullptr, TRUE);
-        break;
+        return true;
     case 2014:
     case 2015:
         FitData(w, id == 2014);
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The speed and step commands; false for any other id.
+bool StepCommand(PreviewWindow* w, int id)
+{
+    switch (id) {
     case 2016:
     case 2017:
         w->speedDelay = id == 2016 ? std::min(79, w->speedDelay + 2) : std::max(0, w->speedDelay - 2);
         SetSpeedText(w);
         UpdateToolbar(w);
         w->StartDrawing();
-        break;
+        return true;
     case 2018:
         w->flags.fetch_xor(PWF_STEPMODE);
         SetInstructionText(w, "");
@@ -458,7 +473,7 @@ void OnCommand(HWND hwnd, PreviewWindow* w, int id)
         SetSpeedText(w);
         SetEvent(w->wake);
         w->StartDrawing();
-        break;
+        return true;
     case 2019:
         // A click that ends a held repeat asks for no step of its own.
         if ((w->flags.load() & PWF_REPEATING) == 0)
@@ -466,14 +481,23 @@ void OnCommand(HWND hwnd, PreviewWindow* w, int id)
         w->flags.fetch_and(~(PWF_STEPPING | PWF_REPEATING));
         w->flags.fetch_or(PWF_STEPEVENT);
         SetEvent(w->wake);
-        break;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The point marks, the settings and the instruction text; false for any other id.
+bool ShowCommand(HWND hwnd, PreviewWindow* w, int id)
+{
+    switch (id) {
     case 2020:
         w->displayPoints = !w->displayPoints;
         if (w->toolbar != nullptr)
             SendMessageA(w->toolbar, TB_CHECKBUTTON, 2020, MAKELPARAM(w->displayPoints != 0, 0));
         if (w->viewWindow != nullptr)
             InvalidateRect(w->viewWindow, nullptr, TRUE);
-        break;
+        return true;
     case 2021:
         if (Properties(w->handle, hwnd)) {
             StoreSheets(w->handle);
@@ -485,15 +509,20 @@ void OnCommand(HWND hwnd, PreviewWindow* w, int id)
             if (w->viewWindow != nullptr)
                 InvalidateRect(w->viewWindow, nullptr, TRUE);
         }
-        break;
+        return true;
     case 2022:
         w->viewInstructions = !w->viewInstructions;
         SetInstructionText(w, "");
-        break;
+        return true;
     default:
-        return;
+        return false;
     }
-    UpdateToolbar(w);
+}
+
+void OnCommand(HWND hwnd, PreviewWindow* w, int id)
+{
+    if (PageCommand(hwnd, w, id) || ZoomCommand(w, id) || StepCommand(w, id) || ShowCommand(hwnd, w, id))
+        UpdateToolbar(w);
 }
 
 void OnChar(HWND hwnd, PreviewWindow* w, char c)
@@ -525,12 +554,10 @@ void OnChar(HWND hwnd, PreviewWindow* w, char c)
     }
 }
 
-LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
+LRESULT OnCreate(HWND hwnd, PreviewWindow* w)
 {
-    PreviewWindow* w = static_cast<PreviewWindow*>(cs->lpCreateParams);
     if (w == nullptr)
         return -1;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(w));
     w->frame = hwnd;
     SetWindowTextA(hwnd, LangText(10000).c_str());
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
@@ -553,7 +580,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
     // A reference on the library for as long as the window lives.
     HMODULE self = nullptr;
     if (Instance() != GetModuleHandleA(nullptr))
-        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCSTR>(&FrameProc), &self);
+        GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, kFrameClass, &self);
     SetPropA(hwnd, "PreviewLibrary", self);
     LayoutStatus(w);
     RefreshStatusTexts(w);
@@ -579,13 +606,10 @@ bool MayClose(HWND hwnd, PreviewWindow* w, LPARAM lParam)
     return MessageBoxA(hwnd, text.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
-LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+// A move or resize by the operator holds the drawing thread; the end of one redraws what it drew.
+// True for WM_SIZE, which is answered here.
+bool OnSizing(HWND hwnd, PreviewWindow* w, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    PreviewWindow* w = ObjectOf(hwnd);
-    if (message == WM_CREATE)
-        return OnCreate(hwnd, reinterpret_cast<CREATESTRUCTA*>(lParam));
-    if (w == nullptr)
-        return DefWindowProcA(hwnd, message, wParam, lParam);
     switch (message) {
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED) {
@@ -595,14 +619,105 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         }
         w->flags.fetch_or(PWF_RESIZED);
         SetEvent(w->wake);
-        return 0;
+        return true;
     case WM_ENTERSIZEMOVE:
         w->flags.fetch_or(PWF_SIZING);
-        break;
+        return false;
     case WM_EXITSIZEMOVE:
         w->flags.fetch_and(~PWF_SIZING);
         w->flags.fetch_or(PWF_RESIZED);
         SetEvent(w->wake);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// The toolbar's tips; false for any other notification.
+bool OnNotify(NMHDR* h)
+{
+    if (h->code != UINT(TTN_NEEDTEXTA))
+        return false;
+    NMTTDISPINFOA* d = reinterpret_cast<NMTTDISPINFOA*>(h);
+    for (const ToolButton& b : kButtons) {
+        if (b.command != 0 && UINT_PTR(b.command) == h->idFrom) {
+            d->hinst = nullptr;
+            lstrcpynA(d->szText, LangText(b.tip).c_str(), sizeof d->szText);
+        }
+    }
+    return true;
+}
+
+// What the drawing thread left for the status bar, and the focus it gives back.
+void OnStatus(HWND hwnd, PreviewWindow* w)
+{
+    const uint32_t what = w->pendingStatus.exchange(0);
+    if (what & PreviewWindow::STATUS_READY)
+        SetStatusMessage(w, 504);
+    if (what & PreviewWindow::STATUS_SPEED)
+        SetSpeedText(w);
+    if (what & PreviewWindow::STATUS_INSTRUCTION)
+        SetInstructionText(w, w->TakeInstruction());
+    if ((what & PreviewWindow::STATUS_FOCUS) && w->previousFocus != nullptr) {
+        // Only a window outside the frame gets it back: the frame's own children do not
+        // take its keys.
+        if (IsWindow(w->previousFocus) && GetFocus() == hwnd && !IsChild(hwnd, w->previousFocus))
+            SetFocus(w->previousFocus);
+        w->previousFocus = nullptr;
+    }
+}
+
+// A page closed (wParam: its number) or a new table, posted by a writer on another thread.
+void OnPageOrTable(PreviewWindow* w, UINT message, WPARAM wParam)
+{
+    w->Lock();
+    LRECT extent;
+    bool have = false;
+    if (message == PWM_TABLE) {
+        extent = LRECT(w->pageRect);
+        have = true;
+    } else if (wParam >= 1 && static_cast<int32_t>(wParam) <= w->pageCount) {
+        extent = LRECT(w->pages[wParam - 1].bounds);
+        have = true;
+    }
+    w->Unlock();
+    // The view is changed without the page lock: it may send messages of its own.
+    if (have && message == PWM_TABLE)
+        w->FrameTable(extent);
+    else if (have)
+        w->FramePageClosed(extent);
+}
+
+// The frame's last message: its pictures, its window object's view and its handle go, and the
+// reference on the library is given back once the procedure has returned.
+void OnFrameGone(HWND hwnd, PreviewWindow* w)
+{
+    HMODULE self = static_cast<HMODULE>(RemovePropA(hwnd, "PreviewLibrary"));
+    // The toolbar is gone with its children: its pictures go too.
+    for (const char* prop : {"PreviewImages", "PreviewGreyImages"})
+        if (HIMAGELIST list = static_cast<HIMAGELIST>(RemovePropA(hwnd, prop)))
+            ImageList_Destroy(list);
+    int32_t handle = w->handle;
+    w->FrameDestroyed();
+    if (handle >= 0)
+        FrameGone(handle);  // closed by the operator: the handle is free again
+    if (self != nullptr) {
+        HANDLE t = CreateThread(nullptr, 0, ReleaseLibrary, self, 0, nullptr);
+        if (t != nullptr)
+            CloseHandle(t);
+        else
+            FreeLibrary(self);  // no thread: the caller still holds its own reference
+    }
+}
+
+LRESULT FrameBody(HWND hwnd, PreviewWindow* w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_SIZE:
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+        if (OnSizing(hwnd, w, message, wParam, lParam))
+            return 0;
         break;
     case WM_COMMAND:
         OnCommand(hwnd, w, LOWORD(wParam));
@@ -616,20 +731,10 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (w->dataComplete)
             OnChar(hwnd, w, char(wParam));
         return 0;
-    case WM_NOTIFY: {
-        NMHDR* h = reinterpret_cast<NMHDR*>(lParam);
-        if (h->code == UINT(TTN_NEEDTEXTA)) {
-            NMTTDISPINFOA* d = reinterpret_cast<NMTTDISPINFOA*>(lParam);
-            for (const ToolButton& b : kButtons) {
-                if (b.command != 0 && UINT_PTR(b.command) == h->idFrom) {
-                    d->hinst = nullptr;
-                    lstrcpynA(d->szText, LangText(b.tip).c_str(), sizeof d->szText);
-                }
-            }
+    case WM_NOTIFY:
+        if (OnNotify(reinterpret_cast<NMHDR*>(lParam)))
             return 0;
-        }
         break;
-    }
     case WM_HELP: {
         static const DWORD noTopics[2] = {0, 0};
         ShowHelp(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP, ULONG_PTR(noTopics));
@@ -650,23 +755,9 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         SavePlacement(w, hwnd);
         DestroyWindow(hwnd);
         return 0;
-    case PWM_STATUS: {
-        const uint32_t what = w->pendingStatus.exchange(0);
-        if (what & PreviewWindow::STATUS_READY)
-            SetStatusMessage(w, 504);
-        if (what & PreviewWindow::STATUS_SPEED)
-            SetSpeedText(w);
-        if (what & PreviewWindow::STATUS_INSTRUCTION)
-            SetInstructionText(w, w->TakeInstruction());
-        if ((what & PreviewWindow::STATUS_FOCUS) && w->previousFocus != nullptr) {
-            // Only a window outside the frame gets it back: the frame's own children do not
-            // take its keys.
-            if (IsWindow(w->previousFocus) && GetFocus() == hwnd && !IsChild(hwnd, w->previousFocus))
-                SetFocus(w->previousFocus);
-            w->previousFocus = nullptr;
-        }
+    case PWM_STATUS:
+        OnStatus(hwnd, w);
         return 0;
-    }
     case PWM_STARTDATA:
         w->FrameStartData();
         return 0;
@@ -674,50 +765,50 @@ LRESULT FrameBody(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         w->FrameEndData();
         return 0;
     case PWM_PAGECLOSED:
-    case PWM_TABLE: {
-        w->Lock();
-        LRECT extent;
-        bool have = false;
-        if (message == PWM_TABLE) {
-            extent = LRECT(w->pageRect);
-            have = true;
-        } else if (wParam >= 1 && static_cast<int32_t>(wParam) <= w->pageCount) {
-            extent = LRECT(w->pages[wParam - 1].bounds);
-            have = true;
-        }
-        w->Unlock();
-        // The view is changed without the page lock: it may send messages of its own.
-        if (have && message == PWM_TABLE)
-            w->FrameTable(extent);
-        else if (have)
-            w->FramePageClosed(extent);
+    case PWM_TABLE:
+        OnPageOrTable(w, message, wParam);
         return 0;
-    }
-    case WM_NCDESTROY: {
-        HMODULE self = static_cast<HMODULE>(RemovePropA(hwnd, "PreviewLibrary"));
-        // The toolbar is gone with its children: its pictures go too.
-        for (const char* prop : {"PreviewImages", "PreviewGreyImages"})
-            if (HIMAGELIST list = static_cast<HIMAGELIST>(RemovePropA(hwnd, prop)))
-                ImageList_Destroy(list);
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-        int32_t handle = w->handle;
-        w->FrameDestroyed();
-        if (handle >= 0)
-            FrameGone(handle);  // closed by the operator: the handle is free again
-        if (self != nullptr) {
-            HANDLE t = CreateThread(nullptr, 0, ReleaseLibrary, self, 0, nullptr);
-            if (t != nullptr)
-                CloseHandle(t);
-            else
-                FreeLibrary(self);  // no thread: the caller still holds its own reference
-        }
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
     default:
         break;
     }
     return DefWindowProcA(hwnd, message, wParam, lParam);
 }
+
+// The frame's object on the window base: bound to the frame from WM_NCCREATE on; it lives as
+// long as the window and goes after the window's last message. The preview window object it
+// serves is the frame's from WM_CREATE to WM_NCDESTROY; the messages before and after go to the
+// default procedure.
+class FrameWindow final : public sv::WindowObject {
+public:
+    FrameWindow(PreviewWindow* window, bool* bound) : w(window), bound(bound) {}
+
+protected:
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        if (message == WM_NCCREATE && bound != nullptr) {
+            *bound = true;  // from here on the window's messages own the object
+            bound = nullptr;
+        }
+        if (message == WM_CREATE) {
+            serving = w != nullptr;
+            return OnCreate(m_hWnd, w);
+        }
+        if (!serving)
+            return Default(message, wParam, lParam);
+        if (message == WM_NCDESTROY) {
+            serving = false;
+            OnFrameGone(m_hWnd, w);
+            return Default(message, wParam, lParam);
+        }
+        return FrameBody(m_hWnd, w, message, wParam, lParam);
+    }
+    void OnFinalMessage() override { delete this; }
+
+private:
+    PreviewWindow* w;
+    bool* bound;
+    bool serving = false;
+};
 
 }  // namespace
 
@@ -800,9 +891,20 @@ void UpdateToolbar(PreviewWindow* w)
     set(2020, complete, w->displayPoints ? 1 : 0);
 }
 
-LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+HWND CreateFrame(PreviewWindow* w, HWND owner)
 {
-    return sv::GuardedWndProc<FrameBody>(window, message, wParam, lParam);
+    bool bound = false;
+    FrameWindow* object = new (std::nothrow) FrameWindow(w, &bound);
+    if (object == nullptr)
+        return nullptr;
+    HWND frame = CreateWindowExA(0, kFrameClass, "Preview",
+                                 WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
+                                     WS_VISIBLE,
+                                 50, 50, 613, 386, owner, nullptr, Instance(), object);
+    // A window that never came to be never saw the object: no message will free it.
+    if (!bound)
+        delete object;
+    return frame;
 }
 
 bool RegisterClasses(HINSTANCE instance)
@@ -810,7 +912,7 @@ bool RegisterClasses(HINSTANCE instance)
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = FrameProc;
+    wc.lpfnWndProc = sv::WindowObject::Proc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, "PREVIEW");
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);

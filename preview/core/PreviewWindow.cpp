@@ -85,10 +85,7 @@ PreviewWindow::PreviewWindow(const char* root, const char* app, HWND ownerWindow
     if (pages == nullptr || texts == nullptr || rootKey == nullptr || appKey == nullptr || wake == nullptr)
         return;
     valid = true;
-    frame = CreateWindowExA(0, pv::kFrameClass, "Preview",
-                            WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX |
-                                WS_VISIBLE,
-                            50, 50, 613, 386, owner, nullptr, pv::Instance(), this);
+    frame = pv::CreateFrame(this, owner);
 }
 
 PreviewWindow::~PreviewWindow()

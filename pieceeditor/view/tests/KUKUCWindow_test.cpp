@@ -4,6 +4,7 @@
 #include "pieceeditor/view/KUKUCResource.h"
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -262,6 +263,63 @@ TEST_F(ViewTest, ScrollBarsKeysAndThumbTracking)
     // The width and height never change by scrolling.
     EXPECT_EQ(dX, view->GetWorldRect().right - view->GetWorldRect().left);
     EXPECT_EQ(dY, view->GetWorldRect().top - view->GetWorldRect().bottom);
+}
+
+// The bars are drawn with the paint that follows a change of the view, not at once: what the
+// screen shows of them once painted is what a full repaint of the window draws, also when the
+// bars stay enabled and only their thumbs move.
+TEST_F(ViewTest, ScrollBarsOnTheScreenFollowAZoom)
+{
+    Open(KUKUCProfileYRPE);
+    view->SetExtent(0, 30000, 40000, 0, 1000, 500, 1);
+    svtest::PumpMessages();
+    RECT r = {};
+    GetWindowRect(win->hwnd, &r);
+    RECT c = {};
+    GetClientRect(win->hwnd, &c);
+    POINT origin = {0, 0};
+    ClientToScreen(win->hwnd, &origin);
+    // The bars' rows and columns on the screen: below and right of the client area.
+    auto bars = [&] {
+        const svtest::Bitmap screen = svtest::CaptureScreen();
+        std::vector<uint32_t> px;
+        for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, screen.height); ++y)
+            for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, screen.width); ++x)
+                if (y >= origin.y + c.bottom || x >= origin.x + c.right)
+                    px.push_back(screen.At(x, y));
+        return px;
+    };
+    // What the screen shows once it differs from `before` (up to 5 s).
+    auto changedFrom = [&](const std::vector<uint32_t>& before) {
+        std::vector<uint32_t> now;
+        for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 5000;) {
+            svtest::PumpMessages();
+            now = bars();
+            if (now != before)
+                break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        }
+        return now;
+    };
+    const std::vector<uint32_t> whole = bars();
+    ASSERT_FALSE(whole.empty());
+    const LRECT first(10000, 20000, 18000, 14000), second(22000, 26000, 26000, 23000);
+    ASSERT_EQ(1, view->Zoom(6, reinterpret_cast<LONG_PTR>(&first)));
+    const std::vector<uint32_t> zoomed = changedFrom(whole);
+    EXPECT_NE(whole, zoomed) << "the bars on the screen did not follow the first zoom";
+    ASSERT_EQ(1, view->Zoom(6, reinterpret_cast<LONG_PTR>(&second)));
+    const std::vector<uint32_t> moved = changedFrom(zoomed);
+    EXPECT_NE(zoomed, moved) << "the thumbs on the screen did not follow the second zoom";
+    RedrawWindow(win->hwnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+    std::vector<uint32_t> repainted;
+    for (DWORD t0 = GetTickCount(); GetTickCount() - t0 < 2000;) {
+        svtest::PumpMessages();
+        repainted = bars();
+        if (repainted == moved)
+            break;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    EXPECT_EQ(moved, repainted) << "a full repaint draws other bars than the zoom left";
 }
 
 TEST_F(ViewTest, MouseRecordsReachTheCallback)
