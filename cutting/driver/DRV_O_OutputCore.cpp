@@ -75,10 +75,11 @@ int32_t DRV_O_Father::ToolOf(uint32_t pen, const DRV_O_ToolRec** record, const D
         return (loaded ? DeviceToolOfPen(*loaded, pen) : 0) - 1;
     }
     // Pens above 32 are served by the model's default job, installed by the factory; without it
-    // a fresh one is made, kept until the next look-up that needs one.
+    // one is made once and kept with the driver (a record handed out stays where it is).
     const DRV_O_JobRec* def = GetDefaultJob();
     if (!def) {
-        m_freshDefault.reset(CreateDefaultJob());
+        if (!m_freshDefault)
+            m_freshDefault.reset(CreateDefaultJob());
         def = m_freshDefault.get();
     }
     if (!def)
