@@ -12,6 +12,8 @@ namespace {
 void StraightOnly(DRV_O_PointList& list)
 {
     for (int i = 0; i < list.GetCount(); ++i) {
+        if (!list.Atr(i).IsArc())
+            continue;
         // Byte-wise: the attribute type copies out of line, a call per point.
         ATR a;
         memcpy(static_cast<void*>(&a), &list.Atr(i), sizeof(ATR));

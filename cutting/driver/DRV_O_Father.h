@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class DRV_O_Output;
@@ -172,6 +173,9 @@ public:
     int32_t LayerOfLineType(int32_t lineType);
     int32_t LayerOfCurrentLineType() { return LayerOfLineType(m_currentLineType); }
     int32_t GetToolRecord(uint32_t pen, DRV_O_ToolRec* out, DRV_O_JobRec* jobCopy);
+    // GetToolRecord without the copies: the pen's tool record where it lies (a cleared one when
+    // the pen has none), good until the job in force changes; the index in *index.
+    const DRV_O_ToolRec* FindToolRecord(uint32_t pen, int32_t* index);
     int32_t GetRealTool(uint32_t pen, int32_t lineType);
     // The pen (1..32) whose tool record a drawn line of this type and pen goes to when that record
     // has no device tool, so the line would reach the device as moves only; 0 when the line has a
@@ -232,6 +236,10 @@ protected:
         return field;
     }
     void HandMaterialPath();
+    // The record and job a pen's look-up reads (null when none) and the index it gives.
+    int32_t ToolOf(uint32_t pen, const DRV_O_ToolRec** record, const DRV_O_JobRec** owner);
+    // A look-up on the preview tells the pen to the preview.
+    void PreviewTool(const DRV_O_ToolRec* record, int32_t index);
 
     int32_t m_arcCounter;
     int32_t m_settingsLoaded;
@@ -265,4 +273,5 @@ protected:
     uint32_t m_userColors[16];
     int32_t m_lineTypeSupport;
     int32_t m_callerUnit;  // the sheets' length unit (MTH_Units::UNITS)
+    std::unique_ptr<DRV_O_JobRec> m_freshDefault;  // a look-up's default job when none is installed
 };

@@ -134,11 +134,6 @@ int DRV_O_Jobs::UseMultiJob(const DRV_O_MJobRec* job)
     return 1;
 }
 
-bool DRV_O_Jobs::IsJobLoaded() const
-{
-    return m_loaded || m_currentId == DEFAULT_JOB_ID;
-}
-
 DRV_O_JobRec* DRV_O_Jobs::GetCurrentJob()
 {
     m_error = 0;
@@ -184,16 +179,6 @@ DRV_O_JobRec* DRV_O_Jobs::GetCurrentJob()
     }
     memcpy(static_cast<void*>(&m_job), payload, sizeof(DRV_O_JobRec));
     SvHeapFree(payload);
-    return &m_job;
-}
-
-const DRV_O_JobRec* DRV_O_Jobs::LoadedJob() const
-{
-    if (!IsJobLoaded())
-        return nullptr;
-    // The default job is read where it lies: no 4509-byte copy per point.
-    if (m_currentId == DEFAULT_JOB_ID && !m_multiJob)
-        return m_defaultJob;
     return &m_job;
 }
 

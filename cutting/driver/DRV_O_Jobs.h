@@ -61,7 +61,7 @@ public:
     int UseMultiJob(const DRV_O_MJobRec* job);
     DRV_O_JobRec* GetCurrentJob();
     const char* GetCurrentJobName();
-    bool IsJobLoaded() const;
+    bool IsJobLoaded() const { return m_loaded || m_currentId == DEFAULT_JOB_ID; }
     int SelectMaterial(int slot);
     int SaveJob(DRV_O_JobRec* job);
     int SaveMultiJob(DRV_O_MJobRec* job);
@@ -100,8 +100,14 @@ public:
     uint32_t GetFileReads() const { return m_fileReads; }
 
 protected:
-    // The job in force without reloading it; null when nothing is loaded.
-    const DRV_O_JobRec* LoadedJob() const;
+    // The job in force without reloading it; null when nothing is loaded. The default job is
+    // read where it lies (a look-up per point reads it).
+    const DRV_O_JobRec* LoadedJob() const
+    {
+        if (!IsJobLoaded())
+            return nullptr;
+        return m_currentId == DEFAULT_JOB_ID && !m_multiJob ? m_defaultJob : &m_job;
+    }
     // Maps an integer thrown by the material table to the error field.
     void MaterialCode(int code);
 

@@ -22,6 +22,17 @@ const double MAX_ARC_POINTS = 100000.0;
 // cell, and a label of size s is to stand s x 7 plotter steps (25 um) high, as device labels do.
 const float STROKE_TEXT_SCALE = 25.0f * 105.0f / 70.0f;
 
+// The device tool (1-based, 0 none) that pen (1 or above) draws with on a line type of no
+// layer of its own: its record's, unless that tool is switched off.
+int32_t DeviceToolOfPen(const DRV_O_JobRec& job, uint32_t pen)
+{
+    uint32_t k = (pen - 1) % 32;
+    int32_t d = job.Tools[k].DeviceTool - 1;
+    if (d >= 0 && d < DRV_O_Jobs::MAX_LAYER && job.Tools[d].ToolOff)
+        d = -1;
+    return d + 1;
+}
+
 }  // namespace
 
 int32_t DRV_O_Father::LayerOfLineType(int32_t t)
@@ -37,53 +48,78 @@ int32_t DRV_O_Father::LayerOfLineType(int32_t t)
     return job->LineTypeLayers[t - 1];
 }
 
-int32_t DRV_O_Father::GetToolRecord(uint32_t pen, DRV_O_ToolRec* out, DRV_O_JobRec* jobCopy)
+int32_t DRV_O_Father::ToolOf(uint32_t pen, const DRV_O_ToolRec** record, const DRV_O_JobRec** owner)
 {
     EnsureSettings();
     int32_t layer = LayerOfCurrentLineType();
-    int32_t result = -1;
+    *record = nullptr;
+    *owner = nullptr;
     // Only a multiple job may have to fetch the job of its slot; otherwise the job in force is
     // read where it lies.
     const DRV_O_JobRec* job = layer < 0 ? nullptr : IsMultiJob() ? GetCurrentJob() : LoadedJob();
-    if (layer >= 0 && !job)
-        result = -1;
-    else if (layer >= 0 && layer < MAX_LAYER) {
-        if (out)
-            *out = job->Tools[layer];
-        if (jobCopy)
-            *jobCopy = *job;
-        result = layer;
-    } else if (layer >= MAX_LAYER) {
-        if (pen < 1)
-            result = -1;
-        else if (pen <= 32) {
-            if (out)
-                *out = job->Tools[pen - 1];
-            if (jobCopy)
-                *jobCopy = *job;
-            result = GetRealTool(pen, m_currentLineType) - 1;
-        } else {
-            // Pens above 32 are served by the model's default job, installed by the factory.
-            const DRV_O_JobRec* def = GetDefaultJob();
-            std::unique_ptr<DRV_O_JobRec> fresh;
-            if (!def) {
-                fresh.reset(CreateDefaultJob());
-                def = fresh.get();
-            }
-            if (def) {
-                if (out)
-                    *out = def->Tools[0];
-                if (jobCopy)
-                    *jobCopy = *def;
-                result = static_cast<int32_t>(pen) - 1;
-            }
-        }
+    if (layer < 0 || !job)
+        return -1;
+    if (layer < MAX_LAYER) {
+        *record = &job->Tools[layer];
+        *owner = job;
+        return layer;
     }
+    if (pen < 1)
+        return -1;
+    if (pen <= 32) {
+        *record = &job->Tools[pen - 1];
+        *owner = job;
+        // GetRealTool of the current line type, whose layer is known here: the job it reads is
+        // the one in force without reloading.
+        const DRV_O_JobRec* loaded = LoadedJob();
+        return (loaded ? DeviceToolOfPen(*loaded, pen) : 0) - 1;
+    }
+    // Pens above 32 are served by the model's default job, installed by the factory; without it
+    // one is made once and kept with the driver (a record handed out stays where it is).
+    const DRV_O_JobRec* def = GetDefaultJob();
+    if (!def) {
+        if (!m_freshDefault)
+            m_freshDefault.reset(CreateDefaultJob());
+        def = m_freshDefault.get();
+    }
+    if (!def)
+        return -1;
+    *record = &def->Tools[0];
+    *owner = def;
+    return static_cast<int32_t>(pen) - 1;
+}
+
+void DRV_O_Father::PreviewTool(const DRV_O_ToolRec* record, int32_t index)
+{
     if (IsPreview()) {
-        WritePreview(PC_PEN, out ? static_cast<float>(out->Color) : 0.0f, static_cast<float>(result + 1));
-        m_lastTool = result;
+        WritePreview(PC_PEN, record ? static_cast<float>(record->Color) : 0.0f, static_cast<float>(index + 1));
+        m_lastTool = index;
     }
+}
+
+int32_t DRV_O_Father::GetToolRecord(uint32_t pen, DRV_O_ToolRec* out, DRV_O_JobRec* jobCopy)
+{
+    const DRV_O_ToolRec* record;
+    const DRV_O_JobRec* owner;
+    const int32_t result = ToolOf(pen, &record, &owner);
+    if (record && out)
+        *out = *record;
+    if (owner && jobCopy)
+        *jobCopy = *owner;
+    PreviewTool(out && record ? record : nullptr, result);
     return result;
+}
+
+const DRV_O_ToolRec* DRV_O_Father::FindToolRecord(uint32_t pen, int32_t* index)
+{
+    static const DRV_O_ToolRec none;
+    const DRV_O_ToolRec* record;
+    const DRV_O_JobRec* owner;
+    *index = ToolOf(pen, &record, &owner);
+    if (!record)
+        record = &none;
+    PreviewTool(record, *index);
+    return record;
 }
 
 int32_t DRV_O_Father::GetRealTool(uint32_t pen, int32_t t)
@@ -97,11 +133,7 @@ int32_t DRV_O_Father::GetRealTool(uint32_t pen, int32_t t)
     const DRV_O_JobRec* job = LoadedJob();
     if (pen < 1 || !job)
         return 0;
-    uint32_t k = (pen - 1) % 32;
-    int32_t d = job->Tools[k].DeviceTool - 1;
-    if (d >= 0 && d < MAX_LAYER && job->Tools[d].ToolOff)
-        d = -1;
-    return d + 1;
+    return DeviceToolOfPen(*job, pen);
 }
 
 int32_t DRV_O_Father::PenWithoutTool(uint32_t pen, int32_t t)

@@ -165,7 +165,8 @@ DRV_O_PointList::~DRV_O_PointList()
 
 void DRV_O_PointList::Clear()
 {
-    if (!IsInline()) {
+    // A list in its own room, or one cleared before, has nothing on the heap.
+    if (m_points && !IsInline()) {
         SvHeapFree(m_points);
         SvHeapFree(m_atrs);
     }

@@ -2,6 +2,7 @@
 
 #include "common/DRV_VectText.h"
 #include "common/MTH_Units.h"
+#include "cutting/models/DRV_O_Waterjet.h"
 
 #include <cmath>
 #include <cstdarg>
@@ -13,34 +14,6 @@
 
 namespace {
 const float FULL_TURN = 6.2831854f;
-
-// The decimal digits of u at p, at least `least` of them (leading zeros); returns the end.
-// Two digits per step from a table: a division per digit was much of a cut's time.
-char* PutDigits(char* p, unsigned long long u, int least)
-{
-    static const char kPairs[] =
-        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-        "8081828384858687888990919293949596979899";
-    char digits[24];
-    int n = 24;
-    while (u >= 100) {
-        const unsigned k = static_cast<unsigned>(u % 100) * 2;
-        u /= 100;
-        digits[--n] = kPairs[k + 1];
-        digits[--n] = kPairs[k];
-    }
-    if (u >= 10) {
-        digits[--n] = kPairs[u * 2 + 1];
-        digits[--n] = kPairs[u * 2];
-    } else {
-        digits[--n] = static_cast<char>('0' + u);
-    }
-    while (24 - n < least)
-        digits[--n] = '0';
-    std::memcpy(p, digits + n, static_cast<size_t>(24 - n));
-    return p + (24 - n);
-}
 }  // namespace
 
 int32_t DRV_O_Millimetres(float mm)
@@ -103,7 +76,7 @@ char* DRV_O_HPGL_Family::PutStep(char* p, float steps)
         *p++ = '-';
         v = -v;
     }
-    return PutDigits(p, static_cast<unsigned long long>(v), 1);
+    return drv_jet::PutUnsigned(p, static_cast<unsigned long long>(v));
 }
 
 std::string DRV_O_StepText(float steps)
@@ -156,10 +129,14 @@ char* DRV_O_PutFixed(char* p, double v, int decimals)
         *p++ = '-';
     static const long long POWER[4] = {1, 10, 100, 1000};
     const long long c = static_cast<long long>(std::fabs(r));
-    p = PutDigits(p, static_cast<unsigned long long>(c / POWER[decimals]), 1);
+    p = drv_jet::PutUnsigned(p, static_cast<unsigned long long>(c / POWER[decimals]));
     if (decimals > 0) {
         *p++ = '.';
-        p = PutDigits(p, static_cast<unsigned long long>(c % POWER[decimals]), decimals);
+        // The fraction's digits, leading zeros too.
+        long long f = c % POWER[decimals];
+        for (int k = decimals; k > 0; --k, f /= 10)
+            p[k - 1] = static_cast<char>('0' + f % 10);
+        p += decimals;
     }
     return p;
 }
@@ -196,8 +173,13 @@ DRV_O_HPGL_Family::DRV_O_HPGL_Family(const char* root, const char* product, cons
 
 int32_t DRV_O_HPGL_Family::SelectTool(uint16_t pen)
 {
-    DRV_O_ToolRec tool;
-    int32_t index = GetToolRecord(pen, &tool, nullptr);
+    int32_t index;
+    const DRV_O_ToolRec& tool = *FindToolRecord(pen, &index);
+    return SelectFound(index, tool, pen);
+}
+
+int32_t DRV_O_HPGL_Family::SelectFound(int32_t index, const DRV_O_ToolRec& tool, uint16_t pen)
+{
     m_selected = false;
     if (index < 0) {
         SetLastToolSent(-1);
@@ -260,20 +242,26 @@ int32_t DRV_O_HPGL_Family::WritePoints(DRV_O_PointList* list)
     if (list->GetCount() < 1)
         return 1;
     uint16_t firstPen = list->Atr(0).GetTypPenAll();
-    if (SelectTool(firstPen) == -1)
+    const bool preview = IsPreview();
+    // One look-up for the first point's tool and its selection, read where the record lies.
+    int32_t index;
+    const DRV_O_ToolRec* tool = FindToolRecord(firstPen, &index);
+    const int32_t first = SelectFound(index, *tool, firstPen);
+    if (first == -1)
         return 1;
-    DRV_O_ToolRec tool;
-    int32_t index = GetToolRecord(firstPen, &tool, nullptr);
+    // The preview is told the pen at every look-up: it is told again here, as it always was.
+    if (preview)
+        tool = FindToolRecord(firstPen, &index);
     float ox = static_cast<float>(GetToolOffsetX(index));
     float oy = static_cast<float>(GetToolOffsetY(index));
     BeginLine();
     m_error = 0;
-    const bool preview = IsPreview();
     // A point on the pen of the point before it selects the same tool: on a device, where a
-    // selection sends nothing the second time, it is not asked again.
-    bool known = false;
-    uint16_t knownPen = 0;
-    int32_t knownTool = -1;
+    // selection sends nothing the second time, it is not asked again (the first point neither,
+    // once its tool was sent).
+    bool known = first == GetLastToolSent() && m_selected;
+    uint16_t knownPen = firstPen;
+    int32_t knownTool = first;
     for (int i = 0; i < list->GetCount(); ++i) {
         const ATR& a = list->Atr(i);
         const uint16_t pen = a.GetTypPenAll();
@@ -289,7 +277,7 @@ int32_t DRV_O_HPGL_Family::WritePoints(DRV_O_PointList* list)
         if (sel == -1)
             continue;
         const tagL3POINT& p = list->Point(i);
-        int r = preview ? PreviewListPoint(p, a, ox, oy) : WriteDevicePoint(p, a, IsPenDown(&tool, a.IsPen()), ox, oy);
+        int r = preview ? PreviewListPoint(p, a, ox, oy) : WriteDevicePoint(p, a, IsPenDown(tool, a.IsPen()), ox, oy);
         if (r < 1)
             return r;
         PointWritten(p);

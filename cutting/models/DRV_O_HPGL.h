@@ -81,6 +81,8 @@ protected:
     // The tool change on a device, after the index and the tool record were fetched and the
     // tool differs from the last one sent: 1 when written. The family writes "PU;SP%d".
     virtual int SendToolBlock(int32_t index, const DRV_O_ToolRec& tool, uint16_t pen);
+    // SelectTool after the look-up: the pen's index and record.
+    int32_t SelectFound(int32_t index, const DRV_O_ToolRec& tool, uint16_t pen);
     // Called once per point list, after its first point's tool record was fetched.
     virtual void BeginLine() {}
     // The device steps of a point (before rounding).

@@ -28,6 +28,19 @@ struct DigitPairs
 };
 constexpr DigitPairs PAIRS;
 
+// v rounded to the nearest whole number, ties to even, for |v| below 2^52: adding 2^52 leaves
+// no fraction bits, so the addition itself rounds as the default rounding does. The library's
+// nearbyint saves and restores the floating-point state on every call, which made it the
+// largest cost of a program.
+double RoundHalfEven(double v)
+{
+    const double twoTo52 = 4503599627370496.0;
+    return v >= 0.0 ? (v + twoTo52) - twoTo52 : (v - twoTo52) + twoTo52;
+}
+
+}  // namespace
+
+namespace drv_jet {
 // Puts u at p in decimal; returns the end. The digits are written in place, counted first:
 // a copy of a variable length was a library call for every number of a program.
 char* PutUnsigned(char* p, unsigned long long u)
@@ -66,19 +79,6 @@ char* PutUnsigned(char* p, unsigned long long u)
     return end;
 }
 
-// v rounded to the nearest whole number, ties to even, for |v| below 2^52: adding 2^52 leaves
-// no fraction bits, so the addition itself rounds as the default rounding does. The library's
-// nearbyint saves and restores the floating-point state on every call, which made it the
-// largest cost of a program.
-double RoundHalfEven(double v)
-{
-    const double twoTo52 = 4503599627370496.0;
-    return v >= 0.0 ? (v + twoTo52) - twoTo52 : (v - twoTo52) + twoTo52;
-}
-
-}  // namespace
-
-namespace drv_jet {
 char* PutInt(char* p, long long v)
 {
     if (v < 0)

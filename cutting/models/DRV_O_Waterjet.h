@@ -8,6 +8,8 @@
 
 // The program's numbers as printf writes them, without its cost.
 namespace drv_jet {
+// "%llu" (the HP-GL family's numbers too).
+char* PutUnsigned(char* p, unsigned long long u);
 // "%lld".
 char* PutInt(char* p, long long v);
 // "%.2f" of a float (at most 48 characters).

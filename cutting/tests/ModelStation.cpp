@@ -159,6 +159,18 @@ void SquarePage(DRV_O_DERODA& d, const char* label, uint32_t size)
     EXPECT_EQ(1, d.EndPage());
 }
 
+void RandomLine(unsigned& seed, int n, const std::function<ATR(int)>& atr, std::vector<tagL3POINT>& pts,
+                std::vector<ATR>& atrs)
+{
+    pts.clear();
+    atrs.clear();
+    for (int i = 0; i < n; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        pts.push_back(tagL3POINT(static_cast<int32_t>(seed >> 12) % 1500000, static_cast<int32_t>(seed >> 4) % 800000, 0));
+        atrs.push_back(atr(i));
+    }
+}
+
 void KeepStream(const std::string& name, const std::string& bytes)
 {
     std::ofstream(std::string(SV_TEST_BINARY_DIR) + "/" + name, std::ios::binary) << bytes;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 ATR Pen(uint16_t pen, int down);
 
@@ -71,6 +72,11 @@ struct RecordCounts
     }
     int operator[](int code) const { return codes[code]; }
 };
+
+// A line of n points at random places of a 1.5 x 0.8 m table (seed steps once a point), point i
+// with the attribute atr(i).
+void RandomLine(unsigned& seed, int n, const std::function<ATR(int)>& atr, std::vector<tagL3POINT>& pts,
+                std::vector<ATR>& atrs);
 
 // Keeps a stream in the test folder for the outside readers (hp2xx, rs274).
 void KeepStream(const std::string& name, const std::string& bytes);

@@ -6,6 +6,7 @@
 
 #include "CuttingFixtures.h"
 #include "LoaderRig.h"
+#include "ModelStation.h"
 
 #include "SvTestSupport.h"
 
@@ -18,13 +19,6 @@
 #include <string>
 
 namespace {
-ATR Pen(uint16_t pen, int down)
-{
-    ATR a;
-    a.SetPen(pen, down);
-    return a;
-}
-
 struct JetStation
 {
     LoaderRig rig;
@@ -332,12 +326,9 @@ TEST(CuttingWaterjet, AMixedProgramKeepsItsBytes)
             std::vector<tagL3POINT> pts;
             std::vector<ATR> atrs;
             const int n = 1 + l % 37;
-            for (int i = 0; i < n; ++i) {
-                seed = seed * 1103515245u + 12345u;
-                pts.push_back(tagL3POINT(static_cast<int32_t>(seed >> 12) % 1500000, static_cast<int32_t>(seed >> 4) % 800000, 0));
-                // Every third list switches at every point; the others cut after their first.
-                atrs.push_back(Pen(static_cast<uint16_t>(1 + l % 3), l % 3 == 0 ? (i + l) % 2 : i > 0));
-            }
+            // Every third list switches at every point; the others cut after their first.
+            RandomLine(seed, n, [l](int i) { return Pen(static_cast<uint16_t>(1 + l % 3), l % 3 == 0 ? (i + l) % 2 : i > 0); },
+                       pts, atrs);
             ASSERT_EQ(1, s.d->WriteLine(pts.data(), atrs.data(), n, DRV_O_DERODA::LT_Boundary)) << l;
             if (l % 10 == 4) {
                 const tagL3POINT c(100000 + 2000 * l, 200000, 0);
