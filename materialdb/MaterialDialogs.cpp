@@ -21,7 +21,7 @@ namespace {
 
 template <class T> T* ParamOf(HWND dialog)
 {
-    return reinterpret_cast<T*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    return reinterpret_cast<T*>(sv::BodyDialog::ParamOf(dialog));
 }
 
 std::string ItemText(HWND dialog, int id, int size)
@@ -149,7 +149,6 @@ LRESULT UnitsBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         UnitsPick* p = reinterpret_cast<UnitsPick*>(lParam);
         CentreOverOwner(dialog);
         if (p->title)
@@ -206,7 +205,8 @@ void PickInto(HWND dialog, CLS_MaterialDb* db, int kind, int edit, size_t keep)
     static const UINT titles[5] = {IDS_PICK_AREA, IDS_PICK_OTHER, IDS_PICK_CURRENCY, IDS_PICK_JOBS, IDS_PICK_TYPES};
     const std::string title = LangText(titles[kind]);
     p.title = title.c_str();
-    if (LangDialogBoxParam("UNITS", dialog, sv::DlgClassProc<UnitsBody>, LPARAM(&p)) != 1 || !p.chosen[0])
+    sv::BodyDialog body(UnitsBody, LPARAM(&p));
+    if (LangDialogBoxParam("UNITS", dialog, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) != 1 || !p.chosen[0])
         return;
     std::string chosen = p.chosen;
     if (keep && chosen.size() > keep)
@@ -251,7 +251,6 @@ LRESULT EditMaterialBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         EditParam* p = reinterpret_cast<EditParam*>(lParam);
         const PIECE_INFO& m = *p->info;
         CentreOverOwner(dialog);
@@ -334,7 +333,6 @@ LRESULT ClassNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         CentreOverOwner(dialog);
         SendDlgItemMessageA(dialog, IDC_GN_NAME, EM_LIMITTEXT, 32, 0);
         SetDlgItemTextA(dialog, IDC_GN_NAME, reinterpret_cast<const char*>(lParam));
@@ -373,7 +371,6 @@ LRESULT ReorderBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         CentreOverOwner(dialog);
         CLS_ListNames* names = reinterpret_cast<CLS_ListNames*>(lParam);
         HWND list = GetDlgItem(dialog, IDC_CR_LIST);
@@ -431,7 +428,6 @@ LRESULT AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         CentreOverOwner(dialog);
         OSVERSIONINFOA v = {};
         v.dwOSVersionInfoSize = sizeof v;
@@ -552,7 +548,6 @@ LRESULT NestAreaBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         NestAreaState& s = *reinterpret_cast<NestAreaState*>(lParam);
         // Centred on the screen.
         RECT r = {};
@@ -669,7 +664,8 @@ void CentreOverOwner(HWND dialog)
 int EditMaterialDialog(HWND owner, CLS_MaterialDb& db, PIECE_INFO* info, const char* caption)
 {
     EditParam p = {&db, info, caption};
-    return LangDialogBoxParam("EDITMATERIAL", owner, sv::DlgClassProc<EditMaterialBody>, LPARAM(&p)) == 1 ? 1 : 0;
+    sv::BodyDialog body(EditMaterialBody, LPARAM(&p));
+    return LangDialogBoxParam("EDITMATERIAL", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }
 
 int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
@@ -677,7 +673,8 @@ int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
     UnitsPick p = {};
     p.kind = kind;
     p.db = &db;
-    if (LangDialogBoxParam("UNITS", owner, sv::DlgClassProc<UnitsBody>, LPARAM(&p)) != 1)
+    sv::BodyDialog body(UnitsBody, LPARAM(&p));
+    if (LangDialogBoxParam("UNITS", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) != 1)
         return 0;
     memcpy(chosen, p.chosen, sizeof p.chosen);
     return 1;
@@ -685,23 +682,27 @@ int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
 
 int ClassNameDialog(HWND owner, char* name)
 {
-    return LangDialogBoxParam("GROUPNAME", owner, sv::DlgClassProc<ClassNameBody>, LPARAM(name)) == 1 ? 1 : 0;
+    sv::BodyDialog body(ClassNameBody, LPARAM(name));
+    return LangDialogBoxParam("GROUPNAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }
 
 int ReorderClassesDialog(HWND owner, CLS_ListNames& names)
 {
-    return LangDialogBoxParam("CLASSREORG", owner, sv::DlgClassProc<ReorderBody>, LPARAM(&names)) == 1 ? 1 : 0;
+    sv::BodyDialog body(ReorderBody, LPARAM(&names));
+    return LangDialogBoxParam("CLASSREORG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }
 
 void AboutDialog(HWND owner)
 {
     AboutState st;
-    LangDialogBoxParam("ABOUT", owner, sv::DlgClassProc<AboutBody>, LPARAM(&st));
+    sv::BodyDialog body(AboutBody, LPARAM(&st));
+    LangDialogBoxParam("ABOUT", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body));
 }
 
 int NestAreaDialog(HWND owner, NestAreaPick* pick)
 {
     const CLOPTION_SYSTEM* o = CurrentSession().options;
     NestAreaState s = {pick, CurrentSession().nestArea, o ? o->unitSystem == 1 : true, false, false};
-    return LangDialogBoxParam("NESTAREA", owner, sv::DlgClassProc<NestAreaBody>, LPARAM(&s)) == 1 ? 1 : 0;
+    sv::BodyDialog body(NestAreaBody, LPARAM(&s));
+    return LangDialogBoxParam("NESTAREA", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }

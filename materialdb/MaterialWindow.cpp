@@ -496,6 +496,54 @@ void DeleteClassCommand(HWND hwnd, CLS_MaterialDb& db)
         Message(hwnd, IDS_TABLE_IN_USE, IDS_DELETE_CLASS, MB_OK | MB_ICONINFORMATION);
 }
 
+// The window closes: the column widths and the environment are kept and the selection goes
+// back to whoever asked for a material.
+void CloseCommand(HWND hwnd, CLS_MaterialDb* db, CLOPTION_SYSTEM* o)
+{
+    if (db) {
+        StoreColumnWidths(*db);
+        if (o)
+            o->SaveEnvironment(hwnd);
+        db->ReturnSelected();
+    }
+    DestroyWindow(hwnd);
+}
+
+void OptionsCommand(HWND hwnd, CLS_MaterialDb& db, CLOPTION_SYSTEM* o)
+{
+    if (!o)
+        return;
+    if (ShowOptions(hwnd, o) == -1) {
+        MessageBoxA(hwnd, LangText(IDS_PROPERTIES_ERROR).c_str(), LangText(IDS_MATERIAL_DATABASE).c_str(),
+                    MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    db.SetTypesAsSubclass(o->useTypesAsSubclass);
+    db.SetSortMode(0);
+    RebuildAll(hwnd, db);
+}
+
+void DeleteMaterialCommand(HWND hwnd, CLS_MaterialDb& db)
+{
+    if (db.Rows().RecordNumber(db.Rows().Selected()) < 0) {
+        MessageBeep(MB_ICONEXCLAMATION);
+        return;
+    }
+    if (Message(hwnd, IDS_DELETE_MATERIAL_ASK, IDS_DELETE_MATERIAL, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES &&
+        db.DeleteMaterial(db.Rows().Selected()))
+        FillList(db);
+}
+
+void RenumberCommand(HWND hwnd, CLS_MaterialDb& db)
+{
+    // Pieces refer to materials by number: renumbering changes what each stored piece
+    // points at, so it is asked first.
+    if (Message(hwnd, IDS_RENUMBER_ASK, IDS_MATERIAL_DATABASE, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
+            IDYES &&
+        db.Renumber())
+        RebuildAll(hwnd, db);
+}
+
 void OnCommand(HWND hwnd, CLS_MaterialDb* db, int id)
 {
     CLOPTION_SYSTEM* o = Options();
@@ -510,31 +558,15 @@ void OnCommand(HWND hwnd, CLS_MaterialDb* db, int id)
         return;
     }
     if (id == 1219) {
-        if (db) {
-            StoreColumnWidths(*db);
-            if (o)
-                o->SaveEnvironment(hwnd);
-            db->ReturnSelected();
-        }
-        DestroyWindow(hwnd);
+        CloseCommand(hwnd, db, o);
         return;
     }
     if (!db)
         return;
     switch (id) {
-    case 1142: {
-        if (!o)
-            return;
-        if (ShowOptions(hwnd, o) == -1) {
-            MessageBoxA(hwnd, LangText(IDS_PROPERTIES_ERROR).c_str(), LangText(IDS_MATERIAL_DATABASE).c_str(),
-                        MB_OK | MB_ICONEXCLAMATION);
-            return;
-        }
-        db->SetTypesAsSubclass(o->useTypesAsSubclass);
-        db->SetSortMode(0);
-        RebuildAll(hwnd, *db);
+    case 1142:
+        OptionsCommand(hwnd, *db, o);
         return;
-    }
     case 1143:
         StoreColumnWidths(*db);
         if (o)
@@ -562,13 +594,7 @@ void OnCommand(HWND hwnd, CLS_MaterialDb* db, int id)
         MaterialCommand(hwnd, *db, 2);
         return;
     case 1235:
-        if (db->Rows().RecordNumber(db->Rows().Selected()) < 0) {
-            MessageBeep(MB_ICONEXCLAMATION);
-            return;
-        }
-        if (Message(hwnd, IDS_DELETE_MATERIAL_ASK, IDS_DELETE_MATERIAL, MB_YESNOCANCEL | MB_ICONQUESTION) == IDYES &&
-            db->DeleteMaterial(db->Rows().Selected()))
-            FillList(*db);
+        DeleteMaterialCommand(hwnd, *db);
         return;
     case 1236:
         MaterialCommand(hwnd, *db, 0);
@@ -589,12 +615,7 @@ void OnCommand(HWND hwnd, CLS_MaterialDb* db, int id)
         Sort(*db, 3);
         return;
     case 8808:
-        // Pieces refer to materials by number: renumbering changes what each stored piece
-        // points at, so it is asked first.
-        if (Message(hwnd, IDS_RENUMBER_ASK, IDS_MATERIAL_DATABASE, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) ==
-                IDYES &&
-            db->Renumber())
-            RebuildAll(hwnd, *db);
+        RenumberCommand(hwnd, *db);
         return;
     default:
         return;

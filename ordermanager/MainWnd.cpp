@@ -296,8 +296,7 @@ LRESULT MainWnd_OnCreate(HWND window)
     f.pieces = CreatePane(window, "PIECE", "", WS_VISIBLE | WS_VSCROLL, 0, 0, 0, 0);
     f.psw = CreatePane(window, "PSW", "", WS_HSCROLL, 0, 0, 0, 0);
     f.pair = SplitterPair{f.sizes, f.pieces};
-    f.splitter = CreateWindowExA(0, kSplitterClassName, "", WS_CHILD | WS_VISIBLE, 0, top + swHeight, client.right, 3,
-                                 window, reinterpret_cast<HMENU>(INT_PTR(kSplitterId)), instance, &f.pair);
+    f.splitter = CreateSplitterBar(window, kSplitterId, f.pair, 0, top + swHeight, client.right, 3, instance);
     MakePathName(nullptr, "Sarvel.chm", f.helpPath, sizeof f.helpPath);
     f.viewSwitch = 1;
     UpdateCommandStates();

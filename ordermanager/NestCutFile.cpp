@@ -21,7 +21,6 @@ LRESULT CALLBACK StyleNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const auto* r = reinterpret_cast<const StyleNameRecord*>(lParam);
         SetDlgItemTextA(dialog, kStyleEdit, r->style);
         SetDlgItemTextA(dialog, kSizeEdit, r->size);
@@ -34,7 +33,7 @@ LRESULT CALLBACK StyleNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            auto* r = reinterpret_cast<StyleNameRecord*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            auto* r = reinterpret_cast<StyleNameRecord*>(sv::BodyDialog::ParamOf(dialog));
             GetDlgItemTextA(dialog, kStyleEdit, r->style, sizeof r->style);
             GetDlgItemTextA(dialog, kSizeEdit, r->size, sizeof r->size);
             GetDlgItemTextA(dialog, kWidthEdit, r->width, sizeof r->width);
@@ -136,7 +135,8 @@ INT_PTR ShowStyleNameDialog(HWND owner, StyleNameRecord* record)
 {
     if (!record)
         return 0;
-    return LangDialogBoxParam("EDITSTYLENAME", owner, sv::DlgClassProc<StyleNameBody>, reinterpret_cast<LPARAM>(record));
+    sv::BodyDialog dialog(StyleNameBody, reinterpret_cast<LPARAM>(record));
+    return LangDialogBoxParam("EDITSTYLENAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 int ExportNestToCutFile(HWND owner, const char* fileName, int cut, const HN_NESTHEADER& h)

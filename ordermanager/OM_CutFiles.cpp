@@ -393,100 +393,88 @@ int ReplaceSourceCutFile(HWND window, CLS_Order* order, const char* cutFile)
     return 1;
 }
 
-int WriteBackEditedPieces(HWND window, CLS_Order* order)
+namespace {
+
+// A source file written anew: its index in the order's cut-file list, its name, and the
+// temporary folder and copy it was written to.
+struct WrittenCopy {
+    int file;  // index in the order's cut-file list
+    std::string source, folder, path;
+};
+
+void RemoveCopies(const std::vector<WrittenCopy>& written)
 {
-    if (!order)
-        return 0;
-    CLS_OrderFiles& files = *order->files;
-    struct Written {
-        int file;  // index in the order's cut-file list
-        std::string source, folder, path;
-    };
-    std::vector<Written> written;
-    auto cleanUp = [&]() {
-        for (const Written& w : written) {
-            DeleteFileA(w.path.c_str());
-            RemoveDirectoryA(w.folder.c_str());
-        }
-    };
-    // Only the source files that hold an edited piece are written anew: the stored copies of
-    // the others stay byte for byte as they were.
-    auto holdsEdited = [&](const std::string& source) {
-        bool edited = false;
-        ForEachVariant(order, [&](int, int, CLS_OrderPiece& piece, CLS_PieceVariant& variant) {
-            if (piece.edited && BelongsTo(&variant, source.c_str()))
-                edited = true;
-        });
-        return edited;
-    };
-    for (int k = 0; k < files.cutFiles.GetCount(); ++k) {
-        const CLFILE* file = files.cutFiles.GetFile(k);
-        const std::string source = file && file->c_str() ? file->c_str() : "";
-        if (!holdsEdited(source))
-            continue;
-        // Each file in a folder of its own: two source files of one name never meet.
-        const std::string folder = NewTempFolder();
-        const std::string path = folder + NameExt(source.c_str());
-        bool ok = !folder.empty();
-        std::string styleName, styleFile;
-        int count = 0;
-        if (ok && SpliceEditedPieces(order, k, source, path)) {
-            written.push_back({k, source, folder, path});
-            continue;
-        }
-        {
-            DRV_PltCut writer;
-            if (ok)
-                writer.Create(const_cast<char*>(path.c_str()));
-            // One lock for the whole file, not one per record.
-            ok = ok && writer.CLS_File::IsOpen() && writer.Lock(0, -1) == 1 && writer.W_Job("test", nullptr, 0, 25, 5) == 1;
-            ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
-                if (!ok || !BelongsTo(&variant, source.c_str()))
-                    return;
-                if (writer.WriteKus(variant, 1, 0) == 0) {
-                    ok = false;
-                    return;
-                }
-                ++count;
-                if (styleName.empty() && variant.name4 && *variant.name4)
-                    styleName = variant.name4;
-                if (styleFile.empty() && variant.name6 && *variant.name6)
-                    styleFile = variant.name6;
-            });
-            char bare[MAX_PATH] = "";
-            CLS_FileName(source.c_str()).GetName(bare, sizeof bare);
-            if (styleName.empty())
-                styleName = bare;
-            // The job name is the file's name as its header held it, with its extension.
-            if (styleFile.empty())
-                styleFile = NameExt(source.c_str());
-            ok = ok && writer.W_Job(styleFile.c_str(), styleName.c_str(), count, 25, 5) == 1 && writer.W_JobEnd() == 1 &&
-                 writer.W_FileEnd() == 1 && writer.Flush() == 1;
-            writer.Close();
-        }
-        if (!folder.empty())
-            written.push_back({k, source, folder, path});
-        if (!ok) {
-            log_debug("Sarvel->write back: %s cannot be written", path.c_str());
-            MessageBoxA(window, LangText(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
-                        MB_ICONEXCLAMATION | MB_OK);
-            cleanUp();
-            return 0;
-        }
+    for (const WrittenCopy& w : written) {
+        DeleteFileA(w.path.c_str());
+        RemoveDirectoryA(w.folder.c_str());
     }
-    // The rewritten files are stored from their temporary copies, and the variants point into
-    // those copies.
-    auto pointVariants = [&](const std::string& from, const std::string& to) {
-        ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
-            if (BelongsTo(&variant, from.c_str()))
-                variant.SetName(nullptr, nullptr, nullptr, nullptr, to.c_str());
-        });
-    };
-    for (const Written& w : written) {
+}
+
+bool HoldsEditedPiece(CLS_Order* order, const std::string& source)
+{
+    bool edited = false;
+    ForEachVariant(order, [&](int, int, CLS_OrderPiece& piece, CLS_PieceVariant& variant) {
+        if (piece.edited && BelongsTo(&variant, source.c_str()))
+            edited = true;
+    });
+    return edited;
+}
+
+// The source file written whole at path from the order's variants of it (when its edited pieces
+// cannot be spliced into its bytes); ok false on entry writes nothing. True when written.
+bool WriteWholeCutFile(CLS_Order* order, const std::string& source, const std::string& path, bool ok)
+{
+    std::string styleName, styleFile;
+    int count = 0;
+    DRV_PltCut writer;
+    if (ok)
+        writer.Create(const_cast<char*>(path.c_str()));
+    // One lock for the whole file, not one per record.
+    ok = ok && writer.CLS_File::IsOpen() && writer.Lock(0, -1) == 1 && writer.W_Job("test", nullptr, 0, 25, 5) == 1;
+    ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
+        if (!ok || !BelongsTo(&variant, source.c_str()))
+            return;
+        if (writer.WriteKus(variant, 1, 0) == 0) {
+            ok = false;
+            return;
+        }
+        ++count;
+        if (styleName.empty() && variant.name4 && *variant.name4)
+            styleName = variant.name4;
+        if (styleFile.empty() && variant.name6 && *variant.name6)
+            styleFile = variant.name6;
+    });
+    char bare[MAX_PATH] = "";
+    CLS_FileName(source.c_str()).GetName(bare, sizeof bare);
+    if (styleName.empty())
+        styleName = bare;
+    // The job name is the file's name as its header held it, with its extension.
+    if (styleFile.empty())
+        styleFile = NameExt(source.c_str());
+    ok = ok && writer.W_Job(styleFile.c_str(), styleName.c_str(), count, 25, 5) == 1 && writer.W_JobEnd() == 1 &&
+         writer.W_FileEnd() == 1 && writer.Flush() == 1;
+    writer.Close();
+    return ok;
+}
+
+void PointVariants(CLS_Order* order, const std::string& from, const std::string& to)
+{
+    ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
+        if (BelongsTo(&variant, from.c_str()))
+            variant.SetName(nullptr, nullptr, nullptr, nullptr, to.c_str());
+    });
+}
+
+// The rewritten files are stored from their temporary copies, and the variants point into
+// those copies (their names and their places in them).
+void PointIntoCopies(CLS_Order* order, const std::vector<WrittenCopy>& written)
+{
+    CLS_OrderFiles& files = *order->files;
+    for (const WrittenCopy& w : written) {
         files.cutFiles.SetName(w.file, w.path.c_str());
         files.cutFiles.SetDataPos(w.file, -1);
         files.cutFiles.SetDataSize(w.file, -1);
-        pointVariants(w.source, w.path);
+        PointVariants(order, w.source, w.path);
         DRV_PltCut reader(w.path.c_str());
         ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
             if (!BelongsTo(&variant, w.path.c_str()))
@@ -497,34 +485,77 @@ int WriteBackEditedPieces(HWND window, CLS_Order* order)
         });
         reader.Close();
     }
-    if (Work().updateCutFile)
-        Work().updateCutFile(window, order);
+}
+
+// No piece is edited any more, and the geometry of the rewritten files' variants is their own.
+void ClearEditMarks(CLS_Order* order, const std::vector<WrittenCopy>& written)
+{
     CLS_OrderPieces& pieces = *order->pieces;
     for (uint32_t i = 0; i < pieces.GetCount(); ++i)
         if (CLS_OrderPiece* piece = pieces.GetPiece(int(i)))
             piece->edited = 0;
-    for (const Written& w : written)
+    for (const WrittenCopy& w : written)
         ForEachVariant(order, [&](int, int, CLS_OrderPiece&, CLS_PieceVariant& variant) {
             if (BelongsTo(&variant, w.path.c_str()))
                 variant.geometryReplaced = 0;
         });
+}
+
+}  // namespace
+
+int WriteBackEditedPieces(HWND window, CLS_Order* order)
+{
+    if (!order)
+        return 0;
+    CLS_OrderFiles& files = *order->files;
+    std::vector<WrittenCopy> written;
+    for (int k = 0; k < files.cutFiles.GetCount(); ++k) {
+        const CLFILE* file = files.cutFiles.GetFile(k);
+        const std::string source = file && file->c_str() ? file->c_str() : "";
+        // Only the source files that hold an edited piece are written anew: the stored copies of
+        // the others stay byte for byte as they were.
+        if (!HoldsEditedPiece(order, source))
+            continue;
+        // Each file in a folder of its own: two source files of one name never meet.
+        const std::string folder = NewTempFolder();
+        const std::string path = folder + NameExt(source.c_str());
+        bool ok = !folder.empty();
+        if (ok && SpliceEditedPieces(order, k, source, path)) {
+            written.push_back({k, source, folder, path});
+            continue;
+        }
+        ok = WriteWholeCutFile(order, source, path, ok);
+        if (!folder.empty())
+            written.push_back({k, source, folder, path});
+        if (!ok) {
+            log_debug("Sarvel->write back: %s cannot be written", path.c_str());
+            MessageBoxA(window, LangText(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
+                        MB_ICONEXCLAMATION | MB_OK);
+            RemoveCopies(written);
+            return 0;
+        }
+    }
+    PointIntoCopies(order, written);
+    if (Work().updateCutFile)
+        Work().updateCutFile(window, order);
+    ClearEditMarks(order, written);
     // The save stores the edited files from their temporary copies.
     SendMessageA(window, WM_COMMAND, kCmdSave, 0);
     // The order goes on naming the files the operator imported: the temporary copies were only
     // the road by which the edits reached the order file. Once stored, the names go back and
     // the order is saved once more under them (the stored copies stay where they are).
     bool renamed = false;
-    for (const Written& w : written) {
+    for (const WrittenCopy& w : written) {
         if (files.cutFiles.GetDataPos(w.file) == -1)
             continue;  // not stored: the temporary copy is all there is
         files.cutFiles.SetName(w.file, w.source.c_str());
-        pointVariants(w.path, w.source);
+        PointVariants(order, w.path, w.source);
         renamed = true;
     }
     if (renamed) {
         order->flags |= CLS_Order::FLAG_CHANGED;
         SendMessageA(window, WM_COMMAND, kCmdSave, 0);
     }
-    cleanUp();
+    RemoveCopies(written);
     return 1;
 }

@@ -4,6 +4,7 @@
 #include "common/BrowseFolder.h"
 #include "common/CLS_Language.h"
 #include "common/FileDlgGoToFolder.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"
@@ -513,15 +514,14 @@ INT_PTR CALLBACK FavDirsBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
-INT_PTR CALLBACK FavDirNewBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK FavDirNewBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         SendDlgItemMessageA(dialog, kFavNewEdit, EM_LIMITTEXT, 260, 0);
         return TRUE;
     case WM_COMMAND: {
-        char* buffer = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        char* buffer = reinterpret_cast<char*>(sv::ProcedureDialog::ParamOf(dialog));
         switch (LOWORD(wParam)) {
         case kFavBrowse: {
             char folder[MAX_PATH] = "";
@@ -547,22 +547,14 @@ INT_PTR CALLBACK FavDirNewBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-INT_PTR CALLBACK FavDirsDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<FavDirsBody>(dialog, msg, wParam, lParam);
-}
-
-INT_PTR CALLBACK FavDirNewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<FavDirNewBody>(dialog, msg, wParam, lParam);
-}
-
 INT_PTR ShowFavouriteFolders(HWND owner)
 {
-    return LangDialogBoxParam("IDD_FavDirs", owner, FavDirsDlgProc, 0);
+    sv::ProcedureDialog dialog(FavDirsBody);
+    return LangDialogBoxParam("IDD_FavDirs", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowNewFavouriteFolder(HWND owner, char* buffer)
 {
-    return LangDialogBoxParam("IDD_FavDirsNew", owner, FavDirNewDlgProc, reinterpret_cast<LPARAM>(buffer));
+    sv::ProcedureDialog dialog(FavDirNewBody, reinterpret_cast<LPARAM>(buffer));
+    return LangDialogBoxParam("IDD_FavDirsNew", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

@@ -42,9 +42,6 @@ void NavigateFileDialog(HWND fileDialog, const char* folder);
 std::string BuildPreviewText(const char* path);
 
 // "IDD_FavDirs": 1 after OK (the list stored), 0 after Cancel.
-INT_PTR CALLBACK FavDirsDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 INT_PTR ShowFavouriteFolders(HWND owner);
-// "IDD_FavDirsNew": lParam is a buffer of at least 260 characters; 1 after OK with the folder in
-// it.
-INT_PTR CALLBACK FavDirNewDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// "IDD_FavDirsNew": buffer holds at least 260 characters; 1 after OK with the folder in it.
 INT_PTR ShowNewFavouriteFolder(HWND owner, char* buffer);

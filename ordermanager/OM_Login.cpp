@@ -3,6 +3,7 @@
 #include "OM_Login.h"
 #include "OM_App.h"
 #include "common/CLS_Language.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include <cstring>
@@ -120,17 +121,16 @@ struct OperatorEntry {
     ~OperatorEntry() { SecureZeroMemory(password, sizeof password); }
 };
 
-INT_PTR CALLBACK PasswordEditDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK PasswordEditDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         SendDlgItemMessageA(dialog, kEditPassword, EM_LIMITTEXT, psw::kMaxPassword, 0);
         SendDlgItemMessageA(dialog, kEditInitials, EM_LIMITTEXT, psw::kMaxInitials, 0);
         SendDlgItemMessageA(dialog, kEditName, EM_LIMITTEXT, psw::kMaxName, 0);
         return TRUE;
     case WM_COMMAND: {
-        auto* entry = reinterpret_cast<OperatorEntry*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        auto* entry = reinterpret_cast<OperatorEntry*>(sv::ProcedureDialog::ParamOf(dialog));
         if (LOWORD(wParam) == IDCANCEL) {
             SetFocus(GetDlgItem(dialog, IDCANCEL));
             EndDialog(dialog, 0);
@@ -193,8 +193,8 @@ INT_PTR SecurityInit(HWND dialog, SecurityState* s)
 void SecurityAdd(HWND dialog, SecurityState* s)
 {
     OperatorEntry entry;
-    if (LangDialogBoxParam("PasswordEdit", dialog, sv::GuardedDlgProc<PasswordEditDlgProc>,
-                           reinterpret_cast<LPARAM>(&entry)) != 1)
+    sv::ProcedureDialog edit(PasswordEditDlgProc, reinterpret_cast<LPARAM>(&entry));
+    if (LangDialogBoxParam("PasswordEdit", dialog, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&edit)) != 1)
         return;
     const std::string hash = psw::HashPassword(entry.password);
     if (hash.empty()) {
@@ -257,10 +257,9 @@ void SecurityOk(HWND dialog, SecurityState* s)
 
 INT_PTR CALLBACK PasswordSetDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto* s = reinterpret_cast<SecurityState*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    auto* s = reinterpret_cast<SecurityState*>(sv::ProcedureDialog::ParamOf(dialog));
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         return SecurityInit(dialog, reinterpret_cast<SecurityState*>(lParam));
     case WM_COMMAND:
         if (!s)
@@ -291,14 +290,16 @@ INT_PTR CALLBACK PasswordSetDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
 
 INT_PTR ShowLoginDialog(HWND owner)
 {
-    return LangDialogBoxParam("Password", owner, sv::GuardedDlgProc<LoginDlgProc>, 0);
+    sv::ProcedureDialog dialog(LoginDlgProc);
+    return LangDialogBoxParam("Password", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowSecurityDialog(HWND owner, int list)
 {
     SecurityState state;
     state.list = list >= 0 && list <= 3 ? list : 0;
+    sv::ProcedureDialog dialog(PasswordSetDlgProc, reinterpret_cast<LPARAM>(&state));
     const INT_PTR result =
-        LangDialogBoxParam("PasswordSet", owner, sv::GuardedDlgProc<PasswordSetDlgProc>, reinterpret_cast<LPARAM>(&state));
+        LangDialogBoxParam("PasswordSet", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     return result == 1 ? 1 : 0;
 }

@@ -5,6 +5,7 @@
 #include "OM_Resource.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
@@ -84,7 +85,8 @@ void ShowGreeting(HINSTANCE instance, HWND owner, const char* name)
     const uint16_t id = now.wHour > 16 ? IDS_GOOD_EVENING : now.wHour > 11 ? IDS_GOOD_AFTERNOON : IDS_GOOD_MORNING;
     char text[256];
     snprintf(text, sizeof text, "%s  %s.", LangText(id).c_str(), name);
-    DialogBoxParamA(instance, "HalloDialog", owner, sv::GuardedDlgProc<HalloProcedure>, reinterpret_cast<LPARAM>(text));
+    sv::ProcedureDialog dialog(HalloProcedure, reinterpret_cast<LPARAM>(text));
+    DialogBoxParamA(instance, "HalloDialog", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 const char* RightsName()

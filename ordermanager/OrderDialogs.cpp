@@ -3,6 +3,7 @@
 #include "PaneSupport.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "common/CLS_String.h"
 #include <cstring>
@@ -30,7 +31,7 @@ void SetOkCancel(HWND dialog)
 
 int32_t* BlockOf(HWND dialog)
 {
-    return reinterpret_cast<int32_t*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    return reinterpret_cast<int32_t*>(sv::ProcedureDialog::ParamOf(dialog));
 }
 
 // --- quantities ---
@@ -133,7 +134,6 @@ INT_PTR CALLBACK QuantitiesProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARA
 {
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         InitQuantities(dialog, reinterpret_cast<int32_t*>(lParam));
         return TRUE;
     case WM_COMMAND:
@@ -159,7 +159,6 @@ INT_PTR CALLBACK PieceTypeProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const int32_t* block = reinterpret_cast<int32_t*>(lParam);
         SetWindowTextA(dialog, LangText(11211).c_str());
         for (int i = 0; i < 5; ++i)
@@ -401,7 +400,6 @@ INT_PTR CALLBACK DieBreakProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
 {
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         InitDieBreak(dialog, reinterpret_cast<int32_t*>(lParam));
         return TRUE;
     case WM_DRAWITEM:
@@ -450,11 +448,10 @@ enum : int { kSwField = 1050, kSwList = 1052, kSwLabel = 1054, kSwRemove = 3 };
 
 INT_PTR CALLBACK SizesWidthsProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    const bool sizes = GetWindowLongPtrA(dialog, DWLP_USER) != 0;
+    const bool sizes = sv::ProcedureDialog::ParamOf(dialog) != 0;
     CLS_Order* order = Order();
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const bool forSizes = lParam != 0;
         SetWindowTextA(dialog, LangText(11313).c_str());
         SetText(dialog, kSwRemove, 11314);
@@ -559,24 +556,24 @@ void SetDieBreakChoice(int32_t size, int32_t width)
 INT_PTR ShowQuantitiesDialog(HWND owner, int32_t (&block)[3])
 {
     int32_t copy[3] = {block[0], block[1], block[2]};
-    return LangDialogBoxParam(MAKEINTRESOURCEA(108), owner, sv::GuardedDlgProc<QuantitiesProcedure>,
-                              reinterpret_cast<LPARAM>(copy));
+    sv::ProcedureDialog dialog(QuantitiesProcedure, reinterpret_cast<LPARAM>(copy));
+    return LangDialogBoxParam(MAKEINTRESOURCEA(108), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowPieceTypeDialog(HWND owner, int32_t (&block)[3])
 {
-    return LangDialogBoxParam(MAKEINTRESOURCEA(2), owner, sv::GuardedDlgProc<PieceTypeProcedure>,
-                              reinterpret_cast<LPARAM>(block));
+    sv::ProcedureDialog dialog(PieceTypeProcedure, reinterpret_cast<LPARAM>(block));
+    return LangDialogBoxParam(MAKEINTRESOURCEA(2), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowDieBreakDialog(HWND owner, int32_t (&block)[3])
 {
-    return LangDialogBoxParam(MAKEINTRESOURCEA(132), owner, sv::GuardedDlgProc<DieBreakProcedure>,
-                              reinterpret_cast<LPARAM>(block));
+    sv::ProcedureDialog dialog(DieBreakProcedure, reinterpret_cast<LPARAM>(block));
+    return LangDialogBoxParam(MAKEINTRESOURCEA(132), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowSizesWidthsDialog(HWND owner, int32_t which)
 {
-    return LangDialogBoxParam(MAKEINTRESOURCEA(133), owner, sv::GuardedDlgProc<SizesWidthsProcedure>,
-                              LPARAM(which ? 1 : 0));
+    sv::ProcedureDialog dialog(SizesWidthsProcedure, LPARAM(which ? 1 : 0));
+    return LangDialogBoxParam(MAKEINTRESOURCEA(133), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

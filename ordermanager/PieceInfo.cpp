@@ -275,5 +275,6 @@ double PiecePerimeter(const CLS_IOKUS& k, int32_t unit)
 
 INT_PTR ShowPieceInfoDialog(HWND owner)
 {
-    return LangDialogBoxParam("PIECEINFO", owner, sv::DlgClassProc<PieceInfoBody>, 0);
+    sv::BodyDialog dialog(PieceInfoBody, 0);
+    return LangDialogBoxParam("PIECEINFO", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

@@ -22,14 +22,13 @@ LRESULT CALLBACK RenameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         CentreOnScreen(dialog);
         SetDlgItemTextA(dialog, kRenameField, reinterpret_cast<const char*>(lParam));
         SendDlgItemMessageA(dialog, kRenameField, EM_LIMITTEXT, 33, 0);
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            char* buffer = reinterpret_cast<char*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            char* buffer = reinterpret_cast<char*>(sv::BodyDialog::ParamOf(dialog));
             GetDlgItemTextA(dialog, kRenameField, buffer, 33);  // 32 characters and the NUL
             EndDialog(dialog, 1);
             return 0;
@@ -52,10 +51,9 @@ void UpdateOk(HWND dialog)
 
 INT_PTR CALLBACK PieceListProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto* block = reinterpret_cast<PieceListBlock*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    auto* block = reinterpret_cast<PieceListBlock*>(sv::ProcedureDialog::ParamOf(dialog));
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         block = reinterpret_cast<PieceListBlock*>(lParam);
         CentreOnScreen(dialog);
         HWND list = GetDlgItem(dialog, kPieceList);
@@ -165,18 +163,21 @@ LRESULT CALLBACK AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 
 INT_PTR ShowRenameDialog(HWND owner, char (&name)[34])
 {
-    return LangDialogBoxParam("RENAME", owner, sv::DlgClassProc<RenameBody>, reinterpret_cast<LPARAM>(name)) == 1 ? 1 : 0;
+    sv::BodyDialog dialog(RenameBody, reinterpret_cast<LPARAM>(name));
+    return LangDialogBoxParam("RENAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) == 1 ? 1 : 0;
 }
 
 INT_PTR ShowPieceListDialog(HWND owner, PieceListBlock* block)
 {
     if (!block || !block->names || !block->chosen || !block->count)
         return 2;
-    return LangDialogBoxParam("PIECELIST", owner, sv::GuardedDlgProc<PieceListProcedure>, reinterpret_cast<LPARAM>(block));
+    sv::ProcedureDialog dialog(PieceListProcedure, reinterpret_cast<LPARAM>(block));
+    return LangDialogBoxParam("PIECELIST", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowAboutDialog(HWND owner)
 {
-    LangDialogBoxParam("AboutTARVIN", owner, sv::DlgClassProc<AboutBody>, 0);
+    sv::BodyDialog dialog(AboutBody, 0);
+    LangDialogBoxParam("AboutTARVIN", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     return 0;
 }

@@ -17,9 +17,32 @@ struct DragState {
     HWND focusBefore = nullptr;
 } g_drag;
 
+// A bar: the two windows it separates, a copy of its creator's pair, from WM_CREATE to
+// WM_DESTROY. Once its window is made the window owns it.
+class SplitterBar : public sv::WindowObject {
+public:
+    explicit SplitterBar(const SplitterPair& pair) : pair_(pair) {}
+    SplitterPair* Pair() { return live_ ? &pair_ : nullptr; }
+    void OwnedByWindow() { owned_ = true; }
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage() override
+    {
+        if (owned_)
+            delete this;
+    }
+
+private:
+    SplitterPair pair_;
+    bool live_ = false;
+    bool owned_ = false;
+};
+
 SplitterPair* PairOf(HWND bar)
 {
-    return reinterpret_cast<SplitterPair*>(GetWindowLongPtrA(bar, GWLP_USERDATA));
+    auto* object = dynamic_cast<SplitterBar*>(sv::WindowObject::FromHandle(bar));
+    return object ? object->Pair() : nullptr;
 }
 
 void DrawTrackingLine(HWND bar, LONG offset)
@@ -119,18 +142,15 @@ void CancelDrag(HWND bar)
     g_drag.dragging = false;
 }
 
-LRESULT CALLBACK SplitterProcedure(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT SplitterBar::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    HWND bar = m_hWnd;
     switch (msg) {
-    case WM_CREATE: {
-        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
-        auto* given = static_cast<const SplitterPair*>(cs->lpCreateParams);
-        SetWindowLongPtrA(bar, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(new SplitterPair(given ? *given : SplitterPair{})));
+    case WM_CREATE:
+        live_ = true;
         return 0;
-    }
     case WM_DESTROY:
-        delete PairOf(bar);
-        SetWindowLongPtrA(bar, GWLP_USERDATA, 0);
+        live_ = false;
         return 0;
     case WM_PAINT: {
         sv::ScopedPaint paint(bar);
@@ -166,7 +186,7 @@ LRESULT CALLBACK SplitterProcedure(HWND bar, UINT msg, WPARAM wParam, LPARAM lPa
         }
         return 0;
     }
-    return DefWindowProcA(bar, msg, wParam, lParam);
+    return Default(msg, wParam, lParam);
 }
 
 }  // namespace
@@ -174,7 +194,7 @@ LRESULT CALLBACK SplitterProcedure(HWND bar, UINT msg, WPARAM wParam, LPARAM lPa
 ATOM RegisterSplitterClass(HINSTANCE instance)
 {
     WNDCLASSA wc{};
-    wc.lpfnWndProc = sv::GuardedWndProc<SplitterProcedure>;
+    wc.lpfnWndProc = sv::WindowObject::Proc;
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(instance, "SizWinCursorH");
     if (!wc.hCursor)
@@ -182,4 +202,15 @@ ATOM RegisterSplitterClass(HINSTANCE instance)
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(HOLLOW_BRUSH));
     wc.lpszClassName = kSplitterClassName;
     return RegisterClassA(&wc);
+}
+
+HWND CreateSplitterBar(HWND parent, int id, const SplitterPair& pair, int x, int y, int width, int height,
+                       HINSTANCE instance)
+{
+    auto bar = std::make_unique<SplitterBar>(pair);
+    HWND window = CreateWindowExA(0, kSplitterClassName, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
+                                  reinterpret_cast<HMENU>(INT_PTR(id)), instance, bar.get());
+    if (window)
+        bar.release()->OwnedByWindow();
+    return window;
 }

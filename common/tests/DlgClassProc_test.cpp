@@ -226,6 +226,82 @@ TEST(DlgClassProc, ObjectFormBindsAndDefaultProcesses)
 
 namespace {
 
+// What a procedure over a parameter saw: the WM_INITDIALOG lParam, and ParamOf afterwards.
+struct ParamSeen {
+    LPARAM atInit = 0;
+    LPARAM later = 0;
+};
+
+// WM_INITDIALOG records its lParam; WM_USER + 7 records ParamOf and throws; WM_USER + 8 ends
+// the dialog with 5.
+template <class Form> LRESULT ParamStep(HWND dialog, UINT msg, LPARAM lParam, bool& handled)
+{
+    handled = true;
+    switch (msg) {
+    case WM_INITDIALOG:
+        reinterpret_cast<ParamSeen*>(lParam)->atInit = lParam;
+        PostMessageA(dialog, WM_USER + 7, 0, 0);
+        return TRUE;
+    case WM_USER + 7: {
+        const LPARAM param = Form::ParamOf(dialog);
+        reinterpret_cast<ParamSeen*>(param)->later = param;
+        PostMessageA(dialog, WM_USER + 8, 0, 0);
+        throw std::runtime_error("procedure failed");
+    }
+    case WM_USER + 8:
+        EndDialog(dialog, 5);
+        return TRUE;
+    case WM_COMMAND:
+        return TRUE;
+    default:
+        handled = false;
+        return FALSE;
+    }
+}
+
+INT_PTR CALLBACK ParamProcedure(HWND dialog, UINT msg, WPARAM, LPARAM lParam)
+{
+    bool handled;
+    return ParamStep<sv::ProcedureDialog>(dialog, msg, lParam, handled);
+}
+
+LRESULT CALLBACK ParamBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    bool handled;
+    const LRESULT r = ParamStep<sv::BodyDialog>(dialog, msg, lParam, handled);
+    return handled ? r : sv::DlgDefProc(dialog, msg, wParam, lParam);
+}
+
+template <class Form, class Made> void RunParamDialog(Made made, const char* caption)
+{
+    MemoryTemplate tmpl(caption);
+    ParamSeen seen;
+    Form d(made, LPARAM(&seen));
+    g_lastWhat.clear();
+    sv::ProcFailureSink old = sv::SetProcFailureSink(RecordingSink);
+    svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
+    const INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
+                                              sv::DialogObject::Proc, LPARAM(&d));
+    sv::SetProcFailureSink(old);
+    EXPECT_EQ(r, 5) << caption;
+    EXPECT_EQ(seen.atInit, LPARAM(&seen)) << caption;
+    EXPECT_EQ(seen.later, LPARAM(&seen)) << caption;
+    EXPECT_EQ(g_lastWhat, "procedure failed") << caption;
+    EXPECT_EQ(d.Hwnd(), nullptr) << caption;
+}
+
+}  // namespace
+
+// The object forms of a named procedure: the procedure sees its parameter at WM_INITDIALOG and
+// through ParamOf later; a throw is reported and the dialog goes on.
+TEST(DlgClassProc, ProcedureFormsCarryTheirParameterAndSurviveAThrow)
+{
+    RunParamDialog<sv::ProcedureDialog>(&ParamProcedure, "Procedure");
+    RunParamDialog<sv::BodyDialog>(&ParamBody, "Body");
+}
+
+namespace {
+
 // The colour dialog of this thread: Wine's and Windows' template keep the red, green and blue
 // edits (706 to 708) even when the full dialog is not open.
 void SetColourAndPress(HWND dialog, int r, int g, int b, int button)

@@ -71,7 +71,6 @@ LRESULT CALLBACK ConversionBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const float* value = reinterpret_cast<const float*>(lParam);
         char text[64];
         snprintf(text, sizeof text, "%#.6f", value ? double(*value) : 0.0);
@@ -80,7 +79,7 @@ LRESULT CALLBACK ConversionBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPa
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            float* value = reinterpret_cast<float*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            float* value = reinterpret_cast<float*>(sv::BodyDialog::ParamOf(dialog));
             char text[64] = "";
             GetDlgItemTextA(dialog, kConversionEdit, text, int(sizeof text));
             if (value && text[0])
@@ -176,7 +175,8 @@ ReaderSetup SetupFromOptions(const OPT_HPGImport& o)
 
 INT_PTR AskConversion(HWND owner, float* value)
 {
-    return LangDialogBoxParam("UNITCNV", owner, sv::DlgClassProc<ConversionBody>, reinterpret_cast<LPARAM>(value));
+    sv::BodyDialog dialog(ConversionBody, reinterpret_cast<LPARAM>(value));
+    return LangDialogBoxParam("UNITCNV", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 int ReadHPGL(HWND dialog, DRV_HPGL* reader, char* name, int conversion)

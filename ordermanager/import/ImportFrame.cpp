@@ -473,6 +473,107 @@ void RegisterStyle(CLS_Order& order, const std::string& style, const std::string
 
 int PiecesHeld(const CLS_Order& order) { return order.pieces->GetCount() > 0 ? 1 : 2; }
 
+// The cut file's reader: outlines of every layer as pieces, arcs when the system cuts circles,
+// one lock for the whole reading, not one per read.
+std::unique_ptr<DRV_PltCut> OpenCutReader(const char* cutFile)
+{
+    auto driver = std::make_unique<DRV_PltCut>(cutFile);
+    driver->SetTypeRead(0);
+    driver->SeekToBegin();
+    driver->SetAnnotationLayer(-1);
+    driver->SetBoundaryLayer(-1);
+    driver->SetStencilLayer(-1);
+    driver->SetInternalLayer(-1);
+    driver->SetDrillLayer(-1);
+    if (App().system && App().system->cut.circleEnabled)
+        driver->SetArc(1);
+    driver->Lock(0, -1);
+    return driver;
+}
+
+// First pass: the names, and the pieces that bear each in file order (without points); the
+// style is the first one a piece names. True when the file ends early: fewer pieces than the job
+// record names (cut short or damaged).
+bool ListPiecesByName(HWND dialog, DRV_PltCut& driver, int n, CLS_ListNames& names,
+                      std::vector<std::vector<CLS_IOKUS>>& byName, std::string& style)
+{
+    int i = 0;
+    imp::ProgressPacer listing(dialog);
+    while (CLS_IOKUS* piece = driver.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+        if (style.empty() && piece->name4)
+            style.assign(piece->name4, strnlen(piece->name4, 127));
+        listing.Step(int(int64_t(i + 1) * 100 / n));
+        ++i;
+        const int index = names.AddText(piece->name1 ? piece->name1 : "");
+        if (index < 0)
+            throw DRV_PltCut::TEMemory();
+        if (size_t(index) >= byName.size())
+            byName.resize(size_t(index) + 1);
+        byName[size_t(index)].push_back(*piece);
+    }
+    const bool cutShort = driver.GetNumPieces() > 0 && i < driver.GetNumPieces();
+    listing.Show();
+    return cutShort;
+}
+
+// Second pass: the pieces of the chosen names, with their points, into the order. taken counts
+// as they go in (a failure part-way knows what stays); left gets the ones not taken.
+void TakeChosenPieces(HWND dialog, CLS_Order& order, DRV_PltCut& driver, const char* cutFile,
+                      std::vector<std::vector<CLS_IOKUS>>& byName, const std::vector<int32_t>& chosen,
+                      int32_t chosenCount, imp::LeftOut& left, int& taken)
+{
+    driver.SeekToBegin();
+    SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
+    int total = 0;
+    for (int c = 0; c < chosenCount; ++c)
+        if (chosen[size_t(c)] >= 0 && size_t(chosen[size_t(c)]) < byName.size())
+            total += int(byName[size_t(chosen[size_t(c)])].size());
+    if (dialog)
+        SetWindowTextA(dialog, LangText(27, "Importing Plt/Cut -> preparing pieces").c_str());
+    imp::BarRange(dialog, 0, total, 0);
+    ClashMemory memory;
+    ImportLookups lookups(*order.pieces);
+    int k = 0;
+    imp::ProgressPacer taking(dialog);
+    for (int c = 0; c < chosenCount; ++c) {
+        if (chosen[size_t(c)] < 0 || size_t(chosen[size_t(c)]) >= byName.size())
+            continue;
+        for (CLS_IOKUS& record : byName[size_t(chosen[size_t(c)])]) {
+            taking.Step(total > 0 ? int(int64_t(k + 1) * 100 / total) : 100);
+            ++k;
+            record.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
+            if (lookups.Taken(order, record)) {
+                left.Add(record, 12611, "the same name, size and width as a piece before it");
+                continue;
+            }
+            taking.Pump();
+            driver.ReadPointsEx2(record);
+            if (!SettleClash(dialog, order, record, memory, lookups))
+                continue;
+            taking.Pump();
+            if (TakePiece(order, record, lookups))
+                ++taken;
+            else
+                left.Add(record, 12612, "no closed outline");
+            record.Free();
+        }
+    }
+    taking.Show();
+}
+
+// The one message at the end of a reading that ended early or left pieces out.
+void TellCutShortOrLeftOut(HWND dialog, const char* cutFile, bool cutShort, const imp::LeftOut& left, int taken)
+{
+    if (cutShort)
+        log_debug("Sarvel->ReadPiecesFromCut: %s ends early, %d pieces taken", cutFile, taken);
+    std::string text;
+    if (cutShort)
+        text = LangText(12106, "Can`t open file or bad file format.");
+    if (!left.Empty())
+        text += (text.empty() ? "" : "\n") + left.Text();
+    MessageBoxA(dialog, text.c_str(), imp::SourceOf(cutFile).c_str(), MB_ICONEXCLAMATION | MB_OK);
+}
+
 }  // namespace
 
 int ReadPiecesFromCut(HWND dialog, const char* cutFile)
@@ -505,17 +606,7 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
     int taken = 0;
     bool listed = false;
     try {
-        driver = std::make_unique<DRV_PltCut>(cutFile);
-        driver->SetTypeRead(0);
-        driver->SeekToBegin();
-        driver->SetAnnotationLayer(-1);
-        driver->SetBoundaryLayer(-1);
-        driver->SetStencilLayer(-1);
-        driver->SetInternalLayer(-1);
-        driver->SetDrillLayer(-1);
-        if (App().system && App().system->cut.circleEnabled)
-            driver->SetArc(1);
-        driver->Lock(0, -1);  // one lock for the whole reading, not one per read
+        driver = OpenCutReader(cutFile);
         previous = SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
         cursorSet = true;
         int n = driver->GetNumPieces();
@@ -530,26 +621,9 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
             return 2;
         }
 
-        // First pass: the names, and the pieces that bear each in file order (without points).
         CLS_ListNames names(1);
         std::vector<std::vector<CLS_IOKUS>> byName;
-        int i = 0;
-        imp::ProgressPacer listing(dialog);
-        while (CLS_IOKUS* piece = driver->ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
-            if (style.empty() && piece->name4)
-                style.assign(piece->name4, strnlen(piece->name4, 127));
-            listing.Step(int(int64_t(i + 1) * 100 / n));
-            ++i;
-            const int index = names.AddText(piece->name1 ? piece->name1 : "");
-            if (index < 0)
-                throw DRV_PltCut::TEMemory();
-            if (size_t(index) >= byName.size())
-                byName.resize(size_t(index) + 1);
-            byName[size_t(index)].push_back(*piece);
-        }
-        // Fewer pieces than the job record names: the file ends early (cut short or damaged).
-        const bool cutShort = driver->GetNumPieces() > 0 && i < driver->GetNumPieces();
-        listing.Show();
+        const bool cutShort = ListPiecesByName(dialog, *driver, n, names, byName, style);
 
         std::vector<int32_t> chosen(names.GetCount() + 1, 0);
         int32_t chosenCount = 0;
@@ -561,44 +635,8 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
             return 0;
         }
 
-        driver->SeekToBegin();
-        SetCursor(LoadCursor(nullptr, IDC_APPSTARTING));
-        int total = 0;
-        for (int c = 0; c < chosenCount; ++c)
-            if (chosen[size_t(c)] >= 0 && size_t(chosen[size_t(c)]) < byName.size())
-                total += int(byName[size_t(chosen[size_t(c)])].size());
-        if (dialog)
-            SetWindowTextA(dialog, LangText(27, "Importing Plt/Cut -> preparing pieces").c_str());
-        imp::BarRange(dialog, 0, total, 0);
-        ClashMemory memory;
-        ImportLookups lookups(*order.pieces);
         imp::LeftOut left;
-        int k = 0;
-        imp::ProgressPacer taking(dialog);
-        for (int c = 0; c < chosenCount; ++c) {
-            if (chosen[size_t(c)] < 0 || size_t(chosen[size_t(c)]) >= byName.size())
-                continue;
-            for (CLS_IOKUS& record : byName[size_t(chosen[size_t(c)])]) {
-                taking.Step(total > 0 ? int(int64_t(k + 1) * 100 / total) : 100);
-                ++k;
-                record.SetName(nullptr, nullptr, nullptr, nullptr, cutFile);
-                if (lookups.Taken(order, record)) {
-                    left.Add(record, 12611, "the same name, size and width as a piece before it");
-                    continue;
-                }
-                taking.Pump();
-                driver->ReadPointsEx2(record);
-                if (!SettleClash(dialog, order, record, memory, lookups))
-                    continue;
-                taking.Pump();
-                if (TakePiece(order, record, lookups))
-                    ++taken;
-                else
-                    left.Add(record, 12612, "no closed outline");
-                record.Free();
-            }
-        }
-        taking.Show();
+        TakeChosenPieces(dialog, order, *driver, cutFile, byName, chosen, chosenCount, left, taken);
         if (taken == 0)
             dropEntry();
         else
@@ -606,16 +644,8 @@ int ReadPiecesFromCut(HWND dialog, const char* cutFile)
         listed = true;
         driver.reset();
         SetCursor(previous);
-        if (cutShort || !left.Empty()) {
-            if (cutShort)
-                log_debug("Sarvel->ReadPiecesFromCut: %s ends early, %d pieces taken", cutFile, taken);
-            std::string text;
-            if (cutShort)
-                text = LangText(12106, "Can`t open file or bad file format.");
-            if (!left.Empty())
-                text += (text.empty() ? "" : "\n") + left.Text();
-            MessageBoxA(dialog, text.c_str(), imp::SourceOf(cutFile).c_str(), MB_ICONEXCLAMATION | MB_OK);
-        }
+        if (cutShort || !left.Empty())
+            TellCutShortOrLeftOut(dialog, cutFile, cutShort, left, taken);
         return PiecesHeld(order);
     } catch (...) {
         // A read, format or memory failure part-way: what was taken stays, with its file

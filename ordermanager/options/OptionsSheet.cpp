@@ -7,6 +7,7 @@
 #include "import/Import.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
@@ -290,7 +291,6 @@ INT_PTR CALLBACK LayerPicker(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const LayerPick* pick = reinterpret_cast<const LayerPick*>(lParam);
         SetWindowTextA(dialog, pick->kind);
         HWND list = GetDlgItem(dialog, kLayerList);
@@ -316,7 +316,7 @@ INT_PTR CALLBACK LayerPicker(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
             return TRUE;
         }
         if (LOWORD(wParam) == IDOK) {
-            LayerPick* pick = reinterpret_cast<LayerPick*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            LayerPick* pick = reinterpret_cast<LayerPick*>(sv::ProcedureDialog::ParamOf(dialog));
             const bool undefine = SendMessageA(list, LB_GETSEL, 0, 0) > 0;
             for (int n = 0; n < 32; ++n)
                 pick->table->on[n] = !undefine && SendMessageA(list, LB_GETSEL, WPARAM(n + 1), 0) > 0 ? 1 : 0;
@@ -346,7 +346,8 @@ std::string TableCaption(const OPT_LayerTable& t)
 INT_PTR PickLayers(HWND owner, const char* kind, OPT_LayerTable& table)
 {
     LayerPick pick{kind, &table};
-    return LangDialogBoxParam("IDD_SELLAYERS", owner, sv::GuardedDlgProc<LayerPicker>, reinterpret_cast<LPARAM>(&pick));
+    sv::ProcedureDialog dialog(LayerPicker, reinterpret_cast<LPARAM>(&pick));
+    return LangDialogBoxParam("IDD_SELLAYERS", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 // ---- HPGL ----------------------------------------------------------------------------------------
@@ -494,10 +495,9 @@ void ShowMaterial(HWND dialog, const OPT_MatAssign& r)
 
 INT_PTR CALLBACK MaterialEditDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    MatEdit* edit = reinterpret_cast<MatEdit*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    MatEdit* edit = reinterpret_cast<MatEdit*>(sv::ProcedureDialog::ParamOf(dialog));
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         edit = reinterpret_cast<MatEdit*>(lParam);
         CutterMaterialJobs(dialog, edit->jobs);
         for (const std::string& j : edit->jobs)
@@ -566,7 +566,8 @@ INT_PTR CALLBACK MaterialPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         else
             r.job = -1;
         MatEdit edit{&r, {}};
-        if (LangDialogBoxParam("IDD_MATTOPIECEEDIT", page, sv::GuardedDlgProc<MaterialEditDialog>, reinterpret_cast<LPARAM>(&edit)) != 1)
+        sv::ProcedureDialog dialog(MaterialEditDialog, reinterpret_cast<LPARAM>(&edit));
+        if (LangDialogBoxParam("IDD_MATTOPIECEEDIT", page, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) != 1)
             return;
         const int at = table.SetEntry(r, index);
         FillMaterials(list, table, index >= 0 ? index : at - 1);
@@ -651,10 +652,9 @@ struct LayerEntryEdit {
 
 INT_PTR CALLBACK LayerAssignDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    LayerEntryEdit* e = reinterpret_cast<LayerEntryEdit*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    LayerEntryEdit* e = reinterpret_cast<LayerEntryEdit*>(sv::ProcedureDialog::ParamOf(dialog));
     switch (msg) {
     case WM_INITDIALOG:
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         e = reinterpret_cast<LayerEntryEdit*>(lParam);
         SendDlgItemMessageA(dialog, kLayerName, EM_LIMITTEXT, 64, 0);
         SendDlgItemMessageA(dialog, kLayerNote, EM_LIMITTEXT, 64, 0);
@@ -712,7 +712,8 @@ INT_PTR CALLBACK DxfPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         e.number = -1;
         if (index >= 0)
             layers.GetEntry(e.name, &e.number, e.note, index);
-        if (LangDialogBoxParam("IDD_LAYTONUMEDIT", page, sv::GuardedDlgProc<LayerAssignDialog>, reinterpret_cast<LPARAM>(&e)) != 1)
+        sv::ProcedureDialog dialog(LayerAssignDialog, reinterpret_cast<LPARAM>(&e));
+        if (LangDialogBoxParam("IDD_LAYTONUMEDIT", page, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) != 1)
             return;
         const int at = layers.SetEntry(e.name, e.number, e.note, index);
         FillLayerAssignments(list, layers, index >= 0 ? index : at - 1);
