@@ -399,7 +399,13 @@ int TEntLWPolyline::Read(DXFReader& r)
     const int rc = ReadGroups(r, 38, [&]() -> bool {
         switch (r.code) {
         case 70: flags = r.integer; break;
-        case 90: announced = r.integer; break;
+        case 90:
+            announced = r.integer;
+            // The points are taken in one block; a count beyond any real outline (a damaged
+            // file) is left to the growth as the points come.
+            if (count == 0 && announced > 0 && announced <= DXF_MAX_SPLINE_COUNT)
+                Reserve(uint32_t(announced));
+            break;
         case 10:
             // Every point needs its y before the next x, and no more points than announced.
             if (waiting || announced < 0 || count >= uint32_t(announced)) {
