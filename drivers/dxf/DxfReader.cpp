@@ -121,12 +121,17 @@ const char* SkipBlanks(const char* s, const char* end)
     return negative ? -v : v;
 }
 
-inline bool SameBytes(const char* a, const char* b, size_t n)
+// The first n bytes (1 to 16) of two blocks of at least 16 bytes the same.
+inline bool SameWordBytes(const char* a, const char* b, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    const uint64_t m0 = n >= 8 ? ~UINT64_C(0) : (UINT64_C(1) << (8 * n)) - 1;
+    const uint64_t m1 = n >= 16 ? ~UINT64_C(0) : n <= 8 ? 0 : (UINT64_C(1) << (8 * (n - 8))) - 1;
+    return ((a0 ^ b0) & m0) == 0 && ((a1 ^ b1) & m1) == 0;
 }
 
 // The digits that open eight bytes of text (read as a little-endian word) taken into m; their
@@ -540,7 +545,19 @@ bool DXFReader::Fill()
     const size_t left = m_end - m_pos;
     const char* start = m_buf + m_pos;
     const char* stop = start + (left < kShortLine ? left : kShortLine);
-    for (const char* q = start; q < stop; ++q)
+    const char* q = start;
+    for (; stop - q >= 8; q += 8) {
+        // Eight bytes at a time: the first line feed is the lowest zero byte of the word.
+        uint64_t eight;
+        std::memcpy(&eight, q, 8);
+        const uint64_t lf = eight ^ 0x0A0A0A0A0A0A0A0A;
+        const uint64_t zero = (lf - 0x0101010101010101) & ~lf & 0x8080808080808080;
+        if (zero) {
+            q += __builtin_ctzll(zero) >> 3;
+            break;
+        }
+    }
+    for (; q < stop; ++q)
         if (*q == '\n') {
             size_t n = size_t(q - start);
             m_pos += n + 1;
@@ -730,7 +747,15 @@ void DXFReader::ReadValue()
                 --length;
         // Names and words are plain ASCII: they are taken as they stand without a call.
         bool plain = length < sizeof value;
-        for (size_t i = 0; i < length && plain; ++i)
+        size_t i = 0;
+        for (; i + 8 <= length && plain; i += 8) {
+            // Eight bytes at a time: none above 0x7F, no backslash (a zero byte where one was).
+            uint64_t eight;
+            std::memcpy(&eight, s + i, 8);
+            const uint64_t slash = eight ^ 0x5C5C5C5C5C5C5C5C;
+            plain = ((eight | ((slash - 0x0101010101010101) & ~slash)) & 0x8080808080808080) == 0;
+        }
+        for (; i < length && plain; ++i)
             plain = static_cast<unsigned char>(s[i]) < 0x80 && s[i] != '\\';
         if (plain) {
             sv::CopyShort(value, s, length);
@@ -741,7 +766,7 @@ void DXFReader::ReadValue()
         if (code == 0) {
             // Entities come in long runs of one word (VERTEX): the last word is kept with its
             // terminator, and a value equal to it has its number.
-            if (m_wordLength && SameBytes(value, m_wordText, m_wordLength + 1)) {
+            if (m_wordLength && SameWordBytes(value, m_wordText, m_wordLength + 1)) {
                 word = m_wordNumber;
             } else {
                 word = EntityWord(value);
