@@ -45,7 +45,10 @@ int TEntity::ReadGroups(DXFReader& r, int elevationCode, Take take)
 {
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || (elevationCode != kNoPlane && ReadPlane(r, elevationCode)))
+        // Coordinates are most pairs: the shared groups are only looked for where they can be.
+        const int c = r.code;
+        if (((c == 8 || c == 62) && ReadLayerColor(r)) ||
+            (elevationCode != kNoPlane && (c >= 210 || c == elevationCode) && ReadPlane(r, elevationCode)))
             continue;
         if constexpr (std::is_same_v<decltype(take()), bool>) {
             if (!take())
