@@ -439,14 +439,16 @@ int CutWriteArcRun(DRV_PltCut& cut, long at, int count, float startX, float star
     return 0;
 }
 
-int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName, const DxfLayerTable& layers,
-                       FILE* fp)
+namespace {
+
+// The piece's items moved so that the lower left corner of its points is at the origin; the
+// record takes the piece's size, its base point and where the block is inserted. The corner
+// the items were moved by in left and bottom.
+void PlacePiece(std::vector<CutItem>& items, CutDirRecord& rec, float& left, float& bottom)
 {
-    const float s = DXF_EXPORT_SCALE;
-    std::vector<CutItem> items;
-    if (!ReadPieceItems(cut, rec.position, items))
-        return CUTDXF_READ;
-    float left = 0, bottom = 0, right = 0, top = 0;
+    float right = 0, top = 0;
+    left = 0;
+    bottom = 0;
     bool any = false;
     for (const CutItem& it : items) {
         if (it.kind != CutItem::Point)
@@ -471,131 +473,222 @@ int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName
     rec.baseY = rec.height / 2.0f;
     rec.insX = (left + right) / 2.0f;
     rec.insY = (bottom + top) / 2.0f;
+}
 
-    const float textHeight = s * 150.0f, attOffset = s * 50.0f;
+// The block's opening: its name and base point, then the attribute definitions of the piece's
+// name and of its size/width.
+int WriteBlockHead(const CutDirRecord& rec, const char* blockName, const char* pieceLayer, float textHeight,
+                   float attOffset, FILE* fp)
+{
     const char* sw = rec.sizeWidth;
     while (*sw == ' ')
         ++sw;
-    const char* pieceLayer = layers.names[DXFL_PIECE];
     CUT_W(DxfWriteBlock("0", blockName, 0, rec.baseX, rec.baseY, fp));
     CUT_W(DxfWriteAttDef(pieceLayer, "PIECE-NAME", "", rec.name, 2, textHeight, rec.baseX, rec.baseY + attOffset,
                          0.0f, fp));
     CUT_W(DxfWriteAttDef(pieceLayer, "SIZE/WIDTH", "", sw, 2, textHeight, rec.baseX,
                          rec.baseY - textHeight - attOffset, 0.0f, fp));
+    return 0;
+}
 
-    Stitching st(layers, textHeight, fp);
-    Pt last{0.0f, 0.0f};
-    bool open = false;
-    char palletName[32];
-    const char* layer = pieceLayer;
-    auto endOutline = [&]() -> int {
-        if (open)
-            CUT_W(DxfWriteSeqEnd(layer, fp));
-        open = false;
-        return 0;
-    };
-    for (size_t i = 0; i < items.size(); ++i) {
-        const CutItem& it = items[i];
-        const Pt p{it.x, it.y};
-        if (it.kind == CutItem::Axis) {
-            CUT_W(st.Text(DXFL_PIECE, "ORIGIN", p));
-            continue;
-        }
-        if (it.kind == CutItem::Label) {
-            std::string v;
-            if (it.text == "BS") {
-                CUT_W(endOutline());
-                if (st.on)
-                    CUT_W(st.Flush());
-                CUT_W(st.Begin(last));
-            } else if (it.text == "ES") {
-                if (st.on)
-                    CUT_W(st.End(last));
-                if (st.full)
+// The walk over a placed piece's items, writing its outlines, arcs, stitch lines and marks into
+// its block. Each step returns 0 or the error that ends the piece.
+class PieceWalk {
+public:
+    PieceWalk(DRV_PltCut& cut, const std::vector<CutItem>& items, const DxfLayerTable& layers, float textHeight,
+              float left, float bottom, FILE* fp)
+        : m_cut(cut), m_items(items), m_left(left), m_bottom(bottom), m_fp(fp), m_st(layers, textHeight, fp),
+          m_layer(layers.names[DXFL_PIECE])
+    {
+    }
+
+    int Run()
+    {
+        for (size_t i = 0; i < m_items.size(); ++i) {
+            const CutItem& it = m_items[i];
+            const Pt p{it.x, it.y};
+            if (it.kind == CutItem::Axis) {
+                CUT_W(m_st.Text(DXFL_PIECE, "ORIGIN", p));
+                continue;
+            }
+            bool stop = false;
+            if (it.kind == CutItem::Label) {
+                CUT_W(TakeLabel(it, stop));
+                if (stop)
                     break;
-            } else if (Key(it.text, "SL,", v)) {
-                st.length = Number(v);
-            } else if (Key(it.text, "SP,", v)) {
-                st.speed = int(Number(v));
-            } else if (Key(it.text, "TK,", v)) {
-                st.thickness = Number(v);
-            } else if (Key(it.text, "TD,", v)) {
-                st.thread = int(Number(v));
-            } else if (Key(it.text, "PL,", v)) {
-                CUT_W(endOutline());
-                st.pallet = v.empty() ? -1 : int(Number(v));
-                layer = st.OutlineLayer(palletName);
+                continue;
             }
-            continue;
-        }
-        if (st.on) {
-            // A stitch line: needle-down moves stitch, needle-up moves slew.
-            if (++st.count > kMaxStitchPoints) {
-                // The line so far is drawn; the rest of the piece is left out.
-                CUT_W(st.TooMany());
-                CUT_W(st.Flush());
-                break;
+            if (m_st.on) {
+                CUT_W(TakeStitchPoint(it, p, stop));
+                if (stop)
+                    break;
+                continue;
             }
-            if (!it.pen) {
-                CUT_W(st.Slew(last, p));
-            } else {
-                st.run.push_back(p);
-                st.corner.push_back(it.turn ? 1 : 0);
-                if (it.turn)
-                    CUT_W(st.Text(DXFL_CORNERPT, "CP", p));
-            }
-            last = p;
-            if (st.full)
-                break;
-            continue;
-        }
-        if (it.pen && it.arc) {
-            // The run of arc points from the last position on, fitted from the file's records.
-            size_t end = i;
-            while (end + 1 < items.size() && items[end + 1].kind == CutItem::Point && items[end + 1].pen &&
-                   items[end + 1].arc && int(end + 1 - i) < kMaxArcRun)
-                ++end;
-            if (end > i) {
-                if (open)
-                    CUT_W(DxfWriteSeqEnd(layer, fp));
-                float ex = last.x, ey = last.y;
-                const int rc = CutWriteArcRun(cut, it.at, int(end - i + 1), last.x, last.y, left, bottom, layer, fp,
-                                              ex, ey);
-                if (rc < 0) {
-                    Console(rc == CUTDXF_ARC_READ ? "\nRead error inside the arc fitting.\n"
-                                                  : "\nWrite error inside the arc fitting.\n");
+            if (it.pen && it.arc) {
+                bool fitted = false;
+                const int rc = TakeArcRun(i, fitted);
+                if (rc != 0)
                     return rc;
-                }
-                if (rc == 0) {
-                    open = false;
-                    last = {ex, ey};
-                    i = end;
+                if (fitted)
                     continue;
-                }
-                if (open) {  // points in a line: drawn as they are, the polyline goes on
-                    CUT_W(DxfWritePolyline(layer, 0, fp));
-                    CUT_W(DxfWriteVertex(layer, last.x, last.y, fp));
-                }
             }
+            CUT_W(TakeOutlinePoint(it, p));
+        }
+        if (m_st.on && !m_st.full)
+            CUT_W(m_st.End(m_last));
+        CUT_W(EndOutline());
+        return 0;
+    }
+
+private:
+    int EndOutline()
+    {
+        if (m_open)
+            CUT_W(DxfWriteSeqEnd(m_layer, m_fp));
+        m_open = false;
+        return 0;
+    }
+
+    // A label: the start and end of a stitch line, its settings, or the pallet of the outlines
+    // that follow. stop: the piece ends here.
+    int TakeLabel(const CutItem& it, bool& stop)
+    {
+        std::string v;
+        if (it.text == "BS") {
+            CUT_W(EndOutline());
+            if (m_st.on)
+                CUT_W(m_st.Flush());
+            CUT_W(m_st.Begin(m_last));
+        } else if (it.text == "ES") {
+            if (m_st.on)
+                CUT_W(m_st.End(m_last));
+            if (m_st.full)
+                stop = true;
+        } else if (Key(it.text, "SL,", v)) {
+            m_st.length = Number(v);
+        } else if (Key(it.text, "SP,", v)) {
+            m_st.speed = int(Number(v));
+        } else if (Key(it.text, "TK,", v)) {
+            m_st.thickness = Number(v);
+        } else if (Key(it.text, "TD,", v)) {
+            m_st.thread = int(Number(v));
+        } else if (Key(it.text, "PL,", v)) {
+            CUT_W(EndOutline());
+            m_st.pallet = v.empty() ? -1 : int(Number(v));
+            m_layer = m_st.OutlineLayer(m_palletName);
+        }
+        return 0;
+    }
+
+    // A point of a stitch line: needle-down moves stitch, needle-up moves slew. stop: the piece
+    // ends here.
+    int TakeStitchPoint(const CutItem& it, Pt p, bool& stop)
+    {
+        if (++m_st.count > kMaxStitchPoints) {
+            // The line so far is drawn; the rest of the piece is left out.
+            CUT_W(m_st.TooMany());
+            CUT_W(m_st.Flush());
+            stop = true;
+            return 0;
         }
         if (!it.pen) {
-            CUT_W(endOutline());
-        } else if (p.x == last.x && p.y == last.y) {
-            if (!open)
-                CUT_W(DxfWritePoint(layer, p.x, p.y, fp));
+            CUT_W(m_st.Slew(m_last, p));
         } else {
-            if (!open) {
-                CUT_W(DxfWritePolyline(layer, 0, fp));
-                CUT_W(DxfWriteVertex(layer, last.x, last.y, fp));
-                open = true;
-            }
-            CUT_W(DxfWriteVertex(layer, p.x, p.y, fp));
+            m_st.run.push_back(p);
+            m_st.corner.push_back(it.turn ? 1 : 0);
+            if (it.turn)
+                CUT_W(m_st.Text(DXFL_CORNERPT, "CP", p));
         }
-        last = p;
+        m_last = p;
+        if (m_st.full)
+            stop = true;
+        return 0;
     }
-    if (st.on && !st.full)
-        CUT_W(st.End(last));
-    CUT_W(endOutline());
+
+    // The run of arc points from the last position on, fitted from the file's records. fitted:
+    // the run was written as an arc or circle and i is its last item.
+    int TakeArcRun(size_t& i, bool& fitted)
+    {
+        const CutItem& it = m_items[i];
+        size_t end = i;
+        while (end + 1 < m_items.size() && m_items[end + 1].kind == CutItem::Point && m_items[end + 1].pen &&
+               m_items[end + 1].arc && int(end + 1 - i) < kMaxArcRun)
+            ++end;
+        if (end > i) {
+            if (m_open)
+                CUT_W(DxfWriteSeqEnd(m_layer, m_fp));
+            float ex = m_last.x, ey = m_last.y;
+            const int rc = CutWriteArcRun(m_cut, it.at, int(end - i + 1), m_last.x, m_last.y, m_left, m_bottom,
+                                          m_layer, m_fp, ex, ey);
+            if (rc < 0) {
+                Console(rc == CUTDXF_ARC_READ ? "\nRead error inside the arc fitting.\n"
+                                              : "\nWrite error inside the arc fitting.\n");
+                return rc;
+            }
+            if (rc == 0) {
+                m_open = false;
+                m_last = {ex, ey};
+                i = end;
+                fitted = true;
+                return 0;
+            }
+            if (m_open) {  // points in a line: drawn as they are, the polyline goes on
+                CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
+                CUT_W(DxfWriteVertex(m_layer, m_last.x, m_last.y, m_fp));
+            }
+        }
+        return 0;
+    }
+
+    // A point of an outline: a pen-up move ends it, a point where the pen already is stands
+    // alone unless an outline is open, any other point is a vertex.
+    int TakeOutlinePoint(const CutItem& it, Pt p)
+    {
+        if (!it.pen) {
+            CUT_W(EndOutline());
+        } else if (p.x == m_last.x && p.y == m_last.y) {
+            if (!m_open)
+                CUT_W(DxfWritePoint(m_layer, p.x, p.y, m_fp));
+        } else {
+            if (!m_open) {
+                CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
+                CUT_W(DxfWriteVertex(m_layer, m_last.x, m_last.y, m_fp));
+                m_open = true;
+            }
+            CUT_W(DxfWriteVertex(m_layer, p.x, p.y, m_fp));
+        }
+        m_last = p;
+        return 0;
+    }
+
+    DRV_PltCut& m_cut;
+    const std::vector<CutItem>& m_items;
+    const float m_left, m_bottom;
+    FILE* const m_fp;
+    Stitching m_st;
+    Pt m_last{0.0f, 0.0f};
+    bool m_open = false;
+    char m_palletName[32];
+    const char* m_layer;
+};
+
+}  // namespace
+
+int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName, const DxfLayerTable& layers,
+                       FILE* fp)
+{
+    const float s = DXF_EXPORT_SCALE;
+    std::vector<CutItem> items;
+    if (!ReadPieceItems(cut, rec.position, items))
+        return CUTDXF_READ;
+    float left, bottom;
+    PlacePiece(items, rec, left, bottom);
+    const float textHeight = s * 150.0f, attOffset = s * 50.0f;
+    CUT_W(WriteBlockHead(rec, blockName, layers.names[DXFL_PIECE], textHeight, attOffset, fp));
+    PieceWalk walk(cut, items, layers, textHeight, left, bottom, fp);
+    const int rc = walk.Run();
+    if (rc != 0)
+        return rc;
     CUT_W(DxfWriteEndBlk("0", fp));
     return 0;
 }

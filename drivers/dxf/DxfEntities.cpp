@@ -45,7 +45,10 @@ int TEntity::ReadGroups(DXFReader& r, int elevationCode, Take take)
 {
     int s;
     while ((s = Next(r)) == 1) {
-        if (ReadLayerColor(r) || (elevationCode != kNoPlane && ReadPlane(r, elevationCode)))
+        // Coordinates are most pairs: the shared groups are only looked for where they can be.
+        const int c = r.code;
+        if (((c == 8 || c == 62) && ReadLayerColor(r)) ||
+            (elevationCode != kNoPlane && (c >= 210 || c == elevationCode) && ReadPlane(r, elevationCode)))
             continue;
         if constexpr (std::is_same_v<decltype(take()), bool>) {
             if (!take())
@@ -399,7 +402,13 @@ int TEntLWPolyline::Read(DXFReader& r)
     const int rc = ReadGroups(r, 38, [&]() -> bool {
         switch (r.code) {
         case 70: flags = r.integer; break;
-        case 90: announced = r.integer; break;
+        case 90:
+            announced = r.integer;
+            // The points are taken in one block; a count beyond any real outline (a damaged
+            // file) is left to the growth as the points come.
+            if (count == 0 && announced > 0 && announced <= DXF_MAX_SPLINE_COUNT)
+                Reserve(uint32_t(announced));
+            break;
         case 10:
             // Every point needs its y before the next x, and no more points than announced.
             if (waiting || announced < 0 || count >= uint32_t(announced)) {

@@ -69,6 +69,14 @@ public:
         return 1;
     }
 
+    // Room for `want` elements taken at once (a count the file announced), so that they are not
+    // copied on the way; nothing when the vector has that much or the block cannot be had.
+    void Reserve(uint32_t want)
+    {
+        if (want > capacity && want <= 0x7FFFFFFFu / sizeof(T))
+            Reallocate(want);
+    }
+
     // Gives back what the growth left unused once an element list is complete; the document
     // then holds about what the file described.
     void Trim()

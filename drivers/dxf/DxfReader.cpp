@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <fast_float.h>
+
 namespace {
 
 DriverReportHook g_report;
@@ -119,17 +121,60 @@ const char* SkipBlanks(const char* s, const char* end)
     return negative ? -v : v;
 }
 
-inline bool SameBytes(const char* a, const char* b, size_t n)
+// The first n bytes (1 to 16) of two blocks of at least 16 bytes the same.
+inline bool SameWordBytes(const char* a, const char* b, size_t n)
 {
-    for (size_t i = 0; i < n; ++i)
-        if (a[i] != b[i])
-            return false;
-    return true;
+    uint64_t a0, a1, b0, b1;
+    std::memcpy(&a0, a, 8);
+    std::memcpy(&a1, a + 8, 8);
+    std::memcpy(&b0, b, 8);
+    std::memcpy(&b1, b + 8, 8);
+    const uint64_t m0 = n >= 8 ? ~UINT64_C(0) : (UINT64_C(1) << (8 * n)) - 1;
+    const uint64_t m1 = n >= 16 ? ~UINT64_C(0) : n <= 8 ? 0 : (UINT64_C(1) << (8 * (n - 8))) - 1;
+    return ((a0 ^ b0) & m0) == 0 && ((a1 ^ b1) & m1) == 0;
 }
 
-// The plain decimal numbers of a drawing ("-12.345678": no exponent, at most 19 digits, a
-// mantissa below 2^53, at most 22 decimals) come out exactly as from_chars gives them: both
-// the mantissa and the power of ten are exact doubles, and one division rounds correctly.
+// The digits that open eight bytes of text (read as a little-endian word) taken into m; their
+// count.
+[[gnu::always_inline]] inline int TakeDigits(uint64_t eight, uint64_t& m)
+{
+    static const uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    // A byte below '0' borrows, one above '9' carries into its top bit; the lowest such byte
+    // ends the run (a borrow or carry only runs on into the bytes after it).
+    const uint64_t other = ((eight + 0x4646464646464646) | (eight - 0x3030303030303030)) & 0x8080808080808080;
+    const int n = other ? __builtin_ctzll(other) >> 3 : 8;
+    if (n == 0)
+        return 0;
+    // The run moved to the top, '0's below it: fast_float's eight-digit step reads its value.
+    if (n < 8)
+        eight = (eight << (8 * (8 - n))) | (UINT64_C(0x3030303030303030) >> (8 * n));
+    m = m * kScale[n] + fast_float::parse_eight_digits_unrolled(eight);
+    return n;
+}
+
+// The digits at s up to end taken into m; where they end.
+[[gnu::always_inline]] inline const char* ScanDigits(const char* s, const char* end, uint64_t& m)
+{
+    while (end - s >= 8) {
+        uint64_t eight;
+        std::memcpy(&eight, s, 8);
+        const int n = TakeDigits(eight, m);
+        s += n;
+        if (n < 8)
+            return s;
+    }
+    while (s < end && unsigned(*s - '0') <= 9) {
+        m = m * 10 + unsigned(*s - '0');
+        ++s;
+    }
+    return s;
+}
+
+// The plain decimal numbers of a drawing ("-12.345678", "91.88495165308662": no exponent, at
+// most 19 digits) come out exactly as from_chars gives them. A mantissa up to 2^53 with at most
+// 22 decimals is exact as a double, and so is the power of ten: one division rounds correctly.
+// A longer mantissa (the 17 digits of shortest round-trip writers) is rounded by fast_float's
+// Eisel-Lemire step, as from_chars does; the few it cannot decide are left to from_chars.
 // Where the number ends; null for anything else, which from_chars then reads.
 [[gnu::always_inline]] inline const char* ScanPlainDecimal(const char* s, const char* end, double& out)
 {
@@ -139,27 +184,27 @@ inline bool SameBytes(const char* a, const char* b, size_t n)
     if (negative)
         ++s;
     uint64_t m = 0;
-    int digits = 0, decimals = 0;
-    while (s < end && unsigned(*s - '0') <= 9) {
-        m = m * 10 + unsigned(*s - '0');
-        ++digits;
-        ++s;
-    }
+    const char* first = s;
+    s = ScanDigits(s, end, m);
+    int digits = int(s - first), decimals = 0;
     if (s < end && *s == '.') {
-        ++s;
-        while (s < end && unsigned(*s - '0') <= 9) {
-            m = m * 10 + unsigned(*s - '0');
-            ++digits;
-            ++decimals;
-            ++s;
-        }
+        first = ++s;
+        s = ScanDigits(s, end, m);
+        decimals = int(s - first);
+        digits += decimals;
     }
-    if (digits == 0 || digits > 19 || decimals > 22 || m > (UINT64_C(1) << 53) ||
-        (s < end && (*s == 'e' || *s == 'E')))
+    if (digits == 0 || digits > 19 || (s < end && (*s == 'e' || *s == 'E')))
         return nullptr;
-    // Zeros ("0.0", the z of flat drawings) and whole numbers need no division.
-    const double v = m == 0 || decimals == 0 ? double(m) : double(m) / kTens[decimals];
-    out = negative ? -v : v;
+    if (m <= (UINT64_C(1) << 53) && decimals <= 22) {
+        // Zeros ("0.0", the z of flat drawings) and whole numbers need no division.
+        const double v = m == 0 || decimals == 0 ? double(m) : double(m) / kTens[decimals];
+        out = negative ? -v : v;
+        return s;
+    }
+    const fast_float::adjusted_mantissa a = fast_float::compute_float<fast_float::binary_format<double>>(-decimals, m);
+    if (a.power2 < 0)
+        return nullptr;
+    fast_float::to_float(negative, a, out);
     return s;
 }
 
@@ -500,7 +545,19 @@ bool DXFReader::Fill()
     const size_t left = m_end - m_pos;
     const char* start = m_buf + m_pos;
     const char* stop = start + (left < kShortLine ? left : kShortLine);
-    for (const char* q = start; q < stop; ++q)
+    const char* q = start;
+    for (; stop - q >= 8; q += 8) {
+        // Eight bytes at a time: the first line feed is the lowest zero byte of the word.
+        uint64_t eight;
+        std::memcpy(&eight, q, 8);
+        const uint64_t lf = eight ^ 0x0A0A0A0A0A0A0A0A;
+        const uint64_t zero = (lf - 0x0101010101010101) & ~lf & 0x8080808080808080;
+        if (zero) {
+            q += __builtin_ctzll(zero) >> 3;
+            break;
+        }
+    }
+    for (; q < stop; ++q)
         if (*q == '\n') {
             size_t n = size_t(q - start);
             m_pos += n + 1;
@@ -610,8 +667,8 @@ int DXFReader::ReadShortPair()
         const char* s = p + 1;
         double d = 0;
         const char* q = ScanPlainDecimal(s, e, d);
-        if (q && q < e && (*q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n'))) {
-            const size_t n = size_t(q - s);  // at most 21 bytes
+        const size_t n = q ? size_t(q - s) : 0;
+        if (q && n <= 32 && q < e && (*q == '\n' || (*q == '\r' && q + 1 < e && q[1] == '\n'))) {
             sv::CopyShort(value, s, n);
             value[n] = '\0';
             m_lineText = s;
@@ -690,7 +747,15 @@ void DXFReader::ReadValue()
                 --length;
         // Names and words are plain ASCII: they are taken as they stand without a call.
         bool plain = length < sizeof value;
-        for (size_t i = 0; i < length && plain; ++i)
+        size_t i = 0;
+        for (; i + 8 <= length && plain; i += 8) {
+            // Eight bytes at a time: none above 0x7F, no backslash (a zero byte where one was).
+            uint64_t eight;
+            std::memcpy(&eight, s + i, 8);
+            const uint64_t slash = eight ^ 0x5C5C5C5C5C5C5C5C;
+            plain = ((eight | ((slash - 0x0101010101010101) & ~slash)) & 0x8080808080808080) == 0;
+        }
+        for (; i < length && plain; ++i)
             plain = static_cast<unsigned char>(s[i]) < 0x80 && s[i] != '\\';
         if (plain) {
             sv::CopyShort(value, s, length);
@@ -701,7 +766,7 @@ void DXFReader::ReadValue()
         if (code == 0) {
             // Entities come in long runs of one word (VERTEX): the last word is kept with its
             // terminator, and a value equal to it has its number.
-            if (m_wordLength && SameBytes(value, m_wordText, m_wordLength + 1)) {
+            if (m_wordLength && SameWordBytes(value, m_wordText, m_wordLength + 1)) {
                 word = m_wordNumber;
             } else {
                 word = EntityWord(value);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cstring>
 #include <random>
@@ -393,6 +394,117 @@ TEST(DxfReader, CoordinatesAreReadAsFromCharsReadsThem)
                               << texts[texts.size() - 1 - i] << " as " << pt.y;
             }
         }
+    }
+}
+
+TEST(DxfReader, NumbersAreReadCorrectlyRounded)
+{
+    // Each text with the double a correctly rounding strtod makes of it (bits taken from glibc):
+    // 17 significant digits as shortest round-trip writers give them, mantissas beyond 2^53 and
+    // beyond 19 digits, exponents up to the ends of the range, texts exactly halfway between two
+    // doubles (ties to even) and just past that, signs, a leading '+' and blanks as writers pad.
+    const struct {
+        const char* text;
+        uint64_t bits;
+    } cases[] = {
+        {"91.88495165308662", 0x4056f8a30c422315},   {"-91.88495165308662", 0xc056f8a30c422315},
+        {"0.30000000000000004", 0x3fd3333333333334}, {"123.45678901234567", 0x405edd3c07fb4c98},
+        {"4999.9999999999991", 0x40b387ffffffffff},  {"-12.000000000000002", 0xc028000000000001},
+        {"9007199254740993", 0x4340000000000000},    {"9007199254740995", 0x4340000000000002},
+        {"-9007199254740993", 0xc340000000000000},   {"18014398509481985", 0x4350000000000000},
+        {"9007199254740992.5", 0x4340000000000000},  {"1234567890123456789", 0x43b12210f47de981},
+        {"98765432109876543210.5", 0x44156a9534e3949a},
+        {"3.14159265358979323846264338327950288", 0x400921fb54442d18},
+        {"0.000000000000000000000000000001234567890123456789", 0x39b90a3e33c69ac3},
+        {"0.1", 0x3fb999999999999a},                  {"2.675", 0x4005666666666666},
+        {"1.5e3", 0x4097700000000000},                {"2.5E-3", 0x3f647ae147ae147b},
+        {"1e22", 0x4480f0cf064dd592},                 {"1e23", 0x44b52d02c7e14af6},
+        {"8.41e21", 0x447c7e83209e90b2},              {"89255.0e-22", 0x3c6494af6ce5221f},
+        {"-7.3177701707893310e+15", 0xc339ff792393edd3},
+        {"4.9406564584124654e-324", 0x0000000000000001},
+        {"2.2250738585072011e-308", 0x000fffffffffffff},
+        {"1.7976931348623157e308", 0x7fefffffffffffff},
+        {"1.00000000000000011102230246251565404236316680908203125", 0x3ff0000000000000},
+        {"1.00000000000000011102230246251565404236316680908203126", 0x3ff0000000000001},
+        {"0.500000000000000055511151231257827021181583404541015625", 0x3fe0000000000000},
+        {"-0.0", 0x8000000000000000},                 {"0.0", 0x0000000000000000},
+        {"+91.88495165308662", 0x4056f8a30c422315},  {"  91.88495165308662", 0x4056f8a30c422315},
+        {"\t-12.000000000000002", 0xc028000000000001}, {"91.88495165308662  ", 0x4056f8a30c422315},
+    };
+    // As LWPOLYLINE points and as R12 vertices (their z read over as well); LF and CR LF.
+    std::string lw = "  0\nSECTION\n  2\nENTITIES\n  0\nLWPOLYLINE\n 90\n" + std::to_string(std::size(cases)) + "\n";
+    std::string r12 = "  0\nSECTION\n  2\nENTITIES\n  0\nPOLYLINE\n 66\n1\n";
+    for (const auto& c : cases) {
+        lw += std::string(" 10\n") + c.text + "\n 20\n" + c.text + "\n";
+        r12 += std::string("  0\nVERTEX\n  8\nCUT\n 10\n") + c.text + "\n 20\n" + c.text + "\n 30\n" + c.text + "\n";
+    }
+    lw += "  0\nENDSEC\n  0\nEOF\n";
+    r12 += "  0\nSEQEND\n  0\nENDSEC\n  0\nEOF\n";
+    for (bool crlf : {false, true}) {
+        for (bool isR12 : {false, true}) {
+            SCOPED_TRACE(std::string(isR12 ? "R12" : "LWPOLYLINE") + (crlf ? ", CR LF" : ", LF"));
+            const std::string& body = isR12 ? r12 : lw;
+            Reports reports;
+            DXFReader r(WriteTemp("rounding.dxf", crlf ? Crlf(body) : body).c_str());
+            ASSERT_EQ(1, r.Parse());
+            EXPECT_EQ(0u, reports.size());
+            ASSERT_TRUE(r.entities);
+            ASSERT_EQ(1u, r.entities->GetCount());
+            std::vector<DXFPOINT> got;
+            if (isR12) {
+                const TEntPolyline* p = dynamic_cast<const TEntPolyline*>((*r.entities)[0]);
+                ASSERT_TRUE(p);
+                for (uint32_t i = 0; i < p->GetNumVertices(); ++i)
+                    got.push_back(p->GetPoint(i));
+            } else {
+                const TEntLWPolyline* l = dynamic_cast<const TEntLWPolyline*>((*r.entities)[0]);
+                ASSERT_TRUE(l);
+                got.assign(l->data, l->data + l->GetNumVertices());
+            }
+            ASSERT_EQ(std::size(cases), got.size());
+            for (size_t i = 0; i < got.size(); ++i)
+                for (double d : {got[i].x, got[i].y})
+                    EXPECT_EQ(cases[i].bits, Bits(d)) << '"' << cases[i].text << "\" read as " << d;
+        }
+    }
+}
+
+TEST(DxfReader, NumbersOutOfRangeAreReportedOnTheirLine)
+{
+    // Too large, too small for a double (with a short and a 17-digit mantissa), infinite and
+    // NaN: each reported with its line and text and read as 0. Texts that hold no number are 0
+    // without a report, and a number with trailing text is read up to it, as before.
+    const struct {
+        const char* text;
+        bool reported;
+        double value;
+    } cases[] = {
+        {"1e999", true, 0},     {"-1e400", true, 0},   {"1e-400", true, 0},
+        {"-2.4492935982947064e-400", true, 0},         {"1.7976931348623159e308", true, 0},
+        {"nan", true, 0},       {"-inf", true, 0},     {"infinity", true, 0},
+        {"abc", false, 0},      {"-", false, 0},       {"+", false, 0},   {"", false, 0},
+        {"12abc", false, 12},   {"91.88495165308662x", false, 91.88495165308662},
+        {"0e999", false, 0},    {"0.0000000000000000000000000e-999", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Reports reports;
+        DXFReader r(WriteTemp("range.dxf", std::string("  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 11\n7\n 10\n") + c.text +
+                                               "\n 20\n5\n  0\nENDSEC\n  0\nEOF\n").c_str());
+        EXPECT_EQ(1, r.Parse());
+        if (c.reported) {
+            ASSERT_EQ(1u, reports.size());
+            EXPECT_EQ(std::string("Error on line 10, code 10, value ") + c.text, reports.texts[0]);
+        } else {
+            EXPECT_EQ(0u, reports.size());
+        }
+        ASSERT_TRUE(r.entities);
+        ASSERT_EQ(1u, r.entities->GetCount());
+        const TEntLine* l = dynamic_cast<const TEntLine*>((*r.entities)[0]);
+        ASSERT_TRUE(l);
+        EXPECT_EQ(c.value, l->base.x);
+        EXPECT_EQ(5.0, l->base.y);
+        EXPECT_EQ(7.0, l->end.x);
     }
 }
 
