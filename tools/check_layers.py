@@ -197,10 +197,10 @@ for folder, prefix, allowed in rules:
                     beside = m.group(1)
                 if m.group(1).startswith(prefix) or beside.startswith(prefix):
                     bad.append(f'{rel}: includes "{m.group(1)}"')
-# Inside a station's window, cutting and digitizing model wings the files stand in an order: a
-# module (a header with the source of the same name) includes only those below it, so no include
-# runs in a circle.
-ORDERED = ('nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut', 'digitizing/window')
+# Inside each wing of both stations the files stand in an order: a module (a header with the
+# source of the same name) includes only those below it, so no include runs in a circle.
+ORDERED = ('nesting/station/model', 'nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut',
+           'digitizing/window')
 
 
 def circles(root, folder):

@@ -151,6 +151,14 @@ CASES = [
       'nesting/station/window/K.cpp': '#include "nesting/station/window/M.h"\n'},
      ['digitizing/window: include circle among A, B, C',
       'nesting/station/window: include circle among K, M']),
+    ('the station model wing: a piece module that reads the layout holding it closes a circle; the '
+     'name lists in a header of their own below both do not',
+     {'nesting/station/model/HN_NestKus.h': '', 'nesting/station/model/HN_PieceNames.h': '',
+      'nesting/station/model/HN_NestLayout.h': '#include "HN_NestKus.h"\n#include "HN_PieceNames.h"\n',
+      'nesting/station/model/HN_NestKus.cpp': '#include "HN_NestKus.h"\n#include "nesting/station/model/HN_NestLayout.h"\n',
+      'nesting/station/model/HN_NestView.h': '#include "HN_NestKus.h"\n',
+      'nesting/station/model/HN_NestView.cpp': '#include "HN_NestKus.h"\n#include "HN_PieceNames.h"\n'},
+     ['nesting/station/model: include circle among HN_NestKus, HN_NestLayout']),
     ('the procedure bases themselves',
      {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
 ]

@@ -5,6 +5,7 @@
 #include "Cutclass.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/PieceLabel.h"
@@ -68,7 +69,7 @@ void Label(HN_NestKus& copy, const HN_NestKus& piece, int32_t sequence, const Cu
     const Labels& l = s->options->labels;
     if (!l.LabPlaceLabels)
         return;
-    CLS_IOKUS record = copy.GetIOKUS(*s);
+    CLS_IOKUS record = copy.GetIOKUS(s->layout);
     uint32_t flags = (l.LabPlSizeWidth ? 1u : 0u) | (l.LabPlWidth ? 2u : 0u) | (l.LabPlUserText ? 8u : 0u) |
                      (l.LabPlPiece ? 4u : 0u) | (l.LabPlPerimeter ? 16u : 0u) | (l.LabRotate ? 32u : 0u);
     const uint32_t number = l.LabPlSequenceNumbers ? uint32_t(sequence) : 0u;

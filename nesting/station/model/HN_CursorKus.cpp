@@ -3,7 +3,7 @@
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 #include "runtime/Log.h"
-#include "HN_EndNest.h"
+#include "HN_CrossShape.h"
 #include "HN_HandState.h"
 #include "HN_NestKus.h"
 #include "HN_NestSession.h"

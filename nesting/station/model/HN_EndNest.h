@@ -1,7 +1,8 @@
 // The end of a nesting run and the bookkeeping of placements against the ordered quantities:
 // the results handed back to the host, earlier results put back, one window's nest freed, and
-// the outline of the two position marks.
+// the outline of the two position marks (HN_CrossShape.h).
 #pragma once
+#include "HN_CrossShape.h"
 #include <cstdint>
 
 struct HN_NESTINPUT;
@@ -36,8 +37,3 @@ void RefuseQuantity(HN_NestSession& session);
 
 // Frees one window's nest (the view stays, empty) and the session's per-window objects.
 void FreeNestWindow(HN_NestSession& session);
-
-// The outline of mark kind 1 (a triangle, 6 points) or 2 (a square, 5 points), 1000 x scale in
-// size, turned by angle degrees and centred on (0, 0), in one static array. Always 1; any other
-// kind gives no points.
-int MakeCrossShape(int kind, tagAPOINT** points, int* count, float angle, float scale);

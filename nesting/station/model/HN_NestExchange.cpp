@@ -492,36 +492,6 @@ void CrashNestLoad(HN_NestSession& s0, const char* fileName)
     HN_RepaintSession(s);
 }
 
-HN_NestKus* HN_CopyLayoutPiece(const HN_NestKus& tpl)
-{
-    auto* k = new (std::nothrow) HN_NestKus;
-    if (!k)
-        return nullptr;
-    k->box = tpl.box;
-    k->position = tpl.position;
-    k->nameIndex = tpl.nameIndex;
-    k->sizeIndex = tpl.sizeIndex;
-    k->widthIndex = tpl.widthIndex;
-    k->styleIndex = tpl.styleIndex;
-    k->materialNameIndex = tpl.materialNameIndex;
-    k->orderedOriginals = tpl.orderedOriginals;
-    k->orderedFlipped = tpl.orderedFlipped;
-    k->inputWord = tpl.inputWord;
-    k->area = tpl.area;
-    k->gap = tpl.gap;
-    if (tpl.points && tpl.pointCount > 0) {
-        k->points = SvHeapAllocArray<tagAPOINT>(size_t(tpl.pointCount) + 1);
-        if (!k->points) {
-            delete k;
-            return nullptr;
-        }
-        memcpy(static_cast<void*>(k->points), tpl.points, size_t(tpl.pointCount) * sizeof(tagAPOINT));
-        k->pointCount = tpl.pointCount;
-        k->outerCount = tpl.outerCount;
-    }
-    return k;
-}
-
 int HN_StoredNestSide(const HN_NestSession& s)
 {
     return s.partnerKey && s.key >= s.partnerKey ? 1 : 0;

@@ -33,10 +33,6 @@ int HN_StoredNestSide(const HN_NestSession& s);
 // overlapping); k is deleted and false returned when they cannot be had.
 bool HN_AppendNested(HN_NestSession& s, HN_NestView& v, HN_NestKus* k);
 
-// A new nested piece from a layout piece: its box and place, names, ordered counts, gap, area and
-// a copy of its outline; null when the heap refuses.
-HN_NestKus* HN_CopyLayoutPiece(const HN_NestKus& tpl);
-
 // The header's records as a save builds them (for the tests and the crash file): every record
 // and both arrays freed with the three name buffers.
 void HN_FreeSavedHeader(HN_NESTHEADER& h);

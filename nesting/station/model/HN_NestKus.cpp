@@ -2,8 +2,7 @@
 #include "HN_Outline.h"
 #include "HN_Turn.h"
 #include <cstring>
-#include "HN_NestLayout.h"
-#include "HN_NestSession.h"
+#include "HN_PieceNames.h"
 
 #include <cfloat>
 #include <cmath>
@@ -132,10 +131,10 @@ void HN_NestKus::RemoveLink(HN_NestKus* p)
     }
 }
 
-CLS_IOKUS HN_NestKus::GetIOKUS(const HN_NestSession& session) const
+CLS_IOKUS HN_NestKus::GetIOKUS(const HN_PieceNames* names) const
 {
     CLS_IOKUS r;
-    if (const HN_NestLayout* l = session.layout) {
+    if (const HN_PieceNames* l = names) {
         const int n = int(l->pieceNames.GetCount());
         const CLS_String* name = int(nameIndex) < n ? l->pieceNames.Get(nameIndex) : nullptr;
         r.SetName(name ? name->c_str() : nullptr, l->sizeNames.GetAt(int(sizeIndex)), l->widthNames.GetAt(int(widthIndex)),
@@ -170,4 +169,34 @@ void RotatePoints(tagAPOINT* pts, int n, double r, void* record)
         memcpy(p, &nx, 8);
         memcpy(p + 8, &ny, 8);
     }
+}
+
+HN_NestKus* HN_CopyLayoutPiece(const HN_NestKus& tpl)
+{
+    auto* k = new (std::nothrow) HN_NestKus;
+    if (!k)
+        return nullptr;
+    k->box = tpl.box;
+    k->position = tpl.position;
+    k->nameIndex = tpl.nameIndex;
+    k->sizeIndex = tpl.sizeIndex;
+    k->widthIndex = tpl.widthIndex;
+    k->styleIndex = tpl.styleIndex;
+    k->materialNameIndex = tpl.materialNameIndex;
+    k->orderedOriginals = tpl.orderedOriginals;
+    k->orderedFlipped = tpl.orderedFlipped;
+    k->inputWord = tpl.inputWord;
+    k->area = tpl.area;
+    k->gap = tpl.gap;
+    if (tpl.points && tpl.pointCount > 0) {
+        k->points = SvHeapAllocArray<tagAPOINT>(size_t(tpl.pointCount) + 1);
+        if (!k->points) {
+            delete k;
+            return nullptr;
+        }
+        memcpy(static_cast<void*>(k->points), tpl.points, size_t(tpl.pointCount) * sizeof(tagAPOINT));
+        k->pointCount = tpl.pointCount;
+        k->outerCount = tpl.outerCount;
+    }
+    return k;
 }

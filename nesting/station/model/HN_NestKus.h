@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-struct HN_NestSession;
+struct HN_PieceNames;
 
 struct HN_NestKus
 {
@@ -160,10 +160,10 @@ struct HN_NestKus
     // One link, or all of them for null.
     void RemoveLink(HN_NestKus* p);
 
-    // The piece as a piece record for the cut writer: names from the session's layout, both
-    // rectangles the box, the outline, the material record's index in the piece word, the
-    // mirror bits and cut code in the bit word. A fresh record per call.
-    CLS_IOKUS GetIOKUS(const HN_NestSession& session) const;
+    // The piece as a piece record for the cut writer: names from the layout's lists (none for
+    // null), both rectangles the box, the outline, the material record's index in the piece
+    // word, the mirror bits and cut code in the bit word. A fresh record per call.
+    CLS_IOKUS GetIOKUS(const HN_PieceNames* names) const;
 
 private:
     void Mirror(bool inX);
@@ -175,6 +175,10 @@ private:
         flags &= uint16_t(~FLAG_HAS_LINKS);
     }
 };
+
+// A new nested piece from a layout piece: its box and place, names, ordered counts, gap, area and
+// a copy of its outline; null when the heap refuses.
+HN_NestKus* HN_CopyLayoutPiece(const HN_NestKus& tpl);
 
 // Sine and cosine of a turn by angle degrees, taken by quadrant so that quarter turns are exact
 // (a negative angle turns the other way).

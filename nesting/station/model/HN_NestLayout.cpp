@@ -248,3 +248,15 @@ void HN_NestLayout::ClearPieces()
     materialNames.Clear();
     styleNames.Clear();
 }
+
+// The session's view through its area's layout: the session record stays below the layout.
+HN_NestView* HN_NestSession::View() const
+{
+    if (!layout)
+        return nullptr;
+    try {
+        return layout->GetView(key);
+    } catch (const TEState::TERange&) {
+        return nullptr;
+    }
+}

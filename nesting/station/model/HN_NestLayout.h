@@ -1,18 +1,16 @@
 // What one input area has in common: the view of each of its one or two nesting windows, the
 // layout pieces (one per input record, with ordered quantities and placed counters) and the
-// name lists the pieces refer to by index.
+// name lists the pieces refer to by index (HN_PieceNames).
 #pragma once
-#include "common/CLS_ListNames.h"
 #include "common/CLS_String.h"
-#include "HN_NameList.h"
 #include "HN_NestKus.h"
-#include "HN_StringList.h"
+#include "HN_PieceNames.h"
 #include <cstdint>
 
 class HN_NestView;
 struct HN_CLS_IOKUS;
 
-class HN_NestLayout {
+class HN_NestLayout : public HN_PieceNames {
 public:
     // A view for key1 and, when key2 > 0, one for key2. Throws TEState::TEInvalidParam for a
     // key1 below 1 and TEState::TEMemory (with nothing left behind) when a view cannot be made.
@@ -49,11 +47,6 @@ public:
     uint32_t viewCount = 0;
     HN_NestView* views[2] = {nullptr, nullptr};
     int32_t viewKeys[2] = {0, 0};
-    CLS_ListNames pieceNames;
-    HN_NameList materialNames;
-    HN_StringList<HN_StringListKind::Unique> styleNames;
-    HN_StringList<HN_StringListKind::Sizes> sizeNames;
-    HN_StringList<HN_StringListKind::Widths> widthNames;
     HN_NestKus** pieces = nullptr;     // owned, input order
     uint32_t pieceCount = 0;
     int32_t startPiece = -1;

@@ -1,11 +1,7 @@
 #include "HN_NestSession.h"
-#include "HN_HandState.h"
 #include "HN_Module.h"
-#include "HN_NestLayout.h"
-#include "HN_NestView.h"
 #include "HN_Options.h"
 #include "MirrCalib.h"
-#include "common/geom/TEState.h"
 #include "common/SvHeap.h"
 #include "runtime/win/YrnMessageBox.h"
 
@@ -51,17 +47,6 @@ int HN_CalibSide(const HN_NestSession* s)
 float GetAcceptedOffset(const HN_NestSession& session, float a)
 {
     return session.options ? GetAcceptedOffset(session.options->bump, a) : 0.0f;
-}
-
-HN_NestView* HN_NestSession::View() const
-{
-    if (!layout)
-        return nullptr;
-    try {
-        return layout->GetView(key);
-    } catch (const TEState::TERange&) {
-        return nullptr;
-    }
 }
 
 // ---------------------------------------------------------------------------------------------

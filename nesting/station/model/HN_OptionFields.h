@@ -89,4 +89,11 @@ int FindDefault(const C& obj, const T* address, T& target, const Field<C, T, K> 
     return 0;
 }
 
+// The default from the first of the tables that holds the member at `address`.
+template <class C, class T, class... Tables>
+int FindDefaultIn(const C& obj, const T* address, T& target, const Tables&... tables)
+{
+    return (FindDefault(obj, address, target, tables) || ...);
+}
+
 }  // namespace hn_opt

@@ -44,117 +44,66 @@ const char* HN_SideName(int side)
 
 namespace {
 
-struct ColorRow {
-    const char* name;
-    int listPosition;
-    COLORREF def;
-};
-
-const ColorRow ColorRows[Color::Count] = {
-    {"background of nesting window", 0, RGB(192, 192, 192)},
-    {"arrow", 1, RGB(0, 0, 0)},
-    {"piece cursor", 2, RGB(0, 0, 0)},
-    {"piece cursor - flipped", 3, RGB(0, 0, 255)},
-    {"nested Bump piece", 4, RGB(255, 0, 0)},
-    {"nested piece", 5, RGB(0, 0, 0)},
-    {"nested Bump piece - flipped", 6, RGB(255, 0, 255)},
-    {"nested piece - flipped", 7, RGB(0, 0, 255)},
-    {"selected nested Bump piece", 8, RGB(0, 255, 255)},
-    {"selected nested piece", 9, RGB(0, 255, 255)},
-    {"selected nested Bump piece - flipped", 10, RGB(0, 255, 255)},
-    {"selected nested piece - flipped", 11, RGB(0, 255, 255)},
-    {"cursor axis", 12, RGB(255, 0, 0)},
-    {"nest axis", 13, RGB(255, 255, 255)},
-    {"Ruber", 14, RGB(0, 255, 255)},
-    {"Leather", 15, RGB(0, 255, 64)},
-    {"LeatherBad", 16, RGB(255, 0, 0)},
-    {"LeatherThin", 17, RGB(255, 255, 0)},
-    {"work area", 18, RGB(128, 0, 64)},
-    {"squares", 19, RGB(0, 0, 0)},
-    {"Grid", 21, RGB(128, 128, 128)},
-    {"CalibratePoint", 22, RGB(0, 0, 0)},
-    {"CalibrateSelPoint", 23, RGB(255, 0, 0)},
-    {"CalibrateCenterPoint", 24, RGB(0, 255, 0)},
-    {"MenuBackground", 20, RGB(192, 192, 192)},
-    {"Mataterialdefault", 25, RGB(0, 0, 0)},
-    {"Material1", 26, RGB(0, 0, 255)},
-    {"Material2", 27, RGB(0, 255, 0)},
-    {"Material3", 28, RGB(128, 255, 0)},
-    {"Material4", 29, RGB(128, 0, 0)},
-    {"Material5", 30, RGB(255, 0, 255)},
-    {"Material6", 31, RGB(255, 128, 0)},
-    {"Material7", 32, RGB(255, 255, 0)},
-    {"Material8", 33, RGB(128, 0, 128)},
-    {"Material9", 34, RGB(0, 0, 128)},
-    {"Material10", 35, RGB(0, 128, 0)},
-    {"Styldefault", 36, RGB(0, 0, 0)},
-    {"Styl1", 37, RGB(0, 0, 255)},
-    {"Styl2", 38, RGB(0, 255, 0)},
-    {"Styl3", 39, RGB(128, 255, 0)},
-    {"Styl4", 40, RGB(128, 0, 0)},
-    {"Styl5", 41, RGB(255, 0, 255)},
-    {"Styl6", 42, RGB(255, 128, 0)},
-    {"Styl7", 43, RGB(255, 255, 0)},
-    {"Styl8", 44, RGB(128, 0, 128)},
-    {"Styl9", 45, RGB(0, 0, 128)},
-    {"Sty10", 46, RGB(0, 128, 0)},
+const HN_ColorRow ColorRows[Color::Count] = {
+    {"background of nesting window", RGB(192, 192, 192), 0},
+    {"arrow", RGB(0, 0, 0), 1},
+    {"piece cursor", RGB(0, 0, 0), 2},
+    {"piece cursor - flipped", RGB(0, 0, 255), 3},
+    {"nested Bump piece", RGB(255, 0, 0), 4},
+    {"nested piece", RGB(0, 0, 0), 5},
+    {"nested Bump piece - flipped", RGB(255, 0, 255), 6},
+    {"nested piece - flipped", RGB(0, 0, 255), 7},
+    {"selected nested Bump piece", RGB(0, 255, 255), 8},
+    {"selected nested piece", RGB(0, 255, 255), 9},
+    {"selected nested Bump piece - flipped", RGB(0, 255, 255), 10},
+    {"selected nested piece - flipped", RGB(0, 255, 255), 11},
+    {"cursor axis", RGB(255, 0, 0), 12},
+    {"nest axis", RGB(255, 255, 255), 13},
+    {"Ruber", RGB(0, 255, 255), 14},
+    {"Leather", RGB(0, 255, 64), 15},
+    {"LeatherBad", RGB(255, 0, 0), 16},
+    {"LeatherThin", RGB(255, 255, 0), 17},
+    {"work area", RGB(128, 0, 64), 18},
+    {"squares", RGB(0, 0, 0), 19},
+    {"Grid", RGB(128, 128, 128), 21},
+    {"CalibratePoint", RGB(0, 0, 0), 22},
+    {"CalibrateSelPoint", RGB(255, 0, 0), 23},
+    {"CalibrateCenterPoint", RGB(0, 255, 0), 24},
+    {"MenuBackground", RGB(192, 192, 192), 20},
+    {"Mataterialdefault", RGB(0, 0, 0), 25},
+    {"Material1", RGB(0, 0, 255), 26},
+    {"Material2", RGB(0, 255, 0), 27},
+    {"Material3", RGB(128, 255, 0), 28},
+    {"Material4", RGB(128, 0, 0), 29},
+    {"Material5", RGB(255, 0, 255), 30},
+    {"Material6", RGB(255, 128, 0), 31},
+    {"Material7", RGB(255, 255, 0), 32},
+    {"Material8", RGB(128, 0, 128), 33},
+    {"Material9", RGB(0, 0, 128), 34},
+    {"Material10", RGB(0, 128, 0), 35},
+    {"Styldefault", RGB(0, 0, 0), 36},
+    {"Styl1", RGB(0, 0, 255), 37},
+    {"Styl2", RGB(0, 255, 0), 38},
+    {"Styl3", RGB(128, 255, 0), 39},
+    {"Styl4", RGB(128, 0, 0), 40},
+    {"Styl5", RGB(255, 0, 255), 41},
+    {"Styl6", RGB(255, 128, 0), 42},
+    {"Styl7", RGB(255, 255, 0), 43},
+    {"Styl8", RGB(128, 0, 128), 44},
+    {"Styl9", RGB(0, 0, 128), 45},
+    {"Sty10", RGB(0, 128, 0), 46},
 };
 
 }  // namespace
 
-Color::Color() : OPT_RegOptions(Root, NestApp, "Color")
+const HN_ColorRow* Color::Rows()
 {
-    for (int i = 0; i < Count; ++i)
-        Colors()[i] = 0;
+    return ColorRows;
 }
 
-Color& Color::operator=(const Color& other)
+const char* Color::Application()
 {
-    if (this != &other)
-        memcpy(Colors(), other.Colors(), Count * sizeof(COLORREF));
-    return *this;
-}
-
-void Color::Init(const char* section)
-{
-    SetKeys(Root, NestApp, section);
-    for (int i = 0; i < Count; ++i)
-        Colors()[i] = ColorRows[i].def;
-}
-
-void Color::Load()
-{
-    for (int i = 0; i < Count; ++i)
-        Colors()[i] = GetColor(ColorRows[i].name, Colors()[i], Hive);
-}
-
-void Color::Save() const
-{
-    for (int i = 0; i < Count; ++i)
-        WriteColor(ColorRows[i].name, Colors()[i], Hive);
-}
-
-int Color::SetDefault(COLORREF& target, const COLORREF& member) const
-{
-    const ptrdiff_t i = &member - Colors();
-    if (i < 0 || i >= Count)
-        return 0;
-    target = ColorRows[i].def;
-    return 1;
-}
-
-COLORREF* Color::ByListPosition(int position)
-{
-    for (int i = 0; i < Count; ++i)
-        if (ColorRows[i].listPosition == position)
-            return &Colors()[i];
-    return nullptr;
-}
-
-const char* Color::RegistryName(int declarationIndex)
-{
-    return declarationIndex >= 0 && declarationIndex < Count ? ColorRows[declarationIndex].name
-                                                              : nullptr;
+    return NestApp;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -205,8 +154,7 @@ void Bump_opt::Save() const
 
 int Bump_opt::SetDefault(int32_t& target, const int32_t& member) const
 {
-    return FindDefault(*this, &member, target, BumpInts) ||
-           FindDefault(*this, &member, target, BumpFlags);
+    return FindDefaultIn(*this, &member, target, BumpInts, BumpFlags);
 }
 
 int Bump_opt::SetDefault(float& target, const float& member) const
@@ -220,21 +168,9 @@ int Bump_opt::SetDefault(float& target, const float& member) const
 namespace {
 
 const FlagField<System> SystemFlags[] = {
-    {&System::NThide, "NThide", 0},
-    {&System::NIhide, "NIhide", 1},
-    {&System::Internal, "Internal", 1},
     {&System::SavePieceMenu, "SavePieceMenu", 1},
-    {&System::ShowMagnify, "ShowMagnify", 0},
-    {&System::RealPSM, "RealPSM", 0},
-    {&System::ToolExtent, "ToolExtent", 1},
-    {&System::NewMenuColor, "NewMenuColor", 1},
-    {&System::ChooseVCD, "ChooseVCD", 1},
     {&System::CheckPlanNest, "CheckPlanNest", 0},
     {&System::DownCountCutPieces, "DownCountCutPieces", 0},
-};
-const IntField<System> SystemInts[] = {
-    {&System::RightVCD, "RightVCD", 0},
-    {&System::LeftVCD, "LeftVCD", 0},
 };
 // Read and written.
 const ByteField<System> SystemBytes[] = {
@@ -255,8 +191,8 @@ System::System()
       VacuumWin(Root, NestApp, "Window Positions"),
       AfterCutWin(Root, NestApp, "Window Positions")
 {
+    Defaults(static_cast<HN_SharedSwitches&>(*this));
     Defaults(*this, SystemFlags);
-    Defaults(*this, SystemInts);
     Defaults(*this, SystemBytes);
     Defaults(*this, SystemWrittenOnly);
 }
@@ -292,35 +228,19 @@ void DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
 
 void System::Placements(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side, bool save)
 {
-    const std::string section = SideSection("Settings\\%s", side);
-    const struct {
-        OPT_WindowPos* record;
-        HWND window;
-        const char* name;
-    } rows[] = {{&ToolWin, tool, "ToolWin"},
-                {&ViewWin, view, "ViewWin"},
-                {&CutWin, cut, "CutWin"},
-                {&VacuumWin, vacuum, "VacuumWin"},
-                {&AfterCutWin, afterCut, "AfterCutWin"}};
-    for (const auto& row : rows) {
-        if (!row.window)
-            continue;
-        row.record->SetKeys(Root, NestApp, section.c_str());
-        if (save) {
-            row.record->Save(row.name, row.window);
-            continue;
-        }
-        if (row.record == &ToolWin)
-            DefaultToolsPlace(ToolWin, tool);
-        row.record->Restore(row.name, row.window);
-    }
+    const SidePlacement rows[] = {{&ToolWin, tool, "ToolWin", DefaultToolsPlace},
+                                  {&ViewWin, view, "ViewWin", nullptr},
+                                  {&CutWin, cut, "CutWin", nullptr},
+                                  {&VacuumWin, vacuum, "VacuumWin", nullptr},
+                                  {&AfterCutWin, afterCut, "AfterCutWin", nullptr}};
+    PlaceOnSide(NestApp, side, rows, sizeof rows / sizeof rows[0], save);
 }
 
 void System::Load(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
 {
     Placements(tool, view, cut, vacuum, afterCut, side, false);
+    Read(static_cast<HN_SharedSwitches&>(*this), *this);
     Read(*this, *this, SystemFlags);
-    Read(*this, *this, SystemInts);
     Read(*this, *this, SystemBytes);
     Defaults(*this, SystemWrittenOnly);
 }
@@ -328,22 +248,21 @@ void System::Load(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, in
 void System::Save(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
 {
     Placements(tool, view, cut, vacuum, afterCut, side, true);
+    Write(static_cast<const HN_SharedSwitches&>(*this), *this);
     Write(*this, *this, SystemFlags);
-    Write(*this, *this, SystemInts);
     Write(*this, *this, SystemBytes);
     Write(*this, *this, SystemWrittenOnly);
 }
 
 int System::SetDefault(int32_t& target, const int32_t& member) const
 {
-    return FindDefault(*this, &member, target, SystemFlags) ||
-           FindDefault(*this, &member, target, SystemInts);
+    return FindDefault(static_cast<const HN_SharedSwitches&>(*this), member, target) ||
+           FindDefaultIn(*this, &member, target, SystemFlags);
 }
 
 int System::SetDefault(uint8_t& target, const uint8_t& member) const
 {
-    return FindDefault(*this, &member, target, SystemBytes) ||
-           FindDefault(*this, &member, target, SystemWrittenOnly);
+    return FindDefaultIn(*this, &member, target, SystemBytes, SystemWrittenOnly);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -454,8 +373,7 @@ void Ilcalib::Save(int sideArg)
 
 int Ilcalib::SetDefault(int32_t& target, const int32_t& member) const
 {
-    return FindDefault(*this, &member, target, IlcalibInts) ||
-           FindDefault(*this, &member, target, IlcalibFlags);
+    return FindDefaultIn(*this, &member, target, IlcalibInts, IlcalibFlags);
 }
 
 int Ilcalib::SetDefault(float& target, const float& member) const
@@ -532,28 +450,16 @@ void Labels::Save() const
 
 namespace {
 
-// Section "Settings".
+// Section "Settings": what only this station keeps there.
 const IntField<Options> OptionInts[] = {
-    {&Options::cursor, "cursor", 0},
-    {&Options::width_cursor_line, "width_cursor_line", 1},
-    {&Options::view_piece, "view_piece", 1},
     {&Options::SequenceCutDirection, "SequenceCutDirection", 0},
-    {&Options::x_size, "x_size", 94487},
-    {&Options::y_size, "y_size", 39369},
-    {&Options::ActualColor, "Actual color", 0},
-    {&Options::WasteMethod, "Waste method", 1},
-    {&Options::BaseUnit, "Base unit", 2},
 };
 const FlagField<Options> OptionFlags[] = {
-    {&Options::view_work_area, "view_work_area", 1},
     {&Options::view_cursor_axis, "view_cursor_axis", 0},
     {&Options::view_nest_internal, "view_nest_internal", 0},
     {&Options::view_cursor_internal, "view_cursor_internal", 0},
     {&Options::ViewMargin, "ViewMargin", 0},
-    {&Options::reduce_points, "reduce_points", 0},
     {&Options::view_nest_axis, "view_nest_axis", 0},
-    {&Options::print_piece_type, "print_piece_type", 1},
-    {&Options::auto_save_win_param, "auto save win param", 0},
     {&Options::CursorOffset, "CursorOffset", 0},
     {&Options::CursorFill, "CursorFill", 0},
     {&Options::new_piece_menu, "new piece menu", 0},
@@ -564,19 +470,9 @@ const FlagField<Options> OptionFlagsFromZero[] = {
 };
 const ByteField<Options> OptionBytes[] = {
     {&Options::ManualAutoSequenceCut, "Manual/AutoSequenceCut", 1},
-    {&Options::view_grid, "view grid", 1},
-    {&Options::view_piece_xaxis, "view piece xaxis", 0},
-    {&Options::view_piece_yaxis, "view piece yaxis", 0},
     {&Options::ViewMenuInNest, "ViewMenuInNest", 1},
-    {&Options::view_NestOnCentre, "view_NestOnCentre", 0},
 };
 const RealField<Options> OptionReals[] = {
-    {&Options::min_dist_cursor_points, "min_dist_cursor_points", 78.74f},
-    {&Options::square_size, "square size", 393.7f},
-    {&Options::grid_x, "grid x", 3936.96f},
-    {&Options::grid_y, "grid y", 3936.96f},
-    {&Options::grid_z, "grid z", 0.0f},
-    {&Options::grid_angle, "grid angle", 45.0f},
     {&Options::piece_menu_item_scale, "piece menu item scale", 1.0f},
 };
 // Written by SavePieceViewPos.
@@ -604,33 +500,13 @@ const ByteField<Options> ParkingBytes[] = {
     {&Options::Use_Parking, "Use_Parking", 0},
 };
 
-const char* const AreaNames[4] = {"Area left", "Area top", "Area right", "Area bottom"};
-
-// The record is packed: its fields are read and written by value.
-int32_t AreaGet(const LRECT& r, int i)
-{
-    return i == 0 ? r.left : i == 1 ? r.top : i == 2 ? r.right : r.bottom;
-}
-
-void AreaSet(LRECT& r, int i, int32_t v)
-{
-    if (i == 0)
-        r.left = v;
-    else if (i == 1)
-        r.top = v;
-    else if (i == 2)
-        r.right = v;
-    else
-        r.bottom = v;
-}
-
 }  // namespace
 
 Options::Options() : OPT_RegOptions(Root, NestApp, "Settings"), windowPos(Root, NestApp, "Window Positions")
 {
-    area.Set(0, 0, 0, 0);
     state = 0;
     pieceDescription = 0;
+    Defaults(static_cast<HN_SharedSettings&>(*this));
     Defaults(*this, OptionInts);
     Defaults(*this, OptionFlags);
     Defaults(*this, OptionFlagsFromZero);
@@ -647,11 +523,7 @@ Options::Options() : OPT_RegOptions(Root, NestApp, "Settings"), windowPos(Root, 
 
 void Options::InitTemplates()
 {
-    for (int i = 0; i < 8; ++i) {
-        char section[16];
-        snprintf(section, sizeof section, "Color%d", i + 1);
-        colorTemplate[i].Init(section);
-    }
+    Color::TemplatesToDefaults(colorTemplate, 8);
 }
 
 void Options::PointAtSettings()
@@ -662,8 +534,7 @@ void Options::PointAtSettings()
 void Options::Load(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
 {
     PointAtSettings();
-    for (int i = 0; i < 4; ++i)
-        AreaSet(area, i, GetInt(AreaNames[i], AreaGet(area, i), Hive));
+    Read(static_cast<HN_SharedSettings&>(*this), *this);
     Read(*this, *this, OptionInts);
     Read(*this, *this, OptionFlags);
     Defaults(*this, OptionFlagsFromZero);
@@ -692,8 +563,7 @@ void Options::Load(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, i
 void Options::Save(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side)
 {
     PointAtSettings();
-    for (int i = 0; i < 4; ++i)
-        WriteInt(AreaNames[i], AreaGet(area, i), Hive);
+    Write(static_cast<const HN_SharedSettings&>(*this), *this);
     Write(*this, *this, OptionInts);
     Write(*this, *this, OptionFlags);
     Write(*this, *this, OptionFlagsFromZero);
@@ -755,31 +625,26 @@ int Options::SetDefault(int32_t& target, const int32_t& member) const
         target = 0;
         return 1;
     }
-    return FindDefault(*this, &member, target, OptionInts) ||
-           FindDefault(*this, &member, target, OptionFlags) ||
-           FindDefault(*this, &member, target, OptionFlagsFromZero) ||
-           FindDefault(*this, &member, target, PieceViewInts) ||
-           FindDefault(*this, &member, target, NestomatInts) ||
-           FindDefault(*this, &member, target, ParkingInts);
+    return FindDefault(static_cast<const HN_SharedSettings&>(*this), member, target) ||
+           FindDefaultIn(*this, &member, target, OptionInts, OptionFlags, OptionFlagsFromZero, PieceViewInts,
+                         NestomatInts, ParkingInts);
 }
 
 int Options::SetDefault(uint8_t& target, const uint8_t& member) const
 {
-    return FindDefault(*this, &member, target, OptionBytes) ||
-           FindDefault(*this, &member, target, ParkingBytes);
+    return FindDefault(static_cast<const HN_SharedSettings&>(*this), member, target) ||
+           FindDefaultIn(*this, &member, target, OptionBytes, ParkingBytes);
 }
 
 int Options::SetDefault(float& target, const float& member) const
 {
-    return FindDefault(*this, &member, target, OptionReals);
+    return FindDefault(static_cast<const HN_SharedSettings&>(*this), member, target) ||
+           FindDefaultIn(*this, &member, target, OptionReals);
 }
 
 int Options::SetDefault(LRECT& target, const LRECT& member) const
 {
-    if (&member != &area)
-        return 0;
-    target.Set(0, 0, 0, 0);
-    return 1;
+    return FindDefault(static_cast<const HN_SharedSettings&>(*this), member, target);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // Lengths are thousandths of an inch. Each class takes every default from one place (its
 // SetDefault / table), used by its constructor and by the Default buttons of the option pages.
 #pragma once
+#include "HN_OptionSets.h"
 #include "common/CLS_String.h"
 #include "common/OPT_RegOptions.h"
 #include "common/OPT_WindowPos.h"
@@ -19,26 +20,21 @@ struct HN_NestSession;
 // The word a side selects: "Left" for 0, "Right" for any other side.
 const char* HN_SideName(int side);
 
-class Color : public OPT_RegOptions {
+class Color : public HN_ColorSet<Color, 47> {
 public:
-    static const int Count = 47;
-
-    Color();  // keys root "Ombrel", "Sarvel\Nest", section "Color"; every colour 0
+    Color() : HN_ColorSet(false) {}  // keys root "Ombrel", "Sarvel\Nest", section "Color"; every colour 0
     ~Color() override = default;
-    Color(const Color& other) : OPT_RegOptions(other) { *this = other; }
-    // Copies the colours, not the keys.
-    Color& operator=(const Color& other);
+    Color(const Color&) = default;
+    Color& operator=(const Color&) = default;  // the colours, not the keys
 
     // Keys "Ombrel", "Sarvel\Nest", section; every colour to its default.
-    void Init(const char* section);
-    void Load();
-    void Save() const;
+    void Init(const char* section) { ToDefaults(section); }
     // The default of the colour `member` (a member of this object) into target; 0 when member
     // is none of the colours.
-    int SetDefault(COLORREF& target, const COLORREF& member) const;
-    // Colour by its position in the option page's list (0 to 46); null outside.
-    COLORREF* ByListPosition(int position);
-    static const char* RegistryName(int declarationIndex);
+    int SetDefault(COLORREF& target, const COLORREF& member) const { return DefaultOf(target, member); }
+    // The registry names and defaults in declaration order, with their list positions (0 to 46).
+    static const HN_ColorRow* Rows();
+    static const char* Application();
 
     // Colours by their declaration index.
     enum Index {
@@ -73,13 +69,6 @@ public:
         Styl1,                 // Styl1 + i for styles 1 to 10
     };
     static_assert(Styl1 + 10 == Count, "47 colours");
-
-    COLORREF& operator[](int index) { return colors[index]; }
-    COLORREF operator[](int index) const { return colors[index]; }
-    COLORREF* Colors() { return colors; }
-    const COLORREF* Colors() const { return colors; }
-
-    COLORREF colors[Count];
 };
 
 class Bump_opt : public OPT_RegOptions {
@@ -107,7 +96,7 @@ public:
     int32_t all_offset_ignore;         // ignore all allowances within material
 };
 
-class System : public OPT_RegOptions {
+class System : public OPT_RegOptions, public HN_SharedSwitches {
 public:
     System();
     ~System() override = default;
@@ -120,17 +109,8 @@ public:
     int SetDefault(int32_t& target, const int32_t& member) const;
     int SetDefault(uint8_t& target, const uint8_t& member) const;
 
-    int32_t NThide;
-    int32_t NIhide;
-    int32_t Internal;
+    // Besides the values both stations keep alike (HN_SharedSwitches):
     int32_t SavePieceMenu;
-    int32_t ShowMagnify;
-    int32_t RealPSM;
-    int32_t ToolExtent;
-    int32_t NewMenuColor;
-    int32_t ChooseVCD;
-    int32_t RightVCD;
-    int32_t LeftVCD;
     int32_t CheckPlanNest;
     uint8_t FirstPointIntLines;        // written, never read back
     uint8_t VacuumSelCol;
@@ -211,7 +191,7 @@ public:
     int32_t LabUseStyleName;
 };
 
-class Options : public OPT_RegOptions {
+class Options : public OPT_RegOptions, public HN_SharedSettings {
 public:
     Options();
     ~Options() override = default;
@@ -233,10 +213,7 @@ public:
     int SetDefault(float& target, const float& member) const;
     int SetDefault(LRECT& target, const LRECT& member) const;
 
-    LRECT area;                        // "Area left", "Area top", "Area right", "Area bottom"
-    int32_t cursor;
-    int32_t width_cursor_line;
-    int32_t view_piece;                // 0 boundary, 1 solid fill, 2 pattern fill
+    // Besides the values both stations keep alike (HN_SharedSettings):
     int32_t SequenceCutDirection;
     int32_t NestomatDirection;         // per side
     int32_t TypeNestomat;
@@ -247,49 +224,30 @@ public:
     int32_t SizeXNestomat;
     int32_t SizeYNestomat;
     uint8_t ManualAutoSequenceCut;
-    int32_t view_work_area;
     int32_t view_cursor_axis;
     int32_t view_nest_internal;
     int32_t view_cursor_internal;
     int32_t ViewMargin;
-    int32_t reduce_points;
     int32_t view_nest_axis;
-    int32_t print_piece_type;
-    int32_t auto_save_win_param;
     int32_t state;                     // run-time state word of the station's windows
     int32_t CursorOffset;
     int32_t CursorFill;
     int32_t ZerroPosFilter;
-    int32_t x_size;
-    int32_t y_size;
-    float min_dist_cursor_points;
-    float square_size;
     Color color;                       // current colour set: a copy of the active template
     Color colorTemplate[8];
-    int32_t ActualColor;
     Bump_opt bump;
     OPT_WindowPos windowPos;
     System system;
     Ilcalib ilcalib;
     Labels labels;
-    int32_t WasteMethod;
     int32_t piece_view_left;
     int32_t piece_view_top;
-    uint8_t view_grid;
-    uint8_t view_piece_xaxis;
-    uint8_t view_piece_yaxis;
     uint8_t ViewMenuInNest;
-    uint8_t view_NestOnCentre;
-    float grid_x;
-    float grid_y;
-    float grid_z;
-    float grid_angle;
     float piece_menu_item_scale;
     int32_t XParkPos_mm;               // per side, millimetres
     int32_t YParkPos_mm;
     uint8_t Use_Parking;
     int32_t new_piece_menu;
-    int32_t BaseUnit;                  // MTH_Units code: 2 millimetres, 7 inches
     uint8_t pieceDescription;          // not stored: off after every load, toggled by a command
 
 private:

@@ -1,6 +1,5 @@
-// The Calibration page of the nesting options: the calibration options of both table sides (the
-// device and tool of the calibration run, the marks on the projector, the calibration file and
-// set, the origin and scale). The page edits one side at a time and writes both.
+// The Calibration page of both stations' options (see HN_OptionsCalib.h), and the nesting
+// station's description of it.
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "HN_NestOptionsSheet.h"
@@ -19,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -49,333 +50,484 @@ enum : int {
 
 const float DefaultSizePoints = 393.70078f;
 
-// The page's working copies: the side being edited and one copy per side (0 left, 1 right).
-struct CalibCopy : HN_PageStateBase
-{
-    Ilcalib cur;
-    Ilcalib sides[2];
-    int side = 0;
-    bool hidden = false;
-    // The table size of the device, in the display unit, when known.
-    bool infoKnown = false;
-    HN_VCDInfo info;
-};
-CalibCopy& Copy(HWND page) { return HN_PageState<CalibCopy>(page); }
-
 int Unit() { return HN_OptionsBaseUnit(); }
 
+// The cutting interface for the page's calls, in the station's language; null without one.
 std::unique_ptr<HN_CutDevice> MakeDevice()
 {
-    return HN_CalibMakeDevice(Unit());
-}
-
-void ShowAllControls(HWND page, bool devices)
-{
-    HN_CalibShowControls(page, devices);
-    Copy(page).hidden = !devices;
-}
-
-void ShowTable(HWND page)
-{
-    HN_CalibShowTable(page, Copy(page).infoKnown ? &Copy(page).info : nullptr, Unit());
-}
-
-void SelectDevice(HWND page)
-{
-    HN_CalibSelectDevice(page, Copy(page).cur.VCDcut);
-}
-
-// The information of the device VCD cut; when there is none and `ask`, the interface's error
-// text and the choice of another device.
-void ReadInfo(HWND page, HN_CutDevice& d, bool ask)
-{
-    Copy(page).infoKnown = false;
-    if (Copy(page).cur.VCDcut <= 0)
-        return;
-    Copy(page).infoKnown = d.GetInfoVCD(Copy(page).cur.VCDcut, Unit(), Copy(page).info);
-    if (Copy(page).infoKnown || !ask)
-        return;
-    const std::string error = d.GetErrorText();
-    char caption[128];
-    HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
-    YrnMessageBox(page, error.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), page,
-                  YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
-    const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page, sv::OnScreenDlgProc<sv::GuardedDlgProc<SelectVcdDlgProc>>, LPARAM(&d));
-    if (chosen > 0) {
-        Copy(page).cur.VCDcut = int32_t(chosen);
-        Copy(page).infoKnown = d.GetInfoVCD(Copy(page).cur.VCDcut, Unit(), Copy(page).info);
-        SelectDevice(page);
-        HN_Page(page).Changed();
-    }
-}
-
-// The device list and the table size; false when the interface lists no device.
-bool Devices(HWND page, bool opening)
-{
-    std::unique_ptr<HN_CutDevice> d = MakeDevice();
-    const std::vector<HN_VCDEntry> all = d ? d->GetAllVCD() : std::vector<HN_VCDEntry>();
+    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(Unit());
     if (d)
-        d->SetWMode(0);
-    if (!HN_CalibFillDevices(page, all)) {
-        ShowAllControls(page, false);
-        return false;
+        d->SetLanguage(g_Language.GetLanguage());
+    return d;
+}
+
+void ShowNumber(HWND page, int id, float value)
+{
+    char t[64];
+    snprintf(t, sizeof t, "%.2f", double(value));
+    SetDlgItemTextA(page, id, t);
+}
+
+// One page's steps over its station's description and working copies.
+class CalibPage {
+public:
+    CalibPage(const HN_CalibStation& station, HWND page) : st_(station), page_(page), c_(station.copy(page)) {}
+
+    void Init()
+    {
+        st_.opened();
+        if (const Ilcalib* own = st_.session())
+            c_.cur = *own;
+        c_.side = c_.cur.GetSide() ? 1 : 0;
+        c_.sides[c_.side] = c_.cur;
+        // The other side as the registry holds it (its defaults where it holds nothing).
+        c_.sides[1 - c_.side] = Ilcalib();
+        c_.sides[1 - c_.side].Load(1 - c_.side);
+        c_.hidden = false;
+        SendDlgItemMessageA(page_, IDC_CAL_PATH, EM_LIMITTEXT, Ilcalib::CalibFileSize - 1, 0);
+        FillLists();
+        ShowLook();
+        Devices(true);
+        ShowGeometry();
     }
-    if (Copy(page).hidden)
-        ShowAllControls(page, true);
-    SelectDevice(page);
-    ReadInfo(page, *d, opening);
-    ShowTable(page);
-    return true;
-}
 
-void ShowGeometry(HWND page)
+    void Activated()
+    {
+        ShowLook();
+        ShowGeometry();
+        Devices(false);
+    }
+
+    void Save()
+    {
+        // A field being typed in loses the focus and stores its value.
+        SetFocus(GetDlgItem(page_, IDC_DEFAULT));
+        c_.sides[c_.side] = c_.cur;
+        c_.cur.Save(c_.side);
+        c_.sides[1 - c_.side].Save(1 - c_.side);
+        if (st_.saved)
+            st_.saved(c_);
+    }
+
+    INT_PTR Command(int id, int code)
+    {
+        if (code == EN_KILLFOCUS) {
+            Commit(id);
+            return TRUE;
+        }
+        switch (id) {
+        case IDC_CAL_SIDE:
+            if (code == int(st_.sideSaveCode)) {
+                Save();
+            } else if (code == CBN_SELCHANGE) {
+                const LRESULT sel = SendDlgItemMessageA(page_, id, CB_GETCURSEL, 0, 0);
+                if (sel == 0 || sel == 1)
+                    SwitchSide(int(sel));
+            }
+            return TRUE;
+        case IDC_CAL_TOOL:
+            if (code == CBN_SELCHANGE) {
+                c_.cur.Tool = int32_t(SendDlgItemMessageA(page_, id, CB_GETCURSEL, 0, 0)) + 1;
+                HN_Page(page_).Changed();
+            }
+            return TRUE;
+        case IDC_CAL_VCD:
+            if (code == CBN_SELCHANGE)
+                DeviceChosen();
+            return TRUE;
+        default:
+            break;
+        }
+        if (code != BN_CLICKED)
+            return FALSE;
+        if (id >= IDC_CAL_POINT0 && id <= IDC_CAL_POINT0 + 4) {
+            for (int i = 0; i < 5; ++i)
+                if (HN_Page(page_).Checked(IDC_CAL_POINT0 + i))
+                    c_.cur.TypPoints = i;
+            HN_Page(page_).Changed();
+            return TRUE;
+        }
+        switch (id) {
+        case IDOK:
+            Save();
+            return TRUE;
+        case IDC_CAL_GRID:
+            c_.cur.Cross = HN_Page(page_).Checked(id) ? 1 : 0;
+            HN_Page(page_).Changed();
+            return TRUE;
+        case IDC_CAL_PLOTGRID:
+            c_.cur.PlotGrid = HN_Page(page_).Checked(id) ? 1 : 0;
+            HN_Page(page_).Changed();
+            return TRUE;
+        case IDC_CAL_BROWSE:
+            Browse();
+            return TRUE;
+        case IDC_CAL_SET:
+            ManageSets();
+            return TRUE;
+        case IDC_DEFAULT:
+            Defaults();
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+
+private:
+    // Every control but the no-device text, or that text alone.
+    void ShowControls(bool devices)
+    {
+        for (HWND c = GetWindow(page_, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+            ShowWindow(c, (GetDlgCtrlID(c) == IDC_CAL_NOVCD) != devices ? SW_SHOW : SW_HIDE);
+        c_.hidden = !devices;
+    }
+
+    // The plotting area beside "Cutter Table:" in the display unit, blank when not known.
+    void ShowTable()
+    {
+        char t[160];
+        if (c_.infoKnown) {
+            const char* u = MTH_Units::GetShortName(MTH_Units::UNITS(Unit()));
+            snprintf(t, sizeof t, "%.2f %s x %.2f %s", double(c_.info.areaX), u, double(c_.info.areaY), u);
+        } else {
+            snprintf(t, sizeof t, "%28s", "");
+        }
+        SetDlgItemTextA(page_, IDC_CAL_TABLE, t);
+    }
+
+    // Selects the line of the working device, the first line when none has it.
+    void SelectDevice()
+    {
+        HWND list = GetDlgItem(page_, IDC_CAL_VCD);
+        const LRESULT n = SendMessageA(list, CB_GETCOUNT, 0, 0);
+        LRESULT line = n > 0 ? 0 : -1;
+        for (LRESULT i = 0; i < n; ++i)
+            if (SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == c_.cur.VCDcut) {
+                line = i;
+                break;
+            }
+        SendMessageA(list, CB_SETCURSEL, WPARAM(line), 0);
+    }
+
+    // The information of the device "VCD cut"; when there is none and `ask` (and the station
+    // asks), the interface's error text and the choice of another device.
+    void ReadInfo(HN_CutDevice* d, bool ask)
+    {
+        c_.infoKnown = false;
+        if (!d || c_.cur.VCDcut <= 0)
+            return;
+        c_.infoKnown = d->GetInfoVCD(c_.cur.VCDcut, Unit(), c_.info);
+        if (c_.infoKnown || !ask || !st_.askDevice)
+            return;
+        const std::string error = d->GetErrorText();
+        char caption[128];
+        HN_String(st_.captionId, st_.caption, caption, sizeof caption);
+        YrnMessageBox(page_, error.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), page_,
+                      YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+        const INT_PTR chosen =
+            LangDialogBoxParam("HOTSEL_VCD", page_, sv::OnScreenDlgProc<sv::GuardedDlgProc<SelectVcdDlgProc>>, LPARAM(d));
+        if (chosen > 0) {
+            c_.cur.VCDcut = int32_t(chosen);
+            c_.infoKnown = d->GetInfoVCD(c_.cur.VCDcut, Unit(), c_.info);
+            SelectDevice();
+            HN_Page(page_).Changed();
+        }
+    }
+
+    // The device list and the plotting area, or the no-device text alone.
+    void Devices(bool opening)
+    {
+        std::unique_ptr<HN_CutDevice> d = MakeDevice();
+        const std::vector<HN_VCDEntry> all = d ? d->GetAllVCD() : std::vector<HN_VCDEntry>();
+        if (d)
+            d->SetWMode(0);
+        HWND list = GetDlgItem(page_, IDC_CAL_VCD);
+        SendMessageA(list, CB_RESETCONTENT, 0, 0);
+        if (all.empty()) {
+            ShowControls(false);
+            return;
+        }
+        for (const HN_VCDEntry& e : all) {
+            char t[128];
+            snprintf(t, sizeof t, "%s", e.name.c_str());
+            const LRESULT i = SendMessageA(list, CB_ADDSTRING, 0, LPARAM(t));
+            if (i >= 0)
+                SendMessageA(list, CB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
+        }
+        if (c_.hidden)
+            ShowControls(true);
+        SelectDevice();
+        ReadInfo(d.get(), opening);
+        ShowTable();
+    }
+
+    // The tools 1 to 8 and the two sides, the working side selected.
+    void FillLists()
+    {
+        char text[128], format[64];
+        HN_String(2721, "TOOL", format, sizeof format);
+        for (int i = 1; i <= 8; ++i) {
+            snprintf(text, sizeof text, "%s %d", format, i);
+            SendDlgItemMessageA(page_, IDC_CAL_TOOL, CB_ADDSTRING, 0, LPARAM(text));
+        }
+        SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
+        SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
+        SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(c_.side), 0);
+    }
+
+    // Calibration set, file, point type, line width, grid and tool.
+    void ShowLook()
+    {
+        const Ilcalib& w = c_.cur;
+        SetDlgItemTextA(page_, IDC_CAL_SCHEME, w.CalibScheme);
+        SetDlgItemTextA(page_, IDC_CAL_PATH, w.CalibFile);
+        for (int i = 0; i < 5; ++i)
+            CheckDlgButton(page_, IDC_CAL_POINT0 + i, i == w.TypPoints ? BST_CHECKED : BST_UNCHECKED);
+        SetDlgItemInt(page_, IDC_CAL_LINEWIDTH, UINT(w.LineWidth), FALSE);
+        CheckDlgButton(page_, IDC_CAL_GRID, w.Cross != 0 ? BST_CHECKED : BST_UNCHECKED);
+        if (st_.sizeAndPlotGrid)
+            HN_Page(page_).Check(IDC_CAL_PLOTGRID, w.PlotGrid != 0);
+        SendDlgItemMessageA(page_, IDC_CAL_TOOL, CB_SETCURSEL, WPARAM(w.Tool - 1), 0);
+    }
+
+    // Origins in the display unit with the unit's name beside them, and scales.
+    void ShowGeometry()
+    {
+        const Ilcalib& w = c_.cur;
+        HN_PageShowLength(page_, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, w.OriginX);
+        HN_PageShowLength(page_, IDC_CAL_ORIGINY, IDC_CAL_ORIGINY_UNIT, w.OriginY);
+        ShowNumber(page_, IDC_CAL_SCALEX, w.ScalingX);
+        ShowNumber(page_, IDC_CAL_SCALEY, w.ScalingY);
+        if (st_.sizeAndPlotGrid)
+            HN_PageShowLength(page_, IDC_CAL_SIZEPOINTS, IDC_CAL_SIZEPOINTS_UNIT, w.SizePoints);
+    }
+
+    void SwitchSide(int side)
+    {
+        c_.sides[c_.side] = c_.cur;
+        c_.side = side;
+        c_.cur = c_.sides[side];
+        c_.cur.side = int8_t(side);
+        ShowLook();
+        std::unique_ptr<HN_CutDevice> d = MakeDevice();
+        ReadInfo(d.get(), true);
+        ShowGeometry();
+        ShowTable();
+        SelectDevice();
+    }
+
+    void DeviceChosen()
+    {
+        HWND list = GetDlgItem(page_, IDC_CAL_VCD);
+        const LRESULT sel = SendMessageA(list, CB_GETCURSEL, 0, 0);
+        if (sel < 0)
+            return;
+        c_.cur.VCDcut = int32_t(SendMessageA(list, CB_GETITEMDATA, WPARAM(sel), 0));
+        std::unique_ptr<HN_CutDevice> d = MakeDevice();
+        ReadInfo(d.get(), false);
+        ShowTable();
+        // The right table's origin lies at the device's far edge.
+        if (c_.side == 1 && c_.infoKnown) {
+            c_.cur.OriginX = MTH_Units(MTH_Units::MILS).FromUnit(MTH_Units::UNITS(Unit()), c_.info.areaX);
+            HN_PageShowLength(page_, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, c_.cur.OriginX);
+        }
+        HN_Page(page_).Changed();
+    }
+
+    bool TooLong(const char* path) const { return st_.longestPath && strlen(path) > st_.longestPath; }
+
+    void Commit(int id)
+    {
+        Ilcalib& w = c_.cur;
+        switch (id) {
+        case IDC_CAL_LINEWIDTH:
+            w.LineWidth = int32_t(GetDlgItemInt(page_, id, nullptr, FALSE));  // 0 when not a number
+            break;
+        case IDC_CAL_ORIGINX:
+            w.OriginX = HN_PageReadLength(page_, id, 30);
+            break;
+        case IDC_CAL_ORIGINY:
+            w.OriginY = HN_PageReadLength(page_, id, 30);
+            break;
+        case IDC_CAL_SIZEPOINTS:
+            w.SizePoints = HN_PageReadLength(page_, id, 30);
+            if (w.SizePoints == 0.0f) {
+                w.SizePoints = DefaultSizePoints;
+                HN_PageShowLength(page_, id, IDC_CAL_SIZEPOINTS_UNIT, w.SizePoints);
+            }
+            break;
+        case IDC_CAL_SCALEX:
+            w.ScalingX = float(HN_PageNumber(page_, id, 30));
+            break;
+        case IDC_CAL_SCALEY:
+            w.ScalingY = float(HN_PageNumber(page_, id, 30));
+            break;
+        case IDC_CAL_PATH: {
+            std::vector<char> t(Ilcalib::CalibFileSize, '\0');
+            GetDlgItemTextA(page_, id, t.data(), int(t.size()));
+            // A path the system cannot open, nor the registry give back whole, is refused.
+            if (TooLong(t.data())) {
+                SetDlgItemTextA(page_, id, w.CalibFile);
+                SendDlgItemMessageA(page_, id, EM_SETMODIFY, FALSE, 0);
+                HN_PageMessage(page_, st_.longPathId, st_.longPathText, st_.captionId, st_.caption,
+                               MB_OK | MB_ICONEXCLAMATION);
+                return;
+            }
+            snprintf(w.CalibFile, sizeof w.CalibFile, "%s", t.data());
+            break;
+        }
+        default:
+            return;
+        }
+        HN_PageFieldLeft(page_, id);
+    }
+
+    // The open dialog for the calibration file, from the path field.
+    void Browse()
+    {
+        char path[280] = {};
+        char filter[256];
+        HN_String(2717, "MIRROR Calibration Files (*.BIN)|*.bin|All files (*.*)|*.*||", filter, sizeof filter);
+        const int room = st_.longestPath ? int(st_.longestPath) + 1 : int(sizeof path);
+        GetDlgItemTextA(page_, IDC_CAL_PATH, path, room);
+        if (!HN_PageFileDialog(page_, false, filter, path, sizeof path, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "c:\\",
+                               "SV_Calib.bin", false) ||
+            TooLong(path))
+            return;
+        snprintf(c_.cur.CalibFile, sizeof c_.cur.CalibFile, "%s", path);
+        SetDlgItemTextA(page_, IDC_CAL_PATH, c_.cur.CalibFile);
+        HN_Page(page_).Changed();
+    }
+
+    void ManageSets()
+    {
+        MirrCalib calib{HMODULE(HN_ModuleInstance())};
+        if (!st_.manageSets(page_, calib, c_.cur, c_.side))
+            return;
+        snprintf(c_.cur.CalibScheme, Ilcalib::CalibSchemeSize, "%.299s", calib.GetName());
+        SetDlgItemTextA(page_, IDC_CAL_SCHEME, c_.cur.CalibScheme);
+        HN_Page(page_).Changed();
+    }
+
+    void Defaults()
+    {
+        Ilcalib& w = c_.cur;
+        w.SetDefault(w.VCDcut, w.VCDcut);
+        w.SetDefault(w.CalibScheme, sizeof w.CalibScheme, w.CalibScheme);
+        w.SetDefault(w.CalibFile, sizeof w.CalibFile, w.CalibFile);
+        w.SetDefault(w.TypPoints, w.TypPoints);
+        w.SetDefault(w.LineWidth, w.LineWidth);
+        w.SetDefault(w.Cross, w.Cross);
+        w.SetDefault(w.Tool, w.Tool);
+        if (st_.sizeAndPlotGrid) {
+            w.SetDefault(w.PlotGrid, w.PlotGrid);
+            w.SetDefault(w.SizePoints, w.SizePoints);
+        }
+        ShowLook();
+        if (SendDlgItemMessageA(page_, IDC_CAL_SIDE, CB_GETCURSEL, 0, 0) >= 0) {
+            std::unique_ptr<HN_CutDevice> d = MakeDevice();
+            ReadInfo(d.get(), false);
+            w.OriginX = w.OriginY = 0.0f;
+            w.ScalingX = w.ScalingY = 1.0f;
+            ShowTable();
+            SelectDevice();
+            HN_Page(page_).Changed();
+        }
+        ShowGeometry();
+    }
+
+    const HN_CalibStation& st_;
+    HWND page_;
+    HN_CalibCopy& c_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The nesting station's page: its working copies per page; the session's copy of its own side
+// follows a save, so that a later save of the whole options writes the same values.
+
+HN_CalibCopy& NestCopy(HWND page)
 {
-    HN_CalibShowGeometry(page, Copy(page).cur, true);
-    HN_PageShowLength(page, IDC_CAL_SIZEPOINTS, IDC_CAL_SIZEPOINTS_UNIT, Copy(page).cur.SizePoints);
+    return HN_PageState<HN_CalibCopy>(page);
 }
 
-void ShowLook(HWND page)
-{
-    HN_CalibShowLook(page, Copy(page).cur);
-    HN_Page(page).Check(IDC_CAL_PLOTGRID, Copy(page).cur.PlotGrid != 0);
-    SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_SETCURSEL, WPARAM(Copy(page).cur.Tool - 1), 0);
-}
-
-void Init(HWND page)
+void NestOpened()
 {
     HN_SetOptionsLastPage(7);
-    const Options* o = HN_SheetOptions();
-    if (o)
-        Copy(page).cur = o->ilcalib;
-    Copy(page).side = Copy(page).cur.GetSide() ? 1 : 0;
-    Copy(page).sides[Copy(page).side] = Copy(page).cur;
-    Copy(page).sides[1 - Copy(page).side].Load(1 - Copy(page).side);
-    Copy(page).hidden = false;
-    SendDlgItemMessageA(page, IDC_CAL_PATH, EM_LIMITTEXT, Ilcalib::CalibFileSize - 1, 0);
-    HN_CalibFillLists(page, Copy(page).side);
-    ShowLook(page);
-    Devices(page, true);
-    ShowGeometry(page);
 }
 
-void SwitchSide(HWND page, int side)
-{
-    Copy(page).sides[Copy(page).side] = Copy(page).cur;
-    Copy(page).side = side;
-    Copy(page).cur = Copy(page).sides[side];
-    ShowLook(page);
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice())
-        ReadInfo(page, *d, true);
-    ShowGeometry(page);
-    ShowTable(page);
-    SelectDevice(page);
-}
-
-void DeviceChosen(HWND page)
-{
-    HWND list = GetDlgItem(page, IDC_CAL_VCD);
-    const LRESULT sel = SendMessageA(list, CB_GETCURSEL, 0, 0);
-    if (sel < 0)
-        return;
-    Copy(page).cur.VCDcut = int32_t(SendMessageA(list, CB_GETITEMDATA, WPARAM(sel), 0));
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice())
-        ReadInfo(page, *d, false);
-    ShowTable(page);
-    // The right table's origin lies at the device's far edge.
-    if (Copy(page).side == 1 && Copy(page).infoKnown) {
-        Copy(page).cur.OriginX = MTH_Units(MTH_Units::MILS).FromUnit(MTH_Units::UNITS(Unit()), Copy(page).info.areaX);
-        HN_PageShowLength(page, IDC_CAL_ORIGINX, IDC_CAL_ORIGINX_UNIT, Copy(page).cur.OriginX);
-    }
-    HN_Page(page).Changed();
-}
-
-void Commit(HWND page, int id)
-{
-    switch (id) {
-    case IDC_CAL_LINEWIDTH: {
-        BOOL ok = FALSE;
-        const UINT v = GetDlgItemInt(page, id, &ok, FALSE);
-        Copy(page).cur.LineWidth = ok ? int32_t(v) : 0;
-        break;
-    }
-    case IDC_CAL_ORIGINX:
-        Copy(page).cur.OriginX = HN_PageReadLength(page, id, 30);
-        break;
-    case IDC_CAL_ORIGINY:
-        Copy(page).cur.OriginY = HN_PageReadLength(page, id, 30);
-        break;
-    case IDC_CAL_SIZEPOINTS:
-        Copy(page).cur.SizePoints = HN_PageReadLength(page, id, 30);
-        if (Copy(page).cur.SizePoints == 0.0f) {
-            Copy(page).cur.SizePoints = DefaultSizePoints;
-            HN_PageShowLength(page, id, IDC_CAL_SIZEPOINTS_UNIT, Copy(page).cur.SizePoints);
-        }
-        break;
-    case IDC_CAL_SCALEX:
-        Copy(page).cur.ScalingX = float(HN_PageNumber(page, id, 30));
-        break;
-    case IDC_CAL_SCALEY:
-        Copy(page).cur.ScalingY = float(HN_PageNumber(page, id, 30));
-        break;
-    case IDC_CAL_PATH: {
-        char t[Ilcalib::CalibFileSize] = {};
-        GetDlgItemTextA(page, id, t, sizeof t);
-        snprintf(Copy(page).cur.CalibFile, sizeof Copy(page).cur.CalibFile, "%s", t);
-        break;
-    }
-    default:
-        return;
-    }
-    HN_PageFieldLeft(page, id);
-}
-
-void Browse(HWND page)
-{
-    char path[280] = {};
-    if (!HN_CalibAskFile(page, int(sizeof path) - 1, path, sizeof path))
-        return;
-    snprintf(Copy(page).cur.CalibFile, sizeof Copy(page).cur.CalibFile, "%s", path);
-    SetDlgItemTextA(page, IDC_CAL_PATH, Copy(page).cur.CalibFile);
-    HN_Page(page).Changed();
-}
-
-void ManageSets(HWND page)
+const Ilcalib* NestSession()
 {
     const Options* o = HN_SheetOptions();
-    MirrCalib calib{HMODULE(HN_ModuleInstance())};
-    calib.SetFileName(Copy(page).cur.CalibFile);
-    calib.LoadSet(Copy(page).cur.CalibScheme);
-    calib.SetLayer(Copy(page).side);
-    const tagFPOINT size{o ? float(o->x_size) : 0.0f, o ? float(o->y_size) : 0.0f};
-    MirrCalDlgParams p{&calib, o ? o->BaseUnit : Unit(), 2, &size, nullptr};
-    if (MirrCalManage(page, &p) != 1)
-        return;
-    snprintf(Copy(page).cur.CalibScheme, Ilcalib::CalibSchemeSize, "%.299s", calib.GetName());
-    SetDlgItemTextA(page, IDC_CAL_SCHEME, Copy(page).cur.CalibScheme);
-    HN_Page(page).Changed();
+    return o ? &o->ilcalib : nullptr;
 }
 
-void Defaults(HWND page)
+void NestSaved(const HN_CalibCopy& c)
 {
-    HN_CalibLookDefaults(Copy(page).cur);
-    Copy(page).cur.SetDefault(Copy(page).cur.PlotGrid, Copy(page).cur.PlotGrid);
-    Copy(page).cur.SetDefault(Copy(page).cur.SizePoints, Copy(page).cur.SizePoints);
-    ShowLook(page);
-    if (SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_GETCURSEL, 0, 0) >= 0) {
-        if (std::unique_ptr<HN_CutDevice> d = MakeDevice())
-            ReadInfo(page, *d, false);
-        Copy(page).cur.OriginX = Copy(page).cur.OriginY = 0.0f;
-        Copy(page).cur.ScalingX = Copy(page).cur.ScalingY = 1.0f;
-        ShowTable(page);
-        SelectDevice(page);
-        HN_Page(page).Changed();
-    }
-    ShowGeometry(page);
-}
-
-void Ok(HWND page)
-{
-    // An edit being typed in loses the focus and stores its value.
-    SetFocus(GetDlgItem(page, IDC_DEFAULT));
-    Copy(page).sides[Copy(page).side] = Copy(page).cur;
-    Copy(page).cur.Save(Copy(page).side);
-    Copy(page).sides[1 - Copy(page).side].Save(1 - Copy(page).side);
-    // The session's copy of its own side follows, so that a later save of the whole options
-    // writes the same values.
     if (Options* o = HN_SheetOptions()) {
         const int own = o->ilcalib.GetSide() ? 1 : 0;
         const int8_t side = o->ilcalib.side;
-        o->ilcalib = Copy(page).sides[own];
+        o->ilcalib = c.sides[own];
         o->ilcalib.side = side;
     }
 }
 
-void Activated(HWND page)
+bool NestManageSets(HWND page, MirrCalib& calib, const Ilcalib& w, int side)
 {
-    ShowLook(page);
-    ShowGeometry(page);
-    SetDlgItemTextA(page, IDC_CAL_ORIGINX_UNIT, MTH_Units::GetShortName(MTH_Units::UNITS(Unit())));
-    Devices(page, false);
+    const Options* o = HN_SheetOptions();
+    calib.SetFileName(w.CalibFile);
+    calib.LoadSet(w.CalibScheme);
+    calib.SetLayer(side);
+    const tagFPOINT size{o ? float(o->x_size) : 0.0f, o ? float(o->y_size) : 0.0f};
+    MirrCalDlgParams p{&calib, o ? o->BaseUnit : Unit(), 2, &size, nullptr};
+    return MirrCalManage(page, &p) == 1;
+}
+
+const HN_CalibStation NestCalib = {
+    NestCopy, NestOpened, NestSession, NestSaved, NestManageSets,
+    true, true, CBN_DBLCLK, 0, 2709, "Sarvel Nesting", 0, "",
+};
+
+void NestActivated(HWND page)
+{
+    HN_CalibActivated(NestCalib, page);
 }
 
 // Apply runs the page's own OK.
-void Apply(HWND page, Options&)
+void NestApply(HWND page, Options&)
 {
     SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 }  // namespace
 
-INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR HN_CalibPageMessage(const HN_CalibStation& station, HWND page, UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        Init(page);
+        CalibPage(station, page).Init();
         return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
-        if (code == EN_KILLFOCUS) {
-            Commit(page, id);
-            return TRUE;
-        }
-        if (id == IDC_CAL_SIDE) {
-            if (code == CBN_DBLCLK)
-                Ok(page);
-            if (code == CBN_SELCHANGE) {
-                const LRESULT sel = SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0);
-                if (sel == 0 || sel == 1)
-                    SwitchSide(page, int(sel));
-            }
-            return TRUE;
-        }
-        if (id == IDC_CAL_TOOL && code == CBN_SELCHANGE) {
-            Copy(page).cur.Tool = int32_t(SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0)) + 1;
-            HN_Page(page).Changed();
-            return TRUE;
-        }
-        if (id == IDC_CAL_VCD && code == CBN_SELCHANGE) {
-            DeviceChosen(page);
-            return TRUE;
-        }
-        if (code != BN_CLICKED)
-            return FALSE;
-        if (id >= IDC_CAL_POINT0 && id <= IDC_CAL_POINT0 + 4) {
-            for (int i = 0; i < 5; ++i)
-                if (HN_Page(page).Checked(IDC_CAL_POINT0 + i))
-                    Copy(page).cur.TypPoints = i;
-            HN_Page(page).Changed();
-            return TRUE;
-        }
-        switch (id) {
-        case IDOK:
-            Ok(page);
-            return TRUE;
-        case IDC_CAL_GRID:
-            Copy(page).cur.Cross = HN_Page(page).Checked(id) ? 1 : 0;
-            HN_Page(page).Changed();
-            return TRUE;
-        case IDC_CAL_PLOTGRID:
-            Copy(page).cur.PlotGrid = HN_Page(page).Checked(id) ? 1 : 0;
-            HN_Page(page).Changed();
-            return TRUE;
-        case IDC_CAL_BROWSE:
-            Browse(page);
-            return TRUE;
-        case IDC_CAL_SET:
-            ManageSets(page);
-            return TRUE;
-        case IDC_DEFAULT:
-            Defaults(page);
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, Activated, Apply);
+    case WM_COMMAND:
+        return CalibPage(station, page).Command(LOWORD(wParam), HIWORD(wParam));
     default:
         return FALSE;
     }
+}
+
+void HN_CalibActivated(const HN_CalibStation& station, HWND page)
+{
+    CalibPage(station, page).Activated();
+}
+
+void HN_CalibSave(const HN_CalibStation& station, HWND page)
+{
+    CalibPage(station, page).Save();
+}
+
+INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_NOTIFY)
+        return HN_PageNotify(page, lParam, NestActivated, NestApply);
+    return HN_CalibPageMessage(NestCalib, page, msg, wParam, lParam);
 }
 
 INT_PTR CALLBACK SelectVcdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -423,118 +575,4 @@ int CompareIntDescending(const void* a, const void* b)
 {
     const int x = *static_cast<const int*>(a), y = *static_cast<const int*>(b);
     return x == y ? 0 : x < y ? 1 : -1;
-}
-
-std::unique_ptr<HN_CutDevice> HN_CalibMakeDevice(int unit)
-{
-    std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(unit);
-    if (d)
-        d->SetLanguage(g_Language.GetLanguage());
-    return d;
-}
-
-void HN_CalibShowControls(HWND page, bool devices)
-{
-    for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-        ShowWindow(c, (GetDlgCtrlID(c) == IDC_CAL_NOVCD) != devices ? SW_SHOW : SW_HIDE);
-}
-
-bool HN_CalibFillDevices(HWND page, const std::vector<HN_VCDEntry>& all)
-{
-    HWND list = GetDlgItem(page, IDC_CAL_VCD);
-    SendMessageA(list, CB_RESETCONTENT, 0, 0);
-    if (all.empty())
-        return false;
-    for (const HN_VCDEntry& e : all) {
-        char t[128];
-        snprintf(t, sizeof t, "%s", e.name.c_str());
-        const LRESULT i = SendMessageA(list, CB_ADDSTRING, 0, LPARAM(t));
-        if (i >= 0)
-            SendMessageA(list, CB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
-    }
-    return true;
-}
-
-void HN_CalibSelectDevice(HWND page, int32_t vcd)
-{
-    HWND list = GetDlgItem(page, IDC_CAL_VCD);
-    const LRESULT n = SendMessageA(list, CB_GETCOUNT, 0, 0);
-    LRESULT line = n > 0 ? 0 : -1;
-    for (LRESULT i = 0; i < n; ++i)
-        if (SendMessageA(list, CB_GETITEMDATA, WPARAM(i), 0) == vcd) {
-            line = i;
-            break;
-        }
-    SendMessageA(list, CB_SETCURSEL, WPARAM(line), 0);
-}
-
-void HN_CalibShowTable(HWND page, const HN_VCDInfo* info, int unit)
-{
-    char t[160];
-    if (info) {
-        const char* u = MTH_Units::GetShortName(MTH_Units::UNITS(unit));
-        snprintf(t, sizeof t, "%.2f %s x %.2f %s", double(info->areaX), u, double(info->areaY), u);
-    } else {
-        snprintf(t, sizeof t, "%28s", "");
-    }
-    SetDlgItemTextA(page, IDC_CAL_TABLE, t);
-}
-
-void HN_CalibShowNumber(HWND page, int id, float value)
-{
-    char t[64];
-    snprintf(t, sizeof t, "%.2f", double(value));
-    SetDlgItemTextA(page, id, t);
-}
-
-void HN_CalibShowLook(HWND page, const Ilcalib& w)
-{
-    SetDlgItemTextA(page, IDC_CAL_SCHEME, w.CalibScheme);
-    SetDlgItemTextA(page, IDC_CAL_PATH, w.CalibFile);
-    for (int i = 0; i < 5; ++i)
-        CheckDlgButton(page, IDC_CAL_POINT0 + i, i == w.TypPoints ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemInt(page, IDC_CAL_LINEWIDTH, UINT(w.LineWidth), FALSE);
-    CheckDlgButton(page, IDC_CAL_GRID, w.Cross != 0 ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void HN_CalibShowGeometry(HWND page, const Ilcalib& w, bool unitLabels)
-{
-    HN_PageShowLength(page, IDC_CAL_ORIGINX, unitLabels ? IDC_CAL_ORIGINX_UNIT : 0, w.OriginX);
-    HN_PageShowLength(page, IDC_CAL_ORIGINY, unitLabels ? IDC_CAL_ORIGINY_UNIT : 0, w.OriginY);
-    HN_CalibShowNumber(page, IDC_CAL_SCALEX, w.ScalingX);
-    HN_CalibShowNumber(page, IDC_CAL_SCALEY, w.ScalingY);
-}
-
-void HN_CalibFillLists(HWND page, int side)
-{
-    char text[128], format[64];
-    HN_String(2721, "TOOL", format, sizeof format);
-    for (int i = 1; i <= 8; ++i) {
-        snprintf(text, sizeof text, "%s %d", format, i);
-        SendDlgItemMessageA(page, IDC_CAL_TOOL, CB_ADDSTRING, 0, LPARAM(text));
-    }
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2715, "Left (Single)", text, sizeof text)));
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_ADDSTRING, 0, LPARAM(HN_String(2716, "Right", text, sizeof text)));
-    SendDlgItemMessageA(page, IDC_CAL_SIDE, CB_SETCURSEL, WPARAM(side), 0);
-}
-
-bool HN_CalibAskFile(HWND page, int maxRead, char* path, size_t size)
-{
-    char filter[256];
-    HN_String(2717, "MIRROR Calibration Files (*.BIN)|*.bin|All files (*.*)|*.*||", filter, sizeof filter);
-    const int room = int(size) < maxRead + 1 ? int(size) : maxRead + 1;
-    GetDlgItemTextA(page, IDC_CAL_PATH, path, room);
-    return HN_PageFileDialog(page, false, filter, path, size, OFN_PATHMUSTEXIST | OFN_HIDEREADONLY, "c:\\",
-                             "SV_Calib.bin", false);
-}
-
-void HN_CalibLookDefaults(Ilcalib& w)
-{
-    w.SetDefault(w.VCDcut, w.VCDcut);
-    w.SetDefault(w.CalibScheme, sizeof w.CalibScheme, w.CalibScheme);
-    w.SetDefault(w.CalibFile, sizeof w.CalibFile, w.CalibFile);
-    w.SetDefault(w.TypPoints, w.TypPoints);
-    w.SetDefault(w.LineWidth, w.LineWidth);
-    w.SetDefault(w.Cross, w.Cross);
-    w.SetDefault(w.Tool, w.Tool);
 }

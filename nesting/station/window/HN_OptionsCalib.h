@@ -1,35 +1,67 @@
-// The steps of the Calibration page ("CALIOPTIONS") that both stations' pages take: the
-// template's controls have the same ids in both, the pages keep their own working copies and
-// what they do differently.
+// The Calibration page ("CALIOPTIONS") both stations show: the calibration options of both table
+// sides (the device and tool of the calibration plot, the point marks, the calibration file and
+// set, the origin and scale), one side edited at a time and both written. The templates of both
+// stations give the controls the same ids. A station describes what its page does differently
+// (its working copies, session calls, set manager and the steps only one of them takes) in an
+// HN_CalibStation; its page procedure hands the page's messages to HN_CalibPageMessage and
+// answers WM_NOTIFY itself with HN_CalibActivated and HN_CalibSave.
 #pragma once
 #include "nesting/station/model/HN_CutDevice.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include <windows.h>
+#include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <vector>
 
-class Ilcalib;
+class MirrCalib;
 
-// The cutting interface for the page's calls, in the station's language; null without one.
-std::unique_ptr<HN_CutDevice> HN_CalibMakeDevice(int unit);
-// Every control but the no-device text, or that text alone.
-void HN_CalibShowControls(HWND page, bool devices);
-// Empties the device list and fills it with the devices (the device number as item data);
-// false when there are none.
-bool HN_CalibFillDevices(HWND page, const std::vector<HN_VCDEntry>& all);
-// Selects the line of device vcd, the first line when none has it.
-void HN_CalibSelectDevice(HWND page, int32_t vcd);
-// The plotting area beside "Cutter Table:" in unit, blank when info is null (not known).
-void HN_CalibShowTable(HWND page, const HN_VCDInfo* info, int unit);
-void HN_CalibShowNumber(HWND page, int id, float value);
-// Calibration set, file, point type, line width and grid of w.
-void HN_CalibShowLook(HWND page, const Ilcalib& w);
-// Origins in the base unit in use (with the unit's name beside them when unitLabels) and scales.
-void HN_CalibShowGeometry(HWND page, const Ilcalib& w, bool unitLabels);
-// The tools 1 to 8 and the two sides, side selected.
-void HN_CalibFillLists(HWND page, int side);
-// The open dialog for the calibration file, from the path field (at most maxRead characters of
-// it); path (size at least 280) receives the chosen path in capitals. True after OK.
-bool HN_CalibAskFile(HWND page, int maxRead, char* path, size_t size);
-// The defaults of the device, set, file, point type, line width, grid and tool.
-void HN_CalibLookDefaults(Ilcalib& w);
+// The page's working copies: the side being edited (cur) and one copy per side (0 left,
+// 1 right).
+struct HN_CalibCopy : HN_PageStateBase
+{
+    Ilcalib cur;
+    Ilcalib sides[2];
+    int side = 0;
+    bool hidden = false;
+    // The plotting area of the device, in the display unit, when known.
+    bool infoKnown = false;
+    HN_VCDInfo info;
+};
+
+struct HN_CalibStation
+{
+    // The page's working copies.
+    HN_CalibCopy& (*copy)(HWND page);
+    // When the page opens: records it as the sheet's last page.
+    void (*opened)();
+    // The calibration options of the active session; null when there are none.
+    const Ilcalib* (*session)();
+    // After both sides were written; null: nothing.
+    void (*saved)(const HN_CalibCopy& copy);
+    // The set manager on calib for the working side w (side 0 or 1); true when the active set
+    // changed.
+    bool (*manageSets)(HWND page, MirrCalib& calib, const Ilcalib& w, int side);
+
+    // The size of points and the plot grid are on the page (shown, defaulted).
+    bool sizeAndPlotGrid;
+    // A device that cannot be described when the page opens or a side is shown asks for another
+    // (the interface's error text, then the device choice).
+    bool askDevice;
+    // The notification of the side list that writes both sides (CBN_DBLCLK, CBN_DROPDOWN).
+    UINT sideSaveCode;
+    // The longest calibration file path taken; a longer one typed is refused with a message,
+    // chosen in the file dialog left alone. 0: whatever the field holds.
+    size_t longestPath;
+    // The caption of the device question and of the refusal, the refusal's text.
+    uint16_t captionId;
+    const char* caption;
+    uint16_t longPathId;
+    const char* longPathText;
+};
+
+// WM_INITDIALOG and WM_COMMAND of a Calibration page; FALSE for the rest.
+INT_PTR HN_CalibPageMessage(const HN_CalibStation& station, HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+// The page shown again: the look, the geometry and the device list as they are now.
+void HN_CalibActivated(const HN_CalibStation& station, HWND page);
+// Both sides written: the working one for its side, then the other.
+void HN_CalibSave(const HN_CalibStation& station, HWND page);
