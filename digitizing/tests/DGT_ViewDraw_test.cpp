@@ -330,6 +330,143 @@ TEST(DgtViewDraw, CalibrationGridShowsLettersFrameAndMarksOnly)
     }
 }
 
+namespace {
+
+void SaveCanvas(const Canvas& c, int w, int h, const char* name);
+
+// FNV-1a over the pixels of a picture that differ from a picture without the lines (the side
+// letters depend on the fonts of the Wine prefix, the lines do not).
+uint64_t LinesChecksum(const std::vector<uint32_t>& picture, const std::vector<uint32_t>& without)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const uint32_t p = picture[i] != without[i] ? picture[i] : 0xFFFFFFFFu;
+        for (int b = 0; b < 4; ++b) {
+            h ^= (p >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+// The digitized lines with their point marks, pixel for pixel as a line to every point and two
+// strokes for every mark draw them, and as the drawing of one call a point drew them before
+// (its checksums).
+TEST(DgtViewDraw, DigitizedLinesAndPointMarksPixelForPixel)
+{
+    const int w = 400, h = 300;
+    MirrCalib calib;
+    MakeCalibration(calib, 15.0f);
+    ASSERT_EQ(1, calib.AllocGrid(0));
+    // A zigzag leaving the picture to the left and below; points repeated and points a fraction
+    // of a pixel apart; a single point; a line without points; a line out over the top right
+    // corner with its marks cut by the edges; a line back over the first in another colour.
+    std::vector<tagFPOINT> zigzag;
+    for (int i = 0; i < 30; ++i)
+        zigzag.push_back(tagFPOINT(float(1500 - i * 60), float(i % 2 ? 1400 - i * 50 : 1100 - i * 50)));
+    const tagFPOINT dense[] = {{600, 600},  {600, 600},  {602, 601},  {640, 640},  {640, 640},
+                               {641, 642},  {700, 700},  {900, 650},  {900, 650},  {1200, 1000}};
+    const tagFPOINT single[] = {{2200, 300}};
+    const tagFPOINT corner[] = {{2600, 1700}, {2950, 1950}, {2990, 1999}, {3005, 2010}, {2998, 1960}, {2700, 1990}};
+    const tagFPOINT across[] = {{200, 1800}, {1500, 1100}, {2800, 200}, {7, 3}};
+    struct Case {
+        const char* name;
+        bool calibrated;
+        RECT clip;  // the update rectangle; empty: the whole picture
+        uint64_t checksum;
+    };
+    const Case cases[] = {
+        {"calibrated", true, RECT{0, 0, 0, 0}, 0x507106b49cd9bb3dull},
+        {"plain", false, RECT{0, 0, 0, 0}, 0x29022da2738a5b29ull},
+        {"calibrated, update rectangle", true, RECT{60, 40, 250, 220}, 0xde518edca7352e35ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGT_View v(1000);
+        Frame(v, 3000, 2000, w, h);
+        dgt::PaintState s = Colours();
+        s.calib = c.calibrated ? &calib : nullptr;
+        s.originX = 40;
+        s.originY = -30;
+        s.scaleX = 1.02f;
+        s.scaleY = 0.97f;
+        s.gridShown = true;
+        s.gridX = s.gridY = 500;
+        s.area = LRECT(100, 100, 100, 100);
+        s.drawPoints = true;
+        s.linesActive = true;
+        s.lines.push_back(dgt::DrawLine{0, zigzag.data(), int32_t(zigzag.size())});
+        s.lines.push_back(dgt::DrawLine{1, dense, 10});
+        s.lines.push_back(dgt::DrawLine{2, single, 1});
+        s.lines.push_back(dgt::DrawLine{1, nullptr, 0});
+        s.lines.push_back(dgt::DrawLine{7, corner, 6});
+        s.lines.push_back(dgt::DrawLine{1, across, 4});
+        auto clipped = [&](const Canvas& canvas) {
+            if (c.clip.right > c.clip.left)
+                IntersectClipRect(canvas.dc(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        };
+
+        Canvas painted(w, h);
+        clipped(painted);
+        v.Paint(s, painted.dc(), nullptr);
+
+        // The same picture without the lines, then the lines point by point.
+        Canvas without(w, h);
+        clipped(without);
+        dgt::PaintState bare = s;
+        bare.linesActive = false;
+        v.Paint(bare, without.dc(), nullptr);
+        Canvas expected(w, h);
+        clipped(expected);
+        v.Paint(bare, expected.dc(), nullptr);
+        HDC dc = expected.dc();
+        for (const dgt::DrawLine& l : s.lines) {
+            if (l.count <= 0)
+                continue;
+            HPEN pen = CreatePen(PS_SOLID, 1, dgt::LineColour(s, l.kind));
+            HGDIOBJ old = SelectObject(dc, pen);
+            std::vector<POINT> at;
+            for (int32_t k = 0; k < l.count; ++k) {
+                float x = l.points[k].x, y = l.points[k].y;
+                if (s.calib)
+                    calib.Map(&x, &y, 0);
+                at.push_back(v.MapToDevice(x, y));
+            }
+            MoveToEx(dc, at[0].x, at[0].y, nullptr);
+            for (const POINT& p : at)
+                LineTo(dc, p.x, p.y);
+            for (const POINT& p : at) {
+                MoveToEx(dc, p.x - 4, p.y - 4, nullptr);
+                LineTo(dc, p.x + 5, p.y + 5);
+                MoveToEx(dc, p.x - 4, p.y + 4, nullptr);
+                LineTo(dc, p.x + 5, p.y - 5);
+            }
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        }
+
+        const std::vector<uint32_t> got = painted.Pixels(), want = expected.Pixels(), bg = without.Pixels();
+        int differ = 0, lines = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            differ += got[i] != want[i];
+            lines += got[i] != bg[i];
+        }
+        EXPECT_EQ(0, differ) << "pixels unlike the point-by-point drawing";
+        EXPECT_GT(lines, 300);
+        // Outside the update rectangle nothing was drawn.
+        if (c.clip.right > c.clip.left) {
+            EXPECT_EQ(0, painted.CountNot(RECT{c.clip.right, 0, w, h}, White));
+        }
+        const uint64_t sum = LinesChecksum(got, bg);
+        EXPECT_EQ(c.checksum, sum) << std::hex << "0x" << sum;
+        // For a person to look at.
+        if (&c == &cases[0])
+            SaveCanvas(painted, w, h, "DigitLinesMarked");
+    }
+}
+
 TEST(DgtViewDraw, PaintCopiesTheOriginAndScaleOfTheOptions)
 {
     Canvas canvas(300, 200);
