@@ -203,69 +203,137 @@ int DF_MagnifyNotify(MagnifyNS* record)
     return 1;
 }
 
+// The class of the piece menu's window, registered by the first frame.
+void RegisterPieceMenuClass(HINSTANCE module)
+{
+    WNDCLASSA wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+    wc.lpfnWndProc = sv::GuardedWndProc<PieceMenuProc>;
+    wc.hInstance = module;
+    wc.hIcon = LoadIconA(module, "TWC");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
+    wc.lpszClassName = "NEWMenuDigit";
+    RegisterClassA(&wc);  // a second registration fails, and that is fine
+}
+
+// The session's work, cursors, windows and line set made new for this frame.
+void StartSessionOf(DGT_Session& s, HWND window, HINSTANCE module)
+{
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+    dgt::Options& o = *s.options;
+    s.work->Reset(o.WasteMethod, o.system.ToolExtent);
+    s.cursors[DGT_Session::CursorPiece] = LoadCursorA(module, "PIECE");
+    s.cursors[DGT_Session::CursorFree] = LoadCursorA(module, "FREE");
+    s.cursors[DGT_Session::CursorFree2] = LoadCursorA(module, "FREE");
+    s.cursors[DGT_Session::CursorGroup] = LoadCursorA(module, "GROUPCUR");
+    s.cursors[DGT_Session::CursorCalibrate] = LoadCursorA(module, "CALIBR");
+    s.mainWindow = window;
+    s.menuHost = window;
+    s.realSizeInMenu = uint8_t(o.system.RealPSM ? 1 : 0);
+
+    delete s.lines;
+    s.lines = new DGT_LineSet;
+    s.lines->Clear();
+    s.pointAttr.ClearAtr();
+}
+
+// The tool and info windows and the magnifier of the frame, placed and shown as the options say.
+void CreateCompanions(DGT_Session& s, HWND window, HINSTANCE module)
+{
+    dgt::Options& o = *s.options;
+    char title[128];
+    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s.IsLeftSide()).c_str());
+    s.toolWindow = dgt::CreateToolWindow(window, title, &s);
+    const std::string info = LangText(1901, "View info");
+    s.infoWindow = CreateWindowExA(0, "DView", info.c_str(),
+                                   WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
+                                       WS_THICKFRAME,
+                                   0, 0, 160, 230, window, nullptr, module, &s);
+    delete s.magnifier;
+    s.magnifier = new DSP_Magnify(module, DF_MagnifyPaint, DF_MagnifyNotify, reinterpret_cast<LONG_PTR>(&s), 0.0254f,
+                                  window, "Magnify", 1);
+    s.magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
+    s.magnifier->Zoom(1);
+
+    SetCompanionDefaults(s, window);
+    o.system.Load(s.toolWindow, s.infoWindow, 0);
+    if (s.infoWindow)
+        ShowWindow(s.infoWindow, SW_HIDE);
+    if (!(s.calibFlags & DGT_Session::CALIB_SESSION)) {
+        if (o.system.ShowMagnify)
+            s.magnifier->Show();
+        else
+            s.magnifier->Hide();
+    }
+    s.magnifier->SetPosition(300, 300);
+
+    s.work->internalLines = uint8_t(o.system.Internal ? 1 : 0);
+    ApplyCompanionSwitches(s);
+    KeepCompanionsInside(s);
+}
+
+// The second side's frame joins the first side's session (first): partners, the piece menu on
+// the host the screens call for, both sides' options, companions and calibrations loaded again.
+void JoinFirstSide(DGT_Session& s, DGT_Session& first, HWND window)
+{
+    dgt::Options& o = *s.options;
+    first.partnerKey = s.key;
+    s.partnerKey = first.key;
+    const bool crossed = !s.secondScreen && !o.ViewMenuInNest;
+    s.menuHost = crossed ? first.mainWindow : window;
+    first.menuHost = crossed ? window : first.mainWindow;
+    dgt::DestroyPieceMenu(s);
+    dgt::DestroyPieceMenu(first);
+    EnableWindow(window, TRUE);
+    if (first.mainWindow)
+        EnableWindow(first.mainWindow, TRUE);
+    dgt::RefreshTools(s);
+    dgt::RefreshTools(first);
+    SetToolTitle(s);
+    o.Load(nullptr, nullptr, nullptr, 1);
+    o.system.Load(s.toolWindow, s.infoWindow, 1);
+    if (s.infoWindow)
+        ShowWindow(s.infoWindow, SW_HIDE);
+    if (first.options) {
+        first.options->Load(nullptr, nullptr, nullptr, 0);
+        first.options->system.Load(first.toolWindow, first.infoWindow, 0);
+    }
+    if (first.infoWindow)
+        ShowWindow(first.infoWindow, SW_HIDE);
+    ApplyCompanionSwitches(s);
+    ApplyCompanionSwitches(first);
+    KeepCompanionsInside(s);
+    KeepCompanionsInside(first);
+    ActivateDgtSession(s.key);
+    LoadCalibrationOf(s, 1);
+    LoadCalibrationOf(first, 0);
+}
+
+// The frame, its companions and the piece menu drawn, and the cursor cross at the mouse.
+void ShowFirstPicture(DGT_Session& s, HWND window)
+{
+    for (HWND w : {s.infoWindow, s.toolWindow, window, s.work->pieceMenu})
+        if (w)
+            RedrawWindow(w, nullptr, nullptr, RedrawAll);
+    if (DGT_View* v = DGT_SessionView(&s)) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(window, &p);
+        sv::ScopedGetDC dc(window);
+        v->DrawCursorCross(s, dc.Get(), p.x, p.y, 1 | 2);
+    }
+}
+
 int DF_Create(HWND window, const CREATESTRUCTA* cs)
 {
     const HINSTANCE module = HN_ModuleInstance();
-    {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = sv::GuardedWndProc<PieceMenuProc>;
-        wc.hInstance = module;
-        wc.hIcon = LoadIconA(module, "TWC");
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
-        wc.lpszClassName = "NEWMenuDigit";
-        RegisterClassA(&wc);  // a second registration fails, and that is fine
-    }
+    RegisterPieceMenuClass(module);
     DGT_Session* s = dgt::ActiveSide();
     if (!s || !s->work || !s->options || !s->layout)
         return 0;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
-    dgt::Options& o = *s->options;
-    s->work->Reset(o.WasteMethod, o.system.ToolExtent);
-    s->cursors[DGT_Session::CursorPiece] = LoadCursorA(module, "PIECE");
-    s->cursors[DGT_Session::CursorFree] = LoadCursorA(module, "FREE");
-    s->cursors[DGT_Session::CursorFree2] = LoadCursorA(module, "FREE");
-    s->cursors[DGT_Session::CursorGroup] = LoadCursorA(module, "GROUPCUR");
-    s->cursors[DGT_Session::CursorCalibrate] = LoadCursorA(module, "CALIBR");
-    s->mainWindow = window;
-    s->menuHost = window;
-    s->realSizeInMenu = uint8_t(o.system.RealPSM ? 1 : 0);
-
-    delete s->lines;
-    s->lines = new DGT_LineSet;
-    s->lines->Clear();
-    s->pointAttr.ClearAtr();
-
-    char title[128];
-    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s->IsLeftSide()).c_str());
-    s->toolWindow = dgt::CreateToolWindow(window, title, s);
-    const std::string info = LangText(1901, "View info");
-    s->infoWindow = CreateWindowExA(0, "DView", info.c_str(),
-                                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
-                                        WS_THICKFRAME,
-                                    0, 0, 160, 230, window, nullptr, module, s);
-    delete s->magnifier;
-    s->magnifier = new DSP_Magnify(module, DF_MagnifyPaint, DF_MagnifyNotify, reinterpret_cast<LONG_PTR>(s), 0.0254f,
-                                   window, "Magnify", 1);
-    s->magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
-    s->magnifier->Zoom(1);
-
-    SetCompanionDefaults(*s, window);
-    o.system.Load(s->toolWindow, s->infoWindow, 0);
-    if (s->infoWindow)
-        ShowWindow(s->infoWindow, SW_HIDE);
-    if (!(s->calibFlags & DGT_Session::CALIB_SESSION)) {
-        if (o.system.ShowMagnify)
-            s->magnifier->Show();
-        else
-            s->magnifier->Hide();
-    }
-    s->magnifier->SetPosition(300, 300);
-
-    s->work->internalLines = uint8_t(o.system.Internal ? 1 : 0);
-    ApplyCompanionSwitches(*s);
-    KeepCompanionsInside(*s);
+    StartSessionOf(*s, window, module);
+    CreateCompanions(*s, window, module);
 
     if (DGT_View* v = DGT_SessionView(s)) {
         GetClientRect(window, &v->m_Device);
@@ -277,56 +345,18 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
     dgt::OpenPieceMenu(*s);
     dgt::RefreshTools(*s);
 
+    // A create parameter of n >= 1 makes this the second side of the session of side n - 1.
     const int32_t param = int32_t(reinterpret_cast<INT_PTR>(cs ? cs->lpCreateParams : nullptr));
     if (param < 1) {
-        o.Load(nullptr, nullptr, nullptr, 0);
+        s->options->Load(nullptr, nullptr, nullptr, 0);
         LoadCalibrationOf(*s, 0);
     } else {
         DGT_Session* first = dgt::FindSide(param - 1);
         if (!first || first == s)
             return 0;
-        first->partnerKey = s->key;
-        s->partnerKey = first->key;
-        const bool crossed = !s->secondScreen && !o.ViewMenuInNest;
-        s->menuHost = crossed ? first->mainWindow : window;
-        first->menuHost = crossed ? window : first->mainWindow;
-        dgt::DestroyPieceMenu(*s);
-        dgt::DestroyPieceMenu(*first);
-        EnableWindow(window, TRUE);
-        if (first->mainWindow)
-            EnableWindow(first->mainWindow, TRUE);
-        dgt::RefreshTools(*s);
-        dgt::RefreshTools(*first);
-        SetToolTitle(*s);
-        o.Load(nullptr, nullptr, nullptr, 1);
-        o.system.Load(s->toolWindow, s->infoWindow, 1);
-        if (s->infoWindow)
-            ShowWindow(s->infoWindow, SW_HIDE);
-        if (first->options) {
-            first->options->Load(nullptr, nullptr, nullptr, 0);
-            first->options->system.Load(first->toolWindow, first->infoWindow, 0);
-        }
-        if (first->infoWindow)
-            ShowWindow(first->infoWindow, SW_HIDE);
-        ApplyCompanionSwitches(*s);
-        ApplyCompanionSwitches(*first);
-        KeepCompanionsInside(*s);
-        KeepCompanionsInside(*first);
-        ActivateDgtSession(s->key);
-        LoadCalibrationOf(*s, 1);
-        LoadCalibrationOf(*first, 0);
+        JoinFirstSide(*s, *first, window);
     }
-
-    for (HWND w : {s->infoWindow, s->toolWindow, window, s->work->pieceMenu})
-        if (w)
-            RedrawWindow(w, nullptr, nullptr, RedrawAll);
-    if (DGT_View* v = DGT_SessionView(s)) {
-        POINT p;
-        GetCursorPos(&p);
-        ScreenToClient(window, &p);
-        sv::ScopedGetDC dc(window);
-        v->DrawCursorCross(*s, dc.Get(), p.x, p.y, 1 | 2);
-    }
+    ShowFirstPicture(*s, window);
     return 1;
 }
 
