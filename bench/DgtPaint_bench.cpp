@@ -8,6 +8,7 @@
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DGT_ViewDraw.h"
+#include "digitizing/window/DGT_KeptPicture.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/DibCanvas.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -150,5 +151,46 @@ int main()
     printf("repaint, raster, frame, %d lines of %d points with point marks (%d points), %dx%d: %.2f ms "
            "(goal 16 ms, median of 5) %s\n",
            ManyLines, LinePoints, ManyLines * LinePoints, Width, Height, repaint, repaint <= 16.0 ? "met" : "missed");
+
+    // The same scene through the window's kept picture while the last line is digitized: the
+    // first repaint makes the picture of everything but that line, the ones after copy it and
+    // draw the current line (100 marked points) over it.
+    const std::vector<uint32_t> direct = canvas.Pixels();
+    dgt::KeptPicture kept;
+    auto keptPaint = [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        kept.Paint(v, s, mem, nullptr, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        GdiFlush();
+    };
+    keptPaint();
+    if (kept.LastUse() != dgt::KeptPicture::Made || canvas.Pixels() != direct) {
+        fprintf(stderr, "the kept picture's first repaint differs from the paint\n");
+        return 1;
+    }
+    keptPaint();
+    if (kept.LastUse() != dgt::KeptPicture::Copied || canvas.Pixels() != direct) {
+        fprintf(stderr, "the kept picture's repaint differs from the paint\n");
+        return 1;
+    }
+    const double made = svbench::MedianOfMs(5, [&] {
+        kept.Drop();
+        keptPaint();
+    });
+    // Made again in its bitmap, as after a line edited or taken back (a colour changed here).
+    const COLORREF bad = s.badArea;
+    const double remade = svbench::MedianOfMs(5, [&] {
+        s.badArea = s.badArea == bad ? RGB(254, 0, 0) : bad;
+        keptPaint();
+    });
+    s.badArea = bad;
+    keptPaint();
+    const double copied = svbench::MedianOfMs(5, keptPaint);
+    printf("kept picture, first repaint (picture made), %d lines of %d marked points: %.2f ms (median of 5)\n",
+           ManyLines, LinePoints, made);
+    printf("kept picture, repaint that makes it again in its bitmap (after an edit): %.2f ms (median of 5)\n", remade);
+    printf("kept picture, repaint while the last line is digitized (picture copied, the current line of %d marked "
+           "points drawn), %d points: %.2f ms (goal 16 ms, median of 5) %s\n",
+           LinePoints, ManyLines * LinePoints, copied, copied <= 16.0 ? "met" : "missed");
     return 0;
 }

@@ -2,6 +2,8 @@
 #include "digitizing/window/DGT_Commands.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Input.h"
+#include "digitizing/window/DGT_KeptPicture.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/window/DGT_Messages.h"
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,8 +76,22 @@ void WindowMade(HWND window)
     StationWindows().push_back(window);
 }
 
+// Per main window, its kept picture and whether its background was erased since its last paint.
+struct WindowPicture {
+    dgt::KeptPicture picture;
+    bool erased = false;
+};
+
+std::map<HWND, WindowPicture>& Pictures()
+{
+    static std::map<HWND, WindowPicture> pictures;
+    return pictures;
+}
+
 void WindowGone(HWND window)
 {
+    Pictures().erase(window);
+
     std::vector<HWND>& w = StationWindows();
     const auto it = std::find(w.begin(), w.end(), window);
     if (it == w.end())
@@ -410,9 +428,18 @@ void DF_Paint(HWND window, DGT_Session& s)
         s.work->drawingBusy = 1;
     {
         sv::ScopedPaint paint(window);
+        WindowPicture& kept = Pictures()[window];
+        const bool erased = kept.erased;
+        kept.erased = false;
         if (v) {
             v->m_hDC = paint.Get();
-            v->Paint(s, paint.Get(), window);
+            // A paint over an erased background is the kept picture and the current line; one
+            // over what the window shows draws everything over it, as it always did.
+            if (erased)
+                kept.picture.Paint(*v, dgt::PaintStateOf(s), paint.Get(), window,
+                                   reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
+            else
+                v->Paint(s, paint.Get(), window);
             // The paint covered the cross (and rubber band) inside the region it drew: they are
             // drawn there again, so that the next move takes away what is on the screen.
             if (v->crossX > DGT_View::NoCross && v->crossY > DGT_View::NoCross)
@@ -477,6 +504,12 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_SIZE:
         if (s)
             DF_Size(window, *s);
+        break;
+    case WM_ERASEBKGND:
+        Pictures()[window].erased = true;
+        break;
+    case WM_DISPLAYCHANGE:
+        Pictures()[window].picture.Drop();
         break;
     case WM_PAINT:
         if (s) {

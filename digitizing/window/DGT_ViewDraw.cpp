@@ -230,8 +230,18 @@ void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
     if (s.gridShown)
         DrawRaster(s.calib, dc, 0, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
     DrawPlacedPieces(*this, s, dc, 0);
-    if (!s.linesActive)
+    PaintLines(s, dc, 0, s.lines.size());
+}
+
+// The digitized lines first to end - 1 of the state, in their order, over what the context holds.
+void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t end)
+{
+    if (!dc || !s.linesActive || first >= end || end > s.lines.size())
         return;
+    originX = s.originX;
+    originY = s.originY;
+    scaleX = s.scaleX;
+    scaleY = s.scaleY;
     // Each point is mapped once; its device point serves the line and its mark. Lines of one
     // colour go out together, in their order, with a pen made once for each colour.
     RECT box{0, 0, 0, 0};
@@ -246,7 +256,8 @@ void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
     StrokeBatch batch;
     POINT last{0, 0};
     bool marked = false;
-    for (const dgt::DrawLine& l : s.lines) {
+    for (size_t i = first; i < end; ++i) {
+        const dgt::DrawLine& l = s.lines[i];
         if (l.count <= 0 || !l.points)
             continue;
         const COLORREF colour = dgt::LineColour(s, l.kind);
