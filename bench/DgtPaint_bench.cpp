@@ -2,11 +2,13 @@
 // 10 x 10 calibration set, then a full paint of a 1920 x 1080 window with the raster (and its
 // free-axis lines), the work-area frame and 50 digitized lines of 100 points through the same set
 // (together: budget 16 ms), and the cross that follows the mouse: one removal and one drawing
-// (budget 2 ms). Paints into a DIB of the window's size.
+// (budget 2 ms); then a full repaint with 1,000 digitized lines of 100 points, each point with
+// its "x" mark (goal 16 ms, the median of 5 paints). Paints into a DIB of the window's size.
 #include "bench/BenchTimer.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DGT_ViewDraw.h"
+#include "digitizing/window/DGT_KeptPicture.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/DibCanvas.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -25,6 +27,24 @@ const int Lines = 50;
 const int LinePoints = 100;
 const int Pieces = 200;
 const int PiecePoints = 500;
+const int ManyLines = 1000;
+
+// Digitized lines of LinePoints points each: circles of radius 3000 (a point every 4 pixels or
+// so), perRow to a row from (x0, y0) on, stepX and stepY apart; the kinds taken in turn.
+void Circles(std::vector<std::vector<tagFPOINT>>& store, dgt::PaintState& s, int count, int perRow, float x0,
+             float y0, float stepX, float stepY)
+{
+    store.assign(size_t(count), {});
+    s.lines.clear();
+    for (int l = 0; l < count; ++l) {
+        const float cx = float(l % perRow) * stepX + x0, cy = float(l / perRow) * stepY + y0;
+        for (int i = 0; i < LinePoints; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (LinePoints - 1);
+            store[size_t(l)].push_back(tagFPOINT(float(cx + 3000 * std::cos(a)), float(cy + 3000 * std::sin(a))));
+        }
+        s.lines.push_back(dgt::DrawLine{l % 3, store[size_t(l)].data(), LinePoints});
+    }
+}
 
 }  // namespace
 
@@ -62,7 +82,7 @@ int main()
     }
     v.pieceCount = Pieces;
 
-    std::vector<std::vector<tagFPOINT>> points(Lines);
+    std::vector<std::vector<tagFPOINT>> points;
     dgt::PaintState s;
     s.calib = &calib;
     s.tableWidth = TableW;
@@ -73,14 +93,7 @@ int main()
     s.gridZ = 3936.96f;
     s.gridAngle = 45.0f;
     s.linesActive = true;
-    for (int l = 0; l < Lines; ++l) {
-        const float cx = float(l % 10) * 9000 + 4500, cy = float(l / 10) * 7500 + 3750;
-        for (int i = 0; i < LinePoints; ++i) {
-            const double a = 2 * 3.14159265358979 * i / (LinePoints - 1);
-            points[size_t(l)].push_back(tagFPOINT(float(cx + 3000 * std::cos(a)), float(cy + 3000 * std::sin(a))));
-        }
-        s.lines.push_back(dgt::DrawLine{l % 3, points[size_t(l)].data(), LinePoints});
-    }
+    Circles(points, s, Lines, 10, 4500, 3750, 9000, 7500);
 
     svtest::DibCanvas canvas(Width, Height, RGB(255, 255, 255));
     HDC mem = canvas.dc();
@@ -123,5 +136,61 @@ int main()
     const double moved = svbench::BestOfMs(200, move);
     printf("mouse move: cross removed and drawn with the rubber band: %.3f ms (budget 2 ms) %s\n", moved,
            moved < 2.0 ? "met" : "missed");
+
+    // 100,000 digitized points over the whole table, every point marked.
+    std::vector<std::vector<tagFPOINT>> many;
+    Circles(many, s, ManyLines, 40, 1200, 800, 2300, 1550);
+    s.drawPoints = true;
+    paint();
+    const int manyDrawn = canvas.CountNot(RGB(255, 255, 255));
+    if (manyDrawn < 200000) {
+        fprintf(stderr, "the paint of %d lines drew %d pixels only\n", ManyLines, manyDrawn);
+        return 1;
+    }
+    const double repaint = svbench::MedianOfMs(5, paint);
+    printf("repaint, raster, frame, %d lines of %d points with point marks (%d points), %dx%d: %.2f ms "
+           "(goal 16 ms, median of 5) %s\n",
+           ManyLines, LinePoints, ManyLines * LinePoints, Width, Height, repaint, repaint <= 16.0 ? "met" : "missed");
+
+    // The same scene through the window's kept picture while the last line is digitized: the
+    // first repaint makes the picture of everything but that line, the ones after copy it and
+    // draw the current line (100 marked points) over it.
+    const std::vector<uint32_t> direct = canvas.Pixels();
+    dgt::KeptPicture kept;
+    auto keptPaint = [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        kept.Paint(v, s, mem, nullptr, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        GdiFlush();
+    };
+    keptPaint();
+    if (kept.LastUse() != dgt::KeptPicture::Made || canvas.Pixels() != direct) {
+        fprintf(stderr, "the kept picture's first repaint differs from the paint\n");
+        return 1;
+    }
+    keptPaint();
+    if (kept.LastUse() != dgt::KeptPicture::Copied || canvas.Pixels() != direct) {
+        fprintf(stderr, "the kept picture's repaint differs from the paint\n");
+        return 1;
+    }
+    const double made = svbench::MedianOfMs(5, [&] {
+        kept.Drop();
+        keptPaint();
+    });
+    // Made again in its bitmap, as after a line edited or taken back (a colour changed here).
+    const COLORREF bad = s.badArea;
+    const double remade = svbench::MedianOfMs(5, [&] {
+        s.badArea = s.badArea == bad ? RGB(254, 0, 0) : bad;
+        keptPaint();
+    });
+    s.badArea = bad;
+    keptPaint();
+    const double copied = svbench::MedianOfMs(5, keptPaint);
+    printf("kept picture, first repaint (picture made), %d lines of %d marked points: %.2f ms (median of 5)\n",
+           ManyLines, LinePoints, made);
+    printf("kept picture, repaint that makes it again in its bitmap (after an edit): %.2f ms (median of 5)\n", remade);
+    printf("kept picture, repaint while the last line is digitized (picture copied, the current line of %d marked "
+           "points drawn), %d points: %.2f ms (goal 16 ms, median of 5) %s\n",
+           LinePoints, ManyLines * LinePoints, copied, copied <= 16.0 ? "met" : "missed");
     return 0;
 }

@@ -88,6 +88,9 @@ public:
     void DrawArrow(DGT_Session& session);
 
     void Paint(const dgt::PaintState& state, HDC dc, HWND window);
+    // The digitized lines first to end - 1 of the state over what the context holds: the last
+    // step of Paint, which draws them all.
+    void PaintLines(const dgt::PaintState& state, HDC dc, size_t first, size_t end);
     void PaintArea(const dgt::PaintState& state, HDC dc, const LRECT& area, unsigned zoom);
     void DrawCalibMarks(const dgt::PaintState& state, HDC dc, unsigned zoom);
     void DrawLastSegment(const dgt::PaintState& state, HDC dc);

@@ -2,12 +2,14 @@
 // a 32-bit memory bitmap with the pixels read back.
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DGT_ViewDraw.h"
+#include "digitizing/window/DGT_KeptPicture.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/tests/support/DibCanvas.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <set>
 #include <vector>
@@ -330,6 +332,143 @@ TEST(DgtViewDraw, CalibrationGridShowsLettersFrameAndMarksOnly)
     }
 }
 
+namespace {
+
+void SaveCanvas(const Canvas& c, int w, int h, const char* name);
+
+// FNV-1a over the pixels of a picture that differ from a picture without the lines (the side
+// letters depend on the fonts of the Wine prefix, the lines do not).
+uint64_t LinesChecksum(const std::vector<uint32_t>& picture, const std::vector<uint32_t>& without)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (size_t i = 0; i < picture.size(); ++i) {
+        const uint32_t p = picture[i] != without[i] ? picture[i] : 0xFFFFFFFFu;
+        for (int b = 0; b < 4; ++b) {
+            h ^= (p >> (8 * b)) & 0xFF;
+            h *= 1099511628211ull;
+        }
+    }
+    return h;
+}
+
+}  // namespace
+
+// The digitized lines with their point marks, pixel for pixel as a line to every point and two
+// strokes for every mark draw them, and as the drawing of one call a point drew them before
+// (its checksums).
+TEST(DgtViewDraw, DigitizedLinesAndPointMarksPixelForPixel)
+{
+    const int w = 400, h = 300;
+    MirrCalib calib;
+    MakeCalibration(calib, 15.0f);
+    ASSERT_EQ(1, calib.AllocGrid(0));
+    // A zigzag leaving the picture to the left and below; points repeated and points a fraction
+    // of a pixel apart; a single point; a line without points; a line out over the top right
+    // corner with its marks cut by the edges; a line back over the first in another colour.
+    std::vector<tagFPOINT> zigzag;
+    for (int i = 0; i < 30; ++i)
+        zigzag.push_back(tagFPOINT(float(1500 - i * 60), float(i % 2 ? 1400 - i * 50 : 1100 - i * 50)));
+    const tagFPOINT dense[] = {{600, 600},  {600, 600},  {602, 601},  {640, 640},  {640, 640},
+                               {641, 642},  {700, 700},  {900, 650},  {900, 650},  {1200, 1000}};
+    const tagFPOINT single[] = {{2200, 300}};
+    const tagFPOINT corner[] = {{2600, 1700}, {2950, 1950}, {2990, 1999}, {3005, 2010}, {2998, 1960}, {2700, 1990}};
+    const tagFPOINT across[] = {{200, 1800}, {1500, 1100}, {2800, 200}, {7, 3}};
+    struct Case {
+        const char* name;
+        bool calibrated;
+        RECT clip;  // the update rectangle; empty: the whole picture
+        uint64_t checksum;
+    };
+    const Case cases[] = {
+        {"calibrated", true, RECT{0, 0, 0, 0}, 0x507106b49cd9bb3dull},
+        {"plain", false, RECT{0, 0, 0, 0}, 0x29022da2738a5b29ull},
+        {"calibrated, update rectangle", true, RECT{60, 40, 250, 220}, 0xde518edca7352e35ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DGT_View v(1000);
+        Frame(v, 3000, 2000, w, h);
+        dgt::PaintState s = Colours();
+        s.calib = c.calibrated ? &calib : nullptr;
+        s.originX = 40;
+        s.originY = -30;
+        s.scaleX = 1.02f;
+        s.scaleY = 0.97f;
+        s.gridShown = true;
+        s.gridX = s.gridY = 500;
+        s.area = LRECT(100, 100, 100, 100);
+        s.drawPoints = true;
+        s.linesActive = true;
+        s.lines.push_back(dgt::DrawLine{0, zigzag.data(), int32_t(zigzag.size())});
+        s.lines.push_back(dgt::DrawLine{1, dense, 10});
+        s.lines.push_back(dgt::DrawLine{2, single, 1});
+        s.lines.push_back(dgt::DrawLine{1, nullptr, 0});
+        s.lines.push_back(dgt::DrawLine{7, corner, 6});
+        s.lines.push_back(dgt::DrawLine{1, across, 4});
+        auto clipped = [&](const Canvas& canvas) {
+            if (c.clip.right > c.clip.left)
+                IntersectClipRect(canvas.dc(), c.clip.left, c.clip.top, c.clip.right, c.clip.bottom);
+        };
+
+        Canvas painted(w, h);
+        clipped(painted);
+        v.Paint(s, painted.dc(), nullptr);
+
+        // The same picture without the lines, then the lines point by point.
+        Canvas without(w, h);
+        clipped(without);
+        dgt::PaintState bare = s;
+        bare.linesActive = false;
+        v.Paint(bare, without.dc(), nullptr);
+        Canvas expected(w, h);
+        clipped(expected);
+        v.Paint(bare, expected.dc(), nullptr);
+        HDC dc = expected.dc();
+        for (const dgt::DrawLine& l : s.lines) {
+            if (l.count <= 0)
+                continue;
+            HPEN pen = CreatePen(PS_SOLID, 1, dgt::LineColour(s, l.kind));
+            HGDIOBJ old = SelectObject(dc, pen);
+            std::vector<POINT> at;
+            for (int32_t k = 0; k < l.count; ++k) {
+                float x = l.points[k].x, y = l.points[k].y;
+                if (s.calib)
+                    calib.Map(&x, &y, 0);
+                at.push_back(v.MapToDevice(x, y));
+            }
+            MoveToEx(dc, at[0].x, at[0].y, nullptr);
+            for (const POINT& p : at)
+                LineTo(dc, p.x, p.y);
+            for (const POINT& p : at) {
+                MoveToEx(dc, p.x - 4, p.y - 4, nullptr);
+                LineTo(dc, p.x + 5, p.y + 5);
+                MoveToEx(dc, p.x - 4, p.y + 4, nullptr);
+                LineTo(dc, p.x + 5, p.y - 5);
+            }
+            SelectObject(dc, old);
+            DeleteObject(pen);
+        }
+
+        const std::vector<uint32_t> got = painted.Pixels(), want = expected.Pixels(), bg = without.Pixels();
+        int differ = 0, lines = 0;
+        for (size_t i = 0; i < got.size(); ++i) {
+            differ += got[i] != want[i];
+            lines += got[i] != bg[i];
+        }
+        EXPECT_EQ(0, differ) << "pixels unlike the point-by-point drawing";
+        EXPECT_GT(lines, 300);
+        // Outside the update rectangle nothing was drawn.
+        if (c.clip.right > c.clip.left) {
+            EXPECT_EQ(0, painted.CountNot(RECT{c.clip.right, 0, w, h}, White));
+        }
+        const uint64_t sum = LinesChecksum(got, bg);
+        EXPECT_EQ(c.checksum, sum) << std::hex << "0x" << sum;
+        // For a person to look at.
+        if (&c == &cases[0])
+            SaveCanvas(painted, w, h, "DigitLinesMarked");
+    }
+}
+
 TEST(DgtViewDraw, PaintCopiesTheOriginAndScaleOfTheOptions)
 {
     Canvas canvas(300, 200);
@@ -584,4 +723,169 @@ TEST(DgtViewDraw, TableAndCalibrationPictures)
         EXPECT_GT(c.Count(s.calibCentre), 10);
         SaveCanvas(c, w, h, "DigitCalibration");
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The kept picture of a window
+
+namespace {
+
+struct KeptWindow {
+    DGT_View* view = nullptr;
+    dgt::PaintState* state = nullptr;
+    dgt::KeptPicture picture;
+};
+
+LRESULT CALLBACK KeptWindowProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    auto* k = reinterpret_cast<KeptWindow*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    if (msg == WM_PAINT && k) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        k->picture.Paint(*k->view, *k->state, dc, w, HBRUSH(GetStockObject(LTGRAY_BRUSH)));
+        EndPaint(w, &ps);
+        return 0;
+    }
+    return DefWindowProcA(w, msg, wp, lp);
+}
+
+// The window's client area as the screen shows it (alpha left out).
+std::vector<uint32_t> OnScreen(HWND w)
+{
+    RECT rc;
+    GetClientRect(w, &rc);
+    POINT o{0, 0};
+    ClientToScreen(w, &o);
+    const svtest::Bitmap screen = svtest::CaptureScreen();
+    std::vector<uint32_t> out;
+    for (int y = 0; y < rc.bottom; ++y)
+        for (int x = 0; x < rc.right; ++x) {
+            const int sx = o.x + x, sy = o.y + y;
+            const bool in = sx >= 0 && sy >= 0 && sx < screen.width && sy < screen.height;
+            out.push_back(in ? screen.At(sx, sy) & 0xFFFFFF : 0xFF000000u);
+        }
+    return out;
+}
+
+}  // namespace
+
+// A window painting through its kept picture shows, after every change of what it shows, the
+// picture a full drawing onto its erased background makes; and the picture is really kept:
+// repaints that changed nothing of it, or only the current line, copy it; a line finished is
+// drawn onto it.
+TEST(DgtViewDraw, KeptPictureEqualsAFreshDrawingAfterEveryChange)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = KeptWindowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
+    wc.lpszClassName = "SvKeptPictureTest";
+    RegisterClassA(&wc);
+    const int w = 400, h = 300;
+    HWND win = CreateWindowExA(WS_EX_TOPMOST, wc.lpszClassName, "kept", WS_POPUP, 40, 40, w, h, nullptr, nullptr,
+                               wc.hInstance, nullptr);
+    ASSERT_TRUE(win);
+
+    MirrCalib calib;
+    MakeCalibration(calib, 15.0f);
+    ASSERT_EQ(1, calib.AllocGrid(0));
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, w, h);
+    dgt::PaintState s = Colours();
+    s.background = RGB(192, 192, 192);
+    s.calib = &calib;
+    s.gridShown = true;
+    s.gridX = s.gridY = 500;
+    s.area = LRECT(100, 100, 100, 100);
+    s.drawPoints = true;
+    s.linesActive = true;
+    s.hasCurrent = true;
+    // Three finished lines (one crossing the others in another colour) and the current one.
+    std::vector<std::vector<tagFPOINT>> lines = {
+        {{300, 300}, {900, 400}, {1500, 300}, {2100, 900}},
+        {{400, 1600}, {1200, 700}, {2600, 500}},
+        {{200, 1000}, {2800, 1200}, {2850, 1900}},
+        {{1000, 1500}, {1400, 1700}},
+    };
+    const int32_t kinds[] = {0, 1, 2, 0, 1, 0};
+    auto gather = [&] {
+        s.lines.clear();
+        for (size_t i = 0; i < lines.size(); ++i)
+            s.lines.push_back(dgt::DrawLine{kinds[i % 6], lines[i].data(), int32_t(lines[i].size())});
+    };
+    gather();
+    KeptWindow kept;
+    kept.view = &v;
+    kept.state = &s;
+    SetWindowLongPtrA(win, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&kept));
+    ShowWindow(win, SW_SHOW);
+    SetForegroundWindow(win);
+
+    using Use = dgt::KeptPicture::Use;
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        Use use;
+        RECT update;  // empty: the whole window
+    };
+    const Step steps[] = {
+        {"first paint", [] {}, Use::Made, {}},
+        {"nothing changed", [] {}, Use::Copied, {}},
+        {"a point added to the current line", [&] { lines[3].push_back(tagFPOINT(1900, 1500)); }, Use::Copied, {}},
+        {"a new line: the current one finished",
+         [&] { lines.push_back({{2300, 200}, {2500, 400}}); }, Use::Extended, {}},
+        {"a part of the window", [] {}, Use::Copied, RECT{30, 20, 180, 140}},
+        {"a point of a finished line moved in place", [&] { lines[1][1] = tagFPOINT(1250, 650); }, Use::Made, {}},
+        {"the last finished line taken back", [&] { lines.erase(lines.end() - 2); }, Use::Made, {}},
+        {"zoomed in", [&] { Frame(v, 2000, 1500, w, h); }, Use::Made, {}},
+        {"scrolled", [&] { s.originX = 150; s.originY = -80; }, Use::Made, {}},
+        {"a calibration node moved",
+         [&] {
+             ASSERT_EQ(1, calib.AllocGrid(1));
+             const tagFPOINT n = calib.GetNominal(1, 1);
+             ASSERT_EQ(1, calib.SetMeasured(1, 1, tagFPOINT(n.x + 90, n.y + 60)));
+             ASSERT_EQ(1, calib.AllocGrid(0));
+         },
+         Use::Made, {}},
+        {"a line colour", [&] { s.internalLine = RGB(250, 120, 0); }, Use::Made, {}},
+        {"point marks off", [&] { s.drawPoints = false; }, Use::Made, {}},
+        {"every line finished", [&] { s.hasCurrent = false; }, Use::Extended, {}},
+        {"a larger window",
+         [&] { SetWindowPos(win, nullptr, 0, 0, w + 60, h + 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE); },
+         Use::Made, {}},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.name);
+        st.change();
+        gather();
+        if (st.update.right > st.update.left)
+            InvalidateRect(win, &st.update, TRUE);
+        else
+            InvalidateRect(win, nullptr, TRUE);
+        UpdateWindow(win);
+        EXPECT_EQ(int(st.use), int(kept.picture.LastUse()));
+
+        RECT rc;
+        GetClientRect(win, &rc);
+        Canvas fresh(rc.right, rc.bottom, s.background);
+        v.Paint(s, fresh.dc(), win);
+        std::vector<uint32_t> want = fresh.Pixels();
+        for (uint32_t& p : want)
+            p &= 0xFFFFFF;
+        EXPECT_GT(fresh.Count(s.boundaryLine), 50);
+        // The screen shows the window's surface a moment after the paint.
+        std::vector<uint32_t> got;
+        const DWORD until = GetTickCount() + 5000;
+        do {
+            svtest::PumpMessages();
+            got = OnScreen(win);
+        } while (got != want && GetTickCount() < until);
+        size_t differ = 0;
+        for (size_t i = 0; i < got.size() && i < want.size(); ++i)
+            differ += got[i] != want[i];
+        EXPECT_EQ(want.size(), got.size());
+        EXPECT_EQ(0u, differ) << "pixels unlike a fresh drawing";
+    }
+    svtest::SaveScreenshot("DigitKeptPicture");
+    DestroyWindow(win);
 }

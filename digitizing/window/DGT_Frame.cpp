@@ -2,6 +2,8 @@
 #include "digitizing/window/DGT_Commands.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Input.h"
+#include "digitizing/window/DGT_KeptPicture.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/window/DGT_Messages.h"
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,8 +76,22 @@ void WindowMade(HWND window)
     StationWindows().push_back(window);
 }
 
+// Per main window, its kept picture and whether its background was erased since its last paint.
+struct WindowPicture {
+    dgt::KeptPicture picture;
+    bool erased = false;
+};
+
+std::map<HWND, WindowPicture>& Pictures()
+{
+    static std::map<HWND, WindowPicture> pictures;
+    return pictures;
+}
+
 void WindowGone(HWND window)
 {
+    Pictures().erase(window);
+
     std::vector<HWND>& w = StationWindows();
     const auto it = std::find(w.begin(), w.end(), window);
     if (it == w.end())
@@ -203,69 +221,137 @@ int DF_MagnifyNotify(MagnifyNS* record)
     return 1;
 }
 
+// The class of the piece menu's window, registered by the first frame.
+void RegisterPieceMenuClass(HINSTANCE module)
+{
+    WNDCLASSA wc{};
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
+    wc.lpfnWndProc = sv::GuardedWndProc<PieceMenuProc>;
+    wc.hInstance = module;
+    wc.hIcon = LoadIconA(module, "TWC");
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
+    wc.lpszClassName = "NEWMenuDigit";
+    RegisterClassA(&wc);  // a second registration fails, and that is fine
+}
+
+// The session's work, cursors, windows and line set made new for this frame.
+void StartSessionOf(DGT_Session& s, HWND window, HINSTANCE module)
+{
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+    dgt::Options& o = *s.options;
+    s.work->Reset(o.WasteMethod, o.system.ToolExtent);
+    s.cursors[DGT_Session::CursorPiece] = LoadCursorA(module, "PIECE");
+    s.cursors[DGT_Session::CursorFree] = LoadCursorA(module, "FREE");
+    s.cursors[DGT_Session::CursorFree2] = LoadCursorA(module, "FREE");
+    s.cursors[DGT_Session::CursorGroup] = LoadCursorA(module, "GROUPCUR");
+    s.cursors[DGT_Session::CursorCalibrate] = LoadCursorA(module, "CALIBR");
+    s.mainWindow = window;
+    s.menuHost = window;
+    s.realSizeInMenu = uint8_t(o.system.RealPSM ? 1 : 0);
+
+    delete s.lines;
+    s.lines = new DGT_LineSet;
+    s.lines->Clear();
+    s.pointAttr.ClearAtr();
+}
+
+// The tool and info windows and the magnifier of the frame, placed and shown as the options say.
+void CreateCompanions(DGT_Session& s, HWND window, HINSTANCE module)
+{
+    dgt::Options& o = *s.options;
+    char title[128];
+    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s.IsLeftSide()).c_str());
+    s.toolWindow = dgt::CreateToolWindow(window, title, &s);
+    const std::string info = LangText(1901, "View info");
+    s.infoWindow = CreateWindowExA(0, "DView", info.c_str(),
+                                   WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
+                                       WS_THICKFRAME,
+                                   0, 0, 160, 230, window, nullptr, module, &s);
+    delete s.magnifier;
+    s.magnifier = new DSP_Magnify(module, DF_MagnifyPaint, DF_MagnifyNotify, reinterpret_cast<LONG_PTR>(&s), 0.0254f,
+                                  window, "Magnify", 1);
+    s.magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
+    s.magnifier->Zoom(1);
+
+    SetCompanionDefaults(s, window);
+    o.system.Load(s.toolWindow, s.infoWindow, 0);
+    if (s.infoWindow)
+        ShowWindow(s.infoWindow, SW_HIDE);
+    if (!(s.calibFlags & DGT_Session::CALIB_SESSION)) {
+        if (o.system.ShowMagnify)
+            s.magnifier->Show();
+        else
+            s.magnifier->Hide();
+    }
+    s.magnifier->SetPosition(300, 300);
+
+    s.work->internalLines = uint8_t(o.system.Internal ? 1 : 0);
+    ApplyCompanionSwitches(s);
+    KeepCompanionsInside(s);
+}
+
+// The second side's frame joins the first side's session (first): partners, the piece menu on
+// the host the screens call for, both sides' options, companions and calibrations loaded again.
+void JoinFirstSide(DGT_Session& s, DGT_Session& first, HWND window)
+{
+    dgt::Options& o = *s.options;
+    first.partnerKey = s.key;
+    s.partnerKey = first.key;
+    const bool crossed = !s.secondScreen && !o.ViewMenuInNest;
+    s.menuHost = crossed ? first.mainWindow : window;
+    first.menuHost = crossed ? window : first.mainWindow;
+    dgt::DestroyPieceMenu(s);
+    dgt::DestroyPieceMenu(first);
+    EnableWindow(window, TRUE);
+    if (first.mainWindow)
+        EnableWindow(first.mainWindow, TRUE);
+    dgt::RefreshTools(s);
+    dgt::RefreshTools(first);
+    SetToolTitle(s);
+    o.Load(nullptr, nullptr, nullptr, 1);
+    o.system.Load(s.toolWindow, s.infoWindow, 1);
+    if (s.infoWindow)
+        ShowWindow(s.infoWindow, SW_HIDE);
+    if (first.options) {
+        first.options->Load(nullptr, nullptr, nullptr, 0);
+        first.options->system.Load(first.toolWindow, first.infoWindow, 0);
+    }
+    if (first.infoWindow)
+        ShowWindow(first.infoWindow, SW_HIDE);
+    ApplyCompanionSwitches(s);
+    ApplyCompanionSwitches(first);
+    KeepCompanionsInside(s);
+    KeepCompanionsInside(first);
+    ActivateDgtSession(s.key);
+    LoadCalibrationOf(s, 1);
+    LoadCalibrationOf(first, 0);
+}
+
+// The frame, its companions and the piece menu drawn, and the cursor cross at the mouse.
+void ShowFirstPicture(DGT_Session& s, HWND window)
+{
+    for (HWND w : {s.infoWindow, s.toolWindow, window, s.work->pieceMenu})
+        if (w)
+            RedrawWindow(w, nullptr, nullptr, RedrawAll);
+    if (DGT_View* v = DGT_SessionView(&s)) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(window, &p);
+        sv::ScopedGetDC dc(window);
+        v->DrawCursorCross(s, dc.Get(), p.x, p.y, 1 | 2);
+    }
+}
+
 int DF_Create(HWND window, const CREATESTRUCTA* cs)
 {
     const HINSTANCE module = HN_ModuleInstance();
-    {
-        WNDCLASSA wc{};
-        wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = sv::GuardedWndProc<PieceMenuProc>;
-        wc.hInstance = module;
-        wc.hIcon = LoadIconA(module, "TWC");
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
-        wc.lpszClassName = "NEWMenuDigit";
-        RegisterClassA(&wc);  // a second registration fails, and that is fine
-    }
+    RegisterPieceMenuClass(module);
     DGT_Session* s = dgt::ActiveSide();
     if (!s || !s->work || !s->options || !s->layout)
         return 0;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
-    dgt::Options& o = *s->options;
-    s->work->Reset(o.WasteMethod, o.system.ToolExtent);
-    s->cursors[DGT_Session::CursorPiece] = LoadCursorA(module, "PIECE");
-    s->cursors[DGT_Session::CursorFree] = LoadCursorA(module, "FREE");
-    s->cursors[DGT_Session::CursorFree2] = LoadCursorA(module, "FREE");
-    s->cursors[DGT_Session::CursorGroup] = LoadCursorA(module, "GROUPCUR");
-    s->cursors[DGT_Session::CursorCalibrate] = LoadCursorA(module, "CALIBR");
-    s->mainWindow = window;
-    s->menuHost = window;
-    s->realSizeInMenu = uint8_t(o.system.RealPSM ? 1 : 0);
-
-    delete s->lines;
-    s->lines = new DGT_LineSet;
-    s->lines->Clear();
-    s->pointAttr.ClearAtr();
-
-    char title[128];
-    snprintf(title, sizeof title, "%s %s", LangText(3734, "Tools on the ").c_str(), dgt::SideName(s->IsLeftSide()).c_str());
-    s->toolWindow = dgt::CreateToolWindow(window, title, s);
-    const std::string info = LangText(1901, "View info");
-    s->infoWindow = CreateWindowExA(0, "DView", info.c_str(),
-                                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU |
-                                        WS_THICKFRAME,
-                                    0, 0, 160, 230, window, nullptr, module, s);
-    delete s->magnifier;
-    s->magnifier = new DSP_Magnify(module, DF_MagnifyPaint, DF_MagnifyNotify, reinterpret_cast<LONG_PTR>(s), 0.0254f,
-                                   window, "Magnify", 1);
-    s->magnifier->SetWorkArea(0.0f, 40000.0f, 40000.0f, 0.0f);
-    s->magnifier->Zoom(1);
-
-    SetCompanionDefaults(*s, window);
-    o.system.Load(s->toolWindow, s->infoWindow, 0);
-    if (s->infoWindow)
-        ShowWindow(s->infoWindow, SW_HIDE);
-    if (!(s->calibFlags & DGT_Session::CALIB_SESSION)) {
-        if (o.system.ShowMagnify)
-            s->magnifier->Show();
-        else
-            s->magnifier->Hide();
-    }
-    s->magnifier->SetPosition(300, 300);
-
-    s->work->internalLines = uint8_t(o.system.Internal ? 1 : 0);
-    ApplyCompanionSwitches(*s);
-    KeepCompanionsInside(*s);
+    StartSessionOf(*s, window, module);
+    CreateCompanions(*s, window, module);
 
     if (DGT_View* v = DGT_SessionView(s)) {
         GetClientRect(window, &v->m_Device);
@@ -277,56 +363,18 @@ int DF_Create(HWND window, const CREATESTRUCTA* cs)
     dgt::OpenPieceMenu(*s);
     dgt::RefreshTools(*s);
 
+    // A create parameter of n >= 1 makes this the second side of the session of side n - 1.
     const int32_t param = int32_t(reinterpret_cast<INT_PTR>(cs ? cs->lpCreateParams : nullptr));
     if (param < 1) {
-        o.Load(nullptr, nullptr, nullptr, 0);
+        s->options->Load(nullptr, nullptr, nullptr, 0);
         LoadCalibrationOf(*s, 0);
     } else {
         DGT_Session* first = dgt::FindSide(param - 1);
         if (!first || first == s)
             return 0;
-        first->partnerKey = s->key;
-        s->partnerKey = first->key;
-        const bool crossed = !s->secondScreen && !o.ViewMenuInNest;
-        s->menuHost = crossed ? first->mainWindow : window;
-        first->menuHost = crossed ? window : first->mainWindow;
-        dgt::DestroyPieceMenu(*s);
-        dgt::DestroyPieceMenu(*first);
-        EnableWindow(window, TRUE);
-        if (first->mainWindow)
-            EnableWindow(first->mainWindow, TRUE);
-        dgt::RefreshTools(*s);
-        dgt::RefreshTools(*first);
-        SetToolTitle(*s);
-        o.Load(nullptr, nullptr, nullptr, 1);
-        o.system.Load(s->toolWindow, s->infoWindow, 1);
-        if (s->infoWindow)
-            ShowWindow(s->infoWindow, SW_HIDE);
-        if (first->options) {
-            first->options->Load(nullptr, nullptr, nullptr, 0);
-            first->options->system.Load(first->toolWindow, first->infoWindow, 0);
-        }
-        if (first->infoWindow)
-            ShowWindow(first->infoWindow, SW_HIDE);
-        ApplyCompanionSwitches(*s);
-        ApplyCompanionSwitches(*first);
-        KeepCompanionsInside(*s);
-        KeepCompanionsInside(*first);
-        ActivateDgtSession(s->key);
-        LoadCalibrationOf(*s, 1);
-        LoadCalibrationOf(*first, 0);
+        JoinFirstSide(*s, *first, window);
     }
-
-    for (HWND w : {s->infoWindow, s->toolWindow, window, s->work->pieceMenu})
-        if (w)
-            RedrawWindow(w, nullptr, nullptr, RedrawAll);
-    if (DGT_View* v = DGT_SessionView(s)) {
-        POINT p;
-        GetCursorPos(&p);
-        ScreenToClient(window, &p);
-        sv::ScopedGetDC dc(window);
-        v->DrawCursorCross(*s, dc.Get(), p.x, p.y, 1 | 2);
-    }
+    ShowFirstPicture(*s, window);
     return 1;
 }
 
@@ -380,9 +428,18 @@ void DF_Paint(HWND window, DGT_Session& s)
         s.work->drawingBusy = 1;
     {
         sv::ScopedPaint paint(window);
+        WindowPicture& kept = Pictures()[window];
+        const bool erased = kept.erased;
+        kept.erased = false;
         if (v) {
             v->m_hDC = paint.Get();
-            v->Paint(s, paint.Get(), window);
+            // A paint over an erased background is the kept picture and the current line; one
+            // over what the window shows draws everything over it, as it always did.
+            if (erased)
+                kept.picture.Paint(*v, dgt::PaintStateOf(s), paint.Get(), window,
+                                   reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
+            else
+                v->Paint(s, paint.Get(), window);
             // The paint covered the cross (and rubber band) inside the region it drew: they are
             // drawn there again, so that the next move takes away what is on the screen.
             if (v->crossX > DGT_View::NoCross && v->crossY > DGT_View::NoCross)
@@ -447,6 +504,12 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_SIZE:
         if (s)
             DF_Size(window, *s);
+        break;
+    case WM_ERASEBKGND:
+        Pictures()[window].erased = true;
+        break;
+    case WM_DISPLAYCHANGE:
+        Pictures()[window].picture.Drop();
         break;
     case WM_PAINT:
         if (s) {

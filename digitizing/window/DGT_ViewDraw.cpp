@@ -13,12 +13,14 @@
 #include "nesting/station/window/HN_OverlayWalks.h"
 #include "nesting/station/window/HN_PaintLine.h"
 #include "runtime/Log.h"
+#include "common/PixelRun.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace dgt {
 
@@ -57,6 +59,46 @@ void PointMark(HDC dc, long x, long y)
     MoveToEx(dc, x - 4, y + 4, nullptr);
     LineTo(dc, x + 5, y - 5);
     MoveToEx(dc, x, y, nullptr);
+}
+
+// Polylines of one pen gathered for one PolyPolyline call: a digitized line and the two strokes
+// of each of its "x" marks (those of PointMark), and the lines after it in the same colour.
+class StrokeBatch {
+public:
+    // A polyline of two points at least; a shorter one draws nothing.
+    void AddLine(const POINT* p, size_t n)
+    {
+        if (n < 2)
+            return;
+        points_.insert(points_.end(), p, p + n);
+        counts_.push_back(DWORD(n));
+    }
+    void AddMark(POINT p)
+    {
+        const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
+        points_.insert(points_.end(), strokes, strokes + 4);
+        counts_.push_back(2);
+        counts_.push_back(2);
+    }
+    size_t Size() const { return points_.size(); }
+    void Draw(HDC dc)
+    {
+        if (!counts_.empty())
+            PolyPolyline(dc, points_.data(), counts_.data(), DWORD(counts_.size()));
+        points_.clear();
+        counts_.clear();
+    }
+
+private:
+    std::vector<POINT> points_;
+    std::vector<DWORD> counts_;
+};
+
+// Whether the pixels of a mark at p (x - 4 to x + 4, y - 4 to y + 4) meet the box.
+bool MarkMeets(POINT p, const RECT& box)
+{
+    return int64_t(p.x) + 4 >= box.left && int64_t(p.x) - 4 < box.right && int64_t(p.y) + 4 >= box.top &&
+           int64_t(p.y) - 4 < box.bottom;
 }
 
 // The placed pieces of the view (those a restore record put back): the outer boundary in the
@@ -188,33 +230,70 @@ void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
     if (s.gridShown)
         DrawRaster(s.calib, dc, 0, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
     DrawPlacedPieces(*this, s, dc, 0);
-    if (!s.linesActive)
+    PaintLines(s, dc, 0, s.lines.size());
+}
+
+// The digitized lines first to end - 1 of the state, in their order, over what the context holds.
+void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t end)
+{
+    if (!dc || !s.linesActive || first >= end || end > s.lines.size())
         return;
-    HN_PaintLine line(*this, s.calib, 0);
-    for (const dgt::DrawLine& l : s.lines) {
+    originX = s.originX;
+    originY = s.originY;
+    scaleX = s.scaleX;
+    scaleY = s.scaleY;
+    // Each point is mapped once; its device point serves the line and its mark. Lines of one
+    // colour go out together, in their order, with a pen made once for each colour.
+    RECT box{0, 0, 0, 0};
+    const bool culled = GetClipBox(dc, &box) != ERROR;
+    sv::ScopedPen pens[3] = {sv::ScopedPen(CreatePen(PS_SOLID, 1, s.boundaryLine)),
+                             sv::ScopedPen(CreatePen(PS_SOLID, 1, s.internalLine)),
+                             sv::ScopedPen(CreatePen(PS_SOLID, 1, s.badArea))};
+    sv::ScopedSelect keep(dc, pens[0].Get());
+    COLORREF selected = s.boundaryLine;
+    std::vector<POINT> at;
+    sv::PixelRun run;
+    StrokeBatch batch;
+    POINT last{0, 0};
+    bool marked = false;
+    for (size_t i = first; i < end; ++i) {
+        const dgt::DrawLine& l = s.lines[i];
         if (l.count <= 0 || !l.points)
             continue;
-        sv::ScopedPen pen(CreatePen(PS_SOLID, 1, dgt::LineColour(s, l.kind)));
-        sv::ScopedSelect keep(dc, pen.Get());
-        for (int32_t k = 0; k < l.count; ++k)
-            line.Add(l.points[k].x, l.points[k].y);
-        if (!s.drawPoints) {
-            line.Draw(dc);
-            continue;
+        const COLORREF colour = dgt::LineColour(s, l.kind);
+        if (colour != selected || batch.Size() > 8192) {
+            batch.Draw(dc);
+            SelectObject(dc, pens[l.kind == 0 ? 0 : l.kind == 1 ? 1 : 2].Get());
+            selected = colour;
         }
-        // The marks need the device points; take them before the line forgets them.
-        std::vector<POINT> marks;
-        marks.reserve(size_t(l.count));
+        at.resize(size_t(l.count));
         for (int32_t k = 0; k < l.count; ++k) {
             float x = l.points[k].x, y = l.points[k].y;
             if (s.calib)
-                s.calib->Map(&x, &y, 0);
-            marks.push_back(MapToDevice(x, y));
+                HN_CalibMap(s.calib, &x, &y, 0);
+            at[size_t(k)] = MapToDevice(x, y);
         }
-        line.Draw(dc);
-        for (const POINT& p : marks)
-            PointMark(dc, p.x, p.y);
+        run.Add(at.data(), at.size());
+        batch.AddLine(run.Points(), run.Size());
+        run.Clear();
+        if (!s.drawPoints)
+            continue;
+        for (size_t k = 0; k < at.size(); ++k) {
+            // A mark on the pixel of the mark before it, or wholly outside what is painted,
+            // changes no pixel.
+            if (k > 0 && at[k].x == at[k - 1].x && at[k].y == at[k - 1].y)
+                continue;
+            if (culled && !MarkMeets(at[k], box))
+                continue;
+            batch.AddMark(at[k]);
+        }
+        last = at.back();
+        marked = true;
     }
+    batch.Draw(dc);
+    // Where the last mark leaves the current position.
+    if (marked)
+        MoveToEx(dc, last.x, last.y, nullptr);
 }
 
 void DGT_View::PaintArea(const dgt::PaintState& s, HDC dc, const LRECT&, unsigned zoom)

@@ -385,6 +385,17 @@ protected:
                 svtest::InputKey(c.key);
             POINT p{c.x, c.y};
             ClientToScreen(station, &p);
+            // The pointer is seen over the point before the click: the table view may still take
+            // the display's pointer position of a moment ago (where the window gone from under
+            // it was clicked) after the move.
+            const bool over = WaitFor([&] {
+                svtest::InputMouseMove(p.x, p.y);
+                Settle(station);
+                POINT at{0, 0};
+                GetCursorPos(&at);
+                return at.x == p.x && at.y == p.y;
+            }, 5000);
+            ASSERT_TRUE(over) << "the pointer does not stay over " << c.x << ", " << c.y;
             svtest::InputClick(p.x, p.y);
             Settle(station);
         }
