@@ -117,7 +117,8 @@ inline float FromRaw(int32_t v)
     return FromRawFar(v);
 }
 
-inline int32_t ToRaw(float f)
+// ToRaw for the floats beyond the common range, and for those that fail.
+[[gnu::noinline]] int32_t ToRawFar(float f)
 {
     // Not a number and the infinities fail both comparisons.
     const double v = double(f) * 100.0;
@@ -131,6 +132,19 @@ inline int32_t ToRaw(float f)
     if (away <= INT32_MAX && away >= INT32_MIN && FromRaw(int32_t(away)) == f)
         return int32_t(away);
     return raw;
+}
+
+inline int32_t ToRaw(float f)
+{
+    // Within +-(2^28 - 1) hundredths (never a failure there) both candidates lie where FromRaw
+    // takes its product: one comparison before the conversion instead of six, and the choice
+    // made without a jump. The same result as ToRawFar for every float.
+    const double v = double(f) * 100.0;
+    if (!(std::fabs(v) < double((1 << 28) - 1)))
+        return ToRawFar(f);
+    const int32_t raw = static_cast<int32_t>(v);
+    const int32_t away = raw + (v >= 0 ? 1 : -1);
+    return static_cast<float>(double(away) * 0.01) == f ? away : raw;
 }
 
 inline void ToOutline(const tagYRPOINT& p, tagAPOINT& out)
