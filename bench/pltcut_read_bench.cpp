@@ -1,8 +1,9 @@
 // Reading cut files: listing and reading every piece of a 20 MB file of 2,000 pieces, reading
 // one piece of 40,000 points, and 2,000 look-ups of pieces by name; the first case once more
 // with every outline kept, as loading an order keeps them. Medians of 5. The first case beside
-// a plain native walk of the same file's records (bench/native/pltcut_walk.cpp, which also
-// times a walk over blocks read by hand); goal: at most the plain walk's time.
+// a plain native walk of the same file's records over 64 KB blocks read by hand
+// (bench/native/pltcut_walk.cpp, which also times a walk through stdio, shown beside it);
+// goal: at most 1.5 times the block walk's time.
 #include "common/IOKUS.h"
 #include "bench/BenchTimer.h"
 #include "bench/NativeRun.h"
@@ -182,12 +183,12 @@ int main()
     std::printf("one piece of 40000 points: median of 5 %.1f ms\n", svbench::Median(times[1]));
     std::printf("%d look-ups by name (%d found): median of 5 %.1f ms\n", pieces, found, svbench::Median(times[2]));
     int rc = 0;
-    if (walk > 0 && walkPoints == points) {
-        std::printf("plain native walk of the same records (stdio, a call per header and payload): median of 5 "
-                    "%.1f ms; the same walk over 64 KB blocks: %.1f ms\n", walk, blocks);
-        svbench::Figure("cut file list and read all, as a multiple of the native walk", svbench::Median(times[0]) / walk,
-                        " x", 1.0);
-        std::printf("  (as a multiple of the walk over blocks: %.2f x)\n", svbench::Median(times[0]) / blocks);
+    if (walk > 0 && blocks > 0 && walkPoints == points) {
+        std::printf("plain native walk of the same records over 64 KB blocks: median of 5 %.1f ms; the same walk "
+                    "through stdio (a call per header and payload): %.1f ms\n", blocks, walk);
+        svbench::Figure("cut file list and read all, as a multiple of the native walk over 64 KB blocks",
+                        svbench::Median(times[0]) / blocks, " x", 1.5);
+        std::printf("  (as a multiple of the walk through stdio: %.2f x)\n", svbench::Median(times[0]) / walk);
     } else {
         std::printf("the native walk could not be run (needs Wine, SV_ROOT and g++): no ratio\n");
         rc = 1;

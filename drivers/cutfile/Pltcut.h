@@ -247,6 +247,7 @@ private:
     // handed over as read) and the assembly of the outline.
     struct PieceScan;
     void ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& scan);
+    void ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, const uint8_t* payload, int length);
     bool FindPieceContour(CLS_IOKUS& piece, bool extended, PieceScan& scan);
     void AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan);
     void AssignPieceLayers(CLS_IOKUS& piece, uint32_t boundaryCount);

@@ -101,12 +101,24 @@ float LabelAngle(int16_t dx, int16_t dy)
     return static_cast<float>(std::atan2(double(dy), double(dx)) * 180.0 / 3.14159265358979323846);
 }
 
-float FromRaw(int32_t v)
+// The exact quotient, for the few values where the product below may round otherwise.
+[[gnu::noinline]] float FromRawFar(int32_t v)
 {
     return static_cast<float>(double(v) / 100.0);
 }
 
-int32_t ToRaw(float f)
+inline float FromRaw(int32_t v)
+{
+    // Below 2^28 the product rounds to the same float as the quotient v / 100 for every v (a
+    // quotient there is never a float's half-way point, nor near enough to one for the
+    // product's last-bit difference to matter); a division per coordinate was most of a read.
+    if (v < (1 << 28) && v > -(1 << 28))
+        return static_cast<float>(double(v) * 0.01);
+    return FromRawFar(v);
+}
+
+// ToRaw for the floats beyond the common range, and for those that fail.
+[[gnu::noinline]] int32_t ToRawFar(float f)
 {
     // Not a number and the infinities fail both comparisons.
     const double v = double(f) * 100.0;
@@ -120,6 +132,26 @@ int32_t ToRaw(float f)
     if (away <= INT32_MAX && away >= INT32_MIN && FromRaw(int32_t(away)) == f)
         return int32_t(away);
     return raw;
+}
+
+inline int32_t ToRaw(float f)
+{
+    // Within +-(2^28 - 1) hundredths (never a failure there) both candidates lie where FromRaw
+    // takes its product: one comparison before the conversion instead of six, and the choice
+    // made without a jump. The same result as ToRawFar for every float.
+    const double v = double(f) * 100.0;
+    if (!(std::fabs(v) < double((1 << 28) - 1)))
+        return ToRawFar(f);
+    const int32_t raw = static_cast<int32_t>(v);
+    const int32_t away = raw + (v >= 0 ? 1 : -1);
+    return static_cast<float>(double(away) * 0.01) == f ? away : raw;
+}
+
+inline void ToOutline(const tagYRPOINT& p, tagAPOINT& out)
+{
+    out.x = FromRaw(p.x);
+    out.y = FromRaw(p.y);
+    out.atr = p.atr;
 }
 
 tagAPOINT ToOutline(const tagYRPOINT& p)
@@ -223,7 +255,7 @@ bool Near(int32_t a, int32_t b, double limit)
 }
 
 // Drills, St points, text points and annotation points neither end nor carry a contour.
-bool IsMark(const ATR& a)
+[[gnu::always_inline]] inline bool IsMark(const ATR& a)
 {
     return a.IsDrill() || a.IsSt() || a.IsText() || a.IsAnnotation();
 }
@@ -235,15 +267,24 @@ struct Contour {
 };
 
 // The closed contour of the largest area, searched from the end of the piece (cut files).
-Contour FindBoundaryCut(Raw& r, bool arcEnds)
+// Every index of the walk lies in [0, end] with end below the point count.
+Contour FindBoundaryCut(const Raw& r, bool arcEnds)
 {
     Contour best;
+    if (r.empty())
+        return best;
+    const tagYRPOINT* pts = r.data();
     long last = static_cast<long>(r.size()) - 1;
     auto candidate = [&](long i) {
-        const ATR& a = At(r, i).atr;
+        const ATR& a = pts[i].atr;
         if (IsMark(a))
             return false;
         return a.IsPen() || (arcEnds && a.IsArc());
+    };
+    auto keep = [&](long start, long end, double a) {
+        best.start = start;
+        best.end = end;
+        best.area = a;
     };
     for (;;) {
         long end = 0;
@@ -252,56 +293,43 @@ Contour FindBoundaryCut(Raw& r, bool arcEnds)
                 end = i;
                 break;
             }
+        const tagYRPOINT& e = pts[end];
         double area = 0.0;
-        bool again = false;
-        for (long i = end - 1;; --i) {
+        long i = end - 1;
+        for (;; --i) {
             if (i < 0)
                 return best;
-            const tagYRPOINT& p = At(r, i);
+            const tagYRPOINT& p = pts[i];
             if (IsMark(p.atr)) {
                 if (i < 4)
                     return best;
-                last = i - 1;
-                again = true;
                 break;
             }
-            const tagYRPOINT& q = At(r, i + 1);
+            const tagYRPOINT& q = pts[i + 1];
             area += (double(q.x) - double(p.x)) * (double(q.y) + double(p.y));
             if (p.atr.IsPen())
                 continue;
-            const tagYRPOINT& e = At(r, end);
             if (Near(p.x, e.x, kClose) && Near(p.y, e.y, kClose)) {
                 const double a = std::fabs(area);
                 if (i < 4) {
-                    if (!best.Found() || a >= best.area) {
-                        best.start = i;
-                        best.end = end;
-                        best.area = a;
-                    }
+                    if (!best.Found() || a >= best.area)
+                        keep(i, end, a);
                     return best;
                 }
-                if (a > best.area || !best.Found()) {
-                    best.start = i;
-                    best.end = end;
-                    best.area = a;
-                }
-                last = i - 1;
-                again = true;
+                if (a > best.area || !best.Found())
+                    keep(i, end, a);
                 break;
             }
             if (i < 1)
                 return best;
-            const tagYRPOINT& before = At(r, i - 1);
+            const tagYRPOINT& before = pts[i - 1];
             if (Near(before.x, p.x, kClose) && Near(before.y, p.y, kClose))
                 continue;  // a short gap in the stroke is bridged
             if (i < 4)
                 return best;
-            last = i - 1;
-            again = true;
             break;
         }
-        if (!again)
-            return best;
+        last = i - 1;
     }
 }
 
@@ -428,6 +456,62 @@ void Extend(FRECT& box, bool& any, float x, float y)
     box.right = std::max(box.right, x);
     box.top = std::max(box.top, y);
     box.bottom = std::min(box.bottom, y);
+}
+
+// The box of raw points. The hundredths are turned into floats that keep their order, so the
+// box of the floats is the floats of the box.
+struct RawBox {
+    int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
+    void Add(const tagYRPOINT& p)
+    {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    void Add(const RawBox& b)
+    {
+        minX = std::min(minX, b.minX);
+        maxX = std::max(maxX, b.maxX);
+        minY = std::min(minY, b.minY);
+        maxY = std::max(maxY, b.maxY);
+    }
+    FRECT Rect() const
+    {
+        if (minX > maxX)
+            return FRECT();
+        return FRECT(FromRaw(minX), FromRaw(maxY), FromRaw(maxX), FromRaw(minY));
+    }
+};
+
+// r[from, to) into out as outline points, their box added to box.
+void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box)
+{
+    const tagYRPOINT* p = r.data();
+    RawBox b = box;
+    for (long i = from; i < to; ++i) {
+        ToOutline(p[i], out[i - from]);
+        b.Add(p[i]);
+    }
+    box = b;
+}
+
+// The run r[start, end] into out in its order, its box into box; gives the run's area sum,
+// whose sign tells the way it runs (0 or more: clockwise). One walk for all three.
+double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box)
+{
+    const tagYRPOINT* p = r.data();
+    RawBox b = box;
+    double s = 0.0;
+    for (long i = start; i < end; ++i) {
+        ToOutline(p[i], out[i - start]);
+        b.Add(p[i]);
+        s += (double(p[i + 1].x) - double(p[i].x)) * (double(p[i + 1].y) + double(p[i].y));
+    }
+    ToOutline(p[end], out[end - start]);
+    b.Add(p[end]);
+    box = b;
+    return s;
 }
 
 bool IsShell(const char* name)
@@ -1024,7 +1108,7 @@ IOKUS* DRV_PltCut::ReadPoints(long offset)
     return ReadPoints(m_kus);
 }
 
-// What the scan of one piece's records collected.
+// What the scan of one piece's records collected, and where its walk stands.
 struct DRV_PltCut::PieceScan {
     Raw raw;
     TextTable texts;
@@ -1032,6 +1116,29 @@ struct DRV_PltCut::PieceScan {
     float axes[6] = {};
     bool truncated = false;
     Contour contour;
+    // The walk: a piece header seen, the piece's own start seen, annotation on, the pen of
+    // the points, arc bits dropped (ReadPointsEx2 with arcs off), the piece not ended yet.
+    bool header = false, ownStart = false, annotation = false, dropArcs = false, more = true;
+    uint16_t pen = 1;
+
+    // A point record's payload; false once the piece holds as many points as a piece may.
+    [[gnu::always_inline]] bool AddPoint(const uint8_t* p)
+    {
+        tagYRPOINT q;
+        q.atr.SetPenAll(pen);
+        q.atr.SetAtr(PLT_GetU16(p));
+        q.atr.SetTypPoint(annotation ? 17 : 0);
+        if (dropArcs)
+            q.atr.SetArc(0);
+        q.x = ToRaw(PLT_GetF32(p + 2));
+        q.y = ToRaw(PLT_GetF32(p + 6));
+        raw.push_back(q);
+        if (raw.size() < kMaxPoints)
+            return true;
+        truncated = true;
+        more = false;
+        return false;
+    }
 
     // A piece that cannot be processed is handed over with its points as read.
     void HandOverAsRead(CLS_IOKUS& piece, const Raw& pts)
@@ -1105,11 +1212,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
 // The records from the piece's start to the next piece: points, pens, axes, labels, marks.
 void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& scan)
 {
-    bool header = false, ownStart = false;
-    bool annotation = false;
-    uint16_t pen = 1;
-    const bool dropArcs = extended && m_arc == 0;
-
+    scan.dropArcs = extended && m_arc == 0;
     // Room for the points of the piece the search just found, by the bytes it spans.
     const long start = static_cast<long>(piece.filePosition);
     size_t room = kFirstRoom;
@@ -1117,25 +1220,12 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
         room = std::min<size_t>(kMaxPoints, size_t(m_foundEnd - start) / PLT_POINT_SIZE + 1);
     scan.raw.reserve(room);
     MoveTo(start);
-    bool more = true;
-    auto addPoint = [&](const uint8_t* p) {
-        ATR a;
-        a.SetPenAll(pen);
-        a.SetAtr(PLT_GetU16(p));
-        a.SetTypPoint(annotation ? 17 : 0);
-        if (dropArcs)
-            a.SetArc(0);
-        scan.raw.emplace_back(ToRaw(PLT_GetF32(p + 2)), ToRaw(PLT_GetF32(p + 6)), a);
-        if (scan.raw.size() < kMaxPoints)
-            return true;
-        scan.truncated = true;
-        more = false;
-        return false;
-    };
-    while (more) {
+    auto addPoint = [&scan](const uint8_t* p) { return scan.AddPoint(p); };
+    while (scan.more) {
         if (m_bufLoaded) {
+            // Most records: the points, taken where they lie.
             m_bufPos = m_bufOffset + PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, addPoint);
-            if (!more)
+            if (!scan.more)
                 break;
         }
         long at;
@@ -1144,96 +1234,99 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
         int len;
         if (!ReadRecord(at, type, p, len))
             Fail(2);
-        auto need = [&](int n) {
-            if (len < n)
-                Fail(2);
-        };
-        switch (type) {
-        case PLT_POINT:
-            need(10);
-            addPoint(p);
-            break;
-        case PLT_TOOL:
-            need(2);
-            pen = PLT_GetU16(p) & 31;
-            break;
-        case PLT_AXES:
-            need(24);
-            for (int i = 0; i < 6; ++i)
-                scan.axes[i] = PLT_GetF32(p + 4 * i);
-            scan.haveAxes = true;
-            break;
-        case PLT_GENERALLABEL:
-        case PLT_STYLELABEL:
-        case PLT_PIECELABEL:
-        case PLT_SIZEWIDTH: {
-            need(6);
-            float x = 0.0f, y = 0.0f;
-            uint16_t flags = 0;
-            if (!scan.raw.empty()) {
-                tagYRPOINT& last = scan.raw.back();
-                x = FromRaw(last.x);
-                y = FromRaw(last.y);
-                flags = last.atr.GetAtr();
-                last.atr.SetTypPoint(type);
-            }
-            scan.texts.Add(LabelBlock(type, p, len, x, y, flags, static_cast<int>(scan.raw.size())),
-                      piece.name1);
+        ScanRecord(piece, scan, type, p, len);
+    }
+}
+
+// One record of the piece's scan; a record that ends the piece clears scan.more.
+void DRV_PltCut::ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, const uint8_t* p, int len)
+{
+    auto need = [len](int n) {
+        if (len < n)
+            Fail(2);
+    };
+    const int pointsSoFar = static_cast<int>(scan.raw.size());
+    switch (type) {
+    case PLT_POINT:
+        need(10);
+        scan.AddPoint(p);
+        break;
+    case PLT_TOOL:
+        need(2);
+        scan.pen = PLT_GetU16(p) & 31;
+        break;
+    case PLT_AXES:
+        need(24);
+        for (int i = 0; i < 6; ++i)
+            scan.axes[i] = PLT_GetF32(p + 4 * i);
+        scan.haveAxes = true;
+        break;
+    case PLT_GENERALLABEL:
+    case PLT_STYLELABEL:
+    case PLT_PIECELABEL:
+    case PLT_SIZEWIDTH: {
+        need(6);
+        // The label stands at the last point, which takes the label's type.
+        float x = 0.0f, y = 0.0f;
+        uint16_t flags = 0;
+        if (!scan.raw.empty()) {
+            tagYRPOINT& last = scan.raw.back();
+            x = FromRaw(last.x);
+            y = FromRaw(last.y);
+            flags = last.atr.GetAtr();
+            last.atr.SetTypPoint(type);
+        }
+        scan.texts.Add(LabelBlock(type, p, len, x, y, flags, pointsSoFar), piece.name1);
+        break;
+    }
+    case PLT_PIECEMARK:
+        need(6);
+        piece.flags = (piece.flags & ~uint32_t(CLS_IOKUS::FLAG_MARK)) | (PLT_GetU16(p) & CLS_IOKUS::FLAG_MARK);
+        piece.markValue = PLT_GetF32(p + 2);
+        if (!scan.raw.empty())
+            scan.raw.back().atr.SetTypPoint(PLT_PIECEMARK);
+        break;
+    case PLT_PIECEDIR: {
+        need(62);
+        CLS_OtherText t = FixedBlock(Field(p, PLT_DIR_NAME), PLT_GetF32(p + 46), PLT_GetF32(p + 50), PLT_PIECEDIR,
+                                     pointsSoFar + 1);
+        t.SetBox(PLT_GetF32(p + 54), PLT_GetF32(p + 58));
+        scan.texts.Add(t, piece.name1);
+        break;
+    }
+    case PLT_PIECEHEADER:
+        need(46);
+        if (scan.header) {
+            scan.more = false;
             break;
         }
-        case PLT_PIECEMARK:
-            need(6);
-            piece.flags = (piece.flags & ~uint32_t(CLS_IOKUS::FLAG_MARK)) |
-                          (PLT_GetU16(p) & CLS_IOKUS::FLAG_MARK);
-            piece.markValue = PLT_GetF32(p + 2);
-            if (!scan.raw.empty())
-                scan.raw.back().atr.SetTypPoint(PLT_PIECEMARK);
-            break;
-        case PLT_PIECEDIR: {
-            need(62);
-            CLS_OtherText t = FixedBlock(Field(p, PLT_DIR_NAME), PLT_GetF32(p + 46),
-                                         PLT_GetF32(p + 50), PLT_PIECEDIR,
-                                         static_cast<int>(scan.raw.size()) + 1);
-            t.SetBox(PLT_GetF32(p + 54), PLT_GetF32(p + 58));
-            scan.texts.Add(t, piece.name1);
-            break;
-        }
-        case PLT_PIECEHEADER:
-            need(46);
-            if (header) {
-                more = false;
-                break;
-            }
-            header = true;
-            m_fileKind = 1;
-            scan.texts.Add(FixedBlock(Field(p, PLT_DIR_NAME), 0.0f, 0.0f, PLT_PIECEHEADER,
-                                 static_cast<int>(scan.raw.size())),
-                      piece.name1);
-            scan.texts.Add(FixedBlock(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH), 0.0f, -250.0f,
-                                 PLT_PIECEHEADER, static_cast<int>(scan.raw.size())),
-                      piece.name1);
-            break;
-        case PLT_PIECESTART:
-            // The piece's own start record is the first one met; any later one ends the
-            // piece, an empty one too, so an empty piece never reads on into the next.
-            if (!header && (ownStart || !scan.raw.empty()))
-                more = false;
-            ownStart = true;
-            break;
-        case PLT_JOBEND:
-        case PLT_FILEEND:
-        case PLT_NEWPAGE:
-            more = false;
-            break;
-        case PLT_ANOTSTART:
-            annotation = true;
-            break;
-        case PLT_ANOTEND:
-            annotation = false;
-            break;
-        default:
-            break;
-        }
+        scan.header = true;
+        m_fileKind = 1;
+        scan.texts.Add(FixedBlock(Field(p, PLT_DIR_NAME), 0.0f, 0.0f, PLT_PIECEHEADER, pointsSoFar), piece.name1);
+        scan.texts.Add(FixedBlock(Field(p + PLT_DIR_NAME, PLT_DIR_SIZEWIDTH), 0.0f, -250.0f, PLT_PIECEHEADER,
+                                  pointsSoFar),
+                       piece.name1);
+        break;
+    case PLT_PIECESTART:
+        // The piece's own start record is the first one met; any later one ends the
+        // piece, an empty one too, so an empty piece never reads on into the next.
+        if (!scan.header && (scan.ownStart || !scan.raw.empty()))
+            scan.more = false;
+        scan.ownStart = true;
+        break;
+    case PLT_JOBEND:
+    case PLT_FILEEND:
+    case PLT_NEWPAGE:
+        scan.more = false;
+        break;
+    case PLT_ANOTSTART:
+        scan.annotation = true;
+        break;
+    case PLT_ANOTEND:
+        scan.annotation = false;
+        break;
+    default:
+        break;
     }
 }
 
@@ -1253,26 +1346,18 @@ bool DRV_PltCut::FindPieceContour(CLS_IOKUS& piece, bool extended, PieceScan& sc
     return true;
 }
 
-// The boundary first (turned to run one way), then every other point, the axes, the texts.
-void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
+namespace {
+
+// The boundary run at the front of out, clockwise, its box into box; gives the area sum of
+// the run as read (below 0: it ran the other way and was turned). arc: the arc setting, for
+// ReadPointsEx2 (extended).
+double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOINT* out, RawBox& box)
 {
-    const Contour& c = scan.contour;
-    double s = 0.0;
-    for (long i = c.start; i < c.end; ++i) {
-        const tagYRPOINT& a = At(scan.raw, i);
-        const tagYRPOINT& b = At(scan.raw, i + 1);
-        s += (double(b.x) - double(a.x)) * (double(b.y) + double(a.y));
-    }
-    const size_t n = scan.raw.size();
     const long bc = c.end - c.start + 1;
-    tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 6);
-    if (!out)
-        Fail(1);
-    size_t k = 0;
+    const double s = CopyRun(raw, c.start, c.end, out, box);
     if (!extended) {
         if (s < 0) {
-            for (long i = c.end; i >= c.start; --i)
-                out[k++] = ToOutline(At(scan.raw, i));
+            std::reverse(out, out + bc);
             out[0].atr.SetUpDown(0);
             out[bc - 1].atr.SetUpDown(1);
             for (long i = 2; i <= bc - 2; ++i) {
@@ -1289,62 +1374,79 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
                     q.atr.SetUpDown(1);
                 }
             }
-        } else {
-            for (long i = c.start; i <= c.end; ++i)
-                out[k++] = ToOutline(At(scan.raw, i));
         }
-    } else {
-        if (s < 0)
-            ReverseRun(scan.raw, c.start, c.end);
-        for (long i = c.start; i <= c.end; ++i)
-            out[k++] = ToOutline(At(scan.raw, i));
-        if (m_arc == 0)
-            for (long i = 0; i < bc; ++i) {
-                out[i].atr.SetArc(0);
-                out[i].atr.SetUpDown(i ? 1 : 0);
-            }
-        out[bc - 1].atr.SetUpDown(1);
+        return s;
     }
-    FRECT boundaryBox;
-    bool anyB = false;
-    for (size_t i = 0; i < k; ++i)
-        Extend(boundaryBox, anyB, out[i].x, out[i].y);
-    FRECT fullBox = boundaryBox;
-    bool anyF = anyB;
-    for (size_t i = 0; i < n; ++i) {
-        if (long(i) >= c.start && long(i) <= c.end)
-            continue;
-        out[k] = ToOutline(scan.raw[i]);
-        Extend(fullBox, anyF, out[k].x, out[k].y);
-        ++k;
+    if (s < 0) {
+        // Turned in the raw list, arc runs kept closed, and copied again.
+        ReverseRun(raw, c.start, c.end);
+        box = RawBox();
+        CopyRun(raw, c.start, c.end, out, box);
     }
-    if (scan.haveAxes) {
-        auto axis = [&](float x, float y, int down) {
-            ATR a;
-            a.SetTypPoint(13);
-            a.SetUpDown(down);
-            out[k++] = tagAPOINT(x, y, a);
-        };
-        const bool secondAtOrigin = scan.axes[4] == 0.0f && scan.axes[5] == 0.0f;
-        axis(scan.axes[0], scan.axes[1], 0);
-        axis(scan.axes[2], scan.axes[3], 1);
-        axis(scan.axes[0], scan.axes[1], 0);
-        axis(secondAtOrigin ? scan.axes[0] : scan.axes[4], secondAtOrigin ? scan.axes[1] : scan.axes[5], 1);
-    }
-    if (extended) {
-        // Small direction boxes get a second copy that marks them as such.
-        const double area = double(boundaryBox.dX()) * double(boundaryBox.dY());
-        const size_t count = scan.texts.blocks.size();
-        for (size_t i = 0; i < count; ++i) {
-            const CLS_OtherText& t = scan.texts.blocks[i];
-            if (t.GetRecord() == PLT_PIECEDIR &&
-                double(t.GetBoxLength()) * double(t.GetBoxWidth()) * 2.0 < area) {
-                CLS_OtherText copy = t;
-                copy.SetRecord('X');
-                scan.texts.Add(copy, piece.name1);
-            }
+    if (arc == 0)
+        for (long i = 0; i < bc; ++i) {
+            out[i].atr.SetArc(0);
+            out[i].atr.SetUpDown(i ? 1 : 0);
+        }
+    out[bc - 1].atr.SetUpDown(1);
+    return s;
+}
+
+// The four axis points after the k points of out; the new count.
+size_t PlaceAxes(const float* ax, tagAPOINT* out, size_t k)
+{
+    auto axis = [&](float x, float y, int down) {
+        ATR a;
+        a.SetTypPoint(13);
+        a.SetUpDown(down);
+        out[k++] = tagAPOINT(x, y, a);
+    };
+    const bool secondAtOrigin = ax[4] == 0.0f && ax[5] == 0.0f;
+    axis(ax[0], ax[1], 0);
+    axis(ax[2], ax[3], 1);
+    axis(ax[0], ax[1], 0);
+    axis(secondAtOrigin ? ax[0] : ax[4], secondAtOrigin ? ax[1] : ax[5], 1);
+    return k;
+}
+
+// Small direction boxes get a second copy that marks them as such.
+void MarkSmallDirections(TextTable& texts, const FRECT& boundaryBox, const char* pieceName)
+{
+    const double area = double(boundaryBox.dX()) * double(boundaryBox.dY());
+    const size_t count = texts.blocks.size();
+    for (size_t i = 0; i < count; ++i) {
+        const CLS_OtherText& t = texts.blocks[i];
+        if (t.GetRecord() == PLT_PIECEDIR && double(t.GetBoxLength()) * double(t.GetBoxWidth()) * 2.0 < area) {
+            CLS_OtherText copy = t;
+            copy.SetRecord('X');
+            texts.Add(copy, pieceName);
         }
     }
+}
+
+}  // namespace
+
+// The boundary first (turned to run one way), then every other point, the axes, the texts.
+void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
+{
+    const Contour& c = scan.contour;
+    const size_t n = scan.raw.size();
+    const long bc = c.end - c.start + 1;
+    tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 6);
+    if (!out)
+        Fail(1);
+    RawBox boundary;
+    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary);
+    // The other points in their order, around the boundary's run.
+    RawBox all = boundary;
+    CopyPoints(scan.raw, 0, c.start, out + bc, all);
+    CopyPoints(scan.raw, c.end + 1, long(n), out + bc + c.start, all);
+    size_t k = n;
+    if (scan.haveAxes)
+        k = PlaceAxes(scan.axes, out, k);
+    const FRECT boundaryBox = boundary.Rect();
+    if (extended)
+        MarkSmallDirections(scan.texts, boundaryBox, piece.name1);
     try {
         scan.texts.GiveTo(piece);
     } catch (...) {
@@ -1356,7 +1458,7 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
     piece.outlineCount = static_cast<uint32_t>(k);
     piece.outlineBoundaryCount = static_cast<uint32_t>(bc);
     piece.boundaryBox = boundaryBox;
-    piece.fullBox = fullBox;
+    piece.fullBox = all.Rect();
     if (s >= 0)
         piece.flags |= CLS_IOKUS::FLAG_WINDING;
     else

@@ -9,9 +9,21 @@
 #include <vector>
 
 #include "common/Points.h"
+#include "drivers/cutfile/PltcutFormat.h"
 #include "common/tests/support/SvTestSupport.h"
 
 namespace drvtest {
+
+// A cut file's point record: its flag word and position.
+inline PLT_RecordBuf PointRecord(uint16_t flags, float x, float y)
+{
+    PLT_RecordBuf r(PLT_POINT);
+    r.U16(flags);
+    r.F32(x);
+    r.F32(y);
+    r.Finish();
+    return r;
+}
 
 inline char* Str(const std::string& s)
 {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -791,5 +792,307 @@ TEST(PltCutPoints, ArcPointsOfAReversedBoundary)
         else
             EXPECT_EQ(0, arcs);
         EXPECT_EQ(FRECT(0.0f, 109.0f, 100.0f, 0.0f), k.boundaryBox);
+    }
+}
+
+// ---- The reader beside an independent reading of the same bytes ---------------------------
+
+namespace {
+
+// What the file says of one piece, kept while it is written: its points as the file holds
+// them (hundredths, pen, flags, type), its texts, where its boundary run lies.
+struct KnownPiece {
+    std::vector<tagYRPOINT> raw;
+    long start = 0, end = 0;  // the boundary, the last run of the piece
+    struct Text {
+        std::string text;
+        char record;
+        float x, y;
+        float boxArea;
+    };
+    std::vector<Text> texts;
+    bool haveAxes = false;
+    float axes[6] = {};
+    std::string name;
+};
+
+// The hundredths of a coordinate written plainly: toward zero, unless the float is the next
+// hundredth itself.
+int32_t PlainRaw(float f)
+{
+    const double v = double(f) * 100.0;
+    const int32_t raw = static_cast<int32_t>(v);
+    const int32_t away = v >= 0 ? raw + 1 : raw - 1;
+    return static_cast<float>(double(away) / 100.0) == f ? away : raw;
+}
+
+float PlainFloat(int32_t v)
+{
+    return static_cast<float>(double(v) / 100.0);
+}
+
+class VariedFile {
+public:
+    std::vector<uint8_t> bytes;
+    std::vector<KnownPiece> pieces;
+    std::mt19937 rng{20261219};
+
+    void Add(const PLT_RecordBuf& r) { bytes.insert(bytes.end(), r.Data(), r.Data() + r.Size()); }
+    void Empty(uint8_t type)
+    {
+        PLT_RecordBuf r(type);
+        r.Finish();
+        Add(r);
+    }
+    void Point(KnownPiece& k, float x, float y, uint16_t flags, uint16_t pen, bool annotation)
+    {
+        Add(drvtest::PointRecord(flags, x, y));
+        ATR a;
+        a.SetPenAll(pen);
+        a.SetAtr(flags);
+        a.SetTypPoint(annotation ? 17 : 0);
+        k.raw.emplace_back(PlainRaw(x), PlainRaw(y), a);
+    }
+    void Label(KnownPiece& k, uint8_t type, const char* text)
+    {
+        PLT_RecordBuf r(type);
+        r.U16(20);
+        r.I16(0);
+        r.I16(1000);
+        r.Chars(text, 40);
+        r.Finish();
+        Add(r);
+        float x = 0, y = 0;
+        if (!k.raw.empty()) {
+            x = PlainFloat(k.raw.back().x);
+            y = PlainFloat(k.raw.back().y);
+            k.raw.back().atr.SetTypPoint(type);
+        }
+        k.texts.push_back({text, char(type), x, y, 0.0f});
+    }
+    // A coordinate: a hundredth as written by the system, or any float.
+    float Coord(float around)
+    {
+        const float f = around + float(std::uniform_int_distribution<int>(-5000, 5000)(rng)) / 7.0f;
+        return rng() % 2 ? PlainFloat(PlainRaw(f)) : f;
+    }
+    void Piece(int index, float cx, float cy)
+    {
+        KnownPiece k;
+        k.name = "v" + std::to_string(index);
+        const int m = 8 + int(rng() % 300);
+        const double radius = 5.0 * m + 150.0;
+        Empty(PLT_PIECESTART);
+        uint16_t pen = 1;
+        if (index % 3 == 1) {
+            PLT_RecordBuf t(PLT_TOOL);
+            t.U16(35);  // the pen is the low five bits
+            t.Finish();
+            Add(t);
+            pen = 3;
+        }
+        Label(k, PLT_STYLELABEL, "style");
+        // An inner line, its points far apart, its end outside the boundary.
+        Point(k, cx - 60, cy - 50, 0, pen, false);
+        Point(k, cx + 40, cy - 30, 1 | ATR::FL_TURN, pen, false);
+        Point(k, cx, float(cy + radius + 80), 1, pen, false);
+        // A drill with a label and the piece mark on it.
+        Point(k, Coord(cx), Coord(cy), ATR::FL_DRILL, pen, false);
+        Label(k, PLT_GENERALLABEL, "drill");
+        {
+            PLT_RecordBuf m(PLT_PIECEMARK);
+            m.U16(uint16_t(index & 3));
+            m.F32(2.5f);
+            m.Finish();
+            Add(m);
+            k.raw.back().atr.SetTypPoint(PLT_PIECEMARK);
+        }
+        if (index % 2 == 0) {
+            Empty(PLT_ANOTSTART);
+            Point(k, cx + 10, cy + 10, 0, pen, true);
+            Point(k, cx + 30, cy + 12, 1, pen, true);
+            Empty(PLT_ANOTEND);
+        }
+        if (index % 4 != 3) {
+            PLT_RecordBuf ax(PLT_AXES);
+            for (int i = 0; i < 6; ++i) {
+                k.axes[i] = i >= 4 && index % 4 == 0 ? 0.0f : cx + float(10 * i);
+                ax.F32(k.axes[i]);
+            }
+            ax.Finish();
+            Add(ax);
+            k.haveAxes = true;
+        }
+        // The boundary last: a closed polygon, either way round, its points more than 15 units
+        // apart (no pen fix-ups apply), the largest contour of the piece.
+        const bool clockwise = index % 3 != 2;
+        k.start = long(k.raw.size());
+        for (int i = 0; i < m; ++i) {
+            const double a = (clockwise ? -2.0 : 2.0) * 3.14159265358979 * i / m;
+            const float x = i == m - 1 ? PlainFloat(k.raw[size_t(k.start)].x) : Coord(float(cx + radius * std::cos(a)));
+            const float y = i == m - 1 ? PlainFloat(k.raw[size_t(k.start)].y) : float(cy + radius * std::sin(a));
+            Point(k, x, y, i ? 1 : 0, pen, false);
+        }
+        k.end = long(k.raw.size()) - 1;
+        // The direction record: small against the piece, or not.
+        PLT_RecordBuf d(PLT_PIECEDIR);
+        d.Text(k.name.c_str(), PLT_DIR_NAME);
+        d.Text("40 G", PLT_DIR_SIZEWIDTH);
+        const float side = index % 5 == 0 ? float(radius * 3) : 20.0f;
+        d.F32(cx);
+        d.F32(cy);
+        d.F32(side);
+        d.F32(side);
+        d.Finish();
+        Add(d);
+        k.texts.push_back({k.name, char(PLT_PIECEDIR), cx, cy, side * side});
+        pieces.push_back(k);
+    }
+};
+
+struct Expected {
+    std::vector<tagAPOINT> outline;
+    uint32_t boundaryCount;
+    FRECT boundaryBox, fullBox;
+    bool clockwise;
+};
+
+// The piece the way the Parts describe it, from what was written.
+Expected Expect(const KnownPiece& k)
+{
+    Expected e;
+    double s = 0;
+    for (long i = k.start; i < k.end; ++i)
+        s += (double(k.raw[size_t(i + 1)].x) - k.raw[size_t(i)].x) * (double(k.raw[size_t(i + 1)].y) + k.raw[size_t(i)].y);
+    e.clockwise = s >= 0;
+    std::vector<tagYRPOINT> run(k.raw.begin() + k.start, k.raw.begin() + k.end + 1);
+    if (!e.clockwise) {
+        std::reverse(run.begin(), run.end());
+        run.front().atr.SetUpDown(0);
+        run.back().atr.SetUpDown(1);
+    }
+    e.boundaryCount = uint32_t(run.size());
+    auto box = [](const std::vector<tagAPOINT>& pts, size_t n) {
+        FRECT b(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
+        for (size_t i = 1; i < n; ++i) {
+            b.left = std::min(b.left, pts[i].x);
+            b.right = std::max(b.right, pts[i].x);
+            b.top = std::max(b.top, pts[i].y);
+            b.bottom = std::min(b.bottom, pts[i].y);
+        }
+        return b;
+    };
+    for (const tagYRPOINT& p : run)
+        e.outline.emplace_back(PlainFloat(p.x), PlainFloat(p.y), p.atr);
+    for (long i = 0; i < long(k.raw.size()); ++i)
+        if (i < k.start || i > k.end)
+            e.outline.emplace_back(PlainFloat(k.raw[size_t(i)].x), PlainFloat(k.raw[size_t(i)].y), k.raw[size_t(i)].atr);
+    e.boundaryBox = box(e.outline, e.boundaryCount);
+    e.fullBox = box(e.outline, e.outline.size());
+    if (k.haveAxes) {
+        const bool second0 = k.axes[4] == 0.0f && k.axes[5] == 0.0f;
+        const float xs[4] = {k.axes[0], k.axes[2], k.axes[0], second0 ? k.axes[0] : k.axes[4]};
+        const float ys[4] = {k.axes[1], k.axes[3], k.axes[1], second0 ? k.axes[1] : k.axes[5]};
+        for (int i = 0; i < 4; ++i)
+            e.outline.emplace_back(xs[i], ys[i], Atr(0, i % 2, 13));
+    }
+    return e;
+}
+
+}  // namespace
+
+// Every piece of a file of varied pieces (inner lines, drills, labels, marks, annotation,
+// axes, boundaries either way round, hundredths and other floats, a piece beyond 2.6 million
+// units) read by both readers as an independent reading of the bytes gives it, to the bit;
+// a damaged piece at the end is a read error for both and ends the listing.
+TEST(PltCutPoints, ReadersAgreeWithAPlainReadingOfAVariedFile)
+{
+    VariedFile f;
+    {
+        PLT_RecordBuf job(PLT_JOB);
+        job.I16(-25);
+        job.U16(5);
+        job.Text("varied.sty", PLT_JOB_STYLEFILE);
+        job.Text("Varied", PLT_JOB_STYLENAME);
+        job.U16(13);
+        job.Finish();
+        f.Add(job);
+    }
+    for (int i = 0; i < 12; ++i) {
+        const float away = i == 7 ? 3000000.0f : 0.0f;
+        f.Piece(i, away + f.Coord(2000.0f), f.Coord(-1500.0f + 400.0f * float(i)));
+    }
+    // The damaged piece: a point record too short for a point.
+    f.Empty(PLT_PIECESTART);
+    {
+        KnownPiece dummy;
+        f.Point(dummy, 1, 1, 0, 1, false);
+        f.Point(dummy, 100, 1, 1, 1, false);
+        PLT_RecordBuf shortPoint(PLT_POINT);
+        shortPoint.U16(1);
+        shortPoint.F32(5.0f);
+        shortPoint.Finish();
+        f.Add(shortPoint);
+        PLT_RecordBuf d(PLT_PIECEDIR);
+        d.Text("bad", PLT_DIR_NAME);
+        d.Text("40 G", PLT_DIR_SIZEWIDTH);
+        for (int i = 0; i < 4; ++i)
+            d.F32(1.0f);
+        d.Finish();
+        f.Add(d);
+    }
+    f.Empty(PLT_JOBEND);
+    f.Empty(PLT_FILEEND);
+    f.bytes.insert(f.bytes.end(), {PLT_POINT, 10, 1, 0, 0});  // a tail cut short
+    const std::string path = ScratchFile("varied.cut");
+    ASSERT_TRUE(WriteBytes(path, f.bytes));
+
+    for (bool extended : {false, true}) {
+        SCOPED_TRACE(extended ? "ReadPointsEx2" : "ReadPointsEx");
+        DRV_PltCut d(path.c_str());
+        ASSERT_EQ(1, d.IsOK());
+        for (const KnownPiece& k : f.pieces) {
+            SCOPED_TRACE(k.name);
+            CLS_IOKUS* found = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+            ASSERT_NE(nullptr, found);
+            ASSERT_STREQ(k.name.c_str(), found->name1);
+            CLS_IOKUS got = *found;
+            ASSERT_EQ(&got, extended ? d.ReadPointsEx2(got) : d.ReadPointsEx(got));
+            const Expected e = Expect(k);
+            ASSERT_EQ(e.outline.size(), got.outlineCount);
+            ASSERT_EQ(e.boundaryCount, got.outlineBoundaryCount);
+            for (size_t i = 0; i < e.outline.size(); ++i) {
+                const tagAPOINT& w = e.outline[i];
+                const tagAPOINT& g = got.outline[i];
+                ASSERT_TRUE(w.x == g.x && w.y == g.y) << i << ": " << w.x << "," << w.y << " read " << g.x << "," << g.y;
+                ASSERT_EQ(w.atr.GetAtr(), g.atr.GetAtr()) << i;
+                ASSERT_EQ(w.atr.GetTypPoint(), g.atr.GetTypPoint()) << i;
+                ASSERT_EQ(w.atr.GetTypPenAll(), g.atr.GetTypPenAll()) << i;
+            }
+            EXPECT_EQ(e.boundaryBox, got.boundaryBox);
+            EXPECT_EQ(e.fullBox, got.fullBox);
+            EXPECT_EQ(e.clockwise, (got.flags & CLS_IOKUS::FLAG_WINDING) != 0);
+            // Texts in file order; the reader of the order manager adds a marked copy of a
+            // direction box small against the boundary's box.
+            std::vector<KnownPiece::Text> texts = k.texts;
+            const double area = double(e.boundaryBox.dX()) * double(e.boundaryBox.dY());
+            if (extended)
+                for (const KnownPiece::Text& t : k.texts)
+                    if (t.record == char(PLT_PIECEDIR) && double(t.boxArea) * 2.0 < area)
+                        texts.push_back({t.text, 'X', t.x, t.y, t.boxArea});
+            ASSERT_EQ(texts.size(), got.textCount);
+            for (size_t i = 0; i < texts.size(); ++i) {
+                EXPECT_STREQ(texts[i].text.c_str(), got.texts[i].GetText()) << i;
+                EXPECT_EQ(texts[i].record, got.texts[i].GetRecord()) << i;
+                EXPECT_EQ(texts[i].x, got.texts[i].GetPosition()->x) << i;
+                EXPECT_EQ(texts[i].y, got.texts[i].GetPosition()->y) << i;
+            }
+        }
+        CLS_IOKUS* bad = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, bad);
+        EXPECT_STREQ("bad", bad->name1);
+        CLS_IOKUS piece = *bad;
+        EXPECT_THROW(extended ? d.ReadPointsEx2(piece) : d.ReadPointsEx(piece), DRV_PltCut::TERead);
+        EXPECT_EQ(nullptr, d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr));
     }
 }

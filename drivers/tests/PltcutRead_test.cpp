@@ -422,15 +422,7 @@ struct Bytes {
         r.Finish();
         Add(r);
     }
-    void Point(uint16_t flags, float x, float y)
-    {
-        PLT_RecordBuf r(PLT_POINT);
-        r.U16(flags);
-        r.F32(x);
-        r.F32(y);
-        r.Finish();
-        Add(r);
-    }
+    void Point(uint16_t flags, float x, float y) { Add(drvtest::PointRecord(flags, x, y)); }
     void Square(float side)
     {
         Point(0, 0, 0);
