@@ -198,13 +198,87 @@ int DRV_Material::IsOK()
     return GetLength() > 0 ? 1 : 0;
 }
 
+namespace {
+// The stored header's fields (the line count is the caller's).
+void FillHeader(MAT_HEADER& h, const uint8_t* raw)
+{
+    std::memcpy(h.signature, raw, 12);
+    std::memcpy(h.name, raw + 12, 50);
+    std::memcpy(h.comment, raw + 62, 100);
+    h.name[49] = h.comment[99] = 0;
+    h.allowance = Get<float>(raw, 162);
+    h.consolidation = Get<float>(raw, 166);
+    h.area = Get<double>(raw, 170);
+    h.halfWidth = Get<float>(raw, 178);
+    h.halfHeight = Get<float>(raw, 182);
+    h.rect = GetRect(raw, 186);
+    h.third = Get<float>(raw, 202);
+}
+}  // namespace
+
+// One stored line and its points; `left` is what the file holds after the read position.
+int DRV_Material::ReadLine(MAT_LINEDATA& l, uint32_t& left)
+{
+    uint8_t rec[kLineSize];
+    if (Read(rec, kLineSize) != int32_t(kLineSize))
+        return FailRead;
+    left -= kLineSize;
+    l.tag = Get<uint32_t>(rec, 0);
+    if (l.tag != LineTag)
+        return FailFormat;
+    l.kind = Get<uint16_t>(rec, 4);
+    l.rect = GetRect(rec, 8);
+    const int32_t n = Get<int32_t>(rec, 24);
+    l.area = Get<double>(rec, 32);
+    if (n < 0)
+        return FailFormat;
+    if (uint64_t(n) * kPointSize > left)
+        return FailRead;
+    l.points = new (std::nothrow) MAT_POINT[n + 1]();
+    if (!l.points)
+        return FailMemory;
+    std::vector<uint8_t> pts(size_t(n) * kPointSize);
+    if (n > 0 && Read(pts.data(), int32_t(pts.size())) != int32_t(pts.size()))
+        return FailRead;
+    left -= uint32_t(pts.size());
+    for (int j = 0; j < n; ++j) {
+        l.points[j].x = Get<float>(pts.data(), size_t(j) * kPointSize);
+        l.points[j].y = Get<float>(pts.data(), size_t(j) * kPointSize + 4);
+        l.points[j].flags = 0;
+        // A point at no finite place, or farther out than a cut file can
+        // place a piece, is a damaged file, not a shape.
+        if (!(std::fabs(l.points[j].x) <= kStoredReach) || !(std::fabs(l.points[j].y) <= kStoredReach))
+            return FailRead;
+    }
+    l.count = n;
+    return FailNone;
+}
+
+// The table of `count` lines; `lines` counts those whose points may be allocated (zeroed
+// entries past the last read are safe to free).
+int DRV_Material::ReadLines(int32_t count, uint32_t left, MAT_LINEDATA*& table, int& lines)
+{
+    if (count < 0)
+        return FailFormat;
+    if (uint64_t(count) * kLineSize > left)
+        return FailRead;  // the file cannot hold that many lines: it ends early (or lies)
+    if (!(table = new (std::nothrow) MAT_LINEDATA[count + 1]()))
+        return FailMemory;
+    for (int i = 0; i < count; ++i) {
+        lines = i + 1;
+        if (const int failure = ReadLine(table[i], left))
+            return failure;
+    }
+    return FailNone;
+}
+
 void DRV_Material::Init()
 {
     m_error = 0;
     Discard();
     int failure = FailNone;
     MAT_LINEDATA* table = nullptr;
-    int lines = 0;  // lines whose points are allocated
+    int lines = 0;  // lines whose points may be allocated
     try {
         m_header = new (std::nothrow) MAT_HEADER();
         if (!m_header) {
@@ -221,79 +295,10 @@ void DRV_Material::Init()
                 failure = FailFormat;
             } else {
                 MAT_HEADER& h = *m_header;
-                std::memcpy(h.signature, raw, 12);
-                std::memcpy(h.name, raw + 12, 50);
-                std::memcpy(h.comment, raw + 62, 100);
-                h.name[49] = h.comment[99] = 0;
-                h.allowance = Get<float>(raw, 162);
-                h.consolidation = Get<float>(raw, 166);
-                h.area = Get<double>(raw, 170);
-                h.halfWidth = Get<float>(raw, 178);
-                h.halfHeight = Get<float>(raw, 182);
-                h.rect = GetRect(raw, 186);
-                h.third = Get<float>(raw, 202);
+                FillHeader(h, raw);
                 const int32_t count = Get<int32_t>(raw, 206);
                 h.count = 0;
-                uint32_t left = length - kHeaderSize;
-                if (count < 0) {
-                    failure = FailFormat;
-                } else if (uint64_t(count) * kLineSize > left) {
-                    // The file cannot hold that many lines: it ends early (or lies).
-                    failure = FailRead;
-                } else if (!(table = new (std::nothrow) MAT_LINEDATA[count + 1]())) {
-                    failure = FailMemory;
-                }
-                for (int i = 0; failure == FailNone && i < count; ++i) {
-                    uint8_t rec[kLineSize];
-                    if (Read(rec, kLineSize) != int32_t(kLineSize)) {
-                        failure = FailRead;
-                        break;
-                    }
-                    left -= kLineSize;
-                    MAT_LINEDATA& l = table[i];
-                    l.tag = Get<uint32_t>(rec, 0);
-                    if (l.tag != LineTag) {
-                        failure = FailFormat;
-                        break;
-                    }
-                    l.kind = Get<uint16_t>(rec, 4);
-                    l.rect = GetRect(rec, 8);
-                    const int32_t n = Get<int32_t>(rec, 24);
-                    l.area = Get<double>(rec, 32);
-                    if (n < 0) {
-                        failure = FailFormat;
-                        break;
-                    }
-                    if (uint64_t(n) * kPointSize > left) {
-                        failure = FailRead;
-                        break;
-                    }
-                    l.points = new (std::nothrow) MAT_POINT[n + 1]();
-                    if (!l.points) {
-                        failure = FailMemory;
-                        break;
-                    }
-                    lines = i + 1;
-                    std::vector<uint8_t> pts(size_t(n) * kPointSize);
-                    if (n > 0 && Read(pts.data(), int32_t(pts.size())) != int32_t(pts.size())) {
-                        failure = FailRead;
-                        break;
-                    }
-                    left -= uint32_t(pts.size());
-                    for (int j = 0; j < n && failure == FailNone; ++j) {
-                        l.points[j].x = Get<float>(pts.data(), size_t(j) * kPointSize);
-                        l.points[j].y = Get<float>(pts.data(), size_t(j) * kPointSize + 4);
-                        l.points[j].flags = 0;
-                        // A point at no finite place, or farther out than a cut file can
-                        // place a piece, is a damaged file, not a shape.
-                        if (!(std::fabs(l.points[j].x) <= kStoredReach) ||
-                            !(std::fabs(l.points[j].y) <= kStoredReach))
-                            failure = FailRead;
-                    }
-                    if (failure != FailNone)
-                        break;
-                    l.count = n;
-                }
+                failure = ReadLines(count, length - kHeaderSize, table, lines);
                 if (failure == FailNone) {
                     h.count = count;
                     m_table = table;

@@ -152,6 +152,8 @@ private:
     enum Failure { FailNone, FailOpen, FailFormat, FailRead, FailWrite, FailMemory, FailRange };
     [[noreturn]] void Raise(int code);
     void Discard();
+    int ReadLines(int32_t count, uint32_t left, MAT_LINEDATA*& table, int& lines);
+    int ReadLine(MAT_LINEDATA& l, uint32_t& left);
     void MakeHeader(float third);
     bool RealocLine();
     int PutLine(const tagFPOINT* points, int n, uint16_t kind);

@@ -217,7 +217,10 @@ int IsKusInMaterial(HN_NestSession& s, tagAPOINT pos, const HN_NestKus& piece)
     return 0;
 }
 
-void LeatherMake(HN_NestSession& s)
+namespace {
+// The operator's choice of a material file in the session's material folder; false when the
+// dialog was cancelled.
+bool ChooseMaterialFile(HN_NestSession& s, char* file, DWORD size)
 {
     char filter[256];
     HN_String(19321, "Material Files (*.MTH)|*.mth|All files (*.*)|*.*||", filter, sizeof filter);
@@ -228,22 +231,25 @@ void LeatherMake(HN_NestSession& s)
             if (filter[i] == sep)
                 filter[i] = '\0';
     }
-    char file[280] = "";
     char title[280] = "";
     OPENFILENAMEA ofn{};
     ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = HN_SessionFrame(s);
     ofn.lpstrFilter = filter;
     ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
+    ofn.nMaxFile = size;
     ofn.lpstrFileTitle = title;
     ofn.nMaxFileTitle = sizeof title;
     ofn.lpstrInitialDir = s.matDir;
     ofn.Flags = 0x100c;  // the file must exist, the current folder stays, no read-only box
     ofn.FlagsEx = OFN_EX_NOPLACESBAR;
-    if (!GetOpenFileNameA(&ofn))
-        return;
+    return GetOpenFileNameA(&ofn) != 0;
+}
 
+// The chosen file becomes the session's material folder and name; false (with a beep) when
+// there is no memory for them.
+bool RememberMaterialFile(HN_NestSession& s, const char* file)
+{
     const CLS_FileName chosen(file);
     char dir[MAX_PATH], name[MAX_PATH];
     chosen.GetPath(dir, sizeof dir);
@@ -254,12 +260,21 @@ void LeatherMake(HN_NestSession& s)
         SvHeapFree(newDir);
         SvHeapFree(newName);
         HN_Beep();
-        return;
+        return false;
     }
     SvHeapFree(s.matDir);
     SvHeapFree(s.matName);
     s.matDir = newDir;
     s.matName = newName;
+    return true;
+}
+}  // namespace
+
+void LeatherMake(HN_NestSession& s)
+{
+    char file[280] = "";
+    if (!ChooseMaterialFile(s, file, sizeof file) || !RememberMaterialFile(s, file))
+        return;
     const std::string full = std::string(s.matDir) + s.matName;
     log_debug("Nest->Leather Make :%s", full.c_str());
 

@@ -626,26 +626,9 @@ void AddPiece(KeyHash& key, const HN_NestKus& k, const int32_t* points, const AT
         key.Bytes(atrs, size_t(inner) * sizeof(ATR));
 }
 
-}  // namespace
-
-uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, HBRUSH background)
+// The options painting reads, and the texts of the side letters.
+void AddOptions(KeyHash& key, const Options& o)
 {
-    KeyHash key;
-    key.Add(width);
-    key.Add(height);
-    key.Add(background);
-    key.Add(v.m_World);
-    key.Add(v.m_Device);
-    key.Add(s.key);
-    key.Add(s.partnerKey);
-    key.Add(s.projector);
-    key.Add(s.matWidth);
-    key.Add(s.matLength);
-    key.Add(s.mode);
-    key.Add(s.wholeNestMode);
-    if (!s.options)
-        return key.Value();
-    const Options& o = *s.options;
     key.Add(o.ilcalib.OriginX);
     key.Add(o.ilcalib.OriginY);
     key.Bytes(o.color.Colors(), sizeof o.color.colors);
@@ -666,6 +649,10 @@ uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, H
     key.Text(HN_String(2728, "L", text, sizeof text));
     key.Text(HN_String(2729, "R", text, sizeof text));
     key.Text(HN_String(2742, "Active Page", text, sizeof text));
+}
+
+void AddCalibration(KeyHash& key, HN_NestSession& s)
+{
     // The calibration as the overlays and the material see it: a lattice of table points
     // through it.
     key.Add(s.calib != nullptr);
@@ -679,6 +666,11 @@ uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, H
                 key.Add(y);
             }
     }
+}
+
+// The material, the marks of the whole-nest modes, the selection and the cutting sequence.
+void AddOverlays(KeyHash& key, HN_NestSession& s, HN_NestView& v)
+{
     key.Add(v.material);
     if (v.material && v.material->IsOK()) {
         const std::vector<float> lines = MaterialKey(*v.material, v.material->GetNumLine());
@@ -707,6 +699,10 @@ uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, H
         key.Add(n);
         key.Bytes(s.cutSequence, size_t(n) * sizeof(int32_t));
     }
+}
+
+void AddPieces(KeyHash& key, HN_NestSession& s, HN_NestView& v, const Options& o)
+{
     key.Add(s.layout);
     key.Add(v.count);
     for (int32_t i = 0; i < v.count; ++i) {
@@ -722,6 +718,11 @@ uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, H
             key.Text(s.layout->widthNames.GetAt(int(k->widthIndex)));
         }
     }
+}
+
+// In projector mode: the pieces of the other window of the pair.
+void AddPartnerPieces(KeyHash& key, HN_NestSession& s, HN_NestView& v)
+{
     if (s.projector && s.layout) {
         HN_NestKus** other = nullptr;
         int32_t** otherPoints = nullptr;
@@ -737,6 +738,33 @@ uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, H
             }
         }
     }
+}
+
+}  // namespace
+
+uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, HBRUSH background)
+{
+    KeyHash key;
+    key.Add(width);
+    key.Add(height);
+    key.Add(background);
+    key.Add(v.m_World);
+    key.Add(v.m_Device);
+    key.Add(s.key);
+    key.Add(s.partnerKey);
+    key.Add(s.projector);
+    key.Add(s.matWidth);
+    key.Add(s.matLength);
+    key.Add(s.mode);
+    key.Add(s.wholeNestMode);
+    if (!s.options)
+        return key.Value();
+    const Options& o = *s.options;
+    AddOptions(key, o);
+    AddCalibration(key, s);
+    AddOverlays(key, s, v);
+    AddPieces(key, s, v, o);
+    AddPartnerPieces(key, s, v);
     return key.Value();
 }
 
