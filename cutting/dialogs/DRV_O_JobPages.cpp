@@ -522,6 +522,107 @@ void PenActive(HWND page, PenState* p)
     EnableWindow(GetDlgItem(page, ID_LINESTYLE), !hardware);
 }
 
+// The colour button: the system's colour choice, with the sheet's custom colours.
+void ChooseToolColour(HWND page, PenState* p, DRV_O_ToolRec& t)
+{
+    CHOOSECOLORA c;
+    memset(&c, 0, sizeof(c));
+    c.lStructSize = sizeof(c);
+    c.hwndOwner = page;
+    c.rgbResult = t.Color;
+    COLORREF custom[16] = {};
+    if (p->sheet->UserColors)
+        memcpy(custom, p->sheet->UserColors, sizeof(custom));
+    c.lpCustColors = custom;
+    c.Flags = CC_RGBINIT;
+    if (ChooseColorA(&c)) {
+        t.Color = c.rgbResult;
+        InvalidateRect(GetDlgItem(page, ID_COLOUR), nullptr, TRUE);
+    }
+    if (p->sheet->UserColors)
+        memcpy(p->sheet->UserColors, custom, sizeof(custom));
+}
+
+// A command of the page's controls on the pen of the layer shown.
+INT_PTR PenCommand(HWND page, PenState* p, int id, int code)
+{
+    DRV_O_ToolRec& t = Tool(p);
+    if (id == ID_LAYER && code == CBN_SELCHANGE) {
+        LRESULT sel = SendDlgItemMessageA(page, ID_LAYER, CB_GETCURSEL, 0, 0);
+        p->layer = sel == CB_ERR || sel > 31 ? 0 : static_cast<int>(sel);
+        ShowLayer(page, p);
+        return TRUE;
+    }
+    if (code == EN_KILLFOCUS) {
+        if (id == ID_NOTE) {
+            char note[30] = "";
+            GetDlgItemTextA(page, ID_NOTE, note, sizeof(note));
+            memset(t.Note, 0, sizeof(t.Note));
+            memcpy(t.Note, note, strlen(note));
+            return TRUE;
+        }
+        for (const Field& f : FIELDS)
+            if (f.id == id) {
+                ReadField(page, p, f);
+                return TRUE;
+            }
+        return FALSE;
+    }
+    if (id == ID_DEVICE_TOOL && code == CBN_SELCHANGE) {
+        t.DeviceTool = static_cast<int16_t>(SendDlgItemMessageA(page, ID_DEVICE_TOOL, CB_GETCURSEL, 0, 0));
+        return TRUE;
+    }
+    if (id == ID_LINESTYLE && code == CBN_SELCHANGE) {
+        t.LineStyle = static_cast<int32_t>(SendDlgItemMessageA(page, ID_LINESTYLE, CB_GETCURSEL, 0, 0));
+        return TRUE;
+    }
+    if (id == ID_TOOLUP) {
+        t.ToolUp = IsDlgButtonChecked(page, ID_TOOLUP) == BST_CHECKED ? 1 : 0;
+        return TRUE;
+    }
+    if (id == ID_TOOLOFF) {
+        t.ToolOff = IsDlgButtonChecked(page, ID_TOOLOFF) == BST_CHECKED ? 1 : 0;
+        return TRUE;
+    }
+    if (id == ID_FIXED || id == ID_ADAPTIVE) {
+        t.FixedPattern = id == ID_FIXED ? 1 : 0;
+        return TRUE;
+    }
+    if (id == ID_COLOUR) {
+        ChooseToolColour(page, p, t);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+// The owner-drawn colour button and line-style list.
+INT_PTR PenDrawItem(PenState* p, const DRAWITEMSTRUCT* d)
+{
+    if (d->CtlID == ID_COLOUR) {
+        HBRUSH b = CreateSolidBrush(Tool(p).Color);
+        FillRect(d->hDC, &d->rcItem, b);
+        DeleteObject(b);
+        return TRUE;
+    }
+    if (d->CtlID == ID_LINESTYLE) {
+        const bool selected = (d->itemState & ODS_SELECTED) != 0;
+        const bool disabled = (d->itemState & ODS_DISABLED) != 0;
+        const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU);
+        const COLORREF fore = GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
+        HBRUSH b = CreateSolidBrush(back);
+        FillRect(d->hDC, &d->rcItem, b);
+        DeleteObject(b);
+        HPEN pen = CreatePen(PS_SOLID, 2, fore);
+        HGDIOBJ old = SelectObject(d->hDC, pen);
+        const int y = (d->rcItem.top + d->rcItem.bottom) / 2;
+        DrawPattern(d->hDC, static_cast<int>(d->itemID), d->rcItem.left + 2, d->rcItem.right - 2, y);
+        SelectObject(d->hDC, old);
+        DeleteObject(pen);
+        return TRUE;
+    }
+    return FALSE;
+}
+
 INT_PTR PenMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
     PenState* p = Pen(page);
@@ -543,105 +644,13 @@ INT_PTR PenMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
         return TRUE;
     }
-    case WM_COMMAND: {
-        if (!p)
-            return FALSE;
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        DRV_O_ToolRec& t = Tool(p);
-        if (id == ID_LAYER && code == CBN_SELCHANGE) {
-            LRESULT sel = SendDlgItemMessageA(page, ID_LAYER, CB_GETCURSEL, 0, 0);
-            p->layer = sel == CB_ERR || sel > 31 ? 0 : static_cast<int>(sel);
-            ShowLayer(page, p);
-            return TRUE;
-        }
-        if (code == EN_KILLFOCUS) {
-            if (id == ID_NOTE) {
-                char note[30] = "";
-                GetDlgItemTextA(page, ID_NOTE, note, sizeof(note));
-                memset(t.Note, 0, sizeof(t.Note));
-                memcpy(t.Note, note, strlen(note));
-                return TRUE;
-            }
-            for (const Field& f : FIELDS)
-                if (f.id == id) {
-                    ReadField(page, p, f);
-                    return TRUE;
-                }
-            return FALSE;
-        }
-        if (id == ID_DEVICE_TOOL && code == CBN_SELCHANGE) {
-            t.DeviceTool = static_cast<int16_t>(SendDlgItemMessageA(page, ID_DEVICE_TOOL, CB_GETCURSEL, 0, 0));
-            return TRUE;
-        }
-        if (id == ID_LINESTYLE && code == CBN_SELCHANGE) {
-            t.LineStyle = static_cast<int32_t>(SendDlgItemMessageA(page, ID_LINESTYLE, CB_GETCURSEL, 0, 0));
-            return TRUE;
-        }
-        if (id == ID_TOOLUP) {
-            t.ToolUp = IsDlgButtonChecked(page, ID_TOOLUP) == BST_CHECKED ? 1 : 0;
-            return TRUE;
-        }
-        if (id == ID_TOOLOFF) {
-            t.ToolOff = IsDlgButtonChecked(page, ID_TOOLOFF) == BST_CHECKED ? 1 : 0;
-            return TRUE;
-        }
-        if (id == ID_FIXED || id == ID_ADAPTIVE) {
-            t.FixedPattern = id == ID_FIXED ? 1 : 0;
-            return TRUE;
-        }
-        if (id == ID_COLOUR) {
-            CHOOSECOLORA c;
-            memset(&c, 0, sizeof(c));
-            c.lStructSize = sizeof(c);
-            c.hwndOwner = page;
-            c.rgbResult = t.Color;
-            COLORREF custom[16] = {};
-            if (p->sheet->UserColors)
-                memcpy(custom, p->sheet->UserColors, sizeof(custom));
-            c.lpCustColors = custom;
-            c.Flags = CC_RGBINIT;
-            if (ChooseColorA(&c)) {
-                t.Color = c.rgbResult;
-                InvalidateRect(GetDlgItem(page, ID_COLOUR), nullptr, TRUE);
-            }
-            if (p->sheet->UserColors)
-                memcpy(p->sheet->UserColors, custom, sizeof(custom));
-            return TRUE;
-        }
-        return FALSE;
-    }
+    case WM_COMMAND:
+        return p ? PenCommand(page, p, LOWORD(wParam), HIWORD(wParam)) : FALSE;
     case WM_MEASUREITEM:
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
         return TRUE;
-    case WM_DRAWITEM: {
-        const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!p)
-            return FALSE;
-        if (d->CtlID == ID_COLOUR) {
-            HBRUSH b = CreateSolidBrush(Tool(p).Color);
-            FillRect(d->hDC, &d->rcItem, b);
-            DeleteObject(b);
-            return TRUE;
-        }
-        if (d->CtlID == ID_LINESTYLE) {
-            const bool selected = (d->itemState & ODS_SELECTED) != 0;
-            const bool disabled = (d->itemState & ODS_DISABLED) != 0;
-            const COLORREF back = GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_MENU);
-            const COLORREF fore = GetSysColor(disabled ? COLOR_GRAYTEXT : selected ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT);
-            HBRUSH b = CreateSolidBrush(back);
-            FillRect(d->hDC, &d->rcItem, b);
-            DeleteObject(b);
-            HPEN pen = CreatePen(PS_SOLID, 2, fore);
-            HGDIOBJ old = SelectObject(d->hDC, pen);
-            const int y = (d->rcItem.top + d->rcItem.bottom) / 2;
-            DrawPattern(d->hDC, static_cast<int>(d->itemID), d->rcItem.left + 2, d->rcItem.right - 2, y);
-            SelectObject(d->hDC, old);
-            DeleteObject(pen);
-            return TRUE;
-        }
-        return FALSE;
-    }
+    case WM_DRAWITEM:
+        return p ? PenDrawItem(p, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) : FALSE;
     default:
         return DRV_O_DialogHelp(message, wParam, lParam, PEN_HELP) ? TRUE : FALSE;
     }
