@@ -2,6 +2,7 @@
 #include "KUKUCResource.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <windowsx.h>
 #include <algorithm>
@@ -51,28 +52,6 @@ RECT Normalised(POINT a, POINT b)
 {
     RECT r = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     return r;
-}
-
-LRESULT KUKUCWndProcBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    KUKUC* view = reinterpret_cast<KUKUC*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message == WM_CREATE) {
-        const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        view = static_cast<KUKUC*>(cs->lpCreateParams);
-        if (view != nullptr) {
-            char name[128] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (const KUKUCProfile* p = KUKUCFindProfile(name))
-                view->SetProfile(*p);
-            view->Attach(window);
-        } else {
-            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    if (view == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
-    return view->HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace
@@ -131,7 +110,30 @@ const KUKUCProfile* KUKUCFindProfile(const char* className)
 
 LRESULT CALLBACK KUKUCWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedWndProc<KUKUCWndProcBody>(window, message, wParam, lParam);
+    if (message == WM_NCCREATE) {
+        // The creators pass the view; the window is bound to the view's window object.
+        CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        auto* view = static_cast<KUKUC*>(cs.lpCreateParams);
+        cs.lpCreateParams = view != nullptr ? static_cast<sv::WindowObject*>(&view->binding) : nullptr;
+        return sv::WindowObject::Proc(window, message, wParam, reinterpret_cast<LPARAM>(&cs));
+    }
+    return sv::WindowObject::Proc(window, message, wParam, lParam);
+}
+
+LRESULT KUKUC::Binding::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        char name[128] = {};
+        GetClassNameA(m_hWnd, name, sizeof name);
+        if (const KUKUCProfile* p = KUKUCFindProfile(name))
+            view.SetProfile(*p);
+        view.Attach(m_hWnd);
+        return Default(message, wParam, lParam);
+    }
+    // Before WM_CREATE the view has not taken the window.
+    if (view.window != m_hWnd)
+        return Default(message, wParam, lParam);
+    return view.HandleMessage(message, wParam, lParam);
 }
 
 // ---- KUKUC ------------------------------------------------------------------------------------
@@ -155,7 +157,8 @@ KUKUC::KUKUC(KUKUCPaintFn paint, KUKUCMouseFn mouse, LONG_PTR user, const KUKUCP
       history(),
       historyStart(0),
       historyCount(0),
-      profile(nullptr)
+      profile(nullptr),
+      binding(*this)
 {
     window = nullptr;
     SetProfile(p != nullptr ? *p : *ModuleProfile());
@@ -169,9 +172,7 @@ KUKUC::KUKUC(KUKUCPaintFn paint, KUKUCMouseFn mouse, LONG_PTR user, const KUKUCP
 
 KUKUC::~KUKUC()
 {
-    if (window != nullptr && IsWindow(window) &&
-        GetWindowLongPtrA(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    // A window that outlives the view is unbound by the binding (its messages go to the default).
     window = nullptr;
 }
 
@@ -438,8 +439,9 @@ int KUKUC::AskZoomPercent()
                              pixelSize * 100.0 / (5.0 * ExtentDY(extent) / height));
     record.highest = pixelSize * 100.0 / 0.125;
     HWND focus = GetFocus();
-    INT_PTR answer = LangDialogBoxParam(KUKUC_ZOOMPERC_TEMPLATE, window, ZoomPercDlgProc,
-                                        reinterpret_cast<LPARAM>(&record));
+    sv::ProcedureDialog dialog(ZoomPercDlgProc, reinterpret_cast<LPARAM>(&record));
+    INT_PTR answer = LangDialogBoxParam(KUKUC_ZOOMPERC_TEMPLATE, window, sv::DialogObject::Proc,
+                                        reinterpret_cast<LPARAM>(&dialog));
     if (focus != nullptr && IsWindow(focus))
         SetFocus(focus);
     if (answer != 1)
@@ -721,7 +723,6 @@ LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         }
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         window = nullptr;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     default:
@@ -740,11 +741,13 @@ void SetNumber(HWND dialog, int id, double value)
     SetDlgItemTextA(dialog, id, text);
 }
 
-INT_PTR ZoomPercDlgBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+}  // namespace
+
+// A procedure dialog over its ZoomPercRecord (the dialog object keeps it).
+INT_PTR CALLBACK ZoomPercDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const ZoomPercRecord* r = reinterpret_cast<const ZoomPercRecord*>(lParam);
         if (r != nullptr) {
             SetNumber(dialog, IDC_KUKUC_ZOOMVALUE, r->current);
@@ -755,7 +758,7 @@ INT_PTR ZoomPercDlgBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            ZoomPercRecord* r = reinterpret_cast<ZoomPercRecord*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            ZoomPercRecord* r = reinterpret_cast<ZoomPercRecord*>(sv::ProcedureDialog::ParamOf(dialog));
             char text[256] = {};
             GetDlgItemTextA(dialog, IDC_KUKUC_ZOOMVALUE, text, 256);
             if (text[0] == 0) {
@@ -782,12 +785,6 @@ INT_PTR ZoomPercDlgBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-}  // namespace
-
-INT_PTR CALLBACK ZoomPercDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<ZoomPercDlgBody>(dialog, message, wParam, lParam);
-}
 
 // ---- CLKUKUC ------------------------------------------------------------------------------------
 
