@@ -610,43 +610,111 @@ void KUKUC::Scroll(bool vertical, int code)
         Activate();
 }
 
+// A mouse message, or a command for the callback: the cursor for the mode, the focus on a button
+// press, then the mouse record to OnMouse.
+void KUKUC::MouseMessage(UINT message, WPARAM wParam, LPARAM lParam, bool mouse)
+{
+    HWND hwnd = window;
+    POINT p;
+    if (mouse) {
+        // The position that came with the message: the cursor may have moved since.
+        p.x = GET_X_LPARAM(lParam);
+        p.y = GET_Y_LPARAM(lParam);
+    } else {
+        GetCursorPos(&p);
+        ScreenToClient(hwnd, &p);
+    }
+    if (message == WM_MOUSEMOVE) {
+        HCURSOR cursor = GetModeCursor(DevToWorldX(p.x), DevToWorldY(p.y));
+        if (cursor != nullptr)
+            SetCursor(cursor);
+        else if (profile->crossCursorOnMove)
+            SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+    }
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
+        SetFocus(hwnd);
+    KUKUCMouseNS record = {};
+    record.message = message;
+    tagFPOINT w;
+    DevToWorldF(&w, p.x, p.y);
+    record.worldX = w.x;
+    record.worldY = w.y;
+    record.x = p.x;
+    record.y = p.y;
+    record.wParam = wParam;
+    record.userValue = userValue;
+    int pending = 1;
+    OnMouse(&record, message, p.x, p.y, wParam, &pending);
+    if (profile->activate && mouse && IsWindow(hwnd))
+        Activate();
+}
+
+// WM_PAINT: PrePaint, the paint callback on the mapped context, PostPaint.
+void KUKUC::Paint()
+{
+    HWND hwnd = window;
+    if (HDC dc = GetDC(hwnd)) {
+        PrePaint(dc, LRECT());
+        ReleaseDC(hwnd, dc);
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    LRECT painted(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+    if (dc != nullptr && paintCb != nullptr) {
+        int saved = SaveDC(dc);
+        unsigned divisor = MapDC(dc);
+        paintCb(dc, painted, divisor, userValue);
+        ::RestoreDC(dc, saved);
+    }
+    EndPaint(hwnd, &ps);
+    if (HDC after = GetDC(hwnd)) {
+        PostPaint(after, painted);
+        ReleaseDC(hwnd, after);
+    }
+}
+
+// WM_PRINTCLIENT: the same drawing into the caller's context (captures, printing).
+void KUKUC::PrintClient(HDC dc, LPARAM options)
+{
+    RECT c = {};
+    GetClientRect(window, &c);
+    LRECT all(c.left, c.top, c.right, c.bottom);
+    if ((options & PRF_ERASEBKGND) != 0)
+        FillRect(dc, &c, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    PrePaint(dc, LRECT());
+    if (paintCb != nullptr) {
+        int saved = SaveDC(dc);
+        unsigned divisor = MapDC(dc);
+        paintCb(dc, all, divisor, userValue);
+        ::RestoreDC(dc, saved);
+    }
+    PostPaint(dc, all);
+}
+
+// WM_MOUSEWHEEL: a line up or down (left or right with Shift); false when the profile leaves the
+// wheel to the default processing.
+bool KUKUC::Wheel(WPARAM wParam)
+{
+    HWND hwnd = window;
+    if (!profile->wheel || !GetSystemMetrics(SM_MOUSEWHEELPRESENT))
+        return false;
+    bool forward = GET_WHEEL_DELTA_WPARAM(wParam) > 0;
+    bool shift = (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0;
+    if (shift)
+        SendMessageA(hwnd, WM_HSCROLL, forward ? SB_LINELEFT : SB_LINERIGHT, 0);
+    else
+        SendMessageA(hwnd, WM_VSCROLL, forward ? SB_LINEUP : SB_LINEDOWN, 0);
+    SetFocus(hwnd);
+    Activate();
+    return true;
+}
+
 LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND hwnd = window;
     bool mouse = message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
     if (mouse || (message == WM_COMMAND && profile->commandToCallback)) {
-        POINT p;
-        if (mouse) {
-            // The position that came with the message: the cursor may have moved since.
-            p.x = GET_X_LPARAM(lParam);
-            p.y = GET_Y_LPARAM(lParam);
-        } else {
-            GetCursorPos(&p);
-            ScreenToClient(hwnd, &p);
-        }
-        if (message == WM_MOUSEMOVE) {
-            HCURSOR cursor = GetModeCursor(DevToWorldX(p.x), DevToWorldY(p.y));
-            if (cursor != nullptr)
-                SetCursor(cursor);
-            else if (profile->crossCursorOnMove)
-                SetCursor(LoadCursorA(nullptr, IDC_CROSS));
-        }
-        if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
-            SetFocus(hwnd);
-        KUKUCMouseNS record = {};
-        record.message = message;
-        tagFPOINT w;
-        DevToWorldF(&w, p.x, p.y);
-        record.worldX = w.x;
-        record.worldY = w.y;
-        record.x = p.x;
-        record.y = p.y;
-        record.wParam = wParam;
-        record.userValue = userValue;
-        int pending = 1;
-        OnMouse(&record, message, p.x, p.y, wParam, &pending);
-        if (profile->activate && mouse && IsWindow(hwnd))
-            Activate();
+        MouseMessage(message, wParam, lParam, mouse);
         return 0;
     }
     switch (message) {
@@ -658,45 +726,12 @@ LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             Activate();
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
-    case WM_PAINT: {
-        if (HDC dc = GetDC(hwnd)) {
-            PrePaint(dc, LRECT());
-            ReleaseDC(hwnd, dc);
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        LRECT painted(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-        if (dc != nullptr && paintCb != nullptr) {
-            int saved = SaveDC(dc);
-            unsigned divisor = MapDC(dc);
-            paintCb(dc, painted, divisor, userValue);
-            ::RestoreDC(dc, saved);
-        }
-        EndPaint(hwnd, &ps);
-        if (HDC after = GetDC(hwnd)) {
-            PostPaint(after, painted);
-            ReleaseDC(hwnd, after);
-        }
+    case WM_PAINT:
+        Paint();
         return 0;
-    }
-    case WM_PRINTCLIENT: {
-        // The same drawing into the caller's context (captures, printing).
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        RECT c = {};
-        GetClientRect(hwnd, &c);
-        LRECT all(c.left, c.top, c.right, c.bottom);
-        if ((lParam & PRF_ERASEBKGND) != 0)
-            FillRect(dc, &c, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-        PrePaint(dc, LRECT());
-        if (paintCb != nullptr) {
-            int saved = SaveDC(dc);
-            unsigned divisor = MapDC(dc);
-            paintCb(dc, all, divisor, userValue);
-            ::RestoreDC(dc, saved);
-        }
-        PostPaint(dc, all);
+    case WM_PRINTCLIENT:
+        PrintClient(reinterpret_cast<HDC>(wParam), lParam);
         return 0;
-    }
     case WM_CANCELMODE:
         OnCancelMode();
         return 0;
@@ -710,17 +745,8 @@ LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Scroll(message == WM_VSCROLL, LOWORD(wParam));
         return 0;
     case WM_MOUSEWHEEL:
-        if (profile->wheel && GetSystemMetrics(SM_MOUSEWHEELPRESENT)) {
-            bool forward = GET_WHEEL_DELTA_WPARAM(wParam) > 0;
-            bool shift = (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0;
-            if (shift)
-                SendMessageA(hwnd, WM_HSCROLL, forward ? SB_LINELEFT : SB_LINERIGHT, 0);
-            else
-                SendMessageA(hwnd, WM_VSCROLL, forward ? SB_LINEUP : SB_LINEDOWN, 0);
-            SetFocus(hwnd);
-            Activate();
+        if (Wheel(wParam))
             return 0;
-        }
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_NCDESTROY:
         window = nullptr;

@@ -131,6 +131,11 @@ protected:
     void AfterZoomOrFit();  // clamp (with scroll bars) and the scroll range
     void Activate();
     RECT ClientRect() const;
+    // The steps of HandleMessage.
+    void MouseMessage(UINT message, WPARAM wParam, LPARAM lParam, bool mouse);
+    void Paint();
+    void PrintClient(HDC dc, LPARAM options);
+    bool Wheel(WPARAM wParam);
 
     KUKUCPaintFn paintCb;
     KUKUCMouseFn mouseCb;
