@@ -1,4 +1,5 @@
 #include "CLS_Language.h"
+#include "DlgClassProc.h"
 #include "WinProc.h"
 #include "ScopedWin.h"
 #include "ModulePath.h"
@@ -81,7 +82,6 @@ INT_PTR CALLBACK LangSelBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
 {
     switch (message) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         auto* language = reinterpret_cast<CLS_Language*>(lParam);
         if (language)
             language->FillLanguageList(GetDlgItem(dialog, IDC_LANGSEL_LIST));
@@ -95,7 +95,7 @@ INT_PTR CALLBACK LangSelBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
             LRESULT item = SendMessageA(list, LB_GETCURSEL, 0, 0);
             if (item == LB_ERR)
                 return TRUE;
-            auto* language = reinterpret_cast<CLS_Language*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            auto* language = reinterpret_cast<CLS_Language*>(sv::ProcedureDialog::ParamOf(dialog));
             LRESULT id16 = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
             int loaded = language ? language->Load(static_cast<uint16_t>(id16), 0) : 0;
             EndDialog(dialog, loaded == 1 ? 1 : 0);
@@ -215,7 +215,8 @@ void CLS_Language::FillLanguageList(HWND list) const
 
 int CLS_Language::SelectLanguage(HWND owner)
 {
-    INT_PTR r = LangDialogBoxParam("LangSelBox", owner, sv::GuardedDlgProc<LangSelBoxProc>, reinterpret_cast<LPARAM>(this));
+    sv::ProcedureDialog dialog(LangSelBoxProc, reinterpret_cast<LPARAM>(this));
+    INT_PTR r = LangDialogBoxParam("LangSelBox", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     return r == 0 ? 0 : 1;
 }
 

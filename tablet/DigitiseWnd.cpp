@@ -17,6 +17,7 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
 #include <commdlg.h>
@@ -343,7 +344,6 @@ INT_PTR CALLBACK LineNumberProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(d, DWLP_USER, lp);
         const int value = *reinterpret_cast<int*>(lp);
         char text[16];
         snprintf(text, sizeof text, "%d", value);
@@ -361,7 +361,7 @@ INT_PTR CALLBACK LineNumberProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
                 MessageBeep(UINT(-1));
                 return TRUE;
             }
-            *reinterpret_cast<int*>(GetWindowLongPtrA(d, DWLP_USER)) = int(v);
+            *reinterpret_cast<int*>(sv::ProcedureDialog::ParamOf(d)) = int(v);
             EndDialog(d, 1);
             return TRUE;
         }
@@ -398,7 +398,8 @@ void NewLineCommand(HWND w, bool withNumber)
     piece->lineNumber = CL_DIGPIECE::NO_LINE_NUMBER;
     if (withNumber) {
         int value = previous == CL_DIGPIECE::NO_LINE_NUMBER ? -1 : int(previous);
-        if (LangDialogBoxParam(IDD_LINENUMBER_NAME, w, sv::GuardedDlgProc<LineNumberProc>, LPARAM(&value)) == 1)
+        sv::ProcedureDialog dialog(LineNumberProc, LPARAM(&value));
+        if (LangDialogBoxParam(IDD_LINENUMBER_NAME, w, sv::DialogObject::Proc, LPARAM(&dialog)) == 1)
             piece->lineNumber = value < 0 ? CL_DIGPIECE::NO_LINE_NUMBER : uint16_t(value);
     }
     SetMode(w, MODE_POINT_TO_POINT);

@@ -3,7 +3,7 @@
 #include "DigitiseModule.h"
 #include "DigitiseRes.h"
 #include "common/CLS_Language.h"
-#include "common/WinProc.h"
+#include "OwnedDialog.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,7 +12,6 @@ namespace {
 
 void Init(HWND d, LeatherDefinition* def)
 {
-    SetWindowLongPtrA(d, DWLP_USER, LONG_PTR(def));
     if (def->name[0])
         SetDlgItemTextA(d, IDC_LD_NAME, def->name);
     SendDlgItemMessageA(d, IDC_LD_NAME, EM_LIMITTEXT, 49, 0);
@@ -55,9 +54,7 @@ void Ok(HWND d, LeatherDefinition* def)
     EndDialog(d, change ? 2 : 1);
 }
 
-}  // namespace
-
-INT_PTR CALLBACK LeatherDefinitionDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
+INT_PTR CALLBACK LeatherDefinitionProcedure(HWND d, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -65,7 +62,7 @@ INT_PTR CALLBACK LeatherDefinitionDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM lp
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wp) == IDOK) {
-            if (auto* def = reinterpret_cast<LeatherDefinition*>(GetWindowLongPtrA(d, DWLP_USER)))
+            if (auto* def = reinterpret_cast<LeatherDefinition*>(sv::ProcedureDialog::ParamOf(d)))
                 Ok(d, def);
             return TRUE;
         }
@@ -79,7 +76,15 @@ INT_PTR CALLBACK LeatherDefinitionDlgProc(HWND d, UINT msg, WPARAM wp, LPARAM lp
     }
 }
 
+}  // namespace
+
+INT_PTR CALLBACK LeatherDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const LPARAM param = OwnedProcedureDialog::Param(msg, LeatherDefinitionProcedure, lParam);
+    return sv::DialogObject::Proc(dialog, msg, wParam, param);
+}
+
 INT_PTR RunLeatherDefinition(HWND owner, LeatherDefinition* def)
 {
-    return LangDialogBoxParam("LEATHERDEF", owner, sv::GuardedDlgProc<LeatherDefinitionDlgProc>, LPARAM(def));
+    return LangDialogBoxParam("LEATHERDEF", owner, LeatherDefinitionDlgProc, LPARAM(def));
 }

@@ -4,7 +4,7 @@
 #include "DigitiseModule.h"
 #include "DigitiseRes.h"
 #include "common/CLS_Language.h"
-#include "common/WinProc.h"
+#include "OwnedDialog.h"
 #include <string>
 
 void FillPieceDefinition(PieceDefinition* pd, const CL_OPT& options)
@@ -19,7 +19,6 @@ namespace {
 
 void InitDialog(HWND dialog, PieceDefinition* pd)
 {
-    SetWindowLongPtrA(dialog, DWLP_USER, LONG_PTR(pd));
     if (pd->style[0])
         SetDlgItemTextA(dialog, IDC_PD_STYLE, pd->style);
     else
@@ -70,16 +69,14 @@ void OnOk(HWND dialog, PieceDefinition* pd)
     EndDialog(dialog, 1);
 }
 
-}  // namespace
-
-INT_PTR CALLBACK PieceDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK PieceDefinitionProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
         InitDialog(dialog, reinterpret_cast<PieceDefinition*>(lParam));
         return TRUE;
     case WM_COMMAND: {
-        auto* pd = reinterpret_cast<PieceDefinition*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        auto* pd = reinterpret_cast<PieceDefinition*>(sv::ProcedureDialog::ParamOf(dialog));
         switch (LOWORD(wParam)) {
         case IDOK:
             if (pd)
@@ -97,8 +94,15 @@ INT_PTR CALLBACK PieceDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LP
     }
 }
 
+}  // namespace
+
+INT_PTR CALLBACK PieceDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const LPARAM param = OwnedProcedureDialog::Param(msg, PieceDefinitionProcedure, lParam);
+    return sv::DialogObject::Proc(dialog, msg, wParam, param);
+}
+
 INT_PTR RunPieceDefinition(HWND owner, PieceDefinition* pd)
 {
-    return LangDialogBoxParam(MAKEINTRESOURCEA(IDD_PIECE_DEFINITION), owner,
-                              sv::GuardedDlgProc<PieceDefinitionDlgProc>, LPARAM(pd));
+    return LangDialogBoxParam(MAKEINTRESOURCEA(IDD_PIECE_DEFINITION), owner, PieceDefinitionDlgProc, LPARAM(pd));
 }

@@ -2,6 +2,7 @@
 #include "EdDialogs.h"
 #include "EdDialogsResource.h"
 #include "common/CLS_Language.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <cmath>
 #include <cstdio>
@@ -11,15 +12,15 @@
 
 namespace {
 
-// Every dialog keeps its record in the dialog's user slot from WM_INITDIALOG on.
+// Every dialog is a procedure dialog over its record: WM_INITDIALOG brings it, the dialog object
+// keeps it.
 template <class T> T* RecordOf(HWND dialog)
 {
-    return reinterpret_cast<T*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    return reinterpret_cast<T*>(sv::ProcedureDialog::ParamOf(dialog));
 }
 
-template <class T> T* KeepRecord(HWND dialog, LPARAM lParam)
+template <class T> T* KeepRecord(HWND, LPARAM lParam)
 {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
     return reinterpret_cast<T*>(lParam);
 }
 
@@ -414,7 +415,8 @@ template <DLGPROC Proc> INT_PTR Run(const char* name, HWND owner, void* record)
 {
     if (!record)
         return -1;
-    return LangDialogBoxParam(name, owner, sv::GuardedDlgProc<Proc>, LPARAM(record));
+    sv::ProcedureDialog dialog(Proc, LPARAM(record));
+    return LangDialogBoxParam(name, owner, sv::DialogObject::Proc, LPARAM(&dialog));
 }
 
 }  // namespace

@@ -96,6 +96,112 @@ int LineMove(WIN_EditPiece* frame, CLS_EdLine* line, tagFPOINT w)
     return 1;
 }
 
+// The steps of the operations that take more than a few lines; each answers as LineClick does.
+
+// 500: the line split at the click.
+int SplitLine(WIN_EditPiece* frame, CLS_EdPiece* piece, CLS_EdLine* line, CLS_EdPoint* nearest, tagFPOINT w)
+{
+    if (!nearest)
+        return 0;
+    if (line->SplitAt(w))
+        Renumber(piece);
+    piece->UpdateRect();
+    Finish(frame, true);
+    return 1;
+}
+
+// 600: the first click marks a line, the second merges the line clicked into it.
+int MergeLines(WIN_EditPiece* frame, CLS_EdPiece* piece, CLS_EdLine* line, tagFPOINT w)
+{
+    CLS_EdLine* first = g_lineClickPending.line;
+    if (!first) {
+        g_lineClickPending.line = line;
+        g_lineClickPending.position = w;
+        line->Highlight(1);
+        frame->RepaintView();
+        return 1;
+    }
+    if (first != line) {
+        CLS_EdLine* after = line->GetNext();
+        const bool wasFirst = piece->firstLine == line;
+        if (first->Merge(line)) {
+            if (wasFirst)
+                piece->firstLine = after;
+            Renumber(piece);
+            piece->UpdateRect();
+        }
+    }
+    Finish(frame, true);
+    return 1;
+}
+
+// 401: the first click marks a point, a second on another point of the same line smooths between.
+int SmoothBetweenPoints(WIN_EditPiece* frame, CLS_EdPiece* piece, CLS_EdLine* line, CLS_EdPoint* nearest,
+                        tagFPOINT w)
+{
+    if (!nearest)
+        return 0;
+    if (g_lineClickPending.line == line && g_lineClickPending.point && g_lineClickPending.point != nearest) {
+        line->SmoothBetween(g_lineClickPending.position, w);
+        piece->UpdateRect();
+        Finish(frame, true);
+        return 1;
+    }
+    ClearPending();
+    g_lineClickPending.line = line;
+    g_lineClickPending.point = nearest;
+    g_lineClickPending.position = w;
+    line->Highlight(1);
+    line->MarkPoint(nearest);
+    frame->RepaintView();
+    return 1;
+}
+
+// 300: the line offset by the distance asked for (millimetres).
+int OffsetLine(WIN_EditPiece* frame, CLS_EdPiece* piece, CLS_EdLine* line)
+{
+    float value = 0.0f;
+    if (PeerAskOffset(frame->hwnd, &value) == 1) {
+        MTH_Units units(MTH_Units::MILS);
+        const float mils = units.Convert(MTH_Units::MM, MTH_Units::MILS, value);
+        if (line->Offset(mils))
+            Renumber(piece);
+        piece->UpdateRect();
+    }
+    Finish(frame, true);
+    return 1;
+}
+
+// 700: the line's properties asked for and applied.
+int EditLineProperties(WIN_EditPiece* frame, CLS_EdLine* line)
+{
+    EdLineRecord r = {uint32_t(line->GetPen()), uint32_t(line->GetLineType()), uint32_t(line->Clockwise()),
+                      uint32_t(line->IsClosed()), uint32_t(line->CountPoints())};
+    if (PeerAskLine(frame->hwnd, &r) == 1)
+        line->ApplyLineProperties(int32_t(r.pen), int32_t(r.lineType), int(r.clockwise));
+    Finish(frame, false);
+    return 1;
+}
+
+// 701: the nearest point's attributes asked for and applied.
+int EditPointAttributes(WIN_EditPiece* frame, CLS_EdPiece* piece, CLS_EdLine* line, CLS_EdPoint* nearest)
+{
+    if (!nearest)
+        return 0;
+    EdPointRecord r = {};
+    nearest->GetAttributes(&r);
+    r.index = nearest->index;
+    r.firstIndex = line->FirstPoint() ? line->FirstPoint()->index : 0;
+    if (PeerAskPoint(frame->hwnd, &r) == 1) {
+        nearest->SetAttributes(r);
+        line->UpdateRect();
+        piece->UpdateRect();
+        frame->ShowPointInfo(nearest->point, line->GetLineType(), nearest->index);
+    }
+    Finish(frame, false);
+    return 1;
+}
+
 }  // namespace
 
 void ResetLineClick()
@@ -118,72 +224,19 @@ int LineClick(WIN_EditPiece* frame, CLS_EdLine* line, tagFPOINT w)
         return LineMove(frame, line, w);
     CLS_EdPoint* nearest = line->NearestPoint(w);
     switch (frame->operation) {
-    case 500: {
-        if (!nearest)
-            return 0;
-        if (line->SplitAt(w))
-            Renumber(piece);
-        piece->UpdateRect();
-        Finish(frame, true);
-        return 1;
-    }
-    case 600: {
-        CLS_EdLine* first = g_lineClickPending.line;
-        if (!first) {
-            g_lineClickPending.line = line;
-            g_lineClickPending.position = w;
-            line->Highlight(1);
-            frame->RepaintView();
-            return 1;
-        }
-        if (first != line) {
-            CLS_EdLine* after = line->GetNext();
-            const bool wasFirst = piece->firstLine == line;
-            if (first->Merge(line)) {
-                if (wasFirst)
-                    piece->firstLine = after;
-                Renumber(piece);
-                piece->UpdateRect();
-            }
-        }
-        Finish(frame, true);
-        return 1;
-    }
-    case 401: {
-        if (!nearest)
-            return 0;
-        if (g_lineClickPending.line == line && g_lineClickPending.point && g_lineClickPending.point != nearest) {
-            line->SmoothBetween(g_lineClickPending.position, w);
-            piece->UpdateRect();
-            Finish(frame, true);
-            return 1;
-        }
-        ClearPending();
-        g_lineClickPending.line = line;
-        g_lineClickPending.point = nearest;
-        g_lineClickPending.position = w;
-        line->Highlight(1);
-        line->MarkPoint(nearest);
-        frame->RepaintView();
-        return 1;
-    }
+    case 500:
+        return SplitLine(frame, piece, line, nearest, w);
+    case 600:
+        return MergeLines(frame, piece, line, w);
+    case 401:
+        return SmoothBetweenPoints(frame, piece, line, nearest, w);
     case 400:
         line->Smooth();
         piece->UpdateRect();
         Finish(frame, true);
         return 1;
-    case 300: {
-        float value = 0.0f;
-        if (PeerAskOffset(frame->hwnd, &value) == 1) {
-            MTH_Units units(MTH_Units::MILS);
-            const float mils = units.Convert(MTH_Units::MM, MTH_Units::MILS, value);
-            if (line->Offset(mils))
-                Renumber(piece);
-            piece->UpdateRect();
-        }
-        Finish(frame, true);
-        return 1;
-    }
+    case 300:
+        return OffsetLine(frame, piece, line);
     case 100:
         piece->RemoveLines(line);
         Finish(frame, false);
@@ -199,30 +252,10 @@ int LineClick(WIN_EditPiece* frame, CLS_EdLine* line, tagFPOINT w)
         piece->UpdateRect();
         Finish(frame, false);
         return 1;
-    case 700: {
-        EdLineRecord r = {uint32_t(line->GetPen()), uint32_t(line->GetLineType()), uint32_t(line->Clockwise()),
-                          uint32_t(line->IsClosed()), uint32_t(line->CountPoints())};
-        if (PeerAskLine(frame->hwnd, &r) == 1)
-            line->ApplyLineProperties(int32_t(r.pen), int32_t(r.lineType), int(r.clockwise));
-        Finish(frame, false);
-        return 1;
-    }
-    case 701: {
-        if (!nearest)
-            return 0;
-        EdPointRecord r = {};
-        nearest->GetAttributes(&r);
-        r.index = nearest->index;
-        r.firstIndex = line->FirstPoint() ? line->FirstPoint()->index : 0;
-        if (PeerAskPoint(frame->hwnd, &r) == 1) {
-            nearest->SetAttributes(r);
-            line->UpdateRect();
-            piece->UpdateRect();
-            frame->ShowPointInfo(nearest->point, line->GetLineType(), nearest->index);
-        }
-        Finish(frame, false);
-        return 1;
-    }
+    case 700:
+        return EditLineProperties(frame, line);
+    case 701:
+        return EditPointAttributes(frame, piece, line, nearest);
     case 800:
         if (!nearest)
             return 0;

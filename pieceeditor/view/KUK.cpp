@@ -64,7 +64,6 @@ void KUK::SetWorldRect(int left, int top, int right, int bottom)
 void KUK::Attach(HWND hwnd)
 {
     window = hwnd;
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     RECT client = {};
     GetClientRect(hwnd, &client);
     SetDeviceRect(client.left, client.top, client.right, client.bottom, 0);

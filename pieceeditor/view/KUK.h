@@ -25,7 +25,7 @@ public:
     RECT GetDeviceRect() const { return device; }
     HWND GetWindow() const { return window; }
 
-    // Binds the window to this object (GWLP_USERDATA) and fits to its client rectangle.
+    // Takes the window (its object binds it) and fits to its client rectangle.
     void Attach(HWND hwnd);
 
     int WorldToDevX(int x) const;

@@ -2,6 +2,7 @@
 #include "KUKUCResource.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <windowsx.h>
 #include <algorithm>
@@ -51,28 +52,6 @@ RECT Normalised(POINT a, POINT b)
 {
     RECT r = {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
     return r;
-}
-
-LRESULT KUKUCWndProcBody(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    KUKUC* view = reinterpret_cast<KUKUC*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (message == WM_CREATE) {
-        const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        view = static_cast<KUKUC*>(cs->lpCreateParams);
-        if (view != nullptr) {
-            char name[128] = {};
-            GetClassNameA(window, name, sizeof name);
-            if (const KUKUCProfile* p = KUKUCFindProfile(name))
-                view->SetProfile(*p);
-            view->Attach(window);
-        } else {
-            SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        }
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
-    if (view == nullptr)
-        return DefWindowProcA(window, message, wParam, lParam);
-    return view->HandleMessage(message, wParam, lParam);
 }
 
 }  // namespace
@@ -131,7 +110,30 @@ const KUKUCProfile* KUKUCFindProfile(const char* className)
 
 LRESULT CALLBACK KUKUCWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedWndProc<KUKUCWndProcBody>(window, message, wParam, lParam);
+    if (message == WM_NCCREATE) {
+        // The creators pass the view; the window is bound to the view's window object.
+        CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        auto* view = static_cast<KUKUC*>(cs.lpCreateParams);
+        cs.lpCreateParams = view != nullptr ? static_cast<sv::WindowObject*>(&view->binding) : nullptr;
+        return sv::WindowObject::Proc(window, message, wParam, reinterpret_cast<LPARAM>(&cs));
+    }
+    return sv::WindowObject::Proc(window, message, wParam, lParam);
+}
+
+LRESULT KUKUC::Binding::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_CREATE) {
+        char name[128] = {};
+        GetClassNameA(m_hWnd, name, sizeof name);
+        if (const KUKUCProfile* p = KUKUCFindProfile(name))
+            view.SetProfile(*p);
+        view.Attach(m_hWnd);
+        return Default(message, wParam, lParam);
+    }
+    // Before WM_CREATE the view has not taken the window.
+    if (view.window != m_hWnd)
+        return Default(message, wParam, lParam);
+    return view.HandleMessage(message, wParam, lParam);
 }
 
 // ---- KUKUC ------------------------------------------------------------------------------------
@@ -155,7 +157,8 @@ KUKUC::KUKUC(KUKUCPaintFn paint, KUKUCMouseFn mouse, LONG_PTR user, const KUKUCP
       history(),
       historyStart(0),
       historyCount(0),
-      profile(nullptr)
+      profile(nullptr),
+      binding(*this)
 {
     window = nullptr;
     SetProfile(p != nullptr ? *p : *ModuleProfile());
@@ -169,9 +172,7 @@ KUKUC::KUKUC(KUKUCPaintFn paint, KUKUCMouseFn mouse, LONG_PTR user, const KUKUCP
 
 KUKUC::~KUKUC()
 {
-    if (window != nullptr && IsWindow(window) &&
-        GetWindowLongPtrA(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(this))
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    // A window that outlives the view is unbound by the binding (its messages go to the default).
     window = nullptr;
 }
 
@@ -440,8 +441,9 @@ int KUKUC::AskZoomPercent()
                              pixelSize * 100.0 / (5.0 * ExtentDY(extent) / height));
     record.highest = pixelSize * 100.0 / 0.125;
     HWND focus = GetFocus();
-    INT_PTR answer = LangDialogBoxParam(KUKUC_ZOOMPERC_TEMPLATE, window, ZoomPercDlgProc,
-                                        reinterpret_cast<LPARAM>(&record));
+    sv::ProcedureDialog dialog(ZoomPercDlgProc, reinterpret_cast<LPARAM>(&record));
+    INT_PTR answer = LangDialogBoxParam(KUKUC_ZOOMPERC_TEMPLATE, window, sv::DialogObject::Proc,
+                                        reinterpret_cast<LPARAM>(&dialog));
     if (focus != nullptr && IsWindow(focus))
         SetFocus(focus);
     if (answer != 1)
@@ -610,43 +612,111 @@ void KUKUC::Scroll(bool vertical, int code)
         Activate();
 }
 
+// A mouse message, or a command for the callback: the cursor for the mode, the focus on a button
+// press, then the mouse record to OnMouse.
+void KUKUC::MouseMessage(UINT message, WPARAM wParam, LPARAM lParam, bool mouse)
+{
+    HWND hwnd = window;
+    POINT p;
+    if (mouse) {
+        // The position that came with the message: the cursor may have moved since.
+        p.x = GET_X_LPARAM(lParam);
+        p.y = GET_Y_LPARAM(lParam);
+    } else {
+        GetCursorPos(&p);
+        ScreenToClient(hwnd, &p);
+    }
+    if (message == WM_MOUSEMOVE) {
+        HCURSOR cursor = GetModeCursor(DevToWorldX(p.x), DevToWorldY(p.y));
+        if (cursor != nullptr)
+            SetCursor(cursor);
+        else if (profile->crossCursorOnMove)
+            SetCursor(LoadCursorA(nullptr, IDC_CROSS));
+    }
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
+        SetFocus(hwnd);
+    KUKUCMouseNS record = {};
+    record.message = message;
+    tagFPOINT w;
+    DevToWorldF(&w, p.x, p.y);
+    record.worldX = w.x;
+    record.worldY = w.y;
+    record.x = p.x;
+    record.y = p.y;
+    record.wParam = wParam;
+    record.userValue = userValue;
+    int pending = 1;
+    OnMouse(&record, message, p.x, p.y, wParam, &pending);
+    if (profile->activate && mouse && IsWindow(hwnd))
+        Activate();
+}
+
+// WM_PAINT: PrePaint, the paint callback on the mapped context, PostPaint.
+void KUKUC::Paint()
+{
+    HWND hwnd = window;
+    if (HDC dc = GetDC(hwnd)) {
+        PrePaint(dc, LRECT());
+        ReleaseDC(hwnd, dc);
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    LRECT painted(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
+    if (dc != nullptr && paintCb != nullptr) {
+        int saved = SaveDC(dc);
+        unsigned divisor = MapDC(dc);
+        paintCb(dc, painted, divisor, userValue);
+        ::RestoreDC(dc, saved);
+    }
+    EndPaint(hwnd, &ps);
+    if (HDC after = GetDC(hwnd)) {
+        PostPaint(after, painted);
+        ReleaseDC(hwnd, after);
+    }
+}
+
+// WM_PRINTCLIENT: the same drawing into the caller's context (captures, printing).
+void KUKUC::PrintClient(HDC dc, LPARAM options)
+{
+    RECT c = {};
+    GetClientRect(window, &c);
+    LRECT all(c.left, c.top, c.right, c.bottom);
+    if ((options & PRF_ERASEBKGND) != 0)
+        FillRect(dc, &c, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
+    PrePaint(dc, LRECT());
+    if (paintCb != nullptr) {
+        int saved = SaveDC(dc);
+        unsigned divisor = MapDC(dc);
+        paintCb(dc, all, divisor, userValue);
+        ::RestoreDC(dc, saved);
+    }
+    PostPaint(dc, all);
+}
+
+// WM_MOUSEWHEEL: a line up or down (left or right with Shift); false when the profile leaves the
+// wheel to the default processing.
+bool KUKUC::Wheel(WPARAM wParam)
+{
+    HWND hwnd = window;
+    if (!profile->wheel || !GetSystemMetrics(SM_MOUSEWHEELPRESENT))
+        return false;
+    bool forward = GET_WHEEL_DELTA_WPARAM(wParam) > 0;
+    bool shift = (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0;
+    if (shift)
+        SendMessageA(hwnd, WM_HSCROLL, forward ? SB_LINELEFT : SB_LINERIGHT, 0);
+    else
+        SendMessageA(hwnd, WM_VSCROLL, forward ? SB_LINEUP : SB_LINEDOWN, 0);
+    SetFocus(hwnd);
+    Activate();
+    return true;
+}
+
 LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 {
     HWND hwnd = window;
     bool mouse = message >= WM_MOUSEMOVE && message <= WM_MBUTTONDBLCLK;
     if (mouse || (message == WM_COMMAND && profile->commandToCallback)) {
-        POINT p;
-        if (mouse) {
-            // The position that came with the message: the cursor may have moved since.
-            p.x = GET_X_LPARAM(lParam);
-            p.y = GET_Y_LPARAM(lParam);
-        } else {
-            GetCursorPos(&p);
-            ScreenToClient(hwnd, &p);
-        }
-        if (message == WM_MOUSEMOVE) {
-            HCURSOR cursor = GetModeCursor(DevToWorldX(p.x), DevToWorldY(p.y));
-            if (cursor != nullptr)
-                SetCursor(cursor);
-            else if (profile->crossCursorOnMove)
-                SetCursor(LoadCursorA(nullptr, IDC_CROSS));
-        }
-        if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN)
-            SetFocus(hwnd);
-        KUKUCMouseNS record = {};
-        record.message = message;
-        tagFPOINT w;
-        DevToWorldF(&w, p.x, p.y);
-        record.worldX = w.x;
-        record.worldY = w.y;
-        record.x = p.x;
-        record.y = p.y;
-        record.wParam = wParam;
-        record.userValue = userValue;
-        int pending = 1;
-        OnMouse(&record, message, p.x, p.y, wParam, &pending);
-        if (profile->activate && mouse && IsWindow(hwnd))
-            Activate();
+        MouseMessage(message, wParam, lParam, mouse);
         return 0;
     }
     switch (message) {
@@ -658,45 +728,12 @@ LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             Activate();
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
-    case WM_PAINT: {
-        if (HDC dc = GetDC(hwnd)) {
-            PrePaint(dc, LRECT());
-            ReleaseDC(hwnd, dc);
-        }
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        LRECT painted(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom);
-        if (dc != nullptr && paintCb != nullptr) {
-            int saved = SaveDC(dc);
-            unsigned divisor = MapDC(dc);
-            paintCb(dc, painted, divisor, userValue);
-            ::RestoreDC(dc, saved);
-        }
-        EndPaint(hwnd, &ps);
-        if (HDC after = GetDC(hwnd)) {
-            PostPaint(after, painted);
-            ReleaseDC(hwnd, after);
-        }
+    case WM_PAINT:
+        Paint();
         return 0;
-    }
-    case WM_PRINTCLIENT: {
-        // The same drawing into the caller's context (captures, printing).
-        HDC dc = reinterpret_cast<HDC>(wParam);
-        RECT c = {};
-        GetClientRect(hwnd, &c);
-        LRECT all(c.left, c.top, c.right, c.bottom);
-        if ((lParam & PRF_ERASEBKGND) != 0)
-            FillRect(dc, &c, reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1));
-        PrePaint(dc, LRECT());
-        if (paintCb != nullptr) {
-            int saved = SaveDC(dc);
-            unsigned divisor = MapDC(dc);
-            paintCb(dc, all, divisor, userValue);
-            ::RestoreDC(dc, saved);
-        }
-        PostPaint(dc, all);
+    case WM_PRINTCLIENT:
+        PrintClient(reinterpret_cast<HDC>(wParam), lParam);
         return 0;
-    }
     case WM_CANCELMODE:
         OnCancelMode();
         return 0;
@@ -710,20 +747,10 @@ LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         Scroll(message == WM_VSCROLL, LOWORD(wParam));
         return 0;
     case WM_MOUSEWHEEL:
-        if (profile->wheel && GetSystemMetrics(SM_MOUSEWHEELPRESENT)) {
-            bool forward = GET_WHEEL_DELTA_WPARAM(wParam) > 0;
-            bool shift = (GET_KEYSTATE_WPARAM(wParam) & MK_SHIFT) != 0;
-            if (shift)
-                SendMessageA(hwnd, WM_HSCROLL, forward ? SB_LINELEFT : SB_LINERIGHT, 0);
-            else
-                SendMessageA(hwnd, WM_VSCROLL, forward ? SB_LINEUP : SB_LINEDOWN, 0);
-            SetFocus(hwnd);
-            Activate();
+        if (Wheel(wParam))
             return 0;
-        }
         return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_NCDESTROY:
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
         window = nullptr;
         return DefWindowProcA(hwnd, message, wParam, lParam);
     default:
@@ -742,11 +769,13 @@ void SetNumber(HWND dialog, int id, double value)
     SetDlgItemTextA(dialog, id, text);
 }
 
-INT_PTR ZoomPercDlgBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+}  // namespace
+
+// A procedure dialog over its ZoomPercRecord (the dialog object keeps it).
+INT_PTR CALLBACK ZoomPercDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG: {
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const ZoomPercRecord* r = reinterpret_cast<const ZoomPercRecord*>(lParam);
         if (r != nullptr) {
             SetNumber(dialog, IDC_KUKUC_ZOOMVALUE, r->current);
@@ -757,7 +786,7 @@ INT_PTR ZoomPercDlgBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            ZoomPercRecord* r = reinterpret_cast<ZoomPercRecord*>(GetWindowLongPtrA(dialog, DWLP_USER));
+            ZoomPercRecord* r = reinterpret_cast<ZoomPercRecord*>(sv::ProcedureDialog::ParamOf(dialog));
             char text[256] = {};
             GetDlgItemTextA(dialog, IDC_KUKUC_ZOOMVALUE, text, 256);
             if (text[0] == 0) {
@@ -784,12 +813,6 @@ INT_PTR ZoomPercDlgBody(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-}  // namespace
-
-INT_PTR CALLBACK ZoomPercDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<ZoomPercDlgBody>(dialog, message, wParam, lParam);
-}
 
 // ---- CLKUKUC ------------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <windows.h>
 #include <cstdint>
 #include "KUK.h"
+#include "common/WinProc.h"
 
 // What one deliverable's view does differently.
 struct KUKUCProfile {
@@ -130,6 +131,11 @@ protected:
     void AfterZoomOrFit();  // clamp (with scroll bars) and the scroll range
     void Activate();
     RECT ClientRect() const;
+    // The steps of HandleMessage.
+    void MouseMessage(UINT message, WPARAM wParam, LPARAM lParam, bool mouse);
+    void Paint();
+    void PrintClient(HDC dc, LPARAM options);
+    bool Wheel(WPARAM wParam);
 
     KUKUCPaintFn paintCb;
     KUKUCMouseFn mouseCb;
@@ -150,6 +156,22 @@ protected:
     int32_t historyStart;
     int32_t historyCount;
     const KUKUCProfile* profile;
+
+private:
+    friend LRESULT CALLBACK KUKUCWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // The window's object: the window is bound to it, and it hands the messages to the view from
+    // WM_CREATE on (the view takes the window and its profile there).
+    class Binding : public sv::WindowObject {
+    public:
+        explicit Binding(KUKUC& owner) : view(owner) {}
+
+    protected:
+        LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+    private:
+        KUKUC& view;
+    };
+    Binding binding;
 };
 
 // The piece editor's view: a KUKUC that also draws directly on its window.
@@ -172,5 +194,5 @@ private:
 
 // The window procedure of every view class; the view object comes as the creation parameter.
 LRESULT CALLBACK KUKUCWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The "KUKUCZOOMPERC" dialog; the parameter is a ZoomPercRecord.
+// The "KUKUCZOOMPERC" dialog: a procedure dialog (sv::ProcedureDialog) over a ZoomPercRecord.
 INT_PTR CALLBACK ZoomPercDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

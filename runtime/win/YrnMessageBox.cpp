@@ -1,4 +1,5 @@
 #include "YrnMessageBox.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "common/ScopedWin.h"
 #include "common/OnScreen.h"
@@ -160,11 +161,10 @@ void Dismiss(HWND dialog, const BoxParams& p)
 
 INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    BoxParams* p = reinterpret_cast<BoxParams*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    BoxParams* p = reinterpret_cast<BoxParams*>(sv::ProcedureDialog::ParamOf(dialog));
     switch (message) {
     case WM_INITDIALOG: {
         p = reinterpret_cast<BoxParams*>(lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         const ButtonSet& set = kButtonSets[p->type & 0x0F];
         if (!set.hasCancel && set.count > 1)
             EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
@@ -292,8 +292,9 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
     if (tpl == nullptr)
         return -1;
     BoxParams params = {placement, flags, type, buttons.buttons[defaultIndex].id};
+    sv::ProcedureDialog box(MessageBoxProc, reinterpret_cast<LPARAM>(&params));
     INT_PTR result =
-        DialogBoxIndirectParamA(instance, tpl, owner, sv::GuardedDlgProc<MessageBoxProc>, reinterpret_cast<LPARAM>(&params));
+        DialogBoxIndirectParamA(instance, tpl, owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box));
     return result == 0 ? -1 : static_cast<int>(result);
 }
 

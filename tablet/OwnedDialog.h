@@ -1,0 +1,27 @@
+// The exported dialog procedures of this module are opened by callers with the dialog's record as
+// the parameter (DialogBoxParam and the procedure), so the procedure itself makes the dialog's
+// object: a procedure dialog over that record, made at WM_INITDIALOG and deleted with the window.
+//
+//   return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, P, lParam));
+#pragma once
+#include "common/DlgClassProc.h"
+#include <new>
+
+class OwnedProcedureDialog : public sv::ProcedureDialog {
+public:
+    using sv::ProcedureDialog::ProcedureDialog;
+
+    // What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of procedure
+    // over the caller's parameter (0 without memory for it: the dialog then runs unbound and every
+    // message answers FALSE), else lParam as it came.
+    static LPARAM Param(UINT msg, DLGPROC procedure, LPARAM lParam)
+    {
+        if (msg != WM_INITDIALOG)
+            return lParam;
+        sv::DialogObject* made = new (std::nothrow) OwnedProcedureDialog(procedure, lParam);
+        return reinterpret_cast<LPARAM>(made);
+    }
+
+protected:
+    void OnFinalMessage() override { delete this; }
+};
