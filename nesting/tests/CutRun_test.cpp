@@ -1214,10 +1214,12 @@ TEST_F(CutRun, ACutterThatStopsTakingBytesGetsExactlyThePiecesCountedCut)
         HWND d = Open(pieces);
         ASSERT_NE(nullptr, d);
         svtest::ClickDialogButton(d, IDC_CUT_START);
-        if (k.way == Held)
-            PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + stopAt; }, 20000);
-        if (k.way == Held)
+        if (k.way == Held) {
+            // The port is paced to its baud rate: the first two pieces take a while to leave it.
+            EXPECT_TRUE(PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + stopAt; }, 90000))
+                << sv::pty::Record("COM7").size() - at << " of " << stopAt << " bytes";
             sv::pty::Hold("COM7", true);
+        }
         BoxPresser closing{"Cutting error", IDOK};
         if (k.way != HangUp) {
             // The cutter never takes the rest: the run waits on it until it is stopped.
