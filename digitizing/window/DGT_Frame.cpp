@@ -485,6 +485,160 @@ void KeepOwnedInFront(HWND window)
     HN_StartLooks(window, OwnedLooks);
 }
 
+// What a handler of the frame answers: a result, or the message left to the default procedure.
+struct Answer {
+    bool answered;
+    LRESULT result;
+};
+const Answer Unanswered{false, 0};
+Answer Answered(LRESULT result = 0)
+{
+    return {true, result};
+}
+
+// Size, background and paint of the table.
+Answer DF_Picture(HWND window, DGT_Session* s, UINT msg)
+{
+    switch (msg) {
+    case WM_SIZE:
+        if (s)
+            DF_Size(window, *s);
+        break;
+    case WM_ERASEBKGND:
+        Pictures()[window].erased = true;
+        break;
+    case WM_DISPLAYCHANGE:
+        Pictures()[window].picture.Drop();
+        break;
+    case WM_PAINT:
+        if (s) {
+            DF_Paint(window, *s);
+            return Answered();
+        }
+        break;
+    default:
+        break;
+    }
+    return Unanswered;
+}
+
+// The mouse on the table (WM_MOUSEFIRST .. WM_MOUSELAST).
+Answer DF_Mouse(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    switch (msg) {
+    case WM_MOUSEMOVE:
+        if (s)
+            dgt::DF_MouseMove(window, *s, x, y, wParam);
+        return Answered();
+    case WM_LBUTTONDOWN:
+        if (s)
+            dgt::DF_LButtonDown(window, *s, x, y);
+        return Answered();
+    case WM_LBUTTONUP:
+        if (s)
+            dgt::DF_LButtonUp(window, *s, x, y);
+        return Answered();
+    case WM_RBUTTONUP:
+        if (s)
+            dgt::DF_RButtonUp(window, *s, x, y);
+        return Answered();
+    case WM_RBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+        return s && dgt::DF_OtherButton(window, *s) ? Answered() : Unanswered;
+    case WM_MBUTTONUP:
+        if (s)
+            dgt::DF_MButtonUp(window, *s);
+        return Answered();
+    case WM_MBUTTONDBLCLK:
+        if (s)
+            dgt::DF_MButtonDblClk(window, *s);
+        return Answered();
+    default:
+        return Unanswered;
+    }
+}
+
+// Keys, commands and the system menu's close (which the station ignores: its commands close it).
+Answer DF_Input(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_KEYDOWN:
+        return s && dgt::DF_KeyDown(window, *s, UINT(wParam), lParam) ? Answered() : Unanswered;
+    case WM_COMMAND:
+        if (s)
+            return Answered(dgt::NS_Hlavni(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam)));
+        return Unanswered;
+    case WM_SYSCOMMAND:
+        return (wParam & 0xFFF0) == SC_CLOSE ? Answered() : Unanswered;
+    default:
+        return Unanswered;
+    }
+}
+
+// The window shown or brought forward keeps its tool, info and calibration windows in front of
+// it. The display may restack the window a while after its activation without telling it (the
+// splash's end gives the order manager the front first): it looks again a few times.
+Answer DF_Stacking(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            KeepOwnedInFront(window);
+        break;
+    case WM_WINDOWPOSCHANGED: {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && (pos->flags & SWP_SHOWWINDOW))
+            KeepOwnedInFront(window);
+        else
+            HN_KeepOwnedAbove(window);
+        break;
+    }
+    case WM_TIMER:
+        if (wParam == DGT_TIMER_STATION) {
+            DF_StationTimer(window);
+            return Answered();
+        }
+        if (wParam == OwnedTimer) {
+            HN_KeepOwnedAbove(window);
+            HN_CountLook(window, OwnedLooks);
+            return Answered();
+        }
+        break;
+    default:
+        break;
+    }
+    return Unanswered;
+}
+
+// One message of the frame, handed to its handler; s is null before the window took its session
+// and after it let it go.
+Answer DF_Message(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+        return DF_Mouse(window, s, msg, wParam, lParam);
+    switch (msg) {
+    case WM_SIZE:
+    case WM_ERASEBKGND:
+    case WM_DISPLAYCHANGE:
+    case WM_PAINT:
+        return DF_Picture(window, s, msg);
+    case WM_KEYDOWN:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        return DF_Input(window, s, msg, wParam, lParam);
+    case WM_ACTIVATE:
+    case WM_WINDOWPOSCHANGED:
+    case WM_TIMER:
+        return DF_Stacking(window, msg, wParam, lParam);
+    case DGT_WM_STATION:
+        return Answered(s ? DF_StationMessage(window, *s, wParam, lParam) : 0);
+    default:
+        return Unanswered;
+    }
+}
+
 }  // namespace
 
 LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -501,96 +655,11 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
         DF_Destroy(window, s);
         SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         return 0;
-    case WM_SIZE:
-        if (s)
-            DF_Size(window, *s);
-        break;
-    case WM_ERASEBKGND:
-        Pictures()[window].erased = true;
-        break;
-    case WM_DISPLAYCHANGE:
-        Pictures()[window].picture.Drop();
-        break;
-    case WM_PAINT:
-        if (s) {
-            DF_Paint(window, *s);
-            return 0;
-        }
-        break;
-    case WM_MOUSEMOVE:
-        if (s)
-            dgt::DF_MouseMove(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam);
-        return 0;
-    case WM_LBUTTONDOWN:
-        if (s)
-            dgt::DF_LButtonDown(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
-    case WM_LBUTTONUP:
-        if (s)
-            dgt::DF_LButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
-    case WM_RBUTTONUP:
-        if (s)
-            dgt::DF_RButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
-    case WM_RBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-    case WM_RBUTTONDBLCLK:
-        if (s && dgt::DF_OtherButton(window, *s))
-            return 0;
-        break;
-    case WM_MBUTTONUP:
-        if (s)
-            dgt::DF_MButtonUp(window, *s);
-        return 0;
-    case WM_MBUTTONDBLCLK:
-        if (s)
-            dgt::DF_MButtonDblClk(window, *s);
-        return 0;
-    case WM_KEYDOWN:
-        if (s && dgt::DF_KeyDown(window, *s, UINT(wParam), lParam))
-            return 0;
-        break;
-    case WM_COMMAND:
-        if (s)
-            return dgt::NS_Hlavni(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-        break;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
-            return 0;
-        break;
-    // The window shown or brought forward keeps its tool, info and calibration windows in front
-    // of it. The display may restack the window a while after its activation without telling
-    // it (the splash's end gives the order manager the front first): it looks again a few times.
-    case WM_ACTIVATE:
-        if (LOWORD(wParam) != WA_INACTIVE)
-            KeepOwnedInFront(window);
-        break;
-    case WM_WINDOWPOSCHANGED: {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (pos && (pos->flags & SWP_SHOWWINDOW))
-            KeepOwnedInFront(window);
-        else
-            HN_KeepOwnedAbove(window);
-        break;
+    default: {
+        const Answer a = DF_Message(window, s, msg, wParam, lParam);
+        return a.answered ? a.result : DefWindowProcA(window, msg, wParam, lParam);
     }
-    case WM_TIMER:
-        if (wParam == DGT_TIMER_STATION) {
-            DF_StationTimer(window);
-            return 0;
-        }
-        if (wParam == OwnedTimer) {
-            HN_KeepOwnedAbove(window);
-            HN_CountLook(window, OwnedLooks);
-            return 0;
-        }
-        break;
-    case DGT_WM_STATION:
-        return s ? DF_StationMessage(window, *s, wParam, lParam) : 0;
-    default:
-        break;
     }
-    return DefWindowProcA(window, msg, wParam, lParam);
 }
 
 int DGT_MainWindowCount()
