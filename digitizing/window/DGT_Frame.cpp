@@ -1,4 +1,5 @@
 #include "digitizing/window/DGT_Frame.h"
+#include "digitizing/window/DGT_BoundWindow.h"
 #include "digitizing/window/DGT_Commands.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Input.h"
@@ -238,7 +239,6 @@ void RegisterPieceMenuClass(HINSTANCE module)
 // The session's work, cursors, windows and line set made new for this frame.
 void StartSessionOf(DGT_Session& s, HWND window, HINSTANCE module)
 {
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
     dgt::Options& o = *s.options;
     s.work->Reset(o.WasteMethod, o.system.ToolExtent);
     s.cursors[DGT_Session::CursorPiece] = LoadCursorA(module, "PIECE");
@@ -343,13 +343,15 @@ void ShowFirstPicture(DGT_Session& s, HWND window)
     }
 }
 
-int DF_Create(HWND window, const CREATESTRUCTA* cs)
+// The window takes the active side's session (*taken, also when its creation fails after that).
+int DF_Create(HWND window, const CREATESTRUCTA* cs, DGT_Session** taken)
 {
     const HINSTANCE module = HN_ModuleInstance();
     RegisterPieceMenuClass(module);
     DGT_Session* s = dgt::ActiveSide();
     if (!s || !s->work || !s->options || !s->layout)
         return 0;
+    *taken = s;
     StartSessionOf(*s, window, module);
     CreateCompanions(*s, window, module);
 
@@ -639,27 +641,46 @@ Answer DF_Message(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM l
     }
 }
 
+// The frame's object, made by its class procedure at WM_NCCREATE and deleted with the window.
+// Its session is the one it takes at WM_CREATE; it lets it go at WM_DESTROY.
+class Frame final : public sv::WindowObject {
+public:
+    // The creation parameter is read at WM_CREATE.
+    explicit Frame(void*) {}
+
+protected:
+    void OnFinalMessage() override { delete this; }
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (msg) {
+        case WM_CREATE:
+            if (!DF_Create(m_hWnd, reinterpret_cast<const CREATESTRUCTA*>(lParam), &s_))
+                return -1;
+            WindowMade(m_hWnd);
+            return 0;
+        case WM_DESTROY:
+            HN_StopLooks(m_hWnd, OwnedLooks);
+            DF_Destroy(m_hWnd, s_);
+            s_ = nullptr;
+            return 0;
+        default: {
+            const Answer a = DF_Message(m_hWnd, s_, msg, wParam, lParam);
+            return a.answered ? a.result : Default(msg, wParam, lParam);
+        }
+        }
+    }
+
+private:
+    DGT_Session* s_ = nullptr;
+};
+
 }  // namespace
 
 LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    DGT_Session* s = msg == WM_CREATE ? nullptr : reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    switch (msg) {
-    case WM_CREATE:
-        if (!DF_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam)))
-            return -1;
-        WindowMade(window);
-        return 0;
-    case WM_DESTROY:
-        HN_StopLooks(window, OwnedLooks);
-        DF_Destroy(window, s);
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        return 0;
-    default: {
-        const Answer a = DF_Message(window, s, msg, wParam, lParam);
-        return a.answered ? a.result : DefWindowProcA(window, msg, wParam, lParam);
-    }
-    }
+    return msg == WM_NCCREATE ? dgt::CreateBoundObject<Frame>(window, msg, wParam, lParam)
+                              : sv::WindowObject::Proc(window, msg, wParam, lParam);
 }
 
 int DGT_MainWindowCount()
