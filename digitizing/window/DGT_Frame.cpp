@@ -193,12 +193,12 @@ void LoadCalibrationOf(DGT_Session& s, int32_t layer)
         dgt::LoadCalibration(*s.mirror, s.options->ilcalib, layer);
 }
 
-// The piece menu's class hands its messages to the companion's procedure in use.
-LRESULT PieceMenuProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+// The procedure of the piece menu's class: the companion's in use (the station's is on the window
+// base), or with none the base's own, which leaves the window to the default procedure.
+WNDPROC PieceMenuClassProc()
 {
     const WNDPROC companion = dgt::StationCompanions().menuProc;
-    return companion ? CallWindowProcA(companion, window, msg, wParam, lParam)
-                     : DefWindowProcA(window, msg, wParam, lParam);
+    return companion ? companion : sv::WindowObject::Proc;
 }
 
 int DF_MagnifyPaint(HDC dc, LRECT area, unsigned int zoom, LONG_PTR user)
@@ -227,7 +227,7 @@ void RegisterPieceMenuClass(HINSTANCE module)
 {
     WNDCLASSA wc{};
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-    wc.lpfnWndProc = sv::GuardedWndProc<PieceMenuProc>;
+    wc.lpfnWndProc = PieceMenuClassProc();
     wc.hInstance = module;
     wc.hIcon = LoadIconA(module, "TWC");
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
