@@ -32,11 +32,6 @@ namespace dgt {
 
 namespace {
 
-DGT_Session* SessionOf(HWND window)
-{
-    return reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
 void Invalidate(HWND window, BOOL erase = TRUE)
 {
     InvalidateRect(window, nullptr, erase);
@@ -497,7 +492,7 @@ void QuitCalibration(HWND window, DGT_Session& s)
 
 LRESULT NS_Hlavni(HWND window, UINT id, HWND control, UINT code)
 {
-    DGT_Session* s = SessionOf(window);
+    DGT_Session* s = SideOfWindow(window);
     if (!s)
         return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
     if (s->modal)
@@ -509,7 +504,7 @@ LRESULT NS_Hlavni(HWND window, UINT id, HWND control, UINT code)
         return DefWindowProcA(window, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(control));
     }
     // A command that closed the side took its window.
-    if (!IsWindow(window) || SessionOf(window) != s)
+    if (!IsWindow(window) || SideOfWindow(window) != s)
         return 0;
     if (keepCross) {
         Cross(window, *s, 2 | 4);

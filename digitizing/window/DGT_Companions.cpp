@@ -2,6 +2,7 @@
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Session.h"
 #include "nesting/station/window/HN_Toolbar.h"
+#include "common/CLS_Language.h"
 #include "common/geom/TEState.h"
 #include "runtime/Log.h"
 
@@ -76,6 +77,18 @@ void RefreshTools(const DGT_Session& s)
 {
     if (s.toolWindow)
         SendMessageA(s.toolWindow, WM_SYSCOMMAND, DGT_SC_TOOLS_REFRESH, 0);
+}
+
+HMENU CompanionSystemMenu(HWND window)
+{
+    const HMENU menu = GetSystemMenu(window, FALSE);
+    if (!menu)
+        return nullptr;
+    for (int i = 0; i < 9; ++i)
+        DeleteMenu(menu, 0, MF_BYPOSITION);
+    AppendMenuA(menu, MF_STRING, SC_MOVE, LangText(3730, "&Move").c_str());
+    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
+    return menu;
 }
 
 }  // namespace dgt

@@ -40,6 +40,9 @@ void OpenPieceMenu(DGT_Session& session);
 void DestroyPieceMenu(DGT_Session& session);
 // The tool window recomputes its toolbar buttons (a tool window that is not there is skipped).
 void RefreshTools(const DGT_Session& session);
+// The system menu of a companion window (info, calibration) cut down to "Move" and a separator;
+// the menu, or null.
+HMENU CompanionSystemMenu(HWND window);
 
 }  // namespace dgt
 

@@ -13,6 +13,7 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/OnScreen.h"
+#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 
@@ -202,8 +203,9 @@ INT_PTR CALLBACK EndCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 
 INT_PTR AskEndCut(HWND owner, HWND over)
 {
+    sv::ProcedureDialog dialog(EndCutProc, LPARAM(over));
     const INT_PTR r =
-        LangDialogBoxParam("ENDCUT", owner, sv::OnScreenDlgProc<sv::GuardedDlgProc<EndCutProc>>, LPARAM(over));
+        LangDialogBoxParam("ENDCUT", owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
     return r > 0 ? r : 0;
 }
 

@@ -239,7 +239,6 @@ LRESULT CALLBACK DigitPieceDefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPAR
     switch (msg) {
     case WM_INITDIALOG: {
         auto* set = reinterpret_cast<DGT_LineSet*>(lParam);
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, LONG_PTR(set));
         if (set)
             InitDefinition(dialog, set);
         return TRUE;
@@ -249,7 +248,7 @@ LRESULT CALLBACK DigitPieceDefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPAR
         DialogHelp(msg, wParam, lParam);
         return TRUE;
     case WM_COMMAND: {
-        auto* set = reinterpret_cast<DGT_LineSet*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+        auto* set = reinterpret_cast<DGT_LineSet*>(sv::BodyDialog::ParamOf(dialog));
         if (LOWORD(wParam) == IDOK && set) {
             AcceptDefinition(dialog, set);
             return TRUE;
@@ -270,12 +269,11 @@ LRESULT CALLBACK PointAttrDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
     switch (msg) {
     case WM_INITDIALOG: {
         auto* a = reinterpret_cast<ATR*>(lParam);
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, LONG_PTR(a));
         InitPointAttr(dialog, a ? *a : ATR());
         return TRUE;
     }
     case WM_COMMAND: {
-        auto* a = reinterpret_cast<ATR*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+        auto* a = reinterpret_cast<ATR*>(sv::BodyDialog::ParamOf(dialog));
         const int id = LOWORD(wParam);
         if (id == IDOK) {
             if (a)
@@ -295,11 +293,13 @@ LRESULT CALLBACK PointAttrDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
 
 INT_PTR DigitPieceDefDialog(HWND owner, DGT_LineSet* lines)
 {
+    sv::BodyDialog dialog(DigitPieceDefDlgProc, LPARAM(lines));
     return LangDialogBoxParam(lines && lines->materialMode ? "EDITMATERIALNAME" : "EDITSTYLENAME", owner,
-                              sv::DlgClassProc<DigitPieceDefDlgProc>, LPARAM(lines));
+                              sv::DialogObject::Proc, LPARAM(&dialog));
 }
 
 INT_PTR PointAttrDialog(HWND owner, ATR* attribute)
 {
-    return LangDialogBoxParam("SETDIGPOINT", owner, sv::DlgClassProc<PointAttrDlgProc>, LPARAM(attribute));
+    sv::BodyDialog dialog(PointAttrDlgProc, LPARAM(attribute));
+    return LangDialogBoxParam("SETDIGPOINT", owner, sv::DialogObject::Proc, LPARAM(&dialog));
 }

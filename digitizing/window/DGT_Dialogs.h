@@ -1,7 +1,7 @@
 // The definition dialogs of a new piece ("EDITSTYLENAME") or hide ("EDITMATERIALNAME"), with
 // the session's line set as parameter, and the point-attribute dialog ("SETDIGPOINT"), with the
-// ATR of the next points as parameter. Both are opened through LangDialogBoxParam with
-// sv::DlgClassProc<...>.
+// ATR of the next points as parameter. Both are dialog-class bodies, opened as sv::BodyDialog
+// objects over their parameter.
 #pragma once
 #include <windows.h>
 

@@ -1,4 +1,5 @@
 #include "digitizing/window/DGT_Frame.h"
+#include "digitizing/window/DGT_BoundWindow.h"
 #include "digitizing/window/DGT_Commands.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Input.h"
@@ -192,12 +193,12 @@ void LoadCalibrationOf(DGT_Session& s, int32_t layer)
         dgt::LoadCalibration(*s.mirror, s.options->ilcalib, layer);
 }
 
-// The piece menu's class hands its messages to the companion's procedure in use.
-LRESULT PieceMenuProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+// The procedure of the piece menu's class: the companion's in use (the station's is on the window
+// base), or with none the base's own, which leaves the window to the default procedure.
+WNDPROC PieceMenuClassProc()
 {
     const WNDPROC companion = dgt::StationCompanions().menuProc;
-    return companion ? CallWindowProcA(companion, window, msg, wParam, lParam)
-                     : DefWindowProcA(window, msg, wParam, lParam);
+    return companion ? companion : sv::WindowObject::Proc;
 }
 
 int DF_MagnifyPaint(HDC dc, LRECT area, unsigned int zoom, LONG_PTR user)
@@ -226,7 +227,7 @@ void RegisterPieceMenuClass(HINSTANCE module)
 {
     WNDCLASSA wc{};
     wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-    wc.lpfnWndProc = sv::GuardedWndProc<PieceMenuProc>;
+    wc.lpfnWndProc = PieceMenuClassProc();
     wc.hInstance = module;
     wc.hIcon = LoadIconA(module, "TWC");
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
@@ -238,7 +239,6 @@ void RegisterPieceMenuClass(HINSTANCE module)
 // The session's work, cursors, windows and line set made new for this frame.
 void StartSessionOf(DGT_Session& s, HWND window, HINSTANCE module)
 {
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
     dgt::Options& o = *s.options;
     s.work->Reset(o.WasteMethod, o.system.ToolExtent);
     s.cursors[DGT_Session::CursorPiece] = LoadCursorA(module, "PIECE");
@@ -343,13 +343,15 @@ void ShowFirstPicture(DGT_Session& s, HWND window)
     }
 }
 
-int DF_Create(HWND window, const CREATESTRUCTA* cs)
+// The window takes the active side's session (*taken, also when its creation fails after that).
+int DF_Create(HWND window, const CREATESTRUCTA* cs, DGT_Session** taken)
 {
     const HINSTANCE module = HN_ModuleInstance();
     RegisterPieceMenuClass(module);
     DGT_Session* s = dgt::ActiveSide();
     if (!s || !s->work || !s->options || !s->layout)
         return 0;
+    *taken = s;
     StartSessionOf(*s, window, module);
     CreateCompanions(*s, window, module);
 
@@ -485,22 +487,21 @@ void KeepOwnedInFront(HWND window)
     HN_StartLooks(window, OwnedLooks);
 }
 
-}  // namespace
-
-LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+// What a handler of the frame answers: a result, or the message left to the default procedure.
+struct Answer {
+    bool answered;
+    LRESULT result;
+};
+const Answer Unanswered{false, 0};
+Answer Answered(LRESULT result = 0)
 {
-    DGT_Session* s = msg == WM_CREATE ? nullptr : reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return {true, result};
+}
+
+// Size, background and paint of the table.
+Answer DF_Picture(HWND window, DGT_Session* s, UINT msg)
+{
     switch (msg) {
-    case WM_CREATE:
-        if (!DF_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam)))
-            return -1;
-        WindowMade(window);
-        return 0;
-    case WM_DESTROY:
-        HN_StopLooks(window, OwnedLooks);
-        DF_Destroy(window, s);
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        return 0;
     case WM_SIZE:
         if (s)
             DF_Size(window, *s);
@@ -514,54 +515,76 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_PAINT:
         if (s) {
             DF_Paint(window, *s);
-            return 0;
+            return Answered();
         }
         break;
+    default:
+        break;
+    }
+    return Unanswered;
+}
+
+// The mouse on the table (WM_MOUSEFIRST .. WM_MOUSELAST).
+Answer DF_Mouse(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const int x = GET_X_LPARAM(lParam), y = GET_Y_LPARAM(lParam);
+    switch (msg) {
     case WM_MOUSEMOVE:
         if (s)
-            dgt::DF_MouseMove(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), wParam);
-        return 0;
+            dgt::DF_MouseMove(window, *s, x, y, wParam);
+        return Answered();
     case WM_LBUTTONDOWN:
         if (s)
-            dgt::DF_LButtonDown(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
+            dgt::DF_LButtonDown(window, *s, x, y);
+        return Answered();
     case WM_LBUTTONUP:
         if (s)
-            dgt::DF_LButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
+            dgt::DF_LButtonUp(window, *s, x, y);
+        return Answered();
     case WM_RBUTTONUP:
         if (s)
-            dgt::DF_RButtonUp(window, *s, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        return 0;
+            dgt::DF_RButtonUp(window, *s, x, y);
+        return Answered();
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDBLCLK:
-        if (s && dgt::DF_OtherButton(window, *s))
-            return 0;
-        break;
+        return s && dgt::DF_OtherButton(window, *s) ? Answered() : Unanswered;
     case WM_MBUTTONUP:
         if (s)
             dgt::DF_MButtonUp(window, *s);
-        return 0;
+        return Answered();
     case WM_MBUTTONDBLCLK:
         if (s)
             dgt::DF_MButtonDblClk(window, *s);
-        return 0;
+        return Answered();
+    default:
+        return Unanswered;
+    }
+}
+
+// Keys, commands and the system menu's close (which the station ignores: its commands close it).
+Answer DF_Input(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case WM_KEYDOWN:
-        if (s && dgt::DF_KeyDown(window, *s, UINT(wParam), lParam))
-            return 0;
-        break;
+        return s && dgt::DF_KeyDown(window, *s, UINT(wParam), lParam) ? Answered() : Unanswered;
     case WM_COMMAND:
         if (s)
-            return dgt::NS_Hlavni(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-        break;
+            return Answered(dgt::NS_Hlavni(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam)));
+        return Unanswered;
     case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE)
-            return 0;
-        break;
-    // The window shown or brought forward keeps its tool, info and calibration windows in front
-    // of it. The display may restack the window a while after its activation without telling
-    // it (the splash's end gives the order manager the front first): it looks again a few times.
+        return (wParam & 0xFFF0) == SC_CLOSE ? Answered() : Unanswered;
+    default:
+        return Unanswered;
+    }
+}
+
+// The window shown or brought forward keeps its tool, info and calibration windows in front of
+// it. The display may restack the window a while after its activation without telling it (the
+// splash's end gives the order manager the front first): it looks again a few times.
+Answer DF_Stacking(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE)
             KeepOwnedInFront(window);
@@ -577,20 +600,87 @@ LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPa
     case WM_TIMER:
         if (wParam == DGT_TIMER_STATION) {
             DF_StationTimer(window);
-            return 0;
+            return Answered();
         }
         if (wParam == OwnedTimer) {
             HN_KeepOwnedAbove(window);
             HN_CountLook(window, OwnedLooks);
-            return 0;
+            return Answered();
         }
         break;
-    case DGT_WM_STATION:
-        return s ? DF_StationMessage(window, *s, wParam, lParam) : 0;
     default:
         break;
     }
-    return DefWindowProcA(window, msg, wParam, lParam);
+    return Unanswered;
+}
+
+// One message of the frame, handed to its handler; s is null before the window took its session
+// and after it let it go.
+Answer DF_Message(HWND window, DGT_Session* s, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST)
+        return DF_Mouse(window, s, msg, wParam, lParam);
+    switch (msg) {
+    case WM_SIZE:
+    case WM_ERASEBKGND:
+    case WM_DISPLAYCHANGE:
+    case WM_PAINT:
+        return DF_Picture(window, s, msg);
+    case WM_KEYDOWN:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+        return DF_Input(window, s, msg, wParam, lParam);
+    case WM_ACTIVATE:
+    case WM_WINDOWPOSCHANGED:
+    case WM_TIMER:
+        return DF_Stacking(window, msg, wParam, lParam);
+    case DGT_WM_STATION:
+        return Answered(s ? DF_StationMessage(window, *s, wParam, lParam) : 0);
+    default:
+        return Unanswered;
+    }
+}
+
+// The frame's object, made by its class procedure at WM_NCCREATE and deleted with the window.
+// Its session is the one it takes at WM_CREATE; it lets it go at WM_DESTROY.
+class Frame final : public sv::WindowObject {
+public:
+    // The creation parameter is read at WM_CREATE.
+    explicit Frame(void*) {}
+
+protected:
+    void OnFinalMessage() override { delete this; }
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (msg) {
+        case WM_CREATE:
+            if (!DF_Create(m_hWnd, reinterpret_cast<const CREATESTRUCTA*>(lParam), &s_))
+                return -1;
+            WindowMade(m_hWnd);
+            return 0;
+        case WM_DESTROY:
+            HN_StopLooks(m_hWnd, OwnedLooks);
+            DF_Destroy(m_hWnd, s_);
+            s_ = nullptr;
+            return 0;
+        default: {
+            const Answer a = DF_Message(m_hWnd, s_, msg, wParam, lParam);
+            return a.answered ? a.result : Default(msg, wParam, lParam);
+        }
+        }
+    }
+
+private:
+    DGT_Session* s_ = nullptr;
+};
+
+}  // namespace
+
+LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return msg == WM_NCCREATE ? dgt::CreateBoundObject<Frame>(window, msg, wParam, lParam)
+                              : sv::WindowObject::Proc(window, msg, wParam, lParam);
 }
 
 int DGT_MainWindowCount()

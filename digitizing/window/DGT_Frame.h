@@ -5,8 +5,9 @@
 #include <windows.h>
 #include <cstdint>
 
-// The main window's procedure ("DigitArrea"). Its creation parameter: 0 for the first (or only)
-// window of a station, the second session's key for the second window of a twin station.
+// The main window's procedure ("DigitArrea"): it makes the window's object, which takes the active
+// side's session. Its creation parameter: 0 for the first (or only) window of a station, the
+// second session's key for the second window of a twin station.
 LRESULT CALLBACK DigitFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Main windows of the station ("DigitArrea") that exist now.

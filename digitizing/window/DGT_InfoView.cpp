@@ -1,10 +1,13 @@
 #include "digitizing/window/DGT_InfoView.h"
+#include "digitizing/window/DGT_BoundWindow.h"
+#include "digitizing/window/DGT_Companions.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Session.h"
 #include "common/CLS_Language.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/window/HN_ToolsView.h"
+#include "common/WinProc.h"
 
 #include <cstdio>
 
@@ -68,30 +71,18 @@ enum : int {
     PV_REFIT = 1127,
 };
 
-DGT_Session* SessionOf(HWND window)
-{
-    return reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
-
 const char* InternalText(bool set, std::string& keep)
 {
     keep = set ? LangText(3728, "&Boundary") : LangText(3729, "&Internal lines");
     return keep.c_str();
 }
 
-int IV_Create(HWND window, const CREATESTRUCTA* cs)
+int IV_Create(HWND window, DGT_Session* s)
 {
-    auto* s = static_cast<DGT_Session*>(cs ? cs->lpCreateParams : nullptr);
     if (!s)
         return 0;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
-    if (HMENU menu = GetSystemMenu(window, FALSE)) {
-        for (int i = 0; i < 9; ++i)
-            DeleteMenu(menu, 0, MF_BYPOSITION);
-        std::string text = LangText(3730, "&Move");
-        AppendMenuA(menu, MF_STRING, SC_MOVE, text.c_str());
-        AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-        text = LangText(3731, "&Hide");
+    if (HMENU menu = dgt::CompanionSystemMenu(window)) {
+        std::string text = LangText(3731, "&Hide");
         AppendMenuA(menu, MF_STRING, IV_SC_HIDE, text.c_str());
         AppendMenuA(menu, MF_STRING, IV_SC_INTERNAL, InternalText(s->work && s->work->internalLines, text));
     }
@@ -123,9 +114,8 @@ void IV_Size(HWND window)
         MoveWindow(box, 0, top + 1, w, list, TRUE);
 }
 
-void IV_SysCommand(HWND window, WPARAM command)
+void IV_SysCommand(HWND window, DGT_Session* s, WPARAM command)
 {
-    DGT_Session* s = SessionOf(window);
     if (!s)
         return;
     if (command == IV_SC_HIDE) {
@@ -159,9 +149,8 @@ DGT_Kus* LayoutPiece(const DGT_Session& s, DGT_Kus* k)
     return k;
 }
 
-void IV_ShowPiece(HWND window, DGT_Kus* k)
+void IV_ShowPiece(HWND window, const DGT_Session* s, DGT_Kus* k)
 {
-    DGT_Session* s = SessionOf(window);
     HWND preview = GetDlgItem(window, IV_PREVIEW);
     if (!k) {
         if (preview) {
@@ -202,37 +191,61 @@ void IV_ShowRotation(HWND window, LPARAM value)
                         dgt::MirrorRow(int(HIWORD(value))).c_str());
 }
 
+// The smallest size the window can be made.
+LRESULT IV_MinMaxInfo(LPARAM lParam)
+{
+    auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
+    mm->ptMinTrackSize.x = 80;
+    mm->ptMinTrackSize.y = 120;
+    return 0;
+}
+
+// The window's object, made from its creation parameter (the session; creation fails without
+// one) and deleted with the window.
+class InfoView final : public sv::WindowObject {
+public:
+    explicit InfoView(void* param) : s_(static_cast<DGT_Session*>(param)) {}
+
+protected:
+    void OnFinalMessage() override { delete this; }
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (msg) {
+        case WM_CREATE:
+            return IV_Create(m_hWnd, s_) ? 0 : -1;
+        case WM_SIZE:
+            IV_Size(m_hWnd);
+            break;
+        case WM_GETMINMAXINFO:
+            return IV_MinMaxInfo(lParam);
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IV_LIST)
+                return 0;
+            break;
+        case WM_SYSCOMMAND:
+            IV_SysCommand(m_hWnd, s_, wParam);
+            break;
+        case DGT_IV_SHOWPIECE:
+            IV_ShowPiece(m_hWnd, s_, reinterpret_cast<DGT_Kus*>(lParam));
+            return 0;
+        case DGT_IV_SHOWROTATION:
+            IV_ShowRotation(m_hWnd, lParam);
+            return 0;
+        default:
+            break;
+        }
+        return Default(msg, wParam, lParam);
+    }
+
+private:
+    DGT_Session* s_;
+};
+
 }  // namespace
 
 LRESULT CALLBACK InfoViewProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_CREATE:
-        return IV_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam)) ? 0 : -1;
-    case WM_SIZE:
-        IV_Size(window);
-        break;
-    case WM_GETMINMAXINFO: {
-        auto* mm = reinterpret_cast<MINMAXINFO*>(lParam);
-        mm->ptMinTrackSize.x = 80;
-        mm->ptMinTrackSize.y = 120;
-        return 0;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IV_LIST)
-            return 0;
-        break;
-    case WM_SYSCOMMAND:
-        IV_SysCommand(window, wParam);
-        break;
-    case DGT_IV_SHOWPIECE:
-        IV_ShowPiece(window, reinterpret_cast<DGT_Kus*>(lParam));
-        return 0;
-    case DGT_IV_SHOWROTATION:
-        IV_ShowRotation(window, lParam);
-        return 0;
-    default:
-        break;
-    }
-    return DefWindowProcA(window, msg, wParam, lParam);
+    return msg == WM_NCCREATE ? dgt::CreateBoundObject<InfoView>(window, msg, wParam, lParam)
+                              : sv::WindowObject::Proc(window, msg, wParam, lParam);
 }

@@ -1,4 +1,5 @@
 #include "digitizing/window/DGT_Sides.h"
+#include "digitizing/model/DGT_Session.h"
 #include "common/CLS_Language.h"
 
 namespace dgt {
@@ -27,6 +28,17 @@ DGT_Session* ActiveSide()
 bool IsActiveSide(int32_t key)
 {
     return StationSides().activeKey && StationSides().activeKey() == key;
+}
+
+DGT_Session* SideOfWindow(HWND window)
+{
+    const Sides& sides = StationSides();
+    if (!window || !sides.count || !sides.at)
+        return nullptr;
+    for (int32_t i = 0; i < sides.count(); ++i)
+        if (DGT_Session* s = sides.at(i); s && s->mainWindow == window)
+            return s;
+    return nullptr;
 }
 
 }  // namespace dgt

@@ -2,6 +2,7 @@
 // windows, the station message and the pages look up. Until the table installs them a side finds
 // nothing.
 #pragma once
+#include <windows.h>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,8 @@ Sides& StationSides();
 DGT_Session* FindSide(int32_t key);
 DGT_Session* ActiveSide();
 bool IsActiveSide(int32_t key);
+// The session whose main window is `window`, or null (none, or no window).
+DGT_Session* SideOfWindow(HWND window);
 
 // The side's name in the station's language: "Left (Single)" or "Right".
 std::string SideName(bool left);

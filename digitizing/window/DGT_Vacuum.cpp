@@ -41,21 +41,6 @@ bool JobOpen(const DGT_Session& s)
     return s.cutting && !s.cutting->IsClosed();
 }
 
-// The session of a station window: the main window keeps it in its user data.
-DGT_Session* StationSession(HWND window)
-{
-    if (!window)
-        return nullptr;
-    auto* s = reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    if (s)
-        return s;
-    const Sides& sides = StationSides();
-    for (int32_t i = 0; sides.count && sides.at && i < sides.count(); ++i)
-        if (DGT_Session* t = sides.at(i); t && t->mainWindow == window)
-            return t;
-    return nullptr;
-}
-
 // The vacuum window's side of the station: the session's view and calibration, its table and
 // the pump through the station's device choice.
 class StationVacuumView final : public VacuumView {
@@ -275,7 +260,7 @@ int VAC_PumpOnOff(VacuumTable& table, HWND window, DGT_Session& s, int on)
 int TWC_HandVacuum(HWND window)
 {
     log_debug("CutFce->TWC_HandVacuum,start");
-    DGT_Session* s = dgt::StationSession(window);
+    DGT_Session* s = dgt::SideOfWindow(window);
     VacuumTable* table = s ? dgt::SessionVacuum(*s) : nullptr;
     if (!s || !table)
         return 0;

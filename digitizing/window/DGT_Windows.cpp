@@ -65,16 +65,13 @@ int RegisterStationClasses(HINSTANCE module)
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = c.style;
-        // The main and info windows and the calibration window have their procedures; the other
-        // companions keep the default one until their windows are built.
-        wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? sv::GuardedWndProc<DigitFrameProc>
-                         : strcmp(c.name, "DView") == 0    ? sv::GuardedWndProc<InfoViewProc>
-                         : strcmp(c.name, "DCalib") == 0   ? sv::GuardedWndProc<dgt::DCalibProc>
-                                                           : DefWindowProcA;
-        // The tool window, the vacuum window and its tool window are window objects
-        // (dgt::CreateToolWindow, VacuumWin).
-        if (strcmp(c.name, "DTools") == 0 || strcmp(c.name, "WCvacuum") == 0 || strcmp(c.name, "VacuumMenu") == 0)
-            wc.lpfnWndProc = sv::WindowObject::Proc;
+        // The main, info and calibration windows' procedures make their window objects (tests
+        // register them in classes of their own); the tool window, the vacuum window and its tool
+        // window are made with their objects (dgt::CreateToolWindow, VacuumWin).
+        wc.lpfnWndProc = strcmp(c.name, "DigitArrea") == 0 ? DigitFrameProc
+                         : strcmp(c.name, "DView") == 0    ? InfoViewProc
+                         : strcmp(c.name, "DCalib") == 0   ? dgt::DCalibProc
+                                                           : sv::WindowObject::Proc;
         wc.cbWndExtra = c.extra;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, c.icon);

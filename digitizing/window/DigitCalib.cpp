@@ -1,4 +1,5 @@
 #include "digitizing/window/DigitCalib.h"
+#include "digitizing/window/DGT_BoundWindow.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/model/DGT_Session.h"
@@ -8,9 +9,11 @@
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/window/CalibRunWin.h"
+#include "nesting/station/window/HN_Toolbar.h"
 #include "nesting/station/window/MirrCalDlg.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
+#include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"
 
@@ -39,11 +42,6 @@ void Box(HWND owner, const std::string& text, const std::string& caption, UINT s
 }
 
 const char* const MirrorProblem = "Problem in running Mirror Calibratons";
-
-DGT_Session* SessionOf(HWND window)
-{
-    return reinterpret_cast<DGT_Session*>(GetWindowLongPtrA(window, GWLP_USERDATA));
-}
 
 }  // namespace
 
@@ -186,12 +184,51 @@ BOOL DCalib_OnCreate(HWND window, LPCREATESTRUCTA create)
 {
     if (!create || !create->lpCreateParams)
         return FALSE;
-    return CalibWndProc(window, WM_CREATE, 0, reinterpret_cast<LPARAM>(create)) == 0 ? TRUE : FALSE;
+    CompanionSystemMenu(window);
+    CreateAppToolbarILCCal(window, CALIB_TOOLBAR_ID);
+    return TRUE;
 }
+
+namespace {
+
+// The window's object: its session, the creation parameter.
+class CalibWindow final : public sv::WindowObject {
+public:
+    explicit CalibWindow(void* param) : s_(static_cast<DGT_Session*>(param)) {}
+    const DGT_Session* Session() const { return s_; }
+
+protected:
+    void OnFinalMessage() override { delete this; }
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (msg) {
+        case WM_CREATE:
+            return DCalib_OnCreate(m_hWnd, reinterpret_cast<LPCREATESTRUCTA>(lParam)) ? 0 : -1;
+        // The window keeps the nesting station's calibration window's size: one row of its toolbar.
+        case WM_SIZE:
+        case WM_GETMINMAXINFO:
+            return CalibWndProc(m_hWnd, msg, wParam, lParam);
+        case WM_COMMAND:
+            DCalib_OnCommand(m_hWnd, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
+            return 0;
+        case WM_NOTIFY:
+            return DCalib_OnNotify(m_hWnd, int(wParam), reinterpret_cast<LPNMHDR>(lParam));
+        default:
+            return Default(msg, wParam, lParam);
+        }
+    }
+
+private:
+    DGT_Session* s_;
+};
+
+}  // namespace
 
 void DCalib_OnCommand(HWND window, int id, HWND control, UINT)
 {
-    const DGT_Session* s = SessionOf(window);
+    const auto* w = dynamic_cast<const CalibWindow*>(sv::WindowObject::FromHandle(window));
+    const DGT_Session* s = w ? w->Session() : nullptr;
     const HWND main = s && s->mainWindow ? s->mainWindow : GetParent(window);
     if (main)
         PostMessageA(main, WM_COMMAND, WPARAM(id), reinterpret_cast<LPARAM>(control));
@@ -206,20 +243,8 @@ LRESULT DCalib_OnNotify(HWND window, int, LPNMHDR header)
 
 LRESULT CALLBACK DCalibProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_CREATE:
-        return DCalib_OnCreate(window, reinterpret_cast<LPCREATESTRUCTA>(lParam)) ? 0 : -1;
-    case WM_SIZE:
-    case WM_GETMINMAXINFO:
-        return CalibWndProc(window, msg, wParam, lParam);
-    case WM_COMMAND:
-        DCalib_OnCommand(window, LOWORD(wParam), reinterpret_cast<HWND>(lParam), HIWORD(wParam));
-        return 0;
-    case WM_NOTIFY:
-        return DCalib_OnNotify(window, int(wParam), reinterpret_cast<LPNMHDR>(lParam));
-    default:
-        return DefWindowProcA(window, msg, wParam, lParam);
-    }
+    return msg == WM_NCCREATE ? CreateBoundObject<CalibWindow>(window, msg, wParam, lParam)
+                              : sv::WindowObject::Proc(window, msg, wParam, lParam);
 }
 
 INT_PTR ManageCalibration(HWND owner, MirrCalib& calib, const Options& options, tagFPOINT tableSize)

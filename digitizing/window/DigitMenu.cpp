@@ -1,4 +1,5 @@
 #include "digitizing/window/DigitMenu.h"
+#include "digitizing/window/DGT_BoundWindow.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
@@ -243,7 +244,6 @@ private:
                                      CellH(), m_hWnd, reinterpret_cast<HMENU>(INT_PTR(dgt::MD_SIZELIST)), module,
                                      nullptr);
         if (sizes) {
-            SetWindowLongPtrA(sizes, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
             ShowWindow(sizes, SW_SHOW);
             SendMessageA(sizes, LB_RESETCONTENT, 0, 0);
         }

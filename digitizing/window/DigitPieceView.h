@@ -5,10 +5,9 @@
 // object it shows: the layout does, and the parent clears the control before it deletes one.
 #pragma once
 #include "common/Points.h"
-#include "common/WinProc.h"
+#include "digitizing/window/DGT_BoundWindow.h"
 #include <windows.h>
 #include <cstdint>
-#include <new>
 
 struct DGT_Kus;
 
@@ -53,21 +52,5 @@ CellTextBlock CellTextBlockOf(const TEXTMETRICA& metrics);
 // The name of a material of the station's material table; empty for an index the table does not
 // hold, or without a table.
 const char* CellMaterialName(int32_t index);
-
-// WM_NCCREATE of a station window whose object is a T (a sv::WindowObject made from the creation
-// parameter): the new object is bound through the procedure base with a copy of the creation
-// record whose parameter is the object, so that the window's own WM_CREATE still sees the
-// caller's parameter. Creation fails when the object cannot be made. T deletes itself after
-// WM_NCDESTROY.
-template <class T> LRESULT CreateBoundObject(HWND window, UINT msg, WPARAM wParam, LPARAM lParam) noexcept
-{
-    const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    T* object = cs ? new (std::nothrow) T(cs->lpCreateParams) : nullptr;
-    if (!object)
-        return FALSE;
-    CREATESTRUCTA bound = *cs;
-    bound.lpCreateParams = static_cast<sv::WindowObject*>(object);
-    return sv::WindowObject::Proc(window, msg, wParam, reinterpret_cast<LPARAM>(&bound));
-}
 
 }  // namespace dgt
