@@ -141,6 +141,137 @@ tagA3POINT* CLS_Spline::BetaSpline(const tagA3POINT* points, int count, int& res
     return out;
 }
 
+namespace {
+
+// Chords between neighbours; a zero chord (repeated points) would divide by zero in every row.
+std::vector<double> Chords(const tagA3POINT* points, int n)
+{
+    std::vector<double> d(size_t(n - 1));
+    for (int k = 0; k + 1 < n; ++k) {
+        const double c = std::hypot(double(points[k + 1].x) - points[k].x,
+                                    double(points[k + 1].y) - points[k].y);
+        d[size_t(k)] = c > 0.0 ? c : 0.000001;
+    }
+    return d;
+}
+
+// Tangents per unit of chord length along one axis: natural end rows, C2 interior rows.
+std::vector<double> Tangents(const tagA3POINT* points, int n, const std::vector<double>& d, int axis)
+{
+    auto q = [&](int k) { return axis == 0 ? double(points[k].x) : double(points[k].y); };
+    std::vector<double> a(size_t(n), 0.0), b(size_t(n), 0.0), c(size_t(n), 0.0), r(size_t(n), 0.0);
+    b[0] = 2.0;
+    c[0] = 1.0;
+    r[0] = 3.0 * (q(1) - q(0)) / d[0];
+    for (int k = 1; k + 1 < n; ++k) {
+        const double d0 = d[size_t(k - 1)], d1 = d[size_t(k)];
+        a[size_t(k)] = 1.0 / d0;
+        b[size_t(k)] = 2.0 * (1.0 / d0 + 1.0 / d1);
+        c[size_t(k)] = 1.0 / d1;
+        r[size_t(k)] = 3.0 * ((q(k + 1) - q(k)) / (d1 * d1) + (q(k) - q(k - 1)) / (d0 * d0));
+    }
+    a[size_t(n - 1)] = 1.0;
+    b[size_t(n - 1)] = 2.0;
+    r[size_t(n - 1)] = 3.0 * (q(n - 1) - q(n - 2)) / d[size_t(n - 2)];
+    Thomas(a, b, c, r);
+    return r;
+}
+
+// Span k: Q(k) + m s + c s^2 + e s^3, s in [0, d(k)].
+struct SplineSpan {
+    double q[2], m[2], c[2], e[2], len;
+};
+
+// The spans' coefficients and arc lengths; total receives the sum of the lengths.
+std::vector<SplineSpan> Spans(const tagA3POINT* points, int n, const std::vector<double>& d,
+                              const std::vector<double>* m, double& total)
+{
+    std::vector<SplineSpan> spans(size_t(n - 1));
+    total = 0.0;
+    for (int k = 0; k + 1 < n; ++k) {
+        SplineSpan& sp = spans[size_t(k)];
+        const double h = d[size_t(k)];
+        for (int axis = 0; axis < 2; ++axis) {
+            const double q0 = axis == 0 ? points[k].x : points[k].y;
+            const double q1 = axis == 0 ? points[k + 1].x : points[k + 1].y;
+            const double m0 = m[axis][size_t(k)], m1 = m[axis][size_t(k + 1)];
+            sp.q[axis] = q0;
+            sp.m[axis] = m0;
+            sp.c[axis] = 3.0 * (q1 - q0) / (h * h) - (2.0 * m0 + m1) / h;
+            sp.e[axis] = 2.0 * (q0 - q1) / (h * h * h) + (m0 + m1) / (h * h);
+        }
+        // Arc length by Simpson's rule over 8 intervals.
+        auto speed = [&](double s) {
+            const double dx = sp.m[0] + 2.0 * sp.c[0] * s + 3.0 * sp.e[0] * s * s;
+            const double dy = sp.m[1] + 2.0 * sp.c[1] * s + 3.0 * sp.e[1] * s * s;
+            return std::sqrt(dx * dx + dy * dy);
+        };
+        const double step = h / 8.0;
+        double sum = speed(0.0) + speed(h);
+        for (int j = 1; j < 8; ++j)
+            sum += speed(j * step) * ((j & 1) ? 4.0 : 2.0);
+        sp.len = sum * step / 3.0;
+        total += sp.len;
+    }
+    return spans;
+}
+
+tagA3POINT SpanPoint(const SplineSpan& sp, double s, const ATR& atr)
+{
+    tagA3POINT p;
+    p.x = float(sp.q[0] + s * (sp.m[0] + s * (sp.c[0] + s * sp.e[0])));
+    p.y = float(sp.q[1] + s * (sp.m[1] + s * (sp.c[1] + s * sp.e[1])));
+    p.z = 0.0f;
+    p.atr = atr;
+    return p;
+}
+
+tagA3POINT EndPoint(const tagA3POINT& q)
+{
+    tagA3POINT p = q;
+    p.z = 0.0f;
+    return p;
+}
+
+// want points at equal arc-length steps; interior points take the attribute of the second point.
+int SampleEvenly(const tagA3POINT* points, int n, const std::vector<double>& d,
+                 const std::vector<SplineSpan>& spans, double total, int want, tagA3POINT* out)
+{
+    int k = 0;
+    const double step = total / (want - 1);
+    out[k++] = EndPoint(points[0]);
+    double before = 0.0;
+    for (int span = 0; span + 1 < n && k < want - 1; ++span) {
+        const double len = spans[size_t(span)].len;
+        while (k < want - 1) {
+            const double target = k * step;
+            if (target > before + len)
+                break;
+            const double s = len > 0.0 ? (target - before) * d[size_t(span)] / len : 0.0;
+            out[k++] = SpanPoint(spans[size_t(span)], s, points[1].atr);
+        }
+        before += len;
+    }
+    out[k++] = EndPoint(points[n - 1]);
+    return k;
+}
+
+// Every point and the middle of every span.
+int SampleMiddles(const tagA3POINT* points, int n, const std::vector<double>& d,
+                  const std::vector<SplineSpan>& spans, tagA3POINT* out)
+{
+    int k = 0;
+    for (int span = 0; span + 1 < n; ++span) {
+        out[k++] = EndPoint(points[span]);
+        out[k++] = SpanPoint(spans[size_t(span)], d[size_t(span)] / 2.0,
+                             span == 0 ? points[1].atr : points[span].atr);
+    }
+    out[k++] = EndPoint(points[n - 1]);
+    return k;
+}
+
+}  // namespace
+
 int CLS_Spline::nunispl(const tagA3POINT* points, int count, int& resultCount, tagA3POINT** result, int steps)
 {
     if (result)
@@ -149,110 +280,17 @@ int CLS_Spline::nunispl(const tagA3POINT* points, int count, int& resultCount, t
         return -1;
     try {
         const int n = count;
-        // Chords; a zero chord (repeated points) would divide by zero in every row.
-        std::vector<double> d(size_t(n - 1));
-        for (int k = 0; k + 1 < n; ++k) {
-            const double c = std::hypot(double(points[k + 1].x) - points[k].x,
-                                        double(points[k + 1].y) - points[k].y);
-            d[size_t(k)] = c > 0.0 ? c : 0.000001;
-        }
-        // Tangents per unit of chord length for x and y: natural end rows, C2 interior rows.
-        std::vector<double> m[2];
-        for (int axis = 0; axis < 2; ++axis) {
-            auto q = [&](int k) { return axis == 0 ? double(points[k].x) : double(points[k].y); };
-            std::vector<double> a(size_t(n), 0.0), b(size_t(n), 0.0), c(size_t(n), 0.0), r(size_t(n), 0.0);
-            b[0] = 2.0;
-            c[0] = 1.0;
-            r[0] = 3.0 * (q(1) - q(0)) / d[0];
-            for (int k = 1; k + 1 < n; ++k) {
-                const double d0 = d[size_t(k - 1)], d1 = d[size_t(k)];
-                a[size_t(k)] = 1.0 / d0;
-                b[size_t(k)] = 2.0 * (1.0 / d0 + 1.0 / d1);
-                c[size_t(k)] = 1.0 / d1;
-                r[size_t(k)] = 3.0 * ((q(k + 1) - q(k)) / (d1 * d1) + (q(k) - q(k - 1)) / (d0 * d0));
-            }
-            a[size_t(n - 1)] = 1.0;
-            b[size_t(n - 1)] = 2.0;
-            r[size_t(n - 1)] = 3.0 * (q(n - 1) - q(n - 2)) / d[size_t(n - 2)];
-            Thomas(a, b, c, r);
-            m[axis] = r;
-        }
-        // Span k: Q(k) + m s + c s^2 + e s^3, s in [0, d(k)].
-        struct Span {
-            double q[2], m[2], c[2], e[2], len;
-        };
-        std::vector<Span> spans(size_t(n - 1));
-        double total = 0.0;
-        for (int k = 0; k + 1 < n; ++k) {
-            Span& sp = spans[size_t(k)];
-            const double h = d[size_t(k)];
-            for (int axis = 0; axis < 2; ++axis) {
-                const double q0 = axis == 0 ? points[k].x : points[k].y;
-                const double q1 = axis == 0 ? points[k + 1].x : points[k + 1].y;
-                const double m0 = m[axis][size_t(k)], m1 = m[axis][size_t(k + 1)];
-                sp.q[axis] = q0;
-                sp.m[axis] = m0;
-                sp.c[axis] = 3.0 * (q1 - q0) / (h * h) - (2.0 * m0 + m1) / h;
-                sp.e[axis] = 2.0 * (q0 - q1) / (h * h * h) + (m0 + m1) / (h * h);
-            }
-            // Arc length by Simpson's rule over 8 intervals.
-            auto speed = [&](double s) {
-                const double dx = sp.m[0] + 2.0 * sp.c[0] * s + 3.0 * sp.e[0] * s * s;
-                const double dy = sp.m[1] + 2.0 * sp.c[1] * s + 3.0 * sp.e[1] * s * s;
-                return std::sqrt(dx * dx + dy * dy);
-            };
-            const double step = h / 8.0;
-            double sum = speed(0.0) + speed(h);
-            for (int j = 1; j < 8; ++j)
-                sum += speed(j * step) * ((j & 1) ? 4.0 : 2.0);
-            sp.len = sum * step / 3.0;
-            total += sp.len;
-        }
-        auto at = [&](int k, double s, const ATR& atr) {
-            const Span& sp = spans[size_t(k)];
-            tagA3POINT p;
-            p.x = float(sp.q[0] + s * (sp.m[0] + s * (sp.c[0] + s * sp.e[0])));
-            p.y = float(sp.q[1] + s * (sp.m[1] + s * (sp.c[1] + s * sp.e[1])));
-            p.z = 0.0f;
-            p.atr = atr;
-            return p;
-        };
-        auto endPoint = [&](int k) {
-            tagA3POINT p = points[k];
-            p.z = 0.0f;
-            return p;
-        };
+        const std::vector<double> d = Chords(points, n);
+        const std::vector<double> m[2] = {Tangents(points, n, d, 0), Tangents(points, n, d, 1)};
+        double total;
+        const std::vector<SplineSpan> spans = Spans(points, n, d, m, total);
 
         const int want = steps != 0 ? (steps < 2 ? 2 : steps) : 2 * n - 1;
         tagA3POINT* out = HeapPoints<tagA3POINT>(size_t(want) + 1);
         if (!out)
             return -1;
-        int k = 0;
-        if (steps != 0) {
-            // Equal arc-length steps; interior points take the attribute of the second point.
-            const double step = total / (want - 1);
-            out[k++] = endPoint(0);
-            double before = 0.0;
-            for (int span = 0; span + 1 < n && k < want - 1; ++span) {
-                const double len = spans[size_t(span)].len;
-                while (k < want - 1) {
-                    const double target = k * step;
-                    if (target > before + len)
-                        break;
-                    const double s = len > 0.0 ? (target - before) * d[size_t(span)] / len : 0.0;
-                    out[k++] = at(span, s, points[1].atr);
-                }
-                before += len;
-            }
-            out[k++] = endPoint(n - 1);
-        } else {
-            for (int span = 0; span + 1 < n; ++span) {
-                out[k++] = endPoint(span);
-                out[k++] = at(span, d[size_t(span)] / 2.0, span == 0 ? points[1].atr : points[span].atr);
-            }
-            out[k++] = endPoint(n - 1);
-        }
-        resultCount = k;
+        resultCount = steps != 0 ? SampleEvenly(points, n, d, spans, total, want, out)
+                                 : SampleMiddles(points, n, d, spans, out);
         *result = out;
         return 1;
     } catch (const std::bad_alloc&) {

@@ -107,115 +107,139 @@ void Columns(HWND list)
         ListView_SetColumnWidth(list, c, LVSCW_AUTOSIZE_USEHEADER);
 }
 
-INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+BOOL OnInitPage(HWND page)
+{
+    Load(page);
+    HWND list = GetDlgItem(page, ID_LIST);
+    ListView_DeleteAllItems(list);
+    ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+    Columns(list);
+    Fill(page);
+    DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), 0);
+    Rec(page).row = 0;
+    ShowRow(page);
+    SendDlgItemMessageA(page, ID_NAME, EM_LIMITTEXT, 62, 0);
+    for (int id : {ID_TRAVERSE, ID_SPREAD, ID_FLIPPED})
+        SendDlgItemMessageA(page, id, EM_LIMITTEXT, 3, 0);
+    return TRUE;
+}
+
+// The list's selection and the sheet's notifications.
+BOOL OnNotify(HWND page, LPARAM lParam)
 {
     DRV_O_MaterialPageRec& rec = Rec(page);
     MaterialInf*& table = rec.table;
-    int& row = rec.row;
-    DRV_O_Father* d = rec.driver;
-    switch (message) {
-    case WM_INITDIALOG: {
-        Load(page);
-        HWND list = GetDlgItem(page, ID_LIST);
-        ListView_DeleteAllItems(list);
-        ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
-        Columns(list);
-        Fill(page);
-        DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), 0);
-        row = 0;
-        ShowRow(page);
-        SendDlgItemMessageA(page, ID_NAME, EM_LIMITTEXT, 62, 0);
-        for (int id : {ID_TRAVERSE, ID_SPREAD, ID_FLIPPED})
-            SendDlgItemMessageA(page, id, EM_LIMITTEXT, 3, 0);
+    const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+    if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
+        const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(lParam);
+        if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0) {
+            rec.row = v->iItem;
+            ShowRow(page);
+        } else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
+            SetFocus(n->hwndFrom);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
-            const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(lParam);
-            if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0) {
-                row = v->iItem;
-                ShowRow(page);
-            } else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
-                SetFocus(n->hwndFrom);
-            return TRUE;
-        }
-        switch (n->code) {
-        case PSN_SETACTIVE:
-            if (!table) {
-                Load(page);
-                Fill(page);
-                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
-            }
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-            return TRUE;
-        case PSN_KILLACTIVE:
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-            return TRUE;
-        case PSN_APPLY:
-            if (table && d)
-                d->SaveMaterialTable(table);
-            table = nullptr;
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        case PSN_RESET:
-            table = nullptr;
-            return TRUE;
-        default:
-            return FALSE;
-        }
-    }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        HWND list = GetDlgItem(page, ID_LIST);
-        MaterialRec* r = DRV_O_MaterialRow(table, row);
-        if (HIWORD(wParam) == EN_KILLFOCUS && r) {
-            if (id == ID_NAME) {
-                char name[64];
-                GetDlgItemTextA(page, ID_NAME, name, 63);
-                DRV_O_SetMaterialName(r, name);
-            } else if (id == ID_TRAVERSE)
-                r->Traverse = Unsigned(page, id);
-            else if (id == ID_SPREAD)
-                r->Spread = Unsigned(page, id);
-            else if (id == ID_FLIPPED)
-                r->Flipped = Unsigned(page, id);
-            else
-                return FALSE;
-            WriteItem(list, row);
-            return TRUE;
-        }
-        if (id == ID_CLEAR && r && d) {
-            const MaterialRec* u = d->GetUndefinedMaterial();
-            if (u) {
-                DRV_O_SetMaterialName(r, u->Name);
-                r->Spread = u->Spread;
-                r->Traverse = u->Traverse;
-                r->Flipped = u->Flipped;
-            }
-            ShowRow(page);
+    switch (n->code) {
+    case PSN_SETACTIVE:
+        if (!table) {
+            Load(page);
             Fill(page);
-            DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
-            return TRUE;
+            DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), rec.row);
         }
-        if (id == ID_COPY && r) {
-            DRV_O_RowChoiceRec choice{table->Count, row};
-            if (ChooseTargetRow(page, &choice) == 1 &&
-                choice.Row != row) {
-                MaterialRec* t = DRV_O_MaterialRow(table, choice.Row);
-                if (t) {
-                    t->Traverse = r->Traverse;
-                    t->Flipped = r->Flipped;
-                    t->Spread = r->Spread;
-                    DRV_O_SetMaterialName(t, r->Name);
-                }
-                Fill(page);
-                DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
-            }
-            return TRUE;
-        }
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+        return TRUE;
+    case PSN_KILLACTIVE:
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+        return TRUE;
+    case PSN_APPLY:
+        if (table && rec.driver)
+            rec.driver->SaveMaterialTable(table);
+        table = nullptr;
+        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        return TRUE;
+    case PSN_RESET:
+        table = nullptr;
+        return TRUE;
+    default:
         return FALSE;
     }
+}
+
+// An edit left: its value into the current row.
+BOOL TakeEdit(HWND page, int id, MaterialRec* r)
+{
+    if (id == ID_NAME) {
+        char name[64];
+        GetDlgItemTextA(page, ID_NAME, name, 63);
+        DRV_O_SetMaterialName(r, name);
+    } else if (id == ID_TRAVERSE)
+        r->Traverse = Unsigned(page, id);
+    else if (id == ID_SPREAD)
+        r->Spread = Unsigned(page, id);
+    else if (id == ID_FLIPPED)
+        r->Flipped = Unsigned(page, id);
+    else
+        return FALSE;
+    WriteItem(GetDlgItem(page, ID_LIST), Rec(page).row);
+    return TRUE;
+}
+
+// "Copy row to": the current row into the row the operator chooses.
+void CopyRow(HWND page, const MaterialRec* r)
+{
+    DRV_O_MaterialPageRec& rec = Rec(page);
+    const int& row = rec.row;
+    DRV_O_RowChoiceRec choice{rec.table->Count, row};
+    if (ChooseTargetRow(page, &choice) == 1 && choice.Row != row) {
+        MaterialRec* t = DRV_O_MaterialRow(rec.table, choice.Row);
+        if (t) {
+            t->Traverse = r->Traverse;
+            t->Flipped = r->Flipped;
+            t->Spread = r->Spread;
+            DRV_O_SetMaterialName(t, r->Name);
+        }
+        Fill(page);
+        DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
+    }
+}
+
+BOOL OnCommand(HWND page, WPARAM wParam)
+{
+    DRV_O_MaterialPageRec& rec = Rec(page);
+    DRV_O_Father* d = rec.driver;
+    const int id = LOWORD(wParam);
+    MaterialRec* r = DRV_O_MaterialRow(rec.table, rec.row);
+    if (HIWORD(wParam) == EN_KILLFOCUS && r)
+        return TakeEdit(page, id, r);
+    if (id == ID_CLEAR && r && d) {
+        const MaterialRec* u = d->GetUndefinedMaterial();
+        if (u) {
+            DRV_O_SetMaterialName(r, u->Name);
+            r->Spread = u->Spread;
+            r->Traverse = u->Traverse;
+            r->Flipped = u->Flipped;
+        }
+        ShowRow(page);
+        Fill(page);
+        DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), rec.row);
+        return TRUE;
+    }
+    if (id == ID_COPY && r) {
+        CopyRow(page, r);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnInitPage(page);
+    case WM_NOTIFY:
+        return OnNotify(page, lParam);
+    case WM_COMMAND:
+        return OnCommand(page, wParam);
     default:
         return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
     }

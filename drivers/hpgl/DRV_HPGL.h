@@ -86,6 +86,7 @@ private:
     class Parser;
     friend class Parser;
     struct Line;
+    struct PieceRuns;
 
     void Construct();
     void FreeParse();
@@ -96,6 +97,9 @@ private:
     int IsIDPen() const;
     int GetText(const CLS_String& key, char* out, int size);
     int UPFilter(tagAPOINT* points, int count) const;
+    void SplitRuns(const HPGL_PIECE& piece, PieceRuns& runs) const;
+    int BoundaryRun(const PieceRuns& runs) const;
+    int CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAPOINT* out, int& boundaryCount) const;
     int WriteLabel(float x, float y, const char* text);
     int WriteLine(const char* text, int n);
 

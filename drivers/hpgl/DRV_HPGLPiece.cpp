@@ -240,6 +240,115 @@ CLS_IOKUS* DRV_HPGL::ReadKusEx(long index)
     return ReadKusEx(nullptr, nullptr, nullptr, nullptr, 1);
 }
 
+// A piece's points in one array, its runs (lines) as spans of it.
+struct DRV_HPGL::PieceRuns {
+    std::vector<tagAPOINT> pts;
+    std::vector<Line> lines;
+    FRECT all;
+    bool allStarted = false;
+};
+
+// The piece's points split into runs: a plot of short moves has a run at every pen-up.
+void DRV_HPGL::SplitRuns(const HPGL_PIECE& P, PieceRuns& runs) const
+{
+    std::vector<tagAPOINT>& pts = runs.pts;
+    std::vector<Line>& lines = runs.lines;
+    pts.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
+    const bool idPen = IsIDPen() != 0;
+    for (int32_t i = P.first; i <= P.last; ++i) {
+        tagAPOINT p = m_points[i];
+        const bool hasPrev = i != P.first && i != 0;
+        const tagAPOINT prev = hasPrev ? m_points[i - 1] : tagAPOINT();
+        const int prevType = hasPrev ? prev.atr.GetTypPen() : -1;
+        const int cls = IDPen(p.atr.GetTypPen());
+        bool startLine;
+        if (!p.atr.IsPen()) {
+            if (hasPrev && prev.x == p.x && prev.y == p.y) {
+                pts.back().atr.SetTurn(1);
+                startLine = false;
+            } else if (idPen && cls == IDPen(prevType) && cls == 0) {
+                startLine = false;
+            } else {
+                startLine = true;
+            }
+        } else {
+            startLine = lines.empty();
+        }
+        if (startLine) {
+            lines.emplace_back();
+            lines.back().cls = cls;
+            lines.back().begin = lines.back().end = pts.size();
+        }
+        if (cls == 1)
+            p.atr.SetTypPoint(17);
+        else if (cls == 2)
+            p.atr.SetDrill(1);
+        else if (cls == 3)
+            p.atr.SetSt(1);
+        Line& line = lines.back();
+        pts.push_back(p);
+        line.end = pts.size();
+        Grow(line.rect, line.started, p);
+        Grow(runs.all, runs.allStarted, p);
+    }
+}
+
+// The boundary: the closed run of the largest box (of the boundary pen when pens are told
+// apart); -1 when there is none.
+int DRV_HPGL::BoundaryRun(const PieceRuns& runs) const
+{
+    int boundary = -1;
+    float bestArea = -1.0f;
+    for (size_t i = 0; i < runs.lines.size(); ++i) {
+        const Line& l = runs.lines[i];
+        if (l.Size() < 4 || (m_separation[0] && l.cls != 0))
+            continue;
+        const float w = l.rect.dX(), h = l.rect.dY();
+        const tagAPOINT& a = runs.pts[l.begin];
+        const tagAPOINT& b = runs.pts[l.end - 1];
+        if (!(std::fabs(a.x - b.x) <= w / 1000.0f && std::fabs(a.y - b.y) <= h / 1000.0f))
+            continue;
+        const float area = std::fabs(w * h);
+        if (area > bestArea) {
+            bestArea = area;
+            boundary = static_cast<int>(i);
+        }
+    }
+    return boundary;
+}
+
+// The runs scaled into out, the boundary first, each part through the pen-up filter; returns the
+// count, boundaryCount the boundary's.
+int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAPOINT* out, int& boundaryCount) const
+{
+    const std::vector<Line>& lines = runs.lines;
+    int n = 0;
+    auto copy = [&](const Line& l) {
+        for (size_t j = l.begin; j < l.end; ++j) {
+            tagAPOINT q = runs.pts[j];
+            if (divisor != 0.0f) {
+                q.x /= divisor;
+                q.y /= divisor;
+            }
+            out[n++] = q;
+        }
+    };
+    boundaryCount = 0;
+    if (boundary >= 0) {
+        copy(lines[static_cast<size_t>(boundary)]);
+        n = boundaryCount = UPFilter(out, n);
+    }
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (static_cast<int>(i) == boundary)
+            continue;
+        if (m_boundaryFilter && boundary >= 0 &&
+            !lines[static_cast<size_t>(boundary)].rect.Contains(lines[i].rect))
+            continue;
+        copy(lines[i]);
+    }
+    return boundaryCount + UPFilter(out + boundaryCount, n - boundaryCount);
+}
+
 CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
 {
     const uint32_t index = k.filePosition;
@@ -248,110 +357,27 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
     const HPGL_PIECE& P = m_pieces[index];
     const float divisor = m_unit != 0.0f ? m_unit / kUnitsPerMm : 0.0f;
     try {
-        // The piece's points in one array, its runs (lines) as spans of it: a plot of short
-        // moves has a run at every pen-up.
-        std::vector<tagAPOINT> pts;
-        pts.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
-        std::vector<Line> lines;
-        FRECT all;
-        bool allStarted = false;
-        const bool idPen = IsIDPen() != 0;
-        for (int32_t i = P.first; i <= P.last; ++i) {
-            tagAPOINT p = m_points[i];
-            const bool hasPrev = i != P.first && i != 0;
-            const tagAPOINT prev = hasPrev ? m_points[i - 1] : tagAPOINT();
-            const int prevType = hasPrev ? prev.atr.GetTypPen() : -1;
-            const int cls = IDPen(p.atr.GetTypPen());
-            bool startLine;
-            if (!p.atr.IsPen()) {
-                if (hasPrev && prev.x == p.x && prev.y == p.y) {
-                    pts.back().atr.SetTurn(1);
-                    startLine = false;
-                } else if (idPen && cls == IDPen(prevType) && cls == 0) {
-                    startLine = false;
-                } else {
-                    startLine = true;
-                }
-            } else {
-                startLine = lines.empty();
-            }
-            if (startLine) {
-                lines.emplace_back();
-                lines.back().cls = cls;
-                lines.back().begin = lines.back().end = pts.size();
-            }
-            if (cls == 1)
-                p.atr.SetTypPoint(17);
-            else if (cls == 2)
-                p.atr.SetDrill(1);
-            else if (cls == 3)
-                p.atr.SetSt(1);
-            Line& line = lines.back();
-            pts.push_back(p);
-            line.end = pts.size();
-            Grow(line.rect, line.started, p);
-            Grow(all, allStarted, p);
-        }
-
-        for (Line& line : lines)
-            if (line.Size() >= 4 && IsCircle(pts.data() + line.begin, static_cast<int>(line.Size())))
+        PieceRuns runs;
+        SplitRuns(P, runs);
+        for (Line& line : runs.lines)
+            if (line.Size() >= 4 && IsCircle(runs.pts.data() + line.begin, static_cast<int>(line.Size())))
                 for (size_t j = line.begin; j < line.end; ++j)
-                    pts[j].atr.SetArc(1);
-
-        int boundary = -1;
-        float bestArea = -1.0f;
-        for (size_t i = 0; i < lines.size(); ++i) {
-            const Line& l = lines[i];
-            if (l.Size() < 4 || (m_separation[0] && l.cls != 0))
-                continue;
-            const float w = l.rect.dX(), h = l.rect.dY();
-            const tagAPOINT& a = pts[l.begin];
-            const tagAPOINT& b = pts[l.end - 1];
-            if (!(std::fabs(a.x - b.x) <= w / 1000.0f && std::fabs(a.y - b.y) <= h / 1000.0f))
-                continue;
-            const float area = std::fabs(w * h);
-            if (area > bestArea) {
-                bestArea = area;
-                boundary = static_cast<int>(i);
-            }
-        }
+                    runs.pts[j].atr.SetArc(1);
+        const int boundary = BoundaryRun(runs);
 
         const size_t room = static_cast<size_t>(P.last - P.first + 5);
         tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(room);
         if (!out)
             return nullptr;
-        int n = 0;
-        auto copy = [&](const Line& l) {
-            for (size_t j = l.begin; j < l.end; ++j) {
-                tagAPOINT q = pts[j];
-                if (divisor != 0.0f) {
-                    q.x /= divisor;
-                    q.y /= divisor;
-                }
-                out[n++] = q;
-            }
-        };
         int boundaryCount = 0;
-        if (boundary >= 0) {
-            copy(lines[static_cast<size_t>(boundary)]);
-            n = boundaryCount = UPFilter(out, n);
-        }
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (static_cast<int>(i) == boundary)
-                continue;
-            if (m_boundaryFilter && boundary >= 0 &&
-                !lines[static_cast<size_t>(boundary)].rect.Contains(lines[i].rect))
-                continue;
-            copy(lines[i]);
-        }
-        n = boundaryCount + UPFilter(out + boundaryCount, n - boundaryCount);
+        const int n = CopyRuns(runs, boundary, divisor, out, boundaryCount);
 
         SvHeapFree(k.outline);
         k.outline = out;
         k.outlineCount = static_cast<uint32_t>(n);
         k.outlineBoundaryCount = static_cast<uint32_t>(boundaryCount);
-        k.boundaryBox = Scaled(boundary >= 0 ? lines[static_cast<size_t>(boundary)].rect : all, divisor);
-        k.fullBox = Scaled(all, divisor);
+        k.boundaryBox = Scaled(boundary >= 0 ? runs.lines[static_cast<size_t>(boundary)].rect : runs.all, divisor);
+        k.fullBox = Scaled(runs.all, divisor);
         return &k;
     } catch (const std::bad_alloc&) {
         return nullptr;

@@ -141,6 +141,123 @@ std::vector<BackupCorner> CLS_Noname::FindBackupCorners(const CLS_LK& line, floa
     return out;
 }
 
+namespace {
+
+// Whether the options ask for backups on this kind of line.
+bool TakesBackups(const CLS_LK& line, const CutOptions& o)
+{
+    const bool outline = line.type == CLS_LK::LINE_OUTLINE;
+    const bool inner = line.type == CLS_LK::LINE_INNER;
+    return (outline && o.boundary) ||
+           (inner && o.internal && (line.subtype == CLS_LK::SUB_PLAIN || line.subtype == CLS_LK::SUB_NOTCH));
+}
+
+// Whether this corner gets its backup; the full-control options ask for it at every corner.
+bool CornerTakesBackup(const CLS_LK& line, const BackupCorner& r, const CutOptions& o)
+{
+    if (line.type == CLS_LK::LINE_OUTLINE)
+        return r.inside || o.fullBoundary;
+    if (line.closed && line.count >= 3)
+        return !r.inside || o.fullInternal;
+    return true;
+}
+
+// The cut path of one line being rebuilt with its backups.
+struct BackupPath {
+    std::vector<tagAPOINT> out;
+    bool pending = false;  // the next point of the line is already written
+
+    // A point of the line as it stands (a repeat of the last one left out).
+    void Copy(const tagAPOINT& q)
+    {
+        if (pending) {
+            pending = false;
+            return;
+        }
+        if (out.empty() || !SameXY(out.back(), q))
+            out.push_back(q);
+    }
+    // The start of an approach, unless the backup before wrote it already.
+    void Start(const tagAPOINT& s)
+    {
+        if (pending)
+            pending = false;
+        else
+            out.push_back(s);
+    }
+    // An approach no longer than the backup: to the corner, back to its start and on.
+    void ShortBackup(const tagAPOINT& s, const tagAPOINT& c, bool fromFirst)
+    {
+        Start(s);
+        out.push_back(PenUp(c));
+        tagAPOINT s2 = s;
+        if (fromFirst) {
+            s2.atr = ATR();
+            s2.atr.SetPen(0, 1);
+        }
+        out.push_back(s2);
+        pending = true;
+    }
+    // A longer approach: the backup point b before the corner c, to the corner and back twice.
+    void LongBackup(const tagAPOINT& s, const tagAPOINT& b, const tagAPOINT& c)
+    {
+        Start(s);
+        out.push_back(b);
+        out.push_back(PenUp(c));
+        out.push_back(b);
+        out.push_back(PenUp(c));
+        pending = true;
+    }
+    // The same at the last point of the line: to the corner and back once.
+    void LongBackupAtEnd(const tagAPOINT& s, const tagAPOINT& b, const tagAPOINT& c)
+    {
+        Start(s);
+        out.push_back(b);
+        out.push_back(PenUp(c));
+        out.push_back(b);
+    }
+};
+
+// The points of the line with a backup at each of its corners that takes one.
+std::vector<tagAPOINT> BackedUpPoints(const CLS_LK& line, const std::vector<BackupCorner>& corners, float backup,
+                                      const CutOptions& o)
+{
+    const int n = line.count;
+    const tagAPOINT* p = line.points;
+    BackupPath path;
+    path.out.reserve(size_t(n) * 2 + corners.size() * 5);
+    int pos = 0;
+    for (const BackupCorner& r : corners) {
+        for (int k = pos; k < r.start; ++k)
+            path.Copy(p[k]);
+        pos = r.corner;
+        const tagAPOINT& s = p[r.start];
+        const tagAPOINT& c = p[r.corner];
+        const bool last = r.corner == n - 1;
+        if (!CornerTakesBackup(line, r, o)) {
+            path.Copy(s);
+        } else if (r.approach <= backup) {
+            path.ShortBackup(s, c, r.start == 0);
+            if (last)
+                return path.out;
+            path.out.push_back(PenUp(c));
+        } else {
+            const tagFPOINT bf = Towards(F(c), F(s), backup);
+            const tagAPOINT b(bf.x, bf.y, c.atr);
+            if (last) {
+                path.LongBackupAtEnd(s, b, c);
+                return path.out;
+            }
+            path.LongBackup(s, b, c);
+        }
+    }
+    for (int k = pos; k < n; ++k)
+        path.Copy(p[k]);
+    return path.out;
+}
+
+}  // namespace
+
 int CLS_Noname::PrepareCutLines(HN_NestKus* piece, float backup, float angle)
 {
     if (!piece)
@@ -154,100 +271,13 @@ int CLS_Noname::PrepareCutLines(HN_NestKus* piece, float backup, float angle)
     try {
         for (int li = 0; li < lines.GetNumLines(); ++li) {
             CLS_LK* line = lines.GetLine(li);
-            if (!line || !line->points || line->count < 2)
-                continue;
-            const bool outline = line->type == CLS_LK::LINE_OUTLINE;
-            const bool inner = line->type == CLS_LK::LINE_INNER;
-            if (!((outline && o.boundary) ||
-                  (inner && o.internal && (line->subtype == CLS_LK::SUB_PLAIN || line->subtype == CLS_LK::SUB_NOTCH))))
+            if (!line || !line->points || line->count < 2 || !TakesBackups(*line, o))
                 continue;
             const std::vector<BackupCorner> corners = FindBackupCorners(*line, backup, angle);
             if (corners.empty())
                 continue;
             const int n = line->count;
-            const tagAPOINT* p = line->points;
-            std::vector<tagAPOINT> out;
-            out.reserve(size_t(n) * 2 + corners.size() * 5);
-            bool pending = false;
-            auto copyPoint = [&](const tagAPOINT& q) {
-                if (pending) {
-                    pending = false;
-                    return;
-                }
-                if (out.empty() || !SameXY(out.back(), q))
-                    out.push_back(q);
-            };
-            int pos = 0;
-            bool ended = false, longAtEnd = false;
-            tagAPOINT endS, endB, endC;
-            for (const BackupCorner& r : corners) {
-                for (int k = pos; k < r.start; ++k)
-                    copyPoint(p[k]);
-                pos = r.corner;
-                bool withBackup;
-                if (outline)
-                    withBackup = r.inside || o.fullBoundary;
-                else if (line->closed && n >= 3)
-                    withBackup = !r.inside || o.fullInternal;
-                else
-                    withBackup = true;
-                const tagAPOINT& s = p[r.start];
-                const tagAPOINT& c = p[r.corner];
-                const bool last = r.corner == n - 1;
-                if (withBackup && r.approach <= backup) {
-                    if (pending)
-                        pending = false;
-                    else
-                        out.push_back(s);
-                    out.push_back(PenUp(c));
-                    tagAPOINT s2 = s;
-                    if (r.start == 0) {
-                        s2.atr = ATR();
-                        s2.atr.SetPen(0, 1);
-                    }
-                    out.push_back(s2);
-                    pending = true;
-                    if (last) {
-                        ended = true;
-                        break;
-                    }
-                    out.push_back(PenUp(c));
-                } else if (withBackup) {
-                    const tagFPOINT bf = Towards(F(c), F(s), backup);
-                    tagAPOINT b(bf.x, bf.y, c.atr);
-                    if (last) {
-                        longAtEnd = true;
-                        endS = s, endB = b, endC = c;
-                        break;
-                    }
-                    if (pending)
-                        pending = false;
-                    else
-                        out.push_back(s);
-                    out.push_back(b);
-                    out.push_back(PenUp(c));
-                    out.push_back(b);
-                    out.push_back(PenUp(c));
-                    pending = true;
-                } else {
-                    if (pending)
-                        pending = false;
-                    else if (out.empty() || !SameXY(out.back(), s))
-                        out.push_back(s);
-                }
-            }
-            if (longAtEnd) {
-                if (pending)
-                    pending = false;
-                else
-                    out.push_back(endS);
-                out.push_back(endB);
-                out.push_back(PenUp(endC));
-                out.push_back(endB);
-            } else if (!ended) {
-                for (int k = pos; k < n; ++k)
-                    copyPoint(p[k]);
-            }
+            std::vector<tagAPOINT> out = BackedUpPoints(*line, corners, backup, o);
             // The new points go behind the old ones first, so that a refusal leaves the line as
             // it was; then the old ones go.
             if (out.empty() || line->AppendPoints(out.data(), int(out.size())) < 0)

@@ -65,6 +65,42 @@ void Grow(double* box, double left, double top, double right, double bottom)
 
 }  // namespace
 
+namespace {
+
+// How far the bump travels back, forward and sideways, and in which steps.
+void SetTravelRanges(hn_bump::BumpRanges& r, const Bump_opt& bo, int32_t mode, int32_t sideSteps, int32_t distance)
+{
+    if (sideSteps == 0) {
+        r.sideRepeats = 1;
+        r.sideStep = 0;
+    } else {
+        r.sideRepeats = std::max<int32_t>(1, bo.opakovani_uskok);
+        r.sideStep = int32_t(bo.uskok);
+    }
+    if (mode == 1) {
+        r.sideRepeats = 1;
+        r.sideStep = 0;
+        r.backLimit = -1.0f;
+        r.forwardLimit = 1.0f;
+        r.backStep = 1;
+        r.forwardStop = 1;
+    } else if (distance == -1) {
+        r.backLimit = -bo.odskok;
+        r.forwardLimit = bo.doraz;
+        r.backStep = int32_t(bo.odskok);
+        r.forwardStop = int32_t(bo.doraz);
+    } else {
+        if (sideSteps != 0)
+            r.sideStep = distance / 5;
+        r.backLimit = -float(distance / 5);
+        r.forwardLimit = float(distance);
+        r.backStep = distance / 5;
+        r.forwardStop = distance;
+    }
+}
+
+}  // namespace
+
 Bump::Bump(DRV_Material* material, const Options& options, uint32_t sessionKey, HN_NestKus* const* pieces,
            int32_t pieceCount, tagAPOINT position, float angle, HN_NestKus* const* movers, int32_t mode,
            int32_t moverCount, FRECT groupBox, int32_t sideSteps, int32_t distance, float split, const FRECT* area)
@@ -86,91 +122,22 @@ Bump::Bump(DRV_Material* material, const Options& options, uint32_t sessionKey, 
         }
         (void)lines;
 
-        // Travel ranges.
-        hn_bump::BumpRanges& r = geometry_.ranges;
-        if (sideSteps == 0) {
-            r.sideRepeats = 1;
-            r.sideStep = 0;
-        } else {
-            r.sideRepeats = std::max<int32_t>(1, bo.opakovani_uskok);
-            r.sideStep = int32_t(bo.uskok);
-        }
-        if (mode == 1) {
-            r.sideRepeats = 1;
-            r.sideStep = 0;
-            r.backLimit = -1.0f;
-            r.forwardLimit = 1.0f;
-            r.backStep = 1;
-            r.forwardStop = 1;
-        } else if (distance == -1) {
-            r.backLimit = -bo.odskok;
-            r.forwardLimit = bo.doraz;
-            r.backStep = int32_t(bo.odskok);
-            r.forwardStop = int32_t(bo.doraz);
-        } else {
-            if (sideSteps != 0)
-                r.sideStep = distance / 5;
-            r.backLimit = -float(distance / 5);
-            r.forwardLimit = float(distance);
-            r.backStep = distance / 5;
-            r.forwardStop = distance;
-        }
+        SetTravelRanges(geometry_.ranges, bo, mode, sideSteps, distance);
         sessionGap_ = session && session->pieceMenu ? int32_t(session->pieceMenu->gap) : 0;
         acceptedGap_ = GetAcceptedOffset(bo, float(sessionGap_));
 
-        // The moving outlines and the box in which obstacles can matter.
         double searchBox[4] = {0, 0, 0, 0};
-        if (!movers || !movers[0]) {
-            log_debug("Bump->Bump Constructor, no piece, stop");
+        if (!BuildMovers(movers, moverCount, mode, position, groupBox, searchBox))
             return;
-        }
-        if (moverCount == -1) {
-            geometry_.bodies.resize(1);
-            if (!BuildMoving(*movers[0], position, false, geometry_.bodies[0], searchBox))
-                return;
-            if (mode == 1)
-                Grow(searchBox, searchBox[2] - searchBox[0], searchBox[1] - searchBox[3], searchBox[2] - searchBox[0],
-                     searchBox[1] - searchBox[3]);
-            else
-                Grow(searchBox, r.sideStep, r.backStep, r.sideStep, r.forwardStop);
-        } else {
-            if (moverCount <= 0)
-                return;
-            geometry_.bodies.resize(1);
-            geometry_.group.resize(size_t(moverCount));
-            for (int32_t i = 0; i < moverCount; ++i) {
-                double unused[4];
-                if (!movers[i] || !BuildMoving(*movers[i], position, true, geometry_.group[size_t(i)], unused))
-                    return;
-            }
-            const double w = double(groupBox.right) - groupBox.left, h = double(groupBox.top) - groupBox.bottom;
-            searchBox[0] = position.x - w / 2;
-            searchBox[2] = position.x + w / 2;
-            searchBox[3] = position.y - h / 2;
-            searchBox[1] = position.y + h / 2;
-            hn_bump::TurnRect(&searchBox[0], &searchBox[1], &searchBox[2], &searchBox[3], angle_);
-            Grow(searchBox, r.sideStep, r.backStep, r.sideStep, r.forwardStop);
-        }
-
         BuildObstacles(pieces, pieceCount, searchBox);
 
         // The frame.
-        const double g = acceptedGap_;
-        if (area) {
+        if (area)
             BuildRectFrame(area->left, area->top, area->right, area->bottom);
-        } else if (!hasMaterial) {
-            const LRECT& m = options.area;
-            const double W = session ? session->matWidth : 0, L = session ? session->matLength : 0;
-            double left = m.left + g / 2, top = L - m.top - g / 2, right = W - m.right - g / 2,
-                   bottom = m.bottom + g / 2;
-            if (split_ > 0)
-                left = m.left + double(split_) + g / 2;
-            else if (split_ < 0)
-                right = std::fabs(double(split_)) - m.right - g / 2;
-            BuildRectFrame(left, top, right, bottom);
-        } else if (!BuildMaterialFrame(*material, searchBox)) {
+        else if (!hasMaterial)
+            BuildTableFrame(session ? session->matWidth : 0, session ? session->matLength : 0);
+        else if (!BuildMaterialFrame(*material, searchBox))
             return;
-        }
         usable_ = true;
         log_debug("Bump->Bump Constructor, stop");
     } catch (const std::bad_alloc&) {
@@ -180,6 +147,56 @@ Bump::Bump(DRV_Material* material, const Options& options, uint32_t sessionKey, 
         log_debug("Bump->Bump Memory Alloc error, stop");
         MessageBeep(0xFFFFFFFF);
     }
+}
+
+bool Bump::BuildMovers(HN_NestKus* const* movers, int32_t moverCount, int32_t mode, const tagAPOINT& position,
+                       const FRECT& groupBox, double* searchBox)
+{
+    const hn_bump::BumpRanges& r = geometry_.ranges;
+    if (!movers || !movers[0]) {
+        log_debug("Bump->Bump Constructor, no piece, stop");
+        return false;
+    }
+    if (moverCount == -1) {
+        geometry_.bodies.resize(1);
+        if (!BuildMoving(*movers[0], position, false, geometry_.bodies[0], searchBox))
+            return false;
+        if (mode == 1)
+            Grow(searchBox, searchBox[2] - searchBox[0], searchBox[1] - searchBox[3], searchBox[2] - searchBox[0],
+                 searchBox[1] - searchBox[3]);
+        else
+            Grow(searchBox, r.sideStep, r.backStep, r.sideStep, r.forwardStop);
+        return true;
+    }
+    if (moverCount <= 0)
+        return false;
+    geometry_.bodies.resize(1);
+    geometry_.group.resize(size_t(moverCount));
+    for (int32_t i = 0; i < moverCount; ++i) {
+        double unused[4];
+        if (!movers[i] || !BuildMoving(*movers[i], position, true, geometry_.group[size_t(i)], unused))
+            return false;
+    }
+    const double w = double(groupBox.right) - groupBox.left, h = double(groupBox.top) - groupBox.bottom;
+    searchBox[0] = position.x - w / 2;
+    searchBox[2] = position.x + w / 2;
+    searchBox[3] = position.y - h / 2;
+    searchBox[1] = position.y + h / 2;
+    hn_bump::TurnRect(&searchBox[0], &searchBox[1], &searchBox[2], &searchBox[3], angle_);
+    Grow(searchBox, r.sideStep, r.backStep, r.sideStep, r.forwardStop);
+    return true;
+}
+
+void Bump::BuildTableFrame(double W, double L)
+{
+    const LRECT& m = options_.area;
+    const double g = acceptedGap_;
+    double left = m.left + g / 2, top = L - m.top - g / 2, right = W - m.right - g / 2, bottom = m.bottom + g / 2;
+    if (split_ > 0)
+        left = m.left + double(split_) + g / 2;
+    else if (split_ < 0)
+        right = std::fabs(double(split_)) - m.right - g / 2;
+    BuildRectFrame(left, top, right, bottom);
 }
 
 bool Bump::BuildMoving(const HN_NestKus& k, const tagAPOINT& at, bool group, BumpBody& body, double* box)

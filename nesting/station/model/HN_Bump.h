@@ -44,9 +44,14 @@ public:
 private:
     bool BuildMoving(const HN_NestKus& k, const tagAPOINT& at, bool group, hn_bump::BumpBody& body,
                      double* box);
+    // The moving outlines and the box in which obstacles can matter; false when there are none.
+    bool BuildMovers(HN_NestKus* const* movers, int32_t moverCount, int32_t mode, const tagAPOINT& position,
+                     const FRECT& groupBox, double* searchBox);
     void BuildObstacles(HN_NestKus* const* pieces, int32_t pieceCount, const double* searchBox);
     bool BuildMaterialFrame(DRV_Material& material, const double* searchBox);
     void BuildRectFrame(double left, double top, double right, double bottom);
+    // The table's usable rectangle (width W, length L), narrowed by the gap and the split.
+    void BuildTableFrame(double W, double L);
     // The frame record from the outline, turned into the bump's frame of reference.
     void MakeFrameBody(std::vector<hn_bump::Pt> points);
 

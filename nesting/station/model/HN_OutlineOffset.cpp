@@ -246,56 +246,49 @@ void RemoveGlobalLoops(std::vector<XY>& p)
     RemoveDuplicates(p);
 }
 
-std::vector<XY> Offset(double dSteep, double dFlat, const std::vector<XY>& in, int cleanUp)
+namespace {
+
+// Whether the outline is smaller than a segment that carries a direction.
+bool TooSmallToOffset(const std::vector<XY>& w)
 {
-    std::vector<XY> w(in);
-    int n = int(w.size());
-    if (n < 2)
-        return w;
-    // A closed outline: the last point repeats the first.
-    if (!SameXY(w.front(), w.back())) {
-        w.push_back(w.front());
-        ++n;
+    double x0 = w[0].x, x1 = w[0].x, y0 = w[0].y, y1 = w[0].y;
+    for (const XY& q : w) {
+        x0 = std::min(x0, q.x);
+        x1 = std::max(x1, q.x);
+        y0 = std::min(y0, q.y);
+        y1 = std::max(y1, q.y);
     }
-    const double D = std::max(dSteep, dFlat);
-    // An outline smaller than a segment that carries a direction is given back as it is.
-    {
-        double x0 = w[0].x, x1 = w[0].x, y0 = w[0].y, y1 = w[0].y;
-        for (const XY& q : w) {
-            x0 = std::min(x0, q.x);
-            x1 = std::max(x1, q.x);
-            y0 = std::min(y0, q.y);
-            y1 = std::max(y1, q.y);
-        }
-        if (x1 - x0 < kMinSegment && y1 - y0 < kMinSegment)
-            return w;
-    }
+    return x1 - x0 < kMinSegment && y1 - y0 < kMinSegment;
+}
 
-    // Spikes: the tip of a notch narrower than half the distance goes before offsetting, and with
-    // it the flanks that then become tips in turn. A tip is a point whose neighbours are closer to
-    // each other than to it (the outline turns back on itself); a dense smooth outline, whose
-    // neighbours are merely close, keeps every point. One pass: the kept points form a stack and
-    // each new point takes off the tips it closes. The first point and the last two stay.
-    {
-        const double gap = D / 2.0;
-        auto isTip = [gap](const XY& a, const XY& t, const XY& b) {
-            const double ab = Dist(a, b);
-            return ab < gap && ab < Dist(a, t) && ab < Dist(t, b);
-        };
-        size_t k = 1;  // w[0 .. k-1] are the kept points
-        for (int i = 1; i < n; ++i) {
-            if (i <= n - 2)
-                while (k >= 2 && isTip(w[k - 2], w[k - 1], w[size_t(i)]))
-                    --k;
-            w[k++] = w[size_t(i)];
-        }
-        w.resize(k);
-        n = int(k);
+// Spikes: the tip of a notch narrower than half the distance D goes before offsetting, and with
+// it the flanks that then become tips in turn. A tip is a point whose neighbours are closer to
+// each other than to it (the outline turns back on itself); a dense smooth outline, whose
+// neighbours are merely close, keeps every point. One pass: the kept points form a stack and
+// each new point takes off the tips it closes. The first point and the last two stay.
+void RemoveSpikes(std::vector<XY>& w, double D)
+{
+    const int n = int(w.size());
+    const double gap = D / 2.0;
+    auto isTip = [gap](const XY& a, const XY& t, const XY& b) {
+        const double ab = Dist(a, b);
+        return ab < gap && ab < Dist(a, t) && ab < Dist(t, b);
+    };
+    size_t k = 1;  // w[0 .. k-1] are the kept points
+    for (int i = 1; i < n; ++i) {
+        if (i <= n - 2)
+            while (k >= 2 && isTip(w[k - 2], w[k - 1], w[size_t(i)]))
+                --k;
+        w[k++] = w[size_t(i)];
     }
+    w.resize(k);
+}
 
-    std::vector<XY> out;
-    // The corners: the distinct vertices w[0 .. n-2], kept at least kMinSegment apart, walked
-    // from the last one round.
+// The corners: the distinct vertices w[0 .. n-2], kept at least kMinCorner apart, walked from
+// the last one round; none for a zero distance.
+std::vector<int> KeptCorners(const std::vector<XY>& w, double dSteep, double dFlat)
+{
+    const int n = int(w.size());
     std::vector<int> kept;
     if (!(int(dSteep) == 0 && int(dFlat) == 0) && n >= 4) {
         kept.reserve(size_t(n));
@@ -306,46 +299,71 @@ std::vector<XY> Offset(double dSteep, double dFlat, const std::vector<XY>& in, i
         while (kept.size() > 1 && Dist(w[size_t(kept.back())], w[size_t(kept.front())]) < kMinCorner)
             kept.pop_back();
     }
+    return kept;
+}
+
+// Corner V between U and P moved out: one point where the offset edges meet closely enough,
+// otherwise the two edge ends with a point between them.
+void OffsetCorner(const XY& U, const XY& V, const XY& P, double dSteep, double dFlat, std::vector<XY>& out)
+{
+    auto distOf = [&](const XY& a, const XY& b) {
+        return std::fabs(b.x - a.x) > std::fabs(b.y - a.y) ? dFlat : dSteep;
+    };
+    const double pdx = V.x - U.x, pdy = V.y - U.y, pl = std::hypot(pdx, pdy);
+    const double ndx = P.x - V.x, ndy = P.y - V.y, nl = std::hypot(ndx, ndy);
+    const double prev = distOf(U, V), d = distOf(V, P);
+    const XY A{V.x - prev * pdy / pl, V.y + prev * pdx / pl};
+    const XY O{V.x - d * ndy / nl, V.y + d * ndx / nl};
+    XY M;
+    if (d == prev)
+        M = {(A.x + O.x) / 2, (A.y + O.y) / 2};
+    else
+        M = {A.x + (O.x - A.x) * prev / (d + prev), A.y + (O.y - A.y) * prev / (d + prev)};
+    double mx = M.x - V.x, my = M.y - V.y, ml = std::hypot(mx, my);
+    const double c1 = (ml > 0.0001 && d == prev) ? d / ml : 2.5;
+    if (c1 <= 1.01) {
+        out.push_back({V.x + d * c1 * mx / ml, V.y + d * c1 * my / ml});
+        return;
+    }
+    const double e = d == prev ? d : (dSteep + dFlat) / 2;
+    if (ml < 0.0001) {
+        mx = pdx;
+        my = pdy;
+        ml = pl;
+    }
+    out.push_back(A);
+    out.push_back({V.x + e * mx / ml, V.y + e * my / ml});
+    out.push_back(O);
+}
+
+}  // namespace
+
+std::vector<XY> Offset(double dSteep, double dFlat, const std::vector<XY>& in, int cleanUp)
+{
+    std::vector<XY> w(in);
+    if (w.size() < 2)
+        return w;
+    // A closed outline: the last point repeats the first.
+    if (!SameXY(w.front(), w.back()))
+        w.push_back(w.front());
+    // An outline smaller than a segment that carries a direction is given back as it is.
+    if (TooSmallToOffset(w))
+        return w;
+    RemoveSpikes(w, std::max(dSteep, dFlat));
+    const int n = int(w.size());
+
+    std::vector<XY> out;
+    const std::vector<int> kept = KeptCorners(w, dSteep, dFlat);
     if (kept.size() < 3) {
         // Zero distance, or an outline too small to have directions: given back closed.
         out.assign(w.begin(), w.begin() + (n - 1));
         out.push_back(w[0]);
     } else {
         const size_t m = kept.size();
-        auto distOf = [&](const XY& a, const XY& b) {
-            return std::fabs(b.x - a.x) > std::fabs(b.y - a.y) ? dFlat : dSteep;
-        };
         out.reserve(3 * m + 1);
-        for (size_t c = 0; c < m; ++c) {
-            const XY& U = w[size_t(kept[(c + m - 1) % m])];
-            const XY& V = w[size_t(kept[c])];
-            const XY& P = w[size_t(kept[(c + 1) % m])];
-            const double pdx = V.x - U.x, pdy = V.y - U.y, pl = std::hypot(pdx, pdy);
-            const double ndx = P.x - V.x, ndy = P.y - V.y, nl = std::hypot(ndx, ndy);
-            const double prev = distOf(U, V), d = distOf(V, P);
-            const XY A{V.x - prev * pdy / pl, V.y + prev * pdx / pl};
-            const XY O{V.x - d * ndy / nl, V.y + d * ndx / nl};
-            XY M;
-            if (d == prev)
-                M = {(A.x + O.x) / 2, (A.y + O.y) / 2};
-            else
-                M = {A.x + (O.x - A.x) * prev / (d + prev), A.y + (O.y - A.y) * prev / (d + prev)};
-            double mx = M.x - V.x, my = M.y - V.y, ml = std::hypot(mx, my);
-            const double c1 = (ml > 0.0001 && d == prev) ? d / ml : 2.5;
-            if (c1 <= 1.01) {
-                out.push_back({V.x + d * c1 * mx / ml, V.y + d * c1 * my / ml});
-            } else {
-                const double e = d == prev ? d : (dSteep + dFlat) / 2;
-                if (ml < 0.0001) {
-                    mx = pdx;
-                    my = pdy;
-                    ml = pl;
-                }
-                out.push_back(A);
-                out.push_back({V.x + e * mx / ml, V.y + e * my / ml});
-                out.push_back(O);
-            }
-        }
+        for (size_t c = 0; c < m; ++c)
+            OffsetCorner(w[size_t(kept[(c + m - 1) % m])], w[size_t(kept[c])], w[size_t(kept[(c + 1) % m])], dSteep,
+                         dFlat, out);
         out.push_back(out.front());
     }
 

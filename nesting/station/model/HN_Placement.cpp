@@ -261,6 +261,137 @@ int HN_NestView::MoveLoadPiece(tagAPOINT delta, int32_t index, bool check, const
     return MovePiece(*this, "MoveLoadPiece", delta, index, 0.0f, check, calib, link);
 }
 
+namespace {
+
+// What a turn of the whole nest changes, kept to turn back a nest that no longer fits.
+struct SavedNest {
+    struct Piece {
+        std::vector<tagAPOINT> points;
+        FRECT box;
+        tagAPOINT position, anchor;
+        float angle;
+    };
+    std::vector<Piece> pieces;
+    tagAPOINT mark1, mark2;
+    float angle1, angle2;
+
+    SavedNest(const HN_NestView& v, bool withPieces)
+        : mark1(v.cross1Pos), mark2(v.cross2Pos), angle1(v.cross1Angle), angle2(v.cross2Angle)
+    {
+        if (!withPieces)
+            return;
+        pieces.resize(size_t(v.count));
+        for (int32_t i = 0; i < v.count; ++i) {
+            const HN_NestKus& k = *v.pieces[i];
+            Piece& p = pieces[size_t(i)];
+            p.points.assign(k.points, k.points + k.pointCount);
+            p.box = k.box;
+            p.position = k.position;
+            p.anchor = k.anchor;
+            p.angle = k.angle;
+        }
+    }
+
+    void Restore(HN_NestView& v) const
+    {
+        for (int32_t i = 0; i < v.count; ++i) {
+            HN_NestKus& k = *v.pieces[i];
+            const Piece& o = pieces[size_t(i)];
+            std::copy(o.points.begin(), o.points.end(), k.points);
+            k.box = o.box;
+            k.position = o.position;
+            k.anchor = o.anchor;
+            k.angle = o.angle;
+        }
+        v.cross1Pos = mark1;
+        v.cross2Pos = mark2;
+        v.cross1Angle = angle1;
+        v.cross2Angle = angle2;
+    }
+};
+
+// The rectangle that encloses every piece's box and the two marks.
+FRECT EnclosingBox(const HN_NestView& v, const tagAPOINT& m1, const tagAPOINT& m2)
+{
+    FRECT e;
+    e.SetMax();
+    auto add = [&e](float x, float y) {
+        e.left = std::min(e.left, x);
+        e.right = std::max(e.right, x);
+        e.bottom = std::min(e.bottom, y);
+        e.top = std::max(e.top, y);
+    };
+    for (int32_t i = 0; i < v.count; ++i) {
+        add(v.pieces[i]->box.left, v.pieces[i]->box.bottom);
+        add(v.pieces[i]->box.right, v.pieces[i]->box.top);
+    }
+    add(m1.x, m1.y);
+    add(m2.x, m2.y);
+    return e;
+}
+
+// A turn by a fixed angle about a centre; the result (x, y only) is relative to the centre.
+struct NestTurn {
+    double cx, cy, S, K;
+
+    tagAPOINT Of(float px, float py) const
+    {
+        const double x = px - cx, y = py - cy;
+        tagAPOINT r;
+        r.x = float(x * K - y * S);
+        r.y = float(y * K + x * S);
+        return r;
+    }
+};
+
+void AddAngle(float& a, float angle)
+{
+    a += angle;
+    if (a > 360)
+        a -= 360;
+}
+
+// Turns every piece's outline about the centre; boxes and positions follow.
+void TurnPieces(HN_NestView& v, const NestTurn& turn, float angle)
+{
+    for (int32_t i = 0; i < v.count; ++i) {
+        HN_NestKus& k = *v.pieces[i];
+        AddAngle(k.angle, angle);
+        for (int32_t j = 0; j < k.pointCount; ++j) {
+            const tagAPOINT t = turn.Of(k.points[j].x, k.points[j].y);
+            k.points[j].x = t.x;
+            k.points[j].y = t.y;
+        }
+        k.box = OuterBox(k);
+        k.position = k.box.Center();
+    }
+}
+
+// Moves every piece by back; with check, whether each still lies inside the limit and the material.
+bool MoveBackAndFit(HN_NestView& v, HN_NestSession& s, tagAPOINT back, bool check, const FRECT& limit)
+{
+    bool fits = true;
+    for (int32_t i = 0; i < v.count; ++i) {
+        HN_NestKus& k = *v.pieces[i];
+        k.anchor = tagAPOINT();
+        k.Move(back);
+        if (check && fits) {
+            if (!HN_BoxInLimit(k.box, 0, 0, limit))
+                fits = false;
+            else {
+                // The fit test takes the piece relative to its reference point.
+                HN_NestKus rel(k);
+                rel.MoveToOrigin();
+                if (IsKusInMaterial(s, k.position, rel))
+                    fits = false;
+            }
+        }
+    }
+    return fits;
+}
+
+}  // namespace
+
 int HN_NestView::RotateLoadPiece(float angle, bool check, const MirrCalib* calib, int32_t)
 {
     log_debug("Nest->RotateLoadPiece, start");
@@ -271,120 +402,26 @@ int HN_NestView::RotateLoadPiece(float angle, bool check, const MirrCalib* calib
     if (check && !HN_PlacementLimit(*s, *pieces[0], &limit))
         return 0;
 
-    // What the turn changes, kept to turn back a nest that no longer fits.
-    struct Saved {
-        std::vector<tagAPOINT> points;
-        FRECT box;
-        tagAPOINT position, anchor;
-        float angle;
-    };
-    std::vector<Saved> saved;
-    if (check) {
-        saved.resize(size_t(count));
-        for (int32_t i = 0; i < count; ++i) {
-            const HN_NestKus& k = *pieces[i];
-            saved[size_t(i)].points.assign(k.points, k.points + k.pointCount);
-            saved[size_t(i)].box = k.box;
-            saved[size_t(i)].position = k.position;
-            saved[size_t(i)].anchor = k.anchor;
-            saved[size_t(i)].angle = k.angle;
-        }
-    }
-    const tagAPOINT mark1 = cross1Pos, mark2 = cross2Pos;
-    const float angle1 = cross1Angle, angle2 = cross2Angle;
+    const SavedNest saved(*this, check);
+    const FRECT before = EnclosingBox(*this, cross1Pos, cross2Pos);
+    NestTurn turn;
+    turn.cx = (double(before.left) + before.right) / 2;
+    turn.cy = (double(before.top) + before.bottom) / 2;
+    HN_TurnSinCos(angle, &turn.S, &turn.K);
+    const tagAPOINT m1 = turn.Of(cross1Pos.x, cross1Pos.y);
+    const tagAPOINT m2 = turn.Of(cross2Pos.x, cross2Pos.y);
+    AddAngle(cross1Angle, angle);
+    AddAngle(cross2Angle, angle);
+    TurnPieces(*this, turn, angle);
 
-    // The rectangle that encloses every piece's box and the two marks.
-    auto enclosing = [&](const tagAPOINT& m1, const tagAPOINT& m2) {
-        FRECT e;
-        e.SetMax();
-        auto add = [&e](float x, float y) {
-            e.left = std::min(e.left, x);
-            e.right = std::max(e.right, x);
-            e.bottom = std::min(e.bottom, y);
-            e.top = std::max(e.top, y);
-        };
-        for (int32_t i = 0; i < count; ++i) {
-            add(pieces[i]->box.left, pieces[i]->box.bottom);
-            add(pieces[i]->box.right, pieces[i]->box.top);
-        }
-        add(m1.x, m1.y);
-        add(m2.x, m2.y);
-        return e;
-    };
-    const FRECT before = enclosing(cross1Pos, cross2Pos);
-    const double cx = (double(before.left) + before.right) / 2, cy = (double(before.top) + before.bottom) / 2;
-    double S, K;
-    HN_TurnSinCos(angle, &S, &K);
-    auto turn = [S, K](double x, double y, double* ox, double* oy) {
-        *ox = x * K - y * S;
-        *oy = y * K + x * S;
-    };
-    tagAPOINT m1, m2;
-    {
-        double x, y;
-        turn(cross1Pos.x - cx, cross1Pos.y - cy, &x, &y);
-        m1.x = float(x);
-        m1.y = float(y);
-        turn(cross2Pos.x - cx, cross2Pos.y - cy, &x, &y);
-        m2.x = float(x);
-        m2.y = float(y);
-    }
-    cross1Angle += angle;
-    if (cross1Angle > 360)
-        cross1Angle -= 360;
-    cross2Angle += angle;
-    if (cross2Angle > 360)
-        cross2Angle -= 360;
-    for (int32_t i = 0; i < count; ++i) {
-        HN_NestKus& k = *pieces[i];
-        k.angle += angle;
-        if (k.angle > 360)
-            k.angle -= 360;
-        for (int32_t j = 0; j < k.pointCount; ++j) {
-            double x, y;
-            turn(k.points[j].x - cx, k.points[j].y - cy, &x, &y);
-            k.points[j].x = float(x);
-            k.points[j].y = float(y);
-        }
-        k.box = OuterBox(k);
-        k.position = k.box.Center();
-    }
-    const FRECT after = enclosing(m1, m2);
+    // Back to the old centre of the whole, marks included.
+    const FRECT after = EnclosingBox(*this, m1, m2);
     const double c2x = (double(after.left) + after.right) / 2, c2y = (double(after.top) + after.bottom) / 2;
     tagAPOINT back;
-    back.x = float(cx - c2x);
-    back.y = float(cy - c2y);
-    bool fits = true;
-    for (int32_t i = 0; i < count; ++i) {
-        HN_NestKus& k = *pieces[i];
-        k.anchor = tagAPOINT();
-        k.Move(back);
-        if (check && fits) {
-            if (!HN_BoxInLimit(k.box, 0, 0, limit))
-                fits = false;
-            else {
-                // The fit test takes the piece relative to its reference point.
-                HN_NestKus rel(k);
-                rel.MoveToOrigin();
-                if (IsKusInMaterial(*s, k.position, rel))
-                    fits = false;
-            }
-        }
-    }
-    if (!fits) {
-        for (int32_t i = 0; i < count; ++i) {
-            HN_NestKus& k = *pieces[i];
-            const Saved& o = saved[size_t(i)];
-            std::copy(o.points.begin(), o.points.end(), k.points);
-            k.box = o.box;
-            k.position = o.position;
-            k.anchor = o.anchor;
-            k.angle = o.angle;
-        }
-        cross1Pos = mark1;
-        cross2Pos = mark2;
-        cross1Angle = angle1;
-        cross2Angle = angle2;
+    back.x = float(turn.cx - c2x);
+    back.y = float(turn.cy - c2y);
+    if (!MoveBackAndFit(*this, *s, back, check, limit)) {
+        saved.Restore(*this);
         return 0;
     }
     for (int32_t i = 0; i < count; ++i)
