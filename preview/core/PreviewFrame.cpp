@@ -5,7 +5,6 @@
 #include "PreviewCore.h"
 #include "PreviewSettings.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
@@ -270,37 +269,47 @@ void Layout(HWND hwnd, PreviewWindow* w, WPARAM type, LPARAM size)
 
 // ---- the go-to-page dialog ------------------------------------------------------------------
 
-LRESULT GoToPageBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        HWND list = GetDlgItem(dialog, 1120);
-        for (int i = 1; i <= int(lParam); ++i) {
-            char text[16];
-            snprintf(text, sizeof text, "%d", i);
-            SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
-        }
-        SendMessageA(list, LB_SETCURSEL, 0, 0);
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            const LRESULT sel = SendDlgItemMessageA(dialog, 1120, LB_GETCURSEL, 0, 0);
-            EndDialog(dialog, sel >= 0 ? sel + 1 : 0);
+// "GO_TO_PAGE": the pages 1 up to the count to choose from; the page chosen, or 0.
+class GoToPageDialog : public sv::DialogObject {
+public:
+    explicit GoToPageDialog(int pageCount) : m_pageCount(pageCount) {}
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM) override
+    {
+        switch (msg) {
+        case WM_INITDIALOG: {
+            HWND list = GetDlgItem(m_hDlg, 1120);
+            for (int i = 1; i <= m_pageCount; ++i) {
+                char text[16];
+                snprintf(text, sizeof text, "%d", i);
+                SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
+            }
+            SendMessageA(list, LB_SETCURSEL, 0, 0);
             return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                const LRESULT sel = SendDlgItemMessageA(m_hDlg, 1120, LB_GETCURSEL, 0, 0);
+                EndDialog(m_hDlg, sel >= 0 ? sel + 1 : 0);
+                return TRUE;
+            }
+            if (LOWORD(wParam) == IDCANCEL) {
+                EndDialog(m_hDlg, 0);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CLOSE:
+            EndDialog(m_hDlg, 0);
             return TRUE;
+        default:
+            return FALSE;
         }
-        return 0;
-    case WM_CLOSE:
-        EndDialog(dialog, 0);
-        return TRUE;
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
     }
-}
+
+private:
+    int m_pageCount;
+};
 
 // ---- commands -----------------------------------------------------------------------------
 
@@ -390,7 +399,8 @@ bool PageCommand(HWND hwnd, PreviewWindow* w, int id)
         return true;
     case 2005: {
         w->StopRequest();
-        const INT_PTR p = LangDialogBoxParam("GO_TO_PAGE", hwnd, sv::DlgClassProc<GoToPageBody>, LPARAM(w->pageCount));
+        GoToPageDialog dialog(w->pageCount);
+        const INT_PTR p = LangDialogBoxParam("GO_TO_PAGE", hwnd, sv::DialogObject::Proc, LPARAM(&dialog));
         if (p >= 1 && p <= w->pageCount)
             ShowPage(w, int(p));
         return true;
