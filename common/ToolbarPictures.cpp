@@ -10,48 +10,48 @@ namespace {
 
 // Not a colour of any picture: the background the pictures are drawn on, made transparent again.
 const COLORREF Key = RGB(255, 0, 255);
-const UINT_PTR SubclassId = 0x5647;  // "GV": the keeper of the lists made here
 
-// The image lists this file gave a toolbar: they live as long as the toolbar.
-struct Kept {
+// The image lists this file gave a toolbar: they live as long as the toolbar. The keeper hooks
+// the toolbar and is owned by it.
+class Kept : public SubclassObject {
+public:
     HIMAGELIST normal = nullptr;
     HIMAGELIST greyed = nullptr;
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_NCDESTROY)
+            Release();
+        return Default(msg, wParam, lParam);
+    }
+    void OnFinalMessage() override { delete this; }
+
+private:
+    void Release()
+    {
+        if (greyed && HIMAGELIST(SendMessageA(m_hWnd, TB_GETDISABLEDIMAGELIST, 0, 0)) == greyed)
+            SendMessageA(m_hWnd, TB_SETDISABLEDIMAGELIST, 0, 0);
+        if (normal && HIMAGELIST(SendMessageA(m_hWnd, TB_GETIMAGELIST, 0, 0)) == normal)
+            SendMessageA(m_hWnd, TB_SETIMAGELIST, 0, 0);
+        if (greyed)
+            ImageList_Destroy(greyed);
+        if (normal)
+            ImageList_Destroy(normal);
+        greyed = normal = nullptr;
+    }
 };
 
-LRESULT CALLBACK KeeperProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data)
-{
-    try {
-        if (msg == WM_NCDESTROY) {
-            RemoveWindowSubclass(bar, KeeperProc, id);
-            auto* kept = reinterpret_cast<Kept*>(data);
-            if (kept->greyed && HIMAGELIST(SendMessageA(bar, TB_GETDISABLEDIMAGELIST, 0, 0)) == kept->greyed)
-                SendMessageA(bar, TB_SETDISABLEDIMAGELIST, 0, 0);
-            if (kept->normal && HIMAGELIST(SendMessageA(bar, TB_GETIMAGELIST, 0, 0)) == kept->normal)
-                SendMessageA(bar, TB_SETIMAGELIST, 0, 0);
-            if (kept->greyed)
-                ImageList_Destroy(kept->greyed);
-            if (kept->normal)
-                ImageList_Destroy(kept->normal);
-            delete kept;
-        }
-    } catch (...) {
-        ReportCurrentException("toolbar picture keeper");
-    }
-    return DefSubclassProc(bar, msg, wParam, lParam);
-}
-
-// The keeper of the toolbar, made on first use; null when the toolbar cannot be subclassed.
+// The keeper of the toolbar, made on first use; null when the toolbar cannot be hooked.
 Kept* KeeperOf(HWND bar)
 {
-    const char* const property = "SvToolbarPictures";
-    if (auto* kept = static_cast<Kept*>(GetPropA(bar, property)))
+    if (auto* kept = dynamic_cast<Kept*>(SubclassObject::FromHandle(bar)))
         return kept;
     auto* kept = new Kept;
-    if (!SetWindowSubclass(bar, KeeperProc, SubclassId, DWORD_PTR(kept))) {
+    if (!kept->Attach(bar)) {
         delete kept;
         return nullptr;
     }
-    SetPropA(bar, property, kept);
     return kept;
 }
 

@@ -130,10 +130,9 @@ int WindowRequest(SVBaseParams* p)
     char title[1200];
     snprintf(title, sizeof title, "%s - %s", p->pszTitle ? p->pszTitle : Text(IDS_TITLE).c_str(),
              p->pszMaterialTable ? p->pszMaterialTable : "MATERIAL");
-    HWND window = CreateWindowExA(0, kMaterialWindowClass, title,
-                                  WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
-                                  options->horizontal, options->vertical, options->width, options->height,
-                                  p->hwndParent, nullptr, g_instance, p);
+    HWND window = CreateMaterialWindow(title, WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX,
+                                       options->horizontal, options->vertical, options->width, options->height,
+                                       p->hwndParent, g_instance, p);
     if (!window) {
         MessageBoxA(p->hwndParent, Text(IDS_NO_WINDOW).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         p->nResult = 4;

@@ -6,6 +6,7 @@
 
 #include "common/FileDlgGoToFolder.h"
 #include "common/WinProc.h"
+#include "tablet/OwnedDialog.h"
 
 #include <commdlg.h>
 #include <cstring>
@@ -73,6 +74,12 @@ INT_PTR CALLBACK SaveHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
     return FALSE;
 }
 
+// The hook dialog's object, made at its WM_INITDIALOG and gone with it.
+UINT_PTR CALLBACK ExportHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return UINT_PTR(sv::DialogObject::Proc(hook, msg, wParam, OwnedProcedureDialog::Param(msg, SaveHook, lParam)));
+}
+
 }  // namespace
 
 bool ChooseFile(HWND owner, const char* suggested, uint32_t flags, const char* title,
@@ -100,7 +107,7 @@ bool ChooseFile(HWND owner, const char* suggested, uint32_t flags, const char* t
     ofn.Flags = OFN_EXPLORER | OFN_ENABLESIZING | OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY |
                 OFN_NOCHANGEDIR | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
     ofn.lpTemplateName = MAKEINTRESOURCEA(9054);
-    ofn.lpfnHook = reinterpret_cast<LPOFNHOOKPROC>(sv::GuardedDlgProc<SaveHook>);
+    ofn.lpfnHook = ExportHook;
     if (!GetSaveFileNameA(&ofn))
         return false;
     std::string path = file;

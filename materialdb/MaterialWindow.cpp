@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 const char kMaterialWindowClass[] = "MaterialBase";
@@ -25,6 +26,7 @@ MaterialSession& CurrentSession()
 namespace {
 
 HINSTANCE g_module = nullptr;
+const int kMinimumWidth = 370, kMinimumHeight = 250;
 
 int Message(HWND owner, UINT textId, UINT captionId, UINT style)
 {
@@ -34,7 +36,7 @@ int Message(HWND owner, UINT textId, UINT captionId, UINT style)
 }
 
 // What the window keeps beside its database object: the tree's current choice and its font
-// measures. Lives as a window property, owned by the window.
+// measures.
 struct WindowState {
     int avgChar = 8;
     int charHeight = 16;
@@ -43,16 +45,51 @@ struct WindowState {
     HIMAGELIST images = nullptr;
     HFONT statusFont = nullptr;
 };
-const char kStateProp[] = "MaterialBaseState";
+
+LRESULT MaterialBody(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// The window's object: the caller's block, the database object from WM_CREATE to WM_DESTROY and
+// the state. Once the window is made it owns the object; it goes after the last message.
+class MaterialWindow : public sv::WindowObject {
+public:
+    explicit MaterialWindow(SVBaseParams* block) : m_block(block) {}
+    SVBaseParams* Block() const { return m_block; }
+    void OwnedByWindow() { m_owned = true; }
+
+    CLS_MaterialDb* db = nullptr;
+    WindowState state;
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        return MaterialBody(m_hWnd, msg, wParam, lParam);
+    }
+    void OnFinalMessage() override
+    {
+        if (m_owned)
+            delete this;
+    }
+
+private:
+    SVBaseParams* m_block;
+    bool m_owned = false;
+};
+
+MaterialWindow* WindowOf(HWND hwnd)
+{
+    return dynamic_cast<MaterialWindow*>(sv::WindowObject::FromHandle(hwnd));
+}
 
 WindowState* StateOf(HWND hwnd)
 {
-    return static_cast<WindowState*>(GetPropA(hwnd, kStateProp));
+    MaterialWindow* w = WindowOf(hwnd);
+    return w ? &w->state : nullptr;
 }
 
 CLS_MaterialDb* DbOf(HWND hwnd)
 {
-    return reinterpret_cast<CLS_MaterialDb*>(GetWindowLongPtrA(hwnd, 0));
+    MaterialWindow* w = WindowOf(hwnd);
+    return w ? w->db : nullptr;
 }
 
 CLOPTION_SYSTEM* Options()
@@ -319,23 +356,25 @@ void RebuildClassBranch(HWND hwnd, CLS_MaterialDb& db)
 
 // ---- toolbar ----------------------------------------------------------------------------
 
-WNDPROC g_staticProc = nullptr;
-
-// Mouse messages over the operator's name go to the toolbar's tool tips.
-LRESULT OperatorTextBody(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
-        HWND tips = HWND(SendMessageA(GetParent(hwnd), TB_GETTOOLTIPS, 0, 0));
-        if (tips) {
-            MSG m = {hwnd, msg, wParam, lParam, DWORD(GetMessageTime()), {}};
-            DWORD pos = GetMessagePos();
-            m.pt.x = short(LOWORD(pos));
-            m.pt.y = short(HIWORD(pos));
-            SendMessageA(tips, TTM_RELAYEVENT, 0, LPARAM(&m));
+// The operator's name passes its mouse messages to the toolbar's tool tips. Owned by the control.
+class OperatorText : public sv::SubclassObject {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
+            HWND tips = HWND(SendMessageA(GetParent(m_hWnd), TB_GETTOOLTIPS, 0, 0));
+            if (tips) {
+                MSG m = {m_hWnd, msg, wParam, lParam, DWORD(GetMessageTime()), {}};
+                DWORD pos = GetMessagePos();
+                m.pt.x = short(LOWORD(pos));
+                m.pt.y = short(HIWORD(pos));
+                SendMessageA(tips, TTM_RELAYEVENT, 0, LPARAM(&m));
+            }
         }
+        return Default(msg, wParam, lParam);
     }
-    return CallWindowProcA(g_staticProc, hwnd, msg, wParam, lParam);
-}
+    void OnFinalMessage() override { delete this; }
+};
 
 void CreateToolbar(HWND hwnd, CLS_MaterialDb& db, const WindowState& st)
 {
@@ -375,7 +414,9 @@ void CreateToolbar(HWND hwnd, CLS_MaterialDb& db, const WindowState& st)
                               30 * st.avgChar, last.bottom - last.top, tb, HMENU(IDC_MB_OPERATOR), g_module, nullptr);
     db.views.operatorText = op;
     if (op) {
-        g_staticProc = WNDPROC(SetWindowLongPtrA(op, GWLP_WNDPROC, LONG_PTR(sv::GuardedWndProc<OperatorTextBody>)));
+        OperatorText* relay = new OperatorText;
+        if (!relay->Attach(op))
+            delete relay;
         HWND tips = HWND(SendMessageA(tb, TB_GETTOOLTIPS, 0, 0));
         if (tips) {
             TOOLINFOA ti = {};
@@ -724,14 +765,14 @@ void Layout(HWND hwnd, CLS_MaterialDb* db, int w, int h)
     (void)hwnd;
 }
 
-LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
+LRESULT OnCreate(HWND hwnd)
 {
-    SVBaseParams* block = static_cast<SVBaseParams*>(cs->lpCreateParams);
+    MaterialWindow* window = WindowOf(hwnd);
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     int rc = 0;
-    CLS_MaterialDb* db = new CLS_MaterialDb(hwnd, block, &rc);
+    CLS_MaterialDb* db = new CLS_MaterialDb(hwnd, window->Block(), &rc);
     SetCursor(old);
-    SetWindowLongPtrA(hwnd, 0, LONG_PTR(db));
+    window->db = db;
     if (rc == 0) {
         Message(hwnd, IDS_NO_FILE, IDS_ERROR, MB_OK | MB_ICONEXCLAMATION);
     } else if (rc != 1) {
@@ -739,8 +780,7 @@ LRESULT OnCreate(HWND hwnd, CREATESTRUCTA* cs)
         snprintf(msg, sizeof msg, LangText(IDS_ERROR_NO).c_str(), rc);
         MessageBoxA(hwnd, msg, nullptr, MB_OK | MB_ICONSTOP);
     }
-    WindowState* st = new WindowState;
-    SetPropA(hwnd, kStateProp, st);
+    WindowState* st = &window->state;
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES | ICC_TREEVIEW_CLASSES | ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&icc);
     {
@@ -808,15 +848,15 @@ LRESULT MaterialBody(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     CLS_MaterialDb* db = DbOf(hwnd);
     switch (msg) {
     case WM_CREATE:
-        return OnCreate(hwnd, reinterpret_cast<CREATESTRUCTA*>(lParam));
+        return OnCreate(hwnd);
     case WM_SIZE:
         if (wParam != SIZE_MINIMIZED)
             Layout(hwnd, db, LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_GETMINMAXINFO: {
         MINMAXINFO* mm = reinterpret_cast<MINMAXINFO*>(lParam);
-        mm->ptMinTrackSize.x = 370;
-        mm->ptMinTrackSize.y = 250;
+        mm->ptMinTrackSize.x = kMinimumWidth;
+        mm->ptMinTrackSize.y = kMinimumHeight;
         return 0;
     }
     case WM_COMMAND:
@@ -832,13 +872,12 @@ LRESULT MaterialBody(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         DestroyWindow(hwnd);
         return 0;
     case WM_DESTROY: {
-        SetWindowLongPtrA(hwnd, 0, 0);
-        delete db;
-        WindowState* st = static_cast<WindowState*>(RemovePropA(hwnd, kStateProp));
-        if (st) {
-            if (st->images)
-                ImageList_Destroy(st->images);
-            delete st;
+        if (MaterialWindow* window = WindowOf(hwnd)) {
+            window->db = nullptr;
+            delete db;
+            if (window->state.images)
+                ImageList_Destroy(window->state.images);
+            window->state.images = nullptr;
         }
         PostQuitMessage(1);
         return 0;
@@ -864,14 +903,30 @@ std::string JobTextOf(CLS_MaterialDb& db, float job)
     return MaterialJobText(job, b ? b->pJobNames : nullptr, b ? b->nJobNames : 0);
 }
 
+HWND CreateMaterialWindow(const char* title, DWORD style, int x, int y, int width, int height, HWND owner,
+                          HINSTANCE instance, SVBaseParams* block)
+{
+    // The least size is the window's answer to WM_GETMINMAXINFO, but the system asks for it
+    // once before the window's object is bound and sizes the new window by it: held here.
+    if (width != CW_USEDEFAULT) {
+        width = width < kMinimumWidth ? kMinimumWidth : width;
+        height = height < kMinimumHeight ? kMinimumHeight : height;
+    }
+    std::unique_ptr<MaterialWindow> object(new MaterialWindow(block));
+    HWND window = CreateWindowExA(0, kMaterialWindowClass, title, style, x, y, width, height, owner, nullptr,
+                                  instance, object.get());
+    if (window)
+        object.release()->OwnedByWindow();
+    return window;
+}
+
 bool RegisterMaterialWindow(HINSTANCE instance)
 {
     g_module = instance;
     WNDCLASSEXA wc = {};
     wc.cbSize = sizeof wc;
     wc.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
-    wc.lpfnWndProc = sv::GuardedWndProc<MaterialBody>;
-    wc.cbWndExtra = sizeof(LONG_PTR);  // the database object
+    wc.lpfnWndProc = sv::WindowObject::Proc;
     wc.hInstance = instance;
     wc.hIcon = LoadIconA(instance, MAKEINTRESOURCEA(IDI_MB_MAIN));
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);

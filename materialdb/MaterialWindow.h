@@ -16,9 +16,12 @@ struct MaterialSession {
 MaterialSession& CurrentSession();
 
 bool RegisterMaterialWindow(HINSTANCE instance);
+// CreateWindowExA of the material window over the caller's block (null when it cannot be made).
+HWND CreateMaterialWindow(const char* title, DWORD style, int x, int y, int width, int height, HWND owner,
+                          HINSTANCE instance, SVBaseParams* block);
 void UnregisterMaterialWindow(HINSTANCE instance);
 
-// The database object the window keeps in its extra bytes (null for another window).
+// The database object of the material window (null for another window).
 HIDEBOOK_API CLS_MaterialDb* MaterialDbOfWindow(HWND window);
 
 // Pick list kinds of "UNITS".

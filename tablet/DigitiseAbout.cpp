@@ -5,6 +5,7 @@
 #include "common/AboutBox.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
+#include "OwnedDialog.h"
 #include <cstdio>
 
 namespace {
@@ -90,7 +91,9 @@ int AboutLogoStep()
     return g_logoStep;
 }
 
-INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -107,7 +110,15 @@ INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
     }
 }
 
+}  // namespace
+
+// Exported: the dialog makes its own object, whoever opens it.
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, AboutProcedure, lParam));
+}
+
 INT_PTR ShowAboutBox(HWND owner)
 {
-    return LangDialogBoxParam(IDD_ABOUT_NAME, owner, sv::GuardedDlgProc<AboutDlgProc>, 0);
+    return LangDialogBoxParam(IDD_ABOUT_NAME, owner, AboutDlgProc, 0);
 }

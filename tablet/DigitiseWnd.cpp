@@ -21,6 +21,7 @@
 #include "common/WinProc.h"
 #include <commctrl.h>
 #include <commdlg.h>
+#include <new>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -784,7 +785,9 @@ void DigitizePoint(HWND w, int32_t x, int32_t y)
     }
 }
 
-LRESULT CALLBACK DigitiseWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+namespace {
+
+LRESULT DigitiseMessage(HWND w, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case WM_CREATE:
@@ -870,12 +873,33 @@ LRESULT CALLBACK DigitiseWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
     return DefWindowProcA(w, msg, wp, lp);
 }
 
+// The window's object. The window is made without a creation parameter (its procedure is the
+// class's own), so the procedure makes the object at creation; it goes after the last message.
+class DigitiseWindow : public sv::WindowObject {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override { return DigitiseMessage(m_hWnd, msg, wp, lp); }
+    void OnFinalMessage() override { delete this; }
+};
+
+}  // namespace
+
+LRESULT CALLBACK DigitiseWndProc(HWND w, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg != WM_NCCREATE || sv::WindowObject::FromHandle(w))
+        return sv::WindowObject::Proc(w, msg, wp, lp);
+    // The object in place of the caller's parameter, which the window never reads. Without memory
+    // for it the window runs unbound, on the default procedure.
+    CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lp);
+    cs.lpCreateParams = new (std::nothrow) DigitiseWindow;
+    return sv::WindowObject::Proc(w, msg, wp, LPARAM(&cs));
+}
+
 int RegisterDigitiseWnd(HINSTANCE module, DWORD reason)
 {
     if (reason == DLL_PROCESS_ATTACH) {
         WNDCLASSA wc = {};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = sv::GuardedWndProc<DigitiseWndProc>;
+        wc.lpfnWndProc = DigitiseWndProc;
         wc.hInstance = module;
         wc.hIcon = LoadIconA(module, MAKEINTRESOURCEA(IDI_DIGITISE));
         wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);

@@ -6,6 +6,7 @@
 #include "common/FileDlgGoToFolder.h"
 #include "common/OPT_RegLastFiles.h"
 #include "common/WinProc.h"
+#include "OwnedDialog.h"
 #include "drivers/cutfile/Pltcut.h"
 #include <commdlg.h>
 #include <cstdio>
@@ -120,7 +121,9 @@ std::string ReplaceExtension(const std::string& path, const char* ext)
     return std::string(drive) + dir + name + ext;
 }
 
-INT_PTR CALLBACK SaveDialogHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+INT_PTR CALLBACK SaveHookProcedure(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     HWND dialog = GetParent(hook);
     switch (msg) {
@@ -143,6 +146,14 @@ INT_PTR CALLBACK SaveDialogHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lPara
     default:
         return 0;
     }
+}
+
+}  // namespace
+
+// The hook dialog makes its own object, so a caller may hand this procedure to any dialog call.
+INT_PTR CALLBACK SaveDialogHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::DialogObject::Proc(hook, msg, wParam, OwnedProcedureDialog::Param(msg, SaveHookProcedure, lParam));
 }
 
 bool AskSavePath(HWND owner, uint16_t filterId, bool appending, SaveChoice* choice)
@@ -172,7 +183,7 @@ bool AskSavePath(HWND owner, uint16_t filterId, bool appending, SaveChoice* choi
     ofn.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_ENABLETEMPLATE | OFN_ENABLEHOOK;
     ofn.Flags |= appending ? (OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR) : OFN_OVERWRITEPROMPT;
     ofn.lpTemplateName = MAKEINTRESOURCEA(IDD_SAVE_EXTENSION);
-    ofn.lpfnHook = reinterpret_cast<LPOFNHOOKPROC>(sv::GuardedDlgProc<SaveDialogHook>);
+    ofn.lpfnHook = reinterpret_cast<LPOFNHOOKPROC>(SaveDialogHook);
     if (!GetSaveFileNameA(&ofn))
         return false;
     choice->path = file;

@@ -9,6 +9,7 @@
 #include "common/ModulePath.h"
 #include "common/OPT_RegOptions.h"
 #include "common/WinProc.h"
+#include "tablet/OwnedDialog.h"
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/driver/DRV_O_MaterialTable.h"
 
@@ -196,7 +197,6 @@ INT_PTR DRV_O_DERODA::PlotterDialogMessage(HWND dialog, UINT message, WPARAM wPa
     switch (message) {
     case WM_INITDIALOG: {
         DRV_O_DERODA* self = reinterpret_cast<DRV_O_DERODA*>(lParam);
-        SetWindowLongPtrA(dialog, DWLP_USER, lParam);
         self->m_lastError = 0;
         if (self->m_driver)
             self->FreeDriver();
@@ -247,7 +247,7 @@ INT_PTR DRV_O_DERODA::PlotterDialogMessage(HWND dialog, UINT message, WPARAM wPa
         return TRUE;
     }
     case WM_COMMAND: {
-        DRV_O_DERODA* self = reinterpret_cast<DRV_O_DERODA*>(GetWindowLongPtrA(dialog, DWLP_USER));
+        DRV_O_DERODA* self = reinterpret_cast<DRV_O_DERODA*>(sv::ProcedureDialog::ParamOf(dialog));
         if (LOWORD(wParam) == ID_LIST && HIWORD(wParam) == CBN_SELCHANGE) {
             ShowPicture(dialog);
             return TRUE;
@@ -278,9 +278,12 @@ INT_PTR DRV_O_DERODA::PlotterDialogMessage(HWND dialog, UINT message, WPARAM wPa
     }
 }
 
+// Callers open the dialog with this procedure and the interface as the parameter, so the
+// procedure makes the dialog's object itself.
 LRESULT CALLBACK DRV_O_DERODA::SetPlotterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedDlgProc<&DRV_O_DERODA::PlotterDialogMessage>(dialog, message, wParam, lParam);
+    return sv::DialogObject::Proc(dialog, message, wParam,
+                                  OwnedProcedureDialog::Param(message, &DRV_O_DERODA::PlotterDialogMessage, lParam));
 }
 
 int DRV_O_DERODA::Options(HWND owner, int vcd, int choose)

@@ -157,7 +157,31 @@ void CopyConnection(HWND page, DRV_O_Output& channel)
     channel.SetExternalDirectory(ItemText(page, ID_LIBDIR).c_str());
 }
 
-INT_PTR ConnectionMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+int BaudButton(int rate)
+{
+    for (int i = 0; i < 11; ++i)
+        if (BAUD_RATES[i] == rate)
+            return 111 + i;
+    return 0;
+}
+
+void ShowComm(HWND page, const DRV_O_Output& from)
+{
+    DRV_O_ComValues v = from.GetComValues();
+    SetDlgItemInt(page, ID_INBUF, static_cast<UINT>(v.inBufSize), FALSE);
+    SetDlgItemInt(page, ID_OUTBUF, static_cast<UINT>(v.outBufSize), FALSE);
+    for (int id = 111; id <= 121; ++id)
+        CheckDlgButton(page, id, id == BaudButton(v.baudRate) ? BST_CHECKED : BST_UNCHECKED);
+    CheckRadioButton(page, 25, 28, v.byteSize + 20);
+    CheckRadioButton(page, 30, 32, v.stopBits + 30);
+    CheckRadioButton(page, 40, 44, v.parity + 40);
+    CheckRadioButton(page, 50, 52, v.protocol + 50);
+}
+
+}  // namespace
+
+// The page procedures: each page is an sv::ProcedurePage over one, which holds the catch.
+INT_PTR CALLBACK ConnectionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DRV_O_Output& state = PageState(g_connectionState);
     switch (message) {
@@ -234,28 +258,7 @@ INT_PTR ConnectionMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     }
 }
 
-int BaudButton(int rate)
-{
-    for (int i = 0; i < 11; ++i)
-        if (BAUD_RATES[i] == rate)
-            return 111 + i;
-    return 0;
-}
-
-void ShowComm(HWND page, const DRV_O_Output& from)
-{
-    DRV_O_ComValues v = from.GetComValues();
-    SetDlgItemInt(page, ID_INBUF, static_cast<UINT>(v.inBufSize), FALSE);
-    SetDlgItemInt(page, ID_OUTBUF, static_cast<UINT>(v.outBufSize), FALSE);
-    for (int id = 111; id <= 121; ++id)
-        CheckDlgButton(page, id, id == BaudButton(v.baudRate) ? BST_CHECKED : BST_UNCHECKED);
-    CheckRadioButton(page, 25, 28, v.byteSize + 20);
-    CheckRadioButton(page, 30, 32, v.stopBits + 30);
-    CheckRadioButton(page, 40, 44, v.parity + 40);
-    CheckRadioButton(page, 50, 52, v.protocol + 50);
-}
-
-INT_PTR CommMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
 {
     DRV_O_Output& state = PageState(g_commState);
     switch (message) {
@@ -319,15 +322,4 @@ INT_PTR CommMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     default:
         return DRV_O_DialogHelp(message, wParam, lParam, COMM_HELP) ? TRUE : FALSE;
     }
-}
-}  // namespace
-
-INT_PTR CALLBACK ConnectionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<&ConnectionMessage>(page, message, wParam, lParam);
-}
-
-INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedDlgProc<&CommMessage>(page, message, wParam, lParam);
 }

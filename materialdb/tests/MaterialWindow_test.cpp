@@ -461,6 +461,33 @@ TEST(MaterialWindow, TheCloseBoxReturnsNothingAndKeepsNoSettings)
     EXPECT_EQ(-7, root.GetInt("width", -7, 1));  // nothing stored by the close box
 }
 
+// The window's least size holds for a stored size below it from the first showing on.
+TEST(MaterialWindow, AStoredSizeBelowTheLeastOpensAtTheLeast)
+{
+    ClearOptions();
+    {
+        OPT_RegOptions root("Ombrel", "Sarvel\\Database", "");
+        root.WriteInt("horizontal", 60, 1);
+        root.WriteInt("vertical", 40, 1);
+        root.WriteInt("width", 200, 1);
+        root.WriteInt("height", 120, 1);
+    }
+    Fixture f("window_least");
+    SIZE opened = {};
+    Script script({{nullptr, [&](HWND w) {
+                        RECT r = {};
+                        GetWindowRect(w, &r);
+                        opened = {r.right - r.left, r.bottom - r.top};
+                        svtest::SaveScreenshot("materialdb_least_size");
+                        PostMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+                    }}});
+    Entry()(&f.block);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(370, opened.cx);
+    EXPECT_EQ(250, opened.cy);
+    ClearOptions();
+}
+
 TEST(MaterialWindow, ClassesAreAddedDeletedAndReorganised)
 {
     ClearOptions();

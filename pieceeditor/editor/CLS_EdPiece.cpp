@@ -733,46 +733,53 @@ void CLS_EdPiece::DrawOutline(CLS_Kuk* mapping, HDC dc) const
 
 namespace {
 
-EdPieceListHost* HostOf(HWND list)
-{
-    return reinterpret_cast<EdPieceListHost*>(GetWindowLongPtrA(list, GWLP_USERDATA));
-}
+// The list box's hook: tooltips see its mouse messages, a right-button release toggles the OK mark
+// of the piece under it, and its notifications go on to the frame. The host owns it.
+class PieceListHook : public sv::SubclassObject {
+public:
+    explicit PieceListHook(EdPieceListHost& host) : m_host(host) {}
 
-LRESULT CALLBACK PieceListProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
-{
-    EdPieceListHost* host = HostOf(hwnd);
-    if (!host || !host->listProc)
-        return DefWindowProcA(hwnd, msg, wp, lp);
-    switch (msg) {
-    case WM_MOUSEMOVE:
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONUP:
-    case WM_RBUTTONDOWN:
-    case WM_RBUTTONUP:
-        if (host->toolTip) {
-            MSG m = {hwnd, msg, wp, lp, DWORD(GetMessageTime()), {}};
-            m.pt.x = short(LOWORD(lp));
-            m.pt.y = short(HIWORD(lp));
-            SendMessageA(host->toolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
-        }
-        if (msg == WM_RBUTTONUP) {
-            const LRESULT hit = SendMessageA(hwnd, LB_ITEMFROMPOINT, 0, lp);
-            const int item = int(LOWORD(hit));
-            if (!HIWORD(hit) && item >= 0 && item < host->PieceCount()) {
-                if (CLS_EdPiece* p = host->PieceAt(item))
-                    p->SetOk(!p->IsOk());
-                InvalidateRect(hwnd, nullptr, TRUE);
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wp, LPARAM lp) override
+    {
+        switch (msg) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+            if (m_host.toolTip) {
+                MSG m = {m_hWnd, msg, wp, lp, DWORD(GetMessageTime()), {}};
+                m.pt.x = short(LOWORD(lp));
+                m.pt.y = short(HIWORD(lp));
+                SendMessageA(m_host.toolTip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
             }
+            if (msg == WM_RBUTTONUP)
+                ToggleOk(lp);
+            break;
+        case WM_NOTIFY:
+            SendMessageA(GetParent(m_hWnd), msg, wp, lp);
+            break;
+        default:
+            break;
         }
-        break;
-    case WM_NOTIFY:
-        SendMessageA(GetParent(hwnd), msg, wp, lp);
-        break;
-    default:
-        break;
+        return Default(msg, wp, lp);
     }
-    return CallWindowProcA(host->listProc, hwnd, msg, wp, lp);
-}
+
+private:
+    void ToggleOk(LPARAM at)
+    {
+        const LRESULT hit = SendMessageA(m_hWnd, LB_ITEMFROMPOINT, 0, at);
+        const int item = int(LOWORD(hit));
+        if (!HIWORD(hit) && item >= 0 && item < m_host.PieceCount()) {
+            if (CLS_EdPiece* p = m_host.PieceAt(item))
+                p->SetOk(!p->IsOk());
+            InvalidateRect(m_hWnd, nullptr, TRUE);
+        }
+    }
+
+    EdPieceListHost& m_host;
+};
 
 }  // namespace
 
@@ -800,9 +807,10 @@ int CreatePieceList(HWND frame, EdPieceListHost* host)
     }
     host->pieceList = list;
     host->toolTip = tip;
-    SetWindowLongPtrA(list, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(host));
-    host->listProc = reinterpret_cast<WNDPROC>(
-        SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&sv::GuardedWndProc<PieceListProc>)));
+    host->listProc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(list, GWLP_WNDPROC));
+    std::unique_ptr<PieceListHook> hook(new PieceListHook(*host));
+    if (hook->Attach(list))
+        host->listHook = std::move(hook);
     for (int32_t i = 0; i < host->PieceCount(); ++i)
         AddPieceListItem(host, i);
     SendMessageA(list, LB_SETCURSEL, 0, 0);

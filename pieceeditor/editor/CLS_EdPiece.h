@@ -4,8 +4,10 @@
 // all its lines or on the selected ones. The piece list box of the editor window lives here too.
 #pragma once
 #include "common/Points.h"
+#include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class CLS_EdLine;
@@ -155,7 +157,7 @@ private:
 };
 
 // The piece list box of the editor window (id 12000) with its tooltip. The editor object derives
-// from the host; the list keeps it in its user data.
+// from the host; the host owns the list's hook.
 class EdPieceListHost {
 public:
     virtual ~EdPieceListHost() = default;
@@ -165,6 +167,7 @@ public:
     HWND pieceList = nullptr;
     HWND toolTip = nullptr;
     WNDPROC listProc = nullptr;  // the list box's own procedure
+    std::unique_ptr<sv::SubclassObject> listHook;
 };
 
 enum { PIECE_LIST_ID = 12000 };

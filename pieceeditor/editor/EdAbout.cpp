@@ -153,7 +153,8 @@ LRESULT CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 
 INT_PTR ShowEditorAbout(HWND owner)
 {
-    const INT_PTR r = LangDialogBoxParam("About", owner, sv::DlgClassProc<AboutDlgProc>, 0);
+    sv::BodyDialog box(AboutDlgProc, 0);
+    const INT_PTR r = LangDialogBoxParam("About", owner, sv::DialogObject::Proc, LPARAM(&box));
     g_aboutModule = nullptr;
     return r;
 }
@@ -193,7 +194,8 @@ INT_PTR CALLBACK LangSelectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 
 INT_PTR ShowLanguageSelection(HWND owner)
 {
-    return LangDialogBoxParam("LANGSELBOX", owner, sv::GuardedDlgProc<LangSelectDlgProc>, 0);
+    sv::ProcedureDialog box(LangSelectDlgProc);
+    return LangDialogBoxParam("LANGSELBOX", owner, sv::DialogObject::Proc, LPARAM(&box));
 }
 
 HINSTANCE GetResourceModule()

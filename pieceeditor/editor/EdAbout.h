@@ -4,8 +4,8 @@
 #include <cstdint>
 
 // The box's body: WM_INITDIALOG fills it, WM_COMMAND and WM_LBUTTONUP go to the shared About-box
-// handlers, the rest to the default dialog processing. The dialog manager gets it wrapped:
-// sv::DlgClassProc<AboutDlgProc>.
+// handlers, the rest to the default dialog processing. The box is a dialog object over it:
+// sv::BodyDialog.
 LRESULT CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // A string of the About box's module in one of three buffers (slot 0 to 2); "Invalid string!"
 // for another slot.
@@ -13,7 +13,8 @@ const char* AboutLoadString(UINT id, int slot);
 // Runs the About box over owner.
 INT_PTR ShowEditorAbout(HWND owner);
 
-// The procedure of "LANGSELBOX" (list 1120, OK, Cancel).
+// The procedure of "LANGSELBOX" (list 1120, OK, Cancel); the box is a dialog object over it
+// (sv::ProcedureDialog).
 INT_PTR CALLBACK LangSelectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // Non-zero unless the dialog ended with 0 (it ends with 1 when another language was loaded).
 INT_PTR ShowLanguageSelection(HWND owner);

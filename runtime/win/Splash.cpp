@@ -6,6 +6,7 @@
 #include <mmsystem.h>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -18,27 +19,43 @@ struct SplashState {
     BYTE topmost = 0;
 } g_splash;
 
-INT_PTR CALLBACK SplashProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
-{
-    switch (message) {
-    case WM_INITDIALOG:
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            EndDialog(dialog, 1);
+// The splash's dialog object. Once its window is made the window owns it; it goes after the
+// window's last message.
+class SplashDialog : public sv::DialogObject {
+public:
+    void OwnedByWindow() noexcept { m_owned = true; }
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    {
+        switch (message) {
+        case WM_INITDIALOG:
             return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDOK) {
+                EndDialog(m_hDlg, 1);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == SC_CLOSE) {
+                EndDialog(m_hDlg, 1);
+                return TRUE;
+            }
+            return FALSE;
+        default:
+            return FALSE;
         }
-        return FALSE;
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
     }
-}
+    void OnFinalMessage() override
+    {
+        if (m_owned)
+            delete this;
+    }
+
+private:
+    bool m_owned = false;
+};
 
 HWND Item(int id) { return g_splash.window != nullptr ? GetDlgItem(g_splash.window, id) : nullptr; }
 
@@ -69,9 +86,13 @@ int Create(HINSTANCE instance, HWND parent, int bitmapId, unsigned int minSecond
     t.CreateControl(PROGRESS_CLASSA, "Progress1", 0, IDC_SPLASH_PROGRESS, 33, 104, 145, 8,
                     WS_CHILD | WS_VISIBLE | WS_BORDER | PBS_SMOOTH, 0);
     DLGTEMPLATE* tpl = t.GetDlgTemplate();
-    HWND window = tpl != nullptr ? CreateDialogIndirectParamA(instance, tpl, parent, sv::GuardedDlgProc<SplashProc>, 0) : nullptr;
+    if (tpl == nullptr)
+        return -1;
+    std::unique_ptr<SplashDialog> dialog(new SplashDialog);
+    HWND window = CreateDialogIndirectParamA(instance, tpl, parent, sv::DialogObject::Proc, LPARAM(dialog.get()));
     if (window == nullptr)
         return -1;
+    dialog.release()->OwnedByWindow();
     g_splash.window = window;
     g_splash.start = GetTickCount();
     g_splash.minimumMs = minSeconds * 1000;
