@@ -322,6 +322,55 @@ TEST(CutPageFill, CleanUpStepsInOrderWithStrictBackCutLimits)
     HN_SetCutStepHook(nullptr);
 }
 
+// A calibration page sends its piece's points as they stand, without a copy of its own: every
+// point byte for byte, two zero points past the end, and each block given back once.
+TEST(CutPageFill, ACalibrationPageSendsThePointsAsTheyStandAndFreesEachBlockOnce)
+{
+    stationtest::EnsureAttached();
+    const struct {
+        float distance;
+        const char* what;
+    } rows[] = {{0.0f, "without a back-cut"}, {20.0f, "after a back-cut"}};
+    for (const auto& r : rows) {
+        HN_NestKus k = MakePiece(1, 0, {{0, 0, 0}, {4000, 0, 1}, {4000, 4000, 1, 9, 2, DrillFlag}, {0, 4000, 1}, {0, 0, 1}},
+                                 {{1000, 1000, 0, 3}, {2000, 1500, 1, 3, 0, ArcFlag}});
+        CutParams p{};
+        p.scale = p.calibrationX = p.calibrationY = 1.0f;
+        p.full = 0;
+        p.backCutDistance = r.distance;
+        p.backCutAngle = r.distance > 0.0f ? 30.0f : -1.0f;
+        const long before = SvHeapLiveBlocks();
+        {
+            CutPage page;
+            ASSERT_EQ(1, page.AddPiece(&k, p)) << r.what;
+            const HN_NestKus* copy = page.pieces[0];
+            ASSERT_NE(nullptr, copy);
+            ASSERT_NE(k.points, copy->points) << r.what << ": the page's piece is its own";
+            if (r.distance == 0.0f) {
+                ASSERT_EQ(k.pointCount, copy->pointCount);
+            }
+            const int32_t n = copy->pointCount;
+            for (int32_t j = 0; j < n; ++j) {
+                const tagAPOINT got = page.GetPoint(0, j);
+                const tagAPOINT& want = r.distance == 0.0f ? k.points[j] : copy->points[j];
+                EXPECT_EQ(0, memcmp(&want, &got, sizeof got)) << r.what << ": point " << j;
+            }
+            for (int32_t j = n; j < n + 2; ++j) {
+                const tagAPOINT got = page.GetPoint(0, j);
+                const tagAPOINT zero;
+                EXPECT_EQ(0, memcmp(&zero, &got, sizeof got)) << r.what << ": spare point " << j;
+            }
+            // A block freed twice: the heap refuses the second free and says so.
+            SetLastError(0);
+        }
+        EXPECT_EQ(DWORD(0), GetLastError()) << r.what << ": no block of the page freed twice";
+        // The back-cut's outline comes from another module's heap helpers, which count it there.
+        if (r.distance == 0.0f) {
+            EXPECT_EQ(before, SvHeapLiveBlocks()) << r.what << ": the page freed every block it made, once";
+        }
+    }
+}
+
 TEST(CutPageFill, ZeroMoveFilterAnsweredPerStage)
 {
     stationtest::EnsureAttached();

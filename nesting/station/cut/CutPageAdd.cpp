@@ -159,13 +159,25 @@ int32_t CutPage::AddPiece(const HN_NestKus* piece, const CutParams& params)
             CleanStep("BackCut", copy);
             noname.PrepareCutLines(copy, params.backCutDistance, params.backCutAngle);
         }
-        tagAPOINT* buffer = PointBuffer(copy->pointCount);
+        // The points go out as the copy holds them: the copy's outline, two zeroed points
+        // longer, is the page's buffer too (the page frees it once, with the copy). A calibration
+        // plot can be one outline of 150,000 marks; a second copy of it cost Start over a
+        // millisecond, most of it in the fresh pages it touched.
+        tagAPOINT* buffer = nullptr;
+        if (copy->points && copy->pointCount > 0) {
+            const size_t n = size_t(copy->pointCount);
+            buffer = static_cast<tagAPOINT*>(SvHeapRealloc(copy->points, (n + 2) * sizeof(tagAPOINT)));
+            if (buffer) {
+                memset(static_cast<void*>(buffer + n), 0, 2 * sizeof(tagAPOINT));
+                copy->points = buffer;
+            }
+        } else {
+            buffer = PointBuffer(copy->pointCount);
+        }
         if (!buffer) {
             delete copy;
             return -1;
         }
-        if (copy->points && copy->pointCount > 0)
-            memcpy(static_cast<void*>(buffer), copy->points, size_t(copy->pointCount) * sizeof(tagAPOINT));
         pieces[count] = copy;
         points[count] = buffer;
         return ++count;

@@ -11,7 +11,8 @@ CutPage::CutPage()
 CutPage::~CutPage()
 {
     for (int32_t i = 0; i < count; ++i) {
-        if (points)
+        // A buffer that is its piece's outline goes with the piece.
+        if (points && !(pieces && pieces[i] && points[i] == pieces[i]->points))
             SvHeapFree(points[i]);
         if (pieces)
             delete pieces[i];

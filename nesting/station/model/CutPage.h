@@ -30,5 +30,6 @@ public:
     HN_NestKus** pieces;      // process heap, capacity entries
     int32_t count;
     int32_t capacity;
-    tagAPOINT** points;       // per piece its output points, process heap
+    tagAPOINT** points;       // per piece its output points, process heap (a calibration page
+                              // sends the outline as it is: the piece's own points then)
 };
