@@ -12,6 +12,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PieceView.h"
+#include "HN_SessionWindow.h"
 #include "HN_Toolbar.h"
 #include "HN_ToolsView.h"
 #include "common/CLS_Language.h"
@@ -53,7 +54,7 @@ int32_t* PageSize(HWND menu)
 
 HN_NestSession* MenuSession(HWND menu)
 {
-    return reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(menu, GWLP_USERDATA));
+    return HN_FrameSession(menu);
 }
 
 bool IsNewBuild(HWND menu)
@@ -586,7 +587,8 @@ LRESULT MenuNest_OnCreate(HWND menu, const CREATESTRUCTA* cs)
     auto* s = static_cast<HN_NestSession*>(cs ? cs->lpCreateParams : nullptr);
     if (!s || !s->pieceMenu || !s->layout || !s->options)
         return -1;
-    SetWindowLongPtrA(menu, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    if (!HN_SessionWindow::Keep(menu, s))
+        return -1;
     auto* page = static_cast<int32_t*>(SvHeapAlloc(2 * sizeof(int32_t)));
     if (!page)
         return -1;
@@ -759,7 +761,9 @@ void MenuNest_RefreshCells(HWND menu, HRGN invalid)
         }
 }
 
-LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+LRESULT CALLBACK MenuNestBody(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_CREATE)
         return MenuNest_OnCreate(menu, reinterpret_cast<const CREATESTRUCTA*>(lParam));
@@ -831,6 +835,13 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return DefWindowProcA(menu, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK MenuNestProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(MenuNestBody, window, msg, lParam).Param());
 }
 
 HWND StartMenuNest(HN_NestSession& s)
