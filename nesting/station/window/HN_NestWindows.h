@@ -30,7 +30,6 @@ struct HN_NestWindows
     HCURSOR curCalib;
     HCURSOR curAnest;
     HCURSOR curGroup;
-    WNDPROC menuListProc;
     int32_t magnifierLastX;
     int32_t magnifierLastY;
     HN_NestPicture* picture;       // the frame's kept picture of the nest, made at its first paint

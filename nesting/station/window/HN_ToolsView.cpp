@@ -51,11 +51,9 @@ void ForwardKey(const HN_NestSession* s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!s || !s->windows->hwnd)
         return;
-    // The frame's procedure as the window has it now (a subclass included), called directly.
+    // Through the frame's procedure as the window has it now (a hook included), at once.
     const LPARAM rebuilt = MAKELPARAM(LOWORD(lParam), HIWORD(lParam));
-    const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->windows->hwnd, GWLP_WNDPROC));
-    if (proc)
-        CallWindowProcA(proc, s->windows->hwnd, msg, wParam, rebuilt);
+    SendMessageA(s->windows->hwnd, msg, wParam, rebuilt);
 }
 
 // ---------------------------------------------------------------------------------------------
