@@ -416,6 +416,25 @@ TEST_F(PieceMenuTest, EscapeClosesTheMenuOnlyOnTheProjectorOrInScreenModeA)
     }
 }
 
+// The size list keeps the keys that move in it and hands the menu the others.
+TEST_F(PieceMenuTest, TheSizeListKeepsItsArrowsAndHandsTheMenuItsOtherKeys)
+{
+    Build(Shoe, 0, 1);
+    OpenFrame();
+    s->projector = 1;
+    HWND list = GetDlgItem(menu(), IDC_MENU_LIST);
+    ASSERT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 2);
+    SendMessageA(list, LB_SETCURSEL, 0, 0);
+    svtest::SendKey(list, VK_DOWN);
+    svtest::PumpMessages(30);
+    EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 1);
+    ASSERT_NE(menu(), nullptr);
+    svtest::SendKey(list, VK_ESCAPE);
+    svtest::PumpMessages(30);
+    EXPECT_EQ(menu(), nullptr) << "Escape in the list closes the projector's menu";
+    s->projector = 0;
+}
+
 TEST_F(PieceMenuTest, APaintOfTheMenuDrawsAgainOnlyTheCellsUnderItsInvalidPart)
 {
     Build(Shoe, 1, 1);

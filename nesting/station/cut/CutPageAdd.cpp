@@ -12,7 +12,7 @@
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "common/OnScreen.h"
-#include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "common/CLS_Language.h"
 #include "runtime/Geometry.h"
 #include "runtime/Log.h"
@@ -281,8 +281,9 @@ int ZeroMoveFilter(HN_NestKus* piece, int stage)
         found = piece->points[i].x == 0.0f && piece->points[i].y == 0.0f;
     if (!found)
         return 0;
-    const INT_PTR r = LangDialogBoxParam("ZERROFILT", GetActiveWindow(), sv::OnScreenDlgProc<sv::GuardedDlgProc<ZeroMoveFilterProc>>,
-                                         LPARAM(stage));
+    sv::ProcedureDialog question(ZeroMoveFilterProc, LPARAM(stage));
+    const INT_PTR r = LangDialogBoxParam("ZERROFILT", GetActiveWindow(), sv::OnScreenDlgProc<sv::DialogObject::Proc>,
+                                         reinterpret_cast<LPARAM>(&question));
     log_debug("Cutclass->ZeroMoveFilter, stage %d answer %d", stage, int(r));
     if (r == 1064) {
         tagAPOINT* p = piece->points;

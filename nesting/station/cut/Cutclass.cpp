@@ -30,6 +30,58 @@ const int NestUnit = MTH_Units::MILS;
 
 int CutclassClosed(const Cutclass* c) { return c ? c->IsClosed() : 1; }
 
+// The modeless cut dialog's object: made with the dialog and gone with it. The cutting object can
+// go first (the station closing under a run, a cancelled session): it lets go of the dialog then,
+// and the dialog answers nothing more of its own.
+class CutDialog : public sv::DialogObject {
+public:
+    explicit CutDialog(Cutclass* cut) : m_cut(cut) {}
+
+    // The cutting object of a cut dialog; null once it let go, or for another window.
+    static Cutclass* CutOf(HWND dialog) noexcept
+    {
+        const auto* d = dynamic_cast<CutDialog*>(FromHandle(dialog));
+        return d ? d->m_cut : nullptr;
+    }
+    static void LetGo(HWND dialog) noexcept
+    {
+        if (auto* d = dynamic_cast<CutDialog*>(FromHandle(dialog)))
+            d->m_cut = nullptr;
+    }
+    // The dialog of cut over owner; null when it could not be made.
+    static HWND Open(Cutclass& cut, HWND owner)
+    {
+        auto* made = new (std::nothrow) CutDialog(&cut);
+        if (!made)
+            return nullptr;
+        const HWND d = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), owner,
+                                             sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(made));
+        // The window owns its object from here on, unless it is already gone (or never was).
+        made->m_opening = false;
+        if (!d || made->m_gone)
+            delete made;
+        return d;
+    }
+
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        return Cutclass::WP(m_hDlg, msg, wParam, lParam);
+    }
+    void OnFinalMessage() override
+    {
+        if (m_opening)
+            m_gone = true;
+        else
+            delete this;
+    }
+
+private:
+    Cutclass* m_cut;
+    bool m_opening = true;
+    bool m_gone = false;
+};
+
 
 // A message box of the cutting session: owned by owner (none: the desktop), placed over the
 // nest view by its split position.
@@ -116,7 +168,7 @@ Cutclass::~Cutclass()
     }
     JoinWorker();
     if (cutDialog && IsWindow(cutDialog)) {
-        SetWindowLongPtrA(cutDialog, GWLP_USERDATA, 0);
+        CutDialog::LetGo(cutDialog);
         DestroyWindow(cutDialog);
     }
     cutDialog = nullptr;
@@ -236,8 +288,7 @@ void Cutclass::Open(HN_NestSession* s, HWND window, MK_LIST<HN_NestKus>* list, i
             } while (list->GoNext());
         }
         log_debug("Cutclass->Open(Open CUT dialog...)");
-        cutDialog = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), dialog, sv::OnScreenDlgProc<sv::GuardedDlgProc<Cutclass::WP>>,
-                                          LPARAM(this));
+        cutDialog = CutDialog::Open(*this, dialog);
         if (!cutDialog) {
             Reset();
             closed = 1;
@@ -286,8 +337,7 @@ void Cutclass::Calibrate(HN_NestSession* s, HWND window, int32_t number, const c
         vacuum->CalibrationOnOff(nestWindow, vcd, 1);
         vacuum->FreeDerOda();
     }
-    cutDialog = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), dialog, sv::OnScreenDlgProc<sv::GuardedDlgProc<Cutclass::WP>>,
-                                      LPARAM(this));
+    cutDialog = CutDialog::Open(*this, dialog);
     if (!cutDialog) {
         Reset();
         closed = 1;
@@ -451,11 +501,8 @@ void Cutclass::SetControls(HWND d, Controls s)
 
 namespace {
 
-Cutclass* Of(HWND d) { return reinterpret_cast<Cutclass*>(GetWindowLongPtrA(d, GWLP_USERDATA)); }
-
 void InitDialog(HWND d, Cutclass& c)
 {
-    SetWindowLongPtrA(d, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&c));
     const int n = c.GetPageCount();
     if (HWND list = GetDlgItem(d, IDC_CUT_PAGELIST)) {
         SendMessageA(list, CB_RESETCONTENT, 0, 0);
@@ -507,7 +554,7 @@ bool CloseDialog(HWND d, Cutclass& c)
         c.session->options->system.Save(nullptr, nullptr, d, nullptr, nullptr, HN_CalibSide(c.session));
     c.Reset();
     c.cutDialog = nullptr;
-    SetWindowLongPtrA(d, GWLP_USERDATA, 0);
+    CutDialog::LetGo(d);
     DestroyWindow(d);
     return true;
 }
@@ -693,10 +740,10 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
 
 }  // namespace
 
-INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM)
 {
     if (msg == WM_INITDIALOG) {
-        Cutclass* c = reinterpret_cast<Cutclass*>(lParam);
+        Cutclass* c = CutDialog::CutOf(d);
         // The loop hands the dialog its keys: Tab, Enter and Esc.
         HN_AddModelessDialog(d);
         if (c)
@@ -705,7 +752,7 @@ INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     if (msg == WM_DESTROY)
         HN_RemoveModelessDialog(d);
-    Cutclass* c = Of(d);
+    Cutclass* c = CutDialog::CutOf(d);
     if (!c)
         return FALSE;
     switch (msg) {

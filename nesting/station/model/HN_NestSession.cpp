@@ -76,9 +76,18 @@ int IsActiveAndIdle(uint32_t key)
     return s && s->cuttingActive == 0 ? 1 : 0;
 }
 
+namespace {
+HN_FrameSessionLookup g_frameSessionLookup = nullptr;
+}
+
+void HN_SetFrameSessionLookup(HN_FrameSessionLookup lookup)
+{
+    g_frameSessionLookup = lookup;
+}
+
 HN_NestSession* HN_FrameSession(HWND window)
 {
-    return reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return g_frameSessionLookup && window ? g_frameSessionLookup(window) : nullptr;
 }
 
 void HN_SelectCalibration(HN_NestSession& s, int32_t layer)

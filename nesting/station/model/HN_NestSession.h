@@ -139,8 +139,11 @@ inline int HN_CalibSide(const HN_NestSession& s)
 }
 // The calibration set and file of the session's options, its grid freed, on the given layer.
 void HN_SelectCalibration(HN_NestSession& s, int32_t layer);
-// The session record of a frame window; null when none is bound.
+// The session record of a window of a session (its frame, Tools, View or piece menu); null when
+// none is bound. The window wing keeps the record on its window objects and installs the lookup.
 HN_NestSession* HN_FrameSession(HWND window);
+using HN_FrameSessionLookup = HN_NestSession* (*)(HWND window);
+void HN_SetFrameSessionLookup(HN_FrameSessionLookup lookup);
 
 // The cutting object of a session and the vacuum tables of its views are the cutting wing's; the
 // model frees them through what that wing installs when it is linked in (it makes them all).

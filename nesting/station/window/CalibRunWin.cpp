@@ -7,6 +7,7 @@
 #include "HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"
+#include "HN_SessionWindow.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_Toolbar.h"
 #include "MirrCalDlg.h"
@@ -169,14 +170,13 @@ void RestoreCalibScale(HN_NestSession* s)
     s->options->ilcalib.ScalingY = g_savedScaleY;
 }
 
-LRESULT CALLBACK CalibWndProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+// Both calibration windows' messages; the session is kept before WM_CREATE gets here.
+LRESULT CalibBody(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_CREATE: {
-        const CREATESTRUCTA* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        if (!cs || !cs->lpCreateParams)
-            return -1;
-        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
         if (HMENU m = GetSystemMenu(w, FALSE)) {
             for (int i = 0; i < 9; ++i)
                 DeleteMenu(m, 0, MF_BYPOSITION);
@@ -250,6 +250,43 @@ LRESULT CALLBACK CalibWndProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     }
     return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+const CREATESTRUCTA* CreationOf(LPARAM lParam)
+{
+    const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+    return cs && cs->lpCreateParams ? cs : nullptr;
+}
+
+// The nesting station's calibration window.
+LRESULT CALLBACK NestCalibBody(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CREATE) {
+        const CREATESTRUCTA* cs = CreationOf(lParam);
+        if (!cs)
+            return -1;
+        HN_SessionWindow::Keep(w, static_cast<HN_NestSession*>(cs->lpCreateParams));
+    }
+    return CalibBody(w, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK HN_CalibWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(NestCalibBody, window, msg, lParam).Param());
+}
+
+LRESULT CALLBACK CalibWndProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_CREATE) {
+        // The digitizing station's calibration window reads its session from its user data.
+        const CREATESTRUCTA* cs = CreationOf(lParam);
+        if (!cs)
+            return -1;
+        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    return CalibBody(w, msg, wParam, lParam);
 }
 
 bool HN_CalibCommand(HWND window, HN_NestSession& s, UINT id)

@@ -5,7 +5,6 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "common/OnScreen.h"
-#include "common/WinProc.h"
 
 #include <cstdint>
 
@@ -18,7 +17,7 @@ void HN_RunRectRepeat(HWND window, HN_NestSession& s)
     RectAutoParams p{0, 0, 0.0f, 0.0f};
     AutoHandNestCR(*v, flags | 0x80, &p);
     const sv::OnScreenDialogs onScreen;
-    if (DialogBoxParamA(HN_ModuleInstance(), "AUNESTCR", window, sv::GuardedDlgProc<HN_AunestCrProc>,
+    if (DialogBoxParamA(HN_ModuleInstance(), "AUNESTCR", window, HN_AunestCrProc,
                         reinterpret_cast<LPARAM>(&p)) == 1)
         AutoHandNestCR(*v, flags, &p);
 }

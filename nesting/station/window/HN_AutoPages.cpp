@@ -5,6 +5,8 @@
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
+#include "HN_OwnedProc.h"
+#include "tablet/OwnedDialog.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
 #include <commctrl.h>
@@ -138,15 +140,15 @@ void DrawDirection(const DRAWITEMSTRUCT& d, int code, bool lettersActive)
 // ---------------------------------------------------------------------------------------------
 // "AUNEST"
 
-struct AunestState {
-    MTH_Units::UNITS unit;
-    int32_t values[2][ValueCount];
-    int side;
+struct AunestState : HN_PageStateBase {
+    MTH_Units::UNITS unit = MTH_Units::MM;
+    int32_t values[2][ValueCount] = {};
+    int side = 0;
 };
 
 AunestState* Aunest(HWND page)
 {
-    return reinterpret_cast<AunestState*>(GetWindowLongPtrA(page, GWLP_USERDATA));
+    return static_cast<AunestState*>(HN_PageStateSlot(page).get());
 }
 
 void ShowAunest(HWND page, const AunestState& st, bool radios)
@@ -171,11 +173,8 @@ void ShowAunest(HWND page, const AunestState& st, bool radios)
 void InitAunest(HWND page, LPARAM lParam)
 {
     g_lastPage = 9;
-    auto* st = new (std::nothrow) AunestState();
+    auto* st = &HN_PageState<AunestState>(page);
     Options* o = ActiveOptions();
-    if (!st)
-        return;
-    SetWindowLongPtrA(page, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(st));
     st->unit = PageUnit(lParam);
     if (o) {
         st->side = o->ilcalib.GetSide() ? 1 : 0;
@@ -219,22 +218,24 @@ void EnableSequencer(HWND page, bool on)
     EnableWindow(GetDlgItem(page, IDC_SEQ_DIRECTION), on);
 }
 
-}  // namespace
+// The cut direction the page shows until it is applied.
+struct SequenceState : HN_PageStateBase {
+    int32_t dir = 0;
+};
 
-int HN_LastOptionsPage()
+int32_t& CutDirection(HWND page)
 {
-    return g_lastPage;
+    return HN_PageState<SequenceState>(page).dir;
 }
 
-INT_PTR CALLBACK HN_AunestPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK AunestPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
         InitAunest(page, lParam);
         return TRUE;
     case WM_DESTROY:
-        delete Aunest(page);
-        SetWindowLongPtrA(page, GWLP_USERDATA, 0);
+        HN_PageStateSlot(page).reset();
         return FALSE;
     case WM_COMMAND: {
         AunestState* st = Aunest(page);
@@ -305,14 +306,14 @@ INT_PTR CALLBACK HN_AunestPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lP
     return FALSE;
 }
 
-INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK CutSequencePage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
         g_lastPage = 8;
         const Options* o = ActiveOptions();
         const int32_t dir = o ? o->SequenceCutDirection : 0;
-        SetWindowLongPtrA(page, GWLP_USERDATA, LONG_PTR(dir));
+        CutDirection(page) = dir;
         const bool on = o && o->ManualAutoSequenceCut;
         CheckRadioButton(page, IDC_SEQ_DISABLE, IDC_SEQ_ENABLE, on ? IDC_SEQ_ENABLE : IDC_SEQ_DISABLE);
         EnableSequencer(page, on);
@@ -322,7 +323,7 @@ INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPAR
         const int id = LOWORD(wParam);
         if (HIWORD(wParam) != BN_CLICKED)
             return FALSE;
-        int32_t dir = int32_t(GetWindowLongPtrA(page, GWLP_USERDATA));
+        int32_t dir = CutDirection(page);
         switch (id) {
         case IDC_SEQ_DISABLE:
         case IDC_SEQ_ENABLE:
@@ -337,7 +338,7 @@ INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPAR
         default:
             return FALSE;
         }
-        SetWindowLongPtrA(page, GWLP_USERDATA, LONG_PTR(dir));
+        CutDirection(page) = dir;
         InvalidateRect(GetDlgItem(page, IDC_SEQ_PICTURE), nullptr, TRUE);
         PropSheet_Changed(GetParent(page), page);
         return TRUE;
@@ -345,7 +346,7 @@ INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPAR
     case WM_DRAWITEM: {
         const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (d)
-            DrawDirection(*d, int(GetWindowLongPtrA(page, GWLP_USERDATA)) & 7, true);
+            DrawDirection(*d, int(CutDirection(page)) & 7, true);
         return TRUE;
     }
     case WM_NOTIFY: {
@@ -359,7 +360,7 @@ INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPAR
             return TRUE;
         case PSN_APPLY:
             if (Options* o = ActiveOptions()) {
-                o->SequenceCutDirection = int32_t(GetWindowLongPtrA(page, GWLP_USERDATA));
+                o->SequenceCutDirection = CutDirection(page);
                 o->ManualAutoSequenceCut = IsDlgButtonChecked(page, IDC_SEQ_ENABLE) == BST_CHECKED ? 1 : 0;
                 o->Save(nullptr, nullptr, nullptr, nullptr, nullptr, -1);
             }
@@ -372,15 +373,14 @@ INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPAR
     return FALSE;
 }
 
-INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK AunestCr(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    auto* p = reinterpret_cast<RectAutoParams*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+    auto* p = reinterpret_cast<RectAutoParams*>(sv::ProcedureDialog::ParamOf(dialog));
     const HN_NestSession* s = g_NestSessions.GetActive();
     const MTH_Units::UNITS unit = s && s->options ? MTH_Units::UNITS(s->options->BaseUnit) : MTH_Units::MM;
     switch (msg) {
     case WM_INITDIALOG: {
         p = reinterpret_cast<RectAutoParams*>(lParam);
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, lParam);
         // Over the nesting window, or over the half of it that shows this table.
         RECT w, me;
         if (s && s->windows->hwnd && GetWindowRect(s->windows->hwnd, &w) && GetWindowRect(dialog, &me)) {
@@ -444,4 +444,26 @@ INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lP
         return TRUE;
     }
     return FALSE;
+}
+
+}  // namespace
+
+int HN_LastOptionsPage()
+{
+    return g_lastPage;
+}
+
+INT_PTR CALLBACK HN_AunestPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return HN_OwnedPage::Enter(AunestPage, page, msg, wParam, lParam);
+}
+
+INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return HN_OwnedPage::Enter(CutSequencePage, page, msg, wParam, lParam);
+}
+
+INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, AunestCr, lParam));
 }

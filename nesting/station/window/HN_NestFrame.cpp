@@ -18,6 +18,7 @@
 #include "HN_NestPicture.h"
 #include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
+#include "HN_SessionWindow.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/OnScreen.h"
@@ -141,7 +142,7 @@ void RegisterMenuClasses()
         WNDCLASSEXA wc{};
         wc.cbSize = sizeof wc;
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = sv::GuardedWndProc<MenuNestProc>;
+        wc.lpfnWndProc = MenuNestProc;
         wc.hInstance = HN_ModuleInstance();
         wc.hIcon = LoadIconA(HN_ModuleInstance(), "TWCZ");
         wc.hIconSm = LoadIconA(HN_ModuleInstance(), "TWCSMZ");
@@ -166,7 +167,7 @@ void UndoCreate(HWND window, HN_NestSession& s)
         s.windows->hwnd = nullptr;
     if (s.windows->pairedWindow == window)
         s.windows->pairedWindow = nullptr;
-    SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+    HN_SessionWindow::Keep(window, nullptr);
 }
 
 void LoadFrameCursors(HN_NestSession& s)
@@ -305,7 +306,8 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
             return -1;
     }
 
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&s));
+    if (!HN_SessionWindow::Keep(window, &s))
+        return -1;
     s.pieceMenu->Reset(*s.options);
     LoadFrameCursors(s);
     s.windows->pairedWindow = window;

@@ -63,20 +63,19 @@ const PageDef Pages[] = {
 static_assert(sizeof Pages / sizeof Pages[0] == 13, "at most 13 pages");
 
 // A page of the sheet: its procedure behind the page base.
-class NestPage : public sv::ProcedurePage {
+class NestPage : public HN_StatePage {
 public:
     NestPage(const PageDef& d, const char* title, LPARAM param)
-        : ProcedurePage(HN_ModuleInstance(), d.templateName, title, d.icon, d.proc, param), m_def(d)
+        : HN_StatePage(HN_ModuleInstance(), d.templateName, title, d.icon, d.proc, param), m_def(d)
     {
     }
-    std::unique_ptr<HN_PageStateBase> state;
 
 protected:
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         if (msg == WM_INITDIALOG && m_def.records)
             g_lastPage = m_def.id;
-        return ProcedurePage::OnMessage(msg, wParam, lParam);
+        return HN_StatePage::OnMessage(msg, wParam, lParam);
     }
 
 private:
@@ -102,10 +101,6 @@ int& HN_OptionsBaseUnit() { return g_baseUnit; }
 
 void HN_SetOptionsLastPage(int id) { g_lastPage = id; }
 
-std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page)
-{
-    return static_cast<NestPage&>(HN_Page(page)).state;
-}
 
 Options* HN_SheetOptions()
 {

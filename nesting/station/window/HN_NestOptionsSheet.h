@@ -1,6 +1,7 @@
 // The nesting options sheet as the station opens it: outside a run (the Properties export) and
 // from the frame's options command.
 #pragma once
+#include "HN_OwnedProc.h"
 #include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>
@@ -31,21 +32,6 @@ INT_PTR HN_PageNotify(HWND page, LPARAM lParam, void (*activate)(HWND page), voi
 
 // The page object the sheet bound to a page: Changed, Check, Checked and the other controls.
 inline sv::ProcedurePage& HN_Page(HWND page) { return *sv::ProcedurePage::Of(page); }
-
-// What a page works on while it is open (its working copies), held by its page object and gone
-// with it: HN_PageState<Copy>(page) is the page's Copy, made at the first use.
-struct HN_PageStateBase
-{
-    virtual ~HN_PageStateBase() = default;
-};
-std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page);
-template <class State> State& HN_PageState(HWND page)
-{
-    std::unique_ptr<HN_PageStateBase>& slot = HN_PageStateSlot(page);
-    if (!slot)
-        slot.reset(new State());
-    return static_cast<State&>(*slot);
-}
 
 // Small steps the pages share: the leading decimal number of a field (at most maxChars
 // characters; 0 when there is none); a length in thousandths of an inch shown in the base unit

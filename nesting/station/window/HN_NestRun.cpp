@@ -84,10 +84,10 @@ int RegisterClasses(HINSTANCE instance)
         c.style = vacuum ? wc.style : CS_VREDRAW | CS_HREDRAW | CS_BYTEALIGNCLIENT;
         // The companions and the vacuum window with its tool window bind their objects through
         // the procedure base.
-        c.lpfnWndProc = strcmp(name, "Tools") == 0  ? sv::GuardedWndProc<ToolsWndProc>
-                        : strcmp(name, "View") == 0 ? sv::GuardedWndProc<ViewWndProc>
+        c.lpfnWndProc = strcmp(name, "Tools") == 0  ? ToolsWndProc
+                        : strcmp(name, "View") == 0 ? ViewWndProc
                         : vacuum || strcmp(name, "VacuumMenu") == 0 ? sv::WindowObject::Proc
-                        : strcmp(name, "Calib") == 0                ? sv::GuardedWndProc<CalibWndProc>
+                        : strcmp(name, "Calib") == 0                ? HN_CalibWindowProc
                                                                     : DefWindowProcA;
         c.hInstance = instance;
         const bool companion = strcmp(name, "View") == 0 || strcmp(name, "Tools") == 0;

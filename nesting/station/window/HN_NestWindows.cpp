@@ -1,7 +1,7 @@
 #include "HN_NestWindows.h"
 #include "HN_NestPicture.h"
 #include "nesting/station/model/HN_NestSession.h"
-#include "common/WinProc.h"
+#include "HN_SessionWindow.h"
 
 #include <new>
 
@@ -39,5 +39,5 @@ LRESULT CALLBACK HN_CallFrame(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
 
 LRESULT CALLBACK HN_FrameWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedWndProc<HN_CallFrame>(window, msg, wParam, lParam);
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(HN_CallFrame, window, msg, lParam).Param());
 }

@@ -30,7 +30,6 @@ struct HN_NestWindows
     HCURSOR curCalib;
     HCURSOR curAnest;
     HCURSOR curGroup;
-    WNDPROC menuListProc;
     int32_t magnifierLastX;
     int32_t magnifierLastY;
     HN_NestPicture* picture;       // the frame's kept picture of the nest, made at its first paint
@@ -38,7 +37,8 @@ struct HN_NestWindows
 
 // The frame's procedure (class "TICPROCDLL"), installed by the frame itself: the windows below the
 // frame reach it only through these. HN_CallFrame hands it one message as a direct call (the
-// default procedure until it is installed); HN_FrameWndProc is the same, guarded, for the class.
+// default procedure until it is installed); HN_FrameWndProc is the class's procedure, the frame's
+// session window over it.
 using HN_FrameProcFn = LRESULT(CALLBACK*)(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 void HN_SetFrameProc(HN_FrameProcFn proc);
 LRESULT CALLBACK HN_CallFrame(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);

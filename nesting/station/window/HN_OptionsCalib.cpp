@@ -10,7 +10,7 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "common/OnScreen.h"
-#include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
 
@@ -224,8 +224,9 @@ private:
         HN_String(st_.captionId, st_.caption, caption, sizeof caption);
         YrnMessageBox(page_, error.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), page_,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
-        const INT_PTR chosen =
-            LangDialogBoxParam("HOTSEL_VCD", page_, sv::OnScreenDlgProc<sv::GuardedDlgProc<SelectVcdDlgProc>>, LPARAM(d));
+        sv::ProcedureDialog choice(SelectVcdDlgProc, LPARAM(d));
+        const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page_, sv::OnScreenDlgProc<sv::DialogObject::Proc>,
+                                                  reinterpret_cast<LPARAM>(&choice));
         if (chosen > 0) {
             c_.cur.VCDcut = int32_t(chosen);
             c_.infoKnown = d->GetInfoVCD(c_.cur.VCDcut, Unit(), c_.info);

@@ -12,6 +12,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PieceView.h"
+#include "HN_SessionWindow.h"
 #include "HN_Toolbar.h"
 #include "HN_ToolsView.h"
 #include "common/CLS_Language.h"
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,7 @@ int32_t* PageSize(HWND menu)
 
 HN_NestSession* MenuSession(HWND menu)
 {
-    return reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(menu, GWLP_USERDATA));
+    return HN_FrameSession(menu);
 }
 
 bool IsNewBuild(HWND menu)
@@ -556,37 +558,43 @@ void MenuNest_OnKeyDown(HWND menu, HN_NestSession& s, WPARAM vk, LPARAM lParam)
         HN_CallFrame(s.windows->hwnd, WM_KEYDOWN, vk, lParam);
 }
 
-LRESULT CALLBACK MenuNest_ListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND menu = GetParent(list);
-    HN_NestSession* s = menu ? MenuSession(menu) : nullptr;
-    const WNDPROC own = s ? s->windows->menuListProc : nullptr;
-    if (msg == WM_KEYDOWN && s) {
-        switch (wParam) {
-        case VK_SHIFT:
-        case VK_PRIOR:
-        case VK_NEXT:
-        case VK_UP:
-        case VK_DOWN:
-        case VK_LSHIFT:
-        case VK_RSHIFT:
-        case VK_LCONTROL:
-        case VK_RCONTROL:
-            break;
-        default:
-            MenuNest_OnKeyDown(menu, *s, wParam, lParam);
-            return 0;
+// The size list's hook: the keys that do not move in the list go to the nesting window as the
+// menu's own keys. Made with the list; taken off when the menu goes.
+class MenuListHook : public sv::SubclassObject {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        HWND menu = GetParent(m_hWnd);
+        HN_NestSession* s = menu ? MenuSession(menu) : nullptr;
+        if (msg == WM_KEYDOWN && s) {
+            switch (wParam) {
+            case VK_SHIFT:
+            case VK_PRIOR:
+            case VK_NEXT:
+            case VK_UP:
+            case VK_DOWN:
+            case VK_LSHIFT:
+            case VK_RSHIFT:
+            case VK_LCONTROL:
+            case VK_RCONTROL:
+                break;
+            default:
+                MenuNest_OnKeyDown(menu, *s, wParam, lParam);
+                return 0;
+            }
         }
+        return Default(msg, wParam, lParam);
     }
-    return own ? CallWindowProcA(own, list, msg, wParam, lParam) : DefWindowProcA(list, msg, wParam, lParam);
-}
+    void OnFinalMessage() override { delete this; }
+};
 
 LRESULT MenuNest_OnCreate(HWND menu, const CREATESTRUCTA* cs)
 {
     auto* s = static_cast<HN_NestSession*>(cs ? cs->lpCreateParams : nullptr);
     if (!s || !s->pieceMenu || !s->layout || !s->options)
         return -1;
-    SetWindowLongPtrA(menu, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    if (!HN_SessionWindow::Keep(menu, s))
+        return -1;
     auto* page = static_cast<int32_t*>(SvHeapAlloc(2 * sizeof(int32_t)));
     if (!page)
         return -1;
@@ -601,8 +609,9 @@ LRESULT MenuNest_OnCreate(HWND menu, const CREATESTRUCTA* cs)
     HWND list = CreateWindowExA(0, "LISTBOX", "ViewSIZEWIDTH", WS_CHILD | WS_VSCROLL | LBS_NOTIFY, 0, 0, ListWidth(h),
                                 h.cellRect.bottom, menu, HMENU(INT_PTR(IDC_MENU_LIST)), HN_ModuleInstance(), nullptr);
     if (list) {
-        s->windows->menuListProc =
-            reinterpret_cast<WNDPROC>(SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sv::GuardedWndProc<MenuNest_ListProc>)));
+        if (auto* hook = new (std::nothrow) MenuListHook)
+            if (!hook->Attach(list))
+                delete hook;
         ShowWindow(list, SW_SHOW);
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
     }
@@ -694,9 +703,7 @@ void MenuNest_OnDestroy(HWND menu, HN_NestSession& s)
     s.windows->menuStatusBar = nullptr;
     KillTimer(menu, MENU_CLOCK_TIMER);
     if (HWND list = GetDlgItem(menu, IDC_MENU_LIST))
-        if (s.windows->menuListProc)
-            SetWindowLongPtrA(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s.windows->menuListProc));
-    s.windows->menuListProc = nullptr;
+        delete dynamic_cast<MenuListHook*>(sv::SubclassObject::FromHandle(list));  // comes off the list
     if (h.menuWindow == menu)
         h.menuWindow = nullptr;
 }
@@ -759,7 +766,9 @@ void MenuNest_RefreshCells(HWND menu, HRGN invalid)
         }
 }
 
-LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+LRESULT CALLBACK MenuNestBody(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_CREATE)
         return MenuNest_OnCreate(menu, reinterpret_cast<const CREATESTRUCTA*>(lParam));
@@ -831,6 +840,13 @@ LRESULT CALLBACK MenuNestProc(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return DefWindowProcA(menu, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK MenuNestProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(MenuNestBody, window, msg, lParam).Param());
 }
 
 HWND StartMenuNest(HN_NestSession& s)

@@ -6,7 +6,7 @@
 #include "common/CLS_Kuk.h"
 #include "common/PixelRun.h"
 #include "common/ScopedWin.h"
-#include "common/WinProc.h"
+#include "HN_SessionWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -155,7 +155,7 @@ LRESULT CALLBACK PieceViewBody(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
 
 LRESULT CALLBACK PieceViewProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedWndProc<PieceViewBody>(window, msg, wParam, lParam);
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(PieceViewBody, window, msg, lParam).Param());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -427,7 +427,7 @@ LRESULT CALLBACK PieceCellBody(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
 
 LRESULT CALLBACK PieceCellProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedWndProc<PieceCellBody>(window, msg, wParam, lParam);
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(PieceCellBody, window, msg, lParam).Param());
 }
 
 LRECT HN_CellFrame(const FRECT& box, int32_t W, int32_t H)

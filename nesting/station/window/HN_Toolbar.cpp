@@ -13,6 +13,7 @@
 #include "runtime/Log.h"
 
 #include <cstdio>
+#include <new>
 
 const float HN_PieceOffsets[15] = {0.0f, 0.5f, 1.0f, 1.5f, 2.0f, 2.5f, 3.0f, 3.5f,
                                    4.0f, 4.5f, 5.0f, 6.0f, 7.0f, 8.0f, 9.0f};
@@ -156,43 +157,40 @@ template <size_t N> HWND MakeToolbar(HWND parent, uint16_t id, int images, int b
     return bar;
 }
 
-const char* const KeyPrevious = "HN_ToolbarKeyPrev";
-const char* const ComboPrevious = "HN_ToolbarComboPrev";
+// The main toolbar's hook: keys typed on it go on to its Tools window; with the offset box, the
+// box's notifications also reach the frame, which owns the gap. Made with the toolbar, gone with it.
+class ToolbarHook : public sv::SubclassObject {
+public:
+    void WithOffsetBox() { m_offsetBox = true; }
 
-LRESULT CALLBACK ToolbarKeyProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    const auto previous = reinterpret_cast<WNDPROC>(GetPropA(bar, KeyPrevious));
-    if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
-        PostMessageA(GetParent(bar), msg, wParam, lParam);
-        return 0;
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (m_offsetBox && msg == WM_COMMAND && LOWORD(wParam) == HN_OFFSET_BOX)
+            if (HWND tools = GetParent(m_hWnd))
+                if (HWND frame = GetParent(tools))
+                    SendMessageA(frame, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(m_hWnd));
+        if (msg == WM_KEYDOWN || msg == WM_KEYUP || msg == WM_CHAR) {
+            PostMessageA(GetParent(m_hWnd), msg, wParam, lParam);
+            return 0;
+        }
+        return Default(msg, wParam, lParam);
     }
-    if (msg == WM_NCDESTROY) {
-        RemovePropA(bar, KeyPrevious);
-        SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    }
-    return previous ? CallWindowProcA(previous, bar, msg, wParam, lParam) : DefWindowProcA(bar, msg, wParam, lParam);
-}
+    void OnFinalMessage() override { delete this; }
 
-LRESULT CALLBACK ToolbarComboProc(HWND bar, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    const auto previous = reinterpret_cast<WNDPROC>(GetPropA(bar, ComboPrevious));
-    if (msg == WM_COMMAND && LOWORD(wParam) == HN_OFFSET_BOX) {
-        // The offset box's notifications reach the frame, which owns the gap.
-        if (HWND tools = GetParent(bar))
-            if (HWND frame = GetParent(tools))
-                SendMessageA(frame, WM_COMMAND, wParam, reinterpret_cast<LPARAM>(bar));
-    }
-    if (msg == WM_NCDESTROY) {
-        RemovePropA(bar, ComboPrevious);
-        SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(previous));
-    }
-    return previous ? CallWindowProcA(previous, bar, msg, wParam, lParam) : DefWindowProcA(bar, msg, wParam, lParam);
-}
+private:
+    bool m_offsetBox = false;
+};
 
-void Subclass(HWND bar, const char* slot, WNDPROC proc)
+// The hook of bar; null when it cannot be made.
+ToolbarHook* Hook(HWND bar)
 {
-    const LONG_PTR previous = SetWindowLongPtrA(bar, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
-    SetPropA(bar, slot, reinterpret_cast<HANDLE>(previous));
+    auto* hook = new (std::nothrow) ToolbarHook;
+    if (hook && !hook->Attach(bar)) {
+        delete hook;
+        hook = nullptr;
+    }
+    return hook;
 }
 
 const char* TipText(const Tip* tips, size_t n, UINT_PTR id)
@@ -229,7 +227,7 @@ HWND CreateAppToolbarILC(HWND parent, uint16_t id, int full)
     HWND bar = MakeToolbar(parent, id, 38, 103, MainButtons, 26, 26);
     if (!bar)
         return nullptr;
-    Subclass(bar, KeyPrevious, sv::GuardedWndProc<ToolbarKeyProc>);
+    ToolbarHook* hook = Hook(bar);
     if (full) {
         HWND box = CreateWindowExA(WS_EX_CLIENTEDGE, "COMBOBOX", "",
                                    CBS_DROPDOWN | CBS_HASSTRINGS | WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL, 0,
@@ -243,7 +241,8 @@ HWND CreateAppToolbarILC(HWND parent, uint16_t id, int full)
             const float gap = s && s->pieceMenu ? s->pieceMenu->gap : 0.0f;
             ShowOffsetValue(box, MTH_Units().Convert(MTH_Units::MILS, MTH_Units::UNITS(unit), gap));
         }
-        Subclass(bar, ComboPrevious, sv::GuardedWndProc<ToolbarComboProc>);
+        if (hook)
+            hook->WithOffsetBox();
     } else {
         const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
         for (int i = 0; i < n; ++i) {

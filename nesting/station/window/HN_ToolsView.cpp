@@ -9,6 +9,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PieceView.h"
+#include "HN_SessionWindow.h"
 #include "HN_Toolbar.h"
 #include "common/MTH_Units.h"
 #include "common/OnScreen.h"
@@ -50,11 +51,9 @@ void ForwardKey(const HN_NestSession* s, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!s || !s->windows->hwnd)
         return;
-    // The frame's procedure as the window has it now (a subclass included), called directly.
+    // Through the frame's procedure as the window has it now (a hook included), at once.
     const LPARAM rebuilt = MAKELPARAM(LOWORD(lParam), HIWORD(lParam));
-    const auto proc = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(s->windows->hwnd, GWLP_WNDPROC));
-    if (proc)
-        CallWindowProcA(proc, s->windows->hwnd, msg, wParam, rebuilt);
+    SendMessageA(s->windows->hwnd, msg, wParam, rebuilt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -94,12 +93,13 @@ LRESULT Tools_OnCreate(HWND window, const CREATESTRUCTA* cs)
     auto* s = static_cast<HN_NestSession*>(cs->lpCreateParams);
     if (!s)
         return -1;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    if (!HN_SessionWindow::Keep(window, s))
+        return -1;
     const int extent = s->pieceMenu ? s->pieceMenu->toolExtent : 0;
     BuildSystemMenu(window, SC_TOOLSSHOW, SC_TOOLSEXTENT, extent ? 3732 : 3733,
                     extent ? "&Standart Tools" : "&Extend Tools (2 rows)");
     if (!MakeToolbar(window, *s)) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        HN_SessionWindow::Keep(window, nullptr);
         return -1;
     }
     SendMessageA(s->windows->toolbar, TB_ENABLEBUTTON, LM_SWITCHNEST, FALSE);
@@ -221,7 +221,8 @@ LRESULT View_OnCreate(HWND window, const CREATESTRUCTA* cs)
     auto* s = static_cast<HN_NestSession*>(cs->lpCreateParams);
     if (!s)
         return -1;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(s));
+    if (!HN_SessionWindow::Keep(window, s))
+        return -1;
     const int internal = s->pieceMenu ? s->pieceMenu->viewInternal : 0;
     BuildSystemMenu(window, SC_VIEWSHOW, HN_SC_VIEWINTERNAL, internal ? 3728 : 3729,
                     internal ? "&Boundary" : "&Internal lines");
@@ -557,9 +558,7 @@ void View_OnCommand(HWND window, WPARAM wParam, LPARAM lParam)
         DefWindowProcA(window, WM_COMMAND, wParam, lParam);
 }
 
-}  // namespace
-
-LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ToolsBody(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_CREATE:
@@ -591,7 +590,6 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
                 s->windows->toolsWindow = nullptr;
             s->windows->toolbar = nullptr;
         }
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         break;
     default:
         break;
@@ -599,7 +597,7 @@ LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPara
     return DefWindowProcA(window, msg, wParam, lParam);
 }
 
-LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT CALLBACK ViewBody(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_CREATE:
@@ -631,12 +629,23 @@ LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam
         if (HN_NestSession* s = HN_FrameSession(window))
             if (s->windows->viewWindow == window)
                 s->windows->viewWindow = nullptr;
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
         break;
     default:
         break;
     }
     return DefWindowProcA(window, msg, wParam, lParam);
+}
+
+}  // namespace
+
+LRESULT CALLBACK ToolsWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(ToolsBody, window, msg, lParam).Param());
+}
+
+LRESULT CALLBACK ViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::WindowObject::Proc(window, msg, wParam, HN_SessionWindow::Creation(ViewBody, window, msg, lParam).Param());
 }
 
 namespace {
