@@ -5,6 +5,7 @@
 #include "common/CLS_Language.h"
 #include "common/FileDlgGoToFolder.h"
 #include "common/DlgClassProc.h"
+#include "tablet/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"
@@ -442,7 +443,9 @@ UINT_PTR CALLBACK OpenDialogHookProc(HWND hook, UINT msg, WPARAM wParam, LPARAM 
 {
     if (msg == WM_INITDIALOG)
         SetWindowSubclass(GetParent(hook), LongNameGuard, 1, 0);
-    return UINT_PTR(sv::GuardedDlgProc<HookBody>(hook, msg, wParam, lParam));
+    // The panel's object is made with the panel (its WM_INITDIALOG carries the file dialog's
+    // description, not an object).
+    return UINT_PTR(sv::DialogObject::Proc(hook, msg, wParam, OwnedProcedureDialog::Param(msg, HookBody, lParam)));
 }
 
 void NavigateFileDialog(HWND fileDialog, const char* folder)

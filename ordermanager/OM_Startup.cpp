@@ -6,6 +6,7 @@
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "common/DlgClassProc.h"
+#include "tablet/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
@@ -47,6 +48,13 @@ INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         return FALSE;
     }
     return FALSE;
+}
+
+// The splash screen's object is made with its window and goes with it: the program closes it when
+// the main window shows, or the operator does.
+INT_PTR CALLBACK SplashScreenProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, SplashDlgProc, lParam));
 }
 
 INT_PTR CALLBACK HalloProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -234,9 +242,9 @@ void ReleaseAll()
 // The splash screen, shown; null when it cannot be made.
 HWND ShowSplash(HINSTANCE instance)
 {
-    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
+    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), SplashScreenProc, 0);
     if (!splash)
-        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
+        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), SplashScreenProc, 0);
     if (splash)
         ShowWindow(splash, SW_SHOW), UpdateWindow(splash);
     return splash;
