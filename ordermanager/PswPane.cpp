@@ -7,7 +7,7 @@
 #include "OrderDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/WinProc.h"
+#include "OwnedWindow.h"
 #include <commctrl.h>
 #include <cstdio>
 #include <string>
@@ -351,8 +351,15 @@ void OnCommand(HWND pane, UINT id, UINT code)
     }
 }
 
-LRESULT CALLBACK PswPaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam)
+// The pane's window object: made by the main window, owned by the pane's window.
+class PswPaneWindow : public OwnedWindow {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+LRESULT PswPaneWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND pane = m_hWnd;
     switch (msg) {
     case WM_CREATE:
         OnCreate(pane);
@@ -423,7 +430,7 @@ LRESULT CALLBACK PswPaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-WNDPROC PswPaneProc()
+std::unique_ptr<OwnedWindow> NewPswPane()
 {
-    return sv::GuardedWndProc<PswPaneProcedure>;
+    return std::make_unique<PswPaneWindow>();
 }
