@@ -1,4 +1,5 @@
 #include "WinProc.h"
+#include <commctrl.h>
 #include <cstdio>
 #include <new>
 #include <stdexcept>
@@ -101,6 +102,86 @@ LRESULT CALLBACK WindowObject::Proc(HWND window, UINT msg, WPARAM wParam, LPARAM
             self->OnFinalMessage();
         } catch (...) {
             ReportCurrentException("window procedure");
+        }
+    }
+    return result;
+}
+
+namespace {
+// Our hooks' id among a control's subclasses, and the property that names the hooked object
+// (the import library has no GetWindowSubclass: it is exported by ordinal only).
+constexpr UINT_PTR kSubclassId = 0x5356;
+constexpr const char* kSubclassProperty = "sv.SubclassObject";
+} // namespace
+
+SubclassObject::~SubclassObject()
+{
+    Detach();
+}
+
+bool SubclassObject::Attach(HWND control)
+{
+    if (!control || m_hWnd)
+        return false;
+    if (FromHandle(control))
+        return false;
+    if (!SetPropA(control, kSubclassProperty, this))
+        return false;
+    if (!SetWindowSubclass(control, Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        RemovePropA(control, kSubclassProperty);
+        return false;
+    }
+    m_hWnd = control;
+    return true;
+}
+
+void SubclassObject::Detach() noexcept
+{
+    if (m_hWnd && FromHandle(m_hWnd) == this) {
+        RemoveWindowSubclass(m_hWnd, Proc, kSubclassId);
+        RemovePropA(m_hWnd, kSubclassProperty);
+    }
+    m_hWnd = nullptr;
+}
+
+SubclassObject* SubclassObject::FromHandle(HWND control) noexcept
+{
+    if (!control)
+        return nullptr;
+    return static_cast<SubclassObject*>(GetPropA(control, kSubclassProperty));
+}
+
+LRESULT SubclassObject::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Default(msg, wParam, lParam);
+}
+
+LRESULT SubclassObject::Default(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DefSubclassProc(m_hWnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK SubclassObject::Proc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR reference)
+{
+    auto* self = reinterpret_cast<SubclassObject*>(reference);
+    if (!self || self->m_hWnd != control)
+        return DefSubclassProc(control, msg, wParam, lParam);
+    LRESULT result;
+    try {
+        result = self->OnMessage(msg, wParam, lParam);
+    } catch (...) {
+        ReportCurrentException("subclass procedure");
+        result = WindowFailureResult(msg);
+    }
+    if (msg == WM_NCDESTROY) {
+        RemoveWindowSubclass(control, Proc, kSubclassId);
+        RemovePropA(control, kSubclassProperty);
+        self->m_hWnd = nullptr;
+        try {
+            self->OnFinalMessage();
+        } catch (...) {
+            ReportCurrentException("subclass procedure");
         }
     }
     return result;

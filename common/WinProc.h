@@ -9,6 +9,8 @@
 //           and the object as the init parameter; it is bound at WM_INITDIALOG.
 // Property pages: derive from sv::PropertyPage and hand the page objects to
 //           sv::ShowPropertySheet; a page is bound at WM_INITDIALOG from its PROPSHEETPAGE.
+// Subclassed controls: derive from sv::SubclassObject and Attach it to a control made by another
+//           class (an edit, a list box, a toolbar); Default hands a message on to the control.
 // Plain procedures that have names of their own: pass sv::GuardedWndProc<MyProc> or
 //           sv::GuardedDlgProc<MyDlgProc> where a WNDPROC / DLGPROC is wanted.
 #pragma once
@@ -90,6 +92,38 @@ protected:
     static INT_PTR Dispatch(DialogObject* self, HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND m_hDlg = nullptr;
+};
+
+// A control of another window class whose messages pass through an object first. Attach hooks
+// the control (comctl32 subclassing, the object as the reference data), OnMessage sees every
+// message and Default hands it on to the control's own procedure. The hook comes off at
+// WM_NCDESTROY, by Detach, or when the object dies first. One object per control.
+class SubclassObject {
+public:
+    SubclassObject() = default;
+    virtual ~SubclassObject();
+    SubclassObject(const SubclassObject&) = delete;
+    SubclassObject& operator=(const SubclassObject&) = delete;
+
+    // False when control is null, already hooked by another object, or the hook fails.
+    bool Attach(HWND control);
+    void Detach() noexcept;
+    HWND Hwnd() const noexcept { return m_hWnd; }
+    // The object hooked into a control, or null.
+    static SubclassObject* FromHandle(HWND control) noexcept;
+
+protected:
+    // Every message of the control; the default hands it to Default().
+    virtual LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // After the hook came off at WM_NCDESTROY (an object that owns itself may delete itself).
+    virtual void OnFinalMessage() {}
+    LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    HWND m_hWnd = nullptr;
+
+private:
+    static LRESULT CALLBACK Proc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                 DWORD_PTR reference);
 };
 
 // One page of a property sheet. The sheet's notifications arrive as OnApply, OnSetActive,

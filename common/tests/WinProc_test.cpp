@@ -354,3 +354,74 @@ TEST(PropertyPage, AThrowingPageIsReportedOnceAndTheSheetStaysUp)
         EXPECT_EQ(page.Hwnd(), nullptr) << "unbound when the page went";
     }
 }
+
+namespace {
+class TestSubclass : public sv::SubclassObject {
+public:
+    bool throwOnUser = false;
+    int finals = 0;
+    int seen = 0;
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_USER + 5) {
+            if (throwOnUser)
+                throw std::runtime_error("subclass failed");
+            return 7;
+        }
+        if (msg == WM_USER + 1)
+            ++seen; // passes on to the control's own procedure
+        return Default(msg, w, l);
+    }
+    void OnFinalMessage() override { ++finals; }
+};
+} // namespace
+
+TEST(SubclassObject, SeesMessagesFirstHandsOnAndComesOffAtDestroy)
+{
+    SinkScope sink;
+    TestWindow w;
+    HWND h = Create(&w);
+    ASSERT_NE(h, nullptr);
+    TestSubclass sub;
+    ASSERT_TRUE(sub.Attach(h));
+    EXPECT_EQ(sub.Hwnd(), h);
+    EXPECT_EQ(sv::SubclassObject::FromHandle(h), &sub);
+    TestSubclass other;
+    EXPECT_FALSE(other.Attach(h)) << "one object per control";
+    EXPECT_FALSE(other.Attach(nullptr));
+
+    EXPECT_EQ(SendMessageA(h, WM_USER + 5, 0, 0), 7) << "answered by the hook";
+    EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 42) << "handed on to the window's own procedure";
+    EXPECT_EQ(sub.seen, 1);
+
+    sub.throwOnUser = true;
+    EXPECT_EQ(SendMessageA(h, WM_USER + 5, 0, 0), 0);
+    EXPECT_EQ(g_lastWhat, "subclass failed");
+
+    DestroyWindow(h);
+    EXPECT_EQ(sub.finals, 1);
+    EXPECT_EQ(sub.Hwnd(), nullptr);
+    EXPECT_EQ(w.finals, 1) << "the window's own procedure still saw its last message";
+}
+
+TEST(SubclassObject, AnObjectThatDiesFirstUnhooksTheControl)
+{
+    TestWindow w;
+    HWND h = Create(&w);
+    ASSERT_NE(h, nullptr);
+    {
+        TestSubclass sub;
+        ASSERT_TRUE(sub.Attach(h));
+        EXPECT_EQ(SendMessageA(h, WM_USER + 5, 0, 0), 7);
+    }
+    EXPECT_EQ(sv::SubclassObject::FromHandle(h), nullptr);
+    EXPECT_EQ(SendMessageA(h, WM_USER + 5, 0, 0), 0) << "the window's own answer";
+    EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 42);
+    TestSubclass again;
+    EXPECT_TRUE(again.Attach(h));
+    again.Detach();
+    EXPECT_EQ(sv::SubclassObject::FromHandle(h), nullptr);
+    DestroyWindow(h);
+}
