@@ -32,7 +32,7 @@ void ProblemBox(HINSTANCE instance, UINT id)
     MessageBoxA(nullptr, OwnString(instance, id).c_str(), "Sarvel\\Manager", MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
 }
 
-INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK SplashScreen(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -52,9 +52,9 @@ INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 
 // The splash screen's object is made with its window and goes with it: the program closes it when
 // the main window shows, or the operator does.
-INT_PTR CALLBACK SplashScreenProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, SplashDlgProc, lParam));
+    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, SplashScreen, lParam));
 }
 
 INT_PTR CALLBACK HalloProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -242,9 +242,9 @@ void ReleaseAll()
 // The splash screen, shown; null when it cannot be made.
 HWND ShowSplash(HINSTANCE instance)
 {
-    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), SplashScreenProc, 0);
+    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), SplashDlgProc, 0);
     if (!splash)
-        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), SplashScreenProc, 0);
+        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), SplashDlgProc, 0);
     if (splash)
         ShowWindow(splash, SW_SHOW), UpdateWindow(splash);
     return splash;

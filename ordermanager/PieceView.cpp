@@ -222,6 +222,7 @@ ATOM RegisterPieceViewClass(HINSTANCE instance)
     WNDCLASSA wc{};
     wc.style = CS_VREDRAW | CS_HREDRAW;
     wc.lpfnWndProc = PieceViewWndProc;
+    wc.cbWndExtra = sizeof(LONG_PTR);
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
