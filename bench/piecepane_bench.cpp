@@ -45,7 +45,7 @@ int main()
         std::printf("host class: error %lu\n", GetLastError());
     WNDCLASSA pane{};
     pane.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS;
-    pane.lpfnWndProc = PiecePaneProc();
+    pane.lpfnWndProc = sv::WindowObject::Proc;
     pane.hInstance = app.instance;
     pane.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
     pane.lpszClassName = "PIECE";
@@ -56,9 +56,9 @@ int main()
     if (!host)
         std::printf("host: error %lu\n", GetLastError());
     // Styles as the main window gives its panes.
-    HWND window = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "PIECE", "",
-                                  WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER, 0, 0, 980, 700, host, nullptr,
-                                  app.instance, nullptr);
+    HWND window = OwnedWindow::CreateOwned(NewPiecePane(), WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "PIECE", "",
+                                           WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER,
+                                           0, 0, 980, 700, host, nullptr, app.instance);
     if (!window) {
         std::printf("piece pane not created (error %lu)\n", GetLastError());
         return 1;

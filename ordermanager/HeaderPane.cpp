@@ -3,7 +3,7 @@
 #include "HeaderPane.h"
 #include "OM_App.h"
 #include "common/CLS_Language.h"
-#include "common/WinProc.h"
+#include "OwnedWindow.h"
 #include <string>
 
 namespace {
@@ -150,8 +150,15 @@ void Command(UINT id, UINT code)
     }
 }
 
-LRESULT CALLBACK HeaderProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam)
+// The pane's window object: made by the main window, owned by the pane's window.
+class HeaderPaneWindow : public OwnedWindow {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+LRESULT HeaderPaneWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND pane = m_hWnd;
     switch (msg) {
     case WM_CREATE:
         Create(pane);
@@ -168,9 +175,9 @@ LRESULT CALLBACK HeaderProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-WNDPROC HeaderPaneProc()
+std::unique_ptr<OwnedWindow> NewHeaderPane()
 {
-    return sv::GuardedWndProc<HeaderProcedure>;
+    return std::make_unique<HeaderPaneWindow>();
 }
 
 HWND HeaderControl(int which)

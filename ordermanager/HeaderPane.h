@@ -1,6 +1,8 @@
 // The order header pane ("DESCRIPTION").
 #pragma once
+#include "OwnedWindow.h"
 #include <windows.h>
+#include <memory>
 
 constexpr int kHeaderPrototype = 1001;
 constexpr int kHeaderProduction = 1002;
@@ -10,6 +12,6 @@ constexpr int kHeaderFiles = 1004;
 constexpr int kHeaderName = -10;
 constexpr int kHeaderDate = -11;
 
-WNDPROC HeaderPaneProc();
+std::unique_ptr<OwnedWindow> NewHeaderPane();
 // A control of the pane by its id (or kHeaderName / kHeaderDate).
 HWND HeaderControl(int which);

@@ -15,6 +15,7 @@
 #include "runtime/Log.h"
 #include <cstring>
 #include <string>
+#include <utility>
 
 const char kMainClassName[] = "OrderManager";
 
@@ -183,10 +184,7 @@ void RegisterPanes(HINSTANCE instance)
     for (const char* name : kPaneClasses) {
         WNDCLASSA wc{};
         wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS | CS_BYTEALIGNCLIENT;
-        wc.lpfnWndProc = strcmp(name, "DESCRIPTION") == 0 ? HeaderPaneProc()
-                         : strcmp(name, "SIZEWIDTH") == 0 ? SizePaneProc()
-                         : strcmp(name, "PIECE") == 0     ? PiecePaneProc()
-                                                          : PswPaneProc();
+        wc.lpfnWndProc = sv::WindowObject::Proc;
         wc.hInstance = instance;
         wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
@@ -260,11 +258,12 @@ void SetupStatusBar(HWND status)
     SendMessageA(status, SB_SETTEXTA, 3 | SBT_OWNERDRAW, reinterpret_cast<LPARAM>("logo"));
 }
 
-HWND CreatePane(HWND parent, const char* cls, const char* title, DWORD extra, int x, int y, int w, int h)
+HWND CreatePane(std::unique_ptr<OwnedWindow> pane, HWND parent, const char* cls, const char* title, DWORD extra, int x,
+                int y, int w, int h)
 {
-    return CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, cls, title,
-                           WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | extra, x, y, w, h, parent, nullptr,
-                           reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)), nullptr);
+    return OwnedWindow::CreateOwned(std::move(pane), WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, cls, title,
+                               WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_BORDER | extra, x, y, w, h, parent,
+                               nullptr, reinterpret_cast<HINSTANCE>(GetWindowLongPtrA(parent, GWLP_HINSTANCE)));
 }
 
 LRESULT MainWnd_OnCreate(HWND window)
@@ -289,12 +288,12 @@ LRESULT MainWnd_OnCreate(HWND window)
     }
     const int top = bar.bottom + 10 * f.rowUnit;
     const int swHeight = app.system ? app.system->swHeight : 100;
-    f.header = CreatePane(window, "DESCRIPTION", "", WS_VISIBLE, 0, 0, 0, 0);
+    f.header = CreatePane(NewHeaderPane(), window, "DESCRIPTION", "", WS_VISIBLE, 0, 0, 0, 0);
     const std::string sizeTitle = LangText(11105) + " & " + LangText(11106);
-    f.sizes = CreatePane(window, "SIZEWIDTH", sizeTitle.c_str(), WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, top,
+    f.sizes = CreatePane(NewSizePane(), window, "SIZEWIDTH", sizeTitle.c_str(), WS_VISIBLE | WS_HSCROLL | WS_VSCROLL, 0, top,
                          client.right, swHeight);
-    f.pieces = CreatePane(window, "PIECE", "", WS_VISIBLE | WS_VSCROLL, 0, 0, 0, 0);
-    f.psw = CreatePane(window, "PSW", "", WS_HSCROLL, 0, 0, 0, 0);
+    f.pieces = CreatePane(NewPiecePane(), window, "PIECE", "", WS_VISIBLE | WS_VSCROLL, 0, 0, 0, 0);
+    f.psw = CreatePane(NewPswPane(), window, "PSW", "", WS_HSCROLL, 0, 0, 0, 0);
     f.pair = SplitterPair{f.sizes, f.pieces};
     f.splitter = CreateSplitterBar(window, kSplitterId, f.pair, 0, top + swHeight, client.right, 3, instance);
     MakePathName(nullptr, "Sarvel.chm", f.helpPath, sizeof f.helpPath);

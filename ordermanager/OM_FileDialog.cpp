@@ -5,6 +5,7 @@
 #include "common/CLS_Language.h"
 #include "common/FileDlgGoToFolder.h"
 #include "common/DlgClassProc.h"
+#include "tablet/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"
@@ -14,6 +15,7 @@
 #include <dlgs.h>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -413,8 +415,16 @@ int ChosenPathLength(HWND fileDialog)
     return length;
 }
 
-LRESULT CALLBACK LongNameGuard(HWND fileDialog, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR)
+// Hooked into the file dialog by its panel; it goes with the file dialog.
+class LongNameGuard : public sv::SubclassObject {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnFinalMessage() override { delete this; }
+};
+
+LRESULT LongNameGuard::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND fileDialog = m_hWnd;
     if (msg == WM_COMMAND && LOWORD(wParam) == IDOK) {
         const int length = ChosenPathLength(fileDialog);
         if (length > kLongestPath) {
@@ -431,18 +441,22 @@ LRESULT CALLBACK LongNameGuard(HWND fileDialog, UINT msg, WPARAM wParam, LPARAM 
             return 0;
         }
     }
-    if (msg == WM_NCDESTROY)
-        RemoveWindowSubclass(fileDialog, LongNameGuard, id);
-    return DefSubclassProc(fileDialog, msg, wParam, lParam);
+    return Default(msg, wParam, lParam);
 }
 
 }  // namespace
 
 UINT_PTR CALLBACK OpenDialogHookProc(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_INITDIALOG)
-        SetWindowSubclass(GetParent(hook), LongNameGuard, 1, 0);
-    return UINT_PTR(sv::GuardedDlgProc<HookBody>(hook, msg, wParam, lParam));
+    if (msg == WM_INITDIALOG) {
+        // Without memory for the guard the dialog runs without it, as a plain file dialog.
+        auto* guard = new (std::nothrow) LongNameGuard();
+        if (guard && !guard->Attach(GetParent(hook)))
+            delete guard;
+    }
+    // The panel's object is made with the panel (its WM_INITDIALOG carries the file dialog's
+    // description, not an object).
+    return UINT_PTR(sv::DialogObject::Proc(hook, msg, wParam, OwnedProcedureDialog::Param(msg, HookBody, lParam)));
 }
 
 void NavigateFileDialog(HWND fileDialog, const char* folder)

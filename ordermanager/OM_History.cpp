@@ -1,6 +1,7 @@
 #include "OM_History.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
+#include "tablet/OwnedDialog.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -99,5 +100,6 @@ INT_PTR CALLBACK LangSelBox(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 
 INT_PTR CALLBACK LangSelBoxDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedDlgProc<LangSelBox>(dialog, msg, wParam, lParam);
+    // Callers open the box with this procedure itself: the object is made with the dialog.
+    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, LangSelBox, lParam));
 }

@@ -6,6 +6,7 @@
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "common/DlgClassProc.h"
+#include "tablet/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
@@ -31,7 +32,7 @@ void ProblemBox(HINSTANCE instance, UINT id)
     MessageBoxA(nullptr, OwnString(instance, id).c_str(), "Sarvel\\Manager", MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
 }
 
-INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+INT_PTR CALLBACK SplashScreen(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -47,6 +48,13 @@ INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         return FALSE;
     }
     return FALSE;
+}
+
+// The splash screen's object is made with its window and goes with it: the program closes it when
+// the main window shows, or the operator does.
+INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, SplashScreen, lParam));
 }
 
 INT_PTR CALLBACK HalloProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -234,9 +242,9 @@ void ReleaseAll()
 // The splash screen, shown; null when it cannot be made.
 HWND ShowSplash(HINSTANCE instance)
 {
-    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
+    HWND splash = LangCreateDialogParam("SPLASH_SCREENZ", GetDesktopWindow(), SplashDlgProc, 0);
     if (!splash)
-        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), sv::GuardedDlgProc<SplashDlgProc>, 0);
+        splash = CreateDialogParamA(instance, "SPLASH_SCREENZ", GetDesktopWindow(), SplashDlgProc, 0);
     if (splash)
         ShowWindow(splash, SW_SHOW), UpdateWindow(splash);
     return splash;

@@ -2,7 +2,9 @@
 // ("PIECE"), the size and width grid of the current piece ("SIZEWIDTH") and the matrix of
 // pieces by sizes for one width ("PSW"); and the piece information dialog.
 #pragma once
+#include "OwnedWindow.h"
 #include <windows.h>
+#include <memory>
 #include <cstdint>
 #include <string>
 
@@ -25,9 +27,9 @@ constexpr int kPieceEditId = 3001;
 constexpr int kPswListId = 2233;
 constexpr int kPswWidthsId = 2234;
 
-WNDPROC PiecePaneProc();
-WNDPROC SizePaneProc();
-WNDPROC PswPaneProc();
+std::unique_ptr<OwnedWindow> NewPiecePane();
+std::unique_ptr<OwnedWindow> NewSizePane();
+std::unique_ptr<OwnedWindow> NewPswPane();
 
 // --- the piece pane's geometry and state, for the other panes and the tests ---
 constexpr int kRowNumberWidth = 32;

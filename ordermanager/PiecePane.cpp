@@ -11,7 +11,7 @@
 #include "SmallDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/WinProc.h"
+#include "OwnedWindow.h"
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
@@ -776,8 +776,15 @@ void OnCreate(HWND pane)
         SendMessageA(g_p.edit, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
 }
 
-LRESULT CALLBACK PiecePaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam)
+// The pane's window object: made by the main window, owned by the pane's window.
+class PiecePaneWindow : public OwnedWindow {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+LRESULT PiecePaneWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND pane = m_hWnd;
     switch (msg) {
     case WM_CREATE:
         OnCreate(pane);
@@ -853,9 +860,9 @@ LRESULT CALLBACK PiecePaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM l
 
 }  // namespace
 
-WNDPROC PiecePaneProc()
+std::unique_ptr<OwnedWindow> NewPiecePane()
 {
-    return sv::GuardedWndProc<PiecePaneProcedure>;
+    return std::make_unique<PiecePaneWindow>();
 }
 
 int PiecePaneRowHeight()

@@ -1,8 +1,10 @@
 #include "PieceView.h"
 #include "common/PixelRun.h"
 #include "common/ScopedWin.h"
-#include "common/WinProc.h"
+#include "OwnedWindow.h"
 #include <cmath>
+#include <memory>
+#include <new>
 
 const char kPieceViewClassName[] = "kukkus";
 
@@ -111,11 +113,6 @@ void CLS_PieceView::DrawPiece()
 
 namespace {
 
-CLS_PieceView* ViewOf(HWND window)
-{
-    return reinterpret_cast<CLS_PieceView*>(GetWindowLongPtrA(window, 0));
-}
-
 void Paint(CLS_PieceView* view, HDC dc)
 {
     if (!view)
@@ -130,19 +127,27 @@ void Paint(CLS_PieceView* view, HDC dc)
     view->m_hDC = nullptr;
 }
 
-LRESULT CALLBACK PieceViewProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+// The control's window object, made with its window by PieceViewWndProc and owned by it. The
+// view lives from WM_CREATE to WM_DESTROY.
+class PieceViewWindow : public OwnedWindow {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    std::unique_ptr<CLS_PieceView> m_view;
+};
+
+LRESULT PieceViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    CLS_PieceView* view = ViewOf(window);
+    const HWND window = m_hWnd;
+    CLS_PieceView* view = m_view.get();
     switch (msg) {
-    case WM_CREATE: {
-        view = new CLS_PieceView();
-        GetClientRect(window, &view->m_Device);
-        SetWindowLongPtrA(window, 0, reinterpret_cast<LONG_PTR>(view));
+    case WM_CREATE:
+        m_view = std::make_unique<CLS_PieceView>();
+        GetClientRect(window, &m_view->m_Device);
         return 0;
-    }
     case WM_DESTROY:
-        SetWindowLongPtrA(window, 0, 0);
-        delete view;
+        m_view.reset();
         return 0;
     case WM_SIZE:
         if (view) {
@@ -198,7 +203,18 @@ LRESULT CALLBACK PieceViewProcedure(HWND window, UINT msg, WPARAM wParam, LPARAM
 
 LRESULT CALLBACK PieceViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedWndProc<PieceViewProcedure>(window, msg, wParam, lParam);
+    if (msg == WM_NCCREATE) {
+        // The control is made by its class name (in dialogs, by the piece information) with no
+        // creation parameter: its object is made here and handed to the base with the window
+        // (without memory for it the control runs unbound, as a blank window).
+        auto* made = new (std::nothrow) PieceViewWindow();
+        if (made)
+            made->OwnedByWindow();
+        CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        cs.lpCreateParams = static_cast<sv::WindowObject*>(made);
+        return sv::WindowObject::Proc(window, msg, wParam, reinterpret_cast<LPARAM>(&cs));
+    }
+    return sv::WindowObject::Proc(window, msg, wParam, lParam);
 }
 
 ATOM RegisterPieceViewClass(HINSTANCE instance)

@@ -7,7 +7,7 @@
 #include "OrderDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/WinProc.h"
+#include "OwnedWindow.h"
 #include <commctrl.h>
 #include <cstdio>
 #include <string>
@@ -27,7 +27,6 @@ struct PswPane {
     HWND list = nullptr;
     HWND widths = nullptr;
     HWND tooltip = nullptr;
-    WNDPROC listProc = nullptr;
     int widthIndex = 0;
     int firstSize = 0;
     bool tipShown = false;
@@ -229,8 +228,16 @@ void OpenQuantities(int sizeIndex, bool wholeListRepaint)
     }
 }
 
-LRESULT CALLBACK ListProcedure(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
+// The matrix list: the tooltip sees its mouse, its notifications go to the pane, and a double
+// click opens the quantities of the size under the mouse (beyond the sizes it marks the piece).
+class PswList : public sv::SubclassObject {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+LRESULT PswList::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND list = m_hWnd;
     switch (msg) {
     case WM_MOUSEMOVE:
     case WM_LBUTTONDOWN:
@@ -259,12 +266,7 @@ LRESULT CALLBACK ListProcedure(HWND list, UINT msg, WPARAM wParam, LPARAM lParam
         }
         break;
     }
-    return CallWindowProcA(g_w.listProc, list, msg, wParam, lParam);
-}
-
-LRESULT CALLBACK ListProc(HWND list, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return sv::GuardedWndProc<ListProcedure>(list, msg, wParam, lParam);
+    return Default(msg, wParam, lParam);
 }
 
 void OnCreate(HWND pane)
@@ -281,9 +283,6 @@ void OnCreate(HWND pane)
                                  0, 60, 140, pane, reinterpret_cast<HMENU>(INT_PTR(kPswWidthsId)), instance, nullptr);
     if (g_w.widths)
         SendMessageA(g_w.widths, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
-    if (g_w.list)
-        g_w.listProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrA(g_w.list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ListProc)));
 }
 
 void OnHScroll(HWND pane, int request, int thumb)
@@ -351,11 +350,22 @@ void OnCommand(HWND pane, UINT id, UINT code)
     }
 }
 
-LRESULT CALLBACK PswPaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam)
+// The pane's window object: made by the main window, owned by the pane's window.
+class PswPaneWindow : public OwnedWindow {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    PswList m_list;  // hooked into the pane's list from WM_CREATE until the list goes
+};
+
+LRESULT PswPaneWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND pane = m_hWnd;
     switch (msg) {
     case WM_CREATE:
         OnCreate(pane);
+        m_list.Attach(g_w.list);
         return 0;
     case WM_DESTROY:
         if (g_w.tooltip)
@@ -423,7 +433,7 @@ LRESULT CALLBACK PswPaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-WNDPROC PswPaneProc()
+std::unique_ptr<OwnedWindow> NewPswPane()
 {
-    return sv::GuardedWndProc<PswPaneProcedure>;
+    return std::make_unique<PswPaneWindow>();
 }

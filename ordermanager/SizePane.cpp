@@ -7,7 +7,7 @@
 #include "OrderDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/WinProc.h"
+#include "OwnedWindow.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -352,8 +352,15 @@ void Refresh(HWND pane)
     InvalidateRect(pane, nullptr, TRUE);
 }
 
-LRESULT CALLBACK SizePaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lParam)
+// The pane's window object: made by the main window, owned by the pane's window.
+class SizePaneWindow : public OwnedWindow {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+};
+
+LRESULT SizePaneWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    const HWND pane = m_hWnd;
     switch (msg) {
     case WM_CREATE:
         g_s = SizePane();
@@ -399,9 +406,9 @@ LRESULT CALLBACK SizePaneProcedure(HWND pane, UINT msg, WPARAM wParam, LPARAM lP
 
 }  // namespace
 
-WNDPROC SizePaneProc()
+std::unique_ptr<OwnedWindow> NewSizePane()
 {
-    return sv::GuardedWndProc<SizePaneProcedure>;
+    return std::make_unique<SizePaneWindow>();
 }
 
 int SizeCellWidth()

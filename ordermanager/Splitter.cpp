@@ -1,6 +1,6 @@
 #include "Splitter.h"
 #include "common/ScopedWin.h"
-#include "common/WinProc.h"
+#include "OwnedWindow.h"
 #include <memory>
 
 const char kSplitterClassName[] = "SizingWinHorizClass";
@@ -19,24 +19,17 @@ struct DragState {
 
 // A bar: the two windows it separates, a copy of its creator's pair, from WM_CREATE to
 // WM_DESTROY. Once its window is made the window owns it.
-class SplitterBar : public sv::WindowObject {
+class SplitterBar : public OwnedWindow {
 public:
     explicit SplitterBar(const SplitterPair& pair) : pair_(pair) {}
     SplitterPair* Pair() { return live_ ? &pair_ : nullptr; }
-    void OwnedByWindow() { owned_ = true; }
 
 protected:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnFinalMessage() override
-    {
-        if (owned_)
-            delete this;
-    }
 
 private:
     SplitterPair pair_;
     bool live_ = false;
-    bool owned_ = false;
 };
 
 SplitterPair* PairOf(HWND bar)
@@ -207,10 +200,6 @@ ATOM RegisterSplitterClass(HINSTANCE instance)
 HWND CreateSplitterBar(HWND parent, int id, const SplitterPair& pair, int x, int y, int width, int height,
                        HINSTANCE instance)
 {
-    auto bar = std::make_unique<SplitterBar>(pair);
-    HWND window = CreateWindowExA(0, kSplitterClassName, "", WS_CHILD | WS_VISIBLE, x, y, width, height, parent,
-                                  reinterpret_cast<HMENU>(INT_PTR(id)), instance, bar.get());
-    if (window)
-        bar.release()->OwnedByWindow();
-    return window;
+    return OwnedWindow::CreateOwned(std::make_unique<SplitterBar>(pair), 0, kSplitterClassName, "", WS_CHILD | WS_VISIBLE,
+                               x, y, width, height, parent, reinterpret_cast<HMENU>(INT_PTR(id)), instance);
 }

@@ -60,6 +60,18 @@ void ShotWhenShown(HWND window, const char* name)
     svtest::SaveScreenshot(name);
 }
 
+// The splash screen, waited for until it shows or the main window does (a quick start may take
+// it away before a look); null when none was seen.
+HWND SplashOf(HANDLE process)
+{
+    HWND splash = nullptr;
+    for (int i = 0; i < 1000 && !splash && !ShownOf(process, "OrderManager") &&
+                    WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+         ++i, Sleep(10))
+        splash = ShownOf(process, "#32770", "");
+    return splash;
+}
+
 int CountOf(const std::string& text, const std::string& what)
 {
     int n = 0;
@@ -94,11 +106,7 @@ TEST_F(Startup, RunWritesSessionLinesAndMakesThePasswordFile)
     ProgramCopy program;
     HANDLE p = program.Start();
     ASSERT_NE(nullptr, p);
-    HWND splash = nullptr;
-    // Until the splash shows, or the main window does (a quick start may take it away before a look).
-    for (int i = 0; i < 1000 && !splash && !ShownOf(p, "OrderManager") && WaitForSingleObject(p, 0) == WAIT_TIMEOUT;
-         ++i, Sleep(10))
-        splash = ShownOf(p, "#32770", "");
+    HWND splash = SplashOf(p);
     ShotWhenShown(splash, "om_splash");
     HWND main = program.WaitForMainWindow();
     ASSERT_NE(nullptr, main);
@@ -131,6 +139,32 @@ TEST_F(Startup, RunWritesSessionLinesAndMakesThePasswordFile)
 
 // The main window closed while a module runs its own window and message loop: the module's
 // loop ends on the quit, and the program ends after it instead of running on without a window.
+// The splash screen's own procedure places it: centred on the screen, 567 x 339, above every
+// window; it is gone once the main window shows.
+TEST_F(Startup, SplashScreenIsPlacedByItsProcedureAndGoesWithTheMainWindow)
+{
+    ProgramCopy program;
+    HANDLE p = program.Start();
+    ASSERT_NE(nullptr, p);
+    HWND splash = SplashOf(p);
+    ASSERT_NE(nullptr, splash) << "no splash screen before the main window";
+    EXPECT_NE(nullptr, FindWindowExA(splash, nullptr, "Static", "Order Manager"));
+    RECT r{};
+    GetWindowRect(splash, &r);
+    EXPECT_EQ(567, r.right - r.left);
+    EXPECT_EQ(339, r.bottom - r.top);
+    EXPECT_EQ((GetSystemMetrics(SM_CXSCREEN) - 567) / 2, r.left);
+    EXPECT_EQ((GetSystemMetrics(SM_CYSCREEN) - 339) / 2, r.top);
+    EXPECT_NE(0, GetWindowLongPtrA(splash, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    ShotWhenShown(splash, "om_splash_placed");
+    HWND main = program.WaitForMainWindow();
+    ASSERT_NE(nullptr, main);
+    ASSERT_TRUE(program.WaitGreetingGone(main));
+    EXPECT_FALSE(IsWindow(splash));
+    PostMessageA(main, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(p));
+}
+
 TEST_F(Startup, ClosingTheProgramWhileAModuleRunsEndsTheProcess)
 {
     ProgramCopy program;
