@@ -40,6 +40,12 @@ struct PLT_NameIndex {
     uint32_t fileLength = 0;
 };
 
+// The point list of the piece being read, kept from piece to piece: one block for the
+// driver's life instead of one taken and dropped for every piece.
+struct PLT_PointScratch {
+    std::vector<tagYRPOINT> raw;
+};
+
 namespace {
 
 const int kNameField = 35;         // heap texts of names 1 to 3: 34 characters and a zero
@@ -197,18 +203,25 @@ tagAPOINT ToOutline(const tagYRPOINT& p)
     return tagAPOINT(FromRaw(p.x), FromRaw(p.y), p.atr);
 }
 
-// The point records of the usual size lying whole in buf[at, fill) from at, most records of a
-// file: each payload goes to take, which gives false to stop after it. Where the run ends.
-template <class Take>
-int32_t PointRun(const uint8_t* buf, int32_t at, int32_t fill, Take take)
+// Where the run of point records of the usual size lying whole in buf[at, fill) from at ends
+// (most records of a file); at itself when there is none. Four headers are checked at a time.
+int32_t PointRunEnd(const uint8_t* buf, int32_t at, int32_t fill)
 {
-    while (at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
-           buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
-        const uint8_t* p = buf + at + PLT_HEADER_SIZE;
-        at += PLT_POINT_SIZE;
-        if (!take(p))
-            break;
-    }
+    if (at < 0)
+        return at;
+    const uint16_t head = PLT_POINT | uint16_t((PLT_POINT_SIZE - PLT_HEADER_SIZE) << 8);
+    auto header = [buf](int32_t i) {
+        uint16_t h;
+        std::memcpy(&h, buf + i, sizeof h);
+        return h;
+    };
+    const int32_t step = int32_t(PLT_POINT_SIZE);
+    while (at + 4 * step <= fill &&
+           ((header(at) ^ head) | (header(at + step) ^ head) | (header(at + 2 * step) ^ head) |
+            (header(at + 3 * step) ^ head)) == 0)
+        at += 4 * step;
+    while (at + step <= fill && header(at) == head)
+        at += step;
     return at;
 }
 
@@ -566,10 +579,20 @@ void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box)
 // The run r[start, end] into out in its order, its box into box; gives the run's area sum,
 // whose sign tells the way it runs (0 or more: clockwise). One walk for all three; the sum is
 // not taken again when the boundary search already has it (known).
-double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box, const double* known = nullptr)
+// The box is not taken again either when the caller knows it (knownBox: the run is every
+// point of the piece).
+double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box, const double* known = nullptr,
+               const RawBox* knownBox = nullptr)
 {
     const tagYRPOINT* p = r.data();
     RawBox b = box;
+    if (known && knownBox) {
+        for (long i = start; i <= end; ++i)
+            ToOutline(p[i], out[i - start]);
+        b.Add(*knownBox);
+        box = b;
+        return *known;
+    }
     if (known) {
         for (long i = start; i <= end; ++i) {
             ToOutline(p[i], out[i - start]);
@@ -679,6 +702,8 @@ void DRV_PltCut::ReleaseReading()
 {
     delete m_nameIndex;
     m_nameIndex = nullptr;
+    delete m_scratch;
+    m_scratch = nullptr;
     if (!m_tempCopy || !m_workName)
         return;
     Close();
@@ -850,10 +875,7 @@ struct DRV_PltCut::PieceSearch {
     bool pointBefore = false;
     uint8_t point[10] = {};
 
-    PieceSearch(const char* n, const char* s, const char* w) : name(n), size(s), width(w)
-    {
-        texts.blocks.reserve(kMaxTexts);
-    }
+    PieceSearch(const char* n, const char* s, const char* w) : name(n), size(s), width(w) {}
     bool Matches() const
     {
         return CompNames(name, size, width, nullptr, pieceName.get(), pieceSize.get(), pieceWidth.get(), nullptr) != 0;
@@ -897,15 +919,12 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
         for (;;) {
             if (m_bufLoaded) {
                 // Most records: only the last point before a label is wanted.
-                const uint8_t* last = nullptr;
-                const int32_t end = PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, [&](const uint8_t* p) {
-                    last = p;
-                    return true;
-                });
-                if (last) {
+                const int32_t from = m_bufPos - m_bufOffset;
+                const int32_t end = PointRunEnd(m_buffer, from, m_bufFill);
+                if (end != from) {
                     m_bufPos = m_bufOffset + end;
                     search.pointBefore = true;
-                    std::memcpy(search.point, last, sizeof search.point);
+                    std::memcpy(search.point, m_buffer + end - PLT_POINT_SIZE + PLT_HEADER_SIZE, sizeof search.point);
                     continue;
                 }
             }
@@ -1186,8 +1205,10 @@ IOKUS* DRV_PltCut::ReadPoints(long offset)
 
 // What the scan of one piece's records collected, and where its walk stands.
 struct DRV_PltCut::PieceScan {
-    Raw raw;
+    explicit PieceScan(Raw& points) : raw(points) { raw.clear(); }
+    Raw& raw;
     RawBox box;  // of every point read
+    bool boxOfAll = true;  // box is that of the points in raw (no pass has changed them)
     TextTable texts;
     bool haveAxes = false;
     float axes[6] = {};
@@ -1283,7 +1304,9 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
         LeaveFilePosition();
     });
     try {
-        PieceScan scan;
+        if (!m_scratch)
+            m_scratch = new PLT_PointScratch;
+        PieceScan scan(m_scratch->raw);
         ScanPieceRecords(piece, extended, scan);
         if (scan.truncated) {
             Trace("too many points, delivered unprocessed:", piece.name1);
@@ -1440,6 +1463,7 @@ void DRV_PltCut::ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, con
 bool DRV_PltCut::FindPieceContour(CLS_IOKUS& piece, bool extended, PieceScan& scan)
 {
     if (extended && m_arc == 1) {
+        scan.boxOfAll = false;
         Raw original = scan.raw;
         if (!ArcPass(scan.raw)) {
             Trace("too many points, delivered unprocessed:", piece.name1);
@@ -1458,11 +1482,12 @@ namespace {
 
 // The boundary run at the front of out, clockwise, its box into box; gives the area sum of
 // the run as read (below 0: it ran the other way and was turned). arc: the arc setting, for
-// ReadPointsEx2 (extended).
-double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOINT* out, RawBox& box)
+// ReadPointsEx2 (extended); knownBox: the run's box when the caller has it.
+double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOINT* out, RawBox& box,
+                     const RawBox* knownBox)
 {
     const long bc = c.end - c.start + 1;
-    const double s = CopyRun(raw, c.start, c.end, out, box, c.sumKnown ? &c.sum : nullptr);
+    const double s = CopyRun(raw, c.start, c.end, out, box, c.sumKnown ? &c.sum : nullptr, knownBox);
     if (!extended) {
         if (s < 0) {
             std::reverse(out, out + bc);
@@ -1544,7 +1569,9 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
     if (!out)
         Fail(1);
     RawBox boundary;
-    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary);
+    // A boundary that is the whole piece has the box of every point read.
+    const bool whole = scan.boxOfAll && c.start == 0 && size_t(c.end) + 1 == n;
+    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary, whole ? &scan.box : nullptr);
     // The other points in their order, around the boundary's run.
     RawBox all = boundary;
     CopyPoints(scan.raw, 0, c.start, out + bc, all);
