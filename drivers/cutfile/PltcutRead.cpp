@@ -18,6 +18,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -180,6 +181,35 @@ inline int32_t ToRaw(float f)
     y = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
 }
 
+// The coordinates of two point records side by side (a at rec, b at rec + 12) as ToRawPair
+// gives them, the four at once: x and y of a into out[0], out[1], of b into out[2], out[3].
+// False, with nothing given, when one lies outside ToRaw's short form.
+[[gnu::always_inline]] inline bool ToRawQuad(const uint8_t* rec, int32_t* out)
+{
+    const uint8_t* a = rec + PLT_HEADER_SIZE + 2;
+    const __m128 f = _mm_castsi128_ps(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + PLT_POINT_SIZE))));
+    const __m128d hundred = _mm_set1_pd(100.0);
+    const __m128d v0 = _mm_mul_pd(_mm_cvtps_pd(f), hundred);
+    const __m128d v1 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), hundred);
+    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+    const __m128d limit = _mm_set1_pd(double((1 << 28) - 1));
+    if ((_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(v0, sign), limit)) &
+         _mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(v1, sign), limit))) != 3)
+        return false;
+    const __m128i raw = _mm_unpacklo_epi64(_mm_cvttpd_epi32(v0), _mm_cvttpd_epi32(v1));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(f, _mm_setzero_ps()));
+    const __m128i away = _mm_add_epi32(raw, _mm_or_si128(below, _mm_set1_epi32(1)));
+    const __m128d hundredth = _mm_set1_pd(0.01);
+    const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(away), hundredth)),
+                                      _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(away, 8)), hundredth)));
+    const __m128i same = _mm_castps_si128(_mm_cmpeq_ps(back, f));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_and_si128(same, away), _mm_andnot_si128(same, raw)));
+    return true;
+}
+
 // The outline point of a raw one, both coordinates as FromRaw gives them, at once where both
 // lie in its product's range.
 [[gnu::always_inline]] inline void ToOutline(const tagYRPOINT& p, tagAPOINT& out)
@@ -311,6 +341,14 @@ bool Near(int32_t a, int32_t b, double limit)
     return a.IsDrill() || a.IsSt() || a.IsText() || a.IsAnnotation();
 }
 
+// A pen-down point that is no mark: the boundary search only adds its area term.
+[[gnu::always_inline]] inline bool PlainStroke(const ATR& a)
+{
+    const uint32_t markTypes = (1u << 3) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 23) | (1u << 17);
+    const bool markType = a.type < 32 && ((markTypes >> a.type) & 1u);
+    return (a.flags & (ATR::FL_PEN | ATR::FL_ST | ATR::FL_DRILL)) == ATR::FL_PEN && !markType;
+}
+
 struct Contour {
     long start = -1, end = -1;
     double area = 0.0;
@@ -353,7 +391,25 @@ Contour FindBoundaryCutIn(const Raw& r, bool arcEnds)
         const tagYRPOINT& e = pts[end];
         Acc area = 0;
         long i = end - 1;
+        auto term = [pts](long k) {
+            return (Acc(pts[k + 1].x) - Acc(pts[k].x)) * (Acc(pts[k + 1].y) + Acc(pts[k].y));
+        };
         for (;; --i) {
+            // Most points first, as the walk below takes them: an exact sum is free of its
+            // order, so it takes two at a time in two sums.
+            if constexpr (std::is_integral<Acc>::value) {
+                Acc other = 0;
+                while (i >= 1 && PlainStroke(pts[i].atr) && PlainStroke(pts[i - 1].atr)) {
+                    area += term(i);
+                    other += term(i - 1);
+                    i -= 2;
+                }
+                area += other;
+            }
+            while (i >= 0 && PlainStroke(pts[i].atr)) {
+                area += term(i);
+                --i;
+            }
             if (i < 0)
                 return best;
             const tagYRPOINT& p = pts[i];
@@ -1237,7 +1293,23 @@ struct DRV_PltCut::PieceScan {
         const uint16_t penNow = pen;
         const uint8_t type = annotation ? 17 : 0;
         const uint16_t keep = dropArcs ? uint16_t(~ATR::FL_ARC) : uint16_t(0xFFFF);
-        while (at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
+        const uint16_t head = PLT_POINT | uint16_t((PLT_POINT_SIZE - PLT_HEADER_SIZE) << 8);
+        const int32_t step = int32_t(PLT_POINT_SIZE);
+        // Two records at a time where both are points with their coordinates in the short form.
+        int32_t c[4];
+        while (at >= 0 && at + 2 * step <= fill && PLT_GetU16(buf + at) == head &&
+               PLT_GetU16(buf + at + step) == head && ToRawQuad(buf + at, c)) {
+            const uint8_t* p = buf + at + PLT_HEADER_SIZE;
+            b.Add(c[0], c[1]);
+            at += step;
+            if (!Store(c[0], c[1], PLT_GetU16(p), penNow, type, keep))
+                break;
+            b.Add(c[2], c[3]);
+            at += step;
+            if (!Store(c[2], c[3], PLT_GetU16(p + step), penNow, type, keep))
+                break;
+        }
+        while (more && at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
                buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
             const uint8_t* p = buf + at + PLT_HEADER_SIZE;
             at += PLT_POINT_SIZE;
@@ -1253,6 +1325,12 @@ struct DRV_PltCut::PieceScan {
         int32_t x, y;
         ToRawPair(p + 2, x, y);
         b.Add(x, y);
+        return Store(x, y, PLT_GetU16(p), penNow, type, keep);
+    }
+
+    [[gnu::always_inline]] bool Store(int32_t x, int32_t y, uint16_t flags, uint16_t penNow, uint8_t type,
+                                      uint16_t keep)
+    {
         // Stored field by field where it lies: a point built apart and copied in whole was
         // read back before its parts had reached memory, a stall at every point.
         tagYRPOINT& q = raw.emplace_back();
@@ -1260,7 +1338,7 @@ struct DRV_PltCut::PieceScan {
         q.y = y;
         q.atr.pen = penNow;
         q.atr.type = type;
-        q.atr.flags = static_cast<uint16_t>(PLT_GetU16(p) & keep);
+        q.atr.flags = static_cast<uint16_t>(flags & keep);
         if (raw.size() < kMaxPoints)
             return true;
         truncated = true;
