@@ -262,4 +262,6 @@ private:
     uint64_t m_copyTime = 0;
     // Where the search finds each piece, built on the first look-up by name.
     struct PLT_NameIndex* m_nameIndex = nullptr;
+    // The point list of the reader, kept between pieces (PltcutRead.cpp).
+    struct PLT_PointScratch* m_scratch = nullptr;
 };

@@ -8,13 +8,17 @@
 #include <memory>
 #include <windows.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -35,6 +39,12 @@ struct PLT_NameIndex {
     std::vector<Entry> entries;
     std::unordered_multimap<std::string, size_t> byName;
     uint32_t fileLength = 0;
+};
+
+// The point list of the piece being read, kept from piece to piece: one block for the
+// driver's life instead of one taken and dropped for every piece.
+struct PLT_PointScratch {
+    std::vector<tagYRPOINT> raw;
 };
 
 namespace {
@@ -147,10 +157,74 @@ inline int32_t ToRaw(float f)
     return static_cast<float>(double(away) * 0.01) == f ? away : raw;
 }
 
-inline void ToOutline(const tagYRPOINT& p, tagAPOINT& out)
+// Both coordinates of a point record's payload (x at p, y at p + 4) as ToRaw gives them: the
+// same operations on the two at once, so the same results; a pair with a coordinate outside
+// ToRaw's short form takes ToRaw itself.
+[[gnu::always_inline]] inline void ToRawPair(const uint8_t* p, int32_t& x, int32_t& y)
 {
-    out.x = FromRaw(p.x);
-    out.y = FromRaw(p.y);
+    const __m128 f = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+    const __m128d v = _mm_mul_pd(_mm_cvtps_pd(f), _mm_set1_pd(100.0));
+    const __m128d size = _mm_and_pd(v, _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX)));
+    if (_mm_movemask_pd(_mm_cmplt_pd(size, _mm_set1_pd(double((1 << 28) - 1)))) != 3) {
+        x = ToRaw(PLT_GetF32(p));
+        y = ToRaw(PLT_GetF32(p + 4));
+        return;
+    }
+    const __m128i raw = _mm_cvttpd_epi32(v);
+    // The step away from zero: -1 where the float is below zero (so where v is), else +1.
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(f, _mm_setzero_ps()));
+    const __m128i away = _mm_add_epi32(raw, _mm_or_si128(below, _mm_set1_epi32(1)));
+    const __m128 back = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(away), _mm_set1_pd(0.01)));
+    const __m128i same = _mm_castps_si128(_mm_cmpeq_ps(back, f));
+    const __m128i r = _mm_or_si128(_mm_and_si128(same, away), _mm_andnot_si128(same, raw));
+    x = _mm_cvtsi128_si32(r);
+    y = _mm_cvtsi128_si32(_mm_srli_si128(r, 4));
+}
+
+// The coordinates of two point records side by side (a at rec, b at rec + 12) as ToRawPair
+// gives them, the four at once: x and y of a into out[0], out[1], of b into out[2], out[3].
+// False, with nothing given, when one lies outside ToRaw's short form.
+[[gnu::always_inline]] inline bool ToRawQuad(const uint8_t* rec, int32_t* out)
+{
+    const uint8_t* a = rec + PLT_HEADER_SIZE + 2;
+    const __m128 f = _mm_castsi128_ps(
+        _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                           _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + PLT_POINT_SIZE))));
+    const __m128d hundred = _mm_set1_pd(100.0);
+    const __m128d v0 = _mm_mul_pd(_mm_cvtps_pd(f), hundred);
+    const __m128d v1 = _mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(f, f)), hundred);
+    const __m128d sign = _mm_castsi128_pd(_mm_set1_epi64x(INT64_MAX));
+    const __m128d limit = _mm_set1_pd(double((1 << 28) - 1));
+    if ((_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(v0, sign), limit)) &
+         _mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(v1, sign), limit))) != 3)
+        return false;
+    const __m128i raw = _mm_unpacklo_epi64(_mm_cvttpd_epi32(v0), _mm_cvttpd_epi32(v1));
+    const __m128i below = _mm_castps_si128(_mm_cmplt_ps(f, _mm_setzero_ps()));
+    const __m128i away = _mm_add_epi32(raw, _mm_or_si128(below, _mm_set1_epi32(1)));
+    const __m128d hundredth = _mm_set1_pd(0.01);
+    const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(away), hundredth)),
+                                      _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(away, 8)), hundredth)));
+    const __m128i same = _mm_castps_si128(_mm_cmpeq_ps(back, f));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                     _mm_or_si128(_mm_and_si128(same, away), _mm_andnot_si128(same, raw)));
+    return true;
+}
+
+// The outline point of a raw one, both coordinates as FromRaw gives them, at once where both
+// lie in its product's range.
+[[gnu::always_inline]] inline void ToOutline(const tagYRPOINT& p, tagAPOINT& out)
+{
+    static_assert(offsetof(tagYRPOINT, y) == 4 && offsetof(tagAPOINT, y) == 4, "x and y side by side");
+    const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&p));
+    const __m128i inside = _mm_and_si128(_mm_cmplt_epi32(v, _mm_set1_epi32(1 << 28)),
+                                         _mm_cmpgt_epi32(v, _mm_set1_epi32(-(1 << 28))));
+    if ((_mm_movemask_ps(_mm_castsi128_ps(inside)) & 3) == 3) {
+        const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), _mm_set1_pd(0.01)));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(&out), _mm_castps_si128(f));
+    } else {
+        out.x = FromRaw(p.x);
+        out.y = FromRaw(p.y);
+    }
     out.atr = p.atr;
 }
 
@@ -159,18 +233,25 @@ tagAPOINT ToOutline(const tagYRPOINT& p)
     return tagAPOINT(FromRaw(p.x), FromRaw(p.y), p.atr);
 }
 
-// The point records of the usual size lying whole in buf[at, fill) from at, most records of a
-// file: each payload goes to take, which gives false to stop after it. Where the run ends.
-template <class Take>
-int32_t PointRun(const uint8_t* buf, int32_t at, int32_t fill, Take take)
+// Where the run of point records of the usual size lying whole in buf[at, fill) from at ends
+// (most records of a file); at itself when there is none. Four headers are checked at a time.
+int32_t PointRunEnd(const uint8_t* buf, int32_t at, int32_t fill)
 {
-    while (at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
-           buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
-        const uint8_t* p = buf + at + PLT_HEADER_SIZE;
-        at += PLT_POINT_SIZE;
-        if (!take(p))
-            break;
-    }
+    if (at < 0)
+        return at;
+    const uint16_t head = PLT_POINT | uint16_t((PLT_POINT_SIZE - PLT_HEADER_SIZE) << 8);
+    auto header = [buf](int32_t i) {
+        uint16_t h;
+        std::memcpy(&h, buf + i, sizeof h);
+        return h;
+    };
+    const int32_t step = int32_t(PLT_POINT_SIZE);
+    while (at + 4 * step <= fill &&
+           ((header(at) ^ head) | (header(at + step) ^ head) | (header(at + 2 * step) ^ head) |
+            (header(at + 3 * step) ^ head)) == 0)
+        at += 4 * step;
+    while (at + step <= fill && header(at) == head)
+        at += step;
     return at;
 }
 
@@ -260,15 +341,28 @@ bool Near(int32_t a, int32_t b, double limit)
     return a.IsDrill() || a.IsSt() || a.IsText() || a.IsAnnotation();
 }
 
+// A pen-down point that is no mark: the boundary search only adds its area term.
+[[gnu::always_inline]] inline bool PlainStroke(const ATR& a)
+{
+    const uint32_t markTypes = (1u << 3) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 23) | (1u << 17);
+    const bool markType = a.type < 32 && ((markTypes >> a.type) & 1u);
+    return (a.flags & (ATR::FL_PEN | ATR::FL_ST | ATR::FL_DRILL)) == ATR::FL_PEN && !markType;
+}
+
 struct Contour {
     long start = -1, end = -1;
     double area = 0.0;
+    // The run's area sum as the boundary copy takes it, when the search's sum is that one.
+    double sum = 0.0;
+    bool sumKnown = false;
     bool Found() const { return start >= 0; }
 };
 
 // The closed contour of the largest area, searched from the end of the piece (cut files).
-// Every index of the walk lies in [0, end] with end below the point count.
-Contour FindBoundaryCut(const Raw& r, bool arcEnds)
+// Every index of the walk lies in [0, end] with end below the point count. Acc is the type
+// the area is summed in: double, or int64_t where every sum is exact (see SumsExact).
+template <class Acc>
+Contour FindBoundaryCutIn(const Raw& r, bool arcEnds)
 {
     Contour best;
     if (r.empty())
@@ -281,10 +375,11 @@ Contour FindBoundaryCut(const Raw& r, bool arcEnds)
             return false;
         return a.IsPen() || (arcEnds && a.IsArc());
     };
-    auto keep = [&](long start, long end, double a) {
+    auto keep = [&](long start, long end, double a, double sum) {
         best.start = start;
         best.end = end;
         best.area = a;
+        best.sum = sum;
     };
     for (;;) {
         long end = 0;
@@ -294,9 +389,27 @@ Contour FindBoundaryCut(const Raw& r, bool arcEnds)
                 break;
             }
         const tagYRPOINT& e = pts[end];
-        double area = 0.0;
+        Acc area = 0;
         long i = end - 1;
+        auto term = [pts](long k) {
+            return (Acc(pts[k + 1].x) - Acc(pts[k].x)) * (Acc(pts[k + 1].y) + Acc(pts[k].y));
+        };
         for (;; --i) {
+            // Most points first, as the walk below takes them: an exact sum is free of its
+            // order, so it takes two at a time in two sums.
+            if constexpr (std::is_integral<Acc>::value) {
+                Acc other = 0;
+                while (i >= 1 && PlainStroke(pts[i].atr) && PlainStroke(pts[i - 1].atr)) {
+                    area += term(i);
+                    other += term(i - 1);
+                    i -= 2;
+                }
+                area += other;
+            }
+            while (i >= 0 && PlainStroke(pts[i].atr)) {
+                area += term(i);
+                --i;
+            }
             if (i < 0)
                 return best;
             const tagYRPOINT& p = pts[i];
@@ -306,18 +419,19 @@ Contour FindBoundaryCut(const Raw& r, bool arcEnds)
                 break;
             }
             const tagYRPOINT& q = pts[i + 1];
-            area += (double(q.x) - double(p.x)) * (double(q.y) + double(p.y));
+            area += (Acc(q.x) - Acc(p.x)) * (Acc(q.y) + Acc(p.y));
             if (p.atr.IsPen())
                 continue;
             if (Near(p.x, e.x, kClose) && Near(p.y, e.y, kClose)) {
-                const double a = std::fabs(area);
+                const double sum = double(area);
+                const double a = std::fabs(sum);
                 if (i < 4) {
                     if (!best.Found() || a >= best.area)
-                        keep(i, end, a);
+                        keep(i, end, a, sum);
                     return best;
                 }
                 if (a > best.area || !best.Found())
-                    keep(i, end, a);
+                    keep(i, end, a, sum);
                 break;
             }
             if (i < 1)
@@ -331,6 +445,27 @@ Contour FindBoundaryCut(const Raw& r, bool arcEnds)
         }
         last = i - 1;
     }
+}
+
+// Whether every area sum over the points (terms (x1 - x0) * (y1 + y0) added in any order) is
+// exact in double: all terms and partial sums integers below 2^53. Then the sum does not
+// depend on its order, and an integer sum gives the same value.
+bool SumsExact(int32_t minX, int32_t maxX, int32_t minY, int32_t maxY, size_t n)
+{
+    if (n == 0 || minX > maxX)
+        return true;
+    const double w = double(maxX) - double(minX);
+    const double h = 2.0 * std::max(std::fabs(double(minY)), std::fabs(double(maxY)));
+    return double(n) * w * h < 4503599627370496.0;  // 2^52, a margin for the product's rounding
+}
+
+Contour FindBoundaryCut(const Raw& r, bool arcEnds, bool exact)
+{
+    if (!exact)
+        return FindBoundaryCutIn<double>(r, arcEnds);
+    Contour c = FindBoundaryCutIn<int64_t>(r, arcEnds);
+    c.sumKnown = c.Found();
+    return c;
 }
 
 // The last closed stroke (plot files).
@@ -462,13 +597,14 @@ void Extend(FRECT& box, bool& any, float x, float y)
 // box of the floats is the floats of the box.
 struct RawBox {
     int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
-    void Add(const tagYRPOINT& p)
+    void Add(int32_t x, int32_t y)
     {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
     }
+    void Add(const tagYRPOINT& p) { Add(p.x, p.y); }
     void Add(const RawBox& b)
     {
         minX = std::min(minX, b.minX);
@@ -497,11 +633,30 @@ void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box)
 }
 
 // The run r[start, end] into out in its order, its box into box; gives the run's area sum,
-// whose sign tells the way it runs (0 or more: clockwise). One walk for all three.
-double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box)
+// whose sign tells the way it runs (0 or more: clockwise). One walk for all three; the sum is
+// not taken again when the boundary search already has it (known).
+// The box is not taken again either when the caller knows it (knownBox: the run is every
+// point of the piece).
+double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box, const double* known = nullptr,
+               const RawBox* knownBox = nullptr)
 {
     const tagYRPOINT* p = r.data();
     RawBox b = box;
+    if (known && knownBox) {
+        for (long i = start; i <= end; ++i)
+            ToOutline(p[i], out[i - start]);
+        b.Add(*knownBox);
+        box = b;
+        return *known;
+    }
+    if (known) {
+        for (long i = start; i <= end; ++i) {
+            ToOutline(p[i], out[i - start]);
+            b.Add(p[i]);
+        }
+        box = b;
+        return *known;
+    }
     double s = 0.0;
     for (long i = start; i < end; ++i) {
         ToOutline(p[i], out[i - start]);
@@ -603,6 +758,8 @@ void DRV_PltCut::ReleaseReading()
 {
     delete m_nameIndex;
     m_nameIndex = nullptr;
+    delete m_scratch;
+    m_scratch = nullptr;
     if (!m_tempCopy || !m_workName)
         return;
     Close();
@@ -774,10 +931,7 @@ struct DRV_PltCut::PieceSearch {
     bool pointBefore = false;
     uint8_t point[10] = {};
 
-    PieceSearch(const char* n, const char* s, const char* w) : name(n), size(s), width(w)
-    {
-        texts.blocks.reserve(kMaxTexts);
-    }
+    PieceSearch(const char* n, const char* s, const char* w) : name(n), size(s), width(w) {}
     bool Matches() const
     {
         return CompNames(name, size, width, nullptr, pieceName.get(), pieceSize.get(), pieceWidth.get(), nullptr) != 0;
@@ -821,15 +975,12 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
         for (;;) {
             if (m_bufLoaded) {
                 // Most records: only the last point before a label is wanted.
-                const uint8_t* last = nullptr;
-                const int32_t end = PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, [&](const uint8_t* p) {
-                    last = p;
-                    return true;
-                });
-                if (last) {
+                const int32_t from = m_bufPos - m_bufOffset;
+                const int32_t end = PointRunEnd(m_buffer, from, m_bufFill);
+                if (end != from) {
                     m_bufPos = m_bufOffset + end;
                     search.pointBefore = true;
-                    std::memcpy(search.point, last, sizeof search.point);
+                    std::memcpy(search.point, m_buffer + end - PLT_POINT_SIZE + PLT_HEADER_SIZE, sizeof search.point);
                     continue;
                 }
             }
@@ -1110,7 +1261,10 @@ IOKUS* DRV_PltCut::ReadPoints(long offset)
 
 // What the scan of one piece's records collected, and where its walk stands.
 struct DRV_PltCut::PieceScan {
-    Raw raw;
+    explicit PieceScan(Raw& points) : raw(points) { raw.clear(); }
+    Raw& raw;
+    RawBox box;  // of every point read
+    bool boxOfAll = true;  // box is that of the points in raw (no pass has changed them)
     TextTable texts;
     bool haveAxes = false;
     float axes[6] = {};
@@ -1122,17 +1276,69 @@ struct DRV_PltCut::PieceScan {
     uint16_t pen = 1;
 
     // A point record's payload; false once the piece holds as many points as a piece may.
-    [[gnu::always_inline]] bool AddPoint(const uint8_t* p)
+    bool AddPoint(const uint8_t* p)
     {
-        tagYRPOINT q;
-        q.atr.SetPenAll(pen);
-        q.atr.SetAtr(PLT_GetU16(p));
-        q.atr.SetTypPoint(annotation ? 17 : 0);
-        if (dropArcs)
-            q.atr.SetArc(0);
-        q.x = ToRaw(PLT_GetF32(p + 2));
-        q.y = ToRaw(PLT_GetF32(p + 6));
-        raw.push_back(q);
+        RawBox b = box;
+        const bool on = Add(p, b, pen, annotation ? 17 : 0, dropArcs ? uint16_t(~ATR::FL_ARC) : uint16_t(0xFFFF));
+        box = b;
+        return on;
+    }
+
+    // The point records of the usual size lying whole in buf[at, fill) from at (most records
+    // of a file), as AddPoint takes them; where the run ends.
+    int32_t AddRun(const uint8_t* buf, int32_t at, int32_t fill)
+    {
+        // The walk's state in locals, so that it stays in registers through the run.
+        RawBox b = box;
+        const uint16_t penNow = pen;
+        const uint8_t type = annotation ? 17 : 0;
+        const uint16_t keep = dropArcs ? uint16_t(~ATR::FL_ARC) : uint16_t(0xFFFF);
+        const uint16_t head = PLT_POINT | uint16_t((PLT_POINT_SIZE - PLT_HEADER_SIZE) << 8);
+        const int32_t step = int32_t(PLT_POINT_SIZE);
+        // Two records at a time where both are points with their coordinates in the short form.
+        int32_t c[4];
+        while (at >= 0 && at + 2 * step <= fill && PLT_GetU16(buf + at) == head &&
+               PLT_GetU16(buf + at + step) == head && ToRawQuad(buf + at, c)) {
+            const uint8_t* p = buf + at + PLT_HEADER_SIZE;
+            b.Add(c[0], c[1]);
+            at += step;
+            if (!Store(c[0], c[1], PLT_GetU16(p), penNow, type, keep))
+                break;
+            b.Add(c[2], c[3]);
+            at += step;
+            if (!Store(c[2], c[3], PLT_GetU16(p + step), penNow, type, keep))
+                break;
+        }
+        while (more && at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
+               buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
+            const uint8_t* p = buf + at + PLT_HEADER_SIZE;
+            at += PLT_POINT_SIZE;
+            if (!Add(p, b, penNow, type, keep))
+                break;
+        }
+        box = b;
+        return at;
+    }
+
+    [[gnu::always_inline]] bool Add(const uint8_t* p, RawBox& b, uint16_t penNow, uint8_t type, uint16_t keep)
+    {
+        int32_t x, y;
+        ToRawPair(p + 2, x, y);
+        b.Add(x, y);
+        return Store(x, y, PLT_GetU16(p), penNow, type, keep);
+    }
+
+    [[gnu::always_inline]] bool Store(int32_t x, int32_t y, uint16_t flags, uint16_t penNow, uint8_t type,
+                                      uint16_t keep)
+    {
+        // Stored field by field where it lies: a point built apart and copied in whole was
+        // read back before its parts had reached memory, a stall at every point.
+        tagYRPOINT& q = raw.emplace_back();
+        q.x = x;
+        q.y = y;
+        q.atr.pen = penNow;
+        q.atr.type = type;
+        q.atr.flags = static_cast<uint16_t>(flags & keep);
         if (raw.size() < kMaxPoints)
             return true;
         truncated = true;
@@ -1176,7 +1382,9 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
         LeaveFilePosition();
     });
     try {
-        PieceScan scan;
+        if (!m_scratch)
+            m_scratch = new PLT_PointScratch;
+        PieceScan scan(m_scratch->raw);
         ScanPieceRecords(piece, extended, scan);
         if (scan.truncated) {
             Trace("too many points, delivered unprocessed:", piece.name1);
@@ -1220,11 +1428,10 @@ void DRV_PltCut::ScanPieceRecords(CLS_IOKUS& piece, bool extended, PieceScan& sc
         room = std::min<size_t>(kMaxPoints, size_t(m_foundEnd - start) / PLT_POINT_SIZE + 1);
     scan.raw.reserve(room);
     MoveTo(start);
-    auto addPoint = [&scan](const uint8_t* p) { return scan.AddPoint(p); };
     while (scan.more) {
         if (m_bufLoaded) {
             // Most records: the points, taken where they lie.
-            m_bufPos = m_bufOffset + PointRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill, addPoint);
+            m_bufPos = m_bufOffset + scan.AddRun(m_buffer, m_bufPos - m_bufOffset, m_bufFill);
             if (!scan.more)
                 break;
         }
@@ -1334,6 +1541,7 @@ void DRV_PltCut::ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, con
 bool DRV_PltCut::FindPieceContour(CLS_IOKUS& piece, bool extended, PieceScan& scan)
 {
     if (extended && m_arc == 1) {
+        scan.boxOfAll = false;
         Raw original = scan.raw;
         if (!ArcPass(scan.raw)) {
             Trace("too many points, delivered unprocessed:", piece.name1);
@@ -1341,8 +1549,10 @@ bool DRV_PltCut::FindPieceContour(CLS_IOKUS& piece, bool extended, PieceScan& sc
             return false;
         }
     }
+    const RawBox& b = scan.box;
     scan.contour = m_fileKind == 1 ? FindBoundaryPlot(scan.raw)
-                                   : FindBoundaryCut(scan.raw, extended && m_arc != -1);
+                                   : FindBoundaryCut(scan.raw, extended && m_arc != -1,
+                                                     SumsExact(b.minX, b.maxX, b.minY, b.maxY, scan.raw.size()));
     return true;
 }
 
@@ -1350,11 +1560,12 @@ namespace {
 
 // The boundary run at the front of out, clockwise, its box into box; gives the area sum of
 // the run as read (below 0: it ran the other way and was turned). arc: the arc setting, for
-// ReadPointsEx2 (extended).
-double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOINT* out, RawBox& box)
+// ReadPointsEx2 (extended); knownBox: the run's box when the caller has it.
+double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOINT* out, RawBox& box,
+                     const RawBox* knownBox)
 {
     const long bc = c.end - c.start + 1;
-    const double s = CopyRun(raw, c.start, c.end, out, box);
+    const double s = CopyRun(raw, c.start, c.end, out, box, c.sumKnown ? &c.sum : nullptr, knownBox);
     if (!extended) {
         if (s < 0) {
             std::reverse(out, out + bc);
@@ -1436,7 +1647,9 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
     if (!out)
         Fail(1);
     RawBox boundary;
-    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary);
+    // A boundary that is the whole piece has the box of every point read.
+    const bool whole = scan.boxOfAll && c.start == 0 && size_t(c.end) + 1 == n;
+    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary, whole ? &scan.box : nullptr);
     // The other points in their order, around the boundary's run.
     RawBox all = boundary;
     CopyPoints(scan.raw, 0, c.start, out + bc, all);

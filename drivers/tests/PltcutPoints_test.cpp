@@ -231,13 +231,20 @@ struct Reports {
 
 TEST(PltCutPoints, PointLimitOfAPiece)
 {
+    // split: an annotation's start and end after the first point, so that the limit falls on
+    // the other one of the points that the reader takes two at a time.
+    for (bool split : {false, true})
     for (size_t n : {40959u, 40960u}) {
-        SCOPED_TRACE(n);
+        SCOPED_TRACE(std::to_string(n) + (split ? " split" : ""));
         const std::string path = OnePiece("big.cut", "big", [&](DRV_PltCut& w) {
             // A circle of n points whose last point closes it.
             for (size_t i = 0; i < n; ++i) {
                 const double a = -2.0 * 3.14159265358979 * double(i) / double(n - 1);
                 Pt(w, float(1000 * std::cos(a)), float(1000 * std::sin(a)), i ? 1 : 0);
+                if (split && i == 0) {
+                    w.W_AnotStart();
+                    w.W_AnotEnd();
+                }
             }
         });
         for (bool extended : {false, true}) {
