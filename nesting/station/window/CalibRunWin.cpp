@@ -279,14 +279,13 @@ LRESULT CALLBACK HN_CalibWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM
 
 LRESULT CALLBACK CalibWndProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_CREATE) {
-        // The digitizing station's calibration window reads its session from its user data.
-        const CREATESTRUCTA* cs = CreationOf(lParam);
-        if (!cs)
-            return -1;
-        SetWindowLongPtrA(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    switch (msg) {
+    case WM_SIZE:
+    case WM_GETMINMAXINFO:
+        return CalibBody(w, msg, wParam, lParam);
+    default:
+        return DefWindowProcA(w, msg, wParam, lParam);
     }
-    return CalibBody(w, msg, wParam, lParam);
 }
 
 bool HN_CalibCommand(HWND window, HN_NestSession& s, UINT id)

@@ -17,8 +17,9 @@ void RestoreCalibScale(HN_NestSession* session);
 // The procedure of class "Calib" (a session window over it), the session as the creation
 // parameter.
 LRESULT CALLBACK HN_CalibWindowProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-// The same for calibration windows of other classes that hand it their messages: it keeps the
-// creation parameter as the window's user data.
+// The size and least size of a calibration window of another class that hands it WM_SIZE and
+// WM_GETMINMAXINFO: one row of its toolbar, as the nesting station's; other messages go to
+// DefWindowProc.
 LRESULT CALLBACK CalibWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 // The nesting window's answer to the calibration commands 460 and 464 to 475; false for other
 // ids.
