@@ -50,17 +50,34 @@ LRESULT WindowFailureResult(UINT msg) noexcept
     return 0; // FALSE for WM_NCCREATE, "handled, nothing to say" for the rest
 }
 
+namespace {
+// The window property that names a window's object where its user data is taken.
+constexpr const char* kWindowProperty = "sv.WindowObject";
+} // namespace
+
 WindowObject::~WindowObject()
 {
     if (m_hWnd && FromHandle(m_hWnd) == this)
-        SetWindowLongPtrA(m_hWnd, GWLP_USERDATA, 0);
+        Bind(m_binding, m_hWnd, nullptr);
 }
 
 WindowObject* WindowObject::FromHandle(HWND window) noexcept
 {
     if (!window)
         return nullptr;
+    if (auto* bound = static_cast<WindowObject*>(GetPropA(window, kWindowProperty)))
+        return bound;
     return reinterpret_cast<WindowObject*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+}
+
+void WindowObject::Bind(Binding binding, HWND window, WindowObject* self) noexcept
+{
+    if (binding == Binding::UserData)
+        SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    else if (self)
+        SetPropA(window, kWindowProperty, self);
+    else
+        RemovePropA(window, kWindowProperty);
 }
 
 LRESULT WindowObject::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -75,16 +92,29 @@ LRESULT WindowObject::Default(UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK WindowObject::Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    return Dispatch(Binding::UserData, window, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK WindowObject::PropertyProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return Dispatch(Binding::Property, window, msg, wParam, lParam);
+}
+
+LRESULT WindowObject::Dispatch(Binding binding, HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
     WindowObject* self = nullptr;
     if (msg == WM_NCCREATE) {
         auto* cs = reinterpret_cast<CREATESTRUCTA*>(lParam);
         self = static_cast<WindowObject*>(cs->lpCreateParams);
         if (self) {
             self->m_hWnd = window;
-            SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+            self->m_binding = binding;
+            Bind(binding, window, self);
         }
+    } else if (binding == Binding::UserData) {
+        self = reinterpret_cast<WindowObject*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     } else {
-        self = FromHandle(window);
+        self = static_cast<WindowObject*>(GetPropA(window, kWindowProperty));
     }
     if (!self)
         return DefWindowProcA(window, msg, wParam, lParam);
@@ -96,7 +126,7 @@ LRESULT CALLBACK WindowObject::Proc(HWND window, UINT msg, WPARAM wParam, LPARAM
         result = WindowFailureResult(msg);
     }
     if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        Bind(binding, window, nullptr);
         self->m_hWnd = nullptr;
         try {
             self->OnFinalMessage();

@@ -3,8 +3,9 @@
 // the only catch (...) of the path: an exception never leaves a procedure, it is reported through
 // the failure sink and the message gets its failure value.
 //
-// Windows:  RegisterClass with lpfnWndProc = sv::WindowObject::Proc and pass the object as the
-//           lpParam of CreateWindowEx; it is bound at WM_NCCREATE and unbound after WM_NCDESTROY.
+// Windows:  RegisterClass with lpfnWndProc = sv::WindowObject::Proc (or PropertyProc, where the
+//           user data is taken) and pass the object as the lpParam of CreateWindowEx; it is bound
+//           at WM_NCCREATE and unbound after WM_NCDESTROY.
 // Dialogs:  DialogBoxParam / CreateDialogParam (or LangDialogBoxParam) with sv::DialogObject::Proc
 //           and the object as the init parameter; it is bound at WM_INITDIALOG.
 // Property pages: derive from sv::PropertyPage and hand the page objects to
@@ -54,6 +55,9 @@ public:
 
     HWND Hwnd() const noexcept { return m_hWnd; }
     static LRESULT CALLBACK Proc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The same for a window whose user data holds something else (a value another process looks
+    // for): the object is bound through a window property instead.
+    static LRESULT CALLBACK PropertyProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
     // The object bound to a window of this kind, or null.
     static WindowObject* FromHandle(HWND window) noexcept;
 
@@ -66,6 +70,12 @@ protected:
     LRESULT Default(UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND m_hWnd = nullptr;
+
+private:
+    enum class Binding { UserData, Property };
+    static LRESULT Dispatch(Binding binding, HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
+    static void Bind(Binding binding, HWND window, WindowObject* self) noexcept;
+    Binding m_binding = Binding::UserData;
 };
 
 class DialogObject {

@@ -3,6 +3,7 @@
 #include "OM_App.h"
 #include "OM_CommandLine.h"
 #include "OM_Resource.h"
+#include "OwnedWindow.h"
 #include "HeaderPane.h"
 #include "Panes.h"
 #include "PieceView.h"
@@ -14,6 +15,7 @@
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -52,9 +54,33 @@ LRESULT CALLBACK MainWindowProcedure(HWND window, UINT msg, WPARAM wParam, LPARA
 
 }  // namespace
 
+namespace {
+
+// The main window's object: its messages go to the frame's procedure. It is bound through a
+// window property: the user data carries the marker a second start looks for.
+class MainWindow final : public OwnedWindow {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        return MainWindowProcedure(m_hWnd, msg, wParam, lParam);
+    }
+};
+
+}  // namespace
+
 LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedWndProc<MainWindowProcedure>(window, msg, wParam, lParam);
+    if (msg == WM_NCCREATE) {
+        // The window is made by its class name with no creation parameter: its object is made
+        // here and owned by the window (without memory for it the window runs unbound).
+        auto* made = new (std::nothrow) MainWindow();
+        if (made)
+            made->OwnedByWindow();
+        CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        cs.lpCreateParams = static_cast<sv::WindowObject*>(made);
+        return sv::WindowObject::PropertyProc(window, msg, wParam, reinterpret_cast<LPARAM>(&cs));
+    }
+    return sv::WindowObject::PropertyProc(window, msg, wParam, lParam);
 }
 
 ATOM RegisterMainWindowClass(HINSTANCE instance)

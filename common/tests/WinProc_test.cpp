@@ -90,6 +90,28 @@ TEST(WindowObject, ExceptionIsReportedAndGivesTheFailureValue)
     DestroyWindow(h);
 }
 
+TEST(WindowObject, APropertyBoundWindowLeavesItsUserDataToOthers)
+{
+    static const char* cls = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = sv::WindowObject::PropertyProc;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SvWinProcPropertyTest";
+        RegisterClassA(&wc);
+        return "SvWinProcPropertyTest";
+    }();
+    TestWindow w;
+    HWND h = CreateWindowExA(0, cls, "t", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, GetModuleHandleA(nullptr), &w);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(h, GWLP_USERDATA), 0) << "the binding is not in the user data";
+    SetWindowLongPtrA(h, GWLP_USERDATA, 0x4D41524B);
+    EXPECT_EQ(sv::WindowObject::FromHandle(h), &w);
+    EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 42) << "still reaches its object";
+    DestroyWindow(h);
+    EXPECT_EQ(w.finals, 1);
+    EXPECT_EQ(w.Hwnd(), nullptr);
+}
+
 namespace {
 class TestDialog : public sv::DialogObject {
 public:
