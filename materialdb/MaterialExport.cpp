@@ -6,7 +6,7 @@
 
 #include "common/FileDlgGoToFolder.h"
 #include "common/WinProc.h"
-#include "tablet/OwnedDialog.h"
+#include "common/OwnedDialog.h"
 
 #include <commdlg.h>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "common/CLS_Language.h"
 #include "common/FileDlgGoToFolder.h"
 #include "common/DlgClassProc.h"
-#include "tablet/OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"

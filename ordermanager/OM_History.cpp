@@ -1,7 +1,7 @@
 #include "OM_History.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
-#include "tablet/OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>

@@ -6,7 +6,7 @@
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "common/DlgClassProc.h"
-#include "tablet/OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"

@@ -5,7 +5,7 @@
 #include "common/AboutBox.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
-#include "OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include <cstdio>
 
 namespace {

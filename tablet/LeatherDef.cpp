@@ -3,7 +3,7 @@
 #include "DigitiseModule.h"
 #include "DigitiseRes.h"
 #include "common/CLS_Language.h"
-#include "OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include <cstdio>
 #include <cstdlib>
 #include <string>

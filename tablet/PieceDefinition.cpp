@@ -4,7 +4,7 @@
 #include "DigitiseModule.h"
 #include "DigitiseRes.h"
 #include "common/CLS_Language.h"
-#include "OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include <string>
 
 void FillPieceDefinition(PieceDefinition* pd, const CL_OPT& options)

@@ -6,7 +6,7 @@
 #include "common/FileDlgGoToFolder.h"
 #include "common/OPT_RegLastFiles.h"
 #include "common/WinProc.h"
-#include "OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include "drivers/cutfile/Pltcut.h"
 #include <commdlg.h>
 #include <cstdio>

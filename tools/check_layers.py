@@ -12,7 +12,7 @@ MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting',
            'digitizing', 'tablet', 'preview')
 
 # What a guarded procedure looks like where it is handed over.
-WRAPPED = re.compile(r'sv::(?:Guarded(?:Wnd|Dlg)Proc\s*<|DlgClassProc\s*<|\w+::Proc\b)')
+WRAPPED = re.compile(r'sv::(?:Guarded(?:Wnd|Dlg)Proc\s*<|DlgClassProc\s*<|\w+::(?:Property)?Proc\b)')
 PROC_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:LRESULT|INT_PTR|BOOL|UINT_PTR)\s+(?:CALLBACK|WINAPI|APIENTRY)\s+'
                       r'(?:[\w]+::)*(\w+)\s*\(\s*HWND\b[^)]*\)\s*\{', re.M)
 GETTER_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:WNDPROC|DLGPROC)\s+(?:[\w]+::)*(\w+)\s*\(\s*\)\s*\{', re.M)
@@ -97,7 +97,7 @@ def check_procedures(root):
         # A wrapper that only adds to a procedure is as guarded as the procedure it wraps.
         expr = re.sub(r'sv::OnScreenDlgProc\s*<', ' ', expr)
         expr = re.sub(r'sv::(?:Guarded(?:Wnd|Dlg)Proc|DlgClassProc)\s*<[^<>]*>', ' @ ', expr)
-        expr = re.sub(r'sv::\w+::Proc\b', ' @ ', expr)
+        expr = re.sub(r'sv::\w+::(?:Property)?Proc\b', ' @ ', expr)
         verdicts = []
         for name in re.findall(r'[A-Za-z_]\w*', expr):
             defs = named.get(name)

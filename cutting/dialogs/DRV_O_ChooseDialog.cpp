@@ -9,7 +9,7 @@
 #include "common/ModulePath.h"
 #include "common/OPT_RegOptions.h"
 #include "common/WinProc.h"
-#include "tablet/OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/driver/DRV_O_MaterialTable.h"
 

@@ -6,7 +6,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_OwnedProc.h"
-#include "tablet/OwnedDialog.h"
+#include "common/OwnedDialog.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
 #include <commctrl.h>

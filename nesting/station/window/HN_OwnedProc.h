@@ -6,7 +6,7 @@
 //
 //   INT_PTR CALLBACK MyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return HN_OwnedPage::Enter(MyPageBody, p, m, w, l); }
 //
-// (Dialog procedures of that kind: tablet/OwnedDialog.h.)
+// (Dialog procedures of that kind: common/OwnedDialog.h.)
 #pragma once
 #include "common/DlgClassProc.h"
 #include <windows.h>

@@ -1,6 +1,6 @@
-// The exported dialog procedures of this module are opened by callers with the dialog's record as
-// the parameter (DialogBoxParam and the procedure), so the procedure itself makes the dialog's
-// object: a procedure dialog over that record, made at WM_INITDIALOG and deleted with the window.
+// Dialog procedures that callers open with the dialog's record as the parameter (DialogBoxParam and
+// the procedure: exported ones, and those tests open straight) make the dialog's object themselves:
+// a procedure dialog over that record, made at WM_INITDIALOG and deleted with the window.
 //
 //   return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, P, lParam));
 #pragma once
