@@ -679,6 +679,46 @@ int DXFReader::ReadShortPair()
             real = d;
             return 1;
         }
+    } else if (k == DXFK_TEXT && (v == 0 || v == 8) && e - p > 16) {
+        // The entity word and the layer name open every entity of a drawing (VERTEX, CUT): a
+        // plain one within 16 bytes is taken from two words at once.
+        const char* s = p + 1;
+        uint64_t w[2];
+        std::memcpy(w, s, 16);
+        int at = -1;
+        for (int h = 0; h < 2 && at < 0; ++h) {
+            const uint64_t lf = w[h] ^ 0x0A0A0A0A0A0A0A0A;
+            const uint64_t zero = (lf - 0x0101010101010101) & ~lf & 0x8080808080808080;
+            if (zero)
+                at = 8 * h + (__builtin_ctzll(zero) >> 3);
+        }
+        size_t n = at < 0 ? 0 : size_t(at);
+        while (n && s[n - 1] == '\r')
+            --n;
+        // Bytes past the text are masked off; none of the text above 0x7F or a backslash.
+        const uint64_t m0 = n >= 8 ? ~UINT64_C(0) : (UINT64_C(1) << (8 * n)) - 1;
+        const uint64_t m1 = n >= 16 ? ~UINT64_C(0) : n <= 8 ? 0 : (UINT64_C(1) << (8 * (n - 8))) - 1;
+        const uint64_t s0 = w[0] ^ 0x5C5C5C5C5C5C5C5C, s1 = w[1] ^ 0x5C5C5C5C5C5C5C5C;
+        const uint64_t odd = (((w[0] | ((s0 - 0x0101010101010101) & ~s0)) & m0) |
+                              ((w[1] | ((s1 - 0x0101010101010101) & ~s1)) & m1)) & 0x8080808080808080;
+        const char last = n ? s[n - 1] : ' ';
+        if (at >= 0 && n && !odd && (v != 0 || (last != ' ' && last != '\t'))) {
+            std::memcpy(value, w, 16);
+            value[n] = '\0';
+            m_lineText = s;
+            m_lineLength = n;
+            m_pos = size_t(s + at + 1 - m_buf);
+            ++lineCount;
+            kind = k;
+            if (v == 8)
+                return 1;
+            if (m_wordLength && SameWordBytes(value, m_wordText, m_wordLength + 1)) {
+                word = m_wordNumber;
+                return 1;
+            }
+            // Another word: the general way below looks it up and keeps it.
+            return 2;
+        }
     }
     if (!NextLine()) {
         // Only the value line is missing: the report shows the code that was read.

@@ -730,3 +730,33 @@ TEST(DxfReader, TextsAreDecodedIntoTheAnsiCodePage)
         EXPECT_EQ(1u, r.unmappedTexts) << name;
     }
 }
+
+TEST(DxfReader, LayerNamesOfEveryShortLengthKeepTheirText)
+{
+    // Names of 1 to 19 bytes (across the words short lines are read in), plain and with a
+    // \U+ escape at every place, after padded and plain entity words, in LF and CR LF files.
+    std::string body = "  0\nSECTION\n  2\nENTITIES\n";
+    std::vector<std::string> expected;
+    const std::string plain = "0123456789KLMNOPQRS";
+    for (size_t n = 1; n <= plain.size(); ++n) {
+        body += (n % 5 == 0 ? "  0\nLINE\t\n  8\n" : "  0\nLINE\n  8\n") + plain.substr(0, n) + "\n";
+        expected.push_back(plain.substr(0, n));
+    }
+    for (size_t k = 0; k <= 12; ++k) {
+        body += "  0\nLINE\n  8\n" + std::string(k, 'x') + "\\U+0041\n";
+        expected.push_back(std::string(k, 'x') + "A");
+    }
+    body += "  0\nENDSEC\n  0\nEOF\n";
+    for (bool crlf : {false, true}) {
+        Reports reports;
+        DXFReader r(WriteTemp("names.dxf", crlf ? Crlf(body) : body).c_str());
+        ASSERT_EQ(1, r.Parse()) << crlf;
+        EXPECT_EQ(0u, reports.size()) << crlf;
+        ASSERT_TRUE(r.entities && r.layers);
+        ASSERT_EQ(expected.size(), r.entities->GetCount()) << crlf;
+        for (uint32_t i = 0; i < r.entities->GetCount(); ++i) {
+            EXPECT_EQ(DXFW_LINE, (*r.entities)[i]->GetType()) << i;
+            EXPECT_EQ(expected[i], r.layers->GetName((*r.entities)[i]->layer)) << crlf << " " << i;
+        }
+    }
+}
