@@ -320,7 +320,8 @@ void DeviceOptions_SetChecks(HWND page, int32_t right, int32_t left, int32_t cur
 
 INT_PTR HN_AskVcdName(HWND owner, const char* templateName, char* name)
 {
-    return LangDialogBoxParam(templateName, owner, sv::OnScreenDlgProc<sv::DlgClassProc<NameBody>>, LPARAM(name));
+    sv::BodyDialog dialog(NameBody, LPARAM(name));
+    return LangDialogBoxParam(templateName, owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
 }
 
 void HN_DevicesRefill(const HN_DevicesStation& st, HWND page)

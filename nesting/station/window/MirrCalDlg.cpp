@@ -8,6 +8,7 @@
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
+#include <new>
 
 #include <cstdio>
 #include <cstdlib>
@@ -431,33 +432,31 @@ INT_PTR NewSetDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM)
     }
 }
 
-// Binds a new dialog object of type D to the dialog at WM_INITDIALOG (ends it with -1 without
-// a block); the object deletes itself when the dialog is gone.
+// What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of type D over the
+// caller's block (0, with the dialog ended with -1, without a block or without memory for the
+// object), else lParam as it came. The object deletes itself when the dialog is gone.
 template <class D>
-INT_PTR Dispatch(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+LPARAM Bound(HWND dialog, UINT msg, LPARAM lParam)
 {
-    if (msg == WM_INITDIALOG) {
-        MirrCalDlgParams* p = reinterpret_cast<MirrCalDlgParams*>(lParam);
-        if (!p || !p->calibration) {
-            EndDialog(dialog, -1);
-            return TRUE;
-        }
-        D* object = new D(p);
-        return sv::DialogObject::Proc(dialog, msg, wParam, reinterpret_cast<LPARAM>(object));
-    }
-    return sv::DialogObject::Proc(dialog, msg, wParam, lParam);
+    if (msg != WM_INITDIALOG)
+        return lParam;
+    MirrCalDlgParams* p = reinterpret_cast<MirrCalDlgParams*>(lParam);
+    D* object = p && p->calibration ? new (std::nothrow) D(p) : nullptr;
+    if (!object)
+        EndDialog(dialog, -1);
+    return reinterpret_cast<LPARAM>(static_cast<sv::DialogObject*>(object));
 }
 
 }  // namespace
 
 INT_PTR CALLBACK MirrCalMngProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedCall<INT_PTR>("MirrCalMngProc", FALSE, [&] { return Dispatch<SetManager>(dialog, msg, wParam, lParam); });
+    return sv::DialogObject::Proc(dialog, msg, wParam, Bound<SetManager>(dialog, msg, lParam));
 }
 
 INT_PTR CALLBACK MirrCalNewProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::GuardedCall<INT_PTR>("MirrCalNewProc", FALSE, [&] { return Dispatch<NewSetDialog>(dialog, msg, wParam, lParam); });
+    return sv::DialogObject::Proc(dialog, msg, wParam, Bound<NewSetDialog>(dialog, msg, lParam));
 }
 
 INT_PTR MirrCalManage(HWND owner, MirrCalDlgParams* params)
