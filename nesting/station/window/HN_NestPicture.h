@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include "common/MemoryPicture.h"
 
 struct HN_NestSession;
 class HN_NestView;
@@ -19,7 +20,6 @@ uint64_t HN_PaintKey(HN_NestSession& session, HN_NestView& view, int width, int 
 class HN_NestPicture {
 public:
     HN_NestPicture() = default;
-    ~HN_NestPicture();
     HN_NestPicture(const HN_NestPicture&) = delete;
     HN_NestPicture& operator=(const HN_NestPicture&) = delete;
 
@@ -33,14 +33,7 @@ public:
     long Redraws() const { return redraws_; }
 
 private:
-    bool Fit(HDC dc, int width, int height);
-    void Free();
-
-    HDC mem_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
+    sv::MemoryPicture picture_;
     uint64_t key_ = 0;
     bool valid_ = false;
     long redraws_ = 0;
