@@ -9,19 +9,30 @@ void HN_NestPicture::Show(HN_NestSession& s, HN_NestView& v, HDC dc, HWND window
     RECT client = {0, 0, 0, 0};
     GetClientRect(window, &client);
     const HBRUSH background = reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND));
+    auto straight = [&] {
+        FillRect(dc, &area, background);
+        v.Paint(s, dc, window);
+        ++straight_;
+    };
+    // The open calibration grid changes with every node the operator moves: drawn as it stands.
+    if (HN_CalibIsGridAllocated(s.calib)) {
+        picture_.Free();
+        valid_ = shown_ = false;
+        straight();
+        return;
+    }
     // A bitmap made at a new size is blank.
     if (!picture_.Held() || picture_.Width() != client.right || picture_.Height() != client.bottom)
         valid_ = false;
-    // The open calibration grid changes with every node the operator moves: drawn as it stands.
-    if (HN_CalibIsGridAllocated(s.calib) || !picture_.Fit(dc, client.right, client.bottom)) {
-        picture_.Free();
-        valid_ = false;
-        FillRect(dc, &area, background);
-        v.Paint(s, dc, window);
-        return;
-    }
     const uint64_t key = HN_PaintKey(s, v, client.right, client.bottom, background);
     if (!valid_ || key != key_) {
+        // A changed nest is painted straight; the same nest shown again is worth keeping.
+        if (!shown_ || key != shownKey_ || !picture_.Fit(dc, client.right, client.bottom)) {
+            shownKey_ = key;
+            shown_ = true;
+            straight();
+            return;
+        }
         FillRect(picture_.Dc(), &client, background);
         v.Paint(s, picture_.Dc(), nullptr);
         key_ = key;
