@@ -4,9 +4,10 @@
 // the cursor draw itself. A repaint of a changed nest paints straight into the window: drawing
 // the picture and copying it would cost more than that paint, and the next change may come
 // before any repaint could use it. The picture is drawn when the same nest is repainted a second
-// time, for the repaints after it. A change is known by a key over everything painting reads (pieces and their window points,
-// selection, cutting sequence, options and colours, the view's mapping and size, material,
-// calibration, marks, partner pieces), so that no caller has to remember to drop it.
+// time, for the repaints after it. A change is known by a key over everything painting reads
+// (pieces and their window points, selection, cutting sequence, options and colours, the view's
+// mapping and size, material, calibration, marks, partner pieces), so that no caller has to
+// remember to drop it.
 #pragma once
 #include <windows.h>
 #include <cstdint>
