@@ -1,8 +1,9 @@
 // Painting of the nest window: a repaint of 200 nested pieces of 500 points in a 1920 x 1080
-// window as the frame repaints it, through its kept picture: a full repaint (the picture drawn
-// anew; goal 8 ms) and a repaint while a piece is carried on the cursor (the picture copied and
-// the cursor drawn; goal 4 ms), medians of 5; beside them the same nest painted straight into
-// the window as before the kept picture, the same with a 5,000-point hide and the grid, all
+// window as the frame repaints it, through its kept picture: a full repaint of a changed nest
+// (painted straight into the window; goal 8 ms), also with a piece on the cursor, and a repaint
+// while a piece is carried on the cursor (the picture copied and the cursor drawn; goal 4 ms),
+// medians of 5; beside them the repaint that draws the picture (the same nest shown a second
+// time), the same nest painted straight into the window by the bench itself, the same with a 5,000-point hide and the grid, all
 // through a 10 x 10 calibration grid, and UpdateScreenPoints of those 100,000 points through it
 // (budget 15 ms). Needs a display (DISPLAY of an Xvfb of at least 1920 x 1080); without a
 // window it paints into a 1920 x 1080 DIB only.
@@ -193,13 +194,30 @@ int main()
             g_picture->Drop();
             repaint();
         });
-        svbench::Figure("full repaint of the window (picture drawn anew)", full, " ms", 8.0);
+        svbench::Figure("full repaint of the window (the nest drawn anew)", full, " ms", 8.0);
+        // The second repaint of the same nest draws the picture for the repaints after it.
+        std::vector<double> second;
+        for (int i = 0; i < 5; ++i) {
+            g_picture->Drop();
+            repaint();
+            const double t0 = svbench::NowMs();
+            repaint();
+            second.push_back(svbench::NowMs() - t0);
+        }
+        printf("second repaint of the same nest (the picture drawn and copied): %.2f ms\n",
+               svbench::Median(second));
         // A piece carried on the cursor over the nest: the picture stays, the cursor is drawn.
         HN_NestKus carried(*v.pieces[0]);
         carried.Move(tagAPOINT(-carried.position.x, -carried.position.y, ATR()));
         s.pieceMenu->cursor = new DSP_CursorKus(&s, &carried);
         s.pieceMenu->cursor->SetPosition(Width / 2, Height / 2);
         s.pieceMenu->cursor->Draw(0, window);
+        const double carriedFull = median([&] {
+            g_picture->Drop();
+            repaint();
+        });
+        svbench::Figure("full repaint with a piece on the cursor (the nest drawn anew)", carriedFull, " ms", 8.0);
+        repaint();
         repaint();
         const long redraws = g_picture->Redraws();
         const double drag = median(repaint);

@@ -7,62 +7,15 @@
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DGT_ViewDraw.h"
 #include "common/CLS_Language.h"
+#include "common/KeyHash.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/MirrCalib.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
 
-// Word-wise FNV-style mixing of the values a picture depends on.
-class Key {
-public:
-    void Add(uint64_t v) { h_ = (h_ ^ v) * 0x100000001b3ull + (h_ >> 29); }
-    void Add(int32_t v) { Add(uint64_t(uint32_t(v))); }
-    void Add(bool v) { Add(uint64_t(v ? 1 : 2)); }
-    void Add(float v)
-    {
-        uint32_t bits;
-        memcpy(&bits, &v, sizeof bits);
-        Add(uint64_t(bits));
-    }
-    void Add(const void* p) { Add(uint64_t(reinterpret_cast<uintptr_t>(p))); }
-    void Add(const std::string& text)
-    {
-        Add(uint64_t(text.size()));
-        for (unsigned char c : text)
-            Add(uint64_t(c));
-    }
-    void Add(const LRECT& r)
-    {
-        Add(r.left);
-        Add(r.top);
-        Add(r.right);
-        Add(r.bottom);
-    }
-    void Add(const RECT& r)
-    {
-        Add(int32_t(r.left));
-        Add(int32_t(r.top));
-        Add(int32_t(r.right));
-        Add(int32_t(r.bottom));
-    }
-    // The points of a digitized line, two floats a word.
-    void AddPoints(const tagFPOINT* p, int32_t n)
-    {
-        for (int32_t i = 0; i < n; ++i) {
-            uint32_t x, y;
-            memcpy(&x, &p[i].x, sizeof x);
-            memcpy(&y, &p[i].y, sizeof y);
-            Add((uint64_t(x) << 32) | y);
-        }
-    }
-    uint64_t Value() const { return h_; }
-
-private:
-    uint64_t h_ = 14695981039346656037ull;
-};
+using Key = sv::KeyHash;
 
 // The calibration as the drawing maps through it: the corrections of its layer and its grid.
 void AddCalibration(Key& k, const MirrCalib* c)
@@ -165,8 +118,10 @@ uint64_t LineKey(const dgt::DrawLine& l)
     Key k;
     k.Add(l.kind);
     k.Add(l.count);
+    // The points as they lie, two floats each.
+    static_assert(sizeof(tagFPOINT) == 2 * sizeof(float), "points keyed by their bytes");
     if (l.points && l.count > 0)
-        k.AddPoints(l.points, l.count);
+        k.Bytes(l.points, size_t(l.count) * sizeof(tagFPOINT));
     return k.Value();
 }
 
@@ -174,23 +129,9 @@ uint64_t LineKey(const dgt::DrawLine& l)
 
 namespace dgt {
 
-KeptPicture::~KeptPicture()
-{
-    Drop();
-}
-
 void KeptPicture::Drop()
 {
-    if (dc_) {
-        SelectObject(dc_, oldBitmap_);
-        DeleteDC(dc_);
-    }
-    if (bitmap_)
-        DeleteObject(bitmap_);
-    dc_ = nullptr;
-    bitmap_ = nullptr;
-    oldBitmap_ = nullptr;
-    width_ = height_ = 0;
+    picture_.Free();
     lines_.clear();
 }
 
@@ -225,9 +166,9 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     scene.Add(int32_t(rc.bottom));
     scene.Add(static_cast<const void*>(background));
     scene.Add(int32_t(GetDeviceCaps(dc, BITSPIXEL)));
-    scene.Add(LangText(2728, "L"));
-    scene.Add(LangText(2729, "R"));
-    scene.Add(LangText(2740, "Active Page"));
+    scene.Text(LangText(2728, "L").c_str());
+    scene.Text(LangText(2729, "R").c_str());
+    scene.Text(LangText(2740, "Active Page").c_str());
     AddSettings(scene, s);
     AddCalibration(scene, s.calib);
     AddView(scene, v);
@@ -235,31 +176,23 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     for (size_t i = 0; i < finished; ++i)
         lines[i] = LineKey(s.lines[i]);
 
-    bool extends = dc_ && scene.Value() == scene_ && lines.size() >= lines_.size();
+    bool extends = picture_.Held() && scene.Value() == scene_ && lines.size() >= lines_.size();
     for (size_t i = 0; extends && i < lines_.size(); ++i)
         extends = lines[i] == lines_[i];
     if (!extends) {
-        if (!dc_ || width_ != rc.right || height_ != rc.bottom) {
+        if (!picture_.Fit(dc, rc.right, rc.bottom)) {
             Drop();
-            dc_ = CreateCompatibleDC(dc);
-            bitmap_ = dc_ ? CreateCompatibleBitmap(dc, rc.right, rc.bottom) : nullptr;
-            if (!bitmap_) {
-                Drop();
-                v.Paint(s, dc, window);
-                return;
-            }
-            oldBitmap_ = SelectObject(dc_, bitmap_);
-            width_ = rc.right;
-            height_ = rc.bottom;
+            v.Paint(s, dc, window);
+            return;
         }
-        FillRect(dc_, &rc, background);
+        FillRect(picture_.Dc(), &rc, background);
         PaintState kept = s;
         kept.lines.resize(finished);
         kept.hasCurrent = false;
-        v.Paint(kept, dc_, window);
+        v.Paint(kept, picture_.Dc(), window);
         lastUse_ = Made;
     } else if (lines.size() > lines_.size()) {
-        v.PaintLines(s, dc_, lines_.size(), finished);
+        v.PaintLines(s, picture_.Dc(), lines_.size(), finished);
         lastUse_ = Extended;
     } else {
         lastUse_ = Copied;
@@ -270,7 +203,7 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     RECT box{0, 0, rc.right, rc.bottom};
     if (GetClipBox(dc, &box) == ERROR)
         box = rc;
-    BitBlt(dc, box.left, box.top, box.right - box.left, box.bottom - box.top, dc_, box.left, box.top, SRCCOPY);
+    picture_.CopyTo(dc, box);
     v.PaintLines(s, dc, finished, s.linesActive ? s.lines.size() : 0);
 }
 

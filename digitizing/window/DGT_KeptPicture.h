@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <vector>
+#include "common/MemoryPicture.h"
 
 class DGT_View;
 
@@ -15,7 +16,6 @@ struct PaintState;
 class KeptPicture {
 public:
     KeptPicture() = default;
-    ~KeptPicture();
     KeptPicture(const KeptPicture&) = delete;
     KeptPicture& operator=(const KeptPicture&) = delete;
 
@@ -33,11 +33,7 @@ public:
     Use LastUse() const { return lastUse_; }
 
 private:
-    HDC dc_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
+    sv::MemoryPicture picture_;
     uint64_t scene_ = 0;
     std::vector<uint64_t> lines_;  // key of each finished line in the picture
     Use lastUse_ = Direct;

@@ -1,8 +1,9 @@
 // The nest frame's kept picture under real input (SendInput): after each change the operator
 // makes (pieces placed, selected, lifted onto the cursor, carried, put down elsewhere, moved and
-// turned by keys, taken off the table; the colours switched; the window resized) a repaint of
-// the window from the kept picture, as an expose makes it, shows on the display exactly what a
-// repaint drawing everything anew shows; and an expose with nothing changed draws nothing anew.
+// turned by keys, taken off the table; the colours switched; the window resized) the repaints
+// of the window, as exposes make them, show on the display exactly what the nest painted anew
+// straight into the window shows, whether they paint it straight or copy the kept picture; and
+// once the picture is drawn, an expose with nothing changed draws nothing anew.
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_NestKus.h"
@@ -114,34 +115,43 @@ protected:
         ASSERT_EQ(s->pieceMenu->cursor, nullptr);
     }
 
-    // What the display shows after the window repaints itself as at an expose, and after a
-    // repaint that draws everything anew: the same, pixel for pixel. A second expose draws
-    // nothing anew.
+    void Expose()
+    {
+        InvalidateRect(frame, nullptr, TRUE);
+        UpdateWindow(frame);
+        GdiFlush();
+    }
+    // What the display shows after the window repaints itself as at an expose: the first time
+    // after a change (the nest painted straight, or copied from a picture that holds it), and
+    // the third time (copied from the picture the second drew, nothing drawn anew), equals what
+    // it shows after the nest is painted anew straight into the window, pixel for pixel.
     void ExpectExposeShowsAFullRepaint(const std::string& step)
     {
         SCOPED_TRACE(step);
         svtest::PumpMessages(30);
-        InvalidateRect(frame, nullptr, TRUE);
-        UpdateWindow(frame);
-        GdiFlush();
-        const svtest::Bitmap kept = stationtest::ShownPixels(frame);
+        Expose();
+        const svtest::Bitmap first = stationtest::ShownPixels(frame);
         ASSERT_NE(Picture(), nullptr);
-        const long redraws = Picture()->Redraws();
-        InvalidateRect(frame, nullptr, TRUE);
-        UpdateWindow(frame);
-        GdiFlush();
+        Expose();
+        const long redraws = Picture()->Redraws(), straight = Picture()->StraightPaints();
+        Expose();
+        const svtest::Bitmap kept = stationtest::ShownPixels(frame);
         EXPECT_EQ(Picture()->Redraws(), redraws);
+        EXPECT_EQ(Picture()->StraightPaints(), straight);
         Picture()->Drop();
-        InvalidateRect(frame, nullptr, TRUE);
-        UpdateWindow(frame);
-        GdiFlush();
+        Expose();
         const svtest::Bitmap full = stationtest::ShownPixels(frame);
+        EXPECT_EQ(Picture()->Redraws(), redraws);
+        EXPECT_EQ(Picture()->StraightPaints(), straight + 1);
         ASSERT_EQ(kept.pixels.size(), full.pixels.size());
-        size_t differ = 0;
-        for (size_t i = 0; i < kept.pixels.size(); ++i)
-            differ += kept.pixels[i] != full.pixels[i];
-        EXPECT_EQ(differ, 0u);
-        EXPECT_EQ(Picture()->Redraws(), redraws + 1);
+        ASSERT_EQ(first.pixels.size(), full.pixels.size());
+        size_t differKept = 0, differFirst = 0;
+        for (size_t i = 0; i < kept.pixels.size(); ++i) {
+            differKept += kept.pixels[i] != full.pixels[i];
+            differFirst += first.pixels[i] != full.pixels[i];
+        }
+        EXPECT_EQ(differKept, 0u);
+        EXPECT_EQ(differFirst, 0u);
         shots.push_back(full);
         steps.push_back(step);
     }

@@ -13,6 +13,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "HN_NestPicture.h"
 #include "HN_PaintLine.h"
+#include "common/KeyHash.h"
 #include "common/ScopedWin.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
@@ -20,7 +21,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 COLORREF HN_NestView::InvertColor(COLORREF c)
 {
@@ -576,35 +576,7 @@ void DrawMarks(HN_NestView& v, const HN_NestSession& s, HDC dc)
 
 namespace {
 
-// FNV-style mixing, eight bytes a step: the window points of a full nest (about a megabyte)
-// take a fraction of a millisecond.
-class KeyHash {
-public:
-    void Bytes(const void* data, size_t n)
-    {
-        const unsigned char* p = static_cast<const unsigned char*>(data);
-        for (; n >= 8; p += 8, n -= 8) {
-            uint64_t w;
-            std::memcpy(&w, p, 8);
-            Mix(w);
-        }
-        uint64_t tail = 0;
-        std::memcpy(&tail, p, n);
-        Mix(tail ^ (uint64_t(n) << 56));
-    }
-    template <class T> void Add(const T& value) { Bytes(&value, sizeof value); }
-    void Text(const char* text) { Bytes(text ? text : "", text ? std::strlen(text) + 1 : 1); }
-    uint64_t Value() const { return h_; }
-
-private:
-    void Mix(uint64_t w)
-    {
-        h_ ^= w;
-        h_ *= 0x100000001B3ull;
-        h_ ^= h_ >> 29;
-    }
-    uint64_t h_ = 0xCBF29CE484222325ull;
-};
+using sv::KeyHash;
 
 void AddPiece(KeyHash& key, const HN_NestKus& k, const int32_t* points, const ATR* atrs)
 {

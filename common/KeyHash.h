@@ -1,0 +1,48 @@
+// A key over everything a kept picture depends on: FNV-style mixing, eight bytes a step, so that
+// the window points of a full nest (about a megabyte) take a fraction of a millisecond. Equal
+// inputs, equal keys; a change of any byte changes the key but for a chance of one in 2^64.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace sv {
+
+class KeyHash {
+public:
+    void Bytes(const void* data, size_t n)
+    {
+        const unsigned char* p = static_cast<const unsigned char*>(data);
+        for (; n >= 8; p += 8, n -= 8) {
+            uint64_t w;
+            std::memcpy(&w, p, 8);
+            Mix(w);
+        }
+        // The length goes with the tail, so that runs of different lengths do not meet.
+        uint64_t tail = 0;
+        if (n)
+            std::memcpy(&tail, p, n);
+        Mix(tail ^ (uint64_t(n) << 56));
+    }
+    // The bytes of a value without padding (numbers, pointers, handles, rectangles).
+    template <class T> void Add(const T& value)
+    {
+        static_assert(std::is_trivially_copyable<T>::value, "a value keyed by its bytes");
+        Bytes(&value, sizeof value);
+    }
+    // A text with its end, so that "ab" + "c" and "a" + "bc" differ.
+    void Text(const char* text) { Bytes(text ? text : "", text ? std::strlen(text) + 1 : 1); }
+    uint64_t Value() const { return h_; }
+
+private:
+    void Mix(uint64_t w)
+    {
+        h_ ^= w;
+        h_ *= 0x100000001B3ull;
+        h_ ^= h_ >> 29;
+    }
+    uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+}  // namespace sv
