@@ -141,7 +141,8 @@ protected:
     void StartAgainToTheOffer(const std::string& shot, HWND& offer)
     {
         systest::EndProgram(program);
-        main = systest::StartLoggedIn(kProgram, nullptr, "DEMO", kDemoPassword, program);
+        // The offer follows the greeting at once and holds the main window.
+        main = systest::StartLoggedIn(kProgram, nullptr, "DEMO", kDemoPassword, program, "Detect crash nesting file");
         ASSERT_NE(nullptr, main) << "the second start did not come up";
         offer = systest::WaitMessageBox(Pid(), "Detect crash nesting file");
         Shot(shot);

@@ -165,15 +165,25 @@ inline bool LogIn(HWND login, const char* initials, const char* password);
 // The greeting that follows every log-in ("Sarvel", over the main window for two seconds) has
 // come and gone and the main window takes input again. It comes a moment after the log-in
 // dialog has gone: a test that went on before it came would give its keys to the greeting.
-inline bool WaitGreetingCameAndWent(DWORD pid, HWND main, DWORD ms = 60000)
+// A start that shows a box at once after the greeting (`boxAfter`, a part of its text: the offer
+// of a crash nest) has that box over a disabled main window then. The box has the greeting's
+// caption: it is told apart by its text, and once it shows the main window takes input only
+// through it.
+inline bool WaitGreetingCameAndWent(DWORD pid, HWND main, DWORD ms = 60000, const char* boxAfter = nullptr)
 {
+    const auto isBox = [boxAfter](HWND w) {
+        HWND says = boxAfter ? GetDlgItem(w, 0xFFFF) : nullptr;
+        return says && svtest::WindowText(says).find(boxAfter) != std::string::npos;
+    };
     bool seen = false;
     return WaitFor([&] {
-        const HWND greeting =
-            WindowOf(pid, "#32770", "Sarvel", [](HWND w) { return svtest::WindowText(w) == "Sarvel"; });
+        const HWND greeting = WindowOf(pid, "#32770", "Sarvel",
+                                       [&](HWND w) { return svtest::WindowText(w) == "Sarvel" && !isBox(w); });
         if (greeting && GetWindow(greeting, GW_OWNER) == main)
             seen = true;
-        return seen && !greeting && IsWindowEnabled(main);
+        if (!seen || greeting)
+            return false;
+        return IsWindowEnabled(main) || (boxAfter && WindowOf(pid, "#32770", nullptr, isBox) != nullptr);
     }, ms);
 }
 
@@ -181,7 +191,7 @@ inline bool WaitGreetingCameAndWent(DWORD pid, HWND main, DWORD ms = 60000)
 // operator logged in: its main window once enabled and the greeting gone; null when a step did
 // not come.
 inline HWND StartLoggedIn(const std::string& program, const char* order, const char* initials, const char* password,
-                          PROCESS_INFORMATION& started)
+                          PROCESS_INFORMATION& started, const char* boxAfter = nullptr)
 {
     std::string command = "\"" + program + "\\SarvelMan.exe\"";
     if (order)
@@ -199,7 +209,7 @@ inline HWND StartLoggedIn(const std::string& program, const char* order, const c
     HWND main = nullptr;
     if (!WaitFor([&] { return (main = WindowOf(pid, "OrderManager")) != nullptr; }))
         return nullptr;
-    return WaitGreetingCameAndWent(pid, main) ? main : nullptr;
+    return WaitGreetingCameAndWent(pid, main, 60000, boxAfter) ? main : nullptr;
 }
 
 // The top-level windows of the process in z-order with their class, caption, visibility and
