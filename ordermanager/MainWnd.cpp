@@ -70,17 +70,7 @@ protected:
 
 LRESULT CALLBACK MainWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        // The window is made by its class name with no creation parameter: its object is made
-        // here and owned by the window (without memory for it the window runs unbound).
-        auto* made = new (std::nothrow) MainWindow();
-        if (made)
-            made->OwnedByWindow();
-        CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        cs.lpCreateParams = static_cast<sv::WindowObject*>(made);
-        return sv::WindowObject::PropertyProc(window, msg, wParam, reinterpret_cast<LPARAM>(&cs));
-    }
-    return sv::WindowObject::PropertyProc(window, msg, wParam, lParam);
+    return OwnedWindow::MakeAtCreate<MainWindow>(sv::WindowObject::PropertyProc, window, msg, wParam, lParam);
 }
 
 ATOM RegisterMainWindowClass(HINSTANCE instance)

@@ -4,6 +4,7 @@
 #pragma once
 #include "common/WinProc.h"
 #include <memory>
+#include <new>
 
 class OwnedWindow : public sv::WindowObject {
 public:
@@ -22,6 +23,23 @@ public:
 
     // For a window that makes its object itself: owned from its first message on.
     void OwnedByWindow() noexcept { m_owned = true; }
+
+    // The class procedure of a window made by its class name with no creation parameter: at
+    // WM_NCCREATE a new T, owned by the window, goes to `base` as the creation parameter
+    // (without memory for it the window runs unbound); every other message goes to `base` as it
+    // came.
+    template <class T>
+    static LRESULT MakeAtCreate(WNDPROC base, HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg != WM_NCCREATE)
+            return base(window, msg, wParam, lParam);
+        T* made = new (std::nothrow) T();
+        if (made)
+            made->OwnedByWindow();
+        CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
+        cs.lpCreateParams = static_cast<sv::WindowObject*>(made);
+        return base(window, msg, wParam, reinterpret_cast<LPARAM>(&cs));
+    }
 
 protected:
     void OnFinalMessage() override

@@ -203,18 +203,9 @@ LRESULT PieceViewWindow::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 LRESULT CALLBACK PieceViewWndProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (msg == WM_NCCREATE) {
-        // The control is made by its class name (in dialogs, by the piece information) with no
-        // creation parameter: its object is made here and handed to the base with the window
-        // (without memory for it the control runs unbound, as a blank window).
-        auto* made = new (std::nothrow) PieceViewWindow();
-        if (made)
-            made->OwnedByWindow();
-        CREATESTRUCTA cs = *reinterpret_cast<const CREATESTRUCTA*>(lParam);
-        cs.lpCreateParams = static_cast<sv::WindowObject*>(made);
-        return sv::WindowObject::Proc(window, msg, wParam, reinterpret_cast<LPARAM>(&cs));
-    }
-    return sv::WindowObject::Proc(window, msg, wParam, lParam);
+    // The control is made by its class name (in dialogs, by the piece information) with no
+    // creation parameter: its object is made with the window.
+    return OwnedWindow::MakeAtCreate<PieceViewWindow>(sv::WindowObject::Proc, window, msg, wParam, lParam);
 }
 
 ATOM RegisterPieceViewClass(HINSTANCE instance)
