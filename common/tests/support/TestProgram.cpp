@@ -2,6 +2,7 @@
 #include <windows.h>
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -29,8 +30,34 @@ void EndChildrenWithTheProgram()
     // Otherwise the handle stays open for the program's life: its end closes the job.
 }
 
+// The runner tells a program that ran to its end from one that stopped half way by a line only
+// this process prints: a test that starts another test program (a second station, a second start)
+// passes it the same output, and that program's own closing lines must not count for this one.
+// The mark leaves the environment at once, so no program started from here sees it.
+struct EndMark : ::testing::EmptyTestEventListener {
+    std::string mark;
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        std::printf("[ END MARK ] %s\n", mark.c_str());
+        std::fflush(stdout);
+    }
+};
+
+void TakeEndMark(::testing::TestEventListeners& listeners)
+{
+    char mark[128];
+    const DWORD n = GetEnvironmentVariableA("SV_TEST_END_MARK", mark, sizeof mark);
+    if (n == 0 || n >= sizeof mark)
+        return;
+    SetEnvironmentVariableA("SV_TEST_END_MARK", nullptr);
+    auto* end = new EndMark;
+    end->mark.assign(mark, n);
+    listeners.Append(end);
+}
+
 const bool registered = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append(new FlushEachTest);
+    TakeEndMark(::testing::UnitTest::GetInstance()->listeners());
     EndChildrenWithTheProgram();
     return true;
 }();
