@@ -47,7 +47,8 @@ TEST(CommandLine, PathHelpers)
     const std::string longName = dir + "\\A Long Order Name.ord";
     std::ofstream(longName) << "x";
     char shortName[MAX_PATH] = "";
-    ASSERT_GT(GetShortPathNameA(longName.c_str(), shortName, sizeof shortName), 0u);
+    ASSERT_GT(GetShortPathNameA(longName.c_str(), shortName, sizeof shortName), 0u)
+        << longName << " error " << GetLastError() << " exists " << FileExists(longName.c_str());
     EXPECT_EQ(1, FileExists(longName.c_str()));
     EXPECT_EQ(1, FileExists(dir.c_str()));
     EXPECT_EQ(0, FileExists((dir + "\\missing.ord").c_str()));
