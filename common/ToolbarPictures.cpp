@@ -45,7 +45,7 @@ private:
 // The keeper of the toolbar, made on first use; null when the toolbar cannot be hooked.
 Kept* KeeperOf(HWND bar)
 {
-    if (auto* kept = dynamic_cast<Kept*>(SubclassObject::FromHandle(bar)))
+    if (auto* kept = SubclassObject::Find<Kept>(bar))
         return kept;
     auto* kept = new Kept;
     if (!kept->Attach(bar)) {

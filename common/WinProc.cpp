@@ -51,8 +51,13 @@ LRESULT WindowFailureResult(UINT msg) noexcept
 }
 
 namespace {
-// The window property that names a window's object where its user data is taken.
+// The window property that names a window's object. Every binding sets it: the user data of a
+// window is anybody's (a window of another class, the host's own window handed to an entry), so
+// only the property says that a window has an object of ours. The user data is the quick way for
+// the procedure of a window it is known to hold the object.
 constexpr const char* kWindowProperty = "sv.WindowObject";
+// The same for dialogs.
+constexpr const char* kDialogProperty = "sv.DialogObject";
 } // namespace
 
 WindowObject::~WindowObject()
@@ -65,16 +70,14 @@ WindowObject* WindowObject::FromHandle(HWND window) noexcept
 {
     if (!window)
         return nullptr;
-    if (auto* bound = static_cast<WindowObject*>(GetPropA(window, kWindowProperty)))
-        return bound;
-    return reinterpret_cast<WindowObject*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return static_cast<WindowObject*>(GetPropA(window, kWindowProperty));
 }
 
 void WindowObject::Bind(Binding binding, HWND window, WindowObject* self) noexcept
 {
     if (binding == Binding::UserData)
         SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-    else if (self)
+    if (self)
         SetPropA(window, kWindowProperty, self);
     else
         RemovePropA(window, kWindowProperty);
@@ -138,9 +141,9 @@ LRESULT WindowObject::Dispatch(Binding binding, HWND window, UINT msg, WPARAM wP
 }
 
 namespace {
-// Our hooks' id among a control's subclasses, and the property that names the hooked object
-// (the import library has no GetWindowSubclass: it is exported by ordinal only).
-constexpr UINT_PTR kSubclassId = 0x5356;
+// The property that names the object last hooked into a control; each object names the one before
+// it (the import library has no GetWindowSubclass: it is exported by ordinal only). Each object's
+// hook has its own id among the control's subclasses: its address.
 constexpr const char* kSubclassProperty = "sv.SubclassObject";
 } // namespace
 
@@ -153,24 +156,44 @@ bool SubclassObject::Attach(HWND control)
 {
     if (!control || m_hWnd)
         return false;
-    if (FromHandle(control))
-        return false;
+    SubclassObject* before = FromHandle(control);
     if (!SetPropA(control, kSubclassProperty, this))
         return false;
-    if (!SetWindowSubclass(control, Proc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
-        RemovePropA(control, kSubclassProperty);
+    if (!SetWindowSubclass(control, Proc, reinterpret_cast<UINT_PTR>(this), reinterpret_cast<DWORD_PTR>(this))) {
+        if (before)
+            SetPropA(control, kSubclassProperty, before);
+        else
+            RemovePropA(control, kSubclassProperty);
         return false;
     }
+    m_next = before;
     m_hWnd = control;
     return true;
 }
 
 void SubclassObject::Detach() noexcept
 {
-    if (m_hWnd && FromHandle(m_hWnd) == this) {
-        RemoveWindowSubclass(m_hWnd, Proc, kSubclassId);
-        RemovePropA(m_hWnd, kSubclassProperty);
+    if (m_hWnd)
+        Unhook();
+}
+
+void SubclassObject::Unhook() noexcept
+{
+    RemoveWindowSubclass(m_hWnd, Proc, reinterpret_cast<UINT_PTR>(this));
+    SubclassObject* head = FromHandle(m_hWnd);
+    if (head == this) {
+        if (m_next)
+            SetPropA(m_hWnd, kSubclassProperty, m_next);
+        else
+            RemovePropA(m_hWnd, kSubclassProperty);
+    } else {
+        for (SubclassObject* o = head; o; o = o->m_next)
+            if (o->m_next == this) {
+                o->m_next = m_next;
+                break;
+            }
     }
+    m_next = nullptr;
     m_hWnd = nullptr;
 }
 
@@ -205,9 +228,7 @@ LRESULT CALLBACK SubclassObject::Proc(HWND control, UINT msg, WPARAM wParam, LPA
         result = WindowFailureResult(msg);
     }
     if (msg == WM_NCDESTROY) {
-        RemoveWindowSubclass(control, Proc, kSubclassId);
-        RemovePropA(control, kSubclassProperty);
-        self->m_hWnd = nullptr;
+        self->Unhook();
         try {
             self->OnFinalMessage();
         } catch (...) {
@@ -220,14 +241,23 @@ LRESULT CALLBACK SubclassObject::Proc(HWND control, UINT msg, WPARAM wParam, LPA
 DialogObject::~DialogObject()
 {
     if (m_hDlg && FromHandle(m_hDlg) == this)
-        SetWindowLongPtrA(m_hDlg, DWLP_USER, 0);
+        Bind(m_hDlg, nullptr);
 }
 
 DialogObject* DialogObject::FromHandle(HWND dialog) noexcept
 {
     if (!dialog)
         return nullptr;
-    return reinterpret_cast<DialogObject*>(GetWindowLongPtrA(dialog, DWLP_USER));
+    return static_cast<DialogObject*>(GetPropA(dialog, kDialogProperty));
+}
+
+void DialogObject::Bind(HWND dialog, DialogObject* self) noexcept
+{
+    SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+    if (self)
+        SetPropA(dialog, kDialogProperty, self);
+    else
+        RemovePropA(dialog, kDialogProperty);
 }
 
 INT_PTR DialogObject::Modal(HINSTANCE module, const char* templateName, HWND owner)
@@ -251,10 +281,11 @@ INT_PTR DialogObject::Dispatch(DialogObject* self, HWND dialog, UINT msg, WPARAM
     if (msg == WM_INITDIALOG) {
         if (self) {
             self->m_hDlg = dialog;
-            SetWindowLongPtrA(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+            Bind(dialog, self);
         }
     } else {
-        self = FromHandle(dialog);
+        // A dialog of this procedure: its user data is ours from WM_INITDIALOG on.
+        self = reinterpret_cast<DialogObject*>(GetWindowLongPtrA(dialog, DWLP_USER));
     }
     if (!self)
         return FALSE;
@@ -266,7 +297,7 @@ INT_PTR DialogObject::Dispatch(DialogObject* self, HWND dialog, UINT msg, WPARAM
         result = self->OnFailure(msg, wParam, lParam);
     }
     if (msg == WM_NCDESTROY) {
-        SetWindowLongPtrA(dialog, DWLP_USER, 0);
+        Bind(dialog, nullptr);
         self->m_hDlg = nullptr;
         try {
             self->OnFinalMessage();

@@ -58,7 +58,7 @@ public:
     // The same for a window whose user data holds something else (a value another process looks
     // for): the object is bound through a window property instead.
     static LRESULT CALLBACK PropertyProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
-    // The object bound to a window of this kind, or null.
+    // The object bound to a window, or null for any window without one (whatever its user data).
     static WindowObject* FromHandle(HWND window) noexcept;
 
 protected:
@@ -87,6 +87,7 @@ public:
 
     HWND Hwnd() const noexcept { return m_hDlg; }
     static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+    // The object bound to a dialog, or null for any dialog without one (whatever its user data).
     static DialogObject* FromHandle(HWND dialog) noexcept;
     // DialogBoxParamA of a template of `module` with this object; the dialog's result.
     INT_PTR Modal(HINSTANCE module, const char* templateName, HWND owner);
@@ -102,12 +103,16 @@ protected:
     static INT_PTR Dispatch(DialogObject* self, HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
     HWND m_hDlg = nullptr;
+
+private:
+    static void Bind(HWND dialog, DialogObject* self) noexcept;
 };
 
 // A control of another window class whose messages pass through an object first. Attach hooks
 // the control (comctl32 subclassing, the object as the reference data), OnMessage sees every
 // message and Default hands it on to the control's own procedure. The hook comes off at
-// WM_NCDESTROY, by Detach, or when the object dies first. One object per control.
+// WM_NCDESTROY, by Detach, or when the object dies first. A control may carry several objects
+// (the last attached sees a message first); Find names the one of a kind.
 class SubclassObject {
 public:
     SubclassObject() = default;
@@ -115,12 +120,20 @@ public:
     SubclassObject(const SubclassObject&) = delete;
     SubclassObject& operator=(const SubclassObject&) = delete;
 
-    // False when control is null, already hooked by another object, or the hook fails.
+    // False when control is null, this object hooks a control already, or the hook fails.
     bool Attach(HWND control);
     void Detach() noexcept;
     HWND Hwnd() const noexcept { return m_hWnd; }
-    // The object hooked into a control, or null.
+    // The object last hooked into a control, or null.
     static SubclassObject* FromHandle(HWND control) noexcept;
+    // The object of kind T hooked into a control (the last attached of them), or null.
+    template <class T> static T* Find(HWND control) noexcept
+    {
+        for (SubclassObject* o = FromHandle(control); o; o = o->m_next)
+            if (auto* found = dynamic_cast<T*>(o))
+                return found;
+        return nullptr;
+    }
 
 protected:
     // Every message of the control; the default hands it to Default().
@@ -134,6 +147,9 @@ protected:
 private:
     static LRESULT CALLBACK Proc(HWND control, UINT msg, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                  DWORD_PTR reference);
+    // Takes this object off its control: the hook and its place in the control's list.
+    void Unhook() noexcept;
+    SubclassObject* m_next = nullptr;  // the object hooked into the control before this one
 };
 
 // One page of a property sheet. The sheet's notifications arrive as OnApply, OnSetActive,

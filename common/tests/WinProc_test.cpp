@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include "common/ScopedWin.h"
@@ -178,6 +179,59 @@ TEST(DialogObject, BindsAtInitAndSurvivesAThrowingHandler)
     g_lastWhat.clear();
     EXPECT_EQ((sv::GuardedDlgProc<ThrowingDlgProc>(nullptr, WM_USER, 0, 0)), FALSE);
     EXPECT_EQ(g_lastWhat, "plain procedure failed");
+}
+
+// An entry may be handed any window (the host's own, a test's frame): its user data may hold a
+// pointer of another kind, and asking for the object must then give none, not read that pointer
+// as one (a dynamic_cast on it crashed).
+TEST(WindowObject, AWindowOrDialogWithoutAnObjectHasNoneWhateverItsUserData)
+{
+    struct Foreign {
+        int64_t key = 1000;  // read as a vtable, it points at nothing
+        int64_t more[8]{};
+    } foreign;
+    static const char* cls = [] {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.lpszClassName = "SvWinProcForeign";
+        RegisterClassA(&wc);
+        return "SvWinProcForeign";
+    }();
+    HWND h = CreateWindowExA(0, cls, "f", WS_OVERLAPPED, 0, 0, 50, 50, nullptr, nullptr, GetModuleHandleA(nullptr),
+                             nullptr);
+    ASSERT_NE(h, nullptr);
+    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&foreign));
+    EXPECT_EQ(sv::WindowObject::FromHandle(h), nullptr);
+    EXPECT_EQ(dynamic_cast<TestWindow*>(sv::WindowObject::FromHandle(h)), nullptr);
+    DestroyWindow(h);
+
+    // A bound window is found, and no longer once it is gone.
+    TestWindow w;
+    h = Create(&w);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(dynamic_cast<TestWindow*>(sv::WindowObject::FromHandle(h)), &w);
+    DestroyWindow(h);
+    EXPECT_EQ(sv::WindowObject::FromHandle(h), nullptr);
+
+    // A dialog of a plain procedure that keeps its own pointer in DWLP_USER.
+    alignas(4) WORD buf[64]{};
+    auto* tmpl = reinterpret_cast<DLGTEMPLATE*>(buf);
+    tmpl->style = WS_POPUP;
+    tmpl->cx = 80;
+    tmpl->cy = 40;
+    HWND d = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), tmpl, nullptr,
+                                        [](HWND dlg, UINT msg, WPARAM, LPARAM lp) -> INT_PTR {
+                                            if (msg == WM_INITDIALOG)
+                                                SetWindowLongPtrA(dlg, DWLP_USER, lp);
+                                            return msg == WM_INITDIALOG;
+                                        },
+                                        reinterpret_cast<LPARAM>(&foreign));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(GetWindowLongPtrA(d, DWLP_USER), reinterpret_cast<LONG_PTR>(&foreign));
+    EXPECT_EQ(sv::DialogObject::FromHandle(d), nullptr);
+    EXPECT_EQ(dynamic_cast<TestDialog*>(sv::DialogObject::FromHandle(d)), nullptr);
+    DestroyWindow(d);
 }
 
 TEST(ScopedWin, GuardsReleaseAndHandBack)
@@ -410,8 +464,8 @@ TEST(SubclassObject, SeesMessagesFirstHandsOnAndComesOffAtDestroy)
     ASSERT_TRUE(sub.Attach(h));
     EXPECT_EQ(sub.Hwnd(), h);
     EXPECT_EQ(sv::SubclassObject::FromHandle(h), &sub);
+    EXPECT_FALSE(sub.Attach(h)) << "an object hooks its control once";
     TestSubclass other;
-    EXPECT_FALSE(other.Attach(h)) << "one object per control";
     EXPECT_FALSE(other.Attach(nullptr));
 
     EXPECT_EQ(SendMessageA(h, WM_USER + 5, 0, 0), 7) << "answered by the hook";
@@ -446,4 +500,66 @@ TEST(SubclassObject, AnObjectThatDiesFirstUnhooksTheControl)
     again.Detach();
     EXPECT_EQ(sv::SubclassObject::FromHandle(h), nullptr);
     DestroyWindow(h);
+}
+
+namespace {
+class OtherKind : public sv::SubclassObject {
+public:
+    int seen = 0;
+    int finals = 0;
+
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM w, LPARAM l) override
+    {
+        if (msg == WM_USER + 1)
+            ++seen;
+        return Default(msg, w, l);
+    }
+    void OnFinalMessage() override { ++finals; }
+};
+} // namespace
+
+// A toolbar keeps its pictures through one object and sends its keys on through another: both
+// hooks must hold, and each comes off without taking the other with it.
+TEST(SubclassObject, TwoObjectsOfOneControlBothSeeItsMessagesAndComeOffApart)
+{
+    TestWindow w;
+    HWND h = Create(&w);
+    ASSERT_NE(h, nullptr);
+    TestSubclass first;
+    OtherKind second;
+    ASSERT_TRUE(first.Attach(h));
+    ASSERT_TRUE(second.Attach(h)) << "a second object on the same control";
+    EXPECT_EQ(sv::SubclassObject::FromHandle(h), &second) << "the last attached";
+    EXPECT_EQ(sv::SubclassObject::Find<TestSubclass>(h), &first);
+    EXPECT_EQ(sv::SubclassObject::Find<OtherKind>(h), &second);
+    EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 42);
+    EXPECT_EQ(first.seen, 1);
+    EXPECT_EQ(second.seen, 1);
+    EXPECT_EQ(SendMessageA(h, WM_USER + 5, 0, 0), 7) << "through the second to the first";
+
+    second.Detach();
+    EXPECT_EQ(sv::SubclassObject::FromHandle(h), &first);
+    EXPECT_EQ(sv::SubclassObject::Find<OtherKind>(h), nullptr);
+    SendMessageA(h, WM_USER + 1, 0, 0);
+    EXPECT_EQ(first.seen, 2);
+    EXPECT_EQ(second.seen, 1);
+
+    // The older one off first: the newer keeps its hook and its place.
+    ASSERT_TRUE(second.Attach(h));
+    first.Detach();
+    EXPECT_EQ(sv::SubclassObject::Find<TestSubclass>(h), nullptr);
+    EXPECT_EQ(sv::SubclassObject::Find<OtherKind>(h), &second);
+    SendMessageA(h, WM_USER + 1, 0, 0);
+    EXPECT_EQ(first.seen, 2);
+    EXPECT_EQ(second.seen, 2);
+
+    // Both at the window's end.
+    ASSERT_TRUE(first.Attach(h));
+    DestroyWindow(h);
+    EXPECT_EQ(first.finals, 1);
+    EXPECT_EQ(second.finals, 1);
+    EXPECT_EQ(first.Hwnd(), nullptr);
+    EXPECT_EQ(second.Hwnd(), nullptr);
+    EXPECT_EQ(w.finals, 1);
 }

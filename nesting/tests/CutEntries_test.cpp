@@ -12,6 +12,7 @@
 #include "nesting/station/window/HN_NotifyWin.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/window/HN_SessionWindow.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
@@ -49,10 +50,11 @@ bool Called(const RunScript& s, const std::string& call)
     return std::find(s.calls.begin(), s.calls.end(), call) != s.calls.end();
 }
 
-// The frame of the tests: its user data is the session; the calibration commands reach it.
-LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+// The frame of the tests: a station window whose object keeps the session, as the station's own
+// frame does; the calibration commands reach it.
+LRESULT CALLBACK FrameBody(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    HN_NestSession* s = reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(w, GWLP_USERDATA));
+    HN_NestSession* s = HN_FrameSession(w);
     if (msg == WM_COMMAND && s) {
         if (HN_CalibCommand(w, *s, LOWORD(wParam)))
             return 0;
@@ -61,6 +63,11 @@ LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     return DefWindowProcA(w, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK FrameProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return sv::WindowObject::Proc(w, msg, wParam, HN_SessionWindow::Creation(FrameBody, w, msg, lParam).Param());
 }
 
 HWND MakeFrame()
@@ -100,7 +107,7 @@ protected:
         session.View()->vacuum = &table;
         cut.reset(new Cutclass);
         session.cutting = cut.get();
-        SetWindowLongPtrA(frame, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
+        ASSERT_TRUE(HN_SessionWindow::Keep(frame, &session));
         scope.reset(new ScopedRunDouble(script));
         script.info = {10000.0f, 4000.0f, "Zund", "Zund LC2400 ", 100};
         pieces[0].reset(new HN_NestKus(Square(500, 500, 1000)));
@@ -113,7 +120,7 @@ protected:
         cut.reset();
         session.View()->vacuum = nullptr;
         scope.reset();
-        SetWindowLongPtrA(frame, GWLP_USERDATA, 0);
+        HN_SessionWindow::Keep(frame, nullptr);
         DestroyWindow(frame);
         delete session.layout;
         delete session.calib;

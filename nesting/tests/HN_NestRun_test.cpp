@@ -576,7 +576,7 @@ TEST_F(NestRun, ClosingTheWindowDuringACutStopsTheCutFirstAndLeavesNothingRunnin
         stationtest::Driver d;
         d.steps.push_back([&] {
             frame = stationtest::FindFrame(0);
-            HN_NestSession* s = frame ? reinterpret_cast<HN_NestSession*>(GetWindowLongPtrA(frame, GWLP_USERDATA)) : nullptr;
+            HN_NestSession* s = frame ? HN_FrameSession(frame) : nullptr;
             if (!s || !s->cutting || !IsWindowVisible(frame))
                 return false;
             runDevice.reset(new ScopedRunDouble(cut));

@@ -592,23 +592,25 @@ TEST_F(ToolsTest, RealMessagesThroughTheToolsAndViewWindows)
     RECT b{};
     ASSERT_TRUE(SendMessageA(s.windows->toolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b)));
     SendMessageA(s.windows->toolbar, TB_ENABLEBUTTON, 481, TRUE);
+    // What reached the frame, waited for up to two seconds (input goes through the X server).
+    auto reached = [](UINT msg, WPARAM wParam) {
+        for (int waited = 0;; waited += 10) {
+            for (const auto& e : g_frameMessages)
+                if (e.first == msg && e.second == wParam)
+                    return true;
+            if (waited >= 2000)
+                return false;
+            svtest::PumpMessages(10);
+        }
+    };
     svtest::SendMouseClick(s.windows->toolbar, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
-    svtest::PumpMessages(50);
+    EXPECT_TRUE(reached(WM_COMMAND, 481));  // the notification code is 0
     // Keys typed on the toolbar and in the View window reach the frame.
     svtest::SendKey(s.windows->toolbar, VK_F5);
-    svtest::PumpMessages(30);
+    EXPECT_TRUE(reached(WM_KEYDOWN, VK_F5));
     svtest::SendKey(s.windows->viewWindow, VK_F6);
-    svtest::PumpMessages(30);
+    EXPECT_TRUE(reached(WM_KEYDOWN, VK_F6));
     SetWindowLongPtrA(f, GWLP_WNDPROC, LONG_PTR(g_frameProc));
-    bool command = false, f5 = false, f6 = false;
-    for (const auto& e : g_frameMessages) {
-        command |= e.first == WM_COMMAND && e.second == 481;  // the notification code is 0
-        f5 |= e.first == WM_KEYDOWN && e.second == VK_F5;
-        f6 |= e.first == WM_KEYDOWN && e.second == VK_F6;
-    }
-    EXPECT_TRUE(command);
-    EXPECT_TRUE(f5);
-    EXPECT_TRUE(f6);
 
     // 965: two rows, the offset box beside 484; hide and show by 964.
     if (s.pieceMenu->toolExtent) {

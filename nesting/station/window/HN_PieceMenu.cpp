@@ -703,7 +703,7 @@ void MenuNest_OnDestroy(HWND menu, HN_NestSession& s)
     s.windows->menuStatusBar = nullptr;
     KillTimer(menu, MENU_CLOCK_TIMER);
     if (HWND list = GetDlgItem(menu, IDC_MENU_LIST))
-        delete dynamic_cast<MenuListHook*>(sv::SubclassObject::FromHandle(list));  // comes off the list
+        delete sv::SubclassObject::Find<MenuListHook>(list);  // comes off the list
     if (h.menuWindow == menu)
         h.menuWindow = nullptr;
 }
