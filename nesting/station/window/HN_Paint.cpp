@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 COLORREF HN_NestView::InvertColor(COLORREF c)
 {
@@ -142,23 +143,106 @@ const POINT* Reduced(const POINT* p, int n, std::vector<POINT>& out, int* kept)
 // ---------------------------------------------------------------------------------------------
 // One piece
 
-void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points, const ATR* atrs,
-                              int selected, int number)
+namespace {
+
+// The pens and brushes the nested pieces of one paint are drawn with, each made once for its
+// colour: made and deleted for every piece they cost about a quarter of the paint of 200
+// pieces. The context's own pen and brush are selected back at the end.
+class PieceTools {
+public:
+    struct Set {
+        COLORREF colour;
+        int hatchStyle;  // -1 without a hatch brush
+        HBRUSH solid;
+        HBRUSH hatch;
+        HPEN pen;
+    };
+
+    PieceTools(HDC dc, const Options& o) : dc_(dc), o_(o) {}
+    ~PieceTools()
+    {
+        if (oldBrush_ && oldBrush_ != HGDI_ERROR)
+            SelectObject(dc_, oldBrush_);
+        if (oldPen_ && oldPen_ != HGDI_ERROR)
+            SelectObject(dc_, oldPen_);
+        for (const Set& t : sets_) {
+            if (t.solid)
+                DeleteObject(t.solid);
+            if (t.hatch)
+                DeleteObject(t.hatch);
+            if (t.pen)
+                DeleteObject(t.pen);
+        }
+        if (axis_)
+            DeleteObject(axis_);
+    }
+    PieceTools(const PieceTools&) = delete;
+    PieceTools& operator=(const PieceTools&) = delete;
+
+    // The set of a piece colour, its pen selected into the context.
+    const Set& Select(COLORREF colour, bool mirroredOnce)
+    {
+        const int style = o_.view_piece;
+        const int hatchStyle = style == 2 ? (mirroredOnce ? HS_FDIAGONAL : HS_BDIAGONAL) : -1;
+        const Set* found = nullptr;
+        for (const Set& t : sets_)
+            if (t.colour == colour && t.hatchStyle == hatchStyle) {
+                found = &t;
+                break;
+            }
+        if (!found) {
+            Set t = {colour, hatchStyle, CreateSolidBrush(colour),
+                     hatchStyle >= 0 ? CreateHatchBrush(hatchStyle, colour) : nullptr,
+                     CreatePen(PS_SOLID, 1, style == 1 ? HN_NestView::InvertColor(colour) : colour)};
+            sets_.push_back(t);
+            found = &sets_.back();
+        }
+        SelectPen(found->pen);
+        return *found;
+    }
+    void SelectBrush(HGDIOBJ brush)
+    {
+        if (!brush || brush == brush_)
+            return;
+        const HGDIOBJ old = SelectObject(dc_, brush);
+        if (!oldBrush_)
+            oldBrush_ = old;
+        brush_ = brush;
+    }
+    // The pen of axis points among the inner lines.
+    HPEN Axis()
+    {
+        if (!axis_)
+            axis_ = CreatePen(PS_SOLID, 1, o_.color[Color::NestAxis]);
+        return axis_;
+    }
+    void SelectPen(HPEN pen)
+    {
+        if (!pen || pen == pen_)
+            return;
+        const HGDIOBJ old = SelectObject(dc_, pen);
+        if (!oldPen_)
+            oldPen_ = old;
+        pen_ = pen;
+    }
+
+private:
+    HDC dc_;
+    const Options& o_;
+    std::deque<Set> sets_;  // stable addresses
+    HPEN axis_ = nullptr;
+    HGDIOBJ oldBrush_ = nullptr, oldPen_ = nullptr;
+    HGDIOBJ brush_ = nullptr, pen_ = nullptr;
+};
+
+// One nested piece into the context, with the pens and brushes of the paint.
+void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
+               const int32_t* points, const ATR* atrs, int selected, int number)
 {
-    HDC dc = m_hDC;
-    if (!dc || !s.options)
-        return;
     const Options& o = *s.options;
     const COLORREF colour = PieceColour(o, k, selected);
     const int style = o.view_piece;
-    sv::ScopedPen axisPen(CreatePen(PS_SOLID, 1, o.color[Color::NestAxis]));
-    sv::ScopedBrush solid(CreateSolidBrush(colour));
-    sv::ScopedBrush hatch(style == 2 ? CreateHatchBrush(MirroredOnce(k) ? HS_FDIAGONAL : HS_BDIAGONAL, colour)
-                                     : nullptr);
-    sv::ScopedPen piecePen(CreatePen(PS_SOLID, 1, style == 1 ? InvertColor(colour) : colour));
-    sv::ScopedSelect keepBrush(dc, solid.Get());
-    sv::ScopedSelect keepPen(dc, piecePen.Get());
-
+    const PieceTools::Set& set = tools.Select(colour, MirroredOnce(k));
     const POINT* p = reinterpret_cast<const POINT*>(points);
     const int n = OuterCount(k);
     // The reduced points of one outline or inner run; kept for the next piece.
@@ -168,16 +252,17 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
         if (style == 1) {
             if (n - 1 >= 2) {
                 const POINT* q = Reduced(p, n - 1, scratch, &m);
+                tools.SelectBrush(set.solid);
                 Polygon(dc, q, m);
             }
         } else if (style == 2) {
             if (n - 1 >= 2) {
                 const POINT* q = Reduced(p, n - 1, scratch, &m);
-                sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
                 // The hatch's gaps show the nest behind it.
                 const int oldBk = SetBkMode(dc, TRANSPARENT);
+                sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
                 if (region)
-                    FillRgn(dc, region.Get(), hatch.Get());
+                    FillRgn(dc, region.Get(), set.hatch);
                 SetBkMode(dc, oldBk);
             }
             const POINT* q = Reduced(p, n, scratch, &m);
@@ -207,12 +292,12 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
                     continue;
                 if (!axis) {
                     flush();
-                    SelectObject(dc, axisPen.Get());
+                    tools.SelectPen(tools.Axis());
                     axis = true;
                 }
             } else if (axis) {
                 flush();
-                SelectObject(dc, piecePen.Get());
+                tools.SelectPen(set.pen);
                 axis = false;
             }
             if (a.IsPen()) {
@@ -225,20 +310,20 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
             at = p[j];
         }
         flush();
-        SelectObject(dc, piecePen.Get());
+        tools.SelectPen(set.pen);
         if (style != 0)
             SetROP2(dc, oldRop);
     }
 
     const bool describe = o.pieceDescription != 0;
     if (number >= 1 || describe) {
-        const COLORREF textColour = SetTextColor(dc, style == 1 ? InvertColor(colour) : colour);
+        const COLORREF textColour = SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(colour) : colour);
         const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
         const int oldBk = SetBkMode(dc, TRANSPARENT);
         float x = k.position.x, y = k.position.y;
         if (s.calib)
             HN_CalibMap(s.calib, &x, &y, 0);
-        const int px = int(WorldToDevX(x)), py = int(WorldToDevY(y));
+        const int px = int(v.WorldToDevX(x)), py = int(v.WorldToDevY(y));
         char text[600];
         if (number >= 1) {
             const int len = snprintf(text, sizeof text, "%d", number);
@@ -259,6 +344,18 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
         SetTextAlign(dc, align);
         SetTextColor(dc, textColour);
     }
+}
+
+}  // namespace
+
+void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points, const ATR* atrs,
+                              int selected, int number)
+{
+    HDC dc = m_hDC;
+    if (!dc || !s.options)
+        return;
+    PieceTools tools(dc, *s.options);
+    DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number);
 }
 
 void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
@@ -769,10 +866,13 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
     if (o.view_grid)
         DrawGrid(s.calib, dc, 0, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
                  o.color[Color::Grid], &margins, s.matWidth, s.matLength);
-    for (int32_t i = 0; i < count; ++i)
-        if (pieces[i])
-            DrawNestKus(s, *pieces[i], screenPoints[i], screenAtrs[i], IsSelected(s, i) ? 1 : 0,
-                        SequenceNumber(s, i));
+    {
+        PieceTools tools(dc, o);
+        for (int32_t i = 0; i < count; ++i)
+            if (pieces[i])
+                DrawPiece(*this, s, dc, tools, *pieces[i], screenPoints[i], screenAtrs[i], IsSelected(s, i) ? 1 : 0,
+                          SequenceNumber(s, i));
+    }
     if (s.projector && s.layout) {
         HN_NestKus** other = nullptr;
         int32_t** otherPoints = nullptr;
