@@ -1,14 +1,17 @@
 // Painting of the nest window: a repaint of 200 nested pieces of 500 points in a 1920 x 1080
-// window as the frame repaints it, through its kept picture: a full repaint of a changed nest
-// (painted straight into the window; goal 8 ms), also with a piece on the cursor, and a repaint
-// while a piece is carried on the cursor (the picture copied and the cursor drawn; goal 4 ms),
-// medians of 5; beside them the repaint that draws the picture (the same nest shown a second
-// time), the same nest painted straight into the window by the bench itself, the same with a 5,000-point hide and the grid, all
-// through a 10 x 10 calibration grid, and UpdateScreenPoints of those 100,000 points through it
-// (budget 15 ms). Needs a display; without a window it paints into a 1920 x 1080 DIB only. The
-// window figures name the screen: on one of at least 1920 x 1080 the window is shown whole, on
-// a smaller one (the test runner's 1280 x 1024) the part off the screen is not drawn, which makes
-// a repaint cheaper. Run it on both.
+// window as the frame repaints it, through its kept picture, medians of 5:
+// - a full repaint of a changed nest (painted straight into the window; goal 8 ms), also right
+//   after every piece changed (as after a change of the view) and with a piece on the cursor;
+// - a repaint while a piece is carried on the cursor (the picture copied and the cursor drawn;
+//   goal 4 ms);
+// - beside them the repaint that draws the picture (the same nest shown a second time), the same
+//   nest painted straight into the window by the bench itself, the same with a 5,000-point hide
+//   and the grid, all through a 10 x 10 calibration grid, and UpdateScreenPoints of those
+//   100,000 points through it (budget 15 ms).
+// Needs a display; without a window it paints into a 1920 x 1080 DIB only. The window figures
+// name the screen: on one of at least 1920 x 1080 the window is shown whole, on a smaller one
+// (the test runner's 1280 x 1024) the part off the screen is not drawn, which makes a repaint
+// cheaper. Run it on both.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -204,6 +207,17 @@ int main()
             repaint();
         });
         svbench::Figure(named("full repaint of the window (the nest drawn anew)").c_str(), full, " ms", 8.0);
+        // The same right after every piece's outline changed, as after a change of the view: the
+        // window points moved a pixel right or back before each repaint (0.05 ms of the figure).
+        int shift = 1;
+        const double cold = median([&] {
+            for (int32_t j = 0; j < v.count; ++j)
+                for (int32_t i = 0; i < v.pieces[j]->screenPointCount; ++i)
+                    v.screenPoints[j][2 * i] += shift;
+            shift = -shift;
+            repaint();
+        });
+        svbench::Figure(named("full repaint, every piece changed").c_str(), cold, " ms", 8.0);
         // The second repaint of the same nest draws the picture for the repaints after it.
         std::vector<double> second;
         for (int i = 0; i < 5; ++i) {

@@ -2,7 +2,8 @@
 // calibration view, the nested pieces in their colours, the partner window's pieces, the
 // reference marks and the piece cursor. Everything is drawn straight into the caller's context;
 // each piece from the window points kept for it (UpdateScreenPoints rebuilds them when the view
-// changes), with one Polyline or Polygon call.
+// changes), with one Polyline or Polygon call; the region a piece is filled with is kept while its
+// outline stays.
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_EndNest.h"
@@ -235,9 +236,35 @@ private:
     HGDIOBJ brush_ = nullptr, pen_ = nullptr;
 };
 
+// Fills a piece's outline (q, m points, as Polygon with the fill mode would) from the region kept
+// for it. An outline that differs from the one last seen (points or mode) is only noted: false,
+// and the caller fills it as before; its region is made when it is painted again unchanged, so a
+// change of the view that moves every piece costs no more than before.
+bool FillKept(HDC dc, HN_PieceFills::Fill& f, const POINT* q, int m, int mode, HBRUSH brush)
+{
+    const bool same = f.mode == mode && f.points.size() == size_t(m) &&
+                      std::equal(q, q + m, f.points.begin(),
+                                 [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; });
+    if (!same) {
+        if (f.region)
+            DeleteObject(f.region);
+        f.region = nullptr;
+        f.mode = mode;
+        f.points.assign(q, q + m);
+        return false;
+    }
+    if (!f.region)
+        f.region = CreatePolygonRgn(q, m, mode);
+    return f.region && brush && FillRgn(dc, f.region, brush);
+}
+
+// The most piece fills a window keeps (each is a GDI region).
+const size_t MaxKeptFills = 2000;
+
 // One nested piece into the context, with the pens and brushes of the paint.
+// `fill` is where the piece's fill region is kept between paints, or null.
 void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
-               const int32_t* points, const ATR* atrs, int selected, int number)
+               const int32_t* points, const ATR* atrs, int selected, int number, HN_PieceFills::Fill* fill)
 {
     const Options& o = *s.options;
     const COLORREF colour = PieceColour(o, k, selected);
@@ -252,7 +279,11 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, con
         if (style == 1) {
             if (n - 1 >= 2) {
                 const POINT* q = Reduced(p, n - 1, scratch, &m);
-                tools.SelectBrush(set.solid);
+                // The kept fill, then the outline over it without a brush: what Polygon draws.
+                if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid))
+                    tools.SelectBrush(GetStockObject(NULL_BRUSH));
+                else
+                    tools.SelectBrush(set.solid);
                 Polygon(dc, q, m);
             }
         } else if (style == 2) {
@@ -260,9 +291,11 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, con
                 const POINT* q = Reduced(p, n - 1, scratch, &m);
                 // The hatch's gaps show the nest behind it.
                 const int oldBk = SetBkMode(dc, TRANSPARENT);
-                sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
-                if (region)
-                    FillRgn(dc, region.Get(), set.hatch);
+                if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch)) {
+                    sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
+                    if (region)
+                        FillRgn(dc, region.Get(), set.hatch);
+                }
                 SetBkMode(dc, oldBk);
             }
             const POINT* q = Reduced(p, n, scratch, &m);
@@ -355,7 +388,7 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
     if (!dc || !s.options)
         return;
     PieceTools tools(dc, *s.options);
-    DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number);
+    DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number, nullptr);
 }
 
 void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
@@ -867,11 +900,19 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
         DrawGrid(s.calib, dc, 0, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
                  o.color[Color::Grid], &margins, s.matWidth, s.matLength);
     {
+        // The fills are kept for a context that maps without scaling or mirroring, where a region
+        // fills the pixels Polygon fills; up to a bound of regions a window.
+        const bool keep = (o.view_piece == 1 || o.view_piece == 2) && GetMapMode(dc) == MM_TEXT &&
+                          GetGraphicsMode(dc) == GM_COMPATIBLE && GetLayout(dc) == 0 &&
+                          (o.view_piece != 1 || GetPolyFillMode(dc) == ALTERNATE);
+        const size_t kept = keep ? std::min<size_t>(size_t(std::max(count, 0)), MaxKeptFills) : 0;
+        pieceFills.Keep(kept);
+        pieceFills.fills.resize(kept);
         PieceTools tools(dc, o);
         for (int32_t i = 0; i < count; ++i)
             if (pieces[i])
                 DrawPiece(*this, s, dc, tools, *pieces[i], screenPoints[i], screenAtrs[i], IsSelected(s, i) ? 1 : 0,
-                          SequenceNumber(s, i));
+                          SequenceNumber(s, i), size_t(i) < kept ? &pieceFills.fills[size_t(i)] : nullptr);
     }
     if (s.projector && s.layout) {
         HN_NestKus** other = nullptr;
