@@ -1,12 +1,17 @@
 // Painting of the nest window: a repaint of 200 nested pieces of 500 points in a 1920 x 1080
-// window as the frame repaints it, through its kept picture: a full repaint of a changed nest
-// (painted straight into the window; goal 8 ms), also with a piece on the cursor, and a repaint
-// while a piece is carried on the cursor (the picture copied and the cursor drawn; goal 4 ms),
-// medians of 5; beside them the repaint that draws the picture (the same nest shown a second
-// time), the same nest painted straight into the window by the bench itself, the same with a 5,000-point hide and the grid, all
-// through a 10 x 10 calibration grid, and UpdateScreenPoints of those 100,000 points through it
-// (budget 15 ms). Needs a display (DISPLAY of an Xvfb of at least 1920 x 1080); without a
-// window it paints into a 1920 x 1080 DIB only.
+// window as the frame repaints it, through its kept picture, medians of 5:
+// - a full repaint of a changed nest (painted straight into the window; goal 8 ms), also right
+//   after every piece changed (as after a change of the view) and with a piece on the cursor;
+// - a repaint while a piece is carried on the cursor (the picture copied and the cursor drawn;
+//   goal 4 ms);
+// - beside them the repaint that draws the picture (the same nest shown a second time), the same
+//   nest painted straight into the window by the bench itself, the same with a 5,000-point hide
+//   and the grid, all through a 10 x 10 calibration grid, and UpdateScreenPoints of those
+//   100,000 points through it (budget 15 ms).
+// Needs a display; without a window it paints into a 1920 x 1080 DIB only. The window figures
+// name the screen: on one of at least 1920 x 1080 the window is shown whole, on a smaller one
+// (the test runner's 1280 x 1024) the part off the screen is not drawn, which makes a repaint
+// cheaper. Run it on both.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -176,6 +181,13 @@ int main()
     g_picture = new HN_NestPicture;
     svbench::PrintLoad();
     if (window) {
+        const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
+        const bool whole = screenW >= Width && screenH >= Height;
+        printf("screen %dx%d: the %dx%d window is %s\n", screenW, screenH, Width, Height,
+               whole ? "wholly on it" : "partly off it");
+        char onScreen[64];
+        snprintf(onScreen, sizeof onScreen, ", %dx%d screen", screenW, screenH);
+        auto named = [&](const char* what) { return std::string(what) + onScreen; };
         repaint();
         // Medians of 5, each of 10 repaints, after one to warm up.
         auto median = [&](auto&& one) {
@@ -194,7 +206,18 @@ int main()
             g_picture->Drop();
             repaint();
         });
-        svbench::Figure("full repaint of the window (the nest drawn anew)", full, " ms", 8.0);
+        svbench::Figure(named("full repaint of the window (the nest drawn anew)").c_str(), full, " ms", 8.0);
+        // The same right after every piece's outline changed, as after a change of the view: the
+        // window points moved a pixel right or back before each repaint (0.05 ms of the figure).
+        int shift = 1;
+        const double cold = median([&] {
+            for (int32_t j = 0; j < v.count; ++j)
+                for (int32_t i = 0; i < v.pieces[j]->screenPointCount; ++i)
+                    v.screenPoints[j][2 * i] += shift;
+            shift = -shift;
+            repaint();
+        });
+        svbench::Figure(named("full repaint, every piece changed").c_str(), cold, " ms", 8.0);
         // The second repaint of the same nest draws the picture for the repaints after it.
         std::vector<double> second;
         for (int i = 0; i < 5; ++i) {
@@ -216,14 +239,15 @@ int main()
             g_picture->Drop();
             repaint();
         });
-        svbench::Figure("full repaint with a piece on the cursor (the nest drawn anew)", carriedFull, " ms", 8.0);
+        svbench::Figure(named("full repaint with a piece on the cursor (the nest drawn anew)").c_str(), carriedFull,
+                        " ms", 8.0);
         repaint();
         repaint();
         const long redraws = g_picture->Redraws();
         const double drag = median(repaint);
         if (g_picture->Redraws() != redraws)
             printf("the kept picture was drawn anew during the drag repaints\n");
-        svbench::Figure("repaint while a piece is dragged (picture kept)", drag, " ms", 4.0);
+        svbench::Figure(named("repaint while a piece is dragged (picture kept)").c_str(), drag, " ms", 4.0);
         s.pieceMenu->cursor->Draw(1, window);
         delete s.pieceMenu->cursor;
         s.pieceMenu->cursor = nullptr;

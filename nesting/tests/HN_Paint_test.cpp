@@ -415,6 +415,97 @@ TEST_F(PaintTest, DenseOutlinesDrawThePixelsOfEveryPoint)
     }
 }
 
+// The fills kept between paints follow every change of the pieces: a piece moved or reshaped
+// with the same number of points, pieces swapped in the view's order, one taken off, and a
+// change of style (a star filled alternately, then hatched with winding). After each change
+// the nest is painted twice, each paint compared pixel for pixel with the pieces drawn one by
+// one with plain GDI calls.
+TEST_F(PaintTest, KeptFillsFollowEveryChangeOfThePieces)
+{
+    // Outlines of up to six nest points (the buffers AddPiece made hold six).
+    auto reshape = [&](HN_NestKus* k, std::vector<std::pair<float, float>> corners) {
+        ATR down;
+        down.SetPen(1, 1);
+        for (size_t j = 0; j < corners.size(); ++j)
+            k->points[j] = tagAPOINT(corners[j].first, corners[j].second, down);
+        k->pointCount = k->outerCount = k->screenPointCount = k->screenInnerStart = int32_t(corners.size());
+        v->UpdateScreenPoints(*s);
+    };
+    // A nest so large that only one side letter shows, in a corner away from the pieces.
+    s->matWidth = 40000;
+    s->matLength = 30000;
+    AddPiece(v, 500, 500, 1500, 1500);
+    AddPiece(v, 1000, 1000, 2000, 2000, 0x1);
+    HN_NestKus* star = AddPiece(v, 0, 0, 1, 1, 0x4);
+    reshape(star, {{2500, 500}, {3100, 2400}, {1900, 1200}, {3400, 1200}, {2000, 2400}, {2500, 500}});
+    AddPiece(v, 1200, 300, 2900, 1100);
+    auto compare = [&](const char* step) {
+        SCOPED_TRACE(step);
+        // Painted twice: a changed outline is first filled as it stands, then from its region.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            const int style = s->options->view_piece;
+            Canvas drawn(420, 320), expected(420, 320);
+            PaintInto(drawn);
+            // The nest without its pieces (a side letter), then the pieces. (The pieces are
+            // hidden, not counted off: that would drop what the paint keeps for them.)
+            std::vector<HN_NestKus*> hidden(v->pieces, v->pieces + v->count);
+            std::fill(v->pieces, v->pieces + v->count, nullptr);
+            PaintInto(expected);
+            std::copy(hidden.begin(), hidden.end(), v->pieces);
+            HDC dc = expected.dc();
+            SetBkMode(dc, TRANSPARENT);
+            for (int32_t i = 0; i < v->count; ++i) {
+                const HN_NestKus& k = *v->pieces[i];
+                const bool flipped = (k.flags & 0x1) != 0, bumped = (k.flags & 0x4) != 0;
+                const COLORREF colour =
+                    Colour(bumped ? Color::NestedBump : flipped ? Color::NestedFlipped : Color::Nested);
+                const POINT* p = reinterpret_cast<const POINT*>(v->screenPoints[i]);
+                const int n = k.screenInnerStart;
+                sv::ScopedPen pen(CreatePen(PS_SOLID, 1, style == 1 ? HN_NestView::InvertColor(colour) : colour));
+                sv::ScopedBrush solid(CreateSolidBrush(colour));
+                sv::ScopedBrush hatch(CreateHatchBrush(flipped ? HS_FDIAGONAL : HS_BDIAGONAL, colour));
+                sv::ScopedSelect keepPen(dc, pen.Get());
+                sv::ScopedSelect keepBrush(dc, solid.Get());
+                if (style == 1) {
+                    Polygon(dc, p, n - 1);
+                } else {
+                    sv::ScopedRgn region(CreatePolygonRgn(p, n - 1, WINDING));
+                    FillRgn(dc, region.Get(), hatch.Get());
+                    Polyline(dc, p, n);
+                }
+            }
+            GdiFlush();
+            int differ = 0, painted = 0;
+            for (int y = 0; y < 320; ++y)
+                for (int x = 0; x < 420; ++x) {
+                    differ += drawn.At(x, y) != expected.At(x, y);
+                    painted += expected.At(x, y) != Back;
+                }
+            EXPECT_EQ(differ, 0);
+            EXPECT_GT(painted, 2000);
+        }
+    };
+    s->options->view_piece = 1;
+    compare("first paint");
+    compare("painted again");
+    reshape(v->pieces[0], {{700, 600}, {700, 1600}, {1700, 1600}, {1700, 600}, {700, 600}});
+    compare("moved");
+    reshape(v->pieces[1], {{1000, 1000}, {1500, 2200}, {2000, 1000}, {1500, 1300}, {1000, 1000}});
+    compare("reshaped");
+    std::swap(v->pieces[0], v->pieces[3]);
+    std::swap(v->screenPoints[0], v->screenPoints[3]);
+    compare("swapped");
+    v->count = 3;  // the last stays in the arrays, which free it with the view
+    compare("one taken off");
+    s->options->view_piece = 2;
+    compare("hatched");
+    reshape(v->pieces[1], {{1000, 1000}, {1000, 2000}, {2000, 2000}, {2000, 1000}, {1000, 1000}});
+    compare("hatched, reshaped");
+    s->options->view_piece = 1;
+    compare("filled again");
+}
+
 TEST_F(PaintTest, NumbersOnlyForThePiecesInTheCuttingSequence)
 {
     s->options->view_piece = 0;

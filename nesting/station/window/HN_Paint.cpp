@@ -2,7 +2,8 @@
 // calibration view, the nested pieces in their colours, the partner window's pieces, the
 // reference marks and the piece cursor. Everything is drawn straight into the caller's context;
 // each piece from the window points kept for it (UpdateScreenPoints rebuilds them when the view
-// changes), with one Polyline or Polygon call.
+// changes), with one Polyline or Polygon call; the region a piece is filled with is kept while its
+// outline stays.
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_EndNest.h"
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 
 COLORREF HN_NestView::InvertColor(COLORREF c)
 {
@@ -142,23 +144,132 @@ const POINT* Reduced(const POINT* p, int n, std::vector<POINT>& out, int* kept)
 // ---------------------------------------------------------------------------------------------
 // One piece
 
-void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points, const ATR* atrs,
-                              int selected, int number)
+namespace {
+
+// The pens and brushes the nested pieces of one paint are drawn with, each made once for its
+// colour: made and deleted for every piece they cost about a quarter of the paint of 200
+// pieces. The context's own pen and brush are selected back at the end.
+class PieceTools {
+public:
+    struct Set {
+        COLORREF colour;
+        int hatchStyle;  // -1 without a hatch brush
+        HBRUSH solid;
+        HBRUSH hatch;
+        HPEN pen;
+    };
+
+    PieceTools(HDC dc, const Options& o) : dc_(dc), o_(o) {}
+    ~PieceTools()
+    {
+        if (oldBrush_ && oldBrush_ != HGDI_ERROR)
+            SelectObject(dc_, oldBrush_);
+        if (oldPen_ && oldPen_ != HGDI_ERROR)
+            SelectObject(dc_, oldPen_);
+        for (const Set& t : sets_) {
+            if (t.solid)
+                DeleteObject(t.solid);
+            if (t.hatch)
+                DeleteObject(t.hatch);
+            if (t.pen)
+                DeleteObject(t.pen);
+        }
+        if (axis_)
+            DeleteObject(axis_);
+    }
+    PieceTools(const PieceTools&) = delete;
+    PieceTools& operator=(const PieceTools&) = delete;
+
+    // The set of a piece colour, its pen selected into the context.
+    const Set& Select(COLORREF colour, bool mirroredOnce)
+    {
+        const int style = o_.view_piece;
+        const int hatchStyle = style == 2 ? (mirroredOnce ? HS_FDIAGONAL : HS_BDIAGONAL) : -1;
+        const Set* found = nullptr;
+        for (const Set& t : sets_)
+            if (t.colour == colour && t.hatchStyle == hatchStyle) {
+                found = &t;
+                break;
+            }
+        if (!found) {
+            Set t = {colour, hatchStyle, CreateSolidBrush(colour),
+                     hatchStyle >= 0 ? CreateHatchBrush(hatchStyle, colour) : nullptr,
+                     CreatePen(PS_SOLID, 1, style == 1 ? HN_NestView::InvertColor(colour) : colour)};
+            sets_.push_back(t);
+            found = &sets_.back();
+        }
+        SelectPen(found->pen);
+        return *found;
+    }
+    void SelectBrush(HGDIOBJ brush)
+    {
+        if (!brush || brush == brush_)
+            return;
+        const HGDIOBJ old = SelectObject(dc_, brush);
+        if (!oldBrush_)
+            oldBrush_ = old;
+        brush_ = brush;
+    }
+    // The pen of axis points among the inner lines.
+    HPEN Axis()
+    {
+        if (!axis_)
+            axis_ = CreatePen(PS_SOLID, 1, o_.color[Color::NestAxis]);
+        return axis_;
+    }
+    void SelectPen(HPEN pen)
+    {
+        if (!pen || pen == pen_)
+            return;
+        const HGDIOBJ old = SelectObject(dc_, pen);
+        if (!oldPen_)
+            oldPen_ = old;
+        pen_ = pen;
+    }
+
+private:
+    HDC dc_;
+    const Options& o_;
+    std::deque<Set> sets_;  // stable addresses
+    HPEN axis_ = nullptr;
+    HGDIOBJ oldBrush_ = nullptr, oldPen_ = nullptr;
+    HGDIOBJ brush_ = nullptr, pen_ = nullptr;
+};
+
+// Fills a piece's outline (q, m points, as Polygon with the fill mode would) from the region kept
+// for it. An outline that differs from the one last seen (points or mode) is only noted: false,
+// and the caller fills it as before; its region is made when it is painted again unchanged, so a
+// change of the view that moves every piece costs no more than before.
+bool FillKept(HDC dc, HN_PieceFills::Fill& f, const POINT* q, int m, int mode, HBRUSH brush)
 {
-    HDC dc = m_hDC;
-    if (!dc || !s.options)
-        return;
+    const bool same = f.mode == mode && f.points.size() == size_t(m) &&
+                      std::equal(q, q + m, f.points.begin(),
+                                 [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; });
+    if (!same) {
+        if (f.region)
+            DeleteObject(f.region);
+        f.region = nullptr;
+        f.mode = mode;
+        f.points.assign(q, q + m);
+        return false;
+    }
+    if (!f.region)
+        f.region = CreatePolygonRgn(q, m, mode);
+    return f.region && brush && FillRgn(dc, f.region, brush);
+}
+
+// The most piece fills a window keeps (each is a GDI region).
+const size_t MaxKeptFills = 2000;
+
+// One nested piece into the context, with the pens and brushes of the paint.
+// `fill` is where the piece's fill region is kept between paints, or null.
+void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
+               const int32_t* points, const ATR* atrs, int selected, int number, HN_PieceFills::Fill* fill)
+{
     const Options& o = *s.options;
     const COLORREF colour = PieceColour(o, k, selected);
     const int style = o.view_piece;
-    sv::ScopedPen axisPen(CreatePen(PS_SOLID, 1, o.color[Color::NestAxis]));
-    sv::ScopedBrush solid(CreateSolidBrush(colour));
-    sv::ScopedBrush hatch(style == 2 ? CreateHatchBrush(MirroredOnce(k) ? HS_FDIAGONAL : HS_BDIAGONAL, colour)
-                                     : nullptr);
-    sv::ScopedPen piecePen(CreatePen(PS_SOLID, 1, style == 1 ? InvertColor(colour) : colour));
-    sv::ScopedSelect keepBrush(dc, solid.Get());
-    sv::ScopedSelect keepPen(dc, piecePen.Get());
-
+    const PieceTools::Set& set = tools.Select(colour, MirroredOnce(k));
     const POINT* p = reinterpret_cast<const POINT*>(points);
     const int n = OuterCount(k);
     // The reduced points of one outline or inner run; kept for the next piece.
@@ -168,16 +279,23 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
         if (style == 1) {
             if (n - 1 >= 2) {
                 const POINT* q = Reduced(p, n - 1, scratch, &m);
+                // The kept fill, then the outline over it without a brush: what Polygon draws.
+                if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid))
+                    tools.SelectBrush(GetStockObject(NULL_BRUSH));
+                else
+                    tools.SelectBrush(set.solid);
                 Polygon(dc, q, m);
             }
         } else if (style == 2) {
             if (n - 1 >= 2) {
                 const POINT* q = Reduced(p, n - 1, scratch, &m);
-                sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
                 // The hatch's gaps show the nest behind it.
                 const int oldBk = SetBkMode(dc, TRANSPARENT);
-                if (region)
-                    FillRgn(dc, region.Get(), hatch.Get());
+                if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch)) {
+                    sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
+                    if (region)
+                        FillRgn(dc, region.Get(), set.hatch);
+                }
                 SetBkMode(dc, oldBk);
             }
             const POINT* q = Reduced(p, n, scratch, &m);
@@ -207,12 +325,12 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
                     continue;
                 if (!axis) {
                     flush();
-                    SelectObject(dc, axisPen.Get());
+                    tools.SelectPen(tools.Axis());
                     axis = true;
                 }
             } else if (axis) {
                 flush();
-                SelectObject(dc, piecePen.Get());
+                tools.SelectPen(set.pen);
                 axis = false;
             }
             if (a.IsPen()) {
@@ -225,20 +343,20 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
             at = p[j];
         }
         flush();
-        SelectObject(dc, piecePen.Get());
+        tools.SelectPen(set.pen);
         if (style != 0)
             SetROP2(dc, oldRop);
     }
 
     const bool describe = o.pieceDescription != 0;
     if (number >= 1 || describe) {
-        const COLORREF textColour = SetTextColor(dc, style == 1 ? InvertColor(colour) : colour);
+        const COLORREF textColour = SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(colour) : colour);
         const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
         const int oldBk = SetBkMode(dc, TRANSPARENT);
         float x = k.position.x, y = k.position.y;
         if (s.calib)
             HN_CalibMap(s.calib, &x, &y, 0);
-        const int px = int(WorldToDevX(x)), py = int(WorldToDevY(y));
+        const int px = int(v.WorldToDevX(x)), py = int(v.WorldToDevY(y));
         char text[600];
         if (number >= 1) {
             const int len = snprintf(text, sizeof text, "%d", number);
@@ -259,6 +377,18 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
         SetTextAlign(dc, align);
         SetTextColor(dc, textColour);
     }
+}
+
+}  // namespace
+
+void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points, const ATR* atrs,
+                              int selected, int number)
+{
+    HDC dc = m_hDC;
+    if (!dc || !s.options)
+        return;
+    PieceTools tools(dc, *s.options);
+    DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number, nullptr);
 }
 
 void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
@@ -769,10 +899,21 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
     if (o.view_grid)
         DrawGrid(s.calib, dc, 0, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
                  o.color[Color::Grid], &margins, s.matWidth, s.matLength);
-    for (int32_t i = 0; i < count; ++i)
-        if (pieces[i])
-            DrawNestKus(s, *pieces[i], screenPoints[i], screenAtrs[i], IsSelected(s, i) ? 1 : 0,
-                        SequenceNumber(s, i));
+    {
+        // The fills are kept for a context that maps without scaling or mirroring, where a region
+        // fills the pixels Polygon fills; up to a bound of regions a window.
+        const bool keep = (o.view_piece == 1 || o.view_piece == 2) && GetMapMode(dc) == MM_TEXT &&
+                          GetGraphicsMode(dc) == GM_COMPATIBLE && GetLayout(dc) == 0 &&
+                          (o.view_piece != 1 || GetPolyFillMode(dc) == ALTERNATE);
+        const size_t kept = keep ? std::min<size_t>(size_t(std::max(count, 0)), MaxKeptFills) : 0;
+        pieceFills.Keep(kept);
+        pieceFills.fills.resize(kept);
+        PieceTools tools(dc, o);
+        for (int32_t i = 0; i < count; ++i)
+            if (pieces[i])
+                DrawPiece(*this, s, dc, tools, *pieces[i], screenPoints[i], screenAtrs[i], IsSelected(s, i) ? 1 : 0,
+                          SequenceNumber(s, i), size_t(i) < kept ? &pieceFills.fills[size_t(i)] : nullptr);
+    }
     if (s.projector && s.layout) {
         HN_NestKus** other = nullptr;
         int32_t** otherPoints = nullptr;
