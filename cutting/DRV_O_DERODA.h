@@ -157,6 +157,13 @@ public:
     int WriteLine(tagLPOINT* points, ATR* atrs, int n, LineType type);
     int WriteLine(tagL3POINT* points, ATR* atrs, int n, LineType type);
     int WriteLine(tagA3POINT* points, int n, LineType type);
+    // Marks of one point each, in order: every mark reaches the driver as its own point list,
+    // as WritePoint sends it. After each mark, written(context) is called; a 0 from it ends the
+    // batch there, between two marks (the caller's stop or pause). 1 when the batch ended so or
+    // after its last mark; 0 when a mark failed (that mark and those after it not written, its
+    // code kept as WritePoint keeps it).
+    int WriteMarks(const tagLPOINT* points, const ATR* atrs, int n, LineType type, int (*written)(void* context),
+                   void* context);
     // start, centre, end and a point the arc runs through between start and end.
     int WriteArc(tagLPOINT start, ATR startAtr, tagLPOINT centre, ATR centreAtr, tagLPOINT end, ATR endAtr,
                  tagLPOINT through, LineType type);

@@ -116,6 +116,74 @@ int DRV_O_DERODA::WriteLine(tagA3POINT* points, int n, LineType type)
 
 #undef SV_WRITE_LIST
 
+namespace {
+// The caller's count of marks, and whether it ended the batch.
+struct MarkCount
+{
+    int (*written)(void*);
+    void* context;
+    bool ended;
+};
+int CountMark(void* count)
+{
+    MarkCount& c = *static_cast<MarkCount*>(count);
+    if (c.written(c.context))
+        return 1;
+    c.ended = true;
+    return 0;
+}
+}  // namespace
+
+int DRV_O_DERODA::WriteMarks(const tagLPOINT* points, const ATR* atrs, int n, LineType type,
+                             int (*written)(void* context), void* context)
+{
+    if (!points || !atrs || !written) {
+        m_lastError = m_driver ? 2 : 1;
+        return 0;
+    }
+    if (!AcceptQuestion())
+        return 0;
+    if (n < 1) {
+        m_lastError = 2;
+        return 0;
+    }
+    DRV_O_PointList marks(points, atrs, n, type);
+    if (!marks.IsValid()) {
+        m_lastError = 16;
+        return 0;
+    }
+    StraightOnly(marks);
+    MarkCount count{written, context, false};
+    // A drawn mark's pen is asked for its tool where a list of its own would ask, once while
+    // the marks keep it (as inside one list): the marks before it go first, and a refusal
+    // leaves it and those after it unsent.
+    bool asked = false;
+    uint16_t askedPen = 0;
+    for (int i = 0; i < n;) {
+        int k = i;
+        while (k < n && !(marks.Atr(k).IsPen() && (!asked || marks.Atr(k).GetTypPenAll() != askedPen)))
+            ++k;
+        if (k > i) {
+            if (m_driver->WriteMarks(marks, i, k, &CountMark, &count) <= 0) {
+                SetRetInfo(m_driver->GetError());
+                return 0;
+            }
+            if (count.ended)
+                return 1;
+        }
+        if (k == n)
+            break;
+        askedPen = marks.Atr(k).GetTypPenAll();
+        asked = true;
+        if (m_driver->PenWithoutTool(askedPen, type) != 0) {
+            m_lastError = ERR_NO_TOOL;
+            return 0;
+        }
+        i = k;
+    }
+    return 1;
+}
+
 int DRV_O_DERODA::WriteArc(tagLPOINT start, ATR startAtr, tagLPOINT centre, ATR centreAtr, tagLPOINT end, ATR endAtr,
                            tagLPOINT through, LineType type)
 {

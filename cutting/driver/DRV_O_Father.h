@@ -90,6 +90,12 @@ public:
     virtual int32_t Stop() = 0;
     virtual char* FormatCommand(const char* source, char* target, int32_t size) = 0;
 
+    // Not a slot of the contract: marks [from, to) of the list, each a point of its own, in
+    // order; each as WritePoints writes a one-point list of the list's line type. After each
+    // mark written(context) is told, and its 0 ends the marks there. 1, or the result below 1
+    // of the mark that failed. A model may write them in one pass when the bytes stay the same.
+    virtual int32_t WriteMarks(const DRV_O_PointList& marks, int from, int to, int (*written)(void*), void* context);
+
     // Connection.
     int32_t Connect(int32_t vcd, HWND owner, int flag);
     int32_t Close();

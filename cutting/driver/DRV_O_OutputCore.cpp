@@ -213,6 +213,21 @@ int32_t DRV_O_Father::GetPageArea(uint32_t axis, int32_t s)
     return job->PageSize[pairOf[s] * 2 + static_cast<int>(axis)];
 }
 
+int32_t DRV_O_Father::WriteMarks(const DRV_O_PointList& marks, int from, int to, int (*written)(void*), void* context)
+{
+    for (int i = from; i < to; ++i) {
+        DRV_O_PointList one(&marks.Point(i), &marks.Atr(i), 1, marks.GetLineType());
+        if (!one.IsValid())
+            return 0;
+        const int32_t r = WritePoints(&one);
+        if (r < 1)
+            return r;
+        if (!written(context))
+            break;
+    }
+    return 1;
+}
+
 bool DRV_O_Father::IsPenDown(const DRV_O_ToolRec* tool, int32_t flag)
 {
     return tool && tool->DeviceTool != 0 && !tool->ToolOff && !tool->ToolUp && flag != 0;

@@ -180,7 +180,10 @@ int DRV_O_PointList::SetPoint(int32_t x, int32_t y, int32_t z, int i)
 {
     if (i < 0 || i >= m_count)
         return 0;
-    m_points[i] = tagL3POINT(x, y, z);
+    // Field by field: the point type's construction and assignment are out of line.
+    m_points[i].x = x;
+    m_points[i].y = y;
+    m_points[i].z = z;
     return 1;
 }
 

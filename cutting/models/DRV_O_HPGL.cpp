@@ -286,6 +286,59 @@ int32_t DRV_O_HPGL_Family::WritePoints(DRV_O_PointList* list)
     return 1;
 }
 
+int32_t DRV_O_HPGL_Family::WriteMarks(const DRV_O_PointList& marks, int from, int to, int (*written)(void*),
+                                      void* context)
+{
+    if (IsPreview())
+        return DRV_O_Father::WriteMarks(marks, from, to, written, context);
+    // The one-point list of each mark, as the hooks see it.
+    DRV_O_PointList one;
+    one.SetLineType(marks.GetLineType());
+    if (from < to && (!one.Reserve(1) || !one.Append(marks.Point(from), marks.Atr(from))))
+        return 0;
+    // A mark on the pen of the mark before it, whose tool is in force, is what WritePoints makes
+    // of it without the look-up and the selection, which would find the same and send nothing.
+    bool known = false;
+    uint16_t pen = 0;
+    int32_t index = -1;
+    const DRV_O_ToolRec* tool = nullptr;
+    float ox = 0.0f, oy = 0.0f;
+    for (int i = from; i < to; ++i) {
+        const tagL3POINT& p = marks.Point(i);
+        const ATR& a = marks.Atr(i);
+        one.SetPoint(p.x, p.y, p.z, 0);
+        one.SetAtr(a, 0);
+        if (known && a.GetTypPenAll() == pen && index == GetLastToolSent() && m_selected) {
+            SetCurrentLineType(marks.GetLineType());
+            BeginLine();
+            m_error = 0;
+            const int r = WriteDevicePoint(p, a, IsPenDown(tool, a.IsPen()), ox, oy);
+            if (r < 1)
+                return r;
+            PointWritten(p);
+            LineWritten(one);
+        } else {
+            const int32_t r = WritePoints(&one);
+            if (r < 1)
+                return r;
+            // The pen's record and offsets as that call found them; the look-up leaves the
+            // error code as the mark did.
+            const int32_t error = m_error;
+            pen = a.GetTypPenAll();
+            tool = FindToolRecord(pen, &index);
+            known = index >= 0;
+            if (known) {
+                ox = static_cast<float>(GetToolOffsetX(index));
+                oy = static_cast<float>(GetToolOffsetY(index));
+            }
+            m_error = error;
+        }
+        if (!written(context))
+            break;
+    }
+    return 1;
+}
+
 int32_t DRV_O_HPGL_Family::WriteExpandedArc(DRV_O_PointList* arc)
 {
     m_error = 0;

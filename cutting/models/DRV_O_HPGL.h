@@ -32,6 +32,7 @@ public:
 
     int32_t SelectTool(uint16_t pen) override;
     int32_t WritePoints(DRV_O_PointList* list) override;
+    int32_t WriteMarks(const DRV_O_PointList& marks, int from, int to, int (*written)(void*), void* context) override;
     int32_t WriteText(const char* text, tagA3POINT position, tagA3POINT direction, uint32_t size, int32_t slant,
                       int32_t pen) override;
     int BeginPage(DRV_O_PageSizes::SizeType size) override;

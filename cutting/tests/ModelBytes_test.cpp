@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,11 +38,17 @@ struct Digest
 
 // Marks as the calibration plot sends them, with pens and line types that change between
 // blocks (a tool change, a pen without a tool, a line type on no layer), points on halves of a
-// device step and below zero; then lines of up to 7 points whose pens change inside them.
-// Each call's result and error go into the digest with the bytes.
-void Plot(DRV_O_DERODA& d, Digest& calls)
+// device step and below zero, and arc flags a mark never keeps.
+struct MarkBlock
 {
-    calls.Add(d.NewPage(DRV_O_DERODA::ST_Job));
+    DRV_O_DERODA::LineType lt;
+    std::vector<tagLPOINT> points;
+    std::vector<ATR> atrs;
+};
+// seedAfter: where the marks leave the generator, for what follows them.
+std::vector<MarkBlock> PlotMarks(unsigned* seedAfter = nullptr)
+{
+    std::vector<MarkBlock> blocks;
     unsigned seed = 11;
     for (int i = 0; i < 1200; ++i) {
         const int block = i / 150;
@@ -52,9 +59,30 @@ void Plot(DRV_O_DERODA& d, Digest& calls)
         // either side of a half.
         const int32_t x = static_cast<int32_t>((seed >> 8) % 60000) * 25 + (i % 3 == 0 ? 12 : i % 3 == 1 ? 13 : 0) - 20000;
         const int32_t y = static_cast<int32_t>((seed >> 4) % 40000) * 25 - (i % 5 == 0 ? 12 : 0);
-        calls.Add(d.WritePoint(tagLPOINT(x, y), Pen(pen, i % 2), lt));
-        calls.Add(d.GetError());
+        if (i % 150 == 0)
+            blocks.push_back({lt, {}, {}});
+        ATR a = Pen(pen, i % 2);
+        if (i % 7 == 0)
+            a.SetArc(1);
+        blocks.back().points.push_back(tagLPOINT(x, y));
+        blocks.back().atrs.push_back(a);
     }
+    if (seedAfter)
+        *seedAfter = seed;
+    return blocks;
+}
+
+// The marks one per call, then lines of up to 7 points whose pens change inside them. Each
+// call's result and error go into the digest with the bytes.
+void Plot(DRV_O_DERODA& d, Digest& calls)
+{
+    calls.Add(d.NewPage(DRV_O_DERODA::ST_Job));
+    unsigned seed = 0;
+    for (const MarkBlock& b : PlotMarks(&seed))
+        for (size_t i = 0; i < b.points.size(); ++i) {
+            calls.Add(d.WritePoint(b.points[i], b.atrs[i], b.lt));
+            calls.Add(d.GetError());
+        }
     for (int l = 0; l < 60; ++l) {
         std::vector<tagL3POINT> pts;
         std::vector<ATR> atrs;
@@ -157,4 +185,112 @@ TEST(CuttingModels, APlotSentPointByPointKeepsItsBytes)
         }
     }
     EXPECT_EQ(DRV_O_ModelRows().size(), checked);
+}
+
+namespace {
+
+// What the model wrote for the page that send(d) fills: the device bytes, or the preview records.
+struct Written
+{
+    std::string bytes;
+    std::vector<std::string> records;
+    bool operator==(const Written& o) const { return bytes == o.bytes && records == o.records; }
+};
+Written Page(uint32_t model, int preview, int lineTypes, const std::function<void(DRV_O_DERODA&)>& send)
+{
+    RecordingOutput rec;
+    {
+        Station s(model, DRV_O_Output::M_FILE, TempPath("model_marks.out"), SecondTool);
+        EXPECT_EQ(1, s.d->SetLineTypeSupport(lineTypes));
+        s.Connect(preview);
+        s.d->NewPage(DRV_O_DERODA::ST_Job);
+        send(*s.d);
+        s.d->EndPage();
+        s.Finish();
+    }
+    Written w;
+    w.bytes = rec.Out().bytes;
+    for (const auto& r : rec.Out().records)
+        w.records.push_back(std::to_string(r.code) + " " + std::to_string(r.x) + " " + std::to_string(r.y));
+    return w;
+}
+
+struct Counter
+{
+    int written = 0;
+    int stopAt = -1;  // the mark after which the caller ends the batch
+    static int Told(void* c)
+    {
+        Counter& k = *static_cast<Counter*>(c);
+        ++k.written;
+        return k.written != k.stopAt;
+    }
+};
+
+}  // namespace
+
+// Marks sent in batches give every model the bytes and preview records of the same marks sent
+// one per call: a failed mark (a pen without a tool) fails where its own call would, and the
+// batch taken up after it goes on as the calls did. A batch ended by its caller after a mark
+// leaves the device with exactly the marks up to it.
+TEST(CuttingModels, MarksInBatchesKeepTheBytesOfOneCallAMarkAndStopBetweenMarks)
+{
+    const std::vector<MarkBlock> blocks = PlotMarks();
+    for (const auto& row : DRV_O_ModelRows()) {
+        const uint32_t model = row.first;
+        for (int run = 0; run < 4; ++run) {
+            const int preview = run / 2, lineTypes = run % 2;
+            std::vector<std::string> single, batched;
+            const Written one = Page(model, preview, lineTypes, [&](DRV_O_DERODA& d) {
+                for (const MarkBlock& b : blocks)
+                    for (size_t i = 0; i < b.points.size(); ++i)
+                        if (d.WritePoint(b.points[i], b.atrs[i], b.lt) < 1)
+                            single.push_back(std::to_string(&b - blocks.data()) + ":" + std::to_string(i) + " " +
+                                             std::to_string(d.GetError()));
+            });
+            const Written many = Page(model, preview, lineTypes, [&](DRV_O_DERODA& d) {
+                for (const MarkBlock& b : blocks) {
+                    const int n = static_cast<int>(b.points.size());
+                    for (int done = 0; done < n;) {
+                        Counter c;
+                        const int r = d.WriteMarks(&b.points[size_t(done)], &b.atrs[size_t(done)], n - done, b.lt,
+                                                   &Counter::Told, &c);
+                        done += c.written;
+                        if (r >= 1) {
+                            EXPECT_EQ(n, done);
+                            break;
+                        }
+                        batched.push_back(std::to_string(&b - blocks.data()) + ":" + std::to_string(done) + " " +
+                                          std::to_string(d.GetError()));
+                        ++done;
+                    }
+                }
+            });
+            EXPECT_TRUE(one == many) << std::hex << model << std::dec << " run " << run;
+            EXPECT_EQ(single, batched) << std::hex << model << std::dec << " run " << run;
+            if (!preview)
+                EXPECT_GT(one.bytes.size(), 4000u) << std::hex << model;
+            else
+                EXPECT_GT(one.records.size(), 1000u) << std::hex << model;
+
+            // Ended by the caller after mark 37 of the second block: the first block and 37 marks.
+            const MarkBlock& b = blocks[1];
+            const Written head = Page(model, preview, lineTypes, [&](DRV_O_DERODA& d) {
+                for (size_t i = 0; i < blocks[0].points.size(); ++i)
+                    d.WritePoint(blocks[0].points[i], blocks[0].atrs[i], blocks[0].lt);
+                for (size_t i = 0; i < 37; ++i)
+                    d.WritePoint(b.points[i], b.atrs[i], b.lt);
+            });
+            Counter c;
+            c.stopAt = 37;
+            const Written stopped = Page(model, preview, lineTypes, [&](DRV_O_DERODA& d) {
+                for (size_t i = 0; i < blocks[0].points.size(); ++i)
+                    d.WritePoint(blocks[0].points[i], blocks[0].atrs[i], blocks[0].lt);
+                EXPECT_EQ(1, d.WriteMarks(b.points.data(), b.atrs.data(), static_cast<int>(b.points.size()), b.lt,
+                                          &Counter::Told, &c));
+            });
+            EXPECT_EQ(37, c.written);
+            EXPECT_TRUE(head == stopped) << std::hex << model << std::dec << " run " << run;
+        }
+    }
 }

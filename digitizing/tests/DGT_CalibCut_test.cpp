@@ -440,6 +440,7 @@ TEST_F(CalibCut, DialogButtonsThroughARunPauseStopAndExit)
     ASSERT_TRUE(PumpUntil([&] { return s->cutting->pause == 2 && Status() == "Pause ..."; })) << Status();
     svtest::SaveScreenshot("dgt_calib_cut_paused");
     const size_t sentWhilePaused = script.Points().size();
+    EXPECT_EQ(3u, sentWhilePaused) << "the pause took hold after the mark in progress";
     svtest::PumpMessages(150);
     EXPECT_EQ(sentWhilePaused, script.Points().size()) << "nothing goes out during the pause";
     svtest::ClickDialogButton(d, IDC_CUT_CONTINUE);

@@ -239,9 +239,10 @@ private:
     int LineType(const tagAPOINT& p, int32_t j, int32_t outer) const
     {
         if (kind_ == Calib)
-            return c_.calibLineType == -1 ? 0 : c_.calibLineType;
+            return CalibLineType();
         return CutLineTypeOf(p.atr, j, outer);
     }
+    int CalibLineType() const { return c_.calibLineType == -1 ? 0 : c_.calibLineType; }
     // Point currentPoint of the current piece.
     void SendOne()
     {
@@ -261,6 +262,40 @@ private:
             return;
         }
         Failed(false);
+    }
+    // The calibration marks from currentPoint up to end, in batches: each mark goes to the
+    // device as SendOne sends it, and a stop or pause ends a batch between two marks.
+    static const int32_t MarksPerBatch = 1024;
+    void SendMarks(int32_t end)
+    {
+        CutPage& P = *page_;
+        const int lt = CalibLineType();
+        const int32_t n = std::min(end - P.currentPoint, MarksPerBatch);
+        if (lt == 0 || n < 1) {
+            ++P.currentPoint;
+            StepIt();
+            return;
+        }
+        tagLPOINT points[MarksPerBatch];
+        ATR atrs[MarksPerBatch];
+        // The piece's points up to end lie within its outline.
+        const tagAPOINT* from = P.points && P.points[P.currentPiece] ? P.points[P.currentPiece] + P.currentPoint : nullptr;
+        for (int32_t k = 0; k < n; ++k) {
+            const tagAPOINT p = from ? from[k] : tagAPOINT();
+            points[k] = Rounded(p);
+            atrs[k] = p.atr;
+        }
+        if (d_->WriteMarks(points, atrs, n, lt, &Run::MarkWritten, this) < 1)
+            Failed(false);
+    }
+    // One mark of a batch went out: false when the run is to stop or pause before the next.
+    static int MarkWritten(void* run)
+    {
+        Run& r = *static_cast<Run*>(run);
+        r.Succeeded();
+        ++r.page_->currentPoint;
+        r.StepIt();
+        return r.c_.running != 0 && r.c_.pause == 0;
     }
     // A pass-through command of the run's end or a tool change; a failure is told in a box.
     void SendCommand(const char* text)
@@ -431,7 +466,7 @@ private:
             return true;
         }
         if (kind_ == Calib) {
-            SendOne();
+            SendMarks(internal_ ? n : outer);
             return true;
         }
         ArcPoint(*k);

@@ -92,6 +92,11 @@ public:
     int NewPage(int size) override { return d_.NewPage(DRV_O_DERODA::SizeType(size)); }
     int EndPage() override { return d_.EndPage(); }
     int WritePoint(tagLPOINT p, ATR a, int type) override { return d_.WritePoint(p, a, DRV_O_DERODA::LineType(type)); }
+    int WriteMarks(const tagLPOINT* points, const ATR* atrs, int n, int type, int (*written)(void*),
+                   void* context) override
+    {
+        return d_.WriteMarks(points, atrs, n, DRV_O_DERODA::LineType(type), written, context);
+    }
     int WriteArc(tagLPOINT s, ATR sa, tagLPOINT c, ATR ca, tagLPOINT e, ATR ea, tagLPOINT dir, int type) override
     {
         return d_.WriteArc(s, sa, c, ca, e, ea, dir, DRV_O_DERODA::LineType(type));

@@ -84,6 +84,22 @@ public:
     virtual int EndPage() { return 0; }
     // One point with its attribute and line type; below 1 is a failure with the code kept.
     virtual int WritePoint(tagLPOINT, ATR, int) { return 0; }
+    // Marks of one point each, in order, each sent as WritePoint sends it; after each mark
+    // written(context) is called, and its 0 ends the batch there (a stop or pause between
+    // marks). 1 when the batch ended so or after its last mark; below 1 when a mark failed
+    // (that mark and those after it not written, its code kept).
+    virtual int WriteMarks(const tagLPOINT* points, const ATR* atrs, int n, int type, int (*written)(void*),
+                           void* context)
+    {
+        for (int i = 0; i < n; ++i) {
+            const int r = WritePoint(points[i], atrs[i], type);
+            if (r < 1)
+                return r;
+            if (!written(context))
+                break;
+        }
+        return 1;
+    }
     virtual int WriteArc(tagLPOINT, ATR, tagLPOINT, ATR, tagLPOINT, ATR, tagLPOINT, int) { return 0; }
     virtual int ToolSort_GetMaxTools() { return 0; }
     virtual int ToolSort_GetTool(int) { return 0; }
