@@ -41,10 +41,11 @@ struct PLT_NameIndex {
     uint32_t fileLength = 0;
 };
 
-// The point list of the piece being read, kept from piece to piece: one block for the
-// driver's life instead of one taken and dropped for every piece.
+// The point list of the piece being read and the room of the text table, kept from piece to
+// piece: one block each for the driver's life instead of blocks taken and dropped for every piece.
 struct PLT_PointScratch {
     std::vector<tagYRPOINT> raw;
+    std::vector<CLS_OtherText> texts;
 };
 
 namespace {
@@ -279,13 +280,29 @@ CLS_OtherText FixedBlock(const std::string& text, float x, float y, char record,
     return CLS_OtherText(text.c_str(), &pos, record, 0.0f, pointIndex, 30, 0, 1);
 }
 
-// The text blocks of one piece, at most kMaxTexts of them.
+// The text blocks of one piece, at most kMaxTexts of them. The table's room may be lent by the
+// driver (keep), which has it back when the table goes.
 class TextTable {
 public:
-    void Add(const CLS_OtherText& t, const char* pieceName)
+    explicit TextTable(std::vector<CLS_OtherText>* keep = nullptr) : keep(keep)
+    {
+        if (keep)
+            blocks.swap(*keep);
+        blocks.clear();
+    }
+    ~TextTable()
+    {
+        if (keep) {
+            blocks.clear();
+            blocks.swap(*keep);
+        }
+    }
+    TextTable(const TextTable&) = delete;
+    TextTable& operator=(const TextTable&) = delete;
+    void Add(CLS_OtherText&& t, const char* pieceName)
     {
         if (blocks.size() < kMaxTexts) {
-            blocks.push_back(t);
+            blocks.push_back(std::move(t));
         } else if (!warned) {
             Trace("more labels than a piece keeps, dropped on", pieceName);
             warned = true;
@@ -296,18 +313,28 @@ public:
         blocks.clear();
         warned = false;
     }
-    // Replaces the texts of piece by these.
-    void GiveTo(CLS_IOKUS& piece) const
+    // Replaces the texts of piece by these, which pass over (the table is left with blank
+    // blocks): one array of their number, as adding them one by one leaves it.
+    void GiveTo(CLS_IOKUS& piece)
     {
         CLS_IOKUS fresh;
-        for (const CLS_OtherText& t : blocks)
-            if (!fresh.AddOtherText(t))
+        if (!blocks.empty()) {
+            CLS_OtherText* a = SvHeapAllocArray<CLS_OtherText>(blocks.size());
+            if (!a)
                 Fail(1);
+            for (size_t i = 0; i < blocks.size(); ++i)
+                new (&a[i]) CLS_OtherText(std::move(blocks[i]));
+            fresh.texts = a;
+            fresh.textCount = static_cast<uint32_t>(blocks.size());
+        }
         std::swap(piece.texts, fresh.texts);
         std::swap(piece.textCount, fresh.textCount);
     }
     std::vector<CLS_OtherText> blocks;
     bool warned = false;
+
+private:
+    std::vector<CLS_OtherText>* keep;
 };
 
 // A zero-filled heap text for a piece's name, size or width, owned until handed over.
@@ -931,7 +958,10 @@ struct DRV_PltCut::PieceSearch {
     bool pointBefore = false;
     uint8_t point[10] = {};
 
-    PieceSearch(const char* n, const char* s, const char* w) : name(n), size(s), width(w) {}
+    PieceSearch(const char* n, const char* s, const char* w, std::vector<CLS_OtherText>* keep)
+        : name(n), size(s), width(w), texts(keep)
+    {
+    }
     bool Matches() const
     {
         return CompNames(name, size, width, nullptr, pieceName.get(), pieceSize.get(), pieceWidth.get(), nullptr) != 0;
@@ -961,7 +991,9 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
     TakeFilePosition();
     auto leave = sv::MakeScopeExit([this] { LeaveFilePosition(); });
     try {
-        PieceSearch search(name, size, width);
+        if (!m_scratch)
+            m_scratch = new PLT_PointScratch;
+        PieceSearch search(name, size, width, &m_scratch->texts);
         m_kusEx.Free();
         if (!cont) {
             SeekToBegin();
@@ -1261,7 +1293,7 @@ IOKUS* DRV_PltCut::ReadPoints(long offset)
 
 // What the scan of one piece's records collected, and where its walk stands.
 struct DRV_PltCut::PieceScan {
-    explicit PieceScan(Raw& points) : raw(points) { raw.clear(); }
+    explicit PieceScan(PLT_PointScratch& keep) : raw(keep.raw), texts(&keep.texts) { raw.clear(); }
     Raw& raw;
     RawBox box;  // of every point read
     bool boxOfAll = true;  // box is that of the points in raw (no pass has changed them)
@@ -1349,9 +1381,11 @@ struct DRV_PltCut::PieceScan {
     // A piece that cannot be processed is handed over with its points as read.
     void HandOverAsRead(CLS_IOKUS& piece, const Raw& pts)
     {
-        tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(pts.size() + 6);
+        // Every point is written below, and the spare room after them cleared.
+        tagAPOINT* out = SvHeapAllocArrayUncleared<tagAPOINT>(pts.size() + 6);
         if (!out)
             Fail(1);
+        std::memset(static_cast<void*>(out + pts.size()), 0, 6 * sizeof(tagAPOINT));
         FRECT box;
         bool any = false;
         for (size_t i = 0; i < pts.size(); ++i) {
@@ -1384,7 +1418,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
     try {
         if (!m_scratch)
             m_scratch = new PLT_PointScratch;
-        PieceScan scan(m_scratch->raw);
+        PieceScan scan(*m_scratch);
         ScanPieceRecords(piece, extended, scan);
         if (scan.truncated) {
             Trace("too many points, delivered unprocessed:", piece.name1);
@@ -1498,7 +1532,7 @@ void DRV_PltCut::ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, con
         CLS_OtherText t = FixedBlock(Field(p, PLT_DIR_NAME), PLT_GetF32(p + 46), PLT_GetF32(p + 50), PLT_PIECEDIR,
                                      pointsSoFar + 1);
         t.SetBox(PLT_GetF32(p + 54), PLT_GetF32(p + 58));
-        scan.texts.Add(t, piece.name1);
+        scan.texts.Add(std::move(t), piece.name1);
         break;
     }
     case PLT_PIECEHEADER:
@@ -1630,7 +1664,7 @@ void MarkSmallDirections(TextTable& texts, const FRECT& boundaryBox, const char*
         if (t.GetRecord() == PLT_PIECEDIR && double(t.GetBoxLength()) * double(t.GetBoxWidth()) * 2.0 < area) {
             CLS_OtherText copy = t;
             copy.SetRecord('X');
-            texts.Add(copy, pieceName);
+            texts.Add(std::move(copy), pieceName);
         }
     }
 }
@@ -1643,7 +1677,8 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
     const Contour& c = scan.contour;
     const size_t n = scan.raw.size();
     const long bc = c.end - c.start + 1;
-    tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 6);
+    // Every point is written below, and the spare room after them cleared.
+    tagAPOINT* out = SvHeapAllocArrayUncleared<tagAPOINT>(n + 6);
     if (!out)
         Fail(1);
     RawBox boundary;
@@ -1657,6 +1692,7 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
     size_t k = n;
     if (scan.haveAxes)
         k = PlaceAxes(scan.axes, out, k);
+    std::memset(static_cast<void*>(out + k), 0, (n + 6 - k) * sizeof(tagAPOINT));
     const FRECT boundaryBox = boundary.Rect();
     if (extended)
         MarkSmallDirections(scan.texts, boundaryBox, piece.name1);
