@@ -41,10 +41,25 @@ struct PLT_NameIndex {
     uint32_t fileLength = 0;
 };
 
+// The allocator of the reader's point list: a point made without a value is left as the heap
+// gives it, so that the scan writes each point once, where it lies, without clearing it first.
+template <class T> struct PLT_UnclearedAlloc : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = PLT_UnclearedAlloc<U>;
+    };
+    PLT_UnclearedAlloc() = default;
+    template <class U> PLT_UnclearedAlloc(const PLT_UnclearedAlloc<U>&) noexcept {}
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
 // The point list of the piece being read and the room of the text table, kept from piece to
 // piece: one block each for the driver's life instead of blocks taken and dropped for every piece.
 struct PLT_PointScratch {
-    std::vector<tagYRPOINT> raw;
+    std::vector<tagYRPOINT, PLT_UnclearedAlloc<tagYRPOINT>> raw;
     std::vector<CLS_OtherText> texts;
 };
 
@@ -348,7 +363,7 @@ sv::HeapPtr<char> NameField()
 
 // ---- Point list helpers ---------------------------------------------------------------------
 
-using Raw = std::vector<tagYRPOINT>;
+using Raw = std::vector<tagYRPOINT, PLT_UnclearedAlloc<tagYRPOINT>>;
 
 tagYRPOINT& At(Raw& r, long i)
 {
@@ -384,6 +399,24 @@ struct Contour {
     bool sumKnown = false;
     bool Found() const { return start >= 0; }
 };
+
+// The area terms (x[k+1] - x[k]) * (y[k+1] + y[k]) of k in [lo, hi] summed in 64-bit integers,
+// two at a time (0 for an empty range). Only for sums that are exact (see SumsExact).
+int64_t RunSum(const tagYRPOINT* pts, long lo, long hi)
+{
+    auto term = [pts](long k) {
+        return (int64_t(pts[k + 1].x) - int64_t(pts[k].x)) * (int64_t(pts[k + 1].y) + int64_t(pts[k].y));
+    };
+    int64_t a = 0, b = 0;
+    long k = lo;
+    for (; k < hi; k += 2) {
+        a += term(k);
+        b += term(k + 1);
+    }
+    if (k == hi)
+        a += term(k);
+    return a + b;
+}
 
 // The closed contour of the largest area, searched from the end of the piece (cut files).
 // Every index of the walk lies in [0, end] with end below the point count. Acc is the type
@@ -423,15 +456,13 @@ Contour FindBoundaryCutIn(const Raw& r, bool arcEnds)
         };
         for (;; --i) {
             // Most points first, as the walk below takes them: an exact sum is free of its
-            // order, so it takes two at a time in two sums.
+            // order, so the run of them is found first and its terms summed apart.
             if constexpr (std::is_integral<Acc>::value) {
-                Acc other = 0;
-                while (i >= 1 && PlainStroke(pts[i].atr) && PlainStroke(pts[i - 1].atr)) {
-                    area += term(i);
-                    other += term(i - 1);
-                    i -= 2;
-                }
-                area += other;
+                long j = i;
+                while (j >= 0 && PlainStroke(pts[j].atr))
+                    --j;
+                area += RunSum(pts, j + 1, i);
+                i = j;
             }
             while (i >= 0 && PlainStroke(pts[i].atr)) {
                 area += term(i);
@@ -647,11 +678,42 @@ struct RawBox {
     }
 };
 
-// r[from, to) into out as outline points, their box added to box.
-void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box)
+// Whether every point of a piece with this box lies where ToOutline takes its product.
+bool NearBox(const RawBox& b)
+{
+    return b.minX > -(1 << 28) && b.maxX < (1 << 28) && b.minY > -(1 << 28) && b.maxY < (1 << 28);
+}
+
+// p[from, to) into out as ToOutline gives them, every point known to lie in its product's reach (NearBox). Each
+// point but the last is taken and put as 16 bytes, its own 13 and 3 of the next (written over
+// by the next point's own).
+void ToOutlineNear(const tagYRPOINT* p, long from, long to, tagAPOINT* out)
+{
+    static_assert(sizeof(tagYRPOINT) == sizeof(tagAPOINT) && offsetof(tagAPOINT, atr) == 8, "the same layout");
+    const __m128d hundredth = _mm_set1_pd(0.01);
+    long i = from;
+    for (; i + 1 < to; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), hundredth));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)),
+                         _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(v), _mm_castps_pd(f))));
+    }
+    if (i < to)
+        ToOutline(p[i], out[i - from]);
+}
+
+// r[from, to) into out as outline points, their box added to box (inReach: NearBox holds for them).
+void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box, bool inReach)
 {
     const tagYRPOINT* p = r.data();
     RawBox b = box;
+    if (inReach) {
+        ToOutlineNear(p, from, to, out);
+        for (long i = from; i < to; ++i)
+            b.Add(p[i]);
+        box = b;
+        return;
+    }
     for (long i = from; i < to; ++i) {
         ToOutline(p[i], out[i - from]);
         b.Add(p[i]);
@@ -664,19 +726,27 @@ void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box)
 // not taken again when the boundary search already has it (known).
 // The box is not taken again either when the caller knows it (knownBox: the run is every
 // point of the piece).
-double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box, const double* known = nullptr,
+double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box, bool inReach, const double* known = nullptr,
                const RawBox* knownBox = nullptr)
 {
     const tagYRPOINT* p = r.data();
     RawBox b = box;
     if (known && knownBox) {
-        for (long i = start; i <= end; ++i)
-            ToOutline(p[i], out[i - start]);
+        if (inReach)
+            ToOutlineNear(p, start, end + 1, out);
+        else
+            for (long i = start; i <= end; ++i)
+                ToOutline(p[i], out[i - start]);
         b.Add(*knownBox);
         box = b;
         return *known;
     }
     if (known) {
+        if (inReach) {
+            CopyPoints(r, start, end + 1, out, b, true);
+            box = b;
+            return *known;
+        }
         for (long i = start; i <= end; ++i) {
             ToOutline(p[i], out[i - start]);
             b.Add(p[i]);
@@ -1322,30 +1392,50 @@ struct DRV_PltCut::PieceScan {
     {
         // The walk's state in locals, so that it stays in registers through the run.
         RawBox b = box;
-        const uint16_t penNow = pen;
-        const uint8_t type = annotation ? 17 : 0;
         const uint16_t keep = dropArcs ? uint16_t(~ATR::FL_ARC) : uint16_t(0xFFFF);
+        // A point's pen word and type, bytes 8 to 10 of the point, with its flags after them.
+        const uint64_t attr = uint64_t(pen) | uint64_t(annotation ? 17 : 0) << 16;
         const uint16_t head = PLT_POINT | uint16_t((PLT_POINT_SIZE - PLT_HEADER_SIZE) << 8);
         const int32_t step = int32_t(PLT_POINT_SIZE);
-        // Two records at a time where both are points with their coordinates in the short form.
-        int32_t c[4];
-        while (at >= 0 && at + 2 * step <= fill && PLT_GetU16(buf + at) == head &&
-               PLT_GetU16(buf + at + step) == head && ToRawQuad(buf + at, c)) {
-            const uint8_t* p = buf + at + PLT_HEADER_SIZE;
-            b.Add(c[0], c[1]);
-            at += step;
-            if (!Store(c[0], c[1], PLT_GetU16(p), penNow, type, keep))
-                break;
-            b.Add(c[2], c[3]);
-            at += step;
-            if (!Store(c[2], c[3], PLT_GetU16(p + step), penNow, type, keep))
-                break;
-        }
-        while (more && at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
-               buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
-            const uint8_t* p = buf + at + PLT_HEADER_SIZE;
-            at += PLT_POINT_SIZE;
-            if (!Add(p, b, penNow, type, keep))
+        while (more && at >= 0 && fill - at >= step) {
+            // The points go straight into the list's room, a block of them at a time; one
+            // element is kept spare, as each point's last store runs three bytes past it.
+            const size_t base = raw.size();
+            if (raw.capacity() - base < 2)
+                raw.reserve(std::max<size_t>(2 * raw.capacity(), base + kFirstRoom));
+            const size_t n = std::min({size_t(fill - at) / size_t(step), kMaxPoints - base, raw.capacity() - base - 1});
+            raw.resize(base + n);
+            uint8_t* out = reinterpret_cast<uint8_t*>(raw.data() + base);
+            size_t j = 0;
+            auto put = [&](int32_t x, int32_t y, uint16_t flags) {
+                const uint64_t xy = uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
+                const uint64_t rest = attr | uint64_t(uint16_t(flags & keep)) << 24;
+                std::memcpy(out + j * sizeof(tagYRPOINT), &xy, 8);
+                std::memcpy(out + j * sizeof(tagYRPOINT) + 8, &rest, 8);
+                b.Add(x, y);
+                ++j;
+            };
+            while (j < n && PLT_GetU16(buf + at) == head) {
+                // Two records at a time where both are points with their coordinates in the
+                // short form, else one.
+                int32_t c[4];
+                if (j + 2 <= n && PLT_GetU16(buf + at + step) == head && ToRawQuad(buf + at, c)) {
+                    put(c[0], c[1], PLT_GetU16(buf + at + PLT_HEADER_SIZE));
+                    put(c[2], c[3], PLT_GetU16(buf + at + step + PLT_HEADER_SIZE));
+                    at += 2 * step;
+                    continue;
+                }
+                int32_t x, y;
+                ToRawPair(buf + at + PLT_HEADER_SIZE + 2, x, y);
+                put(x, y, PLT_GetU16(buf + at + PLT_HEADER_SIZE));
+                at += step;
+            }
+            raw.resize(base + j);
+            if (raw.size() >= kMaxPoints) {
+                truncated = true;
+                more = false;
+            }
+            if (j < n)
                 break;
         }
         box = b;
@@ -1596,10 +1686,10 @@ namespace {
 // the run as read (below 0: it ran the other way and was turned). arc: the arc setting, for
 // ReadPointsEx2 (extended); knownBox: the run's box when the caller has it.
 double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOINT* out, RawBox& box,
-                     const RawBox* knownBox)
+                     const RawBox* knownBox, bool inReach)
 {
     const long bc = c.end - c.start + 1;
-    const double s = CopyRun(raw, c.start, c.end, out, box, c.sumKnown ? &c.sum : nullptr, knownBox);
+    const double s = CopyRun(raw, c.start, c.end, out, box, inReach, c.sumKnown ? &c.sum : nullptr, knownBox);
     if (!extended) {
         if (s < 0) {
             std::reverse(out, out + bc);
@@ -1626,7 +1716,7 @@ double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOI
         // Turned in the raw list, arc runs kept closed, and copied again.
         ReverseRun(raw, c.start, c.end);
         box = RawBox();
-        CopyRun(raw, c.start, c.end, out, box);
+        CopyRun(raw, c.start, c.end, out, box, inReach);
     }
     if (arc == 0)
         for (long i = 0; i < bc; ++i) {
@@ -1684,11 +1774,13 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
     RawBox boundary;
     // A boundary that is the whole piece has the box of every point read.
     const bool whole = scan.boxOfAll && c.start == 0 && size_t(c.end) + 1 == n;
-    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary, whole ? &scan.box : nullptr);
+    // Every point lies within the box of those read (the passes only copy and move them).
+    const bool inReach = NearBox(scan.box);
+    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary, whole ? &scan.box : nullptr, inReach);
     // The other points in their order, around the boundary's run.
     RawBox all = boundary;
-    CopyPoints(scan.raw, 0, c.start, out + bc, all);
-    CopyPoints(scan.raw, c.end + 1, long(n), out + bc + c.start, all);
+    CopyPoints(scan.raw, 0, c.start, out + bc, all, inReach);
+    CopyPoints(scan.raw, c.end + 1, long(n), out + bc + c.start, all, inReach);
     size_t k = n;
     if (scan.haveAxes)
         k = PlaceAxes(scan.axes, out, k);
