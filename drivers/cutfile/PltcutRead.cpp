@@ -198,9 +198,9 @@ inline int32_t ToRaw(float f)
 }
 
 // The coordinates of two point records side by side (a at rec, b at rec + 12) as ToRawPair
-// gives them, the four at once: x and y of a into out[0], out[1], of b into out[2], out[3].
+// gives them, the four at once: x and y of a in lanes 0 and 1 of out, of b in lanes 2 and 3.
 // False, with nothing given, when one lies outside ToRaw's short form.
-[[gnu::always_inline]] inline bool ToRawQuad(const uint8_t* rec, int32_t* out)
+[[gnu::always_inline]] inline bool ToRawQuad(const uint8_t* rec, __m128i& out)
 {
     const uint8_t* a = rec + PLT_HEADER_SIZE + 2;
     const __m128 f = _mm_castsi128_ps(
@@ -221,9 +221,21 @@ inline int32_t ToRaw(float f)
     const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(away), hundredth)),
                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(away, 8)), hundredth)));
     const __m128i same = _mm_castps_si128(_mm_cmpeq_ps(back, f));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_or_si128(_mm_and_si128(same, away), _mm_andnot_si128(same, raw)));
+    out = _mm_or_si128(_mm_and_si128(same, away), _mm_andnot_si128(same, raw));
     return true;
+}
+
+// Lane by lane, the smaller and the larger of two sets of four integers.
+[[gnu::always_inline]] inline __m128i Min4(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+[[gnu::always_inline]] inline __m128i Max4(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
 }
 
 // The outline point of a raw one, both coordinates as FromRaw gives them, at once where both
@@ -391,6 +403,18 @@ bool Near(int32_t a, int32_t b, double limit)
     return (a.flags & (ATR::FL_PEN | ATR::FL_ST | ATR::FL_DRILL)) == ATR::FL_PEN && !markType;
 }
 
+// Most points of a stroke, told in one load: point type 0, pen down, neither St nor drill (bytes
+// 9 to 12 of the point: the pen word's high byte, the type and the flags).
+[[gnu::always_inline]] inline bool PlainPoint(const tagYRPOINT& p)
+{
+    static_assert(offsetof(tagYRPOINT, atr) == 8 && offsetof(ATR, type) == 2 && offsetof(ATR, flags) == 3,
+                  "the point's attribute bytes");
+    uint32_t v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&p) + 9, sizeof v);
+    const uint32_t flags = ATR::FL_PEN | ATR::FL_ST | ATR::FL_DRILL;
+    return (v & (0xFF00u | flags << 16)) == uint32_t(ATR::FL_PEN) << 16;
+}
+
 struct Contour {
     long start = -1, end = -1;
     double area = 0.0;
@@ -459,7 +483,7 @@ Contour FindBoundaryCutIn(const Raw& r, bool arcEnds)
             // order, so the run of them is found first and its terms summed apart.
             if constexpr (std::is_integral<Acc>::value) {
                 long j = i;
-                while (j >= 0 && PlainStroke(pts[j].atr))
+                while (j >= 0 && (PlainPoint(pts[j]) || PlainStroke(pts[j].atr)))
                     --j;
                 area += RunSum(pts, j + 1, i);
                 i = j;
@@ -1407,29 +1431,44 @@ struct DRV_PltCut::PieceScan {
             raw.resize(base + n);
             uint8_t* out = reinterpret_cast<uint8_t*>(raw.data() + base);
             size_t j = 0;
-            auto put = [&](int32_t x, int32_t y, uint16_t flags) {
-                const uint64_t xy = uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
-                const uint64_t rest = attr | uint64_t(uint16_t(flags & keep)) << 24;
-                std::memcpy(out + j * sizeof(tagYRPOINT), &xy, 8);
-                std::memcpy(out + j * sizeof(tagYRPOINT) + 8, &rest, 8);
-                b.Add(x, y);
-                ++j;
-            };
+            // The box of the points taken two at a time, lane by lane (x, y, x, y).
+            __m128i low = _mm_set1_epi32(INT32_MAX), high = _mm_set1_epi32(INT32_MIN);
+            auto rest = [&](uint16_t flags) { return attr | uint64_t(uint16_t(flags & keep)) << 24; };
             while (j < n && PLT_GetU16(buf + at) == head) {
                 // Two records at a time where both are points with their coordinates in the
-                // short form, else one.
-                int32_t c[4];
+                // short form, else one. Each point's x and y, then its last five bytes.
+                __m128i c;
+                uint8_t* q = out + j * sizeof(tagYRPOINT);
                 if (j + 2 <= n && PLT_GetU16(buf + at + step) == head && ToRawQuad(buf + at, c)) {
-                    put(c[0], c[1], PLT_GetU16(buf + at + PLT_HEADER_SIZE));
-                    put(c[2], c[3], PLT_GetU16(buf + at + step + PLT_HEADER_SIZE));
+                    const uint64_t r0 = rest(PLT_GetU16(buf + at + PLT_HEADER_SIZE));
+                    const uint64_t r1 = rest(PLT_GetU16(buf + at + step + PLT_HEADER_SIZE));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), c);
+                    std::memcpy(q + 8, &r0, 8);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + sizeof(tagYRPOINT)), _mm_unpackhi_epi64(c, c));
+                    std::memcpy(q + sizeof(tagYRPOINT) + 8, &r1, 8);
+                    low = Min4(low, c);
+                    high = Max4(high, c);
+                    j += 2;
                     at += 2 * step;
                     continue;
                 }
                 int32_t x, y;
                 ToRawPair(buf + at + PLT_HEADER_SIZE + 2, x, y);
-                put(x, y, PLT_GetU16(buf + at + PLT_HEADER_SIZE));
+                const uint64_t xy = uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
+                const uint64_t r = rest(PLT_GetU16(buf + at + PLT_HEADER_SIZE));
+                std::memcpy(q, &xy, 8);
+                std::memcpy(q + 8, &r, 8);
+                b.Add(x, y);
+                ++j;
                 at += step;
             }
+            int32_t lanes[8];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), high);
+            b.minX = std::min({b.minX, lanes[0], lanes[2]});
+            b.minY = std::min({b.minY, lanes[1], lanes[3]});
+            b.maxX = std::max({b.maxX, lanes[4], lanes[6]});
+            b.maxY = std::max({b.maxY, lanes[5], lanes[7]});
             raw.resize(base + j);
             if (raw.size() >= kMaxPoints) {
                 truncated = true;
