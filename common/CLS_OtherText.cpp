@@ -41,6 +41,12 @@ CLS_OtherText::CLS_OtherText(const CLS_OtherText& o)
     *this = o;
 }
 
+CLS_OtherText::CLS_OtherText(CLS_OtherText&& o) noexcept
+{
+    Init();
+    *this = static_cast<CLS_OtherText&&>(o);
+}
+
 CLS_OtherText::CLS_OtherText(const char* text, const tagLPOINT* pos, char record, float angle, int pointIndex,
                              int size, int mode, int pen)
 {
@@ -201,6 +207,11 @@ CLS_OtherText& CLS_OtherText::operator=(const CLS_OtherText& o)
     if (this == &o)
         return *this;
     SetText(o.m_text);
+    return CopyFields(o);
+}
+
+CLS_OtherText& CLS_OtherText::CopyFields(const CLS_OtherText& o)
+{
     m_pen = o.m_pen;
     m_mode = o.m_mode;
     m_size = o.m_size;
@@ -211,6 +222,22 @@ CLS_OtherText& CLS_OtherText::operator=(const CLS_OtherText& o)
     m_angle = o.m_angle;
     m_record = o.m_record;
     return *this;
+}
+
+CLS_OtherText& CLS_OtherText::operator=(CLS_OtherText&& o) noexcept
+{
+    if (this == &o)
+        return *this;
+    // What a copy takes (the position's attributes stay this object's own, and an object
+    // without a text gives the blank).
+    if (o.m_text) {
+        FreeText(m_text);
+        m_text = o.m_text;
+        o.m_text = nullptr;
+    } else {
+        SetText(nullptr);
+    }
+    return CopyFields(o);
 }
 
 bool CLS_OtherText::operator==(const CLS_OtherText& o) const

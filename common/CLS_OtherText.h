@@ -14,6 +14,8 @@ class CLS_API CLS_OtherText
 public:
     CLS_OtherText();
     CLS_OtherText(const CLS_OtherText& o);
+    // As a copy, but the text itself passes over and o is left without one.
+    CLS_OtherText(CLS_OtherText&& o) noexcept;
     CLS_OtherText(const char* text, const tagLPOINT* pos, char record, float angle, int pointIndex, int size,
                   int mode, int pen);
     CLS_OtherText(const char* text, const tagAPOINT* pos, char record, float angle, int pointIndex, int size,
@@ -62,11 +64,14 @@ public:
     void GetBoxDirection(float* dx, float* dy) const;
 
     CLS_OtherText& operator=(const CLS_OtherText& o);
+    CLS_OtherText& operator=(CLS_OtherText&& o) noexcept;
     // The box and the record are not compared.
     bool operator==(const CLS_OtherText& o) const;
     bool operator!=(const CLS_OtherText& o) const { return !(*this == o); }
 
 private:
+    // Every field but the text and the position's attributes.
+    CLS_OtherText& CopyFields(const CLS_OtherText& o);
     char* m_text;
     int32_t m_pen;
     int32_t m_mode;

@@ -20,16 +20,28 @@ bool RefuseForTest()
 }
 } // namespace
 
-void* SvHeapAlloc(size_t bytes)
+namespace {
+void* Allocate(size_t bytes, DWORD flags)
 {
     if (bytes == 0 || RefuseForTest())
         return nullptr;
-    void* p = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes);
+    void* p = HeapAlloc(GetProcessHeap(), flags, bytes);
     if (p) {
         ++g_allocations;
         ++g_live;
     }
     return p;
+}
+} // namespace
+
+void* SvHeapAlloc(size_t bytes)
+{
+    return Allocate(bytes, HEAP_ZERO_MEMORY);
+}
+
+void* SvHeapAllocUncleared(size_t bytes)
+{
+    return Allocate(bytes, 0);
 }
 
 void* SvHeapRealloc(void* p, size_t bytes)

@@ -7,6 +7,9 @@
 
 // A zero-filled block; null when the heap refuses or bytes is 0.
 void* SvHeapAlloc(size_t bytes);
+// A block whose bytes are left as the heap gives them, for a caller that writes every one;
+// null when the heap refuses or bytes is 0.
+void* SvHeapAllocUncleared(size_t bytes);
 // Resizes p (null p: a new block); the grown part is zero-filled. Null when the heap refuses,
 // and p is then left as it was.
 void* SvHeapRealloc(void* p, size_t bytes);
@@ -31,6 +34,14 @@ template <class T> T* SvHeapAllocArray(size_t n)
     if (n == 0 || n > SIZE_MAX / sizeof(T))
         return nullptr;
     return static_cast<T*>(SvHeapAlloc(n * sizeof(T)));
+}
+
+// An array of n elements of T whose bytes are not cleared (see SvHeapAllocUncleared).
+template <class T> T* SvHeapAllocArrayUncleared(size_t n)
+{
+    if (n == 0 || n > SIZE_MAX / sizeof(T))
+        return nullptr;
+    return static_cast<T*>(SvHeapAllocUncleared(n * sizeof(T)));
 }
 
 // For tests of the failure paths. Each deliverable compiles its own copy of these helpers, so

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <utility>
 #include <vector>
 
 TEST(CLS_OtherText, DefaultsAndConstruction)
@@ -75,6 +77,51 @@ TEST(CLS_OtherText, TextOwnership)
     EXPECT_STREQ("A", many[1].GetText());
     many[1] = many[1];
     EXPECT_STREQ("A", many[1].GetText());
+}
+
+// A move gives what a copy gives, the text itself passing over: the readers hand their text
+// tables over by moves, and a vector that grows moves its blocks.
+TEST(CLS_OtherText, AMoveGivesWhatACopyGives)
+{
+    ATR a;
+    a.SetPenAll(9);
+    a.SetAtr(5);
+    const tagAPOINT pos(12.5f, 40.0f, a);
+    CLS_OtherText src("Heel", &pos, 23, 45.0f, 5, 40, 1, 2);
+    src.SetBox(3.0f, 4.0f);
+    const CLS_OtherText copy(src);
+    char* const text = src.GetText();
+    CLS_OtherText moved(std::move(src));
+    EXPECT_EQ(text, moved.GetText());
+    EXPECT_EQ(nullptr, src.GetText());
+    CLS_OtherText assigned;
+    assigned.SetText("old");
+    assigned = std::move(moved);
+    EXPECT_EQ(text, assigned.GetText());
+    for (const CLS_OtherText* t : {&copy, static_cast<const CLS_OtherText*>(&assigned)}) {
+        EXPECT_TRUE(*t == copy);
+        EXPECT_EQ(3.0f, t->GetBoxLength());
+        EXPECT_EQ(4.0f, t->GetBoxWidth());
+        EXPECT_EQ(23, t->GetRecord());
+        // The position's attributes are not carried, by a copy or a move.
+        EXPECT_EQ(0, t->GetPosition()->atr.GetTypPenAll());
+        EXPECT_EQ(0, t->GetPosition()->atr.GetAtr());
+    }
+    // One without a text gives the blank, as a copy of it does.
+    CLS_OtherText blank;
+    blank = CLS_OtherText();
+    EXPECT_STREQ(" ", blank.GetText());
+    CLS_OtherText empty;
+    CLS_OtherText fromBlank(std::move(empty));
+    EXPECT_STREQ(" ", fromBlank.GetText());
+
+    std::vector<CLS_OtherText> grown;
+    for (int i = 0; i < 40; ++i)
+        grown.emplace_back(std::to_string(i).c_str(), &pos, 3, 0.0f, i, 30, 0, 1);
+    for (int i = 0; i < 40; ++i) {
+        EXPECT_STREQ(std::to_string(i).c_str(), grown[size_t(i)].GetText());
+        EXPECT_EQ(i, grown[size_t(i)].GetPointIndex());
+    }
 }
 
 TEST(CLS_OtherText, HeightInCentimetres)

@@ -3,6 +3,7 @@
 #include "common/SvHeap.h"
 
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,11 +143,45 @@ long DRV_PltCut::Position()
     return static_cast<long>(CLS_BFile::GetPosition()) + m_outFill;
 }
 
+namespace {
+
+using PositionQuery = LONG(NTAPI*)(HANDLE, IO_STATUS_BLOCK*, void*, ULONG, FILE_INFORMATION_CLASS);
+
+// The system's own query of a file's position: SetFilePointer with FILE_CURRENT asks for the
+// position and then sets it again, two calls into the system where this is one (each public
+// read of the driver makes the check).
+PositionQuery SystemPositionQuery()
+{
+    static const PositionQuery query = [] {
+        HMODULE nt = GetModuleHandleA("ntdll.dll");
+        return nt ? reinterpret_cast<PositionQuery>(reinterpret_cast<void*>(GetProcAddress(nt, "NtQueryInformationFile")))
+                  : nullptr;
+    }();
+    return query;
+}
+
+}  // namespace
+
+uint32_t DRV_PltCut::FilePositionNow()
+{
+    if (const PositionQuery query = SystemPositionQuery()) {
+        IO_STATUS_BLOCK io = {};
+        FILE_POSITION_INFORMATION at = {};
+        if (query(GetHandle(), &io, &at, sizeof at, FilePositionInformation) != 0)
+            return INVALID_SET_FILE_POINTER;
+        // As SetFilePointer gives it: a position that its 32 bits cannot hold is a failure.
+        return at.CurrentByteOffset.QuadPart >= 0 && at.CurrentByteOffset.QuadPart < INVALID_SET_FILE_POINTER
+                   ? static_cast<uint32_t>(at.CurrentByteOffset.QuadPart)
+                   : INVALID_SET_FILE_POINTER;
+    }
+    return static_cast<uint32_t>(CLS_BFile::GetPosition());
+}
+
 void DRV_PltCut::TakeFilePosition()
 {
     if (!m_buffer || m_filePos < 0)
         return;
-    const int32_t at = static_cast<int32_t>(CLS_BFile::GetPosition());
+    const int32_t at = static_cast<int32_t>(FilePositionNow());
     if (at == m_filePos)
         return;
     // Read, written or moved through the base class or a shared handle: the driver goes on

@@ -162,6 +162,8 @@ protected:
     // drops the window. At its end: the file is put where the driver stands.
     void TakeFilePosition();
     void LeaveFilePosition();
+    // The file's own position, as the base class gives it, in one call to the system.
+    uint32_t FilePositionNow();
     // Another writer appends over the job end: an end record taken from a window read before
     // is trusted only while the file keeps the length it had then.
     bool EndRecordStale();

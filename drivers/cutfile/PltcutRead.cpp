@@ -41,10 +41,26 @@ struct PLT_NameIndex {
     uint32_t fileLength = 0;
 };
 
-// The point list of the piece being read, kept from piece to piece: one block for the
-// driver's life instead of one taken and dropped for every piece.
+// The allocator of the reader's point list: a point made without a value is left as the heap
+// gives it, so that the scan writes each point once, where it lies, without clearing it first.
+template <class T> struct PLT_UnclearedAlloc : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = PLT_UnclearedAlloc<U>;
+    };
+    PLT_UnclearedAlloc() = default;
+    template <class U> PLT_UnclearedAlloc(const PLT_UnclearedAlloc<U>&) noexcept {}
+    template <class U> void construct(U*) noexcept {}
+    template <class U, class... A> void construct(U* p, A&&... a)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<A>(a)...);
+    }
+};
+
+// The point list of the piece being read and the room of the text table, kept from piece to
+// piece: one block each for the driver's life instead of blocks taken and dropped for every piece.
 struct PLT_PointScratch {
-    std::vector<tagYRPOINT> raw;
+    std::vector<tagYRPOINT, PLT_UnclearedAlloc<tagYRPOINT>> raw;
+    std::vector<CLS_OtherText> texts;
 };
 
 namespace {
@@ -182,9 +198,9 @@ inline int32_t ToRaw(float f)
 }
 
 // The coordinates of two point records side by side (a at rec, b at rec + 12) as ToRawPair
-// gives them, the four at once: x and y of a into out[0], out[1], of b into out[2], out[3].
+// gives them, the four at once: x and y of a in lanes 0 and 1 of out, of b in lanes 2 and 3.
 // False, with nothing given, when one lies outside ToRaw's short form.
-[[gnu::always_inline]] inline bool ToRawQuad(const uint8_t* rec, int32_t* out)
+[[gnu::always_inline]] inline bool ToRawQuad(const uint8_t* rec, __m128i& out)
 {
     const uint8_t* a = rec + PLT_HEADER_SIZE + 2;
     const __m128 f = _mm_castsi128_ps(
@@ -205,9 +221,21 @@ inline int32_t ToRaw(float f)
     const __m128 back = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(away), hundredth)),
                                       _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(away, 8)), hundredth)));
     const __m128i same = _mm_castps_si128(_mm_cmpeq_ps(back, f));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
-                     _mm_or_si128(_mm_and_si128(same, away), _mm_andnot_si128(same, raw)));
+    out = _mm_or_si128(_mm_and_si128(same, away), _mm_andnot_si128(same, raw));
     return true;
+}
+
+// Lane by lane, the smaller and the larger of two sets of four integers.
+[[gnu::always_inline]] inline __m128i Min4(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, b), _mm_andnot_si128(greater, a));
+}
+
+[[gnu::always_inline]] inline __m128i Max4(__m128i a, __m128i b)
+{
+    const __m128i greater = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(greater, a), _mm_andnot_si128(greater, b));
 }
 
 // The outline point of a raw one, both coordinates as FromRaw gives them, at once where both
@@ -279,13 +307,29 @@ CLS_OtherText FixedBlock(const std::string& text, float x, float y, char record,
     return CLS_OtherText(text.c_str(), &pos, record, 0.0f, pointIndex, 30, 0, 1);
 }
 
-// The text blocks of one piece, at most kMaxTexts of them.
+// The text blocks of one piece, at most kMaxTexts of them. The table's room may be lent by the
+// driver (keep), which has it back when the table goes.
 class TextTable {
 public:
-    void Add(const CLS_OtherText& t, const char* pieceName)
+    explicit TextTable(std::vector<CLS_OtherText>* keep = nullptr) : keep(keep)
+    {
+        if (keep)
+            blocks.swap(*keep);
+        blocks.clear();
+    }
+    ~TextTable()
+    {
+        if (keep) {
+            blocks.clear();
+            blocks.swap(*keep);
+        }
+    }
+    TextTable(const TextTable&) = delete;
+    TextTable& operator=(const TextTable&) = delete;
+    void Add(CLS_OtherText&& t, const char* pieceName)
     {
         if (blocks.size() < kMaxTexts) {
-            blocks.push_back(t);
+            blocks.push_back(std::move(t));
         } else if (!warned) {
             Trace("more labels than a piece keeps, dropped on", pieceName);
             warned = true;
@@ -296,18 +340,28 @@ public:
         blocks.clear();
         warned = false;
     }
-    // Replaces the texts of piece by these.
-    void GiveTo(CLS_IOKUS& piece) const
+    // Replaces the texts of piece by these, which pass over (the table is left with blank
+    // blocks): one array of their number, as adding them one by one leaves it.
+    void GiveTo(CLS_IOKUS& piece)
     {
         CLS_IOKUS fresh;
-        for (const CLS_OtherText& t : blocks)
-            if (!fresh.AddOtherText(t))
+        if (!blocks.empty()) {
+            CLS_OtherText* a = SvHeapAllocArray<CLS_OtherText>(blocks.size());
+            if (!a)
                 Fail(1);
+            for (size_t i = 0; i < blocks.size(); ++i)
+                new (&a[i]) CLS_OtherText(std::move(blocks[i]));
+            fresh.texts = a;
+            fresh.textCount = static_cast<uint32_t>(blocks.size());
+        }
         std::swap(piece.texts, fresh.texts);
         std::swap(piece.textCount, fresh.textCount);
     }
     std::vector<CLS_OtherText> blocks;
     bool warned = false;
+
+private:
+    std::vector<CLS_OtherText>* keep;
 };
 
 // A zero-filled heap text for a piece's name, size or width, owned until handed over.
@@ -321,7 +375,7 @@ sv::HeapPtr<char> NameField()
 
 // ---- Point list helpers ---------------------------------------------------------------------
 
-using Raw = std::vector<tagYRPOINT>;
+using Raw = std::vector<tagYRPOINT, PLT_UnclearedAlloc<tagYRPOINT>>;
 
 tagYRPOINT& At(Raw& r, long i)
 {
@@ -349,6 +403,18 @@ bool Near(int32_t a, int32_t b, double limit)
     return (a.flags & (ATR::FL_PEN | ATR::FL_ST | ATR::FL_DRILL)) == ATR::FL_PEN && !markType;
 }
 
+// Most points of a stroke, told in one load: point type 0, pen down, neither St nor drill (bytes
+// 9 to 12 of the point: the pen word's high byte, the type and the flags).
+[[gnu::always_inline]] inline bool PlainPoint(const tagYRPOINT& p)
+{
+    static_assert(offsetof(tagYRPOINT, atr) == 8 && offsetof(ATR, type) == 2 && offsetof(ATR, flags) == 3,
+                  "the point's attribute bytes");
+    uint32_t v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&p) + 9, sizeof v);
+    const uint32_t flags = ATR::FL_PEN | ATR::FL_ST | ATR::FL_DRILL;
+    return (v & (0xFF00u | flags << 16)) == uint32_t(ATR::FL_PEN) << 16;
+}
+
 struct Contour {
     long start = -1, end = -1;
     double area = 0.0;
@@ -357,6 +423,24 @@ struct Contour {
     bool sumKnown = false;
     bool Found() const { return start >= 0; }
 };
+
+// The area terms (x[k+1] - x[k]) * (y[k+1] + y[k]) of k in [lo, hi] summed in 64-bit integers,
+// two at a time (0 for an empty range). Only for sums that are exact (see SumsExact).
+int64_t RunSum(const tagYRPOINT* pts, long lo, long hi)
+{
+    auto term = [pts](long k) {
+        return (int64_t(pts[k + 1].x) - int64_t(pts[k].x)) * (int64_t(pts[k + 1].y) + int64_t(pts[k].y));
+    };
+    int64_t a = 0, b = 0;
+    long k = lo;
+    for (; k < hi; k += 2) {
+        a += term(k);
+        b += term(k + 1);
+    }
+    if (k == hi)
+        a += term(k);
+    return a + b;
+}
 
 // The closed contour of the largest area, searched from the end of the piece (cut files).
 // Every index of the walk lies in [0, end] with end below the point count. Acc is the type
@@ -396,15 +480,13 @@ Contour FindBoundaryCutIn(const Raw& r, bool arcEnds)
         };
         for (;; --i) {
             // Most points first, as the walk below takes them: an exact sum is free of its
-            // order, so it takes two at a time in two sums.
+            // order, so the run of them is found first and its terms summed apart.
             if constexpr (std::is_integral<Acc>::value) {
-                Acc other = 0;
-                while (i >= 1 && PlainStroke(pts[i].atr) && PlainStroke(pts[i - 1].atr)) {
-                    area += term(i);
-                    other += term(i - 1);
-                    i -= 2;
-                }
-                area += other;
+                long j = i;
+                while (j >= 0 && (PlainPoint(pts[j]) || PlainStroke(pts[j].atr)))
+                    --j;
+                area += RunSum(pts, j + 1, i);
+                i = j;
             }
             while (i >= 0 && PlainStroke(pts[i].atr)) {
                 area += term(i);
@@ -620,11 +702,42 @@ struct RawBox {
     }
 };
 
-// r[from, to) into out as outline points, their box added to box.
-void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box)
+// Whether every point of a piece with this box lies where ToOutline takes its product.
+bool NearBox(const RawBox& b)
+{
+    return b.minX > -(1 << 28) && b.maxX < (1 << 28) && b.minY > -(1 << 28) && b.maxY < (1 << 28);
+}
+
+// p[from, to) into out as ToOutline gives them, every point known to lie in its product's reach (NearBox). Each
+// point but the last is taken and put as 16 bytes, its own 13 and 3 of the next (written over
+// by the next point's own).
+void ToOutlineNear(const tagYRPOINT* p, long from, long to, tagAPOINT* out)
+{
+    static_assert(sizeof(tagYRPOINT) == sizeof(tagAPOINT) && offsetof(tagAPOINT, atr) == 8, "the same layout");
+    const __m128d hundredth = _mm_set1_pd(0.01);
+    long i = from;
+    for (; i + 1 < to; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128 f = _mm_cvtpd_ps(_mm_mul_pd(_mm_cvtepi32_pd(v), hundredth));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + (i - from)),
+                         _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(v), _mm_castps_pd(f))));
+    }
+    if (i < to)
+        ToOutline(p[i], out[i - from]);
+}
+
+// r[from, to) into out as outline points, their box added to box (inReach: NearBox holds for them).
+void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box, bool inReach)
 {
     const tagYRPOINT* p = r.data();
     RawBox b = box;
+    if (inReach) {
+        ToOutlineNear(p, from, to, out);
+        for (long i = from; i < to; ++i)
+            b.Add(p[i]);
+        box = b;
+        return;
+    }
     for (long i = from; i < to; ++i) {
         ToOutline(p[i], out[i - from]);
         b.Add(p[i]);
@@ -637,19 +750,27 @@ void CopyPoints(const Raw& r, long from, long to, tagAPOINT* out, RawBox& box)
 // not taken again when the boundary search already has it (known).
 // The box is not taken again either when the caller knows it (knownBox: the run is every
 // point of the piece).
-double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box, const double* known = nullptr,
+double CopyRun(const Raw& r, long start, long end, tagAPOINT* out, RawBox& box, bool inReach, const double* known = nullptr,
                const RawBox* knownBox = nullptr)
 {
     const tagYRPOINT* p = r.data();
     RawBox b = box;
     if (known && knownBox) {
-        for (long i = start; i <= end; ++i)
-            ToOutline(p[i], out[i - start]);
+        if (inReach)
+            ToOutlineNear(p, start, end + 1, out);
+        else
+            for (long i = start; i <= end; ++i)
+                ToOutline(p[i], out[i - start]);
         b.Add(*knownBox);
         box = b;
         return *known;
     }
     if (known) {
+        if (inReach) {
+            CopyPoints(r, start, end + 1, out, b, true);
+            box = b;
+            return *known;
+        }
         for (long i = start; i <= end; ++i) {
             ToOutline(p[i], out[i - start]);
             b.Add(p[i]);
@@ -931,7 +1052,10 @@ struct DRV_PltCut::PieceSearch {
     bool pointBefore = false;
     uint8_t point[10] = {};
 
-    PieceSearch(const char* n, const char* s, const char* w) : name(n), size(s), width(w) {}
+    PieceSearch(const char* n, const char* s, const char* w, std::vector<CLS_OtherText>* keep)
+        : name(n), size(s), width(w), texts(keep)
+    {
+    }
     bool Matches() const
     {
         return CompNames(name, size, width, nullptr, pieceName.get(), pieceSize.get(), pieceWidth.get(), nullptr) != 0;
@@ -961,7 +1085,9 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
     TakeFilePosition();
     auto leave = sv::MakeScopeExit([this] { LeaveFilePosition(); });
     try {
-        PieceSearch search(name, size, width);
+        if (!m_scratch)
+            m_scratch = new PLT_PointScratch;
+        PieceSearch search(name, size, width, &m_scratch->texts);
         m_kusEx.Free();
         if (!cont) {
             SeekToBegin();
@@ -1261,7 +1387,7 @@ IOKUS* DRV_PltCut::ReadPoints(long offset)
 
 // What the scan of one piece's records collected, and where its walk stands.
 struct DRV_PltCut::PieceScan {
-    explicit PieceScan(Raw& points) : raw(points) { raw.clear(); }
+    explicit PieceScan(PLT_PointScratch& keep) : raw(keep.raw), texts(&keep.texts) { raw.clear(); }
     Raw& raw;
     RawBox box;  // of every point read
     bool boxOfAll = true;  // box is that of the points in raw (no pass has changed them)
@@ -1290,30 +1416,65 @@ struct DRV_PltCut::PieceScan {
     {
         // The walk's state in locals, so that it stays in registers through the run.
         RawBox b = box;
-        const uint16_t penNow = pen;
-        const uint8_t type = annotation ? 17 : 0;
         const uint16_t keep = dropArcs ? uint16_t(~ATR::FL_ARC) : uint16_t(0xFFFF);
+        // A point's pen word and type, bytes 8 to 10 of the point, with its flags after them.
+        const uint64_t attr = uint64_t(pen) | uint64_t(annotation ? 17 : 0) << 16;
         const uint16_t head = PLT_POINT | uint16_t((PLT_POINT_SIZE - PLT_HEADER_SIZE) << 8);
         const int32_t step = int32_t(PLT_POINT_SIZE);
-        // Two records at a time where both are points with their coordinates in the short form.
-        int32_t c[4];
-        while (at >= 0 && at + 2 * step <= fill && PLT_GetU16(buf + at) == head &&
-               PLT_GetU16(buf + at + step) == head && ToRawQuad(buf + at, c)) {
-            const uint8_t* p = buf + at + PLT_HEADER_SIZE;
-            b.Add(c[0], c[1]);
-            at += step;
-            if (!Store(c[0], c[1], PLT_GetU16(p), penNow, type, keep))
-                break;
-            b.Add(c[2], c[3]);
-            at += step;
-            if (!Store(c[2], c[3], PLT_GetU16(p + step), penNow, type, keep))
-                break;
-        }
-        while (more && at >= 0 && at + int32_t(PLT_POINT_SIZE) <= fill && buf[at] == PLT_POINT &&
-               buf[at + 1] == PLT_POINT_SIZE - PLT_HEADER_SIZE) {
-            const uint8_t* p = buf + at + PLT_HEADER_SIZE;
-            at += PLT_POINT_SIZE;
-            if (!Add(p, b, penNow, type, keep))
+        while (more && at >= 0 && fill - at >= step) {
+            // The points go straight into the list's room, a block of them at a time; one
+            // element is kept spare, as each point's last store runs three bytes past it.
+            const size_t base = raw.size();
+            if (raw.capacity() - base < 2)
+                raw.reserve(std::max<size_t>(2 * raw.capacity(), base + kFirstRoom));
+            const size_t n = std::min({size_t(fill - at) / size_t(step), kMaxPoints - base, raw.capacity() - base - 1});
+            raw.resize(base + n);
+            uint8_t* out = reinterpret_cast<uint8_t*>(raw.data() + base);
+            size_t j = 0;
+            // The box of the points taken two at a time, lane by lane (x, y, x, y).
+            __m128i low = _mm_set1_epi32(INT32_MAX), high = _mm_set1_epi32(INT32_MIN);
+            auto rest = [&](uint16_t flags) { return attr | uint64_t(uint16_t(flags & keep)) << 24; };
+            while (j < n && PLT_GetU16(buf + at) == head) {
+                // Two records at a time where both are points with their coordinates in the
+                // short form, else one. Each point's x and y, then its last five bytes.
+                __m128i c;
+                uint8_t* q = out + j * sizeof(tagYRPOINT);
+                if (j + 2 <= n && PLT_GetU16(buf + at + step) == head && ToRawQuad(buf + at, c)) {
+                    const uint64_t r0 = rest(PLT_GetU16(buf + at + PLT_HEADER_SIZE));
+                    const uint64_t r1 = rest(PLT_GetU16(buf + at + step + PLT_HEADER_SIZE));
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(q), c);
+                    std::memcpy(q + 8, &r0, 8);
+                    _mm_storel_epi64(reinterpret_cast<__m128i*>(q + sizeof(tagYRPOINT)), _mm_unpackhi_epi64(c, c));
+                    std::memcpy(q + sizeof(tagYRPOINT) + 8, &r1, 8);
+                    low = Min4(low, c);
+                    high = Max4(high, c);
+                    j += 2;
+                    at += 2 * step;
+                    continue;
+                }
+                int32_t x, y;
+                ToRawPair(buf + at + PLT_HEADER_SIZE + 2, x, y);
+                const uint64_t xy = uint64_t(uint32_t(x)) | uint64_t(uint32_t(y)) << 32;
+                const uint64_t r = rest(PLT_GetU16(buf + at + PLT_HEADER_SIZE));
+                std::memcpy(q, &xy, 8);
+                std::memcpy(q + 8, &r, 8);
+                b.Add(x, y);
+                ++j;
+                at += step;
+            }
+            int32_t lanes[8];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), low);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes + 4), high);
+            b.minX = std::min({b.minX, lanes[0], lanes[2]});
+            b.minY = std::min({b.minY, lanes[1], lanes[3]});
+            b.maxX = std::max({b.maxX, lanes[4], lanes[6]});
+            b.maxY = std::max({b.maxY, lanes[5], lanes[7]});
+            raw.resize(base + j);
+            if (raw.size() >= kMaxPoints) {
+                truncated = true;
+                more = false;
+            }
+            if (j < n)
                 break;
         }
         box = b;
@@ -1349,9 +1510,11 @@ struct DRV_PltCut::PieceScan {
     // A piece that cannot be processed is handed over with its points as read.
     void HandOverAsRead(CLS_IOKUS& piece, const Raw& pts)
     {
-        tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(pts.size() + 6);
+        // Every point is written below, and the spare room after them cleared.
+        tagAPOINT* out = SvHeapAllocArrayUncleared<tagAPOINT>(pts.size() + 6);
         if (!out)
             Fail(1);
+        std::memset(static_cast<void*>(out + pts.size()), 0, 6 * sizeof(tagAPOINT));
         FRECT box;
         bool any = false;
         for (size_t i = 0; i < pts.size(); ++i) {
@@ -1384,7 +1547,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
     try {
         if (!m_scratch)
             m_scratch = new PLT_PointScratch;
-        PieceScan scan(m_scratch->raw);
+        PieceScan scan(*m_scratch);
         ScanPieceRecords(piece, extended, scan);
         if (scan.truncated) {
             Trace("too many points, delivered unprocessed:", piece.name1);
@@ -1498,7 +1661,7 @@ void DRV_PltCut::ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, con
         CLS_OtherText t = FixedBlock(Field(p, PLT_DIR_NAME), PLT_GetF32(p + 46), PLT_GetF32(p + 50), PLT_PIECEDIR,
                                      pointsSoFar + 1);
         t.SetBox(PLT_GetF32(p + 54), PLT_GetF32(p + 58));
-        scan.texts.Add(t, piece.name1);
+        scan.texts.Add(std::move(t), piece.name1);
         break;
     }
     case PLT_PIECEHEADER:
@@ -1562,10 +1725,10 @@ namespace {
 // the run as read (below 0: it ran the other way and was turned). arc: the arc setting, for
 // ReadPointsEx2 (extended); knownBox: the run's box when the caller has it.
 double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOINT* out, RawBox& box,
-                     const RawBox* knownBox)
+                     const RawBox* knownBox, bool inReach)
 {
     const long bc = c.end - c.start + 1;
-    const double s = CopyRun(raw, c.start, c.end, out, box, c.sumKnown ? &c.sum : nullptr, knownBox);
+    const double s = CopyRun(raw, c.start, c.end, out, box, inReach, c.sumKnown ? &c.sum : nullptr, knownBox);
     if (!extended) {
         if (s < 0) {
             std::reverse(out, out + bc);
@@ -1592,7 +1755,7 @@ double PlaceBoundary(Raw& raw, const Contour& c, bool extended, int arc, tagAPOI
         // Turned in the raw list, arc runs kept closed, and copied again.
         ReverseRun(raw, c.start, c.end);
         box = RawBox();
-        CopyRun(raw, c.start, c.end, out, box);
+        CopyRun(raw, c.start, c.end, out, box, inReach);
     }
     if (arc == 0)
         for (long i = 0; i < bc; ++i) {
@@ -1630,7 +1793,7 @@ void MarkSmallDirections(TextTable& texts, const FRECT& boundaryBox, const char*
         if (t.GetRecord() == PLT_PIECEDIR && double(t.GetBoxLength()) * double(t.GetBoxWidth()) * 2.0 < area) {
             CLS_OtherText copy = t;
             copy.SetRecord('X');
-            texts.Add(copy, pieceName);
+            texts.Add(std::move(copy), pieceName);
         }
     }
 }
@@ -1643,20 +1806,24 @@ void DRV_PltCut::AssemblePiece(CLS_IOKUS& piece, bool extended, PieceScan& scan)
     const Contour& c = scan.contour;
     const size_t n = scan.raw.size();
     const long bc = c.end - c.start + 1;
-    tagAPOINT* out = SvHeapAllocArray<tagAPOINT>(n + 6);
+    // Every point is written below, and the spare room after them cleared.
+    tagAPOINT* out = SvHeapAllocArrayUncleared<tagAPOINT>(n + 6);
     if (!out)
         Fail(1);
     RawBox boundary;
     // A boundary that is the whole piece has the box of every point read.
     const bool whole = scan.boxOfAll && c.start == 0 && size_t(c.end) + 1 == n;
-    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary, whole ? &scan.box : nullptr);
+    // Every point lies within the box of those read (the passes only copy and move them).
+    const bool inReach = NearBox(scan.box);
+    const double s = PlaceBoundary(scan.raw, c, extended, m_arc, out, boundary, whole ? &scan.box : nullptr, inReach);
     // The other points in their order, around the boundary's run.
     RawBox all = boundary;
-    CopyPoints(scan.raw, 0, c.start, out + bc, all);
-    CopyPoints(scan.raw, c.end + 1, long(n), out + bc + c.start, all);
+    CopyPoints(scan.raw, 0, c.start, out + bc, all, inReach);
+    CopyPoints(scan.raw, c.end + 1, long(n), out + bc + c.start, all, inReach);
     size_t k = n;
     if (scan.haveAxes)
         k = PlaceAxes(scan.axes, out, k);
+    std::memset(static_cast<void*>(out + k), 0, (n + 6 - k) * sizeof(tagAPOINT));
     const FRECT boundaryBox = boundary.Rect();
     if (extended)
         MarkSmallDirections(scan.texts, boundaryBox, piece.name1);
