@@ -6,6 +6,7 @@
 #include <winternl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -76,8 +77,28 @@ DRV_PltCut::~DRV_PltCut()
     DropBuffer();
 }
 
+namespace {
+
+// One full read-ahead window kept for the process: a driver done with its window leaves it
+// here, and the next one that reads a file through takes it instead of growing a block of its
+// own (fresh pages of a large block, and copies on the way up, for every file read). A block
+// is taken and left whole by one exchange, so drivers open at once, on any threads, never
+// hold the same block.
+std::atomic<uint8_t*> g_spareWindow{nullptr};
+
+struct SpareWindowRelease {
+    ~SpareWindowRelease() { SvHeapFree(g_spareWindow.exchange(nullptr)); }
+} g_spareWindowRelease;
+
+}  // namespace
+
 void DRV_PltCut::DropBuffer()
 {
+    if (m_buffer && m_bufRoom >= kMaxWindow) {
+        uint8_t* none = nullptr;
+        if (g_spareWindow.compare_exchange_strong(none, m_buffer))
+            m_buffer = nullptr;
+    }
     SvHeapRelease(m_buffer);
     m_bufFill = m_bufCapacity = m_bufLoaded = m_bufOffset = m_bufPos = m_bufRecheck = 0;
     m_bufRoom = m_bufAsk = 0;
@@ -262,14 +283,14 @@ int DRV_PltCut::Have(int n)
     }
     if (inside && end - m_bufPos >= n)
         return n;
-    // Reading on from the window (at its end, or a record across it) reads twice as much as
-    // the last load, a load after a jump the opening's capacity; not past the file's end as
-    // known (a file grown since is read by the next load).
+    // Reading on from the window (at its end, or a record across it) reads kGrowth times as
+    // much as the last load, a load after a jump the opening's capacity; not past the file's
+    // end as known (a file grown since is read by the next load).
     const bool readingOn = m_bufLoaded && m_bufPos >= m_bufOffset && m_bufPos <= end;
     m_bufLoaded = 0;
     if (m_bufPos < 0)
         return 0;
-    int64_t want = readingOn ? std::min<int64_t>(kMaxWindow, 2 * int64_t(m_bufAsk)) : m_bufCapacity;
+    int64_t want = readingOn ? std::min<int64_t>(kMaxWindow, kGrowth * int64_t(m_bufAsk)) : m_bufCapacity;
     // The load starts at the piece the search is in when that is near, so that the piece's
     // points, read next, are still in the window.
     int32_t from = m_bufPos;
@@ -278,8 +299,16 @@ int DRV_PltCut::Have(int n)
     want = std::min<int64_t>(want, int64_t(m_bufLength) - from + 1);
     want = std::max<int64_t>(want, std::max<int64_t>(m_bufCapacity, int64_t(m_bufPos - from) + n));
     if (want > m_bufRoom) {
-        // A larger block; when the heap refuses, the loads go on in the block there is.
-        if (void* grown = SvHeapRealloc(m_buffer, size_t(want) + 256)) {
+        // A larger block: the process's spare full window when it is there and the load is
+        // a large one (a small file keeps its small block); the load below reads the window
+        // anew, so nothing of the old block is kept. When the heap refuses, the loads go on in
+        // the block there is.
+        uint8_t* spare = want >= kMaxWindow / 8 ? g_spareWindow.exchange(nullptr) : nullptr;
+        if (spare) {
+            SvHeapFree(m_buffer);
+            m_buffer = spare;
+            m_bufRoom = kMaxWindow;
+        } else if (void* grown = SvHeapRealloc(m_buffer, size_t(want) + 256)) {
             m_buffer = static_cast<uint8_t*>(grown);
             m_bufRoom = static_cast<int32_t>(want);
         } else {

@@ -191,11 +191,13 @@ protected:
     // was (every piece's points) finds it again instead of reading and locking the file anew.
     // A window left by a seek is used again only while the file keeps the length it had when
     // the window was read (m_bufRecheck, m_bufLength): another writer appends.
-    // A load that reads on from the window reads twice what the one before read (m_bufAsk),
-    // up to kMaxWindow bytes, so a file read through is read in a few large blocks, each
-    // under one lock; a load after a jump reads the opening's capacity (m_bufCapacity) again.
-    // m_bufRoom is the block's size (and 256 bytes more).
-    enum { kMaxWindow = 1 << 20 };
+    // A load that reads on from the window reads kGrowth times what the one before read
+    // (m_bufAsk), up to kMaxWindow bytes, so a file read through is read in a few large
+    // blocks, each under one lock (from the opening's 30,000 bytes: 240,000, then 1 MB); a
+    // load after a jump reads the opening's capacity (m_bufCapacity) again. m_bufRoom is the
+    // block's size (and 256 bytes more); a block of the full window is kept for the process
+    // when the driver is done with it, for the next driver's window.
+    enum { kMaxWindow = 1 << 20, kGrowth = 8 };
     int32_t m_bufFill;
     int32_t m_bufCapacity;
     int32_t m_bufRoom = 0;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/CLS_OtherText.h"
@@ -32,6 +33,7 @@ public:
     explicit ProbeDriver(const char* name) : DRV_PltCut(name) {}
     int Capacity() const { return m_bufCapacity; }
     uint32_t Loads() const { return m_loads; }
+    const void* Window() const { return m_buffer; }
     std::string WorkName() const { return m_workName ? m_workName : ""; }
 };
 
@@ -638,8 +640,8 @@ std::string CirclePieces(const char* name, int pieces, int points)
 TEST(PltCutReader, AFileReadThroughIsReadInAFewLargeBlocks)
 {
     // 150 pieces, about 380 KB: the listing with every piece's points reads on from its
-    // window, each load twice the one before; the pieces come out as a reader of each alone
-    // reads them.
+    // window, each load eight times the one before; the pieces come out as a reader of each
+    // alone reads them.
     const std::string path = CirclePieces("blocks.cut", 150, 200);
     ProbeDriver d(path.c_str());
     ASSERT_EQ(15000, d.Capacity());
@@ -657,9 +659,111 @@ TEST(PltCutReader, AFileReadThroughIsReadInAFewLargeBlocks)
         ++n;
     }
     EXPECT_EQ(150, n);
-    // 15,000 bytes at the opening, then 30,000, 60,000 ... (a load of the opening's size
+    // 15,000 bytes at the opening, then 120,000, then the rest (a load of the opening's size
     // each time would take about 40).
-    EXPECT_LE(d.Loads(), 7u);
+    EXPECT_LE(d.Loads(), 3u);
+}
+
+namespace {
+
+// As CirclePieces with the centre of piece i at (x + i, 100), but the records put together
+// here and written at once: a file of a few MB written record by record through the writer
+// takes many seconds.
+std::string LargeCircleFile(const char* name, int pieces, int points, float x)
+{
+    std::vector<uint8_t> b = JobBytes(0, std::vector<uint8_t>(54, 0));
+    const std::vector<uint8_t> ends(b.end() - 4, b.end());
+    b.resize(b.size() - ends.size());
+    auto add = [&](const PLT_RecordBuf& r) { b.insert(b.end(), r.Data(), r.Data() + r.Size()); };
+    for (int i = 0; i < pieces; ++i) {
+        PLT_RecordBuf start(PLT_PIECESTART);
+        start.Finish();
+        add(start);
+        for (int k = 0; k <= points; ++k) {
+            const double a = -2.0 * 3.14159265358979 * (k % points) / points;
+            add(drvtest::PointRecord(k ? 1 : 0, float(x + i + 50 * std::cos(a)), float(100 + 50 * std::sin(a))));
+        }
+        PLT_RecordBuf dir(PLT_PIECEDIR);
+        dir.Text(("piece" + std::to_string(i)).c_str(), PLT_DIR_NAME);
+        dir.Text("38 F", PLT_DIR_SIZEWIDTH);
+        for (int v = 0; v < 4; ++v)
+            dir.F32(1.0f);
+        dir.Finish();
+        add(dir);
+    }
+    b.insert(b.end(), ends.begin(), ends.end());
+    const std::string path = ScratchFile(name);
+    EXPECT_TRUE(WriteBytes(path, b));
+    return path;
+}
+
+// Whether got is the piece as a driver reading alone read it (want).
+bool SamePiece(const CLS_IOKUS& want, const CLS_IOKUS& got)
+{
+    return std::strcmp(want.name1, got.name1) == 0 && want.outlineCount == got.outlineCount &&
+           want.outlineBoundaryCount == got.outlineBoundaryCount &&
+           std::memcmp(want.outline, got.outline, sizeof(*got.outline) * got.outlineCount) == 0;
+}
+
+// The next piece of d with its points; false at the end.
+bool NextWithPoints(DRV_PltCut& d, CLS_IOKUS& piece)
+{
+    CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr);
+    if (!k)
+        return false;
+    piece = *k;
+    return d.ReadPointsEx2(piece) != nullptr;
+}
+
+}  // namespace
+
+TEST(PltCutReader, DriversReadingAtOnceKeepTheirOwnWindows)
+{
+    // Two files of 1.7 MB, read through in the full window, which a driver done with it leaves
+    // for the next driver of the process: drivers reading at once, in turn on one thread and
+    // on two threads, each get their own file's pieces as a driver reading alone gets them.
+    const int pieces = 120;
+    const std::string paths[2] = {LargeCircleFile("atonce0.cut", pieces, 1200, 100),
+                                  LargeCircleFile("atonce1.cut", pieces, 1200, 5000)};
+    std::vector<CLS_IOKUS> alone[2];
+    for (int f = 0; f < 2; ++f) {
+        DRV_PltCut d(paths[f].c_str());
+        CLS_IOKUS piece;
+        while (NextWithPoints(d, piece))
+            alone[f].push_back(piece);
+        ASSERT_EQ(size_t(pieces), alone[f].size());
+    }
+    ASSERT_FALSE(SamePiece(alone[0][3], alone[1][3])) << "the two files hold other points";
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("in turn, round " + std::to_string(round));
+        ProbeDriver d0(paths[0].c_str()), d1(paths[1].c_str());
+        CLS_IOKUS p0, p1;
+        for (size_t i = 0; i < size_t(pieces); ++i) {
+            ASSERT_TRUE(NextWithPoints(d0, p0) && NextWithPoints(d1, p1)) << i;
+            ASSERT_TRUE(SamePiece(alone[0][i], p0)) << "first file, piece " << i;
+            ASSERT_TRUE(SamePiece(alone[1][i], p1)) << "second file, piece " << i;
+            ASSERT_NE(d0.Window(), d1.Window()) << i;
+        }
+    }
+
+    int wrong[2] = {0, 0}, read[2] = {0, 0};
+    auto reader = [&](int f) {
+        for (int round = 0; round < 4; ++round) {
+            DRV_PltCut d(paths[f].c_str());
+            CLS_IOKUS piece;
+            for (size_t i = 0; NextWithPoints(d, piece); ++i, ++read[f])
+                if (i >= alone[f].size() || !SamePiece(alone[f][i], piece))
+                    ++wrong[f];
+        }
+    };
+    std::thread first(reader, 0), second(reader, 1);
+    first.join();
+    second.join();
+    for (int f = 0; f < 2; ++f) {
+        EXPECT_EQ(4 * pieces, read[f]) << "file " << f << " on its own thread";
+        EXPECT_EQ(0, wrong[f]) << "file " << f << " on its own thread";
+    }
 }
 
 TEST(PltCutReader, TheReadAheadIsNotSeenByOthersOnTheFile)
