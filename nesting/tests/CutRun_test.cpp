@@ -21,6 +21,7 @@
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <commctrl.h>
 #include <array>
 #include <cmath>
 #include <functional>
@@ -492,6 +493,10 @@ TEST_F(CutRun, ByPieceSendsInternalsThenOutlineAndRepeatsByTraverse)
     EXPECT_EQ(Cutclass::StateFinished, cut->state.load());
     EXPECT_EQ(0, cut->pages[0]->current) << "the page's cut mark is cleared";
     EXPECT_EQ("Cutting...", svtest::WindowText(d));
+    // The run's lines are cleared and its bar, full after the second piece, is back at its start.
+    EXPECT_EQ(" ", svtest::WindowText(GetDlgItem(d, IDC_CUT_PIECE)));
+    EXPECT_EQ(" ", svtest::WindowText(GetDlgItem(d, IDC_CUT_PAGE)));
+    EXPECT_EQ(0, SendMessageA(GetDlgItem(d, IDC_CUT_PROGRESS), PBM_GETPOS, 0, 0));
     // The first material is selected before the page.
     const auto& c = script.calls;
     const auto page = std::find(c.begin(), c.end(), "NewPage -1");

@@ -84,7 +84,10 @@ class Run {
 public:
     Run(Cutclass& c, Kind kind)
         : c_(c), kind_(kind), d_(c.derOda.get()), dlg_(c.dialog),
-          main_(c.session ? HN_SessionFrame(*c.session) : nullptr), cutting_(Text(2112, "Cutting..."))
+          main_(c.session ? HN_SessionFrame(*c.session) : nullptr), cutting_(Text(2112, "Cutting...")),
+          // Looked up once: under Wine every GetDlgItem asks the server for the dialog's children.
+          status_(GetDlgItem(dlg_, IDC_CUT_STATUS)), piece_(GetDlgItem(dlg_, IDC_CUT_PIECE)),
+          pageLine_(GetDlgItem(dlg_, IDC_CUT_PAGE)), bar_(GetDlgItem(dlg_, IDC_CUT_PROGRESS))
     {
     }
 
@@ -109,10 +112,13 @@ public:
 private:
     // ---- the dialog and the nesting window
 
-    void SetStatus(const std::string& t)
+    void SetStatus(const std::string& t) { SetText(status_, t.c_str()); }
+    // Every message to the dialog waits for the interface thread.
+    static void SetText(HWND control, const char* t) { SendMessageA(control, WM_SETTEXT, 0, LPARAM(t)); }
+    void SetPos(int32_t pos)
     {
-        status_ = t;
-        SetDlgItemTextA(dlg_, IDC_CUT_STATUS, t.c_str());
+        sentPos_ = pos;
+        SendMessageA(bar_, PBM_SETPOS, WPARAM(pos), 0);
     }
     void ShowNormalStatus()
     {
@@ -128,17 +134,18 @@ private:
     {
         char t[64];
         snprintf(t, sizeof t, "%d of %d", int(page_->currentPiece + 1), int(page_->count));
-        SetDlgItemTextA(dlg_, IDC_CUT_PIECE, t);
+        SetText(piece_, t);
     }
+    // The bar's step stays the 1 of the run's start (the bar is moved by position only), and a
+    // bar at 0 is not told 0 again.
     void Range(int32_t n)
     {
-        HWND bar = GetDlgItem(dlg_, IDC_CUT_PROGRESS);
         range_ = n;
         pos_ = 0;
         shown_ = 0;
-        SendMessageA(bar, PBM_SETRANGE32, 0, n);
-        SendMessageA(bar, PBM_SETSTEP, 1, 0);
-        SendMessageA(bar, PBM_SETPOS, 0, 0);
+        SendMessageA(bar_, PBM_SETRANGE32, 0, n);
+        if (sentPos_ != 0)
+            SetPos(0);
     }
     // One progress step. Every message to the dialog waits for the interface thread, so the bar
     // is told only when what it shows changes, at most every 50 ms, and at its end.
@@ -153,7 +160,7 @@ private:
             return;
         shown_ = shown;
         lastProgress_ = now;
-        SendMessageA(GetDlgItem(dlg_, IDC_CUT_PROGRESS), PBM_SETPOS, WPARAM(pos_), 0);
+        SetPos(pos_);
     }
     void Notify(uint16_t code, int32_t piece)
     {
@@ -361,10 +368,11 @@ private:
             page_->currentPiece = 0;
             page_->current = 0;
         }
-        SetDlgItemTextA(dlg_, IDC_CUT_STATUS, " ");
-        SetDlgItemTextA(dlg_, IDC_CUT_PIECE, " ");
-        SetDlgItemTextA(dlg_, IDC_CUT_PAGE, " ");
-        SendMessageA(GetDlgItem(dlg_, IDC_CUT_PROGRESS), PBM_SETPOS, 0, 0);
+        SetText(status_, " ");
+        SetText(piece_, " ");
+        SetText(pageLine_, " ");
+        if (sentPos_ != 0)
+            SetPos(0);
         if (d_) {
             d_->EndPage();
             if (UseParking()) {
@@ -748,7 +756,11 @@ private:
     HWND dlg_;
     HWND main_;
     std::string cutting_;
-    std::string status_;
+    HWND status_;
+    HWND piece_;
+    HWND pageLine_;
+    HWND bar_;
+    int32_t sentPos_ = 0;  // the bar's position as last told (the run's start sets 0)
     CutPage* page_ = nullptr;
     bool errorShown_ = false;
     int32_t failedCode_ = 0;

@@ -28,6 +28,14 @@ namespace {
 
 const int NestUnit = MTH_Units::MILS;
 
+INT_PTR CutMessage(HWND d, Cutclass* c, UINT msg, WPARAM wParam);
+
+// The controls that SetControls switches, in the order of its table (the last three by its page
+// column).
+const int SwitchedIds[] = {IDC_CUT_START,    IDC_CUT_SETTINGS, IDC_CUT_NEWPAGE, IDC_CUT_CONTINUE,
+                           IDC_CUT_PAUSE,    IDC_CUT_STOP,     IDC_CUT_PREVIEW, IDC_CUT_EXIT,
+                           IDC_CUT_ALLPAGES, IDC_CUT_PAGEOPT,  IDC_CUT_PAGELIST};
+
 int CutclassClosed(const Cutclass* c) { return c ? c->IsClosed() : 1; }
 
 // The modeless cut dialog's object: made with the dialog and gone with it. The cutting object can
@@ -37,16 +45,30 @@ class CutDialog : public sv::DialogObject {
 public:
     explicit CutDialog(Cutclass* cut) : m_cut(cut) {}
 
+    // The object of a cut dialog; null for another window.
+    static CutDialog* Of(HWND dialog) noexcept { return dynamic_cast<CutDialog*>(FromHandle(dialog)); }
     // The cutting object of a cut dialog; null once it let go, or for another window.
     static Cutclass* CutOf(HWND dialog) noexcept
     {
-        const auto* d = dynamic_cast<CutDialog*>(FromHandle(dialog));
+        const CutDialog* d = Of(dialog);
         return d ? d->m_cut : nullptr;
     }
     static void LetGo(HWND dialog) noexcept
     {
         if (auto* d = dynamic_cast<CutDialog*>(FromHandle(dialog)))
             d->m_cut = nullptr;
+    }
+    // A control of the dialog by its id, looked up once: under Wine every GetDlgItem asks the
+    // server for the dialog's children.
+    HWND Item(int id) noexcept
+    {
+        for (size_t i = 0; i < m_itemCount; ++i)
+            if (m_items[i].id == id)
+                return m_items[i].control;
+        const HWND control = GetDlgItem(m_hDlg, id);
+        if (m_itemCount < sizeof m_items / sizeof m_items[0])
+            m_items[m_itemCount++] = {id, control};
+        return control;
     }
     // The dialog of cut over owner; null when it could not be made.
     static HWND Open(Cutclass& cut, HWND owner)
@@ -64,9 +86,12 @@ public:
     }
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM) override
     {
-        return Cutclass::WP(m_hDlg, msg, wParam, lParam);
+        if (msg == WM_INITDIALOG)
+            for (int id : SwitchedIds)
+                Item(id);
+        return CutMessage(m_hDlg, m_cut, msg, wParam);
     }
     void OnFinalMessage() override
     {
@@ -80,6 +105,9 @@ private:
     Cutclass* m_cut;
     bool m_opening = true;
     bool m_gone = false;
+    struct Found { int id; HWND control; };
+    Found m_items[16] = {};
+    size_t m_itemCount = 0;
 };
 
 
@@ -479,17 +507,16 @@ void Cutclass::SetControls(HWND d, Controls s)
     // Whether the dialog holds the keyboard: a button disabled below drops it.
     const HWND focus = GetFocus();
     const bool keys = focus ? focus == d || IsChild(d, focus) : GetActiveWindow() == d;
-    Enable(d, IDC_CUT_START, r[0]);
-    Enable(d, IDC_CUT_SETTINGS, r[1]);
-    Enable(d, IDC_CUT_NEWPAGE, r[2]);
-    Enable(d, IDC_CUT_CONTINUE, r[3]);
-    Enable(d, IDC_CUT_PAUSE, r[4]);
-    Enable(d, IDC_CUT_STOP, r[5]);
-    Enable(d, IDC_CUT_PREVIEW, r[6]);
-    Enable(d, IDC_CUT_EXIT, r[7]);
-    Enable(d, IDC_CUT_ALLPAGES, r[8]);
-    Enable(d, IDC_CUT_PAGEOPT, r[8]);
-    Enable(d, IDC_CUT_PAGELIST, r[8]);
+    // A control is told only when its state changes (a disabling sends WM_CANCELMODE even to a
+    // disabled one), and found through the dialog's own list (each GetDlgItem is a server call
+    // under Wine).
+    CutDialog* o = CutDialog::Of(d);
+    for (size_t i = 0; i < sizeof SwitchedIds / sizeof SwitchedIds[0]; ++i) {
+        const bool on = r[i < 9 ? i : 8];
+        if (HWND c = o ? o->Item(SwitchedIds[i]) : GetDlgItem(d, SwitchedIds[i]))
+            if ((IsWindowEnabled(c) != FALSE) != on)
+                EnableWindow(c, on ? TRUE : FALSE);
+    }
     // The keyboard goes on to the next button that works, so that Tab, Enter and Esc keep
     // working through the run (the Start just pressed is disabled while the run goes).
     const HWND now = GetFocus();
@@ -742,8 +769,15 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
 
 INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM)
 {
+    return CutMessage(d, CutDialog::CutOf(d), msg, wParam);
+}
+
+namespace {
+
+// The dialog's messages for its cutting object c (null once the object let go of it).
+INT_PTR CutMessage(HWND d, Cutclass* c, UINT msg, WPARAM wParam)
+{
     if (msg == WM_INITDIALOG) {
-        Cutclass* c = CutDialog::CutOf(d);
         // The loop hands the dialog its keys: Tab, Enter and Esc.
         HN_AddModelessDialog(d);
         if (c)
@@ -752,7 +786,6 @@ INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM)
     }
     if (msg == WM_DESTROY)
         HN_RemoveModelessDialog(d);
-    Cutclass* c = CutDialog::CutOf(d);
     if (!c)
         return FALSE;
     switch (msg) {
@@ -778,6 +811,8 @@ INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM)
         return FALSE;
     }
 }
+
+}  // namespace
 
 int CuttingFinished(HWND dialogWindow, Cutclass* cut)
 {
