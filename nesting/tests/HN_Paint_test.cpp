@@ -491,6 +491,9 @@ TEST_F(PaintTest, KeptFillsFollowEveryChangeOfThePieces)
     compare("painted again");
     reshape(v->pieces[0], {{700, 600}, {700, 1600}, {1700, 1600}, {1700, 600}, {700, 600}});
     compare("moved");
+    // The self-crossing star moved by whole pixels (its region moves with it).
+    reshape(star, {{2800, 700}, {3400, 2600}, {2200, 1400}, {3700, 1400}, {2300, 2600}, {2800, 700}});
+    compare("star moved");
     reshape(v->pieces[1], {{1000, 1000}, {1500, 2200}, {2000, 1000}, {1500, 1300}, {1000, 1000}});
     compare("reshaped");
     std::swap(v->pieces[0], v->pieces[3]);

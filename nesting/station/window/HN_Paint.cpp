@@ -247,17 +247,40 @@ struct ClipFill {
     HRGN saved = nullptr;  // the context's clipping region, or null for none
 };
 
+// Whether outline q (m points) is the kept outline moved by a whole number of pixels, and by how
+// much.
+bool MovedBy(const HN_PieceFills::Fill& f, const POINT* q, int m, POINT* by)
+{
+    if (m < 1 || f.points.size() != size_t(m))
+        return false;
+    const POINT d = {q[0].x - f.points[0].x, q[0].y - f.points[0].y};
+    for (int i = 1; i < m; ++i)
+        if (q[i].x - f.points[size_t(i)].x != d.x || q[i].y - f.points[size_t(i)].y != d.y)
+            return false;
+    *by = d;
+    return true;
+}
+
 // Fills a piece's outline (q, m points, as Polygon with the fill mode would) from the region kept
 // for it. An outline that differs from the one last seen (points or mode) is only noted: false,
 // and the caller fills it as before; its region is made when it is painted again unchanged, so a
-// change of the view that moves every piece costs no more than before. With `clip` the brush is
-// the one selected into the context and the fill goes through the clip.
+// change of the view that moves every piece costs no more than before. An outline only moved by
+// whole pixels (the view scrolled) moves its region with it: a polygon's region moved is the
+// moved polygon's region. With `clip` the brush is the one selected into the context and the fill
+// goes through the clip.
 bool FillKept(HDC dc, HN_PieceFills::Fill& f, const POINT* q, int m, int mode, HBRUSH brush, const ClipFill* clip)
 {
-    const bool same = f.mode == mode && f.points.size() == size_t(m) &&
-                      (q == f.points.data() ||
-                       std::equal(q, q + m, f.points.begin(),
-                                  [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }));
+    bool same = f.mode == mode && f.points.size() == size_t(m) &&
+                (q == f.points.data() ||
+                 std::equal(q, q + m, f.points.begin(),
+                            [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }));
+    POINT by;
+    if (!same && f.region && f.mode == mode && MovedBy(f, q, m, &by) &&
+        OffsetRgn(f.region, by.x, by.y) != ERROR) {
+        OffsetRect(&f.box, by.x, by.y);
+        f.points.assign(q, q + m);
+        same = true;
+    }
     if (!same) {
         if (f.region)
             DeleteObject(f.region);
