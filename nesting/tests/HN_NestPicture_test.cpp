@@ -122,8 +122,8 @@ protected:
         GdiFlush();
     }
     // What the display shows after the window repaints itself as at an expose: the first time
-    // after a change (the nest painted straight, or copied from a picture that holds it), and
-    // the third time (copied from the picture the second drew, nothing drawn anew), equals what
+    // after a change (the nest drawn into the picture and copied, or copied from a picture that
+    // holds it), and the third time (copied from the picture, nothing drawn anew), equals what
     // it shows after the nest is painted anew straight into the window, pixel for pixel.
     void ExpectExposeShowsAFullRepaint(const std::string& step)
     {
@@ -138,7 +138,7 @@ protected:
         const svtest::Bitmap kept = stationtest::ShownPixels(frame);
         EXPECT_EQ(Picture()->Redraws(), redraws);
         EXPECT_EQ(Picture()->StraightPaints(), straight);
-        Picture()->Drop();
+        Picture()->DropStraight();
         Expose();
         const svtest::Bitmap full = stationtest::ShownPixels(frame);
         EXPECT_EQ(Picture()->Redraws(), redraws);
@@ -250,4 +250,47 @@ TEST_F(NestPictureTest, EveryChangeToTheNestShowsAtTheNextExpose)
     ExpectExposeShowsAFullRepaint("window resized");
     ExpectChanged();
     svtest::SaveScreenshot("nesting_kept_picture");
+}
+
+// A changed nest is drawn into the picture and copied where it repaints most of the window, and
+// painted straight into the window where only a small part of it repaints; both show what the
+// straight paint of the whole window shows.
+TEST_F(NestPictureTest, AChangedNestGoesThroughThePictureOnlyWhereMostOfTheWindowRepaints)
+{
+    HN_HandState& h = *s->pieceMenu;
+    h.repeatKus = s->layout->pieces[0];
+    h.side = 0;
+    h.cursor = new DSP_CursorKus(s, h.repeatKus);
+    MoveTo(120, 120);
+    Click(120, 120);
+    ASSERT_EQ(v->count, 1);
+    ASSERT_NO_FATAL_FAILURE(LetGo());
+    svtest::PumpMessages(30);
+    Expose();
+
+    Picture()->DropStraight();
+    Expose();
+    const svtest::Bitmap full = stationtest::ShownPixels(frame);
+
+    struct Case {
+        const char* name;
+        bool whole;  // the whole window repaints, else a small part of it
+    } cases[] = {{"whole window", true}, {"small part", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const long redraws = Picture()->Redraws(), straight = Picture()->StraightPaints();
+        Picture()->Drop();
+        RECT part = {100, 100, 140, 140};
+        InvalidateRect(frame, c.whole ? nullptr : &part, TRUE);
+        UpdateWindow(frame);
+        GdiFlush();
+        EXPECT_EQ(Picture()->Redraws(), redraws + (c.whole ? 1 : 0));
+        EXPECT_EQ(Picture()->StraightPaints(), straight + (c.whole ? 0 : 1));
+        const svtest::Bitmap shown = stationtest::ShownPixels(frame);
+        ASSERT_EQ(shown.pixels.size(), full.pixels.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < shown.pixels.size(); ++i)
+            differ += shown.pixels[i] != full.pixels[i];
+        EXPECT_EQ(differ, 0u);
+    }
 }

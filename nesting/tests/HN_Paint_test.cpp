@@ -36,6 +36,20 @@ public:
     Canvas(int w, int h, COLORREF fill = Back) : DibCanvas(w, h, fill) {}
 };
 
+// Every pixel of a paint against the picture expected of it, which shows more than `painted`
+// pixels off the background (so that an empty picture cannot pass).
+void ExpectSamePixels(const Canvas& drawn, const Canvas& expected, int width, int height, int painted)
+{
+    int differ = 0, shown = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            differ += drawn.At(x, y) != expected.At(x, y);
+            shown += expected.At(x, y) != Back;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(shown, painted);
+}
+
 // The colour slots the tests set, all distinct.
 struct Slot {
     int index;
@@ -404,14 +418,7 @@ TEST_F(PaintTest, DenseOutlinesDrawThePixelsOfEveryPoint)
                 MoveToEx(dc, p[j].x, p[j].y, nullptr);
         SetROP2(dc, R2_COPYPEN);
         GdiFlush();
-        int differ = 0, painted = 0;
-        for (int y = 0; y < 280; ++y)
-            for (int x = 0; x < 260; ++x) {
-                differ += drawn.At(x, y) != expected.At(x, y);
-                painted += expected.At(x, y) != Back;
-            }
-        EXPECT_EQ(differ, 0);
-        EXPECT_GT(painted, 400);
+        ExpectSamePixels(drawn, expected, 260, 280, 400);
     }
 }
 
@@ -476,14 +483,7 @@ TEST_F(PaintTest, KeptFillsFollowEveryChangeOfThePieces)
                 }
             }
             GdiFlush();
-            int differ = 0, painted = 0;
-            for (int y = 0; y < 320; ++y)
-                for (int x = 0; x < 420; ++x) {
-                    differ += drawn.At(x, y) != expected.At(x, y);
-                    painted += expected.At(x, y) != Back;
-                }
-            EXPECT_EQ(differ, 0);
-            EXPECT_GT(painted, 2000);
+            ExpectSamePixels(drawn, expected, 420, 320, 2000);
         }
     };
     s->options->view_piece = 1;
@@ -491,6 +491,9 @@ TEST_F(PaintTest, KeptFillsFollowEveryChangeOfThePieces)
     compare("painted again");
     reshape(v->pieces[0], {{700, 600}, {700, 1600}, {1700, 1600}, {1700, 600}, {700, 600}});
     compare("moved");
+    // The self-crossing star moved by whole pixels (its region moves with it).
+    reshape(star, {{2800, 700}, {3400, 2600}, {2200, 1400}, {3700, 1400}, {2300, 2600}, {2800, 700}});
+    compare("star moved");
     reshape(v->pieces[1], {{1000, 1000}, {1500, 2200}, {2000, 1000}, {1500, 1300}, {1000, 1000}});
     compare("reshaped");
     std::swap(v->pieces[0], v->pieces[3]);
@@ -504,6 +507,82 @@ TEST_F(PaintTest, KeptFillsFollowEveryChangeOfThePieces)
     compare("hatched, reshaped");
     s->options->view_piece = 1;
     compare("filled again");
+}
+
+// A kept fill goes through the context's clipping region where that fills what FillRgn fills;
+// the paint must keep to a clip of the caller's, leave it as it was, and fill as before where
+// logical and device coordinates differ.
+TEST_F(PaintTest, KeptFillsKeepToTheContextsClipAndOrigin)
+{
+    s->matWidth = 40000;
+    s->matLength = 30000;
+    s->options->view_piece = 1;
+    AddPiece(v, 500, 500, 1500, 1500);
+    AddPiece(v, 1000, 1000, 2000, 2000, 0x1);
+    AddPiece(v, 1200, 300, 2900, 1100);
+    struct Case {
+        const char* name;
+        bool clip;     // a clip of the caller's, cutting through every piece
+        POINT origin;  // the window origin
+    };
+    const Case cases[] = {
+        {"no clip", false, {0, 0}},
+        {"a clip of the caller's", true, {0, 0}},
+        {"window origin moved", false, {-15, 10}},
+        {"both", true, {-15, 10}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto prepare = [&](Canvas& canvas) {
+            HDC dc = canvas.dc();
+            SetWindowOrgEx(dc, c.origin.x, c.origin.y, nullptr);
+            if (c.clip) {
+                sv::ScopedRgn clip(CreateRectRgn(0, 0, 420, 320));
+                sv::ScopedRgn hole(CreateRectRgn(80, 60, 170, 140));
+                CombineRgn(clip.Get(), clip.Get(), hole.Get(), RGN_DIFF);
+                SelectClipRgn(dc, clip.Get());
+            }
+        };
+        // Painted twice: the second fills from the kept regions.
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            Canvas drawn(420, 320), expected(420, 320);
+            prepare(drawn);
+            PaintInto(drawn);
+            HDC dc = drawn.dc();
+            // The caller's clip is back: the hole still refuses a fill after the paint.
+            sv::ScopedRgn after(CreateRectRgn(0, 0, 0, 0));
+            EXPECT_EQ(GetClipRgn(dc, after.Get()), c.clip ? 1 : 0);
+            if (c.clip) {
+                sv::ScopedRgn clip(CreateRectRgn(0, 0, 420, 320));
+                sv::ScopedRgn hole(CreateRectRgn(80, 60, 170, 140));
+                CombineRgn(clip.Get(), clip.Get(), hole.Get(), RGN_DIFF);
+                EXPECT_TRUE(EqualRgn(after.Get(), clip.Get()));
+            }
+            POINT origin = {0, 0};
+            GetWindowOrgEx(dc, &origin);
+            EXPECT_EQ(origin.x, c.origin.x);
+            EXPECT_EQ(origin.y, c.origin.y);
+
+            std::vector<HN_NestKus*> hidden(v->pieces, v->pieces + v->count);
+            std::fill(v->pieces, v->pieces + v->count, nullptr);
+            prepare(expected);
+            PaintInto(expected);
+            std::copy(hidden.begin(), hidden.end(), v->pieces);
+            HDC e = expected.dc();
+            for (int32_t i = 0; i < v->count; ++i) {
+                const HN_NestKus& k = *v->pieces[i];
+                const COLORREF colour = Colour((k.flags & 0x1) ? Color::NestedFlipped : Color::Nested);
+                sv::ScopedPen pen(CreatePen(PS_SOLID, 1, HN_NestView::InvertColor(colour)));
+                sv::ScopedBrush solid(CreateSolidBrush(colour));
+                sv::ScopedSelect keepPen(e, pen.Get());
+                sv::ScopedSelect keepBrush(e, solid.Get());
+                Polygon(e, reinterpret_cast<const POINT*>(v->screenPoints[i]), k.screenInnerStart - 1);
+            }
+            GdiFlush();
+            ExpectSamePixels(drawn, expected, 420, 320, 2000);
+        }
+    }
 }
 
 TEST_F(PaintTest, NumbersOnlyForThePiecesInTheCuttingSequence)

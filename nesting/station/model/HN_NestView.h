@@ -46,9 +46,11 @@ struct HN_MaterialPicture
 class HN_PieceFills {
 public:
     struct Fill {
+        std::vector<POINT> window;  // the window points `points` were reduced from
         std::vector<POINT> points;  // the outline points the region was made from
         int mode = 0;               // its fill mode
         HRGN region = nullptr;
+        RECT box = {0, 0, 0, 0};    // the region's box
     };
     HN_PieceFills() = default;
     HN_PieceFills(const HN_PieceFills&) = delete;

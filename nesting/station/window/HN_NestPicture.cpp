@@ -26,8 +26,18 @@ void HN_NestPicture::Show(HN_NestSession& s, HN_NestView& v, HDC dc, HWND window
         valid_ = false;
     const uint64_t key = HN_PaintKey(s, v, client.right, client.bottom, background);
     if (!valid_ || key != key_) {
-        // A changed nest is painted straight; the same nest shown again is worth keeping.
-        if (!shown_ || key != shownKey_ || !picture_.Fit(dc, client.right, client.bottom)) {
+        // A changed nest over most of the window goes into the picture and is copied: drawing
+        // into a memory bitmap costs less than into the window by more than the copy. Over a
+        // smaller part (counting only what the context does not clip off, as on a window partly
+        // off the screen) it is painted straight, the pieces outside it clipped off at little
+        // cost; the same nest shown again is then worth keeping.
+        RECT shown = area, clip;
+        if (GetClipBox(dc, &clip) != ERROR && !IntersectRect(&shown, &area, &clip))
+            SetRectEmpty(&shown);
+        const long shownPixels = long(shown.right - shown.left) * long(shown.bottom - shown.top);
+        const bool most = !straightNext_ && 4 * shownPixels >= 3 * long(client.right) * long(client.bottom);
+        straightNext_ = false;
+        if ((!most && (!shown_ || key != shownKey_)) || !picture_.Fit(dc, client.right, client.bottom)) {
             shownKey_ = key;
             shown_ = true;
             straight();

@@ -1,10 +1,11 @@
 // The nest window's picture kept between repaints: everything the view paints but the piece on
 // the cursor, in a memory bitmap of the window's size. A repaint whose nest has not changed
 // (an expose, a repaint while the operator carries a piece) copies it to the window and lets
-// the cursor draw itself. A repaint of a changed nest paints straight into the window: drawing
-// the picture and copying it would cost more than that paint, and the next change may come
-// before any repaint could use it. The picture is drawn when the same nest is repainted a second
-// time, for the repaints after it. A change is known by a key over everything painting reads
+// the cursor draw itself. A repaint of a changed nest over most of the window draws the picture
+// and copies it: that costs less than painting into the window. One over a smaller part (or a
+// window partly off the screen) paints straight into the window, the pieces outside the part
+// clipped off; the picture is then drawn when the same nest is repainted a second time, for the
+// repaints after it. A change is known by a key over everything painting reads
 // (pieces and their window points, selection, cutting sequence, options and colours, the view's
 // mapping and size, material, calibration, marks, partner pieces), so that no caller has to
 // remember to drop it.
@@ -30,12 +31,19 @@ public:
     // the piece on the cursor. Without a bitmap (the heap or GDI refused one) the view paints
     // straight into the context.
     void Show(HN_NestSession& session, HN_NestView& view, HDC dc, HWND window, const RECT& area);
-    // The next Show paints the nest anew, straight into the window; the one after it draws the
-    // picture anew.
+    // The next Show paints the nest anew (into the picture where it repaints most of the
+    // window, else straight into the window; the one after that draws the picture anew).
     void Drop()
     {
         valid_ = false;
         shown_ = false;
+    }
+    // Drop, and the next Show paints straight into the window whatever its part (for tests and
+    // measurements that compare the two ways).
+    void DropStraight()
+    {
+        Drop();
+        straightNext_ = true;
     }
     // How many times the picture was drawn anew, and how many times the nest was painted
     // straight into the window (for tests and measurements).
@@ -48,6 +56,7 @@ private:
     bool valid_ = false;
     uint64_t shownKey_ = 0;  // of the nest last painted straight into the window, while shown_
     bool shown_ = false;
+    bool straightNext_ = false;
     long redraws_ = 0;
     long straight_ = 0;
 };

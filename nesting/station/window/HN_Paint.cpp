@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 
 COLORREF HN_NestView::InvertColor(COLORREF c)
@@ -236,15 +237,50 @@ private:
     HGDIOBJ brush_ = nullptr, pen_ = nullptr;
 };
 
+// The context's own clipping region while the pieces are painted, for fills through the clip.
+// FillRgn clips each rectangle of a region (a piece's fill has one or two for every pixel row)
+// on its own; the region made part of the clip and the piece's box filled through it with the
+// brush give the same pixels in about half the time. Only where that holds: a solid brush with
+// R2_COPYPEN (as PATCOPY does) and logical coordinates equal to device ones (a clipping region is
+// in device coordinates, a filled one in logical).
+struct ClipFill {
+    HRGN saved = nullptr;  // the context's clipping region, or null for none
+};
+
+// Whether outline q (m points) is the kept outline moved by a whole number of pixels, and by how
+// much.
+bool MovedBy(const HN_PieceFills::Fill& f, const POINT* q, int m, POINT* by)
+{
+    if (m < 1 || f.points.size() != size_t(m))
+        return false;
+    const POINT d = {q[0].x - f.points[0].x, q[0].y - f.points[0].y};
+    for (int i = 1; i < m; ++i)
+        if (q[i].x - f.points[size_t(i)].x != d.x || q[i].y - f.points[size_t(i)].y != d.y)
+            return false;
+    *by = d;
+    return true;
+}
+
 // Fills a piece's outline (q, m points, as Polygon with the fill mode would) from the region kept
 // for it. An outline that differs from the one last seen (points or mode) is only noted: false,
 // and the caller fills it as before; its region is made when it is painted again unchanged, so a
-// change of the view that moves every piece costs no more than before.
-bool FillKept(HDC dc, HN_PieceFills::Fill& f, const POINT* q, int m, int mode, HBRUSH brush)
+// change of the view that moves every piece costs no more than before. An outline only moved by
+// whole pixels (the view scrolled) moves its region with it: a polygon's region moved is the
+// moved polygon's region. With `clip` the brush is the one selected into the context and the fill
+// goes through the clip.
+bool FillKept(HDC dc, HN_PieceFills::Fill& f, const POINT* q, int m, int mode, HBRUSH brush, const ClipFill* clip)
 {
-    const bool same = f.mode == mode && f.points.size() == size_t(m) &&
-                      std::equal(q, q + m, f.points.begin(),
-                                 [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; });
+    bool same = f.mode == mode && f.points.size() == size_t(m) &&
+                (q == f.points.data() ||
+                 std::equal(q, q + m, f.points.begin(),
+                            [](const POINT& a, const POINT& b) { return a.x == b.x && a.y == b.y; }));
+    POINT by;
+    if (!same && f.region && f.mode == mode && MovedBy(f, q, m, &by) &&
+        OffsetRgn(f.region, by.x, by.y) != ERROR) {
+        OffsetRect(&f.box, by.x, by.y);
+        f.points.assign(q, q + m);
+        same = true;
+    }
     if (!same) {
         if (f.region)
             DeleteObject(f.region);
@@ -253,18 +289,50 @@ bool FillKept(HDC dc, HN_PieceFills::Fill& f, const POINT* q, int m, int mode, H
         f.points.assign(q, q + m);
         return false;
     }
-    if (!f.region)
+    if (!f.region) {
         f.region = CreatePolygonRgn(q, m, mode);
-    return f.region && brush && FillRgn(dc, f.region, brush);
+        if (f.region && GetRgnBox(f.region, &f.box) == ERROR)
+            SetRectEmpty(&f.box);
+    }
+    if (!f.region || !brush)
+        return false;
+    if (clip) {
+        const int meets = ExtSelectClipRgn(dc, f.region, RGN_AND);
+        if (meets != ERROR && meets != NULLREGION)
+            PatBlt(dc, f.box.left, f.box.top, f.box.right - f.box.left, f.box.bottom - f.box.top, PATCOPY);
+        SelectClipRgn(dc, clip->saved);
+        if (meets != ERROR)
+            return true;
+    }
+    return FillRgn(dc, f.region, brush) != 0;
 }
 
 // The most piece fills a window keeps (each is a GDI region).
 const size_t MaxKeptFills = 2000;
 
+// The reduced outline of a piece's fill (the n window points p with the mode): the kept one
+// while the window points and the mode are those it was reduced from (a compare of the points
+// costs a fraction of reducing them again), else reduced anew into `scratch`; the window points
+// are then noted in `fill`, whose outline FillKept brings up to date.
+const POINT* FillOutline(HN_PieceFills::Fill* fill, const POINT* p, int n, int mode, std::vector<POINT>& scratch,
+                         int* m)
+{
+    if (fill && fill->mode == mode && fill->window.size() == size_t(n) && !fill->points.empty() &&
+        std::memcmp(fill->window.data(), p, size_t(n) * sizeof(POINT)) == 0) {
+        *m = int(fill->points.size());
+        return fill->points.data();
+    }
+    const POINT* q = Reduced(p, n, scratch, m);
+    if (fill)
+        fill->window.assign(p, p + n);
+    return q;
+}
+
 // One nested piece into the context, with the pens and brushes of the paint.
 // `fill` is where the piece's fill region is kept between paints, or null.
 void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
-               const int32_t* points, const ATR* atrs, int selected, int number, HN_PieceFills::Fill* fill)
+               const int32_t* points, const ATR* atrs, int selected, int number, HN_PieceFills::Fill* fill,
+               const ClipFill* clip)
 {
     const Options& o = *s.options;
     const COLORREF colour = PieceColour(o, k, selected);
@@ -278,9 +346,11 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, con
     if (p && n >= 2) {
         if (style == 1) {
             if (n - 1 >= 2) {
-                const POINT* q = Reduced(p, n - 1, scratch, &m);
+                const POINT* q = FillOutline(fill, p, n - 1, ALTERNATE, scratch, &m);
                 // The kept fill, then the outline over it without a brush: what Polygon draws.
-                if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid))
+                if (fill && clip)
+                    tools.SelectBrush(set.solid);
+                if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid, clip))
                     tools.SelectBrush(GetStockObject(NULL_BRUSH));
                 else
                     tools.SelectBrush(set.solid);
@@ -288,10 +358,10 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, con
             }
         } else if (style == 2) {
             if (n - 1 >= 2) {
-                const POINT* q = Reduced(p, n - 1, scratch, &m);
+                const POINT* q = FillOutline(fill, p, n - 1, WINDING, scratch, &m);
                 // The hatch's gaps show the nest behind it.
                 const int oldBk = SetBkMode(dc, TRANSPARENT);
-                if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch)) {
+                if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch, nullptr)) {
                     sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
                     if (region)
                         FillRgn(dc, region.Get(), set.hatch);
@@ -388,7 +458,7 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
     if (!dc || !s.options)
         return;
     PieceTools tools(dc, *s.options);
-    DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number, nullptr);
+    DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number, nullptr, nullptr);
 }
 
 void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
@@ -908,11 +978,33 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
         const size_t kept = keep ? std::min<size_t>(size_t(std::max(count, 0)), MaxKeptFills) : 0;
         pieceFills.Keep(kept);
         pieceFills.fills.resize(kept);
-        PieceTools tools(dc, o);
-        for (int32_t i = 0; i < count; ++i)
-            if (pieces[i])
-                DrawPiece(*this, s, dc, tools, *pieces[i], screenPoints[i], screenAtrs[i], IsSelected(s, i) ? 1 : 0,
-                          SequenceNumber(s, i), size_t(i) < kept ? &pieceFills.fills[size_t(i)] : nullptr);
+        // Solid fills through the clip where that fills the same pixels (ClipFill).
+        POINT viewportOrg = {0, 0}, windowOrg = {0, 0};
+        GetViewportOrgEx(dc, &viewportOrg);
+        GetWindowOrgEx(dc, &windowOrg);
+        ClipFill clipFill;
+        bool throughClip = kept > 0 && o.view_piece == 1 && GetROP2(dc) == R2_COPYPEN &&
+                           viewportOrg.x == windowOrg.x && viewportOrg.y == windowOrg.y;
+        if (throughClip) {
+            clipFill.saved = CreateRectRgn(0, 0, 0, 0);
+            const int had = clipFill.saved ? GetClipRgn(dc, clipFill.saved) : -1;
+            if (had != 1 && clipFill.saved) {
+                DeleteObject(clipFill.saved);
+                clipFill.saved = nullptr;
+            }
+            throughClip = had == 0 || had == 1;
+        }
+        {
+            PieceTools tools(dc, o);
+            for (int32_t i = 0; i < count; ++i)
+                if (pieces[i])
+                    DrawPiece(*this, s, dc, tools, *pieces[i], screenPoints[i], screenAtrs[i],
+                              IsSelected(s, i) ? 1 : 0, SequenceNumber(s, i),
+                              size_t(i) < kept ? &pieceFills.fills[size_t(i)] : nullptr,
+                              throughClip ? &clipFill : nullptr);
+        }
+        if (clipFill.saved)
+            DeleteObject(clipFill.saved);
     }
     if (s.projector && s.layout) {
         HN_NestKus** other = nullptr;
