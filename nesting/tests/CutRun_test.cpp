@@ -568,6 +568,46 @@ TEST_F(CutRun, InnerFirstAndToolSortAndCalibrationRuns)
     }
 }
 
+// The bar moves from the first points of the run's first piece on, in each kind of run whose
+// first piece takes the range the start gave the bar; the end puts it back at its start.
+TEST_F(CutRun, TheBarMovesThroughTheFirstPieceOfARun)
+{
+    HWND bar = nullptr;
+    std::atomic<LRESULT> seen{-1};
+    int first = 0;  // the number of the run's first write (the script counts on across runs)
+    // Read by the worker before its third point: two points have gone out by then.
+    script.onWrite = [&](int n) {
+        if (n == first + 2)
+            seen = SendMessageA(bar, PBM_GETPOS, 0, 0);
+    };
+    struct Case { const char* kind; int32_t plotSystem; bool calibration; };
+    for (const Case& k : {Case{"by piece", 1, false}, Case{"inner lines first", 2, false}, Case{"calibration", 1, true}}) {
+        SCOPED_TRACE(k.kind);
+        script.calls.clear();
+        g_notices.clear();
+        script.plotSystem = k.plotSystem;
+        seen = -1;
+        first = script.writes;
+        std::vector<HN_NestKus> pieces = TwoPieces();
+        std::vector<tagAPOINT> plot;
+        for (int i = 0; i < 6; ++i)
+            plot.push_back(tagAPOINT(float(1000 * i), 2000, Atr({0, 0, i > 0})));
+        if (k.calibration) {
+            cut.reset(new Cutclass);
+            session.cutting = cut.get();
+            cut->Calibrate(&session, nest, 1, "Plotter", 1, "", plot.data(), int(plot.size()), 4);
+            ASSERT_NE(nullptr, cut->GetDialog());
+        } else {
+            ASSERT_NE(nullptr, Open(pieces));
+        }
+        bar = GetDlgItem(cut->GetDialog(), IDC_CUT_PROGRESS);
+        ASSERT_TRUE(Cut());
+        EXPECT_GT(seen.load(), 0) << "the bar stood at its start while the first piece went out";
+        EXPECT_EQ(0, SendMessageA(bar, PBM_GETPOS, 0, 0));
+    }
+    script.onWrite = nullptr;
+}
+
 TEST_F(CutRun, ArcRunsGoOutAsArcsOrAsPlainPoints)
 {
     // A half circle through (1000, 1000) from (0, 0) to (2000, 0), then a plain point; a run of

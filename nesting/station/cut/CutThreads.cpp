@@ -87,7 +87,9 @@ public:
           main_(c.session ? HN_SessionFrame(*c.session) : nullptr), cutting_(Text(2112, "Cutting...")),
           // Looked up once: under Wine every GetDlgItem asks the server for the dialog's children.
           status_(GetDlgItem(dlg_, IDC_CUT_STATUS)), piece_(GetDlgItem(dlg_, IDC_CUT_PIECE)),
-          pageLine_(GetDlgItem(dlg_, IDC_CUT_PAGE)), bar_(GetDlgItem(dlg_, IDC_CUT_PROGRESS))
+          pageLine_(GetDlgItem(dlg_, IDC_CUT_PAGE)), bar_(GetDlgItem(dlg_, IDC_CUT_PROGRESS)),
+          // The first piece steps through the range the start gave the bar.
+          range_(c.runRange)
     {
     }
 
@@ -897,6 +899,7 @@ int Cutclass::StartCutting(HWND dialogWindow)
         range = first->pointCount;
     else if (first && (plotSystem == 2 || plotSystem == 3))
         range = first->pointCount - first->outerCount;
+    runRange = range;
     HWND bar = GetDlgItem(dialog, IDC_CUT_PROGRESS);
     SendMessageA(bar, PBM_SETRANGE32, 0, range);
     SendMessageA(bar, PBM_SETSTEP, 1, 0);

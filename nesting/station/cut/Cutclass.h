@@ -148,6 +148,8 @@ public:
     int32_t runParkY;
     HWND runBoxWindow;              // the tool-change box goes over this window's view
     int32_t runBoxSplit;
+    // The progress bar's range as the start set it, for the worker's steps of the first piece.
+    int32_t runRange = 0;
     std::atomic<int32_t> stopRequested;
     // The operator stopped the run (not a device error): the end says so and shows no error box.
     std::atomic<int32_t> runStopped{0};
