@@ -451,15 +451,8 @@ inline bool ToolbarButtonRect(HWND toolbar, int command, RECT& out)
 inline void InputRightClick(int x, int y)
 {
     SetCursorPos(x, y);
-    INPUT in[3] = {};
-    in[0].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in[0].mi.dx = LONG((int64_t(x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
-    in[0].mi.dy = LONG((int64_t(y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
-    in[1].type = in[2].type = INPUT_MOUSE;
-    in[1].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-    SendInput(3, in, sizeof in[0]);
+    svtest::InputButton(MOUSEEVENTF_RIGHTDOWN, x, y);
+    svtest::InputButton(MOUSEEVENTF_RIGHTUP, x, y);
 }
 
 // A real click on a toolbar's button; false when there is no such button.

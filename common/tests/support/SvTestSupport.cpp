@@ -201,15 +201,23 @@ void SendChar(HWND hwnd, char c)
 
 namespace {
 
-void SendButton(DWORD flags)
+// A screen point as SendInput's absolute coordinates.
+void Absolute(INPUT& in, int x, int y)
 {
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = flags;
-    SendInput(1, &in, sizeof in);
+    in.mi.dx = LONG((int64_t(x) * 65536 + 32768) / std::max(1, GetSystemMetrics(SM_CXSCREEN)));
+    in.mi.dy = LONG((int64_t(y) * 65536 + 32768) / std::max(1, GetSystemMetrics(SM_CYSCREEN)));
 }
 
 }  // namespace
+
+void InputButton(DWORD button, int x, int y)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = button | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    Absolute(in, x, y);
+    SendInput(1, &in, sizeof in);
+}
 
 void InputMouseMove(int x, int y)
 {
@@ -217,8 +225,7 @@ void InputMouseMove(int x, int y)
     INPUT in = {};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    in.mi.dx = LONG((int64_t(x) * 65536 + 32768) / std::max(1, GetSystemMetrics(SM_CXSCREEN)));
-    in.mi.dy = LONG((int64_t(y) * 65536 + 32768) / std::max(1, GetSystemMetrics(SM_CYSCREEN)));
+    Absolute(in, x, y);
     SendInput(1, &in, sizeof in);
     PumpMessages(30);
 }
@@ -227,8 +234,8 @@ void InputClick(int x, int y, bool doubleClick)
 {
     InputMouseMove(x, y);
     for (int i = 0; i < (doubleClick ? 2 : 1); ++i) {
-        SendButton(MOUSEEVENTF_LEFTDOWN);
-        SendButton(MOUSEEVENTF_LEFTUP);
+        InputButton(MOUSEEVENTF_LEFTDOWN, x, y);
+        InputButton(MOUSEEVENTF_LEFTUP, x, y);
     }
     PumpMessages(50);
 }
@@ -236,11 +243,11 @@ void InputClick(int x, int y, bool doubleClick)
 void InputDrag(int x0, int y0, int x1, int y1)
 {
     InputMouseMove(x0, y0);
-    SendButton(MOUSEEVENTF_LEFTDOWN);
+    InputButton(MOUSEEVENTF_LEFTDOWN, x0, y0);
     PumpMessages(30);
     for (int k = 1; k <= 4; ++k)
         InputMouseMove(x0 + (x1 - x0) * k / 4, y0 + (y1 - y0) * k / 4);
-    SendButton(MOUSEEVENTF_LEFTUP);
+    InputButton(MOUSEEVENTF_LEFTUP, x1, y1);
     PumpMessages(50);
 }
 

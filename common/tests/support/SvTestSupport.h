@@ -70,6 +70,12 @@ void SendChar(HWND hwnd, char c);
 // window under the pointer, or the focus of the foreground window. Screen coordinates; each
 // call runs this thread's queue afterwards so that the input has been taken in.
 void InputMouseMove(int x, int y);
+// A mouse button (MOUSEEVENTF_LEFTDOWN, ...) pressed or let go at a screen point: the place goes
+// with the button in one input, as a real mouse's button event carries it. A button without one
+// is taken wherever the system's pointer is when it comes, and a program under Wine may just then
+// hand on an older pointer position from the display (where a window that went from under the
+// pointer was clicked a moment before).
+void InputButton(DWORD button, int x, int y);
 void InputClick(int x, int y, bool doubleClick = false);
 void InputDrag(int x0, int y0, int x1, int y1);
 void InputKey(UINT vk);
