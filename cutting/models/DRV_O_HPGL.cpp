@@ -54,6 +54,20 @@ double DRV_O_LabelAngle(float dx, float dy)
 char* DRV_O_HPGL_Family::PutStep(char* p, float steps)
 {
     const double d = static_cast<double>(steps);
+    // A device's steps fit in 32 bits: rounded and written in 32-bit arithmetic, in place.
+    if (d > -2147483647.0 && d < 2147483647.0) {
+        int32_t v = static_cast<int32_t>(d);
+        const double fraction = d - static_cast<double>(v);
+        if (fraction >= 0.5)
+            ++v;
+        else if (fraction <= -0.5)
+            --v;
+        if (v < 0) {
+            *p++ = '-';
+            return drv_jet::PutUnsigned32(p, 0u - static_cast<uint32_t>(v));
+        }
+        return drv_jet::PutUnsigned32(p, static_cast<uint32_t>(v));
+    }
     if (!(std::fabs(d) < 1e15)) {  // huge or not a number: the library's printer
         if (!std::isfinite(d)) {
             *p++ = '0';

@@ -14,20 +14,6 @@
 #include <new>
 
 namespace {
-// "00" to "99": two digits a step when numbers are written.
-struct DigitPairs
-{
-    char text[200];
-    constexpr DigitPairs() : text()
-    {
-        for (int i = 0; i < 100; ++i) {
-            text[2 * i] = static_cast<char>('0' + i / 10);
-            text[2 * i + 1] = static_cast<char>('0' + i % 10);
-        }
-    }
-};
-constexpr DigitPairs PAIRS;
-
 // v rounded to the nearest whole number, ties to even, for |v| below 2^52: adding 2^52 leaves
 // no fraction bits, so the addition itself rounds as the default rounding does. The library's
 // nearbyint saves and restores the floating-point state on every call, which made it the
@@ -45,6 +31,8 @@ namespace drv_jet {
 // a copy of a variable length was a library call for every number of a program.
 char* PutUnsigned(char* p, unsigned long long u)
 {
+    if (u <= 0xFFFFFFFFull)
+        return PutUnsigned32(p, static_cast<uint32_t>(u));
     static const unsigned long long tens[19] = {10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
                                                 10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
                                                 100000000000ull, 1000000000000ull, 10000000000000ull,
