@@ -323,8 +323,9 @@ TEST(CutPageFill, CleanUpStepsInOrderWithStrictBackCutLimits)
     HN_SetCutStepHook(nullptr);
 }
 
-// A calibration page sends its piece's points as they stand, without a copy of its own: every
-// point byte for byte, two zero points past the end, and each block given back once.
+// A calibration page sends its piece's points as they stand: without a back-cut it reads the
+// piece's own outline, copying none of it, and leaves it whole when it goes; every point byte
+// for byte, two zero points past the end, and each block given back once.
 TEST(CutPageFill, ACalibrationPageSendsThePointsAsTheyStandAndFreesEachBlockOnce)
 {
     stationtest::EnsureAttached();
@@ -340,15 +341,19 @@ TEST(CutPageFill, ACalibrationPageSendsThePointsAsTheyStandAndFreesEachBlockOnce
         p.full = 0;
         p.backCutDistance = r.distance;
         p.backCutAngle = r.distance > 0.0f ? 30.0f : -1.0f;
+        const std::vector<tagAPOINT> outline(k.points, k.points + k.pointCount);
         const long before = SvHeapLiveBlocks();
         {
             CutPage page;
             ASSERT_EQ(1, page.AddPiece(&k, p)) << r.what;
             const HN_NestKus* copy = page.pieces[0];
             ASSERT_NE(nullptr, copy);
-            ASSERT_NE(k.points, copy->points) << r.what << ": the page's piece is its own";
+            ASSERT_NE(&k, copy) << r.what << ": the page's piece is its own";
             if (r.distance == 0.0f) {
                 ASSERT_EQ(k.pointCount, copy->pointCount);
+                EXPECT_EQ(k.points, page.points[0]) << "the page reads the piece's outline";
+            } else {
+                EXPECT_NE(k.points, copy->points) << r.what << ": the back-cut works on a copy";
             }
             const int32_t n = copy->pointCount;
             for (int32_t j = 0; j < n; ++j) {
@@ -365,6 +370,9 @@ TEST(CutPageFill, ACalibrationPageSendsThePointsAsTheyStandAndFreesEachBlockOnce
             SetLastError(0);
         }
         EXPECT_EQ(DWORD(0), GetLastError()) << r.what << ": no block of the page freed twice";
+        ASSERT_EQ(outline.size(), size_t(k.pointCount)) << r.what;
+        EXPECT_EQ(0, memcmp(outline.data(), k.points, outline.size() * sizeof(tagAPOINT)))
+            << r.what << ": the piece's outline is whole after its page is gone";
         // The back-cut's outline comes from another module's heap helpers, which count it there.
         if (r.distance == 0.0f) {
             EXPECT_EQ(before, SvHeapLiveBlocks()) << r.what << ": the page freed every block it made, once";

@@ -43,19 +43,25 @@ bool Grow(CutPage& p)
     const int32_t capacity = p.capacity + CutPage::Step;
     HN_NestKus** pieces = SvHeapAllocArray<HN_NestKus*>(size_t(capacity));
     tagAPOINT** points = SvHeapAllocArray<tagAPOINT*>(size_t(capacity));
-    if (!pieces || !points) {
+    uint8_t* shared = p.shared ? SvHeapAllocArray<uint8_t>(size_t(capacity)) : nullptr;
+    if (!pieces || !points || (p.shared && !shared)) {
         SvHeapFree(pieces);
         SvHeapFree(points);
+        SvHeapFree(shared);
         return false;
     }
     for (int32_t i = 0; i < p.count; ++i) {
         pieces[i] = p.pieces[i];
         points[i] = p.points[i];
+        if (shared)
+            shared[i] = p.shared[i];
     }
     SvHeapFree(p.pieces);
     SvHeapFree(p.points);
+    SvHeapFree(p.shared);
     p.pieces = pieces;
     p.points = points;
+    p.shared = shared;
     p.capacity = capacity;
     return true;
 }
@@ -145,24 +151,43 @@ int32_t CutPage::AddPiece(const HN_NestKus* piece, const CutParams& params)
         return count;
     if (count + 1 >= capacity && !Grow(*this))
         return -1;
+    const bool backCut = params.backCutAngle > 0.0f && params.backCutDistance > 10.0f;
+    // A calibration plot without a back-cut goes out exactly as the piece holds it: the page
+    // reads the piece's own outline, which the cutting object keeps until its pages are gone.
+    // A plot can be one outline of 150,000 marks; copying it cost Start over a millisecond,
+    // most of it in the fresh pages the copy touched.
+    bool share = !params.full && !backCut && piece->points && piece->pointCount > 0;
+    if (share && !shared)
+        share = (shared = SvHeapAllocArray<uint8_t>(size_t(capacity))) != nullptr;
     HN_NestKus* copy = nullptr;
     try {
-        copy = new HN_NestKus(*piece);
+        if (share) {
+            copy = new HN_NestKus;
+            copy->CopyValues(*piece);
+            copy->points = piece->points;
+        } else {
+            copy = new HN_NestKus(*piece);
+        }
     } catch (...) {
         return -1;
     }
     copy->labelBox.MovePoint(piece->position);
-    const bool backCut = params.backCutAngle > 0.0f && params.backCutDistance > 10.0f;
     CLS_Noname noname;
+    if (share) {
+        pieces[count] = copy;
+        points[count] = copy->points;
+        shared[count] = 1;
+        return ++count;
+    }
+    if (shared)
+        shared[count] = 0;
     if (!params.full) {
         if (backCut) {
             CleanStep("BackCut", copy);
             noname.PrepareCutLines(copy, params.backCutDistance, params.backCutAngle);
         }
         // The points go out as the copy holds them: the copy's outline, two zeroed points
-        // longer, is the page's buffer too (the page frees it once, with the copy). A calibration
-        // plot can be one outline of 150,000 marks; a second copy of it cost Start over a
-        // millisecond, most of it in the fresh pages it touched.
+        // longer, is the page's buffer too (the page frees it once, with the copy).
         tagAPOINT* buffer = nullptr;
         if (copy->points && copy->pointCount > 0) {
             const size_t n = size_t(copy->pointCount);
@@ -219,6 +244,12 @@ tagAPOINT CutPage::GetPoint(int32_t i, int32_t j) const
 {
     if (i < 0 || i >= count || !points || !points[i] || !pieces[i] || j < 0 || j >= pieces[i]->pointCount + 2)
         return tagAPOINT();
+    // A shared outline has no zeroed points of the page's after it: they read as zero.
+    if (shared && shared[i] && j >= pieces[i]->pointCount) {
+        tagAPOINT zero;
+        memset(static_cast<void*>(&zero), 0, sizeof zero);
+        return zero;
+    }
     return points[i][j];
 }
 

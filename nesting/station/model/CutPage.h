@@ -32,4 +32,7 @@ public:
     int32_t capacity;
     tagAPOINT** points;       // per piece its output points, process heap (a calibration page
                               // sends the outline as it is: the piece's own points then)
+    uint8_t* shared;          // per piece 1 when its outline is the source piece's, which the
+                              // cutting object keeps until its pages are gone: the page frees
+                              // none of it (null until a piece is shared)
 };

@@ -102,6 +102,13 @@ struct HN_NestKus
                 throw std::bad_alloc();
             memcpy(static_cast<void*>(copy), src.points, size_t(src.pointCount) * sizeof(tagAPOINT));
         }
+        CopyValues(src);
+        points = copy;
+    }
+
+    // Takes src's values and links, not its outline: points stay as they are.
+    void CopyValues(const HN_NestKus& src)
+    {
         box = src.box;
         labelBox = src.labelBox;
         position.x = src.position.x;
@@ -136,7 +143,6 @@ struct HN_NestKus
             links[linkCount++] = src.links[i];
         if (linkCount)
             flags |= FLAG_HAS_LINKS;
-        points = copy;
     }
 
     int IsMirroredX() const { return flags & 0x1; }
