@@ -115,15 +115,12 @@ private:
     // ---- the dialog and the nesting window
 
     void SetStatus(const std::string& t) { SetText(status_, t.c_str()); }
-    // A text sent to the dialog waits for the interface thread (it carries a pointer). The bar's
-    // messages carry none: they are sent without waiting, and the interface thread takes them in
-    // the order sent, among the texts, as if each had been waited for.
+    // Every message to the dialog waits for the interface thread.
     static void SetText(HWND control, const char* t) { SendMessageA(control, WM_SETTEXT, 0, LPARAM(t)); }
-    void Bar(UINT msg, WPARAM wParam, LPARAM lParam) { SendNotifyMessageA(bar_, msg, wParam, lParam); }
     void SetPos(int32_t pos)
     {
         sentPos_ = pos;
-        Bar(PBM_SETPOS, WPARAM(pos), 0);
+        SendMessageA(bar_, PBM_SETPOS, WPARAM(pos), 0);
     }
     void ShowNormalStatus()
     {
@@ -148,7 +145,7 @@ private:
         range_ = n;
         pos_ = 0;
         shown_ = 0;
-        Bar(PBM_SETRANGE32, 0, n);
+        SendMessageA(bar_, PBM_SETRANGE32, 0, n);
         if (sentPos_ != 0)
             SetPos(0);
     }
