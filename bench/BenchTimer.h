@@ -25,11 +25,15 @@ inline double NowSeconds()
 inline double NowMs() { return NowSeconds() * 1000.0; }
 
 // Runs the thread's messages until done() holds: false when it did not within ms (no display,
-// or a run that stopped answering).
+// or a run that stopped answering). done() is asked again after each round of messages, before
+// the wait for more: the round that made it true would otherwise add an idle wait of waitMs to
+// what is timed.
 template <class F> bool PumpUntil(F&& done, double ms = 60000.0, DWORD waitMs = 1)
 {
     const double until = NowMs() + ms;
-    while (!done()) {
+    for (;;) {
+        if (done())
+            return true;
         if (NowMs() > until)
             return false;
         MSG m;
@@ -37,9 +41,21 @@ template <class F> bool PumpUntil(F&& done, double ms = 60000.0, DWORD waitMs = 
             TranslateMessage(&m);
             DispatchMessageA(&m);
         }
+        if (done())
+            return true;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
     }
-    return true;
+}
+
+// Runs the thread's messages, paints included, until none is left: a window just made is on the
+// screen, as the operator sees it before using it.
+inline void PumpPending()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
 }
 
 // The shortest of `runs` runs of f, in milliseconds.

@@ -77,6 +77,9 @@ int main()
             rc = 1;
             break;
         }
+        // The operator presses Start on a dialog that is on the screen: its first paint is not
+        // part of the plot.
+        svbench::PumpPending();
         const double t0 = svbench::NowMs();
         SendMessageA(d, WM_COMMAND, IDC_CUT_START, 0);
         // Start returns once the page is built and the worker runs.

@@ -47,14 +47,7 @@ DGT_Kus* MakePiece(int p)
     return k;
 }
 
-void Pump()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
+void Pump() { svbench::PumpPending(); }
 
 }  // namespace
 

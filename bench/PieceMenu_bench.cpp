@@ -81,14 +81,7 @@ void Free(HN_NestSession* s)
     g_NestSessions.Free();
 }
 
-void Pump()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-}
+void Pump() { svbench::PumpPending(); }
 
 }  // namespace
 

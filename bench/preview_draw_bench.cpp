@@ -17,14 +17,7 @@ HWND Frame(const char* title)
     return FindWindowExA(nullptr, nullptr, "_Preview_LIB", title);
 }
 
-void Pump()
-{
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-    }
-}
+void Pump() { svbench::PumpPending(); }
 
 std::string StatusMessage(HWND frame)
 {
