@@ -172,15 +172,13 @@ int32_t CutPage::AddPiece(const HN_NestKus* piece, const CutParams& params)
         return -1;
     }
     copy->labelBox.MovePoint(piece->position);
-    CLS_Noname noname;
     if (share) {
         pieces[count] = copy;
         points[count] = copy->points;
         shared[count] = 1;
         return ++count;
     }
-    if (shared)
-        shared[count] = 0;
+    CLS_Noname noname;
     if (!params.full) {
         if (backCut) {
             CleanStep("BackCut", copy);
