@@ -24,6 +24,17 @@ inline double NowSeconds()
 
 inline double NowMs() { return NowSeconds() * 1000.0; }
 
+// Runs the thread's messages, paints included, until none is left: a window just made is on the
+// screen, as the operator sees it before using it.
+inline void PumpPending()
+{
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+    }
+}
+
 // Runs the thread's messages until done() holds: false when it did not within ms (no display,
 // or a run that stopped answering). done() is asked again after each round of messages, before
 // the wait for more: the round that made it true would otherwise add an idle wait of waitMs to
@@ -36,25 +47,10 @@ template <class F> bool PumpUntil(F&& done, double ms = 60000.0, DWORD waitMs = 
             return true;
         if (NowMs() > until)
             return false;
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
+        PumpPending();
         if (done())
             return true;
         MsgWaitForMultipleObjects(0, nullptr, FALSE, waitMs, QS_ALLINPUT);
-    }
-}
-
-// Runs the thread's messages, paints included, until none is left: a window just made is on the
-// screen, as the operator sees it before using it.
-inline void PumpPending()
-{
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
     }
 }
 

@@ -47,8 +47,6 @@ DGT_Kus* MakePiece(int p)
     return k;
 }
 
-void Pump() { svbench::PumpPending(); }
-
 }  // namespace
 
 int main()
@@ -106,7 +104,7 @@ int main()
     MoveWindow(menu, 0, 0, 1280, 900, TRUE);
     ShowWindow(menu, SW_SHOW);
     UpdateWindow(menu);
-    Pump();
+    svbench::PumpPending();
     const int cells = s.work->cells;
     if (cells < 3 || s.work->menuObjectCount != Pieces) {
         printf("the menu laid out no page (%d cells)\n", cells);
@@ -150,7 +148,7 @@ int main()
 
     DestroyWindow(menu);
     DestroyWindow(s.mainWindow);
-    Pump();
+    svbench::PumpPending();
     s.work->FreeObjects();
     SvHeapRelease(s.work);
     return 0;

@@ -81,8 +81,6 @@ void Free(HN_NestSession* s)
     g_NestSessions.Free();
 }
 
-void Pump() { svbench::PumpPending(); }
-
 }  // namespace
 
 int main()
@@ -102,7 +100,7 @@ int main()
         ShowWindow(frame, SW_SHOWNOACTIVATE);
         ShowWindow(menu, SW_SHOW);
         UpdateWindow(menu);
-        Pump();
+        svbench::PumpPending();
         const char* name = build == 0 ? "NEWMenuNest" : "MenuNest2";
         const int32_t code = s->layout->currentSizeWidth;
         const double list = svbench::BestOfMs(20, [&] { MenuNest_BuildList(*s, code); });
@@ -153,7 +151,7 @@ int main()
         printf("%s: list and page together: %.2f ms (budget 16 ms)\n", name, both);
         svbench::Figure((std::string(name) + ": list and page together").c_str(), both, " ms", 16.0);
         DestroyWindow(frame);
-        Pump();
+        svbench::PumpPending();
         MSG m;
         while (PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
         }

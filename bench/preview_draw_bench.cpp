@@ -17,8 +17,6 @@ HWND Frame(const char* title)
     return FindWindowExA(nullptr, nullptr, "_Preview_LIB", title);
 }
 
-void Pump() { svbench::PumpPending(); }
-
 std::string StatusMessage(HWND frame)
 {
     HWND status = FindWindowExA(frame, nullptr, STATUSCLASSNAMEA, nullptr);
@@ -60,7 +58,7 @@ void Settle(HWND frame)
         const double t = svbench::NowMs();
         while (svbench::NowMs() - t < 30) {
             MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-            Pump();
+            svbench::PumpPending();
         }
         ready = StatusMessage(frame) == "\tReady" ? ready + 1 : 0;
     }
@@ -97,7 +95,7 @@ int32_t OpenFilled(int* records)
     int32_t h = PreviewAlloc("TestRoot", "PreviewBench", 0, 800, 2000, 0);
     if (h < 0 || !PreviewOpen(h, nullptr, 0, 0, 1, 40.0f) || !PreviewSetTitle(h, "draw bench"))
         return -1;
-    Pump();
+    svbench::PumpPending();
     PreviewStartData(h);
     *records = 0;
     for (int i = 0; *records < 100000; ++i) {
@@ -114,7 +112,7 @@ int32_t OpenFilled(int* records)
             ++*records;
         }
     }
-    Pump();
+    svbench::PumpPending();
     return h;
 }
 
@@ -140,7 +138,7 @@ int main()
     for (int run = 0; run < 5; ++run) {
         if (h >= 0) {
             DestroyWindow(Frame("draw bench"));
-            Pump();
+            svbench::PumpPending();
             PreviewFree(h);
         }
         h = OpenFilled(&records);
@@ -161,9 +159,9 @@ int main()
     printf(" ms\n");
     const double redraw = BestRedraw(frame);
     ShowWindow(frame, SW_MAXIMIZE);
-    Pump();
+    svbench::PumpPending();
     Sleep(200);
-    Pump();
+    svbench::PumpPending();
     Settle(frame);
     const double maximised = redraw < 0 ? -1 : BestRedraw(frame);
     // With a mark on every point ("Display points").
@@ -172,7 +170,7 @@ int main()
     const double marked = maximised < 0 ? -1 : BestRedraw(frame);
     SendMessageA(frame, WM_COMMAND, 2020, 0);
     ShowWindow(frame, SW_RESTORE);
-    Pump();
+    svbench::PumpPending();
     if (redraw < 0 || maximised < 0 || marked < 0) {
         printf("drawing thread: a drawing of %d records did not end within 30 s\n", records);
         return 1;
@@ -192,7 +190,7 @@ int main()
     SendMessageA(frame, WM_COMMAND, 2000, 0);
     UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
     Sleep(200);
-    Pump();
+    svbench::PumpPending();
     double stop = 1e300;
     for (int run = 0; run < 5; ++run) {
         const double t0 = svbench::NowMs();
@@ -202,26 +200,26 @@ int main()
             stop = ms;
         UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
         Sleep(100);
-        Pump();
+        svbench::PumpPending();
     }
     printf("stop of a drawing thread joined in %.1f ms (goal within 50 ms)\n", stop);
     svbench::Figure("stop of a drawing thread", stop, " ms", 50.0);
 
     // Step mode: the thread waits for the step button.
     SendMessageA(frame, WM_COMMAND, 2018, 0);
-    Pump();
+    svbench::PumpPending();
     Sleep(100);
     const double cpu0 = ProcessCpuMs(), wall0 = svbench::NowMs();
     while (svbench::NowMs() - wall0 < 2000) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        Pump();
+        svbench::PumpPending();
     }
     const double share = 100.0 * (ProcessCpuMs() - cpu0) / (svbench::NowMs() - wall0);
     printf("step wait: %.2f %% of one core while waiting (goal under 2 %%)\n", share);
     svbench::Figure("step wait, share of one core", share, " %", 2.0);
     SendMessageA(frame, WM_COMMAND, 2018, 0);
-    Pump();
+    svbench::PumpPending();
     DestroyWindow(frame);
-    Pump();
+    svbench::PumpPending();
     return 0;
 }
