@@ -118,40 +118,115 @@ function(sv_object_library name dir)
   target_link_libraries(${name} PUBLIC sv_common_headers)
 endfunction()
 
-# sv_gtest(NAME SOURCES... [LINK libs...] [RESOURCE_LOCK locks...] [NO_COMMON])
-# A GoogleTest executable registered with ctest as one test.
+# Test slots. A test that runs a Windows program takes one slot of the run (tools/test): its
+# own display, Wine prefix with its own server, serial rigs and scratch folders, handed out by
+# ctest's resource allocation and turned into the program's environment by tools/winerun. Tests
+# in different slots share nothing, so they need no locks against each other.
+function(sv_slot_test)
+  set_tests_properties(${ARGN} PROPERTIES RESOURCE_GROUPS "slots:1")
+endfunction()
+
+# sv_test_entries(OUT NAME): the ctest entries of test program NAME (one, or one per shard).
+function(sv_test_entries out name)
+  get_property(entries GLOBAL PROPERTY SV_ENTRIES_${name})
+  if(NOT entries)
+    set(entries ${name})
+  endif()
+  set(${out} ${entries} PARENT_SCOPE)
+endfunction()
+
+# sv_test_properties(NAME PROPERTIES prop value [prop value...]): set_tests_properties on every
+# entry of NAME (a value may be a list).
+function(sv_test_properties name)
+  sv_test_entries(entries ${name})
+  math(EXPR last "${ARGC} - 1")
+  foreach(i RANGE 2 ${last} 2)
+    math(EXPR v "${i} + 1")
+    set_tests_properties(${entries} PROPERTIES ${ARGV${i}} "${ARGV${v}}")
+  endforeach()
+endfunction()
+
+# sv_test_append(NAME PROPERTY VALUE...): appends to a list property of every entry of NAME.
+function(sv_test_append name property)
+  sv_test_entries(entries ${name})
+  foreach(e ${entries})
+    set_property(TEST ${e} APPEND PROPERTY ${property} ${ARGN})
+  endforeach()
+endfunction()
+
+# sv_pty_rig(NAME PORT COMn [PEER script]): each entry of test NAME runs with a device played on
+# COMn of its slot: the runner starts the pseudo-terminal rig (common/tests/support/pty_rig.py,
+# the byte recorder pty_peer.py unless another script is named) before the program and stops it
+# after.
+function(sv_pty_rig name)
+  cmake_parse_arguments(P "" "PORT;PEER" "" ${ARGN})
+  set(peer default)
+  if(P_PEER)
+    set(peer ${P_PEER})
+  endif()
+  sv_test_append(${name} ENVIRONMENT "SV_PTY_RIG_${P_PORT}=${peer}")
+endfunction()
+
+# sv_gtest(NAME SOURCES... [LINK libs...] [SHARDS n [ALONE files...]] [NO_COMMON] [NO_ENTRY])
+# A GoogleTest executable registered with ctest as one test, or as n entries that each run a
+# share of its tests, split by source file (a program that runs for minutes: the run does not
+# wait for its longest entry). The ALONE files (names without folder: those that take most of
+# the time) get an entry each. Each entry takes a test slot.
 function(sv_gtest name)
-  cmake_parse_arguments(T "NO_COMMON" "" "SOURCES;LINK;RESOURCE_LOCK;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NO_COMMON;NO_ENTRY" "SHARDS" "SOURCES;LINK;LABELS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/common/tests/support/TestProgram.cpp)
   target_compile_options(${name} PRIVATE ${SV_WARNINGS})
   if(NOT T_NO_COMMON)
     target_link_libraries(${name} PRIVATE sv_common)
   endif()
-  target_link_libraries(${name} PRIVATE ${T_LINK} sv_testsupport gtest_main gtest sv_common_headers)
+  # TestProgram.cpp holds the program's main (it shards by source file).
+  target_link_libraries(${name} PRIVATE ${T_LINK} sv_testsupport gtest sv_common_headers)
   target_compile_definitions(${name} PRIVATE
     SV_TEST_SOURCE_DIR="${SV_WINE_DRIVE}${CMAKE_CURRENT_SOURCE_DIR}"
     SV_TEST_BINARY_DIR="${SV_WINE_DRIVE}${CMAKE_CURRENT_BINARY_DIR}"
     SV_SCREENSHOT_DIR="${SV_WINE_DRIVE}${CMAKE_BINARY_DIR}/screenshots")
   add_dependencies(${name} sv_runtime_dlls)
-  add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
   # The runner counts a run with no test result as failed. The libraries' heap helpers make
   # themselves known to a test program (common/SvHeap.h).
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "SV_EXPECT_GTEST=1;SV_HEAP_HOOKS=1")
-  if(T_RESOURCE_LOCK)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  set(env "SV_EXPECT_GTEST=1;SV_HEAP_HOOKS=1")
+  if(T_NO_ENTRY)
+    # Run by another test only.
+    return()
+  elseif(NOT T_SHARDS OR T_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_color=no)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}")
+    set(entries ${name})
+  else()
+    set(entries)
+    set(alone)
+    if(T_ALONE)
+      string(REPLACE ";" "," alone "${T_ALONE}")
+      set(alone ";SV_SHARD_ALONE=${alone}")
+    endif()
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(i RANGE ${last})
+      math(EXPR n "${i} + 1")
+      set(entry ${name}_${n}of${T_SHARDS})
+      add_test(NAME ${entry} COMMAND ${name} --gtest_color=no)
+      set_tests_properties(${entry} PROPERTIES
+        ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${T_SHARDS};GTEST_SHARD_INDEX=${i}${alone}")
+      list(APPEND entries ${entry})
+    endforeach()
+    set_property(GLOBAL PROPERTY SV_ENTRIES_${name} ${entries})
   endif()
+  sv_slot_test(${entries})
   if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    set_tests_properties(${entries} PROPERTIES LABELS "${T_LABELS}")
   endif()
 endfunction()
 
-# sv_folder_tests(NAME [LINK libs...] [RESOURCE_LOCK ...]): one executable of every
+# sv_folder_tests(NAME [LINK libs...] [SHARDS n [ALONE files...]]): one executable of every
 # tests/*_test.cpp of the calling folder.
 function(sv_folder_tests name)
-  cmake_parse_arguments(F "" "" "LINK;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(F "" "SHARDS" "LINK;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*_test.cpp)
   if(srcs)
-    sv_gtest(${name} SOURCES ${srcs} LINK ${F_LINK} RESOURCE_LOCK ${F_RESOURCE_LOCK})
+    sv_gtest(${name} SOURCES ${srcs} LINK ${F_LINK} SHARDS ${F_SHARDS} ALONE ${F_ALONE})
   endif()
 endfunction()
 

@@ -84,7 +84,7 @@ TEST(DRV_VectText, EveryGlyphIsADistinctShapeInsideItsCell)
         Draw(bmp, pts.data(), atrs.data(), n, 20, 20 + (r + 1) * 130 - 10);
     }
 #ifdef SV_SCREENSHOT_DIR
-    EXPECT_TRUE(svtest::SavePng(bmp, std::string(SV_SCREENSHOT_DIR) + "\\VectText_charset.png"));
+    EXPECT_TRUE(svtest::SavePng(bmp, svtest::ScreenshotDir() + "\\VectText_charset.png"));
 #endif
 }
 

@@ -672,7 +672,7 @@ void SaveCanvas(const Canvas& c, int w, int h, const char* name)
     b.height = h;
     b.pixels = c.Pixels();
 #ifdef SV_SCREENSHOT_DIR
-    EXPECT_TRUE(svtest::SavePng(b, std::string(SV_SCREENSHOT_DIR) + "/" + name + ".png"));
+    EXPECT_TRUE(svtest::SavePng(b, svtest::ScreenshotDir() + "/" + name + ".png"));
 #endif
 }
 

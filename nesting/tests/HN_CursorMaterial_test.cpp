@@ -773,8 +773,8 @@ TEST_F(CursorTest, ScreenshotOfAGroupWithItsAllowance)
     DSP_CursorKus c(s, group, 2);
     c.SetPosition(200, 200);
     c.Rotate(15, window);
-    CreateDirectoryA(SV_SCREENSHOT_DIR, nullptr);
-    EXPECT_TRUE(svtest::SavePng(Shot(), std::string(SV_SCREENSHOT_DIR) + "/nesting_group_cursor.png"));
+    CreateDirectoryA(svtest::ScreenshotDir().c_str(), nullptr);
+    EXPECT_TRUE(svtest::SavePng(Shot(), svtest::ScreenshotDir() + "/nesting_group_cursor.png"));
     c.Draw(1, window);
 }
 

@@ -318,7 +318,7 @@ TEST_F(MainWindow, ToolbarButtonsShowDistinctPictures)
     svtest::PumpMessages(100);
     const svtest::Bitmap shot = svtest::CaptureWindow(bar, true);
     ASSERT_GT(shot.width, 0);
-    svtest::SavePng(shot, std::string(SV_SCREENSHOT_DIR) + "/om_main_toolbar.png");
+    svtest::SavePng(shot, svtest::ScreenshotDir() + "/om_main_toolbar.png");
     struct Button {
         int command;
         std::vector<uint32_t> pixels;

@@ -53,12 +53,28 @@ RegistrySandbox::~RegistrySandbox()
 
 std::string RegQuery(const std::string& key)
 {
+    // Wine's reg.exe by its full path with its output in a file of ours: no command interpreter
+    // between (cmd.exe, asked to find "reg.exe", now and then said it could not).
     const std::string out = svtest::TempDir() + "\\reg.txt";
-    std::string command = "cmd.exe /c reg.exe query \"" + key + "\" > \"" + out + "\" 2>&1";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE file = CreateFileA(out.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    char system[MAX_PATH] = "";
+    GetSystemDirectoryA(system, sizeof system);
+    std::string command = "\"" + std::string(system) + "\\reg.exe\" query \"" + key + "\"";
     STARTUPINFOA si{};
     si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = nullptr;
+    si.hStdOutput = file;
+    si.hStdError = file;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    const BOOL started =
+        CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi);
+    CloseHandle(file);
+    if (!started)
         return std::string();
     WaitForSingleObject(pi.hProcess, 30000);
     CloseHandle(pi.hProcess);

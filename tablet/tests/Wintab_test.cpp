@@ -126,18 +126,6 @@ const char* const BASIC =
 
 }  // namespace
 
-// Run by its own ctest entry before the suite: Wine reads a program's library load order when
-// the program starts, so the choice of our library over Wine's own is made beforehand.
-TEST(WintabPrefix, TakesTheNativeLibrary)
-{
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER,
-                                             "Software\\Wine\\AppDefaults\\tablet_tests.exe\\DllOverrides", 0,
-                                             nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
-    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, "wintab32", 0, REG_SZ, reinterpret_cast<const BYTE*>("native"), 7));
-    RegCloseKey(key);
-}
-
 TEST_F(Wintab, TheContextIsTheDefaultOneWithTheModulesChanges)
 {
     Scenario(BASIC);

@@ -339,7 +339,13 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     ClickTool(kReturn);
     ASSERT_TRUE(systest::WaitFor([&] { return !IsWindow(station) && IsWindowEnabled(main); }))
         << "the station stays; the windows:\n" << systest::WindowsOf(Pid());
-    const std::string log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
+    // The order manager logs the module's end after the station's window has gone.
+    std::string log;
+    systest::WaitFor([&] {
+        log = svtest::ReadFileBytes(std::string(kProgram) + "\\SV_Man.Log");
+        return log.find("OM_DIGIT->Calibration,stop Module") != std::string::npos ||
+               log.find("OM_DIGIT->Calibration,error in Module") != std::string::npos;
+    }, 20000);
     EXPECT_NE(std::string::npos, log.find("OM_DIGIT->Calibration,stop Module")) << log;
     EXPECT_EQ(std::string::npos, log.find("OM_DIGIT->Calibration,error in Module")) << log;
 

@@ -220,7 +220,9 @@ TEST_F(Paths, SaveAsRefusesANameTooLongForTheFolderInWords)
     svtest::InputKeyWith(VK_SHIFT, VK_HOME);
     svtest::InputText(L"Copy.ord");
     svtest::InputKey(VK_RETURN);
-    EXPECT_TRUE(WaitFor([&] { return GetFileAttributesA((orders + "\\COPY.ORD").c_str()) != INVALID_FILE_ATTRIBUTES; }))
+    // The copy can be read once the program is done with it (the name shows before that).
+    std::string copy;
+    EXPECT_TRUE(WaitFor([&] { return (copy = systest::OrderText((orders + "\\COPY.ORD").c_str())) != "<not read>"; }))
         << WindowsOf(Pid());
-    EXPECT_EQ(systest::OrderText(order.c_str()), systest::OrderText((orders + "\\COPY.ORD").c_str()));
+    EXPECT_EQ(systest::OrderText(order.c_str()), copy);
 }

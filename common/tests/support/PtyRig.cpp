@@ -11,10 +11,21 @@ namespace sv {
 namespace pty {
 
 namespace {
+// The rigs' folder: the test slot's, which the runner names in the environment (tools/winerun),
+// or the build's for a program run by hand.
+std::string RigDir()
+{
+    char dir[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("SV_PTY_DIR", dir, sizeof dir);
+    if (n > 0 && n < sizeof dir)
+        return std::string(dir, n);
+    return SV_PTY_DIR;
+}
+
 // Not "COMn.ext": Windows opens the port itself for such a name.
 std::string InDir(const char* stem, const char* port, const char* ext)
 {
-    return std::string(SV_PTY_DIR) + "/" + stem + port + ext;
+    return RigDir() + "/" + stem + port + ext;
 }
 }  // namespace
 
@@ -90,7 +101,7 @@ bool WaitRigBack(const char* port, unsigned ms)
 {
     // Its ready file goes with the hang-up and comes back with the new pair ("COMn.ready"
     // would open the port: the folder is listed).
-    const std::string dir = std::string(SV_PTY_DIR) + "/";
+    const std::string dir = RigDir() + "/";
     const std::string want = std::string(port) + ".ready";
     DWORD end = GetTickCount() + ms;
     do {
@@ -136,7 +147,7 @@ bool Alive(const std::string& pidFile)
 
 bool Running(const char* port)
 {
-    const std::string nearEnd = std::string(SV_PTY_DIR) + "/" + port;
+    const std::string nearEnd = RigDir() + "/" + port;
     return GetFileAttributesA(RecordPath(port).c_str()) != INVALID_FILE_ATTRIBUTES && Alive(nearEnd + ".socat.pid") &&
            Alive(nearEnd + ".peer.pid");
 }

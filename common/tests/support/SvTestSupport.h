@@ -145,13 +145,23 @@ inline std::string SourceDir()
 #endif
 }
 
+// The folder for screenshots: the test slot's own (tools/winerun names it), else the build's.
+inline std::string ScreenshotDir()
+{
+    char slot[MAX_PATH];
+    const DWORD n = GetEnvironmentVariableA("SV_SCREENSHOT_DIR", slot, sizeof slot);
+    if (n > 0 && n < sizeof slot)
+        return std::string(slot, n);
+#ifdef SV_SCREENSHOT_DIR
+    return SV_SCREENSHOT_DIR;
+#else
+    return TempDir();
+#endif
+}
+
 inline bool SaveScreenshot(const std::string& name)
 {
-#ifdef SV_SCREENSHOT_DIR
-    return SaveScreenshotTo(SV_SCREENSHOT_DIR, name);
-#else
-    return SaveScreenshotTo(TempDir(), name);
-#endif
+    return SaveScreenshotTo(ScreenshotDir(), name);
 }
 
 }  // namespace svtest

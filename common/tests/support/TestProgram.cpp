@@ -1,8 +1,12 @@
 // Linked into every test program: what a test program does before its first test.
 #include <windows.h>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -55,6 +59,82 @@ void TakeEndMark(::testing::TestEventListeners& listeners)
     listeners.Append(end);
 }
 
+// A long test program runs as several entries of the runner, each in a slot of its own, each
+// with GTEST_TOTAL_SHARDS and GTEST_SHARD_INDEX. The program splits its tests by source file,
+// not test by test as GoogleTest would: the tests of one file share their fixtures' files and the
+// outputs their checks read afterwards, and two shards at once must not write the same file. The
+// files that SV_SHARD_ALONE names (file names, comma-separated: the few that take most of the
+// program's time) take a shard each, in that order; the other files go to the other shards
+// largest first, each to the shard with the fewest tests so far.
+int EnvNumber(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : -1;
+}
+
+void ShardByFile()
+{
+    const int total = EnvNumber("GTEST_TOTAL_SHARDS");
+    const int index = EnvNumber("GTEST_SHARD_INDEX");
+    if (total < 2 || index < 0 || index >= total)
+        return;
+    // GoogleTest would shard the chosen tests once more.
+    _putenv("GTEST_TOTAL_SHARDS=");
+    _putenv("GTEST_SHARD_INDEX=");
+    ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
+    std::map<std::string, int> perFile;
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+        for (int j = 0; j < suite.total_test_count(); ++j)
+            ++perFile[suite.GetTestInfo(j)->file()];
+    }
+    std::vector<std::pair<std::string, int>> files(perFile.begin(), perFile.end());
+    std::stable_sort(files.begin(), files.end(),
+                     [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::vector<int> load(size_t(total), 0);
+    std::map<std::string, int> shardOf;
+    // The file of a path as the compiler was given it (either slash).
+    const auto nameOf = [](const std::string& path) { return path.substr(path.find_last_of("/\\") + 1); };
+    const char* aloneList = std::getenv("SV_SHARD_ALONE");
+    std::string alone = aloneList ? aloneList : "";
+    int own = 0;
+    for (size_t at = 0; at < alone.size() && own < total - 1;) {
+        const size_t end = std::min(alone.find(',', at), alone.size());
+        const std::string name = alone.substr(at, end - at);
+        for (const auto& f : files)
+            if (nameOf(f.first) == name && !shardOf.count(f.first)) {
+                shardOf[f.first] = own;
+                load[size_t(own)] += f.second;
+            }
+        ++own;
+        at = end + 1;
+    }
+    for (const auto& f : files) {
+        if (shardOf.count(f.first))
+            continue;
+        const size_t least = size_t(std::min_element(load.begin() + own, load.end()) - load.begin());
+        load[least] += f.second;
+        shardOf[f.first] = int(least);
+    }
+    std::string filter;
+    for (int i = 0; i < unit.total_test_suite_count(); ++i) {
+        const ::testing::TestSuite& suite = *unit.GetTestSuite(i);
+        std::vector<std::string> mine;
+        for (int j = 0; j < suite.total_test_count(); ++j) {
+            const ::testing::TestInfo& t = *suite.GetTestInfo(j);
+            if (shardOf[t.file()] == index)
+                mine.push_back(std::string(suite.name()) + "." + t.name());
+        }
+        if (mine.size() == size_t(suite.total_test_count()))
+            mine.assign(1, std::string(suite.name()) + ".*");
+        for (const std::string& name : mine)
+            filter += (filter.empty() ? "" : ":") + name;
+    }
+    // A shard without a file of its own runs nothing (more shards than files).
+    GTEST_FLAG_SET(filter, filter.empty() ? "-*" : filter);
+    std::printf("[ SHARD    ] %d of %d: %d tests\n", index + 1, total, load[size_t(index)]);
+}
+
 const bool registered = [] {
     ::testing::UnitTest::GetInstance()->listeners().Append(new FlushEachTest);
     TakeEndMark(::testing::UnitTest::GetInstance()->listeners());
@@ -63,3 +143,11 @@ const bool registered = [] {
 }();
 
 }  // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(filter) == "*")
+        ShardByFile();
+    return RUN_ALL_TESTS();
+}
