@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two test programs at once in the two test slots that ctest hands this test (RESOURCE_GROUPS
-# "slots:1,slots:1"), each typing into its own window by real input and keeping its own registry
+# "2,slots:1"), each typing into its own window by real input and keeping its own registry
 # value (common/tests/support/SlotProbe_xtest.cpp): both pass only when neither meets the other.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
