@@ -63,6 +63,8 @@ TEST(CuttingSpooler, OneStreamArrivesTheSameOnEveryChannel)
     ScratchRoot root;
     root.AddVCD(1, TEST_MODEL_CODE, "Channels");
     root.SetDword("VCD\\VCD1\\out", "Protocol type", 2);
+    // The port sends no faster than its baud rate: a fast line keeps the 100 KB short.
+    root.SetDword("VCD\\VCD1\\out", "baud rate", 921600);
     std::string file = TempPath("channels.out");
     root.SetString("VCD\\VCD1\\out", "OutFile", file.c_str());
 

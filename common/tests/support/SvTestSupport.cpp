@@ -620,8 +620,12 @@ std::string TempDir()
     char base[MAX_PATH];
     GetTempPathA(MAX_PATH, base);
     char name[MAX_PATH];
+    // A name that is a short name already ("S" and seven hex digits): Wine makes up the short
+    // name of a longer one from a hash of it, and among many folders of like names two get the
+    // same one, so that a path through the short name can lead into the other folder.
+    const unsigned start = (GetCurrentProcessId() & 0xFFFu) << 16;
     for (unsigned i = 0;; ++i) {
-        wsprintfA(name, "%ssvtest_%lu_%u", base, GetCurrentProcessId(), i);
+        wsprintfA(name, "%sS%07X", base, (start + i) & 0xFFFFFFFu);
         if (CreateDirectoryA(name, nullptr))
             return name;
         if (GetLastError() != ERROR_ALREADY_EXISTS)
