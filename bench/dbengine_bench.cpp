@@ -4,6 +4,8 @@
 // - a keyed look-up (lower-bound seek, with its check of what other stations changed, and the
 //   record it finds read) in a tag of 100,000 keys, with another station on the table that
 //   changes a record now and then (goal: at most 5 us, every record the current one);
+// - the look-up right after another station's write beside a look-up without it (goal: at most
+//   100 times as long; the whole tag built anew took some 23,000);
 // - opening a 10,000-record table and building its eight tags (goal: within 200 ms);
 // - rewriting that table's index file (goal: within 300 ms);
 // - the material database object on that table with 200 classes: opened (tags built) within
@@ -257,6 +259,39 @@ int main()
         std::printf("keyed look-up in a tag of %zu keys, another station on the table: %.2f us each (best of 5 "
                     "runs of %d), %d wrong; goal at most 5 us: %s\n",
                     keys.size(), best * 1e6, lookups, wrong, best <= 5e-6 && !wrong ? "met" : "missed");
+        // The look-up right after another station's write, which takes that write in: the other
+        // station changes a record's note (no key moves) or its name (its key moves in the
+        // tag), and the look-up of the record's key as it is now must find it as written.
+        CLS_DbField* otherName = other->Field("NAME");
+        CLS_DbField* name = t->Field("NAME");
+        std::vector<double> afterNote, afterName;
+        for (int i = 0; i < 120; ++i) {
+            const int32_t rec = recs[(size_t(i) * 104729u) % recs.size()];
+            const bool rename = i % 2 == 1;
+            char text[40];
+            snprintf(text, sizeof text, rename ? "Renamed %d" : "note %d", i);
+            CLS_DbField* f = rename ? otherName : otherNote;
+            if (other->Go(rec) != 0 || f->AssignStr(text) != 0 || other->Write(rec) != 0)
+                return 1;
+            const std::string expected = f->Str();
+            std::string key = std::string(other->Field("GROUP")->Str()) + otherName->Str() + other->Field("CODE")->Str();
+            DbUpper(&key[0], key.size());
+            const double t0 = svbench::NowSeconds();
+            const bool found = g->Seek(key.c_str(), key.size()) == 0 && t->Go(g->RecNo()) == 0;
+            const double t1 = svbench::NowSeconds();
+            if (!found || g->RecNo() != rec || expected != (rename ? name : note)->Str())
+                ++wrong;
+            (rename ? afterName : afterNote).push_back(t1 - t0);
+        }
+        const double noteUs = svbench::Median(afterNote) * 1e6, nameUs = svbench::Median(afterName) * 1e6;
+        std::printf("the look-up right after another station's write (median of %zu each): %.1f us after a note "
+                    "changed, %.1f us after a name changed (its key moved); %d wrong\n",
+                    afterNote.size(), noteUs, nameUs, wrong);
+        // Taking in one record changed elsewhere costs what a few dozen look-ups do; the whole
+        // tag built anew cost some 23,000.
+        if (!svbench::Figure("look-up after another station's write, against a look-up without it", nameUs / (best * 1e6),
+                             " times", 100.0))
+            rc = 1;
         if (wrong)
             rc = 1;
     }

@@ -27,6 +27,7 @@ enum : int {
     DB_ERR_WRITE = -120,
     DB_ERR_FIELD = -210,     // bad field description (name, type, width, decimals)
     DB_ERR_VALUE = -230,     // a value that does not fit its field
+    DB_ERR_CHANGED = -240,   // a field this write changes was changed at another station since it was read
     DB_ERR_EXPR = -400,      // key expression the engine cannot evaluate
     DB_ERR_TAG = -410,       // bad tag description
     DB_ERR_INDEX = -420,     // index file damaged or not of the compound kind
@@ -160,6 +161,9 @@ private:
     void Sample(size_t from = 0);
     void Insert(const char* record, uint32_t rec);
     void Remove(const char* record, uint32_t rec);
+    // The key of record `rec` made anew from its bytes (its old bytes unknown); false when the
+    // key is as it was.
+    bool Rekey(const char* record, uint32_t rec);
     void Build(const std::vector<char>& records, uint32_t count, uint32_t recLength);
     bool HiddenDuplicate(size_t i) const;
 };
@@ -214,8 +218,9 @@ public:
     // The current record number: 0 before the first go, count + 1 after bottom of an empty
     // table or while appending.
     int32_t RecNo() const { return m_recNo; }
-    // 0, or -1 with the error set; a record with a damaged N, F, D or L field is refused
-    // (DB_ERR_DAMAGED_FIELD) and DamagedField names that field.
+    // The record as stored now, what other stations wrote included. 0, or -1 with the error
+    // set; a record with a damaged N, F, D or L field is refused (DB_ERR_DAMAGED_FIELD) and
+    // DamagedField names that field.
     int Go(int32_t rec);
     const char* DamagedField() const { return m_damagedField.c_str(); }
     // The last record, other stations' appends included: 0, DB_EOF for an empty table (blank
@@ -227,6 +232,12 @@ public:
     // appending at once never give one number twice.
     int Append(CLS_DbField* serial = nullptr);
     int Write(int32_t rec);  // 0, or -1
+    // Writes the fields of the record buffer that differ from `readAs` (the record as this
+    // station read it, RecordLength bytes); every other field, and the deletion mark, keep what
+    // is stored, so that what another station wrote since is not put back. When another station
+    // changed one of those fields too (to another value), or deleted the record, nothing is
+    // written: -1 with DB_ERR_CHANGED. The buffer holds the record as written.
+    int Write(int32_t rec, const char* readAs);
     int Deleted() const { return m_record.empty() ? 0 : m_record[0] == '*'; }
     // Set or clear the current record's mark; a stored record is written at once.
     int Delete();
@@ -237,8 +248,9 @@ public:
     // changes (the marked records stay marked).
     int Pack();
     // Takes in what other stations changed since this one last looked: appended records are
-    // counted and indexed, and after an edit or a rewrite elsewhere the tags are built anew.
-    // 0, or -1 with the error set.
+    // counted and indexed, a record changed elsewhere (one change since) gets its keys anew,
+    // and after more changes or a rewrite elsewhere the tags are built anew. 0, or -1 with the
+    // error set.
     int Refresh();
     // Replaces every record with `count` records of the given bytes (each a mark byte and the
     // fields) in one rewrite: a stop leaves the old table or the new one. Same rules as Pack.
@@ -276,9 +288,6 @@ private:
     uint32_t m_cacheFirst = 0;
     uint32_t m_cacheCount = 0;
     uint32_t m_cacheNext = 0;  // the record after the last fill: reading on from there fills it all
-    // Set by a check for other stations' changes that found the table as this station has it;
-    // the next Go takes it (and needs no check of its own).
-    bool m_checked = false;
 
     int Fail(int code);
     int Load(const char* path);
@@ -300,7 +309,11 @@ private:
     int RefreshLocked();
     void Unregister();
     std::vector<CLS_DbTable*> Siblings();
-    int CountChange();
+    // The counter one on, naming the record changed (0: more than one record).
+    int CountChange(uint32_t rec);
+    int WriteRecord(int32_t rec, const char* readAs);
+    // Whether a field's bytes in two records hold the same value (numbers compared as numbers).
+    static bool SameValue(const CLS_DbField& f, const char* a, const char* b);
     int WriteDeletionFlag(char flag);
     int BuildTags(CLS_DbIndex& index);  // under the lock
     void DropCache() { m_cacheCount = 0; }

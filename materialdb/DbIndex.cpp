@@ -6,6 +6,8 @@
 #include "common/SafeSave.h"
 #include "common/ScopedWin.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <numeric>
@@ -278,6 +280,26 @@ uint64_t KeyPrefix(const char* key, size_t length)
     memcpy(&x, key, std::min<size_t>(length, 8));
     return __builtin_bswap64(x);
 }
+
+// Where record `rec` stands among `n` record numbers (n when nowhere): four at a time.
+size_t FindRecord(const uint32_t* recs, size_t n, uint32_t rec)
+{
+    const __m128i want = _mm_set1_epi32(int(rec));
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i* p = reinterpret_cast<const __m128i*>(recs + i);
+        const __m128i hit = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p), want), _mm_cmpeq_epi32(_mm_loadu_si128(p + 1), want)),
+            _mm_or_si128(_mm_cmpeq_epi32(_mm_loadu_si128(p + 2), want), _mm_cmpeq_epi32(_mm_loadu_si128(p + 3), want)));
+        if (_mm_movemask_epi8(hit))
+            break;
+    }
+    for (; i < n; ++i)
+        if (recs[i] == rec)
+            return i;
+    return n;
+}
+
 }  // namespace
 
 // The samples from key `from` on (those before it are as they were).
@@ -332,6 +354,44 @@ void CLS_DbTag::Remove(const char* record, uint32_t rec)
         m_recs.erase(m_recs.begin() + long(pos));
         Sample(pos);
     }
+}
+
+bool CLS_DbTag::Rekey(const char* record, uint32_t rec)
+{
+    const size_t kl = size_t(m_keyLength);
+    const size_t from = FindRecord(m_recs.data(), m_recs.size(), rec);
+    if (from == m_recs.size()) {
+        Insert(record, rec);
+        return true;
+    }
+    char room[256];
+    std::vector<char> longKey;
+    char* key = room;
+    if (kl > sizeof room) {
+        longKey.resize(kl);
+        key = longKey.data();
+    }
+    MakeKey(record, key);
+    if (memcmp(m_keys.data() + from * kl, key, kl) == 0)
+        return false;
+    // Its place among the others (the old key still counted where it stands), and the keys
+    // between the two places moved by one: only those.
+    size_t to = LowerBound(key, rec);
+    if (to > from)
+        --to;
+    char* keys = m_keys.data();
+    uint32_t* recs = m_recs.data();
+    if (to > from) {
+        memmove(keys + from * kl, keys + (from + 1) * kl, (to - from) * kl);
+        memmove(recs + from, recs + from + 1, (to - from) * sizeof *recs);
+    } else if (to < from) {
+        memmove(keys + (to + 1) * kl, keys + to * kl, (from - to) * kl);
+        memmove(recs + to + 1, recs + to, (from - to) * sizeof *recs);
+    }
+    memcpy(keys + to * kl, key, kl);
+    m_recs[to] = rec;
+    Sample(std::min(from, to));
+    return true;
 }
 
 void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t recLength)

@@ -35,6 +35,12 @@ constexpr uint32_t kJournalMagic = 0x314A5653;  // "SVJ1"
 // Every change to the table other than an append adds 1 to this counter in the header (bytes
 // the format keeps for multi-user use), so that other stations know to read it again.
 constexpr uint32_t kChangesOffset = 16;
+// Beside it, in the same reserved bytes: the record that change touched, and the counter's
+// value it belongs to (a writer that does not name its record, or a rewrite, leaves them
+// belonging to another value). A station one change behind reads that record alone.
+constexpr uint32_t kChangedRecOffset = 20;
+constexpr uint32_t kChangedForOffset = 24;
+constexpr uint32_t kChangeInfoEnd = 28;
 
 // The tables this process has open, by file: a rewrite that replaces the file lets go of
 // this process's other handles of it for the moment and gives them the new file afterwards.
@@ -551,7 +557,9 @@ int CLS_DbTable::ReplayJournal()
             offset >= m_headerLength &&
             uint64_t(offset) + length <= uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength &&
             (offset - m_headerLength) % m_recordLength == 0) {
-            if (WriteAt(offset, j.data() + 12, length) != 0) {
+            // Other stations learn of the record as of any other write.
+            if (WriteAt(offset, j.data() + 12, length) != 0 ||
+                CountChange((offset - m_headerLength) / m_recordLength + 1) != 0) {
                 Unlock();
                 return -1;
             }
@@ -628,34 +636,53 @@ int CLS_DbTable::Refresh()
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     if (Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) {
-        m_checked = true;
         return 0;  // nothing changed since this station last looked
     }
     if (Lock() != 0)
         return -1;
     const int rc = RefreshLocked();
     Unlock();
-    m_checked = rc == 0;
     return rc;
 }
 
 // Under the lock: the table as the other stations left it.
 int CLS_DbTable::RefreshLocked()
 {
-    char head[kChangesOffset + 4];
+    char head[kChangeInfoEnd];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     const uint32_t changes = Get32(head + kChangesOffset);
     if (changes == m_changes)
         return SyncNewRecords();  // appends only
     const uint32_t count = Get32(head + 4);
+    const uint32_t changed = Get32(head + kChangedRecOffset);
+    if (changes == m_changes + 1 && Get32(head + kChangedForOffset) == changes && changed >= 1 &&
+        changed <= count && count >= m_count) {
+        // One record changed elsewhere (besides appends): that record's keys alone.
+        if (SyncNewRecords() != 0)
+            return -1;
+        if (changed > m_count)
+            return Fail(DB_ERR_COUNT);
+        if (m_index) {
+            std::vector<char> record(m_recordLength);
+            if (ReadAt(uint64_t(m_headerLength) + uint64_t(changed - 1) * m_recordLength, record.data(),
+                       m_recordLength) != 0)
+                return -1;
+            for (auto& t : m_index->m_tags)
+                t->Rekey(record.data(), changed);
+        }
+        memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+        DropCache();
+        m_changes = changes;
+        return 0;
+    }
     LARGE_INTEGER size;
     if (!GetFileSizeEx(m_file, &size) ||
         uint64_t(m_headerLength) + uint64_t(count) * m_recordLength > uint64_t(size.QuadPart))
         return Fail(DB_ERR_COUNT);
     m_count = count;
     memcpy(m_header.data(), head, 8);
-    Put32(m_header.data() + kChangesOffset, changes);
+    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
     DropCache();
     if (m_index) {
         std::vector<char> all;
@@ -668,15 +695,18 @@ int CLS_DbTable::RefreshLocked()
     return 0;
 }
 
-// Under the lock, after a change this station made: the counter in the header one on.
-int CLS_DbTable::CountChange()
+// Under the lock, after a change this station made: the counter in the header one on, with the
+// record changed.
+int CLS_DbTable::CountChange(uint32_t rec)
 {
-    char c[4];
+    char c[kChangeInfoEnd - kChangesOffset];
     Put32(c, m_changes + 1);
-    if (WriteAt(kChangesOffset, c, 4) != 0)
+    Put32(c + (kChangedRecOffset - kChangesOffset), rec);
+    Put32(c + (kChangedForOffset - kChangesOffset), rec ? m_changes + 1 : m_changes);
+    if (WriteAt(kChangesOffset, c, sizeof c) != 0)
         return -1;
     ++m_changes;
-    memcpy(m_header.data() + kChangesOffset, c, 4);
+    memcpy(m_header.data() + kChangesOffset, c, sizeof c);
     return 0;
 }
 
@@ -709,17 +739,11 @@ int CLS_DbTable::Go(int32_t rec)
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    // Records are read through a cache; when it must be filled anew, the table is first
-    // checked for what other stations changed (look-ups and scans check it when they start).
-    // The first Go after such a check (the record a seek found) needs no second one: the
-    // record is read from the file anyway. A record past the count is always checked for.
-    const bool checked = m_checked;
-    m_checked = false;
-    if ((uint32_t(rec) < m_cacheFirst || uint32_t(rec) >= m_cacheFirst + m_cacheCount || rec < 1 ||
-         uint32_t(rec) > m_count) &&
-        (!checked || rec < 1 || uint32_t(rec) > m_count) && Refresh() != 0)
+    // Every read first checks the table for what other stations changed: a record in the read
+    // cache may be older than what they committed since, and so may a look-up's check made
+    // before (the caller may read the record it found at any time later).
+    if (Refresh() != 0)
         return -1;
-    m_checked = false;  // a check of this Go's own sets it again: the next Go checks anew
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
     if (ReadRecord(uint32_t(rec), m_record.data()) != 0)
@@ -827,6 +851,18 @@ int CLS_DbTable::Append(CLS_DbField* serial)
 
 int CLS_DbTable::Write(int32_t rec)
 {
+    return WriteRecord(rec, nullptr);
+}
+
+int CLS_DbTable::Write(int32_t rec, const char* readAs)
+{
+    if (!readAs)
+        return Fail(DB_ERR_STATE);
+    return WriteRecord(rec, readAs);
+}
+
+int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
+{
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
     if (rec < 1 || uint32_t(rec) > m_count)
@@ -842,6 +878,23 @@ int CLS_DbTable::Write(int32_t rec)
     const uint64_t offset = uint64_t(m_headerLength) + uint64_t(rec - 1) * m_recordLength;
     std::vector<char> old(m_recordLength);
     int rc = ReadAt(offset, old.data(), m_recordLength);
+    if (rc == 0 && readAs) {
+        // Under the lock, against the record as stored: the fields this station changed, the
+        // others as they are now.
+        std::vector<char> merged(old);
+        bool clash = old[0] == '*' && readAs[0] != '*';
+        for (const auto& f : m_fields) {
+            if (SameValue(*f, m_record.data(), readAs))
+                continue;  // not changed here: what is stored stays
+            if (!SameValue(*f, old.data(), readAs) && !SameValue(*f, old.data(), m_record.data()))
+                clash = true;  // changed here and elsewhere, each its own way
+            memcpy(merged.data() + f->m_offset, m_record.data() + f->m_offset, size_t(f->m_width));
+        }
+        if (clash)
+            rc = Fail(DB_ERR_CHANGED);
+        else
+            memcpy(m_record.data(), merged.data(), m_recordLength);
+    }
     // The new bytes go to a flushed journal first, so a stop in the middle of the table's
     // write is repaired by the next open.
     const std::string jpath = JournalPath();
@@ -867,7 +920,7 @@ int CLS_DbTable::Write(int32_t rec)
     if (rc == 0)
         rc = WriteAt(offset, m_record.data(), m_recordLength);
     if (rc == 0)
-        rc = CountChange();
+        rc = CountChange(uint32_t(rec));
     if (rc == 0 && !FlushFileBuffers(m_file))
         rc = Fail(DB_ERR_WRITE);
     if (rc == 0)
@@ -932,7 +985,7 @@ int CLS_DbTable::WriteDeletionFlag(char flag)
     if (rc == 0)
         rc = WriteAt(offset, &flag, 1);
     if (rc == 0)
-        rc = CountChange();
+        rc = CountChange(uint32_t(m_recNo));
     if (rc == 0 && !FlushFileBuffers(m_file))
         rc = Fail(DB_ERR_WRITE);
     DropCache();
@@ -968,6 +1021,8 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     HeaderDate(out.data() + 1);
     Put32(out.data() + 4, count);
     Put32(out.data() + kChangesOffset, m_changes + 1);
+    Put32(out.data() + kChangedRecOffset, 0);
+    Put32(out.data() + kChangedForOffset, m_changes);  // every record: no single one named
     out.insert(out.end(), records.begin(), records.end());
     out.push_back(0x1A);
     // A file that is open cannot be replaced: this station lets go of it for the moment; while
@@ -1006,8 +1061,8 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     if (!saved)
         return Fail(err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ? DB_ERR_IN_USE
                                                                                   : DB_ERR_WRITE);
+    memcpy(m_header.data() + kChangesOffset, out.data() + kChangesOffset, kChangeInfoEnd - kChangesOffset);
     ++m_changes;
-    Put32(m_header.data() + kChangesOffset, m_changes);
     return 0;
 }
 
@@ -1195,6 +1250,21 @@ bool CLS_DbField::IsSound(const char* record) const
     default:
         return true;
     }
+}
+
+bool CLS_DbTable::SameValue(const CLS_DbField& f, const char* a, const char* b)
+{
+    const size_t n = size_t(f.m_width);
+    const char* x = a + f.m_offset;
+    const char* y = b + f.m_offset;
+    if (memcmp(x, y, n) == 0)
+        return true;
+    // A number another writer stored in its own way ("1.5" for "     1.500") is the same number.
+    if ((f.m_type == 'N' || f.m_type == 'F') && IsNumberText(x, n) && IsNumberText(y, n)) {
+        const std::string s(x, n), t(y, n);
+        return strtod(s.c_str(), nullptr) == strtod(t.c_str(), nullptr);
+    }
+    return false;
 }
 
 int CLS_DbField::AssignNumber(const char* digits)

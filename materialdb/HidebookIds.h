@@ -84,6 +84,7 @@
 #define IDS_NA_DELETE_ASK 3154
 #define IDS_NA_DELETE 3155
 #define IDS_TABLE_IN_USE 3156
+#define IDS_CHANGED_ELSEWHERE 3157
 
 // The material dialog.
 #define IDC_EM_COEF 2401

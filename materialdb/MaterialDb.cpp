@@ -460,7 +460,7 @@ int CLS_MaterialDb::SetFields(const PIECE_INFO& info)
     return 1;
 }
 
-int CLS_MaterialDb::WriteMaterial(PIECE_INFO info, int32_t record, int mode)
+int CLS_MaterialDb::WriteMaterial(PIECE_INFO info, int32_t record, int mode, const PIECE_INFO* readAs)
 {
     if (!m_material)
         return 0;
@@ -482,12 +482,27 @@ int CLS_MaterialDb::WriteMaterial(PIECE_INFO info, int32_t record, int mode)
     }
     if (m_material->Go(record) != 0)
         return 0;
+    // The record as the operator read it, in the table's form: the fields that differ from it
+    // are the ones changed here.
+    std::vector<char> base;
+    if (readAs) {
+        if (m_fields[F_DBFCODE]->AssignInt(readAs->DBFCODE) != 0 || !SetFields(*readAs)) {
+            m_material->Go(record);
+            return 0;
+        }
+        base.assign(m_material->Record(), m_material->Record() + m_material->RecordLength());
+        base[0] = ' ';  // the list shows live materials only
+    }
     if (m_fields[F_DBFCODE]->AssignInt(info.DBFCODE) != 0 || !SetFields(info)) {
         m_material->Go(record);  // the buffer back as stored
         return 0;
     }
-    if (m_material->Write(record) != 0)
+    if ((readAs ? m_material->Write(record, base.data()) : m_material->Write(record)) != 0) {
+        const int error = m_context.Error();
+        m_material->Go(record);
+        m_context.SetError(error);
         return 0;
+    }
     m_material->Flush();
     return 1;
 }
@@ -532,8 +547,10 @@ int CLS_MaterialDb::Renumber()
     for (int32_t r = 1; r <= m_material->RecordCount(); ++r) {
         if (m_material->Go(r) != 0)
             continue;
+        // Only the number: what another station writes to the record meanwhile stays.
+        const std::vector<char> read(m_material->Record(), m_material->Record() + m_material->RecordLength());
         m_fields[F_DBFCODE]->AssignInt(r);
-        if (m_material->Write(r) != 0)
+        if (m_material->Write(r, read.data()) != 0)
             return 0;
         m_material->Flush();
     }

@@ -481,8 +481,12 @@ void MaterialCommand(HWND hwnd, CLS_MaterialDb& db, int mode)
     const std::string caption = LangText(captions[mode]);
     if (EditMaterialDialog(hwnd, db, &edited, caption.c_str()) != 1)
         return;
-    if (!db.WriteMaterial(edited, record, mode)) {
-        MessageBeep(MB_ICONEXCLAMATION);
+    // An edit writes what the operator changed over what is stored now.
+    if (!db.WriteMaterial(edited, record, mode, mode == 0 ? &rec.Block() : nullptr)) {
+        if (db.EngineError() == DB_ERR_CHANGED)
+            Message(hwnd, IDS_CHANGED_ELSEWHERE, IDS_MATERIAL_DATABASE, MB_OK | MB_ICONEXCLAMATION);
+        else
+            MessageBeep(MB_ICONEXCLAMATION);
         return;
     }
     db.Rows().SetSelected(-1);

@@ -4,6 +4,9 @@
 //   Sarvel\Digit\Color1 ... Color4      the four colour templates
 //   Sarvel\Digit\Window Positions       the main-window placement
 //   Sarvel\Calibrate\Right|Left         the calibration options of a table side
+//   Sarvel\Digit\Options save           the record that makes a save whole or nothing: the
+//                                       values before the last save ("Undo") and the number
+//                                       of the last save that ended ("Saved")
 // Side 0 is the left (single) table, any other side the right one.
 //
 // The nesting station has classes of the same names with other contents, compiled into this
@@ -96,10 +99,12 @@ public:
     // Reads everything (the values in memory serving as defaults), copies the template chosen
     // by "Actual color" into the current colours (nothing for a value outside 0 to 3) and
     // loads the switches and the calibration options of the side. A main window given gets
-    // its placement restored from "Main".
+    // its placement restored from "Main". A save that was stopped before its end is undone
+    // first (the values are those of the last save that ended), and no save runs meanwhile.
     void Load(HWND main, HWND tool, HWND info, int side);
     // Writes everything but the current colours; with "auto save win param" on, a main window
-    // given has its placement saved as "MainWin".
+    // given has its placement saved as "MainWin". Whole or not at all: stopped at any moment,
+    // the next load (or save) finds the values of the save before.
     void Save(HWND main, HWND tool, HWND info, int side);
 
     // The default of `member` (one of this object's values) into target; 0 for another.

@@ -9,6 +9,7 @@
 #include "StationModule.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <limits>
 #include <cstdio>
 #include <cstring>
@@ -535,4 +536,183 @@ TEST(DigitLibrary, DefaultCalibrationFileLiesBesideTheLibrary)
     o->~Options();  // through the copy's own table of virtual functions
     FreeLibrary(m);
     EXPECT_EQ(folder + "\\SV_Calib.bin", file);
+}
+
+namespace {
+
+const char* const SaverVariable = "SV_DGT_OPTIONS_SAVER";
+
+// Every value of the options set from one number, each its own way, so that values of two saves
+// never pass for one: the area's left edge is the number. The calibration numbers stay in their
+// ranges.
+void FillGeneration(dgt::Options& o, int32_t g)
+{
+    int32_t k = 0;
+    o.area.Set(g, g + 1, g + 2, g + 3);
+    for (const auto& r : OptionInts)
+        o.*r.member = 1000 * ++k + g;
+    o.ActualColor = g % 4;
+    for (const auto& r : OptionFlags)
+        o.*r.member = (g + ++k) % 2;
+    for (const auto& r : OptionBytes)
+        o.*r.member = uint8_t((g + ++k) % 2);
+    for (const auto& r : OptionReals)
+        o.*r.member = float(g) + 0.25f * float(++k);
+    for (const auto& r : SystemRows)
+        o.system.*r.member = r.flag ? (g + ++k) % 2 : 100 * ++k + g;
+    for (int t = 0; t < dgt::Options::TemplateCount; ++t)
+        for (int i = 0; i < dgt::Color::Count; ++i)
+            o.colorTemplate[t][i] = RGB(g % 256, (g / 256) % 256, 16 * t + i);
+    dgt::Ilcalib& c = o.ilcalib;
+    c.OriginX = float(g) + 0.5f;
+    c.OriginY = -float(g);
+    c.ScalingX = 1.0f + float(g % 100) / 128.0f;
+    c.ScalingY = 1.0f + float((g + 7) % 100) / 128.0f;
+    c.LineWidth = 1 + g % 5;
+    c.Tool = 1 + g % 8;
+    c.VCDcut = 1 + g % 9;
+    c.TypPoints = g % 5;
+    c.Cross = g % 2;
+    snprintf(c.CalibFile, sizeof c.CalibFile, "C:\\calib\\table %ld.bin", long(g));
+    snprintf(c.CalibScheme, sizeof c.CalibScheme, "set %ld", long(g));
+}
+
+// "" when every value read is the one save of number `g` wrote (g from the area), else the
+// first value that is not.
+std::string NotOfOneSave(const dgt::Options& o, int32_t& g)
+{
+    g = o.area.left;
+    dgt::Options e;
+    FillGeneration(e, g);
+    if (!(o.area == e.area))
+        return "area";
+    for (const auto& r : OptionInts)
+        if (o.*r.member != e.*r.member)
+            return r.name;
+    for (const auto& r : OptionFlags)
+        if (o.*r.member != e.*r.member)
+            return r.name;
+    for (const auto& r : OptionBytes)
+        if (o.*r.member != e.*r.member)
+            return r.name;
+    for (const auto& r : OptionReals)
+        if (o.*r.member != e.*r.member)
+            return r.name;
+    for (const auto& r : SystemRows)
+        if (o.system.*r.member != e.system.*r.member)
+            return r.name;
+    for (int t = 0; t < dgt::Options::TemplateCount; ++t)
+        for (int i = 0; i < dgt::Color::Count; ++i)
+            if (o.colorTemplate[t][i] != e.colorTemplate[t][i])
+                return "Color" + std::to_string(t + 1) + " " + ColorRows[i].name;
+    for (int i = 0; i < dgt::Color::Count; ++i)
+        if (o.color[i] != e.colorTemplate[g % 4][i])
+            return std::string("current colour ") + ColorRows[i].name;
+    const dgt::Ilcalib &x = o.ilcalib, &y = e.ilcalib;
+    const struct { const char* name; bool same; } calib[] = {
+        {"OriginX", x.OriginX == y.OriginX},     {"OriginY", x.OriginY == y.OriginY},
+        {"ScalingX", x.ScalingX == y.ScalingX},  {"ScalingY", x.ScalingY == y.ScalingY},
+        {"Line Width", x.LineWidth == y.LineWidth}, {"Tool", x.Tool == y.Tool},
+        {"VCD cut", x.VCDcut == y.VCDcut},       {"TypPoints", x.TypPoints == y.TypPoints},
+        {"Cross", x.Cross == y.Cross},           {"CalibFile", strcmp(x.CalibFile, y.CalibFile) == 0},
+        {"CalibScheme", strcmp(x.CalibScheme, y.CalibScheme) == 0},
+    };
+    for (const auto& c : calib)
+        if (!c.same)
+            return c.name;
+    return "";
+}
+
+// The number of the last whole save, and whether a save was stopped before its end (its undo
+// record is of another number), as the registry holds them.
+DWORD SavedNumber(bool* unfinished = nullptr)
+{
+    const std::string state = Path(DigitKey, "Options save");
+    const regtest::Value saved = Read(state, "Saved");
+    const regtest::Value undo = Read(state, "Undo");
+    if (unfinished)
+        *unfinished = undo.data.size() >= 8 && *reinterpret_cast<const DWORD*>(undo.data.data() + 4) != saved.Dword();
+    return saved.found ? saved.Dword() : 0;
+}
+
+}  // namespace
+
+// The second process of AKilledSaveLeavesTheOptionsOfOneSave: saves the right table's options,
+// a new number each time, until it is killed.
+TEST(DigitOptionsSaver, SavesUntilKilled)
+{
+    if (!GetEnvironmentVariableA(SaverVariable, nullptr, 0))
+        GTEST_SKIP() << "only as the second process of AKilledSaveLeavesTheOptionsOfOneSave";
+    dgt::Options o;
+    o.Load(nullptr, nullptr, nullptr, 1);
+    for (int32_t g = std::max<int32_t>(o.area.left, 0) + 1;; ++g) {
+        FillGeneration(o, g);
+        o.Save(nullptr, nullptr, nullptr, 1);
+    }
+}
+
+// A station killed at any moment of a save leaves the options of one save, whole: the one it
+// was making or the one before, never values of both; a reading while a save runs is whole too.
+TEST_F(DigitRegistry, AKilledSaveLeavesTheOptionsOfOneSave)
+{
+    char program[MAX_PATH];
+    GetModuleFileNameA(nullptr, program, sizeof program);
+    SetEnvironmentVariableA(SaverVariable, "1");
+    srand(129);
+    int32_t last = 0;
+    int unfinished = 0;
+    const int rounds = 40;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::string command = std::string("\"") + program + "\" --gtest_filter=DigitOptionsSaver.SavesUntilKilled";
+        STARTUPINFOA si = {};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi = {};
+        ASSERT_TRUE(CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+        // Killed at some moment while it saves, once it has begun to save (the first value of
+        // a save is the area's left edge, its number).
+        const std::string settings = Path(DigitKey, "Settings");
+        auto begun = [&] {
+            const regtest::Value v = Read(settings, "Area left");
+            return v.found && v.Dword() > DWORD(last);
+        };
+        for (int wait = 0; wait < 6000 && !begun(); ++wait)
+            if (WaitForSingleObject(pi.hProcess, 5) != WAIT_TIMEOUT)
+                break;
+        EXPECT_TRUE(begun()) << "the saver did not save";
+        {
+            dgt::Options during;
+            during.Load(nullptr, nullptr, nullptr, 1);
+            int32_t g = 0;
+            EXPECT_EQ("", NotOfOneSave(during, g)) << "read while a save ran, of save " << g;
+        }
+        WaitForSingleObject(pi.hProcess, DWORD(rand() % 25));
+        TerminateProcess(pi.hProcess, 9);
+        WaitForSingleObject(pi.hProcess, 10000);
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        ASSERT_EQ(9u, code) << "the saver stopped by itself";
+        bool stopped = false;
+        SavedNumber(&stopped);
+        unfinished += stopped;
+        dgt::Options o;
+        o.Load(nullptr, nullptr, nullptr, 1);
+        int32_t g = 0;
+        EXPECT_EQ("", NotOfOneSave(o, g)) << "after the kill, values of save " << g << " and another";
+        EXPECT_GE(g, last) << "an older save came back";
+        last = g;
+        // What the reading found is what the registry holds now, for the nesting station too.
+        bool still = true;
+        SavedNumber(&still);
+        EXPECT_FALSE(still);
+        ::Ilcalib nest;
+        nest.Load(1);
+        EXPECT_EQ("set " + std::to_string(g), nest.CalibScheme);
+        EXPECT_FLOAT_EQ(float(g) + 0.5f, nest.OriginX);
+    }
+    SetEnvironmentVariableA(SaverVariable, nullptr);
+    std::printf("%d of %d kills stopped a save before its end\n", unfinished, rounds);
+    EXPECT_GT(unfinished, 0) << "no kill landed inside a save: the test proved nothing";
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -757,6 +758,188 @@ TEST(DbEngine, LookUpsAndWalksReadEveryRecordAsItIs)
     ASSERT_EQ(n + 1, names->RecNo());
     ASSERT_EQ(0, a->Go(n + 1));
     EXPECT_EQ(n + 1, a->Field("CODE")->Int());
+}
+
+// Station B has read every record (they sit in its read cache) and walked its tags when station
+// A changes the table. B's next read of a record by number shows what A committed, and B's tags
+// are what a station opening the table now builds: after one record changed (its keys made
+// anew), after several, after appends besides, and after a change by a writer that names no
+// record (an older station, which only counts its change).
+TEST(DbEngine, AnotherStationsChangesAreReadAtOnce)
+{
+    const std::string dir = TestDir("stations");
+    const std::string path = dir + "\\S.DBF", cdx = dir + "\\S.CDX";
+    DeleteFileA(cdx.c_str());
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+        ASSERT_NE(nullptr, t);
+        for (int i = 1; i <= 40; ++i)
+            AppendRow(t, {i % 3 ? "hide" : "sole", ("m" + std::to_string(100 + i)).c_str(), i * 0.5, i});
+        ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
+    }
+    CLS_DbContext ca, cb;
+    CLS_DbTable* a = ca.OpenTable(path.c_str());
+    CLS_DbTable* b = cb.OpenTable(path.c_str());
+    ASSERT_TRUE(a && b && a->OpenIndex(cdx.c_str()) && b->OpenIndex(cdx.c_str()));
+    auto readAll = [](CLS_DbTable* t) {
+        for (int32_t r = 1; r <= t->RecordCount(); ++r)
+            ASSERT_EQ(0, t->Go(r));
+    };
+    auto edit = [&](int32_t rec, const char* name, double price) {
+        ASSERT_EQ(0, a->Go(rec));
+        ASSERT_EQ(0, a->Field("NAME")->AssignStr(name));
+        ASSERT_EQ(0, a->Field("PRICE")->AssignDouble(price));
+        ASSERT_EQ(0, a->Write(rec));
+        ASSERT_EQ(0, a->Flush());
+    };
+    // What an older station does: the record's bytes and the change counter, nothing else.
+    auto olderWriter = [&](int32_t rec, const char* name) {
+        std::string bytes = ReadBytes(path);
+        const size_t at = U16(bytes, 8) + size_t(rec - 1) * U16(bytes, 10) + 1 + 8;
+        std::string padded(name);
+        padded.resize(10, ' ');
+        bytes.replace(at, 10, padded);
+        const uint32_t changes = U32(bytes, 16) + 1;
+        for (int k = 0; k < 4; ++k)
+            bytes[size_t(16 + k)] = char((changes >> (8 * k)) & 0xFF);
+        HANDLE f = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, f);
+        DWORD put = 0;
+        ASSERT_TRUE(WriteFile(f, bytes.data(), DWORD(at + 10), &put, nullptr));
+        CloseHandle(f);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::pair<int32_t, std::string>> names;  // records B must read so
+    };
+    const Case cases[] = {
+        {"a price", [&] { edit(3, "m103", 99.5); }, {{3, "m103"}}},
+        {"a key", [&] { edit(5, "a first", 1); }, {{5, "a first"}}},
+        {"a key moved to the end", [&] { edit(6, "zz last", 1); }, {{6, "zz last"}}},
+        {"two records", [&] { edit(7, "b7", 2); edit(8, "b8", 2); }, {{7, "b7"}, {8, "b8"}}},
+        {"appends and a key", [&] {
+             AppendRow(a, {"hide", "m141", 1, 41});
+             ASSERT_EQ(0, a->Flush());
+             edit(9, "c9", 3);
+             AppendRow(a, {"sole", "m142", 1, 42});
+             ASSERT_EQ(0, a->Flush());
+         }, {{9, "c9"}, {41, "m141"}, {42, "m142"}}},
+        {"a key just appended", [&] {
+             AppendRow(a, {"hide", "m143", 1, 43});
+             edit(43, "d43", 4);
+         }, {{43, "d43"}}},
+        {"a deletion", [&] {
+             ASSERT_EQ(0, a->Go(10));
+             ASSERT_EQ(0, a->Delete());
+             ASSERT_EQ(0, a->Flush());
+         }, {{10, "m110"}}},
+        {"an older writer", [&] { olderWriter(11, "e11"); }, {{11, "e11"}}},
+        {"a change after the older writer's", [&] { edit(12, "f12", 5); }, {{12, "f12"}}},
+        {"a pack", [&] { ASSERT_EQ(0, a->Pack()); }, {{10, "e11"}}},
+        {"a key after the pack", [&] { edit(13, "g13", 6); }, {{13, "g13"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        readAll(b);
+        Walk(b->Tag("NAMES"));
+        c.change();
+        for (const auto& n : c.names) {
+            ASSERT_EQ(0, b->Go(n.first));
+            EXPECT_EQ(n.second, Trim(b->Field("NAME")->Str())) << "record " << n.first;
+        }
+        ASSERT_EQ(0, b->Go(3));
+        EXPECT_DOUBLE_EQ(99.5, b->Field("PRICE")->Double());
+        CLS_DbContext fresh;
+        CLS_DbTable* f = fresh.OpenTable(path.c_str());
+        ASSERT_TRUE(f && f->OpenIndex(cdx.c_str()));
+        EXPECT_EQ(f->RecordCount(), b->RecordCount());
+        for (const char* tag : {"NAMES", "GROUPS"})
+            EXPECT_EQ(Walk(f->Tag(tag)), Walk(b->Tag(tag))) << tag;
+        // A look-up by a changed key lands on its record.
+        for (const auto& n : c.names) {
+            ASSERT_EQ(0, f->Go(n.first));
+            const std::string key = std::string(f->Field("GROUP")->Str()) + f->Field("NAME")->Str();
+            std::string upper = key;
+            DbUpper(&upper[0], upper.size());
+            ASSERT_EQ(0, b->Tag("NAMES")->Seek(upper.c_str(), upper.size()));
+            EXPECT_EQ(n.first, b->Tag("NAMES")->RecNo());
+        }
+    }
+}
+
+// An edit written against the record as this station read it: the fields it changed go over
+// what another station stored since; a field both changed, or a record deleted elsewhere, is
+// refused and nothing is written.
+TEST(DbEngine, AWriteAgainstTheRecordAsReadKeepsOtherStationsFields)
+{
+    const std::string path = TestDir("readas") + "\\R.DBF";
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+        ASSERT_NE(nullptr, t);
+        AppendRow(t, {"hide", "calf", 1.5, 1});
+    }
+    struct Case {
+        const char* what;
+        const char* otherField;  // what A stores after B read the record (null: A deletes it)
+        const char* otherText;
+        const char* mineField;   // what B changes
+        const char* mineText;
+        int rc;
+        const char* name;  // then stored
+        double price;
+    };
+    const Case cases[] = {
+        {"other fields", "PRICE", "9.75", "NAME", "soft calf", 0, "soft calf", 9.75},
+        {"one field, one value", "PRICE", "4", "PRICE", "4", 0, "calf", 4},
+        {"one field, two values", "PRICE", "5", "PRICE", "6", DB_ERR_CHANGED, "calf", 5},
+        // A number as another writer stores it is the number read.
+        {"another writer's form", "PRICE", "1.5", "NAME", "box", 0, "box", 1.5},
+        {"deleted", nullptr, nullptr, "NAME", "again", DB_ERR_CHANGED, "calf", 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            CLS_DbContext ctx;
+            CLS_DbTable* t = ctx.OpenTable(path.c_str());
+            ASSERT_NE(nullptr, t);
+            ASSERT_EQ(0, t->Go(1));
+            t->Recall();
+            t->Field("NAME")->AssignStr("calf");
+            t->Field("PRICE")->AssignDouble(1.5);
+            ASSERT_EQ(0, t->Write(1));
+        }
+        CLS_DbContext ca, cb;
+        CLS_DbTable* a = ca.OpenTable(path.c_str());
+        CLS_DbTable* b = cb.OpenTable(path.c_str());
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(0, b->Go(1));
+        const std::string read(b->Record(), b->RecordLength());
+        ASSERT_EQ(0, a->Go(1));
+        if (c.otherField) {
+            ASSERT_EQ(0, a->Field(c.otherField)->AssignStr(c.otherText));
+            ASSERT_EQ(0, a->Write(1));
+        } else {
+            ASSERT_EQ(0, a->Delete());
+        }
+        ASSERT_EQ(0, b->Field(c.mineField)->AssignStr(c.mineText));
+        const int rc = b->Write(1, read.data());
+        EXPECT_EQ(c.rc ? -1 : 0, rc);
+        EXPECT_EQ(c.rc, rc ? cb.Error() : 0);
+        CLS_DbContext fresh;
+        CLS_DbTable* f = fresh.OpenTable(path.c_str());
+        ASSERT_TRUE(f && f->Go(1) == 0);
+        EXPECT_EQ(c.name, Trim(f->Field("NAME")->Str()));
+        EXPECT_DOUBLE_EQ(c.price, f->Field("PRICE")->Double());
+        EXPECT_EQ(!c.otherField, f->Deleted() != 0);
+        if (rc == 0) {
+            EXPECT_EQ(std::string(f->Record(), f->RecordLength()), std::string(b->Record(), b->RecordLength()))
+                << "B's buffer is the record as written";
+        }
+    }
 }
 
 TEST(DbEngine, TwoStationsAppendingLoseNothing)

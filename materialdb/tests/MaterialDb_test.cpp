@@ -560,8 +560,9 @@ TEST(MaterialDb, TwoStationsSeeEachOthersMaterials)
 TEST(MaterialDb, AClassTableInUseElsewhereIsPackedWhenFree)
 {
     Tables t("inuse");
-    const std::string stop = t.dir + "\\stop";
+    const std::string stop = t.dir + "\\stop", ready = stop + ".ready";
     DeleteFileA(stop.c_str());
+    DeleteFileA(ready.c_str());
     {
         int rc = 0;
         CLS_MaterialDb db(nullptr, &t.block, &rc);
@@ -576,7 +577,13 @@ TEST(MaterialDb, AClassTableInUseElsewhereIsPackedWhenFree)
         std::string line = cmd;
         ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
         CloseHandle(pi.hThread);
-        Sleep(1500);  // the other station has the class table open
+        // The other station says when it has the class table open (its ready file); its end
+        // before that fails the test.
+        for (int i = 0; i < 3000 && GetFileAttributesA(ready.c_str()) == INVALID_FILE_ATTRIBUTES; ++i)
+            ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(pi.hProcess, 10))
+                << "the other station ended before it had the class table open";
+        ASSERT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(ready.c_str()))
+            << "the other station never had the class table open";
         const int32_t records = db.ClassTable()->RecordCount();
         ASSERT_EQ(1, db.DeleteClass(2));
         EXPECT_TRUE(db.ClassTableInUse());
@@ -593,6 +600,104 @@ TEST(MaterialDb, AClassTableInUseElsewhereIsPackedWhenFree)
         ASSERT_EQ(0, classes->Go(r));
         EXPECT_FALSE(classes->Deleted()) << r;
     }
+}
+
+// Another station (a process of its own) edits one field of a material, and ends.
+int OtherStation(const std::string& args)
+{
+    std::string line = "\"" + GetProgramFolder() + "DbStress.exe\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    CloseHandle(pi.hThread);
+    DWORD code = 99;
+    if (WaitForSingleObject(pi.hProcess, 30000) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    return int(code);
+}
+
+// Station B has the list open (its records read) when station A changes a material and saves.
+// B's next read of that record by number shows A's value; an edit B saves writes the fields B
+// changed over what is stored then, so A's field stays, whether B read the record before or
+// after A saved; a field both changed, or a material A deleted, is refused and stays as A left it.
+TEST(MaterialDb, AnEditKeepsWhatAnotherStationSavedSince)
+{
+    Tables t("stations");
+    int rc = 0;
+    CLS_MaterialDb db(nullptr, &t.block, &rc);
+    ASSERT_EQ(1, rc);
+    ASSERT_EQ(1, db.AddClass("Leather"));
+    for (const char* n : {"Box calf", "Nappa", "Suede"})
+        ASSERT_EQ(1, db.WriteMaterial(Info("Leather", "", n), 0, 2));
+    db.LoadClassNames();
+    db.SetTypesAsSubclass(0);
+    ASSERT_EQ(1, db.SetClass(1));
+    db.FillRows(4);
+    ASSERT_EQ(3, db.Rows().Count());
+    auto stored = [&](int32_t rec) {
+        CLS_MaterialRecord r;
+        EXPECT_TRUE(r.Load(db.ReadRecord(rec)));
+        return r.Block();
+    };
+    const std::string table = "\"" + t.materials + "\" ";
+    const PIECE_INFO before = stored(1);  // B opens the edit before A saves
+    ASSERT_EQ(0, OtherStation("set " + table + "1 PRICE 9.75"));
+    EXPECT_FLOAT_EQ(9.75f, stored(1).PRICE) << "B reads the record as B had it";
+    PIECE_INFO edited = before;
+    strcpy(edited.NAME, "Box calf soft");
+    ASSERT_EQ(1, db.WriteMaterial(edited, 1, 0, &before));
+    {
+        CLS_DbContext ctx;  // what a station that opens the table now reads
+        CLS_DbTable* m = ctx.OpenTable(t.materials.c_str());
+        ASSERT_NE(nullptr, m);
+        ASSERT_EQ(0, m->Go(1));
+        EXPECT_EQ("Box calf soft", Trim(m->Field("NAME")->Str()));
+        EXPECT_DOUBLE_EQ(9.75, m->Field("PRICE")->Double()) << "A's price put back";
+        EXPECT_EQ(1, m->Field("DBFCODE")->Int());
+    }
+    // B opens the edit after A saved: it shows A's value, and saves it.
+    ASSERT_EQ(0, OtherStation("set " + table + "2 COLOR black"));
+    PIECE_INFO nappa = stored(2);
+    EXPECT_STREQ("black", nappa.COLOR);
+    strcpy(nappa.NOTE, "soft");
+    const PIECE_INFO nappaRead = stored(2);
+    ASSERT_EQ(1, db.WriteMaterial(nappa, 2, 0, &nappaRead));
+    EXPECT_STREQ("black", stored(2).COLOR);
+    EXPECT_STREQ("soft", stored(2).NOTE);
+
+    struct Clash {
+        const char* other;  // what A does after B read the record
+        const char* field;  // the field B then changes ...
+        const char* text;   // ... to this
+    };
+    const Clash clashes[] = {
+        {"set %s3 PRICE 4.25", "PRICE", "5"},
+        {"set %s3 NAME Velours", "NAME", "Suede fine"},
+        {"delete %s3", "NOTE", "gone?"},
+    };
+    for (const Clash& c : clashes) {
+        SCOPED_TRACE(c.other);
+        const PIECE_INFO read = stored(3);
+        char args[600];
+        snprintf(args, sizeof args, c.other, table.c_str());
+        ASSERT_EQ(0, OtherStation(args));
+        const PIECE_INFO afterA = stored(3);
+        PIECE_INFO mine = read;
+        if (strcmp(c.field, "PRICE") == 0)
+            mine.PRICE = float(atof(c.text));
+        else if (strcmp(c.field, "NAME") == 0)
+            strcpy(mine.NAME, c.text);
+        else
+            strcpy(mine.NOTE, c.text);
+        EXPECT_EQ(0, db.WriteMaterial(mine, 3, 0, &read));
+        EXPECT_EQ(DB_ERR_CHANGED, db.EngineError());
+        const PIECE_INFO now = stored(3);
+        EXPECT_EQ(0, memcmp(&afterA, &now, sizeof now)) << "the refused edit wrote something";
+    }
+    EXPECT_TRUE(db.MaterialTable()->Deleted());
 }
 
 // A station killed while it saved the tables leaves its temporaries beside them: the next opening

@@ -726,6 +726,80 @@ TEST(MaterialWindow, TheMaterialDialogSavesWhatItShows)
     LeaveForReaders(ctx, m, "DIALOGMATERIAL");
 }
 
+// Another station (a process of its own) changes one field of a material and ends.
+void OtherStationSets(const Fixture& f, int32_t record, const char* field, const char* text)
+{
+    std::string line = "\"" + GetProgramFolder() + "DbStress.exe\" set \"" + f.materials + "\" " +
+                       std::to_string(record) + " " + field + " " + text;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
+    CloseHandle(pi.hThread);
+    DWORD code = 99;
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(pi.hProcess, 30000));
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(0u, code) << line;
+}
+
+// The list is open here while another station saves a material: Edit shows what it saved, and
+// a save here keeps it. With the dialog open when the other station saves, the save here writes
+// the fields changed here over it; a field changed at both is refused in words.
+TEST(MaterialWindow, AnEditKeepsWhatAnotherStationSaved)
+{
+    ClearOptions();
+    Fixture f("window_stations");
+    std::string shownPrice, refused;
+    Script script({
+        {nullptr, [&](HWND w) {
+             SelectTree(w, "Cow");
+             ClickRow(w, 1);  // Cow box
+             OtherStationSets(f, 2, "PRICE", "9.75");
+             Command(w, 1236);
+         }},
+        {"Edit material", [&](HWND d) {
+             shownPrice = svtest::WindowText(GetDlgItem(d, 2407));
+             SetDlgItemTextA(d, 2408, "Cow box soft");
+             svtest::ClickDialogButton(d, IDOK);
+         }},
+        {nullptr, [&](HWND w) {
+             ClickRow(w, 0);  // Cow aniline
+             Command(w, 1236);
+         }},
+        {"Edit material", [&](HWND d) {
+             OtherStationSets(f, 3, "PRICE", "4.25");
+             SetDlgItemTextA(d, 2408, "Cow aniline fine");
+             svtest::ClickDialogButton(d, IDOK);
+         }},
+        {nullptr, [&](HWND w) {
+             ClickRow(w, 0);  // Cow aniline fine
+             Command(w, 1236);
+         }},
+        {"Edit material", [&](HWND d) {
+             OtherStationSets(f, 3, "PRICE", "5.5");
+             SetDlgItemTextA(d, 2407, "6");
+             svtest::ClickDialogButton(d, IDOK);
+         }},
+        {"Material Database", [&](HWND d) {
+             refused = svtest::WindowText(GetDlgItem(d, 0xFFFF));
+             svtest::SaveScreenshot("materialdb_changed_at_another_station");
+             svtest::ClickDialogButton(d, IDOK);
+         }},
+        {nullptr, [&](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); }},
+    });
+    Entry()(&f.block);
+    EXPECT_TRUE(script.Done()) << script.Reached();
+    EXPECT_EQ("9.750", shownPrice) << "Edit showed the price as this station had read it";
+    const PIECE_INFO box = f.Stored(2);
+    EXPECT_STREQ("Cow box soft", box.NAME);
+    EXPECT_FLOAT_EQ(9.75f, box.PRICE);
+    const PIECE_INFO aniline = f.Stored(3);
+    EXPECT_STREQ("Cow aniline fine", aniline.NAME);
+    EXPECT_FLOAT_EQ(5.5f, aniline.PRICE) << "the other station's price was put back or overwritten";
+    EXPECT_NE(std::string::npos, refused.find("changed at another station")) << refused;
+}
+
 // Typing stops at the width of the field an edit is saved into, so nothing typed is cut off
 // without a word on Save.
 TEST(MaterialWindow, EveryEditOfTheMaterialDialogStopsAtItsFieldsWidth)

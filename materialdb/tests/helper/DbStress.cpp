@@ -9,6 +9,9 @@
 //   DbStress hold <table> <stop file>            keeps the table open until the file exists
 //   DbStress reopen <table> <stop file>          opens the table with its index and closes it
 //                                                again and again until the file exists
+//   DbStress set <table> <record> <field> <text> writes one field of a record (with the index
+//                                                beside the table, when there is one)
+//   DbStress delete <table> <record>             marks a record deleted
 // Every record it writes holds its own check: TXT is "id=<ID> gen=<GEN>" (churn) or
 // "<KEY> <GEN>" (station).
 #include "materialdb/DbEngine.h"
@@ -260,6 +263,28 @@ int Reopen(const char* path, const char* stop)
     return opened > 0 ? 0 : 13;
 }
 
+// One station's edit of one field (`field` null: a deletion), as a station of the material
+// database makes it: read, change, write, flush.
+int SetField(const char* path, int32_t rec, const char* field, const char* text)
+{
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path);
+    if (!t)
+        return 10;
+    std::string cdx(path);
+    cdx = cdx.substr(0, cdx.size() - 4) + ".CDX";
+    if (GetFileAttributesA(cdx.c_str()) != INVALID_FILE_ATTRIBUTES && !t->OpenIndex(cdx.c_str()))
+        return 11;
+    if (t->Go(rec) != 0)
+        return 12;
+    if (!field)
+        return t->Delete() == 0 && t->Flush() == 0 ? 0 : 13;
+    CLS_DbField* f = t->Field(field);
+    if (!f || f->AssignStr(text) != 0)
+        return 14;
+    return t->Write(rec) == 0 && t->Flush() == 0 ? 0 : 15;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -274,6 +299,10 @@ int main(int argc, char** argv)
         return Hold(argv[2], argv[3]);
     if (argc == 4 && std::string(argv[1]) == "reopen")
         return Reopen(argv[2], argv[3]);
+    if (argc == 6 && std::string(argv[1]) == "set")
+        return SetField(argv[2], atoi(argv[3]), argv[4], argv[5]);
+    if (argc == 4 && std::string(argv[1]) == "delete")
+        return SetField(argv[2], atoi(argv[3]), nullptr, nullptr);
     fprintf(stderr, "usage: DbStress append <table> <station> <count> | churn <table> <seed>\n");
     return 2;
 }
