@@ -167,13 +167,14 @@ function(sv_pty_rig name)
   sv_test_append(${name} ENVIRONMENT "SV_PTY_RIG_${P_PORT}=${peer}")
 endfunction()
 
-# sv_gtest(NAME SOURCES... [LINK libs...] [SHARDS n [ALONE files...]] [NO_COMMON] [NO_ENTRY])
+# sv_gtest(NAME SOURCES... [LINK libs...] [SHARDS n [ALONE files...]] [COST seconds] [NO_COMMON]
+#          [NO_ENTRY])
 # A GoogleTest executable registered with ctest as one test, or as n entries that each run a
 # share of its tests, split by source file (a program that runs for minutes: the run does not
 # wait for its longest entry). The ALONE files (names without folder: those that take most of
 # the time) get an entry each. Each entry takes a test slot.
 function(sv_gtest name)
-  cmake_parse_arguments(T "NO_COMMON;NO_ENTRY" "SHARDS" "SOURCES;LINK;LABELS;ALONE" ${ARGN})
+  cmake_parse_arguments(T "NO_COMMON;NO_ENTRY" "SHARDS;COST" "SOURCES;LINK;LABELS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/common/tests/support/TestProgram.cpp)
   target_compile_options(${name} PRIVATE ${SV_WARNINGS})
   if(NOT T_NO_COMMON)
@@ -215,6 +216,13 @@ function(sv_gtest name)
     set_property(GLOBAL PROPERTY SV_ENTRIES_${name} ${entries})
   endif()
   sv_slot_test(${entries})
+  # ctest starts the costliest entries first (from its record of earlier runs, else from this):
+  # a long one started last would keep the run waiting alone.
+  if(T_COST)
+    set_tests_properties(${entries} PROPERTIES COST ${T_COST})
+  elseif(T_SHARDS GREATER 1)
+    set_tests_properties(${entries} PROPERTIES COST 60)
+  endif()
   if(T_LABELS)
     set_tests_properties(${entries} PROPERTIES LABELS "${T_LABELS}")
   endif()
