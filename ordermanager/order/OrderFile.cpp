@@ -1,5 +1,6 @@
 #include "OrderFile.h"
 #include "OrderText.h"
+#include "common/SafeSave.h"
 #include "common/SvHeap.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "runtime/Log.h"
@@ -565,21 +566,36 @@ int CLS_OrderFile::Extract(const char* target, int32_t position, int32_t size, b
 {
     if (!target || position < 0 || size < 0 || int64_t(position) + size > int64_t(GetLength()))
         return 0;
-    CLS_BFile out;
-    out.SetOption(FlagUnbuffered, FlagUnbuffered);
-    if (out.Open(target, CREATE_ALWAYS, GENERIC_READ | GENERIC_WRITE, 0,
-                 flush ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_TEMPORARY) != 1)
-        return 0;
     const int32_t back = GetPosition();
     std::vector<uint8_t> buffer(32100);
     bool ok = Seek(position, FILE_BEGIN) >= 0;
+    if (flush) {
+        // A file that stays (a backup, a source taken out): built beside the target and moved
+        // over it whole, so that a kill leaves the old file or the whole new one, never a part.
+        sv::TempFileBeside out(target);
+        ok = ok && out.Create();
+        for (int32_t left = size; ok && left > 0;) {
+            const int32_t want = std::min(left, kCopyBlock);
+            const int32_t got = Read(buffer.data(), want);
+            ok = got == want && out.Write(buffer.data(), size_t(got));
+            left -= want;
+        }
+        ok = ok && out.Commit();
+        Seek(back, FILE_BEGIN);
+        return ok ? 1 : 0;
+    }
+    CLS_BFile out;
+    out.SetOption(FlagUnbuffered, FlagUnbuffered);
+    if (out.Open(target, CREATE_ALWAYS, GENERIC_READ | GENERIC_WRITE, 0, FILE_ATTRIBUTE_TEMPORARY) != 1) {
+        Seek(back, FILE_BEGIN);
+        return 0;
+    }
     for (int32_t left = size; ok && left > 0;) {
         const int32_t want = std::min(left, kCopyBlock);
         const int32_t got = Read(buffer.data(), want);
         ok = got == want && out.Write(buffer.data(), got) == got;
         left -= want;
     }
-    ok = ok && (!flush || out.Flush() == 1);
     ok = out.Close() != 0 && ok;
     Seek(back, FILE_BEGIN);
     if (!ok)
