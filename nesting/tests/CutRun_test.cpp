@@ -1436,6 +1436,9 @@ TEST_F(CutRun, AStopIsAStopAndTheOutputEndsWithinASecondWithThePenUp)
                     k.name, after, double(after) / line, held, ssize_t(held) - ssize_t(after), cut->piecesCut.load(),
                     whole);
         EXPECT_LT(after, held + line) << "more than a second of the line's rate after Stop";
+        if (k.reads != line) {
+            EXPECT_LT(after, held) << "the Stop dropped nothing of what waited for the cutter";
+        }
         EXPECT_EQ("Cutting stopped: " + std::to_string(cut->piecesCut.load()) + " pieces cut", Status());
         EXPECT_EQ(0, errors.pressed) << "a stop is no error";
         ASSERT_NE(std::string::npos, received.rfind("PU"));
