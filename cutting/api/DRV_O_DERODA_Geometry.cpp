@@ -42,6 +42,37 @@ bool DrawsWithoutTool(DRV_O_Father& driver, const DRV_O_PointList& list)
     }
     return false;
 }
+// One drawing call of the interface (a list or an arc with a pen-down point, a label, marks):
+// the driver notes it, and whether the device got bytes of it (a line whose pen the job gives
+// no tool, refused here or skipped by the model, gets none). Moves only are no drawing.
+class GeometryCall
+{
+public:
+    GeometryCall(DRV_O_Father& driver, bool draws) : m_driver(draws ? &driver : nullptr), m_before(driver.OutputTaken())
+    {
+        if (m_driver)
+            m_driver->GeometryAsked();
+    }
+    ~GeometryCall()
+    {
+        if (m_driver && m_driver->OutputTaken() > m_before)
+            m_driver->GeometryWritten();
+    }
+    GeometryCall(const GeometryCall&) = delete;
+    GeometryCall& operator=(const GeometryCall&) = delete;
+
+private:
+    DRV_O_Father* m_driver;
+    uint64_t m_before;
+};
+
+bool Draws(const DRV_O_PointList& list)
+{
+    for (int i = 0; i < list.GetCount(); ++i)
+        if (list.Atr(i).IsPen())
+            return true;
+    return false;
+}
 }  // namespace
 
 #define SV_WRITE_LIST(make)                                       \
@@ -58,6 +89,7 @@ bool DrawsWithoutTool(DRV_O_Father& driver, const DRV_O_PointList& list)
         return 0;                                                 \
     }                                                             \
     StraightOnly(list);                                           \
+    GeometryCall call(*m_driver, Draws(list));                    \
     if (DrawsWithoutTool(*m_driver, list)) {                      \
         m_lastError = ERR_NO_TOOL;                                \
         return 0;                                                 \
@@ -153,6 +185,7 @@ int DRV_O_DERODA::WriteMarks(const tagLPOINT* points, const ATR* atrs, int n, Li
         return 0;
     }
     StraightOnly(marks);
+    GeometryCall call(*m_driver, Draws(marks));
     MarkCount count{written, context, false};
     // A drawn mark's pen is asked for its tool where a list of its own would ask, once while
     // the marks keep it (as inside one list): the marks before it go first, and a refusal
@@ -205,6 +238,7 @@ int DRV_O_DERODA::WriteArc(tagL3POINT start, ATR startAtr, tagL3POINT centre, AT
         m_lastError = 16;
         return 0;
     }
+    GeometryCall call(*m_driver, Draws(list));
     if (DrawsWithoutTool(*m_driver, list)) {
         m_lastError = ERR_NO_TOOL;
         return 0;
@@ -228,6 +262,7 @@ int DRV_O_DERODA::WriteArc(tagA3POINT start, tagA3POINT centre, tagA3POINT end, 
         m_lastError = 16;
         return 0;
     }
+    GeometryCall call(*m_driver, Draws(list));
     if (DrawsWithoutTool(*m_driver, list)) {
         m_lastError = ERR_NO_TOOL;
         return 0;
@@ -249,6 +284,7 @@ int DRV_O_DERODA::WriteText(const char* text, tagA3POINT position, tagA3POINT di
         m_lastError = 2;
         return 0;
     }
+    GeometryCall call(*m_driver, true);
     int r = m_driver->PutText(text, position, direction, size, slant, pen);
     if (r >= 1)
         return r;

@@ -4,6 +4,7 @@
 #include "cutting/output/DRV_O_Output.h"
 
 #include "common/MTH_Units.h"
+#include "runtime/Log.h"
 
 #include <cmath>
 #include <cstdio>
@@ -110,6 +111,7 @@ int32_t DRV_O_Father::Connect(int32_t vcd, HWND owner, int flag)
         return 0;
     }
     m_arcCounter = 0;
+    m_geometryAsked = m_geometryWritten = false;
     if (m_output->IsPreview()) {
         int32_t w = GetPageArea(0, -1);
         int32_t h = GetPageArea(1, -1);
@@ -155,10 +157,16 @@ int32_t DRV_O_Father::Close()
             if (ok && end && *end)
                 ok = WriteCommand(end) != 0;
         }
+        // The preview shows the geometry as records: there the channel takes no bytes of it.
+        const bool nothingCut = m_geometryAsked && !m_geometryWritten && !m_output->IsPreview();
         if (ok) {
             int32_t r = m_output->Close(HasExternalJob());
             if (r < 1) {
                 m_error = r;
+                ok = false;
+            } else if (nothingCut) {
+                log_msg("Connection closed: geometry was given, none of it reached the device");
+                m_error = DRV_O_Output::E_FAILED;
                 ok = false;
             }
         } else if (m_output->IsOpen()) {
@@ -169,8 +177,14 @@ int32_t DRV_O_Father::Close()
         if (!ok)
             result = 0;
     }
+    m_geometryAsked = m_geometryWritten = false;
     m_lastTool = -1;
     return result;
+}
+
+uint64_t DRV_O_Father::OutputTaken() const
+{
+    return m_output ? m_output->GetTaken() : 0;
 }
 
 int DRV_O_Father::WriteOutput(const void* bytes, uint32_t length)

@@ -107,6 +107,13 @@ public:
     int SetUsePreview(int flag);
     bool IsPreview() const;
     DRV_O_Output* GetOutput() { return m_output; }
+    // The geometry of this connection (lines, arcs, labels, marks the interface took, refused
+    // ones too): a connection given geometry of which nothing reached the device has cut
+    // nothing, and its close says so instead of answering success.
+    void GeometryAsked() { m_geometryAsked = true; }
+    void GeometryWritten() { m_geometryWritten = true; }
+    // The bytes the channel took since the opening (0 without a channel).
+    uint64_t OutputTaken() const;
     int SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue);
     void SetCalibLParam(long userValue) { m_calibUserValue = static_cast<int32_t>(userValue); }
     // The built-in calibration routine (the calibration dialog); the driver is the owner's
@@ -255,6 +262,8 @@ protected:
     int32_t m_workMode;
     int32_t m_timeOut;
     DRV_O_Output* m_output;
+    bool m_geometryAsked = false;
+    bool m_geometryWritten = false;
     char m_lineEnd[10];
     int32_t m_currentLineType;
     int32_t m_lastTool;

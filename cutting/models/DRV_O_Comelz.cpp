@@ -58,8 +58,9 @@ int32_t DRV_O_COMELZ_GCODE::WriteText(const char* text, tagA3POINT position, tag
 {
     if (IsPreview())
         return 1;
+    // As high as the plotters' own label text: size x 7 plotter steps (mils), in millimetres.
     MTH_Units u(MTH_Units::MM);
-    double h = u.Convert(MTH_Units::MM_1000, MTH_Units::MM, static_cast<float>(size) * 7.0f);
+    double h = u.Convert(MTH_Units::MILS, MTH_Units::MM, static_cast<float>(size) * 7.0f);
     double x = ToDevice(static_cast<int32_t>(position.x)) / 100.0;
     double y = ToDevice(static_cast<int32_t>(position.y)) / 100.0;
     return Send(DRV_O_Format("T01 X%.2f Y%.2f H%.2f R%.2f A%.2f %s%s", x, y, h, 0.76,

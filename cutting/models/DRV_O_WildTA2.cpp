@@ -2,6 +2,8 @@
 
 #include "common/MTH_Units.h"
 
+#include <cmath>
+
 DRV_O_WildTA2Family::DRV_O_WildTA2Family(const char* root, const char* product, const char* jobs,
                                          const char* materials, int32_t vcd, const Model& model)
     : DRV_O_HPGL_Family(root, product, jobs, materials, model.typeCode, vcd), m_model(model)
@@ -27,7 +29,8 @@ int DRV_O_WildTA2Family::LabelHeight(uint32_t size)
 {
     MTH_Units u(MTH_Units::MM);
     float mm = u.Convert(MTH_Units::MILS, MTH_Units::MM, static_cast<float>(size) * 7.0f);
-    return static_cast<int>(mm / 0.12f);
+    // The nearest step of 0.12 mm: a truncated one stood up to a step lower than the label.
+    return static_cast<int>(std::lround(mm / 0.12f));
 }
 
 int DRV_O_WildTA2Family::SendToolBlock(int32_t index, const DRV_O_ToolRec& tool, uint16_t)

@@ -259,14 +259,15 @@ public:
     }
     int64_t Queued() override
     {
+        // What a stop dropped from the queue never leaves.
         if (!m_open)
-            return m_leftBehind;
+            return m_leftBehind < 0 ? m_leftBehind : m_leftBehind + m_dropped;
         DWORD errors = 0;
         COMSTAT stat;
         memset(&stat, 0, sizeof(stat));
         if (!m_port->ClearError(&errors, &stat))
             return -1;
-        return static_cast<int64_t>(stat.cbOutQue);
+        return static_cast<int64_t>(stat.cbOutQue) + m_dropped;
     }
     void Cancel(bool stop) override
     {
@@ -279,6 +280,17 @@ public:
             m_pauseAsked = true;
         if (m_inFlight)
             m_port->Cancel(&m_ov);
+        // A stop drops what still waits in the port's queue: the cutter would cut it after the
+        // click, and the pen up and the end of the run would wait behind it.
+        if (stop && m_open && !m_purged) {
+            DWORD errors = 0;
+            COMSTAT stat;
+            memset(&stat, 0, sizeof(stat));
+            if (m_port->ClearError(&errors, &stat))
+                m_dropped = stat.cbOutQue;
+            m_port->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
+            m_purged = true;
+        }
     }
 
 private:
@@ -349,6 +361,8 @@ private:
     std::atomic<bool> m_cancelled{false};
     bool m_pauseAsked = false;  // a pause came between writes: the next one gives up
     bool m_pauseCut = false;    // a pause cancelled the write in flight
+    bool m_purged = false;      // the stop emptied the port's queue
+    int64_t m_dropped = 0;      // the bytes it dropped
 };
 
 DRV_O_PrinterChooser g_chooser = nullptr;

@@ -17,13 +17,50 @@ struct Model {
     bool deviceText;   // the model's own text commands ("FontGenerator" 1)
 };
 
+// Every model of the factory, each with the label its default setting draws (the stroke font
+// for "FontGenerator" 0).
 const Model MODELS[] = {
-    {0x1001, "hp7475", true},        // the reference: the plotter's own label text
-    {0x1000, "hpgeneral", false},    {0x2002, "ta2", false},      {0x2003, "ta2bl", false},
-    {0x2004, "ta10", false},         {0x2005, "ta10bl", false},   {0x2006, "ta30", false},
-    {0x2007, "ta10bxl", false},      {0x3001, "zund1200", false}, {0x4001, "graphtec2200", false},
-    {0x4002, "graphtec5000", false}, {0x7001, "waterjet", false},
+    {0x1001, "hp7475", true},  // the reference: the plotter's own label text
+    {0x1000, "hpgeneral", false},
+    {0x2001, "ta100", true},
+    {0x2002, "ta2", false},
+    {0x2003, "ta2bl", false},
+    {0x2004, "ta10", false},
+    {0x2005, "ta10bl", false},
+    {0x2006, "ta30", false},
+    {0x2007, "ta10bxl", false},
+    {0x2008, "ta100bl", true},
+    {0x2009, "ta100bxl", true},
+    {0x3001, "zund1200", false},
+    {0x3002, "zund700", false},
+    {0x3003, "zundlc1800", false},
+    {0x3004, "zundlc2400", false},
+    {0x3005, "zundmline", false},
+    {0x3006, "zundlline", false},
+    {0x3007, "zundxlline", false},
+    {0x3008, "zundlc1400", false},
+    {0x3009, "zundm800", false},
+    {0x300a, "zundm1200", false},
+    {0x300b, "zundxl1200", false},
+    {0x4001, "graphtec2200", false},
+    {0x4002, "graphtec5000", false},
+    {0x4003, "graphtec2200_90", false},
+    {0x4004, "graphtec2200_200", false},
+    {0x5001, "rolandpnc1610", true},
+    {0x5002, "rolandpnc1910", true},
+    {0x6001, "comelz", true},
+    {0x6002, "comelzgcode", true},
+    {0x7001, "waterjet", false},
 };
+
+// A device tool for every layer that has none: the default jobs of some models cut nothing on
+// the outline's layer (the TA100BL, the L-Line, the Comelz G-code).
+void EveryLayerCuts(DRV_O_JobRec& job)
+{
+    for (DRV_O_ToolRec& t : job.Tools)
+        if (t.DeviceTool == 0)
+            t.DeviceTool = 1;
+}
 
 void LabelPage(DRV_O_DERODA& d, uint32_t size)
 {
@@ -44,7 +81,7 @@ TEST(CuttingLabels, StreamsOfOneLabelOnEveryModel)
         for (uint32_t size : {5u, 10u, 30u}) {
             const std::string file = TempPath("label_size.out");
             {
-                Station s(m.code, DRV_O_Output::M_FILE, file, nullptr,
+                Station s(m.code, DRV_O_Output::M_FILE, file, EveryLayerCuts,
                           [&](ScratchRoot& r) { r.SetDword("VCD\\VCD1", "FontGenerator", m.deviceText ? 1 : 0); });
                 s.Connect();
                 LabelPage(*s.d, size);

@@ -59,9 +59,20 @@ void Station::Connect(int preview)
     EXPECT_EQ(1, d->ConnectDriver(nullptr, 1)) << d->GetError();
 }
 
+namespace {
+// A page of the run was refused whole: its close says that nothing was cut.
+bool g_nothingCut = false;
+}  // namespace
+
 void Station::Finish()
 {
-    EXPECT_EQ(1, d->CloseDriver()) << d->GetError();
+    if (g_nothingCut) {
+        g_nothingCut = false;
+        EXPECT_EQ(0, d->CloseDriver()) << "a run that cut nothing closes as a failure";
+        EXPECT_EQ(19, d->GetError());
+    } else {
+        EXPECT_EQ(1, d->CloseDriver()) << d->GetError();
+    }
     EXPECT_EQ(1, d->FreeDriver());
     d.reset();
 }
@@ -94,6 +105,7 @@ void LinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
 void RefusedLinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points)
 {
     OneLinePage(d, points, 0, 36);
+    g_nothingCut = true;
 }
 
 std::string FileAndPty(uint32_t model, const std::function<void(DRV_O_DERODA&)>& page,

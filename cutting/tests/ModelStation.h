@@ -37,7 +37,8 @@ void SecondTool(DRV_O_JobRec& job);
 // micrometres, on the Boundary line type.
 void LinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points);
 // The same page on a job that gives pen 1 no device tool: the interface refuses the line (error
-// 36) and sends nothing of it.
+// 36) and sends nothing of it, and the station's Finish expects the close to say that nothing was
+// cut (error 19).
 void RefusedLinePage(DRV_O_DERODA& d, std::initializer_list<tagL3POINT> points);
 
 // The same station run on the File method and on COM5 (the fake cutter); both byte strings must

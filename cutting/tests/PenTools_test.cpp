@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <vector>
 #include <string>
@@ -85,7 +86,8 @@ TEST(PenTools, AJobWithATool1ForPen1CutsOnTheModelsWithoutOne)
             // A pen-up move of that pen is no fault: nothing of it is cut.
             EXPECT_EQ(1, s.d->WriteLine(pts.data(), atrs, 1, DRV_O_DERODA::LT_Boundary)) << std::hex << model;
             EXPECT_EQ(1, s.d->EndPage());
-            s.Finish();
+            EXPECT_EQ(0, s.d->CloseDriver()) << std::hex << model << ": nothing was cut";
+            EXPECT_EQ(1, s.d->FreeDriver());
         }
         EXPECT_FALSE(moveTo(ReadFileBytes(file))) << std::hex << model << ": " << ReadFileBytes(file);
     }
@@ -108,4 +110,68 @@ TEST(PenTools, AJobWithoutAToolForAPenNamesIt)
                {0, 40, LT::LT_Normal, 0}, {1, 1, LT::LT_Boundary, 1}, {1, 3, LT::LT_Normal, 2},
                {1, 1, LT::LT_Drill, 0}},
               "job without tools");
+}
+
+// A run whose drawing reached the device in no part cut nothing and ends as a failure ("Error,
+// operation not completed."), where its close used to answer success after a file of set-up
+// commands: the TA100BL's default job gives no pen a tool (its labels go nowhere either), the
+// L-Line's none to the outline. The same runs on a job with a tool cut and close well, and so
+// does a run of moves only or none at all.
+TEST(PenTools, ARunThatCutsNothingSaysSoAtItsEnd)
+{
+    auto tool1 = [](DRV_O_JobRec& j) {
+        for (DRV_O_ToolRec& t : j.Tools)
+            if (t.DeviceTool == 0)
+                t.DeviceTool = 1;
+    };
+    enum Page { Square, Moves, None };
+    struct Case
+    {
+        uint32_t model;
+        const char* what;
+        bool tools;
+        Page page;
+        int closed;
+    };
+    const Case cases[] = {
+        {0x2008, "TA100BL, default job", false, Square, 0},
+        {0x3006, "L-Line, default job", false, Square, 0},
+        {0x2008, "TA100BL, a tool for every pen", true, Square, 1},
+        {0x3006, "L-Line, a tool for every pen", true, Square, 1},
+        {0x2008, "TA100BL, moves only", false, Moves, 1},
+        {0x3006, "L-Line, no page", false, None, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = TempPath("pen_tools_nothing.plt");
+        {
+            Station s(c.model, DRV_O_Output::M_FILE, file, c.tools ? std::function<void(DRV_O_JobRec&)>(tool1) : nullptr,
+                      FontOn);
+            s.Connect();
+            if (c.page != None) {
+                ASSERT_EQ(1, s.d->NewPage(DRV_O_DERODA::ST_Job));
+                tagL3POINT pts[5] = {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0),
+                                     tagL3POINT(50000, 40000, 0), tagL3POINT(10000, 40000, 0),
+                                     tagL3POINT(10000, 20000, 0)};
+                ATR atrs[5];
+                for (int i = 0; i < 5; ++i)
+                    atrs[i] = Pen(1, c.page == Square && i > 0);
+                EXPECT_EQ(c.page == Moves || c.tools ? 1 : 0, s.d->WriteLine(pts, atrs, 5, DRV_O_DERODA::LT_Boundary));
+                if (c.page == Square)
+                    s.d->WriteText("P1-42L", tagL3POINT(20000, 25000, 0), tagL3POINT(1, 0, 0), 10, 0, 1);
+                EXPECT_EQ(1, s.d->EndPage());
+            }
+            EXPECT_EQ(c.closed, s.d->CloseDriver());
+            if (!c.closed) {
+                EXPECT_EQ(19, s.d->GetError());
+                EXPECT_STREQ("Error, operation not completed.", s.d->GetErrorTxt(s.d->GetError()));
+            }
+            EXPECT_EQ(1, s.d->FreeDriver());
+        }
+        const std::string bytes = ReadFileBytes(file);
+        std::printf("%s: %zu bytes, close %d\n", c.what, bytes.size(), c.closed);
+        if (c.page == Square) {
+            EXPECT_EQ(c.tools, bytes.find("PD") != std::string::npos) << bytes;
+        }
+    }
 }

@@ -215,11 +215,12 @@ TEST(CuttingPlotters, ComelzGCodeLines)
                          {tagL3POINT(3000, 1000, 0), Drill(3, 1)},
                          {tagL3POINT(4000, 1000, 0), Drill(3, 0)}}));
     EXPECT_EQ("N09 X1.00 Y1.00\r\nN49 X2.00 Y1.00\r\nN30 X3.00 Y1.00\r\n", d.Take());
-    // The label line; control bytes would end it and run the rest as lines of their own.
+    // The label line, as high as the plotters' label text (30 x 7 mils: 5.33 mm, not the 0.21 mm
+    // of 30 x 7 micrometres); control bytes would end it and run the rest as lines of their own.
     int32_t tool = d.drv->GetLastToolSent(), type = d.drv->GetCurrentLineType();
     tagA3POINT pos(100000.0f, 50000.0f, 0.0f, ATR()), dir(0, 1, 0, ATR());
     EXPECT_EQ(1, d.drv->WriteText("P1\r\nG01 X0", pos, dir, 30, 0, 1));
-    EXPECT_EQ("T01 X100.00 Y50.00 H0.21 R0.76 A1.57 P1G01 X0\r\n", d.Take());
+    EXPECT_EQ("T01 X100.00 Y50.00 H5.33 R0.76 A1.57 P1G01 X0\r\n", d.Take());
     EXPECT_EQ(tool, d.drv->GetLastToolSent());
     EXPECT_EQ(type, d.drv->GetCurrentLineType());
     // With the tool offsets of the layer.

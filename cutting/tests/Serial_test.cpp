@@ -105,7 +105,12 @@ public:
         return true;
     }
     void Cancel(OVERLAPPED*) override { ++g_fake.cancels; }
-    void Purge(DWORD flags) override { g_fake.purged = flags; }
+    void Purge(DWORD flags) override
+    {
+        g_fake.purged = flags;
+        if (flags & PURGE_TXCLEAR)
+            g_fake.queued = 0;
+    }
     void Close() override { ++g_fake.closes; }
     DWORD Now() override { return g_fake.now; }
     void Pause() override { g_fake.now += 100; }
@@ -229,6 +234,30 @@ TEST(CuttingSerial, WhatThePortsQueueHoldsHasNotLeft)
     ASSERT_EQ(1, d->Open());
     EXPECT_EQ(1, d->Close());
     EXPECT_EQ(0, d->Queued());
+}
+
+// A stop drops what waits in the port's queue, so that the cutter gets nothing more of the cut
+// and the pen up that follows goes out at once; the dropped bytes never leave, and the counts
+// say so.
+TEST(CuttingSerial, AStopDropsWhatWaitsInThePortsQueue)
+{
+    FakeRig rig;
+    auto d = DRV_O_MakeSerialDestination(5, Port());
+    ASSERT_EQ(1, d->Open());
+    EXPECT_EQ(60, d->Write(std::string(60, 'x').data(), 60));
+    g_fake.queued = 25;
+    EXPECT_EQ(25, d->Queued());
+    d->Cancel(true);
+    EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
+    EXPECT_EQ(0u, g_fake.queued) << "the port's queue is empty";
+    EXPECT_EQ(25, d->Queued()) << "what was dropped has not left and never will";
+    g_fake.purged = 0;
+    EXPECT_EQ(3, d->Write("PU;", 3)) << "the pen up goes";
+    EXPECT_EQ("PU;", g_fake.sent.substr(g_fake.sent.size() - 3));
+    d->Cancel(true);
+    EXPECT_EQ(0u, g_fake.purged) << "one stop, one purge";
+    EXPECT_EQ(1, d->Close()) << "the queue is drained";
+    EXPECT_EQ(25, d->Queued());
 }
 
 // A pause makes one write give up as a time-out, to be written again; after a stop the writes

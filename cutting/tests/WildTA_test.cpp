@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 // The Parts' example: one line on layer 0 from (10 mm, 20 mm) to (50 mm, 20 mm).
@@ -231,8 +233,14 @@ TEST(CuttingWildTA, Ta10EdgeValues)
                             {-1, -1, -13500}, {-1, 1, 13500},     {1, -1, -4500}};
     for (const Angle& a : angles)
         EXPECT_EQ(a.angle, F::LabelAngle(a.dx, a.dy)) << a.dx << "," << a.dy;
-    EXPECT_EQ(44, F::LabelHeight(30));
-    EXPECT_EQ(14, F::LabelHeight(10));
+    // The label's height in steps of 0.12 mm, the nearest to the plotters' label (size x 7 mils):
+    // size 10 stands 1.80 mm against 1.78 mm, where a truncated 14 steps stood 1.68 mm.
+    const std::pair<uint32_t, int> heights[] = {{5, 7}, {10, 15}, {30, 44}, {1, 1}};
+    for (const auto& h : heights) {
+        EXPECT_EQ(h.second, F::LabelHeight(h.first)) << "size " << h.first;
+        const double plotter = h.first * 7 * 0.0254;
+        EXPECT_LE(std::fabs(h.second * 0.12 - plotter), 0.06 + 1e-9) << "size " << h.first;
+    }
 
     Direct d(0x2004);
     // 617.25 steps print 617 and LastX takes 617.

@@ -1349,9 +1349,14 @@ TEST_F(CutRun, ACutterThatStopsTakingBytesGetsExactlyThePiecesCountedCut)
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
 
-// A Stop on a cutter that reads at its line's rate is said as a stop (no error box); what goes
-// after it is under a second of the line's rate and ends with the pen up; the pieces counted
-// cut are those the cutter got whole.
+// A Stop is said as a stop (no error box) on a cutter that reads at its line's rate, at a third
+// of it, or that holds its reading, once the port takes no more: what waits in the port's queue
+// is dropped, and the output ends with the pen up, where it used to end inside a contour, the
+// pen-up write lost behind what the line still held. What goes after the click stays under a
+// second of the line's rate beyond what the line held at the click: the pseudo-terminals between
+// the port and the cutter keep bytes that no purge reaches. The pieces counted cut are those the
+// cutter got whole; on the pseudo-terminal the purge also drops bytes that the port's queue
+// never counted (its count there is 0), so one piece more may be counted than arrived whole.
 TEST_F(CutRun, AStopIsAStopAndTheOutputEndsWithinASecondWithThePenUp)
 {
     if (!RigOn("COM7"))
@@ -1366,45 +1371,86 @@ TEST_F(CutRun, AStopIsAStopAndTheOutputEndsWithinASecondWithThePenUp)
     const std::string stream = svtest::ReadFileBytes(file);
     const std::vector<size_t> ends = PieceEnds(stream);
     cut.reset();
-    // 115,200 baud, eight data bits, no parity, one stop bit: 11,520 bytes a second, which the
-    // cutter takes as they come.
-    const unsigned rate = 11520;
-    DefineFileDevice("", 0x1000, 7);
-    SetDword("VCD\\VCD1\\out", "baud rate", 115200);
-    sv::pty::ReadRate("COM7", rate);
-    const size_t at = sv::pty::Record("COM7").size();
-    HWND d = Open(pieces);
-    ASSERT_NE(nullptr, d);
-    svtest::ClickDialogButton(d, IDC_CUT_START);
-    PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + ends[0] + 4000; }, 60000);
-    BoxPresser errors{"Cutting error", IDOK};
-    const size_t atStop = sv::pty::Record("COM7").size() - at;
-    svtest::ClickDialogButton(d, IDC_CUT_STOP);
-    const bool ended = PumpUntil([this] { return Done(); }, 30000, {&errors});
-    // The output has ended once the cutter gets nothing more for a second.
-    std::string received = sv::pty::Record("COM7").substr(at);
-    DWORD still = GetTickCount();
-    PumpUntil([&] {
-        const std::string now = sv::pty::Record("COM7").substr(at);
-        if (now.size() != received.size()) {
-            received = now;
-            still = GetTickCount();
+    // 115,200 baud, eight data bits, no parity, one stop bit: 11,520 bytes a second.
+    const unsigned line = 11520;
+    struct Case
+    {
+        const char* name;
+        unsigned reads;  // bytes a second the cutter reads; 0: it holds its reading at the Stop
+    };
+    const Case cases[] = {{"reads at the line's rate", line}, {"reads at a third of it", line / 3}, {"holds its reading", 0}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        DefineFileDevice("", 0x1000, 7);
+        SetDword("VCD\\VCD1\\out", "baud rate", 115200);
+        sv::pty::ReadRate("COM7", k.reads ? k.reads : line);
+        const size_t at = sv::pty::Record("COM7").size();
+        HWND d = Open(pieces);
+        ASSERT_NE(nullptr, d);
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + ends[0] + 4000; }, 60000);
+        if (!k.reads)
+            sv::pty::Hold("COM7", true);
+        // A cutter slower than the line: the lines between fill up until a write waits on it and
+        // the port takes no more.
+        if (k.reads != line) {
+            uint64_t last = 0;
+            DWORD still = GetTickCount();
+            PumpUntil([&] {
+                uint64_t n = 0, left = 0;
+                cut->derOda->OutputCounts(n, left);
+                if (n != last) {
+                    last = n;
+                    still = GetTickCount();
+                }
+                return GetTickCount() - still > 700;
+            }, 30000);
         }
-        return GetTickCount() - still > 1000;
-    }, 60000, {&errors});
-    sv::pty::ReadRate("COM7", 0);
+        BoxPresser errors{"Cutting error", IDOK};
+        // What the run had handed to the port at the click, against what the cutter had.
+        uint64_t taken = 0, left = 0;
+        cut->derOda->OutputCounts(taken, left);
+        const size_t atStop = sv::pty::Record("COM7").size() - at;
+        svtest::ClickDialogButton(d, IDC_CUT_STOP);
+        const bool ended = PumpUntil([this] { return Done(); }, 30000, {&errors});
+        if (!k.reads)
+            sv::pty::Hold("COM7", false);
+        // The output has ended once the cutter gets nothing more for a second.
+        std::string received = sv::pty::Record("COM7").substr(at);
+        DWORD still = GetTickCount();
+        PumpUntil([&] {
+            const std::string now = sv::pty::Record("COM7").substr(at);
+            if (now.size() != received.size()) {
+                received = now;
+                still = GetTickCount();
+            }
+            return GetTickCount() - still > 1000;
+        }, 60000, {&errors});
+        sv::pty::ReadRate("COM7", 0);
+        ASSERT_TRUE(ended) << Status();
+        const size_t after = received.size() - atStop;
+        const size_t held = taken > atStop ? size_t(taken - atStop) : 0;
+        const int whole = PiecesReceivedWhole(received, stream);
+        std::printf("stop, cutter %s: %zu bytes after Stop (%.2f s of the line), %zu bytes on their way at the click "
+                    "(%zd not received); %d pieces cut, %d received whole\n",
+                    k.name, after, double(after) / line, held, ssize_t(held) - ssize_t(after), cut->piecesCut.load(),
+                    whole);
+        EXPECT_LT(after, held + line) << "more than a second of the line's rate after Stop";
+        if (k.reads != line) {
+            EXPECT_LT(after, held) << "the Stop dropped nothing of what waited for the cutter";
+        }
+        EXPECT_EQ("Cutting stopped: " + std::to_string(cut->piecesCut.load()) + " pieces cut", Status());
+        EXPECT_EQ(0, errors.pressed) << "a stop is no error";
+        ASSERT_NE(std::string::npos, received.rfind("PU"));
+        EXPECT_GT(received.rfind("PU"), received.rfind("PD")) << "the output ends with the pen up: "
+                                                              << received.substr(received.size() > 80 ? received.size() - 80 : 0);
+        if (k.reads == line) {
+            EXPECT_EQ(whole, cut->piecesCut.load());
+        } else {
+            EXPECT_GE(cut->piecesCut.load(), whole);
+            EXPECT_LE(cut->piecesCut.load(), whole + 1);
+        }
+        cut.reset();
+    }
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
-    ASSERT_TRUE(ended) << Status();
-    const size_t after = received.size() - atStop;
-    std::printf("stop: %zu bytes reached the cutter after Stop, %.2f s of its rate (%u bytes/s)\n", after,
-                double(after) / rate, rate);
-    EXPECT_LT(after, size_t(rate)) << "more than a second of the line's rate after Stop";
-    EXPECT_EQ("Cutting stopped: 1 pieces cut", Status());
-    EXPECT_EQ(0, errors.pressed) << "a stop is no error";
-    const auto moves = HpglMoves(received);
-    ASSERT_FALSE(moves.empty());
-    ASSERT_NE(std::string::npos, received.rfind("PU"));
-    EXPECT_GT(received.rfind("PU"), received.rfind("PD")) << "the output ends with the pen up: "
-                                                          << received.substr(received.size() > 80 ? received.size() - 80 : 0);
-    EXPECT_EQ(PiecesReceivedWhole(received, stream), cut->piecesCut.load());
 }

@@ -517,9 +517,14 @@ int g_cutAnswer = 0;
 bool g_crashFileDuringCut = false;
 int g_cutCalls = 0;
 
-int CutStandIn(HWND, HN_NestKus**, int32_t)
+std::vector<uint32_t> g_cutNames;  // the names of the pieces the last cut was given
+
+int CutStandIn(HWND, HN_NestKus** pieces, int32_t count)
 {
     ++g_cutCalls;
+    g_cutNames.clear();
+    for (int32_t i = 0; i < count; ++i)
+        g_cutNames.push_back(pieces[i]->nameIndex);
     g_crashFileDuringCut = CrashFileExists(0) != 0;
     return g_cutAnswer;
 }
@@ -656,6 +661,69 @@ TEST_F(NestExchangeRun, SaveLoadAndCutThroughTheFrameCommands)
     EXPECT_EQ(placesBefore, placesRestored);
     EXPECT_TRUE(fileBeforeClose);
     EXPECT_FALSE(fileAfterClose);
+}
+
+// F9 gives the cut only the pieces that a finished cut has not marked cut (a nest brought back
+// from its crash copy keeps the marks), where it used to cut every piece again; on a nest of cut
+// pieces alone the station says so and cuts them again only when the operator says Yes.
+TEST_F(NestExchangeRun, F9CutsThePiecesNotCutYetAndCutOnesOnlyWhenAsked)
+{
+    HostDouble host;
+    RunBlock b(parent);
+    std::vector<uint32_t> names, oneCut, afterYes;
+    std::string asked;
+    int callsAfterNo = -1;
+    bool started = false;
+    {
+        Driver d;
+        d.steps.push_back([&] {
+            HWND frame = FindFrame();
+            // The station's question runs a message loop of its own, in which the driver's
+            // timer comes again.
+            if (started || !frame || !IsWindowVisible(frame))
+                return false;
+            started = true;
+            NestTwo();
+            HN_NestSession* s = g_NestSessions.GetActive();
+            HN_NestView* v = s->View();
+            for (int32_t i = 0; i < v->count; ++i)
+                names.push_back(v->pieces[i]->nameIndex);
+            HN_SetCutState(v->pieces[0]->flags, 3);
+            g_cutAnswer = 0;  // the cut does not start: the nest stays as it is
+            SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
+            oneCut = g_cutNames;
+            for (int32_t i = 0; i < v->count; ++i)
+                HN_SetCutState(v->pieces[i]->flags, 3);
+            const int calls = g_cutCalls;
+            {
+                svtest::DialogAnswerer no("Sarvel Nesting", [&](HWND box) {
+                    asked = svtest::WindowText(GetDlgItem(box, 59999));
+                    PostMessageA(box, WM_COMMAND, IDNO, 0);
+                });
+                SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
+                EXPECT_TRUE(no.Answered()) << "no question on a nest of cut pieces";
+            }
+            callsAfterNo = g_cutCalls - calls;
+            {
+                svtest::DialogAnswerer yes("Sarvel Nesting", [&](HWND box) { PostMessageA(box, WM_COMMAND, IDYES, 0); });
+                SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
+                EXPECT_TRUE(yes.Answered());
+            }
+            afterYes = g_cutNames;
+            v->FreeKus();
+            PostMessageA(frame, WM_COMMAND, 507, 0);
+            return true;
+        });
+        EXPECT_EQ(HN_HandNest(&b.in), 1);
+        EXPECT_FALSE(d.timedOut);
+    }
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ(std::vector<uint32_t>{names[1]}, oneCut) << "the cut piece is not cut again";
+    EXPECT_EQ("The pieces on the table are cut already.\r\nCut them again?", asked);
+    EXPECT_EQ(0, callsAfterNo) << "No cuts nothing";
+    std::sort(names.begin(), names.end());
+    std::sort(afterYes.begin(), afterYes.end());
+    EXPECT_EQ(names, afterYes) << "Yes cuts them all again";
 }
 
 TEST_F(NestExchangeRun, ARecoveryStartBringsTheCutNestBack)

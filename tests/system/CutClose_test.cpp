@@ -29,6 +29,10 @@ const char* const kOrder = "C:\\SvCutClose\\orders\\Demo.ord";
 const char* const kDemoPassword = "cutclose-demo-1";
 const std::initializer_list<int> kNestingModule = {4, 0};  // Nesting > Nesting module
 const char* const kDeviceOut = "Software\\Ombrel\\Sarvel\\DerOda\\VCD\\VCD1\\out";
+// What the station says when F9 finds only pieces that are cut already, in its own message box
+// (whose text control is 59999).
+const char* const kCutAgain = "The pieces on the table are cut already.";
+const int kStationBoxText = 59999;
 
 void Shot(const std::string& name)
 {
@@ -115,6 +119,19 @@ protected:
 
     DWORD Pid() const { return program.dwProcessId; }
 
+    // A message box of the station that says text (null when none comes).
+    HWND StationQuestion(const char* text)
+    {
+        HWND box = nullptr;
+        WaitFor([&] {
+            box = WindowOf(Pid(), "#32770", "Sarvel Nesting", [text](HWND w) {
+                return svtest::WindowText(GetDlgItem(w, kStationBoxText)).find(text) != std::string::npos;
+            });
+            return box != nullptr;
+        }, 15000);
+        return box;
+    }
+
     // The order manager on the demo order, its nesting station opened and settled in front.
     void OpenStation()
     {
@@ -183,8 +200,9 @@ protected:
     }
 
     // F9, the demo device on COM7, Start. With xoff the cutter takes a few hundred bytes and then
-    // no more. at0: the rig's record before the cut.
-    void StartCut(bool xoff, size_t& at0)
+    // no more. at0: the rig's record before the cut. again: the nest's pieces are cut already, and
+    // the station's question whether to cut them again is answered Yes.
+    void StartCut(bool xoff, size_t& at0, bool again = false)
     {
         ASSERT_TRUE(DeviceOnCom7(true));
         at0 = sv::pty::Record("COM7").size();
@@ -192,6 +210,13 @@ protected:
             sv::pty::XoffAfter("COM7", at0 + 300);
         ASSERT_TRUE(systest::NestInFront(nest));
         svtest::InputKey(VK_F9);
+        if (again) {
+            HWND asked = StationQuestion(kCutAgain);
+            ASSERT_NE(nullptr, asked) << "F9 on cut pieces asks nothing; the windows of the program:\n"
+                                      << WindowsOf(Pid());
+            std::string why;
+            ASSERT_TRUE(systest::ClickButton(asked, IDYES, &why)) << why;
+        }
         HWND device = WaitWindow(Pid(), "#32770", "Device");
         ASSERT_NE(nullptr, device) << "F9 gave no device choice";
         std::string why;
@@ -211,11 +236,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(HeldCutOfTheNest(shots));
     }
 
-    // The nest's cut started and held.
-    void HeldCutOfTheNest(const std::string& shots)
+    // The nest's cut started and held (again: its pieces are cut already, see StartCut).
+    void HeldCutOfTheNest(const std::string& shots, bool again = false)
     {
         size_t at0 = 0;
-        ASSERT_NO_FATAL_FAILURE(StartCut(true, at0));
+        ASSERT_NO_FATAL_FAILURE(StartCut(true, at0, again));
         ASSERT_TRUE(WaitFor([&] { return sv::pty::Record("COM7").size() >= at0 + 300; }, 30000))
             << "the cut did not go out";
         sv::pty::Hold("COM7", true);
@@ -325,10 +350,11 @@ HWND EndQuestionAfterExit(DWORD pid, HWND cutting)
 }  // namespace
 
 // The program killed hard at the end question of a complete cut (the crash nest still there):
-// the next start offers the nest, and the nest brought back knows its piece as cut. The station
-// draws no cut state, so the piece's state is read where the operator meets it: the nest's next
-// cut, stopped at once while the cutter holds it, ends with the question of a nest whose pieces
-// are cut, not with "Only 0 of 1 pieces are cut." as for a piece never cut.
+// the next start offers the nest, and the nest brought back knows its piece as cut. F9 on it
+// says that the pieces are cut already and sends nothing unless the operator asks for the cut
+// again (it used to send the whole cut a second time); asked for, the cut, stopped at once
+// while the cutter holds it, ends with the question of a nest whose pieces are cut, not with
+// "Only 0 of 1 pieces are cut." as for a piece never cut.
 TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceCut)
 {
     ASSERT_NO_FATAL_FAILURE(OpenStation());
@@ -362,8 +388,25 @@ TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceC
     ASSERT_NO_FATAL_FAILURE(StationSettles());
     Shot("kill_restored");
 
-    // The restored nest cut again and stopped before its piece went out.
-    ASSERT_NO_FATAL_FAILURE(HeldCutOfTheNest("kill_again"));
+    // F9 on the restored nest: the station says its piece is cut, and No sends nothing.
+    ASSERT_TRUE(DeviceOnCom7(true));
+    const size_t before = sv::pty::Record("COM7").size();
+    ASSERT_TRUE(systest::NestInFront(nest));
+    svtest::InputKey(VK_F9);
+    HWND cutAgain = StationQuestion(kCutAgain);
+    Shot("kill_restored_f9");
+    ASSERT_NE(nullptr, cutAgain) << "F9 on the cut piece asks nothing; the windows of the program:\n" << WindowsOf(Pid());
+    EXPECT_NE(std::string::npos, svtest::WindowText(GetDlgItem(cutAgain, kStationBoxText)).find("Cut them again?"));
+    ASSERT_TRUE(systest::ClickButton(cutAgain, IDNO, &why)) << why;
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(cutAgain); }, 10000));
+    // Nothing follows: no device choice, no cutting dialog, no byte to the cutter.
+    EXPECT_FALSE(WaitFor([&] { return WindowOf(Pid(), "#32770", "Device") != nullptr; }, 2000))
+        << "a device choice after No";
+    EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770", "Cutting"));
+    EXPECT_EQ(before, sv::pty::Record("COM7").size()) << "bytes sent after No";
+
+    // Asked for, the restored nest is cut again and stopped before its piece went out.
+    ASSERT_NO_FATAL_FAILURE(HeldCutOfTheNest("kill_again", true));
     ASSERT_TRUE(systest::ClickButton(cutting, 1042, &why)) << why;
     question = EndQuestionAfterExit(Pid(), cutting);
     Shot("kill_again_end_question");

@@ -3,7 +3,8 @@
 mm from (10 mm, 20 mm) and the label "P1-42L" inside it) and holds each model's label box against
 the HP 7475's, whose label is the plotter's own text: width and height within 5 % at every size.
 
-The HP-GL dialects go through dialects.py to plain HP-GL and are drawn by hp2xx; the waterjet's
+The HP-GL dialects go through dialects.py to plain HP-GL and are drawn by hp2xx, the Comelz
+G-code too (its device label becomes an HP-GL label of the same height and width); the waterjet's
 program is read for its moves. The square's strokes give the scale and the orientation (the
 models that exchange X and Y draw it upright); the label's strokes are the drawn strokes that
 do not lie on the square.
@@ -11,6 +12,7 @@ do not lie on the square.
     label_size_check.py FOLDER
 """
 import glob
+import math
 import os
 import re
 import subprocess
@@ -21,16 +23,44 @@ import dialects  # noqa: E402
 import rs274_waterjet_check  # noqa: E402
 
 DIALECT = {
-    'hp7475': None, 'hpgeneral': None, 'ta30': 'wild', 'zund1200': 'zund',
+    'hp7475': None, 'hpgeneral': None,
+    'ta100': 'wild', 'ta100bl': 'wild', 'ta100bxl': 'wild', 'ta30': 'wild',
     'ta2': 'ta10', 'ta2bl': 'ta10', 'ta10': 'ta10', 'ta10bl': 'ta10', 'ta10bxl': 'ta10',
-    'graphtec2200': 'gpgl', 'graphtec5000': 'gpgl', 'waterjet': 'waterjet',
+    'zund1200': 'zund', 'zund700': 'zund', 'zundlc1800': 'zund', 'zundlc2400': 'zund', 'zundmline': 'zund',
+    'zundlline': 'zund', 'zundxlline': 'zund', 'zundlc1400': 'zund', 'zundm800': 'zund', 'zundm1200': 'zund',
+    'zundxl1200': 'zund',
+    'graphtec2200': 'gpgl', 'graphtec5000': 'gpgl', 'graphtec2200_90': 'gpgl', 'graphtec2200_200': 'gpgl',
+    'rolandpnc1610': 'wild', 'rolandpnc1910': 'wild', 'comelz': 'wild',
+    'comelzgcode': 'comelz_gcode',
+    'waterjet': 'waterjet',
 }
 SIZES = (5, 10, 30)
 TOLERANCE = 0.05
 
 
+def device_si(data):
+    """HP-GL whose label size (SI, in centimetres) is drawn at the stream's own step: hp2xx draws
+    a centimetre as 400 of its units, while a device whose step is not 0.025 mm (the TA100's
+    0.01 mm) has other counts a centimetre. The step is the square's: its pen-down moves span
+    100 mm."""
+    coords = []
+    for m in re.finditer(rb'PD([-0-9.,]*);', data):
+        values = [float(v) for v in m.group(1).split(b',') if v]
+        coords += list(zip(values[0::2], values[1::2]))
+    if not coords:
+        return data
+    span = max(max(c[0] for c in coords) - min(c[0] for c in coords),
+               max(c[1] for c in coords) - min(c[1] for c in coords))
+    factor = span / 100.0 / 40.0
+    if abs(factor - 1.0) < 0.01:
+        return data
+    return re.sub(rb'SI(-?[0-9.]+),(-?[0-9.]+);',
+                  lambda m: b'SI%f,%f;' % (float(m.group(1)) * factor, float(m.group(2)) * factor), data)
+
+
 def hpgl_strokes(path, data):
     """Pen-down strokes of hp2xx's drawing of the HP-GL."""
+    data = device_si(data)
     plain = path + '.hpgl'
     with open(plain, 'wb') as f:
         f.write(data)
@@ -58,6 +88,38 @@ def waterjet_strokes(data):
             out.append((at, p))
         at = p
     return out
+
+
+GCODE_XY = r'X(-?[0-9.]+) Y(-?[0-9.]+)'
+
+
+def comelz_gcode_to_hpgl(data):
+    """The Comelz G-code dialect (one line a point, millimetres): "G01", "G05" or "G06" with X and Y
+    moves with the pen up, X and Y alone cut, "N09", "N49" or "N30" with X and Y drill (set aside);
+    "T01 X Y H R A text" is a device label of height H mm, width R x H, angle A in radians, drawn
+    here as an HP-GL label of that size. Plotter units of 0.025 mm."""
+    out = [b'IN;PA;']
+    for n, line in enumerate(data.decode('ascii').split('\r\n'), 1):
+        if not line:
+            continue
+        m = re.fullmatch(r'G0[156] ' + GCODE_XY, line)
+        if m:
+            out.append(b'PU%d,%d;' % (round(float(m.group(1)) * 40), round(float(m.group(2)) * 40)))
+            continue
+        m = re.fullmatch(GCODE_XY, line)
+        if m:
+            out.append(b'PD%d,%d;' % (round(float(m.group(1)) * 40), round(float(m.group(2)) * 40)))
+            continue
+        if re.fullmatch(r'N(09|49|30) ' + GCODE_XY, line):
+            continue
+        m = re.fullmatch(r'T01 ' + GCODE_XY + r' H([0-9.]+) R([0-9.]+) A(-?[0-9.]+) (.*)', line)
+        if m:
+            x, y, h, r, a = (float(g) for g in m.groups()[:5])
+            out.append(b'PU%d,%d;DI%f,%f;SI%f,%f;LB%s\x03' % (round(x * 40), round(y * 40), math.cos(a), math.sin(a),
+                                                             r * h / 10.0, h / 10.0, m.group(6).encode('ascii')))
+            continue
+        raise ValueError('line %d is not of the Comelz G-code dialect: %r' % (n, line))
+    return b''.join(out) + b'\n'
 
 
 def label_box(strokes):
@@ -88,7 +150,9 @@ def read(folder, model, size):
     dialect = DIALECT[model]
     if dialect == 'waterjet':
         return label_box(waterjet_strokes(data))
-    if dialect:
+    if dialect == 'comelz_gcode':
+        data = comelz_gcode_to_hpgl(data)
+    elif dialect:
         data = dialects.TO_HPGL[dialect](data)
     return label_box(hpgl_strokes(path, data))
 

@@ -34,6 +34,7 @@
 #include <commctrl.h>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -241,6 +242,16 @@ void Cut(HWND window, HN_NestSession& s)
         Message(s, nullptr, 3727, "Pieces to cut cannot be found", 2709, "Sarvel Nesting", MB_ICONINFORMATION);
         return;
     }
+    // The pieces a finished cut left marked (a nest brought back from its crash copy) are not
+    // cut a second time: the others go alone, and a nest of cut pieces only goes again when the
+    // operator asks for it.
+    bool anyToCut = false;
+    for (int32_t i = 0; i < v->count && !anyToCut; ++i)
+        anyToCut = v->pieces[i] && HN_CutState(v->pieces[i]->flags) != 3;
+    if (!anyToCut &&
+        Message(s, window, 2745, "The pieces on the table are cut already.\r\nCut them again?", 2709, "Sarvel Nesting",
+                MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+        return;
     ClearSelectionState(s);
     EndGroupMode(window, s);
     FreeCursor(window);
@@ -252,9 +263,13 @@ void Cut(HWND window, HN_NestSession& s)
     if (v->vacuum)
         v->vacuum->FreeDerOda();
     SaveCrashFile(s);
-    // The cutting window runs the cut after this returns: the copy stays until the run's end
-    // (HN_CutClose) has taken its results, unless the cut never started.
-    if (g_cutRunner(window, v->pieces, v->count) == 0) {
+    std::vector<HN_NestKus*> pieces;
+    for (int32_t i = 0; i < v->count; ++i)
+        if (v->pieces[i] && (!anyToCut || HN_CutState(v->pieces[i]->flags) != 3))
+            pieces.push_back(v->pieces[i]);
+    // The cutting window runs the cut after this returns (on copies of the pieces): the copy
+    // stays until the run's end (HN_CutClose) has taken its results, unless the cut never started.
+    if (g_cutRunner(window, pieces.data(), int32_t(pieces.size())) == 0) {
         s.cuttingActive = 0;
         DeleteCrashFile(HN_CrashSide(s));
     }
