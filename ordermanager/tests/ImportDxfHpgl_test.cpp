@@ -723,6 +723,46 @@ TEST_F(ImportHpgl, PlotsBecomeImportCutFilesWithTheirJobTexts)
     }
 }
 
+// A plot with a point that no cut file can hold (thousandths of an inch here) is refused whole
+// in words naming the file, the piece and the point: no import cut file is left, nothing reaches
+// the order. A point just inside the reach is taken and reads back.
+TEST_F(ImportHpgl, PointsBeyondACutFileAreRefusedByName)
+{
+    App().system->hpg.separator = 2;
+    App().system->hpg.convertValue = 1;
+    struct Case {
+        const char* x;
+        bool taken;
+    } cases[] = {
+        {"200000000000000", false}, {"-200000000000000", false}, {"21474900", false}, {"21474000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        FreshOrders();
+        std::string name = Plot("FAR.HPG", std::string("IN;SP1;PU0,0;PD1000,0,1000,1000,0,1000,0,0;PU100,100;"
+                                                       "LBPIECE: TOE\x03NR;SP1;PU2000,0;PD") +
+                                                c.x + ",0,3000,500,2000,500,2000,0;PU2100,100;LBPIECE: HEEL\x03NR;");
+        const std::string target = folder + "\\FAR_hpg.cut";
+        DeleteFileA(target.c_str());
+        Script s({{nullptr, imptest::Ok}});
+        const int r = Read(name);
+        svtest::PumpMessages(50);
+        if (c.taken) {
+            EXPECT_EQ(1, r);
+            EXPECT_EQ(0u, s.Done());
+            EXPECT_EQ(2u, imptest::ReadCut(target).pieces.size());
+            continue;
+        }
+        EXPECT_EQ(0, r);
+        ASSERT_EQ(1u, s.Done());
+        for (const char* part : {"FAR.HPG", "HEEL", "a point", "Nothing was imported"})
+            EXPECT_NE(std::string::npos, s.Texts()[0].find(part)) << s.Texts()[0];
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
+        EXPECT_EQ(folder + "\\FAR.HPG", name);
+        EXPECT_EQ(0, App().currentOrder->files->cutFiles.GetCount());
+    }
+}
+
 TEST_F(ImportHpgl, FailuresAreToldAndRegisterNothing)
 {
     App().system->hpg.convertValue = 1;
