@@ -91,6 +91,7 @@ TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
         } else {
             ASSERT_EQ(1u, said.size());
             EXPECT_NE(std::string::npos, said[0].find("Vamp: no closed outline")) << said[0];
+            EXPECT_NE(std::string::npos, said[0].find("the import takes no piece")) << said[0];
         }
         ASSERT_EQ(1, c.areas[0].resultCount);
         ASSERT_NE(nullptr, c.results[0]);
