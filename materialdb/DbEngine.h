@@ -85,7 +85,9 @@ public:
     // The field of the record buffer, blank-padded to its width and NUL-terminated (a buffer
     // of the field owned by the field, valid until its next call).
     const char* Str();
-    // The field's number; blank reads 0 (a record whose number is damaged is refused by Go).
+    // The field's number; blank reads 0 (a record whose number is damaged is refused by Go). A
+    // number beyond a 32-bit whole number reads 0 with DB_ERR_DAMAGED_FIELD set and the table's
+    // DamagedField naming this field.
     int32_t Int();
     double Double();
     // C: left-justified, blank-padded and cut to the width. N: right-justified with the

@@ -1145,8 +1145,17 @@ const char* CLS_DbField::Str()
 int32_t CLS_DbField::Int()
 {
     const double v = strtod(Str(), nullptr);
-    if (!(v == v) || v > 2147483647.0 || v < -2147483648.0)
+    if (!(v == v) || v > 2147483647.0 || v < -2147483648.0) {
+        // A number beyond a 32-bit whole number ("3e9") read as 0 would pass for a value: the
+        // field is damaged for this reading, named as Go names a damaged field.
+        m_table->m_damagedField = m_name;
+        char line[400];
+        snprintf(line, sizeof line, "Table %s: record %ld, field %s holds %s, beyond a whole number\n",
+                 m_table->m_path.c_str(), long(m_table->m_recNo), m_name, Str());
+        OutputDebugStringA(line);
+        m_table->m_context->SetError(DB_ERR_DAMAGED_FIELD);
         return 0;
+    }
     return int32_t(v);
 }
 

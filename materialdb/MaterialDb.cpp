@@ -653,7 +653,9 @@ int CLS_MaterialDb::Lookup()
     TrimRight(wantName);
     for (int rc = tag->Top(); rc == 0;) {
         const int32_t rec = tag->RecNo();
-        if (m_material->Go(rec) == 0 && m_fields[F_DBFCODE]->Int() == want.DBFCODE) {
+        // A code beyond a whole number reads 0 with the field named damaged: it is no match.
+        if (m_material->Go(rec) == 0 && m_fields[F_DBFCODE]->Int() == want.DBFCODE &&
+            !*m_material->DamagedField()) {
             char name[33];
             memcpy(name, m_fields[F_NAME]->Str(), 32);
             name[32] = 0;

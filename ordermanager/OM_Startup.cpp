@@ -166,6 +166,9 @@ void OpenLog()
     log_InitConfigured("SarvMan", path.c_str());
 }
 
+// Whether a session was opened: the access history closes only a session it opened.
+bool g_sessionOpened = false;
+
 // The log-in of the session; false when the operator did not log in (the window closes).
 bool LoginAtStart(HWND window)
 {
@@ -181,12 +184,18 @@ bool LoginAtStart(HWND window)
     } else {
         app.current->name = CLS_String(app.system->operatorName);
     }
-    char account[256] = "";
-    DWORD size = sizeof account;
-    if (!GetUserNameA(account, &size))
-        account[0] = '\0';
-    HistoryPrintf(app.history.get(), "Open session->Operator: %s is %s\r\n", OperatorName(), RightsName());
-    log_debug("Sarvel->session of %s (Windows account %s)", OperatorName(), account);
+    if (in) {
+        char account[256] = "";
+        DWORD size = sizeof account;
+        if (!GetUserNameA(account, &size))
+            account[0] = '\0';
+        HistoryPrintf(app.history.get(), "Open session->Operator: %s is %s\r\n", OperatorName(), RightsName());
+        g_sessionOpened = true;
+        log_debug("Sarvel->session of %s (Windows account %s)", OperatorName(), account);
+    } else {
+        // Nobody logged in: there is no session to open, nor to close, in the access history.
+        log_debug("Sarvel->no session: the log-in was refused or cancelled");
+    }
     const UINT state = HasSupervisorRights(app.pswFile.get(), *app.current) ? MF_ENABLED : MF_GRAYED;
     EnableMenuItem(app.menu, 40037, MF_BYCOMMAND | state);
     EnableMenuItem(app.menu, 40038, MF_BYCOMMAND | state);
@@ -436,7 +445,7 @@ int RunOrderManager(HINSTANCE instance, const char* commandLine)
     if (!ran)
         return code;
     try {
-        if (!thrown)
+        if (!thrown && g_sessionOpened)
             HistoryPrintf(App().history.get(), "Close session->Operator: %s \r\n", OperatorName());
         ReleaseAll();
     } catch (...) {

@@ -124,12 +124,14 @@ std::string SaltedText(const std::string& salt, const uint8_t* key, size_t keySi
            Base64(reinterpret_cast<const uint8_t*>(salt.data()), salt.size(), true) + "$" + Base64(key, keySize, true);
 }
 
-// A damaged hash record is told once per run, not at every look-up.
+// A damaged hash record is told once per run, not at every look-up. The log names no part of
+// the stored field: its start is the record's salt, the rest its hash.
 void ReportDamaged(const std::string& field)
 {
     static std::set<std::string> told;
     if (told.size() < 1000 && told.insert(field).second)
-        log_error("Sarvel->password record with a damaged hash (\"%.40s\"): it matches no password", field.c_str());
+        log_error("Sarvel->password record with a damaged hash (%u characters): it matches no password",
+                  unsigned(field.size()));
 }
 
 }  // namespace

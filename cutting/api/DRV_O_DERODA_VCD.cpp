@@ -311,6 +311,28 @@ int DRV_O_DERODA::ExportVCD(int number, const char* file)
     return 1;
 }
 
+namespace {
+
+// The values of an imported device file: a device name longer than the device list holds would
+// make a device the list never shows; the loader folder as DRV_O_LoaderImportCheck judges it.
+const char* DeviceFileCheck(const std::string& key, const std::string& name, DWORD type, const std::string& data)
+{
+    if (lstrcmpiA(name.c_str(), "NameVCD") == 0) {
+        const size_t longest = sizeof(DRV_O_DERODA_Info::Name) - 1;
+        if (type != REG_SZ)
+            return "\"NameVCD\" must be a text";
+        if (strlen(data.c_str()) > longest) {
+            static thread_local std::string reason;
+            reason = "\"NameVCD\" refused: a device name of " + std::to_string(strlen(data.c_str())) +
+                     " characters is longer than the " + std::to_string(longest) + " the device list shows";
+            return reason.c_str();
+        }
+    }
+    return DRV_O_LoaderImportCheck(key, name, type, data);
+}
+
+}  // namespace
+
 int DRV_O_DERODA::ImportVCD(const char* file)
 {
     m_reason = CLS_String("");
@@ -329,8 +351,9 @@ int DRV_O_DERODA::ImportVCD(const char* file)
     }
     // Only the VCD list of this product may be written by a file.
     std::string allowed = "HKEY_CURRENT_USER\\" + OPT_RegOptions::KeyPath(m_brandRoot.c_str(), m_productKey.c_str(), "VCD", 1);
-    // A device file may not make the next connect load code from outside the installation.
-    if (!reg->ImportFromFile(file, allowed.c_str(), &DRV_O_LoaderImportCheck)) {
+    // A device file may not make the next connect load code from outside the installation, nor
+    // make a device the device list cannot show.
+    if (!reg->ImportFromFile(file, allowed.c_str(), &DeviceFileCheck)) {
         log_error("Device file %s refused, %s", file, reg->GetImportError());
         m_reason = CLS_String(reg->GetImportError());
         m_lastError = 2;

@@ -437,6 +437,8 @@ void DRV_O_Jobs::MaterialCode(int code)
         m_error = ERR_NULL;
     else if (code == 12)
         m_error = ERR_REGISTRY;
+    else if (code == 13)
+        m_error = ERR_FILE;  // a damaged number of the table file
 }
 
 MaterialInf* DRV_O_Jobs::LoadMaterialTable()

@@ -6,7 +6,9 @@
 #include "common/SafeSave.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
+#include "runtime/Log.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -116,8 +118,49 @@ std::string DRV_O_MaterialTable::TableFile() const
 
 MaterialRec* DRV_O_MaterialTable::ReadRow(int i)
 {
+    m_fault.clear();
     const Snapshot snapshot(TableFile());
     return ReadRowFrom(snapshot.Path(), i);
+}
+
+// The whole number under key, def when the key is absent. A value that is no whole number a
+// row can hold ("99999999999999999999", "1e309", "nan") throws 13, the file and the key kept
+// in m_fault: the profile functions would wrap it, or read 1 or 0, without a word.
+int32_t DRV_O_MaterialTable::ReadNumber(const OPT_Options& ini, const std::string& file, const std::string& key,
+                                        int32_t def)
+{
+    char text[128];
+    const char absent[] = "\x01";
+    ini.GetString(key.c_str(), absent, text, sizeof(text), 0);
+    if (strcmp(text, absent) == 0)
+        return def;
+    const char* p = text;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    // An empty value reads as it always did.
+    if (!*p)
+        return ini.GetInt(key.c_str(), def, 0);
+    const char* digits = p + (*p == '-' || *p == '+' ? 1 : 0);
+    const char* end = digits;
+    int64_t v = 0;
+    while (*end >= '0' && *end <= '9' && v <= int64_t(INT32_MAX) + 1) {
+        v = v * 10 + (*end - '0');
+        ++end;
+    }
+    const char* rest = end;
+    while (*rest == ' ' || *rest == '\t')
+        ++rest;
+    if (*p == '-')
+        v = -v;
+    if (end == digits || *rest || (*end >= '0' && *end <= '9') || v > INT32_MAX || v < INT32_MIN) {
+        char said[400];
+        snprintf(said, sizeof(said), "%s: %s = %s is no whole number a material row can hold", file.c_str(),
+                 key.c_str(), text);
+        m_fault = said;
+        log_msg("Cutter material table %s", said);
+        throw 13;
+    }
+    return int32_t(v);
 }
 
 MaterialRec* DRV_O_MaterialTable::ReadRowFrom(const std::string& file, int i)
@@ -125,14 +168,16 @@ MaterialRec* DRV_O_MaterialTable::ReadRowFrom(const std::string& file, int i)
     OPT_Options ini(file.c_str(), m_productKey.c_str());
     ini.GetString(Key("MatName", i).c_str(), UndefinedText(), g_rowName, sizeof(g_rowName), 0);
     g_row.Name = g_rowName;
-    g_row.Spread = ini.GetInt(Key("MatStratification", i).c_str(), 1, 0);
-    g_row.Traverse = ini.GetInt(Key("MatTraverse", i).c_str(), 1, 0);
-    g_row.Flipped = ini.GetInt(Key("MatFliped", i).c_str(), 0, 0);
+    const std::string& named = TableFile();
+    g_row.Spread = ReadNumber(ini, named, Key("MatStratification", i), 1);
+    g_row.Traverse = ReadNumber(ini, named, Key("MatTraverse", i), 1);
+    g_row.Flipped = ReadNumber(ini, named, Key("MatFliped", i), 0);
     return &g_row;
 }
 
 MaterialInf* DRV_O_MaterialTable::ReadTable()
 {
+    m_fault.clear();
     m_table.Count = ROWS;
     m_table.NameSize = NAME_SIZE;
     if (!m_table.Rows) {

@@ -275,12 +275,14 @@ int DRV_O_LoaderPath(const char* directory, const char* fileName, std::string& p
     path.clear();
     const char* dir = directory ? directory : "";
     const char* name = fileName ? fileName : "";
-    if (!*name || strpbrk(name, "\\/:")) {
-        Refuse("Cutting library \"" + std::string(name) + "\" in \"" + dir + "\" refused: a plain file name is needed");
-        return DRV_O_Output::E_NOLIB;
-    }
+    // The folder is judged first: it is the operator's setting, and a folder outside the
+    // installation is refused whatever the file's name.
     if (const char* why = DRV_O_LoaderFolderRefused(dir)) {
         Refuse("Cutting library \"" + std::string(name) + "\" in \"" + dir + "\" refused: " + why);
+        return DRV_O_Output::E_NOLIB;
+    }
+    if (!*name || strpbrk(name, "\\/:")) {
+        Refuse("Cutting library \"" + std::string(name) + "\" in \"" + dir + "\" refused: a plain file name is needed");
         return DRV_O_Output::E_NOLIB;
     }
     path = dir;

@@ -293,6 +293,33 @@ TEST(CuttingLoader, LibraryPaths)
         EXPECT_EQ(k.result, DRV_O_LoaderPath(k.directory.c_str(), k.name, path)) << k.directory << " " << k.name;
         EXPECT_EQ(k.path, path);
     }
+    // The refusal names the first reason: a folder outside the installation before the file's
+    // name, also at the opening of a connection; a sound folder and no name names the name.
+    const std::string outside = svtest::TempDir() + "\\";
+    const struct
+    {
+        std::string folder;
+        const char* library;
+        const char* said;
+        const char* notSaid;
+    } reasons[] = {
+        {outside, "", "outside the install folder", "plain file name"},
+        {outside, "..\\WJLoader.dll", "outside the install folder", "plain file name"},
+        {dir, "", "a plain file name is needed", "install folder"},
+    };
+    for (const auto& k : reasons) {
+        SCOPED_TRACE(k.folder + " " + k.library);
+        DRV_O_ForgetLoaderRefusal();
+        EXPECT_EQ(-1010, DRV_O_LoaderPath(k.folder.c_str(), k.library, path));
+        std::string why = DRV_O_LoaderRefusal();
+        EXPECT_NE(std::string::npos, why.find(k.said)) << why;
+        EXPECT_EQ(std::string::npos, why.find(k.notSaid)) << why;
+        Channel c(k.folder, EXT_COM5, k.library);
+        DRV_O_ForgetLoaderRefusal();
+        EXPECT_EQ(DRV_O_Output::E_NOLIB, c.Open());
+        why = DRV_O_LoaderRefusal();
+        EXPECT_NE(std::string::npos, why.find(k.said)) << why;
+    }
     // At opening: a relative folder, a missing file, an image of another machine, no library name.
     rig.Script("status 0\n");
     LoaderRig second;

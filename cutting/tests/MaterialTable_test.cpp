@@ -59,6 +59,75 @@ TEST(CuttingMaterialTable, RowsInTheIniFile)
     EXPECT_STREQ("Leather 7", again->Rows[7]->Name);
 }
 
+// A number of the table that no row can hold is refused in words naming the file and the key,
+// by the table and through the interface; the profile functions wrapped it or read 1 or 0.
+// Sound numbers at the ends of the range, with blanks around them, read as they stand.
+TEST(CuttingMaterialTable, NumbersNoRowCanHoldAreRefusedByName)
+{
+    const std::string file = TempPath("damaged_materials.tab");
+    struct Case {
+        const char* key;
+        const char* value;
+        bool sound;
+        int32_t read;
+    } cases[] = {
+        {"MatStratification03", "99999999999999999999", false, 0},
+        {"MatTraverse03", "2147483648", false, 0},
+        {"MatFliped03", "-2147483649", false, 0},
+        {"MatTraverse03", "1e309", false, 0},
+        {"MatStratification03", "nan", false, 0},
+        {"MatFliped03", "12abc", false, 0},
+        {"MatTraverse03", " 2147483647 ", true, 2147483647},
+        {"MatStratification03", "-2147483648", true, INT32_MIN},
+        {"MatFliped03", "+7", true, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        DeleteFileA(file.c_str());
+        ASSERT_TRUE(WritePrivateProfileStringA("Sarvel\\DerOda", c.key, c.value, file.c_str()));
+        DRV_O_MaterialTable t("Ombrel", "Sarvel\\DerOda");
+        t.SetFile(file.c_str());
+        if (c.sound) {
+            MaterialInf* table = t.ReadTable();
+            ASSERT_NE(nullptr, table);
+            const MaterialRec& r = *table->Rows[3];
+            EXPECT_EQ(c.read, std::string(c.key) == "MatTraverse03" ? r.Traverse
+                              : std::string(c.key) == "MatFliped03" ? r.Flipped : r.Spread);
+            EXPECT_TRUE(t.GetFault().empty());
+            continue;
+        }
+        int thrown = 0;
+        try {
+            t.ReadTable();
+        } catch (int code) {
+            thrown = code;
+        }
+        EXPECT_EQ(13, thrown);
+        for (const std::string& part : {file, std::string(c.key)})
+            EXPECT_NE(std::string::npos, t.GetFault().find(part)) << t.GetFault();
+        thrown = 0;
+        try {
+            t.ReadRow(3);
+        } catch (int code) {
+            thrown = code;
+        }
+        EXPECT_EQ(13, thrown);
+        EXPECT_NO_THROW(t.ReadRow(4));
+    }
+    // Through the interface: no table, the file error.
+    ScratchRoot root;
+    root.AddVCD(1, 0x1000, "HP");
+    root.SetString("", "MatPathFile", file.c_str());
+    DeleteFileA(file.c_str());
+    ASSERT_TRUE(WritePrivateProfileStringA(root.Product(), "MatTraverse05", "2147483648", file.c_str()));
+    DRV_O_DERODA d("-1", root.Root(), root.Product(), MTH_Units::MM);
+    d.SetPathJobs(TempPath("damaged_material_jobs.bin").c_str());
+    d.SelectVCD(1);
+    ASSERT_EQ(1, d.InitDriver());
+    EXPECT_EQ(nullptr, d.GetMaterialTable());
+    EXPECT_EQ(19, d.GetError());
+}
+
 TEST(CuttingMaterialTable, AFileThatCannotBeWrittenIsReported)
 {
     DRV_O_MaterialTable t("Ombrel", "Sarvel\\DerOda");

@@ -8,6 +8,7 @@
 #include "CuttingFixtures.h"
 #include "TestModel.h"
 
+#include "common/OPT_RegOptions.h"
 #include "common/SvHeap.h"
 
 #include <gtest/gtest.h>
@@ -314,6 +315,36 @@ TEST(CuttingVCD, ExportAndImport)
     RegDeleteKeyA(HKEY_CURRENT_USER, root.Key("VCD").c_str());
     EXPECT_EQ(0, RunRegedit(file));
     EXPECT_EQ(before, root.Dump());
+}
+
+// A device file naming a device longer than the device list holds is refused whole, in words
+// naming the value and the limit: imported, it would be a device the list never shows. A name
+// the list holds is taken whole.
+TEST(CuttingVCD, DeviceNamesTheListCannotHoldAreRefused)
+{
+    ScratchRoot root;
+    root.AddVCD(1, TEST_MODEL_CODE, "First");
+    auto d = Make(root);
+    for (const size_t length : {size_t(300), size_t(100), size_t(99)}) {
+        SCOPED_TRACE(length);
+        const std::string name(length, 'n');
+        const std::string path = WriteText("longname.reg", "REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\" + root.Key("VCD\\VCD9") +
+                                                               "]\r\n\"NameVCD\"=\"" + name + "\"\r\n");
+        const std::string before = root.Dump();
+        if (length > 99) {
+            EXPECT_EQ(0, d->ImportVCD(path.c_str()));
+            const std::string why = d->GetErrorReason();
+            EXPECT_NE(std::string::npos, why.find("\"NameVCD\" refused")) << why;
+            EXPECT_NE(std::string::npos, why.find(std::to_string(length) + " characters")) << why;
+            EXPECT_NE(std::string::npos, why.find("99")) << why;
+            EXPECT_EQ(before, root.Dump());
+            continue;
+        }
+        ASSERT_EQ(1, d->ImportVCD(path.c_str()));
+        char read[100] = "";
+        OPT_RegOptions(root.Root(), root.Product(), "VCD\\VCD9").GetString("NameVCD", "", read, sizeof read, 1);
+        EXPECT_EQ(name, read);
+    }
 }
 
 TEST(CuttingVCD, HostileImportsAreRefused)

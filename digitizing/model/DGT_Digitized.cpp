@@ -194,6 +194,13 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
 
 }  // namespace
 
+bool HasClosedOutline(const DGT_Kus& object)
+{
+    const int32_t n = object.outerCount;
+    return object.points && n >= 2 && object.points[0].x == object.points[n - 1].x &&
+           object.points[0].y == object.points[n - 1].y;
+}
+
 DGT_Kus* MakeDigitizedPiece(DGT_Session* session)
 {
     return MakeDigitized(session, false);

@@ -9,3 +9,6 @@ struct DGT_Kus;
 // boundary line was digitized or the object cannot be made or stored (with a beep then).
 DGT_Kus* MakeDigitizedPiece(DGT_Session* session);
 DGT_Kus* MakeDigitizedMaterial(DGT_Session* session);
+// Whether the object's outer boundary ends where it starts: the import takes no piece whose
+// outline was left open.
+bool HasClosedOutline(const DGT_Kus& object);

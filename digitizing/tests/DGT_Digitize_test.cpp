@@ -32,55 +32,83 @@ TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
 
     // The library's own cutting interface: a plotter on a file as device 1.
     cutrig::DefineFileDevice(svtest::TempDir() + "dgt_digitize_plot.plt");
-    Call c(parent);
-    HWND main = nullptr;
-    Driver d(parent, 30000);
-    d.steps.push_back([&] {
-        const std::vector<HWND> w = MainWindows();
-        if (w.empty() || !IsWindowVisible(w.back()))
-            return false;
-        main = w.back();
-        PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
-        return true;
-    });
-    svtest::DialogAnswerer define("Piece definition", [](HWND dialog) { dgttest::FillPieceDefinition(dialog, "F"); });
-    d.steps.push_back([&] {
-        if (!define.Answered() || svtest::FindThreadDialog("Piece definition"))
-            return false;
-        RECT r;
-        GetClientRect(main, &r);
-        const int cx = r.right / 2, cy = r.bottom / 2, radius = std::min(r.right, r.bottom) / 4;
-        for (int i = 0; i < 20; ++i) {
-            const double a = 2 * 3.14159265358979 * i / 20;
-            svtest::SendMouseClick(main, cx + int(radius * std::cos(a)), cy - int(radius * std::sin(a)));
+    // An outline left open is told when the piece is finished, an outline closed with "Close
+    // line" is not; the piece is kept either way.
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "closed with Close line" : "left open");
+        Call c(parent);
+        HWND main = nullptr;
+        Driver d(parent, 30000);
+        d.steps.push_back([&] {
+            const std::vector<HWND> w = MainWindows();
+            if (w.empty() || !IsWindowVisible(w.back()))
+                return false;
+            main = w.back();
+            PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
+            return true;
+        });
+        svtest::DialogAnswerer define("Piece definition", [](HWND dialog) { dgttest::FillPieceDefinition(dialog, "F"); });
+        // The station's other messages (its table size, at the start) are answered too.
+        std::vector<std::string> said;
+        svtest::DialogAnswerer told("Manual Digitizing", [&](HWND box) {
+            std::string text = svtest::WindowText(box);
+            for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+                text += "|" + svtest::WindowText(child);
+            if (text.find("no closed outline") != std::string::npos)
+                said.push_back(text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }, 30000, 10);
+        d.steps.push_back([&] {
+            if (!define.Answered() || svtest::FindThreadDialog("Piece definition"))
+                return false;
+            RECT r;
+            GetClientRect(main, &r);
+            const int cx = r.right / 2, cy = r.bottom / 2, radius = std::min(r.right, r.bottom) / 4;
+            for (int i = 0; i < 20; ++i) {
+                const double a = 2 * 3.14159265358979 * i / 20;
+                svtest::SendMouseClick(main, cx + int(radius * std::cos(a)), cy - int(radius * std::sin(a)));
+            }
+            if (close)
+                PostMessageA(main, WM_COMMAND, MAKEWPARAM(499, 0), 0);
+            PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
+            return true;
+        });
+        d.steps.push_back([&] {
+            // The message of an open outline is answered before the piece is handed back.
+            if (!close && said.empty())
+                return false;
+            svtest::SaveScreenshot(close ? "dgt_digitize_end_to_end" : "dgt_digitize_open_outline");
+            PostMessageA(main, WM_COMMAND, MAKEWPARAM(400, 0), 0);
+            return true;
+        });
+        ASSERT_EQ(1, handDgt(&c.block, "-1")) << "block status " << c.block.status << ", area status "
+                                               << c.areas[0].areaStatus << ", steps done " << d.next;
+        EXPECT_TRUE(d.Done());
+        EXPECT_FALSE(d.timedOut);
+        EXPECT_TRUE(define.Answered());
+        if (close) {
+            EXPECT_TRUE(said.empty()) << said.front();
+        } else {
+            ASSERT_EQ(1u, said.size());
+            EXPECT_NE(std::string::npos, said[0].find("Vamp: no closed outline")) << said[0];
+            EXPECT_NE(std::string::npos, said[0].find("the import takes no piece")) << said[0];
         }
-        PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
-        return true;
-    });
-    d.steps.push_back([&] {
-        svtest::SaveScreenshot("dgt_digitize_end_to_end");
-        PostMessageA(main, WM_COMMAND, MAKEWPARAM(400, 0), 0);
-        return true;
-    });
-    ASSERT_EQ(1, handDgt(&c.block, "-1")) << "block status " << c.block.status << ", area status " << c.areas[0].areaStatus << ", steps done " << d.next;
-    EXPECT_TRUE(d.Done());
-    EXPECT_FALSE(d.timedOut);
-    EXPECT_TRUE(define.Answered());
-    ASSERT_EQ(1, c.areas[0].resultCount);
-    ASSERT_NE(nullptr, c.results[0]);
-    const HN_CLS_IOKUS& piece = c.results[0][0];
-    EXPECT_STREQ("Vamp", piece.name1);
-    EXPECT_STREQ("42", piece.name2);
-    EXPECT_STREQ("F", piece.name3);
-    EXPECT_STREQ("Oxford", piece.name4);
-    EXPECT_GE(piece.outlineCount, 20u);
-    EXPECT_LE(piece.outlineCount, 21u);
-    // Inside the table of 2400 x 1200, and a real outline.
-    EXPECT_GE(piece.boundaryBox.left, 0.0f);
-    EXPECT_LE(piece.boundaryBox.right, 2400.0f);
-    EXPECT_GT(piece.boundaryBox.right - piece.boundaryBox.left, 100.0f);
-    EXPECT_GT(piece.boundaryBox.top - piece.boundaryBox.bottom, 100.0f);
-    c.FreeResults();
+        ASSERT_EQ(1, c.areas[0].resultCount);
+        ASSERT_NE(nullptr, c.results[0]);
+        const HN_CLS_IOKUS& piece = c.results[0][0];
+        EXPECT_STREQ("Vamp", piece.name1);
+        EXPECT_STREQ("42", piece.name2);
+        EXPECT_STREQ("F", piece.name3);
+        EXPECT_STREQ("Oxford", piece.name4);
+        EXPECT_GE(piece.outlineCount, 20u);
+        EXPECT_LE(piece.outlineCount, 21u);
+        // Inside the table of 2400 x 1200, and a real outline.
+        EXPECT_GE(piece.boundaryBox.left, 0.0f);
+        EXPECT_LE(piece.boundaryBox.right, 2400.0f);
+        EXPECT_GT(piece.boundaryBox.right - piece.boundaryBox.left, 100.0f);
+        EXPECT_GT(piece.boundaryBox.top - piece.boundaryBox.bottom, 100.0f);
+        c.FreeResults();
+    }
     RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
     ASSERT_TRUE(FreeLibrary(dll));
 }

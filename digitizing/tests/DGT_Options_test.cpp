@@ -360,6 +360,28 @@ TEST_F(DigitRegistry, CalibrationNumbersOutOfRangeKeepTheirDefaults)
     }
 }
 
+// A stored scale that is no factor near 1 (0 would put every point at the origin, a negative or
+// huge one nowhere on the table) keeps the scale as it was; sound scales at the ends are taken.
+TEST_F(DigitRegistry, CalibrationScalesThatAreNoFactorKeepTheirDefaults)
+{
+    const std::string left = Path(CalibKey, "Left");
+    const struct {
+        double stored;
+        float read;
+    } cases[] = {{0.0, 1.0f}, {-1e9, 1.0f}, {-1.0, 1.0f}, {1e-9, 1.0f}, {1e9, 1.0f},
+                 {0.001, 0.001f}, {1000.0, 1000.0f}, {0.985, 0.985f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        RegDeleteTreeA(HKEY_CURRENT_USER, CalibKey);
+        regtest::Write(left, "ScalingX", REG_BINARY, &c.stored, 8);
+        regtest::Write(left, "ScalingY", REG_BINARY, &c.stored, 8);
+        dgt::Options o;
+        o.Load(nullptr, nullptr, nullptr, 0);
+        EXPECT_FLOAT_EQ(c.read, o.ilcalib.ScalingX);
+        EXPECT_FLOAT_EQ(c.read, o.ilcalib.ScalingY);
+    }
+}
+
 // Every value off its default survives a save and a load by a second object; the template
 // chosen by "Actual color" becomes the current colours, and a choice outside 0 to 3 leaves
 // them as they were.

@@ -323,9 +323,9 @@ TEST_F(PalettesInFront, ThePieceMenuToolbarShowsWholePicturesInButtonsInsideTheS
 }
 
 // Pieces digitized as the operator does it: the tool window's New Piece button, the definition
-// answered, four points clicked on the table, New Piece again to store it. While a piece is open
-// the strip's toolbar carries its line-type buttons too; then and after each piece is stored it
-// must keep one row, every button whole inside the strip, and the strip its cells.
+// answered, four points clicked on the table, Close line, New Piece again to store it. While a
+// piece is open the strip's toolbar carries its line-type buttons too; then and after each piece
+// is stored it must keep one row, every button whole inside the strip, and the strip its cells.
 TEST_F(PalettesInFront, ThePieceMenuToolbarStaysOnOneRowInsideTheStripAsPiecesAreAdded)
 {
     Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
@@ -346,16 +346,17 @@ TEST_F(PalettesInFront, ThePieceMenuToolbarStaysOnOneRowInsideTheStripAsPiecesAr
     HWND main = nullptr;
     std::vector<std::string> problems;
     int stored = 0;
-    const auto clickNewPiece = [&] {
-        const LRESULT i = SendMessageA(s->toolsToolbar, TB_COMMANDTOINDEX, dgt::CMD_NEW_PIECE, 0);
+    const auto clickTool = [&](int command, const char* name) {
+        const LRESULT i = SendMessageA(s->toolsToolbar, TB_COMMANDTOINDEX, command, 0);
         if (i < 0) {
-            problems.push_back("no New Piece button on the tool window");
+            problems.push_back(std::string("no ") + name + " button on the tool window");
             dgttest::DestroyMainWindows();
             return;
         }
         const POINT p = ButtonPoint(s->toolsToolbar, int(i));
         svtest::InputClick(p.x, p.y);
     };
+    const auto clickNewPiece = [&] { clickTool(dgt::CMD_NEW_PIECE, "New Piece"); };
     const auto check = [&](const std::string& when) {
         HWND bar = s->menuToolbar;
         HWND strip = bar ? GetParent(bar) : nullptr;
@@ -406,6 +407,7 @@ TEST_F(PalettesInFront, ThePieceMenuToolbarStaysOnOneRowInsideTheStripAsPiecesAr
                 ClientToScreen(main, &p);
                 svtest::InputClick(p.x, p.y);
             }
+            clickTool(dgt::CMD_CLOSE_LINE, "Close line");
             clickNewPiece();
             return true;
         });

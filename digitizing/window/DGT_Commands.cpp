@@ -420,14 +420,24 @@ void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
         if (DGT_Line* line = set.Current())
             if (line->count > 1 || (!set.materialMode && line->IsLoneDrill()))
                 ++set.currentLine;
-        if (set.materialMode)
-            MakeDigitizedMaterial(&s);
-        else
-            MakeDigitizedPiece(&s);
+        const bool material = set.materialMode != 0;
+        const DGT_Kus* made = material ? MakeDigitizedMaterial(&s) : MakeDigitizedPiece(&s);
         if (PieceMenu(s))
             SendMessageA(PieceMenu(s), WM_SIZE, 0, 0);
         set.Clear();
         Invalidate(window);
+        if (made && !material && !HasClosedOutline(*made)) {
+            // Said now, as the import would say it when it leaves the piece out.
+            char text[400];
+            snprintf(text, sizeof text,
+                     LangText(20040, "%s: no closed outline\r\nThe piece is kept, but the import takes no piece "
+                                     "whose outline is open: end the outline with Close line before the piece is "
+                                     "finished.").c_str(),
+                     s.objectName);
+            s.modal = 1;
+            Box(window, s, text, LangText(20000, "Manual Digitizing"), MB_OK | MB_ICONEXCLAMATION);
+            s.modal = 0;
+        }
     }
     RefreshTools(s);
 }

@@ -73,8 +73,12 @@ public:
     // Reads the points of the piece at piece.filePosition, outer boundary first. Returns
     // &piece; a piece with more points than a piece may hold is reported through the report
     // hook and holds the first of them, as read. Throws TEMemory, TERead, TEFormat (a
-    // coordinate out of range).
+    // coordinate out of range, GetFormatFault telling which).
     CLS_IOKUS* ReadPointsEx2(CLS_IOKUS& piece);
+    // What the last TEFormat of a point reading was about: a point, or a number of the axes
+    // record that is none or lies beyond kReach.
+    enum FormatFault { FaultNone, FaultPoint, FaultAxes };
+    FormatFault GetFormatFault() const { return m_formatFault; }
 
     // Puts a report hook in for every cut-file driver of the process; gives the former one back.
     static PltReportHook SetReportHook(PltReportHook hook, void* context, void** oldContext = nullptr);
@@ -226,6 +230,7 @@ protected:
     int32_t m_outFailed = 0;
     int FlushOut();
     int32_t m_fileKind;       // -1 none, 0 a job record of type 0, 1 a kind 1 file
+    FormatFault m_formatFault = FaultNone;
     int32_t m_tempCopy;
     uint16_t m_page;
     CLS_IOKUS m_kusEx;

@@ -77,11 +77,12 @@ const int32_t kFaultLine = 1814;
 // Failures inside the readers; the public operations turn them into the driver's exceptions.
 struct ReadFault {
     int code;  // 1 memory, 2 a record that cannot be read in full, 3 a value out of range
+    DRV_PltCut::FormatFault field;  // with 3: which value
 };
 
-[[noreturn]] void Fail(int code)
+[[noreturn]] void Fail(int code, DRV_PltCut::FormatFault field = DRV_PltCut::FaultPoint)
 {
-    throw ReadFault{code};
+    throw ReadFault{code, field};
 }
 
 // Stands in for the processor fault that an index outside the point list would cause.
@@ -1084,6 +1085,7 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
         return LookUp(name, size, width);
     TakeFilePosition();
     auto leave = sv::MakeScopeExit([this] { LeaveFilePosition(); });
+    m_formatFault = FaultNone;
     try {
         if (!m_scratch)
             m_scratch = new PLT_PointScratch;
@@ -1544,6 +1546,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
         MoveTo(at);
         LeaveFilePosition();
     });
+    m_formatFault = FaultNone;
     try {
         if (!m_scratch)
             m_scratch = new PLT_PointScratch;
@@ -1574,6 +1577,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
             throw TEMemory();
         if (f.code == 2)
             throw TERead();
+        m_formatFault = f.field;
         throw TEFormat();
     } catch (const std::bad_alloc&) {
         throw TEMemory();
@@ -1627,8 +1631,13 @@ void DRV_PltCut::ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, con
         break;
     case PLT_AXES:
         need(24);
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < 6; ++i) {
             scan.axes[i] = PLT_GetF32(p + 4 * i);
+            // The axes become points of the piece: a number that is none, infinite or farther
+            // out than a point may lie (a text record's bytes under this type) is damage.
+            if (!(std::fabs(double(scan.axes[i])) <= kReach))
+                Fail(3, FaultAxes);
+        }
         scan.haveAxes = true;
         break;
     case PLT_GENERALLABEL:

@@ -20,6 +20,8 @@ namespace {
 const float kToFile = 25.400309f;
 // The farthest a stored point may lie: what a cut file holds, in stored units.
 const double kStoredReach = DRV_PltCut::kReach * double(kToFile);
+// The largest area a line within that reach can enclose, in square stored units.
+const double kStoredArea = 4.0 * kStoredReach * kStoredReach;
 const char kSignature[12] = "YR661005MT2";
 const uint32_t kHeaderSize = sizeof(MAT_HEADER);
 const uint32_t kLineSize = sizeof(MAT_LINE);
@@ -56,6 +58,10 @@ FRECT GetRect(const uint8_t* p, size_t offset)
     return FRECT(Get<float>(p, offset), Get<float>(p, offset + 4), Get<float>(p, offset + 8),
                  Get<float>(p, offset + 12));
 }
+
+// Whether a stored length or coordinate is a number within what a cut file holds.
+bool InReach(double v) { return std::fabs(v) <= kStoredReach; }
+bool InReach(const FRECT& r) { return InReach(r.left) && InReach(r.top) && InReach(r.right) && InReach(r.bottom); }
 
 Image HeaderImage(const MAT_HEADER& h)
 {
@@ -232,6 +238,10 @@ int DRV_Material::ReadLine(MAT_LINEDATA& l, uint32_t& left)
     l.area = Get<double>(rec, 32);
     if (n < 0)
         return FailFormat;
+    // A rectangle or an area that no line within a cut file's reach can have is damage, as
+    // such a point is: placement, painting and the nest's area would take it.
+    if (!InReach(l.rect) || !(std::fabs(l.area) <= kStoredArea))
+        return FailRead;
     if (uint64_t(n) * kPointSize > left)
         return FailRead;
     l.points = new (std::nothrow) MAT_POINT[n + 1]();
@@ -299,6 +309,12 @@ void DRV_Material::Init()
                 const int32_t count = Get<int32_t>(raw, 206);
                 h.count = 0;
                 failure = ReadLines(count, length - kHeaderSize, table, lines);
+                // The header's rectangle, allowance and area as the lines' are: the area sums
+                // the lines' areas.
+                if (failure == FailNone &&
+                    (!InReach(h.rect) || !InReach(h.allowance) ||
+                     !(std::fabs(h.area) <= kStoredArea * std::max(1, count))))
+                    failure = FailRead;
                 if (failure == FailNone) {
                     h.count = count;
                     m_table = table;

@@ -157,6 +157,18 @@ TEST(Material, CorruptFilesRaiseTheirExceptionAndLeaveTheObjectEmpty)
         std::memcpy(b.data(), &v, 4);
         return patched(at, b);
     };
+    auto withFloat = [&](size_t at, float v) {
+        std::vector<unsigned char> b(4);
+        std::memcpy(b.data(), &v, 4);
+        return patched(at, b);
+    };
+    auto withDouble = [&](size_t at, double v) {
+        std::vector<unsigned char> b(8);
+        std::memcpy(b.data(), &v, 8);
+        return patched(at, b);
+    };
+    const float fnan = std::numeric_limits<float>::quiet_NaN(), finf = std::numeric_limits<float>::infinity();
+    const double dnan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         const char* name;
         Bytes bytes;
@@ -184,6 +196,21 @@ TEST(Material, CorruptFilesRaiseTheirExceptionAndLeaveTheObjectEmpty)
         // A point beyond what a cut file can hold (the largest float, -1e12 stored units).
         {"boundary x 3.4e38", patched(265 + 103 + 2 * 12, {0xFF, 0xFF, 0x7F, 0x7F}), 3},
         {"inner y -1e12", patched(second + 103 + 1 * 12 + 4, {165, 212, 104, 211}), 3},
+        // The header's allowance, area and rectangle and each line's rectangle and area hold
+        // numbers no hide within a cut file's reach has: damaged as such a point is.
+        {"allowance NaN", withFloat(162, fnan), 3},
+        {"allowance -inf", withFloat(162, -finf), 3},
+        {"allowance 3.4e38", withFloat(162, 3.4e38f), 3},
+        {"area NaN", withDouble(170, dnan), 3},
+        {"area 1e308", withDouble(170, 1e308), 3},
+        {"area -1e308", withDouble(170, -1e308), 3},
+        {"rectangle left NaN", withFloat(186, fnan), 3},
+        {"rectangle bottom 3.4e38", withFloat(186 + 12, 3.4e38f), 3},
+        {"boundary rectangle right +inf", withFloat(265 + 8 + 8, finf), 3},
+        {"boundary rectangle top -1e12", withFloat(265 + 8 + 4, -1e12f), 3},
+        {"boundary area 1e308", withDouble(265 + 32, 1e308), 3},
+        {"bad area NaN", withDouble(second + 32, dnan), 3},
+        {"bad rectangle left 3.4e38", withFloat(second + 8, 3.4e38f), 3},
         // Words that held addresses in memory are never taken as addresses.
         {"address words", patched(210, {0xEF, 0xBE, 0xAD, 0xDE}), 0},
         {"point array word", patched(265 + 28, {0xEF, 0xBE, 0xAD, 0xDE}), 0},

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <algorithm>
@@ -1111,6 +1112,14 @@ std::string Cell(const std::string& text, size_t width)
     c.resize(width, ' ');
     return c;
 }
+
+// The table of the records written raw at path, opened in ctx; null when it does not open.
+CLS_DbTable* OpenRaw(CLS_DbContext& ctx, const std::string& path, const std::vector<RawField>& fields,
+                     const std::vector<std::string>& records)
+{
+    WriteBytes(path, RawTable(fields, records));
+    return ctx.OpenTable(path.c_str());
+}
 }  // namespace
 
 // A number, date or logical field whose bytes are not of its kind is refused with its field
@@ -1162,10 +1171,8 @@ TEST(DbEngine, DamagedFieldsAreRefusedByName)
             r += Cell(strcmp(f.name, k.field) == 0 ? k.text : "", f.width);
         records.push_back(r);
     }
-    const std::string path = TestDir("damaged") + "\\DAMAGED.DBF";
-    WriteBytes(path, RawTable(fields, records));
     CLS_DbContext ctx;
-    CLS_DbTable* t = ctx.OpenTable(path.c_str());
+    CLS_DbTable* t = OpenRaw(ctx, TestDir("damaged") + "\\DAMAGED.DBF", fields, records);
     ASSERT_NE(nullptr, t) << ctx.Error();
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
         const auto& k = cases[i];
@@ -1185,6 +1192,39 @@ TEST(DbEngine, DamagedFieldsAreRefusedByName)
     EXPECT_EQ(-1500, t->Field("AMOUNT")->Int());
     EXPECT_EQ(0, t->Go(15));
     EXPECT_EQ(0, t->Field("AMOUNT")->Int());
+}
+
+// A stored number that a 32-bit whole number cannot hold is no value for Int(): it reads 0 with
+// the field named damaged, not a silent 0; Double() still reads it, and numbers at the ends of
+// the range read as they stand.
+TEST(DbEngine, WholeNumbersBeyond32BitsAreRefusedByName)
+{
+    const struct {
+        const char* text;
+        bool sound;
+        int32_t value;
+    } cases[] = {
+        {"3e9", false, 0},         {"2147483648", false, 0}, {"-2147483649", false, 0},
+        {"1e300", false, 0},       {"2147483647", true, INT32_MAX}, {"-2147483648", true, INT32_MIN},
+        {"  -12.75", true, -12},
+    };
+    const std::vector<RawField> fields = {{"NAME", 'C', 4, 0}, {"AMOUNT", 'N', 13, 0}};
+    std::vector<std::string> records;
+    for (const auto& k : cases)
+        records.push_back(Cell("x", 4) + Cell(k.text, 13));
+    CLS_DbContext ctx;
+    CLS_DbTable* t = OpenRaw(ctx, TestDir("wide32") + "\\WIDE32.DBF", fields, records);
+    ASSERT_NE(nullptr, t) << ctx.Error();
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const auto& k = cases[i];
+        SCOPED_TRACE(k.text);
+        ctx.ClearError();
+        ASSERT_EQ(0, t->Go(int32_t(i + 1)));
+        EXPECT_EQ(k.value, t->Field("AMOUNT")->Int());
+        EXPECT_EQ(k.sound ? 0 : DB_ERR_DAMAGED_FIELD, ctx.Error());
+        EXPECT_STREQ(k.sound ? "" : "AMOUNT", t->DamagedField());
+        EXPECT_DOUBLE_EQ(strtod(k.text, nullptr), t->Field("AMOUNT")->Double());
+    }
 }
 
 // A character field wider than 255 keeps the high byte of its width in the decimals byte; the

@@ -150,17 +150,28 @@ TEST_F(NestRun, MaterialFileThatCannotBeOpenedLeavesADefaultRectangle)
     EXPECT_EQ(b.areas[0].status, 4u);
 }
 
-// A hide whose points hold no number, or lie farther out than a cut file can place a piece, is
-// refused as it is read: the area gets its material status, no material is placed, and the
+// A hide whose points hold no number, or lie farther out than a cut file can place a piece, or
+// whose area, allowance or rectangles no such hide has, is refused as it is read: the area gets its material status, no material is placed, and the
 // operator is told the file and what is wrong with it.
 TEST_F(NestRun, HidesWithPointsOutOfRangeAreRefusedInWords)
 {
     const float inf = std::numeric_limits<float>::infinity();
+    auto bytes = [](auto v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
+    // A point's value, or the bytes of a header or line field (the area, the allowance, the
+    // boundary's rectangle) put over the stored ones at their offset.
     const struct {
         const char* what;
         float value;
-    } cases[] = {{"3.4e38 stored", 3.4e38f / 25.400309f}, {"1e12", 1e12f}, {"inf", inf}, {"-inf", -inf},
-                 {"NaN", std::numeric_limits<float>::quiet_NaN()}};
+        size_t at;
+        std::string field;
+    } cases[] = {{"3.4e38 stored", 3.4e38f / 25.400309f, 0, ""},
+                 {"1e12", 1e12f, 0, ""},
+                 {"inf", inf, 0, ""},
+                 {"-inf", -inf, 0, ""},
+                 {"NaN", std::numeric_limits<float>::quiet_NaN(), 0, ""},
+                 {"area 1e308", 0, 170, bytes(1e308)},
+                 {"allowance NaN", 0, 162, bytes(std::numeric_limits<float>::quiet_NaN())},
+                 {"boundary rectangle +inf", 0, 265 + 16, bytes(inf)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = svtest::TempDir() + "\\farhideL.mth";
@@ -168,9 +179,18 @@ TEST_F(NestRun, HidesWithPointsOutOfRangeAreRefusedInWords)
             DRV_Material m;
             m.CreateF2(const_cast<char*>(path.c_str()));
             tagFPOINT b[] = {{0, 0}, {0, 1000}, {2000, 1000}, {2000, 0}, {0, 0}};
-            b[2].x = c.value;
+            if (c.field.empty())
+                b[2].x = c.value;
             m.PutBoundaryPoints(b, 5);
             m.PutMaterialInfo(const_cast<char*>("FAR"), const_cast<char*>(""), 0, 0, 0);
+        }
+        if (!c.field.empty()) {
+            HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(INVALID_HANDLE_VALUE, h);
+            DWORD wrote = 0;
+            SetFilePointer(h, LONG(c.at), nullptr, FILE_BEGIN);
+            EXPECT_TRUE(WriteFile(h, c.field.data(), DWORD(c.field.size()), &wrote, nullptr));
+            CloseHandle(h);
         }
         Block blk(parent);
         blk.areas[0].flags = HN_LOADAREA::LeatherMode;  // prepared, no window

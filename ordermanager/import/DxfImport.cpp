@@ -714,13 +714,53 @@ double Span(const CLS_IOKUS& piece)
     return hi[0] < lo[0] ? 0.0 : std::max(double(hi[0]) - lo[0], double(hi[1]) - lo[1]);
 }
 
-// The farthest a point of the piece lies from the origin along an axis (file units).
+// What the import cut file writes of the piece as points: its outline and the labels of its
+// drawing's texts.
+template <class F> void ForEachWrittenPoint(const CLS_IOKUS& piece, F f)
+{
+    for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i)
+        f(double(piece.outline[i].x), double(piece.outline[i].y));
+    for (uint32_t i = 0; piece.texts && i < piece.textCount; ++i)
+        if (piece.texts[i].GetRecord() == PLT_GENERALLABEL)
+            f(double(piece.texts[i].GetPosTxt_X()), double(piece.texts[i].GetPosTxt_Y()));
+}
+
+// The farthest a written point of the piece lies from the origin along an axis (file units).
 double Reach(const CLS_IOKUS& piece)
 {
     double longest = 0.0;
-    for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i)
-        longest = std::max({longest, std::fabs(double(piece.outline[i].x)), std::fabs(double(piece.outline[i].y))});
+    ForEachWrittenPoint(piece, [&](double x, double y) { longest = std::max({longest, std::fabs(x), std::fabs(y)}); });
     return longest;
+}
+
+// The middle of the box of the piece's written points.
+tagAPOINT Centre(const CLS_IOKUS& piece)
+{
+    double lo[2] = {DBL_MAX, DBL_MAX}, hi[2] = {-DBL_MAX, -DBL_MAX};
+    ForEachWrittenPoint(piece, [&](double x, double y) {
+        lo[0] = std::min(lo[0], x);
+        hi[0] = std::max(hi[0], x);
+        lo[1] = std::min(lo[1], y);
+        hi[1] = std::max(hi[1], y);
+    });
+    tagAPOINT c;
+    c.x = hi[0] < lo[0] ? 0.0f : float((lo[0] + hi[0]) / 2);
+    c.y = hi[1] < lo[1] ? 0.0f : float((lo[1] + hi[1]) / 2);
+    return c;
+}
+
+// A length in file units as the operator reads it: millimetres below a metre, else metres.
+std::string Length(double units)
+{
+    const double mm = units / 39.37;
+    char text[64];
+    if (mm < 1000.0)
+        std::snprintf(text, sizeof text, "%.0f mm", mm);
+    else if (mm < 10000.0)
+        std::snprintf(text, sizeof text, "%.1f m", mm / 1000.0);
+    else
+        std::snprintf(text, sizeof text, "%.0f m", mm / 1000.0);
+    return text;
 }
 
 }  // namespace
@@ -831,19 +871,28 @@ void NamePiece(CLS_IOKUS& piece, ImportDXF& dxf, int i, bool aama, const std::st
     CompleteNames(piece, k, jobText.c_str());
 }
 
-// Whether the piece lies beyond what a cut file holds: then it is added to the left-out ones.
-bool OutOfReach(const CLS_IOKUS& piece, imp::LeftOut& left)
+// Whether the piece lies beyond what a cut file holds around its centre: then it is added to
+// the left-out ones. A piece that fits around its centre but not where the drawing has it (an
+// AAMA block drawn far from the origin, an insert far out) is moved to the origin first, so both
+// modes take and refuse the same pieces.
+bool OutOfReach(CLS_IOKUS& piece, imp::LeftOut& left)
 {
+    if (Reach(piece) < DRV_PltCut::kReach)
+        return false;
+    tagAPOINT to = Centre(piece);
+    to.x = -to.x;
+    to.y = -to.y;
+    MoveKus(&piece, to);
+    // Measured again on the moved points themselves, as the cut file will hold them.
+    if (Reach(piece) < DRV_PltCut::kReach)
+        return false;
     // A piece a cut file cannot hold is left out here, and the operator told why,
     // instead of an import cut file that cannot be read back.
-    const double reach = Reach(piece);
-    if (reach < DRV_PltCut::kReach)
-        return false;
     char why[256];
     std::snprintf(why, sizeof why,
-                  LangText(12614, "too large: it spans %.0f m, where a cut file holds points up "
-                                  "to %.0f m from a piece's centre").c_str(),
-                  Span(piece) / 39370.0, DRV_PltCut::kReach / 39370.0);
+                  LangText(12616, "too large: it spans %s, where a cut file holds points up to %s from a "
+                                  "piece's centre").c_str(),
+                  Length(Span(piece)).c_str(), Length(DRV_PltCut::kReach).c_str());
     left.Add(piece.name1 ? piece.name1 : "?", why);
     return true;
 }

@@ -34,7 +34,7 @@ std::string SourceOf(const std::string& cutFile);
 // Shows 12069 for the file and gives true when AlreadyImported.
 bool RefuseSecondImport(HWND owner, const std::string& wanted, const std::string& source);
 // The end of a conversion run in the progress dialog (1 done, 400 unreadable source, 300 no cut
-// file): logged as `area`, a failure told and the source put back into the buffer; 1 or 0.
+// file, kRefused): logged as `area`, a failure told and the source put back into the buffer; 1 or 0.
 int ConversionResult(HWND owner, int result, char* name, const std::string& source, const char* area);
 // The folder of a path with its backslash; the name without folder and extension.
 std::string FolderOf(const std::string& path);
@@ -42,13 +42,23 @@ std::string BaseName(const std::string& path);
 // What a conversion writes: the import cut file's job name and first job text, how each piece
 // read is completed (points read, filtered), and the job text of the end from the first
 // piece's style.
+// Thrown by a conversion's completion of a piece holding a number that no cut file can (`what`
+// in words: the field and what is wrong with it): the import is refused whole and its cut file
+// removed.
+struct Refused {
+    std::string what;
+};
 struct ImportWriting {
     std::string target, jobName, firstText;
     std::function<void(CLS_IOKUS&)> complete;
     std::function<std::string(const std::string& firstStyle)> endText;
 };
 // Writes every piece of the reader into the import cut file, the bar stepped from p of 2p:
-// 1 written (the buffer then names the file), 400 a read failed, 300 the file cannot be written.
+// 1 written (the buffer then names the file), 400 a read failed, 300 the file cannot be written,
+// kRefused a piece held a number no cut file can (ConversionResult names the file, the piece
+// and the field). A piece with a point that is no number or lies beyond what a cut file holds
+// is refused so, whatever its reader.
+constexpr int kRefused = 401;
 int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, int p,
                        const std::string& source, char* name);
 // The percent text (control 1004) and the bar (1003) of the progress dialog, when there is one.

@@ -10,6 +10,7 @@
 #include "runtime/Log.h"
 #include <commctrl.h>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -159,6 +160,33 @@ std::string ImportCutFileName(const std::string& wanted, const std::string& sour
     return std::string();
 }
 
+namespace {
+
+// Why the last conversion was refused, for its message once the progress dialog has gone.
+std::string& LastRefusal()
+{
+    static std::string text;
+    return text;
+}
+
+// A point of the piece as the import cut file writes it that the file cannot hold, in words;
+// empty when there is none.
+std::string UnsoundPoint(const CLS_IOKUS& piece)
+{
+    auto sound = [](float v) { return std::fabs(double(v)) <= DRV_PltCut::kReach; };
+    for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i)
+        if (!sound(piece.outline[i].x) || !sound(piece.outline[i].y))
+            return LangText(12619, "a point that is no number or lies beyond what a cut file holds");
+    // Labels stand at points of their own.
+    for (uint32_t i = 0; piece.texts && i < piece.textCount; ++i)
+        if ((piece.texts[i].GetRecord() == PLT_GENERALLABEL || piece.texts[i].GetRecord() == PLT_STYLELABEL) &&
+            (!sound(piece.texts[i].GetPosTxt_X()) || !sound(piece.texts[i].GetPosTxt_Y())))
+            return LangText(12620, "a label that stands at no number or beyond what a cut file holds");
+    return std::string();
+}
+
+}  // namespace
+
 int ConversionResult(HWND owner, int result, char* name, const std::string& source, const char* area)
 {
     if (result == 1) {
@@ -166,7 +194,9 @@ int ConversionResult(HWND owner, int result, char* name, const std::string& sour
         return 1;
     }
     log_debug("%s,error in converting: %d", area, result);
-    if (result == 400)
+    if (result == kRefused)
+        MessageBoxA(owner, (source + "\n" + LastRefusal()).c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
+    else if (result == 400)
         MessageBoxA(owner, LangText(12106, "Can`t open file or bad file format.").c_str(), nullptr, MB_ICONEXCLAMATION | MB_OK);
     else if (result == 300)
         MessageBoxA(owner, LangText(12073, "Cannot open file for writing and save it !").c_str(), nullptr,
@@ -198,7 +228,24 @@ int WriteImportCutFile(HWND dialog, DRV_Father& reader, const ImportWriting& w, 
             if (count == 0 && piece.name4)
                 firstStyle = piece.name4;
             ++count;
-            w.complete(piece);
+            try {
+                w.complete(piece);
+                const std::string unsound = UnsoundPoint(piece);
+                if (!unsound.empty())
+                    throw Refused{unsound};
+            } catch (const Refused& r) {
+                // Nothing of the source is taken: the cut file written so far goes.
+                char text[512];
+                std::snprintf(text, sizeof text,
+                              LangText(12617, "Nothing was imported: the piece %s holds %s.").c_str(),
+                              piece.name1 ? piece.name1 : "", r.what.c_str());
+                LastRefusal() = text;
+                log_debug("Sarvel->import: %s refused, %s", source.c_str(), text);
+                writer.UnLock();
+                writer.Close();
+                DeleteFileA(w.target.c_str());
+                return kRefused;
+            }
             ok = writer.WriteKus(piece, 1, 0) != 0;
             pacer.Step(total > 0 ? int(int64_t(p + count) * 100 / total) : 100);
         }

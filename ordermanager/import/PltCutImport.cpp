@@ -2,6 +2,7 @@
 // temporary folder, drill shapes optionally collapsed for punchers.
 #include "Import.h"
 #include "OM_Progress.h"
+#include "common/CLS_Language.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "runtime/Log.h"
 #include "common/Points.h"
@@ -115,7 +116,14 @@ int ReadCUTf(HWND dialog, DRV_PltCut* reader, char* name)
     w.jobName = styleFile;
     w.firstText = style;
     w.complete = [&](CLS_IOKUS& piece) {
-        reader->ReadPointsEx2(piece);
+        try {
+            reader->ReadPointsEx2(piece);
+        } catch (const DRV_PltCut::TEFormat&) {
+            if (reader->GetFormatFault() == DRV_PltCut::FaultAxes)
+                throw imp::Refused{LangText(12618, "an axes record with a number that is none or lies beyond what "
+                                                   "a cut file holds")};
+            throw imp::Refused{LangText(12619, "a point that is no number or lies beyond what a cut file holds")};
+        }
         if (transform && !TransformDrills(piece))
             throw DRV_PltCut::TEMemory();
     };

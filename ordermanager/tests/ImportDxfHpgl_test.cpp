@@ -249,7 +249,15 @@ TEST_F(ImportDxf, BlocksLeftOutAreNamedAndTwinsKept)
         {"FAR.DXF", 0, {"NEAR"}, {"FAR: too large: it spans 1250 m", "545 m"}},
         {"FAR_AAMA.DXF", 1, {"NEAR"}, {"FAR: too large: it spans 1250 m", "545 m"}},
         {"TWINS.DXF", 0, {"TWIN", "TWIN (2)"}, {"OPEN", "no closed outline"}},
+        // A piece is measured around its own centre in both modes: the small one drawn far from
+        // the origin and the wide one are taken (and read back) in both, the huge one refused
+        // in both with its span in the same words.
+        {"REACH.DXF", 0, {"NEAR", "SMALL", "WIDE", "TWIN", "TWIN (2)"},
+         {"HUGE: too large: it spans 1200 m", "545 m"}},
+        {"REACH.DXF", 1, {"NEAR", "SMALL", "WIDE", "TWIN", "TWIN (2)"},
+         {"HUGE: too large: it spans 1200 m", "545 m"}},
     };
+    std::vector<std::string> reachSaid;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.drawing);
         FreshOrders();
@@ -270,14 +278,35 @@ TEST_F(ImportDxf, BlocksLeftOutAreNamedAndTwinsKept)
             svtest::PumpMessages(100);
             texts.insert(texts.end(), s.Texts().begin() + (s.Texts().empty() ? 0 : 1), s.Texts().end());
         }
-        ASSERT_EQ(1u, texts.size()) << "one message";
+        std::string all;
+        for (const std::string& t : texts)
+            all += t + "\n--\n";
+        ASSERT_EQ(1u, texts.size()) << "one message, mode " << c.mode << ":\n" << all;
         for (const std::string& part : c.said)
             EXPECT_NE(std::string::npos, texts[0].find(part)) << texts[0];
         std::vector<std::string> taken;
         for (uint32_t i = 0; i < App().currentOrder->pieces->GetCount(); ++i)
             taken.push_back(App().currentOrder->pieces->GetName(int(i)));
         EXPECT_EQ(c.taken, taken);
+        if (std::string(c.drawing) != "REACH.DXF")
+            continue;
+        // Both modes say the same, and each piece keeps its size.
+        reachSaid.push_back(texts[0]);
+        const imptest::ReadBack r = imptest::ReadCut(name);
+        for (const CLS_IOKUS& k : r.pieces) {
+            const std::string n = k.name1 ? k.name1 : "";
+            const double w = (k.boundaryBox.right - k.boundaryBox.left) / 39.37;
+            const double h = (k.boundaryBox.top - k.boundaryBox.bottom) / 39.37;
+            if (n == "SMALL") {
+                EXPECT_NEAR(79.0, w, 0.2);
+                EXPECT_NEAR(72.0, h, 0.2);
+            } else if (n == "WIDE") {
+                EXPECT_NEAR(600000.0, w, 1.0);
+            }
+        }
     }
+    ASSERT_EQ(2u, reachSaid.size());
+    EXPECT_EQ(reachSaid[0], reachSaid[1]);
     Dxf().modeImport = 0;
 }
 
@@ -691,6 +720,46 @@ TEST_F(ImportHpgl, PlotsBecomeImportCutFilesWithTheirJobTexts)
         }
         EXPECT_NEAR(c.width, double(hi - lo), c.width * 0.01) << c.option;
         DeleteFileA(plot.c_str());
+    }
+}
+
+// A plot with a point that no cut file can hold (thousandths of an inch here) is refused whole
+// in words naming the file, the piece and the point: no import cut file is left, nothing reaches
+// the order. A point just inside the reach is taken and reads back.
+TEST_F(ImportHpgl, PointsBeyondACutFileAreRefusedByName)
+{
+    App().system->hpg.separator = 2;
+    App().system->hpg.convertValue = 1;
+    struct Case {
+        const char* x;
+        bool taken;
+    } cases[] = {
+        {"200000000000000", false}, {"-200000000000000", false}, {"21474900", false}, {"21474000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        FreshOrders();
+        std::string name = Plot("FAR.HPG", std::string("IN;SP1;PU0,0;PD1000,0,1000,1000,0,1000,0,0;PU100,100;"
+                                                       "LBPIECE: TOE\x03NR;SP1;PU2000,0;PD") +
+                                                c.x + ",0,3000,500,2000,500,2000,0;PU2100,100;LBPIECE: HEEL\x03NR;");
+        const std::string target = folder + "\\FAR_hpg.cut";
+        DeleteFileA(target.c_str());
+        Script s({{nullptr, imptest::Ok}});
+        const int r = Read(name);
+        svtest::PumpMessages(50);
+        if (c.taken) {
+            EXPECT_EQ(1, r);
+            EXPECT_EQ(0u, s.Done());
+            EXPECT_EQ(2u, imptest::ReadCut(target).pieces.size());
+            continue;
+        }
+        EXPECT_EQ(0, r);
+        ASSERT_EQ(1u, s.Done());
+        for (const char* part : {"FAR.HPG", "HEEL", "a point", "Nothing was imported"})
+            EXPECT_NE(std::string::npos, s.Texts()[0].find(part)) << s.Texts()[0];
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
+        EXPECT_EQ(folder + "\\FAR.HPG", name);
+        EXPECT_EQ(0, App().currentOrder->files->cutFiles.GetCount());
     }
 }
 

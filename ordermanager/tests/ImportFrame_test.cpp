@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,18 @@ std::vector<tagAPOINT> Shape(std::initializer_list<std::pair<float, float>> xy, 
         first = false;
     }
     return out;
+}
+
+// A cut file of the one piece (cut mode 1), job "OXFORD".
+void WriteOnePiece(const std::string& path, const char* job, CLS_IOKUS& piece)
+{
+    DRV_PltCut w;
+    std::string p = path;
+    ASSERT_EQ(1, w.Create(&p[0]));
+    w.W_Job(job, "OXFORD", 1, 0, 0);
+    ASSERT_GT(w.WriteKus(piece, 1, 0), 0);
+    w.W_JobEnd();
+    w.W_FileEnd();
 }
 
 // A file whose pieces the order cannot all take: the closed ones come in, and one message at
@@ -423,6 +436,65 @@ TEST_F(ImportFrame, PltCutSourcesGoToTheTemporaryFolderUnderFreeNames)
     EXPECT_STREQ(junk.c_str(), name);
 }
 
+// A piece whose axes record holds a number no point of a cut file can be (none, infinite, the
+// largest float, a text record's bytes under the axes type) is refused in words naming the
+// file, the piece and the record: no import cut file is left. Sound axes are taken.
+TEST_F(ImportFrame, PltCutAxesBeyondACutFileAreRefusedByName)
+{
+    CLS_IOKUS piece = ordertest::Record("TOE", "40", "M", "OXFORD");
+    std::vector<tagAPOINT> all = Shape({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}}, false);
+    for (auto [x, y] : {std::pair<float, float>{500, 500}, {900, 500}, {500, 500}, {500, 900}}) {
+        ATR a;
+        a.SetTypPoint(13);
+        all.emplace_back(x, y, a);
+    }
+    piece.SetPoints(all.data(), int(all.size()), 5);
+    const std::string source = folder + "\\AXES.PLT";
+    ASSERT_NO_FATAL_FAILURE(WriteOnePiece(source, "AXES.CUT", piece));
+    const std::string sound = omtest::ReadFile(source);
+    const size_t axes = sound.find(std::string("\x0d\x18", 2));
+    ASSERT_NE(std::string::npos, axes);
+    auto number = [](float f) { return std::string(reinterpret_cast<const char*>(&f), 4); };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* what;
+        size_t at;  // within the six numbers
+        std::string bytes;
+    } cases[] = {
+        {"NaN origin", 0, number(nan)},
+        {"infinite end", 8, number(inf)},
+        {"-infinite second end", 20, number(-inf)},
+        {"3.4e38", 12, number(3.4e38f)},
+        {"beyond the reach", 4, number(2.2e7f)},
+        {"a text record's bytes", 0, "Side piece, cut it twice"},
+    };
+    const std::string target = tempFolder + "AXES.cut";
+    tempFiles.push_back(target);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = sound;
+        bytes.replace(axes + 2 + c.at, c.bytes.size(), c.bytes);
+        ASSERT_TRUE(omtest::WriteFile(source, bytes));
+        DeleteFileA(target.c_str());
+        char name[kImportNameSize];
+        lstrcpynA(name, source.c_str(), int(sizeof name));
+        Script s({{nullptr, imptest::Ok}});
+        EXPECT_EQ(0, imp_PltCut::ReadCUT(nullptr, name, *App().system));
+        ASSERT_EQ(1u, s.Done());
+        for (const char* part : {"AXES.PLT", "Nothing was imported", "TOE", "axes record"})
+            EXPECT_NE(std::string::npos, s.Texts()[0].find(part)) << s.Texts()[0];
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(target.c_str()));
+        EXPECT_STREQ(source.c_str(), name);
+    }
+    ASSERT_TRUE(omtest::WriteFile(source, sound));
+    char name[kImportNameSize];
+    lstrcpynA(name, source.c_str(), int(sizeof name));
+    ASSERT_EQ(1, imp_PltCut::ReadCUT(nullptr, name, *App().system));
+    const imptest::ReadBack r = imptest::ReadCut(name);
+    ASSERT_EQ(1u, r.pieces.size());
+    EXPECT_FLOAT_EQ(900.0f, r.pieces[0].outline[r.pieces[0].outlineCount - 3].x);
+}
+
 TEST_F(ImportFrame, PltCutDrillShapesCollapseOnlyWhenSet)
 {
     CLS_IOKUS piece = ordertest::Record("TOE", "40", "M", "OXFORD");
@@ -431,15 +503,7 @@ TEST_F(ImportFrame, PltCutDrillShapesCollapseOnlyWhenSet)
     all.insert(all.end(), drill.begin(), drill.end());
     piece.SetPoints(all.data(), int(all.size()), 5);
     const std::string source = folder + "\\DRILL.PLT";
-    {
-        DRV_PltCut w;
-        std::string p = source;
-        ASSERT_EQ(1, w.Create(&p[0]));
-        w.W_Job("DRILL.CUT", "OXFORD", 1, 0, 0);
-        ASSERT_GT(w.WriteKus(piece, 1, 0), 0);
-        w.W_JobEnd();
-        w.W_FileEnd();
-    }
+    ASSERT_NO_FATAL_FAILURE(WriteOnePiece(source, "DRILL.CUT", piece));
     size_t counts[2] = {};
     for (int transform : {0, 1}) {
         FreshOrders();

@@ -4,11 +4,13 @@
 #include "common/tests/support/SvTestSupport.h"
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"
+#include "runtime/Log.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -405,6 +407,36 @@ TEST_F(PswFile, AChangedIterationCountMatchesNothingAndCostsNothing)
     for (const psw::Record& r : after)
         damaged += psw::FormOf(r.password) == psw::Form::Damaged;
     EXPECT_EQ(supers.size(), damaged);
+}
+
+// The log of a damaged record says so once, and holds nothing of its stored field: neither the
+// salt at its start nor the hash after it.
+TEST_F(PswFile, TheLogOfADamagedRecordHoldsNoSaltOrHash)
+{
+    const std::string good = psw::HashPassword("secret-pw");
+    const size_t saltAt = good.find('$', 1 + good.find('$', 1));  // after "$pbkdf2-sha256$200000"
+    const std::string salt = good.substr(saltAt + 1, good.find('$', saltAt + 1) - saltAt - 1);
+    const std::string key = good.substr(good.rfind('$') + 1);
+    ASSERT_GE(salt.size(), 16u);
+    const std::string damaged[] = {good + "!", good.substr(0, good.size() - 4), "$pbkdf2-sha256$1" + good.substr(saltAt)};
+    const std::string log = dir + "\\psw.log";
+    DeleteFileA(log.c_str());
+    log_init(nullptr, log.c_str(), 0, 1, 0, 4);
+    for (const std::string& d : damaged) {
+        EXPECT_FALSE(psw::VerifyPassword("secret-pw", d));
+        EXPECT_FALSE(psw::VerifyPassword("secret-pw", d));
+    }
+    log_close();
+    std::ifstream in(log, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t told = 0;
+    for (size_t at = text.find("damaged hash"); at != std::string::npos; at = text.find("damaged hash", at + 1))
+        ++told;
+    EXPECT_EQ(3u, told) << text;
+    for (size_t i = 0; i + 8 <= salt.size(); i += 4)
+        EXPECT_EQ(std::string::npos, text.find(salt.substr(i, 8))) << text;
+    for (size_t i = 0; i + 8 <= key.size(); i += 4)
+        EXPECT_EQ(std::string::npos, text.find(key.substr(i, 8))) << text;
 }
 
 TEST_F(PswFile, DamagedLengthsNeitherOverrunNorShiftTheRecords)

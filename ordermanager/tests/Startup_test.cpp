@@ -8,6 +8,7 @@
 #include "common/ModulePath.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -135,6 +136,38 @@ TEST_F(Startup, RunWritesSessionLinesAndMakesThePasswordFile)
     EXPECT_NE(std::string::npos, log.find("Sarvel->Start After Detect another running version"));
     EXPECT_NE(std::string::npos, log.find("Sarvel->Stop running version"));
     EXPECT_EQ(std::string::npos, log.find("install-secret"));
+}
+
+// Three refused log-ins at the start open no session: the program ends, and the access history
+// gets neither an "Open session" of nobody nor a "Close session" (a session that opens writes
+// both: RunWritesSessionLinesAndMakesThePasswordFile).
+TEST_F(Startup, RefusedLogInsOpenNoSession)
+{
+    omtest::SetInstallation("IN", "install-secret", 1, 0);  // the log-in dialog at the start
+    auto wait = [](const std::function<HWND()>& find) {
+        HWND w = nullptr;
+        for (DWORD start = GetTickCount(); !w && GetTickCount() - start < 20000; Sleep(10))
+            w = find();
+        return w;
+    };
+    ProgramCopy program;
+    HANDLE p = program.Start();
+    ASSERT_NE(nullptr, p);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        HWND login = wait([&] { return ShownOf(p, "#32770", "Security Login"); });
+        ASSERT_NE(nullptr, login);
+        SetDlgItemTextA(login, 7107, "IN");
+        SetDlgItemTextA(login, 7106, "wrong");
+        PostMessageA(login, WM_COMMAND, IDOK, 0);
+        HWND denial = wait([&] { return ShownOf(p, "#32770", "PASSWORD ERROR"); });
+        ASSERT_NE(nullptr, denial);
+        PostMessageA(denial, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(wait([&] { return IsWindow(denial) ? nullptr : HWND(1); }));
+    }
+    EXPECT_EQ(0u, ProgramCopy::WaitExit(p));
+    const std::vector<std::string> lines = program.HistoryLines();
+    EXPECT_TRUE(lines.empty()) << lines.front();
 }
 
 // The main window closed while a module runs its own window and message loop: the module's

@@ -110,6 +110,25 @@ def make(out):
     doc.modelspace().add_text("UNITS: METRIC", dxfattribs={"layer": "1"})
     doc.saveas(os.path.join(out, "FAR_AAMA.DXF"))
 
+    # One drawing read in both modes: a plain piece; a piece of 79 x 72 mm drawn 1,251 m from
+    # the origin and inserted where it is drawn; a piece 600 m wide drawn from the origin and
+    # inserted at its middle; one 1,200 m wide; two blocks of one name.
+    doc = ezdxf.new("R12")
+    doc.layers.add("1")
+    blocks = (("NEAR", 0, 0, 100, 100, (0, 0)),
+              ("SMALL", 1251000, 0, 79, 72, (1251039.5, 36)),
+              ("WIDE", 0, 0, 600000, 100, (0, 50)),
+              ("HUGE", 0, 0, 1200000, 100, (0, 50)),
+              ("TWIN", 0, 0, 120, 120, (0, 0)),
+              ("TWIQ", 0, 0, 140, 140, (0, 0)))
+    for block, x0, y0, w, h, at in blocks:
+        b = doc.blocks.new(block)
+        ring = [(x0, y0), (x0 + w, y0), (x0 + w, y0 + h), (x0, y0 + h)]
+        b.add_polyline2d(ring + [(x0, y0)], dxfattribs={"layer": "1"})
+        doc.modelspace().add_blockref(block, at, dxfattribs={"layer": "1"})
+    doc.modelspace().add_text("UNITS: METRIC", dxfattribs={"layer": "1"})
+    save_with_twins(doc, os.path.join(out, "REACH.DXF"))
+
     # Two blocks of one name (ezdxf keeps names unique: the second is renamed in the text),
     # and a block whose outline stays open.
     doc = ezdxf.new("R2000")
@@ -122,7 +141,12 @@ def make(out):
         else:
             square(b, 0, 0, 100 + 20 * i)
         doc.modelspace().add_blockref(block, (i * 200, 0))
-    path = os.path.join(out, "TWINS.DXF")
+    save_with_twins(doc, os.path.join(out, "TWINS.DXF"))
+
+
+def save_with_twins(doc, path):
+    """Saves the drawing with its block TWIQ renamed TWIN in the text (ezdxf keeps block names
+    unique), so that two blocks share a name."""
     doc.saveas(path)
     with open(path) as h:
         text = h.read()

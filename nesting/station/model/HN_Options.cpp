@@ -342,7 +342,17 @@ void Ilcalib::Load(int sideArg)
 {
     SetKeys(Root, CalibApp, HN_SideName(sideArg));
     side = int8_t(sideArg);
+    const float scales[2] = {ScalingX, ScalingY};
     Read(*this, *this, IlcalibReals);
+    // A scale is a factor near 1: a stored 0 would put every point at the origin, a negative or
+    // huge one nowhere on the table. Such a value keeps the scale as it was, and is logged.
+    float* const read[2] = {&ScalingX, &ScalingY};
+    for (int i = 0; i < 2; ++i)
+        if (!(*read[i] >= kMinScale && *read[i] <= kMaxScale)) {
+            log_msg("Calibration options %s: the stored \"%s\" %g is no scale; it stays %g", HN_SideName(sideArg),
+                    i == 0 ? "ScalingX" : "ScalingY", double(*read[i]), double(scales[i]));
+            *read[i] = scales[i];
+        }
     Read(*this, *this, IlcalibInts);
     Read(*this, *this, IlcalibFlags);
     // A stored path longer than the read limit is never cut (a cut path names another file):

@@ -132,6 +132,9 @@ public:
     static const int CalibFileRead = 259;
     static const int CalibSchemeSize = 300;
     static const int CalibSchemeRead = 298;
+    // The scales a stored calibration may hold; Load keeps the scale it had for any other.
+    static constexpr float kMinScale = 0.001f;
+    static constexpr float kMaxScale = 1000.0f;
 
     Ilcalib();
     ~Ilcalib() override = default;

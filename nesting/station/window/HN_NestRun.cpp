@@ -417,7 +417,9 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
     } catch (const DRV_Material::TEFormat&) {
         fail("Nesting -> Read material error - wrong format", 3763, "it is not a hide file, or it is damaged");
     } catch (const DRV_Material::TERead&) {
-        fail("Nesting -> Read material error", 3764, "it ends early, or a point in it is no number or lies beyond what a cut file holds");
+        fail("Nesting -> Read material error", 3764,
+             "it ends early, or a number in it (a point, a rectangle, an area, the allowance) is no number or lies beyond "
+             "what a cut file holds");
     }
 }
 
