@@ -11,26 +11,26 @@
 
 namespace {
 
-double BestMs(int n)
+double MedianMs(int n)
 {
     std::vector<DIGPOINT> run(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
         run[size_t(i)] = DIGPOINT{int32_t(i * 40), int32_t(5000 + 3000 * std::sin(i * 0.01)), 1, 1, 0};
     std::vector<double> A(2 * size_t(n)), B(A.size()), C(A.size()), D(A.size());
     bool failed = false;
-    const double best = svbench::BestOfMs(20, [&] {
+    const double median = svbench::MedianOfMs(20, [&] {
         failed |= SplineCoefficients(n, run.data(), A.data(), B.data(), C.data(), D.data()) != 0;
     });
-    return failed ? -1.0 : best;
+    return failed ? -1.0 : median;
 }
 
 }  // namespace
 
 int main()
 {
-    const double t10k = BestMs(10000);
-    const double t2k = BestMs(2000);
-    const double t20k = BestMs(20000);
+    const double t10k = MedianMs(10000);
+    const double t2k = MedianMs(2000);
+    const double t20k = MedianMs(20000);
     const double ratio = t20k / t2k;
     printf("SplineCoefficients: 10,000 points %.3f ms (limit 2 ms)\n", t10k);
     svbench::Figure("SplineCoefficients, 10,000 points", t10k, " ms", 2.0);
