@@ -61,13 +61,14 @@ FRECT Scaled(FRECT r, float divisor)
 
 }  // namespace
 
-// One run of a piece's points: [begin, end) of the piece's one point array.
+// One run of a piece's points: [begin, end) of the parse's point array (fewer than 2^31
+// points). Small: a plot of short moves has a run for every two points.
 struct DRV_HPGL::Line {
-    size_t begin = 0;
-    size_t end = 0;
-    FRECT rect;
-    bool started = false;
-    int cls = -1;
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    FRECT rect;          // of its points: set by its first, grown by the others
+    int8_t cls = -1;     // IDPen of its first point
+    bool circle = false;  // its points are marked as an arc
     size_t Size() const { return end - begin; }
 };
 
@@ -240,9 +241,11 @@ CLS_IOKUS* DRV_HPGL::ReadKusEx(long index)
     return ReadKusEx(nullptr, nullptr, nullptr, nullptr, 1);
 }
 
-// A piece's points in one array, its runs (lines) as spans of it.
+// A piece's runs (lines) as spans of the parse's points, which stay as they are: what the
+// assembly adds to a point (a corner, the class of its pen, an arc) is given to its copy.
 struct DRV_HPGL::PieceRuns {
-    std::vector<tagAPOINT> pts;
+    const HPGL_PIECE* piece = nullptr;
+    bool classes = false;  // pens are told apart (IDPen gives -1 for every pen otherwise)
     std::vector<Line> lines;
     FRECT all;
     bool allStarted = false;
@@ -251,46 +254,71 @@ struct DRV_HPGL::PieceRuns {
 // The piece's points split into runs: a plot of short moves has a run at every pen-up.
 void DRV_HPGL::SplitRuns(const HPGL_PIECE& P, PieceRuns& runs) const
 {
-    std::vector<tagAPOINT>& pts = runs.pts;
     std::vector<Line>& lines = runs.lines;
-    pts.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
+    runs.piece = &P;
+    // A run starts at a pen-up point or at the first point: room for as many, made once (the
+    // array grown by doubling copies and touches anew several times its size).
+    size_t ups = 1;
+    for (int32_t i = P.first; i <= P.last; ++i)
+        ups += !m_points[i].atr.IsPen();
+    lines.reserve(ups);
     const bool idPen = IsIDPen() != 0;
+    runs.classes = idPen;
     for (int32_t i = P.first; i <= P.last; ++i) {
-        tagAPOINT p = m_points[i];
+        const tagAPOINT& p = m_points[i];
         const bool hasPrev = i != P.first && i != 0;
-        const tagAPOINT prev = hasPrev ? m_points[i - 1] : tagAPOINT();
-        const int prevType = hasPrev ? prev.atr.GetTypPen() : -1;
-        const int cls = IDPen(p.atr.GetTypPen());
+        const int cls = idPen ? IDPen(p.atr.GetTypPen()) : -1;
         bool startLine;
         if (!p.atr.IsPen()) {
-            if (hasPrev && prev.x == p.x && prev.y == p.y) {
-                pts.back().atr.SetTurn(1);
+            const tagAPOINT* prev = hasPrev ? &m_points[i - 1] : nullptr;
+            if (prev && prev->x == p.x && prev->y == p.y)
+                startLine = false;  // the point before is a corner (Assembled)
+            else if (idPen && cls == IDPen(prev ? prev->atr.GetTypPen() : -1) && cls == 0)
                 startLine = false;
-            } else if (idPen && cls == IDPen(prevType) && cls == 0) {
-                startLine = false;
-            } else {
+            else
                 startLine = true;
-            }
         } else {
             startLine = lines.empty();
         }
         if (startLine) {
             lines.emplace_back();
-            lines.back().cls = cls;
-            lines.back().begin = lines.back().end = pts.size();
+            Line& line = lines.back();
+            line.cls = static_cast<int8_t>(cls);
+            line.begin = static_cast<uint32_t>(i);
+            line.rect = FRECT(p.x, p.y, p.x, p.y);
+        } else {
+            FRECT& r = lines.back().rect;
+            if (p.x < r.left) r.left = p.x;
+            if (p.x > r.right) r.right = p.x;
+            if (p.y < r.bottom) r.bottom = p.y;
+            if (p.y > r.top) r.top = p.y;
         }
-        if (cls == 1)
-            p.atr.SetTypPoint(17);
-        else if (cls == 2)
-            p.atr.SetDrill(1);
-        else if (cls == 3)
-            p.atr.SetSt(1);
-        Line& line = lines.back();
-        pts.push_back(p);
-        line.end = pts.size();
-        Grow(line.rect, line.started, p);
+        lines.back().end = static_cast<uint32_t>(i) + 1;
         Grow(runs.all, runs.allStarted, p);
     }
+}
+
+// Point i of the parse as the piece's assembly gives it: a corner when the pen goes up at its
+// place next, the mark of its pen's class, the arc mark of a circle's run.
+tagAPOINT DRV_HPGL::Assembled(const PieceRuns& runs, const Line& line, uint32_t i) const
+{
+    tagAPOINT p = m_points[i];
+    const HPGL_PIECE& P = *runs.piece;
+    if (static_cast<int32_t>(i) < P.last) {
+        const tagAPOINT& next = m_points[i + 1];
+        if (!next.atr.IsPen() && next.x == p.x && next.y == p.y)
+            p.atr.SetTurn(1);
+    }
+    const int cls = runs.classes ? IDPen(p.atr.GetTypPen()) : -1;
+    if (cls == 1)
+        p.atr.SetTypPoint(17);
+    else if (cls == 2)
+        p.atr.SetDrill(1);
+    else if (cls == 3)
+        p.atr.SetSt(1);
+    if (line.circle)
+        p.atr.SetArc(1);
+    return p;
 }
 
 // The boundary: the closed run of the largest box (of the boundary pen when pens are told
@@ -304,8 +332,8 @@ int DRV_HPGL::BoundaryRun(const PieceRuns& runs) const
         if (l.Size() < 4 || (m_separation[0] && l.cls != 0))
             continue;
         const float w = l.rect.dX(), h = l.rect.dY();
-        const tagAPOINT& a = runs.pts[l.begin];
-        const tagAPOINT& b = runs.pts[l.end - 1];
+        const tagAPOINT& a = m_points[l.begin];
+        const tagAPOINT& b = m_points[l.end - 1];
         if (!(std::fabs(a.x - b.x) <= w / 1000.0f && std::fabs(a.y - b.y) <= h / 1000.0f))
             continue;
         const float area = std::fabs(w * h);
@@ -324,8 +352,8 @@ int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAP
     const std::vector<Line>& lines = runs.lines;
     int n = 0;
     auto copy = [&](const Line& l) {
-        for (size_t j = l.begin; j < l.end; ++j) {
-            tagAPOINT q = runs.pts[j];
+        for (uint32_t j = l.begin; j < l.end; ++j) {
+            tagAPOINT q = Assembled(runs, l, j);
             if (divisor != 0.0f) {
                 q.x /= divisor;
                 q.y /= divisor;
@@ -360,9 +388,7 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
         PieceRuns runs;
         SplitRuns(P, runs);
         for (Line& line : runs.lines)
-            if (line.Size() >= 4 && IsCircle(runs.pts.data() + line.begin, static_cast<int>(line.Size())))
-                for (size_t j = line.begin; j < line.end; ++j)
-                    runs.pts[j].atr.SetArc(1);
+            line.circle = line.Size() >= 4 && IsCircle(m_points + line.begin, static_cast<int>(line.Size()));
         const int boundary = BoundaryRun(runs);
 
         const size_t room = static_cast<size_t>(P.last - P.first + 5);
