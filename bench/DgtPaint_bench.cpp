@@ -5,7 +5,9 @@
 // (budget 2 ms); then a full repaint with 1,000 digitized lines of 100 points, each point with
 // its "x" mark, against the platform drawing the same points (the pieces' outlines, the lines and
 // the marks' strokes) in one PolyPolyline, timed in the same run: at most 0.7 x, medians of 5.
-// Paints into a DIB of the window's size.
+// The kept picture's repaint while a line is digitized against a copy of a bitmap of the
+// window's size and one PolyPolyline of that line: at most 1.5 x. Paints into a DIB of the
+// window's size.
 #include "bench/BenchTimer.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_View.h"
@@ -232,8 +234,44 @@ int main()
     printf("kept picture, first repaint (picture made), %d lines of %d marked points: %.2f ms (median of 5)\n",
            ManyLines, LinePoints, made);
     printf("kept picture, repaint that makes it again in its bitmap (after an edit): %.2f ms (median of 5)\n", remade);
+    // Its reference: the platform's least for the same picture, one copy of a bitmap of the
+    // window's size and one PolyPolyline of the current line and its marks.
+    svtest::DibCanvas copy(Width, Height, RGB(255, 255, 255));
+    std::vector<POINT> linePoints;
+    std::vector<DWORD> lineCounts;
+    {
+        const dgt::DrawLine& l = s.lines.back();
+        std::vector<POINT> at;
+        for (int32_t k = 0; k < l.count; ++k) {
+            float px = l.points[k].x, py = l.points[k].y;
+            calib.Map(&px, &py, 0);
+            at.push_back(v.MapToDevice(px, py));
+        }
+        linePoints = at;
+        lineCounts.push_back(DWORD(at.size()));
+        for (const POINT& p : at) {
+            const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
+            linePoints.insert(linePoints.end(), strokes, strokes + 4);
+            lineCounts.push_back(2);
+            lineCounts.push_back(2);
+        }
+    }
+    HPEN linePen = CreatePen(PS_SOLID, 1, s.badArea);
+    const double copyReference = svbench::MedianOfMs(5, [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        BitBlt(mem, 0, 0, Width, Height, copy.dc(), 0, 0, SRCCOPY);
+        HGDIOBJ old = SelectObject(mem, linePen);
+        PolyPolyline(mem, linePoints.data(), lineCounts.data(), DWORD(lineCounts.size()));
+        SelectObject(mem, old);
+        GdiFlush();
+    });
+    DeleteObject(linePen);
     printf("kept picture, repaint while the last line is digitized (picture copied, the current line of %d marked "
-           "points drawn), %d points: %.2f ms (goal 16 ms, median of 5) %s\n",
-           LinePoints, ManyLines * LinePoints, copied, copied <= 16.0 ? "met" : "missed");
+           "points drawn), %d points: %.2f ms; one copy of the window's bitmap and one PolyPolyline of the line: "
+           "%.2f ms (medians of 5)\n",
+           LinePoints, ManyLines * LinePoints, copied, copyReference);
+    svbench::Ratio("kept picture, repaint while a line is digitized", copied,
+                   "a copy of the window's bitmap and the line", copyReference, 1.5);
     return 0;
 }
