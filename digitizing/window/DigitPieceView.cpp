@@ -3,6 +3,7 @@
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Session.h"
 #include "common/CLS_Kuk.h"
+#include "common/PixelRun.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include "nesting/station/model/HN_MaterialTable.h"
@@ -46,19 +47,32 @@ LRECT BoxOf(const DGT_Kus& k)
 }
 
 // The object's points from..to - 1 through the view's float mapping, each a line when its pen is
-// down and a move otherwise; points of type axis are left out when `skipAxis`.
+// down and a move otherwise; points of type axis are left out when `skipAxis`. The lines go out
+// a Polyline for each run of them from the context's current position on, as a LineTo for each
+// point would draw them (one onto the pixel of the point before draws nothing), and the current
+// position ends at the last point.
 void TracePoints(CLS_Kuk& v, const DGT_Kus& k, int32_t from, int32_t to, bool skipAxis)
 {
+    HDC dc = v.m_hDC;
+    POINT at{0, 0};
+    GetCurrentPositionEx(dc, &at);
+    sv::PixelRun run;
+    run.Add(at);
     for (int32_t i = from; i < to; ++i) {
         const tagAPOINT& p = k.points[i];
         if (skipAxis && p.atr.IsAxis())
             continue;
-        const tagFPOINT f(p.x, p.y);
-        if (p.atr.IsPen())
-            v.LineToFPoint(&f);
-        else
-            v.MoveToFPoint(&f);
+        const long x = v.ToDeviceXF(p.x), y = v.ToDeviceYF(p.y);
+        if (p.atr.IsPen()) {
+            run.Add(x, y);
+            continue;
+        }
+        run.Draw(dc);
+        run.Clear();
+        run.Add(x, y);
+        MoveToEx(dc, x, y, nullptr);
     }
+    run.Draw(dc);
 }
 
 // The outer count held inside the outline.
