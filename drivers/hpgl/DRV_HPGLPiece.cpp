@@ -62,12 +62,12 @@ FRECT Scaled(FRECT r, float divisor)
 }  // namespace
 
 // One run of a piece's points: [begin, end) of the parse's point array (fewer than 2^31
-// points). Small: a plot of short moves has a run for every two points.
+// points). Small: a plot of short moves has a run for every two points; its box is made from
+// its points where it is asked for.
 struct DRV_HPGL::Line {
     uint32_t begin = 0;
     uint32_t end = 0;
-    FRECT rect;          // of its points: set by its first, grown by the others
-    int8_t cls = -1;     // IDPen of its first point
+    int8_t cls = -1;      // IDPen of its first point
     bool circle = false;  // its points are marked as an arc
     size_t Size() const { return end - begin; }
 };
@@ -256,12 +256,9 @@ void DRV_HPGL::SplitRuns(const HPGL_PIECE& P, PieceRuns& runs) const
 {
     std::vector<Line>& lines = runs.lines;
     runs.piece = &P;
-    // A run starts at a pen-up point or at the first point: room for as many, made once (the
-    // array grown by doubling copies and touches anew several times its size).
-    size_t ups = 1;
-    for (int32_t i = P.first; i <= P.last; ++i)
-        ups += !m_points[i].atr.IsPen();
-    lines.reserve(ups);
+    // Room for a run at every point, made once (the array grown by doubling copies and touches
+    // anew several times its size; room not used is not touched).
+    lines.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
     const bool idPen = IsIDPen() != 0;
     runs.classes = idPen;
     for (int32_t i = P.first; i <= P.last; ++i) {
@@ -285,17 +282,20 @@ void DRV_HPGL::SplitRuns(const HPGL_PIECE& P, PieceRuns& runs) const
             Line& line = lines.back();
             line.cls = static_cast<int8_t>(cls);
             line.begin = static_cast<uint32_t>(i);
-            line.rect = FRECT(p.x, p.y, p.x, p.y);
-        } else {
-            FRECT& r = lines.back().rect;
-            if (p.x < r.left) r.left = p.x;
-            if (p.x > r.right) r.right = p.x;
-            if (p.y < r.bottom) r.bottom = p.y;
-            if (p.y > r.top) r.top = p.y;
         }
         lines.back().end = static_cast<uint32_t>(i) + 1;
         Grow(runs.all, runs.allStarted, p);
     }
+}
+
+// The box of a run's points.
+FRECT DRV_HPGL::RunBox(const Line& line) const
+{
+    FRECT r;
+    bool started = false;
+    for (uint32_t i = line.begin; i < line.end; ++i)
+        Grow(r, started, m_points[i]);
+    return r;
 }
 
 // Point i of the parse as the piece's assembly gives it: a corner when the pen goes up at its
@@ -331,7 +331,8 @@ int DRV_HPGL::BoundaryRun(const PieceRuns& runs) const
         const Line& l = runs.lines[i];
         if (l.Size() < 4 || (m_separation[0] && l.cls != 0))
             continue;
-        const float w = l.rect.dX(), h = l.rect.dY();
+        const FRECT rect = RunBox(l);
+        const float w = rect.dX(), h = rect.dY();
         const tagAPOINT& a = m_points[l.begin];
         const tagAPOINT& b = m_points[l.end - 1];
         if (!(std::fabs(a.x - b.x) <= w / 1000.0f && std::fabs(a.y - b.y) <= h / 1000.0f))
@@ -362,6 +363,7 @@ int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAP
         }
     };
     boundaryCount = 0;
+    const FRECT boundaryBox = boundary >= 0 ? RunBox(lines[static_cast<size_t>(boundary)]) : FRECT();
     if (boundary >= 0) {
         copy(lines[static_cast<size_t>(boundary)]);
         n = boundaryCount = UPFilter(out, n);
@@ -370,7 +372,7 @@ int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAP
         if (static_cast<int>(i) == boundary)
             continue;
         if (m_boundaryFilter && boundary >= 0 &&
-            !lines[static_cast<size_t>(boundary)].rect.Contains(lines[i].rect))
+            !boundaryBox.Contains(RunBox(lines[i])))
             continue;
         copy(lines[i]);
     }
@@ -402,7 +404,7 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
         k.outline = out;
         k.outlineCount = static_cast<uint32_t>(n);
         k.outlineBoundaryCount = static_cast<uint32_t>(boundaryCount);
-        k.boundaryBox = Scaled(boundary >= 0 ? runs.lines[static_cast<size_t>(boundary)].rect : runs.all, divisor);
+        k.boundaryBox = Scaled(boundary >= 0 ? RunBox(runs.lines[static_cast<size_t>(boundary)]) : runs.all, divisor);
         k.fullBox = Scaled(runs.all, divisor);
         return &k;
     } catch (const std::bad_alloc&) {
