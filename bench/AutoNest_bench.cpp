@@ -85,7 +85,7 @@ int main()
     AddLayoutPiece(*s->layout, "Tongue", bumpscene::Shoe(300, 1400, 600, 0, 0));
 
     int32_t bumpCount = 0;
-    const double bump = svbench::BestOfMs(3, [&] {
+    const double bump = svbench::MedianOfMs(3, [&] {
         v.FreeKus();
         NestAt(*s, 0, 30000, 30000);
         NestAt(*s, 1, 30000 + 5600 + 300, 30000);
@@ -99,7 +99,7 @@ int main()
 
     int32_t rectCount = 0;
     RectAutoParams p{25, 20, 1200 + 120, 2800 + 120};
-    const double rect = svbench::BestOfMs(3, [&] {
+    const double rect = svbench::MedianOfMs(3, [&] {
         v.FreeKus();
         NestAt(*s, 2, 2000, 2000);
         AutoHandNestCR(v, 0x20, &p);

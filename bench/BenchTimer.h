@@ -1,5 +1,6 @@
-// The one timer of the benchmarks: the performance counter, and the best of several runs
-// (other work on the machine only ever adds time, so the shortest run is the one to compare).
+// The one timer of the benchmarks: the performance counter, the median of several runs, and the
+// verdict of a figure as a ratio to a reference timed in the same run (a time alone says more of
+// the machine than of the program: the same code gives 1.4 to 3 times the figures elsewhere).
 #pragma once
 
 #include <windows.h>
@@ -54,20 +55,6 @@ template <class F> bool PumpUntil(F&& done, double ms = 60000.0, DWORD waitMs = 
     }
 }
 
-// The shortest of `runs` runs of f, in milliseconds.
-template <class F> double BestOfMs(int runs, F&& f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        const double t0 = NowMs();
-        f();
-        const double ms = NowMs() - t0;
-        if (ms < best)
-            best = ms;
-    }
-    return best;
-}
-
 // The median of `runs` runs of f, in milliseconds: the figure compared with a peer timed the
 // same way in the same run.
 template <class F> double MedianOfMs(int runs, F&& f)
@@ -113,6 +100,19 @@ inline bool Figure(const char* what, double value, const char* unit, double goal
     const bool met = atMost ? value <= goal : value >= goal;
     std::printf("%s: %.3f%s (goal %s %.3f%s): %s\n", what, value, unit, atMost ? "at most" : "at least", goal,
                 unit, met ? "met" : "missed");
+    return met;
+}
+
+// A figure and the reference it is judged against, both timed in this run (medians, in ms), in
+// the form tools/bench gathers: "<what>: <figure> ms against <reference> <ms> ms: <ratio> x
+// (goal at most <goal> x): met" or "missed". Gives whether the goal was met.
+inline bool Ratio(const char* what, double figureMs, const char* reference, double referenceMs, double goal,
+                  bool atMost = true)
+{
+    const double ratio = referenceMs > 0.0 ? figureMs / referenceMs : 1e300;
+    const bool met = referenceMs > 0.0 && (atMost ? ratio <= goal : ratio >= goal);
+    std::printf("%s: %.3f ms against %s %.3f ms: %.3f x (goal %s %.2f x): %s\n", what, figureMs, reference,
+                referenceMs, ratio, atMost ? "at most" : "at least", goal, met ? "met" : "missed");
     return met;
 }
 

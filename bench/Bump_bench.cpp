@@ -67,7 +67,7 @@ int main()
         const float angle = float(a == 0 ? 360 : a * 45);
         int found = 0;
         long tests = 0;
-        const double ms = svbench::BestOfMs(5, [&] { bump(angle, 0, &found, &tests); });
+        const double ms = svbench::MedianOfMs(5, [&] { bump(angle, 0, &found, &tests); });
         times.push_back(ms);
         std::printf("  direction %3.0f: %7.3f ms (%s, %ld contact tests)\n", double(angle), ms,
                     found ? "placed" : "no place", tests);
@@ -76,7 +76,7 @@ int main()
     const double median = (times[3] + times[4]) / 2, worst = times.back();
     int found = 0;
     long tests = 0;
-    const double probe = svbench::BestOfMs(10, [&] { bump(360, 1, &found, &tests); });
+    const double probe = svbench::MedianOfMs(10, [&] { bump(360, 1, &found, &tests); });
     std::printf("eight directions: median %.3f ms, worst %.3f ms (budget 16 ms)\n", median, worst);
     svbench::Figure("bump, worst of eight directions", worst, " ms", 16.0);
     std::printf("probe bump: %.3f ms (budget 5 ms)\n", probe);

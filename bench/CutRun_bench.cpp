@@ -102,9 +102,9 @@ int main()
         p.originX = 100.0f;
         p.full = 1;
         std::vector<tagAPOINT> out(1000000);
-        const double ms = svbench::BestOfMs(5, [&] { CutTransformPoints(p, big.points, out.data(), big.pointCount); });
+        const double ms = svbench::MedianOfMs(5, [&] { CutTransformPoints(p, big.points, out.data(), big.pointCount); });
         printf("device transform of 10^6 points: %.1f ms (budget 20 ms)\n", ms);
-        const double all = svbench::BestOfMs(5, [&] {
+        const double all = svbench::MedianOfMs(5, [&] {
             CutPage page;
             page.AddPiece(&big, p);
         });
@@ -113,7 +113,7 @@ int main()
     // The overlap removal.
     {
         const HN_NestKus a = Ring(0, 0, 10000, 5000), b = Ring(12000, 0, 10000, 5000);
-        const double ms = svbench::BestOfMs(5, [&] {
+        const double ms = svbench::MedianOfMs(5, [&] {
             HN_NestKus copy(a);
             CutOverlap(&copy, &b);
         });

@@ -163,15 +163,16 @@ int main()
                 g_watch.devices);
         return 1;
     }
-    double best = 1e300;
+    std::vector<double> opened;
     for (int i = 0; i < 5; ++i) {
         const double t = OpenSheet(owner);
         if (t < 0) {
             fprintf(stderr, "the sheet did not show the calibration page\n");
             return 1;
         }
-        best = t < best ? t : best;
+        opened.push_back(t);
     }
+    const double best = svbench::Median(opened);
     DestroyWindow(owner);
 
     // A layout of 300 objects of 500 points and a record naming each.
@@ -213,7 +214,7 @@ int main()
     r.pieceCount = Pieces;
     r.pieces = list.data();
     DGT_View* v = DGT_SessionView(s);
-    const double load = svbench::BestOfMs(10, [&] {
+    const double load = svbench::MedianOfMs(10, [&] {
         v->FreeKus();
         LoadDGT(&r);
     });

@@ -84,21 +84,21 @@ double ZoneClickOnThePort()
     };
     if (!arrived(0, zones()))
         return -1.0;
-    double best = 1e300;
+    std::vector<double> runs;
     for (int run = 0; run < 9; ++run) {
         const size_t at = sv::pty::Record("COM7").size();
         const double t0 = svbench::NowMs();
         t->Toggle(run % 4, run % 10);
         if (!dgt::VCA_PhysicalyInitZones(*t) || !arrived(at, zones()))
             return -1.0;
-        best = std::min(best, svbench::NowMs() - t0);
+        runs.push_back(svbench::NowMs() - t0);
     }
     dgt::VAC_PumpOnOff(*t, nullptr, s, 0);
     t->Close();
     s.layout = nullptr;
     s.options = nullptr;
     RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\DerOda");
-    return best;
+    return svbench::Median(runs);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ int main()
     }
     uint32_t sink = 0;
     bool active = true;
-    const double ms = svbench::BestOfMs(9, [&] {
+    const double ms = svbench::MedianOfMs(9, [&] {
         VacuumTable t;
         dgt::InitVacuum(t, list.data(), int32_t(list.size()), W, H, 150.0f, -75.0f, 0);
         sink += t.GetRow(1);
@@ -137,7 +137,19 @@ int main()
     }
     printf("dgt::InitVacuum, %d pieces of %d points: %.2f ms (budget 5 ms) %s\n", Pieces, Points, ms,
            ms < 5.0 ? "met" : "missed");
-    const double click = ZoneClickOnThePort();
+    // A port that never answers holds the zone click in the driver: it runs in a thread of its
+    // own, waited for 10 s at most, and the benchmark ends without it.
+    double click = -1.0;
+    HANDLE worker = CreateThread(nullptr, 0, [](LPVOID to) -> DWORD {
+        *static_cast<double*>(to) = ZoneClickOnThePort();
+        return 0;
+    }, &click, 0, nullptr);
+    if (!worker || WaitForSingleObject(worker, 10000) != WAIT_OBJECT_0) {
+        printf("zone click on COM7: not available (COM7 did not answer within 10 s)\n");
+        fflush(stdout);
+        TerminateProcess(GetCurrentProcess(), 0);
+    }
+    CloseHandle(worker);
     if (click < 0)
         printf("zone click on COM7: not available (the pseudo-terminal rig does not run on COM7)\n");
     else

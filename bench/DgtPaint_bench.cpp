@@ -3,7 +3,11 @@
 // free-axis lines), the work-area frame and 50 digitized lines of 100 points through the same set
 // (together: budget 16 ms), and the cross that follows the mouse: one removal and one drawing
 // (budget 2 ms); then a full repaint with 1,000 digitized lines of 100 points, each point with
-// its "x" mark (goal 16 ms, the median of 5 paints). Paints into a DIB of the window's size.
+// its "x" mark, against the platform drawing the same points (the pieces' outlines, the lines and
+// the marks' strokes) in one PolyPolyline, timed in the same run: at most 0.7 x, medians of 5.
+// The kept picture's repaint while a line is digitized against a copy of a bitmap of the
+// window's size and one PolyPolyline of that line: at most 1.5 x. Paints into a DIB of the
+// window's size.
 #include "bench/BenchTimer.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_View.h"
@@ -119,8 +123,8 @@ int main()
         fprintf(stderr, "the device points were not built\n");
         return 1;
     }
-    const double screen = svbench::BestOfMs(20, [&] { v.ToScreen(&calib); });
-    const double painted = svbench::BestOfMs(20, paint);
+    const double screen = svbench::MedianOfMs(20, [&] { v.ToScreen(&calib); });
+    const double painted = svbench::MedianOfMs(20, paint);
     printf("ToScreen, %d pieces of %d points, 10 x 10 calibration: %.2f ms\n", Pieces, PiecePoints, screen);
     printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms\n", Lines,
            LinePoints, Width, Height, painted);
@@ -133,7 +137,7 @@ int main()
         v.DrawCursorCross(s, mem, x, Height / 2, 1 | 2);
         GdiFlush();
     };
-    const double moved = svbench::BestOfMs(200, move);
+    const double moved = svbench::MedianOfMs(200, move);
     printf("mouse move: cross removed and drawn with the rubber band: %.3f ms (budget 2 ms) %s\n", moved,
            moved < 2.0 ? "met" : "missed");
 
@@ -148,9 +152,50 @@ int main()
         return 1;
     }
     const double repaint = svbench::MedianOfMs(5, paint);
-    printf("repaint, raster, frame, %d lines of %d points with point marks (%d points), %dx%d: %.2f ms "
-           "(goal 16 ms, median of 5) %s\n",
-           ManyLines, LinePoints, ManyLines * LinePoints, Width, Height, repaint, repaint <= 16.0 ? "met" : "missed");
+    // The reference: the platform drawing the same points with the least work, their device
+    // points ready and all of them in one PolyPolyline: the placed pieces' outlines, the
+    // digitized lines and the two strokes of every mark.
+    std::vector<POINT> refPoints;
+    std::vector<DWORD> refCounts;
+    for (int j = 0; j < Pieces; ++j) {
+        for (int i = 0; i < PiecePoints; ++i) {
+            float px = v.pieces[j]->points[i].x, py = v.pieces[j]->points[i].y;
+            calib.Map(&px, &py, 0);
+            refPoints.push_back(v.MapToDevice(px, py));
+        }
+        refCounts.push_back(DWORD(PiecePoints));
+    }
+    for (const dgt::DrawLine& l : s.lines) {
+        std::vector<POINT> at;
+        for (int32_t k = 0; k < l.count; ++k) {
+            float px = l.points[k].x, py = l.points[k].y;
+            calib.Map(&px, &py, 0);
+            at.push_back(v.MapToDevice(px, py));
+        }
+        refPoints.insert(refPoints.end(), at.begin(), at.end());
+        refCounts.push_back(DWORD(at.size()));
+        for (const POINT& p : at) {
+            const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
+            refPoints.insert(refPoints.end(), strokes, strokes + 4);
+            refCounts.push_back(2);
+            refCounts.push_back(2);
+        }
+    }
+    HPEN refPen = CreatePen(PS_SOLID, 1, s.boundaryLine);
+    const double reference = svbench::MedianOfMs(5, [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        HGDIOBJ old = SelectObject(mem, refPen);
+        PolyPolyline(mem, refPoints.data(), refCounts.data(), DWORD(refCounts.size()));
+        SelectObject(mem, old);
+        GdiFlush();
+    });
+    DeleteObject(refPen);
+    printf("repaint, raster, frame, %d lines of %d points with point marks (%d points), %dx%d: %.2f ms (median "
+           "of 5); its pieces, lines and marks by one PolyPolyline: %.2f ms\n",
+           ManyLines, LinePoints, ManyLines * LinePoints, Width, Height, repaint, reference);
+    svbench::Ratio("full repaint of 100,000 marked points", repaint, "one PolyPolyline of them", reference, 0.7);
+    paint();
 
     // The same scene through the window's kept picture while the last line is digitized: the
     // first repaint makes the picture of everything but that line, the ones after copy it and
@@ -189,8 +234,44 @@ int main()
     printf("kept picture, first repaint (picture made), %d lines of %d marked points: %.2f ms (median of 5)\n",
            ManyLines, LinePoints, made);
     printf("kept picture, repaint that makes it again in its bitmap (after an edit): %.2f ms (median of 5)\n", remade);
+    // Its reference: the platform's least for the same picture, one copy of a bitmap of the
+    // window's size and one PolyPolyline of the current line and its marks.
+    svtest::DibCanvas copy(Width, Height, RGB(255, 255, 255));
+    std::vector<POINT> linePoints;
+    std::vector<DWORD> lineCounts;
+    {
+        const dgt::DrawLine& l = s.lines.back();
+        std::vector<POINT> at;
+        for (int32_t k = 0; k < l.count; ++k) {
+            float px = l.points[k].x, py = l.points[k].y;
+            calib.Map(&px, &py, 0);
+            at.push_back(v.MapToDevice(px, py));
+        }
+        linePoints = at;
+        lineCounts.push_back(DWORD(at.size()));
+        for (const POINT& p : at) {
+            const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
+            linePoints.insert(linePoints.end(), strokes, strokes + 4);
+            lineCounts.push_back(2);
+            lineCounts.push_back(2);
+        }
+    }
+    HPEN linePen = CreatePen(PS_SOLID, 1, s.badArea);
+    const double copyReference = svbench::MedianOfMs(5, [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        BitBlt(mem, 0, 0, Width, Height, copy.dc(), 0, 0, SRCCOPY);
+        HGDIOBJ old = SelectObject(mem, linePen);
+        PolyPolyline(mem, linePoints.data(), lineCounts.data(), DWORD(lineCounts.size()));
+        SelectObject(mem, old);
+        GdiFlush();
+    });
+    DeleteObject(linePen);
     printf("kept picture, repaint while the last line is digitized (picture copied, the current line of %d marked "
-           "points drawn), %d points: %.2f ms (goal 16 ms, median of 5) %s\n",
-           LinePoints, ManyLines * LinePoints, copied, copied <= 16.0 ? "met" : "missed");
+           "points drawn), %d points: %.2f ms; one copy of the window's bitmap and one PolyPolyline of the line: "
+           "%.2f ms (medians of 5)\n",
+           LinePoints, ManyLines * LinePoints, copied, copyReference);
+    svbench::Ratio("kept picture, repaint while a line is digitized", copied,
+                   "a copy of the window's bitmap and the line", copyReference, 1.5);
     return 0;
 }

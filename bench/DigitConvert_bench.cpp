@@ -55,7 +55,7 @@ int main()
         lines->CloseLine();
     }
     int made = 0;
-    const double ms = svbench::BestOfMs(20, [&] {
+    const double ms = svbench::MedianOfMs(20, [&] {
         if (MakeDigitizedPiece(&s))
             ++made;
     });

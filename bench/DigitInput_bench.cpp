@@ -79,7 +79,7 @@ int main()
         fprintf(stderr, "the refresh did not set the buttons\n");
         return 1;
     }
-    const double refresh = svbench::BestOfMs(200, [&] { dgt::RefreshToolbarButtons(*s); });
+    const double refresh = svbench::MedianOfMs(200, [&] { dgt::RefreshToolbarButtons(*s); });
     printf("button refresh of both toolbars: %.3f ms (budget 1 ms) %s\n", refresh, refresh < 1.0 ? "met" : "missed");
 
     DGT_Line& line = *s->lines->Current();
@@ -96,7 +96,7 @@ int main()
         fprintf(stderr, "the mouse move drew no cross\n");
         return 1;
     }
-    const double moved = svbench::BestOfMs(200, move);
+    const double moved = svbench::MedianOfMs(200, move);
     printf("mouse move with the cursor cross: %.3f ms (budget 2 ms) %s\n", moved, moved < 2.0 ? "met" : "missed");
 
     int clicks = 0;
@@ -114,7 +114,7 @@ int main()
         return 1;
     }
     line.DeletePoint(line.count - 1);
-    const double released = svbench::BestOfMs(200, release);
+    const double released = svbench::MedianOfMs(200, release);
     printf("left release adding a point to a %d-point line, last segment drawn: %.3f ms (budget 2 ms) %s\n",
            line.count, released, released < 2.0 ? "met" : "missed");
     return 0;

@@ -1,7 +1,10 @@
 // The piece menu of a digitizing side with 300 pieces of 500 points each: a full repaint of a page
-// of cells at the common scale ("Real Piece Size" on), and the menu laid out again after a resize
-// (budget 16 ms each). Needs a display (DISPLAY of an Xvfb); the menu is a top-level window over a
-// 1280 x 900 main window.
+// of cells at the common scale ("Real Piece Size" on), and the menu laid out again after a resize,
+// each beside the platform's least for the same windows, timed in the same run: a top-level
+// window of the menu's size with bare child windows of the cells' places and styles, each drawing
+// one polyline of 500 points (repainted the same way; for the re-layout, the same children made,
+// destroyed and moved, from a painted state), the two by turns. Goal: at most 1.5 x the bare windows, medians of 20. Needs a display
+// (DISPLAY of an Xvfb); the menu is a top-level window over a 1280 x 900 main window.
 #include "bench/BenchTimer.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/model/DGT_Kus.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -47,6 +51,69 @@ DGT_Kus* MakePiece(int p)
     return k;
 }
 
+// A window class of the module with the arrow cursor and a stock brush.
+void Register(HINSTANCE module, const char* name, WNDPROC proc, int brush, UINT style = 0)
+{
+    WNDCLASSA wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = module;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = HBRUSH(GetStockObject(brush));
+    wc.lpszClassName = name;
+    RegisterClassA(&wc);
+}
+
+// The reference: bare child windows in a top-level window, each drawing one polyline of 500
+// points in its client area on WM_PAINT.
+struct Bare {
+    static LRESULT CALLBACK CellProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+    {
+        if (m != WM_PAINT)
+            return DefWindowProcA(w, m, wp, lp);
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        RECT r;
+        GetClientRect(w, &r);
+        POINT p[Points];
+        for (int i = 0; i < Points; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (Points - 1);
+            p[i].x = LONG(r.right / 2 + r.right * 0.4 * std::cos(a));
+            p[i].y = LONG(r.bottom / 2 + r.bottom * 0.3 * std::sin(a));
+        }
+        Polyline(dc, p, Points);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    HWND top = nullptr;
+    std::vector<HWND> cells;
+    DWORD style = 0;
+    void Make(HINSTANCE module, HWND like, const std::vector<RECT>& places, DWORD cellStyle)
+    {
+        Register(module, "BenchBareCell", CellProc, WHITE_BRUSH, CS_HREDRAW | CS_VREDRAW);
+        Register(module, "BenchBareTop", DefWindowProcA, LTGRAY_BRUSH);
+        RECT r;
+        GetWindowRect(like, &r);
+        top = CreateWindowExA(0, "BenchBareTop", "bare", DWORD(GetWindowLongA(like, GWL_STYLE)) & ~WS_VISIBLE,
+                              r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, module, nullptr);
+        style = cellStyle;
+        for (const RECT& c : places)
+            Add(module, c);
+        ShowWindow(top, SW_SHOW);
+        UpdateWindow(top);
+    }
+    void Add(HINSTANCE module, const RECT& c)
+    {
+        cells.push_back(CreateWindowExA(0, "BenchBareCell", "", style | WS_VISIBLE, c.left, c.top, c.right - c.left,
+                                        c.bottom - c.top, top, nullptr, module, nullptr));
+    }
+    void Repaint()
+    {
+        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        GdiFlush();
+    }
+};
+
 }  // namespace
 
 int main()
@@ -56,16 +123,8 @@ int main()
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     RegisterKukDigKusClass(module);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = MenuDigitProc;
-    wc.hInstance = module;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(GetStockObject(LTGRAY_BRUSH));
-    wc.lpszClassName = "NEWMenuDigit";
-    RegisterClassA(&wc);
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "BenchMain";
-    RegisterClassA(&wc);
+    Register(module, "NEWMenuDigit", MenuDigitProc, LTGRAY_BRUSH);
+    Register(module, "BenchMain", DefWindowProcA, LTGRAY_BRUSH);
     dgt::StationCompanions().menuToolbar = dgttest::PlainMenuToolbar;
 
     DGT_Session s{};
@@ -110,35 +169,111 @@ int main()
         printf("the menu laid out no page (%d cells)\n", cells);
         return 1;
     }
+    // The cells' places and style for the bare windows.
+    std::vector<RECT> places;
+    DWORD cellStyle = 0;
+    for (int k = 1; k <= cells; ++k) {
+        HWND cell = s.work->cellWindows[k];
+        RECT r;
+        GetWindowRect(cell, &r);
+        MapWindowPoints(nullptr, menu, reinterpret_cast<POINT*>(&r), 2);
+        places.push_back(r);
+        cellStyle = DWORD(GetWindowLongA(cell, GWL_STYLE)) & ~WS_VISIBLE;
+    }
+    Bare bare;
+    bare.Make(module, menu, places, cellStyle);
+    svbench::PumpPending();
+
     auto repaint = [&] {
         RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
         GdiFlush();
     };
     repaint();
-    const double page = svbench::BestOfMs(20, repaint);
-    printf("NEWMenuDigit: repaint of a page of %d cells (%d x %d) at real size, %d pieces of %d points: %.2f ms "
-           "(budget 16 ms) %s\n",
-           cells, s.work->columns, s.work->rows, Pieces, Points, page, page < 16.0 ? "met" : "missed");
+    bare.Repaint();
+    // By turns, so that other work on the machine weighs on both alike.
+    std::vector<double> pages, barePages;
+    for (int i = 0; i < 20; ++i) {
+        pages.push_back(svbench::MedianOfMs(1, repaint));
+        barePages.push_back(svbench::MedianOfMs(1, [&] { bare.Repaint(); }));
+    }
+    const double page = svbench::Median(pages), barePage = svbench::Median(barePages);
+    printf("NEWMenuDigit: repaint of a page of %d cells (%d x %d) at real size, %d pieces of %d points: %.2f ms; "
+           "%d bare windows of one polyline each: %.2f ms (medians of 20)\n",
+           cells, s.work->columns, s.work->rows, Pieces, Points, page, cells, barePage);
+    svbench::Ratio("NEWMenuDigit, repaint of a page", page, "the bare windows", barePage, 1.5);
     s.realSizeInMenu = 0;
-    printf("NEWMenuDigit: the same page at each cell's own scale: %.2f ms\n", svbench::BestOfMs(20, repaint));
+    printf("NEWMenuDigit: the same page at each cell's own scale: %.2f ms\n", svbench::MedianOfMs(20, repaint));
     s.realSizeInMenu = 1;
 
     // Laid out again after a resize: every other run changes the grid (cells made or destroyed,
-    // all refilled, the window sized to the grid).
+    // all refilled, the window sized to the grid). The bare windows do the same: as many
+    // children made or destroyed, the top window sized, every child moved, all invalidated.
     RECT c;
     GetClientRect(menu, &c);
     const int W = c.right, H = c.bottom;
     const int cw = s.work->cellRect.right;
     bool narrow = false;
-    const double resize = svbench::BestOfMs(20, [&] {
+    const int wide = s.work->cells;
+    auto resizeMenu = [&] {
         narrow = !narrow;
         SendMessageA(menu, WM_SIZE, SIZE_RESTORED, MAKELPARAM(narrow ? W - 2 * cw : W, H));
-    });
-    printf("NEWMenuDigit: MD_Size after a resize (grid of %d cells): %.2f ms (budget 16 ms) %s\n", s.work->cells,
-           resize, resize < 16.0 ? "met" : "missed");
-    const double same = svbench::BestOfMs(20, [&] { SendMessageA(menu, WM_SIZE, SIZE_RESTORED, MAKELPARAM(W, H)); });
+    };
+    narrow = false;
+    // The cells' places in the narrow grid, for the bare windows to move between the two.
+    auto placesNow = [&] {
+        std::vector<RECT> at;
+        for (int k = 1; k <= s.work->cells; ++k) {
+            RECT r;
+            GetWindowRect(s.work->cellWindows[k], &r);
+            MapWindowPoints(nullptr, menu, reinterpret_cast<POINT*>(&r), 2);
+            at.push_back(r);
+        }
+        return at;
+    };
+    resizeMenu();
+    const int few = s.work->cells;
+    const std::vector<RECT> narrowPlaces = placesNow();
+    resizeMenu();
+    RECT outer;
+    GetWindowRect(menu, &outer);
+    bool bareNarrow = false;
+    auto resizeBare = [&] {
+        bareNarrow = !bareNarrow;
+        const int want = bareNarrow ? few : wide;
+        while (int(bare.cells.size()) > want) {
+            DestroyWindow(bare.cells.back());
+            bare.cells.pop_back();
+        }
+        while (int(bare.cells.size()) < want)
+            bare.Add(module, (bareNarrow ? narrowPlaces : places)[bare.cells.size()]);
+        SetWindowPos(bare.top, nullptr, 0, 0, outer.right - outer.left - (bareNarrow ? 2 * cw : 0),
+                     outer.bottom - outer.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_NOMOVE);
+        HDWP moves = BeginDeferWindowPos(int(bare.cells.size()));
+        const std::vector<RECT>& to = bareNarrow ? narrowPlaces : places;
+        for (size_t k = 0; k < bare.cells.size() && moves; ++k)
+            moves = DeferWindowPos(moves, bare.cells[k], nullptr, to[k].left, to[k].top, to[k].right - to[k].left,
+                                   to[k].bottom - to[k].top,
+                                   SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+        if (moves)
+            EndDeferWindowPos(moves);
+        RedrawWindow(bare.top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    };
+    std::vector<double> resizes, bareResizes;
+    // Each from a painted menu, as the operator's steps of a resize come: what the last one left
+    // to paint is painted first, untimed.
+    for (int i = 0; i < 20; ++i) {
+        svbench::PumpPending();
+        resizes.push_back(svbench::MedianOfMs(1, resizeMenu));
+        svbench::PumpPending();
+        bareResizes.push_back(svbench::MedianOfMs(1, resizeBare));
+    }
+    const double resize = svbench::Median(resizes), bareResize = svbench::Median(bareResizes);
+    printf("NEWMenuDigit: MD_Size after a resize (grid of %d and %d cells): %.2f ms; the bare windows: %.2f ms "
+           "(medians of 20)\n", few, wide, resize, bareResize);
+    svbench::Ratio("NEWMenuDigit, MD_Size after a resize", resize, "the bare windows", bareResize, 1.5);
+    const double same = svbench::MedianOfMs(20, [&] { SendMessageA(menu, WM_SIZE, SIZE_RESTORED, MAKELPARAM(W, H)); });
     printf("NEWMenuDigit: MD_Size at the same grid: %.2f ms\n", same);
-    const double both = svbench::BestOfMs(10, [&] {
+    const double both = svbench::MedianOfMs(10, [&] {
         narrow = !narrow;
         SendMessageA(menu, WM_SIZE, SIZE_RESTORED, MAKELPARAM(narrow ? W - 2 * cw : W, H));
         UpdateWindow(menu);
@@ -146,6 +281,7 @@ int main()
     });
     printf("NEWMenuDigit: resize and the page drawn: %.2f ms\n", both);
 
+    DestroyWindow(bare.top);
     DestroyWindow(menu);
     DestroyWindow(s.mainWindow);
     svbench::PumpPending();

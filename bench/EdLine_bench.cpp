@@ -44,21 +44,21 @@ int main()
 {
     const std::vector<tagAPOINT> wave = Wave(10000, false);
     std::vector<tagAPOINT> out(wave.size() * 4);
-    Report("polyline offset, 10,000 points", svbench::BestOfMs(10, [&] {
+    Report("polyline offset, 10,000 points", svbench::MedianOfMs(10, [&] {
                PolylineOffset(wave.data(), int(wave.size()), 25.0f, 1, out.data());
            }), 10);
 
     CLS_EdLine line;
     for (const tagAPOINT& p : wave)
         line.AddPoint(p);
-    Report("beta spline, 10,000 points", svbench::BestOfMs(10, [&] { line.Smooth(); }), 20);
+    Report("beta spline, 10,000 points", svbench::MedianOfMs(10, [&] { line.Smooth(); }), 20);
     line.RestoreSmoothing();
 
     CLS_EdLine boundary;
     for (const tagAPOINT& p : Wave(5000, true))
         boundary.AddPoint(p);
     boundary.SetLineType(CLS_EdLine::BOUNDARY);
-    Report("boundary offset, 5,000 points", svbench::BestOfMs(5, [&] { boundary.Offset(50.0f); }), 50);
+    Report("boundary offset, 5,000 points", svbench::MedianOfMs(5, [&] { boundary.Offset(50.0f); }), 50);
 
     OPT_Line options;
     CLS_EdLine big(&options);
@@ -73,7 +73,7 @@ int main()
     const FRECT r = big.GetRect();
     view.SetWorldRect(int(r.left), int(r.top), int(r.right), int(r.bottom));
     view.SetDeviceRect(0, 0, W, H, 1);
-    Report("repaint, 20,000 points with marks", svbench::BestOfMs(5, [&] {
+    Report("repaint, 20,000 points with marks", svbench::MedianOfMs(5, [&] {
                PatBlt(dc, 0, 0, W, H, WHITENESS);
                big.Draw(&view, dc, 1, 1, 1, 1);
                GdiFlush();

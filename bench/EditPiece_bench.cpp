@@ -77,7 +77,7 @@ int main()
     std::vector<CLS_IOKUS*> in;
     for (int k = 0; k < count; ++k)
         in.push_back(MakePiece(k, points));
-    double best = 1e300;
+    std::vector<double> firsts;
     bool ok = true;
     for (int run = 0; run < 3; ++run) {
         CLS_IOKUS* out = nullptr;
@@ -96,8 +96,8 @@ int main()
         const int r = edit(&b);
         KillTimer(nullptr, timer);
         ok = ok && r == 1 && b.countOut == count && g_painted > 0;
-        if (g_painted > 0 && g_painted - g_start < best)
-            best = g_painted - g_start;
+        if (g_painted > 0)
+            firsts.push_back(g_painted - g_start);
         for (int i = 0; out && i <= b.countOut; ++i)
             out[i].Free();
         SvHeapFree(out);
@@ -111,6 +111,7 @@ int main()
         return 1;
     }
     std::printf("EditPiece on %d pieces of %d points:\n", count, points);
-    svbench::Figure("  call to first painted frame, best of 3", best, " ms", 1000.0);
+    const double best = firsts.empty() ? 1e300 : svbench::Median(firsts);
+    svbench::Figure("  call to first painted frame, median of 3", best, " ms", 1000.0);
     return 0;
 }

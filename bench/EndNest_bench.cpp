@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -57,7 +58,7 @@ void Build(HN_RESULTPAIR& pair, HN_LOADAREA& area, HN_NESTINPUT& block)
 
 int main()
 {
-    double best = 1e300;
+    std::vector<double> runs;
     for (int run = 0; run < 7; ++run) {
         HN_RESULTPAIR pair{};
         HN_LOADAREA area;
@@ -71,9 +72,9 @@ int main()
             return 1;
         }
         SvHeapFree(pair.entries);
-        if (ms < best)
-            best = ms;
+        runs.push_back(ms);
     }
+    const double best = svbench::Median(runs);
     printf("EndNest of %d nested pieces of %d points: %.2f ms (budget 50 ms)\n", Pieces, Points, best);
     svbench::Figure("EndNest", best, " ms", 50.0);
     return best <= 50.0 ? 0 : 1;

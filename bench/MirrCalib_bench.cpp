@@ -33,7 +33,7 @@ int main()
         p = tagFPOINT(u(rng), u(rng));
     std::vector<tagFPOINT> work(points);
     double sink = 0;
-    const double forward = svbench::BestOfMs(5, [&] {
+    const double forward = svbench::MedianOfMs(5, [&] {
         work = points;
         for (auto& p : work)
             c.Map(&p, 0);
@@ -43,7 +43,7 @@ int main()
     for (auto& p : drawn)
         c.Map(&p, 0);
     std::vector<tagFPOINT> back;
-    const double inverse = svbench::BestOfMs(5, [&] {
+    const double inverse = svbench::MedianOfMs(5, [&] {
         back = drawn;
         for (auto& p : back)
             c.Map(&p, 1);

@@ -162,7 +162,7 @@ int main()
         GdiFlush();
     };
 
-    const double plain = svbench::BestOfMs(20, [&] { v.UpdateScreenPoints(s); });
+    const double plain = svbench::MedianOfMs(20, [&] { v.UpdateScreenPoints(s); });
     printf("UpdateScreenPoints, %d points, no calibration object: %.2f ms\n", Pieces * Points, plain);
     // A 10 x 10 calibration grid with corrections that vary over the table.
     s.calib = new MirrCalib(GetModuleHandleA(nullptr));
@@ -174,7 +174,7 @@ int main()
             s.calib->SetMeasured(r, c, tagFPOINT(n.x + 40.0f * float((r * 7 + c * 3) % 11), n.y - 30.0f * float(c % 4)));
         }
     s.calib->AllocGrid(0);
-    const double points = svbench::BestOfMs(20, [&] { v.UpdateScreenPoints(s); });
+    const double points = svbench::MedianOfMs(20, [&] { v.UpdateScreenPoints(s); });
     printf("UpdateScreenPoints, %d points, 10 x 10 calibration grid: %.2f ms (budget 15 ms)\n", Pieces * Points,
            points);
     svbench::Figure("UpdateScreenPoints with the calibration grid", points, " ms", 15.0);
@@ -254,7 +254,7 @@ int main()
     } else {
         printf("repaint of the window: not available (no display)\n");
     }
-    printf("paint into a %dx%d DIB: %.2f ms\n", Width, Height, svbench::BestOfMs(20, paintDib));
+    printf("paint into a %dx%d DIB: %.2f ms\n", Width, Height, svbench::MedianOfMs(20, paintDib));
 
     char temp[MAX_PATH];
     GetTempPathA(sizeof temp, temp);
@@ -266,12 +266,12 @@ int main()
     paintDib();
     if (window) {
         repaint();
-        printf("full repaint with a 5,000-point hide and the grid: %.2f ms\n", svbench::BestOfMs(20, [&] {
+        printf("full repaint with a 5,000-point hide and the grid: %.2f ms\n", svbench::MedianOfMs(20, [&] {
                    g_picture->Drop();
                    repaint();
                }));
     }
-    printf("paint into the DIB with the hide and the grid: %.2f ms\n", svbench::BestOfMs(20, paintDib));
+    printf("paint into the DIB with the hide and the grid: %.2f ms\n", svbench::MedianOfMs(20, paintDib));
 
     if (window)
         DestroyWindow(window);

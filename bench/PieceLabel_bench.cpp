@@ -34,13 +34,13 @@ int main()
 {
     const CLS_IOKUS piece = Star();
     int placed = 0;
-    const double one = svbench::BestOfMs(5, [&] {
+    const double one = svbench::MedianOfMs(5, [&] {
         CLS_IOKUS k(piece);
         PieceLabeler l;
         placed += l.BuildPieceLabel(&k, "Style 7", 123, 0x1 | 0x2 | 0x4 | 0x8 | 0x10 | 0x20, 30, 0, 3,
                                     FRECT(0.0f, 0.0f, 0.0f, 0.0f));
     });
-    const double page = svbench::BestOfMs(3, [&] {
+    const double page = svbench::MedianOfMs(3, [&] {
         for (int i = 0; i < 200; ++i) {
             CLS_IOKUS k(piece);
             PieceLabeler l;

@@ -103,7 +103,7 @@ int main()
         svbench::PumpPending();
         const char* name = build == 0 ? "NEWMenuNest" : "MenuNest2";
         const int32_t code = s->layout->currentSizeWidth;
-        const double list = svbench::BestOfMs(20, [&] { MenuNest_BuildList(*s, code); });
+        const double list = svbench::MedianOfMs(20, [&] { MenuNest_BuildList(*s, code); });
         printf("%s: list of %d pieces of %d points: %.3f ms (budget 16 ms)\n", name, s->pieceMenu->menuCount,
                Points, list);
         svbench::Figure((std::string(name) + ": list").c_str(), list, " ms", 16.0);
@@ -112,7 +112,7 @@ int main()
             GdiFlush();
         };
         repaint();
-        const double page = svbench::BestOfMs(20, repaint);
+        const double page = svbench::MedianOfMs(20, repaint);
         printf("%s: repaint of a page of %d cells: %.2f ms (budget 16 ms)\n", name, s->pieceMenu->menuCells, page);
         svbench::Figure((std::string(name) + ": repaint of a page").c_str(), page, " ms", 16.0);
         // The cells alone, without the menu's toolbar, list and status bar.
@@ -122,7 +122,7 @@ int main()
                     RedrawWindow(c, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
             GdiFlush();
         };
-        printf("%s: the page's cells alone: %.2f ms\n", name, svbench::BestOfMs(20, cells));
+        printf("%s: the page's cells alone: %.2f ms\n", name, svbench::MedianOfMs(20, cells));
         // And the rest of the page one by one.
         const struct {
             const char* what;
@@ -133,18 +133,18 @@ int main()
         for (const auto& part : parts) {
             if (!part.window)
                 continue;
-            const double ms = svbench::BestOfMs(20, [&] {
+            const double ms = svbench::MedianOfMs(20, [&] {
                 RedrawWindow(part.window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
                 GdiFlush();
             });
             printf("%s: the %s alone: %.2f ms\n", name, part.what, ms);
         }
-        const double own = svbench::BestOfMs(20, [&] {
+        const double own = svbench::MedianOfMs(20, [&] {
             RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_UPDATENOW);
             GdiFlush();
         });
         printf("%s: the menu without its child windows: %.2f ms\n", name, own);
-        const double both = svbench::BestOfMs(10, [&] {
+        const double both = svbench::MedianOfMs(10, [&] {
             MenuNest_BuildList(*s, code);
             repaint();
         });

@@ -57,7 +57,7 @@ int main()
     HN_NestKus* movers[1] = {mover.get()};
 
     int placed = 0;
-    const double click = svbench::BestOfMs(10, [&] {
+    const double click = svbench::MedianOfMs(10, [&] {
         tagAPOINT p(float(scene.dropX), float(scene.dropY), ATR());
         v.dragStartX = v.dragEndX = 960;
         v.dragStartY = v.dragEndY = 540;
@@ -76,7 +76,7 @@ int main()
         v.Putpiece(at, *mover, 0, 0, 0, 0, tagAPOINT(), -1, false, false, nullptr, false);
     }
     int32_t hit = -1;
-    const double find = svbench::BestOfMs(20, [&] { hit = FindKusAtPoint(*s, 1900, 1070); });
+    const double find = svbench::MedianOfMs(20, [&] { hit = FindKusAtPoint(*s, 1900, 1070); });
     std::printf("hit test over %d pieces: %.4f ms (budget 0.5 ms), piece %d\n", v.count, find, hit);
     svbench::Figure("hit test", find, " ms", 0.5);
     DestroyWindow(s->windows->hwnd);

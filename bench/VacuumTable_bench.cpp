@@ -26,7 +26,7 @@ int main()
         list.Add(&k);
     }
     uint32_t sink = 0;
-    const double ms = svbench::BestOfMs(5, [&] {
+    const double ms = svbench::MedianOfMs(5, [&] {
         VacuumTable t;
         t.InitVacuum(&list, W, D, 150.0f, -75.0f, 0);
         sink += t.GetRow(1);

@@ -43,7 +43,7 @@ int main()
 
     DRV_O_PointList arc = Arc(100000, 100000, 5000);
     size_t points = 0;
-    double quarter = svbench::BestOfMs(5, [&] {
+    double quarter = svbench::MedianOfMs(5, [&] {
         points = 0;
         for (int i = 0; i < 6000; ++i) {
             std::unique_ptr<DRV_O_PointList> p(hp.MakeDevicePoints(&arc, 3));
@@ -54,7 +54,7 @@ int main()
                 Verdict(quarter, 15.0));
     svbench::Figure("6000 quarter circles expanded", quarter, " ms", 15.0);
     DRV_O_PointList huge = Arc(0, 0, 1000000000);  // 10 km
-    double capped = svbench::BestOfMs(3, [&] {
+    double capped = svbench::MedianOfMs(3, [&] {
         std::unique_ptr<DRV_O_PointList> p(hp.MakeDevicePoints(&huge, 3));
         points = p ? static_cast<size_t>(p->GetCount()) : 0;
     });
@@ -74,7 +74,7 @@ int main()
     }
     std::printf("1990 jobs stored: %.0f ms\n", svbench::NowMs() - fill0);
     size_t listed = 0;
-    double list = svbench::BestOfMs(5, [&] {
+    double list = svbench::MedianOfMs(5, [&] {
         DRV_O_JobListItem** l = hp.GetJobList();
         listed = 0;
         for (DRV_O_JobListItem** p = l; p && *p; ++p)
@@ -83,11 +83,11 @@ int main()
     });
     std::printf("GetJobList of %zu jobs: %.2f ms (goal 150 ms) %s\n", listed, list, Verdict(list, 150.0));
     svbench::Figure("GetJobList", list, " ms", 150.0);
-    double select = svbench::BestOfMs(5, [&] { hp.SelectJob(1500); });
+    double select = svbench::MedianOfMs(5, [&] { hp.SelectJob(1500); });
     std::printf("SelectJob: %.2f ms (goal 20 ms) %s\n", select, Verdict(select, 20.0));
     svbench::Figure("SelectJob", select, " ms", 20.0);
     hp.DeleteJob(1000);
-    double save = svbench::BestOfMs(1, [&] {
+    double save = svbench::MedianOfMs(1, [&] {
         job.JobId = -1;
         hp.SaveJob(&job);
     });

@@ -1,14 +1,16 @@
 // A nest through the cutting interface and a cutter model to its command bytes: 300 pieces of
 // 500 points (lines of 20 to 50 points, 20 arcs of 5 mm and 2 labels per piece), for the HP
-// General and one model of each further family, medians of 5. Goals: under 50 ms on the NULL
-// method; the same run to the File method within 1.5 x the NULL method, its bytes the same
-// from run to run.
+// General and one model of each further family, 5 runs each by turns, medians. The NULL method's
+// time is shown; the File method's time over it (the median of each File run less the NULL run
+// before it) is judged against the platform writing the same bytes, timed by turns with them (the
+// file made, one WriteFile of them, closed): at most 1.5 x; its bytes the same from run to run.
 #include "cutting/DRV_O_DERODA.h"
 #include "bench/BenchTimer.h"
 #include "bench/CuttingNest.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -86,30 +88,41 @@ int main()
     svbench::PrintLoad("at the start");
     int result = 0;
     for (const Model& m : MODELS) {
-        Setup(12, file, m.code);
-        std::vector<double> runs, geometries, connects;
+        // The NULL method, the File method and the reference written by turns, each into a file
+        // made anew (an old file cut short costs what the kernel takes to free its pages).
+        std::vector<double> runs, geometries, connects, fileRuns, fileGeometries, fileConnects, writes;
+        std::string first, again;
         bool failed = false;
         for (int i = 0; i < 5 && !failed; ++i) {
             double geometry = 0, connect = 0;
-            const double ms = Run(nest, &geometry, &connect);
+            Setup(12, file, m.code);
+            double ms = Run(nest, &geometry, &connect);
             failed = ms < 0;
             runs.push_back(ms);
             geometries.push_back(geometry);
             connects.push_back(connect);
-        }
-        Setup(9, file, m.code);
-        std::vector<double> fileRuns, fileGeometries, fileConnects;
-        std::string first, again;
-        for (int i = 0; i < 5 && !failed; ++i) {
-            double geometry = 0, connect = 0;
-            const double ms = Run(nest, &geometry, &connect);
+            Setup(9, file, m.code);
+            DeleteFileA(file.c_str());
+            ms = Run(nest, &geometry, &connect);
             fileGeometries.push_back(geometry);
             fileConnects.push_back(connect);
-            failed = ms < 0;
+            failed = failed || ms < 0;
             fileRuns.push_back(ms);
             (i == 0 ? first : again) = Read(file);
             if (i > 0 && again != first)
                 failed = true;
+            if (failed || first.empty())
+                break;
+            DeleteFileA(file.c_str());
+            const double t0 = svbench::NowMs();
+            HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            DWORD put = 0;
+            if (h == INVALID_HANDLE_VALUE || !WriteFile(h, first.data(), DWORD(first.size()), &put, nullptr) ||
+                put != first.size())
+                failed = true;
+            if (h != INVALID_HANDLE_VALUE)
+                CloseHandle(h);
+            writes.push_back(svbench::NowMs() - t0);
         }
         if (failed || first.empty()) {
             std::printf("cutting_hpgl_bench: the run on the %s failed (or its file bytes changed from run to run); "
@@ -122,9 +135,12 @@ int main()
                     "File method %.1f ms (geometry calls %.1f ms, connection %.1f ms), %zu bytes, identical run to run\n",
                     m.name, null, svbench::Median(geometries), svbench::Median(connects), toFile,
                     svbench::Median(fileGeometries), svbench::Median(fileConnects), first.size());
-        svbench::Figure((std::string("  ") + m.name + ", NULL method").c_str(), null, " ms", 50.0);
-        svbench::Figure((std::string("  ") + m.name + ", File method as a multiple of the NULL method").c_str(),
-                        toFile / null, " x", 1.5);
+        // Each File run over the NULL run before it, the median of those.
+        std::vector<double> over;
+        for (size_t i = 0; i < fileRuns.size() && i < runs.size(); ++i)
+            over.push_back(fileRuns[i] - runs[i]);
+        svbench::Ratio((std::string("  ") + m.name + ", File method's time over the NULL method").c_str(),
+                       svbench::Median(over), "one WriteFile of the same bytes", svbench::Median(writes), 1.5);
     }
     svbench::RemoveBenchRoot(ROOT);
     DeleteFileA(file.c_str());

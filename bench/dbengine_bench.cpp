@@ -106,7 +106,7 @@ std::string UnixName(const std::string& path)
     return s;
 }
 
-// dbfread's best time of three scans, parsed (`raw` 0) or as raw field bytes (1); negative
+// dbfread's median time of five scans, parsed (`raw` 0) or as raw field bytes (1); negative
 // when it cannot run. Python is a program of the Unix side: a small script times it there and
 // leaves the time in a file, since Wine does not wait for a Unix process it starts.
 double Dbfread(const std::string& dir, const std::string& path, int raw)
@@ -118,14 +118,14 @@ double Dbfread(const std::string& dir, const std::string& path, int raw)
     if (!f)
         return -1;
     std::fprintf(f,
-                 "import os, time\nfrom dbfread import DBF\nbest = 1e9\n"
-                 "for _ in range(3):\n"
+                 "import os, time\nfrom dbfread import DBF\ntimes = []\n"
+                 "for _ in range(5):\n"
                  "    t0 = time.perf_counter()\n"
                  "    n = 0\n"
                  "    for r in DBF('%s', raw=%s, load=False):\n"
                  "        n += len(r)\n"
-                 "    best = min(best, time.perf_counter() - t0)\n"
-                 "open('%s.part', 'w').write('%%f' %% best)\n"
+                 "    times.append(time.perf_counter() - t0)\n"
+                 "open('%s.part', 'w').write('%%f' %% sorted(times)[2])\n"
                  "os.rename('%s.part', '%s')\n",
                  UnixName(path).c_str(), raw ? "True" : "False", UnixName(result).c_str(),
                  UnixName(result).c_str(), UnixName(result).c_str());
@@ -169,9 +169,9 @@ int main()
     int rc = 0;
 
     // Scan.
-    double scan = 1e9;
+    std::vector<double> scans;
     size_t bytes = 0;
-    for (int run = 0; run < 3; ++run) {
+    for (int run = 0; run < 5; ++run) {
         const double t0 = svbench::NowSeconds();
         CLS_DbContext ctx;
         CLS_DbTable* t = ctx.OpenTable(big.c_str());
@@ -184,8 +184,9 @@ int main()
             for (int i = 0; i < fields; ++i)
                 bytes += strlen(t->FieldAt(i)->Str());
         }
-        scan = std::min(scan, svbench::NowSeconds() - t0);
+        scans.push_back(svbench::NowSeconds() - t0);
     }
+    const double scan = svbench::Median(scans);
     const double parsed = Dbfread(dir, big, 0);
     const double raw = Dbfread(dir, big, 1);
     std::printf("scan of 100000 records, every field as text: %.1f ms (%zu bytes)\n", scan * 1e3,
@@ -195,8 +196,9 @@ int main()
                     raw * 1e3);
         // The goal is against dbfread as a reader uses it (fields parsed); the raw figure is
         // shown beside it.
-        std::printf("ratio engine/dbfread: %.3f; goal at most 0.1: %s (against raw bytes: %.3f)\n",
-                    scan / parsed, scan <= 0.1 * parsed ? "met" : "MISSED", scan / raw);
+        std::printf("against raw bytes: %.3f x\n", scan / raw);
+        svbench::Ratio("scan of 100000 records, every field as text (medians of 5)", scan * 1e3,
+                       "dbfread, fields parsed", parsed * 1e3, 0.1);
         if (scan > 0.1 * parsed)
             rc = 1;
     } else {
@@ -231,7 +233,7 @@ int main()
         CLS_DbField* note = t->Field("NOTE");
         int wrong = 0;
         const int lookups = 20000;
-        double best = 1e300;
+        std::vector<double> each;
         auto lookUp = [&](size_t k) {
             // The walk's answer for a lower bound is the first of equal keys.
             while (k > 0 && keys[k - 1] == keys[k])
@@ -254,9 +256,10 @@ int main()
             const double t0 = svbench::NowSeconds();
             for (int i = 0; i < lookups; ++i)
                 lookUp((size_t(i + run * lookups) * 7919u) % keys.size());
-            best = std::min(best, (svbench::NowSeconds() - t0) / lookups);
+            each.push_back((svbench::NowSeconds() - t0) / lookups);
         }
-        std::printf("keyed look-up in a tag of %zu keys, another station on the table: %.2f us each (best of 5 "
+        const double best = svbench::Median(each);
+        std::printf("keyed look-up in a tag of %zu keys, another station on the table: %.2f us each (median of 5 "
                     "runs of %d), %d wrong; goal at most 5 us: %s\n",
                     keys.size(), best * 1e6, lookups, wrong, best <= 5e-6 && !wrong ? "met" : "missed");
         // The look-up right after another station's write, which takes that write in: the other
@@ -304,19 +307,20 @@ int main()
         if (!t || !t->CreateIndex(smallCdx.c_str(), kTags, 8))
             return 1;
     }
-    double open = 1e9, rewrite = 1e9;
+    std::vector<double> opens, rewrites;
     for (int run = 0; run < 5; ++run) {
         const double t0 = svbench::NowSeconds();
         CLS_DbContext ctx;
         CLS_DbTable* t = ctx.OpenTable(small.c_str());
         if (!t || !t->OpenIndex(smallCdx.c_str()))
             return 1;
-        open = std::min(open, svbench::NowSeconds() - t0);
+        opens.push_back(svbench::NowSeconds() - t0);
         const double t1 = svbench::NowSeconds();
         if (t->Index()->Rewrite() != 0)
             return 1;
-        rewrite = std::min(rewrite, svbench::NowSeconds() - t1);
+        rewrites.push_back(svbench::NowSeconds() - t1);
     }
+    const double open = svbench::Median(opens), rewrite = svbench::Median(rewrites);
     std::printf("open a 10000-record table and build its 8 tags: %.1f ms; goal within 200 ms: %s\n",
                 open * 1e3, open <= 0.2 ? "met" : "MISSED");
     std::printf("rewrite its index file: %.1f ms; goal within 300 ms: %s\n", rewrite * 1e3,
@@ -344,13 +348,13 @@ int main()
         SVBaseParams block = {};
         block.pszClassTable = classes.c_str();
         block.pszMaterialTable = small.c_str();
-        double dbOpen = 1e9, fill = 1e9;
+        std::vector<double> dbOpens, fills;
         size_t rows = 0;
         for (int run = 0; run < 5; ++run) {
             int result = 0;
             const double t0 = svbench::NowSeconds();
             CLS_MaterialDb db(nullptr, &block, &result);
-            dbOpen = std::min(dbOpen, svbench::NowSeconds() - t0);
+            dbOpens.push_back(svbench::NowSeconds() - t0);
             if (result != 1)
                 return 1;
             db.SetTypesAsSubclass(0);
@@ -359,10 +363,11 @@ int main()
                 db.SetType("default", 1);
                 const double t1 = svbench::NowSeconds();
                 db.FillRows(4);
-                fill = std::min(fill, svbench::NowSeconds() - t1);
+                fills.push_back(svbench::NowSeconds() - t1);
                 rows = size_t(db.Rows().Count());
             }
         }
+        const double dbOpen = svbench::Median(dbOpens), fill = svbench::Median(fills);
         std::printf("material database on 10000 materials: opened in %.1f ms; goal within 200 ms: %s\n",
                     dbOpen * 1e3, dbOpen <= 0.2 ? "met" : "MISSED");
         std::printf("class switch (%zu rows): %.2f ms; goal within 20 ms: %s\n", rows, fill * 1e3,
@@ -374,13 +379,14 @@ int main()
             CLS_MaterialDb db(nullptr, &block, &result);
             const std::string csv = dir + "DBBENCH.CSV";
             const std::string headings[7] = {"Class", "Name", "Code", "Type", "Color", "Material job", "Note"};
-            double best = 1e9;
-            for (int run = 0; run < 3; ++run) {
+            std::vector<double> exports;
+            for (int run = 0; run < 5; ++run) {
                 const double t0 = svbench::NowSeconds();
                 if (result != 1 || !WriteMaterialCsv(db, csv.c_str(), ";", headings))
                     return 1;
-                best = std::min(best, svbench::NowSeconds() - t0);
+                exports.push_back(svbench::NowSeconds() - t0);
             }
+            const double best = svbench::Median(exports);
             std::printf("CSV export of 10000 materials in 200 classes: %.1f ms; goal within 1 s: %s\n",
                         best * 1e3, best <= 1.0 ? "met" : "MISSED");
             if (best > 1.0)

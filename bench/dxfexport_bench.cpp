@@ -34,7 +34,7 @@ int main()
     GetTempPathA(sizeof folder, folder);
     const std::string path = std::string(folder) + "dxfexport_bench.dxf";
     int rc = 0;
-    const double best = svbench::BestOfMs(5, [&] {
+    const double best = svbench::MedianOfMs(5, [&] {
         if (rc == 0)
             rc = SaveIOKUS(path.c_str(), &list);
     });
@@ -43,7 +43,7 @@ int main()
         return 1;
     }
     DeleteFileA(path.c_str());
-    printf("SaveIOKUS: 500 pieces of 400 points: best of 5 %.1f ms\n", best);
+    printf("SaveIOKUS: 500 pieces of 400 points: median of 5 %.1f ms\n", best);
     svbench::Figure("SaveIOKUS, 500 pieces of 400 points", best, " ms", 500.0);  // well under a second
     return 0;
 }

@@ -31,7 +31,7 @@ int main()
     std::vector<double> ms;
     int inside = 0;
     for (int rep = 0; rep < 50; ++rep) {
-        ms.push_back(svbench::BestOfMs(1, [&] {
+        ms.push_back(svbench::MedianOfMs(1, [&] {
             int in = 0;
             for (const tagAPOINT& p : piece)
                 in += IsPointInArea(p, boundary.data(), nb);

@@ -147,7 +147,7 @@ int main()
 
     // 1M points of pen moves on a wandering line, one piece.
     std::string text = Moves(500000, 20000, 15000, 120, 80, ";\r\n");
-    ok = Compare(dir, "hpgl_bench_moves.plt", text, -1, 1000000, "1M PU/PD points", 0.3, 0.15) && ok;
+    ok = Compare(dir, "hpgl_bench_moves.plt", text, -1, 1000000, "1M PU/PD points", 0.3, 0.10) && ok;
 
     // Many short moves: 1.16M points of short numbers, 10.5 MB.
     text = Moves(580000, 1000, 1000, 12, 8, ";");

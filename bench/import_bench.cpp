@@ -99,7 +99,7 @@ int main()
     int pieces = 0;
     bool converted = true;
     double conversion = 0, reading = 0;
-    const double dxf = svbench::BestOfMs(3, [&] {
+    const double dxf = svbench::MedianOfMs(3, [&] {
         FreshOrders();
         char name[kImportNameSize];
         lstrcpynA(name, drawing.c_str(), int(sizeof name));
@@ -132,7 +132,7 @@ int main()
     const std::string plotFile = folder + "IMPORT500.HPG";
     { std::ofstream(plotFile, std::ios::binary) << "IN;" << plot; }
     converted = true;
-    const double hpgl = svbench::BestOfMs(3, [&] {
+    const double hpgl = svbench::MedianOfMs(3, [&] {
         FreshOrders();
         char name[kImportNameSize];
         lstrcpynA(name, plotFile.c_str(), int(sizeof name));
@@ -149,7 +149,7 @@ int main()
     // PLT/CUT.
     const std::string cut = CutFileOf(folder + "IMPORT5000.PLT", 5000, 40);
     converted = true;
-    const double plt = svbench::BestOfMs(3, [&] {
+    const double plt = svbench::MedianOfMs(3, [&] {
         FreshOrders();
         char name[kImportNameSize];
         lstrcpynA(name, cut.c_str(), int(sizeof name));
@@ -173,7 +173,7 @@ int main()
     // Export of the order just imported (only an order that was imported whole).
     const std::string out = folder + "EXPORT5000.CUT";
     int exported = 1;
-    const double exportMs = ran ? svbench::BestOfMs(3, [&] { exported = exported && ExportToCut(nullptr, out.c_str()) == 1; }) : 0;
+    const double exportMs = ran ? svbench::MedianOfMs(3, [&] { exported = exported && ExportToCut(nullptr, out.c_str()) == 1; }) : 0;
     ok = Report(ran && exported == 1, "export of an order of 5,000 variants", exportMs, 1000.0,
                 ran ? "the export failed" : "no order was imported to export") && ok;
 

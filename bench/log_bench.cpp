@@ -13,7 +13,7 @@ int main()
     DeleteFileA(path.c_str());
     const int lines = 10000;
     log_init(nullptr, path.c_str(), 0, 1, 0, 4);
-    const double ms = svbench::BestOfMs(1, [&] {
+    const double ms = svbench::MedianOfMs(1, [&] {
         for (int i = 0; i < lines; ++i)
             log_debug("piece %d of %d placed at %f, %f", i, lines, i * 0.25, i * 0.5);
     });

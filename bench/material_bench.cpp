@@ -43,8 +43,8 @@ int main()
     for (float gap : {0.0f, 5.0f * 25.400309f}) {
         m.SetOffset(gap);
         m.IsPointInBoundary(piece[0]);  // the offset copy is made once, on first use
-        // The best of several runs: other work on the machine only ever adds time.
-        double best = 1e9;
+        // The median of several runs.
+        std::vector<double> runs;
         int inside = 0;
         for (int run = 0; run < 10; ++run) {
             const int rounds = 50;
@@ -53,8 +53,9 @@ int main()
             for (int r = 0; r < rounds; ++r)
                 for (const tagAPOINT& p : piece)
                     inside += m.IsPointInBoundary(p);
-            best = std::min(best, (svbench::NowSeconds() - t0) * 1000 / rounds);
+            runs.push_back((svbench::NowSeconds() - t0) * 1000 / rounds);
         }
+        const double best = svbench::Median(runs);
         std::printf("500 points against a 5,000-point boundary, gap %.0f: %.3f ms per piece "
                     "(%d inside; goal 2 ms)\n", double(gap), best, inside / 50);
         svbench::Figure(gap > 0.0f ? "500 points against the boundary, with a gap" : "500 points against the boundary", best, " ms", 2.0);

@@ -1,5 +1,5 @@
 // The nest-information file: 1,000 nested pieces of 500 points written and read back. Prints
-// both times (best of 5); the budget is 50 ms each.
+// both times (median of 5); the budget is 50 ms each.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
@@ -37,9 +37,9 @@ int main()
     h.calibSet = set;
     h.pieces = list.data();
     h.pieceCount = 1000;
-    const double write = svbench::BestOfMs(5, [&] { WriteNestInfoFile(path.c_str(), h, "C:\\orders\\BENCH.ORD"); });
+    const double write = svbench::MedianOfMs(5, [&] { WriteNestInfoFile(path.c_str(), h, "C:\\orders\\BENCH.ORD"); });
     int ok = 1;
-    const double read = svbench::BestOfMs(5, [&] {
+    const double read = svbench::MedianOfMs(5, [&] {
         HN_NESTHEADER back{};
         ok &= ReadNestInfoFile(path.c_str(), &back, nullptr, 0, 0);
         ReleaseNestHeader(back);

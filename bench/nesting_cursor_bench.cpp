@@ -53,10 +53,10 @@ int main()
     const auto s500 = Shoe(500, 3000, 1200, 0, 0);
     const auto s5000 = Shoe(5000, 3000, 1200, 0, 0);
     std::vector<tagAPOINT> out(s5000.size() * 4);
-    ok &= Report("OffsetOutline, 500 points", svbench::BestOfMs(20, [&] {
+    ok &= Report("OffsetOutline, 500 points", svbench::MedianOfMs(20, [&] {
         OffsetOutline(40, 40, out.data(), s500.data(), int(s500.size()), 1);
     }), 1.0);
-    ok &= Report("OffsetOutline, 5,000 points", svbench::BestOfMs(10, [&] {
+    ok &= Report("OffsetOutline, 5,000 points", svbench::MedianOfMs(10, [&] {
         OffsetOutline(40, 40, out.data(), s5000.data(), int(s5000.size()), 1);
     }), 50.0);
 
@@ -93,7 +93,7 @@ int main()
         piece.points[i] = s500[i];
     piece.Move(tagAPOINT());
     int fit = -1;
-    ok &= Report("IsKusInMaterial, 500-point piece, 5,000-point hide", svbench::BestOfMs(20, [&] {
+    ok &= Report("IsKusInMaterial, 500-point piece, 5,000-point hide", svbench::MedianOfMs(20, [&] {
         fit = IsKusInMaterial(*s, tagAPOINT(10000, 10000, ATR()), piece);
     }), 2.0);
     if (fit != 0) {
@@ -115,7 +115,7 @@ int main()
     c.SetPosition(300, 300);
     c.Draw(0, w);
     int x = 300;
-    ok &= Report("Cursor move (hide and show), 500 points, allowance on", svbench::BestOfMs(50, [&] {
+    ok &= Report("Cursor move (hide and show), 500 points, allowance on", svbench::MedianOfMs(50, [&] {
         c.Draw(1, w);
         c.SetPosition(++x % 600, 300);
         c.Draw(0, w);

@@ -48,7 +48,7 @@ int main()
         return 1;
     }
     std::string text;
-    const double preview = svbench::BestOfMs(5, [&] { text = BuildPreviewText(dxf.c_str()); });
+    const double preview = svbench::MedianOfMs(5, [&] { text = BuildPreviewText(dxf.c_str()); });
     DeleteFileA(dxf.c_str());
     std::printf("preview text of a 5 MB DXF: %.1f ms (goal 250 ms) %s\n", preview, preview < 250 ? "met" : "MISSED");
     std::printf("  %s\n", text.substr(text.rfind("Num. pieces")).c_str());
@@ -71,8 +71,8 @@ int main()
     }
     SetMenu(window, app.menu);
     ClearModulePresenceForTests();
-    const double first = svbench::BestOfMs(1, [] { UpdateCommandStates(); });
-    const double states = svbench::BestOfMs(200, [] { UpdateCommandStates(); });
+    const double first = svbench::MedianOfMs(1, [] { UpdateCommandStates(); });
+    const double states = svbench::MedianOfMs(200, [] { UpdateCommandStates(); });
     std::printf("UpdateCommandStates: first %.2f ms (modules tested), then %.3f ms (goal 5 ms) %s\n", first, states,
                 states < 5 ? "met" : "MISSED");
     DestroyWindow(window);

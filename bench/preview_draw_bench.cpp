@@ -64,20 +64,20 @@ void Settle(HWND frame)
     }
 }
 
-// The best of three full redraws of the page (the "Redraw current page" command); -1 when one
+// The median of three full redraws of the page (the "Redraw current page" command); -1 when one
 // did not end.
-double BestRedraw(HWND frame)
+double MedianRedraw(HWND frame)
 {
-    double best = 1e300;
+    std::vector<double> runs;
     for (int run = 0; run < 3; ++run) {
         const double t0 = svbench::NowMs();
         SendMessageA(frame, WM_COMMAND, 2000, 0);
         const double ms = UntilDrawn(frame, t0);
         if (ms < 0)
             return -1;
-        best = std::min(best, ms);
+        runs.push_back(ms);
     }
-    return best;
+    return svbench::Median(runs);
 }
 
 double ProcessCpuMs()
@@ -157,17 +157,17 @@ int main()
     for (double ms : firsts)
         printf(" %.1f", ms);
     printf(" ms\n");
-    const double redraw = BestRedraw(frame);
+    const double redraw = MedianRedraw(frame);
     ShowWindow(frame, SW_MAXIMIZE);
     svbench::PumpPending();
     Sleep(200);
     svbench::PumpPending();
     Settle(frame);
-    const double maximised = redraw < 0 ? -1 : BestRedraw(frame);
+    const double maximised = redraw < 0 ? -1 : MedianRedraw(frame);
     // With a mark on every point ("Display points").
     SendMessageA(frame, WM_COMMAND, 2020, 0);
     Settle(frame);
-    const double marked = maximised < 0 ? -1 : BestRedraw(frame);
+    const double marked = maximised < 0 ? -1 : MedianRedraw(frame);
     SendMessageA(frame, WM_COMMAND, 2020, 0);
     ShowWindow(frame, SW_RESTORE);
     svbench::PumpPending();

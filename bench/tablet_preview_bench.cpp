@@ -65,8 +65,8 @@ int main()
     const bool remote = !unix.empty() && svtest::DefineWineDrive('r', unix.c_str());
     const std::string path = remote ? "R:\\big.cut" : share + "\\big.cut";
     std::string text;
-    const double preview = svbench::BestOfMs(5, [&] { ReadFilePreview(path.c_str(), &text); });
-    const double full = svbench::BestOfMs(1, [&] {
+    const double preview = svbench::MedianOfMs(5, [&] { ReadFilePreview(path.c_str(), &text); });
+    const double full = svbench::MedianOfMs(1, [&] {
         DRV_PltCut d(path.c_str());
         (void)d.GetNumPieces();
     });

@@ -469,6 +469,124 @@ TEST(DgtViewDraw, DigitizedLinesAndPointMarksPixelForPixel)
     }
 }
 
+// A 32-bit bitmap of w x h, either a DIB section (top-down or bottom-up: its marks are written
+// into its pixels straight) or a bitmap of the screen's format (GDI draws every stroke), with a
+// memory context; the pixels read back top row first.
+class AnyBitmap {
+public:
+    enum Kind { TopDown, BottomUp, Screen };
+    AnyBitmap(Kind kind, int w, int h) : w_(w), h_(h)
+    {
+        HDC screen = GetDC(nullptr);
+        dc_ = CreateCompatibleDC(screen);
+        if (kind == Screen) {
+            bmp_ = CreateCompatibleBitmap(screen, w, h);
+        } else {
+            BITMAPINFO bi = Info(kind == TopDown ? -h : h);
+            void* bits = nullptr;
+            bmp_ = CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        }
+        ReleaseDC(nullptr, screen);
+        old_ = SelectObject(dc_, bmp_);
+        RECT r{0, 0, w, h};
+        FillRect(dc_, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+    }
+    ~AnyBitmap()
+    {
+        SelectObject(dc_, old_);
+        DeleteObject(bmp_);
+        DeleteDC(dc_);
+    }
+    AnyBitmap(const AnyBitmap&) = delete;
+    AnyBitmap& operator=(const AnyBitmap&) = delete;
+    HDC dc() const { return dc_; }
+    bool Made() const { return bmp_ != nullptr; }
+    std::vector<uint32_t> Pixels() const
+    {
+        GdiFlush();
+        std::vector<uint32_t> p(size_t(w_) * size_t(h_));
+        BITMAPINFO bi = Info(-h_);
+        SelectObject(dc_, old_);
+        GetDIBits(dc_, bmp_, 0, UINT(h_), p.data(), &bi, DIB_RGB_COLORS);
+        SelectObject(dc_, bmp_);
+        for (uint32_t& v : p)
+            v &= 0xFFFFFFu;
+        return p;
+    }
+
+private:
+    BITMAPINFO Info(int height) const
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w_;
+        bi.bmiHeader.biHeight = height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        return bi;
+    }
+    int w_, h_;
+    HDC dc_ = nullptr;
+    HBITMAP bmp_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+};
+
+// The marks of many points written into a DIB section's pixels light the pixels GDI's strokes
+// light in a bitmap of the screen: marks wholly inside, cut by the picture's edges and by an
+// update rectangle, of three colours over each other; a clip of two rectangles and a context
+// that draws inverting are left to GDI and agree as well.
+TEST(DgtViewDraw, PointMarksInThePixelsEqualGdiStrokes)
+{
+    const int w = 320, h = 200;
+    std::vector<std::vector<tagFPOINT>> store;
+    dgt::PaintState s = Colours();
+    s.drawPoints = true;
+    s.linesActive = true;
+    for (int l = 0; l < 40; ++l) {
+        std::vector<tagFPOINT> line;
+        for (int i = 0; i < 25; ++i)
+            line.push_back(tagFPOINT(float((l * 71 + i * 137) % 3100) - 40.0f, float((l * 53 + i * 97) % 2100) - 40.0f));
+        store.push_back(line);
+    }
+    for (size_t l = 0; l < store.size(); ++l)
+        s.lines.push_back(dgt::DrawLine{int32_t(l % 3), store[l].data(), int32_t(store[l].size())});
+    DGT_View v(1000);
+    Frame(v, 3000, 2000, w, h);
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> prepare;
+    };
+    const Case cases[] = {
+        {"whole picture", [](HDC) {}},
+        {"update rectangle", [](HDC dc) { IntersectClipRect(dc, 37, 21, 250, 163); }},
+        {"two rectangles", [](HDC dc) {
+             HRGN a = CreateRectRgn(10, 10, 120, 90), b = CreateRectRgn(150, 60, 300, 190);
+             CombineRgn(a, a, b, RGN_OR);
+             SelectClipRgn(dc, a);
+             DeleteObject(a);
+             DeleteObject(b);
+         }},
+        {"inverting", [](HDC dc) { SetROP2(dc, R2_NOT); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AnyBitmap screen(AnyBitmap::Screen, w, h), top(AnyBitmap::TopDown, w, h), bottom(AnyBitmap::BottomUp, w, h);
+        ASSERT_TRUE(screen.Made() && top.Made() && bottom.Made());
+        for (const AnyBitmap* b : {&screen, &top, &bottom}) {
+            c.prepare(b->dc());
+            v.PaintLines(s, b->dc(), 0, s.lines.size());
+        }
+        const std::vector<uint32_t> want = screen.Pixels();
+        size_t lit = 0;
+        for (uint32_t p : want)
+            lit += p != 0xFFFFFFu;
+        EXPECT_GT(lit, 2000u);
+        EXPECT_TRUE(top.Pixels() == want) << "a top-down section differs from GDI's strokes";
+        EXPECT_TRUE(bottom.Pixels() == want) << "a bottom-up section differs from GDI's strokes";
+    }
+}
+
 TEST(DgtViewDraw, PaintCopiesTheOriginAndScaleOfTheOptions)
 {
     Canvas canvas(300, 200);

@@ -3,7 +3,12 @@
 #include "digitizing/tests/DigitMenuFixture.h"
 #include "nesting/station/window/HN_PieceView.h"
 
+#include "common/CLS_Kuk.h"
+#include "common/SvHeap.h"
+#include "common/tests/support/DibCanvas.h"
+
 #include <gtest/gtest.h>
+#include <cmath>
 
 using dgttest::CountColour;
 using dgttest::MakeObject;
@@ -266,4 +271,62 @@ TEST_F(DigitCell, PreviewShowsOutlineAndOnRequestInnerLines)
     b = svtest::CaptureWindow(view);
     EXPECT_EQ(0, CountColour(b, black, 0, 0, 200, 200));
     DestroyWindow(view);
+}
+
+// The preview's lines, pixel for pixel as a move or a line to every point draws them: runs of
+// dense points (many on one pixel), moves between them, points repeated, axis points among the
+// inner lines, and a piece drawn small enough that most points fall on the pixel before.
+TEST_F(DigitCell, PreviewLinesPixelForPixelAsAMoveOrALineToEachPoint)
+{
+    for (const float size : {1000.0f, 60000.0f}) {
+        SCOPED_TRACE(size);
+        auto* k = new DGT_Kus();
+        const int n = 600, outer = 400;
+        k->points = SvHeapAllocArray<tagAPOINT>(size_t(n));
+        for (int i = 0; i < n; ++i) {
+            const double a = 2 * 3.14159265358979 * i / 97.0;
+            const float r = size * (0.3f + 0.15f * float((i / 50) % 3));
+            tagAPOINT& p = k->points[i];
+            p.x = size / 2 + r * float(std::cos(a)) + (i % 7 == 3 ? 0.0f : float(i % 5));
+            p.y = size / 2 + r * float(std::sin(a));
+            if (i % 11 == 5)
+                p = k->points[i - 1];  // repeated
+            p.atr.SetPen(0, i % 37 == 0 ? 0 : 1);
+            if (i >= outer && i % 13 == 0)
+                p.atr.SetTypPoint(13);
+        }
+        k->pointCount = n;
+        k->outerCount = outer;
+        k->box = FRECT(0.0f, size, size, 0.0f);
+        ASSERT_NE(nullptr, side.Store(k));
+        HWND view = MakeControl("kukkus", side.s.mainWindow, 962, 200, 180, &side.s);
+        ASSERT_NE(nullptr, view);
+        SendMessageA(view, DPV_SHOW, 0, reinterpret_cast<LPARAM>(k));
+        SendMessageA(view, DPV_SETWORD, 0, 1);
+        svtest::DibCanvas got(200, 180, RGB(255, 255, 255)), want(200, 180, RGB(255, 255, 255));
+        SendMessageA(view, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(got.dc()), PRF_CLIENT);
+        CLS_Kuk map;
+        map.m_Device = RECT{0, 0, 200, 180};
+        map.m_World = dgt::FitPreview(LRECT(k->box), map.m_Device);
+        map.m_hDC = want.dc();
+        const tagFPOINT first(k->points[0].x, k->points[0].y);
+        map.MoveToFPoint(&first);
+        for (int i = 1; i < n; ++i) {
+            const tagAPOINT& p = k->points[i];
+            if (i >= outer && p.atr.IsAxis())
+                continue;
+            const tagFPOINT f(p.x, p.y);
+            if (p.atr.IsPen())
+                map.LineToFPoint(&f);
+            else
+                map.MoveToFPoint(&f);
+        }
+        const std::vector<uint32_t> a = got.Pixels(), b = want.Pixels();
+        int differ = 0;
+        for (size_t i = 0; i < a.size(); ++i)
+            differ += a[i] != b[i];
+        EXPECT_EQ(0, differ);
+        EXPECT_GT(got.CountNot(RGB(255, 255, 255)), 300);
+        DestroyWindow(view);
+    }
 }

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <cstdint>
 #include <vector>
-#include "common/MemoryPicture.h"
 
 class DGT_View;
 
@@ -33,7 +32,32 @@ public:
     Use LastUse() const { return lastUse_; }
 
 private:
-    sv::MemoryPicture picture_;
+    // The picture's memory context: a 32-bit DIB section where the window's context is of 32
+    // bits a pixel (the view writes its point marks into such pixels straight), else a bitmap
+    // compatible with the window's context.
+    class Picture {
+    public:
+        Picture() = default;
+        ~Picture() { Free(); }
+        Picture(const Picture&) = delete;
+        Picture& operator=(const Picture&) = delete;
+        // Holds a bitmap of width x height for `like`, kept when it has that size already; false,
+        // holding nothing, when the size is empty or GDI refuses it.
+        bool Fit(HDC like, int width, int height);
+        void Free();
+        HDC Dc() const { return dc_; }
+        bool Held() const { return dc_ != nullptr; }
+        // Copies part `area` of the picture to the same place of `dc`.
+        void CopyTo(HDC dc, const RECT& area) const;
+
+    private:
+        HDC dc_ = nullptr;
+        HBITMAP bitmap_ = nullptr;
+        HGDIOBJ oldBitmap_ = nullptr;
+        int width_ = 0, height_ = 0, bits_ = 0;
+    };
+
+    Picture picture_;
     uint64_t scene_ = 0;
     std::vector<uint64_t> lines_;  // key of each finished line in the picture
     Use lastUse_ = Direct;

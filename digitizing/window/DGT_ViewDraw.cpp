@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -61,8 +62,115 @@ void PointMark(HDC dc, long x, long y)
     MoveToEx(dc, x, y, nullptr);
 }
 
-// Polylines of one pen gathered for one PolyPolyline call: a digitized line and the two strokes
-// of each of its "x" marks (those of PointMark), and the lines after it in the same colour.
+// The pixels of a 32-bit DIB section selected into a context that draws in device pixels (no
+// mapping, no world transform, copy mode) with a rectangular clip: marks are written into them
+// straight, as GDI would light them, at a fraction of what a stroke through GDI costs.
+class DirectPixels {
+public:
+    // Whether dc allows it; clip is the context's clip box in device pixels and clipKind what
+    // GetClipBox said of it: a region of several rectangles is left to GDI.
+    bool Open(HDC dc, const RECT& clip, int clipKind)
+    {
+        bits_ = nullptr;
+        if (clipKind != SIMPLEREGION || GetMapMode(dc) != MM_TEXT || GetGraphicsMode(dc) != GM_COMPATIBLE ||
+            GetROP2(dc) != R2_COPYPEN)
+            return false;
+        POINT viewport{0, 0}, window{0, 0};
+        if (!GetViewportOrgEx(dc, &viewport) || !GetWindowOrgEx(dc, &window) || viewport.x != 0 ||
+            viewport.y != 0 || window.x != 0 || window.y != 0)
+            return false;
+        HGDIOBJ bitmap = GetCurrentObject(dc, OBJ_BITMAP);
+        DIBSECTION dib{};
+        if (!bitmap || GetObjectA(bitmap, sizeof dib, &dib) != int(sizeof dib) || !dib.dsBm.bmBits ||
+            dib.dsBmih.biBitCount != 32 || dib.dsBmih.biCompression != BI_RGB || dib.dsBm.bmWidth <= 0 ||
+            dib.dsBm.bmHeight <= 0)
+            return false;
+        width_ = dib.dsBm.bmWidth;
+        height_ = dib.dsBm.bmHeight;
+        const ptrdiff_t stride = dib.dsBm.bmWidthBytes / 4;
+        uint32_t* const bits = static_cast<uint32_t*>(dib.dsBm.bmBits);
+        clip_ = RECT{std::max<long>(clip.left, 0), std::max<long>(clip.top, 0), std::min<long>(clip.right, width_),
+                     std::min<long>(clip.bottom, height_)};
+        if (clip_.left >= clip_.right || clip_.top >= clip_.bottom)
+            return false;
+        // Which way the rows lie: the sign of the header's height is not told alike by every
+        // GDI (a top-down section may say it is bottom-up), so a pixel set through GDI shows it,
+        // and is put back.
+        // (The middle row lies the same both ways: another row of the clip tells, or none
+        // other is written.)
+        long y = clip_.top;
+        if (height_ - 1 - y == y && clip_.bottom - 1 != y)
+            y = clip_.bottom - 1;
+        const long x = clip_.left;
+        uint32_t* const topDown = bits + stride * y + x;
+        uint32_t* const bottomUp = bits + stride * (height_ - 1 - y) + x;
+        const uint32_t savedTop = *topDown, savedBottom = *bottomUp;
+        uint32_t probe = 0x000001;
+        while ((savedTop & 0xFFFFFF) == probe || (savedBottom & 0xFFFFFF) == probe)
+            probe <<= 1;
+        GdiFlush();
+        SetPixelV(dc, x, y, RGB((probe >> 16) & 0xFF, (probe >> 8) & 0xFF, probe & 0xFF));
+        GdiFlush();
+        const bool isTopDown = (*topDown & 0xFFFFFF) == probe;
+        const bool isBottomUp = (*bottomUp & 0xFFFFFF) == probe;
+        *topDown = savedTop;
+        *bottomUp = savedBottom;
+        if (topDown != bottomUp && isTopDown == isBottomUp)
+            return false;
+        if (isTopDown) {
+            row0_ = bits;
+            stride_ = stride;
+        } else {
+            row0_ = bits + stride * (height_ - 1);
+            stride_ = -stride;
+        }
+        bits_ = bits;
+        return true;
+    }
+    bool IsOpen() const { return bits_ != nullptr; }
+
+    // The two strokes of the "x" of PointMark at p in colour c (a plain RGB value): from (x - 4,
+    // y - 4) to (x + 5, y + 5) and from (x - 4, y + 4) to (x + 5, y - 5), their end pixels not
+    // drawn, as LineTo draws them.
+    void Marks(const std::vector<POINT>& at, COLORREF c)
+    {
+        const uint32_t pixel = (uint32_t(GetRValue(c)) << 16) | (uint32_t(GetGValue(c)) << 8) | GetBValue(c);
+        for (const POINT& p : at) {
+            const long x0 = p.x - 4;
+            if (x0 >= clip_.left && x0 + 8 < clip_.right && p.y - 4 >= clip_.top && p.y + 4 < clip_.bottom) {
+                uint32_t* down = row0_ + stride_ * (p.y - 4) + x0;
+                uint32_t* up = row0_ + stride_ * (p.y + 4) + x0;
+                for (int i = 0; i < 9; ++i, down += stride_ + 1, up -= stride_ - 1) {
+                    *down = pixel;
+                    *up = pixel;
+                }
+                continue;
+            }
+            for (long i = 0; i < 9; ++i) {
+                Put(x0 + i, p.y - 4 + i, pixel);
+                Put(x0 + i, p.y + 4 - i, pixel);
+            }
+        }
+    }
+
+private:
+    void Put(long x, long y, uint32_t pixel)
+    {
+        if (x >= clip_.left && x < clip_.right && y >= clip_.top && y < clip_.bottom)
+            row0_[stride_ * y + x] = pixel;
+    }
+
+    uint32_t* bits_ = nullptr;
+    uint32_t* row0_ = nullptr;
+    ptrdiff_t stride_ = 0;
+    long width_ = 0, height_ = 0;
+    RECT clip_{0, 0, 0, 0};
+};
+
+// Polylines of one pen gathered for one PolyPolyline call, and the "x" marks of their points
+// (those of PointMark) drawn after them: the lines after one in the same colour join it. The
+// marks go straight into the pixels where the context allows it, else as two strokes each in the
+// same call; either way the pixels are the same, one colour over the same pixels in any order.
 class StrokeBatch {
 public:
     // A polyline of two points at least; a shorter one draws nothing.
@@ -73,25 +181,36 @@ public:
         points_.insert(points_.end(), p, p + n);
         counts_.push_back(DWORD(n));
     }
-    void AddMark(POINT p)
+    void AddMark(POINT p) { marks_.push_back(p); }
+    size_t Size() const { return points_.size() + marks_.size(); }
+    void Draw(HDC dc, DirectPixels& direct, COLORREF colour)
     {
-        const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
-        points_.insert(points_.end(), strokes, strokes + 4);
-        counts_.push_back(2);
-        counts_.push_back(2);
-    }
-    size_t Size() const { return points_.size(); }
-    void Draw(HDC dc)
-    {
+        // Colours of a palette, or of a context GDI maps otherwise, are GDI's to draw.
+        const bool straight = direct.IsOpen() && !marks_.empty() && (colour >> 24) == 0;
+        if (!straight) {
+            for (const POINT& p : marks_) {
+                const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
+                points_.insert(points_.end(), strokes, strokes + 4);
+                counts_.push_back(2);
+                counts_.push_back(2);
+            }
+            marks_.clear();
+        }
         if (!counts_.empty())
             PolyPolyline(dc, points_.data(), counts_.data(), DWORD(counts_.size()));
+        if (!marks_.empty()) {
+            GdiFlush();
+            direct.Marks(marks_, colour);
+        }
         points_.clear();
         counts_.clear();
+        marks_.clear();
     }
 
 private:
     std::vector<POINT> points_;
     std::vector<DWORD> counts_;
+    std::vector<POINT> marks_;
 };
 
 // Whether the pixels of a mark at p (x - 4 to x + 4, y - 4 to y + 4) meet the box.
@@ -245,12 +364,16 @@ void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t
     // Each point is mapped once; its device point serves the line and its mark. Lines of one
     // colour go out together, in their order, with a pen made once for each colour.
     RECT box{0, 0, 0, 0};
-    const bool culled = GetClipBox(dc, &box) != ERROR;
+    const int clipKind = GetClipBox(dc, &box);
+    const bool culled = clipKind != ERROR;
     sv::ScopedPen pens[3] = {sv::ScopedPen(CreatePen(PS_SOLID, 1, s.boundaryLine)),
                              sv::ScopedPen(CreatePen(PS_SOLID, 1, s.internalLine)),
                              sv::ScopedPen(CreatePen(PS_SOLID, 1, s.badArea))};
     sv::ScopedSelect keep(dc, pens[0].Get());
     COLORREF selected = s.boundaryLine;
+    DirectPixels direct;
+    if (s.drawPoints)
+        direct.Open(dc, box, clipKind);
     std::vector<POINT> at;
     sv::PixelRun run;
     StrokeBatch batch;
@@ -261,8 +384,8 @@ void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t
         if (l.count <= 0 || !l.points)
             continue;
         const COLORREF colour = dgt::LineColour(s, l.kind);
-        if (colour != selected || batch.Size() > 8192) {
-            batch.Draw(dc);
+        if (colour != selected || batch.Size() > 65536) {
+            batch.Draw(dc, direct, selected);
             SelectObject(dc, pens[l.kind == 0 ? 0 : l.kind == 1 ? 1 : 2].Get());
             selected = colour;
         }
@@ -290,7 +413,7 @@ void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t
         last = at.back();
         marked = true;
     }
-    batch.Draw(dc);
+    batch.Draw(dc, direct, selected);
     // Where the last mark leaves the current position.
     if (marked)
         MoveToEx(dc, last.x, last.y, nullptr);

@@ -3,6 +3,7 @@
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Session.h"
 #include "common/CLS_Kuk.h"
+#include "common/PixelRun.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include "nesting/station/model/HN_MaterialTable.h"
@@ -46,19 +47,32 @@ LRECT BoxOf(const DGT_Kus& k)
 }
 
 // The object's points from..to - 1 through the view's float mapping, each a line when its pen is
-// down and a move otherwise; points of type axis are left out when `skipAxis`.
+// down and a move otherwise; points of type axis are left out when `skipAxis`. The lines go out
+// a Polyline for each run of them from the context's current position on, as a LineTo for each
+// point would draw them (one onto the pixel of the point before draws nothing), and the current
+// position ends at the last point.
 void TracePoints(CLS_Kuk& v, const DGT_Kus& k, int32_t from, int32_t to, bool skipAxis)
 {
+    HDC dc = v.m_hDC;
+    POINT at{0, 0};
+    GetCurrentPositionEx(dc, &at);
+    sv::PixelRun run;
+    run.Add(at);
     for (int32_t i = from; i < to; ++i) {
         const tagAPOINT& p = k.points[i];
         if (skipAxis && p.atr.IsAxis())
             continue;
-        const tagFPOINT f(p.x, p.y);
-        if (p.atr.IsPen())
-            v.LineToFPoint(&f);
-        else
-            v.MoveToFPoint(&f);
+        const long x = v.ToDeviceXF(p.x), y = v.ToDeviceYF(p.y);
+        if (p.atr.IsPen()) {
+            run.Add(x, y);
+            continue;
+        }
+        run.Draw(dc);
+        run.Clear();
+        run.Add(x, y);
+        MoveToEx(dc, x, y, nullptr);
     }
+    run.Draw(dc);
 }
 
 // The outer count held inside the outline.
@@ -225,27 +239,28 @@ protected:
             InvalidateRect(m_hWnd, nullptr, TRUE);
             return 0;
         case DPV_TEXTCOLOR:
-        case DPV_BACKCOLOR:
-            (msg == DPV_TEXTCOLOR ? textColor_ : backColor_) = COLORREF(lParam);
-            InvalidateRect(m_hWnd, nullptr, TRUE);
+        case DPV_BACKCOLOR: {
+            // The same colour again shows the same picture: the menu sets both at every fill.
+            COLORREF& colour = msg == DPV_TEXTCOLOR ? textColor_ : backColor_;
+            if (colour != COLORREF(lParam)) {
+                colour = COLORREF(lParam);
+                InvalidateRect(m_hWnd, nullptr, TRUE);
+            }
             return 0;
+        }
         case DPV_COMMONSIZE:
             // A cleared cell no longer reads its object: the menu may have let it go.
             if (Shows() && lParam) {
                 const auto* size = reinterpret_cast<const int32_t*>(lParam);
                 common_ = HN_CellFrame(piece_->box, size[0], size[1]);
-                if (realSize_) {
-                    m_World = dgt::FitPreview(common_, m_Device);
-                    InvalidateRect(m_hWnd, nullptr, TRUE);
-                }
+                if (realSize_)
+                    Refit(common_);
             }
             return 0;
         case DPV_REALSIZE:
             realSize_ = uint8_t(lParam != 0 ? 1 : 0);
-            if (Shows()) {
-                m_World = dgt::FitPreview(realSize_ ? common_ : BoxOf(*piece_), m_Device);
-                InvalidateRect(m_hWnd, nullptr, TRUE);
-            }
+            if (Shows())
+                Refit(realSize_ ? common_ : BoxOf(*piece_));
             return 0;
         default:
             return Default(msg, wParam, lParam);
@@ -255,8 +270,24 @@ protected:
 private:
     bool Shows() const { return piece_ && hasPiece_; }
 
+    // The height of the cell's font: larger on a screen of more than 700 lines.
+    static int FontHeight() { return GetSystemMetrics(SM_CYSCREEN) > 700 ? -13 : -10; }
+
+    // The world rectangle fitted to `box`; the control is invalidated when it changed (the same
+    // world shows the same picture: the menu asks every cell at every paint of its own).
+    void Refit(const LRECT& box)
+    {
+        const LRECT world = dgt::FitPreview(box, m_Device);
+        if (world.left == m_World.left && world.top == m_World.top && world.right == m_World.right &&
+            world.bottom == m_World.bottom)
+            return;
+        m_World = world;
+        InvalidateRect(m_hWnd, nullptr, TRUE);
+    }
+
     void OnCreate()
     {
+        fontHeight_ = FontHeight();
         GetClientRect(m_hWnd, &client_);
         TEXTMETRICA tm{};
         {
@@ -349,10 +380,13 @@ private:
         m_hDC = dc;
         auto clear = sv::MakeScopeExit([this] { m_hDC = nullptr; });
         sv::ScopedPen pen(CreatePen(PS_SOLID, 1, textColor_));
-        sv::ScopedFont font(CreateFontA(GetSystemMetrics(SM_CYSCREEN) > 700 ? -13 : -10, 0, 0, 0, FW_BOLD, 0, 0, 0, 0,
-                                        0, 0, 0, 0, "MS Sans Serif"));
+        // The font is made once, for the screen the cell was made on (a font made anew at every
+        // paint is looked up anew by GDI, and the screen's height costs three calls into the
+        // window server a time: most of a cell's paint of its own).
+        if (!font_.Get())
+            font_.Reset(CreateFontA(fontHeight_, 0, 0, 0, FW_BOLD, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
         sv::ScopedSelect keepPen(dc, pen.Get());
-        sv::ScopedSelect keepFont(dc, font.Get());
+        sv::ScopedSelect keepFont(dc, font_.Get());
         if (textArea_ == 1) {
             const UINT align = GetTextAlign(dc);
             const COLORREF color = GetTextColor(dc), back = GetBkColor(dc);
@@ -368,6 +402,8 @@ private:
         TracePoints(*this, k, outer, k.pointCount, false);
     }
 
+    sv::ScopedFont font_;
+    int fontHeight_ = 0;
     LRECT common_;
     uint8_t realSize_ = 0;
     DGT_Session* session_;

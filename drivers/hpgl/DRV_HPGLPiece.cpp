@@ -61,13 +61,14 @@ FRECT Scaled(FRECT r, float divisor)
 
 }  // namespace
 
-// One run of a piece's points: [begin, end) of the piece's one point array.
+// One run of a piece's points: [begin, end) of the parse's point array (fewer than 2^31
+// points). Small: a plot of short moves has a run for every two points; its box is made from
+// its points where it is asked for.
 struct DRV_HPGL::Line {
-    size_t begin = 0;
-    size_t end = 0;
-    FRECT rect;
-    bool started = false;
-    int cls = -1;
+    uint32_t begin = 0;
+    uint32_t end = 0;
+    int8_t cls = -1;      // IDPen of its first point
+    bool circle = false;  // its points are marked as an arc
     size_t Size() const { return end - begin; }
 };
 
@@ -240,9 +241,11 @@ CLS_IOKUS* DRV_HPGL::ReadKusEx(long index)
     return ReadKusEx(nullptr, nullptr, nullptr, nullptr, 1);
 }
 
-// A piece's points in one array, its runs (lines) as spans of it.
+// A piece's runs (lines) as spans of the parse's points, which stay as they are: what the
+// assembly adds to a point (a corner, the class of its pen, an arc) is given to its copy.
 struct DRV_HPGL::PieceRuns {
-    std::vector<tagAPOINT> pts;
+    const HPGL_PIECE* piece = nullptr;
+    bool classes = false;  // pens are told apart (IDPen gives -1 for every pen otherwise)
     std::vector<Line> lines;
     FRECT all;
     bool allStarted = false;
@@ -251,46 +254,71 @@ struct DRV_HPGL::PieceRuns {
 // The piece's points split into runs: a plot of short moves has a run at every pen-up.
 void DRV_HPGL::SplitRuns(const HPGL_PIECE& P, PieceRuns& runs) const
 {
-    std::vector<tagAPOINT>& pts = runs.pts;
     std::vector<Line>& lines = runs.lines;
-    pts.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
+    runs.piece = &P;
+    // Room for a run at every point, made once (the array grown by doubling copies and touches
+    // anew several times its size; room not used is not touched).
+    lines.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
     const bool idPen = IsIDPen() != 0;
+    runs.classes = idPen;
     for (int32_t i = P.first; i <= P.last; ++i) {
-        tagAPOINT p = m_points[i];
+        const tagAPOINT& p = m_points[i];
         const bool hasPrev = i != P.first && i != 0;
-        const tagAPOINT prev = hasPrev ? m_points[i - 1] : tagAPOINT();
-        const int prevType = hasPrev ? prev.atr.GetTypPen() : -1;
-        const int cls = IDPen(p.atr.GetTypPen());
+        const int cls = idPen ? IDPen(p.atr.GetTypPen()) : -1;
         bool startLine;
         if (!p.atr.IsPen()) {
-            if (hasPrev && prev.x == p.x && prev.y == p.y) {
-                pts.back().atr.SetTurn(1);
+            const tagAPOINT* prev = hasPrev ? &m_points[i - 1] : nullptr;
+            if (prev && prev->x == p.x && prev->y == p.y)
+                startLine = false;  // the point before is a corner (Assembled)
+            else if (idPen && cls == IDPen(prev ? prev->atr.GetTypPen() : -1) && cls == 0)
                 startLine = false;
-            } else if (idPen && cls == IDPen(prevType) && cls == 0) {
-                startLine = false;
-            } else {
+            else
                 startLine = true;
-            }
         } else {
             startLine = lines.empty();
         }
         if (startLine) {
             lines.emplace_back();
-            lines.back().cls = cls;
-            lines.back().begin = lines.back().end = pts.size();
+            Line& line = lines.back();
+            line.cls = static_cast<int8_t>(cls);
+            line.begin = static_cast<uint32_t>(i);
         }
-        if (cls == 1)
-            p.atr.SetTypPoint(17);
-        else if (cls == 2)
-            p.atr.SetDrill(1);
-        else if (cls == 3)
-            p.atr.SetSt(1);
-        Line& line = lines.back();
-        pts.push_back(p);
-        line.end = pts.size();
-        Grow(line.rect, line.started, p);
+        lines.back().end = static_cast<uint32_t>(i) + 1;
         Grow(runs.all, runs.allStarted, p);
     }
+}
+
+// The box of a run's points.
+FRECT DRV_HPGL::RunBox(const Line& line) const
+{
+    FRECT r;
+    bool started = false;
+    for (uint32_t i = line.begin; i < line.end; ++i)
+        Grow(r, started, m_points[i]);
+    return r;
+}
+
+// Point i of the parse as the piece's assembly gives it: a corner when the pen goes up at its
+// place next, the mark of its pen's class, the arc mark of a circle's run.
+tagAPOINT DRV_HPGL::Assembled(const PieceRuns& runs, const Line& line, uint32_t i) const
+{
+    tagAPOINT p = m_points[i];
+    const HPGL_PIECE& P = *runs.piece;
+    if (static_cast<int32_t>(i) < P.last) {
+        const tagAPOINT& next = m_points[i + 1];
+        if (!next.atr.IsPen() && next.x == p.x && next.y == p.y)
+            p.atr.SetTurn(1);
+    }
+    const int cls = runs.classes ? IDPen(p.atr.GetTypPen()) : -1;
+    if (cls == 1)
+        p.atr.SetTypPoint(17);
+    else if (cls == 2)
+        p.atr.SetDrill(1);
+    else if (cls == 3)
+        p.atr.SetSt(1);
+    if (line.circle)
+        p.atr.SetArc(1);
+    return p;
 }
 
 // The boundary: the closed run of the largest box (of the boundary pen when pens are told
@@ -303,9 +331,10 @@ int DRV_HPGL::BoundaryRun(const PieceRuns& runs) const
         const Line& l = runs.lines[i];
         if (l.Size() < 4 || (m_separation[0] && l.cls != 0))
             continue;
-        const float w = l.rect.dX(), h = l.rect.dY();
-        const tagAPOINT& a = runs.pts[l.begin];
-        const tagAPOINT& b = runs.pts[l.end - 1];
+        const FRECT rect = RunBox(l);
+        const float w = rect.dX(), h = rect.dY();
+        const tagAPOINT& a = m_points[l.begin];
+        const tagAPOINT& b = m_points[l.end - 1];
         if (!(std::fabs(a.x - b.x) <= w / 1000.0f && std::fabs(a.y - b.y) <= h / 1000.0f))
             continue;
         const float area = std::fabs(w * h);
@@ -324,8 +353,8 @@ int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAP
     const std::vector<Line>& lines = runs.lines;
     int n = 0;
     auto copy = [&](const Line& l) {
-        for (size_t j = l.begin; j < l.end; ++j) {
-            tagAPOINT q = runs.pts[j];
+        for (uint32_t j = l.begin; j < l.end; ++j) {
+            tagAPOINT q = Assembled(runs, l, j);
             if (divisor != 0.0f) {
                 q.x /= divisor;
                 q.y /= divisor;
@@ -334,6 +363,7 @@ int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAP
         }
     };
     boundaryCount = 0;
+    const FRECT boundaryBox = boundary >= 0 ? RunBox(lines[static_cast<size_t>(boundary)]) : FRECT();
     if (boundary >= 0) {
         copy(lines[static_cast<size_t>(boundary)]);
         n = boundaryCount = UPFilter(out, n);
@@ -342,7 +372,7 @@ int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAP
         if (static_cast<int>(i) == boundary)
             continue;
         if (m_boundaryFilter && boundary >= 0 &&
-            !lines[static_cast<size_t>(boundary)].rect.Contains(lines[i].rect))
+            !boundaryBox.Contains(RunBox(lines[i])))
             continue;
         copy(lines[i]);
     }
@@ -360,9 +390,7 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
         PieceRuns runs;
         SplitRuns(P, runs);
         for (Line& line : runs.lines)
-            if (line.Size() >= 4 && IsCircle(runs.pts.data() + line.begin, static_cast<int>(line.Size())))
-                for (size_t j = line.begin; j < line.end; ++j)
-                    runs.pts[j].atr.SetArc(1);
+            line.circle = line.Size() >= 4 && IsCircle(m_points + line.begin, static_cast<int>(line.Size()));
         const int boundary = BoundaryRun(runs);
 
         const size_t room = static_cast<size_t>(P.last - P.first + 5);
@@ -376,7 +404,7 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
         k.outline = out;
         k.outlineCount = static_cast<uint32_t>(n);
         k.outlineBoundaryCount = static_cast<uint32_t>(boundaryCount);
-        k.boundaryBox = Scaled(boundary >= 0 ? runs.lines[static_cast<size_t>(boundary)].rect : runs.all, divisor);
+        k.boundaryBox = Scaled(boundary >= 0 ? RunBox(runs.lines[static_cast<size_t>(boundary)]) : runs.all, divisor);
         k.fullBox = Scaled(runs.all, divisor);
         return &k;
     } catch (const std::bad_alloc&) {

@@ -566,6 +566,84 @@ TEST_F(HpglPieces, SeparationClassesByPen)
     EXPECT_EQ(find(500, 500)->GetTypPoint(), 0);
 }
 
+// Every piece's points of a plot with all that the piece assembly tells apart (closed and open
+// runs of several pens, pen-up moves on the point before them and chains of them, circles,
+// labels, pieces far apart), read under four settings, to the last bit as this reader gave them
+// when its runs became spans of one array: FNV-1a over the points, counts and boxes.
+TEST(HpglPieceBytes, PiecesOfAMixedPlotAreTheSameToTheBit)
+{
+    std::mt19937 rng(2024);
+    std::string text = "IN;";
+    for (int p = 0; p < 40; ++p) {
+        const int ox = (p % 8) * 5000 + int(rng() % 300), oy = (p / 8) * 5000 + int(rng() % 300);
+        auto at = [&](int dx, int dy) { return std::to_string(ox + dx) + "," + std::to_string(oy + dy); };
+        text += "SP" + std::to_string(1 + p % 5) + ";PU" + at(0, 0) + ";LBNAME:P" + std::to_string(p) + "\x03PD";
+        const int corners = 4 + int(rng() % 40);
+        for (int i = 1; i < corners; ++i)
+            text += at(int(rng() % 3000), int(rng() % 3000)) + ",";
+        text += at(0, 0) + ";";
+        for (int l = 0; l < 6; ++l) {
+            const int x = 300 + int(rng() % 2000), y = 300 + int(rng() % 2000);
+            text += "SP" + std::to_string(1 + int(rng() % 5)) + ";PU" + at(x, y) + ";";
+            switch (rng() % 4) {
+            case 0: text += "CI" + std::to_string(50 + rng() % 200) + ";"; break;
+            case 1: text += "PD" + at(x + 100, y) + ";PU" + at(x + 100, y) + ";PD" + at(x + 100, y + 80) + ";"; break;
+            case 2: text += "PU" + at(x + 7, y + 9) + ";PU" + at(x + 70, y + 90) + ";PD" + at(x, y) + ";"; break;
+            default: text += "PD" + at(x + 40, y + 40) + "," + at(x + 80, y) + "," + at(x, y) + ";"; break;
+            }
+        }
+        text += "NR;\r\n";
+    }
+    const std::string path = WriteFile("PIECEBYTES.PLT", text);
+    bool cut[7] = {false, true, false, false, false, false, false};
+    bool anot[7] = {false, false, true, false, false, false, false};
+    bool drill[7] = {false, false, false, true, false, false, false};
+    bool st[7] = {false, false, false, false, true, false, false};
+    bool own[7] = {false, false, false, false, false, true, false};
+    struct Case {
+        const char* name;
+        bool separated, filtered;
+        float unit;
+        uint64_t sum;
+    };
+    const Case cases[] = {
+        {"plain", false, false, 0.0f, 0xa2e24e4eab00bcc3ull},
+        {"pens told apart", true, false, 0.0f, 0xe88cc963c118b0f2ull},
+        {"pen-up and boundary filters", false, true, 0.0f, 0xee096849d8591e64ull},
+        {"all, in units of 10", true, true, 10.0f, 0x751649cccad32b45ull},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DRV_HPGL d;
+        d.SetTypeDetectorPiece(0, 0, 0);
+        if (c.separated)
+            d.SetSeparationLines(cut, own, anot, drill, st, nullptr, 7);
+        d.SetPenUpFilter(c.filtered ? 1 : 0);
+        d.SetBoundaryFilter(c.filtered ? 1 : 0);
+        d.SetUnit(c.unit);
+        ASSERT_EQ(1, d.Open(const_cast<char*>(path.c_str())));
+        uint64_t h = 14695981039346656037ull;
+        auto add = [&h](const void* bytes, size_t n) {
+            for (size_t i = 0; i < n; ++i) {
+                h ^= static_cast<const unsigned char*>(bytes)[i];
+                h *= 1099511628211ull;
+            }
+        };
+        int pieces = 0;
+        while (CLS_IOKUS* k = d.ReadNextKusEx(nullptr, nullptr, nullptr, nullptr)) {
+            ASSERT_NE(d.ReadPointsEx(*k), nullptr);
+            ++pieces;
+            add(&k->outlineCount, sizeof k->outlineCount);
+            add(&k->outlineBoundaryCount, sizeof k->outlineBoundaryCount);
+            add(k->outline, k->outlineCount * sizeof(tagAPOINT));
+            add(&k->boundaryBox, sizeof k->boundaryBox);
+            add(&k->fullBox, sizeof k->fullBox);
+        }
+        EXPECT_EQ(40, pieces);
+        EXPECT_EQ(c.sum, h) << std::hex << "0x" << h;
+    }
+}
+
 TEST_F(HpglPieces, CirclesAreMarked)
 {
     std::string text = "PU50,0;PD";

@@ -113,6 +113,47 @@ TEST(Spline, SolveTridiagonalSolvesAndKeepsItsInputs)
     EXPECT_EQ(rhsCopy, rhs);
 }
 
+// The tangents are, to the last bit, what SolveTridiagonal gives for the same system, axis by
+// axis: the elimination that runs in the coefficient arrays is the plain Thomas algorithm.
+TEST(Spline, TangentsAreTheThomasSolutionBitForBit)
+{
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> coord(-60000, 60000);
+    for (int n : {3, 4, 17, 2000}) {
+        std::vector<DIGPOINT> run;
+        while (int(run.size()) < n) {
+            DIGPOINT p{coord(rng), coord(rng), 0, 1, 0};
+            if (run.empty() || run.back().x != p.x || run.back().y != p.y)
+                run.push_back(p);
+        }
+        Coeffs c(static_cast<size_t>(n));
+        ASSERT_EQ(0, SplineCoefficients(n, run.data(), c.A.data(), c.B.data(), c.C.data(), c.D.data()));
+        const size_t N = size_t(n);
+        std::vector<double> h(N - 1), diag(N), upper(N), lower(N), rhs(N), out(N);
+        for (size_t i = 0; i + 1 < N; ++i)
+            h[i] = SpanLength(run[i], run[i + 1]);
+        for (int axis = 0; axis < 2; ++axis) {
+            auto v = [&](size_t i) { return int64_t(axis == 0 ? run[i].x : run[i].y); };
+            diag[0] = 2.0;
+            upper[0] = 1.0;
+            rhs[0] = 3.0 * double(v(1) - v(0)) / h[0];
+            for (size_t i = 1; i + 1 < N; ++i) {
+                const double inv0 = 1.0 / h[i - 1], inv1 = 1.0 / h[i];
+                diag[i] = 2.0 * (inv0 + inv1);
+                lower[i - 1] = inv0;
+                upper[i] = 1.0 / h[i];
+                rhs[i] = 3.0 * (double(v(i + 1) - v(i)) * (inv1 * inv1) + double(v(i) - v(i - 1)) * (inv0 * inv0));
+            }
+            diag[N - 1] = 2.0;
+            lower[N - 2] = 1.0;
+            rhs[N - 1] = 3.0 * double(v(N - 1) - v(N - 2)) / h[N - 2];
+            ASSERT_EQ(0, SolveTridiagonal(n, diag.data(), upper.data(), lower.data(), rhs.data(), out.data()));
+            for (size_t i = 0; i < N; ++i)
+                ASSERT_EQ(out[i], c.B[2 * i + size_t(axis)]) << "n " << n << ", axis " << axis << ", point " << i;
+        }
+    }
+}
+
 // Random runs and their coefficients, one run per block, for spline_xcheck.py.
 TEST(Spline, WritesRandomRunsForTheCrossCheck)
 {
