@@ -214,9 +214,40 @@ TEST_F(PalettesInFront, TheToolWindowAfterRightClicksAndAButtonWithTheKeysOnTheT
         ADD_FAILURE() << p;
 }
 
-TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTakesAClick)
+namespace {
+
+// The share of a window's own picture (its client area printed by the window itself onto white;
+// the white it leaves is not its own) that the screen shows where the window lies: a window under
+// another one shows the other's pixels.
+double ShownShare(HWND window)
 {
-    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN | HandDgtArea::FLAG_CALIBRATION);
+    const svtest::Bitmap own = svtest::CaptureWindow(window, true);
+    const svtest::Bitmap screen = svtest::CaptureScreen();
+    POINT origin{0, 0};
+    ClientToScreen(window, &origin);
+    const RECT r{origin.x, origin.y, origin.x + own.width, origin.y + own.height};
+    int same = 0, n = 0;
+    for (int y = 0; y < own.height; ++y)
+        for (int x = 0; x < own.width; ++x) {
+            const int sx = r.left + x, sy = r.top + y;
+            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height)
+                continue;
+            const uint32_t c = own.At(x, y) & 0xFFFFFF;
+            if (c == 0xFFFFFF)
+                continue;
+            ++n;
+            same += c == (screen.At(sx, sy) & 0xFFFFFF);
+        }
+    return n > 100 ? double(same) / n : 0.0;
+}
+
+// The Calibrations window of a calibration run in one of the layouts the order manager opens:
+// drawn over the piece-menu strip (the screen shows its own pixels), each of its buttons
+// taking a real click.
+void CalibrationsWindowIn(HWND parent, uint32_t layout, const std::string& name)
+{
+    SCOPED_TRACE(name);
+    Call c(parent, layout | HandDgtArea::FLAG_CALIBRATION);
     Driver d(parent, 60000);
     DGT_Session* s = nullptr;
     HWND main = nullptr, calib = nullptr, bar = nullptr;
@@ -224,7 +255,9 @@ TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTak
     std::vector<int> clicked;
     int next = 0;
     d.steps.push_back([&] {
-        if (!StationUp(s, main))
+        s = g_DgtSessions.GetActive();
+        main = s ? s->mainWindow : nullptr;
+        if (!main || !IsWindowVisible(main) || !s->toolWindow || !IsWindowVisible(s->toolWindow))
             return false;
         // A set of the table's size (the scratch file holds none), then the tool window's
         // Calibration button opens the Calibrations window with its grid.
@@ -249,10 +282,15 @@ TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTak
             return false;
         bar = GetDlgItem(calib, dgt::CALIB_TOOLBAR_ID);
         svtest::PumpMessages(200);
-        svtest::SaveScreenshot("dgt_calibrations_window");
+        svtest::SaveScreenshot("dgt_calibrations_window_" + name);
         const std::string now = stationtest::NotInFront(calib);
         if (!now.empty())
             problems.push_back("the Calibrations window: " + now);
+        // Its toolbar is all of its client area.
+        const double shown = bar ? ShownShare(bar) : 0.0;
+        if (shown < 0.95)
+            problems.push_back("the screen shows " + std::to_string(int(shown * 100.0 + 0.5)) +
+                               " % of the Calibrations window's own pixels (its toolbar) where it lies");
         Count(main);
         g_keepCommands = true;
         return bar != nullptr;
@@ -287,6 +325,21 @@ TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTak
     EXPECT_GE(clicked.size(), 4u) << "the Calibrations window offers its buttons";
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
+}
+
+}  // namespace
+
+TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTakesAClick)
+{
+    const struct { uint32_t flags; const char* name; } layouts[] = {
+        {HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_PROJECTOR, "projector"},
+        {HandDgtArea::FLAG_WINDOWS, "windows"},
+        {HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN, "second_screen"},
+    };
+    for (const auto& l : layouts) {
+        CalibrationsWindowIn(parent, l.flags, l.name);
+        g_DgtSessions.Free();
+    }
 }
 
 TEST_F(PalettesInFront, ThePieceMenuToolbarShowsWholePicturesInButtonsInsideTheStrip)
