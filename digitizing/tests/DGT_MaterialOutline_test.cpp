@@ -65,15 +65,7 @@ TEST_F(MaterialOutline, AMaterialWithoutABoundaryLineIsToldAndKeptOpenUntilMende
     }, 40000);
     // Whatever the close asks once the hide is stored, its shot is kept and it is answered No.
     bool closing = false;
-    svtest::DialogAnswerer other(nullptr, [&](HWND dlg) {
-        if (!closing)
-            return;
-        svtest::SaveScreenshot("dgt_material_close_question");
-        if (GetDlgItem(dlg, IDNO))
-            svtest::ClickDialogButton(dlg, IDNO);
-        else
-            PostMessageA(dlg, WM_CLOSE, 0, 0);
-    }, 60000, 3);
+    const auto other = dgttest::AnswerClosing(&closing, "dgt_material_close_question", 60000);
     DGT_Session* s = nullptr;
     HWND main = nullptr;
     std::vector<std::string> problems;

@@ -5,6 +5,7 @@
 // buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip,
 // on one row, also while pieces are digitized and after they are stored.
 #include "EntryFixture.h"
+#include "ShownPicture.h"
 #include "PieceDefinition.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/window/DigitCalib.h"
@@ -216,31 +217,6 @@ TEST_F(PalettesInFront, TheToolWindowAfterRightClicksAndAButtonWithTheKeysOnTheT
 
 namespace {
 
-// The share of a window's own picture (its client area printed by the window itself onto white;
-// the white it leaves is not its own) that the screen shows where the window lies: a window under
-// another one shows the other's pixels.
-double ShownShare(HWND window)
-{
-    const svtest::Bitmap own = svtest::CaptureWindow(window, true);
-    const svtest::Bitmap screen = svtest::CaptureScreen();
-    POINT origin{0, 0};
-    ClientToScreen(window, &origin);
-    const RECT r{origin.x, origin.y, origin.x + own.width, origin.y + own.height};
-    int same = 0, n = 0;
-    for (int y = 0; y < own.height; ++y)
-        for (int x = 0; x < own.width; ++x) {
-            const int sx = r.left + x, sy = r.top + y;
-            if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height)
-                continue;
-            const uint32_t c = own.At(x, y) & 0xFFFFFF;
-            if (c == 0xFFFFFF)
-                continue;
-            ++n;
-            same += c == (screen.At(sx, sy) & 0xFFFFFF);
-        }
-    return n > 100 ? double(same) / n : 0.0;
-}
-
 // The Calibrations window of a calibration run in one of the layouts the order manager opens:
 // drawn over the piece-menu strip (the screen shows its own pixels), each of its buttons
 // taking a real click.
@@ -287,7 +263,7 @@ void CalibrationsWindowIn(HWND parent, uint32_t layout, const std::string& name)
         if (!now.empty())
             problems.push_back("the Calibrations window: " + now);
         // Its toolbar is all of its client area.
-        const double shown = bar ? ShownShare(bar) : 0.0;
+        const double shown = bar ? dgttest::ShownShare(bar) : 0.0;
         if (shown < 0.95)
             problems.push_back("the screen shows " + std::to_string(int(shown * 100.0 + 0.5)) +
                                " % of the Calibrations window's own pixels (its toolbar) where it lies");
