@@ -2,7 +2,7 @@
 // driven by real clicks and keys with the info window shown ("Hide info window" off) and no marks
 // on the lines' points:
 // - the tool window's first place leaves the piece-menu strip's toolbar and its first cell in sight;
-// - a lone drill (Drill on the keypad, one click) shows its mark on the table as it is clicked;
+// - a lone drill (Drill on the keypad, one click, a new line) shows its mark on the table;
 // - a table click inside the info window adds the point there, as a click elsewhere does;
 // - with three pieces stored and a fourth open, the strip's status line lies below the cells' last
 //   row, which the screen shows whole.
@@ -164,19 +164,19 @@ TEST_F(OperatorSees, TheStripTheDrillTheInfoWindowAndTheStatusLine)
         const DGT_Line* line = s->lines->Current();
         if (!line || line->count < 1)
             return false;
-        // What the click drew, the mouse (and its cross) moved away.
-        const POINT away = table(500, 150);
-        svtest::InputMouseMove(away.x, away.y);
-        svtest::PumpMessages(200);
-        svtest::SaveScreenshot("dgt_sees_2_lone_drill");
-        if (!MarkAt(drillBefore, Square(drill, 6), 6))
-            problems.push_back("the lone drill shows no mark on the table");
         svtest::InputKey(VK_NUMPAD4);
         return true;
     });
     d.steps.push_back([&] {
         if (!s->lines || s->lines->currentLine < 1)
             return false;
+        // The table drawn anew with the new line, the mouse (and its cross) moved away.
+        const POINT away = table(500, 150);
+        svtest::InputMouseMove(away.x, away.y);
+        svtest::PumpMessages(200);
+        svtest::SaveScreenshot("dgt_sees_2_lone_drill");
+        if (!MarkAt(drillBefore, Square(drill, 6), 6))
+            problems.push_back("the lone drill shows no mark on the table");
         if (!s->lines->lines[0].IsLoneDrill())
             problems.push_back("the drill was not kept as a line of one point");
         // A click on the table, then one inside the info window.

@@ -127,15 +127,6 @@ void DrawPlacedPieces(const DGT_View& v, const dgt::PaintState& s, HDC dc, unsig
             line.Add(k->points[p].x, k->points[p].y);
         }
         line.Draw(dc);
-        // A drill is a pen-up and a pen-down point at one place: no stroke, its mark shows it.
-        for (int32_t p = 0; p < k->pointCount; ++p)
-            if (k->points[p].atr.IsDrill()) {
-                float x = k->points[p].x, y = k->points[p].y;
-                if (s.calib)
-                    HN_CalibMap(s.calib, &x, &y, 0);
-                const POINT d = line.Device(x, y);
-                PointMark(dc, d.x, d.y);
-            }
     }
 }
 
@@ -600,19 +591,8 @@ void DGT_View::DrawLastSegment(const dgt::PaintState& s, HDC dc)
     const dgt::DrawLine& current = s.lines.back();
     sv::ScopedPen segment(CreatePen(PS_SOLID, 1, dgt::LineColour(s, current.kind)));
     sv::ScopedSelect pen(dc, segment.Get());
-    if (current.count <= 0 || !current.points)
+    if (current.count <= 1 || !current.points)
         return;
-    if (current.count == 1) {
-        // The first point of a line (a lone drill, when no point follows it): its mark.
-        DrawCursorCross(s, dc, crossX, crossY, 1);
-        float x = current.points[0].x, y = current.points[0].y;
-        if (s.calib)
-            s.calib->Map(&x, &y, 0);
-        const POINT at = MapToDevice(x, y);
-        PointMark(dc, at.x, at.y);
-        DrawCursorCross(s, dc, crossX, crossY, 2 | 4);
-        return;
-    }
     DrawCursorCross(s, dc, crossX, crossY, 1);
     HN_PaintLine line(*this, s.calib, 0);
     const tagFPOINT& a = current.points[current.count - 2];
