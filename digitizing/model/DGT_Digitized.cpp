@@ -210,3 +210,12 @@ DGT_Kus* MakeDigitizedMaterial(DGT_Session* session)
 {
     return MakeDigitized(session, true);
 }
+
+bool HasDigitizedOutline(const DGT_LineSet& set, int32_t lines)
+{
+    const int32_t n = std::min(std::max(lines, 0), set.lineCapacity);
+    for (int32_t i = 0; i < n; ++i)
+        if (!set.lines[i].IsLoneDrill() && set.lines[i].GetKind() == DGT_Line::KindBoundary)
+            return true;
+    return false;
+}

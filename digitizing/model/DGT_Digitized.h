@@ -1,8 +1,11 @@
 // The object a session's digitized lines make: a piece or a hide in the session's layout.
 #pragma once
 
+#include <cstdint>
+
 struct DGT_Session;
 struct DGT_Kus;
+class DGT_LineSet;
 
 // The finished lines of the session's line set as one piece (material mode 0) or one hide
 // (material mode 1), added to the session's layout and to its menu list. Null when no
@@ -12,3 +15,6 @@ DGT_Kus* MakeDigitizedMaterial(DGT_Session* session);
 // Whether the object's outer boundary ends where it starts: the import takes no piece whose
 // outline was left open.
 bool HasClosedOutline(const DGT_Kus& object);
+// Whether the first `lines` lines of the set hold a line that can be the object's outline: a
+// boundary line that is not a lone drill. Without one no object is made of them.
+bool HasDigitizedOutline(const DGT_LineSet& set, int32_t lines);

@@ -5,6 +5,7 @@
 // buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip,
 // on one row, also while pieces are digitized and after they are stored.
 #include "EntryFixture.h"
+#include "ShownPicture.h"
 #include "PieceDefinition.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/window/DigitCalib.h"
@@ -214,9 +215,15 @@ TEST_F(PalettesInFront, TheToolWindowAfterRightClicksAndAButtonWithTheKeysOnTheT
         ADD_FAILURE() << p;
 }
 
-TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTakesAClick)
+namespace {
+
+// The Calibrations window of a calibration run in one of the layouts the order manager opens:
+// drawn over the piece-menu strip (the screen shows its own pixels), each of its buttons
+// taking a real click.
+void CalibrationsWindowIn(HWND parent, uint32_t layout, const std::string& name)
 {
-    Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN | HandDgtArea::FLAG_CALIBRATION);
+    SCOPED_TRACE(name);
+    Call c(parent, layout | HandDgtArea::FLAG_CALIBRATION);
     Driver d(parent, 60000);
     DGT_Session* s = nullptr;
     HWND main = nullptr, calib = nullptr, bar = nullptr;
@@ -224,7 +231,9 @@ TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTak
     std::vector<int> clicked;
     int next = 0;
     d.steps.push_back([&] {
-        if (!StationUp(s, main))
+        s = g_DgtSessions.GetActive();
+        main = s ? s->mainWindow : nullptr;
+        if (!main || !IsWindowVisible(main) || !s->toolWindow || !IsWindowVisible(s->toolWindow))
             return false;
         // A set of the table's size (the scratch file holds none), then the tool window's
         // Calibration button opens the Calibrations window with its grid.
@@ -249,10 +258,15 @@ TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTak
             return false;
         bar = GetDlgItem(calib, dgt::CALIB_TOOLBAR_ID);
         svtest::PumpMessages(200);
-        svtest::SaveScreenshot("dgt_calibrations_window");
+        svtest::SaveScreenshot("dgt_calibrations_window_" + name);
         const std::string now = stationtest::NotInFront(calib);
         if (!now.empty())
             problems.push_back("the Calibrations window: " + now);
+        // Its toolbar is all of its client area.
+        const double shown = bar ? dgttest::ShownShare(bar) : 0.0;
+        if (shown < 0.95)
+            problems.push_back("the screen shows " + std::to_string(int(shown * 100.0 + 0.5)) +
+                               " % of the Calibrations window's own pixels (its toolbar) where it lies");
         Count(main);
         g_keepCommands = true;
         return bar != nullptr;
@@ -287,6 +301,21 @@ TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTak
     EXPECT_GE(clicked.size(), 4u) << "the Calibrations window offers its buttons";
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
+}
+
+}  // namespace
+
+TEST_F(PalettesInFront, TheCalibrationsWindowIsDrawnOverTheStripAndEachButtonTakesAClick)
+{
+    const struct { uint32_t flags; const char* name; } layouts[] = {
+        {HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_PROJECTOR, "projector"},
+        {HandDgtArea::FLAG_WINDOWS, "windows"},
+        {HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN, "second_screen"},
+    };
+    for (const auto& l : layouts) {
+        CalibrationsWindowIn(parent, l.flags, l.name);
+        g_DgtSessions.Free();
+    }
 }
 
 TEST_F(PalettesInFront, ThePieceMenuToolbarShowsWholePicturesInButtonsInsideTheStrip)

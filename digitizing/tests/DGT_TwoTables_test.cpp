@@ -42,9 +42,18 @@ bool MostlyBlack(HWND window)
 }
 
 // What is wrong with a palette of the side (tool window, info window, piece menu) as the
-// display shows it; empty when nothing is.
-std::string PaletteProblem(HWND window, HWND main)
+// display shows it; empty when nothing is. A palette that passes clicks hands those on what it
+// shows to the table window under it.
+std::string ClassName(HWND w)
 {
+    char cls[64] = "";
+    GetClassNameA(w, cls, sizeof cls);
+    return cls;
+}
+
+std::string PaletteProblem(HWND window, HWND main, bool passesClicks = false)
+{
+    const HWND table = main;
     if (!window || !IsWindowVisible(window))
         return "is not shown";
     RECT r{}, screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}, both{};
@@ -78,8 +87,21 @@ std::string PaletteProblem(HWND window, HWND main)
     if (!svtest::DrawnOnScreen(window) || MostlyBlack(window))
         return "is not drawn (black on the screen)";
     if (GetWindowLongPtrA(window, GWL_STYLE) & WS_CAPTION) {
-        // Its own pixels on the screen, and a click on its middle and its caption reaches it.
-        const std::string shown = stationtest::NotInFront(window);
+        // Its own pixels on the screen, and a click on its middle and its caption reaches it; the
+        // info window hands a click on what it shows to the table under it (a table click there
+        // adds the point), so there only its caption counts.
+        std::string shown = stationtest::NotInFront(window);
+        if (passesClicks) {
+            RECT c{};
+            GetClientRect(window, &c);
+            POINT middle{c.right / 2, c.bottom / 2};
+            ClientToScreen(window, &middle);
+            const std::string line = "a click at " + std::to_string(middle.x) + "," + std::to_string(middle.y) +
+                                     " reaches " + ClassName(table) + "\n";
+            const size_t at = shown.find(line);
+            if (at != std::string::npos)
+                shown.erase(at, line.size());
+        }
         return shown.empty() ? std::string() : "is not what the screen shows there: " + shown;
     }
     return std::string();
@@ -140,7 +162,7 @@ std::vector<std::string> SideProblems(const Layout& l, DGT_Session& s)
     const std::string tools = s.toolsHidden ? std::string() : PaletteProblem(s.toolWindow, main);
     if (!tools.empty())
         out.push_back("the tool window " + tools);
-    const std::string info = s.infoHidden || calibration ? std::string() : PaletteProblem(s.infoWindow, main);
+    const std::string info = s.infoHidden || calibration ? std::string() : PaletteProblem(s.infoWindow, main, true);
     if (!info.empty())
         out.push_back("the info window " + info);
     if (s.work && s.work->pieceMenu) {

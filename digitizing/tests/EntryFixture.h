@@ -82,6 +82,21 @@ struct Call {
     Call& operator=(const Call&) = delete;
 };
 
+// Answers what closing the station asks (No, or the box closed) once *closing is set; before
+// that every box is left to the test's own answerers. A shot of the question is kept by name.
+inline std::unique_ptr<svtest::DialogAnswerer> AnswerClosing(const bool* closing, const char* shot, DWORD ms)
+{
+    return std::unique_ptr<svtest::DialogAnswerer>(new svtest::DialogAnswerer(nullptr, [closing, shot](HWND dlg) {
+        if (!*closing)
+            return;
+        svtest::SaveScreenshot(shot);
+        if (GetDlgItem(dlg, IDNO))
+            svtest::ClickDialogButton(dlg, IDNO);
+        else
+            PostMessageA(dlg, WM_CLOSE, 0, 0);
+    }, ms, 3));
+}
+
 class EntryTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -1,6 +1,7 @@
 #include "digitizing/window/DGT_Commands.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Dialogs.h"
+#include "digitizing/window/DGT_DialogsRes.h"
 #include "digitizing/window/DGT_Restricted.h"
 #include "digitizing/window/DGT_CalibFlags.h"
 #include "digitizing/model/DGT_Digitized.h"
@@ -61,6 +62,10 @@ int Box(HWND window, DGT_Session& s, const std::string& text, const std::string&
     return YrnMessageBox(window, text.c_str(), caption.c_str(), type, HN_ModuleInstance(), &place,
                          YRNMB_SPAN_X | YRNMB_SPAN_Y);
 }
+
+const char* const kNoOutline =
+    "The material has no closed outline: no boundary line.\r\nIt stays open with its points: give the open line its "
+    "kind again or mend it, then finish the material.";
 
 void Log(const char* name)
 {
@@ -412,14 +417,26 @@ void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
         }
         s.modal = 0;
     } else {
+        const int32_t open = set.currentLine;
+        if (DGT_Line* line = set.Current())
+            if (line->count > 1 || (!set.materialMode && line->IsLoneDrill()))
+                ++set.currentLine;
+        // A hide without a boundary line would be dropped: it stays open, its lines and the
+        // current one as they were, for the operator to mend (the open line's kind can be set
+        // again) and to finish again.
+        if (set.materialMode && !HasDigitizedOutline(set, set.currentLine)) {
+            set.currentLine = open;
+            Box(window, s, LangText(IDS_DGT_NO_OUTLINE, kNoOutline), LangText(2709, "Sarvel Digitizing"),
+                MB_ICONEXCLAMATION);
+            Invalidate(window);
+            RefreshTools(s);
+            return;
+        }
         set.active = 0;
         if (set.materialMode)
             RemoveMaterialLineButtons(s.toolsToolbar, s.menuToolbar, s.toolWindow);
         else
             RemovePieceLineButtons(s.toolsToolbar, s.menuToolbar, s.toolWindow);
-        if (DGT_Line* line = set.Current())
-            if (line->count > 1 || (!set.materialMode && line->IsLoneDrill()))
-                ++set.currentLine;
         const bool material = set.materialMode != 0;
         const DGT_Kus* made = material ? MakeDigitizedMaterial(&s) : MakeDigitizedPiece(&s);
         if (PieceMenu(s))

@@ -135,8 +135,9 @@ void ApplyCompanionSwitches(DGT_Session& s)
         SendMessageA(s.infoWindow, WM_SYSCOMMAND, SC_INFO_HIDE, 0);
 }
 
-// The companions' places when none is stored for the side: the tool window where it was made,
-// the info window at the size it was made in the lower right corner of the table. (The stored
+// The companions' places when none is stored for the side: the tool window at its left edge in
+// the lower left corner of the table (where it was made, at the top, it lay over the piece menu's
+// toolbar and first cell), the info window at the size it was made in the lower right corner. (The stored
 // places' own default, the middle of the parent, put both at one spot and the info window over
 // most of the table.)
 const int CompanionGap = 10;
@@ -158,7 +159,7 @@ void SetCompanionDefaults(DGT_Session& s, HWND frame)
             c.second->SetDefault(std::max(0L, client.right - w - CompanionGap), std::max(0L, client.bottom - h - CompanionGap),
                                  w, h);
         else
-            c.second->SetDefault(r.left, r.top, w, h);
+            c.second->SetDefault(r.left, std::max(0L, client.bottom - h - CompanionGap), w, h);
     }
 }
 

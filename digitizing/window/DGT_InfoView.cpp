@@ -71,6 +71,26 @@ enum : int {
     PV_REFIT = 1127,
 };
 
+// The info window lies over the table: a click on what it shows is a click on the table under it
+// (its caption and frame still move and size it). Its controls hand their client area through
+// to the table as the window does; the hook goes with its control.
+class ClickThrough final : public sv::SubclassObject {
+protected:
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        const LRESULT r = Default(msg, wParam, lParam);
+        return msg == WM_NCHITTEST && r == HTCLIENT ? LRESULT(HTTRANSPARENT) : r;
+    }
+    void OnFinalMessage() override { delete this; }
+};
+
+void PassClicks(HWND control)
+{
+    auto* hook = control ? new ClickThrough : nullptr;
+    if (hook && !hook->Attach(control))
+        delete hook;
+}
+
 const char* InternalText(bool set, std::string& keep)
 {
     keep = set ? LangText(3728, "&Boundary") : LangText(3729, "&Internal lines");
@@ -92,10 +112,10 @@ int IV_Create(HWND window, DGT_Session* s)
     int top = 0, list = 0;
     HN_ViewSplit(h, &top, &list, 0);
     const HINSTANCE module = HN_ModuleInstance();
-    CreateWindowExA(0, "kukkus", "View", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, w, top, window,
-                    reinterpret_cast<HMENU>(INT_PTR(IV_PREVIEW)), module, s);
-    CreateWindowExA(0, "LISTBOX", "ViewText", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0, top + 1,
-                    w, list, window, reinterpret_cast<HMENU>(INT_PTR(IV_LIST)), module, nullptr);
+    PassClicks(CreateWindowExA(0, "kukkus", "View", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, 0, w, top, window,
+                               reinterpret_cast<HMENU>(INT_PTR(IV_PREVIEW)), module, s));
+    PassClicks(CreateWindowExA(0, "LISTBOX", "ViewText", WS_CHILD | WS_VISIBLE | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 0,
+                               top + 1, w, list, window, reinterpret_cast<HMENU>(INT_PTR(IV_LIST)), module, nullptr));
     return 1;
 }
 
@@ -219,6 +239,10 @@ protected:
             break;
         case WM_GETMINMAXINFO:
             return IV_MinMaxInfo(lParam);
+        case WM_NCHITTEST: {
+            const LRESULT hit = Default(msg, wParam, lParam);
+            return hit == HTCLIENT ? LRESULT(HTTRANSPARENT) : hit;
+        }
         case WM_COMMAND:
             if (LOWORD(wParam) == IV_LIST)
                 return 0;

@@ -399,6 +399,12 @@ void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t
         run.Add(at.data(), at.size());
         batch.AddLine(run.Points(), run.Size());
         run.Clear();
+        // A line of one point (a lone drill) has no stroke: its mark shows it.
+        if (at.size() == 1 && !s.drawPoints && (!culled || MarkMeets(at[0], box))) {
+            batch.AddMark(at[0]);
+            last = at[0];
+            marked = true;
+        }
         if (!s.drawPoints)
             continue;
         for (size_t k = 0; k < at.size(); ++k) {

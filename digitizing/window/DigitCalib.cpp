@@ -43,6 +43,25 @@ void Box(HWND owner, const std::string& text, const std::string& caption, UINT s
 
 const char* const MirrorProblem = "Problem in running Mirror Calibratons";
 
+// Where the Calibrations window goes in the main window's client area: at (10, 10), over a
+// piece-menu strip that is a child window; below a piece menu of its own that lies
+// over the main window (no child is drawn over another top-level window).
+POINT CalibWindowPlace(const DGT_Session& s)
+{
+    POINT at{10, 10};
+    const HWND menu = PieceMenu(s);
+    if (!menu || !IsWindowVisible(menu) || (GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD))
+        return at;
+    RECT m{}, client{};
+    GetWindowRect(menu, &m);
+    GetClientRect(s.mainWindow, &client);
+    MapWindowPoints(nullptr, s.mainWindow, reinterpret_cast<POINT*>(&m), 2);
+    RECT place{at.x, at.y, at.x + 1, at.y + GetSystemMetrics(SM_CYCAPTION)}, both{};
+    if (IntersectRect(&both, &place, &m) && m.bottom + 10 < client.bottom)
+        at.y = m.bottom + 10;
+    return at;
+}
+
 }  // namespace
 
 std::vector<tagAPOINT> CalibMarks(const DGT_Session& s, const CalibDevice& device)
@@ -109,10 +128,16 @@ void OpenCalibWindow(DGT_Session* s)
     if (!s || !s->mainWindow || !s->mirror || !s->options)
         return;
     const HWND main = s->mainWindow;
-    CreateWindowExA(0, "DCalib", "Calibrations",
-                    WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, 10, 10,
-                    2 * GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER),
-                    main, reinterpret_cast<HMENU>(intptr_t(CALIB_WINDOW_ID)), HN_ModuleInstance(), s);
+    const POINT at = CalibWindowPlace(*s);
+    const HWND window =
+        CreateWindowExA(0, "DCalib", "Calibrations",
+                        WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME, at.x, at.y,
+                        2 * GetSystemMetrics(SM_CXBORDER), GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER),
+                        main, reinterpret_cast<HMENU>(intptr_t(CALIB_WINDOW_ID)), HN_ModuleInstance(), s);
+    // A new child goes below its older siblings: the piece-menu strip inside the window would
+    // cover it (and, disabled, hand it the clicks it hides).
+    if (window)
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     MirrCalib& c = *s->mirror;
     Ilcalib& cal = s->options->ilcalib;
     if (!c.AllocGrid(1)) {

@@ -408,6 +408,12 @@ private:
             SendMessageA(s->menuToolbar, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
             s->menuToolbarHeight = ToolbarRows() + 2;
         }
+        // The status line lies along the foot of the size the menu took, below the cells' last
+        // row: placed at the size it was given, it stays where that size ended.
+        if (InArea(*s) && s->menuStatusBar && (client.right != width || client.bottom != height)) {
+            SendMessageA(s->menuStatusBar, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
+            StatusBar_SetClockPart(m_hWnd, s->menuStatusBar);
+        }
         if (HWND sizes = GetDlgItem(m_hWnd, dgt::MD_SIZELIST)) {
             MoveWindow(sizes, 0, tb, list, std::max(0L, client.bottom - tb - S), FALSE);
             InvalidateRect(sizes, nullptr, TRUE);

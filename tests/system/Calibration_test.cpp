@@ -34,7 +34,8 @@ const char* const kDemoPassword = "calib-demo-pw";
 const std::initializer_list<int> kDigitCalibration = {5, 2};  // Digitize > Calibration (no access key)
 // The station's commands.
 const int kCalibToolbar = 11000;  // the Calibrations window's toolbar
-const int kCalibration = 460, kCalibWindow = 463, kCalibQuit = 464, kCalibCut = 466, kCalibSave = 468;
+const int kCalibration = 460, kCalibWindow = 463, kCalibQuit = 464, kCalibCut = 466, kCalibReset = 467,
+          kCalibSave = 468;
 const int kReturn = 487;
 // The cutting dialog's buttons and texts.
 const int kCutDevice = 1005, kCutStart = 1044, kCutExit = 1049, kCutStatus = 135;
@@ -99,6 +100,64 @@ std::vector<tagFPOINT> SavedCorrections(const std::string& file, int32_t layer, 
             out.emplace_back(g.x / kMilsPerMm, g.y / kMilsPerMm);
         }
     return out;
+}
+
+// A bitmap resource of a module as the toolbars map it (its greys, black and white to the
+// system's colours), pixels 0x00RRGGBB from the top row down; empty when it cannot be read.
+svtest::Bitmap MappedBitmap(const std::string& module, int id)
+{
+    svtest::Bitmap out;
+    HMODULE m = LoadLibraryExA(module.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    HBITMAP b = m ? CreateMappedBitmap(m, id, 0, nullptr, 0) : nullptr;
+    BITMAP info{};
+    if (b && GetObjectA(b, sizeof info, &info)) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = info.bmWidth;
+        bi.bmiHeader.biHeight = -info.bmHeight;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        out.width = info.bmWidth;
+        out.height = info.bmHeight;
+        out.pixels.assign(size_t(out.width) * out.height, 0);
+        HDC dc = GetDC(nullptr);
+        if (GetDIBits(dc, b, 0, UINT(out.height), out.pixels.data(), &bi, DIB_RGB_COLORS) != out.height)
+            out = svtest::Bitmap();
+        ReleaseDC(nullptr, dc);
+    }
+    if (b)
+        DeleteObject(b);
+    if (m)
+        FreeLibrary(m);
+    return out;
+}
+
+// The share of a picture of the strip (index, size x size pixels) that the screen shows inside
+// a button's rectangle, at the best of the places the picture can take there. The picture's
+// pixels of the button face colour are its transparent ones and do not count.
+double PictureShown(const svtest::Bitmap& screen, const RECT& button, const svtest::Bitmap& strip, int index,
+                    int size)
+{
+    const COLORREF face = GetSysColor(COLOR_BTNFACE);
+    const uint32_t transparent = (uint32_t(GetRValue(face)) << 16) | (uint32_t(GetGValue(face)) << 8) | GetBValue(face);
+    double best = 0.0;
+    for (int dy = 0; button.top + dy + size <= button.bottom; ++dy)
+        for (int dx = 0; button.left + dx + size <= button.right; ++dx) {
+            int same = 0, n = 0;
+            for (int y = 0; y < size && y < strip.height; ++y)
+                for (int x = 0; x < size; ++x) {
+                    const uint32_t c = strip.At(index * size + x, y) & 0xFFFFFF;
+                    const int sx = button.left + dx + x, sy = button.top + dy + y;
+                    if (c == transparent || sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height)
+                        continue;
+                    ++n;
+                    same += c == (screen.At(sx, sy) & 0xFFFFFF);
+                }
+            if (n > 0)
+                best = std::max(best, double(same) / n);
+        }
+    return best;
 }
 
 class Calibration : public ::testing::Test {
@@ -214,6 +273,28 @@ TEST_F(Calibration, ANodeDraggedAndSavedIsInTheFileAndThePlotDrawsIt)
     EXPECT_TRUE(systest::Inside(calib));
     EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770")) << "the set was found: no set manager, no message";
     CheckWindows(main, "2_calibration_window");
+    // What the screen shows where its buttons lie is their own pictures (the module's bitmap
+    // 105, 26 pixels a picture), not the piece-menu strip or the grid the window would lie under.
+    {
+        const svtest::Bitmap strip = MappedBitmap(std::string(kProgram) + "\\SVDigit.dll", 105);
+        ASSERT_GE(strip.width, 5 * 26) << "no pictures of the Calibrations window's toolbar in the module";
+        const struct { int command, picture; const char* name; } buttons[] = {
+            {kCalibCut, 1, "Cut"}, {kCalibReset, 3, "Rst"}, {kCalibSave, 4, "Sav"}, {kCalibQuit, 0, "Ret"}};
+        for (const auto& b : buttons) {
+            RECT r{};
+            ASSERT_TRUE(systest::ToolbarButtonRect(GetDlgItem(calib, kCalibToolbar), b.command, r)) << b.name;
+            double shown = 0.0;
+            systest::WaitFor([&] { return (shown = PictureShown(svtest::CaptureScreen(), r, strip, b.picture, 26)) >= 0.9; },
+                             5000);
+            EXPECT_GE(shown, 0.9) << "the screen shows " << int(shown * 100.0 + 0.5) << " % of the " << b.name
+                                  << " button's picture where the button lies";
+        }
+    }
+    // Reset by a real click: the grid stays the nominal one and the window stays.
+    ClickCalibButton(calib, kCalibReset);
+    Settle(station);
+    EXPECT_EQ(calib, GetDlgItem(station, kCalibWindow)) << "Rst ended the calibration";
+    EXPECT_EQ(nullptr, WindowOf(Pid(), "#32770")) << "Rst asks nothing";
 
     // Where the node lies: the table fitted into the client area below the station's menu
     // strip, its far side at the top.

@@ -1,9 +1,11 @@
 // Every dialog template of every module, measured: each static text and button caption in the
-// dialog's own font must fit its control, or the operator reads half a word.
+// dialog's own font must fit its control, or the operator reads half a word; and no shown
+// control may lie over another one or run through the frame of a group it does not lie in.
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -229,10 +231,107 @@ bool Fits(HDC dc, const Item& it, const RECT& px, int* needW, int* haveW)
     return true;
 }
 
+// The control's kind for the overlap check: the class atom, or the one its class name stands for.
+WORD KindOf(const Item& it)
+{
+    if (it.classAtom)
+        return it.classAtom;
+    char upper[64] = "";
+    lstrcpynA(upper, it.className.c_str(), sizeof upper);
+    CharUpperA(upper);
+    const struct { const char* name; WORD atom; } names[] = {
+        {"EDIT", 0x81}, {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+    for (const auto& n : names)
+        if (strcmp(upper, n.name) == 0)
+            return n.atom;
+    return 0;
+}
+
+// A control that holds others inside its rectangle: a group box, a static frame or rectangle, a
+// tab control.
+bool IsContainer(const Item& it)
+{
+    const WORD kind = KindOf(it);
+    if (kind == 0x80)
+        return (it.style & BS_TYPEMASK) == BS_GROUPBOX;
+    if (kind == 0x82) {
+        const DWORD type = it.style & SS_TYPEMASK;
+        return type == SS_BLACKRECT || type == SS_GRAYRECT || type == SS_WHITERECT || type == SS_BLACKFRAME ||
+               type == SS_GRAYFRAME || type == SS_WHITEFRAME || type == SS_ETCHEDFRAME || type == SS_ETCHEDHORZ ||
+               type == SS_ETCHEDVERT;
+    }
+    char upper[64] = "";
+    lstrcpynA(upper, it.className.c_str(), sizeof upper);
+    CharUpperA(upper);
+    return strcmp(upper, "SYSTABCONTROL32") == 0;
+}
+
+// Whether the overlap check takes the control: shown, and of a kind it knows (an up-down control
+// sits on its buddy until the dialog places it).
+bool Checked(const Item& it)
+{
+    if (!(it.style & WS_VISIBLE))
+        return false;
+    char upper[64] = "";
+    lstrcpynA(upper, it.className.c_str(), sizeof upper);
+    CharUpperA(upper);
+    return strcmp(upper, "MSCTLS_UPDOWN32") != 0;
+}
+
+// The control's rectangle in dialog units as it lies closed: a drop-down combo box's height in the
+// template is that of its open list.
+RECT UnitsOf(const Item& it)
+{
+    RECT r{it.x, it.y, it.x + it.cx, it.y + it.cy};
+    if (KindOf(it) == 0x85 && (it.style & 3) != CBS_SIMPLE)
+        r.bottom = r.top + std::min<int>(it.cy, 12);
+    return r;
+}
+
+// Controls of a template that overlap: two controls whose rectangles share pixels (neither of them
+// a container), or a control that lies partly inside a container, across its frame.
+std::vector<std::string> Overlaps(const Template& t, const Probe& probe)
+{
+    std::vector<std::string> out;
+    std::vector<RECT> px(t.items.size());
+    for (size_t i = 0; i < t.items.size(); ++i) {
+        px[i] = UnitsOf(t.items[i]);
+        MapDialogRect(probe.dialog, &px[i]);
+    }
+    const auto name = [&](size_t i) {
+        const Item& it = t.items[i];
+        return "control " + std::to_string(int(int16_t(it.id))) + (it.text.empty() ? "" : " \"" + it.text + "\"");
+    };
+    for (size_t i = 0; i < t.items.size(); ++i)
+        for (size_t j = i + 1; j < t.items.size(); ++j) {
+            const Item &a = t.items[i], &b = t.items[j];
+            if (!Checked(a) || !Checked(b))
+                continue;
+            RECT both{};
+            if (!IntersectRect(&both, &px[i], &px[j]))
+                continue;
+            const bool ca = IsContainer(a), cb = IsContainer(b);
+            if (ca && cb)
+                continue;
+            if (ca || cb) {
+                const RECT& outer = ca ? px[i] : px[j];
+                const RECT& inner = ca ? px[j] : px[i];
+                if (inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+                    inner.bottom <= outer.bottom)
+                    continue;
+                out.push_back(name(ca ? j : i) + " runs through the frame of " + name(ca ? i : j));
+            } else {
+                out.push_back(name(i) + " and " + name(j) + " overlap");
+            }
+        }
+    return out;
+}
+
 struct Module {
     HMODULE handle;
     const char* name;
     std::vector<Finding>* out;
+    std::vector<std::string>* overlaps = nullptr;
     int dialogs = 0;
     int texts = 0;
 };
@@ -272,13 +371,16 @@ BOOL CALLBACK OnDialog(HMODULE module, LPCSTR, LPSTR name, LONG_PTR param)
     }
     SelectObject(dc, old);
     ReleaseDC(probe.dialog, dc);
+    if (m.overlaps)
+        for (const std::string& o : Overlaps(t, probe))
+            m.overlaps->push_back(std::string(m.name) + " " + NameOf(name) + ": " + o);
     return TRUE;
 }
 
 }  // namespace
 
-// The pages the trial found clipped, shown as their templates lay them out, for a person to look
-// at (the page code does not run, so texts it fills in at run time stay as in the template).
+// The pages the trial found clipped or overlapping, shown as their templates lay them out, for a
+// person to look at (the page code does not run, so texts it fills in at run time stay as in the template).
 TEST(DialogTexts, ScreenshotsOfThePagesFoundClipped)
 {
     struct Page {
@@ -290,6 +392,8 @@ TEST(DialogTexts, ScreenshotsOfThePagesFoundClipped)
         {"SVCa.dll", "SETJOBDLG", "dialog_texts_job_general"},
         {"SVCa.dll", MAKEINTRESOURCEA(4096), "dialog_texts_job_pen"},
         {"SVNest.dll", "BUMP", "dialog_texts_nesting_bump"},
+        {"SVNest.dll", "VIEW", "dialog_texts_nesting_view"},
+        {"SVDigit.dll", "VIEW", "dialog_texts_digitizing_view"},
         {"SarvelMan.exe", "IDD_CUTPLT", "dialog_texts_pltcut_import"},
     };
     for (const Page& page : pages) {
@@ -339,4 +443,25 @@ TEST(DialogTexts, EveryStaticTextAndButtonCaptionFitsItsControl)
     EXPECT_TRUE(findings.empty()) << findings.size() << " texts do not fit:\n" << list.str();
     EXPECT_GT(dialogs, 50) << "the modules' dialogs were not found";
     printf("%d modules, %d dialogs, %d texts measured\n", modules, dialogs, texts);
+}
+
+TEST(DialogTexts, NoShownControlLiesOverAnotherOrAcrossAGroupFrame)
+{
+    std::vector<Finding> texts;
+    std::vector<std::string> overlaps;
+    int dialogs = 0;
+    for (const char* name : kModules) {
+        const std::string path = GetProgramFolder() + name;
+        HMODULE h = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        ASSERT_NE(nullptr, h) << path;
+        Module m{h, name, &texts, &overlaps};
+        EnumResourceNamesA(h, MAKEINTRESOURCEA(5), OnDialog, reinterpret_cast<LONG_PTR>(&m));
+        dialogs += m.dialogs;
+        FreeLibrary(h);
+    }
+    std::ostringstream list;
+    for (const std::string& o : overlaps)
+        list << o << "\n";
+    EXPECT_TRUE(overlaps.empty()) << overlaps.size() << " overlaps:\n" << list.str();
+    EXPECT_GT(dialogs, 50) << "the modules' dialogs were not found";
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <algorithm>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -303,6 +304,35 @@ TEST_F(Road, S4_NestingWindowOpens)
     }
     Settle(nest);
     Shot("4_nest_window");
+    // The first view shows the whole hide (its lines in the leather colour, 0, 255, 64) in the
+    // part of the window the piece menu leaves free: no line of it runs into the menu's edge or
+    // the window's.
+    HWND menu = PieceMenuOf(Pid(), nest);
+    ASSERT_NE(nullptr, menu) << "no piece menu on the nest window";
+    RECT m{}, client{};
+    GetWindowRect(menu, &m);
+    GetClientRect(nest, &client);
+    MapWindowPoints(nest, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    int top = INT_MAX, bottom = -1, seen = 0;
+    WaitFor([&] {
+        const svtest::Bitmap screen = svtest::CaptureScreen();
+        top = INT_MAX;
+        bottom = -1;
+        seen = 0;
+        for (int y = std::max(0L, client.top); y < std::min<LONG>(screen.height, client.bottom); ++y)
+            for (int x = std::max(0L, client.left); x < std::min<LONG>(screen.width, client.right); ++x)
+                if ((screen.At(x, y) & 0xFFFFFF) == 0x00FF40) {
+                    ++seen;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        return seen > 200 && top > m.bottom + 1;
+    }, 5000);
+    ASSERT_GT(seen, 200) << "no hide drawn on the nest window";
+    EXPECT_GT(top, m.bottom + 1) << "the hide runs under the piece menu (menu " << m.top << "-" << m.bottom
+                                 << ", hide from y " << top << " to " << bottom << ")";
+    EXPECT_LT(bottom, client.bottom - 2) << "the hide runs off the window's foot (hide from y " << top << " to "
+                                         << bottom << ")";
 }
 
 namespace {

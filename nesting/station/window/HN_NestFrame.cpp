@@ -383,6 +383,12 @@ void NS_Konec(HWND window)
 // ---------------------------------------------------------------------------------------------
 // Size and paint
 
+// Set while NS_Size places the piece menu: the sizes the menu goes through then are the frame's
+// own doing.
+bool g_placingMenu = false;
+
+void PlaceView(HWND window, HN_NestSession& session, int menuHeight);
+
 void NS_Size(HWND window)
 {
     HN_NestSession* s = HN_FrameSession(window);
@@ -407,15 +413,26 @@ void NS_Size(HWND window)
             r = {c.left, c.top, c.right, c.top + (r.bottom - r.top)};
         }
         const bool repaint = s->screenSplit || paired;
+        g_placingMenu = true;
         MoveWindow(menu, r.left, r.top, r.right - r.left, r.bottom - r.top, repaint ? TRUE : FALSE);
+        g_placingMenu = false;
         // The menu fits itself to whole rows of cells at its size message: the view starts below
         // the height it took, not the one it was given.
         RECT taken;
         GetWindowRect(menu, &taken);
         menuHeight = s->screenSplit ? 0 : int(taken.bottom - taken.top);
     }
+    PlaceView(window, *s, menuHeight);
+}
+
+// The view of the frame's client area below a piece menu of that height (when the option
+// "ViewMenuInNest" puts the menu inside the window), its world, the magnifier's work area and the
+// pieces' screen points.
+void PlaceView(HWND window, HN_NestSession& session, int menuHeight)
+{
+    HN_NestSession* s = &session;
     HN_NestView* v = s->View();
-    if (!v)
+    if (!v || !s->options)
         return;
     GetClientRect(window, &v->m_Device);
     if (s->options->ViewMenuInNest)
@@ -719,3 +736,20 @@ namespace {
 // The windows below the frame reach its procedure through the session's window half.
 [[maybe_unused]] const bool g_frameInstalled = (HN_SetFrameProc(NestFrameProc), true);
 }  // namespace
+
+void HN_FrameFollowMenu(HWND frame)
+{
+    HN_NestSession* s = frame ? HN_FrameSession(frame) : nullptr;
+    HN_NestView* v = s ? s->View() : nullptr;
+    HWND menu = s && s->pieceMenu ? s->pieceMenu->menuWindow : nullptr;
+    if (g_placingMenu || !v || !menu || !s->options || !s->options->ViewMenuInNest || s->screenSplit ||
+        !(GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD) || GetParent(menu) != frame)
+        return;
+    RECT taken{}, client{};
+    GetWindowRect(menu, &taken);
+    GetClientRect(frame, &client);
+    if (v->m_Device.top == client.top + (taken.bottom - taken.top))
+        return;
+    PlaceView(frame, *s, int(taken.bottom - taken.top));
+    InvalidateRect(frame, nullptr, TRUE);
+}

@@ -14,6 +14,11 @@ struct MagnifyNS;
 
 LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam);
 
+// The piece menu inside the frame took a height of its own (it fits itself to whole rows of
+// cells): the view starts below it again, the menu kept as it is, and the frame is drawn anew. Nothing when the view
+// already starts there, or the menu is no strip of this frame.
+void HN_FrameFollowMenu(HWND frame);
+
 // The magnifier's callbacks.
 int MagnifyPaint(HDC dc, LRECT worldRect, unsigned int flags, LONG_PTR userValue);
 int MagnifyNotify(MagnifyNS* record);

@@ -1,5 +1,6 @@
 // The piece menu windows, their toolbar's status bar and the middle button of the nesting window.
 #include "HN_PieceMenu.h"
+#include "HN_NestFrame.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_EndNest.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -798,10 +799,15 @@ LRESULT CALLBACK MenuNestBody(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_GETMINMAXINFO:
         MenuNest_OnGetMinMaxInfo(menu, *s, reinterpret_cast<MINMAXINFO*>(lParam));
         return 0;
-    case WM_WINDOWPOSCHANGED:
+    case WM_WINDOWPOSCHANGED: {
         // Shown or clicked, a piece menu of its own comes to the front: not over the tools.
         HN_KeepToolsInSight(*s);
+        // A strip inside the frame that took another height: the view below it follows.
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && !(pos->flags & SWP_NOSIZE) && (GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD))
+            HN_FrameFollowMenu(GetParent(menu));
         break;
+    }
     case WM_NOTIFY: {
         auto* n = reinterpret_cast<NMHDR*>(lParam);
         if (n && n->code == TTN_NEEDTEXTA)
