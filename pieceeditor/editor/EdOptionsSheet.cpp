@@ -9,6 +9,7 @@
 #include "common/ModulePath.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
+#include <cstdint>
 #include <prsht.h>
 #include <string>
 
@@ -175,13 +176,33 @@ protected:
             Check(t.id, t.type == b->typePoint);
         SetInt(IDC_OP_THINLOOK, b->thinLook);
     }
+    // The box's text as a whole number: digits only, with spaces around them ("3abc" is none,
+    // though the system's own reading takes its 3).
+    bool ThinLook(int32_t& value) const
+    {
+        char text[32] = "";
+        GetDlgItemTextA(Hwnd(), IDC_OP_THINLOOK, text, sizeof text);
+        const char* p = text;
+        while (*p == ' ')
+            ++p;
+        int64_t n = 0;
+        const char* digits = p;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            if ((n = n * 10 + (*p - '0')) > INT32_MAX)
+                return false;
+        while (*p == ' ')
+            ++p;
+        if (p == digits || *p)
+            return false;
+        value = int32_t(n);
+        return true;
+    }
     // A size that is not a number would be stored as 0 and hide the point marks: it is
     // refused in words and the operator stays on the page.
     LONG_PTR OnApply() override
     {
-        BOOL number = FALSE;
-        GetDlgItemInt(Hwnd(), IDC_OP_THINLOOK, &number, FALSE);
-        if (!number) {
+        int32_t value = 0;
+        if (!ThinLook(value)) {
             const char* text = LangLoadString(IDS_SHEET_THINLOOK_NUMBER);
             const char* caption = LangLoadString(IDS_SHEET_PAGE_BASE + 3);
             MessageBoxA(Hwnd(), text ? text : "Thin Look must be a whole number.", caption ? caption : "Point",
@@ -197,7 +218,9 @@ protected:
     {
         OPT_Bod* b = o.GetPieceOptions()->GetLineOptions()->GetPointOptions();
         b->typePoint = m_pointType;
-        b->thinLook = int32_t(GetDlgItemInt(Hwnd(), IDC_OP_THINLOOK, nullptr, FALSE));
+        int32_t value = 0;
+        if (ThinLook(value))
+            b->thinLook = value;
         o.Save(nullptr);
     }
 

@@ -8,6 +8,7 @@
 #include <prsht.h>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -191,40 +192,50 @@ TEST_F(OptionsSheet, AThinLookThatIsNotANumberIsRefusedInWordsAndThePageStays)
     OPT_Editor o;
     o.Load(nullptr);
     const int32_t before = o.GetPieceOptions()->GetLineOptions()->GetPointOptions()->thinLook;
-    std::string refusal, typed;
-    int pageAfter = -1;
-    bool sheetStayed = false;
+    // Letters alone, a number with letters after it (which the system's reading of a box takes
+    // as its number), a number beyond what the field holds.
+    const std::vector<std::string> cases = {"abc", "3abc", "99999999999"};
+    std::vector<std::string> refusals, typed;
+    std::vector<int> pagesAfter;
+    std::vector<bool> sheetStayed;
     {
         svtest::DialogAnswerer answer("Editing options", [&](HWND sheet) {
             HWND page = PageOf(sheet, 3);
             HWND edit = GetDlgItem(page, IDC_OP_THINLOOK);
-            SetFocus(edit);
-            SendMessageA(edit, EM_SETSEL, 0, -1);
-            for (UINT vk : {UINT('A'), UINT('B'), UINT('C')})
-                svtest::InputKey(vk);
-            typed = svtest::WindowText(edit);
-            svtest::DialogAnswerer box("Point", [&](HWND b) {
-                refusal = svtest::WindowText(GetDlgItem(b, 0xFFFF));
-                svtest::SaveScreenshot("pieceeditor_options_thinlook_refused");
-                svtest::ClickDialogButton(b, IDOK);
-            });
-            PropSheet_PressButton(sheet, PSBTN_OK);
-            const DWORD until = GetTickCount() + 5000;
-            while (!box.Answered() && int(until - GetTickCount()) > 0)
-                svtest::PumpMessages(20);
-            svtest::PumpMessages(100);
-            sheetStayed = IsWindow(sheet) && IsWindowVisible(sheet);
-            pageAfter = PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet));
+            for (const std::string& text : cases) {
+                SetFocus(edit);
+                SendMessageA(edit, EM_SETSEL, 0, -1);
+                for (char c : text)
+                    svtest::InputKey(UINT(c >= 'a' ? c - 'a' + 'A' : c));
+                typed.push_back(svtest::WindowText(edit));
+                std::string refusal;
+                svtest::DialogAnswerer box("Point", [&](HWND b) {
+                    refusal = svtest::WindowText(GetDlgItem(b, 0xFFFF));
+                    svtest::SaveScreenshot("pieceeditor_options_thinlook_refused");
+                    svtest::ClickDialogButton(b, IDOK);
+                });
+                PropSheet_PressButton(sheet, PSBTN_OK);
+                const DWORD until = GetTickCount() + 5000;
+                while (!box.Answered() && int(until - GetTickCount()) > 0)
+                    svtest::PumpMessages(20);
+                svtest::PumpMessages(100);
+                refusals.push_back(refusal);
+                sheetStayed.push_back(IsWindow(sheet) && IsWindowVisible(sheet));
+                pagesAfter.push_back(PropSheet_HwndToIndex(sheet, PropSheet_GetCurrentPageHwnd(sheet)));
+            }
             SetDlgItemTextA(page, IDC_OP_THINLOOK, "5");
             PropSheet_PressButton(sheet, PSBTN_OK);
         });
         EXPECT_EQ(1, ShowOptionsSheet(nullptr, 0, &o));
         EXPECT_TRUE(answer.Answered());
     }
-    EXPECT_EQ("abc", typed);
-    EXPECT_NE(std::string::npos, refusal.find("whole number")) << refusal;
-    EXPECT_TRUE(sheetStayed);
-    EXPECT_EQ(3, pageAfter);
+    ASSERT_EQ(cases.size(), refusals.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(cases[i], typed[i]);
+        EXPECT_NE(std::string::npos, refusals[i].find("whole number")) << cases[i] << ": " << refusals[i];
+        EXPECT_TRUE(sheetStayed[i]) << cases[i];
+        EXPECT_EQ(3, pagesAfter[i]) << cases[i];
+    }
     EXPECT_NE(0, before);
     // The value that was a number is taken on the next OK.
     EXPECT_EQ(5, o.GetPieceOptions()->GetLineOptions()->GetPointOptions()->thinLook);
