@@ -27,4 +27,5 @@ enum : UINT {
     SC_VIEWSHOW = 963,
     SC_TOOLSSHOW = 964,
     SC_TOOLSEXTENT = 965,
+    WM_FRAMEFOLLOWMENU = 966,  // to the frame: the piece-menu strip inside it took another height
 };

@@ -648,6 +648,9 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_SIZE:
         NS_Size(window);
         return 0;
+    case WM_FRAMEFOLLOWMENU:
+        HN_FrameFollowMenu(window);
+        return 0;
     case WM_PAINT:
         NS_Paint(window);
         return 0;

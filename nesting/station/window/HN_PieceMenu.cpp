@@ -1,6 +1,5 @@
 // The piece menu windows, their toolbar's status bar and the middle button of the nesting window.
 #include "HN_PieceMenu.h"
-#include "HN_NestFrame.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_EndNest.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -805,7 +804,7 @@ LRESULT CALLBACK MenuNestBody(HWND menu, UINT msg, WPARAM wParam, LPARAM lParam)
         // A strip inside the frame that took another height: the view below it follows.
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (pos && !(pos->flags & SWP_NOSIZE) && (GetWindowLongPtrA(menu, GWL_STYLE) & WS_CHILD))
-            HN_FrameFollowMenu(GetParent(menu));
+            SendMessageA(GetParent(menu), WM_FRAMEFOLLOWMENU, 0, 0);
         break;
     }
     case WM_NOTIFY: {
