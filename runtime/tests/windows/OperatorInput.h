@@ -7,6 +7,7 @@
 #include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 #include <commctrl.h>
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -40,6 +41,16 @@ inline POINT MiddleOf(const RECT& r)
     return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
+// The window takes input: it and the windows it lies in are enabled (a control of a disabled
+// window takes no click).
+inline bool TakesInput(HWND window)
+{
+    for (HWND w = window; w; w = (GetWindowLongPtrA(w, GWL_STYLE) & WS_CHILD) ? GetParent(w) : nullptr)
+        if (!IsWindowEnabled(w))
+            return false;
+    return window != nullptr;
+}
+
 // The display shows the top-level window of `window` in front at the screen point `p` and the
 // window takes input, within ms; the window is brought forward once when something else lies
 // over it. False when that did not come.
@@ -49,7 +60,7 @@ inline bool WaitInSight(HWND window, POINT p, DWORD ms = 10000)
     const DWORD start = GetTickCount();
     bool brought = false;
     for (;;) {
-        if (IsWindowEnabled(window) && svtest::InFrontOnDisplay(top, nullptr, &p))
+        if (TakesInput(window) && svtest::InFrontOnDisplay(top, nullptr, &p))
             return true;
         if (GetTickCount() - start > ms)
             return false;
@@ -123,18 +134,40 @@ inline bool ClickCloseBox(HWND window)
     return false;
 }
 
-// The top-level window in front on the display and the foreground window (brought there when
-// it is not), so that keys reach it; false when that did not come within ms.
+// The display shows the top-level window: it is mapped there, whatever lies over it.
+inline bool MappedOnDisplay(HWND top)
+{
+    const unsigned long long id = svtest::DisplayWindowOf(top);
+    for (const svtest::DisplayWindow& w : svtest::DisplayStack())
+        if (id && w.id == id)
+            return w.viewable;
+    return false;
+}
+
+// The window is the foreground window, or one it owns is (a palette, a menu of its own), so that
+// keys given now go to the focus the window's program keeps.
+inline bool KeysReach(HWND window)
+{
+    for (HWND w = GetForegroundWindow(); w; w = GetWindow(w, GW_OWNER))
+        if (w == window)
+            return true;
+    return false;
+}
+
+// The top-level window shown on the display, taking input, and keys reaching it (brought to the
+// foreground when they would not); false when that did not come within ms. Where it is covered
+// does not matter to keys.
 inline bool ReadyForKeys(HWND window, DWORD ms = 10000)
 {
-    RECT r{};
-    GetWindowRect(window, &r);
-    if (!WaitInSight(window, MiddleOf(r), ms))
-        return false;
-    if (GetForegroundWindow() != window)
-        SetForegroundWindow(window);
     const DWORD start = GetTickCount();
-    while (GetForegroundWindow() != window) {
+    while (!TakesInput(window) || !MappedOnDisplay(window)) {
+        if (GetTickCount() - start > ms)
+            return false;
+        Pump(20);
+    }
+    if (!KeysReach(window))
+        SetForegroundWindow(window);
+    while (!KeysReach(window)) {
         if (GetTickCount() - start > ms)
             return false;
         Pump(20);
@@ -173,21 +206,38 @@ inline bool KeyTo(HWND window, std::initializer_list<UINT> keys, DWORD ms = 1000
     return true;
 }
 
+// The access key of a menu's item (the letter after its '&'), 0 when it has none.
+inline UINT AccessKey(HMENU menu, int position)
+{
+    char text[128] = "";
+    if (!menu || GetMenuStringA(menu, UINT(position), text, sizeof text, MF_BYPOSITION) <= 0)
+        return 0;
+    for (const char* c = text; *c; ++c)
+        if (c[0] == '&' && c[1] && c[1] != '&' && isalnum(static_cast<unsigned char>(c[1])))
+            return UINT(toupper(static_cast<unsigned char>(c[1])));
+    return 0;
+}
+
 // A command of the window's menu bar chosen by the keyboard, as the operator reaches an item that
-// has no access key: Alt selects the bar, the right arrow moves path[0] times to the menu's
-// title, Down opens it; in each menu the down arrow moves path[k] times from its first item
-// (separators are passed over: count items only), the right arrow opens a submenu, and Enter
-// chooses the last. The keys go into the queue at once, since the menu runs its own loop inside
-// the window's thread and takes them from there; this thread's messages run afterwards for ms
-// (until the queue is empty when 0), so that the menu of a window of its own runs.
-inline bool ChooseMenu(HWND window, std::initializer_list<int> path, DWORD ms = 0)
+// has no access key: the bar's menu opened by Alt and its access key (by Alt, the right arrow
+// path[0] times to its title and Down, when it has none); in each menu the down arrow moves
+// path[k] times from its first item (separators are passed over: count items only), the right
+// arrow opens a submenu, and Enter chooses the last. The keys go into the queue at once and are not run here: the menu runs its
+// own loop inside the window's thread and takes them from the queue there, and the command it
+// chooses runs in the loop that runs the window (a dialog it opens, too).
+inline bool ChooseMenu(HWND window, std::initializer_list<int> path)
 {
     if (path.size() < 2 || !ReadyForKeys(window))
         return false;
-    std::vector<std::vector<UINT>> keys{{VK_MENU}};
+    std::vector<std::vector<UINT>> keys;
     auto step = path.begin();
-    keys.insert(keys.end(), size_t(*step), {VK_RIGHT});
-    keys.push_back({VK_DOWN});
+    if (const UINT key = AccessKey(GetMenu(window), *step)) {
+        keys.push_back({VK_MENU, key});
+    } else {
+        keys.push_back({VK_MENU});
+        keys.insert(keys.end(), size_t(*step), {VK_RIGHT});
+        keys.push_back({VK_DOWN});
+    }
     for (++step; step != path.end(); ++step) {
         keys.insert(keys.end(), size_t(*step), {VK_DOWN});
         if (step + 1 != path.end())
@@ -195,7 +245,6 @@ inline bool ChooseMenu(HWND window, std::initializer_list<int> path, DWORD ms = 
     }
     keys.push_back({VK_RETURN});
     QueueKeys(keys);
-    Pump(ms);
     return true;
 }
 
@@ -212,19 +261,13 @@ inline bool TypeInto(HWND box, const std::string& text)
 
 // What the display shows of a window, waited for until it is `shown` or ms passed (the display
 // takes a moment after a window is shown or hidden); the display's answer at the end. A
-// top-level window: mapped on the display, whatever lies over it. A control: shown in front
-// inside its window, and that window in front on the display where the control lies.
+// top-level window: mapped on the display. A control or a palette inside a window: shown in a
+// window mapped on the display. Either whatever other windows lie over it.
 inline bool OnDisplay(HWND window, bool shown = true, DWORD ms = 5000)
 {
     auto now = [window] {
         HWND top = GetAncestor(window, GA_ROOT);
-        if (top != window)
-            return svtest::InFrontOnDisplay(window);
-        const unsigned long long id = svtest::DisplayWindowOf(top);
-        for (const svtest::DisplayWindow& w : svtest::DisplayStack())
-            if (id && w.id == id)
-                return w.viewable;
-        return false;
+        return (top == window || IsWindowVisible(window)) && MappedOnDisplay(top);
     };
     const DWORD start = GetTickCount();
     bool is = now();
