@@ -12,6 +12,7 @@
 #include "common/CLS_Language.h"
 
 #include "SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -481,7 +482,9 @@ TEST(CuttingToolOrder, UpDownEditAndOk)
         first = text;
         svtest::PumpMessages(150);
         svtest::SaveScreenshot("cutting_tool_order");
-        PostMessageA(dlg, WM_COMMAND, 1018, 0);  // Edit: answered by "Tool setting"
+        // Edit Tool setting, clicked (queued: the dialog it opens runs in this dialog's loop and is
+        // answered by "Tool setting").
+        EXPECT_TRUE(optest::ClickButton(dlg, 1018));
         SetTimer(dlg, 7, 600, [](HWND w, UINT, UINT_PTR id, DWORD) {
             KillTimer(w, id);
             SendMessageA(w, WM_COMMAND, IDOK, 0);
@@ -750,7 +753,7 @@ TEST(CuttingJobSheet, AddAndEditThroughTheGeneralPage)
         {
             svtest::DialogAnswerer job("Job Properties", [&](HWND j) {
                 HWND setup = PageAt(j, 0);
-                lineTypesHidden = !IsWindowVisible(GetDlgItem(setup, 1016));
+                lineTypesHidden = !optest::OnDisplay(GetDlgItem(setup, 1016), false);
                 SetDlgItemTextA(setup, 1038, "Leather 2 mm");
                 widthEnabledLarge = IsWindowEnabled(GetDlgItem(setup, 1013)) != 0;
                 SendDlgItemMessageA(setup, 1008, CB_SETCURSEL, 3, 0);  // User defined

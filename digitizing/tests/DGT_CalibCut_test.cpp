@@ -19,6 +19,7 @@
 #include "common/WinProc.h"
 #include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <array>
@@ -633,7 +634,7 @@ TEST_F(CalibCut, CalibrationWindowSizedToItsToolbarPostsItsCommandsAndTellsItsTi
     HWND tb = GetDlgItem(w, dgt::CALIB_TOOLBAR_ID);
     ASSERT_NE(nullptr, tb);
     svtest::PumpMessages(30);
-    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(optest::OnDisplay(w));
     RECT wr, tr;
     GetWindowRect(w, &wr);
     GetWindowRect(tb, &tr);

@@ -7,6 +7,7 @@
 #include "nesting/tests/CutDeviceDouble.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "common/ModulePath.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 using dgttest::DigitSheetTest;
 
@@ -160,7 +161,7 @@ TEST_F(CalibPage, BrowseTheSetManagerAndATooLongPath)
         }
         svtest::DialogAnswerer message("Manual Digitizing", [&](HWND box) {
             ++refusals;
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            optest::ClickButton(box, IDOK);
         });
         Type(page, IDC_CAL_PATH, (std::string("C:\\") + std::string(270, 'p') + ".bin").c_str());
         EXPECT_TRUE(message.Answered());

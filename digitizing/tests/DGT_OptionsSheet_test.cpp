@@ -2,6 +2,7 @@
 // the page codes and the restricted mode, the Miscellaneous page's units, table sizes and
 // refusals, what View, Colors and System store, and Cancel.
 #include "OptionsSheetFixture.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 using dgttest::DigitSheetTest;
 
@@ -104,7 +105,7 @@ TEST_F(DigitSheet, ATableOfNoSizeIsRefusedAndCancelKeepsTheRegistry)
     int refusals = 0;
     svtest::DialogAnswerer message("Manual Digitizing", [&](HWND box) {
         ++refusals;
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        optest::ClickButton(box, IDOK);
     });
     Run(0, [](HWND sheet) {
         HWND page = PropSheet_GetCurrentPageHwnd(sheet);
@@ -136,7 +137,7 @@ TEST_F(DigitSheet, ViewApplyWritesEveryOptionAndRefusesAFineGrid)
     int refusals = 0;
     svtest::DialogAnswerer message("Manual Digitizing", [&](HWND box) {
         ++refusals;
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        optest::ClickButton(box, IDOK);
     });
     Run(0, [](HWND sheet) {
         HWND page = ShowTitled(sheet, "View");

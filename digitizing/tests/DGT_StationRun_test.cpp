@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include "common/WinProc.h"
 #include "nesting/station/model/MirrCalib.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <string>
 
@@ -239,11 +240,11 @@ TEST_F(StationRun, TheTwoSidesOfATwinStation)
         EXPECT_EQ(1, ActivateDgtSession(left->key));
         EXPECT_EQ(1, IsDgtSessionReady(left->key));
         EXPECT_EQ(0, IsDgtSessionReady(right->key));
-        EXPECT_TRUE(IsWindowVisible(left->toolWindow));
-        EXPECT_FALSE(IsWindowVisible(right->toolWindow));
+        EXPECT_TRUE(optest::OnDisplay(left->toolWindow));
+        EXPECT_FALSE(optest::OnDisplay(right->toolWindow, false));
         EXPECT_EQ(1, ActivateDgtSession(right->key));
-        EXPECT_TRUE(IsWindowVisible(right->toolWindow));
-        EXPECT_FALSE(IsWindowVisible(left->toolWindow));
+        EXPECT_TRUE(optest::OnDisplay(right->toolWindow));
+        EXPECT_FALSE(optest::OnDisplay(left->toolWindow, false));
         return true;
     });
     // Code 10 reaches both sides: each takes up its own changed calibration option.

@@ -14,6 +14,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "digitizing/tests/PlacedPiece.h"
 #include "digitizing/tests/StationDriver.h"
 #include "digitizing/tests/StationWindows.h"
@@ -199,8 +200,8 @@ TEST_F(Station, TwinStationLinksTheSidesOnLayersZeroAndOne)
     EXPECT_EQ(1, ActivateDgtSession(left.key));
     EXPECT_EQ(1, IsDgtSessionReady(left.key));
     EXPECT_EQ(0, IsDgtSessionReady(right.key));
-    EXPECT_TRUE(IsWindowVisible(left.toolWindow));
-    EXPECT_FALSE(IsWindowVisible(right.toolWindow));
+    EXPECT_TRUE(optest::OnDisplay(left.toolWindow));
+    EXPECT_FALSE(optest::OnDisplay(right.toolWindow, false));
     // A busy side is not ready either; a single side cannot be switched to.
     left.busy = 1;
     EXPECT_EQ(0, IsDgtSessionReady(left.key));
@@ -378,7 +379,7 @@ TEST_F(Station, InfoWindowListsThePiece)
     s.infoHidden = 0;
     ShowWindow(s.infoWindow, SW_SHOW);
     SendMessageA(s.infoWindow, WM_SYSCOMMAND, 963, 0);
-    EXPECT_FALSE(IsWindowVisible(s.infoWindow));
+    EXPECT_FALSE(optest::OnDisplay(s.infoWindow, false));
     EXPECT_EQ(1, s.infoHidden);
     MINMAXINFO mm{};
     SendMessageA(s.infoWindow, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));

@@ -8,6 +8,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "digitizing/tests/TestClasses.h"
 #include "digitizing/tests/ToolbarRecords.h"
 
@@ -70,7 +71,7 @@ TEST_F(Toolbars, ButtonsOfTheToolsAndTheMenuToolbar)
     HWND standard = Tools(0);
     const std::vector<int> first = {487, 400, 453, 490, 501, 0, 488, 457, 0, 461, 0};
     EXPECT_EQ(first, Commands(standard));
-    EXPECT_TRUE(IsWindowVisible(standard));
+    EXPECT_TRUE(optest::OnDisplay(standard));
     DestroyWindow(standard);
 
     HWND menu = Menu();
@@ -390,9 +391,9 @@ TEST_F(ToolWindowTest, SystemMenuToolbarAndTheSwitchToTheExtendedToolbarKeepTheO
     EXPECT_EQ(18, SendMessageA(s_->toolsToolbar, TB_BUTTONCOUNT, 0, 0));
     EXPECT_EQ(dgt::MAT_BAD, GetMaterialLineType(s_->toolsToolbar));
     SendMessageA(w, WM_SYSCOMMAND, dgt::SC_TOOLS_HIDE, 0);
-    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_FALSE(optest::OnDisplay(w, false));
     SendMessageA(w, WM_SYSCOMMAND, dgt::SC_TOOLS_HIDE, 0);
-    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(optest::OnDisplay(w));
 
     // The refresh: the active, idle side with the material open.
     SendMessageA(w, WM_SYSCOMMAND, dgt::SC_TOOLS_REFRESH, 0);

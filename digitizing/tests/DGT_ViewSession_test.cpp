@@ -11,6 +11,7 @@
 #include "digitizing/window/DGT_ViewDraw.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
 
@@ -190,10 +191,10 @@ TEST(DgtInfoWindow, ListsThePieceHidesAndKeepsItsSmallestSize)
 
     // Its system menu: hide, and the preview's inner lines.
     SendMessageA(info, WM_SYSCOMMAND, 963, 0);
-    EXPECT_FALSE(IsWindowVisible(info));
+    EXPECT_FALSE(optest::OnDisplay(info, false));
     EXPECT_EQ(1, s.infoHidden);
     SendMessageA(info, WM_SYSCOMMAND, 963, 0);
-    EXPECT_TRUE(IsWindowVisible(info));
+    EXPECT_TRUE(optest::OnDisplay(info));
     char item[64] = {};
     GetMenuStringA(GetSystemMenu(info, FALSE), 959, item, sizeof item, MF_BYCOMMAND);
     EXPECT_STREQ("&Internal lines", item);

@@ -1,5 +1,6 @@
 // The material window of SVBase and its dialogs, driven under the virtual display with real
 // messages while SVBase runs its own message loop on the test's thread.
+#include "materialdb/HidebookIds.h"
 #include "materialdb/MaterialDb.h"
 #include "materialdb/MaterialWindow.h"
 #include "materialdb/NestAreaFile.h"
@@ -10,6 +11,7 @@
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/ToolbarPixels.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -274,16 +276,37 @@ void ClickRow(HWND window, int row, bool twice = false)
         svtest::PumpMessages(50);
 }
 
-// A button press that may open a dialog of its own: posted, so that the step returns and the
-// script can act in the dialog's loop.
+// A button press that may open a dialog of its own: a real click, queued and not run here, so
+// that the step returns and the script can act in the dialog's loop.
 void Press(HWND dialog, int id)
 {
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), LPARAM(GetDlgItem(dialog, id)));
+    EXPECT_TRUE(optest::ClickButton(dialog, id)) << "the button " << id << " is not in sight";
 }
 
+// A command of the material window as the operator gives it: its toolbar's button where it has
+// one, else its menu by the keyboard; queued like a press. The renumbering (8808) has neither
+// menu item, button nor key: no input reaches it, so it is posted.
 void Command(HWND window, int id)
 {
-    PostMessageA(window, WM_COMMAND, WPARAM(id), 0);
+    static const struct {
+        int id, menu, item;
+    } menus[] = {{1142, 0, 0}, {1144, 1, 0}, {1143, 1, 1}, {1243, 1, 2}, {1238, 4, 0}, {1239, 4, 1},
+                 {1240, 4, 2}, {1241, 4, 3}, {1195, 5, 0}, {1196, 5, 1}, {1199, 5, 2}};
+    if (id == 8808) {
+        PostMessageA(window, WM_COMMAND, WPARAM(id), 0);
+        return;
+    }
+    HWND bar = Child(window, IDC_MB_TOOLBAR);
+    if (bar && SendMessageA(bar, TB_COMMANDTOINDEX, WPARAM(id), 0) >= 0) {
+        EXPECT_TRUE(optest::ClickToolbarButton(bar, id)) << "the toolbar's button " << id << " is not in sight";
+        return;
+    }
+    for (const auto& m : menus)
+        if (m.id == id) {
+            EXPECT_TRUE(optest::ChooseMenu(window, {m.menu, m.item})) << "the menu of " << id;
+            return;
+        }
+    ADD_FAILURE() << "the command " << id << " has no way in for the operator";
 }
 
 SVBaseFn Entry()
@@ -437,6 +460,8 @@ TEST(MaterialWindow, TheCloseBoxReturnsNothingAndKeepsNoSettings)
                         Press(d, 1108);
                         svtest::PumpMessages(20);
                         creditsShown = IsWindowVisible(GetDlgItem(d, 1105)) && !IsWindowVisible(GetDlgItem(d, 1110));
+                        // A second click, not a double-click: after the double-click time.
+                        optest::Pump(GetDoubleClickTime() + 50);
                         Press(d, 1108);
                         svtest::PumpMessages(20);
                         systemBack = IsWindowVisible(GetDlgItem(d, 1110));
@@ -553,6 +578,7 @@ TEST(MaterialWindow, ClassesAreAddedDeletedAndReorganised)
         {nullptr, [&](HWND w) {
              classesAfterDelete = atoi(StatusPart(w, 1).c_str());
              Command(w, 1144);  // reindex
+             optest::Pump();    // the menu's keys taken and the reindex run before the renumbering
              Command(w, 8808);
          }},
         {"Material Database", [&](HWND d) {

@@ -20,6 +20,7 @@
 #include "nesting/station/cut/VacuumTable.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
@@ -161,7 +162,7 @@ TEST_F(Entries, CutChoosesTheDeviceByTableSideAndOpensTheSession)
     {
         svtest::DialogAnswerer a("Device Error...", [&](HWND b) {
             text = BoxText(b);
-            PostMessageA(b, WM_COMMAND, IDOK, 0);
+            optest::ClickButton(b, IDOK);
         });
         EXPECT_EQ(0, ILCCut(frame, array, 2));
         EXPECT_TRUE(a.Answered());
@@ -188,7 +189,7 @@ TEST_F(Entries, CutChoosesTheDeviceByTableSideAndOpensTheSession)
     // Without a cutting object.
     session.cutting = nullptr;
     {
-        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { optest::ClickButton(b, IDOK); });
         EXPECT_EQ(0, ILCCut(frame, array, 2));
         EXPECT_TRUE(a.Answered());
     }
@@ -436,7 +437,7 @@ TEST_F(Calibration, TheWindowAndItsCommands)
     session.flags |= 0x8;
     options->ilcalib.ScalingX = 3.0f;
     {
-        svtest::DialogAnswerer a("Sarvel Cutter Calibration", [](HWND b) { PostMessageA(b, WM_COMMAND, IDNO, 0); });
+        svtest::DialogAnswerer a("Sarvel Cutter Calibration", [](HWND b) { optest::ClickButton(b, IDNO); });
         Command(464);
         EXPECT_TRUE(a.Answered());
     }
@@ -452,7 +453,7 @@ TEST_F(Calibration, NoLoadableSetAndTheSetManagerLeftUnchanged)
     *session.calib = empty;
     // Calibration not allowed: the message and the quit.
     {
-        svtest::DialogAnswerer a("Sarvel Cutter Calibration", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        svtest::DialogAnswerer a("Sarvel Cutter Calibration", [](HWND b) { optest::ClickButton(b, IDOK); });
         SendMessageA(frame, WM_COMMAND, 460, 0);
         EXPECT_TRUE(a.Answered());
     }
@@ -462,8 +463,8 @@ TEST_F(Calibration, NoLoadableSetAndTheSetManagerLeftUnchanged)
     // second message and the quit.
     session.flags |= 0x10;
     svtest::DialogAnswerer manager("Calibration", [](HWND b) { svtest::ClickDialogButton(b, IDC_MC_CLOSE); });
-    svtest::DialogAnswerer first("Sarvel Cutter Calibration", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
-    svtest::DialogAnswerer second("Mirror Management", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+    svtest::DialogAnswerer first("Sarvel Cutter Calibration", [](HWND b) { optest::ClickButton(b, IDOK); });
+    svtest::DialogAnswerer second("Mirror Management", [](HWND b) { optest::ClickButton(b, IDOK); });
     SendMessageA(frame, WM_COMMAND, 460, 0);
     svtest::PumpMessages(50);
     EXPECT_TRUE(manager.Answered());
@@ -487,7 +488,7 @@ TEST_F(Calibration, TheRunPlotsThroughTheCuttingObject)
     script.connectWorks = true;
     script.infoWorks = false;
     {
-        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { optest::ClickButton(b, IDOK); });
         EXPECT_EQ(0, ILCCalibrate(frame, &session));
         EXPECT_TRUE(a.Answered());
     }
@@ -498,7 +499,7 @@ TEST_F(Calibration, TheRunPlotsThroughTheCuttingObject)
     EXPECT_TRUE(Called(script, "SelectVCD 2"));
     ASSERT_NE(nullptr, cut->GetDialog());
     {
-        svtest::DialogAnswerer a("Device Error...", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        svtest::DialogAnswerer a("Device Error...", [](HWND b) { optest::ClickButton(b, IDOK); });
         EXPECT_EQ(0, ILCCalibrate(frame, &session)) << "already open";
         EXPECT_TRUE(a.Answered());
     }
@@ -542,7 +543,7 @@ TEST_F(Entries, LinkedPiecesLoseTheirOverlapOrKeepTheirOutlineWithAMessage)
     std::string text;
     svtest::DialogAnswerer a("Overlapping", [&](HWND b) {
         text = BoxText(b);
-        PostMessageA(b, WM_COMMAND, IDOK, 0);
+        optest::ClickButton(b, IDOK);
     });
     EXPECT_EQ(1, ILCCut(frame, three, 3));
     EXPECT_TRUE(a.Answered());

@@ -5,6 +5,7 @@
 #pragma once
 #include "nesting/station/model/HN_CutDevice.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include <windows.h>
 #include <algorithm>
 #include <atomic>
@@ -280,9 +281,11 @@ struct BoxPresser
         HWND w = FindWindowA("#32770", caption.c_str());
         if (!w || !IsWindowVisible(w) || w == last)
             return;
+        const std::string text = BoxText(w);
+        if (!optest::ClickButton(w, button))
+            return;  // asked again on the next tick
         last = w;
-        texts.push_back(BoxText(w));
-        PostMessageA(w, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(w, button)));
+        texts.push_back(text);
         ++pressed;
         Sleep(30);
     }

@@ -19,6 +19,7 @@
 #include "common/SvHeap.h"
 #include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
@@ -193,7 +194,7 @@ protected:
         {
             svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
                 text = BoxText(b);
-                PostMessageA(b, WM_COMMAND, IDOK, 0);
+                optest::ClickButton(b, IDOK);
             });
             svtest::ClickDialogButton(cut->GetDialog(), IDC_CUT_START);
             EXPECT_TRUE(a.Answered()) << "the \"Cutting error\" box";
@@ -842,7 +843,7 @@ TEST_F(CutRun, StartFailuresAndTheVanishedDevice)
     {
         svtest::DialogAnswerer a("Cutting error", [&](HWND b) {
             text = svtest::WindowText(GetDlgItem(b, 0xFFFF));
-            PostMessageA(b, WM_COMMAND, IDOK, 0);
+            optest::ClickButton(b, IDOK);
         });
         svtest::ClickDialogButton(d, IDC_CUT_START);
         EXPECT_TRUE(a.Answered());
@@ -852,7 +853,7 @@ TEST_F(CutRun, StartFailuresAndTheVanishedDevice)
     script.connectWorks = true;
     script.infoWorks = false;
     {
-        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { PostMessageA(b, WM_COMMAND, IDOK, 0); });
+        svtest::DialogAnswerer a("Sarvel Nesting", [](HWND b) { optest::ClickButton(b, IDOK); });
         svtest::ClickDialogButton(d, IDC_CUT_START);
         EXPECT_TRUE(a.Answered());
     }
@@ -1170,7 +1171,7 @@ TEST_F(CutRun, StopDuringAToolChangeEndsTheRunOnceTheBoxIsConfirmed)
     SendMessageA(d, WM_COMMAND, IDC_CUT_STOP, 0);
     PumpUntil([] { return false; }, 200);
     EXPECT_TRUE(cut->WorkerAlive()) << "the worker waits for the box";
-    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(optest::ClickButton(box, IDOK));
     ASSERT_TRUE(PumpUntil([this] { return Done(); }));
     EXPECT_EQ(before, script.Points().size()) << "no point after the stop";
     EXPECT_EQ("CloseDriver", script.Run().back());

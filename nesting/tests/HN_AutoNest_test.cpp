@@ -509,6 +509,8 @@ TEST_F(AutoNestRun, BothRepeatCommandsFillTheTableThroughTheFrame)
                 svtest::SaveScreenshot("AutoNestRectangularDialog");
                 svtest::ClickDialogButton(dlg, IDOK);
             }));
+            // Posted, not clicked: the frame of this run stands disabled under its piece menu, and
+            // the Rect button of the bars took no real click in this state.
             PostMessageA(frame, WM_COMMAND, LM_NESTOMATCOLROW, 0);
             return true;
         });
@@ -523,6 +525,8 @@ TEST_F(AutoNestRun, BothRepeatCommandsFillTheTableThroughTheFrame)
             UpdateWindow(frame);
             svtest::SaveScreenshot("AutoNestRectangularRepeat");
             s->View()->FreeKus();  // a frame closes only over an empty nest
+            // The close command: no button or key gives it to the frame (the piece menu's close
+            // button closes the menu), so it is posted.
             PostMessageA(frame, WM_COMMAND, 507, 0);
             return true;
         });

@@ -23,6 +23,7 @@
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -507,6 +508,7 @@ private:
     std::string caption_;
     std::atomic<bool> stop_{false};
     std::atomic<int> answered_{0};
+    HWND clicked_ = nullptr;
     std::thread thread_;
 
     void Run()
@@ -519,9 +521,11 @@ private:
                     GetWindowThreadProcessId(w, &pid);
                     char cls[16] = "";
                     GetClassNameA(w, cls, sizeof cls);
+                    // A box clicked once only: a second click where it was would reach what lies under it.
                     if (pid == GetCurrentProcessId() && strcmp(cls, "#32770") == 0 && IsWindowVisible(w) &&
-                        svtest::WindowText(w) == self->caption_) {
-                        PostMessageA(w, WM_COMMAND, IDOK, 0);
+                        w != self->clicked_ && svtest::WindowText(w) == self->caption_ &&
+                        optest::ClickButton(w, IDOK)) {
+                        self->clicked_ = w;
                         ++self->answered_;
                     }
                     return TRUE;

@@ -641,6 +641,8 @@ TEST_F(NestExchangeRun, SaveLoadAndCutThroughTheFrameCommands)
             s->wholeNestMode = 0;
             fileAfterClose = CrashFileExists(0) != 0;
             s->View()->FreeKus();  // a frame closes only over an empty nest
+            // The close command: no button or key gives it to the frame (the piece menu's close
+            // button closes the menu), so it is posted.
             PostMessageA(frame, WM_COMMAND, 507, 0);
             return true;
         });
@@ -752,6 +754,7 @@ TEST_F(NestExchangeRun, ARecoveryStartBringsTheCutNestBack)
             placed = s->layout->pieces[1]->placed + s->layout->pieces[2]->placed;
             fileWhileRunning = CrashFileExists(0) != 0;
             s->View()->FreeKus();
+            // The close command: no button or key gives it to the frame, so it is posted.
             PostMessageA(frame, WM_COMMAND, 507, 0);
             return true;
         });
@@ -859,8 +862,11 @@ TEST_F(NestExchangeRun, EachTablesNestIsResumedInARunOfItsOwn)
             seen.rightFile = CrashFileExists(1) != 0;
             l->View()->FreeKus();
             r->View()->FreeKus();
-            PostMessageA(r->windows->hwnd, WM_COMMAND, 502, 0);
             return true;
+        });
+        stationtest::PushEndSteps(d, [] {
+            HN_NestSession* r = SessionOfTable(1);
+            return r ? r->windows->hwnd : nullptr;
         });
         EXPECT_EQ(HN_HandNest(&b.in), 1);
         EXPECT_FALSE(d.timedOut) << "table " << side << "'s nest was not resumed";

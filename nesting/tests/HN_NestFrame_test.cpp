@@ -10,6 +10,7 @@
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -171,8 +172,8 @@ TEST_F(FrameTest, SecondWindowPairsWithTheKeyBelow)
     EXPECT_EQ(svtest::WindowText(sessions[0]->windows->toolsWindow), "Tools on the  Left (Single) - F11 piece menu, F9 cut, Esc drop / end");
     // The companions follow the seeded switches: Tools hidden, View shown.
     for (HN_NestSession* s : sessions) {
-        EXPECT_FALSE(IsWindowVisible(s->windows->toolsWindow));
-        EXPECT_TRUE(IsWindowVisible(s->windows->viewWindow));
+        EXPECT_FALSE(optest::OnDisplay(s->windows->toolsWindow, false));
+        EXPECT_TRUE(optest::OnDisplay(s->windows->viewWindow));
         EXPECT_EQ(s->windows->toolsHidden, 1);
         EXPECT_EQ(s->windows->viewHidden, 0);
     }

@@ -19,6 +19,7 @@
 #include "nesting/SVNestApi.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -203,7 +204,7 @@ TEST_F(NestRun, HidesWithPointsOutOfRangeAreRefusedInWords)
                 said = svtest::WindowText(d);
                 for (HWND c = GetWindow(d, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
                     said += "|" + svtest::WindowText(c);
-                PostMessageA(d, WM_COMMAND, IDOK, 0);
+                optest::ClickButton(d, IDOK);
             });
             HN_HandNest(&blk.in);
             EXPECT_TRUE(a.Answered()) << "no word of the refused hide";
@@ -310,7 +311,9 @@ TEST_F(NestRun, AWholeRunEndsByItsCloseCommand)
         d.steps.push_back([&] {
             survivedAltF4 = IsWindow(frame) != FALSE;
             svtest::SaveScreenshot("NestRun");
-            PostMessageA(frame, WM_COMMAND, 507, 0);
+            // The close command: no button or key gives it to the frame (the piece menu's close
+            // button closes the menu; the calibration run posts it), so it is posted.
+            PostMessageA(frame, WM_COMMAND, LM_CLOSE, 0);
             return true;
         });
         const int32_t r = HN_HandNest(&b.in);
@@ -347,9 +350,9 @@ TEST_F(NestRun, TwoAreasSideBySideCloseTogether)
             GetWindowRect(f0, &r0);
             GetWindowRect(f1, &r1);
             svtest::SaveScreenshot("NestRunTwoAreas");
-            PostMessageA(f1, WM_COMMAND, 502, 0);
             return true;
         });
+        stationtest::PushEndSteps(d, [&] { return f1; });
         EXPECT_EQ(HN_HandNest(&b.in), 1);
         EXPECT_FALSE(d.timedOut);
     }
@@ -483,6 +486,7 @@ TEST_F(NestRun, InputRecordsBecomeLayoutPiecesAndTheStartPiece)
             sizeWidth = s->layout->currentSizeWidth;
             quantityFlipped = s->layout->pieces[1]->quantityFlipped;
             placedFlipped = s->layout->pieces[1]->placedFlipped;
+            // The close command: no button or key gives it to the frame, so it is posted.
             PostMessageA(frame, WM_COMMAND, 507, 0);
             return true;
         });
@@ -610,6 +614,8 @@ TEST_F(NestRun, ClosingTheWindowDuringACutStopsTheCutFirstAndLeavesNothingRunnin
         d.steps.push_back([&] {
             if (cut.writes < 5)
                 return false;
+            // Posted, not clicked: while the cutting window runs the frame's bars took no real
+            // click in this run.
             PostMessageA(frame, WM_COMMAND, LM_RETURN, 0);
             return true;
         });

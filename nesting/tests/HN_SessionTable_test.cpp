@@ -9,6 +9,7 @@
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -263,23 +264,23 @@ TEST_F(SessionWindows, SwitchActiveShowsTheNewAndHidesThePartnersCompanions)
     left->pieceMenu->captured = 1;
     EXPECT_EQ(SwitchActive(right->key), 1);
     EXPECT_EQ(g_NestSessions.GetActiveKey(), right->key);
-    EXPECT_FALSE(IsWindowVisible(left->windows->toolsWindow));
-    EXPECT_FALSE(IsWindowVisible(left->windows->viewWindow));
-    EXPECT_TRUE(IsWindowVisible(right->windows->toolsWindow));
-    EXPECT_FALSE(IsWindowVisible(right->windows->viewWindow));  // hidden by its flag
+    EXPECT_FALSE(optest::OnDisplay(left->windows->toolsWindow, false));
+    EXPECT_FALSE(optest::OnDisplay(left->windows->viewWindow, false));
+    EXPECT_TRUE(optest::OnDisplay(right->windows->toolsWindow));
+    EXPECT_FALSE(optest::OnDisplay(right->windows->viewWindow, false));  // hidden by its flag
     EXPECT_EQ(left->pieceMenu->leftPressed, 0);
     EXPECT_EQ(left->pieceMenu->captured, 0);
     EXPECT_EQ(Spy::Refreshes()[right->windows->toolsWindow], 1);
     EXPECT_EQ(Spy::Refreshes()[left->windows->toolsWindow], 0);
     // Both frames stay shown in the side-by-side mode.
-    EXPECT_TRUE(IsWindowVisible(left->windows->hwnd) && IsWindowVisible(right->windows->hwnd));
+    EXPECT_TRUE(optest::OnDisplay(left->windows->hwnd) && optest::OnDisplay(right->windows->hwnd));
 
     // Projector or screen mode A: only the active frame is shown.
     right->projector = 1;
     EXPECT_EQ(SwitchActive(left->key), 1);
-    EXPECT_TRUE(IsWindowVisible(left->windows->hwnd));
-    EXPECT_FALSE(IsWindowVisible(right->windows->hwnd));
-    EXPECT_TRUE(IsWindowVisible(left->windows->viewWindow));
+    EXPECT_TRUE(optest::OnDisplay(left->windows->hwnd));
+    EXPECT_FALSE(optest::OnDisplay(right->windows->hwnd, false));
+    EXPECT_TRUE(optest::OnDisplay(left->windows->viewWindow));
 
     left->partnerKey = 0;
     EXPECT_EQ(SwitchActive(left->key), 0);

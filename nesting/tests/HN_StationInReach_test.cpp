@@ -299,8 +299,11 @@ TEST_F(StationInReach, TheFirstViewShowsTheTableBelowThePieceMenu)
             right = v->WorldToDevXi(s->matWidth);
             svtest::SaveScreenshot("first_view_below_the_piece_menu");
             seen = true;
-            PostMessageA(frame, WM_COMMAND, 502, 0);
             return true;
+        });
+        stationtest::PushEndSteps(d, [] {
+            HN_NestSession* s = g_NestSessions.GetActive();
+            return s ? s->windows->hwnd : nullptr;
         });
         EXPECT_EQ(HN_HandNest(&run.in), 1);
         EXPECT_FALSE(d.timedOut);

@@ -168,10 +168,9 @@ TEST_F(StationScreen, EveryWindowOnTheScreenAndTheToolsInSightWithTheirKeys)
                     return true;
                 });
             }
-            d.steps.push_back([&] {
-                if (HN_NestSession* s = g_NestSessions.GetActive())
-                    PostMessageA(s->windows->hwnd, WM_COMMAND, 502, 0);
-                return true;
+            stationtest::PushEndSteps(d, [] {
+                HN_NestSession* s = g_NestSessions.GetActive();
+                return s ? s->windows->hwnd : nullptr;
             });
             EXPECT_EQ(HN_HandNest(&run.in), 1);
             EXPECT_FALSE(d.timedOut);

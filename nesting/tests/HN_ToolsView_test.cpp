@@ -19,6 +19,7 @@
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "common/tests/support/ToolbarPixels.h"
 #include "common/ToolbarPictures.h"
 
@@ -645,10 +646,10 @@ TEST_F(ToolsTest, RealMessagesThroughTheToolsAndViewWindows)
     svtest::PumpMessages(30);
     svtest::SaveScreenshot("NestToolsView");
     SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, SC_TOOLSSHOW, 0);
-    EXPECT_FALSE(IsWindowVisible(s.windows->toolsWindow));
+    EXPECT_FALSE(optest::OnDisplay(s.windows->toolsWindow, false));
     EXPECT_EQ(s.windows->toolsHidden, 1);
     SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, SC_TOOLSSHOW, 0);
-    EXPECT_TRUE(IsWindowVisible(s.windows->toolsWindow));
+    EXPECT_TRUE(optest::OnDisplay(s.windows->toolsWindow));
 }
 
 namespace {
@@ -751,7 +752,7 @@ TEST_F(ToolsTest, NewOptionsReachTheFrame)
     EXPECT_NE(GetClassLongPtrA(f, GCLP_HBRBACKGROUND), brushBefore);
     EXPECT_EQ(s.windows->toolsHidden, 0);  // the active window keeps its switches
     ASSERT_NE(s.pieceMenu->menuWindow, nullptr) << "the piece menu opens again";
-    EXPECT_TRUE(IsWindowVisible(s.pieceMenu->menuWindow));
+    EXPECT_TRUE(optest::OnDisplay(s.pieceMenu->menuWindow));
     // A window that is not the active one takes the System switches over.
     g_NestSessions.SetActive(sessions[1]->key);
     EXPECT_EQ(SendMessageA(f, HN_WM_SESSION, CHA_PROPERTY, 0), 1);

@@ -10,6 +10,7 @@
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <algorithm>
 #include <fstream>
@@ -310,7 +311,7 @@ TEST_F(OptionsDevices, CalibrationKeepsBothSidesAndWritesThem)
         HWND page = Show(sheet, Calibration);
         ASSERT_NE(nullptr, page);
         EXPECT_EQ(7, HN_OptionsLastPage());
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 1016)));
+        EXPECT_FALSE(optest::OnDisplay(GetDlgItem(page, 1016), false));
         EXPECT_EQ("1600.00 mm x 1200.00 mm", Text(page, 1003));
         EXPECT_EQ(0, SendDlgItemMessageA(page, 1044, CB_GETCURSEL, 0, 0)) << "the window's side, left";
         EXPECT_EQ(3, SendDlgItemMessageA(page, 1045, CB_GETCOUNT, 0, 0));
@@ -359,7 +360,7 @@ TEST_F(OptionsDevices, CalibrationWithoutDevicesOrWithoutTheirInformation)
         Run(0, [](HWND sheet) {
             HWND page = Show(sheet, Calibration);
             for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
-                EXPECT_EQ(GetDlgCtrlID(c) == 1016, IsWindowVisible(c) != FALSE) << GetDlgCtrlID(c);
+                EXPECT_EQ(GetDlgCtrlID(c) == 1016, optest::OnDisplay(c, GetDlgCtrlID(c) == 1016)) << GetDlgCtrlID(c);
             Shot(sheet, "options_calibration_novcd");
             PropSheet_PressButton(sheet, PSBTN_CANCEL);
         });

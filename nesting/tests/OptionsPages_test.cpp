@@ -7,6 +7,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
+#include "runtime/tests/windows/OperatorInput.h"
 
 #include <cstdlib>
 
@@ -152,7 +153,7 @@ TEST_F(OptionsPages, SystemChecksDefaultSliderAndStoredPlaces)
         HWND page = Show(sheet, System);
         ASSERT_NE(nullptr, page);
         EXPECT_EQ(1, HN_OptionsLastPage());
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, 4410))) << "Gen. 1st point in Int.Lines is hidden";
+        EXPECT_FALSE(optest::OnDisplay(GetDlgItem(page, 4410), false)) << "Gen. 1st point in Int.Lines is hidden";
         for (int id = 4400; id <= 4413; ++id)
             svtest::ClickDialogButton(page, id);
         // Default: the table of the states it gives.

@@ -1,11 +1,18 @@
 // The station code linked into the test program, started as the library's attach starts it
 // (classes, language and resources of the test program), and a stand-in owner window.
 #pragma once
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_FrameIds.h"
 #include "nesting/station/window/HN_NestRun.h"
+#include "nesting/station/window/HN_NestWindows.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include <cstring>
 #include <windows.h>
+#include <commctrl.h>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -117,6 +124,7 @@ struct Driver {
     size_t next = 0;
     DWORD deadline = GetTickCount() + 15000;
     bool timedOut = false;
+    bool busy = false;  // a step's own input runs the thread's messages, this timer's ticks too
     UINT_PTR timer = 0;
     Driver() { Current() = this; timer = SetTimer(nullptr, 0, 100, Tick); }
     ~Driver() { KillTimer(nullptr, timer); Current() = nullptr; }
@@ -131,10 +139,59 @@ struct Driver {
                 DestroyWindow(f);
             return;
         }
-        if (d->next < d->steps.size() && d->steps[d->next]())
+        if (d->busy || d->next >= d->steps.size())
+            return;
+        d->busy = true;
+        const bool done = d->steps[d->next]();
+        d->busy = false;
+        if (done)
             ++d->next;
     }
 };
 
+// A real click on a button of the frame's Tools bar by its command, or of the piece menu's bar
+// when the Tools window is hidden (the bars share their commands): false while the session, a
+// shown bar with the button enabled, or the button in sight are not there, so that a step asks
+// again.
+inline bool ClickStationButton(HWND frame, int command)
+{
+    HN_NestSession* s = frame ? HN_FrameSession(frame) : nullptr;
+    if (!s || !s->windows.get())
+        return false;
+    for (HWND bar : {s->windows->toolbar, s->windows->menuToolbar})
+        if (bar && IsWindowVisible(bar) && optest::TakesInput(bar) &&
+            SendMessageA(bar, TB_ISBUTTONENABLED, WPARAM(command), 0))
+            return optest::ClickToolbarButton(bar, command, 3000);
+    return false;
+}
+
+// The steps that end a run as the operator ends it: Return on the Tools bar or the piece menu's
+// bar where one is shown (a piece on the cursor dropped by Esc first); else Esc on the table, and
+// OK to the question whether to end nesting.
+inline void PushEndSteps(Driver& d, std::function<HWND()> frame)
+{
+    // The station shows its bars a moment after the frame: Esc only when none comes.
+    auto since = std::make_shared<DWORD>(0);
+    d.steps.push_back([frame, since] {
+        HWND f = frame();
+        if (!f || !IsWindowVisible(f))
+            return false;
+        if (!*since)
+            *since = GetTickCount();
+        if (ClickStationButton(f, LM_RETURN))
+            return true;
+        // A piece hanging on the cursor: Esc drops it, and the next Esc asks to end.
+        HN_NestSession* s = HN_FrameSession(f);
+        if (s && s->pieceMenu && s->pieceMenu->cursor) {
+            optest::KeyTo(f, {VK_ESCAPE}, 3000);
+            return false;
+        }
+        return GetTickCount() - *since > 2000 && optest::KeyTo(f, {VK_ESCAPE}, 3000);
+    });
+    d.steps.push_back([] {
+        HWND question = svtest::FindThreadDialog("Nesting");
+        return question && optest::ClickButton(question, IDOK);
+    });
+}
 
 }  // namespace stationtest

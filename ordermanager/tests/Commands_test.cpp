@@ -5,6 +5,7 @@
 #include "OmTestSupport.h"
 #include "OrderFileTestUtil.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "common/CLS_Language.h"
 #include "ordermanager/HeaderPane.h"
 #include "ordermanager/OM_App.h"
@@ -218,7 +219,7 @@ TEST_F(Commands, FlagsNamesAndHistoryFollowEachCommand)
     // New with a PLT/CUT import: the order is named after the import cut file.
     {
         FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, source); });
-        PostMessageA(window, WM_COMMAND, 40033, 0);
+        ASSERT_TRUE(optest::ChooseMenu(window, {0, 0, 0}));  // File > New > PLT/CUT
         svtest::PumpMessages(300);
         EXPECT_TRUE(answer.answerer.Answered());
     }
@@ -358,7 +359,7 @@ TEST_F(Commands, SameNameSaveAsImportsIntoANamedOrderAndUpdateCutFile)
                     if (!IsWindowVisible(w) || !GetDlgItem(w, IDYES))
                         return TRUE;
                     KillTimer(nullptr, UINT_PTR(timer));
-                    PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), LPARAM(GetDlgItem(w, IDYES)));
+                    optest::ClickButton(w, IDYES);
                     return FALSE;
                 }, LPARAM(id));
             });
@@ -467,7 +468,7 @@ TEST_F(Commands, ImportsAndTheExportRunThroughTheCommands)
         FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, dxf); });
         svtest::DialogAnswerer pieces("Pieces", choosePieces);
         svtest::DialogAnswerer leftOut("DXF Import", choosePieces);  // names the block without outline
-        PostMessageA(window, WM_COMMAND, 40028, 0);
+        ASSERT_TRUE(optest::ChooseMenu(window, {1, 0, 1}));  // System > Imports > DXF
         svtest::PumpMessages(600);
         EXPECT_TRUE(pieces.Answered());
         EXPECT_TRUE(leftOut.Answered());

@@ -10,6 +10,7 @@
 #include "ordermanager/import/Import.h"
 #include "ordermanager/order/OrderFile.h"
 #include "ordermanager/order/OrderIO.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <cstring>
@@ -280,7 +281,7 @@ void CALLBACK CountTick(HWND, UINT, UINT_PTR, DWORD)
     ++r.ticksWhileTaking;
     if (!r.cancelSent) {
         r.cancelSent = true;
-        PostMessageA(r.dialog, WM_COMMAND, IDCANCEL, 0);
+        optest::ClickButton(r.dialog, IDCANCEL);
     }
 }
 

@@ -2,6 +2,7 @@
 // answerer, on a password file of the fixtures.
 #include "OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Login.h"
 #include <gtest/gtest.h>
@@ -315,7 +316,7 @@ TEST_F(Login, OperatorDialogWantsEveryField)
                 svtest::ClickDialogButton(b, IDOK);
             });
             svtest::ClickDialogButton(e, IDOK);
-            EXPECT_TRUE(IsWindowVisible(e)) << "stays open";
+            EXPECT_TRUE(optest::OnDisplay(e)) << "stays open";
             svtest::ClickDialogButton(e, IDCANCEL);
         });
         SendMessageA(d, WM_COMMAND, 7111, 0);

@@ -3,6 +3,7 @@
 // real messages.
 #include "OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Commands.h"
 #include "ordermanager/OrderDialogs.h"
@@ -350,13 +351,13 @@ TEST_F(Panes, RenameInPlace)
     ASSERT_NE(nullptr, edit);
     auto rename = [&](int row, const std::string& typed) {
         Click(Pane(), Cell(row, 1));
-        EXPECT_TRUE(IsWindowVisible(edit));
+        EXPECT_TRUE(optest::OnDisplay(edit));
         EXPECT_EQ(t.GetName(row), svtest::WindowText(edit));
         SendMessageA(edit, WM_KEYDOWN, VK_DELETE, 0);
         for (char c : typed)
             svtest::SendChar(edit, c);
         Click(Pane(), POINT{40, 5});  // the header area: the edit loses the focus
-        EXPECT_FALSE(IsWindowVisible(edit));
+        EXPECT_FALSE(optest::OnDisplay(edit, false));
     };
     rename(0, "P2");  // used in the same style: refused
     EXPECT_STREQ("P1", t.GetName(0));
@@ -906,7 +907,7 @@ TEST_F(Panes, PieceSizeWidthMatrix)
     HWND list = GetDlgItem(Frame().psw, kPswListId);
     HWND widths = GetDlgItem(Frame().psw, kPswWidthsId);
     ASSERT_TRUE(list && widths);
-    ASSERT_TRUE(IsWindowVisible(list));
+    ASSERT_TRUE(optest::OnDisplay(list));
     EXPECT_EQ(20, SendMessageA(list, LB_GETCOUNT, 0, 0));
     EXPECT_EQ(2, SendMessageA(widths, CB_GETCOUNT, 0, 0));
     auto doubleClick = [&](int x, int row) -> QuantitiesSeen {

@@ -1,5 +1,6 @@
 // RENAME, PIECELIST and the About dialog through the dialog answerer.
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "ordermanager/SmallDialogs.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -91,7 +92,7 @@ TEST(SmallDialogs, AboutDetailsToggleByCommandAndClick)
         MapWindowPoints(nullptr, d, reinterpret_cast<POINT*>(&r), 2);
         SendMessageA(d, WM_LBUTTONUP, 0, MAKELPARAM(r.left + 2, r.top + 2));
         visible.push_back(IsWindowVisible(GetDlgItem(d, 1104)));
-        EXPECT_FALSE(IsWindowVisible(GetDlgItem(d, 1104)) == IsWindowVisible(GetDlgItem(d, 1105)));
+        EXPECT_NE(optest::OnDisplay(GetDlgItem(d, 1104), false), optest::OnDisplay(GetDlgItem(d, 1105)));
         svtest::SaveScreenshot("om_about_dialog");
         svtest::ClickDialogButton(d, IDOK);
     });

@@ -5,6 +5,7 @@
 #include "OmTestSupport.h"
 #include "ordermanager/PswFile.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "common/ModulePath.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -209,16 +210,17 @@ TEST_F(Startup, ClosingTheProgramWhileAModuleRunsEndsTheProcess)
     HWND main = program.WaitForMainWindow();
     ASSERT_NE(nullptr, main);
     ASSERT_TRUE(program.WaitGreetingGone(main));
-    PostMessageA(main, WM_COMMAND, 40044, 0);  // the material database
-    HWND materials = nullptr;
+    ASSERT_TRUE(optest::ChooseMenu(main, {1, 4}));  // System > Material Database
+    HWND materials = nullptr, answered = nullptr;
     for (int i = 0; i < 400 && !materials; ++i) {
         Sleep(50);
-        // Any message box the module shows on its way (no tables yet) is answered.
+        // Any message box the module shows on its way (no tables yet) is answered, each once: a
+        // second click where it stood would reach what lies under it.
         if (HWND box = FindWindowA("#32770", nullptr)) {
             DWORD pid = 0;
             GetWindowThreadProcessId(box, &pid);
-            if (pid == GetProcessId(p))
-                PostMessageA(box, WM_COMMAND, IDOK, 0);
+            if (pid == GetProcessId(p) && box != answered && optest::ClickButton(box, IDOK))
+                answered = box;
         }
         HWND w = FindWindowA("MaterialBase", nullptr);
         DWORD pid = 0;

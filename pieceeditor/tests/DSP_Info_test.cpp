@@ -1,6 +1,7 @@
 // The point info window under the display: lamps read back in pixels, the line text, the
 // window that neither closes nor changes its size.
 #include "pieceeditor/editor/DSP_Info.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -96,16 +97,14 @@ TEST_F(InfoWindow, LineTypeTextAndTheKeptType)
 TEST_F(InfoWindow, CloseBoxAndAltF4LeaveItOpenHideHidesIt)
 {
     HWND w = info->GetHandle();
-    SendMessageA(w, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(optest::ClickCloseBox(w));
     svtest::PumpMessages(50);
     EXPECT_TRUE(IsWindow(w));
-    EXPECT_TRUE(IsWindowVisible(w));
-    // Alt+F4 as the keyboard gives it: a system key with the context bit.
-    PostMessageA(w, WM_SYSKEYDOWN, VK_F4, LPARAM(1 | (1u << 29)));
-    PostMessageA(w, WM_SYSKEYUP, VK_F4, LPARAM(1 | (1u << 29) | (3u << 30)));
+    EXPECT_TRUE(optest::OnDisplay(w));
+    ASSERT_TRUE(optest::KeyTo(w, {VK_MENU, VK_F4}));
     svtest::PumpMessages(100);
     EXPECT_TRUE(IsWindow(w));
-    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_TRUE(optest::OnDisplay(w));
     EXPECT_EQ(w, info->GetHandle());
     // The system menu: move, size, reset zoom and hide.
     HMENU menu = GetSystemMenu(w, FALSE);
@@ -116,7 +115,7 @@ TEST_F(InfoWindow, CloseBoxAndAltF4LeaveItOpenHideHidesIt)
     EXPECT_STREQ("&Hide", text);
     EXPECT_EQ(UINT(DSP_Info::CMD_RESET_ZOOM), GetMenuItemID(menu, 3));
     SendMessageA(w, WM_SYSCOMMAND, DSP_Info::CMD_HIDE, 0);
-    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_FALSE(optest::OnDisplay(w, false));
     EXPECT_EQ(0, info->IsShow());
     EXPECT_TRUE(IsWindow(w));
 }

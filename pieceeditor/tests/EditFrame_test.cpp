@@ -6,6 +6,7 @@
 #include "pieceeditor/frame/FrameIds.h"
 #include "pieceeditor/frame/LineClick.h"
 #include "pieceeditor/frame/WIN_EditPiece.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/CLS_EdPiece.h"
 #include "pieceeditor/editor/DSP_Info.h"
@@ -550,8 +551,8 @@ TEST_F(EditFrame, EachArmedOperationActsOnTheClickedLine)
          [](EditFrame&, CLS_EdLine* l) { EXPECT_EQ(8, l->CountPoints()); }},
         {"offset by the dialog's millimetres", 300, "Offset size",
          [](HWND d) {
-             SetDlgItemTextA(d, 32000, "2.54");
-             PostMessageA(d, WM_COMMAND, IDOK, 0);
+             optest::TypeInto(GetDlgItem(d, 32000), "2.54");
+             optest::ClickButton(d, IDOK);
          },
          nullptr, 1,
          [](EditFrame& t, CLS_EdLine* l) {
@@ -571,13 +572,13 @@ TEST_F(EditFrame, EachArmedOperationActsOnTheClickedLine)
         {"line properties", 700, "Line properties",
          [](HWND d) {
              SendDlgItemMessageA(d, 32000, CB_SETCURSEL, 4, 0);
-             PostMessageA(d, WM_COMMAND, IDOK, 0);
+             optest::ClickButton(d, IDOK);
          },
          nullptr, 1, [](EditFrame&, CLS_EdLine* l) { EXPECT_EQ(5, l->GetPen()); }},
         {"point properties", 701, "Point properties",
          [](HWND d) {
-             SetDlgItemTextA(d, 32013, "1234.00");
-             PostMessageA(d, WM_COMMAND, IDOK, 0);
+             optest::TypeInto(GetDlgItem(d, 32013), "1234.00");
+             optest::ClickButton(d, IDOK);
          },
          nullptr, 1,
          [](EditFrame&, CLS_EdLine* l) { EXPECT_FLOAT_EQ(1234.0f, NthPointX(l, 5)); }},

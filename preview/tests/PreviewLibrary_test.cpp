@@ -1,6 +1,7 @@
 // The library as its caller sees it: loaded by full path, every entry bound by name.
 #include "preview/Preview.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
@@ -77,7 +78,7 @@ TEST(PreviewLibrary, EveryEntryIsBoundByNameAndTheLibraryOutlivesItsWindow)
     FreeLibrary(lib);
     EXPECT_NE(nullptr, GetModuleHandleA("Preview.dll"));
     svtest::PumpMessages(100);
-    EXPECT_TRUE(IsWindowVisible(frame));
+    EXPECT_TRUE(optest::OnDisplay(frame));
     svtest::SaveScreenshot("preview_window");
     SendMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(frame));

@@ -19,6 +19,7 @@
 #include "common/tests/support/PtyRig.h"
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include <commctrl.h>
 #include <commdlg.h>
 #include <map>
@@ -355,7 +356,7 @@ TEST(DigitiseWindow, DrawingAndTheMouse)
         RECT tb = {};
         GetWindowRect(GetDlgItem(w, 500), &tb);
         EXPECT_GT(tb.bottom - tb.top, 20);
-        EXPECT_TRUE(IsWindowVisible(GetDlgItem(w, 500)));
+        EXPECT_TRUE(optest::OnDisplay(GetDlgItem(w, 500)));
         EXPECT_EQ(28, SendDlgItemMessageA(w, 500, TB_BUTTONCOUNT, 0, 0));
         // Points of each drill layer, then a closed outline.
         Command(w, 8263);

@@ -2,6 +2,7 @@
 // block's checks, whole editing runs per input form closed each way, the language switch, the
 // options sheet and the print message. Runs show windows and answer their dialogs.
 #include "pieceeditor/EditPieceParams.h"
+#include "pieceeditor/frame/FrameIds.h"
 #include "pieceeditor/frame/tests/EditScript.h"
 #include "common/IOKUS.h"
 #include "common/OPT_RegOptions.h"
@@ -237,31 +238,36 @@ TEST_F(EditorDll, BadBlocksAreRefusedWithoutWindowOrAllocation)
 // How a scripted run closes the editor.
 enum class Close { Exit, SaveExit, CloseBox };
 
-void CloseEditor(HWND frame, Close how)
+// The editor's toolbar button of a command clicked; false while it is not in sight.
+bool ClickToolbar(int command)
+{
+    HWND frame = edtest::EditorFrame();
+    return frame && optest::ClickToolbarButton(GetDlgItem(frame, ID_EP_TOOLBAR), command);
+}
+
+// The operator closes the editor: Exit or Save && Exit on the toolbar, or the close box.
+bool CloseEditor(HWND frame, Close how)
 {
     switch (how) {
     case Close::Exit:
-        PostMessageA(frame, WM_COMMAND, 10101, 0);
-        break;
+        return ClickToolbar(CMD_EP_EXIT);
     case Close::SaveExit:
-        PostMessageA(frame, WM_COMMAND, 10102, 0);
-        break;
+        return ClickToolbar(CMD_EP_SAVE_EXIT);
     case Close::CloseBox:
-        PostMessageA(frame, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
+        return optest::ClickCloseBox(frame);
     }
+    return false;
 }
 
 // Opens the piece-properties dialog through New Piece and answers it with OK.
 void AddNewPiece(Script& s)
 {
-    s.Do([] { PostMessageA(edtest::EditorFrame(), WM_COMMAND, 10171, 0); });
+    // New Piece has no menu item, toolbar button or key: no input reaches it, so the command is
+    // sent.
+    s.Do([] { PostMessageA(edtest::EditorFrame(), WM_COMMAND, CMD_EP_NEW_PIECE, 0); });
     s.Then([] {
         HWND d = edtest::ThreadDialog("Piece properties");
-        if (!d)
-            return false;
-        PostMessageA(d, WM_COMMAND, IDOK, 0);
-        return true;
+        return d && optest::ClickButton(d, IDOK);
     });
     s.Then([] { return edtest::ThreadDialog("Piece properties") == nullptr; });
 }
@@ -336,10 +342,10 @@ TEST_P(EditorRuns, PiecesGoInAndComeBackWithTwoAdded)
     MarkFirstPieceOk(s);
     AddNewPiece(s);
     AddNewPiece(s);
-    s.Do([&] {
+    s.Then([&] {
         if (run.form == 0 && run.close == Close::Exit)
             svtest::SaveScreenshot("editor_frame_pieces");
-        CloseEditor(edtest::EditorFrame(), run.close);
+        return CloseEditor(edtest::EditorFrame(), run.close);
     });
     const int result = lib.edit(&b);
     EXPECT_TRUE(s.Finished() && !s.TimedOut()) << "steps done " << s.StepsDone();
@@ -425,8 +431,8 @@ int RunWithTitle(EditorDll& t, const char* title, std::string* shown, int count 
         char text[128] = "";
         GetWindowTextA(edtest::EditorFrame(), text, sizeof text);
         *shown = text;
-        PostMessageA(edtest::EditorFrame(), WM_COMMAND, 10101, 0);
     });
+    s.Then([] { return ClickToolbar(CMD_EP_EXIT); });
     const int r = t.lib.edit(&b);
     for (int i = 0; out && i <= b.countOut; ++i)
         out[i].Free();
@@ -471,7 +477,7 @@ TEST_F(EditorDll, NoInputPiecesOpensAnEmptyEditorWhereNewPieceWorks)
             SendMessageA(edtest::EditorFrame(), WM_COMMAND, WPARAM(id), 0);
     });
     AddNewPiece(s);
-    s.Do([] { PostMessageA(edtest::EditorFrame(), WM_COMMAND, 10101, 0); });
+    s.Then([] { return ClickToolbar(CMD_EP_EXIT); });
     EXPECT_EQ(1, lib.edit(&b));
     EXPECT_TRUE(s.Finished() && !s.TimedOut());
     EXPECT_EQ(1, b.countOut);
@@ -511,10 +517,8 @@ TEST_F(EditorDll, MinimisingTheEditorTakesTheCallerAlong)
         stillDisabled = !IsWindowEnabled(caller.window);
         SendMessageA(FindWindowA("YRPE_EDITPIECE", nullptr), WM_SYSCOMMAND, SC_RESTORE, 0);
     });
-    s.Do([&] {
-        callerRestored = !IsIconic(caller.window);
-        PostMessageA(FindWindowA("YRPE_EDITPIECE", nullptr), WM_COMMAND, 10101, 0);
-    });
+    s.Do([&] { callerRestored = !IsIconic(caller.window); });
+    s.Then([] { return ClickToolbar(CMD_EP_EXIT); });
     EXPECT_EQ(1, lib.edit(&b));
     EXPECT_TRUE(s.Finished() && !s.TimedOut());
     EXPECT_TRUE(callerIconic);
@@ -548,12 +552,10 @@ TEST_F(EditorDll, EscapeThroughTheAcceleratorEndsAnArmedOperation)
         SendMessageA(edtest::EditorFrame(), WM_COMMAND, 10156, 0);
         armed = StatusMode(edtest::EditorFrame());
         svtest::SaveScreenshot("editor_frame_split_armed");
-        PostMessageA(GetDlgItem(edtest::EditorFrame(), 1556), WM_KEYDOWN, VK_ESCAPE, 0x00010001);
     });
-    s.Do([&] {
-        after = StatusMode(edtest::EditorFrame());
-        PostMessageA(edtest::EditorFrame(), WM_COMMAND, 10101, 0);
-    });
+    s.Then([] { return optest::KeyTo(edtest::EditorFrame(), {VK_ESCAPE}); });
+    s.Do([&] { after = StatusMode(edtest::EditorFrame()); });
+    s.Then([] { return ClickToolbar(CMD_EP_EXIT); });
     EXPECT_EQ(1, lib.edit(&b));
     EXPECT_EQ("Line to Split", armed);
     EXPECT_EQ("Ready", after);
@@ -570,7 +572,7 @@ TEST_F(EditorDll, PropertiesShowsTheOptionsSheet)
     svtest::DialogAnswerer answer("Editing options", [&](HWND sheet) {
         seen = true;
         svtest::SaveScreenshot("editor_properties_sheet");
-        PostMessageA(sheet, WM_COMMAND, IDCANCEL, 0);
+        optest::ClickButton(sheet, IDCANCEL);
     });
     lib.properties(caller.window);
     EXPECT_TRUE(seen);
@@ -583,7 +585,7 @@ TEST_F(EditorDll, PrintOnlySaysItIsNotThere)
     std::string text;
     svtest::DialogAnswerer answer("EditPiece", [&](HWND box) {
         text = edtest::MessageText(box);
-        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        optest::ClickButton(box, IDOK);
     });
     lib.print();
     EXPECT_EQ("Print don't implemented.", text);

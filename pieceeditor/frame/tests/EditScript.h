@@ -3,6 +3,7 @@
 // time, until the script ends or its deadline passes; then every editor window is closed so a
 // broken test fails instead of hanging.
 #pragma once
+#include "runtime/tests/windows/OperatorInput.h"
 #include <windows.h>
 #include <functional>
 #include <string>
@@ -58,6 +59,8 @@ private:
         if (GetTickCount() > deadline_ && !Finished()) {
             timedOut_ = true;
             next_ = steps_.size();
+            // A broken test's way out, not an operator's step: every dialog is cancelled and
+            // the editor closed, whatever is in front.
             HWND w = nullptr;
             while ((w = FindWindowExA(nullptr, w, "#32770", nullptr)) != nullptr)
                 if (GetWindowThreadProcessId(w, nullptr) == GetCurrentThreadId())

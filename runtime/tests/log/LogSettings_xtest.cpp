@@ -4,6 +4,7 @@
 #include "runtime/YRDLLMain.h"
 #include "runtime/YRDLLResource.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <dlgs.h>
@@ -152,7 +153,7 @@ TEST_F(LogSettings, PageOpensWithTheFlagHeld)
             EXPECT_EQ(c.pathEnabled, IsWindowEnabled(GetDlgItem(page, IDC_LOG_BROWSE)) != FALSE) << c.flag;
             EXPECT_EQ("c:\\logs\\station.log", svtest::WindowText(GetDlgItem(page, IDC_LOG_PATH)));
             EXPECT_FALSE(IsWindowEnabled(GetDlgItem(page, IDC_LOG_SYSTEM)));
-            EXPECT_FALSE(IsWindowVisible(GetDlgItem(page, IDC_LOG_STDERR)));
+            EXPECT_FALSE(optest::OnDisplay(GetDlgItem(page, IDC_LOG_STDERR), false));
             PropSheet_PressButton(sheet, PSBTN_CANCEL);
         });
     }

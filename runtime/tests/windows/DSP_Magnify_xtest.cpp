@@ -2,6 +2,7 @@
 #include "runtime/win/MagKUK.h"
 #include "runtime/YRDLLMain.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "TestWindows.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -190,7 +191,7 @@ TEST_F(MagnifierTest, HideCloseAndZoomCommandsReachTheOwner)
     EXPECT_EQ(1, mag->IsShow());
     Command(SC_CLOSE);  // the close box neither closes nor hides
     EXPECT_TRUE(IsWindow(mag->GetHandle()));
-    EXPECT_TRUE(IsWindowVisible(mag->GetHandle()));
+    EXPECT_TRUE(optest::OnDisplay(mag->GetHandle()));
     EXPECT_TRUE(owner.notes.empty());
 
     Command(1020);
@@ -218,7 +219,7 @@ TEST_F(MagnifierTest, HideCloseAndZoomCommandsReachTheOwner)
     owner.notes.clear();
     Command(MAGNIFY_CMD_HIDE);
     EXPECT_EQ(0, mag->IsShow());
-    EXPECT_FALSE(IsWindowVisible(mag->GetHandle()));
+    EXPECT_FALSE(optest::OnDisplay(mag->GetHandle(), false));
     ASSERT_EQ(1u, owner.notes.size());
     EXPECT_EQ(MAGNIFY_HIDDEN, owner.notes[0].code);
     EXPECT_EQ(0, owner.notes[0].value);
@@ -240,7 +241,7 @@ TEST_F(MagnifierTest, ZoomDialogTakesFactorsUpToTheMaximum)
             for (const Step& s : steps) {
                 SetDlgItemTextA(d, IDC_MAGNIFY_FACTOR, s.typed);
                 SendMessageA(d, WM_COMMAND, IDOK, 0);
-                EXPECT_EQ(s.staysOpen, IsWindowVisible(d) != FALSE) << s.typed;
+                EXPECT_EQ(s.staysOpen, optest::OnDisplay(d, s.staysOpen)) << s.typed;
             }
         });
         Command(MAGNIFY_CMD_ZOOM_INPUT);

@@ -1,5 +1,6 @@
 #include "runtime/win/Splash.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include "TestWindows.h"
 #include <commctrl.h>
 #include <mmsystem.h>
@@ -71,7 +72,7 @@ TEST(Splash, LoaderShowsBitmapPercentAndProgress)
     EXPECT_EQ(150007, SendMessageA(bar, PBM_GETPOS, 0, 0));
 
     SplashLoaderDisableProgress(FALSE);
-    EXPECT_FALSE(IsWindowVisible(bar));
+    EXPECT_FALSE(optest::OnDisplay(bar, false));
     SplashLoaderSetSizePercent(5, 6, 40, 12);
     GetWindowRect(percent, &r);
     MapWindowPoints(nullptr, splash, reinterpret_cast<POINT*>(&r), 2);
@@ -91,9 +92,9 @@ TEST(Splash, BitmapOnlyForm)
     ASSERT_EQ(1, CreateSplash(GetModuleHandleA(nullptr), nullptr, kBitmap, 0, TRUE));
     HWND splash = FindSplash();
     ASSERT_NE(nullptr, splash);
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(splash, IDC_SPLASH_BITMAP)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(splash, IDC_SPLASH_PERCENT)));
-    EXPECT_FALSE(IsWindowVisible(GetDlgItem(splash, IDC_SPLASH_PROGRESS)));
+    EXPECT_TRUE(optest::OnDisplay(GetDlgItem(splash, IDC_SPLASH_BITMAP)));
+    EXPECT_FALSE(optest::OnDisplay(GetDlgItem(splash, IDC_SPLASH_PERCENT), false));
+    EXPECT_FALSE(optest::OnDisplay(GetDlgItem(splash, IDC_SPLASH_PROGRESS), false));
     EXPECT_NE(0, GetWindowLongA(splash, GWL_EXSTYLE) & WS_EX_TOPMOST);
     DestroySplash(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "runtime/win/YrnMessageBox.h"
 #include "common/LangMessageBox.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "runtime/tests/windows/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
@@ -11,12 +12,8 @@ namespace {
 
 HINSTANCE Exe() { return GetModuleHandleA(nullptr); }
 
-// Keys go through the dialog's own loop (posted), as a user's keys do.
-void PostKey(HWND target, UINT vk)
-{
-    PostMessageA(target, WM_KEYDOWN, vk, 1);
-    PostMessageA(target, WM_KEYUP, vk, 1 | (LPARAM(3) << 30));
-}
+// The button that ends a box the dismissal under test left open.
+int g_fallback = IDNO;
 
 // Shows a box and lets act look at it; the box's result.
 int ShowAndAct(HWND owner, const char* text, const char* caption, UINT type, const void* placement, UINT flags,
@@ -114,13 +111,19 @@ TEST_F(MessageBoxTest, EscapeCloseBoxAndDefaultButton)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.type << (c.closeCommand ? " close" : " escape"));
         int fallback = (c.type & 0x0F) == MB_ABORTRETRYIGNORE ? IDRETRY : IDNO;
+        g_fallback = fallback;
         int result = ShowAndAct(owner, "Really?", "Dismiss", c.type, owner, 3, [&](HWND box) {
+            // The close box clicked, or Esc pressed, in the box's own loop.
             if (c.closeCommand)
-                PostMessageA(box, WM_SYSCOMMAND, SC_CLOSE, 0);
+                EXPECT_TRUE(optest::ClickCloseBox(box)) << "no close box in sight";
             else
-                PostKey(GetFocus(), VK_ESCAPE);
-            // Reached only when the dismissal above did not end the box.
-            PostMessageA(box, WM_COMMAND, MAKEWPARAM(fallback, BN_CLICKED), 0);
+                EXPECT_TRUE(optest::KeyTo(box, {VK_ESCAPE}));
+            // The test's way out when the dismissal did not end the box, not an operator's step:
+            // the fallback button, a while after the input has been taken.
+            SetTimer(box, 1, 1500, [](HWND w, UINT, UINT_PTR id, DWORD) {
+                KillTimer(w, id);
+                PostMessageA(w, WM_COMMAND, MAKEWPARAM(g_fallback, BN_CLICKED), 0);
+            });
         });
         EXPECT_EQ(c.expected, result);
     }
@@ -140,7 +143,7 @@ TEST_F(MessageBoxTest, EscapeCloseBoxAndDefaultButton)
         int result = ShowAndAct(owner, "Delete the piece?", "Default", d.type, owner, 3, [&](HWND box) {
             EXPECT_EQ(GetDlgItem(box, d.expected), GetFocus());
             EXPECT_EQ(d.expected, LOWORD(SendMessageA(box, DM_GETDEFID, 0, 0)));
-            PostKey(GetFocus(), VK_RETURN);
+            EXPECT_TRUE(optest::KeyTo(box, {VK_RETURN}));
         });
         EXPECT_EQ(d.expected, result);
     }
