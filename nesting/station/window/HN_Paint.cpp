@@ -328,6 +328,123 @@ const POINT* FillOutline(HN_PieceFills::Fill* fill, const POINT* p, int n, int m
     return q;
 }
 
+// A piece's outline (its n window points p) in the view's piece style: filled (1, the kept fill
+// under the outline), hatched (2) or a line (0).
+void DrawOutline(HDC dc, PieceTools& tools, const PieceTools::Set& set, int style, const POINT* p, int n,
+                 HN_PieceFills::Fill* fill, const ClipFill* clip, std::vector<POINT>& scratch)
+{
+    int m = 0;
+    if (style == 1) {
+        if (n - 1 >= 2) {
+            const POINT* q = FillOutline(fill, p, n - 1, ALTERNATE, scratch, &m);
+            // The kept fill, then the outline over it without a brush: what Polygon draws.
+            if (fill && clip)
+                tools.SelectBrush(set.solid);
+            if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid, clip))
+                tools.SelectBrush(GetStockObject(NULL_BRUSH));
+            else
+                tools.SelectBrush(set.solid);
+            Polygon(dc, q, m);
+        }
+    } else if (style == 2) {
+        if (n - 1 >= 2) {
+            const POINT* q = FillOutline(fill, p, n - 1, WINDING, scratch, &m);
+            // The hatch's gaps show the nest behind it.
+            const int oldBk = SetBkMode(dc, TRANSPARENT);
+            if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch, nullptr)) {
+                sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
+                if (region)
+                    FillRgn(dc, region.Get(), set.hatch);
+            }
+            SetBkMode(dc, oldBk);
+        }
+        const POINT* q = Reduced(p, n, scratch, &m);
+        Polyline(dc, q, m);
+    } else {
+        const POINT* q = Reduced(p, n, scratch, &m);
+        Polyline(dc, q, m);
+    }
+}
+
+// The inner lines of a piece (its window points p from n on, their attributes atrs), the axis
+// lines with the axis pen when they are shown; inverted over a filled or hatched piece.
+void DrawInnerLines(HDC dc, PieceTools& tools, const PieceTools::Set& set, const Options& o, int style,
+                    const HN_NestKus& k, const POINT* p, int n, const ATR* atrs, std::vector<POINT>& scratch)
+{
+    int m = 0;
+    const int oldRop = style != 0 ? SetROP2(dc, R2_NOT) : 0;
+    std::vector<POINT> run;
+    POINT at = p[n - 1];
+    bool axis = false;
+    auto flush = [&] {
+        if (run.size() >= 2) {
+            const POINT* q = Reduced(run.data(), int(run.size()), scratch, &m);
+            Polyline(dc, q, m);
+        }
+        run.clear();
+    };
+    for (int32_t j = n; j < k.screenPointCount; ++j) {
+        const ATR& a = atrs[j - n];
+        if (a.IsAxis()) {
+            if (!o.view_nest_axis)
+                continue;
+            if (!axis) {
+                flush();
+                tools.SelectPen(tools.Axis());
+                axis = true;
+            }
+        } else if (axis) {
+            flush();
+            tools.SelectPen(set.pen);
+            axis = false;
+        }
+        if (a.IsPen()) {
+            if (run.empty())
+                run.push_back(at);
+            run.push_back(p[j]);
+        } else {
+            flush();
+        }
+        at = p[j];
+    }
+    flush();
+    tools.SelectPen(set.pen);
+    if (style != 0)
+        SetROP2(dc, oldRop);
+}
+
+// The piece's number (1 or more) or, when the options ask for it, its description at its position.
+void DrawPieceText(HN_NestView& v, HN_NestSession& s, HDC dc, int style, COLORREF colour, const HN_NestKus& k,
+                   int number)
+{
+    const COLORREF textColour = SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(colour) : colour);
+    const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
+    const int oldBk = SetBkMode(dc, TRANSPARENT);
+    float x = k.position.x, y = k.position.y;
+    if (s.calib)
+        HN_CalibMap(s.calib, &x, &y, 0);
+    const int px = int(v.WorldToDevX(x)), py = int(v.WorldToDevY(y));
+    char text[600];
+    if (number >= 1) {
+        const int len = snprintf(text, sizeof text, "%d", number);
+        TextOutA(dc, px, py, text, len);
+    } else if (s.layout) {
+        const HN_NestLayout& l = *s.layout;
+        const CLS_String* name = l.pieceNames.Get(k.nameIndex);
+        int len = snprintf(text, sizeof text, "%s", name ? name->c_str() : "");
+        SIZE extent = {0, 0};
+        GetTextExtentPoint32A(dc, text, len, &extent);
+        const int nameTop = py - extent.cy;
+        TextOutA(dc, px, nameTop, text, len);
+        len = snprintf(text, sizeof text, "%s/%s", ListText(l.sizeNames.GetAt(int(k.sizeIndex))),
+                       ListText(l.widthNames.GetAt(int(k.widthIndex))));
+        TextOutA(dc, px, nameTop + 20, text, std::min<int>(len, int(sizeof text) - 1));
+    }
+    SetBkMode(dc, oldBk);
+    SetTextAlign(dc, align);
+    SetTextColor(dc, textColour);
+}
+
 // One nested piece into the context, with the pens and brushes of the paint.
 // `fill` is where the piece's fill region is kept between paints, or null.
 void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
@@ -342,111 +459,13 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, con
     const int n = OuterCount(k);
     // The reduced points of one outline or inner run; kept for the next piece.
     thread_local std::vector<POINT> scratch;
-    int m = 0;
-    if (p && n >= 2) {
-        if (style == 1) {
-            if (n - 1 >= 2) {
-                const POINT* q = FillOutline(fill, p, n - 1, ALTERNATE, scratch, &m);
-                // The kept fill, then the outline over it without a brush: what Polygon draws.
-                if (fill && clip)
-                    tools.SelectBrush(set.solid);
-                if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid, clip))
-                    tools.SelectBrush(GetStockObject(NULL_BRUSH));
-                else
-                    tools.SelectBrush(set.solid);
-                Polygon(dc, q, m);
-            }
-        } else if (style == 2) {
-            if (n - 1 >= 2) {
-                const POINT* q = FillOutline(fill, p, n - 1, WINDING, scratch, &m);
-                // The hatch's gaps show the nest behind it.
-                const int oldBk = SetBkMode(dc, TRANSPARENT);
-                if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch, nullptr)) {
-                    sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
-                    if (region)
-                        FillRgn(dc, region.Get(), set.hatch);
-                }
-                SetBkMode(dc, oldBk);
-            }
-            const POINT* q = Reduced(p, n, scratch, &m);
-            Polyline(dc, q, m);
-        } else {
-            const POINT* q = Reduced(p, n, scratch, &m);
-            Polyline(dc, q, m);
-        }
-    }
-
-    if (p && atrs && o.view_nest_internal && n >= 1) {
-        const int oldRop = style != 0 ? SetROP2(dc, R2_NOT) : 0;
-        std::vector<POINT> run;
-        POINT at = p[n - 1];
-        bool axis = false;
-        auto flush = [&] {
-            if (run.size() >= 2) {
-                const POINT* q = Reduced(run.data(), int(run.size()), scratch, &m);
-                Polyline(dc, q, m);
-            }
-            run.clear();
-        };
-        for (int32_t j = n; j < k.screenPointCount; ++j) {
-            const ATR& a = atrs[j - n];
-            if (a.IsAxis()) {
-                if (!o.view_nest_axis)
-                    continue;
-                if (!axis) {
-                    flush();
-                    tools.SelectPen(tools.Axis());
-                    axis = true;
-                }
-            } else if (axis) {
-                flush();
-                tools.SelectPen(set.pen);
-                axis = false;
-            }
-            if (a.IsPen()) {
-                if (run.empty())
-                    run.push_back(at);
-                run.push_back(p[j]);
-            } else {
-                flush();
-            }
-            at = p[j];
-        }
-        flush();
-        tools.SelectPen(set.pen);
-        if (style != 0)
-            SetROP2(dc, oldRop);
-    }
-
+    if (p && n >= 2)
+        DrawOutline(dc, tools, set, style, p, n, fill, clip, scratch);
+    if (p && atrs && o.view_nest_internal && n >= 1)
+        DrawInnerLines(dc, tools, set, o, style, k, p, n, atrs, scratch);
     const bool describe = o.pieceDescription != 0;
-    if (number >= 1 || describe) {
-        const COLORREF textColour = SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(colour) : colour);
-        const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
-        const int oldBk = SetBkMode(dc, TRANSPARENT);
-        float x = k.position.x, y = k.position.y;
-        if (s.calib)
-            HN_CalibMap(s.calib, &x, &y, 0);
-        const int px = int(v.WorldToDevX(x)), py = int(v.WorldToDevY(y));
-        char text[600];
-        if (number >= 1) {
-            const int len = snprintf(text, sizeof text, "%d", number);
-            TextOutA(dc, px, py, text, len);
-        } else if (s.layout) {
-            const HN_NestLayout& l = *s.layout;
-            const CLS_String* name = l.pieceNames.Get(k.nameIndex);
-            int len = snprintf(text, sizeof text, "%s", name ? name->c_str() : "");
-            SIZE extent = {0, 0};
-            GetTextExtentPoint32A(dc, text, len, &extent);
-            const int nameTop = py - extent.cy;
-            TextOutA(dc, px, nameTop, text, len);
-            len = snprintf(text, sizeof text, "%s/%s", ListText(l.sizeNames.GetAt(int(k.sizeIndex))),
-                           ListText(l.widthNames.GetAt(int(k.widthIndex))));
-            TextOutA(dc, px, nameTop + 20, text, std::min<int>(len, int(sizeof text) - 1));
-        }
-        SetBkMode(dc, oldBk);
-        SetTextAlign(dc, align);
-        SetTextColor(dc, textColour);
-    }
+    if (number >= 1 || describe)
+        DrawPieceText(v, s, dc, style, colour, k, number);
 }
 
 }  // namespace
