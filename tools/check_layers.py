@@ -7,8 +7,8 @@ library names nothing of the runtime, the runtime's core nothing of its windows 
 apart from the library's entry that wires both. The station code (nesting/station/) sits below both
 stations and names neither; they name each other only through it. The station code's wings run one
 way: its window wing on its cutting wing on its model, so the model and the cutting code build
-without windows; the digitizing station's wings the same way; only the nesting frame includes its
-header. Every window and dialog procedure handed to the system is guarded: the procedure bases of
+without windows (and both model wings without the runtime's windows); the digitizing station's
+wings the same way; only the nesting frame includes its header. Every window and dialog procedure handed to the system is guarded: the procedure bases of
 common/WinProc.h or their Guarded wrappers."""
 import os, re, sys
 
@@ -203,11 +203,13 @@ rules += [
     ('nesting/', 'digitizing/', (), ()),
 ]
 # The station code's wings: the model knows neither the cutting wing nor the windows, the cutting
-# wing no window.
+# wing no window. The model shows no window of the runtime either: what it tells or asks the
+# operator goes through the session events the window wing answers.
 rules += [
     (STATION + 'model/', STATION + 'cut/', (), ()),
     (STATION + 'model/', STATION + 'window/', (), ()),
     (STATION + 'cut/', STATION + 'window/', (), ()),
+    (STATION + 'model/', 'runtime/win/', (), ()),
 ]
 # The nesting frame is the top of its wing: the windows below it reach it through the session's
 # window half and share its ids through a header of their own, so only the frame includes its
@@ -224,6 +226,7 @@ rules += [
     (DIGIT + 'model/', STATION + 'cut/', (), ()),
     (DIGIT + 'model/', STATION + 'window/', (), ()),
     (DIGIT + 'cut/', STATION + 'window/', (), ()),
+    (DIGIT + 'model/', 'runtime/win/', (), ()),
 ]
 # The cutting interface sits on its driver base: the drivers know neither the interface's class nor
 # its other files (what both hand on lives in the driver's records).

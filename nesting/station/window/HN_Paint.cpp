@@ -14,6 +14,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "HN_NestPicture.h"
 #include "HN_PaintLine.h"
+#include "HN_ViewOverlays.h"
 #include "common/KeyHash.h"
 #include "common/ScopedWin.h"
 #include "drivers/material/DRV_Material.h"
@@ -24,11 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-
-COLORREF HN_NestView::InvertColor(COLORREF c)
-{
-    return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
-}
 
 namespace {
 
@@ -480,9 +476,13 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
     DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number, nullptr, nullptr);
 }
 
-void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
+namespace {
+
+// A piece of the partner window's nest, dashed (and hatched when pieces are), from its window
+// points into the view's context.
+void DrawPartnerKus(HN_NestView& v, HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
 {
-    HDC dc = m_hDC;
+    HDC dc = v.m_hDC;
     if (!dc || !s.options || !points)
         return;
     const Options& o = *s.options;
@@ -504,12 +504,14 @@ void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const i
     SetBkMode(dc, oldBk);
 }
 
-void HN_NestView::DrawKusMagnified(const MirrCalib* calib, unsigned divisor, HDC dc, const HN_NestKus& k,
-                                   const ATR* atrs)
+// A piece in the magnifier's picture: its outline through the calibration, its inner lines by
+// their kinds (knife blue, stitch red, drill green with its cross).
+void DrawKusMagnified(const HN_NestView& v, const MirrCalib* calib, unsigned divisor, HDC dc, const HN_NestKus& k,
+                      const ATR* atrs)
 {
     if (!dc || !k.points || divisor == 0)
         return;
-    HN_PaintLine line(*this, calib, divisor);
+    HN_PaintLine line(v, calib, divisor);
     const int n = std::min(OuterCount(k), k.pointCount);
     for (int j = 0; j < n; ++j)
         line.Add(k.points[j].x, k.points[j].y);
@@ -551,8 +553,6 @@ void HN_NestView::DrawKusMagnified(const MirrCalib* calib, unsigned divisor, HDC
 
 // ---------------------------------------------------------------------------------------------
 // Material
-
-namespace {
 
 // What tells one material's lines from another's: per line its point count and rectangle.
 std::vector<float> MaterialKey(DRV_Material& m, int lines)
@@ -616,10 +616,11 @@ void BuildMaterialPicture(DRV_Material& m, int lines, HN_MaterialPicture& pic)
     pic.lineStart.push_back(int32_t(pic.points.size()));
 }
 
-}  // namespace
-
-void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
+// The material's lines (boundary, bad areas, thin areas in their colours) through the
+// calibration; divisor 0: the nesting window through the view.
+void DrawMaterial(HN_NestView& v, HN_NestSession& s, HDC dc, unsigned divisor)
 {
+    DRV_Material* material = v.material;
     if (!dc || !material || !s.options || !material->IsOK())
         return;
     const Options& o = *s.options;
@@ -629,14 +630,14 @@ void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
     sv::ScopedSelect keep(dc, leather.Get());
     material->SetOffset(0);
     const int lines = material->GetNumLine();
-    HN_MaterialPicture& pic = materialPicture;
+    HN_MaterialPicture& pic = v.materialPicture;
     std::vector<float> key = MaterialKey(*material, lines);
     if (pic.material != material || pic.key != key) {
         BuildMaterialPicture(*material, lines, pic);
         pic.material = material;
         pic.key = std::move(key);
     }
-    HN_PaintLine line(*this, s.calib, divisor);
+    HN_PaintLine line(v, s.calib, divisor);
     for (size_t i = 0; i + 1 < pic.lineStart.size(); ++i) {
         switch (pic.lineKind[i]) {
         case 1:
@@ -656,6 +657,8 @@ void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
         line.Draw(dc);
     }
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The window and the magnifier
@@ -976,12 +979,12 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
     DrawSideLetters(*this, s, dc);
     LRECT margins = o.area;
     if (o.view_work_area)
-        DrawWorkArea(s.calib, dc, 0, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+        HN_DrawWorkArea(*this, s.calib, dc, 0, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
                      o.color[Color::WorkArea], s.projector);
     if (material)
-        DrawMaterial(s, dc, 0);
+        DrawMaterial(*this, s, dc, 0);
     if (HN_CalibIsGridAllocated(s.calib)) {
-        DrawCalibration(s);
+        HN_DrawCalibration(*this, s);
         log_debug("Nest->Paint, stop");
         return;
     }
@@ -1034,7 +1037,7 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
             otherPoints)
             for (int32_t i = 0; i < otherCount; ++i)
                 if (other[i])
-                    DrawPartnerKus(s, *other[i], otherPoints[i]);
+                    DrawPartnerKus(*this, s, *other[i], otherPoints[i]);
     }
     if (s.mode == 10 || s.wholeNestMode)
         DrawMarks(*this, s, dc);
@@ -1055,10 +1058,10 @@ void HN_NestView::PaintCb(HN_NestSession& s, HDC dc, const LRECT& visible, unsig
     const Options& o = *s.options;
     LRECT margins = o.area;
     if (o.view_work_area)
-        DrawWorkArea(s.calib, dc, divisor, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+        HN_DrawWorkArea(*this, s.calib, dc, divisor, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
                      o.color[Color::WorkArea], s.projector);
     if (material)
-        DrawMaterial(s, dc, divisor);
+        DrawMaterial(*this, s, dc, divisor);
     if (!HN_CalibIsGridAllocated(s.calib)) {
         if (o.view_grid)
             DrawGrid(s.calib, dc, divisor, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
@@ -1067,7 +1070,7 @@ void HN_NestView::PaintCb(HN_NestSession& s, HDC dc, const LRECT& visible, unsig
             const HN_NestKus* k = pieces[i];
             if (k && IsKusInRect(s.calib, visible.left, visible.top, visible.right, visible.bottom, k->box.left,
                                  k->box.top, k->box.right, k->box.bottom))
-                DrawKusMagnified(s.calib, divisor, dc, *k, screenAtrs[i]);
+                DrawKusMagnified(*this, s.calib, divisor, dc, *k, screenAtrs[i]);
         }
     }
     log_debug("Nest->PaintCb, stop");
