@@ -43,13 +43,32 @@ std::string Trim(const std::string& s)
     return s.substr(a, b - a);
 }
 
-// One B-tree of keys (all `keyLength` long, blank-padded) in compact leaves and interior
-// nodes, appended to `file`; the root's offset is returned.
-uint32_t WriteTree(std::vector<char>& file, const std::vector<const char*>& keys,
-                   const std::vector<uint32_t>& recs, int keyLength)
+// One node of a B-tree being written: its page and the index of its last key.
+struct TreeNode {
+    uint32_t offset;
+    size_t lastKey;
+};
+
+// A zeroed page appended to the file; its offset.
+uint32_t NewPage(std::vector<char>& file)
 {
-    const uint32_t kl = uint32_t(keyLength);
-    const int dupBits = BitsFor(kl);
+    const uint32_t off = uint32_t(file.size());
+    file.resize(file.size() + kPage, 0);
+    return off;
+}
+
+// The bit fields of a compact leaf's entries: record number, duplicate and trailing counts in
+// `bytes` bytes.
+struct LeafFields {
+    int dupBits;
+    int trailBits;
+    int bytes;
+    int recBits;
+};
+
+LeafFields LeafFieldsFor(const std::vector<uint32_t>& recs, int keyLength)
+{
+    const int dupBits = BitsFor(uint32_t(keyLength));
     const int trailBits = dupBits;
     uint32_t maxRec = 1;
     for (uint32_t r : recs)
@@ -57,23 +76,20 @@ uint32_t WriteTree(std::vector<char>& file, const std::vector<const char*>& keys
     const int need = BitsFor(maxRec) + dupBits + trailBits;
     const int bytes = std::max(3, (need + 7) / 8);
     const int recBits = std::min(32, bytes * 8 - dupBits - trailBits);
+    return {dupBits, trailBits, bytes, recBits};
+}
 
-    struct Node {
-        uint32_t offset;
-        size_t lastKey;  // index of its last key
-    };
-    auto newPage = [&file]() {
-        const uint32_t off = uint32_t(file.size());
-        file.resize(file.size() + kPage, 0);
-        return off;
-    };
-
-    // Leaves.
-    std::vector<Node> level;
+// The compact leaves of the keys, linked left to right, appended to `file`; one node per leaf.
+std::vector<TreeNode> WriteLeaves(std::vector<char>& file, const std::vector<const char*>& keys,
+                                  const std::vector<uint32_t>& recs, int keyLength)
+{
+    const LeafFields f = LeafFieldsFor(recs, keyLength);
+    const int dupBits = f.dupBits, trailBits = f.trailBits, bytes = f.bytes, recBits = f.recBits;
+    std::vector<TreeNode> level;
     size_t i = 0;
     const size_t n = keys.size();
     do {
-        const uint32_t off = newPage();
+        const uint32_t off = NewPage(file);
         char* page = file.data() + off;
         uint32_t used = 0;
         uint32_t end = kPage;  // key bytes fill from the page's end backwards
@@ -122,31 +138,46 @@ uint32_t WriteTree(std::vector<char>& file, const std::vector<const char*>& keys
         page[23] = char(bytes);
         level.push_back({off, count ? i - 1 : size_t(-1)});
     } while (i < n);
+    return level;
+}
 
-    // Interior levels: each entry is its child's last key and record.
+// The interior nodes over one level, linked left to right, appended to `file`: each entry is its
+// child's last key and record. The level above.
+std::vector<TreeNode> WriteInterior(std::vector<char>& file, const std::vector<TreeNode>& level,
+                                    const std::vector<const char*>& keys, const std::vector<uint32_t>& recs,
+                                    uint32_t kl)
+{
     const uint32_t per = kInteriorArea / (kl + 8);
-    while (level.size() > 1) {
-        std::vector<Node> up;
-        for (size_t c = 0; c < level.size(); c += per) {
-            const uint32_t off = newPage();
-            char* page = file.data() + off;
-            const size_t last = std::min(level.size(), c + per);
-            for (size_t e = c; e < last; ++e) {
-                char* entry = page + 12 + (e - c) * (kl + 8);
-                memcpy(entry, keys[level[e].lastKey], kl);
-                Put32BE(entry + kl, recs[level[e].lastKey]);
-                Put32BE(entry + kl + 4, level[e].offset);
-            }
-            Put16(page, 0);
-            Put16(page + 2, uint32_t(last - c));
-            Put32(page + 4, up.empty() ? kNone : up.back().offset);
-            Put32(page + 8, kNone);
-            if (!up.empty())
-                Put32(file.data() + up.back().offset + 8, off);
-            up.push_back({off, level[last - 1].lastKey});
+    std::vector<TreeNode> up;
+    for (size_t c = 0; c < level.size(); c += per) {
+        const uint32_t off = NewPage(file);
+        char* page = file.data() + off;
+        const size_t last = std::min(level.size(), c + per);
+        for (size_t e = c; e < last; ++e) {
+            char* entry = page + 12 + (e - c) * (kl + 8);
+            memcpy(entry, keys[level[e].lastKey], kl);
+            Put32BE(entry + kl, recs[level[e].lastKey]);
+            Put32BE(entry + kl + 4, level[e].offset);
         }
-        level.swap(up);
+        Put16(page, 0);
+        Put16(page + 2, uint32_t(last - c));
+        Put32(page + 4, up.empty() ? kNone : up.back().offset);
+        Put32(page + 8, kNone);
+        if (!up.empty())
+            Put32(file.data() + up.back().offset + 8, off);
+        up.push_back({off, level[last - 1].lastKey});
     }
+    return up;
+}
+
+// One B-tree of keys (all `keyLength` long, blank-padded) in compact leaves and interior
+// nodes, appended to `file`; the root's offset is returned.
+uint32_t WriteTree(std::vector<char>& file, const std::vector<const char*>& keys,
+                   const std::vector<uint32_t>& recs, int keyLength)
+{
+    std::vector<TreeNode> level = WriteLeaves(file, keys, recs, keyLength);
+    while (level.size() > 1)
+        level = WriteInterior(file, level, keys, recs, uint32_t(keyLength));
     char* root = file.data() + level[0].offset;
     Put16(root, Get16(root) | 1);
     return level[0].offset;

@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""The include graph follows the layers, and heap memory one road: common/ and runtime/ name nothing of drivers/, the
-common library nothing of runtime/, the runtime's core nothing of its windows (runtime/win/), apart from
-the library's entry that wires both, and the runtime nothing of the modules built on it (but the
-magnifier's view, which it shares with the view classes). The station code's wings run one way: its
-window wing on its cutting wing on its model, so the model and the cutting code build without windows; the
-digitizing station's wings the same way. Every window and dialog procedure handed
-to the system is guarded: the procedure bases of common/WinProc.h or their Guarded wrappers."""
+"""The include graph follows the layers, and heap memory one road. The tree stands in floors (common, the
+runtime, the drivers, the libraries, the stations, the order manager): a file includes only its own
+floor and those below it, in quotes or in angle brackets (but the runtime's magnifier, which shows
+the view classes it shares), and the libraries include one another without a circle. The common
+library names nothing of the runtime, the runtime's core nothing of its windows (runtime/win/),
+apart from the library's entry that wires both. The station code (nesting/station/) sits below both
+stations and names neither; they name each other only through it. The station code's wings run one
+way: its window wing on its cutting wing on its model, so the model and the cutting code build
+without windows (and both model wings without the runtime's windows); the digitizing station's
+wings the same way; only the nesting frame includes its header. Every window and dialog procedure handed to the system is guarded: the procedure bases of
+common/WinProc.h or their Guarded wrappers."""
 import os, re, sys
 
 MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting', 'materialdb', 'pieceeditor',
@@ -136,92 +140,138 @@ def check_procedures(root):
 
 
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
-inc = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
-rules = [  # (folder, forbidden include prefix, files allowed to cross)
-    ('common', 'drivers/', ()),
-    ('common', 'runtime/', ()),
-    ('runtime', 'drivers/', ()),
-    ('runtime', 'runtime/win/', ('runtime/YRDLLMain.cpp',)),
+inc = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
+
+
+def includes(text, rel_dir):
+    """(the include as written, the path from the source root it names) of every include. A quoted
+    name is looked for beside the file first, then from the source root; a name in angle brackets
+    from the source root alone (the root is on the include path)."""
+    for m in inc.finditer(text):
+        if m.group(1) is not None:
+            name = m.group(1)
+            beside = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, '/')
+            target = beside if name.startswith('.') or os.path.exists(os.path.join(root, beside)) else name
+            yield f'"{name}"', os.path.normpath(target).replace(os.sep, '/')
+        else:
+            name = m.group(2)
+            yield f'<{name}>', os.path.normpath(name).replace(os.sep, '/')
+
+
+# The floors of the product, from the bottom (the folder table of the README): a file includes
+# only its own floor and those below it. The automatic nesting library sits among the libraries,
+# the nesting station's other code on the stations' floor.
+FLOORS = [
+    ('common', ('common/',)),
+    ('runtime', ('runtime/',)),
+    ('drivers', ('drivers/',)),
+    ('libraries', ('cutting/', 'materialdb/', 'pieceeditor/', 'tablet/', 'preview/', 'nesting/nestomat/')),
+    ('stations', ('nesting/', 'digitizing/')),
+    ('order manager', ('ordermanager/',)),
 ]
-# The runtime sits below every station and dialog library.
-for upper in ('ordermanager/', 'nesting/', 'cutting/', 'materialdb/', 'pieceeditor/', 'digitizing/', 'tablet/',
-              'preview/'):
-    rules.append(('runtime', upper, ('runtime/win/MagKUK.h',)))
-# The station code's wings: the model knows neither the cutting wing nor the windows, the cutting
-# wing no window.
+# What crosses a floor upwards: the runtime's magnifier shows the piece editor's view classes,
+# which the runtime library compiles in itself (pieceeditor/view is the view library the runtime,
+# the cutting interface and the order manager share).
+FLOOR_EXCEPTIONS = {('runtime/win/MagKUK.h', 'pieceeditor/view/')}
+
+
+def floor_of(path):
+    """(floor number, the module's folder) of a path of the tree; None outside the product."""
+    best = None
+    for n, (_, folders) in enumerate(FLOORS):
+        for f in folders:
+            if path.startswith(f) and (best is None or len(f) > len(best[1])):
+                best = (n, f)
+    return best
+
+
+# The libraries of the libraries' floor may include one another, but one way: no circle.
+LIBRARIES = FLOORS[3][1]
+# (files the rule holds for, forbidden include prefix, files or folders (ending in '/') allowed to
+# cross, included prefixes the rule leaves out)
+rules = [
+    ('runtime/', 'runtime/win/', ('runtime/YRDLLMain.cpp', 'runtime/win/'), ()),
+]
+# The stations' floor: the station code (nesting/station/) sits below both stations and names
+# neither; the digitizing station reaches the nesting station's code only there, and the nesting
+# station names nothing of the digitizing station.
 STATION = 'nesting/station/'
 rules += [
-    (STATION + 'model', STATION + 'cut/', ()),
-    (STATION + 'model', STATION + 'window/', ()),
-    (STATION + 'cut', STATION + 'window/', ()),
+    (STATION, 'digitizing/', (), ()),
+    (STATION, 'nesting/', (), (STATION, 'nesting/nestomat/')),
+    ('digitizing/', 'nesting/', (), (STATION, 'nesting/nestomat/')),
+    ('nesting/', 'digitizing/', (), ()),
+]
+# The station code's wings: the model knows neither the cutting wing nor the windows, the cutting
+# wing no window. The model shows no window of the runtime either: what it tells or asks the
+# operator goes through the session events the window wing answers.
+rules += [
+    (STATION + 'model/', STATION + 'cut/', (), ()),
+    (STATION + 'model/', STATION + 'window/', (), ()),
+    (STATION + 'cut/', STATION + 'window/', (), ()),
+    (STATION + 'model/', 'runtime/win/', (), ()),
 ]
 # The nesting frame is the top of its wing: the windows below it reach it through the session's
-# window half and share its ids through a header of their own, so only the frame includes its header.
-rules.append((STATION + 'window', STATION + 'window/HN_NestFrame.h', (STATION + 'window/HN_NestFrame.cpp',)))
+# window half and share its ids through a header of their own, so only the frame includes its
+# header (from anywhere in the tree).
+rules.append(('', STATION + 'window/HN_NestFrame.h',
+              (STATION + 'window/HN_NestFrame.cpp', STATION + 'window/HN_NestFrame.h'), ()))
 # The digitizing station's wings run the same way, and each of its wings sits on the same or a
 # lower wing of the station code it shares.
 DIGIT = 'digitizing/'
 rules += [
-    (DIGIT + 'model', DIGIT + 'cut/', ()),
-    (DIGIT + 'model', DIGIT + 'window/', ()),
-    (DIGIT + 'cut', DIGIT + 'window/', ()),
-    (DIGIT + 'model', STATION + 'cut/', ()),
-    (DIGIT + 'model', STATION + 'window/', ()),
-    (DIGIT + 'cut', STATION + 'window/', ()),
+    (DIGIT + 'model/', DIGIT + 'cut/', (), ()),
+    (DIGIT + 'model/', DIGIT + 'window/', (), ()),
+    (DIGIT + 'cut/', DIGIT + 'window/', (), ()),
+    (DIGIT + 'model/', STATION + 'cut/', (), ()),
+    (DIGIT + 'model/', STATION + 'window/', (), ()),
+    (DIGIT + 'cut/', STATION + 'window/', (), ()),
+    (DIGIT + 'model/', 'runtime/win/', (), ()),
 ]
 # The cutting interface sits on its driver base: the drivers know neither the interface's class nor
 # its other files (what both hand on lives in the driver's records).
 rules += [
-    ('cutting/driver', 'cutting/api/', ()),
-    ('cutting/driver', 'cutting/DRV_O_DERODA.h', ()),
+    ('cutting/driver/', 'cutting/api/', (), ()),
+    ('cutting/driver/', 'cutting/DRV_O_DERODA.h', (), ()),
 ]
+
+
+def allowed_by(rel, allowed):
+    return any(rel == a or (a.endswith('/') and rel.startswith(a)) for a in allowed)
+
+
 bad = []
-for folder, prefix, allowed in rules:
-    base = os.path.join(root, folder)
-    for d, dirs, files in os.walk(base):
+library_arrows = {}
+for folder in MODULES:
+    for d, dirs, files in os.walk(os.path.join(root, folder)):
         dirs[:] = [x for x in dirs if x != 'tests']
         rel_dir = os.path.relpath(d, root).replace(os.sep, '/')
-        if folder == 'runtime' and prefix == 'runtime/win/' and rel_dir.startswith('runtime/win'):
-            continue
         for f in files:
             if not f.endswith(('.h', '.cpp', '.c', '.rc')):
                 continue
             rel = rel_dir + '/' + f
-            if rel in allowed:
-                continue
+            here = floor_of(rel)
             text = open(os.path.join(d, f), encoding='utf-8', errors='replace').read()
-            for m in inc.finditer(text):
-                # A quoted name is looked for beside the file first, then from the source root.
-                beside = os.path.normpath(os.path.join(rel_dir, m.group(1))).replace(os.sep, '/')
-                if not os.path.exists(os.path.join(root, beside)):
-                    beside = m.group(1)
-                if m.group(1).startswith(prefix) or beside.startswith(prefix):
-                    bad.append(f'{rel}: includes "{m.group(1)}"')
-# Inside each wing of both stations the files stand in an order: a module (a header with the
-# source of the same name) includes only those below it, so no include runs in a circle.
-ORDERED = ('nesting/station/model', 'nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut',
-           'digitizing/window')
+            for shown, target in includes(text, rel_dir):
+                there = floor_of(target)
+                if there is None:
+                    continue  # a system header
+                crossing = False
+                if here and there[0] > here[0] and not any(
+                        rel == a and target.startswith(b) for a, b in FLOOR_EXCEPTIONS):
+                    crossing = True
+                for source, prefix, allowed, left_out in rules:
+                    if (rel.startswith(source) and target.startswith(prefix) and not allowed_by(rel, allowed)
+                            and not any(target.startswith(x) for x in left_out)):
+                        crossing = True
+                if crossing:
+                    bad.append(f'{rel}: includes {shown}')
+                if here and here[1] in LIBRARIES and there[1] in LIBRARIES and here[1] != there[1]:
+                    library_arrows.setdefault(here[1], set()).add(there[1])
 
 
-def circles(root, folder):
-    base = os.path.join(root, folder)
-    if not os.path.isdir(base):
-        return []
-    names = [f for f in os.listdir(base) if f.endswith(('.h', '.cpp'))]
-    headers = {os.path.splitext(f)[0] for f in names if f.endswith('.h')}
-    arrows = {}
-    for f in names:
-        stem = os.path.splitext(f)[0]
-        text = open(os.path.join(base, f), encoding='utf-8', errors='replace').read()
-        for m in inc.finditer(text):
-            target = os.path.normpath(os.path.join(folder, m.group(1)))
-            if not os.path.exists(os.path.join(root, target)):
-                target = os.path.normpath(m.group(1))
-            where, name = os.path.split(target.replace(os.sep, '/'))
-            other = os.path.splitext(name)[0]
-            if where == folder and name.endswith('.h') and other in headers and other != stem:
-                arrows.setdefault(stem, set()).add(other)
-    # The strongly connected sets of more than one module (Tarjan's search).
+def rings(arrows):
+    """The strongly connected sets of more than one node (Tarjan's search), each sorted."""
     index, low, stack, on, found = {}, {}, [], set(), []
 
     def visit(v):
@@ -243,12 +293,39 @@ def circles(root, folder):
                 if w == v:
                     break
             if len(ring) > 1:
-                found.append(f'{folder}: include circle among {", ".join(sorted(ring))}')
+                found.append(sorted(ring))
 
-    for v in sorted(headers | set(arrows)):
+    nodes = set(arrows) | {w for ws in arrows.values() for w in ws}
+    for v in sorted(nodes):
         if v not in index:
             visit(v)
     return found
+
+
+for ring in rings(library_arrows):
+    bad.append('libraries: include circle among ' + ', '.join(x.rstrip('/') for x in ring))
+# Inside each wing of both stations the files stand in an order: a module (a header with the
+# source of the same name) includes only those below it, so no include runs in a circle.
+ORDERED = ('nesting/station/model', 'nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut',
+           'digitizing/window')
+
+
+def circles(root, folder):
+    base = os.path.join(root, folder)
+    if not os.path.isdir(base):
+        return []
+    names = [f for f in os.listdir(base) if f.endswith(('.h', '.cpp'))]
+    headers = {os.path.splitext(f)[0] for f in names if f.endswith('.h')}
+    arrows = {}
+    for f in names:
+        stem = os.path.splitext(f)[0]
+        text = open(os.path.join(base, f), encoding='utf-8', errors='replace').read()
+        for _, target in includes(text, folder):
+            where, name = os.path.split(target)
+            other = os.path.splitext(name)[0]
+            if where == folder and name.endswith('.h') and other in headers and other != stem:
+                arrows.setdefault(stem, set()).add(other)
+    return [f'{folder}: include circle among {", ".join(ring)}' for ring in rings(arrows)]
 
 
 for folder in ORDERED:

@@ -16,13 +16,6 @@
 #include <new>
 #include <string>
 
-std::string DRV_O_VcdSection(int n)
-{
-    char s[32];
-    snprintf(s, sizeof(s), "%s%d", "VCD\\VCD", n);
-    return s;
-}
-
 namespace {
 
 std::unique_ptr<OPT_RegOptions> Reg(const CLS_String& root, const CLS_String& product, const std::string& section)
@@ -33,26 +26,6 @@ std::unique_ptr<OPT_RegOptions> Reg(const CLS_String& root, const CLS_String& pr
     return r;
 }
 }  // namespace
-
-int DRV_O_LowestFreeVCD(const int32_t* table)
-{
-    if (!table)
-        return 0;
-    for (int n = 1; n <= 99; ++n)
-        if (table[n] == 0)
-            return n;
-    return 0;
-}
-
-int DRV_O_CountVCD(const int32_t* table)
-{
-    int count = 0;
-    if (table)
-        for (int n = 0; n < 100; ++n)
-            if (table[n])
-                ++count;
-    return count;
-}
 
 int DRV_O_DERODA::SelectVCD(int number)
 {

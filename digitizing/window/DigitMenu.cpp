@@ -327,14 +327,9 @@ private:
             W().pieceMenu = nullptr;
     }
 
-    void MD_Size(int32_t width, int32_t height)
+    // The toolbar and the status bar to the menu's new size; the status bar's height (0 without one).
+    int32_t MD_SizeBars(DGT_Session* s, int32_t width, int32_t height)
     {
-        DGT_Session* s = s_;
-        // The menu's own sizing to its grid below comes back here with the size it set: the
-        // grid is the same, and the rest of this pass places it.
-        if (!s || !s->work || !W().cellWindows || CellW() <= 0 || CellH() <= 0 || resizing_)
-            return;
-        DGT_WorkRecord& w = W();
         if (s->menuToolbar) {
             SendMessageA(s->menuToolbar, WM_SIZE, 0, MAKELPARAM(width, height));
             s->menuToolbarHeight = ToolbarRows() + 2;
@@ -348,14 +343,18 @@ private:
             S = r.bottom - r.top;
         }
         s->menuStatusBarHeight = S;
-        const int32_t cw = CellW(), ch = CellH(), tb = s->menuToolbarHeight;
-        dgt::MenuGrid g = dgt::MenuGridFor(width, height, cw, ch, tb, S, w.menuObjectCount, s->partnerKey != 0, w.cells,
-                                           w.page, w.first);
+        return S;
+    }
+
+    // The grid becomes the menu's, its cell array grown to hold it; when the heap refuses a larger
+    // page the grid stays as it was.
+    void MD_TakeGrid(dgt::MenuGrid g)
+    {
+        DGT_WorkRecord& w = W();
         const int32_t n = g.columns * g.rows;
         if (w.cellCapacity + 1 < n) {
             HWND* grown = static_cast<HWND*>(SvHeapRealloc(w.cellWindows, (size_t(n) + 3 + 2) * sizeof(HWND)));
             if (!grown) {
-                // The heap refuses a larger page: the grid stays as it was.
                 g.columns = w.columns;
                 g.rows = w.rows;
                 g.page = w.page;
@@ -369,6 +368,12 @@ private:
         w.rows = g.rows;
         w.page = g.page;
         w.first = g.first;
+    }
+
+    // As many cell windows as the grid has cells (those beyond it destroyed), filled.
+    void MD_MakeCells(DGT_Session* s, int32_t cw, int32_t ch)
+    {
+        DGT_WorkRecord& w = W();
         const int32_t cells = std::min(w.columns * w.rows, w.cellCapacity + 1);
         const HINSTANCE module = HN_ModuleInstance();
         for (int32_t k = w.cells; k > cells; --k) {
@@ -382,26 +387,34 @@ private:
                                                module, s);
         w.cells = cells;
         MD_FillCells();
+    }
 
-        const int32_t list = dgt::SizeListWidth(cw);
-        GetWindowRect(m_hWnd, &w.menuRect);
-        {
-            const bool topLevel = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) == 0;
-            int menuW = w.columns * cw + 3 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL) + list;
-            // The toolbar keeps one row: with a line-type set inserted its buttons need more
-            // than three cells, and a narrower strip wraps them onto the cells.
-            RECT outer, inner;
-            GetWindowRect(m_hWnd, &outer);
-            GetClientRect(m_hWnd, &inner);
-            menuW = std::max(menuW, int(ToolbarWidth() + (outer.right - outer.left) - inner.right));
-            int menuH = tb + w.rows * ch + S;
-            if (topLevel)
-                menuH += 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
-            resizing_ = true;
-            SetWindowPos(m_hWnd, nullptr, 0, 0, menuW, menuH,
-                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | (topLevel ? SWP_NOMOVE : 0));
-            resizing_ = false;
-        }
+    // The menu window to the size of its grid, the size list and its toolbar.
+    void MD_FitWindow(int32_t cw, int32_t ch, int32_t tb, int32_t S, int32_t list)
+    {
+        DGT_WorkRecord& w = W();
+        const bool topLevel = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_CHILD) == 0;
+        int menuW = w.columns * cw + 3 * GetSystemMetrics(SM_CXFRAME) + GetSystemMetrics(SM_CXVSCROLL) + list;
+        // The toolbar keeps one row: with a line-type set inserted its buttons need more
+        // than three cells, and a narrower strip wraps them onto the cells.
+        RECT outer, inner;
+        GetWindowRect(m_hWnd, &outer);
+        GetClientRect(m_hWnd, &inner);
+        menuW = std::max(menuW, int(ToolbarWidth() + (outer.right - outer.left) - inner.right));
+        int menuH = tb + w.rows * ch + S;
+        if (topLevel)
+            menuH += 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
+        resizing_ = true;
+        SetWindowPos(m_hWnd, nullptr, 0, 0, menuW, menuH,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | (topLevel ? SWP_NOMOVE : 0));
+        resizing_ = false;
+    }
+
+    // The toolbar, the size list and the cells into the client area the menu has now, drawn once
+    // when they stand in place.
+    void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t cw, int32_t ch, int32_t tb, int32_t S, int32_t list)
+    {
+        DGT_WorkRecord& w = W();
         RECT client;
         GetClientRect(m_hWnd, &client);
         if (s->menuToolbar && client.right != width) {
@@ -433,13 +446,38 @@ private:
         if (moves)
             EndDeferWindowPos(moves);
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    }
 
+    // The scroll bar over the pages of the menu's entries.
+    void MD_SetScroll()
+    {
+        DGT_WorkRecord& w = W();
         w.scrollMax = dgt::MenuScrollMaximum(w.menuObjectCount, w.cells);
         w.scrollPos = std::min(std::max(w.scrollPos, int32_t(0)), w.scrollMax);
         SetScrollRange(m_hWnd, SB_VERT, 0, w.scrollMax, FALSE);
         SetScrollPos(m_hWnd, SB_VERT, w.scrollPos, TRUE);
         EnableScrollBar(m_hWnd, SB_VERT, (w.menuObjectCount - 1) / std::max(w.cells, int32_t(1)) < 1 ? ESB_DISABLE_BOTH
                                                                                                      : ESB_ENABLE_BOTH);
+    }
+
+    void MD_Size(int32_t width, int32_t height)
+    {
+        DGT_Session* s = s_;
+        // The menu's own sizing to its grid below comes back here with the size it set: the
+        // grid is the same, and the rest of this pass places it.
+        if (!s || !s->work || !W().cellWindows || CellW() <= 0 || CellH() <= 0 || resizing_)
+            return;
+        DGT_WorkRecord& w = W();
+        const int32_t S = MD_SizeBars(s, width, height);
+        const int32_t cw = CellW(), ch = CellH(), tb = s->menuToolbarHeight;
+        MD_TakeGrid(dgt::MenuGridFor(width, height, cw, ch, tb, S, w.menuObjectCount, s->partnerKey != 0, w.cells,
+                                     w.page, w.first));
+        MD_MakeCells(s, cw, ch);
+        const int32_t list = dgt::SizeListWidth(cw);
+        GetWindowRect(m_hWnd, &w.menuRect);
+        MD_FitWindow(cw, ch, tb, S, list);
+        MD_PlaceChildren(s, width, cw, ch, tb, S, list);
+        MD_SetScroll();
     }
 
     // The layout object listed at menu entry number j (from 1), or null.

@@ -2,12 +2,12 @@
 #include "HN_CutDevice.h"
 #include "HN_Module.h"
 #include "HN_NestSession.h"
+#include "HN_SessionEvents.h"
 #include "common/CLS_Language.h"
 #include "common/CLS_String.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "runtime/Log.h"
-#include "runtime/win/YrnMessageBox.h"
 
 #include <cstdio>
 #include <cstring>
@@ -140,8 +140,7 @@ int ReadMaterialTable()
         char caption[64];
         HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
         const std::string text = d->GetErrorText();
-        YrnMessageBox(nullptr, text.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), nullptr,
-                      YRNMB_CENTER_DESKTOP);
+        HN_TellOperator(nullptr, text.c_str(), caption, MB_ICONINFORMATION, true);
         // The name dialog for a new device is offered here once it exists; until then the
         // offer counts as cancelled.
         log_debug("Hncomn->ReadMaterialTable,Neexistujici VCD");
@@ -209,6 +208,5 @@ void HN_ReportCuttingModuleVersion(HWND owner, const char* titleFallback)
     char text[256], caption[128];
     HN_String(1010, "Sorry, bad loading of the cutting module.", text, sizeof text);
     HN_String(2709, titleFallback, caption, sizeof caption);
-    YrnMessageBox(owner, text, caption, MB_ICONHAND, HN_ModuleInstance(), owner,
-                  YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    HN_TellOperator(owner, text, caption, MB_ICONHAND, false);
 }

@@ -15,7 +15,6 @@
 #include "common/geom/TEState.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
-#include "runtime/win/YrnMessageBox.h"
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -176,8 +175,7 @@ void NoPiecesMessage(HN_NestSession& s)
     HN_String(19323, "No piece(s) nested", text, sizeof text);
     HN_String(1559, "Mirror/Nest calibration", caption, sizeof caption);
     const HWND frame = HN_SessionFrame(s);
-    YrnMessageBox(frame, text, caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), frame,
-                  frame ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
+    HN_TellOperator(frame, text, caption, MB_ICONEXCLAMATION, frame == nullptr);
 }
 
 void StartLoadHeader(HN_NestSession& s, HN_NESTHEADER& h)

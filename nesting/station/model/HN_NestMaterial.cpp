@@ -3,7 +3,6 @@
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
-#include "runtime/win/YrnMessageBox.h"
 #include "HN_HandState.h"
 #include "HN_Module.h"
 #include "HN_NestKus.h"
@@ -12,7 +11,6 @@
 #include "HN_NestView.h"
 #include "HN_Options.h"
 
-#include <commdlg.h>
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -169,8 +167,7 @@ void TellDefaultRectangle(HN_NestSession& s, const char* file)
     snprintf(text, sizeof text, format, file);
     HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
     const HWND frame = HN_SessionFrame(s);
-    YrnMessageBox(frame, text, caption, MB_OK | MB_ICONWARNING, HN_ModuleInstance(), frame,
-                  frame ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
+    HN_TellOperator(frame, text, caption, MB_OK | MB_ICONWARNING, frame == nullptr);
 }
 
 }  // namespace
@@ -231,19 +228,7 @@ bool ChooseMaterialFile(HN_NestSession& s, char* file, DWORD size)
             if (filter[i] == sep)
                 filter[i] = '\0';
     }
-    char title[280] = "";
-    OPENFILENAMEA ofn{};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = HN_SessionFrame(s);
-    ofn.lpstrFilter = filter;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = size;
-    ofn.lpstrFileTitle = title;
-    ofn.nMaxFileTitle = sizeof title;
-    ofn.lpstrInitialDir = s.matDir;
-    ofn.Flags = 0x100c;  // the file must exist, the current folder stays, no read-only box
-    ofn.FlagsEx = OFN_EX_NOPLACESBAR;
-    return GetOpenFileNameA(&ofn) != 0;
+    return HN_ChooseMaterialFile(HN_SessionFrame(s), filter, s.matDir, file, size);
 }
 
 // The chosen file becomes the session's material folder and name; false (with a beep) when

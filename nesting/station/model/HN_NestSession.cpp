@@ -3,7 +3,7 @@
 #include "HN_Options.h"
 #include "MirrCalib.h"
 #include "common/SvHeap.h"
-#include "runtime/win/YrnMessageBox.h"
+#include "HN_SessionEvents.h"
 
 #include <atomic>
 #include <cstdio>
@@ -35,8 +35,7 @@ void HN_MessageBox(HWND owner, const std::string& text, uint16_t captionId, cons
 {
     char caption[128];
     HN_String(captionId, fallback, caption, sizeof caption);
-    YrnMessageBox(owner, text.c_str(), caption, style, HN_ModuleInstance(), owner,
-                  owner ? YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y : YRNMB_CENTER_DESKTOP);
+    HN_TellOperator(owner, text.c_str(), caption, style, owner == nullptr);
 }
 
 int HN_CalibSide(const HN_NestSession* s)

@@ -127,8 +127,9 @@ void HN_Beep();
 long HN_BeepCount();
 // The two beeps of a refused switching-on.
 void HN_TwoBeeps();
-// A message box of the station over owner (centred on it, or on the desktop without one) with
-// the caption of the language text captionId, else fallback.
+// A message of the station to the operator over owner (centred on it, or on the desktop without
+// one) with the caption of the language text captionId, else fallback; shown by the window wing
+// through the session events (HN_TellOperator), nothing without it.
 void HN_MessageBox(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style);
 // The side of the session's calibration: 1 when its second layer is chosen, 0 for the first or
 // without a calibration.

@@ -215,9 +215,39 @@ float GetViewScaleY(const HN_NestSession& s)
     return h != 0.0f ? -float(v->m_Device.bottom - v->m_Device.top) / h : 0.0f;
 }
 
+COLORREF HN_NestView::InvertColor(COLORREF c)
+{
+    return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
+}
+
 int HN_CalibMap(const MirrCalib* calib, float* x, float* y, int direction)
 {
     return calib ? calib->Map(x, y, direction) : 0;
+}
+
+int HN_CalibNodesY(const MirrCalib* calib)
+{
+    return calib && calib->IsGridAllocated() ? calib->GetRows() : 0;
+}
+
+int HN_CalibNodesX(const MirrCalib* calib)
+{
+    return calib && calib->IsGridAllocated() ? calib->GetColumns() : 0;
+}
+
+tagFPOINT HN_CalibMeasured(const MirrCalib* calib, int iy, int ix)
+{
+    return calib ? calib->GetMeasured(iy, ix) : tagFPOINT();
+}
+
+int HN_CalibIsGridAllocated(const MirrCalib* calib)
+{
+    return calib ? calib->IsGridAllocated() : 0;
+}
+
+int HN_CalibAllocGrid(MirrCalib* calib, int allocate)
+{
+    return calib ? calib->AllocGrid(allocate ? 1 : 0) : 0;
 }
 
 int HN_NestView::UpdateScreenPoints(HN_NestSession& s)

@@ -123,18 +123,11 @@ public:
     void PaintCb(HN_NestSession& session, HDC dc, const LRECT& visible, unsigned divisor, HWND window);
     void DrawNestKus(HN_NestSession& session, const HN_NestKus& piece, const int32_t* points, const ATR* atrs,
                      int selected, int number);
-    void DrawPartnerKus(HN_NestSession& session, const HN_NestKus& piece, const int32_t* points);
-    void DrawKusMagnified(const MirrCalib* calib, unsigned divisor, HDC dc, const HN_NestKus& piece,
-                          const ATR* atrs);
-    // Divisor 0: the nesting window through the view.
-    void DrawMaterial(HN_NestSession& session, HDC dc, unsigned divisor);
     // The window points of every nested piece from its outline; 1.
     int UpdateScreenPoints(HN_NestSession& session);
     static COLORREF InvertColor(COLORREF colour);
 
     // Overlays; margins are left, top, right, bottom measured inwards from the nest's edges.
-    void DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins, int32_t viewMargin,
-                      int32_t width, int32_t length, int32_t penWidth, COLORREF colour, int projector);
     void DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins, int32_t width,
                         int32_t length, int32_t penWidth, COLORREF colour, int projector);
     void DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float width, float length, float unused1,
@@ -142,7 +135,6 @@ public:
     void DrawGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float gridX, float gridY, float gridZ,
                   float angle, int penStyle, int penWidth, COLORREF colour, const LRECT* margins, int32_t width,
                   int32_t length);
-    void DrawCalibration(HN_NestSession& session);
     // XOR drawings on the window: a second call with the same inputs removes them.
     void DrawDragArrow(HN_NestSession& session);
     void DrawGridRect(HN_NestSession& session);

@@ -50,3 +50,14 @@ bool HN_AskStoreQuestion(const char* text, const char* caption)
 {
     return g_events.askToStore ? g_events.askToStore(text, caption) : true;
 }
+
+void HN_TellOperator(HWND owner, const char* text, const char* caption, UINT style, bool onDesktop)
+{
+    if (g_events.tell)
+        g_events.tell(owner, text, caption, style, onDesktop);
+}
+
+bool HN_ChooseMaterialFile(HWND owner, const char* filter, const char* folder, char* file, DWORD size)
+{
+    return g_events.chooseMaterialFile ? g_events.chooseMaterialFile(owner, filter, folder, file, size) : false;
+}

@@ -1,7 +1,9 @@
 // What the model and the cutting code ask of a session's windows: the frame painted again, the
 // frame itself (an owner), the session message, the Tools window's toolbar states, a piece drawn
-// at once, a calibration error told and the question whether to store before an end. The window wing installs the handlers when it is linked in; without it there is no
-// window to tell, and each ask does nothing (the model and the cutting code run without windows).
+// at once, a calibration error told, the question whether to store before an end, a message to
+// the operator and the choice of a material file. The window wing installs the handlers when it
+// is linked in; without it there is no window to tell, and each ask does nothing (the model and
+// the cutting code run without windows).
 #pragma once
 #include <windows.h>
 #include <cstdint>
@@ -28,6 +30,13 @@ struct HN_SessionEvents
     void (*calibError)(const char* text, const char* caption);
     // The yes/no question whether to store before an end, on the desktop's centre; true for yes.
     bool (*askToStore)(const char* text, const char* caption);
+    // A message to the operator over owner (text and caption in the station's language, style the
+    // message box's buttons and icon), centred on the owner, or on the desktop when onDesktop.
+    void (*tell)(HWND owner, const char* text, const char* caption, UINT style, bool onDesktop);
+    // The operator's choice of a material file to open over owner: the filter (pairs of name and
+    // pattern, each ended by a zero, a second zero at the end) and the folder to start in; the
+    // chosen path into file (size bytes). false when the choice was cancelled.
+    bool (*chooseMaterialFile)(HWND owner, const char* filter, const char* folder, char* file, DWORD size);
 };
 // Installs the handlers (a null member: that ask does nothing); the previous ones.
 HN_SessionEvents HN_SetSessionEvents(const HN_SessionEvents& events);
@@ -41,3 +50,6 @@ void HN_DrawPieceNow(HN_NestView& view, HN_NestSession& session, const HN_NestKu
 void HN_TellCalibError(const char* text, const char* caption);
 // Without windows there is no one to ask: the answer is yes, so that nothing is lost.
 bool HN_AskStoreQuestion(const char* text, const char* caption);
+void HN_TellOperator(HWND owner, const char* text, const char* caption, UINT style, bool onDesktop);
+// Without windows no file is chosen: false, as if the choice was cancelled.
+bool HN_ChooseMaterialFile(HWND owner, const char* filter, const char* folder, char* file, DWORD size);

@@ -9,6 +9,7 @@
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_Options.h"
 #include "HN_PaintLine.h"
+#include "HN_ViewOverlays.h"
 #include "HN_OverlayWalks.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/ScopedWin.h"
@@ -16,34 +17,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-
-// ---------------------------------------------------------------------------------------------
-// The calibration grid as the drawings use it.
-
-int HN_CalibNodesY(const MirrCalib* calib)
-{
-    return calib && calib->IsGridAllocated() ? calib->GetRows() : 0;
-}
-
-int HN_CalibNodesX(const MirrCalib* calib)
-{
-    return calib && calib->IsGridAllocated() ? calib->GetColumns() : 0;
-}
-
-tagFPOINT HN_CalibMeasured(const MirrCalib* calib, int iy, int ix)
-{
-    return calib ? calib->GetMeasured(iy, ix) : tagFPOINT();
-}
-
-int HN_CalibIsGridAllocated(const MirrCalib* calib)
-{
-    return calib ? calib->IsGridAllocated() : 0;
-}
-
-int HN_CalibAllocGrid(MirrCalib* calib, int allocate)
-{
-    return calib ? calib->AllocGrid(allocate ? 1 : 0) : 0;
-}
 
 namespace {
 
@@ -83,8 +56,8 @@ double WidenSpacing(double spacing, double pixelsPerUnit)
 // ---------------------------------------------------------------------------------------------
 // Frames
 
-void HN_NestView::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins, int32_t viewMargin,
-                               int32_t width, int32_t length, int32_t penWidth, COLORREF colour, int projector)
+void HN_DrawWorkArea(const HN_NestView& v, MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins,
+                     int32_t viewMargin, int32_t width, int32_t length, int32_t penWidth, COLORREF colour, int projector)
 {
     if (!dc)
         return;
@@ -92,7 +65,7 @@ void HN_NestView::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned divisor, const
     sv::ScopedSelect brush(dc, GetStockObject(NULL_BRUSH));
     sv::ScopedSelect pen(dc, solid.Get());
     const float w = float(width), h = float(length);
-    HN_PaintLine line(*this, calib, divisor);
+    HN_PaintLine line(v, calib, divisor);
     // A frame from (x0, y0) to (x1, y1) through the grid's edge nodes (allocated by the caller
     // for the drawing); the work-area frame keeps them within its sides.
     auto frame = [&](float x0, float y0, float x1, float y1, bool clamp) {
@@ -255,9 +228,9 @@ void HN_NestView::DrawGrid(const MirrCalib* calib, HDC dc, unsigned divisor, flo
 // ---------------------------------------------------------------------------------------------
 // Calibration view
 
-void HN_NestView::DrawCalibration(HN_NestSession& s)
+void HN_DrawCalibration(const HN_NestView& v, HN_NestSession& s)
 {
-    HDC dc = m_hDC;
+    HDC dc = v.m_hDC;
     if (!dc || !s.options)
         return;
     const Options& o = *s.options;
@@ -270,8 +243,8 @@ void HN_NestView::DrawCalibration(HN_NestSession& s)
         sv::ScopedSelect keepPen(dc, point.Get());
         sv::ScopedSelect keepBrush(dc, GetStockObject(NULL_BRUSH));
         const int ny = HN_CalibNodesY(s.calib), nx = HN_CalibNodesX(s.calib);
-        auto dev = [&](const tagFPOINT& p) { return POINT{WorldToDevX(p.x), WorldToDevY(p.y)}; };
-        HN_PaintLine plain(*this, nullptr, 0);
+        auto dev = [&](const tagFPOINT& p) { return POINT{v.WorldToDevX(p.x), v.WorldToDevY(p.y)}; };
+        HN_PaintLine plain(v, nullptr, 0);
         for (int c = 0; c < ny; ++c) {
             for (int r = 0; r < nx; ++r) {
                 float f = 1;
@@ -313,7 +286,7 @@ void HN_NestView::DrawCalibration(HN_NestSession& s)
     static const float Angle[3][2] = {{3937.0f, 23622.0f}, {3937.0f, 3937.0f}, {23622.0f, 3937.0f}};
     static const float Square[5][2] = {
         {7874.0f, 7874.0f}, {7874.0f, 11811.0f}, {11811.0f, 11811.0f}, {11811.0f, 7874.0f}, {7874.0f, 7874.0f}};
-    HN_PaintLine line(*this, s.calib, 0);
+    HN_PaintLine line(v, s.calib, 0);
     auto figures = [&](COLORREF colour, float dx, float dy) {
         sv::ScopedPen pen(CreatePen(PS_SOLID, lw, colour));
         sv::ScopedSelect keep(dc, pen.Get());

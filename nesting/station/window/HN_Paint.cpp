@@ -14,6 +14,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "HN_NestPicture.h"
 #include "HN_PaintLine.h"
+#include "HN_ViewOverlays.h"
 #include "common/KeyHash.h"
 #include "common/ScopedWin.h"
 #include "drivers/material/DRV_Material.h"
@@ -24,11 +25,6 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-
-COLORREF HN_NestView::InvertColor(COLORREF c)
-{
-    return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c));
-}
 
 namespace {
 
@@ -328,6 +324,123 @@ const POINT* FillOutline(HN_PieceFills::Fill* fill, const POINT* p, int n, int m
     return q;
 }
 
+// A piece's outline (its n window points p) in the view's piece style: filled (1, the kept fill
+// under the outline), hatched (2) or a line (0).
+void DrawOutline(HDC dc, PieceTools& tools, const PieceTools::Set& set, int style, const POINT* p, int n,
+                 HN_PieceFills::Fill* fill, const ClipFill* clip, std::vector<POINT>& scratch)
+{
+    int m = 0;
+    if (style == 1) {
+        if (n - 1 >= 2) {
+            const POINT* q = FillOutline(fill, p, n - 1, ALTERNATE, scratch, &m);
+            // The kept fill, then the outline over it without a brush: what Polygon draws.
+            if (fill && clip)
+                tools.SelectBrush(set.solid);
+            if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid, clip))
+                tools.SelectBrush(GetStockObject(NULL_BRUSH));
+            else
+                tools.SelectBrush(set.solid);
+            Polygon(dc, q, m);
+        }
+    } else if (style == 2) {
+        if (n - 1 >= 2) {
+            const POINT* q = FillOutline(fill, p, n - 1, WINDING, scratch, &m);
+            // The hatch's gaps show the nest behind it.
+            const int oldBk = SetBkMode(dc, TRANSPARENT);
+            if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch, nullptr)) {
+                sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
+                if (region)
+                    FillRgn(dc, region.Get(), set.hatch);
+            }
+            SetBkMode(dc, oldBk);
+        }
+        const POINT* q = Reduced(p, n, scratch, &m);
+        Polyline(dc, q, m);
+    } else {
+        const POINT* q = Reduced(p, n, scratch, &m);
+        Polyline(dc, q, m);
+    }
+}
+
+// The inner lines of a piece (its window points p from n on, their attributes atrs), the axis
+// lines with the axis pen when they are shown; inverted over a filled or hatched piece.
+void DrawInnerLines(HDC dc, PieceTools& tools, const PieceTools::Set& set, const Options& o, int style,
+                    const HN_NestKus& k, const POINT* p, int n, const ATR* atrs, std::vector<POINT>& scratch)
+{
+    int m = 0;
+    const int oldRop = style != 0 ? SetROP2(dc, R2_NOT) : 0;
+    std::vector<POINT> run;
+    POINT at = p[n - 1];
+    bool axis = false;
+    auto flush = [&] {
+        if (run.size() >= 2) {
+            const POINT* q = Reduced(run.data(), int(run.size()), scratch, &m);
+            Polyline(dc, q, m);
+        }
+        run.clear();
+    };
+    for (int32_t j = n; j < k.screenPointCount; ++j) {
+        const ATR& a = atrs[j - n];
+        if (a.IsAxis()) {
+            if (!o.view_nest_axis)
+                continue;
+            if (!axis) {
+                flush();
+                tools.SelectPen(tools.Axis());
+                axis = true;
+            }
+        } else if (axis) {
+            flush();
+            tools.SelectPen(set.pen);
+            axis = false;
+        }
+        if (a.IsPen()) {
+            if (run.empty())
+                run.push_back(at);
+            run.push_back(p[j]);
+        } else {
+            flush();
+        }
+        at = p[j];
+    }
+    flush();
+    tools.SelectPen(set.pen);
+    if (style != 0)
+        SetROP2(dc, oldRop);
+}
+
+// The piece's number (1 or more) or, when the options ask for it, its description at its position.
+void DrawPieceText(HN_NestView& v, HN_NestSession& s, HDC dc, int style, COLORREF colour, const HN_NestKus& k,
+                   int number)
+{
+    const COLORREF textColour = SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(colour) : colour);
+    const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
+    const int oldBk = SetBkMode(dc, TRANSPARENT);
+    float x = k.position.x, y = k.position.y;
+    if (s.calib)
+        HN_CalibMap(s.calib, &x, &y, 0);
+    const int px = int(v.WorldToDevX(x)), py = int(v.WorldToDevY(y));
+    char text[600];
+    if (number >= 1) {
+        const int len = snprintf(text, sizeof text, "%d", number);
+        TextOutA(dc, px, py, text, len);
+    } else if (s.layout) {
+        const HN_NestLayout& l = *s.layout;
+        const CLS_String* name = l.pieceNames.Get(k.nameIndex);
+        int len = snprintf(text, sizeof text, "%s", name ? name->c_str() : "");
+        SIZE extent = {0, 0};
+        GetTextExtentPoint32A(dc, text, len, &extent);
+        const int nameTop = py - extent.cy;
+        TextOutA(dc, px, nameTop, text, len);
+        len = snprintf(text, sizeof text, "%s/%s", ListText(l.sizeNames.GetAt(int(k.sizeIndex))),
+                       ListText(l.widthNames.GetAt(int(k.widthIndex))));
+        TextOutA(dc, px, nameTop + 20, text, std::min<int>(len, int(sizeof text) - 1));
+    }
+    SetBkMode(dc, oldBk);
+    SetTextAlign(dc, align);
+    SetTextColor(dc, textColour);
+}
+
 // One nested piece into the context, with the pens and brushes of the paint.
 // `fill` is where the piece's fill region is kept between paints, or null.
 void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
@@ -342,111 +455,13 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, con
     const int n = OuterCount(k);
     // The reduced points of one outline or inner run; kept for the next piece.
     thread_local std::vector<POINT> scratch;
-    int m = 0;
-    if (p && n >= 2) {
-        if (style == 1) {
-            if (n - 1 >= 2) {
-                const POINT* q = FillOutline(fill, p, n - 1, ALTERNATE, scratch, &m);
-                // The kept fill, then the outline over it without a brush: what Polygon draws.
-                if (fill && clip)
-                    tools.SelectBrush(set.solid);
-                if (fill && FillKept(dc, *fill, q, m, ALTERNATE, set.solid, clip))
-                    tools.SelectBrush(GetStockObject(NULL_BRUSH));
-                else
-                    tools.SelectBrush(set.solid);
-                Polygon(dc, q, m);
-            }
-        } else if (style == 2) {
-            if (n - 1 >= 2) {
-                const POINT* q = FillOutline(fill, p, n - 1, WINDING, scratch, &m);
-                // The hatch's gaps show the nest behind it.
-                const int oldBk = SetBkMode(dc, TRANSPARENT);
-                if (!fill || !FillKept(dc, *fill, q, m, WINDING, set.hatch, nullptr)) {
-                    sv::ScopedRgn region(CreatePolygonRgn(q, m, WINDING));
-                    if (region)
-                        FillRgn(dc, region.Get(), set.hatch);
-                }
-                SetBkMode(dc, oldBk);
-            }
-            const POINT* q = Reduced(p, n, scratch, &m);
-            Polyline(dc, q, m);
-        } else {
-            const POINT* q = Reduced(p, n, scratch, &m);
-            Polyline(dc, q, m);
-        }
-    }
-
-    if (p && atrs && o.view_nest_internal && n >= 1) {
-        const int oldRop = style != 0 ? SetROP2(dc, R2_NOT) : 0;
-        std::vector<POINT> run;
-        POINT at = p[n - 1];
-        bool axis = false;
-        auto flush = [&] {
-            if (run.size() >= 2) {
-                const POINT* q = Reduced(run.data(), int(run.size()), scratch, &m);
-                Polyline(dc, q, m);
-            }
-            run.clear();
-        };
-        for (int32_t j = n; j < k.screenPointCount; ++j) {
-            const ATR& a = atrs[j - n];
-            if (a.IsAxis()) {
-                if (!o.view_nest_axis)
-                    continue;
-                if (!axis) {
-                    flush();
-                    tools.SelectPen(tools.Axis());
-                    axis = true;
-                }
-            } else if (axis) {
-                flush();
-                tools.SelectPen(set.pen);
-                axis = false;
-            }
-            if (a.IsPen()) {
-                if (run.empty())
-                    run.push_back(at);
-                run.push_back(p[j]);
-            } else {
-                flush();
-            }
-            at = p[j];
-        }
-        flush();
-        tools.SelectPen(set.pen);
-        if (style != 0)
-            SetROP2(dc, oldRop);
-    }
-
+    if (p && n >= 2)
+        DrawOutline(dc, tools, set, style, p, n, fill, clip, scratch);
+    if (p && atrs && o.view_nest_internal && n >= 1)
+        DrawInnerLines(dc, tools, set, o, style, k, p, n, atrs, scratch);
     const bool describe = o.pieceDescription != 0;
-    if (number >= 1 || describe) {
-        const COLORREF textColour = SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(colour) : colour);
-        const UINT align = SetTextAlign(dc, TA_CENTER | TA_TOP);
-        const int oldBk = SetBkMode(dc, TRANSPARENT);
-        float x = k.position.x, y = k.position.y;
-        if (s.calib)
-            HN_CalibMap(s.calib, &x, &y, 0);
-        const int px = int(v.WorldToDevX(x)), py = int(v.WorldToDevY(y));
-        char text[600];
-        if (number >= 1) {
-            const int len = snprintf(text, sizeof text, "%d", number);
-            TextOutA(dc, px, py, text, len);
-        } else if (s.layout) {
-            const HN_NestLayout& l = *s.layout;
-            const CLS_String* name = l.pieceNames.Get(k.nameIndex);
-            int len = snprintf(text, sizeof text, "%s", name ? name->c_str() : "");
-            SIZE extent = {0, 0};
-            GetTextExtentPoint32A(dc, text, len, &extent);
-            const int nameTop = py - extent.cy;
-            TextOutA(dc, px, nameTop, text, len);
-            len = snprintf(text, sizeof text, "%s/%s", ListText(l.sizeNames.GetAt(int(k.sizeIndex))),
-                           ListText(l.widthNames.GetAt(int(k.widthIndex))));
-            TextOutA(dc, px, nameTop + 20, text, std::min<int>(len, int(sizeof text) - 1));
-        }
-        SetBkMode(dc, oldBk);
-        SetTextAlign(dc, align);
-        SetTextColor(dc, textColour);
-    }
+    if (number >= 1 || describe)
+        DrawPieceText(v, s, dc, style, colour, k, number);
 }
 
 }  // namespace
@@ -461,9 +476,13 @@ void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int3
     DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number, nullptr, nullptr);
 }
 
-void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
+namespace {
+
+// A piece of the partner window's nest, dashed (and hatched when pieces are), from its window
+// points into the view's context.
+void DrawPartnerKus(HN_NestView& v, HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
 {
-    HDC dc = m_hDC;
+    HDC dc = v.m_hDC;
     if (!dc || !s.options || !points)
         return;
     const Options& o = *s.options;
@@ -485,12 +504,14 @@ void HN_NestView::DrawPartnerKus(HN_NestSession& s, const HN_NestKus& k, const i
     SetBkMode(dc, oldBk);
 }
 
-void HN_NestView::DrawKusMagnified(const MirrCalib* calib, unsigned divisor, HDC dc, const HN_NestKus& k,
-                                   const ATR* atrs)
+// A piece in the magnifier's picture: its outline through the calibration, its inner lines by
+// their kinds (knife blue, stitch red, drill green with its cross).
+void DrawKusMagnified(const HN_NestView& v, const MirrCalib* calib, unsigned divisor, HDC dc, const HN_NestKus& k,
+                      const ATR* atrs)
 {
     if (!dc || !k.points || divisor == 0)
         return;
-    HN_PaintLine line(*this, calib, divisor);
+    HN_PaintLine line(v, calib, divisor);
     const int n = std::min(OuterCount(k), k.pointCount);
     for (int j = 0; j < n; ++j)
         line.Add(k.points[j].x, k.points[j].y);
@@ -532,8 +553,6 @@ void HN_NestView::DrawKusMagnified(const MirrCalib* calib, unsigned divisor, HDC
 
 // ---------------------------------------------------------------------------------------------
 // Material
-
-namespace {
 
 // What tells one material's lines from another's: per line its point count and rectangle.
 std::vector<float> MaterialKey(DRV_Material& m, int lines)
@@ -597,10 +616,11 @@ void BuildMaterialPicture(DRV_Material& m, int lines, HN_MaterialPicture& pic)
     pic.lineStart.push_back(int32_t(pic.points.size()));
 }
 
-}  // namespace
-
-void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
+// The material's lines (boundary, bad areas, thin areas in their colours) through the
+// calibration; divisor 0: the nesting window through the view.
+void DrawMaterial(HN_NestView& v, HN_NestSession& s, HDC dc, unsigned divisor)
 {
+    DRV_Material* material = v.material;
     if (!dc || !material || !s.options || !material->IsOK())
         return;
     const Options& o = *s.options;
@@ -610,14 +630,14 @@ void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
     sv::ScopedSelect keep(dc, leather.Get());
     material->SetOffset(0);
     const int lines = material->GetNumLine();
-    HN_MaterialPicture& pic = materialPicture;
+    HN_MaterialPicture& pic = v.materialPicture;
     std::vector<float> key = MaterialKey(*material, lines);
     if (pic.material != material || pic.key != key) {
         BuildMaterialPicture(*material, lines, pic);
         pic.material = material;
         pic.key = std::move(key);
     }
-    HN_PaintLine line(*this, s.calib, divisor);
+    HN_PaintLine line(v, s.calib, divisor);
     for (size_t i = 0; i + 1 < pic.lineStart.size(); ++i) {
         switch (pic.lineKind[i]) {
         case 1:
@@ -637,6 +657,8 @@ void HN_NestView::DrawMaterial(HN_NestSession& s, HDC dc, unsigned divisor)
         line.Draw(dc);
     }
 }
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The window and the magnifier
@@ -957,12 +979,12 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
     DrawSideLetters(*this, s, dc);
     LRECT margins = o.area;
     if (o.view_work_area)
-        DrawWorkArea(s.calib, dc, 0, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+        HN_DrawWorkArea(*this, s.calib, dc, 0, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
                      o.color[Color::WorkArea], s.projector);
     if (material)
-        DrawMaterial(s, dc, 0);
+        DrawMaterial(*this, s, dc, 0);
     if (HN_CalibIsGridAllocated(s.calib)) {
-        DrawCalibration(s);
+        HN_DrawCalibration(*this, s);
         log_debug("Nest->Paint, stop");
         return;
     }
@@ -1015,7 +1037,7 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
             otherPoints)
             for (int32_t i = 0; i < otherCount; ++i)
                 if (other[i])
-                    DrawPartnerKus(s, *other[i], otherPoints[i]);
+                    DrawPartnerKus(*this, s, *other[i], otherPoints[i]);
     }
     if (s.mode == 10 || s.wholeNestMode)
         DrawMarks(*this, s, dc);
@@ -1036,10 +1058,10 @@ void HN_NestView::PaintCb(HN_NestSession& s, HDC dc, const LRECT& visible, unsig
     const Options& o = *s.options;
     LRECT margins = o.area;
     if (o.view_work_area)
-        DrawWorkArea(s.calib, dc, divisor, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+        HN_DrawWorkArea(*this, s.calib, dc, divisor, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
                      o.color[Color::WorkArea], s.projector);
     if (material)
-        DrawMaterial(s, dc, divisor);
+        DrawMaterial(*this, s, dc, divisor);
     if (!HN_CalibIsGridAllocated(s.calib)) {
         if (o.view_grid)
             DrawGrid(s.calib, dc, divisor, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
@@ -1048,7 +1070,7 @@ void HN_NestView::PaintCb(HN_NestSession& s, HDC dc, const LRECT& visible, unsig
             const HN_NestKus* k = pieces[i];
             if (k && IsKusInRect(s.calib, visible.left, visible.top, visible.right, visible.bottom, k->box.left,
                                  k->box.top, k->box.right, k->box.bottom))
-                DrawKusMagnified(s.calib, divisor, dc, *k, screenAtrs[i]);
+                DrawKusMagnified(*this, s.calib, divisor, dc, *k, screenAtrs[i]);
         }
     }
     log_debug("Nest->PaintCb, stop");

@@ -7,6 +7,8 @@
 #include "common/ScopedWin.h"
 #include "runtime/win/YrnMessageBox.h"
 
+#include <commdlg.h>
+
 namespace {
 
 void Repaint(const HN_NestSession& s, const RECT* area)
@@ -54,7 +56,31 @@ bool AskToStore(const char* text, const char* caption)
                          YRNMB_CENTER_DESKTOP) == IDYES;
 }
 
-[[maybe_unused]] const bool g_installed =
-    (HN_SetSessionEvents({Repaint, Notify, RefreshTools, Frame, DrawPiece, CalibError, AskToStore}), true);
+void Tell(HWND owner, const char* text, const char* caption, UINT style, bool onDesktop)
+{
+    YrnMessageBox(owner, text, caption, style, HN_ModuleInstance(), owner,
+                  onDesktop ? YRNMB_CENTER_DESKTOP : YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+}
+
+bool ChooseMaterialFile(HWND owner, const char* filter, const char* folder, char* file, DWORD size)
+{
+    char title[280] = "";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = size;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.lpstrInitialDir = folder;
+    ofn.Flags = 0x100c;  // the file must exist, the current folder stays, no read-only box
+    ofn.FlagsEx = OFN_EX_NOPLACESBAR;
+    return GetOpenFileNameA(&ofn) != 0;
+}
+
+[[maybe_unused]] const bool g_installed = (HN_SetSessionEvents({Repaint, Notify, RefreshTools, Frame, DrawPiece,
+                                                                CalibError, AskToStore, Tell, ChooseMaterialFile}),
+                                           true);
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"
+#include "HN_ViewOverlays.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -120,7 +121,7 @@ public:
         Options& o = *s->options;
         if (o.view_work_area) {
             LRECT margins = o.area;
-            v->DrawWorkArea(s->calib, dc, 0, &margins, o.ViewMargin, s->matWidth, s->matLength,
+            HN_DrawWorkArea(*v, s->calib, dc, 0, &margins, o.ViewMargin, s->matWidth, s->matLength,
                             o.width_cursor_line, o.color[Color::WorkArea], s->projector);
         }
         const float cw = p.W / 10.0f, rd = p.D / 4.0f;
