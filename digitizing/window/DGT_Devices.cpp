@@ -1,4 +1,5 @@
 #include "digitizing/window/DGT_Devices.h"
+#include "digitizing/window/DGT_OptionsSheet.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/cut/DGT_CutOpt.h"
 #include "digitizing/model/DGT_Options.h"
@@ -220,6 +221,56 @@ INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lP
     default:
         return HN_DevicesPageMessage(Devices, page, msg, wParam, lParam);
     }
+}
+
+}  // namespace dgt
+
+namespace {
+
+// The device page of the sheet: the steps of DeviceOptionsProc as the page's handlers.
+class DevicesPage : public sv::PropertyPage {
+public:
+    explicit DevicesPage(const dgt::PageTemplate& t) : PropertyPage(t.module, t.name, t.title, t.icon) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        HN_DevicesInit(dgt::Devices, m_hDlg);
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override { return HN_DevicesCommand(dgt::Devices, m_hDlg, id, code); }
+
+    LONG_PTR OnSetActive() override
+    {
+        HN_DevicesRefill(dgt::Devices, m_hDlg);
+        return 0;
+    }
+
+    LONG_PTR OnApply() override
+    {
+        dgt::Apply(m_hDlg);
+        return PSNRET_NOERROR;
+    }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
+
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg != dgt::DeviceOptionsRefresh)
+            return FALSE;
+        HN_DevicesRefill(dgt::Devices, m_hDlg);
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+namespace dgt {
+
+std::unique_ptr<sv::PropertyPage> MakeDevicesPage(const PageTemplate& t)
+{
+    return std::unique_ptr<sv::PropertyPage>(new DevicesPage(t));
 }
 
 }  // namespace dgt

@@ -15,13 +15,14 @@ namespace dgt {
 
 class CUTOPT;
 
-// The template of the device page, shown by the options sheet with DeviceOptionsProc (no page
+// The template of the device page, shown by the options sheet as dgt::MakeDevicesPage (no page
 // parameter: the page works for the active side, dgt::ActiveSide()).
 inline constexpr const char* DeviceOptionsTemplate = "PLOTOPTDEVICE";
 // The page's private message: the list is filled again from the cutting interface.
 inline constexpr UINT DeviceOptionsRefresh = 3344;
 
-// The procedure of the device page "PLOTOPTDEVICE" (hand it to sv::ProcedurePage).
+// The device page "PLOTOPTDEVICE" as a plain dialog procedure (a dialog of that template made
+// outside a sheet).
 INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // "CHOOSEDEVICE" over owner for the session's side: fills name (128 characters) and number;
