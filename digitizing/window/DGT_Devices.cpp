@@ -161,50 +161,61 @@ INT_PTR RenameDlgProc(HWND owner, char* name)
     return HN_AskVcdName(owner, "RENAME", name);
 }
 
-INT_PTR CALLBACK EndCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
+namespace {
+
+// "ENDCUT" centred over a window.
+class EndCutDialog : public sv::DialogObject {
+public:
+    explicit EndCutDialog(HWND over) : m_over(over) {}
+
+protected:
+    BOOL OnInit() override
+    {
         RECT over{}, self{};
-        const HWND w = HWND(lParam);
-        if (w && GetWindowRect(w, &over) && GetWindowRect(dialog, &self)) {
+        if (m_over && GetWindowRect(m_over, &over) && GetWindowRect(m_hDlg, &self)) {
             const int x = over.left + ((over.right - over.left) - (self.right - self.left)) / 2;
             const int y = over.top + ((over.bottom - over.top) - (self.bottom - self.top)) / 2;
-            SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            SetWindowPos(m_hDlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         }
-        ShowWindow(dialog, SW_SHOW);
+        ShowWindow(m_hDlg, SW_SHOW);
         MessageBeep(MB_ICONQUESTION);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        switch (id) {
         case IDC_ENDCUT_1:
-            EndDialog(dialog, 1);
+            EndDialog(m_hDlg, 1);
             return TRUE;
         case IDC_ENDCUT_2:
-            EndDialog(dialog, 2);
+            EndDialog(m_hDlg, 2);
             return TRUE;
         case IDC_ENDCUT_3:
-            EndDialog(dialog, 3);
+            EndDialog(m_hDlg, 3);
             return TRUE;
         case IDOK:
         case IDCANCEL:
-            EndDialog(dialog, 0);
+            EndDialog(m_hDlg, 0);
             return TRUE;
         }
         return FALSE;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HN_PageHelp(msg, wParam, lParam);
-        return TRUE;
-    default:
-        return FALSE;
     }
-}
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        return HN_PageHelpAsked(msg, wParam, lParam) ? TRUE : FALSE;
+    }
+
+private:
+    HWND m_over;
+};
+
+}  // namespace
 
 INT_PTR AskEndCut(HWND owner, HWND over)
 {
-    sv::ProcedureDialog dialog(EndCutProc, LPARAM(over));
+    EndCutDialog dialog(over);
     const INT_PTR r =
         LangDialogBoxParam("ENDCUT", owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
     return r > 0 ? r : 0;

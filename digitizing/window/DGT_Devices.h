@@ -34,8 +34,7 @@ int32_t ChooseDevice(HWND owner, const DGT_Session* session, char* name, int32_t
 INT_PTR RenameDlgProc(HWND owner, char* name);
 
 // The question "ENDCUT" after a cut, centred over `over`: 1, 2 or 3 for the buttons 1015,
-// 1017 and 1018; 0 for OK or Cancel. AskEndCut opens it as a procedure dialog over `over`.
-INT_PTR CALLBACK EndCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// 1017 and 1018; 0 for OK or Cancel.
 INT_PTR AskEndCut(HWND owner, HWND over);
 
 }  // namespace dgt
