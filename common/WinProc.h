@@ -214,6 +214,11 @@ protected:
     virtual bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam);
     // Any other message; answer as a DLGPROC does.
     virtual INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // A page's other messages are OnPageMessage's.
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) final
+    {
+        return OnPageMessage(msg, wParam, lParam);
+    }
 
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept override;
