@@ -17,16 +17,11 @@ namespace {
 
 enum : int { kStyleEdit = 610, kSizeEdit = 612, kWidthEdit = 614 };
 
-// The style, size and width of a nest over the caller's record.
-class StyleNameDialog : public sv::DialogObject {
-public:
-    explicit StyleNameDialog(StyleNameRecord* record) : m_record(record) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        const HWND dialog = m_hDlg;
-        const StyleNameRecord* r = m_record;
+LRESULT CALLBACK StyleNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG: {
+        const auto* r = reinterpret_cast<const StyleNameRecord*>(lParam);
         SetDlgItemTextA(dialog, kStyleEdit, r->style);
         SetDlgItemTextA(dialog, kSizeEdit, r->size);
         SetDlgItemTextA(dialog, kWidthEdit, r->width);
@@ -36,28 +31,23 @@ protected:
         CentreOverMainClient(dialog);
         return TRUE;
     }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        const HWND dialog = m_hDlg;
-        if (id == IDOK) {
-            StyleNameRecord* r = m_record;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            auto* r = reinterpret_cast<StyleNameRecord*>(sv::BodyDialog::ParamOf(dialog));
             GetDlgItemTextA(dialog, kStyleEdit, r->style, sizeof r->style);
             GetDlgItemTextA(dialog, kSizeEdit, r->size, sizeof r->size);
             GetDlgItemTextA(dialog, kWidthEdit, r->width, sizeof r->width);
             EndDialog(dialog, 1);
-            return TRUE;
+            return 0;
         }
-        if (id == IDCANCEL) {
+        if (LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, 0);
-            return TRUE;
+            return 0;
         }
-        return FALSE;
+        break;
     }
-
-private:
-    StyleNameRecord* m_record;
-};
+    return sv::DlgDefProc(dialog, msg, wParam, lParam);
+}
 
 int Point(DRV_PltCut& w, const tagAPOINT& p)
 {
@@ -145,7 +135,7 @@ INT_PTR ShowStyleNameDialog(HWND owner, StyleNameRecord* record)
 {
     if (!record)
         return 0;
-    StyleNameDialog dialog(record);
+    sv::BodyDialog dialog(StyleNameBody, reinterpret_cast<LPARAM>(record));
     return LangDialogBoxParam("EDITSTYLENAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 

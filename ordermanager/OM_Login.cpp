@@ -41,12 +41,11 @@ struct LoginState {
     int attempts = 0;
 };
 
-// "Password": the log-in.
-class LoginDialog : public sv::DialogObject {
-protected:
-    BOOL OnInit() override
-    {
-        const HWND dialog = m_hDlg;
+INT_PTR CALLBACK LoginDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    static LoginState state;  // one log-in dialog at a time, on the one UI thread
+    switch (msg) {
+    case WM_INITDIALOG: {
         HWND owner = GetWindow(dialog, GW_OWNER);
         RECT d, c;
         GetWindowRect(dialog, &d);
@@ -60,19 +59,15 @@ protected:
         SetForegroundWindow(dialog);
         SetActiveWindow(dialog);
         SendDlgItemMessageA(dialog, kLoginPassword, EM_LIMITTEXT, psw::kMaxPassword, 0);
-        m_state.attempts = 0;
+        state.attempts = 0;
         return TRUE;
     }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        const HWND dialog = m_hDlg;
-        LoginState& state = m_state;
-        if (id == IDCANCEL) {
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDCANCEL) {
             EndDialog(dialog, 0);
             return TRUE;
         }
-        if (id != IDOK)
+        if (LOWORD(wParam) != IDOK)
             return FALSE;
         {
             Secret initials(GetDlgItem(dialog, kLoginInitials));
@@ -114,10 +109,8 @@ protected:
         }
         return TRUE;
     }
-
-private:
-    LoginState m_state;
-};
+    return FALSE;
+}
 
 // --- one new operator ---
 
@@ -128,31 +121,22 @@ struct OperatorEntry {
     ~OperatorEntry() { SecureZeroMemory(password, sizeof password); }
 };
 
-// "PasswordEdit" over the entry it fills.
-class PasswordEditDialog : public sv::DialogObject {
-public:
-    explicit PasswordEditDialog(OperatorEntry* entry) : m_entry(entry) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        const HWND dialog = m_hDlg;
+INT_PTR CALLBACK PasswordEditDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
         SendDlgItemMessageA(dialog, kEditPassword, EM_LIMITTEXT, psw::kMaxPassword, 0);
         SendDlgItemMessageA(dialog, kEditInitials, EM_LIMITTEXT, psw::kMaxInitials, 0);
         SendDlgItemMessageA(dialog, kEditName, EM_LIMITTEXT, psw::kMaxName, 0);
         return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        const HWND dialog = m_hDlg;
-        OperatorEntry* entry = m_entry;
-        if (id == IDCANCEL) {
+    case WM_COMMAND: {
+        auto* entry = reinterpret_cast<OperatorEntry*>(sv::ProcedureDialog::ParamOf(dialog));
+        if (LOWORD(wParam) == IDCANCEL) {
             SetFocus(GetDlgItem(dialog, IDCANCEL));
             EndDialog(dialog, 0);
             return TRUE;
         }
-        if (id != IDOK || !entry)
+        if (LOWORD(wParam) != IDOK || !entry)
             return FALSE;
         GetDlgItemTextA(dialog, kEditPassword, entry->password, sizeof entry->password);
         GetDlgItemTextA(dialog, kEditInitials, entry->initials, sizeof entry->initials);
@@ -168,10 +152,9 @@ protected:
         MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
     }
-
-private:
-    OperatorEntry* m_entry;
-};
+    }
+    return FALSE;
+}
 
 // --- the security dialog ---
 
@@ -210,7 +193,7 @@ INT_PTR SecurityInit(HWND dialog, SecurityState* s)
 void SecurityAdd(HWND dialog, SecurityState* s)
 {
     OperatorEntry entry;
-    PasswordEditDialog edit(&entry);
+    sv::ProcedureDialog edit(PasswordEditDlgProc, reinterpret_cast<LPARAM>(&entry));
     if (LangDialogBoxParam("PasswordEdit", dialog, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&edit)) != 1)
         return;
     const std::string hash = psw::HashPassword(entry.password);
@@ -272,21 +255,16 @@ void SecurityOk(HWND dialog, SecurityState* s)
     EndDialog(dialog, 1);
 }
 
-// "PasswordSet" over the lists it edits.
-class PasswordSetDialog : public sv::DialogObject {
-public:
-    explicit PasswordSetDialog(SecurityState* state) : m_state(state) {}
-
-protected:
-    BOOL OnInit() override { return BOOL(SecurityInit(m_hDlg, m_state)); }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        const HWND dialog = m_hDlg;
-        SecurityState* s = m_state;
+INT_PTR CALLBACK PasswordSetDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* s = reinterpret_cast<SecurityState*>(sv::ProcedureDialog::ParamOf(dialog));
+    switch (msg) {
+    case WM_INITDIALOG:
+        return SecurityInit(dialog, reinterpret_cast<SecurityState*>(lParam));
+    case WM_COMMAND:
         if (!s)
             return FALSE;
-        switch (id) {
+        switch (LOWORD(wParam)) {
         case kSetAdd:
             SecurityAdd(dialog, s);
             break;
@@ -305,16 +283,14 @@ protected:
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
         return TRUE;
     }
-
-private:
-    SecurityState* m_state;
-};
+    return FALSE;
+}
 
 }  // namespace
 
 INT_PTR ShowLoginDialog(HWND owner)
 {
-    LoginDialog dialog;
+    sv::ProcedureDialog dialog(LoginDlgProc);
     return LangDialogBoxParam("Password", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
@@ -322,7 +298,7 @@ INT_PTR ShowSecurityDialog(HWND owner, int list)
 {
     SecurityState state;
     state.list = list >= 0 && list <= 3 ? list : 0;
-    PasswordSetDialog dialog(&state);
+    sv::ProcedureDialog dialog(PasswordSetDlgProc, reinterpret_cast<LPARAM>(&state));
     const INT_PTR result =
         LangDialogBoxParam("PasswordSet", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     return result == 1 ? 1 : 0;

@@ -18,37 +18,29 @@ void CentreOnScreen(HWND dialog)
 
 const int kRenameField = 40016;
 
-// "RENAME" over the caller's buffer of 34 characters.
-class RenameDialog : public sv::DialogObject {
-public:
-    explicit RenameDialog(char* buffer) : m_buffer(buffer) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        CentreOnScreen(m_hDlg);
-        SetDlgItemTextA(m_hDlg, kRenameField, m_buffer);
-        SendDlgItemMessageA(m_hDlg, kRenameField, EM_LIMITTEXT, 33, 0);
+LRESULT CALLBACK RenameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        CentreOnScreen(dialog);
+        SetDlgItemTextA(dialog, kRenameField, reinterpret_cast<const char*>(lParam));
+        SendDlgItemMessageA(dialog, kRenameField, EM_LIMITTEXT, 33, 0);
         return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        if (id == IDOK) {
-            GetDlgItemTextA(m_hDlg, kRenameField, m_buffer, 33);  // 32 characters and the NUL
-            EndDialog(m_hDlg, 1);
-            return TRUE;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK) {
+            char* buffer = reinterpret_cast<char*>(sv::BodyDialog::ParamOf(dialog));
+            GetDlgItemTextA(dialog, kRenameField, buffer, 33);  // 32 characters and the NUL
+            EndDialog(dialog, 1);
+            return 0;
         }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
+        if (LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, 0);
+            return 0;
         }
-        return FALSE;
+        break;
     }
-
-private:
-    char* m_buffer;
-};
+    return sv::DlgDefProc(dialog, msg, wParam, lParam);
+}
 
 const int kPieceList = 1182, kAll = 1183, kInvert = 1184, kPrevious = 1186;
 
@@ -57,16 +49,12 @@ void UpdateOk(HWND dialog)
     EnableWindow(GetDlgItem(dialog, IDOK), SendDlgItemMessageA(dialog, kPieceList, LB_GETSELCOUNT, 0, 0) > 0);
 }
 
-// "PIECELIST" over the caller's block.
-class PieceListDialog : public sv::DialogObject {
-public:
-    explicit PieceListDialog(PieceListBlock* block) : m_block(block) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        const HWND dialog = m_hDlg;
-        PieceListBlock* block = m_block;
+INT_PTR CALLBACK PieceListProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    auto* block = reinterpret_cast<PieceListBlock*>(sv::ProcedureDialog::ParamOf(dialog));
+    switch (msg) {
+    case WM_INITDIALOG: {
+        block = reinterpret_cast<PieceListBlock*>(lParam);
         CentreOnScreen(dialog);
         HWND list = GetDlgItem(dialog, kPieceList);
         for (uint32_t i = 0; block && block->names && i < block->names->GetCount(); ++i) {
@@ -78,13 +66,9 @@ protected:
         UpdateOk(dialog);
         return TRUE;
     }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        const HWND dialog = m_hDlg;
-        PieceListBlock* block = m_block;
+    case WM_COMMAND: {
         HWND list = GetDlgItem(dialog, kPieceList);
-        switch (id) {
+        switch (LOWORD(wParam)) {
         case IDOK: {
             const int names = block && block->names ? int(block->names->GetCount()) : 0;
             const int n = int(SendMessageA(list, LB_GETSELITEMS, WPARAM(names), reinterpret_cast<LPARAM>(block->chosen)));
@@ -111,10 +95,9 @@ protected:
         UpdateOk(dialog);
         return TRUE;
     }
-
-private:
-    PieceListBlock* m_block;
-};
+    }
+    return FALSE;
+}
 
 const int kDetailsButton = 1108, kWebButton = 4080;
 
@@ -180,7 +163,7 @@ LRESULT CALLBACK AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 
 INT_PTR ShowRenameDialog(HWND owner, char (&name)[34])
 {
-    RenameDialog dialog(name);
+    sv::BodyDialog dialog(RenameBody, reinterpret_cast<LPARAM>(name));
     return LangDialogBoxParam("RENAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) == 1 ? 1 : 0;
 }
 
@@ -188,7 +171,7 @@ INT_PTR ShowPieceListDialog(HWND owner, PieceListBlock* block)
 {
     if (!block || !block->names || !block->chosen || !block->count)
         return 2;
-    PieceListDialog dialog(block);
+    sv::ProcedureDialog dialog(PieceListProcedure, reinterpret_cast<LPARAM>(block));
     return LangDialogBoxParam("PIECELIST", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 

@@ -93,34 +93,29 @@ int AboutLogoStep()
 
 namespace {
 
-class AboutBox : public sv::DialogObject {
-public:
-    explicit AboutBox(LPARAM) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        AboutInit(m_hDlg);
+INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        AboutInit(dialog);
         return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int, HWND) override { return AboutDlg_Command(m_hDlg, id); }
-
-    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM lParam) override
-    {
-        if (msg != WM_LBUTTONUP)
-            return FALSE;
+    case WM_COMMAND:
+        return AboutDlg_Command(dialog, LOWORD(wParam));
+    case WM_LBUTTONUP: {
         POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
-        return AboutDlg_OnLButtonUp(m_hDlg, p);
+        return AboutDlg_OnLButtonUp(dialog, p);
     }
-};
+    default:
+        return FALSE;
+    }
+}
 
 }  // namespace
 
 // Exported: the dialog makes its own object, whoever opens it.
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<AboutBox>::Proc(dialog, msg, wParam, lParam);
+    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, AboutProcedure, lParam));
 }
 
 INT_PTR ShowAboutBox(HWND owner)

@@ -69,42 +69,37 @@ void OnOk(HWND dialog, PieceDefinition* pd)
     EndDialog(dialog, 1);
 }
 
-// The piece definition over the caller's record.
-class PieceDefinitionDialog : public sv::DialogObject {
-public:
-    explicit PieceDefinitionDialog(LPARAM pd) : m_pd(reinterpret_cast<PieceDefinition*>(pd)) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        InitDialog(m_hDlg, m_pd);
+INT_PTR CALLBACK PieceDefinitionProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        InitDialog(dialog, reinterpret_cast<PieceDefinition*>(lParam));
         return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        switch (id) {
+    case WM_COMMAND: {
+        auto* pd = reinterpret_cast<PieceDefinition*>(sv::ProcedureDialog::ParamOf(dialog));
+        switch (LOWORD(wParam)) {
         case IDOK:
-            if (m_pd)
-                OnOk(m_hDlg, m_pd);
+            if (pd)
+                OnOk(dialog, pd);
             return TRUE;
         case IDCANCEL:
-            EndDialog(m_hDlg, 0);
+            EndDialog(dialog, 0);
             return TRUE;
         default:
             return FALSE;
         }
     }
-
-private:
-    PieceDefinition* m_pd;
-};
+    default:
+        return FALSE;
+    }
+}
 
 }  // namespace
 
 INT_PTR CALLBACK PieceDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<PieceDefinitionDialog>::Proc(dialog, msg, wParam, lParam);
+    const LPARAM param = OwnedProcedureDialog::Param(msg, PieceDefinitionProcedure, lParam);
+    return sv::DialogObject::Proc(dialog, msg, wParam, param);
 }
 
 INT_PTR RunPieceDefinition(HWND owner, PieceDefinition* pd)

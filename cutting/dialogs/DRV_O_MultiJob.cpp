@@ -210,17 +210,27 @@ public:
     }
 
 protected:
-    BOOL OnInit() override;
-    INT_PTR OnNotify(NMHDR* n) override;
-    INT_PTR OnCommand(int id, int code, HWND) override;
-    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+        switch (message) {
+        case WM_INITDIALOG:
+            OnInit();
+            return TRUE;
+        case WM_NOTIFY:
+            return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+        case WM_COMMAND:
+            return OnCommand(LOWORD(wParam), HIWORD(wParam));
+        default:
+            return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+        }
     }
 
 private:
     State m_s;
 
+    void OnInit();
+    INT_PTR OnNotify(const NMHDR* n);
+    INT_PTR OnCommand(int id, int code);
     bool StoreField(int id, MaterialRec* m);
     void ChooseAccess();
     void ChooseJob();
@@ -228,7 +238,7 @@ private:
     void ClearRow(MaterialRec* m);
 };
 
-BOOL MultiJobDialog::OnInit()
+void MultiJobDialog::OnInit()
 {
     HWND dialog = m_hDlg;
     State* s = &m_s;
@@ -247,10 +257,9 @@ BOOL MultiJobDialog::OnInit()
     FillJobs(dialog, s);
     FillList(dialog, s);
     SelectRow(dialog, s, DefaultRow(s));
-    return TRUE;
 }
 
-INT_PTR MultiJobDialog::OnNotify(NMHDR* n)
+INT_PTR MultiJobDialog::OnNotify(const NMHDR* n)
 {
     if (n->idFrom != ID_LIST || n->code != LVN_ITEMCHANGED)
         return FALSE;
@@ -352,7 +361,7 @@ void MultiJobDialog::ClearRow(MaterialRec* m)
     SelectRow(m_hDlg, s, s->row);
 }
 
-INT_PTR MultiJobDialog::OnCommand(int id, int code, HWND)
+INT_PTR MultiJobDialog::OnCommand(int id, int code)
 {
     HWND dialog = m_hDlg;
     State* s = &m_s;

@@ -159,16 +159,12 @@ void Dismiss(HWND dialog, const BoxParams& p)
         EndDialog(dialog, IDOK);
 }
 
-// The box over its parameters.
-class MessageBoxDialog : public sv::DialogObject {
-public:
-    explicit MessageBoxDialog(BoxParams* params) : m_params(params) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        const HWND dialog = m_hDlg;
-        BoxParams* p = m_params;
+INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    BoxParams* p = reinterpret_cast<BoxParams*>(sv::ProcedureDialog::ParamOf(dialog));
+    switch (message) {
+    case WM_INITDIALOG: {
+        p = reinterpret_cast<BoxParams*>(lParam);
         const ButtonSet& set = kButtonSets[p->type & 0x0F];
         if (!set.hasCancel && set.count > 1)
             EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
@@ -192,32 +188,27 @@ protected:
         }
         return TRUE;
     }
-
-    INT_PTR OnCommand(int id, int, HWND) override
-    {
-        BoxParams* p = m_params;
+    case WM_COMMAND: {
+        int id = LOWORD(wParam);
         if (p == nullptr || id < IDOK || id > IDNO)
             return FALSE;
         if (id == IDCANCEL && !HasButton(kButtonSets[p->type & 0x0F], IDCANCEL))
-            Dismiss(m_hDlg, *p);
+            Dismiss(dialog, *p);
         else
-            EndDialog(m_hDlg, id);
+            EndDialog(dialog, id);
         return TRUE;
     }
-
-    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM) override
-    {
-        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_params != nullptr) {
-            Dismiss(m_hDlg, *m_params);
-            SetWindowLongPtrA(m_hDlg, DWLP_MSGRESULT, 0);
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_CLOSE && p != nullptr) {
+            Dismiss(dialog, *p);
+            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
             return TRUE;
         }
         return FALSE;
+    default:
+        return FALSE;
     }
-
-private:
-    BoxParams* m_params;
-};
+}
 
 int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTANCE instance, const void* placement,
             UINT flags)
@@ -301,7 +292,7 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
     if (tpl == nullptr)
         return -1;
     BoxParams params = {placement, flags, type, buttons.buttons[defaultIndex].id};
-    MessageBoxDialog box(&params);
+    sv::ProcedureDialog box(MessageBoxProc, reinterpret_cast<LPARAM>(&params));
     INT_PTR result =
         DialogBoxIndirectParamA(instance, tpl, owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box));
     return result == 0 ? -1 : static_cast<int>(result);

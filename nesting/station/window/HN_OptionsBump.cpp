@@ -147,27 +147,23 @@ void Activated(HWND page)
     AllowanceRules(page);
 }
 
-class BumpPage : public HN_OptionsPage {
-public:
-    using HN_OptionsPage::HN_OptionsPage;
+}  // namespace
 
-protected:
-    BOOL OnInit() override
-    {
-        const HWND page = m_hDlg;
+INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Options* o = HN_SheetOptions();
+    switch (msg) {
+    case WM_INITDIALOG:
         HN_SetOptionsLastPage(3);
-        if (Options* o = HN_SheetOptions()) {
+        if (o) {
             Copy(page).bump = o->bump;
             const HN_HandState* h = PieceMenu();
             Copy(page).current = h ? h->gap : Copy(page).bump.offset;
         }
         ShowAll(page);
         return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int code, HWND) override
-    {
-        const HWND page = m_hDlg;
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (code == EN_KILLFOCUS) {
             Commit(page, id);
             return TRUE;
@@ -194,20 +190,15 @@ protected:
         default:
             break;
         }
-        for (const ::Check& c : Checks)
+        for (const Check& c : Checks)
             if (c.id == id)
-                Copy(page).bump.*c.member = Checked(id) ? 1 : 0;
-        Changed();
+                Copy(page).bump.*c.member = HN_Page(page).Checked(id) ? 1 : 0;
+        HN_Page(page).Changed();
         return TRUE;
     }
-
-    void Activated() override { ::Activated(m_hDlg); }
-    void Store(HWND page, Options& o) override { Apply(page, o); }
-};
-
-}  // namespace
-
-std::unique_ptr<HN_OptionsPage> HN_MakeBumpPage(const HN_PageTemplate& t, LPARAM param)
-{
-    return HN_NewPage<BumpPage>(t, param);
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, Activated, Apply);
+    default:
+        return FALSE;
+    }
 }

@@ -106,22 +106,20 @@ void Apply(HWND page, Options&)
     c->Save();
 }
 
-class CuttingPage : public HN_OptionsPage {
-public:
-    using HN_OptionsPage::HN_OptionsPage;
+}  // namespace
 
-protected:
-    BOOL OnInit() override
-    {
-        Init(m_hDlg);
+INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        Init(page);
         return TRUE;
-    }
-
-    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
-
-    INT_PTR OnCommand(int id, int code, HWND) override
-    {
-        const HWND page = m_hDlg;
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        HN_PageHelp(msg, wParam, lParam);
+        return TRUE;
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (code == EN_KILLFOCUS) {
             if (id == IDC_CUT_TABLE)
                 g_lastField = 1;
@@ -131,11 +129,11 @@ protected:
         }
         if (code == EN_CHANGE) {
             if (id == IDC_CUT_TRAVERSE || id == IDC_CUT_TABLE || id == IDC_CUT_JOBS)
-                Changed();
+                HN_Page(page).Changed();
             return TRUE;
         }
         if (id == IDC_CUT_NOTIFIER && code == 1) {
-            Changed();
+            HN_Page(page).Changed();
             return TRUE;
         }
         if (code != BN_CLICKED)
@@ -147,25 +145,21 @@ protected:
         case IDC_CUT_OTHERPATH:
         case IDC_CUT_OTHERFILE:
             Enables(page);
-            Changed();
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_CUT_BOUNDARY:
         case IDC_CUT_BOUNDARY_FULL:
         case IDC_CUT_INTERNAL:
         case IDC_CUT_INTERNAL_FULL:
-            Changed();
+            HN_Page(page).Changed();
             return TRUE;
         default:
             return FALSE;
         }
     }
-
-    void Store(HWND page, Options& o) override { Apply(page, o); }
-};
-
-}  // namespace
-
-std::unique_ptr<HN_OptionsPage> HN_MakeCuttingPage(const HN_PageTemplate& t, LPARAM param)
-{
-    return HN_NewPage<CuttingPage>(t, param);
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, nullptr, Apply);
+    default:
+        return FALSE;
+    }
 }

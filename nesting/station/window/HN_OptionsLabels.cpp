@@ -46,6 +46,8 @@ struct LabelsCopy : HN_PageStateBase
 };
 float& FontSize(HWND page) { return HN_PageState<LabelsCopy>(page).fontSize; }
 
+Labels* Of(HWND page) { return reinterpret_cast<Labels*>(sv::ProcedurePage::ParamOf(page)); }
+
 void Rules(HWND page)
 {
     const bool place = HN_Page(page).Checked(IDC_LABELS_PLACE);
@@ -63,9 +65,11 @@ void ShowFont(HWND page)
     SetDlgItemTextA(page, IDC_LABELS_FONT_UNIT, MTH_Units::GetName(MTH_Units::UNITS(HN_OptionsBaseUnit())));
 }
 
-void Init(HWND page, Labels* l)
+void Init(HWND page, LPARAM lParam)
 {
     HN_SetOptionsLastPage(11);
+    const PROPSHEETPAGEA* sheetPage = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+    Labels* l = sheetPage ? reinterpret_cast<Labels*>(sheetPage->lParam) : nullptr;
     SendDlgItemMessageA(page, IDC_LABELS_SPIN, UDM_SETBUDDY, WPARAM(GetDlgItem(page, IDC_LABELS_PEN)), 0);
     SendDlgItemMessageA(page, IDC_LABELS_SPIN, UDM_SETRANGE32, 1, 32);
     SendDlgItemMessageA(page, IDC_LABELS_TEXT, EM_LIMITTEXT, 255, 0);
@@ -80,8 +84,9 @@ void Init(HWND page, Labels* l)
     Rules(page);
 }
 
-void Apply(HWND page, Labels* l)
+void Apply(HWND page, Options&)
 {
+    Labels* l = Of(page);
     if (!l)
         return;
     SetFocus(page);
@@ -98,24 +103,16 @@ void Apply(HWND page, Labels* l)
     l->Save();
 }
 
-// The sheet's parameter of the page: the station's labels.
-class LabelsPage : public HN_OptionsPage {
-public:
-    LabelsPage(const HN_PageTemplate& t, LPARAM param)
-        : HN_OptionsPage(t, param), m_labels(reinterpret_cast<Labels*>(param))
-    {
-    }
+}  // namespace
 
-protected:
-    BOOL OnInit() override
-    {
-        Init(m_hDlg, m_labels);
+INT_PTR CALLBACK LabelsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        Init(page, lParam);
         return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int code, HWND) override
-    {
-        const HWND page = m_hDlg;
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (code == EN_KILLFOCUS) {
             if (id == IDC_LABELS_FONT)
                 FontSize(page) = HN_PageReadLength(page, id);
@@ -127,20 +124,12 @@ protected:
             return FALSE;
         if (id == IDC_LABELS_PLACE || id == IDC_LABELS_USERTEXT || id == IDC_LABELS_STYLENAME)
             Rules(page);
-        Changed();
+        HN_Page(page).Changed();
         return TRUE;
     }
-
-    void Activated() override { ShowFont(m_hDlg); }
-    void Store(HWND page, Options&) override { Apply(page, m_labels); }
-
-private:
-    Labels* m_labels;
-};
-
-}  // namespace
-
-std::unique_ptr<HN_OptionsPage> HN_MakeLabelsPage(const HN_PageTemplate& t, LPARAM param)
-{
-    return HN_NewPage<LabelsPage>(t, param);
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, ShowFont, Apply);
+    default:
+        return FALSE;
+    }
 }

@@ -197,24 +197,20 @@ void Apply(HWND page, Options& o)
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
-class MiscPage : public HN_OptionsPage {
-public:
-    using HN_OptionsPage::HN_OptionsPage;
+}  // namespace
 
-protected:
-    BOOL OnInit() override
-    {
-        const HWND page = m_hDlg;
+INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Options* o = HN_SheetOptions();
+    switch (msg) {
+    case WM_INITDIALOG:
         HN_SetOptionsLastPage(0);
-        if (Options* o = HN_SheetOptions())
+        if (o)
             Fill(page, *o);
         ShowAll(page);
         return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int code, HWND) override
-    {
-        const HWND page = m_hDlg;
+    case WM_COMMAND: {
+        const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (code == EN_KILLFOCUS) {
             Commit(page, id);
             return TRUE;
@@ -229,36 +225,32 @@ protected:
                 HN_OptionsBaseUnit() = unit;
                 ShowAll(page);
             }
-            Changed();
+            HN_Page(page).Changed();
             return TRUE;
         }
         case IDC_MISC_REDUCE:
             Copy(page).reduce = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
             EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), Copy(page).reduce ? TRUE : FALSE);
-            Changed();
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_MISC_AUTOSAVE:
             Copy(page).autoSave = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
             EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), Copy(page).autoSave ? FALSE : TRUE);
-            Changed();
+            HN_Page(page).Changed();
             return TRUE;
         case IDC_DEFAULT:
-            if (Options* o = HN_SheetOptions())
+            if (o)
                 Defaults(page, *o);
             ShowAll(page);
             return TRUE;
         default:
-            Changed();
+            HN_Page(page).Changed();
             return TRUE;
         }
     }
-
-    void Store(HWND page, Options& o) override { Apply(page, o); }
-};
-
-}  // namespace
-
-std::unique_ptr<HN_OptionsPage> HN_MakeMiscPage(const HN_PageTemplate& t, LPARAM param)
-{
-    return HN_NewPage<MiscPage>(t, param);
+    case WM_NOTIFY:
+        return HN_PageNotify(page, lParam, nullptr, Apply);
+    default:
+        return FALSE;
+    }
 }

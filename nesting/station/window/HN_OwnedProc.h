@@ -1,13 +1,14 @@
 // The station's page objects and working states, and the named page procedures that callers
 // also put straight into a PROPSHEETPAGE of their own. Such a procedure is a thin entry: at
 // WM_INITDIALOG it makes the page's object over the caller's parameter, the base binds it and
-// holds the catch, and the object goes with the page.
+// holds the catch, and the object goes with the page. Inside a sheet whose page object already
+// hands its messages to the entry, the entry hands them on to the body.
 //
-//   INT_PTR CALLBACK MyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return HN_OwnedPage<MyPage>::Proc(p, m, w, l); }
+//   INT_PTR CALLBACK MyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return HN_OwnedPage::Enter(MyPageBody, p, m, w, l); }
 //
 // (Dialog procedures of that kind: common/OwnedDialog.h.)
 #pragma once
-#include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include <windows.h>
 #include <memory>
 #include <new>
@@ -19,30 +20,12 @@ struct HN_PageStateBase
 {
     virtual ~HN_PageStateBase() = default;
 };
-
-// Where a page's template is and what the sheet names it (all null for a page a caller
-// describes itself).
-struct HN_PageTemplate
-{
-    HINSTANCE module = nullptr;
-    const char* name = nullptr;
-    const char* title = nullptr;
-    const char* icon = nullptr;
-};
-
-// A page of the station: its working state, and its parameter (the lParam of the
-// PROPSHEETPAGE a caller describes, or what the sheet gives it).
-class HN_StatePage : public sv::PropertyPage {
+// A page object that holds such a state: the sheet's pages, and the pages that make their own
+// object (HN_OwnedPage).
+class HN_StatePage : public sv::ProcedurePage {
 public:
-    HN_StatePage(const HN_PageTemplate& t, LPARAM param)
-        : PropertyPage(t.module, t.name, t.title, t.icon), m_param(param)
-    {
-    }
-    LPARAM Param() const noexcept { return m_param; }
+    using sv::ProcedurePage::ProcedurePage;
     std::unique_ptr<HN_PageStateBase> state;
-
-private:
-    LPARAM m_param;
 };
 std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page);
 template <class State> State& HN_PageState(HWND page)
@@ -53,21 +36,13 @@ template <class State> State& HN_PageState(HWND page)
     return static_cast<State&>(*slot);
 }
 
-// A page of kind Page (constructed from a template and a parameter) that makes itself for a
-// caller's PROPSHEETPAGE and is deleted with its window.
-template <class Page> class HN_OwnedPage : public Page {
+class HN_OwnedPage : public HN_StatePage {
 public:
-    explicit HN_OwnedPage(LPARAM param) : Page(HN_PageTemplate{}, param) {}
+    HN_OwnedPage(DLGPROC body, LPARAM param) : HN_StatePage(nullptr, nullptr, nullptr, nullptr, body, param) {}
 
-    static INT_PTR CALLBACK Proc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-    {
-        HN_OwnedPage* made = nullptr;
-        if (msg == WM_INITDIALOG && !sv::DialogObject::FromHandle(page)) {
-            const auto* described = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-            made = new (std::nothrow) HN_OwnedPage(described ? described->lParam : 0);
-        }
-        return sv::DialogObject::Dispatch(made, page, msg, wParam, lParam);
-    }
+    // body sees the PROPSHEETPAGEA of WM_INITDIALOG with the caller's lParam, and its state
+    // through HN_PageState.
+    static INT_PTR Enter(DLGPROC body, HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
 protected:
     void OnFinalMessage() override { delete this; }
