@@ -123,6 +123,17 @@ TEST_F(OperatorSees, TheStripTheDrillTheInfoWindowAndTheStatusLine)
         const POINT p = CommandPoint(s->toolsToolbar, dgt::CMD_NEW_PIECE);
         svtest::InputClick(p.x, p.y);
     };
+    // A piece is finished as the operator finishes one: its outline closed first.
+    const auto closeAndNewPiece = [&] {
+        const POINT p = CommandPoint(s->toolsToolbar, dgt::CMD_CLOSE_LINE);
+        svtest::InputClick(p.x, p.y);
+        newPiece();
+    };
+    // A piece left open would be told in a box; said here, it is a fault of the steps.
+    svtest::DialogAnswerer openOutline("Manual Digitizing", [&](HWND box) {
+        problems.push_back("a piece was finished open: " + svtest::WindowText(GetDlgItem(box, 0xFFFF)));
+        svtest::ClickDialogButton(box, IDOK);
+    }, 90000, 4);
     d.steps.push_back([&] {
         s = g_DgtSessions.GetActive();
         main = s ? s->mainWindow : nullptr;
@@ -220,7 +231,7 @@ TEST_F(OperatorSees, TheStripTheDrillTheInfoWindowAndTheStatusLine)
         // Closed and stored; then two more pieces, and a fourth opened.
         const POINT b = table(60, 60);
         svtest::InputClick(b.x, b.y);
-        newPiece();
+        closeAndNewPiece();
         return true;
     });
     for (int piece = 2; piece <= 4; ++piece) {
@@ -237,7 +248,7 @@ TEST_F(OperatorSees, TheStripTheDrillTheInfoWindowAndTheStatusLine)
                     return false;
                 for (POINT p : {table(200, 0), table(300, 0), table(300, 90), table(200, 90)})
                     svtest::InputClick(p.x, p.y);
-                newPiece();
+                closeAndNewPiece();
                 return true;
             });
     }

@@ -412,7 +412,7 @@ private:
 
     // The toolbar, the size list and the cells into the client area the menu has now, drawn once
     // when they stand in place.
-    void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t cw, int32_t ch, int32_t tb, int32_t S, int32_t list)
+    void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t height, int32_t cw, int32_t ch, int32_t tb, int32_t S, int32_t list)
     {
         DGT_WorkRecord& w = W();
         RECT client;
@@ -476,7 +476,7 @@ private:
         const int32_t list = dgt::SizeListWidth(cw);
         GetWindowRect(m_hWnd, &w.menuRect);
         MD_FitWindow(cw, ch, tb, S, list);
-        MD_PlaceChildren(s, width, cw, ch, tb, S, list);
+        MD_PlaceChildren(s, width, height, cw, ch, tb, S, list);
         MD_SetScroll();
     }
 
