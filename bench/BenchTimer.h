@@ -6,7 +6,10 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace svbench {
@@ -69,6 +72,24 @@ template <class F> double MedianOfMs(int runs, F&& f)
     return ms.empty() ? 0.0 : ms[ms.size() / 2];
 }
 
+// A figure and its reference timed by turns, `runs` times each, so that other work on the machine
+// weighs on both alike: their medians in ms, the figure's first.
+template <class F, class G> std::pair<double, double> MediansByTurns(int runs, F&& figure, G&& reference)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        double t0 = NowMs();
+        figure();
+        a.push_back(NowMs() - t0);
+        t0 = NowMs();
+        reference();
+        b.push_back(NowMs() - t0);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
 // The middle of a list of figures (the median for an odd count).
 inline double Median(std::vector<double> v)
 {
@@ -114,6 +135,79 @@ inline bool Ratio(const char* what, double figureMs, const char* reference, doub
     std::printf("%s: %.3f ms against %s %.3f ms: %.3f x (goal %s %.2f x): %s\n", what, figureMs, reference,
                 referenceMs, ratio, atMost ? "at most" : "at least", goal, met ? "met" : "missed");
     return met;
+}
+
+// The least an outline offset needs: each segment's two ends moved by d along its normal, in one
+// walk over the points p (into out, room for twice as many); the median of `runs` in ms.
+template <class P> double OffsetWalkMs(const std::vector<P>& p, float d, std::vector<P>& out, int runs = 10)
+{
+    return MedianOfMs(runs, [&] {
+        size_t o = 0;
+        for (size_t i = 1; i < p.size(); ++i) {
+            const float dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y;
+            const float len = std::sqrt(dx * dx + dy * dy);
+            const float nx = len > 0 ? -dy / len * d : 0, ny = len > 0 ? dx / len * d : 0;
+            out[o++] = P(p[i - 1].x + nx, p[i - 1].y + ny, p[i - 1].atr);
+            out[o++] = P(p[i].x + nx, p[i].y + ny, p[i].atr);
+        }
+    });
+}
+
+// Whether (x, y) lies inside the closed polygon of the n points p, by a plain crossing count
+// over every edge: the least a point-in-outline test needs without an index.
+template <class P> bool CrossingInside(const P* p, size_t n, float x, float y)
+{
+    bool in = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++)
+        if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+            in = !in;
+    return in;
+}
+
+// The platform's least for a cursor cross that follows the mouse across a w x h picture: the
+// cross at x hidden and drawn again 7 pixels on (back to 100 near the right edge) by two XOR
+// PolyPolylines on dc. Gives the new x.
+inline int XorCross(HDC dc, int x, int w, int h)
+{
+    const int rop = SetROP2(dc, R2_NOT);
+    const DWORD two[2] = {2, 2};
+    const POINT old[4] = {{x, 0}, {x, h}, {0, h / 2}, {w, h / 2}};
+    PolyPolyline(dc, old, two, 2);
+    x = x >= w - 100 ? 100 : x + 7;
+    const POINT now[4] = {{x, 0}, {x, h}, {0, h / 2}, {w, h / 2}};
+    PolyPolyline(dc, now, two, 2);
+    SetROP2(dc, rop);
+    GdiFlush();
+    return x;
+}
+
+// The platform's least for file work: the whole of `bytes` written to `path` by one WriteFile
+// (created anew, closed), and the whole file read back by one ReadFile. The references of the
+// file writers and readers.
+inline bool PlainWrite(const char* path, const std::string& bytes)
+{
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD done = 0;
+    const BOOL ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(h);
+    return ok && done == bytes.size();
+}
+
+inline std::string PlainRead(const char* path)
+{
+    std::string bytes;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    bytes.resize(GetFileSize(h, nullptr));
+    DWORD done = 0;
+    if (!bytes.empty() && !ReadFile(h, &bytes[0], DWORD(bytes.size()), &done, nullptr))
+        done = 0;
+    CloseHandle(h);
+    bytes.resize(done);
+    return bytes;
 }
 
 }  // namespace svbench

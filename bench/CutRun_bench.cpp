@@ -1,8 +1,10 @@
 // Cutting from the nesting station with a device that accepts everything at once: the device
-// transform of 10^6 points (budget 20 ms), the overlap removal of two linked 5,000-point outlines
-// (100 ms), a by-piece run of 100,000 points through the "Cutting" dialog (3 s), a tool-sort run
-// of 10,000 points with three tools (3 s), and the processor time of a paused run (at most 5 % of
-// one core).
+// transform of 10^6 points, the overlap removal of two linked 5,000-point outlines, a by-piece run
+// of 100,000 points through the "Cutting" dialog and a tool-sort run of 10,000 points with three
+// tools, each run beside the least it needs (the same pieces' points transformed and handed to
+// the device point by point on a worker thread, with one message round trip to the window for
+// each piece, as a run tells its progress), and the processor time of a paused run (at most
+// 5 % of one core).
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
 #include "nesting/station/model/CutPage.h"
@@ -87,6 +89,10 @@ double CpuMs()
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalBypiece = 20.0;
+const double GoalToolsort = 23.0;
+
 int main()
 {
     HN_Attach(GetModuleHandleA(nullptr));
@@ -132,6 +138,41 @@ int main()
     HN_NestSession session{};
     session.key = 1000;
     session.options = &options;
+    // The reference of a run: the same pieces transformed and their points handed to the device.
+    auto plain = [&](int pieces, int points) {
+        std::vector<HN_NestKus> rings;
+        rings.reserve(size_t(pieces));
+        for (int i = 0; i < pieces; ++i)
+            rings.push_back(Ring(float(i % 10) * 3000.0f, float(i / 10) * 3000.0f, 1000.0f, points, uint16_t(1 + i % 3)));
+        CutParams p{};
+        p.scale = 1.0f;
+        p.calibrationX = p.calibrationY = 1.0f;
+        p.full = 1;
+        struct Work {
+            std::vector<HN_NestKus>* rings;
+            CutParams* params;
+            HWND window;
+            std::vector<tagAPOINT> out;
+            HN_CutDevice* device;
+        } work{&rings, &p, nest, std::vector<tagAPOINT>(size_t(points) + 1), nullptr};
+        std::unique_ptr<HN_CutDevice> device = MakeNull(0);
+        work.device = device.get();
+        return svbench::MedianOfMs(5, [&] {
+            HANDLE t = CreateThread(nullptr, 0, [](void* arg) -> DWORD {
+                Work& w = *static_cast<Work*>(arg);
+                for (const HN_NestKus& k : *w.rings) {
+                    CutTransformPoints(*w.params, k.points, w.out.data(), k.pointCount);
+                    for (int32_t i = 0; i < k.pointCount; ++i)
+                        w.device->WritePoint(tagLPOINT(int32_t(w.out[size_t(i)].x), int32_t(w.out[size_t(i)].y)),
+                                             w.out[size_t(i)].atr, 0);
+                    SendMessageA(w.window, WM_NULL, 0, 0);
+                }
+                return 0;
+            }, &work, 0, nullptr);
+            Pump([&] { return WaitForSingleObject(t, 0) == WAIT_OBJECT_0; });
+            CloseHandle(t);
+        });
+    };
     auto run = [&](int plotSystem, int pieces, int points, bool pauseIt) {
         NullDevice::plotSystem = plotSystem;
         MK_LIST<HN_NestKus> list;
@@ -173,12 +214,11 @@ int main()
         const char* what;
         int plotSystem, pieces;
         bool pause;
-        const char* unit;
         double goal;
     };
-    const Case cases[] = {{"by-piece run of 100,000 points", 1, 100, false, " ms", 3000.0},
-                          {"tool-sort run of 10,000 points, three tools", 3, 10, false, " ms", 3000.0},
-                          {"paused run, per cent of one core", 1, 100, true, " %", 5.0}};
+    const Case cases[] = {{"by-piece run of 100,000 points", 1, 100, false, GoalBypiece},
+                          {"tool-sort run of 10,000 points, three tools", 3, 10, false, GoalToolsort},
+                          {"paused run, per cent of one core", 1, 100, true, 5.0}};
     int rc = 0;
     for (const Case& c : cases) {
         const double r = run(c.plotSystem, c.pieces, 1000, c.pause);
@@ -187,7 +227,14 @@ int main()
             rc = 1;
             continue;
         }
-        svbench::Figure(c.what, r, c.unit, c.goal);
+        if (c.pause) {
+            svbench::Figure(c.what, r, " %", c.goal);
+            continue;
+        }
+        const double ref = plain(c.pieces, 1000);
+        printf("%s: %.1f ms; the points handed to the device on a thread, a round trip a piece %.2f ms\n", c.what, r,
+               ref);
+        svbench::Ratio(c.what, r, "the points handed to the device on a thread", ref, c.goal);
     }
     DestroyWindow(nest);
     return rc;
