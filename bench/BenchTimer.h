@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -181,6 +182,23 @@ inline int XorCross(HDC dc, int x, int w, int h)
     return x;
 }
 
+// The least that finding the vacuum zones under pieces needs: one walk over every outline point
+// of every piece (pointCount points), each point's zone of a 4 x 10 table of w x d marked; the
+// median of `runs` in ms, the marks of the second row added to sink.
+template <class K> double ZoneWalkMs(const std::vector<const K*>& pieces, float w, float d, int runs, uint32_t& sink)
+{
+    return MedianOfMs(runs, [&] {
+        uint32_t rows[4] = {};
+        for (const K* k : pieces)
+            for (int i = 0; i < k->pointCount; ++i) {
+                const int col = std::min(9, std::max(0, int(k->points[i].x * 10.0f / w)));
+                const int row = std::min(3, std::max(0, int(k->points[i].y * 4.0f / d)));
+                rows[row] |= 1u << col;
+            }
+        sink += rows[1];
+    });
+}
+
 // The platform's least for file work: the whole of `bytes` written to `path` by one WriteFile
 // (created anew, closed), and the whole file read back by one ReadFile. The references of the
 // file writers and readers.
@@ -208,6 +226,19 @@ inline std::string PlainRead(const char* path)
     CloseHandle(h);
     bytes.resize(done);
     return bytes;
+}
+
+// The reference of a text reader: the file read by one ReadFile and a walk over its bytes
+// counting its lines; prints both, gives the median of 3 in ms.
+inline double ReadAndWalkMs(const char* path)
+{
+    size_t lines = 0;
+    const double ms = MedianOfMs(3, [&] {
+        const std::string bytes = PlainRead(path);
+        lines = size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+    });
+    std::printf("  one ReadFile of the file and a walk counting its %zu lines: %.2f ms\n", lines, ms);
+    return ms;
 }
 
 }  // namespace svbench

@@ -84,25 +84,7 @@ int main()
     long tests = 0;
     const double probe = svbench::MedianOfMs(10, [&] { bump(360, 1, &found, &tests); });
     float nearest = 0;
-    const double walk = svbench::MedianOfMs(10, [&] {
-        float lo = 1e30f, hi = -1e30f;
-        for (const hn_bump::Pt& q : scene.moving) {
-            lo = std::min(lo, q.y);
-            hi = std::max(hi, q.y);
-        }
-        float best = 1e30f;
-        auto look = [&](const hn_bump::Pt& q) {
-            const float y = q.y - float(scene.dropY), d = q.x - float(scene.dropX);
-            if (y >= lo && y <= hi && d >= 0 && d < best)
-                best = d;
-        };
-        for (const hn_bump::Pt& q : scene.hide)
-            look(q);
-        for (const auto& r : scene.placed)
-            for (const hn_bump::Pt& q : r)
-                look(q);
-        nearest = best;
-    });
+    const double walk = svbench::MedianOfMs(10, [&] { nearest = bumpscene::NearestAhead(scene); });
     std::printf("eight directions: median %.3f ms, worst %.3f ms; one walk over the scene's points %.3f ms (%.0f)\n",
                 median, worst, walk, double(nearest));
     svbench::Ratio("bump, worst of eight directions", worst, "one walk over the scene's points", walk, GoalWorst);

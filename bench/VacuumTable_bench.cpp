@@ -42,17 +42,7 @@ int main()
     std::vector<const HN_NestKus*> kept;
     for (uint16_t j = 0; j < list.GetCount(); ++j)
         kept.push_back(list[j]);
-    const double ref = svbench::MedianOfMs(5, [&] {
-        uint32_t rows[4] = {};
-        for (const HN_NestKus* k : kept) {
-            for (int i = 0; i < k->pointCount; ++i) {
-                const int col = std::min(9, std::max(0, int(k->points[i].x * 10.0f / W)));
-                const int row = std::min(3, std::max(0, int(k->points[i].y * 4.0f / D)));
-                rows[row] |= 1u << col;
-            }
-        }
-        sink += rows[1];
-    });
+    const double ref = svbench::ZoneWalkMs(kept, W, D, 5, sink);
     printf("VacuumTable::InitVacuum, %d pieces of %d points: %.1f ms; one walk over the points %.1f ms\n", Pieces,
            Points, ms, ref);
     svbench::Ratio("VacuumTable::InitVacuum", ms, "one walk marking each point's zone", ref, GoalVacuum);
