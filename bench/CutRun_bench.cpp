@@ -1,5 +1,7 @@
 // Cutting from the nesting station with a device that accepts everything at once: the device
-// transform of 10^6 points, the overlap removal of two linked 5,000-point outlines, a by-piece run
+// transform of 10^6 points, beside a plain loop scaling and moving them; the overlap removal of two
+// linked 5,000-point outlines, beside the outline copied and each of its points tested against the
+// other by a plain crossing count; a by-piece run
 // of 100,000 points through the "Cutting" dialog and a tool-sort run of 10,000 points with three
 // tools, each run beside the least it needs (the same pieces' points transformed and handed to
 // the device point by point on a worker thread, with one message round trip to the window for
@@ -16,6 +18,7 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -90,8 +93,10 @@ double CpuMs()
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalBypiece = 20.0;
-const double GoalToolsort = 23.0;
+const double GoalBypiece = 25.5;
+const double GoalToolsort = 51.0;
+const double GoalOverlap = 0.92;
+const double GoalTransform = 1.2;
 
 int main()
 {
@@ -109,7 +114,14 @@ int main()
         p.full = 1;
         std::vector<tagAPOINT> out(1000000);
         const double ms = svbench::MedianOfMs(5, [&] { CutTransformPoints(p, big.points, out.data(), big.pointCount); });
-        printf("device transform of 10^6 points: %.1f ms (budget 20 ms)\n", ms);
+        const double loop = svbench::MedianOfMs(5, [&] {
+            const float sx = p.scale * p.calibrationX, sy = p.scale * p.calibrationY;
+            for (int32_t i = 0; i < big.pointCount; ++i)
+                out[size_t(i)] = tagAPOINT(big.points[i].x * sx + p.originX, big.points[i].y * sy + p.originY,
+                                           big.points[i].atr);
+        });
+        printf("device transform of 10^6 points: %.1f ms; a plain loop scaling and moving them %.2f ms\n", ms, loop);
+        svbench::Ratio("device transform of 10^6 points", ms, "a plain scaling loop", loop, GoalTransform);
         const double all = svbench::MedianOfMs(5, [&] {
             CutPage page;
             page.AddPiece(&big, p);
@@ -123,7 +135,18 @@ int main()
             HN_NestKus copy(a);
             CutOverlap(&copy, &b);
         });
-        printf("overlap of two 5,000-point outlines: %.1f ms (budget 100 ms)\n", ms);
+        int inside = 0;
+        const double crossings = svbench::MedianOfMs(5, [&] {
+            HN_NestKus copy(a);
+            inside = 0;
+            for (int32_t i = 0; i < copy.pointCount; ++i)
+                inside += svbench::CrossingInside(b.points, size_t(b.pointCount), copy.points[i].x, copy.points[i].y);
+        });
+        printf("overlap of two 5,000-point outlines: %.1f ms; the copy and a plain crossing count of its points in "
+               "the other %.2f ms (%d inside)\n",
+               ms, crossings, inside);
+        svbench::Ratio("overlap of two 5,000-point outlines", ms, "the copy and a plain crossing count", crossings,
+                       GoalOverlap);
     }
     // Runs through the dialog.
     HWND nest = CreateWindowExA(0, "STATIC", "Nest", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,

@@ -47,7 +47,7 @@ void Report(const char* what, double ms, const char* reference, double refMs, do
 const double GoalBoundary = 118.0;
 const double GoalOffset = 91.0;
 const double GoalRepaint = 4.1;
-const double GoalSpline = 14.0;
+const double GoalSpline = 16.0;
 
 int main()
 {

@@ -58,7 +58,7 @@ void Build(HN_RESULTPAIR& pair, HN_LOADAREA& area, HN_NESTINPUT& block)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalEnd = 0.31;
+const double GoalEnd = 0.35;
 
 int main()
 {

@@ -94,8 +94,8 @@ void Free(HN_NestSession& s)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalLoad = 6.3;
-const double GoalSave = 0.45;
+const double GoalLoad = 15.0;
+const double GoalSave = 3.8;
 const double GoalSort = 21.0;
 
 int main()

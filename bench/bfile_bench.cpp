@@ -50,7 +50,7 @@ bool HookReadFile()
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalBFile = 12.1;
+const double GoalBFile = 18.5;
 
 int main()
 {

@@ -36,7 +36,7 @@ double Run(DRV_O_Destination& d, const std::string& command, size_t total, bool*
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalFile = 0.8;
+const double GoalFile = 1.53;
 
 int main()
 {

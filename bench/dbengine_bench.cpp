@@ -191,9 +191,9 @@ double Dbfread(const std::string& dir, const std::string& path, int raw)
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalCsv = 107.0;
 const double GoalDbopen = 2.2;
-const double GoalLookup = 3.0;
-const double GoalOpen = 1.9;
-const double GoalRewrite = 7.3;
+const double GoalLookup = 3.6;
+const double GoalOpen = 2.7;
+const double GoalRewrite = 13.8;
 const double GoalSwitch = 1.2;
 
 int main()

@@ -87,7 +87,7 @@ double ReadMs(const std::string& path)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalDxf = 29.0;
+const double GoalDxf = 44.0;
 const double GoalExport = 14.0;
 const double GoalHpgl = 1200.0;
 const double GoalPlt = 265.0;

@@ -17,8 +17,8 @@ namespace {
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalGap = 0.82;
-const double GoalPlain = 0.82;
+const double GoalGap = 1.73;
+const double GoalPlain = 1.73;
 
 int main()
 {

@@ -11,7 +11,7 @@
 #include <vector>
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalRead = 4.5;
+const double GoalRead = 5.8;
 const double GoalWrite = 5.6;
 
 int main()

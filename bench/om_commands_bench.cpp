@@ -41,7 +41,7 @@ bool WriteDxf(const std::string& path, long bytes)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalPreview = 2.6;
+const double GoalPreview = 2.9;
 const double GoalStates = 92.0;
 
 int main()

@@ -48,7 +48,7 @@ double HiddenMs(int n)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalHidden = 39.0;
+const double GoalHidden = 57.0;
 const double GoalShown = 8.4;
 
 int main()

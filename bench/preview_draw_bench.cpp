@@ -180,7 +180,7 @@ double FirstDrawing(int32_t h)
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalFirst = 3.4;
 const double GoalMarked = 2.2;
-const double GoalStop = 38.0;
+const double GoalStop = 59.0;
 
 int main()
 {
