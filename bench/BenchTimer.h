@@ -199,6 +199,62 @@ template <class K> double ZoneWalkMs(const std::vector<const K*>& pieces, float 
     });
 }
 
+// The platform's least for a stop that joins a thread: a thread started and joined, the median
+// of `runs` in ms.
+inline double ThreadJoinMs(int runs = 5)
+{
+    return MedianOfMs(runs, [] {
+        HANDLE t = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        WaitForSingleObject(t, INFINITE);
+        CloseHandle(t);
+    });
+}
+
+// The platform's least for a message from a reader thread: the 95th percentile, in ms, of the
+// time from a worker thread's PostMessage to its handling by window w of this thread (n messages
+// msg, 2 ms apart; w's procedure calls Handled(wParam) for each). Pumps while it waits.
+struct PostLatency {
+    static PostLatency*& Current()
+    {
+        static PostLatency* current = nullptr;
+        return current;
+    }
+    std::vector<double> sent, took;
+    static void Handled(WPARAM i)
+    {
+        PostLatency* p = Current();
+        if (p && i < p->sent.size())
+            p->took.push_back(NowMs() - p->sent[i]);
+    }
+    double P95(HWND w, UINT msg, int n = 200)
+    {
+        sent.assign(size_t(n), 0.0);
+        took.clear();
+        Current() = this;
+        struct Args {
+            PostLatency* self;
+            HWND w;
+            UINT msg;
+            int n;
+        } args{this, w, msg, n};
+        HANDLE t = CreateThread(nullptr, 0, [](void* a) -> DWORD {
+            Args& x = *static_cast<Args*>(a);
+            for (int i = 0; i < x.n; ++i) {
+                x.self->sent[size_t(i)] = NowMs();
+                PostMessageA(x.w, x.msg, WPARAM(i), 0);
+                Sleep(2);
+            }
+            return 0;
+        }, &args, 0, nullptr);
+        PumpUntil([&] { return took.size() >= size_t(n); }, 10000.0);
+        WaitForSingleObject(t, INFINITE);
+        CloseHandle(t);
+        Current() = nullptr;
+        std::sort(took.begin(), took.end());
+        return took.empty() ? 0.0 : took[took.size() * 95 / 100];
+    }
+};
+
 // The platform's least for file work: the whole of `bytes` written to `path` by one WriteFile
 // (created anew, closed), and the whole file read back by one ReadFile. The references of the
 // file writers and readers.

@@ -164,8 +164,6 @@ double PlainPage(HWND view, bool marks)
     return ms;
 }
 
-DWORD WINAPI Idle(void*) { return 0; }
-
 // The first drawing of a page: from the end of data (the page closed, the view fitted to it,
 // painted and the thread started) to the end of the thread; -1 when it did not end.
 double FirstDrawing(int32_t h)
@@ -263,11 +261,7 @@ int main()
         svbench::PumpPending();
     }
     const double stop = svbench::Median(stops);
-    const double joined = svbench::MedianOfMs(5, [] {
-        HANDLE t = CreateThread(nullptr, 0, Idle, nullptr, 0, nullptr);
-        WaitForSingleObject(t, INFINITE);
-        CloseHandle(t);
-    });
+    const double joined = svbench::ThreadJoinMs();
     printf("stop of a drawing thread joined in %.1f ms (median of 5); a thread started and joined %.2f ms\n", stop,
            joined);
     svbench::Ratio("stop of a drawing thread", stop, "a thread started and joined", joined, GoalStop);
