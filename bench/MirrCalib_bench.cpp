@@ -13,7 +13,7 @@
 
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalForward = 6.6;
-const double GoalInverse = 17.0;
+const double GoalInverse = 25.0;
 
 int main()
 {

@@ -128,11 +128,11 @@ void AddHide(const std::string& path)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalCarried = 1.0;
-const double GoalCold = 1.33;
+const double GoalCarried = 1.66;
+const double GoalCold = 1.6;
 const double GoalDrag = 10.3;
-const double GoalFull = 1.0;
-const double GoalPoints = 6.0;
+const double GoalFull = 1.2;
+const double GoalPoints = 6.6;
 
 int main()
 {

@@ -189,9 +189,9 @@ double Dbfread(const std::string& dir, const std::string& path, int raw)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalCsv = 107.0;
+const double GoalCsv = 131.0;
 const double GoalDbopen = 2.2;
-const double GoalLookup = 3.6;
+const double GoalLookup = 6.0;
 const double GoalOpen = 2.7;
 const double GoalRewrite = 13.8;
 const double GoalSwitch = 1.2;

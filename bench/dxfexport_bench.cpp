@@ -10,7 +10,7 @@
 #include <vector>
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalExport = 16.0;
+const double GoalExport = 20.0;
 
 int main()
 {

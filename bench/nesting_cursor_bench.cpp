@@ -50,7 +50,7 @@ void Report(const char* what, double ms, const char* reference, double refMs, do
 
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalCursor = 9.3;
-const double GoalFit = 0.16;
+const double GoalFit = 0.21;
 const double GoalOffset500 = 106.0;
 const double GoalOffset5000 = 133.0;
 

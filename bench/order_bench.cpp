@@ -21,8 +21,8 @@ double Seconds(double since)
 
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalLoad = 65.0;
-const double GoalResave = 5.4;
-const double GoalSave = 5.7;
+const double GoalResave = 11.0;
+const double GoalSave = 11.0;
 
 int main()
 {

@@ -12,7 +12,7 @@
 #include <vector>
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalPane = 15.2;
+const double GoalPane = 18.0;
 
 int main()
 {

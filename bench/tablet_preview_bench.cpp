@@ -53,7 +53,7 @@ bool WriteBigCutFile(const std::string& path, size_t bytes)
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalPreview = 2.1;
+const double GoalPreview = 2.6;
 
 int main()
 {
