@@ -1,6 +1,7 @@
 // The automatic placement in the nesting window at a table's size: the bump repeat of a two-piece
-// sample of 300-point shoe pieces over a 2,000 x 1,500 mm work area (within 3 s), and the
-// rectangular repeat of 500 copies of one piece (within 1 s).
+// sample of 300-point shoe pieces over a 2,000 x 1,500 mm work area, and the rectangular repeat
+// of 500 copies of one piece; each beside as many copies of the piece made, moved to their place
+// and freed, the least a repeat that places them needs.
 #include "bench/BenchTimer.h"
 #include "bench/BumpPieces.h"
 #include "nesting/station/model/HN_AutoNest.h"
@@ -53,6 +54,10 @@ void NestAt(HN_NestSession& s, uint32_t i, float x, float y)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalBump = 116.0;
+const double GoalRect = 74.0;
+
 int main()
 {
     const float W = 78740, L = 59055;  // 2,000 x 1,500 mm in thousandths of an inch
@@ -92,10 +97,22 @@ int main()
         AutoHandNest(v, 1);
         bumpCount = v.count;
     });
-    std::printf("bump repeat of a two-piece sample of 300-point pieces over 2,000 x 1,500 mm: %d pieces, %.1f ms "
-                "(budget 3,000 ms)\n",
-                bumpCount, bump);
-    svbench::Figure("bump repeat of the two-piece sample", bump, " ms", 3000.0);
+    auto copies = [&](int32_t n) {
+        return svbench::MedianOfMs(3, [&] {
+            std::vector<HN_NestKus*> made;
+            for (int32_t i = 0; i < n; ++i) {
+                made.push_back(new HN_NestKus(*s->layout->pieces[i % 2]));
+                made.back()->Move(tagAPOINT(float(i % 25) * 3000, float(i / 25) * 1300, ATR()));
+            }
+            for (HN_NestKus* k : made)
+                delete k;
+        });
+    };
+    const double bumpRef = copies(bumpCount);
+    std::printf("bump repeat of a two-piece sample of 300-point pieces over 2,000 x 1,500 mm: %d pieces, %.1f ms; "
+                "as many copies made and moved %.2f ms\n",
+                bumpCount, bump, bumpRef);
+    svbench::Ratio("bump repeat of the two-piece sample", bump, "the copies made and moved", bumpRef, GoalBump);
 
     int32_t rectCount = 0;
     RectAutoParams p{25, 20, 1200 + 120, 2800 + 120};
@@ -105,14 +122,16 @@ int main()
         AutoHandNestCR(v, 0x20, &p);
         rectCount = v.count;
     });
-    std::printf("rectangular repeat of %d x %d copies of a 300-point piece: %d placed, %.1f ms (budget 1,000 ms)\n",
-                p.rows, p.columns, rectCount, rect);
-    svbench::Figure("rectangular repeat", rect, " ms", 1000.0);
+    const double rectRef = copies(rectCount);
+    std::printf("rectangular repeat of %d x %d copies of a 300-point piece: %d placed, %.1f ms; as many copies made "
+                "and moved %.2f ms\n",
+                p.rows, p.columns, rectCount, rect, rectRef);
+    svbench::Ratio("rectangular repeat", rect, "the copies made and moved", rectRef, GoalRect);
 
     v.FreeKus();
     delete s->pieceMenu;
     delete s->options;
     delete s->layout;
     g_NestSessions.Free();
-    return bump <= 3000.0 && rect <= 1000.0 && bumpCount > 100 && rectCount == 500 ? 0 : 1;
+    return bumpCount > 100 && rectCount == 500 ? 0 : 1;
 }

@@ -6,7 +6,11 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace svbench {
@@ -69,6 +73,24 @@ template <class F> double MedianOfMs(int runs, F&& f)
     return ms.empty() ? 0.0 : ms[ms.size() / 2];
 }
 
+// A figure and its reference timed by turns, `runs` times each, so that other work on the machine
+// weighs on both alike: their medians in ms, the figure's first.
+template <class F, class G> std::pair<double, double> MediansByTurns(int runs, F&& figure, G&& reference)
+{
+    std::vector<double> a, b;
+    for (int i = 0; i < runs; ++i) {
+        double t0 = NowMs();
+        figure();
+        a.push_back(NowMs() - t0);
+        t0 = NowMs();
+        reference();
+        b.push_back(NowMs() - t0);
+    }
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    return {a[a.size() / 2], b[b.size() / 2]};
+}
+
 // The middle of a list of figures (the median for an odd count).
 inline double Median(std::vector<double> v)
 {
@@ -114,6 +136,165 @@ inline bool Ratio(const char* what, double figureMs, const char* reference, doub
     std::printf("%s: %.3f ms against %s %.3f ms: %.3f x (goal %s %.2f x): %s\n", what, figureMs, reference,
                 referenceMs, ratio, atMost ? "at most" : "at least", goal, met ? "met" : "missed");
     return met;
+}
+
+// The least an outline offset needs: each segment's two ends moved by d along its normal, in one
+// walk over the points p (into out, room for twice as many); the median of `runs` in ms.
+template <class P> double OffsetWalkMs(const std::vector<P>& p, float d, std::vector<P>& out, int runs = 10)
+{
+    return MedianOfMs(runs, [&] {
+        size_t o = 0;
+        for (size_t i = 1; i < p.size(); ++i) {
+            const float dx = p[i].x - p[i - 1].x, dy = p[i].y - p[i - 1].y;
+            const float len = std::sqrt(dx * dx + dy * dy);
+            const float nx = len > 0 ? -dy / len * d : 0, ny = len > 0 ? dx / len * d : 0;
+            out[o++] = P(p[i - 1].x + nx, p[i - 1].y + ny, p[i - 1].atr);
+            out[o++] = P(p[i].x + nx, p[i].y + ny, p[i].atr);
+        }
+    });
+}
+
+// Whether (x, y) lies inside the closed polygon of the n points p, by a plain crossing count
+// over every edge: the least a point-in-outline test needs without an index.
+template <class P> bool CrossingInside(const P* p, size_t n, float x, float y)
+{
+    bool in = false;
+    for (size_t i = 0, j = n - 1; i < n; j = i++)
+        if ((p[i].y > y) != (p[j].y > y) && x < (p[j].x - p[i].x) * (y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+            in = !in;
+    return in;
+}
+
+// The platform's least for a cursor cross that follows the mouse across a w x h picture: the
+// cross at x hidden and drawn again 7 pixels on (back to 100 near the right edge) by two XOR
+// PolyPolylines on dc. Gives the new x.
+inline int XorCross(HDC dc, int x, int w, int h)
+{
+    const int rop = SetROP2(dc, R2_NOT);
+    const DWORD two[2] = {2, 2};
+    const POINT old[4] = {{x, 0}, {x, h}, {0, h / 2}, {w, h / 2}};
+    PolyPolyline(dc, old, two, 2);
+    x = x >= w - 100 ? 100 : x + 7;
+    const POINT now[4] = {{x, 0}, {x, h}, {0, h / 2}, {w, h / 2}};
+    PolyPolyline(dc, now, two, 2);
+    SetROP2(dc, rop);
+    GdiFlush();
+    return x;
+}
+
+// The least that finding the vacuum zones under pieces needs: one walk over every outline point
+// of every piece (pointCount points), each point's zone of a 4 x 10 table of w x d marked; the
+// median of `runs` in ms, the marks of the second row added to sink.
+template <class K> double ZoneWalkMs(const std::vector<const K*>& pieces, float w, float d, int runs, uint32_t& sink)
+{
+    return MedianOfMs(runs, [&] {
+        uint32_t rows[4] = {};
+        for (const K* k : pieces)
+            for (int i = 0; i < k->pointCount; ++i) {
+                const int col = std::min(9, std::max(0, int(k->points[i].x * 10.0f / w)));
+                const int row = std::min(3, std::max(0, int(k->points[i].y * 4.0f / d)));
+                rows[row] |= 1u << col;
+            }
+        sink += rows[1];
+    });
+}
+
+// The platform's least for a stop that joins a thread: a thread started and joined, the median
+// of `runs` in ms.
+inline double ThreadJoinMs(int runs = 5)
+{
+    return MedianOfMs(runs, [] {
+        HANDLE t = CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, nullptr);
+        WaitForSingleObject(t, INFINITE);
+        CloseHandle(t);
+    });
+}
+
+// The platform's least for a message from a reader thread: the 95th percentile, in ms, of the
+// time from a worker thread's PostMessage to its handling by window w of this thread (n messages
+// msg, 2 ms apart; w's procedure calls Handled(wParam) for each). Pumps while it waits.
+struct PostLatency {
+    static PostLatency*& Current()
+    {
+        static PostLatency* current = nullptr;
+        return current;
+    }
+    std::vector<double> sent, took;
+    static void Handled(WPARAM i)
+    {
+        PostLatency* p = Current();
+        if (p && i < p->sent.size())
+            p->took.push_back(NowMs() - p->sent[i]);
+    }
+    double P95(HWND w, UINT msg, int n = 200)
+    {
+        sent.assign(size_t(n), 0.0);
+        took.clear();
+        Current() = this;
+        struct Args {
+            PostLatency* self;
+            HWND w;
+            UINT msg;
+            int n;
+        } args{this, w, msg, n};
+        HANDLE t = CreateThread(nullptr, 0, [](void* a) -> DWORD {
+            Args& x = *static_cast<Args*>(a);
+            for (int i = 0; i < x.n; ++i) {
+                x.self->sent[size_t(i)] = NowMs();
+                PostMessageA(x.w, x.msg, WPARAM(i), 0);
+                Sleep(2);
+            }
+            return 0;
+        }, &args, 0, nullptr);
+        PumpUntil([&] { return took.size() >= size_t(n); }, 10000.0);
+        WaitForSingleObject(t, INFINITE);
+        CloseHandle(t);
+        Current() = nullptr;
+        std::sort(took.begin(), took.end());
+        return took.empty() ? 0.0 : took[took.size() * 95 / 100];
+    }
+};
+
+// The platform's least for file work: the whole of `bytes` written to `path` by one WriteFile
+// (created anew, closed), and the whole file read back by one ReadFile. The references of the
+// file writers and readers.
+inline bool PlainWrite(const char* path, const std::string& bytes)
+{
+    HANDLE h = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD done = 0;
+    const BOOL ok = WriteFile(h, bytes.data(), DWORD(bytes.size()), &done, nullptr);
+    CloseHandle(h);
+    return ok && done == bytes.size();
+}
+
+inline std::string PlainRead(const char* path)
+{
+    std::string bytes;
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return bytes;
+    bytes.resize(GetFileSize(h, nullptr));
+    DWORD done = 0;
+    if (!bytes.empty() && !ReadFile(h, &bytes[0], DWORD(bytes.size()), &done, nullptr))
+        done = 0;
+    CloseHandle(h);
+    bytes.resize(done);
+    return bytes;
+}
+
+// The reference of a text reader: the file read by one ReadFile and a walk over its bytes
+// counting its lines; prints both, gives the median of 3 in ms.
+inline double ReadAndWalkMs(const char* path)
+{
+    size_t lines = 0;
+    const double ms = MedianOfMs(3, [&] {
+        const std::string bytes = PlainRead(path);
+        lines = size_t(std::count(bytes.begin(), bytes.end(), '\n'));
+    });
+    std::printf("  one ReadFile of the file and a walk counting its %zu lines: %.2f ms\n", lines, ms);
+    return ms;
 }
 
 }  // namespace svbench

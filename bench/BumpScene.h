@@ -59,4 +59,28 @@ inline Scene Make()
     return s;
 }
 
+// The least a bump that looks at every point needs, the benchmarks' reference: one walk over
+// every point of the scene (hide and placed pieces), each point within the moving piece's height
+// at the drop taken for its distance ahead in x; gives the nearest.
+inline float NearestAhead(const Scene& s)
+{
+    float lo = 1e30f, hi = -1e30f;
+    for (const Pt& q : s.moving) {
+        lo = q.y < lo ? q.y : lo;
+        hi = q.y > hi ? q.y : hi;
+    }
+    float best = 1e30f;
+    auto look = [&](const Pt& q) {
+        const float y = q.y - float(s.dropY), d = q.x - float(s.dropX);
+        if (y >= lo && y <= hi && d >= 0 && d < best)
+            best = d;
+    };
+    for (const Pt& q : s.hide)
+        look(q);
+    for (const auto& r : s.placed)
+        for (const Pt& q : r)
+            look(q);
+    return best;
+}
+
 }  // namespace bumpscene

@@ -5,6 +5,10 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalCls = 8.0;
 
 int main()
 {
@@ -16,9 +20,16 @@ int main()
             s += "0123456789";
         length = s.length();
     });
-    printf("CLS_String: 1 MB from 10-character appends (%u bytes): median of 5 %.2f ms\n", length, best);
-    // The goal: a cut file's text of this size is built well within a screen refresh's budget of
-    // a save (50 ms).
-    svbench::Figure("CLS_String, 1 MB from 10-character appends", best, " ms", 50.0);
+    // The peer: the standard library's string built from the same appends.
+    size_t theirs = 0;
+    const double peer = svbench::MedianOfMs(5, [&] {
+        std::string s;
+        while (s.length() < target)
+            s += "0123456789";
+        theirs = s.length();
+    });
+    printf("CLS_String: 1 MB from 10-character appends (%u bytes): median of 5 %.2f ms; std::string %.2f ms (%zu bytes)\n",
+           length, best, peer, theirs);
+    svbench::Ratio("CLS_String, 1 MB from 10-character appends", best, "std::string", peer, GoalCls);
     return 0;
 }

@@ -1,8 +1,12 @@
 // Cutting from the nesting station with a device that accepts everything at once: the device
-// transform of 10^6 points (budget 20 ms), the overlap removal of two linked 5,000-point outlines
-// (100 ms), a by-piece run of 100,000 points through the "Cutting" dialog (3 s), a tool-sort run
-// of 10,000 points with three tools (3 s), and the processor time of a paused run (at most 5 % of
-// one core).
+// transform of 10^6 points, beside a plain loop scaling and moving them; the overlap removal of two
+// linked 5,000-point outlines, beside the outline copied and each of its points tested against the
+// other by a plain crossing count; a by-piece run
+// of 100,000 points through the "Cutting" dialog and a tool-sort run of 10,000 points with three
+// tools, each run beside the least it needs (the same pieces' points transformed and handed to
+// the device point by point on a worker thread, with one message round trip to the window for
+// each piece, as a run tells its progress), and the processor time of a paused run (at most
+// 5 % of one core).
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
 #include "nesting/station/model/CutPage.h"
@@ -14,6 +18,7 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -87,6 +92,12 @@ double CpuMs()
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalBypiece = 25.5;
+const double GoalToolsort = 51.0;
+const double GoalOverlap = 0.92;
+const double GoalTransform = 1.2;
+
 int main()
 {
     HN_Attach(GetModuleHandleA(nullptr));
@@ -103,7 +114,14 @@ int main()
         p.full = 1;
         std::vector<tagAPOINT> out(1000000);
         const double ms = svbench::MedianOfMs(5, [&] { CutTransformPoints(p, big.points, out.data(), big.pointCount); });
-        printf("device transform of 10^6 points: %.1f ms (budget 20 ms)\n", ms);
+        const double loop = svbench::MedianOfMs(5, [&] {
+            const float sx = p.scale * p.calibrationX, sy = p.scale * p.calibrationY;
+            for (int32_t i = 0; i < big.pointCount; ++i)
+                out[size_t(i)] = tagAPOINT(big.points[i].x * sx + p.originX, big.points[i].y * sy + p.originY,
+                                           big.points[i].atr);
+        });
+        printf("device transform of 10^6 points: %.1f ms; a plain loop scaling and moving them %.2f ms\n", ms, loop);
+        svbench::Ratio("device transform of 10^6 points", ms, "a plain scaling loop", loop, GoalTransform);
         const double all = svbench::MedianOfMs(5, [&] {
             CutPage page;
             page.AddPiece(&big, p);
@@ -117,7 +135,18 @@ int main()
             HN_NestKus copy(a);
             CutOverlap(&copy, &b);
         });
-        printf("overlap of two 5,000-point outlines: %.1f ms (budget 100 ms)\n", ms);
+        int inside = 0;
+        const double crossings = svbench::MedianOfMs(5, [&] {
+            HN_NestKus copy(a);
+            inside = 0;
+            for (int32_t i = 0; i < copy.pointCount; ++i)
+                inside += svbench::CrossingInside(b.points, size_t(b.pointCount), copy.points[i].x, copy.points[i].y);
+        });
+        printf("overlap of two 5,000-point outlines: %.1f ms; the copy and a plain crossing count of its points in "
+               "the other %.2f ms (%d inside)\n",
+               ms, crossings, inside);
+        svbench::Ratio("overlap of two 5,000-point outlines", ms, "the copy and a plain crossing count", crossings,
+                       GoalOverlap);
     }
     // Runs through the dialog.
     HWND nest = CreateWindowExA(0, "STATIC", "Nest", WS_POPUP | WS_VISIBLE, 0, 0, 800, 600, nullptr, nullptr,
@@ -132,6 +161,41 @@ int main()
     HN_NestSession session{};
     session.key = 1000;
     session.options = &options;
+    // The reference of a run: the same pieces transformed and their points handed to the device.
+    auto plain = [&](int pieces, int points) {
+        std::vector<HN_NestKus> rings;
+        rings.reserve(size_t(pieces));
+        for (int i = 0; i < pieces; ++i)
+            rings.push_back(Ring(float(i % 10) * 3000.0f, float(i / 10) * 3000.0f, 1000.0f, points, uint16_t(1 + i % 3)));
+        CutParams p{};
+        p.scale = 1.0f;
+        p.calibrationX = p.calibrationY = 1.0f;
+        p.full = 1;
+        struct Work {
+            std::vector<HN_NestKus>* rings;
+            CutParams* params;
+            HWND window;
+            std::vector<tagAPOINT> out;
+            HN_CutDevice* device;
+        } work{&rings, &p, nest, std::vector<tagAPOINT>(size_t(points) + 1), nullptr};
+        std::unique_ptr<HN_CutDevice> device = MakeNull(0);
+        work.device = device.get();
+        return svbench::MedianOfMs(5, [&] {
+            HANDLE t = CreateThread(nullptr, 0, [](void* arg) -> DWORD {
+                Work& w = *static_cast<Work*>(arg);
+                for (const HN_NestKus& k : *w.rings) {
+                    CutTransformPoints(*w.params, k.points, w.out.data(), k.pointCount);
+                    for (int32_t i = 0; i < k.pointCount; ++i)
+                        w.device->WritePoint(tagLPOINT(int32_t(w.out[size_t(i)].x), int32_t(w.out[size_t(i)].y)),
+                                             w.out[size_t(i)].atr, 0);
+                    SendMessageA(w.window, WM_NULL, 0, 0);
+                }
+                return 0;
+            }, &work, 0, nullptr);
+            Pump([&] { return WaitForSingleObject(t, 0) == WAIT_OBJECT_0; });
+            CloseHandle(t);
+        });
+    };
     auto run = [&](int plotSystem, int pieces, int points, bool pauseIt) {
         NullDevice::plotSystem = plotSystem;
         MK_LIST<HN_NestKus> list;
@@ -173,12 +237,11 @@ int main()
         const char* what;
         int plotSystem, pieces;
         bool pause;
-        const char* unit;
         double goal;
     };
-    const Case cases[] = {{"by-piece run of 100,000 points", 1, 100, false, " ms", 3000.0},
-                          {"tool-sort run of 10,000 points, three tools", 3, 10, false, " ms", 3000.0},
-                          {"paused run, per cent of one core", 1, 100, true, " %", 5.0}};
+    const Case cases[] = {{"by-piece run of 100,000 points", 1, 100, false, GoalBypiece},
+                          {"tool-sort run of 10,000 points, three tools", 3, 10, false, GoalToolsort},
+                          {"paused run, per cent of one core", 1, 100, true, 5.0}};
     int rc = 0;
     for (const Case& c : cases) {
         const double r = run(c.plotSystem, c.pieces, 1000, c.pause);
@@ -187,7 +250,14 @@ int main()
             rc = 1;
             continue;
         }
-        svbench::Figure(c.what, r, c.unit, c.goal);
+        if (c.pause) {
+            svbench::Figure(c.what, r, " %", c.goal);
+            continue;
+        }
+        const double ref = plain(c.pieces, 1000);
+        printf("%s: %.1f ms; the points handed to the device on a thread, a round trip a piece %.2f ms\n", c.what, r,
+               ref);
+        svbench::Ratio(c.what, r, "the points handed to the device on a thread", ref, c.goal);
     }
     DestroyWindow(nest);
     return rc;

@@ -1,8 +1,10 @@
 // The station's options sheet opened on its Calibration page with 20 devices of the real cutting
-// interface (budget 300 ms: the operator waits for it), and LoadDGT putting 300 pieces of 500
-// points back on a station window (budget 20 ms). The devices are defined for the run and the
+// interface, beside a plain window with a combo box of as many entries made, shown and painted;
+// and LoadDGT putting 300 pieces of 500 points back on a station window, beside as many arrays of
+// 500 points allocated, filled and freed. The devices are defined for the run and the
 // prefix's own device settings put back afterwards.
 #include "bench/BenchTimer.h"
+#include <algorithm>
 #include "digitizing/window/DGT_Exports.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
@@ -141,6 +143,10 @@ double OpenSheet(HWND owner)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalLoad = 10.0;
+const double GoalSheet = 13.0;
+
 int main()
 {
     DGT_Attach(GetModuleHandleA(nullptr));
@@ -173,6 +179,17 @@ int main()
         opened.push_back(t);
     }
     const double best = svbench::Median(opened);
+    const double plainSheet = svbench::MedianOfMs(5, [&] {
+        HWND w = CreateWindowExA(0, "STATIC", "Options", WS_POPUP | WS_VISIBLE | WS_CAPTION, 100, 100, 420, 360, owner,
+                                 nullptr, nullptr, nullptr);
+        HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 10, 10, 300, 200, w,
+                                     nullptr, nullptr, nullptr);
+        for (int i = 0; i < Devices; ++i)
+            SendMessageA(combo, CB_ADDSTRING, 0, LPARAM("Device"));
+        UpdateWindow(w);
+        svbench::PumpPending();
+        DestroyWindow(w);
+    });
     DestroyWindow(owner);
 
     // A layout of 300 objects of 500 points and a record naming each.
@@ -222,10 +239,24 @@ int main()
         fprintf(stderr, "LoadDGT placed %d pieces\n", v->pieceCount);
         return 1;
     }
-    printf("options sheet on the calibration page, %d devices of the cutting interface: %.1f ms (budget 300 ms) %s\n",
-           Devices, best, best < 300.0 ? "met" : "missed");
-    printf("LoadDGT, %d pieces of %d points: %.2f ms (budget 20 ms) %s\n", Pieces, PiecePoints, load,
-           load < 20.0 ? "met" : "missed");
+    std::vector<tagAPOINT> model(PiecePoints);
+    std::vector<tagAPOINT*> made(Pieces);
+    const double plainLoad = svbench::MedianOfMs(10, [&] {
+        for (int j = 0; j < Pieces; ++j) {
+            made[size_t(j)] = SvHeapAllocArray<tagAPOINT>(PiecePoints);
+            std::copy(model.begin(), model.end(), made[size_t(j)]);
+        }
+        for (tagAPOINT* p : made)
+            SvHeapFree(p);
+    });
+    printf("options sheet on the calibration page, %d devices of the cutting interface: %.1f ms; a plain window with "
+           "a combo box of as many entries %.2f ms\n",
+           Devices, best, plainSheet);
+    svbench::Ratio("options sheet on the calibration page", best, "a plain window with a combo box", plainSheet,
+                   GoalSheet);
+    printf("LoadDGT, %d pieces of %d points: %.2f ms; as many arrays allocated, filled and freed %.3f ms\n", Pieces,
+           PiecePoints, load, plainLoad);
+    svbench::Ratio("LoadDGT", load, "the arrays allocated, filled and freed", plainLoad, GoalLoad);
     v->FreeKus();
     s->layout = nullptr;
     s->mirror = nullptr;

@@ -1,5 +1,5 @@
 // The digitizing station's vacuum zones of 300 pieces of 500 outline points each on a 4 x 10
-// zone table (budget 5 ms), and a zone switched with the pump on until the last byte of the
+// zone table, beside one walk over the same points marking each point's zone, and a zone switched with the pump on until the last byte of the
 // four zone rows reached a Zund cutter on COM7 of the pseudo-terminal rig (budget 20 ms).
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
@@ -103,6 +103,9 @@ double ZoneClickOnThePort()
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalVacuum = 3.5;
+
 int main()
 {
     const int Pieces = 300, Points = 500;
@@ -129,14 +132,19 @@ int main()
         sink += t.GetRow(1);
         active = active && t.IsActive();
     });
+    const std::vector<const DGT_Kus*> kept(list.begin(), list.end());
+    uint32_t walked = 0;
+    const double walk = svbench::ZoneWalkMs(kept, W, H, 9, walked);
     for (DGT_Kus* k : list)
         delete k;
     if (!active || sink == 0) {
         printf("DGT_Vacuum InitVacuum: no zones marked\n");
         return 1;
     }
-    printf("dgt::InitVacuum, %d pieces of %d points: %.2f ms (budget 5 ms) %s\n", Pieces, Points, ms,
-           ms < 5.0 ? "met" : "missed");
+    printf("dgt::InitVacuum, %d pieces of %d points: %.2f ms; one walk over the points marking their zones %.2f ms "
+           "(%u)\n",
+           Pieces, Points, ms, walk, walked);
+    svbench::Ratio("dgt::InitVacuum", ms, "one walk marking each point's zone", walk, GoalVacuum);
     // A port that never answers holds the zone click in the driver: it runs in a thread of its
     // own, waited for 10 s at most, and the benchmark ends without it.
     double click = -1.0;

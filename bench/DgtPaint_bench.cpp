@@ -1,8 +1,9 @@
 // Drawing of a digitizing window: the device points of 200 placed pieces of 500 points through a
 // 10 x 10 calibration set, then a full paint of a 1920 x 1080 window with the raster (and its
 // free-axis lines), the work-area frame and 50 digitized lines of 100 points through the same set
-// (together: budget 16 ms), and the cross that follows the mouse: one removal and one drawing
-// (budget 2 ms); then a full repaint with 1,000 digitized lines of 100 points, each point with
+// (together), beside the same pieces' outlines and lines, their device points ready, drawn by one
+// PolyPolyline; the cross that follows the mouse, one removal and one drawing, beside the cross
+// removed and drawn by two XOR PolyPolylines; then a full repaint with 1,000 digitized lines of 100 points, each point with
 // its "x" mark, against the platform drawing the same points (the pieces' outlines, the lines and
 // the marks' strokes) in one PolyPolyline, timed in the same run: at most 0.7 x, medians of 5.
 // The kept picture's repaint while a line is digitized against a copy of a bitmap of the
@@ -51,6 +52,10 @@ void Circles(std::vector<std::vector<tagFPOINT>>& store, dgt::PaintState& s, int
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalCross = 6.3;
+const double GoalPaint = 3.7;
 
 int main()
 {
@@ -125,11 +130,59 @@ int main()
     }
     const double screen = svbench::MedianOfMs(20, [&] { v.ToScreen(&calib); });
     const double painted = svbench::MedianOfMs(20, paint);
+    // The platform drawing the same points with the least work, their device points ready and all
+    // of them in one PolyPolyline: the placed pieces' outlines, the digitized lines and, with
+    // marks, the two strokes of every mark of a line.
+    std::vector<POINT> refPoints;
+    std::vector<DWORD> refCounts;
+    auto gather = [&](bool marks) {
+        refPoints.clear();
+        refCounts.clear();
+        for (int j = 0; j < Pieces; ++j) {
+            for (int i = 0; i < PiecePoints; ++i) {
+                float px = v.pieces[j]->points[i].x, py = v.pieces[j]->points[i].y;
+                calib.Map(&px, &py, 0);
+                refPoints.push_back(v.MapToDevice(px, py));
+            }
+            refCounts.push_back(DWORD(PiecePoints));
+        }
+        for (const dgt::DrawLine& l : s.lines) {
+            std::vector<POINT> at;
+            for (int32_t k = 0; k < l.count; ++k) {
+                float px = l.points[k].x, py = l.points[k].y;
+                calib.Map(&px, &py, 0);
+                at.push_back(v.MapToDevice(px, py));
+            }
+            refPoints.insert(refPoints.end(), at.begin(), at.end());
+            refCounts.push_back(DWORD(at.size()));
+            for (const POINT& p : at) {
+                if (!marks)
+                    break;
+                const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
+                refPoints.insert(refPoints.end(), strokes, strokes + 4);
+                refCounts.push_back(2);
+                refCounts.push_back(2);
+            }
+        }
+    };
+    HPEN refPen = CreatePen(PS_SOLID, 1, s.boundaryLine);
+    auto polyPolyline = [&] {
+        RECT r = {0, 0, Width, Height};
+        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
+        HGDIOBJ old = SelectObject(mem, refPen);
+        PolyPolyline(mem, refPoints.data(), refCounts.data(), DWORD(refCounts.size()));
+        SelectObject(mem, old);
+        GdiFlush();
+    };
+    gather(false);
+    const double scene = svbench::MedianOfMs(20, polyPolyline);
     printf("ToScreen, %d pieces of %d points, 10 x 10 calibration: %.2f ms\n", Pieces, PiecePoints, screen);
     printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms\n", Lines,
            LinePoints, Width, Height, painted);
-    printf("ToScreen and paint together: %.2f ms (budget 16 ms) %s\n", screen + painted,
-           screen + painted < 16.0 ? "met" : "missed");
+    printf("ToScreen and paint together: %.2f ms; the pieces and lines by one PolyPolyline %.2f ms\n",
+           screen + painted, scene);
+    svbench::Ratio("ToScreen and paint together", screen + painted, "one PolyPolyline of the pieces and lines", scene,
+                   GoalPaint);
 
     int x = 100;
     auto move = [&] {
@@ -138,8 +191,11 @@ int main()
         GdiFlush();
     };
     const double moved = svbench::MedianOfMs(200, move);
-    printf("mouse move: cross removed and drawn with the rubber band: %.3f ms (budget 2 ms) %s\n", moved,
-           moved < 2.0 ? "met" : "missed");
+    int cx = 100;
+    const double plainCross = svbench::MedianOfMs(200, [&] { cx = svbench::XorCross(mem, cx, Width, Height); });
+    printf("mouse move: cross removed and drawn with the rubber band: %.3f ms; two XOR PolyPolylines %.3f ms\n",
+           moved, plainCross);
+    svbench::Ratio("mouse move: cross removed and drawn", moved, "two XOR PolyPolylines", plainCross, GoalCross);
 
     // 100,000 digitized points over the whole table, every point marked.
     std::vector<std::vector<tagFPOINT>> many;
@@ -152,44 +208,9 @@ int main()
         return 1;
     }
     const double repaint = svbench::MedianOfMs(5, paint);
-    // The reference: the platform drawing the same points with the least work, their device
-    // points ready and all of them in one PolyPolyline: the placed pieces' outlines, the
-    // digitized lines and the two strokes of every mark.
-    std::vector<POINT> refPoints;
-    std::vector<DWORD> refCounts;
-    for (int j = 0; j < Pieces; ++j) {
-        for (int i = 0; i < PiecePoints; ++i) {
-            float px = v.pieces[j]->points[i].x, py = v.pieces[j]->points[i].y;
-            calib.Map(&px, &py, 0);
-            refPoints.push_back(v.MapToDevice(px, py));
-        }
-        refCounts.push_back(DWORD(PiecePoints));
-    }
-    for (const dgt::DrawLine& l : s.lines) {
-        std::vector<POINT> at;
-        for (int32_t k = 0; k < l.count; ++k) {
-            float px = l.points[k].x, py = l.points[k].y;
-            calib.Map(&px, &py, 0);
-            at.push_back(v.MapToDevice(px, py));
-        }
-        refPoints.insert(refPoints.end(), at.begin(), at.end());
-        refCounts.push_back(DWORD(at.size()));
-        for (const POINT& p : at) {
-            const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
-            refPoints.insert(refPoints.end(), strokes, strokes + 4);
-            refCounts.push_back(2);
-            refCounts.push_back(2);
-        }
-    }
-    HPEN refPen = CreatePen(PS_SOLID, 1, s.boundaryLine);
-    const double reference = svbench::MedianOfMs(5, [&] {
-        RECT r = {0, 0, Width, Height};
-        FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
-        HGDIOBJ old = SelectObject(mem, refPen);
-        PolyPolyline(mem, refPoints.data(), refCounts.data(), DWORD(refCounts.size()));
-        SelectObject(mem, old);
-        GdiFlush();
-    });
+    // The reference: the same pieces, lines and the two strokes of every mark by one PolyPolyline.
+    gather(true);
+    const double reference = svbench::MedianOfMs(5, polyPolyline);
     DeleteObject(refPen);
     printf("repaint, raster, frame, %d lines of %d points with point marks (%d points), %dx%d: %.2f ms (median "
            "of 5); its pieces, lines and marks by one PolyPolyline: %.2f ms\n",

@@ -1,6 +1,9 @@
 // The conversion of a digitized piece: 20 lines of 5,000 points in all into a layout that
-// already holds 500 objects and 500 names. Budget 5 ms.
+// already holds 500 objects and 500 names, beside the least it needs: the lines' points copied
+// into one new array of the piece (each line once, as a conversion reads it).
 #include "bench/BenchTimer.h"
+#include <vector>
+#include <algorithm>
 #include "common/SvHeap.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
@@ -12,6 +15,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalConvert = 48.0;
 
 int main()
 {
@@ -64,7 +70,19 @@ int main()
         return 1;
     }
     work->FreeObjects();
-    printf("MakeDigitizedPiece, %d lines of %d points into %d objects: %.3f ms (budget 5 ms) %s\n", Lines,
-           Lines * PointsPerLine, Objects, ms, ms < 5.0 ? "met" : "missed");
+    std::vector<tagAPOINT> source(size_t(Lines) * PointsPerLine);
+    for (size_t i = 0; i < source.size(); ++i)
+        source[i] = tagAPOINT(float(i), float(i % 97), ATR());
+    const double copy = svbench::MedianOfMs(20, [&] {
+        tagAPOINT* piece = SvHeapAllocArray<tagAPOINT>(source.size());
+        for (int j = 0; j < Lines; ++j)
+            std::copy(source.begin() + j * PointsPerLine, source.begin() + (j + 1) * PointsPerLine,
+                      piece + size_t(j) * PointsPerLine);
+        SvHeapFree(piece);
+    });
+    printf("MakeDigitizedPiece, %d lines of %d points into %d objects: %.3f ms; the points copied into one array "
+           "%.3f ms\n",
+           Lines, Lines * PointsPerLine, Objects, ms, copy);
+    svbench::Ratio("MakeDigitizedPiece", ms, "the points copied into one array", copy, GoalConvert);
     return 0;
 }

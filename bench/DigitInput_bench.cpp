@@ -1,8 +1,9 @@
 // The operator's hand on the digitizing station: the button refresh of the tools and the piece
-// menu's toolbar (budget 1 ms), a mouse move that moves the cursor cross (budget 2 ms: the
-// operator moves at 100 Hz) and a left release that adds a point to a line of 500 points and
-// draws its last segment (budget 2 ms), on a 1280 x 800 window of a 94487 x 39369 table with a
-// 10 x 10 calibration set.
+// menu's toolbar, beside one TB_GETSTATE round trip for each of their buttons; a mouse move that
+// moves the cursor cross, beside the cross hidden and drawn again by two XOR PolyPolylines on the
+// window; and a left release that adds a point to a line of 500 points and draws its last
+// segment, beside one MoveToEx and LineTo on the window; on a 1280 x 800 window of a
+// 94487 x 39369 table with a 10 x 10 calibration set.
 #include "bench/BenchTimer.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Input.h"
@@ -30,6 +31,11 @@ DGT_Session* Find(int32_t key)
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalMove = 3.0;
+const double GoalRefresh = 0.33;
+const double GoalRelease = 15.5;
 
 int main()
 {
@@ -80,7 +86,20 @@ int main()
         return 1;
     }
     const double refresh = svbench::MedianOfMs(200, [&] { dgt::RefreshToolbarButtons(*s); });
-    printf("button refresh of both toolbars: %.3f ms (budget 1 ms) %s\n", refresh, refresh < 1.0 ? "met" : "missed");
+    const int buttons = int(SendMessageA(s->toolsToolbar, TB_BUTTONCOUNT, 0, 0) +
+                            SendMessageA(s->menuToolbar, TB_BUTTONCOUNT, 0, 0));
+    const double trips = svbench::MedianOfMs(200, [&] {
+        for (HWND bar : {s->toolsToolbar, s->menuToolbar}) {
+            TBBUTTON b{};
+            const int n = int(SendMessageA(bar, TB_BUTTONCOUNT, 0, 0));
+            for (int i = 0; i < n; ++i)
+                if (SendMessageA(bar, TB_GETBUTTON, WPARAM(i), LPARAM(&b)))
+                    SendMessageA(bar, TB_GETSTATE, WPARAM(b.idCommand), 0);
+        }
+    });
+    printf("button refresh of both toolbars: %.3f ms; a TB_GETSTATE round trip for each of their %d buttons %.3f ms\n",
+           refresh, buttons, trips);
+    svbench::Ratio("button refresh of both toolbars", refresh, "a state round trip a button", trips, GoalRefresh);
 
     DGT_Line& line = *s->lines->Current();
     for (int i = 0; i < 500; ++i)
@@ -97,7 +116,15 @@ int main()
         return 1;
     }
     const double moved = svbench::MedianOfMs(200, move);
-    printf("mouse move with the cursor cross: %.3f ms (budget 2 ms) %s\n", moved, moved < 2.0 ? "met" : "missed");
+    int cx = 100;
+    const double plainCross = svbench::MedianOfMs(200, [&] {
+        HDC dc = GetDC(window);
+        cx = svbench::XorCross(dc, cx, W, H);
+        ReleaseDC(window, dc);
+    });
+    printf("mouse move with the cursor cross: %.3f ms; the cross hidden and drawn by two XOR PolyPolylines %.3f ms\n",
+           moved, plainCross);
+    svbench::Ratio("mouse move with the cursor cross", moved, "two XOR PolyPolylines", plainCross, GoalMove);
 
     int clicks = 0;
     auto release = [&] {
@@ -115,7 +142,18 @@ int main()
     }
     line.DeletePoint(line.count - 1);
     const double released = svbench::MedianOfMs(200, release);
-    printf("left release adding a point to a %d-point line, last segment drawn: %.3f ms (budget 2 ms) %s\n",
-           line.count, released, released < 2.0 ? "met" : "missed");
+    int lx = 0;
+    const double segment = svbench::MedianOfMs(200, [&] {
+        HDC dc = GetDC(window);
+        MoveToEx(dc, 200 + lx % 800, 300, nullptr);
+        LineTo(dc, 207 + lx % 800, 300);
+        ++lx;
+        ReleaseDC(window, dc);
+        GdiFlush();
+    });
+    printf("left release adding a point to a %d-point line, last segment drawn: %.3f ms; one MoveToEx and LineTo "
+           "%.3f ms\n",
+           line.count, released, segment);
+    svbench::Ratio("left release adding a point", released, "one MoveToEx and LineTo", segment, GoalRelease);
     return 0;
 }

@@ -5,6 +5,7 @@
 // one polyline of 500 points (repainted the same way; for the re-layout, the same children made,
 // destroyed and moved, from a painted state), the two by turns. Goal: at most 1.5 x the bare windows, medians of 20. Needs a display
 // (DISPLAY of an Xvfb); the menu is a top-level window over a 1280 x 900 main window.
+#include "bench/BareWindows.h"
 #include "bench/BenchTimer.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/model/DGT_Kus.h"
@@ -51,69 +52,6 @@ DGT_Kus* MakePiece(int p)
     return k;
 }
 
-// A window class of the module with the arrow cursor and a stock brush.
-void Register(HINSTANCE module, const char* name, WNDPROC proc, int brush, UINT style = 0)
-{
-    WNDCLASSA wc{};
-    wc.style = style;
-    wc.lpfnWndProc = proc;
-    wc.hInstance = module;
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = HBRUSH(GetStockObject(brush));
-    wc.lpszClassName = name;
-    RegisterClassA(&wc);
-}
-
-// The reference: bare child windows in a top-level window, each drawing one polyline of 500
-// points in its client area on WM_PAINT.
-struct Bare {
-    static LRESULT CALLBACK CellProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
-    {
-        if (m != WM_PAINT)
-            return DefWindowProcA(w, m, wp, lp);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(w, &ps);
-        RECT r;
-        GetClientRect(w, &r);
-        POINT p[Points];
-        for (int i = 0; i < Points; ++i) {
-            const double a = 2 * 3.14159265358979 * i / (Points - 1);
-            p[i].x = LONG(r.right / 2 + r.right * 0.4 * std::cos(a));
-            p[i].y = LONG(r.bottom / 2 + r.bottom * 0.3 * std::sin(a));
-        }
-        Polyline(dc, p, Points);
-        EndPaint(w, &ps);
-        return 0;
-    }
-    HWND top = nullptr;
-    std::vector<HWND> cells;
-    DWORD style = 0;
-    void Make(HINSTANCE module, HWND like, const std::vector<RECT>& places, DWORD cellStyle)
-    {
-        Register(module, "BenchBareCell", CellProc, WHITE_BRUSH, CS_HREDRAW | CS_VREDRAW);
-        Register(module, "BenchBareTop", DefWindowProcA, LTGRAY_BRUSH);
-        RECT r;
-        GetWindowRect(like, &r);
-        top = CreateWindowExA(0, "BenchBareTop", "bare", DWORD(GetWindowLongA(like, GWL_STYLE)) & ~WS_VISIBLE,
-                              r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, module, nullptr);
-        style = cellStyle;
-        for (const RECT& c : places)
-            Add(module, c);
-        ShowWindow(top, SW_SHOW);
-        UpdateWindow(top);
-    }
-    void Add(HINSTANCE module, const RECT& c)
-    {
-        cells.push_back(CreateWindowExA(0, "BenchBareCell", "", style | WS_VISIBLE, c.left, c.top, c.right - c.left,
-                                        c.bottom - c.top, top, nullptr, module, nullptr));
-    }
-    void Repaint()
-    {
-        RedrawWindow(top, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-        GdiFlush();
-    }
-};
-
 }  // namespace
 
 int main()
@@ -123,8 +61,8 @@ int main()
     INITCOMMONCONTROLSEX icc = {sizeof icc, ICC_BAR_CLASSES};
     InitCommonControlsEx(&icc);
     RegisterKukDigKusClass(module);
-    Register(module, "NEWMenuDigit", MenuDigitProc, LTGRAY_BRUSH);
-    Register(module, "BenchMain", DefWindowProcA, LTGRAY_BRUSH);
+    svbench::Register(module, "NEWMenuDigit", MenuDigitProc, LTGRAY_BRUSH);
+    svbench::Register(module, "BenchMain", DefWindowProcA, LTGRAY_BRUSH);
     dgt::StationCompanions().menuToolbar = dgttest::PlainMenuToolbar;
 
     DGT_Session s{};
@@ -172,15 +110,9 @@ int main()
     // The cells' places and style for the bare windows.
     std::vector<RECT> places;
     DWORD cellStyle = 0;
-    for (int k = 1; k <= cells; ++k) {
-        HWND cell = s.work->cellWindows[k];
-        RECT r;
-        GetWindowRect(cell, &r);
-        MapWindowPoints(nullptr, menu, reinterpret_cast<POINT*>(&r), 2);
-        places.push_back(r);
-        cellStyle = DWORD(GetWindowLongA(cell, GWL_STYLE)) & ~WS_VISIBLE;
-    }
-    Bare bare;
+    for (int k = 1; k <= cells; ++k)
+        svbench::Bare::PlaceOf(s.work->cellWindows[k], menu, places, cellStyle);
+    svbench::Bare bare;
     bare.Make(module, menu, places, cellStyle);
     svbench::PumpPending();
 
@@ -191,12 +123,8 @@ int main()
     repaint();
     bare.Repaint();
     // By turns, so that other work on the machine weighs on both alike.
-    std::vector<double> pages, barePages;
-    for (int i = 0; i < 20; ++i) {
-        pages.push_back(svbench::MedianOfMs(1, repaint));
-        barePages.push_back(svbench::MedianOfMs(1, [&] { bare.Repaint(); }));
-    }
-    const double page = svbench::Median(pages), barePage = svbench::Median(barePages);
+    const auto medians = svbench::MediansByTurns(20, repaint, [&] { bare.Repaint(); });
+    const double page = medians.first, barePage = medians.second;
     printf("NEWMenuDigit: repaint of a page of %d cells (%d x %d) at real size, %d pieces of %d points: %.2f ms; "
            "%d bare windows of one polyline each: %.2f ms (medians of 20)\n",
            cells, s.work->columns, s.work->rows, Pieces, Points, page, cells, barePage);

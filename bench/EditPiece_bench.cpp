@@ -1,5 +1,7 @@
 // The piece editor opened on 100 pieces of 2,000 points each through its export, as the order
-// manager opens it: from the call to the first painted frame within 1 s. Needs a display.
+// manager opens it: from the call to the first painted frame, beside the platform's least for
+// it: a top-level window made, shown and painted with every piece's points drawn by one
+// PolyPolyline (the pieces copied first). Needs a display.
 #include "pieceeditor/EditPieceParams.h"
 #include "common/IOKUS.h"
 #include "common/SvHeap.h"
@@ -52,7 +54,27 @@ CLS_IOKUS* MakePiece(int k, int points)
     return p;
 }
 
+// The reference window: on WM_PAINT every point of g_plain drawn by one PolyPolyline.
+std::vector<POINT> g_plain;
+std::vector<DWORD> g_plainCounts;
+bool g_plainPainted = false;
+
+LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
+{
+    if (m != WM_PAINT)
+        return DefWindowProcA(w, m, wp, lp);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    PolyPolyline(dc, g_plain.data(), g_plainCounts.data(), DWORD(g_plainCounts.size()));
+    EndPaint(w, &ps);
+    g_plainPainted = true;
+    return 0;
+}
+
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalFirst = 7.7;
 
 int main()
 {
@@ -102,6 +124,36 @@ int main()
             out[i].Free();
         SvHeapFree(out);
     }
+    // The reference: the pieces copied, their points mapped into a window made, shown and painted.
+    WNDCLASSA pc = {};
+    pc.lpfnWndProc = PlainProc;
+    pc.hInstance = GetModuleHandleA(nullptr);
+    pc.hbrBackground = HBRUSH(GetStockObject(WHITE_BRUSH));
+    pc.lpszClassName = "EditPieceBenchPlain";
+    RegisterClassA(&pc);
+    std::vector<double> plains;
+    for (int run = 0; run < 3 && ok; ++run) {
+        const double t0 = svbench::NowMs();
+        std::vector<CLS_IOKUS> copies;
+        copies.reserve(in.size());
+        g_plain.clear();
+        g_plainCounts.clear();
+        for (size_t k = 0; k < in.size(); ++k) {
+            copies.push_back(*in[k]);
+            const CLS_IOKUS& c = copies.back();
+            for (uint32_t i = 0; i < c.outlineCount; ++i)
+                g_plain.push_back(POINT{LONG(40 + (k % 10) * 90 + c.outline[i].x / 60),
+                                        LONG(40 + (k / 10) * 70 + c.outline[i].y / 60)});
+            g_plainCounts.push_back(DWORD(c.outlineCount));
+        }
+        g_plainPainted = false;
+        HWND w = CreateWindowExA(0, pc.lpszClassName, "plain", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 1024, 768,
+                                 nullptr, nullptr, pc.hInstance, nullptr);
+        svbench::PumpUntil([] { return g_plainPainted; }, 10000.0);
+        plains.push_back(svbench::NowMs() - t0);
+        DestroyWindow(w);
+        svbench::PumpPending();
+    }
     for (CLS_IOKUS* p : in)
         delete p;
     DestroyWindow(caller);
@@ -110,8 +162,11 @@ int main()
         std::printf("EditPiece_bench: a run failed (no painted frame, or not every piece came back); no figure\n");
         return 1;
     }
-    std::printf("EditPiece on %d pieces of %d points:\n", count, points);
-    const double best = firsts.empty() ? 1e300 : svbench::Median(firsts);
-    svbench::Figure("  call to first painted frame, median of 3", best, " ms", 1000.0);
+    const double best = firsts.empty() ? 1e300 : svbench::Median(firsts), plain = svbench::Median(plains);
+    std::printf("EditPiece on %d pieces of %d points: call to first painted frame %.1f ms; a window made, shown and "
+                "painted with their points by one PolyPolyline %.1f ms (medians of 3)\n",
+                count, points, best, plain);
+    svbench::Ratio("  call to first painted frame, median of 3", best, "a window painted with the points", plain,
+                   GoalFirst);
     return 0;
 }

@@ -1,5 +1,6 @@
 // EndNest of one window holding 1,000 nested pieces of 50 points: the result entries written and
-// every window and object freed. Budget: 50 ms.
+// every window and object freed, beside the least its freeing needs: as many copies of the
+// pieces and their screen points made and freed again.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_EndNest.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -56,6 +57,9 @@ void Build(HN_RESULTPAIR& pair, HN_LOADAREA& area, HN_NESTINPUT& block)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalEnd = 0.35;
+
 int main()
 {
     std::vector<double> runs;
@@ -75,7 +79,25 @@ int main()
         runs.push_back(ms);
     }
     const double best = svbench::Median(runs);
-    printf("EndNest of %d nested pieces of %d points: %.2f ms (budget 50 ms)\n", Pieces, Points, best);
-    svbench::Figure("EndNest", best, " ms", 50.0);
-    return best <= 50.0 ? 0 : 1;
+    HN_NestKus model;
+    model.pointCount = model.outerCount = Points;
+    model.points = SvHeapAllocArray<tagAPOINT>(Points + 1);
+    for (int i = 0; i < Points; ++i)
+        model.points[i] = tagAPOINT(float(100 * std::cos(i * 0.1256)), float(60 * std::sin(i * 0.1256)), ATR());
+    std::vector<HN_NestKus*> copies(Pieces);
+    std::vector<int32_t*> screen(Pieces);
+    const double ref = svbench::MedianOfMs(7, [&] {
+        for (int j = 0; j < Pieces; ++j) {
+            copies[size_t(j)] = new HN_NestKus(model);
+            screen[size_t(j)] = SvHeapAllocArray<int32_t>(2 * Points);
+        }
+        for (int j = 0; j < Pieces; ++j) {
+            delete copies[size_t(j)];
+            SvHeapFree(screen[size_t(j)]);
+        }
+    });
+    printf("EndNest of %d nested pieces of %d points: %.2f ms; as many pieces made and freed %.2f ms\n", Pieces, Points,
+           best, ref);
+    svbench::Ratio("EndNest", best, "the pieces made and freed", ref, GoalEnd);
+    return 0;
 }

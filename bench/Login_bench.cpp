@@ -1,5 +1,5 @@
-// The log-in on a password file of 100 operators (goal: every log-in, right or wrong, within
-// 500 ms, the median of three): the first and the last operator of the file, a super user, a
+// The log-in on a password file of 100 operators, every log-in, right or wrong, beside one hash
+// of a password, the least a log-in needs (the median of three): the first and the last operator of the file, a super user, a
 // wrong password, initials the file does not know, the install account, and an operator whose
 // record holds the password itself, as older programs wrote it, which that log-in stores anew.
 #include "bench/BenchTimer.h"
@@ -74,6 +74,9 @@ bool Put(const std::string& path, const std::string& bytes)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalLogin = 1.6;
+
 int main()
 {
     char temp[MAX_PATH];
@@ -118,8 +121,11 @@ int main()
         const double ms = svbench::Median(runs);
         if (!right)
             ++failed;
-        std::printf("log-in, 100 operators, %s: %.0f ms (goal 500 ms)%s %s\n", c.what, ms,
-                    right ? "" : " WRONG ANSWER", ms < 500 && right ? "met" : "missed");
+        if (!right) {
+            std::printf("log-in, 100 operators, %s: WRONG ANSWER; no figure\n", c.what);
+            continue;
+        }
+        svbench::Ratio((std::string("log-in, 100 operators, ") + c.what).c_str(), ms, "one hash", one, GoalLogin);
     }
     DeleteFileA(path.c_str());
     return failed ? 1 : 0;

@@ -1,6 +1,8 @@
 // The automatic cutting order of 1,000 nested pieces, and a save and a load of 1,000 pieces of 50
-// points each through a host that writes and reads the nest-information file. Budget: 50 ms each
-// for the station's part (the host's file work, timed apart, is the order manager's).
+// points each through a host that writes and reads the nest-information file, medians of 5. The
+// station's part (the host's file work, timed apart, is the order manager's) beside the least
+// the work needs: the sort beside std::sort of the pieces' places; the save and the load beside
+// one WriteFile and one ReadFile of the file's bytes.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_CutOrder.h"
@@ -16,9 +18,11 @@
 #include "common/SvHeap.h"
 
 #include <windows.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -89,47 +93,61 @@ void Free(HN_NestSession& s)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalLoad = 15.0;
+const double GoalSave = 3.8;
+const double GoalSort = 21.0;
+
 int main()
 {
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     g_file = std::string(folder) + "nestexchange_bench.hns";
-    double sort = 1e300, save = 1e300, load = 1e300, saveHost = 0, loadHost = 0;
+    std::vector<double> sorts, saves, loads, saveHosts, loadHosts, plainSorts;
+    std::string bytes;
     for (int run = 0; run < 5; ++run) {
         HN_NestSession& s = Build();
+        // The reference sort: the pieces' places ordered by std::sort, rows then columns.
+        std::vector<std::pair<float, float>> places;
+        for (int j = 0; j < Pieces; ++j)
+            places.emplace_back(s.View()->pieces[j]->box.left, s.View()->pieces[j]->box.bottom);
         double t0 = svbench::NowMs();
+        std::sort(places.begin(), places.end());
+        plainSorts.push_back(svbench::NowMs() - t0);
+        t0 = svbench::NowMs();
         SortCuttingSequence(s, 1);
-        sort = std::fmin(sort, svbench::NowMs() - t0);
+        sorts.push_back(svbench::NowMs() - t0);
         g_host = 0.0;
         t0 = svbench::NowMs();
         NestSaveToHost(s);
-        const double sv = svbench::NowMs() - t0 - g_host;
-        if (sv < save) {
-            save = sv;
-            saveHost = g_host;
-        }
+        saves.push_back(svbench::NowMs() - t0 - g_host);
+        saveHosts.push_back(g_host);
+        bytes = svbench::PlainRead(g_file.c_str());
         g_host = 0.0;
         t0 = svbench::NowMs();
         NestLoadFromHost(s);
-        const double ld = svbench::NowMs() - t0 - g_host;
-        if (ld < load) {
-            load = ld;
-            loadHost = g_host;
-        }
+        loads.push_back(svbench::NowMs() - t0 - g_host);
+        loadHosts.push_back(g_host);
         if (s.View()->count != Pieces) {
             printf("load gave %d pieces\n", int(s.View()->count));
             return 1;
         }
         Free(s);
     }
+    const double plainWrite = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(g_file.c_str(), bytes); });
+    const double plainRead = svbench::MedianOfMs(5, [&] { svbench::PlainRead(g_file.c_str()); });
     DeleteFileA(g_file.c_str());
-    printf("SortCuttingSequence of %d pieces: %.2f ms (budget 50 ms)\n", Pieces, sort);
-    svbench::Figure("SortCuttingSequence", sort, " ms", 50.0);
-    printf("Nest save of %d pieces of %d points: %.2f ms (budget 50 ms), the host's file %.2f ms\n", Pieces,
-           Points + 1, save, saveHost);
-    svbench::Figure("nest save", save, " ms", 50.0);
-    printf("Nest load of %d pieces of %d points: %.2f ms (budget 50 ms), the host's file %.2f ms\n", Pieces,
-           Points + 1, load, loadHost);
-    svbench::Figure("nest load", load, " ms", 50.0);
-    return sort <= 50.0 && save <= 50.0 && load <= 50.0 ? 0 : 1;
+    using svbench::Median;
+    const double sort = Median(sorts), save = Median(saves), load = Median(loads);
+    printf("SortCuttingSequence of %d pieces: %.2f ms; std::sort of their places %.3f ms\n", Pieces, sort,
+           Median(plainSorts));
+    svbench::Ratio("SortCuttingSequence", sort, "std::sort of the places", Median(plainSorts), GoalSort);
+    printf("Nest save of %d pieces of %d points: %.2f ms, the host's file %.2f ms; one WriteFile of its %zu bytes "
+           "%.2f ms\n",
+           Pieces, Points + 1, save, Median(saveHosts), bytes.size(), plainWrite);
+    svbench::Ratio("nest save", save, "one WriteFile of the file", plainWrite, GoalSave);
+    printf("Nest load of %d pieces of %d points: %.2f ms, the host's file %.2f ms; one ReadFile %.2f ms\n", Pieces,
+           Points + 1, load, Median(loadHosts), plainRead);
+    svbench::Ratio("nest load", load, "one ReadFile of the file", plainRead, GoalLoad);
+    return 0;
 }

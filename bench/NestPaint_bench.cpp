@@ -1,13 +1,14 @@
 // Painting of the nest window: a repaint of 200 nested pieces of 500 points in a 1920 x 1080
 // window as the frame repaints it, through its kept picture, medians of 5:
-// - a full repaint of a changed nest (painted straight into the window; goal 8 ms), also right
-//   after every piece changed (as after a change of the view) and with a piece on the cursor;
-// - a repaint while a piece is carried on the cursor (the picture copied and the cursor drawn;
-//   goal 4 ms);
+// - a full repaint of a changed nest (painted straight into the window), also right after every
+//   piece changed (as after a change of the view) and with a piece on the cursor, beside the
+//   platform's least: the same window points drawn on the window by one PolyPolyline;
+// - a repaint while a piece is carried on the cursor (the picture copied and the cursor drawn),
+//   beside one BitBlt of a bitmap of the window's size onto it;
 // - beside them the repaint that draws the picture (the same nest shown a second time), the same
 //   nest painted straight into the window by the bench itself, the same with a 5,000-point hide
 //   and the grid, all through a 10 x 10 calibration grid, and UpdateScreenPoints of those
-//   100,000 points through it (budget 15 ms).
+//   100,000 points through it, beside UpdateScreenPoints without the grid.
 // Needs a display; without a window it paints into a 1920 x 1080 DIB only. The window figures
 // name the screen: on one of at least 1920 x 1080 the window is shown whole, on a smaller one
 // (the test runner's 1280 x 1024) the part off the screen is not drawn, which makes a repaint
@@ -126,6 +127,13 @@ void AddHide(const std::string& path)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalCarried = 1.66;
+const double GoalCold = 1.6;
+const double GoalDrag = 10.3;
+const double GoalFull = 1.2;
+const double GoalPoints = 6.6;
+
 int main()
 {
     Build();
@@ -175,9 +183,9 @@ int main()
         }
     s.calib->AllocGrid(0);
     const double points = svbench::MedianOfMs(20, [&] { v.UpdateScreenPoints(s); });
-    printf("UpdateScreenPoints, %d points, 10 x 10 calibration grid: %.2f ms (budget 15 ms)\n", Pieces * Points,
-           points);
-    svbench::Figure("UpdateScreenPoints with the calibration grid", points, " ms", 15.0);
+    printf("UpdateScreenPoints, %d points, 10 x 10 calibration grid: %.2f ms\n", Pieces * Points, points);
+    svbench::Ratio("UpdateScreenPoints with the calibration grid", points, "UpdateScreenPoints without it", plain,
+                   GoalPoints);
     g_picture = new HN_NestPicture;
     svbench::PrintLoad();
     if (window) {
@@ -197,6 +205,40 @@ int main()
                     one();
             }) / 10.0;
         };
+        // The references: the window points drawn by one PolyPolyline; a bitmap of the window's
+        // size copied onto it by one BitBlt.
+        std::vector<POINT> all;
+        std::vector<DWORD> counts;
+        for (int32_t j = 0; j < v.count; ++j) {
+            for (int32_t i = 0; i < v.pieces[j]->screenPointCount; ++i)
+                all.push_back(POINT{v.screenPoints[j][2 * i], v.screenPoints[j][2 * i + 1]});
+            counts.push_back(DWORD(v.pieces[j]->screenPointCount));
+        }
+        const double poly = median([&] {
+            HDC dc = GetDC(window);
+            PatBlt(dc, 0, 0, Width, Height, BLACKNESS);
+            SelectObject(dc, GetStockObject(WHITE_PEN));
+            PolyPolyline(dc, all.data(), counts.data(), DWORD(counts.size()));
+            ReleaseDC(window, dc);
+            GdiFlush();
+        });
+        HDC screenDc = GetDC(window);
+        HDC copyDc = CreateCompatibleDC(screenDc);
+        HBITMAP copyBmp = CreateCompatibleBitmap(screenDc, Width, Height);
+        HGDIOBJ copyOld = SelectObject(copyDc, copyBmp);
+        ReleaseDC(window, screenDc);
+        const double blit = median([&] {
+            HDC dc = GetDC(window);
+            BitBlt(dc, 0, 0, Width, Height, copyDc, 0, 0, SRCCOPY);
+            ReleaseDC(window, dc);
+            GdiFlush();
+        });
+        SelectObject(copyDc, copyOld);
+        DeleteObject(copyBmp);
+        DeleteDC(copyDc);
+        printf("one PolyPolyline of the %zu window points: %.2f ms; one BitBlt of the window's size: %.2f ms\n",
+               all.size(), poly, blit);
+        const char* polyName = "one PolyPolyline of the points";
         g_kept = false;
         const double straight = median(repaint);
         printf("repaint straight into the window (no kept picture), %d pieces of %d points, %dx%d: %.2f ms\n",
@@ -206,7 +248,8 @@ int main()
             g_picture->Drop();
             repaint();
         });
-        svbench::Figure(named("full repaint of the window (the nest drawn anew)").c_str(), full, " ms", 8.0);
+        svbench::Ratio(named("full repaint of the window (the nest drawn anew)").c_str(), full, polyName, poly,
+                       GoalFull);
         // The same right after every piece's outline changed, as after a change of the view: the
         // window points moved a pixel right or back before each repaint (0.05 ms of the figure).
         int shift = 1;
@@ -217,7 +260,7 @@ int main()
             shift = -shift;
             repaint();
         });
-        svbench::Figure(named("full repaint, every piece changed").c_str(), cold, " ms", 8.0);
+        svbench::Ratio(named("full repaint, every piece changed").c_str(), cold, polyName, poly, GoalCold);
         // The second repaint of the same nest draws the picture for the repaints after it.
         std::vector<double> second;
         for (int i = 0; i < 5; ++i) {
@@ -239,15 +282,16 @@ int main()
             g_picture->Drop();
             repaint();
         });
-        svbench::Figure(named("full repaint with a piece on the cursor (the nest drawn anew)").c_str(), carriedFull,
-                        " ms", 8.0);
+        svbench::Ratio(named("full repaint with a piece on the cursor (the nest drawn anew)").c_str(), carriedFull,
+                       polyName, poly, GoalCarried);
         repaint();
         repaint();
         const long redraws = g_picture->Redraws();
         const double drag = median(repaint);
         if (g_picture->Redraws() != redraws)
             printf("the kept picture was drawn anew during the drag repaints\n");
-        svbench::Figure(named("repaint while a piece is dragged (picture kept)").c_str(), drag, " ms", 4.0);
+        svbench::Ratio(named("repaint while a piece is dragged (picture kept)").c_str(), drag,
+                       "one BitBlt of the window's size", blit, GoalDrag);
         s.pieceMenu->cursor->Draw(1, window);
         delete s.pieceMenu->cursor;
         s.pieceMenu->cursor = nullptr;

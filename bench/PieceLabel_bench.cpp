@@ -1,5 +1,7 @@
-// Labels on a 500-point piece (budget 5 ms) and on a page of 200 such pieces (budget 1 s): a
-// star-shaped outline on which the first candidates fail, with rotation allowed.
+// Labels on a 500-point piece and on a page of 200 such pieces: a star-shaped outline on which
+// the first candidates fail, with rotation allowed. The reference: the piece copied and 100
+// candidate places tested against its outline by a plain crossing count; the page beside 200
+// single labels.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/PieceLabel.h"
 
@@ -30,6 +32,10 @@ CLS_IOKUS Star()
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalOne = 0.7;
+const double GoalPage = 260.0;
+
 int main()
 {
     const CLS_IOKUS piece = Star();
@@ -48,9 +54,19 @@ int main()
                                         FRECT(0.0f, 0.0f, 0.0f, 0.0f));
         }
     });
-    printf("BuildPieceLabel, 500-point piece: %.2f ms (budget 5 ms)\n", one);
-    svbench::Figure("BuildPieceLabel, 500-point piece", one, " ms", 5.0);
-    printf("BuildPieceLabel, page of 200 pieces: %.1f ms (budget 1000 ms); labels placed %d\n", page, placed);
-    svbench::Figure("BuildPieceLabel, page of 200 pieces", page, " ms", 1000.0);
+    int inside = 0;
+    const double walk = svbench::MedianOfMs(5, [&] {
+        CLS_IOKUS k(piece);
+        const tagAPOINT* p = k.outline;
+        const int n = int(k.outlineCount);
+        for (int c = 0; c < 100; ++c) {
+            const float x = 1000.0f + 60.0f * float(c), y = 4000.0f + 10.0f * float(c % 7);
+            inside += svbench::CrossingInside(p, size_t(n), x, y);
+        }
+    });
+    printf("BuildPieceLabel, 500-point piece: %.2f ms; the piece copied and 100 places tested %.3f ms\n", one, walk);
+    svbench::Ratio("BuildPieceLabel, 500-point piece", one, "a copy and 100 crossing counts", walk, GoalOne);
+    printf("BuildPieceLabel, page of 200 pieces: %.1f ms; labels placed %d (%d places inside)\n", page, placed, inside);
+    svbench::Ratio("BuildPieceLabel, page of 200 pieces", page, "one label", one, GoalPage);
     return 0;
 }

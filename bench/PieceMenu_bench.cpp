@@ -1,6 +1,9 @@
 // The piece menu of a nesting window with 300 pieces of 500 points of one size: building its list
-// of matching pieces and repainting a page of cells, for both builds (budget 16 ms each). Needs a
-// display (DISPLAY of an Xvfb); the menu lies inside a 1280 x 900 nesting window.
+// of matching pieces, beside std::sort of the pieces' names, and repainting a page of cells, beside
+// a top-level window with bare child windows of the cells' places and style, each drawing one
+// polyline of 500 points, for both builds (medians, the repaints by turns). Needs a display
+// (DISPLAY of an Xvfb); the menu lies inside a 1280 x 900 nesting window.
+#include "bench/BareWindows.h"
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_CursorKus.h"
@@ -13,8 +16,10 @@
 #include "nesting/station/window/HN_PieceMenu.h"
 #include "common/SvHeap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -83,6 +88,11 @@ void Free(HN_NestSession* s)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalBoth = 0.71;
+const double GoalList = 2.3;
+const double GoalPage = 0.71;
+
 int main()
 {
     HN_Attach(GetModuleHandleA(nullptr));
@@ -104,17 +114,38 @@ int main()
         const char* name = build == 0 ? "NEWMenuNest" : "MenuNest2";
         const int32_t code = s->layout->currentSizeWidth;
         const double list = svbench::MedianOfMs(20, [&] { MenuNest_BuildList(*s, code); });
-        printf("%s: list of %d pieces of %d points: %.3f ms (budget 16 ms)\n", name, s->pieceMenu->menuCount,
-               Points, list);
-        svbench::Figure((std::string(name) + ": list").c_str(), list, " ms", 16.0);
+        // The list's reference: the pieces' names sorted by std::sort.
+        std::vector<std::string> names;
+        for (int i = 0; i < Pieces; ++i)
+            names.push_back("P" + std::to_string((i * 7919) % Pieces));
+        const double sorted = svbench::MedianOfMs(20, [&] {
+            std::vector<std::string> n(names);
+            std::sort(n.begin(), n.end());
+        });
+        printf("%s: list of %d pieces of %d points: %.3f ms; std::sort of %d names %.3f ms\n", name,
+               s->pieceMenu->menuCount, Points, list, Pieces, sorted);
+        svbench::Ratio((std::string(name) + ": list").c_str(), list, "std::sort of the names", sorted, GoalList);
         auto repaint = [&] {
             RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             GdiFlush();
         };
+        // The bare windows of the page's cells.
+        std::vector<RECT> places;
+        DWORD cellStyle = 0;
+        for (int k = 1; k <= s->pieceMenu->menuCells; ++k)
+            if (HWND c = GetDlgItem(menu, MENU_CELL_BASE + k))
+                svbench::Bare::PlaceOf(c, menu, places, cellStyle);
+        svbench::Bare bare;
+        bare.Make(GetModuleHandleA(nullptr), menu, places, cellStyle);
+        svbench::PumpPending();
         repaint();
-        const double page = svbench::MedianOfMs(20, repaint);
-        printf("%s: repaint of a page of %d cells: %.2f ms (budget 16 ms)\n", name, s->pieceMenu->menuCells, page);
-        svbench::Figure((std::string(name) + ": repaint of a page").c_str(), page, " ms", 16.0);
+        bare.Repaint();
+        const auto medians = svbench::MediansByTurns(20, repaint, [&] { bare.Repaint(); });
+        const double page = medians.first, barePage = medians.second;
+        printf("%s: repaint of a page of %d cells: %.2f ms; %zu bare windows of one polyline each %.2f ms\n", name,
+               s->pieceMenu->menuCells, page, places.size(), barePage);
+        svbench::Ratio((std::string(name) + ": repaint of a page").c_str(), page, "the bare windows", barePage,
+                       GoalPage);
         // The cells alone, without the menu's toolbar, list and status bar.
         auto cells = [&] {
             for (int k = 1; k <= s->pieceMenu->menuCells; ++k)
@@ -148,8 +179,16 @@ int main()
             MenuNest_BuildList(*s, code);
             repaint();
         });
-        printf("%s: list and page together: %.2f ms (budget 16 ms)\n", name, both);
-        svbench::Figure((std::string(name) + ": list and page together").c_str(), both, " ms", 16.0);
+        const double bareBoth = svbench::MedianOfMs(10, [&] {
+            std::vector<std::string> n(names);
+            std::sort(n.begin(), n.end());
+            bare.Repaint();
+        });
+        printf("%s: list and page together: %.2f ms; the names sorted and the bare windows %.2f ms\n", name, both,
+               bareBoth);
+        svbench::Ratio((std::string(name) + ": list and page together").c_str(), both,
+                       "the names sorted and the bare windows", bareBoth, GoalBoth);
+        DestroyWindow(bare.top);
         DestroyWindow(frame);
         svbench::PumpPending();
         MSG m;

@@ -1,11 +1,17 @@
-// The zones under 1,000 pieces of 1,000 outline points each on a 4 x 10 zone table. Budget 30 ms.
+// The zones under 1,000 pieces of 1,000 outline points each on a 4 x 10 zone table, beside one walk
+// over the same points marking each point's zone.
 #include "bench/BenchTimer.h"
 #include "common/SvHeap.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/cut/VacuumTable.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalVacuum = 3.8;
 
 int main()
 {
@@ -31,7 +37,14 @@ int main()
         t.InitVacuum(&list, W, D, 150.0f, -75.0f, 0);
         sink += t.GetRow(1);
     });
-    printf("VacuumTable::InitVacuum, %d pieces of %d points: %.1f ms (budget 30 ms)\n", Pieces, Points, ms);
-    svbench::Figure("VacuumTable::InitVacuum", ms, " ms", 30.0);
+    // The reference: one walk over every point of every piece, each point's zone of the 4 x 10
+    // table marked, the least that finding the zones under the pieces needs.
+    std::vector<const HN_NestKus*> kept;
+    for (uint16_t j = 0; j < list.GetCount(); ++j)
+        kept.push_back(list[j]);
+    const double ref = svbench::ZoneWalkMs(kept, W, D, 5, sink);
+    printf("VacuumTable::InitVacuum, %d pieces of %d points: %.1f ms; one walk over the points %.1f ms\n", Pieces,
+           Points, ms, ref);
+    svbench::Ratio("VacuumTable::InitVacuum", ms, "one walk marking each point's zone", ref, GoalVacuum);
     return sink == 0xFFFFFFFF ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // Reading a 10 MB file byte by byte through CLS_BFile, stepping back one byte every 10 bytes
-// as the plot and cut-file readers do. Reports the time and the number of ReadFile calls.
+// as the plot and cut-file readers do. Reports the time and the number of ReadFile calls, beside
+// one ReadFile of the whole file and a walk over its bytes.
 #include "common/CLS_BFile.h"
 #include "bench/BenchTimer.h"
 #include <cstdio>
@@ -48,6 +49,9 @@ bool HookReadFile()
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalBFile = 18.5;
+
 int main()
 {
     const int32_t size = 10 * 1024 * 1024;
@@ -85,9 +89,17 @@ int main()
     printf("ReadFile calls %ld (a call per %.0f bytes)\n", g_readCalls,
         g_readCalls ? double(size) / g_readCalls : 0.0);
     printf("time %.3f s, %.1f MB/s, %.1f ns per byte read\n", s, size / s / 1e6, s * 1e9 / bytes);
-    // The goal: the readers take a large plot file in at least 10 MB a second.
-    svbench::Figure("CLS_BFile byte by byte", size / s / 1e6, " MB/s", 10.0, false);
     f.Close();
+    unsigned plainSum = 0;
+    const double plain = svbench::MedianOfMs(3, [&] {
+        const std::string all = svbench::PlainRead(name);
+        unsigned total = 0;
+        for (unsigned char b : all)
+            total += b;
+        plainSum = total;
+    });
+    printf("one ReadFile of the file and a walk over its bytes: %.2f ms (checksum %u)\n", plain, plainSum);
+    svbench::Ratio("CLS_BFile byte by byte", s * 1000.0, "one ReadFile and a walk of the bytes", plain, GoalBFile);
     DeleteFileA(name);
     return 0;
 }

@@ -1,12 +1,13 @@
 // The cutting library's inner work: arc expansion (the 6,000 quarter circles of 5 mm of a
-// 300-piece nest in under 15 ms; the capped 10 km arc in under 100 ms) and the job file
-// (1,990 jobs of one owner: GetJobList under 150 ms, SelectJob under 20 ms, SaveJob of a new
-// job under 50 ms).
+// 300-piece nest; the capped 10 km arc), each beside as many points computed by a plain cos/sin
+// loop, and the job file (1,990 jobs of one owner: GetJobList, SelectJob, SaveJob of a new job),
+// beside one ReadFile of the whole job file and one WriteFile of it.
 #include "cutting/models/DRV_O_HPGL.h"
 #include "bench/BenchTimer.h"
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,9 +15,18 @@
 namespace {
 const char* ROOT = "SvCutCoreBench";
 
-const char* Verdict(double ms, double goal)
+// The least an expansion into n points needs: each point's cos and sin, in one plain loop.
+double PlainArcMs(size_t n, int runs)
 {
-    return ms < goal ? "ok" : "OVER";
+    volatile double sink = 0;
+    return svbench::MedianOfMs(runs, [&] {
+        double s = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double a = double(i % 97) * 0.016;
+            s += std::lround(5000.0 * std::cos(a)) + std::lround(5000.0 * std::sin(a));
+        }
+        sink = s;
+    });
 }
 
 DRV_O_PointList Arc(int32_t cx, int32_t cy, int32_t r)
@@ -31,6 +41,13 @@ DRV_O_PointList Arc(int32_t cx, int32_t cy, int32_t r)
     return arc;
 }
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalCapped = 1.24;
+const double GoalList = 1.5;
+const double GoalQuarter = 1.65;
+const double GoalSave = 1.13;
+const double GoalSelect = 0.92;
 
 int main()
 {
@@ -50,16 +67,20 @@ int main()
             points += p ? static_cast<size_t>(p->GetCount()) : 0;
         }
     });
-    std::printf("6000 quarter circles of 5 mm expanded: %.2f ms, %zu points (goal 15 ms) %s\n", quarter, points,
-                Verdict(quarter, 15.0));
-    svbench::Figure("6000 quarter circles expanded", quarter, " ms", 15.0);
+    const double quarterRef = PlainArcMs(points, 5);
+    std::printf("6000 quarter circles of 5 mm expanded: %.2f ms, %zu points; as many by a cos/sin loop %.2f ms\n",
+                quarter, points, quarterRef);
+    svbench::Ratio("6000 quarter circles expanded", quarter, "a cos/sin loop of as many points", quarterRef,
+                   GoalQuarter);
     DRV_O_PointList huge = Arc(0, 0, 1000000000);  // 10 km
     double capped = svbench::MedianOfMs(3, [&] {
         std::unique_ptr<DRV_O_PointList> p(hp.MakeDevicePoints(&huge, 3));
         points = p ? static_cast<size_t>(p->GetCount()) : 0;
     });
-    std::printf("the 10 km arc, capped: %.2f ms, %zu points (goal 100 ms) %s\n", capped, points, Verdict(capped, 100.0));
-    svbench::Figure("the 10 km arc, capped", capped, " ms", 100.0);
+    const double cappedRef = PlainArcMs(points, 3);
+    std::printf("the 10 km arc, capped: %.2f ms, %zu points; as many by a cos/sin loop %.2f ms\n", capped, points,
+                cappedRef);
+    svbench::Ratio("the 10 km arc, capped", capped, "a cos/sin loop of as many points", cappedRef, GoalCapped);
 
     // 1,990 jobs of one owner.
     DRV_O_JobRec job = *hp.GetDefaultJob();
@@ -81,18 +102,24 @@ int main()
             ++listed;
         DRV_O_Jobs::FreeJobList(l);
     });
-    std::printf("GetJobList of %zu jobs: %.2f ms (goal 150 ms) %s\n", listed, list, Verdict(list, 150.0));
-    svbench::Figure("GetJobList", list, " ms", 150.0);
+    const std::string bytes = svbench::PlainRead(jobs.c_str()), plain = jobs + ".plain";
+    svbench::PlainWrite(plain.c_str(), bytes);
+    const double readRef = svbench::MedianOfMs(5, [&] { svbench::PlainRead(plain.c_str()); });
+    std::printf("GetJobList of %zu jobs: %.2f ms; one ReadFile of the job file's %zu bytes %.2f ms\n", listed, list,
+                bytes.size(), readRef);
+    svbench::Ratio("GetJobList", list, "one ReadFile of the job file", readRef, GoalList);
     double select = svbench::MedianOfMs(5, [&] { hp.SelectJob(1500); });
-    std::printf("SelectJob: %.2f ms (goal 20 ms) %s\n", select, Verdict(select, 20.0));
-    svbench::Figure("SelectJob", select, " ms", 20.0);
+    std::printf("SelectJob: %.2f ms\n", select);
+    svbench::Ratio("SelectJob", select, "one ReadFile of the job file", readRef, GoalSelect);
     hp.DeleteJob(1000);
     double save = svbench::MedianOfMs(1, [&] {
         job.JobId = -1;
         hp.SaveJob(&job);
     });
-    std::printf("SaveJob of a new job: %.2f ms (goal 50 ms) %s\n", save, Verdict(save, 50.0));
-    svbench::Figure("SaveJob of a new job", save, " ms", 50.0);
+    const double writeRef = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), bytes); });
+    DeleteFileA(plain.c_str());
+    std::printf("SaveJob of a new job: %.2f ms; one WriteFile of the job file %.2f ms\n", save, writeRef);
+    svbench::Ratio("SaveJob of a new job", save, "one WriteFile of the job file", writeRef, GoalSave);
     DeleteFileA(jobs.c_str());
     RegDeleteTreeA(HKEY_CURRENT_USER, (std::string("Software\\") + ROOT).c_str());
     RegDeleteKeyA(HKEY_CURRENT_USER, (std::string("Software\\") + ROOT).c_str());

@@ -1,7 +1,8 @@
 // Output channels: a 2 MB stream of 20-byte commands (one write each, the port time-outs
 // applied at each write) through the File method and through COM5 of the pseudo-terminal rig
 // (common/tests/support/pty_rig.py), started beforehand from Linux: a rig started from inside
-// Wine gets no pseudo-terminal pair. Bytes per second are printed for each channel.
+// Wine gets no pseudo-terminal pair. Bytes per second are printed for each channel; the File
+// method is judged beside one WriteFile of the same 2 MB, the serial line against its own rate.
 #include "cutting/output/DRV_O_Destinations.h"
 #include "bench/BenchTimer.h"
 #include "common/tests/support/PtyRig.h"
@@ -34,6 +35,9 @@ double Run(DRV_O_Destination& d, const std::string& command, size_t total, bool*
 }
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalFile = 1.53;
+
 int main()
 {
     const std::string command = "PD123456,654321;\r\n  ";  // 20 bytes
@@ -45,10 +49,16 @@ int main()
     bool ok = false;
     double s = Run(*f, command, total, &ok);
     std::printf("File method: %s%.0f bytes/s (%.2f s for 2 MB)\n", ok ? "" : "FAILED ", total / s, s);
+    std::string bytes;
+    while (bytes.size() < total)
+        bytes += command;
+    bytes.resize(total);
+    const double plain = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(file.c_str(), bytes); });
     DeleteFileA(file.c_str());
-    // The goals: the file method at least 10 MB a second; the serial line at least its own rate
-    // at 115,200 baud (11,520 bytes a second): the writer adds no wait of its own.
-    svbench::Figure("File method, 2 MB", total / s, " bytes/s", 1e7, false);
+    std::printf("one WriteFile of the same 2 MB: %.2f ms\n", plain);
+    svbench::Ratio("File method, 2 MB", s * 1000.0, "one WriteFile of the same bytes", plain, GoalFile);
+    // The serial line at least its own rate at 115,200 baud (11,520 bytes a second): the writer
+    // adds no wait of its own.
     if (!sv::pty::Running("COM5")) {  // at once: a port without its rig would only time out
         std::printf("serial COM5: not available (the pseudo-terminal rig does not run on COM5)\n");
         return 0;

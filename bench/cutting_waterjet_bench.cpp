@@ -1,6 +1,7 @@
 // The benchmarks' nest (300 pieces of 500 points, 20 arcs and 2 stroked labels each) through
 // the DH waterjet into its NC program file, handed at the close to the test loader library
-// (bin\wjloader\full, copied into a folder below bin). Goal: under 50 ms for the whole run.
+// (bin\wjloader\full, copied into a folder below bin): the whole run, the median of 5, beside
+// one WriteFile of the program's bytes.
 #include "cutting/DRV_O_DERODA.h"
 #include "bench/BenchTimer.h"
 #include "bench/CuttingNest.h"
@@ -41,6 +42,9 @@ long FileSize(const std::string& path)
 }
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalWaterjet = 9.7;
+
 int main()
 {
     // A loader library is loaded only from below the install folder.
@@ -56,7 +60,7 @@ int main()
     svbench::SetupBenchVCD(ROOT, 0x7001, 17);
     svbench::SetBenchString(ROOT, "VCD\\VCD1\\out", "pathExtendCutterDriver", folder);
     std::vector<svbench::BenchPiece> nest = svbench::BenchNest();
-    double best = 1e300;
+    std::vector<double> runs;
     for (int i = 0; i < 5; ++i) {
         // The loader keeps the program under a second name: the last run's goes first, outside the time.
         DeleteFileA((folder + "WJLoader.log").c_str());
@@ -66,11 +70,17 @@ int main()
             std::printf("cutting_waterjet_bench: the run failed\n");
             return 1;
         }
-        best = ms < best ? ms : best;
+        runs.push_back(ms);
     }
-    std::printf("nest of 300 pieces as a waterjet NC program file: %.1f ms (goal 50 ms) %s, %ld bytes handed over\n",
-                best, best < 50.0 ? "ok" : "OVER", FileSize(folder + "program1.mcf"));
-    svbench::Figure("nest of 300 pieces as a waterjet NC program file", best, " ms", 50.0);
+    const double median = svbench::Median(runs);
+    const std::string bytes = svbench::PlainRead((folder + "program1.mcf").c_str()), plain = folder + "plain.mcf";
+    const double write = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), bytes); });
+    DeleteFileA(plain.c_str());
+    std::printf("nest of 300 pieces as a waterjet NC program file: %.1f ms, %ld bytes handed over; one WriteFile of "
+                "them %.2f ms\n",
+                median, FileSize(folder + "program1.mcf"), write);
+    svbench::Ratio("nest of 300 pieces as a waterjet NC program file", median, "one WriteFile of its bytes", write,
+                   GoalWaterjet);
     svbench::RemoveBenchRoot(ROOT);
     return 0;
 }

@@ -1,7 +1,9 @@
 // A damaged DXF drawing imported as a broken copy leaves it: the header of a real drawing (the
 // 500-piece bench drawing made with ezdxf, cut after a line inside its header section), then
-// zeros up to 2 GB. The time from the import's start to its message on the screen, goal 0.5 s,
-// and the import's messages counted (one, naming the file). The message is answered at once.
+// zeros up to 2 GB. The time from the import's start to its message on the screen (the median of
+// 3), beside the platform's least for it: the header read by one ReadFile and a message box of
+// the same text shown; and the import's messages counted (one, naming the file). The message is
+// answered at once.
 #include "bench/BenchTimer.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/import/Import.h"
@@ -12,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +44,9 @@ void CALLBACK Watch(HWND, UINT, UINT_PTR, DWORD)
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalMessage = 1.14;
 
 int main()
 {
@@ -82,7 +88,8 @@ int main()
                 int(std::count(drawing.begin(), drawing.end(), '\n')));
 
     SetTimer(nullptr, 0, 2, Watch);
-    double best = 1e300, whole = 0;
+    std::vector<double> shown;
+    double whole = 0;
     int boxes = 0, result = 0;
     std::string text;
     for (int run = 0; run < 3; ++run) {
@@ -95,10 +102,27 @@ int main()
         svbench::PumpUntil([] { return false; }, 100.0);  // a message shown late would be counted
         boxes = g_seen.boxes;
         text = g_seen.text;
-        if (boxes > 0 && g_seen.at - t0 < best) {
-            best = g_seen.at - t0;
+        if (boxes > 0) {
+            shown.push_back(g_seen.at - t0);
             whole = t1 - t0;
         }
+    }
+    // The reference: the header read and a message box of the same text until it shows.
+    const std::string said = text;
+    std::vector<double> plain;
+    for (int run = 0; run < 3 && !said.empty(); ++run) {
+        g_seen = Seen();
+        const double t0 = svbench::NowMs();
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        std::string head(drawing.size(), '\0');
+        DWORD n = 0;
+        if (h != INVALID_HANDLE_VALUE) {
+            ReadFile(h, &head[0], DWORD(head.size()), &n, nullptr);
+            CloseHandle(h);
+        }
+        MessageBoxA(nullptr, said.c_str(), "Import", MB_OK | MB_ICONSTOP);
+        if (g_seen.boxes > 0)
+            plain.push_back(g_seen.at - t0);
     }
     DeleteFileA(path.c_str());
     svbench::PrintLoad();
@@ -113,7 +137,12 @@ int main()
                 result, whole, text.c_str());
     const bool named = text.find("DAMAGED2G.DXF") != std::string::npos;
     std::printf("damaged drawing: the message names the file: %s\n", named ? "yes" : "no");
-    svbench::Figure("damaged drawing of 2 GB: import start to its message on the screen", best, " ms", 500.0);
+    const double median = svbench::Median(shown), reference = svbench::Median(plain);
+    std::printf("damaged drawing: import start to its message on the screen %.1f ms; the header read and a message "
+                "box of the same text shown %.1f ms\n",
+                median, reference);
+    svbench::Ratio("damaged drawing of 2 GB: import start to its message on the screen", median,
+                   "the header read and a message box shown", reference, GoalMessage);
     svbench::Figure("damaged drawing of 2 GB: messages of the import", double(boxes), "", 1.0);
     return 0;
 }

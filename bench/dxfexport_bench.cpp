@@ -1,4 +1,4 @@
-// DXF export of 500 pieces of 400 outline points each (the goal: well under a second).
+// DXF export of 500 pieces of 400 outline points each, beside one WriteFile of the same bytes.
 #include "drivers/cutfile/SaveIOKUS.h"
 #include "bench/BenchTimer.h"
 
@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalExport = 20.0;
 
 int main()
 {
@@ -42,8 +45,11 @@ int main()
         printf("export failed: %d\n", rc);
         return 1;
     }
+    const std::string bytes = svbench::PlainRead(path.c_str());
+    const double plain = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(path.c_str(), bytes); });
     DeleteFileA(path.c_str());
-    printf("SaveIOKUS: 500 pieces of 400 points: median of 5 %.1f ms\n", best);
-    svbench::Figure("SaveIOKUS, 500 pieces of 400 points", best, " ms", 500.0);  // well under a second
+    printf("SaveIOKUS: 500 pieces of 400 points: median of 5 %.1f ms; one WriteFile of its %zu bytes %.2f ms\n", best,
+           bytes.size(), plain);
+    svbench::Ratio("SaveIOKUS, 500 pieces of 400 points", best, "one WriteFile of its bytes", plain, GoalExport);
     return 0;
 }

@@ -1,14 +1,17 @@
-// DXF piece import: a 500-block AAMA drawing opened and every piece extracted, and one generic
-// piece of 20,000 outline points extracted from an open drawing.
+// DXF piece import: a 500-block AAMA drawing opened and every piece extracted, beside one ReadFile
+// of the drawing and a walk counting its lines, and one generic piece of 20,000 outline points
+// extracted from an open drawing, beside as many points copied.
 #include "drivers/dxf/ImportDXF.h"
 #include "bench/BenchTimer.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -53,6 +56,10 @@ std::string Save(const char* name, const std::string& s)
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalAama = 5.1;
+const double GoalGeneric = 21.7;
 
 int main()
 {
@@ -111,9 +118,9 @@ int main()
         }
     }
     const double t1 = svbench::NowSeconds();
-    std::printf("AAMA 500 blocks: open and extract %.3f s (%u pieces with their boundary; limit 2 s)\n", t1 - t0,
-                pieces);
-    svbench::Figure("AAMA 500 blocks, open and extract", t1 - t0, " s", 2.0);
+    std::printf("AAMA 500 blocks: open and extract %.3f s (%u pieces with their boundary)\n", t1 - t0, pieces);
+    svbench::Ratio("AAMA 500 blocks, open and extract", (t1 - t0) * 1000.0, "one ReadFile and a walk of its lines",
+                   svbench::ReadAndWalkMs(aamaPath.c_str()), GoalAama);
 
     ImportDXF imp(bigPath.c_str());
     const int rounds = 20;
@@ -125,8 +132,14 @@ int main()
         boundary = k->outlineBoundaryCount;
     }
     const double t3 = svbench::NowSeconds();
-    std::printf("generic piece of %u points (boundary %u): %.2f ms per extraction (limit 50 ms)\n", points, boundary,
-                (t3 - t2) / rounds * 1000);
-    svbench::Figure("generic piece, one extraction", (t3 - t2) / rounds * 1000, " ms", 50.0);
+    // The reference: as many points copied into a new array of the piece.
+    std::vector<tagAPOINT> from(points);
+    const double copy = svbench::MedianOfMs(rounds, [&] {
+        std::unique_ptr<tagAPOINT[]> to(new tagAPOINT[from.size()]);
+        std::copy(from.begin(), from.end(), to.get());
+    });
+    std::printf("generic piece of %u points (boundary %u): %.2f ms per extraction; as many points copied %.3f ms\n",
+                points, boundary, (t3 - t2) / rounds * 1000, copy);
+    svbench::Ratio("generic piece, one extraction", (t3 - t2) / rounds * 1000, "its points copied", copy, GoalGeneric);
     return 0;
 }

@@ -1,5 +1,5 @@
-// Point-in-area of a 500-point piece against a 5,000-point boundary (2.5M edge tests).
-// Target: within 2 ms.
+// Point-in-area of a 500-point piece against a 5,000-point boundary (2.5M edge tests), beside a
+// plain crossing count of the same points over the same edges.
 #include "runtime/Geometry.h"
 #include "bench/BenchTimer.h"
 
@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdio>
 #include <vector>
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalArea = 0.68;
 
 int main()
 {
@@ -41,6 +44,14 @@ int main()
     std::sort(ms.begin(), ms.end());
     std::printf("IsPointInArea 500 x 5000 edges: min %.3f ms, median %.3f ms (%d inside)\n", ms.front(),
                 ms[ms.size() / 2], inside);
-    std::printf("target 2 ms: %s\n", ms[ms.size() / 2] <= 2.0 ? "met" : "NOT met");
+    int plainInside = 0;
+    const double plain = svbench::MedianOfMs(50, [&] {
+        int in = 0;
+        for (const tagAPOINT& p : piece)
+            in += svbench::CrossingInside(boundary.data(), boundary.size(), p.x, p.y);
+        plainInside = in;
+    });
+    std::printf("a plain crossing count of the same: median %.3f ms (%d inside)\n", plain, plainInside);
+    svbench::Ratio("IsPointInArea 500 x 5000 edges", ms[ms.size() / 2], "a plain crossing count", plain, GoalArea);
     return 0;
 }

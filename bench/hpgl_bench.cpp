@@ -3,8 +3,8 @@
 // repeated 8,000 times, and a 10 MB plot of 500 pieces. Ours: the parse and every piece's
 // points (as an import reads them), medians of 5; hp2xx: reading the plot and writing it as
 // HP-GL again, medians of 5. Goals: the parse of the 1M points at most 0.3 x hp2xx, with the
-// pieces at most 0.15 x; the short moves and the circles at most 0.3 x; the 500 pieces within
-// 2 s.
+// pieces at most 0.15 x; the short moves and the circles at most 0.3 x; the 500 pieces beside one
+// ReadFile of the plot and a walk counting its lines.
 #include "drivers/hpgl/DRV_HPGL.h"
 #include "bench/BenchTimer.h"
 #include "bench/NativeRun.h"
@@ -136,6 +136,9 @@ std::string Moves(int pairs, int width, int height, int dx, int dy, const char* 
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalBigPlot = 10.2;
+
 int main()
 {
     // The files go where hp2xx, outside Wine, reads them as well: the Unix /tmp.
@@ -180,6 +183,7 @@ int main()
         return 1;
     }
     const Ours o = Parse(big, 0);
+    const double walk = svbench::ReadAndWalkMs(big.c_str());
     DeleteFileA(big.c_str());
     if (o.pieces != 500) {
         std::printf("the 10 MB plot gave %d pieces, 500 expected\n", o.pieces);
@@ -187,7 +191,8 @@ int main()
     } else {
         std::printf("%.1f MB plot of %d pieces (%d points): %.3f s, %.3f s of it parsing\n", text.size() / 1e6,
                     o.pieces, o.points, o.whole, o.parse);
-        svbench::Figure("10 MB plot of 500 pieces, parse and pieces", o.whole, " s", 2.0);
+        svbench::Ratio("10 MB plot of 500 pieces, parse and pieces", o.whole * 1000.0,
+                       "one ReadFile and a walk of its lines", walk, GoalBigPlot);
     }
     svbench::PrintLoad("at the end");
     return ok ? 0 : 1;

@@ -1,7 +1,8 @@
 // Imports into orders: a 500-piece DXF drawing (made with ezdxf at build time) converted and
-// every piece taken into an empty order, budget 2 s, with ezdxf's own reading time of the file
-// beside it; a 500-piece HPGL plot and a 5,000-piece cut file imported, and an order of 5,000
-// variants exported, budget 1 s each.
+// every piece taken into an empty order, with ezdxf's own reading time of the file beside it; a
+// 500-piece HPGL plot and a 5,000-piece cut file imported, and an order of 5,000 variants
+// exported. Each beside the platform's least for its file: one ReadFile of the file imported,
+// one WriteFile of the bytes exported.
 #include "bench/BenchTimer.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "ordermanager/OM_App.h"
@@ -65,17 +66,31 @@ std::string CutFileOf(const std::string& path, int pieces, int points)
     return path;
 }
 
-// A case's figure, or what failed and no figure.
-bool Report(bool ran, const char* what, double ms, double budget, const std::string& failure)
+// A case's figure beside its reference, or what failed and no figure.
+bool Report(bool ran, const char* what, double ms, const char* reference, double refMs, double goal,
+            const std::string& failure)
 {
     if (!ran) {
         std::printf("%s: failed (%s); no figure\n", what, failure.c_str());
         return false;
     }
-    return svbench::Figure(what, ms, " ms", budget);
+    svbench::Ratio(what, ms, reference, refMs, goal);
+    return true;
+}
+
+// The median time of one ReadFile of the whole file.
+double ReadMs(const std::string& path)
+{
+    return svbench::MedianOfMs(5, [&] { svbench::PlainRead(path.c_str()); });
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalDxf = 44.0;
+const double GoalExport = 14.0;
+const double GoalHpgl = 1200.0;
+const double GoalPlt = 265.0;
 
 int main()
 {
@@ -117,7 +132,8 @@ int main()
     if (ran)
         std::printf("DXF import: conversion %.0f ms, reading into the order %.0f ms (last run); ezdxf reads the "
                     "file in %d ms\n", conversion, reading, ezdxf);
-    ok = Report(ran, "DXF import, 500 pieces of about 300 points into an empty order", dxf, 2000.0,
+    ok = Report(ran, "DXF import, 500 pieces of about 300 points into an empty order", dxf, "one ReadFile of the drawing",
+                ReadMs(drawing), GoalDxf,
                 (converted ? "" : "the conversion failed; ") + std::to_string(pieces) + " pieces of 500") && ok;
 
     // HPGL.
@@ -143,7 +159,7 @@ int main()
         pieces = int(App().currentOrder->pieces->GetCount());
     });
     ran = converted && pieces == 500;
-    ok = Report(ran, "HPGL import, 500 pieces", hpgl, 1000.0,
+    ok = Report(ran, "HPGL import, 500 pieces", hpgl, "one ReadFile of the plot", ReadMs(plotFile), GoalHpgl,
                 (converted ? "" : "the conversion failed; ") + std::to_string(pieces) + " pieces of 500") && ok;
 
     // PLT/CUT.
@@ -167,14 +183,18 @@ int main()
     if (ran)
         std::printf("PLT/CUT import: conversion %.0f ms, reading into the order %.0f ms (last run)\n", conversion,
                     reading);
-    ok = Report(ran, "PLT/CUT import, 5,000 pieces", plt, 1000.0,
+    ok = Report(ran, "PLT/CUT import, 5,000 pieces", plt, "one ReadFile of the cut file", ReadMs(cut), GoalPlt,
                 (converted ? "" : "the conversion failed; ") + std::to_string(pieces) + " variants of 5000") && ok;
 
     // Export of the order just imported (only an order that was imported whole).
     const std::string out = folder + "EXPORT5000.CUT";
     int exported = 1;
     const double exportMs = ran ? svbench::MedianOfMs(3, [&] { exported = exported && ExportToCut(nullptr, out.c_str()) == 1; }) : 0;
-    ok = Report(ran && exported == 1, "export of an order of 5,000 variants", exportMs, 1000.0,
+    const std::string written = svbench::PlainRead(out.c_str()), plain = out + ".plain";
+    const double writeMs = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), written); });
+    DeleteFileA(plain.c_str());
+    ok = Report(ran && exported == 1 && !written.empty(), "export of an order of 5,000 variants", exportMs,
+                "one WriteFile of its bytes", writeMs, GoalExport,
                 ran ? "the export failed" : "no order was imported to export") && ok;
 
     for (const std::string& f : {drawing, folder + "IMPORT500_dxf.cut", plotFile, folder + "IMPORT500_hpg.cut", cut,

@@ -1,6 +1,7 @@
 // Drawings and cut files that are large in a way outside files are: a DXF drawing of 40,000
-// layers, each with one entity, and a cut file of 16,000 empty pieces. One run each; the time
-// is printed beside the file's size.
+// layers, each with one entity, and a cut file of 16,000 empty pieces. One run each, the time
+// printed beside the file's size and beside the platform's least: one ReadFile of the file and a
+// walk over its bytes counting its lines.
 #include "common/IOKUS.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"
@@ -8,10 +9,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 
 namespace {
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalEmpty = 47.0;
+const double GoalLayers = 19.5;
+
 
 long long SizeOf(const std::string& path)
 {
@@ -52,8 +60,8 @@ int Layers()
     const double t1 = svbench::NowMs();
     std::printf("DXF drawing of %d layers: %lld bytes, parsed in %.1f ms (%s, %d layers)\n", n,
                 SizeOf(path), t1 - t0, ok ? "complete" : "damaged", r.layers ? r.layers->GetCount() : 0);
-    // The goal for both files: open within a second, as the operator waits on the import.
-    svbench::Figure("DXF drawing of 40,000 layers, parsed", t1 - t0, " ms", 1000.0);
+    svbench::Ratio("DXF drawing of 40,000 layers, parsed", t1 - t0, "one ReadFile and a walk of its lines",
+                   svbench::ReadAndWalkMs(path.c_str()), GoalLayers);
     r.Close();
     DeleteFileA(path.c_str());
     return ok ? 0 : 1;
@@ -94,7 +102,8 @@ int EmptyPieces()
     std::printf("cut file of %d empty pieces: %lld bytes, every piece listed and read in %.1f ms "
                 "(%d pieces, %llu points)\n",
                 n, SizeOf(path), t1 - t0, pieces, static_cast<unsigned long long>(points));
-    svbench::Figure("cut file of 16,000 empty pieces, read", t1 - t0, " ms", 1000.0);
+    svbench::Ratio("cut file of 16,000 empty pieces, read", t1 - t0, "one ReadFile and a walk of its lines",
+                   svbench::ReadAndWalkMs(path.c_str()), GoalEmpty);
     DeleteFileA(path.c_str());
     return pieces == n ? 0 : 1;
 }

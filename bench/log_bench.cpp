@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <string>
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalLog = 4.3;
+
 int main()
 {
     char folder[MAX_PATH];
@@ -19,8 +22,23 @@ int main()
     });
     log_close();
     DeleteFileA(path.c_str());
-    std::printf("log_debug to a file: %d lines in %.1f ms (%.2f us per line)\n", lines, ms, 1000.0 * ms / lines);
-    // The goal: a debug line costs at most 0.1 ms, so that the log on does not slow the program.
-    svbench::Figure("log_debug, 10,000 lines", ms, " ms", 1000.0);
+    // The reference: the same lines formatted and written by one WriteFile each to a file kept
+    // open, the least a log flushed line by line needs.
+    const std::string plain = path + ".plain";
+    const double ref = svbench::MedianOfMs(1, [&] {
+        HANDLE h = CreateFileA(plain.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        char line[160];
+        for (int i = 0; i < lines; ++i) {
+            const int n = std::snprintf(line, sizeof line, "piece %d of %d placed at %f, %f\r\n", i, lines, i * 0.25,
+                                        i * 0.5);
+            DWORD done = 0;
+            WriteFile(h, line, DWORD(n), &done, nullptr);
+        }
+        CloseHandle(h);
+    });
+    DeleteFileA(plain.c_str());
+    std::printf("log_debug to a file: %d lines in %.1f ms (%.2f us per line); the same lines by WriteFile %.1f ms\n",
+                lines, ms, 1000.0 * ms / lines, ref);
+    svbench::Ratio("log_debug, 10,000 lines", ms, "a WriteFile a line", ref, GoalLog);
     return 0;
 }

@@ -1,5 +1,6 @@
 // Gap tests of the nesting station: every point of a 500-point piece against a 5,000-point hide
-// boundary, on the boundary itself and on its offset copy.
+// boundary, on the boundary itself and on its offset copy, beside a plain crossing count of the
+// same points against every edge of the boundary.
 #include "drivers/material/DRV_Material.h"
 #include "bench/BenchTimer.h"
 
@@ -14,6 +15,10 @@
 namespace {
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalGap = 1.73;
+const double GoalPlain = 1.73;
 
 int main()
 {
@@ -39,6 +44,14 @@ int main()
         const double a = 2 * pi * i / 500;
         piece.push_back(tagAPOINT(float(1500 + 300 * std::cos(a)), float(1300 + 200 * std::sin(a)), ATR()));
     }
+    // The reference: each point's crossings counted over every edge of the boundary.
+    int plainInside = 0;
+    const double plain = svbench::MedianOfMs(5, [&] {
+        plainInside = 0;
+        for (const tagAPOINT& p : piece)
+            plainInside += svbench::CrossingInside(hide.data(), hide.size(), p.x, p.y);
+    });
+    std::printf("plain crossing count of 500 points over 5,001 edges: %.3f ms (%d inside)\n", plain, plainInside);
     DRV_Material m(path.c_str(), 0);
     for (float gap : {0.0f, 5.0f * 25.400309f}) {
         m.SetOffset(gap);
@@ -56,9 +69,10 @@ int main()
             runs.push_back((svbench::NowSeconds() - t0) * 1000 / rounds);
         }
         const double best = svbench::Median(runs);
-        std::printf("500 points against a 5,000-point boundary, gap %.0f: %.3f ms per piece "
-                    "(%d inside; goal 2 ms)\n", double(gap), best, inside / 50);
-        svbench::Figure(gap > 0.0f ? "500 points against the boundary, with a gap" : "500 points against the boundary", best, " ms", 2.0);
+        std::printf("500 points against a 5,000-point boundary, gap %.0f: %.3f ms per piece (%d inside)\n",
+                    double(gap), best, inside / 50);
+        svbench::Ratio(gap > 0.0f ? "500 points against the boundary, with a gap" : "500 points against the boundary",
+                       best, "a plain crossing count", plain, gap > 0.0f ? GoalGap : GoalPlain);
     }
     m.SetOffset(0);
     DeleteFileA(path.c_str());

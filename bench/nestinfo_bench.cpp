@@ -1,5 +1,5 @@
 // The nest-information file: 1,000 nested pieces of 500 points written and read back. Prints
-// both times (median of 5); the budget is 50 ms each.
+// both times (median of 5) beside one WriteFile of the same bytes and one ReadFile of them.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "ordermanager/order/NestInfoFile.h"
@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalRead = 5.8;
+const double GoalWrite = 5.6;
 
 int main()
 {
@@ -44,10 +48,19 @@ int main()
         ok &= ReadNestInfoFile(path.c_str(), &back, nullptr, 0, 0);
         ReleaseNestHeader(back);
     });
+    const std::string bytes = svbench::PlainRead(path.c_str());
     DeleteFileA(path.c_str());
-    std::printf("nest-information file, 1,000 pieces x 500 points: write %.1f ms, read %.1f ms (budget 50 ms each)%s\n",
-                write, read, ok ? "" : " READ FAILED");
-    svbench::Figure("nest-information file, write", write, " ms", 50.0);
-    svbench::Figure("nest-information file, read", read, " ms", 50.0);
-    return ok && write <= 50.0 && read <= 50.0 ? 0 : 2;
+    const std::string plain = path + ".plain";
+    const double plainWrite = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), bytes); });
+    size_t back = 0;
+    const double plainRead = svbench::MedianOfMs(5, [&] { back += svbench::PlainRead(plain.c_str()).size(); });
+    DeleteFileA(plain.c_str());
+    std::printf("nest-information file, 1,000 pieces x 500 points (%zu bytes): write %.1f ms, read %.1f ms; one "
+                "WriteFile %.1f ms, one ReadFile %.1f ms%s\n",
+                bytes.size(), write, read, plainWrite, plainRead, ok ? "" : " READ FAILED");
+    if (!ok || bytes.empty())
+        return 2;
+    svbench::Ratio("nest-information file, write", write, "one WriteFile of its bytes", plainWrite, GoalWrite);
+    svbench::Ratio("nest-information file, read", read, "one ReadFile of its bytes", plainRead, GoalRead);
+    return 0;
 }

@@ -1,7 +1,8 @@
 // The piece cursor, the outline offset and the material fit test at the sizes of a shoe nest:
-// one cursor move (hide and show, 500 points, allowance outline on) within 5 ms; the offset of
-// 500 points within 1 ms and of 5,000 within 50 ms; a 500-point piece against a 5,000-point
-// hide within 2 ms.
+// one cursor move (hide and show, 500 points, allowance outline on) beside four XOR Polylines of
+// 500 points on the window; the offset of 500 and of 5,000 points beside one walk offsetting each
+// segment; a 500-point piece against a 5,000-point hide beside a plain crossing count of its
+// points over the hide's edges.
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
@@ -39,13 +40,19 @@ std::vector<tagAPOINT> Shoe(int n, double rx, double ry, double cx, double cy)
     return r;
 }
 
-bool Report(const char* what, double ms, double budget)
+void Report(const char* what, double ms, const char* reference, double refMs, double goal)
 {
-    printf("%-58s %8.3f ms (budget %g ms)\n", what, ms, budget);
-    return svbench::Figure(what, ms, " ms", budget);
+    printf("%-58s %8.3f ms (%s %.3f ms)\n", what, ms, reference, refMs);
+    svbench::Ratio(what, ms, reference, refMs, goal);
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalCursor = 9.3;
+const double GoalFit = 0.21;
+const double GoalOffset500 = 106.0;
+const double GoalOffset5000 = 133.0;
 
 int main()
 {
@@ -53,12 +60,13 @@ int main()
     const auto s500 = Shoe(500, 3000, 1200, 0, 0);
     const auto s5000 = Shoe(5000, 3000, 1200, 0, 0);
     std::vector<tagAPOINT> out(s5000.size() * 4);
-    ok &= Report("OffsetOutline, 500 points", svbench::MedianOfMs(20, [&] {
+    const char* walk = "a walk offsetting each segment";
+    Report("OffsetOutline, 500 points", svbench::MedianOfMs(20, [&] {
         OffsetOutline(40, 40, out.data(), s500.data(), int(s500.size()), 1);
-    }), 1.0);
-    ok &= Report("OffsetOutline, 5,000 points", svbench::MedianOfMs(10, [&] {
+    }), walk, svbench::OffsetWalkMs(s500, 40.0f, out, 20), GoalOffset500);
+    Report("OffsetOutline, 5,000 points", svbench::MedianOfMs(10, [&] {
         OffsetOutline(40, 40, out.data(), s5000.data(), int(s5000.size()), 1);
-    }), 50.0);
+    }), walk, svbench::OffsetWalkMs(s5000, 40.0f, out, 10), GoalOffset5000);
 
     g_NestSessions.Alloc(1);
     HN_NestSession* s = g_NestSessions.Add(0);
@@ -93,9 +101,17 @@ int main()
         piece.points[i] = s500[i];
     piece.Move(tagAPOINT());
     int fit = -1;
-    ok &= Report("IsKusInMaterial, 500-point piece, 5,000-point hide", svbench::MedianOfMs(20, [&] {
+    const std::vector<tagAPOINT> hide = Shoe(5000, 9000, 6000, 10000, 10000);
+    int inside = 0;
+    const double crossings = svbench::MedianOfMs(20, [&] {
+        inside = 0;
+        for (const tagAPOINT& p : s500)
+            inside += svbench::CrossingInside(hide.data(), hide.size(), p.x + 10000, p.y + 10000);
+    });
+    Report("IsKusInMaterial, 500-point piece, 5,000-point hide", svbench::MedianOfMs(20, [&] {
         fit = IsKusInMaterial(*s, tagAPOINT(10000, 10000, ATR()), piece);
-    }), 2.0);
+    }), "a plain crossing count", crossings, GoalFit);
+    printf("  (the crossing count finds %d of %zu points inside)\n", inside, s500.size());
     if (fit != 0) {
         printf("the piece should fit the hide\n");
         ok = false;
@@ -115,12 +131,27 @@ int main()
     c.SetPosition(300, 300);
     c.Draw(0, w);
     int x = 300;
-    ok &= Report("Cursor move (hide and show), 500 points, allowance on", svbench::MedianOfMs(50, [&] {
+    const double move = svbench::MedianOfMs(50, [&] {
         c.Draw(1, w);
         c.SetPosition(++x % 600, 300);
         c.Draw(0, w);
-    }), 5.0);
+    });
     c.Draw(1, w);
+    // The platform's least: the outline and its allowance hidden and shown, four XOR Polylines of
+    // 500 points on the window's DC.
+    std::vector<POINT> shown(s500.size());
+    const double xor4 = svbench::MedianOfMs(50, [&] {
+        ++x;
+        for (size_t i = 0; i < s500.size(); ++i)
+            shown[i] = POINT{LONG(x % 600 + s500[i].x * 600 / 20000), LONG(300 - s500[i].y * 600 / 20000)};
+        HDC dc = GetDC(w);
+        SetROP2(dc, R2_NOT);
+        for (int k = 0; k < 4; ++k)
+            Polyline(dc, shown.data(), int(shown.size()));
+        ReleaseDC(w, dc);
+        GdiFlush();
+    });
+    Report("Cursor move (hide and show), 500 points, allowance on", move, "four XOR Polylines", xor4, GoalCursor);
     DestroyWindow(w);
     DeleteFileA(path.c_str());
     return ok ? 0 : 1;

@@ -1,5 +1,7 @@
-// The order manager's command layer: the enabling of the commands (goal: under 5 ms once the
-// modules are known) and the open dialog's preview text of a 5 MB DXF (goal: 250 ms).
+// The order manager's command layer: the enabling of the commands once the modules are known,
+// beside a state round trip for every item of the menu (its state read and set again), and the
+// open dialog's preview text of a 5 MB DXF, beside one ReadFile of the file and a walk of its
+// lines.
 #include "bench/BenchTimer.h"
 #include "common/CLS_Language.h"
 #include "ordermanager/OM_App.h"
@@ -38,6 +40,10 @@ bool WriteDxf(const std::string& path, long bytes)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalPreview = 2.9;
+const double GoalStates = 92.0;
+
 int main()
 {
     char temp[MAX_PATH];
@@ -49,8 +55,10 @@ int main()
     }
     std::string text;
     const double preview = svbench::MedianOfMs(5, [&] { text = BuildPreviewText(dxf.c_str()); });
+    const double walk = svbench::ReadAndWalkMs(dxf.c_str());
     DeleteFileA(dxf.c_str());
-    std::printf("preview text of a 5 MB DXF: %.1f ms (goal 250 ms) %s\n", preview, preview < 250 ? "met" : "MISSED");
+    std::printf("preview text of a 5 MB DXF: %.1f ms\n", preview);
+    svbench::Ratio("preview text of a 5 MB DXF", preview, "one ReadFile and a walk of its lines", walk, GoalPreview);
     std::printf("  %s\n", text.substr(text.rfind("Num. pieces")).c_str());
 
     // The real main window with its toolbar and menu; the modules of the program's folder.
@@ -73,8 +81,22 @@ int main()
     ClearModulePresenceForTests();
     const double first = svbench::MedianOfMs(1, [] { UpdateCommandStates(); });
     const double states = svbench::MedianOfMs(200, [] { UpdateCommandStates(); });
-    std::printf("UpdateCommandStates: first %.2f ms (modules tested), then %.3f ms (goal 5 ms) %s\n", first, states,
-                states < 5 ? "met" : "MISSED");
+    int items = 0;
+    const double trips = svbench::MedianOfMs(200, [&] {
+        items = 0;
+        for (int m = 0; m < GetMenuItemCount(app.menu); ++m) {
+            HMENU sub = GetSubMenu(app.menu, m);
+            for (int i = 0; sub && i < GetMenuItemCount(sub); ++i) {
+                const UINT state = GetMenuState(sub, UINT(i), MF_BYPOSITION);
+                EnableMenuItem(sub, UINT(i), MF_BYPOSITION | (state & (MF_GRAYED | MF_DISABLED)));
+                ++items;
+            }
+        }
+    });
+    std::printf("UpdateCommandStates: first %.2f ms (modules tested), then %.3f ms; the state of each of the menu's %d "
+                "items read and set %.3f ms\n",
+                first, states, items, trips);
+    svbench::Ratio("UpdateCommandStates", states, "a state round trip a menu item", trips, GoalStates);
     DestroyWindow(window);
     return 0;
 }

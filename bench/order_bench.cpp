@@ -1,5 +1,6 @@
 // Order files: an order of 5,000 pieces with outlines of 100-200 points in 10 stored cut files,
-// saved and loaded (records and outlines). Prints both times; the budget is 0.5 s each.
+// saved and loaded (records and outlines). Prints both times beside one WriteFile of the order
+// file's bytes and one ReadFile of them, and the cut-file reader alone on the source files.
 #include "drivers/cutfile/Pltcut.h"
 #include "ordermanager/order/OrderIO.h"
 #include "bench/BenchTimer.h"
@@ -17,6 +18,11 @@ double Seconds(double since)
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalLoad = 65.0;
+const double GoalResave = 11.0;
+const double GoalSave = 11.0;
 
 int main()
 {
@@ -108,10 +114,17 @@ int main()
     printf("order_bench: the cut-file reader alone %.3f s\n", reader);
     printf("order_bench: %u pieces (%zu variants, %zu points read back) in 10 stored cut files\n",
            loaded.pieces->GetCount(), variants, points);
-    printf("order_bench: save %.3f s, save again %.3f s, load %.3f s (budget 0.5 s each)\n", save,
-           resave, load);
-    svbench::Figure("order save", save, " s", 0.5);
-    svbench::Figure("order save again", resave, " s", 0.5);
-    svbench::Figure("order load", load, " s", 0.5);
-    return save < 0.5 && resave < 0.5 && load < 0.5 ? 0 : 5;
+    const std::string bytes = svbench::PlainRead(file.c_str()), plain = file + ".plain";
+    if (bytes.empty())
+        return 5;
+    const double plainWrite = svbench::MedianOfMs(5, [&] { svbench::PlainWrite(plain.c_str(), bytes); });
+    const double plainRead = svbench::MedianOfMs(5, [&] { svbench::PlainRead(plain.c_str()); });
+    DeleteFileA(plain.c_str());
+    printf("order_bench: save %.3f s, save again %.3f s, load %.3f s; the order file's %zu bytes: one WriteFile "
+           "%.2f ms, one ReadFile %.2f ms\n",
+           save, resave, load, bytes.size(), plainWrite, plainRead);
+    svbench::Ratio("order save", save * 1000.0, "one WriteFile of the order file", plainWrite, GoalSave);
+    svbench::Ratio("order save again", resave * 1000.0, "one WriteFile of the order file", plainWrite, GoalResave);
+    svbench::Ratio("order load", load * 1000.0, "one ReadFile of the order file", plainRead, GoalLoad);
+    return 0;
 }

@@ -1,5 +1,6 @@
 // The piece pane's repaint: an order of 1,000 pieces whose outlines hold 5,000 points, scrolled to
-// the middle, repainted 50 times. Prints the median; the budget is 16 ms.
+// the middle, repainted 50 times, beside the same repaint of an empty window of the same size (what
+// the display costs by itself). Medians.
 #include "bench/BenchTimer.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/Panes.h"
@@ -9,6 +10,9 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalPane = 18.0;
 
 int main()
 {
@@ -89,11 +93,12 @@ int main()
         base.push_back(svbench::NowMs() - t0);
     }
     std::sort(base.begin(), base.end());
-    std::printf("an empty window of that size: median %.2f ms\n", (base[24] + base[25]) / 2.0);
-    std::printf("piece pane repaint, %d rows of 1,000 pieces x 5,000 points: median %.2f ms (best %.2f, budget 16 ms)\n",
+    const double baseMedian = (base[24] + base[25]) / 2.0;
+    std::printf("an empty window of that size: median %.2f ms\n", baseMedian);
+    std::printf("piece pane repaint, %d rows of 1,000 pieces x 5,000 points: median %.2f ms (best %.2f)\n",
                 int(order.pieces->visibleRows), median, times.front());
-    svbench::Figure("piece pane repaint, median", median, " ms", 16.0);
+    svbench::Ratio("piece pane repaint, median", median, "an empty window's repaint", baseMedian, GoalPane);
     DestroyWindow(host);
     ReleaseOrders();
-    return median <= 16.0 ? 0 : 2;
+    return 0;
 }

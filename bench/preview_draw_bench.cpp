@@ -1,6 +1,8 @@
 // The preview's drawing thread: a page of 100,000 records of cutter output (moves, lines, arcs,
 // two layers) traced at speed 0 in a shown window, first after the end of data and then again,
-// a stop joined while it draws slowly, and what a step wait costs.
+// a stop joined while it draws slowly, and what a step wait costs. The drawings beside the
+// platform's least: the page's 100,000 points drawn on the view by one PolyPolyline (and a cross
+// at each by another, for the point marks); the stop beside a thread started and joined.
 #include "bench/BenchTimer.h"
 #include "preview/Preview.h"
 #include <windows.h>
@@ -116,6 +118,52 @@ int32_t OpenFilled(int* records)
     return h;
 }
 
+// The reference drawing: the page's points (as OpenFilled writes them, arcs as their three
+// points) scaled into the view's client area and drawn by one PolyPolyline of the pen-down runs,
+// with a 5-pixel cross at each point by a second one when marks is set; the median of 3.
+double PlainPage(HWND view, bool marks)
+{
+    RECT c;
+    GetClientRect(view, &c);
+    std::vector<POINT> pts, crosses;
+    std::vector<DWORD> runs, twos;
+    auto at = [&](float x, float y) {
+        return POINT{LONG(x * float(c.right) / 2000.0f), LONG(float(c.bottom) - y * float(c.bottom) / 800.0f)};
+    };
+    const double ms = svbench::MedianOfMs(3, [&] {
+        pts.clear();
+        runs.clear();
+        crosses.clear();
+        twos.clear();
+        for (int i = 0, records = 0; records < 100000; ++i) {
+            const float x = float(100 + (i * 37) % 1800), y = float(100 + (i * 53) % 600);
+            const bool down = i % 40 == 0 || i % 7 != 0;
+            if (!down || runs.empty())
+                runs.push_back(0);
+            for (int k = 0; k < (i % 40 == 0 ? 3 : 1); ++k) {
+                pts.push_back(at(x + 20.0f * float(k), y));
+                ++runs.back();
+                if (marks) {
+                    const POINT p = pts.back();
+                    crosses.insert(crosses.end(), {POINT{p.x - 2, p.y}, POINT{p.x + 3, p.y}, POINT{p.x, p.y - 2},
+                                                   POINT{p.x, p.y + 3}});
+                    twos.insert(twos.end(), {2, 2});
+                }
+            }
+            records += i % 40 == 0 ? 4 : 1;
+        }
+        HDC dc = GetDC(view);
+        PatBlt(dc, 0, 0, c.right, c.bottom, WHITENESS);
+        PolyPolyline(dc, pts.data(), runs.data(), DWORD(runs.size()));
+        if (marks)
+            PolyPolyline(dc, crosses.data(), twos.data(), DWORD(twos.size()));
+        ReleaseDC(view, dc);
+        GdiFlush();
+    });
+    InvalidateRect(view, nullptr, TRUE);
+    return ms;
+}
+
 // The first drawing of a page: from the end of data (the page closed, the view fitted to it,
 // painted and the thread started) to the end of the thread; -1 when it did not end.
 double FirstDrawing(int32_t h)
@@ -126,6 +174,11 @@ double FirstDrawing(int32_t h)
 }
 
 }  // namespace
+
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalFirst = 3.4;
+const double GoalMarked = 2.2;
+const double GoalStop = 59.0;
 
 int main()
 {
@@ -168,21 +221,28 @@ int main()
     SendMessageA(frame, WM_COMMAND, 2020, 0);
     Settle(frame);
     const double marked = maximised < 0 ? -1 : MedianRedraw(frame);
+    HWND view = FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr);
+    const double plainMarked = view ? PlainPage(view, true) : -1;
+    Settle(frame);
     SendMessageA(frame, WM_COMMAND, 2020, 0);
     ShowWindow(frame, SW_RESTORE);
     svbench::PumpPending();
-    if (redraw < 0 || maximised < 0 || marked < 0) {
+    Settle(frame);
+    const double plain = view ? PlainPage(view, false) : -1;
+    Settle(frame);
+    if (redraw < 0 || maximised < 0 || marked < 0 || plain < 0) {
         printf("drawing thread: a drawing of %d records did not end within 30 s\n", records);
         return 1;
     }
-    printf("drawing thread: %d records at speed 0, first drawing after the end of data %.1f ms (median of 5; goal "
-           "within 50 ms)\n",
-           records, first);
-    svbench::Figure("first drawing after the end of data", first, " ms", 50.0);
+    printf("drawing thread: %d records at speed 0, first drawing after the end of data %.1f ms (median of 5); "
+           "their points by one PolyPolyline %.1f ms\n",
+           records, first, plain);
+    svbench::Ratio("first drawing after the end of data", first, "one PolyPolyline of the points", plain, GoalFirst);
     printf("drawing thread: full redraw of %d records at speed 0 %.1f ms, maximised %.1f ms, maximised with point "
-           "marks %.1f ms (goal under 100 ms)\n",
-           records, redraw, maximised, marked);
-    svbench::Figure("full redraw, maximised with point marks", marked, " ms", 100.0);
+           "marks %.1f ms; maximised, the points and their crosses by two PolyPolylines %.1f ms\n",
+           records, redraw, maximised, marked, plainMarked);
+    svbench::Ratio("full redraw, maximised with point marks", marked, "two PolyPolylines of the points and crosses",
+                   plainMarked, GoalMarked);
 
     // A stop while the thread draws slowly: the page command stops and joins it.
     for (int i = 0; i < 10; ++i)
@@ -191,19 +251,20 @@ int main()
     UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
     Sleep(200);
     svbench::PumpPending();
-    double stop = 1e300;
+    std::vector<double> stops;
     for (int run = 0; run < 5; ++run) {
         const double t0 = svbench::NowMs();
         SendMessageA(frame, WM_COMMAND, 2001, 0);  // stop, first page, redraw
-        const double ms = svbench::NowMs() - t0;
-        if (ms < stop)
-            stop = ms;
+        stops.push_back(svbench::NowMs() - t0);
         UpdateWindow(FindWindowExA(frame, nullptr, "_Preview_LIB_Kukuc", nullptr));
         Sleep(100);
         svbench::PumpPending();
     }
-    printf("stop of a drawing thread joined in %.1f ms (goal within 50 ms)\n", stop);
-    svbench::Figure("stop of a drawing thread", stop, " ms", 50.0);
+    const double stop = svbench::Median(stops);
+    const double joined = svbench::ThreadJoinMs();
+    printf("stop of a drawing thread joined in %.1f ms (median of 5); a thread started and joined %.2f ms\n", stop,
+           joined);
+    svbench::Ratio("stop of a drawing thread", stop, "a thread started and joined", joined, GoalStop);
 
     // Step mode: the thread waits for the step button.
     SendMessageA(frame, WM_COMMAND, 2018, 0);

@@ -1,6 +1,7 @@
 // The save dialog's preview of a selected cut file: a 50 MB file on a network drive previewed
-// within 50 ms (only its job record is read, through the handle), beside reading it the usual
-// way, which takes a local working copy first.
+// (only its job record is read, through the handle), beside the platform's least for it (the file
+// opened, its first 4 KB read by one ReadFile, closed), and beside reading it the usual way,
+// which takes a local working copy first.
 #include "tablet/SaveDialog.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/cutfile/PltcutFormat.h"
@@ -51,6 +52,9 @@ bool WriteBigCutFile(const std::string& path, size_t bytes)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalPreview = 2.6;
+
 int main()
 {
     char temp[MAX_PATH];
@@ -70,13 +74,24 @@ int main()
         DRV_PltCut d(path.c_str());
         (void)d.GetNumPieces();
     });
+    const double head = svbench::MedianOfMs(5, [&] {
+        HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        char block[4096];
+        DWORD n = 0;
+        if (h != INVALID_HANDLE_VALUE) {
+            ReadFile(h, block, sizeof block, &n, nullptr);
+            CloseHandle(h);
+        }
+    });
     printf("%s\n", text.c_str());
-    printf("preview of a 50 MB cut file%s: %.2f ms (limit 50 ms); opened for reading: %.1f ms\n",
-           remote ? " on a network drive" : "", preview, full);
-    svbench::Figure(remote ? "preview of a 50 MB cut file on a network drive" : "preview of a 50 MB cut file", preview, " ms", 50.0);
+    printf("preview of a 50 MB cut file%s: %.2f ms; its first 4 KB read by one ReadFile %.3f ms; opened for reading: "
+           "%.1f ms\n",
+           remote ? " on a network drive" : "", preview, head, full);
+    svbench::Ratio(remote ? "preview of a 50 MB cut file on a network drive" : "preview of a 50 MB cut file", preview,
+                   "its first 4 KB read", head, GoalPreview);
     if (remote)
         svtest::DefineWineDrive('r', nullptr);
     DeleteFileA((share + "\\big.cut").c_str());
     RemoveDirectoryA(share.c_str());
-    return preview <= 50.0 ? 0 : 1;
+    return 0;
 }

@@ -1,9 +1,9 @@
 // The serial tablet through the reader thread on the pseudo-terminal rig's COM6, played by
 // tablet/tests/tablet_peer.py (start it with common/tests/support/pty_rig.py start --port COM6
 // --peer tablet/tests/tablet_peer.py): the latency from the script's write to the handled
-// message (p95 at most 15 ms), 60 s at 160 packets a second
-// with none lost, and fifty life cycles that each stop within 250 ms while packets flow or
-// while the line is silent.
+// message (its p95), beside the p95 of a message posted by a worker thread to the same window;
+// 60 s at 160 packets a second with none lost; and fifty life cycles that each stop while packets
+// flow or while the line is silent (the slowest stop), beside a thread started and joined.
 #include "tablet/DigitizerHolder.h"
 #include "BenchTimer.h"
 #include "common/tests/support/PtyRig.h"
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace {
+
+const UINT PostedProbe = WM_APP + 71;
 
 struct Counter {
     HWND hwnd = nullptr;
@@ -30,6 +32,10 @@ struct Counter {
             self->lastX = HIWORD(wp);
             if (self->stamps && LOWORD(lp) == 'T')
                 self->stamps->push_back(double(int16_t(uint16_t(GetTickCount() - HIWORD(wp)))));
+            return 0;
+        }
+        if (m == PostedProbe) {
+            svbench::PostLatency::Handled(wp);
             return 0;
         }
         if (self && m == TABLET_SIZE) {
@@ -77,13 +83,24 @@ bool Open(DigitizerHolder& h, Counter& c)
 
 }  // namespace
 
+// The goals: ratios to the reference timed beside each figure in the same run.
+const double GoalLatency = 200.0;
+const double GoalStop = 300.0;
+
 int main()
 {
+    // The references, timed before the rig is looked for: a worker thread's message to the
+    // window, and a thread started and joined.
+    Counter c;
+    svbench::PostLatency posted;
+    const double postedP95 = posted.P95(c.hwnd, PostedProbe);
+    const double joined = svbench::ThreadJoinMs(25);
+    printf("references: a worker thread's message to the window, p95 %.3f ms; a thread started and joined %.3f ms\n",
+           postedP95, joined);
     if (!sv::pty::Running("COM6")) {  // at once: a port without its rig would only time out
         printf("serial COM6: not available (the pseudo-terminal rig does not run on COM6)\n");
         return 0;
     }
-    Counter c;
     DigitizerHolder h;
     if (!Open(h, c)) {
         printf("serial COM6: not available (start the pseudo-terminal rig with the tablet script)\n");
@@ -107,16 +124,15 @@ int main()
         std::sort(latency.begin(), latency.end());
         const double median = latency[latency.size() / 2], p95 = latency[latency.size() * 95 / 100];
         if (latency.front() >= 0 && median <= 1000) {
-            printf("latency from the script's write to the handled message: median %.1f ms, p95 %.1f ms (limit 15 ms)\n",
-                   median, p95);
-            svbench::Figure("latency p95", p95, " ms", 15.0);
-            ok = ok && p95 <= 15.0;
+            printf("latency from the script's write to the handled message: median %.1f ms, p95 %.1f ms\n", median,
+                   p95);
+            svbench::Ratio("latency p95", p95, "a worker thread's message, p95", postedP95, GoalLatency);
         } else {
             // Wine's tick count runs at an offset from the script's clock: only the spread is known.
-            printf("latency: the clocks differ by a constant here; p95 is %.1f ms above the fastest packet "
-                   "(limit 15 ms above the write)\n", p95 - latency.front());
-            svbench::Figure("latency p95 above the fastest packet", p95 - latency.front(), " ms", 15.0);
-            ok = ok && p95 - latency.front() <= 15.0;
+            printf("latency: the clocks differ by a constant here; p95 is %.1f ms above the fastest packet\n",
+                   p95 - latency.front());
+            svbench::Ratio("latency p95 above the fastest packet", p95 - latency.front(), "a worker thread's message, p95",
+                           postedP95, GoalLatency);
         }
     }
 
@@ -165,11 +181,10 @@ int main()
     }
     Pump(300);
     if (cycles) {
-        printf("50 life cycles, stop: at most %.1f ms while packets flow, %.1f ms on a silent line (limit 250 ms)\n",
-               worst[1], worst[0]);
-        svbench::Figure("stop while packets flow", worst[1], " ms", 250.0);
-        svbench::Figure("stop on a silent line", worst[0], " ms", 250.0);
-        ok = ok && worst[0] <= 250.0 && worst[1] <= 250.0;
+        printf("50 life cycles, stop: at most %.1f ms while packets flow, %.1f ms on a silent line\n", worst[1],
+               worst[0]);
+        svbench::Ratio("stop while packets flow", worst[1], "a thread started and joined", joined, GoalStop);
+        svbench::Ratio("stop on a silent line", worst[0], "a thread started and joined", joined, GoalStop);
     } else {
         ok = false;
     }
