@@ -307,7 +307,9 @@ TEST_F(Road, S4_NestingWindowOpens)
     // The first view shows the whole hide (its lines in the leather colour, 0, 255, 64) in the
     // part of the window the piece menu leaves free: no line of it runs into the menu's edge or
     // the window's.
-    HWND menu = PieceMenuOf(Pid(), nest);
+    // The menu comes a moment after the window on a loaded machine: waited for.
+    HWND menu = nullptr;
+    systest::WaitFor([&] { return (menu = PieceMenuOf(Pid(), nest)) != nullptr; }, 20000);
     ASSERT_NE(nullptr, menu) << "no piece menu on the nest window";
     RECT m{}, client{};
     GetWindowRect(menu, &m);
