@@ -12,7 +12,7 @@
 #include "common/CLS_Language.h"
 
 #include "SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

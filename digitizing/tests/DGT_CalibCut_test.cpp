@@ -19,7 +19,7 @@
 #include "common/WinProc.h"
 #include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <array>

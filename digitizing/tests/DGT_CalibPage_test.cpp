@@ -7,7 +7,7 @@
 #include "nesting/tests/CutDeviceDouble.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "common/ModulePath.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 using dgttest::DigitSheetTest;
 

@@ -2,7 +2,7 @@
 // the page codes and the restricted mode, the Miscellaneous page's units, table sizes and
 // refusals, what View, Colors and System store, and Cancel.
 #include "OptionsSheetFixture.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 using dgttest::DigitSheetTest;
 

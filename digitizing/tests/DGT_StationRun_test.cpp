@@ -12,7 +12,7 @@
 #include <commctrl.h>
 #include "common/WinProc.h"
 #include "nesting/station/model/MirrCalib.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <string>
 

@@ -14,7 +14,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "digitizing/tests/PlacedPiece.h"
 #include "digitizing/tests/StationDriver.h"
 #include "digitizing/tests/StationWindows.h"

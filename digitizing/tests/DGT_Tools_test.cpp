@@ -8,7 +8,7 @@
 #include "common/SvHeap.h"
 #include "common/WinProc.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "digitizing/tests/TestClasses.h"
 #include "digitizing/tests/ToolbarRecords.h"
 

@@ -11,7 +11,7 @@
 #include "digitizing/window/DGT_ViewDraw.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "digitizing/tests/TestClasses.h"
 #include "nesting/station/model/MirrCalib.h"
 

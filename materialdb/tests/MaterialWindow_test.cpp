@@ -11,7 +11,7 @@
 #include "common/OPT_RegOptions.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/ToolbarPixels.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <commctrl.h>

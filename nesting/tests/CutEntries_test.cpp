@@ -20,7 +20,7 @@
 #include "nesting/station/cut/VacuumTable.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #pragma once
 #include "nesting/station/model/HN_CutDevice.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <windows.h>
 #include <algorithm>
 #include <atomic>

@@ -23,7 +23,7 @@
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

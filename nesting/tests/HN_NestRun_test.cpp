@@ -19,7 +19,7 @@
 #include "nesting/SVNestApi.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

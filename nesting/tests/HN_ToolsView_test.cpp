@@ -19,7 +19,7 @@
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/ToolbarPixels.h"
 #include "common/ToolbarPictures.h"
 

@@ -10,7 +10,7 @@
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <algorithm>
 #include <fstream>

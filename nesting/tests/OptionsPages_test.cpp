@@ -7,7 +7,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <cstdlib>
 

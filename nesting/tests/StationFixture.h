@@ -7,7 +7,7 @@
 #include "nesting/station/window/HN_NestRun.h"
 #include "nesting/station/window/HN_NestWindows.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <cstring>
 #include <windows.h>
 #include <commctrl.h>

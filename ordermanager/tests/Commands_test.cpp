@@ -5,7 +5,7 @@
 #include "OmTestSupport.h"
 #include "OrderFileTestUtil.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/CLS_Language.h"
 #include "ordermanager/HeaderPane.h"
 #include "ordermanager/OM_App.h"

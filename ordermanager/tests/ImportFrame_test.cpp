@@ -10,7 +10,7 @@
 #include "ordermanager/import/Import.h"
 #include "ordermanager/order/OrderFile.h"
 #include "ordermanager/order/OrderIO.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <cstring>

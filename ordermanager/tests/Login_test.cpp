@@ -2,7 +2,7 @@
 // answerer, on a password file of the fixtures.
 #include "OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Login.h"
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // real messages.
 #include "OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Commands.h"
 #include "ordermanager/OrderDialogs.h"

@@ -1,6 +1,6 @@
 // RENAME, PIECELIST and the About dialog through the dialog answerer.
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "ordermanager/SmallDialogs.h"
 #include <gtest/gtest.h>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "OmTestSupport.h"
 #include "ordermanager/PswFile.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/ModulePath.h"
 #include <gtest/gtest.h>
 #include <cstring>

@@ -1,7 +1,7 @@
 // The point info window under the display: lamps read back in pixels, the line text, the
 // window that neither closes nor changes its size.
 #include "pieceeditor/editor/DSP_Info.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>

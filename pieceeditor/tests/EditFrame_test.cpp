@@ -6,7 +6,7 @@
 #include "pieceeditor/frame/FrameIds.h"
 #include "pieceeditor/frame/LineClick.h"
 #include "pieceeditor/frame/WIN_EditPiece.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/CLS_EdPiece.h"
 #include "pieceeditor/editor/DSP_Info.h"

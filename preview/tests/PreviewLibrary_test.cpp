@@ -1,7 +1,7 @@
 // The library as its caller sees it: loaded by full path, every entry bound by name.
 #include "preview/Preview.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>

@@ -19,7 +19,7 @@
 #include "common/tests/support/PtyRig.h"
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <commctrl.h>
 #include <commdlg.h>
 #include <map>

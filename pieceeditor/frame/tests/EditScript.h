@@ -3,7 +3,7 @@
 // time, until the script ends or its deadline passes; then every editor window is closed so a
 // broken test fails instead of hanging.
 #pragma once
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <windows.h>
 #include <functional>
 #include <string>

@@ -4,7 +4,7 @@
 #include "runtime/YRDLLMain.h"
 #include "runtime/YRDLLResource.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <dlgs.h>

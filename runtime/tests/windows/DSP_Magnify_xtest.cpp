@@ -2,7 +2,7 @@
 #include "runtime/win/MagKUK.h"
 #include "runtime/YRDLLMain.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "TestWindows.h"
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "runtime/win/Splash.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include "TestWindows.h"
 #include <commctrl.h>
 #include <mmsystem.h>

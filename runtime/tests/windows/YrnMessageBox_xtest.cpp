@@ -1,7 +1,7 @@
 #include "runtime/win/YrnMessageBox.h"
 #include "common/LangMessageBox.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "runtime/tests/windows/OperatorInput.h"
+#include "common/tests/support/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <functional>
