@@ -5,6 +5,7 @@
 #include "digitizing/tests/EntryFixture.h"
 #include "digitizing/tests/PieceDefinition.h"
 #include "common/ModulePath.h"
+#include "common/tests/support/OperatorInput.h"
 #include "nesting/tests/CutterRig.h"
 
 #include <cmath>
@@ -16,6 +17,18 @@ using dgttest::Driver;
 using dgttest::MainWindows;
 
 class Digitize : public dgttest::EntryTest {};
+
+// The operator's click on the button of a command in the station's tool window.
+bool ClickTool(HWND main, int command)
+{
+    for (HWND tools = FindWindowExA(main, nullptr, "DTools", nullptr); tools;
+         tools = FindWindowExA(main, tools, "DTools", nullptr))
+        for (HWND bar = FindWindowExA(tools, nullptr, TOOLBARCLASSNAMEA, nullptr); bar;
+             bar = FindWindowExA(tools, bar, TOOLBARCLASSNAMEA, nullptr))
+            if (SendMessageA(bar, TB_COMMANDTOINDEX, WPARAM(command), 0) >= 0)
+                return optest::ClickToolbarButton(bar, command, 2000);
+    return false;
+}
 
 TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
 {
@@ -38,14 +51,16 @@ TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
         SCOPED_TRACE(close ? "closed with Close line" : "left open");
         Call c(parent);
         HWND main = nullptr;
+        int clicked = 0;
+        bool closed = false;
         Driver d(parent, 30000);
         d.steps.push_back([&] {
             const std::vector<HWND> w = MainWindows();
-            if (w.empty() || !IsWindowVisible(w.back()))
+            // The station takes the operator's input once it has come up.
+            if (w.empty() || !IsWindowVisible(w.back()) || !optest::TakesInput(w.back()))
                 return false;
             main = w.back();
-            PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
-            return true;
+            return ClickTool(main, 457);
         });
         svtest::DialogAnswerer define("Piece definition", [](HWND dialog) { dgttest::FillPieceDefinition(dialog, "F"); });
         // The station's other messages (its table size, at the start) are answered too.
@@ -64,22 +79,24 @@ TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
             RECT r;
             GetClientRect(main, &r);
             const int cx = r.right / 2, cy = r.bottom / 2, radius = std::min(r.right, r.bottom) / 4;
-            for (int i = 0; i < 20; ++i) {
-                const double a = 2 * 3.14159265358979 * i / 20;
-                svtest::SendMouseClick(main, cx + int(radius * std::cos(a)), cy - int(radius * std::sin(a)));
+            // A step not done is tried again: each click is given once.
+            for (; clicked < 20; ++clicked) {
+                const double a = 2 * 3.14159265358979 * clicked / 20;
+                POINT p{cx + int(radius * std::cos(a)), cy - int(radius * std::sin(a))};
+                ClientToScreen(main, &p);
+                if (!optest::ClickAt(main, p, 2000))
+                    return false;
             }
-            if (close)
-                PostMessageA(main, WM_COMMAND, MAKEWPARAM(499, 0), 0);
-            PostMessageA(main, WM_COMMAND, MAKEWPARAM(457, 0), 0);
-            return true;
+            if (close && !closed)
+                closed = ClickTool(main, 499);
+            return (!close || closed) && ClickTool(main, 457);
         });
         d.steps.push_back([&] {
             // The message of an open outline is answered before the piece is handed back.
             if (!close && said.empty())
                 return false;
             svtest::SaveScreenshot(close ? "dgt_digitize_end_to_end" : "dgt_digitize_open_outline");
-            PostMessageA(main, WM_COMMAND, MAKEWPARAM(400, 0), 0);
-            return true;
+            return ClickTool(main, 400);
         });
         ASSERT_EQ(1, handDgt(&c.block, "-1")) << "block status " << c.block.status << ", area status "
                                                << c.areas[0].areaStatus << ", steps done " << d.next;

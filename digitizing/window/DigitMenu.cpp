@@ -650,7 +650,10 @@ HWND StartMenuDigit(DGT_Session& s)
     const HWND partnerMain = s.partnerKey ? (dgt::FindSide(s.partnerKey) ? dgt::FindSide(s.partnerKey)->mainWindow : nullptr)
                                           : nullptr;
     if (s.partnerKey == 0) {
-        if (!((inArea && s.projector) || calibration || s.secondScreen))
+        // A menu of its own keeps the main window from the operator while it is open; a menu
+        // inside the main window does not: disabled, the window would take the menu with it
+        // and nothing of the station would take a click.
+        if (!(inArea || calibration || s.secondScreen))
             EnableWindow(s.mainWindow, FALSE);
         RECT m;
         GetWindowRect(s.mainWindow, &m);
