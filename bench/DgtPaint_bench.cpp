@@ -5,10 +5,12 @@
 // PolyPolyline; the cross that follows the mouse, one removal and one drawing, beside the cross
 // removed and drawn by two XOR PolyPolylines; then a full repaint with 1,000 digitized lines of 100 points, each point with
 // its "x" mark, against the platform drawing the same points (the pieces' outlines, the lines and
-// the marks' strokes) in one PolyPolyline, timed in the same run: at most 0.7 x, medians of 5.
+// the marks' strokes) in one PolyPolyline, timed in the same run: at most 0.7 x, medians of 11.
 // The kept picture's repaint while a line is digitized against a copy of a bitmap of the
 // window's size and one PolyPolyline of that line: at most 1.5 x. Paints into a DIB of the
-// window's size.
+// window's size. Each figure and its reference are timed by turns: another program on the same
+// CPU (a benchmark pinned there too) often takes half of it for a second or more, which weighs on
+// a figure and a reference timed one after the other as it comes, on both timed by turns alike.
 #include "bench/BenchTimer.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_View.h"
@@ -128,8 +130,6 @@ int main()
         fprintf(stderr, "the device points were not built\n");
         return 1;
     }
-    const double screen = svbench::MedianOfMs(20, [&] { v.ToScreen(&calib); });
-    const double painted = svbench::MedianOfMs(20, paint);
     // The platform drawing the same points with the least work, their device points ready and all
     // of them in one PolyPolyline: the placed pieces' outlines, the digitized lines and, with
     // marks, the two strokes of every mark of a line.
@@ -175,13 +175,27 @@ int main()
         GdiFlush();
     };
     gather(false);
-    const double scene = svbench::MedianOfMs(20, polyPolyline);
-    printf("ToScreen, %d pieces of %d points, 10 x 10 calibration: %.2f ms\n", Pieces, PiecePoints, screen);
-    printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms\n", Lines,
+    double screen = 0.0;
+    const auto paintTurns = svbench::MediansByTurns(
+        21,
+        [&] {
+            const double t0 = svbench::NowMs();
+            v.ToScreen(&calib);
+            screen += svbench::NowMs() - t0;
+            paint();
+        },
+        polyPolyline);
+    screen /= 21;
+    const double painted = paintTurns.first - screen, scene = paintTurns.second;
+    printf("ToScreen, %d pieces of %d points, 10 x 10 calibration: %.2f ms (mean)\n", Pieces, PiecePoints, screen);
+    printf("paint, raster with free axis, frame, %d lines of %d points, 10 x 10 calibration, %dx%d: %.2f ms (less "
+           "ToScreen's mean)\n",
+           Lines,
            LinePoints, Width, Height, painted);
-    printf("ToScreen and paint together: %.2f ms; the pieces and lines by one PolyPolyline %.2f ms\n",
-           screen + painted, scene);
-    svbench::Ratio("ToScreen and paint together", screen + painted, "one PolyPolyline of the pieces and lines", scene,
+    printf("ToScreen and paint together: %.2f ms; the pieces and lines by one PolyPolyline %.2f ms (medians of 21, "
+           "by turns)\n",
+           paintTurns.first, scene);
+    svbench::Ratio("ToScreen and paint together", paintTurns.first, "one PolyPolyline of the pieces and lines", scene,
                    GoalPaint);
 
     int x = 100;
@@ -190,9 +204,10 @@ int main()
         v.DrawCursorCross(s, mem, x, Height / 2, 1 | 2);
         GdiFlush();
     };
-    const double moved = svbench::MedianOfMs(200, move);
     int cx = 100;
-    const double plainCross = svbench::MedianOfMs(200, [&] { cx = svbench::XorCross(mem, cx, Width, Height); });
+    const auto crossTurns =
+        svbench::MediansByTurns(200, move, [&] { cx = svbench::XorCross(mem, cx, Width, Height); });
+    const double moved = crossTurns.first, plainCross = crossTurns.second;
     printf("mouse move: cross removed and drawn with the rubber band: %.3f ms; two XOR PolyPolylines %.3f ms\n",
            moved, plainCross);
     svbench::Ratio("mouse move: cross removed and drawn", moved, "two XOR PolyPolylines", plainCross, GoalCross);
@@ -207,13 +222,13 @@ int main()
         fprintf(stderr, "the paint of %d lines drew %d pixels only\n", ManyLines, manyDrawn);
         return 1;
     }
-    const double repaint = svbench::MedianOfMs(5, paint);
     // The reference: the same pieces, lines and the two strokes of every mark by one PolyPolyline.
     gather(true);
-    const double reference = svbench::MedianOfMs(5, polyPolyline);
+    const auto repaintTurns = svbench::MediansByTurns(11, paint, polyPolyline);
+    const double repaint = repaintTurns.first, reference = repaintTurns.second;
     DeleteObject(refPen);
     printf("repaint, raster, frame, %d lines of %d points with point marks (%d points), %dx%d: %.2f ms (median "
-           "of 5); its pieces, lines and marks by one PolyPolyline: %.2f ms\n",
+           "of 11); its pieces, lines and marks by one PolyPolyline: %.2f ms (by turns)\n",
            ManyLines, LinePoints, ManyLines * LinePoints, Width, Height, repaint, reference);
     svbench::Ratio("full repaint of 100,000 marked points", repaint, "one PolyPolyline of them", reference, 0.7);
     paint();
@@ -251,7 +266,6 @@ int main()
     });
     s.badArea = bad;
     keptPaint();
-    const double copied = svbench::MedianOfMs(5, keptPaint);
     printf("kept picture, first repaint (picture made), %d lines of %d marked points: %.2f ms (median of 5)\n",
            ManyLines, LinePoints, made);
     printf("kept picture, repaint that makes it again in its bitmap (after an edit): %.2f ms (median of 5)\n", remade);
@@ -278,7 +292,7 @@ int main()
         }
     }
     HPEN linePen = CreatePen(PS_SOLID, 1, s.badArea);
-    const double copyReference = svbench::MedianOfMs(5, [&] {
+    const auto keptTurns = svbench::MediansByTurns(11, keptPaint, [&] {
         RECT r = {0, 0, Width, Height};
         FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
         BitBlt(mem, 0, 0, Width, Height, copy.dc(), 0, 0, SRCCOPY);
@@ -287,10 +301,11 @@ int main()
         SelectObject(mem, old);
         GdiFlush();
     });
+    const double copied = keptTurns.first, copyReference = keptTurns.second;
     DeleteObject(linePen);
     printf("kept picture, repaint while the last line is digitized (picture copied, the current line of %d marked "
            "points drawn), %d points: %.2f ms; one copy of the window's bitmap and one PolyPolyline of the line: "
-           "%.2f ms (medians of 5)\n",
+           "%.2f ms (medians of 11, by turns)\n",
            LinePoints, ManyLines * LinePoints, copied, copyReference);
     svbench::Ratio("kept picture, repaint while a line is digitized", copied,
                    "a copy of the window's bitmap and the line", copyReference, 1.5);

@@ -13,18 +13,31 @@ void MemoryPicture::Free()
     dc_ = nullptr;
     bitmap_ = nullptr;
     oldBitmap_ = nullptr;
-    width_ = height_ = 0;
+    width_ = height_ = bits_ = 0;
 }
 
 bool MemoryPicture::Fit(HDC like, int width, int height)
 {
-    if (dc_ && width == width_ && height == height_)
+    const int bits = GetDeviceCaps(like, BITSPIXEL);
+    if (dc_ && width == width_ && height == height_ && bits == bits_)
         return true;
     Free();
     if (width <= 0 || height <= 0)
         return false;
     dc_ = CreateCompatibleDC(like);
-    bitmap_ = dc_ ? CreateCompatibleBitmap(like, width, height) : nullptr;
+    if (dc_ && format_ == Format::Section32 && bits == 32) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = width;
+        bi.bmiHeader.biHeight = -height;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void* pixels = nullptr;
+        bitmap_ = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    } else if (dc_) {
+        bitmap_ = CreateCompatibleBitmap(like, width, height);
+    }
     if (!bitmap_) {
         Free();
         return false;
@@ -32,6 +45,7 @@ bool MemoryPicture::Fit(HDC like, int width, int height)
     oldBitmap_ = SelectObject(dc_, bitmap_);
     width_ = width;
     height_ = height;
+    bits_ = bits;
     return true;
 }
 

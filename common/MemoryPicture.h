@@ -1,6 +1,6 @@
 // A picture kept between repaints of a window: a memory device context holding a bitmap of the
-// window's format, made at a size, kept while the size stays, freed with its owner. What it
-// shows is its owner's business; it only knows whether it holds a bitmap of a size.
+// window's format, made at a size, kept while the size and the window's depth stay, freed with its
+// owner. What it shows is its owner's business; it only knows whether it holds a bitmap of a size.
 #pragma once
 #include <windows.h>
 
@@ -8,13 +8,18 @@ namespace sv {
 
 class MemoryPicture {
 public:
-    MemoryPicture() = default;
+    // The bitmap it holds: one compatible with the window's context, or, where that context is
+    // of 32 bits a pixel, a top-down 32-bit DIB section (whose pixels a drawing may write
+    // straight); a context of another depth gets a compatible bitmap either way.
+    enum class Format { Compatible, Section32 };
+
+    explicit MemoryPicture(Format format = Format::Compatible) : format_(format) {}
     ~MemoryPicture() { Free(); }
     MemoryPicture(const MemoryPicture&) = delete;
     MemoryPicture& operator=(const MemoryPicture&) = delete;
 
-    // Holds a bitmap of width x height compatible with `like` (the window's context), kept as it
-    // is when it already has that size; made anew, blank, otherwise. False, holding nothing,
+    // Holds a bitmap of width x height for `like` (the window's context), kept as it is when it
+    // already has that size and depth; made anew, blank, otherwise. False, holding nothing,
     // when the size is empty or GDI refuses the bitmap.
     bool Fit(HDC like, int width, int height);
     void Free();
@@ -28,11 +33,13 @@ public:
     void CopyTo(HDC dc, const RECT& area) const;
 
 private:
+    Format format_;
     HDC dc_ = nullptr;
     HBITMAP bitmap_ = nullptr;
     HGDIOBJ oldBitmap_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    int bits_ = 0;
 };
 
 }  // namespace sv

@@ -8,6 +8,7 @@
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <cmath>
@@ -532,10 +533,12 @@ private:
     HGDIOBJ old_ = nullptr;
 };
 
-// The marks of many points written into a DIB section's pixels light the pixels GDI's strokes
-// light in a bitmap of the screen: marks wholly inside, cut by the picture's edges and by an
-// update rectangle, of three colours over each other; a clip of two rectangles and a context
-// that draws inverting are left to GDI and agree as well.
+// The lines and marks of many points written into a DIB section's pixels light the pixels GDI's
+// strokes light in a bitmap of the screen: lines of every slope and length (short steps of every
+// direction among them, ties between two pixels included), with and without marks, wholly
+// inside, cut by the picture's edges and by an update rectangle, of three colours over each
+// other; a clip of two rectangles and a context that draws inverting are left to GDI and agree as
+// well.
 TEST(DgtViewDraw, PointMarksInThePixelsEqualGdiStrokes)
 {
     const int w = 320, h = 200;
@@ -549,6 +552,22 @@ TEST(DgtViewDraw, PointMarksInThePixelsEqualGdiStrokes)
             line.push_back(tagFPOINT(float((l * 71 + i * 137) % 3100) - 40.0f, float((l * 53 + i * 97) % 2100) - 40.0f));
         store.push_back(line);
     }
+    // Walks of short steps, up to some 16 pixels either way, inside the picture.
+    uint32_t seed = 12345;
+    auto next = [&seed](int range) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 16) % uint32_t(2 * range + 1)) - range;
+    };
+    for (int l = 0; l < 6; ++l) {
+        std::vector<tagFPOINT> line;
+        float x = 500.0f + 400.0f * float(l), y = 1000.0f;
+        for (int i = 0; i < 150; ++i) {
+            line.push_back(tagFPOINT(x, y));
+            x = std::min(2900.0f, std::max(100.0f, x + float(next(150))));
+            y = std::min(1900.0f, std::max(100.0f, y + float(next(150))));
+        }
+        store.push_back(line);
+    }
     for (size_t l = 0; l < store.size(); ++l)
         s.lines.push_back(dgt::DrawLine{int32_t(l % 3), store[l].data(), int32_t(store[l].size())});
     DGT_View v(1000);
@@ -556,21 +575,25 @@ TEST(DgtViewDraw, PointMarksInThePixelsEqualGdiStrokes)
     struct Case {
         const char* name;
         std::function<void(HDC)> prepare;
+        bool marks;
     };
     const Case cases[] = {
-        {"whole picture", [](HDC) {}},
-        {"update rectangle", [](HDC dc) { IntersectClipRect(dc, 37, 21, 250, 163); }},
+        {"whole picture", [](HDC) {}, true},
+        {"whole picture, lines alone", [](HDC) {}, false},
+        {"update rectangle", [](HDC dc) { IntersectClipRect(dc, 37, 21, 250, 163); }, true},
+        {"update rectangle, lines alone", [](HDC dc) { IntersectClipRect(dc, 37, 21, 250, 163); }, false},
         {"two rectangles", [](HDC dc) {
              HRGN a = CreateRectRgn(10, 10, 120, 90), b = CreateRectRgn(150, 60, 300, 190);
              CombineRgn(a, a, b, RGN_OR);
              SelectClipRgn(dc, a);
              DeleteObject(a);
              DeleteObject(b);
-         }},
-        {"inverting", [](HDC dc) { SetROP2(dc, R2_NOT); }},
+         }, true},
+        {"inverting", [](HDC dc) { SetROP2(dc, R2_NOT); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        s.drawPoints = c.marks;
         AnyBitmap screen(AnyBitmap::Screen, w, h), top(AnyBitmap::TopDown, w, h), bottom(AnyBitmap::BottomUp, w, h);
         ASSERT_TRUE(screen.Made() && top.Made() && bottom.Made());
         for (const AnyBitmap* b : {&screen, &top, &bottom}) {

@@ -11,6 +11,7 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/MirrCalib.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -105,11 +106,28 @@ void AddView(Key& k, const DGT_View& v)
         k.Add(p->outerCount);
         if (!p->points)
             continue;
+        // Each point as one word of its two floats, the pen bits of 64 points in a word after
+        // them: keyed a buffer at a time, the outlines of a table full of pieces take a fraction
+        // of a millisecond.
+        static_assert(sizeof p->points[0].x == 4 && sizeof p->points[0].y == 4, "two floats a word");
+        uint64_t words[65];
+        size_t n = 0;
+        uint64_t pens = 0;
         for (int32_t j = 0; j < p->pointCount; ++j) {
-            k.Add(p->points[j].x);
-            k.Add(p->points[j].y);
-            k.Add(p->points[j].atr.IsPen());
+            uint32_t x, y;
+            std::memcpy(&x, &p->points[j].x, 4);
+            std::memcpy(&y, &p->points[j].y, 4);
+            words[n++] = uint64_t(x) | uint64_t(y) << 32;
+            pens = pens << 1 | (p->points[j].atr.IsPen() ? 1u : 0u);
+            if (n == 64) {
+                words[n++] = pens;
+                k.Bytes(words, n * sizeof words[0]);
+                n = 0;
+                pens = 0;
+            }
         }
+        words[n++] = pens;
+        k.Bytes(words, n * sizeof words[0]);
     }
 }
 
@@ -128,60 +146,6 @@ uint64_t LineKey(const dgt::DrawLine& l)
 }  // namespace
 
 namespace dgt {
-
-void KeptPicture::Picture::Free()
-{
-    if (dc_) {
-        SelectObject(dc_, oldBitmap_);
-        DeleteDC(dc_);
-    }
-    if (bitmap_)
-        DeleteObject(bitmap_);
-    dc_ = nullptr;
-    bitmap_ = nullptr;
-    oldBitmap_ = nullptr;
-    width_ = height_ = bits_ = 0;
-}
-
-bool KeptPicture::Picture::Fit(HDC like, int width, int height)
-{
-    const int bits = GetDeviceCaps(like, BITSPIXEL);
-    if (dc_ && width == width_ && height == height_ && bits == bits_)
-        return true;
-    Free();
-    if (width <= 0 || height <= 0)
-        return false;
-    dc_ = CreateCompatibleDC(like);
-    if (dc_ && bits == 32) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = width;
-        bi.bmiHeader.biHeight = -height;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        void* pixels = nullptr;
-        bitmap_ = CreateDIBSection(like, &bi, DIB_RGB_COLORS, &pixels, nullptr, 0);
-    } else if (dc_) {
-        bitmap_ = CreateCompatibleBitmap(like, width, height);
-    }
-    if (!bitmap_) {
-        Free();
-        return false;
-    }
-    oldBitmap_ = SelectObject(dc_, bitmap_);
-    width_ = width;
-    height_ = height;
-    bits_ = bits;
-    return true;
-}
-
-void KeptPicture::Picture::CopyTo(HDC dc, const RECT& area) const
-{
-    if (dc_)
-        BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, dc_, area.left, area.top,
-               SRCCOPY);
-}
 
 void KeptPicture::Drop()
 {

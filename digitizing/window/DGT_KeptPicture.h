@@ -3,6 +3,7 @@
 // in a memory bitmap that a repaint copies before it draws the current line over it.
 #pragma once
 #include <windows.h>
+#include "common/MemoryPicture.h"
 #include <cstdint>
 #include <vector>
 
@@ -32,32 +33,9 @@ public:
     Use LastUse() const { return lastUse_; }
 
 private:
-    // The picture's memory context: a 32-bit DIB section where the window's context is of 32
-    // bits a pixel (the view writes its point marks into such pixels straight), else a bitmap
-    // compatible with the window's context.
-    class Picture {
-    public:
-        Picture() = default;
-        ~Picture() { Free(); }
-        Picture(const Picture&) = delete;
-        Picture& operator=(const Picture&) = delete;
-        // Holds a bitmap of width x height for `like`, kept when it has that size already; false,
-        // holding nothing, when the size is empty or GDI refuses it.
-        bool Fit(HDC like, int width, int height);
-        void Free();
-        HDC Dc() const { return dc_; }
-        bool Held() const { return dc_ != nullptr; }
-        // Copies part `area` of the picture to the same place of `dc`.
-        void CopyTo(HDC dc, const RECT& area) const;
-
-    private:
-        HDC dc_ = nullptr;
-        HBITMAP bitmap_ = nullptr;
-        HGDIOBJ oldBitmap_ = nullptr;
-        int width_ = 0, height_ = 0, bits_ = 0;
-    };
-
-    Picture picture_;
+    // A 32-bit DIB section where the window's context is of 32 bits a pixel (the view writes its
+    // point marks into such pixels straight), else a bitmap compatible with the window's context.
+    sv::MemoryPicture picture_{sv::MemoryPicture::Format::Section32};
     uint64_t scene_ = 0;
     std::vector<uint64_t> lines_;  // key of each finished line in the picture
     Use lastUse_ = Direct;

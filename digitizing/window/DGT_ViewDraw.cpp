@@ -63,8 +63,9 @@ void PointMark(HDC dc, long x, long y)
 }
 
 // The pixels of a 32-bit DIB section selected into a context that draws in device pixels (no
-// mapping, no world transform, copy mode) with a rectangular clip: marks are written into them
-// straight, as GDI would light them, at a fraction of what a stroke through GDI costs.
+// mapping, no world transform, copy mode) with a rectangular clip: marks and the strokes of a
+// cosmetic pen of one pixel are written into them straight, as GDI would light them, at a
+// fraction of what a stroke through GDI costs.
 class DirectPixels {
 public:
     // Whether dc allows it; clip is the context's clip box in device pixels and clipKind what
@@ -153,6 +154,51 @@ public:
         }
     }
 
+    // Whether every vertex of the polyline lies inside the clip: every pixel of its strokes does.
+    bool Holds(const POINT* p, size_t n) const
+    {
+        for (size_t i = 0; i < n; ++i)
+            if (p[i].x < clip_.left || p[i].x >= clip_.right || p[i].y < clip_.top || p[i].y >= clip_.bottom)
+                return false;
+        return true;
+    }
+
+    // The strokes of a polyline held inside the clip (Holds) as a solid pen of one pixel draws
+    // them: each segment from its first pixel up to its end, the end left out. Along the longer
+    // axis one pixel a step; the other axis steps where the error term passes zero, and a tie
+    // (the line through the middle between two pixels) goes the way GDI takes it: towards the
+    // lower pixel in the octants that run up or left of the longer axis (3, 5, 6 and 8 counted
+    // clockwise from +x with y down), the other way in the rest.
+    void Strokes(const POINT* p, size_t n, uint32_t pixel)
+    {
+        for (size_t i = 0; i + 1 < n; ++i) {
+            const long dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y;
+            const long ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+            if (ax == 0 && ay == 0)
+                continue;
+            const bool xMajor = ax > ay;
+            // Octants 3, 5, 6 and 8: y-major going down and left, x-major going up and left,
+            // y-major going up and left or straight up, x-major going up and right.
+            const bool bias = (dy > 0 && dx <= 0 && !xMajor) || (dy <= 0 && dx < 0) || (dy <= 0 && dx >= 0 && xMajor);
+            const ptrdiff_t stepX = dx < 0 ? -1 : 1, stepY = dy > 0 ? stride_ : -stride_;
+            const ptrdiff_t major = xMajor ? stepX : stepY, minor = xMajor ? stepY : stepX;
+            const long longer = xMajor ? ax : ay, shorter = xMajor ? ay : ax;
+            const long grow = 2 * shorter, shrink = 2 * shorter - 2 * longer;
+            long err = 2 * shorter - longer + (bias ? 1 : 0);
+            uint32_t* at = row0_ + stride_ * p[i].y + p[i].x;
+            for (long k = 0; k < longer; ++k) {
+                *at = pixel;
+                if (err > 0) {
+                    at += minor;
+                    err += shrink;
+                } else {
+                    err += grow;
+                }
+                at += major;
+            }
+        }
+    }
+
 private:
     void Put(long x, long y, uint32_t pixel)
     {
@@ -169,8 +215,9 @@ private:
 
 // Polylines of one pen gathered for one PolyPolyline call, and the "x" marks of their points
 // (those of PointMark) drawn after them: the lines after one in the same colour join it. The
-// marks go straight into the pixels where the context allows it, else as two strokes each in the
-// same call; either way the pixels are the same, one colour over the same pixels in any order.
+// lines inside the clip and the marks go straight into the pixels where the context allows it,
+// else the lines through GDI and the marks as two strokes each in the same call; either way the
+// pixels are the same, one colour over the same pixels in any order.
 class StrokeBatch {
 public:
     // A polyline of two points at least; a shorter one draws nothing.
@@ -186,7 +233,34 @@ public:
     void Draw(HDC dc, DirectPixels& direct, COLORREF colour)
     {
         // Colours of a palette, or of a context GDI maps otherwise, are GDI's to draw.
-        const bool straight = direct.IsOpen() && !marks_.empty() && (colour >> 24) == 0;
+        const bool straight = direct.IsOpen() && (colour >> 24) == 0;
+        if (straight && !counts_.empty()) {
+            // The lines inside the clip go into the pixels, the others through GDI: one colour
+            // over the same pixels in either order.
+            const uint32_t pixel =
+                (uint32_t(GetRValue(colour)) << 16) | (uint32_t(GetGValue(colour)) << 8) | GetBValue(colour);
+            size_t from = 0, kept = 0, keptCounts = 0;
+            bool flushed = false;
+            for (size_t i = 0; i < counts_.size(); ++i) {
+                const POINT* p = points_.data() + from;
+                const size_t n = counts_[i];
+                from += n;
+                if (!direct.Holds(p, n)) {
+                    // Left to GDI: moved down over the lines already drawn.
+                    std::copy(p, p + n, points_.begin() + ptrdiff_t(kept));
+                    kept += n;
+                    counts_[keptCounts++] = DWORD(n);
+                    continue;
+                }
+                if (!flushed) {
+                    GdiFlush();
+                    flushed = true;
+                }
+                direct.Strokes(p, n, pixel);
+            }
+            points_.resize(kept);
+            counts_.resize(keptCounts);
+        }
         if (!straight) {
             for (const POINT& p : marks_) {
                 const POINT strokes[4] = {{p.x - 4, p.y - 4}, {p.x + 5, p.y + 5}, {p.x - 4, p.y + 4}, {p.x + 5, p.y - 5}};
@@ -372,8 +446,7 @@ void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t
     sv::ScopedSelect keep(dc, pens[0].Get());
     COLORREF selected = s.boundaryLine;
     DirectPixels direct;
-    if (s.drawPoints)
-        direct.Open(dc, box, clipKind);
+    direct.Open(dc, box, clipKind);
     std::vector<POINT> at;
     sv::PixelRun run;
     StrokeBatch batch;
