@@ -302,6 +302,11 @@ TEST_F(Road, S4_NestingWindowOpens)
         Shot("4_no_nest_window");
         FAIL() << "no nest window after the nesting command";
     }
+    // The first frame up may be the pair's second table, which hands over to the left one: the
+    // view and its menu are read on the frame in front once the pair has settled.
+    HWND settled = SettledNest(Pid(), nest, &why);
+    if (settled)
+        nest = settled;
     Settle(nest);
     Shot("4_nest_window");
     // The first view shows the whole hide (its lines in the leather colour, 0, 255, 64) in the
