@@ -35,38 +35,67 @@ bool IsParamChar(int c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// The plain numbers of a plot ([-]digits[.digits]) converted exactly as strtod does, without
-// its cost per call; anything else goes to strtod.
-double ToNumber(const char* text, int n)
+// A plain number ([-]digits[.digits], at most 15 digits) at the start of text[0, n), converted
+// exactly as strtod converts it, without its cost per call: its length, or 0 when the text does
+// not start with one.
+size_t PlainNumber(const uint8_t* text, size_t n, double& value)
 {
-    int i = 0;
-    bool negative = text[0] == '-';
+    size_t i = 0;
+    const bool negative = n > 0 && text[0] == '-';
     if (negative)
         ++i;
-    double mantissa = 0;
+    uint64_t mantissa = 0;
     int digits = 0, decimals = 0;
     bool dot = false;
     for (; i < n; ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
+        const unsigned d = static_cast<unsigned>(text[i]) - '0';
+        if (d <= 9) {
+            mantissa = mantissa * 10 + d;
             ++digits;
-            if (dot)
-                ++decimals;
-        } else if (c == '.' && !dot) {
+            decimals += dot ? 1 : 0;
+        } else if (text[i] == '.' && !dot) {
             dot = true;
         } else {
             break;
         }
     }
     // Exact while the digits fit a double's mantissa and the power of ten is exact.
-    if (i == n && digits > 0 && digits <= 15 && decimals <= 22) {
-        static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        double v = mantissa / kPow10[decimals];
-        return negative ? -v : v;
-    }
+    if (digits == 0 || digits > 15 || decimals > 22)
+        return 0;
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = static_cast<double>(mantissa);
+    if (decimals > 0)
+        v /= kPow10[decimals];
+    value = negative ? -v : v;
+    return i;
+}
+
+// A parameter's text as a number: the plain numbers of a plot by PlainNumber, anything else
+// by strtod.
+double ToNumber(const char* text, int n)
+{
+    double v;
+    if (n > 0 && PlainNumber(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(n), v) == static_cast<size_t>(n))
+        return v;
     return std::strtod(text, nullptr);
+}
+
+// The first 'M' in [p, end), or end: eight bytes at a time while none of them is one.
+const uint8_t* FindM(const uint8_t* p, const uint8_t* end)
+{
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull, ms = ones * 'M';
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        w ^= ms;  // a byte 'M' becomes 0
+        if ((w - ones) & ~w & highs)
+            break;
+        p += 8;
+    }
+    while (p < end && *p != 'M')
+        ++p;
+    return p;
 }
 
 }  // namespace
@@ -122,20 +151,14 @@ void DRV_HPGL::Parser::Analyse()
     int c = Get();
     m_d.m_compact = c == 3 ? 1 : 0;
     if (m_d.m_zundSetting == -1) {
+        // The byte after an 'M' is taken with it: of "MMS" neither 'M' is followed by the 'S'.
         m_d.m_zund = 0;
-        for (;;) {
-            c = Get();
-            if (c < 0)
-                break;
-            if (c != 'M')
-                continue;
-            c = Get();
-            if (c == 'S') {
+        const uint8_t* end = m_data + m_size;
+        for (const uint8_t* p = m_data + m_pos; end - (p = FindM(p, end)) >= 2; p += 2) {
+            if (p[1] == 'S') {
                 m_d.m_zund = 1;
                 break;
             }
-            if (c < 0)
-                break;
         }
     } else {
         m_d.m_zund = m_d.m_zundSetting != 0 ? 1 : 0;
@@ -218,6 +241,30 @@ int DRV_HPGL::Parser::FindEnd()
 // instruction in both modes: HP-GL lets a mnemonic follow the last number directly.
 DRV_HPGL::Parser::ParamResult DRV_HPGL::Parser::NextParam(float& value, ParamEnd& end, bool allowEmpty)
 {
+    // The parameter of nearly every plot, a plain number that a separator ends, in one pass;
+    // blanks inside it, long numbers and the like take the general way below.
+    double plain;
+    if (const size_t length = m_pos < m_size ? PlainNumber(m_data + m_pos, m_size - m_pos, plain) : 0) {
+        const size_t at = m_pos + length;
+        const int c = at < m_size ? m_data[at] : -1;
+        bool taken = true;
+        if (c < 0) {
+            end = E_EOF;
+        } else if (c == ',') {
+            end = E_MORE;
+        } else if (c == ';' || c == '\r' || c == '\n') {
+            end = E_DONE;
+        } else if (IsUpper(c)) {
+            end = E_DONE;  // the next instruction's first letter, read again
+        } else {
+            taken = false;
+        }
+        if (taken) {
+            m_pos = c < 0 || IsUpper(c) ? at : at + 1;
+            value = static_cast<float>(plain);
+            return P_VALUE;
+        }
+    }
     char text[kMaxParam + 1];
     int n = 0;
     bool tooLong = false;
