@@ -38,7 +38,7 @@ bool IsParamChar(int c)
 // A plain number ([-]digits[.digits], at most 15 digits) at the start of text[0, n), converted
 // exactly as strtod converts it, without its cost per call: its length, or 0 when the text does
 // not start with one.
-size_t PlainNumber(const uint8_t* text, size_t n, double& value)
+inline size_t PlainNumber(const uint8_t* text, size_t n, double& value)
 {
     const uint8_t* p = text;
     const uint8_t* const end = text + n;
@@ -129,6 +129,7 @@ private:
 
     int RecognizeInstruct();
     int FindEnd();
+    bool PlainParam(float& value, ParamEnd& end);
     ParamResult NextParam(float& value, ParamEnd& end, bool allowEmpty);
     // How the parameter list of one instruction ended.
     struct ParamList {
@@ -296,37 +297,38 @@ int DRV_HPGL::Parser::FindEnd()
     }
 }
 
+// The parameter of nearly every plot, a plain number that a separator ends, in one pass where
+// it stands: false (nothing read) for anything else (blanks inside it, long numbers, no number),
+// which NextParam reads.
+inline bool DRV_HPGL::Parser::PlainParam(float& value, ParamEnd& end)
+{
+    if (m_size - m_pos < kLookahead)
+        Refill(kLookahead);
+    double plain;
+    const size_t length = m_pos < m_size ? PlainNumber(m_buf.data() + m_pos, m_size - m_pos, plain) : 0;
+    if (length == 0)
+        return false;
+    const size_t at = m_pos + length;
+    const int c = at < m_size ? m_buf[at] : -1;
+    if (c < 0 && !m_end)
+        return false;  // a number longer than the look ahead
+    if (c < 0)
+        end = E_EOF;
+    else if (c == ',')
+        end = E_MORE;
+    else if (c == ';' || c == '\r' || c == '\n' || IsUpper(c))
+        end = E_DONE;  // an upper-case letter is the next instruction's, read again
+    else
+        return false;
+    m_pos = c < 0 || IsUpper(c) ? at : at + 1;
+    value = static_cast<float>(plain);
+    return true;
+}
+
 // One parameter. An upper-case letter that ends a parameter list is left for the next
 // instruction in both modes: HP-GL lets a mnemonic follow the last number directly.
 DRV_HPGL::Parser::ParamResult DRV_HPGL::Parser::NextParam(float& value, ParamEnd& end, bool allowEmpty)
 {
-    // The parameter of nearly every plot, a plain number that a separator ends, in one pass;
-    // blanks inside it, long numbers and the like take the general way below.
-    double plain;
-    Refill(kLookahead);
-    if (const size_t length = m_pos < m_size ? PlainNumber(m_buf.data() + m_pos, m_size - m_pos, plain) : 0) {
-        const size_t at = m_pos + length;
-        const int c = at < m_size ? m_buf[at] : -1;
-        bool taken = true;
-        if (c < 0 && !m_end) {
-            taken = false;  // a number longer than the look ahead
-        } else if (c < 0) {
-            end = E_EOF;
-        } else if (c == ',') {
-            end = E_MORE;
-        } else if (c == ';' || c == '\r' || c == '\n') {
-            end = E_DONE;
-        } else if (IsUpper(c)) {
-            end = E_DONE;  // the next instruction's first letter, read again
-        } else {
-            taken = false;
-        }
-        if (taken) {
-            m_pos = c < 0 || IsUpper(c) ? at : at + 1;
-            value = static_cast<float>(plain);
-            return P_VALUE;
-        }
-    }
     char text[kMaxParam + 1];
     int n = 0;
     bool tooLong = false;
@@ -432,7 +434,7 @@ DRV_HPGL::Parser::ParamList DRV_HPGL::Parser::ReadParams(bool allowEmpty, Take t
     for (;;) {
         float v;
         ParamEnd end = E_DONE;
-        list.stop = NextParam(v, end, allowEmpty);
+        list.stop = PlainParam(v, end) ? P_VALUE : NextParam(v, end, allowEmpty);
         if (list.stop != P_VALUE)
             return list;
         if (take(v, list.count++) < 0) {
