@@ -3,7 +3,7 @@
 // repeated 8,000 times, and a 10 MB plot of 500 pieces. Ours: the parse and every piece's
 // points (as an import reads them), medians of 5; hp2xx: reading the plot and writing it as
 // HP-GL again, medians of 5. Goals: the parse of the 1M points at most 0.3 x hp2xx, with the
-// pieces at most 0.15 x; the short moves and the circles at most 0.3 x; the 500 pieces beside one
+// pieces at most 0.10 x; the short moves and the circles at most 0.3 x; the 500 pieces beside one
 // ReadFile of the plot and a walk counting its lines.
 #include "drivers/hpgl/DRV_HPGL.h"
 #include "bench/BenchTimer.h"

@@ -35,46 +35,76 @@ bool IsParamChar(int c)
     return (c >= '0' && c <= '9') || c == '-' || c == '.';
 }
 
-// The plain numbers of a plot ([-]digits[.digits]) converted exactly as strtod does, without
-// its cost per call; anything else goes to strtod.
-double ToNumber(const char* text, int n)
+// A plain number ([-]digits[.digits], at most 15 digits) at the start of text[0, n), converted
+// exactly as strtod converts it, without its cost per call: its length, or 0 when the text does
+// not start with one.
+inline size_t PlainNumber(const uint8_t* text, size_t n, double& value)
 {
-    int i = 0;
-    bool negative = text[0] == '-';
+    const uint8_t* p = text;
+    const uint8_t* const end = text + n;
+    const bool negative = p < end && *p == '-';
     if (negative)
-        ++i;
-    double mantissa = 0;
-    int digits = 0, decimals = 0;
-    bool dot = false;
-    for (; i < n; ++i) {
-        char c = text[i];
-        if (c >= '0' && c <= '9') {
-            mantissa = mantissa * 10 + (c - '0');
-            ++digits;
-            if (dot)
-                ++decimals;
-        } else if (c == '.' && !dot) {
-            dot = true;
-        } else {
-            break;
-        }
+        ++p;
+    uint64_t mantissa = 0;
+    const uint8_t* const whole = p;
+    while (p < end && static_cast<unsigned>(*p - '0') <= 9)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+    size_t digits = static_cast<size_t>(p - whole), decimals = 0;
+    if (p < end && *p == '.') {
+        const uint8_t* const fraction = ++p;
+        while (p < end && static_cast<unsigned>(*p - '0') <= 9)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p++ - '0');
+        decimals = static_cast<size_t>(p - fraction);
+        digits += decimals;
     }
     // Exact while the digits fit a double's mantissa and the power of ten is exact.
-    if (i == n && digits > 0 && digits <= 15 && decimals <= 22) {
-        static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        double v = mantissa / kPow10[decimals];
-        return negative ? -v : v;
-    }
+    if (digits == 0 || digits > 15 || decimals > 22)
+        return 0;
+    static const double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = static_cast<double>(mantissa);
+    if (decimals > 0)
+        v /= kPow10[decimals];
+    value = negative ? -v : v;
+    return static_cast<size_t>(p - text);
+}
+
+// A parameter's text as a number: the plain numbers of a plot by PlainNumber, anything else
+// by strtod.
+double ToNumber(const char* text, int n)
+{
+    double v;
+    if (n > 0 && PlainNumber(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(n), v) == static_cast<size_t>(n))
+        return v;
     return std::strtod(text, nullptr);
+}
+
+// The first 'M' in [p, end), or end: eight bytes at a time while none of them is one.
+const uint8_t* FindM(const uint8_t* p, const uint8_t* end)
+{
+    const uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull, ms = ones * 'M';
+    while (end - p >= 8) {
+        uint64_t w;
+        std::memcpy(&w, p, sizeof w);
+        w ^= ms;  // a byte 'M' becomes 0
+        if ((w - ones) & ~w & highs)
+            break;
+        p += 8;
+    }
+    while (p < end && *p != 'M')
+        ++p;
+    return p;
 }
 
 }  // namespace
 
-// The instruction reader: works on the whole file in memory, read under one lock.
+// The instruction reader: reads the plot's file (its driver's, from the start) through a
+// window of kWindow bytes, so that a large plot costs no copy of its own size.
 class DRV_HPGL::Parser {
 public:
-    Parser(DRV_HPGL& d, const uint8_t* data, size_t size) : m_d(d), m_data(data), m_size(size), m_pos(0) {}
+    // buffer: room for kWindow + kKeep bytes.
+    Parser(DRV_HPGL& d, std::vector<uint8_t>& buffer) : m_d(d), m_buf(buffer) {}
+    static const size_t kBuffer;
 
     void Analyse();
     void ManagInstruct();
@@ -82,13 +112,24 @@ public:
 private:
     enum ParamResult { P_VALUE, P_EMPTY, P_BAD, P_EOF };
     enum ParamEnd { E_MORE, E_DONE, E_EOF };
+    // Bytes read at once; bytes before the read position kept for Back across a refill; bytes
+    // the plain-number path looks at ahead of the read position.
+    static const size_t kWindow = 1 << 20;
+    static const size_t kKeep = 16;
+    static const size_t kLookahead = 64;
 
-    int Get() { return m_pos < m_size ? m_data[m_pos++] : -1; }
+    int Get() { return m_pos < m_size || Refill(1) ? m_buf[m_pos++] : -1; }
     void Back(size_t n) { m_pos = n <= m_pos ? m_pos - n : 0; }
+    // At least `need` bytes from the read position in the window, unless the file ends first:
+    // false when none is left.
+    bool Refill(size_t need);
+    // Back to the start of the file.
+    void Rewind();
     bool IsEnd(int c) const { return c == ';' || c == '\r' || c == '\n' || c == m_d.m_terminator; }
 
     int RecognizeInstruct();
     int FindEnd();
+    bool PlainParam(float& value, ParamEnd& end);
     ParamResult NextParam(float& value, ParamEnd& end, bool allowEmpty);
     // How the parameter list of one instruction ended.
     struct ParamList {
@@ -111,24 +152,61 @@ private:
     int Store(float x, float y, ATR a);
 
     DRV_HPGL& m_d;
-    const uint8_t* m_data;
-    size_t m_size;
-    size_t m_pos;
+    std::vector<uint8_t>& m_buf;
+    size_t m_size = 0;  // bytes of the window read
+    size_t m_pos = 0;   // the read position in the window
+    bool m_end = false;  // the file has no more bytes
 };
+
+const size_t DRV_HPGL::Parser::kBuffer = kKeep + kWindow;
+
+bool DRV_HPGL::Parser::Refill(size_t need)
+{
+    if (m_size - m_pos >= need)
+        return true;
+    if (!m_end) {
+        const size_t keep = std::min(m_pos, kKeep);
+        std::memmove(m_buf.data(), m_buf.data() + m_pos - keep, m_size - m_pos + keep);
+        m_size = m_size - m_pos + keep;
+        m_pos = keep;
+        while (m_size < m_buf.size()) {
+            const int32_t n = m_d.CLS_File::IsOpen()
+                                  ? m_d.CLS_File::Read(m_buf.data() + m_size, static_cast<uint32_t>(m_buf.size() - m_size))
+                                  : 0;
+            if (n <= 0) {
+                m_end = true;  // a failed read ends the plot where it stands
+                break;
+            }
+            m_size += static_cast<size_t>(n);
+        }
+    }
+    return m_size > m_pos;
+}
+
+void DRV_HPGL::Parser::Rewind()
+{
+    if (m_d.CLS_File::IsOpen())
+        m_d.CLS_File::Seek(0, FILE_BEGIN);
+    m_size = m_pos = 0;
+    m_end = false;
+}
 
 void DRV_HPGL::Parser::Analyse()
 {
-    m_pos = 0;
+    Rewind();
     int c = Get();
     m_d.m_compact = c == 3 ? 1 : 0;
     if (m_d.m_zundSetting == -1) {
+        // The byte after an 'M' is taken with it: of "MMS" neither 'M' is followed by the 'S'.
         m_d.m_zund = 0;
         for (;;) {
-            c = Get();
-            if (c < 0)
-                break;
-            if (c != 'M')
+            m_pos = static_cast<size_t>(FindM(m_buf.data() + m_pos, m_buf.data() + m_size) - m_buf.data());
+            if (m_pos == m_size) {
+                if (!Refill(1))
+                    break;
                 continue;
+            }
+            ++m_pos;
             c = Get();
             if (c == 'S') {
                 m_d.m_zund = 1;
@@ -140,7 +218,9 @@ void DRV_HPGL::Parser::Analyse()
     } else {
         m_d.m_zund = m_d.m_zundSetting != 0 ? 1 : 0;
     }
-    m_pos = m_d.m_compact ? 1 : 0;
+    Rewind();
+    if (m_d.m_compact)
+        Get();
 }
 
 void DRV_HPGL::Parser::ManagInstruct()
@@ -176,7 +256,10 @@ int DRV_HPGL::Parser::RecognizeInstruct()
         if (c < 0)
             return -1;
     } while (c == '\n' || c == ';' || c == '\r' || c == m_d.m_terminator || c == ' ' || c == '\t');
-    if (!std::strchr("ACDLNPS", c)) {
+    switch (c) {
+    case 'A': case 'C': case 'D': case 'L': case 'N': case 'P': case 'S':
+        break;
+    default:
         Back(1);
         return 0;
     }
@@ -214,6 +297,34 @@ int DRV_HPGL::Parser::FindEnd()
     }
 }
 
+// The parameter of nearly every plot, a plain number that a separator ends, in one pass where
+// it stands: false (nothing read) for anything else (blanks inside it, long numbers, no number),
+// which NextParam reads.
+inline bool DRV_HPGL::Parser::PlainParam(float& value, ParamEnd& end)
+{
+    if (m_size - m_pos < kLookahead)
+        Refill(kLookahead);
+    double plain;
+    const size_t length = m_pos < m_size ? PlainNumber(m_buf.data() + m_pos, m_size - m_pos, plain) : 0;
+    if (length == 0)
+        return false;
+    const size_t at = m_pos + length;
+    const int c = at < m_size ? m_buf[at] : -1;
+    if (c < 0 && !m_end)
+        return false;  // a number longer than the look ahead
+    if (c < 0)
+        end = E_EOF;
+    else if (c == ',')
+        end = E_MORE;
+    else if (c == ';' || c == '\r' || c == '\n' || IsUpper(c))
+        end = E_DONE;  // an upper-case letter is the next instruction's, read again
+    else
+        return false;
+    m_pos = c < 0 || IsUpper(c) ? at : at + 1;
+    value = static_cast<float>(plain);
+    return true;
+}
+
 // One parameter. An upper-case letter that ends a parameter list is left for the next
 // instruction in both modes: HP-GL lets a mnemonic follow the last number directly.
 DRV_HPGL::Parser::ParamResult DRV_HPGL::Parser::NextParam(float& value, ParamEnd& end, bool allowEmpty)
@@ -237,8 +348,8 @@ DRV_HPGL::Parser::ParamResult DRV_HPGL::Parser::NextParam(float& value, ParamEnd
                 text[n++] = static_cast<char>(c);
             else
                 tooLong = true;
-            while (m_pos < m_size && n < kMaxParam && IsParamChar(m_data[m_pos]))
-                text[n++] = static_cast<char>(m_data[m_pos++]);
+            while (m_pos < m_size && n < kMaxParam && IsParamChar(m_buf[m_pos]))
+                text[n++] = static_cast<char>(m_buf[m_pos++]);
             continue;
         }
         if (n == 0) {
@@ -323,7 +434,7 @@ DRV_HPGL::Parser::ParamList DRV_HPGL::Parser::ReadParams(bool allowEmpty, Take t
     for (;;) {
         float v;
         ParamEnd end = E_DONE;
-        list.stop = NextParam(v, end, allowEmpty);
+        list.stop = PlainParam(v, end) ? P_VALUE : NextParam(v, end, allowEmpty);
         if (list.stop != P_VALUE)
             return list;
         if (take(v, list.count++) < 0) {
@@ -797,38 +908,28 @@ int DRV_HPGL::Init()
     m_pointCapacity = kFirstCapacity;
     m_pieceCapacity = kFirstPieces;
 
-    // The whole plot is read at once under one lock and parsed in memory.
-    std::vector<uint8_t> data;
-    if (CLS_File::IsOpen()) {
-        if (!Lock(0, -1))
-            return 0;
-        uint32_t length = CLS_File::GetLength();
-        try {
-            data.resize(length);
-        } catch (const std::bad_alloc&) {
-            UnLock();
-            return 0;
-        }
-        CLS_File::Seek(0, FILE_BEGIN);
-        size_t got = 0;
-        while (got < data.size()) {
-            int32_t n = CLS_File::Read(data.data() + got, static_cast<uint32_t>(data.size() - got));
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        data.resize(got);
-        UnLock();
-    }
-
+    // The plot is read and parsed under one lock.
+    const bool open = CLS_File::IsOpen();
+    if (open && !Lock(0, -1))
+        return 0;
     // A plot point takes a dozen bytes or more of text: room for that many saves the copies of
     // growing a large list step by step.
-    if (data.size() / 12 > static_cast<size_t>(m_pointCapacity))
-        RealocPoints(static_cast<int32_t>(std::min<size_t>(data.size() / 12, kMaxPoints / 2)));
-
-    Parser parser(*this, data.data(), data.size());
+    const size_t length = open ? CLS_File::GetLength() : 0;
+    if (length / 12 > static_cast<size_t>(m_pointCapacity))
+        RealocPoints(static_cast<int32_t>(std::min<size_t>(length / 12, kMaxPoints / 2)));
+    std::vector<uint8_t> window;
+    try {
+        window.resize(Parser::kBuffer);
+    } catch (const std::bad_alloc&) {
+        if (open)
+            UnLock();
+        return 0;
+    }
+    Parser parser(*this, window);
     parser.Analyse();
     parser.ManagInstruct();
+    if (open)
+        UnLock();
 
     m_ok = 1;
     if (m_pieceStart <= m_pointCount - 1)

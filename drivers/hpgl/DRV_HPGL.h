@@ -98,7 +98,7 @@ private:
     int GetText(const CLS_String& key, char* out, int size);
     int UPFilter(tagAPOINT* points, int count) const;
     void SplitRuns(const HPGL_PIECE& piece, PieceRuns& runs) const;
-    tagAPOINT Assembled(const PieceRuns& runs, const Line& line, uint32_t i) const;
+    tagAPOINT* AssembleRun(const PieceRuns& runs, const Line& line, float divisor, tagAPOINT* out) const;
     FRECT RunBox(const Line& line) const;
     int BoundaryRun(const PieceRuns& runs) const;
     int CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAPOINT* out, int& boundaryCount) const;

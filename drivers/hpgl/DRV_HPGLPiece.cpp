@@ -63,13 +63,18 @@ FRECT Scaled(FRECT r, float divisor)
 
 // One run of a piece's points: [begin, end) of the parse's point array (fewer than 2^31
 // points). Small: a plot of short moves has a run for every two points; its box is made from
-// its points where it is asked for.
+// its points where it is asked for. Runs too short to be a circle or the boundary follow one
+// another as one span (joined) where nothing asks for their boxes (no boundary filter): they
+// are copied alike, in order.
 struct DRV_HPGL::Line {
     uint32_t begin = 0;
     uint32_t end = 0;
     int8_t cls = -1;      // IDPen of its first point
     bool circle = false;  // its points are marked as an arc
+    bool joined = false;  // short runs one after another: never a circle or the boundary
     size_t Size() const { return end - begin; }
+    // Whether a run may be a circle or the boundary.
+    bool Long() const { return !joined && Size() >= 4; }
 };
 
 int DRV_HPGL::IDPen(int penType) const
@@ -261,31 +266,58 @@ void DRV_HPGL::SplitRuns(const HPGL_PIECE& P, PieceRuns& runs) const
     lines.reserve(static_cast<size_t>(P.last - P.first + 1 > 0 ? P.last - P.first + 1 : 0));
     const bool idPen = IsIDPen() != 0;
     runs.classes = idPen;
-    for (int32_t i = P.first; i <= P.last; ++i) {
-        const tagAPOINT& p = m_points[i];
-        const bool hasPrev = i != P.first && i != 0;
+    // Locals for what the loop reads and grows (see AssembleRun); the run being collected is
+    // stored when the next one starts.
+    const tagAPOINT* const points = m_points;
+    const int32_t first = P.first, last = P.last;
+    FRECT all = runs.all;
+    bool allStarted = runs.allStarted;
+    Line run;
+    bool open = false;
+    const bool join = !m_boundaryFilter;
+    auto store = [&lines, join](const Line& r) {
+        if (join && r.Size() < 4) {
+            if (!lines.empty() && lines.back().joined) {
+                lines.back().end = r.end;
+                return;
+            }
+            lines.push_back(r);
+            lines.back().joined = true;
+            return;
+        }
+        lines.push_back(r);
+    };
+    for (int32_t i = first; i <= last; ++i) {
+        const tagAPOINT& p = points[i];
+        const bool hasPrev = i != first && i != 0;
         const int cls = idPen ? IDPen(p.atr.GetTypPen()) : -1;
         bool startLine;
         if (!p.atr.IsPen()) {
-            const tagAPOINT* prev = hasPrev ? &m_points[i - 1] : nullptr;
+            const tagAPOINT* prev = hasPrev ? &points[i - 1] : nullptr;
             if (prev && prev->x == p.x && prev->y == p.y)
-                startLine = false;  // the point before is a corner (Assembled)
+                startLine = false;  // the point before is a corner (AssembleRun)
             else if (idPen && cls == IDPen(prev ? prev->atr.GetTypPen() : -1) && cls == 0)
                 startLine = false;
             else
                 startLine = true;
         } else {
-            startLine = lines.empty();
+            startLine = !open;
         }
         if (startLine) {
-            lines.emplace_back();
-            Line& line = lines.back();
-            line.cls = static_cast<int8_t>(cls);
-            line.begin = static_cast<uint32_t>(i);
+            if (open)
+                store(run);
+            run = Line();
+            run.cls = static_cast<int8_t>(cls);
+            run.begin = static_cast<uint32_t>(i);
+            open = true;
         }
-        lines.back().end = static_cast<uint32_t>(i) + 1;
-        Grow(runs.all, runs.allStarted, p);
+        run.end = static_cast<uint32_t>(i) + 1;
+        Grow(all, allStarted, p);
     }
+    if (open)
+        store(run);
+    runs.all = all;
+    runs.allStarted = allStarted;
 }
 
 // The box of a run's points.
@@ -298,27 +330,41 @@ FRECT DRV_HPGL::RunBox(const Line& line) const
     return r;
 }
 
-// Point i of the parse as the piece's assembly gives it: a corner when the pen goes up at its
-// place next, the mark of its pen's class, the arc mark of a circle's run.
-tagAPOINT DRV_HPGL::Assembled(const PieceRuns& runs, const Line& line, uint32_t i) const
+// A run's points as the piece's assembly gives them, scaled by the divisor when it is not 0,
+// into out: a corner when the pen goes up at its place next, the mark of its pen's class, the
+// arc mark of a circle's run. Gives the end of what it wrote.
+tagAPOINT* DRV_HPGL::AssembleRun(const PieceRuns& runs, const Line& line, float divisor, tagAPOINT* out) const
 {
-    tagAPOINT p = m_points[i];
-    const HPGL_PIECE& P = *runs.piece;
-    if (static_cast<int32_t>(i) < P.last) {
-        const tagAPOINT& next = m_points[i + 1];
-        if (!next.atr.IsPen() && next.x == p.x && next.y == p.y)
-            p.atr.SetTurn(1);
+    // What the loop reads is held in locals: a point's store (it has a byte field) may alias any
+    // member, which would be read again at every point otherwise.
+    const tagAPOINT* const points = m_points;
+    const int32_t last = runs.piece->last;
+    const bool classes = runs.classes, circle = line.circle, scaled = divisor != 0.0f;
+    for (uint32_t i = line.begin; i < line.end; ++i) {
+        tagAPOINT p = points[i];
+        if (static_cast<int32_t>(i) < last) {
+            const tagAPOINT& next = points[i + 1];
+            if (!next.atr.IsPen() && next.x == p.x && next.y == p.y)
+                p.atr.SetTurn(1);
+        }
+        if (classes) {
+            const int cls = IDPen(p.atr.GetTypPen());
+            if (cls == 1)
+                p.atr.SetTypPoint(17);
+            else if (cls == 2)
+                p.atr.SetDrill(1);
+            else if (cls == 3)
+                p.atr.SetSt(1);
+        }
+        if (circle)
+            p.atr.SetArc(1);
+        if (scaled) {
+            p.x /= divisor;
+            p.y /= divisor;
+        }
+        *out++ = p;
     }
-    const int cls = runs.classes ? IDPen(p.atr.GetTypPen()) : -1;
-    if (cls == 1)
-        p.atr.SetTypPoint(17);
-    else if (cls == 2)
-        p.atr.SetDrill(1);
-    else if (cls == 3)
-        p.atr.SetSt(1);
-    if (line.circle)
-        p.atr.SetArc(1);
-    return p;
+    return out;
 }
 
 // The boundary: the closed run of the largest box (of the boundary pen when pens are told
@@ -329,7 +375,7 @@ int DRV_HPGL::BoundaryRun(const PieceRuns& runs) const
     float bestArea = -1.0f;
     for (size_t i = 0; i < runs.lines.size(); ++i) {
         const Line& l = runs.lines[i];
-        if (l.Size() < 4 || (m_separation[0] && l.cls != 0))
+        if (!l.Long() || (m_separation[0] && l.cls != 0))
             continue;
         const FRECT rect = RunBox(l);
         const float w = rect.dX(), h = rect.dY();
@@ -352,16 +398,7 @@ int DRV_HPGL::CopyRuns(const PieceRuns& runs, int boundary, float divisor, tagAP
 {
     const std::vector<Line>& lines = runs.lines;
     int n = 0;
-    auto copy = [&](const Line& l) {
-        for (uint32_t j = l.begin; j < l.end; ++j) {
-            tagAPOINT q = Assembled(runs, l, j);
-            if (divisor != 0.0f) {
-                q.x /= divisor;
-                q.y /= divisor;
-            }
-            out[n++] = q;
-        }
-    };
+    auto copy = [&](const Line& l) { n = static_cast<int>(AssembleRun(runs, l, divisor, out + n) - out); };
     boundaryCount = 0;
     const FRECT boundaryBox = boundary >= 0 ? RunBox(lines[static_cast<size_t>(boundary)]) : FRECT();
     if (boundary >= 0) {
@@ -390,7 +427,7 @@ CLS_IOKUS* DRV_HPGL::ReadPointsEx(CLS_IOKUS& k)
         PieceRuns runs;
         SplitRuns(P, runs);
         for (Line& line : runs.lines)
-            line.circle = line.Size() >= 4 && IsCircle(m_points + line.begin, static_cast<int>(line.Size()));
+            line.circle = line.Long() && IsCircle(m_points + line.begin, static_cast<int>(line.Size()));
         const int boundary = BoundaryRun(runs);
 
         const size_t room = static_cast<size_t>(P.last - P.first + 5);

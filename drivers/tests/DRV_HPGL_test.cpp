@@ -296,6 +296,58 @@ TEST(HpglRead, OpenFailuresAndSecondParse)
     EXPECT_EQ(b, 797);
 }
 
+// The reader holds 1 MB of a plot at a time: an instruction, a number, a label or the Zund
+// dialect's MS that the end of the bytes read splits reads as it does whole. The plot after
+// empty instructions (';', which change nothing) of every length that puts the end of the
+// first 1 MB (and the few bytes past it) inside it reads like the plot alone.
+TEST(HpglRead, PlotsAcrossTheEndOfTheBytesRead)
+{
+    const std::string plot =
+        "PU12345.678,-98765;PD1 2,3PA-0.5,.25;SP12;PR1234567890123456789,1;PA7,8;CI25,15;"
+        "LBNAME:A1\x03LBMS\x03PD-0.000000000000001,99999999999999.9,3.;LBB\x03PU1,2";
+    const Parsed alone = Parse(plot, -1);
+    ASSERT_EQ(alone.ok, 1);
+    // The MS is found: the Zund dialect keeps two labels a piece.
+    ASSERT_EQ(alone.pieces, Parse(plot, -1, 1).pieces);
+    ASSERT_NE(alone.pieces, Parse(plot, -1, 0).pieces);
+    const size_t mb = 1 << 20;
+    for (size_t fill = mb - plot.size() - 64; fill <= mb + 20; ++fill) {
+        const Parsed r = Parse(std::string(fill, ';') + plot, -1);
+        ASSERT_EQ(r.ok, 1) << fill;
+        ASSERT_EQ(r.points, alone.points) << fill;
+        ASSERT_EQ(r.pieces, alone.pieces) << fill;
+        ASSERT_EQ(r.labels, alone.labels) << fill;
+    }
+}
+
+// A plot of many times the bytes held at once: every point in its order and value, whatever
+// falls on the ends of the reads.
+TEST(HpglRead, PlotOfManyMegabytes)
+{
+    std::string text = "IN;SP1;";
+    const int count = 300000;
+    for (int i = 0; i < count; ++i) {
+        const std::string x = std::to_string(i), y = std::to_string(i % 977);
+        switch (i % 4) {
+        case 0: text += "PA" + x + "," + y + ";"; break;
+        case 1: text += "PA" + x + ".5,-" + y + "\r\n"; break;
+        case 2: text += "PA " + x + " , " + y + ";"; break;
+        default: text += "PA" + x + "," + y; break;  // the next mnemonic ends the number
+        }
+    }
+    ASSERT_GT(text.size(), 4u << 20);
+    DRV_HPGL d;
+    const std::string path = WriteFile("megabytes.plt", text);
+    ASSERT_EQ(d.Open(const_cast<char*>(path.c_str())), 1);
+    ASSERT_EQ(d.GetNumPoints(), count);
+    const tagAPOINT* p = d.GetPoints();
+    for (int i = 0; i < count; ++i) {
+        const float x = static_cast<float>(i % 4 == 1 ? i + 0.5 : i);
+        const float y = static_cast<float>(i % 4 == 1 ? -(i % 977) : i % 977);
+        ASSERT_TRUE(p[i].x == x && p[i].y == y) << i << ": " << p[i].x << "," << p[i].y;
+    }
+}
+
 TEST(HpglRead, MutatedPlotsDoNotBreakTheReader)
 {
     const std::string seed =
