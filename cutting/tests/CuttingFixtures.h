@@ -50,6 +50,7 @@ struct RecordedOutput
     int failWriteAfter = -1;  // writes that succeed before every later one fails with failCode
     int failCode = -1004;
     int writes = 0;
+    bool takesBlocks = false;  // the destination lets the channel gather its commands into blocks
 };
 
 // Puts a recording destination in place of every output method until destruction.
