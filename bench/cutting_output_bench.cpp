@@ -61,7 +61,7 @@ double ChannelRun(int method, const std::string& file, const std::vector<std::st
 }  // namespace
 
 // The goals: ratios to the reference timed beside each figure in the same run.
-const double GoalFile = 1.53;
+const double GoalFile = 1.5;
 
 int main()
 {

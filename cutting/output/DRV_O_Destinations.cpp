@@ -11,13 +11,18 @@
 
 namespace {
 
+// The channel's block for a file (and for nowhere, which stands in for one): each write to a file
+// costs a call through the system besides the copy of its bytes; in blocks of 64 KB a nest's
+// commands took the file twice the time of one write of all of them.
+const uint32_t kChannelBlock = 1u << 20;
+
 class NullDestination : public DRV_O_Destination
 {
 public:
     int Open() override { return 1; }
     int Write(const void*, uint32_t length) override { return length ? static_cast<int>(length) : 1; }
     int Close() override { return 1; }
-    bool TakesBlocks() const override { return true; }
+    uint32_t BlockRoom() const override { return kChannelBlock; }
 };
 
 class FileDestination : public DRV_O_Destination
@@ -93,7 +98,7 @@ public:
     }
     // The file's own completion: a command has left once the system has it (no sync to disk).
     int64_t Queued() override { return m_lost ? -1 : static_cast<int64_t>(m_fill); }
-    bool TakesBlocks() const override { return true; }
+    uint32_t BlockRoom() const override { return kChannelBlock; }
 
 private:
     enum : uint32_t { kRoom = 65536 };

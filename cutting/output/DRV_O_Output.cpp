@@ -314,13 +314,14 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
     int r = d->Open();
     if (r < 1)
         return fail(preview ? 0 : r);
-    const bool blocks = d->TakesBlocks();
+    const uint32_t room = d->BlockRoom();
     {
         std::lock_guard<std::mutex> lock(m_destinationLock);
         m_destination = std::move(d);
     }
     // Without room for a block the commands go through one write each, as to any destination.
-    m_block.reset(blocks ? new (std::nothrow) char[BLOCK_ROOM] : nullptr);
+    m_block.reset(room ? new (std::nothrow) char[room] : nullptr);
+    m_blockRoom = m_block ? room : 0;
     m_blockFill = 0;
     m_blockLost = false;
     m_open = 1;
@@ -353,7 +354,7 @@ int DRV_O_Output::WriteThrough(const void* data, uint32_t length)
         const int r = HandBlock();
         if (r < 1)
             return r;
-        if (length <= BLOCK_ROOM)
+        if (length <= m_blockRoom)
             return Write(data, length);  // into the emptied block
     }
     if (!m_open)
@@ -506,7 +507,7 @@ int DRV_O_Output::Close(int handOver)
         m_destination.reset();
     }
     m_block.reset();
-    m_blockFill = 0;
+    m_blockRoom = m_blockFill = 0;
     if (m_override) {
         m_method = m_savedMethod;
         m_override = 0;

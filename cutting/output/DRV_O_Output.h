@@ -57,10 +57,11 @@ public:
     // than a moment. Otherwise the run pauses: the write in flight, or else the next one, gives
     // up as a time-out, so that the caller writes the same bytes again after the pause.
     virtual void Cancel(bool stop) { (void)stop; }
-    // true: nothing but the bytes and their order matters to this destination (no pacing, no
+    // Above 0: nothing but the bytes and their order matters to this destination (no pacing, no
     // handshake, no answer read between commands), so the channel may hand it the commands
-    // gathered into blocks instead of one write each.
-    virtual bool TakesBlocks() const { return false; }
+    // gathered into blocks of up to this many bytes instead of one write each. 0: one write a
+    // command.
+    virtual uint32_t BlockRoom() const { return 0; }
 };
 
 // The serial port values of the COM Settings page.
@@ -154,7 +155,7 @@ public:
     // bytes, and a call through to the destination for each cost as much as the bytes' writing.
     int Write(const void* data, uint32_t length)
     {
-        if (m_block && length <= BLOCK_ROOM - m_blockFill) {
+        if (m_block && length <= m_blockRoom - m_blockFill) {
             m_failed = 0;
             sv::CopyShort(m_block.get() + m_blockFill, data, length);
             m_blockFill += length;
@@ -190,7 +191,6 @@ public:
     static void SetDestinationFactory(DestinationFactory factory);
 
 private:
-    enum : uint32_t { BLOCK_ROOM = 65536 };
     // Write past the block: the block handed on first, then the bytes gathered or passed on.
     int WriteThrough(const void* data, uint32_t length);
     // Hands the gathered bytes to the destination: 1, or its code (the block is lost then).
@@ -239,10 +239,11 @@ private:
     int32_t m_previewHandle;  // -1 none
     std::unique_ptr<DRV_O_Destination> m_destination;
     std::mutex m_destinationLock;  // the destination's life against CancelWrite
-    // A destination that takes blocks: the commands not yet handed to it (m_blockFill bytes);
-    // null for the others. m_blockLost: a block could not be handed on, what has left is not
-    // known.
+    // A destination that takes blocks: the commands not yet handed to it (m_blockFill bytes of
+    // m_blockRoom); null for the others. m_blockLost: a block could not be handed on, what has
+    // left is not known.
     std::unique_ptr<char[]> m_block;
+    uint32_t m_blockRoom = 0;
     uint32_t m_blockFill = 0;
     bool m_blockLost = false;
     // External loader methods: the current program file and every file of this connection.

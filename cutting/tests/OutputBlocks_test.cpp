@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -52,7 +53,7 @@ TEST(CuttingOutputBlocks, GatheredCommandsArriveInOrderAndTheCountsStay)
         ScratchRoot root;
         root.SetDword("VCD\\VCD1\\out", "method", DRV_O_Output::M_FILE);
         RecordingOutput rec;
-        rec.Out().takesBlocks = c.blocks;
+        rec.Out().blockRoom = c.blocks ? 65536 : 0;
         rec.Out().failWriteAfter = c.failAfter;
         DRV_O_Output out(root.Root(), root.Product(), 1, 0);
         ASSERT_EQ(1, out.Open(1, 0, nullptr, 0));
@@ -107,6 +108,85 @@ TEST(CuttingOutputBlocks, GatheredCommandsArriveInOrderAndTheCountsStay)
             EXPECT_LE(out.GetLeft(), static_cast<uint64_t>(rec.Out().bytes.size()));
             EXPECT_EQ(leftBefore, out.GetLeft());
         }
+    }
+}
+
+// The edges of a block (the recording's, 65,536 bytes): a command that fills it to the last byte waits, the next
+// one hands it on; a command of a whole block goes after the bytes before it, one larger than a
+// block straight after them; the page's end and the close hand on what is left. When the n-th
+// hand-over fails, the step that makes it says so, the destination keeps exactly the bytes of
+// the hand-overs before, and only those count as left.
+TEST(CuttingOutputBlocks, BlockEdgesAndAFailedHandOver)
+{
+    const uint32_t kBlock = 65536;
+    struct Step
+    {
+        uint32_t write;  // bytes of the command; 0: the page's end
+        size_t held;     // what the destination has after it
+    };
+    const Step steps[] = {
+        {kBlock - 1, 0},                // gathered
+        {1, 0},                         // the block full to its last byte
+        {1, kBlock},                    // does not fit: the block handed on
+        {kBlock, kBlock + 1},           // the byte before it goes first
+        {kBlock + 1, 3 * kBlock + 2},   // the block, then the command itself
+        {10, 3 * kBlock + 2},           // gathered
+        {0, 3 * kBlock + 12},           // the page's end
+        {7, 3 * kBlock + 12},           // gathered; the close hands it on
+    };
+    // The hand-overs of a run that fails nowhere, in order, and the step that makes each (8: the
+    // close). A run whose hand-over fails stops at the step that reports it.
+    const size_t handed[] = {kBlock, 1, kBlock, kBlock + 1, 10, 7};
+    const size_t madeBy[] = {2, 3, 4, 4, 6, 8};
+    for (int failAfter = -1; failAfter < 6; ++failAfter) {
+        SCOPED_TRACE("hand-overs before the failure: " + std::to_string(failAfter));
+        ScratchRoot root;
+        root.SetDword("VCD\\VCD1\\out", "method", DRV_O_Output::M_FILE);
+        RecordingOutput rec;
+        rec.Out().blockRoom = kBlock;
+        rec.Out().failWriteAfter = failAfter;
+        DRV_O_Output out(root.Root(), root.Product(), 1, 0);
+        ASSERT_EQ(1, out.Open(1, 0, nullptr, 0));
+        const size_t failingStep = failAfter < 0 ? SIZE_MAX : madeBy[failAfter];
+        size_t kept = 0;  // what the destination must keep
+        for (int k = 0; k < failAfter; ++k)
+            kept += handed[k];
+        std::string want;  // what the channel took
+        for (size_t s = 0; s < sizeof(steps) / sizeof(steps[0]) && s <= failingStep; ++s) {
+            int r;
+            if (steps[s].write == 0) {
+                r = out.Flush();
+            } else {
+                const std::string cmd(steps[s].write, static_cast<char>('A' + s));
+                r = out.Write(cmd.data(), steps[s].write);
+                if (r >= 1) {
+                    EXPECT_EQ(static_cast<int>(steps[s].write), r) << "step " << s;
+                    want += cmd;
+                }
+            }
+            EXPECT_EQ(want.size(), out.GetTaken()) << "step " << s;
+            if (s == failingStep) {
+                EXPECT_EQ(-1004, r) << "step " << s << " made the failing hand-over";
+            } else {
+                EXPECT_EQ(1, r >= 1 ? 1 : r) << "step " << s;
+                EXPECT_EQ(steps[s].held, rec.Out().bytes.size()) << "step " << s;
+                EXPECT_TRUE(rec.Out().bytes == want.substr(0, rec.Out().bytes.size())) << "step " << s;
+                EXPECT_EQ(rec.Out().bytes.size(), out.GetLeft()) << "step " << s;
+            }
+        }
+        const int closed = out.Close(0);
+        if (failAfter < 0) {
+            EXPECT_EQ(1, closed);
+            EXPECT_TRUE(want == rec.Out().bytes);
+            EXPECT_EQ(6, rec.Out().writes);
+        } else {
+            // The close reports a failure only of its own hand-over; the run stopped at the
+            // step that reported the one before.
+            EXPECT_EQ(failAfter == 5 ? -1004 : 1, closed);
+            EXPECT_EQ(kept, rec.Out().bytes.size());
+            EXPECT_TRUE(rec.Out().bytes == want.substr(0, kept));
+        }
+        EXPECT_EQ(rec.Out().bytes.size(), out.GetLeft());
     }
 }
 
@@ -174,7 +254,7 @@ TEST(CuttingOutputBlocks, EveryModelWritesTheSameBytesInBlocksAsOneWriteACommand
         ASSERT_GT(one.size(), 3u * 65536u) << "the pages fill several blocks";
         {
             RecordingOutput rec;
-            rec.Out().takesBlocks = true;
+            rec.Out().blockRoom = 65536;
             Station s(model, DRV_O_Output::M_FILE, file, SecondTool);
             s.Connect();
             const PagesRun blocks = Pages(*s.d, &rec.Out());
