@@ -11,12 +11,18 @@
 
 namespace {
 
+// The channel's block for a file (and for nowhere, which stands in for one): each write to a file
+// costs a call through the system besides the copy of its bytes; in blocks of 64 KB a nest's
+// commands took the file twice the time of one write of all of them.
+const uint32_t kChannelBlock = 1u << 20;
+
 class NullDestination : public DRV_O_Destination
 {
 public:
     int Open() override { return 1; }
     int Write(const void*, uint32_t length) override { return length ? static_cast<int>(length) : 1; }
     int Close() override { return 1; }
+    uint32_t BlockRoom() const override { return kChannelBlock; }
 };
 
 class FileDestination : public DRV_O_Destination
@@ -45,20 +51,24 @@ public:
     }
     // A file takes the commands in large blocks: one system call per command made a nest
     // written to a file many times slower than one sent nowhere. A command is a few bytes: it
-    // is copied into the block without a call into the runtime.
+    // is copied into the block without a call into the runtime; a block of commands (the
+    // channel's) goes to the file as it stands, after what the block holds.
     int Write(const void* data, uint32_t length) override
     {
         if (m_file == INVALID_HANDLE_VALUE)
             return static_cast<int>(DRV_O_Output::E_FAILED);
-        if (m_fill + length > kRoom) {
+        const bool whole = length >= kRoom / 2;
+        if (m_fill + length > kRoom || (whole && m_fill > 0)) {
             const int r = Flush();
             if (r < 1)
                 return r;
         }
-        if (length >= kRoom) {
+        if (whole) {
             const int r = Put(data, length);
-            if (r < 1)
+            if (r < 1) {
+                m_lost = true;
                 return r;
+            }
         } else {
             sv::CopyShort(m_block.get() + m_fill, data, length);
             m_fill += length;
@@ -88,6 +98,7 @@ public:
     }
     // The file's own completion: a command has left once the system has it (no sync to disk).
     int64_t Queued() override { return m_lost ? -1 : static_cast<int64_t>(m_fill); }
+    uint32_t BlockRoom() const override { return kChannelBlock; }
 
 private:
     enum : uint32_t { kRoom = 65536 };

@@ -314,19 +314,49 @@ int DRV_O_Output::Open(int vcd, int usePreview, HWND owner, int previewFlag)
     int r = d->Open();
     if (r < 1)
         return fail(preview ? 0 : r);
+    const uint32_t room = d->BlockRoom();
     {
         std::lock_guard<std::mutex> lock(m_destinationLock);
         m_destination = std::move(d);
     }
+    // Without room for a block the commands go through one write each, as to any destination.
+    m_block.reset(room ? new (std::nothrow) char[room] : nullptr);
+    m_blockRoom = m_block ? room : 0;
+    m_blockFill = 0;
+    m_blockLost = false;
     m_open = 1;
     m_written = 0;
     m_taken = m_left = 0;
     return 1;
 }
 
-int DRV_O_Output::Write(const void* data, uint32_t length)
+int DRV_O_Output::HandBlock()
+{
+    if (!m_block || m_blockFill == 0)
+        return 1;
+    const uint32_t fill = m_blockFill;
+    m_blockFill = 0;
+    const int r = m_destination ? m_destination->Write(m_block.get(), fill) : static_cast<int>(E_NOTOPEN);
+    if (r < 1) {
+        m_failed = 1;
+        m_blockLost = true;
+        return r < 0 ? r : static_cast<int>(E_FAILED);
+    }
+    return 1;
+}
+
+int DRV_O_Output::WriteThrough(const void* data, uint32_t length)
 {
     m_failed = 0;
+    if (m_block && m_open) {
+        // The bytes before this write go first; when they cannot, this write takes nothing, as
+        // the destination's own write would have failed before taking it.
+        const int r = HandBlock();
+        if (r < 1)
+            return r;
+        if (length <= m_blockRoom)
+            return Write(data, length);  // into the emptied block
+    }
     if (!m_open)
         return E_NOTOPEN;
     if (m_method == M_PREVIEW) {
@@ -366,8 +396,10 @@ uint64_t DRV_O_Output::GetLeft()
 {
     // A program of the external methods is handed over whole at the close: nothing has left
     // before it.
-    if (m_open && m_destination && !IsExternal()) {
-        const int64_t queued = m_destination->Queued();
+    if (m_open && m_destination && !IsExternal() && !m_blockLost) {
+        int64_t queued = m_destination->Queued();
+        if (queued >= 0)
+            queued += m_blockFill;
         if (queued >= 0 && static_cast<uint64_t>(queued) <= m_taken)
             m_left = std::max(m_left, m_taken - static_cast<uint64_t>(queued));
     }
@@ -378,6 +410,9 @@ int DRV_O_Output::Flush()
 {
     if (!m_open || !m_destination || IsExternal())
         return 1;
+    const int handed = HandBlock();
+    if (handed < 1)
+        return handed;
     const int r = m_destination->Flush();
     if (r < 1) {
         m_failed = 1;
@@ -451,10 +486,14 @@ int DRV_O_Output::Close(int handOver)
         // Only this connection's files: the next one starts a list of its own.
         DeleteProgramFiles();
     } else if (m_destination) {
+        // The gathered bytes go before the close; the destination is closed either way.
+        const int handed = HandBlock();
         int r = m_destination->Close();
+        if (handed < 1)
+            r = handed;
         if (r < 1)
             result = r < 0 ? r : static_cast<int>(E_FAILED);
-        const int64_t queued = m_destination->Queued();
+        const int64_t queued = m_blockLost ? -1 : m_destination->Queued();
         if (r >= 1 && queued == 0)
             m_left = m_taken;
         else if (queued >= 0 && static_cast<uint64_t>(queued) <= m_taken)
@@ -467,6 +506,8 @@ int DRV_O_Output::Close(int handOver)
         std::lock_guard<std::mutex> lock(m_destinationLock);
         m_destination.reset();
     }
+    m_block.reset();
+    m_blockRoom = m_blockFill = 0;
     if (m_override) {
         m_method = m_savedMethod;
         m_override = 0;

@@ -8,6 +8,7 @@
 
 #include "common/CLS_String.h"
 #include "common/ScopedWin.h"
+#include "common/ShortCopy.h"
 
 #include <windows.h>
 
@@ -56,6 +57,11 @@ public:
     // than a moment. Otherwise the run pauses: the write in flight, or else the next one, gives
     // up as a time-out, so that the caller writes the same bytes again after the pause.
     virtual void Cancel(bool stop) { (void)stop; }
+    // Above 0: nothing but the bytes and their order matters to this destination (no pacing, no
+    // handshake, no answer read between commands), so the channel may hand it the commands
+    // gathered into blocks of up to this many bytes instead of one write each. 0: one write a
+    // command.
+    virtual uint32_t BlockRoom() const { return 0; }
 };
 
 // The serial port values of the COM Settings page.
@@ -144,7 +150,21 @@ public:
     void* GetPreviewColorPage();
 
     int Open(int vcd, int usePreview, HWND owner, int previewFlag);
-    int Write(const void* data, uint32_t length);
+    // A destination that takes blocks gets the commands gathered into the channel's block,
+    // handed on when the next one does not fit, at Flush and at the close: a command is a few
+    // bytes, and a call through to the destination for each cost as much as the bytes' writing.
+    int Write(const void* data, uint32_t length)
+    {
+        if (m_block && length <= m_blockRoom - m_blockFill) {
+            m_failed = 0;
+            sv::CopyShort(m_block.get() + m_blockFill, data, length);
+            m_blockFill += length;
+            m_written = 1;
+            m_taken += length;
+            return length ? static_cast<int>(length) : 1;
+        }
+        return WriteThrough(data, length);
+    }
     // At a page's end: the bytes a destination held back go out (1, or a negative code).
     int Flush();
     int SendPreviewRecord(int code, float x, float y);
@@ -171,6 +191,10 @@ public:
     static void SetDestinationFactory(DestinationFactory factory);
 
 private:
+    // Write past the block: the block handed on first, then the bytes gathered or passed on.
+    int WriteThrough(const void* data, uint32_t length);
+    // Hands the gathered bytes to the destination: 1, or its code (the block is lost then).
+    int HandBlock();
     std::unique_ptr<DRV_O_Destination> MakeDestination(int method, HWND owner, int previewFlag);
     PROPSHEETPAGEA* PreviewSheet(PROPSHEETPAGEA* (*entry)(int32_t));
     bool LoadPreview();
@@ -215,6 +239,13 @@ private:
     int32_t m_previewHandle;  // -1 none
     std::unique_ptr<DRV_O_Destination> m_destination;
     std::mutex m_destinationLock;  // the destination's life against CancelWrite
+    // A destination that takes blocks: the commands not yet handed to it (m_blockFill bytes of
+    // m_blockRoom); null for the others. m_blockLost: a block could not be handed on, what has
+    // left is not known.
+    std::unique_ptr<char[]> m_block;
+    uint32_t m_blockRoom = 0;
+    uint32_t m_blockFill = 0;
+    bool m_blockLost = false;
     // External loader methods: the current program file and every file of this connection.
     sv::ScopedHandle m_programFile;
     std::string m_programBuffer;  // bytes not yet in the program file

@@ -165,6 +165,7 @@ public:
         m_out.bytes.append(static_cast<const char*>(data), length);
         return static_cast<int>(length);
     }
+    uint32_t BlockRoom() const override { return m_out.blockRoom; }
     int PreviewRecord(int code, float x, float y) override
     {
         m_out.records.push_back({code, x, y});

@@ -50,6 +50,7 @@ struct RecordedOutput
     int failWriteAfter = -1;  // writes that succeed before every later one fails with failCode
     int failCode = -1004;
     int writes = 0;
+    uint32_t blockRoom = 0;  // > 0: the channel may gather the commands into blocks of this size
 };
 
 // Puts a recording destination in place of every output method until destruction.
