@@ -1,6 +1,6 @@
 // A nest through the cutting interface and a cutter model to its command bytes: 300 pieces of
 // 500 points (lines of 20 to 50 points, 20 arcs of 5 mm and 2 labels per piece), for the HP
-// General and one model of each further family, 5 runs each by turns, medians. The NULL method's
+// General and one model of each further family, 11 runs each by turns, medians. The NULL method's
 // time is shown; the File method's time over it (the median of each File run less the NULL run
 // before it) is judged against the platform writing the same bytes, timed by turns with them (the
 // file made, one WriteFile of them, closed): at most 1.5 x; its bytes the same from run to run.
@@ -18,6 +18,9 @@
 
 namespace {
 const char* ROOT = "SvCutBench";
+// The File method's time over NULL is a difference of two runs some 20 times its size: 11 pairs
+// give a median that one slow run does not move.
+const int kRuns = 11;
 
 void Setup(int method, const std::string& file, uint32_t model)
 {
@@ -93,7 +96,7 @@ int main()
         std::vector<double> runs, geometries, connects, fileRuns, fileGeometries, fileConnects, writes;
         std::string first, again;
         bool failed = false;
-        for (int i = 0; i < 5 && !failed; ++i) {
+        for (int i = 0; i < kRuns && !failed; ++i) {
             double geometry = 0, connect = 0;
             Setup(12, file, m.code);
             double ms = Run(nest, &geometry, &connect);
