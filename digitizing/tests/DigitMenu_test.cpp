@@ -480,6 +480,7 @@ uint32_t ShownChecksum(HWND menu)
 TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
 {
     struct Step {
+        int pageDowns;  // before the resize
         int columns, rows;
         const char* layout;
         uint32_t picture;
@@ -489,22 +490,27 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
         bool inArea;
         std::vector<Step> steps;
     };
+    // The first grid again at the end: the same as the first time.
+    const char* const sixByTwo = "menu 729x263 client 704x236 | 960:0,24,70,232 1001:70,24,175,130"
+                                 " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
+                                 " 1005:490,24,595,130 1006:595,24,700,130 1007:70,130,175,236"
+                                 " 1008:175,130,280,236 1009:280,130,385,236 1010:385,130,490,236"
+                                 " 1011:490,130,595,236 1012:595,130,700,236 11000:0,0,704,28";
     const Case cases[] = {
         {"a top-level menu",
          false,
          {
-             {6, 2,
-              "menu 729x263 client 704x236 | 960:0,24,70,232 1001:70,24,175,130"
-              " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
-              " 1005:490,24,595,130 1006:595,24,700,130 1007:70,130,175,236"
-              " 1008:175,130,280,236 1009:280,130,385,236 1010:385,130,490,236"
-              " 1011:490,130,595,236 1012:595,130,700,236 11000:0,0,704,28",
-              0x604f5862},
-             {3, 1,
+             {0, 6, 2, sixByTwo, 0x604f5862},
+             {0, 3, 1,
               "menu 414x157 client 389x130 | 960:0,24,70,120 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 11000:0,0,389,28",
               0x720d862c},
-             {5, 3,
+             {2, 4, 1,
+              "menu 519x157 client 494x130 | 960:0,24,70,120 1001:70,24,175,130"
+              " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
+              " 11000:0,0,494,28",
+              0x0aae59d0},
+             {0, 5, 3,
               "menu 624x369 client 599x342 | 960:0,24,70,328 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
               " 1005:490,24,595,130 1006:70,130,175,236 1007:175,130,280,236"
@@ -512,23 +518,17 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
               " 1011:70,236,175,342 1012:175,236,280,342 1013:280,236,385,342"
               " 1014:385,236,490,342 1015:490,236,595,342 11000:0,0,599,28",
               0xb55557b9},
-             {6, 2,
-              "menu 729x263 client 704x236 | 960:0,24,70,232 1001:70,24,175,130"
-              " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
-              " 1005:490,24,595,130 1006:595,24,700,130 1007:70,130,175,236"
-              " 1008:175,130,280,236 1009:280,130,385,236 1010:385,130,490,236"
-              " 1011:490,130,595,236 1012:595,130,700,236 11000:0,0,704,28",
-              0x604f5862},
+             {0, 6, 2, sixByTwo, 0x604f5862},
          }},
         {"a menu in the digitizing area",
          true,
          {
-             {4, 1,
+             {0, 4, 1,
               "menu 519x150 client 502x150 | 960:0,24,70,120 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
               " 10000:0,130,502,150 11000:0,0,502,28",
               0x101e824f},
-             {6, 2,
+             {0, 6, 2,
               "menu 729x256 client 712x256 | 960:0,24,70,232 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
               " 1005:490,24,595,130 1006:595,24,700,130 1007:70,130,175,236"
@@ -536,7 +536,7 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
               " 1011:490,130,595,236 1012:595,130,700,236 10000:0,236,712,256"
               " 11000:0,0,712,28",
               0x3f2199a9},
-             {3, 1,
+             {0, 3, 1,
               "menu 414x150 client 397x150 | 960:0,24,70,120 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 10000:0,130,397,150"
               " 11000:0,0,397,28",
@@ -559,10 +559,12 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
         ASSERT_NE(nullptr, menu);
         side.s.work->menuObjectCount = side.s.layout->objectCount;
         for (const Step& step : c.steps) {
+            for (int i = 0; i < step.pageDowns; ++i)
+                SendMessageA(menu, WM_VSCROLL, SB_PAGEDOWN, 0);
             Resize(side, step.columns, step.rows);
             const std::string layout = LayoutOf(menu);
             const uint32_t picture = ShownChecksum(menu);
-            EXPECT_EQ(step.layout, layout) << step.columns << " x " << step.rows;
+            EXPECT_EQ(step.layout, layout) << step.columns << " x " << step.rows << " at " << side.s.work->first;
             EXPECT_EQ(step.picture, picture) << step.columns << " x " << step.rows << ": " << std::hex << picture;
         }
         DestroyWindow(menu);
