@@ -406,7 +406,7 @@ private:
             menuH += 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
         resizing_ = true;
         SetWindowPos(m_hWnd, nullptr, 0, 0, menuW, menuH,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | (topLevel ? SWP_NOMOVE : 0));
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_DEFERERASE | (topLevel ? SWP_NOMOVE : 0));
         resizing_ = false;
     }
 
@@ -428,7 +428,8 @@ private:
             StatusBar_SetClockPart(m_hWnd, s->menuStatusBar);
         }
         if (HWND sizes = GetDlgItem(m_hWnd, dgt::MD_SIZELIST)) {
-            MoveWindow(sizes, 0, tb, list, std::max(0L, client.bottom - tb - S), FALSE);
+            SetWindowPos(sizes, nullptr, 0, tb, list, std::max(0L, client.bottom - tb - S),
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_DEFERERASE);
             InvalidateRect(sizes, nullptr, TRUE);
         }
         // The cells move together, and the menu is drawn once when they stand in place.
@@ -439,7 +440,7 @@ private:
                     const int x = (c - 1) * cw + list, y = (r - 1) * ch + tb;
                     if (moves)
                         moves = DeferWindowPos(moves, cell, nullptr, x, y, cw, ch,
-                                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+                                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_DEFERERASE);
                     else
                         MoveWindow(cell, x, y, cw, ch, FALSE);
                 }
@@ -454,8 +455,14 @@ private:
         DGT_WorkRecord& w = W();
         w.scrollMax = dgt::MenuScrollMaximum(w.menuObjectCount, w.cells);
         w.scrollPos = std::min(std::max(w.scrollPos, int32_t(0)), w.scrollMax);
-        SetScrollRange(m_hWnd, SB_VERT, 0, w.scrollMax, FALSE);
-        SetScrollPos(m_hWnd, SB_VERT, w.scrollPos, TRUE);
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = w.scrollMax;
+        info.nPos = w.scrollPos;
+        // Drawn with the frame the re-layout has invalidated.
+        SetScrollInfo(m_hWnd, SB_VERT, &info, FALSE);
         EnableScrollBar(m_hWnd, SB_VERT, (w.menuObjectCount - 1) / std::max(w.cells, int32_t(1)) < 1 ? ESB_DISABLE_BOTH
                                                                                                      : ESB_ENABLE_BOTH);
     }
@@ -508,7 +515,9 @@ private:
                 SendMessageA(cell, DPV_TEXTCOLOR, 0, 0);
             }
             SendMessageA(cell, DPV_BACKCOLOR, 0, LPARAM(back));
-            ShowWindow(cell, SW_SHOWNORMAL);
+            // A cell on the screen already stays as it is.
+            if (!(GetWindowLongA(cell, GWL_STYLE) & WS_VISIBLE))
+                ShowWindow(cell, SW_SHOWNORMAL);
         }
     }
 

@@ -285,17 +285,24 @@ private:
         InvalidateRect(m_hWnd, nullptr, TRUE);
     }
 
+    // The metrics of the font a fresh device context of a window holds: the same for every cell,
+    // read once.
+    TEXTMETRICA WindowTextMetrics() const
+    {
+        static TEXTMETRICA kept{};
+        static bool read = false;
+        if (!read) {
+            sv::ScopedGetDC dc(m_hWnd);
+            read = dc && GetTextMetricsA(dc.Get(), &kept);
+        }
+        return kept;
+    }
+
     void OnCreate()
     {
         fontHeight_ = FontHeight();
         GetClientRect(m_hWnd, &client_);
-        TEXTMETRICA tm{};
-        {
-            sv::ScopedGetDC dc(m_hWnd);
-            if (dc)
-                GetTextMetricsA(dc.Get(), &tm);
-        }
-        const dgt::CellTextBlock block = dgt::CellTextBlockOf(tm);
+        const dgt::CellTextBlock block = dgt::CellTextBlockOf(WindowTextMetrics());
         textArea_ = 1;
         if (!((client_.bottom - client_.top) / 5 < client_.bottom - block.height)) {
             // Too small for the names and an outline above them: the cell grows to the
