@@ -228,15 +228,15 @@ protected:
                 common_ = BoxOf(*piece_);
                 m_World = dgt::FitPreview(common_, m_Device);
             }
-            InvalidateRect(m_hWnd, nullptr, TRUE);
+            Redraw();
             return 0;
         case DPV_SETWORD:
             spare_ = int32_t(lParam);
-            InvalidateRect(m_hWnd, nullptr, TRUE);
+            Redraw();
             return 0;
         case DPV_CLEAR:
             hasPiece_ = 0;
-            InvalidateRect(m_hWnd, nullptr, TRUE);
+            Redraw();
             return 0;
         case DPV_TEXTCOLOR:
         case DPV_BACKCOLOR: {
@@ -244,7 +244,7 @@ protected:
             COLORREF& colour = msg == DPV_TEXTCOLOR ? textColor_ : backColor_;
             if (colour != COLORREF(lParam)) {
                 colour = COLORREF(lParam);
-                InvalidateRect(m_hWnd, nullptr, TRUE);
+                Redraw();
             }
             return 0;
         }
@@ -270,6 +270,10 @@ protected:
 private:
     bool Shows() const { return piece_ && hasPiece_; }
 
+    // Drawn again at the next paint. The paint fills the whole client area in the background
+    // colour first: nothing to erase before it.
+    void Redraw() { InvalidateRect(m_hWnd, nullptr, FALSE); }
+
     // The height of the cell's font: larger on a screen of more than 700 lines.
     static int FontHeight() { return GetSystemMetrics(SM_CYSCREEN) > 700 ? -13 : -10; }
 
@@ -282,7 +286,7 @@ private:
             world.bottom == m_World.bottom)
             return;
         m_World = world;
-        InvalidateRect(m_hWnd, nullptr, TRUE);
+        Redraw();
     }
 
     // The metrics of the font a fresh device context of a window holds: the same for every cell,
