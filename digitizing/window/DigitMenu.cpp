@@ -327,13 +327,13 @@ private:
             W().pieceMenu = nullptr;
     }
 
-    // The toolbar and the status bar to the menu's new size; the status bar's height (0 without one).
+    // The toolbar's height and the status bar to the menu's new size; the status bar's height (0
+    // without one). The toolbar's one row is as high at any width: it is sized once, to the width
+    // the menu takes for its grid (MD_PlaceChildren).
     int32_t MD_SizeBars(DGT_Session* s, int32_t width, int32_t height)
     {
-        if (s->menuToolbar) {
-            SendMessageA(s->menuToolbar, WM_SIZE, 0, MAKELPARAM(width, height));
+        if (s->menuToolbar)
             s->menuToolbarHeight = ToolbarRows() + 2;
-        }
         int32_t S = 0;
         if (InArea(*s) && s->menuStatusBar) {
             SendMessageA(s->menuStatusBar, WM_SIZE, 0, MAKELPARAM(width, height));
@@ -410,6 +410,24 @@ private:
         resizing_ = false;
     }
 
+    // The toolbar along the top of a client area `width` wide, as its own sizing to the menu
+    // places it (its row's height kept), once the menu has its size; its erase is left to the
+    // paint that follows, as the cells' is.
+    void MD_StretchToolbar(DGT_Session* s, int32_t width)
+    {
+        RECT bar;
+        if (!s->menuToolbar || !GetWindowRect(s->menuToolbar, &bar))
+            return;
+        MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&bar), 2);
+        const bool border = (GetWindowLongA(s->menuToolbar, GWL_STYLE) & WS_BORDER) != 0;
+        const int want = width + (border ? 2 * GetSystemMetrics(SM_CXBORDER) : 0);
+        if (bar.left == 0 && bar.right - bar.left == want)
+            return;
+        SetWindowPos(s->menuToolbar, nullptr, 0, bar.top, want, bar.bottom - bar.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
+        s->menuToolbarHeight = ToolbarRows() + 2;
+    }
+
     // The toolbar, the size list and the cells into the client area the menu has now, drawn once
     // when they stand in place.
     void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t height, int32_t cw, int32_t ch, int32_t tb, int32_t S, int32_t list)
@@ -417,10 +435,7 @@ private:
         DGT_WorkRecord& w = W();
         RECT client;
         GetClientRect(m_hWnd, &client);
-        if (s->menuToolbar && client.right != width) {
-            SendMessageA(s->menuToolbar, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
-            s->menuToolbarHeight = ToolbarRows() + 2;
-        }
+        MD_StretchToolbar(s, client.right);
         // The status line lies along the foot of the size the menu took, below the cells' last
         // row: placed at the size it was given, it stays where that size ended.
         if (InArea(*s) && s->menuStatusBar && (client.right != width || client.bottom != height)) {
