@@ -2,6 +2,7 @@
 // display with its cells, scroll bar, closing and reopening, driven by real messages.
 #include "digitizing/tests/DigitMenuFixture.h"
 #include "digitizing/window/DGT_Messages.h"
+#include "digitizing/window/DGT_Tools.h"
 #include "nesting/station/window/HN_PieceMenu.h"
 
 #include <algorithm>
@@ -488,6 +489,7 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
     struct Case {
         const char* what;
         bool inArea;
+        bool stationToolbar;  // the station's own piece-menu toolbar (its buttons wrap)
         std::vector<Step> steps;
     };
     // The first grid again at the end: the same as the first time.
@@ -498,6 +500,7 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
                                  " 1011:490,130,595,236 1012:595,130,700,236 11000:0,0,704,28";
     const Case cases[] = {
         {"a top-level menu",
+         false,
          false,
          {
              {0, 6, 2, sixByTwo, 0x604f5862},
@@ -522,6 +525,7 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
          }},
         {"a menu in the digitizing area",
          true,
+         false,
          {
              {0, 4, 1,
               "menu 519x150 client 502x150 | 960:0,24,70,120 1001:70,24,175,130"
@@ -542,6 +546,30 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
               " 11000:0,0,397,28",
               0xac74cef6},
          }},
+        {"a top-level menu with the station's toolbar",
+         false,
+         true,
+         {
+             {0, 6, 2,
+              "menu 729x265 client 704x238 | 960:0,26,70,234 1001:70,26,175,132"
+              " 1002:175,26,280,132 1003:280,26,385,132 1004:385,26,490,132"
+              " 1005:490,26,595,132 1006:595,26,700,132 1007:70,132,175,238"
+              " 1008:175,132,280,238 1009:280,132,385,238 1010:385,132,490,238"
+              " 1011:490,132,595,238 1012:595,132,700,238 11000:0,0,704,30",
+              0x638e722c},
+             {0, 3, 1,
+              "menu 414x159 client 389x132 | 960:0,26,70,122 1001:70,26,175,132"
+              " 1002:175,26,280,132 1003:280,26,385,132 11000:0,0,389,30",
+              0x1d2c4368},
+             {0, 5, 3,
+              "menu 624x371 client 599x344 | 960:0,26,70,330 1001:70,26,175,132"
+              " 1002:175,26,280,132 1003:280,26,385,132 1004:385,26,490,132"
+              " 1005:490,26,595,132 1006:70,132,175,238 1007:175,132,280,238"
+              " 1008:280,132,385,238 1009:385,132,490,238 1010:490,132,595,238"
+              " 1011:70,238,175,344 1012:175,238,280,344 1013:280,238,385,344"
+              " 1014:385,238,490,344 1015:490,238,595,344 11000:0,0,599,30",
+              0x494ee981},
+         }},
     };
     HN_SetClockSource([](SYSTEMTIME* t) {
         *t = SYSTEMTIME{};
@@ -554,6 +582,7 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         side.s.options->ViewMenuInNest = c.inArea ? 1 : 0;
+        dgt::StationCompanions().menuToolbar = c.stationToolbar ? CreateMenuToolbar : dgttest::PlainMenuToolbar;
         // The menu lists what was stored after it opened: the same objects again.
         HWND menu = Open(side);
         ASSERT_NE(nullptr, menu);
