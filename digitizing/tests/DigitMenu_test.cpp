@@ -445,17 +445,10 @@ std::string LayoutOf(HWND menu)
     return out;
 }
 
-// A checksum of what the screen shows of the menu's client area and its scroll bar, once the
-// repaints the resize asked for are done (the same picture read twice running).
-uint32_t ShownChecksum(HWND menu)
+// A checksum of what the screen shows in `area`, once the repaints asked for are done (the same
+// picture read twice running).
+uint32_t ShownChecksumOf(const RECT& area)
 {
-    RECT area;
-    GetClientRect(menu, &area);
-    MapWindowPoints(menu, nullptr, reinterpret_cast<POINT*>(&area), 2);
-    SCROLLBARINFO bar{};
-    bar.cbSize = sizeof bar;
-    if (GetScrollBarInfo(menu, OBJID_VSCROLL, &bar))
-        UnionRect(&area, &area, &bar.rcScrollBar);
     auto sum = [&] {
         const svtest::Bitmap screen = svtest::CaptureScreen();
         uint32_t h = 2166136261u;
@@ -474,6 +467,19 @@ uint32_t ShownChecksum(HWND menu)
         last = now;
     }
     return last;
+}
+
+// The same of the menu's client area and its scroll bar.
+uint32_t ShownChecksum(HWND menu)
+{
+    RECT area;
+    GetClientRect(menu, &area);
+    MapWindowPoints(menu, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (GetScrollBarInfo(menu, OBJID_VSCROLL, &bar))
+        UnionRect(&area, &area, &bar.rcScrollBar);
+    return ShownChecksumOf(area);
 }
 
 }  // namespace
@@ -590,11 +596,22 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
         for (const Step& step : c.steps) {
             for (int i = 0; i < step.pageDowns; ++i)
                 SendMessageA(menu, WM_VSCROLL, SB_PAGEDOWN, 0);
+            RECT was;
+            GetWindowRect(menu, &was);
             Resize(side, step.columns, step.rows);
             const std::string layout = LayoutOf(menu);
             const uint32_t picture = ShownChecksum(menu);
             EXPECT_EQ(step.layout, layout) << step.columns << " x " << step.rows << " at " << side.s.work->first;
             EXPECT_EQ(step.picture, picture) << step.columns << " x " << step.rows << ": " << std::hex << picture;
+            // Nothing of the menu is left where it no longer lies: where it lay and lies, the
+            // screen stays as it is when every window on it is drawn afresh.
+            RECT lies;
+            GetWindowRect(menu, &lies);
+            UnionRect(&was, &was, &lies);
+            const uint32_t shown = ShownChecksumOf(was);
+            RedrawWindow(nullptr, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
+            EXPECT_EQ(shown, ShownChecksumOf(was)) << step.columns << " x " << step.rows << ": drawn afresh";
         }
         DestroyWindow(menu);
         svtest::PumpMessages();

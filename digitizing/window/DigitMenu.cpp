@@ -428,9 +428,34 @@ private:
         s->menuToolbarHeight = ToolbarRows() + 2;
     }
 
+    // What of `before` (the menu's window rectangle on the screen) the menu no longer covers,
+    // drawn again by its parent and the parent's other children (for a top-level menu, by the
+    // windows on the screen there).
+    void MD_ExposeLeft(const RECT& before)
+    {
+        RECT after;
+        GetWindowRect(m_hWnd, &after);
+        HRGN left = CreateRectRgnIndirect(&before);
+        HRGN now = CreateRectRgnIndirect(&after);
+        if (left && now && CombineRgn(left, left, now, RGN_DIFF) > NULLREGION) {
+            HWND parent = GetAncestor(m_hWnd, GA_PARENT);
+            if (!parent)
+                parent = GetDesktopWindow();
+            POINT origin{0, 0};
+            ClientToScreen(parent, &origin);
+            OffsetRgn(left, -origin.x, -origin.y);
+            RedrawWindow(parent, nullptr, left, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        }
+        if (left)
+            DeleteObject(left);
+        if (now)
+            DeleteObject(now);
+    }
+
     // The toolbar, the size list and the cells into the client area the menu has now, drawn once
     // when they stand in place.
-    void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t height, int32_t cw, int32_t ch, int32_t tb, int32_t S, int32_t list)
+    void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t height, int32_t cw, int32_t ch, int32_t tb, int32_t S,
+                          int32_t list, const RECT* held)
     {
         DGT_WorkRecord& w = W();
         RECT client;
@@ -461,6 +486,14 @@ private:
                 }
         if (moves)
             EndDeferWindowPos(moves);
+        if (held) {
+            SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+            // The menu's sizing came while it was held back, taken for a window off the screen:
+            // what it no longer covers is drawn again by the windows below, and the tool window
+            // is kept above it.
+            MD_ExposeLeft(*held);
+            HN_KeepPaletteOnTop(s->toolWindow);
+        }
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
 
@@ -490,6 +523,14 @@ private:
         if (!s || !s->work || !W().cellWindows || CellW() <= 0 || CellH() <= 0 || resizing_)
             return;
         DGT_WorkRecord& w = W();
+        // Nothing of a menu on the screen is drawn while its bars and cells are sized, made,
+        // filled and placed: it is drawn once when they stand in place (MD_PlaceChildren).
+        const bool held = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+        RECT before{};
+        if (held) {
+            GetWindowRect(m_hWnd, &before);
+            SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+        }
         const int32_t S = MD_SizeBars(s, width, height);
         const int32_t cw = CellW(), ch = CellH(), tb = s->menuToolbarHeight;
         MD_TakeGrid(dgt::MenuGridFor(width, height, cw, ch, tb, S, w.menuObjectCount, s->partnerKey != 0, w.cells,
@@ -498,7 +539,7 @@ private:
         const int32_t list = dgt::SizeListWidth(cw);
         GetWindowRect(m_hWnd, &w.menuRect);
         MD_FitWindow(cw, ch, tb, S, list);
-        MD_PlaceChildren(s, width, height, cw, ch, tb, S, list);
+        MD_PlaceChildren(s, width, height, cw, ch, tb, S, list, held ? &before : nullptr);
         MD_SetScroll();
     }
 

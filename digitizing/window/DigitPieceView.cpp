@@ -271,8 +271,13 @@ private:
     bool Shows() const { return piece_ && hasPiece_; }
 
     // Drawn again at the next paint. The paint fills the whole client area in the background
-    // colour first: nothing to erase before it.
-    void Redraw() { InvalidateRect(m_hWnd, nullptr, FALSE); }
+    // colour first: nothing to erase before it. A cell not on the screen (not shown yet, or its
+    // menu holding its drawing back) is drawn in full when it comes onto it.
+    void Redraw()
+    {
+        if (IsWindowVisible(m_hWnd))
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
 
     // The height of the cell's font: larger on a screen of more than 700 lines.
     static int FontHeight() { return GetSystemMetrics(SM_CYSCREEN) > 700 ? -13 : -10; }
