@@ -2,7 +2,14 @@
 // display with its cells, scroll bar, closing and reopening, driven by real messages.
 #include "digitizing/tests/DigitMenuFixture.h"
 #include "digitizing/window/DGT_Messages.h"
+#include "digitizing/window/DGT_Tools.h"
 #include "nesting/station/window/HN_PieceMenu.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -406,4 +413,208 @@ TEST_F(DigitMenuWindow, InTheDigitizingAreaWithTitleAndClock)
     svtest::SendKey(menu, VK_ESCAPE);
     EXPECT_TRUE(IsWindow(menu));
     Shot(side.s.mainWindow, "digit_piece_menu_in_area");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The layout and the picture a resize leaves, as the menu has always laid itself out
+
+namespace {
+
+// The menu's own size and every child's rectangle in the menu's client area, by control id
+// ("h" after a hidden one): "menu WxH client WxH | id:l,t,r,b ...".
+std::string LayoutOf(HWND menu)
+{
+    RECT w, c;
+    GetWindowRect(menu, &w);
+    GetClientRect(menu, &c);
+    char text[96];
+    snprintf(text, sizeof text, "menu %ldx%ld client %ldx%ld |", w.right - w.left, w.bottom - w.top, c.right, c.bottom);
+    std::string out = text;
+    std::vector<std::pair<int, std::string>> children;
+    for (HWND child = GetWindow(menu, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        RECT r;
+        GetWindowRect(child, &r);
+        MapWindowPoints(nullptr, menu, reinterpret_cast<POINT*>(&r), 2);
+        snprintf(text, sizeof text, " %d:%ld,%ld,%ld,%ld%s", GetDlgCtrlID(child), r.left, r.top, r.right, r.bottom,
+                 IsWindowVisible(child) ? "" : "h");
+        children.emplace_back(GetDlgCtrlID(child), text);
+    }
+    std::sort(children.begin(), children.end());
+    for (const auto& child : children)
+        out += child.second;
+    return out;
+}
+
+// A checksum of what the screen shows in `area`, once the repaints asked for are done (the same
+// picture read twice running).
+uint32_t ShownChecksumOf(const RECT& area)
+{
+    auto sum = [&] {
+        const svtest::Bitmap screen = svtest::CaptureScreen();
+        uint32_t h = 2166136261u;
+        for (int y = std::max(0L, area.top); y < std::min(LONG(screen.height), area.bottom); ++y)
+            for (int x = std::max(0L, area.left); x < std::min(LONG(screen.width), area.right); ++x)
+                h = (h ^ (screen.At(x, y) & 0xFFFFFF)) * 16777619u;
+        return h;
+    };
+    svtest::PumpMessages();
+    uint32_t last = sum();
+    for (int i = 0; i < 20; ++i) {
+        svtest::PumpMessages(50);
+        const uint32_t now = sum();
+        if (now == last)
+            break;
+        last = now;
+    }
+    return last;
+}
+
+// The same of the menu's client area and its scroll bar.
+uint32_t ShownChecksum(HWND menu)
+{
+    RECT area;
+    GetClientRect(menu, &area);
+    MapWindowPoints(menu, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    SCROLLBARINFO bar{};
+    bar.cbSize = sizeof bar;
+    if (GetScrollBarInfo(menu, OBJID_VSCROLL, &bar))
+        UnionRect(&area, &area, &bar.rcScrollBar);
+    return ShownChecksumOf(area);
+}
+
+}  // namespace
+
+TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
+{
+    struct Step {
+        int pageDowns;  // before the resize
+        int columns, rows;
+        const char* layout;
+        uint32_t picture;
+    };
+    struct Case {
+        const char* what;
+        bool inArea;
+        bool stationToolbar;  // the station's own piece-menu toolbar (its buttons wrap)
+        std::vector<Step> steps;
+    };
+    // The first grid again at the end: the same as the first time.
+    const char* const sixByTwo = "menu 729x263 client 704x236 | 960:0,24,70,232 1001:70,24,175,130"
+                                 " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
+                                 " 1005:490,24,595,130 1006:595,24,700,130 1007:70,130,175,236"
+                                 " 1008:175,130,280,236 1009:280,130,385,236 1010:385,130,490,236"
+                                 " 1011:490,130,595,236 1012:595,130,700,236 11000:0,0,704,28";
+    const Case cases[] = {
+        {"a top-level menu",
+         false,
+         false,
+         {
+             {0, 6, 2, sixByTwo, 0x604f5862},
+             {0, 3, 1,
+              "menu 414x157 client 389x130 | 960:0,24,70,120 1001:70,24,175,130"
+              " 1002:175,24,280,130 1003:280,24,385,130 11000:0,0,389,28",
+              0x720d862c},
+             {2, 4, 1,
+              "menu 519x157 client 494x130 | 960:0,24,70,120 1001:70,24,175,130"
+              " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
+              " 11000:0,0,494,28",
+              0x0aae59d0},
+             {0, 5, 3,
+              "menu 624x369 client 599x342 | 960:0,24,70,328 1001:70,24,175,130"
+              " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
+              " 1005:490,24,595,130 1006:70,130,175,236 1007:175,130,280,236"
+              " 1008:280,130,385,236 1009:385,130,490,236 1010:490,130,595,236"
+              " 1011:70,236,175,342 1012:175,236,280,342 1013:280,236,385,342"
+              " 1014:385,236,490,342 1015:490,236,595,342 11000:0,0,599,28",
+              0xb55557b9},
+             {0, 6, 2, sixByTwo, 0x604f5862},
+         }},
+        {"a menu in the digitizing area",
+         true,
+         false,
+         {
+             {0, 4, 1,
+              "menu 519x150 client 502x150 | 960:0,24,70,120 1001:70,24,175,130"
+              " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
+              " 10000:0,130,502,150 11000:0,0,502,28",
+              0x101e824f},
+             {0, 6, 2,
+              "menu 729x256 client 712x256 | 960:0,24,70,232 1001:70,24,175,130"
+              " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
+              " 1005:490,24,595,130 1006:595,24,700,130 1007:70,130,175,236"
+              " 1008:175,130,280,236 1009:280,130,385,236 1010:385,130,490,236"
+              " 1011:490,130,595,236 1012:595,130,700,236 10000:0,236,712,256"
+              " 11000:0,0,712,28",
+              0x3f2199a9},
+             {0, 3, 1,
+              "menu 414x150 client 397x150 | 960:0,24,70,120 1001:70,24,175,130"
+              " 1002:175,24,280,130 1003:280,24,385,130 10000:0,130,397,150"
+              " 11000:0,0,397,28",
+              0xac74cef6},
+         }},
+        {"a top-level menu with the station's toolbar",
+         false,
+         true,
+         {
+             {0, 6, 2,
+              "menu 729x265 client 704x238 | 960:0,26,70,234 1001:70,26,175,132"
+              " 1002:175,26,280,132 1003:280,26,385,132 1004:385,26,490,132"
+              " 1005:490,26,595,132 1006:595,26,700,132 1007:70,132,175,238"
+              " 1008:175,132,280,238 1009:280,132,385,238 1010:385,132,490,238"
+              " 1011:490,132,595,238 1012:595,132,700,238 11000:0,0,704,30",
+              0x638e722c},
+             {0, 3, 1,
+              "menu 414x159 client 389x132 | 960:0,26,70,122 1001:70,26,175,132"
+              " 1002:175,26,280,132 1003:280,26,385,132 11000:0,0,389,30",
+              0x1d2c4368},
+             {0, 5, 3,
+              "menu 624x371 client 599x344 | 960:0,26,70,330 1001:70,26,175,132"
+              " 1002:175,26,280,132 1003:280,26,385,132 1004:385,26,490,132"
+              " 1005:490,26,595,132 1006:70,132,175,238 1007:175,132,280,238"
+              " 1008:280,132,385,238 1009:385,132,490,238 1010:490,132,595,238"
+              " 1011:70,238,175,344 1012:175,238,280,344 1013:280,238,385,344"
+              " 1014:385,238,490,344 1015:490,238,595,344 11000:0,0,599,30",
+              0x494ee981},
+         }},
+    };
+    HN_SetClockSource([](SYSTEMTIME* t) {
+        *t = SYSTEMTIME{};
+        t->wHour = 9;
+        t->wMinute = 30;
+    });
+    for (int i = 0; i < 7; ++i)
+        side.Store(dgttest::MakeObject(0, 0, float(400 + 150 * i), float(150 + 40 * (i % 3)), i % 2 == 1),
+                   i % 2 ? "Quarter" : "Vamp");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        side.s.options->ViewMenuInNest = c.inArea ? 1 : 0;
+        dgt::StationCompanions().menuToolbar = c.stationToolbar ? CreateMenuToolbar : dgttest::PlainMenuToolbar;
+        // The menu lists what was stored after it opened: the same objects again.
+        HWND menu = Open(side);
+        ASSERT_NE(nullptr, menu);
+        side.s.work->menuObjectCount = side.s.layout->objectCount;
+        for (const Step& step : c.steps) {
+            for (int i = 0; i < step.pageDowns; ++i)
+                SendMessageA(menu, WM_VSCROLL, SB_PAGEDOWN, 0);
+            RECT was;
+            GetWindowRect(menu, &was);
+            Resize(side, step.columns, step.rows);
+            const std::string layout = LayoutOf(menu);
+            const uint32_t picture = ShownChecksum(menu);
+            EXPECT_EQ(step.layout, layout) << step.columns << " x " << step.rows << " at " << side.s.work->first;
+            EXPECT_EQ(step.picture, picture) << step.columns << " x " << step.rows << ": " << std::hex << picture;
+            // Nothing of the menu is left where it no longer lies: where it lay and lies, the
+            // screen stays as it is when every window on it is drawn afresh.
+            RECT lies;
+            GetWindowRect(menu, &lies);
+            UnionRect(&was, &was, &lies);
+            const uint32_t shown = ShownChecksumOf(was);
+            RedrawWindow(nullptr, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
+            EXPECT_EQ(shown, ShownChecksumOf(was)) << step.columns << " x " << step.rows << ": drawn afresh";
+        }
+        DestroyWindow(menu);
+        svtest::PumpMessages();
+    }
+    HN_SetClockSource(nullptr);
 }

@@ -327,13 +327,13 @@ private:
             W().pieceMenu = nullptr;
     }
 
-    // The toolbar and the status bar to the menu's new size; the status bar's height (0 without one).
+    // The toolbar's height and the status bar to the menu's new size; the status bar's height (0
+    // without one). The toolbar's one row is as high at any width: it is sized once, to the width
+    // the menu takes for its grid (MD_PlaceChildren).
     int32_t MD_SizeBars(DGT_Session* s, int32_t width, int32_t height)
     {
-        if (s->menuToolbar) {
-            SendMessageA(s->menuToolbar, WM_SIZE, 0, MAKELPARAM(width, height));
+        if (s->menuToolbar)
             s->menuToolbarHeight = ToolbarRows() + 2;
-        }
         int32_t S = 0;
         if (InArea(*s) && s->menuStatusBar) {
             SendMessageA(s->menuStatusBar, WM_SIZE, 0, MAKELPARAM(width, height));
@@ -406,21 +406,61 @@ private:
             menuH += 2 * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION);
         resizing_ = true;
         SetWindowPos(m_hWnd, nullptr, 0, 0, menuW, menuH,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | (topLevel ? SWP_NOMOVE : 0));
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_DEFERERASE | (topLevel ? SWP_NOMOVE : 0));
         resizing_ = false;
+    }
+
+    // The toolbar along the top of a client area `width` wide, as its own sizing to the menu
+    // places it (its row's height kept), once the menu has its size; its erase is left to the
+    // paint that follows, as the cells' is.
+    void MD_StretchToolbar(DGT_Session* s, int32_t width)
+    {
+        RECT bar;
+        if (!s->menuToolbar || !GetWindowRect(s->menuToolbar, &bar))
+            return;
+        MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&bar), 2);
+        const bool border = (GetWindowLongA(s->menuToolbar, GWL_STYLE) & WS_BORDER) != 0;
+        const int want = width + (border ? 2 * GetSystemMetrics(SM_CXBORDER) : 0);
+        if (bar.left == 0 && bar.right - bar.left == want)
+            return;
+        SetWindowPos(s->menuToolbar, nullptr, 0, bar.top, want, bar.bottom - bar.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
+        s->menuToolbarHeight = ToolbarRows() + 2;
+    }
+
+    // What of `before` (the menu's window rectangle on the screen) the menu no longer covers,
+    // drawn again by its parent and the parent's other children (for a top-level menu, by the
+    // windows on the screen there).
+    void MD_ExposeLeft(const RECT& before)
+    {
+        RECT after;
+        GetWindowRect(m_hWnd, &after);
+        HRGN left = CreateRectRgnIndirect(&before);
+        HRGN now = CreateRectRgnIndirect(&after);
+        if (left && now && CombineRgn(left, left, now, RGN_DIFF) > NULLREGION) {
+            HWND parent = GetAncestor(m_hWnd, GA_PARENT);
+            if (!parent)
+                parent = GetDesktopWindow();
+            POINT origin{0, 0};
+            ClientToScreen(parent, &origin);
+            OffsetRgn(left, -origin.x, -origin.y);
+            RedrawWindow(parent, nullptr, left, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+        }
+        if (left)
+            DeleteObject(left);
+        if (now)
+            DeleteObject(now);
     }
 
     // The toolbar, the size list and the cells into the client area the menu has now, drawn once
     // when they stand in place.
-    void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t height, int32_t cw, int32_t ch, int32_t tb, int32_t S, int32_t list)
+    void MD_PlaceChildren(DGT_Session* s, int32_t width, int32_t height, int32_t cw, int32_t ch, int32_t tb, int32_t S,
+                          int32_t list, const RECT* held)
     {
         DGT_WorkRecord& w = W();
         RECT client;
         GetClientRect(m_hWnd, &client);
-        if (s->menuToolbar && client.right != width) {
-            SendMessageA(s->menuToolbar, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
-            s->menuToolbarHeight = ToolbarRows() + 2;
-        }
+        MD_StretchToolbar(s, client.right);
         // The status line lies along the foot of the size the menu took, below the cells' last
         // row: placed at the size it was given, it stays where that size ended.
         if (InArea(*s) && s->menuStatusBar && (client.right != width || client.bottom != height)) {
@@ -428,7 +468,8 @@ private:
             StatusBar_SetClockPart(m_hWnd, s->menuStatusBar);
         }
         if (HWND sizes = GetDlgItem(m_hWnd, dgt::MD_SIZELIST)) {
-            MoveWindow(sizes, 0, tb, list, std::max(0L, client.bottom - tb - S), FALSE);
+            SetWindowPos(sizes, nullptr, 0, tb, list, std::max(0L, client.bottom - tb - S),
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_DEFERERASE);
             InvalidateRect(sizes, nullptr, TRUE);
         }
         // The cells move together, and the menu is drawn once when they stand in place.
@@ -439,12 +480,20 @@ private:
                     const int x = (c - 1) * cw + list, y = (r - 1) * ch + tb;
                     if (moves)
                         moves = DeferWindowPos(moves, cell, nullptr, x, y, cw, ch,
-                                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+                                               SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW | SWP_DEFERERASE);
                     else
                         MoveWindow(cell, x, y, cw, ch, FALSE);
                 }
         if (moves)
             EndDeferWindowPos(moves);
+        if (held) {
+            SendMessageA(m_hWnd, WM_SETREDRAW, TRUE, 0);
+            // The menu's sizing came while it was held back, taken for a window off the screen:
+            // what it no longer covers is drawn again by the windows below, and the tool window
+            // is kept above it.
+            MD_ExposeLeft(*held);
+            HN_KeepPaletteOnTop(s->toolWindow);
+        }
         RedrawWindow(m_hWnd, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
     }
 
@@ -454,8 +503,14 @@ private:
         DGT_WorkRecord& w = W();
         w.scrollMax = dgt::MenuScrollMaximum(w.menuObjectCount, w.cells);
         w.scrollPos = std::min(std::max(w.scrollPos, int32_t(0)), w.scrollMax);
-        SetScrollRange(m_hWnd, SB_VERT, 0, w.scrollMax, FALSE);
-        SetScrollPos(m_hWnd, SB_VERT, w.scrollPos, TRUE);
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_RANGE | SIF_POS;
+        info.nMin = 0;
+        info.nMax = w.scrollMax;
+        info.nPos = w.scrollPos;
+        // Drawn with the frame the re-layout has invalidated.
+        SetScrollInfo(m_hWnd, SB_VERT, &info, FALSE);
         EnableScrollBar(m_hWnd, SB_VERT, (w.menuObjectCount - 1) / std::max(w.cells, int32_t(1)) < 1 ? ESB_DISABLE_BOTH
                                                                                                      : ESB_ENABLE_BOTH);
     }
@@ -468,6 +523,14 @@ private:
         if (!s || !s->work || !W().cellWindows || CellW() <= 0 || CellH() <= 0 || resizing_)
             return;
         DGT_WorkRecord& w = W();
+        // Nothing of a menu on the screen is drawn while its bars and cells are sized, made,
+        // filled and placed: it is drawn once when they stand in place (MD_PlaceChildren).
+        const bool held = (GetWindowLongA(m_hWnd, GWL_STYLE) & WS_VISIBLE) != 0;
+        RECT before{};
+        if (held) {
+            GetWindowRect(m_hWnd, &before);
+            SendMessageA(m_hWnd, WM_SETREDRAW, FALSE, 0);
+        }
         const int32_t S = MD_SizeBars(s, width, height);
         const int32_t cw = CellW(), ch = CellH(), tb = s->menuToolbarHeight;
         MD_TakeGrid(dgt::MenuGridFor(width, height, cw, ch, tb, S, w.menuObjectCount, s->partnerKey != 0, w.cells,
@@ -476,7 +539,7 @@ private:
         const int32_t list = dgt::SizeListWidth(cw);
         GetWindowRect(m_hWnd, &w.menuRect);
         MD_FitWindow(cw, ch, tb, S, list);
-        MD_PlaceChildren(s, width, height, cw, ch, tb, S, list);
+        MD_PlaceChildren(s, width, height, cw, ch, tb, S, list, held ? &before : nullptr);
         MD_SetScroll();
     }
 
@@ -508,7 +571,9 @@ private:
                 SendMessageA(cell, DPV_TEXTCOLOR, 0, 0);
             }
             SendMessageA(cell, DPV_BACKCOLOR, 0, LPARAM(back));
-            ShowWindow(cell, SW_SHOWNORMAL);
+            // A cell on the screen already stays as it is.
+            if (!(GetWindowLongA(cell, GWL_STYLE) & WS_VISIBLE))
+                ShowWindow(cell, SW_SHOWNORMAL);
         }
     }
 

@@ -228,15 +228,15 @@ protected:
                 common_ = BoxOf(*piece_);
                 m_World = dgt::FitPreview(common_, m_Device);
             }
-            InvalidateRect(m_hWnd, nullptr, TRUE);
+            Redraw();
             return 0;
         case DPV_SETWORD:
             spare_ = int32_t(lParam);
-            InvalidateRect(m_hWnd, nullptr, TRUE);
+            Redraw();
             return 0;
         case DPV_CLEAR:
             hasPiece_ = 0;
-            InvalidateRect(m_hWnd, nullptr, TRUE);
+            Redraw();
             return 0;
         case DPV_TEXTCOLOR:
         case DPV_BACKCOLOR: {
@@ -244,7 +244,7 @@ protected:
             COLORREF& colour = msg == DPV_TEXTCOLOR ? textColor_ : backColor_;
             if (colour != COLORREF(lParam)) {
                 colour = COLORREF(lParam);
-                InvalidateRect(m_hWnd, nullptr, TRUE);
+                Redraw();
             }
             return 0;
         }
@@ -270,6 +270,15 @@ protected:
 private:
     bool Shows() const { return piece_ && hasPiece_; }
 
+    // Drawn again at the next paint. The paint fills the whole client area in the background
+    // colour first: nothing to erase before it. A cell not on the screen (not shown yet, or its
+    // menu holding its drawing back) is drawn in full when it comes onto it.
+    void Redraw()
+    {
+        if (IsWindowVisible(m_hWnd))
+            InvalidateRect(m_hWnd, nullptr, FALSE);
+    }
+
     // The height of the cell's font: larger on a screen of more than 700 lines.
     static int FontHeight() { return GetSystemMetrics(SM_CYSCREEN) > 700 ? -13 : -10; }
 
@@ -282,20 +291,27 @@ private:
             world.bottom == m_World.bottom)
             return;
         m_World = world;
-        InvalidateRect(m_hWnd, nullptr, TRUE);
+        Redraw();
+    }
+
+    // The metrics of the font a fresh device context of a window holds: the same for every cell,
+    // read once.
+    TEXTMETRICA WindowTextMetrics() const
+    {
+        static TEXTMETRICA kept{};
+        static bool read = false;
+        if (!read) {
+            sv::ScopedGetDC dc(m_hWnd);
+            read = dc && GetTextMetricsA(dc.Get(), &kept);
+        }
+        return kept;
     }
 
     void OnCreate()
     {
         fontHeight_ = FontHeight();
         GetClientRect(m_hWnd, &client_);
-        TEXTMETRICA tm{};
-        {
-            sv::ScopedGetDC dc(m_hWnd);
-            if (dc)
-                GetTextMetricsA(dc.Get(), &tm);
-        }
-        const dgt::CellTextBlock block = dgt::CellTextBlockOf(tm);
+        const dgt::CellTextBlock block = dgt::CellTextBlockOf(WindowTextMetrics());
         textArea_ = 1;
         if (!((client_.bottom - client_.top) / 5 < client_.bottom - block.height)) {
             // Too small for the names and an outline above them: the cell grows to the
