@@ -3,9 +3,28 @@
 // a procedure dialog over that record, made at WM_INITDIALOG and deleted with the window.
 //
 //   return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, P, lParam));
+//
+// A dialog object of kind Dialog (constructed from that record, an LPARAM) does the same as
+// OwnedDialog<Dialog>::Proc.
 #pragma once
 #include "common/DlgClassProc.h"
 #include <new>
+
+template <class Dialog> class OwnedDialog : public Dialog {
+public:
+    explicit OwnedDialog(LPARAM param) : Dialog(param) {}
+
+    // At WM_INITDIALOG a new object over the caller's parameter binds itself (none without
+    // memory for it: the dialog then runs unbound and every message answers FALSE).
+    static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        OwnedDialog* made = msg == WM_INITDIALOG ? new (std::nothrow) OwnedDialog(lParam) : nullptr;
+        return sv::DialogObject::Proc(dialog, msg, wParam, msg == WM_INITDIALOG ? reinterpret_cast<LPARAM>(made) : lParam);
+    }
+
+protected:
+    void OnFinalMessage() override { delete this; }
+};
 
 class OwnedProcedureDialog : public sv::ProcedureDialog {
 public:

@@ -271,6 +271,37 @@ INT_PTR CALLBACK DialogObject::Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
                     wParam, lParam);
 }
 
+INT_PTR DialogObject::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        return OnInit();
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        return header ? OnNotify(header) : FALSE;
+    }
+    default:
+        return OnDialogMessage(msg, wParam, lParam);
+    }
+}
+
+INT_PTR DialogObject::OnCommand(int, int, HWND)
+{
+    return FALSE;
+}
+
+INT_PTR DialogObject::OnNotify(NMHDR*)
+{
+    return FALSE;
+}
+
+INT_PTR DialogObject::OnDialogMessage(UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
 INT_PTR DialogObject::OnFailure(UINT, WPARAM, LPARAM) noexcept
 {
     return FALSE;
@@ -398,16 +429,6 @@ INT_PTR PropertyPage::OnFailure(UINT msg, WPARAM, LPARAM lParam) noexcept
 bool PropertyPage::OnHelp(UINT, WPARAM, LPARAM)
 {
     return false;
-}
-
-INT_PTR PropertyPage::OnCommand(int, int, HWND)
-{
-    return FALSE;
-}
-
-INT_PTR PropertyPage::OnNotify(NMHDR*)
-{
-    return FALSE;
 }
 
 INT_PTR PropertyPage::OnPageMessage(UINT, WPARAM, LPARAM)

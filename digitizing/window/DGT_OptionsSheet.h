@@ -2,8 +2,10 @@
 // Miscellaneous, View, Colors, Devices, System and Calibration and the log settings (System
 // alone in the restricted mode). Pages keep working copies and save the options on Apply.
 #pragma once
+#include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>
+#include <memory>
 
 struct DGT_Session;
 
@@ -12,12 +14,6 @@ struct DGT_Session;
 // sheet's result: -1 when it could not be created (or there is no active session), positive when
 // options were applied, else 0.
 int ShowDigitOptions(HWND parent, int startPage);
-
-// The page procedures of "MISC", "VIEW", "COLORS" and "SYSTEM".
-INT_PTR CALLBACK DigitMiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DigitViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DigitColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DigitSystemPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
 namespace dgt {
 
@@ -33,14 +29,25 @@ enum OptionsPageCode : int {
 int OptionsLastPage();
 void SetOptionsLastPage(int code);
 
-// WM_HELP and WM_CONTEXTMENU of a page answered with the language's help; FALSE for any other
-// message.
-INT_PTR PageHelp(UINT msg, WPARAM wParam, LPARAM lParam);
-
 // The session whose options the sheet edits (the active one); null when none.
 DGT_Session* SheetSession();
 
-// The calibration page "CALIOPTIONS": both table sides' calibration options.
-INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+// Where a page's template is and what the sheet names it (title and icon may be null).
+struct PageTemplate
+{
+    HINSTANCE module;
+    const char* name;
+    const char* title;
+    const char* icon;
+};
+
+// The page objects of "MISC", "VIEW", "COLORS", "SYSTEM", the device page and the calibration
+// page "CALIOPTIONS" (both table sides' calibration options).
+std::unique_ptr<sv::PropertyPage> MakeMiscPage(const PageTemplate& t);
+std::unique_ptr<sv::PropertyPage> MakeViewPage(const PageTemplate& t);
+std::unique_ptr<sv::PropertyPage> MakeColorsPage(const PageTemplate& t);
+std::unique_ptr<sv::PropertyPage> MakeSystemPage(const PageTemplate& t);
+std::unique_ptr<sv::PropertyPage> MakeDevicesPage(const PageTemplate& t);
+std::unique_ptr<sv::PropertyPage> MakeCalibPage(const PageTemplate& t);
 
 }  // namespace dgt
