@@ -15,11 +15,15 @@ public:
     explicit OwnedDialog(LPARAM param) : Dialog(param) {}
 
     // At WM_INITDIALOG a new object over the caller's parameter binds itself (none without
-    // memory for it: the dialog then runs unbound and every message answers FALSE).
+    // memory for it, or when its constructor throws, which is reported: the dialog then runs
+    // unbound and every message answers FALSE). Every message goes to sv::DialogObject::Proc.
     static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     {
-        OwnedDialog* made = msg == WM_INITDIALOG ? new (std::nothrow) OwnedDialog(lParam) : nullptr;
-        return sv::DialogObject::Proc(dialog, msg, wParam, msg == WM_INITDIALOG ? reinterpret_cast<LPARAM>(made) : lParam);
+        if (msg != WM_INITDIALOG)
+            return sv::DialogObject::Proc(dialog, msg, wParam, lParam);
+        OwnedDialog* made = sv::GuardedCall<OwnedDialog*>("dialog procedure", nullptr,
+                                                          [lParam] { return new (std::nothrow) OwnedDialog(lParam); });
+        return sv::DialogObject::Proc(dialog, msg, wParam, reinterpret_cast<LPARAM>(made));
     }
 
 protected:

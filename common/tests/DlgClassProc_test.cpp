@@ -3,6 +3,7 @@
 #include <string>
 #include "common/ChooseColorDlg.h"
 #include "common/DlgClassProc.h"
+#include "common/OwnedDialog.h"
 #include "common/tests/support/SvTestSupport.h"
 
 namespace {
@@ -298,6 +299,74 @@ TEST(DlgClassProc, ProcedureFormsCarryTheirParameterAndSurviveAThrow)
 {
     RunParamDialog<sv::ProcedureDialog>(&ParamProcedure, "Procedure");
     RunParamDialog<sv::BodyDialog>(&ParamBody, "Body");
+}
+
+namespace {
+
+// An owned dialog over a number: ends with it once its loop runs; a negative number makes its
+// constructor throw. g_ownedAlive counts the objects made and not yet deleted.
+int g_ownedAlive = 0;
+
+class NumberDialog : public sv::DialogObject {
+public:
+    explicit NumberDialog(LPARAM number) : m_number(number)
+    {
+        if (number < 0)
+            throw std::runtime_error("no dialog for a negative number");
+        ++g_ownedAlive;
+    }
+    ~NumberDialog() override { --g_ownedAlive; }
+
+protected:
+    BOOL OnInit() override
+    {
+        PostMessageA(m_hDlg, WM_USER + 9, 0, 0);
+        return TRUE;
+    }
+    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg != WM_USER + 9)
+            return FALSE;
+        EndDialog(m_hDlg, m_number);
+        return TRUE;
+    }
+
+private:
+    LPARAM m_number;
+};
+
+}  // namespace
+
+// The procedure of an owned dialog makes the dialog's object over the caller's parameter and
+// deletes it with the window; a constructor that throws is reported at the procedure and the
+// dialog runs unbound, answering FALSE.
+TEST(OwnedDialog, MakesItsObjectOverTheParameterAndGuardsItsConstruction)
+{
+    MemoryTemplate tmpl("Owned");
+    g_ownedAlive = 0;
+    {
+        svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
+        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
+                                          OwnedDialog<NumberDialog>::Proc, 7),
+                  7);
+        EXPECT_FALSE(guard.Failed());
+    }
+    EXPECT_EQ(g_ownedAlive, 0);
+
+    HWND dlg = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
+                                          [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(dlg, nullptr);
+    g_lastWhat.clear();
+    sv::ProcFailureSink old = sv::SetProcFailureSink(RecordingSink);
+    INT_PTR result = TRUE;
+    EXPECT_NO_THROW(result = OwnedDialog<NumberDialog>::Proc(dlg, WM_INITDIALOG, 0, -1));
+    sv::SetProcFailureSink(old);
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(g_lastWhat, "no dialog for a negative number");
+    EXPECT_EQ(sv::DialogObject::FromHandle(dlg), nullptr);
+    EXPECT_EQ(OwnedDialog<NumberDialog>::Proc(dlg, WM_USER + 9, 0, 0), FALSE);
+    EXPECT_EQ(g_ownedAlive, 0);
+    DestroyWindow(dlg);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // manager and its refusal of a path the system cannot open. Apply writes both sides; the
 // session's own options are left to be loaded again after the sheet.
 #include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/window/DGT_SheetPages.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/window/DGT_OptionsSheetRes.h"
 #include "digitizing/model/DGT_Session.h"

@@ -1,5 +1,5 @@
 #include "digitizing/window/DGT_Devices.h"
-#include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/window/DGT_SheetPages.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/cut/DGT_CutOpt.h"
 #include "digitizing/model/DGT_Options.h"

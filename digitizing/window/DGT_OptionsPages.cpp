@@ -2,6 +2,7 @@
 // working copies of its values from its opening; Apply stores them into the active session's
 // options and saves them.
 #include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/window/DGT_SheetPages.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/window/DGT_OptionsSheetRes.h"
 #include "digitizing/model/DGT_Session.h"

@@ -1,4 +1,5 @@
 #include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/window/DGT_SheetPages.h"
 #include "digitizing/window/DGT_Devices.h"
 #include "digitizing/window/DGT_Restricted.h"
 #include "digitizing/model/DGT_Options.h"

@@ -2,10 +2,8 @@
 // Miscellaneous, View, Colors, Devices, System and Calibration and the log settings (System
 // alone in the restricted mode). Pages keep working copies and save the options on Apply.
 #pragma once
-#include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>
-#include <memory>
 
 struct DGT_Session;
 
@@ -31,23 +29,5 @@ void SetOptionsLastPage(int code);
 
 // The session whose options the sheet edits (the active one); null when none.
 DGT_Session* SheetSession();
-
-// Where a page's template is and what the sheet names it (title and icon may be null).
-struct PageTemplate
-{
-    HINSTANCE module;
-    const char* name;
-    const char* title;
-    const char* icon;
-};
-
-// The page objects of "MISC", "VIEW", "COLORS", "SYSTEM", the device page and the calibration
-// page "CALIOPTIONS" (both table sides' calibration options).
-std::unique_ptr<sv::PropertyPage> MakeMiscPage(const PageTemplate& t);
-std::unique_ptr<sv::PropertyPage> MakeViewPage(const PageTemplate& t);
-std::unique_ptr<sv::PropertyPage> MakeColorsPage(const PageTemplate& t);
-std::unique_ptr<sv::PropertyPage> MakeSystemPage(const PageTemplate& t);
-std::unique_ptr<sv::PropertyPage> MakeDevicesPage(const PageTemplate& t);
-std::unique_ptr<sv::PropertyPage> MakeCalibPage(const PageTemplate& t);
 
 }  // namespace dgt

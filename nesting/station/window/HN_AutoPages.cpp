@@ -7,6 +7,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "HN_NestOptionsSheet.h"
 #include "HN_OwnedProc.h"
+#include "common/OwnedDialog.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
 #include <commctrl.h>
@@ -351,35 +352,20 @@ private:
     int32_t m_dir = 0;
 };
 
-// "AUNESTCR" over the caller's RectAutoParams: made at WM_INITDIALOG, deleted with the window.
+// "AUNESTCR" over the caller's RectAutoParams (the dialog's parameter), made at WM_INITDIALOG by
+// OwnedDialog<AunestCrDialog>::Proc and deleted with the window.
 class AunestCrDialog : public sv::DialogObject {
 public:
-    explicit AunestCrDialog(RectAutoParams* params) : m_params(params) {}
-
-    static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-    {
-        AunestCrDialog* made = nullptr;
-        if (msg == WM_INITDIALOG)
-            made = new (std::nothrow) AunestCrDialog(reinterpret_cast<RectAutoParams*>(lParam));
-        return Dispatch(made, dialog, msg, wParam, lParam);
-    }
+    explicit AunestCrDialog(LPARAM param) : m_params(reinterpret_cast<RectAutoParams*>(param)) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM) override
+    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
     {
-        switch (msg) {
-        case WM_INITDIALOG:
-            return OnInit();
-        case WM_COMMAND:
-            return OnCommand(LOWORD(wParam));
-        case WM_CLOSE:
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        default:
+        if (msg != WM_CLOSE)
             return FALSE;
-        }
+        EndDialog(m_hDlg, 0);
+        return TRUE;
     }
-    void OnFinalMessage() override { delete this; }
 
 private:
     static MTH_Units::UNITS Unit()
@@ -388,7 +374,7 @@ private:
         return s && s->options ? MTH_Units::UNITS(s->options->BaseUnit) : MTH_Units::MM;
     }
 
-    BOOL OnInit()
+    BOOL OnInit() override
     {
         const HWND dialog = m_hDlg;
         RectAutoParams* p = m_params;
@@ -417,7 +403,7 @@ private:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id)
+    INT_PTR OnCommand(int id, int, HWND) override
     {
         const HWND dialog = m_hDlg;
         RectAutoParams* p = m_params;
@@ -491,5 +477,5 @@ std::unique_ptr<HN_OptionsPage> HN_MakeCutSequencePage(const HN_PageTemplate& t,
 
 INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return AunestCrDialog::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<AunestCrDialog>::Proc(dialog, msg, wParam, lParam);
 }
