@@ -1,5 +1,4 @@
 #include "CLS_Language.h"
-#include "DlgClassProc.h"
 #include "WinProc.h"
 #include "ScopedWin.h"
 #include "ModulePath.h"

@@ -491,29 +491,6 @@ INT_PTR PropertyPage::Result(LONG_PTR value) const
     return TRUE;
 }
 
-ProcedurePage* ProcedurePage::Of(HWND page) noexcept
-{
-    return dynamic_cast<ProcedurePage*>(FromHandle(page));
-}
-
-LPARAM ProcedurePage::ParamOf(HWND page) noexcept
-{
-    ProcedurePage* p = Of(page);
-    return p ? p->m_param : 0;
-}
-
-INT_PTR ProcedurePage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (IsHelpRequest(m_hDlg, msg, lParam) && OnHelp(msg, wParam, lParam))
-        return TRUE;
-    if (msg == WM_INITDIALOG && lParam) {
-        PROPSHEETPAGEA described = *reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-        described.lParam = m_param;
-        return m_procedure(m_hDlg, msg, wParam, reinterpret_cast<LPARAM>(&described));
-    }
-    return m_procedure(m_hDlg, msg, wParam, lParam);
-}
-
 INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<SheetPage>& pages, UINT startPage,
                           DWORD flags, const SheetExtras& extras)
 {

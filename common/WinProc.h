@@ -183,7 +183,7 @@ public:
         m_hasTitle = true;
     }
 
-    // The page's controls, also for the named page procedures the page hands its messages to.
+    // The page's controls, also for the steps that pages share.
     // Enables the sheet's Apply button for this page.
     void Changed() const;
     void Check(int id, bool on) const;
@@ -229,29 +229,6 @@ private:
     std::string m_title;
     bool m_hasTitle;
     const char* m_icon;
-};
-
-// A page whose logic is a named page procedure: the base binds the page, holds the catch and
-// hands every message to the procedure; at WM_INITDIALOG the procedure sees a PROPSHEETPAGEA
-// whose lParam is `param`.
-class ProcedurePage : public PropertyPage {
-public:
-    ProcedurePage(HINSTANCE module, const char* templateName, const char* title, const char* icon,
-                  DLGPROC procedure, LPARAM param = 0)
-        : PropertyPage(module, templateName, title, icon), m_procedure(procedure), m_param(param)
-    {
-    }
-    LPARAM Param() const noexcept { return m_param; }
-    // The page object bound to a page of this kind, or null; and its parameter, or 0.
-    static ProcedurePage* Of(HWND page) noexcept;
-    static LPARAM ParamOf(HWND page) noexcept;
-
-protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    DLGPROC m_procedure;
-    LPARAM m_param;
 };
 
 // A page of a sheet: one of ours, or a description made elsewhere (another module's page).

@@ -1,7 +1,7 @@
 #include "NestCutFile.h"
 #include "OrderDialogs.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
 #include "drivers/cutfile/Pltcut.h"

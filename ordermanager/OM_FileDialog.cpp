@@ -4,7 +4,6 @@
 #include "common/BrowseFolder.h"
 #include "common/CLS_Language.h"
 #include "common/FileDlgGoToFolder.h"
-#include "common/DlgClassProc.h"
 #include "common/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"

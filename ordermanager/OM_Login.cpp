@@ -3,7 +3,6 @@
 #include "OM_Login.h"
 #include "OM_App.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include <cstring>

@@ -5,7 +5,6 @@
 #include "OM_Resource.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/DlgClassProc.h"
 #include "common/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"

@@ -3,7 +3,6 @@
 #include "PaneSupport.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "common/CLS_String.h"
 #include <cstring>

@@ -17,7 +17,6 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
 #include <commdlg.h>

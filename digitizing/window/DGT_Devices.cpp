@@ -14,7 +14,6 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/OnScreen.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 

@@ -3,7 +3,7 @@
 #include "digitizing/model/DGT_Line.h"
 #include "common/CLS_File.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/ModulePath.h"
 #include "common/Points.h"
 #include "nesting/station/model/HN_MaterialTable.h"

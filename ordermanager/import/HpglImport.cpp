@@ -3,7 +3,7 @@
 #include "Import.h"
 #include "OM_Progress.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/hpgl/DRV_HPGL.h"
 #include "runtime/Geometry.h"

@@ -2,7 +2,6 @@
 #include "EdDialogs.h"
 #include "EdDialogsResource.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <cmath>
 #include <cstdio>

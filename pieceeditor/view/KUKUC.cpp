@@ -2,7 +2,6 @@
 #include "KUKUCResource.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <windowsx.h>
 #include <algorithm>

@@ -1,5 +1,4 @@
 #include "YrnMessageBox.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "common/ScopedWin.h"
 #include "common/OnScreen.h"

@@ -12,7 +12,7 @@
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "common/OnScreen.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "runtime/Geometry.h"
 #include "runtime/Log.h"

@@ -10,7 +10,7 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "common/OnScreen.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
 
