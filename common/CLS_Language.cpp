@@ -1,5 +1,4 @@
 #include "CLS_Language.h"
-#include "DlgClassProc.h"
 #include "WinProc.h"
 #include "ScopedWin.h"
 #include "ModulePath.h"
@@ -78,40 +77,42 @@ void AddLanguage(HWND list, uint16_t language, uint16_t current)
     SendMessageA(list, LB_SETITEMDATA, static_cast<WPARAM>(item), language);
 }
 
-INT_PTR CALLBACK LangSelBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_INITDIALOG: {
-        auto* language = reinterpret_cast<CLS_Language*>(lParam);
-        if (language)
-            language->FillLanguageList(GetDlgItem(dialog, IDC_LANGSEL_LIST));
+// "LangSelBox" over the language object that loads the chosen language.
+class LangSelBoxDialog : public sv::DialogObject {
+public:
+    explicit LangSelBoxDialog(CLS_Language* language) : m_language(language) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        if (m_language)
+            m_language->FillLanguageList(GetDlgItem(m_hDlg, IDC_LANGSEL_LIST));
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const bool choose = id == IDOK || (id == IDC_LANGSEL_LIST && HIWORD(wParam) == LBN_DBLCLK);
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const bool choose = id == IDOK || (id == IDC_LANGSEL_LIST && code == LBN_DBLCLK);
         if (choose) {
-            HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
+            HWND list = GetDlgItem(m_hDlg, IDC_LANGSEL_LIST);
             LRESULT item = SendMessageA(list, LB_GETCURSEL, 0, 0);
             if (item == LB_ERR)
                 return TRUE;
-            auto* language = reinterpret_cast<CLS_Language*>(sv::ProcedureDialog::ParamOf(dialog));
             LRESULT id16 = SendMessageA(list, LB_GETITEMDATA, static_cast<WPARAM>(item), 0);
-            int loaded = language ? language->Load(static_cast<uint16_t>(id16), 0) : 0;
-            EndDialog(dialog, loaded == 1 ? 1 : 0);
+            int loaded = m_language ? m_language->Load(static_cast<uint16_t>(id16), 0) : 0;
+            EndDialog(m_hDlg, loaded == 1 ? 1 : 0);
             return TRUE;
         }
         if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
+            EndDialog(m_hDlg, 0);
             return TRUE;
         }
-        break;
+        return FALSE;
     }
-    default:
-        break;
-    }
-    return FALSE;
-}
+
+private:
+    CLS_Language* m_language;
+};
 
 }  // namespace
 
@@ -215,7 +216,7 @@ void CLS_Language::FillLanguageList(HWND list) const
 
 int CLS_Language::SelectLanguage(HWND owner)
 {
-    sv::ProcedureDialog dialog(LangSelBoxProc, reinterpret_cast<LPARAM>(this));
+    LangSelBoxDialog dialog(this);
     INT_PTR r = LangDialogBoxParam("LangSelBox", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     return r == 0 ? 0 : 1;
 }

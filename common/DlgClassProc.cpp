@@ -58,23 +58,6 @@ LRESULT DlgClassObject::CallBody(void* self, HWND, UINT msg, WPARAM wParam, LPAR
     return static_cast<DlgClassObject*>(self)->Body(msg, wParam, lParam);
 }
 
-LPARAM ProcedureDialog::ParamOf(HWND dialog) noexcept
-{
-    auto* d = dynamic_cast<ProcedureDialog*>(FromHandle(dialog));
-    return d ? d->m_param : 0;
-}
-
-INT_PTR ProcedureDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return m_procedure(m_hDlg, msg, wParam, msg == WM_INITDIALOG ? m_param : lParam);
-}
-
-LPARAM BodyDialog::ParamOf(HWND dialog) noexcept
-{
-    auto* d = dynamic_cast<BodyDialog*>(FromHandle(dialog));
-    return d ? d->m_param : 0;
-}
-
 LRESULT BodyDialog::Body(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return m_body(m_hDlg, msg, wParam, msg == WM_INITDIALOG ? m_param : lParam);

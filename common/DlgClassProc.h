@@ -1,5 +1,3 @@
-// Dialogs whose logic is a named procedure (at the end: the object forms that carry its parameter).
-//
 // Dialogs whose logic is written as a window-procedure body: the body handles WM_INITDIALOG and
 // WM_COMMAND itself and hands every other message to DlgDefProc (never straight to DefDlgProcA).
 // The dialog procedure given to the dialog manager is DlgClassProc<Body> (or a DlgClassObject):
@@ -63,34 +61,13 @@ private:
     static LRESULT CallBody(void* self, HWND, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
-// A dialog whose logic is a named dialog procedure (a DLGPROC) over one parameter: the base binds
-// the dialog, holds the catch and hands every message from WM_INITDIALOG on to the procedure,
-// which sees `param` as the lParam of WM_INITDIALOG and reads it later with ParamOf. Open it with
-// DialogObject::Proc and the object as the init parameter.
-class ProcedureDialog : public DialogObject {
-public:
-    explicit ProcedureDialog(DLGPROC procedure, LPARAM param = 0) : m_procedure(procedure), m_param(param) {}
-    LPARAM Param() const noexcept { return m_param; }
-    // The parameter of the procedure dialog bound to `dialog`, or 0.
-    static LPARAM ParamOf(HWND dialog) noexcept;
-
-protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    DLGPROC m_procedure;
-    LPARAM m_param;
-};
-
 // The object form for a body that is a plain function over one parameter: the body sees `param`
-// as the lParam of WM_INITDIALOG and reads it later with ParamOf. Open it with
-// DialogObject::Proc and the object as the init parameter.
+// as the lParam of WM_INITDIALOG. Open it with DialogObject::Proc and the object as the init
+// parameter.
 class BodyDialog : public DlgClassObject {
 public:
     BodyDialog(WNDPROC body, LPARAM param) : m_body(body), m_param(param) {}
     LPARAM Param() const noexcept { return m_param; }
-    // The parameter of the body dialog bound to `dialog`, or 0.
-    static LPARAM ParamOf(HWND dialog) noexcept;
 
 protected:
     LRESULT Body(UINT msg, WPARAM wParam, LPARAM lParam) override;

@@ -1,25 +1,27 @@
 // Dialog procedures that callers open with the dialog's record as the parameter (DialogBoxParam and
 // the procedure: exported ones, and those tests open straight) make the dialog's object themselves:
-// a procedure dialog over that record, made at WM_INITDIALOG and deleted with the window.
+// a dialog object of kind Dialog, constructed from that record (an LPARAM), made at WM_INITDIALOG
+// and deleted with the window.
 //
-//   return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, P, lParam));
+//   INT_PTR CALLBACK MyDlgProc(HWND d, UINT m, WPARAM w, LPARAM l) { return OwnedDialog<MyDialog>::Proc(d, m, w, l); }
 #pragma once
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include <new>
 
-class OwnedProcedureDialog : public sv::ProcedureDialog {
+template <class Dialog> class OwnedDialog : public Dialog {
 public:
-    using sv::ProcedureDialog::ProcedureDialog;
+    explicit OwnedDialog(LPARAM param) : Dialog(param) {}
 
-    // What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of procedure
-    // over the caller's parameter (0 without memory for it: the dialog then runs unbound and every
-    // message answers FALSE), else lParam as it came.
-    static LPARAM Param(UINT msg, DLGPROC procedure, LPARAM lParam)
+    // At WM_INITDIALOG a new object over the caller's parameter binds itself (none without
+    // memory for it, or when its constructor throws, which is reported: the dialog then runs
+    // unbound and every message answers FALSE). Every message goes to sv::DialogObject::Proc.
+    static INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         if (msg != WM_INITDIALOG)
-            return lParam;
-        sv::DialogObject* made = new (std::nothrow) OwnedProcedureDialog(procedure, lParam);
-        return reinterpret_cast<LPARAM>(made);
+            return sv::DialogObject::Proc(dialog, msg, wParam, lParam);
+        OwnedDialog* made = sv::GuardedCall<OwnedDialog*>("dialog procedure", nullptr,
+                                                          [lParam] { return new (std::nothrow) OwnedDialog(lParam); });
+        return sv::DialogObject::Proc(dialog, msg, wParam, reinterpret_cast<LPARAM>(made));
     }
 
 protected:

@@ -271,6 +271,37 @@ INT_PTR CALLBACK DialogObject::Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
                     wParam, lParam);
 }
 
+INT_PTR DialogObject::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_INITDIALOG:
+        return OnInit();
+    case WM_COMMAND:
+        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        return header ? OnNotify(header) : FALSE;
+    }
+    default:
+        return OnDialogMessage(msg, wParam, lParam);
+    }
+}
+
+INT_PTR DialogObject::OnCommand(int, int, HWND)
+{
+    return FALSE;
+}
+
+INT_PTR DialogObject::OnNotify(NMHDR*)
+{
+    return FALSE;
+}
+
+INT_PTR DialogObject::OnDialogMessage(UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
 INT_PTR DialogObject::OnFailure(UINT, WPARAM, LPARAM) noexcept
 {
     return FALSE;
@@ -400,16 +431,6 @@ bool PropertyPage::OnHelp(UINT, WPARAM, LPARAM)
     return false;
 }
 
-INT_PTR PropertyPage::OnCommand(int, int, HWND)
-{
-    return FALSE;
-}
-
-INT_PTR PropertyPage::OnNotify(NMHDR*)
-{
-    return FALSE;
-}
-
 INT_PTR PropertyPage::OnPageMessage(UINT, WPARAM, LPARAM)
 {
     return FALSE;
@@ -468,29 +489,6 @@ INT_PTR PropertyPage::Result(LONG_PTR value) const
 {
     SetWindowLongPtrA(m_hDlg, DWLP_MSGRESULT, value);
     return TRUE;
-}
-
-ProcedurePage* ProcedurePage::Of(HWND page) noexcept
-{
-    return dynamic_cast<ProcedurePage*>(FromHandle(page));
-}
-
-LPARAM ProcedurePage::ParamOf(HWND page) noexcept
-{
-    ProcedurePage* p = Of(page);
-    return p ? p->m_param : 0;
-}
-
-INT_PTR ProcedurePage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (IsHelpRequest(m_hDlg, msg, lParam) && OnHelp(msg, wParam, lParam))
-        return TRUE;
-    if (msg == WM_INITDIALOG && lParam) {
-        PROPSHEETPAGEA described = *reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-        described.lParam = m_param;
-        return m_procedure(m_hDlg, msg, wParam, reinterpret_cast<LPARAM>(&described));
-    }
-    return m_procedure(m_hDlg, msg, wParam, lParam);
 }
 
 INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<SheetPage>& pages, UINT startPage,

@@ -93,8 +93,18 @@ public:
     INT_PTR Modal(HINSTANCE module, const char* templateName, HWND owner);
 
 protected:
-    // Every message from WM_INITDIALOG on; answer as a DLGPROC does (FALSE: not handled).
-    virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
+    // Every message from WM_INITDIALOG on; answer as a DLGPROC does (FALSE: not handled). The
+    // default hands WM_INITDIALOG to OnInit, WM_COMMAND to OnCommand, WM_NOTIFY to OnNotify and
+    // every other message to OnDialogMessage.
+    virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // WM_INITDIALOG: fill the controls. TRUE lets the dialog manager set the focus.
+    virtual BOOL OnInit() { return TRUE; }
+    // WM_COMMAND; answer as a DLGPROC does.
+    virtual INT_PTR OnCommand(int id, int code, HWND control);
+    // WM_NOTIFY; answer as a DLGPROC does (DWLP_MSGRESULT carries the value).
+    virtual INT_PTR OnNotify(NMHDR* header);
+    // Any other message; answer as a DLGPROC does.
+    virtual INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     // What msg answers when OnMessage threw (after the report); FALSE unless a kind says more.
     virtual INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     // After WM_NCDESTROY.
@@ -173,7 +183,7 @@ public:
         m_hasTitle = true;
     }
 
-    // The page's controls, also for the named page procedures the page hands its messages to.
+    // The page's controls, also for the steps that pages share.
     // Enables the sheet's Apply button for this page.
     void Changed() const;
     void Check(int id, bool on) const;
@@ -191,8 +201,8 @@ public:
 
 
 protected:
-    // WM_INITDIALOG: fill the controls. TRUE lets the sheet set the focus.
-    virtual BOOL OnInit() { return TRUE; }
+    // WM_INITDIALOG arrives as OnInit (TRUE lets the sheet set the focus), WM_COMMAND as
+    // OnCommand, any other notification (PSN_RESET, PSN_QUERYCANCEL, a control's) as OnNotify.
     // PSN_APPLY: store the page. PSNRET_NOERROR, PSNRET_INVALID or PSNRET_INVALID_NOCHANGEPAGE.
     virtual LONG_PTR OnApply() { return PSNRET_NOERROR; }
     // PSN_SETACTIVE: 0 shows the page, -1 or a template id turns elsewhere.
@@ -202,13 +212,13 @@ protected:
     // Help asked for while this page shows: WM_HELP, WM_CONTEXTMENU, or the sheet's Help button
     // (WM_NOTIFY with PSN_HELP). True when answered; otherwise the message goes on as any other.
     virtual bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam);
-    // WM_COMMAND of the page's controls; answer as a DLGPROC does.
-    virtual INT_PTR OnCommand(int id, int code, HWND control);
-    // Any other notification (PSN_RESET, PSN_QUERYCANCEL, a control's); answer as a DLGPROC does
-    // (DWLP_MSGRESULT carries the value).
-    virtual INT_PTR OnNotify(NMHDR* header);
     // Any other message; answer as a DLGPROC does.
     virtual INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // A page's other messages are OnPageMessage's.
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) final
+    {
+        return OnPageMessage(msg, wParam, lParam);
+    }
 
     INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept override;
@@ -219,29 +229,6 @@ private:
     std::string m_title;
     bool m_hasTitle;
     const char* m_icon;
-};
-
-// A page whose logic is a named page procedure: the base binds the page, holds the catch and
-// hands every message to the procedure; at WM_INITDIALOG the procedure sees a PROPSHEETPAGEA
-// whose lParam is `param`.
-class ProcedurePage : public PropertyPage {
-public:
-    ProcedurePage(HINSTANCE module, const char* templateName, const char* title, const char* icon,
-                  DLGPROC procedure, LPARAM param = 0)
-        : PropertyPage(module, templateName, title, icon), m_procedure(procedure), m_param(param)
-    {
-    }
-    LPARAM Param() const noexcept { return m_param; }
-    // The page object bound to a page of this kind, or null; and its parameter, or 0.
-    static ProcedurePage* Of(HWND page) noexcept;
-    static LPARAM ParamOf(HWND page) noexcept;
-
-protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    DLGPROC m_procedure;
-    LPARAM m_param;
 };
 
 // A page of a sheet: one of ours, or a description made elsewhere (another module's page).

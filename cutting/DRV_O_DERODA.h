@@ -178,7 +178,7 @@ public:
     static LRESULT CALLBACK SetPlotterDlgProc(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    static INT_PTR CALLBACK PlotterDialogMessage(HWND dlg, UINT message, WPARAM wParam, LPARAM lParam);
+    friend class DRV_O_PlotterDialog;
     int AcceptQuestion();
     int SetRetInfo(int driverCode);
     // The result of a call that may load the cutter loader library: r when it succeeded, else

@@ -19,10 +19,22 @@
 
 namespace {
 
-template <class T> T* ParamOf(HWND dialog)
-{
-    return reinterpret_cast<T*>(sv::BodyDialog::ParamOf(dialog));
-}
+// A dialog-class body over the caller's record: the body sees the record with every message,
+// and as the parameter of WM_INITDIALOG.
+template <class T, LRESULT (*B)(HWND, T*, UINT, WPARAM, LPARAM)>
+class RecordBody : public sv::DlgClassObject {
+public:
+    explicit RecordBody(T* record) : m_record(record) {}
+
+protected:
+    LRESULT Body(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        return B(m_hDlg, m_record, msg, wParam, msg == WM_INITDIALOG ? reinterpret_cast<LPARAM>(m_record) : lParam);
+    }
+
+private:
+    T* m_record;
+};
 
 std::string ItemText(HWND dialog, int id, int size)
 {
@@ -145,7 +157,7 @@ void FillPickList(HWND list, const UnitsPick& p)
     SendMessageA(list, LB_SETCURSEL, 0, 0);
 }
 
-LRESULT UnitsBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT UnitsBody(HWND dialog, UnitsPick* record, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
@@ -158,7 +170,7 @@ LRESULT UnitsBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            UnitsPick* p = ParamOf<UnitsPick>(dialog);
+            UnitsPick* p = record;
             HWND list = GetDlgItem(dialog, IDC_UNITS_LIST);
             const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
             if (sel < 0) {
@@ -205,7 +217,7 @@ void PickInto(HWND dialog, CLS_MaterialDb* db, int kind, int edit, size_t keep)
     static const UINT titles[5] = {IDS_PICK_AREA, IDS_PICK_OTHER, IDS_PICK_CURRENCY, IDS_PICK_JOBS, IDS_PICK_TYPES};
     const std::string title = LangText(titles[kind]);
     p.title = title.c_str();
-    sv::BodyDialog body(UnitsBody, LPARAM(&p));
+    RecordBody<UnitsPick, UnitsBody> body(&p);
     if (LangDialogBoxParam("UNITS", dialog, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) != 1 || !p.chosen[0])
         return;
     std::string chosen = p.chosen;
@@ -247,7 +259,7 @@ bool SaveMaterial(HWND dialog, PIECE_INFO* info)
     return true;
 }
 
-LRESULT EditMaterialBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT EditMaterialBody(HWND dialog, EditParam* record, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
@@ -283,7 +295,7 @@ LRESULT EditMaterialBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_COMMAND: {
-        EditParam* p = ParamOf<EditParam>(dialog);
+        EditParam* p = record;
         const int id = LOWORD(wParam);
         if (HIWORD(wParam) != BN_CLICKED)
             return 0;
@@ -329,7 +341,7 @@ LRESULT EditMaterialBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---- new class and class order ------------------------------------------------------------
 
-LRESULT ClassNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT ClassNameBody(HWND dialog, char* record, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
@@ -339,7 +351,7 @@ LRESULT ClassNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_COMMAND:
         if (LOWORD(wParam) == IDOK) {
-            char* name = ParamOf<char>(dialog);
+            char* name = record;
             GetDlgItemTextA(dialog, IDC_GN_NAME, name, 33);
             EndDialog(dialog, 1);
             return TRUE;
@@ -367,7 +379,7 @@ void MoveSelected(HWND list, int by)
     SendMessageA(list, LB_SETCURSEL, WPARAM(to), 0);
 }
 
-LRESULT ReorderBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT ReorderBody(HWND dialog, CLS_ListNames* record, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
@@ -389,7 +401,7 @@ LRESULT ReorderBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             MoveSelected(list, 1);
             return TRUE;
         case IDOK: {
-            CLS_ListNames* names = ParamOf<CLS_ListNames>(dialog);
+            CLS_ListNames* names = record;
             names->DeleteAll();
             const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
             for (int i = 0; i < n; ++i)
@@ -424,7 +436,7 @@ void ShowAboutLines(HWND dialog, bool credits)
         ShowWindow(GetDlgItem(dialog, id), credits ? SW_SHOW : SW_HIDE);
 }
 
-LRESULT AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT AboutBody(HWND dialog, AboutState* record, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
@@ -462,7 +474,7 @@ LRESULT AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     }
     case WM_TIMER:
         if (wParam == 7777) {
-            AboutState* st = ParamOf<AboutState>(dialog);
+            AboutState* st = record;
             HWND area = GetDlgItem(dialog, IDC_AB_ANIMATION);
             RECT r = {};
             if (st && area && GetWindowRect(area, &r)) {
@@ -484,7 +496,7 @@ LRESULT AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDC_AB_LOGO: {
-            AboutState* st = ParamOf<AboutState>(dialog);
+            AboutState* st = record;
             if (st && HIWORD(wParam) == STN_CLICKED) {
                 st->credits = !st->credits;
                 ShowAboutLines(dialog, st->credits);
@@ -544,7 +556,7 @@ void ShowPreset(HWND dialog, NestAreaState& s, int index)
     s.filling = false;
 }
 
-LRESULT NestAreaBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+LRESULT NestAreaBody(HWND dialog, NestAreaState* record, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG: {
@@ -581,7 +593,7 @@ LRESULT NestAreaBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         return TRUE;
     }
     case WM_COMMAND: {
-        NestAreaState& s = *ParamOf<NestAreaState>(dialog);
+        NestAreaState& s = *record;
         HWND list = GetDlgItem(dialog, IDC_NA_LIST);
         const int id = LOWORD(wParam), code = HIWORD(wParam);
         if (id == IDC_NA_USE || (id == IDC_NA_LIST && code == LBN_DBLCLK)) {
@@ -664,7 +676,7 @@ void CentreOverOwner(HWND dialog)
 int EditMaterialDialog(HWND owner, CLS_MaterialDb& db, PIECE_INFO* info, const char* caption)
 {
     EditParam p = {&db, info, caption};
-    sv::BodyDialog body(EditMaterialBody, LPARAM(&p));
+    RecordBody<EditParam, EditMaterialBody> body(&p);
     return LangDialogBoxParam("EDITMATERIAL", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }
 
@@ -673,7 +685,7 @@ int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
     UnitsPick p = {};
     p.kind = kind;
     p.db = &db;
-    sv::BodyDialog body(UnitsBody, LPARAM(&p));
+    RecordBody<UnitsPick, UnitsBody> body(&p);
     if (LangDialogBoxParam("UNITS", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) != 1)
         return 0;
     memcpy(chosen, p.chosen, sizeof p.chosen);
@@ -682,20 +694,20 @@ int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
 
 int ClassNameDialog(HWND owner, char* name)
 {
-    sv::BodyDialog body(ClassNameBody, LPARAM(name));
+    RecordBody<char, ClassNameBody> body(name);
     return LangDialogBoxParam("GROUPNAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }
 
 int ReorderClassesDialog(HWND owner, CLS_ListNames& names)
 {
-    sv::BodyDialog body(ReorderBody, LPARAM(&names));
+    RecordBody<CLS_ListNames, ReorderBody> body(&names);
     return LangDialogBoxParam("CLASSREORG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }
 
 void AboutDialog(HWND owner)
 {
     AboutState st;
-    sv::BodyDialog body(AboutBody, LPARAM(&st));
+    RecordBody<AboutState, AboutBody> body(&st);
     LangDialogBoxParam("ABOUT", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body));
 }
 
@@ -703,6 +715,6 @@ int NestAreaDialog(HWND owner, NestAreaPick* pick)
 {
     const CLOPTION_SYSTEM* o = CurrentSession().options;
     NestAreaState s = {pick, CurrentSession().nestArea, o ? o->unitSystem == 1 : true, false, false};
-    sv::BodyDialog body(NestAreaBody, LPARAM(&s));
+    RecordBody<NestAreaState, NestAreaBody> body(&s);
     return LangDialogBoxParam("NESTAREA", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
 }

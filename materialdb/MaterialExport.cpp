@@ -27,15 +27,23 @@ void FillFavourites(HWND hook)
     }
 }
 
-INT_PTR CALLBACK SaveHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND dialog = GetParent(hook);
-    switch (msg) {
-    case WM_INITDIALOG:
-        FillFavourites(hook);
+// The panel of the export's save dialog: the favourite folders and the path chosen.
+class SaveHook : public sv::DialogObject {
+public:
+    explicit SaveHook(LPARAM) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        FillFavourites(m_hDlg);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_FAVOURITES && HIWORD(wParam) == CBN_SELCHANGE) {
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND hook = m_hDlg;
+        HWND dialog = GetParent(hook);
+        if (id == IDC_FAVOURITES && code == CBN_SELCHANGE) {
             const LRESULT sel = SendDlgItemMessageA(hook, IDC_FAVOURITES, CB_GETCURSEL, 0, 0);
             char dir[MAX_PATH] = {};
             if (sel >= 0 &&
@@ -45,7 +53,7 @@ INT_PTR CALLBACK SaveHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
             }
             return TRUE;
         }
-        if (LOWORD(wParam) == IDC_ADD_FAVOURITE && HIWORD(wParam) == BN_CLICKED) {
+        if (id == IDC_ADD_FAVOURITE && code == BN_CLICKED) {
             char dir[MAX_PATH] = {};
             if (SendMessageA(dialog, CDM_GETFOLDERPATH, MAX_PATH, LPARAM(dir)) > 0) {
                 OPT_RegListString fav = MakeFavouriteDirs();
@@ -55,8 +63,13 @@ INT_PTR CALLBACK SaveHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
             return TRUE;
         }
         return FALSE;
-    case WM_NOTIFY: {
-        const OFNOTIFYA* n = reinterpret_cast<const OFNOTIFYA*>(lParam);
+    }
+
+    INT_PTR OnNotify(NMHDR* header) override
+    {
+        const HWND hook = m_hDlg;
+        HWND dialog = GetParent(hook);
+        const OFNOTIFYA* n = reinterpret_cast<const OFNOTIFYA*>(header);
         if (n->hdr.code == UINT(CDN_FOLDERCHANGE)) {
             SetDlgItemTextA(hook, IDC_CHOSEN_PATH, "");
         } else if (n->hdr.code == UINT(CDN_SELCHANGE)) {
@@ -70,14 +83,12 @@ INT_PTR CALLBACK SaveHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return FALSE;
     }
-    }
-    return FALSE;
-}
+};
 
 // The hook dialog's object, made at its WM_INITDIALOG and gone with it.
 UINT_PTR CALLBACK ExportHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return UINT_PTR(sv::DialogObject::Proc(hook, msg, wParam, OwnedProcedureDialog::Param(msg, SaveHook, lParam)));
+    return UINT_PTR(OwnedDialog<SaveHook>::Proc(hook, msg, wParam, lParam));
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "NestCutFile.h"
 #include "OrderDialogs.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
 #include "drivers/cutfile/Pltcut.h"
@@ -17,11 +17,16 @@ namespace {
 
 enum : int { kStyleEdit = 610, kSizeEdit = 612, kWidthEdit = 614 };
 
-LRESULT CALLBACK StyleNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        const auto* r = reinterpret_cast<const StyleNameRecord*>(lParam);
+// The style, size and width of a nest over the caller's record.
+class StyleNameDialog : public sv::DialogObject {
+public:
+    explicit StyleNameDialog(StyleNameRecord* record) : m_record(record) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        const StyleNameRecord* r = m_record;
         SetDlgItemTextA(dialog, kStyleEdit, r->style);
         SetDlgItemTextA(dialog, kSizeEdit, r->size);
         SetDlgItemTextA(dialog, kWidthEdit, r->width);
@@ -31,23 +36,28 @@ LRESULT CALLBACK StyleNameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
         CentreOverMainClient(dialog);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            auto* r = reinterpret_cast<StyleNameRecord*>(sv::BodyDialog::ParamOf(dialog));
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        if (id == IDOK) {
+            StyleNameRecord* r = m_record;
             GetDlgItemTextA(dialog, kStyleEdit, r->style, sizeof r->style);
             GetDlgItemTextA(dialog, kSizeEdit, r->size, sizeof r->size);
             GetDlgItemTextA(dialog, kWidthEdit, r->width, sizeof r->width);
             EndDialog(dialog, 1);
-            return 0;
+            return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) {
+        if (id == IDCANCEL) {
             EndDialog(dialog, 0);
-            return 0;
+            return TRUE;
         }
-        break;
+        return FALSE;
     }
-    return sv::DlgDefProc(dialog, msg, wParam, lParam);
-}
+
+private:
+    StyleNameRecord* m_record;
+};
 
 int Point(DRV_PltCut& w, const tagAPOINT& p)
 {
@@ -135,7 +145,7 @@ INT_PTR ShowStyleNameDialog(HWND owner, StyleNameRecord* record)
 {
     if (!record)
         return 0;
-    sv::BodyDialog dialog(StyleNameBody, reinterpret_cast<LPARAM>(record));
+    StyleNameDialog dialog(record);
     return LangDialogBoxParam("EDITSTYLENAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 

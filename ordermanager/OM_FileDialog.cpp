@@ -4,7 +4,6 @@
 #include "common/BrowseFolder.h"
 #include "common/CLS_Language.h"
 #include "common/FileDlgGoToFolder.h"
-#include "common/DlgClassProc.h"
 #include "common/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"
@@ -314,17 +313,26 @@ void FillFavourites(HWND hook)
     AddFavourites(box, CB_ADDSTRING);
 }
 
-INT_PTR CALLBACK HookBody(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND fileDialog = GetParent(hook);
-    switch (msg) {
-    case WM_INITDIALOG:
+// The panel of the open dialog: the preview of the file chosen and the favourite folders. Its
+// object is made with the panel (its WM_INITDIALOG carries the file dialog's description).
+class HookPanel : public sv::DialogObject {
+public:
+    explicit HookPanel(LPARAM) {}
+
+protected:
+    BOOL OnInit() override
+    {
         if (const char* label = LangLoadString(11350))
-            SetDlgItemTextA(hook, kPreviewLabel, label);
+            SetDlgItemTextA(m_hDlg, kPreviewLabel, label);
         // No focus of the panel's own: the keyboard belongs to the file name (below).
         return FALSE;
-    case WM_NOTIFY: {
-        const auto* note = reinterpret_cast<const OFNOTIFYA*>(lParam);
+    }
+
+    INT_PTR OnNotify(NMHDR* header) override
+    {
+        const HWND hook = m_hDlg;
+        HWND fileDialog = GetParent(hook);
+        const auto* note = reinterpret_cast<const OFNOTIFYA*>(header);
         switch (note->hdr.code) {
         case CDN_INITDONE: {
             FillFavourites(hook);
@@ -355,8 +363,12 @@ INT_PTR CALLBACK HookBody(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
         SetWindowLongPtrA(hook, DWLP_MSGRESULT, 0);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == kFavouritesBox && HIWORD(wParam) == CBN_SELCHANGE) {
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND hook = m_hDlg;
+        HWND fileDialog = GetParent(hook);
+        if (id == kFavouritesBox && code == CBN_SELCHANGE) {
             HWND box = GetDlgItem(hook, kFavouritesBox);
             const LRESULT sel = SendMessageA(box, CB_GETCURSEL, 0, 0);
             char folder[260] = "";
@@ -366,7 +378,7 @@ INT_PTR CALLBACK HookBody(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
             }
             return TRUE;
         }
-        if (LOWORD(wParam) == kFavouritesAdd && HIWORD(wParam) == BN_CLICKED) {
+        if (id == kFavouritesAdd && code == BN_CLICKED) {
             char folder[260] = "";
             const LRESULT n = SendMessageA(fileDialog, CDM_GETFOLDERPATH, sizeof folder - 1, reinterpret_cast<LPARAM>(folder));
             const CLOPTION_SYSTEM* system = App().system.get();
@@ -378,8 +390,7 @@ INT_PTR CALLBACK HookBody(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return FALSE;
     }
-    return FALSE;
-}
+};
 
 // The file dialog joins its folder and the typed name in a path buffer of MAX_PATH characters
 // of its own, whatever size the name buffer handed to it has (a longer path overran it and
@@ -454,9 +465,7 @@ UINT_PTR CALLBACK OpenDialogHookProc(HWND hook, UINT msg, WPARAM wParam, LPARAM 
         if (guard && !guard->Attach(GetParent(hook)))
             delete guard;
     }
-    // The panel's object is made with the panel (its WM_INITDIALOG carries the file dialog's
-    // description, not an object).
-    return UINT_PTR(sv::DialogObject::Proc(hook, msg, wParam, OwnedProcedureDialog::Param(msg, HookBody, lParam)));
+    return UINT_PTR(OwnedDialog<HookPanel>::Proc(hook, msg, wParam, lParam));
 }
 
 void NavigateFileDialog(HWND fileDialog, const char* folder)
@@ -474,17 +483,23 @@ constexpr int kFavDelete = 1068;
 constexpr int kFavNewEdit = 1072;
 constexpr int kFavBrowse = 1067;
 
-INT_PTR CALLBACK FavDirsBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    HWND list = GetDlgItem(dialog, kFavList);
-    OPT_RegListString* stored = App().system ? App().system->Favourites() : nullptr;
-    switch (msg) {
-    case WM_INITDIALOG:
+// "IDD_FavDirs": the favourite folders, stored on OK.
+class FavouriteFolders : public sv::DialogObject {
+protected:
+    BOOL OnInit() override
+    {
+        HWND list = GetDlgItem(m_hDlg, kFavList);
         AddFavourites(list, LB_ADDSTRING);
         SendMessageA(list, LB_SETCURSEL, 0, 0);
         return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        HWND list = GetDlgItem(dialog, kFavList);
+        OPT_RegListString* stored = App().system ? App().system->Favourites() : nullptr;
+        switch (id) {
         case kFavAdd: {
             char folder[261] = "";
             if (ShowNewFavouriteFolder(dialog, folder) == 1 && folder[0]) {
@@ -525,18 +540,25 @@ INT_PTR CALLBACK FavDirsBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         }
         return FALSE;
     }
-    return FALSE;
-}
+};
 
-INT_PTR CALLBACK FavDirNewBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        SendDlgItemMessageA(dialog, kFavNewEdit, EM_LIMITTEXT, 260, 0);
+// "IDD_FavDirsNew": a new favourite folder into the caller's buffer of 261 characters.
+class NewFavouriteFolder : public sv::DialogObject {
+public:
+    explicit NewFavouriteFolder(char* buffer) : m_buffer(buffer) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        SendDlgItemMessageA(m_hDlg, kFavNewEdit, EM_LIMITTEXT, 260, 0);
         return TRUE;
-    case WM_COMMAND: {
-        char* buffer = reinterpret_cast<char*>(sv::ProcedureDialog::ParamOf(dialog));
-        switch (LOWORD(wParam)) {
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        char* buffer = m_buffer;
+        switch (id) {
         case kFavBrowse: {
             char folder[MAX_PATH] = "";
             GetDlgItemTextA(dialog, kFavNewEdit, folder, sizeof folder);
@@ -555,20 +577,21 @@ INT_PTR CALLBACK FavDirNewBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         }
         return FALSE;
     }
-    }
-    return FALSE;
-}
+
+private:
+    char* m_buffer;
+};
 
 }  // namespace
 
 INT_PTR ShowFavouriteFolders(HWND owner)
 {
-    sv::ProcedureDialog dialog(FavDirsBody);
+    FavouriteFolders dialog;
     return LangDialogBoxParam("IDD_FavDirs", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowNewFavouriteFolder(HWND owner, char* buffer)
 {
-    sv::ProcedureDialog dialog(FavDirNewBody, reinterpret_cast<LPARAM>(buffer));
+    NewFavouriteFolder dialog(buffer);
     return LangDialogBoxParam("IDD_FavDirsNew", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

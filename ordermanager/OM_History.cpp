@@ -58,11 +58,16 @@ bool HistoryPrintfAt(CLS_History* history, const SYSTEMTIME& local, const char* 
 
 namespace {
 
-INT_PTR CALLBACK LangSelBox(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    const HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
-    switch (msg) {
-    case WM_INITDIALOG: {
+// "LangSelBox": the languages of the installation; OK loads the chosen one.
+class LangSelBox : public sv::DialogObject {
+public:
+    explicit LangSelBox(LPARAM) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        const HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
         if (const char* s = LangLoadString(23))
             SetWindowTextA(dialog, s);
         if (const char* s = LangLoadString(21))
@@ -73,9 +78,11 @@ INT_PTR CALLBACK LangSelBox(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         g_Language.FillLanguageList(list);
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        const HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
         if (id == IDOK || (id == IDC_LANGSEL_LIST && code == LBN_DBLCLK)) {
             const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
             if (sel == LB_ERR)
@@ -92,14 +99,12 @@ INT_PTR CALLBACK LangSelBox(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
             return TRUE;
         return FALSE;
     }
-    }
-    return FALSE;
-}
+};
 
 }  // namespace
 
 INT_PTR CALLBACK LangSelBoxDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     // Callers open the box with this procedure itself: the object is made with the dialog.
-    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, LangSelBox, lParam));
+    return OwnedDialog<LangSelBox>::Proc(dialog, msg, wParam, lParam);
 }

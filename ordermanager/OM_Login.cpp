@@ -3,7 +3,6 @@
 #include "OM_Login.h"
 #include "OM_App.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include <cstring>
@@ -41,11 +40,12 @@ struct LoginState {
     int attempts = 0;
 };
 
-INT_PTR CALLBACK LoginDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    static LoginState state;  // one log-in dialog at a time, on the one UI thread
-    switch (msg) {
-    case WM_INITDIALOG: {
+// "Password": the log-in.
+class LoginDialog : public sv::DialogObject {
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
         HWND owner = GetWindow(dialog, GW_OWNER);
         RECT d, c;
         GetWindowRect(dialog, &d);
@@ -59,15 +59,19 @@ INT_PTR CALLBACK LoginDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         SetForegroundWindow(dialog);
         SetActiveWindow(dialog);
         SendDlgItemMessageA(dialog, kLoginPassword, EM_LIMITTEXT, psw::kMaxPassword, 0);
-        state.attempts = 0;
+        m_state.attempts = 0;
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL) {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        LoginState& state = m_state;
+        if (id == IDCANCEL) {
             EndDialog(dialog, 0);
             return TRUE;
         }
-        if (LOWORD(wParam) != IDOK)
+        if (id != IDOK)
             return FALSE;
         {
             Secret initials(GetDlgItem(dialog, kLoginInitials));
@@ -109,8 +113,10 @@ INT_PTR CALLBACK LoginDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
         }
         return TRUE;
     }
-    return FALSE;
-}
+
+private:
+    LoginState m_state;
+};
 
 // --- one new operator ---
 
@@ -121,22 +127,31 @@ struct OperatorEntry {
     ~OperatorEntry() { SecureZeroMemory(password, sizeof password); }
 };
 
-INT_PTR CALLBACK PasswordEditDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
+// "PasswordEdit" over the entry it fills.
+class PasswordEditDialog : public sv::DialogObject {
+public:
+    explicit PasswordEditDialog(OperatorEntry* entry) : m_entry(entry) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
         SendDlgItemMessageA(dialog, kEditPassword, EM_LIMITTEXT, psw::kMaxPassword, 0);
         SendDlgItemMessageA(dialog, kEditInitials, EM_LIMITTEXT, psw::kMaxInitials, 0);
         SendDlgItemMessageA(dialog, kEditName, EM_LIMITTEXT, psw::kMaxName, 0);
         return TRUE;
-    case WM_COMMAND: {
-        auto* entry = reinterpret_cast<OperatorEntry*>(sv::ProcedureDialog::ParamOf(dialog));
-        if (LOWORD(wParam) == IDCANCEL) {
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        OperatorEntry* entry = m_entry;
+        if (id == IDCANCEL) {
             SetFocus(GetDlgItem(dialog, IDCANCEL));
             EndDialog(dialog, 0);
             return TRUE;
         }
-        if (LOWORD(wParam) != IDOK || !entry)
+        if (id != IDOK || !entry)
             return FALSE;
         GetDlgItemTextA(dialog, kEditPassword, entry->password, sizeof entry->password);
         GetDlgItemTextA(dialog, kEditInitials, entry->initials, sizeof entry->initials);
@@ -152,9 +167,10 @@ INT_PTR CALLBACK PasswordEditDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARA
         MessageBoxA(dialog, text.c_str(), caption.c_str(), MB_OK | MB_ICONEXCLAMATION);
         return TRUE;
     }
-    }
-    return FALSE;
-}
+
+private:
+    OperatorEntry* m_entry;
+};
 
 // --- the security dialog ---
 
@@ -193,7 +209,7 @@ INT_PTR SecurityInit(HWND dialog, SecurityState* s)
 void SecurityAdd(HWND dialog, SecurityState* s)
 {
     OperatorEntry entry;
-    sv::ProcedureDialog edit(PasswordEditDlgProc, reinterpret_cast<LPARAM>(&entry));
+    PasswordEditDialog edit(&entry);
     if (LangDialogBoxParam("PasswordEdit", dialog, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&edit)) != 1)
         return;
     const std::string hash = psw::HashPassword(entry.password);
@@ -255,16 +271,21 @@ void SecurityOk(HWND dialog, SecurityState* s)
     EndDialog(dialog, 1);
 }
 
-INT_PTR CALLBACK PasswordSetDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto* s = reinterpret_cast<SecurityState*>(sv::ProcedureDialog::ParamOf(dialog));
-    switch (msg) {
-    case WM_INITDIALOG:
-        return SecurityInit(dialog, reinterpret_cast<SecurityState*>(lParam));
-    case WM_COMMAND:
+// "PasswordSet" over the lists it edits.
+class PasswordSetDialog : public sv::DialogObject {
+public:
+    explicit PasswordSetDialog(SecurityState* state) : m_state(state) {}
+
+protected:
+    BOOL OnInit() override { return BOOL(SecurityInit(m_hDlg, m_state)); }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        SecurityState* s = m_state;
         if (!s)
             return FALSE;
-        switch (LOWORD(wParam)) {
+        switch (id) {
         case kSetAdd:
             SecurityAdd(dialog, s);
             break;
@@ -283,14 +304,16 @@ INT_PTR CALLBACK PasswordSetDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
         return TRUE;
     }
-    return FALSE;
-}
+
+private:
+    SecurityState* m_state;
+};
 
 }  // namespace
 
 INT_PTR ShowLoginDialog(HWND owner)
 {
-    sv::ProcedureDialog dialog(LoginDlgProc);
+    LoginDialog dialog;
     return LangDialogBoxParam("Password", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
@@ -298,7 +321,7 @@ INT_PTR ShowSecurityDialog(HWND owner, int list)
 {
     SecurityState state;
     state.list = list >= 0 && list <= 3 ? list : 0;
-    sv::ProcedureDialog dialog(PasswordSetDlgProc, reinterpret_cast<LPARAM>(&state));
+    PasswordSetDialog dialog(&state);
     const INT_PTR result =
         LangDialogBoxParam("PasswordSet", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     return result == 1 ? 1 : 0;

@@ -5,7 +5,6 @@
 #include "OM_Resource.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/DlgClassProc.h"
 #include "common/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
@@ -32,59 +31,80 @@ void ProblemBox(HINSTANCE instance, UINT id)
     MessageBoxA(nullptr, OwnString(instance, id).c_str(), "Sarvel\\Manager", MB_SYSTEMMODAL | MB_ICONEXCLAMATION);
 }
 
-INT_PTR CALLBACK SplashScreen(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
+// The splash screen: on top, centred; OK or Cancel closes it.
+class SplashScreen : public sv::DialogObject {
+public:
+    explicit SplashScreen(LPARAM) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
         SetWindowLongPtrA(dialog, GWL_EXSTYLE, GetWindowLongPtrA(dialog, GWL_EXSTYLE) | WS_EX_TOPMOST);
         SetWindowPos(dialog, HWND_TOPMOST, (GetSystemMetrics(SM_CXSCREEN) - 567) / 2,
                      (GetSystemMetrics(SM_CYSCREEN) - 339) / 2, 567, 339, SWP_NOREDRAW);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            DestroyWindow(dialog);
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK || id == IDCANCEL) {
+            DestroyWindow(m_hDlg);
             return TRUE;
         }
         return FALSE;
     }
-    return FALSE;
-}
+};
 
 // The splash screen's object is made with its window and goes with it: the program closes it when
 // the main window shows, or the operator does.
 INT_PTR CALLBACK SplashDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, SplashScreen, lParam));
+    return OwnedDialog<SplashScreen>::Proc(dialog, msg, wParam, lParam);
 }
 
-INT_PTR CALLBACK HalloProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
+// "HalloDialog": the greeting, closed by itself after two seconds.
+class HalloDialog : public sv::DialogObject {
+public:
+    explicit HalloDialog(const char* text) : m_text(text) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
         RECT r;
         GetWindowRect(dialog, &r);
         SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
                      (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        SetDlgItemTextA(dialog, IDC_HALLO_TEXT, reinterpret_cast<const char*>(lParam));
+        SetDlgItemTextA(dialog, IDC_HALLO_TEXT, m_text);
         SetTimer(dialog, 9999, 2000, nullptr);
         return TRUE;
     }
-    case WM_TIMER:
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM) override
+    {
+        if (msg != WM_TIMER)
+            return FALSE;
         if (wParam == 9999) {
-            KillTimer(dialog, 9999);
-            SendMessageA(dialog, WM_COMMAND, IDOK, 0);
+            KillTimer(m_hDlg, 9999);
+            SendMessageA(m_hDlg, WM_COMMAND, IDOK, 0);
         }
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
-            KillTimer(dialog, 9999);
-            EndDialog(dialog, LOWORD(wParam));
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK || id == IDCANCEL) {
+            KillTimer(m_hDlg, 9999);
+            EndDialog(m_hDlg, id);
             return TRUE;
         }
         return FALSE;
     }
-    return FALSE;
-}
+
+private:
+    const char* m_text;
+};
 
 void ShowGreeting(HINSTANCE instance, HWND owner, const char* name)
 {
@@ -93,7 +113,7 @@ void ShowGreeting(HINSTANCE instance, HWND owner, const char* name)
     const uint16_t id = now.wHour > 16 ? IDS_GOOD_EVENING : now.wHour > 11 ? IDS_GOOD_AFTERNOON : IDS_GOOD_MORNING;
     char text[256];
     snprintf(text, sizeof text, "%s  %s.", LangText(id).c_str(), name);
-    sv::ProcedureDialog dialog(HalloProcedure, reinterpret_cast<LPARAM>(text));
+    HalloDialog dialog(text);
     DialogBoxParamA(instance, "HalloDialog", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 

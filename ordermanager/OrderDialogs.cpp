@@ -3,7 +3,6 @@
 #include "PaneSupport.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "common/CLS_String.h"
 #include <cstring>
@@ -29,10 +28,14 @@ void SetOkCancel(HWND dialog)
 }
 
 
-int32_t* BlockOf(HWND dialog)
-{
-    return reinterpret_cast<int32_t*>(sv::ProcedureDialog::ParamOf(dialog));
-}
+// A dialog over the caller's block of three values.
+class BlockDialog : public sv::DialogObject {
+public:
+    explicit BlockDialog(int32_t* block) : m_block(block) {}
+
+protected:
+    int32_t* m_block;
+};
 
 // --- quantities ---
 
@@ -130,36 +133,45 @@ void ApplyQuantities(HWND dialog, const int32_t* block)
     order->pieces->SetQuantities(piece, sizeName ? &s : nullptr, widthName ? &w : nullptr, originals, flipped, pairs);
 }
 
-INT_PTR CALLBACK QuantitiesProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        InitQuantities(dialog, reinterpret_cast<int32_t*>(lParam));
+class QuantitiesDialog : public BlockDialog {
+public:
+    using BlockDialog::BlockDialog;
+
+protected:
+    BOOL OnInit() override
+    {
+        InitQuantities(m_hDlg, m_block);
         return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        switch (id) {
         case IDOK:
-            ApplyQuantities(dialog, BlockOf(dialog));
-            EndDialog(dialog, 1);
+            ApplyQuantities(m_hDlg, m_block);
+            EndDialog(m_hDlg, 1);
             return TRUE;
         case IDCANCEL:
-            EndDialog(dialog, 2);
+            EndDialog(m_hDlg, 2);
             return TRUE;
         }
-        break;
+        return FALSE;
     }
-    return FALSE;
-}
+};
 
 // --- piece type ---
 
 enum : int { kTypeFirst = 1000, kTypeLast = 1004, kTypeOriginals = 1007, kTypeFlipped = 1008 };
 
-INT_PTR CALLBACK PieceTypeProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        const int32_t* block = reinterpret_cast<int32_t*>(lParam);
+class PieceTypeDialog : public BlockDialog {
+public:
+    using BlockDialog::BlockDialog;
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        const int32_t* block = m_block;
         SetWindowTextA(dialog, LangText(11211).c_str());
         for (int i = 0; i < 5; ++i)
             SetText(dialog, kTypeFirst + i, uint16_t(11201 + i));
@@ -173,8 +185,11 @@ INT_PTR CALLBACK PieceTypeProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         CentreOverMainClient(dialog);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        switch (id) {
         case IDOK: {
             CLS_Order* order = Order();
             if (order) {
@@ -206,10 +221,9 @@ INT_PTR CALLBACK PieceTypeProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM
             EndDialog(dialog, 2);
             return TRUE;
         }
-        break;
+        return FALSE;
     }
-    return FALSE;
-}
+};
 
 // --- die break ---
 
@@ -242,13 +256,12 @@ int32_t ChosenValue()
 }
 
 
-void RefreshColour(HWND dialog)
+void RefreshColour(HWND dialog, const int32_t* block)
 {
     const int32_t v = ChosenValue();
     char text[16];
     wsprintfA(text, "%2d", v);
     SetDlgItemTextA(dialog, kDbValue, text);
-    const int32_t* block = BlockOf(dialog);
     if (block && block[2] == 1)
         EnableWindow(GetDlgItem(dialog, IDOK), v != 0 && v != -1);
     EnableWindow(GetDlgItem(dialog, kDbReset), Brushes().GetBrush(v) != nullptr);
@@ -311,7 +324,7 @@ void InitDieBreak(HWND dialog, int32_t* block)
         SendMessageA(widths, LB_SETCURSEL, WPARAM(g_dieBreak.width), 0);
     }
     CentreOverMainClient(dialog);
-    RefreshColour(dialog);
+    RefreshColour(dialog, block);
 }
 
 
@@ -343,7 +356,7 @@ bool DieBreakOk(HWND dialog, int32_t* block)
     return true;
 }
 
-void DieBreakReset(HWND dialog)
+void DieBreakReset(HWND dialog, const int32_t* block)
 {
     CLS_Order* order = Order();
     if (!order)
@@ -364,7 +377,7 @@ void DieBreakReset(HWND dialog)
         }
     }
     if (changed) {
-        RefreshColour(dialog);
+        RefreshColour(dialog, block);
         RepaintSizePane();
     }
 }
@@ -379,7 +392,7 @@ bool HasDieBreaks(const CLS_OrderPiece* piece)
     return false;
 }
 
-void DieBreakResetAll(HWND dialog)
+void DieBreakResetAll(HWND dialog, const int32_t* block)
 {
     CLS_Order* order = Order();
     if (!order)
@@ -391,33 +404,42 @@ void DieBreakResetAll(HWND dialog)
         if (i == cur || pieces.IsSelected(i))
             pieces.ResetDieBreaks(i);
     if (had) {
-        RefreshColour(dialog);
+        RefreshColour(dialog, block);
         RepaintSizePane();
     }
 }
 
-INT_PTR CALLBACK DieBreakProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        InitDieBreak(dialog, reinterpret_cast<int32_t*>(lParam));
+class DieBreakDialog : public BlockDialog {
+public:
+    using BlockDialog::BlockDialog;
+
+protected:
+    BOOL OnInit() override
+    {
+        InitDieBreak(m_hDlg, m_block);
         return TRUE;
-    case WM_DRAWITEM:
-        if (wParam == kDbColour) {
-            DrawColour(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
-        break;
-    case WM_COMMAND: {
-        int32_t* block = BlockOf(dialog);
-        switch (LOWORD(wParam)) {
+    }
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != WM_DRAWITEM || wParam != kDbColour)
+            return FALSE;
+        DrawColour(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        int32_t* block = m_block;
+        switch (id) {
         case kDbSizes:
         case kDbWidths:
-            if (HIWORD(wParam) == LBN_SELCHANGE) {
-                const LRESULT sel = SendDlgItemMessageA(dialog, LOWORD(wParam), LB_GETCURSEL, 0, 0);
+            if (code == LBN_SELCHANGE) {
+                const LRESULT sel = SendDlgItemMessageA(dialog, id, LB_GETCURSEL, 0, 0);
                 if (sel >= 0)
-                    (LOWORD(wParam) == kDbSizes ? g_dieBreak.size : g_dieBreak.width) = int32_t(sel);
-                RefreshColour(dialog);
+                    (id == kDbSizes ? g_dieBreak.size : g_dieBreak.width) = int32_t(sel);
+                RefreshColour(dialog, block);
             }
             return TRUE;
         case IDOK:
@@ -425,10 +447,10 @@ INT_PTR CALLBACK DieBreakProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
                 EndDialog(dialog, 1);
             return TRUE;
         case kDbReset:
-            DieBreakReset(dialog);
+            DieBreakReset(dialog, block);
             return TRUE;
         case kDbResetAll:
-            DieBreakResetAll(dialog);
+            DieBreakResetAll(dialog, block);
             if (block && block[2] == 0)
                 EndDialog(dialog, 4);
             return TRUE;
@@ -436,23 +458,25 @@ INT_PTR CALLBACK DieBreakProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM 
             EndDialog(dialog, 2);
             return TRUE;
         }
-        break;
+        return FALSE;
     }
-    }
-    return FALSE;
-}
+};
 
 // --- sizes and widths ---
 
 enum : int { kSwField = 1050, kSwList = 1052, kSwLabel = 1054, kSwRemove = 3 };
 
-INT_PTR CALLBACK SizesWidthsProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    const bool sizes = sv::ProcedureDialog::ParamOf(dialog) != 0;
-    CLS_Order* order = Order();
-    switch (msg) {
-    case WM_INITDIALOG: {
-        const bool forSizes = lParam != 0;
+// Sizes (else widths) of the order.
+class SizesWidthsDialog : public sv::DialogObject {
+public:
+    explicit SizesWidthsDialog(bool sizes) : m_sizes(sizes) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        const bool forSizes = m_sizes;
+        CLS_Order* order = Order();
         SetWindowTextA(dialog, LangText(11313).c_str());
         SetText(dialog, kSwRemove, 11314);
         SetText(dialog, kSwLabel, forSizes ? 11105 : 11106);
@@ -468,10 +492,15 @@ INT_PTR CALLBACK SizesWidthsProcedure(HWND dialog, UINT msg, WPARAM wParam, LPAR
         SendDlgItemMessageA(dialog, kSwField, EM_LIMITTEXT, 78, 0);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        const bool sizes = m_sizes;
+        CLS_Order* order = Order();
+        switch (id) {
         case kSwList:
-            if (HIWORD(wParam) == LBN_SELCHANGE) {
+            if (code == LBN_SELCHANGE) {
                 HWND list = GetDlgItem(dialog, kSwList);
                 const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
                 const LRESULT length = sel >= 0 ? SendMessageA(list, LB_GETTEXTLEN, WPARAM(sel), 0) : -1;
@@ -513,10 +542,12 @@ INT_PTR CALLBACK SizesWidthsProcedure(HWND dialog, UINT msg, WPARAM wParam, LPAR
             EndDialog(dialog, 2);
             return TRUE;
         }
-        break;
+        return FALSE;
     }
-    return FALSE;
-}
+
+private:
+    bool m_sizes;
+};
 
 }  // namespace
 
@@ -556,24 +587,24 @@ void SetDieBreakChoice(int32_t size, int32_t width)
 INT_PTR ShowQuantitiesDialog(HWND owner, int32_t (&block)[3])
 {
     int32_t copy[3] = {block[0], block[1], block[2]};
-    sv::ProcedureDialog dialog(QuantitiesProcedure, reinterpret_cast<LPARAM>(copy));
+    QuantitiesDialog dialog(copy);
     return LangDialogBoxParam(MAKEINTRESOURCEA(108), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowPieceTypeDialog(HWND owner, int32_t (&block)[3])
 {
-    sv::ProcedureDialog dialog(PieceTypeProcedure, reinterpret_cast<LPARAM>(block));
+    PieceTypeDialog dialog(block);
     return LangDialogBoxParam(MAKEINTRESOURCEA(2), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowDieBreakDialog(HWND owner, int32_t (&block)[3])
 {
-    sv::ProcedureDialog dialog(DieBreakProcedure, reinterpret_cast<LPARAM>(block));
+    DieBreakDialog dialog(block);
     return LangDialogBoxParam(MAKEINTRESOURCEA(132), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowSizesWidthsDialog(HWND owner, int32_t which)
 {
-    sv::ProcedureDialog dialog(SizesWidthsProcedure, LPARAM(which ? 1 : 0));
+    SizesWidthsDialog dialog(which != 0);
     return LangDialogBoxParam(MAKEINTRESOURCEA(133), owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

@@ -18,29 +18,37 @@ void CentreOnScreen(HWND dialog)
 
 const int kRenameField = 40016;
 
-LRESULT CALLBACK RenameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        CentreOnScreen(dialog);
-        SetDlgItemTextA(dialog, kRenameField, reinterpret_cast<const char*>(lParam));
-        SendDlgItemMessageA(dialog, kRenameField, EM_LIMITTEXT, 33, 0);
+// "RENAME" over the caller's buffer of 34 characters.
+class RenameDialog : public sv::DialogObject {
+public:
+    explicit RenameDialog(char* buffer) : m_buffer(buffer) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        CentreOnScreen(m_hDlg);
+        SetDlgItemTextA(m_hDlg, kRenameField, m_buffer);
+        SendDlgItemMessageA(m_hDlg, kRenameField, EM_LIMITTEXT, 33, 0);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            char* buffer = reinterpret_cast<char*>(sv::BodyDialog::ParamOf(dialog));
-            GetDlgItemTextA(dialog, kRenameField, buffer, 33);  // 32 characters and the NUL
-            EndDialog(dialog, 1);
-            return 0;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return 0;
-        }
-        break;
     }
-    return sv::DlgDefProc(dialog, msg, wParam, lParam);
-}
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK) {
+            GetDlgItemTextA(m_hDlg, kRenameField, m_buffer, 33);  // 32 characters and the NUL
+            EndDialog(m_hDlg, 1);
+            return TRUE;
+        }
+        if (id == IDCANCEL) {
+            EndDialog(m_hDlg, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+private:
+    char* m_buffer;
+};
 
 const int kPieceList = 1182, kAll = 1183, kInvert = 1184, kPrevious = 1186;
 
@@ -49,12 +57,16 @@ void UpdateOk(HWND dialog)
     EnableWindow(GetDlgItem(dialog, IDOK), SendDlgItemMessageA(dialog, kPieceList, LB_GETSELCOUNT, 0, 0) > 0);
 }
 
-INT_PTR CALLBACK PieceListProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto* block = reinterpret_cast<PieceListBlock*>(sv::ProcedureDialog::ParamOf(dialog));
-    switch (msg) {
-    case WM_INITDIALOG: {
-        block = reinterpret_cast<PieceListBlock*>(lParam);
+// "PIECELIST" over the caller's block.
+class PieceListDialog : public sv::DialogObject {
+public:
+    explicit PieceListDialog(PieceListBlock* block) : m_block(block) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        PieceListBlock* block = m_block;
         CentreOnScreen(dialog);
         HWND list = GetDlgItem(dialog, kPieceList);
         for (uint32_t i = 0; block && block->names && i < block->names->GetCount(); ++i) {
@@ -66,9 +78,13 @@ INT_PTR CALLBACK PieceListProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         UpdateOk(dialog);
         return TRUE;
     }
-    case WM_COMMAND: {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        PieceListBlock* block = m_block;
         HWND list = GetDlgItem(dialog, kPieceList);
-        switch (LOWORD(wParam)) {
+        switch (id) {
         case IDOK: {
             const int names = block && block->names ? int(block->names->GetCount()) : 0;
             const int n = int(SendMessageA(list, LB_GETSELITEMS, WPARAM(names), reinterpret_cast<LPARAM>(block->chosen)));
@@ -95,9 +111,10 @@ INT_PTR CALLBACK PieceListProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM
         UpdateOk(dialog);
         return TRUE;
     }
-    }
-    return FALSE;
-}
+
+private:
+    PieceListBlock* m_block;
+};
 
 const int kDetailsButton = 1108, kWebButton = 4080;
 
@@ -163,7 +180,7 @@ LRESULT CALLBACK AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 
 INT_PTR ShowRenameDialog(HWND owner, char (&name)[34])
 {
-    sv::BodyDialog dialog(RenameBody, reinterpret_cast<LPARAM>(name));
+    RenameDialog dialog(name);
     return LangDialogBoxParam("RENAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) == 1 ? 1 : 0;
 }
 
@@ -171,7 +188,7 @@ INT_PTR ShowPieceListDialog(HWND owner, PieceListBlock* block)
 {
     if (!block || !block->names || !block->chosen || !block->count)
         return 2;
-    sv::ProcedureDialog dialog(PieceListProcedure, reinterpret_cast<LPARAM>(block));
+    PieceListDialog dialog(block);
     return LangDialogBoxParam("PIECELIST", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 

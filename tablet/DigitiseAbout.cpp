@@ -93,29 +93,34 @@ int AboutLogoStep()
 
 namespace {
 
-INT_PTR CALLBACK AboutProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        AboutInit(dialog);
+class AboutBox : public sv::DialogObject {
+public:
+    explicit AboutBox(LPARAM) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        AboutInit(m_hDlg);
         return TRUE;
-    case WM_COMMAND:
-        return AboutDlg_Command(dialog, LOWORD(wParam));
-    case WM_LBUTTONUP: {
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override { return AboutDlg_Command(m_hDlg, id); }
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg != WM_LBUTTONUP)
+            return FALSE;
         POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
-        return AboutDlg_OnLButtonUp(dialog, p);
+        return AboutDlg_OnLButtonUp(m_hDlg, p);
     }
-    default:
-        return FALSE;
-    }
-}
+};
 
 }  // namespace
 
 // Exported: the dialog makes its own object, whoever opens it.
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, AboutProcedure, lParam));
+    return OwnedDialog<AboutBox>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR ShowAboutBox(HWND owner)

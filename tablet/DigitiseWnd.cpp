@@ -17,7 +17,6 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <commctrl.h>
 #include <commdlg.h>
@@ -340,41 +339,46 @@ void EndTrace(HWND w)
     SetMode(w, MODE_IDLE);
 }
 
-// The LINENUMBER dialog: -1 (none) or 0 to 32767.
-INT_PTR CALLBACK LineNumberProc(HWND d, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        const int value = *reinterpret_cast<int*>(lp);
+// The LINENUMBER dialog over the caller's value: -1 (none) or 0 to 32767.
+class LineNumberDialog : public sv::DialogObject {
+public:
+    explicit LineNumberDialog(int* value) : m_value(value) {}
+
+protected:
+    BOOL OnInit() override
+    {
         char text[16];
-        snprintf(text, sizeof text, "%d", value);
-        SendDlgItemMessageA(d, IDC_LINENUMBER, EM_LIMITTEXT, 10, 0);
-        SetDlgItemTextA(d, IDC_LINENUMBER, text);
+        snprintf(text, sizeof text, "%d", *m_value);
+        SendDlgItemMessageA(m_hDlg, IDC_LINENUMBER, EM_LIMITTEXT, 10, 0);
+        SetDlgItemTextA(m_hDlg, IDC_LINENUMBER, text);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK) {
             char text[16] = {};
-            GetDlgItemTextA(d, IDC_LINENUMBER, text, sizeof text);
+            GetDlgItemTextA(m_hDlg, IDC_LINENUMBER, text, sizeof text);
             char* end = nullptr;
             const long v = strtol(text, &end, 10);
             if (end == text || *end != 0 || v < -1 || v > 32767) {
                 MessageBeep(UINT(-1));
                 return TRUE;
             }
-            *reinterpret_cast<int*>(sv::ProcedureDialog::ParamOf(d)) = int(v);
-            EndDialog(d, 1);
+            *m_value = int(v);
+            EndDialog(m_hDlg, 1);
             return TRUE;
         }
-        if (LOWORD(wp) == IDCANCEL) {
-            EndDialog(d, 0);
+        if (id == IDCANCEL) {
+            EndDialog(m_hDlg, 0);
             return TRUE;
         }
-        return FALSE;
-    default:
         return FALSE;
     }
-}
+
+private:
+    int* m_value;
+};
 
 void NewLineCommand(HWND w, bool withNumber)
 {
@@ -399,7 +403,7 @@ void NewLineCommand(HWND w, bool withNumber)
     piece->lineNumber = CL_DIGPIECE::NO_LINE_NUMBER;
     if (withNumber) {
         int value = previous == CL_DIGPIECE::NO_LINE_NUMBER ? -1 : int(previous);
-        sv::ProcedureDialog dialog(LineNumberProc, LPARAM(&value));
+        LineNumberDialog dialog(&value);
         if (LangDialogBoxParam(IDD_LINENUMBER_NAME, w, sv::DialogObject::Proc, LPARAM(&dialog)) == 1)
             piece->lineNumber = value < 0 ? CL_DIGPIECE::NO_LINE_NUMBER : uint16_t(value);
     }

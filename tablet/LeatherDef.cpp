@@ -54,34 +54,41 @@ void Ok(HWND d, LeatherDefinition* def)
     EndDialog(d, change ? 2 : 1);
 }
 
-INT_PTR CALLBACK LeatherDefinitionProcedure(HWND d, UINT msg, WPARAM wp, LPARAM lp)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init(d, reinterpret_cast<LeatherDefinition*>(lp));
+// "LEATHERDEF" over the caller's definition.
+class LeatherDefinitionDialog : public sv::DialogObject {
+public:
+    explicit LeatherDefinitionDialog(LPARAM def) : m_def(reinterpret_cast<LeatherDefinition*>(def)) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        Init(m_hDlg, m_def);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wp) == IDOK) {
-            if (auto* def = reinterpret_cast<LeatherDefinition*>(sv::ProcedureDialog::ParamOf(d)))
-                Ok(d, def);
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK) {
+            if (m_def)
+                Ok(m_hDlg, m_def);
             return TRUE;
         }
-        if (LOWORD(wp) == IDCANCEL) {
-            EndDialog(d, 0);
+        if (id == IDCANCEL) {
+            EndDialog(m_hDlg, 0);
             return TRUE;
         }
-        return FALSE;
-    default:
         return FALSE;
     }
-}
+
+private:
+    LeatherDefinition* m_def;
+};
 
 }  // namespace
 
 INT_PTR CALLBACK LeatherDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    const LPARAM param = OwnedProcedureDialog::Param(msg, LeatherDefinitionProcedure, lParam);
-    return sv::DialogObject::Proc(dialog, msg, wParam, param);
+    return OwnedDialog<LeatherDefinitionDialog>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR RunLeatherDefinition(HWND owner, LeatherDefinition* def)

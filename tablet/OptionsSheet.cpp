@@ -12,6 +12,7 @@
 #include <commctrl.h>
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,15 +36,57 @@ struct Working {
     uint32_t codes[16] = {};
 };
 
-// The page object the base bound to a page, and the sheet's working copies it carries.
-sv::ProcedurePage& PageOf(HWND page)
+// A page of the sheet over the sheet's working copies; Apply writes them.
+class OptionsPage : public sv::PropertyPage {
+public:
+    OptionsPage(HINSTANCE module, const char* templateName, const char* title, Working* work)
+        : PropertyPage(module, templateName, title), m_work(work)
+    {
+    }
+    Working& Work() const { return *m_work; }
+
+protected:
+    virtual void Apply(HWND page) = 0;
+
+    LONG_PTR OnApply() override
+    {
+        Apply(m_hDlg);
+        return PSNRET_NOERROR;
+    }
+
+private:
+    Working* m_work;
+};
+
+// A page of the sheet made by its own procedure for a caller's PROPSHEETPAGE (its lParam the
+// working copies), deleted with its window.
+template <class Page> class OwnedPage : public Page {
+public:
+    explicit OwnedPage(Working* work) : Page(nullptr, nullptr, nullptr, work) {}
+
+    static INT_PTR Proc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        OwnedPage* made = nullptr;
+        if (msg == WM_INITDIALOG && !sv::DialogObject::FromHandle(page)) {
+            const auto* described = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+            made = new (std::nothrow) OwnedPage(described ? reinterpret_cast<Working*>(described->lParam) : nullptr);
+        }
+        return sv::DialogObject::Dispatch(made, page, msg, wParam, lParam);
+    }
+
+protected:
+    void OnFinalMessage() override { delete this; }
+};
+
+// The page object bound to a page, and the sheet's working copies it carries.
+OptionsPage& PageOf(HWND page)
 {
-    return *sv::ProcedurePage::Of(page);
+    return dynamic_cast<OptionsPage&>(*sv::DialogObject::FromHandle(page));
 }
 
 Working& Work(HWND page)
 {
-    return *reinterpret_cast<Working*>(sv::ProcedurePage::ParamOf(page));
+    return PageOf(page).Work();
 }
 
 const DWORD kBauds[6] = {1200, 2400, 4800, 9600, 19200, 38400};
@@ -97,21 +140,6 @@ bool ReadLength(HWND page, int id, double* thou)
 }
 
 // Leaving a page is always allowed; Apply writes, Cancel does nothing.
-INT_PTR SheetNotify(HWND page, const NMHDR* n, void (*apply)(HWND))
-{
-    switch (n->code) {
-    case PSN_KILLACTIVE:
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-        return TRUE;
-    case PSN_APPLY:
-        apply(page);
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
 void WriteAll(CL_OPT& o)
 {
     o.RefreshComText();
@@ -205,31 +233,40 @@ void MiscCommand(HWND page, int id, int code)
     }
 }
 
-}  // namespace
+class MiscPage : public OptionsPage {
+public:
+    using OptionsPage::OptionsPage;
 
-INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
+protected:
+    BOOL OnInit() override
+    {
+        const HWND page = m_hDlg;
         CL_OPT* o = DigiOptions();
         if (o) {
-            Work(page).unit = o->baseUnit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
-            Work(page).spacing = o->traceSpace;
-            Work(page).smoothing = o->smoothingPoints;
-            Work(page).useSpline = o->useSpline != 0;
+            Work().unit = o->baseUnit == MTH_Units::INCH ? MTH_Units::INCH : MTH_Units::CM;
+            Work().spacing = o->traceSpace;
+            Work().smoothing = o->smoothingPoints;
+            Work().useSpline = o->useSpline != 0;
             CheckDlgButton(page, IDC_MISC_AUTOSAVE, o->autoSavePlacement ? BST_CHECKED : BST_UNCHECKED);
         }
         MiscShow(page);
         return TRUE;
     }
-    case WM_COMMAND:
-        MiscCommand(page, LOWORD(wParam), HIWORD(wParam));
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        MiscCommand(m_hDlg, id, code);
         return TRUE;
-    case WM_NOTIFY:
-        return SheetNotify(page, reinterpret_cast<const NMHDR*>(lParam), MiscApply);
-    default:
-        return FALSE;
     }
+
+    void Apply(HWND page) override { MiscApply(page); }
+};
+
+}  // namespace
+
+INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return OwnedPage<MiscPage>::Proc(page, msg, wParam, lParam);
 }
 
 // ---- Table ------------------------------------------------------------------------------------
@@ -485,29 +522,38 @@ void TableCommand(HWND page, int id, int code, HWND control)
     }
 }
 
+class TablePage : public OptionsPage {
+public:
+    using OptionsPage::OptionsPage;
+
+protected:
+    BOOL OnInit() override
+    {
+        TableInit(m_hDlg);
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND control) override
+    {
+        TableCommand(m_hDlg, id, code, control);
+        return TRUE;
+    }
+
+    // The unit may have changed on the first page meanwhile.
+    LONG_PTR OnSetActive() override
+    {
+        TableShowSizes(m_hDlg);
+        return 0;
+    }
+
+    void Apply(HWND page) override { TableApply(page); }
+};
+
 }  // namespace
 
 INT_PTR CALLBACK TabletPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        TableInit(page);
-        return TRUE;
-    case WM_COMMAND:
-        TableCommand(page, LOWORD(wParam), HIWORD(wParam), HWND(lParam));
-        return TRUE;
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (n->code == UINT(PSN_SETACTIVE)) {
-            // The unit may have changed on the first page meanwhile.
-            TableShowSizes(page);
-            return FALSE;
-        }
-        return SheetNotify(page, n, TableApply);
-    }
-    default:
-        return FALSE;
-    }
+    return OwnedPage<TablePage>::Proc(page, msg, wParam, lParam);
 }
 
 // ---- TabletCursor -----------------------------------------------------------------------------
@@ -559,36 +605,46 @@ void ButtonsApply(HWND page)
     WriteAll(*o);
 }
 
+class ButtonsPage : public OptionsPage {
+public:
+    using OptionsPage::OptionsPage;
+
+protected:
+    BOOL OnInit() override
+    {
+        ButtonsInit(m_hDlg);
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
+        if (id == IDC_BTN_BUTTONS && code == LBN_SELCHANGE) {
+            ButtonsSelectFunction(page);
+        } else if (id == IDC_BTN_FUNCTIONS && code == LBN_SELCHANGE) {
+            const LRESULT button = SendDlgItemMessageA(page, IDC_BTN_BUTTONS, LB_GETCURSEL, 0, 0);
+            const LRESULT f = SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETCURSEL, 0, 0);
+            if (button >= 0 && button <= 15 && f >= 0) {
+                Work().codes[button] =
+                    uint32_t(SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETITEMDATA, WPARAM(f), 0));
+                Changed();
+            }
+        } else if (id == IDC_BTN_DEFAULT && code == BN_CLICKED) {
+            // The list shows the defaults from the next choice of a button.
+            std::memcpy(Work().codes, CL_OPT::DEFAULT_BUTTON_FUNCTIONS, sizeof Work().codes);
+            Changed();
+        }
+        return TRUE;
+    }
+
+    void Apply(HWND page) override { ButtonsApply(page); }
+};
+
 }  // namespace
 
 INT_PTR CALLBACK ButtonsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        ButtonsInit(page);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_BTN_BUTTONS && HIWORD(wParam) == LBN_SELCHANGE) {
-            ButtonsSelectFunction(page);
-        } else if (LOWORD(wParam) == IDC_BTN_FUNCTIONS && HIWORD(wParam) == LBN_SELCHANGE) {
-            const LRESULT button = SendDlgItemMessageA(page, IDC_BTN_BUTTONS, LB_GETCURSEL, 0, 0);
-            const LRESULT f = SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETCURSEL, 0, 0);
-            if (button >= 0 && button <= 15 && f >= 0) {
-                Work(page).codes[button] =
-                    uint32_t(SendDlgItemMessageA(page, IDC_BTN_FUNCTIONS, LB_GETITEMDATA, WPARAM(f), 0));
-                PageOf(page).Changed();
-            }
-        } else if (LOWORD(wParam) == IDC_BTN_DEFAULT && HIWORD(wParam) == BN_CLICKED) {
-            // The list shows the defaults from the next choice of a button.
-            std::memcpy(Work(page).codes, CL_OPT::DEFAULT_BUTTON_FUNCTIONS, sizeof Work(page).codes);
-            PageOf(page).Changed();
-        }
-        return TRUE;
-    case WM_NOTIFY:
-        return SheetNotify(page, reinterpret_cast<const NMHDR*>(lParam), ButtonsApply);
-    default:
-        return FALSE;
-    }
+    return OwnedPage<ButtonsPage>::Proc(page, msg, wParam, lParam);
 }
 
 int ShowOptionsSheet(HWND owner, CL_OPT* options)
@@ -596,18 +652,21 @@ int ShowOptionsSheet(HWND owner, CL_OPT* options)
     if (!options)
         return -1;
     HINSTANCE resources = g_Language.GetResourceModule();
-    static const struct { int dialog; uint16_t title; DLGPROC proc; } kPages[3] = {
-        {IDD_PAGE_MISC, IDS_PAGE_MISC, MiscPageProc},
-        {IDD_PAGE_TABLE, IDS_PAGE_TABLE, TabletPageProc},
-        {IDD_PAGE_BUTTONS, IDS_PAGE_BUTTONS, ButtonsPageProc},
+    static const struct { int dialog; uint16_t title; } kPages[3] = {
+        {IDD_PAGE_MISC, IDS_PAGE_MISC},
+        {IDD_PAGE_TABLE, IDS_PAGE_TABLE},
+        {IDD_PAGE_BUTTONS, IDS_PAGE_BUTTONS},
     };
     Working work;
-    std::unique_ptr<sv::ProcedurePage> pages[3];
+    std::unique_ptr<OptionsPage> pages[3];
     std::vector<sv::SheetPage> shown;
     for (int i = 0; i < 3; ++i) {
         const char* t = LangLoadString(kPages[i].title);
-        pages[i].reset(new sv::ProcedurePage(resources, MAKEINTRESOURCEA(kPages[i].dialog), t ? t : "", nullptr,
-                                             kPages[i].proc, LPARAM(&work)));
+        const LPCSTR name = MAKEINTRESOURCEA(kPages[i].dialog);
+        OptionsPage* made = i == 0   ? static_cast<OptionsPage*>(new MiscPage(resources, name, t ? t : "", &work))
+                            : i == 1 ? static_cast<OptionsPage*>(new TablePage(resources, name, t ? t : "", &work))
+                                     : static_cast<OptionsPage*>(new ButtonsPage(resources, name, t ? t : "", &work));
+        pages[i].reset(made);
         shown.push_back(*pages[i]);
     }
     const char* c = LangLoadString(IDS_SHEET_CAPTION);

@@ -69,37 +69,42 @@ void OnOk(HWND dialog, PieceDefinition* pd)
     EndDialog(dialog, 1);
 }
 
-INT_PTR CALLBACK PieceDefinitionProcedure(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        InitDialog(dialog, reinterpret_cast<PieceDefinition*>(lParam));
+// The piece definition over the caller's record.
+class PieceDefinitionDialog : public sv::DialogObject {
+public:
+    explicit PieceDefinitionDialog(LPARAM pd) : m_pd(reinterpret_cast<PieceDefinition*>(pd)) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        InitDialog(m_hDlg, m_pd);
         return TRUE;
-    case WM_COMMAND: {
-        auto* pd = reinterpret_cast<PieceDefinition*>(sv::ProcedureDialog::ParamOf(dialog));
-        switch (LOWORD(wParam)) {
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        switch (id) {
         case IDOK:
-            if (pd)
-                OnOk(dialog, pd);
+            if (m_pd)
+                OnOk(m_hDlg, m_pd);
             return TRUE;
         case IDCANCEL:
-            EndDialog(dialog, 0);
+            EndDialog(m_hDlg, 0);
             return TRUE;
         default:
             return FALSE;
         }
     }
-    default:
-        return FALSE;
-    }
-}
+
+private:
+    PieceDefinition* m_pd;
+};
 
 }  // namespace
 
 INT_PTR CALLBACK PieceDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    const LPARAM param = OwnedProcedureDialog::Param(msg, PieceDefinitionProcedure, lParam);
-    return sv::DialogObject::Proc(dialog, msg, wParam, param);
+    return OwnedDialog<PieceDefinitionDialog>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR RunPieceDefinition(HWND owner, PieceDefinition* pd)

@@ -123,12 +123,20 @@ std::string ReplaceExtension(const std::string& path, const char* ext)
 
 namespace {
 
-INT_PTR CALLBACK SaveHookProcedure(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    HWND dialog = GetParent(hook);
-    switch (msg) {
-    case WM_NOTIFY: {
-        const OFNOTIFYA* n = reinterpret_cast<const OFNOTIFYA*>(lParam);
+// The panel of the save dialog: the preview and the favourite folders. It answers every
+// message with 0, WM_INITDIALOG too.
+class SaveHook : public sv::DialogObject {
+public:
+    explicit SaveHook(LPARAM) {}
+
+protected:
+    BOOL OnInit() override { return FALSE; }
+
+    INT_PTR OnNotify(NMHDR* header) override
+    {
+        const HWND hook = m_hDlg;
+        HWND dialog = GetParent(hook);
+        const OFNOTIFYA* n = reinterpret_cast<const OFNOTIFYA*>(header);
         if (n->hdr.code == UINT(CDN_INITDONE))
             FillFavourites(hook);
         else if (n->hdr.code == UINT(CDN_FOLDERCHANGE))
@@ -137,23 +145,25 @@ INT_PTR CALLBACK SaveHookProcedure(HWND hook, UINT msg, WPARAM wParam, LPARAM lP
             ShowPreview(hook, dialog);
         return 0;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDC_SAVE_FAVOURITES && HIWORD(wParam) == CBN_SELCHANGE)
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND hook = m_hDlg;
+        HWND dialog = GetParent(hook);
+        if (id == IDC_SAVE_FAVOURITES && code == CBN_SELCHANGE)
             GoToFavourite(hook, dialog);
-        else if (LOWORD(wParam) == IDC_SAVE_ADD && HIWORD(wParam) == BN_CLICKED)
+        else if (id == IDC_SAVE_ADD && code == BN_CLICKED)
             AddFavourite(hook, dialog);
         return 0;
-    default:
-        return 0;
     }
-}
+};
 
 }  // namespace
 
 // The hook dialog makes its own object, so a caller may hand this procedure to any dialog call.
 INT_PTR CALLBACK SaveDialogHook(HWND hook, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(hook, msg, wParam, OwnedProcedureDialog::Param(msg, SaveHookProcedure, lParam));
+    return OwnedDialog<SaveHook>::Proc(hook, msg, wParam, lParam);
 }
 
 bool AskSavePath(HWND owner, uint16_t filterId, bool appending, SaveChoice* choice)

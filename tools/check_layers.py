@@ -9,14 +9,17 @@ stations and names neither; they name each other only through it. The station co
 way: its window wing on its cutting wing on its model, so the model and the cutting code build
 without windows (and both model wings without the runtime's windows); the digitizing station's
 wings the same way; only the nesting frame includes its header. Every window and dialog procedure handed to the system is guarded: the procedure bases of
-common/WinProc.h or their Guarded wrappers."""
+common/WinProc.h, their Guarded wrappers, or OwnedDialog<T>::Proc of common/OwnedDialog.h (it
+makes the dialog's object and hands every message to the dialog base's procedure)."""
 import os, re, sys
 
 MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting', 'materialdb', 'pieceeditor',
            'digitizing', 'tablet', 'preview')
 
-# What a guarded procedure looks like where it is handed over.
-WRAPPED = re.compile(r'sv::(?:Guarded(?:Wnd|Dlg)Proc\s*<|DlgClassProc\s*<|\w+::(?:Property)?Proc\b)')
+# What a guarded procedure looks like where it is handed over. An owned dialog's procedure hands
+# every message to sv::DialogObject::Proc, the object it makes at WM_INITDIALOG included.
+OWNED = r'\bOwnedDialog\s*<(?:[^<>]|<[^<>]*>)*>\s*::\s*Proc\b'
+WRAPPED = re.compile(r'sv::(?:Guarded(?:Wnd|Dlg)Proc\s*<|DlgClassProc\s*<|\w+::(?:Property)?Proc\b)|' + OWNED)
 PROC_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:LRESULT|INT_PTR|BOOL|UINT_PTR)\s+(?:CALLBACK|WINAPI|APIENTRY)\s+'
                       r'(?:[\w]+::)*(\w+)\s*\(\s*HWND\b[^)]*\)\s*\{', re.M)
 GETTER_DEF = re.compile(r'^[ \t]*(?:static\s+|inline\s+)?(?:WNDPROC|DLGPROC)\s+(?:[\w]+::)*(\w+)\s*\(\s*\)\s*\{', re.M)
@@ -102,6 +105,7 @@ def check_procedures(root):
         expr = re.sub(r'sv::OnScreenDlgProc\s*<', ' ', expr)
         expr = re.sub(r'sv::(?:Guarded(?:Wnd|Dlg)Proc|DlgClassProc)\s*<[^<>]*>', ' @ ', expr)
         expr = re.sub(r'sv::\w+::(?:Property)?Proc\b', ' @ ', expr)
+        expr = re.sub(OWNED, ' @ ', expr)
         verdicts = []
         for name in re.findall(r'[A-Za-z_]\w*', expr):
             defs = named.get(name)

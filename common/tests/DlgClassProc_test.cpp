@@ -3,6 +3,7 @@
 #include <string>
 #include "common/ChooseColorDlg.h"
 #include "common/DlgClassProc.h"
+#include "common/OwnedDialog.h"
 #include "common/tests/support/SvTestSupport.h"
 
 namespace {
@@ -226,25 +227,26 @@ TEST(DlgClassProc, ObjectFormBindsAndDefaultProcesses)
 
 namespace {
 
-// What a procedure over a parameter saw: the WM_INITDIALOG lParam, and ParamOf afterwards.
+// What a body over a parameter saw: the WM_INITDIALOG lParam, and the object's parameter later.
 struct ParamSeen {
     LPARAM atInit = 0;
     LPARAM later = 0;
 };
 
-// WM_INITDIALOG records its lParam; WM_USER + 7 records ParamOf and throws; WM_USER + 8 ends
-// the dialog with 5.
-template <class Form> LRESULT ParamStep(HWND dialog, UINT msg, LPARAM lParam, bool& handled)
+// WM_INITDIALOG records its lParam; WM_USER + 7 records the bound object's parameter and throws;
+// WM_USER + 8 ends the dialog with 5.
+LRESULT CALLBACK ParamBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    handled = true;
     switch (msg) {
     case WM_INITDIALOG:
         reinterpret_cast<ParamSeen*>(lParam)->atInit = lParam;
         PostMessageA(dialog, WM_USER + 7, 0, 0);
         return TRUE;
     case WM_USER + 7: {
-        const LPARAM param = Form::ParamOf(dialog);
-        reinterpret_cast<ParamSeen*>(param)->later = param;
+        auto* bound = dynamic_cast<sv::BodyDialog*>(sv::DialogObject::FromHandle(dialog));
+        const LPARAM param = bound ? bound->Param() : 0;
+        if (param)
+            reinterpret_cast<ParamSeen*>(param)->later = param;
         PostMessageA(dialog, WM_USER + 8, 0, 0);
         throw std::runtime_error("procedure failed");
     }
@@ -254,50 +256,98 @@ template <class Form> LRESULT ParamStep(HWND dialog, UINT msg, LPARAM lParam, bo
     case WM_COMMAND:
         return TRUE;
     default:
-        handled = false;
-        return FALSE;
+        return sv::DlgDefProc(dialog, msg, wParam, lParam);
     }
 }
 
-INT_PTR CALLBACK ParamProcedure(HWND dialog, UINT msg, WPARAM, LPARAM lParam)
-{
-    bool handled;
-    return ParamStep<sv::ProcedureDialog>(dialog, msg, lParam, handled);
-}
+}  // namespace
 
-LRESULT CALLBACK ParamBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+// The object form of a body over a parameter: the body sees its parameter at WM_INITDIALOG and
+// the object keeps it; a throw is reported and the dialog goes on.
+TEST(DlgClassProc, BodyFormCarriesItsParameterAndSurvivesAThrow)
 {
-    bool handled;
-    const LRESULT r = ParamStep<sv::BodyDialog>(dialog, msg, lParam, handled);
-    return handled ? r : sv::DlgDefProc(dialog, msg, wParam, lParam);
-}
-
-template <class Form, class Made> void RunParamDialog(Made made, const char* caption)
-{
-    MemoryTemplate tmpl(caption);
+    MemoryTemplate tmpl("Body");
     ParamSeen seen;
-    Form d(made, LPARAM(&seen));
+    sv::BodyDialog d(&ParamBody, LPARAM(&seen));
     g_lastWhat.clear();
     sv::ProcFailureSink old = sv::SetProcFailureSink(RecordingSink);
     svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
     const INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
                                               sv::DialogObject::Proc, LPARAM(&d));
     sv::SetProcFailureSink(old);
-    EXPECT_EQ(r, 5) << caption;
-    EXPECT_EQ(seen.atInit, LPARAM(&seen)) << caption;
-    EXPECT_EQ(seen.later, LPARAM(&seen)) << caption;
-    EXPECT_EQ(g_lastWhat, "procedure failed") << caption;
-    EXPECT_EQ(d.Hwnd(), nullptr) << caption;
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(seen.atInit, LPARAM(&seen));
+    EXPECT_EQ(seen.later, LPARAM(&seen));
+    EXPECT_EQ(g_lastWhat, "procedure failed");
+    EXPECT_EQ(d.Hwnd(), nullptr);
 }
+
+namespace {
+
+// An owned dialog over a number: ends with it once its loop runs; a negative number makes its
+// constructor throw. g_ownedAlive counts the objects made and not yet deleted.
+int g_ownedAlive = 0;
+
+class NumberDialog : public sv::DialogObject {
+public:
+    explicit NumberDialog(LPARAM number) : m_number(number)
+    {
+        if (number < 0)
+            throw std::runtime_error("no dialog for a negative number");
+        ++g_ownedAlive;
+    }
+    ~NumberDialog() override { --g_ownedAlive; }
+
+protected:
+    BOOL OnInit() override
+    {
+        PostMessageA(m_hDlg, WM_USER + 9, 0, 0);
+        return TRUE;
+    }
+    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg != WM_USER + 9)
+            return FALSE;
+        EndDialog(m_hDlg, m_number);
+        return TRUE;
+    }
+
+private:
+    LPARAM m_number;
+};
 
 }  // namespace
 
-// The object forms of a named procedure: the procedure sees its parameter at WM_INITDIALOG and
-// through ParamOf later; a throw is reported and the dialog goes on.
-TEST(DlgClassProc, ProcedureFormsCarryTheirParameterAndSurviveAThrow)
+// The procedure of an owned dialog makes the dialog's object over the caller's parameter and
+// deletes it with the window; a constructor that throws is reported at the procedure and the
+// dialog runs unbound, answering FALSE.
+TEST(OwnedDialog, MakesItsObjectOverTheParameterAndGuardsItsConstruction)
 {
-    RunParamDialog<sv::ProcedureDialog>(&ParamProcedure, "Procedure");
-    RunParamDialog<sv::BodyDialog>(&ParamBody, "Body");
+    MemoryTemplate tmpl("Owned");
+    g_ownedAlive = 0;
+    {
+        svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
+        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
+                                          OwnedDialog<NumberDialog>::Proc, 7),
+                  7);
+        EXPECT_FALSE(guard.Failed());
+    }
+    EXPECT_EQ(g_ownedAlive, 0);
+
+    HWND dlg = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
+                                          [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+    ASSERT_NE(dlg, nullptr);
+    g_lastWhat.clear();
+    sv::ProcFailureSink old = sv::SetProcFailureSink(RecordingSink);
+    INT_PTR result = TRUE;
+    EXPECT_NO_THROW(result = OwnedDialog<NumberDialog>::Proc(dlg, WM_INITDIALOG, 0, -1));
+    sv::SetProcFailureSink(old);
+    EXPECT_EQ(result, FALSE);
+    EXPECT_EQ(g_lastWhat, "no dialog for a negative number");
+    EXPECT_EQ(sv::DialogObject::FromHandle(dlg), nullptr);
+    EXPECT_EQ(OwnedDialog<NumberDialog>::Proc(dlg, WM_USER + 9, 0, 0), FALSE);
+    EXPECT_EQ(g_ownedAlive, 0);
+    DestroyWindow(dlg);
 }
 
 namespace {

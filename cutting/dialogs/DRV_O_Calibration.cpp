@@ -14,7 +14,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <set>
+#include <map>
 #include <string>
 
 namespace {
@@ -42,10 +42,10 @@ const Rect RECTS[4] = {{710, "10x10cm", 10.0, 100.0},
                        {712, "3x3in", 3.0, 76.2},
                        {713, "3000x3000in/1000", 3000.0, 76.2}};
 
-// The open General pages: only their user data is a driver.
-std::set<HWND>& GeneralPages()
+// The open General pages and the driver each edits.
+std::map<HWND, DRV_O_Father*>& GeneralPages()
 {
-    static std::set<HWND> pages;
+    static std::map<HWND, DRV_O_Father*> pages;
     return pages;
 }
 
@@ -70,10 +70,10 @@ float& Coefficient(DRV_O_CalibDlgRec* r, int id)
 }
 }  // namespace
 
-void DRV_O_RegisterGeneralPage(HWND page, bool open)
+void DRV_O_RegisterGeneralPage(HWND page, DRV_O_Father* driver)
 {
-    if (open)
-        GeneralPages().insert(page);
+    if (driver)
+        GeneralPages()[page] = driver;
     else
         GeneralPages().erase(page);
 }
@@ -213,12 +213,13 @@ INT_PTR DRV_O_SheetPages::Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message,
 
 int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
 {
-    // Only an open General page carries a driver as its page parameter.
-    if (!info || !owner || !GeneralPages().count(owner))
+    // Only an open General page names a driver.
+    if (!info || !owner)
         return 0;
-    DRV_O_Father* driver = reinterpret_cast<DRV_O_Father*>(sv::ProcedurePage::ParamOf(owner));
-    if (!driver)
+    const auto open = GeneralPages().find(owner);
+    if (open == GeneralPages().end())
         return 0;
+    DRV_O_Father* driver = open->second;
     std::unique_ptr<DRV_O_CalibDlgRec> r(new (std::nothrow) DRV_O_CalibDlgRec());
     if (!r)
         return 0;

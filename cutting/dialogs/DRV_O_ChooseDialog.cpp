@@ -192,11 +192,17 @@ bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* h
     return false;
 }
 
-INT_PTR DRV_O_DERODA::PlotterDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_INITDIALOG: {
-        DRV_O_DERODA* self = reinterpret_cast<DRV_O_DERODA*>(lParam);
+// The device choice over the interface (its parameter); made at WM_INITDIALOG by
+// SetPlotterDlgProc, deleted with the window.
+class DRV_O_PlotterDialog : public sv::DialogObject {
+public:
+    explicit DRV_O_PlotterDialog(LPARAM self) : m_self(reinterpret_cast<DRV_O_DERODA*>(self)) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        DRV_O_DERODA* self = m_self;
         self->m_lastError = 0;
         if (self->m_driver)
             self->FreeDriver();
@@ -220,39 +226,16 @@ INT_PTR DRV_O_DERODA::PlotterDialogMessage(HWND dialog, UINT message, WPARAM wPa
         ShowPicture(dialog);
         return TRUE;
     }
-    case WM_MEASUREITEM: {
-        MEASUREITEMSTRUCT* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-        if (m->CtlID == ID_LIST)
-            m->itemHeight = 16;
-        return TRUE;
-    }
-    case WM_DRAWITEM: {
-        DRAWITEMSTRUCT* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-        if (d->CtlID != ID_LIST || d->itemID == static_cast<UINT>(-1))
-            return TRUE;
-        RECT r = d->rcItem;
-        r.left += 10;
-        if (d->itemState & ODS_SELECTED) {
-            FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
-            SetTextColor(d->hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
-        } else {
-            FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_WINDOW));
-            SetTextColor(d->hDC, GetSysColor(COLOR_WINDOWTEXT));
-        }
-        SetBkMode(d->hDC, TRANSPARENT);
-        const char* name = DRV_O_ModelDisplayName(static_cast<uint32_t>(d->itemData));
-        DrawTextA(d->hDC, name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-        if (d->itemState & ODS_FOCUS)
-            DrawFocusRect(d->hDC, &r);
-        return TRUE;
-    }
-    case WM_COMMAND: {
-        DRV_O_DERODA* self = reinterpret_cast<DRV_O_DERODA*>(sv::ProcedureDialog::ParamOf(dialog));
-        if (LOWORD(wParam) == ID_LIST && HIWORD(wParam) == CBN_SELCHANGE) {
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        DRV_O_DERODA* self = m_self;
+        if (id == ID_LIST && code == CBN_SELCHANGE) {
             ShowPicture(dialog);
             return TRUE;
         }
-        if (LOWORD(wParam) == IDOK) {
+        if (id == IDOK) {
             LRESULT sel = SendDlgItemMessageA(dialog, ID_LIST, CB_GETCURSEL, 0, 0);
             if (sel == CB_ERR || !self)
                 return TRUE;
@@ -261,29 +244,63 @@ INT_PTR DRV_O_DERODA::PlotterDialogMessage(HWND dialog, UINT message, WPARAM wPa
             EndDialog(dialog, 1);
             return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) {
+        if (id == IDCANCEL) {
             EndDialog(dialog, 0);
             return TRUE;
         }
         return FALSE;
     }
-    case WM_DESTROY: {
-        HBITMAP old = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, ID_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0));
-        if (old)
-            DeleteObject(old);
-        return FALSE;
+
+    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        const HWND dialog = m_hDlg;
+        switch (message) {
+        case WM_MEASUREITEM: {
+            MEASUREITEMSTRUCT* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
+            if (m->CtlID == ID_LIST)
+                m->itemHeight = 16;
+            return TRUE;
+        }
+        case WM_DRAWITEM: {
+            DRAWITEMSTRUCT* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+            if (d->CtlID != ID_LIST || d->itemID == static_cast<UINT>(-1))
+                return TRUE;
+            RECT r = d->rcItem;
+            r.left += 10;
+            if (d->itemState & ODS_SELECTED) {
+                FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
+                SetTextColor(d->hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            } else {
+                FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_WINDOW));
+                SetTextColor(d->hDC, GetSysColor(COLOR_WINDOWTEXT));
+            }
+            SetBkMode(d->hDC, TRANSPARENT);
+            const char* name = DRV_O_ModelDisplayName(static_cast<uint32_t>(d->itemData));
+            DrawTextA(d->hDC, name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+            if (d->itemState & ODS_FOCUS)
+                DrawFocusRect(d->hDC, &r);
+            return TRUE;
+        }
+        case WM_DESTROY: {
+            HBITMAP old = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, ID_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0));
+            if (old)
+                DeleteObject(old);
+            return FALSE;
+        }
+        default:
+            return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+        }
     }
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
-    }
-}
+
+private:
+    DRV_O_DERODA* m_self;
+};
 
 // Callers open the dialog with this procedure and the interface as the parameter, so the
 // procedure makes the dialog's object itself.
 LRESULT CALLBACK DRV_O_DERODA::SetPlotterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, message, wParam,
-                                  OwnedProcedureDialog::Param(message, &DRV_O_DERODA::PlotterDialogMessage, lParam));
+    return OwnedDialog<DRV_O_PlotterDialog>::Proc(dialog, message, wParam, lParam);
 }
 
 int DRV_O_DERODA::Options(HWND owner, int vcd, int choose)

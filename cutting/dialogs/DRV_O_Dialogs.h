@@ -51,11 +51,41 @@ MaterialRec* DRV_O_MaterialRow(MaterialInf* table, int i);
 // the message was one of them (and the help was opened).
 bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* helpIds);
 
-INT_PTR CALLBACK ConnectionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK PathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// Where a page's template is and what the sheet names it.
+struct DRV_O_PageTemplate
+{
+    HINSTANCE module;
+    const char* name;
+    const char* title;
+    const char* icon;
+};
+
+// A page of a driver's sheets, with its control-to-topic table for help.
+class DRV_O_Page : public sv::PropertyPage {
+public:
+    DRV_O_Page(const DRV_O_PageTemplate& t, const DWORD* helpIds)
+        : PropertyPage(t.module, t.name, t.title, t.icon), m_helpIds(helpIds)
+    {
+    }
+
+protected:
+    bool OnHelp(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return DRV_O_DialogHelp(message, wParam, lParam, m_helpIds);
+    }
+
+private:
+    const DWORD* m_helpIds;
+};
+
+class DRV_O_Output;
+// The pages of the device options sheet over the driver or its output channel.
+std::unique_ptr<sv::PropertyPage> DRV_O_NewConnectionPage(const DRV_O_PageTemplate& t, DRV_O_Output* channel);
+std::unique_ptr<sv::PropertyPage> DRV_O_NewCommSettingsPage(const DRV_O_PageTemplate& t, DRV_O_Output* channel);
+std::unique_ptr<sv::PropertyPage> DRV_O_NewPathsPage(const DRV_O_PageTemplate& t, DRV_O_Father* driver);
+std::unique_ptr<sv::PropertyPage> DRV_O_NewGeneralPage(const DRV_O_PageTemplate& t, DRV_O_Father* driver);
+struct DRV_O_MaterialPageRec;
+std::unique_ptr<sv::PropertyPage> DRV_O_NewMaterialPage(const DRV_O_PageTemplate& t, DRV_O_MaterialPageRec* rec);
 // What the material page works on: the driver, the table it loaded and its current row.
 struct DRV_O_MaterialPageRec
 {
@@ -90,11 +120,9 @@ struct DRV_O_JobSheetRec
 #pragma pack(pop)
 static_assert(sizeof(DRV_O_JobSheetRec) == 39, "DRV_O_JobSheetRec is packed to 39 bytes");
 
-INT_PTR CALLBACK GeneralSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK PenSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
-// The pen page of a job sheet: its state lives in the page object.
-std::unique_ptr<sv::ProcedurePage> DRV_O_NewPenPage(HINSTANCE module, LPCSTR templateName, const char* title,
-                                                    const char* icon, DRV_O_JobSheetRec* record);
+// The pages of a job sheet over its record; the pen page keeps its state in the page object.
+std::unique_ptr<sv::PropertyPage> DRV_O_NewGeneralSetupPage(const DRV_O_PageTemplate& t, DRV_O_JobSheetRec* record);
+std::unique_ptr<sv::PropertyPage> DRV_O_NewPenPage(const DRV_O_PageTemplate& t, DRV_O_JobSheetRec* record);
 
 // The "Multiple jobs" dialog's record: the caller's multiple job and the driver.
 struct DRV_O_MJobDlgRec
@@ -147,22 +175,23 @@ private:
     Rec* m_rec;
 };
 
-// The General pages keep the set of their open windows: the built-in calibration routine
-// takes a driver only from one of them.
-void DRV_O_RegisterGeneralPage(HWND page, bool open);
+// The General pages keep the set of their open windows and their drivers (null: the page
+// closes): the built-in calibration routine takes a driver only from one of them.
+void DRV_O_RegisterGeneralPage(HWND page, DRV_O_Father* driver);
 
 // The pages and dialogs that edit a driver's settings in place.
 class DRV_O_SheetPages
 {
 public:
-    static INT_PTR General(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+    // The General page: its opening, its commands (WM_COMMAND's answer) and its Apply.
+    static void Open(HWND page, DRV_O_Father* d);
+    static INT_PTR GeneralCommand(HWND page, DRV_O_Father* d, int id, int code);
+    static void StoreOnOk(HWND page, DRV_O_Father* d);
     static INT_PTR ToolSort(HWND dialog, DRV_O_Father* d, UINT message, WPARAM wParam, LPARAM lParam);
     static INT_PTR Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
-    static void Open(HWND page, DRV_O_Father* d);
     static void Refresh(HWND page, DRV_O_Father* d, int32_t selectKey, int selectIndex);
-    static void StoreOnOk(HWND page, DRV_O_Father* d);
     static void ShowMaxLine(HWND page, DRV_O_Father* d, float micrometres);
     static void SelectionChanged(HWND page, DRV_O_Father* d);
     static void MaxLineLeft(HWND page, DRV_O_Father* d);

@@ -60,10 +60,6 @@ const DWORD HELP_IDS[] = {1048, 41, 1070, 42, 1047, 43, 1043, 44, 1044, 45, 1045
                           1042, 57, 1010, 58, 1011, 59, 1057, 60, 1056, 61, 1004, 62, 1055, 63, 1017, 64,
                           1054, 65, 1106, 66, 1102, 67, 0,    0};
 
-DRV_O_Father* Driver(HWND page)
-{
-    return reinterpret_cast<DRV_O_Father*>(sv::ProcedurePage::ParamOf(page));
-}
 
 void SetFloat(HWND page, int id, const char* format, double v)
 {
@@ -469,77 +465,90 @@ void DRV_O_SheetPages::Calibrate(HWND page, DRV_O_Father* d)
         d->UseJob(kept.get());
 }
 
-INT_PTR DRV_O_SheetPages::General(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR DRV_O_SheetPages::GeneralCommand(HWND page, DRV_O_Father* d, int id, int code)
 {
-    DRV_O_Father* d = Driver(page);
-    switch (message) {
-    case WM_INITDIALOG:
-        d = reinterpret_cast<DRV_O_Father*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        DRV_O_RegisterGeneralPage(page, true);
-        Open(page, d);
+    if (!d)
+        return FALSE;
+    switch (id) {
+    case ID_CLIPPING:
+        d->m_clipping = IsDlgButtonChecked(page, ID_CLIPPING) ? 1 : 0;
         return TRUE;
-    case WM_DESTROY:
-        DRV_O_RegisterGeneralPage(page, false);
-        return FALSE;
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (n->code == PSN_APPLY && d) {
-            StoreOnOk(page, d);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        }
-        if (n->code == PSN_KILLACTIVE) {
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_COMMAND:
-        if (!d)
-            return FALSE;
-        switch (LOWORD(wParam)) {
-        case ID_CLIPPING:
-            d->m_clipping = IsDlgButtonChecked(page, ID_CLIPPING) ? 1 : 0;
-            return TRUE;
-        case ID_TOOLSORT:
-            if (ShowToolSortDialog(page, d) == 1)
-                d->WriteSettings(d->m_vcd);
-            return TRUE;
-        case ID_JOBS:
-            if (HIWORD(wParam) == CBN_SELCHANGE)
-                SelectionChanged(page, d);
-            return TRUE;
-        case ID_MAXLINE:
-            if (HIWORD(wParam) == EN_KILLFOCUS)
-                MaxLineLeft(page, d);
-            return TRUE;
-        case ID_REMOVE:
-            Remove(page, d);
-            return TRUE;
-        case ID_COPY:
-            Copy(page, d);
-            return TRUE;
-        case ID_ADD:
-            Add(page, d);
-            return TRUE;
-        case ID_ADDMULTI:
-            AddMultiple(page, d);
-            return TRUE;
-        case ID_EDIT:
-            Edit(page, d);
-            return TRUE;
-        case ID_CALIBRATION:
-            Calibrate(page, d);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+    case ID_TOOLSORT:
+        if (ShowToolSortDialog(page, d) == 1)
+            d->WriteSettings(d->m_vcd);
+        return TRUE;
+    case ID_JOBS:
+        if (code == CBN_SELCHANGE)
+            SelectionChanged(page, d);
+        return TRUE;
+    case ID_MAXLINE:
+        if (code == EN_KILLFOCUS)
+            MaxLineLeft(page, d);
+        return TRUE;
+    case ID_REMOVE:
+        Remove(page, d);
+        return TRUE;
+    case ID_COPY:
+        Copy(page, d);
+        return TRUE;
+    case ID_ADD:
+        Add(page, d);
+        return TRUE;
+    case ID_ADDMULTI:
+        AddMultiple(page, d);
+        return TRUE;
+    case ID_EDIT:
+        Edit(page, d);
+        return TRUE;
+    case ID_CALIBRATION:
+        Calibrate(page, d);
+        return TRUE;
     default:
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+        return FALSE;
     }
 }
 
-INT_PTR CALLBACK GeneralPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+namespace {
+
+class GeneralPage : public DRV_O_Page {
+public:
+    GeneralPage(const DRV_O_PageTemplate& t, DRV_O_Father* driver) : DRV_O_Page(t, HELP_IDS), m_driver(driver) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        DRV_O_RegisterGeneralPage(m_hDlg, m_driver);
+        DRV_O_SheetPages::Open(m_hDlg, m_driver);
+        return TRUE;
+    }
+
+    INT_PTR OnPageMessage(UINT message, WPARAM, LPARAM) override
+    {
+        if (message == WM_DESTROY)
+            DRV_O_RegisterGeneralPage(m_hDlg, nullptr);
+        return FALSE;
+    }
+
+    LONG_PTR OnApply() override
+    {
+        if (m_driver)
+            DRV_O_SheetPages::StoreOnOk(m_hDlg, m_driver);
+        return PSNRET_NOERROR;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        return DRV_O_SheetPages::GeneralCommand(m_hDlg, m_driver, id, code);
+    }
+
+private:
+    DRV_O_Father* m_driver;
+};
+
+}  // namespace
+
+
+std::unique_ptr<sv::PropertyPage> DRV_O_NewGeneralPage(const DRV_O_PageTemplate& t, DRV_O_Father* driver)
 {
-    return DRV_O_SheetPages::General(page, message, wParam, lParam);
+    return std::unique_ptr<sv::PropertyPage>(new GeneralPage(t, driver));
 }

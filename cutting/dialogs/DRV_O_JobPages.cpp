@@ -45,11 +45,6 @@ const LineTypeRow LINE_TYPES[7] = {{1, 1016, 1036}, {2, 1041, 1037}, {3, 1042, 1
 const int LINE_TYPE_LABELS[7] = {1108, 1110, 1111, 1112, 1113, 1114, 1115};
 const DWORD GENERAL_HELP[] = {0, 0};
 
-DRV_O_JobSheetRec* Sheet(HWND page)
-{
-    return reinterpret_cast<DRV_O_JobSheetRec*>(sv::ProcedurePage::ParamOf(page));
-}
-
 MTH_Units::UNITS Unit(const DRV_O_JobSheetRec* s)
 {
     return static_cast<MTH_Units::UNITS>(s->CallerUnit);
@@ -221,79 +216,96 @@ void GeneralOk(HWND page, DRV_O_JobSheetRec* s)
     job->HardwareJob = s->HwJob;
 }
 
-INT_PTR GeneralMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DRV_O_JobSheetRec* s = Sheet(page);
-    switch (message) {
-    case WM_INITDIALOG:
-        s = reinterpret_cast<DRV_O_JobSheetRec*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        GeneralOpen(page, s);
+class GeneralSetupPage : public DRV_O_Page {
+public:
+    GeneralSetupPage(const DRV_O_PageTemplate& t, DRV_O_JobSheetRec* sheet) : DRV_O_Page(t, GENERAL_HELP), m_sheet(sheet)
+    {
+    }
+
+protected:
+    BOOL OnInit() override
+    {
+        GeneralOpen(m_hDlg, m_sheet);
         return TRUE;
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+    }
+
+    LONG_PTR OnSetActive() override
+    {
+        if (m_sheet)
+            SetChecks(m_hDlg, m_sheet);
+        return 0;
+    }
+
+    LONG_PTR OnApply() override
+    {
+        if (m_sheet)
+            GeneralOk(m_hDlg, m_sheet);
+        return 0;
+    }
+
+    INT_PTR OnNotify(NMHDR* n) override
+    {
+        return m_sheet && n->code == UINT(PSN_RESET) ? Result(0) : FALSE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
+        DRV_O_JobSheetRec* s = m_sheet;
         if (!s)
             return FALSE;
-        if (n->code == PSN_SETACTIVE)
+    DRV_O_JobRec* job = s->JobRecord;
+    if (id == ID_SIZE && code == CBN_SELCHANGE) {
+        StoreSize(page, s);
+        LRESULT sel = SendDlgItemMessageA(page, ID_SIZE, CB_GETCURSEL, 0, 0);
+        job->PageSizeType = static_cast<uint8_t>(sel == CB_ERR ? 0 : sel);
+        ShowSize(page, s);
+        return TRUE;
+    }
+    if ((id == ID_WIDTH || id == ID_HEIGHT) && code == EN_KILLFOCUS) {
+        const float limit = ToCaller(s, static_cast<float>(id == ID_WIDTH ? s->AreaX : s->AreaY));
+        const float v = ReadFloat(page, id, 19);
+        if (v <= 0.0f || v > limit) {
+            int type = job->PageSizeType <= 3 ? job->PageSizeType : 0;
+            ShowFloat(page, id, ToCaller(s, static_cast<float>(job->PageSize[2 * type + (id == ID_WIDTH ? 0 : 1)])));
+        }
+        return TRUE;
+    }
+    if (id == ID_HWJOBS && code == CBN_SELCHANGE) {
+        s->HwJob = static_cast<int8_t>(SendDlgItemMessageA(page, ID_HWJOBS, CB_GETCURSEL, 0, 0) - 1);
+        return TRUE;
+    }
+    if (id == ID_Z_UNUSED || id == ID_Z_DOWNUP || id == ID_Z_USED) {
+        s->ZAxis = id == ID_Z_UNUSED ? 0 : id == ID_Z_DOWNUP ? 1 : 2;
+        return TRUE;
+    }
+    for (const LineTypeRow& r : LINE_TYPES) {
+        if (id == r.list && code == CBN_SELCHANGE) {
             SetChecks(page, s);
-        else if (n->code == PSN_APPLY)
-            GeneralOk(page, s);
-        else if (n->code != PSN_KILLACTIVE && n->code != PSN_RESET)
-            return FALSE;
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-        return TRUE;
+            return TRUE;
+        }
+        if (id == r.check) {
+            int layer = static_cast<int>(SendDlgItemMessageA(page, r.list, CB_GETCURSEL, 0, 0)) - 1;
+            if (layer >= 0 && layer < 32)
+                job->Tools[layer].ToolUp = IsDlgButtonChecked(page, r.check) == BST_CHECKED ? 0 : 1;
+            SetChecks(page, s);
+            return TRUE;
+        }
     }
-    case WM_COMMAND: {
-        if (!s)
-            return FALSE;
-        const int id = LOWORD(wParam);
-        const int code = HIWORD(wParam);
-        DRV_O_JobRec* job = s->JobRecord;
-        if (id == ID_SIZE && code == CBN_SELCHANGE) {
-            StoreSize(page, s);
-            LRESULT sel = SendDlgItemMessageA(page, ID_SIZE, CB_GETCURSEL, 0, 0);
-            job->PageSizeType = static_cast<uint8_t>(sel == CB_ERR ? 0 : sel);
-            ShowSize(page, s);
-            return TRUE;
-        }
-        if ((id == ID_WIDTH || id == ID_HEIGHT) && code == EN_KILLFOCUS) {
-            const float limit = ToCaller(s, static_cast<float>(id == ID_WIDTH ? s->AreaX : s->AreaY));
-            const float v = ReadFloat(page, id, 19);
-            if (v <= 0.0f || v > limit) {
-                int type = job->PageSizeType <= 3 ? job->PageSizeType : 0;
-                ShowFloat(page, id, ToCaller(s, static_cast<float>(job->PageSize[2 * type + (id == ID_WIDTH ? 0 : 1)])));
-            }
-            return TRUE;
-        }
-        if (id == ID_HWJOBS && code == CBN_SELCHANGE) {
-            s->HwJob = static_cast<int8_t>(SendDlgItemMessageA(page, ID_HWJOBS, CB_GETCURSEL, 0, 0) - 1);
-            return TRUE;
-        }
-        if (id == ID_Z_UNUSED || id == ID_Z_DOWNUP || id == ID_Z_USED) {
-            s->ZAxis = id == ID_Z_UNUSED ? 0 : id == ID_Z_DOWNUP ? 1 : 2;
-            return TRUE;
-        }
-        for (const LineTypeRow& r : LINE_TYPES) {
-            if (id == r.list && code == CBN_SELCHANGE) {
-                SetChecks(page, s);
-                return TRUE;
-            }
-            if (id == r.check) {
-                int layer = static_cast<int>(SendDlgItemMessageA(page, r.list, CB_GETCURSEL, 0, 0)) - 1;
-                if (layer >= 0 && layer < 32)
-                    job->Tools[layer].ToolUp = IsDlgButtonChecked(page, r.check) == BST_CHECKED ? 0 : 1;
-                SetChecks(page, s);
-                return TRUE;
-            }
-        }
-        return FALSE;
+    return FALSE;
     }
-    case WM_MEASUREITEM:
+
+    INT_PTR OnPageMessage(UINT message, WPARAM, LPARAM lParam) override
+    {
+        if (message != WM_MEASUREITEM)
+            return FALSE;
         reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
         return TRUE;
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, GENERAL_HELP) ? TRUE : FALSE;
     }
-}
+
+private:
+    DRV_O_JobSheetRec* m_sheet;
+};
 
 // Pen setup.
 enum {
@@ -342,20 +354,6 @@ struct PenState
     int layer = 0;
     bool enabled[sizeof(PARAMETER_IDS) / sizeof(PARAMETER_IDS[0])] = {};
 };
-
-// The pen page keeps its state in its page object.
-class PenPage : public sv::ProcedurePage
-{
-public:
-    using ProcedurePage::ProcedurePage;
-    PenState state;
-};
-
-PenState* Pen(HWND page)
-{
-    PenPage* p = dynamic_cast<PenPage*>(sv::ProcedurePage::Of(page));
-    return p ? &p->state : nullptr;
-}
 
 DRV_O_ToolRec& Tool(PenState* p)
 {
@@ -623,53 +621,58 @@ INT_PTR PenDrawItem(PenState* p, const DRAWITEMSTRUCT* d)
     return FALSE;
 }
 
-INT_PTR PenMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    PenState* p = Pen(page);
-    switch (message) {
-    case WM_INITDIALOG: {
-        *p = PenState();
-        p->sheet = reinterpret_cast<DRV_O_JobSheetRec*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        PenOpen(page, p);
+// The pen page keeps its state in its page object.
+class PenPage : public DRV_O_Page {
+public:
+    PenPage(const DRV_O_PageTemplate& t, DRV_O_JobSheetRec* sheet) : DRV_O_Page(t, PEN_HELP), m_sheet(sheet) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        m_state = PenState();
+        m_state.sheet = m_sheet;
+        PenOpen(m_hDlg, &m_state);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (!p)
+
+    LONG_PTR OnSetActive() override
+    {
+        PenActive(m_hDlg, &m_state);
+        return 0;
+    }
+
+    INT_PTR OnNotify(NMHDR* n) override
+    {
+        return n->code == UINT(PSN_RESET) ? Result(0) : FALSE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override { return PenCommand(m_hDlg, &m_state, id, code); }
+
+    INT_PTR OnPageMessage(UINT message, WPARAM, LPARAM lParam) override
+    {
+        switch (message) {
+        case WM_MEASUREITEM:
+            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
+            return TRUE;
+        case WM_DRAWITEM:
+            return PenDrawItem(&m_state, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        default:
             return FALSE;
-        if (n->code == PSN_SETACTIVE)
-            PenActive(page, p);
-        else if (n->code != PSN_APPLY && n->code != PSN_KILLACTIVE && n->code != PSN_RESET)
-            return FALSE;
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-        return TRUE;
+        }
     }
-    case WM_COMMAND:
-        return p ? PenCommand(page, p, LOWORD(wParam), HIWORD(wParam)) : FALSE;
-    case WM_MEASUREITEM:
-        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
-        return TRUE;
-    case WM_DRAWITEM:
-        return p ? PenDrawItem(p, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)) : FALSE;
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, PEN_HELP) ? TRUE : FALSE;
-    }
-}
+
+private:
+    DRV_O_JobSheetRec* m_sheet;
+    PenState m_state;
+};
 }  // namespace
 
-INT_PTR CALLBACK GeneralSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+std::unique_ptr<sv::PropertyPage> DRV_O_NewGeneralSetupPage(const DRV_O_PageTemplate& t, DRV_O_JobSheetRec* record)
 {
-    return GeneralMessage(page, message, wParam, lParam);
+    return std::unique_ptr<sv::PropertyPage>(new GeneralSetupPage(t, record));
 }
 
-INT_PTR CALLBACK PenSetupPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+std::unique_ptr<sv::PropertyPage> DRV_O_NewPenPage(const DRV_O_PageTemplate& t, DRV_O_JobSheetRec* record)
 {
-    return PenMessage(page, message, wParam, lParam);
-}
-
-std::unique_ptr<sv::ProcedurePage> DRV_O_NewPenPage(HINSTANCE module, LPCSTR templateName, const char* title,
-                                                    const char* icon, DRV_O_JobSheetRec* record)
-{
-    return std::unique_ptr<sv::ProcedurePage>(
-        new PenPage(module, templateName, title, icon, &PenSetupPageProc, reinterpret_cast<LPARAM>(record)));
+    return std::unique_ptr<sv::PropertyPage>(new PenPage(t, record));
 }

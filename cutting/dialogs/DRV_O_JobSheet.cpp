@@ -16,15 +16,15 @@ int DRV_O_Father::ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND
     const std::string general = DRV_O_Text(1291, "General setup");
     const std::string pen = DRV_O_Text(1292, "Pen setup");
     const std::string caption = DRV_O_Text(1290, "Job Properties");
-    sv::ProcedurePage generalPage(DRV_O_ResourceModuleFor("SETJOBDLG"), "SETJOBDLG", general.c_str(), "JOB",
-                                  &GeneralSetupPageProc, reinterpret_cast<LPARAM>(record));
+    const std::unique_ptr<sv::PropertyPage> generalPage =
+        DRV_O_NewGeneralSetupPage({DRV_O_ResourceModuleFor("SETJOBDLG"), "SETJOBDLG", general.c_str(), "JOB"}, record);
     const LPCSTR penName = MAKEINTRESOURCEA(penTemplate);
-    std::unique_ptr<sv::ProcedurePage> penPage =
-        DRV_O_NewPenPage(DRV_O_ResourceModuleFor(penName), penName, pen.c_str(), "PEN", record);
+    const std::unique_ptr<sv::PropertyPage> penPage =
+        DRV_O_NewPenPage({DRV_O_ResourceModuleFor(penName), penName, pen.c_str(), "PEN"}, record);
     sv::SheetExtras extras;
     extras.module = DRV_O_ResourceModuleFor("SETJOBDLG");
     extras.icon = "DERODA";
-    return static_cast<int>(sv::ShowPropertySheet(owner, caption.c_str(), {generalPage, *penPage}, 0, PSH_NOAPPLYNOW,
+    return static_cast<int>(sv::ShowPropertySheet(owner, caption.c_str(), {*generalPage, *penPage}, 0, PSH_NOAPPLYNOW,
                                                   extras));
 }
 

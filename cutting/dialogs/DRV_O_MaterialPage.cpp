@@ -29,10 +29,8 @@ enum {
 };
 const DWORD HELP_IDS[] = {9300, 104, 1018, 105, 0, 0};
 
-DRV_O_MaterialPageRec& Rec(HWND page)
-{
-    return *reinterpret_cast<DRV_O_MaterialPageRec*>(sv::ProcedurePage::ParamOf(page));
-}
+// The record of the material page bound to page.
+DRV_O_MaterialPageRec& Rec(HWND page);
 
 
 
@@ -124,47 +122,6 @@ BOOL OnInitPage(HWND page)
     return TRUE;
 }
 
-// The list's selection and the sheet's notifications.
-BOOL OnNotify(HWND page, LPARAM lParam)
-{
-    DRV_O_MaterialPageRec& rec = Rec(page);
-    MaterialInf*& table = rec.table;
-    const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-    if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
-        const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(lParam);
-        if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0) {
-            rec.row = v->iItem;
-            ShowRow(page);
-        } else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
-            SetFocus(n->hwndFrom);
-        return TRUE;
-    }
-    switch (n->code) {
-    case PSN_SETACTIVE:
-        if (!table) {
-            Load(page);
-            Fill(page);
-            DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), rec.row);
-        }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-        return TRUE;
-    case PSN_KILLACTIVE:
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-        return TRUE;
-    case PSN_APPLY:
-        if (table && rec.driver)
-            rec.driver->SaveMaterialTable(table);
-        table = nullptr;
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
-    case PSN_RESET:
-        table = nullptr;
-        return TRUE;
-    default:
-        return FALSE;
-    }
-}
-
 // An edit left: its value into the current row.
 BOOL TakeEdit(HWND page, int id, MaterialRec* r)
 {
@@ -231,18 +188,59 @@ BOOL OnCommand(HWND page, WPARAM wParam)
     return FALSE;
 }
 
-INT_PTR MaterialMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_INITDIALOG:
-        return OnInitPage(page);
-    case WM_NOTIFY:
-        return OnNotify(page, lParam);
-    case WM_COMMAND:
-        return OnCommand(page, wParam);
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+class MaterialPage : public DRV_O_Page {
+public:
+    MaterialPage(const DRV_O_PageTemplate& t, DRV_O_MaterialPageRec* rec) : DRV_O_Page(t, HELP_IDS), m_rec(rec) {}
+    DRV_O_MaterialPageRec& Record() const { return *m_rec; }
+
+protected:
+    BOOL OnInit() override { return OnInitPage(m_hDlg); }
+
+    // The list's selection; the sheet's Cancel forgets the loaded table.
+    INT_PTR OnNotify(NMHDR* n) override
+    {
+        if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
+            const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(n);
+            if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0) {
+                m_rec->row = v->iItem;
+                ShowRow(m_hDlg);
+            } else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
+                SetFocus(n->hwndFrom);
+            return TRUE;
+        }
+        if (n->code != UINT(PSN_RESET))
+            return FALSE;
+        m_rec->table = nullptr;
+        return TRUE;
     }
+
+    LONG_PTR OnSetActive() override
+    {
+        if (!m_rec->table) {
+            Load(m_hDlg);
+            Fill(m_hDlg);
+            DRV_O_SelectListRow(GetDlgItem(m_hDlg, ID_LIST), m_rec->row);
+        }
+        return 0;
+    }
+
+    LONG_PTR OnApply() override
+    {
+        if (m_rec->table && m_rec->driver)
+            m_rec->driver->SaveMaterialTable(m_rec->table);
+        m_rec->table = nullptr;
+        return PSNRET_NOERROR;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override { return ::OnCommand(m_hDlg, MAKEWPARAM(id, code)); }
+
+private:
+    DRV_O_MaterialPageRec* m_rec;
+};
+
+DRV_O_MaterialPageRec& Rec(HWND page)
+{
+    return dynamic_cast<MaterialPage&>(*sv::DialogObject::FromHandle(page)).Record();
 }
 
 // "Copy to row": the row chosen goes into the record on OK.
@@ -284,9 +282,9 @@ private:
 };
 }  // namespace
 
-INT_PTR CALLBACK MaterialPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+std::unique_ptr<sv::PropertyPage> DRV_O_NewMaterialPage(const DRV_O_PageTemplate& t, DRV_O_MaterialPageRec* rec)
 {
-    return MaterialMessage(page, message, wParam, lParam);
+    return std::unique_ptr<sv::PropertyPage>(new MaterialPage(t, rec));
 }
 
 INT_PTR ChooseTargetRow(HWND owner, DRV_O_RowChoiceRec* rec)

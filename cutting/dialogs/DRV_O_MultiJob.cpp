@@ -210,27 +210,17 @@ public:
     }
 
 protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    BOOL OnInit() override;
+    INT_PTR OnNotify(NMHDR* n) override;
+    INT_PTR OnCommand(int id, int code, HWND) override;
+    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        switch (message) {
-        case WM_INITDIALOG:
-            OnInit();
-            return TRUE;
-        case WM_NOTIFY:
-            return OnNotify(reinterpret_cast<const NMHDR*>(lParam));
-        case WM_COMMAND:
-            return OnCommand(LOWORD(wParam), HIWORD(wParam));
-        default:
-            return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
-        }
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
     }
 
 private:
     State m_s;
 
-    void OnInit();
-    INT_PTR OnNotify(const NMHDR* n);
-    INT_PTR OnCommand(int id, int code);
     bool StoreField(int id, MaterialRec* m);
     void ChooseAccess();
     void ChooseJob();
@@ -238,7 +228,7 @@ private:
     void ClearRow(MaterialRec* m);
 };
 
-void MultiJobDialog::OnInit()
+BOOL MultiJobDialog::OnInit()
 {
     HWND dialog = m_hDlg;
     State* s = &m_s;
@@ -257,9 +247,10 @@ void MultiJobDialog::OnInit()
     FillJobs(dialog, s);
     FillList(dialog, s);
     SelectRow(dialog, s, DefaultRow(s));
+    return TRUE;
 }
 
-INT_PTR MultiJobDialog::OnNotify(const NMHDR* n)
+INT_PTR MultiJobDialog::OnNotify(NMHDR* n)
 {
     if (n->idFrom != ID_LIST || n->code != LVN_ITEMCHANGED)
         return FALSE;
@@ -361,7 +352,7 @@ void MultiJobDialog::ClearRow(MaterialRec* m)
     SelectRow(m_hDlg, s, s->row);
 }
 
-INT_PTR MultiJobDialog::OnCommand(int id, int code)
+INT_PTR MultiJobDialog::OnCommand(int id, int code, HWND)
 {
     HWND dialog = m_hDlg;
     State* s = &m_s;

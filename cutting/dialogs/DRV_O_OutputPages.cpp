@@ -35,21 +35,40 @@ const DWORD COMM_HELP[] = {208, 110, 209, 111, 210, 112, 229, 113, 111, 114, 112
 
 const int BAUD_RATES[] = {110, 300, 600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
 
-// The page-state channel of each page: made at its procedure's first message, gone when the
-// library unloads.
-DRV_O_Output& PageState(std::unique_ptr<DRV_O_Output>& state)
-{
-    if (!state)
-        state.reset(new DRV_O_Output("", "", -1, 0));
-    return *state;
-}
-std::unique_ptr<DRV_O_Output> g_connectionState;
-std::unique_ptr<DRV_O_Output> g_commState;
+// A page over the sheet's output channel, with a working channel of its own (the page state)
+// made when the page opens.
+class ChannelPage : public DRV_O_Page {
+public:
+    ChannelPage(const DRV_O_PageTemplate& t, const DWORD* helpIds, DRV_O_Output* channel)
+        : DRV_O_Page(t, helpIds), m_channel(channel)
+    {
+    }
 
-DRV_O_Output* Channel(HWND page)
-{
-    return reinterpret_cast<DRV_O_Output*>(sv::ProcedurePage::ParamOf(page));
-}
+protected:
+    INT_PTR OnNotify(NMHDR* n) override
+    {
+        return n->code == UINT(PSN_RESET) ? Result(0) : FALSE;
+    }
+
+    // Apply runs the page's own OK.
+    LONG_PTR OnApply() override
+    {
+        SendMessageA(m_hDlg, WM_COMMAND, IDOK, 0);
+        return PSNRET_NOERROR;
+    }
+
+    DRV_O_Output& State()
+    {
+        if (!m_state)
+            m_state.reset(new DRV_O_Output("", "", -1, 0));
+        return *m_state;
+    }
+
+    DRV_O_Output* m_channel;
+
+private:
+    std::unique_ptr<DRV_O_Output> m_state;
+};
 
 void AddConnector(HWND list, const char* text, int method)
 {
@@ -178,45 +197,37 @@ void ShowComm(HWND page, const DRV_O_Output& from)
     CheckRadioButton(page, 50, 52, v.protocol + 50);
 }
 
-}  // namespace
+class ConnectionPage : public ChannelPage {
+public:
+    ConnectionPage(const DRV_O_PageTemplate& t, DRV_O_Output* channel) : ChannelPage(t, CONNECTION_HELP, channel) {}
 
-// The page procedures: each page is an sv::ProcedurePage over one, which holds the catch.
-INT_PTR CALLBACK ConnectionPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DRV_O_Output& state = PageState(g_connectionState);
-    switch (message) {
-    case WM_INITDIALOG: {
-        DRV_O_Output* channel = reinterpret_cast<DRV_O_Output*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        FillConnectors(page, *channel, state);
-        ShowConnection(page, *channel, channel->GetExternalLibrary());
-        state.CopySettings(*channel);
+protected:
+    BOOL OnInit() override
+    {
+        DRV_O_Output& state = State();
+        FillConnectors(m_hDlg, *m_channel, state);
+        ShowConnection(m_hDlg, *m_channel, m_channel->GetExternalLibrary());
+        state.CopySettings(*m_channel);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        switch (n->code) {
-        case PSN_SETACTIVE:
-            ShowConnection(page, state, state.GetExternalLibrary());
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-            return TRUE;
-        case PSN_KILLACTIVE:
-            state.SetMethod(SelectedMethod(page));
-            CopyConnection(page, state);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-            return TRUE;
-        case PSN_RESET:
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-            return TRUE;
-        case PSN_APPLY:
-            SendMessageA(page, WM_COMMAND, IDOK, 0);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+
+    LONG_PTR OnSetActive() override
+    {
+        ShowConnection(m_hDlg, State(), State().GetExternalLibrary());
+        return 0;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+
+    bool OnKillActive() override
+    {
+        State().SetMethod(SelectedMethod(m_hDlg));
+        CopyConnection(m_hDlg, State());
+        return false;
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND page = m_hDlg;
+        switch (id) {
         case ID_BROWSE_FILE: {
             std::string folder, name;
             std::string current = ItemText(page, ID_OUTFILE);
@@ -240,56 +251,42 @@ INT_PTR CALLBACK ConnectionPageProc(HWND page, UINT message, WPARAM wParam, LPAR
             return TRUE;
         }
         case IDOK: {
-            DRV_O_Output* channel = Channel(page);
-            if (!channel)
+            if (!m_channel)
                 return TRUE;
             int method = SelectedMethod(page);
             if (method >= DRV_O_Output::M_COM1 && method <= DRV_O_Output::M_COM8)
-                state.ProbeSerial(method);
-            CopyConnection(page, *channel);
-            channel->SetMethod(method);
+                State().ProbeSerial(method);
+            CopyConnection(page, *m_channel);
+            m_channel->SetMethod(method);
             return TRUE;
         }
         default:
             return FALSE;
         }
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, CONNECTION_HELP) ? TRUE : FALSE;
     }
-}
+};
 
-INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DRV_O_Output& state = PageState(g_commState);
-    switch (message) {
-    case WM_INITDIALOG: {
-        DRV_O_Output* channel = reinterpret_cast<DRV_O_Output*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
-        ShowComm(page, *channel);
-        state.CopySettings(*channel);
+class CommSettingsPage : public ChannelPage {
+public:
+    CommSettingsPage(const DRV_O_PageTemplate& t, DRV_O_Output* channel) : ChannelPage(t, COMM_HELP, channel) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        ShowComm(m_hDlg, *m_channel);
+        State().CopySettings(*m_channel);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        switch (n->code) {
-        case PSN_SETACTIVE:
-            ShowComm(page, state);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-            return TRUE;
-        case PSN_KILLACTIVE:
-        case PSN_RESET:
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-            return TRUE;
-        case PSN_APPLY:
-            SendMessageA(page, WM_COMMAND, IDOK, 0);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+
+    LONG_PTR OnSetActive() override
+    {
+        ShowComm(m_hDlg, State());
+        return 0;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        DRV_O_ComValues v = state.GetComValues();
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        DRV_O_ComValues v = State().GetComValues();
         if (id >= 25 && id <= 28)
             v.byteSize = id - 20;
         else if (id >= 30 && id <= 32)
@@ -301,25 +298,33 @@ INT_PTR CALLBACK CommSettingsPageProc(HWND page, UINT message, WPARAM wParam, LP
         else if (id >= 111 && id <= 121)
             v.baudRate = BAUD_RATES[id - 111];
         else if (id == IDOK) {
-            DRV_O_Output* channel = Channel(page);
-            if (!channel)
+            if (!m_channel)
                 return TRUE;
-            DRV_O_ComValues out = channel->GetComValues();
-            out.inBufSize = static_cast<int>(GetDlgItemInt(page, ID_INBUF, nullptr, FALSE));
-            out.outBufSize = static_cast<int>(GetDlgItemInt(page, ID_OUTBUF, nullptr, FALSE));
+            DRV_O_ComValues out = m_channel->GetComValues();
+            out.inBufSize = static_cast<int>(GetDlgItemInt(m_hDlg, ID_INBUF, nullptr, FALSE));
+            out.outBufSize = static_cast<int>(GetDlgItemInt(m_hDlg, ID_OUTBUF, nullptr, FALSE));
             out.protocol = v.protocol;
             out.parity = v.parity;
             out.stopBits = v.stopBits;
             out.byteSize = v.byteSize;
             out.baudRate = v.baudRate;
-            channel->SetComValues(out);
+            m_channel->SetComValues(out);
             return TRUE;
         } else
             return FALSE;
-        state.SetComValues(v);
+        State().SetComValues(v);
         return TRUE;
     }
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, COMM_HELP) ? TRUE : FALSE;
-    }
+};
+
+}  // namespace
+
+std::unique_ptr<sv::PropertyPage> DRV_O_NewConnectionPage(const DRV_O_PageTemplate& t, DRV_O_Output* channel)
+{
+    return std::unique_ptr<sv::PropertyPage>(new ConnectionPage(t, channel));
+}
+
+std::unique_ptr<sv::PropertyPage> DRV_O_NewCommSettingsPage(const DRV_O_PageTemplate& t, DRV_O_Output* channel)
+{
+    return std::unique_ptr<sv::PropertyPage>(new CommSettingsPage(t, channel));
 }

@@ -16,12 +16,8 @@ namespace {
 enum { ID_JOBS = 1038, ID_JOBS_BROWSE = 1015, ID_MATERIALS = 1020, ID_MATERIALS_BROWSE = 1017 };
 const DWORD HELP_IDS[] = {ID_JOBS, 41, ID_MATERIALS, 42, ID_JOBS_BROWSE, 43, ID_MATERIALS_BROWSE, 43, 0, 0};
 
-void Changed(HWND page)
-{
-    sv::ProcedurePage::Of(page)->Changed();
-}
-
-void BrowseInto(HWND page, int edit, uint16_t filterId, const char* fallback)
+// Fills the edit from the open dialog; true when a file was chosen.
+bool BrowseInto(HWND page, int edit, uint16_t filterId, const char* fallback)
 {
     std::string filter = DRV_O_FileFilter(filterId, fallback);
     char current[MAX_PATH] = "";
@@ -41,17 +37,20 @@ void BrowseInto(HWND page, int edit, uint16_t filterId, const char* fallback)
     ofn.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_EXPLORER;
     if (!GetOpenFileNameA(&ofn))
-        return;
+        return false;
     SetDlgItemTextA(page, edit, file);
-    Changed(page);
+    return true;
 }
 
-INT_PTR PathsMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    DRV_O_Father* driver = reinterpret_cast<DRV_O_Father*>(sv::ProcedurePage::ParamOf(page));
-    switch (message) {
-    case WM_INITDIALOG: {
-        driver = reinterpret_cast<DRV_O_Father*>(reinterpret_cast<PROPSHEETPAGEA*>(lParam)->lParam);
+class PathsPage : public DRV_O_Page {
+public:
+    PathsPage(const DRV_O_PageTemplate& t, DRV_O_Father* driver) : DRV_O_Page(t, HELP_IDS), m_driver(driver) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND page = m_hDlg;
+        DRV_O_Father* driver = m_driver;
         SendDlgItemMessageA(page, ID_JOBS, EM_LIMITTEXT, 260, 0);
         SendDlgItemMessageA(page, ID_MATERIALS, EM_LIMITTEXT, 260, 0);
         SetDlgItemTextA(page, ID_JOBS, driver->GetJobFilePath());
@@ -64,46 +63,46 @@ INT_PTR PathsMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         EnableWindow(GetDlgItem(page, ID_MATERIALS_BROWSE), materials);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        switch (id) {
         case ID_JOBS:
         case ID_MATERIALS:
-            if (HIWORD(wParam) == EN_CHANGE)
-                Changed(page);
+            if (code == EN_CHANGE)
+                Changed();
             return TRUE;
         case ID_JOBS_BROWSE:
-            BrowseInto(page, ID_JOBS, 19510, "Jobs files  (*.BIN)|*.bin|All files (*.*)|*.*||");
+            if (BrowseInto(m_hDlg, ID_JOBS, 19510, "Jobs files  (*.BIN)|*.bin|All files (*.*)|*.*||"))
+                Changed();
             return TRUE;
         case ID_MATERIALS_BROWSE:
-            BrowseInto(page, ID_MATERIALS, 19511, "Material tables  (*.TAB)|*.tab|All files (*.*)|*.*||");
+            if (BrowseInto(m_hDlg, ID_MATERIALS, 19511, "Material tables  (*.TAB)|*.tab|All files (*.*)|*.*||"))
+                Changed();
             return TRUE;
         default:
             return FALSE;
         }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (n->code == PSN_APPLY && driver) {
+    }
+
+    LONG_PTR OnApply() override
+    {
+        if (m_driver) {
             char jobs[260], materials[260];
-            GetDlgItemTextA(page, ID_JOBS, jobs, sizeof(jobs));
-            GetDlgItemTextA(page, ID_MATERIALS, materials, sizeof(materials));
-            driver->SetFilePaths(jobs, materials);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
+            GetDlgItemTextA(m_hDlg, ID_JOBS, jobs, sizeof(jobs));
+            GetDlgItemTextA(m_hDlg, ID_MATERIALS, materials, sizeof(materials));
+            m_driver->SetFilePaths(jobs, materials);
         }
-        if (n->code == PSN_KILLACTIVE) {
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-            return TRUE;
-        }
-        return FALSE;
+        return PSNRET_NOERROR;
     }
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
-    }
-}
+
+private:
+    DRV_O_Father* m_driver;
+};
 
 }  // namespace
 
-INT_PTR CALLBACK PathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
+std::unique_ptr<sv::PropertyPage> DRV_O_NewPathsPage(const DRV_O_PageTemplate& t, DRV_O_Father* driver)
 {
-    return PathsMessage(page, message, wParam, lParam);
+    return std::unique_ptr<sv::PropertyPage>(new PathsPage(t, driver));
 }

@@ -17,13 +17,10 @@
 #include <vector>
 
 namespace {
-// One of the driver's own pages: its named procedure behind the page base.
-std::unique_ptr<sv::ProcedurePage> Page(const char* templateName, const char* icon, uint16_t titleId,
-                                        const char* fallback, DLGPROC procedure, LPARAM parameter)
+// Where one of the driver's own pages is and its title.
+DRV_O_PageTemplate Template(const char* templateName, const char* icon, uint16_t titleId, const char* fallback)
 {
-    return std::unique_ptr<sv::ProcedurePage>(new sv::ProcedurePage(DRV_O_ResourceModuleFor(templateName),
-                                                                    templateName, DRV_O_Text(titleId, fallback),
-                                                                    icon, procedure, parameter));
+    return {DRV_O_ResourceModuleFor(templateName), templateName, DRV_O_Text(titleId, fallback), icon};
 }
 
 // A page description handed out by the preview library, copied as far as it reaches.
@@ -81,14 +78,12 @@ int DRV_O_Father::ShowOptionsSheet(HWND owner, int32_t vcd, int32_t callerUnit, 
     if (modelChanged)
         m_output->ClearExternalDirectory();
 
-    const LPARAM self = reinterpret_cast<LPARAM>(this);
-    const LPARAM channel = reinterpret_cast<LPARAM>(m_output);
     DRV_O_MaterialPageRec material{this, nullptr, 0};
-    auto general = Page("SETCUTDLG", "JOB", 523, "General", &GeneralPageProc, self);
-    auto connection = Page("OUTCUTG", "NUZ", 500, "Connection", &ConnectionPageProc, channel);
-    auto comm = Page("COMMOPTIONSBOX", "CONNECT", 522, "COM Settings", &CommSettingsPageProc, channel);
-    auto materials = Page("EDITMATERIAL", "MATROS", 820, "Material Table", &MaterialPageProc, LPARAM(&material));
-    auto paths = Page("PATHFILE", "PATH", 525, "Paths", &PathsPageProc, self);
+    auto general = DRV_O_NewGeneralPage(Template("SETCUTDLG", "JOB", 523, "General"), this);
+    auto connection = DRV_O_NewConnectionPage(Template("OUTCUTG", "NUZ", 500, "Connection"), m_output);
+    auto comm = DRV_O_NewCommSettingsPage(Template("COMMOPTIONSBOX", "CONNECT", 522, "COM Settings"), m_output);
+    auto materials = DRV_O_NewMaterialPage(Template("EDITMATERIAL", "MATROS", 820, "Material Table"), &material);
+    auto paths = DRV_O_NewPathsPage(Template("PATHFILE", "PATH", 525, "Paths"), this);
     std::vector<sv::SheetPage> pages{*general, *connection, *comm};
     // The preview's own pages keep their titles.
     PROPSHEETPAGEA preview{}, previewColours{};
@@ -120,8 +115,8 @@ int DRV_O_Father::ShowJobsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int
     const int32_t kept = m_vcd;
     PrepareSheet(vcd, callerUnit);
     DRV_O_MaterialPageRec material{this, nullptr, 0};
-    auto general = Page("SETCUTDLG", "JOB", 523, "General", &GeneralPageProc, reinterpret_cast<LPARAM>(this));
-    auto materials = Page("EDITMATERIAL", "MATROS", 820, "Material Table", &MaterialPageProc, LPARAM(&material));
+    auto general = DRV_O_NewGeneralPage(Template("SETCUTDLG", "JOB", 523, "General"), this);
+    auto materials = DRV_O_NewMaterialPage(Template("EDITMATERIAL", "MATROS", 820, "Material Table"), &material);
     const std::vector<sv::SheetPage> pages{*general, *materials};
     INT_PTR r = RunSheet(owner, GetName(), pages);
     if (r > 0)

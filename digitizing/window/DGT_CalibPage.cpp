@@ -3,6 +3,7 @@
 // manager and its refusal of a path the system cannot open. Apply writes both sides; the
 // session's own options are left to be loaded again after the sheet.
 #include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/window/DGT_SheetPages.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/window/DGT_OptionsSheetRes.h"
 #include "digitizing/model/DGT_Session.h"
@@ -49,29 +50,42 @@ const HN_CalibStation Station = {
     IDS_OPT_TITLE, "Manual Digitizing", IDS_CAL_LONG_PATH, "The path of the calibration data is too long.",
 };
 
+// The page over the station's set: its messages handed to the steps both stations share.
+class CalibPage : public sv::PropertyPage {
+public:
+    explicit CalibPage(const dgt::PageTemplate& t) : PropertyPage(t.module, t.name, t.title, t.icon) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        HN_CalibInit(Station, m_hDlg);
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override { return HN_CalibCommand(Station, m_hDlg, id, code); }
+
+    LONG_PTR OnSetActive() override
+    {
+        HN_CalibActivated(Station, m_hDlg);
+        return 0;
+    }
+
+    LONG_PTR OnApply() override
+    {
+        HN_CalibSave(Station, m_hDlg);
+        return PSNRET_NOERROR;
+    }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
+};
+
 }  // namespace
 
 namespace dgt {
 
-INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+std::unique_ptr<sv::PropertyPage> MakeCalibPage(const PageTemplate& t)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-    case WM_COMMAND:
-        return HN_CalibPageMessage(Station, page, msg, wParam, lParam);
-    case WM_NOTIFY: {
-        const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
-        if (h && h->code == UINT(PSN_SETACTIVE))
-            HN_CalibActivated(Station, page);
-        else if (h && h->code == UINT(PSN_APPLY)) {
-            HN_CalibSave(Station, page);
-            return HN_Page(page).Result(PSNRET_NOERROR);
-        }
-        return FALSE;
-    }
-    default:
-        return PageHelp(msg, wParam, lParam);
-    }
+    return std::unique_ptr<sv::PropertyPage>(new CalibPage(t));
 }
 
 }  // namespace dgt

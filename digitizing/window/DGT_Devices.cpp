@@ -1,4 +1,5 @@
 #include "digitizing/window/DGT_Devices.h"
+#include "digitizing/window/DGT_SheetPages.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/cut/DGT_CutOpt.h"
 #include "digitizing/model/DGT_Options.h"
@@ -13,7 +14,6 @@
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/OnScreen.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 
@@ -160,50 +160,61 @@ INT_PTR RenameDlgProc(HWND owner, char* name)
     return HN_AskVcdName(owner, "RENAME", name);
 }
 
-INT_PTR CALLBACK EndCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
+namespace {
+
+// "ENDCUT" centred over a window.
+class EndCutDialog : public sv::DialogObject {
+public:
+    explicit EndCutDialog(HWND over) : m_over(over) {}
+
+protected:
+    BOOL OnInit() override
+    {
         RECT over{}, self{};
-        const HWND w = HWND(lParam);
-        if (w && GetWindowRect(w, &over) && GetWindowRect(dialog, &self)) {
+        if (m_over && GetWindowRect(m_over, &over) && GetWindowRect(m_hDlg, &self)) {
             const int x = over.left + ((over.right - over.left) - (self.right - self.left)) / 2;
             const int y = over.top + ((over.bottom - over.top) - (self.bottom - self.top)) / 2;
-            SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+            SetWindowPos(m_hDlg, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
         }
-        ShowWindow(dialog, SW_SHOW);
+        ShowWindow(m_hDlg, SW_SHOW);
         MessageBeep(MB_ICONQUESTION);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        switch (id) {
         case IDC_ENDCUT_1:
-            EndDialog(dialog, 1);
+            EndDialog(m_hDlg, 1);
             return TRUE;
         case IDC_ENDCUT_2:
-            EndDialog(dialog, 2);
+            EndDialog(m_hDlg, 2);
             return TRUE;
         case IDC_ENDCUT_3:
-            EndDialog(dialog, 3);
+            EndDialog(m_hDlg, 3);
             return TRUE;
         case IDOK:
         case IDCANCEL:
-            EndDialog(dialog, 0);
+            EndDialog(m_hDlg, 0);
             return TRUE;
         }
         return FALSE;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HN_PageHelp(msg, wParam, lParam);
-        return TRUE;
-    default:
-        return FALSE;
     }
-}
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        return HN_PageHelpAsked(msg, wParam, lParam) ? TRUE : FALSE;
+    }
+
+private:
+    HWND m_over;
+};
+
+}  // namespace
 
 INT_PTR AskEndCut(HWND owner, HWND over)
 {
-    sv::ProcedureDialog dialog(EndCutProc, LPARAM(over));
+    EndCutDialog dialog(over);
     const INT_PTR r =
         LangDialogBoxParam("ENDCUT", owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
     return r > 0 ? r : 0;
@@ -220,6 +231,56 @@ INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lP
     default:
         return HN_DevicesPageMessage(Devices, page, msg, wParam, lParam);
     }
+}
+
+}  // namespace dgt
+
+namespace {
+
+// The device page of the sheet: the steps of DeviceOptionsProc as the page's handlers.
+class DevicesPage : public sv::PropertyPage {
+public:
+    explicit DevicesPage(const dgt::PageTemplate& t) : PropertyPage(t.module, t.name, t.title, t.icon) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        HN_DevicesInit(dgt::Devices, m_hDlg);
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override { return HN_DevicesCommand(dgt::Devices, m_hDlg, id, code); }
+
+    LONG_PTR OnSetActive() override
+    {
+        HN_DevicesRefill(dgt::Devices, m_hDlg);
+        return 0;
+    }
+
+    LONG_PTR OnApply() override
+    {
+        dgt::Apply(m_hDlg);
+        return PSNRET_NOERROR;
+    }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
+
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg != dgt::DeviceOptionsRefresh)
+            return FALSE;
+        HN_DevicesRefill(dgt::Devices, m_hDlg);
+        return TRUE;
+    }
+};
+
+}  // namespace
+
+namespace dgt {
+
+std::unique_ptr<sv::PropertyPage> MakeDevicesPage(const PageTemplate& t)
+{
+    return std::unique_ptr<sv::PropertyPage>(new DevicesPage(t));
 }
 
 }  // namespace dgt

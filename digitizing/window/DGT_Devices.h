@@ -15,13 +15,14 @@ namespace dgt {
 
 class CUTOPT;
 
-// The template of the device page, shown by the options sheet with DeviceOptionsProc (no page
+// The template of the device page, shown by the options sheet as dgt::MakeDevicesPage (no page
 // parameter: the page works for the active side, dgt::ActiveSide()).
 inline constexpr const char* DeviceOptionsTemplate = "PLOTOPTDEVICE";
 // The page's private message: the list is filled again from the cutting interface.
 inline constexpr UINT DeviceOptionsRefresh = 3344;
 
-// The procedure of the device page "PLOTOPTDEVICE" (hand it to sv::ProcedurePage).
+// The device page "PLOTOPTDEVICE" as a plain dialog procedure (a dialog of that template made
+// outside a sheet).
 INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // "CHOOSEDEVICE" over owner for the session's side: fills name (128 characters) and number;
@@ -33,8 +34,7 @@ int32_t ChooseDevice(HWND owner, const DGT_Session* session, char* name, int32_t
 INT_PTR RenameDlgProc(HWND owner, char* name);
 
 // The question "ENDCUT" after a cut, centred over `over`: 1, 2 or 3 for the buttons 1015,
-// 1017 and 1018; 0 for OK or Cancel. AskEndCut opens it as a procedure dialog over `over`.
-INT_PTR CALLBACK EndCutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// 1017 and 1018; 0 for OK or Cancel.
 INT_PTR AskEndCut(HWND owner, HWND over);
 
 }  // namespace dgt

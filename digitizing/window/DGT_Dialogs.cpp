@@ -3,7 +3,7 @@
 #include "digitizing/model/DGT_Line.h"
 #include "common/CLS_File.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/ModulePath.h"
 #include "common/Points.h"
 #include "nesting/station/model/HN_MaterialTable.h"
@@ -234,72 +234,87 @@ void AcceptPointAttr(HWND dialog, ATR& a)
 
 }  // namespace
 
-LRESULT CALLBACK DigitPieceDefDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* set = reinterpret_cast<DGT_LineSet*>(lParam);
-        if (set)
-            InitDefinition(dialog, set);
+namespace {
+
+// "EDITSTYLENAME" or "EDITMATERIALNAME" over the session's line set.
+class PieceDefDialog : public sv::DialogObject {
+public:
+    explicit PieceDefDialog(DGT_LineSet* set) : m_set(set) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        if (m_set)
+            InitDefinition(m_hDlg, m_set);
         return TRUE;
     }
-    case WM_HELP:
-    case WM_CONTEXTMENU:
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK && m_set) {
+            AcceptDefinition(m_hDlg, m_set);
+            return TRUE;
+        }
+        if (id == IDCANCEL || id == IDOK) {
+            EndDialog(m_hDlg, 0);
+            return TRUE;
+        }
+        return TRUE;
+    }
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != WM_HELP && msg != WM_CONTEXTMENU)
+            return FALSE;
         DialogHelp(msg, wParam, lParam);
         return TRUE;
-    case WM_COMMAND: {
-        auto* set = reinterpret_cast<DGT_LineSet*>(sv::BodyDialog::ParamOf(dialog));
-        if (LOWORD(wParam) == IDOK && set) {
-            AcceptDefinition(dialog, set);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL || LOWORD(wParam) == IDOK) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return 0;
     }
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
-    }
-}
 
-LRESULT CALLBACK PointAttrDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        auto* a = reinterpret_cast<ATR*>(lParam);
-        InitPointAttr(dialog, a ? *a : ATR());
+private:
+    DGT_LineSet* m_set;
+};
+
+// "SETDIGPOINT" over the attribute of the next points.
+class PointAttrBox : public sv::DialogObject {
+public:
+    explicit PointAttrBox(ATR* attribute) : m_attribute(attribute) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        InitPointAttr(m_hDlg, m_attribute ? *m_attribute : ATR());
         return TRUE;
     }
-    case WM_COMMAND: {
-        auto* a = reinterpret_cast<ATR*>(sv::BodyDialog::ParamOf(dialog));
-        const int id = LOWORD(wParam);
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
         if (id == IDOK) {
-            if (a)
-                AcceptPointAttr(dialog, *a);
-            EndDialog(dialog, a ? 1 : 0);
+            if (m_attribute)
+                AcceptPointAttr(m_hDlg, *m_attribute);
+            EndDialog(m_hDlg, m_attribute ? 1 : 0);
         } else if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
-        } else if (HIWORD(wParam) == BN_CLICKED) {
-            PointAttrClicked(dialog, id);
+            EndDialog(m_hDlg, 0);
+        } else if (code == BN_CLICKED) {
+            PointAttrClicked(m_hDlg, id);
         }
-        return 0;
+        return TRUE;
     }
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
-    }
-}
+
+private:
+    ATR* m_attribute;
+};
+
+}  // namespace
 
 INT_PTR DigitPieceDefDialog(HWND owner, DGT_LineSet* lines)
 {
-    sv::BodyDialog dialog(DigitPieceDefDlgProc, LPARAM(lines));
+    PieceDefDialog dialog(lines);
     return LangDialogBoxParam(lines && lines->materialMode ? "EDITMATERIALNAME" : "EDITSTYLENAME", owner,
                               sv::DialogObject::Proc, LPARAM(&dialog));
 }
 
 INT_PTR PointAttrDialog(HWND owner, ATR* attribute)
 {
-    sv::BodyDialog dialog(PointAttrDlgProc, LPARAM(attribute));
+    PointAttrBox dialog(attribute);
     return LangDialogBoxParam("SETDIGPOINT", owner, sv::DialogObject::Proc, LPARAM(&dialog));
 }

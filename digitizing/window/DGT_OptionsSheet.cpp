@@ -1,4 +1,5 @@
 #include "digitizing/window/DGT_OptionsSheet.h"
+#include "digitizing/window/DGT_SheetPages.h"
 #include "digitizing/window/DGT_Devices.h"
 #include "digitizing/window/DGT_Restricted.h"
 #include "digitizing/model/DGT_Options.h"
@@ -30,18 +31,17 @@ struct PageDef
     const char* icon;
     uint16_t title;
     const char* fallback;
-    DLGPROC proc;
+    std::unique_ptr<sv::PropertyPage> (*make)(const dgt::PageTemplate& t);
     bool languageTemplate;  // the template comes from the language resources
 };
 
 const PageDef Pages[] = {
-    {dgt::PageMisc, "MISC", "PROPERTY", IDS_OPT_MISC, "Miscellaneous", DigitMiscPageProc, false},
-    {dgt::PageView, "VIEW", "VIEW", IDS_OPT_VIEW, "View", DigitViewPageProc, false},
-    {dgt::PageColors, "COLORS", "COLOR", IDS_OPT_COLORS, "Colors", DigitColorsPageProc, false},
-    {dgt::PageDevices, dgt::DeviceOptionsTemplate, "DEVICE", IDS_OPT_DEVICES, "Devices", dgt::DeviceOptionsProc, true},
-    {dgt::PageSystem, "SYSTEM", "SYSTEM", IDS_OPT_SYSTEM, "System", DigitSystemPageProc, true},
-    {dgt::PageCalibration, "CALIOPTIONS", "CALIBRATE", IDS_OPT_CALIBRATION, "Calibration", dgt::CalibOptionsPageProc,
-     true},
+    {dgt::PageMisc, "MISC", "PROPERTY", IDS_OPT_MISC, "Miscellaneous", dgt::MakeMiscPage, false},
+    {dgt::PageView, "VIEW", "VIEW", IDS_OPT_VIEW, "View", dgt::MakeViewPage, false},
+    {dgt::PageColors, "COLORS", "COLOR", IDS_OPT_COLORS, "Colors", dgt::MakeColorsPage, false},
+    {dgt::PageDevices, dgt::DeviceOptionsTemplate, "DEVICE", IDS_OPT_DEVICES, "Devices", dgt::MakeDevicesPage, true},
+    {dgt::PageSystem, "SYSTEM", "SYSTEM", IDS_OPT_SYSTEM, "System", dgt::MakeSystemPage, true},
+    {dgt::PageCalibration, "CALIOPTIONS", "CALIBRATE", IDS_OPT_CALIBRATION, "Calibration", dgt::MakeCalibPage, true},
 };
 
 // The module whose resources hold the page's template: the language resources (the library
@@ -82,14 +82,6 @@ void SetOptionsLastPage(int code)
     g_lastPage = code;
 }
 
-INT_PTR PageHelp(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg != WM_HELP && msg != WM_CONTEXTMENU)
-        return FALSE;
-    HN_PageHelp(msg, wParam, lParam);
-    return TRUE;
-}
-
 DGT_Session* SheetSession()
 {
     return g_DgtSessions.GetActive();
@@ -106,7 +98,7 @@ int ShowDigitOptions(HWND parent, int startPage)
     }
     const int start = startPage < 0 ? g_lastPage : startPage;
     const bool restricted = g_DgtRestricted != 0;
-    std::vector<std::unique_ptr<sv::ProcedurePage>> objects;
+    std::vector<std::unique_ptr<sv::PropertyPage>> objects;
     std::vector<sv::SheetPage> pages;
     UINT startIndex = 0;
     for (const PageDef& d : Pages) {
@@ -121,7 +113,7 @@ int ShowDigitOptions(HWND parent, int startPage)
         HN_String(d.title, d.fallback, title, sizeof title);
         if (d.code == start)
             startIndex = UINT(pages.size());
-        objects.emplace_back(new sv::ProcedurePage(module, d.templateName, title, d.icon, d.proc));
+        objects.push_back(d.make({module, d.templateName, title, d.icon}));
         pages.push_back(*objects.back());
     }
     if (!restricted)

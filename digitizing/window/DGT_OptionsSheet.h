@@ -13,12 +13,6 @@ struct DGT_Session;
 // options were applied, else 0.
 int ShowDigitOptions(HWND parent, int startPage);
 
-// The page procedures of "MISC", "VIEW", "COLORS" and "SYSTEM".
-INT_PTR CALLBACK DigitMiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DigitViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DigitColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DigitSystemPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-
 namespace dgt {
 
 // The page codes; a page records its code as the page shown last when it opens.
@@ -33,14 +27,7 @@ enum OptionsPageCode : int {
 int OptionsLastPage();
 void SetOptionsLastPage(int code);
 
-// WM_HELP and WM_CONTEXTMENU of a page answered with the language's help; FALSE for any other
-// message.
-INT_PTR PageHelp(UINT msg, WPARAM wParam, LPARAM lParam);
-
 // The session whose options the sheet edits (the active one); null when none.
 DGT_Session* SheetSession();
-
-// The calibration page "CALIOPTIONS": both table sides' calibration options.
-INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 
 }  // namespace dgt

@@ -3,7 +3,7 @@
 #include "Import.h"
 #include "OM_Progress.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/hpgl/DRV_HPGL.h"
 #include "runtime/Geometry.h"
@@ -67,34 +67,40 @@ int Worker(HWND dialog, void* context)
     return imp_hpgl::ReadHPGL(dialog, job->reader, job->name, job->conversion);
 }
 
-LRESULT CALLBACK ConversionBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        const float* value = reinterpret_cast<const float*>(lParam);
+// The conversion factor over the caller's value.
+class ConversionDialog : public sv::DialogObject {
+public:
+    explicit ConversionDialog(float* value) : m_value(value) {}
+
+protected:
+    BOOL OnInit() override
+    {
         char text[64];
-        snprintf(text, sizeof text, "%#.6f", value ? double(*value) : 0.0);
-        SetDlgItemTextA(dialog, kConversionEdit, text);
+        snprintf(text, sizeof text, "%#.6f", m_value ? double(*m_value) : 0.0);
+        SetDlgItemTextA(m_hDlg, kConversionEdit, text);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            float* value = reinterpret_cast<float*>(sv::BodyDialog::ParamOf(dialog));
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK) {
             char text[64] = "";
-            GetDlgItemTextA(dialog, kConversionEdit, text, int(sizeof text));
-            if (value && text[0])
-                *value = float(atof(text));
-            EndDialog(dialog, 1);
-            return 0;
+            GetDlgItemTextA(m_hDlg, kConversionEdit, text, int(sizeof text));
+            if (m_value && text[0])
+                *m_value = float(atof(text));
+            EndDialog(m_hDlg, 1);
+            return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 2);
-            return 0;
+        if (id == IDCANCEL) {
+            EndDialog(m_hDlg, 2);
+            return TRUE;
         }
-        break;
+        return FALSE;
     }
-    return sv::DlgDefProc(dialog, msg, wParam, lParam);
-}
+
+private:
+    float* m_value;
+};
 
 }  // namespace
 
@@ -175,7 +181,7 @@ ReaderSetup SetupFromOptions(const OPT_HPGImport& o)
 
 INT_PTR AskConversion(HWND owner, float* value)
 {
-    sv::BodyDialog dialog(ConversionBody, reinterpret_cast<LPARAM>(value));
+    ConversionDialog dialog(value);
     return LangDialogBoxParam("UNITCNV", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 

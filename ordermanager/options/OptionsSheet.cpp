@@ -7,7 +7,6 @@
 #include "import/Import.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
 #include "runtime/LogSettings.h"
@@ -21,19 +20,6 @@
 #include <vector>
 
 namespace {
-
-// What the pages edit until OK.
-struct Working {
-    CLOPTION_SYSTEM system;
-    CLOPTION_DIR dirs;
-    bool dirsShown = false;
-    int currentFolder = 0;  // the folder edit that last lost the focus
-};
-Working& Copy()
-{
-    static Working working;
-    return working;
-}
 
 const int kFolderEdits[5] = {4101, 4102, 4103, 4104, 4105};
 constexpr int kUnitCombo = 4106;
@@ -56,11 +42,6 @@ std::string WithoutTrailingBackslash(std::string s)
         s.pop_back();
     return s;
 }
-
-// The page object the base bound to a page.
-sv::ProcedurePage& PageOf(HWND page) { return *sv::ProcedurePage::Of(page); }
-
-bool IsOkNotify(LPARAM lParam) { return reinterpret_cast<const NMHDR*>(lParam)->code == PSN_APPLY; }
 
 // The columns of a report list view, each `share` parts of `parts` of the list's width, less 4.
 void AddColumns(HWND list, int parts, std::initializer_list<std::pair<const char*, int>> columns)
@@ -118,120 +99,258 @@ bool ChooseFolder(HWND owner, const char* start, std::string& folder)
     return !folder.empty();
 }
 
-INT_PTR CALLBACK DirectoryPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+HINSTANCE TemplateModule(const char* templateName)
 {
-    CLOPTION_DIR& d = Copy().dirs;
-    switch (msg) {
-    case WM_INITDIALOG:
-        Copy().dirsShown = true;
-        Copy().currentFolder = 0;
-        for (int i = 0; i < 5; ++i) {
-            SendDlgItemMessageA(page, kFolderEdits[i], EM_LIMITTEXT, 254, 0);
-            SetDlgItemTextA(page, kFolderEdits[i], Folder(d, i));
+    HINSTANCE resources = g_Language.GetResourceModule();
+    if (!resources || !FindResourceA(resources, templateName, MAKEINTRESOURCEA(5)))
+        resources = GetModuleHandleA(nullptr);
+    return resources;
+}
+
+// A page of the sheet. Every notification it does not handle answers "no error"; the pages
+// with a help number answer F1 and the context menu of their controls from the help file.
+class OptionsPage : public sv::PropertyPage {
+public:
+    OptionsPage(const char* templateName, const char* title, int icon, int helpNumber = 0)
+        : PropertyPage(TemplateModule(templateName), templateName, title, MAKEINTRESOURCEA(icon)),
+          m_helpNumber(helpNumber)
+    {
+    }
+
+protected:
+    INT_PTR OnNotify(NMHDR*) override { return Result(PSNRET_NOERROR); }
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    LRESULT Send(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return SendDlgItemMessageA(Hwnd(), id, msg, wParam, lParam);
+    }
+
+private:
+    const DWORD* HelpIds();
+
+    int m_helpNumber;
+    std::vector<DWORD> m_helpIds;
+};
+
+// Context help of a page: F1 and the context menu ask HTML Help for the control under the
+// cursor, in the program's help file, with the page's table of help ids.
+bool OptionsPage::OnHelp(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (m_helpNumber == 0 || (msg != WM_HELP && msg != WM_CONTEXTMENU))
+        return false;
+    HWND page = Hwnd();
+    HWND control = nullptr;
+    UINT command = 0;
+    if (msg == WM_HELP) {
+        const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
+        if (info && info->iContextType == HELPINFO_WINDOW)
+            control = static_cast<HWND>(info->hItemHandle);
+        command = 0x0011;  // HH_TP_HELP_WM_HELP
+    } else {
+        control = reinterpret_cast<HWND>(wParam);
+        if (control == page) {
+            POINT at{int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))};
+            ScreenToClient(page, &at);
+            control = ChildWindowFromPointEx(page, at, CWP_SKIPINVISIBLE);
+            if (control == page)
+                control = nullptr;
         }
-        FillUnits(page, kUnitCombo, d.unit);
-        return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == kFavourites && HIWORD(wParam) == BN_CLICKED)
-            ShowFavouriteFolders(page);
-        if (HIWORD(wParam) == EN_KILLFOCUS)
-            for (int i = 0; i < 5; ++i)
-                if (LOWORD(wParam) == kFolderEdits[i])
-                    Copy().currentFolder = i;
-        if (LOWORD(wParam) == kBrowse && HIWORD(wParam) == BN_CLICKED) {
-            const int i = Copy().currentFolder;
-            std::string folder;
-            if (ChooseFolder(page, Folder(d, i), folder))
-                SetDlgItemTextA(page, kFolderEdits[i], folder.c_str());
-        }
-        if (HIWORD(wParam) == EN_CHANGE || HIWORD(wParam) == CBN_SELCHANGE)
-            PageOf(page).Changed();
-        return FALSE;
-    case WM_NOTIFY:
-        if (IsOkNotify(lParam)) {
-            for (int i = 0; i < 5; ++i) {
-                char text[256] = "";
-                GetDlgItemTextA(page, kFolderEdits[i], text, 255);
-                lstrcpynA(Folder(d, i), WithoutTrailingBackslash(text).c_str(), 512);
+        command = 0x0010;  // HH_TP_HELP_CONTEXTMENU
+    }
+    if (control && GetParent(control) == page && Work().htmlHelp)
+        Work().htmlHelp(control, Frame().helpPath, command, reinterpret_cast<DWORD_PTR>(HelpIds()));
+    return true;
+}
+
+// The page's table of help ids: page * 10000 + the control's id, made from the page's controls
+// when first asked.
+const DWORD* OptionsPage::HelpIds()
+{
+    std::vector<DWORD>& t = m_helpIds;
+    if (t.empty()) {
+        for (HWND c = GetWindow(Hwnd(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+            const int id = GetDlgCtrlID(c);
+            if (id > 0 && id != 0xFFFF) {
+                t.push_back(DWORD(id));
+                t.push_back(DWORD(m_helpNumber * 10000 + id));
             }
-            const LRESULT unit = SendDlgItemMessageA(page, kUnitCombo, CB_GETCURSEL, 0, 0);
-            if (unit >= 0)
-                d.unit = int32_t(unit);
         }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        t.push_back(0);
+        t.push_back(0);
+    }
+    return t.data();
+}
+
+// A dialog a page opens: WM_INITDIALOG arrives as OnInit, WM_COMMAND as OnCommand; every other
+// message keeps its default.
+class OptionsDialog : public sv::DialogObject {
+protected:
+    // Fills the controls; TRUE lets the dialog manager set the focus.
+    virtual BOOL OnInit() { return TRUE; }
+    // Answers as a dialog procedure does.
+    virtual INT_PTR OnCommand(int id, int code, HWND control) = 0;
+    LRESULT Send(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0) const
+    {
+        return SendDlgItemMessageA(Hwnd(), id, msg, wParam, lParam);
+    }
+    // Ends the dialog with `result`; TRUE for the dialog procedure.
+    INT_PTR End(INT_PTR result) const
+    {
+        EndDialog(Hwnd(), result);
         return TRUE;
     }
-    return FALSE;
-}
+
+private:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) final
+    {
+        if (msg == WM_INITDIALOG)
+            return OnInit();
+        if (msg == WM_COMMAND)
+            return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return FALSE;
+    }
+};
+
+// ---- Directories ------------------------------------------------------------------------------
+
+// Edits its own copy of the folders and the unit: they are stored only when the page was shown.
+class DirectoryPage : public OptionsPage {
+public:
+    explicit DirectoryPage(const CLOPTION_DIR& dirs)
+        : OptionsPage("IDD_DIRECTORY", "Directories", 116, 1), m_dirs(dirs)
+    {
+    }
+    bool Shown() const { return m_shown; }
+    const CLOPTION_DIR& Dirs() const { return m_dirs; }
+
+protected:
+    BOOL OnInit() override
+    {
+        m_shown = true;
+        m_currentFolder = 0;
+        for (int i = 0; i < 5; ++i) {
+            Send(kFolderEdits[i], EM_LIMITTEXT, 254, 0);
+            SetDlgItemTextA(Hwnd(), kFolderEdits[i], Folder(m_dirs, i));
+        }
+        FillUnits(Hwnd(), kUnitCombo, m_dirs.unit);
+        return TRUE;
+    }
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        if (id == kFavourites && code == BN_CLICKED)
+            ShowFavouriteFolders(Hwnd());
+        if (code == EN_KILLFOCUS)
+            for (int i = 0; i < 5; ++i)
+                if (id == kFolderEdits[i])
+                    m_currentFolder = i;
+        if (id == kBrowse && code == BN_CLICKED) {
+            const int i = m_currentFolder;
+            std::string folder;
+            if (ChooseFolder(Hwnd(), Folder(m_dirs, i), folder))
+                SetDlgItemTextA(Hwnd(), kFolderEdits[i], folder.c_str());
+        }
+        if (code == EN_CHANGE || code == CBN_SELCHANGE)
+            Changed();
+        return FALSE;
+    }
+    LONG_PTR OnApply() override
+    {
+        for (int i = 0; i < 5; ++i) {
+            char text[256] = "";
+            GetDlgItemTextA(Hwnd(), kFolderEdits[i], text, 255);
+            lstrcpynA(Folder(m_dirs, i), WithoutTrailingBackslash(text).c_str(), 512);
+        }
+        const LRESULT unit = Send(kUnitCombo, CB_GETCURSEL);
+        if (unit >= 0)
+            m_dirs.unit = int32_t(unit);
+        return PSNRET_NOERROR;
+    }
+
+private:
+    CLOPTION_DIR m_dirs;
+    bool m_shown = false;
+    int m_currentFolder = 0;  // the folder edit that last lost the focus
+};
+
+// ---- Nesting ----------------------------------------------------------------------------------
 
 enum { kOneTable = 4201, kTwoTables = 4202, kProjectorOne = 4203, kTwoOrders = 4204, kProjectorTwo = 4205,
        kMaterialUse = 4206, kMaterialDefault = 4207, kThreeScreen = 4208 };
 
-
-void NestingTables(HWND page, bool two)
-{
-    if (two) {
-        PageOf(page).Check(kProjectorOne, false);
-    } else {
-        PageOf(page).Check(kTwoOrders, false);
-        PageOf(page).Check(kProjectorTwo, false);
+class NestingPage : public OptionsPage {
+public:
+    explicit NestingPage(CLOPTION_SYSTEM& options) : OptionsPage("IDD_NESTING", "Nesting", 151, 2), m_options(options)
+    {
     }
-    PageOf(page).Enable(kProjectorOne, !two);
-    PageOf(page).Enable(kTwoOrders, two);
-    PageOf(page).Enable(kProjectorTwo, two);
-}
 
-INT_PTR CALLBACK NestingPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    CLOPTION_SYSTEM& o = Copy().system;
-    switch (msg) {
-    case WM_INITDIALOG: {
+protected:
+    BOOL OnInit() override
+    {
+        CLOPTION_SYSTEM& o = m_options;
         const bool two = o.doubleNestArea != 0;
         if (!two)
             o.doubleOrder = 0;
-        PageOf(page).Check(two ? kTwoTables : kOneTable, true);
-        PageOf(page).Check(kThreeScreen, o.threeScreen != 0);
-        PageOf(page).Check(two ? kProjectorTwo : kProjectorOne, o.doubleProjector != 0);
-        PageOf(page).Check(kTwoOrders, o.doubleOrder != 0);
-        PageOf(page).Check(kMaterialUse, o.materialUse != 0);
-        PageOf(page).Check(kMaterialDefault, o.materialDefault != 0);
-        PageOf(page).Enable(kProjectorOne, !two);
-        PageOf(page).Enable(kTwoOrders, two);
-        PageOf(page).Enable(kProjectorTwo, two);
-        PageOf(page).Enable(kMaterialDefault, o.materialUse != 0);
+        Check(two ? kTwoTables : kOneTable, true);
+        Check(kThreeScreen, o.threeScreen != 0);
+        Check(two ? kProjectorTwo : kProjectorOne, o.doubleProjector != 0);
+        Check(kTwoOrders, o.doubleOrder != 0);
+        Check(kMaterialUse, o.materialUse != 0);
+        Check(kMaterialDefault, o.materialDefault != 0);
+        Enable(kProjectorOne, !two);
+        Enable(kTwoOrders, two);
+        Enable(kProjectorTwo, two);
+        Enable(kMaterialDefault, o.materialUse != 0);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        switch (id) {
         case kOneTable:
         case kTwoTables:
-            NestingTables(page, LOWORD(wParam) == kTwoTables);
+            Tables(id == kTwoTables);
             break;
         case kMaterialUse:
-            if (!PageOf(page).Checked(kMaterialUse))
-                PageOf(page).Check(kMaterialDefault, false);
-            PageOf(page).Enable(kMaterialDefault, PageOf(page).Checked(kMaterialUse));
+            if (!Checked(kMaterialUse))
+                Check(kMaterialDefault, false);
+            Enable(kMaterialDefault, Checked(kMaterialUse));
             break;
         default:
             break;
         }
-        if (HIWORD(wParam) == BN_CLICKED)
-            PageOf(page).Changed();
+        if (code == BN_CLICKED)
+            Changed();
         return FALSE;
-    case WM_NOTIFY:
-        if (IsOkNotify(lParam)) {
-            o.doubleNestArea = PageOf(page).Checked(kTwoTables) ? 1 : 0;
-            o.doubleOrder = PageOf(page).Checked(kTwoOrders) ? 1 : 0;
-            o.doubleProjector = PageOf(page).Checked(kProjectorOne) || PageOf(page).Checked(kProjectorTwo) ? 1 : 0;
-            o.threeScreen = PageOf(page).Checked(kThreeScreen) ? 1 : 0;
-            o.materialUse = PageOf(page).Checked(kMaterialUse) ? 1 : 0;
-            o.materialDefault = PageOf(page).Checked(kMaterialDefault) ? 1 : 0;
-        }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
     }
-    return FALSE;
-}
+    LONG_PTR OnApply() override
+    {
+        CLOPTION_SYSTEM& o = m_options;
+        o.doubleNestArea = Checked(kTwoTables) ? 1 : 0;
+        o.doubleOrder = Checked(kTwoOrders) ? 1 : 0;
+        o.doubleProjector = Checked(kProjectorOne) || Checked(kProjectorTwo) ? 1 : 0;
+        o.threeScreen = Checked(kThreeScreen) ? 1 : 0;
+        o.materialUse = Checked(kMaterialUse) ? 1 : 0;
+        o.materialDefault = Checked(kMaterialDefault) ? 1 : 0;
+        return PSNRET_NOERROR;
+    }
+
+private:
+    void Tables(bool two)
+    {
+        if (two) {
+            Check(kProjectorOne, false);
+        } else {
+            Check(kTwoOrders, false);
+            Check(kProjectorTwo, false);
+        }
+        Enable(kProjectorOne, !two);
+        Enable(kTwoOrders, two);
+        Enable(kProjectorTwo, two);
+    }
+
+    CLOPTION_SYSTEM& m_options;
+};
+
+// ---- PltCut import ----------------------------------------------------------------------------
 
 const int kLayerCombos[5] = {4701, 4702, 4703, 4704, 4705};
 constexpr int kCircles = 4706, kTransform = 4707;
@@ -242,69 +361,72 @@ int32_t* CutLayer(OPT_CUTImport& c, int i)
     return fields[i];
 }
 
-INT_PTR CALLBACK PltCutPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    OPT_CUTImport& c = Copy().system.cut;
-    switch (msg) {
-    case WM_INITDIALOG:
+class PltCutPage : public OptionsPage {
+public:
+    explicit PltCutPage(OPT_CUTImport& cut) : OptionsPage("IDD_CUTPLT", "PltCut import", 161, 7), m_cut(cut) {}
+
+protected:
+    BOOL OnInit() override
+    {
         for (int i = 0; i < 5; ++i) {
-            HWND combo = GetDlgItem(page, kLayerCombos[i]);
+            HWND combo = Item(kLayerCombos[i]);
             SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("from file"));
             for (int n = 1; n <= 32; ++n)
                 SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(n).c_str()));
-            const int32_t v = *CutLayer(c, i);
+            const int32_t v = *CutLayer(m_cut, i);
             SendMessageA(combo, CB_SETCURSEL, WPARAM(v >= 0 && v <= 32 ? v : 0), 0);
         }
-        PageOf(page).Check(kCircles, c.circleEnabled != 0);
-        PageOf(page).Check(kTransform, c.transformDrill != 0);
-        return TRUE;
-    case WM_COMMAND:
-        if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE)
-            PageOf(page).Changed();
-        return FALSE;
-    case WM_NOTIFY:
-        if (IsOkNotify(lParam)) {
-            for (int i = 0; i < 5; ++i) {
-                const LRESULT sel = SendDlgItemMessageA(page, kLayerCombos[i], CB_GETCURSEL, 0, 0);
-                *CutLayer(c, i) = int32_t(sel > 0 ? sel : 0);
-            }
-            c.circleEnabled = PageOf(page).Checked(kCircles) ? 1 : 0;
-            c.transformDrill = PageOf(page).Checked(kTransform) ? 1 : 0;
-        }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+        Check(kCircles, m_cut.circleEnabled != 0);
+        Check(kTransform, m_cut.transformDrill != 0);
         return TRUE;
     }
-    return FALSE;
-}
+    INT_PTR OnCommand(int, int code, HWND) override
+    {
+        if (code == BN_CLICKED || code == CBN_SELCHANGE)
+            Changed();
+        return FALSE;
+    }
+    LONG_PTR OnApply() override
+    {
+        for (int i = 0; i < 5; ++i) {
+            const LRESULT sel = Send(kLayerCombos[i], CB_GETCURSEL);
+            *CutLayer(m_cut, i) = int32_t(sel > 0 ? sel : 0);
+        }
+        m_cut.circleEnabled = Checked(kCircles) ? 1 : 0;
+        m_cut.transformDrill = Checked(kTransform) ? 1 : 0;
+        return PSNRET_NOERROR;
+    }
 
+private:
+    OPT_CUTImport& m_cut;
+};
 
 // ---- The layer picker and the table buttons ------------------------------------------------
 
 constexpr int kLayerList = 4801;
 
-struct LayerPick {
-    const char* kind;
-    OPT_LayerTable* table;
-};
+// The layers of a table chosen from a list, "Undefine" for none; the table changes on OK only.
+class LayerPicker : public OptionsDialog {
+public:
+    LayerPicker(const char* kind, OPT_LayerTable& table) : m_kind(kind), m_table(table) {}
 
-INT_PTR CALLBACK LayerPicker(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        const LayerPick* pick = reinterpret_cast<const LayerPick*>(lParam);
-        SetWindowTextA(dialog, pick->kind);
-        HWND list = GetDlgItem(dialog, kLayerList);
+protected:
+    BOOL OnInit() override
+    {
+        SetWindowTextA(Hwnd(), m_kind);
+        HWND list = GetDlgItem(Hwnd(), kLayerList);
         SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("Undefine"));
         for (int n = 0; n < 32; ++n)
             SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(n).c_str()));
         for (int n = 0; n < 32; ++n)
-            if (pick->table->on[n])
+            if (m_table.on[n])
                 SendMessageA(list, LB_SETSEL, TRUE, n + 1);
         return TRUE;
     }
-    case WM_COMMAND: {
-        HWND list = GetDlgItem(dialog, kLayerList);
-        if (LOWORD(wParam) == kLayerList && HIWORD(wParam) == LBN_SELCHANGE) {
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        HWND list = GetDlgItem(Hwnd(), kLayerList);
+        if (id == kLayerList && code == LBN_SELCHANGE) {
             // "Undefine" and the layers exclude each other: the entry just touched wins.
             const LRESULT caret = SendMessageA(list, LB_GETCARETINDEX, 0, 0);
             if (caret == 0 && SendMessageA(list, LB_GETSEL, 0, 0) > 0) {
@@ -315,23 +437,21 @@ INT_PTR CALLBACK LayerPicker(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam
             }
             return TRUE;
         }
-        if (LOWORD(wParam) == IDOK) {
-            LayerPick* pick = reinterpret_cast<LayerPick*>(sv::ProcedureDialog::ParamOf(dialog));
+        if (id == IDOK) {
             const bool undefine = SendMessageA(list, LB_GETSEL, 0, 0) > 0;
             for (int n = 0; n < 32; ++n)
-                pick->table->on[n] = !undefine && SendMessageA(list, LB_GETSEL, WPARAM(n + 1), 0) > 0 ? 1 : 0;
-            EndDialog(dialog, 1);
-            return TRUE;
+                m_table.on[n] = !undefine && SendMessageA(list, LB_GETSEL, WPARAM(n + 1), 0) > 0 ? 1 : 0;
+            return End(1);
         }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
+        if (id == IDCANCEL)
+            return End(0);
         return FALSE;
     }
-    }
-    return FALSE;
-}
+
+private:
+    const char* m_kind;
+    OPT_LayerTable& m_table;
+};
 
 // "Undefine", or the layers of the table joined by commas ("4,31").
 std::string TableCaption(const OPT_LayerTable& t)
@@ -345,8 +465,7 @@ std::string TableCaption(const OPT_LayerTable& t)
 
 INT_PTR PickLayers(HWND owner, const char* kind, OPT_LayerTable& table)
 {
-    LayerPick pick{kind, &table};
-    sv::ProcedureDialog dialog(LayerPicker, reinterpret_cast<LPARAM>(&pick));
+    LayerPicker dialog(kind, table);
     return LangDialogBoxParam("IDD_SELLAYERS", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
@@ -369,114 +488,118 @@ char* HpglText(OPT_HPGImport& h, int i)
     return texts[i];
 }
 
-void HpglEnabling(HWND page)
-{
-    const bool zund = PageOf(page).Checked(kZund);
-    const bool labels = SendDlgItemMessageA(page, kSeparator, CB_GETCURSEL, 0, 0) == 1;
-    PageOf(page).Enable(kSeparator, !zund);
-    PageOf(page).Enable(kFirstName, !zund);
-    PageOf(page).Enable(kNumLabels, !zund && labels);
-    PageOf(page).Enable(kLabelsAtEnd, !zund && labels);
-    for (int i = 0; i < 4; ++i)
-        PageOf(page).Enable(kFirstText + i, !zund && !PageOf(page).Checked(kFirstName));
-    for (int i = 0; i < 6; ++i)
-        PageOf(page).Enable(kFirstPen + i, i != 1 && !PageOf(page).Checked(kHpglIgnore));
-}
+class HpglPage : public OptionsPage {
+public:
+    explicit HpglPage(OPT_HPGImport& hpgl) : OptionsPage("IDD_HPGL", "HPGL import", 161, 5), m_hpgl(hpgl) {}
 
-void HpglCaptions(HWND page, OPT_HPGImport& h)
-{
-    for (int i = 0; i < 6; ++i)
-        SetDlgItemTextA(page, kFirstPen + i, TableCaption(*HpglTable(h, i)).c_str());
-}
-
-INT_PTR CALLBACK HpglPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    OPT_HPGImport& h = Copy().system.hpg;
-    switch (msg) {
-    case WM_INITDIALOG: {
-        PageOf(page).Check(h.fmt == 1 ? kZund : h.fmt == 2 ? kOther : kZundAuto, true);
+protected:
+    BOOL OnInit() override
+    {
+        const OPT_HPGImport& h = m_hpgl;
+        Check(h.fmt == 1 ? kZund : h.fmt == 2 ? kOther : kZundAuto, true);
         for (const char* t : {"Undefine", "Label", "NewPage", "Pen UP 0,0"})
-            SendDlgItemMessageA(page, kSeparator, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-        SendDlgItemMessageA(page, kSeparator, CB_SETCURSEL, WPARAM(h.separator >= 0 && h.separator <= 3 ? h.separator : 0), 0);
-        SetDlgItemInt(page, kNumLabels, UINT(h.numLB), TRUE);
-        PageOf(page).Check(kLabelsAtEnd, h.lbPrevPiece != 0);
-        PageOf(page).Check(kFirstName, h.name1LB != 0);
-        PageOf(page).Check(kHpglIgnore, h.penIgnore != 0);
+            Send(kSeparator, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        Send(kSeparator, CB_SETCURSEL, WPARAM(h.separator >= 0 && h.separator <= 3 ? h.separator : 0), 0);
+        SetDlgItemInt(Hwnd(), kNumLabels, UINT(h.numLB), TRUE);
+        Check(kLabelsAtEnd, h.lbPrevPiece != 0);
+        Check(kFirstName, h.name1LB != 0);
+        Check(kHpglIgnore, h.penIgnore != 0);
         for (int i = 0; i < 4; ++i) {
-            SendDlgItemMessageA(page, kFirstText + i, EM_LIMITTEXT, 62, 0);
-            SetDlgItemTextA(page, kFirstText + i, HpglText(h, i));
+            Send(kFirstText + i, EM_LIMITTEXT, 62, 0);
+            SetDlgItemTextA(Hwnd(), kFirstText + i, HpglText(m_hpgl, i));
         }
         for (const char* t : {"Undefine", "PenUp Filter", "Boundary Filter", "PenUP & Boundary Filters"})
-            SendDlgItemMessageA(page, kFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
-        SendDlgItemMessageA(page, kFilter, CB_SETCURSEL, WPARAM(h.filter >= 0 && h.filter <= 3 ? h.filter : 0), 0);
+            Send(kFilter, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+        Send(kFilter, CB_SETCURSEL, WPARAM(h.filter >= 0 && h.filter <= 3 ? h.filter : 0), 0);
         for (const char* t : {"Manual Selection", "Without conversion", "1", "5", "10", "15", "20", "25", "40", "100",
                               "User Setting"})
-            SendDlgItemMessageA(page, kConversion, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+            Send(kConversion, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
         const int c = h.convertValue < 0 ? kUserSetting : h.convertValue <= 9 ? h.convertValue : 0;
-        SendDlgItemMessageA(page, kConversion, CB_SETCURSEL, WPARAM(c), 0);
-        HpglCaptions(page, h);
-        HpglEnabling(page);
+        Send(kConversion, CB_SETCURSEL, WPARAM(c), 0);
+        Captions();
+        Enabling();
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (id >= kZundAuto && id <= kOther && HIWORD(wParam) == BN_CLICKED)
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        OPT_HPGImport& h = m_hpgl;
+        if (id >= kZundAuto && id <= kOther && code == BN_CLICKED)
             h.fmt = id - kZundAuto;
-        else if (id == kSeparator && HIWORD(wParam) == CBN_SELCHANGE)
-            h.separator = int32_t(SendDlgItemMessageA(page, kSeparator, CB_GETCURSEL, 0, 0));
-        else if (id == kFilter && HIWORD(wParam) == CBN_SELCHANGE)
-            h.filter = int32_t(SendDlgItemMessageA(page, kFilter, CB_GETCURSEL, 0, 0));
-        else if (id == kHpglIgnore && HIWORD(wParam) == BN_CLICKED)
-            h.penIgnore = PageOf(page).Checked(kHpglIgnore) ? 1 : 0;
-        else if (id == kConversion && HIWORD(wParam) == CBN_SELCHANGE) {
-            const int c = int(SendDlgItemMessageA(page, kConversion, CB_GETCURSEL, 0, 0));
-            if (c == kUserSetting) {
-                float v = 0.0f;
-                if (imp_hpgl::AskConversion(page, &v) == 1 && int(v) != 0) {
-                    h.convertValue = -int(v);
-                } else {
-                    SendDlgItemMessageA(page, kConversion, CB_SETCURSEL, 1, 0);
-                    h.convertValue = 1;
-                }
-            } else if (c >= 0) {
-                h.convertValue = c;
-            }
-        } else if (id >= kFirstPen && id < kFirstPen + 6 && HIWORD(wParam) == BN_CLICKED) {
-            if (PickLayers(page, kTableKinds[id - kFirstPen], *HpglTable(h, id - kFirstPen)) == 1)
-                HpglCaptions(page, h);
+        else if (id == kSeparator && code == CBN_SELCHANGE)
+            h.separator = int32_t(Send(kSeparator, CB_GETCURSEL));
+        else if (id == kFilter && code == CBN_SELCHANGE)
+            h.filter = int32_t(Send(kFilter, CB_GETCURSEL));
+        else if (id == kHpglIgnore && code == BN_CLICKED)
+            h.penIgnore = Checked(kHpglIgnore) ? 1 : 0;
+        else if (id == kConversion && code == CBN_SELCHANGE)
+            Conversion();
+        else if (id >= kFirstPen && id < kFirstPen + 6 && code == BN_CLICKED) {
+            if (PickLayers(Hwnd(), kTableKinds[id - kFirstPen], *HpglTable(h, id - kFirstPen)) == 1)
+                Captions();
         }
-        if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE || HIWORD(wParam) == EN_CHANGE) {
-            HpglEnabling(page);
-            PageOf(page).Changed();
+        if (code == BN_CLICKED || code == CBN_SELCHANGE || code == EN_CHANGE) {
+            Enabling();
+            Changed();
         }
         return FALSE;
     }
-    case WM_NOTIFY:
-        if (IsOkNotify(lParam)) {
-            BOOL read = FALSE;
-            h.numLB = int32_t(GetDlgItemInt(page, kNumLabels, &read, TRUE));
-            if (!read)
-                h.numLB = 0;
-            h.lbPrevPiece = PageOf(page).Checked(kLabelsAtEnd) ? 1 : 0;
-            h.name1LB = PageOf(page).Checked(kFirstName) ? 1 : 0;
-            for (int i = 0; i < 4; ++i)
-                GetDlgItemTextA(page, kFirstText + i, HpglText(h, i), 64);
-        }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
+    LONG_PTR OnApply() override
+    {
+        OPT_HPGImport& h = m_hpgl;
+        BOOL read = FALSE;
+        h.numLB = int32_t(GetDlgItemInt(Hwnd(), kNumLabels, &read, TRUE));
+        if (!read)
+            h.numLB = 0;
+        h.lbPrevPiece = Checked(kLabelsAtEnd) ? 1 : 0;
+        h.name1LB = Checked(kFirstName) ? 1 : 0;
+        for (int i = 0; i < 4; ++i)
+            GetDlgItemTextA(Hwnd(), kFirstText + i, HpglText(h, i), 64);
+        return PSNRET_NOERROR;
     }
-    return FALSE;
-}
+
+private:
+    // The conversion chosen; "User Setting" asks for the value ("Without conversion" when none).
+    void Conversion()
+    {
+        const int c = int(Send(kConversion, CB_GETCURSEL));
+        if (c == kUserSetting) {
+            float v = 0.0f;
+            if (imp_hpgl::AskConversion(Hwnd(), &v) == 1 && int(v) != 0) {
+                m_hpgl.convertValue = -int(v);
+            } else {
+                Send(kConversion, CB_SETCURSEL, 1, 0);
+                m_hpgl.convertValue = 1;
+            }
+        } else if (c >= 0) {
+            m_hpgl.convertValue = c;
+        }
+    }
+    void Enabling() const
+    {
+        const bool zund = Checked(kZund);
+        const bool labels = Send(kSeparator, CB_GETCURSEL) == 1;
+        Enable(kSeparator, !zund);
+        Enable(kFirstName, !zund);
+        Enable(kNumLabels, !zund && labels);
+        Enable(kLabelsAtEnd, !zund && labels);
+        for (int i = 0; i < 4; ++i)
+            Enable(kFirstText + i, !zund && !Checked(kFirstName));
+        for (int i = 0; i < 6; ++i)
+            Enable(kFirstPen + i, i != 1 && !Checked(kHpglIgnore));
+    }
+    void Captions() const
+    {
+        for (int i = 0; i < 6; ++i)
+            SetDlgItemTextA(Hwnd(), kFirstPen + i, TableCaption(*HpglTable(m_hpgl, i)).c_str());
+    }
+
+    OPT_HPGImport& m_hpgl;
+};
 
 // ---- Material assignments ------------------------------------------------------------------
 
 enum { kMatList = 4901, kMatAdd = 4902, kMatEdit = 4903, kMatDelete = 4904, kMatName = 4911, kMatType = 4912,
        kMatClass = 4913, kMatCode = 4914, kMatColor = 4915, kMatPiece = 4916, kMatJob = 4917, kMatDatabase = 4918 };
-
-struct MatEdit {
-    OPT_MatAssign* record;
-    std::vector<std::string> jobs;
-};
 
 void ShowMaterial(HWND dialog, const OPT_MatAssign& r)
 {
@@ -493,48 +616,53 @@ void ShowMaterial(HWND dialog, const OPT_MatAssign& r)
     SendDlgItemMessageA(dialog, kMatJob, CB_SETCURSEL, WPARAM(r.job), 0);
 }
 
-INT_PTR CALLBACK MaterialEditDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    MatEdit* edit = reinterpret_cast<MatEdit*>(sv::ProcedureDialog::ParamOf(dialog));
-    switch (msg) {
-    case WM_INITDIALOG:
-        edit = reinterpret_cast<MatEdit*>(lParam);
-        CutterMaterialJobs(dialog, edit->jobs);
-        for (const std::string& j : edit->jobs)
-            SendDlgItemMessageA(dialog, kMatJob, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(j.c_str()));
-        ShowMaterial(dialog, *edit->record);
+// One material assignment edited; the record changes on OK (or when the database chose one).
+class MaterialEditDialog : public OptionsDialog {
+public:
+    explicit MaterialEditDialog(OPT_MatAssign& record) : m_record(record) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        CutterMaterialJobs(Hwnd(), m_jobs);
+        for (const std::string& j : m_jobs)
+            Send(kMatJob, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(j.c_str()));
+        ShowMaterial(Hwnd(), m_record);
         return TRUE;
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+    }
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        switch (id) {
         case kMatDatabase: {
-            PIECE_INFO chosen = edit->record->info;
-            if (RunMaterialDatabase(dialog, &chosen, edit->jobs.empty() ? nullptr : &edit->jobs) == 1) {
-                edit->record->info = chosen;
-                edit->record->job = int32_t(chosen.ARREA);
-                ShowMaterial(dialog, *edit->record);
+            PIECE_INFO chosen = m_record.info;
+            if (RunMaterialDatabase(Hwnd(), &chosen, m_jobs.empty() ? nullptr : &m_jobs) == 1) {
+                m_record.info = chosen;
+                m_record.job = int32_t(chosen.ARREA);
+                ShowMaterial(Hwnd(), m_record);
             }
             return TRUE;
         }
         case IDOK: {
-            OPT_MatAssign& r = *edit->record;
-            GetDlgItemTextA(dialog, kMatName, r.info.NAME, 33);
-            GetDlgItemTextA(dialog, kMatType, r.info.TYPE, 17);
-            GetDlgItemTextA(dialog, kMatClass, r.info.GROUP, 33);
-            GetDlgItemTextA(dialog, kMatCode, r.info.CODE, 11);
-            GetDlgItemTextA(dialog, kMatColor, r.info.COLOR, 11);
-            GetDlgItemTextA(dialog, kMatPiece, r.piece, 33);
-            r.job = int32_t(SendDlgItemMessageA(dialog, kMatJob, CB_GETCURSEL, 0, 0));
-            EndDialog(dialog, 1);
-            return TRUE;
+            OPT_MatAssign& r = m_record;
+            GetDlgItemTextA(Hwnd(), kMatName, r.info.NAME, 33);
+            GetDlgItemTextA(Hwnd(), kMatType, r.info.TYPE, 17);
+            GetDlgItemTextA(Hwnd(), kMatClass, r.info.GROUP, 33);
+            GetDlgItemTextA(Hwnd(), kMatCode, r.info.CODE, 11);
+            GetDlgItemTextA(Hwnd(), kMatColor, r.info.COLOR, 11);
+            GetDlgItemTextA(Hwnd(), kMatPiece, r.piece, 33);
+            r.job = int32_t(Send(kMatJob, CB_GETCURSEL));
+            return End(1);
         }
         case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
+            return End(0);
         }
         return FALSE;
     }
-    return FALSE;
-}
+
+private:
+    OPT_MatAssign& m_record;
+    std::vector<std::string> m_jobs;
+};
 
 void FillMaterials(HWND list, OPT_MatToPiece& table, int select)
 {
@@ -555,64 +683,72 @@ void FillMaterials(HWND list, OPT_MatToPiece& table, int select)
         ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-INT_PTR CALLBACK MaterialPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    OPT_MatToPiece& table = Copy().system.matToPiece;
-    HWND list = GetDlgItem(page, kMatList);
-    auto editEntry = [&](int index) {
-        OPT_MatAssign r{};
-        if (index >= 0)
-            table.GetEntry(&r, index);
-        else
-            r.job = -1;
-        MatEdit edit{&r, {}};
-        sv::ProcedureDialog dialog(MaterialEditDialog, reinterpret_cast<LPARAM>(&edit));
-        if (LangDialogBoxParam("IDD_MATTOPIECEEDIT", page, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) != 1)
-            return;
-        const int at = table.SetEntry(r, index);
-        FillMaterials(list, table, index >= 0 ? index : at - 1);
-        PageOf(page).Changed();
-    };
-    switch (msg) {
-    case WM_INITDIALOG: {
-        AddColumns(list, 3, {{"Piece short", 1}, {"Material", 1}, {"Job", 1}});
-        FillMaterials(list, table, 0);
+class MaterialPage : public OptionsPage {
+public:
+    explicit MaterialPage(OPT_MatToPiece& table)
+        : OptionsPage("IDD_MATTOPIECE", "Material assignment", 162), m_table(table)
+    {
+    }
+
+protected:
+    BOOL OnInit() override
+    {
+        AddColumns(Item(kMatList), 3, {{"Piece short", 1}, {"Material", 1}, {"Job", 1}});
+        FillMaterials(Item(kMatList), m_table, 0);
         return TRUE;
     }
-    case WM_COMMAND: {
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        HWND list = Item(kMatList);
         const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-        switch (LOWORD(wParam)) {
+        switch (id) {
         case kMatAdd:
-            editEntry(-1);
+            EditEntry(-1);
             return TRUE;
         case kMatEdit:
             if (selected >= 0)
-                editEntry(selected);
+                EditEntry(selected);
             return TRUE;
         case kMatDelete:
-            if (selected >= 0 && MessageBoxA(page, "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
-                table.DeleteEntry(selected);
-                FillMaterials(list, table, selected > 0 ? selected - 1 : 0);
-                PageOf(page).Changed();
+            if (selected >= 0 && MessageBoxA(Hwnd(), "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
+                m_table.DeleteEntry(selected);
+                FillMaterials(list, m_table, selected > 0 ? selected - 1 : 0);
+                Changed();
             }
             return TRUE;
         }
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
+    INT_PTR OnNotify(NMHDR* n) override
+    {
         if (n->idFrom == kMatList && n->code == NM_DBLCLK) {
-            const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+            const int selected = ListView_GetNextItem(Item(kMatList), -1, LVNI_SELECTED);
             if (selected >= 0)
-                editEntry(selected);
+                EditEntry(selected);
             return TRUE;
         }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
+        return OptionsPage::OnNotify(n);
     }
+
+private:
+    // Entry index edited (-1: a new one appended) and the list shown again with it selected.
+    void EditEntry(int index)
+    {
+        OPT_MatAssign r{};
+        if (index >= 0)
+            m_table.GetEntry(&r, index);
+        else
+            r.job = -1;
+        MaterialEditDialog dialog(r);
+        if (LangDialogBoxParam("IDD_MATTOPIECEEDIT", Hwnd(), sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) != 1)
+            return;
+        const int at = m_table.SetEntry(r, index);
+        FillMaterials(Item(kMatList), m_table, index >= 0 ? index : at - 1);
+        Changed();
     }
-    return FALSE;
-}
+
+    OPT_MatToPiece& m_table;
+};
 
 // ---- DXF import ------------------------------------------------------------------------------
 
@@ -635,53 +771,47 @@ char* DxfText(OPT_DXFImport& d, int i)
 // AAMA takes no pen settings: "Ignore settings" is off and the tables count as ignored.
 bool DxfTablesIgnored(const OPT_DXFImport& d) { return d.modeImport == 1 || d.penIgnore != 0; }
 
-void DxfTableButtons(HWND page, OPT_DXFImport& d)
-{
-    PageOf(page).Enable(kDxfIgnore, d.modeImport != 1);
-    for (int i = 0; i < 6; ++i) {
-        SetDlgItemTextA(page, kDxfFirstTable + i, TableCaption(*DxfTable(d, i)).c_str());
-        PageOf(page).Enable(kDxfFirstTable + i, !DxfTablesIgnored(d));
-    }
-}
-
 struct LayerEntryEdit {
     char name[128];
     int32_t number;
     char note[128];
 };
 
-INT_PTR CALLBACK LayerAssignDialog(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    LayerEntryEdit* e = reinterpret_cast<LayerEntryEdit*>(sv::ProcedureDialog::ParamOf(dialog));
-    switch (msg) {
-    case WM_INITDIALOG:
-        e = reinterpret_cast<LayerEntryEdit*>(lParam);
-        SendDlgItemMessageA(dialog, kLayerName, EM_LIMITTEXT, 64, 0);
-        SendDlgItemMessageA(dialog, kLayerNote, EM_LIMITTEXT, 64, 0);
-        SendDlgItemMessageA(dialog, kLayerNumber, EM_LIMITTEXT, 16, 0);
-        SetDlgItemTextA(dialog, kLayerName, e->name);
-        SetDlgItemTextA(dialog, kLayerNote, e->note);
-        if (e->number >= 0)
-            SetDlgItemInt(dialog, kLayerNumber, UINT(e->number), FALSE);
+// One layer assignment edited (a number below 0 shows none); the entry changes on OK.
+class LayerAssignDialog : public OptionsDialog {
+public:
+    explicit LayerAssignDialog(LayerEntryEdit& entry) : m_entry(entry) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        Send(kLayerName, EM_LIMITTEXT, 64, 0);
+        Send(kLayerNote, EM_LIMITTEXT, 64, 0);
+        Send(kLayerNumber, EM_LIMITTEXT, 16, 0);
+        SetDlgItemTextA(Hwnd(), kLayerName, m_entry.name);
+        SetDlgItemTextA(Hwnd(), kLayerNote, m_entry.note);
+        if (m_entry.number >= 0)
+            SetDlgItemInt(Hwnd(), kLayerNumber, UINT(m_entry.number), FALSE);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            GetDlgItemTextA(dialog, kLayerName, e->name, 65);
-            GetDlgItemTextA(dialog, kLayerNote, e->note, 65);
+    }
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK) {
+            GetDlgItemTextA(Hwnd(), kLayerName, m_entry.name, 65);
+            GetDlgItemTextA(Hwnd(), kLayerNote, m_entry.note, 65);
             BOOL read = FALSE;
-            const UINT n = GetDlgItemInt(dialog, kLayerNumber, &read, FALSE);
-            e->number = read ? int32_t(n) : 0;
-            EndDialog(dialog, 1);
-            return TRUE;
+            const UINT n = GetDlgItemInt(Hwnd(), kLayerNumber, &read, FALSE);
+            m_entry.number = read ? int32_t(n) : 0;
+            return End(1);
         }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
+        if (id == IDCANCEL)
+            return End(0);
         return FALSE;
     }
-    return FALSE;
-}
+
+private:
+    LayerEntryEdit& m_entry;
+};
 
 void FillLayerAssignments(HWND list, const OPT_LayerToNumber& table, int select)
 {
@@ -702,81 +832,101 @@ void FillLayerAssignments(HWND list, const OPT_LayerToNumber& table, int select)
         ListView_SetItemState(list, select, LVIS_SELECTED | LVIS_FOCUSED, LVIS_SELECTED | LVIS_FOCUSED);
 }
 
-INT_PTR CALLBACK DxfPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    OPT_DXFImport& d = Copy().system.dxf;
-    OPT_LayerToNumber& layers = Copy().system.layerToNumber;
-    HWND list = GetDlgItem(page, kLayerAssignments);
-    auto editEntry = [&](int index) {
-        LayerEntryEdit e{};
-        e.number = -1;
-        if (index >= 0)
-            layers.GetEntry(e.name, &e.number, e.note, index);
-        sv::ProcedureDialog dialog(LayerAssignDialog, reinterpret_cast<LPARAM>(&e));
-        if (LangDialogBoxParam("IDD_LAYTONUMEDIT", page, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) != 1)
-            return;
-        const int at = layers.SetEntry(e.name, e.number, e.note, index);
-        FillLayerAssignments(list, layers, index >= 0 ? index : at - 1);
-        PageOf(page).Changed();
-    };
-    switch (msg) {
-    case WM_INITDIALOG: {
-        PageOf(page).Check(kDxfIgnore, d.penIgnore != 0);
+class DxfPage : public OptionsPage {
+public:
+    DxfPage(OPT_DXFImport& dxf, OPT_LayerToNumber& layers)
+        : OptionsPage("IDD_DXF", "DXF Import", 152, 3), m_dxf(dxf), m_layers(layers)
+    {
+    }
+
+protected:
+    BOOL OnInit() override
+    {
+        OPT_DXFImport& d = m_dxf;
+        Check(kDxfIgnore, d.penIgnore != 0);
         for (int i = 0; i < 4; ++i) {
-            SendDlgItemMessageA(page, kDxfFirstText + i, EM_LIMITTEXT, 62, 0);
-            SetDlgItemTextA(page, kDxfFirstText + i, DxfText(d, i));
+            Send(kDxfFirstText + i, EM_LIMITTEXT, 62, 0);
+            SetDlgItemTextA(Hwnd(), kDxfFirstText + i, DxfText(d, i));
         }
-        FillUnits(page, kDxfUnit, d.unit);
+        FillUnits(Hwnd(), kDxfUnit, d.unit);
         for (const char* m : {"Normal", "AAMA", "Lectra"})
-            SendDlgItemMessageA(page, kDxfMode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m));
-        SendDlgItemMessageA(page, kDxfMode, CB_SETCURSEL, WPARAM(d.modeImport), 0);
-        AddColumns(list, 8, {{"Layer name", 3}, {"Layer #", 2}, {"Note", 3}});
-        FillLayerAssignments(list, layers, 0);
-        DxfTableButtons(page, d);
+            Send(kDxfMode, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m));
+        Send(kDxfMode, CB_SETCURSEL, WPARAM(d.modeImport), 0);
+        AddColumns(Item(kLayerAssignments), 8, {{"Layer name", 3}, {"Layer #", 2}, {"Note", 3}});
+        FillLayerAssignments(Item(kLayerAssignments), m_layers, 0);
+        TableButtons();
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        OPT_DXFImport& d = m_dxf;
+        HWND list = Item(kLayerAssignments);
         const int selected = ListView_GetNextItem(list, -1, LVNI_SELECTED);
-        if (id == kDxfIgnore && HIWORD(wParam) == BN_CLICKED) {
-            d.penIgnore = PageOf(page).Checked(kDxfIgnore) ? 1 : 0;
-        } else if (id == kDxfMode && HIWORD(wParam) == CBN_SELCHANGE) {
-            d.modeImport = int32_t(SendDlgItemMessageA(page, kDxfMode, CB_GETCURSEL, 0, 0));
-        } else if (id == kDxfUnit && HIWORD(wParam) == CBN_SELCHANGE) {
-            d.unit = int32_t(SendDlgItemMessageA(page, kDxfUnit, CB_GETCURSEL, 0, 0));
-        } else if (id >= kDxfFirstTable && id < kDxfFirstTable + 6 && HIWORD(wParam) == BN_CLICKED) {
-            PickLayers(page, kTableKinds[id - kDxfFirstTable], *DxfTable(d, id - kDxfFirstTable));
+        if (id == kDxfIgnore && code == BN_CLICKED) {
+            d.penIgnore = Checked(kDxfIgnore) ? 1 : 0;
+        } else if (id == kDxfMode && code == CBN_SELCHANGE) {
+            d.modeImport = int32_t(Send(kDxfMode, CB_GETCURSEL));
+        } else if (id == kDxfUnit && code == CBN_SELCHANGE) {
+            d.unit = int32_t(Send(kDxfUnit, CB_GETCURSEL));
+        } else if (id >= kDxfFirstTable && id < kDxfFirstTable + 6 && code == BN_CLICKED) {
+            PickLayers(Hwnd(), kTableKinds[id - kDxfFirstTable], *DxfTable(d, id - kDxfFirstTable));
         } else if (id == kLayerAdd) {
-            editEntry(-1);
+            EditEntry(-1);
         } else if (id == kLayerEdit && selected >= 0) {
-            editEntry(selected);
+            EditEntry(selected);
         } else if (id == kLayerDelete && selected >= 0 &&
-                   MessageBoxA(page, "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
-            layers.DeleteEntry(selected);
-            FillLayerAssignments(list, layers, selected > 0 ? selected - 1 : 0);
-            PageOf(page).Changed();
+                   MessageBoxA(Hwnd(), "Are you sure delete actual item ?", "Delete", MB_YESNO) == IDYES) {
+            m_layers.DeleteEntry(selected);
+            FillLayerAssignments(list, m_layers, selected > 0 ? selected - 1 : 0);
+            Changed();
         }
-        if (HIWORD(wParam) == BN_CLICKED || HIWORD(wParam) == CBN_SELCHANGE) {
-            DxfTableButtons(page, d);
-            PageOf(page).Changed();
+        if (code == BN_CLICKED || code == CBN_SELCHANGE) {
+            TableButtons();
+            Changed();
         }
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (n->code == PSN_SETACTIVE) {
-            PageOf(page).Check(kDxfIgnore, d.penIgnore != 0);
-            DxfTableButtons(page, d);
-        } else if (IsOkNotify(lParam)) {
-            for (int i = 0; i < 4; ++i)
-                GetDlgItemTextA(page, kDxfFirstText + i, DxfText(d, i), 64);
+    // "Ignore settings" may have changed on the filter page.
+    LONG_PTR OnSetActive() override
+    {
+        Check(kDxfIgnore, m_dxf.penIgnore != 0);
+        TableButtons();
+        return 0;
+    }
+    LONG_PTR OnApply() override
+    {
+        for (int i = 0; i < 4; ++i)
+            GetDlgItemTextA(Hwnd(), kDxfFirstText + i, DxfText(m_dxf, i), 64);
+        return PSNRET_NOERROR;
+    }
+
+private:
+    void TableButtons() const
+    {
+        Enable(kDxfIgnore, m_dxf.modeImport != 1);
+        for (int i = 0; i < 6; ++i) {
+            SetDlgItemTextA(Hwnd(), kDxfFirstTable + i, TableCaption(*DxfTable(m_dxf, i)).c_str());
+            Enable(kDxfFirstTable + i, !DxfTablesIgnored(m_dxf));
         }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
     }
+    // Entry index edited (-1: a new one appended) and the list shown again with it selected.
+    void EditEntry(int index)
+    {
+        LayerEntryEdit e{};
+        e.number = -1;
+        if (index >= 0)
+            m_layers.GetEntry(e.name, &e.number, e.note, index);
+        LayerAssignDialog dialog(e);
+        if (LangDialogBoxParam("IDD_LAYTONUMEDIT", Hwnd(), sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog)) != 1)
+            return;
+        const int at = m_layers.SetEntry(e.name, e.number, e.note, index);
+        FillLayerAssignments(Item(kLayerAssignments), m_layers, index >= 0 ? index : at - 1);
+        Changed();
     }
-    return FALSE;
-}
+
+    OPT_DXFImport& m_dxf;
+    OPT_LayerToNumber& m_layers;
+};
 
 // ---- DXF filters -----------------------------------------------------------------------------
 
@@ -812,195 +962,130 @@ int FirstLayer(const OPT_LayerTable& t)
             return n;
     return -1;
 }
-int ChosenLayer(HWND page, int id) { return int(SendDlgItemMessageA(page, id, CB_GETCURSEL, 0, 0)); }
 
-void ShowFilterRecords(HWND page, OPT_DXFImport& d)
-{
-    const int notch = ChosenLayer(page, kNotchLayer), drill = ChosenLayer(page, kDrillLayer);
-    for (int i = 0; i < 4; ++i)
-        PageOf(page).Check(kNotchTypeIds[i], notch >= 0 && d.notches[notch].type == i);
-    if (notch >= 0)
-        ShowFloat(page, kNotchSize, ToShown(d, d.notches[notch].size));
-    for (int i = 0; i < 5; ++i)
-        PageOf(page).Check(kDrillFirstType + i, drill >= 0 && d.drills[drill].type == i);
-    if (drill >= 0) {
-        ShowFloat(page, kDrillSize, ToShown(d, d.drills[drill].size));
-        SetDlgItemInt(page, kDrillPen, UINT(std::max(0, d.drills[drill].pen)), FALSE);
-    }
-}
+class DxfFilterPage : public OptionsPage {
+public:
+    explicit DxfFilterPage(OPT_DXFImport& dxf) : OptionsPage("IDD_DXF_FILTER", "DXF Filters", 152, 4), m_dxf(dxf) {}
 
-void FilterEnabling(HWND page, OPT_DXFImport& d)
-{
-    const bool ignored = DxfTablesIgnored(d);
-    PageOf(page).Enable(kFilterIgnore, d.modeImport != 1);
-    PageOf(page).Enable(kRemove, d.modeImport != 1);
-    for (int i = 0; i < 6; ++i) {
-        SetDlgItemTextA(page, kFilterFirstTable + i, TableCaption(*DxfTable(d, i)).c_str());
-        PageOf(page).Enable(kFilterFirstTable + i, !ignored);
-    }
-    const bool remove = PageOf(page).Checked(kRemove) && !ignored;
-    for (int id : {kTolerance, kToleranceUnit, kSearchLayers})
-        PageOf(page).Enable(id, remove);
-    const bool notch = FirstLayer(d.notch) >= 0 && !ignored, drill = FirstLayer(d.drill) >= 0 && !ignored;
-    for (int id : {int(kNotchLayer), int(kNotchSize), int(kNotchUnit), 4404, 4405, 4406, 4407})
-        PageOf(page).Enable(id, notch);
-    for (int id : {int(kDrillLayer), int(kDrillSize), int(kDrillUnit), 4414, 4415, 4416, 4417, 4418, int(kDrillPen)})
-        PageOf(page).Enable(id, drill);
-}
-
-void FilterShow(HWND page, OPT_DXFImport& d)
-{
-    const char* unit = MTH_Units::GetShortName(MTH_Units::UNITS(d.unit));
-    for (int id : {kNotchUnit, kDrillUnit, kToleranceUnit})
-        SetDlgItemTextA(page, id, unit);
-    PageOf(page).Check(kFilterIgnore, d.penIgnore != 0);
-    PageOf(page).Check(kRemove, d.filterSecBoundary == 2);
-    ShowFloat(page, kTolerance, ToShown(d, d.toleranceSecBoundary));
-    SendDlgItemMessageA(page, kNotchLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.notch)), 0);
-    SendDlgItemMessageA(page, kDrillLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.drill)), 0);
-    ShowFilterRecords(page, d);
-    FilterEnabling(page, d);
-}
-
-INT_PTR CALLBACK DxfFilterPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    OPT_DXFImport& d = Copy().system.dxf;
-    switch (msg) {
-    case WM_INITDIALOG: {
+protected:
+    BOOL OnInit() override
+    {
+        const OPT_DXFImport& d = m_dxf;
         for (int n = 0; n < 32; ++n) {
             const std::string t = std::to_string(n);
-            SendDlgItemMessageA(page, kNotchLayer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
-            SendDlgItemMessageA(page, kDrillLayer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
-            SendDlgItemMessageA(page, kSearchLayers, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(n + 1).c_str()));
+            Send(kNotchLayer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+            Send(kDrillLayer, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str()));
+            Send(kSearchLayers, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_string(n + 1).c_str()));
         }
         for (int i = 0; i < 32 && d.filterSecBoundaryLayer[i] != -1; ++i)
             if (d.filterSecBoundaryLayer[i] >= 1 && d.filterSecBoundaryLayer[i] <= 32)
-                SendDlgItemMessageA(page, kSearchLayers, LB_SETSEL, TRUE, d.filterSecBoundaryLayer[i] - 1);
-        FilterShow(page, d);
+                Send(kSearchLayers, LB_SETSEL, TRUE, d.filterSecBoundaryLayer[i] - 1);
+        Show();
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
-        const int notch = ChosenLayer(page, kNotchLayer), drill = ChosenLayer(page, kDrillLayer);
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        OPT_DXFImport& d = m_dxf;
+        const int notch = ChosenLayer(kNotchLayer), drill = ChosenLayer(kDrillLayer);
         if ((id == kNotchLayer || id == kDrillLayer) && code == CBN_SELCHANGE) {
-            ShowFilterRecords(page, d);
+            ShowRecords();
         } else if (id >= 4404 && id <= 4407 && code == BN_CLICKED && notch >= 0) {
             d.notches[notch].type = id - 4404;
         } else if (id >= kDrillFirstType && id < kDrillFirstType + 5 && code == BN_CLICKED && drill >= 0) {
             d.drills[drill].type = id - kDrillFirstType;
         } else if (code == EN_KILLFOCUS || code == EN_CHANGE) {
             if (id == kNotchSize && notch >= 0)
-                d.notches[notch].size = FromShown(d, ReadFloat(page, id));
+                d.notches[notch].size = FromShown(d, ReadFloat(Hwnd(), id));
             else if (id == kDrillSize && drill >= 0)
-                d.drills[drill].size = FromShown(d, ReadFloat(page, id));
+                d.drills[drill].size = FromShown(d, ReadFloat(Hwnd(), id));
             else if (id == kDrillPen && drill >= 0)
-                d.drills[drill].pen = int32_t(GetDlgItemInt(page, id, nullptr, FALSE));
+                d.drills[drill].pen = int32_t(GetDlgItemInt(Hwnd(), id, nullptr, FALSE));
             else if (id == kTolerance)
-                d.toleranceSecBoundary = FromShown(d, ReadFloat(page, id));
+                d.toleranceSecBoundary = FromShown(d, ReadFloat(Hwnd(), id));
         } else if (id == kRemove && code == BN_CLICKED) {
-            d.filterSecBoundary = PageOf(page).Checked(kRemove) ? 2 : 0;
+            d.filterSecBoundary = Checked(kRemove) ? 2 : 0;
         } else if (id == kFilterIgnore && code == BN_CLICKED) {
-            d.penIgnore = PageOf(page).Checked(kFilterIgnore) ? 1 : 0;
+            d.penIgnore = Checked(kFilterIgnore) ? 1 : 0;
         } else if (id >= kFilterFirstTable && id < kFilterFirstTable + 6 && code == BN_CLICKED) {
-            if (PickLayers(page, kTableKinds[id - kFilterFirstTable], *DxfTable(d, id - kFilterFirstTable)) == 1)
-                FilterShow(page, d);
+            if (PickLayers(Hwnd(), kTableKinds[id - kFilterFirstTable], *DxfTable(d, id - kFilterFirstTable)) == 1)
+                Show();
         }
         if (code == BN_CLICKED) {
-            FilterEnabling(page, d);
-            PageOf(page).Changed();
+            Enabling();
+            Changed();
         }
         return FALSE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (n->code == PSN_SETACTIVE) {
-            FilterShow(page, d);
-        } else if (IsOkNotify(lParam)) {
-            int k = 0;
-            for (int layer = 1; layer <= 32; ++layer)
-                if (SendDlgItemMessageA(page, kSearchLayers, LB_GETSEL, WPARAM(layer - 1), 0) > 0)
-                    d.filterSecBoundaryLayer[k++] = layer;
-            if (k < 32)
-                d.filterSecBoundaryLayer[k] = -1;
-        }
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
-    }
-    }
-    return FALSE;
-}
-
-// Context help of a page: F1 and the context menu ask HTML Help for the control under the
-// cursor, in the program's help file, with the page's table of help ids (page * 10000 + the
-// control's id, made from the page's controls when first asked).
-const DWORD* PageHelpIds(HWND page, int number)
-{
-    static std::vector<DWORD> tables[9];
-    std::vector<DWORD>& t = tables[number];
-    if (t.empty()) {
-        for (HWND c = GetWindow(page, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
-            const int id = GetDlgCtrlID(c);
-            if (id > 0 && id != 0xFFFF) {
-                t.push_back(DWORD(id));
-                t.push_back(DWORD(number * 10000 + id));
-            }
-        }
-        t.push_back(0);
-        t.push_back(0);
-    }
-    return t.data();
-}
-
-HINSTANCE TemplateModule(const char* templateName)
-{
-    HINSTANCE resources = g_Language.GetResourceModule();
-    if (!resources || !FindResourceA(resources, templateName, MAKEINTRESOURCEA(5)))
-        resources = GetModuleHandleA(nullptr);
-    return resources;
-}
-
-// A page of the sheet: its procedure behind the page base; the pages with a help number answer
-// F1 and the context menu of their controls from the help file.
-class OptionsPage : public sv::ProcedurePage {
-public:
-    OptionsPage(const char* templateName, const char* title, int icon, DLGPROC procedure, int helpNumber = 0)
-        : ProcedurePage(TemplateModule(templateName), templateName, title, MAKEINTRESOURCEA(icon), procedure),
-          m_helpNumber(helpNumber)
+    // The DXF page may have changed the unit, the mode and the tables.
+    LONG_PTR OnSetActive() override
     {
+        Show();
+        return 0;
     }
-
-protected:
-    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override
+    LONG_PTR OnApply() override
     {
-        if (m_helpNumber == 0 || (msg != WM_HELP && msg != WM_CONTEXTMENU))
-            return false;
-        HWND page = Hwnd();
-        HWND control = nullptr;
-        UINT command = 0;
-        if (msg == WM_HELP) {
-            const auto* info = reinterpret_cast<const HELPINFO*>(lParam);
-            if (info && info->iContextType == HELPINFO_WINDOW)
-                control = static_cast<HWND>(info->hItemHandle);
-            command = 0x0011;  // HH_TP_HELP_WM_HELP
-        } else {
-            control = reinterpret_cast<HWND>(wParam);
-            if (control == page) {
-                POINT at{int(short(LOWORD(lParam))), int(short(HIWORD(lParam)))};
-                ScreenToClient(page, &at);
-                control = ChildWindowFromPointEx(page, at, CWP_SKIPINVISIBLE);
-                if (control == page)
-                    control = nullptr;
-            }
-            command = 0x0010;  // HH_TP_HELP_CONTEXTMENU
-        }
-        if (control && GetParent(control) == page && Work().htmlHelp)
-            Work().htmlHelp(control, Frame().helpPath, command,
-                            reinterpret_cast<DWORD_PTR>(PageHelpIds(page, m_helpNumber)));
-        return true;
+        OPT_DXFImport& d = m_dxf;
+        int k = 0;
+        for (int layer = 1; layer <= 32; ++layer)
+            if (Send(kSearchLayers, LB_GETSEL, WPARAM(layer - 1), 0) > 0)
+                d.filterSecBoundaryLayer[k++] = layer;
+        if (k < 32)
+            d.filterSecBoundaryLayer[k] = -1;
+        return PSNRET_NOERROR;
     }
 
 private:
-    int m_helpNumber;
+    int ChosenLayer(int id) const { return int(Send(id, CB_GETCURSEL)); }
+    void ShowRecords() const
+    {
+        const OPT_DXFImport& d = m_dxf;
+        const int notch = ChosenLayer(kNotchLayer), drill = ChosenLayer(kDrillLayer);
+        for (int i = 0; i < 4; ++i)
+            Check(kNotchTypeIds[i], notch >= 0 && d.notches[notch].type == i);
+        if (notch >= 0)
+            ShowFloat(Hwnd(), kNotchSize, ToShown(d, d.notches[notch].size));
+        for (int i = 0; i < 5; ++i)
+            Check(kDrillFirstType + i, drill >= 0 && d.drills[drill].type == i);
+        if (drill >= 0) {
+            ShowFloat(Hwnd(), kDrillSize, ToShown(d, d.drills[drill].size));
+            SetDlgItemInt(Hwnd(), kDrillPen, UINT(std::max(0, d.drills[drill].pen)), FALSE);
+        }
+    }
+    void Enabling() const
+    {
+        OPT_DXFImport& d = m_dxf;
+        const bool ignored = DxfTablesIgnored(d);
+        Enable(kFilterIgnore, d.modeImport != 1);
+        Enable(kRemove, d.modeImport != 1);
+        for (int i = 0; i < 6; ++i) {
+            SetDlgItemTextA(Hwnd(), kFilterFirstTable + i, TableCaption(*DxfTable(d, i)).c_str());
+            Enable(kFilterFirstTable + i, !ignored);
+        }
+        const bool remove = Checked(kRemove) && !ignored;
+        for (int id : {kTolerance, kToleranceUnit, kSearchLayers})
+            Enable(id, remove);
+        const bool notch = FirstLayer(d.notch) >= 0 && !ignored, drill = FirstLayer(d.drill) >= 0 && !ignored;
+        for (int id : {int(kNotchLayer), int(kNotchSize), int(kNotchUnit), 4404, 4405, 4406, 4407})
+            Enable(id, notch);
+        for (int id : {int(kDrillLayer), int(kDrillSize), int(kDrillUnit), 4414, 4415, 4416, 4417, 4418, int(kDrillPen)})
+            Enable(id, drill);
+    }
+    void Show() const
+    {
+        const OPT_DXFImport& d = m_dxf;
+        const char* unit = MTH_Units::GetShortName(MTH_Units::UNITS(d.unit));
+        for (int id : {kNotchUnit, kDrillUnit, kToleranceUnit})
+            SetDlgItemTextA(Hwnd(), id, unit);
+        Check(kFilterIgnore, d.penIgnore != 0);
+        Check(kRemove, d.filterSecBoundary == 2);
+        ShowFloat(Hwnd(), kTolerance, ToShown(d, d.toleranceSecBoundary));
+        Send(kNotchLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.notch)), 0);
+        Send(kDrillLayer, CB_SETCURSEL, WPARAM(FirstLayer(d.drill)), 0);
+        ShowRecords();
+        Enabling();
+    }
+
+    OPT_DXFImport& m_dxf;
 };
 
 }  // namespace
@@ -1011,17 +1096,16 @@ int ShowOptionsSheet(HWND parent)
     OM_App& app = App();
     if (!app.system || !app.dirs)
         return -1;
-    Working& w = Copy();
-    w.system = *app.system;
-    w.dirs = *app.dirs;
-    w.dirsShown = false;
-    OptionsPage directories("IDD_DIRECTORY", "Directories", 116, DirectoryPage, 1);
-    OptionsPage nesting("IDD_NESTING", "Nesting", 151, NestingPage, 2);
-    OptionsPage dxf("IDD_DXF", "DXF Import", 152, DxfPage, 3);
-    OptionsPage dxfFilters("IDD_DXF_FILTER", "DXF Filters", 152, DxfFilterPage, 4);
-    OptionsPage hpgl("IDD_HPGL", "HPGL import", 161, HpglPage, 5);
-    OptionsPage pltCut("IDD_CUTPLT", "PltCut import", 161, PltCutPage, 7);
-    OptionsPage material("IDD_MATTOPIECE", "Material assignment", 162, MaterialPage);
+    // What the pages edit until OK.
+    CLOPTION_SYSTEM working;
+    working = *app.system;
+    DirectoryPage directories(*app.dirs);
+    NestingPage nesting(working);
+    DxfPage dxf(working.dxf, working.layerToNumber);
+    DxfFilterPage dxfFilters(working.dxf);
+    HpglPage hpgl(working.hpg);
+    PltCutPage pltCut(working.cut);
+    MaterialPage material(working.matToPiece);
     std::vector<sv::SheetPage> pages{directories, nesting, dxf, dxfFilters, hpgl};
     log_debug("IMP_DXF->PropertySheet,Get property for logging");
     log_InitOptionsLog(om::kRoot, om::kProduct, "", int32_t(om::kUser));
@@ -1039,10 +1123,10 @@ int ShowOptionsSheet(HWND parent)
     // Starts on "Nesting".
     const INT_PTR result = sv::ShowPropertySheet(parent, "Properties", pages, 1, PSH_NOAPPLYNOW, extras);
     if (result > 0) {
-        *app.system = w.system;
+        *app.system = working;
         app.system->Save();
-        if (w.dirsShown) {
-            *app.dirs = w.dirs;
+        if (directories.Shown()) {
+            *app.dirs = directories.Dirs();
             app.dirs->Save();
         }
         log_debug("IMP_DXF->PropertySheet,Stop (PropertySheet ok from user)");

@@ -5,10 +5,12 @@
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Commands.h"
 #include "ordermanager/options/OptionsSheet.h"
+#include "common/tests/support/OperatorInput.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
 #include <dlgs.h>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 namespace {
@@ -301,6 +303,76 @@ TEST_F(OptionsSheet, DxfFilterPageShowsMillimetresAndStoresThousandths)
     EXPECT_EQ(8, system.dxf.filterSecBoundaryLayer[0]);
     EXPECT_EQ(11, system.dxf.filterSecBoundaryLayer[1]);
     EXPECT_EQ(-1, system.dxf.filterSecBoundaryLayer[2]);
+}
+
+// Runs the sheet's messages until the operator's input has arrived (false after 10 s).
+bool Arrived(const std::function<bool()>& done)
+{
+    const DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start > 10000)
+            return false;
+        optest::Pump(20);
+    }
+    return true;
+}
+bool Typed(HWND page, int id, const std::string& text)
+{
+    HWND box = GetDlgItem(page, id);
+    return optest::TypeInto(box, text) && Arrived([&] { return svtest::WindowText(box) == text; });
+}
+bool IsChecked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+// A real click on a check box; what it showed before.
+bool Toggled(HWND page, int id)
+{
+    const bool was = IsChecked(page, id);
+    EXPECT_TRUE(optest::ClickButton(page, id) && Arrived([&] { return IsChecked(page, id) != was; })) << id;
+    return was;
+}
+
+TEST_F(OptionsSheet, ImportPagesStoreWhatTheOperatorTypedAndTheDxfPagesFollowEachOther)
+{
+    bool firstName = false, labelsAtEnd = false, ignored = true, ignoreShown = false, tableShown = true;
+    bool textsTakeInput = false, ignoreBack = false, filterShown = true;
+    Script s({{"Properties", [&](HWND sheet) {
+                   PropSheet_SetCurSel(sheet, nullptr, 4);
+                   HWND page = PageOf(sheet);
+                   firstName = Toggled(page, 4507);  // the label texts instead of the first name
+                   textsTakeInput = IsWindowEnabled(GetDlgItem(page, 4511)) != 0;
+                   EXPECT_TRUE(Typed(page, 4505, "3"));
+                   labelsAtEnd = Toggled(page, 4506);
+                   EXPECT_TRUE(Typed(page, 4511, "PC"));
+                   // "Ignore settings" is on both DXF pages: each shows what the other set.
+                   PropSheet_SetCurSel(sheet, nullptr, 2);
+                   PropSheet_SetCurSel(sheet, nullptr, 3);
+                   ignored = Toggled(PageOf(sheet), 4431);
+                   PropSheet_SetCurSel(sheet, nullptr, 2);
+                   page = PageOf(sheet);
+                   ignoreShown = IsChecked(page, 4301);
+                   tableShown = IsWindowEnabled(GetDlgItem(page, 4321)) != 0;
+                   ignoreBack = Toggled(page, 4301);
+                   EXPECT_TRUE(Typed(page, 4311, "MM"));
+                   PropSheet_SetCurSel(sheet, nullptr, 3);
+                   filterShown = IsChecked(PageOf(sheet), 4431);
+                   EXPECT_TRUE(optest::ClickButton(sheet, IDOK));
+               }}});
+    EXPECT_EQ(1, ShowOptionsSheet(nullptr));
+    EXPECT_EQ(1u, s.Done());
+    EXPECT_TRUE(firstName) << "the first name is on by default";
+    EXPECT_TRUE(textsTakeInput);
+    EXPECT_FALSE(ignored) << "the pen settings count by default";
+    EXPECT_TRUE(ignoreShown) << "the DXF page shows the filter page's switch";
+    EXPECT_FALSE(tableShown) << "and its table buttons follow it";
+    EXPECT_TRUE(ignoreBack);
+    EXPECT_FALSE(filterShown) << "the filter page shows the DXF page's switch";
+    CLOPTION_SYSTEM system;
+    system.Load();
+    EXPECT_EQ(3, system.hpg.numLB);
+    EXPECT_EQ(labelsAtEnd ? 0 : 1, system.hpg.lbPrevPiece);
+    EXPECT_EQ(0, system.hpg.name1LB);
+    EXPECT_STREQ("PC", system.hpg.pieceString);
+    EXPECT_STREQ("MM", system.dxf.unitString);
+    EXPECT_EQ(0, system.dxf.penIgnore);
 }
 
 struct HelpCall {

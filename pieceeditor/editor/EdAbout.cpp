@@ -159,42 +159,46 @@ INT_PTR ShowEditorAbout(HWND owner)
     return r;
 }
 
-INT_PTR CALLBACK LangSelectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
-{
-    HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
-    switch (msg) {
-    case WM_INITDIALOG: {
+namespace {
+
+// "LANGSELBOX": OK loads the language chosen.
+class LangSelectDialog : public sv::DialogObject {
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
         const struct { int id; UINT text; } texts[] = {{0, IDS_LANG_CAPTION}, {IDOK, IDS_LANG_OK}, {IDCANCEL, IDS_LANG_CANCEL}};
         for (const auto& t : texts)
             if (const char* s = LangLoadString(uint16_t(t.text)))
                 SetWindowTextA(t.id ? GetDlgItem(dialog, t.id) : dialog, s);
-        g_Language.FillLanguageList(list);
+        g_Language.FillLanguageList(GetDlgItem(dialog, IDC_LANGSEL_LIST));
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (id == IDOK || (id == IDC_LANGSEL_LIST && HIWORD(wParam) == LBN_DBLCLK)) {
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        HWND list = GetDlgItem(m_hDlg, IDC_LANGSEL_LIST);
+        if (id == IDOK || (id == IDC_LANGSEL_LIST && code == LBN_DBLCLK)) {
             const LRESULT item = SendMessageA(list, LB_GETCURSEL, 0, 0);
             if (item != LB_ERR) {
                 const auto language = uint16_t(SendMessageA(list, LB_GETITEMDATA, WPARAM(item), 0));
-                EndDialog(dialog, g_Language.Load(language, 0) == 1 ? 1 : 0);
+                EndDialog(m_hDlg, g_Language.Load(language, 0) == 1 ? 1 : 0);
             }
             return TRUE;
         }
         if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
+            EndDialog(m_hDlg, 0);
             return TRUE;
         }
         return FALSE;
     }
-    default:
-        return FALSE;
-    }
-}
+};
+
+}  // namespace
 
 INT_PTR ShowLanguageSelection(HWND owner)
 {
-    sv::ProcedureDialog box(LangSelectDlgProc);
+    LangSelectDialog box;
     return LangDialogBoxParam("LANGSELBOX", owner, sv::DialogObject::Proc, LPARAM(&box));
 }
 

@@ -13,10 +13,8 @@ const char* AboutLoadString(UINT id, int slot);
 // Runs the About box over owner.
 INT_PTR ShowEditorAbout(HWND owner);
 
-// The procedure of "LANGSELBOX" (list 1120, OK, Cancel); the box is a dialog object over it
-// (sv::ProcedureDialog).
-INT_PTR CALLBACK LangSelectDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
-// Non-zero unless the dialog ended with 0 (it ends with 1 when another language was loaded).
+// "LANGSELBOX" (list 1120, OK, Cancel): non-zero unless the dialog ended with 0 (it ends with 1
+// when another language was loaded).
 INT_PTR ShowLanguageSelection(HWND owner);
 // Where the module's texts, menus and dialogs come from now.
 HINSTANCE GetResourceModule();

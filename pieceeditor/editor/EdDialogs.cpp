@@ -2,7 +2,6 @@
 #include "EdDialogs.h"
 #include "EdDialogsResource.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <cmath>
 #include <cstdio>
@@ -11,18 +10,6 @@
 #include <string>
 
 namespace {
-
-// Every dialog is a procedure dialog over its record: WM_INITDIALOG brings it, the dialog object
-// keeps it.
-template <class T> T* RecordOf(HWND dialog)
-{
-    return reinterpret_cast<T*>(sv::ProcedureDialog::ParamOf(dialog));
-}
-
-template <class T> T* KeepRecord(HWND, LPARAM lParam)
-{
-    return reinterpret_cast<T*>(lParam);
-}
 
 bool Checked(HWND dialog, int id)
 {
@@ -194,71 +181,97 @@ bool PointRules(HWND dialog, int id)
 // The life of every dialog: help and the context menu are swallowed, WM_INITDIALOG keeps the
 // record and shows it, OK stores it and ends with 1, Cancel ends with 0, other commands go to
 // `other`; every other message is left to the dialog manager.
-template <class T, class ShowFn, class StoreFn, class OtherFn>
-INT_PTR Body(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam, ShowFn show, StoreFn store, OtherFn other)
-{
-    if (msg == WM_HELP || msg == WM_CONTEXTMENU)
-        return TRUE;
-    if (msg == WM_INITDIALOG) {
-        show(KeepRecord<T>(dialog, lParam));
-        return TRUE;
-    }
-    if (msg != WM_COMMAND)
-        return FALSE;
-    const int id = LOWORD(wParam);
-    if (id == IDOK) {
-        store(RecordOf<T>(dialog));
-        EndDialog(dialog, 1);
-    } else if (id == IDCANCEL) {
-        EndDialog(dialog, 0);
-    } else {
-        other(RecordOf<T>(dialog), id, HIWORD(wParam));
-    }
-    return TRUE;
-}
+// A dialog over its record: WM_INITDIALOG shows it, OK stores it and ends with 1, Cancel ends
+// with 0, any other command goes to Other; F1 and the context menu are answered with nothing.
+template <class T> class RecordDialog : public sv::DialogObject {
+public:
+    explicit RecordDialog(T* record) : m_record(record) {}
 
-template <class T, class ShowFn, class StoreFn>
-INT_PTR Body(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam, ShowFn show, StoreFn store)
-{
-    return Body<T>(dialog, msg, wParam, lParam, show, store, [](T*, int, int) {});
-}
+protected:
+    virtual void Show(HWND dialog, T* record) = 0;
+    virtual void Store(HWND dialog, T* record) = 0;
+    virtual void Other(HWND, T*, int, int) {}
+
+    BOOL OnInit() override
+    {
+        Show(m_hDlg, m_record);
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        if (id == IDOK) {
+            Store(m_hDlg, m_record);
+            EndDialog(m_hDlg, 1);
+        } else if (id == IDCANCEL) {
+            EndDialog(m_hDlg, 0);
+        } else {
+            Other(m_hDlg, m_record, id, code);
+        }
+        return TRUE;
+    }
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        return msg == WM_HELP || msg == WM_CONTEXTMENU ? TRUE : FALSE;
+    }
+
+private:
+    T* m_record;
+};
 
 // ------------------------------------------------------------------------------- procedures
 
-INT_PTR CALLBACK PointProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Body<EdPointRecord>(
-        dialog, msg, wParam, lParam,
-        [&](EdPointRecord* r) {
-            ShowPoint(dialog, *r, true);
-            char text[48];
-            std::snprintf(text, sizeof text, "%d / %d", int(r->index - r->firstIndex + 1), int(r->index));
-            SetDlgItemTextA(dialog, IDC_PT_INDEX, text);
-        },
-        [&](EdPointRecord* r) { ReadPoint(dialog, r, true); },
-        [&](EdPointRecord*, int id, int) { PointRules(dialog, id); });
-}
+class PointDialog : public RecordDialog<EdPointRecord> {
+public:
+    using RecordDialog::RecordDialog;
 
-INT_PTR CALLBACK PointFlagsProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Body<EdPointRecord>(
-        dialog, msg, wParam, lParam,
-        [&](EdPointRecord* r) {
-            Check(dialog, IDC_PT_ADD, true);
-            Check(dialog, IDC_PT_REMOVE, false);
-            ShowPoint(dialog, *r, false);
-        },
-        [&](EdPointRecord* r) {
-            ReadPoint(dialog, r, false);
-            r->add = Checked(dialog, IDC_PT_ADD) ? 1 : 0;
-        },
-        [&](EdPointRecord*, int id, int) {
-            if (id == IDC_PT_ADD || id == IDC_PT_REMOVE)
-                EnableTextKind(dialog, id == IDC_PT_ADD);
-            else
-                PointRules(dialog, id);
-        });
-}
+protected:
+    void Show(HWND dialog, EdPointRecord* r) override
+    {
+        ShowPoint(dialog, *r, true);
+        char text[48];
+        std::snprintf(text, sizeof text, "%d / %d", int(r->index - r->firstIndex + 1), int(r->index));
+        SetDlgItemTextA(dialog, IDC_PT_INDEX, text);
+    }
+
+    void Store(HWND dialog, EdPointRecord* r) override
+    {
+        ReadPoint(dialog, r, true);
+    }
+
+    void Other(HWND dialog, EdPointRecord*, int id, int) override
+    {
+        PointRules(dialog, id);
+    }
+};
+
+class PointFlagsDialog : public RecordDialog<EdPointRecord> {
+public:
+    using RecordDialog::RecordDialog;
+
+protected:
+    void Show(HWND dialog, EdPointRecord* r) override
+    {
+        Check(dialog, IDC_PT_ADD, true);
+        Check(dialog, IDC_PT_REMOVE, false);
+        ShowPoint(dialog, *r, false);
+    }
+
+    void Store(HWND dialog, EdPointRecord* r) override
+    {
+        ReadPoint(dialog, r, false);
+        r->add = Checked(dialog, IDC_PT_ADD) ? 1 : 0;
+    }
+
+    void Other(HWND dialog, EdPointRecord*, int id, int) override
+    {
+        if (id == IDC_PT_ADD || id == IDC_PT_REMOVE)
+            EnableTextKind(dialog, id == IDC_PT_ADD);
+        else
+            PointRules(dialog, id);
+    }
+};
 
 void ShowOfPair(HWND dialog, const EdPointRecord& r)
 {
@@ -274,148 +287,189 @@ void StoreIntoPair(HWND dialog, EdPointRecord* r)
 
 const char kShownSecond[] = "SvShownSecond";
 
-INT_PTR CALLBACK DoublePointProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    if (msg == WM_DESTROY)
-        RemovePropA(dialog, kShownSecond);
-    return Body<EdPointRecord>(
-        dialog, msg, wParam, lParam,
-        [&](EdPointRecord* pair) {
-            Check(dialog, IDC_PT_FIRST, true);
-            Check(dialog, IDC_PT_SECOND, false);
-            ShowOfPair(dialog, pair[0]);
-        },
-        [&](EdPointRecord* pair) { StoreIntoPair(dialog, &pair[Checked(dialog, IDC_PT_SECOND) ? 1 : 0]); },
-        [&](EdPointRecord* pair, int id, int) {
-            if (id != IDC_PT_FIRST && id != IDC_PT_SECOND) {
-                PointRules(dialog, id);
-                return;
-            }
-            // The shown point's edits go into its record before the other is shown; a click on
-            // the button already ticked shows nothing new.
-            const int to = id == IDC_PT_SECOND ? 1 : 0;
-            const int shown = GetPropA(dialog, kShownSecond) ? 1 : 0;
-            if (shown == to)
-                return;
-            StoreIntoPair(dialog, &pair[shown]);
-            ShowOfPair(dialog, pair[to]);
-            if (to)
-                SetPropA(dialog, kShownSecond, HANDLE(1));
-            else
-                RemovePropA(dialog, kShownSecond);
-        });
-}
+class DoublePointDialog : public RecordDialog<EdPointRecord> {
+public:
+    using RecordDialog::RecordDialog;
 
-INT_PTR CALLBACK LineProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Body<EdLineRecord>(
-        dialog, msg, wParam, lParam,
-        [&](EdLineRecord* r) {
-            HWND pen = GetDlgItem(dialog, IDC_LN_PEN);
-            AddNumbers(pen, 1, 32);
-            SendMessageA(pen, CB_SETCURSEL, WPARAM(int(r->pen) - 1), 0);
-            SetFormatted(dialog, IDC_LN_PENWORD, "%.0f", double(r->pen));
-            HWND type = GetDlgItem(dialog, IDC_LN_TYPE);
-            for (int i = 0; i < 5; ++i)
-                AddString(type, LangLoadString(uint16_t(100 + i)));
-            SendMessageA(type, CB_SETCURSEL, WPARAM(r->lineType), 0);
-            SetFormatted(dialog, IDC_LN_POINTS, "%.0f", double(r->points));
-            const char* closed = LangLoadString(r->closed ? IDS_LN_CLOSED : IDS_LN_UNCLOSED);
-            SetDlgItemTextA(dialog, IDC_LN_CLOSED, closed ? closed : "");
-            // "Clockwise" is listed first and stands for a set clockwise bit.
-            HWND orientation = GetDlgItem(dialog, IDC_LN_ORIENTATION);
-            AddString(orientation, LangLoadString(IDS_LN_CLOCKWISE));
-            AddString(orientation, LangLoadString(IDS_LN_COUNTERCLOCKWISE));
-            SendMessageA(orientation, CB_SETCURSEL, r->clockwise ? 0 : 1, 0);
-            EnableWindow(orientation, r->closed ? TRUE : FALSE);
-        },
-        [&](EdLineRecord* r) {
-            const int pen = Selection(dialog, IDC_LN_PEN);
-            if (pen >= 0)
-                r->pen = uint32_t(pen + 1);
-            const int type = Selection(dialog, IDC_LN_TYPE);
-            if (type >= 0)
-                r->lineType = uint32_t(type);
-            const int orientation = Selection(dialog, IDC_LN_ORIENTATION);
-            if (r->closed && orientation >= 0)
-                r->clockwise = orientation == 0 ? 1u : 0u;
-        },
-        [&](EdLineRecord*, int id, int code) {
-            if (id == IDC_LN_PEN && code == CBN_SELCHANGE)
-                SetFormatted(dialog, IDC_LN_PENWORD, "%.0f", double(Selection(dialog, IDC_LN_PEN) + 1));
-        });
-}
+protected:
+    void Show(HWND dialog, EdPointRecord* pair) override
+    {
+        Check(dialog, IDC_PT_FIRST, true);
+        Check(dialog, IDC_PT_SECOND, false);
+        ShowOfPair(dialog, pair[0]);
+    }
+
+    void Store(HWND dialog, EdPointRecord* pair) override
+    {
+        StoreIntoPair(dialog, &pair[Checked(dialog, IDC_PT_SECOND) ? 1 : 0]);
+    }
+
+    void Other(HWND dialog, EdPointRecord* pair, int id, int) override
+    {
+        if (id != IDC_PT_FIRST && id != IDC_PT_SECOND) {
+            PointRules(dialog, id);
+            return;
+        }
+        // The shown point's edits go into its record before the other is shown; a click on
+        // the button already ticked shows nothing new.
+        const int to = id == IDC_PT_SECOND ? 1 : 0;
+        const int shown = GetPropA(dialog, kShownSecond) ? 1 : 0;
+        if (shown == to)
+            return;
+        StoreIntoPair(dialog, &pair[shown]);
+        ShowOfPair(dialog, pair[to]);
+        if (to)
+            SetPropA(dialog, kShownSecond, HANDLE(1));
+        else
+            RemovePropA(dialog, kShownSecond);
+    }
+
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_DESTROY)
+            RemovePropA(m_hDlg, kShownSecond);
+        return RecordDialog::OnDialogMessage(msg, wParam, lParam);
+    }
+};
+
+class LineDialog : public RecordDialog<EdLineRecord> {
+public:
+    using RecordDialog::RecordDialog;
+
+protected:
+    void Show(HWND dialog, EdLineRecord* r) override
+    {
+        HWND pen = GetDlgItem(dialog, IDC_LN_PEN);
+        AddNumbers(pen, 1, 32);
+        SendMessageA(pen, CB_SETCURSEL, WPARAM(int(r->pen) - 1), 0);
+        SetFormatted(dialog, IDC_LN_PENWORD, "%.0f", double(r->pen));
+        HWND type = GetDlgItem(dialog, IDC_LN_TYPE);
+        for (int i = 0; i < 5; ++i)
+            AddString(type, LangLoadString(uint16_t(100 + i)));
+        SendMessageA(type, CB_SETCURSEL, WPARAM(r->lineType), 0);
+        SetFormatted(dialog, IDC_LN_POINTS, "%.0f", double(r->points));
+        const char* closed = LangLoadString(r->closed ? IDS_LN_CLOSED : IDS_LN_UNCLOSED);
+        SetDlgItemTextA(dialog, IDC_LN_CLOSED, closed ? closed : "");
+        // "Clockwise" is listed first and stands for a set clockwise bit.
+        HWND orientation = GetDlgItem(dialog, IDC_LN_ORIENTATION);
+        AddString(orientation, LangLoadString(IDS_LN_CLOCKWISE));
+        AddString(orientation, LangLoadString(IDS_LN_COUNTERCLOCKWISE));
+        SendMessageA(orientation, CB_SETCURSEL, r->clockwise ? 0 : 1, 0);
+        EnableWindow(orientation, r->closed ? TRUE : FALSE);
+    }
+
+    void Store(HWND dialog, EdLineRecord* r) override
+    {
+        const int pen = Selection(dialog, IDC_LN_PEN);
+        if (pen >= 0)
+            r->pen = uint32_t(pen + 1);
+        const int type = Selection(dialog, IDC_LN_TYPE);
+        if (type >= 0)
+            r->lineType = uint32_t(type);
+        const int orientation = Selection(dialog, IDC_LN_ORIENTATION);
+        if (r->closed && orientation >= 0)
+            r->clockwise = orientation == 0 ? 1u : 0u;
+    }
+
+    void Other(HWND dialog, EdLineRecord*, int id, int code) override
+    {
+        if (id == IDC_LN_PEN && code == CBN_SELCHANGE)
+            SetFormatted(dialog, IDC_LN_PENWORD, "%.0f", double(Selection(dialog, IDC_LN_PEN) + 1));
+    }
+};
 
 const int kNameEdits[4] = {IDC_PC_NAME1, IDC_PC_NAME2, IDC_PC_NAME3, IDC_PC_NAME4};
 
-INT_PTR CALLBACK PieceProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Body<EdPieceRecord>(
-        dialog, msg, wParam, lParam,
-        [&](EdPieceRecord* r) {
-            for (int i = 0; i < 4; ++i) {
-                r->names[i][EdPieceRecord::NAME_SIZE - 1] = 0;
-                SendDlgItemMessageA(dialog, kNameEdits[i], EM_LIMITTEXT, EdPieceRecord::NAME_SIZE - 1, 0);
-                SetDlgItemTextA(dialog, kNameEdits[i], r->names[i]);
-            }
-            SetFormatted(dialog, IDC_PC_CENTERX, "%#.2f", std::fabs(r->rect.right - r->rect.left) / 2.0);
-            SetFormatted(dialog, IDC_PC_CENTERY, "%#.2f", std::fabs(r->rect.top - r->rect.bottom) / 2.0);
-            AddNumbers(GetDlgItem(dialog, IDC_PC_NUMBERS32), 0, 31);
-            AddNumbers(GetDlgItem(dialog, IDC_PC_NUMBERS50), 0, 49);
-            HWND texts = GetDlgItem(dialog, IDC_PC_TEXTS);
-            for (int i = 0; r->texts && i < r->textCount; ++i)
-                AddString(texts, r->texts[i]);
-        },
-        // The names are written back (new pieces get theirs here).
-        [&](EdPieceRecord* r) {
-            for (int i = 0; i < 4; ++i)
-                GetDlgItemTextA(dialog, kNameEdits[i], r->names[i], EdPieceRecord::NAME_SIZE);
-        });
-}
+class PieceDialog : public RecordDialog<EdPieceRecord> {
+public:
+    using RecordDialog::RecordDialog;
 
-INT_PTR CALLBACK OffsetProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Body<float>(
-        dialog, msg, wParam, lParam,
-        [&](float* value) {
-            SetFormatted(dialog, IDC_NUM_VALUE, "%#.3f", *value);
-            Check(dialog, IDC_OFS_LEFT, true);
-        },
-        [&](float* value) {
-            const float v = ParseFloat(TextOf(dialog, IDC_NUM_VALUE));
-            *value = Checked(dialog, IDC_OFS_RIGHT) ? -v : v;
-        });
-}
+protected:
+    void Show(HWND dialog, EdPieceRecord* r) override
+    {
+        for (int i = 0; i < 4; ++i) {
+            r->names[i][EdPieceRecord::NAME_SIZE - 1] = 0;
+            SendDlgItemMessageA(dialog, kNameEdits[i], EM_LIMITTEXT, EdPieceRecord::NAME_SIZE - 1, 0);
+            SetDlgItemTextA(dialog, kNameEdits[i], r->names[i]);
+        }
+        SetFormatted(dialog, IDC_PC_CENTERX, "%#.2f", std::fabs(r->rect.right - r->rect.left) / 2.0);
+        SetFormatted(dialog, IDC_PC_CENTERY, "%#.2f", std::fabs(r->rect.top - r->rect.bottom) / 2.0);
+        AddNumbers(GetDlgItem(dialog, IDC_PC_NUMBERS32), 0, 31);
+        AddNumbers(GetDlgItem(dialog, IDC_PC_NUMBERS50), 0, 49);
+        HWND texts = GetDlgItem(dialog, IDC_PC_TEXTS);
+        for (int i = 0; r->texts && i < r->textCount; ++i)
+            AddString(texts, r->texts[i]);
+    }
 
-INT_PTR CALLBACK SelectEveryProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Body<uint32_t>(
-        dialog, msg, wParam, lParam,
-        [&](uint32_t* count) { SetFormatted(dialog, IDC_NUM_VALUE, "%.0f", double(*count)); },
-        [&](uint32_t* count) {
-            // Only a text that begins with digits (after blanks) is a count.
-            const std::string text = TextOf(dialog, IDC_NUM_VALUE);
-            const char* p = text.c_str();
-            while (*p == ' ' || *p == '\t')
-                ++p;
-            if (*p >= '0' && *p <= '9')
-                *count = uint32_t(std::strtoul(p, nullptr, 10));
-        });
-}
+    // The names are written back (new pieces get theirs here).
+    void Store(HWND dialog, EdPieceRecord* r) override
+    {
+        for (int i = 0; i < 4; ++i)
+            GetDlgItemTextA(dialog, kNameEdits[i], r->names[i], EdPieceRecord::NAME_SIZE);
+    }
+};
 
-INT_PTR CALLBACK SelectLengthProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return Body<float>(
-        dialog, msg, wParam, lParam,
-        [&](float* length) { SetFormatted(dialog, IDC_NUM_VALUE, "%#.3f", *length); },
-        [&](float* length) { *length = ParseFloat(TextOf(dialog, IDC_NUM_VALUE)); });
-}
+class OffsetDialog : public RecordDialog<float> {
+public:
+    using RecordDialog::RecordDialog;
 
-template <DLGPROC Proc> INT_PTR Run(const char* name, HWND owner, void* record)
+protected:
+    void Show(HWND dialog, float* value) override
+    {
+        SetFormatted(dialog, IDC_NUM_VALUE, "%#.3f", *value);
+        Check(dialog, IDC_OFS_LEFT, true);
+    }
+
+    void Store(HWND dialog, float* value) override
+    {
+        const float v = ParseFloat(TextOf(dialog, IDC_NUM_VALUE));
+        *value = Checked(dialog, IDC_OFS_RIGHT) ? -v : v;
+    }
+};
+
+class SelectEveryDialog : public RecordDialog<uint32_t> {
+public:
+    using RecordDialog::RecordDialog;
+
+protected:
+    void Show(HWND dialog, uint32_t* count) override
+    {
+        SetFormatted(dialog, IDC_NUM_VALUE, "%.0f", double(*count));
+    }
+
+    void Store(HWND dialog, uint32_t* count) override
+    {
+        // Only a text that begins with digits (after blanks) is a count.
+        const std::string text = TextOf(dialog, IDC_NUM_VALUE);
+        const char* p = text.c_str();
+        while (*p == ' ' || *p == '\t')
+            ++p;
+        if (*p >= '0' && *p <= '9')
+            *count = uint32_t(std::strtoul(p, nullptr, 10));
+    }
+};
+
+class SelectLengthDialog : public RecordDialog<float> {
+public:
+    using RecordDialog::RecordDialog;
+
+protected:
+    void Show(HWND dialog, float* length) override
+    {
+        SetFormatted(dialog, IDC_NUM_VALUE, "%#.3f", *length);
+    }
+
+    void Store(HWND dialog, float* length) override
+    {
+        *length = ParseFloat(TextOf(dialog, IDC_NUM_VALUE));
+    }
+};
+
+template <class Dialog, class T> INT_PTR Run(const char* name, HWND owner, T* record)
 {
     if (!record)
         return -1;
-    sv::ProcedureDialog dialog(Proc, LPARAM(record));
+    Dialog dialog(record);
     return LangDialogBoxParam(name, owner, sv::DialogObject::Proc, LPARAM(&dialog));
 }
 
@@ -423,40 +477,40 @@ template <DLGPROC Proc> INT_PTR Run(const char* name, HWND owner, void* record)
 
 INT_PTR EdPointPropertiesDialog(HWND owner, EdPointRecord* record)
 {
-    return Run<PointProc>("POINTC", owner, record);
+    return Run<PointDialog>("POINTC", owner, record);
 }
 
 INT_PTR EdDoublePointDialog(HWND owner, EdPointRecord pair[2])
 {
-    return Run<DoublePointProc>("POINTDBC", owner, pair);
+    return Run<DoublePointDialog>("POINTDBC", owner, pair);
 }
 
 INT_PTR EdPointFlagsDialog(HWND owner, EdPointRecord* record)
 {
-    return Run<PointFlagsProc>("POINTAT", owner, record);
+    return Run<PointFlagsDialog>("POINTAT", owner, record);
 }
 
 INT_PTR EdLinePropertiesDialog(HWND owner, EdLineRecord* record)
 {
-    return Run<LineProc>("LINEC", owner, record);
+    return Run<LineDialog>("LINEC", owner, record);
 }
 
 INT_PTR EdPiecePropertiesDialog(HWND owner, EdPieceRecord* record)
 {
-    return Run<PieceProc>("PIECEC", owner, record);
+    return Run<PieceDialog>("PIECEC", owner, record);
 }
 
 INT_PTR EdOffsetDialog(HWND owner, float* value)
 {
-    return Run<OffsetProc>("OFFSET", owner, value);
+    return Run<OffsetDialog>("OFFSET", owner, value);
 }
 
 INT_PTR EdSelectEveryDialog(HWND owner, uint32_t* count)
 {
-    return Run<SelectEveryProc>("SELXP", owner, count);
+    return Run<SelectEveryDialog>("SELXP", owner, count);
 }
 
 INT_PTR EdSelectLengthDialog(HWND owner, float* length)
 {
-    return Run<SelectLengthProc>("SELLENP", owner, length);
+    return Run<SelectLengthDialog>("SELLENP", owner, length);
 }

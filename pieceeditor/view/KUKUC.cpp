@@ -2,7 +2,6 @@
 #include "KUKUCResource.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include <windowsx.h>
 #include <algorithm>
@@ -429,6 +428,68 @@ int KUKUC::ZoomPercent(double percentage)
     return 1;
 }
 
+// ---- zoom percentage dialog ---------------------------------------------------------------------
+
+namespace {
+
+void SetNumber(HWND dialog, int id, double value)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.2f", value);
+    SetDlgItemTextA(dialog, id, text);
+}
+
+// "KUKUCZOOMPERC" over a ZoomPercRecord: OK takes a value between its lowest and highest.
+class ZoomPercDialog : public sv::DialogObject {
+public:
+    explicit ZoomPercDialog(ZoomPercRecord* record) : m_record(record) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const ZoomPercRecord* r = m_record;
+        if (r != nullptr) {
+            SetNumber(m_hDlg, IDC_KUKUC_ZOOMVALUE, r->current);
+            SetNumber(m_hDlg, IDC_KUKUC_ZOOMMIN, r->lowest + 0.01);
+            SetNumber(m_hDlg, IDC_KUKUC_ZOOMMAX, r->highest - 0.01);
+        }
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        if (id == IDOK) {
+            ZoomPercRecord* r = m_record;
+            char text[256] = {};
+            GetDlgItemTextA(m_hDlg, IDC_KUKUC_ZOOMVALUE, text, 256);
+            if (text[0] == 0) {
+                MessageBeep(MB_ICONEXCLAMATION);
+                return TRUE;
+            }
+            double v = strtod(text, nullptr);  // its leading number; 0 when there is none
+            if (r != nullptr && r->lowest <= v && v <= r->highest) {
+                r->current = v;
+                EndDialog(m_hDlg, 1);
+            } else {
+                MessageBeep(0xFFFFFFFF);
+                MessageBeep(MB_ICONEXCLAMATION);
+            }
+            return TRUE;
+        }
+        if (id == IDCANCEL) {
+            EndDialog(m_hDlg, 0);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+private:
+    ZoomPercRecord* m_record;
+};
+
+}  // namespace
+
+
 int KUKUC::AskZoomPercent()
 {
     double width = static_cast<double>(device.right) - device.left;
@@ -441,7 +502,7 @@ int KUKUC::AskZoomPercent()
                              pixelSize * 100.0 / (5.0 * ExtentDY(extent) / height));
     record.highest = pixelSize * 100.0 / 0.125;
     HWND focus = GetFocus();
-    sv::ProcedureDialog dialog(ZoomPercDlgProc, reinterpret_cast<LPARAM>(&record));
+    ZoomPercDialog dialog(&record);
     INT_PTR answer = LangDialogBoxParam(KUKUC_ZOOMPERC_TEMPLATE, window, sv::DialogObject::Proc,
                                         reinterpret_cast<LPARAM>(&dialog));
     if (focus != nullptr && IsWindow(focus))
@@ -757,62 +818,6 @@ LRESULT KUKUC::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
 }
-
-// ---- zoom percentage dialog ---------------------------------------------------------------------
-
-namespace {
-
-void SetNumber(HWND dialog, int id, double value)
-{
-    char text[64];
-    snprintf(text, sizeof text, "%.2f", value);
-    SetDlgItemTextA(dialog, id, text);
-}
-
-}  // namespace
-
-// A procedure dialog over its ZoomPercRecord (the dialog object keeps it).
-INT_PTR CALLBACK ZoomPercDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_INITDIALOG: {
-        const ZoomPercRecord* r = reinterpret_cast<const ZoomPercRecord*>(lParam);
-        if (r != nullptr) {
-            SetNumber(dialog, IDC_KUKUC_ZOOMVALUE, r->current);
-            SetNumber(dialog, IDC_KUKUC_ZOOMMIN, r->lowest + 0.01);
-            SetNumber(dialog, IDC_KUKUC_ZOOMMAX, r->highest - 0.01);
-        }
-        return TRUE;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            ZoomPercRecord* r = reinterpret_cast<ZoomPercRecord*>(sv::ProcedureDialog::ParamOf(dialog));
-            char text[256] = {};
-            GetDlgItemTextA(dialog, IDC_KUKUC_ZOOMVALUE, text, 256);
-            if (text[0] == 0) {
-                MessageBeep(MB_ICONEXCLAMATION);
-                return TRUE;
-            }
-            double v = strtod(text, nullptr);  // its leading number; 0 when there is none
-            if (r != nullptr && r->lowest <= v && v <= r->highest) {
-                r->current = v;
-                EndDialog(dialog, 1);
-            } else {
-                MessageBeep(0xFFFFFFFF);
-                MessageBeep(MB_ICONEXCLAMATION);
-            }
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
 
 // ---- CLKUKUC ------------------------------------------------------------------------------------
 

@@ -194,5 +194,3 @@ private:
 
 // The window procedure of every view class; the view object comes as the creation parameter.
 LRESULT CALLBACK KUKUCWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-// The "KUKUCZOOMPERC" dialog: a procedure dialog (sv::ProcedureDialog) over a ZoomPercRecord.
-INT_PTR CALLBACK ZoomPercDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,5 +1,4 @@
 #include "YrnMessageBox.h"
-#include "common/DlgClassProc.h"
 #include "common/WinProc.h"
 #include "common/ScopedWin.h"
 #include "common/OnScreen.h"
@@ -159,12 +158,16 @@ void Dismiss(HWND dialog, const BoxParams& p)
         EndDialog(dialog, IDOK);
 }
 
-INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    BoxParams* p = reinterpret_cast<BoxParams*>(sv::ProcedureDialog::ParamOf(dialog));
-    switch (message) {
-    case WM_INITDIALOG: {
-        p = reinterpret_cast<BoxParams*>(lParam);
+// The box over its parameters.
+class MessageBoxDialog : public sv::DialogObject {
+public:
+    explicit MessageBoxDialog(BoxParams* params) : m_params(params) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        BoxParams* p = m_params;
         const ButtonSet& set = kButtonSets[p->type & 0x0F];
         if (!set.hasCancel && set.count > 1)
             EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_BYCOMMAND | MF_GRAYED);
@@ -188,27 +191,32 @@ INT_PTR CALLBACK MessageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
         }
         return TRUE;
     }
-    case WM_COMMAND: {
-        int id = LOWORD(wParam);
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        BoxParams* p = m_params;
         if (p == nullptr || id < IDOK || id > IDNO)
             return FALSE;
         if (id == IDCANCEL && !HasButton(kButtonSets[p->type & 0x0F], IDCANCEL))
-            Dismiss(dialog, *p);
+            Dismiss(m_hDlg, *p);
         else
-            EndDialog(dialog, id);
+            EndDialog(m_hDlg, id);
         return TRUE;
     }
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE && p != nullptr) {
-            Dismiss(dialog, *p);
-            SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 0);
+
+    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM) override
+    {
+        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_params != nullptr) {
+            Dismiss(m_hDlg, *m_params);
+            SetWindowLongPtrA(m_hDlg, DWLP_MSGRESULT, 0);
             return TRUE;
         }
         return FALSE;
-    default:
-        return FALSE;
     }
-}
+
+private:
+    BoxParams* m_params;
+};
 
 int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTANCE instance, const void* placement,
             UINT flags)
@@ -292,7 +300,7 @@ int ShowBox(HWND owner, const char* text, const char* caption, UINT type, HINSTA
     if (tpl == nullptr)
         return -1;
     BoxParams params = {placement, flags, type, buttons.buttons[defaultIndex].id};
-    sv::ProcedureDialog box(MessageBoxProc, reinterpret_cast<LPARAM>(&params));
+    MessageBoxDialog box(&params);
     INT_PTR result =
         DialogBoxIndirectParamA(instance, tpl, owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box));
     return result == 0 ? -1 : static_cast<int>(result);

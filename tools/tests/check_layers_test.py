@@ -246,6 +246,22 @@ CASES = [
     ('a wing\'s circle closed by an include in angle brackets',
      {'digitizing/model/A.h': '#include "B.h"\n', 'digitizing/model/B.h': '#include <digitizing/model/A.h>\n'},
      ['digitizing/model: include circle among A, B']),
+    ('an owned dialog\'s procedure: handed over itself or through a named procedure that returns it; a '
+     'named one that does its own work fails, and so does a class of another name with a Proc',
+     {'tablet/O.cpp': PLAIN_DLG +
+      'INT_PTR CALLBACK OwnedEntry(HWND d, UINT m, WPARAM w, LPARAM l)\n{\n'
+      '    return OwnedDialog<AboutBox>::Proc(d, m, w, l);\n}\n'
+      'INT_PTR CALLBACK RawEntry(HWND d, UINT m, WPARAM w, LPARAM l)\n{\n'
+      '    return PlainDlg(d, m, w, l);\n}\n'
+      'INT_PTR CALLBACK LookAlike(HWND d, UINT m, WPARAM w, LPARAM l)\n{\n'
+      '    return MyOwnedDialog<AboutBox>::Proc(d, m, w, l);\n}\n'
+      'void S(HWND o)\n{\n'
+      '    DialogBoxParamA(nullptr, "A", o, OwnedDialog<Panel<int>>::Proc, 0);\n'
+      '    DialogBoxParamA(nullptr, "B", o, OwnedEntry, 0);\n'
+      '    DialogBoxParamA(nullptr, "C", o, RawEntry, 0);\n'
+      '    DialogBoxParamA(nullptr, "D", o, LookAlike, 0);\n}\n'},
+     ['tablet/O.cpp:22: hands over an unguarded procedure: RawEntry',
+      'tablet/O.cpp:23: hands over an unguarded procedure: LookAlike']),
     ('the procedure bases themselves',
      {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
 ]

@@ -12,7 +12,7 @@
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 #include "common/OnScreen.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "runtime/Geometry.h"
 #include "runtime/Log.h"
@@ -260,13 +260,20 @@ int32_t CutPage::SetCutMark(int32_t mark)
 // ---------------------------------------------------------------------------------------------
 // The zero-move filter
 
-INT_PTR CALLBACK ZeroMoveFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        SendDlgItemMessageA(dialog, 1020, STM_SETICON, WPARAM(LoadIconA(nullptr, IDI_EXCLAMATION)), 0);
+namespace {
+
+// "ZERROFILT": the question at a stage of the cut-page filling (1 to 3, else none named); ends
+// with the button's id, Cancel as 1048.
+class ZeroMoveQuestion : public sv::DialogObject {
+public:
+    explicit ZeroMoveQuestion(int stage) : m_stage(stage) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        SendDlgItemMessageA(m_hDlg, 1020, STM_SETICON, WPARAM(LoadIconA(nullptr, IDI_EXCLAMATION)), 0);
         char text[128];
-        switch (int(lParam)) {
+        switch (m_stage) {
         case 1:
             HN_String(2114, "After DeleteTurnPoints", text, sizeof text);
             break;
@@ -280,26 +287,31 @@ INT_PTR CALLBACK ZeroMoveFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
             HN_String(2117, " ", text, sizeof text);
             break;
         }
-        SetDlgItemTextA(dialog, 1067, text);
+        SetDlgItemTextA(m_hDlg, 1067, text);
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        switch (id) {
         case 1064:
         case 1065:
         case 1048:
-            EndDialog(dialog, LOWORD(wParam));
+            EndDialog(m_hDlg, id);
             return TRUE;
         case IDCANCEL:
-            EndDialog(dialog, 1048);
+            EndDialog(m_hDlg, 1048);
             return TRUE;
         default:
             return FALSE;
         }
-    default:
-        return FALSE;
     }
-}
+
+private:
+    int m_stage;
+};
+
+}  // namespace
 
 int ZeroMoveFilter(HN_NestKus* piece, int stage)
 {
@@ -310,7 +322,7 @@ int ZeroMoveFilter(HN_NestKus* piece, int stage)
         found = piece->points[i].x == 0.0f && piece->points[i].y == 0.0f;
     if (!found)
         return 0;
-    sv::ProcedureDialog question(ZeroMoveFilterProc, LPARAM(stage));
+    ZeroMoveQuestion question(stage);
     const INT_PTR r = LangDialogBoxParam("ZERROFILT", GetActiveWindow(), sv::OnScreenDlgProc<sv::DialogObject::Proc>,
                                          reinterpret_cast<LPARAM>(&question));
     log_debug("Cutclass->ZeroMoveFilter, stage %d answer %d", stage, int(r));

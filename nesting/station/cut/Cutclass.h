@@ -169,7 +169,6 @@ private:
 
 // Repairs moves to the machine origin after a clean-up stage (dialog "ZERROFILT"); always 0.
 int ZeroMoveFilter(HN_NestKus* piece, int stage);
-INT_PTR CALLBACK ZeroMoveFilterProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // Turns the stretches of a's outline that run inside b into pen-up moves: 1 done, -1 the
 // outlines do not cross, -2 more than 1000 crossings, -3 out of memory (a unchanged then).

@@ -5,6 +5,7 @@
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
+#include "HN_NestOptionsSheet.h"
 #include "HN_OwnedProc.h"
 #include "common/OwnedDialog.h"
 #include "common/MTH_Units.h"
@@ -53,10 +54,9 @@ Options* ActiveOptions()
 }
 
 // The display unit a page was given (millimetres when none).
-MTH_Units::UNITS PageUnit(LPARAM lParam)
+MTH_Units::UNITS PageUnit(LPARAM param)
 {
-    const auto* page = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-    const auto* unit = page ? reinterpret_cast<const int32_t*>(page->lParam) : nullptr;
+    const auto* unit = reinterpret_cast<const int32_t*>(param);
     return unit ? MTH_Units::UNITS(*unit) : MTH_Units::MM;
 }
 
@@ -140,16 +140,11 @@ void DrawDirection(const DRAWITEMSTRUCT& d, int code, bool lettersActive)
 // ---------------------------------------------------------------------------------------------
 // "AUNEST"
 
-struct AunestState : HN_PageStateBase {
+struct AunestState {
     MTH_Units::UNITS unit = MTH_Units::MM;
     int32_t values[2][ValueCount] = {};
     int side = 0;
 };
-
-AunestState* Aunest(HWND page)
-{
-    return static_cast<AunestState*>(HN_PageStateSlot(page).get());
-}
 
 void ShowAunest(HWND page, const AunestState& st, bool radios)
 {
@@ -170,12 +165,11 @@ void ShowAunest(HWND page, const AunestState& st, bool radios)
     InvalidateRect(GetDlgItem(page, IDC_AUNEST_PICTURE), nullptr, TRUE);
 }
 
-void InitAunest(HWND page, LPARAM lParam)
+void InitAunest(HWND page, AunestState* st, LPARAM param)
 {
     g_lastPage = 9;
-    auto* st = &HN_PageState<AunestState>(page);
     Options* o = ActiveOptions();
-    st->unit = PageUnit(lParam);
+    st->unit = PageUnit(param);
     if (o) {
         st->side = o->ilcalib.GetSide() ? 1 : 0;
         o->LoadNestomat(0);
@@ -218,30 +212,21 @@ void EnableSequencer(HWND page, bool on)
     EnableWindow(GetDlgItem(page, IDC_SEQ_DIRECTION), on);
 }
 
-// The cut direction the page shows until it is applied.
-struct SequenceState : HN_PageStateBase {
-    int32_t dir = 0;
-};
+class AunestPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-int32_t& CutDirection(HWND page)
-{
-    return HN_PageState<SequenceState>(page).dir;
-}
-
-INT_PTR CALLBACK AunestPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        InitAunest(page, lParam);
+protected:
+    BOOL OnInit() override
+    {
+        InitAunest(m_hDlg, &m_st, Param());
         return TRUE;
-    case WM_DESTROY:
-        HN_PageStateSlot(page).reset();
-        return FALSE;
-    case WM_COMMAND: {
-        AunestState* st = Aunest(page);
-        if (!st)
-            return FALSE;
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
+        AunestState* st = &m_st;
         if (id == IDC_AUNEST_SIDE && code == CBN_SELCHANGE) {
             const LRESULT sel = SendMessageA(GetDlgItem(page, IDC_AUNEST_SIDE), CB_GETCURSEL, 0, 0);
             if (sel == 0 || sel == 1) {
@@ -268,62 +253,59 @@ INT_PTR CALLBACK AunestPage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return FALSE;
     }
-    case WM_DRAWITEM: {
-        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        const AunestState* st = Aunest(page);
-        if (d && st)
-            DrawDirection(*d, st->values[st->side][Direction] & 7, st->values[st->side][Type] != 0);
+
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg != WM_DRAWITEM)
+            return FALSE;
+        if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))
+            DrawDirection(*d, m_st.values[m_st.side][Direction] & 7, m_st.values[m_st.side][Type] != 0);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        const auto* n = reinterpret_cast<const NMHDR*>(lParam);
-        AunestState* st = Aunest(page);
-        if (!n || !st)
-            return FALSE;
-        switch (n->code) {
-        case PSN_SETACTIVE:
-            ShowAunest(page, *st, false);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
-            return TRUE;
-        case PSN_KILLACTIVE:
-        case PSN_RESET:
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        case PSN_APPLY:
-            if (Options* o = ActiveOptions()) {
-                ToOptions(*o, st->values[0]);
-                o->SaveNestomat(0);
-                ToOptions(*o, st->values[1]);
-                o->SaveNestomat(1);
-                o->LoadNestomat(o->ilcalib.GetSide() ? 1 : 0);
-            }
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    }
-    return FALSE;
-}
 
-INT_PTR CALLBACK CutSequencePage(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
+    INT_PTR OnNotify(NMHDR* header) override
+    {
+        return header->code == UINT(PSN_RESET) ? Result(PSNRET_NOERROR) : FALSE;
+    }
+
+    void Activated() override { ShowAunest(m_hDlg, m_st, false); }
+
+    void Store(HWND, Options& o) override
+    {
+        ToOptions(o, m_st.values[0]);
+        o.SaveNestomat(0);
+        ToOptions(o, m_st.values[1]);
+        o.SaveNestomat(1);
+        o.LoadNestomat(o.ilcalib.GetSide() ? 1 : 0);
+    }
+
+private:
+    AunestState m_st;
+};
+
+class CutSequencePage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND page = m_hDlg;
         g_lastPage = 8;
         const Options* o = ActiveOptions();
-        const int32_t dir = o ? o->SequenceCutDirection : 0;
-        CutDirection(page) = dir;
+        m_dir = o ? o->SequenceCutDirection : 0;
         const bool on = o && o->ManualAutoSequenceCut;
         CheckRadioButton(page, IDC_SEQ_DISABLE, IDC_SEQ_ENABLE, on ? IDC_SEQ_ENABLE : IDC_SEQ_DISABLE);
         EnableSequencer(page, on);
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam);
-        if (HIWORD(wParam) != BN_CLICKED)
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
+        if (code != BN_CLICKED)
             return FALSE;
-        int32_t dir = CutDirection(page);
+        int32_t dir = m_dir;
         switch (id) {
         case IDC_SEQ_DISABLE:
         case IDC_SEQ_ENABLE:
@@ -338,49 +320,66 @@ INT_PTR CALLBACK CutSequencePage(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         default:
             return FALSE;
         }
-        CutDirection(page) = dir;
+        m_dir = dir;
         InvalidateRect(GetDlgItem(page, IDC_SEQ_PICTURE), nullptr, TRUE);
         PropSheet_Changed(GetParent(page), page);
         return TRUE;
     }
-    case WM_DRAWITEM: {
-        const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (d)
-            DrawDirection(*d, int(CutDirection(page)) & 7, true);
+
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg != WM_DRAWITEM)
+            return FALSE;
+        if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))
+            DrawDirection(*d, int(m_dir) & 7, true);
         return TRUE;
     }
-    case WM_NOTIFY: {
-        const auto* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (!n)
-            return FALSE;
-        switch (n->code) {
-        case PSN_KILLACTIVE:
-        case PSN_RESET:
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        case PSN_APPLY:
-            if (Options* o = ActiveOptions()) {
-                o->SequenceCutDirection = CutDirection(page);
-                o->ManualAutoSequenceCut = IsDlgButtonChecked(page, IDC_SEQ_ENABLE) == BST_CHECKED ? 1 : 0;
-                o->Save(nullptr, nullptr, nullptr, nullptr, nullptr, -1);
-            }
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    }
-    return FALSE;
-}
 
-INT_PTR CALLBACK AunestCr(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    auto* p = reinterpret_cast<RectAutoParams*>(sv::ProcedureDialog::ParamOf(dialog));
-    const HN_NestSession* s = g_NestSessions.GetActive();
-    const MTH_Units::UNITS unit = s && s->options ? MTH_Units::UNITS(s->options->BaseUnit) : MTH_Units::MM;
-    switch (msg) {
-    case WM_INITDIALOG: {
-        p = reinterpret_cast<RectAutoParams*>(lParam);
+    INT_PTR OnNotify(NMHDR* header) override
+    {
+        return header->code == UINT(PSN_RESET) ? Result(PSNRET_NOERROR) : FALSE;
+    }
+
+    void Store(HWND page, Options& o) override
+    {
+        o.SequenceCutDirection = m_dir;
+        o.ManualAutoSequenceCut = IsDlgButtonChecked(page, IDC_SEQ_ENABLE) == BST_CHECKED ? 1 : 0;
+        o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, -1);
+    }
+
+private:
+    // The cut direction the page shows until it is applied.
+    int32_t m_dir = 0;
+};
+
+// "AUNESTCR" over the caller's RectAutoParams (the dialog's parameter), made at WM_INITDIALOG by
+// OwnedDialog<AunestCrDialog>::Proc and deleted with the window.
+class AunestCrDialog : public sv::DialogObject {
+public:
+    explicit AunestCrDialog(LPARAM param) : m_params(reinterpret_cast<RectAutoParams*>(param)) {}
+
+protected:
+    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg != WM_CLOSE)
+            return FALSE;
+        EndDialog(m_hDlg, 0);
+        return TRUE;
+    }
+
+private:
+    static MTH_Units::UNITS Unit()
+    {
+        const HN_NestSession* s = g_NestSessions.GetActive();
+        return s && s->options ? MTH_Units::UNITS(s->options->BaseUnit) : MTH_Units::MM;
+    }
+
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
+        RectAutoParams* p = m_params;
+        const HN_NestSession* s = g_NestSessions.GetActive();
+        const MTH_Units::UNITS unit = Unit();
         // Over the nesting window, or over the half of it that shows this table.
         RECT w, me;
         if (s && s->windows->hwnd && GetWindowRect(s->windows->hwnd, &w) && GetWindowRect(dialog, &me)) {
@@ -403,8 +402,13 @@ INT_PTR CALLBACK AunestCr(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
         SetDlgItemTextA(dialog, IDC_AUNESTCR_UNIT2, MTH_Units::GetShortName(unit));
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK && p) {
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        const HWND dialog = m_hDlg;
+        RectAutoParams* p = m_params;
+        const MTH_Units::UNITS unit = Unit();
+        if (id == IDOK && p) {
             BOOL ok1 = FALSE, ok2 = FALSE;
             const UINT rows = GetDlgItemInt(dialog, IDC_AUNESTCR_ROWS, &ok1, FALSE);
             const UINT cols = GetDlgItemInt(dialog, IDC_AUNESTCR_COLUMNS, &ok2, FALSE);
@@ -434,17 +438,15 @@ INT_PTR CALLBACK AunestCr(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
             EndDialog(dialog, 1);
             return TRUE;
         }
-        if (LOWORD(wParam) == IDCANCEL) {
+        if (id == IDCANCEL) {
             EndDialog(dialog, 0);
             return TRUE;
         }
         return FALSE;
-    case WM_CLOSE:
-        EndDialog(dialog, 0);
-        return TRUE;
     }
-    return FALSE;
-}
+
+    RectAutoParams* m_params;
+};
 
 }  // namespace
 
@@ -455,15 +457,25 @@ int HN_LastOptionsPage()
 
 INT_PTR CALLBACK HN_AunestPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return HN_OwnedPage::Enter(AunestPage, page, msg, wParam, lParam);
+    return HN_OwnedPage<AunestPage>::Proc(page, msg, wParam, lParam);
 }
 
 INT_PTR CALLBACK HN_CutSequencePageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return HN_OwnedPage::Enter(CutSequencePage, page, msg, wParam, lParam);
+    return HN_OwnedPage<CutSequencePage>::Proc(page, msg, wParam, lParam);
+}
+
+std::unique_ptr<HN_OptionsPage> HN_MakeAunestPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<AunestPage>(t, param);
+}
+
+std::unique_ptr<HN_OptionsPage> HN_MakeCutSequencePage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<CutSequencePage>(t, param);
 }
 
 INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, OwnedProcedureDialog::Param(msg, AunestCr, lParam));
+    return OwnedDialog<AunestCrDialog>::Proc(dialog, msg, wParam, lParam);
 }

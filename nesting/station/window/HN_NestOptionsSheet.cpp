@@ -1,5 +1,4 @@
 #include "HN_NestOptionsSheet.h"
-#include "HN_AutoPages.h"
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"
@@ -39,48 +38,28 @@ struct PageDef
     const char* fallback;
     bool always;  // also while the station's options are restricted
     Param param;
-    DLGPROC proc;
+    HN_PageMaker make;
     bool records;  // the page records itself as the page shown last (the others do it themselves)
 };
 
 const PageDef Pages[] = {
-    {0, "MISC", "MISC", 1201, "Miscellaneous", false, Param::None, MiscPageProc, false},
-    {3, "BUMP", "BUMP", 1202, "Bump", false, Param::None, BumpPageProc, false},
-    {2, "VIEW", "VIEW", 1203, "View", false, Param::None, ViewPageProc, false},
-    {4, "COLORS", "COLOR", 1204, "Colors", false, Param::None, ColorsPageProc, false},
-    {5, "PLOTOPT", "PROPDIR", 2105, "Cutting", false, Param::None, CuttingPageProc, false},
-    {6, "PLOTOPTDEVICE", "DEVICE", 2104, "Devices", false, Param::None, DeviceOptionsProc, false},
-    {1, "SYSTEM", "SYSTEM", 2103, "System", true, Param::None, SystemPageProc, false},
+    {0, "MISC", "MISC", 1201, "Miscellaneous", false, Param::None, HN_MakeMiscPage, false},
+    {3, "BUMP", "BUMP", 1202, "Bump", false, Param::None, HN_MakeBumpPage, false},
+    {2, "VIEW", "VIEW", 1203, "View", false, Param::None, HN_MakeViewPage, false},
+    {4, "COLORS", "COLOR", 1204, "Colors", false, Param::None, HN_MakeColorsPage, false},
+    {5, "PLOTOPT", "PROPDIR", 2105, "Cutting", false, Param::None, HN_MakeCuttingPage, false},
+    {6, "PLOTOPTDEVICE", "DEVICE", 2104, "Devices", false, Param::None, HN_MakeDevicesPage, false},
+    {1, "SYSTEM", "SYSTEM", 2103, "System", true, Param::None, HN_MakeSystemPage, false},
     {9, "AUNEST", "NESTOMAT", 1199, "Nestomat", true, Param::BaseUnit,
-     HN_AunestPageProc, true},
-    {10, "PARKHEAD", "HEAD", 1255, "Park tools", true, Param::None, ParkPageProc, false},
-    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::Labels, LabelsPageProc, false},
-    {7, "CALIOPTIONS", "CALIBRATE", 2713, "Calibration", false, Param::None, CalibOptionsPageProc, false},
+     HN_MakeAunestPage, true},
+    {10, "PARKHEAD", "HEAD", 1255, "Park tools", true, Param::None, HN_MakeParkPage, false},
+    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::Labels, HN_MakeLabelsPage, false},
+    {7, "CALIOPTIONS", "CALIBRATE", 2713, "Calibration", false, Param::None, HN_MakeCalibPage, false},
     {8, "CUTSEQUENCE", "SEQUENCE", 1200, "Sequencer", false, Param::BaseUnit,
-     HN_CutSequencePageProc, true},
+     HN_MakeCutSequencePage, true},
     {-1, nullptr, nullptr, 0, nullptr, false, Param::None, nullptr, false},
 };
 static_assert(sizeof Pages / sizeof Pages[0] == 13, "at most 13 pages");
-
-// A page of the sheet: its procedure behind the page base.
-class NestPage : public HN_StatePage {
-public:
-    NestPage(const PageDef& d, const char* title, LPARAM param)
-        : HN_StatePage(HN_ModuleInstance(), d.templateName, title, d.icon, d.proc, param), m_def(d)
-    {
-    }
-
-protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_INITDIALOG && m_def.records)
-            g_lastPage = m_def.id;
-        return HN_StatePage::OnMessage(msg, wParam, lParam);
-    }
-
-private:
-    const PageDef& m_def;
-};
 
 MTH_Units::UNITS Unit() { return MTH_Units::UNITS(g_baseUnit); }
 
@@ -209,6 +188,14 @@ void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam)
     }
 }
 
+bool HN_PageHelpAsked(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_HELP && msg != WM_CONTEXTMENU)
+        return false;
+    HN_PageHelp(msg, wParam, lParam);
+    return true;
+}
+
 void HN_PageFieldLeft(HWND page, int id)
 {
     HWND edit = GetDlgItem(page, id);
@@ -218,22 +205,18 @@ void HN_PageFieldLeft(HWND page, int id)
     }
 }
 
-INT_PTR HN_PageApply(HWND page, void (*apply)(HWND page, Options& options))
+LONG_PTR HN_OptionsPage::OnApply()
 {
     if (Options* o = HN_SheetOptions())
-        apply(page, *o);
-    SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-    return TRUE;
+        Store(m_hDlg, *o);
+    return PSNRET_NOERROR;
 }
 
-INT_PTR HN_PageNotify(HWND page, LPARAM lParam, void (*activate)(HWND page), void (*apply)(HWND page, Options& options))
+INT_PTR HN_OptionsPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    const NMHDR* h = reinterpret_cast<const NMHDR*>(lParam);
-    if (h && h->code == PSN_SETACTIVE && activate)
-        activate(page);
-    else if (h && h->code == PSN_APPLY)
-        return HN_PageApply(page, apply);
-    return FALSE;
+    if (msg == WM_INITDIALOG && m_records >= 0)
+        g_lastPage = m_records;
+    return HN_StatePage::OnMessage(msg, wParam, lParam);
 }
 
 int ShowNestOptions(HWND owner, int firstPage)
@@ -245,7 +228,7 @@ int ShowNestOptions(HWND owner, int firstPage)
     }
     const int start = firstPage < 0 ? g_lastPage : firstPage;
     const bool restricted = g_OptionsMode != 0;
-    std::vector<std::unique_ptr<NestPage>> objects;
+    std::vector<std::unique_ptr<HN_OptionsPage>> objects;
     std::vector<sv::SheetPage> pages;
     static char titles[13][128];
     UINT n = 0, startIndex = 0;
@@ -268,7 +251,9 @@ int ShowNestOptions(HWND owner, int firstPage)
             param = reinterpret_cast<LPARAM>(&g_baseUnit);
         else if (d.param == Param::Labels)
             param = reinterpret_cast<LPARAM>(&s->options->labels);
-        objects.emplace_back(new NestPage(d, titles[n], param));
+        objects.push_back(d.make({HN_ModuleInstance(), d.templateName, titles[n], d.icon}, param));
+        if (d.records)
+            objects.back()->RecordAs(d.id);
         pages.push_back(*objects.back());
         ++n;
     }

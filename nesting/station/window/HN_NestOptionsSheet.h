@@ -23,15 +23,36 @@ class HN_CutDevice;
 
 // The page protocol's shared steps: the active session's options the pages edit (null when
 // none); a number field that lost the focus marks the sheet changed when it was modified (and
-// clears the mark); Apply runs apply on the options and tells the sheet it went through.
+// clears the mark).
 Options* HN_SheetOptions();
 void HN_PageFieldLeft(HWND page, int id);
-INT_PTR HN_PageApply(HWND page, void (*apply)(HWND page, Options& options));
-// WM_NOTIFY of a page: the page shown again runs activate (null: nothing), Apply runs apply.
-INT_PTR HN_PageNotify(HWND page, LPARAM lParam, void (*activate)(HWND page), void (*apply)(HWND page, Options& options));
 
-// The page object the sheet bound to a page: Changed, Check, Checked and the other controls.
-inline sv::ProcedurePage& HN_Page(HWND page) { return *sv::ProcedurePage::Of(page); }
+// The page object bound to a page: Changed, Check, Checked and the other controls.
+inline sv::PropertyPage& HN_Page(HWND page) { return dynamic_cast<sv::PropertyPage&>(*sv::DialogObject::FromHandle(page)); }
+
+// A page of the options sheet: shown again it runs Activated, Apply runs Store on the active
+// session's options (when there is one) and goes through.
+class HN_OptionsPage : public HN_StatePage {
+public:
+    using HN_StatePage::HN_StatePage;
+    // The page id the page records as the page shown last when it opens (-1: none).
+    void RecordAs(int id) { m_records = id; }
+
+protected:
+    virtual void Activated() {}
+    virtual void Store(HWND page, Options& options) = 0;
+
+    LONG_PTR OnSetActive() override
+    {
+        Activated();
+        return 0;
+    }
+    LONG_PTR OnApply() override;
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    int m_records = -1;
+};
 
 // Small steps the pages share: the leading decimal number of a field (at most maxChars
 // characters; 0 when there is none); a length in thousandths of an inch shown in the base unit
@@ -58,18 +79,31 @@ int HN_PageImportDevices(HWND page, HN_CutDevice& device, const char* path, uint
 // WM_HELP and WM_CONTEXTMENU of a page: the language's help file with the page's (empty)
 // control-to-topic table.
 void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam);
+// The same for a page's OnHelp: true when msg is one of those two (and answered).
+bool HN_PageHelpAsked(UINT msg, WPARAM wParam, LPARAM lParam);
 
-// The page procedures, one per template.
-INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK SystemPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK ParkPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK LabelsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+// A page object of kind Page for the sheet.
+template <class Page> std::unique_ptr<HN_OptionsPage> HN_NewPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return std::unique_ptr<HN_OptionsPage>(new Page(t, param));
+}
+
+// The page objects, one per template, over the sheet's parameter of the page.
+using HN_PageMaker = std::unique_ptr<HN_OptionsPage> (*)(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeMiscPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeBumpPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeViewPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeColorsPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeCuttingPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeDevicesPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeSystemPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeParkPage(const HN_PageTemplate& t, LPARAM param);
+// param: the station's Labels.
+std::unique_ptr<HN_OptionsPage> HN_MakeLabelsPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeCalibPage(const HN_PageTemplate& t, LPARAM param);
+// param: the sheet's display unit (an int32_t MTH_Units code).
+std::unique_ptr<HN_OptionsPage> HN_MakeAunestPage(const HN_PageTemplate& t, LPARAM param);
+std::unique_ptr<HN_OptionsPage> HN_MakeCutSequencePage(const HN_PageTemplate& t, LPARAM param);
 
 // "HOTSEL_VCD": the devices of the cutting interface given as the dialog parameter (an
 // HN_CutDevice); ends with the chosen device's number, 0 after Cancel, without a selection or

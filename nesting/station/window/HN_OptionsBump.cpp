@@ -147,23 +147,27 @@ void Activated(HWND page)
     AllowanceRules(page);
 }
 
-}  // namespace
+class BumpPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Options* o = HN_SheetOptions();
-    switch (msg) {
-    case WM_INITDIALOG:
+protected:
+    BOOL OnInit() override
+    {
+        const HWND page = m_hDlg;
         HN_SetOptionsLastPage(3);
-        if (o) {
+        if (Options* o = HN_SheetOptions()) {
             Copy(page).bump = o->bump;
             const HN_HandState* h = PieceMenu();
             Copy(page).current = h ? h->gap : Copy(page).bump.offset;
         }
         ShowAll(page);
         return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
             Commit(page, id);
             return TRUE;
@@ -190,15 +194,20 @@ INT_PTR CALLBACK BumpPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         default:
             break;
         }
-        for (const Check& c : Checks)
+        for (const ::Check& c : Checks)
             if (c.id == id)
-                Copy(page).bump.*c.member = HN_Page(page).Checked(id) ? 1 : 0;
-        HN_Page(page).Changed();
+                Copy(page).bump.*c.member = Checked(id) ? 1 : 0;
+        Changed();
         return TRUE;
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, Activated, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Activated() override { ::Activated(m_hDlg); }
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeBumpPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<BumpPage>(t, param);
 }

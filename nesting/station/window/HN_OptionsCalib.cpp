@@ -10,7 +10,7 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "common/OnScreen.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
 
@@ -224,9 +224,8 @@ private:
         HN_String(st_.captionId, st_.caption, caption, sizeof caption);
         YrnMessageBox(page_, error.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), page_,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
-        sv::ProcedureDialog choice(SelectVcdDlgProc, LPARAM(d));
-        const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page_, sv::OnScreenDlgProc<sv::DialogObject::Proc>,
-                                                  reinterpret_cast<LPARAM>(&choice));
+        const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page_,
+                                                  sv::OnScreenDlgProc<sv::GuardedDlgProc<SelectVcdDlgProc>>, LPARAM(d));
         if (chosen > 0) {
             c_.cur.VCDcut = int32_t(chosen);
             c_.infoKnown = d->GetInfoVCD(c_.cur.VCDcut, Unit(), c_.info);
@@ -501,17 +500,14 @@ void NestApply(HWND page, Options&)
 
 }  // namespace
 
-INT_PTR HN_CalibPageMessage(const HN_CalibStation& station, HWND page, UINT msg, WPARAM wParam, LPARAM)
+void HN_CalibInit(const HN_CalibStation& station, HWND page)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        CalibPage(station, page).Init();
-        return TRUE;
-    case WM_COMMAND:
-        return CalibPage(station, page).Command(LOWORD(wParam), HIWORD(wParam));
-    default:
-        return FALSE;
-    }
+    CalibPage(station, page).Init();
+}
+
+INT_PTR HN_CalibCommand(const HN_CalibStation& station, HWND page, int id, int code)
+{
+    return CalibPage(station, page).Command(id, code);
 }
 
 void HN_CalibActivated(const HN_CalibStation& station, HWND page)
@@ -524,11 +520,30 @@ void HN_CalibSave(const HN_CalibStation& station, HWND page)
     CalibPage(station, page).Save();
 }
 
-INT_PTR CALLBACK CalibOptionsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+class NestCalibPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
+
+protected:
+    BOOL OnInit() override
+    {
+        HN_CalibInit(NestCalib, m_hDlg);
+        return TRUE;
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override { return HN_CalibCommand(NestCalib, m_hDlg, id, code); }
+
+    void Activated() override { NestActivated(m_hDlg); }
+    void Store(HWND page, Options& o) override { NestApply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeCalibPage(const HN_PageTemplate& t, LPARAM param)
 {
-    if (msg == WM_NOTIFY)
-        return HN_PageNotify(page, lParam, NestActivated, NestApply);
-    return HN_CalibPageMessage(NestCalib, page, msg, wParam, lParam);
+    return HN_NewPage<NestCalibPage>(t, param);
 }
 
 INT_PTR CALLBACK SelectVcdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)

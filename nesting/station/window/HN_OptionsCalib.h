@@ -3,8 +3,8 @@
 // set, the origin and scale), one side edited at a time and both written. The templates of both
 // stations give the controls the same ids. A station describes what its page does differently
 // (its working copies, session calls, set manager and the steps only one of them takes) in an
-// HN_CalibStation; its page procedure hands the page's messages to HN_CalibPageMessage and
-// answers WM_NOTIFY itself with HN_CalibActivated and HN_CalibSave.
+// HN_CalibStation; its page object opens with HN_CalibInit, hands its commands to HN_CalibCommand
+// and answers the sheet itself with HN_CalibActivated and HN_CalibSave.
 #pragma once
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Options.h"
@@ -60,7 +60,8 @@ struct HN_CalibStation
 };
 
 // WM_INITDIALOG and WM_COMMAND of a Calibration page; FALSE for the rest.
-INT_PTR HN_CalibPageMessage(const HN_CalibStation& station, HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+void HN_CalibInit(const HN_CalibStation& station, HWND page);
+INT_PTR HN_CalibCommand(const HN_CalibStation& station, HWND page, int id, int code);
 // The page shown again: the look, the geometry and the device list as they are now.
 void HN_CalibActivated(const HN_CalibStation& station, HWND page);
 // Both sides written: the working one for its side, then the other.

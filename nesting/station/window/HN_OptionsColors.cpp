@@ -108,24 +108,31 @@ void DrawBox(HWND page, const DRAWITEMSTRUCT& d)
     }
 }
 
-}  // namespace
+class ColorsPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Options* o = HN_SheetOptions();
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init(page, o);
+protected:
+    BOOL OnInit() override
+    {
+        Init(m_hDlg, HN_SheetOptions());
         return TRUE;
-    case WM_DRAWITEM: {
+    }
+
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg != WM_DRAWITEM)
+            return FALSE;
         const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (!d || d->CtlID != IDC_COLORS_BOX)
             return FALSE;
-        DrawBox(page, *d);
+        DrawBox(m_hDlg, *d);
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
         if (id == IDC_COLORS_LIST && code == LBN_SELCHANGE) {
             const LRESULT sel = SendMessageA(GetDlgItem(page, id), LB_GETCURSEL, 0, 0);
             if (sel >= 0 && sel < Color::Count)
@@ -135,6 +142,7 @@ INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
         }
         if (id == IDC_COLORS_TEMPLATES && code == CBN_SELCHANGE) {
             const LRESULT sel = SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0);
+            Options* o = HN_SheetOptions();
             if (o && sel >= 0 && sel < 8)
                 SwitchTemplate(page, *o, int(sel));
             return TRUE;
@@ -148,7 +156,7 @@ INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
             const COLORREF chosen = ChooseColorDlg(page, *c);
             if (chosen != *c) {
                 *c = chosen;
-                HN_Page(page).Changed();
+                Changed();
                 RedrawBox(page);
             }
             return TRUE;
@@ -161,9 +169,13 @@ INT_PTR CALLBACK ColorsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
         }
         return FALSE;
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, nullptr, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeColorsPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<ColorsPage>(t, param);
 }

@@ -106,20 +106,22 @@ void Apply(HWND page, Options&)
     c->Save();
 }
 
-}  // namespace
+class CuttingPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init(page);
+protected:
+    BOOL OnInit() override
+    {
+        Init(m_hDlg);
         return TRUE;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HN_PageHelp(msg, wParam, lParam);
-        return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
             if (id == IDC_CUT_TABLE)
                 g_lastField = 1;
@@ -129,11 +131,11 @@ INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         }
         if (code == EN_CHANGE) {
             if (id == IDC_CUT_TRAVERSE || id == IDC_CUT_TABLE || id == IDC_CUT_JOBS)
-                HN_Page(page).Changed();
+                Changed();
             return TRUE;
         }
         if (id == IDC_CUT_NOTIFIER && code == 1) {
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         }
         if (code != BN_CLICKED)
@@ -145,21 +147,25 @@ INT_PTR CALLBACK CuttingPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPar
         case IDC_CUT_OTHERPATH:
         case IDC_CUT_OTHERFILE:
             Enables(page);
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         case IDC_CUT_BOUNDARY:
         case IDC_CUT_BOUNDARY_FULL:
         case IDC_CUT_INTERNAL:
         case IDC_CUT_INTERNAL_FULL:
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         default:
             return FALSE;
         }
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, nullptr, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeCuttingPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<CuttingPage>(t, param);
 }

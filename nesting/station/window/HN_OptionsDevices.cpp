@@ -354,6 +354,16 @@ bool HN_DevicesManualChoice(HWND page)
     return Checked(page, IDC_DEV_CHOOSE);
 }
 
+void HN_DevicesInit(const HN_DevicesStation& st, HWND page)
+{
+    Init(st, page);
+}
+
+INT_PTR HN_DevicesCommand(const HN_DevicesStation& st, HWND page, int id, int code)
+{
+    return Command(st, page, id, code);
+}
+
 INT_PTR HN_DevicesPageMessage(const HN_DevicesStation& st, HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -420,11 +430,27 @@ void Apply(HWND page, Options& o)
     o.system.Save(nullptr, nullptr, nullptr, nullptr, nullptr, s && s->calib ? s->calib->GetLayer() : 0);
 }
 
+class DevicesPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
+
+protected:
+    BOOL OnInit() override
+    {
+        HN_DevicesInit(NestDevices, m_hDlg);
+        return TRUE;
+    }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
+    INT_PTR OnCommand(int id, int code, HWND) override { return HN_DevicesCommand(NestDevices, m_hDlg, id, code); }
+
+    void Activated() override { Refill(m_hDlg); }
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
 }  // namespace
 
-INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+std::unique_ptr<HN_OptionsPage> HN_MakeDevicesPage(const HN_PageTemplate& t, LPARAM param)
 {
-    if (msg == WM_NOTIFY)
-        return HN_PageNotify(page, lParam, Refill, Apply);
-    return HN_DevicesPageMessage(NestDevices, page, msg, wParam, lParam);
+    return HN_NewPage<DevicesPage>(t, param);
 }

@@ -2,8 +2,8 @@
 // listed, added, renamed, edited, removed, exported and imported, and which device serves the
 // right and the left cutting table. A station describes what its page does differently (its
 // control ids, captions, working copies, session and the interface calls of each command) in an
-// HN_DevicesStation; its page procedure hands the page's messages to HN_DevicesPageMessage and
-// answers WM_NOTIFY itself (refill on activation, its own options on Apply).
+// HN_DevicesStation; its page object opens with HN_DevicesInit, hands its commands to
+// HN_DevicesCommand and answers the sheet itself (refill on activation, its own options on Apply).
 #pragma once
 #include "nesting/station/window/HN_NestOptionsSheet.h"
 #include <windows.h>
@@ -66,7 +66,11 @@ struct HN_DevicesStation
     int refill, edit, currentJob, rename, remove, add, exportFile, importFile;
 };
 
-// WM_INITDIALOG, WM_HELP, WM_CONTEXTMENU and WM_COMMAND of a devices page; FALSE for the rest.
+// The opening of a devices page and its commands (WM_COMMAND's answer).
+void HN_DevicesInit(const HN_DevicesStation& station, HWND page);
+INT_PTR HN_DevicesCommand(const HN_DevicesStation& station, HWND page, int id, int code);
+// WM_INITDIALOG, WM_HELP, WM_CONTEXTMENU and WM_COMMAND of a devices page made as a plain
+// dialog; FALSE for the rest.
 INT_PTR HN_DevicesPageMessage(const HN_DevicesStation& station, HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
 // Fills the list from the cutting interface and selects "actual device" (the first line when it
 // names none).

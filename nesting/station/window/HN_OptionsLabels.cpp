@@ -46,8 +46,6 @@ struct LabelsCopy : HN_PageStateBase
 };
 float& FontSize(HWND page) { return HN_PageState<LabelsCopy>(page).fontSize; }
 
-Labels* Of(HWND page) { return reinterpret_cast<Labels*>(sv::ProcedurePage::ParamOf(page)); }
-
 void Rules(HWND page)
 {
     const bool place = HN_Page(page).Checked(IDC_LABELS_PLACE);
@@ -65,11 +63,9 @@ void ShowFont(HWND page)
     SetDlgItemTextA(page, IDC_LABELS_FONT_UNIT, MTH_Units::GetName(MTH_Units::UNITS(HN_OptionsBaseUnit())));
 }
 
-void Init(HWND page, LPARAM lParam)
+void Init(HWND page, Labels* l)
 {
     HN_SetOptionsLastPage(11);
-    const PROPSHEETPAGEA* sheetPage = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
-    Labels* l = sheetPage ? reinterpret_cast<Labels*>(sheetPage->lParam) : nullptr;
     SendDlgItemMessageA(page, IDC_LABELS_SPIN, UDM_SETBUDDY, WPARAM(GetDlgItem(page, IDC_LABELS_PEN)), 0);
     SendDlgItemMessageA(page, IDC_LABELS_SPIN, UDM_SETRANGE32, 1, 32);
     SendDlgItemMessageA(page, IDC_LABELS_TEXT, EM_LIMITTEXT, 255, 0);
@@ -84,9 +80,8 @@ void Init(HWND page, LPARAM lParam)
     Rules(page);
 }
 
-void Apply(HWND page, Options&)
+void Apply(HWND page, Labels* l)
 {
-    Labels* l = Of(page);
     if (!l)
         return;
     SetFocus(page);
@@ -103,16 +98,24 @@ void Apply(HWND page, Options&)
     l->Save();
 }
 
-}  // namespace
+// The sheet's parameter of the page: the station's labels.
+class LabelsPage : public HN_OptionsPage {
+public:
+    LabelsPage(const HN_PageTemplate& t, LPARAM param)
+        : HN_OptionsPage(t, param), m_labels(reinterpret_cast<Labels*>(param))
+    {
+    }
 
-INT_PTR CALLBACK LabelsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init(page, lParam);
+protected:
+    BOOL OnInit() override
+    {
+        Init(m_hDlg, m_labels);
         return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
             if (id == IDC_LABELS_FONT)
                 FontSize(page) = HN_PageReadLength(page, id);
@@ -124,12 +127,20 @@ INT_PTR CALLBACK LabelsPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
             return FALSE;
         if (id == IDC_LABELS_PLACE || id == IDC_LABELS_USERTEXT || id == IDC_LABELS_STYLENAME)
             Rules(page);
-        HN_Page(page).Changed();
+        Changed();
         return TRUE;
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, ShowFont, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Activated() override { ShowFont(m_hDlg); }
+    void Store(HWND page, Options&) override { Apply(page, m_labels); }
+
+private:
+    Labels* m_labels;
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeLabelsPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<LabelsPage>(t, param);
 }

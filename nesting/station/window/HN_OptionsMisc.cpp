@@ -197,20 +197,24 @@ void Apply(HWND page, Options& o)
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
-}  // namespace
+class MiscPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Options* o = HN_SheetOptions();
-    switch (msg) {
-    case WM_INITDIALOG:
+protected:
+    BOOL OnInit() override
+    {
+        const HWND page = m_hDlg;
         HN_SetOptionsLastPage(0);
-        if (o)
+        if (Options* o = HN_SheetOptions())
             Fill(page, *o);
         ShowAll(page);
         return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
             Commit(page, id);
             return TRUE;
@@ -225,32 +229,36 @@ INT_PTR CALLBACK MiscPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
                 HN_OptionsBaseUnit() = unit;
                 ShowAll(page);
             }
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         }
         case IDC_MISC_REDUCE:
             Copy(page).reduce = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
             EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), Copy(page).reduce ? TRUE : FALSE);
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         case IDC_MISC_AUTOSAVE:
             Copy(page).autoSave = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
             EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), Copy(page).autoSave ? FALSE : TRUE);
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         case IDC_DEFAULT:
-            if (o)
+            if (Options* o = HN_SheetOptions())
                 Defaults(page, *o);
             ShowAll(page);
             return TRUE;
         default:
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         }
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, nullptr, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeMiscPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<MiscPage>(t, param);
 }

@@ -167,28 +167,39 @@ void Draw(const DRAWITEMSTRUCT& d)
     SelectObject(d.hDC, old);
 }
 
-}  // namespace
+class ParkPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-INT_PTR CALLBACK ParkPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Options* o = HN_SheetOptions();
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init(page, o);
-        return TRUE;
-    case WM_HSCROLL:
-    case WM_VSCROLL:
-        SlidersMoved(page);
-        return TRUE;
-    case WM_DRAWITEM: {
-        const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!d || d->CtlID != IDC_PARK_PICTURE)
-            return FALSE;
-        Draw(*d);
+protected:
+    BOOL OnInit() override
+    {
+        Init(m_hDlg, HN_SheetOptions());
         return TRUE;
     }
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+
+    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        switch (msg) {
+        case WM_HSCROLL:
+        case WM_VSCROLL:
+            SlidersMoved(m_hDlg);
+            return TRUE;
+        case WM_DRAWITEM: {
+            const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+            if (!d || d->CtlID != IDC_PARK_PICTURE)
+                return FALSE;
+            Draw(*d);
+            return TRUE;
+        }
+        default:
+            return FALSE;
+        }
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
         if (id == IDC_PARK_SIDE && code == CBN_SELCHANGE) {
             const LRESULT sel = SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0);
             if (sel != 0 && sel != 1)
@@ -203,27 +214,32 @@ INT_PTR CALLBACK ParkPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
             return FALSE;
         switch (id) {
         case IDC_PARK_USE:
-            g.use = HN_Page(page).Checked(id) ? 1 : 0;
+            g.use = Checked(id) ? 1 : 0;
             ShowEdit(page);
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         case IDC_PARK_PICTURE:
             Redraw(page);
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         case IDC_DEFAULT:
             g.sides[g.side] = {0, 0, 0};
             LoadEdit();
             ShowEdit(page);
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         default:
             return FALSE;
         }
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, Activated, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Activated() override { ::Activated(m_hDlg); }
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeParkPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<ParkPage>(t, param);
 }

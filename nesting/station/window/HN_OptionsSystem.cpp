@@ -123,21 +123,29 @@ void Apply(HWND page, Options& o)
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
-}  // namespace
+class SystemPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-INT_PTR CALLBACK SystemPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Options* o = HN_SheetOptions();
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init(page, o);
+protected:
+    BOOL OnInit() override
+    {
+        Init(m_hDlg, HN_SheetOptions());
         return TRUE;
-    case WM_HSCROLL:
-        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(page, IDC_SYSTEM_SLIDER) && LOWORD(wParam) == TB_ENDTRACK && o)
-            SliderDropped(page, *o);
+    }
+
+    INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != WM_HSCROLL)
+            return FALSE;
+        Options* o = HN_SheetOptions();
+        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(m_hDlg, IDC_SYSTEM_SLIDER) && LOWORD(wParam) == TB_ENDTRACK && o)
+            SliderDropped(m_hDlg, *o);
         return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
         if (code != BN_CLICKED)
             return FALSE;
         switch (id) {
@@ -151,19 +159,23 @@ INT_PTR CALLBACK SystemPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lPara
             ForgetPlace("Menu");
             return TRUE;
         case IDC_DEFAULT:
-            for (const Check& c : Checks)
-                HN_Page(page).Check(c.id, c.def);
-            SendMessageA(GetDlgItem(page, IDC_SYSTEM_SLIDER), TBM_SETPOS, TRUE, 100);
-            HN_Page(page).Changed();
+            for (const ::Check& c : Checks)
+                Check(c.id, c.def);
+            SendMessageA(GetDlgItem(m_hDlg, IDC_SYSTEM_SLIDER), TBM_SETPOS, TRUE, 100);
+            Changed();
             return TRUE;
         default:
-            HN_Page(page).Changed();
+            Changed();
             return TRUE;
         }
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, nullptr, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeSystemPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<SystemPage>(t, param);
 }

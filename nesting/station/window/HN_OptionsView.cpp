@@ -102,22 +102,26 @@ void Defaults(HWND page, const Options& o)
     Show(page, d, viewPiece, print, grid, angle);
 }
 
-}  // namespace
+class ViewPage : public HN_OptionsPage {
+public:
+    using HN_OptionsPage::HN_OptionsPage;
 
-INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    Options* o = HN_SheetOptions();
-    switch (msg) {
-    case WM_INITDIALOG:
+protected:
+    BOOL OnInit() override
+    {
+        const HWND page = m_hDlg;
         HN_SetOptionsLastPage(2);
-        if (o) {
+        if (Options* o = HN_SheetOptions()) {
             for (int i = 0; i < 3; ++i)
                 Copy(page).grid[i] = o->*Lengths[i].member;
-            Show(page, *o, o->view_piece, o->print_piece_type, o->view_grid, o->grid_angle);
+            ::Show(page, *o, o->view_piece, o->print_piece_type, o->view_grid, o->grid_angle);
         }
         return TRUE;
-    case WM_COMMAND: {
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
+    }
+
+    INT_PTR OnCommand(int id, int code, HWND) override
+    {
+        const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
             for (int i = 0; i < 3; ++i) {
                 if (Lengths[i].id != id)
@@ -130,16 +134,21 @@ INT_PTR CALLBACK ViewPageProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
         if (code != BN_CLICKED)
             return FALSE;
         if (id == IDC_DEFAULT) {
-            if (o)
+            if (Options* o = HN_SheetOptions())
                 Defaults(page, *o);
             return TRUE;
         }
-        HN_Page(page).Changed();
+        Changed();
         return TRUE;
     }
-    case WM_NOTIFY:
-        return HN_PageNotify(page, lParam, ShowLengths, Apply);
-    default:
-        return FALSE;
-    }
+
+    void Activated() override { ShowLengths(m_hDlg); }
+    void Store(HWND page, Options& o) override { Apply(page, o); }
+};
+
+}  // namespace
+
+std::unique_ptr<HN_OptionsPage> HN_MakeViewPage(const HN_PageTemplate& t, LPARAM param)
+{
+    return HN_NewPage<ViewPage>(t, param);
 }

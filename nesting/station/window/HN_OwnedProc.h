@@ -1,14 +1,13 @@
 // The station's page objects and working states, and the named page procedures that callers
 // also put straight into a PROPSHEETPAGE of their own. Such a procedure is a thin entry: at
 // WM_INITDIALOG it makes the page's object over the caller's parameter, the base binds it and
-// holds the catch, and the object goes with the page. Inside a sheet whose page object already
-// hands its messages to the entry, the entry hands them on to the body.
+// holds the catch, and the object goes with the page.
 //
-//   INT_PTR CALLBACK MyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return HN_OwnedPage::Enter(MyPageBody, p, m, w, l); }
+//   INT_PTR CALLBACK MyPageProc(HWND p, UINT m, WPARAM w, LPARAM l) { return HN_OwnedPage<MyPage>::Proc(p, m, w, l); }
 //
 // (Dialog procedures of that kind: common/OwnedDialog.h.)
 #pragma once
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include <windows.h>
 #include <memory>
 #include <new>
@@ -20,12 +19,30 @@ struct HN_PageStateBase
 {
     virtual ~HN_PageStateBase() = default;
 };
-// A page object that holds such a state: the sheet's pages, and the pages that make their own
-// object (HN_OwnedPage).
-class HN_StatePage : public sv::ProcedurePage {
+
+// Where a page's template is and what the sheet names it (all null for a page a caller
+// describes itself).
+struct HN_PageTemplate
+{
+    HINSTANCE module = nullptr;
+    const char* name = nullptr;
+    const char* title = nullptr;
+    const char* icon = nullptr;
+};
+
+// A page of the station: its working state, and its parameter (the lParam of the
+// PROPSHEETPAGE a caller describes, or what the sheet gives it).
+class HN_StatePage : public sv::PropertyPage {
 public:
-    using sv::ProcedurePage::ProcedurePage;
+    HN_StatePage(const HN_PageTemplate& t, LPARAM param)
+        : PropertyPage(t.module, t.name, t.title, t.icon), m_param(param)
+    {
+    }
+    LPARAM Param() const noexcept { return m_param; }
     std::unique_ptr<HN_PageStateBase> state;
+
+private:
+    LPARAM m_param;
 };
 std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page);
 template <class State> State& HN_PageState(HWND page)
@@ -36,13 +53,21 @@ template <class State> State& HN_PageState(HWND page)
     return static_cast<State&>(*slot);
 }
 
-class HN_OwnedPage : public HN_StatePage {
+// A page of kind Page (constructed from a template and a parameter) that makes itself for a
+// caller's PROPSHEETPAGE and is deleted with its window.
+template <class Page> class HN_OwnedPage : public Page {
 public:
-    HN_OwnedPage(DLGPROC body, LPARAM param) : HN_StatePage(nullptr, nullptr, nullptr, nullptr, body, param) {}
+    explicit HN_OwnedPage(LPARAM param) : Page(HN_PageTemplate{}, param) {}
 
-    // body sees the PROPSHEETPAGEA of WM_INITDIALOG with the caller's lParam, and its state
-    // through HN_PageState.
-    static INT_PTR Enter(DLGPROC body, HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
+    static INT_PTR CALLBACK Proc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        HN_OwnedPage* made = nullptr;
+        if (msg == WM_INITDIALOG && !sv::DialogObject::FromHandle(page)) {
+            const auto* described = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+            made = new (std::nothrow) HN_OwnedPage(described ? described->lParam : 0);
+        }
+        return sv::DialogObject::Dispatch(made, page, msg, wParam, lParam);
+    }
 
 protected:
     void OnFinalMessage() override { delete this; }
