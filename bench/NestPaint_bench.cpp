@@ -22,6 +22,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/window/HN_NestPicture.h"
+#include "nesting/station/window/HN_Paint.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 
@@ -54,7 +55,7 @@ LRESULT CALLBACK BenchProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
         if (g_kept)
             g_picture->Show(*g_session, *g_session->View(), dc, w, ps.rcPaint);
         else
-            g_session->View()->Paint(*g_session, dc, w);
+            HN_PaintNest(*g_session->View(), *g_session, dc, w);
         EndPaint(w, &ps);
         return 0;
     }
@@ -166,7 +167,7 @@ int main()
     auto paintDib = [&] {
         RECT r = {0, 0, Width, Height};
         FillRect(mem, &r, HBRUSH(GetStockObject(BLACK_BRUSH)));
-        v.Paint(s, mem, nullptr);
+        HN_PaintNest(v, s, mem, nullptr);
         GdiFlush();
     };
 

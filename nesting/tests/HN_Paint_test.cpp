@@ -7,6 +7,8 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/window/HN_Paint.h"
+#include "nesting/station/window/HN_ViewOverlays.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -184,7 +186,7 @@ protected:
     void PaintInto(Canvas& c, HN_NestSession* t = nullptr)
     {
         t = t ? t : s;
-        t->View()->Paint(*t, c.dc(), nullptr);
+        HN_PaintNest(*t->View(), *t, c.dc(), nullptr);
     }
 
     HWND Frame(HN_NestSession* t, intptr_t param, int x, int w, int h)
@@ -389,7 +391,7 @@ TEST_F(PaintTest, DenseOutlinesDrawThePixelsOfEveryPoint)
         s->options->view_piece = style;
         Canvas drawn(260, 280), expected(260, 280);
         v->m_hDC = drawn.dc();
-        v->DrawNestKus(*s, k, points.data(), atrs.data(), 0, -1);
+        HN_DrawNestKus(*v, *s, k, points.data(), atrs.data(), 0, -1);
         v->m_hDC = nullptr;
         // The same from every point, one GDI call per line.
         HDC dc = expected.dc();
@@ -811,7 +813,7 @@ TEST_F(PaintTest, FramesAndGridOnThePixelsOfTheViewMapping)
     c.Fill(Back);
     v->m_hDC = c.dc();
     const LRECT none;
-    v->DrawGrid(nullptr, c.dc(), 0, 0, 0, 1000, 45, PS_SOLID, 1, g, &none, 4000, 3000);
+    HN_DrawGrid(*v, nullptr, c.dc(), 0, 0, 0, 1000, 45, PS_SOLID, 1, g, &none, 4000, 3000);
     const double step = 1000 / std::sin(3.14159265358979 / 4);  // along x
     auto onLine = [&](double c0, double y) {
         const int px = int((c0 + y) / 10), py = 300 - int(y / 10);
@@ -824,14 +826,14 @@ TEST_F(PaintTest, FramesAndGridOnThePixelsOfTheViewMapping)
 
     // The vacuum table's zones and table frame, drawn by the vacuum window's calls.
     c.Fill(Back);
-    v->DrawVacuumGrid(nullptr, c.dc(), 0, 4000, 3000, 0, 0, g);
+    HN_DrawVacuumGrid(*v, nullptr, c.dc(), 0, 4000, 3000, 0, 0, g);
     for (int x : {0, 40, 360})
         EXPECT_TRUE(anyIn(x, x + 1, 5, 295, g)) << x;
     for (int y : {300 - 75, 300 - 150})
         EXPECT_TRUE(anyIn(5, 395, y, y + 1, g)) << y;
     EXPECT_FALSE(anyIn(400, 401, 5, 295, g));  // the frame draws the far edges
     c.Fill(Back);
-    v->DrawTableFrame(nullptr, c.dc(), 0, &none, 4000, 3000, 1, wa, 1);
+    HN_DrawTableFrame(*v, nullptr, c.dc(), 0, &none, 4000, 3000, 1, wa, 1);
     EXPECT_TRUE(anyIn(0, 1, 5, 295, wa));
     EXPECT_TRUE(anyIn(400, 401, 5, 295, wa));
     EXPECT_TRUE(anyIn(5, 395, 0, 1, wa));
@@ -845,7 +847,7 @@ TEST_F(PaintTest, DenseGridKeepsFourPixelsApartAndThePenAtTwo)
     Canvas c(420, 320);
     v->m_hDC = c.dc();
     const COLORREF g = Colour(Color::Grid);
-    v->DrawGrid(nullptr, c.dc(), 0, 1, 1, 0, 45, PS_SOLID, 9, g, nullptr, 4000, 3000);
+    HN_DrawGrid(*v, nullptr, c.dc(), 0, 1, 1, 0, 45, PS_SOLID, 9, g, nullptr, 4000, 3000);
     std::vector<int> starts;
     int width = 0, widest = 0;
     for (int x = 0; x < 410; ++x) {
@@ -880,7 +882,7 @@ TEST_F(PaintTest, MagnifierPictureFromTheOutlinePoints)
     SetViewportExtEx(c.dc(), 400, -300, nullptr);
     SetViewportOrgEx(c.dc(), 0, 300, nullptr);
     s->options->view_piece = 1;
-    v->PaintCb(*s, c.dc(), LRECT(0, 3000, 4000, 0), 10, nullptr);
+    HN_PaintMagnified(*v, *s, c.dc(), LRECT(0, 3000, 4000, 0), 10);
     // A plain outline in the context's pen, whatever the state; nothing filled; the St inner
     // line red; no number or text.
     EXPECT_EQ(c.At(100, 150 + 10), RGB(0, 0, 0));
@@ -945,15 +947,15 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
     for (int which = 0; which < 2; ++which) {
         SCOPED_TRACE(which);
         if (which == 0)
-            v->DrawDragArrow(*s);
+            HN_DrawDragArrow(*v, *s);
         else
-            v->DrawGridRect(*s);
+            HN_DrawGridRect(*v, *s);
         GdiFlush();
         EXPECT_NE(stationtest::ShownPixels(f).pixels, before.pixels);
         if (which == 0)
-            v->DrawDragArrow(*s);
+            HN_DrawDragArrow(*v, *s);
         else
-            v->DrawGridRect(*s);
+            HN_DrawGridRect(*v, *s);
         GdiFlush();
         EXPECT_EQ(stationtest::ShownPixels(f).pixels, before.pixels);
         EXPECT_EQ(s->pieceMenu->drawing, 0);
@@ -962,10 +964,10 @@ TEST_F(PaintTest, RealFrameWindowPaintsAfterAResizeAndXorDrawingsUndoThemselves)
     // A zero-length arrow changes nothing.
     v->dragEndX = v->dragStartX;
     v->dragEndY = v->dragStartY;
-    v->DrawDragArrow(*s);
+    HN_DrawDragArrow(*v, *s);
     GdiFlush();
     EXPECT_EQ(stationtest::ShownPixels(f).pixels, before.pixels);
-    v->DrawDragArrow(*s);
+    HN_DrawDragArrow(*v, *s);
 
     // The magnifier follows real mouse moves and shows the pieces it covers.
     s->windows->magnifier->Show();

@@ -101,8 +101,6 @@ public:
     void WorldToDevShort(POINTS* out, const tagAPOINT& p) const;
     void WorldToDevRect(RECT* out, const FRECT& r) const;
     POINT MapToDevice(float x, float y) const override { return {WorldToDevX(x), WorldToDevY(y)}; }
-    void MoveToWorld(float x, float y) { MoveToF(x + originX, y + originY); }
-    void LineToWorld(float x, float y) { LineToF(x + originX, y + originY); }
 
     // Hit tests: box corners go through the calibration first when one is given.
     int HitBox(const MirrCalib* calib, int32_t px, int32_t py, int32_t left, int32_t top, int32_t right,
@@ -115,29 +113,10 @@ public:
     int16_t DistanceToKus(int32_t px, int32_t py, int32_t i) const;
     static int32_t Distance(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
-    // Painting. Paint draws the whole window into the paint context, PaintCb the magnifier's
-    // picture (nest points through the calibration divided by the divisor); DrawNestKus draws
-    // one nested piece from its window points into m_hDC (number 1 or more shown on it; 0 or
-    // less shows the piece description when that is switched on).
-    void Paint(HN_NestSession& session, HDC dc, HWND window);
-    void PaintCb(HN_NestSession& session, HDC dc, const LRECT& visible, unsigned divisor, HWND window);
-    void DrawNestKus(HN_NestSession& session, const HN_NestKus& piece, const int32_t* points, const ATR* atrs,
-                     int selected, int number);
-    // The window points of every nested piece from its outline; 1.
+    // The window points of every nested piece from its outline; 1. Painting draws each piece
+    // from them (the window wing's HN_Paint.h).
     int UpdateScreenPoints(HN_NestSession& session);
     static COLORREF InvertColor(COLORREF colour);
-
-    // Overlays; margins are left, top, right, bottom measured inwards from the nest's edges.
-    void DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins, int32_t width,
-                        int32_t length, int32_t penWidth, COLORREF colour, int projector);
-    void DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float width, float length, float unused1,
-                        float unused2, COLORREF colour);
-    void DrawGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float gridX, float gridY, float gridZ,
-                  float angle, int penStyle, int penWidth, COLORREF colour, const LRECT* margins, int32_t width,
-                  int32_t length);
-    // XOR drawings on the window: a second call with the same inputs removes them.
-    void DrawDragArrow(HN_NestSession& session);
-    void DrawGridRect(HN_NestSession& session);
 
     // Placement (HN_Placement.cpp); 1 done, 0 refused with nothing changed. Putpiece copies the
     // piece (outline relative to its reference point) to pos, plus its anchor when useAnchor;

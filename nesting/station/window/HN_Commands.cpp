@@ -23,6 +23,7 @@
 #include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "HN_ViewOverlays.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/cut/VacuumTable.h"
@@ -646,7 +647,7 @@ bool ModeCommand(HWND window, HN_NestSession& s, UINT id)
             h->leftPressed = 0;
             h->rightDrag = 0;
             if (v && h->captured)
-                v->DrawDragArrow(s);
+                HN_DrawDragArrow(*v, s);
             ReleaseCapture();
             h->captured = 0;
         }

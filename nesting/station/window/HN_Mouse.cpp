@@ -18,6 +18,7 @@
 #include "HN_NestWindows.h"
 #include "HN_NestSessionWin.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "HN_ViewOverlays.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/HN_Placement.h"
@@ -273,7 +274,7 @@ void CursorLButtonDown(HWND window, int x, int y, HN_NestSession& s)
     h->leftPressed = 1;
     v->dragStartX = v->dragEndX = x;
     v->dragStartY = v->dragEndY = y;
-    v->DrawDragArrow(s);
+    HN_DrawDragArrow(*v, s);
     if (!h->captured) {
         SetCapture(window);
         h->captured = 1;
@@ -286,7 +287,7 @@ void DragCursorFrame(HWND window, int x, int y, HN_NestSession& s)
     HN_NestView* v = s.View();
     if (!h || !v || !h->cursor)
         return;
-    v->DrawDragArrow(s);
+    HN_DrawDragArrow(*v, s);
     if (h->rightDrag) {
         const double dx = double(v->dragStartX) - x, dy = double(v->dragStartY) - y;
         const double r = std::hypot(dx, dy);
@@ -305,7 +306,7 @@ void DragCursorFrame(HWND window, int x, int y, HN_NestSession& s)
     }
     v->dragEndX = x;
     v->dragEndY = y;
-    v->DrawDragArrow(s);
+    HN_DrawDragArrow(*v, s);
 }
 
 int DragViewBegin(HWND window, int x, int y, HN_NestSession& s)
@@ -319,7 +320,7 @@ int DragViewBegin(HWND window, int x, int y, HN_NestSession& s)
     v->dragStartX = v->dragEndX = x;
     v->dragStartY = v->dragEndY = y;
     v->dragAngle = 0;
-    v->DrawDragArrow(s);
+    HN_DrawDragArrow(*v, s);
     SetCapture(window);
     h->captured = 1;
     return 0;
@@ -332,7 +333,7 @@ void EndDragBeep(HWND window, int, int, HN_NestSession& s)
     if (!h || !v || !h->rightDrag)
         return;
     h->rightDrag = 0;
-    v->DrawDragArrow(s);
+    HN_DrawDragArrow(*v, s);
     PointerTo(window, v->dragStartX, v->dragStartY);
     ReleaseCapture();
     h->captured = 0;
@@ -578,7 +579,7 @@ void PlaceCursorKus(HWND window, int x, int y, HN_NestSession& s)
         return;
     log_debug("Nest->PlaceCursorKus, start");
     h->leftPressed = 0;
-    v->DrawDragArrow(s);  // the arrow as it was drawn
+    HN_DrawDragArrow(*v, s);  // the arrow as it was drawn
     v->dragEndX = x;
     v->dragEndY = y;
     ReleaseCapture();
@@ -838,10 +839,10 @@ void DragRubberBand(HWND, int x, int y, HN_NestSession& s)
     HN_NestView* v = s.View();
     if (!h || !v)
         return;
-    v->DrawGridRect(s);
+    HN_DrawGridRect(*v, s);
     h->bandEnd[0] = int16_t(x);
     h->bandEnd[1] = int16_t(y);
-    v->DrawGridRect(s);
+    HN_DrawGridRect(*v, s);
 }
 
 void EndRubberBand(HWND window, int x, int y, HN_NestSession& s)
@@ -851,7 +852,7 @@ void EndRubberBand(HWND window, int x, int y, HN_NestSession& s)
     if (!h || !v)
         return;
     h->rubberBand = 0;
-    v->DrawGridRect(s);
+    HN_DrawGridRect(*v, s);
     h->bandEnd[0] = int16_t(x);
     h->bandEnd[1] = int16_t(y);
     if (std::abs(h->bandEnd[0] - h->bandStart[0]) > kBandMinimum &&

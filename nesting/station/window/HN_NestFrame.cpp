@@ -20,6 +20,7 @@
 #include "HN_NestSessionWin.h"
 #include "HN_SessionWindow.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "HN_Paint.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/OnScreen.h"
 #include "common/ScopedWin.h"
@@ -54,7 +55,7 @@ int MagnifyPaint(HDC dc, LRECT worldRect, unsigned int divisor, LONG_PTR userVal
 {
     auto* s = reinterpret_cast<HN_NestSession*>(userValue);
     if (HN_NestView* v = s ? s->View() : nullptr)
-        v->PaintCb(*s, dc, worldRect, divisor, WindowFromDC(dc));
+        HN_PaintMagnified(*v, *s, dc, worldRect, divisor);
     return 1;
 }
 
@@ -476,7 +477,7 @@ void NS_Paint(HWND window)
             } else {
                 FillRect(paint.Get(), &paint.Info().rcPaint,
                          reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
-                v->Paint(*s, paint.Get(), window);
+                HN_PaintNest(*v, *s, paint.Get(), window);
             }
         }
     }
@@ -497,7 +498,7 @@ void NS_PrintClient(HWND window, HDC dc, LPARAM flags)
     }
     // Without the window: the cursor's image stays on the display only.
     if (v)
-        v->Paint(*s, dc, nullptr);
+        HN_PaintNest(*v, *s, dc, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

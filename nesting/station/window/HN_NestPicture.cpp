@@ -3,6 +3,7 @@
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "HN_Paint.h"
 
 void HN_NestPicture::Show(HN_NestSession& s, HN_NestView& v, HDC dc, HWND window, const RECT& area)
 {
@@ -11,7 +12,7 @@ void HN_NestPicture::Show(HN_NestSession& s, HN_NestView& v, HDC dc, HWND window
     const HBRUSH background = reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND));
     auto straight = [&] {
         FillRect(dc, &area, background);
-        v.Paint(s, dc, window);
+        HN_PaintNest(v, s, dc, window);
         ++straight_;
     };
     // The open calibration grid changes with every node the operator moves: drawn as it stands.
@@ -44,7 +45,7 @@ void HN_NestPicture::Show(HN_NestSession& s, HN_NestView& v, HDC dc, HWND window
             return;
         }
         FillRect(picture_.Dc(), &client, background);
-        v.Paint(s, picture_.Dc(), nullptr);
+        HN_PaintNest(v, s, picture_.Dc(), nullptr);
         key_ = key;
         valid_ = true;
         ++redraws_;

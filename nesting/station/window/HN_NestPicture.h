@@ -5,7 +5,7 @@
 // and copies it: that costs less than painting into the window. One over a smaller part (or a
 // window partly off the screen) paints straight into the window, the pieces outside the part
 // clipped off; the picture is then drawn when the same nest is repainted a second time, for the
-// repaints after it. A change is known by a key over everything painting reads
+// repaints after it. A change is known by a key (HN_PaintKey) over everything painting reads
 // (pieces and their window points, selection, cutting sequence, options and colours, the view's
 // mapping and size, material, calibration, marks, partner pieces), so that no caller has to
 // remember to drop it.
@@ -16,10 +16,6 @@
 
 struct HN_NestSession;
 class HN_NestView;
-
-// What painting the view into a window of the given client size would draw, as a key: equal
-// keys, equal pictures (the cursor left out).
-uint64_t HN_PaintKey(HN_NestSession& session, HN_NestView& view, int width, int height, HBRUSH background);
 
 class HN_NestPicture {
 public:

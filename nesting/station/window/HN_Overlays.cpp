@@ -90,8 +90,8 @@ void HN_DrawWorkArea(const HN_NestView& v, MirrCalib* calib, HDC dc, unsigned di
     frame(float(margins->left), float(margins->bottom), w - float(margins->right), h - float(margins->top), true);
 }
 
-void HN_NestView::DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins, int32_t width,
-                                 int32_t length, int32_t penWidth, COLORREF colour, int projector)
+void HN_DrawTableFrame(const HN_NestView& v, MirrCalib* calib, HDC dc, unsigned divisor, const LRECT* margins,
+                       int32_t width, int32_t length, int32_t penWidth, COLORREF colour, int projector)
 {
     if (!dc)
         return;
@@ -101,7 +101,7 @@ void HN_NestView::DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, con
     const float w = float(width), h = float(length);
     const float cw = float(width / 10), rh = float(length / 4);
     const float tc = cw / 3, tc2 = 2 * (cw / 3), tr = rh / 3, tr2 = 2 * (rh / 3);
-    HN_PaintLine line(*this, calib, divisor);
+    HN_PaintLine line(v, calib, divisor);
     auto upEdge = [&](float x) {
         for (int k = 0; k < 4; ++k) {
             line.Add(x, k * rh + tr);
@@ -135,15 +135,15 @@ void HN_NestView::DrawTableFrame(MirrCalib* calib, HDC dc, unsigned divisor, con
     HN_WalkMiddleLine(line, dc, calib, mx, B, top, true);
 }
 
-void HN_NestView::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float width, float length, float,
-                                 float, COLORREF colour)
+void HN_DrawVacuumGrid(const HN_NestView& v, const MirrCalib* calib, HDC dc, unsigned divisor, float width,
+                       float length, float, float, COLORREF colour)
 {
     if (!dc)
         return;
     sv::ScopedPen dot(CreatePen(PS_DOT, 1, colour));
     sv::ScopedSelect pen(dc, dot.Get());
     const int oldBk = SetBkMode(dc, TRANSPARENT);
-    HN_PaintLine line(*this, calib, divisor);
+    HN_PaintLine line(v, calib, divisor);
     HN_WalkZones(line, dc, width, length, 10, 4, 3, false);
     SetBkMode(dc, oldBk);
 }
@@ -151,9 +151,9 @@ void HN_NestView::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned diviso
 // ---------------------------------------------------------------------------------------------
 // Grid
 
-void HN_NestView::DrawGrid(const MirrCalib* calib, HDC dc, unsigned divisor, float gridX, float gridY, float gridZ,
-                           float angle, int penStyle, int penWidth, COLORREF colour, const LRECT* margins,
-                           int32_t width, int32_t length)
+void HN_DrawGrid(const HN_NestView& v, const MirrCalib* calib, HDC dc, unsigned divisor, float gridX, float gridY,
+                 float gridZ, float angle, int penStyle, int penWidth, COLORREF colour, const LRECT* margins,
+                 int32_t width, int32_t length)
 {
     if (!dc)
         return;
@@ -161,7 +161,7 @@ void HN_NestView::DrawGrid(const MirrCalib* calib, HDC dc, unsigned divisor, flo
     sv::ScopedSelect pen(dc, gridPen.Get());
     const int oldBk = SetBkMode(dc, TRANSPARENT);
     double sx = 0, sy = 0;
-    PixelsPerUnit(*this, dc, divisor, &sx, &sy);
+    PixelsPerUnit(v, dc, divisor, &sx, &sy);
     if (sx <= 0 || sy <= 0) {
         SetBkMode(dc, oldBk);
         return;
@@ -170,7 +170,7 @@ void HN_NestView::DrawGrid(const MirrCalib* calib, HDC dc, unsigned divisor, flo
     const double gx = WidenSpacing(gridX, sx), gy = WidenSpacing(gridY, sy);
     const long nx = gx > 0 ? long(std::floor(w / gx)) : 0;
     const long ny = gy > 0 ? long(std::floor(h / gy)) : 0;
-    HN_PaintLine line(*this, calib, divisor);
+    HN_PaintLine line(v, calib, divisor);
     for (long i = 1; i <= nx; ++i) {
         const float x = float(i * gx);
         line.Add(x, 0);
@@ -332,11 +332,11 @@ void WindowToNest(const HN_NestView& v, const MirrCalib* calib, int32_t px, int3
 
 }  // namespace
 
-void HN_NestView::DrawDragArrow(HN_NestSession& s)
+void HN_DrawDragArrow(HN_NestView& v, HN_NestSession& s)
 {
     if (!s.windows->hwnd || !s.options)
         return;
-    WindowDC wdc(*this, s.windows->hwnd);
+    WindowDC wdc(v, s.windows->hwnd);
     HDC dc = wdc.Get();
     if (!dc)
         return;
@@ -344,21 +344,21 @@ void HN_NestView::DrawDragArrow(HN_NestSession& s)
     sv::ScopedSelect pen(dc, arrow.Get());
     const int oldRop = SetROP2(dc, R2_NOTXORPEN);
     float fx0, fy0, fx1, fy1;
-    WindowToNest(*this, s.calib, dragStartX, dragStartY, &fx0, &fy0);
-    WindowToNest(*this, s.calib, dragEndX, dragEndY, &fx1, &fy1);
+    WindowToNest(v, s.calib, v.dragStartX, v.dragStartY, &fx0, &fy0);
+    WindowToNest(v, s.calib, v.dragEndX, v.dragEndY, &fx1, &fy1);
     const int32_t x0 = int32_t(fx0), y0 = int32_t(fy0), x1 = int32_t(fx1), y1 = int32_t(fy1);
     // One vertex per grid cell the arrow crosses, at least its two ends.
     const int32_t nx = std::max(1, HN_CalibNodesX(s.calib)), ny = std::max(1, HN_CalibNodesY(s.calib));
-    const int64_t stepX = std::max<int64_t>(1, (int64_t(m_World.right) - m_World.left) / nx);
-    const int64_t stepY = std::max<int64_t>(1, (int64_t(m_World.top) - m_World.bottom) / ny);
+    const int64_t stepX = std::max<int64_t>(1, (int64_t(v.m_World.right) - v.m_World.left) / nx);
+    const int64_t stepY = std::max<int64_t>(1, (int64_t(v.m_World.top) - v.m_World.bottom) / ny);
     const int64_t vx = int64_t(x1) - x0, vy = int64_t(y1) - y0;
     const int64_t n = std::max<int64_t>(2, 1 + std::max(std::llabs(vx) / stepX, std::llabs(vy) / stepY));
-    HN_PaintLine line(*this, s.calib, 0);
+    HN_PaintLine line(v, s.calib, 0);
     HN_WalkArrow(line, dc, x0, y0, x1, y1, n);
     SetROP2(dc, oldRop);
 }
 
-void HN_NestView::DrawGridRect(HN_NestSession& s)
+void HN_DrawGridRect(HN_NestView& v, HN_NestSession& s)
 {
     if (!s.windows->hwnd || !s.options || !s.pieceMenu)
         return;
@@ -366,7 +366,7 @@ void HN_NestView::DrawGridRect(HN_NestSession& s)
     const Options& o = *s.options;
     h.drawing = 1;
     auto clearDrawing = sv::MakeScopeExit([&h] { h.drawing = 0; });
-    WindowDC wdc(*this, s.windows->hwnd);
+    WindowDC wdc(v, s.windows->hwnd);
     HDC dc = wdc.Get();
     if (!dc)
         return;
@@ -375,14 +375,14 @@ void HN_NestView::DrawGridRect(HN_NestSession& s)
     const int oldRop = SetROP2(dc, R2_XORPEN);
     const int oldBk = SetBkMode(dc, TRANSPARENT);
     float ax, ay, bx, by;
-    WindowToNest(*this, s.calib, h.bandStart[0], h.bandStart[1], &ax, &ay);
-    WindowToNest(*this, s.calib, h.bandEnd[0], h.bandEnd[1], &bx, &by);
+    WindowToNest(v, s.calib, h.bandStart[0], h.bandStart[1], &ax, &ay);
+    WindowToNest(v, s.calib, h.bandEnd[0], h.bandEnd[1], &bx, &by);
     const float xa = std::min(ax, bx), xb = std::max(ax, bx), ya = std::min(ay, by), yb = std::max(ay, by);
     // The band's sides bend where the drawn grid lines cross them.
     double sx = 0, sy = 0;
-    PixelsPerUnit(*this, dc, 0, &sx, &sy);
+    PixelsPerUnit(v, dc, 0, &sx, &sy);
     const double gx = WidenSpacing(o.grid_x, sx), gy = WidenSpacing(o.grid_y, sy);
-    HN_PaintLine line(*this, s.calib, 0);
+    HN_PaintLine line(v, s.calib, 0);
     auto side = [&](float x) {
         line.Add(x, ya);
         if (gy > 0 && s.calib)

@@ -12,7 +12,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
-#include "HN_NestPicture.h"
+#include "HN_Paint.h"
 #include "HN_PaintLine.h"
 #include "HN_ViewOverlays.h"
 #include "common/KeyHash.h"
@@ -410,7 +410,7 @@ void DrawInnerLines(HDC dc, PieceTools& tools, const PieceTools::Set& set, const
 }
 
 // The piece's number (1 or more) or, when the options ask for it, its description at its position.
-void DrawPieceText(HN_NestView& v, HN_NestSession& s, HDC dc, int style, COLORREF colour, const HN_NestKus& k,
+void DrawPieceText(const HN_NestView& v, HN_NestSession& s, HDC dc, int style, COLORREF colour, const HN_NestKus& k,
                    int number)
 {
     const COLORREF textColour = SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(colour) : colour);
@@ -443,7 +443,7 @@ void DrawPieceText(HN_NestView& v, HN_NestSession& s, HDC dc, int style, COLORRE
 
 // One nested piece into the context, with the pens and brushes of the paint.
 // `fill` is where the piece's fill region is kept between paints, or null.
-void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
+void DrawPiece(const HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, const HN_NestKus& k,
                const int32_t* points, const ATR* atrs, int selected, int number, HN_PieceFills::Fill* fill,
                const ClipFill* clip)
 {
@@ -466,21 +466,21 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, HDC dc, PieceTools& tools, con
 
 }  // namespace
 
-void HN_NestView::DrawNestKus(HN_NestSession& s, const HN_NestKus& k, const int32_t* points, const ATR* atrs,
-                              int selected, int number)
+void HN_DrawNestKus(const HN_NestView& v, HN_NestSession& s, const HN_NestKus& k, const int32_t* points,
+                    const ATR* atrs, int selected, int number)
 {
-    HDC dc = m_hDC;
+    HDC dc = v.m_hDC;
     if (!dc || !s.options)
         return;
     PieceTools tools(dc, *s.options);
-    DrawPiece(*this, s, dc, tools, k, points, atrs, selected, number, nullptr, nullptr);
+    DrawPiece(v, s, dc, tools, k, points, atrs, selected, number, nullptr, nullptr);
 }
 
 namespace {
 
 // A piece of the partner window's nest, dashed (and hatched when pieces are), from its window
 // points into the view's context.
-void DrawPartnerKus(HN_NestView& v, HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
+void DrawPartnerKus(const HN_NestView& v, HN_NestSession& s, const HN_NestKus& k, const int32_t* points)
 {
     HDC dc = v.m_hDC;
     if (!dc || !s.options || !points)
@@ -962,7 +962,7 @@ uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, H
     return key.Value();
 }
 
-void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
+void HN_PaintNest(HN_NestView& v, HN_NestSession& s, HDC dc, HWND window)
 {
     log_debug("Nest->Paint, start");
     if (!dc || !s.options) {
@@ -970,36 +970,36 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
         return;
     }
     const Options& o = *s.options;
-    originX = o.ilcalib.OriginX;
-    originY = o.ilcalib.OriginY;
-    const HDC previous = m_hDC;
-    m_hDC = dc;
-    auto restore = sv::MakeScopeExit([this, previous] { m_hDC = previous; });
+    v.originX = o.ilcalib.OriginX;
+    v.originY = o.ilcalib.OriginY;
+    const HDC previous = v.m_hDC;
+    v.m_hDC = dc;
+    auto restore = sv::MakeScopeExit([&v, previous] { v.m_hDC = previous; });
 
-    DrawSideLetters(*this, s, dc);
+    DrawSideLetters(v, s, dc);
     LRECT margins = o.area;
     if (o.view_work_area)
-        HN_DrawWorkArea(*this, s.calib, dc, 0, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+        HN_DrawWorkArea(v, s.calib, dc, 0, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
                      o.color[Color::WorkArea], s.projector);
-    if (material)
-        DrawMaterial(*this, s, dc, 0);
+    if (v.material)
+        DrawMaterial(v, s, dc, 0);
     if (HN_CalibIsGridAllocated(s.calib)) {
-        HN_DrawCalibration(*this, s);
+        HN_DrawCalibration(v, s);
         log_debug("Nest->Paint, stop");
         return;
     }
     if (o.view_grid)
-        DrawGrid(s.calib, dc, 0, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
-                 o.color[Color::Grid], &margins, s.matWidth, s.matLength);
+        HN_DrawGrid(v, s.calib, dc, 0, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
+                    o.color[Color::Grid], &margins, s.matWidth, s.matLength);
     {
         // The fills are kept for a context that maps without scaling or mirroring, where a region
         // fills the pixels Polygon fills; up to a bound of regions a window.
         const bool keep = (o.view_piece == 1 || o.view_piece == 2) && GetMapMode(dc) == MM_TEXT &&
                           GetGraphicsMode(dc) == GM_COMPATIBLE && GetLayout(dc) == 0 &&
                           (o.view_piece != 1 || GetPolyFillMode(dc) == ALTERNATE);
-        const size_t kept = keep ? std::min<size_t>(size_t(std::max(count, 0)), MaxKeptFills) : 0;
-        pieceFills.Keep(kept);
-        pieceFills.fills.resize(kept);
+        const size_t kept = keep ? std::min<size_t>(size_t(std::max(v.count, 0)), MaxKeptFills) : 0;
+        v.pieceFills.Keep(kept);
+        v.pieceFills.fills.resize(kept);
         // Solid fills through the clip where that fills the same pixels (ClipFill).
         POINT viewportOrg = {0, 0}, windowOrg = {0, 0};
         GetViewportOrgEx(dc, &viewportOrg);
@@ -1018,11 +1018,11 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
         }
         {
             PieceTools tools(dc, o);
-            for (int32_t i = 0; i < count; ++i)
-                if (pieces[i])
-                    DrawPiece(*this, s, dc, tools, *pieces[i], screenPoints[i], screenAtrs[i],
+            for (int32_t i = 0; i < v.count; ++i)
+                if (v.pieces[i])
+                    DrawPiece(v, s, dc, tools, *v.pieces[i], v.screenPoints[i], v.screenAtrs[i],
                               IsSelected(s, i) ? 1 : 0, SequenceNumber(s, i),
-                              size_t(i) < kept ? &pieceFills.fills[size_t(i)] : nullptr,
+                              size_t(i) < kept ? &v.pieceFills.fills[size_t(i)] : nullptr,
                               throughClip ? &clipFill : nullptr);
         }
         if (clipFill.saved)
@@ -1033,14 +1033,14 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
         int32_t** otherPoints = nullptr;
         ATR** otherAtrs = nullptr;
         int32_t otherCount = 0;
-        if (s.layout->GetOtherView(&other, &otherPoints, &otherAtrs, &otherCount, sessionKey) && other &&
+        if (s.layout->GetOtherView(&other, &otherPoints, &otherAtrs, &otherCount, v.sessionKey) && other &&
             otherPoints)
             for (int32_t i = 0; i < otherCount; ++i)
                 if (other[i])
-                    DrawPartnerKus(*this, s, *other[i], otherPoints[i]);
+                    DrawPartnerKus(v, s, *other[i], otherPoints[i]);
     }
     if (s.mode == 10 || s.wholeNestMode)
-        DrawMarks(*this, s, dc);
+        DrawMarks(v, s, dc);
     // The piece on the cursor draws itself (inverting) on the window; a picture into another
     // context (window null) goes without it.
     if (window && s.pieceMenu && s.pieceMenu->cursor)
@@ -1048,7 +1048,7 @@ void HN_NestView::Paint(HN_NestSession& s, HDC dc, HWND window)
     log_debug("Nest->Paint, stop");
 }
 
-void HN_NestView::PaintCb(HN_NestSession& s, HDC dc, const LRECT& visible, unsigned divisor, HWND)
+void HN_PaintMagnified(HN_NestView& v, HN_NestSession& s, HDC dc, const LRECT& visible, unsigned divisor)
 {
     log_debug("Nest->PaintCb, start");
     if (!dc || !s.options || divisor == 0) {
@@ -1058,19 +1058,19 @@ void HN_NestView::PaintCb(HN_NestSession& s, HDC dc, const LRECT& visible, unsig
     const Options& o = *s.options;
     LRECT margins = o.area;
     if (o.view_work_area)
-        HN_DrawWorkArea(*this, s.calib, dc, divisor, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
+        HN_DrawWorkArea(v, s.calib, dc, divisor, &margins, o.ViewMargin, s.matWidth, s.matLength, o.width_cursor_line,
                      o.color[Color::WorkArea], s.projector);
-    if (material)
-        DrawMaterial(*this, s, dc, divisor);
+    if (v.material)
+        DrawMaterial(v, s, dc, divisor);
     if (!HN_CalibIsGridAllocated(s.calib)) {
         if (o.view_grid)
-            DrawGrid(s.calib, dc, divisor, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT, o.width_cursor_line,
-                     o.color[Color::Grid], &margins, s.matWidth, s.matLength);
-        for (int32_t i = 0; i < count; ++i) {
-            const HN_NestKus* k = pieces[i];
-            if (k && IsKusInRect(s.calib, visible.left, visible.top, visible.right, visible.bottom, k->box.left,
-                                 k->box.top, k->box.right, k->box.bottom))
-                DrawKusMagnified(*this, s.calib, divisor, dc, *k, screenAtrs[i]);
+            HN_DrawGrid(v, s.calib, dc, divisor, o.grid_x, o.grid_y, o.grid_z, o.grid_angle, PS_DOT,
+                        o.width_cursor_line, o.color[Color::Grid], &margins, s.matWidth, s.matLength);
+        for (int32_t i = 0; i < v.count; ++i) {
+            const HN_NestKus* k = v.pieces[i];
+            if (k && v.IsKusInRect(s.calib, visible.left, visible.top, visible.right, visible.bottom, k->box.left,
+                                   k->box.top, k->box.right, k->box.bottom))
+                DrawKusMagnified(v, s.calib, divisor, dc, *k, v.screenAtrs[i]);
         }
     }
     log_debug("Nest->PaintCb, stop");

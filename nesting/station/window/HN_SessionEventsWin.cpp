@@ -2,6 +2,7 @@
 #include "nesting/station/model/HN_SessionEvents.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "HN_Paint.h"
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_Module.h"
 #include "common/ScopedWin.h"
@@ -41,7 +42,7 @@ void DrawPiece(HN_NestView& v, HN_NestSession& s, const HN_NestKus& piece, const
     sv::ScopedGetDC dc(s.windows->hwnd);
     const HDC previous = v.m_hDC;
     v.m_hDC = dc.Get();
-    v.DrawNestKus(s, piece, points, atrs, selected, number);
+    HN_DrawNestKus(v, s, piece, points, atrs, selected, number);
     v.m_hDC = previous;
 }
 

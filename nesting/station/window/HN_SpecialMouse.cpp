@@ -8,6 +8,7 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "HN_ViewOverlays.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -63,7 +64,7 @@ bool EndRightDrag(HWND window, HN_NestSession& s)
     if (!h || !v || !h->rightDrag)
         return false;
     h->rightDrag = 0;
-    v->DrawDragArrow(s);
+    HN_DrawDragArrow(*v, s);
     POINT p{v->dragStartX, v->dragStartY};
     ClientToScreen(window, &p);
     SetCursorPos(p.x, p.y);
@@ -183,7 +184,7 @@ void EndAreaNestRect(HWND window, int x, int y, HN_NestSession& s)
         return;
     h->rubberBand = 0;
     if (v)
-        v->DrawGridRect(s);  // erases the rectangle drawn last
+        HN_DrawGridRect(*v, s);  // erases the rectangle drawn last
     h->bandEnd[0] = int16_t(x);
     h->bandEnd[1] = int16_t(y);
     ReleaseCapture();
@@ -242,7 +243,7 @@ int BeginRotateNest(HWND window, int x, int y, HN_NestSession& s)
     v->dragEndX = x;
     v->dragEndY = y;
     v->dragAngle = 0;
-    v->DrawDragArrow(s);
+    HN_DrawDragArrow(*v, s);
     SetCapture(window);
     h->captured = 1;
     return 0;
@@ -256,7 +257,7 @@ void DragWholeNest(HWND window, int x, int y, HN_NestSession& s)
         return;
     SetFocus(window);
     if (h->rightDrag) {
-        v->DrawDragArrow(s);
+        HN_DrawDragArrow(*v, s);
         const double dx = double(v->dragStartX) - x, dy = double(v->dragStartY) - y;
         const double r = std::hypot(dx, dy);
         if (r > kTurnRadius) {
@@ -270,7 +271,7 @@ void DragWholeNest(HWND window, int x, int y, HN_NestSession& s)
         }
         v->dragEndX = x;
         v->dragEndY = y;
-        v->DrawDragArrow(s);
+        HN_DrawDragArrow(*v, s);
         InvalidateRect(window, nullptr, TRUE);
         return;
     }

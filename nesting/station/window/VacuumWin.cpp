@@ -3,6 +3,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"
+#include "HN_Paint.h"
 #include "HN_ViewOverlays.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
@@ -157,7 +158,8 @@ public:
         v->UpdateScreenPoints(*s);
         for (int32_t i = 0; i < v->count; ++i)
             if (v->pieces[i] && v->screenPoints && v->screenPoints[i])
-                v->DrawNestKus(*s, *v->pieces[i], v->screenPoints[i], v->screenAtrs ? v->screenAtrs[i] : nullptr, 0, -1);
+                HN_DrawNestKus(*v, *s, *v->pieces[i], v->screenPoints[i], v->screenAtrs ? v->screenAtrs[i] : nullptr,
+                               0, -1);
         o.view_piece = viewPiece;
         log_debug("Nest->Paint, stop");
     }
