@@ -226,8 +226,9 @@ bool CreateCompanions(HWND window, HN_NestSession& s)
     return true;
 }
 
-// The view over the whole table, the layout's lists at their ends and the piece menu open.
-void StartNest(HWND window, HN_NestSession& s)
+// The view over the whole table, the layout's lists at their ends and the piece menu open (unless
+// openMenu is false: the second window of a pair has its menu opened by the pairing).
+void StartNest(HWND window, HN_NestSession& s, bool openMenu)
 {
     if (HN_NestView* v = s.View()) {
         GetClientRect(window, &v->m_Device);
@@ -239,12 +240,14 @@ void StartNest(HWND window, HN_NestSession& s)
         s.layout->menuPosition = 1;
     }
     s.pieceMenu->groupMode = 0;
-    StartMenuNest(s);
+    if (openMenu)
+        StartMenuNest(s);
     SendMessageA(s.windows->toolsWindow, WM_SYSCOMMAND, HN_SC_TOOLSREFRESH, 0);
 }
 
 // The second window of a pair: both sessions learn their partner, the piece menus move to their
-// new hosts, and each side reads its table side's options.
+// new hosts, and each side reads its table side's options. The new window's own menu is opened
+// here first, with its partner known.
 void PairWithPartner(HWND window, HN_NestSession& s, HN_NestSession& partner, uint32_t partnerParam)
 {
     log_debug("REdev-ns->NS_Create, Dual");
@@ -256,6 +259,8 @@ void PairWithPartner(HWND window, HN_NestSession& s, HN_NestSession& partner, ui
     }
     // The pairing moves each piece menu to its new host: closed here, opened again below.
     std::vector<HN_NestSession*> reopen;
+    if (s.layout)
+        reopen.push_back(&s);
     for (HN_NestSession* t : {&s, &partner}) {
         if (t->pieceMenu && t->pieceMenu->menuWindow) {
             DestroyWindow(t->pieceMenu->menuWindow);
@@ -317,7 +322,7 @@ LRESULT NS_Create(HWND window, const CREATESTRUCTA* cs)
         s.realPieceSize = 1;
     if (!CreateCompanions(window, s))
         return -1;
-    StartNest(window, s);
+    StartNest(window, s, partner == nullptr);
 
     if (!partner) {
         // First window of the run: the left table's options, without placements.
