@@ -71,7 +71,7 @@ TEST_F(Digitize, APieceOfTwentyPointsComesBackInTheResultRecord)
                 text += "|" + svtest::WindowText(child);
             if (text.find("no closed outline") != std::string::npos)
                 said.push_back(text);
-            PostMessageA(box, WM_COMMAND, IDOK, 0);
+            optest::ClickButton(box, IDOK);
         }, 30000, 10);
         d.steps.push_back([&] {
             if (!define.Answered() || svtest::FindThreadDialog("Piece definition"))

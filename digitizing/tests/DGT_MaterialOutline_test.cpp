@@ -5,6 +5,7 @@
 // point, and once the operator gives the line its kind back and takes the zone's points away, the
 // material is stored.
 #include "EntryFixture.h"
+#include "common/tests/support/OperatorInput.h"
 #include "digitizing/window/DGT_DialogsRes.h"
 #include "digitizing/window/DGT_Tools.h"
 #include "digitizing/model/DGT_Line.h"
@@ -54,14 +55,13 @@ TEST_F(MaterialOutline, AMaterialWithoutABoundaryLineIsToldAndKeptOpenUntilMende
     svtest::DialogAnswerer define("Material definition", [](HWND dlg) {
         SetDlgItemTextA(dlg, IDC_DGT_NAME, "Hide 7");
         SetDlgItemTextA(dlg, IDC_DGT_STYLE, "Calf");
-        svtest::ClickDialogButton(dlg, IDOK);
+        optest::ClickButton(dlg, IDOK);
     }, 20000);
     std::vector<std::string> told;
     svtest::DialogAnswerer box("Sarvel Digitizing", [&](HWND dlg) {
         told.push_back(TextsOf(dlg));
         svtest::SaveScreenshot("dgt_material_without_outline");
-        PostMessageA(dlg, WM_COMMAND, IDOK, 0);
-        PostMessageA(dlg, WM_CLOSE, 0, 0);
+        optest::ClickButton(dlg, IDOK);
     }, 40000);
     // Whatever the close asks once the hide is stored, its shot is kept and it is answered No.
     bool closing = false;

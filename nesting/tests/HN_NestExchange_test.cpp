@@ -28,6 +28,7 @@
 #include "RunFixture.h"
 #include "StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
+#include "common/tests/support/OperatorInput.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -700,19 +701,20 @@ TEST_F(NestExchangeRun, F9CutsThePiecesNotCutYetAndCutOnesOnlyWhenAsked)
             {
                 svtest::DialogAnswerer no("Sarvel Nesting", [&](HWND box) {
                     asked = svtest::WindowText(GetDlgItem(box, 59999));
-                    PostMessageA(box, WM_COMMAND, IDNO, 0);
+                    optest::ClickButton(box, IDNO);
                 });
                 SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
                 EXPECT_TRUE(no.Answered()) << "no question on a nest of cut pieces";
             }
             callsAfterNo = g_cutCalls - calls;
             {
-                svtest::DialogAnswerer yes("Sarvel Nesting", [&](HWND box) { PostMessageA(box, WM_COMMAND, IDYES, 0); });
+                svtest::DialogAnswerer yes("Sarvel Nesting", [&](HWND box) { optest::ClickButton(box, IDYES); });
                 SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
                 EXPECT_TRUE(yes.Answered());
             }
             afterYes = g_cutNames;
             v->FreeKus();
+            // The close command: no button or key gives it to the frame, so it is posted.
             PostMessageA(frame, WM_COMMAND, 507, 0);
             return true;
         });

@@ -160,10 +160,10 @@ TEST_F(Startup, RefusedLogInsOpenNoSession)
         ASSERT_NE(nullptr, login);
         SetDlgItemTextA(login, 7107, "IN");
         SetDlgItemTextA(login, 7106, "wrong");
-        PostMessageA(login, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(optest::ClickButton(login, IDOK));
         HWND denial = wait([&] { return ShownOf(p, "#32770", "PASSWORD ERROR"); });
         ASSERT_NE(nullptr, denial);
-        PostMessageA(denial, WM_COMMAND, IDOK, 0);
+        ASSERT_TRUE(optest::ClickButton(denial, IDOK));
         ASSERT_TRUE(wait([&] { return IsWindow(denial) ? nullptr : HWND(1); }));
     }
     EXPECT_EQ(0u, ProgramCopy::WaitExit(p));
