@@ -2,7 +2,9 @@
 // reaching a window, pixels read back, a screenshot written.
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
+#include <wincodec.h>
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +109,105 @@ TEST(TestSupport, InputReachesTheWindowAndPixelsReadBack)
     ReadFile(f, sig, 8, &got, nullptr);
     CloseHandle(f);
     EXPECT_EQ(0, memcmp(sig, "\x89PNG\r\n\x1a\n", 8));
+}
+
+namespace {
+
+// A PNG read back by the system's own decoder (WIC), as 0x00RRGGBB pixels.
+svtest::Bitmap DecodePng(const std::string& path)
+{
+    svtest::Bitmap out;
+    IWICImagingFactory* factory = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IWICImagingFactory, reinterpret_cast<void**>(&factory))))
+        return out;
+    std::wstring wide(path.begin(), path.end());
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    UINT w = 0, h = 0;
+    if (SUCCEEDED(factory->CreateDecoderFromFilename(wide.c_str(), nullptr, GENERIC_READ,
+                                                     WICDecodeMetadataCacheOnDemand, &decoder)) &&
+        SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+        SUCCEEDED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGR, WICBitmapDitherTypeNone,
+                                        nullptr, 0.0, WICBitmapPaletteTypeCustom)) &&
+        SUCCEEDED(converter->GetSize(&w, &h))) {
+        std::vector<uint32_t> pixels(size_t(w) * h);
+        if (SUCCEEDED(converter->CopyPixels(nullptr, w * 4, UINT(pixels.size() * 4),
+                                            reinterpret_cast<BYTE*>(pixels.data())))) {
+            out.width = int(w);
+            out.height = int(h);
+            for (uint32_t& p : pixels)
+                p &= 0xffffffu;
+            out.pixels = std::move(pixels);
+        }
+    }
+    if (converter)
+        converter->Release();
+    if (frame)
+        frame->Release();
+    if (decoder)
+        decoder->Release();
+    factory->Release();
+    return out;
+}
+
+}  // namespace
+
+// The screenshots' encoder: every kind of picture a test saves reads back pixel for pixel, and a
+// screen of flat colours takes a small part of its raw size (it was stored raw, 3.9 MB a screen).
+TEST(TestSupport, APngReadsBackPixelForPixelAndAFlatScreenIsSmall)
+{
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+    uint32_t seed = 12345;
+    auto noise = [&seed](int, int) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xffffffu;
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        std::function<uint32_t(int, int)> pixel;
+        size_t maxBytes;  // 0: no bound
+    };
+    const Case cases[] = {
+        {"a flat screen", 1280, 1024, [](int, int) { return 0xc0c0c0u; }, 40000},
+        {"a dialog over a desktop", 1280, 1024,
+         [](int x, int y) {
+             if (x >= 300 && x < 700 && y >= 200 && y < 500)
+                 return (x % 7 == 0 || y % 9 == 0) ? 0x000000u : 0xf0f0f0u;
+             return 0x3a6ea5u;
+         },
+         200000},
+        {"a gradient", 301, 203, [](int x, int y) { return uint32_t(x & 0xff) << 16 | uint32_t(y & 0xff) << 8 | uint32_t((x + y) & 0xff); }, 0},
+        {"noise", 97, 61, noise, 0},
+        {"one pixel", 1, 1, [](int, int) { return 0x123456u; }, 0},
+        {"runs longer than a match, across rows", 700, 3, [](int x, int) { return x < 650 ? 0x010203u : 0xfefdfcu; }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        svtest::Bitmap bmp;
+        bmp.width = c.width;
+        bmp.height = c.height;
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x)
+                bmp.pixels.push_back(c.pixel(x, y));
+        const std::string png = svtest::TempDir() + "\\encoded.png";
+        ASSERT_TRUE(svtest::SavePng(bmp, png));
+        const svtest::Bitmap back = DecodePng(png);
+        ASSERT_EQ(c.width, back.width);
+        ASSERT_EQ(c.height, back.height);
+        size_t wrong = 0;
+        for (size_t i = 0; i < bmp.pixels.size(); ++i)
+            wrong += bmp.pixels[i] != back.pixels[i];
+        EXPECT_EQ(0u, wrong);
+        if (c.maxBytes) {
+            WIN32_FILE_ATTRIBUTE_DATA a = {};
+            ASSERT_TRUE(GetFileAttributesExA(png.c_str(), GetFileExInfoStandard, &a));
+            EXPECT_LE(a.nFileSizeLow, c.maxBytes);
+        }
+    }
+    CoUninitialize();
 }
 
 // Clicks and a drag given while something else keeps putting the system's pointer elsewhere in
