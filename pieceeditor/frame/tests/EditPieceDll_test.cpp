@@ -32,15 +32,19 @@ std::string ProgramFolder()
 
 struct Library {
     HMODULE module = nullptr;
+    std::string failure;  // the path and the system's error when the library did not load
     int (*edit)(EditPieceParams*) = nullptr;
     int (*language)(uint16_t, int32_t) = nullptr;
     void (*properties)(HWND) = nullptr;
     void (*print)() = nullptr;
     Library()
     {
-        module = LoadLibraryA((ProgramFolder() + "YRPE.dll").c_str());
-        if (!module)
+        const std::string path = ProgramFolder() + "YRPE.dll";
+        module = LoadLibraryA(path.c_str());
+        if (!module) {
+            failure = path + ": error " + std::to_string(GetLastError());
             return;
+        }
         edit = reinterpret_cast<int (*)(EditPieceParams*)>(reinterpret_cast<void*>(GetProcAddress(module, "EditPiece")));
         language = reinterpret_cast<int (*)(uint16_t, int32_t)>(reinterpret_cast<void*>(GetProcAddress(module, "SetLanguage")));
         properties = reinterpret_cast<void (*)(HWND)>(reinterpret_cast<void*>(GetProcAddress(module, "Properties")));
@@ -122,7 +126,7 @@ struct EditorDll : ::testing::Test {
     Caller caller;
     void SetUp() override
     {
-        ASSERT_NE(nullptr, lib.module) << "YRPE.dll beside the test";
+        ASSERT_NE(nullptr, lib.module) << "YRPE.dll beside the test: " << lib.failure;
         ASSERT_NE(nullptr, lib.edit);
         // Double-click tests wait this long after every press.
         SetDoubleClickTime(60);
