@@ -34,6 +34,8 @@ BOOL CALLBACK CancelDialogProc(HWND hwnd, LPARAM)
 {
     char cls[32];
     if (GetClassNameA(hwnd, cls, sizeof cls) && lstrcmpA(cls, "#32770") == 0) {
+        // A broken test's way out when nothing was answered in time, not an operator's step:
+        // the dialog ends whatever its state, and a loop that ignores EndDialog gets the command.
         EndDialog(hwnd, IDCANCEL);
         PostMessageA(hwnd, WM_COMMAND, IDCANCEL, 0);
         PostMessageA(hwnd, WM_CLOSE, 0, 0);
@@ -146,7 +148,7 @@ void ClickDialogButton(HWND dialog, int controlId)
     HWND button = GetDlgItem(dialog, controlId);
     if (button)
         SendMessageA(button, BM_CLICK, 0, 0);
-    else
+    else  // a command of the dialog with no button of its own (IDCANCEL of a box without Cancel)
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(controlId, BN_CLICKED), 0);
 }
 
