@@ -2,7 +2,13 @@
 
 # Warnings are errors in our own code.
 set(SV_WARNINGS -Wall -Wextra -Werror -Wformat -Werror=format-security)
-add_compile_options(-gdwarf-4)
+# Debug information at level 1: line tables and functions, so a crash's call stack reads with
+# names and lines, without the locals' and types' records that cost half of the compile time. The
+# level comes after the version (-gdwarf-4 alone means level 2); the code made is the same.
+add_compile_options(-gdwarf-4 -g1)
+# The compiler cache hashes a file as preprocessed; this keeps the precompiled header's mark in
+# that text (cmake/SvPch.cmake) instead of the headers written out.
+add_compile_options($<$<COMPILE_LANGUAGE:CXX>:-fpch-preprocess>)
 add_compile_definitions(_WIN32_WINNT=0x0601 WINVER=0x0601 NOMINMAX)
 
 # The mingw runtime DLLs go beside the binaries, stripped (an unstripped libstdc++ slows every
@@ -307,14 +313,21 @@ function(sv_merge_resources target)
     INCLUDE_DIRECTORIES "${folders}" OBJECT_DEPENDS "${depends}")
 endfunction()
 
-# sv_merge_resources for every target below dir.
-function(sv_merge_all_resources dir)
+# sv_all_targets(OUT DIR): the targets made in DIR and in every folder below it.
+function(sv_all_targets out dir)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  foreach(t ${targets})
-    sv_merge_resources(${t})
-  endforeach()
   get_property(subs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
   foreach(s ${subs})
-    sv_merge_all_resources(${s})
+    sv_all_targets(below ${s})
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# sv_merge_resources for every target below dir.
+function(sv_merge_all_resources dir)
+  sv_all_targets(targets ${dir})
+  foreach(t ${targets})
+    sv_merge_resources(${t})
   endforeach()
 endfunction()

@@ -6,6 +6,12 @@
 #include "SvExport.h"
 #include <cstdint>
 
+// The Windows headers make FindText a macro (their find dialog, FindTextA); wherever both are
+// seen, FindText is this list's.
+#ifdef FindText
+#undef FindText
+#endif
+
 class CLS_API CLS_ListNames
 {
 public:

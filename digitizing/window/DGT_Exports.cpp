@@ -1,4 +1,3 @@
-// The layout's name list first: its FindText is not the system's (a macro of the Windows headers).
 #include "common/CLS_ListNames.h"
 #include "common/CLS_File.h"
 #include "digitizing/window/DGT_Exports.h"
@@ -31,8 +30,6 @@
 #include <new>
 #include <string>
 #include <vector>
-
-#undef FindText
 
 namespace {
 
