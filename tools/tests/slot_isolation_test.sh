@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Two test programs at once in the two test slots that ctest hands this test (RESOURCE_GROUPS
 # "2,slots:1"), each typing into its own window by real input and keeping its own registry
-# value (common/tests/support/SlotProbe_xtest.cpp): both pass only when neither meets the other.
+# value and its own copy of a system file (common/tests/support/SlotProbe_xtest.cpp): both pass
+# only when neither meets the other.
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 probe=$1
@@ -17,6 +18,9 @@ run() {  # NAME OTHER SLOT OTHER_SLOT
     SV_SLOT_PROBE_OTHER_DISPLAY="$(display_of "$4")" \
     "$here/winerun" "$probe" --gtest_color=no >"$work/$1.log" 2>&1
 }
+# Both programs copy over a program file of their system folders; the prepared prefix's stays.
+template_file=$SV_SLOT_TEMPLATE/drive_c/windows/system32/wintab32.dll
+template_sum=$(md5sum <"$template_file")
 run A B "$a" "$b" & pa=$!
 run B A "$b" "$a" & pb=$!
 wait $pa; ra=$?
@@ -25,4 +29,6 @@ for n in A B; do echo "--- program $n"; cat "$work/$n.log"; done
 grep -q '\[  PASSED  \] 1 test' "$work/A.log" && grep -q '\[  PASSED  \] 1 test' "$work/B.log" ||
   { echo "FAIL: a program did not run its test"; exit 1; }
 [ $ra -eq 0 ] && [ $rb -eq 0 ] || { echo "FAIL: exit codes $ra and $rb"; exit 1; }
+[ "$(md5sum <"$template_file")" = "$template_sum" ] ||
+  { echo "FAIL: a copy in a slot's system folder changed the prepared prefix's $template_file"; exit 1; }
 echo "both slots kept apart"

@@ -1,7 +1,7 @@
 // One of two programs that the slot test (tools/tests/slot_isolation_test.sh) runs at the same
 // time, each in a test slot of its own: it types into its own window by real input and writes
-// and reads a registry value of its own while the other does the same. Neither may see the
-// other's window, keys or value.
+// and reads a registry value of its own while the other does the same, and copies over a file
+// of its system folder. Neither may see the other's window, keys, value or file.
 #include "common/tests/support/SvTestSupport.h"
 #include <windows.h>
 #include <gtest/gtest.h>
@@ -56,6 +56,15 @@ TEST(SlotProbe, TypesIntoItsOwnWindowAndKeepsItsOwnValue)
     ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
     RegSetValueExA(key, "name", 0, REG_SZ, reinterpret_cast<const BYTE*>(name.c_str()), DWORD(name.size() + 1));
     RegCloseKey(key);
+    // A copy over a program file of the system folder, as a test that installs a stand-in
+    // library makes: the copy writes into the file it finds there, and neither the other slot's
+    // file nor the prepared prefix's that both slots start from may change with it.
+    char system[MAX_PATH] = "";
+    ASSERT_NE(0u, GetSystemDirectoryA(system, sizeof system));
+    const std::string systemFile = std::string(system) + "\\wintab32.dll", mine = "library of " + name;
+    ASSERT_TRUE(Exists(systemFile));
+    ASSERT_TRUE(svtest::WriteFileBytes(dir + "\\" + name + ".dll", mine));
+    ASSERT_TRUE(CopyFileA((dir + "\\" + name + ".dll").c_str(), systemFile.c_str(), FALSE));
 
     const std::string caption = "slot probe " + name;
     WNDCLASSA wc{};
@@ -91,6 +100,7 @@ TEST(SlotProbe, TypesIntoItsOwnWindowAndKeepsItsOwnValue)
     EXPECT_EQ(name, ReadValue()) << "the other program's value reached this one's registry";
     EXPECT_EQ(nullptr, FindWindowA(nullptr, ("slot probe " + other).c_str())) << "the other program's window is seen here";
     EXPECT_NE(Env("DISPLAY"), Env("SV_SLOT_PROBE_OTHER_DISPLAY")) << "both on one display";
+    EXPECT_EQ(mine, svtest::ReadFileBytes(systemFile)) << "the other program's copy reached this one's system folder";
     // Each stays until the other has looked.
     ASSERT_TRUE(svtest::WriteFileBytes(dir + "\\" + name + ".done", name));
     EXPECT_TRUE(PumpUntil([&] { return Exists(dir + "\\" + other + ".done"); }, 60000)) << "the other program did not end";
