@@ -153,7 +153,7 @@ int Growth()
             if (w.W_JobEnd() != 1 || w.W_FileEnd() != 1 || w.Close() != 1)
                 return 1;
         }
-        const int runs = n >= 32000 ? 3 : 5;
+        const int runs = 7;
         int rc = 0, rcCut = 0;
         bool plainOk = true;
         // Once each before the timed runs: the files and the program's pages in place.
@@ -161,7 +161,7 @@ int Growth()
         rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str());
         t[c].pieces = svbench::MedianOfMs(runs, [&] { rc |= SaveIOKUS(dxf.c_str(), &list); });
         t[c].cut = svbench::MedianOfMs(runs, [&] { rcCut |= CutFileToDxf(cut.c_str(), dxf.c_str()); });
-        t[c].plain = svbench::MedianOfMs(runs, [&] { plainOk = PlainExport(plainPath.c_str(), pieces) && plainOk; });
+        t[c].plain = svbench::MedianOfMs(3, [&] { plainOk = PlainExport(plainPath.c_str(), pieces) && plainOk; });
         if (rc || rcCut || !plainOk) {
             printf("export failed at %d pieces: %d %d %d\n", n, rc, rcCut, plainOk ? 1 : 0);
             return 1;
