@@ -40,8 +40,8 @@ int main()
     // The reference: one walk over every point of every piece, each point's zone of the 4 x 10
     // table marked, the least that finding the zones under the pieces needs.
     std::vector<const HN_NestKus*> kept;
-    for (uint16_t j = 0; j < list.GetCount(); ++j)
-        kept.push_back(list[j]);
+    for (const HN_NestKus& k : list)
+        kept.push_back(&k);
     const double ref = svbench::ZoneWalkMs(kept, W, D, 5, sink);
     printf("VacuumTable::InitVacuum, %d pieces of %d points: %.1f ms; one walk over the points %.1f ms\n", Pieces,
            Points, ms, ref);

@@ -14,7 +14,8 @@ static_assert(sizeof(ASSIGNMENT) == 132, "ASSIGNMENT is a 132-byte record");
 
 // A doubly linked list that owns a copy of every record put into it and keeps a current
 // position for iteration. Indexes are 16-bit, so a list holds at most 65,535 records.
-// GetAt walks the nodes: loops over a whole list go GoHead/GoNext, not by index.
+// GetAt walks the nodes: loops over a whole list walk it (GoHead/GoNext, or a range for), not
+// by index.
 template <class T> class MK_LIST
 {
 public:
@@ -152,6 +153,28 @@ public:
     int IsAtHead() const { return current == head; }
     int IsAtEnd() const { return current == tail; }
     uint16_t GetCount() const { return count; }
+
+    // Walks the records in order without moving the current position, also of a const list:
+    // for (T& record : list). The list must not change during the walk.
+    class Walk
+    {
+    public:
+        explicit Walk(Node* node) : node_(node) {}
+        T& operator*() const { return *node_->data; }
+        T* operator->() const { return node_->data; }
+        Walk& operator++()
+        {
+            node_ = node_->next;
+            return *this;
+        }
+        bool operator!=(const Walk& o) const { return node_ != o.node_; }
+        bool operator==(const Walk& o) const { return node_ == o.node_; }
+
+    private:
+        Node* node_;
+    };
+    Walk begin() const { return Walk(head); }
+    Walk end() const { return Walk(nullptr); }
 
     // The i-th record, walking from the nearer end; null when i is not below the count.
     T* GetAt(uint16_t i) const

@@ -110,6 +110,24 @@ TEST(MK_LIST, GetAtWalksFromEitherEnd)
     }
 }
 
+TEST(MK_LIST, RangeWalkKeepsOrderAndCurrent)
+{
+    for (int n : {0, 1, 5}) {
+        MK_LIST<ASSIGNMENT> list;
+        Fill(list, n);
+        if (n)
+            list.Locate(list.GetAt(0));
+        const MK_LIST<ASSIGNMENT>& view = list;
+        int next = 0;
+        for (const ASSIGNMENT& a : view)
+            EXPECT_EQ(next++, a.number) << n;
+        EXPECT_EQ(n, next);
+        if (n) {
+            EXPECT_TRUE(list.IsAtHead()) << "the walk leaves the current position";
+        }
+    }
+}
+
 TEST(MK_LIST, LocateMovesCurrentIndexOfDoesNot)
 {
     MK_LIST<ASSIGNMENT> list;

@@ -1,6 +1,7 @@
 #include "SaveIOKUS.h"
 #include "common/SafeSave.h"
 
+#include "drivers/dxf/DxfLonePoint.h"
 #include "drivers/dxf/DxfWriter.h"
 #include "common/ModulePath.h"
 
@@ -209,6 +210,26 @@ int FindAxis(const CLS_IOKUS& piece)
     return -1;
 }
 
+// The outline as the block draws it: the axis point and the two after it only define the axis;
+// points before the axis point are mapped by the axis alone, the others by `after`.
+struct PieceWalk {
+    const CLS_IOKUS& piece;
+    size_t n;
+    int axisAt;
+    const float* axis;
+    const float* after;
+    size_t Count() const { return n; }
+    size_t Next(size_t i) const { return axisAt >= 0 && i == size_t(axisAt) ? i + 3 : i; }
+    bool Pen(size_t i) const { return piece.outline[i].atr.IsPen() != 0; }
+    bool Drill(size_t i) const { return piece.outline[i].atr.IsDrill() != 0; }
+    void Place(size_t i, float& x, float& y) const
+    {
+        x = piece.outline[i].x * DXF_EXPORT_SCALE;
+        y = piece.outline[i].y * DXF_EXPORT_SCALE;
+        DxfTransformPoint(axisAt >= 0 && i < size_t(axisAt) ? axis : after, x, y);
+    }
+};
+
 }  // namespace
 
 void DxfPlacePiece(const CLS_IOKUS& piece, DxfPlacement& out)
@@ -256,23 +277,29 @@ int DxfWritePieceBlock(FILE* fp, const CLS_IOKUS& piece, const char* layer, cons
     DXF_W(DxfWriteAttDef(layer, "SIZE/WIDTH", "", sizeWidth, 2, kTextHeight, out.baseX,
                          out.baseY - kTextHeight - kAttOffset, 0.0f, fp));
 
+    const PieceWalk walk{piece, n, axisAt, axis, after};
     float lastX = 0.0f, lastY = 0.0f;
     bool open = false;
-    for (uint32_t i = 0; i < n; ++i) {
-        if (axisAt >= 0 && i == uint32_t(axisAt)) {
-            i += 2;  // the axis point and the two after it only define the axis
-            continue;
-        }
+    // The last vertex of the polyline that the latest pen-up closed, while nothing was drawn since.
+    bool afterRun = false;
+    float endX = 0.0f, endY = 0.0f;
+    for (size_t i = walk.Next(0); i < n; i = walk.Next(i + 1)) {
         const tagAPOINT& pt = piece.outline[i];
-        float x = pt.x * s, y = pt.y * s;
-        DxfTransformPoint(axisAt >= 0 && int(i) < axisAt ? axis : after, x, y);
+        float x, y;
+        walk.Place(i, x, y);
         if (!pt.atr.IsPen()) {
-            if (open)
+            afterRun = open;
+            if (open) {
                 DXF_W(DxfWriteSeqEnd(layer, fp));
+                endX = lastX;
+                endY = lastY;
+            }
             open = false;
         } else if (x == lastX && y == lastY) {
-            if (!open)
+            if (!open && DxfLonePoint(walk, i, x, y, afterRun, endX, endY)) {
                 DXF_W(DxfWritePoint(layer, x, y, fp));
+                afterRun = false;
+            }
         } else {
             if (!open) {
                 // The segment that ends here starts at the last position.
@@ -281,6 +308,7 @@ int DxfWritePieceBlock(FILE* fp, const CLS_IOKUS& piece, const char* layer, cons
                 open = true;
             }
             DXF_W(DxfWriteVertex(layer, x, y, fp));
+            afterRun = false;
         }
         lastX = x;
         lastY = y;
@@ -361,13 +389,14 @@ int WriteDrawing(FILE* fp, MK_LIST<CLS_IOKUS>& pieces, const DxfLayerTable& laye
     std::vector<DxfPlacement> places(count);
     std::set<std::string> used;
     DXF_W(DxfWriteSection("BLOCKS", fp));
-    for (uint16_t i = 0; i < count; ++i) {
-        const CLS_IOKUS& p = *pieces.GetAt(i);
+    size_t i = 0;
+    for (const CLS_IOKUS& p : pieces) {
         MakeTexts(p, texts[i]);
         DxfMakeBlockName(texts[i].name, texts[i].sizeWidth, texts[i].block);
         DxfMakeUnique(texts[i].block, used);
         DXF_W(DxfWritePieceBlock(fp, p, layers.names[DXFL_PIECE], texts[i].name, texts[i].sizeWidth,
                                  texts[i].block, places[i]));
+        ++i;
     }
     DXF_W(DxfWriteEndSec(fp));
 
@@ -381,8 +410,8 @@ int WriteDrawing(FILE* fp, MK_LIST<CLS_IOKUS>& pieces, const DxfLayerTable& laye
 
     uint16_t group = 1;
     float offset = 0.0f, columnWidth = 0.0f;
-    for (uint16_t i = 0; i < count; ++i) {
-        const CLS_IOKUS& p = *pieces.GetAt(i);
+    i = 0;
+    for (const CLS_IOKUS& p : pieces) {
         if (p.pieceNumber > group) {
             group = p.pieceNumber;
             offset += columnWidth * s;
@@ -391,6 +420,7 @@ int WriteDrawing(FILE* fp, MK_LIST<CLS_IOKUS>& pieces, const DxfLayerTable& laye
         if (p.fullBox.right > columnWidth)
             columnWidth = p.fullBox.right;
         DXF_W(DxfWriteInsert("0", texts[i].block, places[i].insX + offset, places[i].insY, 1.0f, 1.0f, 0.0f, fp));
+        ++i;
     }
     DXF_W(DxfWriteEndSec(fp));
     DXF_W(DxfWriteEof(fp));
@@ -417,10 +447,9 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
         return DXFEXPORT_CREATE;
     // A damaged piece would write "nan" or "inf" into the drawing: refused before anything is
     // written.
-    for (uint16_t i = 0; i < pieces->GetCount(); ++i)
-        if (const CLS_IOKUS* k = pieces->GetAt(i))
-            if (!AllFinite(*k))
-                return DXFEXPORT_RANGE;
+    for (const CLS_IOKUS& k : *pieces)
+        if (!AllFinite(k))
+            return DXFEXPORT_RANGE;
 
     // The drawing goes to a file beside the target, which it replaces only when complete.
     sv::TempFileBeside temp(file);

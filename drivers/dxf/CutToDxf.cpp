@@ -1,4 +1,5 @@
 #include "CutToDxf.h"
+#include "DxfLonePoint.h"
 #include "DxfWriter.h"
 #include "common/SafeSave.h"
 
@@ -31,6 +32,16 @@ void SetText(char* field, size_t fieldSize, const uint8_t* text, size_t n, size_
         ++k;
     std::memset(field, 0, fieldSize);
     std::memcpy(field, text, k);
+}
+
+// A cut file with a number that is not finite is refused whole, as the piece export and the
+// cut-file reader refuse such a piece.
+int NotFinite(int piece)
+{
+    char line[96];
+    std::snprintf(line, sizeof line, "\nPiece %d holds a point that is not a finite number.\n", piece);
+    Console(line);
+    return CUTDXF_RANGE;
 }
 
 }  // namespace
@@ -79,9 +90,15 @@ int CutBuildDirectory(DRV_PltCut& cut, FILE* dir)
         case PLT_POINT:
             if (n >= 10) {
                 const float x = PLT_GetF32(body + 2);
+                if (!std::isfinite(x) || !std::isfinite(PLT_GetF32(body + 6)))
+                    return NotFinite(count);
                 if (x > largestX)
                     largestX = x;
             }
+            break;
+        case PLT_AXES:
+            if (n >= 8 && (!std::isfinite(PLT_GetF32(body)) || !std::isfinite(PLT_GetF32(body + 4))))
+                return NotFinite(count);
             break;
         case PLT_JOBEND:
         case PLT_NEWPAGE:
@@ -194,8 +211,9 @@ struct CutItem {
     enum Kind { Point, Label, Axis } kind;
     float x, y;  // mm, from the piece's lower left corner once placed
     bool pen, arc, turn;
-    long at;  // the record's offset in the cut file
+    long at;  // the record's offset in the cut file; -1 for a pen-up move the writer adds
     std::string text;
+    bool drill = false;
 };
 
 float Number(const std::string& text)
@@ -363,25 +381,30 @@ private:
     FILE* m_fp;
 };
 
-// Reads the piece's records up to the next piece, page or job end; false on a read error.
-bool ReadPieceItems(DRV_PltCut& cut, long position, std::vector<CutItem>& items)
+// Reads the piece's records up to the next piece, page or job end: 0, CUTDXF_READ, or
+// CUTDXF_RANGE for a number that is not finite.
+int ReadPieceItems(DRV_PltCut& cut, long position, std::vector<CutItem>& items)
 {
     const float s = DXF_EXPORT_SCALE;
     if (cut.Seek(position, 0) != position)
-        return false;
+        return CUTDXF_READ;
     for (bool first = true;; first = false) {
         const long at = cut.Position();
         uint8_t head[2], body[256];
         if (cut.Read(head, 2) != 2 || (head[1] && cut.Read(body, head[1]) != head[1]))
-            return false;
+            return CUTDXF_READ;
         if (!first && (head[0] == PLT_PIECESTART || head[0] == PLT_JOBEND || head[0] == PLT_FILEEND ||
                        head[0] == PLT_NEWPAGE))
-            return true;
+            return 0;
         const size_t n = head[1];
+        if ((head[0] == PLT_POINT && n >= 10 &&
+             (!std::isfinite(PLT_GetF32(body + 2)) || !std::isfinite(PLT_GetF32(body + 6)))) ||
+            (head[0] == PLT_AXES && n >= 8 && (!std::isfinite(PLT_GetF32(body)) || !std::isfinite(PLT_GetF32(body + 4)))))
+            return CUTDXF_RANGE;
         if (head[0] == PLT_POINT && n >= 10) {
             const uint16_t flags = PLT_GetU16(body);
             items.push_back({CutItem::Point, PLT_GetF32(body + 2) * s, PLT_GetF32(body + 6) * s, (flags & 1) != 0,
-                             (flags & 0x100) != 0, (flags & 2) != 0, at, std::string()});
+                             (flags & 0x100) != 0, (flags & 2) != 0, at, std::string(), (flags & ATR::FL_DRILL) != 0});
         } else if (head[0] == PLT_GENERALLABEL && n > 6) {
             size_t k = 6;
             while (k < n && body[k])
@@ -475,6 +498,92 @@ void PlacePiece(std::vector<CutItem>& items, CutDirRecord& rec, float& left, flo
     rec.insY = (bottom + top) / 2.0f;
 }
 
+// The items of the piece as DxfLonePoint walks an outline: an axis is passed over, a label ends
+// the outline.
+struct ItemWalk {
+    const std::vector<CutItem>& items;
+    size_t Count() const { return items.size(); }
+    size_t Next(size_t i) const
+    {
+        while (i < items.size() && items[i].kind == CutItem::Axis)
+            ++i;
+        return i < items.size() && items[i].kind == CutItem::Label ? items.size() : i;
+    }
+    bool Pen(size_t i) const { return items[i].pen; }
+    bool Drill(size_t i) const { return items[i].drill; }
+    void Place(size_t i, float& x, float& y) const
+    {
+        x = items[i].x;
+        y = items[i].y;
+    }
+};
+
+bool EndsOutline(const CutItem& it)
+{
+    return it.kind == CutItem::Label && (it.text == "BS" || it.text.compare(0, 3, "PL,") == 0);
+}
+
+// A cut file holds a piece's inner lines first and its boundary last, the order of cutting; a
+// drawing holds the boundary first, as the piece export writes it, so that readers that chain
+// outlines meet the piece's own outline before lines that touch it. The boundary is the closed
+// chain of the largest area drawn on the piece layer outside stitch lines: runs each of which
+// starts where the one before ended (within an outline unit), as the cut-file reader bridges
+// them. It is moved to the front. Pen-up moves are added where a moved part began from where the
+// pen was, so that every other line is drawn as before.
+void BoundaryFirst(std::vector<CutItem>& items)
+{
+    const float close = DXF_EXPORT_SCALE;  // one outline unit
+    auto within = [close](const CutItem& a, const CutItem& b) {
+        return std::fabs(a.x - b.x) <= close && std::fabs(a.y - b.y) <= close;
+    };
+    auto point = [&](size_t k) { return k < items.size() && items[k].kind == CutItem::Point; };
+    bool stitch = false, pallet = false;
+    size_t start = 0, end = 0;
+    double best = 0.0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const CutItem& it = items[i];
+        if (it.kind == CutItem::Label) {
+            if (it.text == "BS")
+                stitch = true;
+            else if (it.text == "ES")
+                stitch = false;
+            else if (it.text.compare(0, 3, "PL,") == 0)
+                pallet = it.text.size() > 3;
+            continue;
+        }
+        if (it.kind != CutItem::Point || it.pen || stitch || pallet)
+            continue;
+        // The chain from i: pen-down points, and pen-up moves that start where the pen was.
+        double area = 0.0;
+        size_t e = i;
+        while (point(e + 1) && (items[e + 1].pen || within(items[e + 1], items[e]))) {
+            area += (double(items[e + 1].x) - items[e].x) * (double(items[e + 1].y) + items[e].y);
+            ++e;
+            // Closed where a run ends at the chain's start, and nothing carries the line on.
+            const bool runEnds = e + 1 == items.size() || (point(e + 1) && !items[e + 1].pen) ||
+                                 EndsOutline(items[e + 1]);
+            if (items[e].pen && runEnds && within(items[e], it) && std::fabs(area) > best) {
+                best = std::fabs(area);
+                start = i;
+                end = e;
+            }
+        }
+        i = e;
+    }
+    if (best <= 0.0 || start == 0)
+        return;
+    std::vector<CutItem> order;
+    order.reserve(items.size() + 2);
+    order.insert(order.end(), items.begin() + long(start), items.begin() + long(end) + 1);
+    order.push_back({CutItem::Point, 0.0f, 0.0f, false, false, false, -1, std::string()});
+    order.insert(order.end(), items.begin(), items.begin() + long(start));
+    if (end + 1 < items.size()) {
+        order.push_back({CutItem::Point, items[end].x, items[end].y, false, false, false, -1, std::string()});
+        order.insert(order.end(), items.begin() + long(end) + 1, items.end());
+    }
+    items.swap(order);
+}
+
 // The block's opening: its name and base point, then the attribute definitions of the piece's
 // name and of its size/width.
 int WriteBlockHead(const CutDirRecord& rec, const char* blockName, const char* pieceLayer, float textHeight,
@@ -513,6 +622,7 @@ public:
             }
             bool stop = false;
             if (it.kind == CutItem::Label) {
+                m_afterRun = false;
                 CUT_W(TakeLabel(it, stop));
                 if (stop)
                     break;
@@ -532,7 +642,7 @@ public:
                 if (fitted)
                     continue;
             }
-            CUT_W(TakeOutlinePoint(it, p));
+            CUT_W(TakeOutlinePoint(i, p));
         }
         if (m_st.on && !m_st.full)
             CUT_W(m_st.End(m_last));
@@ -627,6 +737,7 @@ private:
             }
             if (rc == 0) {
                 m_open = false;
+                m_afterRun = false;
                 m_last = {ex, ey};
                 i = end;
                 fitted = true;
@@ -640,15 +751,20 @@ private:
         return 0;
     }
 
-    // A point of an outline: a pen-up move ends it, a point where the pen already is stands
-    // alone unless an outline is open, any other point is a vertex.
-    int TakeOutlinePoint(const CutItem& it, Pt p)
+    // A point of an outline: a pen-up move ends it, a point where the pen already is is a
+    // POINT when it is a drill or stands alone (DxfLonePoint.h), any other point is a vertex.
+    int TakeOutlinePoint(size_t i, Pt p)
     {
+        const CutItem& it = m_items[i];
         if (!it.pen) {
+            m_afterRun = m_open;
+            m_runEnd = m_last;
             CUT_W(EndOutline());
         } else if (p.x == m_last.x && p.y == m_last.y) {
-            if (!m_open)
+            if (!m_open && DxfLonePoint(ItemWalk{m_items}, i, p.x, p.y, m_afterRun, m_runEnd.x, m_runEnd.y)) {
                 CUT_W(DxfWritePoint(m_layer, p.x, p.y, m_fp));
+                m_afterRun = false;
+            }
         } else {
             if (!m_open) {
                 CUT_W(DxfWritePolyline(m_layer, 0, m_fp));
@@ -656,6 +772,7 @@ private:
                 m_open = true;
             }
             CUT_W(DxfWriteVertex(m_layer, p.x, p.y, m_fp));
+            m_afterRun = false;
         }
         m_last = p;
         return 0;
@@ -668,6 +785,9 @@ private:
     Stitching m_st;
     Pt m_last{0.0f, 0.0f};
     bool m_open = false;
+    // The pen-up move just before closed a polyline that ended at m_runEnd.
+    bool m_afterRun = false;
+    Pt m_runEnd{0.0f, 0.0f};
     char m_palletName[32];
     const char* m_layer;
 };
@@ -679,10 +799,12 @@ int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName
 {
     const float s = DXF_EXPORT_SCALE;
     std::vector<CutItem> items;
-    if (!ReadPieceItems(cut, rec.position, items))
-        return CUTDXF_READ;
+    const int read = ReadPieceItems(cut, rec.position, items);
+    if (read != 0)
+        return read;
     float left, bottom;
     PlacePiece(items, rec, left, bottom);
+    BoundaryFirst(items);
     const float textHeight = s * 150.0f, attOffset = s * 50.0f;
     CUT_W(WriteBlockHead(rec, blockName, layers.names[DXFL_PIECE], textHeight, attOffset, fp));
     PieceWalk walk(cut, items, layers, textHeight, left, bottom, fp);

@@ -32,6 +32,7 @@ enum : int {
     CUTDXF_WRITE = -2,
     CUTDXF_ABORT = -3,      // the selection menu: Esc on an empty line
     CUTDXF_FINISHED = -4,   // the selection menu: Enter on an empty line
+    CUTDXF_RANGE = -5,      // a point or the axes of a piece are not finite numbers
     CUTDXF_ARC_READ = -101, // the records of an arc run could not be read
     CUTDXF_ARC_WRITE = -102,
     CUTDXF_ALL = 32767,     // the selection menu: every piece
@@ -55,7 +56,8 @@ private:
 
 // Scans the cut file from its current position to its file-end record and writes one directory
 // record per piece to `dir` (a binary stream), which is then flushed and rewound. The piece
-// count, or CUTDXF_READ / CUTDXF_WRITE.
+// count, or CUTDXF_READ / CUTDXF_WRITE, or CUTDXF_RANGE for a point or axes record whose
+// numbers are not finite (with a console line naming the piece).
 DRIVERS_API int CutBuildDirectory(DRV_PltCut& cut, FILE* dir);
 
 // Signed angle in degrees from the first direction to the second; 0 when one is too short.
@@ -73,8 +75,10 @@ DRIVERS_API int CutWriteArcRun(DRV_PltCut& cut, long at, int count, float startX
                                float bottom, const char* layer, FILE* fp, float& endX, float& endY);
 
 // Writes the block of the directory's piece from the records of the cut file and fills the
-// record's placement fields. The outline: pen-down runs as polylines, zero-length moves as
-// points, arc-flagged runs as ARC or CIRCLE. Stitching data, as the general labels of the piece
+// record's placement fields. The outline: its boundary (the closed run of the largest area drawn
+// on the piece layer, outside stitch lines) first, the rest in the file's order; pen-down runs as
+// polylines, drills and lone zero-length moves as points (DxfLonePoint.h), arc-flagged runs as
+// ARC or CIRCLE. Stitching data, as the general labels of the piece
 // give it:
 //   "SL,<mm>", "SP,<n>", "TK,<mm>", "TD,<n>"  stitch length, speed, thickness and thread for
 //                                            the stitch lines that follow;
@@ -87,8 +91,8 @@ DRIVERS_API int CutWriteArcRun(DRV_PltCut& cut, long at, int count, float startX
 // its end and "CP" at its corner (turn) points, each on its layer; with the layer table's
 // STITCH-POINTS switch also its stitches as points, the path between corners divided into
 // whole steps near the stitch length. The axis origin gets "ORIGIN". A stitch line of more
-// than 2000 points ends the piece with a console line. 0, CUTDXF_READ, CUTDXF_WRITE or one of
-// CutWriteArcRun's failures.
+// than 2000 points ends the piece with a console line. 0, CUTDXF_READ, CUTDXF_WRITE,
+// CUTDXF_RANGE (a number that is not finite) or one of CutWriteArcRun's failures.
 DRIVERS_API int CutWritePieceBlock(DRV_PltCut& cut, CutDirRecord& rec, const char* blockName,
                                    const DxfLayerTable& layers, FILE* fp);
 // The console menu of the pieces of a directory (count records of `dir`, a binary stream as
@@ -101,5 +105,6 @@ DRIVERS_API int CutSelectPiece(FILE* dir, int count, const char* styleName, FILE
 
 // Converts a whole cut file into a DXF drawing of one block and one insert per piece, pieces of
 // later pages shifted right by the widths of the pages before. The drawing replaces `dxfFile`
-// only when complete. 0, CUTDXF_READ (cut file unreadable) or CUTDXF_WRITE.
+// only when complete. 0, CUTDXF_READ (cut file unreadable), CUTDXF_RANGE (a point that is not
+// a finite number: nothing written, as the piece export refuses such a piece) or CUTDXF_WRITE.
 DRIVERS_API int CutFileToDxf(const char* cutFile, const char* dxfFile);

@@ -81,22 +81,26 @@ int DxfPutInt(int code, int value, FILE* fp)
 
 int DxfPutText(int code, const char* value, FILE* fp)
 {
-    char head[24];
-    char* e = PutAligned(head, code, 3);
-    const char* text = value ? value : "";
-    const size_t n = std::strlen(text);
     char buf[320];
-    if (n + 1 <= sizeof buf - size_t(e - head)) {
-        // One write for the pair.
-        size_t h = size_t(e - head);
-        std::memcpy(buf, head, h);
-        std::memcpy(buf + h, text, n);
-        buf[h + n] = '\n';
-        return PutLine(buf, buf + h + n + 1, fp);
+    char* e = PutAligned(buf, code, 3);
+    const char* text = value ? value : "";
+    // A value is one line: a line break (or any other control character) in a name would split
+    // the pair and every pair after it, so each becomes a space.
+    for (;;) {
+        char* const stop = buf + sizeof buf - 1;
+        while (e < stop && *text) {
+            const unsigned char c = static_cast<unsigned char>(*text++);
+            *e++ = c < 0x20 || c == 0x7F ? ' ' : char(c);
+        }
+        if (!*text)
+            break;
+        // A long value goes out in pieces.
+        if (PutLine(buf, e, fp) < 0)
+            return -1;
+        e = buf;
     }
-    if (PutLine(head, e, fp) < 0 || std::fwrite(text, 1, n, fp) != n || std::fputc('\n', fp) == EOF)
-        return -1;
-    return Status(fp);
+    *e++ = '\n';
+    return PutLine(buf, e, fp);
 }
 
 int DxfWriteSection(const char* name, FILE* fp)

@@ -9,6 +9,8 @@
 
 DRIVERS_API int DxfPutReal(int code, float value, FILE* fp);
 DRIVERS_API int DxfPutInt(int code, int value, FILE* fp);
+// A text value is written on one line: its control characters (line feed, carriage return,
+// tab, ...) are written as spaces.
 DRIVERS_API int DxfPutText(int code, const char* value, FILE* fp);
 
 DRIVERS_API int DxfWriteSection(const char* name, FILE* fp);

@@ -81,3 +81,26 @@ assert gaps and all(abs(g - 2.54) < 1e-3 for g in gaps), gaps
 assert len(block.query('POLYLINE[layer=="PALLET2"]')) == 1
 assert len(block.query('POLYLINE[layer=="PAL_7"]')) == 1
 print("cut to dxf stitch data cross-check ok:", len(stitches), "stitches")
+
+# Names with control characters, both exports: each file read whole, every value on one line.
+import glob
+import os
+
+named = sorted(glob.glob(os.path.join(sys.argv[1], "dxfnames_*.dxf")))
+assert len(named) == 8, named
+for path in named:
+    doc = ezdxf.readfile(path)
+    errors = [str(e.message) for e in doc.audit().errors]
+    assert not errors, (path, errors)
+    blocks = [b for b in doc.blocks if not b.name.startswith("*")]
+    assert len(blocks) == 1, (path, [b.name for b in blocks])
+    values = [a.dxf.text for a in blocks[0].query("ATTDEF")] + [t.dxf.text for t in doc.modelspace().query("TEXT")]
+    assert values and all(v.isprintable() for v in values), (path, values)
+print("control characters cross-check ok:", len(named), "drawings")
+
+# Joints of outline runs: POINTs only for the drills, in both exports.
+for path in glob.glob(os.path.join(sys.argv[1], "dxfjoint_*.dxf")):
+    doc = ezdxf.readfile(path)
+    points = {b.name.split("-")[0]: len(b.query("POINT")) for b in doc.blocks if not b.name.startswith("*")}
+    assert points == {"FRONT": 2, "HALF": 0}, (path, points)
+print("joints cross-check ok")

@@ -392,8 +392,11 @@ void NewSetDialog::Command(int id, int code)
     case IDOK: {
         bool taken = false;
         if (p_->existing)
-            for (uint16_t k = 0; k < p_->existing->GetCount() && !taken; ++k)
-                taken = strcmp(p_->existing->GetAt(k)->calib.GetName(), c.GetName()) == 0;
+            for (const MirrCalEntry& e : *p_->existing)
+                if (strcmp(e.calib.GetName(), c.GetName()) == 0) {
+                    taken = true;
+                    break;
+                }
         if (taken)
             Check(19181);
         else if (c.GetName()[0] == 0)
