@@ -174,6 +174,15 @@ int ZeroMoveFilter(HN_NestKus* piece, int stage);
 // outlines do not cross, -2 more than 1000 crossings, -3 out of memory (a unchanged then).
 int CutOverlap(HN_NestKus* a, const HN_NestKus* b);
 
+// True when the overlap removal left the piece's outline no cut of its own: it lies wholly on
+// other pieces. Such a piece is not counted as cut.
+bool CutOutlineRemoved(const HN_NestKus& k);
+
+// Clips the pen lines after the outline (inner lines and contours; drills and texts stay) to
+// the piece's own outline, so that no ink falls outside the piece: 1 clipped, 0 nothing lay
+// outside (the piece unchanged), -3 out of memory (unchanged).
+int CutClipInnerLines(HN_NestKus* k);
+
 // The end of a run (called last by every worker): the object finished, the dialog's caption
 // "Cutting...", command 9999 with the VCD number posted to the dialog. Always 1.
 int CuttingFinished(HWND dialogWindow, Cutclass* cut);
