@@ -232,6 +232,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
         return 0;
     }
     std::unique_ptr<MK_LIST<HN_NestKus>> list;
+    std::vector<int32_t> uncut;
     if (pieces) {
         list.reset(new (std::nothrow) MK_LIST<HN_NestKus>);
         if (!list) {
@@ -253,6 +254,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
             // The pen draws on this piece only: its lines end where its outline does.
             if (CutClipInnerLines(copy.get()) < 0)
                 BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
+            const bool cut = !CutOutlineRemoved(*copy);
             if (copy->flags & HN_NestKus::FLAG_HAS_LINKS) {
                 for (int32_t l = 0; l < pieces[i]->linkCount && l < HN_NestKus::MaxLinks; ++l) {
                     if (!pieces[i]->links[l])
@@ -264,8 +266,10 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
                         BoxId(window, 1139, "too many intersections", 1138, "Overlapping", MB_ICONSTOP);
                 }
             }
-            if (CutOutlineRemoved(*copy))
+            if (cut && CutOutlineRemoved(*copy)) {
                 covered.push_back(PieceName(*s, *copy));
+                uncut.push_back(int32_t(list->GetCount()));
+            }
             if (!list->Add(copy.get())) {
                 log_debug("CutFce->ILCCut, nema pamet pro list");
                 return 0;
@@ -286,6 +290,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
         }
     }
     s->cutting->Open(s, window, list.get(), d.vcd, d.info.name.c_str(), d.vcd, "");
+    s->cutting->uncut = uncut;
     log_debug("CutFce->ILCCut,stop");
     return 1;
 }
