@@ -2,6 +2,7 @@
 // scripted interface (every interface object deleted again), the questions after a cut and
 // before a clear, and the calibration plot, run and window.
 #include "CutRunDouble.h"
+#include "CutterRig.h"
 #include "RegistryFixture.h"
 #include "StationFixture.h"
 #include "nesting/station/window/CalibRunWin.h"
@@ -25,11 +26,16 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The pieces the run told the frame cut, by name index.
+std::vector<uint32_t> g_counted;
 
 HN_NestKus Square(float x, float y, float size)
 {
@@ -56,6 +62,11 @@ bool Called(const RunScript& s, const std::string& call)
 LRESULT CALLBACK FrameBody(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     HN_NestSession* s = HN_FrameSession(w);
+    if (msg == HN_WM_SESSION) {
+        if (LOWORD(wParam) == CHA_CUTTED && lParam)
+            g_counted.push_back(reinterpret_cast<const HN_NestKus*>(lParam)->nameIndex);
+        return 1;
+    }
     if (msg == WM_COMMAND && s) {
         if (HN_CalibCommand(w, *s, LOWORD(wParam)))
             return 0;
@@ -573,4 +584,271 @@ TEST_F(Entries, TheEndOfACalibrationSessionSwitchesTheCalibrationModeOff)
     EXPECT_EQ("PU ;\r\nPB 2,0;\r\nSD 100;\r\n", script.sent);
     EXPECT_EQ(0, table.IsActive()) << "the table is closed";
     session.pieceMenu = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through F9's runner onto an HP-GL plotter on a file
+
+namespace {
+
+struct Vertex
+{
+    float x, y;
+    int down;
+    bool drill = false;
+};
+
+// A piece of its outline and internal points, named by nameIndex, moved by (dx, dy).
+HN_NestKus Piece(uint32_t name, const std::vector<Vertex>& outline, const std::vector<Vertex>& inner, float dx,
+                 float dy, uint16_t innerPen = 2)
+{
+    HN_NestKus k;
+    k.nameIndex = name;
+    k.pointCount = int32_t(outline.size() + inner.size());
+    k.outerCount = int32_t(outline.size());
+    k.points = SvHeapAllocArray<tagAPOINT>(size_t(k.pointCount) + 1);
+    int i = 0;
+    for (const Vertex& v : outline) {
+        ATR a;
+        a.SetPen(1, v.down);
+        k.points[i++] = tagAPOINT(v.x + dx, v.y + dy, a);
+    }
+    for (const Vertex& v : inner) {
+        ATR a;
+        a.SetPen(v.drill ? 1 : innerPen, v.down);
+        if (v.drill)
+            a.SetAtr(uint16_t(a.GetAtr() | 0x10));
+        k.points[i++] = tagAPOINT(v.x + dx, v.y + dy, a);
+    }
+    k.Move(tagAPOINT());
+    return k;
+}
+
+// Plotter units of one thousandth of an inch (the HP-GL unit is 0.025 mm).
+const double Unit = 1.016;
+
+struct Stroke
+{
+    double x0, y0, x1, y1;
+};
+
+// The knife's or the pen's strokes of an HP-GL stream (a PD from where the tool stands), in
+// thousandths of an inch; a stroke of no length is a touch in place.
+std::vector<Stroke> Strokes(const std::string& hpgl)
+{
+    std::vector<Stroke> out;
+    double x = 0, y = 0;
+    for (const auto& m : cutrig::HpglMoves(hpgl)) {
+        const double nx = m[0] / Unit, ny = m[1] / Unit;
+        if (m[2])
+            out.push_back({x, y, nx, ny});
+        x = nx, y = ny;
+    }
+    return out;
+}
+
+double Length(const Stroke& s) { return std::hypot(s.x1 - s.x0, s.y1 - s.y0); }
+
+using Ring = std::vector<std::array<double, 2>>;
+
+Ring Outline(const HN_NestKus& k)
+{
+    Ring p;
+    for (int i = 0; i < k.outerCount; ++i)
+        p.push_back({k.points[i].x, k.points[i].y});
+    return p;
+}
+
+double ToEdges(double x, double y, const Ring& p)
+{
+    double best = 1e30;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        const double ax = p[i][0], ay = p[i][1], bx = p[i + 1][0], by = p[i + 1][1];
+        const double l2 = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+        const double t = l2 > 0 ? std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / l2, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(x - ax - t * (bx - ax), y - ay - t * (by - ay)));
+    }
+    return best;
+}
+
+bool Inside(double x, double y, const Ring& p)
+{
+    bool in = false;
+    for (size_t i = 0, j = p.size() - 1; i < p.size(); j = i++)
+        if ((p[i][1] > y) != (p[j][1] > y) && x < p[i][0] + (y - p[i][1]) * (p[j][0] - p[i][0]) / (p[j][1] - p[i][1]))
+            in = !in;
+    return in;
+}
+
+// What F9's runner made of the pieces on the plotter: the file's stream, the pieces the run told
+// the station cut, and the station's word on pieces laid on others.
+struct FileCut
+{
+    std::string hpgl;
+    std::vector<uint32_t> counted;
+    std::string told;
+    std::string status;
+};
+
+class OnAFile : public Entries {
+protected:
+    FileCut Cut(std::vector<HN_NestKus*> list)
+    {
+        FileCut r;
+        scope.reset();  // the product's interface from here on
+        const std::string file = svtest::TempDir() + "\\laidon.plt";
+        DeleteFileA(file.c_str());
+        cutrig::DefineFileDevice(file);
+        options->system.LeftVCD = 1;
+        options->labels.LabPlaceLabels = 0;
+        g_counted.clear();
+        {
+            svtest::DialogAnswerer a("Overlapping", [&](HWND b) {
+                r.told = BoxText(b);
+                optest::ClickButton(b, IDOK);
+            });
+            EXPECT_EQ(1, ILCCut(frame, list.data(), int32_t(list.size())));
+        }
+        HWND d = cut->GetDialog();
+        EXPECT_NE(nullptr, d) << "no Cutting dialog";
+        if (!d)
+            return r;
+        svtest::ClickDialogButton(d, IDC_CUT_START);
+        const DWORD end = GetTickCount() + 15000;
+        for (;;) {
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&m);
+                DispatchMessageA(&m);
+            }
+            r.status = svtest::WindowText(GetDlgItem(d, IDC_CUT_STATUS));
+            if ((!cut->WorkerAlive() && r.status == "Cutting done") || GetTickCount() > end)
+                break;
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        }
+        r.hpgl = svtest::ReadFileBytes(file);
+        r.counted = g_counted;
+        CloseCut();
+        RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+        return r;
+    }
+};
+
+}  // namespace
+
+// A piece laid on another, answered Ok to "Overlapping": the stretch of its outline that lies on
+// the other is not cut, and no knife goes down in place where it was. A piece that keeps no cut
+// of its own is not counted cut, and the station names it before the cut; the drills of both
+// pieces touch the table at their points as before.
+TEST_F(OnAFile, APieceLaidOnAnotherIsNotCutInPlaceAndCountsAsCutOnlyWhereItIsCut)
+{
+    // A toe cap of 2 x 1.6 inches with a drill and an inner line.
+    const std::vector<Vertex> cap = {{0, 0, 0}, {2000, 0, 1}, {2000, 1200, 1}, {1000, 1600, 1}, {0, 1200, 1}, {0, 0, 1}};
+    const std::vector<Vertex> inner = {{600, 600, 0, true}, {600, 600, 1, true}, {1200, 300, 0}, {1200, 900, 1}};
+    const std::vector<Vertex> box = {{0, 0, 0}, {2000, 0, 1}, {2000, 1800, 1}, {0, 1800, 1}, {0, 0, 1}};
+    const struct Row {
+        const char* what;
+        std::vector<Vertex> other;  // the piece laid on the cap
+        float dx;
+        std::vector<uint32_t> counted;
+        std::vector<std::array<double, 2>> drills;  // one touch each
+    } rows[] = {
+        {"a coincident copy", cap, 0, {2}, {{1600, 1600}, {1600, 1600}}},
+        {"a partly covering copy", cap, 1000, {1, 2}, {{1600, 1600}, {2600, 1600}}},
+        {"a piece that encloses it", box, 0, {2}, {{1600, 1600}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HN_NestKus first = Piece(1, cap, inner, 1000, 1000);
+        HN_NestKus second = Piece(2, row.other, row.other.size() == cap.size() ? inner : std::vector<Vertex>{},
+                                  1000 + row.dx, 1000);
+        first.AddLink(&second);  // the piece under the one laid later, as the placement links them
+        const FileCut r = Cut({&first, &second});
+        first.RemoveLink(nullptr);
+        ASSERT_EQ("Cutting done", r.status) << r.hpgl;
+        std::vector<std::array<double, 2>> touches;
+        for (const Stroke& s : Strokes(r.hpgl))
+            if (Length(s) < 0.5)
+                touches.push_back({s.x1, s.y1});
+        // Every touch in place is a drill, and every drill touches once (a run may go over a
+        // piece more than once: the passes repeat them alike).
+        std::vector<std::array<double, 2>> once = touches;
+        for (const auto& t : touches) {
+            bool drill = false;
+            for (const auto& d : row.drills)
+                drill = drill || std::hypot(t[0] - d[0], t[1] - d[1]) < 2.0;
+            EXPECT_TRUE(drill) << "the knife goes down in place at " << t[0] << "," << t[1] << "\n" << r.hpgl;
+        }
+        for (const auto& d : row.drills) {
+            const auto n = std::count_if(touches.begin(), touches.end(),
+                                         [&](const std::array<double, 2>& t) { return std::hypot(t[0] - d[0], t[1] - d[1]) < 2.0; });
+            EXPECT_GE(n, 1) << "the drill at " << d[0] << "," << d[1];
+        }
+        std::vector<uint32_t> counted = r.counted;
+        std::sort(counted.begin(), counted.end());
+        counted.erase(std::unique(counted.begin(), counted.end()), counted.end());
+        EXPECT_EQ(row.counted, counted);
+        const bool covered = row.counted.size() < 2;
+        EXPECT_EQ(covered, r.told.find("1 piece(s) lie wholly on other pieces") != std::string::npos) << r.told;
+    }
+}
+
+// The pen draws a piece's inner lines on that piece only: a grain line or an inner polyline of a
+// pattern export that reaches beyond the outline is drawn up to the outline, and nothing of it
+// falls on the piece beside; what lies inside is drawn as it stands.
+TEST_F(OnAFile, APenLineEndsAtTheOutlineOfItsOwnPiece)
+{
+    // A strip of 16 x 155 mm, and beside it, 4 mm off, a wider piece.
+    const std::vector<Vertex> strip = {{0, 0, 0}, {630, 0, 1}, {630, 6102, 1}, {0, 6102, 1}, {0, 0, 1}};
+    const std::vector<Vertex> wide = {{800, 0, 0}, {3300, 0, 1}, {3300, 6102, 1}, {800, 6102, 1}, {800, 0, 1}};
+    const struct Row {
+        const char* what;
+        std::vector<Vertex> line;
+        std::vector<Stroke> inside;  // what the pen draws of it
+    } rows[] = {
+        {"inside", {{315, 1000, 0}, {315, 5000, 1}}, {{315, 1000, 315, 5000}}},
+        {"crossing the outline once", {{315, 4000, 0}, {315, 7000, 1}}, {{315, 4000, 315, 6102}}},
+        {"beyond both ends (a 180 mm grain line)", {{315, -600, 0}, {315, 6486, 1}}, {{315, 0, 315, 6102}}},
+        {"wholly outside, on the neighbour", {{1500, 1000, 0}, {1500, 3000, 1}}, {}},
+        {"across the side onto the neighbour", {{100, 2000, 0}, {1900, 3000, 1}}, {{100, 2000, 630, 2000 + 1000.0 * 530 / 1800}}},
+        {"out and back in (a fold)", {{100, 1000, 0}, {1100, 1500, 1}, {100, 2000, 1}},
+         {{100, 1000, 630, 1265}, {630, 1735, 100, 2000}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HN_NestKus a = Piece(1, strip, row.line, 500, 500);
+        HN_NestKus b = Piece(2, wide, {}, 500, 500);
+        const Ring A = Outline(a), B = Outline(b);
+        const FileCut r = Cut({&a, &b});
+        ASSERT_EQ("Cutting done", r.status) << r.hpgl;
+        std::vector<Stroke> lines;
+        for (const Stroke& s : Strokes(r.hpgl)) {
+            bool onOutline = true, ownPiece = true;
+            for (int k = 0; k <= 8; ++k) {
+                const double x = s.x0 + (s.x1 - s.x0) * k / 8, y = s.y0 + (s.y1 - s.y0) * k / 8;
+                const bool onA = ToEdges(x, y, A) < 2.0, onB = ToEdges(x, y, B) < 2.0;
+                onOutline = onOutline && (onA || onB);
+                ownPiece = ownPiece && (onA || onB || Inside(x, y, A));
+            }
+            EXPECT_TRUE(ownPiece) << "ink off its piece: " << s.x0 - 500 << "," << s.y0 - 500 << " to " << s.x1 - 500
+                                  << "," << s.y1 - 500;
+            if (!onOutline && Length(s) > 0.5)
+                lines.push_back(s);
+        }
+        // The line's strokes: each inside stretch, from where it starts to where it ends (the
+        // passes of a run may repeat them).
+        for (const Stroke& w : row.inside) {
+            const double x0 = w.x0 + 500, y0 = w.y0 + 500, x1 = w.x1 + 500, y1 = w.y1 + 500;
+            bool drawn = false;
+            for (const Stroke& s : lines)
+                drawn = drawn || (std::hypot(s.x0 - x0, s.y0 - y0) < 2.0 && std::hypot(s.x1 - x1, s.y1 - y1) < 2.0);
+            EXPECT_TRUE(drawn) << "the inside stretch " << w.x0 << "," << w.y0 << " to " << w.x1 << "," << w.y1 << "\n"
+                               << r.hpgl;
+        }
+        if (row.inside.empty()) {
+            EXPECT_TRUE(lines.empty()) << r.hpgl;
+        }
+        // The nest's own piece keeps its line as drawn.
+        EXPECT_EQ(int32_t(strip.size() + row.line.size()), a.pointCount);
+    }
 }

@@ -289,6 +289,68 @@ TEST(PieceLabels, TheAttemptsShortenTheTextAsTheFormatSays)
     EXPECT_EQ("40.64 cm", lines[2]);
 }
 
+// The label of the demo's settings (size and piece name, font size 210 / 7, no number, no
+// rotation) on a piece of a pattern export: 79 x 72 mm and 300 x 200 mm, a ten-letter name and a
+// six-letter one, the size "-" (an export's "no size") or "7". A size "-" is left out as a width
+// "-" is, so the name is in the label whenever it fits on its own; a real size stays first.
+TEST(PieceLabels, ASizeOfASingleMinusIsLeftOutAndTheNameStaysWhileItFits)
+{
+    const float mm = 1000.0f / 25.4f;
+    const struct {
+        const char* what;
+        float w, h;
+    } pieces[] = {{"79 x 72 mm", 79 * mm, 72 * mm}, {"300 x 200 mm", 300 * mm, 200 * mm}};
+    const char* names[] = {"FRONTPANEL", "COLLAR"};
+    const char* sizes[] = {"-", "7"};
+    DRV_VectText font;
+    const int size = int(210.0f / 7.0f);
+    const auto strokes = [&](const std::string& t) {
+        CLS_IOKUS* k = font.TextToKus(0, 0, 1000, 0, t.c_str(), size, 0, 2);
+        const uint32_t n = k ? k->outlineCount : 0;
+        delete k;
+        return n;
+    };
+    int namedBoth = 0;
+    for (const auto& p : pieces)
+        for (const char* name : names)
+            for (const char* sz : sizes) {
+                const std::vector<P> outline = {{0, 0, true, false}, {p.w, 0, true, false}, {p.w, p.h, true, false},
+                                                {0, p.h, true, false}, {0, 0, true, false}};
+                CLS_IOKUS r = Record(outline, name, sz, "-");
+                const uint32_t before = r.outlineCount;
+                PieceLabeler l;
+                l.BuildPieceLabel(&r, nullptr, 0, 0x1 | 0x4, size, 0, 2, FRECT(0.0f, 0.0f, 0.0f, 0.0f));
+                const uint32_t got = r.outlineCount - before;
+                const std::string row = std::string(p.what) + ", " + name + ", size \"" + sz + "\"";
+                // Does the name fit on its own (one line, angle 0)?
+                CLS_IOKUS alone = Record(outline, name, "", "");
+                PieceLabeler probe;
+                const bool fits = probe.BuildPieceLabel(&alone, nullptr, 0, 0x4, size, 0, 2, FRECT(0, 0, 0, 0)) == 1;
+                const bool minus = strcmp(sz, "-") == 0;
+                if (minus) {
+                    EXPECT_NE(strokes("-"), got) << row << ": a lone minus names nothing";
+                    if (fits)
+                        EXPECT_EQ(strokes(std::string(" ") + name), got) << row << ": the name alone";
+                    else
+                        EXPECT_EQ(0u, got) << row << ": nothing to write";
+                } else {
+                    const std::string both = std::string(sz) + "  " + name;
+                    EXPECT_TRUE(got == strokes(both) || got == strokes(std::string(sz) + " ") + strokes(name) ||
+                                got == strokes(std::string(sz) + " "))
+                        << row << ": " << got;
+                    namedBoth += got != strokes(std::string(sz) + " ");
+                }
+                EXPECT_TRUE(fits || strcmp(p.what, "79 x 72 mm") == 0) << row << ": the large piece takes any name";
+            }
+    EXPECT_GT(namedBoth, 0) << "a real size goes with the name where both fit";
+    // The small piece: the ten-letter name fits alone, not after "- " (the label that named nothing).
+    CLS_IOKUS small = Record({{0, 0, true, false}, {79 * mm, 0, true, false}, {79 * mm, 72 * mm, true, false},
+                              {0, 72 * mm, true, false}, {0, 0, true, false}},
+                             "FRONTPANEL", "", "");
+    PieceLabeler l;
+    EXPECT_EQ(1, l.BuildPieceLabel(&small, nullptr, 0, 0x4, size, 0, 2, FRECT(0, 0, 0, 0)));
+}
+
 TEST(PieceLabels, APlacedLabelGrowsTheOutlineByExactlyItsStrokes)
 {
     CLS_IOKUS r = Record(Square(0, 0, 4000), "Vamp", "41", "W");

@@ -667,15 +667,16 @@ TEST_F(NestExchangeRun, SaveLoadAndCutThroughTheFrameCommands)
 }
 
 // F9 gives the cut only the pieces that a finished cut has not marked cut (a nest brought back
-// from its crash copy keeps the marks), where it used to cut every piece again; on a nest of cut
-// pieces alone the station says so and cuts them again only when the operator says Yes.
+// from its crash copy keeps the marks), where it used to cut every piece again, and says before
+// the cut how many it leaves out; on a nest of cut pieces alone the station says so and cuts them
+// again only when the operator says Yes.
 TEST_F(NestExchangeRun, F9CutsThePiecesNotCutYetAndCutOnesOnlyWhenAsked)
 {
     HostDouble host;
     RunBlock b(parent);
     std::vector<uint32_t> names, oneCut, afterYes;
-    std::string asked;
-    int callsAfterNo = -1;
+    std::string asked, leftOut;
+    int callsAfterNo = -1, callsWhenTold = -1, callsAfterTold = -1;
     bool started = false;
     {
         Driver d;
@@ -693,7 +694,16 @@ TEST_F(NestExchangeRun, F9CutsThePiecesNotCutYetAndCutOnesOnlyWhenAsked)
                 names.push_back(v->pieces[i]->nameIndex);
             HN_SetCutState(v->pieces[0]->flags, 3);
             g_cutAnswer = 0;  // the cut does not start: the nest stays as it is
-            SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
+            {
+                svtest::DialogAnswerer told("Sarvel Nesting", [&](HWND box) {
+                    leftOut = svtest::WindowText(GetDlgItem(box, 59999));
+                    callsWhenTold = g_cutCalls;
+                    optest::ClickButton(box, IDOK);
+                });
+                SendMessageA(frame, WM_COMMAND, LM_CUT, 0);
+                EXPECT_TRUE(told.Answered()) << "nothing said of the cut piece left out";
+            }
+            callsAfterTold = g_cutCalls;
             oneCut = g_cutNames;
             for (int32_t i = 0; i < v->count; ++i)
                 HN_SetCutState(v->pieces[i]->flags, 3);
@@ -723,6 +733,8 @@ TEST_F(NestExchangeRun, F9CutsThePiecesNotCutYetAndCutOnesOnlyWhenAsked)
     }
     ASSERT_EQ(2u, names.size());
     EXPECT_EQ(std::vector<uint32_t>{names[1]}, oneCut) << "the cut piece is not cut again";
+    EXPECT_EQ("1 of the 2 pieces on the table are marked cut: they are left out of this cut.", leftOut);
+    EXPECT_EQ(callsAfterTold - 1, callsWhenTold) << "said before the cut";
     EXPECT_EQ("The pieces on the table are cut already.\r\nCut them again?", asked);
     EXPECT_EQ(0, callsAfterNo) << "No cuts nothing";
     std::sort(names.begin(), names.end());

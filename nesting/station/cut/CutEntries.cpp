@@ -4,6 +4,7 @@
 #include "HN_DeviceChoice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_SessionEvents.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -174,6 +176,34 @@ int HandVacuum(HWND window, HN_NestKus** pieces, int32_t count, uint8_t release,
     return 1;
 }
 
+// The piece as the operator knows it: its name and size.
+std::string PieceName(const HN_NestSession& s, const HN_NestKus& k)
+{
+    const CLS_IOKUS r = k.GetIOKUS(s.layout);
+    std::string t = r.name1 && *r.name1 ? r.name1 : "?";
+    if (r.name2 && *r.name2)
+        t += std::string(" ") + r.name2;
+    return t;
+}
+
+// The pieces whose outline lies wholly on others: their cut is removed, so they are not cut and
+// do not count as cut.
+void TellCovered(HWND window, const std::vector<std::string>& names)
+{
+    char format[256];
+    HN_String(1144, "%d piece(s) lie wholly on other pieces: their outline is not cut and they are not counted as cut:\r\n",
+              format, sizeof format);
+    char head[300];
+    snprintf(head, sizeof head, format, int(names.size()));
+    std::string text = head;
+    for (size_t i = 0; i < names.size() && i < 20; ++i)
+        text += (i ? ", " : "") + names[i];
+    if (names.size() > 20)
+        text += ", ...";
+    log_debug("CutFce->ILCCut, %d pieces lie on others", int(names.size()));
+    HN_MessageBox(window, text, 1138, "Overlapping", MB_ICONINFORMATION);
+}
+
 }  // namespace
 
 int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
@@ -202,6 +232,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
         return 0;
     }
     std::unique_ptr<MK_LIST<HN_NestKus>> list;
+    std::vector<int32_t> uncut;
     if (pieces) {
         list.reset(new (std::nothrow) MK_LIST<HN_NestKus>);
         if (!list) {
@@ -209,6 +240,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
             return 0;
         }
         log_debug("CutFce->ILCCut, start overlapping");
+        std::vector<std::string> covered;
         for (int32_t i = 0; i < count; ++i) {
             if (!pieces[i])
                 continue;
@@ -219,6 +251,10 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
                 log_debug("CutFce->ILCCut, nema pamet pro list");
                 return 0;
             }
+            // The pen draws on this piece only: its lines end where its outline does.
+            if (CutClipInnerLines(copy.get()) < 0)
+                BoxId(window, 1141, "No allocated memory", 1138, "Overlapping", MB_ICONSTOP);
+            const bool cut = !CutOutlineRemoved(*copy);
             if (copy->flags & HN_NestKus::FLAG_HAS_LINKS) {
                 for (int32_t l = 0; l < pieces[i]->linkCount && l < HN_NestKus::MaxLinks; ++l) {
                     if (!pieces[i]->links[l])
@@ -230,12 +266,18 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
                         BoxId(window, 1139, "too many intersections", 1138, "Overlapping", MB_ICONSTOP);
                 }
             }
+            if (cut && CutOutlineRemoved(*copy)) {
+                covered.push_back(PieceName(*s, *copy));
+                uncut.push_back(int32_t(list->GetCount()));
+            }
             if (!list->Add(copy.get())) {
                 log_debug("CutFce->ILCCut, nema pamet pro list");
                 return 0;
             }
         }
         log_debug("CutFce->ILCCut, stop overlapping");
+        if (!covered.empty())
+            TellCovered(window, covered);
     }
     if (d.vacuum) {
         HN_NestView* v = s->View();
@@ -248,6 +290,7 @@ int ILCCut(HWND window, HN_NestKus** pieces, int32_t count)
         }
     }
     s->cutting->Open(s, window, list.get(), d.vcd, d.info.name.c_str(), d.vcd, "");
+    s->cutting->uncut = uncut;
     log_debug("CutFce->ILCCut,stop");
     return 1;
 }

@@ -18,6 +18,7 @@
 #include "runtime/Log.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -359,6 +360,77 @@ struct Crossing
 
 const size_t MaxCrossings = 1000;
 
+// Nearer than this to the other piece's outline (thousandths of an inch), a stretch of the cut
+// piece's outline lies on it: far below one step of any cutter.
+const double Shared = 0.5;
+
+double ToSegment(double x, double y, const tagAPOINT& a, const tagAPOINT& b, double* along = nullptr)
+{
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, l2 = dx * dx + dy * dy;
+    double t = l2 > 0.0 ? ((x - a.x) * dx + (y - a.y) * dy) / l2 : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    if (along)
+        *along = t;
+    return std::hypot(x - a.x - t * dx, y - a.y - t * dy);
+}
+
+// On the other piece's outline, or inside it.
+bool Covered(double x, double y, const tagAPOINT* B, int32_t nb)
+{
+    for (int32_t j = 0; j + 1 < nb; ++j)
+        if (ToSegment(x, y, B[j], B[j + 1]) < Shared)
+            return true;
+    return IsPointInArea(tagAPOINT(float(x), float(y), ATR()), B, nb - 1) != 0;
+}
+
+// The cut stretches of the walked outline that still lie on the other piece, where the two
+// outlines share a stretch or a vertex (collinear edges do not cross, and a crossing at a vertex
+// tells no inside): each knife-down move is split where the other outline's vertices lie on it
+// or its edges cross it, and a part on or inside the other outline goes pen up.
+void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t nb, std::vector<tagAPOINT>& out)
+{
+    std::vector<double> t;
+    out.clear();
+    for (size_t m = 0; m < line.size(); ++m) {
+        const tagAPOINT& q = line[m];
+        if (m == 0 || !q.atr.IsPen()) {
+            out.push_back(q);
+            continue;
+        }
+        const tagAPOINT& p = line[m - 1];
+        const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+        t.assign({0.0, 1.0});
+        for (int32_t j = 0; j + 1 < nb; ++j) {
+            double along = 0.0;
+            if (ToSegment(B[j].x, B[j].y, p, q, &along) < Shared && along > 0.0 && along < 1.0)
+                t.push_back(along);
+            const double ex = double(B[j + 1].x) - B[j].x, ey = double(B[j + 1].y) - B[j].y;
+            const double d = dx * ey - dy * ex;
+            if (d == 0.0)
+                continue;
+            const double wx = double(B[j].x) - p.x, wy = double(B[j].y) - p.y;
+            const double s = (wx * ey - wy * ex) / d, u = (wx * dy - wy * dx) / d;
+            if (s > 0.0 && s < 1.0 && u >= 0.0 && u <= 1.0)
+                t.push_back(s);
+        }
+        std::sort(t.begin(), t.end());
+        for (size_t c = 0; c + 1 < t.size(); ++c) {
+            const double t0 = t[c], t1 = t[c + 1];
+            if (t1 <= t0)
+                continue;
+            const double tm = (t0 + t1) / 2.0;
+            tagAPOINT e = q;
+            if (t1 < 1.0) {
+                e.x = float(p.x + t1 * dx);
+                e.y = float(p.y + t1 * dy);
+            }
+            if (Covered(p.x + tm * dx, p.y + tm * dy, B, nb))
+                e.atr.SetPen(q.atr.GetTypPenAll(), 0);
+            out.push_back(e);
+        }
+    }
+}
+
 }  // namespace
 
 int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
@@ -439,13 +511,173 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
         }
         ++i;
     }
-    // The internal points follow the new outline unchanged.
+    std::vector<tagAPOINT> line, lifted;
+    try {
+        line.assign(out, out + n);
+        LiftShared(line, B, nb, lifted);
+    } catch (const std::bad_alloc&) {
+        SvHeapFree(out);
+        return -3;
+    }
     const int32_t inner = a->pointCount - a->outerCount;
+    if (lifted.size() + size_t(inner) + 1 > room) {
+        SvHeapFree(out);
+        out = SvHeapAllocArray<tagAPOINT>(lifted.size() + size_t(inner) + 1);
+        if (!out)
+            return -3;
+    }
+    std::copy(lifted.begin(), lifted.end(), out);
+    n = lifted.size();
+    // The internal points follow the new outline unchanged.
     for (int32_t i = 0; i < inner; ++i)
         out[n + size_t(i)] = A[a->outerCount + i];
     SvHeapFree(a->points);
     a->points = out;
     a->outerCount = int32_t(n);
     a->pointCount = int32_t(n) + inner;
+    return 1;
+}
+
+bool CutOutlineRemoved(const HN_NestKus& k)
+{
+    if (!k.points || k.outerCount < 2)
+        return false;
+    for (int32_t i = 1; i < k.outerCount && i < k.pointCount; ++i)
+        if (k.points[i].atr.IsPen())
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pen lines kept on their own piece
+
+namespace {
+
+// Even-odd test of the closed polygon of n points (the last joined to the first).
+bool InOutline(double x, double y, const tagAPOINT* o, int32_t n)
+{
+    bool in = false;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+        const double yi = o[i].y, yj = o[j].y;
+        if ((yi > y) != (yj > y)) {
+            const double xc = o[i].x + (y - yi) * (double(o[j].x) - o[i].x) / (yj - yi);
+            if (x < xc)
+                in = !in;
+        }
+    }
+    return in;
+}
+
+// The parameters along p -> q where the segment crosses the outline's edges, sorted, with 0 and 1.
+void Cuts(const tagAPOINT& p, const tagAPOINT& q, const tagAPOINT* o, int32_t n, std::vector<double>& t)
+{
+    t.clear();
+    t.push_back(0.0);
+    t.push_back(1.0);
+    const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
+    for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+        const double ex = double(o[i].x) - o[j].x, ey = double(o[i].y) - o[j].y;
+        const double d = dx * ey - dy * ex;
+        if (d == 0.0)
+            continue;
+        const double wx = double(o[j].x) - p.x, wy = double(o[j].y) - p.y;
+        const double s = (wx * ey - wy * ex) / d;  // along p -> q
+        const double u = (wx * dy - wy * dx) / d;  // along the edge
+        if (s > 0.0 && s < 1.0 && u >= 0.0 && u <= 1.0)
+            t.push_back(s);
+    }
+    std::sort(t.begin(), t.end());
+}
+
+bool PenLine(const ATR& a) { return !a.IsDrill() && !a.IsText(); }
+
+}  // namespace
+
+int CutClipInnerLines(HN_NestKus* k)
+{
+    if (!k || !k->points || k->outerCount < 3 || k->pointCount <= k->outerCount)
+        return 0;
+    const tagAPOINT* P = k->points;
+    const int32_t outer = k->outerCount, total = k->pointCount;
+    // The outline's polygon: its last point may repeat its first.
+    int32_t n = outer;
+    if (n > 3 && P[n - 1].x == P[0].x && P[n - 1].y == P[0].y)
+        --n;
+    std::vector<tagAPOINT> out;
+    std::vector<double> t;
+    bool changed = false;
+    try {
+        out.reserve(size_t(total) + 16);
+        out.assign(P, P + outer);
+        // Where the pen stands after the last kept point of the current line (none: up).
+        bool at = false;
+        tagAPOINT here{};
+        for (int32_t i = outer; i < total; ++i) {
+            const tagAPOINT& q = P[i];
+            const bool stroke = q.atr.IsPen() && i > outer && PenLine(q.atr) && PenLine(P[i - 1].atr);
+            if (!stroke) {
+                if (!PenLine(q.atr)) {
+                    out.push_back(q);  // drills and texts stay as they are
+                    at = false;
+                    continue;
+                }
+                // The start of a line (or a lone point): kept when it lies inside; the move
+                // to it is made by the first stroke that needs it otherwise.
+                if (InOutline(q.x, q.y, P, n)) {
+                    out.push_back(q);
+                    here = q;
+                    at = true;
+                } else {
+                    changed = true;
+                    here = q;
+                    at = false;
+                }
+                continue;
+            }
+            const tagAPOINT& p = P[i - 1];
+            Cuts(p, q, P, n, t);
+            for (size_t c = 0; c + 1 < t.size(); ++c) {
+                const double t0 = t[c], t1 = t[c + 1];
+                if (t1 - t0 <= 0.0)
+                    continue;
+                const double tm = (t0 + t1) / 2.0;
+                const double mx = p.x + tm * (double(q.x) - p.x), my = p.y + tm * (double(q.y) - p.y);
+                if (!InOutline(mx, my, P, n)) {
+                    changed = true;
+                    at = false;
+                    continue;
+                }
+                tagAPOINT a = p, b = q;
+                a.x = float(p.x + t0 * (double(q.x) - p.x));
+                a.y = float(p.y + t0 * (double(q.y) - p.y));
+                b.x = float(p.x + t1 * (double(q.x) - p.x));
+                b.y = float(p.y + t1 * (double(q.y) - p.y));
+                if (t1 >= 1.0)
+                    b = q;
+                if (!at || here.x != a.x || here.y != a.y) {
+                    // Up to where the line comes in.
+                    tagAPOINT up = t0 <= 0.0 ? p : a;
+                    up.atr = q.atr;
+                    up.atr.SetPen(q.atr.GetTypPenAll(), 0);
+                    out.push_back(up);
+                    changed = true;
+                }
+                out.push_back(b);
+                here = b;
+                at = true;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+    if (!changed)
+        return 0;
+    tagAPOINT* points = SvHeapAllocArray<tagAPOINT>(out.size() + 1);
+    if (!points)
+        return -3;
+    std::copy(out.begin(), out.end(), points);
+    SvHeapFree(k->points);
+    k->points = points;
+    k->pointCount = int32_t(out.size());
     return 1;
 }

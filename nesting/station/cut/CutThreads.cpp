@@ -168,6 +168,9 @@ private:
     {
         if (kind_ == Calib || piece < 0 || piece >= page_->count)
             return;
+        // A piece whose outline lies wholly on others is not cut (its drills and lines go out).
+        if (c_.Uncut(piece))
+            return;
         if (code == 2) {
             // Cut once its bytes have left the program and the port, not when they were
             // written: a cutter that stops reading leaves them in the port's queue.

@@ -10,9 +10,11 @@
 #include "common/MK_LIST.h"
 #include "common/Points.h"
 #include <windows.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct HN_NestKus;
 struct HN_NestSession;
@@ -99,6 +101,8 @@ public:
     int PenWithoutTool() const;
     // The worker of the last run exists and has not ended.
     bool WorkerAlive() const;
+    // The piece at this place of the page is one of `uncut`.
+    bool Uncut(int32_t piece) const { return std::find(uncut.begin(), uncut.end(), piece) != uncut.end(); }
     // Waits for the worker of the last run, handling the messages it sends meanwhile.
     void JoinWorker();
     // Stop: the worker stops its device after the point in progress and ends the run.
@@ -131,6 +135,10 @@ public:
     uint8_t zeroFilter;
     int32_t splitX;
     MK_LIST<HN_NestKus>* pieces;
+    // The places in `pieces` of the copies that the overlap removal left with no cut of their
+    // own (set by the cut entry after `Open`): their lines and drills go out, but they are not
+    // counted cut.
+    std::vector<int32_t> uncut;
     CutPage** pages;
     int32_t vcd;
     std::unique_ptr<HN_CutDevice> derOda;
@@ -173,6 +181,14 @@ int ZeroMoveFilter(HN_NestKus* piece, int stage);
 // Turns the stretches of a's outline that run inside b into pen-up moves: 1 done, -1 the
 // outlines do not cross, -2 more than 1000 crossings, -3 out of memory (a unchanged then).
 int CutOverlap(HN_NestKus* a, const HN_NestKus* b);
+
+// True when no point of the piece's outline after its first is a knife-down move.
+bool CutOutlineRemoved(const HN_NestKus& k);
+
+// Clips the pen lines after the outline (inner lines and contours; drills and texts stay) to
+// the piece's own outline, so that no ink falls outside the piece: 1 clipped, 0 nothing lay
+// outside (the piece unchanged), -3 out of memory (unchanged).
+int CutClipInnerLines(HN_NestKus* k);
 
 // The end of a run (called last by every worker): the object finished, the dialog's caption
 // "Cutting...", command 9999 with the VCD number posted to the dialog. Always 1.

@@ -144,10 +144,13 @@ int PieceLabeler::ComposeLines(const CLS_IOKUS* piece, const char* text, uint32_
 {
     if (number > 999)
         number = 0;
-    const char* sizeName = piece->name2 && *piece->name2 ? piece->name2 : nullptr;
+    // A single minus sign or underscore stands for "none" in a size as in a width: printed, it
+    // would be a label of one stroke that names nothing, and it would crowd the name out.
+    const auto named = [](const char* t) { return t && *t && strcmp(t, "-") != 0 && strcmp(t, "_") != 0; };
+    const char* sizeName = named(piece->name2) ? piece->name2 : nullptr;
     const char* widthName = piece->name3 && *piece->name3 ? piece->name3 : nullptr;
     const char* pieceName = piece->name1 && *piece->name1 ? piece->name1 : nullptr;
-    const bool widthShown = widthName && strcmp(widthName, "-") != 0 && strcmp(widthName, "_") != 0;
+    const bool widthShown = named(widthName);
     std::string& l1 = lines[0];
     std::string& l2 = lines[1];
     std::string& l3 = lines[2];
@@ -234,6 +237,19 @@ int PieceLabeler::BuildPieceLabel(CLS_IOKUS* piece, const char* text, uint32_t n
     bool placed = false;
     for (int a = 0; a < 5 && !placed; ++a) {
         n = ComposeLines(piece, text, number, flags, a, perimeter, lines);
+        // An empty first line (no number, size or width before the name) takes no room: the
+        // lines below it move up. An attempt with nothing to write places nothing and does not
+        // end the search.
+        while (n > 1 && lines[0].empty()) {
+            for (int k = 0; k + 1 < n; ++k)
+                lines[k] = lines[k + 1];
+            lines[--n].clear();
+        }
+        bool empty = true;
+        for (int k = 0; k < n; ++k)
+            empty = empty && lines[k].find_first_not_of(' ') == std::string::npos;
+        if (empty)
+            continue;
         int w = 0, h = 0;
         total = 0;
         for (int k = 0; k < n; ++k) {

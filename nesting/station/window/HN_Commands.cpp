@@ -253,6 +253,23 @@ void Cut(HWND window, HN_NestSession& s)
         Message(s, window, 2745, "The pieces on the table are cut already.\r\nCut them again?", 2709, "Sarvel Nesting",
                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
         return;
+    // Some cut, some not: the operator learns before the cut that the cut ones stay out.
+    int32_t done = 0, all = 0;
+    for (int32_t i = 0; i < v->count; ++i)
+        if (v->pieces[i]) {
+            ++all;
+            done += HN_CutState(v->pieces[i]->flags) == 3;
+        }
+    if (anyToCut && done > 0) {
+        char format[256], text[300];
+        HN_String(2746, "%d of the %d pieces on the table are marked cut: they are left out of this cut.",
+                  format, sizeof format);
+        snprintf(text, sizeof text, format, int(done), int(all));
+        char caption[128];
+        HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+        YrnMessageBox(window, text, caption, MB_OK | MB_ICONINFORMATION, HN_ModuleInstance(), window,
+                      YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    }
     ClearSelectionState(s);
     EndGroupMode(window, s);
     FreeCursor(window);
