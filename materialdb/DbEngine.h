@@ -304,6 +304,7 @@ private:
     int Lock();
     void Unlock();
     int ReplayJournal();
+    int SettleJournal(int32_t commit);  // under the lock
     void MarkEndOfRecords();
     std::string JournalPath() const { return m_path + ".jnl"; }
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
