@@ -942,7 +942,8 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
         // Under the lock, against the record as stored: the fields this station changed, the
         // others as they are now.
         std::vector<char> merged(old);
-        bool clash = old[0] == '*' && readAs[0] != '*';
+        const bool deleted = old[0] == '*' && readAs[0] != '*';
+        bool clash = false;
         for (const auto& f : m_fields) {
             if (SameValue(*f, m_record.data(), readAs))
                 continue;  // not changed here: what is stored stays
@@ -950,7 +951,9 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
                 clash = true;  // changed here and elsewhere, each its own way
             memcpy(merged.data() + f->m_offset, m_record.data() + f->m_offset, size_t(f->m_width));
         }
-        if (clash)
+        if (deleted)
+            rc = Fail(DB_ERR_DELETED);
+        else if (clash)
             rc = Fail(DB_ERR_CHANGED);
         else
             memcpy(m_record.data(), merged.data(), m_recordLength);

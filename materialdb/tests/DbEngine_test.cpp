@@ -906,7 +906,7 @@ TEST(DbEngine, AWriteAgainstTheRecordAsReadKeepsOtherStationsFields)
         {"one field, two values", "PRICE", "5", "PRICE", "6", DB_ERR_CHANGED, "calf", 5},
         // A number as another writer stores it is the number read.
         {"another writer's form", "PRICE", "1.5", "NAME", "box", 0, "box", 1.5},
-        {"deleted", nullptr, nullptr, "NAME", "again", DB_ERR_CHANGED, "calf", 1.5},
+        {"deleted", nullptr, nullptr, "NAME", "again", DB_ERR_DELETED, "calf", 1.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
