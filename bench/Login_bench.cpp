@@ -2,6 +2,8 @@
 // of a password, the least a log-in needs (the median of three): the first and the last operator of the file, a super user, a
 // wrong password, initials the file does not know, the install account, and an operator whose
 // record holds the password itself, as older programs wrote it, which that log-in stores anew.
+// Then the two refusals side by side: initials the file does not know against a known operator
+// with a wrong password, whose times must not tell the one from the other (their ratio near 1).
 #include "bench/BenchTimer.h"
 #include "ordermanager/PswFile.h"
 #include <windows.h>
@@ -76,6 +78,8 @@ bool Put(const std::string& path, const std::string& bytes)
 
 // The goals: ratios to the reference timed beside each figure in the same run.
 const double GoalLogin = 1.6;
+// The two refusals: one as long as the other, within the spread of one key derivation.
+const double GoalSameLow = 0.8, GoalSameHigh = 1.25;
 
 int main()
 {
@@ -102,6 +106,7 @@ int main()
         {"install account", "IN", "inst-pw", true},
     };
     int failed = 0;
+    double wrongMs = 0, unknownMs = 0;
     for (const auto& c : cases) {
         bool right = true;
         std::vector<double> runs;
@@ -126,6 +131,17 @@ int main()
             continue;
         }
         svbench::Ratio((std::string("log-in, 100 operators, ") + c.what).c_str(), ms, "one hash", one, GoalLogin);
+        if (strcmp(c.what, "wrong password") == 0)
+            wrongMs = ms;
+        if (strcmp(c.what, "unknown initials") == 0)
+            unknownMs = ms;
+    }
+    if (wrongMs > 0 && unknownMs > 0) {
+        const double ratio = unknownMs / wrongMs;
+        std::printf("log-in refused, unknown initials against a known operator's wrong password: %.3f ms against "
+                    "%.3f ms: %.3f x (goal %.2f to %.2f x): %s\n",
+                    unknownMs, wrongMs, ratio, GoalSameLow, GoalSameHigh,
+                    ratio >= GoalSameLow && ratio <= GoalSameHigh ? "met" : "missed");
     }
     DeleteFileA(path.c_str());
     return failed ? 1 : 0;

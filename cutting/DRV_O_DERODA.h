@@ -82,7 +82,12 @@ public:
     // Valid until the next GetInfoVCD or the object's deletion.
     DRV_O_DERODA_InfoVCD* GetInfoVCD(int number, MTH_Units::UNITS unit);
     int ExportVCD(int number, const char* file);
+    // A device file whose device numbers no list holds (outside 1 to 99) is refused with the
+    // reason (GetErrorReason).
     int ImportVCD(const char* file);
+    // After an ImportVCD that succeeded: the devices it wrote that are not in use (the device
+    // list does not show them) and how they come into use; empty when there are none.
+    const char* GetImportNote();
 
     // The driver.
     int InitDriver();
@@ -205,4 +210,5 @@ private:
     int32_t* m_vcdTable;  // 100 flags ("AccessVCD"), process heap, owned
     int32_t m_workMode;
     CLS_String m_reason;  // see GetErrorReason
+    CLS_String m_importNote;  // see GetImportNote
 };

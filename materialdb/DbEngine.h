@@ -28,6 +28,7 @@ enum : int {
     DB_ERR_FIELD = -210,     // bad field description (name, type, width, decimals)
     DB_ERR_VALUE = -230,     // a value that does not fit its field
     DB_ERR_CHANGED = -240,   // a field this write changes was changed at another station since it was read
+    DB_ERR_DELETED = -241,   // the record this write changes was deleted at another station since it was read
     DB_ERR_EXPR = -400,      // key expression the engine cannot evaluate
     DB_ERR_TAG = -410,       // bad tag description
     DB_ERR_INDEX = -420,     // index file damaged or not of the compound kind
@@ -237,8 +238,9 @@ public:
     // Writes the fields of the record buffer that differ from `readAs` (the record as this
     // station read it, RecordLength bytes); every other field, and the deletion mark, keep what
     // is stored, so that what another station wrote since is not put back. When another station
-    // changed one of those fields too (to another value), or deleted the record, nothing is
-    // written: -1 with DB_ERR_CHANGED. The buffer holds the record as written.
+    // changed one of those fields too (to another value), nothing is written: -1 with
+    // DB_ERR_CHANGED; when it deleted the record, -1 with DB_ERR_DELETED. The buffer holds the
+    // record as written.
     int Write(int32_t rec, const char* readAs);
     int Deleted() const { return m_record.empty() ? 0 : m_record[0] == '*'; }
     // Set or clear the current record's mark; a stored record is written at once.
@@ -304,6 +306,7 @@ private:
     int Lock();
     void Unlock();
     int ReplayJournal();
+    int SettleJournal(int32_t commit);  // under the lock
     void MarkEndOfRecords();
     std::string JournalPath() const { return m_path + ".jnl"; }
     int RewriteWhole(const std::vector<char>& records, uint32_t count);

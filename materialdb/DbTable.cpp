@@ -31,7 +31,11 @@ constexpr uint32_t kCacheBytes = 64 * 1024;
 constexpr uint32_t kNearBytes = 1024;
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
-constexpr uint32_t kJournalMagic = 0x314A5653;  // "SVJ1"
+// A journal holds one record's rewrite: "SVJ1" (as earlier stations write it) the new bytes
+// alone; "SVJ2" also the table's change counter and the record's bytes as the writer found them,
+// so that a later open or commit can tell whether the record is still as the writer left it.
+constexpr uint32_t kJournalMagic = 0x314A5653;   // "SVJ1"
+constexpr uint32_t kJournalMagic2 = 0x324A5653;  // "SVJ2"
 // Every change to the table other than an append adds 1 to this counter in the header (bytes
 // the format keeps for multi-user use), so that other stations know to read it again.
 constexpr uint32_t kChangesOffset = 16;
@@ -512,9 +516,6 @@ void CLS_DbTable::Unlock()
     UnlockFileEx(m_file, 0, 1, 0, &ov);
 }
 
-// A rewrite left in the journal by a writer that stopped between journal and table is put
-// into the table; a journal that was not completely written is dropped (the table was not
-// touched yet).
 // A writer stopped between an appended record and the count in the header leaves that record
 // past the count, where the end mark behind the counted records was: readers of the format that
 // read up to the mark take it for a record. The mark goes back behind the counted records (best
@@ -540,35 +541,92 @@ void CLS_DbTable::MarkEndOfRecords()
     m_context->SetError(error);
 }
 
+// A rewrite left in the journal by a writer that stopped between journal and table is put
+// into the table; a journal that was not completely written is dropped (the table was not
+// touched yet).
 int CLS_DbTable::ReplayJournal()
+{
+    if (GetFileAttributesA(JournalPath().c_str()) == INVALID_FILE_ATTRIBUTES)
+        return 0;
+    if (Lock() != 0)
+        return -1;
+    // The counter as it stands now, under the lock: the journal is judged against it.
+    int rc = RefreshLocked();
+    if (rc == 0)
+        rc = SettleJournal(0);
+    Unlock();
+    DropCache();
+    return rc;
+}
+
+// Under the lock, at open (`commit` 0) and before every commit (the record it changes, 0 for
+// none or for all): a journal found now is a writer's that stopped between its journal and the
+// journal's removal (a writer removes it before it lets go of the lock). Its record is put as
+// the journal holds it only while the record is as that writer left it: no change counted
+// since but the writer's own, every byte the old one or the new one. A later commit to the
+// record (another station's delete, recall or edit) stays, and the journal is dropped. A commit
+// that comes now to the same record takes its place, once a torn record is made whole; a commit
+// to another record, or an append, leaves the replay to be done.
+int CLS_DbTable::SettleJournal(int32_t commit)
 {
     const std::string jpath = JournalPath();
     if (GetFileAttributesA(jpath.c_str()) == INVALID_FILE_ATTRIBUTES)
         return 0;
-    if (Lock() != 0)
-        return -1;
     std::string j;
-    if (sv::LoadWholeFile(jpath, j, 16 + 0x10000) && j.size() >= 16 &&
-        Get32(j.data()) == kJournalMagic) {
-        const uint32_t offset = Get32(j.data() + 4);
-        const uint32_t length = Get32(j.data() + 8);
-        if (length == m_recordLength && j.size() == 16 + size_t(length) &&
-            Checksum(j.data(), 12 + length) == Get32(j.data() + 12 + length) &&
-            offset >= m_headerLength &&
-            uint64_t(offset) + length <= uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength &&
-            (offset - m_headerLength) % m_recordLength == 0) {
-            // Other stations learn of the record as of any other write.
-            if (WriteAt(offset, j.data() + 12, length) != 0 ||
-                CountChange((offset - m_headerLength) / m_recordLength + 1) != 0) {
-                Unlock();
-                return -1;
-            }
-            FlushFileBuffers(m_file);
+    const char* image = nullptr;  // the new bytes
+    const char* found = nullptr;  // the bytes as the writer found them ("SVJ2")
+    uint32_t offset = 0, counter = 0;
+    const uint32_t length = m_recordLength;
+    if (sv::LoadWholeFile(jpath, j, 20 + 2 * 0x10000) && j.size() >= 16 && Get32(j.data() + 8) == length) {
+        offset = Get32(j.data() + 4);
+        if (Get32(j.data()) == kJournalMagic && j.size() == 16 + size_t(length) &&
+            Checksum(j.data(), 12 + length) == Get32(j.data() + 12 + length)) {
+            image = j.data() + 12;
+        } else if (Get32(j.data()) == kJournalMagic2 && j.size() == 20 + 2 * size_t(length) &&
+                   Checksum(j.data(), 16 + 2 * size_t(length)) == Get32(j.data() + 16 + 2 * length)) {
+            counter = Get32(j.data() + 12);
+            found = j.data() + 16;
+            image = found + length;
         }
     }
+    // A journal not written whole: the table was not touched yet.
+    if (!image || offset < m_headerLength ||
+        uint64_t(offset) + length > uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength ||
+        (offset - m_headerLength) % m_recordLength != 0) {
+        DeleteFileA(jpath.c_str());
+        return 0;
+    }
+    const uint32_t rec = (offset - m_headerLength) / m_recordLength + 1;
+    std::vector<char> now(length);
+    if (ReadAt(offset, now.data(), length) != 0)
+        return -1;
+    const bool written = memcmp(now.data(), image, length) == 0;
+    bool asLeft = true;
+    bool counted = false;  // the writer's change counted: it stopped only before removing the journal
+    bool torn = false;
+    if (found) {
+        for (uint32_t i = 0; i < length && asLeft; ++i)
+            asLeft = now[i] == found[i] || now[i] == image[i];
+        const uint32_t changedRec = Get32(m_header.data() + kChangedRecOffset);
+        const uint32_t changedFor = Get32(m_header.data() + kChangedForOffset);
+        counted = m_changes == counter + 1 && changedRec == rec && changedFor == m_changes;
+        asLeft = asLeft && (m_changes == counter || counted);
+        torn = asLeft && !written && memcmp(now.data(), found, length) != 0;
+    }
+    // A journal of the earlier form does not tell how the writer found the record: a commit to
+    // the record drops it.
+    if (asLeft && (commit != int32_t(rec) || torn) && (!written || !counted)) {
+        // Other stations learn of the record as of any other write.
+        if ((!written && WriteAt(offset, image, length) != 0) || CountChange(rec) != 0 || !FlushFileBuffers(m_file))
+            return Fail(DB_ERR_WRITE);
+        if (m_index) {
+            for (auto& t : m_index->m_tags)
+                if (t->Rekey(image, rec))
+                    m_index->m_dirty = true;
+        }
+        DropCache();
+    }
     DeleteFileA(jpath.c_str());
-    Unlock();
-    DropCache();
     return 0;
 }
 
@@ -877,12 +935,15 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
     }
     const uint64_t offset = uint64_t(m_headerLength) + uint64_t(rec - 1) * m_recordLength;
     std::vector<char> old(m_recordLength);
-    int rc = ReadAt(offset, old.data(), m_recordLength);
+    int rc = SettleJournal(rec);
+    if (rc == 0)
+        rc = ReadAt(offset, old.data(), m_recordLength);
     if (rc == 0 && readAs) {
         // Under the lock, against the record as stored: the fields this station changed, the
         // others as they are now.
         std::vector<char> merged(old);
-        bool clash = old[0] == '*' && readAs[0] != '*';
+        const bool deleted = old[0] == '*' && readAs[0] != '*';
+        bool clash = false;
         for (const auto& f : m_fields) {
             if (SameValue(*f, m_record.data(), readAs))
                 continue;  // not changed here: what is stored stays
@@ -890,21 +951,27 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
                 clash = true;  // changed here and elsewhere, each its own way
             memcpy(merged.data() + f->m_offset, m_record.data() + f->m_offset, size_t(f->m_width));
         }
-        if (clash)
+        if (deleted)
+            rc = Fail(DB_ERR_DELETED);
+        else if (clash)
             rc = Fail(DB_ERR_CHANGED);
         else
             memcpy(m_record.data(), merged.data(), m_recordLength);
     }
     // The new bytes go to a flushed journal first, so a stop in the middle of the table's
-    // write is repaired by the next open.
+    // write is repaired by the next open; with them the record as found and the change
+    // counter, by which a later open or commit tells whether the record changed since.
     const std::string jpath = JournalPath();
     if (rc == 0) {
-        std::vector<char> j(16 + m_recordLength);
-        Put32(j.data(), kJournalMagic);
+        const uint32_t n = m_recordLength;
+        std::vector<char> j(20 + 2 * size_t(n));
+        Put32(j.data(), kJournalMagic2);
         Put32(j.data() + 4, uint32_t(offset));
-        Put32(j.data() + 8, m_recordLength);
-        memcpy(j.data() + 12, m_record.data(), m_recordLength);
-        Put32(j.data() + 12 + m_recordLength, Checksum(j.data(), 12 + m_recordLength));
+        Put32(j.data() + 8, n);
+        Put32(j.data() + 12, m_changes);
+        memcpy(j.data() + 16, old.data(), n);
+        memcpy(j.data() + 16 + n, m_record.data(), n);
+        Put32(j.data() + 16 + 2 * n, Checksum(j.data(), 16 + 2 * size_t(n)));
         HANDLE h = ::CreateFileA(jpath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD put = 0;
@@ -982,6 +1049,8 @@ int CLS_DbTable::WriteDeletionFlag(char flag)
         return -1;
     const uint64_t offset = uint64_t(m_headerLength) + uint64_t(m_recNo - 1) * m_recordLength;
     int rc = RefreshLocked();
+    if (rc == 0)
+        rc = SettleJournal(m_recNo);
     if (rc == 0)
         rc = WriteAt(offset, &flag, 1);
     if (rc == 0)
@@ -1075,6 +1144,8 @@ int CLS_DbTable::Pack()
     std::vector<char> all;
     int rc = RefreshLocked();
     if (rc == 0)
+        rc = SettleJournal(0);
+    if (rc == 0)
         rc = ReadAllRecords(all);
     uint32_t kept = 0;
     if (rc == 0) {
@@ -1115,6 +1186,12 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
     std::vector<char> all(records, records + size_t(count) * m_recordLength);
     if (Lock() != 0)
         return -1;
+    // A journal left behind is settled first: should the file not be replaced (another station
+    // has it open), its record is not left torn.
+    if (RefreshLocked() != 0 || SettleJournal(0) != 0) {
+        Unlock();
+        return -1;
+    }
     if (RewriteWhole(all, uint32_t(count)) != 0)  // releases the lock
         return -1;
     m_count = uint32_t(count);

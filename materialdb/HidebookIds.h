@@ -85,6 +85,7 @@
 #define IDS_NA_DELETE 3155
 #define IDS_TABLE_IN_USE 3156
 #define IDS_CHANGED_ELSEWHERE 3157
+#define IDS_DELETED_ELSEWHERE 3158
 
 // The material dialog.
 #define IDC_EM_COEF 2401

@@ -121,7 +121,7 @@ public:
     // Modes 0 edit, 1 copy, 2 new. 1 on success. An edit given the material as it was read
     // (`readAs`) writes only the fields that differ from it, over what is stored now; it is
     // refused (0, EngineError DB_ERR_CHANGED) when another station changed one of those fields
-    // too, or deleted the material, since it was read.
+    // too since it was read, or (DB_ERR_DELETED) deleted the material.
     int WriteMaterial(PIECE_INFO info, int32_t record, int mode, const PIECE_INFO* readAs = nullptr);
     // The table engine's code of the last failure.
     int EngineError() const { return m_context.Error(); }

@@ -2,6 +2,7 @@
 #include "OM_Options.h"
 #include "runtime/Log.h"
 #include <bcrypt.h>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <set>
@@ -190,7 +191,18 @@ bool IsHashText(const char* field)
     return field && strncmp(field, kPrefix, kPrefixSize) == 0;
 }
 
-bool VerifyPassword(const char* typed, const std::string& stored)
+const std::string& StandInRecord()
+{
+    // A fixed salt and a key of zeros: a derived key that is all zeros is not to be met.
+    static const std::string record = [] {
+        const std::string salt(kSaltSize, '\x5A');
+        const uint8_t key[kKeySize] = {};
+        return SaltedText(salt, key, sizeof key);
+    }();
+    return record;
+}
+
+bool VerifyPassword(const char* typed, const std::string& stored, int* derivations)
 {
     if (!typed)
         return false;
@@ -208,6 +220,8 @@ bool VerifyPassword(const char* typed, const std::string& stored)
             return false;  // made on a machine whose salt this one does not have
     }
     uint8_t derived[kKeySize];
+    if (derivations)
+        ++*derivations;
     if (!Derive(typed, salt, derived))
         return false;
     const bool same = SameText(std::string(reinterpret_cast<char*>(derived), sizeof derived), key);
@@ -655,18 +669,34 @@ int CLS_PswFile::LogIn(const char* initials, const char* typed, std::string* nam
         return -1;
     std::vector<Record> records;
     ReadAll(&records);
+    const uint8_t lists[] = {psw::kSuperUsers, psw::kOperators, psw::kInstall};
     int index = -1;
-    for (uint8_t bit : {psw::kSuperUsers, psw::kOperators, psw::kInstall}) {
+    int derivations = 0;
+    for (uint8_t bit : lists) {
         for (size_t k = records.size(); index < 0 && k-- > 0;) {
             const Record& r = records[k];
-            if ((r.flags & (1u << bit)) && r.initials == initials && psw::VerifyPassword(typed, r.password))
+            if ((r.flags & (1u << bit)) && r.initials == initials &&
+                psw::VerifyPassword(typed, r.password, &derivations))
                 index = int(k);
         }
         if (index >= 0)
             break;
     }
-    if (index < 0)
+    if (index < 0) {
+        // A refusal costs the same for initials the file does not know as for an operator's
+        // wrong password: as many key derivations as the initials with the most records to
+        // try would cost, made up over a stand-in record, so that the time of the answer does
+        // not tell which initials exist.
+        std::map<std::string, int> tries;
+        int most = 1;
+        for (const Record& r : records)
+            for (uint8_t bit : lists)
+                if (r.flags & (1u << bit))
+                    most = std::max(most, ++tries[r.initials]);
+        while (derivations < most)
+            psw::VerifyPassword(typed, psw::StandInRecord(), &derivations);
         return -1;
+    }
     std::string field = records[size_t(index)].password;
     const psw::Form form = psw::FormOf(field);
     if (form == psw::Form::Clear || form == psw::Form::MachineSalted) {

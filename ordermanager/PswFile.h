@@ -50,7 +50,11 @@ Form FormOf(const std::string& field);
 // Any hash text, damaged ones included: none of them is a password.
 bool IsHashText(const char* field);
 // Whether a typed password is the one a stored field holds (any form; a damaged one never).
-bool VerifyPassword(const char* typed, const std::string& stored);
+// `derivations`, when given, counts the keys derived for the answer (0 or 1).
+bool VerifyPassword(const char* typed, const std::string& stored, int* derivations = nullptr);
+// A salted hash record that no password opens: verifying against it costs what verifying
+// against an operator's record costs.
+const std::string& StandInRecord();
 // A machine-salted hash in the salted form with this machine's salt (the same key, so the same
 // password when this machine's salt made it); any other field as it is. For comparing stored
 // fields only: it is never written.

@@ -12,8 +12,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 namespace {
@@ -286,16 +288,49 @@ int DRV_O_DERODA::ExportVCD(int number, const char* file)
 
 namespace {
 
+// The device numbers that the check of an imported device file saw it write.
+thread_local std::set<int>* t_seen = nullptr;
+
+// The device a key of the file belongs to ("...\VCD\VCD<n>" and below): true with its number
+// text; false for a key above the devices (the list's own key).
+bool DeviceKeyNumber(const std::string& key, std::string& number)
+{
+    const std::string mark = "\\VCD\\VCD";
+    const size_t at = key.rfind(mark);
+    if (at == std::string::npos)
+        return false;
+    const size_t from = at + mark.size();
+    const size_t end = key.find('\\', from);
+    number = key.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    return true;
+}
+
 // The values of an imported device file: a device name longer than the device list holds would
-// make a device the list never shows; the loader folder as DRV_O_LoaderImportCheck judges it.
+// make a device the list never shows, and so would a device number the list never holds; the
+// loader folder as DRV_O_LoaderImportCheck judges it.
 const char* DeviceFileCheck(const std::string& key, const std::string& name, DWORD type, const std::string& data)
 {
+    static thread_local std::string reason;
+    std::string number;
+    if (DeviceKeyNumber(key, number)) {
+        // "VCD-1" is the template device the device dialogs start from, not a device of the list.
+        const long n = number.empty() ? -2 : strtol(number.c_str(), nullptr, 10);
+        if (number != "-1") {
+            if (std::to_string(n) != number || n < 1 || n > 99) {
+                reason = "device VCD" + number +
+                         " refused: no device list holds it (the devices are numbered 1 to 99), so nothing could "
+                         "ever put it in use";
+                return reason.c_str();
+            }
+            if (t_seen)
+                t_seen->insert(int(n));
+        }
+    }
     if (lstrcmpiA(name.c_str(), "NameVCD") == 0) {
         const size_t longest = sizeof(DRV_O_DERODA_Info::Name) - 1;
         if (type != REG_SZ)
             return "\"NameVCD\" must be a text";
         if (strlen(data.c_str()) > longest) {
-            static thread_local std::string reason;
             reason = "\"NameVCD\" refused: a device name of " + std::to_string(strlen(data.c_str())) +
                      " characters is longer than the " + std::to_string(longest) + " the device list shows";
             return reason.c_str();
@@ -306,9 +341,15 @@ const char* DeviceFileCheck(const std::string& key, const std::string& name, DWO
 
 }  // namespace
 
+const char* DRV_O_DERODA::GetImportNote()
+{
+    return m_importNote.c_str() ? m_importNote.c_str() : "";
+}
+
 int DRV_O_DERODA::ImportVCD(const char* file)
 {
     m_reason = CLS_String("");
+    m_importNote = CLS_String("");
     if (!file) {
         m_lastError = 2;
         return 0;
@@ -326,7 +367,11 @@ int DRV_O_DERODA::ImportVCD(const char* file)
     std::string allowed = "HKEY_CURRENT_USER\\" + OPT_RegOptions::KeyPath(m_brandRoot.c_str(), m_productKey.c_str(), "VCD", 1);
     // A device file may not make the next connect load code from outside the installation, nor
     // make a device the device list cannot show.
-    if (!reg->ImportFromFile(file, allowed.c_str(), &DeviceFileCheck)) {
+    std::set<int> seen;
+    t_seen = &seen;
+    const int imported = reg->ImportFromFile(file, allowed.c_str(), &DeviceFileCheck);
+    t_seen = nullptr;
+    if (!imported) {
         log_error("Device file %s refused, %s", file, reg->GetImportError());
         m_reason = CLS_String(reg->GetImportError());
         m_lastError = 2;
@@ -336,6 +381,42 @@ int DRV_O_DERODA::ImportVCD(const char* file)
     if (m_vcdTable) {
         reg->GetBinary("AccessVCD", m_vcdTable, 400, m_vcdTable, 400, 1);
         m_vcdCount = DRV_O_CountVCD(m_vcdTable);
+    }
+    // A device the file wrote whose number the list has not in use stays out of the list until
+    // a device added takes its number (Add takes the lowest free one) or a whole list that holds
+    // it is imported: the operator is told which and how.
+    std::string note;
+    for (int n : seen) {
+        if (m_vcdTable && m_vcdTable[n] != 0)
+            continue;
+        int before = 1;  // the Adds until this number: the free numbers up to it
+        for (int k = 1; k < n; ++k)
+            before += m_vcdTable && m_vcdTable[k] == 0 ? 1 : 0;
+        char name[100] = {};
+        if (std::unique_ptr<OPT_RegOptions> vcd = Reg(m_brandRoot, m_productKey, DRV_O_VcdSection(n)))
+            vcd->GetString("NameVCD", "Undefined Name", name, sizeof name, 1);
+        // The name on a line of its own: it may be 99 characters long.
+        char line[400];
+        if (before == 1)
+            snprintf(line, sizeof line,
+                     "VCD%d \"%s\":\n    the next device added (Add) takes number %d and starts from these settings\n"
+                     "    (with the name typed there, and when the same model is chosen).\n",
+                     n, name, n);
+        else {
+            const int last = before % 100 >= 11 && before % 100 <= 13 ? 0 : before % 10;
+            const char* th = last == 1 ? "st" : last == 2 ? "nd" : last == 3 ? "rd" : "th";
+            snprintf(line, sizeof line,
+                     "VCD%d \"%s\":\n    Add takes the lowest free number (now %d), so number %d comes into use\n"
+                     "    with the %d%s device added from now, from these settings.\n",
+                     n, name, DRV_O_LowestFreeVCD(m_vcdTable), n, before, th);
+        }
+        note += line;
+    }
+    if (!note.empty()) {
+        note = "Written, but not in use, so the device list does not show them:\n" + note +
+               "A file of the whole device list (Export, answered Yes) puts its devices in use\nas it is imported.";
+        log_debug("Device file %s: %s", file, note.c_str());
+        m_importNote = CLS_String(note.c_str());
     }
     return 1;
 }

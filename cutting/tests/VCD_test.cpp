@@ -344,6 +344,11 @@ TEST(CuttingVCD, DeviceNamesTheListCannotHoldAreRefused)
         char read[100] = "";
         OPT_RegOptions(root.Root(), root.Product(), "VCD\\VCD9").GetString("NameVCD", "", read, sizeof read, 1);
         EXPECT_EQ(name, read);
+        // Number 9 is not in use: the list does not show it, and the import says so.
+        EXPECT_EQ(0, d->SelectVCD(9));
+        const std::string note = d->GetImportNote();
+        EXPECT_NE(std::string::npos, note.find("VCD9 \"" + name + "\":\n")) << note;
+        EXPECT_NE(std::string::npos, note.find("with the 8th device added")) << note;
     }
 }
 

@@ -90,6 +90,37 @@ protected:
         ShowWindow(page, SW_SHOW);
         Notify(PSN_SETACTIVE);
     }
+    // The page in a sheet window that takes the mouse (a static control lets clicks through to
+    // what lies below it), for the operator's clicks.
+    void OpenPageInSheet()
+    {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(nullptr);
+        wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
+        wc.lpszClassName = "DgtDevicesSheet";
+        RegisterClassA(&wc);
+        DestroyWindow(owner);
+        owner = CreateWindowExA(0, wc.lpszClassName, "Sheet", WS_POPUP | WS_VISIBLE, 40, 40, 480, 400, nullptr,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(nullptr, owner);
+        OpenPage();
+        EnableWindow(page, TRUE);  // the template makes the page disabled; the sheet enables the one it shows
+    }
+    // The operator's click on Import, where the screen shows the button (once it shows it there).
+    void ClickImport()
+    {
+        SetForegroundWindow(owner);
+        HWND button = GetDlgItem(page, 1021);
+        RECT r;
+        ASSERT_TRUE(GetWindowRect(button, &r));
+        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        const DWORD until = GetTickCount() + 10000;
+        while (WindowFromPoint(at) != button && GetTickCount() < until)
+            svtest::PumpMessages(20);
+        ASSERT_EQ(button, WindowFromPoint(at)) << "the Import button is not on the screen";
+        svtest::InputClick(at.x, at.y);
+    }
     LONG_PTR Notify(UINT code)
     {
         NMHDR h{GetParent(page), 0, code};
@@ -280,19 +311,6 @@ void AnswerFile(HWND d, const std::string& path)
     svtest::ClickDialogButton(d, IDOK);
 }
 
-// The texts of a box's static controls, in order.
-std::string BoxText(HWND box)
-{
-    std::string text;
-    EnumChildWindows(box, [](HWND w, LPARAM p) -> BOOL {
-        char cls[32] = {};
-        GetClassNameA(w, cls, sizeof cls);
-        if (_stricmp(cls, "Static") == 0 && (GetWindowLongA(w, GWL_STYLE) & SS_TYPEMASK) != SS_ICON)
-            *reinterpret_cast<std::string*>(p) += svtest::WindowText(w) + "\n";
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&text));
-    return text;
-}
 
 std::string Escaped(const std::string& s)
 {
@@ -362,7 +380,7 @@ TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
                 svtest::ClickDialogButton(d, IDYES);
                 return;
             }
-            refusal = BoxText(d);
+            refusal = cutrig::BoxText(d);
             svtest::ClickDialogButton(d, IDOK);
         }, 10000, 2);
         Click(1021);
@@ -393,22 +411,10 @@ TEST_F(Devices, TheRealInterfaceExportsAndImportsTheDeviceList)
 // and nothing of it is written. A device that already names such a folder says why at connect.
 TEST_F(Devices, ARefusedDeviceFileSaysWhyAtImportAndAtConnect)
 {
-    // A sheet window that takes the mouse (a static control lets clicks through to what lies
-    // below it).
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.hInstance = GetModuleHandleA(nullptr);
-    wc.hbrBackground = HBRUSH(COLOR_BTNFACE + 1);
-    wc.lpszClassName = "DgtDevicesSheet";
-    RegisterClassA(&wc);
-    DestroyWindow(owner);
-    owner = CreateWindowExA(0, wc.lpszClassName, "Sheet", WS_POPUP | WS_VISIBLE, 40, 40, 480, 400, nullptr, nullptr,
-                            GetModuleHandleA(nullptr), nullptr);
-    ASSERT_NE(nullptr, owner);
     DefineThreeDevices();
     dgt::CuttingOptions().ActualDevice = 0;
-    OpenPage();
-    EnableWindow(page, TRUE);  // the template makes the page disabled; the sheet enables the one it shows
+    OpenPageInSheet();
+    ASSERT_FALSE(HasFatalFailure());
     const std::vector<std::string> all{"Alpha", "Beta", "Gamma"};
     ASSERT_EQ(all, svtest::ListBoxLines(List()));
     // A loader library planted outside the installation.
@@ -435,22 +441,12 @@ TEST_F(Devices, ARefusedDeviceFileSaysWhyAtImportAndAtConnect)
                 svtest::ClickDialogButton(d, IDYES);
                 return;
             }
-            refusal = BoxText(d);
+            refusal = cutrig::BoxText(d);
             svtest::SaveScreenshot("DgtImportRefused");
             svtest::ClickDialogButton(d, IDOK);
         }, 20000, 2);
-        // The operator's click on Import.
-        SetForegroundWindow(owner);
-        RECT r;
-        ASSERT_TRUE(GetWindowRect(GetDlgItem(page, 1021), &r));
-        const POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-        // The click goes where the operator sees the button: wait until the screen shows it there.
-        HWND button = GetDlgItem(page, 1021);
-        const DWORD until = GetTickCount() + 10000;
-        while (WindowFromPoint(at) != button && GetTickCount() < until)
-            svtest::PumpMessages(20);
-        ASSERT_EQ(button, WindowFromPoint(at)) << "the Import button is not on the screen";
-        svtest::InputClick(at.x, at.y);
+        ClickImport();
+        ASSERT_FALSE(HasFatalFailure());
         EXPECT_TRUE(open.Answered());
         EXPECT_TRUE(station.Answered());
     }
@@ -492,5 +488,90 @@ TEST_F(Devices, ARefusedDeviceFileSaysWhyAtImportAndAtConnect)
     EXPECT_NE(std::string::npos, text.find("the folder lies outside the install folder")) << text;
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(marker.c_str())) << "the planted library ran";
     d.reset();
+    RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
+}
+
+// A device file as another station exports one device ("No - only selected VCD": the device's
+// keys alone), with its number changed, imported with the page's Import button: a device the
+// list holds is shown with what the file gave it; a free number is written and named, with how
+// it comes into use; a number no list holds is refused in words, and nothing of it is written.
+TEST_F(Devices, EveryImportedDeviceIsListedOrNamed)
+{
+    DefineThreeDevices();
+    dgt::CuttingOptions().ActualDevice = 0;
+    OpenPageInSheet();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ((std::vector<std::string>{"Alpha", "Beta", "Gamma"}), svtest::ListBoxLines(List()));
+    // Device 2 exported alone, as the other station's file.
+    const std::string exported = svtest::TempDir() + "\\ONE.REG";
+    {
+        std::unique_ptr<HN_CutDevice> d = HN_MakeCutDevice(MTH_Units::MM);
+        ASSERT_TRUE(d);
+        ASSERT_EQ(1, d->ExportVCD(2, exported.c_str()));
+    }
+    const std::string one = svtest::ReadFileBytes(exported);
+    ASSERT_NE(std::string::npos, one.find("\\VCD\\VCD2]"));
+    ASSERT_EQ(std::string::npos, one.find("AccessVCD"));
+    const std::string longName(99, 'L');
+    struct Case {
+        const char* number;
+        std::string name;
+        bool listed;             // then in the device list
+        const char* words;       // else what the operator is told
+        bool written;
+    };
+    const Case cases[] = {
+        {"3", "Gamma from the other station", true, nullptr, true},
+        {"4", "Delta", false, "the next device added (Add) takes number 4", true},
+        {"9", longName, false, "so number 9 comes into use\n    with the 6th device added", true},
+        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false},
+        {"0", "Zero", false, "device VCD0 refused: no device list holds it", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("VCD") + c.number);
+        const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Beta", c.number, c.name);
+        ASSERT_NE(std::string::npos, text.find("\"" + c.name + "\""));
+        const std::string file = svtest::TempDir() + "\\VCD" + c.number + ".REG";
+        ASSERT_TRUE(svtest::WriteFileBytes(file, text));
+        std::vector<std::string> told;
+        {
+            svtest::DialogAnswerer open("Open", [&](HWND d) { AnswerFile(d, file); });
+            // The question, then what the import tells, both under the station's title.
+            svtest::DialogAnswerer station("Manual Digitizing", [&](HWND d) {
+                if (GetDlgItem(d, IDYES)) {
+                    svtest::ClickDialogButton(d, IDYES);
+                    return;
+                }
+                told.push_back(cutrig::BoxText(d));
+                if (!c.listed && c.written)
+                    svtest::SaveScreenshot("DgtImportNotInUse");
+                svtest::ClickDialogButton(d, IDOK);
+            }, 20000, 2);
+            ClickImport();
+            ASSERT_FALSE(HasFatalFailure());
+            EXPECT_TRUE(open.Answered());
+            EXPECT_TRUE(station.Answered());
+        }
+        Notify(PSN_SETACTIVE);
+        const std::vector<std::string> lines = svtest::ListBoxLines(List());
+        const bool listed = std::find(lines.begin(), lines.end(), c.name) != lines.end();
+        EXPECT_EQ(c.listed, listed);
+        if (c.listed) {
+            EXPECT_TRUE(told.empty()) << told[0];
+        } else {
+            ASSERT_EQ(1u, told.size()) << "the operator is told nothing of the device";
+            EXPECT_NE(std::string::npos, told[0].find(c.words)) << told[0];
+            if (c.written) {
+                EXPECT_NE(std::string::npos, told[0].find("VCD" + std::string(c.number) + " \"" + c.name + "\":\n"))
+                    << told[0];
+            }
+        }
+        HKEY key = nullptr;
+        const bool there = RegOpenKeyExA(HKEY_CURRENT_USER, (std::string(cutrig::DerOdaKey) + "\\VCD\\VCD" + c.number).c_str(),
+                                         0, KEY_READ, &key) == ERROR_SUCCESS;
+        if (key)
+            RegCloseKey(key);
+        EXPECT_EQ(c.written, there);
+    }
     RegDeleteTreeA(HKEY_CURRENT_USER, cutrig::DerOdaKey);
 }

@@ -3,6 +3,7 @@
 // outside readers (dbf_xcheck.py).
 #include "materialdb/DbEngine.h"
 #include "materialdb/tests/DbXcheck.h"
+#include "materialdb/tests/helper/StressRecord.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -680,6 +681,12 @@ HANDLE Start(const std::string& args)
 const DbFieldInfo kStressFields[] = {
     {"ID", 'N', 8, 0}, {"GEN", 'N', 8, 0}, {"TXT", 'C', 30, 0}};
 
+// A stress record's own check: TXT tells its ID and GEN.
+bool Whole(CLS_DbTable* t)
+{
+    return StressText(t->Field("ID")->Int(), t->Field("GEN")->Int()) == Trim(t->Field("TXT")->Str());
+}
+
 }  // namespace
 
 // Records read through the cache in every order a station reads them: looked up by key one
@@ -899,7 +906,7 @@ TEST(DbEngine, AWriteAgainstTheRecordAsReadKeepsOtherStationsFields)
         {"one field, two values", "PRICE", "5", "PRICE", "6", DB_ERR_CHANGED, "calf", 5},
         // A number as another writer stores it is the number read.
         {"another writer's form", "PRICE", "1.5", "NAME", "box", 0, "box", 1.5},
-        {"deleted", nullptr, nullptr, "NAME", "again", DB_ERR_CHANGED, "calf", 1.5},
+        {"deleted", nullptr, nullptr, "NAME", "again", DB_ERR_DELETED, "calf", 1.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1008,10 +1015,7 @@ TEST(DbEngine, StoppedWriterLeavesAConsistentTable)
         ASSERT_NE(nullptr, t->OpenIndex(cdx.c_str())) << ctx.Error();
         for (int32_t r = 1; r <= t->RecordCount(); ++r) {
             ASSERT_EQ(0, t->Go(r));
-            char text[40];
-            snprintf(text, sizeof text, "id=%ld gen=%ld", long(t->Field("ID")->Int()),
-                     long(t->Field("GEN")->Int()));
-            ASSERT_EQ(text, Trim(t->Field("TXT")->Str())) << "round " << round << " record " << r;
+            ASSERT_TRUE(Whole(t)) << "round " << round << " record " << r << ": " << Trim(t->Field("TXT")->Str());
         }
         EXPECT_EQ(t->RecordCount(), t->Tag("TXT")->KeyCount());
         if (round == 11) {
@@ -1020,6 +1024,160 @@ TEST(DbEngine, StoppedWriterLeavesAConsistentTable)
             CopyFileA(path.c_str(), (XcheckDir() + "\\CRASHED.DBF").c_str(), FALSE);
             CopyFileA(cdx.c_str(), (XcheckDir() + "\\CRASHED.CDX").c_str(), FALSE);
         }
+    }
+}
+
+// A station killed in the middle of a save leaves its journal of record 2 behind, while another
+// station has the table open. What that station commits next (to record 2 or not) stays at the
+// next open, and record 2 is whole: a write torn in the table is mended when no later commit
+// to the record came, or before one.
+TEST(DbEngine, AKilledWritersJournalUndoesNoLaterCommit)
+{
+    const std::string dir = TestDir("killed_journal");
+    const std::string path = dir + "\\J.DBF";
+    const std::string jnl = path + ".jnl";
+    struct Left {
+        std::string table, journal;
+        std::string images[3];  // record 2 at generation 1 and 2, as stored
+        uint32_t at = 0;        // its offset
+        size_t txt = 0;         // where TXT starts in it
+    };
+    // Three records at generation 1, record 2 deleted or not; a writer that saves record 2 over
+    // and over is killed until it leaves its journal.
+    auto killed = [&](bool deleted, Left& left) {
+        DeleteFileA(jnl.c_str());
+        {
+            CLS_DbContext ctx;
+            CLS_DbTable* t = ctx.CreateTable(path.c_str(), kStressFields, 3);
+            ASSERT_NE(nullptr, t);
+            for (int32_t r = 1; r <= 3; ++r) {
+                ASSERT_EQ(0, t->AppendStart());
+                StressFill(t, r, 1);
+                ASSERT_EQ(0, t->Append());
+            }
+            left.at = t->HeaderLength() + t->RecordLength();
+            left.txt = size_t(t->Field("TXT")->Offset());
+            ASSERT_EQ(0, t->Go(2));
+            if (deleted) {
+                ASSERT_EQ(0, t->Delete());
+            }
+            for (int gen : {2, 1}) {
+                ASSERT_EQ(0, t->Go(2));
+                StressFill(t, 2, gen);
+                ASSERT_EQ(0, t->Write(2));
+                ASSERT_EQ(0, t->Flush());
+                left.images[gen] = ReadBytes(path).substr(left.at, t->RecordLength());
+            }
+        }
+        for (int attempt = 0; attempt < 60; ++attempt) {
+            const std::string start = ReadBytes(path).substr(16, 4);  // the change counter
+            HANDLE p = Start("flip \"" + path + "\" 2");
+            ASSERT_NE(nullptr, p);
+            // Killed once it is writing.
+            for (int i = 0; i < 5000 && ReadBytes(path).substr(16, 4) == start; ++i)
+                Sleep(1);
+            Sleep(DWORD(rand() % 20));
+            TerminateProcess(p, 9);
+            WaitForSingleObject(p, 10000);
+            DWORD code = 0;
+            GetExitCodeProcess(p, &code);
+            CloseHandle(p);
+            ASSERT_EQ(9u, code) << "the writer stopped by itself";
+            // A journal written whole holds the new record, and its check after it; a kill
+            // while the journal itself was written leaves a part of one, which says nothing.
+            const std::string j = ReadBytes(jnl);
+            for (int gen : {1, 2}) {
+                const size_t at = j.find(left.images[gen]);
+                if (at != std::string::npos && at + left.images[gen].size() + 4 <= j.size()) {
+                    left.table = ReadBytes(path);
+                    left.journal = j;
+                    return;
+                }
+            }
+        }
+        FAIL() << "no kill left a journal";
+    };
+    srand(4711);
+    Left live, gone;
+    killed(false, live);
+    killed(true, gone);
+    ASSERT_FALSE(live.journal.empty() || gone.journal.empty());
+
+    struct Case {
+        const char* what;
+        bool deleted;  // record 2 when the writer was killed
+        bool torn;     // its TXT as the other generation left it
+        std::function<void(CLS_DbTable*)> then;  // what the other station commits after
+        bool deletedAfter;
+        int gen2;  // record 2's generation after, 0: either of the writer's
+        int gen3;
+        int count;
+    };
+    auto edit = [](int32_t rec) {
+        return [rec](CLS_DbTable* t) {
+            ASSERT_EQ(0, t->Go(rec));
+            StressFill(t, rec, 7);
+            ASSERT_EQ(0, t->Write(rec));
+        };
+    };
+    const Case cases[] = {
+        {"nothing after, torn", false, true, nullptr, false, 0, 1, 3},
+        {"deletes it", false, false, [](CLS_DbTable* t) { ASSERT_EQ(0, t->Go(2)); ASSERT_EQ(0, t->Delete()); },
+         true, 0, 1, 3},
+        {"deletes it, torn", false, true, [](CLS_DbTable* t) { ASSERT_EQ(0, t->Go(2)); ASSERT_EQ(0, t->Delete()); },
+         true, 0, 1, 3},
+        {"recalls it", true, false, [](CLS_DbTable* t) { ASSERT_EQ(0, t->Go(2)); ASSERT_EQ(0, t->Recall()); },
+         false, 0, 1, 3},
+        {"edits it", false, false, edit(2), false, 7, 1, 3},
+        {"edits it, torn", false, true, edit(2), false, 7, 1, 3},
+        {"edits another record, torn", false, true, edit(3), false, 0, 7, 3},
+        {"edits another record of a deleted one", true, false, edit(3), true, 0, 7, 3},
+        {"appends, torn", false, true,
+         [](CLS_DbTable* t) {
+             ASSERT_EQ(0, t->AppendStart());
+             StressFill(t, 4, 1);
+             ASSERT_EQ(0, t->Append());
+         },
+         false, 0, 1, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Left& left = c.deleted ? gone : live;
+        std::string table = left.table;
+        if (c.torn) {
+            // The fields before TXT as one generation, TXT as the other: what a stop in the middle
+            // of the record's write leaves.
+            const std::string& now = table.substr(left.at, left.images[1].size()) == left.images[1]
+                                         ? left.images[2]
+                                         : left.images[1];
+            table.replace(left.at + left.txt, now.size() - left.txt, now.substr(left.txt));
+        }
+        DeleteFileA(jnl.c_str());
+        WriteBytes(path, table);
+        {
+            CLS_DbContext other;  // open before the writer was killed
+            CLS_DbTable* t = other.OpenTable(path.c_str());
+            ASSERT_NE(nullptr, t);
+            WriteBytes(jnl, left.journal);
+            if (c.then) {
+                c.then(t);
+                ASSERT_EQ(0, t->Flush());
+            }
+        }
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.OpenTable(path.c_str());
+        ASSERT_NE(nullptr, t);
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(jnl.c_str()));
+        ASSERT_EQ(c.count, t->RecordCount());
+        ASSERT_EQ(0, t->Go(2));
+        EXPECT_TRUE(Whole(t)) << Trim(t->Field("TXT")->Str()) << " gen " << t->Field("GEN")->Int();
+        EXPECT_EQ(c.deletedAfter, t->Deleted() != 0);
+        if (c.gen2) {
+            EXPECT_EQ(c.gen2, t->Field("GEN")->Int());
+        }
+        ASSERT_EQ(0, t->Go(3));
+        EXPECT_TRUE(Whole(t));
+        EXPECT_EQ(c.gen3, t->Field("GEN")->Int());
     }
 }
 

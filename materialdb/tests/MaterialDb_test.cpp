@@ -672,11 +672,12 @@ TEST(MaterialDb, AnEditKeepsWhatAnotherStationSavedSince)
         const char* other;  // what A does after B read the record
         const char* field;  // the field B then changes ...
         const char* text;   // ... to this
+        int error;          // the refusal
     };
     const Clash clashes[] = {
-        {"set %s3 PRICE 4.25", "PRICE", "5"},
-        {"set %s3 NAME Velours", "NAME", "Suede fine"},
-        {"delete %s3", "NOTE", "gone?"},
+        {"set %s3 PRICE 4.25", "PRICE", "5", DB_ERR_CHANGED},
+        {"set %s3 NAME Velours", "NAME", "Suede fine", DB_ERR_CHANGED},
+        {"delete %s3", "NOTE", "gone?", DB_ERR_DELETED},
     };
     for (const Clash& c : clashes) {
         SCOPED_TRACE(c.other);
@@ -693,7 +694,7 @@ TEST(MaterialDb, AnEditKeepsWhatAnotherStationSavedSince)
         else
             strcpy(mine.NOTE, c.text);
         EXPECT_EQ(0, db.WriteMaterial(mine, 3, 0, &read));
-        EXPECT_EQ(DB_ERR_CHANGED, db.EngineError());
+        EXPECT_EQ(c.error, db.EngineError());
         const PIECE_INFO now = stored(3);
         EXPECT_EQ(0, memcmp(&afterA, &now, sizeof now)) << "the refused edit wrote something";
     }

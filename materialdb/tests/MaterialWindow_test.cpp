@@ -752,11 +752,14 @@ TEST(MaterialWindow, TheMaterialDialogSavesWhatItShows)
     LeaveForReaders(ctx, m, "DIALOGMATERIAL");
 }
 
-// Another station (a process of its own) changes one field of a material and ends.
+// Another station (a process of its own) changes one field of a material, or deletes it (no
+// field), and ends.
 void OtherStationSets(const Fixture& f, int32_t record, const char* field, const char* text)
 {
-    std::string line = "\"" + GetProgramFolder() + "DbStress.exe\" set \"" + f.materials + "\" " +
-                       std::to_string(record) + " " + field + " " + text;
+    std::string line = "\"" + GetProgramFolder() + "DbStress.exe\" " + (field ? "set" : "delete") + " \"" +
+                       f.materials + "\" " + std::to_string(record);
+    if (field)
+        line += std::string(" ") + field + " " + text;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
@@ -776,7 +779,7 @@ TEST(MaterialWindow, AnEditKeepsWhatAnotherStationSaved)
 {
     ClearOptions();
     Fixture f("window_stations");
-    std::string shownPrice, refused;
+    std::string shownPrice, refused, refusedDeleted;
     Script script({
         {nullptr, [&](HWND w) {
              SelectTree(w, "Cow");
@@ -812,6 +815,20 @@ TEST(MaterialWindow, AnEditKeepsWhatAnotherStationSaved)
              svtest::SaveScreenshot("materialdb_changed_at_another_station");
              svtest::ClickDialogButton(d, IDOK);
          }},
+        // Deleted at the other station while the dialog is open here.
+        {nullptr, [&](HWND w) {
+             ClickRow(w, 0);  // Cow aniline fine
+             Command(w, 1236);
+         }},
+        {"Edit material", [&](HWND d) {
+             OtherStationSets(f, 3, nullptr, nullptr);
+             SetDlgItemTextA(d, 2408, "Cow aniline again");
+             svtest::ClickDialogButton(d, IDOK);
+         }},
+        {"Material Database", [&](HWND d) {
+             refusedDeleted = svtest::WindowText(GetDlgItem(d, 0xFFFF));
+             svtest::ClickDialogButton(d, IDOK);
+         }},
         {nullptr, [&](HWND w) { PostMessageA(w, WM_CLOSE, 0, 0); }},
     });
     Entry()(&f.block);
@@ -824,6 +841,8 @@ TEST(MaterialWindow, AnEditKeepsWhatAnotherStationSaved)
     EXPECT_STREQ("Cow aniline fine", aniline.NAME);
     EXPECT_FLOAT_EQ(5.5f, aniline.PRICE) << "the other station's price was put back or overwritten";
     EXPECT_NE(std::string::npos, refused.find("changed at another station")) << refused;
+    EXPECT_NE(std::string::npos, refusedDeleted.find("deleted at another station")) << refusedDeleted;
+    EXPECT_EQ(std::string::npos, refusedDeleted.find("changed here too")) << refusedDeleted;
 }
 
 // Typing stops at the width of the field an edit is saved into, so nothing typed is cut off

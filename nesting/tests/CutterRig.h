@@ -99,4 +99,44 @@ inline bool RigOn(const char* port)
     return found;
 }
 
+// A file of one device (an Export answered No) as another station would carry it: device `from`
+// named `was` becomes device `number` (its number text, as the file spells it) named `name`.
+inline std::string RenumberedDeviceFile(std::string text, int from, const std::string& was, const std::string& number,
+                                        const std::string& name)
+{
+    const std::string key = "\\VCD\\VCD" + std::to_string(from);
+    const std::string now = "\\VCD\\VCD" + number;
+    size_t at = 0;
+    while ((at = text.find(key, at)) != std::string::npos) {
+        const size_t end = at + key.size();
+        if (end == text.size() || text[end] == ']' || text[end] == '\\') {
+            text.replace(at, key.size(), now);
+            at += now.size();
+        } else {
+            at = end;  // another device: VCD2 in VCD21
+        }
+    }
+    const size_t quoted = text.find("\"" + was + "\"");
+    if (quoted != std::string::npos)
+        text.replace(quoted, was.size() + 2, "\"" + name + "\"");
+    return text;
+}
+
+// The texts of a box's static controls, in order.
+inline std::string BoxText(HWND box)
+{
+    std::string text;
+    EnumChildWindows(box, [](HWND w, LPARAM p) -> BOOL {
+        char cls[32] = {};
+        GetClassNameA(w, cls, sizeof cls);
+        if (_stricmp(cls, "Static") == 0 && (GetWindowLongA(w, GWL_STYLE) & SS_TYPEMASK) != SS_ICON) {
+            char t[2048] = {};
+            GetWindowTextA(w, t, sizeof t);
+            *reinterpret_cast<std::string*>(p) += std::string(t) + "\n";
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&text));
+    return text;
+}
+
 }  // namespace cutrig

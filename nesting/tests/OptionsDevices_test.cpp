@@ -2,6 +2,7 @@
 // cutting interface: the Cutting page's boxes, paths and Browse, the Devices page's list, table
 // assignment, commands and name dialogs, and the Calibration page's two sides.
 #include "CutDeviceDouble.h"
+#include "CutterRig.h"
 #include "OptionsSheetFixture.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_DeviceOptions.h"
@@ -524,4 +525,113 @@ TEST_F(OptionsDevices, TheExportOfTheRealInterfaceImportsWithRegedit)
     EXPECT_EQ(model, regtest::Read(derOda + "\\VCD\\VCD1", "TypDriver").Dword());
     RegDeleteTreeA(HKEY_CURRENT_USER, derOda.c_str());
     DeleteFileA(file.c_str());
+}
+
+// A device file as another station exports one device (Export answered No: the device's keys
+// alone), with its number changed, read by the page's Import with the real cutting interface:
+// a number the list holds ends in the list with what the file gave it; a free number is written
+// and named, with how it comes into use; a number no list holds is refused in words and nothing
+// of it is written.
+TEST_F(OptionsDevices, EveryImportedDeviceIsListedOrNamed)
+{
+    const std::string derOda = "Software\\Ombrel\\Sarvel\\DerOda";
+    RegDeleteTreeA(HKEY_CURRENT_USER, derOda.c_str());
+    const DWORD model = 0x1000, count = 3, version = 30300;
+    int32_t access[100] = {};
+    const char* names[] = {"Zund", "Graphtec", "Comelz"};
+    for (int n = 1; n <= 3; ++n) {
+        const std::string key = derOda + "\\VCD\\VCD" + std::to_string(n);
+        regtest::Write(key, "TypDriver", REG_DWORD, &model, sizeof model);
+        regtest::Write(key, "NameVCD", REG_SZ, names[n - 1], DWORD(strlen(names[n - 1]) + 1));
+        access[n] = 1;
+    }
+    regtest::Write(derOda + "\\VCD", "AccessVCD", REG_BINARY, access, sizeof access);
+    regtest::Write(derOda + "\\VCD", "numVCD", REG_DWORD, &count, sizeof count);
+    regtest::Write(derOda + "\\VCD", "Version", REG_DWORD, &version, sizeof version);
+    const std::string exported = svtest::TempDir() + "sv_vcd_one.reg";
+    DeleteFileA(exported.c_str());
+    struct Case {
+        const char* number;
+        std::string name;
+        bool listed;        // then in the device list
+        const char* words;  // else what the operator is told
+        bool written;
+    };
+    const Case cases[] = {
+        {"3", "Comelz of the other station", true, nullptr, true},
+        {"5", "Roland", false, "Add takes the lowest free number (now 4), so number 5 comes into use",
+         true},
+        {"4", std::string(99, 'L'), false, "the next device added (Add) takes number 4", true},
+        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false},
+    };
+    Run(0, [&](HWND sheet) {
+        HWND page = Show(sheet, Devices);
+        HWND list = GetDlgItem(page, 1004);
+        auto lines = [&] {
+            std::vector<std::string> out;
+            for (LRESULT i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) {
+                char line[128] = {};
+                SendMessageA(list, LB_GETTEXT, WPARAM(i), LPARAM(line));
+                out.push_back(line);
+            }
+            return out;
+        };
+        ASSERT_EQ((std::vector<std::string>{"Zund", "Graphtec", "Comelz"}), lines());
+        // The operator's export of device 2 alone.
+        Select(page, 1004, 1);
+        {
+            svtest::DialogAnswerer save("Save As", [&](HWND dlg) { AnswerFile(dlg, exported); });
+            svtest::DialogAnswerer ask("Sarvel Nesting", [](HWND dlg) { svtest::ClickDialogButton(dlg, IDNO); });
+            svtest::ClickDialogButton(page, 1003);
+            EXPECT_TRUE(ask.Answered());
+        }
+        std::string one;
+        {
+            std::ifstream in(Upper(exported), std::ios::binary);
+            one.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        ASSERT_NE(std::string::npos, one.find("\\VCD\\VCD2]")) << one;
+        ASSERT_EQ(std::string::npos, one.find("AccessVCD"));
+        // Import, created disabled in the template, as a language library that enables it shows it.
+        EnableWindow(GetDlgItem(page, 1020), TRUE);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string("VCD") + c.number);
+            const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Graphtec", c.number, c.name);
+            ASSERT_NE(std::string::npos, text.find("\"" + c.name + "\""));
+            const std::string file = svtest::TempDir() + "sv_vcd_" + c.number + ".reg";
+            std::ofstream(file, std::ios::binary) << text;
+            std::vector<std::string> told;
+            {
+                svtest::DialogAnswerer open("Open", [&](HWND dlg) { AnswerFile(dlg, file); });
+                svtest::DialogAnswerer box("Sarvel Nesting", [&](HWND dlg) {
+                    told.push_back(cutrig::BoxText(dlg));
+                    svtest::ClickDialogButton(dlg, IDOK);
+                });
+                svtest::ClickDialogButton(page, 1020);
+                EXPECT_TRUE(open.Answered());
+            }
+            // The list as the page shows it next.
+            PropSheet_SetCurSel(sheet, nullptr, 0);
+            Show(sheet, Devices);
+            const std::vector<std::string> now = lines();
+            EXPECT_EQ(c.listed, std::find(now.begin(), now.end(), c.name) != now.end());
+            if (c.listed) {
+                EXPECT_TRUE(told.empty()) << told[0];
+            } else {
+                ASSERT_EQ(1u, told.size()) << "the operator is told nothing of the device";
+                EXPECT_NE(std::string::npos, told[0].find(c.words)) << told[0];
+                if (c.written) {
+                    EXPECT_NE(std::string::npos,
+                              told[0].find("VCD" + std::string(c.number) + " \"" + c.name + "\":\n"))
+                        << told[0];
+                }
+            }
+            EXPECT_EQ(c.written,
+                      regtest::Read(derOda + "\\VCD\\VCD" + c.number, "NameVCD").found);
+            DeleteFileA(file.c_str());
+        }
+        PropSheet_PressButton(sheet, PSBTN_CANCEL);
+    });
+    RegDeleteTreeA(HKEY_CURRENT_USER, derOda.c_str());
+    DeleteFileA(Upper(exported).c_str());
 }

@@ -28,9 +28,10 @@ protected:
         dir = svtest::TempDir();
     }
     // A copy of a fixture in the scratch folder.
-    std::string Copy(const char* fixture)
+    // A copy of a fixture in the test's folder, under its own name or `as`.
+    std::string Copy(const char* fixture, const char* as = nullptr)
     {
-        const std::string to = dir + "\\" + fixture;
+        const std::string to = dir + "\\" + (as ? as : fixture);
         EXPECT_TRUE(CopyFileA((Fixtures() + "\\" + fixture).c_str(), to.c_str(), FALSE)) << fixture;
         return to;
     }
@@ -533,3 +534,57 @@ TEST_F(PswFile, ReaderNeverSeesAPartialList)
 }
 
 }  // namespace
+
+// A refused log-in takes as long for initials the file does not know as for a known operator's
+// wrong password, whatever form the operator's record holds: the time does not tell which
+// initials exist. (The look-up the log-in dialog makes, timed alone.)
+TEST_F(PswFile, ARefusedLogInTakesAsLongWhetherTheInitialsExistOrNot)
+{
+    // The file as a rewrite leaves it (hashes of their own salt, one of them damaged), and the
+    // file as older programs left it, every record holding its password itself.
+    const std::string path = Copy("legacy.psw");
+    CLS_PswFile f(CLS_String(path.c_str()));
+    const std::vector<psw::Record> supers = {
+        CLS_PswFile::MakeRecord(psw::kSuperUsers, psw::HashPassword("boss-pw"), "BO", "Boss"),
+        CLS_PswFile::MakeRecord(psw::kSuperUsers, "$pbkdf2-sha256$7$AAAA$BBBB", "DA", "Damaged"),
+    };
+    const std::vector<psw::Record> operators = {
+        CLS_PswFile::MakeRecord(psw::kOperators, psw::HashPassword("op-pw"), "OP", "Operator"),
+    };
+    ASSERT_EQ(1, f.Rewrite(nullptr, psw::kSuperUsers, &supers));
+    ASSERT_EQ(1, f.Rewrite(nullptr, psw::kOperators, &operators));
+    CLS_PswFile legacy(CLS_String(Copy("legacy.psw", "legacy_clear.psw").c_str()));
+    // The shortest of `runs` answers, in ms.
+    auto refusal = [&](CLS_PswFile& file, const char* initials, int runs) {
+        double best = 1e9;
+        for (int run = 0; run < runs; ++run) {
+            LARGE_INTEGER a, b, hz;
+            QueryPerformanceFrequency(&hz);
+            QueryPerformanceCounter(&a);
+            EXPECT_EQ(-1, file.LogIn(initials, "wrong", nullptr, nullptr)) << initials;
+            QueryPerformanceCounter(&b);
+            best = std::min(best, double(b.QuadPart - a.QuadPart) * 1000.0 / double(hz.QuadPart));
+        }
+        return best;
+    };
+    const double wrong = refusal(f, "BO", 2);
+    const struct {
+        const char* what;
+        CLS_PswFile& file;
+        const char* initials;
+    } cases[] = {
+        {"unknown initials", f, "ZZ"},
+        {"initials in another case", f, "bo"},
+        {"an operator's wrong password", f, "OP"},
+        {"a damaged record", f, "DA"},
+        {"a record that holds the password itself", legacy, "OP"},
+        {"unknown initials, older file", legacy, "ZZ"},
+    };
+    for (const auto& c : cases) {
+        const double ms = refusal(c.file, c.initials, 1);
+        EXPECT_GT(ms, wrong * 0.6) << c.what << ": " << ms << " ms against " << wrong << " ms";
+        EXPECT_LT(ms, wrong * 1.6) << c.what << ": " << ms << " ms against " << wrong << " ms";
+    }
+    // The right password still opens.
+    EXPECT_GE(f.LogIn("OP", "op-pw", nullptr, nullptr), 0);
+}

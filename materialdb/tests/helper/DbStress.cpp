@@ -12,9 +12,12 @@
 //   DbStress set <table> <record> <field> <text> writes one field of a record (with the index
 //                                                beside the table, when there is one)
 //   DbStress delete <table> <record>             marks a record deleted
+//   DbStress flip <table> <record>               rewrites one record, generation 1 and 2 in turn,
+//                                                until killed
 // Every record it writes holds its own check: TXT is "id=<ID> gen=<GEN>" (churn) or
 // "<KEY> <GEN>" (station).
 #include "materialdb/DbEngine.h"
+#include "materialdb/tests/helper/StressRecord.h"
 
 #include <windows.h>
 
@@ -50,15 +53,6 @@ int Append(const char* path, int station, int count)
     return 0;
 }
 
-void Fill(CLS_DbTable* t, int32_t id, int32_t gen)
-{
-    char text[40];
-    snprintf(text, sizeof text, "id=%ld gen=%ld", long(id), long(gen));
-    t->Field("ID")->AssignInt(id);
-    t->Field("GEN")->AssignInt(gen);
-    t->Field("TXT")->AssignStr(text);
-}
-
 // The table and its compound index beside it; null with *failed 10 (table) or 11 (index).
 CLS_DbTable* OpenWithIndex(CLS_DbContext& ctx, const char* path, int* failed)
 {
@@ -89,14 +83,14 @@ int Churn(const char* path, unsigned seed)
         const int op = rand() % 10;
         if (op < 4 || t->RecordCount() < 3) {
             t->AppendStart();
-            Fill(t, next++, gen);
+            StressFill(t, next++, gen);
             if (t->Append() != 0)
                 return 12;
         } else if (op < 8) {
             const int32_t r = 1 + rand() % t->RecordCount();
             if (t->Go(r) != 0)
                 return 13;
-            Fill(t, t->Field("ID")->Int(), gen);
+            StressFill(t, t->Field("ID")->Int(), gen);
             if (t->Write(r) != 0)
                 return 14;
         } else if (op == 8) {
@@ -285,6 +279,23 @@ int SetField(const char* path, int32_t rec, const char* field, const char* text)
     return t->Write(rec) == 0 && t->Flush() == 0 ? 0 : 15;
 }
 
+// A station that saves one record again and again (generation 2, 1, 2, ...) as it finds it,
+// its deletion mark included.
+int Flip(const char* path, int32_t rec)
+{
+    CLS_DbContext ctx;
+    CLS_DbTable* t = ctx.OpenTable(path);
+    if (!t)
+        return 10;
+    for (;;) {
+        if (t->Go(rec) != 0)
+            return 11;
+        StressFill(t, t->Field("ID")->Int(), 3 - t->Field("GEN")->Int());
+        if (t->Write(rec) != 0 || t->Flush() != 0)
+            return 12;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -301,6 +312,8 @@ int main(int argc, char** argv)
         return Reopen(argv[2], argv[3]);
     if (argc == 6 && std::string(argv[1]) == "set")
         return SetField(argv[2], atoi(argv[3]), argv[4], argv[5]);
+    if (argc == 4 && std::string(argv[1]) == "flip")
+        return Flip(argv[2], atoi(argv[3]));
     if (argc == 4 && std::string(argv[1]) == "delete")
         return SetField(argv[2], atoi(argv[3]), nullptr, nullptr);
     fprintf(stderr, "usage: DbStress append <table> <station> <count> | churn <table> <seed>\n");

@@ -146,6 +146,7 @@ public:
     int RemoveVCD(int number) override { return d_.RemoveVCD(number); }
     int ExportVCD(int number, const char* file) override { return d_.ExportVCD(number, file); }
     int ImportVCD(const char* file) override { return d_.ImportVCD(file); }
+    std::string GetImportNote() override { return d_.GetImportNote(); }
 
 private:
     DRV_O_DERODA d_;

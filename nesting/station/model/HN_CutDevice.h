@@ -135,6 +135,8 @@ public:
     virtual int RemoveVCD(int) { return 0; }
     virtual int ExportVCD(int, const char*) { return 0; }
     virtual int ImportVCD(const char*) { return 0; }
+    // After an import: the devices it wrote that are not in use, and how they come into use.
+    virtual std::string GetImportNote() { return std::string(); }
 };
 
 using HN_CutDeviceFactory = std::unique_ptr<HN_CutDevice> (*)(int unit);

@@ -13,12 +13,14 @@
 #include "common/DlgClassProc.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"
+#include "runtime/win/YrnMessageBox.h"
 
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
 #include <prsht.h>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -192,7 +194,8 @@ void Export(const HN_DevicesStation& st, HWND page)
         d->ExportVCD(answer == IDYES ? -1 : n, path);
 }
 
-// The list is filled again when the page is shown next.
+// The list is filled again when the page is shown next. Devices the file wrote that the list
+// will not show (their numbers not in use) are named, with how they come into use.
 void Import(const HN_DevicesStation& st, HWND page)
 {
     char path[280];
@@ -201,8 +204,16 @@ void Import(const HN_DevicesStation& st, HWND page)
     if (st.askImport && HN_PageMessage(page, 5006, "Import the VCDs of the file?", st.captionId, st.caption,
                                        MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.importFile))
-        HN_PageImportDevices(page, *d, path, st.captionId, st.caption);
+    std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.importFile);
+    if (!d || !HN_PageImportDevices(page, *d, path, st.captionId, st.caption))
+        return;
+    const std::string note = d->GetImportNote();
+    if (!note.empty()) {
+        char c[128];
+        HN_String(st.captionId, st.caption, c, sizeof c);
+        YrnMessageBox(page, note.c_str(), c, MB_OK | MB_ICONEXCLAMATION, HN_ModuleInstance(), page,
+                      YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
+    }
 }
 
 void ShowChoose(HWND page, bool manual)
