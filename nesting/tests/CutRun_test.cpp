@@ -1433,18 +1433,20 @@ std::string NotAWholePrefixThenTheEnd(const std::string& record, const std::stri
 // reads at a third of it and one that holds its reading, clicked in the second piece while the
 // run writes and while it is paused (no write in flight then). The cutter that holds its reading
 // holds it from there: the port's side fills up until a write waits on it, and the click finds
-// that write in flight. The Stop is said as a stop (no error box). The cutter's record, read as the model's
-// commands, is a prefix of the job made of whole commands, then the job's pen up and end only:
-// the Stop used to purge the port's queue, which drops bytes at any place, so a cutter reading
-// slower than the line read a torn command (a knife-down move to a point of no piece), and after
-// a held write the rest of the command cut short came after the gap, from further on in the job.
-// Nothing of what was on its way at the click is dropped, and beyond it the cutter gets less
-// than a second of the line; the pieces counted cut are those whose bytes arrived whole.
+// that write in flight, part of its command out; the cutter reads on just after the click, while
+// the run ends. The Stop is said as a stop (no error box). The cutter's record, read as the
+// model's commands, is a prefix of the job made of whole commands, then the job's pen up and end
+// only: the Stop used to purge the port's queue, which drops bytes at any place, so a cutter
+// reading slower than the line read a torn command (a knife-down move to a point of no piece),
+// and after a held write the rest of the command cut short came after the gap, from further on
+// in the job. Nothing of what was on its way at the click is dropped, and beyond it the cutter
+// gets less than a second of the line. No piece is counted cut whose bytes did not all arrive;
+// a run piece by piece counts exactly those that did.
 //
 // The pseudo-terminal reports an empty output queue: every byte the port took counts as left at
-// once, so a cutter that holds its reading is counted ahead of what it has; here the held cutter
-// reads again once the run has ended, and then it has all of them. The terminals and the pair
-// between the port and the cutter hold some 40 KB that no pacing of the port reaches: what was on its way at the click is measured, not bounded.
+// once, so a cutter that holds its reading is counted ahead of what it has (here it reads on and
+// then has them). The terminals and the pair between the port and the cutter hold some 40 KB
+// that no pacing of the port reaches: what was on its way at the click is measured, not bounded.
 TEST_F(CutRun, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
 {
     SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
