@@ -42,30 +42,6 @@ bool DrawsWithoutTool(DRV_O_Father& driver, const DRV_O_PointList& list)
     }
     return false;
 }
-// One drawing call of the interface (a list or an arc with a pen-down point, a label, marks):
-// the driver notes it, and whether the device got bytes of it (a line whose pen the job gives
-// no tool, refused here or skipped by the model, gets none). Moves only are no drawing.
-class GeometryCall
-{
-public:
-    GeometryCall(DRV_O_Father& driver, bool draws) : m_driver(draws ? &driver : nullptr), m_before(driver.OutputTaken())
-    {
-        if (m_driver)
-            m_driver->GeometryAsked();
-    }
-    ~GeometryCall()
-    {
-        if (m_driver && m_driver->OutputTaken() > m_before)
-            m_driver->GeometryWritten();
-    }
-    GeometryCall(const GeometryCall&) = delete;
-    GeometryCall& operator=(const GeometryCall&) = delete;
-
-private:
-    DRV_O_Father* m_driver;
-    uint64_t m_before;
-};
-
 bool Draws(const DRV_O_PointList& list)
 {
     for (int i = 0; i < list.GetCount(); ++i)
@@ -73,6 +49,38 @@ bool Draws(const DRV_O_PointList& list)
             return true;
     return false;
 }
+
+// One drawing call of the interface (a list or an arc with a pen-down point, a label, marks):
+// the driver notes it, and whether the device got bytes of it (a line whose pen the job gives
+// no tool, refused here or skipped by the model, gets none). Moves only are no drawing; a label
+// (a text, or a list of the text line type) is drawing that cuts nothing.
+class GeometryCall
+{
+public:
+    GeometryCall(DRV_O_Father& driver, bool draws, bool label = false)
+        : m_driver(draws ? &driver : nullptr), m_label(label), m_before(driver.OutputTaken())
+    {
+        if (m_driver)
+            m_driver->GeometryAsked(m_label);
+    }
+    GeometryCall(DRV_O_Father& driver, const DRV_O_PointList& list)
+        : GeometryCall(driver, Draws(list), list.GetLineType() == DRV_O_DERODA::LT_Text)
+    {
+    }
+    ~GeometryCall()
+    {
+        if (m_driver && m_driver->OutputTaken() > m_before)
+            m_driver->GeometryWritten(m_label);
+    }
+    GeometryCall(const GeometryCall&) = delete;
+    GeometryCall& operator=(const GeometryCall&) = delete;
+
+private:
+    DRV_O_Father* m_driver;
+    bool m_label;
+    uint64_t m_before;
+};
+
 }  // namespace
 
 #define SV_WRITE_LIST(make)                                       \
@@ -89,7 +97,7 @@ bool Draws(const DRV_O_PointList& list)
         return 0;                                                 \
     }                                                             \
     StraightOnly(list);                                           \
-    GeometryCall call(*m_driver, Draws(list));                    \
+    GeometryCall call(*m_driver, list);                           \
     if (DrawsWithoutTool(*m_driver, list)) {                      \
         m_lastError = ERR_NO_TOOL;                                \
         return 0;                                                 \
@@ -185,7 +193,7 @@ int DRV_O_DERODA::WriteMarks(const tagLPOINT* points, const ATR* atrs, int n, Li
         return 0;
     }
     StraightOnly(marks);
-    GeometryCall call(*m_driver, Draws(marks));
+    GeometryCall call(*m_driver, marks);
     MarkCount count{written, context, false};
     // A drawn mark's pen is asked for its tool where a list of its own would ask, once while
     // the marks keep it (as inside one list): the marks before it go first, and a refusal
@@ -238,7 +246,7 @@ int DRV_O_DERODA::WriteArc(tagL3POINT start, ATR startAtr, tagL3POINT centre, AT
         m_lastError = 16;
         return 0;
     }
-    GeometryCall call(*m_driver, Draws(list));
+    GeometryCall call(*m_driver, list);
     if (DrawsWithoutTool(*m_driver, list)) {
         m_lastError = ERR_NO_TOOL;
         return 0;
@@ -262,7 +270,7 @@ int DRV_O_DERODA::WriteArc(tagA3POINT start, tagA3POINT centre, tagA3POINT end, 
         m_lastError = 16;
         return 0;
     }
-    GeometryCall call(*m_driver, Draws(list));
+    GeometryCall call(*m_driver, list);
     if (DrawsWithoutTool(*m_driver, list)) {
         m_lastError = ERR_NO_TOOL;
         return 0;
@@ -284,7 +292,7 @@ int DRV_O_DERODA::WriteText(const char* text, tagA3POINT position, tagA3POINT di
         m_lastError = 2;
         return 0;
     }
-    GeometryCall call(*m_driver, true);
+    GeometryCall call(*m_driver, true, true);
     int r = m_driver->PutText(text, position, direction, size, slant, pen);
     if (r >= 1)
         return r;

@@ -111,7 +111,7 @@ int32_t DRV_O_Father::Connect(int32_t vcd, HWND owner, int flag)
         return 0;
     }
     m_arcCounter = 0;
-    m_geometryAsked = m_geometryWritten = false;
+    m_geometryAsked = m_geometryWritten = m_cutAsked = m_cutWritten = false;
     if (m_output->IsPreview()) {
         int32_t w = GetPageArea(0, -1);
         int32_t h = GetPageArea(1, -1);
@@ -158,7 +158,8 @@ int32_t DRV_O_Father::Close()
                 ok = WriteCommand(end) != 0;
         }
         // The preview shows the geometry as records: there the channel takes no bytes of it.
-        const bool nothingCut = m_geometryAsked && !m_geometryWritten && !m_output->IsPreview();
+        const bool nothingCut =
+            ((m_geometryAsked && !m_geometryWritten) || (m_cutAsked && !m_cutWritten)) && !m_output->IsPreview();
         if (ok) {
             int32_t r = m_output->Close(HasExternalJob());
             if (r < 1) {
@@ -177,7 +178,7 @@ int32_t DRV_O_Father::Close()
         if (!ok)
             result = 0;
     }
-    m_geometryAsked = m_geometryWritten = false;
+    m_geometryAsked = m_geometryWritten = m_cutAsked = m_cutWritten = false;
     m_lastTool = -1;
     return result;
 }

@@ -109,9 +109,19 @@ public:
     DRV_O_Output* GetOutput() { return m_output; }
     // The geometry of this connection (lines, arcs, labels, marks the interface took, refused
     // ones too): a connection given geometry of which nothing reached the device has cut
-    // nothing, and its close says so instead of answering success.
-    void GeometryAsked() { m_geometryAsked = true; }
-    void GeometryWritten() { m_geometryWritten = true; }
+    // nothing, and its close says so instead of answering success. A label (device text or the
+    // strokes of the text line type) cuts nothing: a connection whose other geometry reached
+    // the device in no part has cut nothing either, whatever labels went.
+    void GeometryAsked(bool label)
+    {
+        m_geometryAsked = true;
+        m_cutAsked = m_cutAsked || !label;
+    }
+    void GeometryWritten(bool label)
+    {
+        m_geometryWritten = true;
+        m_cutWritten = m_cutWritten || !label;
+    }
     // The bytes the channel took since the opening (0 without a channel).
     uint64_t OutputTaken() const;
     int SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue);
@@ -264,6 +274,8 @@ protected:
     DRV_O_Output* m_output;
     bool m_geometryAsked = false;
     bool m_geometryWritten = false;
+    bool m_cutAsked = false;  // of it, geometry other than labels
+    bool m_cutWritten = false;
     char m_lineEnd[10];
     int32_t m_currentLineType;
     int32_t m_lastTool;

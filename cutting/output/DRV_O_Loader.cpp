@@ -70,14 +70,19 @@ void Refuse(const std::string& why)
     log_error("%s", why.c_str());
 }
 
-// The path the system reached when it opened `path` (links and junctions followed), or empty.
-std::string FinalPath(const char* path, bool directory)
+// The path the system reached when it opened `path` (links and junctions followed), or empty;
+// missing: it is not there.
+std::string FinalPath(const char* path, bool directory, bool* missing = nullptr)
 {
     sv::ScopedHandle h(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                    OPEN_EXISTING, directory ? FILE_FLAG_BACKUP_SEMANTICS : FILE_ATTRIBUTE_NORMAL,
                                    nullptr));
-    if (!h)
+    if (!h) {
+        const DWORD error = GetLastError();
+        if (missing)
+            *missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
         return std::string();
+    }
     char out[MAX_PATH * 4];
     const DWORD n = GetFinalPathNameByHandleA(h.Get(), out, sizeof(out), VOLUME_NAME_DOS);
     if (n == 0 || n >= sizeof(out))
@@ -92,7 +97,12 @@ std::string FinalPath(const char* path, bool directory)
 // or junction below it may lead out.
 bool LibraryStaysInside(const std::string& path)
 {
-    const std::string real = FinalPath(path.c_str(), false);
+    bool missing = false;
+    const std::string real = FinalPath(path.c_str(), false, &missing);
+    if (missing) {
+        Refuse("Cutting library " + path + " not loaded: it is not there");
+        return false;
+    }
     const std::string base = FinalPath(GetProgramFolder().c_str(), true);
     if (real.empty() || base.empty()) {
         Refuse("Cutting library " + path + " not loaded: where it lies cannot be told");

@@ -491,9 +491,13 @@ int DRV_O_Output::Close(int handOver)
         int r = m_destination->Close();
         if (handed < 1)
             r = handed;
+        const int64_t queued = m_blockLost ? -1 : m_destination->Queued();
+        // A block lost on the way, or bytes the destination could not place, leave a hole in the
+        // output, also when the writes after them went well: that is no success.
+        if (r >= 1 && queued < 0)
+            r = E_INCOMPLETE;
         if (r < 1)
             result = r < 0 ? r : static_cast<int>(E_FAILED);
-        const int64_t queued = m_blockLost ? -1 : m_destination->Queued();
         if (r >= 1 && queued == 0)
             m_left = m_taken;
         else if (queued >= 0 && static_cast<uint64_t>(queued) <= m_taken)

@@ -81,7 +81,9 @@ public:
     int Open() override { return OpenSerial(); }
     int OpenSerial()
     {
-        m_cutSent = 0;
+        m_rest.clear();
+        m_restOf.clear();
+        m_restWaited = false;
         m_leftBehind = 0;
         m_ahead = 0.0;
         m_pacedAt = m_port->Now();
@@ -136,31 +138,47 @@ public:
     }
     int Write(const void* data, uint32_t length) override
     {
-        // The same command again after one cut short is its retry: only the bytes the cutter
-        // has not had yet go out, or it would get the sent part twice. Any other command means
-        // the run gave up on the old one; after a stop, the rest of a command the stop cut
-        // short goes first, so that the end of the run (its pen up) follows a whole command.
-        DWORD skip = 0;
+        // A command that went out in part (cut short by a time-out, a pause or a stop) is on its
+        // way and cannot be taken back: the rest of it goes before anything else, so that the
+        // cutter reads whole commands only. The same command again is its retry: only the rest
+        // goes, or the cutter would get the sent part twice. Any other command (the run gave up
+        // on the old one: the end of the run after a stop or an error) follows the rest.
         const uint32_t asked = length;
-        std::string joined;
-        if (m_cutSent && m_cancelled && m_cutSent < m_buffer.size()) {
-            joined.assign(m_buffer.begin() + m_cutSent, m_buffer.end());
-            joined.append(static_cast<const char*>(data), length);
-            data = joined.data();
-            length = static_cast<uint32_t>(joined.size());
-        } else if (m_cutSent && !m_cancelled && length == m_buffer.size()
-                   && memcmp(m_buffer.data(), data, length) == 0) {
-            skip = m_cutSent;
+        const char* bytes = static_cast<const char*>(data);
+        const bool retry = !m_rest.empty() && length == m_restOf.size()
+                           && memcmp(m_restOf.data(), bytes, length) == 0;
+        std::string out = m_rest;
+        if (!retry)
+            out.append(bytes, length);
+        // Of `out`, the bytes before `fresh` complete the command cut short.
+        const size_t fresh = retry ? out.size() : m_rest.size();
+        DWORD sent = 0;
+        const int r = Send(out, fresh, sent);
+        if (sent >= out.size()) {
+            m_rest.clear();
+            m_restOf.clear();
+        } else if (sent < fresh) {
+            m_rest.erase(0, sent);
+        } else {
+            m_rest.assign(out, sent, std::string::npos);
+            m_restOf.assign(bytes, length);
         }
-        m_cutSent = 0;
-        const DWORD rest = length - skip;
+        if (r < 1)
+            return r;
+        return asked ? static_cast<int>(asked) : 1;
+    }
+    // One write of `out` to the port, whose first `completing` bytes are the rest of a command
+    // cut short; `sent`: how many of its bytes went out.
+    int Send(const std::string& out, size_t completing, DWORD& sent)
+    {
+        sent = 0;
+        const DWORD rest = static_cast<DWORD>(out.size());
         DWORD errors = 0;
         COMSTAT stat;
         memset(&stat, 0, sizeof(stat));
         m_port->ClearError(&errors, &stat);
         if (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < rest) {
             m_failed = true;
-            m_cutSent = skip;
             return DRV_O_Output::E_QUEUE;
         }
         Pace(rest);
@@ -169,7 +187,7 @@ public:
         m_working.WriteTotalTimeoutMultiplier = 0;
         m_working.WriteTotalTimeoutConstant = 0;
         m_port->SetTimeouts(&m_working);
-        m_buffer.assign(static_cast<const char*>(data), static_cast<const char*>(data) + length);
+        m_buffer.assign(out.begin(), out.end());
         memset(&m_ov, 0, sizeof(m_ov));
         ResetEvent(m_event);
         m_ov.hEvent = m_event;
@@ -177,21 +195,27 @@ public:
         {
             std::lock_guard<std::mutex> lock(m_lock);
             // A pause asked before this write: nothing goes, the caller writes it again later.
-            if (m_pauseAsked) {
+            if (m_pauseAsked && !m_cancelled) {
                 m_pauseAsked = false;
                 m_failed = true;
-                m_cutSent = skip;
                 return DRV_O_Output::E_TIMEOUT;
             }
             m_pauseCut = false;
-            if (!m_port->Write(m_buffer.data() + skip, rest, &m_ov, &error)) {
+            if (!m_port->Write(m_buffer.data(), rest, &m_ov, &error)) {
                 m_failed = true;
                 return DRV_O_Output::E_FAILED;
             }
             m_inFlight = true;
         }
-        // After a stop a device that takes nothing is not waited for.
-        const DWORD wait = m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait;
+        // After a stop a device that takes nothing is waited for a moment only; the rest of a
+        // command that went out in part a little longer, once, since a cutter that reads on
+        // without it would read another command.
+        DWORD wait = m_s.writeWait;
+        if (m_cancelled) {
+            const bool rest = completing > 0 && !m_restWaited;
+            m_restWaited = m_restWaited || rest;
+            wait = std::min<DWORD>(m_s.writeWait, rest ? kRestWait : kStoppedWait);
+        }
         DWORD w = m_port->Wait(m_event, wait);
         DWORD n = 0;
         bool done = w == WAIT_OBJECT_0;
@@ -206,28 +230,34 @@ public:
             pauseCut = m_pauseCut;
             m_pauseCut = false;
         }
+        sent = std::min(n, rest);
         if (!done) {
             m_failed = true;
-            if (m_cancelled) {
-                m_cutSent = skip + std::min(n, rest);
+            if (m_cancelled)
                 return DRV_O_Output::E_FAILED;
-            }
-            if (w == WAIT_TIMEOUT || pauseCut) {
-                m_cutSent = skip + std::min(n, rest);
+            if (w == WAIT_TIMEOUT || pauseCut)
                 return DRV_O_Output::E_TIMEOUT;
-            }
             return DRV_O_Output::E_FAILED;
         }
         if (n != rest) {
             m_failed = true;
             return DRV_O_Output::E_INCOMPLETE;
         }
-        return asked ? static_cast<int>(asked) : 1;
+        return 1;
     }
     int Close() override { return CloseSerial(); }
     int CloseSerial()
     {
-        m_cutSent = 0;
+        // A command that went out in part and was followed by nothing (a run whose end writes no
+        // command) is completed before the drain: the cutter would read on into whatever the
+        // next opening sends.
+        if (m_open && !m_rest.empty()) {
+            const std::string rest = m_rest;
+            DWORD sent = 0;
+            Send(rest, rest.size(), sent);
+        }
+        m_rest.clear();
+        m_restOf.clear();
         if (!m_open)
             return 1;
         int result = 1;
@@ -247,8 +277,9 @@ public:
             m_leftBehind = static_cast<int64_t>(stat.cbOutQue);
             if (stat.cbOutQue == 0)
                 break;
+            // Nothing is purged: a purge drops bytes at any place of the queue, and a cutter that
+            // reads on would get a torn command.
             if (m_port->Now() - start >= (m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait)) {
-                m_port->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
                 result = DRV_O_Output::E_TIMEOUT;
                 break;
             }
@@ -259,43 +290,40 @@ public:
     }
     int64_t Queued() override
     {
-        // What a stop dropped from the queue never leaves.
         if (!m_open)
-            return m_leftBehind < 0 ? m_leftBehind : m_leftBehind + m_dropped;
+            return m_leftBehind;
         DWORD errors = 0;
         COMSTAT stat;
         memset(&stat, 0, sizeof(stat));
         if (!m_port->ClearError(&errors, &stat))
             return -1;
-        return static_cast<int64_t>(stat.cbOutQue) + m_dropped;
+        return static_cast<int64_t>(stat.cbOutQue);
     }
     void Cancel(bool stop) override
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        if (stop)
+        // A stop ends a pause: a pause asked before it gives up no write of the run's end.
+        if (stop) {
             m_cancelled = true;
-        else if (m_inFlight)
+            m_pauseAsked = false;
+        } else if (m_inFlight) {
             m_pauseCut = true;
-        else
+        } else {
             m_pauseAsked = true;
+        }
+        // The queue is left as it is: what it holds are whole commands and the start of the one
+        // in flight, which the next write completes. A purge would drop bytes at any place, and
+        // the cutter would read what is left as other commands; the pacing of the writes keeps
+        // what waits there to a moment of the line.
         if (m_inFlight)
             m_port->Cancel(&m_ov);
-        // A stop drops what still waits in the port's queue: the cutter would cut it after the
-        // click, and the pen up and the end of the run would wait behind it.
-        if (stop && m_open && !m_purged) {
-            DWORD errors = 0;
-            COMSTAT stat;
-            memset(&stat, 0, sizeof(stat));
-            if (m_port->ClearError(&errors, &stat))
-                m_dropped = stat.cbOutQue;
-            m_port->Purge(PURGE_TXABORT | PURGE_TXCLEAR);
-            m_purged = true;
-        }
     }
 
 private:
     // How long a write or the drain at the close waits after a stop.
     static constexpr DWORD kStoppedWait = 200;
+    // How long the rest of a command cut short waits after a stop.
+    static constexpr DWORD kRestWait = 500;
     // How far ahead of the line the writes may run, in milliseconds of its rate.
     static constexpr double kLeadMs = 250.0;
 
@@ -345,10 +373,11 @@ private:
     COMMTIMEOUTS m_saved = {};
     COMMTIMEOUTS m_working = {};
     OVERLAPPED m_ov = {};
-    std::vector<char> m_buffer;
-    // Of a command cut short by a time-out or a pause, how many of its bytes (in m_buffer)
-    // already went out; 0: none pending.
-    DWORD m_cutSent = 0;
+    std::vector<char> m_buffer;  // the write in flight
+    // The bytes not yet out of a command that went out in part (m_restOf); empty: none.
+    std::string m_rest;
+    std::string m_restOf;
+    bool m_restWaited = false;  // since the stop, a write of such a rest waited its full time
     // What the close left in the queue; -1 not known.
     int64_t m_leftBehind = 0;
     // The line's time still to go for the bytes given to it, as of m_pacedAt (milliseconds).
@@ -361,8 +390,6 @@ private:
     std::atomic<bool> m_cancelled{false};
     bool m_pauseAsked = false;  // a pause came between writes: the next one gives up
     bool m_pauseCut = false;    // a pause cancelled the write in flight
-    bool m_purged = false;      // the stop emptied the port's queue
-    int64_t m_dropped = 0;      // the bytes it dropped
 };
 
 DRV_O_PrinterChooser g_chooser = nullptr;

@@ -161,6 +161,10 @@ public:
     {
         if (m_out.failWriteAfter >= 0 && m_out.writes >= m_out.failWriteAfter)
             return m_out.failCode;
+        if (m_out.failOnce >= 0 && m_out.writes == m_out.failOnce && !m_failedOnce) {
+            m_failedOnce = true;
+            return m_out.failCode;
+        }
         ++m_out.writes;
         m_out.bytes.append(static_cast<const char*>(data), length);
         return static_cast<int>(length);
@@ -184,6 +188,7 @@ public:
 
 private:
     RecordedOutput& m_out;
+    bool m_failedOnce = false;
 };
 }  // namespace
 

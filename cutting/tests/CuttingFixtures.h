@@ -48,6 +48,7 @@ struct RecordedOutput
     int opens = 0;
     int closes = 0;
     int failWriteAfter = -1;  // writes that succeed before every later one fails with failCode
+    int failOnce = -1;        // writes that succeed before one fails with failCode (the later ones succeed)
     int failCode = -1004;
     int writes = 0;
     uint32_t blockRoom = 0;  // > 0: the channel may gather the commands into blocks of this size

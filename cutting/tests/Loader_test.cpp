@@ -6,6 +6,7 @@
 
 #include "CuttingFixtures.h"
 #include "LoaderRig.h"
+#include "ModelStation.h"
 
 #include "SvTestSupport.h"
 
@@ -331,17 +332,27 @@ TEST(CuttingLoader, LibraryPaths)
     image[pe + 4] = 0x4c;  // IMAGE_FILE_MACHINE_I386
     image[pe + 5] = 0x01;
     ASSERT_TRUE(svtest::WriteFileBytes(other + "WJLoader.dll", image));
+    // Each says why: a library missing from the install folder is not there (it used to read
+    // "where it lies cannot be told").
     struct Opening
     {
         std::string folder;
         const char* library;
-    } openings[] = {{"wjloader", "WJLoader.dll"}, {dir, "Missing.dll"}, {other, "WJLoader.dll"}, {dir, ""}};
+        const char* said;
+    } openings[] = {{"wjloader", "WJLoader.dll", ""},
+                    {dir, "Missing.dll", "Missing.dll not loaded: it is not there"},
+                    {other, "WJLoader.dll", "not for this 64-bit program"},
+                    {dir, "", ""}};
     for (const Opening& o : openings) {
         rig.ClearLog();
         Channel c(o.folder, EXT_COM5, o.library);
+        DRV_O_ForgetLoaderRefusal();
         EXPECT_EQ(DRV_O_Output::E_NOLIB, c.Open()) << o.folder << o.library;
         EXPECT_FALSE(c.out->IsOpen());
         EXPECT_TRUE(rig.Calls().empty());
+        const std::string why = DRV_O_LoaderRefusal();
+        EXPECT_NE(std::string::npos, why.find(o.said)) << why;
+        EXPECT_EQ(std::string::npos, why.find("cannot be told")) << why;
     }
     EXPECT_EQ(0, rig.ProgramFilesLeft());
 }
@@ -457,4 +468,20 @@ TEST(CuttingLoader, OnlyTheInstallFolderHoldsLoaderCode)
     EXPECT_EQ(1, d->ImportVCD(file.c_str()));
     EXPECT_STREQ("", d->GetErrorReason());
     EXPECT_NE(before, root.Dump());
+}
+
+// A waterjet device on a loader method whose folder is the install folder, with no WJLoader.dll
+// in it: the connection is refused, and the reason says the library is not there.
+TEST(CuttingLoader, ALoaderMissingFromTheInstallFolderIsSaidToBeNotThere)
+{
+    ASSERT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA((GetProgramFolder() + "WJLoader.dll").c_str()));
+    Station s(0x7001, EXT_COM5, std::string(), nullptr, [](ScratchRoot& root) {
+        root.SetString("VCD\\VCD1\\out", "pathExtendCutterDriver", GetProgramFolder().c_str());
+    });
+    EXPECT_EQ(0, s.d->ConnectDriver(nullptr, 0));
+    EXPECT_STREQ("Cutting DLL not loaded.", s.d->GetErrorTxt(s.d->GetError()));
+    const std::string why = s.d->GetErrorReason();
+    EXPECT_NE(std::string::npos, why.find("WJLoader.dll not loaded: it is not there")) << why;
+    EXPECT_EQ(std::string::npos, why.find("cannot be told")) << why;
+    EXPECT_EQ(1, s.d->FreeDriver());
 }

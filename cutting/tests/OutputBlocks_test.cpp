@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,9 +181,11 @@ TEST(CuttingOutputBlocks, BlockEdgesAndAFailedHandOver)
             EXPECT_TRUE(want == rec.Out().bytes);
             EXPECT_EQ(6, rec.Out().writes);
         } else {
-            // The close reports a failure only of its own hand-over; the run stopped at the
-            // step that reported the one before.
-            EXPECT_EQ(failAfter == 5 ? -1004 : 1, closed);
+            // The close fails too: of its own hand-over, or, when the run stopped at the step
+            // that reported the one before, as an output with a lost block. A write that went
+            // past the block (the fourth hand-over) was never taken: nothing of what the channel
+            // took is lost then.
+            EXPECT_EQ(failAfter == 5 ? -1004 : failAfter == 3 ? 1 : -1009, closed);
             EXPECT_EQ(kept, rec.Out().bytes.size());
             EXPECT_TRUE(rec.Out().bytes == want.substr(0, kept));
         }
@@ -287,4 +290,70 @@ TEST(CuttingOutputBlocks, EveryModelWritesTheSameBytesInBlocksAsOneWriteACommand
         }
     }
     DeleteFileA(file.c_str());
+}
+
+// A destination that fails one hand-over and takes the next ones (a disk that filled for a
+// moment during the run and was freed): the run writes its line again, as the stations do after
+// a time-out, and goes on; the output has a hole where the block was lost. The close says so,
+// on a nest of one page (the lost block a full one) and on pages of 20 pieces (lost at a page's
+// end), where it used to answer success; the count of what left never passes what the
+// destination holds.
+TEST(CuttingOutputBlocks, ABlockLostOnTheWayFailsTheClose)
+{
+    struct Case
+    {
+        const char* what;
+        int pages;
+        int piecesPerPage;
+        int pointsPerPiece;
+    };
+    const Case cases[] = {{"one page", 1, 60, 120}, {"pages of 20", 3, 20, 20}};
+    for (const Case& c : cases) {
+        for (const bool fails : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fails ? ", one hand-over fails" : ", none fails"));
+            RecordingOutput rec;
+            rec.Out().blockRoom = 16384;
+            rec.Out().failOnce = fails ? 1 : -1;
+            Station st(0x1000, DRV_O_Output::M_FILE);
+            st.Connect();
+            int failed = 0;
+            for (int page = 0; page < c.pages; ++page) {
+                ASSERT_EQ(1, st.d->NewPage(DRV_O_DERODA::ST_Job));
+                for (int piece = 0; piece < c.piecesPerPage; ++piece) {
+                    std::vector<tagL3POINT> pts;
+                    std::vector<ATR> atrs;
+                    for (int i = 0; i < c.pointsPerPiece; ++i) {
+                        pts.push_back(tagL3POINT(piece * 20000 + (i % 10) * 1000, page * 200000 + (i / 10) * 1000, 0));
+                        atrs.push_back(Pen(1, i > 0));
+                    }
+                    const int n = static_cast<int>(pts.size());
+                    if (st.d->WriteLine(pts.data(), atrs.data(), n, DRV_O_DERODA::LT_Boundary) < 1) {
+                        ++failed;
+                        EXPECT_EQ(1, st.d->WriteLine(pts.data(), atrs.data(), n, DRV_O_DERODA::LT_Boundary));
+                    }
+                }
+                if (st.d->EndPage() < 1)
+                    ++failed;
+            }
+            uint64_t taken = 0, left = 0;
+            const int closed = st.d->CloseDriver();
+            EXPECT_EQ(1, st.d->GetOutputCounts(&taken, &left));
+            const size_t held = rec.Out().bytes.size();
+            std::printf("%s: %zu of %llu bytes reached the destination, %llu counted as left, close %d\n",
+                        (std::string(c.what) + (fails ? ", one fails" : "")).c_str(), held,
+                        static_cast<unsigned long long>(taken), static_cast<unsigned long long>(left), closed);
+            EXPECT_LE(left, static_cast<uint64_t>(held));
+            if (!fails) {
+                EXPECT_EQ(1, closed);
+                EXPECT_EQ(0, failed);
+                EXPECT_EQ(taken, static_cast<uint64_t>(held));
+                continue;
+            }
+            EXPECT_EQ(1, failed) << "the failing hand-over is reported by the step that made it";
+            EXPECT_LT(held, taken) << "the output has a hole";
+            EXPECT_EQ(0, closed) << "a lost block is no success";
+            EXPECT_EQ(20, st.d->GetError()) << st.d->GetErrorTxt(st.d->GetError());
+            EXPECT_EQ(1, st.d->FreeDriver());
+        }
+    }
 }

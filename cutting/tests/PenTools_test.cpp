@@ -175,3 +175,66 @@ TEST(PenTools, ARunThatCutsNothingSaysSoAtItsEnd)
         }
     }
 }
+
+// A job whose outlines reach the device in no part, while its label does (on a pen the job gives
+// a tool): nothing was cut, and the close says so, where it used to answer success after a file
+// of an LB and no pen-down move. The label is a device label or strokes on the text line type;
+// the outline's line itself still answers 36, and a label alone counts as done (1).
+TEST(PenTools, AJobThatSentOnlyItsLabelCutNothing)
+{
+    enum Label { Device, Strokes };
+    struct Case
+    {
+        uint32_t model;
+        const char* what;
+        int lineTypes;     // SetLineTypeSupport
+        uint16_t outline;  // a pen the default job gives no tool
+        Label kind;
+    };
+    const Case cases[] = {
+        {0x3007, "0x3007, outline on pen 5", 0, 5, Device},
+        {0x3007, "0x3007, outline on pen 5, label as strokes", 0, 5, Strokes},
+        {0x300b, "0x300b, outline on pen 5", 0, 5, Device},
+        {0x3006, "L-Line, outline on pen 1", 0, 1, Device},
+        {0x3006, "L-Line, line types, outline on pen 1", 1, 1, Device},
+        {0x3006, "L-Line, line types, outline on pen 1, label as strokes", 1, 1, Strokes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file = TempPath("pen_tools_label_only.plt");
+        {
+            Station s(c.model, DRV_O_Output::M_FILE, file, nullptr, FontOn);
+            ASSERT_EQ(1, s.d->SetLineTypeSupport(c.lineTypes));
+            ASSERT_NE(0, s.d->GetPenWithoutTool(c.outline, DRV_O_DERODA::LT_Boundary)) << "the outline's pen has no tool";
+            // The label on the first pen that has a tool for it.
+            uint16_t label = 0;
+            for (uint16_t pen = 1; pen <= 8 && !label; ++pen)
+                if (s.d->GetPenWithoutTool(pen, DRV_O_DERODA::LT_Text) == 0)
+                    label = pen;
+            ASSERT_NE(0, label) << "a pen has a tool for the label";
+            s.Connect();
+            ASSERT_EQ(1, s.d->NewPage(DRV_O_DERODA::ST_Job));
+            tagL3POINT pts[5] = {tagL3POINT(10000, 20000, 0), tagL3POINT(50000, 20000, 0), tagL3POINT(50000, 40000, 0),
+                                 tagL3POINT(10000, 40000, 0), tagL3POINT(10000, 20000, 0)};
+            ATR atrs[5];
+            for (int i = 0; i < 5; ++i)
+                atrs[i] = Pen(c.outline, i > 0);
+            EXPECT_EQ(0, s.d->WriteLine(pts, atrs, 5, DRV_O_DERODA::LT_Boundary));
+            EXPECT_EQ(36, s.d->GetError());
+            if (c.kind == Device) {
+                EXPECT_EQ(1, s.d->WriteText("P1-42L", tagL3POINT(20000, 25000, 0), tagL3POINT(1, 0, 0), 10, 0, label));
+            } else {
+                tagL3POINT stroke[2] = {tagL3POINT(20000, 25000, 0), tagL3POINT(22000, 25000, 0)};
+                ATR pen[2] = {Pen(label, 0), Pen(label, 1)};
+                EXPECT_EQ(1, s.d->WriteLine(stroke, pen, 2, DRV_O_DERODA::LT_Text));
+            }
+            EXPECT_EQ(1, s.d->EndPage());
+            EXPECT_EQ(0, s.d->CloseDriver()) << "nothing was cut";
+            EXPECT_EQ(19, s.d->GetError());
+            EXPECT_EQ(1, s.d->FreeDriver());
+        }
+        const std::string bytes = ReadFileBytes(file);
+        std::printf("%s: %zu bytes\n", c.what, bytes.size());
+        EXPECT_GT(bytes.size(), 0u);
+    }
+}

@@ -203,15 +203,16 @@ TEST(CuttingSerial, FailuresOfThePort)
     EXPECT_EQ(1, g_fake.waitedResults);
     g_fake.waitResult = WAIT_FAILED;
     EXPECT_EQ(-1003, d->Write("abc", 3));
-    // A cutter that never drains: the close gives up at its deadline and purges.
+    // A cutter that never drains: the close gives up at its deadline; it purges nothing (a purge
+    // would tear the command it cuts into).
     g_fake.queued = 10;
     EXPECT_EQ(-1004, d->Close());
-    EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
+    EXPECT_EQ(0u, g_fake.purged);
     EXPECT_GE(g_fake.now, 1000u);
 }
 
 // What the port's queue holds has not left: the close is the run's drain, and what it leaves
-// behind (purged) never reaches the cutter. A port whose queue can no longer be read has not
+// behind is not counted as left. A port whose queue can no longer be read has not
 // drained: nothing since the last look is known to have left.
 TEST(CuttingSerial, WhatThePortsQueueHoldsHasNotLeft)
 {
@@ -223,7 +224,7 @@ TEST(CuttingSerial, WhatThePortsQueueHoldsHasNotLeft)
     g_fake.queued = 10;
     EXPECT_EQ(10, d->Queued());
     EXPECT_EQ(-1004, d->Close());
-    EXPECT_EQ(10, d->Queued()) << "purged at the close, never sent";
+    EXPECT_EQ(10, d->Queued()) << "left behind at the close";
     ASSERT_EQ(1, d->Open());
     g_fake.queued = 0;
     g_fake.clearFails = true;
@@ -236,10 +237,11 @@ TEST(CuttingSerial, WhatThePortsQueueHoldsHasNotLeft)
     EXPECT_EQ(0, d->Queued());
 }
 
-// A stop drops what waits in the port's queue, so that the cutter gets nothing more of the cut
-// and the pen up that follows goes out at once; the dropped bytes never leave, and the counts
-// say so.
-TEST(CuttingSerial, AStopDropsWhatWaitsInThePortsQueue)
+// A stop drops nothing of what waits in the port's queue: a purge drops bytes at any place, and
+// the cutter would read the command it cut into as another (a knife-down move to a point that
+// is not the job's) or get one from further on. The pen up goes behind the queue; what the
+// queue still holds counts as not left until it has.
+TEST(CuttingSerial, AStopPurgesNothingOfWhatWaitsInThePortsQueue)
 {
     FakeRig rig;
     auto d = DRV_O_MakeSerialDestination(5, Port());
@@ -248,16 +250,15 @@ TEST(CuttingSerial, AStopDropsWhatWaitsInThePortsQueue)
     g_fake.queued = 25;
     EXPECT_EQ(25, d->Queued());
     d->Cancel(true);
-    EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
-    EXPECT_EQ(0u, g_fake.queued) << "the port's queue is empty";
-    EXPECT_EQ(25, d->Queued()) << "what was dropped has not left and never will";
-    g_fake.purged = 0;
+    EXPECT_EQ(0u, g_fake.purged);
+    EXPECT_EQ(25u, g_fake.queued) << "the port's queue keeps its bytes";
+    EXPECT_EQ(25, d->Queued()) << "and they have not left yet";
     EXPECT_EQ(3, d->Write("PU;", 3)) << "the pen up goes";
     EXPECT_EQ("PU;", g_fake.sent.substr(g_fake.sent.size() - 3));
-    d->Cancel(true);
-    EXPECT_EQ(0u, g_fake.purged) << "one stop, one purge";
+    g_fake.queued = 0;
     EXPECT_EQ(1, d->Close()) << "the queue is drained";
-    EXPECT_EQ(25, d->Queued());
+    EXPECT_EQ(0, d->Queued());
+    EXPECT_EQ(0u, g_fake.purged);
 }
 
 // A pause makes one write give up as a time-out, to be written again; after a stop the writes
@@ -286,12 +287,14 @@ TEST(CuttingSerial, APauseGivesUpOneWriteAndAStopEveryWait)
     EXPECT_EQ(1, g_fake.cancels);
     g_fake.queued = 10;
     EXPECT_EQ(-1004, d->Close());
-    EXPECT_EQ(static_cast<DWORD>(PURGE_TXABORT | PURGE_TXCLEAR), g_fake.purged);
+    EXPECT_EQ(0u, g_fake.purged);
     EXPECT_LT(g_fake.now, 1000u);
 }
 
 // A command cut short by a time-out or a pause and then written again reaches the cutter once:
-// the retry sends only what did not go out. Another command or a stop drops the rest.
+// the retry sends only what did not go out. Another command after it (the run's end after an
+// error, or after a stop) follows the rest of it, and a close with nothing after it sends the
+// rest itself, so that the cutter never reads a torn command.
 TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
 {
     const std::string cmd = "PD1639,695;";
@@ -332,16 +335,15 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         const char* name;
         void (*between)(DRV_O_Destination&);
         std::string next;
-        bool restFirst;  // the rest of the cut command goes before the next
     };
-    // After a stop the rest goes first: the run's end (its pen up) follows a whole command.
+    // The rest goes first: the run's end (its pen up) follows a whole command.
     const Drop drops[] = {
-        {"another command", [](DRV_O_Destination&) {}, "PU;", false},
-        {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, "PU;", true},
-        {"a close", [](DRV_O_Destination& d) {
+        {"another command", [](DRV_O_Destination&) {}, "PU;"},
+        {"a stop", [](DRV_O_Destination& d) { d.Cancel(true); }, "PU;"},
+        {"a close, which completes it", [](DRV_O_Destination& d) {
              d.Close();
              ASSERT_EQ(1, d.Open());
-         }, cmd, false},
+         }, cmd},
     };
     for (const Drop& drop : drops) {
         FakeRig rig;
@@ -355,10 +357,13 @@ TEST(CuttingSerial, ARetriedCommandCutShortIsSentOnce)
         drop.between(*d);
         const int len = static_cast<int>(drop.next.size());
         EXPECT_EQ(len, d->Write(drop.next.data(), len)) << drop.name;
-        if (drop.restFirst)
-            EXPECT_EQ(cmd + drop.next, g_fake.sent) << drop.name << ": the rest, then the next";
-        else
-            EXPECT_EQ(cmd.substr(0, 5) + drop.next, g_fake.sent) << drop.name << ": the old rest is not sent";
+        EXPECT_EQ(cmd + drop.next, g_fake.sent) << drop.name << ": the rest, then the next";
+        if (std::string(drop.name) == "a stop") {
+            // The rest waits a little longer, once; the writes after it a moment.
+            EXPECT_EQ(500u, g_fake.lastWait);
+            EXPECT_EQ(3, d->Write("SP;", 3));
+            EXPECT_EQ(200u, g_fake.lastWait);
+        }
     }
 }
 

@@ -23,12 +23,14 @@
 
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1350,108 +1352,261 @@ TEST_F(CutRun, ACutterThatStopsTakingBytesGetsExactlyThePiecesCountedCut)
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
 
-// A Stop is said as a stop (no error box) on a cutter that reads at its line's rate, at a third
-// of it, or that holds its reading, once the port takes no more: what waits in the port's queue
-// is dropped, and the output ends with the pen up, where it used to end inside a contour, the
-// pen-up write lost behind what the line still held. What goes after the click stays under a
-// second of the line's rate beyond what the line held at the click: the pseudo-terminals between
-// the port and the cutter keep bytes that no purge reaches. The pieces counted cut are those the
-// cutter got whole; on the pseudo-terminal the purge also drops bytes that the port's queue
-// never counted (its count there is 0), so one piece more may be counted than arrived whole.
-TEST_F(CutRun, AStopIsAStopAndTheOutputEndsWithinASecondWithThePenUp)
+namespace {
+
+// The commands of a cutter's stream: every model ends each of its commands with a line end, so
+// a command ends after each LF; the last one is cut off when the stream does not end there.
+std::vector<std::string> StreamCommands(const std::string& s)
 {
-    if (!RigOn("COM7"))
-        GTEST_SKIP() << "no pseudo-terminal rig on COM7";
-    scope.reset();
-    const std::string file = svtest::TempDir() + "\\rigstop.plt";
-    DeleteFileA(file.c_str());
-    DefineFileDevice(file);
-    std::vector<HN_NestKus> pieces = ThreeLongPieces(2000);
-    ASSERT_NE(nullptr, Open(pieces));
-    ASSERT_TRUE(Cut()) << Status();
-    const std::string stream = svtest::ReadFileBytes(file);
-    const std::vector<size_t> ends = PieceEnds(stream);
-    cut.reset();
-    // 115,200 baud, eight data bits, no parity, one stop bit: 11,520 bytes a second.
-    const unsigned line = 11520;
-    struct Case
-    {
-        const char* name;
-        unsigned reads;  // bytes a second the cutter reads; 0: it holds its reading at the Stop
-    };
-    const Case cases[] = {{"reads at the line's rate", line}, {"reads at a third of it", line / 3}, {"holds its reading", 0}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.name);
-        DefineFileDevice("", 0x1000, 7);
-        SetDword("VCD\\VCD1\\out", "baud rate", 115200);
-        sv::pty::ReadRate("COM7", k.reads ? k.reads : line);
-        const size_t at = sv::pty::Record("COM7").size();
-        HWND d = Open(pieces);
-        ASSERT_NE(nullptr, d);
-        svtest::ClickDialogButton(d, IDC_CUT_START);
-        PumpUntil([&] { return sv::pty::Record("COM7").size() >= at + ends[0] + 4000; }, 60000);
-        if (!k.reads)
-            sv::pty::Hold("COM7", true);
-        // A cutter slower than the line: the lines between fill up until a write waits on it and
-        // the port takes no more.
-        if (k.reads != line) {
-            uint64_t last = 0;
-            DWORD still = GetTickCount();
-            PumpUntil([&] {
-                uint64_t n = 0, left = 0;
-                cut->derOda->OutputCounts(n, left);
-                if (n != last) {
-                    last = n;
-                    still = GetTickCount();
-                }
-                return GetTickCount() - still > 700;
-            }, 30000);
-        }
-        BoxPresser errors{"Cutting error", IDOK};
-        // What the run had handed to the port at the click, against what the cutter had.
-        uint64_t taken = 0, left = 0;
-        cut->derOda->OutputCounts(taken, left);
-        const size_t atStop = sv::pty::Record("COM7").size() - at;
-        svtest::ClickDialogButton(d, IDC_CUT_STOP);
-        const bool ended = PumpUntil([this] { return Done(); }, 30000, {&errors});
-        if (!k.reads)
-            sv::pty::Hold("COM7", false);
-        // The output has ended once the cutter gets nothing more for a second.
-        std::string received = sv::pty::Record("COM7").substr(at);
-        DWORD still = GetTickCount();
-        PumpUntil([&] {
-            const std::string now = sv::pty::Record("COM7").substr(at);
-            if (now.size() != received.size()) {
-                received = now;
-                still = GetTickCount();
-            }
-            return GetTickCount() - still > 1000;
-        }, 60000, {&errors});
-        sv::pty::ReadRate("COM7", 0);
-        ASSERT_TRUE(ended) << Status();
-        const size_t after = received.size() - atStop;
-        const size_t held = taken > atStop ? size_t(taken - atStop) : 0;
-        const int whole = PiecesReceivedWhole(received, stream);
-        std::printf("stop, cutter %s: %zu bytes after Stop (%.2f s of the line), %zu bytes on their way at the click "
-                    "(%zd not received); %d pieces cut, %d received whole\n",
-                    k.name, after, double(after) / line, held, ssize_t(held) - ssize_t(after), cut->piecesCut.load(),
-                    whole);
-        EXPECT_LT(after, held + line) << "more than a second of the line's rate after Stop";
-        if (k.reads != line) {
-            EXPECT_LT(after, held) << "the Stop dropped nothing of what waited for the cutter";
-        }
-        EXPECT_EQ("Cutting stopped: " + std::to_string(cut->piecesCut.load()) + " pieces cut", Status());
-        EXPECT_EQ(0, errors.pressed) << "a stop is no error";
-        ASSERT_NE(std::string::npos, received.rfind("PU"));
-        EXPECT_GT(received.rfind("PU"), received.rfind("PD")) << "the output ends with the pen up: "
-                                                              << received.substr(received.size() > 80 ? received.size() - 80 : 0);
-        if (k.reads == line) {
-            EXPECT_EQ(whole, cut->piecesCut.load());
-        } else {
-            EXPECT_GE(cut->piecesCut.load(), whole);
-            EXPECT_LE(cut->piecesCut.load(), whole + 1);
-        }
-        cut.reset();
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < s.size()) {
+        const size_t lf = s.find('\n', at);
+        const size_t end = lf == std::string::npos ? s.size() : lf + 1;
+        out.push_back(s.substr(at, end - at));
+        at = end;
     }
+    return out;
+}
+
+// Where a stream that holds fewer pieces parts from the whole job's stream: the end of the last
+// command both share, the end of its last piece in the job.
+size_t SharedCommandsEnd(const std::string& fewer, const std::string& job)
+{
+    size_t n = 0;
+    while (n < fewer.size() && n < job.size() && fewer[n] == job[n])
+        ++n;
+    while (n > 0 && job[n - 1] != '\n')
+        --n;
+    return n;
+}
+
+// A command with its numbers left out: the end of a run may carry the extent of what it drew.
+std::string Shape(const std::string& command)
+{
+    std::string out;
+    for (char c : command) {
+        const bool digit = (c >= '0' && c <= '9') || c == '.' || c == '-';
+        if (!digit)
+            out += c;
+        else if (out.empty() || out.back() != '#')
+            out += '#';
+    }
+    return out;
+}
+
+// The record read as the model's commands: a prefix of the job made of whole commands, then
+// only commands of the job's end (its pen up and the device's end, by their shape). Empty when
+// it is so, else what is wrong; ended: the record ends with the job's last command.
+std::string NotAWholePrefixThenTheEnd(const std::string& record, const std::string& job, size_t lastPieceEnd,
+                                      bool& ended)
+{
+    const std::vector<std::string> got = StreamCommands(record), want = StreamCommands(job);
+    std::vector<std::string> endings;
+    for (const std::string& c : StreamCommands(job.substr(lastPieceEnd)))
+        endings.push_back(Shape(c));
+    ended = endings.empty() || (!got.empty() && Shape(got.back()) == endings.back() && got.back().back() == '\n');
+    size_t k = 0;
+    while (k < got.size() && k < want.size() && got[k] == want[k])
+        ++k;
+    for (size_t i = k; i < got.size(); ++i) {
+        if (got[i].back() == '\n' && std::find(endings.begin(), endings.end(), Shape(got[i])) != endings.end())
+            continue;
+        const size_t from = i > 0 ? i - 1 : 0;
+        std::string around;
+        for (size_t j = from; j < std::min(got.size(), i + 2); ++j)
+            around += got[j];
+        for (char& c : around)
+            if (c == '\r' || c == '\n')
+                c = '|';
+        const bool later = std::find(want.begin() + long(std::min(k + 1, want.size())), want.end(), got[i]) != want.end();
+        return std::string(later ? "a command from further on" : got[i].back() == '\n' ? "a command not of the job"
+                                                                                         : "a torn command") +
+               " after " + std::to_string(k) + " whole commands: " + around;
+    }
+    return std::string();
+}
+
+}  // namespace
+
+// A Stop on every serial model family, against a cutter that reads at the line's rate, one that
+// reads at a third of it and one that holds its reading, clicked in the second piece while the
+// run writes and while it is paused (no write in flight then). The cutter that holds its reading
+// holds it from there: the port's side fills up until a write waits on it, and the click finds
+// that write in flight, part of its command out; the cutter reads on just after the click, while
+// the run ends. The Stop is said as a stop (no error box). The cutter's record, read as the
+// model's commands, is a prefix of the job made of whole commands, then the job's pen up and end
+// only: the Stop used to purge the port's queue, which drops bytes at any place, so a cutter
+// reading slower than the line read a torn command (a knife-down move to a point of no piece),
+// and after a held write the rest of the command cut short came after the gap, from further on
+// in the job. Nothing of what was on its way at the click is dropped, and beyond it the cutter
+// gets less than a second of the line. No piece is counted cut whose bytes did not all arrive;
+// a run piece by piece counts exactly those that did.
+//
+// The pseudo-terminal reports an empty output queue: every byte the port took counts as left at
+// once, so a cutter that holds its reading is counted ahead of what it has (here it reads on and
+// then has them). The terminals and the pair between the port and the cutter hold some 40 KB
+// that no pacing of the port reaches: what was on its way at the click is measured, not bounded.
+TEST_F(CutRun, AStopSendsWholeCommandsThenOnlyThePenUpAndTheEndOnEveryModel)
+{
+    SV_REQUIRE_RIG(RigOn("COM7"), "COM7");
+    scope.reset();
+    struct Model
+    {
+        DWORD code;
+        const char* family;
+    };
+    const Model models[] = {{0x1000, "HP-GL"},        {0x3001, "Zund"},           {0x2001, "Wild TA"},
+                            {0x4001, "GP-GL"},        {0x6001, "Comelz HP-GL"},   {0x6002, "Comelz G-code"},
+                            {0x5001, "Roland"}};
+    // 921,600 baud, eight data bits, no parity, one stop bit: 92,160 bytes a second. The job is
+    // as short as lets a cutter that holds its reading from the second piece on make a write
+    // wait: its last two pieces are longer than the terminals and the pair hold (some 40 KB).
+    const unsigned line = 92160;
+    const int points = 2500;
+    // The cutter reads again, as fast as it can, whatever ends the test.
+    struct ReadsAgain
+    {
+        ~ReadsAgain()
+        {
+            sv::pty::Hold("COM7", false);
+            sv::pty::ReadRate("COM7", 0);
+        }
+    } readsAgain;
+    enum Reader { AtLine, Third, Holds };
+    const struct
+    {
+        Reader reader;
+        const char* name;
+    } readers[] = {{AtLine, "reads at the line's rate"}, {Third, "reads at a third of it"}, {Holds, "holds its reading"}};
+    for (const Model& m : models) {
+        // The job into a file, and the same run with its first piece and first two pieces: where
+        // each piece ends in the job.
+        std::vector<std::string> streams;
+        for (size_t count = 1; count <= 3; ++count) {
+            const std::string file = svtest::TempDir() + "\\rigstop" + std::to_string(count) + ".out";
+            DeleteFileA(file.c_str());
+            DefineFileDevice(file, m.code);
+            std::vector<HN_NestKus> some = ThreeLongPieces(points);
+            while (some.size() > count)
+                some.pop_back();
+            ASSERT_NE(nullptr, Open(some)) << m.family;
+            BoxPresser tools{"Tool change", IDOK};
+            ASSERT_TRUE(Cut({&tools})) << m.family << ": " << Status();
+            cut.reset();
+            streams.push_back(svtest::ReadFileBytes(file));
+            DeleteFileA(file.c_str());
+        }
+        // The two-piece run ends as every run does (the page's pen up, the device's end, with the
+        // extent of what it drew on some models): the job's last piece ends where the commands of
+        // that shape begin.
+        const std::string job = streams[2];
+        std::vector<size_t> ends = {SharedCommandsEnd(streams[0], job), SharedCommandsEnd(streams[1], job)};
+        const std::vector<std::string> ending = StreamCommands(streams[1].substr(ends[1]));
+        const std::vector<std::string> jobCommands = StreamCommands(job);
+        ASSERT_GT(jobCommands.size(), ending.size()) << m.family;
+        size_t tail = 0;
+        for (size_t i = 0; i < ending.size(); ++i) {
+            const std::string& c = jobCommands[jobCommands.size() - ending.size() + i];
+            ASSERT_EQ(Shape(ending[i]), Shape(c)) << m.family;
+            tail += c.size();
+        }
+        ends.push_back(job.size() - tail);
+        ASSERT_TRUE(ends[0] > 0 && ends[0] < ends[1] && ends[1] < ends[2]) << m.family;
+        std::vector<HN_NestKus> pieces = ThreeLongPieces(points);
+        for (const auto& k : readers) {
+            for (const bool paused : {false, true}) {
+                const std::string what = std::string(m.family) + ", cutter " + k.name + (paused ? ", paused" : ", running");
+                SCOPED_TRACE(what);
+                DefineFileDevice("", m.code, 7);
+                sv::pty::ReadRate("COM7", k.reader == Third ? line / 3 : line);
+                const size_t at = sv::pty::Record("COM7").size();
+                HWND d = Open(pieces);
+                ASSERT_NE(nullptr, d);
+                BoxPresser tools{"Tool change", IDOK};
+                BoxPresser errors{"Cutting error", IDOK};
+                svtest::ClickDialogButton(d, IDC_CUT_START);
+                auto taken = [this] {
+                    uint64_t n = 0, left = 0;
+                    if (cut && cut->derOda)
+                        cut->derOda->OutputCounts(n, left);
+                    return n;
+                };
+                // Into the second piece.
+                PumpUntil([&] { return taken() >= ends[0] + (ends[1] - ends[0]) / 4 || Done(); }, 30000, {&tools});
+                if (k.reader == Holds) {
+                    // The port's side fills until a write waits on the cutter.
+                    sv::pty::Hold("COM7", true);
+                    uint64_t last = 0;
+                    DWORD still = GetTickCount();
+                    PumpUntil([&] {
+                        const uint64_t n = taken();
+                        if (n != last) {
+                            last = n;
+                            still = GetTickCount();
+                        }
+                        return GetTickCount() - still > 400 || Done();
+                    }, 30000, {&tools});
+                }
+                ASSERT_FALSE(Done()) << "the job ended before the click: " << Status();
+                if (paused) {
+                    svtest::ClickDialogButton(d, IDC_CUT_PAUSE);
+                    EXPECT_TRUE(PumpUntil([this] { return cut->pause == 2; }, 5000, {&tools}));
+                }
+                const uint64_t takenAtStop = taken();
+                const size_t atStop = sv::pty::Record("COM7").size() - at;
+                // The held cutter reads on just after the click, while the run ends.
+                std::thread readsOn;
+                if (k.reader == Holds)
+                    readsOn = std::thread([] {
+                        Sleep(50);
+                        sv::pty::Hold("COM7", false);
+                    });
+                svtest::ClickDialogButton(d, IDC_CUT_STOP);
+                const bool ended = PumpUntil([this] { return Done(); }, 15000, {&errors, &tools});
+                if (readsOn.joinable())
+                    readsOn.join();
+                // The run has ended: the cutter reads again, as fast as it can, what is on its way.
+                sv::pty::ReadRate("COM7", 0);
+                std::string received = sv::pty::Record("COM7").substr(at);
+                DWORD still = GetTickCount();
+                PumpUntil([&] {
+                    const std::string now = sv::pty::Record("COM7").substr(at);
+                    if (now.size() != received.size()) {
+                        received = now;
+                        still = GetTickCount();
+                    }
+                    return GetTickCount() - still > 500;
+                }, 30000, {&errors});
+                ASSERT_TRUE(ended) << Status();
+                bool endedWell = false;
+                const std::string wrong = NotAWholePrefixThenTheEnd(received, job, ends[2], endedWell);
+                EXPECT_EQ("", wrong);
+                const size_t after = received.size() - atStop;
+                const size_t held = takenAtStop > atStop ? size_t(takenAtStop - atStop) : 0;
+                int whole = 0;
+                for (size_t e : ends)
+                    if (received.size() >= e && received.compare(0, e, job, 0, e) == 0)
+                        ++whole;
+                std::printf("stop, %s: %zu bytes after the click (%.2f s of the line), %zu on their way at it; "
+                            "%d pieces counted cut, %d received whole%s\n",
+                            what.c_str(), after, double(after) / line, held, cut->piecesCut.load(), whole,
+                            endedWell ? "" : "; the end did not arrive");
+                EXPECT_GE(after, held) << "the Stop drops nothing of what was on its way";
+                EXPECT_LT(after, held + line) << "more than a second of the line's rate after the click";
+                EXPECT_TRUE(endedWell) << "the pen up and the end arrive";
+                // A run that goes by the job's tools counts a piece once every tool is through with
+                // it: a Stop in the first tool's pass leaves all uncounted.
+                EXPECT_LE(cut->piecesCut.load(), whole) << "a piece counted cut arrived whole";
+                if (m.code == 0x1000) {
+                    EXPECT_EQ(whole, cut->piecesCut.load());
+                }
+                EXPECT_EQ("Cutting stopped: " + std::to_string(cut->piecesCut.load()) + " pieces cut", Status());
+                EXPECT_EQ(0, errors.pressed) << "a stop is no error";
+                cut.reset();
+            }
+        }
+    }
+    sv::pty::ReadRate("COM7", 0);
     RegDeleteTreeA(HKEY_CURRENT_USER, DerOdaKey);
 }
