@@ -36,15 +36,25 @@ inline bool DefineWineDrive(char letter, const char* unixPath, ULONG driveType =
         d->mountPointOffset = sizeof(WineUnixDrive);
         std::strcpy(block.data() + sizeof(WineUnixDrive), unixPath);
     }
-    HANDLE mgr = CreateFileA("\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (mgr == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD got = 0;
-    BOOL ok = DeviceIoControl(mgr, defineUnixDrive, block.data(), DWORD(block.size()), nullptr,
-        0, &got, nullptr);
-    CloseHandle(mgr);
-    return ok != 0;
+    // The mount manager runs in Wine's device service, which the prefix starts beside the
+    // program's own start: early in a program it may not be there yet. It is asked again for up
+    // to 20 s.
+    for (int attempt = 0;; ++attempt) {
+        HANDLE mgr = CreateFileA("\\\\.\\MountPointManager", GENERIC_READ | GENERIC_WRITE,
+            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        BOOL ok = FALSE;
+        if (mgr != INVALID_HANDLE_VALUE) {
+            DWORD got = 0;
+            ok = DeviceIoControl(mgr, defineUnixDrive, block.data(), DWORD(block.size()), nullptr,
+                0, &got, nullptr);
+            CloseHandle(mgr);
+        }
+        if (ok)
+            return true;
+        if (attempt == 200)
+            return false;
+        Sleep(100);
+    }
 }
 
 // The Unix path of a Windows path, empty when Wine cannot tell.
