@@ -479,9 +479,12 @@ TEST_F(MaterialTest, AFileThatCannotBeOpenedGivesTheDefaultRectangleAndSaysSo)
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     s->windows->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
     bool told = false;
+    std::string said;
     {
         svtest::DialogAnswerer box("Sarvel Nesting", [&](HWND d) {
             told = svtest::WindowText(d) == "Sarvel Nesting";
+            for (HWND w = GetWindow(d, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+                said += "|" + svtest::WindowText(w);
             svtest::ClickDialogButton(d, IDOK);
         });
         FileDialogAnswer a(path);
@@ -491,6 +494,8 @@ TEST_F(MaterialTest, AFileThatCannotBeOpenedGivesTheDefaultRectangleAndSaysSo)
     }
     CloseHandle(lock);
     EXPECT_TRUE(told);
+    // Why, as the system says it: the file is there, held by another.
+    EXPECT_NE(std::string::npos, said.find("(it cannot be opened (system error 32))")) << said;
     ASSERT_NE(View().material, nullptr);
     const FRECT r = *View().material->GetFRectLine(View().material->GetBoundaryIdx());
     EXPECT_NEAR(r.right, 5000, 1);
