@@ -26,6 +26,19 @@ int32_t CopyLine(const DGT_Line& line, bool clockwise, uint16_t penWord, tagAPOI
     return at + line.count;
 }
 
+// A hide's ring from `first` to `at` closed on its first point when it does not end there:
+// the new end point repeats the first, pen down. The new end.
+int32_t CloseRing(tagAPOINT* out, int32_t first, int32_t at)
+{
+    // Fewer than three points enclose nothing, closed or not: they are left as they are.
+    if (at - first < 3 || (out[at - 1].x == out[first].x && out[at - 1].y == out[first].y))
+        return at;
+    out[at] = out[first];
+    out[at].atr.SetUpDown(1);
+    out[at].atr.SetDrill(0);  // the first point's drill is drilled once
+    return at + 1;
+}
+
 // A drill goes to the cut file as a pen-up and a pen-down point of its own at the drilled
 // place, with the drill flag and the drill layer as pen word, as the tablet writes a drill:
 // an outline point that carried the flag would end the cut file's boundary there.
@@ -136,7 +149,8 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
     DGT_Kus* k = new (std::nothrow) DGT_Kus();
     if (!k)
         return nullptr;
-    k->points = SvHeapAllocArray<tagAPOINT>(total + 10);
+    // A hide's lines may each take a closing point.
+    k->points = SvHeapAllocArray<tagAPOINT>(total + (material ? size_t(n) : 0) + 10);
     if (!k->points) {
         delete k;
         MessageBeep(0xFFFFFFFF);
@@ -155,6 +169,10 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
     k->recordValue = 0;
 
     int32_t at = CopyLine(set.lines[candidate], clockwise[candidate], 0, k->points, 0);
+    if (material) {
+        at = CloseRing(k->points, 0, at);
+        k->outerCount = at;
+    }
     // The outline's drills: its points stay ordinary points, each drill follows the outline.
     for (int32_t q = 0; q < k->outerCount; ++q)
         if (k->points[q].atr.IsDrill()) {
@@ -172,7 +190,10 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
             at = AddDrill(p, k->points, at);
             continue;
         }
+        const int32_t first = at;
         at = CopyLine(line, clockwise[j], uint16_t(line.GetKind()), k->points, at);
+        if (material)
+            at = CloseRing(k->points, first, at);
     }
     k->pointCount = at;
 
@@ -218,4 +239,24 @@ bool HasDigitizedOutline(const DGT_LineSet& set, int32_t lines)
         if (!set.lines[i].IsLoneDrill() && set.lines[i].GetKind() == DGT_Line::KindBoundary)
             return true;
     return false;
+}
+
+int32_t ReturnThroughFirstPoint(const DGT_Line& line)
+{
+    if (!line.points)
+        return -1;
+    const tagFPOINT& first = line.points[0];
+    auto atFirst = [&](int32_t j) { return line.points[j].x == first.x && line.points[j].y == first.y; };
+    // Repeats of the first point at the start (a double click) or at the end (Close line twice)
+    // fold nothing in.
+    int32_t from = 1;
+    while (from < line.count && atFirst(from))
+        ++from;
+    int32_t to = line.count - 1;
+    while (to > from && atFirst(to))
+        --to;
+    for (int32_t j = from; j < to; ++j)
+        if (atFirst(j))
+            return j;
+    return -1;
 }

@@ -5,11 +5,15 @@
 
 struct DGT_Session;
 struct DGT_Kus;
+class DGT_Line;
 class DGT_LineSet;
 
 // The finished lines of the session's line set as one piece (material mode 0) or one hide
 // (material mode 1), added to the session's layout and to its menu list. Null when no
-// boundary line was digitized or the object cannot be made or stored (with a beep then).
+// boundary line was digitized or the object cannot be made or stored (with a beep then). A
+// hide's lines are rings: each of them of three points or more that does not end on its first
+// point is closed there, as the hide file stores them (an area left open would not reach the
+// file, an outline left open would lose its last point).
 DGT_Kus* MakeDigitizedPiece(DGT_Session* session);
 DGT_Kus* MakeDigitizedMaterial(DGT_Session* session);
 // Whether the object's outer boundary ends where it starts: the import takes no piece whose
@@ -18,3 +22,8 @@ bool HasClosedOutline(const DGT_Kus& object);
 // Whether the first `lines` lines of the set hold a line that can be the object's outline: a
 // boundary line that is not a lone drill. Without one no object is made of them.
 bool HasDigitizedOutline(const DGT_LineSet& set, int32_t lines);
+// The index of the point at which a line comes back through its own first point with other
+// points still after it, or -1 when it never does (a line that ends on its first point, or
+// repeats it at its start or end, does not). A hide's line is a ring: such a line would fold
+// what follows into it.
+int32_t ReturnThroughFirstPoint(const DGT_Line& line);

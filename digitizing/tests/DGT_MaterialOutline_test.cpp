@@ -11,6 +11,10 @@
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/model/DGT_Session.h"
+#include "drivers/material/DRV_Material.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+
+#include <cmath>
 
 #include <commctrl.h>
 #include <string>
@@ -46,6 +50,56 @@ std::string TextsOf(HWND dialog)
     return all;
 }
 
+// The operator's hand on the station: clicks on the tool window's buttons and on the table
+// (screen offsets from a third of the window's width and half its height); a missing button is
+// noted as a problem.
+struct Hand {
+    DGT_Session*& s;
+    HWND& main;
+    std::vector<std::string>& problems;
+    // `pump` false leaves the click to the station's own loop: a click that ends the station
+    // posts the quit its loop waits for, which a pump here would take.
+    bool Click(UINT command, bool pump = true) const
+    {
+        POINT p{};
+        if (!CommandPoint(s->toolsToolbar, command, &p)) {
+            problems.push_back("no button " + std::to_string(command) + " on the tool window");
+            return false;
+        }
+        if (!pump) {
+            svtest::InputMouseMove(p.x, p.y);
+            svtest::InputButton(MOUSEEVENTF_LEFTDOWN, p.x, p.y);
+            svtest::InputButton(MOUSEEVENTF_LEFTUP, p.x, p.y);
+            return true;
+        }
+        svtest::InputClick(p.x, p.y);
+        svtest::PumpMessages(50);
+        return true;
+    }
+    // Once the station shows its window and tool window: New Material clicked (true), or the
+    // station ended when the button is missing. False while the station is not there yet.
+    bool NewMaterial() const
+    {
+        s = g_DgtSessions.GetActive();
+        main = s ? s->mainWindow : nullptr;
+        if (!main || !IsWindowVisible(main) || !s->toolWindow || !IsWindowVisible(s->toolWindow))
+            return false;
+        return Click(dgt::CMD_NEW_MATERIAL) || (dgttest::DestroyMainWindows(), true);
+    }
+    void Table(const std::vector<POINT>& points) const
+    {
+        RECT r;
+        GetClientRect(main, &r);
+        for (POINT p : points) {
+            p.x = r.right / 3 + p.x;
+            p.y = r.bottom / 2 + p.y;
+            ClientToScreen(main, &p);
+            svtest::InputClick(p.x, p.y);
+            svtest::PumpMessages(50);
+        }
+    }
+};
+
 }  // namespace
 
 TEST_F(MaterialOutline, AMaterialWithoutABoundaryLineIsToldAndKeptOpenUntilMended)
@@ -70,34 +124,10 @@ TEST_F(MaterialOutline, AMaterialWithoutABoundaryLineIsToldAndKeptOpenUntilMende
     HWND main = nullptr;
     std::vector<std::string> problems;
     int32_t storedAfterMend = -1;
-    const auto click = [&](UINT command) {
-        POINT p{};
-        if (!CommandPoint(s->toolsToolbar, command, &p)) {
-            problems.push_back("no button " + std::to_string(command) + " on the tool window");
-            return false;
-        }
-        svtest::InputClick(p.x, p.y);
-        svtest::PumpMessages(50);
-        return true;
-    };
-    const auto table = [&](std::initializer_list<POINT> points) {
-        RECT r;
-        GetClientRect(main, &r);
-        for (POINT p : points) {
-            p.x = r.right / 3 + p.x;
-            p.y = r.bottom / 2 + p.y;
-            ClientToScreen(main, &p);
-            svtest::InputClick(p.x, p.y);
-            svtest::PumpMessages(50);
-        }
-    };
-    d.steps.push_back([&] {
-        s = g_DgtSessions.GetActive();
-        main = s ? s->mainWindow : nullptr;
-        if (!main || !IsWindowVisible(main) || !s->toolWindow || !IsWindowVisible(s->toolWindow))
-            return false;
-        return click(dgt::CMD_NEW_MATERIAL) || (dgttest::DestroyMainWindows(), true);
-    });
+    const Hand hand{s, main, problems};
+    const auto click = [&](UINT command) { return hand.Click(command); };
+    const auto table = [&](const std::vector<POINT>& points) { hand.Table(points); };
+    d.steps.push_back([&] { return hand.NewMaterial(); });
     d.steps.push_back([&] {
         if (!s->lines || !s->lines->active)
             return false;
@@ -156,4 +186,159 @@ TEST_F(MaterialOutline, AMaterialWithoutABoundaryLineIsToldAndKeptOpenUntilMende
     EXPECT_EQ(1, storedAfterMend) << "the mended material was not stored";
     for (const std::string& p : problems)
         ADD_FAILURE() << p;
+}
+
+namespace {
+
+// What the order manager makes of the station's hide: the file it writes from the record (as
+// it writes a digitized hide), read back. Its lines: kind, points, area, and how often the line
+// passes through its first point.
+struct StoredLine {
+    int kind;
+    int points;
+    double area;
+    int throughFirst;
+};
+
+std::vector<StoredLine> StoreAndReadBack(HN_CLS_IOKUS& record, const std::string& path)
+{
+    std::vector<StoredLine> lines;
+    {
+        DRV_Material writer;
+        writer.CreateF2(const_cast<char*>(path.c_str()));
+        writer.PutMaterial(&record);
+        writer.Close();
+    }
+    DRV_Material hide(path.c_str(), 0);
+    for (int i = 0; i < hide.GetNumLine(); ++i) {
+        const int n = hide.GetNumPoint(i);
+        tagAPOINT* p = hide.GetAPoints(i);
+        int through = 0;
+        for (int j = 0; j < n; ++j)
+            through += p[j].x == p[0].x && p[j].y == p[0].y ? 1 : 0;
+        hide.FreePoints(p);
+        lines.push_back({hide.IsBoundary(i) ? 1 : hide.IsBad(i) ? 3 : 2, n, hide.GetArea(i) * 0.0393696 * 0.0393696,
+                         through});
+    }
+    return lines;
+}
+
+}  // namespace
+
+// The slip "Close line, then Bad without New" (the outline closed, Bad pressed while it is still
+// the open line, the bad zone's points clicked into it) and what the operator does after the
+// station's word, each by real clicks, then Return and save: each way ends in the hide that was
+// meant, one closed boundary and one bad area, or in a refusal in words and no hide at all;
+// never in a boundary that runs through its first point again and takes the zone in as a notch.
+TEST_F(MaterialOutline, EverySlipAfterAClosedOutlineEndsInTheRightHideOrInWords)
+{
+    // Screen offsets from a third of the window's width and half its height.
+    const std::vector<POINT> outline = {{0, 0}, {200, 0}, {200, 150}, {0, 150}};
+    const std::vector<POINT> zone = {{50, 40}, {90, 40}, {70, 80}};
+    enum Act { Bnd, Bad, Del, New, Zone, Mat };
+    const struct Row {
+        const char* what;
+        bool bad;               // the slip presses Bad after Close line (else the zone goes on the outline)
+        std::vector<Act> then;  // after the slip and the station's first word
+        bool stored;            // a hide is stored (else: refused in words, nothing stored)
+        bool exact;             // the stored hide is the outline and the zone as clicked
+    } rows[] = {
+        {"Bnd only (the kind given back)", true, {Bnd, Mat}, false, false},
+        {"Bnd, Del x5, New, Bad, the zone", true, {Bnd, Del, Del, Del, Del, Del, New, Bad, Zone, Mat}, true, false},
+        {"as the station says: Del x3, Bnd, New, Bad, the zone", true, {Del, Del, Del, Bnd, New, Bad, Zone, Mat}, true,
+         true},
+        {"New before the points are taken away", true, {Bnd, New, Del, Del, Del, New, Bad, Zone, Mat}, true, true},
+        {"without Bad, as the station says: Del x3, New, Bad, the zone", false, {Del, Del, Del, New, Bad, Zone, Mat},
+         true, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Call c(parent, HandDgtArea::FLAG_WINDOWS | HandDgtArea::FLAG_SECOND_SCREEN);
+        Driver d(parent, 60000);
+        svtest::DialogAnswerer define("Material definition", [](HWND dlg) {
+            SetDlgItemTextA(dlg, IDC_DGT_NAME, "Hide 8");
+            SetDlgItemTextA(dlg, IDC_DGT_STYLE, "Calf");
+            optest::ClickButton(dlg, IDOK);
+        }, 20000);
+        std::vector<std::string> told;
+        svtest::DialogAnswerer box("Sarvel Digitizing", [&](HWND dlg) {
+            told.push_back(TextsOf(dlg));
+            optest::ClickButton(dlg, IDOK);
+        }, 40000, 10);
+        DGT_Session* s = nullptr;
+        HWND main = nullptr;
+        std::vector<std::string> problems;
+        const Hand hand{s, main, problems};
+        const auto click = [&](UINT command, bool pump = true) { return hand.Click(command, pump); };
+        const auto table = [&](const std::vector<POINT>& points) { hand.Table(points); };
+        d.steps.push_back([&] { return hand.NewMaterial(); });
+        d.steps.push_back([&] {
+            if (!s->lines || !s->lines->active)
+                return false;
+            table(outline);
+            click(dgt::CMD_CLOSE_LINE);
+            if (row.bad)
+                click(dgt::CMD_MAT_BAD);
+            table(zone);
+            click(dgt::CMD_NEW_MATERIAL);
+            return true;
+        });
+        d.steps.push_back([&] {
+            if (!box.Answered())
+                return false;
+            for (Act a : row.then) {
+                switch (a) {
+                case Bnd: click(dgt::CMD_MAT_BOUNDARY); break;
+                case Bad: click(dgt::CMD_MAT_BAD); break;
+                case Del: click(dgt::CMD_DELETE_POINT); break;
+                case New: click(dgt::CMD_MAT_NEW_LINE); break;
+                case Zone: table(zone); break;
+                case Mat: click(dgt::CMD_NEW_MATERIAL); break;
+                }
+            }
+            return true;
+        });
+        d.steps.push_back([&] {
+            svtest::PumpMessages(100);
+            if (s->lines->active == row.stored)
+                problems.push_back(row.stored ? "the hide is still open" : "the hide was finished");
+            svtest::SaveScreenshot(row.stored ? "dgt_material_slip_stored" : "dgt_material_slip_refused");
+            click(dgt::CMD_SAVE_RETURN, false);
+            return true;
+        });
+        c.Run();
+        EXPECT_FALSE(d.timedOut);
+        for (const std::string& p : problems)
+            ADD_FAILURE() << p;
+        ASSERT_FALSE(told.empty()) << "the slip was not told";
+        EXPECT_EQ(row.bad, told[0].find("no closed outline") != std::string::npos) << told[0];
+        EXPECT_NE(std::string::npos, told[0].find("comes back through its first point at its point 5")) << told[0];
+        int hides = 0;
+        for (int32_t k = 0; c.results[0] && k < c.areas[0].resultCount; ++k) {
+            HN_CLS_IOKUS& r = c.results[0][k];
+            if (r.pieceType != 5 || r.materialIndex != -1)
+                continue;
+            ++hides;
+            const std::vector<StoredLine> lines = StoreAndReadBack(r, svtest::TempDir() + "\\slip.mth");
+            ASSERT_EQ(2u, lines.size());
+            EXPECT_EQ(1, lines[0].kind) << "the boundary first";
+            EXPECT_EQ(2, lines[0].throughFirst) << "the boundary passes its first point at its ends only";
+            EXPECT_EQ(3, lines[1].kind) << "then the bad zone";
+            EXPECT_EQ(2, lines[1].throughFirst);
+            EXPECT_EQ(4, lines[1].points) << "the zone's three points, closed";
+            if (row.exact) {
+                // As clicked: a 200 x 150 pixel outline and a zone of 40 x 40 / 2, in whatever table
+                // units a pixel is.
+                EXPECT_EQ(5, lines[0].points);
+                ASSERT_GT(lines[1].area, 0);
+                EXPECT_NEAR(lines[0].area / lines[1].area, (200.0 * 150) / (40.0 * 40 / 2), 0.5);
+            }
+        }
+        if (row.stored) {
+            EXPECT_EQ(1, hides) << "no hide was handed back";
+        } else {
+            EXPECT_EQ(0, hides) << "a refused hide was handed back";
+            EXPECT_GE(told.size(), 2u) << "the second finish was refused without a word";
+        }
+    }
 }

@@ -26,6 +26,7 @@
 #include "runtime/win/DSP_Magnify.h"
 #include "runtime/win/YrnMessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -66,6 +67,45 @@ int Box(HWND window, DGT_Session& s, const std::string& text, const std::string&
 const char* const kNoOutline =
     "The material has no closed outline: no boundary line.\r\nIt stays open with its points: give the open line its "
     "kind again or mend it, then finish the material.";
+
+const char* const kReturnsThroughFirst =
+    "Line %d of the material comes back through its first point at its point %d, and %d more points follow it: "
+    "a line ends where it comes back to its first point, so they would fold into it.\r\nThe material stays open "
+    "with its points: take the %d points after the return away with \"Delete last digitized point\", give the "
+    "line back its kind (\"Material boundary line\" for the outline) if it lost it, start the next line with \"Material new line\", choose that line's kind "
+    "and digitize its points; then finish the material.";
+
+// A hide's line that comes back through its first point and goes on is refused in words, with
+// what undoes it; the first of the first `lines` lines of the set, or the current one when
+// `lines` is -1. True when one was refused. Without a boundary line among them that is said
+// first.
+bool RefuseReturningLine(HWND window, DGT_Session& s, int32_t lines, bool noOutline)
+{
+    const DGT_LineSet& set = *s.lines;
+    const int32_t from = lines < 0 ? set.currentLine : 0;
+    const int32_t to = lines < 0 ? set.currentLine + 1 : std::min(lines, set.lineCapacity);
+    for (int32_t i = std::max(from, 0); i < to && i < set.lineCapacity; ++i) {
+        const int32_t at = ReturnThroughFirstPoint(set.lines[i]);
+        if (at < 0)
+            continue;
+        const int32_t after = set.lines[i].count - 1 - at;
+        char text[900];
+        snprintf(text, sizeof text, LangText(IDS_DGT_LINE_RETURNS, kReturnsThroughFirst).c_str(), int(i + 1),
+                 int(at + 1), int(after), int(after));
+        std::string said = text;
+        if (noOutline) {
+            const std::string first = LangText(IDS_DGT_NO_OUTLINE_LINE, "The material has no closed outline: no boundary line.");
+            said = first + "\r\n" + said;
+        }
+        s.modal = 1;
+        Box(window, s, said, LangText(2709, "Sarvel Digitizing"), MB_ICONEXCLAMATION);
+        s.modal = 0;
+        Invalidate(window);
+        RefreshTools(s);
+        return true;
+    }
+    return false;
+}
 
 void Log(const char* name)
 {
@@ -421,10 +461,16 @@ void StartOrFinishObject(HWND window, DGT_Session& s, bool piece)
         if (DGT_Line* line = set.Current())
             if (line->count > 1 || (!set.materialMode && line->IsLoneDrill()))
                 ++set.currentLine;
-        // A hide without a boundary line would be dropped: it stays open, its lines and the
-        // current one as they were, for the operator to mend (the open line's kind can be set
-        // again) and to finish again.
-        if (set.materialMode && !HasDigitizedOutline(set, set.currentLine)) {
+        // A hide without a boundary line would be dropped, and one whose line comes back through
+        // its first point and goes on would fold the rest into it: it stays open, its lines and
+        // the current one as they were, for the operator to mend (the open line's kind can be
+        // set again, its points taken away) and to finish again.
+        const bool noOutline = set.materialMode && !HasDigitizedOutline(set, set.currentLine);
+        if (set.materialMode && RefuseReturningLine(window, s, set.currentLine, noOutline)) {
+            set.currentLine = open;
+            return;
+        }
+        if (noOutline) {
             set.currentLine = open;
             Box(window, s, LangText(IDS_DGT_NO_OUTLINE, kNoOutline), LangText(2709, "Sarvel Digitizing"),
                 MB_ICONEXCLAMATION);
@@ -469,6 +515,10 @@ void NewLine(HWND window, DGT_Session& s)
         MessageBeep(0xFFFFFFFF);
         return;
     }
+    // A hide's line that comes back through its first point and goes on stays the current
+    // line, for its points to be taken away.
+    if (set.materialMode && RefuseReturningLine(window, s, -1, false))
+        return;
     // A line of one point is dropped, unless that point is a drill: a hole of its own.
     if (line->count > 1 || (!set.materialMode && line->IsLoneDrill())) {
         // The last slot stays the current line: there is no slot after it.

@@ -61,7 +61,10 @@ FRECT GetRect(const uint8_t* p, size_t offset)
 
 // Whether a stored length or coordinate is a number within what a cut file holds.
 bool InReach(double v) { return std::fabs(v) <= kStoredReach; }
-bool InReach(const FRECT& r) { return InReach(r.left) && InReach(r.top) && InReach(r.right) && InReach(r.bottom); }
+
+// Whether a stored rectangle has its left beyond its right or its bottom above its top: the
+// writers make every rectangle of the least and the largest x and y.
+bool Inverted(const FRECT& r) { return r.left > r.right || r.bottom > r.top; }
 
 Image HeaderImage(const MAT_HEADER& h)
 {
@@ -222,34 +225,50 @@ void FillHeader(MAT_HEADER& h, const uint8_t* raw)
 }
 }  // namespace
 
+int DRV_Material::Damaged(int failure, int damage, int line, double value)
+{
+    m_damage = damage;
+    m_damagedLine = line;
+    m_damagedValue = value;
+    return failure;
+}
+
 // One stored line and its points; `left` is what the file holds after the read position.
-int DRV_Material::ReadLine(MAT_LINEDATA& l, uint32_t& left)
+int DRV_Material::ReadLine(MAT_LINEDATA& l, int index, uint32_t& left)
 {
     uint8_t rec[kLineSize];
     if (Read(rec, kLineSize) != int32_t(kLineSize))
-        return FailRead;
+        return Damaged(FailRead, DamageEnd, index, 0);
     left -= kLineSize;
     l.tag = Get<uint32_t>(rec, 0);
     if (l.tag != LineTag)
-        return FailFormat;
+        return Damaged(FailFormat, DamageLineTag, index, l.tag);
     l.kind = Get<uint16_t>(rec, 4);
+    // A line of no kind would be neither outline nor fault: nesting would pass it by.
+    if (l.kind != KindBoundary && l.kind != KindThin && l.kind != KindBad)
+        return Damaged(FailFormat, DamageLineKind, index, l.kind);
     l.rect = GetRect(rec, 8);
     const int32_t n = Get<int32_t>(rec, 24);
     l.area = Get<double>(rec, 32);
     if (n < 0)
-        return FailFormat;
+        return Damaged(FailFormat, DamageLineCount, index, n);
     // A rectangle or an area that no line within a cut file's reach can have is damage, as
     // such a point is: placement, painting and the nest's area would take it.
-    if (!InReach(l.rect) || !(std::fabs(l.area) <= kStoredArea))
-        return FailRead;
+    for (const float v : {l.rect.left, l.rect.top, l.rect.right, l.rect.bottom})
+        if (!InReach(v))
+            return Damaged(FailRead, DamageLineRect, index, v);
+    if (Inverted(l.rect))
+        return Damaged(FailRead, DamageLineRectInverted, index, 0);
+    if (!(std::fabs(l.area) <= kStoredArea))
+        return Damaged(FailRead, DamageLineArea, index, l.area);
     if (uint64_t(n) * kPointSize > left)
-        return FailRead;
+        return Damaged(FailRead, DamageLineCount, index, n);
     l.points = new (std::nothrow) MAT_POINT[n + 1]();
     if (!l.points)
         return FailMemory;
     std::vector<uint8_t> pts(size_t(n) * kPointSize);
     if (n > 0 && Read(pts.data(), int32_t(pts.size())) != int32_t(pts.size()))
-        return FailRead;
+        return Damaged(FailRead, DamageEnd, index, 0);
     left -= uint32_t(pts.size());
     for (int j = 0; j < n; ++j) {
         l.points[j].x = Get<float>(pts.data(), size_t(j) * kPointSize);
@@ -257,8 +276,9 @@ int DRV_Material::ReadLine(MAT_LINEDATA& l, uint32_t& left)
         l.points[j].flags = 0;
         // A point at no finite place, or farther out than a cut file can
         // place a piece, is a damaged file, not a shape.
-        if (!(std::fabs(l.points[j].x) <= kStoredReach) || !(std::fabs(l.points[j].y) <= kStoredReach))
-            return FailRead;
+        for (const float v : {l.points[j].x, l.points[j].y})
+            if (!InReach(v))
+                return Damaged(FailRead, DamagePoint, index, v);
     }
     l.count = n;
     return FailNone;
@@ -268,23 +288,56 @@ int DRV_Material::ReadLine(MAT_LINEDATA& l, uint32_t& left)
 // entries past the last read are safe to free).
 int DRV_Material::ReadLines(int32_t count, uint32_t left, MAT_LINEDATA*& table, int& lines)
 {
-    if (count < 0)
-        return FailFormat;
-    if (uint64_t(count) * kLineSize > left)
-        return FailRead;  // the file cannot hold that many lines: it ends early (or lies)
+    if (uint64_t(count) * kLineSize > left)  // the file cannot hold that many lines: it ends early (or lies)
+        return Damaged(FailRead, DamageCount, -1, count);
     if (!(table = new (std::nothrow) MAT_LINEDATA[count + 1]()))
         return FailMemory;
     for (int i = 0; i < count; ++i) {
         lines = i + 1;
-        if (const int failure = ReadLine(table[i], left))
+        if (const int failure = ReadLine(table[i], i, left))
             return failure;
     }
+    return FailNone;
+}
+
+// Every number of the header that no hide within a cut file's reach can have: the allowance,
+// consolidation and third value are lengths as a point's coordinate is, the half extents half
+// the extent of a line within that reach (never below 0), the rectangle a line's, and the area
+// the sum of the lines' areas. The line count is the caller's to check against the file.
+int DRV_Material::CheckHeader(const MAT_HEADER& h, int32_t count)
+{
+    if (count < 0)
+        return Damaged(FailFormat, DamageCount, -1, count);
+    // In the order of the file.
+    const struct {
+        int damage;
+        double value;
+        double most;
+        double least;
+    } fields[] = {{DamageAllowance, h.allowance, kStoredReach, -kStoredReach},
+                  {DamageConsolidation, h.consolidation, kStoredReach, -kStoredReach},
+                  {DamageArea, h.area, kStoredArea * std::max(1, count), -kStoredArea * std::max(1, count)},
+                  {DamageHalfWidth, h.halfWidth, kStoredReach, 0},
+                  {DamageHalfHeight, h.halfHeight, kStoredReach, 0},
+                  {DamageRect, h.rect.left, kStoredReach, -kStoredReach},
+                  {DamageRect, h.rect.top, kStoredReach, -kStoredReach},
+                  {DamageRect, h.rect.right, kStoredReach, -kStoredReach},
+                  {DamageRect, h.rect.bottom, kStoredReach, -kStoredReach},
+                  {DamageThird, h.third, kStoredReach, -kStoredReach}};
+    for (const auto& f : fields)
+        if (!(f.value >= f.least && f.value <= f.most))  // NaN too
+            return Damaged(FailRead, f.damage, -1, f.value);
+    if (Inverted(h.rect))
+        return Damaged(FailRead, DamageRectInverted, -1, 0);
     return FailNone;
 }
 
 void DRV_Material::Init()
 {
     m_error = 0;
+    m_damage = DamageNone;
+    m_damagedLine = -1;
+    m_damagedValue = 0.0;
     Discard();
     int failure = FailNone;
     MAT_LINEDATA* table = nullptr;
@@ -295,26 +348,25 @@ void DRV_Material::Init()
             failure = FailMemory;
         } else if (!IsOK()) {
             failure = FailOpen;
+            // An open file of length 0 ends before its header.
+            if (IsOpen())
+                Damaged(FailRead, DamageEnd, -1, 0);
         } else {
             SeekToBegin();
             const uint32_t length = GetLength();
             uint8_t raw[kHeaderSize];
             if (Read(raw, kHeaderSize) != int32_t(kHeaderSize)) {
-                failure = FailRead;
+                failure = Damaged(FailRead, DamageEnd, -1, 0);
             } else if (std::memcmp(raw, kSignature, sizeof kSignature) != 0) {
-                failure = FailFormat;
+                failure = Damaged(FailFormat, DamageSignature, -1, 0);
             } else {
                 MAT_HEADER& h = *m_header;
                 FillHeader(h, raw);
                 const int32_t count = Get<int32_t>(raw, 206);
                 h.count = 0;
-                failure = ReadLines(count, length - kHeaderSize, table, lines);
-                // The header's rectangle, allowance and area as the lines' are: the area sums
-                // the lines' areas.
-                if (failure == FailNone &&
-                    (!InReach(h.rect) || !InReach(h.allowance) ||
-                     !(std::fabs(h.area) <= kStoredArea * std::max(1, count))))
-                    failure = FailRead;
+                failure = CheckHeader(h, count);
+                if (failure == FailNone)
+                    failure = ReadLines(count, length - kHeaderSize, table, lines);
                 if (failure == FailNone) {
                     h.count = count;
                     m_table = table;
@@ -330,6 +382,8 @@ void DRV_Material::Init()
         m_inMemory = 1;
         return;
     }
+    if (failure == FailMemory)
+        Damaged(FailMemory, DamageNone, -1, 0);
     FreeLines(table, lines);
     if (m_table == table)
         m_table = nullptr;

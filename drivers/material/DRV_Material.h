@@ -88,6 +88,32 @@ public:
     enum : uint32_t { LineTag = 0x18006610u };
     enum : uint16_t { KindBoundary = 1, KindThin = 2, KindBad = 3 };
 
+    // What the last read of a file found wrong in it, for the caller to put in words: the field
+    // of the header or of a line's record (with the header offset of a header field), a point,
+    // or the file's end. A number no hide within a cut file's reach can have is raised as
+    // TERead, a record that is none as TEFormat.
+    enum Damage {
+        DamageNone = 0,
+        DamageEnd,            // the file ends inside its header, a line's record or its points
+        DamageSignature,      // 0: not "YR661005MT2"
+        DamageAllowance,      // 162
+        DamageConsolidation,  // 166
+        DamageArea,           // 170
+        DamageHalfWidth,      // 178
+        DamageHalfHeight,     // 182
+        DamageRect,           // 186 to 201
+        DamageThird,          // 202
+        DamageCount,          // 206: below 0, or more lines than the file holds
+        DamageLineTag,        // a line's record tag
+        DamageLineRect,       // a line's rectangle
+        DamageLineArea,       // a line's area
+        DamageLineCount,      // a line's point count: below 0, or more points than the file holds
+        DamagePoint,          // a point of a line
+        DamageRectInverted,   // 186 to 201: left beyond right, or bottom above top
+        DamageLineRectInverted,  // a line's rectangle so
+        DamageLineKind,       // a line's kind: none of boundary, thin area, bad area
+    };
+
     DRV_Material();
     DRV_Material(char const* name, int writable);
     DRV_Material(CLS_String name, int writable);
@@ -115,6 +141,12 @@ public:
     int IsOK();
     char* GetNameFile();
     void ErrorEvent();
+    // The damage the last failed read found (DamageNone after a good one or before any), the
+    // index of the line it lies in (-1 for the header and the file's end) and the number read
+    // there (0 where no number is concerned).
+    int GetDamage() const { return m_damage; }
+    int GetDamagedLine() const { return m_damagedLine; }
+    double GetDamagedValue() const { return m_damagedValue; }
 
     // Queries of the material held.
     int GetNumLine();
@@ -153,7 +185,10 @@ private:
     [[noreturn]] void Raise(int code);
     void Discard();
     int ReadLines(int32_t count, uint32_t left, MAT_LINEDATA*& table, int& lines);
-    int ReadLine(MAT_LINEDATA& l, uint32_t& left);
+    int ReadLine(MAT_LINEDATA& l, int index, uint32_t& left);
+    int CheckHeader(const MAT_HEADER& h, int32_t count);
+    // Notes the damage and gives back the failure it is raised as.
+    int Damaged(int failure, int damage, int line, double value);
     void MakeHeader(float third);
     bool RealocLine();
     int PutLine(const tagFPOINT* points, int n, uint16_t kind);
@@ -179,4 +214,7 @@ private:
     float m_offsetWidth;
     float m_offsetMadeFor = 0.0f;  // the width the lines' offset copies were made for
     MAT_LINEDATA* m_table;  // the line table (kept here, not in the header)
+    int m_damage = DamageNone;
+    int m_damagedLine = -1;
+    double m_damagedValue = 0.0;
 };

@@ -3,6 +3,7 @@
 
 #include "common/IOKUS.h"
 #include "common/ModulePath.h"
+#include "drivers/cutfile/Pltcut.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,159 @@ TEST(Material, CorruptFilesRaiseTheirExceptionAndLeaveTheObjectEmpty)
     EXPECT_EQ(1, Thrown([&] { m.ErrorEvent(); }));
     DRV_Material fresh;
     EXPECT_EQ(0, Thrown([&] { fresh.ErrorEvent(); }));
+}
+
+// Every field of the header, and the fields of a line's record, given a value that no hide
+// within a cut file's reach can have: the read refuses the file as damaged and says which field
+// it found so and the number there, for the station to put in words. The same fields with
+// values a hide can have are read.
+TEST(Material, EveryHeaderFieldNoHideCanHaveIsRefusedAndNamed)
+{
+    const Bytes good = ReadAll(Golden());
+    ASSERT_EQ(579u, good.size());
+    const double dnan = std::numeric_limits<double>::quiet_NaN(), dinf = std::numeric_limits<double>::infinity();
+    const size_t second = 265 + 103 + 60;  // the bad triangle's record
+    struct Field {
+        const char* name;
+        size_t at;
+        bool isDouble;
+        int damage;
+        int line;
+    };
+    const Field fields[] = {
+        {"allowance", 162, false, DRV_Material::DamageAllowance, -1},
+        {"consolidation", 166, false, DRV_Material::DamageConsolidation, -1},
+        {"area", 170, true, DRV_Material::DamageArea, -1},
+        {"half width", 178, false, DRV_Material::DamageHalfWidth, -1},
+        {"half height", 182, false, DRV_Material::DamageHalfHeight, -1},
+        {"rectangle left", 186, false, DRV_Material::DamageRect, -1},
+        {"rectangle top", 190, false, DRV_Material::DamageRect, -1},
+        {"rectangle right", 194, false, DRV_Material::DamageRect, -1},
+        {"rectangle bottom", 198, false, DRV_Material::DamageRect, -1},
+        {"third value", 202, false, DRV_Material::DamageThird, -1},
+        {"boundary rectangle top", 265 + 8 + 4, false, DRV_Material::DamageLineRect, 0},
+        {"boundary area", 265 + 32, true, DRV_Material::DamageLineArea, 0},
+        {"bad area's point y", second + 103 + 12 + 4, false, DRV_Material::DamagePoint, 1},
+    };
+    // Numbers no such hide has (as a float field holds them: 1e308 is a float's infinity; an
+    // area is a square of lengths).
+    const std::vector<double> damagedFloat = {dnan, dinf, -dinf, 3.4e38, -1e12, 1e308};
+    const std::vector<double> damagedDouble = {dnan, dinf, -dinf, 3.4e38, 1e308, -1e308};
+    for (const Field& f : fields) {
+        for (const double v : f.isDouble ? damagedDouble : damagedFloat) {
+            const std::string what = std::string(f.name) + " = " + std::to_string(v);
+            Bytes b = good;
+            const float asFloat = float(v);
+            if (f.isDouble)
+                std::memcpy(&b[f.at], &v, 8);
+            else
+                std::memcpy(&b[f.at], &asFloat, 4);
+            const std::string path = svtest::TempDir() + "\\damaged.mth";
+            WriteAll(path, b);
+            DRV_Material m;
+            EXPECT_EQ(3, Thrown([&] { m.Open(CLS_String(path.c_str()), 0); })) << what;
+            EXPECT_EQ(f.damage, m.GetDamage()) << what;
+            EXPECT_EQ(f.line, m.GetDamagedLine()) << what;
+            const double read = f.isDouble ? v : double(asFloat);
+            if (std::isnan(read))
+                EXPECT_TRUE(std::isnan(m.GetDamagedValue())) << what;
+            else
+                EXPECT_EQ(read, m.GetDamagedValue()) << what;
+            EXPECT_EQ(2, Thrown([&] { m.GetNumLine(); })) << what << ": nothing is held";
+        }
+    }
+    for (const size_t at : {178u, 182u}) {
+        Bytes b = good;
+        const float minus = -1.0f;
+        std::memcpy(&b[at], &minus, 4);
+        const std::string path = svtest::TempDir() + "\\damaged.mth";
+        WriteAll(path, b);
+        DRV_Material m;
+        EXPECT_EQ(3, Thrown([&] { m.Open(CLS_String(path.c_str()), 0); })) << "half extent -1 at " << at;
+        EXPECT_EQ(at == 178 ? DRV_Material::DamageHalfWidth : DRV_Material::DamageHalfHeight, m.GetDamage());
+    }
+    // Values a hide within reach can have, the largest included: read, and nothing is damaged.
+    const float reach = float(DRV_PltCut::kReach * 25.400309) * 0.999f;
+    const struct {
+        size_t at;
+        float value;
+    } fine[] = {{162, 25.4f}, {162, -reach}, {166, reach}, {178, 0.0f}, {178, reach}, {182, reach},
+                {186, -reach}, {190, reach}, {194, reach}, {198, -reach}, {202, 0.0f}, {202, -reach}};
+    for (const auto& g : fine) {
+        Bytes b = good;
+        std::memcpy(&b[g.at], &g.value, 4);
+        const std::string path = svtest::TempDir() + "\\fine.mth";
+        WriteAll(path, b);
+        DRV_Material m;
+        EXPECT_EQ(0, Thrown([&] { m.Open(CLS_String(path.c_str()), 0); })) << g.at << " = " << g.value;
+        EXPECT_EQ(DRV_Material::DamageNone, m.GetDamage()) << g.at;
+        EXPECT_EQ(2, m.GetNumLine()) << g.at;
+    }
+    // The records and the file's end, each named with its line.
+    auto withInt = [&](size_t at, int32_t v) {
+        Bytes b = good;
+        std::memcpy(&b[at], &v, 4);
+        return b;
+    };
+    auto withKind = [&](size_t record, uint16_t kind) {
+        Bytes b = good;
+        std::memcpy(&b[record + 4], &kind, 2);
+        return b;
+    };
+    // A rectangle's left put just beyond its right: each number within reach, the rectangle none.
+    auto leftBeyondRight = [&](size_t rect) {
+        Bytes b = good;
+        float right;
+        std::memcpy(&right, &b[rect + 8], 4);
+        const float left = right + 1;
+        std::memcpy(&b[rect], &left, 4);
+        return b;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+        int code, damage, line;
+        double value;
+    } records[] = {
+        {"signature", withInt(0, 0x21212121), 2, DRV_Material::DamageSignature, -1, 0},
+        {"line count -1", withInt(206, -1), 2, DRV_Material::DamageCount, -1, -1},
+        {"line count 4", withInt(206, 4), 3, DRV_Material::DamageCount, -1, 4},
+        {"second tag", withInt(second, 0x11), 2, DRV_Material::DamageLineTag, 1, 0x11},
+        {"boundary of kind 0", withKind(265, 0), 2, DRV_Material::DamageLineKind, 0, 0},
+        {"second line of kind 4", withKind(second, 4), 2, DRV_Material::DamageLineKind, 1, 4},
+        {"header rectangle's left beyond its right", leftBeyondRight(186), 3, DRV_Material::DamageRectInverted,
+         -1, 0},
+        {"boundary rectangle's left beyond its right", leftBeyondRight(265 + 8), 3,
+         DRV_Material::DamageLineRectInverted, 0, 0},
+        {"point count -4", withInt(second + 24, -4), 2, DRV_Material::DamageLineCount, 1, -4},
+        {"point count 5", withInt(second + 24, 5), 3, DRV_Material::DamageLineCount, 1, 5},
+        {"short header", Bytes(good.begin(), good.begin() + 200), 3, DRV_Material::DamageEnd, -1, 0},
+        // Too short for the two records the header counts, before the first is read.
+        {"cut in the boundary's points", Bytes(good.begin(), good.begin() + 265 + 103 + 30), 3,
+         DRV_Material::DamageCount, -1, 2},
+        {"cut in the bad area's points", Bytes(good.begin(), good.begin() + second + 103 + 20), 3,
+         DRV_Material::DamageLineCount, 1, 4},
+        {"cut in the second record", Bytes(good.begin(), good.begin() + second + 50), 3, DRV_Material::DamageEnd,
+         1, 0},
+        {"empty", Bytes(), 3, DRV_Material::DamageEnd, -1, 0},
+    };
+    for (const auto& r : records) {
+        const std::string path = svtest::TempDir() + "\\damaged.mth";
+        WriteAll(path, r.bytes);
+        DRV_Material m;
+        EXPECT_EQ(r.code, Thrown([&] { m.Open(CLS_String(path.c_str()), 0); })) << r.name;
+        EXPECT_EQ(r.damage, m.GetDamage()) << r.name;
+        EXPECT_EQ(r.line, m.GetDamagedLine()) << r.name;
+        EXPECT_EQ(r.value, m.GetDamagedValue()) << r.name;
+    }
+    // A good read after a refused one leaves no damage behind.
+    DRV_Material m;
+    const std::string path = svtest::TempDir() + "\\damaged.mth";
+    WriteAll(path, withInt(206, -1));
+    EXPECT_EQ(2, Thrown([&] { m.Open(CLS_String(path.c_str()), 0); }));
+    EXPECT_EQ(0, Thrown([&] { m.Open(CLS_String(Golden().c_str()), 0); }));
+    EXPECT_EQ(DRV_Material::DamageNone, m.GetDamage());
+    EXPECT_EQ(-1, m.GetDamagedLine());
 }
 
 TEST(Material, LineWritersCheckTheirInputAndLeaveTheFileWhole)

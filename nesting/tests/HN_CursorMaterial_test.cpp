@@ -393,6 +393,8 @@ std::string Header(bool signature, int32_t count, size_t size = 265)
 
 }  // namespace
 
+// A hide chosen with Material select that cannot be used is refused in words, naming what is
+// wrong in it, and the material laid before stays.
 TEST_F(MaterialTest, LeatherMakeKeepsThePreviousMaterialOnEveryReadError)
 {
     ClearMaterial(*s);
@@ -400,11 +402,13 @@ TEST_F(MaterialTest, LeatherMakeKeepsThePreviousMaterialOnEveryReadError)
     struct Row {
         const char* file;
         std::string bytes;
+        const char* why;  // what the operator is told of it
     } rows[] = {
-        {"format.mth", Header(false, 0)},
-        {"short.mth", Header(true, 0, 100)},
-        {"lines.mth", Header(true, 3)},  // three lines announced, none there
-        {"noboundary.mth", Header(true, 0)},
+        {"format.mth", Header(false, 0), "its signature (header bytes 0 to 11) is not \"YR661005MT2\""},
+        {"short.mth", Header(true, 0, 100), "it ends early, inside its header"},
+        // three lines announced, none there
+        {"lines.mth", Header(true, 3), "the line count (header byte 206) is 3: below 0, or more than the file holds"},
+        {"noboundary.mth", Header(true, 0), "it has no boundary line with points"},
     };
     s->windows->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
     for (const Row& r : rows) {
@@ -412,12 +416,22 @@ TEST_F(MaterialTest, LeatherMakeKeepsThePreviousMaterialOnEveryReadError)
         ASSERT_TRUE(svtest::WriteFileBytes(path, r.bytes));
         DRV_Material* before = View().material;
         const long beeps = HN_BeepCount();
+        std::string said;
         {
+            svtest::DialogAnswerer box("Sarvel Nesting", [&](HWND d) {
+                for (HWND w = GetWindow(d, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+                    said += "|" + svtest::WindowText(w);
+                svtest::ClickDialogButton(d, IDOK);
+            });
             FileDialogAnswer a(path);
             LeatherMake(*s);
             EXPECT_TRUE(a.answer.Answered()) << r.file;
             EXPECT_FALSE(a.answer.Failed()) << r.file;
+            EXPECT_TRUE(box.Answered()) << r.file << " was refused without a word";
         }
+        EXPECT_NE(std::string::npos, said.find(r.file)) << said;
+        EXPECT_NE(std::string::npos, said.find("cannot be used as a hide")) << said;
+        EXPECT_NE(std::string::npos, said.find(r.why)) << said;
         EXPECT_EQ(View().material, before) << r.file;
         EXPECT_STREQ(s->matName, r.file) << "the chosen file is named once confirmed";
         EXPECT_LE(HN_BeepCount() - beeps, 1) << r.file;
@@ -465,9 +479,12 @@ TEST_F(MaterialTest, AFileThatCannotBeOpenedGivesTheDefaultRectangleAndSaysSo)
     ASSERT_NE(lock, INVALID_HANDLE_VALUE);
     s->windows->hwnd = stationtest::MakeWindow("Nest", 0, 0, 300, 200);
     bool told = false;
+    std::string said;
     {
         svtest::DialogAnswerer box("Sarvel Nesting", [&](HWND d) {
             told = svtest::WindowText(d) == "Sarvel Nesting";
+            for (HWND w = GetWindow(d, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
+                said += "|" + svtest::WindowText(w);
             svtest::ClickDialogButton(d, IDOK);
         });
         FileDialogAnswer a(path);
@@ -477,6 +494,8 @@ TEST_F(MaterialTest, AFileThatCannotBeOpenedGivesTheDefaultRectangleAndSaysSo)
     }
     CloseHandle(lock);
     EXPECT_TRUE(told);
+    // Why, as the system says it: the file is there, held by another.
+    EXPECT_NE(std::string::npos, said.find("(it cannot be opened (system error 32))")) << said;
     ASSERT_NE(View().material, nullptr);
     const FRECT r = *View().material->GetFRectLine(View().material->GetBoundaryIdx());
     EXPECT_NEAR(r.right, 5000, 1);

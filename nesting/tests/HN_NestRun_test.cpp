@@ -152,27 +152,36 @@ TEST_F(NestRun, MaterialFileThatCannotBeOpenedLeavesADefaultRectangle)
 }
 
 // A hide whose points hold no number, or lie farther out than a cut file can place a piece, or
-// whose area, allowance or rectangles no such hide has, is refused as it is read: the area gets its material status, no material is placed, and the
-// operator is told the file and what is wrong with it.
+// whose header or line fields no such hide has, is refused as it is read: the area gets its
+// material status, no material is placed, and the operator is told the file, the field and the
+// number found in it (the reader's own test takes every field with every such value).
 TEST_F(NestRun, HidesWithPointsOutOfRangeAreRefusedInWords)
 {
-    const float inf = std::numeric_limits<float>::infinity();
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     auto bytes = [](auto v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); };
-    // A point's value, or the bytes of a header or line field (the area, the allowance, the
-    // boundary's rectangle) put over the stored ones at their offset.
+    // A point's value (written so, it reaches the rectangles and the area too), or the bytes of a
+    // header or line field put over the stored ones at their offset; what the operator is told of
+    // the field.
     const struct {
         const char* what;
         float value;
         size_t at;
         std::string field;
-    } cases[] = {{"3.4e38 stored", 3.4e38f / 25.400309f, 0, ""},
-                 {"1e12", 1e12f, 0, ""},
-                 {"inf", inf, 0, ""},
-                 {"-inf", -inf, 0, ""},
-                 {"NaN", std::numeric_limits<float>::quiet_NaN(), 0, ""},
-                 {"area 1e308", 0, 170, bytes(1e308)},
-                 {"allowance NaN", 0, 162, bytes(std::numeric_limits<float>::quiet_NaN())},
-                 {"boundary rectangle +inf", 0, 265 + 16, bytes(inf)}};
+        const char* named;
+    } cases[] = {{"3.4e38 stored", 3.4e38f / 25.400309f, 0, "", ""},
+                 {"1e12", 1e12f, 0, "", ""},
+                 {"inf", inf, 0, "", ""},
+                 {"-inf", -inf, 0, "", ""},
+                 {"NaN", nan, 0, "", ""},
+                 {"area 1e308", 0, 170, bytes(1e308), "the material area (header byte 170) is 1e+308"},
+                 {"allowance NaN", 0, 162, bytes(nan), "the allowance (header byte 162) is NaN"},
+                 {"consolidation NaN", 0, 166, bytes(nan), "the consolidation (header byte 166) is NaN"},
+                 {"half width NaN", 0, 178, bytes(nan), "the half width (header byte 178) is NaN"},
+                 {"half width 1e308", 0, 178, bytes(float(1e308)), "the half width (header byte 178) is inf"},
+                 {"half height inf", 0, 182, bytes(inf), "the half height (header byte 182) is inf"},
+                 {"header rectangle -inf", 0, 194, bytes(-inf), "the rectangle (header bytes 186 to 201) is -inf"},
+                 {"third value 3.4e38", 0, 202, bytes(3.4e38f), "the third material value (header byte 202) is 3.4e+38"},
+                 {"boundary rectangle +inf", 0, 265 + 16, bytes(inf), "the rectangle of line 1 is inf"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = svtest::TempDir() + "\\farhideL.mth";
@@ -213,8 +222,46 @@ TEST_F(NestRun, HidesWithPointsOutOfRangeAreRefusedInWords)
         EXPECT_NE(std::string::npos, said.find("farhideL.mth")) << said;
         EXPECT_NE(std::string::npos, said.find("cannot be used as a hide")) << said;
         EXPECT_NE(std::string::npos, said.find("no number or lies beyond")) << said;
+        EXPECT_NE(std::string::npos, said.find(c.named)) << said;
         DeleteFileA(path.c_str());
     }
+}
+
+// A hide file that is not there is logged so, not as a memory problem, and the table's default
+// rectangle is laid instead.
+TEST_F(NestRun, AHideFileThatIsNotThereIsLoggedSo)
+{
+    const std::string log = svtest::TempDir() + "\\nestrun.log";
+    DeleteFileA(log.c_str());
+    const DWORD toFile = 2;
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Nest", "Syslog", REG_DWORD, &toFile, sizeof toFile);
+    RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Nest", "SyslogPath", REG_SZ, log.c_str(),
+                    DWORD(log.size() + 1));
+    const std::string folder = svtest::TempDir() + "\\hides";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    const struct {
+        std::string file;
+        const char* why;
+    } cases[] = {
+        {folder + "\\Default.dxf", "the file is not there"},  // the right table's DefaultR.mth
+        {svtest::TempDir() + "\\no such folder\\Default.dxf", "its folder is not there"},
+    };
+    for (const auto& c : cases) {
+        DeleteFileA(log.c_str());
+        Block b(parent);
+        b.areas[0].flags = HN_LOADAREA::LeatherMode | HN_LOADAREA::DeriveMaterialName;  // prepared, no window
+        std::vector<char> file(c.file.begin(), c.file.end());
+        file.push_back('\0');
+        b.areas[0].materialFile = file.data();
+        EXPECT_EQ(HN_HandNest(&b.in), 1);
+        EXPECT_EQ(b.areas[0].status, 4u) << "no window, the default rectangle laid";
+        const std::string logged = svtest::ReadFileBytes(log);
+        EXPECT_NE(std::string::npos, logged.find("DefaultL.mth: " + std::string(c.why))) << logged;
+        EXPECT_EQ(std::string::npos, logged.find("memory problem")) << logged;
+        EXPECT_NE(std::string::npos, logged.find("default square done")) << logged;
+    }
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Nest", "Syslog");
+    RegDeleteKeyValueA(HKEY_CURRENT_USER, "Software\\Ombrel\\Sarvel\\Nest", "SyslogPath");
 }
 
 TEST(NestRunNames, DerivedMaterialFileNames)

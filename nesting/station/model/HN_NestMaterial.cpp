@@ -13,6 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include "common/WinProc.h"
@@ -158,19 +162,184 @@ void Install(HN_NestSession& s, DRV_Material* m)
     s.matLength = OptionY(s);
 }
 
-// The operator is told that the default rectangle stands for a file that could not be opened.
-void TellDefaultRectangle(HN_NestSession& s, const char* file)
+std::string Text(uint16_t id, const char* fallback)
 {
-    char text[512], format[256], caption[64];
-    HN_String(19331, "The material file %s cannot be opened: the default rectangle is used instead.", format,
-              sizeof format);
-    snprintf(text, sizeof text, format, file);
-    HN_String(2709, "Sarvel Nesting", caption, sizeof caption);
+    char text[200];
+    return HN_String(id, fallback, text, sizeof text);
+}
+
+// A text of the resources with one number put in.
+std::string WithNumber(uint16_t id, const char* fallback, int number)
+{
+    char text[240];
+    snprintf(text, sizeof text, Text(id, fallback).c_str(), number);
+    return text;
+}
+
+std::string NoBoundary()
+{
+    return Text(3809, "it has no boundary line with points");
+}
+
+// A file name and a reason put into a text of the resources.
+std::string FileAndReason(uint16_t id, const char* fallback, const char* file, const std::string& why)
+{
+    const std::string format = Text(id, fallback);
+    std::string text(strlen(file) + format.size() + why.size() + 1, '\0');
+    const int n = snprintf(&text[0], text.size(), format.c_str(), file, why.c_str());
+    text.resize(n > 0 ? std::min(size_t(n), text.size() - 1) : 0);
+    return text;
+}
+
+// The operator is told that the default rectangle stands for a file that could not be opened,
+// and why it could not.
+void TellDefaultRectangle(HN_NestSession& s, const char* file, const std::string& why)
+{
+    const std::string text = FileAndReason(
+        19331, "The material file %s cannot be opened (%s): the default rectangle is used instead.", file, why);
     const HWND frame = HN_SessionFrame(s);
-    HN_TellOperator(frame, text, caption, MB_OK | MB_ICONWARNING, frame == nullptr);
+    HN_TellOperator(frame, text.c_str(), Text(2709, "Sarvel Nesting").c_str(), MB_OK | MB_ICONWARNING,
+                    frame == nullptr);
+}
+
+// The operator is told which hide cannot be used and why; the material laid before stays.
+void TellRefusedHide(HN_NestSession& s, const char* file, const std::string& why)
+{
+    const std::string text = FileAndReason(3760, "%s\r\ncannot be used as a hide: %s", file, why);
+    const HWND frame = HN_SessionFrame(s);
+    HN_TellOperator(frame, text.c_str(), Text(2709, "Sarvel Nesting").c_str(), MB_OK | MB_ICONEXCLAMATION,
+                    frame == nullptr);
 }
 
 }  // namespace
+
+namespace {
+
+// A number as read from the file, the same on every run time: NaN and infinities by name.
+std::string Number(double v)
+{
+    if (std::isnan(v))
+        return "NaN";
+    if (std::isinf(v))
+        return v > 0 ? "inf" : "-inf";
+    // The fewest digits that read back as the stored number: a float field's as a float.
+    const bool isFloat = double(float(v)) == v;
+    char text[40];
+    for (int digits = 1; digits <= 17; ++digits) {
+        snprintf(text, sizeof text, "%.*g", digits, v);
+        if (isFloat ? std::strtof(text, nullptr) == float(v) : std::strtod(text, nullptr) == v)
+            break;
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string HN_HideRefusal(const DRV_Material& m)
+{
+    const int line = m.GetDamagedLine() + 1;  // counted from 1 for the operator
+    std::string field;
+    switch (m.GetDamage()) {
+    case DRV_Material::DamageEnd:
+        return line > 0 ? WithNumber(3787, "it ends early, inside line %d", line)
+                        : Text(3786, "it ends early, inside its header");
+    case DRV_Material::DamageSignature:
+        return Text(3788, "its signature (header bytes 0 to 11) is not \"YR661005MT2\": it is not a hide file");
+    case DRV_Material::DamageLineTag:
+        return WithNumber(3797, "the record of line %d does not start with its tag: the file is damaged", line);
+    case DRV_Material::DamageLineKind: {
+        char text[300];
+        snprintf(text, sizeof text,
+                 Text(3810, "the kind of line %d is %d: a line is a boundary (1), a thin area (2) or a bad area (3)")
+                     .c_str(),
+                 line, int(m.GetDamagedValue()));
+        return text;
+    }
+    case DRV_Material::DamageRectInverted:
+        return Text(3811, "the rectangle (header bytes 186 to 201) has its left beyond its right or its bottom "
+                          "above its top");
+    case DRV_Material::DamageLineRectInverted:
+        return WithNumber(3812, "the rectangle of line %d has its left beyond its right or its bottom above its top",
+                          line);
+    case DRV_Material::DamageAllowance: field = Text(3789, "the allowance (header byte 162)"); break;
+    case DRV_Material::DamageConsolidation: field = Text(3790, "the consolidation (header byte 166)"); break;
+    case DRV_Material::DamageArea: field = Text(3791, "the material area (header byte 170)"); break;
+    case DRV_Material::DamageHalfWidth: field = Text(3792, "the half width (header byte 178)"); break;
+    case DRV_Material::DamageHalfHeight: field = Text(3793, "the half height (header byte 182)"); break;
+    case DRV_Material::DamageRect: field = Text(3794, "the rectangle (header bytes 186 to 201)"); break;
+    case DRV_Material::DamageThird: field = Text(3795, "the third material value (header byte 202)"); break;
+    case DRV_Material::DamageLineRect: field = WithNumber(3798, "the rectangle of line %d", line); break;
+    case DRV_Material::DamageLineArea: field = WithNumber(3799, "the area of line %d", line); break;
+    case DRV_Material::DamagePoint: field = WithNumber(3801, "a point of line %d", line); break;
+    case DRV_Material::DamageCount:
+    case DRV_Material::DamageLineCount: {
+        field = m.GetDamage() == DRV_Material::DamageCount ? Text(3796, "the line count (header byte 206)")
+                                                           : WithNumber(3800, "the point count of line %d", line);
+        char text[400];
+        snprintf(text, sizeof text, Text(3803, "%s is %s: below 0, or more than the file holds").c_str(),
+                 field.c_str(), Number(m.GetDamagedValue()).c_str());
+        return text;
+    }
+    default:
+        return Text(3763, "it is not a hide file, or it is damaged");
+    }
+    char text[400];
+    snprintf(text, sizeof text,
+             Text(3802, "%s is %s: it is no number or lies beyond what a hide within a cut file's reach can have")
+                 .c_str(),
+             field.c_str(), Number(m.GetDamagedValue()).c_str());
+    return text;
+}
+
+std::string HN_HideNoBoundary()
+{
+    return NoBoundary();
+}
+
+void HN_OpenHide(DRV_Material& material, const char* path, std::string& refusal)
+{
+    // The reader outlives its failure, so that what it found wrong can be told.
+    try {
+        material.Open(CLS_String(path), 0);
+    } catch (const DRV_Material::TEFormat&) {
+        refusal = HN_HideRefusal(material);
+        throw;
+    } catch (const DRV_Material::TERead&) {
+        refusal = HN_HideRefusal(material);
+        throw;
+    }
+}
+
+bool HN_HideUsable(DRV_Material& material)
+{
+    try {
+        return material.IsOK() && material.GetNumPoint(material.GetBoundaryIdx()) > 0;
+    } catch (...) {
+        return false;
+    }
+}
+
+std::string HN_HideNotOpened(const char* path)
+{
+    if (!path || !*path)
+        return Text(3804, "no hide file is named");
+    SetLastError(0);
+    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD error = GetLastError();
+    if (attributes == INVALID_FILE_ATTRIBUTES && error == ERROR_FILE_NOT_FOUND)
+        return Text(3805, "the file is not there");
+    if (attributes == INVALID_FILE_ATTRIBUTES && error == ERROR_PATH_NOT_FOUND)
+        return Text(3806, "its folder is not there");
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Text(3807, "it is a folder, not a file");
+    // There, but it could not be opened: the system says why.
+    HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    const DWORD why = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return WithNumber(3808, "it cannot be opened (system error %d)", int(why));
+}
 
 void HN_ResetMaterialOffset(DRV_Material& m)
 {
@@ -264,65 +433,56 @@ void LeatherMake(HN_NestSession& s)
     log_debug("Nest->Leather Make :%s", full.c_str());
 
     const float xs = float(OptionX(s)), ys = float(OptionY(s));
-    DRV_Material* m = nullptr;
-    bool fallback = false;
-    auto failed = [&](const char* text) {
+    // The hide chosen is refused in words; the material the view had stays.
+    auto refuse = [&](const char* logged, const std::string& why) {
         HN_Beep();
-        delete m;
-        log_debug("%s", text);
+        log_debug("%s: %s", logged, why.c_str());
+        TellRefusedHide(s, full.c_str(), why);
     };
+    const std::string noMemory = Text(3761, "there is not enough memory for it");
+    std::unique_ptr<DRV_Material> m;
+    std::string notOpened;  // why the file did not open, when it did not
     try {
-        m = new DRV_Material(full.c_str(), 0);
-        if (!m->IsOK() || m->GetNumPoint(m->GetBoundaryIdx()) <= 0) {
-            try {
-                m->ErrorEvent();
-            } catch (const DRV_Material::TEOpen&) {
-                log_debug("Nest->Chyba v matrosu(open)");
-                m->CreateDefaultRect(xs, ys);
-                log_debug("Nest->Chyba v matrosu- vytvoren default ctverec");
-                fallback = true;
-            } catch (...) {
-                delete m;
-                return;
-            }
-            if (!fallback) {
-                // No stored error either: nothing usable was read.
-                delete m;
-                return;
-            }
+        m.reset(new DRV_Material());
+        std::string refusal;
+        try {
+            HN_OpenHide(*m, full.c_str(), refusal);
+        } catch (const DRV_Material::TEFormat&) {
+            refuse("Nest->Chyba v matrosu(format)", refusal);
+            return;
+        } catch (const DRV_Material::TERead&) {
+            refuse("Nest->Chyba v matrosu(read)", refusal);
+            return;
+        }
+        if (!HN_HideUsable(*m)) {
+            refuse("Nest->Chyba v matrosu(format)", NoBoundary());
+            return;
         }
     } catch (const DRV_Material::TEMemory&) {
-        failed("Nest->Chyba v matrosu(mem)");
+        refuse("Nest->Chyba v matrosu(mem)", noMemory);
         return;
     } catch (const DRV_Material::TERange&) {
-        failed("Nest->Chyba v matrosu(rozsah)");
-        return;
-    } catch (const DRV_Material::TEFormat&) {
-        failed("Nest->Chyba v matrosu(format)");
-        return;
-    } catch (const DRV_Material::TERead&) {
-        failed("Nest->Chyba v matrosu(read)");
+        refuse("Nest->Chyba v matrosu(rozsah)", Text(3762, "it is too large"));
         return;
     } catch (const DRV_Material::TEOpen&) {
-        log_debug("Nest->Chyba v matrosu(open)");
-        delete m;
-        m = nullptr;
+        notOpened = HN_HideNotOpened(full.c_str());
+        log_debug("Nest->Chyba v matrosu(open) - %s: %s", full.c_str(), notOpened.c_str());
+        m.reset();
         try {
-            m = new DRV_Material();
+            m.reset(new DRV_Material());
             m->CreateDefaultRect(xs, ys);
         } catch (...) {
-            failed("Nest->Chyba v matrosu(mem)");
+            refuse("Nest->Chyba v matrosu(mem)", noMemory);
             return;
         }
         log_debug("Nest->Chyba v matrosu- vytvoren default ctverec");
-        fallback = true;
     } catch (const std::bad_alloc&) {
-        failed("Nest->Chyba v matrosu(mem)");
+        refuse("Nest->Chyba v matrosu(mem)", noMemory);
         return;
     }
-    Install(s, m);
-    if (fallback)
-        TellDefaultRectangle(s, full.c_str());
+    Install(s, m.release());
+    if (!notOpened.empty())
+        TellDefaultRectangle(s, full.c_str(), notOpened);
 }
 
 void ClearMaterial(HN_NestSession& s)

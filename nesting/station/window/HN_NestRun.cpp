@@ -19,6 +19,7 @@
 #include "HN_FrameIds.h"
 #include "nesting/station/model/HN_NestInput.h"
 #include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestMaterial.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "HN_NestWindows.h"
 #include "HN_StationRun.h"
@@ -39,6 +40,7 @@
 #include <algorithm>
 #include <commctrl.h>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -181,7 +183,7 @@ private:
     void Material(HN_LOADAREA& area, HN_NestSession& s);
     bool MaterialPath(HN_LOADAREA& area, HN_NestSession& s, std::string& path);
     void LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path);
-    void ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path);
+    void ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path, std::string& refusal);
     bool TakeInputPieces(HN_LOADAREA& area, int w, HN_NestSession& s);
     bool MakeLayoutPieces(HN_LOADAREA& area, HN_NestSession& s);
     void TakeMaterialSize(HN_LOADAREA& area, HN_NestSession& s);
@@ -373,7 +375,7 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
     const int32_t ys = s.options->y_size;
     // The operator is told which hide cannot be used and why: the order manager only learns
     // that the run failed.
-    auto fail = [&](const char* text, uint16_t reasonId, const char* reason) {
+    auto fail = [&](const char* text, const std::string& why) {
         HN_Beep();
         area.status |= HN_LOADAREA::StatusMaterialFile;
         if (view) {
@@ -381,32 +383,39 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
             view->material = nullptr;
         }
         s.hasMaterial = 0;
-        log_debug("%s", text);
-        char format[160], why[200], caption[128];
+        log_debug("%s: %s", text, why.c_str());
+        char format[160], caption[128];
         HN_String(3760, "%s\r\ncannot be used as a hide: %s", format, sizeof format);
-        HN_String(reasonId, reason, why, sizeof why);
         HN_String(1001, "Manual Nesting", caption, sizeof caption);
-        std::string said(path.size() + sizeof format + sizeof why, '\0');
-        const int n = snprintf(&said[0], said.size(), format, path.c_str(), why);
+        std::string said(path.size() + sizeof format + why.size(), '\0');
+        const int n = snprintf(&said[0], said.size(), format, path.c_str(), why.c_str());
         said.resize(n > 0 ? std::min(size_t(n), said.size() - 1) : 0);
         HWND owner = b_.parentWindow;
         YrnMessageBox(owner, said.c_str(), caption, MB_ICONEXCLAMATION, HN_ModuleInstance(), owner,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
     };
+    auto text = [](uint16_t id, const char* fallback) {
+        char t[200];
+        return std::string(HN_String(id, fallback, t, sizeof t));
+    };
+    std::string refusal;  // what the reader found wrong in the file
     try {
-        ReadMaterial(area, s, path);
+        ReadMaterial(area, s, path, refusal);
     } catch (const DRV_Material::TEMemory&) {
-        fail("Nesting -> material error - memory allocation problem", 3761, "there is not enough memory for it");
+        fail("Nesting -> material error - memory allocation problem", text(3761, "there is not enough memory for it"));
     } catch (const DRV_Material::TERange&) {
-        fail("Nesting -> material error - material too big", 3762, "it is too large");
+        fail("Nesting -> material error - material too big", text(3762, "it is too large"));
     } catch (const DRV_Material::TEOpen&) {
-        log_debug("Nesting -> material error - open file problem");
+        // Why it did not open: most often the file is not there (a table whose hide was never
+        // digitized), which is no memory problem.
+        log_debug("Nesting -> material error - open file problem - %s: %s", path.c_str(),
+                  HN_HideNotOpened(s.matName && s.matName[0] ? path.c_str() : "").c_str());
         if (view) {
             delete view->material;
             view->material = new (std::nothrow) DRV_Material();
             if (view->material) {
                 view->material->CreateDefaultRect(float(xs), float(ys));
-                log_debug("Nesting -> material error - memory problem - default square done");
+                log_debug("Nesting -> material error - default square done");
             } else {
                 s.hasMaterial = 0;
                 log_debug("Nesting -> material error - memory problem - default square not done");
@@ -415,17 +424,16 @@ void NestRun::LoadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
         s.matWidth = xs;
         s.matLength = ys;
     } catch (const DRV_Material::TEFormat&) {
-        fail("Nesting -> Read material error - wrong format", 3763, "it is not a hide file, or it is damaged");
+        fail("Nesting -> Read material error - wrong format", refusal);
     } catch (const DRV_Material::TERead&) {
-        fail("Nesting -> Read material error", 3764,
-             "it ends early, or a number in it (a point, a rectangle, an area, the allowance) is no number or lies beyond "
-             "what a cut file holds");
+        fail("Nesting -> Read material error", refusal);
     }
 }
 
 // The material file opened into the view; a file whose boundary cannot be used is replaced by a
-// default rectangle when it only failed to open. Throws what the material throws.
-void NestRun::ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path)
+// default rectangle when it only failed to open. Throws what the material throws, and TEFormat
+// for a hide without a boundary line; for a refused file `refusal` says what is wrong in it.
+void NestRun::ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::string& path, std::string& refusal)
 {
     HN_NestView* view = s.View();
     const int32_t xs = s.options->x_size;
@@ -433,11 +441,13 @@ void NestRun::ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
     log_debug("Nesting->Leather file :%s", path.c_str());
     if (s.matName[0] == 0)
         throw DRV_Material::TEOpen();
-    DRV_Material* m = new (std::nothrow) DRV_Material(path.c_str(), 0);
-    if (!m) {
+    std::unique_ptr<DRV_Material> reading(new (std::nothrow) DRV_Material());
+    if (!reading) {
         area.status |= HN_LOADAREA::StatusNoObject;
         return;
     }
+    HN_OpenHide(*reading, path.c_str(), refusal);
+    DRV_Material* m = reading.release();
     if (view) {
         delete view->material;
         view->material = m;
@@ -445,29 +455,25 @@ void NestRun::ReadMaterial(HN_LOADAREA& area, HN_NestSession& s, const std::stri
         delete m;
         return;
     }
-    bool usable = false;
-    try {
-        usable = m->IsOK() && m->GetNumPoint(m->GetBoundaryIdx()) > 0;
-    } catch (...) {
-        usable = false;
-    }
-    if (usable) {
+    if (HN_HideUsable(*m)) {
         s.matWidth = xs;
         s.matLength = ys;
         return;
     }
     try {
         m->ErrorEvent();
-        area.status |= HN_LOADAREA::StatusMaterialFile;
     } catch (const DRV_Material::TEOpen&) {
         log_debug("Nesting->Chyba v matrosu(open)");
         m->CreateDefaultRect(float(xs - 2), float(ys - 2));
         log_debug("Nesting->Chyba v matrosu- vytvoren default ctverec");
         s.matWidth = xs;
         s.matLength = ys;
+        return;
     } catch (...) {
-        area.status |= HN_LOADAREA::StatusMaterialFile;
     }
+    // Read whole, but with nothing to nest on: refused in words as a damaged file is.
+    refusal = HN_HideNoBoundary();
+    throw DRV_Material::TEFormat();
 }
 
 bool NestRun::PrepareWindow(int a, HN_LOADAREA& area, int w, HN_NestSession& s, bool twoWindows)
