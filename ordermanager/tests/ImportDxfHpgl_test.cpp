@@ -432,12 +432,12 @@ TEST_F(ImportDxf, PatternDrawingsAreTakenExactlyOrNamedWithTheirReason)
         if (c.said.empty()) {
             EXPECT_TRUE(texts.empty()) << Joined(texts);
         } else {
-            ASSERT_EQ(1u, texts.size()) << "one message:\n" << Joined(texts);
+            EXPECT_EQ(1u, texts.size()) << "one message:\n" << Joined(texts);
             for (const std::string& part : c.said)
-                EXPECT_NE(std::string::npos, texts[0].find(part)) << texts[0];
+                EXPECT_NE(std::string::npos, Joined(texts).find(part)) << Joined(texts);
         }
         EXPECT_EQ(c.taken, OrderPieceNames());
-        ASSERT_EQ(c.taken.size(), shapes.size());
+        EXPECT_EQ(c.taken.size(), shapes.size());
         for (const Shape& k : shapes) {
             // Within a thousandth of a millimetre of the drawing, wherever it lies.
             if (c.width > 0) {
