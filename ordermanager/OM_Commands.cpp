@@ -172,17 +172,19 @@ void OnNew(HWND window, UINT importFlags)
     CLS_Order* order = Current();
     if (!order || AskSaveOrder(window, true) == 2)
         return;
-    order->flags &= ~(CLS_Order::FLAG_NO_FILE | CLS_Order::FLAG_CHANGED);
     if (importFlags == 0) {
+        order->flags &= ~(CLS_Order::FLAG_NO_FILE | CLS_Order::FLAG_CHANGED);
         EmptyOrder(order);
         RefreshTitle();
         RaiseImportDropDown(window);
         RefreshPanes(true, false, false);
         return;
     }
+    // No file, or an import that took nothing: the order stays as it is, flags and all.
     const char* chosen = OrderFileDialog(window, nullptr, importFlags);
     if (!chosen)
         return;
+    order->flags &= ~(CLS_Order::FLAG_NO_FILE | CLS_Order::FLAG_CHANGED);
     const std::string name = Upper(chosen);
     EmptyOrder(order);
     RefreshPanes(true, false, false);
@@ -199,8 +201,13 @@ void OnNew(HWND window, UINT importFlags)
         SetOrderFlag(order, 3);
         order->flags |= CLS_Order::FLAG_OPENED;
     } else {
+        // Nothing was taken: the order is empty, and the panes say so (they still showed the
+        // order before the New).
         order->pieces->current = -1;
         EmptyOrder(order);
+        RefreshPanes(true, true, true);
+        RefreshAllPanes();
+        RepaintPieces();
     }
     RefreshTitle();
 }

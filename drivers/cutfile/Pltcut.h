@@ -80,6 +80,16 @@ public:
     enum FormatFault { FaultNone, FaultPoint, FaultAxes };
     FormatFault GetFormatFault() const { return m_formatFault; }
 
+    // What a boundary run is: sound; none (no closed contour); fewer than 3 distinct points
+    // (one short stroke whose ends meet); no area (on average narrower than a thousandth of an
+    // inch and a sliver of its own box: a line drawn out and back). A reading never takes a
+    // contour that is not sound as the boundary: the piece then has none, and GetBoundaryFault
+    // of the last reading of ReadPointsEx2 says why.
+    enum BoundaryFault { BoundarySound, BoundaryNone, BoundaryFewPoints, BoundaryNoArea };
+    // The run of n points (in file units), closed from its last point back to its first.
+    static BoundaryFault BoundaryShape(const tagAPOINT* points, uint32_t n);
+    BoundaryFault GetBoundaryFault() const { return m_boundaryFault; }
+
     // Puts a report hook in for every cut-file driver of the process; gives the former one back.
     static PltReportHook SetReportHook(PltReportHook hook, void* context, void** oldContext = nullptr);
 
@@ -231,6 +241,7 @@ protected:
     int FlushOut();
     int32_t m_fileKind;       // -1 none, 0 a job record of type 0, 1 a kind 1 file
     FormatFault m_formatFault = FaultNone;
+    BoundaryFault m_boundaryFault = BoundarySound;
     int32_t m_tempCopy;
     uint16_t m_page;
     CLS_IOKUS m_kusEx;

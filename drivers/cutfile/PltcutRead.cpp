@@ -418,6 +418,9 @@ bool Near(int32_t a, int32_t b, double limit)
 
 struct Contour {
     long start = -1, end = -1;
+    // Why the largest closed run passed over was not taken (a line drawn out and back, a short
+    // stroke whose ends meet): the piece's fault when no other is found.
+    DRV_PltCut::BoundaryFault rejected = DRV_PltCut::BoundarySound;
     double area = 0.0;
     // The run's area sum as the boundary copy takes it, when the search's sum is that one.
     double sum = 0.0;
@@ -443,6 +446,49 @@ int64_t RunSum(const tagYRPOINT* pts, long lo, long hi)
     return a + b;
 }
 
+// What a run of n points is as a boundary, closed from its last point to its first; unit is one
+// file unit in the points' units.
+template <class P>
+DRV_PltCut::BoundaryFault RunShape(const P* pts, long n, double unit)
+{
+    if (n < 3)
+        return DRV_PltCut::BoundaryFewPoints;
+    // Three distinct points at least.
+    const double x0 = double(pts[0].x), y0 = double(pts[0].y);
+    long second = -1, third = -1;
+    for (long k = 1; k < n && third < 0; ++k) {
+        const double x = double(pts[k].x), y = double(pts[k].y);
+        if (x == x0 && y == y0)
+            continue;
+        if (second < 0)
+            second = k;
+        else if (x != double(pts[second].x) || y != double(pts[second].y))
+            third = k;
+    }
+    if (third < 0)
+        return DRV_PltCut::BoundaryFewPoints;
+    // Twice the area, the way round and the box, about the first point.
+    double twice = 0, around = 0, lo[2] = {0, 0}, hi[2] = {0, 0};
+    for (long k = 0; k < n; ++k) {
+        const long j = k + 1 < n ? k + 1 : 0;
+        const double ax = double(pts[k].x) - x0, ay = double(pts[k].y) - y0;
+        const double bx = double(pts[j].x) - x0, by = double(pts[j].y) - y0;
+        twice += (bx - ax) * (by + ay);
+        around += std::hypot(bx - ax, by - ay);
+        lo[0] = std::min(lo[0], ax);
+        hi[0] = std::max(hi[0], ax);
+        lo[1] = std::min(lo[1], ay);
+        hi[1] = std::max(hi[1], ay);
+    }
+    // No area: on average narrower than one unit, and a sliver of its own box (a line drawn out
+    // and back). A tiny piece of a sound shape keeps its area.
+    const double diagonal2 = (hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]);
+    const double area = std::fabs(twice) / 2;
+    if (!(area >= 0) || (!(std::fabs(twice) >= around * unit) && !(area >= 1e-3 * diagonal2)))
+        return DRV_PltCut::BoundaryNoArea;
+    return DRV_PltCut::BoundarySound;
+}
+
 // The closed contour of the largest area, searched from the end of the piece (cut files).
 // Every index of the walk lies in [0, end] with end below the point count. Acc is the type
 // the area is summed in: double, or int64_t where every sum is exact (see SumsExact).
@@ -465,6 +511,14 @@ Contour FindBoundaryCutIn(const Raw& r, bool arcEnds)
         best.end = end;
         best.area = a;
         best.sum = sum;
+    };
+    // A run that is no boundary (a line drawn out and back, a short stroke whose ends meet) is
+    // passed over, whatever its area sum.
+    auto sound = [&](long start, long end) {
+        const DRV_PltCut::BoundaryFault f = RunShape(pts + start, end - start + 1, 100.0);
+        if (f != DRV_PltCut::BoundarySound && best.rejected == DRV_PltCut::BoundarySound)
+            best.rejected = f;
+        return f == DRV_PltCut::BoundarySound;
     };
     for (;;) {
         long end = 0;
@@ -509,11 +563,11 @@ Contour FindBoundaryCutIn(const Raw& r, bool arcEnds)
                 const double sum = double(area);
                 const double a = std::fabs(sum);
                 if (i < 4) {
-                    if (!best.Found() || a >= best.area)
+                    if ((!best.Found() || a >= best.area) && sound(i, end))
                         keep(i, end, a, sum);
                     return best;
                 }
-                if (a > best.area || !best.Found())
+                if ((a > best.area || !best.Found()) && sound(i, end))
                     keep(i, end, a, sum);
                 break;
             }
@@ -567,8 +621,11 @@ Contour FindBoundaryPlot(Raw& r)
     for (long i = end - 1; i >= 0; --i) {
         const tagYRPOINT& p = At(r, i);
         if (!p.atr.IsPen() && Near(p.x, e.x, 3) && Near(p.y, e.y, 3)) {
-            c.start = i;
-            c.end = end;
+            c.rejected = RunShape(r.data() + i, end - i + 1, 100.0);
+            if (c.rejected == DRV_PltCut::BoundarySound) {
+                c.start = i;
+                c.end = end;
+            }
             return c;
         }
     }
@@ -1086,6 +1143,7 @@ CLS_IOKUS* DRV_PltCut::ReadKusEx(char* name, char* size, char* width, char* four
     TakeFilePosition();
     auto leave = sv::MakeScopeExit([this] { LeaveFilePosition(); });
     m_formatFault = FaultNone;
+    m_boundaryFault = BoundarySound;
     try {
         if (!m_scratch)
             m_scratch = new PLT_PointScratch;
@@ -1533,6 +1591,11 @@ struct DRV_PltCut::PieceScan {
     }
 };
 
+DRV_PltCut::BoundaryFault DRV_PltCut::BoundaryShape(const tagAPOINT* points, uint32_t n)
+{
+    return points ? RunShape(points, long(n), 1.0) : BoundaryFewPoints;
+}
+
 PltReportHook DRV_PltCut::SetReportHook(PltReportHook hook, void* context, void** oldContext)
 {
     return g_report.Set(hook, context, oldContext);
@@ -1547,6 +1610,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
         LeaveFilePosition();
     });
     m_formatFault = FaultNone;
+    m_boundaryFault = BoundarySound;
     try {
         if (!m_scratch)
             m_scratch = new PLT_PointScratch;
@@ -1567,6 +1631,7 @@ CLS_IOKUS* DRV_PltCut::ReadPiecePoints(CLS_IOKUS& piece, bool extended)
             return &piece;
         }
         if (!scan.contour.Found()) {
+            m_boundaryFault = scan.contour.rejected != BoundarySound ? scan.contour.rejected : BoundaryNone;
             scan.HandOverAsRead(piece, scan.raw);
             return &piece;
         }

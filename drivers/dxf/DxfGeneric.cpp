@@ -48,13 +48,14 @@ bool PlacementFits(const CLS_IOKUS& k, const TEntInsert& ins, double unit)
     return true;
 }
 
-// Turns a placed piece from the insert's own plane into the drawing's plane.
-void PlaceInPlane(CLS_IOKUS* piece, const Plane& plane, double unit)
+// Turns a placed piece from the insert's own plane into the drawing's plane: its points (less
+// the origin) by the plane's axes, the origin by the whole map.
+void PlaceInPlane(CLS_IOKUS* piece, const Plane& plane, double unit, double* origin)
 {
     const double z = plane.z * unit;
     for (uint32_t i = 0; piece->outline && i < piece->outlineCount; ++i) {
         double x, y;
-        plane.Map3(piece->outline[i].x, piece->outline[i].y, z, x, y);
+        plane.Map3(piece->outline[i].x, piece->outline[i].y, 0, x, y);
         piece->outline[i].x = float(x);
         piece->outline[i].y = float(y);
     }
@@ -63,9 +64,13 @@ void PlaceInPlane(CLS_IOKUS* piece, const Plane& plane, double unit)
         if (t.GetRecord() != 3)
             continue;
         double x, y;
-        plane.Map3(t.GetPosTxt_X(), t.GetPosTxt_Y(), z, x, y);
+        plane.Map3(t.GetPosTxt_X(), t.GetPosTxt_Y(), 0, x, y);
         t.SetPosition(float(x), float(y));
     }
+    double x, y;
+    plane.Map3(origin[0], origin[1], z, x, y);
+    origin[0] = x;
+    origin[1] = y;
     SetRects(piece);
 }
 
@@ -86,17 +91,22 @@ CLS_IOKUS* ImportDXF::GetKusUnknown(unsigned int index, float chord, int colourA
     Outline o(m_unit, 3500);
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
         const TEntity* e = blk[i];
-        if (!e)
-            continue;
-        if (e->GetType() == DXFW_TEXT || e->GetType() == DXFW_ATTDEF)
-            TakeBlockText(*k, *e);
-        else
+        if (e && e->GetType() != DXFW_TEXT && e->GetType() != DXFW_ATTDEF)
             AddBlockEntity(o, *e, chord, colourAsPen);
     }
     if (o.Count() < 4)
         throw DXFEx_Boundary();
+    m_origin[0] = o.OriginX();
+    m_origin[1] = o.OriginY();
     o.GiveTo(k.get(), 0);
+    // The texts after the drawing entities: they stand where the points do, less the origin.
+    for (uint32_t i = 0; i < blk.GetCount(); ++i) {
+        const TEntity* e = blk[i];
+        if (e && (e->GetType() == DXFW_TEXT || e->GetType() == DXFW_ATTDEF))
+            TakeBlockText(*k, *e);
+    }
     ChooseBoundary(*k);
+    m_foldOnOutline = FoldOnBoundary(*k);
     TakeStyleName(*k);
     SetRects(k.get());
     PlaceByInsert(*k, index);
@@ -123,25 +133,27 @@ void ImportDXF::TakeBlockText(CLS_IOKUS& k, const TEntity& e)
     if (!k.name1 && m_nameMarker) {
         const size_t ml = std::strlen(m_nameMarker);
         if (BeginsWith(T, m_nameMarker))
-            SetPieceName(&k, 0, T + ml);
+            SetPieceName(&k, 0, AfterBlanks(T + ml));
         else if (std::strstr("TEXT", m_nameMarker) || std::strstr("NAME", m_nameMarker))
             SetPieceName(&k, 0, T);
     }
     if (!k.name2 && m_sizeMarker && std::strlen(T) > std::strlen(m_sizeMarker) && BeginsWith(T, m_sizeMarker))
-        SetPieceName(&k, 1, T + std::strlen(m_sizeMarker));
+        SetPieceName(&k, 1, AfterBlanks(T + std::strlen(m_sizeMarker)));
     if (!FitsFloat(t.base.x * m_unit) || !FitsFloat(t.base.y * m_unit)) {
         m_doc->ReportEntity(e.GetType());
         return;
     }
     tagAPOINT pos;
-    pos.x = float(t.base.x * m_unit);
-    pos.y = float(t.base.y * m_unit);
+    pos.x = float(t.base.x * m_unit - m_origin[0]);
+    pos.y = float(t.base.y * m_unit - m_origin[1]);
     pos.atr.ClearAtr();
     pos.atr.SetPen(2, 0);
     pos.atr.SetTypPoint(3);
     const double hgt = Finite(t.height) && std::fabs(t.height) < 1e6 ? t.height : 0;
+    // A turn of more than a float holds is taken modulo whole turns in double, as an insert's.
+    const float turn = Finite(t.rotation) ? float(std::fmod(t.rotation, 360.0)) : 0.0f;
     CLS_OtherText block;
-    block.Set(T, &pos, 3, float(t.rotation), 0, int(hgt) * 8, 0, 1);
+    block.Set(T, &pos, 3, turn, 0, int(hgt) * 8, 0, 1);
     if (!block.GetText() || !k.AddOtherText(block))
         throw DXFEx_Memory();
 }
@@ -210,19 +222,27 @@ void ImportDXF::AddBlockEntity(Outline& o, const TEntity& e, float chord, int co
         ++m_dropped;
         break;
     }
-    Settle(o, mark, *m_doc, type);
+    if (Settle(o, mark, *m_doc, type) && IsFoldLayer(e.layer) &&
+        (type == DXFW_LINE || type == DXFW_POLYLINE || type == DXFW_LWPOLYLINE))
+        // The mirror line's segments, kept aside to be told when one lies on the outline.
+        for (uint32_t i = mark; i + 1 < o.Count(); ++i)
+            if (o[i + 1].atr.IsPen()) {
+                m_folds.push_back(o[i]);
+                m_folds.push_back(o[i + 1]);
+            }
 }
 
-// The boundary: the largest closed chain (on a boundary pen when the flags are used), the
-// earlier one on equal areas, moved to the front of the outline.
-void ImportDXF::ChooseBoundary(CLS_IOKUS& k)
+// The largest closed chain of the piece (on a boundary pen when useFlags and the flags are used),
+// the earlier one on equal areas, into first and last; its box's area, 0 when there is none.
+float ImportDXF::LargestChain(CLS_IOKUS& k, bool useFlags, unsigned int& bestFirst, unsigned int& bestLast)
 {
-    unsigned start = 0, first = 0, last = 0, bestFirst = 0, bestLast = 0;
+    unsigned start = 0, first = 0, last = 0;
+    bestFirst = bestLast = 0;
     float best = 0;
     while (FindBoundary(&k, start, first, last)) {
         const tagAPOINT* P = k.outline;
         bool counts = true;
-        if (m_useBoundaryFlags) {
+        if (useFlags && m_useBoundaryFlags) {
             const uint16_t pw = P[first].atr.GetTypPenAll();
             counts = pw < m_flagCount && m_flags && m_flags[pw];
         }
@@ -238,7 +258,15 @@ void ImportDXF::ChooseBoundary(CLS_IOKUS& k)
         }
         start = last;
     }
-    k.outlineBoundaryCount = best > 0 ? MoveBoundary(&k, bestFirst, bestLast) : 0;
+    return best;
+}
+
+// The boundary: the largest closed chain, moved to the front of the outline.
+void ImportDXF::ChooseBoundary(CLS_IOKUS& k)
+{
+    unsigned first = 0, last = 0;
+    const float best = LargestChain(k, true, first, last);
+    k.outlineBoundaryCount = best > 0 ? MoveBoundary(&k, first, last) : 0;
 }
 
 // The style name from the drawing's texts by the style marker.
@@ -253,7 +281,7 @@ void ImportDXF::TakeStyleName(CLS_IOKUS& k)
             continue;
         const char* t = static_cast<const TEntText*>(e)->text;
         if (t && std::strlen(t) > ml && BeginsWith(t, m_styleMarker))
-            SetPieceName(&k, 3, t + ml);
+            SetPieceName(&k, 3, AfterBlanks(t + ml));
     }
 }
 
@@ -276,15 +304,24 @@ void ImportDXF::PlaceByInsert(CLS_IOKUS& k, unsigned int index)
         m_doc->ReportEntity(DXFW_INSERT);
         return;
     }
+    // Centred on its own box, the piece's place is the insertion point: kept as the origin, in
+    // double, and turned with the piece.
     ScaleKus(&k, float(ins->scaleX), float(ins->scaleY));
     CenterKus(&k);
-    tagAPOINT at;
-    at.x = float(ins->base.x * m_unit);
-    at.y = float(ins->base.y * m_unit);
-    MoveKus(&k, at);
-    RotateKus(&k, float(ins->rotation));
+    m_origin[0] = ins->base.x * m_unit;
+    m_origin[1] = ins->base.y * m_unit;
+    // A turn of more than a float holds (3.5e38 degrees) would make every point NaN: whole
+    // turns are taken off in double first.
+    const float turn = float(std::fmod(ins->rotation, 360.0));
+    RotateKus(&k, turn);
+    const double a = turn / 57.29577951308;
+    if (a != 0) {
+        const double x = m_origin[0], y = m_origin[1];
+        m_origin[0] = x * std::cos(a) - y * std::sin(a);
+        m_origin[1] = y * std::cos(a) + x * std::sin(a);
+    }
     if (ins->HasOwnPlane())
-        PlaceInPlane(&k, Plane(*ins), m_unit);
+        PlaceInPlane(&k, Plane(*ins), m_unit, m_origin);
 }
 
 // A piece no text named: the block's name when it has more than two characters, else the

@@ -107,8 +107,8 @@ tagAPOINT Outline::Stored(double x, double y) const
     if (plane)
         plane->Map(x, y, wx, wy);
     tagAPOINT t;
-    t.x = float(wx * unit);
-    t.y = float(wy * unit);
+    t.x = float(wx * unit - ox);
+    t.y = float(wy * unit - oy);
     return t;
 }
 
@@ -122,11 +122,20 @@ void Outline::Add(double x, double y, int pen, int down, uint16_t flags)
     wy *= unit;
     if (!FitsFloat(wx) || !FitsFloat(wy)) {
         outOfRange = true;
-        wx = wy = 0;
+        wx = ox;
+        wy = oy;
+    } else if (!hasOrigin) {
+        hasOrigin = true;
+        ox = wx;
+        oy = wy;
+    } else if (!FitsFloat(wx - ox) || !FitsFloat(wy - oy)) {
+        outOfRange = true;
+        wx = ox;
+        wy = oy;
     }
     tagAPOINT& t = p[n++];
-    t.x = float(wx);
-    t.y = float(wy);
+    t.x = float(wx - ox);
+    t.y = float(wy - oy);
     t.atr.ClearAtr();
     t.atr.SetPen(pen >= 0 && pen <= ATR::PEN_LIMIT ? uint16_t(pen) : uint16_t(0), down);
     t.atr.SetAtr(uint16_t(t.atr.GetAtr() | flags));

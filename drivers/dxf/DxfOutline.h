@@ -57,6 +57,10 @@ struct Plane {
 // Points are given in the coordinates of the current plane (see PlaneScope) and drawing units.
 // A point that leaves the float range once mapped and multiplied by the unit factor is not
 // stored as such: the outline notes it, and Settle drops the entity that gave it.
+//
+// The points are stored less an origin, the first point stored (in output units, kept in
+// double): a piece drawn far from the drawing's origin keeps its shape to the last digit of
+// its floats, where the float of its place has a step of a tenth of a millimetre.
 class Outline {
 public:
     Outline(double unit, uint32_t initial);
@@ -80,13 +84,19 @@ public:
     tagAPOINT& operator[](uint32_t i) { return p[i]; }
     tagAPOINT& Last() { return p[n - 1]; }
     // Hands the array (count + 1 entries at least) to the piece; the outline is then empty.
+    // The points stay less the origin.
     void GiveTo(CLS_IOKUS* piece, uint32_t boundary);
+    // What the stored points are less (output units); (0, 0) before the first point.
+    double OriginX() const { return ox; }
+    double OriginY() const { return oy; }
 
     double unit;
     const Plane* plane = nullptr;
 
 private:
     bool outOfRange = false;
+    bool hasOrigin = false;
+    double ox = 0, oy = 0;
     tagAPOINT* p;
     uint32_t n;
     uint32_t cap;
@@ -139,6 +149,14 @@ const TBlock& BlockAt(const DXFReader& doc, unsigned index);
 void SetPieceName(CLS_IOKUS* k, int slot, const char* v);
 // t begins with the upper-case marker, regardless of the case of t.
 bool BeginsWith(const char* t, const char* upperMarker);
+// The value after a marker: pattern exports write a blank between a label and its value
+// ("PIECE NAME: TOE"); the value starts at its first character that is not a blank.
+inline const char* AfterBlanks(const char* afterMarker)
+{
+    while (*afterMarker == ' ' || *afterMarker == '\t')
+        ++afterMarker;
+    return afterMarker;
+}
 
 // Bounds of points [from, to) into r; the inverted extreme when the range is empty.
 void Bounds(const tagAPOINT* p, uint32_t from, uint32_t to, FRECT& r);

@@ -6,6 +6,7 @@
 #include "common/SvHeap.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -61,15 +62,6 @@ template <class F> void Translate(F&& f)
 }
 
 const DXFLayers* LayersOf(const DXFReader* d) { return d ? d->layers : nullptr; }
-
-// AAMA drawings write a blank between a label and its value ("PIECE NAME: TOE"); the value
-// starts at its first character that is not a blank.
-const char* AamaValue(const char* afterMarker)
-{
-    while (*afterMarker == ' ' || *afterMarker == '\t')
-        ++afterMarker;
-    return afterMarker;
-}
 
 }  // namespace
 
@@ -237,13 +229,82 @@ const char* ImportDXF::GetBlockName(unsigned int index) const
     return (*m_doc->blocks)[index]->name;
 }
 
-CLS_IOKUS* ImportDXF::GetKus(unsigned int index, float chord, int colourAsPen)
+CLS_IOKUS* ImportDXF::GetKus(unsigned int index, float chord, int colourAsPen, double* origin)
 {
     CLS_IOKUS* k = nullptr;
+    m_origin[0] = m_origin[1] = 0;
+    m_folds.clear();
+    m_foldOnOutline = false;
+    m_openLines = 0;
     Translate([&] { k = m_format == 1 ? GetKusAAMA(index) : GetKusUnknown(index, chord, colourAsPen); });
     if (k && m_dropped)
         log_debug("IMP_DXF->block %u: %u entities passed over\n", index, m_dropped);
+    if (origin) {
+        origin[0] = k ? m_origin[0] : 0;
+        origin[1] = k ? m_origin[1] : 0;
+    }
     return k;
+}
+
+CLS_IOKUS* ImportDXF::GetKus(unsigned int index, float chord, int colourAsPen)
+{
+    double origin[2] = {0, 0};
+    CLS_IOKUS* k = GetKus(index, chord, colourAsPen, origin);
+    if (k && (origin[0] != 0 || origin[1] != 0)) {
+        // Where the drawing has it.
+        tagAPOINT at;
+        at.x = float(origin[0]);
+        at.y = float(origin[1]);
+        MoveKus(k, at);
+    }
+    return k;
+}
+
+bool ImportDXF::IsFoldLayer(int layer) const
+{
+    const DXFLayers* ls = LayersOf(m_doc);
+    if (!ls || layer < 0 || layer >= ls->GetCount())
+        return false;
+    const char* name = ls->GetName(layer);
+    return name && std::strcmp(name, "6") == 0;
+}
+
+namespace {
+
+// The distance of p from the segment a-b.
+double SegmentDistance(const tagAPOINT& p, const tagAPOINT& a, const tagAPOINT& b)
+{
+    const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, len = dx * dx + dy * dy;
+    double t = len > 0 ? ((double(p.x) - a.x) * dx + (double(p.y) - a.y) * dy) / len : 0.0;
+    t = std::max(0.0, std::min(1.0, t));
+    return std::hypot(double(p.x) - (a.x + t * dx), double(p.y) - (a.y + t * dy));
+}
+
+}  // namespace
+
+bool ImportDXF::FoldOnBoundary(const CLS_IOKUS& k) const
+{
+    const uint32_t b = std::min(k.outlineBoundaryCount, k.outline ? k.outlineCount : 0u);
+    if (b < 2)
+        return false;
+    auto onBoundary = [&](const tagAPOINT& p) {
+        for (uint32_t i = 0; i + 1 < b; ++i)
+            if (SegmentDistance(p, k.outline[i], k.outline[i + 1]) < Tolerance)
+                return true;
+        return false;
+    };
+    for (size_t f = 0; f + 1 < m_folds.size(); f += 2) {
+        const tagAPOINT& a = m_folds[f];
+        const tagAPOINT& e = m_folds[f + 1];
+        if (std::hypot(double(e.x) - a.x, double(e.y) - a.y) < Tolerance)
+            continue;
+        tagAPOINT mid = a;
+        mid.x = float((double(a.x) + e.x) / 2);
+        mid.y = float((double(a.y) + e.y) / 2);
+        if (onBoundary(a) && onBoundary(e) && onBoundary(mid))
+            return true;
+    }
+    return false;
 }
 
 int ImportDXF::CheckTolerance(double a, double b) { return Near(a, b) ? 1 : 0; }
@@ -281,6 +342,33 @@ char* ImportDXF::AAMAGetUnitString(const char* marker, char* buffer, unsigned in
     return buffer;
 }
 
+// The outline's layer holds lines that do not close as one outline in their order: the largest
+// closed chain among them is the outline, moved to the front, and the others follow it as inner
+// lines (counted in m_openLines). DXFEx_Boundary when none closes.
+uint32_t ImportDXF::CloseAmongOutlineLines(Outline& o) const
+{
+    const uint32_t n = o.Count();
+    if (n < 4)
+        throw DXFEx_Boundary();
+    // A piece that only lends the outline's array to the chain search.
+    struct Lent {
+        CLS_IOKUS k;
+        ~Lent() { k.outline = nullptr; }
+    } lent;
+    lent.k.outline = &o[0];
+    lent.k.outlineCount = n;
+    ImportDXF& self = const_cast<ImportDXF&>(*this);
+    unsigned bestFirst = 0, bestLast = 0;
+    const float best = self.LargestChain(lent.k, false, bestFirst, bestLast);
+    if (!(best > 0) || bestLast - bestFirst + 1 < 5)
+        throw DXFEx_Boundary();
+    const uint32_t B = self.MoveBoundary(&lent.k, bestFirst, bestLast);
+    for (uint32_t i = B; i < n; ++i)
+        if (!o[i].atr.IsPen())
+            ++m_openLines;
+    return B;
+}
+
 CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
 {
     m_dropped = 0;
@@ -305,15 +393,15 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
                 continue;
             if (!h.k->name1 && m_nameMarker && std::strlen(t) > std::strlen(m_nameMarker) &&
                 BeginsWith(t, m_nameMarker))
-                SetPieceName(h.k.get(), 0, AamaValue(t + std::strlen(m_nameMarker)));
+                SetPieceName(h.k.get(), 0, AfterBlanks(t + std::strlen(m_nameMarker)));
             if (!h.k->name2 && m_sizeMarker && std::strlen(t) > std::strlen(m_sizeMarker) &&
                 BeginsWith(t, m_sizeMarker))
-                SetPieceName(h.k.get(), 1, AamaValue(t + std::strlen(m_sizeMarker)));
+                SetPieceName(h.k.get(), 1, AfterBlanks(t + std::strlen(m_sizeMarker)));
         }
     }
-    if (o.Count() < 5 || !Near(o[0], o.Last()))
-        throw DXFEx_Boundary();
-    const uint32_t B = o.Count();
+    uint32_t B = o.Count();
+    if (B < 5 || !Near(o[0], o.Last()))
+        B = CloseAmongOutlineLines(o);
 
     // Pass 2: inner lines and contours.
     for (uint32_t i = 0; i < blk.GetCount(); ++i) {
@@ -322,6 +410,23 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
             continue;
         const int L = e->layer;
         const uint32_t mark = o.Count();
+        if (IsFoldLayer(L)) {
+            // The mirror line, kept aside to be told when it lies on the outline.
+            if (e->GetType() == DXFW_LINE) {
+                const TEntLine& l = *static_cast<const TEntLine*>(e);
+                if (Finite(l.base) && Finite(l.end)) {
+                    m_folds.push_back(o.Stored(l.base.x, l.base.y));
+                    m_folds.push_back(o.Stored(l.end.x, l.end.y));
+                }
+            } else if (e->GetType() == DXFW_POLYLINE) {
+                const TEntPolyline& pl = *static_cast<const TEntPolyline*>(e);
+                for (uint32_t v = 0; v + 1 < pl.GetNumVertices(); ++v)
+                    if (Finite(pl.GetPoint(v)) && Finite(pl.GetPoint(v + 1))) {
+                        m_folds.push_back(o.Stored(pl.GetPoint(v).x, pl.GetPoint(v).y));
+                        m_folds.push_back(o.Stored(pl.GetPoint(v + 1).x, pl.GetPoint(v + 1).y));
+                    }
+            }
+        }
         if (e->GetType() == DXFW_LINE) {
             if (L == 1 || L == 11)
                 AddLine(o, *static_cast<const TEntLine*>(e), 1);
@@ -346,9 +451,7 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
             o.Add(e->base.x, e->base.y, 1, 1, F_DRILL);
             Settle(o, mark, *m_doc, DXFW_POINT);
         } else if (L >= 2 && L <= 4) {
-            tagAPOINT p;
-            p.x = float(e->base.x * m_unit);
-            p.y = float(e->base.y * m_unit);
+            const tagAPOINT p = o.Stored(e->base.x, e->base.y);
             for (uint32_t q = 0; q < o.Count(); ++q)
                 if (Near(o[q], p)) {
                     if (L == 2)
@@ -370,12 +473,15 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
                 continue;
             const char* t = static_cast<const TEntText*>(e)->text;
             if (t && std::strlen(t) > ml && BeginsWith(t, m_styleMarker))
-                SetPieceName(h.k.get(), 3, t + ml);
+                SetPieceName(h.k.get(), 3, AfterBlanks(t + ml));
         }
     }
 
+    m_origin[0] = o.OriginX();
+    m_origin[1] = o.OriginY();
     o.GiveTo(h.k.get(), B);
     SetRects(h.k.get());
+    m_foldOnOutline = FoldOnBoundary(*h.k);
     return h.k.release();
 }
 

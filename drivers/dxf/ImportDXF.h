@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class DXFReader;
 class TBlock;
@@ -48,6 +49,10 @@ public:
     // The name of block `index` as the drawing gives it; null when it has none.
     const char* GetBlockName(unsigned int index) const;
     CLS_IOKUS* GetKus(unsigned int index, float chord, int colourAsPen);
+    // The piece of block index less an origin (output units, into origin[0] and origin[1]): the
+    // piece as drawn is its points plus the origin. A piece drawn far from the drawing's origin
+    // keeps its shape exactly where the floats of its place would round it.
+    CLS_IOKUS* GetKus(unsigned int index, float chord, int colourAsPen, double* origin);
     char* AAMAGetUnitString(const char* marker, char* buffer, unsigned int size) const;
 
     CLS_IOKUS* GetKusAAMA(unsigned int index) const;
@@ -61,6 +66,13 @@ public:
 
     // Entities of the last extracted block that no rule takes (kinds not read, damaged values).
     unsigned int GetDroppedCount() const { return m_dropped; }
+    // Whether a fold line (a line on the layer named 6, the mirror line of the pattern-exchange
+    // layers) of the last extracted block lies on an edge of its outline: a half piece, drawn
+    // to be unfolded.
+    bool GetFoldOnOutline() const { return m_foldOnOutline; }
+    // Lines on the outline's layer of the last AAMA block that do not close with the outline
+    // and were taken as inner lines.
+    unsigned int GetOpenOutlineLines() const { return m_openLines; }
 
     // Outline points one piece may hold; a damaged file that asks for more fails with TEFormat.
     static const uint32_t MaxPiecePoints = 4000000;
@@ -73,9 +85,14 @@ private:
     // The steps of GetKusUnknown.
     void TakeBlockText(CLS_IOKUS& piece, const TEntity& e);
     void AddBlockEntity(dxfimp::Outline& outline, const TEntity& e, float chord, int colourAsPen);
+    float LargestChain(CLS_IOKUS& piece, bool useFlags, unsigned int& first, unsigned int& last);
     void ChooseBoundary(CLS_IOKUS& piece);
     void TakeStyleName(CLS_IOKUS& piece);
     void PlaceByInsert(CLS_IOKUS& piece, unsigned int index);
+    // Whether a segment of the fold lines lies on the first `boundary` points of the piece.
+    bool FoldOnBoundary(const CLS_IOKUS& piece) const;
+    bool IsFoldLayer(int layer) const;
+    uint32_t CloseAmongOutlineLines(dxfimp::Outline& o) const;
     void TakeFallbackName(CLS_IOKUS& piece, const TBlock& block);
 
     DXFReader* m_doc;
@@ -92,6 +109,12 @@ private:
     bool* m_flags;
     std::string m_layerText;
     mutable unsigned int m_dropped;
+    // The last piece's origin (see GetKus with origin), its fold lines (pairs of points in its
+    // stored coordinates) and its open outline lines.
+    mutable double m_origin[2] = {0, 0};
+    mutable std::vector<tagAPOINT> m_folds;
+    mutable bool m_foldOnOutline = false;
+    mutable unsigned int m_openLines = 0;
 };
 
 // Placement of a piece; each recomputes both rectangles from the points.
@@ -104,3 +127,6 @@ DRIVERS_API void RotateKus(CLS_IOKUS* piece, float degrees);
 // outline holds a point, else 0. chord is the chord length of full circles (<= 0 or >= 100000:
 // one millimetre at the usual unit factors).
 DRIVERS_API int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord);
+// The same, the outline less an origin (output units, into origin[0] and origin[1]) as GetKus
+// with an origin gives it.
+DRIVERS_API int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord, double* origin);

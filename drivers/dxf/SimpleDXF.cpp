@@ -28,7 +28,7 @@ int LayerPen(const DXFReader& doc, int layer)
     return layer;
 }
 
-int Read(const char* file, CLS_IOKUS* piece, float scale, float chord)
+int Read(const char* file, CLS_IOKUS* piece, float scale, float chord, double* origin)
 {
     std::unique_ptr<DXFReader> doc(new DXFReader(file, 0));
     doc->Parse();
@@ -77,6 +77,8 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord)
     if (dropped)
         log_debug("IMP_DXF->%u entities passed over in %s\n", dropped, file);
     const uint32_t n = o.Count();
+    origin[0] = o.OriginX();
+    origin[1] = o.OriginY();
     o.GiveTo(piece, 0);
     return n >= 1 ? 1 : 0;
 }
@@ -85,10 +87,28 @@ int Read(const char* file, CLS_IOKUS* piece, float scale, float chord)
 
 int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord)
 {
+    double origin[2] = {0, 0};
+    const int r = ReadSimpleDXF(file, piece, scale, chord, origin);
+    if (r == 1 && (origin[0] != 0 || origin[1] != 0)) {
+        // Where the drawing has it.
+        tagAPOINT at;
+        at.x = float(origin[0]);
+        at.y = float(origin[1]);
+        MoveKus(piece, at);
+    }
+    return r;
+}
+
+int ReadSimpleDXF(const char* file, CLS_IOKUS* piece, float scale, float chord, double* origin)
+{
+    double none[2];
+    if (!origin)
+        origin = none;
+    origin[0] = origin[1] = 0;
     if (!file || !piece)
         return 0;
     try {
-        return Read(file, piece, scale, chord);
+        return Read(file, piece, scale, chord, origin);
     } catch (...) {
         // Memory ran out (or the outline grew past its limit): the piece stays as it was.
         log_debug("IMP_DXF->simple reading of %s failed\n", file);

@@ -243,7 +243,7 @@ TEST(ImportDXF, TextsNameThePiece)
         const char* text;
         const char* name;
     } cases[] = {
-        {"PIECE:", "PIECE: A12", " A12"}, {"PIECE:", "piece:x", "x"}, {"PIECE:", "PIECE:", ""},
+        {"PIECE:", "PIECE: A12", "A12"}, {"PIECE:", "piece:x", "x"}, {"PIECE:", "PIECE:", ""},
         {"NAME", "NAMEVAMP", "VAMP"},     {"NAME", "TOE CAP", "TOE CAP"}, {"PIECE:", "OTHER", "PIECE"},
     };
     for (auto& c : cases) {

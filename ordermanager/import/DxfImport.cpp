@@ -701,19 +701,6 @@ private:
     std::vector<std::string> seen_;
 };
 
-// The piece's larger side (file units).
-double Span(const CLS_IOKUS& piece)
-{
-    float lo[2] = {FLT_MAX, FLT_MAX}, hi[2] = {-FLT_MAX, -FLT_MAX};
-    for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i) {
-        lo[0] = std::min(lo[0], piece.outline[i].x);
-        hi[0] = std::max(hi[0], piece.outline[i].x);
-        lo[1] = std::min(lo[1], piece.outline[i].y);
-        hi[1] = std::max(hi[1], piece.outline[i].y);
-    }
-    return hi[0] < lo[0] ? 0.0 : std::max(double(hi[0]) - lo[0], double(hi[1]) - lo[1]);
-}
-
 // What the import cut file writes of the piece as points: its outline and the labels of its
 // drawing's texts.
 template <class F> void ForEachWrittenPoint(const CLS_IOKUS& piece, F f)
@@ -725,27 +712,57 @@ template <class F> void ForEachWrittenPoint(const CLS_IOKUS& piece, F f)
             f(double(piece.texts[i].GetPosTxt_X()), double(piece.texts[i].GetPosTxt_Y()));
 }
 
-// The farthest a written point of the piece lies from the origin along an axis (file units).
-double Reach(const CLS_IOKUS& piece)
+// The box of the piece's written points, its labels with them (file units): false when it has none.
+bool WrittenBox(const CLS_IOKUS& piece, double* lo, double* hi)
 {
-    double longest = 0.0;
-    ForEachWrittenPoint(piece, [&](double x, double y) { longest = std::max({longest, std::fabs(x), std::fabs(y)}); });
-    return longest;
-}
-
-// The middle of the box of the piece's written points.
-tagAPOINT Centre(const CLS_IOKUS& piece)
-{
-    double lo[2] = {DBL_MAX, DBL_MAX}, hi[2] = {-DBL_MAX, -DBL_MAX};
+    lo[0] = lo[1] = DBL_MAX;
+    hi[0] = hi[1] = -DBL_MAX;
     ForEachWrittenPoint(piece, [&](double x, double y) {
         lo[0] = std::min(lo[0], x);
         hi[0] = std::max(hi[0], x);
         lo[1] = std::min(lo[1], y);
         hi[1] = std::max(hi[1], y);
     });
+    return hi[0] >= lo[0];
+}
+
+// The larger side of that box.
+double Span(const CLS_IOKUS& piece)
+{
+    double lo[2], hi[2];
+    return WrittenBox(piece, lo, hi) ? std::max(hi[0] - lo[0], hi[1] - lo[1]) : 0.0;
+}
+
+// The farthest a written point of the piece, moved by (dx, dy), lies from the origin along an
+// axis (file units); a point that is no number is out of every reach.
+double Reach(const CLS_IOKUS& piece, double dx = 0, double dy = 0)
+{
+    double longest = 0.0;
+    ForEachWrittenPoint(piece, [&](double x, double y) {
+        const double ax = std::fabs(x + dx), ay = std::fabs(y + dy);
+        if (!(ax <= DBL_MAX) || !(ay <= DBL_MAX))
+            longest = HUGE_VAL;
+        else
+            longest = std::max({longest, ax, ay});
+    });
+    return longest;
+}
+
+bool AllFinite(const CLS_IOKUS& piece)
+{
+    bool finite = true;
+    ForEachWrittenPoint(piece, [&](double x, double y) { finite = finite && std::isfinite(x) && std::isfinite(y); });
+    return finite;
+}
+
+// The middle of the box of the piece's written points.
+tagAPOINT Centre(const CLS_IOKUS& piece)
+{
+    double lo[2], hi[2];
+    const bool any = WrittenBox(piece, lo, hi);
     tagAPOINT c;
-    c.x = hi[0] < lo[0] ? 0.0f : float((lo[0] + hi[0]) / 2);
-    c.y = hi[1] < lo[1] ? 0.0f : float((lo[1] + hi[1]) / 2);
+    c.x = any ? float((lo[0] + hi[0]) / 2) : 0.0f;
+    c.y = any ? float((lo[1] + hi[1]) / 2) : 0.0f;
     return c;
 }
 
@@ -871,14 +888,28 @@ void NamePiece(CLS_IOKUS& piece, ImportDXF& dxf, int i, bool aama, const std::st
     CompleteNames(piece, k, jobText.c_str());
 }
 
-// Whether the piece lies beyond what a cut file holds around its centre: then it is added to
-// the left-out ones. A piece that fits around its centre but not where the drawing has it (an
-// AAMA block drawn far from the origin, an insert far out) is moved to the origin first, so both
-// modes take and refuse the same pieces.
-bool OutOfReach(CLS_IOKUS& piece, imp::LeftOut& left)
+// The piece (its points less origin, as the extraction gives them) where the drawing has it, or
+// around its own centre when a cut file cannot hold it there; true when it lies beyond what a
+// cut file holds even so: then it is added to the left-out ones. A piece that fits around its
+// centre but not where the drawing has it (a block drawn far from the origin, an insert far
+// out) is moved to the origin, its points never rounded at its far place: both modes take and
+// refuse the same pieces, each to its exact size.
+bool OutOfReach(CLS_IOKUS& piece, const double* origin, imp::LeftOut& left)
 {
-    if (Reach(piece) < DRV_PltCut::kReach)
+    if (!AllFinite(piece)) {
+        left.Add(piece.name1 ? piece.name1 : "?",
+                 LangText(12619, "a point that is no number or lies beyond what a cut file holds"));
+        return true;
+    }
+    if (Reach(piece, origin[0], origin[1]) < DRV_PltCut::kReach) {
+        if (origin[0] != 0 || origin[1] != 0) {
+            tagAPOINT at;
+            at.x = float(origin[0]);
+            at.y = float(origin[1]);
+            MoveKus(&piece, at);
+        }
         return false;
+    }
     tagAPOINT to = Centre(piece);
     to.x = -to.x;
     to.y = -to.y;
@@ -912,24 +943,173 @@ void NameApart(CLS_IOKUS& piece, std::set<std::string>& namesWritten)
     }
 }
 
-// The piece of block i, or null when it has no closed outline (its block named among the ones
-// left out, unless it is one of the drawing's own).
-std::unique_ptr<CLS_IOKUS> ReadBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, imp::LeftOut& left)
+// The drawing's own blocks ("*Model_Space", "$Paper_Space", anonymous ones) are no pieces.
+bool OwnBlock(const char* block) { return !block || !*block || *block == '*' || *block == '$'; }
+
+// The piece of block i less its origin (into origin), or null when it has no closed outline (its
+// block named among the ones left out, unless it is one of the drawing's own).
+std::unique_ptr<CLS_IOKUS> ReadBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, imp::LeftOut& left,
+                                     double* origin, bool& refused)
 {
     std::unique_ptr<CLS_IOKUS> piece;
     try {
-        piece.reset(dxf.GetKus(unsigned(i), 0.0f, o.penIgnore));
+        piece.reset(dxf.GetKus(unsigned(i), 0.0f, o.penIgnore, origin));
     } catch (const TEState::TEFormat&) {
         piece.reset();
     }
+    refused = false;
     if (!piece) {
-        // The drawing's own blocks ("*Model_Space", "$Paper_Space", anonymous
-        // ones) are no pieces.
         const char* block = dxf.GetBlockName(unsigned(i));
-        if (block && *block && *block != '*' && *block != '$')
+        if (!OwnBlock(block)) {
             left.Add(block, LangText(12612, "no closed outline"));
+            refused = true;
+        }
     }
     return piece;
+}
+
+// Whether the piece's outline would close but for the drill pairs of points between its lines
+// (a pattern export's turn and notch points, read as drills here).
+bool PointsBreakOutline(ImportDXF& dxf, const CLS_IOKUS& piece)
+{
+    std::vector<tagAPOINT> kept;
+    for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i)
+        if (!piece.outline[i].atr.IsDrill())
+            kept.push_back(piece.outline[i]);
+    if (kept.size() < 4 || kept.size() == piece.outlineCount)
+        return false;
+    CLS_IOKUS without;
+    without.SetPoints(kept.data(), int(kept.size()), 0);
+    unsigned start = 0, first = 0, last = 0;
+    while (dxf.FindBoundary(&without, start, first, last)) {
+        if (DRV_PltCut::BoundaryShape(without.outline + first, last - first + 1) == DRV_PltCut::BoundarySound)
+            return true;
+        start = last;
+    }
+    return false;
+}
+
+// Why a piece of the extraction has no boundary a cut file can take; empty when it has one.
+// pointsBroke: its outline would close but for points between its lines.
+std::string BoundaryRefusal(ImportDXF& dxf, const CLS_IOKUS& piece, bool aama, bool& pointsBroke)
+{
+    pointsBroke = false;
+    const uint32_t b = piece.outline ? std::min(piece.outlineBoundaryCount, piece.outlineCount) : 0;
+    if (b == 0) {
+        if (!aama && PointsBreakOutline(dxf, piece)) {
+            pointsBroke = true;
+            return LangText(12621, "no closed outline: a point between two of its lines, read as a drill, breaks it");
+        }
+        return LangText(12612, "no closed outline");
+    }
+    // A chain that runs through a drill pair (a point lying where two of its lines meet) is no
+    // outline: the drill leaves it, and the outline stays open where it stood.
+    for (uint32_t i = 0; !aama && i < b; ++i)
+        if (piece.outline[i].atr.IsDrill()) {
+            pointsBroke = true;
+            return LangText(12621, "no closed outline: a point between two of its lines, read as a drill, breaks it");
+        }
+    switch (DRV_PltCut::BoundaryShape(piece.outline, b)) {
+    case DRV_PltCut::BoundarySound:
+        return std::string();
+    case DRV_PltCut::BoundaryNoArea:
+        return LangText(12624, "its outline encloses no area");
+    default:
+        return LangText(12623, "its outline has fewer than 3 distinct points");
+    }
+}
+
+// Whether the drawing is a pattern exchange file: outlines drawn on the layer named 1 and piece
+// name texts by the marker.
+bool CarriesPatternMarks(const ImportDXF& dxf, const char* marker)
+{
+    const DXFReader* doc = dxf.GetDocument();
+    if (!doc || !doc->blocks || !doc->layers || !marker || !*marker)
+        return false;
+    std::string upper = marker;
+    for (char& c : upper)
+        c = char(toupper(static_cast<unsigned char>(c)));
+    bool outline = false, names = false;
+    for (uint32_t b = 0; b < doc->blocks->GetCount(); ++b) {
+        const TBlock* block = (*doc->blocks)[b];
+        for (uint32_t i = 0; block && i < block->GetCount(); ++i) {
+            const TEntity* e = (*block)[i];
+            if (!e)
+                continue;
+            const int type = e->GetType();
+            if (type == DXFW_POLYLINE || type == DXFW_LWPOLYLINE) {
+                const char* layer = e->layer >= 0 && e->layer < doc->layers->GetCount() ? doc->layers->GetName(e->layer) : nullptr;
+                outline = outline || (layer && std::strcmp(layer, "1") == 0);
+            } else if (type == DXFW_TEXT) {
+                const char* t = static_cast<const TEntText*>(e)->text;
+                if (t && std::strlen(t) >= upper.size()) {
+                    std::string head(t, upper.size());
+                    for (char& c : head)
+                        c = char(toupper(static_cast<unsigned char>(c)));
+                    names = names || head == upper;
+                }
+            }
+            if (outline && names)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The lines of a generic piece on its boundary's pen that stay open: drawn as part of the outline
+// but left out of it (a slit, or an outline line that does not meet the others).
+unsigned OpenLinesOnBoundaryPen(const CLS_IOKUS& piece)
+{
+    const uint32_t n = piece.outline ? piece.outlineCount : 0, b = std::min(piece.outlineBoundaryCount, n);
+    if (b == 0)
+        return 0;
+    const uint16_t pen = piece.outline[0].atr.GetTypPenAll();
+    unsigned open = 0;
+    for (uint32_t i = b; i < n;) {
+        uint32_t j = i + 1;
+        while (j < n && piece.outline[j].atr.IsPen())
+            ++j;
+        const tagAPOINT& s = piece.outline[i];
+        const tagAPOINT& e = piece.outline[j - 1];
+        if (j - i >= 2 && !s.atr.IsDrill() && s.atr.GetTypPenAll() == pen &&
+            !(std::fabs(double(s.x) - e.x) < 10.0 && std::fabs(double(s.y) - e.y) < 10.0))
+            ++open;
+        i = j;
+    }
+    return open;
+}
+
+// Where two lines of the boundary meet, the run of the second starts again on the end of the
+// first: its pen-up point there is taken out (or put down, when it lies a little apart), so
+// that the boundary is one run with one point at each joint.
+void JoinBoundaryRuns(CLS_IOKUS& piece)
+{
+    const uint32_t n = piece.outline ? piece.outlineCount : 0, b = std::min(piece.outlineBoundaryCount, n);
+    if (b < 2)
+        return;
+    std::vector<tagAPOINT> out;
+    out.reserve(n);
+    uint32_t boundary = 0;
+    for (uint32_t i = 0; i < b; ++i) {
+        tagAPOINT p = piece.outline[i];
+        if (i > 0 && !p.atr.IsPen()) {
+            const tagAPOINT& q = out.back();
+            if (std::fabs(double(p.x) - q.x) < 10.0 && std::fabs(double(p.y) - q.y) < 10.0) {
+                if (p.x == q.x && p.y == q.y) {
+                    // The joint's marks (turn, notch) stay on the one point.
+                    out.back().atr.SetAtr(uint16_t(out.back().atr.GetAtr() | (p.atr.GetAtr() & ~ATR::FL_PEN)));
+                    continue;
+                }
+                p.atr.SetUpDown(1);
+            }
+        }
+        out.push_back(p);
+    }
+    boundary = uint32_t(out.size());
+    if (boundary == b)
+        return;
+    out.insert(out.end(), piece.outline + b, piece.outline + n);
+    piece.SetPoints(out.data(), int(out.size()), int(boundary));
 }
 
 // The cut file's job record again with the pieces written, and its end.
@@ -942,39 +1122,84 @@ void EndImportCut(DRV_PltCut& writer, const std::string& jobName, const std::str
     writer.UnLock();
 }
 
-// When no block has a closed outline the drawing is read as one piece below, and
-// there is nothing to say; else every block left out is named, once. True when it told
-// and no piece was written (every piece out of reach).
-bool TellLeftOut(HWND owner, const std::string& source, const imp::LeftOut& left, int written, int tooLarge)
+// What the import tells at its end, in one message: the pieces left out and why, the pieces
+// taken with a note (a fold on the outline, a line that does not close with it), and what to do.
+struct ImportNotes {
+    imp::LeftOut left;
+    std::vector<std::string> taken;  // "name: note"
+    int tooLarge = 0;
+    bool pointsBroke = false;   // a piece was refused for points between its lines
+    bool patternMarks = false;  // the drawing carries the marks of the pattern-exchange layers
+    bool Empty() const { return left.Empty() && taken.empty(); }
+};
+
+// Every block left out and every note is told, once; true when it told.
+bool TellLeftOut(HWND owner, const std::string& source, const ImportNotes& notes)
 {
-    if (left.Empty() || (written == 0 && tooLarge == 0))
+    if (notes.Empty())
         return false;
-    const std::string text = source + "\n" + left.Text() +
-                             (tooLarge > 0 ? "\n" + LangText(12615, "Check the drawing's unit.") : "");
+    std::string text = source;
+    if (!notes.left.Empty())
+        text += "\n" + notes.left.Text();
+    for (const std::string& line : notes.taken)
+        text += "\n" + line;
+    if (notes.tooLarge > 0)
+        text += "\n" + LangText(12615, "Check the drawing's unit.");
+    if (notes.pointsBroke && notes.patternMarks)
+        text += "\n" + LangText(12622, "The drawing carries the AAMA/ASTM marks (outlines on layer 1, piece name "
+                                        "texts): set File > Properties, page \"DXF Import\", Mode \"AAMA\".");
     MessageBoxA(owner, text.c_str(), "DXF Import", MB_ICONEXCLAMATION | MB_OK);
-    return written == 0;
+    return true;
+}
+
+// Whether the drawing's ENTITIES section draws something of its own (not only the inserts and
+// texts that place and name the pieces of its blocks): the one-piece reading takes it.
+bool EntitiesDraw(const ImportDXF& dxf)
+{
+    const DXFReader* doc = dxf.GetDocument();
+    for (uint32_t i = 0; doc && doc->entities && i < doc->entities->GetCount(); ++i) {
+        const TEntity* e = (*doc->entities)[i];
+        switch (e ? e->GetType() : 0) {
+        case DXFW_POINT: case DXFW_LINE: case DXFW_CIRCLE: case DXFW_ARC: case DXFW_POLYLINE:
+        case DXFW_LWPOLYLINE: case DXFW_SPLINE: case DXFW_ELLIPSE: return true;
+        default: break;
+        }
+    }
+    return false;
 }
 
 // The drawing as one piece, into the import cut file target (named now when empty): 1 with its
 // name in buffer; 0 or kFailureTold when it cannot be read or written.
+// notes: what the block reading has to tell (the blocks it left out), told with the piece.
 int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& wanted, std::string target, int unit,
-                     const ReaderReports& reports, char* buffer, size_t size)
+                     const ReaderReports& reports, ImportNotes notes, char* buffer, size_t size)
 {
     log_debug("IMP_DXF->Simple DXF, Start");
     CLS_IOKUS piece;
     int simple = 0;
+    double origin[2] = {0, 0};
     try {
-        simple = ReadSimpleDXF(source.c_str(), &piece, float(UnitFactor(unit)), 0.0f);
+        simple = ReadSimpleDXF(source.c_str(), &piece, float(UnitFactor(unit)), 0.0f, origin);
     } catch (...) {
         simple = 0;
     }
     if (simple != 1) {
         log_debug("IMP_DXF->Simple DXF,Stop Bug -> don\x60t decode DXF");
+        if (TellLeftOut(owner, source, notes))
+            return kFailureTold;
         return reports.Told() ? kFailureTold : 0;  // the reader's message said what is wrong
     }
     char nameExt[MAX_PATH] = "";
     CLS_FileName(source.c_str()).GetNameExt(nameExt, sizeof nameExt);
     piece.SetName("1_dxf", "-", "-", nameExt, nameExt, nameExt);
+    // Measured and moved as a block's piece is: where the drawing has it, else around its own
+    // centre, else refused with its span.
+    if (OutOfReach(piece, origin, notes.left)) {
+        ++notes.tooLarge;
+        TellLeftOut(owner, source, notes);
+        log_debug("IMP_DXF->Simple DXF, the piece is out of reach, nothing imported");
+        return kFailureTold;
+    }
     if (target.empty())
         target = imp::ImportCutFileName(wanted, source);
     DRV_PltCut simpleWriter;
@@ -991,6 +1216,7 @@ int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& w
         CannotCreate(owner);
         return 0;
     }
+    TellLeftOut(owner, source, notes);
     imp::RememberSource(target, source);
     lstrcpynA(buffer, target.c_str(), int(size));
     log_debug("IMP_DXF->IMP_DXF Simple DXF,Stop is OK");
@@ -1025,9 +1251,9 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
     std::unique_ptr<ImportDXF> dxf;
     std::unique_ptr<DRV_PltCut> writer;
     int n = 0, notDetected = 0, written = 0;
-    imp::LeftOut left;  // the blocks read but not written, told in one message at the end
+    ImportNotes notes;  // the blocks read but not written, and the notes, told at the end
+    int refusedBlocks = 0;  // blocks of pieces (not the drawing's own) left out
     std::set<std::string> namesWritten;
-    int tooLarge = 0;
     try {
         dxf.reset(new (std::nothrow) ImportDXF());
         if (!dxf) {
@@ -1052,20 +1278,44 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             writer->W_Job(jobName.c_str(), jobText.c_str(), n, -25, 5);
             int k = 1;
             for (int i = 0; i < n; ++i) {
-                std::unique_ptr<CLS_IOKUS> piece = ReadBlock(*dxf, i, o, left);
+                double origin[2] = {0, 0};
+                bool refused = false;
+                std::unique_ptr<CLS_IOKUS> piece = ReadBlock(*dxf, i, o, notes.left, origin, refused);
                 if (!piece) {
+                    refusedBlocks += refused ? 1 : 0;
                     ++notDetected;
                     continue;
                 }
                 NamePiece(*piece, *dxf, i, aama, source, k, jobText);
-                if (!aama && piece->outlineBoundaryCount > 0)
-                    FilterKus(*piece, o);
-                if (OutOfReach(*piece, left)) {
-                    ++tooLarge;
+                // A piece without a boundary is never written: the reading of the cut file would
+                // take one of its inner lines for it.
+                bool pointsBroke = false;
+                const std::string why = BoundaryRefusal(*dxf, *piece, aama, pointsBroke);
+                if (!why.empty()) {
+                    notes.left.Add(piece->name1 ? piece->name1 : "?", why);
+                    notes.pointsBroke = notes.pointsBroke || pointsBroke;
+                    ++refusedBlocks;
                     ++notDetected;
                     continue;
                 }
+                const bool openLines = aama ? dxf->GetOpenOutlineLines() > 0 : OpenLinesOnBoundaryPen(*piece) > 0;
+                if (!aama)
+                    FilterKus(*piece, o);
+                if (OutOfReach(*piece, origin, notes.left)) {
+                    ++notes.tooLarge;
+                    ++refusedBlocks;
+                    ++notDetected;
+                    continue;
+                }
+                JoinBoundaryRuns(*piece);
                 NameApart(*piece, namesWritten);
+                const std::string name = piece->name1 ? piece->name1 : "?";
+                if (dxf->GetFoldOnOutline())
+                    notes.taken.push_back(
+                        name + ": " + LangText(12625, "a fold line lies on the outline: taken as drawn, half of the piece"));
+                if (openLines)
+                    notes.taken.push_back(name + ": " + LangText(12626, "a line on the outline's layer does not close "
+                                                                        "with the outline: taken as an inner line"));
                 if (!writer->WriteKus(*piece, 1, 0))
                     throw TEState::TEInternal();
                 ++written;
@@ -1076,15 +1326,21 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             EndImportCut(*writer, jobName, jobText, n - notDetected);
             writer.reset();
             log_debug("IMP_DXF->after write; NumKusu:%d, NonDetectKusu:%d", n, notDetected);
-            if (TellLeftOut(owner, source, left, written, tooLarge)) {
-                log_debug("IMP_DXF->every piece out of reach, nothing imported");
-                return kFailureTold;
-            }
+            notes.patternMarks = !aama && CarriesPatternMarks(*dxf, o.pieceString);
             if (written > 0) {
+                TellLeftOut(owner, source, notes);
                 imp::RememberSource(target, source);
                 lstrcpynA(buffer, target.c_str(), int(size));
                 log_debug("IMP_DXF->Stop; preparing is OK");
                 return 1;
+            }
+            // A drawing whose pieces were all refused, and that draws nothing beside its blocks,
+            // is told so (read as one piece it would give nothing); one that does is read as one
+            // piece, the blocks left out told with it.
+            if (refusedBlocks > 0 && !EntitiesDraw(*dxf)) {
+                TellLeftOut(owner, source, notes);
+                log_debug("IMP_DXF->every piece left out, nothing imported");
+                return kFailureTold;
             }
             log_debug("IMP_DXF->after write; no pieces whith boundary detected, go to SIMPLE METHOD");
         }
@@ -1095,7 +1351,7 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
     }
 
     // The drawing as one piece, into the same import cut file.
-    return ImportAsOnePiece(owner, source, wanted, target, o.unit, reports, buffer, size);
+    return ImportAsOnePiece(owner, source, wanted, target, o.unit, reports, notes, buffer, size);
 }
 
 }  // namespace IMP_DXF

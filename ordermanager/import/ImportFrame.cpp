@@ -476,6 +476,17 @@ bool SettleClash(HWND dialog, CLS_Order& order, CLS_IOKUS& record, ClashMemory& 
     return true;
 }
 
+// A piece without a boundary among the ones left out, with what its reading found.
+void LeaveOutForItsBoundary(imp::LeftOut& left, const CLS_IOKUS& record, DRV_PltCut::BoundaryFault fault)
+{
+    if (fault == DRV_PltCut::BoundaryFewPoints)
+        left.Add(record, 12623, "its outline has fewer than 3 distinct points");
+    else if (fault == DRV_PltCut::BoundaryNoArea)
+        left.Add(record, 12624, "its outline encloses no area");
+    else
+        left.Add(record, 12612, "no closed outline");
+}
+
 // Takes one piece of the file into the order (after its points are read); true when added.
 bool TakePiece(CLS_Order& order, const CLS_IOKUS& record, ImportLookups& lookups)
 {
@@ -601,7 +612,7 @@ void TakeChosenPieces(HWND dialog, CLS_Order& order, DRV_PltCut& driver, const c
             if (TakePiece(order, record, lookups))
                 ++taken;
             else
-                left.Add(record, 12612, "no closed outline");
+                LeaveOutForItsBoundary(left, record, driver.GetBoundaryFault());
             record.Free();
         }
     }

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -453,6 +454,150 @@ TEST_F(Commands, SameNameSaveAsImportsIntoANamedOrderAndUpdateCutFile)
     CLS_Order loaded;
     ASSERT_EQ(1, LoadOrder(loaded, nullptr, named.c_str()));
     EXPECT_EQ(pieces, loaded.pieces->GetCount());
+}
+
+// What the panes show now, and what they show once told to show the current order anew: the
+// order name's text and the pictures of the size, piece and PSW panes.
+struct PaneState {
+    std::string name;
+    std::vector<std::vector<uint32_t>> pictures;
+    bool operator==(const PaneState& o) const { return name == o.name && pictures == o.pictures; }
+};
+
+PaneState PanesNow()
+{
+    PaneState s;
+    s.name = svtest::WindowText(HeaderControl(kHeaderName));
+    for (HWND pane : {Frame().sizes, Frame().pieces, Frame().psw})
+        s.pictures.push_back(svtest::CaptureWindow(pane).pixels);
+    return s;
+}
+
+PaneState PanesAnew()
+{
+    RefreshPanes(true, true, true);
+    RefreshAllPanes();
+    for (HWND pane : {Frame().sizes, Frame().pieces, Frame().psw})
+        InvalidateRect(pane, nullptr, TRUE);
+    svtest::PumpMessages(100);
+    return PanesNow();
+}
+
+// Answers with OK every message box of this thread while it lives (a box with a text and an OK
+// button alone, none of the program's dialogs) and keeps the texts.
+class MessageBoxesAnswered {
+public:
+    MessageBoxesAnswered() : timer_(SetTimer(nullptr, 0, 50, Tick)) { Self() = this; }
+    ~MessageBoxesAnswered()
+    {
+        KillTimer(nullptr, timer_);
+        Self() = nullptr;
+    }
+    std::vector<std::string> texts;
+
+private:
+    static MessageBoxesAnswered*& Self()
+    {
+        static MessageBoxesAnswered* self = nullptr;
+        return self;
+    }
+    static BOOL CALLBACK Visit(HWND w, LPARAM)
+    {
+        MessageBoxesAnswered* self = Self();
+        char cls[16] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (self && IsWindowVisible(w) && std::string(cls) == "#32770" && !IsFileDialog(w) &&
+            GetDlgItem(w, 0xFFFF) && GetDlgItem(w, IDOK) && !GetDlgItem(w, IDCANCEL) && self->seen_.insert(w).second) {
+            self->texts.push_back(svtest::WindowText(GetDlgItem(w, 0xFFFF)));
+            PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        }
+        return TRUE;
+    }
+    static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), Visit, 0); }
+    UINT_PTR timer_;
+    std::set<HWND> seen_;
+};
+
+// New with an import whose every piece is refused, from the File menu: by the conversion (a
+// pattern export read in Normal mode, every piece's outline broken by its points) or by the
+// reading into the order (a cut file without a closed outline). Either way the title and the
+// panes show the order that is open, and Save As writes what they show.
+TEST_F(Commands, NewWithAnImportThatTakesNothingShowsTheOrderThatIsOpen)
+{
+    Work() = saved;
+    App().system->dxf.unit = 2;
+    const std::string dxf = folder + "\\T_JOINT.DXF";
+    ASSERT_TRUE(CopyFileA((std::string(OM_IMPORT_FIXTURES) + "/T_JOINT.DXF").c_str(), dxf.c_str(), FALSE));
+    // A cut file of two pieces drawn as open lines.
+    const std::string open = folder + "\\OPEN.PLT";
+    {
+        DRV_PltCut writer;
+        std::vector<char> path(open.begin(), open.end());
+        path.push_back('\0');
+        ASSERT_TRUE(writer.Create(path.data()));
+        writer.W_Job("OPEN", "OPEN", 2, -25, 5);
+        for (const char* name : {"STRAP", "TONGUE"}) {
+            CLS_IOKUS k;
+            k.SetName(name, "40", "M");
+            ATR up, down;
+            up.SetPen(1, 0);
+            down.SetPen(1, 1);
+            const tagAPOINT line[] = {tagAPOINT(0, 0, up), tagAPOINT(2000, 0, down), tagAPOINT(2000, 1000, down)};
+            k.SetPoints(line, 3, 0);
+            writer.WriteKus(k, 1, 0);
+        }
+        writer.W_JobEnd();
+        writer.W_FileEnd();
+        writer.Close();
+    }
+    struct Case {
+        const char* what;
+        std::initializer_list<int> menu;
+        std::string file;
+        size_t piecesAfter;  // 2: the order before stays, 0: it was emptied
+        const char* said;    // in the message
+    } cases[] = {
+        {"DXF, every piece refused by the conversion", {0, 0, 1}, dxf, 2,
+         "BACK: no closed outline: a point between two of its lines, read as a drill, breaks it"},
+        {"PLT/CUT, every piece refused by the reading", {0, 0, 0}, open, 0, "TONGUE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The order before: two pieces under a name of its own, shown.
+        Work().convertPltCut = ConvertStandIn;
+        Work().readPiecesFromCut = ReadStandIn;
+        const std::string before = CutFile("shoe.plt");
+        g_convertedName = CutFile("shoe_cut.cut");
+        {
+            FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, before); });
+            ASSERT_TRUE(optest::ChooseMenu(window, {0, 0, 0}));
+            svtest::PumpMessages(300);
+        }
+        ASSERT_EQ(2u, Order().pieces->GetCount());
+        Order().flags = CLS_Order::FLAG_OPENED;  // saved: New asks nothing
+        SetMainTitle(OrderFileNameExt(&Order()).c_str());
+        Work() = saved;
+        {
+            FileDialogAnswer answer([&](HWND d) { TypeAndOk(d, c.file); });
+            svtest::DialogAnswerer pieces("Pieces", [](HWND d) { svtest::ClickDialogButton(d, IDOK); });
+            MessageBoxesAnswered told;
+            ASSERT_TRUE(optest::ChooseMenu(window, c.menu));
+            svtest::PumpMessages(800);
+            EXPECT_TRUE(answer.answerer.Answered());
+            std::string all;
+            for (const std::string& t : told.texts)
+                all += t + "\n--\n";
+            ASSERT_EQ(1u, told.texts.size()) << "one message names the pieces left out:\n" << all;
+            EXPECT_NE(std::string::npos, told.texts[0].find(c.said)) << told.texts[0];
+        }
+        EXPECT_EQ(c.piecesAfter, Order().pieces->GetCount());
+        const PaneState shown = PanesNow();
+        EXPECT_TRUE(shown == PanesAnew()) << "the panes show " << shown.name << ", the order is \""
+                                          << Order().files->fileName->c_str() << "\"";
+        const std::string title = Title(window);
+        SetMainTitle(OrderFileNameExt(&Order()).c_str());
+        EXPECT_EQ(Title(window), title) << "the title names the order that is open";
+    }
 }
 
 // The imports and the export with their real routines, through the command table.

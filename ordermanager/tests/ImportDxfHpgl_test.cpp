@@ -38,6 +38,29 @@ protected:
         return r;
     }
     OPT_DXFImport& Dxf() { return App().system->dxf; }
+    // The import cut file into the order with every piece chosen: the messages after the
+    // Pieces dialog.
+    static std::vector<std::string> ReadIntoOrder(const std::string& name)
+    {
+        Script s({{"Pieces", imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
+        EXPECT_EQ(1, ReadPiecesFromCut(nullptr, name.c_str()));
+        svtest::PumpMessages(100);
+        return std::vector<std::string>(s.Texts().begin() + (s.Texts().empty() ? 0 : 1), s.Texts().end());
+    }
+    static std::string Joined(const std::vector<std::string>& texts)
+    {
+        std::string all;
+        for (const std::string& t : texts)
+            all += t + "\n--\n";
+        return all;
+    }
+    static std::vector<std::string> OrderPieceNames()
+    {
+        std::vector<std::string> taken;
+        for (uint32_t i = 0; i < App().currentOrder->pieces->GetCount(); ++i)
+            taken.push_back(App().currentOrder->pieces->GetName(int(i)));
+        return taken;
+    }
 };
 
 TEST(DxfNames, CompletionSplitsSizesOffTheName)
@@ -272,22 +295,12 @@ TEST_F(ImportDxf, BlocksLeftOutAreNamedAndTwinsKept)
             svtest::PumpMessages(100);
             texts = s.Texts();
         }
-        {
-            Script s({{"Pieces", imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
-            EXPECT_EQ(1, ReadPiecesFromCut(nullptr, name.c_str()));
-            svtest::PumpMessages(100);
-            texts.insert(texts.end(), s.Texts().begin() + (s.Texts().empty() ? 0 : 1), s.Texts().end());
-        }
-        std::string all;
-        for (const std::string& t : texts)
-            all += t + "\n--\n";
-        ASSERT_EQ(1u, texts.size()) << "one message, mode " << c.mode << ":\n" << all;
+        const std::vector<std::string> read = ReadIntoOrder(name);
+        texts.insert(texts.end(), read.begin(), read.end());
+        ASSERT_EQ(1u, texts.size()) << "one message, mode " << c.mode << ":\n" << Joined(texts);
         for (const std::string& part : c.said)
             EXPECT_NE(std::string::npos, texts[0].find(part)) << texts[0];
-        std::vector<std::string> taken;
-        for (uint32_t i = 0; i < App().currentOrder->pieces->GetCount(); ++i)
-            taken.push_back(App().currentOrder->pieces->GetName(int(i)));
-        EXPECT_EQ(c.taken, taken);
+        EXPECT_EQ(c.taken, OrderPieceNames());
         if (std::string(c.drawing) != "REACH.DXF")
             continue;
         // Both modes say the same, and each piece keeps its size.
@@ -307,6 +320,136 @@ TEST_F(ImportDxf, BlocksLeftOutAreNamedAndTwinsKept)
     }
     ASSERT_EQ(2u, reachSaid.size());
     EXPECT_EQ(reachSaid[0], reachSaid[1]);
+    Dxf().modeImport = 0;
+}
+
+// The boundary of a piece read back, in millimetres: its box and its area.
+struct Shape {
+    double width = 0, height = 0, area = 0;
+    uint32_t points = 0, penUp = 0, repeated = 0;  // pen-up points after the first; points on the one before
+};
+
+Shape ShapeOf(const CLS_IOKUS& k)
+{
+    Shape s;
+    const uint32_t b = std::min(k.outlineBoundaryCount, k.outlineCount);
+    double lo[2] = {DBL_MAX, DBL_MAX}, hi[2] = {-DBL_MAX, -DBL_MAX}, twice = 0;
+    for (uint32_t i = 0; i < b; ++i) {
+        const tagAPOINT& p = k.outline[i];
+        const tagAPOINT& q = k.outline[(i + 1) % b];
+        lo[0] = std::min(lo[0], double(p.x));
+        hi[0] = std::max(hi[0], double(p.x));
+        lo[1] = std::min(lo[1], double(p.y));
+        hi[1] = std::max(hi[1], double(p.y));
+        twice += (double(q.x) - p.x) * (double(q.y) + p.y);
+        if (i > 0 && !p.atr.IsPen())
+            ++s.penUp;
+        if (i > 0 && p.x == k.outline[i - 1].x && p.y == k.outline[i - 1].y)
+            ++s.repeated;
+    }
+    s.points = b;
+    if (b > 0) {
+        s.width = (hi[0] - lo[0]) / 39.37;
+        s.height = (hi[1] - lo[1]) / 39.37;
+        s.area = std::fabs(twice) / 2 / (39.37 * 39.37);
+    }
+    return s;
+}
+
+// Drawings shaped as pattern-CAD exports draw their pieces, each a few entities, in both modes:
+// every piece reaches the order exactly or is named with its reason in one message, and nothing
+// reaches it that is not its piece (an inner line taken for the outline, points that are no
+// number, a piece rounded at its far place).
+TEST_F(ImportDxf, PatternDrawingsAreTakenExactlyOrNamedWithTheirReason)
+{
+    Dxf().unit = 2;
+    const char* kPoints = "BACK: no closed outline: a point between two of its lines, read as a drill, breaks it";
+    const char* kAama = "set File > Properties, page \"DXF Import\", Mode \"AAMA\".";
+    struct Case {
+        const char* drawing;
+        int mode;
+        int result;
+        std::vector<std::string> taken;  // the order's pieces
+        double width, height, area;      // of every piece taken, mm (0: not measured)
+        std::vector<std::string> said;   // in the one message; none when empty
+        std::string names;               // the first piece's names, when given
+    } cases[] = {
+        {"T_PLAIN_FAR.DXF", 0, 1, {"1_dxf"}, 80, 70, 5600, {}, ""},
+        {"T_PLAIN_FAR.DXF", 1, 1, {"1_dxf"}, 80, 70, 5600, {}, ""},
+        {"T_PLAIN_TWO.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"1_dxf: too large: it spans 2000 m"}, ""},
+        {"T_PLAIN_TWO.DXF", 1, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"1_dxf: too large: it spans 2000 m"}, ""},
+        {"T_OPEN_ONLY.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"OPENPIECE: no closed outline"}, ""},
+        {"T_OPEN_ONLY.DXF", 1, IMP_DXF::kFailureTold, {}, 0, 0, 0, {"OPENPIECE: no closed outline"}, ""},
+        {"T_CLOSED_OPEN.DXF", 0, 1, {"STRAP"}, 100, 60, 6000,
+         {"STRAP: a line on the outline's layer does not close with the outline: taken as an inner line"}, ""},
+        {"T_CLOSED_OPEN.DXF", 1, 1, {"STRAP"}, 100, 60, 6000,
+         {"STRAP: a line on the outline's layer does not close with the outline: taken as an inner line"}, ""},
+        {"T_FAR_EXACT.DXF", 0, 1, {"FARPIECE"}, 80, 70, 5600, {}, ""},
+        {"T_FAR_EXACT.DXF", 1, 1, {"FARPIECE"}, 80, 70, 5600, {}, ""},
+        {"T_TURNED.DXF", 0, 1, {"TURNA", "TURNB", "TURNC"}, 0, 0, 5600, {}, ""},
+        {"T_TURNED.DXF", 1, 1, {"TURNA", "TURNB", "TURNC"}, 80, 70, 5600, {}, ""},
+        {"T_POINT_SHORT.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {kPoints, kAama}, ""},
+        {"T_POINT_SHORT.DXF", 1, 1, {"BACK"}, 100, 60, 6000, {}, ""},
+        {"T_POINT_BACK.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {kPoints, kAama}, ""},
+        {"T_POINT_BACK.DXF", 1, 1, {"BACK"}, 100, 60, 6000, {}, ""},
+        {"T_JOINT.DXF", 0, IMP_DXF::kFailureTold, {}, 0, 0, 0, {kPoints, kAama}, ""},
+        {"T_JOINT.DXF", 1, 1, {"BACK"}, 100, 60, 6000, {}, ""},
+        {"T_FOLD.DXF", 0, 1, {"HALF"}, 50, 60, 3000,
+         {"HALF: a fold line lies on the outline: taken as drawn, half of the piece"}, ""},
+        {"T_FOLD.DXF", 1, 1, {"HALF"}, 50, 60, 3000,
+         {"HALF: a fold line lies on the outline: taken as drawn, half of the piece"}, ""},
+        {"T_BLANKS.DXF", 0, 1, {"DEEP ARMHOLE RACE FR"}, 100, 60, 6000, {}, "DEEP ARMHOLE RACE FR|M|-|SS17_M POLO REG"},
+        {"T_BLANKS.DXF", 1, 1, {"DEEP ARMHOLE RACE FR"}, 100, 60, 6000, {}, "DEEP ARMHOLE RACE FR|M|-|SS17_M POLO REG"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawing) + (c.mode ? " AAMA" : " Normal"));
+        FreshOrders();
+        Dxf().modeImport = c.mode;
+        std::string name = Drawing(c.drawing);
+        const std::string base = name.substr(0, name.size() - 4);
+        DeleteFileA((base + "_dxf.cut").c_str());
+        DeleteFileA((base + ".cut").c_str());
+        std::vector<std::string> texts;
+        int result = 0;
+        {
+            Script s({{nullptr, imptest::Ok}, {nullptr, imptest::Ok}, {nullptr, imptest::Ok}});
+            result = Import(name);
+            svtest::PumpMessages(100);
+            texts = s.Texts();
+        }
+        EXPECT_EQ(c.result, result);
+        std::vector<Shape> shapes;
+        if (result == 1) {
+            const imptest::ReadBack r = imptest::ReadCut(name);
+            for (const CLS_IOKUS& k : r.pieces)
+                shapes.push_back(ShapeOf(k));
+            if (!c.names.empty() && !r.pieces.empty()) {
+                EXPECT_EQ(c.names, imptest::Names(r.pieces[0]).substr(0, c.names.size()));
+            }
+            const std::vector<std::string> read = ReadIntoOrder(name);
+            texts.insert(texts.end(), read.begin(), read.end());
+        }
+        if (c.said.empty()) {
+            EXPECT_TRUE(texts.empty()) << Joined(texts);
+        } else {
+            EXPECT_EQ(1u, texts.size()) << "one message:\n" << Joined(texts);
+            for (const std::string& part : c.said)
+                EXPECT_NE(std::string::npos, Joined(texts).find(part)) << Joined(texts);
+        }
+        EXPECT_EQ(c.taken, OrderPieceNames());
+        EXPECT_EQ(c.taken.size(), shapes.size());
+        for (const Shape& k : shapes) {
+            // Within a thousandth of a millimetre of the drawing, wherever it lies.
+            if (c.width > 0) {
+                EXPECT_NEAR(c.width, k.width, 0.001);
+                EXPECT_NEAR(c.height, k.height, 0.001);
+            }
+            EXPECT_NEAR(c.area, k.area, c.area * 1e-5);
+            // The boundary one run: a point at each joint, none repeated.
+            EXPECT_EQ(0u, k.penUp);
+            EXPECT_EQ(0u, k.repeated);
+        }
+    }
     Dxf().modeImport = 0;
 }
 

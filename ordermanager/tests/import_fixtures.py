@@ -142,6 +142,103 @@ def make(out):
             square(b, 0, 0, 100 + 20 * i)
         doc.modelspace().add_blockref(block, (i * 200, 0))
     save_with_twins(doc, os.path.join(out, "TWINS.DXF"))
+    make_pattern_table(out)
+
+
+def make_pattern_table(out):
+    """The drawings of the import table, each shaped as a pattern-CAD export draws a piece (in
+    millimetres): a block per piece with its outline on layer 1 (often as several polylines),
+    its name and size texts, points on the layers of turns (2), inner lines (8) and the fold
+    (6); the style and unit texts and the inserts in the ENTITIES section."""
+    import ezdxf
+
+    def new():
+        doc = ezdxf.new("R12")
+        for name in ("1", "2", "6", "8"):
+            doc.layers.add(name)
+        return doc
+
+    def piece(doc, name, size="M", at=(0, 0), rotation=0.0, texts=True, y0=0):
+        b = doc.blocks.new(name)
+        if texts:
+            b.add_text("Piece Name: " + name, dxfattribs={"layer": "1", "insert": (10, y0 + 10)})
+            b.add_text("Size: " + size, dxfattribs={"layer": "1", "insert": (10, y0 + 20)})
+        doc.modelspace().add_blockref(name, at, dxfattribs={"layer": "1", "rotation": rotation})
+        return b
+
+    def save(doc, name, style=True):
+        msp = doc.modelspace()
+        if style:
+            msp.add_text("Style Name: SS17_M POLO REG", dxfattribs={"layer": "1"})
+        msp.add_text("Units: METRIC", dxfattribs={"layer": "1"})
+        doc.saveas(os.path.join(out, name))
+
+    def ring(x0, y0, w, h):
+        return [(x0, y0), (x0 + w, y0), (x0 + w, y0 + h), (x0, y0 + h)]
+
+    # An 80 x 70 mm polyline in ENTITIES, no block, at y 1,250 m; and two of them 2,000 m apart.
+    doc = new()
+    doc.modelspace().add_polyline2d(ring(100, 1250000, 80, 70), close=True, dxfattribs={"layer": "1"})
+    doc.saveas(os.path.join(out, "T_PLAIN_FAR.DXF"))
+    doc = new()
+    for x in (0, 2000000):
+        doc.modelspace().add_polyline2d(ring(x, 0, 80, 70), close=True, dxfattribs={"layer": "1"})
+    doc.saveas(os.path.join(out, "T_PLAIN_TWO.DXF"))
+
+    # A drawing whose only block is open.
+    doc = new()
+    b = piece(doc, "OPENPIECE")
+    b.add_polyline2d(ring(0, 0, 100, 60), close=False, dxfattribs={"layer": "1"})
+    save(doc, "T_OPEN_ONLY.DXF")
+
+    # A closed outline and an open line on its layer.
+    doc = new()
+    b = piece(doc, "STRAP")
+    b.add_polyline2d(ring(0, 0, 100, 60), close=True, dxfattribs={"layer": "1"})
+    b.add_polyline2d([(20, 15), (60, 15), (60, 45)], dxfattribs={"layer": "1"})
+    save(doc, "T_CLOSED_OPEN.DXF")
+
+    # An 80 x 70 mm piece drawn at y 1,250 m and inserted where it is drawn.
+    doc = new()
+    b = piece(doc, "FARPIECE", at=(40, 1250035), y0=1250000)
+    b.add_polyline2d(ring(0, 1250000, 80, 70), close=True, dxfattribs={"layer": "1"})
+    save(doc, "T_FAR_EXACT.DXF")
+
+    # Inserts turned by more than a float holds.
+    doc = new()
+    for name, turn in (("TURNA", 3.5e38), ("TURNB", 1e39), ("TURNC", 1e300)):
+        b = piece(doc, name, at=(0, 0), rotation=turn)
+        b.add_polyline2d(ring(0, 0, 80, 70), close=True, dxfattribs={"layer": "1"})
+    save(doc, "T_TURNED.DXF")
+
+    # An outline of two polylines with a turn point between them, and an inner line of 0.16 mm,
+    # or one of 25 mm drawn out and back; or only the point at the joint.
+    for name, inner in (("T_POINT_SHORT.DXF", [(50, 30), (50.16, 30)]),
+                        ("T_POINT_BACK.DXF", [(20, 30), (45, 30), (20, 30.01)]),
+                        ("T_JOINT.DXF", None)):
+        doc = new()
+        b = piece(doc, "BACK")
+        b.add_polyline2d([(0, 0), (100, 0), (100, 60)], dxfattribs={"layer": "1"})
+        b.add_point((100, 60), dxfattribs={"layer": "2"})
+        b.add_polyline2d([(100, 60), (0, 60), (0, 0)], dxfattribs={"layer": "1"})
+        if inner:
+            b.add_polyline2d(inner, dxfattribs={"layer": "8"})
+        save(doc, name)
+
+    # A half piece with its fold line on the left edge of the outline.
+    doc = new()
+    b = piece(doc, "HALF")
+    b.add_polyline2d(ring(0, 0, 50, 60), close=True, dxfattribs={"layer": "1"})
+    b.add_line((0, 0), (0, 60), dxfattribs={"layer": "6"})
+    save(doc, "T_FOLD.DXF")
+
+    # Markers followed by blanks (the usual export).
+    doc = new()
+    b = piece(doc, "DEEP ARMHOLE RACE FR", texts=False)
+    b.add_text("Piece Name:  DEEP ARMHOLE RACE FR", dxfattribs={"layer": "1", "insert": (10, 10)})
+    b.add_text("Size: M", dxfattribs={"layer": "1", "insert": (10, 20)})
+    b.add_polyline2d(ring(0, 0, 100, 60), close=True, dxfattribs={"layer": "1"})
+    save(doc, "T_BLANKS.DXF")
 
 
 def save_with_twins(doc, path):
