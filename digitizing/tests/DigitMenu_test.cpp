@@ -537,7 +537,7 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
               "menu 519x150 client 502x150 | 960:0,24,70,120 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
               " 10000:0,130,502,150 11000:0,0,502,28",
-              0x101e824f},
+              0x6d1c1197},
              {0, 6, 2,
               "menu 729x256 client 712x256 | 960:0,24,70,232 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 1004:385,24,490,130"
@@ -545,12 +545,12 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
               " 1008:175,130,280,236 1009:280,130,385,236 1010:385,130,490,236"
               " 1011:490,130,595,236 1012:595,130,700,236 10000:0,236,712,256"
               " 11000:0,0,712,28",
-              0x3f2199a9},
+              0x4f47e5f5},
              {0, 3, 1,
               "menu 414x150 client 397x150 | 960:0,24,70,120 1001:70,24,175,130"
               " 1002:175,24,280,130 1003:280,24,385,130 10000:0,130,397,150"
               " 11000:0,0,397,28",
-              0xac74cef6},
+              0x6cc46354},
          }},
         {"a top-level menu with the station's toolbar",
          false,
@@ -609,6 +609,12 @@ TEST_F(DigitMenuWindow, ResizesLeaveTheSameLayoutAndPicture)
             GetWindowRect(menu, &lies);
             UnionRect(&was, &was, &lies);
             const uint32_t shown = ShownChecksumOf(was);
+            // What the resize drew stays: nothing that runs later (the status line's clock ticks
+            // once a second) draws it otherwise.
+            if (c.inArea) {
+                svtest::PumpMessages(1100);
+                EXPECT_EQ(shown, ShownChecksumOf(was)) << step.columns << " x " << step.rows << ": a second later";
+            }
             RedrawWindow(nullptr, nullptr, nullptr,
                          RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME | RDW_UPDATENOW);
             EXPECT_EQ(shown, ShownChecksumOf(was)) << step.columns << " x " << step.rows << ": drawn afresh";

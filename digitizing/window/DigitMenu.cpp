@@ -271,6 +271,7 @@ private:
             s->menuStatusBar = CreateMenuStatusBar(m_hWnd);
             if (!s->menuStatusBar)
                 return false;
+            StatusBar_ShowClock(s->menuStatusBar);
         }
         w.cycleIndex = 0;
         RECT r;
@@ -327,6 +328,15 @@ private:
             W().pieceMenu = nullptr;
     }
 
+    // The status line's clock pane sized to the menu, showing the time at once: sizing it puts a
+    // placeholder in the pane, which the clock's next tick (up to a second later) would only then
+    // replace, so that a resized strip showed another picture for that while.
+    void SizeClockPane(DGT_Session* s)
+    {
+        StatusBar_SetClockPart(m_hWnd, s->menuStatusBar);
+        StatusBar_ShowClock(s->menuStatusBar);
+    }
+
     // The toolbar's height and the status bar to the menu's new size; the status bar's height (0
     // without one). The toolbar's one row is as high at any width: it is sized once, to the width
     // the menu takes for its grid (MD_PlaceChildren).
@@ -337,7 +347,7 @@ private:
         int32_t S = 0;
         if (InArea(*s) && s->menuStatusBar) {
             SendMessageA(s->menuStatusBar, WM_SIZE, 0, MAKELPARAM(width, height));
-            StatusBar_SetClockPart(m_hWnd, s->menuStatusBar);
+            SizeClockPane(s);
             RECT r;
             GetWindowRect(s->menuStatusBar, &r);
             S = r.bottom - r.top;
@@ -465,7 +475,7 @@ private:
         // row: placed at the size it was given, it stays where that size ended.
         if (InArea(*s) && s->menuStatusBar && (client.right != width || client.bottom != height)) {
             SendMessageA(s->menuStatusBar, WM_SIZE, 0, MAKELPARAM(client.right, client.bottom));
-            StatusBar_SetClockPart(m_hWnd, s->menuStatusBar);
+            SizeClockPane(s);
         }
         if (HWND sizes = GetDlgItem(m_hWnd, dgt::MD_SIZELIST)) {
             SetWindowPos(sizes, nullptr, 0, tb, list, std::max(0L, client.bottom - tb - S),
