@@ -44,11 +44,8 @@ int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 TEST_F(OperatorSees, TheStripTheDrillTheInfoWindowAndTheStatusLine)
 {
     // "Hide info window" off and the points' marks on lines off, as the options sheet saves them.
+    dgttest::SavePointMarksOff();
     {
-        dgt::Options o;
-        o.Load(nullptr, nullptr, nullptr, 0);
-        o.view_PointsOnLine = 0;
-        o.Save(nullptr, nullptr, nullptr, 0);
         dgt::System sys;
         sys.Load(nullptr, nullptr, 0);
         sys.NIhide = 0;
