@@ -5,7 +5,8 @@
 // - the first point of a line shows its mark as it is clicked, as a repaint draws it: a lone drill,
 //   a boundary line's first point, an internal line's first point; once the line has more points
 //   that mark goes (the points' marks are off);
-// - Opt, then OK (with nothing changed, and with a change) leaves the strip on the screen;
+// - Opt, then OK (with nothing changed, and with a change) leaves the strip on the screen, listing
+//   the pieces stored before;
 // - the tool window stays on the screen, inside the station's window, when that window is made
 //   smaller.
 #include "EntryFixture.h"
@@ -164,6 +165,13 @@ TEST_F(StripDrillsTools, TheStripsCellsFirstPointsOptionsOkAndTheToolWindow)
             problems.push_back(std::string(shot) + ": no piece-menu strip after OK");
         else if (!s->menuToolbar || !IsWindowVisible(s->menuToolbar) || dgttest::ShownShare(s->menuToolbar) < 0.95)
             problems.push_back(std::string(shot) + ": the strip's toolbar is not on the screen after OK");
+        // The pieces stored before stay listed, the first one drawn in the first cell.
+        else if (s->layout->objectCount > 0) {
+            HWND cell = GetDlgItem(strip, dgt::MD_CELLBASE + 1);
+            if (s->work->menuObjectCount < s->layout->objectCount || !cell || dgttest::ShownShare(cell) < 0.95)
+                problems.push_back(std::string(shot) + ": the strip lists " + std::to_string(s->work->menuObjectCount) +
+                                   " of the " + std::to_string(s->layout->objectCount) + " pieces stored");
+        }
     };
 
     d.steps.push_back([&] {
