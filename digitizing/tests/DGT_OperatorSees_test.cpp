@@ -24,37 +24,12 @@ namespace {
 
 using dgttest::Call;
 using dgttest::Driver;
+using dgttest::CommandPoint;
+using dgttest::MarkAt;
+using dgttest::ScreenRect;
+using dgttest::Square;
 
 class OperatorSees : public dgttest::EntryTest {};
-
-POINT CommandPoint(HWND bar, UINT command)
-{
-    const LRESULT i = bar ? SendMessageA(bar, TB_COMMANDTOINDEX, command, 0) : -1;
-    RECT b{};
-    if (i >= 0)
-        SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b));
-    POINT p{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-    ClientToScreen(bar, &p);
-    return p;
-}
-
-RECT ScreenRect(HWND w)
-{
-    RECT r{};
-    GetWindowRect(w, &r);
-    return r;
-}
-
-// The screen's pixels of a square around a point.
-std::vector<uint32_t> Square(POINT p, int half)
-{
-    const svtest::Bitmap screen = svtest::CaptureScreen();
-    std::vector<uint32_t> out;
-    for (int y = p.y - half; y <= p.y + half; ++y)
-        for (int x = p.x - half; x <= p.x + half; ++x)
-            out.push_back(x >= 0 && y >= 0 && x < screen.width && y < screen.height ? screen.At(x, y) & 0xFFFFFF : 0);
-    return out;
-}
 
 int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
 {
@@ -64,35 +39,13 @@ int Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     return n;
 }
 
-// An "x" mark drawn at the middle of a square (half pixels each side) between two pictures of it:
-// pixels changed toward each of its four corners (a line through the point changes two at most).
-bool MarkAt(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int half)
-{
-    const int side = 2 * half + 1;
-    int corners = 0;
-    for (int dy : {-3, 3})
-        for (int dx : {-3, 3}) {
-            bool changed = false;
-            for (int y = dy - 1; y <= dy + 1; ++y)
-                for (int x = dx - 1; x <= dx + 1; ++x) {
-                    const size_t i = size_t(y + half) * side + size_t(x + half);
-                    changed = changed || (i < before.size() && i < after.size() && before[i] != after[i]);
-                }
-            corners += changed;
-        }
-    return corners == 4;
-}
-
 }  // namespace
 
 TEST_F(OperatorSees, TheStripTheDrillTheInfoWindowAndTheStatusLine)
 {
     // "Hide info window" off and the points' marks on lines off, as the options sheet saves them.
+    dgttest::SavePointMarksOff();
     {
-        dgt::Options o;
-        o.Load(nullptr, nullptr, nullptr, 0);
-        o.view_PointsOnLine = 0;
-        o.Save(nullptr, nullptr, nullptr, 0);
         dgt::System sys;
         sys.Load(nullptr, nullptr, 0);
         sys.NIhide = 0;

@@ -724,10 +724,17 @@ TEST(DgtViewDraw, RubberBandAndLastSegment)
     s.linesActive = true;
     s.lines.push_back(dgt::DrawLine{0, one, 1});
     const std::vector<uint32_t> blank = canvas.Pixels();
-    // One point: no segment, and the cross is not touched.
-    v.DrawLastSegment(s, canvas.dc());
-    EXPECT_EQ(blank, canvas.Pixels());
-    EXPECT_EQ(int32_t(DGT_View::NoCross), v.crossX);
+    // One point: no segment, but its mark, as a paint of the lines draws it (a lone drill shows
+    // as it is clicked); the cross is not touched.
+    {
+        Canvas first(300, 200);
+        v.DrawLastSegment(s, first.dc());
+        EXPECT_EQ(s.boundaryLine, first.At(97, 97));
+        EXPECT_EQ(s.boundaryLine, first.At(103, 97));
+        EXPECT_EQ(s.boundaryLine, first.At(97, 103));
+        EXPECT_EQ(White, first.At(100, 90));
+        EXPECT_EQ(int32_t(DGT_View::NoCross), v.crossX);
+    }
     // The cross with its rubber band from the line's last point (100, 100) to the cursor.
     v.DrawCursorCross(s, canvas.dc(), 200, 100, 2);
     EXPECT_EQ(s.background, canvas.At(150, 100));
@@ -747,7 +754,7 @@ TEST(DgtViewDraw, RubberBandAndLastSegment)
         EXPECT_EQ(blank, canvas.Pixels());
         s.calib = nullptr;
     }
-    // Two points: the segment stays, the cross comes back where it was.
+    // Two points: the segment is drawn, the cross stays as it was.
     const tagFPOINT two[] = {{1000, 1000}, {2000, 1000}};
     s.lines.back() = dgt::DrawLine{0, two, 2};
     s.drawLineDynamically = false;

@@ -5,6 +5,7 @@
 #include "digitizing/window/DGT_Entry.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
+#include "digitizing/model/DGT_Options.h"
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DGT_SessionTable.h"
 #include "digitizing/window/DGT_Windows.h"
@@ -81,6 +82,16 @@ struct Call {
     Call(const Call&) = delete;
     Call& operator=(const Call&) = delete;
 };
+
+// The points' marks on the lines off, as the options sheet saves them: a line shows its points
+// only by the mark a line of one point (a lone drill) has.
+inline void SavePointMarksOff()
+{
+    dgt::Options o;
+    o.Load(nullptr, nullptr, nullptr, 0);
+    o.view_PointsOnLine = 0;
+    o.Save(nullptr, nullptr, nullptr, 0);
+}
 
 // Answers what closing the station asks (No, or the box closed) once *closing is set; before
 // that every box is left to the test's own answerers. A shot of the question is kept by name.

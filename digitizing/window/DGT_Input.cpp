@@ -7,6 +7,7 @@
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DGT_SessionTable.h"
 #include "digitizing/window/DGT_Tools.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "digitizing/model/DGT_View.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
@@ -331,6 +332,20 @@ void DF_LButtonUp(HWND window, DGT_Session& s, int32_t x, int32_t y)
             view.DrawLastSegment(s, dc);
         view.DrawCursorCross(s, dc, view.crossX, view.crossY, 2 | 4);
     });
+    // The line's first point showed its mark while it was a line of one point; a line of more
+    // points shows its points' marks only with the marks on: the mark goes, drawn again from
+    // the window's picture.
+    if (added && line->count == 2) {
+        const dgt::PaintState st = dgt::PaintStateOf(s);
+        if (!st.drawPoints) {
+            float fx = line->points[0].x, fy = line->points[0].y;
+            if (st.calib)
+                st.calib->Map(&fx, &fy, 0);
+            const POINT at = v->MapToDevice(fx, fy);
+            const RECT mark{at.x - 5, at.y - 5, at.x + 6, at.y + 6};
+            InvalidateRect(window, &mark, TRUE);
+        }
+    }
 }
 
 void DF_RButtonUp(HWND window, DGT_Session& s, int32_t x, int32_t y)

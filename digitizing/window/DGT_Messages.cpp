@@ -108,6 +108,20 @@ void ReloadCalibration(DGT_Session& s)
         s.mirror->AllocGrid(1);
 }
 
+// A piece menu opened again for changed settings lists what the one before listed: a new menu
+// starts empty, and the operator would see the stored pieces gone until the next one is stored.
+void OpenPieceMenuListing(DGT_Session& s, int32_t listed)
+{
+    dgt::OpenPieceMenu(s);
+    if (s.work && dgt::PieceMenu(s))
+        s.work->menuObjectCount = listed;
+}
+
+int32_t Listed(const DGT_Session& s)
+{
+    return s.work ? s.work->menuObjectCount : 0;
+}
+
 void SettingsChanged(DGT_Session& s)
 {
     dgt::Options* o = s.options;
@@ -125,9 +139,10 @@ void SettingsChanged(DGT_Session& s)
         dgt::DestroyPieceMenu(s);
     } else if (!CalibrationSession(s) && NormalView(s)) {
         DGT_Session* p = s.partnerKey ? dgt::FindSide(s.partnerKey) : nullptr;
+        const int32_t listed = Listed(s), partnerListed = p ? Listed(*p) : 0;
         dgt::DestroyPieceMenu(s);
         if (MenuInArea(s) || !s.secondScreen || !p)
-            dgt::OpenPieceMenu(s);
+            OpenPieceMenuListing(s, listed);
         if (MenuInArea(s) && dgt::PieceMenu(s))
             ShowWindow(dgt::PieceMenu(s), SW_SHOW);
         Resize(s);
@@ -139,9 +154,9 @@ void SettingsChanged(DGT_Session& s)
             dgt::DestroyPieceMenu(s);
             dgt::DestroyPieceMenu(*p);
             if (MenuInArea(s) || !s.secondScreen)
-                dgt::OpenPieceMenu(s);
+                OpenPieceMenuListing(s, listed);
             if (MenuInArea(*p) || p->secondScreen)
-                dgt::OpenPieceMenu(*p);
+                OpenPieceMenuListing(*p, partnerListed);
             Resize(s);
             Resize(*p);
             dgt::RefreshTools(*p);

@@ -782,14 +782,26 @@ void DGT_View::DrawCursorCross(const dgt::PaintState& s, HDC dc, int32_t x, int3
 
 void DGT_View::DrawLastSegment(const dgt::PaintState& s, HDC dc)
 {
+    // Drawn with the cross (and its rubber band) off the window, as a paint of the lines draws
+    // them below it: the caller takes the cross away first and draws it again after. Drawn
+    // while the cross showed, the pixels it inverts would come out inverted once it goes.
     if (!dc || !s.linesActive || !s.hasCurrent || s.lines.empty())
         return;
     const dgt::DrawLine& current = s.lines.back();
     sv::ScopedPen segment(CreatePen(PS_SOLID, 1, dgt::LineColour(s, current.kind)));
     sv::ScopedSelect pen(dc, segment.Get());
-    if (current.count <= 1 || !current.points)
+    if (current.count < 1 || !current.points)
         return;
-    DrawCursorCross(s, dc, crossX, crossY, 1);
+    if (current.count == 1) {
+        // A line's first point has no stroke yet: its mark shows it as a paint of the lines
+        // does (a lone drill is such a line), drawn as it is clicked.
+        float x = current.points[0].x, y = current.points[0].y;
+        if (s.calib)
+            s.calib->Map(&x, &y, 0);
+        const POINT at = MapToDevice(x, y);
+        PointMark(dc, at.x, at.y);
+        return;
+    }
     HN_PaintLine line(*this, s.calib, 0);
     const tagFPOINT& a = current.points[current.count - 2];
     const tagFPOINT& b = current.points[current.count - 1];
@@ -802,7 +814,6 @@ void DGT_View::DrawLastSegment(const dgt::PaintState& s, HDC dc)
     line.Draw(dc);
     if (s.drawPoints)
         PointMark(dc, end.x, end.y);
-    DrawCursorCross(s, dc, crossX, crossY, 2 | 4);
 }
 
 void DGT_View::DrawArrow(const dgt::PaintState& s, HDC dc)

@@ -15,7 +15,6 @@
 
 #include <commctrl.h>
 #include <algorithm>
-#include <cstdio>
 
 namespace dgt {
 
@@ -263,7 +262,7 @@ private:
         s->menuToolbar = make ? make(m_hWnd, uint16_t(dgt::MD_TOOLBAR), s) : nullptr;
         if (!s->menuToolbar)
             return false;
-        s->menuToolbarHeight = ToolbarRows();
+        s->menuToolbarHeight = ToolbarBand();
         SendMessageA(s->menuToolbar, TB_ENABLEBUTTON, dgt::MD_SIDE, MAKELPARAM(s->partnerKey != 0, 0));
         SendMessageA(s->menuToolbar, TB_CHECKBUTTON, dgt::MD_SIDE, MAKELPARAM(s->partnerKey < s->key, 0));
         SendMessageA(s->menuToolbar, TB_CHECKBUTTON, dgt::MD_REALSIZE, MAKELPARAM(s->realSizeInMenu != 0, 0));
@@ -293,6 +292,48 @@ private:
         }
         s_->toolbarRows = rows;
         return rows.bottom - rows.top;
+    }
+
+    // The buttons' rows: the top of the first and the bottom of the lowest, in the toolbar.
+    std::pair<int32_t, int32_t> ButtonSpan() const
+    {
+        const int n = int(SendMessageA(s_->menuToolbar, TB_BUTTONCOUNT, 0, 0));
+        int32_t top = -1, bottom = 0;
+        for (int i = 0; i < n; ++i) {
+            RECT b{};
+            if (SendMessageA(s_->menuToolbar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b)) &&
+                b.bottom > b.top) {
+                top = top < 0 ? b.top : std::min(top, int32_t(b.top));
+                bottom = std::max(bottom, int32_t(b.bottom));
+            }
+        }
+        return {std::max(top, int32_t(0)), bottom};
+    }
+
+    // The toolbar's own margins above and below its row, as it takes them when it sizes itself to
+    // its buttons on one row (0 while it has not).
+    void KeepToolbarMargins()
+    {
+        RECT inner{};
+        GetClientRect(s_->menuToolbar, &inner);
+        const auto span = ButtonSpan();
+        if (SendMessageA(s_->menuToolbar, TB_GETROWS, 0, 0) == 1 && span.second > span.first)
+            margins_ = std::max(int32_t(0), int32_t(inner.bottom) - (span.second - span.first));
+    }
+
+    // The height of the band the toolbar takes with its buttons on one row: the row, the
+    // toolbar's margins and its frame (its divider); the cells start below it. The height the
+    // toolbar window has at a moment is no measure: a toolbar given more buttons than its width
+    // holds wraps them and grows, and laid on one row again it keeps that height.
+    int32_t ToolbarBand()
+    {
+        const int32_t row = ToolbarRows();
+        RECT outer{}, inner{};
+        GetWindowRect(s_->menuToolbar, &outer);
+        GetClientRect(s_->menuToolbar, &inner);
+        const int32_t frame = std::max(int32_t(0), int32_t((outer.bottom - outer.top) - inner.bottom));
+        const auto span = ButtonSpan();
+        return std::max(row + 2, span.second - span.first + margins_ + frame);
     }
 
     // The width the toolbar's buttons take on one row (the sum of their widths: a wrapped
@@ -343,7 +384,7 @@ private:
     int32_t MD_SizeBars(DGT_Session* s, int32_t width, int32_t height)
     {
         if (s->menuToolbar)
-            s->menuToolbarHeight = ToolbarRows() + 2;
+            s->menuToolbarHeight = ToolbarBand();
         int32_t S = 0;
         if (InArea(*s) && s->menuStatusBar) {
             SendMessageA(s->menuStatusBar, WM_SIZE, 0, MAKELPARAM(width, height));
@@ -420,22 +461,31 @@ private:
         resizing_ = false;
     }
 
-    // The toolbar along the top of a client area `width` wide, as its own sizing to the menu
-    // places it (its row's height kept), once the menu has its size; its erase is left to the
-    // paint that follows, as the cells' is.
-    void MD_StretchToolbar(DGT_Session* s, int32_t width)
+    // The toolbar along the top of a client area `width` wide, once the menu has its size (as wide
+    // as the toolbar's one row): it sizes itself to its buttons there, which tells its margins,
+    // and it is made as high as its band; its erase is left to the paint that follows, as the
+    // cells' is. Whether the band differs from `tb`, the band the menu was laid out for.
+    bool MD_StretchToolbar(DGT_Session* s, int32_t width, int32_t tb)
     {
         RECT bar;
         if (!s->menuToolbar || !GetWindowRect(s->menuToolbar, &bar))
-            return;
+            return false;
         MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&bar), 2);
         const bool border = (GetWindowLongA(s->menuToolbar, GWL_STYLE) & WS_BORDER) != 0;
         const int want = width + (border ? 2 * GetSystemMetrics(SM_CXBORDER) : 0);
-        if (bar.left == 0 && bar.right - bar.left == want)
-            return;
-        SetWindowPos(s->menuToolbar, nullptr, 0, bar.top, want, bar.bottom - bar.top,
-                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
-        s->menuToolbarHeight = ToolbarRows() + 2;
+        SendMessageA(s->menuToolbar, TB_AUTOSIZE, 0, 0);
+        KeepToolbarMargins();
+        const int32_t band = ToolbarBand();
+        s->menuToolbarHeight = band;
+        RECT now;
+        GetWindowRect(s->menuToolbar, &now);
+        MapWindowPoints(nullptr, m_hWnd, reinterpret_cast<POINT*>(&now), 2);
+        const int high = band - bar.top;
+        if (now.left != 0 || now.right - now.left != want || now.bottom - now.top != high) {
+            SetWindowPos(s->menuToolbar, nullptr, 0, bar.top, want, high, SWP_NOZORDER | SWP_NOACTIVATE | SWP_DEFERERASE);
+            ToolbarRows();
+        }
+        return band != tb;
     }
 
     // What of `before` (the menu's window rectangle on the screen) the menu no longer covers,
@@ -470,7 +520,7 @@ private:
         DGT_WorkRecord& w = W();
         RECT client;
         GetClientRect(m_hWnd, &client);
-        MD_StretchToolbar(s, client.right);
+        bandChanged_ = MD_StretchToolbar(s, client.right, tb);
         // The status line lies along the foot of the size the menu took, below the cells' last
         // row: placed at the size it was given, it stays where that size ended.
         if (InArea(*s) && s->menuStatusBar && (client.right != width || client.bottom != height)) {
@@ -551,6 +601,14 @@ private:
         MD_FitWindow(cw, ch, tb, S, list);
         MD_PlaceChildren(s, width, height, cw, ch, tb, S, list, held ? &before : nullptr);
         MD_SetScroll();
+        // The toolbar took another band than the grid was laid out below (its buttons changed):
+        // laid out again below it, with as many rows.
+        if (bandChanged_) {
+            bandChanged_ = false;
+            const int32_t more = s->menuToolbarHeight - tb;
+            MD_Size(width, std::max(int32_t(0), height + more));
+            bandChanged_ = false;
+        }
     }
 
     // The layout object listed at menu entry number j (from 1), or null.
@@ -683,6 +741,8 @@ private:
     DGT_Session* s_;
     LRECT common_;   // the largest width and height of the objects on the page (left, top)
     bool resizing_ = false;
+    int32_t margins_ = 0;       // the toolbar's own, above and below its row (KeepToolbarMargins)
+    bool bandChanged_ = false;  // the last sizing found the toolbar's band other than it took it
 };
 
 }  // namespace
