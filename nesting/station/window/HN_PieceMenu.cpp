@@ -397,6 +397,8 @@ void MenuNest_OnSize(HWND menu, HN_NestSession& s, int W, int H)
     if (ViewMenuInNest(s) && s.windows->menuStatusBar) {
         SendMessageA(s.windows->menuStatusBar, WM_SIZE, 0, MAKELPARAM(W, H));
         StatusBar_SetClockPart(menu, s.windows->menuStatusBar);
+        // The time at once, not the sizing's placeholder until the clock's next tick.
+        StatusBar_ShowClock(s.windows->menuStatusBar);
         RECT r;
         GetWindowRect(s.windows->menuStatusBar, &r);
         s.windows->menuStatusHeight = r.bottom - r.top;
@@ -966,6 +968,7 @@ HWND CreateMenuStatusBar(HWND parent)
     if (!status)
         return nullptr;
     StatusBar_SetClockPart(parent, status);
+    StatusBar_ShowClock(status);
     SetTimer(parent, MENU_CLOCK_TIMER, 1000, nullptr);
     return status;
 }
