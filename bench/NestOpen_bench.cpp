@@ -25,7 +25,7 @@ int main()
         return 0;
     }
     const DWORD pid = program.dwProcessId;
-    std::vector<double> opening, bare;
+    std::vector<double> opening, bare, before, splash, after;
     int nestCaptures = 0, bareCaptures = 0;
     bool failed = false;
     for (int run = 0; run < kRuns && !failed; ++run) {
@@ -42,10 +42,14 @@ int main()
         }
         opening.push_back(o.ms);
         bare.push_back(b.ms);
+        before.push_back(o.splashCame);
+        splash.push_back(o.splashWent - o.splashCame);
+        after.push_back(o.ms - o.splashWent);
         nestCaptures += o.captures;
         bareCaptures += b.captures;
-        std::printf("run %d: nest window %.0f ms (%d captures), bare window %.1f ms (%d captures)\n", run + 1, o.ms,
-                    o.captures, b.ms, b.captures);
+        std::printf("run %d: nest window %.0f ms (%d captures; the splash seen at %.0f ms, gone at %.0f ms), bare "
+                    "window %.1f ms (%d captures)\n",
+                    run + 1, o.ms, o.captures, o.splashCame, o.splashWent, b.ms, b.captures);
     }
     EndProgram(main, program);
     systest::ClearInstallation(kWorkspace);
@@ -57,6 +61,9 @@ int main()
     std::printf("nest window from the menu to its first whole paint: median %.0f ms (%d captures in all), bare "
                 "full-screen window with the hide %.1f ms (%d captures in all)\n",
                 o, nestCaptures, b, bareCaptures);
+    std::printf("of the opening: %.0f ms until the splash is seen, %.0f ms of splash, %.0f ms from its going to the "
+                "whole paint (medians)\n",
+                Median(before), Median(splash), Median(after));
     std::printf("nest window opening less the splash's minimum of %.0f ms: %.0f ms, %.2f times the bare window "
                 "(goal at most 3) %s\n",
                 kSplashMinimumMs, beyond, ratio, ratio <= 3.0 ? "met" : "missed");

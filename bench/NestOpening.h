@@ -50,6 +50,8 @@ inline bool HideOnScreen(HWND window, int least = 200)
 struct Shown {
     double ms = -1.0;  // from t0 to the start of the capture that showed the hide; -1 none
     int captures = 0;  // every capture taken, the one that showed it included
+    // The nest side only: from t0 until the splash was first seen and until it was gone.
+    double splashCame = -1.0, splashWent = -1.0;
 };
 
 // The one watch of both sides: window() is asked at every poll, the screen captured only while
@@ -209,10 +211,18 @@ inline bool OpenOnce(DWORD pid, HWND main, Shown* shown)
         return false;
     }
     HWND nest = nullptr;
+    double came = -1.0, went = -1.0;
     *shown = WatchHide(t0, [&]() -> HWND {
+        const bool splash = systest::WindowOf(pid, "#32770", "SplashLoader") != nullptr;
+        if (splash && came < 0)
+            came = svbench::NowMs() - t0;
+        if (!splash && came >= 0 && went < 0)
+            went = svbench::NowMs() - t0;
         nest = systest::WindowOf(pid, "TICPROCDLL");
-        return nest && !systest::WindowOf(pid, "#32770", "SplashLoader") ? nest : nullptr;
+        return nest && !splash ? nest : nullptr;
     }, 120000.0);
+    shown->splashCame = came;
+    shown->splashWent = went;
     if (shown->ms < 0 || !CloseStation(pid, nest)) {
         std::printf("the nest window %s\n", shown->ms >= 0 ? "did not close" : "did not show the hide");
         return false;
