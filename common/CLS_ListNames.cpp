@@ -299,8 +299,7 @@ uint32_t CLS_ListNames::Find(const CLS_String& name) const
             if (found >= count)
                 found = count;
             // The first name of the key is the first that can equal the name; when it does
-            // not (its hyphens elsewhere, or a name changed in place through operator[]), the
-            // walk below answers.
+            // not (its hyphens or apostrophes elsewhere), the walk below answers.
             if (found == count || needle.Matches(*items[found])) {
                 for (uint32_t i : ix->others) {
                     if (i >= found)
@@ -310,7 +309,6 @@ uint32_t CLS_ListNames::Find(const CLS_String& name) const
                 }
                 return found;
             }
-            DropIndex();
         }
     }
     for (uint32_t i = 0; i < count; ++i)
