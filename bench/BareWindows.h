@@ -1,11 +1,13 @@
 // The platform's least for a window of many cells: a top-level window with bare child windows of
 // the cells' places and style, each drawing one polyline of 500 points in its client area on
-// WM_PAINT. The reference of the piece menus' repaints.
+// WM_PAINT (the polyline of a size made once, as a reference does the least work that draws the
+// same). The reference of the piece menus' repaints.
 #pragma once
 
 #include <windows.h>
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace svbench {
@@ -28,6 +30,26 @@ inline void Register(HINSTANCE module, const char* name, WNDPROC proc, int brush
 // The reference: bare child windows in a top-level window, each drawing one polyline of 500
 // points in its client area on WM_PAINT.
 struct Bare {
+    // The polyline of a cell's client size, made once per size: a paint only draws it.
+    struct Shape {
+        LONG width, height;
+        std::vector<POINT> points;
+    };
+    static const std::vector<POINT>& ShapeOf(LONG width, LONG height)
+    {
+        static std::vector<Shape> shapes;
+        for (const Shape& s : shapes)
+            if (s.width == width && s.height == height)
+                return s.points;
+        Shape s{width, height, std::vector<POINT>(BarePoints)};
+        for (int i = 0; i < BarePoints; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (BarePoints - 1);
+            s.points[size_t(i)].x = LONG(width / 2 + width * 0.4 * std::cos(a));
+            s.points[size_t(i)].y = LONG(height / 2 + height * 0.3 * std::sin(a));
+        }
+        shapes.push_back(std::move(s));
+        return shapes.back().points;
+    }
     static LRESULT CALLBACK CellProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     {
         if (m != WM_PAINT)
@@ -36,13 +58,8 @@ struct Bare {
         HDC dc = BeginPaint(w, &ps);
         RECT r;
         GetClientRect(w, &r);
-        POINT p[BarePoints];
-        for (int i = 0; i < BarePoints; ++i) {
-            const double a = 2 * 3.14159265358979 * i / (BarePoints - 1);
-            p[i].x = LONG(r.right / 2 + r.right * 0.4 * std::cos(a));
-            p[i].y = LONG(r.bottom / 2 + r.bottom * 0.3 * std::sin(a));
-        }
-        Polyline(dc, p, BarePoints);
+        const std::vector<POINT>& p = ShapeOf(r.right, r.bottom);
+        Polyline(dc, p.data(), BarePoints);
         EndPaint(w, &ps);
         return 0;
     }

@@ -2,6 +2,7 @@
 #include "SvHeap.h"
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,13 +38,39 @@ bool IsPlain(const CLS_String& s)
     return true;
 }
 
+// Names of printable ASCII whose hyphens and apostrophes are left out: the system's compare
+// gives those two no weight of their own, so two such names can only be equal when what is
+// left of them is the same bytes. False (key untouched) for a name with any other character.
+bool WordKey(const CLS_String& s, std::string& key)
+{
+    const char* p = s.c_str();
+    if (!p)
+        return false;
+    key.clear();
+    for (uint32_t i = 0; i < s.length(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c < 0x20 || c > 0x7E)
+            return false;
+        if (c != '-' && c != '\'')
+            key.push_back(char(c));
+    }
+    return true;
+}
+
 // A name searched for, with what the quick test needs to know of it.
 struct Needle
 {
     const CLS_String& name;
     bool plain;
-    explicit Needle(const CLS_String& n) : name(n), plain(CLS_String::GetCompareCase() == 1 && IsPlain(n)) {}
-
+    bool word;  // the index can look it up by its key
+    std::string key;
+    explicit Needle(const CLS_String& n) : name(n), plain(false), word(false)
+    {
+        if (CLS_String::GetCompareCase() == 1) {
+            plain = IsPlain(n);
+            word = WordKey(n, key);
+        }
+    }
     bool Matches(const CLS_String& s) const
     {
         if (plain && IsPlain(s))
@@ -51,34 +78,45 @@ struct Needle
         return s == name;
     }
 };
+
 } // namespace
 
-// Plain names under the case-sensitive compare are equal exactly when their bytes are: those
-// go into a hash of their first index. Any other stored name may still equal a plain one
-// under the system's rules (hyphens and apostrophes weigh nothing there), so their indexes
-// are kept aside and a search walks only those. The index covers the names below `covered`;
-// an append leaves it valid and the next search takes the new names in. The hash is one
-// open table of (hash, index + 1) words: no block per name, which a long list would pay for.
+// Under the case-sensitive compare, names of printable ASCII are equal only when their keys
+// (WordKey) are the same bytes, and plain names exactly when their bytes are: the names with a
+// key go into a hash of the first index of each key. Any other stored name may still equal one
+// of them under the system's rules, so their indexes are kept aside and a search walks only
+// those. The index covers the names below `covered`; an append leaves it valid and the next
+// search takes the new names in. The hash is one open table of (hash, index + 1) words: no
+// block per name, which a long list would pay for.
 struct CLS_ListNames::NameIndex
 {
     std::vector<uint64_t> slots;  // 0 empty, else hash << 32 | (index + 1)
     uint32_t used = 0;
     std::vector<uint32_t> others;
     uint32_t covered = 0;
-
-    static uint32_t Hash(const char* p, uint32_t n)
+    static uint32_t Hash(const std::string& key)
     {
         uint32_t h = 2166136261u;
-        for (uint32_t i = 0; i < n; ++i)
-            h = (h ^ static_cast<unsigned char>(p[i])) * 16777619u;
+        for (char c : key)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
         return h;
     }
-    static bool Same(const CLS_String& s, const char* p, uint32_t n)
+    // The key of s is `key` (s is known to have one).
+    static bool SameKey(const CLS_String& s, const std::string& key)
     {
-        return s.length() == n && (n == 0 || memcmp(s.c_str(), p, n) == 0);
+        const char* p = s.c_str();
+        size_t k = 0;
+        for (uint32_t i = 0; i < s.length(); ++i) {
+            if (p[i] == '-' || p[i] == '\'')
+                continue;
+            if (k >= key.size() || p[i] != key[k])
+                return false;
+            ++k;
+        }
+        return k == key.size();
     }
-    // The first index of the bytes, or UINT32_MAX.
-    uint32_t Find(CLS_String* const* items, const char* p, uint32_t n, uint32_t h) const
+    // The first index of a name of that key, or UINT32_MAX.
+    uint32_t Find(CLS_String* const* items, const std::string& key, uint32_t h) const
     {
         if (slots.empty())
             return UINT32_MAX;
@@ -88,7 +126,7 @@ struct CLS_ListNames::NameIndex
             if (!w)
                 return UINT32_MAX;
             const uint32_t i = uint32_t(w) - 1;
-            if (uint32_t(w >> 32) == h && Same(*items[i], p, n))
+            if (uint32_t(w >> 32) == h && SameKey(*items[i], key))
                 return i;
         }
     }
@@ -100,13 +138,12 @@ struct CLS_ListNames::NameIndex
             at = (at + 1) & mask;
         slots[at] = w;
     }
-    // Takes name i in unless an equal one is there already (the first one answers).
-    void Add(CLS_String* const* items, uint32_t i)
+    // Takes name i of that key in unless a name of the same key is there already (the first
+    // one answers).
+    void Add(CLS_String* const* items, uint32_t i, const std::string& key)
     {
-        const CLS_String& s = *items[i];
-        const uint32_t n = s.length();
-        const uint32_t h = Hash(s.c_str(), n);
-        if (Find(items, s.c_str(), n, h) != UINT32_MAX)
+        const uint32_t h = Hash(key);
+        if (Find(items, key, h) != UINT32_MAX)
             return;
         if (size_t(used + 1) * 2 > slots.size()) {
             std::vector<uint64_t> old(slots.empty() ? 16 : slots.size() * 2, 0);
@@ -146,9 +183,10 @@ CLS_ListNames::NameIndex* CLS_ListNames::Index() const
     try {
         if (!index)
             index = new NameIndex;
+        std::string key;
         for (; index->covered < count; ++index->covered) {
-            if (IsPlain(*items[index->covered]))
-                index->Add(items, index->covered);
+            if (WordKey(*items[index->covered], key))
+                index->Add(items, index->covered, key);
             else
                 index->others.push_back(index->covered);
         }
@@ -255,14 +293,13 @@ int CLS_ListNames::SetUnique(uint32_t flag)
 uint32_t CLS_ListNames::Find(const CLS_String& name) const
 {
     Needle needle(name);
-    if (needle.plain && count > 8) {
+    if (needle.word && count > 8) {
         if (const NameIndex* ix = Index()) {
-            const uint32_t n = name.length();
-            uint32_t found = ix->Find(items, name.c_str(), n, NameIndex::Hash(name.c_str(), n));
+            uint32_t found = ix->Find(items, needle.key, NameIndex::Hash(needle.key));
             if (found >= count)
                 found = count;
-            // A name changed in place through operator[] is no longer what was indexed: the
-            // walk below answers then.
+            // The first name of the key is the first that can equal the name; when it does
+            // not (its hyphens or apostrophes elsewhere), the walk below answers.
             if (found == count || needle.Matches(*items[found])) {
                 for (uint32_t i : ix->others) {
                     if (i >= found)
@@ -272,7 +309,6 @@ uint32_t CLS_ListNames::Find(const CLS_String& name) const
                 }
                 return found;
             }
-            DropIndex();
         }
     }
     for (uint32_t i = 0; i < count; ++i)

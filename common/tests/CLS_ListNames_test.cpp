@@ -2,7 +2,9 @@
 #include "common/SvHeap.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -226,4 +228,59 @@ TEST(CLS_ListNames, LongListsFindWhatTheWalkWouldFind)
     list.DeleteAll();
     EXPECT_EQ(-1, list.IndexOfText("m12"));
     EXPECT_EQ(0, list.AddText("m12"));
+}
+
+TEST(CLS_ListNames, NamesWithHyphensAndApostrophesAreLookedUpAsOthersAre)
+{
+    // Piece names of pattern exports ("LOAFER-VAMP-0012", "MEN'S-QUARTER"): the searches of a
+    // long list find the first name the string's rule calls equal, wherever the hyphens and
+    // apostrophes stand in it and in the names stored before it.
+    const std::vector<std::vector<const char*>> stored = {
+        {"a-b", "ab", "-ab", "ab'"},
+        {"ab", "a-b"},
+        {"co-op", "co'op", "coop", "CO-OP"},
+        {"x-y-z", "xy-z", "x-yz"},
+        {"--", "'", ""},
+    };
+    const char* probes[] = {"ab", "a-b", "-ab", "ab'", "a'b", "coop", "co-op", "co'op", "CO-OP", "xyz",
+                            "x-y-z", "xy-z", "x-yz", "--", "'", "", "-", "a-b-"};
+    for (int compareCase : {1, 0}) {
+        const int saved = CLS_String::GetCompareCase();
+        CLS_String::SetCompareCase(compareCase);
+        for (const auto& names : stored) {
+            CLS_ListNames list(0);
+            for (int i = 0; i < 20; ++i)
+                list.AddText(("filler-" + std::to_string(i)).c_str());
+            for (const char* n : names)
+                list.AddText(n);
+            for (const char* p : probes) {
+                int walk = -1;
+                for (uint32_t i = 0; i < list.GetCount() && walk < 0; ++i)
+                    if (list[i] == CLS_String(p))
+                        walk = int(i);
+                EXPECT_EQ(walk, list.IndexOfText(p)) << "'" << p << "' after '" << names[0] << "' case " << compareCase;
+            }
+        }
+        CLS_String::SetCompareCase(saved);
+    }
+
+    // A list of thousands of such names is searched in about the time of one of plain names
+    // (walking it with the system's compare would take hundreds of times as long).
+    auto timeAdds = [](const char* format) {
+        CLS_ListNames list;
+        char name[32];
+        LARGE_INTEGER t0, t1, f;
+        QueryPerformanceFrequency(&f);
+        QueryPerformanceCounter(&t0);
+        for (int i = 0; i < 4000; ++i) {
+            snprintf(name, sizeof name, format, i);
+            EXPECT_EQ(-1, list.IndexOfText(name));
+            EXPECT_EQ(i, list.AddText(name));
+        }
+        QueryPerformanceCounter(&t1);
+        return double(t1.QuadPart - t0.QuadPart) / double(f.QuadPart);
+    };
+    const double plain = timeAdds("LOAFERVAMP%04d");
+    const double hyphens = timeAdds("LOAFER-VAMP-%04d");
+    EXPECT_LT(hyphens, 10 * plain + 0.05) << hyphens << " s against " << plain << " s";
 }

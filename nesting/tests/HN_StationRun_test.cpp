@@ -1,10 +1,13 @@
 // The stations' run loop: modeless dialogs get their keys first, the accelerators reach the
-// active window, the rest is dispatched.
+// active window, the rest is dispatched. The splash of a run's steps shows each percentage once.
 #include "nesting/station/cut/HN_ModelessDialogs.h"
 #include "nesting/station/window/HN_StationRun.h"
 
+#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,6 +100,88 @@ TEST(StationLoop, ModelessDialogsTakeTheirKeysAndAcceleratorsReachTheActiveWindo
     EXPECT_FALSE(HN_ModelessDialogMessage(m));
     DestroyAcceleratorTable(accel);
     DestroyWindow(g_active);
+}
+
+// What the splash's percentage text and bar were told: each text set, and each message that
+// moves the bar.
+struct SplashCalls {
+    static SplashCalls*& Current()
+    {
+        static SplashCalls* c;
+        return c;
+    }
+    WNDPROC textProc = nullptr, barProc = nullptr;
+    int texts = 0, moves = 0;
+    static LRESULT CALLBACK Text(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_SETTEXT)
+            ++Current()->texts;
+        return CallWindowProcA(Current()->textProc, w, msg, wParam, lParam);
+    }
+    static LRESULT CALLBACK Bar(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == PBM_STEPIT || msg == PBM_SETPOS || msg == PBM_DELTAPOS)
+            ++Current()->moves;
+        return CallWindowProcA(Current()->barProc, w, msg, wParam, lParam);
+    }
+};
+
+HWND ThreadSplash()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        char title[32] = "";
+        GetWindowTextA(w, title, sizeof title);
+        if (std::string(title) == "SplashLoader")
+            *reinterpret_cast<HWND*>(p) = w;
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST(StationSplash, EachPercentageShownOnceWithTheBarWhereItsStepsBringIt)
+{
+    // A few steps, a few hundred, and the pieces of a large order.
+    for (int total : {3, 250, 6320}) {
+        SCOPED_TRACE(total);
+        HN_SplashSteps steps;
+        ASSERT_TRUE(steps.Open(GetModuleHandleA(nullptr), nullptr, 133, 0, total));
+        HWND splash = ThreadSplash();
+        ASSERT_NE(nullptr, splash);
+        HWND text = GetDlgItem(splash, 30001), bar = GetDlgItem(splash, 30002);
+        ASSERT_TRUE(text && bar);
+        SplashCalls calls;
+        SplashCalls::Current() = &calls;
+        calls.textProc = WNDPROC(SetWindowLongPtrA(text, GWLP_WNDPROC, LONG_PTR(SplashCalls::Text)));
+        calls.barProc = WNDPROC(SetWindowLongPtrA(bar, GWLP_WNDPROC, LONG_PTR(SplashCalls::Bar)));
+        std::string wrong;
+        int lastPercent = 0, lastChange = 0;
+        for (int i = 1; i <= total; ++i) {
+            steps.Advance();
+            const int percent = i * 100 / total;
+            if (percent != lastPercent) {
+                lastPercent = percent;
+                lastChange = i;
+            }
+            char want[16], shown[16] = "";
+            snprintf(want, sizeof want, "%d %%", percent);
+            GetWindowTextA(text, shown, sizeof shown);
+            const int at = int(SendMessageA(bar, PBM_GETPOS, 0, 0));
+            // The bar stands where the steps brought it at the percentage's last change.
+            if (wrong.empty() && (std::string(shown) != want || at != lastChange))
+                wrong = "step " + std::to_string(i) + ": '" + shown + "', bar at " + std::to_string(at);
+        }
+        EXPECT_EQ("", wrong);
+        const int changes = total < 100 ? total : 100;
+        EXPECT_EQ(changes, calls.texts) << "one text a percentage";
+        EXPECT_EQ(changes, calls.moves);
+        EXPECT_EQ(total, int(SendMessageA(bar, PBM_GETPOS, 0, 0)));
+        SetWindowLongPtrA(text, GWLP_WNDPROC, LONG_PTR(calls.textProc));
+        SetWindowLongPtrA(bar, GWLP_WNDPROC, LONG_PTR(calls.barProc));
+        SplashCalls::Current() = nullptr;
+        steps.Close(nullptr);
+        EXPECT_EQ(nullptr, ThreadSplash());
+    }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@
 #include "runtime/LogSettings.h"
 #include "runtime/win/Splash.h"
 
+#include <cstdint>
 #include <string>
 
 bool HN_SplashSteps::Open(HINSTANCE module, HWND parent, int bitmap, unsigned int seconds, int total)
 {
     total_ = total > 0 ? total : 1;
     steps_ = 0;
+    shown_ = 0;
     open_ = CreateSplashLoader(module, parent, bitmap, seconds, FALSE) == 1;
     if (open_) {
         SplashLoaderSetPercent(0);
@@ -25,8 +27,15 @@ void HN_SplashSteps::Advance()
     ++steps_;
     if (!open_)
         return;
-    SplashLoaderSetPercent(steps_ * 100 / total_);
-    SplashLoaderSetPosProgress(-1);
+    // The splash is told only when its text changes: each change repaints it, and a run of
+    // thousands of pieces would spend its preparation on repeating the same text. The bar
+    // goes to where its steps would have brought it.
+    const int percent = int(int64_t(steps_) * 100 / total_);
+    if (percent == shown_)
+        return;
+    shown_ = percent;
+    SplashLoaderSetPercent(percent);
+    SplashLoaderSetPosProgress(steps_);
 }
 
 void HN_SplashSteps::Close(HWND focus)

@@ -8,7 +8,8 @@ class HN_SplashSteps {
 public:
     // Shows bitmap of module over parent for at least seconds (not topmost), its bar 0..total.
     bool Open(HINSTANCE module, HWND parent, int bitmap, unsigned int seconds, int total);
-    // One stage done: the percentage steps * 100 / total and the bar one step on.
+    // One stage done: the percentage steps * 100 / total and the bar at steps, shown when the
+    // percentage changes.
     void Advance();
     // Waits out the splash's time, then gives focus the focus; nothing when it is not open.
     void Close(HWND focus);
@@ -20,6 +21,7 @@ private:
     bool open_ = false;
     int steps_ = 0;
     int total_ = 1;
+    int shown_ = 0;  // the percentage on the splash
 };
 
 // The station's debug log: its settings under HKCU\Software\Ombrel\<key>\<section>; the file
