@@ -698,6 +698,126 @@ TEST_F(CutFromTheStation, DropAllAfterTheCutTakesThePiecesOffTheTableWithTheTool
     ReportProblems();
 }
 
+namespace {
+
+// The preview window of this thread on the screen, null when none.
+HWND ShownPreview()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (strcmp(cls, "_Preview_LIB") == 0 && IsWindowVisible(w)) {
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Whether window lies above frame in the window order of the screen's top-level windows.
+bool Above(HWND window, HWND frame)
+{
+    for (HWND w = GetWindow(frame, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == window)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// F9, Preview in the cutting dialog: a click on the nest (on the table, beside both windows)
+// leaves the cutting dialog and the preview above it, in the window order and on the screen,
+// and the toolbar's buttons take no second device choice behind them.
+TEST_F(CutFromTheStation, TheCuttingDialogAndThePreviewStayAboveTheNestAfterAClickOnIt)
+{
+    stationtest::ShownArea run(parent, {Record("Vamp", "38", 300, 200)});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    MoveOwnerAside(parent);
+    d.deadline = GetTickCount() + 90000;
+    HWND preview = nullptr;
+    PlaceAndOpenTheCut();
+    Step([this] {
+        HWND b = GetDlgItem(CutDialog(), IDC_CUT_PREVIEW);
+        RECT r;
+        GetClientRect(b, &r);
+        const POINT p = ScreenCentre(b, r);
+        svtest::InputClick(p.x, p.y);
+        return true;
+    });
+    WaitStep(20000, [&] { return (preview = ShownPreview()) != nullptr; }, "Preview opened no preview window");
+    WaitStep(20000, [this] {
+        HWND c = CutDialog();
+        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done";
+    }, "the preview run did not end");
+    // The operator moves the preview beside the dialog (at a smaller size), so that both lie
+    // whole on the screen.
+    Step([&] {
+        RECT dr;
+        if (!preview || !GetWindowRect(CutDialog(), &dr))
+            return true;
+        const int w = 400, h = 300;
+        const int x = dr.left >= w + 20 ? dr.left - w - 10 : int(dr.right) + 10;
+        SetWindowPos(preview, nullptr, x, dr.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    });
+    // A click on the table where neither window lies.
+    Step([&] {
+        if (!preview)
+            return true;
+        RECT c, dr, pr, both;
+        GetClientRect(Frame(), &c);
+        GetWindowRect(CutDialog(), &dr);
+        GetWindowRect(preview, &pr);
+        for (POINT p : {POINT{c.right - 40, c.bottom - 40}, POINT{40, c.bottom - 40}, POINT{c.right - 40, c.bottom / 2}}) {
+            ClientToScreen(Frame(), &p);
+            const RECT at{p.x - 1, p.y - 1, p.x + 1, p.y + 1};
+            if (IntersectRect(&both, &at, &dr) || IntersectRect(&both, &at, &pr))
+                continue;
+            svtest::InputClick(p.x, p.y);
+            since = GetTickCount();
+            return true;
+        }
+        problems.push_back("no free place on the table to click");
+        return true;
+    });
+    // For three seconds both stay in front (two bad looks in a row count: a repaint may reach
+    // the screen a tick later).
+    int bad[2] = {0, 0};
+    bool told[2] = {false, false};
+    Step([&] {
+        if (!preview)
+            return true;
+        HWND windows[2] = {CutDialog(), preview};
+        const char* names[2] = {"the cutting dialog", "the preview"};
+        for (int i = 0; i < 2; ++i) {
+            std::string now = stationtest::NotInFront(windows[i]);
+            if (windows[i] && !Above(windows[i], Frame()))
+                now += "below the nest in the window order\n";
+            bad[i] = now.empty() ? 0 : bad[i] + 1;
+            if (bad[i] >= 2 && !told[i]) {
+                told[i] = true;
+                svtest::SaveScreenshot(std::string("covered_after_a_click_on_the_nest_") + (i ? "preview" : "cutting"));
+                problems.push_back("after a click on the nest " + std::string(names[i]) + ": " + now);
+            }
+        }
+        return GetTickCount() - since > 3000;
+    });
+    Step([&] {
+        svtest::SaveScreenshot("cutting_and_preview_after_a_click_on_the_nest");
+        if (HWND p = ShownPreview())
+            SendMessageA(p, WM_CLOSE, 0, 0);
+        if (HWND c = CutDialog())
+            SendMessageA(c, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    RunTheStation(run);
+    EXPECT_NE(nullptr, preview);
+    ReportProblems();
+}
+
+
 // Every question the nest asks its operator is drawn where the operator looks: the screen shows
 // the box's face over it and something drawn on each of its controls (its text, its icon, its
 // buttons), and a click on it reaches it. Each is

@@ -699,12 +699,19 @@ void HN_KeepOwnedAbove(HWND frame)
 {
     if (!frame || !IsWindowVisible(frame))
         return;
+    // The frame's windows and theirs (the cutting dialog's preview, a box over a dialog).
+    auto ownedByFrame = [frame](HWND w) {
+        for (HWND o = GetWindow(w, GW_OWNER); o; o = GetWindow(o, GW_OWNER))
+            if (o == frame)
+                return true;
+        return false;
+    };
     std::vector<HWND> below;
     for (HWND w = GetWindow(frame, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == frame && IsWindowVisible(w))
+        if (IsWindowVisible(w) && ownedByFrame(w))
             below.push_back(w);
     for (auto w = below.rbegin(); w != below.rend(); ++w)  // from the bottom up: their order kept
-        HN_KeepAboveOwner(*w);
+        PutAbove(*w, frame);
 }
 
 void HN_KeepPaletteOnTop(HWND palette)
