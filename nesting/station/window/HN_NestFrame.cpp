@@ -696,6 +696,10 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
             KeepOwnedInFront(window);
         return DefWindowProcA(window, msg, wParam, lParam);
     }
+    case WM_SETFOCUS:
+        // The display raised the frame over its windows with the focus.
+        HN_KeepOwnedAbove(window);
+        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_TIMER:
         if (wParam == OwnedTimer) {
             HN_KeepOwnedAbove(window);
