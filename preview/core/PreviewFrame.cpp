@@ -122,8 +122,8 @@ int ViewMouse(KUKUCMouseNS* record)
 // longest text, the step's cutter command the rest (its whole text is the part's tip). In a bar
 // too narrow for all four the later ones go short first: the pointer's position, the page and
 // the speed read whole as long as the bar has room for them (a clipped coordinate reads as
-// another number, a clipped "Page 1 of 1" or "Fast speed" as nothing). The last part is the
-// corner's.
+// another number, a clipped "Page 1 of 1" or "Fast speed" as nothing), and every part keeps a
+// little of its own, the cutter command a word. The last part is the corner's.
 void LayoutStatus(PreviewWindow* w)
 {
     if (w->status == nullptr)
@@ -155,11 +155,17 @@ void LayoutStatus(PreviewWindow* w)
     const int width = std::max<int>(r.right - r.left, 40);
     const int corner = std::min(2 * u, width / 20);
     const int room = width - corner;
+    // The least each part keeps in a narrow bar: a character or two, the cutter command a word.
+    const int least[5] = {u, u, u, u, 4 * u};
     int edges[6] = {};
     int at = 0;
-    for (int i = 0; i < 4; ++i)
-        edges[i] = at += std::max(0, std::min(want[i], room - at));
-    edges[4] = room;
+    for (int i = 0; i < 4; ++i) {
+        int later = 0;
+        for (int j = i + 1; j < 5; ++j)
+            later += least[j];
+        edges[i] = at += std::max(std::min(least[i], std::max(0, room - at)), std::min(want[i], room - at - later));
+    }
+    edges[4] = std::max(room, at);
     edges[5] = -1;
     SendMessageA(w->status, SB_SETPARTS, 6, LPARAM(edges));
 }
