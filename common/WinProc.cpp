@@ -491,6 +491,69 @@ INT_PTR PropertyPage::Result(LONG_PTR value) const
     return TRUE;
 }
 
+namespace {
+
+// The sheet's Apply greys out after it applied, and a button that greys out while it holds the
+// keyboard leaves the sheet with no keyboard at all: Esc and Enter would do nothing until the
+// operator clicked something else. The keyboard goes on to OK, as the system's own boxes hand it
+// on.
+const char kApplyProc[] = "sv.sheet.applyproc";
+const UINT kApplyHandOn = WM_APP + 0x5A1;
+const int kApplyButton = 0x3021;
+
+LRESULT CALLBACK ApplyButtonProc(HWND button, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    const WNDPROC old = reinterpret_cast<WNDPROC>(GetPropA(button, kApplyProc));
+    switch (msg) {
+    case WM_KILLFOCUS:
+        // Lost because it was disabled (the focus goes nowhere then).
+        if (wParam == 0 && !IsWindowEnabled(button))
+            PostMessageA(button, kApplyHandOn, 0, 0);
+        break;
+    case WM_ENABLE:
+        if (!wParam && GetFocus() == button)
+            PostMessageA(button, kApplyHandOn, 0, 0);
+        break;
+    case kApplyHandOn: {
+        HWND sheet = GetParent(button);
+        HWND ok = GetDlgItem(sheet, IDOK);
+        const HWND focus = GetFocus();
+        if (ok && IsWindowEnabled(ok) && IsWindowVisible(ok) && GetActiveWindow() == sheet &&
+            (focus == nullptr || focus == button || focus == sheet)) {
+            SendMessageA(sheet, DM_SETDEFID, IDOK, 0);
+            SetFocus(ok);
+        }
+        return 0;
+    }
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+        RemovePropA(button, kApplyProc);
+        break;
+    default:
+        break;
+    }
+    return old ? CallWindowProcA(old, button, msg, wParam, lParam) : DefWindowProcA(button, msg, wParam, lParam);
+}
+
+// The caller's own callback of the sheet being shown on this thread (sheets are modal: one at a
+// time per thread, kept and restored around a sheet opened from another).
+thread_local PFNPROPSHEETCALLBACK t_sheetCallback = nullptr;
+
+int CALLBACK SheetCallback(HWND sheet, UINT msg, LPARAM lParam)
+{
+    if (msg == PSCB_INITIALIZED) {
+        HWND apply = GetDlgItem(sheet, kApplyButton);
+        if (apply && !GetPropA(apply, kApplyProc)) {
+            const LONG_PTR old = GetWindowLongPtrA(apply, GWLP_WNDPROC);
+            SetPropA(apply, kApplyProc, reinterpret_cast<HANDLE>(old));
+            SetWindowLongPtrA(apply, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ApplyButtonProc));
+        }
+    }
+    return t_sheetCallback ? t_sheetCallback(sheet, msg, lParam) : 0;
+}
+
+}  // namespace
+
 INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<SheetPage>& pages, UINT startPage,
                           DWORD flags, const SheetExtras& extras)
 {
@@ -507,8 +570,7 @@ INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<She
     PROPSHEETHEADERA h{};
     h.dwSize = sizeof h;
     h.dwFlags = PSH_PROPSHEETPAGE | flags | (extras.icon ? PSH_USEICONID : 0) |
-                (extras.iconHandle ? PSH_USEHICON : 0) |
-                (extras.callback ? PSH_USECALLBACK : 0);
+                (extras.iconHandle ? PSH_USEHICON : 0) | PSH_USECALLBACK;
     h.hwndParent = owner;
     h.hInstance = extras.module;
     if (extras.iconHandle)
@@ -519,8 +581,12 @@ INT_PTR ShowPropertySheet(HWND owner, const char* caption, const std::vector<She
     h.nPages = UINT(described.size());
     h.nStartPage = startPage < h.nPages ? startPage : 0;
     h.ppsp = described.data();
-    h.pfnCallback = extras.callback;
-    return PropertySheetA(&h);
+    h.pfnCallback = SheetCallback;
+    const PFNPROPSHEETCALLBACK outer = t_sheetCallback;
+    t_sheetCallback = extras.callback;
+    const INT_PTR result = PropertySheetA(&h);
+    t_sheetCallback = outer;
+    return result;
 }
 
 } // namespace sv

@@ -289,7 +289,7 @@ TEST_F(Entries, QuestionsAfterACutAndBeforeAClear)
             INT_PTR result;
         } rows[] = {{1015, 1}, {1017, 2}, {1018, 3}, {IDCANCEL, 0}};
         for (const auto& r : rows) {
-            svtest::DialogAnswerer a("Sarvel Nesting", [&](HWND d) {
+            svtest::DialogAnswerer a("Sarvel Nest", [&](HWND d) {
                 if (r.button == 1017)
                     svtest::SaveScreenshot(std::string("aftercut_") + name);
                 svtest::ClickDialogButton(d, r.button);

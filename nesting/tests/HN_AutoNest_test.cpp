@@ -510,7 +510,8 @@ TEST_F(AutoNestRun, BothRepeatCommandsFillTheTableThroughTheFrame)
                 svtest::ClickDialogButton(dlg, IDOK);
             }));
             // Posted, not clicked: the frame of this run stands disabled under its piece menu, and
-            // the Rect button of the bars took no real click in this state.
+            // the Tools palette with the Rect button lies inside the frame, so that no button of
+            // it takes a click while the menu is open (an operator's neither).
             PostMessageA(frame, WM_COMMAND, LM_NESTOMATCOLROW, 0);
             return true;
         });

@@ -329,7 +329,7 @@ TEST_F(KeysTest, ClearAsksAndKeepsOrReturnsThePlan)
         Nest(500, 500);
         Nest(1200, 500);
         Template().placed = 2;
-        svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) { svtest::ClickDialogButton(d, r.button); });
+        svtest::DialogAnswerer answer("Sarvel Nest", [&](HWND d) { svtest::ClickDialogButton(d, r.button); });
         SendMessageA(frame, WM_COMMAND, LM_CLEAR, 0);
         EXPECT_TRUE(answer.Answered()) << r.what;
         EXPECT_EQ(s->View()->count, r.pieces) << r.what;
@@ -365,7 +365,7 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
         Template().placed = 2;
         Template().placedFlipped = 0;
         s->cuttingActive = 1;
-        svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) {
+        svtest::DialogAnswerer answer("Sarvel Nest", [&](HWND d) {
             if (r.button)
                 svtest::ClickDialogButton(d, r.button);
             else
@@ -404,7 +404,7 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
         Template().placedFlipped = 0;
         s->cuttingActive = 1;
         std::string text;
-        svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) {
+        svtest::DialogAnswerer answer("Sarvel Nest", [&](HWND d) {
             text = svtest::WindowText(GetDlgItem(d, IDC_AFTERCUT_TEXT));
             svtest::ClickDialogButton(d, r.button);
         });
@@ -423,7 +423,7 @@ TEST_F(KeysTest, TheEndOfACuttingRunDropsMarksOrNestsAgain)
         s->badCutMode = 0;
         HN_SetCutState(Nest(500, 500)->flags, 3);
         Template().placed = Template().quantity;
-        svtest::DialogAnswerer renest("Sarvel Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_NO); });
+        svtest::DialogAnswerer renest("Sarvel Nest", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_NO); });
         svtest::DialogAnswerer plan("Piece exceeding plan!",
                                     [yes](HWND d) { svtest::ClickDialogButton(d, yes ? IDYES : IDNO); });
         SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(9, 0), 0);
@@ -468,7 +468,7 @@ TEST_F(KeysTest, TheCrashCopyIsWrittenAgainWithTheCutPiecesMarkedWhenTheCutEnds)
     s->cuttingActive = 1;
     std::vector<std::vector<int>> atQuestion;
     bool fileAtQuestion = false;
-    svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND d) {
+    svtest::DialogAnswerer answer("Sarvel Nest", [&](HWND d) {
         atQuestion = g_savedCutStates;
         fileAtQuestion = CrashFileExists(HN_CrashSide(*s)) != 0;
         svtest::ClickDialogButton(d, IDC_CLEAR_NO);
@@ -483,7 +483,7 @@ TEST_F(KeysTest, TheCrashCopyIsWrittenAgainWithTheCutPiecesMarkedWhenTheCutEnds)
     s->View()->FreeKus();
     HN_SetCutState(Nest(500, 500)->flags, 2);
     s->cuttingActive = 1;
-    svtest::DialogAnswerer again("Sarvel Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_NO); });
+    svtest::DialogAnswerer again("Sarvel Nest", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_NO); });
     SendMessageA(frame, HN_WM_SESSION, MAKEWPARAM(CHA_CUTCLOSE, 0), 0);
     EXPECT_TRUE(again.Answered());
     EXPECT_TRUE(g_savedCutStates.empty());
@@ -645,7 +645,7 @@ TEST_F(CutterTest, HandVacuumSwitchesTheZonesUnderTheNestAndClearingReleasesThem
     EXPECT_TRUE(IsWindowEnabled(frame)) << "the frame works again";
 
     // Cleared: the pieces go and their zones are switched off, the table stays active.
-    svtest::DialogAnswerer answer("Sarvel Nesting", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_KEEP); });
+    svtest::DialogAnswerer answer("Sarvel Nest", [](HWND d) { svtest::ClickDialogButton(d, IDC_CLEAR_KEEP); });
     SendMessageA(frame, WM_COMMAND, LM_CLEAR, 0);
     EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(0, s->View()->count);
@@ -688,7 +688,7 @@ TEST_F(CutterTest, TheCutCommandCutsTheNestOnTheSerialCutterAndTheEndOfTheRunAsk
     svtest::SaveScreenshot("NestCutDone");
 
     // The cutting window is left; the question after the cut drops the cut pieces.
-    svtest::DialogAnswerer answer("Sarvel Nesting", [](HWND q) { svtest::ClickDialogButton(q, IDC_CLEAR_KEEP); });
+    svtest::DialogAnswerer answer("Sarvel Nest", [](HWND q) { svtest::ClickDialogButton(q, IDC_CLEAR_KEEP); });
     svtest::ClickDialogButton(d, IDC_CUT_EXIT);
     EXPECT_TRUE(PumpUntil([&] { return answer.Answered() && s->View()->count == 0; }, 10000));
     EXPECT_EQ(0u, s->cuttingActive);
@@ -761,7 +761,7 @@ TEST_F(CutterTest, AStopOnAHeldCutterCountsOnlyThePiecesSentWhole)
     EXPECT_TRUE(CrashFileExists(HN_CrashSide(*s))) << "and until the run's end is answered";
     svtest::SaveScreenshot("NestCutStopped");
     std::string text;
-    svtest::DialogAnswerer answer("Sarvel Nesting", [&](HWND q) {
+    svtest::DialogAnswerer answer("Sarvel Nest", [&](HWND q) {
         text = svtest::WindowText(GetDlgItem(q, IDC_AFTERCUT_TEXT));
         svtest::ClickDialogButton(q, IDC_CLEAR_KEEP);
     });

@@ -661,8 +661,10 @@ TEST_F(NestRun, ClosingTheWindowDuringACutStopsTheCutFirstAndLeavesNothingRunnin
         d.steps.push_back([&] {
             if (cut.writes < 5)
                 return false;
-            // Posted, not clicked: while the cutting window runs the frame's bars took no real
-            // click in this run.
+            // Posted, not clicked: the frame of this run stands disabled under its piece menu, and
+            // the Tools palette with the Return button lies inside the frame, so that no button of
+            // it takes a click while the menu is open (an operator's neither; and a cut started by
+            // F9 turns Return off until it ends).
             PostMessageA(frame, WM_COMMAND, LM_RETURN, 0);
             return true;
         });

@@ -11,6 +11,7 @@
 #include "nesting/station/model/HN_NestInput.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Notify.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/window/CutEntriesWin.h"
 #include "nesting/station/window/HN_Commands.h"
@@ -29,6 +30,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +129,30 @@ void ClickMiddle(HWND w)
     const POINT p = ScreenCentre(w, r);
     svtest::InputClick(p.x, p.y);
 }
+
+// A real click at a screen point, left to the station's own loop (a question it opens runs the
+// next steps in its modal loop).
+void ClickAt(POINT p)
+{
+    SetCursorPos(p.x, p.y);
+    INPUT in[3] = {};
+    for (INPUT& i : in)
+        i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in[0].mi.dx = LONG((int64_t(p.x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
+    in[0].mi.dy = LONG((int64_t(p.y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof in[0]);
+}
+
+void ClickControlAt(HWND control)
+{
+    RECT r;
+    GetClientRect(control, &r);
+    ClickAt(ScreenCentre(control, r));
+}
+
 
 }  // namespace
 
@@ -394,6 +420,15 @@ protected:
     // before and after; F9 opens the cutting dialog.
     void PlaceAndOpenTheCut()
     {
+        PlaceThePiece();
+        Key(VK_F9);
+        WaitStep(10000, [] { return CutDialog() != nullptr && FocusIn(CutDialog()) != 0; },
+                 "F9 opened no cutting dialog with the keyboard");
+    }
+    // The station up, the piece on the table by real clicks, its place on the screen kept
+    // before and after.
+    void PlaceThePiece()
+    {
         Step([this] {
             HN_NestSession* s = Session();
             if (!s || !Frame() || !IsWindowVisible(Frame()) || !s->pieceMenu->menuWindow ||
@@ -433,9 +468,6 @@ protected:
             placedShot = svtest::CaptureScreen();
             return true;
         });
-        Key(VK_F9);
-        WaitStep(10000, [] { return CutDialog() != nullptr && FocusIn(CutDialog()) != 0; },
-                 "F9 opened no cutting dialog with the keyboard");
     }
 
     // The steps in the station's loop, the station closed at their end (its nest may hold a
@@ -513,7 +545,7 @@ TEST_F(CutFromTheStation, TheCuttingDialogTakesTabEnterAndEsc)
         return true;
     });
     Step([this] {
-        HWND q = svtest::FindThreadDialog("Sarvel Nesting");
+        HWND q = svtest::FindThreadDialog("Sarvel Nest");
         if (q && GetDlgItem(q, 1018)) {
             svtest::ClickDialogButton(q, 1018);
             since = 0;
@@ -565,7 +597,7 @@ TEST_F(CutFromTheStation, TheCuttingDialogTakesTabEnterAndEsc)
     });
     Key(VK_RETURN);
     Step([&] {
-        if (HWND q = svtest::FindThreadDialog("Sarvel Nesting")) {
+        if (HWND q = svtest::FindThreadDialog("Sarvel Nest")) {
             if (!GetDlgItem(q, IDC_CLEAR_KEEP))
                 return false;
             asked = true;
@@ -600,23 +632,7 @@ TEST_F(CutFromTheStation, DropAllAfterTheCutTakesThePiecesOffTheTableWithTheTool
     double shownPlaced = 1.0, shownAfter = 0.0;
     tagAPOINT cross1{}, cross2{};
     DWORD keyAt = 0;
-    // A real click in the middle of a control, left to the station's own loop (a question it
-    // opens runs the next steps in its modal loop).
-    auto click = [](HWND control) {
-        RECT r;
-        GetClientRect(control, &r);
-        const POINT p = ScreenCentre(control, r);
-        SetCursorPos(p.x, p.y);
-        INPUT in[3] = {};
-        for (INPUT& i : in)
-            i.type = INPUT_MOUSE;
-        in[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-        in[0].mi.dx = LONG((int64_t(p.x) * 65536 + 32768) / GetSystemMetrics(SM_CXSCREEN));
-        in[0].mi.dy = LONG((int64_t(p.y) * 65536 + 32768) / GetSystemMetrics(SM_CYSCREEN));
-        in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-        in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-        SendInput(3, in, sizeof in[0]);
-    };
+    auto click = [](HWND control) { ClickControlAt(control); };
     PlaceAndOpenTheCut();
     Step([&] {
         shownPlaced = SameAsIn(emptyShot);
@@ -634,7 +650,7 @@ TEST_F(CutFromTheStation, DropAllAfterTheCutTakesThePiecesOffTheTableWithTheTool
         return true;
     });
     Step([&] {
-        HWND q = svtest::FindThreadDialog("Sarvel Nesting");
+        HWND q = svtest::FindThreadDialog("Sarvel Nest");
         if (!q || !GetDlgItem(q, IDC_CLEAR_KEEP) || !IsWindowVisible(GetDlgItem(q, IDC_CLEAR_KEEP))) {
             if (!since)
                 since = GetTickCount();
@@ -649,7 +665,7 @@ TEST_F(CutFromTheStation, DropAllAfterTheCutTakesThePiecesOffTheTableWithTheTool
         click(GetDlgItem(q, IDC_CLEAR_KEEP));
         return true;
     });
-    WaitStep(10000, [] { return !svtest::FindThreadDialog("Sarvel Nesting") && Session()->View()->count == 0; },
+    WaitStep(10000, [] { return !svtest::FindThreadDialog("Sarvel Nest") && Session()->View()->count == 0; },
              "Drop All left pieces in the nest");
     Step([&] {
         HN_NestView* v = Session()->View();
@@ -679,5 +695,225 @@ TEST_F(CutFromTheStation, DropAllAfterTheCutTakesThePiecesOffTheTableWithTheTool
     EXPECT_TRUE(endAsked) << "Esc after Drop All asked nothing";
     if (!watch.problem.empty())
         problems.push_back(watch.problem);
+    ReportProblems();
+}
+
+namespace {
+
+// The preview window of this thread on the screen, null when none.
+HWND ShownPreview()
+{
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM p) -> BOOL {
+        char cls[64] = "";
+        GetClassNameA(w, cls, sizeof cls);
+        if (strcmp(cls, "_Preview_LIB") == 0 && IsWindowVisible(w)) {
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Whether window lies above frame in the window order of the screen's top-level windows.
+bool Above(HWND window, HWND frame)
+{
+    for (HWND w = GetWindow(frame, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == window)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// F9, Preview in the cutting dialog: a click on the nest (on the table, beside both windows)
+// leaves the cutting dialog and the preview above it, in the window order and on the screen,
+// and the toolbar's buttons take no second device choice behind them.
+TEST_F(CutFromTheStation, TheCuttingDialogAndThePreviewStayAboveTheNestAfterAClickOnIt)
+{
+    stationtest::ShownArea run(parent, {Record("Vamp", "38", 300, 200)});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    MoveOwnerAside(parent);
+    d.deadline = GetTickCount() + 90000;
+    HWND preview = nullptr;
+    PlaceAndOpenTheCut();
+    Step([this] {
+        HWND b = GetDlgItem(CutDialog(), IDC_CUT_PREVIEW);
+        RECT r;
+        GetClientRect(b, &r);
+        const POINT p = ScreenCentre(b, r);
+        svtest::InputClick(p.x, p.y);
+        return true;
+    });
+    WaitStep(20000, [&] { return (preview = ShownPreview()) != nullptr; }, "Preview opened no preview window");
+    WaitStep(20000, [this] {
+        HWND c = CutDialog();
+        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done";
+    }, "the preview run did not end");
+    // The operator moves the preview beside the dialog (at a smaller size), so that both lie
+    // whole on the screen.
+    Step([&] {
+        RECT dr;
+        if (!preview || !GetWindowRect(CutDialog(), &dr))
+            return true;
+        const int w = 400, h = 300;
+        const int x = dr.left >= w + 20 ? dr.left - w - 10 : int(dr.right) + 10;
+        SetWindowPos(preview, nullptr, x, dr.top, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+        return true;
+    });
+    // A click on the table where neither window lies.
+    Step([&] {
+        if (!preview)
+            return true;
+        RECT c, dr, pr, both;
+        GetClientRect(Frame(), &c);
+        GetWindowRect(CutDialog(), &dr);
+        GetWindowRect(preview, &pr);
+        for (POINT p : {POINT{c.right - 40, c.bottom - 40}, POINT{40, c.bottom - 40}, POINT{c.right - 40, c.bottom / 2}}) {
+            ClientToScreen(Frame(), &p);
+            const RECT at{p.x - 1, p.y - 1, p.x + 1, p.y + 1};
+            if (IntersectRect(&both, &at, &dr) || IntersectRect(&both, &at, &pr))
+                continue;
+            svtest::InputClick(p.x, p.y);
+            since = GetTickCount();
+            return true;
+        }
+        problems.push_back("no free place on the table to click");
+        return true;
+    });
+    // For three seconds both stay in front (two bad looks in a row count: a repaint may reach
+    // the screen a tick later).
+    int bad[2] = {0, 0};
+    bool told[2] = {false, false};
+    Step([&] {
+        if (!preview)
+            return true;
+        HWND windows[2] = {CutDialog(), preview};
+        const char* names[2] = {"the cutting dialog", "the preview"};
+        for (int i = 0; i < 2; ++i) {
+            std::string now = stationtest::NotInFront(windows[i]);
+            if (windows[i] && !Above(windows[i], Frame()))
+                now += "below the nest in the window order\n";
+            bad[i] = now.empty() ? 0 : bad[i] + 1;
+            if (bad[i] >= 2 && !told[i]) {
+                told[i] = true;
+                svtest::SaveScreenshot(std::string("covered_after_a_click_on_the_nest_") + (i ? "preview" : "cutting"));
+                problems.push_back("after a click on the nest " + std::string(names[i]) + ": " + now);
+            }
+        }
+        return GetTickCount() - since > 3000;
+    });
+    Step([&] {
+        svtest::SaveScreenshot("cutting_and_preview_after_a_click_on_the_nest");
+        if (HWND p = ShownPreview())
+            SendMessageA(p, WM_CLOSE, 0, 0);
+        if (HWND c = CutDialog())
+            SendMessageA(c, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    RunTheStation(run);
+    EXPECT_NE(nullptr, preview);
+    ReportProblems();
+}
+
+
+// Every question the nest asks its operator is drawn where the operator looks: the screen shows
+// the box's face over it and something drawn on each of its controls (its text, its icon, its
+// buttons), and a click on it reaches it. Each is
+// asked as the operator meets it: Esc on an idle table ("End nesting"), Clr ("Are you sure you
+// want to remove the nested pieces ?"), F9 on a nest whose pieces are cut already (as a nest
+// brought back from its crash copy after a complete cut: "Cut them again?"), and Exit after the
+// cut ("Pieces are cut."). Each is answered by a real click on its button.
+TEST_F(CutFromTheStation, EveryQuestionOfTheNestIsDrawnOnTheScreen)
+{
+    stationtest::ShownArea run(parent, {Record("Vamp", "38", 300, 200)});
+    run.area.flags = HN_LOADAREA::ShowWindow | HN_LOADAREA::ScreenModeA;
+    MoveOwnerAside(parent);
+    d.deadline = GetTickCount() + 120000;
+    std::vector<std::string> seen;
+    // The box of caption (and, when given, with control id) is awaited, looked at for a moment
+    // (two bad looks in a row count), then answered by a click on button.
+    auto question = [&](const char* name, const char* caption, int id, int button) {
+        auto bad = std::make_shared<int>(0);
+        auto shown = std::make_shared<DWORD>(0);
+        Step([=, &seen] {
+            HWND q = svtest::FindThreadDialog(caption);
+            if (!q || (id && !GetDlgItem(q, id))) {
+                if (!since)
+                    since = GetTickCount();
+                if (GetTickCount() - since < 10000)
+                    return false;
+                problems.push_back(std::string("no question ") + name);
+                since = 0;
+                return true;
+            }
+            since = 0;
+            if (!*shown)
+                *shown = GetTickCount();
+            const std::string now = stationtest::NotDrawn(q);
+            *bad = now.empty() ? 0 : *bad + 1;
+            if (*bad >= 2 || (!now.empty() && GetTickCount() - *shown > 1500)) {
+                svtest::SaveScreenshot(std::string("question_not_drawn_") + name);
+                problems.push_back(std::string("the question ") + name + ": " + now);
+            } else if (GetTickCount() - *shown < 600 || !now.empty()) {
+                return false;  // looked at again
+            }
+            seen.push_back(name);
+            svtest::SaveScreenshot(std::string("question_") + name);
+            ClickControlAt(GetDlgItem(q, button));
+            return true;
+        });
+        WaitStep(5000, [caption, id] {
+            HWND q = svtest::FindThreadDialog(caption);
+            return !q || (id && !GetDlgItem(q, id));
+        }, std::string("the click did not answer ") + name);
+    };
+    PlaceThePiece();
+    // The next copy hangs on the cursor after the placement: Esc drops it, the next Esc asks.
+    Key(VK_ESCAPE);
+    WaitStep(3000, [] { return Session()->pieceMenu->cursor == nullptr; }, "Esc left the piece on the cursor");
+    Key(VK_ESCAPE);
+    question("end_nesting", "Nesting", 0, IDCANCEL);
+    // Clr on the Tools window.
+    Step([this] {
+        HWND bar = Session()->windows->toolbar;
+        RECT b{};
+        const LRESULT i = SendMessageA(bar, TB_COMMANDTOINDEX, LM_CLEAR, 0);
+        if (i < 0 || !SendMessageA(bar, TB_ISBUTTONENABLED, LM_CLEAR, 0) ||
+            !SendMessageA(bar, TB_GETITEMRECT, WPARAM(i), reinterpret_cast<LPARAM>(&b)))
+            return false;
+        ClickAt(ScreenCentre(bar, b));
+        return true;
+    });
+    question("clear", "Sarvel Nest", IDC_CLEAR_NO, IDC_CLEAR_NO);
+    // The piece stands as cut (the state a complete cut leaves in the nest and its crash copy).
+    Step([] {
+        HN_NestView* v = Session()->View();
+        if (v && v->count == 1)
+            HN_SetCutState(v->pieces[0]->flags, 3);
+        return true;
+    });
+    Key(VK_F9);
+    question("cut_again", "Sarvel Nesting", 59999, IDYES);
+    WaitStep(10000, [] { return CutDialog() != nullptr; }, "Yes to cutting again opened no cutting dialog");
+    Step([this] {
+        if (HWND c = CutDialog())
+            ClickControlAt(GetDlgItem(c, IDC_CUT_START));
+        return true;
+    });
+    WaitStep(30000, [] {
+        HWND c = CutDialog();
+        return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done" &&
+               IsWindowEnabled(GetDlgItem(c, IDC_CUT_EXIT));
+    }, "the click on Start cut nothing");
+    Step([this] {
+        if (HWND c = CutDialog())
+            ClickControlAt(GetDlgItem(c, IDC_CUT_EXIT));
+        return true;
+    });
+    question("pieces_are_cut", "Sarvel Nest", IDC_CLEAR_KEEP, IDC_CLEAR_KEEP);
+    RunTheStation(run);
+    EXPECT_EQ((std::vector<std::string>{"end_nesting", "clear", "cut_again", "pieces_are_cut"}), seen);
     ReportProblems();
 }

@@ -119,10 +119,11 @@ int ViewMouse(KUKUCMouseNS* record)
 }
 
 // The parts hold the pointer, the page, the speed and the message at the width of their
-// longest text, the step's cutter command the rest; in a bar too narrow for that the page, the
-// speed and the message shrink alike, so that the cutter command keeps at least two fifths of
-// the bar. The pointer's position keeps its whole width (a clipped coordinate reads as another
-// number) as long as the bar has it. The last part is the corner's.
+// longest text, the step's cutter command the rest (its whole text is the part's tip). In a bar
+// too narrow for all four the later ones go short first: the pointer's position, the page and
+// the speed read whole as long as the bar has room for them (a clipped coordinate reads as
+// another number, a clipped "Page 1 of 1" or "Fast speed" as nothing), and every part keeps a
+// little of its own, the cutter command a word. The last part is the corner's.
 void LayoutStatus(PreviewWindow* w)
 {
     if (w->status == nullptr)
@@ -154,14 +155,17 @@ void LayoutStatus(PreviewWindow* w)
     const int width = std::max<int>(r.right - r.left, 40);
     const int corner = std::min(2 * u, width / 20);
     const int room = width - corner;
-    const int pointer = std::min(want[0], room);
-    const int others = std::max(1, want[1] + want[2] + want[3]);
-    const double k = std::max(0.0, std::min(1.0, (0.6 * room - pointer) / others));
+    // The least each part keeps in a narrow bar: a character or two, the cutter command a word.
+    const int least[5] = {u, u, u, u, 4 * u};
     int edges[6] = {};
-    int at = edges[0] = pointer;
-    for (int i = 1; i < 4; ++i)
-        edges[i] = at += int(want[i] * k);
-    edges[4] = room;
+    int at = 0;
+    for (int i = 0; i < 4; ++i) {
+        int later = 0;
+        for (int j = i + 1; j < 5; ++j)
+            later += least[j];
+        edges[i] = at += std::max(std::min(least[i], std::max(0, room - at)), std::min(want[i], room - at - later));
+    }
+    edges[4] = std::max(room, at);
     edges[5] = -1;
     SendMessageA(w->status, SB_SETPARTS, 6, LPARAM(edges));
 }

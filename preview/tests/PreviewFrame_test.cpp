@@ -261,6 +261,48 @@ TEST_F(PreviewFrameTest, PointerPartHoldsSixDigitStepValues)
     svtest::SaveScreenshot("preview_pointer_six_digits");
 }
 
+// The page, the speed and the message read whole at the window's first width and wider, next
+// to the pointer's widest text: each text the bar shows (and the longest of its kind) fits its
+// part. ("Page 1 of 1" and "Fast speed" were clipped to make room for the cutter command.)
+TEST_F(PreviewFrameTest, PageSpeedAndMessageReadWhole)
+{
+    int32_t h = WithPages(1, 20);
+    PreviewWindow* w = pv::WindowOf(h);
+    w->StopRequest();
+    auto fits = [&](int part, const std::string& text) {
+        SIZE size = {};
+        HDC dc = GetDC(w->status);
+        HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(w->status, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32A(dc, text.c_str(), int(text.size()), &size);
+        SelectObject(dc, old);
+        ReleaseDC(w->status, dc);
+        RECT r = {};
+        SendMessageA(w->status, SB_GETRECT, WPARAM(part), LPARAM(&r));
+        int borders[3] = {};
+        SendMessageA(w->status, SB_GETBORDERS, 0, LPARAM(borders));
+        return r.right - r.left - 2 * borders[2] >= size.cx;
+    };
+    for (int width : {613, 900}) {
+        RECT frame = {};
+        GetWindowRect(w->frame, &frame);
+        SetWindowPos(w->frame, nullptr, 0, 0, width, frame.bottom - frame.top, SWP_NOMOVE | SWP_NOZORDER);
+        svtest::PumpMessages(50);
+        SendMessageA(w->status, SB_SETTEXTA, 0, LPARAM("\t-00000.00X : -00000.00Y in/1000"));
+        RedrawWindow(w->frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        svtest::SaveScreenshot("preview_status_at_" + std::to_string(width));
+        const struct {
+            int part;
+            std::string text;
+        } rows[] = {{1, Status(w, 1).substr(1)}, {2, Status(w, 2).substr(1)}, {3, Status(w, 3).substr(1)},
+                    {1, "Page 888 of 888"},    {2, "Medium speed 20"},     {2, "Waiting for next step.."},
+                    {3, "Writing data... "}};
+        for (const auto& r : rows)
+            EXPECT_TRUE(fits(r.part, r.text)) << "\"" << r.text << "\" in part " << r.part << " at " << width;
+    }
+    EXPECT_EQ("\tPage 1 of 1", Status(w, 1));
+    EXPECT_EQ("\tFast speed 1", Status(w, 2));
+}
+
 TEST_F(PreviewFrameTest, StepModeDrawsOneRecordPerClickWithItsInstruction)
 {
     int32_t h = Opened(1.0f);

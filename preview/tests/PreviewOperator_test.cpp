@@ -149,9 +149,20 @@ TEST_F(PreviewOperatorTest, TheStatusPartsStayWithinTheWindowAtEveryWidth)
             EXPECT_GT(r.right, r.left) << width << " part " << part;
             previous = r.right;
         }
+        // The cutter command keeps at least its word and the start of its number where the
+        // pointer, the page and the speed take their whole widths, and over a third of a wide bar.
         RECT step = {};
         SendMessageA(w->status, SB_GETRECT, 4, LPARAM(&step));
-        EXPECT_GE(step.right - step.left, (bar.right - bar.left) * 35 / 100) << width;
+        SIZE word = {};
+        HDC dc = GetDC(w->status);
+        HGDIOBJ old = SelectObject(dc, HFONT(SendMessageA(w->status, WM_GETFONT, 0, 0)));
+        GetTextExtentPoint32A(dc, "PU 20", 5, &word);
+        SelectObject(dc, old);
+        ReleaseDC(w->status, dc);
+        EXPECT_GE(step.right - step.left, word.cx) << width;
+        if (width >= 1200) {
+            EXPECT_GE(step.right - step.left, (bar.right - bar.left) * 35 / 100) << width;
+        }
         if (width == 613)
             svtest::SaveScreenshot("preview_status_613");
     }

@@ -343,7 +343,7 @@ HWND EndQuestionAfterExit(DWORD pid, HWND cutting)
         !systest::ClickButton(cutting, 1049, &why))
         return nullptr;
     HWND question = nullptr;
-    WaitFor([&] { return (question = WindowOf(pid, "#32770", "Sarvel Nesting")) && GetDlgItem(question, 1015); });
+    WaitFor([&] { return (question = WindowOf(pid, "#32770", "Sarvel Nest")) && GetDlgItem(question, 1015); });
     return question;
 }
 
@@ -371,6 +371,9 @@ TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceC
     HWND question = EndQuestionAfterExit(Pid(), cutting);
     Shot("kill_end_question");
     ASSERT_NE(nullptr, question) << "no question after the cut; the windows of the program:\n" << WindowsOf(Pid());
+    std::string why;
+    // Each question of the way is drawn where it lies, in front.
+    EXPECT_TRUE(systest::WaitShows(question, 10000, &why)) << "the question after the cut: " << why;
     const std::string asked = svtest::WindowText(GetDlgItem(question, 1019));
     ASSERT_NE(std::string::npos, asked.find("Pieces are cut")) << asked;
     char temp[MAX_PATH] = "";
@@ -383,7 +386,7 @@ TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceC
 
     HWND offer = nullptr;
     ASSERT_NO_FATAL_FAILURE(StartAgainToTheOffer("kill_second_start", offer));
-    std::string why;
+    EXPECT_TRUE(systest::WaitShows(offer, 10000, &why)) << "the offer of the crash nest: " << why;
     ASSERT_TRUE(systest::ClickButton(offer, IDYES, &why)) << why;
     ASSERT_NO_FATAL_FAILURE(StationSettles());
     Shot("kill_restored");
@@ -397,6 +400,8 @@ TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceC
     Shot("kill_restored_f9");
     ASSERT_NE(nullptr, cutAgain) << "F9 on the cut piece asks nothing; the windows of the program:\n" << WindowsOf(Pid());
     EXPECT_NE(std::string::npos, svtest::WindowText(GetDlgItem(cutAgain, kStationBoxText)).find("Cut them again?"));
+    EXPECT_TRUE(systest::WaitShows(cutAgain, 10000, &why)) << "the question to cut again: " << why;
+    Shot("kill_restored_f9_shown");
     ASSERT_TRUE(systest::ClickButton(cutAgain, IDNO, &why)) << why;
     ASSERT_TRUE(WaitFor([&] { return !IsWindow(cutAgain); }, 10000));
     // Nothing follows: no device choice, no cutting dialog, no byte to the cutter.

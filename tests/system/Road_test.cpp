@@ -550,7 +550,7 @@ TEST_F(Road, S5_PlaceAndCut)
     // as cut.
     ASSERT_TRUE(systest::ClickButton(cutting, 1049, &why2)) << why2;
     HWND after = nullptr;
-    WaitFor([&] { return (after = WindowOf(Pid(), "#32770", "Sarvel Nesting")) && GetDlgItem(after, 1015); });
+    WaitFor([&] { return (after = WindowOf(Pid(), "#32770", "Sarvel Nest")) && GetDlgItem(after, 1015); });
     ASSERT_NE(nullptr, after) << "no question after the cut";
     Shot("5_after_the_cut");
     ASSERT_TRUE(systest::ClickButton(after, 1015, &why2)) << why2;

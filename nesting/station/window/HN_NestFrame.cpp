@@ -633,6 +633,18 @@ void NS_ActivateApp(HWND window, WPARAM active)
         InvalidateRect(window, nullptr, TRUE);
 }
 
+// The looks after the frame came to the front at which the windows it owns (the Tools window,
+// the cutting dialog with its preview, the boxes) are lifted above it again: a click on the nest
+// raises the frame over them, and the display may restack it after its own messages are done.
+const UINT_PTR OwnedTimer = 1526;
+const HN_Looks OwnedLooks{OwnedTimer, "sv.nest.owned.looks", 10, 100};
+
+void KeepOwnedInFront(HWND window)
+{
+    HN_KeepOwnedAbove(window);
+    HN_StartLooks(window, OwnedLooks);
+}
+
 LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
 {
     // Neither the caption button nor Alt+F4 closes a frame: the close commands do.
@@ -649,6 +661,7 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_CREATE:
         return NS_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
     case WM_DESTROY:
+        HN_StopLooks(window, OwnedLooks);
         NS_Konec(window);
         return 0;
     case WM_SIZE:
@@ -675,14 +688,25 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         // The pieces on the cursor are drawn and erased with the activation by the cursor code.
         // The frame brought forward keeps its companions in front of it.
         if (LOWORD(wParam) != WA_INACTIVE)
-            HN_KeepOwnedAbove(window);
+            KeepOwnedInFront(window);
         return 0;
     case WM_WINDOWPOSCHANGED: {
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (pos && (!(pos->flags & SWP_NOZORDER) || (pos->flags & SWP_SHOWWINDOW)))
-            HN_KeepOwnedAbove(window);
+            KeepOwnedInFront(window);
         return DefWindowProcA(window, msg, wParam, lParam);
     }
+    case WM_SETFOCUS:
+        // The display raised the frame over its windows with the focus.
+        HN_KeepOwnedAbove(window);
+        return DefWindowProcA(window, msg, wParam, lParam);
+    case WM_TIMER:
+        if (wParam == OwnedTimer) {
+            HN_KeepOwnedAbove(window);
+            HN_CountLook(window, OwnedLooks);
+            return 0;
+        }
+        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_COMMAND:
         return NS_Hlavni(window, LOWORD(wParam), lParam, HIWORD(wParam));
     case WM_SYSCOMMAND:

@@ -695,16 +695,60 @@ void HN_StopLooks(HWND window, const HN_Looks& looks)
     RemovePropA(window, looks.property);
 }
 
+namespace {
+
+// Whether `frame` owns w, or a window it owns owns it.
+bool OwnedBy(HWND w, HWND frame)
+{
+    for (HWND o = w ? GetWindow(w, GW_OWNER) : nullptr; o; o = GetWindow(o, GW_OWNER))
+        if (o == frame)
+            return true;
+    return false;
+}
+
+const UINT LiftFlags = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER | SWP_NOSENDCHANGING;
+
+// Brings windows (visible, from the back of the order up) to the front of the window order and
+// of the screen, their order kept. The display restacks a window only when it is shown or comes
+// to the front with no shown window before it, and the system keeps the windows a window owns
+// before it: each is marked hidden for the lift (nothing is drawn meanwhile) and shown again by
+// its own lift, which reaches the screen even when the window is the first of the order already.
+void LiftOnScreen(const std::vector<HWND>& fromBack)
+{
+    for (HWND w : fromBack)
+        SetWindowLongPtrA(w, GWL_STYLE, GetWindowLongPtrA(w, GWL_STYLE) & ~LONG_PTR(WS_VISIBLE));
+    for (HWND w : fromBack)
+        SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, LiftFlags | SWP_SHOWWINDOW);
+}
+
+}  // namespace
+
 void HN_KeepOwnedAbove(HWND frame)
 {
     if (!frame || !IsWindowVisible(frame))
         return;
+    // The frame's windows and theirs (the cutting dialog's preview, a box over a dialog), from
+    // the front of the order back.
+    std::vector<HWND> owned;
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT))
+        if (w != frame && IsWindowVisible(w) && OwnedBy(w, frame))
+            owned.push_back(w);
+    if (owned.empty())
+        return;
+    // A window that takes the keyboard focus is raised over all others on the screen, the
+    // windows it owns included, while the window order stays: with the frame or one of its
+    // windows active, every one of them is lifted again, from the back up, their order kept.
+    HWND active = GetActiveWindow();
+    if (active == frame || OwnedBy(active, frame)) {
+        LiftOnScreen(std::vector<HWND>(owned.rbegin(), owned.rend()));
+        return;
+    }
     std::vector<HWND> below;
     for (HWND w = GetWindow(frame, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
-        if (GetWindow(w, GW_OWNER) == frame && IsWindowVisible(w))
+        if (IsWindowVisible(w) && OwnedBy(w, frame))
             below.push_back(w);
     for (auto w = below.rbegin(); w != below.rend(); ++w)  // from the bottom up: their order kept
-        HN_KeepAboveOwner(*w);
+        PutAbove(*w, frame);
 }
 
 void HN_KeepPaletteOnTop(HWND palette)

@@ -36,7 +36,7 @@ void HN_KeepAboveOwner(HWND window);
 // The same at the window's WM_WINDOWPOSCHANGED (pos its lParam) when it was shown without being
 // brought forward (while its owner was hidden, say) or put back in the order by the display.
 void HN_KeepAboveOwnerAfter(HWND window, const WINDOWPOS* pos);
-// The same for every visible window `frame` owns, their order kept. A companion shown while its frame was hidden
+// The same for every visible window `frame` owns, or a window it owns owns, their order kept. A companion shown while its frame was hidden
 // (the second table of a projector pair) lies below the frame once the frame is shown, and the
 // system lifts only the owned windows above it.
 void HN_KeepOwnedAbove(HWND frame);
