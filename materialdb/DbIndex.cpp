@@ -274,11 +274,23 @@ void CLS_DbTag::MakeKey(const char* record, char* out) const
     char* p = out;
     for (const Part& part : m_parts) {
         const CLS_DbField* f = m_table->m_fields[size_t(part.field)].get();
-        memcpy(p, record + f->Offset(), size_t(f->Width()));
-        if (part.upper)
-            for (int i = 0; i < f->Width(); ++i)
-                if (p[i] >= 'a' && p[i] <= 'z')  // as DbUpperChar
+        const int width = f->Width();
+        memcpy(p, record + f->Offset(), size_t(width));
+        if (part.upper) {
+            // As DbUpperChar, sixteen bytes a step: ASCII letters only (bytes of 128 and above
+            // compare below 'a' as signed numbers).
+            int i = 0;
+            const __m128i below = _mm_set1_epi8('a' - 1), above = _mm_set1_epi8('z' + 1), step = _mm_set1_epi8(0x20);
+            for (; i + 16 <= width; i += 16) {
+                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above));
+                c = _mm_sub_epi8(c, _mm_and_si128(lower, step));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), c);
+            }
+            for (; i < width; ++i)
+                if (p[i] >= 'a' && p[i] <= 'z')
                     p[i] = char(p[i] - 'a' + 'A');
+        }
         p += f->Width();
     }
 }
@@ -379,7 +391,7 @@ uint32_t CLS_DbTag::AddLoose(const char* record, uint32_t rec, size_t* had)
     if (m_looseRecs.empty()) {
         m_looseKeys.reserve((kLooseMax + 1) * kl);
         m_looseRecs.reserve(kLooseMax + 1);
-        m_loosePrefix.reserve(kLooseMax + 1);
+        m_loosePrefix.reserve(2 * (kLooseMax + 1));
         m_looseOrder.reserve(kLooseMax + 1);
     }
     if (rec / 64 >= m_masked.size())
@@ -397,7 +409,9 @@ uint32_t CLS_DbTag::AddLoose(const char* record, uint32_t rec, size_t* had)
     m_looseKeys.resize(m_looseKeys.size() + kl);
     MakeKey(record, m_looseKeys.data() + size_t(slot) * kl);
     m_looseRecs.push_back(rec);
-    m_loosePrefix.push_back(KeyPrefix(m_looseKeys.data() + size_t(slot) * kl, kl));
+    const char* key = m_looseKeys.data() + size_t(slot) * kl;
+    m_loosePrefix.push_back(KeyPrefix(key, kl));
+    m_loosePrefix.push_back(kl > 8 ? KeyPrefix(key + 8, kl - 8) : 0);
     return slot;
 }
 
@@ -447,8 +461,10 @@ void CLS_DbTag::ChangeMany(const std::vector<std::pair<const char*, uint32_t>>& 
     const uint32_t* recs = m_looseRecs.data();
     const uint64_t* prefix = m_loosePrefix.data();
     auto before = [&](uint32_t a, uint32_t b) {
-        if (prefix[a] != prefix[b])
-            return prefix[a] < prefix[b];
+        if (prefix[2 * a] != prefix[2 * b])
+            return prefix[2 * a] < prefix[2 * b];
+        if (prefix[2 * a + 1] != prefix[2 * b + 1])
+            return prefix[2 * a + 1] < prefix[2 * b + 1];
         const int c = CompareKeys(keys + size_t(a) * kl, keys + size_t(b) * kl, kl);
         return c < 0 || (c == 0 && recs[a] < recs[b]);
     };
