@@ -164,7 +164,7 @@ private:
     std::vector<uint32_t> m_looseRecs;
     std::vector<uint32_t> m_looseOrder;
     std::vector<uint64_t> m_loosePrefix;  // each loose key's first sixteen bytes, as two samples
-    std::vector<uint32_t> m_looseScratch, m_looseFresh;  // kept for the next many changes
+    std::vector<uint32_t> m_looseFresh;  // kept for the next many changes
     // A place in both: the next sorted entry not passed over, the next loose one, and which of
     // the two is the current key.
     struct Cursor {

@@ -474,9 +474,19 @@ void CLS_DbTag::ChangeMany(const std::vector<std::pair<const char*, uint32_t>>& 
         m_looseOrder.erase(std::remove_if(m_looseOrder.begin(), m_looseOrder.end(), given), m_looseOrder.end());
     }
     std::sort(fresh.begin(), fresh.end(), before);
-    m_looseScratch.resize(m_looseOrder.size() + fresh.size());
-    std::merge(m_looseOrder.begin(), m_looseOrder.end(), fresh.begin(), fresh.end(), m_looseScratch.begin(), before);
-    m_looseOrder.swap(m_looseScratch);
+    // From the last new key back: its place among the keys before the one placed last, the keys
+    // from there moved up at once.
+    std::vector<uint32_t>& order = m_looseOrder;
+    size_t src = order.size(), dst = order.size() + fresh.size();
+    order.resize(dst);
+    for (size_t i = fresh.size(); i-- > 0;) {
+        const size_t p = size_t(std::lower_bound(order.begin(), order.begin() + long(src), fresh[i], before) -
+                                order.begin());
+        dst -= src - p;
+        memmove(order.data() + dst, order.data() + p, (src - p) * sizeof(uint32_t));
+        order[--dst] = fresh[i];
+        src = p;
+    }
     m_pos = -1;
 }
 

@@ -120,20 +120,23 @@ uint32_t Checksum(const char* data, size_t size)
     return h;
 }
 
-// The sum of a ring slot, eight bytes a step (a station far behind checks many).
+// The sum of a ring slot, four runs of eight bytes side by side (a station far behind checks
+// many slots).
 uint32_t SlotSum(const char* data, size_t size)
 {
-    uint64_t h = 14695981039346656037ull;
+    uint64_t h[4] = {14695981039346656037ull, 1099511628211ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full};
     size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t w;
-        memcpy(&w, data + i, 8);
-        h = (h ^ w) * 1099511628211ull;
-        h ^= h >> 29;
-    }
+    for (; i + 32 <= size; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            memcpy(&w, data + i + 8 * size_t(k), 8);
+            h[k] = (h[k] ^ w) * 1099511628211ull;
+            h[k] ^= h[k] >> 29;
+        }
+    uint64_t all = h[0] ^ (h[1] * 31) ^ (h[2] * 1031) ^ (h[3] * 65537);
     for (; i < size; ++i)
-        h = (h ^ uint8_t(data[i])) * 1099511628211ull;
-    return uint32_t(h ^ (h >> 32));
+        all = (all ^ uint8_t(data[i])) * 1099511628211ull;
+    return uint32_t(all ^ (all >> 32));
 }
 
 }  // namespace
