@@ -6,7 +6,9 @@
 //   changes a record now and then, every record the current one, beside std::lower_bound in a
 //   sorted vector of the same keys;
 // - the look-up right after another station's write beside a look-up without it (goal: at most
-//   100 times as long; the whole tag built anew took some 23,000);
+//   100 times as long; the whole tag built anew took some 23,000), and the first look-up after
+//   1, 2, 10 and 100 writes elsewhere (goal: at most 20 times each), and after 300 (beyond the
+//   ring of the last 256 changes: the tag built anew, shown without a goal);
 // - opening a 10,000-record table and building its eight tags, and the material database
 //   object on that table with 200 classes opened (tags built), each beside one ReadFile of the
 //   table and eight std::sorts of 10,000 keys cut from its records;
@@ -346,6 +348,50 @@ int main()
         // tag built anew cost some 23,000.
         svbench::Figure("look-up after another station's write, against a look-up without it", nameUs / (best * 1e6),
                         " times", 100.0);
+        // The first look-up after k writes elsewhere: the other station renames k records (their
+        // keys move), the look-up of the last one's key as it is now comes first after them;
+        // then every renamed record is looked up by its new key. Up to the ring of the last
+        // changes beside the table (256) the changes are taken from it; further behind, the tag
+        // is built anew (shown by the last k).
+        int round = 0;
+        for (const int k : {1, 2, 10, 100, 300}) {
+            std::vector<double> firsts;
+            int wrongK = 0;
+            for (int rep = 0; rep < 7; ++rep) {
+                std::vector<std::pair<std::string, int32_t>> renamed;
+                for (int w = 0; w < k; ++w) {
+                    const int32_t rec = recs[(size_t(++round) * 7919u + 13u) % recs.size()];
+                    char text[40];
+                    snprintf(text, sizeof text, "Moved %d", round);
+                    if (other->Go(rec) != 0 || otherName->AssignStr(text) != 0 || other->Write(rec) != 0)
+                        return 1;
+                    std::string key =
+                        std::string(other->Field("GROUP")->Str()) + otherName->Str() + other->Field("CODE")->Str();
+                    DbUpper(&key[0], key.size());
+                    renamed.emplace_back(key, rec);
+                }
+                const double t0 = svbench::NowSeconds();
+                const bool found = g->Seek(renamed.back().first.c_str(), renamed.back().first.size()) == 0 &&
+                                   t->Go(g->RecNo()) == 0;
+                firsts.push_back(svbench::NowSeconds() - t0);
+                if (!found || g->RecNo() != renamed.back().second)
+                    ++wrongK;
+                for (const auto& r : renamed)
+                    if (g->Seek(r.first.c_str(), r.first.size()) != 0 || g->RecNo() != r.second)
+                        ++wrongK;
+            }
+            const double firstUs = svbench::Median(firsts) * 1e6;
+            std::printf("the first look-up after %d writes elsewhere: %.1f us (median of 7), %d wrong\n", k, firstUs,
+                        wrongK);
+            char what[120];
+            snprintf(what, sizeof what, "first look-up after %d writes elsewhere%s, against a look-up without them", k,
+                     k > 256 ? " (beyond the ring: tag built anew)" : "");
+            if (k <= 256)
+                svbench::Figure(what, firstUs / (best * 1e6), " times", 20.0);
+            else
+                std::printf("%s: %.1f times\n", what, firstUs / (best * 1e6));
+            wrong += wrongK;
+        }
         if (wrong)
             rc = 1;
     }

@@ -156,19 +156,50 @@ private:
     // The first eight bytes of every kSampleStep-th key, as a number in memcmp's order: a seek
     // narrows to one run of keys in this small array before it reads the keys themselves.
     std::vector<uint64_t> m_samples;
-    int32_t m_pos = -1;
+    // Records changed or added since the sorted keys were made: their entries there are passed
+    // over (by record number), their keys as they are now stand apart, in the order of
+    // m_looseOrder (places in m_looseKeys and m_looseRecs; a record number 0 is a place given up).
+    std::vector<uint64_t> m_masked;  // a bit per record number
+    std::vector<char> m_looseKeys;
+    std::vector<uint32_t> m_looseRecs;
+    std::vector<uint32_t> m_looseOrder;
+    std::vector<uint64_t> m_loosePrefix;  // each loose key's first sixteen bytes, as two samples
+    std::vector<uint32_t> m_looseFresh;  // kept for the next many changes
+    // A place in both: the next sorted entry not passed over, the next loose one, and which of
+    // the two is the current key.
+    struct Cursor {
+        size_t sorted = 0;
+        size_t looseAt = 0;
+        bool loose = false;
+    };
+    Cursor m_cursor;
+    int32_t m_pos = -1;  // 0 positioned on m_cursor, -1 not positioned
     std::string m_keyText;
 
     void MakeKey(const char* record, char* out) const;
     size_t LowerBound(const char* key, uint32_t rec) const;
     void Sample(size_t from = 0);
-    void Insert(const char* record, uint32_t rec);
-    void Remove(const char* record, uint32_t rec);
-    // The key of record `rec` made anew from its bytes (its old bytes unknown); false when the
-    // key is as it was.
+    // The record's key as the record now stands (added or changed).
+    void Change(const char* record, uint32_t rec);
+    uint32_t AddLoose(const char* record, uint32_t rec, size_t* had);
+    void ChangeMany(const std::vector<std::pair<const char*, uint32_t>>& changes);
+    void Merge();
+    void ClearLoose();
+    bool Masked(uint32_t rec) const
+    {
+        return rec / 64 < m_masked.size() && (m_masked[rec / 64] >> (rec % 64) & 1);
+    }
+    size_t LooseBound(const char* key, uint32_t rec) const;
+    // As Change; true (the tag's file is to be written).
     bool Rekey(const char* record, uint32_t rec);
     void Build(const std::vector<char>& records, uint32_t count, uint32_t recLength);
-    bool HiddenDuplicate(size_t i) const;
+    Cursor First() const;
+    void Settle(Cursor& c) const;
+    bool AtEnd(const Cursor& c) const;
+    const char* KeyAt(const Cursor& c) const;
+    uint32_t RecAt(const Cursor& c) const;
+    void Advance(Cursor& c) const;
+    bool Next(Cursor& c) const;
 };
 
 class HIDEBOOK_API CLS_DbIndex {
@@ -252,9 +283,11 @@ public:
     // changes (the marked records stay marked).
     int Pack();
     // Takes in what other stations changed since this one last looked: appended records are
-    // counted and indexed, a record changed elsewhere (one change since) gets its keys anew,
-    // and after more changes or a rewrite elsewhere the tags are built anew. 0, or -1 with the
-    // error set.
+    // counted and indexed; records changed elsewhere get their keys anew, taken from the ring
+    // of the last changes beside the table (the file named as the table with ".chg" added), or
+    // for one change from the record the header names; further behind than the ring holds,
+    // after a rewrite elsewhere or when the ring does not hold every change, the tags are built
+    // anew. 0, or -1 with the error set.
     int Refresh();
     // Replaces every record with `count` records of the given bytes (each a mark byte and the
     // fields) in one rewrite: a stop leaves the old table or the new one. Same rules as Pack.
@@ -272,6 +305,9 @@ private:
     CLS_DbContext* m_context;
     std::string m_path;
     HANDLE m_file = INVALID_HANDLE_VALUE;
+    HANDLE m_log = INVALID_HANDLE_VALUE;  // the ring of the last changes, beside the table
+    std::vector<char> m_ringBuffer;
+    std::vector<std::pair<const char*, uint32_t>> m_ringChanges;
     uint8_t m_version = 0x03;
     uint8_t m_codePage = 0x03;
     uint8_t m_flags = 0;
@@ -300,6 +336,7 @@ private:
     int CreateNew(const char* path, const DbFieldInfo* fields, int count);
     int OpenHandle();
     int ReadAt(uint64_t offset, void* data, uint32_t size);
+    int ReadFrom(HANDLE file, uint64_t offset, void* data, uint32_t size);
     int WriteAt(uint64_t offset, const void* data, uint32_t size);
     int ReadRecord(uint32_t rec, char* out);
     int ReadAllRecords(std::vector<char>& out);
@@ -309,6 +346,10 @@ private:
     int SettleJournal(int32_t commit);  // under the lock
     void MarkEndOfRecords();
     std::string JournalPath() const { return m_path + ".jnl"; }
+    std::string LogPath() const { return m_path + ".chg"; }
+    bool OpenLog(bool create);
+    void LogChange(uint32_t rec);  // under the lock
+    bool ApplyLog(const char* head);
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
     int SyncNewRecords();
     int RefreshLocked();
@@ -321,6 +362,8 @@ private:
     static bool SameValue(const CLS_DbField& f, const char* a, const char* b);
     int WriteDeletionFlag(char flag);
     int BuildTags(CLS_DbIndex& index);  // under the lock
+    ULONGLONG m_checkedAt = 0;  // when the read cache was last known to be as the table is (read or checked)
+    bool m_mustCheck = false;  // another table of this process rewrote the file: check before reading
     void DropCache() { m_cacheCount = 0; }
     void HeaderDate(char* out) const;
 };

@@ -274,10 +274,23 @@ void CLS_DbTag::MakeKey(const char* record, char* out) const
     char* p = out;
     for (const Part& part : m_parts) {
         const CLS_DbField* f = m_table->m_fields[size_t(part.field)].get();
-        memcpy(p, record + f->Offset(), size_t(f->Width()));
-        if (part.upper)
-            for (int i = 0; i < f->Width(); ++i)
-                p[i] = DbUpperChar(p[i]);
+        const int width = f->Width();
+        memcpy(p, record + f->Offset(), size_t(width));
+        if (part.upper) {
+            // As DbUpperChar, sixteen bytes a step: ASCII letters only (bytes of 128 and above
+            // compare below 'a' as signed numbers).
+            int i = 0;
+            const __m128i below = _mm_set1_epi8('a' - 1), above = _mm_set1_epi8('z' + 1), step = _mm_set1_epi8(0x20);
+            for (; i + 16 <= width; i += 16) {
+                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above));
+                c = _mm_sub_epi8(c, _mm_and_si128(lower, step));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), c);
+            }
+            for (; i < width; ++i)
+                if (p[i] >= 'a' && p[i] <= 'z')
+                    p[i] = char(p[i] - 'a' + 'A');
+        }
         p += f->Width();
     }
 }
@@ -363,65 +376,171 @@ size_t CLS_DbTag::LowerBound(const char* key, uint32_t rec) const
     return lo;
 }
 
-void CLS_DbTag::Insert(const char* record, uint32_t rec)
+namespace {
+// Keys changed or added since the sorted keys were last made whole: past this many they are
+// merged in (one pass over the tag).
+constexpr size_t kLooseMax = 1024;
+}  // namespace
+
+// A record's key made and kept among the loose keys (not yet in their order), its entry in the
+// sorted keys passed over from here on; its new place. The place of the loose key it had, if
+// any, goes to `had` (npos for none), its record number still set.
+uint32_t CLS_DbTag::AddLoose(const char* record, uint32_t rec, size_t* had)
 {
-    std::vector<char> key(static_cast<size_t>(m_keyLength));
-    MakeKey(record, key.data());
-    const size_t pos = LowerBound(key.data(), rec);
-    m_keys.insert(m_keys.begin() + long(pos * size_t(m_keyLength)), key.begin(), key.end());
-    m_recs.insert(m_recs.begin() + long(pos), rec);
-    Sample(pos);
+    const size_t kl = size_t(m_keyLength);
+    if (m_looseRecs.empty()) {
+        m_looseKeys.reserve((kLooseMax + 1) * kl);
+        m_looseRecs.reserve(kLooseMax + 1);
+        m_loosePrefix.reserve(2 * (kLooseMax + 1));
+        m_looseOrder.reserve(kLooseMax + 1);
+    }
+    if (rec / 64 >= m_masked.size())
+        m_masked.resize(std::max<size_t>(rec / 64 + 1, m_recs.size() / 64 + 1), 0);
+    uint64_t& word = m_masked[rec / 64];
+    const uint64_t bit = uint64_t(1) << (rec % 64);
+    *had = std::string::npos;
+    if (word & bit) {
+        const size_t at = FindRecord(m_looseRecs.data(), m_looseRecs.size(), rec);
+        if (at < m_looseRecs.size())
+            *had = at;
+    }
+    word |= bit;
+    const uint32_t slot = uint32_t(m_looseRecs.size());
+    m_looseKeys.resize(m_looseKeys.size() + kl);
+    MakeKey(record, m_looseKeys.data() + size_t(slot) * kl);
+    m_looseRecs.push_back(rec);
+    const char* key = m_looseKeys.data() + size_t(slot) * kl;
+    m_loosePrefix.push_back(KeyPrefix(key, kl));
+    m_loosePrefix.push_back(kl > 8 ? KeyPrefix(key + 8, kl - 8) : 0);
+    return slot;
 }
 
-void CLS_DbTag::Remove(const char* record, uint32_t rec)
+// A record's key as it stands now: its entry in the sorted keys is passed over from here on, and
+// the key goes among the loose ones (kept in their order by an array of their places), in place
+// of one it had there.
+void CLS_DbTag::Change(const char* record, uint32_t rec)
 {
-    std::vector<char> key(static_cast<size_t>(m_keyLength));
-    MakeKey(record, key.data());
-    const size_t pos = LowerBound(key.data(), rec);
     const size_t kl = size_t(m_keyLength);
-    if (pos < m_recs.size() && m_recs[pos] == rec &&
-        memcmp(m_keys.data() + pos * kl, key.data(), kl) == 0) {
-        m_keys.erase(m_keys.begin() + long(pos * kl), m_keys.begin() + long((pos + 1) * kl));
-        m_recs.erase(m_recs.begin() + long(pos));
-        Sample(pos);
+    size_t had = 0;
+    const uint32_t slot = AddLoose(record, rec, &had);
+    if (had != std::string::npos) {
+        const size_t at = LooseBound(m_looseKeys.data() + had * kl, rec);
+        if (at < m_looseOrder.size() && m_looseOrder[at] == had)
+            m_looseOrder.erase(m_looseOrder.begin() + long(at));
+        m_looseRecs[had] = 0;  // a place no longer in the order
     }
+    const size_t at = LooseBound(m_looseKeys.data() + size_t(slot) * kl, rec);
+    m_looseOrder.insert(m_looseOrder.begin() + long(at), slot);
+    m_pos = -1;
+    if (m_looseRecs.size() > kLooseMax)
+        Merge();
+}
+
+// Many records at once (a station behind by many changes): their keys put in order among
+// themselves, then merged with the loose ones in one pass.
+void CLS_DbTag::ChangeMany(const std::vector<std::pair<const char*, uint32_t>>& changes)
+{
+    if (changes.size() < 8 || m_looseRecs.size() + changes.size() > kLooseMax) {
+        for (const auto& c : changes)
+            Change(c.first, c.second);
+        return;
+    }
+    const size_t kl = size_t(m_keyLength);
+    bool gaveUp = false;
+    std::vector<uint32_t>& fresh = m_looseFresh;
+    fresh.clear();
+    for (const auto& c : changes) {
+        size_t had = 0;
+        fresh.push_back(AddLoose(c.first, c.second, &had));
+        if (had != std::string::npos) {
+            m_looseRecs[had] = 0;
+            gaveUp = true;
+        }
+    }
+    const char* keys = m_looseKeys.data();
+    const uint32_t* recs = m_looseRecs.data();
+    const uint64_t* prefix = m_loosePrefix.data();
+    auto before = [&](uint32_t a, uint32_t b) {
+        if (prefix[2 * a] != prefix[2 * b])
+            return prefix[2 * a] < prefix[2 * b];
+        if (prefix[2 * a + 1] != prefix[2 * b + 1])
+            return prefix[2 * a + 1] < prefix[2 * b + 1];
+        const int c = CompareKeys(keys + size_t(a) * kl, keys + size_t(b) * kl, kl);
+        return c < 0 || (c == 0 && recs[a] < recs[b]);
+    };
+    auto given = [&](uint32_t slot) { return recs[slot] == 0; };
+    if (gaveUp) {
+        fresh.erase(std::remove_if(fresh.begin(), fresh.end(), given), fresh.end());
+        m_looseOrder.erase(std::remove_if(m_looseOrder.begin(), m_looseOrder.end(), given), m_looseOrder.end());
+    }
+    std::sort(fresh.begin(), fresh.end(), before);
+    // From the last new key back: its place among the keys before the one placed last, the keys
+    // from there moved up at once.
+    std::vector<uint32_t>& order = m_looseOrder;
+    size_t src = order.size(), dst = order.size() + fresh.size();
+    order.resize(dst);
+    for (size_t i = fresh.size(); i-- > 0;) {
+        const size_t p = size_t(std::lower_bound(order.begin(), order.begin() + long(src), fresh[i], before) -
+                                order.begin());
+        dst -= src - p;
+        memmove(order.data() + dst, order.data() + p, (src - p) * sizeof(uint32_t));
+        order[--dst] = fresh[i];
+        src = p;
+    }
+    m_pos = -1;
+}
+
+// The first loose key not less than `key` (then record number `rec`).
+size_t CLS_DbTag::LooseBound(const char* key, uint32_t rec) const
+{
+    const size_t kl = size_t(m_keyLength);
+    size_t lo = 0, hi = m_looseOrder.size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const uint32_t slot = m_looseOrder[mid];
+        const int c = CompareKeys(m_looseKeys.data() + size_t(slot) * kl, key, kl);
+        if (c < 0 || (c == 0 && m_looseRecs[slot] < rec))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// The loose keys merged into the sorted ones, the entries passed over left out.
+void CLS_DbTag::Merge()
+{
+    if (m_looseRecs.empty() && m_masked.empty())
+        return;
+    const size_t kl = size_t(m_keyLength);
+    std::vector<char> keys;
+    std::vector<uint32_t> recs;
+    keys.reserve(m_keys.size() + m_looseOrder.size() * kl);
+    recs.reserve(m_recs.size() + m_looseOrder.size());
+    Cursor c = First();
+    for (; !AtEnd(c); Advance(c)) {
+        keys.insert(keys.end(), KeyAt(c), KeyAt(c) + kl);
+        recs.push_back(RecAt(c));
+    }
+    m_keys.swap(keys);
+    m_recs.swap(recs);
+    ClearLoose();
+    Sample();
+    m_pos = -1;
+}
+
+void CLS_DbTag::ClearLoose()
+{
+    m_looseKeys.clear();
+    m_looseRecs.clear();
+    m_looseOrder.clear();
+    m_loosePrefix.clear();
+    m_masked.clear();
 }
 
 bool CLS_DbTag::Rekey(const char* record, uint32_t rec)
 {
-    const size_t kl = size_t(m_keyLength);
-    const size_t from = FindRecord(m_recs.data(), m_recs.size(), rec);
-    if (from == m_recs.size()) {
-        Insert(record, rec);
-        return true;
-    }
-    char room[256];
-    std::vector<char> longKey;
-    char* key = room;
-    if (kl > sizeof room) {
-        longKey.resize(kl);
-        key = longKey.data();
-    }
-    MakeKey(record, key);
-    if (memcmp(m_keys.data() + from * kl, key, kl) == 0)
-        return false;
-    // Its place among the others (the old key still counted where it stands), and the keys
-    // between the two places moved by one: only those.
-    size_t to = LowerBound(key, rec);
-    if (to > from)
-        --to;
-    char* keys = m_keys.data();
-    uint32_t* recs = m_recs.data();
-    if (to > from) {
-        memmove(keys + from * kl, keys + (from + 1) * kl, (to - from) * kl);
-        memmove(recs + from, recs + from + 1, (to - from) * sizeof *recs);
-    } else if (to < from) {
-        memmove(keys + (to + 1) * kl, keys + to * kl, (from - to) * kl);
-        memmove(recs + to + 1, recs + to, (from - to) * sizeof *recs);
-    }
-    memcpy(keys + to * kl, key, kl);
-    m_recs[to] = rec;
-    Sample(std::min(from, to));
+    Change(record, rec);
     return true;
 }
 
@@ -442,29 +561,90 @@ void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t
         memcpy(m_keys.data() + size_t(i) * kl, raw.data() + size_t(order[i]) * kl, kl);
         m_recs[i] = order[i] + 1;
     }
+    ClearLoose();
     Sample();
     m_pos = -1;
 }
 
-bool CLS_DbTag::HiddenDuplicate(size_t i) const
+// The sorted keys and the loose ones, walked together in key order (then record number).
+void CLS_DbTag::Settle(Cursor& c) const
+{
+    while (c.sorted < m_recs.size() && Masked(m_recs[c.sorted]))
+        ++c.sorted;
+    const size_t kl = size_t(m_keyLength);
+    if (c.sorted >= m_recs.size())
+        c.loose = c.looseAt < m_looseOrder.size();
+    else if (c.looseAt >= m_looseOrder.size())
+        c.loose = false;
+    else {
+        const uint32_t slot = m_looseOrder[c.looseAt];
+        const int cmp = CompareKeys(m_looseKeys.data() + size_t(slot) * kl, m_keys.data() + c.sorted * kl, kl);
+        c.loose = cmp < 0 || (cmp == 0 && m_looseRecs[slot] < m_recs[c.sorted]);
+    }
+}
+
+CLS_DbTag::Cursor CLS_DbTag::First() const
+{
+    Cursor c;
+    Settle(c);
+    return c;
+}
+
+bool CLS_DbTag::AtEnd(const Cursor& c) const
+{
+    return c.sorted >= m_recs.size() && c.looseAt >= m_looseOrder.size();
+}
+
+const char* CLS_DbTag::KeyAt(const Cursor& c) const
 {
     const size_t kl = size_t(m_keyLength);
-    return m_unique && i > 0 && memcmp(m_keys.data() + i * kl, m_keys.data() + (i - 1) * kl, kl) == 0;
+    return c.loose ? m_looseKeys.data() + size_t(m_looseOrder[c.looseAt]) * kl : m_keys.data() + c.sorted * kl;
+}
+
+uint32_t CLS_DbTag::RecAt(const Cursor& c) const
+{
+    return c.loose ? m_looseRecs[m_looseOrder[c.looseAt]] : m_recs[c.sorted];
+}
+
+void CLS_DbTag::Advance(Cursor& c) const
+{
+    if (c.loose)
+        ++c.looseAt;
+    else
+        ++c.sorted;
+    Settle(c);
+}
+
+// The next key shown: a unique tag shows only the first of equal keys.
+bool CLS_DbTag::Next(Cursor& c) const
+{
+    const size_t kl = size_t(m_keyLength);
+    Cursor n = c;
+    Advance(n);
+    while (m_unique && !AtEnd(n) && memcmp(KeyAt(n), KeyAt(c), kl) == 0)
+        Advance(n);
+    if (AtEnd(n))
+        return false;
+    c = n;
+    return true;
 }
 
 int32_t CLS_DbTag::KeyCount() const
 {
-    int32_t n = 0;
-    for (size_t i = 0; i < m_recs.size(); ++i)
-        if (!HiddenDuplicate(i))
-            ++n;
+    Cursor c = First();
+    if (AtEnd(c))
+        return 0;
+    int32_t n = 1;
+    while (Next(c))
+        ++n;
     return n;
 }
 
 int CLS_DbTag::Top()
 {
     m_table->Refresh();  // on a failure the keys as last read (the error stays set)
-    if (m_recs.empty()) {
+    m_cursor = First();
+    if (AtEnd(m_cursor)) {
         m_pos = -1;
         return DB_EOF;
     }
@@ -477,15 +657,8 @@ int CLS_DbTag::Skip(int n)
     if (m_pos < 0)
         return 0;
     int moved = 0;
-    while (moved < n) {
-        size_t next = size_t(m_pos) + 1;
-        while (next < m_recs.size() && HiddenDuplicate(next))
-            ++next;
-        if (next >= m_recs.size())
-            break;
-        m_pos = int32_t(next);
+    while (moved < n && Next(m_cursor))
         ++moved;
-    }
     return moved;
 }
 
@@ -493,38 +666,43 @@ int CLS_DbTag::Seek(const char* key, size_t length)
 {
     m_table->Refresh();  // on a failure the keys as last read (the error stays set)
     // A key of the usual length is padded on the stack: no heap block per look-up.
+    const size_t kl = size_t(m_keyLength);
     char room[256];
     std::vector<char> longKey;
     char* k = room;
-    if (size_t(m_keyLength) > sizeof room) {
-        longKey.resize(size_t(m_keyLength));
+    if (kl > sizeof room) {
+        longKey.resize(kl);
         k = longKey.data();
     }
-    memset(k, ' ', size_t(m_keyLength));
-    memcpy(k, key, std::min(length, size_t(m_keyLength)));
-    const size_t pos = LowerBound(k, 0);
-    if (pos >= m_recs.size()) {
+    memset(k, ' ', kl);
+    memcpy(k, key, std::min(length, kl));
+    Cursor c;
+    c.sorted = LowerBound(k, 0);
+    c.looseAt = LooseBound(k, 0);
+    Settle(c);
+    if (AtEnd(c)) {
         m_pos = -1;
         return DB_EOF;
     }
-    m_pos = int32_t(pos);
+    m_cursor = c;
+    m_pos = 0;
     return 0;
 }
 
 const char* CLS_DbTag::Key()
 {
-    if (m_pos < 0 || size_t(m_pos) >= m_recs.size())
+    if (m_pos < 0 || AtEnd(m_cursor))
         m_keyText.clear();
     else
-        m_keyText.assign(m_keys.data() + size_t(m_pos) * size_t(m_keyLength), size_t(m_keyLength));
+        m_keyText.assign(KeyAt(m_cursor), size_t(m_keyLength));
     return m_keyText.c_str();
 }
 
 int32_t CLS_DbTag::RecNo() const
 {
-    if (m_pos < 0 || size_t(m_pos) >= m_recs.size())
+    if (m_pos < 0 || AtEnd(m_cursor))
         return 0;
-    return int32_t(m_recs[size_t(m_pos)]);
+    return int32_t(RecAt(m_cursor));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -598,13 +776,12 @@ std::vector<char> CLS_DbIndex::Serialize() const
         file.resize(file.size() + 2 * kPage, 0);
         std::vector<const char*> keys;
         std::vector<uint32_t> recs;
-        keys.reserve(t->m_recs.size());
-        recs.reserve(t->m_recs.size());
-        for (size_t i = 0; i < t->m_recs.size(); ++i) {
-            if (t->HiddenDuplicate(i))
-                continue;
-            keys.push_back(t->m_keys.data() + i * size_t(t->m_keyLength));
-            recs.push_back(t->m_recs[i]);
+        keys.reserve(t->m_recs.size() + t->m_looseOrder.size());
+        recs.reserve(t->m_recs.size() + t->m_looseOrder.size());
+        CLS_DbTag::Cursor c = t->First();
+        for (bool more = !t->AtEnd(c); more; more = t->Next(c)) {
+            keys.push_back(t->KeyAt(c));
+            recs.push_back(t->RecAt(c));
         }
         const uint32_t root = WriteTree(file, keys, recs, t->m_keyLength);
         WriteHeader(file, at, root, t->m_keyLength, uint8_t(0x60 | (t->m_unique ? 0x01 : 0)),

@@ -29,6 +29,9 @@ constexpr uint32_t kCacheBytes = 64 * 1024;
 // A record away from the cached ones (a keyed look-up, a walk in key order) fills only this
 // much: a full refill cost more than the look-up itself. Reading on from the cache fills it all.
 constexpr uint32_t kNearBytes = 1024;
+// A scan reads on in the block of records read with its last check of the table for at most
+// this long: each record the next of the one read before, without a check of its own.
+constexpr ULONGLONG kScanFreshMs = 10;
 // The lock byte lies far past any record, so locking never blocks a reader of the data.
 constexpr DWORD kLockOffset = 0x7FFFFFF0;
 // A journal holds one record's rewrite: "SVJ1" (as earlier stations write it) the new bytes
@@ -46,6 +49,14 @@ constexpr uint32_t kChangedRecOffset = 20;
 constexpr uint32_t kChangedForOffset = 24;
 constexpr uint32_t kChangeInfoEnd = 28;
 
+// Beside the table, a ring of the last kLogSlots changes counted, each with the record as that
+// change left it ("SVC1", the counter's value, the record's number, its length, its bytes, a
+// checksum), in the slot of its counter value. A station that many changes behind or fewer
+// takes them from there in one read, each record's keys anew; further behind, or when a slot
+// does not hold the change its counter names (a writer that keeps no ring, a rewrite of the
+// whole table), it builds its tags anew from the table.
+constexpr uint32_t kLogMagic = 0x31435653;  // "SVC1"
+constexpr uint32_t kLogSlots = 256;
 // The tables this process has open, by file: a rewrite that replaces the file lets go of
 // this process's other handles of it for the moment and gives them the new file afterwards.
 std::mutex g_openMutex;
@@ -107,6 +118,25 @@ uint32_t Checksum(const char* data, size_t size)
         h *= 16777619u;
     }
     return h;
+}
+
+// The sum of a ring slot, four runs of eight bytes side by side (a station far behind checks
+// many slots).
+uint32_t SlotSum(const char* data, size_t size)
+{
+    uint64_t h[4] = {14695981039346656037ull, 1099511628211ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full};
+    size_t i = 0;
+    for (; i + 32 <= size; i += 32)
+        for (int k = 0; k < 4; ++k) {
+            uint64_t w;
+            memcpy(&w, data + i + 8 * size_t(k), 8);
+            h[k] = (h[k] ^ w) * 1099511628211ull;
+            h[k] ^= h[k] >> 29;
+        }
+    uint64_t all = h[0] ^ (h[1] * 31) ^ (h[2] * 1031) ^ (h[3] * 65537);
+    for (; i < size; ++i)
+        all = (all ^ uint8_t(data[i])) * 1099511628211ull;
+    return uint32_t(all ^ (all >> 32));
 }
 
 }  // namespace
@@ -279,16 +309,21 @@ PositionedRead SystemPositionedRead()
 // table's handle is used by one thread.
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
 {
+    return ReadFrom(m_file, offset, data, size);
+}
+
+int CLS_DbTable::ReadFrom(HANDLE file, uint64_t offset, void* data, uint32_t size)
+{
     LARGE_INTEGER at;
     at.QuadPart = LONGLONG(offset);
     if (const PositionedRead read = SystemPositionedRead()) {
         IO_STATUS_BLOCK io = {};
-        if (read(m_file, nullptr, nullptr, nullptr, &io, data, size, &at, nullptr) != 0 || io.Information != size)
+        if (read(file, nullptr, nullptr, nullptr, &io, data, size, &at, nullptr) != 0 || io.Information != size)
             return Fail(DB_ERR_READ);
         return 0;
     }
     DWORD got = 0;
-    if (!SetFilePointerEx(m_file, at, nullptr, FILE_BEGIN) || !ReadFile(m_file, data, size, &got, nullptr) ||
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN) || !ReadFile(file, data, size, &got, nullptr) ||
         got != size)
         return Fail(DB_ERR_READ);
     return 0;
@@ -478,6 +513,7 @@ int CLS_DbTable::CreateNew(const char* path, const DbFieldInfo* fields, int coun
     if (!sv::SaveFileReplacing(path, header.data(), header.size(), &err))
         return Fail(DB_ERR_CREATE);
     DeleteFileA((std::string(path) + ".jnl").c_str());
+    DeleteFileA((std::string(path) + ".chg").c_str());  // a new table counts its changes from 0
     return Load(path);
 }
 
@@ -490,6 +526,9 @@ int CLS_DbTable::Close()
         CloseHandle(m_file);
         m_file = INVALID_HANDLE_VALUE;
     }
+    if (m_log != INVALID_HANDLE_VALUE)
+        CloseHandle(m_log);
+    m_log = INVALID_HANDLE_VALUE;
     Unregister();
     m_index.reset();
     return rc;
@@ -644,6 +683,7 @@ int CLS_DbTable::ReadRecord(uint32_t rec, char* out)
         m_cacheFirst = rec;
         m_cacheCount = n;
         m_cacheNext = rec + n;
+        m_checkedAt = GetTickCount64();
     }
     memcpy(out, m_cache.data() + size_t(rec - m_cacheFirst) * m_recordLength, m_recordLength);
     return 0;
@@ -677,7 +717,7 @@ int CLS_DbTable::SyncNewRecords()
     for (uint32_t r = m_count; r < disk; ++r) {
         if (m_index) {
             for (auto& t : m_index->m_tags)
-                t->Insert(fresh.data() + size_t(r - m_count) * m_recordLength, r + 1);
+                t->Change(fresh.data() + size_t(r - m_count) * m_recordLength, r + 1);
             m_index->m_dirty = true;
         }
     }
@@ -690,17 +730,107 @@ int CLS_DbTable::Refresh()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    char head[kChangesOffset + 4];
+    char head[kChangeInfoEnd];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
-    if (Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) {
-        return 0;  // nothing changed since this station last looked
+    if ((Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) || ApplyLog(head)) {
+        m_checkedAt = GetTickCount64();
+        m_mustCheck = false;
+        return 0;  // nothing changed since this station last looked, or the ring told what did
     }
     if (Lock() != 0)
         return -1;
     const int rc = RefreshLocked();
     Unlock();
+    if (rc == 0) {
+        m_checkedAt = GetTickCount64();
+        m_mustCheck = false;
+    }
     return rc;
+}
+
+bool CLS_DbTable::OpenLog(bool create)
+{
+    if (m_log != INVALID_HANDLE_VALUE)
+        return true;
+    m_log = ::CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return m_log != INVALID_HANDLE_VALUE;
+}
+
+// Under the lock, after the counter went one on for a change of record `rec`: the record as it
+// stands now into the counter's slot of the ring (best effort: a slot not written only sends the
+// others to build their tags anew).
+void CLS_DbTable::LogChange(uint32_t rec)
+{
+    const uint32_t n = m_recordLength;
+    std::vector<char> e(20 + size_t(n));
+    const int error = m_context->Error();
+    if (!OpenLog(true) ||
+        ReadAt(uint64_t(m_headerLength) + uint64_t(rec - 1) * n, e.data() + 16, n) != 0) {
+        m_context->SetError(error);
+        return;
+    }
+    Put32(e.data(), kLogMagic);
+    Put32(e.data() + 4, m_changes);
+    Put32(e.data() + 8, rec);
+    Put32(e.data() + 12, n);
+    Put32(e.data() + 16 + n, SlotSum(e.data(), 16 + size_t(n)));
+    LARGE_INTEGER at;
+    at.QuadPart = LONGLONG(uint64_t(m_changes % kLogSlots) * e.size());
+    DWORD put = 0;
+    if (SetFilePointerEx(m_log, at, nullptr, FILE_BEGIN))
+        WriteFile(m_log, e.data(), DWORD(e.size()), &put, nullptr);
+}
+
+// The changes counted since this station last looked, from the ring, when it holds every one of
+// them (`head`: the table's first kChangeInfoEnd bytes as read now): appends first, then each
+// changed record's keys. Needs no lock: a writer fills a slot after it counts its change, so a
+// slot not yet written, or written over meanwhile, shows another counter value or a wrong sum,
+// and the caller takes the changes in under the lock.
+bool CLS_DbTable::ApplyLog(const char* head)
+{
+    const uint32_t changes = Get32(head + kChangesOffset);
+    const uint32_t behind = changes - m_changes;
+    if (behind == 0 || behind > kLogSlots || Get32(head + 4) < m_count ||
+        Get32(head + kChangedForOffset) != changes || !OpenLog(false))
+        return false;
+    const int error = m_context->Error();
+    const size_t slot = 20 + size_t(m_recordLength);
+    std::vector<char>& ring = m_ringBuffer;  // kept: a station behind reads it again and again
+    ring.resize(size_t(behind) * slot);
+    const uint32_t first = (m_changes + 1) % kLogSlots;
+    const uint32_t run = std::min(behind, kLogSlots - first);
+    bool ok = ReadFrom(m_log, uint64_t(first) * slot, ring.data(), uint32_t(run * slot)) == 0;
+    if (ok && behind > run)
+        ok = ReadFrom(m_log, 0, ring.data() + run * slot, uint32_t((behind - run) * slot)) == 0;
+    for (uint32_t i = 0; ok && i < behind; ++i) {
+        const char* e = ring.data() + i * slot;
+        ok = Get32(e) == kLogMagic && Get32(e + 4) == m_changes + 1 + i && Get32(e + 8) >= 1 &&
+             Get32(e + 12) == m_recordLength && SlotSum(e, slot - 4) == Get32(e + slot - 4);
+    }
+    ok = ok && Get32(ring.data() + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
+    if (ok && Get32(head + 4) != m_count)
+        ok = SyncNewRecords() == 0;
+    for (uint32_t i = 0; ok && i < behind; ++i)
+        ok = Get32(ring.data() + i * slot + 8) <= m_count;
+    if (!ok) {
+        m_context->SetError(error);
+        return false;
+    }
+    if (m_index) {
+        std::vector<std::pair<const char*, uint32_t>>& changed = m_ringChanges;
+        changed.resize(behind);
+        for (uint32_t i = 0; i < behind; ++i)
+            changed[i] = {ring.data() + i * slot + 16, Get32(ring.data() + i * slot + 8)};
+        for (auto& t : m_index->m_tags)
+            t->ChangeMany(changed);
+    }
+    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+    m_changes = changes;
+    DropCache();
+    return true;
 }
 
 // Under the lock: the table as the other stations left it.
@@ -712,6 +842,8 @@ int CLS_DbTable::RefreshLocked()
     const uint32_t changes = Get32(head + kChangesOffset);
     if (changes == m_changes)
         return SyncNewRecords();  // appends only
+    if (ApplyLog(head))
+        return 0;
     const uint32_t count = Get32(head + 4);
     const uint32_t changed = Get32(head + kChangedRecOffset);
     if (changes == m_changes + 1 && Get32(head + kChangedForOffset) == changes && changed >= 1 &&
@@ -765,6 +897,8 @@ int CLS_DbTable::CountChange(uint32_t rec)
         return -1;
     ++m_changes;
     memcpy(m_header.data() + kChangesOffset, c, sizeof c);
+    if (rec)
+        LogChange(rec);
     return 0;
 }
 
@@ -797,10 +931,16 @@ int CLS_DbTable::Go(int32_t rec)
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    // Every read first checks the table for what other stations changed: a record in the read
-    // cache may be older than what they committed since, and so may a look-up's check made
-    // before (the caller may read the record it found at any time later).
-    if (Refresh() != 0)
+    // A record read from the file now is as other stations left it. One in the read cache may
+    // be older than what they committed since (the caller may read the record a look-up found
+    // at any time later): the table is checked for their changes first, and so it is for a
+    // record past the count (they may have appended it). A scan alone reads on in the block
+    // read with it, as that block was then, for a few milliseconds: the records of one block
+    // are one reading of the table, as a reader of the whole file has them.
+    const bool cached = uint32_t(rec) >= m_cacheFirst && uint32_t(rec) < m_cacheFirst + m_cacheCount;
+    const bool scanning = cached && !m_appending && m_recNo >= 1 && rec == m_recNo + 1 &&
+                          GetTickCount64() - m_checkedAt <= kScanFreshMs;
+    if ((rec < 1 || uint32_t(rec) > m_count || (cached && !scanning) || m_mustCheck) && Refresh() != 0)
         return -1;
     if (rec < 1 || uint32_t(rec) > m_count)
         return Fail(DB_ERR_RECNO);
@@ -898,7 +1038,7 @@ int CLS_DbTable::Append(CLS_DbField* serial)
         m_appending = false;
         if (m_index) {
             for (auto& t : m_index->m_tags)
-                t->Insert(m_record.data(), m_count);
+                t->Change(m_record.data(), m_count);
             m_index->m_dirty = true;
         }
     }
@@ -998,8 +1138,7 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
             t->MakeKey(old.data(), a.data());
             t->MakeKey(m_record.data(), b.data());
             if (a != b) {
-                t->Remove(old.data(), uint32_t(rec));
-                t->Insert(m_record.data(), uint32_t(rec));
+                t->Change(m_record.data(), uint32_t(rec));
                 m_index->m_dirty = true;
             }
         }
@@ -1119,6 +1258,7 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     for (CLS_DbTable* t : siblings) {
         t->OpenHandle();
         t->DropCache();
+        t->m_mustCheck = true;  // its records may stand elsewhere now
     }
     if (OpenHandle() != 0)
         return -1;

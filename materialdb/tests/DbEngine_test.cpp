@@ -771,8 +771,9 @@ TEST(DbEngine, LookUpsAndWalksReadEveryRecordAsItIs)
 // Station B has read every record (they sit in its read cache) and walked its tags when station
 // A changes the table. B's next read of a record by number shows what A committed, and B's tags
 // are what a station opening the table now builds: after one record changed (its keys made
-// anew), after several, after appends besides, and after a change by a writer that names no
-// record (an older station, which only counts its change).
+// anew), after several (one of them twice), after appends besides, after a change by a writer
+// that names no record (an older station, which only counts its change; alone and among
+// others), and after more changes than the ring of the last ones beside the table holds.
 TEST(DbEngine, AnotherStationsChangesAreReadAtOnce)
 {
     const std::string dir = TestDir("stations");
@@ -846,6 +847,24 @@ TEST(DbEngine, AnotherStationsChangesAreReadAtOnce)
          }, {{10, "m110"}}},
         {"an older writer", [&] { olderWriter(11, "e11"); }, {{11, "e11"}}},
         {"a change after the older writer's", [&] { edit(12, "f12", 5); }, {{12, "f12"}}},
+        {"one record twice among others", [&] {
+             edit(14, "h14", 6);
+             edit(15, "a15", 6);
+             edit(14, "zz h14", 6);
+         }, {{14, "zz h14"}, {15, "a15"}}},
+        {"sixty changes", [&] {
+             for (int i = 0; i < 60; ++i)
+                 edit(16 + i % 20, ("k" + std::to_string(99 - i)).c_str(), 7);
+         }, {{16, "k59"}, {35, "k40"}, {20, "k55"}}},
+        {"an older writer among others", [&] {
+             edit(20, "n20", 8);
+             olderWriter(21, "n21");
+             edit(22, "n22", 8);
+         }, {{20, "n20"}, {21, "n21"}, {22, "n22"}}},
+        {"more changes than the ring of the last ones holds", [&] {
+             for (int i = 0; i < 300; ++i)
+                 edit(1 + i % 9 + (i % 9 >= 2 ? 1 : 0), ("r" + std::to_string(i)).c_str(), 9);
+         }, {{1, "r297"}, {10, "r296"}, {4, "r299"}}},
         {"a pack", [&] { ASSERT_EQ(0, a->Pack()); }, {{10, "e11"}}},
         {"a key after the pack", [&] { edit(13, "g13", 6); }, {{13, "g13"}}},
     };
