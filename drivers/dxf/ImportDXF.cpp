@@ -280,6 +280,26 @@ double SegmentDistance(const tagAPOINT& p, const tagAPOINT& a, const tagAPOINT& 
     return std::hypot(double(p.x) - (a.x + t * dx), double(p.y) - (a.y + t * dy));
 }
 
+// The mirror line of a fold layer, kept aside in stored points (two a segment) to be told when it
+// lies on the outline.
+void KeepFold(const Outline& o, const TEntity& e, std::vector<tagAPOINT>& folds)
+{
+    if (e.GetType() == DXFW_LINE) {
+        const TEntLine& l = static_cast<const TEntLine&>(e);
+        if (Finite(l.base) && Finite(l.end)) {
+            folds.push_back(o.Stored(l.base.x, l.base.y));
+            folds.push_back(o.Stored(l.end.x, l.end.y));
+        }
+    } else if (e.GetType() == DXFW_POLYLINE) {
+        const TEntPolyline& pl = static_cast<const TEntPolyline&>(e);
+        for (uint32_t v = 0; v + 1 < pl.GetNumVertices(); ++v)
+            if (Finite(pl.GetPoint(v)) && Finite(pl.GetPoint(v + 1))) {
+                folds.push_back(o.Stored(pl.GetPoint(v).x, pl.GetPoint(v).y));
+                folds.push_back(o.Stored(pl.GetPoint(v + 1).x, pl.GetPoint(v + 1).y));
+            }
+    }
+}
+
 }  // namespace
 
 bool ImportDXF::FoldOnBoundary(const CLS_IOKUS& k) const
@@ -410,23 +430,8 @@ CLS_IOKUS* ImportDXF::GetKusAAMA(unsigned int index) const
             continue;
         const int L = e->layer;
         const uint32_t mark = o.Count();
-        if (IsFoldLayer(L)) {
-            // The mirror line, kept aside to be told when it lies on the outline.
-            if (e->GetType() == DXFW_LINE) {
-                const TEntLine& l = *static_cast<const TEntLine*>(e);
-                if (Finite(l.base) && Finite(l.end)) {
-                    m_folds.push_back(o.Stored(l.base.x, l.base.y));
-                    m_folds.push_back(o.Stored(l.end.x, l.end.y));
-                }
-            } else if (e->GetType() == DXFW_POLYLINE) {
-                const TEntPolyline& pl = *static_cast<const TEntPolyline*>(e);
-                for (uint32_t v = 0; v + 1 < pl.GetNumVertices(); ++v)
-                    if (Finite(pl.GetPoint(v)) && Finite(pl.GetPoint(v + 1))) {
-                        m_folds.push_back(o.Stored(pl.GetPoint(v).x, pl.GetPoint(v).y));
-                        m_folds.push_back(o.Stored(pl.GetPoint(v + 1).x, pl.GetPoint(v + 1).y));
-                    }
-            }
-        }
+        if (IsFoldLayer(L))
+            KeepFold(o, *e, m_folds);
         if (e->GetType() == DXFW_LINE) {
             if (L == 1 || L == 11)
                 AddLine(o, *static_cast<const TEntLine*>(e), 1);

@@ -1223,6 +1223,64 @@ int ImportAsOnePiece(HWND owner, const std::string& source, const std::string& w
     return 1;
 }
 
+// What the blocks of a drawing gave: the counts, and the job texts of the last piece written.
+struct BlockTally {
+    int notDetected = 0, written = 0, refused = 0;  // refused: blocks of pieces left out
+    int k = 1;                                       // the number the next piece is named by
+    std::string jobName, jobText;
+};
+
+// Block i of the drawing: read, checked and written to the import cut file, or left out with its
+// reason in notes.
+void TakeBlock(ImportDXF& dxf, int i, const OPT_DXFImport& o, bool aama, const std::string& source,
+               DRV_PltCut& writer, ImportNotes& notes, std::set<std::string>& namesWritten, BlockTally& t)
+{
+    double origin[2] = {0, 0};
+    bool refused = false;
+    std::unique_ptr<CLS_IOKUS> piece = ReadBlock(dxf, i, o, notes.left, origin, refused);
+    if (!piece) {
+        t.refused += refused ? 1 : 0;
+        ++t.notDetected;
+        return;
+    }
+    NamePiece(*piece, dxf, i, aama, source, t.k, t.jobText);
+    // A piece without a boundary is never written: the reading of the cut file would take one of
+    // its inner lines for it.
+    bool pointsBroke = false;
+    const std::string why = BoundaryRefusal(dxf, *piece, aama, pointsBroke);
+    if (!why.empty()) {
+        notes.left.Add(piece->name1 ? piece->name1 : "?", why);
+        notes.pointsBroke = notes.pointsBroke || pointsBroke;
+        ++t.refused;
+        ++t.notDetected;
+        return;
+    }
+    const bool openLines = aama ? dxf.GetOpenOutlineLines() > 0 : OpenLinesOnBoundaryPen(*piece) > 0;
+    if (!aama)
+        FilterKus(*piece, o);
+    if (OutOfReach(*piece, origin, notes.left)) {
+        ++notes.tooLarge;
+        ++t.refused;
+        ++t.notDetected;
+        return;
+    }
+    JoinBoundaryRuns(*piece);
+    NameApart(*piece, namesWritten);
+    const std::string name = piece->name1 ? piece->name1 : "?";
+    if (dxf.GetFoldOnOutline())
+        notes.taken.push_back(name + ": " +
+                              LangText(12625, "a fold line lies on the outline: taken as drawn, half of the piece"));
+    if (openLines)
+        notes.taken.push_back(name + ": " + LangText(12626, "a line on the outline's layer does not close "
+                                                            "with the outline: taken as an inner line"));
+    if (!writer.WriteKus(*piece, 1, 0))
+        throw TEState::TEInternal();
+    ++t.written;
+    t.jobName = piece->name6 ? piece->name6 : "";
+    t.jobText = piece->name4 ? piece->name4 : "";
+    ++t.k;
+}
+
 }  // namespace
 
 int IMP_DXF(HWND owner, char* buffer, size_t size)
@@ -1276,53 +1334,15 @@ int IMP_DXF(HWND owner, char* buffer, size_t size)
             writer->Lock(0, -1);  // one lock for the whole file, not one per record
             std::string jobName, jobText = imp::BaseName(source).substr(0, 31);
             writer->W_Job(jobName.c_str(), jobText.c_str(), n, -25, 5);
-            int k = 1;
-            for (int i = 0; i < n; ++i) {
-                double origin[2] = {0, 0};
-                bool refused = false;
-                std::unique_ptr<CLS_IOKUS> piece = ReadBlock(*dxf, i, o, notes.left, origin, refused);
-                if (!piece) {
-                    refusedBlocks += refused ? 1 : 0;
-                    ++notDetected;
-                    continue;
-                }
-                NamePiece(*piece, *dxf, i, aama, source, k, jobText);
-                // A piece without a boundary is never written: the reading of the cut file would
-                // take one of its inner lines for it.
-                bool pointsBroke = false;
-                const std::string why = BoundaryRefusal(*dxf, *piece, aama, pointsBroke);
-                if (!why.empty()) {
-                    notes.left.Add(piece->name1 ? piece->name1 : "?", why);
-                    notes.pointsBroke = notes.pointsBroke || pointsBroke;
-                    ++refusedBlocks;
-                    ++notDetected;
-                    continue;
-                }
-                const bool openLines = aama ? dxf->GetOpenOutlineLines() > 0 : OpenLinesOnBoundaryPen(*piece) > 0;
-                if (!aama)
-                    FilterKus(*piece, o);
-                if (OutOfReach(*piece, origin, notes.left)) {
-                    ++notes.tooLarge;
-                    ++refusedBlocks;
-                    ++notDetected;
-                    continue;
-                }
-                JoinBoundaryRuns(*piece);
-                NameApart(*piece, namesWritten);
-                const std::string name = piece->name1 ? piece->name1 : "?";
-                if (dxf->GetFoldOnOutline())
-                    notes.taken.push_back(
-                        name + ": " + LangText(12625, "a fold line lies on the outline: taken as drawn, half of the piece"));
-                if (openLines)
-                    notes.taken.push_back(name + ": " + LangText(12626, "a line on the outline's layer does not close "
-                                                                        "with the outline: taken as an inner line"));
-                if (!writer->WriteKus(*piece, 1, 0))
-                    throw TEState::TEInternal();
-                ++written;
-                jobName = piece->name6 ? piece->name6 : "";
-                jobText = piece->name4 ? piece->name4 : "";
-                ++k;
-            }
+            BlockTally tally;
+            tally.jobText = jobText;
+            for (int i = 0; i < n; ++i)
+                TakeBlock(*dxf, i, o, aama, source, *writer, notes, namesWritten, tally);
+            notDetected = tally.notDetected;
+            written = tally.written;
+            refusedBlocks = tally.refused;
+            jobName = tally.jobName;
+            jobText = tally.jobText;
             EndImportCut(*writer, jobName, jobText, n - notDetected);
             writer.reset();
             log_debug("IMP_DXF->after write; NumKusu:%d, NonDetectKusu:%d", n, notDetected);

@@ -431,16 +431,10 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
     }
 }
 
-}  // namespace
-
-int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
+// The crossings of a's outline A (na points) with b's outline B (nb points), in the order a's
+// outline meets them: 0, or -2 when there are too many, -3 when memory is short.
+int FindCrossings(const tagAPOINT* A, int32_t na, const tagAPOINT* B, int32_t nb, std::vector<Crossing>& x)
 {
-    if (!a || !b || !a->points || !b->points || a->outerCount < 2 || b->outerCount < 2)
-        return -1;
-    const int32_t na = a->outerCount, nb = b->outerCount;
-    const tagAPOINT* A = a->points;
-    const tagAPOINT* B = b->points;
-    std::vector<Crossing> x;
     CLS_Noname noname;
     try {
         x.reserve(64);
@@ -476,6 +470,21 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
     } catch (const std::bad_alloc&) {
         return -3;
     }
+    return 0;
+}
+
+}  // namespace
+
+int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
+{
+    if (!a || !b || !a->points || !b->points || a->outerCount < 2 || b->outerCount < 2)
+        return -1;
+    const int32_t na = a->outerCount, nb = b->outerCount;
+    const tagAPOINT* A = a->points;
+    const tagAPOINT* B = b->points;
+    std::vector<Crossing> x;
+    if (const int failed = FindCrossings(A, na, B, nb, x))
+        return failed;
     if (x.empty())
         return -1;
     const size_t room = size_t(a->pointCount) + 2 * x.size() + 2;

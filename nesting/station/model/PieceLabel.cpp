@@ -193,6 +193,33 @@ int PieceLabeler::ComposeLines(const CLS_IOKUS* piece, const char* text, uint32_
     return used3 ? 3 : used2 ? 2 : 1;
 }
 
+// The length of the piece's boundary, as the label writes it ("12.34 cm").
+static void PerimeterText(const CLS_IOKUS& piece, char* out, size_t size)
+{
+    double length = 0.0;
+    const uint32_t outer = std::min(piece.outlineBoundaryCount, piece.outlineCount);
+    for (uint32_t i = 0; piece.outline && i + 1 < outer; ++i)
+        length += std::hypot(double(piece.outline[i + 1].x) - piece.outline[i].x,
+                             double(piece.outline[i + 1].y) - piece.outline[i].y);
+    const float cm = MTH_Units(MTH_Units::MILS).Convert(MTH_Units::MILS, MTH_Units::CM, float(length));
+    snprintf(out, size, "%.2f cm", double(cm));
+}
+
+// An empty first line (no number, size or width before the name) takes no room: the lines below
+// it move up, n counting them. Whether any of the n lines has something to write.
+static bool MoveUpEmptyFirstLines(std::string* lines, int& n)
+{
+    while (n > 1 && lines[0].empty()) {
+        for (int k = 0; k + 1 < n; ++k)
+            lines[k] = lines[k + 1];
+        lines[--n].clear();
+    }
+    for (int k = 0; k < n; ++k)
+        if (lines[k].find_first_not_of(' ') != std::string::npos)
+            return true;
+    return false;
+}
+
 int PieceLabeler::BuildPieceLabel(CLS_IOKUS* piece, const char* text, uint32_t number, uint32_t flags, int32_t size,
                                   int32_t mode, int32_t pen, FRECT given)
 {
@@ -216,15 +243,8 @@ int PieceLabeler::BuildPieceLabel(CLS_IOKUS* piece, const char* text, uint32_t n
     label->SetAngle(0.0f);
 
     char perimeter[64] = {};
-    if (flags & 0x10) {
-        double length = 0.0;
-        const uint32_t outer = std::min(piece->outlineBoundaryCount, piece->outlineCount);
-        for (uint32_t i = 0; piece->outline && i + 1 < outer; ++i)
-            length += std::hypot(double(piece->outline[i + 1].x) - piece->outline[i].x,
-                                 double(piece->outline[i + 1].y) - piece->outline[i].y);
-        const float cm = MTH_Units(MTH_Units::MILS).Convert(MTH_Units::MILS, MTH_Units::CM, float(length));
-        snprintf(perimeter, sizeof perimeter, "%.2f cm", double(cm));
-    }
+    if (flags & 0x10)
+        PerimeterText(*piece, perimeter, sizeof perimeter);
     const FRECT& pb = piece->boundaryBox;
     const float bx = std::min(pb.left, pb.right), by = std::min(pb.top, pb.bottom);
     label->SetBox(bx, by, std::fabs(pb.right - pb.left), std::fabs(pb.top - pb.bottom));
@@ -237,18 +257,8 @@ int PieceLabeler::BuildPieceLabel(CLS_IOKUS* piece, const char* text, uint32_t n
     bool placed = false;
     for (int a = 0; a < 5 && !placed; ++a) {
         n = ComposeLines(piece, text, number, flags, a, perimeter, lines);
-        // An empty first line (no number, size or width before the name) takes no room: the
-        // lines below it move up. An attempt with nothing to write places nothing and does not
-        // end the search.
-        while (n > 1 && lines[0].empty()) {
-            for (int k = 0; k + 1 < n; ++k)
-                lines[k] = lines[k + 1];
-            lines[--n].clear();
-        }
-        bool empty = true;
-        for (int k = 0; k < n; ++k)
-            empty = empty && lines[k].find_first_not_of(' ') == std::string::npos;
-        if (empty)
+        // An attempt with nothing to write places nothing and does not end the search.
+        if (!MoveUpEmptyFirstLines(lines, n))
             continue;
         int w = 0, h = 0;
         total = 0;

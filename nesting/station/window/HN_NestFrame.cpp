@@ -645,6 +645,25 @@ void KeepOwnedInFront(HWND window)
     HN_StartLooks(window, OwnedLooks);
 }
 
+// The messages at which the frame lifts the windows it owns above it again: a change of its place
+// in the window order, the focus (the display raised the frame over its windows with it) and the
+// looks after it came to the front.
+LRESULT NS_KeepOwnedMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_WINDOWPOSCHANGED) {
+        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (pos && (!(pos->flags & SWP_NOZORDER) || (pos->flags & SWP_SHOWWINDOW)))
+            KeepOwnedInFront(window);
+    } else if (msg == WM_SETFOCUS) {
+        HN_KeepOwnedAbove(window);
+    } else if (msg == WM_TIMER && wParam == OwnedTimer) {
+        HN_KeepOwnedAbove(window);
+        HN_CountLook(window, OwnedLooks);
+        return 0;
+    }
+    return DefWindowProcA(window, msg, wParam, lParam);
+}
+
 LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
 {
     // Neither the caption button nor Alt+F4 closes a frame: the close commands do.
@@ -690,23 +709,10 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         if (LOWORD(wParam) != WA_INACTIVE)
             KeepOwnedInFront(window);
         return 0;
-    case WM_WINDOWPOSCHANGED: {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
-        if (pos && (!(pos->flags & SWP_NOZORDER) || (pos->flags & SWP_SHOWWINDOW)))
-            KeepOwnedInFront(window);
-        return DefWindowProcA(window, msg, wParam, lParam);
-    }
+    case WM_WINDOWPOSCHANGED:
     case WM_SETFOCUS:
-        // The display raised the frame over its windows with the focus.
-        HN_KeepOwnedAbove(window);
-        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_TIMER:
-        if (wParam == OwnedTimer) {
-            HN_KeepOwnedAbove(window);
-            HN_CountLook(window, OwnedLooks);
-            return 0;
-        }
-        return DefWindowProcA(window, msg, wParam, lParam);
+        return NS_KeepOwnedMessage(window, msg, wParam, lParam);
     case WM_COMMAND:
         return NS_Hlavni(window, LOWORD(wParam), lParam, HIWORD(wParam));
     case WM_SYSCOMMAND:
