@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -507,15 +508,29 @@ private:
         char cls[16] = "";
         GetClassNameA(w, cls, sizeof cls);
         if (self && IsWindowVisible(w) && std::string(cls) == "#32770" && !IsFileDialog(w) &&
-            GetDlgItem(w, 0xFFFF) && GetDlgItem(w, IDOK) && !GetDlgItem(w, IDCANCEL) && self->seen_.insert(w).second) {
-            self->texts.push_back(svtest::WindowText(GetDlgItem(w, 0xFFFF)));
-            PostMessageA(w, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+            GetDlgItem(w, 0xFFFF) && GetDlgItem(w, IDOK) && !GetDlgItem(w, IDCANCEL) && !self->seen_.count(w)) {
+            // OK clicked as the operator would, once the display shows it in front; a box that
+            // something covers is brought forward once, half a second after it came.
+            HWND ok = GetDlgItem(w, IDOK);
+            RECT r{};
+            GetWindowRect(ok, &r);
+            POINT p = optest::MiddleOf(r);
+            const DWORD now = GetTickCount();
+            const auto came = self->came_.emplace(w, now).first;
+            if (optest::TakesInput(ok) && svtest::InFrontOnDisplay(w, nullptr, &p)) {
+                self->seen_.insert(w);
+                self->texts.push_back(svtest::WindowText(GetDlgItem(w, 0xFFFF)));
+                optest::Click(p);
+            } else if (now - came->second > 500 && self->brought_.insert(w).second) {
+                SetForegroundWindow(w);
+            }
         }
         return TRUE;
     }
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), Visit, 0); }
     UINT_PTR timer_;
-    std::set<HWND> seen_;
+    std::set<HWND> seen_, brought_;
+    std::map<HWND, DWORD> came_;
 };
 
 // New with an import whose every piece is refused, from the File menu: by the conversion (a
