@@ -26,7 +26,11 @@ RECT ShownClientArea(HWND parent, const RECT& work)
     return IntersectRect(&both, &work, &client) ? both : work;
 }
 
-void KeepInWorkArea(HWND window)
+namespace {
+
+// insideOwner: an owned pop-up is kept inside its owner's client area as a child is in its
+// parent's.
+void KeepInArea(HWND window, bool insideOwner)
 {
     RECT r;
     if (!window || !GetWindowRect(window, &r))
@@ -40,7 +44,8 @@ void KeepInWorkArea(HWND window)
     if (!monitor || !GetMonitorInfoA(monitor, &info))
         return;
     // A child palette stays inside the part of its parent that the work area shows.
-    const RECT area = parent ? ShownClientArea(parent, info.rcWork) : info.rcWork;
+    HWND frame = parent ? parent : insideOwner && owner && IsWindowVisible(owner) ? owner : nullptr;
+    const RECT area = frame ? ShownClientArea(frame, info.rcWork) : info.rcWork;
     const int w = r.right - r.left, h = r.bottom - r.top;
     POINT p = ClampIntoArea(area, r.left, r.top, w, h);
     if (p.x == r.left && p.y == r.top)
@@ -48,6 +53,18 @@ void KeepInWorkArea(HWND window)
     if (parent)
         ScreenToClient(parent, &p);
     SetWindowPos(window, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+void KeepInWorkArea(HWND window)
+{
+    KeepInArea(window, false);
+}
+
+void KeepInOwnerArea(HWND window)
+{
+    KeepInArea(window, true);
 }
 
 void KeepDialogInWorkArea(HWND dialog)

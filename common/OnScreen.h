@@ -9,6 +9,9 @@ namespace sv {
 // it is; one larger than the work area keeps its left and top edges on it. A child window is kept
 // inside its parent's client area as far as the work area shows it.
 void KeepInWorkArea(HWND window);
+// The same for a palette: an owned pop-up is kept inside its (visible) owner's client area as far
+// as the work area shows it, as a child is inside its parent's.
+void KeepInOwnerArea(HWND window);
 
 // The part of parent's client area that the work area `work` shows, in screen coordinates (the
 // work area when they do not meet).

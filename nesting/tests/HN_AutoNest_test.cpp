@@ -509,12 +509,11 @@ TEST_F(AutoNestRun, BothRepeatCommandsFillTheTableThroughTheFrame)
                 svtest::SaveScreenshot("AutoNestRectangularDialog");
                 svtest::ClickDialogButton(dlg, IDOK);
             }));
-            // Posted, not clicked: the frame of this run stands disabled under its piece menu, and
-            // the Tools palette with the Rect button lies inside the frame, so that no button of
-            // it takes a click while the menu is open (an operator's neither).
-            PostMessageA(frame, WM_COMMAND, LM_NESTOMATCOLROW, 0);
             return true;
         });
+        // The Rect button by a real click: the Tools palette takes it while the frame stands
+        // disabled under its piece menu.
+        d.steps.push_back([&] { return stationtest::ClickStationButton(frame, LM_NESTOMATCOLROW); });
         d.steps.push_back([&] {
             if (!answer->Answered())
                 return false;

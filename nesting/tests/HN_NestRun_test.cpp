@@ -659,14 +659,9 @@ TEST_F(NestRun, ClosingTheWindowDuringACutStopsTheCutFirstAndLeavesNothingRunnin
             return true;
         });
         d.steps.push_back([&] {
-            if (cut.writes < 5)
-                return false;
-            // Posted, not clicked: the frame of this run stands disabled under its piece menu, and
-            // the Tools palette with the Return button lies inside the frame, so that no button of
-            // it takes a click while the menu is open (an operator's neither; and a cut started by
-            // F9 turns Return off until it ends).
-            PostMessageA(frame, WM_COMMAND, LM_RETURN, 0);
-            return true;
+            // Return on the Tools bar by a real click while the cut runs (the palette takes it
+            // while the frame stands disabled under its piece menu).
+            return cut.writes >= 5 && stationtest::ClickStationButton(frame, LM_RETURN);
         });
         HN_HandNest(&b.in);
         EXPECT_FALSE(d.timedOut);

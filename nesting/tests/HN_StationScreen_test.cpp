@@ -75,13 +75,18 @@ std::string ToolsProblems(const HN_NestSession& s)
     HWND at = WindowFromPoint(middle);
     if (!floatingMenu && (!at || (at != tools && !IsChild(tools, at))))
         out += "the Tools window is covered by " + (at ? Describe(at) : "nothing") + "\n";
-    // The Tools window lives inside its frame, above the frame's other windows.
-    if (GetParent(tools) != frame || !(GetWindowLongPtrA(tools, GWL_STYLE) & WS_CHILD) || GetWindow(tools, GW_HWNDPREV)) {
-        out += "the Tools window is not the frame's top window; the frame's windows:\n";
-        for (HWND w = GetWindow(frame, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT))
-            if (IsWindowVisible(w))
-                out += "  " + Describe(w) + (w == tools ? " (tools)" : "") + "\n";
-    }
+    // The Tools window is a palette of its frame: owned by it, above it in the window order and
+    // inside its client area.
+    RECT inside, client;
+    GetClientRect(frame, &client);
+    MapWindowPoints(frame, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    bool above = false;
+    for (HWND w = GetWindow(frame, GW_HWNDPREV); w && !above; w = GetWindow(w, GW_HWNDPREV))
+        above = w == tools;
+    if (GetWindow(tools, GW_OWNER) != frame || (GetWindowLongPtrA(tools, GWL_STYLE) & WS_CHILD) || !above)
+        out += "the Tools window is not a palette above its frame\n";
+    if (!IntersectRect(&inside, &r, &client) || !EqualRect(&inside, &r))
+        out += "the Tools window lies beyond its frame's client area\n";
     const std::string caption = svtest::WindowText(tools);
     for (const char* key : {"F11", "F9", "Esc"})
         if (caption.find(key) == std::string::npos)

@@ -220,6 +220,8 @@ void DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
         // A palette inside its frame is placed in the frame's client coordinates.
         area = sv::ShownClientArea(parent, area);
         MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+    } else if (owner) {
+        area = sv::ShownClientArea(owner, area);  // an owned palette: inside its frame too
     }
     place.SetDefault(area.right - w, area.bottom - h, w, h);
 }

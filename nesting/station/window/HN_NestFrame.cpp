@@ -128,7 +128,7 @@ void BringCompanionsToOptions(HN_NestSession& s)
     s.windows->toolsHidden = sys.NThide ? 1 : 0;
     if (s.windows->toolsWindow) {
         ShowWindow(s.windows->toolsWindow, s.windows->toolsHidden ? SW_HIDE : SW_SHOWNOACTIVATE);
-        sv::KeepInWorkArea(s.windows->toolsWindow);
+        sv::KeepInOwnerArea(s.windows->toolsWindow);
     }
     if (s.pieceMenu)
         s.pieceMenu->toolExtent = sys.ToolExtent;
@@ -186,9 +186,10 @@ void LoadFrameCursors(HN_NestSession& s)
 bool CreateCompanions(HWND window, HN_NestSession& s)
 {
     const HINSTANCE inst = HN_ModuleInstance();
-    // The Tools palette lives inside the frame: an owned pop-up over a full-screen frame is put
-    // under it by the display now and then, and nothing tells the window order.
-    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
+    // The Tools palette is an owned pop-up kept inside the frame (and lifted over it on the
+    // display whenever the frame takes the focus): it stays in reach while the frame stands
+    // disabled under its piece menu, as a child of the frame would not.
+    s.windows->toolsWindow = CreateWindowExA(0, "Tools", "", WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION |
                                                         WS_SYSMENU | WS_THICKFRAME,
                                     10, 10, 2 * GetSystemMetrics(SM_CXBORDER),
                                     GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYBORDER), window,
@@ -654,6 +655,10 @@ LRESULT NS_KeepOwnedMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (pos && (!(pos->flags & SWP_NOZORDER) || (pos->flags & SWP_SHOWWINDOW)))
             KeepOwnedInFront(window);
+        // The Tools palette stays inside its frame when the frame moves or changes its size.
+        HN_NestSession* s = HN_FrameSession(window);
+        if (pos && (~pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) && s && s->windows.get() && s->windows->toolsWindow)
+            sv::KeepInOwnerArea(s->windows->toolsWindow);
     } else if (msg == WM_SETFOCUS) {
         HN_KeepOwnedAbove(window);
     } else if (msg == WM_TIMER && wParam == OwnedTimer) {

@@ -227,6 +227,10 @@ HWND CreateAppToolbarILC(HWND parent, uint16_t id, int full)
     HWND bar = MakeToolbar(parent, id, 38, 103, MainButtons, 26, 26);
     if (!bar)
         return nullptr;
+    // The Tools window is a palette that never takes the activation from its frame: its tips
+    // show while the frame (or the piece menu) is the active window.
+    if (HWND tip = reinterpret_cast<HWND>(SendMessageA(bar, TB_GETTOOLTIPS, 0, 0)))
+        SetWindowLongPtrA(tip, GWL_STYLE, GetWindowLongPtrA(tip, GWL_STYLE) | TTS_ALWAYSTIP);
     ToolbarHook* hook = Hook(bar);
     if (full) {
         HWND box = CreateWindowExA(WS_EX_CLIENTEDGE, "COMBOBOX", "",

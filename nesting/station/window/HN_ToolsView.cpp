@@ -121,7 +121,7 @@ void Tools_OnSize(HWND window, WPARAM wParam, LPARAM lParam)
                  r.bottom + n * GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     // A stored place from another desk (or a grown toolbar) may leave the tools off the screen.
-    sv::KeepInWorkArea(window);
+    sv::KeepInOwnerArea(window);
     if (extent) {
         RECT b{};
         const LRESULT i = SendMessageA(s->windows->toolbar, TB_COMMANDTOINDEX, 484, 0);
