@@ -380,12 +380,18 @@ inline bool Above(HWND window, HWND owner)
     return false;
 }
 
-// A palette of class cls inside one of the process's windows of class frameClass (the stations'
-// Tools windows live inside their frames), the first that `also` accepts when given.
+// A palette of class cls of one of the process's windows of class frameClass: inside the frame
+// (the digitizing station's Tools window) or owned by it (the nesting station's), the first that
+// `also` accepts when given.
 inline HWND PaletteOf(DWORD pid, const char* frameClass, const char* cls, std::function<bool(HWND)> also = nullptr)
 {
     HWND found = nullptr;
     ProcessWindow(pid, [&](HWND w) {
+        if (ClassOf(w) == cls && GetWindow(w, GW_OWNER) && ClassOf(GetWindow(w, GW_OWNER)) == frameClass &&
+            (!also || also(w))) {
+            found = w;
+            return true;
+        }
         if (ClassOf(w) != frameClass)
             return false;
         for (HWND c = FindWindowExA(w, nullptr, cls, nullptr); c; c = FindWindowExA(w, c, cls, nullptr))

@@ -747,8 +747,8 @@ void HN_KeepOwnedAbove(HWND frame)
     for (HWND w = GetWindow(frame, GW_HWNDNEXT); w; w = GetWindow(w, GW_HWNDNEXT))
         if (IsWindowVisible(w) && OwnedBy(w, frame))
             below.push_back(w);
-    for (auto w = below.rbegin(); w != below.rend(); ++w)  // from the bottom up: their order kept
-        PutAbove(*w, frame);
+    // From the bottom up, their order kept; on the display too.
+    LiftOnScreen(std::vector<HWND>(below.rbegin(), below.rend()));
 }
 
 void HN_KeepPaletteOnTop(HWND palette)
@@ -788,6 +788,12 @@ void HN_ShowToolsInFront(const HN_NestSession& s)
         return;
     if (s.windows->toolsHidden) {
         ShowWindow(tools, SW_HIDE);
+        return;
+    }
+    if (!(GetWindowLongPtrA(tools, GWL_STYLE) & WS_CHILD)) {
+        // An owned palette shown while its frame was hidden stays under the frame on the display,
+        // whatever the window order says: lifted as the frame's windows are.
+        LiftOnScreen({tools});
         return;
     }
     SetWindowPos(tools, HWND_TOP, 0, 0, 0, 0, SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
