@@ -1,8 +1,8 @@
 // The piece menu of a nesting window with 300 pieces of 500 points of one size: building its list
-// of matching pieces, beside std::sort of the pieces' names, and repainting a page of cells, beside
-// a top-level window with bare child windows of the cells' places and style, each drawing one
-// polyline of 500 points, for both builds (medians, the repaints by turns). Needs a display
-// (DISPLAY of an Xvfb); the menu lies inside a 1280 x 900 nesting window.
+// of matching pieces, beside the same choice and order made on plain records, and repainting a
+// page of cells, beside a top-level window with bare child windows of the cells' places and
+// style, each drawing one polyline of 500 points, for both builds (medians, the repaints by
+// turns). Needs a display (DISPLAY of an Xvfb); the menu lies inside a 1280 x 900 nesting window.
 #include "bench/BareWindows.h"
 #include "bench/BenchTimer.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
@@ -16,16 +16,23 @@
 #include "nesting/station/window/HN_PieceMenu.h"
 #include "common/SvHeap.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
 
 const int Pieces = 300;
 const int Points = 500;
+const int Lists = 100;  // list builds a timed batch
+
+// A piece as the list's reference keeps it: what the menu's choice compares, in one array.
+struct ListRecord {
+    uint32_t name, size, width, style;
+    int32_t material;
+};
 
 // The options the frame reads when it opens: the menu inside the nesting window, of one build.
 void SeedOptions(int newMenu)
@@ -113,18 +120,64 @@ int main()
         svbench::PumpPending();
         const char* name = build == 0 ? "NEWMenuNest" : "MenuNest2";
         const int32_t code = s->layout->currentSizeWidth;
-        const double list = svbench::MedianOfMs(20, [&] { MenuNest_BuildList(*s, code); });
-        // The list's reference: the pieces' names sorted by std::sort.
-        std::vector<std::string> names;
-        for (int i = 0; i < Pieces; ++i)
-            names.push_back("P" + std::to_string((i * 7919) % Pieces));
-        const double sorted = svbench::MedianOfMs(20, [&] {
-            std::vector<std::string> n(names);
-            std::sort(n.begin(), n.end());
-        });
-        printf("%s: list of %d pieces of %d points: %.3f ms; std::sort of %d names %.3f ms\n", name,
-               s->pieceMenu->menuCount, Points, list, Pieces, sorted);
-        svbench::Ratio((std::string(name) + ": list").c_str(), list, "std::sort of the names", sorted, GoalList);
+        // The list's reference: the least that does the same, the same pieces as plain records in
+        // one array, those of the size and width (and of the material and style, unless all are
+        // chosen) counted by name and put in their names' runs. Each figure a median of batches of
+        // Lists builds.
+        const HN_NestLayout& l = *s->layout;
+        std::vector<ListRecord> records;
+        for (uint32_t j = 0; j < l.pieceCount; ++j) {
+            const HN_NestKus& k = *l.pieces[j];
+            records.push_back({k.nameIndex, k.sizeIndex, k.widthIndex, k.styleIndex, k.materialNameIndex});
+        }
+        const uint32_t nameCount = l.pieceNames.GetCount();
+        const bool anyMaterial = uint32_t(l.materialSelection) >= l.materialNames.GetCount();
+        const bool anyStyle = uint32_t(l.styleSelection) >= l.styleNames.GetCount();
+        const uint32_t size = uint32_t(code / 1000), width = uint32_t(code % 1000);
+        const int32_t material = l.materialSelection, style = l.styleSelection;
+        const bool single = !anyMaterial && !anyStyle;
+        std::vector<int32_t> placed;
+        // The choice by value: stores into the runs cannot change it.
+        auto matches = [=](const ListRecord& r) {
+            return r.name < nameCount && r.size == size && r.width == width && (anyMaterial || r.material == material) &&
+                   (anyStyle || int32_t(r.style) == style);
+        };
+        // One walk of the records: those chosen counted by name and kept with their names (with a
+        // single material and style the first of a name only); then each put in its name's run.
+        auto ordered = [&records, &placed, matches, nameCount, single] {
+            std::vector<uint32_t> runs(nameCount + 1, 0);
+            std::vector<std::pair<uint32_t, int32_t>> kept;  // name, piece
+            kept.reserve(records.size());
+            for (uint32_t j = 0; j < records.size(); ++j) {
+                const ListRecord& r = records[j];
+                if (matches(r) && !(single && runs[r.name + 1])) {
+                    ++runs[r.name + 1];
+                    kept.emplace_back(r.name, int32_t(j));
+                }
+            }
+            for (uint32_t n = 0; n < nameCount; ++n)
+                runs[n + 1] += runs[n];
+            placed.assign(kept.size() + 1, 0);
+            for (const auto& k : kept)
+                placed[++runs[k.first]] = k.second;
+        };
+        const double list = svbench::MedianOfMs(20, [&] {
+                                 for (int i = 0; i < Lists; ++i)
+                                     MenuNest_BuildList(*s, code);
+                             }) /
+                             Lists;
+        const double least = svbench::MedianOfMs(20, [&] {
+                                  for (int i = 0; i < Lists; ++i)
+                                      ordered();
+                              }) /
+                              Lists;
+        if (placed != s->pieceMenu->menuList) {
+            printf("%s: the reference's list is not the menu's\n", name);
+            return 1;
+        }
+        printf("%s: list of %d pieces of %d points: %.2f us; the plain records put in order %.2f us\n", name,
+               s->pieceMenu->menuCount, Points, 1000 * list, 1000 * least);
+        svbench::Ratio((std::string(name) + ": list").c_str(), list, "the plain records put in order", least, GoalList);
         auto repaint = [&] {
             RedrawWindow(menu, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
             GdiFlush();
@@ -180,14 +233,13 @@ int main()
             repaint();
         });
         const double bareBoth = svbench::MedianOfMs(10, [&] {
-            std::vector<std::string> n(names);
-            std::sort(n.begin(), n.end());
+            ordered();
             bare.Repaint();
         });
-        printf("%s: list and page together: %.2f ms; the names sorted and the bare windows %.2f ms\n", name, both,
-               bareBoth);
+        printf("%s: list and page together: %.2f ms; the records put in order and the bare windows %.2f ms\n", name,
+               both, bareBoth);
         svbench::Ratio((std::string(name) + ": list and page together").c_str(), both,
-                       "the names sorted and the bare windows", bareBoth, GoalBoth);
+                       "the records put in order and the bare windows", bareBoth, GoalBoth);
         DestroyWindow(bare.top);
         DestroyWindow(frame);
         svbench::PumpPending();

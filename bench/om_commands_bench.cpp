@@ -12,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -97,6 +99,17 @@ int main()
                 "items read and set %.3f ms\n",
                 first, states, items, trips);
     svbench::Ratio("UpdateCommandStates", states, "a state round trip a menu item", trips, GoalStates);
+    // The part of it that is the toolbar's: its buttons told the states they have, one message
+    // each, as UpdateCommandStates tells them.
+    HWND bar = Frame().toolbar;
+    std::vector<std::pair<UINT, BOOL>> buttons;
+    for (UINT id : {40024u, 40020u, 40021u, 40017u, 40018u, 40036u, 1111u, 40025u, 40019u, 40022u})
+        buttons.emplace_back(id, BOOL(SendMessageA(bar, TB_ISBUTTONENABLED, id, 0) != 0));
+    const double told = svbench::MedianOfMs(200, [&] {
+        for (const auto& b : buttons)
+            SendMessageA(bar, TB_ENABLEBUTTON, b.first, MAKELPARAM(b.second, 0));
+    });
+    std::printf("UpdateCommandStates: of it the toolbar's %zu buttons told their states %.3f ms\n", buttons.size(), told);
     DestroyWindow(window);
     return 0;
 }

@@ -21,6 +21,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 HWND CallHtmlHelp(HWND caller, const char* file, UINT command, DWORD_PTR data)
 {
@@ -862,10 +864,32 @@ void EnableButtons(std::initializer_list<UINT> ids, bool on)
         SendMessageA(bar, TB_ENABLEBUTTON, id, MAKELPARAM(on ? TRUE : FALSE, 0));
 }
 
-void EnableByPosition(HMENU menu, int position, bool on)
+// Enables or greys an item by position; true when its state changed.
+bool EnableByPosition(HMENU menu, int position, bool on)
 {
-    if (menu)
-        EnableMenuItem(menu, UINT(position), MF_BYPOSITION | (on ? MF_ENABLED : MF_GRAYED));
+    if (!menu)
+        return false;
+    const UINT state = on ? MF_ENABLED : MF_GRAYED;
+    const UINT before = EnableMenuItem(menu, UINT(position), MF_BYPOSITION | state);
+    return before != UINT(-1) && (before & (MF_GRAYED | MF_DISABLED)) != state;
+}
+
+// The menu bar as it was left by the last refresh of the command states: its window, its menu and
+// the enabled state of each of its items. The bar is drawn again when one of its items changes,
+// here or elsewhere since then, and when it is another bar.
+struct BarLook {
+    HWND window = nullptr;
+    HMENU menu = nullptr;
+    std::vector<UINT> states;
+};
+
+std::vector<UINT> BarStates(HMENU menu)
+{
+    std::vector<UINT> states;
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i)
+        states.push_back(GetMenuState(menu, UINT(i), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED));
+    return states;
 }
 
 }  // namespace
@@ -877,25 +901,28 @@ int UpdateCommandStates()
     HMENU nesting = menu ? GetSubMenu(menu, 4) : nullptr;
     HMENU digitize = menu ? GetSubMenu(menu, 5) : nullptr;
     HMENU editor = menu ? GetSubMenu(menu, 6) : nullptr;
+    bool barChanged = false;
 
+    // The libraries first, then the rights: with rights the buttons 40025, 40019 and 40022 are
+    // enabled even without their library, without rights they are off whatever the library, so
+    // each button is told its last state only.
     const bool hasEditor = IsEditorModulePresent() != 0;
-    EnableButtons({40024, 40025}, hasEditor);
-    EnableByPosition(menu, 6, hasEditor);
+    EnableButtons({40024}, hasEditor);
+    barChanged |= EnableByPosition(menu, 6, hasEditor);
 
     const bool hasDigit = IsDigitModulePresent() != 0;
-    EnableButtons({40020, 40021, 40022}, hasDigit);
+    EnableButtons({40020, 40021}, hasDigit);
     for (int i = 0; i < 3; ++i)
         EnableByPosition(digitize, i, hasDigit);
 
     const bool hasNest = IsNestModulePresent() != 0;
-    EnableButtons({40017, 40018, 40019}, hasNest);
-    EnableByPosition(menu, 4, hasNest);
+    EnableButtons({40017, 40018}, hasNest);
+    barChanged |= EnableByPosition(menu, 4, hasNest);
 
     const bool hasTablet = IsTabletModulePresent() != 0;
     EnableByPosition(digitize, 3, hasTablet);
     EnableButtons({40036}, hasTablet);
 
-    // After the modules: with rights these buttons are enabled even without their library.
     const bool rights = CurrentHasRights() != 0;
     EnableByPosition(editor, 1, rights);
     if (menu)
@@ -903,8 +930,18 @@ int UpdateCommandStates()
     EnableByPosition(nesting, 2, rights);
     EnableByPosition(digitize, 2, rights);
     EnableButtons({1111, 40025, 40019, 40022}, rights);
-    if (app.mainWindow && menu && GetMenu(app.mainWindow) == menu)
-        DrawMenuBar(app.mainWindow);
+
+    static BarLook shown;
+    if (app.mainWindow && menu && GetMenu(app.mainWindow) == menu) {
+        std::vector<UINT> states = BarStates(menu);
+        if (barChanged || shown.window != app.mainWindow || shown.menu != menu || shown.states != states)
+            DrawMenuBar(app.mainWindow);
+        shown.window = app.mainWindow;
+        shown.menu = menu;
+        shown.states = std::move(states);
+    } else {
+        shown = BarLook();
+    }
     return 1;
 }
 

@@ -170,18 +170,25 @@ TEST_F(PieceMenuTest, TheListByNameMaterialAndStyle)
         const char* what;
         int32_t material, style;
         std::vector<std::string> names;
+        std::vector<int32_t> pieces;  // layout indices: one name's pieces in layout order
     } rows[] = {
-        {"all materials and styles", materials, styles, {"Vamp", "Vamp", "Quarter", "Tongue"}},
-        {"calf, all styles", calf, styles, {"Vamp", "Quarter"}},
-        {"all materials, derby", materials, derby, {"Vamp", "Quarter"}},
-        {"calf and oxford", calf, oxford, {"Vamp"}},
+        {"all materials and styles", materials, styles, {"Vamp", "Vamp", "Quarter", "Tongue"}, {0, 2, 1, 3}},
+        {"calf, all styles", calf, styles, {"Vamp", "Quarter"}, {0, 1}},
+        {"all materials, derby", materials, derby, {"Vamp", "Quarter"}, {2, 1}},
+        {"calf and oxford", calf, oxford, {"Vamp"}, {0}},
     };
     for (const auto& r : rows) {
         l.materialSelection = r.material;
         l.styleSelection = r.style;
         MenuNest_BuildList(*s, size38);
         EXPECT_EQ(Listed(*s), r.names) << r.what;
+        EXPECT_EQ(std::vector<int32_t>(s->pieceMenu->menuList.begin() + 1, s->pieceMenu->menuList.end()), r.pieces)
+            << r.what;
     }
+    // A size nothing matches lists nothing.
+    MenuNest_BuildList(*s, MakeNameCode(l.sizeNames.Find("39"), l.widthNames.Find("G")) + 1);
+    EXPECT_EQ(s->pieceMenu->menuCount, 0);
+    EXPECT_EQ(s->pieceMenu->menuList.size(), 1u);
 }
 
 TEST_F(PieceMenuTest, ThreeHundredPiecesAreListedAndPaged)

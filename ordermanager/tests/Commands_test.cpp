@@ -35,12 +35,15 @@ using ordertest::CutPiece;
 
 std::vector<UINT> g_commands;
 HWND g_watched = nullptr;
+int g_frameChanges = 0;  // of g_watched: each DrawMenuBar makes one
 
 LRESULT CALLBACK WatchCommands(int code, WPARAM wParam, LPARAM lParam)
 {
     const auto* m = reinterpret_cast<const CWPSTRUCT*>(lParam);
     if (code >= 0 && m->hwnd == g_watched && m->message == WM_COMMAND)
         g_commands.push_back(LOWORD(m->wParam));
+    if (code >= 0 && m->hwnd == g_watched && m->message == WM_NCCALCSIZE)
+        ++g_frameChanges;
     return CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
@@ -768,6 +771,43 @@ TEST_F(Commands, CommandStatesFollowModulesAndRights)
     ReloadMainMenu();
     EXPECT_TRUE(top(4));
     EXPECT_FALSE(button(40017));
+}
+
+TEST_F(Commands, TheMenuBarIsDrawnAgainWhenItChanged)
+{
+    HMENU menu = App().menu;
+    auto top = [&](int position) { return !(GetMenuState(menu, UINT(position), MF_BYPOSITION) & MF_GRAYED); };
+    auto nest = [&](int state) {
+        PlaceModule(modules, OmModule::Nest, state);
+        PlaceModule(modules, OmModule::Editor, 1);
+        ClearModulePresenceForTests();
+    };
+    nest(1);
+    UpdateCommandStates();
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        bool drawn;
+    } steps[] = {
+        {"nothing changed", [] {}, false},
+        {"the nesting library gone: its pop-up greyed", [&] { nest(0); }, true},
+        {"nothing changed again", [] {}, false},
+        {"the pop-up enabled elsewhere, greyed again here", [&] { EnableMenuItem(menu, 4, MF_BYPOSITION); }, true},
+        {"the File pop-up greyed elsewhere, not drawn there", [&] { EnableMenuItem(menu, 0, MF_BYPOSITION | MF_GRAYED); },
+         true},
+        {"and enabled again", [&] { EnableMenuItem(menu, 0, MF_BYPOSITION); }, true},
+        {"the nesting library back", [&] { nest(1); }, true},
+        {"a sub-menu's item changed: not on the bar", [&] { EnableMenuItem(menu, 1111, MF_BYCOMMAND | MF_GRAYED); },
+         false},
+    };
+    for (const auto& step : steps) {
+        step.before();
+        g_frameChanges = 0;
+        UpdateCommandStates();
+        EXPECT_EQ(step.drawn, g_frameChanges > 0) << step.what;
+    }
+    EXPECT_TRUE(top(4));
+    EXPECT_TRUE(top(0));
 }
 
 TEST_F(Commands, ModulePresenceIsTestedOncePerRun)

@@ -27,6 +27,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 int NextMenuPosition(HN_NestSession& s)
@@ -129,12 +130,23 @@ void ShowTitle(HWND menu, const HN_NestSession& s)
         StatusBar_SetText(s.windows->menuStatusBar, t.c_str(), 10001, 0);
 }
 
-bool Matches(const HN_NestLayout& l, const HN_NestKus& k, int32_t size, int32_t width)
-{
-    return int32_t(k.sizeIndex) == size && int32_t(k.widthIndex) == width &&
-           (AllMaterials(l) || k.materialNameIndex == l.materialSelection) &&
-           (AllStyles(l) || int32_t(k.styleIndex) == l.styleSelection);
-}
+// What a piece needs to be listed: the size and width of the code, and the material and the style
+// chosen, each unless all are chosen.
+struct MenuFilter {
+    MenuFilter(const HN_NestLayout& l, int32_t code)
+        : anyMaterial(AllMaterials(l)), anyStyle(AllStyles(l)), material(l.materialSelection), style(l.styleSelection)
+    {
+        SplitNameCode(code, &size, &width);
+    }
+    bool Matches(const HN_NestKus& k) const
+    {
+        return int32_t(k.sizeIndex) == size && int32_t(k.widthIndex) == width &&
+               (anyMaterial || k.materialNameIndex == material) && (anyStyle || int32_t(k.styleIndex) == style);
+    }
+    int32_t size = 0, width = 0;
+    bool anyMaterial, anyStyle;
+    int32_t material, style;
+};
 
 COLORREF CellColour(const HN_NestSession& s, const HN_NestKus& k)
 {
@@ -734,20 +746,29 @@ void MenuNest_BuildList(HN_NestSession& s, int32_t code)
 {
     HN_HandState& h = *s.pieceMenu;
     const HN_NestLayout& l = *s.layout;
-    int32_t size, width;
-    SplitNameCode(code, &size, &width);
-    h.menuList.assign(1, 0);
-    const bool single = !AllMaterials(l) && !AllStyles(l);
-    for (uint32_t n = 0; n < l.pieceNames.GetCount(); ++n)
-        for (uint32_t j = 0; j < l.pieceCount; ++j) {
-            const HN_NestKus& k = *l.pieces[j];
-            if (k.nameIndex == n && Matches(l, k, size, width)) {
-                h.menuList.push_back(int32_t(j));
-                if (single)
-                    break;
-            }
+    const MenuFilter filter(l, code);
+    const bool single = !filter.anyMaterial && !filter.anyStyle;
+    const uint32_t names = l.pieceNames.GetCount();
+    // One walk of the pieces: the matching ones with their names, counted by name (with a single
+    // material and style, only the first of each name); then each put in its name's run, in
+    // layout order, the names in their order.
+    std::vector<uint32_t> runs(size_t(names) + 1, 0);
+    std::vector<std::pair<uint32_t, int32_t>> matching;  // name, piece
+    matching.reserve(l.pieceCount);
+    for (uint32_t j = 0; j < l.pieceCount; ++j) {
+        const HN_NestKus& k = *l.pieces[j];
+        const uint32_t n = k.nameIndex;
+        if (n < names && !(single && runs[n + 1]) && filter.Matches(k)) {
+            ++runs[n + 1];
+            matching.emplace_back(n, int32_t(j));
         }
-    h.menuCount = int32_t(h.menuList.size()) - 1;
+    }
+    for (uint32_t n = 0; n < names; ++n)
+        runs[n + 1] += runs[n];
+    h.menuList.assign(matching.size() + 1, 0);
+    for (const auto& m : matching)
+        h.menuList[++runs[m.first]] = m.second;
+    h.menuCount = int32_t(matching.size());
 }
 
 void MenuNest_RefreshCells(HWND menu, HRGN invalid)
