@@ -571,6 +571,10 @@ LRESULT CALLBACK ToolsBody(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         return DefWindowProcA(window, msg, wParam, lParam), 0;
     case WM_NOTIFY:
         return Tools_OnNotify(window, reinterpret_cast<NMHDR*>(lParam));
+    case WM_WINDOWPOSCHANGED:
+        // The owned palette never stays below its frame.
+        HN_KeepAboveOwnerAfter(window, reinterpret_cast<const WINDOWPOS*>(lParam));
+        return DefWindowProcA(window, msg, wParam, lParam);
     case WM_KEYDOWN:
     case WM_KEYUP:
         ForwardKey(HN_FrameSession(window), msg, wParam, lParam);
