@@ -218,6 +218,20 @@ void RemoveLocalLoops(std::vector<XY>& p)
     const int n = int(p.size());
     if (n < 4)
         return;
+    // The boxes of p's segments kBlock at a time, so that the window's segments are passed over a
+    // block at a time where the segment looked from cannot meet them (a point of no number meets
+    // everything).
+    std::vector<Box> blocks(size_t((n - 2) / kBlock + 1));
+    for (int g = 0; g + 1 < n; ++g)
+        for (const XY& e : {p[size_t(g)], p[size_t(g) + 1]}) {
+            Box& block = blocks[size_t(g / kBlock)];
+            if (std::isnan(e.x) || std::isnan(e.y)) {
+                block.Add({-HUGE_VAL, -HUGE_VAL});
+                block.Add({HUGE_VAL, HUGE_VAL});
+            } else {
+                block.Add(e);
+            }
+        }
     std::vector<XY> q;
     q.reserve(p.size());
     q.push_back(p[0]);
@@ -232,12 +246,21 @@ void RemoveLocalLoops(std::vector<XY>& p)
         const int last = std::min({size - 2, s + kLocalWindow, s + 1 + size / 2});
         const XY a = q.back();
         const Box bs = SegBox(a, b);
+        int metBlock = -1;
         for (int t = last; t >= s + 2; --t) {
             // The closing segment meets the first one at the first point.
             if (s == 0 && t == size - 2)
                 continue;
             // Segment t runs from p[k + m - 1] to p[k + m].
             const int m = t - s;
+            const int g = k + m - 1;
+            if (g / kBlock != metBlock) {
+                if (!blocks[size_t(g / kBlock)].Overlaps(bs)) {
+                    t -= g % kBlock;  // on to the block before
+                    continue;
+                }
+                metBlock = g / kBlock;
+            }
             const XY& c = p[size_t(k + m - 1)];
             const XY& d = p[size_t(k + m)];
             if (!bs.Overlaps(SegBox(c, d)))
