@@ -17,6 +17,7 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/cut/VacuumTable.h"
 #include "common/SvHeap.h"
+#include "runtime/Geometry.h"
 #include "common/tests/support/PtyRig.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
@@ -455,6 +456,68 @@ TEST(CutPageFill, OverlapOfLinkedPiecesBecomesAPenUpMove)
     EXPECT_TRUE(c.points[1].atr.IsPen()) << "cut up to where it enters";
     EXPECT_EQ(3000.0f, c.points[2].x);
     EXPECT_FALSE(c.points[2].atr.IsPen()) << "moved over the inside";
+}
+
+// Outlines of many points, as pattern pieces come: the knife goes down along the stretches of the
+// cut piece's outline outside the other piece, and on none of them (on it or inside it).
+TEST(CutPageFill, DenseOutlinesAreCutOutsideTheOtherPieceOnly)
+{
+    // A square of side s from (x0, y0), n points on every side.
+    auto square = [](float x0, float y0, float s, int n) {
+        std::vector<Pt> p;
+        for (int e = 0; e < 4; ++e)
+            for (int i = 0; i < n; ++i) {
+                const float t = s * float(i) / float(n);
+                const float x[4] = {x0 + t, x0 + s, x0 + s - t, x0}, y[4] = {y0, y0 + t, y0 + s, y0 + s - t};
+                p.push_back({x[e], y[e], int(!p.empty())});
+            }
+        p.push_back({x0, y0, 1});
+        return p;
+    };
+    auto circle = [](float cx, float r, int n) {
+        std::vector<Pt> p;
+        for (int i = 0; i < n; ++i) {
+            const double a = 2.0 * 3.14159265358979 * i / (n - 1);
+            p.push_back({cx + r * float(std::cos(a)), r * float(std::sin(a)), i > 0});
+        }
+        return p;
+    };
+    // Two circles of 10,000 with centres 12,000 apart: each loses the arc of 2 acos(0.6) inside the other.
+    const double arcOutside = 10000.0 * (2.0 * 3.14159265358979 - 2.0 * std::acos(0.6));
+    const struct Row {
+        const char* what;
+        std::vector<Pt> a, b;
+        double down, within;
+    } rows[] = {
+        {"a square over another", square(0, 0, 2000, 50), square(1000, 1000, 2000, 50), 6000.0, 0.5},
+        {"a square sharing a side with another", square(0, 0, 2000, 50), square(2000, -500, 2000, 40), 6500.0, 0.5},
+        {"two circles", circle(0, 10000, 5000), circle(12000, 10000, 5000), arcOutside, 5.0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        HN_NestKus a = MakePiece(1, 0, row.a);
+        const HN_NestKus b = MakePiece(2, 0, row.b);
+        ASSERT_EQ(1, CutOverlap(&a, &b));
+        const tagAPOINT* B = b.points;
+        auto covered = [&](double x, double y) {
+            for (int32_t j = 0; j + 1 < b.outerCount; ++j) {
+                const double dx = double(B[j + 1].x) - B[j].x, dy = double(B[j + 1].y) - B[j].y;
+                const double t = std::clamp(((x - B[j].x) * dx + (y - B[j].y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+                if (std::hypot(x - B[j].x - t * dx, y - B[j].y - t * dy) < 1.0)
+                    return true;
+            }
+            return IsPointInArea(tagAPOINT(float(x), float(y), ATR()), B, b.outerCount - 1) != 0;
+        };
+        double down = 0;
+        for (int32_t i = 1; i < a.outerCount; ++i) {
+            if (!a.points[i].atr.IsPen())
+                continue;
+            const tagAPOINT &p = a.points[i - 1], &q = a.points[i];
+            down += std::hypot(q.x - p.x, q.y - p.y);
+            EXPECT_FALSE(covered((p.x + q.x) / 2.0, (p.y + q.y) / 2.0)) << "a cut on or in the other piece, move " << i;
+        }
+        EXPECT_NEAR(row.down, down, row.within);
+    }
 }
 
 TEST(CutPageFill, OverlapFailuresLeaveThePieceAlone)

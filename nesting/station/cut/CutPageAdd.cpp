@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -364,6 +365,136 @@ const size_t MaxCrossings = 1000;
 // piece's outline lies on it: far below one step of any cutter.
 const double Shared = 0.5;
 
+// The segments of an outline (point j to point j + 1) filed under the cells of a grid over the
+// outline's box that their boxes meet, so that the segments near a place are found without a
+// walk over the whole outline. The cell of a coordinate grows with it, so a box that meets a
+// segment's box always shares a cell with it. An outline whose segments would fill too many
+// cells (a few long edges across a dense one) is not filed: every search gives all segments.
+class SegmentGrid
+{
+public:
+    SegmentGrid(const tagAPOINT* P, int32_t n) : m_segs(std::max(n - 1, 0))
+    {
+        if (m_segs < MinFiled)
+            return;
+        double l = P[0].x, r = P[0].x, b = P[0].y, t = P[0].y, length = 0.0;
+        for (int32_t j = 0; j < n; ++j) {
+            if (!std::isfinite(P[j].x) || !std::isfinite(P[j].y))
+                return;
+            l = std::min(l, double(P[j].x));
+            r = std::max(r, double(P[j].x));
+            b = std::min(b, double(P[j].y));
+            t = std::max(t, double(P[j].y));
+            if (j > 0)
+                length += std::fabs(double(P[j].x) - P[j - 1].x) + std::fabs(double(P[j].y) - P[j - 1].y);
+        }
+        const double w = r - l, h = t - b;
+        // Cells of a few segments' length, and not many more cells than segments.
+        double side = std::max(4.0 * length / m_segs, std::sqrt(w * h / (4.0 * m_segs)));
+        if (!(side > 0.0) || !std::isfinite(side))
+            return;
+        m_cols = int32_t(std::min(w / side, 4.0 * m_segs)) + 1;
+        m_rows = int32_t(std::min(h / side, 4.0 * m_segs)) + 1;
+        if (double(m_cols) * m_rows > 16.0 * m_segs)
+            return;
+        m_x0 = l;
+        m_y0 = b;
+        m_x1 = r;
+        m_y1 = t;
+        m_scale = 1.0 / side;
+        std::vector<int32_t> count(size_t(m_cols) * m_rows + 1, 0);
+        size_t filed = 0;
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int32_t j = 0; j < m_segs; ++j) {
+                int32_t c0, c1, r0, r1;
+                Cells(std::min(P[j].x, P[j + 1].x), std::min(P[j].y, P[j + 1].y), std::max(P[j].x, P[j + 1].x),
+                      std::max(P[j].y, P[j + 1].y), c0, r0, c1, r1);
+                for (int32_t row = r0; row <= r1; ++row)
+                    for (int32_t col = c0; col <= c1; ++col) {
+                        const size_t cell = size_t(row) * m_cols + col;
+                        if (pass == 0)
+                            ++count[cell + 1];
+                        else
+                            m_items[size_t(m_start[cell] + count[cell]++)] = j;
+                    }
+                if (pass == 0) {
+                    filed += size_t(c1 - c0 + 1) * size_t(r1 - r0 + 1);
+                    if (filed > size_t(MaxFiledPerSegment) * size_t(m_segs))
+                        return;
+                }
+            }
+            if (pass == 0) {
+                for (size_t c = 0; c + 1 < count.size(); ++c)
+                    count[c + 1] += count[c];
+                m_start.assign(count.begin(), count.end());
+                m_items.resize(filed);
+                std::fill(count.begin(), count.end(), 0);
+            }
+        }
+        m_seen.assign(size_t(m_segs), 0);
+        m_filed = true;
+    }
+
+    // The segments whose boxes may meet the box [l, r] x [b, t], each once, in their order.
+    const std::vector<int32_t>& Near(double l, double b, double r, double t)
+    {
+        m_found.clear();
+        // A box of no number meets every segment as the tests compare.
+        if (!m_filed || !(l <= r && b <= t)) {
+            for (int32_t j = 0; j < m_segs; ++j)
+                m_found.push_back(j);
+            return m_found;
+        }
+        if (l > m_x1 || r < m_x0 || b > m_y1 || t < m_y0)
+            return m_found;
+        if (++m_mark == 0) {
+            std::fill(m_seen.begin(), m_seen.end(), 0);
+            m_mark = 1;
+        }
+        int32_t c0, c1, r0, r1;
+        Cells(l, b, r, t, c0, r0, c1, r1);
+        for (int32_t row = r0; row <= r1; ++row)
+            for (int32_t col = c0; col <= c1; ++col) {
+                const size_t cell = size_t(row) * m_cols + col;
+                for (int32_t k = m_start[cell]; k < m_start[cell + 1]; ++k) {
+                    const int32_t j = m_items[size_t(k)];
+                    if (m_seen[size_t(j)] != m_mark) {
+                        m_seen[size_t(j)] = m_mark;
+                        m_found.push_back(j);
+                    }
+                }
+            }
+        std::sort(m_found.begin(), m_found.end());
+        return m_found;
+    }
+
+private:
+    static const int32_t MinFiled = 64;
+    static const int32_t MaxFiledPerSegment = 8;
+
+    int32_t Cell(double v, double origin, int32_t cells) const
+    {
+        const double c = std::floor((v - origin) * m_scale);
+        return !(c > 0.0) ? 0 : c >= cells - 1 ? cells - 1 : int32_t(c);
+    }
+    void Cells(double l, double b, double r, double t, int32_t& c0, int32_t& r0, int32_t& c1, int32_t& r1) const
+    {
+        c0 = Cell(l, m_x0, m_cols);
+        c1 = Cell(r, m_x0, m_cols);
+        r0 = Cell(b, m_y0, m_rows);
+        r1 = Cell(t, m_y0, m_rows);
+    }
+
+    int32_t m_segs;
+    bool m_filed = false;
+    int32_t m_cols = 0, m_rows = 0;
+    double m_x0 = 0.0, m_y0 = 0.0, m_x1 = 0.0, m_y1 = 0.0, m_scale = 1.0;
+    std::vector<int32_t> m_start, m_items;
+    std::vector<uint32_t> m_seen;
+    uint32_t m_mark = 0;
+    std::vector<int32_t> m_found;
+};
+
 double ToSegment(double x, double y, const tagAPOINT& a, const tagAPOINT& b, double* along = nullptr)
 {
     const double dx = double(b.x) - a.x, dy = double(b.y) - a.y, l2 = dx * dx + dy * dy;
@@ -374,10 +505,14 @@ double ToSegment(double x, double y, const tagAPOINT& a, const tagAPOINT& b, dou
     return std::hypot(x - a.x - t * dx, y - a.y - t * dy);
 }
 
+// Farther than this from a box, a segment is not looked at for nearness or crossings: a few times
+// the shared distance, room enough for the rounding of the tests.
+const double Reach = 8.0 * Shared;
+
 // On the other piece's outline, or inside it.
-bool Covered(double x, double y, const tagAPOINT* B, int32_t nb)
+bool Covered(double x, double y, const tagAPOINT* B, int32_t nb, SegmentGrid& grid)
 {
-    for (int32_t j = 0; j + 1 < nb; ++j)
+    for (const int32_t j : grid.Near(x - Reach, y - Reach, x + Reach, y + Reach))
         if (ToSegment(x, y, B[j], B[j + 1]) < Shared)
             return true;
     return IsPointInArea(tagAPOINT(float(x), float(y), ATR()), B, nb - 1) != 0;
@@ -387,7 +522,8 @@ bool Covered(double x, double y, const tagAPOINT* B, int32_t nb)
 // outlines share a stretch or a vertex (collinear edges do not cross, and a crossing at a vertex
 // tells no inside): each knife-down move is split where the other outline's vertices lie on it
 // or its edges cross it, and a part on or inside the other outline goes pen up.
-void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t nb, std::vector<tagAPOINT>& out)
+void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t nb, SegmentGrid& grid,
+                std::vector<tagAPOINT>& out)
 {
     std::vector<double> t;
     out.clear();
@@ -400,7 +536,8 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
         const tagAPOINT& p = line[m - 1];
         const double dx = double(q.x) - p.x, dy = double(q.y) - p.y;
         t.assign({0.0, 1.0});
-        for (int32_t j = 0; j + 1 < nb; ++j) {
+        for (const int32_t j : grid.Near(std::min(p.x, q.x) - Reach, std::min(p.y, q.y) - Reach,
+                                         std::max(p.x, q.x) + Reach, std::max(p.y, q.y) + Reach)) {
             double along = 0.0;
             if (ToSegment(B[j].x, B[j].y, p, q, &along) < Shared && along > 0.0 && along < 1.0)
                 t.push_back(along);
@@ -424,7 +561,7 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
                 e.x = float(p.x + t1 * dx);
                 e.y = float(p.y + t1 * dy);
             }
-            if (Covered(p.x + tm * dx, p.y + tm * dy, B, nb))
+            if (Covered(p.x + tm * dx, p.y + tm * dy, B, nb, grid))
                 e.atr.SetPen(q.atr.GetTypPenAll(), 0);
             out.push_back(e);
         }
@@ -433,7 +570,8 @@ void LiftShared(const std::vector<tagAPOINT>& line, const tagAPOINT* B, int32_t 
 
 // The crossings of a's outline A (na points) with b's outline B (nb points), in the order a's
 // outline meets them: 0, or -2 when there are too many, -3 when memory is short.
-int FindCrossings(const tagAPOINT* A, int32_t na, const tagAPOINT* B, int32_t nb, std::vector<Crossing>& x)
+int FindCrossings(const tagAPOINT* A, int32_t na, const tagAPOINT* B, int32_t nb, SegmentGrid& grid,
+                  std::vector<Crossing>& x)
 {
     CLS_Noname noname;
     try {
@@ -446,7 +584,7 @@ int FindCrossings(const tagAPOINT* A, int32_t na, const tagAPOINT* B, int32_t nb
         for (int32_t i = 0; i + 1 < na; ++i) {
             const float l = std::min(A[i].x, A[i + 1].x), r = std::max(A[i].x, A[i + 1].x);
             const float bottom = std::min(A[i].y, A[i + 1].y), top = std::max(A[i].y, A[i + 1].y);
-            for (int32_t j = 0; j + 1 < nb; ++j) {
+            for (const int32_t j : grid.Near(l, bottom, r, top)) {
                 const FRECT& bb = boxes[size_t(j)];
                 if (bb.left > r || bb.right < l || bb.bottom > top || bb.top < bottom)
                     continue;
@@ -483,7 +621,13 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
     const tagAPOINT* A = a->points;
     const tagAPOINT* B = b->points;
     std::vector<Crossing> x;
-    if (const int failed = FindCrossings(A, na, B, nb, x))
+    std::unique_ptr<SegmentGrid> grid;
+    try {
+        grid.reset(new SegmentGrid(B, nb));
+    } catch (const std::bad_alloc&) {
+        return -3;
+    }
+    if (const int failed = FindCrossings(A, na, B, nb, *grid, x))
         return failed;
     if (x.empty())
         return -1;
@@ -523,7 +667,7 @@ int CutOverlap(HN_NestKus* a, const HN_NestKus* b)
     std::vector<tagAPOINT> line, lifted;
     try {
         line.assign(out, out + n);
-        LiftShared(line, B, nb, lifted);
+        LiftShared(line, B, nb, *grid, lifted);
     } catch (const std::bad_alloc&) {
         SvHeapFree(out);
         return -3;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
+#include <cstdint>
 
 namespace hn_offset {
 
@@ -132,6 +134,71 @@ private:
     }
 };
 
+// Whether two segments of the outline that do not follow each other meet, the closing segment
+// and the first one excepted: whether the loop search below finds anything. The outline is
+// cut into chains whose segments each run the same way across (x strictly rising, or strictly
+// falling; an upright segment a chain of its own): two segments of one chain meet no more than
+// their boxes do, so only the segments of two chains that overlap across are tried, walked side
+// by side. Unknown (true) for an outline of so many chains that their pairs would cost more
+// than the search, or of points of no number.
+bool AnyLoop(const std::vector<XY>& p)
+{
+    const int count = int(p.size()), segs = count - 1;
+    struct Chain {
+        int first, last;  // its segments
+        Box box;
+    };
+    std::vector<Chain> chains;
+    for (int i = 0; i < segs; ++i) {
+        const double dx = p[size_t(i) + 1].x - p[size_t(i)].x;
+        const int way = dx > 0 ? 1 : dx < 0 ? -1 : dx == 0 ? 0 : 2;
+        if (way == 2 || std::isnan(p[size_t(i)].y) || std::isnan(p[size_t(i) + 1].y))
+            return true;
+        const bool joins = way != 0 && !chains.empty() && chains.back().last == i - 1 &&
+                           (p[size_t(i)].x - p[size_t(i) - 1].x) * way > 0;
+        if (!joins) {
+            if (int64_t(chains.size() + 1) * int64_t(chains.size() + 1) > 8 * int64_t(count))
+                return true;
+            chains.push_back(Chain{i, i, Box()});
+            chains.back().box.Add(p[size_t(i)]);
+        }
+        chains.back().last = i;
+        chains.back().box.Add(p[size_t(i) + 1]);
+    }
+    // The segments of a chain from the left.
+    auto at = [&](const Chain& c, int k) {
+        return p[size_t(c.first)].x <= p[size_t(c.last) + 1].x ? c.first + k : c.last - k;
+    };
+    auto meet = [&](int i, int j) {
+        if (i > j)
+            std::swap(i, j);
+        if (j < i + 2 || (i == 0 && j == segs - 1))
+            return false;
+        XY X;
+        return SegBox(p[size_t(i)], p[size_t(i) + 1]).Overlaps(SegBox(p[size_t(j)], p[size_t(j) + 1])) &&
+               SegmentsMeet(p[size_t(i)], p[size_t(i) + 1], p[size_t(j)], p[size_t(j) + 1], &X);
+    };
+    auto left = [&](int s) { return std::min(p[size_t(s)].x, p[size_t(s) + 1].x); };
+    auto right = [&](int s) { return std::max(p[size_t(s)].x, p[size_t(s) + 1].x); };
+    for (size_t a = 0; a < chains.size(); ++a)
+        for (size_t b = a + 1; b < chains.size(); ++b) {
+            const Chain &A = chains[a], &B = chains[b];
+            if (!A.box.Overlaps(B.box))
+                continue;
+            const int na = A.last - A.first + 1, nb = B.last - B.first + 1;
+            int lo = 0;
+            for (int k = 0; k < na; ++k) {
+                const int i = at(A, k);
+                while (lo < nb && right(at(B, lo)) < left(i))
+                    ++lo;
+                for (int m = lo; m < nb && left(at(B, m)) <= right(i); ++m)
+                    if (meet(i, at(B, m)))
+                        return true;
+            }
+        }
+    return false;
+}
+
 }  // namespace
 
 double ClosedArea(const std::vector<XY>& p)
@@ -151,6 +218,20 @@ void RemoveLocalLoops(std::vector<XY>& p)
     const int n = int(p.size());
     if (n < 4)
         return;
+    // The boxes of p's segments kBlock at a time, so that the window's segments are passed over a
+    // block at a time where the segment looked from cannot meet them (a point of no number meets
+    // everything).
+    std::vector<Box> blocks(size_t((n - 2) / kBlock + 1));
+    for (int g = 0; g + 1 < n; ++g)
+        for (const XY& e : {p[size_t(g)], p[size_t(g) + 1]}) {
+            Box& block = blocks[size_t(g / kBlock)];
+            if (std::isnan(e.x) || std::isnan(e.y)) {
+                block.Add({-HUGE_VAL, -HUGE_VAL});
+                block.Add({HUGE_VAL, HUGE_VAL});
+            } else {
+                block.Add(e);
+            }
+        }
     std::vector<XY> q;
     q.reserve(p.size());
     q.push_back(p[0]);
@@ -165,12 +246,21 @@ void RemoveLocalLoops(std::vector<XY>& p)
         const int last = std::min({size - 2, s + kLocalWindow, s + 1 + size / 2});
         const XY a = q.back();
         const Box bs = SegBox(a, b);
+        int metBlock = -1;
         for (int t = last; t >= s + 2; --t) {
             // The closing segment meets the first one at the first point.
             if (s == 0 && t == size - 2)
                 continue;
             // Segment t runs from p[k + m - 1] to p[k + m].
             const int m = t - s;
+            const int g = k + m - 1;
+            if (g / kBlock != metBlock) {
+                if (!blocks[size_t(g / kBlock)].Overlaps(bs)) {
+                    t -= g % kBlock;  // on to the block before
+                    continue;
+                }
+                metBlock = g / kBlock;
+            }
             const XY& c = p[size_t(k + m - 1)];
             const XY& d = p[size_t(k + m)];
             if (!bs.Overlaps(SegBox(c, d)))
@@ -196,6 +286,11 @@ void RemoveGlobalLoops(std::vector<XY>& p)
 {
     if (p.size() <= 3)
         return;
+    // Most outlines have no loop, and one walk over their chains tells so.
+    if (!AnyLoop(p)) {
+        RemoveDuplicates(p);
+        return;
+    }
     bool compared = false;
     BoxTree blocks;
     // Every crossing handled removes at least one point, so the passes are bounded.

@@ -85,3 +85,31 @@ TEST(OutlineOffset, DenseInnerCornerLoopsGo)
         EXPECT_NEAR(best, 20.0, 0.01) << q.x << ' ' << q.y;
     }
 }
+
+// An outline that crosses itself far along its course (a figure eight of a large and a small
+// lobe, its points a unit or two apart) keeps the larger lobe; one that does not cross itself
+// stays as it is.
+TEST(OutlineOffset, AnOutlineCrossingItselfKeepsItsLargerLobe)
+{
+    // x = a sin t, y = 400 sin 2t: the lobe of t in [0, pi] has a = 800, the other a = 400; a
+    // lobe's area is 2/3 of 800 a.
+    std::vector<hn_offset::XY> eight, oval;
+    const int n = 2001;
+    for (int i = 0; i < n; ++i) {
+        const double t = 2 * kPi * i / n;
+        eight.push_back({(t < kPi ? 800 : 400) * std::sin(t), 400 * std::sin(2 * t)});
+        oval.push_back({800 * std::cos(t), 400 * std::sin(t)});
+    }
+    eight.push_back(eight.front());
+    oval.push_back(oval.front());
+    std::vector<hn_offset::XY> p = eight;
+    hn_offset::RemoveGlobalLoops(p);
+    EXPECT_NEAR(hn_offset::ClosedArea(p), 800.0 * 800 * 2 / 3, 0.01 * 800 * 800 * 2 / 3);
+    for (const hn_offset::XY& q : p)
+        EXPECT_GE(q.x, -0.5) << "a point of the small lobe at " << q.x << ' ' << q.y;
+    p = oval;
+    hn_offset::RemoveGlobalLoops(p);
+    ASSERT_EQ(oval.size(), p.size());
+    for (size_t i = 0; i < p.size(); ++i)
+        EXPECT_TRUE(p[i].x == oval[i].x && p[i].y == oval[i].y) << i;
+}
