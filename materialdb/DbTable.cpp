@@ -714,12 +714,13 @@ int CLS_DbTable::SyncNewRecords()
     if (ReadAt(uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength, fresh.data(),
                uint32_t(fresh.size())) != 0)
         return -1;
-    for (uint32_t r = m_count; r < disk; ++r) {
-        if (m_index) {
-            for (auto& t : m_index->m_tags)
-                t->Change(fresh.data() + size_t(r - m_count) * m_recordLength, r + 1);
-            m_index->m_dirty = true;
-        }
+    if (m_index) {
+        std::vector<std::pair<const char*, uint32_t>> added(disk - m_count);
+        for (uint32_t r = m_count; r < disk; ++r)
+            added[r - m_count] = {fresh.data() + size_t(r - m_count) * m_recordLength, r + 1};
+        for (auto& t : m_index->m_tags)
+            t->ChangeMany(added.data(), added.size());
+        m_index->m_dirty = true;
     }
     m_count = disk;
     DropCache();
@@ -825,7 +826,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
         for (uint32_t i = 0; i < behind; ++i)
             changed[i] = {ring.data() + i * slot + 16, Get32(ring.data() + i * slot + 8)};
         for (auto& t : m_index->m_tags)
-            t->ChangeMany(changed);
+            t->ChangeMany(changed.data(), changed.size());
     }
     memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
     m_changes = changes;
