@@ -381,8 +381,9 @@ int main()
                         ++wrongK;
             }
             const double firstUs = svbench::Median(firsts) * 1e6;
-            std::printf("the first look-up after %d writes elsewhere: %.1f us (median of 7), %d wrong\n", k, firstUs,
-                        wrongK);
+            std::printf("the first look-up after %d writes elsewhere: %.1f us (median of 7; %.1f-%.1f), %d wrong\n", k,
+                        firstUs, *std::min_element(firsts.begin(), firsts.end()) * 1e6,
+                        *std::max_element(firsts.begin(), firsts.end()) * 1e6, wrongK);
             char what[120];
             snprintf(what, sizeof what, "first look-up after %d writes elsewhere%s, against a look-up without them", k,
                      k > 256 ? " (beyond the ring: tag built anew)" : "");

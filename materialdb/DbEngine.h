@@ -198,6 +198,7 @@ private:
     // The record's key as the record now stands (added or changed); of many records at once.
     void Change(const char* record, uint32_t rec);
     void ChangeMany(const std::pair<const char*, uint32_t>* changes, size_t count);
+    void Prepare();
     void SettleRecent();
     void Merge();
     void ClearLoose();

@@ -383,7 +383,7 @@ constexpr size_t kLooseMax = 1024;
 // The keys of the last changes stand apart from the other loose keys, up to this many: a
 // station behind by many changes puts them in among these few, and among the loose keys only
 // once so many have gathered.
-constexpr size_t kRecentMax = 320;
+constexpr size_t kRecentMax = 512;
 // Room kept for the keys of one batch beyond kRecentMax: a station behind by many changes takes
 // up to this many in at once (the ring of changes beside the table holds 256).
 constexpr size_t kBatchRoom = 257;
@@ -467,6 +467,65 @@ void MergeRun(std::vector<char>& keys, std::vector<uint32_t>& recs, const std::v
 }
 }  // namespace
 
+namespace {
+// Memory about to be read, fetched a few cache lines at a time between other work.
+struct Fetch {
+    struct Span {
+        const char* at;
+        size_t lines;
+    };
+    Span spans[4];
+    int count = 0, span = 0;
+    size_t lines = 0, line = 0;
+    void Add(const void* at, size_t bytes)
+    {
+        if (bytes && count < 4) {
+            spans[count++] = {static_cast<const char*>(at), (bytes + 63) / 64};
+            lines += (bytes + 63) / 64;
+        }
+    }
+    void Next(size_t n)
+    {
+        for (; n > 0 && span < count; --n) {
+            _mm_prefetch(spans[span].at + line * 64, _MM_HINT_T0);
+            if (++line == spans[span].lines) {
+                line = 0;
+                ++span;
+            }
+        }
+    }
+};
+}  // namespace
+
+// Room for the keys apart from the sorted ones, laid out when the tag is built (its memory
+// touched once then, not at a change another station made): as many as the table has
+// records, up to what is kept apart before it is merged in.
+void CLS_DbTag::Prepare()
+{
+    const size_t kl = size_t(m_keyLength);
+    const size_t loose = std::min(m_recs.size() + kBatchRoom, kLooseMax + kRecentMax + kBatchRoom);
+    const size_t recent = std::min(m_recs.size() + kBatchRoom, kRecentMax + kBatchRoom);
+    const size_t batch = std::min(m_recs.size() + 1, kBatchRoom);
+    auto lay = [](auto& v, size_t n) {
+        if (v.capacity() < n) {
+            v.resize(n);
+            v.clear();
+        }
+    };
+    lay(m_looseKeys, loose * kl);
+    lay(m_looseRecs, loose);
+    lay(m_recentKeys, recent * kl);
+    lay(m_recentRecs, recent);
+    lay(m_batchKeys, batch * kl);
+    lay(m_batchRecs, batch);
+    lay(m_batchOrder, batch);
+    lay(m_batchAt, batch);
+    lay(m_batchPlaces, std::max(batch, recent));
+    lay(m_batchGone, batch);
+    lay(m_masked, m_recs.size() / 64 + 1);
+    lay(m_recentMask, m_recs.size() / 64 + 1);
+}
+
 // Records changed or added, in one batch: each record's entry in the sorted keys is passed over
 // from here on, and its key as it is now goes among the recent keys, in place of one it had
 // there (a loose key of the record is passed over from then on). The new keys are put in order
@@ -491,12 +550,6 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
         _mm_prefetch(reinterpret_cast<const char*>(&m_masked[changes[i].second / 64]), _MM_HINT_T0);
         _mm_prefetch(reinterpret_cast<const char*>(&m_recentMask[changes[i].second / 64]), _MM_HINT_T0);
     }
-    if (m_recentRecs.capacity() == 0) {
-        m_recentKeys.reserve((kRecentMax + kBatchRoom) * kl);
-        m_recentRecs.reserve(kRecentMax + kBatchRoom);
-        m_looseKeys.reserve((kLooseMax + kRecentMax + kBatchRoom) * kl);
-        m_looseRecs.reserve(kLooseMax + kRecentMax + kBatchRoom);
-    }
     // The new keys, the last change of a record winning: read from the last back.
     std::vector<char>& keys = m_batchKeys;
     std::vector<uint32_t>& recs = m_batchRecs;
@@ -505,7 +558,18 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
     recs.clear();
     gone.clear();
     const size_t recent = m_recentRecs.size();
+    // The recent keys (and the loose ones, when the batch will take them there) are read again
+    // soon: fetched a few lines with each change, while the keys are made and put in order.
+    Fetch ahead;
+    ahead.Add(m_recentKeys.data(), recent * kl);
+    ahead.Add(m_recentRecs.data(), recent * sizeof(uint32_t));
+    if (recent + count > kRecentMax) {
+        ahead.Add(m_looseKeys.data(), m_looseKeys.size());
+        ahead.Add(m_looseRecs.data(), m_looseRecs.size() * sizeof(uint32_t));
+    }
+    const size_t perChange = ahead.lines / count + 1;
     for (size_t i = count; i-- > 0;) {
+        ahead.Next(perChange);
         const uint32_t rec = changes[i].second;
         uint64_t& word = m_masked[rec / 64];
         uint64_t& inRecent = m_recentMask[rec / 64];
@@ -529,14 +593,21 @@ void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size
         const char* k = keys.data() + i * kl;
         order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
     }
-    std::sort(order.begin(), order.end(), [&](const BatchKey& a, const BatchKey& b) {
-        if (a.first != b.first)
-            return a.first < b.first;
-        if (a.second != b.second)
-            return a.second < b.second;
-        return CompareEntries(keys.data() + size_t(a.at) * kl, recs[a.at], keys.data() + size_t(b.at) * kl,
-                              recs[b.at], kl) < 0;
+    // In order of the first sixteen bytes, then each run of keys alike in them by the whole key.
+    std::sort(order.begin(), order.end(), [](const BatchKey& a, const BatchKey& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
     });
+    for (size_t i = 0; i + 1 < fresh;) {
+        size_t end = i + 1;
+        while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
+            ++end;
+        if (end - i > 1)
+            std::sort(order.begin() + long(i), order.begin() + long(end), [&](const BatchKey& a, const BatchKey& b) {
+                return CompareEntries(keys.data() + size_t(a.at) * kl, recs[a.at], keys.data() + size_t(b.at) * kl,
+                                      recs[b.at], kl) < 0;
+            });
+        i = end;
+    }
     std::vector<uint32_t>& at = m_batchAt;
     at.resize(fresh);
     for (size_t i = 0; i < fresh; ++i)
@@ -652,6 +723,7 @@ void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t
     }
     ClearLoose();
     Sample();
+    Prepare();
     m_pos = -1;
 }
 
