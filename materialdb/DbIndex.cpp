@@ -383,7 +383,7 @@ constexpr size_t kLooseMax = 1024;
 // The keys of the last changes stand apart from the other loose keys, up to this many: a
 // station behind by many changes puts them in among these few, and among the loose keys only
 // once so many have gathered.
-constexpr size_t kRecentMax = 512;
+constexpr size_t kRecentMax = 320;
 // Room kept for the keys of one batch beyond kRecentMax: a station behind by many changes takes
 // up to this many in at once (the ring of changes beside the table holds 256).
 constexpr size_t kBatchRoom = 257;
