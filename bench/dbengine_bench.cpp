@@ -7,8 +7,9 @@
 //   sorted vector of the same keys;
 // - the look-up right after another station's write beside a look-up without it (goal: at most
 //   100 times as long; the whole tag built anew took some 23,000), and the first look-up after
-//   1, 2, 10 and 100 writes elsewhere (goal: at most 20 times each), and after 300 (beyond the
-//   ring of the last 256 changes: the tag built anew, shown without a goal);
+//   1, 2, 10 and 100 writes elsewhere (goal: at most 20 times each), after 256 (the most the
+//   ring of the last changes beside the table holds: still taken from it) and after 300 (beyond
+//   the ring: the tag built anew), the last two shown without a goal;
 // - opening a 10,000-record table and building its eight tags, and the material database
 //   object on that table with 200 classes opened (tags built), each beside one ReadFile of the
 //   table and eight std::sorts of 10,000 keys cut from its records;
@@ -354,7 +355,7 @@ int main()
         // changes beside the table (256) the changes are taken from it; further behind, the tag
         // is built anew (shown by the last k).
         int round = 0;
-        for (const int k : {1, 2, 10, 100, 300}) {
+        for (const int k : {1, 2, 10, 100, 256, 300}) {
             std::vector<double> firsts;
             int wrongK = 0;
             for (int rep = 0; rep < 7; ++rep) {
@@ -381,12 +382,13 @@ int main()
                         ++wrongK;
             }
             const double firstUs = svbench::Median(firsts) * 1e6;
-            std::printf("the first look-up after %d writes elsewhere: %.1f us (median of 7), %d wrong\n", k, firstUs,
-                        wrongK);
+            std::printf("the first look-up after %d writes elsewhere: %.1f us (median of 7; %.1f-%.1f), %d wrong\n", k,
+                        firstUs, *std::min_element(firsts.begin(), firsts.end()) * 1e6,
+                        *std::max_element(firsts.begin(), firsts.end()) * 1e6, wrongK);
             char what[120];
             snprintf(what, sizeof what, "first look-up after %d writes elsewhere%s, against a look-up without them", k,
-                     k > 256 ? " (beyond the ring: tag built anew)" : "");
-            if (k <= 256)
+                     k > 256 ? " (beyond the ring: tag built anew)" : k == 256 ? " (the whole ring)" : "");
+            if (k <= 100)
                 svbench::Figure(what, firstUs / (best * 1e6), " times", 20.0);
             else
                 std::printf("%s: %.1f times\n", what, firstUs / (best * 1e6));

@@ -141,6 +141,8 @@ private:
     struct Part {
         int field;  // index into the table's fields
         bool upper;
+        int offset;  // the field's place in the record and its width
+        int width;
     };
     CLS_DbTag() = default;
     CLS_DbTable* m_table = nullptr;
@@ -157,20 +159,34 @@ private:
     // narrows to one run of keys in this small array before it reads the keys themselves.
     std::vector<uint64_t> m_samples;
     // Records changed or added since the sorted keys were made: their entries there are passed
-    // over (by record number), their keys as they are now stand apart, in the order of
-    // m_looseOrder (places in m_looseKeys and m_looseRecs; a record number 0 is a place given up).
+    // over (by record number), their keys as they are now stand apart, each in order (key, then
+    // record number): those of the last changes among the recent keys, the earlier ones among
+    // the loose keys (where the key of a record with a recent key is passed over).
     std::vector<uint64_t> m_masked;  // a bit per record number
     std::vector<char> m_looseKeys;
     std::vector<uint32_t> m_looseRecs;
-    std::vector<uint32_t> m_looseOrder;
-    std::vector<uint64_t> m_loosePrefix;  // each loose key's first sixteen bytes, as two samples
-    std::vector<uint32_t> m_looseFresh;  // kept for the next many changes
-    // A place in both: the next sorted entry not passed over, the next loose one, and which of
-    // the two is the current key.
+    std::vector<char> m_recentKeys;
+    std::vector<uint32_t> m_recentRecs;
+    std::vector<uint64_t> m_recentMask;  // a bit per record number with a recent key
+    // A batch of changes being taken in, kept for the next one.
+    struct BatchKey {
+        uint64_t first, second;  // the key's first sixteen bytes, as two samples
+        uint32_t at;             // its place in the batch
+    };
+    std::vector<char> m_batchKeys;
+    std::vector<uint32_t> m_batchRecs;
+    std::vector<BatchKey> m_batchOrder;
+    std::vector<uint32_t> m_batchAt;
+    std::vector<size_t> m_batchGone;
+    std::vector<size_t> m_batchPlaces;
+    // A place in all three: the next sorted entry not passed over, the next loose one, the next
+    // recent one, and which of them is the current key.
     struct Cursor {
+        enum From : uint8_t { kSorted, kLoose, kRecent, kEnd };
         size_t sorted = 0;
         size_t looseAt = 0;
-        bool loose = false;
+        size_t recentAt = 0;
+        From from = kEnd;
     };
     Cursor m_cursor;
     int32_t m_pos = -1;  // 0 positioned on m_cursor, -1 not positioned
@@ -179,17 +195,18 @@ private:
     void MakeKey(const char* record, char* out) const;
     size_t LowerBound(const char* key, uint32_t rec) const;
     void Sample(size_t from = 0);
-    // The record's key as the record now stands (added or changed).
+    // The record's key as the record now stands (added or changed); of many records at once.
     void Change(const char* record, uint32_t rec);
-    uint32_t AddLoose(const char* record, uint32_t rec, size_t* had);
-    void ChangeMany(const std::vector<std::pair<const char*, uint32_t>>& changes);
+    void ChangeMany(const std::pair<const char*, uint32_t>* changes, size_t count);
+    void Prepare();
+    void SettleRecent();
     void Merge();
     void ClearLoose();
     bool Masked(uint32_t rec) const
     {
         return rec / 64 < m_masked.size() && (m_masked[rec / 64] >> (rec % 64) & 1);
     }
-    size_t LooseBound(const char* key, uint32_t rec) const;
+    size_t LooseBound(const char* key, uint32_t rec, bool recent) const;
     // As Change; true (the tag's file is to be written).
     bool Rekey(const char* record, uint32_t rec);
     void Build(const std::vector<char>& records, uint32_t count, uint32_t recLength);

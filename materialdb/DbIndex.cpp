@@ -272,26 +272,26 @@ struct ParsedTag {
 void CLS_DbTag::MakeKey(const char* record, char* out) const
 {
     char* p = out;
+    const __m128i below = _mm_set1_epi8('a' - 1), above = _mm_set1_epi8('z' + 1), step = _mm_set1_epi8(0x20);
     for (const Part& part : m_parts) {
-        const CLS_DbField* f = m_table->m_fields[size_t(part.field)].get();
-        const int width = f->Width();
-        memcpy(p, record + f->Offset(), size_t(width));
-        if (part.upper) {
-            // As DbUpperChar, sixteen bytes a step: ASCII letters only (bytes of 128 and above
-            // compare below 'a' as signed numbers).
-            int i = 0;
-            const __m128i below = _mm_set1_epi8('a' - 1), above = _mm_set1_epi8('z' + 1), step = _mm_set1_epi8(0x20);
-            for (; i + 16 <= width; i += 16) {
-                __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const char* from = record + part.offset;
+        const int width = part.width;
+        // Copied sixteen bytes a step; upper-cased as DbUpperChar: ASCII letters only (bytes of
+        // 128 and above compare below 'a' as signed numbers).
+        int i = 0;
+        for (; i + 16 <= width; i += 16) {
+            __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+            if (part.upper) {
                 const __m128i lower = _mm_and_si128(_mm_cmpgt_epi8(c, below), _mm_cmplt_epi8(c, above));
                 c = _mm_sub_epi8(c, _mm_and_si128(lower, step));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), c);
             }
-            for (; i < width; ++i)
-                if (p[i] >= 'a' && p[i] <= 'z')
-                    p[i] = char(p[i] - 'a' + 'A');
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), c);
         }
-        p += f->Width();
+        for (; i < width; ++i) {
+            const char c = from[i];
+            p[i] = part.upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        }
+        p += width;
     }
 }
 
@@ -380,126 +380,285 @@ namespace {
 // Keys changed or added since the sorted keys were last made whole: past this many they are
 // merged in (one pass over the tag).
 constexpr size_t kLooseMax = 1024;
-}  // namespace
+// The keys of the last changes stand apart from the other loose keys, up to this many: a
+// station behind by many changes puts them in among these few, and among the loose keys only
+// once so many have gathered.
+constexpr size_t kRecentMax = 320;
+// Room kept for the keys of one batch beyond kRecentMax: a station behind by many changes takes
+// up to this many in at once (the ring of changes beside the table holds 256).
+constexpr size_t kBatchRoom = 257;
 
-// A record's key made and kept among the loose keys (not yet in their order), its entry in the
-// sorted keys passed over from here on; its new place. The place of the loose key it had, if
-// any, goes to `had` (npos for none), its record number still set.
-uint32_t CLS_DbTag::AddLoose(const char* record, uint32_t rec, size_t* had)
+// Key then record number, as the tag orders its entries.
+int CompareEntries(const char* a, uint32_t aRec, const char* b, uint32_t bRec, size_t kl)
 {
-    const size_t kl = size_t(m_keyLength);
-    if (m_looseRecs.empty()) {
-        m_looseKeys.reserve((kLooseMax + 1) * kl);
-        m_looseRecs.reserve(kLooseMax + 1);
-        m_loosePrefix.reserve(2 * (kLooseMax + 1));
-        m_looseOrder.reserve(kLooseMax + 1);
-    }
-    if (rec / 64 >= m_masked.size())
-        m_masked.resize(std::max<size_t>(rec / 64 + 1, m_recs.size() / 64 + 1), 0);
-    uint64_t& word = m_masked[rec / 64];
-    const uint64_t bit = uint64_t(1) << (rec % 64);
-    *had = std::string::npos;
-    if (word & bit) {
-        const size_t at = FindRecord(m_looseRecs.data(), m_looseRecs.size(), rec);
-        if (at < m_looseRecs.size())
-            *had = at;
-    }
-    word |= bit;
-    const uint32_t slot = uint32_t(m_looseRecs.size());
-    m_looseKeys.resize(m_looseKeys.size() + kl);
-    MakeKey(record, m_looseKeys.data() + size_t(slot) * kl);
-    m_looseRecs.push_back(rec);
-    const char* key = m_looseKeys.data() + size_t(slot) * kl;
-    m_loosePrefix.push_back(KeyPrefix(key, kl));
-    m_loosePrefix.push_back(kl > 8 ? KeyPrefix(key + 8, kl - 8) : 0);
-    return slot;
+    const int c = CompareKeys(a, b, kl);
+    if (c != 0)
+        return c;
+    return aRec < bRec ? -1 : (aRec > bRec ? 1 : 0);
 }
 
-// A record's key as it stands now: its entry in the sorted keys is passed over from here on, and
-// the key goes among the loose ones (kept in their order by an array of their places), in place
-// of one it had there.
-void CLS_DbTag::Change(const char* record, uint32_t rec)
+bool HasBit(const std::vector<uint64_t>& bits, uint32_t rec)
+{
+    return rec / 64 < bits.size() && (bits[rec / 64] >> (rec % 64) & 1);
+}
+
+// The first of `n` entries in order (keys `kl` long, their records beside) not below the key
+// and record, from `from` on: by steps doubling from there, then halving (the keys put in one
+// after the other come in order, each near the place of the one before).
+size_t BoundFrom(const char* keys, const uint32_t* recs, size_t n, size_t from, const char* key, uint32_t rec, size_t kl)
+{
+    auto below = [&](size_t i) { return CompareEntries(keys + i * kl, recs[i], key, rec, kl) < 0; };
+    size_t lo = from, hi = from;  // every entry before lo is below
+    for (size_t step = 1; hi < n; step *= 2) {
+        hi = std::min(n, lo + step);
+        if (!below(hi - 1))
+            break;
+        lo = hi;
+    }
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (below(mid))
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+// Entries in order (`keys`, `recs`) with `gone` (their places, ascending) left out and `count`
+// more put in, taken in order through `at` from `addKeys` and `addRecs`: written anew from
+// the last back in the same arrays, each stretch between two new entries moved once.
+void MergeRun(std::vector<char>& keys, std::vector<uint32_t>& recs, const std::vector<size_t>& gone,
+              const char* addKeys, const uint32_t* addRecs, const uint32_t* at, size_t count, size_t kl,
+              std::vector<size_t>& places)
+{
+    size_t src = recs.size();
+    if (!gone.empty()) {
+        size_t to = gone[0];
+        for (size_t g = 0; g < gone.size(); ++g) {
+            const size_t from = gone[g] + 1, end = g + 1 < gone.size() ? gone[g + 1] : src;
+            memmove(keys.data() + to * kl, keys.data() + from * kl, (end - from) * kl);
+            memmove(recs.data() + to, recs.data() + from, (end - from) * sizeof(uint32_t));
+            to += end - from;
+        }
+        src = to;
+    }
+    // The places are found forward (each new entry's place near the one before), then the
+    // entries are moved from the last back.
+    places.resize(count);
+    for (size_t j = 0, from = 0; j < count; ++j)
+        from = places[j] =
+            BoundFrom(keys.data(), recs.data(), src, from, addKeys + size_t(at[j]) * kl, addRecs[at[j]], kl);
+    size_t dst = src + count;
+    keys.resize(dst * kl);
+    recs.resize(dst);
+    char* k = keys.data();
+    uint32_t* r = recs.data();
+    for (size_t j = count; j-- > 0;) {
+        const size_t lo = places[j], moved = src - lo;
+        dst -= moved;
+        memmove(k + dst * kl, k + lo * kl, moved * kl);
+        memmove(r + dst, r + lo, moved * sizeof(uint32_t));
+        --dst;
+        memcpy(k + dst * kl, addKeys + size_t(at[j]) * kl, kl);
+        r[dst] = addRecs[at[j]];
+        src = lo;
+    }
+}
+}  // namespace
+
+namespace {
+// Memory about to be read, fetched a few cache lines at a time between other work.
+struct Fetch {
+    struct Span {
+        const char* at;
+        size_t lines;
+    };
+    Span spans[4];
+    int count = 0, span = 0;
+    size_t lines = 0, line = 0;
+    void Add(const void* at, size_t bytes)
+    {
+        if (bytes && count < 4) {
+            spans[count++] = {static_cast<const char*>(at), (bytes + 63) / 64};
+            lines += (bytes + 63) / 64;
+        }
+    }
+    void Next(size_t n)
+    {
+        for (; n > 0 && span < count; --n) {
+            _mm_prefetch(spans[span].at + line * 64, _MM_HINT_T0);
+            if (++line == spans[span].lines) {
+                line = 0;
+                ++span;
+            }
+        }
+    }
+};
+}  // namespace
+
+// Room for the keys apart from the sorted ones, laid out when the tag is built (its memory
+// touched once then, not at a change another station made): as many as the table has
+// records, up to what is kept apart before it is merged in.
+void CLS_DbTag::Prepare()
 {
     const size_t kl = size_t(m_keyLength);
-    size_t had = 0;
-    const uint32_t slot = AddLoose(record, rec, &had);
-    if (had != std::string::npos) {
-        const size_t at = LooseBound(m_looseKeys.data() + had * kl, rec);
-        if (at < m_looseOrder.size() && m_looseOrder[at] == had)
-            m_looseOrder.erase(m_looseOrder.begin() + long(at));
-        m_looseRecs[had] = 0;  // a place no longer in the order
+    const size_t loose = std::min(m_recs.size() + kBatchRoom, kLooseMax + kRecentMax + kBatchRoom);
+    const size_t recent = std::min(m_recs.size() + kBatchRoom, kRecentMax + kBatchRoom);
+    const size_t batch = std::min(m_recs.size() + 1, kBatchRoom);
+    auto lay = [](auto& v, size_t n) {
+        if (v.capacity() < n) {
+            v.resize(n);
+            v.clear();
+        }
+    };
+    lay(m_looseKeys, loose * kl);
+    lay(m_looseRecs, loose);
+    lay(m_recentKeys, recent * kl);
+    lay(m_recentRecs, recent);
+    lay(m_batchKeys, batch * kl);
+    lay(m_batchRecs, batch);
+    lay(m_batchOrder, batch);
+    lay(m_batchAt, batch);
+    lay(m_batchPlaces, std::max(batch, recent));
+    lay(m_batchGone, batch);
+    lay(m_masked, m_recs.size() / 64 + 1);
+    lay(m_recentMask, m_recs.size() / 64 + 1);
+}
+
+// Records changed or added, in one batch: each record's entry in the sorted keys is passed over
+// from here on, and its key as it is now goes among the recent keys, in place of one it had
+// there (a loose key of the record is passed over from then on). The new keys are put in order
+// among themselves, then merged in one pass with the recent keys, which are few; once more than
+// kRecentMax have gathered, they go among the loose keys the same way. Loose and recent keys
+// are kept in order one after the other, so that a merge reads them as one stretch of memory.
+void CLS_DbTag::ChangeMany(const std::pair<const char*, uint32_t>* changes, size_t count)
+{
+    if (count == 0)
+        return;
+    const size_t kl = size_t(m_keyLength);
+    uint32_t top = 0;
+    for (size_t i = 0; i < count; ++i)
+        top = std::max(top, changes[i].second);
+    const size_t words = std::max<size_t>(top / 64 + 1, m_recs.size() / 64 + 1);
+    if (words > m_masked.size())
+        m_masked.resize(words, 0);
+    if (words > m_recentMask.size())
+        m_recentMask.resize(words, 0);
+    // The words of the records' marks fetched side by side, not one after the other.
+    for (size_t i = 0; i < count; ++i) {
+        _mm_prefetch(reinterpret_cast<const char*>(&m_masked[changes[i].second / 64]), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(&m_recentMask[changes[i].second / 64]), _MM_HINT_T0);
     }
-    const size_t at = LooseBound(m_looseKeys.data() + size_t(slot) * kl, rec);
-    m_looseOrder.insert(m_looseOrder.begin() + long(at), slot);
+    // The new keys, the last change of a record winning: read from the last back.
+    std::vector<char>& keys = m_batchKeys;
+    std::vector<uint32_t>& recs = m_batchRecs;
+    std::vector<size_t>& gone = m_batchGone;  // places of recent keys the batch replaces
+    keys.resize(count * kl);
+    recs.clear();
+    gone.clear();
+    const size_t recent = m_recentRecs.size();
+    // The recent keys (and the loose ones, when the batch will take them there) are read again
+    // soon: fetched a few lines with each change, while the keys are made and put in order.
+    Fetch ahead;
+    ahead.Add(m_recentKeys.data(), recent * kl);
+    ahead.Add(m_recentRecs.data(), recent * sizeof(uint32_t));
+    if (recent + count > kRecentMax) {
+        ahead.Add(m_looseKeys.data(), m_looseKeys.size());
+        ahead.Add(m_looseRecs.data(), m_looseRecs.size() * sizeof(uint32_t));
+    }
+    const size_t perChange = ahead.lines / count + 1;
+    for (size_t i = count; i-- > 0;) {
+        ahead.Next(perChange);
+        const uint32_t rec = changes[i].second;
+        uint64_t& word = m_masked[rec / 64];
+        uint64_t& inRecent = m_recentMask[rec / 64];
+        const uint64_t bit = uint64_t(1) << (rec % 64);
+        if (inRecent & bit) {
+            if (FindRecord(recs.data(), recs.size(), rec) < recs.size())
+                continue;  // a later change of the record is in the batch
+            const size_t at = FindRecord(m_recentRecs.data(), recent, rec);
+            if (at < recent)
+                gone.push_back(at);
+        }
+        word |= bit;
+        inRecent |= bit;
+        MakeKey(changes[i].first, keys.data() + recs.size() * kl);
+        recs.push_back(rec);
+    }
+    const size_t fresh = recs.size();
+    std::vector<BatchKey>& order = m_batchOrder;
+    order.resize(fresh);
+    for (size_t i = 0; i < fresh; ++i) {
+        const char* k = keys.data() + i * kl;
+        order[i] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, uint32_t(i)};
+    }
+    // In order of the first sixteen bytes, then each run of keys alike in them by the whole key.
+    std::sort(order.begin(), order.end(), [](const BatchKey& a, const BatchKey& b) {
+        return a.first != b.first ? a.first < b.first : a.second < b.second;
+    });
+    for (size_t i = 0; i + 1 < fresh;) {
+        size_t end = i + 1;
+        while (end < fresh && order[end].first == order[i].first && order[end].second == order[i].second)
+            ++end;
+        if (end - i > 1)
+            std::sort(order.begin() + long(i), order.begin() + long(end), [&](const BatchKey& a, const BatchKey& b) {
+                return CompareEntries(keys.data() + size_t(a.at) * kl, recs[a.at], keys.data() + size_t(b.at) * kl,
+                                      recs[b.at], kl) < 0;
+            });
+        i = end;
+    }
+    std::vector<uint32_t>& at = m_batchAt;
+    at.resize(fresh);
+    for (size_t i = 0; i < fresh; ++i)
+        at[i] = order[i].at;
+    std::sort(gone.begin(), gone.end());
+    MergeRun(m_recentKeys, m_recentRecs, gone, keys.data(), recs.data(), at.data(), fresh, kl, m_batchPlaces);
+    m_pos = -1;
+    if (m_recentRecs.size() > kRecentMax)
+        SettleRecent();
+}
+
+// The recent keys put among the loose ones, the loose keys of their records left out.
+void CLS_DbTag::SettleRecent()
+{
+    const size_t kl = size_t(m_keyLength);
+    std::vector<size_t>& gone = m_batchGone;
+    gone.clear();
+    for (size_t i = 0; i < m_looseRecs.size(); ++i)
+        if (HasBit(m_recentMask, m_looseRecs[i]))
+            gone.push_back(i);
+    std::vector<uint32_t>& at = m_batchAt;
+    at.resize(m_recentRecs.size());
+    std::iota(at.begin(), at.end(), 0u);
+    MergeRun(m_looseKeys, m_looseRecs, gone, m_recentKeys.data(), m_recentRecs.data(), at.data(), at.size(), kl,
+             m_batchPlaces);
+    for (const uint32_t rec : m_recentRecs)
+        m_recentMask[rec / 64] &= ~(uint64_t(1) << (rec % 64));
+    m_recentKeys.clear();
+    m_recentRecs.clear();
     m_pos = -1;
     if (m_looseRecs.size() > kLooseMax)
         Merge();
 }
 
-// Many records at once (a station behind by many changes): their keys put in order among
-// themselves, then merged with the loose ones in one pass.
-void CLS_DbTag::ChangeMany(const std::vector<std::pair<const char*, uint32_t>>& changes)
+void CLS_DbTag::Change(const char* record, uint32_t rec)
 {
-    if (changes.size() < 8 || m_looseRecs.size() + changes.size() > kLooseMax) {
-        for (const auto& c : changes)
-            Change(c.first, c.second);
-        return;
-    }
-    const size_t kl = size_t(m_keyLength);
-    bool gaveUp = false;
-    std::vector<uint32_t>& fresh = m_looseFresh;
-    fresh.clear();
-    for (const auto& c : changes) {
-        size_t had = 0;
-        fresh.push_back(AddLoose(c.first, c.second, &had));
-        if (had != std::string::npos) {
-            m_looseRecs[had] = 0;
-            gaveUp = true;
-        }
-    }
-    const char* keys = m_looseKeys.data();
-    const uint32_t* recs = m_looseRecs.data();
-    const uint64_t* prefix = m_loosePrefix.data();
-    auto before = [&](uint32_t a, uint32_t b) {
-        if (prefix[2 * a] != prefix[2 * b])
-            return prefix[2 * a] < prefix[2 * b];
-        if (prefix[2 * a + 1] != prefix[2 * b + 1])
-            return prefix[2 * a + 1] < prefix[2 * b + 1];
-        const int c = CompareKeys(keys + size_t(a) * kl, keys + size_t(b) * kl, kl);
-        return c < 0 || (c == 0 && recs[a] < recs[b]);
-    };
-    auto given = [&](uint32_t slot) { return recs[slot] == 0; };
-    if (gaveUp) {
-        fresh.erase(std::remove_if(fresh.begin(), fresh.end(), given), fresh.end());
-        m_looseOrder.erase(std::remove_if(m_looseOrder.begin(), m_looseOrder.end(), given), m_looseOrder.end());
-    }
-    std::sort(fresh.begin(), fresh.end(), before);
-    // From the last new key back: its place among the keys before the one placed last, the keys
-    // from there moved up at once.
-    std::vector<uint32_t>& order = m_looseOrder;
-    size_t src = order.size(), dst = order.size() + fresh.size();
-    order.resize(dst);
-    for (size_t i = fresh.size(); i-- > 0;) {
-        const size_t p = size_t(std::lower_bound(order.begin(), order.begin() + long(src), fresh[i], before) -
-                                order.begin());
-        dst -= src - p;
-        memmove(order.data() + dst, order.data() + p, (src - p) * sizeof(uint32_t));
-        order[--dst] = fresh[i];
-        src = p;
-    }
-    m_pos = -1;
+    const std::pair<const char*, uint32_t> one(record, rec);
+    ChangeMany(&one, 1);
 }
 
-// The first loose key not less than `key` (then record number `rec`).
-size_t CLS_DbTag::LooseBound(const char* key, uint32_t rec) const
+// The first loose key (`recent` false) or recent key not less than `key` (then record number
+// `rec`).
+size_t CLS_DbTag::LooseBound(const char* key, uint32_t rec, bool recent) const
 {
     const size_t kl = size_t(m_keyLength);
-    size_t lo = 0, hi = m_looseOrder.size();
+    const std::vector<char>& keys = recent ? m_recentKeys : m_looseKeys;
+    const std::vector<uint32_t>& recs = recent ? m_recentRecs : m_looseRecs;
+    size_t lo = 0, hi = recs.size();
     while (lo < hi) {
         const size_t mid = (lo + hi) / 2;
-        const uint32_t slot = m_looseOrder[mid];
-        const int c = CompareKeys(m_looseKeys.data() + size_t(slot) * kl, key, kl);
-        if (c < 0 || (c == 0 && m_looseRecs[slot] < rec))
+        if (CompareEntries(keys.data() + mid * kl, recs[mid], key, rec, kl) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -515,8 +674,8 @@ void CLS_DbTag::Merge()
     const size_t kl = size_t(m_keyLength);
     std::vector<char> keys;
     std::vector<uint32_t> recs;
-    keys.reserve(m_keys.size() + m_looseOrder.size() * kl);
-    recs.reserve(m_recs.size() + m_looseOrder.size());
+    keys.reserve(m_keys.size() + m_looseKeys.size() + m_recentKeys.size());
+    recs.reserve(m_recs.size() + m_looseRecs.size() + m_recentRecs.size());
     Cursor c = First();
     for (; !AtEnd(c); Advance(c)) {
         keys.insert(keys.end(), KeyAt(c), KeyAt(c) + kl);
@@ -533,8 +692,9 @@ void CLS_DbTag::ClearLoose()
 {
     m_looseKeys.clear();
     m_looseRecs.clear();
-    m_looseOrder.clear();
-    m_loosePrefix.clear();
+    m_recentKeys.clear();
+    m_recentRecs.clear();
+    m_recentMask.clear();
     m_masked.clear();
 }
 
@@ -563,23 +723,39 @@ void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t
     }
     ClearLoose();
     Sample();
+    Prepare();
     m_pos = -1;
 }
 
-// The sorted keys and the loose ones, walked together in key order (then record number).
+// The sorted keys, the loose ones and the recent ones, walked together in key order (then
+// record number): sorted and loose keys of records changed since are passed over.
 void CLS_DbTag::Settle(Cursor& c) const
 {
     while (c.sorted < m_recs.size() && Masked(m_recs[c.sorted]))
         ++c.sorted;
+    while (c.looseAt < m_looseRecs.size() && HasBit(m_recentMask, m_looseRecs[c.looseAt]))
+        ++c.looseAt;
     const size_t kl = size_t(m_keyLength);
-    if (c.sorted >= m_recs.size())
-        c.loose = c.looseAt < m_looseOrder.size();
-    else if (c.looseAt >= m_looseOrder.size())
-        c.loose = false;
-    else {
-        const uint32_t slot = m_looseOrder[c.looseAt];
-        const int cmp = CompareKeys(m_looseKeys.data() + size_t(slot) * kl, m_keys.data() + c.sorted * kl, kl);
-        c.loose = cmp < 0 || (cmp == 0 && m_looseRecs[slot] < m_recs[c.sorted]);
+    const char* key = nullptr;
+    uint32_t rec = 0;
+    c.from = Cursor::kEnd;
+    if (c.sorted < m_recs.size()) {
+        key = m_keys.data() + c.sorted * kl;
+        rec = m_recs[c.sorted];
+        c.from = Cursor::kSorted;
+    }
+    if (c.looseAt < m_looseRecs.size()) {
+        const char* k = m_looseKeys.data() + c.looseAt * kl;
+        if (!key || CompareEntries(k, m_looseRecs[c.looseAt], key, rec, kl) < 0) {
+            key = k;
+            rec = m_looseRecs[c.looseAt];
+            c.from = Cursor::kLoose;
+        }
+    }
+    if (c.recentAt < m_recentRecs.size()) {
+        const char* k = m_recentKeys.data() + c.recentAt * kl;
+        if (!key || CompareEntries(k, m_recentRecs[c.recentAt], key, rec, kl) < 0)
+            c.from = Cursor::kRecent;
     }
 }
 
@@ -592,26 +768,49 @@ CLS_DbTag::Cursor CLS_DbTag::First() const
 
 bool CLS_DbTag::AtEnd(const Cursor& c) const
 {
-    return c.sorted >= m_recs.size() && c.looseAt >= m_looseOrder.size();
+    return c.from == Cursor::kEnd;
 }
 
 const char* CLS_DbTag::KeyAt(const Cursor& c) const
 {
     const size_t kl = size_t(m_keyLength);
-    return c.loose ? m_looseKeys.data() + size_t(m_looseOrder[c.looseAt]) * kl : m_keys.data() + c.sorted * kl;
+    switch (c.from) {
+    case Cursor::kLoose:
+        return m_looseKeys.data() + c.looseAt * kl;
+    case Cursor::kRecent:
+        return m_recentKeys.data() + c.recentAt * kl;
+    default:
+        return m_keys.data() + c.sorted * kl;
+    }
 }
 
 uint32_t CLS_DbTag::RecAt(const Cursor& c) const
 {
-    return c.loose ? m_looseRecs[m_looseOrder[c.looseAt]] : m_recs[c.sorted];
+    switch (c.from) {
+    case Cursor::kLoose:
+        return m_looseRecs[c.looseAt];
+    case Cursor::kRecent:
+        return m_recentRecs[c.recentAt];
+    default:
+        return m_recs[c.sorted];
+    }
 }
 
 void CLS_DbTag::Advance(Cursor& c) const
 {
-    if (c.loose)
+    switch (c.from) {
+    case Cursor::kLoose:
         ++c.looseAt;
-    else
+        break;
+    case Cursor::kRecent:
+        ++c.recentAt;
+        break;
+    case Cursor::kSorted:
         ++c.sorted;
+        break;
+    default:
+        return;
+    }
     Settle(c);
 }
 
@@ -678,7 +877,8 @@ int CLS_DbTag::Seek(const char* key, size_t length)
     memcpy(k, key, std::min(length, kl));
     Cursor c;
     c.sorted = LowerBound(k, 0);
-    c.looseAt = LooseBound(k, 0);
+    c.looseAt = LooseBound(k, 0, false);
+    c.recentAt = LooseBound(k, 0, true);
     Settle(c);
     if (AtEnd(c)) {
         m_pos = -1;
@@ -751,7 +951,8 @@ int CLS_DbIndex::AddTag(const DbTagInfo& info)
             ctx->SetError(DB_ERR_EXPR);
             return -1;
         }
-        tag->m_parts.push_back({found, upper});
+        const CLS_DbField* field = m_table->m_fields[size_t(found)].get();
+        tag->m_parts.push_back({found, upper, field->Offset(), field->Width()});
         length += m_table->m_fields[size_t(found)]->Width();
         if (plus == std::string::npos)
             break;
@@ -776,8 +977,8 @@ std::vector<char> CLS_DbIndex::Serialize() const
         file.resize(file.size() + 2 * kPage, 0);
         std::vector<const char*> keys;
         std::vector<uint32_t> recs;
-        keys.reserve(t->m_recs.size() + t->m_looseOrder.size());
-        recs.reserve(t->m_recs.size() + t->m_looseOrder.size());
+        keys.reserve(t->m_recs.size() + t->m_looseRecs.size() + t->m_recentRecs.size());
+        recs.reserve(t->m_recs.size() + t->m_looseRecs.size() + t->m_recentRecs.size());
         CLS_DbTag::Cursor c = t->First();
         for (bool more = !t->AtEnd(c); more; more = t->Next(c)) {
             keys.push_back(t->KeyAt(c));

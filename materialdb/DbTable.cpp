@@ -121,19 +121,27 @@ uint32_t Checksum(const char* data, size_t size)
 }
 
 // The sum of a ring slot, four runs of eight bytes side by side (a station far behind checks
-// many slots).
+// many slots). The runs are kept in whole-number registers: the compiler's vector form has no
+// 64-bit multiply and chains shifts and adds in its place, twice as slow.
 uint32_t SlotSum(const char* data, size_t size)
 {
-    uint64_t h[4] = {14695981039346656037ull, 1099511628211ull, 0x9E3779B97F4A7C15ull, 0xC2B2AE3D27D4EB4Full};
+    uint64_t h0 = 14695981039346656037ull, h1 = 1099511628211ull, h2 = 0x9E3779B97F4A7C15ull,
+             h3 = 0xC2B2AE3D27D4EB4Full;
+    auto step = [](uint64_t& h, const char* p) {
+        uint64_t w;
+        memcpy(&w, p, 8);
+        h = (h ^ w) * 1099511628211ull;
+        h ^= h >> 29;
+        asm("" : "+r"(h));  // not gathered into vector registers
+    };
     size_t i = 0;
-    for (; i + 32 <= size; i += 32)
-        for (int k = 0; k < 4; ++k) {
-            uint64_t w;
-            memcpy(&w, data + i + 8 * size_t(k), 8);
-            h[k] = (h[k] ^ w) * 1099511628211ull;
-            h[k] ^= h[k] >> 29;
-        }
-    uint64_t all = h[0] ^ (h[1] * 31) ^ (h[2] * 1031) ^ (h[3] * 65537);
+    for (; i + 32 <= size; i += 32) {
+        step(h0, data + i);
+        step(h1, data + i + 8);
+        step(h2, data + i + 16);
+        step(h3, data + i + 24);
+    }
+    uint64_t all = h0 ^ (h1 * 31) ^ (h2 * 1031) ^ (h3 * 65537);
     for (; i < size; ++i)
         all = (all ^ uint8_t(data[i])) * 1099511628211ull;
     return uint32_t(all ^ (all >> 32));
@@ -714,12 +722,13 @@ int CLS_DbTable::SyncNewRecords()
     if (ReadAt(uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength, fresh.data(),
                uint32_t(fresh.size())) != 0)
         return -1;
-    for (uint32_t r = m_count; r < disk; ++r) {
-        if (m_index) {
-            for (auto& t : m_index->m_tags)
-                t->Change(fresh.data() + size_t(r - m_count) * m_recordLength, r + 1);
-            m_index->m_dirty = true;
-        }
+    if (m_index) {
+        std::vector<std::pair<const char*, uint32_t>> added(disk - m_count);
+        for (uint32_t r = m_count; r < disk; ++r)
+            added[r - m_count] = {fresh.data() + size_t(r - m_count) * m_recordLength, r + 1};
+        for (auto& t : m_index->m_tags)
+            t->ChangeMany(added.data(), added.size());
+        m_index->m_dirty = true;
     }
     m_count = disk;
     DropCache();
@@ -799,6 +808,10 @@ bool CLS_DbTable::ApplyLog(const char* head)
     const int error = m_context->Error();
     const size_t slot = 20 + size_t(m_recordLength);
     std::vector<char>& ring = m_ringBuffer;  // kept: a station behind reads it again and again
+    if (ring.capacity() < size_t(kLogSlots) * slot) {
+        ring.resize(size_t(kLogSlots) * slot);  // the whole ring's room, touched once
+        m_ringChanges.reserve(kLogSlots);
+    }
     ring.resize(size_t(behind) * slot);
     const uint32_t first = (m_changes + 1) % kLogSlots;
     const uint32_t run = std::min(behind, kLogSlots - first);
@@ -825,7 +838,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
         for (uint32_t i = 0; i < behind; ++i)
             changed[i] = {ring.data() + i * slot + 16, Get32(ring.data() + i * slot + 8)};
         for (auto& t : m_index->m_tags)
-            t->ChangeMany(changed);
+            t->ChangeMany(changed.data(), changed.size());
     }
     memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
     m_changes = changes;

@@ -897,6 +897,75 @@ TEST(DbEngine, AnotherStationsChangesAreReadAtOnce)
     }
 }
 
+// Station B takes in A's changes in batches of many sizes, until its tag has gathered more
+// changed keys than it keeps apart and merges them in; records are changed again while their
+// last change is still apart, in the same batch or in an earlier one. After every batch B's
+// walk of its tags is what a station opening the table builds, and a look-up of a changed key
+// lands on its record.
+TEST(DbEngine, ChangesTakenInBatchesKeepTheTagsOrder)
+{
+    const std::string dir = TestDir("batches");
+    const std::string path = dir + "\\B.DBF", cdx = dir + "\\B.CDX";
+    DeleteFileA(cdx.c_str());
+    const int32_t n = 1500;
+    {
+        CLS_DbContext ctx;
+        CLS_DbTable* t = ctx.CreateTable(path.c_str(), kFields, 4);
+        ASSERT_NE(nullptr, t);
+        for (int32_t i = 1; i <= n; ++i)
+            AppendRow(t, {i % 7 ? "hide" : "sole", ("m" + std::to_string(100000 + i * 7919 % n)).c_str(), 1, i});
+        ASSERT_NE(nullptr, t->CreateIndex(cdx.c_str(), kTags, 2));
+    }
+    CLS_DbContext ca, cb;
+    CLS_DbTable* a = ca.OpenTable(path.c_str());
+    CLS_DbTable* b = cb.OpenTable(path.c_str());
+    ASSERT_TRUE(a && b && a->OpenIndex(cdx.c_str()) && b->OpenIndex(cdx.c_str()));
+    unsigned seed = 5;
+    int round = 0;
+    // Batch sizes: single changes, small and large batches, up to the ring's 256.
+    for (const int size : {1, 9, 100, 256, 2, 200, 150, 1, 256, 256, 30, 256, 120, 256, 3, 256, 77}) {
+        SCOPED_TRACE("a batch of " + std::to_string(size) + ", round " + std::to_string(round));
+        std::vector<int32_t> changed;
+        for (int w = 0; w < size; ++w) {
+            seed = seed * 1103515245u + 12345u;
+            // Now and then a record of this batch or of the last ones again.
+            const int32_t rec = w > 3 && seed % 5 == 0 ? changed[seed % changed.size()] : int32_t(1 + (seed >> 8) % n);
+            const std::string name = (seed >> 4) % 3 == 0 ? "A" + std::to_string(round) : "x" + std::to_string(seed % 9973);
+            ASSERT_EQ(0, a->Go(rec));
+            ASSERT_EQ(0, a->Field("NAME")->AssignStr(name.c_str()));
+            ASSERT_EQ(0, a->Write(rec));
+            changed.push_back(rec);
+            ++round;
+        }
+        ASSERT_EQ(0, a->Flush());
+        const std::string first = std::string(a->Field("GROUP")->Str()) + a->Field("NAME")->Str();
+        std::string key = first;
+        DbUpper(&key[0], key.size());
+        CLS_DbTag* names = b->Tag("NAMES");
+        ASSERT_EQ(0, names->Seek(key.c_str(), key.size()));
+        EXPECT_EQ(changed.back(), names->RecNo());
+        CLS_DbContext fresh;
+        CLS_DbTable* f = fresh.OpenTable(path.c_str());
+        ASSERT_TRUE(f && f->OpenIndex(cdx.c_str()));
+        for (const char* tag : {"NAMES", "GROUPS"})
+            ASSERT_EQ(Walk(f->Tag(tag)), Walk(b->Tag(tag))) << tag;
+        for (const int32_t rec : changed) {
+            ASSERT_EQ(0, f->Go(rec));
+            std::string k = std::string(f->Field("GROUP")->Str()) + f->Field("NAME")->Str();
+            DbUpper(&k[0], k.size());
+            ASSERT_EQ(0, names->Seek(k.c_str(), k.size()));
+            // The first of equal keys may be another record of the same name.
+            bool found = false;
+            for (int steps = 0; !found && steps < n; ++steps) {
+                found = names->RecNo() == rec;
+                if (found || Trim(names->Key()) != Trim(k) || names->Skip(1) != 1)
+                    break;
+            }
+            EXPECT_TRUE(found) << "record " << rec;
+        }
+    }
+}
+
 // An edit written against the record as this station read it: the fields it changed go over
 // what another station stored since; a field both changed, or a record deleted elsewhere, is
 // refused and nothing is written.
