@@ -4,7 +4,8 @@
 // with the demo hide drawn on it; a bare full-screen window of this process that draws the same
 // hide, timed from its creation until the screen shows it the same way.
 //
-// Both sides are watched by one loop: every millisecond the windows are asked (cheap), and only
+// Both sides are watched by one loop: every millisecond the windows are asked (cheap on both
+// sides: the nest side looks its windows up by class, see VisibleOfClass), and only
 // when they are there and painted is the screen captured (24-28 ms for a full screen under Wine); the time
 // taken is the moment the capture that shows the hide began, so that no capture's own time is
 // in the figure, and the captures that came too early are counted for each side.
@@ -53,6 +54,22 @@ struct Shown {
     // The nest side only: from t0 until the splash was first seen and until it was gone.
     double splashCame = -1.0, splashWent = -1.0;
 };
+
+// The visible top-level window of the process of that class (and exact caption, when given),
+// the first in the z-order: a look-up by class, as cheap as asking one known window, where
+// asking every window of the desktop for its process and class (systest::WindowOf) takes some
+// hundred calls to the Wine server at every poll, on the CPU that the station runs on, which
+// the bare side's poll does not.
+inline HWND VisibleOfClass(DWORD pid, const char* cls, const char* caption = nullptr)
+{
+    for (HWND w = FindWindowExA(nullptr, nullptr, cls, caption); w; w = FindWindowExA(nullptr, w, cls, caption)) {
+        DWORD of = 0;
+        GetWindowThreadProcessId(w, &of);
+        if (of == pid && IsWindowVisible(w))
+            return w;
+    }
+    return nullptr;
+}
 
 // The one watch of both sides: window() is asked at every poll, the screen captured only while
 // it gives a visible window with no paint pending.
@@ -213,12 +230,12 @@ inline bool OpenOnce(DWORD pid, HWND main, Shown* shown)
     HWND nest = nullptr;
     double came = -1.0, went = -1.0;
     *shown = WatchHide(t0, [&]() -> HWND {
-        const bool splash = systest::WindowOf(pid, "#32770", "SplashLoader") != nullptr;
+        const bool splash = VisibleOfClass(pid, "#32770", "SplashLoader") != nullptr;
         if (splash && came < 0)
             came = svbench::NowMs() - t0;
         if (!splash && came >= 0 && went < 0)
             went = svbench::NowMs() - t0;
-        nest = systest::WindowOf(pid, "TICPROCDLL");
+        nest = VisibleOfClass(pid, "TICPROCDLL");
         return nest && !splash ? nest : nullptr;
     }, 120000.0);
     shown->splashCame = came;

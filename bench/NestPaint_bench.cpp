@@ -4,7 +4,8 @@
 //   piece changed (as after a change of the view) and with a piece on the cursor, beside the
 //   platform's least: the same window points drawn on the window by one PolyPolyline;
 // - a repaint while a piece is carried on the cursor (the picture copied and the cursor drawn),
-//   beside one BitBlt of a bitmap of the window's size onto it;
+//   beside one BitBlt of a bitmap of the window's size onto it; the same over nests of 800 and
+//   3,200 smaller pieces, and its growth from 200 to 3,200 pieces;
 // - beside them the repaint that draws the picture (the same nest shown a second time), the same
 //   nest painted straight into the window by the bench itself, the same with a 5,000-point hide
 //   and the grid, all through a 10 x 10 calibration grid, and UpdateScreenPoints of those
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -62,6 +64,38 @@ LRESULT CALLBACK BenchProc(HWND w, UINT m, WPARAM wp, LPARAM lp)
     return DefWindowProcA(w, m, wp, lp);
 }
 
+// n nested pieces of 500 points in rows of 20 x f, f = sqrt(n / 200): at 200 pieces the cells are
+// 5,000 x 5,500 units, at 800 and 3,200 the same table holds them at a half and a quarter of the size.
+void LayPieces(HN_NestSession& s, int n)
+{
+    HN_NestView& v = *s.View();
+    v.FreeKus();
+    v.Resize(uint32_t(n + 50));
+    const float f = float(std::sqrt(double(n) / Pieces));
+    const int perRow = int(std::lround(20 * f));
+    for (int j = 0; j < n; ++j) {
+        auto* k = new HN_NestKus;
+        k->pointCount = k->outerCount = Points;
+        k->points = SvHeapAllocArray<tagAPOINT>(Points + 1);
+        const float cx = (float(j % perRow) * 5000 + 2500) / f, cy = (float(j / perRow) * 5500 + 2750) / f;
+        for (int i = 0; i < Points; ++i) {
+            const double a = 2 * 3.14159265358979 * i / (Points - 1);
+            const double r = (2000 + 300 * std::sin(7 * a)) / f;
+            ATR at;
+            at.SetPen(1, 1);
+            k->points[i] = tagAPOINT(float(cx + r * std::cos(a)), float(cy + r * std::sin(a)), at);
+        }
+        const float half = 2300 / f;
+        k->box.SetF(cx - half, cy + half, cx + half, cy - half);
+        k->position = tagAPOINT(cx, cy, ATR());
+        k->screenPointCount = k->screenInnerStart = Points;
+        v.pieces[j] = k;
+        v.screenPoints[j] = SvHeapAllocArray<int32_t>(2 * (Points + 1));
+    }
+    v.count = n;
+    v.UpdateScreenPoints(s);
+}
+
 void Build()
 {
     g_NestSessions.Alloc(1);
@@ -81,27 +115,7 @@ void Build()
     HN_NestView& v = *s->View();
     v.m_World = LRECT(0, TableH, TableW, 0);
     v.m_Device = {0, 0, Width, Height};
-    v.Resize(Pieces + 50);
-    for (int j = 0; j < Pieces; ++j) {
-        auto* k = new HN_NestKus;
-        k->pointCount = k->outerCount = Points;
-        k->points = SvHeapAllocArray<tagAPOINT>(Points + 1);
-        const float cx = float(j % 20) * 5000 + 2500, cy = float(j / 20) * 5500 + 2750;
-        for (int i = 0; i < Points; ++i) {
-            const double a = 2 * 3.14159265358979 * i / (Points - 1);
-            const double r = 2000 + 300 * std::sin(7 * a);
-            ATR at;
-            at.SetPen(1, 1);
-            k->points[i] = tagAPOINT(float(cx + r * std::cos(a)), float(cy + r * std::sin(a)), at);
-        }
-        k->box.SetF(cx - 2300, cy + 2300, cx + 2300, cy - 2300);
-        k->position = tagAPOINT(cx, cy, ATR());
-        k->screenPointCount = k->screenInnerStart = Points;
-        v.pieces[j] = k;
-        v.screenPoints[j] = SvHeapAllocArray<int32_t>(2 * (Points + 1));
-    }
-    v.count = Pieces;
-    v.UpdateScreenPoints(*s);
+    LayPieces(*s, Pieces);
     g_session = s;
 }
 
@@ -132,6 +146,7 @@ void AddHide(const std::string& path)
 const double GoalCarried = 1.66;
 const double GoalCold = 1.6;
 const double GoalDrag = 10.3;
+const double GoalDragGrowth = 1.5;
 const double GoalFull = 1.2;
 const double GoalPoints = 6.6;
 
@@ -258,6 +273,7 @@ int main()
             for (int32_t j = 0; j < v.count; ++j)
                 for (int32_t i = 0; i < v.pieces[j]->screenPointCount; ++i)
                     v.screenPoints[j][2 * i] += shift;
+            v.ScreenPointsChanged();
             shift = -shift;
             repaint();
         });
@@ -293,7 +309,28 @@ int main()
             printf("the kept picture was drawn anew during the drag repaints\n");
         svbench::Ratio(named("repaint while a piece is dragged (picture kept)").c_str(), drag,
                        "one BitBlt of the window's size", blit, GoalDrag);
+        // The same drag over nests of 200, 800 and 3,200 pieces (the same piece carried): the
+        // picture copied and the cursor drawn should cost the same whatever the nest holds.
+        std::vector<std::pair<int, double>> drags;
+        for (const int n : {Pieces, 4 * Pieces, 16 * Pieces}) {
+            s.pieceMenu->cursor->Draw(1, window);
+            LayPieces(s, n);
+            s.pieceMenu->cursor->Draw(0, window);
+            repaint();
+            repaint();
+            const long before = g_picture->Redraws();
+            drags.emplace_back(n, median(repaint));
+            if (g_picture->Redraws() != before)
+                printf("the kept picture was drawn anew during the drag repaints at %d pieces\n", n);
+            printf("repaint while a piece is dragged, %d pieces: %.3f ms\n", n, drags.back().second);
+        }
+        const double dragMost = drags.back().second;
+        svbench::Ratio(named("repaint while a piece is dragged, 3,200 pieces (picture kept)").c_str(), dragMost,
+                       "one BitBlt of the window's size", blit, GoalDrag);
+        svbench::Ratio("the drag repaint's growth from 200 to 3,200 pieces", dragMost, "the drag repaint at 200 pieces",
+                       drags.front().second, GoalDragGrowth);
         s.pieceMenu->cursor->Draw(1, window);
+        LayPieces(s, Pieces);
         delete s.pieceMenu->cursor;
         s.pieceMenu->cursor = nullptr;
     } else {

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -769,6 +770,59 @@ TEST_F(PaintTest, PartnerPiecesDashedInProjectorMode)
     c.Fill(Back);
     PaintInto(c);
     EXPECT_EQ(c.Count(RECT{100, 95, 300, 205}, Colour(Color::Nested)), 0);
+}
+
+// The paint key, by which the window's kept picture is shown again or drawn anew, follows every
+// rewrite of the window points in place, where the pieces, their buffers, counts and positions
+// stay: a piece turned about its position, an outline reshaped and its points recomputed, the
+// partner's piece reshaped in projector mode. The same points recomputed leave it as it was.
+TEST_F(PaintTest, PaintKeyFollowsTheWindowPointsRewrittenInPlace)
+{
+    s->projector = 1;
+    HN_NestView* other = sessions[1]->View();
+    HN_NestKus* a = AddPiece(v, 1000, 1000, 3000, 1500);
+    HN_NestKus* b = AddPiece(other, 500, 500, 1500, 2500);
+    auto key = [&] { return HN_PaintKey(*s, *v, 400, 300, nullptr); };
+    uint64_t before = key();
+    EXPECT_EQ(key(), before);
+    v->UpdateScreenPoints(*s);
+    other->UpdateScreenPoints(*sessions[1]);
+    EXPECT_EQ(key(), before) << "the same points recomputed";
+    // The outline's upper side raised, the reference point left where it is.
+    auto raise = [](HN_NestKus* k) {
+        for (int32_t j = 0; j < k->outerCount; ++j)
+            if (k->points[j].y > k->position.y)
+                k->points[j].y += 400.0f;
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"turned about its position",
+         [&] {
+             const tagAPOINT at = a->position;
+             ASSERT_EQ(v->MoveRotatePiece(tagAPOINT(), 0, 90.0f, false, nullptr, false), 1);
+             EXPECT_EQ(a->position.x, at.x);
+             EXPECT_EQ(a->position.y, at.y);
+         }},
+        {"reshaped, its points recomputed",
+         [&] {
+             raise(a);
+             v->UpdateScreenPoints(*s);
+         }},
+        {"the partner's piece reshaped",
+         [&] {
+             raise(b);
+             other->UpdateScreenPoints(*sessions[1]);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const uint64_t after = key();
+        EXPECT_NE(after, before);
+        before = after;
+    }
 }
 
 TEST_F(PaintTest, FramesAndGridOnThePixelsOfTheViewMapping)

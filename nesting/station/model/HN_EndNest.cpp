@@ -275,6 +275,7 @@ void PlaceResultPieces(HN_NestSession& s, const HN_RESULTPAIR& pair)
         v->screenPoints[slot] = SvHeapAllocArray<int32_t>(size_t(k->pointCount > 0 ? k->pointCount : 1) * 2);
         v->pieces[slot] = k;
         ++v->count;
+        v->ScreenPointsChanged();
     }
 }
 

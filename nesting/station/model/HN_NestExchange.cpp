@@ -116,6 +116,7 @@ bool HN_AppendNested(HN_NestSession& s, HN_NestView& v, HN_NestKus* k)
     v.pieces[slot] = k;
     v.screenPoints[slot] = points;
     v.screenAtrs[slot] = atrs;
+    v.ScreenPointsChanged();
     return true;
 }
 

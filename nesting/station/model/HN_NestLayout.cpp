@@ -61,14 +61,19 @@ HN_NestView* HN_NestLayout::GetView(uint32_t key) const
     throw TEState::TERange();
 }
 
+const HN_NestView* HN_NestLayout::OtherView(uint32_t key) const
+{
+    if (viewKeys[0] > 0 && uint32_t(viewKeys[0]) == key && viewKeys[1] > 0)
+        return views[1];
+    if (viewKeys[1] > 0 && uint32_t(viewKeys[1]) == key && viewKeys[0] > 0)
+        return views[0];
+    return nullptr;
+}
+
 int HN_NestLayout::GetOtherView(HN_NestKus*** outPieces, int32_t*** outPoints, ATR*** outAtrs, int32_t* outCount,
                                 uint32_t key) const
 {
-    const HN_NestView* other = nullptr;
-    if (viewKeys[0] > 0 && uint32_t(viewKeys[0]) == key && viewKeys[1] > 0)
-        other = views[1];
-    else if (viewKeys[1] > 0 && uint32_t(viewKeys[1]) == key && viewKeys[0] > 0)
-        other = views[0];
+    const HN_NestView* other = OtherView(key);
     if (!other)
         return 0;
     if (outPieces)

@@ -24,6 +24,8 @@ public:
     // The other window's nest of a two-window layout; 0 (and the outputs untouched) otherwise.
     int GetOtherView(HN_NestKus*** pieces, int32_t*** screenPoints, ATR*** screenAtrs, int32_t* count,
                      uint32_t key) const;
+    // The same view whole; null when there is none.
+    const HN_NestView* OtherView(uint32_t key) const;
 
     // A layout piece made from an input record, appended to pieces (which the run sized for
     // every record); its names are found in the lists or added. 0 when it cannot be made.

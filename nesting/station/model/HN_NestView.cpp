@@ -49,6 +49,7 @@ void HN_NestView::FreeKus()
         screenAtrs[i] = nullptr;
     }
     count = 0;
+    ScreenPointsChanged();
 }
 
 int HN_NestView::Resize(uint32_t n)
@@ -256,6 +257,9 @@ int HN_NestView::UpdateScreenPoints(HN_NestSession& s)
         originX = s.options->ilcalib.OriginX;
         originY = s.options->ilcalib.OriginY;
     }
+    // Counted as a change only where a point moved: a repaint of other windows that recomputes
+    // the same points leaves the nest window's picture as it is.
+    bool changed = false;
     for (int32_t i = 0; i < count; ++i) {
         const HN_NestKus* k = pieces[i];
         int32_t* out = screenPoints[i];
@@ -273,10 +277,14 @@ int HN_NestView::UpdateScreenPoints(HN_NestSession& s)
             float x = k->points[j].x, y = k->points[j].y;
             if (s.calib)
                 HN_CalibMap(s.calib, &x, &y, 0);
-            out[2 * stored] = int32_t(WorldToDevX(x));
-            out[2 * stored + 1] = int32_t(WorldToDevY(y));
+            const int32_t dx = int32_t(WorldToDevX(x)), dy = int32_t(WorldToDevY(y));
+            changed |= out[2 * stored] != dx || out[2 * stored + 1] != dy;
+            out[2 * stored] = dx;
+            out[2 * stored + 1] = dy;
             ++stored;
         }
     }
+    if (changed)
+        ScreenPointsChanged();
     return 1;
 }

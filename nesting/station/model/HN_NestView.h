@@ -152,6 +152,12 @@ public:
     HN_NestKus** pieces = nullptr;      // owned, the index is the cutting sequence
     int32_t** screenPoints = nullptr;   // per piece: x, y pairs in window coordinates
     ATR** screenAtrs = nullptr;         // per piece: attributes of the inner-line points
+    // Counts the changes to what the window buffers hold: whatever writes points or attributes
+    // into a piece's buffers, or gives a piece new ones, calls ScreenPointsChanged. The window's
+    // kept picture knows by it that the outlines it shows are still those of the nest, without
+    // reading them (a nest of thousands of pieces holds megabytes of window points).
+    uint64_t screenRevision = 0;
+    void ScreenPointsChanged() { ++screenRevision; }
     int32_t dragStartX = 0;
     int32_t dragStartY = 0;
     int32_t dragEndX = 0;

@@ -46,11 +46,12 @@ void ScreenOf(const HN_NestView& v, const MirrCalib* calib, float x, float y, in
 }
 
 // The window points of piece k (outline already in place) written from the start of its buffer.
-void RewriteScreen(const HN_NestView& v, const MirrCalib* calib, HN_NestKus& k, int32_t* screen, bool inner,
+void RewriteScreen(HN_NestView& v, const MirrCalib* calib, HN_NestKus& k, int32_t* screen, bool inner,
                    bool keepCounts)
 {
     if (!screen || !k.points)
         return;
+    v.ScreenPointsChanged();
     int32_t stored = 0;
     const int32_t room = keepCounts ? k.pointCount : k.screenPointCount;
     for (int32_t j = 0; j < k.pointCount && stored < room; ++j) {
@@ -202,6 +203,7 @@ int HN_NestView::Putpiece(tagAPOINT pos, const HN_NestKus& piece, float angle, u
     screenPoints[index] = screen;
     screenAtrs[index] = atrs;
     ++count;
+    ScreenPointsChanged();
     if (link)
         for (int32_t i = 0; i < index; ++i)
             if (pieces[i] && pieces[i]->box.Overlaps(placed->box))

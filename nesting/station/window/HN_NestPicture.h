@@ -6,9 +6,10 @@
 // window partly off the screen) paints straight into the window, the pieces outside the part
 // clipped off; the picture is then drawn when the same nest is repainted a second time, for the
 // repaints after it. A change is known by a key (HN_PaintKey) over everything painting reads
-// (pieces and their window points, selection, cutting sequence, options and colours, the view's
-// mapping and size, material, calibration, marks, partner pieces), so that no caller has to
-// remember to drop it.
+// (pieces, selection, cutting sequence, options and colours, the view's mapping and size,
+// material, calibration, marks, partner pieces), so that no caller has to remember to drop it;
+// the window points stand in it by the view's count of their changes (screenRevision), so that
+// a repaint that copies the picture costs the same whatever the nest holds.
 #pragma once
 #include <windows.h>
 #include <cstdint>

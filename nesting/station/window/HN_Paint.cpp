@@ -800,24 +800,32 @@ namespace {
 
 using sv::KeyHash;
 
+// A piece as painting reads it, but for the contents of its window buffers, which the view's
+// screenRevision stands for: what a change of them would cost to find grows with the nest.
 void AddPiece(KeyHash& key, const HN_NestKus& k, const int32_t* points, const ATR* atrs)
 {
-    key.Add(k.flags);
-    key.Add(k.position.x);
-    key.Add(k.position.y);
-    key.Add(k.nameIndex);
-    key.Add(k.sizeIndex);
-    key.Add(k.widthIndex);
-    key.Add(k.screenPointCount);
-    key.Add(k.screenInnerStart);
-    key.Add(points != nullptr);
-    key.Add(atrs != nullptr);
-    const int count = std::max(0, k.screenPointCount);
-    if (points)
-        key.Bytes(points, size_t(count) * 2 * sizeof(int32_t));
-    const int inner = count - OuterCount(k);
-    if (atrs && inner > 0)
-        key.Bytes(atrs, size_t(inner) * sizeof(ATR));
+    struct Piece {
+        const void* piece;
+        const void* points;
+        const void* atrs;
+        float x, y;
+        uint32_t name, size, width;
+        int32_t count, innerStart;
+        uint32_t flags;
+    } p;
+    static_assert(sizeof(Piece) == 3 * sizeof(void*) + 8 * 4, "no padding in a keyed piece");
+    p.piece = &k;
+    p.points = points;
+    p.atrs = atrs;
+    p.x = k.position.x;
+    p.y = k.position.y;
+    p.name = k.nameIndex;
+    p.size = k.sizeIndex;
+    p.width = k.widthIndex;
+    p.count = k.screenPointCount;
+    p.innerStart = k.screenInnerStart;
+    p.flags = k.flags;
+    key.Add(p);
 }
 
 // The options painting reads, and the texts of the side letters.
@@ -899,11 +907,13 @@ void AddPieces(KeyHash& key, HN_NestSession& s, HN_NestView& v, const Options& o
 {
     key.Add(s.layout);
     key.Add(v.count);
+    key.Add(v.screenRevision);
     for (int32_t i = 0; i < v.count; ++i) {
         const HN_NestKus* k = v.pieces ? v.pieces[i] : nullptr;
-        key.Add(k);
-        if (!k)
+        if (!k) {
+            key.Add(k);
             continue;
+        }
         AddPiece(key, *k, v.screenPoints[i], v.screenAtrs[i]);
         if (o.pieceDescription && s.layout) {
             const CLS_String* name = s.layout->pieceNames.Get(k->nameIndex);
@@ -918,17 +928,16 @@ void AddPieces(KeyHash& key, HN_NestSession& s, HN_NestView& v, const Options& o
 void AddPartnerPieces(KeyHash& key, HN_NestSession& s, HN_NestView& v)
 {
     if (s.projector && s.layout) {
-        HN_NestKus** other = nullptr;
-        int32_t** otherPoints = nullptr;
-        ATR** otherAtrs = nullptr;
-        int32_t otherCount = 0;
-        if (s.layout->GetOtherView(&other, &otherPoints, &otherAtrs, &otherCount, v.sessionKey) && other &&
-            otherPoints) {
-            key.Add(otherCount);
-            for (int32_t i = 0; i < otherCount; ++i) {
-                key.Add(other[i]);
-                if (other[i])
-                    AddPiece(key, *other[i], otherPoints[i], nullptr);
+        const HN_NestView* other = s.layout->OtherView(v.sessionKey);
+        if (other && other->pieces && other->screenPoints) {
+            key.Add(other->count);
+            key.Add(other->screenRevision);
+            for (int32_t i = 0; i < other->count; ++i) {
+                const HN_NestKus* k = other->pieces[i];
+                if (k)
+                    AddPiece(key, *k, other->screenPoints[i], nullptr);
+                else
+                    key.Add(k);
             }
         }
     }

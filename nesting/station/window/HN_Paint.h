@@ -20,5 +20,6 @@ void HN_PaintMagnified(HN_NestView& view, HN_NestSession& session, HDC dc, const
 void HN_DrawNestKus(const HN_NestView& view, HN_NestSession& session, const HN_NestKus& piece, const int32_t* points,
                     const ATR* atrs, int selected, int number);
 // What painting the view into a window of the given client size would draw, as a key: equal
-// keys, equal pictures (the cursor left out).
+// keys, equal pictures (the cursor left out). The pieces' window points count by the view's
+// screenRevision, not by their contents.
 uint64_t HN_PaintKey(HN_NestSession& session, HN_NestView& view, int width, int height, HBRUSH background);
