@@ -1,8 +1,9 @@
 // The piece editor's lines: the polyline offset of a 10,000-point line and the boundary offset of
 // a 5,000-point outline, each beside one plain walk over the same points that offsets every
 // segment; a beta spline of the line beside a plain uniform cubic B-spline of the same points
-// into as many points as the spline made; a repaint of a 20,000-point line with its point marks into a
-// 1920 x 1080 bitmap beside one Polyline of the same points and one PolyPolyline of the marks.
+// into as many points as the spline made (timed by turns, medians of 11); a repaint of a
+// 20,000-point line with its point marks into a 1920 x 1080 bitmap beside one Polyline of the
+// same points and one PolyPolyline of the marks.
 #include "bench/BenchTimer.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/OPT_Editor.h"
@@ -62,20 +63,13 @@ int main()
     for (const tagAPOINT& p : wave)
         line.AddPoint(p);
     // Each run smooths the line as digitized (a smoothing of the smoothed line would smooth a
-    // longer line each time).
-    std::vector<double> splines;
-    int made = 0;
-    for (int run = 0; run < 10; ++run) {
-        line.RestoreSmoothing();
-        const double t0 = svbench::NowMs();
-        line.Smooth();
-        splines.push_back(svbench::NowMs() - t0);
-        made = line.CountPoints();
-    }
-    const double spline = svbench::Median(splines);
+    // longer line each time). A first smoothing tells how many points the reference makes.
+    line.RestoreSmoothing();
+    line.Smooth();
+    const int made = line.CountPoints();
     // The reference: the uniform cubic B-spline of the same points, evaluated in a plain loop.
     std::vector<tagFPOINT> curve(size_t(std::max(made, 1)));
-    const double plainSpline = svbench::MedianOfMs(10, [&] {
+    auto plainLoop = [&] {
         const int spans = int(wave.size()) - 3, steps = std::max(1, made / std::max(spans, 1));
         size_t o = 0;
         for (int i = 0; i < spans && o < curve.size(); ++i)
@@ -87,7 +81,19 @@ int main()
                 curve[o++] = tagFPOINT(b0 * p[0].x + b1 * p[1].x + b2 * p[2].x + b3 * p[3].x,
                                        b0 * p[0].y + b1 * p[1].y + b2 * p[2].y + b3 * p[3].y);
             }
-    });
+    };
+    // Timed by turns, the smoothed version dropped between runs outside the time.
+    std::vector<double> splines, plainSplines;
+    for (int run = 0; run < 11; ++run) {
+        line.RestoreSmoothing();
+        double t0 = svbench::NowMs();
+        line.Smooth();
+        splines.push_back(svbench::NowMs() - t0);
+        t0 = svbench::NowMs();
+        plainLoop();
+        plainSplines.push_back(svbench::NowMs() - t0);
+    }
+    const double spline = svbench::Median(splines), plainSpline = svbench::Median(plainSplines);
     std::printf("  the spline made %d points (curve point %.1f)\n", made, double(curve[curve.size() / 2].x));
     Report("beta spline, 10,000 points", spline, "a plain cubic B-spline of as many points", plainSpline, GoalSpline);
     line.RestoreSmoothing();

@@ -11,7 +11,9 @@
 #include "runtime/Geometry.h"
 #include "common/Points.h"
 
+#include <atomic>
 #include <cfloat>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -48,6 +50,111 @@ void DrawMark(KUK* view, HDC dc, const CLS_EdPoint& p, HPEN pen, const MarkTools
 }  // namespace
 
 // ---------------------------------------------------------------------------------------- point
+
+namespace {
+
+// The store of the points: blocks of PointsABlock slots, a freed point's slot put first on a
+// list of free slots. A smoothing or an offset of a long line makes and frees its points by the
+// ten thousand, and a block of the heap for each costs some ten times what a slot does. The
+// blocks go back to the heap when the last point is freed.
+class PointStore {
+public:
+    void* Take()
+    {
+        Lock();
+        if (!free_ && !Grow()) {
+            Unlock();
+            return nullptr;
+        }
+        Slot* s = free_;
+        free_ = s->next;
+        ++live_;
+        Unlock();
+        return s;
+    }
+
+    void Give(void* p)
+    {
+        if (!p)
+            return;
+        Lock();
+        Slot* s = static_cast<Slot*>(p);
+        s->next = free_;
+        free_ = s;
+        if (--live_ == 0)
+            FreeBlocks();
+        Unlock();
+    }
+
+private:
+    static const size_t PointsABlock = 1024;
+    union Slot {
+        Slot* next;
+        alignas(CLS_EdPoint) unsigned char bytes[sizeof(CLS_EdPoint)];
+    };
+    struct Block {
+        Block* next;
+        Slot slots[PointsABlock];
+    };
+
+    // The editor runs on one thread; the lock only keeps another from breaking the lists.
+    void Lock()
+    {
+        while (busy_.test_and_set(std::memory_order_acquire))
+            SwitchToThread();
+    }
+    void Unlock() { busy_.clear(std::memory_order_release); }
+
+    bool Grow()
+    {
+        Block* b = static_cast<Block*>(std::malloc(sizeof(Block)));
+        if (!b)
+            return false;
+        b->next = blocks_;
+        blocks_ = b;
+        for (size_t i = PointsABlock; i-- > 0;) {
+            b->slots[i].next = free_;
+            free_ = &b->slots[i];
+        }
+        return true;
+    }
+
+    void FreeBlocks()
+    {
+        while (blocks_) {
+            Block* n = blocks_->next;
+            std::free(blocks_);
+            blocks_ = n;
+        }
+        free_ = nullptr;
+    }
+
+    std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    Slot* free_ = nullptr;
+    Block* blocks_ = nullptr;
+    size_t live_ = 0;
+};
+
+PointStore g_points;
+
+}  // namespace
+
+void* CLS_EdPoint::operator new(size_t size)
+{
+    void* p = operator new(size, std::nothrow);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* CLS_EdPoint::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return size == sizeof(CLS_EdPoint) ? g_points.Take() : nullptr;
+}
+
+void CLS_EdPoint::operator delete(void* p) noexcept { g_points.Give(p); }
+
+void CLS_EdPoint::operator delete(void* p, const std::nothrow_t&) noexcept { g_points.Give(p); }
 
 CLS_EdPoint::CLS_EdPoint() : point(), index(-1), prev(nullptr), next(nullptr), options(nullptr), state(0) {}
 
