@@ -11,7 +11,6 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/MirrCalib.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -106,28 +105,11 @@ void AddView(Key& k, const DGT_View& v)
         k.Add(p->outerCount);
         if (!p->points)
             continue;
-        // Each point as one word of its two floats, the pen bits of 64 points in a word after
-        // them: keyed a buffer at a time, the outlines of a table full of pieces take a fraction
-        // of a millisecond.
-        static_assert(sizeof p->points[0].x == 4 && sizeof p->points[0].y == 4, "two floats a word");
-        uint64_t words[65];
-        size_t n = 0;
-        uint64_t pens = 0;
-        for (int32_t j = 0; j < p->pointCount; ++j) {
-            uint32_t x, y;
-            std::memcpy(&x, &p->points[j].x, 4);
-            std::memcpy(&y, &p->points[j].y, 4);
-            words[n++] = uint64_t(x) | uint64_t(y) << 32;
-            pens = pens << 1 | (p->points[j].atr.IsPen() ? 1u : 0u);
-            if (n == 64) {
-                words[n++] = pens;
-                k.Bytes(words, n * sizeof words[0]);
-                n = 0;
-                pens = 0;
-            }
-        }
-        words[n++] = pens;
-        k.Bytes(words, n * sizeof words[0]);
+        // The points as they lie, attribute and all (the pen bit is what the paint reads of it):
+        // one run of bytes, which the key takes in long strides.
+        static_assert(sizeof(tagAPOINT) == 2 * sizeof(float) + sizeof(ATR), "points keyed by their bytes");
+        if (p->pointCount > 0)
+            k.Bytes(p->points, size_t(p->pointCount) * sizeof(tagAPOINT));
     }
 }
 
