@@ -36,6 +36,22 @@ std::vector<tagAPOINT> Wave(int n, bool ring)
     return p;
 }
 
+// The reference spline: the points of `steps` steps a span, each the sum of four points by the
+// step's weights. Out of line, at the start of a cache line, so that the loop's place in the
+// code does not change its time.
+__attribute__((noinline, aligned(64))) void PlainSpline(const tagAPOINT* wave, int spans, const float* weights,
+                                                      int steps, tagFPOINT* curve, size_t size)
+{
+    size_t o = 0;
+    for (int i = 0; i < spans && o < size; ++i)
+        for (int k = 0; k < steps && o < size; ++k) {
+            const float* b = weights + 4 * k;
+            const tagAPOINT* p = wave + i;
+            curve[o++] = tagFPOINT(b[0] * p[0].x + b[1] * p[1].x + b[2] * p[2].x + b[3] * p[3].x,
+                                   b[0] * p[0].y + b[1] * p[1].y + b[2] * p[2].y + b[3] * p[3].y);
+        }
+}
+
 void Report(const char* what, double ms, const char* reference, double refMs, double goal)
 {
     std::printf("%-44s %8.2f ms  (%s %.2f ms)\n", what, ms, reference, refMs);
@@ -67,21 +83,17 @@ int main()
     line.RestoreSmoothing();
     line.Smooth();
     const int made = line.CountPoints();
-    // The reference: the uniform cubic B-spline of the same points, evaluated in a plain loop.
+    // The reference: the uniform cubic B-spline of the same points, evaluated in a plain loop
+    // with the basis weights of each step worked out once.
     std::vector<tagFPOINT> curve(size_t(std::max(made, 1)));
-    auto plainLoop = [&] {
-        const int spans = int(wave.size()) - 3, steps = std::max(1, made / std::max(spans, 1));
-        size_t o = 0;
-        for (int i = 0; i < spans && o < curve.size(); ++i)
-            for (int k = 0; k < steps && o < curve.size(); ++k) {
-                const float t = float(k) / float(steps), u = 1 - t;
-                const float b0 = u * u * u / 6, b1 = (3 * t * t * t - 6 * t * t + 4) / 6,
-                            b2 = (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, b3 = t * t * t / 6;
-                const tagAPOINT* p = &wave[size_t(i)];
-                curve[o++] = tagFPOINT(b0 * p[0].x + b1 * p[1].x + b2 * p[2].x + b3 * p[3].x,
-                                       b0 * p[0].y + b1 * p[1].y + b2 * p[2].y + b3 * p[3].y);
-            }
-    };
+    const int spans = int(wave.size()) - 3, steps = std::max(1, made / std::max(spans, 1));
+    std::vector<float> weights;
+    for (int k = 0; k < steps; ++k) {
+        const float t = float(k) / float(steps), u = 1 - t;
+        weights.insert(weights.end(), {u * u * u / 6, (3 * t * t * t - 6 * t * t + 4) / 6,
+                                       (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, t * t * t / 6});
+    }
+    auto plainLoop = [&] { PlainSpline(wave.data(), spans, weights.data(), steps, curve.data(), curve.size()); };
     // Timed by turns, the smoothed version dropped between runs outside the time.
     std::vector<double> splines, plainSplines;
     for (int run = 0; run < 11; ++run) {
