@@ -165,7 +165,9 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     scene.Add(int32_t(rc.right));
     scene.Add(int32_t(rc.bottom));
     scene.Add(static_cast<const void*>(background));
-    scene.Add(int32_t(GetDeviceCaps(dc, BITSPIXEL)));
+    // The depth of the window's pixels is not asked at every paint (under Wine each asking is
+    // three calls of its server, some 20 to 80 microseconds): it changes with the display only,
+    // and the window drops its picture then (WM_DISPLAYCHANGE); a picture made again fits it.
     scene.Text(LangText(2728, "L").c_str());
     scene.Text(LangText(2729, "R").c_str());
     scene.Text(LangText(2740, "Active Page").c_str());
