@@ -1,8 +1,9 @@
 // The piece editor's lines: the polyline offset of a 10,000-point line and the boundary offset of
 // a 5,000-point outline, each beside one plain walk over the same points that offsets every
 // segment; a beta spline of the line beside a plain uniform cubic B-spline of the same points
-// into as many points as the spline made; a repaint of a 20,000-point line with its point marks into a
-// 1920 x 1080 bitmap beside one Polyline of the same points and one PolyPolyline of the marks.
+// into as many points as the spline made (timed by turns, medians of 11); a repaint of a
+// 20,000-point line with its point marks into a 1920 x 1080 bitmap beside one Polyline of the
+// same points and one PolyPolyline of the marks.
 #include "bench/BenchTimer.h"
 #include "pieceeditor/editor/CLS_EdLine.h"
 #include "pieceeditor/editor/OPT_Editor.h"
@@ -35,6 +36,22 @@ std::vector<tagAPOINT> Wave(int n, bool ring)
     return p;
 }
 
+// The reference spline: the points of `steps` steps a span, each the sum of four points by the
+// step's weights. Out of line, at the start of a cache line, so that the loop's place in the
+// code does not change its time.
+__attribute__((noinline, aligned(64))) void PlainSpline(const tagAPOINT* wave, int spans, const float* weights,
+                                                      int steps, tagFPOINT* curve, size_t size)
+{
+    size_t o = 0;
+    for (int i = 0; i < spans && o < size; ++i)
+        for (int k = 0; k < steps && o < size; ++k) {
+            const float* b = weights + 4 * k;
+            const tagAPOINT* p = wave + i;
+            curve[o++] = tagFPOINT(b[0] * p[0].x + b[1] * p[1].x + b[2] * p[2].x + b[3] * p[3].x,
+                                   b[0] * p[0].y + b[1] * p[1].y + b[2] * p[2].y + b[3] * p[3].y);
+        }
+}
+
 void Report(const char* what, double ms, const char* reference, double refMs, double goal)
 {
     std::printf("%-44s %8.2f ms  (%s %.2f ms)\n", what, ms, reference, refMs);
@@ -62,32 +79,33 @@ int main()
     for (const tagAPOINT& p : wave)
         line.AddPoint(p);
     // Each run smooths the line as digitized (a smoothing of the smoothed line would smooth a
-    // longer line each time).
-    std::vector<double> splines;
-    int made = 0;
-    for (int run = 0; run < 10; ++run) {
+    // longer line each time). A first smoothing tells how many points the reference makes.
+    line.RestoreSmoothing();
+    line.Smooth();
+    const int made = line.CountPoints();
+    // The reference: the uniform cubic B-spline of the same points, evaluated in a plain loop
+    // with the basis weights of each step worked out once.
+    std::vector<tagFPOINT> curve(size_t(std::max(made, 1)));
+    const int spans = int(wave.size()) - 3, steps = std::max(1, made / std::max(spans, 1));
+    std::vector<float> weights;
+    for (int k = 0; k < steps; ++k) {
+        const float t = float(k) / float(steps), u = 1 - t;
+        weights.insert(weights.end(), {u * u * u / 6, (3 * t * t * t - 6 * t * t + 4) / 6,
+                                       (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, t * t * t / 6});
+    }
+    auto plainLoop = [&] { PlainSpline(wave.data(), spans, weights.data(), steps, curve.data(), curve.size()); };
+    // Timed by turns, the smoothed version dropped between runs outside the time.
+    std::vector<double> splines, plainSplines;
+    for (int run = 0; run < 11; ++run) {
         line.RestoreSmoothing();
-        const double t0 = svbench::NowMs();
+        double t0 = svbench::NowMs();
         line.Smooth();
         splines.push_back(svbench::NowMs() - t0);
-        made = line.CountPoints();
+        t0 = svbench::NowMs();
+        plainLoop();
+        plainSplines.push_back(svbench::NowMs() - t0);
     }
-    const double spline = svbench::Median(splines);
-    // The reference: the uniform cubic B-spline of the same points, evaluated in a plain loop.
-    std::vector<tagFPOINT> curve(size_t(std::max(made, 1)));
-    const double plainSpline = svbench::MedianOfMs(10, [&] {
-        const int spans = int(wave.size()) - 3, steps = std::max(1, made / std::max(spans, 1));
-        size_t o = 0;
-        for (int i = 0; i < spans && o < curve.size(); ++i)
-            for (int k = 0; k < steps && o < curve.size(); ++k) {
-                const float t = float(k) / float(steps), u = 1 - t;
-                const float b0 = u * u * u / 6, b1 = (3 * t * t * t - 6 * t * t + 4) / 6,
-                            b2 = (-3 * t * t * t + 3 * t * t + 3 * t + 1) / 6, b3 = t * t * t / 6;
-                const tagAPOINT* p = &wave[size_t(i)];
-                curve[o++] = tagFPOINT(b0 * p[0].x + b1 * p[1].x + b2 * p[2].x + b3 * p[3].x,
-                                       b0 * p[0].y + b1 * p[1].y + b2 * p[2].y + b3 * p[3].y);
-            }
-    });
+    const double spline = svbench::Median(splines), plainSpline = svbench::Median(plainSplines);
     std::printf("  the spline made %d points (curve point %.1f)\n", made, double(curve[curve.size() / 2].x));
     Report("beta spline, 10,000 points", spline, "a plain cubic B-spline of as many points", plainSpline, GoalSpline);
     line.RestoreSmoothing();

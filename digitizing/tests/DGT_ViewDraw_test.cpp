@@ -1,6 +1,8 @@
 // The digitizing view's conversions and drawings: conversions as a table of cases, drawings into
 // a 32-bit memory bitmap with the pixels read back.
 #include "digitizing/model/DGT_View.h"
+#include "digitizing/model/DGT_Kus.h"
+#include "common/SvHeap.h"
 #include "digitizing/window/DGT_ViewDraw.h"
 #include "digitizing/window/DGT_KeptPicture.h"
 #include "nesting/station/model/MirrCalib.h"
@@ -962,6 +964,19 @@ TEST(DgtViewDraw, KeptPictureEqualsAFreshDrawingAfterEveryChange)
             s.lines.push_back(dgt::DrawLine{kinds[i % 6], lines[i].data(), int32_t(lines[i].size())});
     };
     gather();
+    // A placed piece: a square outline.
+    ASSERT_TRUE(v.Reserve(1));
+    auto* piece = new DGT_Kus;
+    piece->pointCount = piece->outerCount = 5;
+    piece->points = SvHeapAllocArray<tagAPOINT>(5);
+    const float square[5][2] = {{1700, 1300}, {2500, 1300}, {2500, 1800}, {1700, 1800}, {1700, 1300}};
+    for (int i = 0; i < 5; ++i) {
+        ATR a;
+        a.SetPen(0, i > 0);
+        piece->points[i] = tagAPOINT(square[i][0], square[i][1], a);
+    }
+    v.pieces[0] = piece;
+    v.pieceCount = 1;
     KeptWindow kept;
     kept.view = &v;
     kept.state = &s;
@@ -995,6 +1010,8 @@ TEST(DgtViewDraw, KeptPictureEqualsAFreshDrawingAfterEveryChange)
              ASSERT_EQ(1, calib.AllocGrid(0));
          },
          Use::Made, {}},
+        {"a placed piece's corner moved", [&] { piece->points[2].x = 2600; }, Use::Made, {}},
+        {"a side of a placed piece lifted", [&] { piece->points[3].atr.SetPen(0, 0); }, Use::Made, {}},
         {"a line colour", [&] { s.internalLine = RGB(250, 120, 0); }, Use::Made, {}},
         {"point marks off", [&] { s.drawPoints = false; }, Use::Made, {}},
         {"every line finished", [&] { s.hasCurrent = false; }, Use::Extended, {}},

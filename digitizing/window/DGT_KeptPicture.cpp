@@ -11,7 +11,6 @@
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/MirrCalib.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -106,28 +105,11 @@ void AddView(Key& k, const DGT_View& v)
         k.Add(p->outerCount);
         if (!p->points)
             continue;
-        // Each point as one word of its two floats, the pen bits of 64 points in a word after
-        // them: keyed a buffer at a time, the outlines of a table full of pieces take a fraction
-        // of a millisecond.
-        static_assert(sizeof p->points[0].x == 4 && sizeof p->points[0].y == 4, "two floats a word");
-        uint64_t words[65];
-        size_t n = 0;
-        uint64_t pens = 0;
-        for (int32_t j = 0; j < p->pointCount; ++j) {
-            uint32_t x, y;
-            std::memcpy(&x, &p->points[j].x, 4);
-            std::memcpy(&y, &p->points[j].y, 4);
-            words[n++] = uint64_t(x) | uint64_t(y) << 32;
-            pens = pens << 1 | (p->points[j].atr.IsPen() ? 1u : 0u);
-            if (n == 64) {
-                words[n++] = pens;
-                k.Bytes(words, n * sizeof words[0]);
-                n = 0;
-                pens = 0;
-            }
-        }
-        words[n++] = pens;
-        k.Bytes(words, n * sizeof words[0]);
+        // The points as they lie, attribute and all (the pen bit is what the paint reads of it):
+        // one run of bytes, which the key takes in long strides.
+        static_assert(sizeof(tagAPOINT) == 2 * sizeof(float) + sizeof(ATR), "points keyed by their bytes");
+        if (p->pointCount > 0)
+            k.Bytes(p->points, size_t(p->pointCount) * sizeof(tagAPOINT));
     }
 }
 
@@ -183,7 +165,9 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     scene.Add(int32_t(rc.right));
     scene.Add(int32_t(rc.bottom));
     scene.Add(static_cast<const void*>(background));
-    scene.Add(int32_t(GetDeviceCaps(dc, BITSPIXEL)));
+    // The depth of the window's pixels is not asked at every paint (under Wine each asking is
+    // three calls of its server, some 20 to 80 microseconds): it changes with the display only,
+    // and the window drops its picture then (WM_DISPLAYCHANGE); a picture made again fits it.
     scene.Text(LangText(2728, "L").c_str());
     scene.Text(LangText(2729, "R").c_str());
     scene.Text(LangText(2740, "Active Page").c_str());

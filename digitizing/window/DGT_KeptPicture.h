@@ -25,6 +25,8 @@ public:
     // lines' points, the view's mapping and size, the calibration, the settings, the placed
     // pieces); lines only added after the kept ones are drawn onto it. The calibration grid's
     // own picture is not kept. window may be null: the view's device rectangle is the size.
+    // The picture takes the depth of the context it is made for; when the display's depth
+    // changes, its owner drops it (Drop).
     void Paint(DGT_View& view, const PaintState& state, HDC dc, HWND window, HBRUSH background);
     // Frees the picture; the next paint makes it again.
     void Drop();

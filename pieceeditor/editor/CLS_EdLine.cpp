@@ -11,11 +11,14 @@
 #include "runtime/Geometry.h"
 #include "common/Points.h"
 
+#include <atomic>
 #include <cfloat>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <vector>
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
@@ -48,6 +51,140 @@ void DrawMark(KUK* view, HDC dc, const CLS_EdPoint& p, HPEN pen, const MarkTools
 }  // namespace
 
 // ---------------------------------------------------------------------------------------- point
+
+namespace {
+
+// The store of the points: blocks of PointsABlock slots, and a stack of the free ones. A
+// smoothing or an offset of a long line makes and frees its points by the ten thousand, and a
+// block of the heap for each costs some ten times what a slot does; the free slots are kept in
+// an array of their own, so that taking one does not wait for a read of the slot freed before
+// it. The blocks go back to the heap when the last point is freed.
+class PointStore {
+public:
+    void* Take()
+    {
+        Lock();
+        void* p = TakeLocked();
+        Unlock();
+        return p;
+    }
+
+    // The points of a whole line taken or given back under one hold of the lock.
+    class Run {
+    public:
+        explicit Run(PointStore& store) : store_(store) { store_.Lock(); }
+        ~Run() { store_.Unlock(); }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+        void* Take() { return store_.TakeLocked(); }
+        void Give(void* p) { store_.GiveLocked(p); }
+
+    private:
+        PointStore& store_;
+    };
+
+    void Give(void* p)
+    {
+        if (!p)
+            return;
+        Lock();
+        GiveLocked(p);
+        Unlock();
+    }
+
+private:
+    static const size_t PointsABlock = 1024;
+    struct alignas(CLS_EdPoint) Slot {
+        unsigned char bytes[sizeof(CLS_EdPoint)];
+    };
+    struct Block {
+        Block* next;
+        Slot slots[PointsABlock];
+    };
+
+    // The editor runs on one thread; the lock only keeps another from breaking the stack.
+    void Lock()
+    {
+        while (busy_.test_and_set(std::memory_order_acquire))
+            SwitchToThread();
+    }
+    void Unlock() { busy_.clear(std::memory_order_release); }
+
+    void* TakeLocked()
+    {
+        if (count_ == 0 && !Grow())
+            return nullptr;
+        ++live_;
+        return free_[--count_];
+    }
+
+    void GiveLocked(void* p)
+    {
+        // The stack has room for every slot there is.
+        free_[count_++] = p;
+        if (--live_ == 0)
+            FreeBlocks();
+    }
+
+    // Only when no slot is free.
+    bool Grow()
+    {
+        void** room = static_cast<void**>(std::realloc(free_, (slots_ + PointsABlock) * sizeof(void*)));
+        if (!room)
+            return false;
+        free_ = room;
+        Block* b = static_cast<Block*>(std::malloc(sizeof(Block)));
+        if (!b)
+            return false;
+        b->next = blocks_;
+        blocks_ = b;
+        slots_ += PointsABlock;
+        // Taken from the top: the slots of a new block go out in the order of their addresses.
+        for (size_t i = PointsABlock; i-- > 0;)
+            free_[count_++] = &b->slots[i];
+        return true;
+    }
+
+    void FreeBlocks()
+    {
+        while (blocks_) {
+            Block* n = blocks_->next;
+            std::free(blocks_);
+            blocks_ = n;
+        }
+        std::free(free_);
+        free_ = nullptr;
+        count_ = slots_ = 0;
+    }
+
+    std::atomic_flag busy_ = ATOMIC_FLAG_INIT;
+    void** free_ = nullptr;  // the free slots, room for slots_ of them
+    size_t count_ = 0;
+    size_t slots_ = 0;
+    Block* blocks_ = nullptr;
+    size_t live_ = 0;
+};
+
+PointStore g_points;
+
+}  // namespace
+
+void* CLS_EdPoint::operator new(size_t size)
+{
+    void* p = operator new(size, std::nothrow);
+    if (!p)
+        throw std::bad_alloc();
+    return p;
+}
+
+void* CLS_EdPoint::operator new(size_t size, const std::nothrow_t&) noexcept
+{
+    return size == sizeof(CLS_EdPoint) ? g_points.Take() : nullptr;
+}
+
+void CLS_EdPoint::operator delete(void* p) noexcept { g_points.Give(p); }
+
+void CLS_EdPoint::operator delete(void* p, const std::nothrow_t&) noexcept { g_points.Give(p); }
 
 CLS_EdPoint::CLS_EdPoint() : point(), index(-1), prev(nullptr), next(nullptr), options(nullptr), state(0) {}
 
@@ -230,9 +367,12 @@ CLS_EdLine::~CLS_EdLine()
 
 void CLS_EdLine::FreePoints()
 {
+    // The points hold nothing of their own: their slots go back in one run.
+    static_assert(std::is_trivially_destructible<CLS_EdPoint>::value, "a point freed by its slot alone");
+    PointStore::Run run(g_points);
     for (CLS_EdPoint* p = first; p;) {
         CLS_EdPoint* n = p->next;
-        delete p;
+        run.Give(p);
         p = n;
     }
     first = last = nullptr;
@@ -937,11 +1077,38 @@ CLS_EdLine* CLS_EdLine::MakeVersion(const tagAPOINT* pts, int n) const
     v->lineType = lineType;
     v->pen = pen;
     v->state = state;
-    for (int i = 0; i < n; ++i)
-        if (!v->AddPoint(pts[i])) {
-            delete v;
-            return nullptr;
+    if (n <= 0)
+        return v;
+    // The points appended as AddPoint appends them (a new point is not selected), their slots
+    // taken in one run and the rectangle grown in place.
+    OPT_Bod* pointOptions = options ? options->GetPointOptions() : nullptr;
+    CLS_EdPoint blank;
+    FRECT rect(pts[0].x, pts[0].y, pts[0].x, pts[0].y);
+    CLS_EdPoint* tail = nullptr;
+    int made = 0;
+    {
+        PointStore::Run run(g_points);
+        for (; made < n; ++made) {
+            void* slot = run.Take();
+            if (!slot)
+                break;
+            blank.point = pts[made];
+            CLS_EdPoint* p = ::new (slot) CLS_EdPoint(blank, pointOptions);
+            p->prev = tail;
+            if (tail)
+                tail->next = p;
+            else
+                v->first = p;
+            tail = p;
+            WidenToPoint(rect, p->point);
         }
+    }
+    v->last = tail;
+    v->rect = rect;
+    if (made != n) {
+        delete v;
+        return nullptr;
+    }
     return v;
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 #include "common/Points.h"
 #include <windows.h>
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 class OPT_Bod;
 class OPT_Line;
@@ -29,6 +31,12 @@ public:
     CLS_EdPoint();
     CLS_EdPoint(const CLS_EdPoint& other, OPT_Bod* options);
     CLS_EdPoint& operator=(const CLS_EdPoint& other);
+    // The points of the lines come from blocks of their own (CLS_EdLine.cpp), not one by one
+    // from the heap. The plain new throws std::bad_alloc, the nothrow one gives null.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, const std::nothrow_t&) noexcept;
 
     CLS_EdPoint* GetPrev() const { return prev; }
     CLS_EdPoint* GetNext() const { return next; }

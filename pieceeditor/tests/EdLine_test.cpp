@@ -1,9 +1,11 @@
 // The editor's lines: selection, searches, edits, versions and offsets on small fixtures.
 #include "common/SvHeap.h"
+#include "runtime/CLS_Spline.h"
 #include "pieceeditor/tests/EdLineFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 using Coord = std::vector<std::pair<float, float>>;
@@ -319,6 +321,72 @@ TEST(EdLine, VersionPrecedenceAndSmoothing)
     EXPECT_EQ((Coord{{800, 100}, {900, 0}, {1000, 0}}), Coord(s.end() - 3, s.end()));
     between->RestoreSmoothing();
     EXPECT_EQ(11, between->CountPoints());
+}
+
+// The smoothed version holds the spline's points as a line appended point by point would: the
+// same points and attributes, the links both ways, the rectangle, no point selected, the
+// options of the line's points; a long line too, and lines freed in any order leave the others
+// as they were.
+TEST(EdLine, SmoothedVersionIsTheSplineAsAppendedPoints)
+{
+    OPT_Line options;
+    for (int n : {8, 5000}) {
+        SCOPED_TRACE(n);
+        std::unique_ptr<CLS_EdLine> line(new CLS_EdLine(&options));
+        for (int i = 0; i < n; ++i) {
+            tagAPOINT p = PenPt(float(i * 7), float(300 * std::sin(i * 0.3)), i > 0, uint16_t(i % 3), uint8_t(i % 5));
+            p.atr.SetTurn(i % 11 == 4);
+            line->AddPoint(p);
+        }
+        int count = 0, own = 0;
+        std::unique_ptr<tagAPOINT[]> pts(line->CopyPoints(&own));
+        CLS_Spline spline;
+        const tagAPOINT* r = spline.BetaSpline(pts.get(), own, count, 1);
+        ASSERT_NE(nullptr, r);
+        CLS_EdLine appended(&options);
+        for (int i = 0; i < count; ++i)
+            ASSERT_EQ(1, appended.AddPoint(r[i]));
+
+        ASSERT_EQ(1, line->Smooth());
+        const CLS_EdLine* v = line->GetSmoothed();
+        ASSERT_NE(nullptr, v);
+        ASSERT_EQ(count, v->CountPoints());
+        const CLS_EdPoint* a = appended.FirstPoint();
+        const CLS_EdPoint* prev = nullptr;
+        for (const CLS_EdPoint* p = v->FirstPoint(); p; prev = p, p = p->GetNext(), a = a->GetNext()) {
+            ASSERT_EQ(0, std::memcmp(&a->point, &p->point, sizeof p->point));
+            EXPECT_EQ(prev, p->GetPrev());
+            EXPECT_EQ(a->options, p->options);
+            EXPECT_EQ(a->state, p->state);
+        }
+        EXPECT_EQ(prev, v->LastPoint());
+        EXPECT_EQ(0, std::memcmp(&appended.rect, &v->rect, sizeof v->rect));
+        EXPECT_EQ(0, v->SelectedCount());
+    }
+    // Lines made and freed in turns: each keeps its own points.
+    std::vector<std::unique_ptr<CLS_EdLine>> lines;
+    for (int l = 0; l < 6; ++l) {
+        lines.push_back(std::unique_ptr<CLS_EdLine>(new CLS_EdLine));
+        for (int i = 0; i < 700; ++i)
+            lines.back()->AddPoint(Pt(float(l), float(i)));
+        lines.back()->Smooth();
+    }
+    lines.erase(lines.begin() + 1);
+    lines.erase(lines.begin() + 3);
+    lines[0]->RestoreSmoothing();
+    lines[2]->RestoreSmoothing();
+    for (int i = 0; i < 900; ++i)
+        lines[2]->AddPoint(Pt(-1, float(i)));
+    for (size_t l = 0; l < lines.size(); ++l) {
+        lines[l]->RestoreSmoothing();
+        const float x = l == 0 ? 0.0f : l == 1 ? 2.0f : l == 2 ? 3.0f : 5.0f;
+        int i = 0;
+        for (const CLS_EdPoint* p = lines[l]->FirstPoint(); p; p = p->GetNext(), ++i) {
+            ASSERT_EQ(i < 700 ? x : -1.0f, p->point.x) << l;
+            ASSERT_EQ(float(i < 700 ? i : i - 700), p->point.y) << l;
+        }
+        EXPECT_EQ(l == 2 ? 1600 : 700, i);
+    }
 }
 
 TEST(EdLine, OffsetOfOtherLinesAddsANeighbour)
