@@ -51,15 +51,15 @@ public:
     explicit SetManager(MirrCalDlgParams* p) : p_(p), opened_(p->calibration->GetName()) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInit() override;
+    INT_PTR OnCommand(int id, int code, HWND) override;
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnFinalMessage() override { delete this; }
 
 private:
-    void Init();
     void Reload(WPARAM wParam);
     void Details(const MirrCalib* s);
     void Draw(const DRAWITEMSTRUCT& d);
-    void Command(int id, int code);
     void Activate();
     void NewSet();
     void Remove();
@@ -92,11 +92,12 @@ MirrCalib* SetManager::Selected() const
     return data == LB_ERR ? nullptr : reinterpret_cast<MirrCalib*>(data);
 }
 
-void SetManager::Init()
+BOOL SetManager::OnInit()
 {
     std::string title = LangText(201) + "  " + p_->calibration->GetFileName() + " :";
     SetDlgItemTextA(m_hDlg, IDC_MC_TITLE, title.c_str());
     SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(1, 1), 0);
+    return FALSE;  // the list has the focus
 }
 
 void SetManager::Reload(WPARAM wParam)
@@ -237,7 +238,7 @@ void SetManager::Remove()
     }
 }
 
-void SetManager::Command(int id, int code)
+INT_PTR SetManager::OnCommand(int id, int code, HWND)
 {
     switch (id) {
     case IDC_MC_LIST:
@@ -259,35 +260,30 @@ void SetManager::Command(int id, int code)
     default:
         break;  // Escape (IDCANCEL) does not close the manager
     }
+    return TRUE;
 }
 
-INT_PTR SetManager::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR SetManager::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init();
-        return FALSE;  // the list has the focus
-    case MCM_SHOWDETAILS:
+    if (msg == MCM_SHOWDETAILS) {
         Details(reinterpret_cast<const MirrCalib*>(lParam));
         return TRUE;
-    case MCM_RELOAD:
+    }
+    if (msg == MCM_RELOAD) {
         Reload(wParam);
         return TRUE;
-    case WM_DRAWITEM:
-        if (wParam == IDC_MC_LIST) {
-            Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
-        return FALSE;
-    case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
+    }
+    if (msg == WM_DRAWITEM) {
+        if (wParam != IDC_MC_LIST)
+            return FALSE;
+        Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         return TRUE;
-    case WM_CLOSE:
+    }
+    if (msg == WM_CLOSE) {
         EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
         return TRUE;
-    default:
-        return FALSE;
     }
+    return FALSE;
 }
 
 // ---- the new-set dialog -----------------------------------------------------------------
@@ -297,12 +293,12 @@ public:
     explicit NewSetDialog(MirrCalDlgParams* p) : p_(p) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInit() override;
+    INT_PTR OnCommand(int id, int code, HWND) override;
+    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void OnFinalMessage() override { delete this; }
 
 private:
-    void Init();
-    void Command(int id, int code);
     std::string ItemText(int id, int limit) const;
     void Check(int textId);
 
@@ -317,7 +313,7 @@ std::string NewSetDialog::ItemText(int id, int limit) const
     return buf;
 }
 
-void NewSetDialog::Init()
+BOOL NewSetDialog::OnInit()
 {
     MirrCalib& c = *p_->calibration;
     filling_ = true;
@@ -340,6 +336,7 @@ void NewSetDialog::Init()
     SetDlgItemTextA(m_hDlg, IDC_MCN_UNIT, UnitName(p_->unit));
     filling_ = false;
     PostMessageA(m_hDlg, MCM_CELLSIZE, 0, 0);
+    return TRUE;
 }
 
 void NewSetDialog::Check(int textId)
@@ -347,7 +344,7 @@ void NewSetDialog::Check(int textId)
     LangMessageBox(m_hDlg, uint16_t(textId), 19180, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void NewSetDialog::Command(int id, int code)
+INT_PTR NewSetDialog::OnCommand(int id, int code, HWND)
 {
     MirrCalib& c = *p_->calibration;
     switch (id) {
@@ -413,26 +410,20 @@ void NewSetDialog::Command(int id, int code)
     default:
         break;
     }
+    return TRUE;
 }
 
-INT_PTR NewSetDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM)
+INT_PTR NewSetDialog::OnDialogMessage(UINT msg, WPARAM, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init();
-        return TRUE;
-    case MCM_CELLSIZE:
+    if (msg == MCM_CELLSIZE) {
         SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
         return TRUE;
-    case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    case WM_CLOSE:
+    }
+    if (msg == WM_CLOSE) {
         EndDialog(m_hDlg, 0);
         return TRUE;
-    default:
-        return FALSE;
     }
+    return FALSE;
 }
 
 // What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of type D over the
