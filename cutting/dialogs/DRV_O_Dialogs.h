@@ -5,6 +5,7 @@
 #include <windows.h>
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 
 #include "cutting/driver/DRV_O_JobRec.h"
 
@@ -156,7 +157,7 @@ struct DRV_O_CalibDlgRec
 
 // A modal dialog over one record whose messages a named function handles with the record.
 template <class Rec, INT_PTR (*Handle)(HWND, Rec*, UINT, WPARAM, LPARAM)>
-class DRV_O_RecordDialog : public sv::DialogObject {
+class DRV_O_RecordDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit DRV_O_RecordDialog(Rec* rec) : m_rec(rec) {}
     // The template in the language of the day; the dialog's result.

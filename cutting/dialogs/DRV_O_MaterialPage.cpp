@@ -7,6 +7,7 @@
 
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 
 #include <commctrl.h>
 
@@ -244,7 +245,7 @@ DRV_O_MaterialPageRec& Rec(HWND page)
 }
 
 // "Copy to row": the row chosen goes into the record on OK.
-class TargetRowDialog : public sv::DialogObject {
+class TargetRowDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit TargetRowDialog(DRV_O_RowChoiceRec* rec) : m_rec(rec) {}
 

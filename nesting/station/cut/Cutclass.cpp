@@ -13,6 +13,7 @@
 #include "common/SvHeap.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -41,7 +42,7 @@ int CutclassClosed(const Cutclass* c) { return c ? c->IsClosed() : 1; }
 // The modeless cut dialog's object: made with the dialog and gone with it. The cutting object can
 // go first (the station closing under a run, a cancelled session): it lets go of the dialog then,
 // and the dialog answers nothing more of its own.
-class CutDialog : public sv::DialogObject {
+class CutDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit CutDialog(Cutclass* cut) : m_cut(cut) {}
 

@@ -5,6 +5,7 @@
 #include "HN_StationRes.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 
 #include <cstdio>
 #include <string>
@@ -21,7 +22,7 @@ int DeviceChoiceX(int left, int right, int split, int width)
 
 namespace {
 
-class DeviceChoiceDialog : public sv::DialogObject {
+class DeviceChoiceDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     DeviceChoiceDialog(DeviceChoice& choice, const DeviceChoicePlace& place, const DeviceChoiceMemory* memory, int unit)
         : choice_(choice), place_(place), memory_(memory), unit_(unit)

@@ -8,6 +8,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "runtime/Log.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ const char* g_afterCutText = nullptr;
 
 // "ENDCUT" and "CLEAR" over the session's window (the session may be null); they end with 0,
 // 1, 2 or 3.
-class AfterCutDialog : public sv::DialogObject {
+class AfterCutDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit AfterCutDialog(HN_NestSession* session) : m_session(session) {}
 

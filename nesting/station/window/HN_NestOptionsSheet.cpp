@@ -216,7 +216,7 @@ INT_PTR HN_OptionsPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG && m_records >= 0)
         g_lastPage = m_records;
-    return HN_StatePage::OnMessage(msg, wParam, lParam);
+    return SwitchOf::OnMessage(msg, wParam, lParam);
 }
 
 int ShowNestOptions(HWND owner, int firstPage)

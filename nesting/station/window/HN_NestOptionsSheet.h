@@ -3,6 +3,7 @@
 #pragma once
 #include "HN_OwnedProc.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include <windows.h>
 #include <cstdint>
 #include <memory>
@@ -32,9 +33,9 @@ inline sv::PropertyPage& HN_Page(HWND page) { return dynamic_cast<sv::PropertyPa
 
 // A page of the options sheet: shown again it runs Activated, Apply runs Store on the active
 // session's options (when there is one) and goes through.
-class HN_OptionsPage : public HN_StatePage {
+class HN_OptionsPage : public sv::SwitchOf<HN_StatePage> {
 public:
-    using HN_StatePage::HN_StatePage;
+    using SwitchOf::SwitchOf;
     // The page id the page records as the page shown last when it opens (-1: none).
     void RecordAs(int id) { m_records = id; }
 

@@ -7,6 +7,7 @@
 #include "common/MTH_Units.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "runtime/Log.h"
 #include <new>
 
@@ -46,7 +47,7 @@ std::string CellSizeText(const MirrCalib& c, int32_t unit, int32_t precision)
 
 // ---- the set manager --------------------------------------------------------------------
 
-class SetManager : public sv::DialogObject {
+class SetManager : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit SetManager(MirrCalDlgParams* p) : p_(p), opened_(p->calibration->GetName()) {}
 
@@ -292,7 +293,7 @@ INT_PTR SetManager::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---- the new-set dialog -----------------------------------------------------------------
 
-class NewSetDialog : public sv::DialogObject {
+class NewSetDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit NewSetDialog(MirrCalDlgParams* p) : p_(p) {}
 
