@@ -2,6 +2,7 @@
 #include "OM_Launch.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -141,7 +142,7 @@ void UseMaterialDlg_Command(HWND dialog, UseMaterialBlock* block, int id, int co
 
 namespace {
 
-class UseMaterialDialog : public sv::DialogObject {
+class UseMaterialDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit UseMaterialDialog(UseMaterialBlock block) : block_(block) {}
 

@@ -2,6 +2,7 @@
 #include "OM_App.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "ordermanager/order/OrderIO.h"
 #include <commctrl.h>
 #include <cstdint>
@@ -53,7 +54,7 @@ void CentreOverMain(HWND dialog)
     SetWindowPos(dialog, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-class ProgressDialog : public sv::DialogObject {
+class ProgressDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     ProgressDialog(const UseRow& row, ProgressWorker worker, void* context)
         : row_(row), worker_(worker), context_(context) {}

@@ -7,6 +7,7 @@
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include <commctrl.h>
 #include <algorithm>
 #include <cstdio>
@@ -274,7 +275,7 @@ void Layout(HWND hwnd, PreviewWindow* w, WPARAM type, LPARAM size)
 // ---- the go-to-page dialog ------------------------------------------------------------------
 
 // "GO_TO_PAGE": the pages 1 up to the count to choose from; the page chosen, or 0.
-class GoToPageDialog : public sv::DialogObject {
+class GoToPageDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit GoToPageDialog(int pageCount) : m_pageCount(pageCount) {}
 

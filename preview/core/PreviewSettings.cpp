@@ -6,6 +6,7 @@
 #include "common/CLS_String.h"
 #include "common/ChooseColorDlg.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "common/OPT_RegOptions.h"
 #include <commctrl.h>
 #include <cstdio>
@@ -172,9 +173,9 @@ private:
     char m_title[64] = "";
 };
 
-class ViewPage : public LibraryPage {
+class ViewPage : public sv::SwitchOf<LibraryPage> {
 public:
-    ViewPage() : LibraryPage("_PREVIEW_DLG_TEMPLATE", "PREVIEW") {}
+    ViewPage() : SwitchOf("_PREVIEW_DLG_TEMPLATE", "PREVIEW") {}
     static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
     PreviewSettings* settings = nullptr;
 
@@ -183,7 +184,7 @@ protected:
     {
         if (msg == WM_INITDIALOG)
             settings = reinterpret_cast<PreviewSettings*>(Edited(lParam));
-        return LibraryPage::OnMessage(msg, wParam, lParam);
+        return SwitchOf::OnMessage(msg, wParam, lParam);
     }
     BOOL OnInit() override
     {
@@ -286,9 +287,9 @@ void DrawFocusFrame(HDC dc, RECT r)
     DeleteObject(pen);
 }
 
-class ColourPage : public LibraryPage {
+class ColourPage : public sv::SwitchOf<LibraryPage> {
 public:
-    ColourPage() : LibraryPage("_PREVIEW_COL_LAYERS", "COLORS") {}
+    ColourPage() : SwitchOf("_PREVIEW_COL_LAYERS", "COLORS") {}
     static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
     COLORREF* colours = nullptr;
 
@@ -297,7 +298,7 @@ protected:
     {
         if (msg == WM_INITDIALOG)
             colours = reinterpret_cast<COLORREF*>(Edited(lParam));
-        return LibraryPage::OnMessage(msg, wParam, lParam);
+        return SwitchOf::OnMessage(msg, wParam, lParam);
     }
     INT_PTR OnCommand(int id, int code, HWND) override
     {

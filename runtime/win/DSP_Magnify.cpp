@@ -5,6 +5,7 @@
 #include "MagKUK.h"
 #include "common/ModulePath.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include <windowsx.h>
 #include <cmath>
 #include <cstdio>
@@ -395,7 +396,7 @@ void DSP_Magnify::BuildSystemMenu()
 namespace {
 
 // The zoom dialog; the magnifier that opened it is its owner, held here for the dialog's life.
-class ZoomDialog : public sv::DialogObject {
+class ZoomDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     explicit ZoomDialog(const DSP_Magnify& owner) : m_owner(owner) {}
 

@@ -1,5 +1,6 @@
 #include "Splash.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 #include "runtime/Log.h"
 #include "WIN_DlgTemplate.h"
 #include <commctrl.h>
@@ -21,7 +22,7 @@ struct SplashState {
 
 // The splash's dialog object. Once its window is made the window owns it; it goes after the
 // window's last message.
-class SplashDialog : public sv::DialogObject {
+class SplashDialog : public sv::SwitchOf<sv::DialogObject> {
 public:
     void OwnedByWindow() noexcept { m_owned = true; }
 

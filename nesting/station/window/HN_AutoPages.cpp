@@ -217,7 +217,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         InitAunest(m_hDlg, &m_st, Param());
         return TRUE;
@@ -288,7 +288,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         const HWND page = m_hDlg;
         g_lastPage = 8;

@@ -518,7 +518,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         m_calib.Init(m_hDlg);
         return TRUE;

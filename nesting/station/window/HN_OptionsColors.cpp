@@ -113,7 +113,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         Init(m_hDlg, HN_SheetOptions());
         return TRUE;

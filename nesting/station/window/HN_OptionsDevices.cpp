@@ -423,7 +423,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         m_devices.Init(m_hDlg);
         return TRUE;

@@ -107,7 +107,7 @@ public:
     }
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         Init(m_hDlg, m_labels);
         return TRUE;
