@@ -153,7 +153,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         const HWND dialog = m_hDlg;
         switch (id) {
@@ -181,24 +181,17 @@ protected:
             for (int e : {ID_X, ID_Y, ID_Z})
                 Show(dialog, e, RECTS[m_rec.RectSize].nominal);
             return TRUE;
-        case IDOK:
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
         default:
-            return FALSE;
+            // OK ends the dialog with 1, Cancel with 0.
+            return DialogObject::OnCommand(id, code, control);
         }
     }
 
-    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    void OnDestroy() override { DropPicture(); }
+
+    bool OnHelp(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        if (message == WM_DESTROY) {
-            DropPicture();
-            return FALSE;
-        }
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS);
     }
 
 private:

@@ -259,21 +259,24 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override
+    // A double click on a row is OK.
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
-        if (id == IDOK || (id == ID_ROWS && code == LBN_DBLCLK)) {
-            LRESULT sel = SendDlgItemMessageA(m_hDlg, ID_ROWS, LB_GETCURSEL, 0, 0);
-            if (sel == LB_ERR)
-                return TRUE;
-            m_rec.Row = static_cast<int32_t>(sel);
-            EndDialog(m_hDlg, 1);
+        if (id == ID_ROWS && code == LBN_DBLCLK) {
+            OnOk();
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
+    }
+
+    // OK takes the row selected (none: the dialog stays); Cancel ends with 0.
+    void OnOk() override
+    {
+        LRESULT sel = SendDlgItemMessageA(m_hDlg, ID_ROWS, LB_GETCURSEL, 0, 0);
+        if (sel == LB_ERR)
+            return;
+        m_rec.Row = static_cast<int32_t>(sel);
+        EndDialog(m_hDlg, 1);
     }
 
 private:

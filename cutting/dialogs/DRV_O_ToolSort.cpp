@@ -72,22 +72,16 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    void OnOk() override
     {
-        if (id == IDOK) {
-            m_rec.StopAfter = IsDlgButtonChecked(m_hDlg, ID_PAUSE) ? 1 : 0;
-            char note[511];
-            GetDlgItemTextA(m_hDlg, ID_NOTE, note, sizeof(note));
-            m_rec.Note = note;
-            EndDialog(m_hDlg, 1);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 2);
-            return TRUE;
-        }
-        return FALSE;
+        m_rec.StopAfter = IsDlgButtonChecked(m_hDlg, ID_PAUSE) ? 1 : 0;
+        char note[511];
+        GetDlgItemTextA(m_hDlg, ID_NOTE, note, sizeof(note));
+        m_rec.Note = note;
+        EndDialog(m_hDlg, 1);
     }
+
+    void OnCancel() override { EndDialog(m_hDlg, 2); }
 
 private:
     DRV_O_ToolSortRec& m_rec;
@@ -149,7 +143,7 @@ protected:
         }
     }
 
-    INT_PTR OnDialogMessage(UINT message, WPARAM, LPARAM) override
+    INT_PTR OnUserMessage(UINT message, WPARAM, LPARAM) override
     {
         if (message != WM_REFILL)
             return FALSE;

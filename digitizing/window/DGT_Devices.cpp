@@ -139,7 +139,7 @@ protected:
 
     bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM) override
+    INT_PTR OnUserMessage(UINT msg, WPARAM, LPARAM) override
     {
         if (msg != DeviceOptionsRefresh)
             return FALSE;
@@ -231,10 +231,7 @@ protected:
         return FALSE;
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        return HN_PageHelpAsked(msg, wParam, lParam) ? TRUE : FALSE;
-    }
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
 
 private:
     HWND m_over;

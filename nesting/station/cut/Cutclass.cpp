@@ -96,27 +96,27 @@ protected:
 
     INT_PTR OnCommand(int id, int, HWND) override { return m_cut ? Command(m_hDlg, *m_cut, id) : FALSE; }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM) override
+    void OnDestroy() override
     {
-        if (msg == WM_DESTROY) {
-            HN_RemoveModelessDialog(m_hDlg);
-            // Gone with its owner: the object keeps no handle of it.
-            if (m_cut && m_cut->cutDialog == m_hDlg)
-                m_cut->cutDialog = nullptr;
-            return FALSE;
-        }
-        if (!m_cut)
-            return FALSE;
-        if (msg == WM_SYSCOMMAND) {
-            if ((wParam & 0xFFF0) != SC_CLOSE)
-                return FALSE;
-            HWND nest = m_cut->nestWindow;
-            if (CloseDialog(m_hDlg, *m_cut))
-                PostMessageA(nest, HN_WM_SESSION, CHA_CUTCLOSE, 0);
-            return TRUE;
-        }
-        return msg == WM_HELP || msg == WM_CONTEXTMENU ? TRUE : FALSE;
+        HN_RemoveModelessDialog(m_hDlg);
+        // Gone with its owner: the object keeps no handle of it.
+        if (m_cut && m_cut->cutDialog == m_hDlg)
+            m_cut->cutDialog = nullptr;
     }
+
+    // The close box closes the dialog and tells the station.
+    bool OnSysCommand(UINT command, LPARAM) override
+    {
+        if (!m_cut || command != SC_CLOSE)
+            return false;
+        HWND nest = m_cut->nestWindow;
+        if (CloseDialog(m_hDlg, *m_cut))
+            PostMessageA(nest, HN_WM_SESSION, CHA_CUTCLOSE, 0);
+        return true;
+    }
+
+    // The dialog has no help of its own.
+    bool OnHelp(UINT, WPARAM, LPARAM) override { return m_cut != nullptr; }
     void OnFinalMessage() override
     {
         if (m_opening)

@@ -37,26 +37,25 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override
+    // Every command is the dialog's own: a double click on a line is OK.
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
-        if (id == IDOK || (id == IDC_DEVICE_LIST && code == LBN_DBLCLK))
+        if (id == IDC_DEVICE_LIST && code == LBN_DBLCLK)
             Pick();
-        else if (id == IDCANCEL)
-            EndDialog(m_hDlg, 0);
+        else
+            DialogObject::OnCommand(id, code, control);
         return TRUE;
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    void OnOk() override { Pick(); }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        if (msg == WM_HELP) {
+        if (msg == WM_HELP)
             Help(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP);
-            return TRUE;
-        }
-        if (msg == WM_CONTEXTMENU) {
+        else
             Help(HWND(wParam), HELP_CONTEXTMENU);
-            return TRUE;
-        }
-        return FALSE;
+        return true;
     }
 
 private:

@@ -27,7 +27,7 @@ public:
 protected:
     BOOL OnInit() override;
     INT_PTR OnCommand(int id, int code, HWND control) override;
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     void StorePlace();
@@ -93,20 +93,17 @@ INT_PTR AfterCutDialog::OnCommand(int id, int, HWND)
     return TRUE;
 }
 
-INT_PTR AfterCutDialog::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+bool AfterCutDialog::OnHelp(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     static const DWORD noIds[] = {0, 0};
     if (msg == WM_HELP) {
         const HELPINFO* h = reinterpret_cast<const HELPINFO*>(lParam);
         if (h)
             WinHelpA(HWND(h->hItemHandle), "SVNest.hlp", HELP_WM_HELP, ULONG_PTR(noIds));
-        return TRUE;
-    }
-    if (msg == WM_CONTEXTMENU) {
+    } else {
         WinHelpA(HWND(wParam), "SVNest.hlp", HELP_CONTEXTMENU, ULONG_PTR(noIds));
-        return TRUE;
     }
-    return FALSE;
+    return true;
 }
 
 }  // namespace

@@ -572,19 +572,12 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    // OK ends with the chosen device's number (0 without a selection), Cancel with 0.
+    void OnOk() override
     {
-        if (id == IDOK) {
-            HWND list = List();
-            const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
-            EndDialog(m_hDlg, sel == LB_ERR ? 0 : SendMessageA(list, LB_GETITEMDATA, WPARAM(sel), 0));
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        HWND list = List();
+        const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        EndDialog(m_hDlg, sel == LB_ERR ? 0 : SendMessageA(list, LB_GETITEMDATA, WPARAM(sel), 0));
     }
 
 private:

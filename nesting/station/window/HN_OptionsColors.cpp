@@ -119,15 +119,12 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!d || d->CtlID != IDC_COLORS_BOX)
-            return FALSE;
-        DrawBox(m_hDlg, *d);
-        return TRUE;
+        if (d.CtlID != IDC_COLORS_BOX)
+            return false;
+        DrawBox(m_hDlg, d);
+        return true;
     }
 
     INT_PTR OnCommand(int id, int code, HWND) override

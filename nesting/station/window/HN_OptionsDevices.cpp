@@ -322,16 +322,18 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    // Every command is the dialog's own; OK ends with 1, Cancel with 0.
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
-        if (id == IDOK) {
-            if (m_name)
-                GetDlgItemTextA(m_hDlg, IDC_NAME_EDIT, m_name, 65);
-            EndDialog(m_hDlg, 1);
-        } else if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-        }
+        DialogObject::OnCommand(id, code, control);
         return TRUE;
+    }
+
+    void OnOk() override
+    {
+        if (m_name)
+            GetDlgItemTextA(m_hDlg, IDC_NAME_EDIT, m_name, 65);
+        EndDialog(m_hDlg, 1);
     }
 
 private:

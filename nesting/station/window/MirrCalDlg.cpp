@@ -54,13 +54,15 @@ public:
 protected:
     BOOL OnInit() override;
     INT_PTR OnCommand(int id, int code, HWND) override;
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // MCM_SHOWDETAILS and MCM_RELOAD.
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnDrawItem(int id, const DRAWITEMSTRUCT& item) override;
+    bool OnClose() override;
     void OnFinalMessage() override { delete this; }
 
 private:
     void Reload(WPARAM wParam);
     void Details(const MirrCalib* s);
-    void Draw(const DRAWITEMSTRUCT& d);
     void Activate();
     void NewSet();
     void Remove();
@@ -143,22 +145,24 @@ void SetManager::Details(const MirrCalib* s)
     EnableWindow(GetDlgItem(m_hDlg, IDC_MC_ACTIVATE), active ? FALSE : TRUE);
 }
 
-void SetManager::Draw(const DRAWITEMSTRUCT& d)
+bool SetManager::OnDrawItem(int id, const DRAWITEMSTRUCT& d)
 {
+    if (id != IDC_MC_LIST)
+        return false;
     if (d.itemID == UINT(-1))
-        return;
+        return true;
     if (d.itemAction & ODA_FOCUS) {
         DrawFocusRect(d.hDC, &d.rcItem);
-        return;
+        return true;
     }
     if (!(d.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
-        return;
+        return true;
     const MirrCalib* s = reinterpret_cast<const MirrCalib*>(d.itemData);
     const bool selected = (d.itemState & ODS_SELECTED) != 0;
     sv::ScopedBrush back(CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW)));
     FillRect(d.hDC, &d.rcItem, back.Get());
     if (!s)
-        return;
+        return true;
     sv::ScopedFont bold;
     if (IsActive(*s)) {
         LOGFONTA lf{};
@@ -175,6 +179,7 @@ void SetManager::Draw(const DRAWITEMSTRUCT& d)
     GetTextMetricsA(d.hDC, &tm);
     const int y = (d.rcItem.top + d.rcItem.bottom - tm.tmHeight) / 2;
     TextOutA(d.hDC, d.rcItem.left + 2, y, s->GetName(), int(strlen(s->GetName())));
+    return true;
 }
 
 void SetManager::Activate()
@@ -264,7 +269,7 @@ INT_PTR SetManager::OnCommand(int id, int code, HWND)
     return TRUE;
 }
 
-INT_PTR SetManager::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR SetManager::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == MCM_SHOWDETAILS) {
         Details(reinterpret_cast<const MirrCalib*>(lParam));
@@ -274,17 +279,13 @@ INT_PTR SetManager::OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         Reload(wParam);
         return TRUE;
     }
-    if (msg == WM_DRAWITEM) {
-        if (wParam != IDC_MC_LIST)
-            return FALSE;
-        Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
-    }
-    if (msg == WM_CLOSE) {
-        EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
-        return TRUE;
-    }
     return FALSE;
+}
+
+bool SetManager::OnClose()
+{
+    EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
+    return true;
 }
 
 // ---- the new-set dialog -----------------------------------------------------------------
@@ -296,7 +297,9 @@ public:
 protected:
     BOOL OnInit() override;
     INT_PTR OnCommand(int id, int code, HWND) override;
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // MCM_CELLSIZE.
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnClose() override;
     void OnFinalMessage() override { delete this; }
 
 private:
@@ -414,17 +417,18 @@ INT_PTR NewSetDialog::OnCommand(int id, int code, HWND)
     return TRUE;
 }
 
-INT_PTR NewSetDialog::OnDialogMessage(UINT msg, WPARAM, LPARAM)
+INT_PTR NewSetDialog::OnUserMessage(UINT msg, WPARAM, LPARAM)
 {
-    if (msg == MCM_CELLSIZE) {
-        SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
-        return TRUE;
-    }
-    if (msg == WM_CLOSE) {
-        EndDialog(m_hDlg, 0);
-        return TRUE;
-    }
-    return FALSE;
+    if (msg != MCM_CELLSIZE)
+        return FALSE;
+    SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
+    return TRUE;
+}
+
+bool NewSetDialog::OnClose()
+{
+    EndDialog(m_hDlg, 0);
+    return true;
 }
 
 // What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of type D over the
