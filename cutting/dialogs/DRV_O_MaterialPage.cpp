@@ -7,7 +7,6 @@
 
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 
 #include <commctrl.h>
 

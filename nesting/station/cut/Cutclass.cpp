@@ -13,7 +13,6 @@
 #include "common/SvHeap.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"

@@ -5,7 +5,6 @@
 #include "HN_StationRes.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 
 #include <cstdio>
 #include <string>

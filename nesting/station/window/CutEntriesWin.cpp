@@ -8,7 +8,6 @@
 #include "nesting/station/model/HN_Options.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 #include "runtime/Log.h"
 
 #include <cstdio>

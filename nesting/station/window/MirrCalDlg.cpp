@@ -7,7 +7,6 @@
 #include "common/MTH_Units.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 #include "runtime/Log.h"
 #include <new>
 
