@@ -72,7 +72,7 @@ void StoreDefinition(HWND dialog, PieceDefinition* pd)
 // The piece definition over the caller's record.
 class PieceDefinitionDialog : public sv::DialogObject {
 public:
-    explicit PieceDefinitionDialog(LPARAM pd) : m_pd(reinterpret_cast<PieceDefinition*>(pd)) {}
+    explicit PieceDefinitionDialog(PieceDefinition* pd) : m_pd(pd) {}
 
 protected:
     BOOL OnInit() override
@@ -96,7 +96,7 @@ private:
 
 INT_PTR CALLBACK PieceDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<PieceDefinitionDialog>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<PieceDefinitionDialog, PieceDefinition>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR RunPieceDefinition(HWND owner, PieceDefinition* pd)
