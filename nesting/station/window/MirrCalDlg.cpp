@@ -433,28 +433,25 @@ bool NewSetDialog::OnClose()
     return true;
 }
 
-// The dialog of kind D over the caller's block, deleted when the dialog is gone: without a block
-// (or a calibration object in it) it ends at once with -1, and so it does without memory for
-// the object.
-template <class D>
-INT_PTR OwnedProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+// The answer of a dialog procedure; at WM_INITDIALOG a dialog left without its object (no
+// memory for it) ends at once with -1, as one without a block does.
+INT_PTR EndUnbound(HWND dialog, UINT msg, INT_PTR answer)
 {
-    const INT_PTR r = OwnedDialog<D, MirrCalDlgParams>::Proc(dialog, msg, wParam, lParam);
     if (msg == WM_INITDIALOG && !sv::DialogObject::FromHandle(dialog))
         EndDialog(dialog, -1);
-    return r;
+    return answer;
 }
 
 }  // namespace
 
 INT_PTR CALLBACK MirrCalMngProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedProc<SetManager>(dialog, msg, wParam, lParam);
+    return EndUnbound(dialog, msg, OwnedDialog<SetManager, MirrCalDlgParams>::Proc(dialog, msg, wParam, lParam));
 }
 
 INT_PTR CALLBACK MirrCalNewProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedProc<NewSetDialog>(dialog, msg, wParam, lParam);
+    return EndUnbound(dialog, msg, OwnedDialog<NewSetDialog, MirrCalDlgParams>::Proc(dialog, msg, wParam, lParam));
 }
 
 INT_PTR MirrCalManage(HWND owner, MirrCalDlgParams* params)
