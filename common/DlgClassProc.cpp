@@ -48,14 +48,19 @@ INT_PTR DlgClassDispatch(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam, Dl
     return TRUE;
 }
 
-INT_PTR DlgClassObject::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+DlgClassObject::DlgClassObject()
 {
-    return DlgClassDispatch(m_hDlg, msg, wParam, lParam, &DlgClassObject::CallBody, this);
+    m_route = &DlgClassObject::BodyRoute;
+}
+
+INT_PTR DlgClassObject::BodyRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return DlgClassDispatch(self.m_hDlg, msg, wParam, lParam, &DlgClassObject::CallBody, &self);
 }
 
 LRESULT DlgClassObject::CallBody(void* self, HWND, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return static_cast<DlgClassObject*>(self)->Body(msg, wParam, lParam);
+    return static_cast<DlgClassObject*>(static_cast<DialogObject*>(self))->Body(msg, wParam, lParam);
 }
 
 LRESULT BodyDialog::Body(UINT msg, WPARAM wParam, LPARAM lParam)

@@ -16,6 +16,7 @@
 // exception from the body is reported through the procedure base's sink and answers FALSE.
 #pragma once
 #include "WinProc.h"
+#include <utility>
 #include <windows.h>
 
 namespace sv {
@@ -49,6 +50,9 @@ INT_PTR CALLBACK DlgClassProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 // The same for a dialog object: bound by the DialogObject base at WM_INITDIALOG; Body sees
 // every message from then on and calls DefaultProc for the ones it leaves.
 class DlgClassObject : public DialogObject {
+public:
+    DlgClassObject();
+
 protected:
     virtual LRESULT Body(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
     LRESULT DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -57,7 +61,7 @@ protected:
     }
 
 private:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) final;
+    static INT_PTR BodyRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam);
     static LRESULT CallBody(void* self, HWND, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
@@ -75,6 +79,29 @@ protected:
 private:
     WNDPROC m_body;
     LPARAM m_param;
+};
+
+// A dialog or page still written as one switch over its messages, on a base of the two above (a
+// DialogObject, a PropertyPage or a class of them): OnMessage sees every message, and its default
+// hands one on to the base's typed handlers. To be retired: such a class moves its cases to the
+// typed handlers.
+template <class Base> class SwitchOf : public Base {
+public:
+    template <class... Args> explicit SwitchOf(Args&&... args) : Base(std::forward<Args>(args)...)
+    {
+        m_typed = this->m_route;
+        this->m_route = &SwitchOf::SwitchRoute;
+    }
+
+protected:
+    virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return m_typed(*this, msg, wParam, lParam); }
+
+private:
+    static INT_PTR SwitchRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        return static_cast<SwitchOf&>(self).OnMessage(msg, wParam, lParam);
+    }
+    DialogObject::Route m_typed;
 };
 
 }  // namespace sv

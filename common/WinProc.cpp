@@ -271,30 +271,232 @@ INT_PTR CALLBACK DialogObject::Proc(HWND dialog, UINT msg, WPARAM wParam, LPARAM
                     wParam, lParam);
 }
 
-INT_PTR DialogObject::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+namespace {
+
+// The answer of a handled message whose value goes in DWLP_MSGRESULT.
+INT_PTR Answer(HWND dialog, LONG_PTR value)
+{
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, value);
+    return TRUE;
+}
+
+}  // namespace
+
+// The one dispatch of dialog messages to their handlers. A message whose handler leaves it goes
+// on to OnDialogMessage, which leaves it to the dialog manager unless a dialog says more.
+INT_PTR DialogObject::DialogRoute(DialogObject& d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_INITDIALOG:
-        return OnInit();
+        return d.OnInit();
     case WM_COMMAND:
-        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        return d.OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
     case WM_NOTIFY: {
         auto* header = reinterpret_cast<NMHDR*>(lParam);
-        return header ? OnNotify(header) : FALSE;
+        return header ? d.OnNotify(header) : FALSE;
     }
+    case WM_TIMER:
+        if (d.OnTimer(UINT_PTR(wParam)))
+            return TRUE;
+        break;
+    case WM_DRAWITEM:
+        if (lParam && d.OnDrawItem(int(wParam), *reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)))
+            return TRUE;
+        break;
+    case WM_MEASUREITEM:
+        if (lParam && d.OnMeasureItem(int(wParam), *reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)))
+            return TRUE;
+        break;
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+        if (HBRUSH brush = d.OnCtlColor(msg, reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam)))
+            return reinterpret_cast<INT_PTR>(brush);
+        break;
+    case WM_HSCROLL:
+        if (d.OnHScroll(LOWORD(wParam), short(HIWORD(wParam)), reinterpret_cast<HWND>(lParam)))
+            return TRUE;
+        break;
+    case WM_VSCROLL:
+        if (d.OnVScroll(LOWORD(wParam), short(HIWORD(wParam)), reinterpret_cast<HWND>(lParam)))
+            return TRUE;
+        break;
+    case WM_SIZE:
+        if (d.OnSize(UINT(wParam), LOWORD(lParam), HIWORD(lParam)))
+            return TRUE;
+        break;
+    case WM_ENTERSIZEMOVE:
+    case WM_EXITSIZEMOVE:
+        if (d.OnSizeMove(msg == WM_ENTERSIZEMOVE))
+            return TRUE;
+        break;
+    case WM_CLOSE:
+        if (d.OnClose())
+            return TRUE;
+        break;
+    case WM_DESTROY:
+        d.OnDestroy();
+        break;
+    case WM_SETCURSOR:
+        if (d.OnSetCursor(reinterpret_cast<HWND>(wParam), short(LOWORD(lParam)), HIWORD(lParam)))
+            return Answer(d.m_hDlg, TRUE);
+        break;
+    case WM_PAINT:
+        if (d.OnPaint())
+            return TRUE;
+        break;
+    case WM_ERASEBKGND:
+        if (d.OnEraseBackground(reinterpret_cast<HDC>(wParam)))
+            return Answer(d.m_hDlg, TRUE);
+        break;
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+        if (d.OnHelp(msg, wParam, lParam))
+            return TRUE;
+        break;
+    case WM_SYSCOMMAND:
+        if (d.OnSysCommand(UINT(wParam & 0xFFF0), lParam))
+            return TRUE;
+        break;
+    case WM_ACTIVATE:
+        if (d.OnActivate(LOWORD(wParam), reinterpret_cast<HWND>(lParam)))
+            return TRUE;
+        break;
     default:
-        return OnDialogMessage(msg, wParam, lParam);
+        if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) {
+            const POINT at{short(LOWORD(lParam)), short(HIWORD(lParam))};
+            if (d.OnMouse(msg, wParam, at))
+                return TRUE;
+        } else if (msg >= WM_USER && msg <= 0xBFFF) {
+            return d.OnUserMessage(msg, wParam, lParam);
+        }
+        break;
     }
+    return d.OnDialogMessage(msg, wParam, lParam);
 }
 
-INT_PTR DialogObject::OnCommand(int, int, HWND)
+INT_PTR DialogObject::OnCommand(int id, int code, HWND)
 {
+    if (code == BN_CLICKED)
+        return OnButton(id) ? TRUE : FALSE;
     return FALSE;
+}
+
+bool DialogObject::OnButton(int id)
+{
+    if (id == IDOK) {
+        OnOk();
+        return true;
+    }
+    if (id == IDCANCEL) {
+        OnCancel();
+        return true;
+    }
+    return false;
+}
+
+void DialogObject::OnOk()
+{
+    EndDialog(m_hDlg, 1);
+}
+
+void DialogObject::OnCancel()
+{
+    EndDialog(m_hDlg, 0);
 }
 
 INT_PTR DialogObject::OnNotify(NMHDR*)
 {
     return FALSE;
+}
+
+bool DialogObject::OnTimer(UINT_PTR)
+{
+    return false;
+}
+
+bool DialogObject::OnDrawItem(int, const DRAWITEMSTRUCT&)
+{
+    return false;
+}
+
+bool DialogObject::OnMeasureItem(int, MEASUREITEMSTRUCT&)
+{
+    return false;
+}
+
+HBRUSH DialogObject::OnCtlColor(UINT, HDC, HWND)
+{
+    return nullptr;
+}
+
+bool DialogObject::OnHScroll(int, int, HWND)
+{
+    return false;
+}
+
+bool DialogObject::OnVScroll(int, int, HWND)
+{
+    return false;
+}
+
+bool DialogObject::OnSize(UINT, int, int)
+{
+    return false;
+}
+
+bool DialogObject::OnSizeMove(bool)
+{
+    return false;
+}
+
+bool DialogObject::OnClose()
+{
+    return false;
+}
+
+bool DialogObject::OnSetCursor(HWND, int, UINT)
+{
+    return false;
+}
+
+bool DialogObject::OnPaint()
+{
+    return false;
+}
+
+bool DialogObject::OnEraseBackground(HDC)
+{
+    return false;
+}
+
+bool DialogObject::OnMouse(UINT, WPARAM, POINT)
+{
+    return false;
+}
+
+bool DialogObject::OnHelp(UINT, WPARAM, LPARAM)
+{
+    return false;
+}
+
+bool DialogObject::OnSysCommand(UINT, LPARAM)
+{
+    return false;
+}
+
+bool DialogObject::OnActivate(int, HWND)
+{
+    return false;
+}
+
+INT_PTR DialogObject::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return OnDialogMessage(msg, wParam, lParam);
 }
 
 INT_PTR DialogObject::OnDialogMessage(UINT, WPARAM, LPARAM)
@@ -343,6 +545,7 @@ PropertyPage::PropertyPage(HINSTANCE module, const char* templateName, const cha
     : m_module(module), m_template(templateName), m_title(title ? title : ""), m_hasTitle(title != nullptr),
       m_icon(icon)
 {
+    m_route = &PropertyPage::PageRoute;
 }
 
 INT_PTR CALLBACK PropertyPage::Proc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -377,34 +580,34 @@ static bool IsHelpRequest(HWND page, UINT msg, LPARAM lParam)
     return header->code == UINT(PSN_HELP) && header->hwndFrom == GetParent(page);
 }
 
-INT_PTR PropertyPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR PropertyPage::PageRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    if (IsHelpRequest(m_hDlg, msg, lParam) && OnHelp(msg, wParam, lParam))
-        return TRUE;
-    switch (msg) {
-    case WM_INITDIALOG:
-        return OnInit();
-    case WM_COMMAND:
-        return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
-    case WM_NOTIFY: {
-        auto* header = reinterpret_cast<NMHDR*>(lParam);
-        if (header && header->hwndFrom == GetParent(m_hDlg)) {
-            switch (header->code) {
-            case PSN_APPLY:
-                return Result(OnApply());
-            case PSN_SETACTIVE:
-                return Result(OnSetActive());
-            case PSN_KILLACTIVE:
-                return Result(OnKillActive() ? TRUE : FALSE);
-            default:
-                break;
-            }
+    auto& page = static_cast<PropertyPage&>(self);
+    if (IsHelpRequest(page.m_hDlg, msg, lParam)) {
+        if (page.OnHelp(msg, wParam, lParam))
+            return TRUE;
+        if (msg != WM_NOTIFY)
+            return page.OnDialogMessage(msg, wParam, lParam);
+    }
+    if (msg == WM_NOTIFY && lParam) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->hwndFrom == GetParent(page.m_hDlg)) {
+            if (header->code == UINT(PSN_APPLY))
+                return page.Result(page.OnApply());
+            if (header->code == UINT(PSN_SETACTIVE))
+                return page.Result(page.OnSetActive());
+            if (header->code == UINT(PSN_KILLACTIVE))
+                return page.Result(page.OnKillActive() ? TRUE : FALSE);
+            if (header->code == UINT(PSN_RESET) && page.OnReset())
+                return page.Result(0);
         }
-        return header ? OnNotify(header) : FALSE;
     }
-    default:
-        return OnPageMessage(msg, wParam, lParam);
-    }
+    return DialogRoute(self, msg, wParam, lParam);
+}
+
+bool PropertyPage::OnButton(int)
+{
+    return false;
 }
 
 INT_PTR PropertyPage::OnFailure(UINT msg, WPARAM, LPARAM lParam) noexcept
@@ -424,11 +627,6 @@ INT_PTR PropertyPage::OnFailure(UINT msg, WPARAM, LPARAM lParam) noexcept
     default:
         return FALSE;
     }
-}
-
-bool PropertyPage::OnHelp(UINT, WPARAM, LPARAM)
-{
-    return false;
 }
 
 INT_PTR PropertyPage::OnPageMessage(UINT, WPARAM, LPARAM)

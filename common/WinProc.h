@@ -6,8 +6,10 @@
 // Windows:  RegisterClass with lpfnWndProc = sv::WindowObject::Proc (or PropertyProc, where the
 //           user data is taken) and pass the object as the lpParam of CreateWindowEx; it is bound
 //           at WM_NCCREATE and unbound after WM_NCDESTROY.
-// Dialogs:  DialogBoxParam / CreateDialogParam (or LangDialogBoxParam) with sv::DialogObject::Proc
-//           and the object as the init parameter; it is bound at WM_INITDIALOG.
+// Dialogs:  derive from sv::DialogObject (sv::RecordDialog<Rec> for a dialog over one record) and
+//           override its typed handlers; DialogBoxParam / CreateDialogParam (or LangDialogBoxParam)
+//           with sv::DialogObject::Proc and the object as the init parameter; it is bound at
+//           WM_INITDIALOG.
 // Property pages: derive from sv::PropertyPage and hand the page objects to
 //           sv::ShowPropertySheet; a page is bound at WM_INITDIALOG from its PROPSHEETPAGE.
 // Subclassed controls: derive from sv::SubclassObject and Attach it to a control made by another
@@ -78,6 +80,18 @@ private:
     Binding m_binding = Binding::UserData;
 };
 
+class PropertyPage;
+template <class Base> class SwitchOf;
+
+// A dialog: the base binds it, takes every message and hands each to its typed handler below,
+// inside the path's only try/catch. A dialog derives and overrides the handlers it needs; no
+// dialog sees the raw stream of messages (the dispatch is the base's alone, so no class needs a
+// switch over the message). A handler that answers bool says whether it handled the message
+// (false: the dialog manager's default processing runs).
+//
+// The record: a dialog holds what it edits as a member (a reference or a copy, given to its
+// constructor), and the object itself is the init parameter of DialogBoxParam / CreateDialogParam,
+// so nothing of the dialog's is cast out of an lParam.
 class DialogObject {
 public:
     DialogObject() = default;
@@ -93,19 +107,62 @@ public:
     INT_PTR Modal(HINSTANCE module, const char* templateName, HWND owner);
 
 protected:
-    // Every message from WM_INITDIALOG on; answer as a DLGPROC does (FALSE: not handled). The
-    // default hands WM_INITDIALOG to OnInit, WM_COMMAND to OnCommand, WM_NOTIFY to OnNotify and
-    // every other message to OnDialogMessage.
-    virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     // WM_INITDIALOG: fill the controls. TRUE lets the dialog manager set the focus.
     virtual BOOL OnInit() { return TRUE; }
-    // WM_COMMAND; answer as a DLGPROC does.
+    // WM_COMMAND; answer as a DLGPROC does. The default leads a BN_CLICKED (also a menu item's,
+    // and Enter / Esc, which arrive as IDOK / IDCANCEL) to OnButton.
     virtual INT_PTR OnCommand(int id, int code, HWND control);
+    // A button clicked; true when handled. The default leads IDOK to OnOk and IDCANCEL to OnCancel.
+    virtual bool OnButton(int id);
+    // OK: the default ends a modal dialog with 1.
+    virtual void OnOk();
+    // Cancel (also Esc and the close box): the default ends a modal dialog with 0.
+    virtual void OnCancel();
     // WM_NOTIFY; answer as a DLGPROC does (DWLP_MSGRESULT carries the value).
     virtual INT_PTR OnNotify(NMHDR* header);
-    // Any other message; answer as a DLGPROC does.
+    // WM_TIMER.
+    virtual bool OnTimer(UINT_PTR id);
+    // WM_DRAWITEM / WM_MEASUREITEM of an owner-drawn control.
+    virtual bool OnDrawItem(int id, const DRAWITEMSTRUCT& item);
+    virtual bool OnMeasureItem(int id, MEASUREITEMSTRUCT& item);
+    // WM_CTLCOLORMSGBOX .. WM_CTLCOLORSTATIC (msg says which): the brush, or null for the default.
+    virtual HBRUSH OnCtlColor(UINT msg, HDC dc, HWND control);
+    // WM_HSCROLL / WM_VSCROLL: the scroll code, the thumb's position, the bar (null: the dialog's).
+    virtual bool OnHScroll(int code, int position, HWND bar);
+    virtual bool OnVScroll(int code, int position, HWND bar);
+    // WM_SIZE: the kind of sizing (SIZE_*) and the new client size.
+    virtual bool OnSize(UINT kind, int width, int height);
+    // WM_ENTERSIZEMOVE (true) and WM_EXITSIZEMOVE (false).
+    virtual bool OnSizeMove(bool entering);
+    // WM_CLOSE; false lets the dialog manager turn it into IDCANCEL (OnCancel).
+    virtual bool OnClose();
+    // WM_DESTROY (the default processing runs after it). WM_NCDESTROY is OnFinalMessage.
+    virtual void OnDestroy() {}
+    // WM_SETCURSOR: the window under the cursor, the hit-test code and the mouse message; true
+    // when the handler set the cursor.
+    virtual bool OnSetCursor(HWND over, int hit, UINT mouseMsg);
+    // WM_PAINT (the handler begins and ends its paint) and WM_ERASEBKGND (true: erased).
+    virtual bool OnPaint();
+    virtual bool OnEraseBackground(HDC dc);
+    // The mouse messages of the dialog's own client area (WM_MOUSEFIRST .. WM_MOUSELAST): msg says
+    // which; keys is the wParam (for WM_MOUSEWHEEL also the delta), at the point of the lParam
+    // (client coordinates; screen coordinates for WM_MOUSEWHEEL).
+    virtual bool OnMouse(UINT msg, WPARAM keys, POINT at);
+    // Help asked for: WM_HELP (lParam a HELPINFO*) or WM_CONTEXTMENU (wParam the window, lParam
+    // the point); a page also hands its sheet's Help button (WM_NOTIFY with PSN_HELP) here.
+    // True when answered.
+    virtual bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam);
+    // WM_SYSCOMMAND: the command (SC_*, low four bits cleared) and the lParam; true when handled.
+    virtual bool OnSysCommand(UINT command, LPARAM lParam);
+    // WM_ACTIVATE: WA_INACTIVE, WA_ACTIVE or WA_CLICKACTIVE, and the other window.
+    virtual bool OnActivate(int state, HWND other);
+    // The dialog's own messages: WM_USER .. 0xBFFF (WM_APP's range included); answer as a DLGPROC
+    // does.
+    virtual INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam);
+    // Any message without a handler above; answer as a DLGPROC does. To be retired: a message a
+    // dialog needs gets a typed handler of its own.
     virtual INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    // What msg answers when OnMessage threw (after the report); FALSE unless a kind says more.
+    // What msg answers when its handler threw (after the report); FALSE unless a kind says more.
     virtual INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     // After WM_NCDESTROY.
     virtual void OnFinalMessage() {}
@@ -115,7 +172,31 @@ protected:
     HWND m_hDlg = nullptr;
 
 private:
+    friend class PropertyPage;
+    friend class DlgClassObject;
+    template <class Base> friend class SwitchOf;
+
+    // How a kind of object takes its messages: the typed dispatch of dialogs (pages add their
+    // sheet's notifications); the old adapters below put their own route in.
+    using Route = INT_PTR (*)(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam);
+    static INT_PTR DialogRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam);
+    // Not open to override: every message goes by the object's route.
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return m_route(*this, msg, wParam, lParam); }
     static void Bind(HWND dialog, DialogObject* self) noexcept;
+
+    Route m_route = &DialogObject::DialogRoute;
+};
+
+// A dialog over one record that it holds as a member: `Record()` is what it edits.
+template <class Rec> class RecordDialog : public DialogObject {
+public:
+    explicit RecordDialog(Rec& record) : m_record(record) {}
+
+protected:
+    Rec& Record() const noexcept { return m_record; }
+
+private:
+    Rec& m_record;
 };
 
 // A control of another window class whose messages pass through an object first. Attach hooks
@@ -163,10 +244,11 @@ private:
 };
 
 // One page of a property sheet. The sheet's notifications arrive as OnApply, OnSetActive,
-// OnKillActive and OnHelp (with WM_HELP and WM_CONTEXTMENU); everything else as OnCommand,
-// OnNotify or OnPageMessage. A page that throws is reported and
-// the sheet stays up: a failed Apply keeps the sheet open on the page, a failed activation still
-// shows the page.
+// OnKillActive, OnReset and OnHelp (with WM_HELP and WM_CONTEXTMENU); everything else as for any
+// dialog (OnInit, OnCommand, OnNotify for the other notifications, OnDrawItem, ...). A page has
+// no OK or Cancel of its own (they are the sheet's): its OnButton answers nothing by default. A
+// page that throws is reported and the sheet stays up: a failed Apply keeps the sheet open on
+// the page, a failed activation still shows the page.
 class PropertyPage : public DialogObject {
 public:
     // A page of the dialog template `templateName` of `module`; title and icon may be null (the
@@ -201,29 +283,27 @@ public:
 
 
 protected:
-    // WM_INITDIALOG arrives as OnInit (TRUE lets the sheet set the focus), WM_COMMAND as
-    // OnCommand, any other notification (PSN_RESET, PSN_QUERYCANCEL, a control's) as OnNotify.
     // PSN_APPLY: store the page. PSNRET_NOERROR, PSNRET_INVALID or PSNRET_INVALID_NOCHANGEPAGE.
     virtual LONG_PTR OnApply() { return PSNRET_NOERROR; }
     // PSN_SETACTIVE: 0 shows the page, -1 or a template id turns elsewhere.
     virtual LONG_PTR OnSetActive() { return 0; }
     // PSN_KILLACTIVE: true keeps the operator on the page (its values are not valid).
     virtual bool OnKillActive() { return false; }
-    // Help asked for while this page shows: WM_HELP, WM_CONTEXTMENU, or the sheet's Help button
-    // (WM_NOTIFY with PSN_HELP). True when answered; otherwise the message goes on as any other.
-    virtual bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam);
-    // Any other message; answer as a DLGPROC does.
+    // PSN_RESET (the sheet cancelled): true when the page answered it (with 0).
+    virtual bool OnReset() { return false; }
+    bool OnButton(int id) override;
+    // A page's other messages; answer as a DLGPROC does. To be retired with OnDialogMessage.
     virtual INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    // A page's other messages are OnPageMessage's.
     INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) final
     {
         return OnPageMessage(msg, wParam, lParam);
     }
 
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept override;
 
 private:
+    static INT_PTR PageRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam);
+
     HINSTANCE m_module;
     const char* m_template;
     std::string m_title;

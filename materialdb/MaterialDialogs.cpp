@@ -5,7 +5,7 @@
 #include "HidebookIds.h"
 
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"
 
@@ -18,23 +18,6 @@
 #include <vector>
 
 namespace {
-
-// A dialog-class body over the caller's record: the body sees the record with every message,
-// and as the parameter of WM_INITDIALOG.
-template <class T, LRESULT (*B)(HWND, T*, UINT, WPARAM, LPARAM)>
-class RecordBody : public sv::DlgClassObject {
-public:
-    explicit RecordBody(T* record) : m_record(record) {}
-
-protected:
-    LRESULT Body(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        return B(m_hDlg, m_record, msg, wParam, msg == WM_INITDIALOG ? reinterpret_cast<LPARAM>(m_record) : lParam);
-    }
-
-private:
-    T* m_record;
-};
 
 std::string ItemText(HWND dialog, int id, int size)
 {
@@ -157,39 +140,32 @@ void FillPickList(HWND list, const UnitsPick& p)
     SendMessageA(list, LB_SETCURSEL, 0, 0);
 }
 
-LRESULT UnitsBody(HWND dialog, UnitsPick* record, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        UnitsPick* p = reinterpret_cast<UnitsPick*>(lParam);
-        CentreOverOwner(dialog);
-        if (p->title)
-            SetWindowTextA(dialog, p->title);
-        FillPickList(GetDlgItem(dialog, IDC_UNITS_LIST), *p);
+// The pick list over its record: OK takes the chosen line (with none chosen it ends with 0).
+class UnitsDialog : public sv::RecordDialog<UnitsPick> {
+public:
+    using RecordDialog::RecordDialog;
+
+protected:
+    BOOL OnInit() override
+    {
+        CentreOverOwner(m_hDlg);
+        if (Record().title)
+            SetWindowTextA(m_hDlg, Record().title);
+        FillPickList(GetDlgItem(m_hDlg, IDC_UNITS_LIST), Record());
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            UnitsPick* p = record;
-            HWND list = GetDlgItem(dialog, IDC_UNITS_LIST);
-            const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
-            if (sel < 0) {
-                EndDialog(dialog, 0);
-                return TRUE;
-            }
-            CopyField(p->chosen, sizeof p->chosen, ListText(list, int(sel)));
-            EndDialog(dialog, 1);
-            return TRUE;
+    void OnOk() override
+    {
+        HWND list = GetDlgItem(m_hDlg, IDC_UNITS_LIST);
+        const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        if (sel < 0) {
+            EndDialog(m_hDlg, 0);
+            return;
         }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return 0;
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
+        CopyField(Record().chosen, sizeof Record().chosen, ListText(list, int(sel)));
+        EndDialog(m_hDlg, 1);
     }
-}
+};
 
 // ---- material -----------------------------------------------------------------------------
 
@@ -217,8 +193,8 @@ void PickInto(HWND dialog, CLS_MaterialDb* db, int kind, int edit, size_t keep)
     static const UINT titles[5] = {IDS_PICK_AREA, IDS_PICK_OTHER, IDS_PICK_CURRENCY, IDS_PICK_JOBS, IDS_PICK_TYPES};
     const std::string title = LangText(titles[kind]);
     p.title = title.c_str();
-    RecordBody<UnitsPick, UnitsBody> body(&p);
-    if (LangDialogBoxParam("UNITS", dialog, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) != 1 || !p.chosen[0])
+    UnitsDialog units(p);
+    if (LangDialogBoxParam("UNITS", dialog, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&units)) != 1 || !p.chosen[0])
         return;
     std::string chosen = p.chosen;
     if (keep && chosen.size() > keep)
@@ -259,17 +235,21 @@ bool SaveMaterial(HWND dialog, PIECE_INFO* info)
     return true;
 }
 
-LRESULT EditMaterialBody(HWND dialog, EditParam* record, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        EditParam* p = reinterpret_cast<EditParam*>(lParam);
-        const PIECE_INFO& m = *p->info;
-        CentreOverOwner(dialog);
-        if (p->caption)
-            SetWindowTextA(dialog, p->caption);
-        if (p->db->TypesAsSubclass())
-            SendDlgItemMessageA(dialog, IDC_EM_TYPE, EM_SETREADONLY, TRUE, 0);
+// The material over its record: the pick buttons fill their fields, OK stores the fields once
+// their numbers fit.
+class EditMaterialBox : public sv::RecordDialog<EditParam> {
+public:
+    using RecordDialog::RecordDialog;
+
+protected:
+    BOOL OnInit() override
+    {
+        const PIECE_INFO& m = *Record().info;
+        CentreOverOwner(m_hDlg);
+        if (Record().caption)
+            SetWindowTextA(m_hDlg, Record().caption);
+        if (Record().db->TypesAsSubclass())
+            SendDlgItemMessageA(m_hDlg, IDC_EM_TYPE, EM_SETREADONLY, TRUE, 0);
         struct Field {
             int id;
             const char* text;
@@ -283,88 +263,79 @@ LRESULT EditMaterialBody(HWND dialog, EditParam* record, UINT msg, WPARAM wParam
                                 {IDC_EM_CURRENCY, m.CURRENCY, 6, 5},   {IDC_EM_DIMENSION, m.DIMENSION, 17, 16}};
         for (const Field& f : fields) {
             if (f.limit)
-                SendDlgItemMessageA(dialog, f.id, EM_LIMITTEXT, WPARAM(f.limit), 0);
-            SetDlgItemTextA(dialog, f.id, Trimmed(f.text, f.width).c_str());
+                SendDlgItemMessageA(m_hDlg, f.id, EM_LIMITTEXT, WPARAM(f.limit), 0);
+            SetDlgItemTextA(m_hDlg, f.id, Trimmed(f.text, f.width).c_str());
         }
-        SendDlgItemMessageA(dialog, IDC_EM_JOB, EM_LIMITTEXT, 64, 0);
-        SetDlgItemTextA(dialog, IDC_EM_JOB, JobTextOf(*p->db, m.ARREA).c_str());
-        SendDlgItemMessageA(dialog, IDC_EM_PRICE, EM_LIMITTEXT, 10, 0);
-        SendDlgItemMessageA(dialog, IDC_EM_COEF, EM_LIMITTEXT, 10, 0);
-        SetDlgItemTextA(dialog, IDC_EM_PRICE, NumberText(m.PRICE).c_str());
-        SetDlgItemTextA(dialog, IDC_EM_COEF, NumberText(m.COEF).c_str());
+        SendDlgItemMessageA(m_hDlg, IDC_EM_JOB, EM_LIMITTEXT, 64, 0);
+        SetDlgItemTextA(m_hDlg, IDC_EM_JOB, JobTextOf(*Record().db, m.ARREA).c_str());
+        SendDlgItemMessageA(m_hDlg, IDC_EM_PRICE, EM_LIMITTEXT, 10, 0);
+        SendDlgItemMessageA(m_hDlg, IDC_EM_COEF, EM_LIMITTEXT, 10, 0);
+        SetDlgItemTextA(m_hDlg, IDC_EM_PRICE, NumberText(m.PRICE).c_str());
+        SetDlgItemTextA(m_hDlg, IDC_EM_COEF, NumberText(m.COEF).c_str());
         return TRUE;
     }
-    case WM_COMMAND: {
-        EditParam* p = record;
-        const int id = LOWORD(wParam);
-        if (HIWORD(wParam) != BN_CLICKED)
-            return 0;
+    bool OnButton(int id) override
+    {
+        EditParam& p = Record();
         switch (id) {
         case IDC_EM_PICK_AREA:
-            PickInto(dialog, p->db, PICK_AREA_UNITS, IDC_EM_UNIT, 0);
-            return TRUE;
+            PickInto(m_hDlg, p.db, PICK_AREA_UNITS, IDC_EM_UNIT, 0);
+            return true;
         case IDC_EM_PICK_UNIT:
-            PickInto(dialog, p->db, PICK_OTHER_UNITS, IDC_EM_UNIT, 0);
-            return TRUE;
+            PickInto(m_hDlg, p.db, PICK_OTHER_UNITS, IDC_EM_UNIT, 0);
+            return true;
         case IDC_EM_PICK_TYPE:
-            PickInto(dialog, p->db, PICK_TYPES, IDC_EM_TYPE, 0);
-            return TRUE;
+            PickInto(m_hDlg, p.db, PICK_TYPES, IDC_EM_TYPE, 0);
+            return true;
         case IDC_EM_PICK_JOB:
-            PickInto(dialog, p->db, PICK_JOBS, IDC_EM_JOB, 0);
-            return TRUE;
+            PickInto(m_hDlg, p.db, PICK_JOBS, IDC_EM_JOB, 0);
+            return true;
         case IDC_EM_PICK_CURRENCY:
-            PickInto(dialog, p->db, PICK_CURRENCY, IDC_EM_CURRENCY, 3);
-            return TRUE;
+            PickInto(m_hDlg, p.db, PICK_CURRENCY, IDC_EM_CURRENCY, 3);
+            return true;
         case IDC_EM_NEST_AREA: {
             NestAreaPick pick = {};
-            const std::string dims = ItemText(dialog, IDC_EM_DIMENSION, 63);
+            const std::string dims = ItemText(m_hDlg, IDC_EM_DIMENSION, 63);
             CopyField(pick.name, 24, dims);
-            if (NestAreaDialog(dialog, &pick) == 1 && pick.name[0])
-                SetDlgItemTextA(dialog, IDC_EM_DIMENSION, pick.name);
-            return TRUE;
+            if (NestAreaDialog(m_hDlg, &pick) == 1 && pick.name[0])
+                SetDlgItemTextA(m_hDlg, IDC_EM_DIMENSION, pick.name);
+            return true;
         }
-        case IDOK:
-            if (SaveMaterial(dialog, p->info))
-                EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
         default:
-            return 0;
+            return RecordDialog::OnButton(id);
         }
     }
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
+    void OnOk() override
+    {
+        if (SaveMaterial(m_hDlg, Record().info))
+            EndDialog(m_hDlg, 1);
     }
-}
+};
 
 // ---- new class and class order ------------------------------------------------------------
 
-LRESULT ClassNameBody(HWND dialog, char* record, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        CentreOverOwner(dialog);
-        SendDlgItemMessageA(dialog, IDC_GN_NAME, EM_LIMITTEXT, 32, 0);
-        SetDlgItemTextA(dialog, IDC_GN_NAME, reinterpret_cast<const char*>(lParam));
+// A class's name over the caller's buffer (33 characters).
+class ClassNameBox : public sv::DialogObject {
+public:
+    explicit ClassNameBox(char* name) : m_name(name) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        CentreOverOwner(m_hDlg);
+        SendDlgItemMessageA(m_hDlg, IDC_GN_NAME, EM_LIMITTEXT, 32, 0);
+        SetDlgItemTextA(m_hDlg, IDC_GN_NAME, m_name);
         return TRUE;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            char* name = record;
-            GetDlgItemTextA(dialog, IDC_GN_NAME, name, 33);
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return 0;
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
     }
-}
+    void OnOk() override
+    {
+        GetDlgItemTextA(m_hDlg, IDC_GN_NAME, m_name, 33);
+        EndDialog(m_hDlg, 1);
+    }
+
+private:
+    char* m_name;
+};
 
 void MoveSelected(HWND list, int by)
 {
@@ -379,47 +350,41 @@ void MoveSelected(HWND list, int by)
     SendMessageA(list, LB_SETCURSEL, WPARAM(to), 0);
 }
 
-LRESULT ReorderBody(HWND dialog, CLS_ListNames* record, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        CentreOverOwner(dialog);
-        CLS_ListNames* names = reinterpret_cast<CLS_ListNames*>(lParam);
-        HWND list = GetDlgItem(dialog, IDC_CR_LIST);
-        for (uint32_t i = 0; i < names->GetCount(); ++i)
-            SendMessageA(list, LB_ADDSTRING, 0, LPARAM((*names)[i].c_str()));
+// The order of the classes over the caller's list: Up and Down move the chosen one, OK stores
+// the new order.
+class ReorderBox : public sv::RecordDialog<CLS_ListNames> {
+public:
+    using RecordDialog::RecordDialog;
+
+protected:
+    BOOL OnInit() override
+    {
+        CentreOverOwner(m_hDlg);
+        HWND list = GetDlgItem(m_hDlg, IDC_CR_LIST);
+        for (uint32_t i = 0; i < Record().GetCount(); ++i)
+            SendMessageA(list, LB_ADDSTRING, 0, LPARAM(Record()[i].c_str()));
         SendMessageA(list, LB_SETCURSEL, 0, 0);
         return TRUE;
     }
-    case WM_COMMAND: {
-        HWND list = GetDlgItem(dialog, IDC_CR_LIST);
-        switch (LOWORD(wParam)) {
-        case IDC_CR_UP:
-            MoveSelected(list, -1);
-            return TRUE;
-        case IDC_CR_DOWN:
-            MoveSelected(list, 1);
-            return TRUE;
-        case IDOK: {
-            CLS_ListNames* names = record;
-            names->DeleteAll();
-            const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
-            for (int i = 0; i < n; ++i)
-                names->AddText(ListText(list, i).c_str());
-            EndDialog(dialog, 1);
-            return TRUE;
+    bool OnButton(int id) override
+    {
+        if (id == IDC_CR_UP || id == IDC_CR_DOWN) {
+            MoveSelected(GetDlgItem(m_hDlg, IDC_CR_LIST), id == IDC_CR_UP ? -1 : 1);
+            return true;
         }
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        default:
-            return 0;
-        }
+        return RecordDialog::OnButton(id);
     }
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
+    void OnOk() override
+    {
+        HWND list = GetDlgItem(m_hDlg, IDC_CR_LIST);
+        CLS_ListNames& names = Record();
+        names.DeleteAll();
+        const int n = int(SendMessageA(list, LB_GETCOUNT, 0, 0));
+        for (int i = 0; i < n; ++i)
+            names.AddText(ListText(list, i).c_str());
+        EndDialog(m_hDlg, 1);
     }
-}
+};
 
 // ---- About box ----------------------------------------------------------------------------
 
@@ -436,11 +401,13 @@ void ShowAboutLines(HWND dialog, bool credits)
         ShowWindow(GetDlgItem(dialog, id), credits ? SW_SHOW : SW_HIDE);
 }
 
-LRESULT AboutBody(HWND dialog, AboutState* record, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        CentreOverOwner(dialog);
+// The About box: its animation runs on a timer; a click on the logo shows the credits instead
+// of the system's lines, and back. OK and Cancel end it with 0.
+class AboutBox : public sv::DialogObject {
+protected:
+    BOOL OnInit() override
+    {
+        CentreOverOwner(m_hDlg);
         OSVERSIONINFOA v = {};
         v.dwOSVersionInfoSize = sizeof v;
 #pragma GCC diagnostic push
@@ -452,7 +419,7 @@ LRESULT AboutBody(HWND dialog, AboutState* record, UINT msg, WPARAM wParam, LPAR
                                                                                : "Win32s";
         char buf[128];
         snprintf(buf, sizeof buf, "%s, Version %lu.%lu", platform, v.dwMajorVersion, v.dwMinorVersion);
-        SetDlgItemTextA(dialog, IDC_AB_VERSION, buf);
+        SetDlgItemTextA(m_hDlg, IDC_AB_VERSION, buf);
         SYSTEM_INFO si = {};
         GetSystemInfo(&si);
         const char* cpu = "unknown";
@@ -465,56 +432,53 @@ LRESULT AboutBody(HWND dialog, AboutState* record, UINT msg, WPARAM wParam, LPAR
         default: break;
         }
         snprintf(buf, sizeof buf, "%s processor", cpu);
-        SetDlgItemTextA(dialog, IDC_AB_PROCESSOR, buf);
+        SetDlgItemTextA(m_hDlg, IDC_AB_PROCESSOR, buf);
         snprintf(buf, sizeof buf, "%ld processor(s)", long(si.dwNumberOfProcessors));
-        SetDlgItemTextA(dialog, IDC_AB_PROCESSORS, buf);
-        ShowAboutLines(dialog, false);
-        SetTimer(dialog, 7777, 600, nullptr);
+        SetDlgItemTextA(m_hDlg, IDC_AB_PROCESSORS, buf);
+        ShowAboutLines(m_hDlg, false);
+        SetTimer(m_hDlg, 7777, 600, nullptr);
         return TRUE;
     }
-    case WM_TIMER:
-        if (wParam == 7777) {
-            AboutState* st = record;
-            HWND area = GetDlgItem(dialog, IDC_AB_ANIMATION);
-            RECT r = {};
-            if (st && area && GetWindowRect(area, &r)) {
-                POINT at = {r.left, r.top};
-                ScreenToClient(dialog, &at);
-                char name[8];
-                snprintf(name, sizeof name, "ANIM%d", st->frame + 1);
-                HICON icon = LoadIconA(HINSTANCE(GetWindowLongPtrA(dialog, GWLP_HINSTANCE)), name);
-                if (HDC dc = GetDC(dialog)) {
-                    if (icon)
-                        DrawIcon(dc, at.x, at.y, icon);
-                    ReleaseDC(dialog, dc);
-                }
-                st->frame = (st->frame + 1) % 5;
+    bool OnTimer(UINT_PTR id) override
+    {
+        if (id != 7777)
+            return false;
+        HWND area = GetDlgItem(m_hDlg, IDC_AB_ANIMATION);
+        RECT r = {};
+        if (area && GetWindowRect(area, &r)) {
+            POINT at = {r.left, r.top};
+            ScreenToClient(m_hDlg, &at);
+            char name[8];
+            snprintf(name, sizeof name, "ANIM%d", m_state.frame + 1);
+            HICON icon = LoadIconA(HINSTANCE(GetWindowLongPtrA(m_hDlg, GWLP_HINSTANCE)), name);
+            if (HDC dc = GetDC(m_hDlg)) {
+                if (icon)
+                    DrawIcon(dc, at.x, at.y, icon);
+                ReleaseDC(m_hDlg, dc);
             }
-            return 0;
+            m_state.frame = (m_state.frame + 1) % 5;
         }
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDC_AB_LOGO: {
-            AboutState* st = record;
-            if (st && HIWORD(wParam) == STN_CLICKED) {
-                st->credits = !st->credits;
-                ShowAboutLines(dialog, st->credits);
-            }
-            return TRUE;
-        }
-        case IDOK:
-        case IDCANCEL:
-            KillTimer(dialog, 7777);
-            EndDialog(dialog, 0);
-            return TRUE;
-        default:
-            return 0;
-        }
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
+        return true;
     }
-}
+    bool OnButton(int id) override
+    {
+        if (id == IDC_AB_LOGO) {
+            m_state.credits = !m_state.credits;
+            ShowAboutLines(m_hDlg, m_state.credits);
+            return true;
+        }
+        return DialogObject::OnButton(id);
+    }
+    void OnOk() override { OnCancel(); }
+    void OnCancel() override
+    {
+        KillTimer(m_hDlg, 7777);
+        EndDialog(m_hDlg, 0);
+    }
+
+private:
+    AboutState m_state;
+};
 
 // ---- nest area ----------------------------------------------------------------------------
 
@@ -556,104 +520,129 @@ void ShowPreset(HWND dialog, NestAreaState& s, int index)
     s.filling = false;
 }
 
-LRESULT NestAreaBody(HWND dialog, NestAreaState* record, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
-        NestAreaState& s = *reinterpret_cast<NestAreaState*>(lParam);
+// The nest area over its state: a preset fills the fields, a field typed in names the area
+// anew, Delete takes a preset out of the file (written when the dialog ends), OK stores the area
+// (a new name joins the presets).
+class NestAreaBox : public sv::DialogObject {
+public:
+    explicit NestAreaBox(NestAreaState& s) : m_s(s) {}
+
+protected:
+    BOOL OnInit() override
+    {
         // Centred on the screen.
         RECT r = {};
-        GetWindowRect(dialog, &r);
-        SetWindowPos(dialog, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
+        GetWindowRect(m_hDlg, &r);
+        SetWindowPos(m_hDlg, nullptr, (GetSystemMetrics(SM_CXSCREEN) - (r.right - r.left)) / 2,
                      (GetSystemMetrics(SM_CYSCREEN) - (r.bottom - r.top)) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        SendDlgItemMessageA(dialog, IDC_NA_WIDTH, EM_LIMITTEXT, 16, 0);
-        SendDlgItemMessageA(dialog, IDC_NA_LENGTH, EM_LIMITTEXT, 16, 0);
-        SendDlgItemMessageA(dialog, IDC_NA_NAME, EM_LIMITTEXT, 23, 0);
-        SetDlgItemTextA(dialog, IDC_NA_WIDTH_LABEL, LangText(s.metric ? IDS_NA_WIDTH_M : IDS_NA_WIDTH_IN).c_str());
-        SetDlgItemTextA(dialog, IDC_NA_LENGTH_LABEL, LangText(s.metric ? IDS_NA_LENGTH_M : IDS_NA_LENGTH_IN).c_str());
-        HWND list = GetDlgItem(dialog, IDC_NA_LIST);
-        const int n = s.file ? s.file->Count() : 0;
+        SendDlgItemMessageA(m_hDlg, IDC_NA_WIDTH, EM_LIMITTEXT, 16, 0);
+        SendDlgItemMessageA(m_hDlg, IDC_NA_LENGTH, EM_LIMITTEXT, 16, 0);
+        SendDlgItemMessageA(m_hDlg, IDC_NA_NAME, EM_LIMITTEXT, 23, 0);
+        SetDlgItemTextA(m_hDlg, IDC_NA_WIDTH_LABEL, LangText(m_s.metric ? IDS_NA_WIDTH_M : IDS_NA_WIDTH_IN).c_str());
+        SetDlgItemTextA(m_hDlg, IDC_NA_LENGTH_LABEL, LangText(m_s.metric ? IDS_NA_LENGTH_M : IDS_NA_LENGTH_IN).c_str());
+        HWND list = GetDlgItem(m_hDlg, IDC_NA_LIST);
+        const int n = m_s.file ? m_s.file->Count() : 0;
         for (int i = 0; i < n; ++i)
-            SendMessageA(list, LB_ADDSTRING, 0, LPARAM(s.file->NameAt(i)));
+            SendMessageA(list, LB_ADDSTRING, 0, LPARAM(m_s.file->NameAt(i)));
         // Each preset of the parameter's name is shown in turn: the last one wins.
         for (int i = 0; i < n; ++i) {
-            if (_stricmp(s.file->NameAt(i), s.pick->name) == 0) {
+            if (_stricmp(m_s.file->NameAt(i), m_s.pick->name) == 0) {
                 SendMessageA(list, LB_SETCURSEL, WPARAM(i), 0);
-                ShowPreset(dialog, s, i);
+                ShowPreset(m_hDlg, m_s, i);
             }
         }
         char buf[64];
         const MTH_Units u;
         snprintf(buf, sizeof buf, "%.2f %s",
-                 double(u.Convert(MTH_Units::MILS, s.metric ? MTH_Units::MM : MTH_Units::INCH, s.pick->widthMargin)),
-                 s.metric ? "mm" : "inch");
-        SetDlgItemTextA(dialog, IDC_NA_MARGIN, buf);
-        snprintf(buf, sizeof buf, "%d", int(s.pick->lengthMultiplier));
-        SetDlgItemTextA(dialog, IDC_NA_MULTIPLIER, buf);
+                 double(u.Convert(MTH_Units::MILS, m_s.metric ? MTH_Units::MM : MTH_Units::INCH, m_s.pick->widthMargin)),
+                 m_s.metric ? "mm" : "inch");
+        SetDlgItemTextA(m_hDlg, IDC_NA_MARGIN, buf);
+        snprintf(buf, sizeof buf, "%d", int(m_s.pick->lengthMultiplier));
+        SetDlgItemTextA(m_hDlg, IDC_NA_MULTIPLIER, buf);
         return TRUE;
     }
-    case WM_COMMAND: {
-        NestAreaState& s = *record;
-        HWND list = GetDlgItem(dialog, IDC_NA_LIST);
-        const int id = LOWORD(wParam), code = HIWORD(wParam);
-        if (id == IDC_NA_USE || (id == IDC_NA_LIST && code == LBN_DBLCLK)) {
-            const int sel = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
-            if (sel >= 0)
-                ShowPreset(dialog, s, sel);
+    INT_PTR OnCommand(int id, int code, HWND control) override
+    {
+        if (id == IDC_NA_LIST && code == LBN_DBLCLK) {
+            UsePreset();
             return TRUE;
         }
         if ((id == IDC_NA_WIDTH || id == IDC_NA_LENGTH) && code == EN_CHANGE) {
-            if (s.filling || !SendMessageA(HWND(lParam), EM_GETMODIFY, 0, 0))
-                return TRUE;
-            const double w = atof(ItemText(dialog, IDC_NA_WIDTH, 16).c_str());
-            const double l = atof(ItemText(dialog, IDC_NA_LENGTH, 16).c_str());
-            char name[64];
-            if (s.metric)
-                snprintf(name, sizeof name, "%.2f m x %.2f m", w, l);
-            else
-                snprintf(name, sizeof name, "%.2f\" x %.2f\"", w, l);
-            s.filling = true;
-            SetDlgItemTextA(dialog, IDC_NA_NAME, name);
-            s.filling = false;
+            if (!m_s.filling && SendMessageA(control, EM_GETMODIFY, 0, 0))
+                NameFromFields();
             return TRUE;
+        }
+        return DialogObject::OnCommand(id, code, control);
+    }
+    bool OnButton(int id) override
+    {
+        if (id == IDC_NA_USE) {
+            UsePreset();
+            return true;
         }
         if (id == IDC_NA_DELETE) {
-            const int sel = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
-            if (sel < 0 || !s.file)
-                return TRUE;
-            if (MessageBoxA(dialog, LangText(IDS_NA_DELETE_ASK).c_str(), LangText(IDS_NA_DELETE).c_str(),
-                            MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
-                return TRUE;
-            s.file->Remove(sel);
-            SendMessageA(list, LB_DELETESTRING, WPARAM(sel), 0);
-            s.deleted = true;
-            return TRUE;
+            DeletePreset();
+            return true;
         }
-        if (id == IDOK) {
-            const double w = atof(ItemText(dialog, IDC_NA_WIDTH, 15).c_str());
-            const double l = atof(ItemText(dialog, IDC_NA_LENGTH, 15).c_str());
-            s.pick->width = Inches(s, w);
-            s.pick->length = Inches(s, l);
-            CopyField(s.pick->name, sizeof s.pick->name, ItemText(dialog, IDC_NA_NAME, 22));
-            if (s.file && s.file->Find(s.pick->name) < 0 && s.file->Add(s.pick->width, s.pick->length, s.pick->name) >= 0)
-                s.file->WriteAll();
-            else if (s.file && s.deleted)
-                s.file->WriteAll();
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            if (s.file && s.deleted)
-                s.file->WriteAll();
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return 0;
+        return DialogObject::OnButton(id);
     }
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
+    void OnOk() override
+    {
+        NestAreaState& s = m_s;
+        const double w = atof(ItemText(m_hDlg, IDC_NA_WIDTH, 15).c_str());
+        const double l = atof(ItemText(m_hDlg, IDC_NA_LENGTH, 15).c_str());
+        s.pick->width = Inches(s, w);
+        s.pick->length = Inches(s, l);
+        CopyField(s.pick->name, sizeof s.pick->name, ItemText(m_hDlg, IDC_NA_NAME, 22));
+        if (s.file && s.file->Find(s.pick->name) < 0 && s.file->Add(s.pick->width, s.pick->length, s.pick->name) >= 0)
+            s.file->WriteAll();
+        else if (s.file && s.deleted)
+            s.file->WriteAll();
+        EndDialog(m_hDlg, 1);
     }
-}
+    void OnCancel() override
+    {
+        if (m_s.file && m_s.deleted)
+            m_s.file->WriteAll();
+        EndDialog(m_hDlg, 0);
+    }
+
+private:
+    void UsePreset()
+    {
+        const int sel = int(SendDlgItemMessageA(m_hDlg, IDC_NA_LIST, LB_GETCURSEL, 0, 0));
+        if (sel >= 0)
+            ShowPreset(m_hDlg, m_s, sel);
+    }
+    void NameFromFields()
+    {
+        const double w = atof(ItemText(m_hDlg, IDC_NA_WIDTH, 16).c_str());
+        const double l = atof(ItemText(m_hDlg, IDC_NA_LENGTH, 16).c_str());
+        char name[64];
+        if (m_s.metric)
+            snprintf(name, sizeof name, "%.2f m x %.2f m", w, l);
+        else
+            snprintf(name, sizeof name, "%.2f\" x %.2f\"", w, l);
+        m_s.filling = true;
+        SetDlgItemTextA(m_hDlg, IDC_NA_NAME, name);
+        m_s.filling = false;
+    }
+    void DeletePreset()
+    {
+        HWND list = GetDlgItem(m_hDlg, IDC_NA_LIST);
+        const int sel = int(SendMessageA(list, LB_GETCURSEL, 0, 0));
+        if (sel < 0 || !m_s.file)
+            return;
+        if (MessageBoxA(m_hDlg, LangText(IDS_NA_DELETE_ASK).c_str(), LangText(IDS_NA_DELETE).c_str(),
+                        MB_OKCANCEL | MB_ICONQUESTION) == IDCANCEL)
+            return;
+        m_s.file->Remove(sel);
+        SendMessageA(list, LB_DELETESTRING, WPARAM(sel), 0);
+        m_s.deleted = true;
+    }
+
+    NestAreaState& m_s;
+};
 
 }  // namespace
 
@@ -676,8 +665,8 @@ void CentreOverOwner(HWND dialog)
 int EditMaterialDialog(HWND owner, CLS_MaterialDb& db, PIECE_INFO* info, const char* caption)
 {
     EditParam p = {&db, info, caption};
-    RecordBody<EditParam, EditMaterialBody> body(&p);
-    return LangDialogBoxParam("EDITMATERIAL", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
+    EditMaterialBox box(p);
+    return LangDialogBoxParam("EDITMATERIAL", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box)) == 1 ? 1 : 0;
 }
 
 int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
@@ -685,8 +674,8 @@ int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
     UnitsPick p = {};
     p.kind = kind;
     p.db = &db;
-    RecordBody<UnitsPick, UnitsBody> body(&p);
-    if (LangDialogBoxParam("UNITS", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) != 1)
+    UnitsDialog units(p);
+    if (LangDialogBoxParam("UNITS", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&units)) != 1)
         return 0;
     memcpy(chosen, p.chosen, sizeof p.chosen);
     return 1;
@@ -694,27 +683,26 @@ int PickListDialog(HWND owner, CLS_MaterialDb& db, int kind, char* chosen)
 
 int ClassNameDialog(HWND owner, char* name)
 {
-    RecordBody<char, ClassNameBody> body(name);
-    return LangDialogBoxParam("GROUPNAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
+    ClassNameBox box(name);
+    return LangDialogBoxParam("GROUPNAME", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box)) == 1 ? 1 : 0;
 }
 
 int ReorderClassesDialog(HWND owner, CLS_ListNames& names)
 {
-    RecordBody<CLS_ListNames, ReorderBody> body(&names);
-    return LangDialogBoxParam("CLASSREORG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
+    ReorderBox box(names);
+    return LangDialogBoxParam("CLASSREORG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box)) == 1 ? 1 : 0;
 }
 
 void AboutDialog(HWND owner)
 {
-    AboutState st;
-    RecordBody<AboutState, AboutBody> body(&st);
-    LangDialogBoxParam("ABOUT", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body));
+    AboutBox box;
+    LangDialogBoxParam("ABOUT", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box));
 }
 
 int NestAreaDialog(HWND owner, NestAreaPick* pick)
 {
     const CLOPTION_SYSTEM* o = CurrentSession().options;
     NestAreaState s = {pick, CurrentSession().nestArea, o ? o->unitSystem == 1 : true, false, false};
-    RecordBody<NestAreaState, NestAreaBody> body(&s);
-    return LangDialogBoxParam("NESTAREA", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&body)) == 1 ? 1 : 0;
+    NestAreaBox box(s);
+    return LangDialogBoxParam("NESTAREA", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&box)) == 1 ? 1 : 0;
 }

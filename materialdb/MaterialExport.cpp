@@ -29,9 +29,6 @@ void FillFavourites(HWND hook)
 
 // The panel of the export's save dialog: the favourite folders and the path chosen.
 class SaveHook : public sv::DialogObject {
-public:
-    explicit SaveHook(LPARAM) {}
-
 protected:
     BOOL OnInit() override
     {

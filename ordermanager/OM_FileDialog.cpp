@@ -316,9 +316,6 @@ void FillFavourites(HWND hook)
 // The panel of the open dialog: the preview of the file chosen and the favourite folders. Its
 // object is made with the panel (its WM_INITDIALOG carries the file dialog's description).
 class HookPanel : public sv::DialogObject {
-public:
-    explicit HookPanel(LPARAM) {}
-
 protected:
     BOOL OnInit() override
     {

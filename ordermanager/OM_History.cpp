@@ -60,9 +60,6 @@ namespace {
 
 // "LangSelBox": the languages of the installation; OK loads the chosen one.
 class LangSelBox : public sv::DialogObject {
-public:
-    explicit LangSelBox(LPARAM) {}
-
 protected:
     BOOL OnInit() override
     {

@@ -141,20 +141,17 @@ void UseMaterialDlg_Command(HWND dialog, UseMaterialBlock* block, int id, int co
 
 namespace {
 
+// Its two handlers are the dialog's own functions (tests call them straight).
 class UseMaterialDialog : public sv::DialogObject {
 public:
     explicit UseMaterialDialog(UseMaterialBlock block) : block_(block) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM) override
+    BOOL OnInit() override { return UseMaterialDlg_Init(m_hDlg, &block_); }
+    INT_PTR OnCommand(int id, int code, HWND) override
     {
-        if (msg == WM_INITDIALOG)
-            return UseMaterialDlg_Init(m_hDlg, &block_);
-        if (msg == WM_COMMAND) {
-            UseMaterialDlg_Command(m_hDlg, &block_, LOWORD(wParam), HIWORD(wParam));
-            return TRUE;
-        }
-        return FALSE;
+        UseMaterialDlg_Command(m_hDlg, &block_, id, code);
+        return TRUE;
     }
 
 private:

@@ -59,36 +59,34 @@ public:
         : row_(row), worker_(worker), context_(context) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM) override
+    BOOL OnInit() override
     {
-        switch (msg) {
-        case WM_INITDIALOG:
-            SetWindowTextA(m_hDlg, LangText(row_.caption, row_.english).c_str());
-            if (GetDlgItem(m_hDlg, IDOK))
-                SetDlgItemTextA(m_hDlg, IDOK, LangText(21, "OK").c_str());
-            if (GetDlgItem(m_hDlg, IDCANCEL))
-                SetDlgItemTextA(m_hDlg, IDCANCEL, LangText(22, "Cancel").c_str());
-            if (row_.centre)
-                CentreOverMain(m_hDlg);
-            PostMessageA(m_hDlg, WM_COMMAND, kProgressStart, 0);
-            return TRUE;
-        case WM_COMMAND:
-            switch (LOWORD(wParam)) {
-            case kProgressStart:
-            case IDOK:
-                Run();
-                return TRUE;
-            case IDCANCEL:
-                // A running worker is not stopped: its result ends the dialog.
-                if (running_)
-                    cancelled_ = true;
-                else if (!done_)
-                    EndDialog(m_hDlg, row_.cancelResult);
-                return TRUE;
-            }
-            return FALSE;
+        SetWindowTextA(m_hDlg, LangText(row_.caption, row_.english).c_str());
+        if (GetDlgItem(m_hDlg, IDOK))
+            SetDlgItemTextA(m_hDlg, IDOK, LangText(21, "OK").c_str());
+        if (GetDlgItem(m_hDlg, IDCANCEL))
+            SetDlgItemTextA(m_hDlg, IDCANCEL, LangText(22, "Cancel").c_str());
+        if (row_.centre)
+            CentreOverMain(m_hDlg);
+        PostMessageA(m_hDlg, WM_COMMAND, kProgressStart, 0);
+        return TRUE;
+    }
+    bool OnButton(int id) override
+    {
+        if (id == kProgressStart) {
+            Run();
+            return true;
         }
-        return FALSE;
+        return DialogObject::OnButton(id);
+    }
+    void OnOk() override { Run(); }
+    void OnCancel() override
+    {
+        // A running worker is not stopped: its result ends the dialog.
+        if (running_)
+            cancelled_ = true;
+        else if (!done_)
+            EndDialog(m_hDlg, row_.cancelResult);
     }
 
 private:

@@ -33,9 +33,6 @@ void ProblemBox(HINSTANCE instance, UINT id)
 
 // The splash screen: on top, centred; OK or Cancel closes it.
 class SplashScreen : public sv::DialogObject {
-public:
-    explicit SplashScreen(LPARAM) {}
-
 protected:
     BOOL OnInit() override
     {
@@ -81,15 +78,13 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM) override
+    bool OnTimer(UINT_PTR id) override
     {
-        if (msg != WM_TIMER)
-            return FALSE;
-        if (wParam == 9999) {
+        if (id == 9999) {
             KillTimer(m_hDlg, 9999);
             SendMessageA(m_hDlg, WM_COMMAND, IDOK, 0);
         }
-        return TRUE;
+        return true;
     }
 
     INT_PTR OnCommand(int id, int, HWND) override

@@ -420,12 +420,12 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    bool OnDrawItem(int id, const DRAWITEMSTRUCT& item) override
     {
-        if (msg != WM_DRAWITEM || wParam != kDbColour)
-            return FALSE;
-        DrawColour(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        return TRUE;
+        if (id != kDbColour)
+            return false;
+        DrawColour(&item);
+        return true;
     }
 
     INT_PTR OnCommand(int id, int code, HWND) override

@@ -6,7 +6,7 @@
 #include "OrderDialogs.h"
 #include "PieceView.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include "common/MTH_Units.h"
 #include "pieceeditor/ClipData.h"
 #include "common/CLS_String.h"
@@ -201,10 +201,14 @@ void SetMaterial(HWND dialog)
     SetOrderFlag(App().currentOrder, 3);
 }
 
-LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
+// The piece information over the order's current piece: its buttons step through the pieces
+// and their variants (the fields are filled anew by the posted kFill); Edit ends with 2, OK with 1
+// and Cancel with 0.
+class PieceInfoDialog : public sv::DialogObject {
+protected:
+    BOOL OnInit() override
+    {
+        HWND dialog = m_hDlg;
         CentreOverMainClient(dialog);
         RECT r{};
         HWND placeholder = GetDlgItem(dialog, kNoGeometry);
@@ -220,26 +224,23 @@ LRESULT CALLBACK PieceInfoBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPar
                 t->currentVariant = 0;
         }
         PostMessageA(dialog, WM_COMMAND, kFill, 0);
-        (void)lParam;
         return TRUE;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case kFill: Fill(dialog); return 0;
-        case kPrevPiece: StepPiece(dialog, -1); return 0;
-        case kNextPiece: StepPiece(dialog, 1); return 0;
-        case kPrevVariant: StepVariant(dialog, -1); return 0;
-        case kNextVariant: StepVariant(dialog, 1); return 0;
-        case kSetMaterial: SetMaterial(dialog); return 0;
-        case kCopy: CopyToClipboard(dialog); return 0;
-        case kEdit: EndDialog(dialog, 2); return 0;
-        case IDOK: EndDialog(dialog, 1); return 0;
-        case IDCANCEL: EndDialog(dialog, 0); return 0;
+    bool OnButton(int id) override
+    {
+        switch (id) {
+        case kFill: Fill(m_hDlg); return true;
+        case kPrevPiece: StepPiece(m_hDlg, -1); return true;
+        case kNextPiece: StepPiece(m_hDlg, 1); return true;
+        case kPrevVariant: StepVariant(m_hDlg, -1); return true;
+        case kNextVariant: StepVariant(m_hDlg, 1); return true;
+        case kSetMaterial: SetMaterial(m_hDlg); return true;
+        case kCopy: CopyToClipboard(m_hDlg); return true;
+        case kEdit: EndDialog(m_hDlg, 2); return true;
+        default: return DialogObject::OnButton(id);
         }
-        break;
     }
-    return sv::DlgDefProc(dialog, msg, wParam, lParam);
-}
+};
 
 uint32_t BoundaryEnd(const CLS_IOKUS& k)
 {
@@ -275,6 +276,6 @@ double PiecePerimeter(const CLS_IOKUS& k, int32_t unit)
 
 INT_PTR ShowPieceInfoDialog(HWND owner)
 {
-    sv::BodyDialog dialog(PieceInfoBody, 0);
+    PieceInfoDialog dialog;
     return LangDialogBoxParam("PIECEINFO", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

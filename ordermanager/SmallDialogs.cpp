@@ -1,7 +1,7 @@
 #include "SmallDialogs.h"
 #include "OM_Resource.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/WinProc.h"
 #include <shellapi.h>
 #include <cstring>
 #include <initializer_list>
@@ -133,48 +133,52 @@ void ToggleDetails(HWND dialog)
             ShowWindow(w, g_about.details ? SW_HIDE : SW_SHOW);
 }
 
-LRESULT CALLBACK AboutBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG: {
+// The About box: the details icon (its command, or a button release over it) swaps the maker
+// lines for the computer's; the web button opens the home page; OK and Cancel end it with 0.
+class AboutBox : public sv::DialogObject {
+protected:
+    BOOL OnInit() override
+    {
         const char* text = LangLoadString(IDS_ABOUT_TEXT);
-        SetDlgItemTextA(dialog, 4081, text ? text : "");
+        SetDlgItemTextA(m_hDlg, 4081, text ? text : "");
         return TRUE;
     }
-    case WM_LBUTTONUP: {
-        HWND button = GetDlgItem(dialog, kDetailsButton);
-        if (button) {
-            RECT r;
-            GetWindowRect(button, &r);
-            MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
-            POINT pt{short(LOWORD(lParam)), short(HIWORD(lParam))};
-            if (PtInRect(&r, pt)) {
-                ToggleDetails(dialog);
-                return 0;
-            }
-        }
-        break;
+    bool OnMouse(UINT msg, WPARAM, POINT at) override
+    {
+        if (msg != WM_LBUTTONUP)
+            return false;
+        HWND button = GetDlgItem(m_hDlg, kDetailsButton);
+        if (!button)
+            return false;
+        RECT r;
+        GetWindowRect(button, &r);
+        MapWindowPoints(nullptr, m_hDlg, reinterpret_cast<POINT*>(&r), 2);
+        if (!PtInRect(&r, at))
+            return false;
+        ToggleDetails(m_hDlg);
+        return true;
     }
-    case WM_COMMAND:
-        switch (LOWORD(wParam)) {
-        case IDOK:
-        case IDCANCEL:
-            g_about.details = false;
-            EndDialog(dialog, 0);
-            return 0;
-        case kDetailsButton:
-            ToggleDetails(dialog);
-            return 0;
-        case kWebButton:
+    bool OnButton(int id) override
+    {
+        if (id == kDetailsButton) {
+            ToggleDetails(m_hDlg);
+            return true;
+        }
+        if (id == kWebButton) {
             // The address is a text of the program, never one from a file or the registry.
             if (const char* page = LangLoadString(IDS_HOME_PAGE))
-                ShellExecuteA(dialog, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
-            return 0;
+                ShellExecuteA(m_hDlg, "open", page, nullptr, nullptr, SW_SHOWNORMAL);
+            return true;
         }
-        break;
+        return DialogObject::OnButton(id);
     }
-    return sv::DlgDefProc(dialog, msg, wParam, lParam);
-}
+    void OnOk() override { OnCancel(); }
+    void OnCancel() override
+    {
+        g_about.details = false;
+        EndDialog(m_hDlg, 0);
+    }
+};
 
 }  // namespace
 
@@ -194,7 +198,7 @@ INT_PTR ShowPieceListDialog(HWND owner, PieceListBlock* block)
 
 INT_PTR ShowAboutDialog(HWND owner)
 {
-    sv::BodyDialog dialog(AboutBody, 0);
+    AboutBox dialog;
     LangDialogBoxParam("AboutTARVIN", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     return 0;
 }

@@ -94,9 +94,6 @@ int AboutLogoStep()
 namespace {
 
 class AboutBox : public sv::DialogObject {
-public:
-    explicit AboutBox(LPARAM) {}
-
 protected:
     BOOL OnInit() override
     {
@@ -106,12 +103,9 @@ protected:
 
     INT_PTR OnCommand(int id, int, HWND) override { return AboutDlg_Command(m_hDlg, id); }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnMouse(UINT msg, WPARAM, POINT at) override
     {
-        if (msg != WM_LBUTTONUP)
-            return FALSE;
-        POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
-        return AboutDlg_OnLButtonUp(m_hDlg, p);
+        return msg == WM_LBUTTONUP && AboutDlg_OnLButtonUp(m_hDlg, at);
     }
 };
 

@@ -57,7 +57,7 @@ void Ok(HWND d, LeatherDefinition* def)
 // "LEATHERDEF" over the caller's definition.
 class LeatherDefinitionDialog : public sv::DialogObject {
 public:
-    explicit LeatherDefinitionDialog(LPARAM def) : m_def(reinterpret_cast<LeatherDefinition*>(def)) {}
+    explicit LeatherDefinitionDialog(LeatherDefinition* def) : m_def(def) {}
 
 protected:
     BOOL OnInit() override
@@ -66,18 +66,12 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    // OK checks and stores the definition (it ends with 2 when the area is to change, else 1);
+    // Cancel ends with 0.
+    void OnOk() override
     {
-        if (id == IDOK) {
-            if (m_def)
-                Ok(m_hDlg, m_def);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        if (m_def)
+            Ok(m_hDlg, m_def);
     }
 
 private:
@@ -88,7 +82,7 @@ private:
 
 INT_PTR CALLBACK LeatherDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<LeatherDefinitionDialog>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<LeatherDefinitionDialog, LeatherDefinition>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR RunLeatherDefinition(HWND owner, LeatherDefinition* def)

@@ -41,7 +41,7 @@ void AddMissing(std::string& text, uint16_t id)
     text += s ? s : "";
 }
 
-void OnOk(HWND dialog, PieceDefinition* pd)
+void StoreDefinition(HWND dialog, PieceDefinition* pd)
 {
     GetDlgItemTextA(dialog, IDC_PD_STYLE, pd->style, 34);
     GetDlgItemTextA(dialog, IDC_PD_NAME, pd->name, 34);
@@ -72,7 +72,7 @@ void OnOk(HWND dialog, PieceDefinition* pd)
 // The piece definition over the caller's record.
 class PieceDefinitionDialog : public sv::DialogObject {
 public:
-    explicit PieceDefinitionDialog(LPARAM pd) : m_pd(reinterpret_cast<PieceDefinition*>(pd)) {}
+    explicit PieceDefinitionDialog(PieceDefinition* pd) : m_pd(pd) {}
 
 protected:
     BOOL OnInit() override
@@ -81,19 +81,11 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    // OK stores the definition and ends with 1 once every field is filled; Cancel ends with 0.
+    void OnOk() override
     {
-        switch (id) {
-        case IDOK:
-            if (m_pd)
-                OnOk(m_hDlg, m_pd);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        if (m_pd)
+            StoreDefinition(m_hDlg, m_pd);
     }
 
 private:
@@ -104,7 +96,7 @@ private:
 
 INT_PTR CALLBACK PieceDefinitionDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<PieceDefinitionDialog>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<PieceDefinitionDialog, PieceDefinition>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR RunPieceDefinition(HWND owner, PieceDefinition* pd)

@@ -126,9 +126,6 @@ namespace {
 // The panel of the save dialog: the preview and the favourite folders. It answers every
 // message with 0, WM_INITDIALOG too.
 class SaveHook : public sv::DialogObject {
-public:
-    explicit SaveHook(LPARAM) {}
-
 protected:
     BOOL OnInit() override { return FALSE; }
 

@@ -10,7 +10,9 @@ way: its window wing on its cutting wing on its model, so the model and the cutt
 without windows (and both model wings without the runtime's windows); the digitizing station's
 wings the same way; only the nesting frame includes its header. Every window and dialog procedure handed to the system is guarded: the procedure bases of
 common/WinProc.h, their Guarded wrappers, or OwnedDialog<T>::Proc of common/OwnedDialog.h (it
-makes the dialog's object and hands every message to the dialog base's procedure)."""
+makes the dialog's object and hands every message to the dialog base's procedure). Dialogs and
+pages answer through the dialog base's typed handlers: no switch over the message, no record read
+out of an lParam (tools/check_dialogs.py, whose findings count here too)."""
 import os, re, sys
 
 MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting', 'materialdb', 'pieceeditor',
@@ -350,6 +352,10 @@ for folder in ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutti
             if heap.search(text):
                 bad.append(f'{rel}: takes process-heap memory past common/SvHeap')
 bad += check_procedures(root)
+# Dialogs and pages take their messages through the dialog base's typed handlers.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_dialogs  # noqa: E402
+bad += check_dialogs.check(root)
 for b in bad:
     print(b)
 print('layers: ' + ('%d crossing(s) against the layers' % len(bad) if bad else 'clean'))

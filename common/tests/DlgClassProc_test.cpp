@@ -304,7 +304,7 @@ protected:
         PostMessageA(m_hDlg, WM_USER + 9, 0, 0);
         return TRUE;
     }
-    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    INT_PTR OnUserMessage(UINT msg, WPARAM, LPARAM) override
     {
         if (msg != WM_USER + 9)
             return FALSE;

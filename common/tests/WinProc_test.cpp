@@ -4,6 +4,7 @@
 #include <string>
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
+#include "common/DlgClassProc.h"
 
 namespace {
 
@@ -119,13 +120,14 @@ public:
     bool initSeen = false;
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM, LPARAM) override
+    BOOL OnInit() override
     {
-        if (msg == WM_INITDIALOG) {
-            initSeen = true;
-            PostMessageA(m_hDlg, WM_USER + 2, 0, 0);
-            return TRUE;
-        }
+        initSeen = true;
+        PostMessageA(m_hDlg, WM_USER + 2, 0, 0);
+        return TRUE;
+    }
+    INT_PTR OnUserMessage(UINT msg, WPARAM, LPARAM) override
+    {
         if (msg == WM_USER + 2)
             throw std::logic_error("dialog handler failed");
         if (msg == WM_USER + 3) {
@@ -179,6 +181,151 @@ TEST(DialogObject, BindsAtInitAndSurvivesAThrowingHandler)
     g_lastWhat.clear();
     EXPECT_EQ((sv::GuardedDlgProc<ThrowingDlgProc>(nullptr, WM_USER, 0, 0)), FALSE);
     EXPECT_EQ(g_lastWhat, "plain procedure failed");
+}
+
+namespace {
+// Records what each typed handler was handed; claims every message it sees.
+class TypedDialog : public sv::DialogObject {
+public:
+    std::string seen;
+    HBRUSH brush = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+
+protected:
+    void Note(const char* what, long long a = 0, long long b = 0)
+    {
+        seen += std::string(what) + "(" + std::to_string(a) + "," + std::to_string(b) + ") ";
+    }
+    bool OnTimer(UINT_PTR id) override { Note("timer", id); return true; }
+    HBRUSH OnCtlColor(UINT msg, HDC, HWND) override { Note("color", msg - WM_CTLCOLORMSGBOX); return brush; }
+    bool OnHScroll(int code, int position, HWND) override { Note("hscroll", code, position); return true; }
+    bool OnSize(UINT kind, int width, int height) override { Note("size", kind, width * 1000 + height); return true; }
+    bool OnSetCursor(HWND, int hit, UINT mouse) override { Note("cursor", hit, mouse); return true; }
+    bool OnMouse(UINT msg, WPARAM keys, POINT at) override
+    {
+        Note(msg == WM_LBUTTONDOWN ? "lbutton" : "mouse", keys, at.x * 1000 + at.y);
+        return true;
+    }
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM) override { Note("user", msg - WM_USER, wParam); return TRUE; }
+    bool OnButton(int id) override { Note("button", id); return id == 1040; }
+    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg == WM_KEYDOWN)
+            Note("other");
+        return FALSE;
+    }
+};
+
+// Ends with what its buttons' defaults answer: OK 1, Cancel 0.
+class PlainDialog : public sv::DialogObject {
+public:
+    explicit PlainDialog(UINT msg, WPARAM wParam) : m_msg(msg), m_wParam(wParam) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        PostMessageA(m_hDlg, m_msg, m_wParam, 0);
+        return TRUE;
+    }
+
+private:
+    UINT m_msg;
+    WPARAM m_wParam;
+};
+
+// A class still written as a switch: it sees the messages first, its default reaches the typed
+// handlers.
+class StillASwitch : public sv::SwitchOf<TypedDialog> {
+protected:
+    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_USER + 7) {
+            Note("switch");
+            return TRUE;
+        }
+        return SwitchOf::OnMessage(msg, wParam, lParam);
+    }
+};
+
+DLGTEMPLATE* FrameTemplate(WORD* buf)
+{
+    auto* tmpl = reinterpret_cast<DLGTEMPLATE*>(buf);
+    tmpl->style = WS_POPUP | WS_CAPTION | DS_MODALFRAME;
+    tmpl->cx = 80;
+    tmpl->cy = 40;
+    return tmpl;
+}
+}  // namespace
+
+// Each message reaches its own handler with its parameters unpacked, and answers the way the
+// dialog manager wants it: a brush straight back, WM_SETCURSOR through DWLP_MSGRESULT.
+TEST(DialogObject, EveryMessageReachesItsTypedHandler)
+{
+    alignas(4) WORD buf[64]{};
+    TypedDialog d;
+    HWND h = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), FrameTemplate(buf), nullptr,
+                                        sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&d));
+    ASSERT_NE(h, nullptr);
+    d.seen.clear();
+    struct Case {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+        const char* seen;
+        LRESULT answer;
+    };
+    const Case cases[] = {
+        {WM_TIMER, 17, 0, "timer(17,0) ", 0},
+        {WM_CTLCOLORSTATIC, 0, 0, "color(6,0) ", reinterpret_cast<LRESULT>(d.brush)},
+        {WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 33), 0, "hscroll(5,33) ", 0},
+        {WM_SIZE, SIZE_RESTORED, MAKELPARAM(120, 45), "size(0,120045) ", 0},
+        {WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), "cursor(1,512) ", TRUE},
+        {WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 9), "lbutton(1,7009) ", 0},
+        {WM_USER + 4, 3, 0, "user(4,3) ", 0},
+        {WM_APP + 1, 5, 0, "user(31745,5) ", 0},
+        {WM_COMMAND, MAKEWPARAM(1040, BN_CLICKED), 0, "button(1040,0) ", 0},
+        {WM_COMMAND, MAKEWPARAM(1040, EN_CHANGE), 0, "", 0},
+        {WM_KEYDOWN, VK_SPACE, 0, "other(0,0) ", 0},
+    };
+    for (const Case& c : cases) {
+        d.seen.clear();
+        SetWindowLongPtrA(h, DWLP_MSGRESULT, 0);
+        EXPECT_EQ(SendMessageA(h, c.msg, c.wParam, c.lParam), c.answer) << c.seen;
+        EXPECT_EQ(d.seen, c.seen);
+    }
+    DestroyWindow(h);
+
+    StillASwitch s;
+    h = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), FrameTemplate(buf), nullptr, sv::DialogObject::Proc,
+                                   reinterpret_cast<LPARAM>(&s));
+    ASSERT_NE(h, nullptr);
+    s.seen.clear();
+    SendMessageA(h, WM_USER + 7, 0, 0);
+    SendMessageA(h, WM_TIMER, 2, 0);
+    EXPECT_EQ(s.seen, "switch(0,0) timer(2,0) ");
+    DestroyWindow(h);
+}
+
+// With no handler of its own a dialog ends as most of ours do: OK with 1, Cancel, Esc and the
+// close box with 0.
+TEST(DialogObject, OkAndCancelEndTheDialogByDefault)
+{
+    alignas(4) WORD buf[64]{};
+    const struct {
+        UINT msg;
+        WPARAM wParam;
+        INT_PTR result;
+    } cases[] = {
+        {WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 1},
+        {WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0},
+        {WM_CLOSE, 0, 0},
+    };
+    for (const auto& c : cases) {
+        PlainDialog d(c.msg, c.wParam);
+        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), FrameTemplate(buf), nullptr,
+                                          sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&d)),
+                  c.result)
+            << c.msg << " " << c.wParam;
+    }
 }
 
 // An entry may be handed any window (the host's own, a test's frame): its user data may hold a

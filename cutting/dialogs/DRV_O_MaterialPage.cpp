@@ -29,15 +29,11 @@ enum {
 };
 const DWORD HELP_IDS[] = {9300, 104, 1018, 105, 0, 0};
 
-// The record of the material page bound to page.
-DRV_O_MaterialPageRec& Rec(HWND page);
+// The page's steps over the record its page object holds.
 
-
-
-
-void WriteItem(HWND list, int i)
+void WriteItem(HWND list, MaterialInf* table, int i)
 {
-    MaterialRec* r = DRV_O_MaterialRow(Rec(GetParent(list)).table, i);
+    MaterialRec* r = DRV_O_MaterialRow(table, i);
     if (!r)
         return;
     DRV_O_SetListCell(list, i, 1, r->Name ? r->Name : "");
@@ -46,9 +42,9 @@ void WriteItem(HWND list, int i)
     DRV_O_SetListCell(list, i, 4, DRV_O_Padded(r->Flipped, 3));
 }
 
-void Fill(HWND page)
+void Fill(HWND page, const DRV_O_MaterialPageRec& rec)
 {
-    MaterialInf* table = Rec(page).table;
+    MaterialInf* table = rec.table;
     HWND list = GetDlgItem(page, ID_LIST);
     ListView_DeleteAllItems(list);
     if (!table)
@@ -62,15 +58,14 @@ void Fill(HWND page)
         it.pszText = const_cast<char*>(index.c_str());
         it.lParam = i;
         SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
-        WriteItem(list, i);
+        WriteItem(list, table, i);
     }
 }
 
-
-void ShowRow(HWND page)
+void ShowRow(HWND page, const DRV_O_MaterialPageRec& rec)
 {
-    const int row = Rec(page).row;
-    MaterialRec* r = DRV_O_MaterialRow(Rec(page).table, row);
+    const int row = rec.row;
+    MaterialRec* r = DRV_O_MaterialRow(rec.table, row);
     if (!r)
         return;
     SetDlgItemTextA(page, ID_NAME, r->Name ? r->Name : "");
@@ -80,13 +75,11 @@ void ShowRow(HWND page)
     SetDlgItemInt(page, ID_INDEX, static_cast<UINT>(row), FALSE);
 }
 
-void Load(HWND page)
+void Load(DRV_O_MaterialPageRec& rec)
 {
-    DRV_O_MaterialPageRec& rec = Rec(page);
     if (!rec.table && rec.driver)
         rec.table = rec.driver->GetMaterialTable();
 }
-
 
 // The unsigned number at the start of an edit (0 for anything else).
 int32_t Unsigned(HWND page, int id)
@@ -105,17 +98,17 @@ void Columns(HWND list)
         ListView_SetColumnWidth(list, c, LVSCW_AUTOSIZE_USEHEADER);
 }
 
-BOOL OnInitPage(HWND page)
+BOOL OnInitPage(HWND page, DRV_O_MaterialPageRec& rec)
 {
-    Load(page);
+    Load(rec);
     HWND list = GetDlgItem(page, ID_LIST);
     ListView_DeleteAllItems(list);
     ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     Columns(list);
-    Fill(page);
+    Fill(page, rec);
     DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), 0);
-    Rec(page).row = 0;
-    ShowRow(page);
+    rec.row = 0;
+    ShowRow(page, rec);
     SendDlgItemMessageA(page, ID_NAME, EM_LIMITTEXT, 62, 0);
     for (int id : {ID_TRAVERSE, ID_SPREAD, ID_FLIPPED})
         SendDlgItemMessageA(page, id, EM_LIMITTEXT, 3, 0);
@@ -123,7 +116,7 @@ BOOL OnInitPage(HWND page)
 }
 
 // An edit left: its value into the current row.
-BOOL TakeEdit(HWND page, int id, MaterialRec* r)
+BOOL TakeEdit(HWND page, const DRV_O_MaterialPageRec& rec, int id, MaterialRec* r)
 {
     if (id == ID_NAME) {
         char name[64];
@@ -137,14 +130,13 @@ BOOL TakeEdit(HWND page, int id, MaterialRec* r)
         r->Flipped = Unsigned(page, id);
     else
         return FALSE;
-    WriteItem(GetDlgItem(page, ID_LIST), Rec(page).row);
+    WriteItem(GetDlgItem(page, ID_LIST), rec.table, rec.row);
     return TRUE;
 }
 
 // "Copy row to": the current row into the row the operator chooses.
-void CopyRow(HWND page, const MaterialRec* r)
+void CopyRow(HWND page, const DRV_O_MaterialPageRec& rec, const MaterialRec* r)
 {
-    DRV_O_MaterialPageRec& rec = Rec(page);
     const int& row = rec.row;
     DRV_O_RowChoiceRec choice{rec.table->Count, row};
     if (ChooseTargetRow(page, &choice) == 1 && choice.Row != row) {
@@ -155,19 +147,18 @@ void CopyRow(HWND page, const MaterialRec* r)
             t->Spread = r->Spread;
             DRV_O_SetMaterialName(t, r->Name);
         }
-        Fill(page);
+        Fill(page, rec);
         DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), row);
     }
 }
 
-BOOL OnCommand(HWND page, WPARAM wParam)
+BOOL OnCommand(HWND page, DRV_O_MaterialPageRec& rec, WPARAM wParam)
 {
-    DRV_O_MaterialPageRec& rec = Rec(page);
     DRV_O_Father* d = rec.driver;
     const int id = LOWORD(wParam);
     MaterialRec* r = DRV_O_MaterialRow(rec.table, rec.row);
     if (HIWORD(wParam) == EN_KILLFOCUS && r)
-        return TakeEdit(page, id, r);
+        return TakeEdit(page, rec, id, r);
     if (id == ID_CLEAR && r && d) {
         const MaterialRec* u = d->GetUndefinedMaterial();
         if (u) {
@@ -176,13 +167,13 @@ BOOL OnCommand(HWND page, WPARAM wParam)
             r->Traverse = u->Traverse;
             r->Flipped = u->Flipped;
         }
-        ShowRow(page);
-        Fill(page);
+        ShowRow(page, rec);
+        Fill(page, rec);
         DRV_O_SelectListRow(GetDlgItem(page, ID_LIST), rec.row);
         return TRUE;
     }
     if (id == ID_COPY && r) {
-        CopyRow(page, r);
+        CopyRow(page, rec, r);
         return TRUE;
     }
     return FALSE;
@@ -191,10 +182,9 @@ BOOL OnCommand(HWND page, WPARAM wParam)
 class MaterialPage : public DRV_O_Page {
 public:
     MaterialPage(const DRV_O_PageTemplate& t, DRV_O_MaterialPageRec* rec) : DRV_O_Page(t, HELP_IDS), m_rec(rec) {}
-    DRV_O_MaterialPageRec& Record() const { return *m_rec; }
 
 protected:
-    BOOL OnInit() override { return OnInitPage(m_hDlg); }
+    BOOL OnInit() override { return OnInitPage(m_hDlg, *m_rec); }
 
     // The list's selection; the sheet's Cancel forgets the loaded table.
     INT_PTR OnNotify(NMHDR* n) override
@@ -203,7 +193,7 @@ protected:
             const NMLISTVIEW* v = reinterpret_cast<const NMLISTVIEW*>(n);
             if ((v->uNewState & LVIS_SELECTED) && !(v->uOldState & LVIS_SELECTED) && v->iItem >= 0) {
                 m_rec->row = v->iItem;
-                ShowRow(m_hDlg);
+                ShowRow(m_hDlg, *m_rec);
             } else if ((v->uOldState & LVIS_SELECTED) && ListView_GetSelectedCount(n->hwndFrom) == 0)
                 SetFocus(n->hwndFrom);
             return TRUE;
@@ -217,8 +207,8 @@ protected:
     LONG_PTR OnSetActive() override
     {
         if (!m_rec->table) {
-            Load(m_hDlg);
-            Fill(m_hDlg);
+            Load(*m_rec);
+            Fill(m_hDlg, *m_rec);
             DRV_O_SelectListRow(GetDlgItem(m_hDlg, ID_LIST), m_rec->row);
         }
         return 0;
@@ -232,53 +222,49 @@ protected:
         return PSNRET_NOERROR;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override { return ::OnCommand(m_hDlg, MAKEWPARAM(id, code)); }
+    INT_PTR OnCommand(int id, int code, HWND) override { return ::OnCommand(m_hDlg, *m_rec, MAKEWPARAM(id, code)); }
 
 private:
     DRV_O_MaterialPageRec* m_rec;
 };
 
-DRV_O_MaterialPageRec& Rec(HWND page)
-{
-    return dynamic_cast<MaterialPage&>(*sv::DialogObject::FromHandle(page)).Record();
-}
-
 // "Copy to row": the row chosen goes into the record on OK.
 class TargetRowDialog : public sv::DialogObject {
 public:
-    explicit TargetRowDialog(DRV_O_RowChoiceRec* rec) : m_rec(rec) {}
+    explicit TargetRowDialog(DRV_O_RowChoiceRec& rec) : m_rec(rec) {}
 
 protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    BOOL OnInit() override
     {
-        HWND dialog = m_hDlg;
-        if (message == WM_INITDIALOG) {
-            HWND list = GetDlgItem(dialog, ID_ROWS);
-            for (int i = 0; i < m_rec->RowCount; ++i)
-                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
-            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(m_rec->Row), 0);
+        HWND list = GetDlgItem(m_hDlg, ID_ROWS);
+        for (int i = 0; i < m_rec.RowCount; ++i)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(m_rec.Row), 0);
+        return TRUE;
+    }
+
+    // A double click on a row is OK.
+    INT_PTR OnCommand(int id, int code, HWND control) override
+    {
+        if (id == ID_ROWS && code == LBN_DBLCLK) {
+            OnOk();
             return TRUE;
         }
-        if (message != WM_COMMAND)
-            return FALSE;
-        const int id = LOWORD(wParam);
-        if (id == IDOK || (id == ID_ROWS && HIWORD(wParam) == LBN_DBLCLK)) {
-            LRESULT sel = SendDlgItemMessageA(dialog, ID_ROWS, LB_GETCURSEL, 0, 0);
-            if (sel == LB_ERR)
-                return TRUE;
-            m_rec->Row = static_cast<int32_t>(sel);
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
+    }
+
+    // OK takes the row selected (none: the dialog stays); Cancel ends with 0.
+    void OnOk() override
+    {
+        LRESULT sel = SendDlgItemMessageA(m_hDlg, ID_ROWS, LB_GETCURSEL, 0, 0);
+        if (sel == LB_ERR)
+            return;
+        m_rec.Row = static_cast<int32_t>(sel);
+        EndDialog(m_hDlg, 1);
     }
 
 private:
-    DRV_O_RowChoiceRec* m_rec;
+    DRV_O_RowChoiceRec& m_rec;
 };
 }  // namespace
 
@@ -289,6 +275,6 @@ std::unique_ptr<sv::PropertyPage> DRV_O_NewMaterialPage(const DRV_O_PageTemplate
 
 INT_PTR ChooseTargetRow(HWND owner, DRV_O_RowChoiceRec* rec)
 {
-    TargetRowDialog dialog(rec);
+    TargetRowDialog dialog(*rec);
     return LangDialogBoxParam("TARGET_ROW", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

@@ -181,7 +181,7 @@ const DWORD* OptionsPage::HelpIds()
     return t.data();
 }
 
-// A dialog a page opens: WM_INITDIALOG arrives as OnInit, WM_COMMAND as OnCommand; every other
+// A dialog a page opens: it answers WM_INITDIALOG (OnInit) and WM_COMMAND (OnCommand); every other
 // message keeps its default.
 class OptionsDialog : public sv::DialogObject {
 protected:
@@ -198,16 +198,6 @@ protected:
     {
         EndDialog(Hwnd(), result);
         return TRUE;
-    }
-
-private:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) final
-    {
-        if (msg == WM_INITDIALOG)
-            return OnInit();
-        if (msg == WM_COMMAND)
-            return OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
-        return FALSE;
     }
 };
 

@@ -3,7 +3,7 @@
 #include "EdDialogsResource.h"
 #include "common/AboutBox.h"
 #include "common/CLS_Language.h"
-#include "common/DlgClassProc.h"
+#include "common/OwnedDialog.h"
 #include "common/ModulePath.h"
 #include "common/WinProc.h"
 #include "runtime/Version.h"
@@ -129,32 +129,34 @@ const char* AboutLoadString(UINT id, int slot)
     return buffer;
 }
 
-LRESULT CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        AboutInit(dialog);
+namespace {
+
+// The box: WM_INITDIALOG fills it, its commands and a button release over the icon go to the
+// shared About-box handlers; everything else keeps the dialog manager's default.
+class EditorAbout : public sv::DialogObject {
+protected:
+    BOOL OnInit() override
+    {
+        AboutInit(m_hDlg);
         return TRUE;
-    case WM_COMMAND:
-        if (AboutDlg_Command(dialog, LOWORD(wParam)))
-            return 0;
-        break;
-    case WM_LBUTTONUP: {
-        POINT p = {short(LOWORD(lParam)), short(HIWORD(lParam))};
-        if (AboutDlg_OnLButtonUp(dialog, p))
-            return 0;
-        break;
     }
-    default:
-        break;
+    INT_PTR OnCommand(int id, int, HWND) override { return AboutDlg_Command(m_hDlg, id); }
+    bool OnMouse(UINT msg, WPARAM, POINT at) override
+    {
+        return msg == WM_LBUTTONUP && AboutDlg_OnLButtonUp(m_hDlg, at);
     }
-    return sv::DlgDefProc(dialog, msg, wParam, lParam);
+};
+
+}  // namespace
+
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return OwnedDialog<EditorAbout>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR ShowEditorAbout(HWND owner)
 {
-    sv::BodyDialog box(AboutDlgProc, 0);
-    const INT_PTR r = LangDialogBoxParam("About", owner, sv::DialogObject::Proc, LPARAM(&box));
+    const INT_PTR r = LangDialogBoxParam("About", owner, AboutDlgProc, 0);
     g_aboutModule = nullptr;
     return r;
 }

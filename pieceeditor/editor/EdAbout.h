@@ -3,10 +3,10 @@
 #include <windows.h>
 #include <cstdint>
 
-// The box's body: WM_INITDIALOG fills it, WM_COMMAND and WM_LBUTTONUP go to the shared About-box
-// handlers, the rest to the default dialog processing. The box is a dialog object over it:
-// sv::BodyDialog.
-LRESULT CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
+// The box's dialog procedure: WM_INITDIALOG fills it, WM_COMMAND and WM_LBUTTONUP go to the
+// shared About-box handlers, the rest to the default dialog processing. It makes the box's dialog
+// object at WM_INITDIALOG (the parameter is not used).
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam);
 // A string of the About box's module in one of three buffers (slot 0 to 2); "Invalid string!"
 // for another slot.
 const char* AboutLoadString(UINT id, int slot);

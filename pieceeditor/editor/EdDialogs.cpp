@@ -211,10 +211,8 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
-    {
-        return msg == WM_HELP || msg == WM_CONTEXTMENU ? TRUE : FALSE;
-    }
+    // F1 and the context menu: nothing to show.
+    bool OnHelp(UINT, WPARAM, LPARAM) override { return true; }
 
 private:
     T* m_record;
@@ -324,12 +322,7 @@ protected:
             RemovePropA(dialog, kShownSecond);
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_DESTROY)
-            RemovePropA(m_hDlg, kShownSecond);
-        return RecordDialog::OnDialogMessage(msg, wParam, lParam);
-    }
+    void OnDestroy() override { RemovePropA(m_hDlg, kShownSecond); }
 };
 
 class LineDialog : public RecordDialog<EdLineRecord> {

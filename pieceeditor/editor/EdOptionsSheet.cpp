@@ -264,17 +264,14 @@ protected:
         for (int i = 0; i < COLOR_COUNT; ++i)
             *ColorSlot(o, i) = m_colors[i];
     }
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& item) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (item->CtlID != IDC_OP_COLORBOX)
-            return FALSE;
+        if (item.CtlID != IDC_OP_COLORBOX)
+            return false;
         HBRUSH brush = CreateSolidBrush(m_colors[m_entry]);
-        FillRect(item->hDC, &item->rcItem, brush);
+        FillRect(item.hDC, &item.rcItem, brush);
         DeleteObject(brush);
-        return TRUE;
+        return true;
     }
     INT_PTR OnCommand(int id, int code, HWND) override
     {

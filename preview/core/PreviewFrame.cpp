@@ -279,36 +279,26 @@ public:
     explicit GoToPageDialog(int pageCount) : m_pageCount(pageCount) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM) override
+    BOOL OnInit() override
     {
-        switch (msg) {
-        case WM_INITDIALOG: {
-            HWND list = GetDlgItem(m_hDlg, 1120);
-            for (int i = 1; i <= m_pageCount; ++i) {
-                char text[16];
-                snprintf(text, sizeof text, "%d", i);
-                SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
-            }
-            SendMessageA(list, LB_SETCURSEL, 0, 0);
-            return TRUE;
+        HWND list = GetDlgItem(m_hDlg, 1120);
+        for (int i = 1; i <= m_pageCount; ++i) {
+            char text[16];
+            snprintf(text, sizeof text, "%d", i);
+            SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
         }
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK) {
-                const LRESULT sel = SendDlgItemMessageA(m_hDlg, 1120, LB_GETCURSEL, 0, 0);
-                EndDialog(m_hDlg, sel >= 0 ? sel + 1 : 0);
-                return TRUE;
-            }
-            if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(m_hDlg, 0);
-                return TRUE;
-            }
-            return FALSE;
-        case WM_CLOSE:
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        default:
-            return FALSE;
-        }
+        SendMessageA(list, LB_SETCURSEL, 0, 0);
+        return TRUE;
+    }
+    void OnOk() override
+    {
+        const LRESULT sel = SendDlgItemMessageA(m_hDlg, 1120, LB_GETCURSEL, 0, 0);
+        EndDialog(m_hDlg, sel >= 0 ? sel + 1 : 0);
+    }
+    bool OnClose() override
+    {
+        EndDialog(m_hDlg, 0);
+        return true;
     }
 
 private:

@@ -139,11 +139,12 @@ void WinHelpOnLibrary(HWND window, UINT command, ULONG_PTR data)
 
 // A page of the library, described once and shared by every handle. A description's lParam
 // names what the page edits (callers rely on it), so each page has a procedure of its own that
-// binds the page's one object.
-class LibraryPage : public sv::PropertyPage {
+// binds the page's one object and hands it the record of the description the sheet was built
+// from.
+template <class Rec> class LibraryPage : public sv::PropertyPage {
 public:
     LibraryPage(const char* dialog, const char* icon) : PropertyPage(nullptr, dialog, nullptr, icon) {}
-    PROPSHEETPAGEA* Described(uint16_t titleId, const char* fallback, DLGPROC procedure, LPARAM edited)
+    PROPSHEETPAGEA* Described(uint16_t titleId, const char* fallback, DLGPROC procedure, Rec* edited)
     {
         const char* text = LangLoadString(titleId);
         lstrcpynA(m_title, text ? text : fallback, sizeof m_title);
@@ -152,42 +153,37 @@ public:
         m_description.hInstance = Instance();
         m_description.pszTitle = m_title;
         m_description.pfnDlgProc = procedure;
-        m_description.lParam = edited;
+        m_description.lParam = reinterpret_cast<LPARAM>(edited);
         return &m_description;
     }
 
 protected:
     static INT_PTR Bind(LibraryPage& self, HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
     {
+        if (msg == WM_INITDIALOG) {
+            const auto* described = reinterpret_cast<const PROPSHEETPAGEA*>(lParam);
+            self.m_record = described ? reinterpret_cast<Rec*>(described->lParam) : nullptr;
+        }
         return Dispatch(msg == WM_INITDIALOG ? &self : nullptr, page, msg, wParam, lParam);
     }
     // What the description the sheet was built from names.
-    static LPARAM Edited(LPARAM initParam)
-    {
-        return initParam ? reinterpret_cast<const PROPSHEETPAGEA*>(initParam)->lParam : 0;
-    }
+    Rec* Record() const noexcept { return m_record; }
 
 private:
+    Rec* m_record = nullptr;
     PROPSHEETPAGEA m_description{};
     char m_title[64] = "";
 };
 
-class ViewPage : public LibraryPage {
+class ViewPage : public LibraryPage<PreviewSettings> {
 public:
     ViewPage() : LibraryPage("_PREVIEW_DLG_TEMPLATE", "PREVIEW") {}
     static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-    PreviewSettings* settings = nullptr;
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_INITDIALOG)
-            settings = reinterpret_cast<PreviewSettings*>(Edited(lParam));
-        return LibraryPage::OnMessage(msg, wParam, lParam);
-    }
     BOOL OnInit() override
     {
-        PreviewSettings* s = settings;
+        PreviewSettings* s = Record();
         m_type = s->markType;
         m_unit = s->unit;
         for (int i = 0; i < 4; ++i)
@@ -233,19 +229,20 @@ protected:
         SendMessageA(Hwnd(), WM_COMMAND, IDOK, 0);
         return PSNRET_NOERROR;
     }
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnHScroll(int, int, HWND) override
     {
-        if (msg == WM_HSCROLL) {
-            ShowTrackbarNumbers();
-            return Result(0);
-        }
-        if (msg == WM_HELP) {
-            static const DWORD noTopics[2] = {0, 0};
-            WinHelpOnLibrary(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP,
-                             ULONG_PTR(noTopics));
-            return Result(TRUE);
-        }
-        return FALSE;
+        ShowTrackbarNumbers();
+        Result(0);
+        return true;
+    }
+    bool OnHelp(UINT msg, WPARAM, LPARAM lParam) override
+    {
+        if (msg != WM_HELP)
+            return false;
+        static const DWORD noTopics[2] = {0, 0};
+        WinHelpOnLibrary(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP, ULONG_PTR(noTopics));
+        Result(TRUE);
+        return true;
     }
 
 private:
@@ -256,7 +253,7 @@ private:
     }
     void Store() const
     {
-        PreviewSettings* s = settings;
+        PreviewSettings* s = Record();
         s->repeatDelay = int32_t(SendDlgItemMessageA(Hwnd(), 1076, TBM_GETPOS, 0, 0));
         s->stepsPerSecond = int32_t(SendDlgItemMessageA(Hwnd(), 1075, TBM_GETPOS, 0, 0));
         s->markType = m_type;
@@ -286,21 +283,15 @@ void DrawFocusFrame(HDC dc, RECT r)
     DeleteObject(pen);
 }
 
-class ColourPage : public LibraryPage {
+class ColourPage : public LibraryPage<COLORREF> {
 public:
     ColourPage() : LibraryPage("_PREVIEW_COL_LAYERS", "COLORS") {}
     static INT_PTR CALLBACK Procedure(HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-    COLORREF* colours = nullptr;
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_INITDIALOG)
-            colours = reinterpret_cast<COLORREF*>(Edited(lParam));
-        return LibraryPage::OnMessage(msg, wParam, lParam);
-    }
     INT_PTR OnCommand(int id, int code, HWND) override
     {
+        COLORREF* colours = Record();
         const int n = id - 101;
         if (colours && code == BN_CLICKED && n >= 0 && n < 32) {
             HWND sheet = GetParent(Hwnd());
@@ -313,14 +304,13 @@ protected:
         }
         return Result(0);
     }
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& item) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        COLORREF* colours = Record();
+        const DRAWITEMSTRUCT* d = &item;
         const int n = int(d->CtlID) - 101;
         if (!colours || n < 0 || n >= 32)
-            return FALSE;
+            return false;
         if (d->itemAction & (ODA_DRAWENTIRE | ODA_SELECT) || !(d->itemState & ODS_FOCUS)) {
             HBRUSH brush = CreateSolidBrush(colours[n]);
             FillRect(d->hDC, &d->rcItem, brush);
@@ -328,7 +318,8 @@ protected:
         }
         if (d->itemState & ODS_FOCUS)
             DrawFocusFrame(d->hDC, d->rcItem);
-        return Result(TRUE);
+        Result(TRUE);
+        return true;
     }
 };
 
@@ -349,12 +340,12 @@ INT_PTR CALLBACK ColourPage::Procedure(HWND page, UINT msg, WPARAM wParam, LPARA
 
 PROPSHEETPAGEA* ViewPageDescription(PreviewSettings* settings)
 {
-    return g_viewPage.Described(10000, "Preview", ViewPage::Procedure, LPARAM(settings));
+    return g_viewPage.Described(10000, "Preview", ViewPage::Procedure, settings);
 }
 
 PROPSHEETPAGEA* ColourPageDescription(COLORREF* colours)
 {
-    return g_colourPage.Described(10001, "Preview Colors", ColourPage::Procedure, LPARAM(colours));
+    return g_colourPage.Described(10001, "Preview Colors", ColourPage::Procedure, colours);
 }
 
 }  // namespace pv

@@ -400,35 +400,26 @@ public:
     explicit ZoomDialog(const DSP_Magnify& owner) : m_owner(owner) {}
 
 protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    BOOL OnInit() override
     {
-        switch (message) {
-        case WM_INITDIALOG:
-            SetDlgItemInt(Hwnd(), IDC_MAGNIFY_FACTOR, static_cast<UINT>(m_owner.GetZoom()), FALSE);
-            SetDlgItemInt(Hwnd(), IDC_MAGNIFY_MIN, 1, FALSE);
-            SetDlgItemInt(Hwnd(), IDC_MAGNIFY_MAX, static_cast<UINT>(m_owner.GetMaxZoom()), FALSE);
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK) {
-                BOOL ok = FALSE;
-                UINT value = GetDlgItemInt(Hwnd(), IDC_MAGNIFY_FACTOR, &ok, FALSE);
-                if (!ok) {
-                    MessageBeep(MB_ICONEXCLAMATION);
-                } else if (value <= static_cast<UINT>(m_owner.GetMaxZoom())) {
-                    EndDialog(Hwnd(), static_cast<INT_PTR>(value));
-                } else {
-                    MessageBeep(0xFFFFFFFF);
-                    MessageBeep(MB_ICONEXCLAMATION);
-                }
-                return TRUE;
-            }
-            if (LOWORD(wParam) == IDCANCEL) {
-                EndDialog(Hwnd(), 0);
-                return TRUE;
-            }
-            return FALSE;
-        default:
-            return FALSE;
+        SetDlgItemInt(Hwnd(), IDC_MAGNIFY_FACTOR, static_cast<UINT>(m_owner.GetZoom()), FALSE);
+        SetDlgItemInt(Hwnd(), IDC_MAGNIFY_MIN, 1, FALSE);
+        SetDlgItemInt(Hwnd(), IDC_MAGNIFY_MAX, static_cast<UINT>(m_owner.GetMaxZoom()), FALSE);
+        return TRUE;
+    }
+    // OK ends with the factor typed in, when it is a number no larger than the magnifier's most;
+    // otherwise it beeps and the dialog stays. Cancel ends with 0.
+    void OnOk() override
+    {
+        BOOL ok = FALSE;
+        UINT value = GetDlgItemInt(Hwnd(), IDC_MAGNIFY_FACTOR, &ok, FALSE);
+        if (!ok) {
+            MessageBeep(MB_ICONEXCLAMATION);
+        } else if (value <= static_cast<UINT>(m_owner.GetMaxZoom())) {
+            EndDialog(Hwnd(), static_cast<INT_PTR>(value));
+        } else {
+            MessageBeep(0xFFFFFFFF);
+            MessageBeep(MB_ICONEXCLAMATION);
         }
     }
 

@@ -26,26 +26,14 @@ public:
     void OwnedByWindow() noexcept { m_owned = true; }
 
 protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    // OK (the default) and the system's Close end it with 1; Esc and Cancel leave it up.
+    void OnCancel() override {}
+    bool OnSysCommand(UINT command, LPARAM) override
     {
-        switch (message) {
-        case WM_INITDIALOG:
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK) {
-                EndDialog(m_hDlg, 1);
-                return TRUE;
-            }
-            return FALSE;
-        case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == SC_CLOSE) {
-                EndDialog(m_hDlg, 1);
-                return TRUE;
-            }
-            return FALSE;
-        default:
-            return FALSE;
-        }
+        if (command != SC_CLOSE)
+            return false;
+        EndDialog(m_hDlg, 1);
+        return true;
     }
     void OnFinalMessage() override
     {

@@ -204,14 +204,13 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM) override
+    bool OnSysCommand(UINT command, LPARAM) override
     {
-        if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && m_params != nullptr) {
-            Dismiss(m_hDlg, *m_params);
-            SetWindowLongPtrA(m_hDlg, DWLP_MSGRESULT, 0);
-            return TRUE;
-        }
-        return FALSE;
+        if (command != SC_CLOSE || m_params == nullptr)
+            return false;
+        Dismiss(m_hDlg, *m_params);
+        SetWindowLongPtrA(m_hDlg, DWLP_MSGRESULT, 0);
+        return true;
     }
 
 private:

@@ -217,7 +217,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         InitAunest(m_hDlg, &m_st, Param());
         return TRUE;
@@ -254,13 +254,10 @@ protected:
         return FALSE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))
-            DrawDirection(*d, m_st.values[m_st.side][Direction] & 7, m_st.values[m_st.side][Type] != 0);
-        return TRUE;
+        DrawDirection(d, m_st.values[m_st.side][Direction] & 7, m_st.values[m_st.side][Type] != 0);
+        return true;
     }
 
     INT_PTR OnNotify(NMHDR* header) override
@@ -288,7 +285,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         const HWND page = m_hDlg;
         g_lastPage = 8;
@@ -326,13 +323,10 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))
-            DrawDirection(*d, int(m_dir) & 7, true);
-        return TRUE;
+        DrawDirection(d, int(m_dir) & 7, true);
+        return true;
     }
 
     INT_PTR OnNotify(NMHDR* header) override
@@ -353,18 +347,16 @@ private:
 };
 
 // "AUNESTCR" over the caller's RectAutoParams (the dialog's parameter), made at WM_INITDIALOG by
-// OwnedDialog<AunestCrDialog>::Proc and deleted with the window.
+// OwnedDialog<AunestCrDialog, RectAutoParams>::Proc and deleted with the window.
 class AunestCrDialog : public sv::DialogObject {
 public:
-    explicit AunestCrDialog(LPARAM param) : m_params(reinterpret_cast<RectAutoParams*>(param)) {}
+    explicit AunestCrDialog(RectAutoParams* params) : m_params(params) {}
 
 protected:
-    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    bool OnClose() override
     {
-        if (msg != WM_CLOSE)
-            return FALSE;
         EndDialog(m_hDlg, 0);
-        return TRUE;
+        return true;
     }
 
 private:
@@ -477,5 +469,5 @@ std::unique_ptr<HN_OptionsPage> HN_MakeCutSequencePage(const HN_PageTemplate& t,
 
 INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<AunestCrDialog>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<AunestCrDialog, RectAutoParams>::Proc(dialog, msg, wParam, lParam);
 }

@@ -30,8 +30,9 @@ void HN_PageFieldLeft(HWND page, int id);
 // The page object bound to a page: Changed, Check, Checked and the other controls.
 inline sv::PropertyPage& HN_Page(HWND page) { return dynamic_cast<sv::PropertyPage&>(*sv::DialogObject::FromHandle(page)); }
 
-// A page of the options sheet: shown again it runs Activated, Apply runs Store on the active
-// session's options (when there is one) and goes through.
+// A page of the options sheet: it opens with OnOpen (after it recorded itself as the page shown
+// last), shown again it runs Activated, Apply runs Store on the active session's options (when
+// there is one) and goes through.
 class HN_OptionsPage : public HN_StatePage {
 public:
     using HN_StatePage::HN_StatePage;
@@ -39,16 +40,18 @@ public:
     void RecordAs(int id) { m_records = id; }
 
 protected:
+    // WM_INITDIALOG: fill the controls. TRUE lets the sheet set the focus.
+    virtual BOOL OnOpen() { return TRUE; }
     virtual void Activated() {}
     virtual void Store(HWND page, Options& options) = 0;
 
+    BOOL OnInit() final;
     LONG_PTR OnSetActive() override
     {
         Activated();
         return 0;
     }
     LONG_PTR OnApply() override;
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     int m_records = -1;
@@ -76,6 +79,10 @@ int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t capti
 // station's caption. 1 imported, 0 refused.
 int HN_PageImportDevices(HWND page, HN_CutDevice& device, const char* path, uint16_t captionId, const char* caption);
 
+// Appends the devices of the cutting interface to a list box: a line per device, its name,
+// carrying its device number.
+void HN_PageListDevices(HWND list, HN_CutDevice& device);
+
 // WM_HELP and WM_CONTEXTMENU of a page: the language's help file with the page's (empty)
 // control-to-topic table.
 void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -98,7 +105,7 @@ std::unique_ptr<HN_OptionsPage> HN_MakeCuttingPage(const HN_PageTemplate& t, LPA
 std::unique_ptr<HN_OptionsPage> HN_MakeDevicesPage(const HN_PageTemplate& t, LPARAM param);
 std::unique_ptr<HN_OptionsPage> HN_MakeSystemPage(const HN_PageTemplate& t, LPARAM param);
 std::unique_ptr<HN_OptionsPage> HN_MakeParkPage(const HN_PageTemplate& t, LPARAM param);
-// param: the station's Labels.
+// The labels of the sheet's options (HN_SheetOptions).
 std::unique_ptr<HN_OptionsPage> HN_MakeLabelsPage(const HN_PageTemplate& t, LPARAM param);
 std::unique_ptr<HN_OptionsPage> HN_MakeCalibPage(const HN_PageTemplate& t, LPARAM param);
 // param: the sheet's display unit (an int32_t MTH_Units code).

@@ -2,6 +2,7 @@
 #include "MirrCalDlgRes.h"
 #include "nesting/station/model/HN_Module.h"
 #include "common/OnScreen.h"
+#include "common/OwnedDialog.h"
 #include "common/CLS_Language.h"
 #include "common/LangMessageBox.h"
 #include "common/MTH_Units.h"
@@ -48,18 +49,19 @@ std::string CellSizeText(const MirrCalib& c, int32_t unit, int32_t precision)
 
 class SetManager : public sv::DialogObject {
 public:
-    explicit SetManager(MirrCalDlgParams* p) : p_(p), opened_(p->calibration->GetName()) {}
+    explicit SetManager(MirrCalDlgParams* p) : p_(p) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnFinalMessage() override { delete this; }
+    BOOL OnInit() override;
+    INT_PTR OnCommand(int id, int code, HWND) override;
+    // MCM_RELOAD.
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnDrawItem(int id, const DRAWITEMSTRUCT& item) override;
+    bool OnClose() override;
 
 private:
-    void Init();
     void Reload(WPARAM wParam);
     void Details(const MirrCalib* s);
-    void Draw(const DRAWITEMSTRUCT& d);
-    void Command(int id, int code);
     void Activate();
     void NewSet();
     void Remove();
@@ -92,11 +94,17 @@ MirrCalib* SetManager::Selected() const
     return data == LB_ERR ? nullptr : reinterpret_cast<MirrCalib*>(data);
 }
 
-void SetManager::Init()
+BOOL SetManager::OnInit()
 {
+    if (!p_ || !p_->calibration) {
+        EndDialog(m_hDlg, -1);
+        return TRUE;
+    }
+    opened_ = p_->calibration->GetName();
     std::string title = LangText(201) + "  " + p_->calibration->GetFileName() + " :";
     SetDlgItemTextA(m_hDlg, IDC_MC_TITLE, title.c_str());
     SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(1, 1), 0);
+    return FALSE;  // the list has the focus
 }
 
 void SetManager::Reload(WPARAM wParam)
@@ -117,7 +125,7 @@ void SetManager::Reload(WPARAM wParam)
         SendMessageA(list, LB_SETCURSEL, WPARAM(wanted - 1), 0);
     if (sets_.GetCount() > 0) {
         MirrCalEntry* e = wanted >= 1 ? sets_.GetAt(uint16_t(wanted - 1)) : nullptr;
-        SendMessageA(m_hDlg, MCM_SHOWDETAILS, 0, reinterpret_cast<LPARAM>(e ? &e->calib : nullptr));
+        Details(e ? &e->calib : nullptr);
     }
     if (HIWORD(wParam))
         SetFocus(list);
@@ -141,22 +149,24 @@ void SetManager::Details(const MirrCalib* s)
     EnableWindow(GetDlgItem(m_hDlg, IDC_MC_ACTIVATE), active ? FALSE : TRUE);
 }
 
-void SetManager::Draw(const DRAWITEMSTRUCT& d)
+bool SetManager::OnDrawItem(int id, const DRAWITEMSTRUCT& d)
 {
+    if (id != IDC_MC_LIST)
+        return false;
     if (d.itemID == UINT(-1))
-        return;
+        return true;
     if (d.itemAction & ODA_FOCUS) {
         DrawFocusRect(d.hDC, &d.rcItem);
-        return;
+        return true;
     }
     if (!(d.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
-        return;
+        return true;
     const MirrCalib* s = reinterpret_cast<const MirrCalib*>(d.itemData);
     const bool selected = (d.itemState & ODS_SELECTED) != 0;
     sv::ScopedBrush back(CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW)));
     FillRect(d.hDC, &d.rcItem, back.Get());
     if (!s)
-        return;
+        return true;
     sv::ScopedFont bold;
     if (IsActive(*s)) {
         LOGFONTA lf{};
@@ -173,6 +183,7 @@ void SetManager::Draw(const DRAWITEMSTRUCT& d)
     GetTextMetricsA(d.hDC, &tm);
     const int y = (d.rcItem.top + d.rcItem.bottom - tm.tmHeight) / 2;
     TextOutA(d.hDC, d.rcItem.left + 2, y, s->GetName(), int(strlen(s->GetName())));
+    return true;
 }
 
 void SetManager::Activate()
@@ -237,12 +248,12 @@ void SetManager::Remove()
     }
 }
 
-void SetManager::Command(int id, int code)
+INT_PTR SetManager::OnCommand(int id, int code, HWND)
 {
     switch (id) {
     case IDC_MC_LIST:
         if (code == LBN_SELCHANGE)
-            SendMessageA(m_hDlg, MCM_SHOWDETAILS, 0, reinterpret_cast<LPARAM>(Selected()));
+            Details(Selected());
         break;
     case IDC_MC_ACTIVATE:
         Activate();
@@ -259,35 +270,21 @@ void SetManager::Command(int id, int code)
     default:
         break;  // Escape (IDCANCEL) does not close the manager
     }
+    return TRUE;
 }
 
-INT_PTR SetManager::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR SetManager::OnUserMessage(UINT msg, WPARAM wParam, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init();
-        return FALSE;  // the list has the focus
-    case MCM_SHOWDETAILS:
-        Details(reinterpret_cast<const MirrCalib*>(lParam));
-        return TRUE;
-    case MCM_RELOAD:
-        Reload(wParam);
-        return TRUE;
-    case WM_DRAWITEM:
-        if (wParam == IDC_MC_LIST) {
-            Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
+    if (msg != MCM_RELOAD)
         return FALSE;
-    case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
-        return TRUE;
-    default:
-        return FALSE;
-    }
+    Reload(wParam);
+    return TRUE;
+}
+
+bool SetManager::OnClose()
+{
+    EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
+    return true;
 }
 
 // ---- the new-set dialog -----------------------------------------------------------------
@@ -297,12 +294,13 @@ public:
     explicit NewSetDialog(MirrCalDlgParams* p) : p_(p) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
-    void OnFinalMessage() override { delete this; }
+    BOOL OnInit() override;
+    INT_PTR OnCommand(int id, int code, HWND) override;
+    // MCM_CELLSIZE.
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnClose() override;
 
 private:
-    void Init();
-    void Command(int id, int code);
     std::string ItemText(int id, int limit) const;
     void Check(int textId);
 
@@ -317,8 +315,12 @@ std::string NewSetDialog::ItemText(int id, int limit) const
     return buf;
 }
 
-void NewSetDialog::Init()
+BOOL NewSetDialog::OnInit()
 {
+    if (!p_ || !p_->calibration) {
+        EndDialog(m_hDlg, -1);
+        return TRUE;
+    }
     MirrCalib& c = *p_->calibration;
     filling_ = true;
     SendDlgItemMessageA(m_hDlg, IDC_MCN_NAME, EM_LIMITTEXT, MirrCalib::NameChars, 0);
@@ -340,6 +342,7 @@ void NewSetDialog::Init()
     SetDlgItemTextA(m_hDlg, IDC_MCN_UNIT, UnitName(p_->unit));
     filling_ = false;
     PostMessageA(m_hDlg, MCM_CELLSIZE, 0, 0);
+    return TRUE;
 }
 
 void NewSetDialog::Check(int textId)
@@ -347,7 +350,7 @@ void NewSetDialog::Check(int textId)
     LangMessageBox(m_hDlg, uint16_t(textId), 19180, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void NewSetDialog::Command(int id, int code)
+INT_PTR NewSetDialog::OnCommand(int id, int code, HWND)
 {
     MirrCalib& c = *p_->calibration;
     switch (id) {
@@ -413,53 +416,42 @@ void NewSetDialog::Command(int id, int code)
     default:
         break;
     }
+    return TRUE;
 }
 
-INT_PTR NewSetDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM)
+INT_PTR NewSetDialog::OnUserMessage(UINT msg, WPARAM, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init();
-        return TRUE;
-    case MCM_CELLSIZE:
-        SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
-        return TRUE;
-    case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(m_hDlg, 0);
-        return TRUE;
-    default:
+    if (msg != MCM_CELLSIZE)
         return FALSE;
-    }
+    SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
+    return TRUE;
 }
 
-// What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of type D over the
-// caller's block (0, with the dialog ended with -1, without a block or without memory for the
-// object), else lParam as it came. The object deletes itself when the dialog is gone.
-template <class D>
-LPARAM Bound(HWND dialog, UINT msg, LPARAM lParam)
+bool NewSetDialog::OnClose()
 {
-    if (msg != WM_INITDIALOG)
-        return lParam;
-    MirrCalDlgParams* p = reinterpret_cast<MirrCalDlgParams*>(lParam);
-    D* object = p && p->calibration ? new (std::nothrow) D(p) : nullptr;
-    if (!object)
+    EndDialog(m_hDlg, 0);
+    return true;
+}
+
+// The answer of a dialog procedure; at WM_INITDIALOG a dialog left without its object (no
+// memory for it) ends at once with -1, as one without a block does.
+INT_PTR EndUnbound(HWND dialog, UINT msg, INT_PTR answer)
+{
+    if (msg == WM_INITDIALOG && !sv::DialogObject::FromHandle(dialog))
         EndDialog(dialog, -1);
-    return reinterpret_cast<LPARAM>(static_cast<sv::DialogObject*>(object));
+    return answer;
 }
 
 }  // namespace
 
 INT_PTR CALLBACK MirrCalMngProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, Bound<SetManager>(dialog, msg, lParam));
+    return EndUnbound(dialog, msg, OwnedDialog<SetManager, MirrCalDlgParams>::Proc(dialog, msg, wParam, lParam));
 }
 
 INT_PTR CALLBACK MirrCalNewProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, Bound<NewSetDialog>(dialog, msg, lParam));
+    return EndUnbound(dialog, msg, OwnedDialog<NewSetDialog, MirrCalDlgParams>::Proc(dialog, msg, wParam, lParam));
 }
 
 INT_PTR MirrCalManage(HWND owner, MirrCalDlgParams* params)
