@@ -352,6 +352,43 @@ TEST(OwnedDialog, MakesItsObjectOverTheParameterAndGuardsItsConstruction)
 
 namespace {
 
+// An owned dialog over a record of its kind: doubles the number it was given and ends with 1
+// (0 without a record). The object has no constructor from an LPARAM: the record reaches it
+// typed.
+class DoublingDialog : public sv::DialogObject {
+public:
+    explicit DoublingDialog(int* number) : m_number(number) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        if (m_number)
+            *m_number *= 2;
+        EndDialog(m_hDlg, m_number ? 1 : 0);
+        return TRUE;
+    }
+
+private:
+    int* m_number;
+};
+
+}  // namespace
+
+TEST(OwnedDialog, HandsTheCallersRecordToTheObjectTyped)
+{
+    MemoryTemplate tmpl("Owned record");
+    int number = 21;
+    EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
+                                      OwnedDialog<DoublingDialog, int>::Proc, LPARAM(&number)),
+              1);
+    EXPECT_EQ(number, 42);
+    EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
+                                      OwnedDialog<DoublingDialog, int>::Proc, 0),
+              0);
+}
+
+namespace {
+
 // The colour dialog of this thread: Wine's and Windows' template keep the red, green and blue
 // edits (706 to 708) even when the full dialog is not open.
 void SetColourAndPress(HWND dialog, int r, int g, int b, int button)
