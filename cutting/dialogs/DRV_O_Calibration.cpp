@@ -115,12 +115,20 @@ void DRV_O_SheetPages::PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r)
     d->Close();
 }
 
-INT_PTR DRV_O_SheetPages::Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    switch (message) {
-    case WM_INITDIALOG: {
+namespace {
+
+// "CALIBDLG" over its working record: the coefficients shown as the sizes measured on the
+// rectangle chosen.
+class CalibDialog : public sv::DialogObject {
+public:
+    explicit CalibDialog(DRV_O_CalibDlgRec& rec) : m_rec(rec) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        const HWND dialog = m_hDlg;
         char title[200];
-        snprintf(title, sizeof(title), "%s %s", DRV_O_Text(1147, "Calibration for"), r->Driver->GetName());
+        snprintf(title, sizeof(title), "%s %s", DRV_O_Text(1147, "Calibration for"), m_rec.Driver->GetName());
         SetWindowTextA(dialog, title);
         HWND rects = GetDlgItem(dialog, ID_RECT);
         for (const Rect& rect : RECTS)
@@ -134,25 +142,25 @@ INT_PTR DRV_O_SheetPages::Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message,
             SendMessageA(pens, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
         }
         SendMessageA(pens, CB_SETCURSEL, 0, 0);
-        r->RectSize = 0;
+        m_rec.RectSize = 0;
         SendDlgItemMessageA(dialog, ID_CONNECTION, BM_SETIMAGE, IMAGE_BITMAP,
                             reinterpret_cast<LPARAM>(LoadBitmapA(DRV_O_OwnModule(), MAKEINTRESOURCEA(1779))));
         for (int id : {ID_X, ID_Y, ID_Z}) {
             SendDlgItemMessageA(dialog, id, EM_LIMITTEXT, 25, 0);
-            Show(dialog, id, Coefficient(r, id) * RECTS[0].nominal);
+            Show(dialog, id, Coefficient(&m_rec, id) * RECTS[0].nominal);
         }
         Measuring(dialog, false);
         return TRUE;
     }
-    case WM_COMMAND: {
-        if (!r)
-            return FALSE;
-        const int id = LOWORD(wParam);
+
+    INT_PTR OnCommand(int id, int code, HWND control) override
+    {
+        const HWND dialog = m_hDlg;
         switch (id) {
         case ID_CONNECTION:
             Measuring(dialog, true);
             SetFocus(GetDlgItem(dialog, ID_ACCEPT));
-            PlotFigure(dialog, r);
+            DRV_O_SheetPages::PlotFigure(dialog, &m_rec);
             return TRUE;
         case ID_ACCEPT:
             Measuring(dialog, false);
@@ -160,56 +168,70 @@ INT_PTR DRV_O_SheetPages::Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message,
         case ID_X:
         case ID_Y:
         case ID_Z:
-            if (HIWORD(wParam) == EN_KILLFOCUS) {
-                char text[32] = "";
-                GetDlgItemTextA(dialog, id, text, sizeof(text));
-                double ratio = strtod(text, nullptr) / RECTS[r->RectSize].nominal;
-                if (!(ratio > 0.0))
-                    ratio = 1.0;
-                Coefficient(r, id) = static_cast<float>(1.0 / ratio);
-            }
+            if (code == EN_KILLFOCUS)
+                Measured(id);
             return TRUE;
         case ID_RECT:
-            if (HIWORD(wParam) == CBN_SELCHANGE) {
-                LRESULT sel = SendDlgItemMessageA(dialog, ID_RECT, CB_GETCURSEL, 0, 0);
-                if (sel == CB_ERR || sel > 3)
-                    return TRUE;
-                for (int e : {ID_X, ID_Y, ID_Z}) {
-                    char text[32] = "";
-                    GetDlgItemTextA(dialog, e, text, sizeof(text));
-                    double v = strtod(text, nullptr);
-                    Show(dialog, e, v / RECTS[r->RectSize].nominal * RECTS[sel].nominal);
-                }
-                r->RectSize = static_cast<int32_t>(sel);
-            }
+            if (code == CBN_SELCHANGE)
+                RectangleChosen();
             return TRUE;
         case ID_RESET:
             Measuring(dialog, false);
-            r->CalibX = r->CalibY = r->CalibZ = 1.0f;
+            m_rec.CalibX = m_rec.CalibY = m_rec.CalibZ = 1.0f;
             for (int e : {ID_X, ID_Y, ID_Z})
-                Show(dialog, e, RECTS[r->RectSize].nominal);
-            return TRUE;
-        case IDOK:
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
+                Show(dialog, e, RECTS[m_rec.RectSize].nominal);
             return TRUE;
         default:
-            return FALSE;
+            // OK ends the dialog with 1, Cancel with 0.
+            return DialogObject::OnCommand(id, code, control);
         }
     }
-    case WM_DESTROY: {
-        HBITMAP b = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, ID_CONNECTION, BM_GETIMAGE, IMAGE_BITMAP, 0));
+
+    void OnDestroy() override { DropPicture(); }
+
+    bool OnHelp(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS);
+    }
+
+private:
+    // A size measured on the rectangle: its coefficient (1 for nothing sensible).
+    void Measured(int id)
+    {
+        char text[32] = "";
+        GetDlgItemTextA(m_hDlg, id, text, sizeof(text));
+        double ratio = strtod(text, nullptr) / RECTS[m_rec.RectSize].nominal;
+        if (!(ratio > 0.0))
+            ratio = 1.0;
+        Coefficient(&m_rec, id) = static_cast<float>(1.0 / ratio);
+    }
+
+    // Another rectangle: the sizes shown are scaled to it.
+    void RectangleChosen()
+    {
+        LRESULT sel = SendDlgItemMessageA(m_hDlg, ID_RECT, CB_GETCURSEL, 0, 0);
+        if (sel == CB_ERR || sel > 3)
+            return;
+        for (int e : {ID_X, ID_Y, ID_Z}) {
+            char text[32] = "";
+            GetDlgItemTextA(m_hDlg, e, text, sizeof(text));
+            double v = strtod(text, nullptr);
+            Show(m_hDlg, e, v / RECTS[m_rec.RectSize].nominal * RECTS[sel].nominal);
+        }
+        m_rec.RectSize = static_cast<int32_t>(sel);
+    }
+
+    void DropPicture()
+    {
+        HBITMAP b = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(m_hDlg, ID_CONNECTION, BM_GETIMAGE, IMAGE_BITMAP, 0));
         if (b)
             DeleteObject(b);
-        return FALSE;
     }
-    default:
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
-    }
-}
 
+    DRV_O_CalibDlgRec& m_rec;
+};
+
+}  // namespace
 
 int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
 {
@@ -228,8 +250,8 @@ int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, lon
     r->CalibZ = info->CalibZ;
     r->RectSize = 0;
     r->Driver = driver;
-    DRV_O_RecordDialog<DRV_O_CalibDlgRec, &DRV_O_SheetPages::Calib> dialog(r.get());
-    INT_PTR result = dialog.Show(owner, "CALIBDLG");
+    CalibDialog dialog(*r);
+    INT_PTR result = LangDialogBoxParam("CALIBDLG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
     if (result > 0) {
         info->CalibX = r->CalibX;
         info->CalibY = r->CalibY;

@@ -227,69 +227,64 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
-        const HWND dialog = m_hDlg;
-        DRV_O_DERODA* self = m_self;
         if (id == ID_LIST && code == CBN_SELCHANGE) {
-            ShowPicture(dialog);
+            ShowPicture(m_hDlg);
             return TRUE;
         }
-        if (id == IDOK) {
-            LRESULT sel = SendDlgItemMessageA(dialog, ID_LIST, CB_GETCURSEL, 0, 0);
-            if (sel == CB_ERR || !self)
-                return TRUE;
-            self->m_typeCode =
-                static_cast<int32_t>(SendDlgItemMessageA(dialog, ID_LIST, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 
-    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    // OK takes the model chosen (none chosen: the dialog stays); Cancel ends with 0.
+    void OnOk() override
     {
-        const HWND dialog = m_hDlg;
-        switch (message) {
-        case WM_MEASUREITEM: {
-            MEASUREITEMSTRUCT* m = reinterpret_cast<MEASUREITEMSTRUCT*>(lParam);
-            if (m->CtlID == ID_LIST)
-                m->itemHeight = 16;
-            return TRUE;
+        LRESULT sel = SendDlgItemMessageA(m_hDlg, ID_LIST, CB_GETCURSEL, 0, 0);
+        if (sel == CB_ERR || !m_self)
+            return;
+        m_self->m_typeCode =
+            static_cast<int32_t>(SendDlgItemMessageA(m_hDlg, ID_LIST, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+        EndDialog(m_hDlg, 1);
+    }
+
+    bool OnMeasureItem(int, MEASUREITEMSTRUCT& m) override
+    {
+        if (m.CtlID == ID_LIST)
+            m.itemHeight = 16;
+        return true;
+    }
+
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
+    {
+        if (d.CtlID != ID_LIST || d.itemID == static_cast<UINT>(-1))
+            return true;
+        RECT r = d.rcItem;
+        r.left += 10;
+        if (d.itemState & ODS_SELECTED) {
+            FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
+            SetTextColor(d.hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
+        } else {
+            FillRect(d.hDC, &d.rcItem, GetSysColorBrush(COLOR_WINDOW));
+            SetTextColor(d.hDC, GetSysColor(COLOR_WINDOWTEXT));
         }
-        case WM_DRAWITEM: {
-            DRAWITEMSTRUCT* d = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
-            if (d->CtlID != ID_LIST || d->itemID == static_cast<UINT>(-1))
-                return TRUE;
-            RECT r = d->rcItem;
-            r.left += 10;
-            if (d->itemState & ODS_SELECTED) {
-                FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_HIGHLIGHT));
-                SetTextColor(d->hDC, GetSysColor(COLOR_HIGHLIGHTTEXT));
-            } else {
-                FillRect(d->hDC, &d->rcItem, GetSysColorBrush(COLOR_WINDOW));
-                SetTextColor(d->hDC, GetSysColor(COLOR_WINDOWTEXT));
-            }
-            SetBkMode(d->hDC, TRANSPARENT);
-            const char* name = DRV_O_ModelDisplayName(static_cast<uint32_t>(d->itemData));
-            DrawTextA(d->hDC, name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
-            if (d->itemState & ODS_FOCUS)
-                DrawFocusRect(d->hDC, &r);
-            return TRUE;
-        }
-        case WM_DESTROY: {
-            HBITMAP old = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(dialog, ID_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0));
-            if (old)
-                DeleteObject(old);
-            return FALSE;
-        }
-        default:
-            return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
-        }
+        SetBkMode(d.hDC, TRANSPARENT);
+        const char* name = DRV_O_ModelDisplayName(static_cast<uint32_t>(d.itemData));
+        DrawTextA(d.hDC, name, -1, &r, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        if (d.itemState & ODS_FOCUS)
+            DrawFocusRect(d.hDC, &r);
+        return true;
+    }
+
+    void OnDestroy() override
+    {
+        HBITMAP old = reinterpret_cast<HBITMAP>(SendDlgItemMessageA(m_hDlg, ID_PICTURE, STM_SETIMAGE, IMAGE_BITMAP, 0));
+        if (old)
+            DeleteObject(old);
+    }
+
+    bool OnHelp(UINT message, WPARAM wParam, LPARAM lParam) override
+    {
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS);
     }
 
 private:

@@ -5,7 +5,6 @@
 #include <windows.h>
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 
 #include "cutting/driver/DRV_O_JobRec.h"
 
@@ -155,27 +154,6 @@ struct DRV_O_CalibDlgRec
     DRV_O_Father* Driver;
 };
 
-// A modal dialog over one record whose messages a named function handles with the record.
-template <class Rec, INT_PTR (*Handle)(HWND, Rec*, UINT, WPARAM, LPARAM)>
-class DRV_O_RecordDialog : public sv::SwitchOf<sv::DialogObject> {
-public:
-    explicit DRV_O_RecordDialog(Rec* rec) : m_rec(rec) {}
-    // The template in the language of the day; the dialog's result.
-    INT_PTR Show(HWND owner, const char* templateName)
-    {
-        return LangDialogBoxParam(templateName, owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(this));
-    }
-
-protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override
-    {
-        return Handle(m_hDlg, m_rec, message, wParam, lParam);
-    }
-
-private:
-    Rec* m_rec;
-};
-
 // The General pages keep the set of their open windows and their drivers (null: the page
 // closes): the built-in calibration routine takes a driver only from one of them.
 void DRV_O_RegisterGeneralPage(HWND page, DRV_O_Father* driver);
@@ -188,8 +166,8 @@ public:
     static void Open(HWND page, DRV_O_Father* d);
     static INT_PTR GeneralCommand(HWND page, DRV_O_Father* d, int id, int code);
     static void StoreOnOk(HWND page, DRV_O_Father* d);
-    static INT_PTR ToolSort(HWND dialog, DRV_O_Father* d, UINT message, WPARAM wParam, LPARAM lParam);
-    static INT_PTR Calib(HWND dialog, DRV_O_CalibDlgRec* r, UINT message, WPARAM wParam, LPARAM lParam);
+    // The test figure of the calibration dialog, plotted on the record's driver.
+    static void PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r);
 
 private:
     static void Refresh(HWND page, DRV_O_Father* d, int32_t selectKey, int selectIndex);
@@ -202,7 +180,6 @@ private:
     static void Add(HWND page, DRV_O_Father* d);
     static void AddMultiple(HWND page, DRV_O_Father* d);
     static void Edit(HWND page, DRV_O_Father* d);
-    static void PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r);
     static float ToCaller(DRV_O_Father* d, float micrometres);
     static float FromCaller(DRV_O_Father* d, float value);
     static int32_t s_rememberedJob;

@@ -522,12 +522,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnPageMessage(UINT message, WPARAM, LPARAM) override
-    {
-        if (message == WM_DESTROY)
-            DRV_O_RegisterGeneralPage(m_hDlg, nullptr);
-        return FALSE;
-    }
+    void OnDestroy() override { DRV_O_RegisterGeneralPage(m_hDlg, nullptr); }
 
     LONG_PTR OnApply() override
     {

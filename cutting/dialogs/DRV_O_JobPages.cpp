@@ -295,12 +295,10 @@ protected:
     return FALSE;
     }
 
-    INT_PTR OnPageMessage(UINT message, WPARAM, LPARAM lParam) override
+    bool OnMeasureItem(int, MEASUREITEMSTRUCT& item) override
     {
-        if (message != WM_MEASUREITEM)
-            return FALSE;
-        reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
-        return TRUE;
+        item.itemHeight = 16;
+        return true;
     }
 
 private:
@@ -594,13 +592,13 @@ INT_PTR PenCommand(HWND page, PenState* p, int id, int code)
 }
 
 // The owner-drawn colour button and line-style list.
-INT_PTR PenDrawItem(PenState* p, const DRAWITEMSTRUCT* d)
+bool PenDrawItem(PenState* p, const DRAWITEMSTRUCT* d)
 {
     if (d->CtlID == ID_COLOUR) {
         HBRUSH b = CreateSolidBrush(Tool(p).Color);
         FillRect(d->hDC, &d->rcItem, b);
         DeleteObject(b);
-        return TRUE;
+        return true;
     }
     if (d->CtlID == ID_LINESTYLE) {
         const bool selected = (d->itemState & ODS_SELECTED) != 0;
@@ -616,9 +614,9 @@ INT_PTR PenDrawItem(PenState* p, const DRAWITEMSTRUCT* d)
         DrawPattern(d->hDC, static_cast<int>(d->itemID), d->rcItem.left + 2, d->rcItem.right - 2, y);
         SelectObject(d->hDC, old);
         DeleteObject(pen);
-        return TRUE;
+        return true;
     }
-    return FALSE;
+    return false;
 }
 
 // The pen page keeps its state in its page object.
@@ -648,18 +646,13 @@ protected:
 
     INT_PTR OnCommand(int id, int code, HWND) override { return PenCommand(m_hDlg, &m_state, id, code); }
 
-    INT_PTR OnPageMessage(UINT message, WPARAM, LPARAM lParam) override
+    bool OnMeasureItem(int, MEASUREITEMSTRUCT& item) override
     {
-        switch (message) {
-        case WM_MEASUREITEM:
-            reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 16;
-            return TRUE;
-        case WM_DRAWITEM:
-            return PenDrawItem(&m_state, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-        default:
-            return FALSE;
-        }
+        item.itemHeight = 16;
+        return true;
     }
+
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& item) override { return PenDrawItem(&m_state, &item); }
 
 private:
     DRV_O_JobSheetRec* m_sheet;

@@ -7,7 +7,6 @@
 
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 
 #include <commctrl.h>
 
@@ -245,41 +244,42 @@ DRV_O_MaterialPageRec& Rec(HWND page)
 }
 
 // "Copy to row": the row chosen goes into the record on OK.
-class TargetRowDialog : public sv::SwitchOf<sv::DialogObject> {
+class TargetRowDialog : public sv::DialogObject {
 public:
-    explicit TargetRowDialog(DRV_O_RowChoiceRec* rec) : m_rec(rec) {}
+    explicit TargetRowDialog(DRV_O_RowChoiceRec& rec) : m_rec(rec) {}
 
 protected:
-    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM) override
+    BOOL OnInit() override
     {
-        HWND dialog = m_hDlg;
-        if (message == WM_INITDIALOG) {
-            HWND list = GetDlgItem(dialog, ID_ROWS);
-            for (int i = 0; i < m_rec->RowCount; ++i)
-                SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
-            SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(m_rec->Row), 0);
+        HWND list = GetDlgItem(m_hDlg, ID_ROWS);
+        for (int i = 0; i < m_rec.RowCount; ++i)
+            SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(DRV_O_Padded(i, 2).c_str()));
+        SendMessageA(list, LB_SETCURSEL, static_cast<WPARAM>(m_rec.Row), 0);
+        return TRUE;
+    }
+
+    // A double click on a row is OK.
+    INT_PTR OnCommand(int id, int code, HWND control) override
+    {
+        if (id == ID_ROWS && code == LBN_DBLCLK) {
+            OnOk();
             return TRUE;
         }
-        if (message != WM_COMMAND)
-            return FALSE;
-        const int id = LOWORD(wParam);
-        if (id == IDOK || (id == ID_ROWS && HIWORD(wParam) == LBN_DBLCLK)) {
-            LRESULT sel = SendDlgItemMessageA(dialog, ID_ROWS, LB_GETCURSEL, 0, 0);
-            if (sel == LB_ERR)
-                return TRUE;
-            m_rec->Row = static_cast<int32_t>(sel);
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
+    }
+
+    // OK takes the row selected (none: the dialog stays); Cancel ends with 0.
+    void OnOk() override
+    {
+        LRESULT sel = SendDlgItemMessageA(m_hDlg, ID_ROWS, LB_GETCURSEL, 0, 0);
+        if (sel == LB_ERR)
+            return;
+        m_rec.Row = static_cast<int32_t>(sel);
+        EndDialog(m_hDlg, 1);
     }
 
 private:
-    DRV_O_RowChoiceRec* m_rec;
+    DRV_O_RowChoiceRec& m_rec;
 };
 }  // namespace
 
@@ -290,6 +290,6 @@ std::unique_ptr<sv::PropertyPage> DRV_O_NewMaterialPage(const DRV_O_PageTemplate
 
 INT_PTR ChooseTargetRow(HWND owner, DRV_O_RowChoiceRec* rec)
 {
-    TargetRowDialog dialog(rec);
+    TargetRowDialog dialog(*rec);
     return LangDialogBoxParam("TARGET_ROW", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

@@ -213,9 +213,9 @@ protected:
     BOOL OnInit() override;
     INT_PTR OnNotify(NMHDR* n) override;
     INT_PTR OnCommand(int id, int code, HWND) override;
-    INT_PTR OnDialogMessage(UINT message, WPARAM wParam, LPARAM lParam) override
+    bool OnHelp(UINT message, WPARAM wParam, LPARAM lParam) override
     {
-        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS) ? TRUE : FALSE;
+        return DRV_O_DialogHelp(message, wParam, lParam, HELP_IDS);
     }
 
 private:

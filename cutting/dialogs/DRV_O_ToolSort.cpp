@@ -56,143 +56,184 @@ void SwapRows(HWND list, int a, int b)
 }
 
 // "TOOLSORTITEMDLG": one position's pause and note into the record.
-INT_PTR ItemMessage(HWND dialog, DRV_O_ToolSortRec* rec, UINT message, WPARAM wParam, LPARAM)
-{
-    switch (message) {
-    case WM_INITDIALOG: {
+class ToolSortItemDialog : public sv::DialogObject {
+public:
+    explicit ToolSortItemDialog(DRV_O_ToolSortRec& rec) : m_rec(rec) {}
+
+protected:
+    BOOL OnInit() override
+    {
         char text[32];
-        snprintf(text, sizeof(text), "Tool %02d", rec->Tool);
-        SetDlgItemTextA(dialog, ID_ITEM_TEXT, text);
-        CheckDlgButton(dialog, ID_PAUSE, rec->StopAfter ? BST_CHECKED : BST_UNCHECKED);
-        SendDlgItemMessageA(dialog, ID_NOTE, EM_LIMITTEXT, 512, 0);
-        SetDlgItemTextA(dialog, ID_NOTE, rec->Note.c_str());
+        snprintf(text, sizeof(text), "Tool %02d", m_rec.Tool);
+        SetDlgItemTextA(m_hDlg, ID_ITEM_TEXT, text);
+        CheckDlgButton(m_hDlg, ID_PAUSE, m_rec.StopAfter ? BST_CHECKED : BST_UNCHECKED);
+        SendDlgItemMessageA(m_hDlg, ID_NOTE, EM_LIMITTEXT, 512, 0);
+        SetDlgItemTextA(m_hDlg, ID_NOTE, m_rec.Note.c_str());
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            rec->StopAfter = IsDlgButtonChecked(dialog, ID_PAUSE) ? 1 : 0;
-            char note[511];
-            GetDlgItemTextA(dialog, ID_NOTE, note, sizeof(note));
-            rec->Note = note;
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 2);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
+
+    void OnOk() override
+    {
+        m_rec.StopAfter = IsDlgButtonChecked(m_hDlg, ID_PAUSE) ? 1 : 0;
+        char note[511];
+        GetDlgItemTextA(m_hDlg, ID_NOTE, note, sizeof(note));
+        m_rec.Note = note;
+        EndDialog(m_hDlg, 1);
     }
-}
 
-}  // namespace
+    void OnCancel() override { EndDialog(m_hDlg, 2); }
 
-INT_PTR DRV_O_SheetPages::ToolSort(HWND dialog, DRV_O_Father* d, UINT message, WPARAM wParam, LPARAM lParam)
-{
-    HWND list = GetDlgItem(dialog, ID_LIST);
-    switch (message) {
-    case WM_INITDIALOG: {
+private:
+    DRV_O_ToolSortRec& m_rec;
+};
+
+// "TOOLSORTDLG": the driver's 91 positions in a list; OK writes the order back into the driver.
+class ToolSortDialog : public sv::DialogObject {
+public:
+    explicit ToolSortDialog(DRV_O_Father* driver) : m_driver(driver) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        HWND list = List();
         ListView_DeleteAllItems(list);
         ListView_SetExtendedListViewStyle(list, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
         const uint16_t ids[3] = {1178, 1179, 1180};
         const char* const fallbacks[3] = {"Tool #", "Pause after", "Note"};
         DRV_O_ListColumns(list, ids, fallbacks, 3);
-        PostMessageA(dialog, WM_REFILL, 0, 0);
+        PostMessageA(m_hDlg, WM_REFILL, 0, 0);
         return TRUE;
     }
-    case WM_REFILL: {
-        if (!d)
+
+    INT_PTR OnNotify(NMHDR* n) override
+    {
+        if (n->idFrom == ID_LIST && n->code == NM_DBLCLK) {
+            SendMessageA(m_hDlg, WM_COMMAND, ID_EDIT, 0);
             return TRUE;
+        }
+        if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
+            if (ListView_GetSelectedCount(List()) == 0)
+                SetFocus(List());
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    INT_PTR OnCommand(int id, int, HWND) override
+    {
+        switch (id) {
+        case ID_UP:
+            Move(-1);
+            return TRUE;
+        case ID_DOWN:
+            Move(1);
+            return TRUE;
+        case ID_EDIT:
+            Edit();
+            return TRUE;
+        case IDOK:
+            Store();
+            EndDialog(m_hDlg, 1);
+            return TRUE;
+        case IDCANCEL:
+            EndDialog(m_hDlg, 2);
+            return TRUE;
+        default:
+            return FALSE;
+        }
+    }
+
+    INT_PTR OnUserMessage(UINT message, WPARAM, LPARAM) override
+    {
+        if (message != WM_REFILL)
+            return FALSE;
+        Refill();
+        return TRUE;
+    }
+
+private:
+    HWND List() const { return GetDlgItem(m_hDlg, ID_LIST); }
+
+    void Refill()
+    {
+        if (!m_driver)
+            return;
+        HWND list = List();
+        const DRV_O_ToolSortRec* order = m_driver->GetToolOrder();
         ListView_DeleteAllItems(list);
         for (int n = 0; n < DRV_O_Father::TOOL_ORDER; ++n) {
             LVITEMA it;
             memset(&it, 0, sizeof(it));
             it.mask = LVIF_TEXT | LVIF_PARAM;
             it.iItem = n;
-            std::string tool = ToolText(d->m_toolOrder[n].Tool);
+            std::string tool = ToolText(order[n].Tool);
             it.pszText = const_cast<char*>(tool.c_str());
             it.lParam = n;
             SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
-            WriteRow(list, n, d->m_toolOrder[n].Tool, d->m_toolOrder[n].StopAfter, d->m_toolOrder[n].Note.c_str());
+            WriteRow(list, n, order[n].Tool, order[n].StopAfter, order[n].Note.c_str());
         }
         DRV_O_SelectListRow(list, 0);
-        return TRUE;
     }
-    case WM_NOTIFY: {
-        const NMHDR* n = reinterpret_cast<const NMHDR*>(lParam);
-        if (n->idFrom == ID_LIST && n->code == NM_DBLCLK) {
-            SendMessageA(dialog, WM_COMMAND, ID_EDIT, 0);
-            return TRUE;
-        }
-        if (n->idFrom == ID_LIST && n->code == LVN_ITEMCHANGED) {
-            if (ListView_GetSelectedCount(list) == 0)
-                SetFocus(list);
-            return TRUE;
-        }
-        return FALSE;
-    }
-    case WM_COMMAND: {
+
+    // Up (-1) or down (1): the selected row swaps with its neighbour and stays selected.
+    void Move(int step)
+    {
+        HWND list = List();
         const int s = ListView_GetNextItem(list, -1, LVNI_SELECTED);
         const int count = ListView_GetItemCount(list);
-        switch (LOWORD(wParam)) {
-        case ID_UP:
-            if (count >= 2 && s >= 0) {
-                if (s > 0)
-                    SwapRows(list, s, s - 1);
-                DRV_O_SelectListRow(list, s > 0 ? s - 1 : s);
-            }
-            SetFocus(list);
-            return TRUE;
-        case ID_DOWN:
-            if (count >= 2 && s >= 0) {
-                if (s < count - 1)
-                    SwapRows(list, s, s + 1);
-                DRV_O_SelectListRow(list, s < count - 1 ? s + 1 : s);
-            }
-            SetFocus(list);
-            return TRUE;
-        case ID_EDIT: {
-            if (s < 0)
-                return TRUE;
-            DRV_O_ToolSortRec rec;
-            rec.Tool = atoi(Cell(list, s, 0).c_str());
-            rec.StopAfter = Cell(list, s, 1) == "ON" ? 1 : 0;
-            rec.Note = Cell(list, s, 2).c_str();
-            INT_PTR r = ShowToolSortItemDialog(dialog, &rec);
-            if (r == 1 || r == 2)
-                WriteRow(list, s, rec.Tool, rec.StopAfter, rec.Note.c_str());
-            DRV_O_SelectListRow(list, s);
-            return TRUE;
+        if (count >= 2 && s >= 0) {
+            const int to = s + step;
+            const bool inside = to >= 0 && to < count;
+            if (inside)
+                SwapRows(list, s, to);
+            DRV_O_SelectListRow(list, inside ? to : s);
         }
-        case IDOK:
-            if (d)
-                for (int p = 0; p < DRV_O_Father::TOOL_ORDER && p < count; ++p) {
-                    d->m_toolOrder[p].Tool = atoi(Cell(list, p, 0).c_str());
-                    d->m_toolOrder[p].StopAfter = Cell(list, p, 1) == "ON" ? 1 : 0;
-                    d->m_toolOrder[p].Note = Cell(list, p, 2, 511).c_str();
-                }
-            EndDialog(dialog, 1);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 2);
-            return TRUE;
-        default:
-            return FALSE;
+        SetFocus(list);
+    }
+
+    void Edit()
+    {
+        HWND list = List();
+        const int s = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+        if (s < 0)
+            return;
+        DRV_O_ToolSortRec rec;
+        rec.Tool = atoi(Cell(list, s, 0).c_str());
+        rec.StopAfter = Cell(list, s, 1) == "ON" ? 1 : 0;
+        rec.Note = Cell(list, s, 2).c_str();
+        INT_PTR r = ShowToolSortItemDialog(m_hDlg, &rec);
+        if (r == 1 || r == 2)
+            WriteRow(list, s, rec.Tool, rec.StopAfter, rec.Note.c_str());
+        DRV_O_SelectListRow(list, s);
+    }
+
+    void Store()
+    {
+        if (!m_driver)
+            return;
+        HWND list = List();
+        const int count = ListView_GetItemCount(list);
+        DRV_O_ToolSortRec* order = m_driver->GetToolOrder();
+        for (int p = 0; p < DRV_O_Father::TOOL_ORDER && p < count; ++p) {
+            order[p].Tool = atoi(Cell(list, p, 0).c_str());
+            order[p].StopAfter = Cell(list, p, 1) == "ON" ? 1 : 0;
+            order[p].Note = Cell(list, p, 2, 511).c_str();
         }
     }
-    default:
-        return FALSE;
-    }
-}
+
+    DRV_O_Father* m_driver;
+};
+
+}  // namespace
 
 INT_PTR ShowToolSortDialog(HWND owner, DRV_O_Father* driver)
 {
-    return DRV_O_RecordDialog<DRV_O_Father, &DRV_O_SheetPages::ToolSort>(driver).Show(owner, "TOOLSORTDLG");
+    ToolSortDialog dialog(driver);
+    return LangDialogBoxParam("TOOLSORTDLG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }
 
 INT_PTR ShowToolSortItemDialog(HWND owner, DRV_O_ToolSortRec* rec)
 {
-    return DRV_O_RecordDialog<DRV_O_ToolSortRec, &ItemMessage>(rec).Show(owner, "TOOLSORTITEMDLG");
+    ToolSortItemDialog dialog(*rec);
+    return LangDialogBoxParam("TOOLSORTITEMDLG", owner, sv::DialogObject::Proc, reinterpret_cast<LPARAM>(&dialog));
 }

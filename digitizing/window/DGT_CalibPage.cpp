@@ -16,7 +16,8 @@
 
 namespace {
 
-HN_CalibCopy& Objects(HWND)
+// The working copies, kept between sheets.
+HN_CalibCopy& Objects()
 {
     static HN_CalibCopy objects;
     return objects;
@@ -45,12 +46,12 @@ bool ManageSets(HWND page, MirrCalib& calib, const Ilcalib& w, int side)
 
 // Opening the side list writes both sides; a path is taken up to MAX_PATH - 1 characters.
 const HN_CalibStation Station = {
-    Objects, Opened, SessionCalibration, nullptr, ManageSets,
+    Opened, SessionCalibration, nullptr, ManageSets,
     false, false, CBN_DROPDOWN, MAX_PATH - 1,
     IDS_OPT_TITLE, "Manual Digitizing", IDS_CAL_LONG_PATH, "The path of the calibration data is too long.",
 };
 
-// The page over the station's set: its messages handed to the steps both stations share.
+// The page over the station's set: its handlers handed to the steps both stations share.
 class CalibPage : public sv::PropertyPage {
 public:
     explicit CalibPage(const dgt::PageTemplate& t) : PropertyPage(t.module, t.name, t.title, t.icon) {}
@@ -58,25 +59,28 @@ public:
 protected:
     BOOL OnInit() override
     {
-        HN_CalibInit(Station, m_hDlg);
+        m_calib.Init(m_hDlg);
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override { return HN_CalibCommand(Station, m_hDlg, id, code); }
+    INT_PTR OnCommand(int id, int code, HWND) override { return m_calib.Command(m_hDlg, id, code); }
 
     LONG_PTR OnSetActive() override
     {
-        HN_CalibActivated(Station, m_hDlg);
+        m_calib.Activated(m_hDlg);
         return 0;
     }
 
     LONG_PTR OnApply() override
     {
-        HN_CalibSave(Station, m_hDlg);
+        m_calib.Save(m_hDlg);
         return PSNRET_NOERROR;
     }
 
     bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
+
+private:
+    HN_CalibPane m_calib{Station, Objects()};
 };
 
 }  // namespace

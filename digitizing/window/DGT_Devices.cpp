@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace dgt {
@@ -50,14 +51,6 @@ void SaveActual(void*, int32_t number)
 {
     CuttingOptions().ActualDevice = number;
     CuttingOptions().Save();
-}
-
-// The page's working copies (one sheet at a time): device numbers of the two tables.
-HN_DevicesCopy g_copy;
-
-HN_DevicesCopy& PageCopy(HWND)
-{
-    return g_copy;
 }
 
 const DGT_Session* PageSession()
@@ -99,45 +92,82 @@ void SaveCuttingOptions()
 // as it is.
 const HN_DevicesStation Devices = {
     1019, 1020, 1021, 1022, 1023,
-    PageCopy, Load, PageUnit, Actual, PageJobOpen, SaveCuttingOptions,
+    Load, PageUnit, Actual, PageJobOpen, SaveCuttingOptions,
     1, "Device Error ...", 20000, "Manual Digitizing", MB_ICONHAND, false, true, true, "RENAME", 65,
     false, nullptr,
     HN_DevLanguage, HN_DevLanguage | HN_DevNoCalibration, HN_DevLanguage, HN_DevPlain,
     HN_DevLanguage | HN_DevNoCalibration, HN_DevLanguage | HN_DevNoCalibration, HN_DevLanguage, HN_DevLanguage,
 };
 
-void Apply(HWND page)
+void Apply(HWND page, const HN_DevicesCopy& copy)
 {
     DGT_Session* s = ActiveSide();
     if (!s || !s->options)
         return;
     System& sys = s->options->system;
-    sys.RightVCD = g_copy.right;
-    sys.LeftVCD = g_copy.left;
+    sys.RightVCD = copy.right;
+    sys.LeftVCD = copy.left;
     sys.ChooseVCD = HN_DevicesManualChoice(page) ? 1 : 0;
     sys.Save(nullptr, nullptr, s->mirror ? s->mirror->GetLayer() : 0);
 }
 
-INT_PTR Notify(HWND page, const NMHDR* h)
-{
-    if (!h)
-        return FALSE;
-    switch (h->code) {
-    case PSN_SETACTIVE:
-        HN_DevicesRefill(Devices, page);
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+// The device page, in the sheet or made as a plain dialog of its template (DeviceOptionsProc).
+class DevicesPage : public sv::PropertyPage {
+public:
+    explicit DevicesPage(const PageTemplate& t) : PropertyPage(t.module, t.name, t.title, t.icon) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        m_devices.Init(m_hDlg);
         return TRUE;
-    case PSN_KILLACTIVE:
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
-        return TRUE;
-    case PSN_APPLY:
-        Apply(page);
-        SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
-        return TRUE;
-    default:
-        return FALSE;
     }
-}
+
+    INT_PTR OnCommand(int id, int code, HWND) override { return m_devices.Command(m_hDlg, id, code); }
+
+    LONG_PTR OnSetActive() override
+    {
+        m_devices.Refill(m_hDlg);
+        return 0;
+    }
+
+    LONG_PTR OnApply() override
+    {
+        Apply(m_hDlg, m_devices.copy);
+        return PSNRET_NOERROR;
+    }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
+
+    INT_PTR OnUserMessage(UINT msg, WPARAM, LPARAM) override
+    {
+        if (msg != DeviceOptionsRefresh)
+            return FALSE;
+        m_devices.Refill(m_hDlg);
+        return TRUE;
+    }
+
+private:
+    HN_DevicesPane m_devices{Devices};
+};
+
+// The page as a plain dialog: made at WM_INITDIALOG, deleted with the window.
+class OwnedDevicesPage : public DevicesPage {
+public:
+    OwnedDevicesPage() : DevicesPage(PageTemplate{}) {}
+
+    static INT_PTR Proc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        OwnedDevicesPage* made = nullptr;
+        if (msg == WM_INITDIALOG && !FromHandle(page))
+            made = sv::GuardedCall<OwnedDevicesPage*>("dialog procedure", nullptr,
+                                                      [] { return new (std::nothrow) OwnedDevicesPage(); });
+        return Dispatch(made, page, msg, wParam, lParam);
+    }
+
+protected:
+    void OnFinalMessage() override { delete this; }
+};
 
 }  // namespace
 
@@ -201,10 +231,7 @@ protected:
         return FALSE;
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        return HN_PageHelpAsked(msg, wParam, lParam) ? TRUE : FALSE;
-    }
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
 
 private:
     HWND m_over;
@@ -222,61 +249,8 @@ INT_PTR AskEndCut(HWND owner, HWND over)
 
 INT_PTR CALLBACK DeviceOptionsProc(HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case DeviceOptionsRefresh:
-        HN_DevicesRefill(Devices, page);
-        return TRUE;
-    case WM_NOTIFY:
-        return Notify(page, reinterpret_cast<const NMHDR*>(lParam));
-    default:
-        return HN_DevicesPageMessage(Devices, page, msg, wParam, lParam);
-    }
+    return OwnedDevicesPage::Proc(page, msg, wParam, lParam);
 }
-
-}  // namespace dgt
-
-namespace {
-
-// The device page of the sheet: the steps of DeviceOptionsProc as the page's handlers.
-class DevicesPage : public sv::PropertyPage {
-public:
-    explicit DevicesPage(const dgt::PageTemplate& t) : PropertyPage(t.module, t.name, t.title, t.icon) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        HN_DevicesInit(dgt::Devices, m_hDlg);
-        return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int code, HWND) override { return HN_DevicesCommand(dgt::Devices, m_hDlg, id, code); }
-
-    LONG_PTR OnSetActive() override
-    {
-        HN_DevicesRefill(dgt::Devices, m_hDlg);
-        return 0;
-    }
-
-    LONG_PTR OnApply() override
-    {
-        dgt::Apply(m_hDlg);
-        return PSNRET_NOERROR;
-    }
-
-    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
-
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM) override
-    {
-        if (msg != dgt::DeviceOptionsRefresh)
-            return FALSE;
-        HN_DevicesRefill(dgt::Devices, m_hDlg);
-        return TRUE;
-    }
-};
-
-}  // namespace
-
-namespace dgt {
 
 std::unique_ptr<sv::PropertyPage> MakeDevicesPage(const PageTemplate& t)
 {

@@ -262,12 +262,10 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        if (msg != WM_HELP && msg != WM_CONTEXTMENU)
-            return FALSE;
         DialogHelp(msg, wParam, lParam);
-        return TRUE;
+        return true;
     }
 
 private:

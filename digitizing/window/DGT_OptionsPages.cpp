@@ -395,15 +395,12 @@ protected:
         m_selected = 0;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!d || d->CtlID != IDC_COLORS_BOX)
-            return FALSE;
-        DrawBox(*d);
-        return TRUE;
+        if (d.CtlID != IDC_COLORS_BOX)
+            return false;
+        DrawBox(d);
+        return true;
     }
 
     INT_PTR OnCommand(int id, int code, HWND) override

@@ -13,7 +13,6 @@
 #include "common/SvHeap.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -29,7 +28,9 @@ namespace {
 
 const int NestUnit = MTH_Units::MILS;
 
-INT_PTR CutMessage(HWND d, Cutclass* c, UINT msg, WPARAM wParam);
+void InitDialog(HWND d, Cutclass& c);
+bool CloseDialog(HWND d, Cutclass& c);
+INT_PTR Command(HWND d, Cutclass& c, int id);
 
 // The controls that SetControls switches, in the order of its table (the last three by its page
 // column).
@@ -42,18 +43,12 @@ int CutclassClosed(const Cutclass* c) { return c ? c->IsClosed() : 1; }
 // The modeless cut dialog's object: made with the dialog and gone with it. The cutting object can
 // go first (the station closing under a run, a cancelled session): it lets go of the dialog then,
 // and the dialog answers nothing more of its own.
-class CutDialog : public sv::SwitchOf<sv::DialogObject> {
+class CutDialog : public sv::DialogObject {
 public:
     explicit CutDialog(Cutclass* cut) : m_cut(cut) {}
 
     // The object of a cut dialog; null for another window.
     static CutDialog* Of(HWND dialog) noexcept { return dynamic_cast<CutDialog*>(FromHandle(dialog)); }
-    // The cutting object of a cut dialog; null once it let go, or for another window.
-    static Cutclass* CutOf(HWND dialog) noexcept
-    {
-        const CutDialog* d = Of(dialog);
-        return d ? d->m_cut : nullptr;
-    }
     static void LetGo(HWND dialog) noexcept
     {
         if (auto* d = dynamic_cast<CutDialog*>(FromHandle(dialog)))
@@ -77,8 +72,8 @@ public:
         auto* made = new (std::nothrow) CutDialog(&cut);
         if (!made)
             return nullptr;
-        const HWND d = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), owner,
-                                             sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(made));
+        const HWND d = LangCreateDialogParam(MAKEINTRESOURCEA(IDD_CUTTING), owner, sv::OnScreenDlgProc<Cutclass::WP>,
+                                             LPARAM(made));
         // The window owns its object from here on, unless it is already gone (or never was).
         made->m_opening = false;
         if (!d || made->m_gone)
@@ -87,13 +82,40 @@ public:
     }
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM) override
+    BOOL OnInit() override
     {
-        if (msg == WM_INITDIALOG)
-            for (int id : SwitchedIds)
-                Item(id);
-        return CutMessage(m_hDlg, m_cut, msg, wParam);
+        for (int id : SwitchedIds)
+            Item(id);
+        // The loop hands the dialog its keys: Tab, Enter and Esc.
+        HN_AddModelessDialog(m_hDlg);
+        if (m_cut)
+            InitDialog(m_hDlg, *m_cut);
+        return TRUE;
     }
+
+    INT_PTR OnCommand(int id, int, HWND) override { return m_cut ? Command(m_hDlg, *m_cut, id) : FALSE; }
+
+    void OnDestroy() override
+    {
+        HN_RemoveModelessDialog(m_hDlg);
+        // Gone with its owner: the object keeps no handle of it.
+        if (m_cut && m_cut->cutDialog == m_hDlg)
+            m_cut->cutDialog = nullptr;
+    }
+
+    // The close box closes the dialog and tells the station.
+    bool OnSysCommand(UINT command, LPARAM) override
+    {
+        if (!m_cut || command != SC_CLOSE)
+            return false;
+        HWND nest = m_cut->nestWindow;
+        if (CloseDialog(m_hDlg, *m_cut))
+            PostMessageA(nest, HN_WM_SESSION, CHA_CUTCLOSE, 0);
+        return true;
+    }
+
+    // The dialog has no help of its own.
+    bool OnHelp(UINT, WPARAM, LPARAM) override { return m_cut != nullptr; }
     void OnFinalMessage() override
     {
         if (m_opening)
@@ -768,52 +790,12 @@ INT_PTR Command(HWND d, Cutclass& c, int id)
 
 }  // namespace
 
-INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM)
+// The cut dialog's procedure: every message goes to the dialog's object (bound at
+// WM_INITDIALOG, its creation parameter).
+INT_PTR CALLBACK Cutclass::WP(HWND d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return CutMessage(d, CutDialog::CutOf(d), msg, wParam);
+    return sv::DialogObject::Proc(d, msg, wParam, lParam);
 }
-
-namespace {
-
-// The dialog's messages for its cutting object c (null once the object let go of it).
-INT_PTR CutMessage(HWND d, Cutclass* c, UINT msg, WPARAM wParam)
-{
-    if (msg == WM_INITDIALOG) {
-        // The loop hands the dialog its keys: Tab, Enter and Esc.
-        HN_AddModelessDialog(d);
-        if (c)
-            InitDialog(d, *c);
-        return TRUE;
-    }
-    if (msg == WM_DESTROY)
-        HN_RemoveModelessDialog(d);
-    if (!c)
-        return FALSE;
-    switch (msg) {
-    case WM_COMMAND:
-        return Command(d, *c, LOWORD(wParam));
-    case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_CLOSE) {
-            HWND nest = c->nestWindow;
-            if (CloseDialog(d, *c))
-                PostMessageA(nest, HN_WM_SESSION, CHA_CUTCLOSE, 0);
-            return TRUE;
-        }
-        return FALSE;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        return TRUE;
-    case WM_DESTROY:
-        // Gone with its owner: the object keeps no handle of it.
-        if (c->cutDialog == d)
-            c->cutDialog = nullptr;
-        return FALSE;
-    default:
-        return FALSE;
-    }
-}
-
-}  // namespace
 
 int CuttingFinished(HWND dialogWindow, Cutclass* cut)
 {

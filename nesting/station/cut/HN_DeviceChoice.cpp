@@ -5,7 +5,6 @@
 #include "HN_StationRes.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 
 #include <cstdio>
 #include <string>
@@ -22,7 +21,7 @@ int DeviceChoiceX(int left, int right, int split, int width)
 
 namespace {
 
-class DeviceChoiceDialog : public sv::SwitchOf<sv::DialogObject> {
+class DeviceChoiceDialog : public sv::DialogObject {
 public:
     DeviceChoiceDialog(DeviceChoice& choice, const DeviceChoicePlace& place, const DeviceChoiceMemory* memory, int unit)
         : choice_(choice), place_(place), memory_(memory), unit_(unit)
@@ -30,28 +29,32 @@ public:
     }
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    BOOL OnInit() override
     {
-        switch (msg) {
-        case WM_INITDIALOG:
-            Fill();
-            Place();
-            return TRUE;
-        case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK ||
-                (LOWORD(wParam) == IDC_DEVICE_LIST && HIWORD(wParam) == LBN_DBLCLK))
-                Pick();
-            else if (LOWORD(wParam) == IDCANCEL)
-                EndDialog(m_hDlg, 0);
-            return TRUE;
-        case WM_HELP:
+        Fill();
+        Place();
+        return TRUE;
+    }
+
+    // Every command is the dialog's own: a double click on a line is OK.
+    INT_PTR OnCommand(int id, int code, HWND control) override
+    {
+        if (id == IDC_DEVICE_LIST && code == LBN_DBLCLK)
+            Pick();
+        else
+            DialogObject::OnCommand(id, code, control);
+        return TRUE;
+    }
+
+    void OnOk() override { Pick(); }
+
+    bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_HELP)
             Help(HWND(reinterpret_cast<HELPINFO*>(lParam)->hItemHandle), HELP_WM_HELP);
-            return TRUE;
-        case WM_CONTEXTMENU:
+        else
             Help(HWND(wParam), HELP_CONTEXTMENU);
-            return TRUE;
-        }
-        return FALSE;
+        return true;
     }
 
 private:

@@ -217,7 +217,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         InitAunest(m_hDlg, &m_st, Param());
         return TRUE;
@@ -254,13 +254,10 @@ protected:
         return FALSE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))
-            DrawDirection(*d, m_st.values[m_st.side][Direction] & 7, m_st.values[m_st.side][Type] != 0);
-        return TRUE;
+        DrawDirection(d, m_st.values[m_st.side][Direction] & 7, m_st.values[m_st.side][Type] != 0);
+        return true;
     }
 
     INT_PTR OnNotify(NMHDR* header) override
@@ -288,7 +285,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         const HWND page = m_hDlg;
         g_lastPage = 8;
@@ -326,13 +323,10 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        if (const auto* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))
-            DrawDirection(*d, int(m_dir) & 7, true);
-        return TRUE;
+        DrawDirection(d, int(m_dir) & 7, true);
+        return true;
     }
 
     INT_PTR OnNotify(NMHDR* header) override
@@ -359,12 +353,10 @@ public:
     explicit AunestCrDialog(LPARAM param) : m_params(reinterpret_cast<RectAutoParams*>(param)) {}
 
 protected:
-    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
+    bool OnClose() override
     {
-        if (msg != WM_CLOSE)
-            return FALSE;
         EndDialog(m_hDlg, 0);
-        return TRUE;
+        return true;
     }
 
 private:

@@ -212,11 +212,11 @@ LONG_PTR HN_OptionsPage::OnApply()
     return PSNRET_NOERROR;
 }
 
-INT_PTR HN_OptionsPage::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+BOOL HN_OptionsPage::OnInit()
 {
-    if (msg == WM_INITDIALOG && m_records >= 0)
+    if (m_records >= 0)
         g_lastPage = m_records;
-    return SwitchOf::OnMessage(msg, wParam, lParam);
+    return OnOpen();
 }
 
 int ShowNestOptions(HWND owner, int firstPage)

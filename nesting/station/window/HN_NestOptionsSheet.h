@@ -3,7 +3,6 @@
 #pragma once
 #include "HN_OwnedProc.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 #include <windows.h>
 #include <cstdint>
 #include <memory>
@@ -31,25 +30,28 @@ void HN_PageFieldLeft(HWND page, int id);
 // The page object bound to a page: Changed, Check, Checked and the other controls.
 inline sv::PropertyPage& HN_Page(HWND page) { return dynamic_cast<sv::PropertyPage&>(*sv::DialogObject::FromHandle(page)); }
 
-// A page of the options sheet: shown again it runs Activated, Apply runs Store on the active
-// session's options (when there is one) and goes through.
-class HN_OptionsPage : public sv::SwitchOf<HN_StatePage> {
+// A page of the options sheet: it opens with OnOpen (after it recorded itself as the page shown
+// last), shown again it runs Activated, Apply runs Store on the active session's options (when
+// there is one) and goes through.
+class HN_OptionsPage : public HN_StatePage {
 public:
-    using SwitchOf::SwitchOf;
+    using HN_StatePage::HN_StatePage;
     // The page id the page records as the page shown last when it opens (-1: none).
     void RecordAs(int id) { m_records = id; }
 
 protected:
+    // WM_INITDIALOG: fill the controls. TRUE lets the sheet set the focus.
+    virtual BOOL OnOpen() { return TRUE; }
     virtual void Activated() {}
     virtual void Store(HWND page, Options& options) = 0;
 
+    BOOL OnInit() final;
     LONG_PTR OnSetActive() override
     {
         Activated();
         return 0;
     }
     LONG_PTR OnApply() override;
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
 private:
     int m_records = -1;

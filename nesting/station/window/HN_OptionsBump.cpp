@@ -46,12 +46,11 @@ const Check Checks[] = {{IDC_BUMP_SHIFT, &Bump_opt::shift},
                         {IDC_BUMP_IGNORE, &Bump_opt::all_offset_ignore}};
 
 // The working copies: the numbers of the bump options and the current allowance.
-struct BumpCopy : HN_PageStateBase
+struct BumpCopy
 {
     Bump_opt bump;
     float current = 0.0f;
 };
-BumpCopy& Copy(HWND page) { return HN_PageState<BumpCopy>(page); }
 
 HN_HandState* PieceMenu()
 {
@@ -59,11 +58,11 @@ HN_HandState* PieceMenu()
     return s ? s->pieceMenu : nullptr;
 }
 
-void ShowLengths(HWND page)
+void ShowLengths(HWND page, BumpCopy& copy)
 {
     for (const Length& l : Lengths)
-        HN_PageShowLength(page, l.id, l.label, Copy(page).bump.*l.member);
-    HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, Copy(page).current);
+        HN_PageShowLength(page, l.id, l.label, copy.bump.*l.member);
+    HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, copy.current);
 }
 
 void AllowanceRules(HWND page)
@@ -83,23 +82,23 @@ void MaterialRule(HWND page)
     EnableWindow(GetDlgItem(page, IDC_BUMP_MAT_ALLOWANCE), !HN_Page(page).Checked(IDC_BUMP_IGNORE));
 }
 
-void ShowAll(HWND page)
+void ShowAll(HWND page, BumpCopy& copy)
 {
-    SetDlgItemInt(page, IDC_BUMP_STEPS, UINT(Copy(page).bump.opakovani_uskok), TRUE);
+    SetDlgItemInt(page, IDC_BUMP_STEPS, UINT(copy.bump.opakovani_uskok), TRUE);
     for (const Check& c : Checks)
-        HN_Page(page).Check(c.id, Copy(page).bump.*c.member != 0);
-    ShowLengths(page);
+        HN_Page(page).Check(c.id, copy.bump.*c.member != 0);
+    ShowLengths(page, copy);
     AllowanceRules(page);
     OverlapRule(page);
     MaterialRule(page);
 }
 
-void Commit(HWND page, int id)
+void Commit(HWND page, BumpCopy& copy, int id)
 {
     if (id == IDC_BUMP_STEPS) {
-        Copy(page).bump.opakovani_uskok = int32_t(HN_PageNumber(page, id));
+        copy.bump.opakovani_uskok = int32_t(HN_PageNumber(page, id));
     } else if (id == IDC_BUMP_CURRENT) {
-        Copy(page).current = HN_PageReadLength(page, id);
+        copy.current = HN_PageReadLength(page, id);
     } else {
         const Length* l = nullptr;
         for (const Length& x : Lengths)
@@ -107,43 +106,43 @@ void Commit(HWND page, int id)
                 l = &x;
         if (!l)
             return;
-        Copy(page).bump.*l->member = HN_PageReadLength(page, id);
+        copy.bump.*l->member = HN_PageReadLength(page, id);
         // Without a piece menu the current allowance follows the default one.
         if (id == IDC_BUMP_ALLOWANCE && !PieceMenu()) {
-            Copy(page).current = Copy(page).bump.offset;
-            HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, Copy(page).current);
+            copy.current = copy.bump.offset;
+            HN_PageShowLength(page, IDC_BUMP_CURRENT, IDC_BUMP_CURRENT_UNIT, copy.current);
         }
     }
     HN_PageFieldLeft(page, id);
 }
 
-void Defaults(HWND page)
+void Defaults(BumpCopy& copy)
 {
     Bump_opt d;
-    d.SetDefault(Copy(page).bump.opakovani_uskok, d.opakovani_uskok);
+    d.SetDefault(copy.bump.opakovani_uskok, d.opakovani_uskok);
     for (const Length& l : Lengths)
-        d.SetDefault(Copy(page).bump.*l.member, d.*l.member);
+        d.SetDefault(copy.bump.*l.member, d.*l.member);
     for (const Check& c : Checks)
-        d.SetDefault(Copy(page).bump.*c.member, d.*c.member);
+        d.SetDefault(copy.bump.*c.member, d.*c.member);
 }
 
-void Apply(HWND page, Options& o)
+void Apply(HWND page, BumpCopy& copy, Options& o)
 {
     SetFocus(page);
-    o.bump.opakovani_uskok = Copy(page).bump.opakovani_uskok;
+    o.bump.opakovani_uskok = copy.bump.opakovani_uskok;
     for (const Length& l : Lengths)
-        o.bump.*l.member = Copy(page).bump.*l.member;
+        o.bump.*l.member = copy.bump.*l.member;
     for (const Check& c : Checks)
         o.bump.*c.member = HN_Page(page).Checked(c.id) ? 1 : 0;
     if (HN_HandState* h = PieceMenu())
-        h->gap = Copy(page).current;
+        h->gap = copy.current;
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
 // The Miscellaneous page may have changed the unit.
-void Activated(HWND page)
+void Activated(HWND page, BumpCopy& copy)
 {
-    ShowLengths(page);
+    ShowLengths(page, copy);
     AllowanceRules(page);
 }
 
@@ -152,16 +151,16 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         const HWND page = m_hDlg;
         HN_SetOptionsLastPage(3);
         if (Options* o = HN_SheetOptions()) {
-            Copy(page).bump = o->bump;
+            m_copy.bump = o->bump;
             const HN_HandState* h = PieceMenu();
-            Copy(page).current = h ? h->gap : Copy(page).bump.offset;
+            m_copy.current = h ? h->gap : m_copy.bump.offset;
         }
-        ShowAll(page);
+        ShowAll(page, m_copy);
         return TRUE;
     }
 
@@ -169,15 +168,15 @@ protected:
     {
         const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
-            Commit(page, id);
+            Commit(page, m_copy, id);
             return TRUE;
         }
         if (code != BN_CLICKED)
             return FALSE;
         switch (id) {
         case IDC_DEFAULT:
-            Defaults(page);
-            ShowAll(page);
+            Defaults(m_copy);
+            ShowAll(page, m_copy);
             return TRUE;
         case IDC_BUMP_SHIFT:
         case IDC_BUMP_OVERLAP:
@@ -196,13 +195,16 @@ protected:
         }
         for (const ::Check& c : Checks)
             if (c.id == id)
-                Copy(page).bump.*c.member = Checked(id) ? 1 : 0;
+                m_copy.bump.*c.member = Checked(id) ? 1 : 0;
         Changed();
         return TRUE;
     }
 
-    void Activated() override { ::Activated(m_hDlg); }
-    void Store(HWND page, Options& o) override { Apply(page, o); }
+    void Activated() override { ::Activated(m_hDlg, m_copy); }
+    void Store(HWND page, Options& o) override { Apply(page, m_copy, o); }
+
+private:
+    BumpCopy m_copy;
 };
 
 }  // namespace

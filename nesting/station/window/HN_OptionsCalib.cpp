@@ -10,6 +10,7 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "common/OnScreen.h"
+#include "common/OwnedDialog.h"
 #include "common/WinProc.h"
 #include "common/MTH_Units.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -71,7 +72,7 @@ void ShowNumber(HWND page, int id, float value)
 // One page's steps over its station's description and working copies.
 class CalibPage {
 public:
-    CalibPage(const HN_CalibStation& station, HWND page) : st_(station), page_(page), c_(station.copy(page)) {}
+    CalibPage(const HN_CalibStation& station, HN_CalibCopy& copy, HWND page) : st_(station), page_(page), c_(copy) {}
 
     void Init()
     {
@@ -225,7 +226,7 @@ private:
         YrnMessageBox(page_, error.c_str(), caption, MB_ICONINFORMATION, HN_ModuleInstance(), page_,
                       YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
         const INT_PTR chosen = LangDialogBoxParam("HOTSEL_VCD", page_,
-                                                  sv::OnScreenDlgProc<sv::GuardedDlgProc<SelectVcdDlgProc>>, LPARAM(d));
+                                                  sv::OnScreenDlgProc<SelectVcdDlgProc>, LPARAM(d));
         if (chosen > 0) {
             c_.cur.VCDcut = int32_t(chosen);
             c_.infoKnown = d->GetInfoVCD(c_.cur.VCDcut, Unit(), c_.info);
@@ -445,11 +446,6 @@ private:
 // The nesting station's page: its working copies per page; the session's copy of its own side
 // follows a save, so that a later save of the whole options writes the same values.
 
-HN_CalibCopy& NestCopy(HWND page)
-{
-    return HN_PageState<HN_CalibCopy>(page);
-}
-
 void NestOpened()
 {
     HN_SetOptionsLastPage(7);
@@ -483,14 +479,9 @@ bool NestManageSets(HWND page, MirrCalib& calib, const Ilcalib& w, int side)
 }
 
 const HN_CalibStation NestCalib = {
-    NestCopy, NestOpened, NestSession, NestSaved, NestManageSets,
+    NestOpened, NestSession, NestSaved, NestManageSets,
     true, true, CBN_DBLCLK, 0, 2709, "Sarvel Nesting", 0, "",
 };
-
-void NestActivated(HWND page)
-{
-    HN_CalibActivated(NestCalib, page);
-}
 
 // Apply runs the page's own OK.
 void NestApply(HWND page, Options&)
@@ -500,24 +491,24 @@ void NestApply(HWND page, Options&)
 
 }  // namespace
 
-void HN_CalibInit(const HN_CalibStation& station, HWND page)
+void HN_CalibPane::Init(HWND page)
 {
-    CalibPage(station, page).Init();
+    CalibPage(m_station, m_copy, page).Init();
 }
 
-INT_PTR HN_CalibCommand(const HN_CalibStation& station, HWND page, int id, int code)
+INT_PTR HN_CalibPane::Command(HWND page, int id, int code)
 {
-    return CalibPage(station, page).Command(id, code);
+    return CalibPage(m_station, m_copy, page).Command(id, code);
 }
 
-void HN_CalibActivated(const HN_CalibStation& station, HWND page)
+void HN_CalibPane::Activated(HWND page)
 {
-    CalibPage(station, page).Activated();
+    CalibPage(m_station, m_copy, page).Activated();
 }
 
-void HN_CalibSave(const HN_CalibStation& station, HWND page)
+void HN_CalibPane::Save(HWND page)
 {
-    CalibPage(station, page).Save();
+    CalibPage(m_station, m_copy, page).Save();
 }
 
 namespace {
@@ -527,16 +518,20 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
-        HN_CalibInit(NestCalib, m_hDlg);
+        m_calib.Init(m_hDlg);
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override { return HN_CalibCommand(NestCalib, m_hDlg, id, code); }
+    INT_PTR OnCommand(int id, int code, HWND) override { return m_calib.Command(m_hDlg, id, code); }
 
-    void Activated() override { NestActivated(m_hDlg); }
+    void Activated() override { m_calib.Activated(m_hDlg); }
     void Store(HWND page, Options& o) override { NestApply(page, o); }
+
+private:
+    HN_CalibCopy m_copy;
+    HN_CalibPane m_calib{NestCalib, m_copy};
 };
 
 }  // namespace
@@ -546,15 +541,21 @@ std::unique_ptr<HN_OptionsPage> HN_MakeCalibPage(const HN_PageTemplate& t, LPARA
     return HN_NewPage<NestCalibPage>(t, param);
 }
 
-INT_PTR CALLBACK SelectVcdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    const int IDC_SELVCD_LIST = 1009;
-    switch (msg) {
-    case WM_INITDIALOG: {
-        HWND list = GetDlgItem(dialog, IDC_SELVCD_LIST);
+namespace {
+
+// "HOTSEL_VCD" over the cutting interface of its parameter: made at WM_INITDIALOG by
+// OwnedDialog<SelectVcdDialog>::Proc and deleted with the window.
+class SelectVcdDialog : public sv::DialogObject {
+public:
+    explicit SelectVcdDialog(LPARAM device) : m_device(reinterpret_cast<HN_CutDevice*>(device)) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        HWND list = List();
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
-        if (HN_CutDevice* d = reinterpret_cast<HN_CutDevice*>(lParam)) {
-            for (const HN_VCDEntry& e : d->GetAllVCD()) {
+        if (m_device) {
+            for (const HN_VCDEntry& e : m_device->GetAllVCD()) {
                 char t[128];
                 snprintf(t, sizeof t, "%s", e.name.c_str());
                 const LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, LPARAM(t));
@@ -564,27 +565,32 @@ INT_PTR CALLBACK SelectVcdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM l
         }
         // Without a device there is nothing to choose.
         if (SendMessageA(list, LB_GETCOUNT, 0, 0) <= 0) {
-            EndDialog(dialog, 0);
+            EndDialog(m_hDlg, 0);
             return TRUE;
         }
         SendMessageA(list, LB_SETCURSEL, 0, 0);
         return TRUE;
     }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            HWND list = GetDlgItem(dialog, IDC_SELVCD_LIST);
-            const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
-            EndDialog(dialog, sel == LB_ERR ? 0 : SendMessageA(list, LB_GETITEMDATA, WPARAM(sel), 0));
-            return TRUE;
-        }
-        if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
-    default:
-        return FALSE;
+
+    // OK ends with the chosen device's number (0 without a selection), Cancel with 0.
+    void OnOk() override
+    {
+        HWND list = List();
+        const LRESULT sel = SendMessageA(list, LB_GETCURSEL, 0, 0);
+        EndDialog(m_hDlg, sel == LB_ERR ? 0 : SendMessageA(list, LB_GETITEMDATA, WPARAM(sel), 0));
     }
+
+private:
+    HWND List() const { return GetDlgItem(m_hDlg, 1009); }
+
+    HN_CutDevice* m_device;
+};
+
+}  // namespace
+
+INT_PTR CALLBACK SelectVcdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    return OwnedDialog<SelectVcdDialog>::Proc(dialog, msg, wParam, lParam);
 }
 
 int CompareIntDescending(const void* a, const void* b)

@@ -2,9 +2,9 @@
 // sides (the device and tool of the calibration plot, the point marks, the calibration file and
 // set, the origin and scale), one side edited at a time and both written. The templates of both
 // stations give the controls the same ids. A station describes what its page does differently
-// (its working copies, session calls, set manager and the steps only one of them takes) in an
-// HN_CalibStation; its page object opens with HN_CalibInit, hands its commands to HN_CalibCommand
-// and answers the sheet itself with HN_CalibActivated and HN_CalibSave.
+// (its session calls, set manager and the steps only one of them takes) in an HN_CalibStation;
+// its page object holds an HN_CalibPane over it and its working copies, opens and hands its
+// commands to it, and answers the sheet with the pane's Activated and Save.
 #pragma once
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Options.h"
@@ -17,7 +17,7 @@ class MirrCalib;
 
 // The page's working copies: the side being edited (cur) and one copy per side (0 left,
 // 1 right).
-struct HN_CalibCopy : HN_PageStateBase
+struct HN_CalibCopy
 {
     Ilcalib cur;
     Ilcalib sides[2];
@@ -30,8 +30,6 @@ struct HN_CalibCopy : HN_PageStateBase
 
 struct HN_CalibStation
 {
-    // The page's working copies.
-    HN_CalibCopy& (*copy)(HWND page);
     // When the page opens: records it as the sheet's last page.
     void (*opened)();
     // The calibration options of the active session; null when there are none.
@@ -59,10 +57,20 @@ struct HN_CalibStation
     const char* longPathText;
 };
 
-// WM_INITDIALOG and WM_COMMAND of a Calibration page; FALSE for the rest.
-void HN_CalibInit(const HN_CalibStation& station, HWND page);
-INT_PTR HN_CalibCommand(const HN_CalibStation& station, HWND page, int id, int code);
-// The page shown again: the look, the geometry and the device list as they are now.
-void HN_CalibActivated(const HN_CalibStation& station, HWND page);
-// Both sides written: the working one for its side, then the other.
-void HN_CalibSave(const HN_CalibStation& station, HWND page);
+// What a Calibration page does over its station's description and its working copies (the
+// page's own, or ones a station keeps between sheets).
+class HN_CalibPane {
+public:
+    HN_CalibPane(const HN_CalibStation& station, HN_CalibCopy& copy) : m_station(station), m_copy(copy) {}
+    // The opening, and the commands (WM_COMMAND's answer).
+    void Init(HWND page);
+    INT_PTR Command(HWND page, int id, int code);
+    // The page shown again: the look, the geometry and the device list as they are now.
+    void Activated(HWND page);
+    // Both sides written: the working one for its side, then the other.
+    void Save(HWND page);
+
+private:
+    const HN_CalibStation& m_station;
+    HN_CalibCopy& m_copy;
+};

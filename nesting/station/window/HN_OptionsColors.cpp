@@ -29,17 +29,16 @@ const char* const Names[Color::Count] = {
     "Style 4", "Style 5", "Style 6", "Style 7", "Style 8", "Style 9", "Style 10"};
 
 // The page's working state: the colours, the template index, the selected entry.
-struct ColorsCopy : HN_PageStateBase
+struct ColorsCopy
 {
     Color work;
     int templateIndex = 0;
     int selected = 0;
 };
-ColorsCopy& Copy(HWND page) { return HN_PageState<ColorsCopy>(page); }
 
-COLORREF Selected(HWND page)
+COLORREF Selected(ColorsCopy& copy)
 {
-    const COLORREF* c = Copy(page).work.ByListPosition(Copy(page).selected);
+    const COLORREF* c = copy.work.ByListPosition(copy.selected);
     return c ? *c : 0;
 }
 
@@ -48,37 +47,37 @@ void RedrawBox(HWND page) { InvalidateRect(GetDlgItem(page, IDC_COLORS_BOX), nul
 int ValidTemplate(int t) { return t >= 0 && t < 8 ? t : 0; }
 
 // The working colours into the current set and the active template, which is written.
-void Store(HWND page, Options& o)
+void Store(const ColorsCopy& copy, Options& o)
 {
-    o.ActualColor = Copy(page).templateIndex;
-    o.color = Copy(page).work;
-    o.colorTemplate[Copy(page).templateIndex] = o.color;
-    o.colorTemplate[Copy(page).templateIndex].Save();
+    o.ActualColor = copy.templateIndex;
+    o.color = copy.work;
+    o.colorTemplate[copy.templateIndex] = o.color;
+    o.colorTemplate[copy.templateIndex].Save();
 }
 
-void Apply(HWND page, Options& o)
+void Apply(const ColorsCopy& copy, Options& o)
 {
-    Store(page, o);
+    Store(copy, o);
 }
 
-void SwitchTemplate(HWND page, Options& o, int chosen)
+void SwitchTemplate(HWND page, ColorsCopy& copy, Options& o, int chosen)
 {
     // The edits belong to the template that was active: written at once, whatever the sheet
     // ends with.
-    Store(page, o);
-    Copy(page).templateIndex = ValidTemplate(chosen);
-    o.ActualColor = Copy(page).templateIndex;
-    o.color = o.colorTemplate[Copy(page).templateIndex];
-    Copy(page).work = o.color;
+    Store(copy, o);
+    copy.templateIndex = ValidTemplate(chosen);
+    o.ActualColor = copy.templateIndex;
+    o.color = o.colorTemplate[copy.templateIndex];
+    copy.work = o.color;
     RedrawBox(page);
 }
 
-void Init(HWND page, Options* o)
+void Init(HWND page, ColorsCopy& copy, Options* o)
 {
     HN_SetOptionsLastPage(4);
-    Copy(page).templateIndex = o ? ValidTemplate(o->ActualColor) : 0;
+    copy.templateIndex = o ? ValidTemplate(o->ActualColor) : 0;
     if (o)
-        Copy(page).work = o->color;
+        copy.work = o->color;
     HWND templates = GetDlgItem(page, IDC_COLORS_TEMPLATES);
     SendMessageA(templates, CB_RESETCONTENT, 0, 0);
     char format[64], text[80];
@@ -87,20 +86,20 @@ void Init(HWND page, Options* o)
         snprintf(text, sizeof text, format, i);
         SendMessageA(templates, CB_ADDSTRING, 0, LPARAM(text));
     }
-    SendMessageA(templates, CB_SETCURSEL, WPARAM(Copy(page).templateIndex), 0);
+    SendMessageA(templates, CB_SETCURSEL, WPARAM(copy.templateIndex), 0);
     HWND list = GetDlgItem(page, IDC_COLORS_LIST);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
     for (int i = 0; i < Color::Count; ++i) {
         HN_String(uint16_t(1207 + i), Names[i], text, sizeof text);
         SendMessageA(list, LB_ADDSTRING, 0, LPARAM(text));
     }
-    Copy(page).selected = 0;
+    copy.selected = 0;
     SendMessageA(list, LB_SETCURSEL, 0, 0);
 }
 
-void DrawBox(HWND page, const DRAWITEMSTRUCT& d)
+void DrawBox(ColorsCopy& copy, const DRAWITEMSTRUCT& d)
 {
-    if (HBRUSH b = CreateSolidBrush(Selected(page))) {
+    if (HBRUSH b = CreateSolidBrush(Selected(copy))) {
         HGDIOBJ oldBrush = SelectObject(d.hDC, b);
         Rectangle(d.hDC, d.rcItem.left, d.rcItem.top, d.rcItem.right, d.rcItem.bottom);
         SelectObject(d.hDC, oldBrush);
@@ -113,21 +112,18 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
-        Init(m_hDlg, HN_SheetOptions());
+        Init(m_hDlg, m_copy, HN_SheetOptions());
         return TRUE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
     {
-        if (msg != WM_DRAWITEM)
-            return FALSE;
-        const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-        if (!d || d->CtlID != IDC_COLORS_BOX)
-            return FALSE;
-        DrawBox(m_hDlg, *d);
-        return TRUE;
+        if (d.CtlID != IDC_COLORS_BOX)
+            return false;
+        DrawBox(m_copy, d);
+        return true;
     }
 
     INT_PTR OnCommand(int id, int code, HWND) override
@@ -136,7 +132,7 @@ protected:
         if (id == IDC_COLORS_LIST && code == LBN_SELCHANGE) {
             const LRESULT sel = SendMessageA(GetDlgItem(page, id), LB_GETCURSEL, 0, 0);
             if (sel >= 0 && sel < Color::Count)
-                Copy(page).selected = int(sel);
+                m_copy.selected = int(sel);
             RedrawBox(page);
             return TRUE;
         }
@@ -144,13 +140,13 @@ protected:
             const LRESULT sel = SendMessageA(GetDlgItem(page, id), CB_GETCURSEL, 0, 0);
             Options* o = HN_SheetOptions();
             if (o && sel >= 0 && sel < 8)
-                SwitchTemplate(page, *o, int(sel));
+                SwitchTemplate(page, m_copy, *o, int(sel));
             return TRUE;
         }
         if (code != BN_CLICKED)
             return FALSE;
         if (id == IDC_COLORS_CHOOSE) {
-            COLORREF* c = Copy(page).work.ByListPosition(Copy(page).selected);
+            COLORREF* c = m_copy.work.ByListPosition(m_copy.selected);
             if (!c)
                 return TRUE;
             const COLORREF chosen = ChooseColorDlg(page, *c);
@@ -163,14 +159,17 @@ protected:
         }
         if (id == IDC_DEFAULT) {
             for (int i = 0; i < Color::Count; ++i)
-                Copy(page).work.SetDefault(Copy(page).work[i], Copy(page).work[i]);
+                m_copy.work.SetDefault(m_copy.work[i], m_copy.work[i]);
             RedrawBox(page);
             return TRUE;
         }
         return FALSE;
     }
 
-    void Store(HWND page, Options& o) override { Apply(page, o); }
+    void Store(HWND, Options& o) override { Apply(m_copy, o); }
+
+private:
+    ColorsCopy m_copy;
 };
 
 }  // namespace

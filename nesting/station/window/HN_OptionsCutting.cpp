@@ -111,7 +111,7 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         Init(m_hDlg);
         return TRUE;

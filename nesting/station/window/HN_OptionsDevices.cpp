@@ -10,7 +10,6 @@
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "common/OnScreen.h"
-#include "common/DlgClassProc.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"
@@ -61,9 +60,9 @@ void Changed(HWND page) { PropSheet_Changed(GetParent(page), page); }
 
 bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
 
-void ShowChecks(const HN_DevicesStation& st, HWND page)
+void ShowChecks(const HN_DevicesCopy& copy, HWND page)
 {
-    DeviceOptions_SetChecks(page, st.copy(page).right, st.copy(page).left, SelectedNumber(page));
+    DeviceOptions_SetChecks(page, copy.right, copy.left, SelectedNumber(page));
 }
 
 bool Busy(const HN_DevicesStation& st, HWND page)
@@ -83,7 +82,9 @@ bool DeviceFree(const HN_DevicesStation& st, HWND page, int32_t number)
     return !Busy(st, page);
 }
 
-void Edit(const HN_DevicesStation& st, HWND page, int id)
+void Refill(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page);
+
+void Edit(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page, int id)
 {
     const int32_t n = SelectedNumber(page);
     if (!n || !DeviceFree(st, page, n))
@@ -98,14 +99,14 @@ void Edit(const HN_DevicesStation& st, HWND page, int id)
             d->EditJobs(page, n, 0);
         } else {
             if (st.currentJobLog)
-                log_debug(st.currentJobLog, st.copy(page).jobNames[0], st.copy(page).jobNames[1]);
+                log_debug(st.currentJobLog, copy.jobNames[0], copy.jobNames[1]);
             d->EditJobs(page, n, 1);
         }
     }
-    HN_DevicesRefill(st, page);
+    Refill(st, copy, page);
 }
 
-void Rename(const HN_DevicesStation& st, HWND page)
+void Rename(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 {
     const int32_t n = SelectedNumber(page);
     if (!n || !DeviceFree(st, page, n))
@@ -119,10 +120,10 @@ void Rename(const HN_DevicesStation& st, HWND page)
         if (HN_AskVcdName(page, "RENAME", name) == 1)
             d->RenameVCD(n, name);
     }
-    HN_DevicesRefill(st, page);
+    Refill(st, copy, page);
 }
 
-void Delete(const HN_DevicesStation& st, HWND page)
+void Delete(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 {
     const int32_t n = SelectedNumber(page);
     if (!n)
@@ -133,7 +134,7 @@ void Delete(const HN_DevicesStation& st, HWND page)
             *actual = n >= 1 ? n : 0;
         if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.remove))
             d->RemoveVCD(n);
-        HN_DevicesRefill(st, page);
+        Refill(st, copy, page);
         return;
     }
     // The job may be on that device; no table and no last choice keeps a number a later device
@@ -142,7 +143,6 @@ void Delete(const HN_DevicesStation& st, HWND page)
         return;
     if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.remove))
         d->RemoveVCD(n);
-    HN_DevicesCopy& copy = st.copy(page);
     bool changed = false;
     if (copy.right == n)
         copy.right = 0, changed = true;
@@ -153,12 +153,12 @@ void Delete(const HN_DevicesStation& st, HWND page)
         if (st.saveActual)
             st.saveActual();
     }
-    HN_DevicesRefill(st, page);
+    Refill(st, copy, page);
     if (changed)
         Changed(page);
 }
 
-void Add(const HN_DevicesStation& st, HWND page)
+void Add(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 {
     char name[128];
     HN_String(1125, "New device", name, 65);
@@ -168,7 +168,7 @@ void Add(const HN_DevicesStation& st, HWND page)
             d->SelectVCD(made);
         }
     }
-    HN_DevicesRefill(st, page);
+    Refill(st, copy, page);
 }
 
 bool AskFile(HWND page, bool save, char* path, size_t size)
@@ -223,9 +223,8 @@ void ShowChoose(HWND page, bool manual)
     SetDlgItemTextA(page, IDC_DEV_CHOOSE, manual ? HN_String(5004, "Manual", t, sizeof t) : HN_String(5003, "Automatic", t, sizeof t));
 }
 
-void Init(const HN_DevicesStation& st, HWND page)
+void Open(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 {
-    HN_DevicesCopy& copy = st.copy(page);
     copy.jobNames[0][0] = copy.jobNames[1][0] = 0;
     bool choose = false;
     st.load(page, copy, choose);
@@ -233,9 +232,8 @@ void Init(const HN_DevicesStation& st, HWND page)
     DeviceOptions_SetChecks(page, copy.right, copy.left, st.initialCurrent);
 }
 
-void TableToggled(const HN_DevicesStation& st, HWND page, int id)
+void TableToggled(HN_DevicesCopy& copy, HWND page, int id)
 {
-    HN_DevicesCopy& copy = st.copy(page);
     const int32_t current = SelectedNumber(page);
     const bool on = Checked(page, id);
     if (id == IDC_DEVOPT_RIGHT) {
@@ -248,29 +246,29 @@ void TableToggled(const HN_DevicesStation& st, HWND page, int id)
         if (copy.left == current)
             copy.left = 0;
     }
-    ShowChecks(st, page);
+    ShowChecks(copy, page);
     Changed(page);
 }
 
-INT_PTR Command(const HN_DevicesStation& st, HWND page, int id, int code)
+INT_PTR Command(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page, int id, int code)
 {
     if (id == IDC_DEV_LIST) {
         if (code == LBN_SELCHANGE)
-            ShowChecks(st, page);
+            ShowChecks(copy, page);
         else if (code == LBN_DBLCLK)
-            Edit(st, page, IDC_DEV_EDIT);
+            Edit(st, copy, page, IDC_DEV_EDIT);
         return TRUE;
     }
     if (code != BN_CLICKED)
         return FALSE;
     if (id == IDC_DEV_EDIT || id == st.allJobsId || id == st.currentJobId)
-        Edit(st, page, id);
+        Edit(st, copy, page, id);
     else if (id == st.renameId)
-        Rename(st, page);
+        Rename(st, copy, page);
     else if (id == IDC_DEV_DELETE)
-        Delete(st, page);
+        Delete(st, copy, page);
     else if (id == IDC_DEV_ADD)
-        Add(st, page);
+        Add(st, copy, page);
     else if (id == st.exportId)
         Export(st, page);
     else if (id == st.importId)
@@ -279,63 +277,13 @@ INT_PTR Command(const HN_DevicesStation& st, HWND page, int id, int code)
         ShowChoose(page, Checked(page, id));
         Changed(page);
     } else if (id == IDC_DEVOPT_RIGHT || id == IDC_DEVOPT_LEFT || id == IDC_DEVOPT_UNUSED)
-        TableToggled(st, page, id);
+        TableToggled(copy, page, id);
     else
         return FALSE;
     return TRUE;
 }
 
-// The name dialogs' body.
-char* g_nameBuffer = nullptr;
-
-LRESULT CALLBACK NameBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        g_nameBuffer = reinterpret_cast<char*>(lParam);
-        SetDlgItemTextA(dialog, IDC_NAME_EDIT, g_nameBuffer ? g_nameBuffer : "");
-        SendDlgItemMessageA(dialog, IDC_NAME_EDIT, EM_LIMITTEXT, 65, 0);
-        SendDlgItemMessageA(dialog, IDC_NAME_EDIT, EM_SETSEL, 0, -1);
-        return 1;
-    case WM_COMMAND:
-        if (LOWORD(wParam) == IDOK) {
-            if (g_nameBuffer)
-                GetDlgItemTextA(dialog, IDC_NAME_EDIT, g_nameBuffer, 65);
-            EndDialog(dialog, 1);
-        } else if (LOWORD(wParam) == IDCANCEL) {
-            EndDialog(dialog, 0);
-        }
-        return 0;
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
-    }
-}
-
-}  // namespace
-
-void DeviceOptions_SetChecks(HWND page, int32_t right, int32_t left, int32_t current)
-{
-    for (int id : {IDC_DEVOPT_RIGHT, IDC_DEVOPT_LEFT, IDC_DEVOPT_UNUSED})
-        CheckDlgButton(page, id, BST_UNCHECKED);
-    if (current == 0) {
-        CheckDlgButton(page, IDC_DEVOPT_UNUSED, BST_CHECKED);
-        return;
-    }
-    if (current == right)
-        CheckDlgButton(page, IDC_DEVOPT_RIGHT, BST_CHECKED);
-    if (current == left)
-        CheckDlgButton(page, IDC_DEVOPT_LEFT, BST_CHECKED);
-    if (current != right && current != left)
-        CheckDlgButton(page, IDC_DEVOPT_UNUSED, BST_CHECKED);
-}
-
-INT_PTR HN_AskVcdName(HWND owner, const char* templateName, char* name)
-{
-    sv::BodyDialog dialog(NameBody, LPARAM(name));
-    return LangDialogBoxParam(templateName, owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
-}
-
-void HN_DevicesRefill(const HN_DevicesStation& st, HWND page)
+void Refill(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 {
     HWND list = List(page);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
@@ -357,7 +305,63 @@ void HN_DevicesRefill(const HN_DevicesStation& st, HWND page)
         if (SendMessageA(list, LB_GETITEMDATA, WPARAM(i), 0) == actual)
             line = i;
     SendMessageA(list, LB_SETCURSEL, WPARAM(line), 0);
-    ShowChecks(st, page);
+    ShowChecks(copy, page);
+}
+
+// The name dialogs: the buffer holds the proposed name and takes the new one on OK.
+class NameDialog : public sv::DialogObject {
+public:
+    explicit NameDialog(char* name) : m_name(name) {}
+
+protected:
+    BOOL OnInit() override
+    {
+        SetDlgItemTextA(m_hDlg, IDC_NAME_EDIT, m_name ? m_name : "");
+        SendDlgItemMessageA(m_hDlg, IDC_NAME_EDIT, EM_LIMITTEXT, 65, 0);
+        SendDlgItemMessageA(m_hDlg, IDC_NAME_EDIT, EM_SETSEL, 0, -1);
+        return TRUE;
+    }
+
+    // Every command is the dialog's own; OK ends with 1, Cancel with 0.
+    INT_PTR OnCommand(int id, int code, HWND control) override
+    {
+        DialogObject::OnCommand(id, code, control);
+        return TRUE;
+    }
+
+    void OnOk() override
+    {
+        if (m_name)
+            GetDlgItemTextA(m_hDlg, IDC_NAME_EDIT, m_name, 65);
+        EndDialog(m_hDlg, 1);
+    }
+
+private:
+    char* m_name;
+};
+
+}  // namespace
+
+void DeviceOptions_SetChecks(HWND page, int32_t right, int32_t left, int32_t current)
+{
+    for (int id : {IDC_DEVOPT_RIGHT, IDC_DEVOPT_LEFT, IDC_DEVOPT_UNUSED})
+        CheckDlgButton(page, id, BST_UNCHECKED);
+    if (current == 0) {
+        CheckDlgButton(page, IDC_DEVOPT_UNUSED, BST_CHECKED);
+        return;
+    }
+    if (current == right)
+        CheckDlgButton(page, IDC_DEVOPT_RIGHT, BST_CHECKED);
+    if (current == left)
+        CheckDlgButton(page, IDC_DEVOPT_LEFT, BST_CHECKED);
+    if (current != right && current != left)
+        CheckDlgButton(page, IDC_DEVOPT_UNUSED, BST_CHECKED);
+}
+
+INT_PTR HN_AskVcdName(HWND owner, const char* templateName, char* name)
+{
+    NameDialog dialog(name);
+    return LangDialogBoxParam(templateName, owner, sv::OnScreenDlgProc<sv::DialogObject::Proc>, LPARAM(&dialog));
 }
 
 bool HN_DevicesManualChoice(HWND page)
@@ -365,37 +369,23 @@ bool HN_DevicesManualChoice(HWND page)
     return Checked(page, IDC_DEV_CHOOSE);
 }
 
-void HN_DevicesInit(const HN_DevicesStation& st, HWND page)
+void HN_DevicesPane::Init(HWND page)
 {
-    Init(st, page);
+    Open(m_station, copy, page);
 }
 
-INT_PTR HN_DevicesCommand(const HN_DevicesStation& st, HWND page, int id, int code)
+INT_PTR HN_DevicesPane::Command(HWND page, int id, int code)
 {
-    return Command(st, page, id, code);
+    return ::Command(m_station, copy, page, id, code);
 }
 
-INT_PTR HN_DevicesPageMessage(const HN_DevicesStation& st, HWND page, UINT msg, WPARAM wParam, LPARAM lParam)
+void HN_DevicesPane::Refill(HWND page)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init(st, page);
-        return TRUE;
-    case WM_HELP:
-    case WM_CONTEXTMENU:
-        HN_PageHelp(msg, wParam, lParam);
-        return TRUE;
-    case WM_COMMAND:
-        return Command(st, page, LOWORD(wParam), HIWORD(wParam));
-    default:
-        return FALSE;
-    }
+    ::Refill(m_station, copy, page);
 }
 
 // The nesting station's page: the active session's options, page id 6.
 namespace {
-
-HN_DevicesCopy& NestCopy(HWND page) { return HN_PageState<HN_DevicesCopy>(page); }
 
 void NestLoad(HWND, HN_DevicesCopy& copy, bool& choose)
 {
@@ -424,39 +414,39 @@ const int Prepared = HN_DevLanguage | HN_DevNoCalibration;
 
 const HN_DevicesStation NestDevices = {
     1003, 1019, 1020, 1021, 1022,
-    NestCopy, NestLoad, NestUnit, NestActual, NestJobOpen, nullptr,
+    NestLoad, NestUnit, NestActual, NestJobOpen, nullptr,
     0, "Device Error...", 2709, "Sarvel Nesting", MB_ICONQUESTION, true, false, false, "HOTMAKE_VCD", 128,
     true, "CutFce->DeviceOptionsProc(EDIT Actual job), %s;%s",
     HN_DevLanguage, Prepared, Prepared, HN_DevPlain, Prepared, Prepared, Prepared, Prepared,
 };
-
-void Refill(HWND page) { HN_DevicesRefill(NestDevices, page); }
-
-void Apply(HWND page, Options& o)
-{
-    o.system.RightVCD = NestCopy(page).right;
-    o.system.LeftVCD = NestCopy(page).left;
-    o.system.ChooseVCD = HN_DevicesManualChoice(page) ? 1 : 0;
-    const HN_NestSession* s = g_NestSessions.GetActive();
-    o.system.Save(nullptr, nullptr, nullptr, nullptr, nullptr, s && s->calib ? s->calib->GetLayer() : 0);
-}
 
 class DevicesPage : public HN_OptionsPage {
 public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
-        HN_DevicesInit(NestDevices, m_hDlg);
+        m_devices.Init(m_hDlg);
         return TRUE;
     }
 
     bool OnHelp(UINT msg, WPARAM wParam, LPARAM lParam) override { return HN_PageHelpAsked(msg, wParam, lParam); }
-    INT_PTR OnCommand(int id, int code, HWND) override { return HN_DevicesCommand(NestDevices, m_hDlg, id, code); }
+    INT_PTR OnCommand(int id, int code, HWND) override { return m_devices.Command(m_hDlg, id, code); }
 
-    void Activated() override { Refill(m_hDlg); }
-    void Store(HWND page, Options& o) override { Apply(page, o); }
+    void Activated() override { m_devices.Refill(m_hDlg); }
+
+    void Store(HWND page, Options& o) override
+    {
+        o.system.RightVCD = m_devices.copy.right;
+        o.system.LeftVCD = m_devices.copy.left;
+        o.system.ChooseVCD = HN_DevicesManualChoice(page) ? 1 : 0;
+        const HN_NestSession* s = g_NestSessions.GetActive();
+        o.system.Save(nullptr, nullptr, nullptr, nullptr, nullptr, s && s->calib ? s->calib->GetLayer() : 0);
+    }
+
+private:
+    HN_DevicesPane m_devices{NestDevices};
 };
 
 }  // namespace

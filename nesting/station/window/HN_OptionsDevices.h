@@ -1,9 +1,10 @@
 // The devices page both stations show: the virtual cutting devices of the cutting interface,
 // listed, added, renamed, edited, removed, exported and imported, and which device serves the
 // right and the left cutting table. A station describes what its page does differently (its
-// control ids, captions, working copies, session and the interface calls of each command) in an
-// HN_DevicesStation; its page object opens with HN_DevicesInit, hands its commands to
-// HN_DevicesCommand and answers the sheet itself (refill on activation, its own options on Apply).
+// control ids, captions, session and the interface calls of each command) in an
+// HN_DevicesStation; its page object holds an HN_DevicesPane over it (the page's working copies),
+// opens and hands its commands to it, and answers the sheet itself (refill on activation, its
+// own options on Apply).
 #pragma once
 #include "nesting/station/window/HN_NestOptionsSheet.h"
 #include <windows.h>
@@ -11,7 +12,7 @@
 
 // The page's working copies of "RightVCD" and "LeftVCD" (VCD numbers, 0 none), and the two
 // names of the "Current" log line.
-struct HN_DevicesCopy : HN_PageStateBase
+struct HN_DevicesCopy
 {
     int32_t right = 0;
     int32_t left = 0;
@@ -26,8 +27,6 @@ struct HN_DevicesStation
     // Buttons whose ids differ between the stations' templates.
     int exportId, renameId, importId, allJobsId, currentJobId;
 
-    // The page's working copies.
-    HN_DevicesCopy& (*copy)(HWND page);
     // At initialisation: fills right, left and the "ChooseVCD" state from the session's options
     // (and whatever else the station records when the page opens).
     void (*load)(HWND page, HN_DevicesCopy& copy, bool& choose);
@@ -66,14 +65,21 @@ struct HN_DevicesStation
     int refill, edit, currentJob, rename, remove, add, exportFile, importFile;
 };
 
-// The opening of a devices page and its commands (WM_COMMAND's answer).
-void HN_DevicesInit(const HN_DevicesStation& station, HWND page);
-INT_PTR HN_DevicesCommand(const HN_DevicesStation& station, HWND page, int id, int code);
-// WM_INITDIALOG, WM_HELP, WM_CONTEXTMENU and WM_COMMAND of a devices page made as a plain
-// dialog; FALSE for the rest.
-INT_PTR HN_DevicesPageMessage(const HN_DevicesStation& station, HWND page, UINT msg, WPARAM wParam, LPARAM lParam);
-// Fills the list from the cutting interface and selects "actual device" (the first line when it
-// names none).
-void HN_DevicesRefill(const HN_DevicesStation& station, HWND page);
+// What a devices page does over its station's description, with the page's working copies: its
+// opening, its commands (WM_COMMAND's answer), and the list filled from the cutting interface
+// with "actual device" selected (the first line when it names none).
+class HN_DevicesPane {
+public:
+    explicit HN_DevicesPane(const HN_DevicesStation& station) : m_station(station) {}
+    void Init(HWND page);
+    INT_PTR Command(HWND page, int id, int code);
+    void Refill(HWND page);
+
+    HN_DevicesCopy copy;
+
+private:
+    const HN_DevicesStation& m_station;
+};
+
 // The state of the "Manual"/"Automatic" toggle.
 bool HN_DevicesManualChoice(HWND page);

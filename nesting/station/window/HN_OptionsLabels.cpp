@@ -39,13 +39,6 @@ const Check Checks[] = {{IDC_LABELS_PLACE, &Labels::LabPlaceLabels},
 const int Others[] = {IDC_LABELS_SPIN, IDC_LABELS_PEN, IDC_LABELS_FONT, IDC_LABELS_FONT_UNIT, 1064, 1035,
                       1036, 1063, 1061, 1065, IDC_LABELS_USERTEXT};
 
-// The page's working copy of the font size, thousandths of an inch.
-struct LabelsCopy : HN_PageStateBase
-{
-    float fontSize = 0.0f;
-};
-float& FontSize(HWND page) { return HN_PageState<LabelsCopy>(page).fontSize; }
-
 void Rules(HWND page)
 {
     const bool place = HN_Page(page).Checked(IDC_LABELS_PLACE);
@@ -57,13 +50,13 @@ void Rules(HWND page)
     EnableWindow(GetDlgItem(page, IDC_LABELS_TEXT), place && user && !style);
 }
 
-void ShowFont(HWND page)
+void ShowFont(HWND page, float fontSize)
 {
-    HN_PageShowLength(page, IDC_LABELS_FONT, 0, FontSize(page), "%.3f");
+    HN_PageShowLength(page, IDC_LABELS_FONT, 0, fontSize, "%.3f");
     SetDlgItemTextA(page, IDC_LABELS_FONT_UNIT, MTH_Units::GetName(MTH_Units::UNITS(HN_OptionsBaseUnit())));
 }
 
-void Init(HWND page, Labels* l)
+void Init(HWND page, float& fontSize, Labels* l)
 {
     HN_SetOptionsLastPage(11);
     SendDlgItemMessageA(page, IDC_LABELS_SPIN, UDM_SETBUDDY, WPARAM(GetDlgItem(page, IDC_LABELS_PEN)), 0);
@@ -75,12 +68,12 @@ void Init(HWND page, Labels* l)
         HN_Page(page).Check(c.id, l->*c.member != 0);
     SetDlgItemInt(page, IDC_LABELS_PEN, UINT(l->LabPenNumber), FALSE);
     SetDlgItemTextA(page, IDC_LABELS_TEXT, l->LabUserText.c_str());
-    FontSize(page) = l->LabFontSize;
-    ShowFont(page);
+    fontSize = l->LabFontSize;
+    ShowFont(page, fontSize);
     Rules(page);
 }
 
-void Apply(HWND page, Labels* l)
+void Apply(HWND page, float fontSize, Labels* l)
 {
     if (!l)
         return;
@@ -90,7 +83,7 @@ void Apply(HWND page, Labels* l)
     BOOL ok = FALSE;
     const UINT pen = GetDlgItemInt(page, IDC_LABELS_PEN, &ok, FALSE);
     l->LabPenNumber = ok ? int32_t(pen) : 0;
-    l->LabFontSize = FontSize(page);
+    l->LabFontSize = fontSize;
     char text[Labels::UserTextRead + 1] = {};
     GetDlgItemTextA(page, IDC_LABELS_TEXT, text, sizeof text);
     l->LabUserText = CLS_String(text);
@@ -107,9 +100,9 @@ public:
     }
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
-        Init(m_hDlg, m_labels);
+        Init(m_hDlg, m_fontSize, m_labels);
         return TRUE;
     }
 
@@ -118,7 +111,7 @@ protected:
         const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
             if (id == IDC_LABELS_FONT)
-                FontSize(page) = HN_PageReadLength(page, id);
+                m_fontSize = HN_PageReadLength(page, id);
             if (id == IDC_LABELS_FONT || id == IDC_LABELS_TEXT || id == IDC_LABELS_PEN)
                 HN_PageFieldLeft(page, id);
             return TRUE;
@@ -131,11 +124,13 @@ protected:
         return TRUE;
     }
 
-    void Activated() override { ShowFont(m_hDlg); }
-    void Store(HWND page, Options&) override { Apply(page, m_labels); }
+    void Activated() override { ShowFont(m_hDlg, m_fontSize); }
+    void Store(HWND page, Options&) override { Apply(page, m_fontSize, m_labels); }
 
 private:
     Labels* m_labels;
+    // The working copy of the font size, thousandths of an inch.
+    float m_fontSize = 0.0f;
 };
 
 }  // namespace

@@ -39,7 +39,7 @@ enum : int {
 };
 
 // The page's working copies.
-struct MiscCopy : HN_PageStateBase
+struct MiscCopy
 {
     int32_t cursor;
     int32_t reduce;
@@ -50,7 +50,6 @@ struct MiscCopy : HN_PageStateBase
     int32_t viewMargin, offset, autoSave;
     uint8_t centre;
 };
-MiscCopy& Copy(HWND page) { return HN_PageState<MiscCopy>(page); }
 
 bool Inches() { return HN_OptionsBaseUnit() == MTH_Units::INCH; }
 
@@ -77,40 +76,40 @@ int32_t ReadTable(HWND page, int id)
     return int32_t(mils);
 }
 
-void ShowAll(HWND page)
+void ShowAll(HWND page, MiscCopy& copy)
 {
     CheckRadioButton(page, IDC_MISC_METRIC, IDC_MISC_IMPERIAL, Inches() ? IDC_MISC_IMPERIAL : IDC_MISC_METRIC);
-    CheckRadioButton(page, IDC_MISC_SINGLE, IDC_MISC_DOUBLE, Copy(page).cursor ? IDC_MISC_DOUBLE : IDC_MISC_SINGLE);
-    CheckDlgButton(page, IDC_MISC_REDUCE, Copy(page).reduce ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), Copy(page).reduce ? TRUE : FALSE);
-    HN_PageShowLength(page, IDC_MISC_SPACING, IDC_MISC_SPACING_UNIT, Copy(page).spacing);
-    ShowTable(page, IDC_MISC_X, IDC_MISC_X_UNIT, Copy(page).x);
-    ShowTable(page, IDC_MISC_Y, IDC_MISC_Y_UNIT, Copy(page).y);
-    HN_PageShowLength(page, IDC_MISC_LEFT, 221, float(Copy(page).left));
-    HN_PageShowLength(page, IDC_MISC_RIGHT, 222, float(Copy(page).right));
-    HN_PageShowLength(page, IDC_MISC_TOP, 223, float(Copy(page).top));
-    HN_PageShowLength(page, IDC_MISC_BOTTOM, 224, float(Copy(page).bottom));
+    CheckRadioButton(page, IDC_MISC_SINGLE, IDC_MISC_DOUBLE, copy.cursor ? IDC_MISC_DOUBLE : IDC_MISC_SINGLE);
+    CheckDlgButton(page, IDC_MISC_REDUCE, copy.reduce ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), copy.reduce ? TRUE : FALSE);
+    HN_PageShowLength(page, IDC_MISC_SPACING, IDC_MISC_SPACING_UNIT, copy.spacing);
+    ShowTable(page, IDC_MISC_X, IDC_MISC_X_UNIT, copy.x);
+    ShowTable(page, IDC_MISC_Y, IDC_MISC_Y_UNIT, copy.y);
+    HN_PageShowLength(page, IDC_MISC_LEFT, 221, float(copy.left));
+    HN_PageShowLength(page, IDC_MISC_RIGHT, 222, float(copy.right));
+    HN_PageShowLength(page, IDC_MISC_TOP, 223, float(copy.top));
+    HN_PageShowLength(page, IDC_MISC_BOTTOM, 224, float(copy.bottom));
     if (GetDlgItem(page, IDC_MISC_SQUARE))
-        HN_PageShowLength(page, IDC_MISC_SQUARE, IDC_MISC_SQUARE_UNIT, Copy(page).square);
-    CheckDlgButton(page, IDC_MISC_AUTOSAVE, Copy(page).autoSave ? BST_CHECKED : BST_UNCHECKED);
-    EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), Copy(page).autoSave ? FALSE : TRUE);
-    CheckDlgButton(page, IDC_MISC_VIEWMARGIN, Copy(page).viewMargin ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_MISC_OFFSET, Copy(page).offset ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(page, IDC_MISC_CENTRE, Copy(page).centre ? BST_CHECKED : BST_UNCHECKED);
+        HN_PageShowLength(page, IDC_MISC_SQUARE, IDC_MISC_SQUARE_UNIT, copy.square);
+    CheckDlgButton(page, IDC_MISC_AUTOSAVE, copy.autoSave ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), copy.autoSave ? FALSE : TRUE);
+    CheckDlgButton(page, IDC_MISC_VIEWMARGIN, copy.viewMargin ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_MISC_OFFSET, copy.offset ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(page, IDC_MISC_CENTRE, copy.centre ? BST_CHECKED : BST_UNCHECKED);
 }
 
 // A field that lost the focus: its value into the working copy.
-void Commit(HWND page, int id)
+void Commit(HWND page, MiscCopy& copy, int id)
 {
     switch (id) {
     case IDC_MISC_SPACING:
-        Copy(page).spacing = HN_PageReadLength(page, id);
+        copy.spacing = HN_PageReadLength(page, id);
         break;
     case IDC_MISC_X:
     case IDC_MISC_Y: {
         // A table of no size is refused: the old value stays.
         const int32_t v = ReadTable(page, id);
-        int32_t& target = id == IDC_MISC_X ? Copy(page).x : Copy(page).y;
+        int32_t& target = id == IDC_MISC_X ? copy.x : copy.y;
         if (v > 0) {
             target = v;
         } else {
@@ -120,19 +119,19 @@ void Commit(HWND page, int id)
         break;
     }
     case IDC_MISC_LEFT:
-        Copy(page).left = int32_t(HN_PageReadLength(page, id));
+        copy.left = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_RIGHT:
-        Copy(page).right = int32_t(HN_PageReadLength(page, id));
+        copy.right = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_TOP:
-        Copy(page).top = int32_t(HN_PageReadLength(page, id));
+        copy.top = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_BOTTOM:
-        Copy(page).bottom = int32_t(HN_PageReadLength(page, id));
+        copy.bottom = int32_t(HN_PageReadLength(page, id));
         break;
     case IDC_MISC_SQUARE:
-        Copy(page).square = HN_PageReadLength(page, id);
+        copy.square = HN_PageReadLength(page, id);
         break;
     default:
         return;
@@ -140,56 +139,56 @@ void Commit(HWND page, int id)
     HN_PageFieldLeft(page, id);
 }
 
-void Fill(HWND page, const Options& o)
+void Fill(MiscCopy& copy, const Options& o)
 {
-    Copy(page).cursor = o.cursor;
-    Copy(page).reduce = o.reduce_points;
-    Copy(page).spacing = o.min_dist_cursor_points;
-    Copy(page).x = o.x_size;
-    Copy(page).y = o.y_size;
-    Copy(page).left = o.area.left;
-    Copy(page).right = o.area.right;
-    Copy(page).top = o.area.top;
-    Copy(page).bottom = o.area.bottom;
-    Copy(page).square = o.square_size;
-    Copy(page).viewMargin = o.ViewMargin;
-    Copy(page).offset = o.CursorOffset;
-    Copy(page).autoSave = o.auto_save_win_param;
-    Copy(page).centre = o.view_NestOnCentre;
+    copy.cursor = o.cursor;
+    copy.reduce = o.reduce_points;
+    copy.spacing = o.min_dist_cursor_points;
+    copy.x = o.x_size;
+    copy.y = o.y_size;
+    copy.left = o.area.left;
+    copy.right = o.area.right;
+    copy.top = o.area.top;
+    copy.bottom = o.area.bottom;
+    copy.square = o.square_size;
+    copy.viewMargin = o.ViewMargin;
+    copy.offset = o.CursorOffset;
+    copy.autoSave = o.auto_save_win_param;
+    copy.centre = o.view_NestOnCentre;
 }
 
-void Defaults(HWND page, Options& o)
+void Defaults(MiscCopy& copy, Options& o)
 {
-    o.SetDefault(Copy(page).autoSave, o.auto_save_win_param);
-    o.SetDefault(Copy(page).centre, o.view_NestOnCentre);
-    o.SetDefault(Copy(page).cursor, o.cursor);
-    o.SetDefault(Copy(page).reduce, o.reduce_points);
-    o.SetDefault(Copy(page).x, o.x_size);
-    o.SetDefault(Copy(page).y, o.y_size);
-    o.SetDefault(Copy(page).spacing, o.min_dist_cursor_points);
-    o.SetDefault(Copy(page).square, o.square_size);
-    Copy(page).left = Copy(page).right = Copy(page).top = Copy(page).bottom = 0;
-    o.SetDefault(Copy(page).offset, o.CursorOffset);
-    o.SetDefault(Copy(page).viewMargin, o.ViewMargin);
+    o.SetDefault(copy.autoSave, o.auto_save_win_param);
+    o.SetDefault(copy.centre, o.view_NestOnCentre);
+    o.SetDefault(copy.cursor, o.cursor);
+    o.SetDefault(copy.reduce, o.reduce_points);
+    o.SetDefault(copy.x, o.x_size);
+    o.SetDefault(copy.y, o.y_size);
+    o.SetDefault(copy.spacing, o.min_dist_cursor_points);
+    o.SetDefault(copy.square, o.square_size);
+    copy.left = copy.right = copy.top = copy.bottom = 0;
+    o.SetDefault(copy.offset, o.CursorOffset);
+    o.SetDefault(copy.viewMargin, o.ViewMargin);
     HN_OptionsBaseUnit() = MTH_Units::MM;
     // Takes effect at once, as the piece menu's place depends on it.
     o.SetDefault(o.ViewMenuInNest, o.ViewMenuInNest);
 }
 
-void Apply(HWND page, Options& o)
+void Apply(HWND page, MiscCopy& copy, Options& o)
 {
     SetFocus(page);
-    o.x_size = Copy(page).x;
-    o.y_size = Copy(page).y;
+    o.x_size = copy.x;
+    o.y_size = copy.y;
     o.reduce_points = IsDlgButtonChecked(page, IDC_MISC_REDUCE) == BST_CHECKED ? 1 : 0;
     o.cursor = IsDlgButtonChecked(page, IDC_MISC_DOUBLE) == BST_CHECKED ? 1 : 0;
     o.BaseUnit = HN_OptionsBaseUnit();
-    o.min_dist_cursor_points = Copy(page).spacing;
-    o.square_size = Copy(page).square < 196.0f ? 393.7f : Copy(page).square;
-    o.area.left = Copy(page).left;
-    o.area.right = Copy(page).right;
-    o.area.top = Copy(page).top;
-    o.area.bottom = Copy(page).bottom;
+    o.min_dist_cursor_points = copy.spacing;
+    o.square_size = copy.square < 196.0f ? 393.7f : copy.square;
+    o.area.left = copy.left;
+    o.area.right = copy.right;
+    o.area.top = copy.top;
+    o.area.bottom = copy.bottom;
     o.CursorOffset = IsDlgButtonChecked(page, IDC_MISC_OFFSET) == BST_CHECKED ? 1 : 0;
     o.view_NestOnCentre = IsDlgButtonChecked(page, IDC_MISC_CENTRE) == BST_CHECKED ? 1 : 0;
     o.ViewMargin = IsDlgButtonChecked(page, IDC_MISC_VIEWMARGIN) == BST_CHECKED ? 1 : 0;
@@ -202,13 +201,13 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         const HWND page = m_hDlg;
         HN_SetOptionsLastPage(0);
         if (Options* o = HN_SheetOptions())
-            Fill(page, *o);
-        ShowAll(page);
+            Fill(m_copy, *o);
+        ShowAll(page, m_copy);
         return TRUE;
     }
 
@@ -216,7 +215,7 @@ protected:
     {
         const HWND page = m_hDlg;
         if (code == EN_KILLFOCUS) {
-            Commit(page, id);
+            Commit(page, m_copy, id);
             return TRUE;
         }
         if (code != BN_CLICKED)
@@ -227,25 +226,25 @@ protected:
             const int unit = id == IDC_MISC_IMPERIAL ? MTH_Units::INCH : MTH_Units::MM;
             if (unit != HN_OptionsBaseUnit()) {
                 HN_OptionsBaseUnit() = unit;
-                ShowAll(page);
+                ShowAll(page, m_copy);
             }
             Changed();
             return TRUE;
         }
         case IDC_MISC_REDUCE:
-            Copy(page).reduce = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
-            EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), Copy(page).reduce ? TRUE : FALSE);
+            m_copy.reduce = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
+            EnableWindow(GetDlgItem(page, IDC_MISC_SPACING), m_copy.reduce ? TRUE : FALSE);
             Changed();
             return TRUE;
         case IDC_MISC_AUTOSAVE:
-            Copy(page).autoSave = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
-            EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), Copy(page).autoSave ? FALSE : TRUE);
+            m_copy.autoSave = IsDlgButtonChecked(page, id) == BST_CHECKED ? 1 : 0;
+            EnableWindow(GetDlgItem(page, IDC_MISC_AUTOSAVE_DEP), m_copy.autoSave ? FALSE : TRUE);
             Changed();
             return TRUE;
         case IDC_DEFAULT:
             if (Options* o = HN_SheetOptions())
-                Defaults(page, *o);
-            ShowAll(page);
+                Defaults(m_copy, *o);
+            ShowAll(page, m_copy);
             return TRUE;
         default:
             Changed();
@@ -253,7 +252,10 @@ protected:
         }
     }
 
-    void Store(HWND page, Options& o) override { Apply(page, o); }
+    void Store(HWND page, Options& o) override { Apply(page, m_copy, o); }
+
+private:
+    MiscCopy m_copy;
 };
 
 }  // namespace

@@ -172,29 +172,30 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         Init(m_hDlg, HN_SheetOptions());
         return TRUE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM, LPARAM lParam) override
+    bool OnHScroll(int, int, HWND) override
     {
-        switch (msg) {
-        case WM_HSCROLL:
-        case WM_VSCROLL:
-            SlidersMoved(m_hDlg);
-            return TRUE;
-        case WM_DRAWITEM: {
-            const DRAWITEMSTRUCT* d = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
-            if (!d || d->CtlID != IDC_PARK_PICTURE)
-                return FALSE;
-            Draw(*d);
-            return TRUE;
-        }
-        default:
-            return FALSE;
-        }
+        SlidersMoved(m_hDlg);
+        return true;
+    }
+
+    bool OnVScroll(int, int, HWND) override
+    {
+        SlidersMoved(m_hDlg);
+        return true;
+    }
+
+    bool OnDrawItem(int, const DRAWITEMSTRUCT& d) override
+    {
+        if (d.CtlID != IDC_PARK_PICTURE)
+            return false;
+        Draw(d);
+        return true;
     }
 
     INT_PTR OnCommand(int id, int code, HWND) override

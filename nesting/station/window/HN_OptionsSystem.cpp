@@ -128,20 +128,18 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         Init(m_hDlg, HN_SheetOptions());
         return TRUE;
     }
 
-    INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    bool OnHScroll(int code, int, HWND bar) override
     {
-        if (msg != WM_HSCROLL)
-            return FALSE;
         Options* o = HN_SheetOptions();
-        if (reinterpret_cast<HWND>(lParam) == GetDlgItem(m_hDlg, IDC_SYSTEM_SLIDER) && LOWORD(wParam) == TB_ENDTRACK && o)
+        if (bar == GetDlgItem(m_hDlg, IDC_SYSTEM_SLIDER) && code == TB_ENDTRACK && o)
             SliderDropped(m_hDlg, *o);
-        return TRUE;
+        return true;
     }
 
     INT_PTR OnCommand(int id, int code, HWND) override

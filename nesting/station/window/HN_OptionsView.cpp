@@ -44,20 +44,19 @@ struct Length
 const Length Lengths[] = {{4410, 4415, &Options::grid_x}, {4411, 4416, &Options::grid_y}, {4412, 4417, &Options::grid_z}};
 
 // The page's working copies of the grid lengths.
-struct ViewCopy : HN_PageStateBase
+struct ViewCopy
 {
     float grid[3] = {};
 };
-ViewCopy& Copy(HWND page) { return HN_PageState<ViewCopy>(page); }
 
 // Also each time the page shows again: the Miscellaneous page may have changed the unit.
-void ShowLengths(HWND page)
+void ShowLengths(HWND page, ViewCopy& copy)
 {
     for (int i = 0; i < 3; ++i)
-        HN_PageShowLength(page, Lengths[i].id, Lengths[i].label, Copy(page).grid[i]);
+        HN_PageShowLength(page, Lengths[i].id, Lengths[i].label, copy.grid[i]);
 }
 
-void Show(HWND page, const Options& o, int32_t viewPiece, int32_t print, uint8_t grid, float angle)
+void Show(HWND page, ViewCopy& copy, const Options& o, int32_t viewPiece, int32_t print, uint8_t grid, float angle)
 {
     for (const Check& c : Checks)
         CheckDlgButton(page, c.id, o.*c.member ? BST_CHECKED : BST_UNCHECKED);
@@ -68,10 +67,10 @@ void Show(HWND page, const Options& o, int32_t viewPiece, int32_t print, uint8_t
     char t[64];
     snprintf(t, sizeof t, "%.2f", double(angle));
     SetDlgItemTextA(page, IDC_VIEW_ANGLE, t);
-    ShowLengths(page);
+    ShowLengths(page, copy);
 }
 
-void Apply(HWND page, Options& o)
+void Apply(HWND page, ViewCopy& copy, Options& o)
 {
     SetFocus(page);
     for (const Check& c : Checks)
@@ -80,12 +79,12 @@ void Apply(HWND page, Options& o)
     o.print_piece_type = HN_Page(page).Checked(IDC_VIEW_PRINTFILL) ? 0 : 1;
     o.view_grid = HN_Page(page).Checked(IDC_VIEW_GRID) ? 1 : 0;
     for (int i = 0; i < 3; ++i)
-        o.*Lengths[i].member = Copy(page).grid[i];
+        o.*Lengths[i].member = copy.grid[i];
     o.grid_angle = float(HN_PageNumber(page, IDC_VIEW_ANGLE));
     o.Save(nullptr, nullptr, nullptr, nullptr, nullptr, o.ilcalib.GetSide());
 }
 
-void Defaults(HWND page, const Options& o)
+void Defaults(HWND page, ViewCopy& copy, const Options& o)
 {
     Options d(o);
     for (const Check& c : Checks)
@@ -98,8 +97,8 @@ void Defaults(HWND page, const Options& o)
     o.SetDefault(grid, o.view_grid);
     o.SetDefault(angle, o.grid_angle);
     for (int i = 0; i < 3; ++i)
-        o.SetDefault(Copy(page).grid[i], o.*Lengths[i].member);
-    Show(page, d, viewPiece, print, grid, angle);
+        o.SetDefault(copy.grid[i], o.*Lengths[i].member);
+    Show(page, copy, d, viewPiece, print, grid, angle);
 }
 
 class ViewPage : public HN_OptionsPage {
@@ -107,14 +106,14 @@ public:
     using HN_OptionsPage::HN_OptionsPage;
 
 protected:
-    BOOL OnInit() override
+    BOOL OnOpen() override
     {
         const HWND page = m_hDlg;
         HN_SetOptionsLastPage(2);
         if (Options* o = HN_SheetOptions()) {
             for (int i = 0; i < 3; ++i)
-                Copy(page).grid[i] = o->*Lengths[i].member;
-            ::Show(page, *o, o->view_piece, o->print_piece_type, o->view_grid, o->grid_angle);
+                m_copy.grid[i] = o->*Lengths[i].member;
+            ::Show(page, m_copy, *o, o->view_piece, o->print_piece_type, o->view_grid, o->grid_angle);
         }
         return TRUE;
     }
@@ -126,7 +125,7 @@ protected:
             for (int i = 0; i < 3; ++i) {
                 if (Lengths[i].id != id)
                     continue;
-                Copy(page).grid[i] = HN_PageReadLength(page, id);
+                m_copy.grid[i] = HN_PageReadLength(page, id);
             }
             HN_PageFieldLeft(page, id);
             return TRUE;
@@ -135,15 +134,18 @@ protected:
             return FALSE;
         if (id == IDC_DEFAULT) {
             if (Options* o = HN_SheetOptions())
-                Defaults(page, *o);
+                Defaults(page, m_copy, *o);
             return TRUE;
         }
         Changed();
         return TRUE;
     }
 
-    void Activated() override { ShowLengths(m_hDlg); }
-    void Store(HWND page, Options& o) override { Apply(page, o); }
+    void Activated() override { ShowLengths(m_hDlg, m_copy); }
+    void Store(HWND page, Options& o) override { Apply(page, m_copy, o); }
+
+private:
+    ViewCopy m_copy;
 };
 
 }  // namespace

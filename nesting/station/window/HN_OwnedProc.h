@@ -1,5 +1,5 @@
-// The station's page objects and working states, and the named page procedures that callers
-// also put straight into a PROPSHEETPAGE of their own. Such a procedure is a thin entry: at
+// The station's page objects, and the named page procedures that callers also put straight into
+// a PROPSHEETPAGE of their own. Such a procedure is a thin entry: at
 // WM_INITDIALOG it makes the page's object over the caller's parameter, the base binds it and
 // holds the catch, and the object goes with the page.
 //
@@ -13,13 +13,6 @@
 #include <new>
 #include <prsht.h>
 
-// What a page works on while it is open (its working copies), held by its page object and gone
-// with it: HN_PageState<Copy>(page) is the page's Copy, made at the first use.
-struct HN_PageStateBase
-{
-    virtual ~HN_PageStateBase() = default;
-};
-
 // Where a page's template is and what the sheet names it (all null for a page a caller
 // describes itself).
 struct HN_PageTemplate
@@ -30,8 +23,8 @@ struct HN_PageTemplate
     const char* icon = nullptr;
 };
 
-// A page of the station: its working state, and its parameter (the lParam of the
-// PROPSHEETPAGE a caller describes, or what the sheet gives it).
+// A page of the station with its parameter (the lParam of the PROPSHEETPAGE a caller describes,
+// or what the sheet gives it). A page holds its working copies as members of its own.
 class HN_StatePage : public sv::PropertyPage {
 public:
     HN_StatePage(const HN_PageTemplate& t, LPARAM param)
@@ -39,19 +32,10 @@ public:
     {
     }
     LPARAM Param() const noexcept { return m_param; }
-    std::unique_ptr<HN_PageStateBase> state;
 
 private:
     LPARAM m_param;
 };
-std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page);
-template <class State> State& HN_PageState(HWND page)
-{
-    std::unique_ptr<HN_PageStateBase>& slot = HN_PageStateSlot(page);
-    if (!slot)
-        slot.reset(new State());
-    return static_cast<State&>(*slot);
-}
 
 // A page of kind Page (constructed from a template and a parameter) that makes itself for a
 // caller's PROPSHEETPAGE and is deleted with its window.

@@ -7,7 +7,6 @@
 #include "common/MTH_Units.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 #include "runtime/Log.h"
 #include <new>
 
@@ -47,20 +46,22 @@ std::string CellSizeText(const MirrCalib& c, int32_t unit, int32_t precision)
 
 // ---- the set manager --------------------------------------------------------------------
 
-class SetManager : public sv::SwitchOf<sv::DialogObject> {
+class SetManager : public sv::DialogObject {
 public:
     explicit SetManager(MirrCalDlgParams* p) : p_(p), opened_(p->calibration->GetName()) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInit() override;
+    INT_PTR OnCommand(int id, int code, HWND) override;
+    // MCM_SHOWDETAILS and MCM_RELOAD.
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnDrawItem(int id, const DRAWITEMSTRUCT& item) override;
+    bool OnClose() override;
     void OnFinalMessage() override { delete this; }
 
 private:
-    void Init();
     void Reload(WPARAM wParam);
     void Details(const MirrCalib* s);
-    void Draw(const DRAWITEMSTRUCT& d);
-    void Command(int id, int code);
     void Activate();
     void NewSet();
     void Remove();
@@ -93,11 +94,12 @@ MirrCalib* SetManager::Selected() const
     return data == LB_ERR ? nullptr : reinterpret_cast<MirrCalib*>(data);
 }
 
-void SetManager::Init()
+BOOL SetManager::OnInit()
 {
     std::string title = LangText(201) + "  " + p_->calibration->GetFileName() + " :";
     SetDlgItemTextA(m_hDlg, IDC_MC_TITLE, title.c_str());
     SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(1, 1), 0);
+    return FALSE;  // the list has the focus
 }
 
 void SetManager::Reload(WPARAM wParam)
@@ -142,22 +144,24 @@ void SetManager::Details(const MirrCalib* s)
     EnableWindow(GetDlgItem(m_hDlg, IDC_MC_ACTIVATE), active ? FALSE : TRUE);
 }
 
-void SetManager::Draw(const DRAWITEMSTRUCT& d)
+bool SetManager::OnDrawItem(int id, const DRAWITEMSTRUCT& d)
 {
+    if (id != IDC_MC_LIST)
+        return false;
     if (d.itemID == UINT(-1))
-        return;
+        return true;
     if (d.itemAction & ODA_FOCUS) {
         DrawFocusRect(d.hDC, &d.rcItem);
-        return;
+        return true;
     }
     if (!(d.itemAction & (ODA_DRAWENTIRE | ODA_SELECT)))
-        return;
+        return true;
     const MirrCalib* s = reinterpret_cast<const MirrCalib*>(d.itemData);
     const bool selected = (d.itemState & ODS_SELECTED) != 0;
     sv::ScopedBrush back(CreateSolidBrush(GetSysColor(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW)));
     FillRect(d.hDC, &d.rcItem, back.Get());
     if (!s)
-        return;
+        return true;
     sv::ScopedFont bold;
     if (IsActive(*s)) {
         LOGFONTA lf{};
@@ -174,6 +178,7 @@ void SetManager::Draw(const DRAWITEMSTRUCT& d)
     GetTextMetricsA(d.hDC, &tm);
     const int y = (d.rcItem.top + d.rcItem.bottom - tm.tmHeight) / 2;
     TextOutA(d.hDC, d.rcItem.left + 2, y, s->GetName(), int(strlen(s->GetName())));
+    return true;
 }
 
 void SetManager::Activate()
@@ -238,7 +243,7 @@ void SetManager::Remove()
     }
 }
 
-void SetManager::Command(int id, int code)
+INT_PTR SetManager::OnCommand(int id, int code, HWND)
 {
     switch (id) {
     case IDC_MC_LIST:
@@ -260,50 +265,43 @@ void SetManager::Command(int id, int code)
     default:
         break;  // Escape (IDCANCEL) does not close the manager
     }
+    return TRUE;
 }
 
-INT_PTR SetManager::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR SetManager::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init();
-        return FALSE;  // the list has the focus
-    case MCM_SHOWDETAILS:
+    if (msg == MCM_SHOWDETAILS) {
         Details(reinterpret_cast<const MirrCalib*>(lParam));
         return TRUE;
-    case MCM_RELOAD:
+    }
+    if (msg == MCM_RELOAD) {
         Reload(wParam);
         return TRUE;
-    case WM_DRAWITEM:
-        if (wParam == IDC_MC_LIST) {
-            Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
-            return TRUE;
-        }
-        return FALSE;
-    case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
-        return TRUE;
-    default:
-        return FALSE;
     }
+    return FALSE;
+}
+
+bool SetManager::OnClose()
+{
+    EndDialog(m_hDlg, opened_ != p_->calibration->GetName() ? 1 : 0);
+    return true;
 }
 
 // ---- the new-set dialog -----------------------------------------------------------------
 
-class NewSetDialog : public sv::SwitchOf<sv::DialogObject> {
+class NewSetDialog : public sv::DialogObject {
 public:
     explicit NewSetDialog(MirrCalDlgParams* p) : p_(p) {}
 
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInit() override;
+    INT_PTR OnCommand(int id, int code, HWND) override;
+    // MCM_CELLSIZE.
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    bool OnClose() override;
     void OnFinalMessage() override { delete this; }
 
 private:
-    void Init();
-    void Command(int id, int code);
     std::string ItemText(int id, int limit) const;
     void Check(int textId);
 
@@ -318,7 +316,7 @@ std::string NewSetDialog::ItemText(int id, int limit) const
     return buf;
 }
 
-void NewSetDialog::Init()
+BOOL NewSetDialog::OnInit()
 {
     MirrCalib& c = *p_->calibration;
     filling_ = true;
@@ -341,6 +339,7 @@ void NewSetDialog::Init()
     SetDlgItemTextA(m_hDlg, IDC_MCN_UNIT, UnitName(p_->unit));
     filling_ = false;
     PostMessageA(m_hDlg, MCM_CELLSIZE, 0, 0);
+    return TRUE;
 }
 
 void NewSetDialog::Check(int textId)
@@ -348,7 +347,7 @@ void NewSetDialog::Check(int textId)
     LangMessageBox(m_hDlg, uint16_t(textId), 19180, MB_OK | MB_ICONEXCLAMATION);
 }
 
-void NewSetDialog::Command(int id, int code)
+INT_PTR NewSetDialog::OnCommand(int id, int code, HWND)
 {
     MirrCalib& c = *p_->calibration;
     switch (id) {
@@ -414,26 +413,21 @@ void NewSetDialog::Command(int id, int code)
     default:
         break;
     }
+    return TRUE;
 }
 
-INT_PTR NewSetDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM)
+INT_PTR NewSetDialog::OnUserMessage(UINT msg, WPARAM, LPARAM)
 {
-    switch (msg) {
-    case WM_INITDIALOG:
-        Init();
-        return TRUE;
-    case MCM_CELLSIZE:
-        SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
-        return TRUE;
-    case WM_COMMAND:
-        Command(LOWORD(wParam), HIWORD(wParam));
-        return TRUE;
-    case WM_CLOSE:
-        EndDialog(m_hDlg, 0);
-        return TRUE;
-    default:
+    if (msg != MCM_CELLSIZE)
         return FALSE;
-    }
+    SetDlgItemTextA(m_hDlg, IDC_MCN_CELL, CellSizeText(*p_->calibration, p_->unit, p_->precision).c_str());
+    return TRUE;
+}
+
+bool NewSetDialog::OnClose()
+{
+    EndDialog(m_hDlg, 0);
+    return true;
 }
 
 // What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of type D over the
