@@ -196,7 +196,7 @@ bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* h
 // SetPlotterDlgProc, deleted with the window.
 class DRV_O_PlotterDialog : public sv::DialogObject {
 public:
-    explicit DRV_O_PlotterDialog(LPARAM self) : m_self(reinterpret_cast<DRV_O_DERODA*>(self)) {}
+    explicit DRV_O_PlotterDialog(DRV_O_DERODA* self) : m_self(self) {}
 
 protected:
     BOOL OnInit() override
@@ -295,7 +295,7 @@ private:
 // procedure makes the dialog's object itself.
 LRESULT CALLBACK DRV_O_DERODA::SetPlotterDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<DRV_O_PlotterDialog>::Proc(dialog, message, wParam, lParam);
+    return OwnedDialog<DRV_O_PlotterDialog, DRV_O_DERODA>::Proc(dialog, message, wParam, lParam);
 }
 
 int DRV_O_DERODA::Options(HWND owner, int vcd, int choose)

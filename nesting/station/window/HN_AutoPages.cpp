@@ -347,10 +347,10 @@ private:
 };
 
 // "AUNESTCR" over the caller's RectAutoParams (the dialog's parameter), made at WM_INITDIALOG by
-// OwnedDialog<AunestCrDialog>::Proc and deleted with the window.
+// OwnedDialog<AunestCrDialog, RectAutoParams>::Proc and deleted with the window.
 class AunestCrDialog : public sv::DialogObject {
 public:
-    explicit AunestCrDialog(LPARAM param) : m_params(reinterpret_cast<RectAutoParams*>(param)) {}
+    explicit AunestCrDialog(RectAutoParams* params) : m_params(params) {}
 
 protected:
     bool OnClose() override
@@ -469,5 +469,5 @@ std::unique_ptr<HN_OptionsPage> HN_MakeCutSequencePage(const HN_PageTemplate& t,
 
 INT_PTR CALLBACK HN_AunestCrProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<AunestCrDialog>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<AunestCrDialog, RectAutoParams>::Proc(dialog, msg, wParam, lParam);
 }

@@ -26,7 +26,7 @@ namespace {
 int g_lastPage = -1;
 int g_baseUnit = MTH_Units::MM;
 
-enum class Param { None, BaseUnit, Labels };
+enum class Param { None, BaseUnit };
 
 // The pages of the sheet in the order they are added; id -1 is the runtime's logging page.
 struct PageDef
@@ -53,7 +53,7 @@ const PageDef Pages[] = {
     {9, "AUNEST", "NESTOMAT", 1199, "Nestomat", true, Param::BaseUnit,
      HN_MakeAunestPage, true},
     {10, "PARKHEAD", "HEAD", 1255, "Park tools", true, Param::None, HN_MakeParkPage, false},
-    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::Labels, HN_MakeLabelsPage, false},
+    {11, "LABELS", "LABELS", 1021, "Labeling", true, Param::None, HN_MakeLabelsPage, false},
     {7, "CALIOPTIONS", "CALIBRATE", 2713, "Calibration", false, Param::None, HN_MakeCalibPage, false},
     {8, "CUTSEQUENCE", "SEQUENCE", 1200, "Sequencer", false, Param::BaseUnit,
      HN_MakeCutSequencePage, true},
@@ -159,6 +159,17 @@ int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t capti
     return YrnMessageBox(owner, t, c, type, HN_ModuleInstance(), owner, YRNMB_CENTER_WINDOW_X | YRNMB_CENTER_WINDOW_Y);
 }
 
+void HN_PageListDevices(HWND list, HN_CutDevice& device)
+{
+    for (const HN_VCDEntry& e : device.GetAllVCD()) {
+        char line[128];
+        snprintf(line, sizeof line, "%s", e.name.c_str());
+        const LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, LPARAM(line));
+        if (i >= 0)
+            SendMessageA(list, LB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
+    }
+}
+
 int HN_PageImportDevices(HWND page, HN_CutDevice& device, const char* path, uint16_t captionId, const char* caption)
 {
     if (device.ImportVCD(path))
@@ -249,8 +260,6 @@ int ShowNestOptions(HWND owner, int firstPage)
         LPARAM param = 0;
         if (d.param == Param::BaseUnit)
             param = reinterpret_cast<LPARAM>(&g_baseUnit);
-        else if (d.param == Param::Labels)
-            param = reinterpret_cast<LPARAM>(&s->options->labels);
         objects.push_back(d.make({HN_ModuleInstance(), d.templateName, titles[n], d.icon}, param));
         if (d.records)
             objects.back()->RecordAs(d.id);

@@ -79,6 +79,10 @@ int HN_PageMessage(HWND owner, uint16_t textId, const char* text, uint16_t capti
 // station's caption. 1 imported, 0 refused.
 int HN_PageImportDevices(HWND page, HN_CutDevice& device, const char* path, uint16_t captionId, const char* caption);
 
+// Appends the devices of the cutting interface to a list box: a line per device, its name,
+// carrying its device number.
+void HN_PageListDevices(HWND list, HN_CutDevice& device);
+
 // WM_HELP and WM_CONTEXTMENU of a page: the language's help file with the page's (empty)
 // control-to-topic table.
 void HN_PageHelp(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -101,7 +105,7 @@ std::unique_ptr<HN_OptionsPage> HN_MakeCuttingPage(const HN_PageTemplate& t, LPA
 std::unique_ptr<HN_OptionsPage> HN_MakeDevicesPage(const HN_PageTemplate& t, LPARAM param);
 std::unique_ptr<HN_OptionsPage> HN_MakeSystemPage(const HN_PageTemplate& t, LPARAM param);
 std::unique_ptr<HN_OptionsPage> HN_MakeParkPage(const HN_PageTemplate& t, LPARAM param);
-// param: the station's Labels.
+// The labels of the sheet's options (HN_SheetOptions).
 std::unique_ptr<HN_OptionsPage> HN_MakeLabelsPage(const HN_PageTemplate& t, LPARAM param);
 std::unique_ptr<HN_OptionsPage> HN_MakeCalibPage(const HN_PageTemplate& t, LPARAM param);
 // param: the sheet's display unit (an int32_t MTH_Units code).

@@ -544,25 +544,18 @@ std::unique_ptr<HN_OptionsPage> HN_MakeCalibPage(const HN_PageTemplate& t, LPARA
 namespace {
 
 // "HOTSEL_VCD" over the cutting interface of its parameter: made at WM_INITDIALOG by
-// OwnedDialog<SelectVcdDialog>::Proc and deleted with the window.
+// OwnedDialog<SelectVcdDialog, HN_CutDevice>::Proc and deleted with the window.
 class SelectVcdDialog : public sv::DialogObject {
 public:
-    explicit SelectVcdDialog(LPARAM device) : m_device(reinterpret_cast<HN_CutDevice*>(device)) {}
+    explicit SelectVcdDialog(HN_CutDevice* device) : m_device(device) {}
 
 protected:
     BOOL OnInit() override
     {
         HWND list = List();
         SendMessageA(list, LB_RESETCONTENT, 0, 0);
-        if (m_device) {
-            for (const HN_VCDEntry& e : m_device->GetAllVCD()) {
-                char t[128];
-                snprintf(t, sizeof t, "%s", e.name.c_str());
-                const LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, LPARAM(t));
-                if (i >= 0)
-                    SendMessageA(list, LB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
-            }
-        }
+        if (m_device)
+            HN_PageListDevices(list, *m_device);
         // Without a device there is nothing to choose.
         if (SendMessageA(list, LB_GETCOUNT, 0, 0) <= 0) {
             EndDialog(m_hDlg, 0);
@@ -590,7 +583,7 @@ private:
 
 INT_PTR CALLBACK SelectVcdDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<SelectVcdDialog>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<SelectVcdDialog, HN_CutDevice>::Proc(dialog, msg, wParam, lParam);
 }
 
 int CompareIntDescending(const void* a, const void* b)

@@ -287,15 +287,8 @@ void Refill(const HN_DevicesStation& st, HN_DevicesCopy& copy, HWND page)
 {
     HWND list = List(page);
     SendMessageA(list, LB_RESETCONTENT, 0, 0);
-    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.refill)) {
-        for (const HN_VCDEntry& e : d->GetAllVCD()) {
-            char line[128];
-            snprintf(line, sizeof line, "%s", e.name.c_str());
-            const LRESULT i = SendMessageA(list, LB_ADDSTRING, 0, LPARAM(line));
-            if (i >= 0)
-                SendMessageA(list, LB_SETITEMDATA, WPARAM(i), LPARAM(e.number));
-        }
-    }
+    if (std::unique_ptr<HN_CutDevice> d = MakeDevice(st, st.refill))
+        HN_PageListDevices(list, *d);
     // The line of "actual device", found by its number; the first line when it names none.
     const int32_t* actualDevice = st.actualDevice();
     const int32_t actual = actualDevice ? *actualDevice : 0;

@@ -91,12 +91,13 @@ void Apply(HWND page, float fontSize, Labels* l)
     l->Save();
 }
 
-// The sheet's parameter of the page: the station's labels.
+// The page edits the labels of the options the sheet opened on.
 class LabelsPage : public HN_OptionsPage {
 public:
-    LabelsPage(const HN_PageTemplate& t, LPARAM param)
-        : HN_OptionsPage(t, param), m_labels(reinterpret_cast<Labels*>(param))
+    LabelsPage(const HN_PageTemplate& t, LPARAM param) : HN_OptionsPage(t, param)
     {
+        if (Options* o = HN_SheetOptions())
+            m_labels = &o->labels;
     }
 
 protected:
@@ -128,7 +129,7 @@ protected:
     void Store(HWND page, Options&) override { Apply(page, m_fontSize, m_labels); }
 
 private:
-    Labels* m_labels;
+    Labels* m_labels = nullptr;
     // The working copy of the font size, thousandths of an inch.
     float m_fontSize = 0.0f;
 };

@@ -2,6 +2,7 @@
 #include "MirrCalDlgRes.h"
 #include "nesting/station/model/HN_Module.h"
 #include "common/OnScreen.h"
+#include "common/OwnedDialog.h"
 #include "common/CLS_Language.h"
 #include "common/LangMessageBox.h"
 #include "common/MTH_Units.h"
@@ -48,16 +49,15 @@ std::string CellSizeText(const MirrCalib& c, int32_t unit, int32_t precision)
 
 class SetManager : public sv::DialogObject {
 public:
-    explicit SetManager(MirrCalDlgParams* p) : p_(p), opened_(p->calibration->GetName()) {}
+    explicit SetManager(MirrCalDlgParams* p) : p_(p) {}
 
 protected:
     BOOL OnInit() override;
     INT_PTR OnCommand(int id, int code, HWND) override;
-    // MCM_SHOWDETAILS and MCM_RELOAD.
+    // MCM_RELOAD.
     INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool OnDrawItem(int id, const DRAWITEMSTRUCT& item) override;
     bool OnClose() override;
-    void OnFinalMessage() override { delete this; }
 
 private:
     void Reload(WPARAM wParam);
@@ -96,6 +96,11 @@ MirrCalib* SetManager::Selected() const
 
 BOOL SetManager::OnInit()
 {
+    if (!p_ || !p_->calibration) {
+        EndDialog(m_hDlg, -1);
+        return TRUE;
+    }
+    opened_ = p_->calibration->GetName();
     std::string title = LangText(201) + "  " + p_->calibration->GetFileName() + " :";
     SetDlgItemTextA(m_hDlg, IDC_MC_TITLE, title.c_str());
     SendMessageA(m_hDlg, MCM_RELOAD, MAKEWPARAM(1, 1), 0);
@@ -120,7 +125,7 @@ void SetManager::Reload(WPARAM wParam)
         SendMessageA(list, LB_SETCURSEL, WPARAM(wanted - 1), 0);
     if (sets_.GetCount() > 0) {
         MirrCalEntry* e = wanted >= 1 ? sets_.GetAt(uint16_t(wanted - 1)) : nullptr;
-        SendMessageA(m_hDlg, MCM_SHOWDETAILS, 0, reinterpret_cast<LPARAM>(e ? &e->calib : nullptr));
+        Details(e ? &e->calib : nullptr);
     }
     if (HIWORD(wParam))
         SetFocus(list);
@@ -248,7 +253,7 @@ INT_PTR SetManager::OnCommand(int id, int code, HWND)
     switch (id) {
     case IDC_MC_LIST:
         if (code == LBN_SELCHANGE)
-            SendMessageA(m_hDlg, MCM_SHOWDETAILS, 0, reinterpret_cast<LPARAM>(Selected()));
+            Details(Selected());
         break;
     case IDC_MC_ACTIVATE:
         Activate();
@@ -268,17 +273,12 @@ INT_PTR SetManager::OnCommand(int id, int code, HWND)
     return TRUE;
 }
 
-INT_PTR SetManager::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+INT_PTR SetManager::OnUserMessage(UINT msg, WPARAM wParam, LPARAM)
 {
-    if (msg == MCM_SHOWDETAILS) {
-        Details(reinterpret_cast<const MirrCalib*>(lParam));
-        return TRUE;
-    }
-    if (msg == MCM_RELOAD) {
-        Reload(wParam);
-        return TRUE;
-    }
-    return FALSE;
+    if (msg != MCM_RELOAD)
+        return FALSE;
+    Reload(wParam);
+    return TRUE;
 }
 
 bool SetManager::OnClose()
@@ -299,7 +299,6 @@ protected:
     // MCM_CELLSIZE.
     INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     bool OnClose() override;
-    void OnFinalMessage() override { delete this; }
 
 private:
     std::string ItemText(int id, int limit) const;
@@ -318,6 +317,10 @@ std::string NewSetDialog::ItemText(int id, int limit) const
 
 BOOL NewSetDialog::OnInit()
 {
+    if (!p_ || !p_->calibration) {
+        EndDialog(m_hDlg, -1);
+        return TRUE;
+    }
     MirrCalib& c = *p_->calibration;
     filling_ = true;
     SendDlgItemMessageA(m_hDlg, IDC_MCN_NAME, EM_LIMITTEXT, MirrCalib::NameChars, 0);
@@ -430,31 +433,25 @@ bool NewSetDialog::OnClose()
     return true;
 }
 
-// What sv::DialogObject::Proc is handed: at WM_INITDIALOG a new dialog object of type D over the
-// caller's block (0, with the dialog ended with -1, without a block or without memory for the
-// object), else lParam as it came. The object deletes itself when the dialog is gone.
-template <class D>
-LPARAM Bound(HWND dialog, UINT msg, LPARAM lParam)
+// The answer of a dialog procedure; at WM_INITDIALOG a dialog left without its object (no
+// memory for it) ends at once with -1, as one without a block does.
+INT_PTR EndUnbound(HWND dialog, UINT msg, INT_PTR answer)
 {
-    if (msg != WM_INITDIALOG)
-        return lParam;
-    MirrCalDlgParams* p = reinterpret_cast<MirrCalDlgParams*>(lParam);
-    D* object = p && p->calibration ? new (std::nothrow) D(p) : nullptr;
-    if (!object)
+    if (msg == WM_INITDIALOG && !sv::DialogObject::FromHandle(dialog))
         EndDialog(dialog, -1);
-    return reinterpret_cast<LPARAM>(static_cast<sv::DialogObject*>(object));
+    return answer;
 }
 
 }  // namespace
 
 INT_PTR CALLBACK MirrCalMngProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, Bound<SetManager>(dialog, msg, lParam));
+    return EndUnbound(dialog, msg, OwnedDialog<SetManager, MirrCalDlgParams>::Proc(dialog, msg, wParam, lParam));
 }
 
 INT_PTR CALLBACK MirrCalNewProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return sv::DialogObject::Proc(dialog, msg, wParam, Bound<NewSetDialog>(dialog, msg, lParam));
+    return EndUnbound(dialog, msg, OwnedDialog<NewSetDialog, MirrCalDlgParams>::Proc(dialog, msg, wParam, lParam));
 }
 
 INT_PTR MirrCalManage(HWND owner, MirrCalDlgParams* params)

@@ -18,7 +18,6 @@ struct MirrCalDlgParams {
 };
 
 // Private messages.
-const UINT MCM_SHOWDETAILS = 1101;  // lParam: the MirrCalib to show (null: nothing)
 const UINT MCM_RELOAD = 1102;       // wParam: LOWORD 1-based position to select, HIWORD focus
 const UINT MCM_CELLSIZE = 1103;
 
