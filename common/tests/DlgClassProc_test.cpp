@@ -189,15 +189,16 @@ TEST(DlgClassProc, NestedDialogInsideDefaultProcessingLeavesTheOuterIntact)
 
 namespace {
 
-// An owned dialog over a number: ends with it once its loop runs; a negative number makes its
-// constructor throw. g_ownedAlive counts the objects made and not yet deleted.
+// An owned dialog over a number, its record: ends with it once its loop runs (0 without a
+// record); a negative number makes its constructor throw. g_ownedAlive counts the objects made
+// and not yet deleted.
 int g_ownedAlive = 0;
 
 class NumberDialog : public sv::DialogObject {
 public:
-    explicit NumberDialog(LPARAM number) : m_number(number)
+    explicit NumberDialog(const int* number) : m_number(number ? *number : 0)
     {
-        if (number < 0)
+        if (m_number < 0)
             throw std::runtime_error("no dialog for a negative number");
         ++g_ownedAlive;
     }
@@ -218,23 +219,26 @@ protected:
     }
 
 private:
-    LPARAM m_number;
+    int m_number;
 };
 
 }  // namespace
 
-// The procedure of an owned dialog makes the dialog's object over the caller's parameter and
-// deletes it with the window; a constructor that throws is reported at the procedure and the
+// The procedure of an owned dialog makes the dialog's object over the caller's record (typed)
+// and deletes it with the window; a constructor that throws is reported at the procedure and the
 // dialog runs unbound, answering FALSE.
-TEST(OwnedDialog, MakesItsObjectOverTheParameterAndGuardsItsConstruction)
+TEST(OwnedDialog, MakesItsObjectOverTheRecordAndGuardsItsConstruction)
 {
+    using Owned = OwnedDialog<NumberDialog, const int>;
     MemoryTemplate tmpl("Owned");
     g_ownedAlive = 0;
     {
         svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
-        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
-                                          OwnedDialog<NumberDialog>::Proc, 7),
+        const int seven = 7;
+        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr, Owned::Proc,
+                                          LPARAM(&seven)),
                   7);
+        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr, Owned::Proc, 0), 0);
         EXPECT_FALSE(guard.Failed());
     }
     EXPECT_EQ(g_ownedAlive, 0);
@@ -245,51 +249,15 @@ TEST(OwnedDialog, MakesItsObjectOverTheParameterAndGuardsItsConstruction)
     g_lastWhat.clear();
     sv::ProcFailureSink old = sv::SetProcFailureSink(RecordingSink);
     INT_PTR result = TRUE;
-    EXPECT_NO_THROW(result = OwnedDialog<NumberDialog>::Proc(dlg, WM_INITDIALOG, 0, -1));
+    const int negative = -1;
+    EXPECT_NO_THROW(result = Owned::Proc(dlg, WM_INITDIALOG, 0, LPARAM(&negative)));
     sv::SetProcFailureSink(old);
     EXPECT_EQ(result, FALSE);
     EXPECT_EQ(g_lastWhat, "no dialog for a negative number");
     EXPECT_EQ(sv::DialogObject::FromHandle(dlg), nullptr);
-    EXPECT_EQ(OwnedDialog<NumberDialog>::Proc(dlg, WM_USER + 9, 0, 0), FALSE);
+    EXPECT_EQ(Owned::Proc(dlg, WM_USER + 9, 0, 0), FALSE);
     EXPECT_EQ(g_ownedAlive, 0);
     DestroyWindow(dlg);
-}
-
-namespace {
-
-// An owned dialog over a record of its kind: doubles the number it was given and ends with 1
-// (0 without a record). The object has no constructor from an LPARAM: the record reaches it
-// typed.
-class DoublingDialog : public sv::DialogObject {
-public:
-    explicit DoublingDialog(int* number) : m_number(number) {}
-
-protected:
-    BOOL OnInit() override
-    {
-        if (m_number)
-            *m_number *= 2;
-        EndDialog(m_hDlg, m_number ? 1 : 0);
-        return TRUE;
-    }
-
-private:
-    int* m_number;
-};
-
-}  // namespace
-
-TEST(OwnedDialog, HandsTheCallersRecordToTheObjectTyped)
-{
-    MemoryTemplate tmpl("Owned record");
-    int number = 21;
-    EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
-                                      OwnedDialog<DoublingDialog, int>::Proc, LPARAM(&number)),
-              1);
-    EXPECT_EQ(number, 42);
-    EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
-                                      OwnedDialog<DoublingDialog, int>::Proc, 0),
-              0);
 }
 
 namespace {
