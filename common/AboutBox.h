@@ -3,6 +3,7 @@
 // animation timer and end the box.
 #pragma once
 #include "SvExport.h"
+#include "WinProc.h"
 #include <windows.h>
 
 enum : int {
@@ -17,3 +18,24 @@ CLS_API BOOL AboutDlg_Command(HWND dialog, int command);
 CLS_API BOOL AboutDlg_OnLButtonUp(HWND dialog, POINT position);
 // Whether the box shows the computer's description now.
 CLS_API BOOL AboutDlg_ShowsSystem(HWND dialog);
+
+namespace sv {
+
+// An About box on these handlers: Fill is the module's own filling at WM_INITDIALOG; the box's
+// commands go to AboutDlg_Command and a button release to AboutDlg_OnLButtonUp. Every other message
+// keeps the dialog manager's default.
+template <void (*Fill)(HWND)> class AboutBoxDialog : public DialogObject {
+protected:
+    BOOL OnInit() override
+    {
+        Fill(m_hDlg);
+        return TRUE;
+    }
+    INT_PTR OnCommand(int id, int, HWND) override { return AboutDlg_Command(m_hDlg, id); }
+    bool OnMouse(UINT msg, WPARAM, POINT at) override
+    {
+        return msg == WM_LBUTTONUP && AboutDlg_OnLButtonUp(m_hDlg, at);
+    }
+};
+
+}  // namespace sv

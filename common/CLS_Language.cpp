@@ -90,7 +90,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         const bool choose = id == IDOK || (id == IDC_LANGSEL_LIST && code == LBN_DBLCLK);
         if (choose) {
@@ -103,11 +103,7 @@ protected:
             EndDialog(m_hDlg, loaded == 1 ? 1 : 0);
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 
 private:

@@ -48,24 +48,4 @@ INT_PTR DlgClassDispatch(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam, Dl
     return TRUE;
 }
 
-DlgClassObject::DlgClassObject()
-{
-    m_route = &DlgClassObject::BodyRoute;
-}
-
-INT_PTR DlgClassObject::BodyRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return DlgClassDispatch(self.m_hDlg, msg, wParam, lParam, &DlgClassObject::CallBody, &self);
-}
-
-LRESULT DlgClassObject::CallBody(void* self, HWND, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return static_cast<DlgClassObject*>(static_cast<DialogObject*>(self))->Body(msg, wParam, lParam);
-}
-
-LRESULT BodyDialog::Body(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return m_body(m_hDlg, msg, wParam, msg == WM_INITDIALOG ? m_param : lParam);
-}
-
 }  // namespace sv

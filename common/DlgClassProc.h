@@ -1,6 +1,6 @@
 // Dialogs whose logic is written as a window-procedure body: the body handles WM_INITDIALOG and
 // WM_COMMAND itself and hands every other message to DlgDefProc (never straight to DefDlgProcA).
-// The dialog procedure given to the dialog manager is DlgClassProc<Body> (or a DlgClassObject):
+// The dialog procedure given to the dialog manager is DlgClassProc<Body>:
 //
 //   LRESULT CALLBACK RenameBody(HWND, UINT, WPARAM, LPARAM);
 //   LangDialogBoxParam("RENAME", owner, sv::DlgClassProc<RenameBody>, LPARAM(buffer));
@@ -16,7 +16,6 @@
 // exception from the body is reported through the procedure base's sink and answers FALSE.
 #pragma once
 #include "WinProc.h"
-#include <utility>
 #include <windows.h>
 
 namespace sv {
@@ -46,62 +45,5 @@ INT_PTR CALLBACK DlgClassProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lPara
 {
     return DlgClassDispatch(dialog, msg, wParam, lParam, &detail::CallPlainBody<Body>, nullptr);
 }
-
-// The same for a dialog object: bound by the DialogObject base at WM_INITDIALOG; Body sees
-// every message from then on and calls DefaultProc for the ones it leaves.
-class DlgClassObject : public DialogObject {
-public:
-    DlgClassObject();
-
-protected:
-    virtual LRESULT Body(UINT msg, WPARAM wParam, LPARAM lParam) = 0;
-    LRESULT DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam)
-    {
-        return DlgDefProc(m_hDlg, msg, wParam, lParam);
-    }
-
-private:
-    static INT_PTR BodyRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam);
-    static LRESULT CallBody(void* self, HWND, UINT msg, WPARAM wParam, LPARAM lParam);
-};
-
-// The object form for a body that is a plain function over one parameter: the body sees `param`
-// as the lParam of WM_INITDIALOG. Open it with DialogObject::Proc and the object as the init
-// parameter.
-class BodyDialog : public DlgClassObject {
-public:
-    BodyDialog(WNDPROC body, LPARAM param) : m_body(body), m_param(param) {}
-    LPARAM Param() const noexcept { return m_param; }
-
-protected:
-    LRESULT Body(UINT msg, WPARAM wParam, LPARAM lParam) override;
-
-private:
-    WNDPROC m_body;
-    LPARAM m_param;
-};
-
-// A dialog or page still written as one switch over its messages, on a base of the two above (a
-// DialogObject, a PropertyPage or a class of them): OnMessage sees every message, and its default
-// hands one on to the base's typed handlers. To be retired: such a class moves its cases to the
-// typed handlers.
-template <class Base> class SwitchOf : public Base {
-public:
-    template <class... Args> explicit SwitchOf(Args&&... args) : Base(std::forward<Args>(args)...)
-    {
-        m_typed = this->m_route;
-        this->m_route = &SwitchOf::SwitchRoute;
-    }
-
-protected:
-    virtual INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) { return m_typed(*this, msg, wParam, lParam); }
-
-private:
-    static INT_PTR SwitchRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam)
-    {
-        return static_cast<SwitchOf&>(self).OnMessage(msg, wParam, lParam);
-    }
-    DialogObject::Route m_typed;
-};
 
 }  // namespace sv

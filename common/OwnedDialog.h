@@ -24,8 +24,6 @@ public:
     {
         if constexpr (!std::is_void_v<Rec>)
             return new (std::nothrow) OwnedDialog(reinterpret_cast<Rec*>(param));
-        else if constexpr (std::is_constructible_v<Dialog, LPARAM>)
-            return new (std::nothrow) OwnedDialog(param);  // a dialog that still reads the parameter itself
         else
             return new (std::nothrow) OwnedDialog();
     }

@@ -282,8 +282,8 @@ INT_PTR Answer(HWND dialog, LONG_PTR value)
 
 }  // namespace
 
-// The one dispatch of dialog messages to their handlers. A message whose handler leaves it goes
-// on to OnDialogMessage, which leaves it to the dialog manager unless a dialog says more.
+// The one dispatch of dialog messages to their handlers. A message that its handler leaves, or
+// that has none, is left to the dialog manager.
 INT_PTR DialogObject::DialogRoute(DialogObject& d, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
@@ -376,7 +376,7 @@ INT_PTR DialogObject::DialogRoute(DialogObject& d, UINT msg, WPARAM wParam, LPAR
         }
         break;
     }
-    return d.OnDialogMessage(msg, wParam, lParam);
+    return FALSE;
 }
 
 INT_PTR DialogObject::OnCommand(int id, int code, HWND)
@@ -494,12 +494,7 @@ bool DialogObject::OnActivate(int, HWND)
     return false;
 }
 
-INT_PTR DialogObject::OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    return OnDialogMessage(msg, wParam, lParam);
-}
-
-INT_PTR DialogObject::OnDialogMessage(UINT, WPARAM, LPARAM)
+INT_PTR DialogObject::OnUserMessage(UINT, WPARAM, LPARAM)
 {
     return FALSE;
 }
@@ -587,7 +582,7 @@ INT_PTR PropertyPage::PageRoute(DialogObject& self, UINT msg, WPARAM wParam, LPA
         if (page.OnHelp(msg, wParam, lParam))
             return TRUE;
         if (msg != WM_NOTIFY)
-            return page.OnDialogMessage(msg, wParam, lParam);
+            return FALSE;
     }
     if (msg == WM_NOTIFY && lParam) {
         const auto* header = reinterpret_cast<const NMHDR*>(lParam);
@@ -627,11 +622,6 @@ INT_PTR PropertyPage::OnFailure(UINT msg, WPARAM, LPARAM lParam) noexcept
     default:
         return FALSE;
     }
-}
-
-INT_PTR PropertyPage::OnPageMessage(UINT, WPARAM, LPARAM)
-{
-    return FALSE;
 }
 
 void PropertyPage::Changed() const

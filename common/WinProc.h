@@ -81,13 +81,13 @@ private:
 };
 
 class PropertyPage;
-template <class Base> class SwitchOf;
 
 // A dialog: the base binds it, takes every message and hands each to its typed handler below,
 // inside the path's only try/catch. A dialog derives and overrides the handlers it needs; no
 // dialog sees the raw stream of messages (the dispatch is the base's alone, so no class needs a
 // switch over the message). A handler that answers bool says whether it handled the message
-// (false: the dialog manager's default processing runs).
+// (false: the dialog manager's default processing runs); a message without a handler here is
+// left to the dialog manager.
 //
 // The record: a dialog holds what it edits as a member (a reference or a copy, given to its
 // constructor), and the object itself is the init parameter of DialogBoxParam / CreateDialogParam,
@@ -159,9 +159,6 @@ protected:
     // The dialog's own messages: WM_USER .. 0xBFFF (WM_APP's range included); answer as a DLGPROC
     // does.
     virtual INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    // Any message without a handler above; answer as a DLGPROC does. To be retired: a message a
-    // dialog needs gets a typed handler of its own.
-    virtual INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     // What msg answers when its handler threw (after the report); FALSE unless a kind says more.
     virtual INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept;
     // After WM_NCDESTROY.
@@ -173,11 +170,9 @@ protected:
 
 private:
     friend class PropertyPage;
-    friend class DlgClassObject;
-    template <class Base> friend class SwitchOf;
 
     // How a kind of object takes its messages: the typed dispatch of dialogs (pages add their
-    // sheet's notifications); the old adapters below put their own route in.
+    // sheet's notifications first).
     using Route = INT_PTR (*)(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam);
     static INT_PTR DialogRoute(DialogObject& self, UINT msg, WPARAM wParam, LPARAM lParam);
     // Not open to override: every message goes by the object's route.
@@ -292,12 +287,6 @@ protected:
     // PSN_RESET (the sheet cancelled): true when the page answered it (with 0).
     virtual bool OnReset() { return false; }
     bool OnButton(int id) override;
-    // A page's other messages; answer as a DLGPROC does. To be retired with OnDialogMessage.
-    virtual INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM lParam);
-    INT_PTR OnDialogMessage(UINT msg, WPARAM wParam, LPARAM lParam) final
-    {
-        return OnPageMessage(msg, wParam, lParam);
-    }
 
     INT_PTR OnFailure(UINT msg, WPARAM wParam, LPARAM lParam) noexcept override;
 

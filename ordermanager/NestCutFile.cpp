@@ -37,7 +37,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         const HWND dialog = m_hDlg;
         if (id == IDOK) {
@@ -48,11 +48,7 @@ protected:
             EndDialog(dialog, 1);
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 
 private:

@@ -491,7 +491,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         const HWND dialog = m_hDlg;
         HWND list = GetDlgItem(dialog, kFavList);
@@ -531,11 +531,8 @@ protected:
             }
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
         }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 };
 
@@ -551,7 +548,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         const HWND dialog = m_hDlg;
         char* buffer = m_buffer;
@@ -568,11 +565,8 @@ protected:
                 GetDlgItemTextA(dialog, kFavNewEdit, buffer, 261);
             EndDialog(dialog, 1);
             return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
         }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 
 private:

@@ -76,7 +76,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         const HWND dialog = m_hDlg;
         const HWND list = GetDlgItem(dialog, IDC_LANGSEL_LIST);
@@ -88,13 +88,9 @@ protected:
             EndDialog(dialog, g_Language.Load(language, 0) > 0 ? 1 : 0);
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(dialog, 0);
-            return TRUE;
-        }
         if (id == IDC_LANGSEL_LIST)
             return TRUE;
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 };
 

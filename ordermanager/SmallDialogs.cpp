@@ -32,18 +32,14 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         if (id == IDOK) {
             GetDlgItemTextA(m_hDlg, kRenameField, m_buffer, 33);  // 32 characters and the NUL
             EndDialog(m_hDlg, 1);
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 
 private:

@@ -91,30 +91,10 @@ int AboutLogoStep()
     return g_logoStep;
 }
 
-namespace {
-
-class AboutBox : public sv::DialogObject {
-protected:
-    BOOL OnInit() override
-    {
-        AboutInit(m_hDlg);
-        return TRUE;
-    }
-
-    INT_PTR OnCommand(int id, int, HWND) override { return AboutDlg_Command(m_hDlg, id); }
-
-    bool OnMouse(UINT msg, WPARAM, POINT at) override
-    {
-        return msg == WM_LBUTTONUP && AboutDlg_OnLButtonUp(m_hDlg, at);
-    }
-};
-
-}  // namespace
-
 // Exported: the dialog makes its own object, whoever opens it.
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<AboutBox>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<sv::AboutBoxDialog<AboutInit>>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR ShowAboutBox(HWND owner)

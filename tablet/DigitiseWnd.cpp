@@ -354,7 +354,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         if (id == IDOK) {
             char text[16] = {};
@@ -369,11 +369,7 @@ protected:
             EndDialog(m_hDlg, 1);
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 
 private:

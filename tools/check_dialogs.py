@@ -5,13 +5,12 @@
 What is a dialog here (and only that is ruled; the window procedures of plain windows, the window
 objects and the subclassed controls are not):
 - a class that derives, directly or through other classes of the tree, from one of the dialog
-  bases: sv::DialogObject, sv::PropertyPage, sv::RecordDialog, and the old adapters still about
-  (sv::SwitchOf, sv::DlgClassObject, sv::BodyDialog): its members, in the class and out of it;
+  bases: sv::DialogObject, sv::PropertyPage, sv::RecordDialog: its members, in the class and out
+  of it;
 - a dialog procedure: a function of the DLGPROC type (INT_PTR or BOOL, CALLBACK, over HWND, UINT,
   WPARAM, LPARAM), or one handed where a dialog procedure or a dialog body goes (DialogBox*,
   CreateDialog*, LangDialogBox*, LangCreateDialog*, pfnDlgProc, lpfnHook, DlgClassProc<...>,
-  GuardedDlgProc<...>, OnScreenDlgProc<...>, a BodyDialog's body, the function argument of a
-  record-dialog template);
+  GuardedDlgProc<...>, OnScreenDlgProc<...>);
 - a message function: a function that any of the above hands its message to (a call with the
   message parameter among its arguments), and so on from there.
 
@@ -33,7 +32,7 @@ import sys
 
 SKIP_DIRS = {'build', 'tools', '.git', 'tests', 'bench'}
 BASE_FILES = {'common/WinProc.h', 'common/WinProc.cpp'}
-SEEDS = {'DialogObject', 'PropertyPage', 'RecordDialog', 'SwitchOf', 'DlgClassObject', 'BodyDialog'}
+SEEDS = {'DialogObject', 'PropertyPage', 'RecordDialog'}
 # The records the system hands in an lParam: reading them is what a handler does.
 SYSTEM_RECORDS = re.compile(
     r'^(?:const\s+)?(?:struct\s+)?(?:tag)?(?:NM\w*|NMHDR|DRAWITEMSTRUCT|MEASUREITEMSTRUCT|COMPAREITEMSTRUCT|'
@@ -45,8 +44,7 @@ HANDOVER = [
     re.compile(r'\b(?:DialogBox(?:Indirect)?(?:Param)?A?|CreateDialog(?:Indirect)?(?:Param)?A?|'
                r'Lang(?:DialogBox|CreateDialog)(?:Indirect)?Param)\s*\(([^;]*)\)\s*[;,)]'),
     re.compile(r'\b(?:pfnDlgProc|lpfnHook)\s*=\s*([^;]+);'),
-    re.compile(r'\b(?:DlgClassProc|GuardedDlgProc|OnScreenDlgProc|RecordBody|DRV_O_RecordDialog)\s*<([^;{}]*?)>'),
-    re.compile(r'\bBodyDialog\s+\w+\s*[({]([^;]*)[)}]\s*;'),
+    re.compile(r'\b(?:DlgClassProc|GuardedDlgProc|OnScreenDlgProc)\s*<([^;{}]*?)>'),
 ]
 KEYWORDS = {'if', 'for', 'while', 'switch', 'catch', 'return', 'sizeof', 'decltype', 'alignof', 'static_assert',
             'defined', 'else', 'do', 'case', 'new', 'delete', 'throw'}

@@ -15,6 +15,9 @@ pages answer through the dialog base's typed handlers: no switch over the messag
 out of an lParam (tools/check_dialogs.py, whose findings count here too)."""
 import os, re, sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import check_dialogs  # noqa: E402
+
 MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting', 'materialdb', 'pieceeditor',
            'digitizing', 'tablet', 'preview')
 
@@ -44,14 +47,8 @@ HANDOVER = [
 
 
 def body_of(text, start):
-    depth, k = 1, start
-    while depth and k < len(text):
-        if text[k] == '{':
-            depth += 1
-        elif text[k] == '}':
-            depth -= 1
-        k += 1
-    return text[start:k - 1]
+    """The body of the block whose '{' ends just before start."""
+    return text[start:check_dialogs.block_end(text, start - 1) - 1]
 
 
 def arguments(text, start):
@@ -353,8 +350,6 @@ for folder in ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutti
                 bad.append(f'{rel}: takes process-heap memory past common/SvHeap')
 bad += check_procedures(root)
 # Dialogs and pages take their messages through the dialog base's typed handlers.
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import check_dialogs  # noqa: E402
 bad += check_dialogs.check(root)
 for b in bad:
     print(b)

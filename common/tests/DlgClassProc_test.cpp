@@ -189,110 +189,16 @@ TEST(DlgClassProc, NestedDialogInsideDefaultProcessingLeavesTheOuterIntact)
 
 namespace {
 
-class ObjectDialog : public sv::DlgClassObject {
-public:
-    int inits = 0;
-
-protected:
-    LRESULT Body(UINT msg, WPARAM w, LPARAM l) override
-    {
-        if (msg == WM_INITDIALOG) {
-            ++inits;
-            PostMessageA(Hwnd(), WM_USER + 6, 0, 0);
-            return 1;
-        }
-        if (msg == WM_USER + 6) {
-            const LRESULT len = SendMessageA(Hwnd(), WM_GETTEXTLENGTH, 0, 0);
-            EndDialog(Hwnd(), len == 6 ? 3 : 1);
-            return 0;
-        }
-        if (msg == WM_COMMAND)
-            return 0;
-        return DefaultProc(msg, w, l);
-    }
-};
-
-}  // namespace
-
-TEST(DlgClassProc, ObjectFormBindsAndDefaultProcesses)
-{
-    MemoryTemplate tmpl("Object");
-    ObjectDialog d;
-    svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
-    const INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
-                                              sv::DialogObject::Proc, LPARAM(&d));
-    EXPECT_EQ(d.inits, 1);
-    EXPECT_EQ(r, 3);
-}
-
-namespace {
-
-// What a body over a parameter saw: the WM_INITDIALOG lParam, and the object's parameter later.
-struct ParamSeen {
-    LPARAM atInit = 0;
-    LPARAM later = 0;
-};
-
-// WM_INITDIALOG records its lParam; WM_USER + 7 records the bound object's parameter and throws;
-// WM_USER + 8 ends the dialog with 5.
-LRESULT CALLBACK ParamBody(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
-{
-    switch (msg) {
-    case WM_INITDIALOG:
-        reinterpret_cast<ParamSeen*>(lParam)->atInit = lParam;
-        PostMessageA(dialog, WM_USER + 7, 0, 0);
-        return TRUE;
-    case WM_USER + 7: {
-        auto* bound = dynamic_cast<sv::BodyDialog*>(sv::DialogObject::FromHandle(dialog));
-        const LPARAM param = bound ? bound->Param() : 0;
-        if (param)
-            reinterpret_cast<ParamSeen*>(param)->later = param;
-        PostMessageA(dialog, WM_USER + 8, 0, 0);
-        throw std::runtime_error("procedure failed");
-    }
-    case WM_USER + 8:
-        EndDialog(dialog, 5);
-        return TRUE;
-    case WM_COMMAND:
-        return TRUE;
-    default:
-        return sv::DlgDefProc(dialog, msg, wParam, lParam);
-    }
-}
-
-}  // namespace
-
-// The object form of a body over a parameter: the body sees its parameter at WM_INITDIALOG and
-// the object keeps it; a throw is reported and the dialog goes on.
-TEST(DlgClassProc, BodyFormCarriesItsParameterAndSurvivesAThrow)
-{
-    MemoryTemplate tmpl("Body");
-    ParamSeen seen;
-    sv::BodyDialog d(&ParamBody, LPARAM(&seen));
-    g_lastWhat.clear();
-    sv::ProcFailureSink old = sv::SetProcFailureSink(RecordingSink);
-    svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
-    const INT_PTR r = DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
-                                              sv::DialogObject::Proc, LPARAM(&d));
-    sv::SetProcFailureSink(old);
-    EXPECT_EQ(r, 5);
-    EXPECT_EQ(seen.atInit, LPARAM(&seen));
-    EXPECT_EQ(seen.later, LPARAM(&seen));
-    EXPECT_EQ(g_lastWhat, "procedure failed");
-    EXPECT_EQ(d.Hwnd(), nullptr);
-}
-
-namespace {
-
-// An owned dialog over a number: ends with it once its loop runs; a negative number makes its
-// constructor throw. g_ownedAlive counts the objects made and not yet deleted.
+// An owned dialog over a number, its record: ends with it once its loop runs (0 without a
+// record); a negative number makes its constructor throw. g_ownedAlive counts the objects made
+// and not yet deleted.
 int g_ownedAlive = 0;
 
 class NumberDialog : public sv::DialogObject {
 public:
-    explicit NumberDialog(LPARAM number) : m_number(number)
+    explicit NumberDialog(const int* number) : m_number(number ? *number : 0)
     {
-        if (number < 0)
+        if (m_number < 0)
             throw std::runtime_error("no dialog for a negative number");
         ++g_ownedAlive;
     }
@@ -313,23 +219,26 @@ protected:
     }
 
 private:
-    LPARAM m_number;
+    int m_number;
 };
 
 }  // namespace
 
-// The procedure of an owned dialog makes the dialog's object over the caller's parameter and
-// deletes it with the window; a constructor that throws is reported at the procedure and the
+// The procedure of an owned dialog makes the dialog's object over the caller's record (typed)
+// and deletes it with the window; a constructor that throws is reported at the procedure and the
 // dialog runs unbound, answering FALSE.
-TEST(OwnedDialog, MakesItsObjectOverTheParameterAndGuardsItsConstruction)
+TEST(OwnedDialog, MakesItsObjectOverTheRecordAndGuardsItsConstruction)
 {
+    using Owned = OwnedDialog<NumberDialog, const int>;
     MemoryTemplate tmpl("Owned");
     g_ownedAlive = 0;
     {
         svtest::DialogAnswerer guard("never shown", [](HWND) {}, 10000);
-        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr,
-                                          OwnedDialog<NumberDialog>::Proc, 7),
+        const int seven = 7;
+        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr, Owned::Proc,
+                                          LPARAM(&seven)),
                   7);
+        EXPECT_EQ(DialogBoxIndirectParamA(GetModuleHandleA(nullptr), tmpl.Get(), nullptr, Owned::Proc, 0), 0);
         EXPECT_FALSE(guard.Failed());
     }
     EXPECT_EQ(g_ownedAlive, 0);
@@ -340,12 +249,13 @@ TEST(OwnedDialog, MakesItsObjectOverTheParameterAndGuardsItsConstruction)
     g_lastWhat.clear();
     sv::ProcFailureSink old = sv::SetProcFailureSink(RecordingSink);
     INT_PTR result = TRUE;
-    EXPECT_NO_THROW(result = OwnedDialog<NumberDialog>::Proc(dlg, WM_INITDIALOG, 0, -1));
+    const int negative = -1;
+    EXPECT_NO_THROW(result = Owned::Proc(dlg, WM_INITDIALOG, 0, LPARAM(&negative)));
     sv::SetProcFailureSink(old);
     EXPECT_EQ(result, FALSE);
     EXPECT_EQ(g_lastWhat, "no dialog for a negative number");
     EXPECT_EQ(sv::DialogObject::FromHandle(dlg), nullptr);
-    EXPECT_EQ(OwnedDialog<NumberDialog>::Proc(dlg, WM_USER + 9, 0, 0), FALSE);
+    EXPECT_EQ(Owned::Proc(dlg, WM_USER + 9, 0, 0), FALSE);
     EXPECT_EQ(g_ownedAlive, 0);
     DestroyWindow(dlg);
 }

@@ -4,7 +4,6 @@
 #include <string>
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
-#include "common/DlgClassProc.h"
 
 namespace {
 
@@ -207,12 +206,6 @@ protected:
     }
     INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM) override { Note("user", msg - WM_USER, wParam); return TRUE; }
     bool OnButton(int id) override { Note("button", id); return id == 1040; }
-    INT_PTR OnDialogMessage(UINT msg, WPARAM, LPARAM) override
-    {
-        if (msg == WM_KEYDOWN)
-            Note("other");
-        return FALSE;
-    }
 };
 
 // Ends with what its buttons' defaults answer: OK 1, Cancel 0.
@@ -230,20 +223,6 @@ protected:
 private:
     UINT m_msg;
     WPARAM m_wParam;
-};
-
-// A class still written as a switch: it sees the messages first, its default reaches the typed
-// handlers.
-class StillASwitch : public sv::SwitchOf<TypedDialog> {
-protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_USER + 7) {
-            Note("switch");
-            return TRUE;
-        }
-        return SwitchOf::OnMessage(msg, wParam, lParam);
-    }
 };
 
 DLGTEMPLATE* FrameTemplate(WORD* buf)
@@ -284,7 +263,7 @@ TEST(DialogObject, EveryMessageReachesItsTypedHandler)
         {WM_APP + 1, 5, 0, "user(31745,5) ", 0},
         {WM_COMMAND, MAKEWPARAM(1040, BN_CLICKED), 0, "button(1040,0) ", 0},
         {WM_COMMAND, MAKEWPARAM(1040, EN_CHANGE), 0, "", 0},
-        {WM_KEYDOWN, VK_SPACE, 0, "other(0,0) ", 0},
+        {WM_KEYDOWN, VK_SPACE, 0, "", 0},  // no handler: the dialog manager's
     };
     for (const Case& c : cases) {
         d.seen.clear();
@@ -292,16 +271,6 @@ TEST(DialogObject, EveryMessageReachesItsTypedHandler)
         EXPECT_EQ(SendMessageA(h, c.msg, c.wParam, c.lParam), c.answer) << c.seen;
         EXPECT_EQ(d.seen, c.seen);
     }
-    DestroyWindow(h);
-
-    StillASwitch s;
-    h = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), FrameTemplate(buf), nullptr, sv::DialogObject::Proc,
-                                   reinterpret_cast<LPARAM>(&s));
-    ASSERT_NE(h, nullptr);
-    s.seen.clear();
-    SendMessageA(h, WM_USER + 7, 0, 0);
-    SendMessageA(h, WM_TIMER, 2, 0);
-    EXPECT_EQ(s.seen, "switch(0,0) timer(2,0) ");
     DestroyWindow(h);
 }
 

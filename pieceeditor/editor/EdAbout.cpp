@@ -129,29 +129,9 @@ const char* AboutLoadString(UINT id, int slot)
     return buffer;
 }
 
-namespace {
-
-// The box: WM_INITDIALOG fills it, its commands and a button release over the icon go to the
-// shared About-box handlers; everything else keeps the dialog manager's default.
-class EditorAbout : public sv::DialogObject {
-protected:
-    BOOL OnInit() override
-    {
-        AboutInit(m_hDlg);
-        return TRUE;
-    }
-    INT_PTR OnCommand(int id, int, HWND) override { return AboutDlg_Command(m_hDlg, id); }
-    bool OnMouse(UINT msg, WPARAM, POINT at) override
-    {
-        return msg == WM_LBUTTONUP && AboutDlg_OnLButtonUp(m_hDlg, at);
-    }
-};
-
-}  // namespace
-
 INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    return OwnedDialog<EditorAbout>::Proc(dialog, msg, wParam, lParam);
+    return OwnedDialog<sv::AboutBoxDialog<AboutInit>>::Proc(dialog, msg, wParam, lParam);
 }
 
 INT_PTR ShowEditorAbout(HWND owner)
@@ -177,7 +157,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int code, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         HWND list = GetDlgItem(m_hDlg, IDC_LANGSEL_LIST);
         if (id == IDOK || (id == IDC_LANGSEL_LIST && code == LBN_DBLCLK)) {
@@ -188,11 +168,7 @@ protected:
             }
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 };
 

@@ -456,7 +456,7 @@ protected:
         return TRUE;
     }
 
-    INT_PTR OnCommand(int id, int, HWND) override
+    INT_PTR OnCommand(int id, int code, HWND control) override
     {
         if (id == IDOK) {
             ZoomPercRecord* r = m_record;
@@ -476,11 +476,7 @@ protected:
             }
             return TRUE;
         }
-        if (id == IDCANCEL) {
-            EndDialog(m_hDlg, 0);
-            return TRUE;
-        }
-        return FALSE;
+        return DialogObject::OnCommand(id, code, control);
     }
 
 private:

@@ -14,24 +14,24 @@ LAYERS = os.path.join(TOOLS, 'check_layers.py')
 SWITCH_CLASS = '''
 class Base : public sv::DialogObject {};
 class Mid : public Base {};
-class Box : public sv::SwitchOf<Mid> {
+class Box : public Mid {
 protected:
-    INT_PTR OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         switch (msg) {
-        case WM_TIMER:
+        case WM_USER:
             return TRUE;
         }
-        return SwitchOf::OnMessage(msg, wParam, lParam);
+        return Mid::OnUserMessage(msg, wParam, lParam);
     }
 };
 '''
 OUT_OF_CLASS = '''
 class Page : public sv::PropertyPage {
 protected:
-    INT_PTR OnPageMessage(UINT message, WPARAM, LPARAM lParam) override;
+    INT_PTR OnUserMessage(UINT message, WPARAM, LPARAM lParam) override;
 };
-INT_PTR Page::OnPageMessage(UINT message, WPARAM, LPARAM lParam)
+INT_PTR Page::OnUserMessage(UINT message, WPARAM, LPARAM lParam)
 {
     switch ( message ) {
     default:
@@ -90,19 +90,9 @@ INT_PTR PagesMessage(HWND page, State* s, UINT msg, WPARAM wParam)
 }
 class OnePage : public sv::PropertyPage {
 protected:
-    INT_PTR OnPageMessage(UINT msg, WPARAM wParam, LPARAM) override { return PagesMessage(m_hDlg, &m_s, msg, wParam); }
+    INT_PTR OnUserMessage(UINT msg, WPARAM wParam, LPARAM) override { return PagesMessage(m_hDlg, &m_s, msg, wParam); }
     State m_s;
 };
-'''
-RECORD_FN = '''
-INT_PTR Sort(HWND d, Rec* r, UINT message, WPARAM w, LPARAM l)
-{
-    switch (message) {
-    default:
-        return FALSE;
-    }
-}
-INT_PTR Show(Rec* r) { return DRV_O_RecordDialog<Rec, &Sort>(r).Show(nullptr, "SORT"); }
 '''
 RECORD_CASTS = '''
 class Made : public sv::DialogObject {
@@ -161,10 +151,10 @@ INT_PTR DialogObject::DialogRoute(DialogObject& d, UINT msg, WPARAM wParam, LPAR
 
 # (name, {path: text}, [the findings]; none: clean)
 CASES = [
-    ('a switch in a class two steps below the dialog base, still on the old adapter',
-     {'tablet/Box.cpp': SWITCH_CLASS}, ['tablet/Box.cpp:8: Box::OnMessage switches over the message (msg)']),
+    ('a switch in a class two steps below the dialog base',
+     {'tablet/Box.cpp': SWITCH_CLASS}, ['tablet/Box.cpp:8: Box::OnUserMessage switches over the message (msg)']),
     ('a page\'s member defined out of its class', {'preview/P.cpp': OUT_OF_CLASS},
-     ['preview/P.cpp:8: Page::OnPageMessage switches over the message (message)']),
+     ['preview/P.cpp:8: Page::OnUserMessage switches over the message (message)']),
     ('typed handlers, a switch over the command and the system\'s own records', {'runtime/G.cpp': TYPED}, []),
     ('a dialog procedure by its type, and its record read from the lParam twice',
      {'materialdb/D.cpp': DLGPROC_BY_TYPE},
@@ -176,8 +166,6 @@ CASES = [
       'nesting/N.cpp:6: NameBody casts l to its state (char*)']),
     ('a message function that pages share', {'cutting/S.cpp': SHARED},
      ['cutting/S.cpp:4: PagesMessage switches over the message (msg)']),
-    ('the function of a record-dialog template', {'cutting/R.cpp': RECORD_FN},
-     ['cutting/R.cpp:4: Sort switches over the message (message)']),
     ('a record read from the parameter in a constructor or through a call; an owned dialog over its record',
      {'tablet/M.cpp': RECORD_CASTS},
      ['tablet/M.cpp:4: Made::Made casts p to its state (State*)',
@@ -212,7 +200,7 @@ class CheckDialogs(unittest.TestCase):
 
     def test_the_layer_check_runs_it(self):
         code, lines = run(LAYERS, {'tablet/Box.cpp': SWITCH_CLASS}, 'layers: ')
-        self.assertEqual(lines, ['tablet/Box.cpp:8: Box::OnMessage switches over the message (msg)'])
+        self.assertEqual(lines, ['tablet/Box.cpp:8: Box::OnUserMessage switches over the message (msg)'])
         self.assertEqual(code, 1)
 
 
