@@ -1,4 +1,5 @@
 #include "HN_Bump.h"
+#include "HN_SessionEvents.h"
 #include "common/geom/TEState.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
@@ -51,7 +52,7 @@ bool MaterialFailed(DRV_Material& material, const char* line)
 {
     HN_ResetMaterialOffset(material);
     log_debug("%s", line);
-    MessageBeep(0xFFFFFFFF);
+    HN_SoundBeep(0xFFFFFFFF);
     return false;
 }
 
@@ -116,7 +117,7 @@ Bump::Bump(DRV_Material* material, const Options& options, uint32_t sessionKey, 
             try {
                 lines = material->GetNumLine();
             } catch (...) {
-                MessageBeep(0xFFFFFFFF);
+                HN_SoundBeep(0xFFFFFFFF);
                 lines = 0;
             }
         }
@@ -142,10 +143,10 @@ Bump::Bump(DRV_Material* material, const Options& options, uint32_t sessionKey, 
         log_debug("Bump->Bump Constructor, stop");
     } catch (const std::bad_alloc&) {
         log_debug("Bump->Bump Memory Alloc error, stop");
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
     } catch (const TEState::TEMemory&) {
         log_debug("Bump->Bump Memory Alloc error, stop");
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
     }
 }
 
@@ -277,7 +278,7 @@ bool Bump::BuildMaterialFrame(DRV_Material& material, const double* searchBox)
             boundary = hn_bump::ClipAtSplit(boundary, split_, material.GetLenght());
         } catch (...) {
             log_debug("Bump->Bump Memory Alloc Material Boundary error, stop");
-            MessageBeep(0xFFFFFFFF);
+            HN_SoundBeep(0xFFFFFFFF);
             return false;
         }
     }

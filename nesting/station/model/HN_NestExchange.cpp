@@ -434,8 +434,7 @@ void NestLoadFromHost(HN_NestSession& s)
     if (s.pieceMenu) {
         s.pieceMenu->side = 0;
         s.pieceMenu->repeatKus = nullptr;
-        if (s.pieceMenu->menuWindow)
-            InvalidateRect(s.pieceMenu->menuWindow, nullptr, TRUE);
+        HN_RepaintPieceMenu(s);
     }
     v->cross1Pos = h.mark1Position;
     v->cross2Pos = h.mark2Position;

@@ -465,7 +465,7 @@ int RunBump(HN_NestView& v, tagAPOINT* position, HN_NestKus* const* movers, int3
     HN_NestSession* s = FindNestSession(v.sessionKey);
     int r = 0;
     if (s && s->options && position && movers) {
-        const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        const HCURSOR previous = HN_BeginWait();
         const float split = HN_BumpSplit(*s, moverCount == -1, mode);
         try {
             Bump bump(v.material, *s->options, v.sessionKey, v.pieces, v.count, *position, v.BumpAngle(), movers,
@@ -474,7 +474,7 @@ int RunBump(HN_NestView& v, tagAPOINT* position, HN_NestKus* const* movers, int3
         } catch (const std::bad_alloc&) {
             r = 0;
         }
-        SetCursor(previous);
+        HN_EndWait(previous);
     }
     log_debug("Nest->Bump, stop");
     return r > 0 ? 1 : 0;
