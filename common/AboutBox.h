@@ -2,7 +2,7 @@
 // the maker lines for a description of the computer and back; OK and Cancel stop the logo's
 // animation timer and end the box.
 #pragma once
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <windows.h>
 
 enum : int {

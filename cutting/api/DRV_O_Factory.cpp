@@ -1,4 +1,4 @@
-#include "DRV_O_Factory.h"
+#include "cutting/api/DRV_O_Factory.h"
 
 #include "cutting/driver/DRV_O_VCDNumbers.h"
 

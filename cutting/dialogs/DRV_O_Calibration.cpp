@@ -1,6 +1,6 @@
 // The built-in calibration routine: the dialog "CALIBDLG" plots a test figure with a rectangle
 // of known size and turns the sizes the operator measures into coefficients.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/DRV_O_DERODA.h"
 #include "cutting/driver/DRV_O_Father.h"

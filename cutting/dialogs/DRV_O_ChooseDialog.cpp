@@ -1,5 +1,5 @@
 // The device choice dialog "CHOOSEPLOTTER" and the interface members that run it and the sheets.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/DRV_O_DERODA.h"
 #include "cutting/driver/DRV_O_VCDNumbers.h"

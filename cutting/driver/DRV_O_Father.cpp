@@ -1,4 +1,4 @@
-#include "DRV_O_Father.h"
+#include "cutting/driver/DRV_O_Father.h"
 
 #include "cutting/driver/DRV_O_MaterialTable.h"
 #include "cutting/output/DRV_O_Output.h"

@@ -3,8 +3,8 @@
 // operations with its command language.
 #pragma once
 
-#include "DRV_O_Jobs.h"
-#include "DRV_O_PointList.h"
+#include "cutting/driver/DRV_O_Jobs.h"
+#include "cutting/driver/DRV_O_PointList.h"
 
 #include "cutting/driver/DRV_O_Records.h"
 

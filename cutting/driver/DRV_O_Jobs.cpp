@@ -1,4 +1,4 @@
-#include "DRV_O_Jobs.h"
+#include "cutting/driver/DRV_O_Jobs.h"
 
 #include "cutting/driver/DRV_O_VCDNumbers.h"
 

@@ -1,6 +1,6 @@
 // The geometry output core: pens to layers, tool records and device tools; micrometres to
 // device steps; arcs to chords or preview points; preview records; texts.
-#include "DRV_O_Father.h"
+#include "cutting/driver/DRV_O_Father.h"
 #include "common/Saturate.h"
 
 #include "cutting/output/DRV_O_Output.h"

@@ -1,6 +1,6 @@
 // The device settings of a VCD in the registry, the job and material table paths, the tool
 // order.
-#include "DRV_O_Father.h"
+#include "cutting/driver/DRV_O_Father.h"
 
 #include "cutting/driver/DRV_O_VCDNumbers.h"
 

@@ -1,4 +1,4 @@
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 #include "common/DRV_VectText.h"
 #include "common/MTH_Units.h"

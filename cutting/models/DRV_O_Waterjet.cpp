@@ -1,4 +1,4 @@
-#include "DRV_O_Waterjet.h"
+#include "cutting/models/DRV_O_Waterjet.h"
 
 #include "cutting/output/DRV_O_Output.h"
 

@@ -1,7 +1,7 @@
-#include "DRV_O_Output.h"
+#include "cutting/output/DRV_O_Output.h"
 
-#include "DRV_O_Destinations.h"
-#include "DRV_O_Loader.h"
+#include "cutting/output/DRV_O_Destinations.h"
+#include "cutting/output/DRV_O_Loader.h"
 
 #include "cutting/driver/DRV_O_VCDNumbers.h"
 

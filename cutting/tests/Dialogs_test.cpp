@@ -7,11 +7,11 @@
 #include "common/SvHeap.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include "common/CLS_Language.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 
 #include <commctrl.h>

@@ -5,8 +5,8 @@
 #include "cutting/driver/DRV_O_VCDNumbers.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/TestModel.h"
 
 #include "common/OPT_RegOptions.h"
 #include "common/SvHeap.h"

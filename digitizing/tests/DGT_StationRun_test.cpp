@@ -1,7 +1,7 @@
 // The station message and the two sides inside a run of the station as the order manager starts
 // it (HandDgt): the real main windows, their loop, and the steps acting from a thread timer.
-#include "EntryFixture.h"
-#include "PlacedPiece.h"
+#include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/PlacedPiece.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/model/DGT_Options.h"

@@ -1,9 +1,9 @@
-#include "HN_NestSession.h"
-#include "HN_Module.h"
-#include "HN_Options.h"
-#include "MirrCalib.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "common/SvHeap.h"
-#include "HN_SessionEvents.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 
 #include <atomic>
 #include <cstdio>

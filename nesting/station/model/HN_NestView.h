@@ -4,9 +4,9 @@
 // host's save and load callbacks and the vacuum zones of the table.
 #pragma once
 #include "common/CLS_Kuk.h"
-#include "HN_NestHeader.h"
-#include "HN_NestKus.h"
-#include "HN_ViewMap.h"
+#include "nesting/station/model/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_ViewMap.h"
 #include "common/Points.h"
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
-#include "HN_Options.h"
-#include "HN_OptionFields.h"
-#include "HN_SessionEvents.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_OptionFields.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"
 

@@ -1,5 +1,5 @@
-#include "HN_SessionEvents.h"
-#include "HN_OptionSets.h"
+#include "nesting/station/model/HN_SessionEvents.h"
+#include "nesting/station/model/HN_OptionSets.h"
 
 namespace {
 HN_SessionEvents g_events{};

@@ -1,4 +1,4 @@
-#include "HN_OwnedProc.h"
+#include "nesting/station/window/HN_OwnedProc.h"
 
 std::unique_ptr<HN_PageStateBase>& HN_PageStateSlot(HWND page)
 {
