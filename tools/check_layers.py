@@ -369,12 +369,16 @@ rules += [
     (DIGIT + 'cut/', STATION + 'window/', (), ()),
     (DIGIT + 'model/', 'runtime/win/', (), ()),
 ]
-# The cutting interface sits on its driver base: the drivers know neither the interface's class nor
-# its other files (what both hand on lives in the driver's records).
-rules += [
-    ('cutting/driver/', 'cutting/api/', (), ()),
-    ('cutting/driver/', 'cutting/DRV_O_DERODA.h', (), ()),
-]
+# The cutting library's folders stand one on the other: the interface (api/, with its exported
+# header) runs the dialogs, the dialogs show the settings of a driver, the models are drivers of
+# the driver base, and the driver base writes into the output channels. A folder includes only its
+# own and those below it, so the drivers know neither the interface's class nor its other files
+# (what both hand on lives in the driver's records), and the output knows no driver. The
+# library's entry (SVCaMain.cpp) sits above them all.
+CUTTING = ['cutting/api/', 'cutting/dialogs/', 'cutting/models/', 'cutting/driver/', 'cutting/output/']
+CUTTING_AT = {'cutting/DRV_O_DERODA.h': 0}
+for n, folder in enumerate(CUTTING):
+    rules += [(folder, above, (), ()) for above in CUTTING[:n] + [h for h, at in CUTTING_AT.items() if at < n]]
 
 
 def allowed_by(rel, allowed):
@@ -448,10 +452,11 @@ def rings(arrows):
 
 for ring in rings(library_arrows):
     bad.append('libraries: include circle among ' + ', '.join(x.rstrip('/') for x in ring))
-# Inside each wing of both stations the files stand in an order: a module (a header with the
-# source of the same name) includes only those below it, so no include runs in a circle.
+# Inside each wing of both stations, and inside the cutting library's folders above its output,
+# the files stand in an order: a module (a header with the source of the same name) includes only those
+# below it, so no include runs in a circle.
 ORDERED = ('nesting/station/model', 'nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut',
-           'digitizing/window')
+           'digitizing/window', 'cutting/api', 'cutting/dialogs', 'cutting/models', 'cutting/driver')
 
 
 def circles(root, folder):

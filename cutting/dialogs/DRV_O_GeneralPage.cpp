@@ -2,7 +2,6 @@
 // the jobs of the device's job file.
 #include "cutting/dialogs/DRV_O_Dialogs.h"
 
-#include "cutting/api/DRV_O_Factory.h"
 #include "cutting/driver/DRV_O_Father.h"
 
 #include "common/CLS_Language.h"

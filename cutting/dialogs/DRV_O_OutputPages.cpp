@@ -2,7 +2,6 @@
 // directory and the serial port values of the sheet's output channel.
 #include "cutting/dialogs/DRV_O_Dialogs.h"
 
-#include "cutting/api/DRV_O_Factory.h"
 #include "cutting/output/DRV_O_Output.h"
 
 #include "common/WinProc.h"

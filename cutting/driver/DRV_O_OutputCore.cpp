@@ -35,6 +35,11 @@ int32_t DeviceToolOfPen(const DRV_O_JobRec& job, uint32_t pen)
 
 }  // namespace
 
+bool DRV_O_Father::IsPreview() const
+{
+    return m_output && m_output->IsOpen() && m_output->IsPreview();
+}
+
 int32_t DRV_O_Father::LayerOfLineType(int32_t t)
 {
     EnsureSettings();

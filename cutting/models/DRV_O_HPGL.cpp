@@ -2,7 +2,7 @@
 
 #include "common/DRV_VectText.h"
 #include "common/MTH_Units.h"
-#include "cutting/models/DRV_O_Waterjet.h"
+#include "cutting/models/DRV_O_Numbers.h"
 
 #include <cmath>
 #include <cstdarg>

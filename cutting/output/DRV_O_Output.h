@@ -4,7 +4,7 @@
 
 #include "cutting/output/DRV_O_Preview.h"
 
-#include "cutting/api/DRV_O_TempNames.h"
+#include "cutting/output/DRV_O_TempNames.h"
 
 #include "common/CLS_String.h"
 #include "common/ScopedWin.h"

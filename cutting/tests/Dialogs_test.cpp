@@ -1,6 +1,7 @@
 // The setup dialogs driven through real messages on the display: the device choice, the device
 // options sheet and its pages, the tool order dialogs. Screenshots are kept per dialog.
 #include "cutting/DRV_O_DERODA.h"
+#include "cutting/api/DRV_O_ChooseDialog.h"
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/dialogs/DRV_O_Dialogs.h"
 #include "cutting/driver/DRV_O_Father.h"

@@ -1,5 +1,5 @@
 // Numbered temporary files: the numbers of files present are taken, the lowest free is given.
-#include "cutting/api/DRV_O_TempNames.h"
+#include "cutting/output/DRV_O_TempNames.h"
 
 #include "common/tests/support/SvTestSupport.h"
 

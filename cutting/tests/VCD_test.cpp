@@ -2,7 +2,7 @@
 // export and import, and the driver factory.
 #include "cutting/DRV_O_DERODA.h"
 #include "cutting/api/DRV_O_Factory.h"
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 #include "cutting/output/DRV_O_Output.h"
 
 #include "cutting/tests/CuttingFixtures.h"
