@@ -115,7 +115,7 @@ int main()
     auto paint = [&] {
         RECT r = {0, 0, Width, Height};
         FillRect(mem, &r, HBRUSH(GetStockObject(WHITE_BRUSH)));
-        v.Paint(s, mem, nullptr);
+        DGT_Paint(v, s, mem, nullptr);
         GdiFlush();
     };
     paint();
@@ -201,7 +201,7 @@ int main()
     int x = 100;
     auto move = [&] {
         x = x >= Width - 100 ? 100 : x + 7;
-        v.DrawCursorCross(s, mem, x, Height / 2, 1 | 2);
+        DGT_DrawCursorCross(v, s, mem, x, Height / 2, 1 | 2);
         GdiFlush();
     };
     int cx = 100;

@@ -6,7 +6,7 @@
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/cutfile/PltcutFormat.h"
 #include "common/tests/support/WineDrive.h"
-#include "BenchTimer.h"
+#include "bench/BenchTimer.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 // 60 s at 160 packets a second with none lost; and fifty life cycles that each stop while packets
 // flow or while the line is silent (the slowest stop), beside a thread started and joined.
 #include "tablet/DigitizerHolder.h"
-#include "BenchTimer.h"
+#include "bench/BenchTimer.h"
 #include "common/tests/support/PtyRig.h"
 
 #include <windows.h>

@@ -1,5 +1,5 @@
 // The shared handlers of the About boxes.
-#include "AboutBox.h"
+#include "common/AboutBox.h"
 
 namespace {
 

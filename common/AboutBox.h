@@ -2,8 +2,8 @@
 // the maker lines for a description of the computer and back; OK and Cancel stop the logo's
 // animation timer and end the box.
 #pragma once
-#include "SvExport.h"
-#include "WinProc.h"
+#include "common/SvExport.h"
+#include "common/WinProc.h"
 #include <windows.h>
 
 enum : int {

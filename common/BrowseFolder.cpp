@@ -1,4 +1,4 @@
-#include "BrowseFolder.h"
+#include "common/BrowseFolder.h"
 
 #include <shlobj.h>
 

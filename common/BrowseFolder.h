@@ -1,6 +1,6 @@
 // The shell's folder browser.
 #pragma once
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <windows.h>
 
 // Shows the browser over owner with the title, starting at the folder in buffer when it holds

@@ -1,5 +1,5 @@
-#include "CLS_BFile.h"
-#include "SvHeap.h"
+#include "common/CLS_BFile.h"
+#include "common/SvHeap.h"
 #include <atomic>
 #include <climits>
 #include <cstdio>

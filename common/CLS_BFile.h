@@ -1,8 +1,8 @@
 // Buffered file access for the file drivers and the order manager's files: buffers sized by
 // the file's length, a line reader, and a local working copy of a file on a network drive.
 #pragma once
-#include "CLS_File.h"
-#include "ScopedWin.h"
+#include "common/CLS_File.h"
+#include "common/ScopedWin.h"
 
 class CLS_API CLS_BFile : public CLS_File {
 public:

@@ -1,5 +1,5 @@
-#include "CLS_Date.h"
-#include "CLS_String.h"
+#include "common/CLS_Date.h"
+#include "common/CLS_String.h"
 #include <climits>
 #include <cstdio>
 #include <cstring>

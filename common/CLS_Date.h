@@ -1,7 +1,7 @@
 // Calendar dates as Julian day numbers and moments as seconds since 1 January 1901 00:00 UTC.
 // Both are one 32-bit word, stored as such in history and nest-information files.
 #pragma once
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <windows.h>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "CLS_File.h"
+#include "common/CLS_File.h"
 #include <atomic>
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // File names cut into their parts, and a thin owner of one Win32 file handle with byte-range
 // locks that wait for other processes.
 #pragma once
-#include "SvExport.h"
-#include "CLS_Date.h"
-#include "CLS_String.h"
+#include "common/SvExport.h"
+#include "common/CLS_Date.h"
+#include "common/CLS_String.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>

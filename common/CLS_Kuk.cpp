@@ -1,4 +1,4 @@
-#include "CLS_Kuk.h"
+#include "common/CLS_Kuk.h"
 #include <cmath>
 
 namespace {

@@ -2,8 +2,8 @@
 // pixels (y down), and drawing through it on a device context with an optional mark at every
 // point. The caller fills m_World, m_Device and m_hDC before converting or drawing.
 #pragma once
-#include "Points.h"
-#include "SvExport.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 #include <windows.h>
 #include <cstdint>
 

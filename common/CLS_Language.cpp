@@ -1,7 +1,7 @@
-#include "CLS_Language.h"
-#include "WinProc.h"
-#include "ScopedWin.h"
-#include "ModulePath.h"
+#include "common/CLS_Language.h"
+#include "common/WinProc.h"
+#include "common/ScopedWin.h"
+#include "common/ModulePath.h"
 #include <cstdio>
 #include <cstring>
 #include <string>

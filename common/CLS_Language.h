@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 class CLS_API CLS_Language {
 public:

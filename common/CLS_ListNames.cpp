@@ -1,5 +1,5 @@
-#include "CLS_ListNames.h"
-#include "SvHeap.h"
+#include "common/CLS_ListNames.h"
+#include "common/SvHeap.h"
 #include <cstring>
 #include <new>
 #include <string>

@@ -2,8 +2,8 @@
 // material names...). Names compare by CLS_String's equality, so they follow its compare case
 // setting.
 #pragma once
-#include "CLS_String.h"
-#include "SvExport.h"
+#include "common/CLS_String.h"
+#include "common/SvExport.h"
 #include <cstdint>
 
 // The Windows headers make FindText a macro (their find dialog, FindTextA); wherever both are

@@ -1,7 +1,7 @@
-#include "CLS_OtherText.h"
-#include "SvHeap.h"
+#include "common/CLS_OtherText.h"
+#include "common/SvHeap.h"
 
-#include "MTH_Units.h"
+#include "common/MTH_Units.h"
 
 #include <windows.h>
 

@@ -2,8 +2,8 @@
 // can be copied between modules; the text itself is owned and lives on the process heap.
 #pragma once
 
-#include "Points.h"
-#include "SvExport.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 
 #include <cstdint>
 

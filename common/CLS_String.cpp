@@ -1,5 +1,5 @@
-#include "CLS_String.h"
-#include "SvHeap.h"
+#include "common/CLS_String.h"
+#include "common/SvHeap.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // grows and shrinks in fixed steps, with a free word of caller data.
 #pragma once
 
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <cstdint>
 
 class CLS_API CLS_String

@@ -1,4 +1,4 @@
-#include "ChooseColorDlg.h"
+#include "common/ChooseColorDlg.h"
 #include <commdlg.h>
 
 COLORREF ChooseColorDlg(HWND owner, COLORREF colour)

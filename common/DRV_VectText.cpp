@@ -1,5 +1,5 @@
-#include "DRV_VectText.h"
-#include "SvHeap.h"
+#include "common/DRV_VectText.h"
+#include "common/SvHeap.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>

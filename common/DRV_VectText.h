@@ -7,8 +7,8 @@
 // A size s scales font units by k = s * 7 / 105: the cell is s * 7 output units high.
 // No glyph has more than 12 strokes.
 #pragma once
-#include "IOKUS.h"
-#include "SvExport.h"
+#include "common/IOKUS.h"
+#include "common/SvExport.h"
 #include <cstdint>
 
 class CLS_API DRV_VectText

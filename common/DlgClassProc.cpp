@@ -1,4 +1,4 @@
-#include "DlgClassProc.h"
+#include "common/DlgClassProc.h"
 
 namespace sv {
 namespace {

@@ -15,7 +15,7 @@
 // every other message it is stored as DWLP_MSGRESULT and the procedure returns TRUE. An
 // exception from the body is reported through the procedure base's sink and answers FALSE.
 #pragma once
-#include "WinProc.h"
+#include "common/WinProc.h"
 #include <windows.h>
 
 namespace sv {

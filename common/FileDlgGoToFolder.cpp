@@ -1,4 +1,4 @@
-#include "FileDlgGoToFolder.h"
+#include "common/FileDlgGoToFolder.h"
 
 #include <dlgs.h>
 

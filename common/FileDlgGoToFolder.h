@@ -1,7 +1,7 @@
 // Moves an open or save common dialog to another folder, as if the operator had typed the
 // folder into the file-name field and pressed OK.
 #pragma once
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <windows.h>
 
 // `dialog` is the common dialog itself (the parent of an explorer-style hook's child dialog).

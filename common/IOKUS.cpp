@@ -1,5 +1,5 @@
-#include "IOKUS.h"
-#include "SvHeap.h"
+#include "common/IOKUS.h"
+#include "common/SvHeap.h"
 #include <cmath>
 #include <algorithm>
 #include <cstring>

@@ -12,9 +12,9 @@
 // inner elements (lines, drills, notches, axes, text points) told apart by their ATR. A
 // boundary count of 0 means that no split is recorded. Present arrays hold one spare element.
 #pragma once
-#include "CLS_OtherText.h"
-#include "Points.h"
-#include "SvExport.h"
+#include "common/CLS_OtherText.h"
+#include "common/Points.h"
+#include "common/SvExport.h"
 #include <cstdint>
 
 struct CLS_IOKUS;

@@ -1,7 +1,7 @@
-#include "LangMessageBox.h"
-#include "ScopedWin.h"
-#include "CLS_Language.h"
-#include "ModulePath.h"
+#include "common/LangMessageBox.h"
+#include "common/ScopedWin.h"
+#include "common/CLS_Language.h"
+#include "common/ModulePath.h"
 #include <cstdarg>
 #include <cstdio>
 #include <string>

@@ -2,7 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
-#include "SvExport.h"
+#include "common/SvExport.h"
 
 // Formats the text resource textId with the further arguments (at most 255 characters), takes
 // the caption resource captionId and shows both with the runtime library's message box,

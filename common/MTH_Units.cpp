@@ -1,5 +1,5 @@
-#include "MTH_Units.h"
-#include "SvHeap.h"
+#include "common/MTH_Units.h"
+#include "common/SvHeap.h"
 
 #include <windows.h>
 

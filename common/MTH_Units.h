@@ -2,7 +2,7 @@
 // areas (through square inches) and times (through minutes); and a quarter-turn sine table.
 #pragma once
 
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <cstdint>
 
 // Lengths. The inch is 25400.31 micrometres, not 25400: stored files were written with it.

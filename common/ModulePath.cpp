@@ -1,4 +1,4 @@
-#include "ModulePath.h"
+#include "common/ModulePath.h"
 
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 

@@ -1,5 +1,5 @@
-#include "OPT_Options.h"
-#include "OPT_ColorText.h"
+#include "common/OPT_Options.h"
+#include "common/OPT_ColorText.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

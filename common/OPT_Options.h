@@ -2,7 +2,7 @@
 // The last argument of every operation mirrors the hive flag of the registry settings and is
 // ignored. OPT_COMM keeps one serial port's settings in the section "COMM Port".
 #pragma once
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <windows.h>
 #include <cstdint>
 

@@ -1,6 +1,6 @@
-#include "OPT_RegLastFiles.h"
-#include "OPT_RegKey.h"
-#include "CLS_String.h"
+#include "common/OPT_RegLastFiles.h"
+#include "common/OPT_RegKey.h"
+#include "common/CLS_String.h"
 #include <cstdio>
 #include <cstring>
 #include <string>

@@ -1,8 +1,8 @@
 // Lists kept in the registry: the recently used files shown at the end of a menu, and lists
 // of distinct strings stored as numbered values of a settings key.
 #pragma once
-#include "CLS_String.h"
-#include "OPT_RegOptions.h"
+#include "common/CLS_String.h"
+#include "common/OPT_RegOptions.h"
 #include <vector>
 
 // Items are the string values "00000", "00001", ... and the integer value "Count".

@@ -1,6 +1,6 @@
-#include "OPT_RegOptions.h"
-#include "OPT_ColorText.h"
-#include "OPT_RegKey.h"
+#include "common/OPT_RegOptions.h"
+#include "common/OPT_ColorText.h"
+#include "common/OPT_RegKey.h"
 #include <cstdio>
 #include <cstring>
 #include <map>

@@ -6,8 +6,8 @@
 // sees what other processes wrote. A key deleted while held is opened afresh. One thread at a
 // time per object. A reader of many values at once may take them all first (TakeValues).
 #pragma once
-#include "SvExport.h"
-#include "ScopedWin.h"
+#include "common/SvExport.h"
+#include "common/ScopedWin.h"
 #include <windows.h>
 #include <cstdint>
 #include <memory>

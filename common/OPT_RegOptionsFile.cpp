@@ -1,7 +1,7 @@
 // REGEDIT4 text of settings key trees: export of a tree to a file and import of such a file.
-#include "OPT_RegKey.h"
-#include "OPT_RegOptions.h"
-#include "SafeSave.h"
+#include "common/OPT_RegKey.h"
+#include "common/OPT_RegOptions.h"
+#include "common/SafeSave.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

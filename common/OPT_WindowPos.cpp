@@ -1,4 +1,4 @@
-#include "OPT_WindowPos.h"
+#include "common/OPT_WindowPos.h"
 #include <cstring>
 
 namespace {

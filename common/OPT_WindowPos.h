@@ -1,7 +1,7 @@
 // A window's placement kept in the registry under HKEY_CURRENT_USER: saved when the window
 // closes, restored when it opens, with a default in the middle of the screen or the parent.
 #pragma once
-#include "OPT_RegOptions.h"
+#include "common/OPT_RegOptions.h"
 
 class CLS_API OPT_WindowPos : public OPT_RegOptions {
 public:

@@ -1,4 +1,4 @@
-#include "Points.h"
+#include "common/Points.h"
 
 #include <algorithm>
 #include <cmath>

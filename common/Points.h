@@ -4,8 +4,8 @@
 // as contiguous arrays of them.
 #pragma once
 
-#include "SvExport.h"
-#include "SameXY.h"
+#include "common/SvExport.h"
+#include "common/SameXY.h"
 #include <windows.h>
 
 #include <cfloat>

@@ -1,5 +1,5 @@
-#include "SafeSave.h"
-#include "ScopedWin.h"
+#include "common/SafeSave.h"
+#include "common/ScopedWin.h"
 #include <atomic>
 #include <cstdint>
 #include <cstdio>

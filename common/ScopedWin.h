@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 #include <utility>
-#include "SvHeap.h"
+#include "common/SvHeap.h"
 
 namespace sv {
 

@@ -1,4 +1,4 @@
-#include "SvHeap.h"
+#include "common/SvHeap.h"
 #include <windows.h>
 #include <atomic>
 #include <cstdio>

@@ -1,7 +1,7 @@
 // Blocks that cross a module boundary live on the process heap, zero-filled, so that a record
 // filled in one deliverable can be freed by another.
 #pragma once
-#include "SvExport.h"
+#include "common/SvExport.h"
 #include <cstddef>
 #include <cstdint>
 

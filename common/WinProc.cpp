@@ -1,4 +1,4 @@
-#include "WinProc.h"
+#include "common/WinProc.h"
 #include <commctrl.h>
 #include <cstdio>
 #include <new>

@@ -1,8 +1,8 @@
 // Tags and the compound index file: keys built in memory from the table, written out as a
 // FoxPro compound index (512-byte pages, a directory of tags, compact leaves, interior nodes).
-#include "DbEngine.h"
+#include "materialdb/DbEngine.h"
 
-#include "DbBytes.h"
+#include "materialdb/DbBytes.h"
 #include "common/SafeSave.h"
 #include "common/ScopedWin.h"
 

@@ -1,8 +1,8 @@
 // dBASE tables: header and field checks, records, appends under a lock, journalled rewrites
 // and packing into a replacing file.
-#include "DbEngine.h"
+#include "materialdb/DbEngine.h"
 
-#include "DbBytes.h"
+#include "materialdb/DbBytes.h"
 #include "common/SafeSave.h"
 
 #include <winternl.h>

@@ -1,9 +1,9 @@
 // Hidebook, the material database: module start and end, and the entry SVBase.
-#include "HidebookIds.h"
-#include "MaterialDb.h"
-#include "MaterialOptions.h"
-#include "MaterialWindow.h"
-#include "SVBaseParams.h"
+#include "materialdb/HidebookIds.h"
+#include "materialdb/MaterialDb.h"
+#include "materialdb/MaterialOptions.h"
+#include "materialdb/MaterialWindow.h"
+#include "materialdb/SVBaseParams.h"
 
 #include "common/CLS_Language.h"
 #include "common/SvExport.h"

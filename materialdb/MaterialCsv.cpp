@@ -1,4 +1,4 @@
-#include "MaterialCsv.h"
+#include "materialdb/MaterialCsv.h"
 
 #include "common/SafeSave.h"
 

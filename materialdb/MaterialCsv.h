@@ -1,6 +1,6 @@
 // Export of the live materials of every class to a CSV text file.
 #pragma once
-#include "MaterialDb.h"
+#include "materialdb/MaterialDb.h"
 
 #include "common/SvExport.h"
 

@@ -1,5 +1,5 @@
 // The material and class tables on the table engine.
-#include "MaterialDb.h"
+#include "materialdb/MaterialDb.h"
 
 #include "common/SvHeap.h"
 

@@ -1,8 +1,8 @@
 // The data layer of the material database: the class and material tables with their
 // compound index, the material record and its PIECE_INFO block, the rows of the current class.
 #pragma once
-#include "DbEngine.h"
-#include "SVBaseParams.h"
+#include "materialdb/DbEngine.h"
+#include "materialdb/SVBaseParams.h"
 #include "common/CLS_ListNames.h"
 #include "common/SvExport.h"
 

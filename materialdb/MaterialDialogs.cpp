@@ -1,8 +1,8 @@
 // The modal dialogs of the material window: the material ("EDITMATERIAL"), its pick lists
 // ("UNITS"), the nest area ("NESTAREA"), a new class ("GroupName"), the class order
 // ("CLASSREORG") and the About box.
-#include "MaterialWindow.h"
-#include "HidebookIds.h"
+#include "materialdb/MaterialWindow.h"
+#include "materialdb/HidebookIds.h"
 
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"

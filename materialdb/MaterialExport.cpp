@@ -1,8 +1,8 @@
 // The "Export to CSV" command: the save dialog with its favourite folders, then the file.
-#include "HidebookIds.h"
-#include "HidebookModule.h"
-#include "MaterialCsv.h"
-#include "MaterialOptions.h"
+#include "materialdb/HidebookIds.h"
+#include "materialdb/HidebookModule.h"
+#include "materialdb/MaterialCsv.h"
+#include "materialdb/MaterialOptions.h"
 
 #include "common/FileDlgGoToFolder.h"
 #include "common/WinProc.h"

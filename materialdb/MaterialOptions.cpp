@@ -1,4 +1,4 @@
-#include "MaterialOptions.h"
+#include "materialdb/MaterialOptions.h"
 
 #include <cstdio>
 #include <cstring>

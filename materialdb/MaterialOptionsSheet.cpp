@@ -1,9 +1,9 @@
 // The property sheet "Material Database options": directory (shown only), miscellaneous
 // settings and the custom column headers. Pages work on the options object and store on
 // Apply, each page only its own values.
-#include "HidebookIds.h"
-#include "HidebookModule.h"
-#include "MaterialOptions.h"
+#include "materialdb/HidebookIds.h"
+#include "materialdb/HidebookModule.h"
+#include "materialdb/MaterialOptions.h"
 
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"

@@ -1,9 +1,9 @@
 // The material window "MaterialBase": toolbar with the operator's name, the tree of classes
 // (and of types as sub-classes), the report list of the selected class's materials and the
 // status bar with the counts and the sort order.
-#include "MaterialWindow.h"
-#include "HidebookIds.h"
-#include "MaterialCsv.h"
+#include "materialdb/MaterialWindow.h"
+#include "materialdb/HidebookIds.h"
+#include "materialdb/MaterialCsv.h"
 
 #include "common/ToolbarPictures.h"
 #include "common/CLS_Language.h"

@@ -1,8 +1,8 @@
 // The material window "MaterialBase" and its dialogs: what the entry and the window share.
 #pragma once
-#include "MaterialDb.h"
-#include "MaterialOptions.h"
-#include "NestAreaFile.h"
+#include "materialdb/MaterialDb.h"
+#include "materialdb/MaterialOptions.h"
+#include "materialdb/NestAreaFile.h"
 
 #include <windows.h>
 

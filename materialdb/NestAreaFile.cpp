@@ -1,6 +1,6 @@
-#include "NestAreaFile.h"
+#include "materialdb/NestAreaFile.h"
 
-#include "DbEngine.h"
+#include "materialdb/DbEngine.h"
 
 #include "common/SafeSave.h"
 

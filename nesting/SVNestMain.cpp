@@ -1,5 +1,5 @@
 // SVNest, the nesting station: module entry and exports.
-#include "SVNestApi.h"
+#include "nesting/SVNestApi.h"
 #include "nesting/station/window/HN_CrashFile.h"
 #include "nesting/station/model/HN_MaterialTable.h"
 #include "nesting/station/model/HN_NestExchange.h"

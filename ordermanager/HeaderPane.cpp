@@ -1,9 +1,9 @@
 // The order header pane "DESCRIPTION": the current order's name, its styles and cut files, its
 // date and the switch between prototype and production quantities.
-#include "HeaderPane.h"
-#include "OM_App.h"
+#include "ordermanager/HeaderPane.h"
+#include "ordermanager/OM_App.h"
 #include "common/CLS_Language.h"
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <string>
 
 namespace {

@@ -1,6 +1,6 @@
 // The order header pane ("DESCRIPTION").
 #pragma once
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <windows.h>
 #include <memory>
 

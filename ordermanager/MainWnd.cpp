@@ -1,13 +1,13 @@
 // The main window "OrderManager": its class and the hand-over of file names.
 #include "common/ToolbarPictures.h"
-#include "OM_App.h"
-#include "OM_CommandLine.h"
-#include "OM_Resource.h"
-#include "OwnedWindow.h"
-#include "HeaderPane.h"
-#include "Panes.h"
-#include "PieceView.h"
-#include "Splitter.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/OM_CommandLine.h"
+#include "ordermanager/OM_Resource.h"
+#include "ordermanager/OwnedWindow.h"
+#include "ordermanager/HeaderPane.h"
+#include "ordermanager/Panes.h"
+#include "ordermanager/PieceView.h"
+#include "ordermanager/Splitter.h"
 #include "common/CLS_Language.h"
 #include <commctrl.h>
 #include <shellapi.h>

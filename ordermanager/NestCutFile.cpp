@@ -1,5 +1,5 @@
-#include "NestCutFile.h"
-#include "OrderDialogs.h"
+#include "ordermanager/NestCutFile.h"
+#include "ordermanager/OrderDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include "common/SafeSave.h"

@@ -1,10 +1,10 @@
 // The objects the order manager keeps for its whole run, made by the start-up sequence and
 // released by the shutdown in fixed orders.
 #pragma once
-#include "OM_History.h"
-#include "OM_Options.h"
-#include "PswFile.h"
-#include "Splitter.h"
+#include "ordermanager/OM_History.h"
+#include "ordermanager/OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "ordermanager/Splitter.h"
 #include "common/CLS_File.h"
 #include "common/OPT_RegLastFiles.h"
 #include "common/OPT_WindowPos.h"

@@ -1,4 +1,4 @@
-#include "OM_CommandLine.h"
+#include "ordermanager/OM_CommandLine.h"
 #include "common/CLS_File.h"
 #include "common/ScopedWin.h"
 #include <cstring>

@@ -1,8 +1,8 @@
 // The command layer of the main window: the work other parts of the program do for the
 // commands, and the routines that write edited pieces back into cut files.
 #pragma once
-#include "OM_App.h"
-#include "OM_Nesting.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/OM_Nesting.h"
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>

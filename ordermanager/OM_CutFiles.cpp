@@ -1,7 +1,7 @@
 // Writing pieces back into the order's source cut files: after the piece editor, and when a
 // source cut file is replaced by a newer one or removed from the order.
-#include "OM_Commands.h"
-#include "HeaderPane.h"
+#include "ordermanager/OM_Commands.h"
+#include "ordermanager/HeaderPane.h"
 #include "common/CLS_Language.h"
 #include "ordermanager/order/OrderFile.h"
 #include "drivers/cutfile/Pltcut.h"

@@ -1,4 +1,4 @@
-#include "OM_History.h"
+#include "ordermanager/OM_History.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include "common/OwnedDialog.h"

@@ -1,7 +1,7 @@
 // The operator dialogs: log-in, the security dialog that edits one list of the password file
 // and the switches "start" and "stx", and the dialog that takes one new operator.
-#include "OM_Login.h"
-#include "OM_App.h"
+#include "ordermanager/OM_Login.h"
+#include "ordermanager/OM_App.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"

@@ -1,5 +1,5 @@
-#include "OM_Material.h"
-#include "OM_Launch.h"
+#include "ordermanager/OM_Material.h"
+#include "ordermanager/OM_Launch.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "OM_Modules.h"
+#include "ordermanager/OM_Modules.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"
 

@@ -2,7 +2,7 @@
 // orders, the station run, the placed counts taken back as cut counts, and the two callbacks
 // through which the station saves and loads nests.
 #pragma once
-#include "OM_Modules.h"
+#include "ordermanager/OM_Modules.h"
 #include "nesting/station/model/HN_NestInput.h"
 #include <windows.h>
 #include <cstddef>

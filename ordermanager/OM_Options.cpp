@@ -1,4 +1,4 @@
-#include "OM_Options.h"
+#include "ordermanager/OM_Options.h"
 #include <cstdio>
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The two orders of the run, the order flags and the save prompt.
-#include "OM_App.h"
+#include "ordermanager/OM_App.h"
 #include "common/CLS_Language.h"
 #include <cstring>
 #include <string>

@@ -1,5 +1,5 @@
-#include "OM_Progress.h"
-#include "OM_App.h"
+#include "ordermanager/OM_Progress.h"
+#include "ordermanager/OM_App.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include "ordermanager/order/OrderIO.h"

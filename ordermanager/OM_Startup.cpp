@@ -1,8 +1,8 @@
 // Start-up, single instance and shutdown of the order manager.
-#include "OM_App.h"
-#include "OM_CommandLine.h"
-#include "OM_Login.h"
-#include "OM_Resource.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/OM_CommandLine.h"
+#include "ordermanager/OM_Login.h"
+#include "ordermanager/OM_Resource.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
 #include "common/OwnedDialog.h"

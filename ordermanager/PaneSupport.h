@@ -1,7 +1,7 @@
 // What the piece, size and width panes share: the current order's counts, the language texts,
 // the die-break brushes and painting into a caller's device context.
 #pragma once
-#include "OM_App.h"
+#include "ordermanager/OM_App.h"
 #include "common/CLS_Language.h"
 #include <windows.h>
 #include <string>

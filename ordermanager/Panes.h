@@ -2,7 +2,7 @@
 // ("PIECE"), the size and width grid of the current piece ("SIZEWIDTH") and the matrix of
 // pieces by sizes for one width ("PSW"); and the piece information dialog.
 #pragma once
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <windows.h>
 #include <memory>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // The piece information dialog "PIECEINFO": names, counts, type, area and perimeter of the
 // current piece's current variant with its preview, and stepping through pieces and variants.
-#include "Panes.h"
-#include "OM_App.h"
-#include "PaneSupport.h"
-#include "OrderDialogs.h"
-#include "PieceView.h"
+#include "ordermanager/Panes.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/PaneSupport.h"
+#include "ordermanager/OrderDialogs.h"
+#include "ordermanager/PieceView.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include "common/MTH_Units.h"

@@ -2,16 +2,16 @@
 // with the current piece, the selection, renaming in place, the piece type and sorting. Nothing
 // is kept here but the pane's controls: every row is drawn from the order at each paint, and the
 // scroll state and column widths live in each order's piece table.
-#include "Panes.h"
-#include "OM_App.h"
-#include "PaneSupport.h"
-#include "OrderDialogs.h"
-#include "OM_Material.h"
-#include "PieceView.h"
-#include "SmallDialogs.h"
+#include "ordermanager/Panes.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/PaneSupport.h"
+#include "ordermanager/OrderDialogs.h"
+#include "ordermanager/OM_Material.h"
+#include "ordermanager/PieceView.h"
+#include "ordermanager/SmallDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "PieceView.h"
+#include "ordermanager/PieceView.h"
 #include "common/PixelRun.h"
 #include "common/ScopedWin.h"
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <cmath>
 #include <memory>
 #include <new>

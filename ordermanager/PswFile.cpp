@@ -1,5 +1,5 @@
-#include "PswFile.h"
-#include "OM_Options.h"
+#include "ordermanager/PswFile.h"
+#include "ordermanager/OM_Options.h"
 #include "runtime/Log.h"
 #include <bcrypt.h>
 #include <algorithm>

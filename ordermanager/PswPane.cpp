@@ -1,13 +1,13 @@
 // The piece, size and width pane "PSW": every piece of the current order as a row of an
 // owner-drawn list with its outline and its quantities per size, for the width chosen in the
 // drop-down list above it.
-#include "Panes.h"
-#include "OM_App.h"
-#include "PaneSupport.h"
-#include "OrderDialogs.h"
+#include "ordermanager/Panes.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/PaneSupport.h"
+#include "ordermanager/OrderDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <commctrl.h>
 #include <cstdio>
 #include <string>

@@ -1,5 +1,5 @@
 // SarvelMan, the order manager: the program entry.
-#include "OM_App.h"
+#include "ordermanager/OM_App.h"
 #include <windows.h>
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int)

@@ -1,13 +1,13 @@
 // The size and width pane "SIZEWIDTH": the current piece's quantities as a grid of the order's
 // sizes and widths, with die-break colours; clicks open the quantities dialog, a rubber band over
 // empty cells makes die-break copies, a right click on the names adds or removes sizes or widths.
-#include "Panes.h"
-#include "OM_App.h"
-#include "PaneSupport.h"
-#include "OrderDialogs.h"
+#include "ordermanager/Panes.h"
+#include "ordermanager/OM_App.h"
+#include "ordermanager/PaneSupport.h"
+#include "ordermanager/OrderDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/ScopedWin.h"
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>

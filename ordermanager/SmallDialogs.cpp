@@ -1,5 +1,5 @@
-#include "SmallDialogs.h"
-#include "OM_Resource.h"
+#include "ordermanager/SmallDialogs.h"
+#include "ordermanager/OM_Resource.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include <shellapi.h>

@@ -1,6 +1,6 @@
-#include "Splitter.h"
+#include "ordermanager/Splitter.h"
 #include "common/ScopedWin.h"
-#include "OwnedWindow.h"
+#include "ordermanager/OwnedWindow.h"
 #include <memory>
 
 const char kSplitterClassName[] = "SizingWinHorizClass";

@@ -1,4 +1,4 @@
-#include "CLS_FIFO.h"
+#include "runtime/CLS_FIFO.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "CLS_History.h"
+#include "runtime/CLS_History.h"
 #include "common/SafeSave.h"
 #include <windows.h>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "CLS_LK.h"
+#include "runtime/CLS_LK.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
-#include "Geometry.h"
+#include "runtime/Geometry.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-#include "CLS_LineKus.h"
-#include "Geometry.h"
+#include "runtime/CLS_LineKus.h"
+#include "runtime/Geometry.h"
 #include "common/SvHeap.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 // list; Prepare splits such a list into lines and MakeArray flattens the lines back.
 #pragma once
 
-#include "CLS_LK.h"
+#include "runtime/CLS_LK.h"
 #include "common/CLS_OtherText.h"
 #include "common/IOKUS.h"
 #include "common/Points.h"

@@ -1,4 +1,4 @@
-#include "CLS_Spline.h"
+#include "runtime/CLS_Spline.h"
 #include "common/SvHeap.h"
 
 #include <windows.h>

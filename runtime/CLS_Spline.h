@@ -2,7 +2,7 @@
 // interpolating spline parameterised by chord length, computed piece by piece between corners.
 #pragma once
 
-#include "Geometry.h"
+#include "runtime/Geometry.h"
 #include "common/Points.h"
 #include "common/SvExport.h"
 

@@ -1,4 +1,4 @@
-#include "Crc32.h"
+#include "runtime/Crc32.h"
 #include "common/ScopedWin.h"
 #include "common/CLS_File.h"
 #include <cctype>

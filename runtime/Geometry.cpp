@@ -1,4 +1,4 @@
-#include "Geometry.h"
+#include "runtime/Geometry.h"
 #include "common/Points.h"
 
 #include <emmintrin.h>

@@ -1,8 +1,8 @@
-#include "Log.h"
+#include "runtime/Log.h"
 #include "common/SvHeap.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
-#include "YRDLLResource.h"
+#include "runtime/YRDLLResource.h"
 #include <windows.h>
 #include <cstdarg>
 #include <cstdio>

@@ -1,9 +1,9 @@
-#include "LogSettings.h"
+#include "runtime/LogSettings.h"
 #include "common/ScopedWin.h"
 #include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "common/OPT_RegOptions.h"
-#include "YRDLLResource.h"
+#include "runtime/YRDLLResource.h"
 #include <commctrl.h>
 #include <commdlg.h>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "Resample.h"
+#include "runtime/Resample.h"
 #include "common/SvHeap.h"
 #include "common/geom/DxfGeometry.h"
 

@@ -1,4 +1,4 @@
-#include "Version.h"
+#include "runtime/Version.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include <windows.h>

@@ -1,11 +1,11 @@
 // YRDLL, the common runtime library: module entry and the language of its own resources.
-#include "YRDLLMain.h"
+#include "runtime/YRDLLMain.h"
 #include "runtime/Log.h"
 #include "common/WinProc.h"
 #include "common/CLS_Language.h"
 #include "runtime/win/DSP_Magnify.h"
 #include "runtime/win/MagKUK.h"
-#include "LogSettings.h"
+#include "runtime/LogSettings.h"
 #include <windows.h>
 #include <commctrl.h>
 

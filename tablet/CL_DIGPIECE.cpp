@@ -1,7 +1,7 @@
 // The piece being digitized: points, lines, axis lines, grade points and smoothing.
-#include "CL_DIGPIECE.h"
-#include "DigitiseState.h"
-#include "Spline.h"
+#include "tablet/CL_DIGPIECE.h"
+#include "tablet/DigitiseState.h"
+#include "tablet/Spline.h"
 #include <cmath>
 #include <cstring>
 #include <new>

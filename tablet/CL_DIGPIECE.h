@@ -4,7 +4,7 @@
 #include "common/CLS_Kuk.h"
 #include "common/Points.h"
 #include "common/SvExport.h"
-#include "DigPoint.h"
+#include "tablet/DigPoint.h"
 #include <windows.h>
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // How the digitized piece draws itself into the window: outline, markers, axis lines, grade
 // stars. Erasing is drawing the same shape in the window colour.
-#include "CL_DIGPIECE.h"
-#include "DigitiseState.h"
+#include "tablet/CL_DIGPIECE.h"
+#include "tablet/DigitiseState.h"
 #include "common/ScopedWin.h"
 
 const COLORREF CL_DIGPIECE::DRILL_COLOUR[5] = {RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 132, 0),

@@ -1,5 +1,5 @@
 // The tablet module's registry settings.
-#include "CL_OPT.h"
+#include "tablet/CL_OPT.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -1,11 +1,11 @@
 // What each cursor button does, by the function code the settings give it.
-#include "CursorButtons.h"
-#include "CL_DIGPIECE.h"
-#include "CL_OPT.h"
-#include "DigitiseModule.h"
-#include "DigitiseRes.h"
-#include "DigitiseState.h"
-#include "DigitiseWnd.h"
+#include "tablet/CursorButtons.h"
+#include "tablet/CL_DIGPIECE.h"
+#include "tablet/CL_OPT.h"
+#include "tablet/DigitiseModule.h"
+#include "tablet/DigitiseRes.h"
+#include "tablet/DigitiseState.h"
+#include "tablet/DigitiseWnd.h"
 
 namespace {
 

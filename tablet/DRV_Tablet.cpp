@@ -1,5 +1,5 @@
 // The tablet port: serial line or Wintab context.
-#include "DRV_Tablet.h"
+#include "tablet/DRV_Tablet.h"
 #include <cstdio>
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // the nested Error_Event classes.
 #pragma once
 #include "common/SvExport.h"
-#include "Wintab.h"
+#include "tablet/Wintab.h"
 #include <windows.h>
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The About box of the tablet module.
-#include "DigitiseAbout.h"
-#include "DigitiseModule.h"
-#include "DigitiseRes.h"
+#include "tablet/DigitiseAbout.h"
+#include "tablet/DigitiseModule.h"
+#include "tablet/DigitiseRes.h"
 #include "common/AboutBox.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"

@@ -1,5 +1,5 @@
 // The tablets and their packet families.
-#include "Digitizer.h"
+#include "tablet/Digitizer.h"
 #include <cstdio>
 #include <cstring>
 #include <string>

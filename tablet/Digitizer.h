@@ -2,7 +2,7 @@
 // error, and decodes a packet into a position, a pressed flag and a button number.
 #pragma once
 #include "common/SvExport.h"
-#include "DRV_Tablet.h"
+#include "tablet/DRV_Tablet.h"
 #include <atomic>
 #include <cstdint>
 #include <memory>

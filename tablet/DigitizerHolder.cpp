@@ -1,5 +1,5 @@
 // The tablet holder and the reader thread.
-#include "DigitizerHolder.h"
+#include "tablet/DigitizerHolder.h"
 #include "common/WinProc.h"
 #include <process.h>
 

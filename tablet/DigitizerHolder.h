@@ -2,7 +2,7 @@
 // and sends each decoded one to the window as TABLET_PACKET.
 #pragma once
 #include "common/SvExport.h"
-#include "Digitizer.h"
+#include "tablet/Digitizer.h"
 #include <windows.h>
 #include <atomic>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // The digitized piece handed back to the order manager.
-#include "HandBack.h"
-#include "CL_DIGPIECE.h"
-#include "PieceDefinition.h"
+#include "tablet/HandBack.h"
+#include "tablet/CL_DIGPIECE.h"
+#include "tablet/PieceDefinition.h"
 #include "common/IOKUS.h"
 #include <cmath>
 #include <new>

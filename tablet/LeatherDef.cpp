@@ -1,7 +1,7 @@
 // The leather definition dialog.
-#include "LeatherDef.h"
-#include "DigitiseModule.h"
-#include "DigitiseRes.h"
+#include "tablet/LeatherDef.h"
+#include "tablet/DigitiseModule.h"
+#include "tablet/DigitiseRes.h"
 #include "common/CLS_Language.h"
 #include "common/OwnedDialog.h"
 #include <cstdio>

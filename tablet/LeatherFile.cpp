@@ -1,5 +1,5 @@
 // The leather file.
-#include "LeatherFile.h"
+#include "tablet/LeatherFile.h"
 #include "common/SafeSave.h"
 #include <cmath>
 #include <cstdlib>

@@ -1,11 +1,11 @@
 // The options sheet of the module's settings: three pages on working copies that each page
 // loads when it opens; Apply writes every setting of the module.
-#include "OptionsSheet.h"
-#include "CL_OPT.h"
-#include "CursorButtons.h"
-#include "DigitiseModule.h"
-#include "DigitiseRes.h"
-#include "Digitizer.h"
+#include "tablet/OptionsSheet.h"
+#include "tablet/CL_OPT.h"
+#include "tablet/CursorButtons.h"
+#include "tablet/DigitiseModule.h"
+#include "tablet/DigitiseRes.h"
+#include "tablet/Digitizer.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"

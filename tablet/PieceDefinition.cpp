@@ -1,8 +1,8 @@
 // Dialog 600 "New piece definition": style, piece name, size and width of a saved piece.
-#include "PieceDefinition.h"
-#include "CL_OPT.h"
-#include "DigitiseModule.h"
-#include "DigitiseRes.h"
+#include "tablet/PieceDefinition.h"
+#include "tablet/CL_OPT.h"
+#include "tablet/DigitiseModule.h"
+#include "tablet/DigitiseRes.h"
 #include "common/CLS_Language.h"
 #include "common/OwnedDialog.h"
 #include <string>

@@ -1,6 +1,6 @@
 // Writing the digitized piece as a DGT file.
-#include "SaveDgt.h"
-#include "CL_DIGPIECE.h"
+#include "tablet/SaveDgt.h"
+#include "tablet/CL_DIGPIECE.h"
 #include "common/SafeSave.h"
 #include "drivers/cutfile/DRV_DGT.h"
 #include <cstdio>

@@ -1,7 +1,7 @@
 // The save dialogs of the window's file commands with the favourite folders and the preview.
-#include "SaveDialog.h"
-#include "CL_OPT.h"
-#include "DigitiseModule.h"
+#include "tablet/SaveDialog.h"
+#include "tablet/CL_OPT.h"
+#include "tablet/DigitiseModule.h"
 #include "common/CLS_Language.h"
 #include "common/FileDlgGoToFolder.h"
 #include "common/OPT_RegLastFiles.h"

@@ -1,7 +1,7 @@
 // The save dialogs of the window's file commands: the common save dialog with the module's
 // favourite folders and, for cut files, a preview of the selected file.
 #pragma once
-#include "DigitiseRes.h"
+#include "tablet/DigitiseRes.h"
 #include "common/SvExport.h"
 #include <windows.h>
 #include <cstdint>

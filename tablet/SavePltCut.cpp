@@ -1,11 +1,11 @@
 // Writing the digitized piece into PLT/CUT cut files.
-#include "SavePltCut.h"
-#include "CL_DIGPIECE.h"
-#include "CL_OPT.h"
-#include "DigitiseModule.h"
-#include "DigitiseRes.h"
-#include "PieceDefinition.h"
-#include "SaveDialog.h"
+#include "tablet/SavePltCut.h"
+#include "tablet/CL_DIGPIECE.h"
+#include "tablet/CL_OPT.h"
+#include "tablet/DigitiseModule.h"
+#include "tablet/DigitiseRes.h"
+#include "tablet/PieceDefinition.h"
+#include "tablet/SaveDialog.h"
 #include "common/SafeSave.h"
 #include "drivers/cutfile/Pltcut.h"
 #include <cstring>

@@ -1,5 +1,5 @@
 // Natural cubic spline coefficients by chord length.
-#include "Spline.h"
+#include "tablet/Spline.h"
 #include <cmath>
 #include <new>
 #include <vector>

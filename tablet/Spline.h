@@ -2,7 +2,7 @@
 // length: the coefficients the digitized piece evaluates to insert smoothing points.
 #pragma once
 #include "common/SvExport.h"
-#include "DigPoint.h"
+#include "tablet/DigPoint.h"
 
 // Coefficient arrays hold n pairs of doubles (x at 2i, y at 2i + 1). For span i, 0 <= i < n - 1,
 // P(t) = A[i] + B[i] t + C[i] t^2 + D[i] t^3 for t from 0 to the span's chord length. B holds the

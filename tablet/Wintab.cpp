@@ -1,5 +1,5 @@
 // Wintab32.dll loaded at first use, from the system folder only, and bound by ordinal.
-#include "Wintab.h"
+#include "tablet/Wintab.h"
 #include <cstdio>
 #include <cstring>
 #include <mutex>

@@ -8,7 +8,11 @@ apart from the library's entry that wires both. The station code (nesting/statio
 stations and names neither; they name each other only through it. The station code's wings run one
 way: its window wing on its cutting wing on its model, so the model and the cutting code build
 without windows (and both model wings without the runtime's windows); the digitizing station's
-wings the same way; only the nesting frame includes its header. Every window and dialog procedure handed to the system is guarded: the procedure bases of
+wings the same way; only the nesting frame includes its header. The model wings call nothing of the
+windows' or the drawing library and hold no device context. Every folder of the tree that holds
+sources is ruled (an unknown one fails); an include names its header by path from the root (or
+beside the file), never through a macro nor by a name only some target's include folder finds;
+what the compiler does not read (comments, #if 0) is not an include. Every window and dialog procedure handed to the system is guarded: the procedure bases of
 common/WinProc.h, their Guarded wrappers, or OwnedDialog<T>::Proc of common/OwnedDialog.h (it
 makes the dialog's object and hands every message to the dialog base's procedure). Dialogs and
 pages answer through the dialog base's typed handlers: no switch over the message, no record read
@@ -18,8 +22,29 @@ import os, re, sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import check_dialogs  # noqa: E402
 
-MODULES = ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting', 'materialdb', 'pieceeditor',
-           'digitizing', 'tablet', 'preview')
+# Every folder of the tree that holds sources is ruled: it is one of these (the folder table of
+# the README), or a folder of tests beside them; a folder that is neither fails, so that a new
+# folder gets its place in the layers before it holds code. The benchmarks and the precompiled
+# header's empty source sit above the product and include what they measure.
+RULED = ('common', 'common/geom', 'runtime', 'runtime/lang', 'runtime/win', 'drivers', 'drivers/cutfile',
+         'drivers/dxf', 'drivers/hpgl', 'drivers/material', 'drivers/offset', 'cutting', 'cutting/api',
+         'cutting/dialogs', 'cutting/driver', 'cutting/models', 'cutting/output', 'materialdb', 'pieceeditor',
+         'pieceeditor/editor', 'pieceeditor/frame', 'pieceeditor/res', 'pieceeditor/view', 'tablet', 'preview',
+         'preview/core', 'nesting', 'nesting/nestomat', 'nesting/station', 'nesting/station/model',
+         'nesting/station/cut', 'nesting/station/window', 'digitizing', 'digitizing/model', 'digitizing/cut',
+         'digitizing/window', 'ordermanager', 'ordermanager/import', 'ordermanager/options', 'ordermanager/order',
+         'bench', 'bench/native', 'cmake/pch')
+SOURCE_KINDS = ('.h', '.hpp', '.cpp', '.c', '.rc', '.rci')
+
+
+def tree_folders(root, with_tests=False):
+    """(folder from the root, its files) of every folder of the tree: not the history, no build tree
+    (a folder holding CMakeCache.txt) and, unless asked, no folder of tests."""
+    for d, dirs, files in os.walk(root):
+        dirs[:] = sorted(x for x in dirs if not x.startswith('.') and (with_tests or x != 'tests')
+                         and not os.path.exists(os.path.join(d, x, 'CMakeCache.txt')))
+        rel_dir = os.path.relpath(d, root).replace(os.sep, '/')
+        yield ('' if rel_dir == '.' else rel_dir), sorted(files)
 
 # What a guarded procedure looks like where it is handed over. An owned dialog's procedure hands
 # every message to sv::DialogObject::Proc, the object it makes at WM_INITDIALOG included.
@@ -79,13 +104,13 @@ def strip_comments(text):
 
 def check_procedures(root):
     sources = {}
-    for folder in MODULES:
-        for d, dirs, files in os.walk(os.path.join(root, folder)):
-            dirs[:] = [x for x in dirs if x != 'tests']
-            for f in files:
-                if f.endswith(('.h', '.cpp')):
-                    rel = os.path.relpath(os.path.join(d, f), root).replace(os.sep, '/')
-                    sources[rel] = strip_comments(open(os.path.join(d, f), encoding='utf-8', errors='replace').read())
+    for folder, files in tree_folders(root):
+        if folder not in RULED or folder.split('/')[0] in ('bench', 'cmake'):
+            continue
+        for f in files:
+            if f.endswith(('.h', '.cpp')):
+                rel = folder + '/' + f
+                sources[rel] = strip_comments(open(os.path.join(root, rel), encoding='utf-8', errors='replace').read())
     # name -> [(file, guarded)]: a named procedure counts as guarded when its body hands the message
     # to a base or a wrapper; a getter or alias when what it gives is one.
     named = {}
@@ -142,23 +167,135 @@ def check_procedures(root):
     return found
 
 
+# The model wings of both stations know no window: they call nothing of the windows' or the
+# drawing library (user32, gdi32) and hold no device context or drawing object; what they tell a
+# window goes through the session events the window wing installs.
+MODEL_WINGS = ('nesting/station/model/', 'digitizing/model/')
+USER_GDI = frozenset(line.strip() for line in open(os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                               'check_layers_user_gdi.txt'))
+                     if line.strip() and not line.startswith('#'))
+# The rectangle arithmetic of the windows library touches no window and no display.
+RECT_ARITHMETIC = {'CopyRect', 'EqualRect', 'InflateRect', 'IntersectRect', 'IsRectEmpty', 'OffsetRect', 'PtInRect',
+                   'SetRect', 'SetRectEmpty', 'SubtractRect', 'UnionRect'}
+DRAWING_TYPES = re.compile(r'\b(?:HDC|HGDIOBJ|HPEN|HBRUSH|HFONT|HBITMAP|HRGN|HPALETTE|PAINTSTRUCT|LPPAINTSTRUCT)\b|'
+                           r'\bsv::Scoped(?:GetDC|Paint|Select|SaveDC|CreatedDC|Gdi|Pen|Brush|Font|Bitmap|Rgn|'
+                           r'WaitCursor|Menu)\b')
+NAME_CALL = re.compile(r'\b([A-Za-z_]\w*)\s*\(')
+# Words before a name that make it a call, not a declaration.
+CALL_WORDS = {'return', 'else', 'case', 'throw', 'do', 'and', 'or', 'not', 'co_return', 'new', 'delete', 'sizeof'}
+
+
+def strip_strings(text):
+    return re.sub(r"\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'", '""', text)
+
+
+def windows_calls(text):
+    """(offset, name) of every call of a function of the windows' or the drawing library: a name of
+    theirs called bare or as ::Name, not a member (a.Name, p->Name, Class::Name) nor a declaration
+    (a type before the name)."""
+    for m in NAME_CALL.finditer(text):
+        name = m.group(1)
+        if name not in USER_GDI or name in RECT_ARITHMETIC:
+            continue
+        before = text[:m.start()].rstrip()
+        if before.endswith(('.', '->')):
+            continue
+        if before.endswith('::'):
+            qualifier = before[:-2].rstrip()
+            if qualifier and (qualifier[-1].isalnum() or qualifier[-1] in '_>'):
+                continue
+            yield m.start(), name
+            continue
+        word = re.search(r'([A-Za-z_]\w*)\s*[*&]*$', before)
+        if word and word.group(1) not in CALL_WORDS and before[-1:] != ')':
+            continue  # a declaration or definition of a function of that name
+        yield m.start(), name
+
+
+def check_model_wings(root):
+    found = []
+    for wing in MODEL_WINGS:
+        for d, dirs, files in os.walk(os.path.join(root, wing)):
+            dirs[:] = [x for x in dirs if x != 'tests']
+            for f in sorted(files):
+                if not f.endswith(('.h', '.cpp', '.c')):
+                    continue
+                rel = os.path.relpath(os.path.join(d, f), root).replace(os.sep, '/')
+                text = strip_strings(strip_comments(open(os.path.join(d, f), encoding='utf-8', errors='replace').read()))
+                for at, name in windows_calls(text):
+                    found.append(f'{rel}:{text.count(chr(10), 0, at) + 1}: calls {name} of the windows in a model wing')
+                for m in DRAWING_TYPES.finditer(text):
+                    found.append(f'{rel}:{text.count(chr(10), 0, m.start()) + 1}: draws ({m.group(0)}) in a model wing')
+    return found
+
+
 root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..')
-inc = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)', re.M)
+inc = re.compile(r'^[ \t]*#[ \t]*include\b[ \t]*(?:"([^"]+)"|<([^>]+)>|(.*))', re.M)
+CONDITION = re.compile(r'^[ \t]*#[ \t]*(if|ifdef|ifndef|elif|else|endif)\b(.*)$')
 
 
-def includes(text, rel_dir):
-    """(the include as written, the path from the source root it names) of every include. A quoted
-    name is looked for beside the file first, then from the source root; a name in angle brackets
-    from the source root alone (the root is on the include path)."""
-    for m in inc.finditer(text):
-        if m.group(1) is not None:
-            name = m.group(1)
-            beside = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, '/')
-            target = beside if name.startswith('.') or os.path.exists(os.path.join(root, beside)) else name
-            yield f'"{name}"', os.path.normpath(target).replace(os.sep, '/')
+def active_text(text):
+    """The text the compiler reads: comments blanked and the lines under #if 0 (up to its #else or
+    #endif) left out, the lines kept where they are."""
+    text = re.sub(r'/\*.*?\*/', lambda m: re.sub(r'[^\n]', ' ', m.group(0)), text, flags=re.S)
+    text = re.sub(r'//[^\n]*', '', text)
+    out, stack = [], []  # per open #if: whether its lines are dropped
+    for line in text.split('\n'):
+        m = CONDITION.match(line)
+        dropped = any(stack)
+        if m:
+            kind, rest = m.group(1), m.group(2).strip()
+            if kind in ('if', 'ifdef', 'ifndef'):
+                stack.append(kind == 'if' and rest in ('0', '(0)'))
+            elif kind in ('elif', 'else') and stack:
+                # The other branch of an #if 0 is read; the one after a read branch is left to the
+                # compiler, as every other condition.
+                stack[-1] = False if stack[-1] else stack[-1]
+            elif kind == 'endif' and stack:
+                stack.pop()
+            out.append(line)
+            continue
+        out.append('' if dropped else line)
+    return '\n'.join(out)
+
+
+def tree_tails(root):
+    """Every path of the tree's sources by each tail of it ('OM_App.h', 'import/Import.h')."""
+    tails = {}
+    for folder, files in tree_folders(root, with_tests=True):
+        for f in files:
+            if f.endswith(SOURCE_KINDS):
+                parts = (folder + '/' + f if folder else f).split('/')
+                for k in range(1, len(parts)):
+                    tails.setdefault('/'.join(parts[k:]), set()).add('/'.join(parts))
+    return tails
+
+
+TAILS = tree_tails(root)
+
+
+def includes(text, rel_dir, wrong=None):
+    """(the include as written, the path from the source root it names) of every include the
+    compiler reads. A quoted name is looked for beside the file first, then from the source root; a
+    name in angle brackets from the source root alone (the root is on the include path, and no
+    folder of a module is). An include through a macro, and a name of the tree that neither finds
+    (one only an include folder of some target would find) go to wrong, as (shown, why)."""
+    for m in inc.finditer(active_text(text)):
+        if m.group(3) is not None:
+            if wrong is not None:
+                wrong.append((m.group(3).strip(), 'through a macro: an include names its header itself'))
+            continue
+        quoted = m.group(1) is not None
+        name = m.group(1) if quoted else m.group(2)
+        shown = f'"{name}"' if quoted else f'<{name}>'
+        beside = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, '/')
+        if quoted and (name.startswith('.') or os.path.exists(os.path.join(root, beside))):
+            target = beside
         else:
-            name = m.group(2)
-            yield f'<{name}>', os.path.normpath(name).replace(os.sep, '/')
+            target = os.path.normpath(name).replace(os.sep, '/')
+            if not os.path.exists(os.path.join(root, target)) and target in TAILS and wrong is not None:
+                wrong.append((shown, 'by a folder of its own: includes go by path from the root'))
+        yield shown, target
 
 
 # The floors of the product, from the bottom (the folder table of the README): a file includes
@@ -231,12 +368,16 @@ rules += [
     (DIGIT + 'cut/', STATION + 'window/', (), ()),
     (DIGIT + 'model/', 'runtime/win/', (), ()),
 ]
-# The cutting interface sits on its driver base: the drivers know neither the interface's class nor
-# its other files (what both hand on lives in the driver's records).
-rules += [
-    ('cutting/driver/', 'cutting/api/', (), ()),
-    ('cutting/driver/', 'cutting/DRV_O_DERODA.h', (), ()),
-]
+# The cutting library's folders stand one on the other: the interface (api/, with its exported
+# header) runs the dialogs, the dialogs show the settings of a driver, the models are drivers of
+# the driver base, and the driver base writes into the output channels. A folder includes only its
+# own and those below it, so the drivers know neither the interface's class nor its other files
+# (what both hand on lives in the driver's records), and the output knows no driver. The
+# library's entry (SVCaMain.cpp) sits above them all.
+CUTTING = ['cutting/api/', 'cutting/dialogs/', 'cutting/models/', 'cutting/driver/', 'cutting/output/']
+CUTTING_AT = {'cutting/DRV_O_DERODA.h': 0}
+for n, folder in enumerate(CUTTING):
+    rules += [(folder, above, (), ()) for above in CUTTING[:n] + [h for h, at in CUTTING_AT.items() if at < n]]
 
 
 def allowed_by(rel, allowed):
@@ -245,32 +386,35 @@ def allowed_by(rel, allowed):
 
 bad = []
 library_arrows = {}
-for folder in MODULES:
-    for d, dirs, files in os.walk(os.path.join(root, folder)):
-        dirs[:] = [x for x in dirs if x != 'tests']
-        rel_dir = os.path.relpath(d, root).replace(os.sep, '/')
-        for f in files:
-            if not f.endswith(('.h', '.cpp', '.c', '.rc')):
-                continue
-            rel = rel_dir + '/' + f
-            here = floor_of(rel)
-            text = open(os.path.join(d, f), encoding='utf-8', errors='replace').read()
-            for shown, target in includes(text, rel_dir):
-                there = floor_of(target)
-                if there is None:
-                    continue  # a system header
-                crossing = False
-                if here and there[0] > here[0] and not any(
-                        rel == a and target.startswith(b) for a, b in FLOOR_EXCEPTIONS):
+for rel_dir, files in tree_folders(root):
+    if rel_dir not in RULED:
+        if any(f.endswith(SOURCE_KINDS) for f in files):
+            bad.append(f'{rel_dir or "."}/: a folder the layers do not rule')
+        continue
+    for f in files:
+        if not f.endswith(('.h', '.cpp', '.c', '.rc')):
+            continue
+        rel = rel_dir + '/' + f
+        here = floor_of(rel)
+        text = open(os.path.join(root, rel), encoding='utf-8', errors='replace').read()
+        wrong = []
+        for shown, target in includes(text, rel_dir, wrong):
+            there = floor_of(target)
+            if there is None:
+                continue  # a system header
+            crossing = False
+            if here and there[0] > here[0] and not any(
+                    rel == a and target.startswith(b) for a, b in FLOOR_EXCEPTIONS):
+                crossing = True
+            for source, prefix, allowed, left_out in rules:
+                if (rel.startswith(source) and target.startswith(prefix) and not allowed_by(rel, allowed)
+                        and not any(target.startswith(x) for x in left_out)):
                     crossing = True
-                for source, prefix, allowed, left_out in rules:
-                    if (rel.startswith(source) and target.startswith(prefix) and not allowed_by(rel, allowed)
-                            and not any(target.startswith(x) for x in left_out)):
-                        crossing = True
-                if crossing:
-                    bad.append(f'{rel}: includes {shown}')
-                if here and here[1] in LIBRARIES and there[1] in LIBRARIES and here[1] != there[1]:
-                    library_arrows.setdefault(here[1], set()).add(there[1])
+            if crossing:
+                bad.append(f'{rel}: includes {shown}')
+            if here and here[1] in LIBRARIES and there[1] in LIBRARIES and here[1] != there[1]:
+                library_arrows.setdefault(here[1], set()).add(there[1])
+        bad += [f'{rel}: includes {shown} {why}' for shown, why in wrong]
 
 
 def rings(arrows):
@@ -307,10 +451,11 @@ def rings(arrows):
 
 for ring in rings(library_arrows):
     bad.append('libraries: include circle among ' + ', '.join(x.rstrip('/') for x in ring))
-# Inside each wing of both stations the files stand in an order: a module (a header with the
-# source of the same name) includes only those below it, so no include runs in a circle.
+# Inside each wing of both stations, and inside the cutting library's folders above its output,
+# the files stand in an order: a module (a header with the source of the same name) includes only those
+# below it, so no include runs in a circle.
 ORDERED = ('nesting/station/model', 'nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut',
-           'digitizing/window')
+           'digitizing/window', 'cutting/api', 'cutting/dialogs', 'cutting/models', 'cutting/driver')
 
 
 def circles(root, folder):
@@ -336,21 +481,22 @@ for folder in ORDERED:
 # Process-heap blocks are taken through common/SvHeap alone, so its fault injection reaches
 # every failure path.
 heap = re.compile(r'HeapAlloc\(\s*GetProcessHeap\(\)')
-for folder in ('common', 'runtime', 'drivers', 'ordermanager', 'nesting', 'cutting', 'materialdb',
-               'pieceeditor', 'digitizing', 'tablet', 'preview', 'bench'):
-    for d, dirs, files in os.walk(os.path.join(root, folder)):
-        for f in files:
-            if not f.endswith(('.h', '.cpp', '.c')):
-                continue
-            rel = os.path.relpath(os.path.join(d, f), root).replace(os.sep, '/')
-            if rel.startswith('common/SvHeap.'):
-                continue
-            text = open(os.path.join(d, f), encoding='utf-8', errors='replace').read()
-            if heap.search(text):
-                bad.append(f'{rel}: takes process-heap memory past common/SvHeap')
+for folder, files in tree_folders(root, with_tests=True):
+    if folder.split('/')[0] in ('tests', 'tools', 'cmake', ''):
+        continue
+    for f in files:
+        if not f.endswith(('.h', '.cpp', '.c')):
+            continue
+        rel = folder + '/' + f
+        if rel.startswith('common/SvHeap.'):
+            continue
+        text = open(os.path.join(root, rel), encoding='utf-8', errors='replace').read()
+        if heap.search(text):
+            bad.append(f'{rel}: takes process-heap memory past common/SvHeap')
 bad += check_procedures(root)
 # Dialogs and pages take their messages through the dialog base's typed handlers.
 bad += check_dialogs.check(root)
+bad += check_model_wings(root)
 for b in bad:
     print(b)
 print('layers: ' + ('%d crossing(s) against the layers' % len(bad) if bad else 'clean'))

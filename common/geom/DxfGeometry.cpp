@@ -1,4 +1,4 @@
-#include "DxfGeometry.h"
+#include "common/geom/DxfGeometry.h"
 #include <climits>
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "common/CLS_BFile.h"
-#include "FileFixtures.h"
+#include "common/tests/FileFixtures.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/WineDrive.h"
 #include <gtest/gtest.h>

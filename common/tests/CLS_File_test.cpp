@@ -1,6 +1,6 @@
 #include "common/CLS_File.h"
 #include "common/ModulePath.h"
-#include "FileFixtures.h"
+#include "common/tests/FileFixtures.h"
 #include "common/tests/support/SvTestSupport.h"
 #include <gtest/gtest.h>
 #include <string>

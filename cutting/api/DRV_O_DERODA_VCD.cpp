@@ -1,7 +1,7 @@
 // The virtual cutting devices: the VCD list in the registry and the members that keep it.
 #include "cutting/DRV_O_DERODA.h"
 
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 
 #include "cutting/driver/DRV_O_Father.h"
 #include "cutting/output/DRV_O_Loader.h"

@@ -1,8 +1,9 @@
-#include "DRV_O_Factory.h"
+#include "cutting/api/DRV_O_Factory.h"
 
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 
 #include "cutting/DRV_O_DERODA.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 #include "cutting/driver/DRV_O_Father.h"
 #include "cutting/output/DRV_O_Output.h"
 
@@ -31,7 +32,6 @@ std::map<uint32_t, DRV_O_DriverCreator>& Table()
 }
 
 HINSTANCE g_module = nullptr;
-char* g_helpFile = nullptr;
 }  // namespace
 
 DRV_O_DriverCreator DRV_O_FindCreator(uint32_t typeCode)
@@ -60,21 +60,13 @@ void SVCaStartup(HINSTANCE module)
     g_module = module;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_WIN95_CLASSES};
     InitCommonControlsEx(&icc);
-    g_helpFile = static_cast<char*>(SvHeapAlloc(260));
-    if (g_helpFile)
-        snprintf(g_helpFile, 260, "%s", "SVCAENU0409.HLP");
+    DRV_O_OpenHelpFile();
     g_Language.Init("SVCA", 1033, 1033);
 }
 
 void SVCaShutdown()
 {
-    SvHeapFree(g_helpFile);
-    g_helpFile = nullptr;
-}
-
-const char* SVCaHelpFile()
-{
-    return g_helpFile ? g_helpFile : "";
+    DRV_O_CloseHelpFile();
 }
 
 int DRV_O_DERODA::InitDriver()

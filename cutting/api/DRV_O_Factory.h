@@ -20,4 +20,3 @@ const uint32_t* DRV_O_FactoryCodes(int* n);
 // The library's start-up: common controls, help file name, language object.
 void SVCaStartup(HINSTANCE module);
 void SVCaShutdown();
-const char* SVCaHelpFile();

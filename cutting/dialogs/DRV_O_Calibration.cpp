@@ -1,8 +1,7 @@
 // The built-in calibration routine: the dialog "CALIBDLG" plots a test figure with a rectangle
 // of known size and turns the sizes the operator measures into coefficients.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
-#include "cutting/DRV_O_DERODA.h"
 #include "cutting/driver/DRV_O_Father.h"
 #include "cutting/output/DRV_O_Output.h"
 
@@ -109,7 +108,7 @@ void DRV_O_SheetPages::PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r)
         const char* job = d->GetCurrentJobName();
         d->m_output->SetPreviewInfo(job ? job : "", d->GetName(), static_cast<int>(d->m_unit), -1, -1);
     }
-    d->BeginPage(static_cast<DRV_O_DERODA::SizeType>(-1));
+    d->BeginPage(static_cast<DRV_O_PageSizes::SizeType>(-1));
     d->WritePoints(&list);
     d->EndPage();
     d->Close();
@@ -259,3 +258,7 @@ int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, lon
     }
     return result > 0 ? static_cast<int>(result) : 0;
 }
+
+namespace {
+[[maybe_unused]] const bool g_installed = (DRV_O_Father::SetBuiltinCalibrate(&DRV_O_Father::DefaultCalibrate), true);
+}  // namespace

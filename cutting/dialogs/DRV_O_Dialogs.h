@@ -15,18 +15,6 @@
 
 class DRV_O_Father;
 
-// The models of the device choice, in the order shown.
-struct DRV_O_ModelEntry
-{
-    uint32_t typeCode;
-    const char* name;  // null: string 1139
-};
-const DRV_O_ModelEntry* DRV_O_ChoiceModels(int* count);
-// The display name of a type code ("" for a code outside the list).
-const char* DRV_O_ModelDisplayName(uint32_t typeCode);
-// The resource name of the family picture of a type code.
-LPCSTR DRV_O_FamilyPicture(uint32_t typeCode);
-
 // The module whose resources hold a template (the language library's when it has it, else the
 // library's own).
 HINSTANCE DRV_O_ResourceModuleFor(LPCSTR templateName);
@@ -50,6 +38,11 @@ MaterialRec* DRV_O_MaterialRow(MaterialInf* table, int i);
 // WM_HELP and WM_CONTEXTMENU of a dialog or page with its control-to-topic table: true when
 // the message was one of them (and the help was opened).
 bool DRV_O_DialogHelp(UINT message, WPARAM wParam, LPARAM lParam, const DWORD* helpIds);
+// The help file of the dialogs: named at the library's start-up and forgotten at its end ("" before
+// and after).
+void DRV_O_OpenHelpFile();
+void DRV_O_CloseHelpFile();
+const char* SVCaHelpFile();
 
 // Where a page's template is and what the sheet names it.
 struct DRV_O_PageTemplate

@@ -1,8 +1,7 @@
 // The "General" page of the device options and jobs sheets: the VCD values the driver holds and
 // the jobs of the device's job file.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
-#include "cutting/api/DRV_O_Factory.h"
 #include "cutting/driver/DRV_O_Father.h"
 
 #include "common/CLS_Language.h"

@@ -1,7 +1,7 @@
 // The job property sheet "Job Properties": its pages "General setup" (name, page sizes, device
 // job, the layer of each line type) and "Pen setup" (the 32 layers' tool records, on the
 // model's own template).
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/driver/DRV_O_Father.h"
 

@@ -1,5 +1,5 @@
 // The job property sheet of one job record.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/driver/DRV_O_Father.h"
 

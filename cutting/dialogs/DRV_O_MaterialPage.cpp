@@ -1,6 +1,6 @@
 // The "Material Table" page: the cutter material table of the device, edited in place and
 // written on the sheet's OK; and the "Target Row" dialog of "Copy row to".
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/driver/DRV_O_MaterialTable.h"
 #include "cutting/driver/DRV_O_Father.h"

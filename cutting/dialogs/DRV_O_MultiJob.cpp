@@ -1,6 +1,6 @@
 // The "Multiple jobs" dialog: one multiple job's 30 material slots with the cutter material
 // table; the table is written on OK.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/driver/DRV_O_MaterialTable.h"
 #include "cutting/driver/DRV_O_Father.h"

@@ -1,8 +1,7 @@
 // The "Connection" and "COM Settings" pages: the output method, the output file, the loader
 // directory and the serial port values of the sheet's output channel.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
-#include "cutting/api/DRV_O_Factory.h"
 #include "cutting/output/DRV_O_Output.h"
 
 #include "common/WinProc.h"

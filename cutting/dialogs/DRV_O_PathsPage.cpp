@@ -1,7 +1,6 @@
 // The "Paths" page: the job file and the cutter material table of the device.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
-#include "cutting/api/DRV_O_Factory.h"
 #include "cutting/driver/DRV_O_Father.h"
 
 #include "common/WinProc.h"

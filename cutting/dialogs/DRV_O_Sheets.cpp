@@ -1,5 +1,5 @@
 // The device options sheet and the jobs sheet of a driver.
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/driver/DRV_O_Father.h"
 #include "cutting/output/DRV_O_Output.h"

@@ -1,5 +1,5 @@
 // The tool order dialogs: "TOOLSORTDLG" (the 91 positions) and "TOOLSORTITEMDLG" (one position).
-#include "DRV_O_Dialogs.h"
+#include "cutting/dialogs/DRV_O_Dialogs.h"
 
 #include "cutting/driver/DRV_O_Father.h"
 

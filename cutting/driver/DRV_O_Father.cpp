@@ -1,4 +1,4 @@
-#include "DRV_O_Father.h"
+#include "cutting/driver/DRV_O_Father.h"
 
 #include "cutting/driver/DRV_O_MaterialTable.h"
 #include "cutting/output/DRV_O_Output.h"
@@ -12,6 +12,15 @@
 #include <memory>
 #include <new>
 
+namespace {
+DRV_O_CalibrateFn g_builtinCalibrate = nullptr;
+}  // namespace
+
+void DRV_O_Father::SetBuiltinCalibrate(DRV_O_CalibrateFn fn)
+{
+    g_builtinCalibrate = fn;
+}
+
 DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char* jobFile, const char* materialFile,
                            uint32_t typeCode, int32_t vcd)
     : DRV_O_Jobs(company, product, jobFile, typeCode, vcd),
@@ -20,7 +29,7 @@ DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char*
       m_arcCounter(0),
       m_settingsLoaded(0),
       m_usePreview(0),
-      m_calibrateFn(&DRV_O_Father::DefaultCalibrate),
+      m_calibrateFn(g_builtinCalibrate),
       m_calibUserValue(0),
       m_workMode(1),
       m_timeOut(-1),
@@ -70,17 +79,6 @@ DRV_O_Father::~DRV_O_Father()
 void DRV_O_Father::SetLineEnd(const char* end)
 {
     snprintf(m_lineEnd, sizeof(m_lineEnd), "%s", end ? end : "");
-}
-
-void DRV_O_Father::HandMaterialPath()
-{
-    if (m_materialPathGiven || !m_materialTable)
-        return;
-    try {
-        m_materialTable->SetFile(m_materialPath);
-    } catch (int code) {
-        MaterialCode(code);
-    }
 }
 
 int32_t DRV_O_Father::Connect(int32_t vcd, HWND owner, int flag)
@@ -234,14 +232,9 @@ int DRV_O_Father::SetUsePreview(int flag)
     return 1;
 }
 
-bool DRV_O_Father::IsPreview() const
-{
-    return m_output && m_output->IsOpen() && m_output->IsPreview();
-}
-
 int DRV_O_Father::SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue)
 {
-    m_calibrateFn = fn == DRV_O_CALIB_BUILTIN ? &DRV_O_Father::DefaultCalibrate : fn;
+    m_calibrateFn = fn == DRV_O_CALIB_BUILTIN ? g_builtinCalibrate : fn;
     m_calibUserValue = static_cast<int32_t>(userValue);
     return 1;
 }
@@ -260,37 +253,6 @@ int DRV_O_Father::SetMaterial(int slot)
         return 0;
     m_lastTool = -1;
     return 1;
-}
-
-// The device settings, each read through Setting.
-float DRV_O_Father::GetScale() { return Setting(m_scaling); }
-uint32_t DRV_O_Father::GetMetrics() { return Setting(m_unit); }
-uint32_t DRV_O_Father::GetPlotSystem() { return Setting(m_plotSystem); }
-float DRV_O_Father::GetCalibrationX() { return Setting(m_calibX); }
-float DRV_O_Father::GetCalibrationY() { return Setting(m_calibY); }
-float DRV_O_Father::GetCalibrationZ() { return Setting(m_calibZ); }
-float DRV_O_Father::GetMoveOriginX() { return Setting(m_originX); }
-float DRV_O_Father::GetMoveOriginY() { return Setting(m_originY); }
-float DRV_O_Father::GetMoveOriginZ() { return Setting(m_originZ); }
-uint32_t DRV_O_Father::GetZAxisFlag() { return Setting(m_zAxisFlag); }
-
-// These three keep the error as it was (the label setting) or as the settings' load left it.
-uint32_t DRV_O_Father::GetLabelGeneration()
-{
-    int32_t keep = m_error;
-    EnsureSettings();
-    m_error = keep;
-    return m_labelWriter;
-}
-uint32_t DRV_O_Father::GetFontGenerator()
-{
-    EnsureSettings();
-    return m_fontGenerator;
-}
-int DRV_O_Father::GetClipping()
-{
-    EnsureSettings();
-    return m_clipping;
 }
 
 const char* DRV_O_Father::GetJobName()

@@ -3,8 +3,8 @@
 // operations with its command language.
 #pragma once
 
-#include "DRV_O_Jobs.h"
-#include "DRV_O_PointList.h"
+#include "cutting/driver/DRV_O_Jobs.h"
+#include "cutting/driver/DRV_O_PointList.h"
 
 #include "cutting/driver/DRV_O_Records.h"
 
@@ -126,9 +126,12 @@ public:
     uint64_t OutputTaken() const;
     int SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue);
     void SetCalibLParam(long userValue) { m_calibUserValue = static_cast<int32_t>(userValue); }
-    // The built-in calibration routine (the calibration dialog); the driver is the owner's
-    // (an open General page's) user data.
+    // The built-in calibration routine (the calibration dialog, dialogs/DRV_O_Calibration.cpp);
+    // the driver is the owner's (an open General page's) user data.
     static int DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long userValue);
+    // The routine a driver starts with and DRV_O_CALIB_BUILTIN names: the dialogs install
+    // DefaultCalibrate (the driver base shows no dialog of its own); none before.
+    static void SetBuiltinCalibrate(DRV_O_CalibrateFn fn);
     DRV_O_CalibrateFn GetCalibrateFn() const { return m_calibrateFn; }
     long GetCalibLParam() const { return m_calibUserValue; }
     int SetTimeOut(int seconds);

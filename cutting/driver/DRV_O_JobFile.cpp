@@ -2,9 +2,9 @@
 // Every entry is checked against the file before anything is allocated; the owner's entries
 // are found by scanning the file in order, so a damaged or reordered chain cannot hang a
 // walk or make two live entries share a key.
-#include "DRV_O_JobFile.h"
+#include "cutting/driver/DRV_O_JobFile.h"
 
-#include "DRV_O_Jobs.h"
+#include "cutting/driver/DRV_O_Jobs.h"
 
 #include "common/CLS_Language.h"
 #include "common/SafeSave.h"

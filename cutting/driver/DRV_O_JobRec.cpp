@@ -1,4 +1,4 @@
-#include "DRV_O_JobRec.h"
+#include "cutting/driver/DRV_O_JobRec.h"
 
 #include "common/CLS_Language.h"
 

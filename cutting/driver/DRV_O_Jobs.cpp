@@ -1,6 +1,6 @@
-#include "DRV_O_Jobs.h"
+#include "cutting/driver/DRV_O_Jobs.h"
 
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 
 #include "cutting/driver/DRV_O_MaterialTable.h"
 

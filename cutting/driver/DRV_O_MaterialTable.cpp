@@ -1,4 +1,4 @@
-#include "DRV_O_MaterialTable.h"
+#include "cutting/driver/DRV_O_MaterialTable.h"
 
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"

@@ -1,6 +1,6 @@
 // The geometry output core: pens to layers, tool records and device tools; micrometres to
 // device steps; arcs to chords or preview points; preview records; texts.
-#include "DRV_O_Father.h"
+#include "cutting/driver/DRV_O_Father.h"
 #include "common/Saturate.h"
 
 #include "cutting/output/DRV_O_Output.h"
@@ -34,6 +34,11 @@ int32_t DeviceToolOfPen(const DRV_O_JobRec& job, uint32_t pen)
 }
 
 }  // namespace
+
+bool DRV_O_Father::IsPreview() const
+{
+    return m_output && m_output->IsOpen() && m_output->IsPreview();
+}
 
 int32_t DRV_O_Father::LayerOfLineType(int32_t t)
 {

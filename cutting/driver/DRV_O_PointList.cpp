@@ -1,4 +1,4 @@
-#include "DRV_O_PointList.h"
+#include "cutting/driver/DRV_O_PointList.h"
 
 #include "common/SvHeap.h"
 

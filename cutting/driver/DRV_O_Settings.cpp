@@ -1,8 +1,8 @@
 // The device settings of a VCD in the registry, the job and material table paths, the tool
 // order.
-#include "DRV_O_Father.h"
+#include "cutting/driver/DRV_O_Father.h"
 
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 
 #include "cutting/driver/DRV_O_MaterialTable.h"
 
@@ -31,6 +31,48 @@ void ProgramPath(char* path)
         path[0] = '\0';
 }
 }  // namespace
+
+// The device settings, each read through Setting.
+float DRV_O_Father::GetScale() { return Setting(m_scaling); }
+uint32_t DRV_O_Father::GetMetrics() { return Setting(m_unit); }
+uint32_t DRV_O_Father::GetPlotSystem() { return Setting(m_plotSystem); }
+float DRV_O_Father::GetCalibrationX() { return Setting(m_calibX); }
+float DRV_O_Father::GetCalibrationY() { return Setting(m_calibY); }
+float DRV_O_Father::GetCalibrationZ() { return Setting(m_calibZ); }
+float DRV_O_Father::GetMoveOriginX() { return Setting(m_originX); }
+float DRV_O_Father::GetMoveOriginY() { return Setting(m_originY); }
+float DRV_O_Father::GetMoveOriginZ() { return Setting(m_originZ); }
+uint32_t DRV_O_Father::GetZAxisFlag() { return Setting(m_zAxisFlag); }
+
+// These three keep the error as it was (the label setting) or as the settings' load left it.
+uint32_t DRV_O_Father::GetLabelGeneration()
+{
+    int32_t keep = m_error;
+    EnsureSettings();
+    m_error = keep;
+    return m_labelWriter;
+}
+uint32_t DRV_O_Father::GetFontGenerator()
+{
+    EnsureSettings();
+    return m_fontGenerator;
+}
+int DRV_O_Father::GetClipping()
+{
+    EnsureSettings();
+    return m_clipping;
+}
+
+void DRV_O_Father::HandMaterialPath()
+{
+    if (m_materialPathGiven || !m_materialTable)
+        return;
+    try {
+        m_materialTable->SetFile(m_materialPath);
+    } catch (int code) {
+        MaterialCode(code);
+    }
+}
 
 DRV_O_Father* DRV_O_Father::LoadSettings()
 {

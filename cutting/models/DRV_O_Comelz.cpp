@@ -1,4 +1,4 @@
-#include "DRV_O_Comelz.h"
+#include "cutting/models/DRV_O_Comelz.h"
 
 #include "common/MTH_Units.h"
 

@@ -2,7 +2,7 @@
 // point in millimetres, the move word chosen by the device tool.
 #pragma once
 
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 class DRV_O_COMELZ : public DRV_O_HP_7475
 {

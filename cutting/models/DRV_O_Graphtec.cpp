@@ -1,4 +1,4 @@
-#include "DRV_O_Graphtec.h"
+#include "cutting/models/DRV_O_Graphtec.h"
 
 DRV_O_GraphtecFamily::DRV_O_GraphtecFamily(const char* root, const char* product, const char* jobs,
                                            const char* materials, int32_t vcd, const Model& model)

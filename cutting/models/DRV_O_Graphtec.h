@@ -2,7 +2,7 @@
 // marks with a short pause before the VCD's page strings; texts are always stroked.
 #pragma once
 
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 class DRV_O_GraphtecFamily : public DRV_O_HPGL_Family
 {

@@ -1,8 +1,8 @@
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 #include "common/DRV_VectText.h"
 #include "common/MTH_Units.h"
-#include "cutting/models/DRV_O_Waterjet.h"
+#include "cutting/models/DRV_O_Numbers.h"
 
 #include <cmath>
 #include <cstdarg>

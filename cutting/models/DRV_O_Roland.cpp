@@ -1,4 +1,4 @@
-#include "DRV_O_Roland.h"
+#include "cutting/models/DRV_O_Roland.h"
 
 DRV_O_RolandFamily::DRV_O_RolandFamily(const char* root, const char* product, const char* jobs,
                                        const char* materials, uint32_t typeCode, int32_t vcd)

@@ -2,7 +2,7 @@
 // alone when the job names a job stored in the cutter.
 #pragma once
 
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 class DRV_O_RolandFamily : public DRV_O_HP_7475
 {

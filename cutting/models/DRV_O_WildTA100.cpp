@@ -1,4 +1,4 @@
-#include "DRV_O_WildTA100.h"
+#include "cutting/models/DRV_O_WildTA100.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // devices, and a page extent that the page end and the close move to.
 #pragma once
 
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 class DRV_O_WildTA100Family : public DRV_O_HPGL_Family
 {

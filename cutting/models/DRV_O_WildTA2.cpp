@@ -1,4 +1,4 @@
-#include "DRV_O_WildTA2.h"
+#include "cutting/models/DRV_O_WildTA2.h"
 
 #include "common/MTH_Units.h"
 

@@ -3,7 +3,7 @@
 // the page end moves along one edge of the page extent.
 #pragma once
 
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 class DRV_O_WildTA2Family : public DRV_O_HPGL_Family
 {

@@ -1,4 +1,4 @@
-#include "DRV_O_Zund.h"
+#include "cutting/models/DRV_O_Zund.h"
 
 #include <cstdio>
 #include <memory>

@@ -4,7 +4,7 @@
 // and Zund's tool parameters.
 #pragma once
 
-#include "DRV_O_HPGL.h"
+#include "cutting/models/DRV_O_HPGL.h"
 
 class DRV_O_ZundFamily : public DRV_O_HPGL_Family
 {

@@ -1,4 +1,4 @@
-#include "DRV_O_Destinations.h"
+#include "cutting/output/DRV_O_Destinations.h"
 
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"

@@ -1,8 +1,8 @@
 // The destinations of the output methods.
 #pragma once
 
-#include "DRV_O_Output.h"
-#include "DRV_O_Preview.h"
+#include "cutting/output/DRV_O_Output.h"
+#include "cutting/output/DRV_O_Preview.h"
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
-#include "DRV_O_Loader.h"
+#include "cutting/output/DRV_O_Loader.h"
 
-#include "DRV_O_Output.h"
+#include "cutting/output/DRV_O_Output.h"
 
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"

@@ -1,9 +1,9 @@
-#include "DRV_O_Output.h"
+#include "cutting/output/DRV_O_Output.h"
 
-#include "DRV_O_Destinations.h"
-#include "DRV_O_Loader.h"
+#include "cutting/output/DRV_O_Destinations.h"
+#include "cutting/output/DRV_O_Loader.h"
 
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"

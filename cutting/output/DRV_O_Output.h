@@ -2,9 +2,9 @@
 // a file, the preview window or nowhere, and keeps the connection ("out") settings of a VCD.
 #pragma once
 
-#include "DRV_O_Preview.h"
+#include "cutting/output/DRV_O_Preview.h"
 
-#include "cutting/api/DRV_O_TempNames.h"
+#include "cutting/output/DRV_O_TempNames.h"
 
 #include "common/CLS_String.h"
 #include "common/ScopedWin.h"

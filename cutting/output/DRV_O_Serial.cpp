@@ -1,6 +1,6 @@
 // Serial ports COM1 to COM8 and the printer spooler.
-#include "DRV_O_Destinations.h"
-#include "DRV_O_SerialPort.h"
+#include "cutting/output/DRV_O_Destinations.h"
+#include "cutting/output/DRV_O_SerialPort.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
-#include "TestModel.h"
+#include "cutting/tests/TestModel.h"
 
 #include "cutting/api/DRV_O_Factory.h"
 

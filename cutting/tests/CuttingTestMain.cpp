@@ -1,7 +1,7 @@
 // Start-up of the library's objects inside the test program, as SVCa.dll's attach does it.
 #include "cutting/api/DRV_O_Factory.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,18 @@
 // The setup dialogs driven through real messages on the display: the device choice, the device
 // options sheet and its pages, the tool order dialogs. Screenshots are kept per dialog.
 #include "cutting/DRV_O_DERODA.h"
+#include "cutting/api/DRV_O_ChooseDialog.h"
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/dialogs/DRV_O_Dialogs.h"
 #include "cutting/driver/DRV_O_Father.h"
 #include "common/SvHeap.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include "common/CLS_Language.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 
 #include <commctrl.h>

@@ -5,11 +5,11 @@
 #include "cutting/models/DRV_O_HPGL.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
-#include "ModelStation.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/ModelStation.h"
+#include "cutting/tests/TestModel.h"
 
-#include "PtyRig.h"
+#include "common/tests/support/PtyRig.h"
 
 #include <gtest/gtest.h>
 

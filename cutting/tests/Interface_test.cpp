@@ -2,8 +2,8 @@
 // the one-time adoption of older VCD numbers.
 #include "cutting/DRV_O_DERODA.h"
 
-#include "CuttingFixtures.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/TestModel.h"
 
 #include <gtest/gtest.h>
 

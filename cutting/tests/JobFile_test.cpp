@@ -3,9 +3,9 @@
 #include "cutting/driver/DRV_O_JobFile.h"
 #include "cutting/models/DRV_O_HPGL.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include "common/SvHeap.h"
 

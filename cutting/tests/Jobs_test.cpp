@@ -1,8 +1,8 @@
 // The job selection: default job, single job, multiple job with its material slots.
 #include "cutting/driver/DRV_O_Father.h"
 
-#include "CuttingFixtures.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/TestModel.h"
 
 #include <gtest/gtest.h>
 

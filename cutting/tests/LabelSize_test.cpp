@@ -3,7 +3,7 @@
 // with the outside readers and holds every model's label box against the HP plotter's.
 #include "cutting/output/DRV_O_Output.h"
 
-#include "ModelStation.h"
+#include "cutting/tests/ModelStation.h"
 
 #include <gtest/gtest.h>
 

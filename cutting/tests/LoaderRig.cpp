@@ -1,8 +1,8 @@
-#include "LoaderRig.h"
+#include "cutting/tests/LoaderRig.h"
 
 #include "cutting/output/DRV_O_Loader.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include "common/ModulePath.h"
 

@@ -4,11 +4,11 @@
 #include "cutting/output/DRV_O_Loader.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
-#include "LoaderRig.h"
-#include "ModelStation.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/LoaderRig.h"
+#include "cutting/tests/ModelStation.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include "common/ModulePath.h"
 #include "common/OPT_RegOptions.h"

@@ -3,7 +3,7 @@
 #include "cutting/DRV_O_DERODA.h"
 #include "cutting/driver/DRV_O_MaterialTable.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "ModelStation.h"
+#include "cutting/tests/ModelStation.h"
 
 #include "cutting/api/DRV_O_Factory.h"
 #include "cutting/output/DRV_O_Destinations.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "SpoolerRig.h"
+#include "cutting/tests/SpoolerRig.h"
 
-#include "PtyRig.h"
+#include "common/tests/support/PtyRig.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "cutting/DRV_O_DERODA.h"
 #include "cutting/driver/DRV_O_Father.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include <functional>
 #include <memory>

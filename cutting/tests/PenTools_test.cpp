@@ -2,7 +2,7 @@
 // whose lines would reach the device as moves only can be refused before anything is sent.
 #include "cutting/output/DRV_O_Output.h"
 
-#include "ModelStation.h"
+#include "cutting/tests/ModelStation.h"
 
 #include <gtest/gtest.h>
 

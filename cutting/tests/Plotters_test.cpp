@@ -5,7 +5,7 @@
 #include "cutting/models/DRV_O_Comelz.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "ModelStation.h"
+#include "cutting/tests/ModelStation.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "cutting/output/DRV_O_Destinations.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The stored records against golden files written from the layout tables by make_records.py.
 #include "cutting/driver/DRV_O_JobRec.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include <gtest/gtest.h>
 

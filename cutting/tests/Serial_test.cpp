@@ -3,10 +3,10 @@
 #include "cutting/output/DRV_O_Destinations.h"
 #include "cutting/output/DRV_O_SerialPort.h"
 
-#include "CuttingFixtures.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/TestModel.h"
 
-#include "PtyRig.h"
+#include "common/tests/support/PtyRig.h"
 
 #include <gtest/gtest.h>
 

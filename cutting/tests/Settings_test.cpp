@@ -4,8 +4,8 @@
 #include "cutting/driver/DRV_O_Father.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/TestModel.h"
 
 #include "common/CLS_OtherText.h"
 

@@ -1,6 +1,6 @@
-#include "SpoolerRig.h"
+#include "cutting/tests/SpoolerRig.h"
 
-#include "CuttingFixtures.h"
+#include "cutting/tests/CuttingFixtures.h"
 
 #include <winspool.h>
 

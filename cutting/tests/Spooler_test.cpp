@@ -3,11 +3,11 @@
 #include "cutting/output/DRV_O_Destinations.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
-#include "SpoolerRig.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/SpoolerRig.h"
 
-#include "PtyRig.h"
-#include "SvTestSupport.h"
+#include "common/tests/support/PtyRig.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Numbered temporary files: the numbers of files present are taken, the lowest free is given.
-#include "cutting/api/DRV_O_TempNames.h"
+#include "cutting/output/DRV_O_TempNames.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>
 

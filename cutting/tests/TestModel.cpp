@@ -1,4 +1,4 @@
-#include "TestModel.h"
+#include "cutting/tests/TestModel.h"
 
 #include <cstdio>
 #include <cstring>

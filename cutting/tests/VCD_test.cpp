@@ -2,11 +2,11 @@
 // export and import, and the driver factory.
 #include "cutting/DRV_O_DERODA.h"
 #include "cutting/api/DRV_O_Factory.h"
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 #include "cutting/output/DRV_O_Output.h"
 
-#include "CuttingFixtures.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/TestModel.h"
 
 #include "common/OPT_RegOptions.h"
 #include "common/SvHeap.h"

@@ -1,4 +1,5 @@
 #include "digitizing/model/DGT_Digitized.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_Line.h"
@@ -153,12 +154,12 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
     k->points = SvHeapAllocArray<tagAPOINT>(total + (material ? size_t(n) : 0) + 10);
     if (!k->points) {
         delete k;
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
         return nullptr;
     }
     if (!NameObject(*k, *s, material)) {
         delete k;
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
         return nullptr;
     }
     k->sourceIndex = -1;
@@ -201,7 +202,7 @@ DGT_Kus* MakeDigitized(DGT_Session* s, bool material)
 
     if (!layout.AddKus(k)) {
         delete k;
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
         return nullptr;
     }
     if (DGT_WorkRecord* w = s->work) {

@@ -1,4 +1,5 @@
 #include "digitizing/model/DGT_Line.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
@@ -154,7 +155,7 @@ int DGT_LineSet::CloseLine()
 {
     DGT_Line* line = Current();
     if (!line) {
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
         return 0;
     }
     if (line->count <= 1)

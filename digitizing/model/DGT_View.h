@@ -12,9 +12,6 @@ struct DGT_Kus;
 struct DGT_Session;
 class MirrCalib;
 class VacuumTable;
-namespace dgt {
-struct PaintState;
-}
 
 class DGT_View final : public CLS_Kuk, public HN_ViewMap {
 public:
@@ -58,8 +55,6 @@ public:
     POINTS WorldToDevShort(float x, float y) const;
     FRECT DevToWorldRectF(int32_t left, int32_t top, int32_t right, int32_t bottom) const;
     LRECT WorldToDevRect(float left, float top, float right, float bottom) const;
-    void MoveTo(float x, float y);
-    void LineTo(float x, float y);
     POINT MapToDevice(float x, float y) const override;
 
     // World units per pixel of the view of a session; y negative (it grows upwards).
@@ -74,39 +69,7 @@ public:
 
     int IsKusInRect(const MirrCalib* calib, int32_t left, int32_t top, int32_t right, int32_t bottom, float boxLeft,
                     float boxTop, float boxRight, float boxBottom) const;
-
-    // Drawing (DGT_ViewDraw.cpp). A zoom of 0 draws through the view; another divides the
-    // calibrated table coordinates by it (the magnifier's context). The session forms gather
-    // the session's state and call the state forms.
-    void Paint(DGT_Session& session, HDC dc, HWND window);
-    void PaintArea(DGT_Session& session, HDC dc, const LRECT& area, unsigned zoom, HWND window);
-    void DrawCalibMarks(DGT_Session& session);
-    void DrawLastSegment(DGT_Session& session, HDC dc);
-    void DrawCursorCross(DGT_Session& session, HDC dc, int32_t x, int32_t y, int flags);
-    void DrawRubberBand(DGT_Session& session, HDC dc, int32_t x, int32_t y);
-    void DrawFullCross(DGT_Session& session, HDC dc);
-    void DrawArrow(DGT_Session& session);
-
-    void Paint(const dgt::PaintState& state, HDC dc, HWND window);
-    // The digitized lines first to end - 1 of the state over what the context holds: the last
-    // step of Paint, which draws them all.
-    void PaintLines(const dgt::PaintState& state, HDC dc, size_t first, size_t end);
-    void PaintArea(const dgt::PaintState& state, HDC dc, const LRECT& area, unsigned zoom);
-    void DrawCalibMarks(const dgt::PaintState& state, HDC dc, unsigned zoom);
-    void DrawLastSegment(const dgt::PaintState& state, HDC dc);
-    // Flags: 1 removes the cross last drawn, 2 draws it at the new position (4: at the last one).
-    void DrawCursorCross(const dgt::PaintState& state, HDC dc, int32_t x, int32_t y, int flags);
-    void DrawRubberBand(const dgt::PaintState& state, HDC dc, int32_t x, int32_t y);
-    void DrawFullCross(const dgt::PaintState& state, HDC dc);
-    void DrawArrow(const dgt::PaintState& state, HDC dc);
-
-    void DrawWorkArea(MirrCalib* calib, HDC dc, unsigned zoom, int32_t left, int32_t top, int32_t right,
-                      int32_t bottom, int32_t width, int32_t height, int32_t penWidth, COLORREF colour, int middle);
-    void DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float gridX, float gridY, float gridZ, float angle,
-                    int penStyle, int penWidth, COLORREF colour);
-    void DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height, float dx, float dy,
-                        COLORREF colour);
-
+    // Painting through the view is the window wing's (digitizing/window/DGT_ViewDraw.h).
 
     int32_t words[3] = {0, 0, 0};
     tagAPOINT point;

@@ -111,16 +111,6 @@ LRECT DGT_View::WorldToDevRect(float left, float top, float right, float bottom)
                  int32_t(WorldToDevY(bottom)));
 }
 
-void DGT_View::MoveTo(float x, float y)
-{
-    MoveToF((x + originX) * scaleX, (y + originY) * scaleY);
-}
-
-void DGT_View::LineTo(float x, float y)
-{
-    LineToF((x + originX) * scaleX, (y + originY) * scaleY);
-}
-
 POINT DGT_View::MapToDevice(float x, float y) const
 {
     return POINT{WorldToDevX(x), WorldToDevY(y)};

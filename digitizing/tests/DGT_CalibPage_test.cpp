@@ -3,7 +3,7 @@
 // the plotting area and the right side's origin, the no-device state, the file dialog, the set
 // manager and the refusal of a path the system cannot open. The 3000 x 1500 mm device is the
 // scripted interface's (no model of the real one has that table).
-#include "OptionsSheetFixture.h"
+#include "digitizing/tests/OptionsSheetFixture.h"
 #include "nesting/tests/CutDeviceDouble.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "common/ModulePath.h"

@@ -6,7 +6,7 @@
 #include "digitizing/window/DigitCalib.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
 #include "nesting/tests/CalibTestSupport.h"
-#include "StationModule.h"
+#include "digitizing/tests/StationModule.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>

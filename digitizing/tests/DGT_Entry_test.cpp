@@ -1,6 +1,6 @@
 // The station's entry as the order manager calls it: the block's checks and status bits, the
 // windows' placement, the loop, and the result records of each area.
-#include "EntryFixture.h"
+#include "digitizing/tests/EntryFixture.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/window/DGT_Results.h"
 #include "digitizing/model/DGT_View.h"

@@ -2,7 +2,7 @@
 // twice in one load, HandDgt after it), GetMaterialTable; and LoadDGT's restore of a record onto
 // a station window, compiled in: the window and partner choice, unknown names and null entries,
 // the transform order and the flag bits.
-#include "OptionsSheetFixture.h"
+#include "digitizing/tests/OptionsSheetFixture.h"
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Layout.h"
 #include "digitizing/model/DGT_View.h"

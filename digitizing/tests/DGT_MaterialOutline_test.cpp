@@ -4,7 +4,7 @@
 // so, the material has no boundary line: the station says so, the material stays open with every
 // point, and once the operator gives the line its kind back and takes the zone's points away, the
 // material is stored.
-#include "EntryFixture.h"
+#include "digitizing/tests/EntryFixture.h"
 #include "common/tests/support/OperatorInput.h"
 #include "digitizing/window/DGT_DialogsRes.h"
 #include "digitizing/window/DGT_Tools.h"

@@ -6,9 +6,9 @@
 // - a table click inside the info window adds the point there, as a click elsewhere does;
 // - with three pieces stored and a fourth open, the strip's status line lies below the cells' last
 //   row, which the screen shows whole.
-#include "EntryFixture.h"
-#include "ShownPicture.h"
-#include "PieceDefinition.h"
+#include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/ShownPicture.h"
+#include "digitizing/tests/PieceDefinition.h"
 #include "digitizing/window/DigitMenu.h"
 #include "digitizing/window/DGT_Tools.h"
 #include "digitizing/model/DGT_Line.h"

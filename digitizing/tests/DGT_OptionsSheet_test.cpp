@@ -1,7 +1,7 @@
 // The "Digitize options" sheet through the Properties export: the pages and the start page by
 // the page codes and the restricted mode, the Miscellaneous page's units, table sizes and
 // refusals, what View, Colors and System store, and Cancel.
-#include "OptionsSheetFixture.h"
+#include "digitizing/tests/OptionsSheetFixture.h"
 #include "common/tests/support/OperatorInput.h"
 
 using dgttest::DigitSheetTest;

@@ -6,7 +6,7 @@
 #include "common/ModulePath.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "runtime/Log.h"
-#include "StationModule.h"
+#include "digitizing/tests/StationModule.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -4,9 +4,9 @@
 // Calibrations window of a calibration run is drawn over the piece-menu strip and each of its
 // buttons takes a real click; the piece-menu strip's toolbar shows whole pictures inside the strip,
 // on one row, also while pieces are digitized and after they are stored.
-#include "EntryFixture.h"
-#include "ShownPicture.h"
-#include "PieceDefinition.h"
+#include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/ShownPicture.h"
+#include "digitizing/tests/PieceDefinition.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/window/DigitCalib.h"
 #include "digitizing/window/DigitMenu.h"

@@ -1,11 +1,12 @@
 // The station message and the two sides inside a run of the station as the order manager starts
 // it (HandDgt): the real main windows, their loop, and the steps acting from a thread timer.
-#include "EntryFixture.h"
-#include "PlacedPiece.h"
+#include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/PlacedPiece.h"
 #include "digitizing/window/DGT_Companions.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "digitizing/window/DGT_Exports.h"
 #include "digitizing/window/DGT_Tools.h"
 #include "digitizing/HandDgtRestore.h"
@@ -324,7 +325,7 @@ svtest::Bitmap Magnified(DGT_Session& s, HWND w, unsigned zoom, int width, int h
     RECT all{0, 0, width, height};
     FillRect(dc, &all, HBRUSH(GetStockObject(WHITE_BRUSH)));
     const LRECT area(0, s.tableLength, s.tableWidth, 0);
-    DGT_SessionView(&s)->PaintArea(s, dc, area, zoom, w);
+    DGT_PaintArea(*DGT_SessionView(&s), s, dc, area, zoom, w);
     out.width = width;
     out.height = height;
     out.pixels.resize(size_t(width) * size_t(height));

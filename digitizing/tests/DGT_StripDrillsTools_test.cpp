@@ -9,9 +9,9 @@
 //   the pieces stored before;
 // - the tool window stays on the screen, inside the station's window, when that window is made
 //   smaller.
-#include "EntryFixture.h"
-#include "ShownPicture.h"
-#include "PieceDefinition.h"
+#include "digitizing/tests/EntryFixture.h"
+#include "digitizing/tests/ShownPicture.h"
+#include "digitizing/tests/PieceDefinition.h"
 #include "digitizing/window/DigitMenu.h"
 #include "digitizing/window/DGT_OptionsSheetRes.h"
 #include "digitizing/window/DGT_Tools.h"

@@ -2,7 +2,7 @@
 // screen has its table window where the layout puts it and in front, and its tool window, info
 // window and piece menu inside the screen, drawn (not an unpainted black box) and in front where
 // a click lands in them; after a real click on "Switch Nesting Areas" the other side likewise.
-#include "EntryFixture.h"
+#include "digitizing/tests/EntryFixture.h"
 #include "digitizing/model/DGT_Options.h"
 #include "digitizing/window/DGT_Messages.h"
 #include "digitizing/window/DGT_Tools.h"

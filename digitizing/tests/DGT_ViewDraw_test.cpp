@@ -174,7 +174,7 @@ TEST(DgtViewDraw, RasterNeedsBothStepsAndFreeAxisAnAngleInside)
         Canvas canvas(300, 200);
         DGT_View v(1000);
         Frame(v, 3000, 2000, 300, 200);
-        v.DrawRaster(nullptr, canvas.dc(), 0, c.gx, c.gy, c.gz, c.angle, PS_SOLID, 1, RGB(0, 0, 0));
+        DGT_DrawRaster(v, nullptr, canvas.dc(), 0, c.gx, c.gy, c.gz, c.angle, PS_SOLID, 1, RGB(0, 0, 0));
         EXPECT_EQ(c.drawn, canvas.Count(RGB(0, 0, 0)) > 0);
     }
 }
@@ -184,7 +184,7 @@ TEST(DgtViewDraw, RasterLinesLieOnTheGrid)
     Canvas canvas(300, 200);
     DGT_View v(1000);
     Frame(v, 3000, 2000, 300, 200);
-    v.DrawRaster(nullptr, canvas.dc(), 0, 500, 1000, 0, 45, PS_SOLID, 1, RGB(0, 0, 0));
+    DGT_DrawRaster(v, nullptr, canvas.dc(), 0, 500, 1000, 0, 45, PS_SOLID, 1, RGB(0, 0, 0));
     // Lines at x = 500, 1000, ... 3000 (the last on the right edge, off the bitmap).
     for (int x : {50, 100, 150, 200, 250})
         EXPECT_EQ(RGB(0, 0, 0), canvas.At(x, 150)) << x;
@@ -200,7 +200,7 @@ TEST(DgtViewDraw, TinyRasterIsWidenedNotHung)
     DGT_View v(1000);
     Frame(v, 3000000, 2000000, 600, 400);
     const auto t0 = std::chrono::steady_clock::now();
-    v.DrawRaster(nullptr, canvas.dc(), 0, 1.0f, 1.0f, 1.0f, 30.0f, PS_SOLID, 1, RGB(0, 0, 0));
+    DGT_DrawRaster(v, nullptr, canvas.dc(), 0, 1.0f, 1.0f, 1.0f, 30.0f, PS_SOLID, 1, RGB(0, 0, 0));
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     EXPECT_LT(ms, 5000.0);
     EXPECT_GT(canvas.Count(RGB(0, 0, 0)), 0);
@@ -216,7 +216,7 @@ TEST(DgtViewDraw, WorkAreaFrameAndMiddleLine)
         DGT_View v(1000);
         Frame(v, 3000, 2000, 300, 200);
         const COLORREF c = RGB(128, 0, 64);
-        v.DrawWorkArea(nullptr, canvas.dc(), 0, 100, 200, 300, 400, 3000, 2000, 1, c, middle);
+        DGT_DrawWorkArea(v, nullptr, canvas.dc(), 0, 100, 200, 300, 400, 3000, 2000, 1, c, middle);
         // Left edge at x = 100 (device 10), right at 2700 (270), bottom at 400 (row 160), top at
         // 1800 (row 20).
         EXPECT_EQ(c, canvas.At(10, 100));
@@ -241,7 +241,7 @@ TEST(DgtViewDraw, VacuumGridElevenByFiveLines)
     Canvas canvas(301, 201);
     DGT_View v(1000);
     Frame(v, 3000, 2000, 300, 200);
-    v.DrawVacuumGrid(nullptr, canvas.dc(), 0, 3000, 2000, 0, 0, RGB(0, 0, 0));
+    DGT_DrawVacuumGrid(v, nullptr, canvas.dc(), 0, 3000, 2000, 0, 0, RGB(0, 0, 0));
     // Vertical lines every 300 units (30 pixels), the table's right edge included.
     const std::set<int> cols = canvas.ColumnsWith(RGB(0, 0, 0));
     for (int i = 0; i <= 10; ++i)
@@ -260,7 +260,7 @@ TEST(DgtViewDraw, VacuumGridMovesWithTheOriginShiftAsItsZones)
     Canvas canvas(301, 201);
     DGT_View v(1000);
     Frame(v, 3000, 2000, 300, 200);
-    v.DrawVacuumGrid(nullptr, canvas.dc(), 0, 3000, 2000, 100, 50, RGB(0, 0, 0));
+    DGT_DrawVacuumGrid(v, nullptr, canvas.dc(), 0, 3000, 2000, 100, 50, RGB(0, 0, 0));
     // A column line is dotted down the whole table; a row line leaves one pixel in a column.
     auto lineAt = [&](int x) {
         int drawn = 0;
@@ -290,7 +290,7 @@ TEST(DgtViewDraw, ZoomDrawsCalibratedPointsDividedByTheZoom)
     Canvas canvas(300, 200);
     DGT_View v(1000);
     Frame(v, 1, 1, 1, 1);  // the view's mapping must not matter with a zoom
-    v.DrawWorkArea(nullptr, canvas.dc(), 10, 100, 200, 300, 400, 3000, 2000, 1, RGB(0, 0, 0), 0);
+    DGT_DrawWorkArea(v, nullptr, canvas.dc(), 10, 100, 200, 300, 400, 3000, 2000, 1, RGB(0, 0, 0), 0);
     // Left edge x = 100 / 10, from y = 40 to 180 (device context coordinates, no y flip).
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(10, 100));
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(150, 40));
@@ -324,7 +324,7 @@ TEST(DgtViewDraw, CalibrationGridShowsLettersFrameAndMarksOnly)
         s.drawPoints = false;
         s.calibDrawGrid = false;
         s.area = LRECT(100, 100, 100, 100);
-        v.Paint(s, canvas.dc(), nullptr);
+        DGT_Paint(v, s, canvas.dc(), nullptr);
         EXPECT_GT(canvas.Count(s.workArea), 0);
         EXPECT_EQ(!gridActive, canvas.Count(s.boundaryLine) > 0);
         EXPECT_EQ(!gridActive, canvas.Count(s.grid) > 0);
@@ -415,17 +415,17 @@ TEST(DgtViewDraw, DigitizedLinesAndPointMarksPixelForPixel)
 
         Canvas painted(w, h);
         clipped(painted);
-        v.Paint(s, painted.dc(), nullptr);
+        DGT_Paint(v, s, painted.dc(), nullptr);
 
         // The same picture without the lines, then the lines point by point.
         Canvas without(w, h);
         clipped(without);
         dgt::PaintState bare = s;
         bare.linesActive = false;
-        v.Paint(bare, without.dc(), nullptr);
+        DGT_Paint(v, bare, without.dc(), nullptr);
         Canvas expected(w, h);
         clipped(expected);
-        v.Paint(bare, expected.dc(), nullptr);
+        DGT_Paint(v, bare, expected.dc(), nullptr);
         HDC dc = expected.dc();
         for (const dgt::DrawLine& l : s.lines) {
             if (l.count <= 0)
@@ -600,7 +600,7 @@ TEST(DgtViewDraw, PointMarksInThePixelsEqualGdiStrokes)
         ASSERT_TRUE(screen.Made() && top.Made() && bottom.Made());
         for (const AnyBitmap* b : {&screen, &top, &bottom}) {
             c.prepare(b->dc());
-            v.PaintLines(s, b->dc(), 0, s.lines.size());
+            DGT_PaintLines(v, s, b->dc(), 0, s.lines.size());
         }
         const std::vector<uint32_t> want = screen.Pixels();
         size_t lit = 0;
@@ -626,7 +626,7 @@ TEST(DgtViewDraw, PaintCopiesTheOriginAndScaleOfTheOptions)
     s.linesActive = true;
     s.lines.push_back(dgt::DrawLine{1, line, 2});
     s.drawPoints = false;
-    v.Paint(s, canvas.dc(), nullptr);
+    DGT_Paint(v, s, canvas.dc(), nullptr);
     EXPECT_EQ(1000.0f, v.originX);
     EXPECT_EQ(0.5f, v.scaleX);
     // x = (0 + 1000) * 0.5 = 500: device column 50.
@@ -648,7 +648,7 @@ TEST(DgtViewDraw, CalibrationMarksByKindAndTheTestFigure)
         SCOPED_TRACE(type);
         Canvas canvas(301, 201);
         s.calibPointType = type;
-        v.DrawCalibMarks(s, canvas.dc(), 0);
+        DGT_DrawCalibMarks(v, s, canvas.dc(), 0);
         // The centre node (row 2, column 2: 2000, 1333) in the centre colour, row 0 selected.
         EXPECT_GT(canvas.Count(s.calibCentre), 0);
         EXPECT_GT(canvas.Count(s.calibSelPoint), 0);
@@ -658,20 +658,20 @@ TEST(DgtViewDraw, CalibrationMarksByKindAndTheTestFigure)
     {
         Canvas canvas(301, 201);
         s.calibDrawGrid = true;
-        v.DrawCalibMarks(s, canvas.dc(), 0);
+        DGT_DrawCalibMarks(v, s, canvas.dc(), 0);
         EXPECT_GT(canvas.Count(s.grid), 100);
     }
     {
         Canvas canvas(301, 201);
         s.calibFlags = dgt::CalibScaleMode;
         s.calibOffsetX = 1000;
-        v.DrawCalibMarks(s, canvas.dc(), 0);
+        DGT_DrawCalibMarks(v, s, canvas.dc(), 0);
         EXPECT_EQ(0, canvas.Count(s.calibSelPoint));
         // The nominal corner at 3937, 3937 lies off this 3000-wide table; the square's left side
         // at 7874 too: the moved figure (x + 1000) as well. Only what falls inside shows.
         Canvas wide(1001, 1001);
         Frame(v, 30000, 30000, 1000, 1000);
-        v.DrawCalibMarks(s, wide.dc(), 0);
+        DGT_DrawCalibMarks(v, s, wide.dc(), 0);
         EXPECT_EQ(s.calibCentre, wide.At(131, 1000 - 200));  // nominal L's upright at x = 3937
         EXPECT_EQ(s.calibPoint, wide.At(164, 1000 - 200));   // moved by 1000: x = 4937
     }
@@ -689,28 +689,28 @@ TEST(DgtViewDraw, CursorCrossRemovalAndRedrawing)
     s.drawLineDynamically = false;
     const std::vector<uint32_t> blank = canvas.Pixels();
     // Nothing stored yet: the removal changes no pixel.
-    v.DrawCursorCross(s, canvas.dc(), 100, 100, 1);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 100, 100, 1);
     EXPECT_EQ(blank, canvas.Pixels());
     EXPECT_EQ(int32_t(DGT_View::NoCross), v.crossX);
     // Drawn: 32-pixel arms; the position is stored.
-    v.DrawCursorCross(s, canvas.dc(), 100, 100, 2);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 100, 100, 2);
     EXPECT_EQ(100, v.crossX);
     EXPECT_EQ(100, v.crossY);
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(90, 100));
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(100, 110));
     // Moved: the old one goes, the new one comes.
-    v.DrawCursorCross(s, canvas.dc(), 200, 50, 1 | 2);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 200, 50, 1 | 2);
     EXPECT_EQ(White, canvas.At(90, 100));
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(190, 50));
     // Drawn twice at one place it is gone.
-    v.DrawCursorCross(s, canvas.dc(), 200, 50, 2);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 200, 50, 2);
     EXPECT_EQ(blank, canvas.Pixels());
     // The thread cursor crosses the whole window.
     s.threadCursor = true;
-    v.DrawCursorCross(s, canvas.dc(), 150, 60, 2);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 150, 60, 2);
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(5, 60));
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(150, 195));
-    v.DrawCursorCross(s, canvas.dc(), 10, 10, 1);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 10, 10, 1);
     EXPECT_EQ(blank, canvas.Pixels());
 }
 
@@ -730,7 +730,7 @@ TEST(DgtViewDraw, RubberBandAndLastSegment)
     // as it is clicked); the cross is not touched.
     {
         Canvas first(300, 200);
-        v.DrawLastSegment(s, first.dc());
+        DGT_DrawLastSegment(v, s, first.dc());
         EXPECT_EQ(s.boundaryLine, first.At(97, 97));
         EXPECT_EQ(s.boundaryLine, first.At(103, 97));
         EXPECT_EQ(s.boundaryLine, first.At(97, 103));
@@ -738,10 +738,10 @@ TEST(DgtViewDraw, RubberBandAndLastSegment)
         EXPECT_EQ(int32_t(DGT_View::NoCross), v.crossX);
     }
     // The cross with its rubber band from the line's last point (100, 100) to the cursor.
-    v.DrawCursorCross(s, canvas.dc(), 200, 100, 2);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 200, 100, 2);
     EXPECT_EQ(s.background, canvas.At(150, 100));
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(200, 90));
-    v.DrawCursorCross(s, canvas.dc(), 200, 100, 1);
+    DGT_DrawCursorCross(v, s, canvas.dc(), 200, 100, 1);
     EXPECT_EQ(blank, canvas.Pixels());
     // In calibration the cross comes without the band, as the lines are not drawn.
     {
@@ -749,10 +749,10 @@ TEST(DgtViewDraw, RubberBandAndLastSegment)
         ASSERT_EQ(1, calib.Define("test", "", 3000.0f, 2000.0f, 4, 4));
         ASSERT_EQ(1, calib.AllocGrid(1));
         s.calib = &calib;
-        v.DrawCursorCross(s, canvas.dc(), 200, 100, 2);
+        DGT_DrawCursorCross(v, s, canvas.dc(), 200, 100, 2);
         EXPECT_EQ(RGB(255, 255, 255), canvas.At(150, 100));
         EXPECT_EQ(RGB(0, 0, 0), canvas.At(v.crossX, v.crossY - 10));
-        v.DrawCursorCross(s, canvas.dc(), 200, 100, 1);
+        DGT_DrawCursorCross(v, s, canvas.dc(), 200, 100, 1);
         EXPECT_EQ(blank, canvas.Pixels());
         s.calib = nullptr;
     }
@@ -760,15 +760,15 @@ TEST(DgtViewDraw, RubberBandAndLastSegment)
     const tagFPOINT two[] = {{1000, 1000}, {2000, 1000}};
     s.lines.back() = dgt::DrawLine{0, two, 2};
     s.drawLineDynamically = false;
-    v.DrawCursorCross(s, canvas.dc(), 250, 30, 2);
-    v.DrawLastSegment(s, canvas.dc());
+    DGT_DrawCursorCross(v, s, canvas.dc(), 250, 30, 2);
+    DGT_DrawLastSegment(v, s, canvas.dc());
     EXPECT_EQ(s.boundaryLine, canvas.At(150, 100));
     EXPECT_EQ(250, v.crossX);
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(240, 30));
     // With the point marks: an "x" at the new point (200, 100).
     s.drawPoints = true;
     Canvas marked(300, 200);
-    v.DrawLastSegment(s, marked.dc());
+    DGT_DrawLastSegment(v, s, marked.dc());
     EXPECT_EQ(s.boundaryLine, marked.At(197, 97));
     EXPECT_EQ(s.boundaryLine, marked.At(203, 97));
 }
@@ -786,18 +786,18 @@ TEST(DgtViewDraw, ArrowWithoutGridAndOfLengthZero)
         v.anchorY = 150;
         v.cursorX = 220;
         v.cursorY = 150;
-        v.DrawArrow(s, canvas.dc());
+        DGT_DrawArrow(v, s, canvas.dc());
         EXPECT_EQ(RGB(0, 0, 0), canvas.At(120, 150));
         // The head: two strokes back from the tip.
         EXPECT_GT(canvas.Count(RGB(0, 0, 0)), 200);
         // Drawn again it is gone.
-        v.DrawArrow(s, canvas.dc());
+        DGT_DrawArrow(v, s, canvas.dc());
         EXPECT_EQ(0, canvas.Count(RGB(0, 0, 0)));
     }
     Canvas canvas(300, 200);
     v.cursorX = v.anchorX;
     v.cursorY = v.anchorY;
-    v.DrawArrow(s, canvas.dc());
+    DGT_DrawArrow(v, s, canvas.dc());
     EXPECT_EQ(0, canvas.Count(RGB(0, 0, 0)));
     // With a grid the arrow bends through the calibration cells and still ends at the cursor.
     MirrCalib calib;
@@ -806,7 +806,7 @@ TEST(DgtViewDraw, ArrowWithoutGridAndOfLengthZero)
     v.cursorX = 220;
     v.cursorY = 30;
     Canvas bent(300, 200);
-    v.DrawArrow(s, bent.dc());
+    DGT_DrawArrow(v, s, bent.dc());
     EXPECT_GT(bent.Count(RGB(0, 0, 0)), 150);
 }
 
@@ -860,7 +860,7 @@ TEST(DgtViewDraw, TableAndCalibrationPictures)
     ASSERT_EQ(1, calib.AllocGrid(0));
     {
         Canvas c(w, h, s.background);
-        v.Paint(s, c.dc(), nullptr);
+        DGT_Paint(v, s, c.dc(), nullptr);
         EXPECT_GT(c.Count(s.boundaryLine), 100);
         EXPECT_GT(c.Count(s.internalLine), 20);
         SaveCanvas(c, w, h, "DigitTable");
@@ -868,7 +868,7 @@ TEST(DgtViewDraw, TableAndCalibrationPictures)
     ASSERT_EQ(1, calib.AllocGrid(1));
     {
         Canvas c(w, h, s.background);
-        v.Paint(s, c.dc(), nullptr);
+        DGT_Paint(v, s, c.dc(), nullptr);
         EXPECT_EQ(0, c.Count(s.boundaryLine));
         EXPECT_GT(c.Count(s.calibCentre), 10);
         SaveCanvas(c, w, h, "DigitCalibration");
@@ -1033,7 +1033,7 @@ TEST(DgtViewDraw, KeptPictureEqualsAFreshDrawingAfterEveryChange)
         RECT rc;
         GetClientRect(win, &rc);
         Canvas fresh(rc.right, rc.bottom, s.background);
-        v.Paint(s, fresh.dc(), win);
+        DGT_Paint(v, s, fresh.dc(), win);
         std::vector<uint32_t> want = fresh.Pixels();
         for (uint32_t& p : want)
             p &= 0xFFFFFF;

@@ -13,8 +13,8 @@
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/tests/CutDeviceDouble.h"
 #include "nesting/tests/StationFixture.h"
-#include "ScratchCalibration.h"
-#include "StationDriver.h"
+#include "digitizing/tests/ScratchCalibration.h"
+#include "digitizing/tests/StationDriver.h"
 #include "common/SvHeap.h"
 #include "common/tests/support/SvTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "digitizing/window/DGT_SessionTable.h"
 #include "nesting/tests/CutterRig.h"
 #include "nesting/tests/StationFixture.h"
-#include "EntryFixture.h"
+#include "digitizing/tests/EntryFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <commctrl.h>

@@ -14,6 +14,7 @@
 #include "digitizing/window/DGT_Tools.h"
 #include "digitizing/window/DGT_Vacuum.h"
 #include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "digitizing/window/DigitCalib.h"
 #include "common/CLS_Language.h"
 #include "common/LangMessageBox.h"
@@ -49,7 +50,7 @@ bool Cross(HWND window, DGT_Session& s, int flags)
     s.work->drawingBusy = 1;
     {
         sv::ScopedGetDC dc(window);
-        v->DrawCursorCross(s, dc.Get(), v->crossX, v->crossY, flags);
+        DGT_DrawCursorCross(*v, s, dc.Get(), v->crossX, v->crossY, flags);
     }
     s.work->drawingBusy = 0;
     return true;

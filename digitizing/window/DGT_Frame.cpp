@@ -207,7 +207,7 @@ int DF_MagnifyPaint(HDC dc, LRECT area, unsigned int zoom, LONG_PTR user)
     auto* s = reinterpret_cast<DGT_Session*>(user);
     DGT_View* v = s ? DGT_SessionView(s) : nullptr;
     if (v)
-        v->PaintArea(*s, dc, area, zoom, WindowFromDC(dc));
+        DGT_PaintArea(*v, *s, dc, area, zoom, WindowFromDC(dc));
     return 1;
 }
 
@@ -340,7 +340,7 @@ void ShowFirstPicture(DGT_Session& s, HWND window)
         GetCursorPos(&p);
         ScreenToClient(window, &p);
         sv::ScopedGetDC dc(window);
-        v->DrawCursorCross(s, dc.Get(), p.x, p.y, 1 | 2);
+        DGT_DrawCursorCross(*v, s, dc.Get(), p.x, p.y, 1 | 2);
     }
 }
 
@@ -442,11 +442,11 @@ void DF_Paint(HWND window, DGT_Session& s)
                 kept.picture.Paint(*v, dgt::PaintStateOf(s), paint.Get(), window,
                                    reinterpret_cast<HBRUSH>(GetClassLongPtrA(window, GCLP_HBRBACKGROUND)));
             else
-                v->Paint(s, paint.Get(), window);
+                DGT_Paint(*v, s, paint.Get(), window);
             // The paint covered the cross (and rubber band) inside the region it drew: they are
             // drawn there again, so that the next move takes away what is on the screen.
             if (v->crossX > DGT_View::NoCross && v->crossY > DGT_View::NoCross)
-                v->DrawCursorCross(s, paint.Get(), v->crossX, v->crossY, 2 | 4);
+                DGT_DrawCursorCross(*v, s, paint.Get(), v->crossX, v->crossY, 2 | 4);
             v->m_hDC = nullptr;
         }
     }

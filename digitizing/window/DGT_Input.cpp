@@ -317,7 +317,7 @@ void DF_LButtonUp(HWND window, DGT_Session& s, int32_t x, int32_t y)
     if (!ObjectOpen(s) || !v)
         return;
     const float px = float(v->DevToWorldX(x)), py = float(v->DevToWorldY(y));
-    DrawOrInvalidate(window, s, [&](DGT_View& view, HDC dc) { view.DrawCursorCross(s, dc, 0, 0, 1); });
+    DrawOrInvalidate(window, s, [&](DGT_View& view, HDC dc) { DGT_DrawCursorCross(view, s, dc, 0, 0, 1); });
     DGT_Line* line = s.lines->Current();
     const int added = !line ? 0 : IsPiece(s) ? line->AddPoint(px, py, s.pointAttr) : line->AddPoint(px, py);
     if (!added)
@@ -329,8 +329,8 @@ void DF_LButtonUp(HWND window, DGT_Session& s, int32_t x, int32_t y)
         SetDigPointAttributes(&s.pointAttr, -1, -1, -1, 0, 0, 0, 0, -1, -1, -1, -1);
     DrawOrInvalidate(window, s, [&](DGT_View& view, HDC dc) {
         if (added)
-            view.DrawLastSegment(s, dc);
-        view.DrawCursorCross(s, dc, view.crossX, view.crossY, 2 | 4);
+            DGT_DrawLastSegment(view, s, dc);
+        DGT_DrawCursorCross(view, s, dc, view.crossX, view.crossY, 2 | 4);
     });
     // The line's first point showed its mark while it was a line of one point; a line of more
     // points shows its points' marks only with the marks on: the mark goes, drawn again from
@@ -446,7 +446,7 @@ void DF_MouseMove(HWND window, DGT_Session& s, int32_t x, int32_t y, WPARAM keys
             s.lastMagnifierY = y;
         }
     }
-    DrawOrInvalidate(window, s, [&](DGT_View& view, HDC dc) { view.DrawCursorCross(s, dc, x, y, 1 | 2); });
+    DrawOrInvalidate(window, s, [&](DGT_View& view, HDC dc) { DGT_DrawCursorCross(view, s, dc, x, y, 1 | 2); });
 }
 
 bool DF_KeyDown(HWND window, DGT_Session& s, UINT vk, LPARAM lParam)

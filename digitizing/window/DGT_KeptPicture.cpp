@@ -153,7 +153,7 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     // The calibration grid's picture changes with every node measured: drawn as it is.
     if (!background || HN_CalibIsGridAllocated(s.calib) || rc.left != 0 || rc.top != 0 || rc.right <= 0 ||
         rc.bottom <= 0) {
-        v.Paint(s, dc, window);
+        DGT_Paint(v, s, dc, window);
         return;
     }
     // The current line is drawn live over the picture; the finished ones are in it.
@@ -184,17 +184,17 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     if (!extends) {
         if (!picture_.Fit(dc, rc.right, rc.bottom)) {
             Drop();
-            v.Paint(s, dc, window);
+            DGT_Paint(v, s, dc, window);
             return;
         }
         FillRect(picture_.Dc(), &rc, background);
         PaintState kept = s;
         kept.lines.resize(finished);
         kept.hasCurrent = false;
-        v.Paint(kept, picture_.Dc(), window);
+        DGT_Paint(v, kept, picture_.Dc(), window);
         lastUse_ = Made;
     } else if (lines.size() > lines_.size()) {
-        v.PaintLines(s, picture_.Dc(), lines_.size(), finished);
+        DGT_PaintLines(v, s, picture_.Dc(), lines_.size(), finished);
         lastUse_ = Extended;
     } else {
         lastUse_ = Copied;
@@ -206,7 +206,7 @@ void KeptPicture::Paint(DGT_View& v, const PaintState& s, HDC dc, HWND window, H
     if (GetClipBox(dc, &box) == ERROR)
         box = rc;
     picture_.CopyTo(dc, box);
-    v.PaintLines(s, dc, finished, s.linesActive ? s.lines.size() : 0);
+    DGT_PaintLines(v, s, dc, finished, s.linesActive ? s.lines.size() : 0);
 }
 
 }  // namespace dgt

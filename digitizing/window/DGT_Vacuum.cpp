@@ -7,6 +7,7 @@
 #include "digitizing/model/DGT_Session.h"
 #include "digitizing/window/DGT_SessionTable.h"
 #include "digitizing/model/DGT_View.h"
+#include "digitizing/window/DGT_ViewDraw.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/cut/VacuumTable.h"
 #include "nesting/station/model/HN_CutDevice.h"
@@ -67,7 +68,7 @@ public:
         if (!v || !s_.options)
             return;
         // The view with its work area as the main window shows it.
-        v->Paint(s_, dc, window);
+        DGT_Paint(*v, s_, dc, window);
         const COLORREF grid = s_.options->color[Color::Grid];
         const float zw = p.W / 10.0f, zh = p.D / 4.0f;
         if (t) {
@@ -88,7 +89,7 @@ public:
                     Polygon(dc, pts, 5);
                 }
         }
-        v->DrawVacuumGrid(s_.mirror, dc, 0, p.W, p.D, p.dx, p.dy, grid);
+        DGT_DrawVacuumGrid(*v, s_.mirror, dc, 0, p.W, p.D, p.dx, p.dy, grid);
         log_debug("Nest->Paint, stop");
     }
 

@@ -353,15 +353,15 @@ private:
 // ---------------------------------------------------------------------------------------------
 // The whole window
 
-void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
+void DGT_Paint(DGT_View& v, const dgt::PaintState& s, HDC dc, HWND window)
 {
     if (!dc)
         return;
     log_debug("Digit->Paint, start");
-    originX = s.originX;
-    originY = s.originY;
-    scaleX = s.scaleX;
-    scaleY = s.scaleY;
+    v.originX = s.originX;
+    v.originY = s.originY;
+    v.scaleX = s.scaleX;
+    v.scaleY = s.scaleY;
     {
         sv::ScopedFont font(CreateFontA(-28, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif"));
         sv::ScopedSelect keepFont(dc, font.Get());
@@ -379,7 +379,7 @@ void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
         if (window)
             GetClientRect(window, &rc);
         else
-            rc = m_Device;
+            rc = v.m_Device;
         // The letters of each side keep to its half of a window that shows both.
         const long cutLeft = s.rightSide ? rc.right / 2 : 0;
         const long cutRight = s.rightSide ? 0 : rc.right / 2;
@@ -390,8 +390,8 @@ void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
             TextOutA(dc, rc.right - e.cx, rc.bottom - e.cy, text, len);
             TextOutA(dc, rc.left + e.cx, rc.bottom - e.cy, text, len);
         } else {
-            const long yTop = WorldToDevY(s.tableHeight) + 10;
-            const long yBottom = WorldToDevY(int32_t(0)) - e.cy;
+            const long yTop = v.WorldToDevY(s.tableHeight) + 10;
+            const long yBottom = v.WorldToDevY(int32_t(0)) - e.cy;
             const long xMid = (cutLeft - cutRight + rc.right) / 2;
             TextOutA(dc, rc.left + cutLeft + e.cx, yTop, text, len);
             TextOutA(dc, rc.right - cutRight - e.cx, yTop, text, len);
@@ -413,28 +413,28 @@ void DGT_View::Paint(const dgt::PaintState& s, HDC dc, HWND window)
             SetROP2(dc, oldRop);
     }
     if (s.workAreaShown)
-        DrawWorkArea(s.calib, dc, 0, s.area.left, s.area.top, s.area.right, s.area.bottom, s.tableWidth,
-                     s.tableHeight, s.cursorLineWidth, s.workArea, s.projector ? 1 : 0);
+        DGT_DrawWorkArea(v, s.calib, dc, 0, s.area.left, s.area.top, s.area.right, s.area.bottom, s.tableWidth,
+                         s.tableHeight, s.cursorLineWidth, s.workArea, s.projector ? 1 : 0);
     if (HN_CalibIsGridAllocated(s.calib)) {
-        m_hDC = dc;
-        DrawCalibMarks(s, dc, 0);
+        v.m_hDC = dc;
+        DGT_DrawCalibMarks(v, s, dc, 0);
         return;
     }
     if (s.gridShown)
-        DrawRaster(s.calib, dc, 0, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
-    DrawPlacedPieces(*this, s, dc, 0);
-    PaintLines(s, dc, 0, s.lines.size());
+        DGT_DrawRaster(v, s.calib, dc, 0, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
+    DrawPlacedPieces(v, s, dc, 0);
+    DGT_PaintLines(v, s, dc, 0, s.lines.size());
 }
 
 // The digitized lines first to end - 1 of the state, in their order, over what the context holds.
-void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t end)
+void DGT_PaintLines(DGT_View& v, const dgt::PaintState& s, HDC dc, size_t first, size_t end)
 {
     if (!dc || !s.linesActive || first >= end || end > s.lines.size())
         return;
-    originX = s.originX;
-    originY = s.originY;
-    scaleX = s.scaleX;
-    scaleY = s.scaleY;
+    v.originX = s.originX;
+    v.originY = s.originY;
+    v.scaleX = s.scaleX;
+    v.scaleY = s.scaleY;
     // Each point is mapped once; its device point serves the line and its mark. Lines of one
     // colour go out together, in their order, with a pen made once for each colour.
     RECT box{0, 0, 0, 0};
@@ -467,7 +467,7 @@ void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t
             float x = l.points[k].x, y = l.points[k].y;
             if (s.calib)
                 HN_CalibMap(s.calib, &x, &y, 0);
-            at[size_t(k)] = MapToDevice(x, y);
+            at[size_t(k)] = v.MapToDevice(x, y);
         }
         run.Add(at.data(), at.size());
         batch.AddLine(run.Points(), run.Size());
@@ -498,29 +498,39 @@ void DGT_View::PaintLines(const dgt::PaintState& s, HDC dc, size_t first, size_t
         MoveToEx(dc, last.x, last.y, nullptr);
 }
 
-void DGT_View::PaintArea(const dgt::PaintState& s, HDC dc, const LRECT&, unsigned zoom)
+void DGT_PaintArea(const DGT_View& v, const dgt::PaintState& s, HDC dc, const LRECT&, unsigned zoom)
 {
     if (!dc)
         return;
     if (s.workAreaShown)
-        DrawWorkArea(s.calib, dc, zoom, s.area.left, s.area.top, s.area.right, s.area.bottom, s.tableWidth,
-                     s.tableHeight, s.cursorLineWidth, s.workArea, s.projector ? 1 : 0);
+        DGT_DrawWorkArea(v, s.calib, dc, zoom, s.area.left, s.area.top, s.area.right, s.area.bottom, s.tableWidth,
+                         s.tableHeight, s.cursorLineWidth, s.workArea, s.projector ? 1 : 0);
     // The magnifier shows the calibration marks in its own mapping.
     if (HN_CalibIsGridAllocated(s.calib)) {
-        DrawCalibMarks(s, dc, zoom);
+        DGT_DrawCalibMarks(v, s, dc, zoom);
         return;
     }
     if (s.gridShown)
-        DrawRaster(s.calib, dc, zoom, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
-    DrawPlacedPieces(*this, s, dc, zoom);
+        DGT_DrawRaster(v, s.calib, dc, zoom, s.gridX, s.gridY, s.gridZ, s.gridAngle, PS_DOT, s.cursorLineWidth, s.grid);
+    DrawPlacedPieces(v, s, dc, zoom);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Construction drawings
 
-void DGT_View::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned zoom, int32_t left, int32_t top, int32_t right,
-                            int32_t bottom, int32_t width, int32_t height, int32_t penWidth, COLORREF colour,
-                            int middle)
+void DGT_MoveTo(DGT_View& v, float x, float y)
+{
+    v.MoveToF((x + v.originX) * v.scaleX, (y + v.originY) * v.scaleY);
+}
+
+void DGT_LineTo(DGT_View& v, float x, float y)
+{
+    v.LineToF((x + v.originX) * v.scaleX, (y + v.originY) * v.scaleY);
+}
+
+void DGT_DrawWorkArea(const DGT_View& v, MirrCalib* calib, HDC dc, unsigned zoom, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, int32_t width, int32_t height, int32_t penWidth, COLORREF colour,
+                      int middle)
 {
     if (!dc)
         return;
@@ -530,7 +540,7 @@ void DGT_View::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned zoom, int32_t lef
     sv::ScopedSelect pen(dc, solid.Get());
     const float x0 = float(left), y0 = float(bottom);
     const float x1 = float(width - right), y1 = float(height - top);
-    HN_PaintLine line(*this, calib, zoom);
+    HN_PaintLine line(v, calib, zoom);
     HN_WalkFrame(line, dc, calib, x0, y0, x1, y1, true);
     if (middle) {
         sv::ScopedPen dash(CreatePen(PS_DASH, penWidth, colour));
@@ -539,21 +549,21 @@ void DGT_View::DrawWorkArea(MirrCalib* calib, HDC dc, unsigned zoom, int32_t lef
     }
 }
 
-void DGT_View::DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float gridX, float gridY, float gridZ,
-                          float angle, int penStyle, int penWidth, COLORREF colour)
+void DGT_DrawRaster(const DGT_View& v, const MirrCalib* calib, HDC dc, unsigned zoom, float gridX, float gridY,
+                    float gridZ, float angle, int penStyle, int penWidth, COLORREF colour)
 {
     if (!dc)
         return;
     sv::ScopedPen gridPen(CreatePen(penStyle, std::min(penWidth, 2), colour));
     sv::ScopedSelect pen(dc, gridPen.Get());
     ScopedBkMode bk(dc, TRANSPARENT);
-    const double left = m_World.left, top = m_World.top, right = m_World.right, bottom = m_World.bottom;
+    const double left = v.m_World.left, top = v.m_World.top, right = v.m_World.right, bottom = v.m_World.bottom;
     const double w = right - left, h = top - bottom;
     // Both directions need both steps: each line bends at the other direction's lines.
     if (gridX > 0 && gridY > 0 && w > 0 && h > 0) {
         const double gx = WidenedSpacing(gridX, w), gy = WidenedSpacing(gridY, h);
         const long nx = long(std::floor(w / gx)), ny = long(std::floor(h / gy));
-        HN_PaintLine line(*this, calib, zoom);
+        HN_PaintLine line(v, calib, zoom);
         for (long k = 1; k <= nx; ++k) {
             const float x = float(k * gx);
             line.Add(x, float(bottom));
@@ -572,7 +582,7 @@ void DGT_View::DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float g
     if (!(gridZ > 0 && angle > 0 && angle < 180) || w <= 0)
         return;
     // Free-axis lines, straight on the table picture: not through the calibration.
-    HN_PaintLine line(*this, nullptr, zoom);
+    HN_PaintLine line(v, nullptr, zoom);
     const double a = double(angle) * Pi / 180.0;
     const double sinA = std::sin(a), cosA = std::cos(a);
     const double L = double(sv::Saturate32(1.5 * right)), Bv = bottom;
@@ -613,20 +623,20 @@ void DGT_View::DrawRaster(const MirrCalib* calib, HDC dc, unsigned zoom, float g
     }
 }
 
-void DGT_View::DrawVacuumGrid(const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height, float dx,
-                              float dy, COLORREF colour)
+void DGT_DrawVacuumGrid(const DGT_View& v, const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height,
+                        float dx, float dy, COLORREF colour)
 {
     if (!dc)
         return;
     sv::ScopedPen dot(CreatePen(PS_DOT, 1, colour));
     sv::ScopedSelect pen(dc, dot.Get());
     ScopedBkMode bk(dc, TRANSPARENT);
-    HN_PaintLine line(*this, calib, zoom);
+    HN_PaintLine line(v, calib, zoom);
     // Shifted by the device's origin, as the zones it bounds.
     HN_WalkZones(line, dc, width, height, 10, 4, 1, true, -dx, -dy);
 }
 
-void DGT_View::DrawCalibMarks(const dgt::PaintState& s, HDC dc, unsigned zoom)
+void DGT_DrawCalibMarks(const DGT_View& v, const dgt::PaintState& s, HDC dc, unsigned zoom)
 {
     if (!dc)
         return;
@@ -634,7 +644,7 @@ void DGT_View::DrawCalibMarks(const dgt::PaintState& s, HDC dc, unsigned zoom)
     sv::ScopedSelect keepBrush(dc, GetStockObject(NULL_BRUSH));
     if (!(s.calibFlags & dgt::CalibScaleMode)) {
         // Nodes are measured positions already: through the view only.
-        HN_PaintLine plain(*this, nullptr, zoom);
+        HN_PaintLine plain(v, nullptr, zoom);
         sv::ScopedPen point(CreatePen(PS_SOLID, lw, s.calibPoint));
         sv::ScopedPen selected(CreatePen(PS_SOLID, lw, s.calibSelPoint));
         sv::ScopedPen centre(CreatePen(PS_SOLID, lw, s.calibCentre));
@@ -681,7 +691,7 @@ void DGT_View::DrawCalibMarks(const dgt::PaintState& s, HDC dc, unsigned zoom)
     static const float Angle[3][2] = {{3937.0f, 23622.0f}, {3937.0f, 3937.0f}, {23622.0f, 3937.0f}};
     static const float Square[5][2] = {
         {7874.0f, 7874.0f}, {7874.0f, 11811.0f}, {11811.0f, 11811.0f}, {11811.0f, 7874.0f}, {7874.0f, 7874.0f}};
-    HN_PaintLine line(*this, s.calib, zoom);
+    HN_PaintLine line(v, s.calib, zoom);
     auto figure = [&](COLORREF colour, bool moved) {
         sv::ScopedPen pen(CreatePen(PS_SOLID, lw, colour));
         sv::ScopedSelect keep(dc, pen.Get());
@@ -705,20 +715,20 @@ void DGT_View::DrawCalibMarks(const dgt::PaintState& s, HDC dc, unsigned zoom)
 // ---------------------------------------------------------------------------------------------
 // Marks that follow the mouse, drawn inverting: a second drawing at the same place removes them.
 
-void DGT_View::DrawFullCross(const dgt::PaintState& s, HDC dc)
+void DGT_DrawFullCross(const DGT_View& v, const dgt::PaintState& s, HDC dc)
 {
     if (!dc)
         return;
     sv::ScopedPen arrow(CreatePen(PS_SOLID, 1, s.arrow));
     sv::ScopedSelect pen(dc, arrow.Get());
     ScopedRop2 rop(dc, R2_NOTXORPEN);
-    MoveToEx(dc, 0, cursorY, nullptr);
-    ::LineTo(dc, m_Device.right, cursorY);
-    MoveToEx(dc, cursorX, 0, nullptr);
-    ::LineTo(dc, cursorX, m_Device.bottom);
+    MoveToEx(dc, 0, v.cursorY, nullptr);
+    ::LineTo(dc, v.m_Device.right, v.cursorY);
+    MoveToEx(dc, v.cursorX, 0, nullptr);
+    ::LineTo(dc, v.cursorX, v.m_Device.bottom);
 }
 
-void DGT_View::DrawRubberBand(const dgt::PaintState& s, HDC dc, int32_t x, int32_t y)
+void DGT_DrawRubberBand(const DGT_View& v, const dgt::PaintState& s, HDC dc, int32_t x, int32_t y)
 {
     // In calibration the lines are not drawn, nor is the band to the last point.
     if (!dc || !s.linesActive || !s.hasCurrent || s.lines.empty() || HN_CalibIsGridAllocated(s.calib))
@@ -733,12 +743,12 @@ void DGT_View::DrawRubberBand(const dgt::PaintState& s, HDC dc, int32_t x, int32
     float lx = last.x, ly = last.y;
     if (s.calib)
         s.calib->Map(&lx, &ly, 0);
-    const POINT a = MapToDevice(lx, ly);
+    const POINT a = v.MapToDevice(lx, ly);
     MoveToEx(dc, a.x, a.y, nullptr);
     ::LineTo(dc, x, y);
 }
 
-void DGT_View::DrawCursorCross(const dgt::PaintState& s, HDC dc, int32_t x, int32_t y, int flags)
+void DGT_DrawCursorCross(DGT_View& v, const dgt::PaintState& s, HDC dc, int32_t x, int32_t y, int flags)
 {
     if (!dc)
         return;
@@ -752,35 +762,35 @@ void DGT_View::DrawCursorCross(const dgt::PaintState& s, HDC dc, int32_t x, int3
             MoveToEx(dc, cx, cy - 16, nullptr);
             ::LineTo(dc, cx, cy + 16);
         } else {
-            cursorX = cx;
-            cursorY = cy;
-            DrawFullCross(s, dc);
+            v.cursorX = cx;
+            v.cursorY = cy;
+            DGT_DrawFullCross(v, s, dc);
         }
     };
-    if ((flags & 1) && crossX > NoCross && crossY > NoCross) {
-        cross(crossX, crossY);
+    if ((flags & 1) && v.crossX > DGT_View::NoCross && v.crossY > DGT_View::NoCross) {
+        cross(v.crossX, v.crossY);
         if (s.drawLineDynamically)
-            DrawRubberBand(s, dc, crossX, crossY);
+            DGT_DrawRubberBand(v, s, dc, v.crossX, v.crossY);
     }
     // The cross stands where the projected table point under the mouse is drawn.
-    float wx = float(DevToWorldX(x)), wy = float(DevToWorldY(y));
+    float wx = float(v.DevToWorldX(x)), wy = float(v.DevToWorldY(y));
     if (s.calib)
         s.calib->Map(&wx, &wy, 0);
-    int32_t nx = int32_t(WorldToDevX(wx)), ny = int32_t(WorldToDevY(wy));
+    int32_t nx = int32_t(v.WorldToDevX(wx)), ny = int32_t(v.WorldToDevY(wy));
     if (flags & 2) {
         if (flags & 4) {
-            nx = crossX;
-            ny = crossY;
+            nx = v.crossX;
+            ny = v.crossY;
         }
         if (s.drawLineDynamically)
-            DrawRubberBand(s, dc, nx, ny);
+            DGT_DrawRubberBand(v, s, dc, nx, ny);
         cross(nx, ny);
-        crossX = nx;
-        crossY = ny;
+        v.crossX = nx;
+        v.crossY = ny;
     }
 }
 
-void DGT_View::DrawLastSegment(const dgt::PaintState& s, HDC dc)
+void DGT_DrawLastSegment(const DGT_View& v, const dgt::PaintState& s, HDC dc)
 {
     // Drawn with the cross (and its rubber band) off the window, as a paint of the lines draws
     // them below it: the caller takes the cross away first and draws it again after. Drawn
@@ -798,11 +808,11 @@ void DGT_View::DrawLastSegment(const dgt::PaintState& s, HDC dc)
         float x = current.points[0].x, y = current.points[0].y;
         if (s.calib)
             s.calib->Map(&x, &y, 0);
-        const POINT at = MapToDevice(x, y);
+        const POINT at = v.MapToDevice(x, y);
         PointMark(dc, at.x, at.y);
         return;
     }
-    HN_PaintLine line(*this, s.calib, 0);
+    HN_PaintLine line(v, s.calib, 0);
     const tagFPOINT& a = current.points[current.count - 2];
     const tagFPOINT& b = current.points[current.count - 1];
     line.Add(a.x, a.y);
@@ -810,32 +820,32 @@ void DGT_View::DrawLastSegment(const dgt::PaintState& s, HDC dc)
     float bx = b.x, by = b.y;
     if (s.calib)
         s.calib->Map(&bx, &by, 0);
-    const POINT end = MapToDevice(bx, by);
+    const POINT end = v.MapToDevice(bx, by);
     line.Draw(dc);
     if (s.drawPoints)
         PointMark(dc, end.x, end.y);
 }
 
-void DGT_View::DrawArrow(const dgt::PaintState& s, HDC dc)
+void DGT_DrawArrow(const DGT_View& v, const dgt::PaintState& s, HDC dc)
 {
     if (!dc)
         return;
     sv::ScopedPen arrow(CreatePen(PS_SOLID, 1, s.arrow));
     sv::ScopedSelect pen(dc, arrow.Get());
     ScopedRop2 rop(dc, R2_NOTXORPEN);
-    const int64_t x0 = DevToWorldX(anchorX), y0 = DevToWorldY(anchorY);
-    const int64_t x1 = DevToWorldX(cursorX), y1 = DevToWorldY(cursorY);
+    const int64_t x0 = v.DevToWorldX(v.anchorX), y0 = v.DevToWorldY(v.anchorY);
+    const int64_t x1 = v.DevToWorldX(v.cursorX), y1 = v.DevToWorldY(v.cursorY);
     const int64_t vx = x1 - x0, vy = y1 - y0;
     // One vertex per calibration cell the arrow crosses; without a grid, or with cells below a
     // unit, the arrow is one straight segment.
     const int64_t columns = s.calib ? s.calib->GetColumns() : 0, rows = s.calib ? s.calib->GetRows() : 0;
     int64_t n = 2;
     if (columns > 0 && rows > 0) {
-        const int64_t cellX = (int64_t(m_World.right) - m_World.left) / columns;
-        const int64_t cellY = (int64_t(m_World.top) - m_World.bottom) / rows;
+        const int64_t cellX = (int64_t(v.m_World.right) - v.m_World.left) / columns;
+        const int64_t cellY = (int64_t(v.m_World.top) - v.m_World.bottom) / rows;
         if (cellX >= 1 && cellY >= 1)
             n = std::max<int64_t>(2, std::max(std::llabs(vx) / cellX, std::llabs(vy) / cellY) + 1);
     }
-    HN_PaintLine line(*this, s.calib, 0);
+    HN_PaintLine line(v, s.calib, 0);
     HN_WalkArrow(line, dc, x0, y0, x1, y1, n);
 }

@@ -1,12 +1,14 @@
 // What the drawings of a digitizing window read of their session: the calibration, the table,
 // the switches, sizes and colours of the options and the lines being digitized, gathered once
-// per drawing (PaintStateOf) so that the drawing itself knows only this record.
+// per drawing (PaintStateOf) so that the drawing itself knows only this record; and the drawings
+// of a view (DGT_ViewDraw.cpp, the session forms in DGT_ViewSession.cpp).
 #pragma once
 #include "common/Points.h"
 #include <windows.h>
 #include <cstdint>
 #include <vector>
 
+class DGT_View;
 class MirrCalib;
 struct DGT_Session;
 
@@ -92,3 +94,40 @@ COLORREF LineColour(const PaintState& state, int32_t kind);
 PaintState PaintStateOf(DGT_Session& session);
 
 }  // namespace dgt
+
+// Drawing through a view. A zoom of 0 draws through the view; another divides the calibrated
+// table coordinates by it (the magnifier's context). The session forms gather the session's
+// state and call the state forms.
+void DGT_Paint(DGT_View& view, DGT_Session& session, HDC dc, HWND window);
+void DGT_PaintArea(DGT_View& view, DGT_Session& session, HDC dc, const LRECT& area, unsigned zoom, HWND window);
+void DGT_DrawCalibMarks(DGT_View& view, DGT_Session& session);
+void DGT_DrawLastSegment(DGT_View& view, DGT_Session& session, HDC dc);
+void DGT_DrawCursorCross(DGT_View& view, DGT_Session& session, HDC dc, int32_t x, int32_t y, int flags);
+void DGT_DrawRubberBand(DGT_View& view, DGT_Session& session, HDC dc, int32_t x, int32_t y);
+void DGT_DrawFullCross(DGT_View& view, DGT_Session& session, HDC dc);
+void DGT_DrawArrow(DGT_View& view, DGT_Session& session);
+
+void DGT_Paint(DGT_View& view, const dgt::PaintState& state, HDC dc, HWND window);
+// The digitized lines first to end - 1 of the state over what the context holds: the last
+// step of DGT_Paint, which draws them all.
+void DGT_PaintLines(DGT_View& view, const dgt::PaintState& state, HDC dc, size_t first, size_t end);
+void DGT_PaintArea(const DGT_View& view, const dgt::PaintState& state, HDC dc, const LRECT& area, unsigned zoom);
+void DGT_DrawCalibMarks(const DGT_View& view, const dgt::PaintState& state, HDC dc, unsigned zoom);
+void DGT_DrawLastSegment(const DGT_View& view, const dgt::PaintState& state, HDC dc);
+// Flags: 1 removes the cross last drawn, 2 draws it at the new position (4: at the last one).
+void DGT_DrawCursorCross(DGT_View& view, const dgt::PaintState& state, HDC dc, int32_t x, int32_t y, int flags);
+void DGT_DrawRubberBand(const DGT_View& view, const dgt::PaintState& state, HDC dc, int32_t x, int32_t y);
+void DGT_DrawFullCross(const DGT_View& view, const dgt::PaintState& state, HDC dc);
+void DGT_DrawArrow(const DGT_View& view, const dgt::PaintState& state, HDC dc);
+
+void DGT_DrawWorkArea(const DGT_View& view, MirrCalib* calib, HDC dc, unsigned zoom, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, int32_t width, int32_t height, int32_t penWidth, COLORREF colour,
+                      int middle);
+void DGT_DrawRaster(const DGT_View& view, const MirrCalib* calib, HDC dc, unsigned zoom, float gridX, float gridY,
+                    float gridZ, float angle, int penStyle, int penWidth, COLORREF colour);
+void DGT_DrawVacuumGrid(const DGT_View& view, const MirrCalib* calib, HDC dc, unsigned zoom, float width, float height,
+                        float dx, float dy, COLORREF colour);
+// A move or line to a table point on the view's context: through the view's origin and scale,
+// then its mapping (the point marks of the view apply).
+void DGT_MoveTo(DGT_View& view, float x, float y);
+void DGT_LineTo(DGT_View& view, float x, float y);

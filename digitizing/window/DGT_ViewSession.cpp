@@ -78,51 +78,51 @@ PaintState PaintStateOf(DGT_Session& s)
 
 }  // namespace dgt
 
-void DGT_View::Paint(DGT_Session& s, HDC dc, HWND window)
+void DGT_Paint(DGT_View& v, DGT_Session& s, HDC dc, HWND window)
 {
-    Paint(dgt::PaintStateOf(s), dc, window);
+    DGT_Paint(v, dgt::PaintStateOf(s), dc, window);
 }
 
-void DGT_View::PaintArea(DGT_Session& s, HDC dc, const LRECT& area, unsigned zoom, HWND)
+void DGT_PaintArea(DGT_View& v, DGT_Session& s, HDC dc, const LRECT& area, unsigned zoom, HWND)
 {
-    PaintArea(dgt::PaintStateOf(s), dc, area, zoom);
+    DGT_PaintArea(v, dgt::PaintStateOf(s), dc, area, zoom);
 }
 
-void DGT_View::DrawCalibMarks(DGT_Session& s)
+void DGT_DrawCalibMarks(DGT_View& v, DGT_Session& s)
 {
-    DrawCalibMarks(dgt::PaintStateOf(s), m_hDC, 0);
+    DGT_DrawCalibMarks(v, dgt::PaintStateOf(s), v.m_hDC, 0);
 }
 
-void DGT_View::DrawLastSegment(DGT_Session& s, HDC dc)
+void DGT_DrawLastSegment(DGT_View& v, DGT_Session& s, HDC dc)
 {
-    DrawLastSegment(dgt::PaintStateOf(s), dc ? dc : m_hDC);
+    DGT_DrawLastSegment(v, dgt::PaintStateOf(s), dc ? dc : v.m_hDC);
 }
 
-void DGT_View::DrawCursorCross(DGT_Session& s, HDC dc, int32_t x, int32_t y, int flags)
+void DGT_DrawCursorCross(DGT_View& v, DGT_Session& s, HDC dc, int32_t x, int32_t y, int flags)
 {
-    DrawCursorCross(dgt::PaintStateOf(s), dc ? dc : m_hDC, x, y, flags);
+    DGT_DrawCursorCross(v, dgt::PaintStateOf(s), dc ? dc : v.m_hDC, x, y, flags);
 }
 
-void DGT_View::DrawRubberBand(DGT_Session& s, HDC dc, int32_t x, int32_t y)
+void DGT_DrawRubberBand(DGT_View& v, DGT_Session& s, HDC dc, int32_t x, int32_t y)
 {
-    DrawRubberBand(dgt::PaintStateOf(s), dc ? dc : m_hDC, x, y);
+    DGT_DrawRubberBand(v, dgt::PaintStateOf(s), dc ? dc : v.m_hDC, x, y);
 }
 
-void DGT_View::DrawFullCross(DGT_Session& s, HDC dc)
+void DGT_DrawFullCross(DGT_View& v, DGT_Session& s, HDC dc)
 {
-    DrawFullCross(dgt::PaintStateOf(s), dc ? dc : m_hDC);
+    DGT_DrawFullCross(v, dgt::PaintStateOf(s), dc ? dc : v.m_hDC);
 }
 
-void DGT_View::DrawArrow(DGT_Session& s)
+void DGT_DrawArrow(DGT_View& v, DGT_Session& s)
 {
     if (!s.mainWindow)
         return;
     // On a context of the main window of its own, the view's one put back afterwards.
     sv::ScopedGetDC dc(s.mainWindow);
-    const HDC old = m_hDC;
-    m_hDC = dc.Get();
-    DrawArrow(dgt::PaintStateOf(s), dc.Get());
-    m_hDC = old;
+    const HDC old = v.m_hDC;
+    v.m_hDC = dc.Get();
+    DGT_DrawArrow(v, dgt::PaintStateOf(s), dc.Get());
+    v.m_hDC = old;
 }
 
 // ---------------------------------------------------------------------------------------------

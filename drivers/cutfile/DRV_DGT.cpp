@@ -1,5 +1,5 @@
 // The DGT digitizer file driver.
-#include "DRV_DGT.h"
+#include "drivers/cutfile/DRV_DGT.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "DRV_Father.h"
+#include "drivers/cutfile/DRV_Father.h"
 #include "common/CLS_String.h"
 #include "common/Points.h"
 #include "common/IOKUS.h"

@@ -1,5 +1,5 @@
 // Driver base classes.
-#include "DRV_Father.h"
+#include "drivers/cutfile/DRV_Father.h"
 #include "common/SvHeap.h"
 
 #include <windows.h>

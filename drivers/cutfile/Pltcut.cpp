@@ -1,5 +1,5 @@
 // The PLT/CUT cut-file driver.
-#include "Pltcut.h"
+#include "drivers/cutfile/Pltcut.h"
 #include "common/SvHeap.h"
 
 #include <windows.h>

@@ -1,14 +1,14 @@
 // The PLT/CUT cut-file driver: the system's own binary exchange format for pieces.
 #pragma once
 
-#include "DriverReport.h"
+#include "drivers/cutfile/DriverReport.h"
 
 #include <windows.h>
 
 #include <cstdint>
 
-#include "DRV_Father.h"
-#include "PltcutFormat.h"
+#include "drivers/cutfile/DRV_Father.h"
+#include "drivers/cutfile/PltcutFormat.h"
 #include "common/Points.h"
 #include "common/IOKUS.h"
 

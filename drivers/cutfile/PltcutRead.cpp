@@ -3,7 +3,7 @@
 //
 // Everything taken from the file is bounds-checked: a damaged file ends in a clean result or in
 // one of the driver's exceptions, never in a fault.
-#include "Pltcut.h"
+#include "drivers/cutfile/Pltcut.h"
 
 #include <memory>
 #include <windows.h>

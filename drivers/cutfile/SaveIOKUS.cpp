@@ -1,4 +1,4 @@
-#include "SaveIOKUS.h"
+#include "drivers/cutfile/SaveIOKUS.h"
 #include "common/SafeSave.h"
 
 #include "drivers/dxf/DxfLonePoint.h"

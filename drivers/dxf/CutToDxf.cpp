@@ -1,6 +1,6 @@
-#include "CutToDxf.h"
-#include "DxfLonePoint.h"
-#include "DxfWriter.h"
+#include "drivers/dxf/CutToDxf.h"
+#include "drivers/dxf/DxfLonePoint.h"
+#include "drivers/dxf/DxfWriter.h"
 #include "common/SafeSave.h"
 
 #include "drivers/cutfile/Pltcut.h"

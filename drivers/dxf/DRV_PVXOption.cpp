@@ -1,4 +1,4 @@
-#include "DRV_PVXOption.h"
+#include "drivers/dxf/DRV_PVXOption.h"
 
 #include "common/SvHeap.h"
 

@@ -1,7 +1,7 @@
 // Entity readers and the few curve helpers the piece extraction uses.
-#include "DxfEntities.h"
+#include "drivers/dxf/DxfEntities.h"
 
-#include "DxfReader.h"
+#include "drivers/dxf/DxfReader.h"
 
 #include <charconv>
 #include <cmath>

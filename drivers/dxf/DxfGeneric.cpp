@@ -1,8 +1,8 @@
 // Generic block extraction: every drawing entity becomes runs of points; the largest closed
 // chain of runs becomes the boundary at the front of the outline.
-#include "DxfOutline.h"
-#include "DxfReader.h"
-#include "ImportDXF.h"
+#include "drivers/dxf/DxfOutline.h"
+#include "drivers/dxf/DxfReader.h"
+#include "drivers/dxf/ImportDXF.h"
 #include "common/SvHeap.h"
 
 #include <cctype>

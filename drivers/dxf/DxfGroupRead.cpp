@@ -1,5 +1,5 @@
 // Reading half of the DXF group-code family: pairs, items and the arcs of a bulge.
-#include "DxfWriter.h"
+#include "drivers/dxf/DxfWriter.h"
 
 #include <charconv>
 #include <cmath>

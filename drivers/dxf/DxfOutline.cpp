@@ -1,7 +1,7 @@
-#include "DxfOutline.h"
+#include "drivers/dxf/DxfOutline.h"
 
-#include "DxfReader.h"
-#include "ImportDXF.h"
+#include "drivers/dxf/DxfReader.h"
+#include "drivers/dxf/ImportDXF.h"
 #include "common/SvHeap.h"
 
 #include <algorithm>

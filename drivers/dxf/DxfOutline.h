@@ -2,8 +2,8 @@
 // point array and the rules that turn drawing entities into runs of attributed points.
 #pragma once
 
-#include "DxfEntities.h"
-#include "DxfReader.h"
+#include "drivers/dxf/DxfEntities.h"
+#include "drivers/dxf/DxfReader.h"
 #include "common/IOKUS.h"
 
 #include <cstdint>

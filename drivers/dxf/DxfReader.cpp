@@ -1,5 +1,5 @@
 // DXF document reader: one pass over the file, pair by pair, building the document in place.
-#include "DxfReader.h"
+#include "drivers/dxf/DxfReader.h"
 
 #include "common/ShortCopy.h"
 

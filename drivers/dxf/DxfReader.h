@@ -2,7 +2,7 @@
 // the entities of the ENTITIES section.
 #pragma once
 
-#include "DxfEntities.h"
+#include "drivers/dxf/DxfEntities.h"
 #include "drivers/cutfile/DriverReport.h"
 #include "common/SvExport.h"
 

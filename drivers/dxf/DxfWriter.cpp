@@ -1,5 +1,5 @@
 // DXF group-code writer.
-#include "DxfWriter.h"
+#include "drivers/dxf/DxfWriter.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,7 +1,7 @@
-#include "ImportDXF.h"
+#include "drivers/dxf/ImportDXF.h"
 
-#include "DxfOutline.h"
-#include "DxfReader.h"
+#include "drivers/dxf/DxfOutline.h"
+#include "drivers/dxf/DxfReader.h"
 #include "runtime/Log.h"
 #include "common/SvHeap.h"
 

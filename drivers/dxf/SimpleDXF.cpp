@@ -1,8 +1,8 @@
 // A drawing without blocks read as one outline: every drawing entity of the ENTITIES section,
 // no boundary, names or layer assignments.
-#include "DxfOutline.h"
-#include "DxfReader.h"
-#include "ImportDXF.h"
+#include "drivers/dxf/DxfOutline.h"
+#include "drivers/dxf/DxfReader.h"
+#include "drivers/dxf/ImportDXF.h"
 #include "runtime/Log.h"
 #include "common/SvHeap.h"
 

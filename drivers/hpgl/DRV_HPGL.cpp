@@ -1,5 +1,5 @@
 // HPGL plot files: parsing a plot into points, labels and pieces.
-#include "DRV_HPGL.h"
+#include "drivers/hpgl/DRV_HPGL.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // HPGL plot files: a parsed piece as a piece record (names from its labels, outline from its
 // strokes, the boundary first).
-#include "DRV_HPGL.h"
+#include "drivers/hpgl/DRV_HPGL.h"
 
 #include <windows.h>
 

@@ -1,5 +1,5 @@
 // HPGL plot files: writing pieces as HPGL, and converting a parsed plot into a cut file.
-#include "DRV_HPGL.h"
+#include "drivers/hpgl/DRV_HPGL.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "DRV_Material.h"
+#include "drivers/material/DRV_Material.h"
 
 #include "common/CLS_File.h"
 #include "common/IOKUS.h"

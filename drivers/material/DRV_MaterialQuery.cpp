@@ -1,6 +1,6 @@
 // The questions asked of a material held in memory: lines, points, areas, rectangles, point
 // tests, all of them optionally on offset copies of the lines (gap tests).
-#include "DRV_Material.h"
+#include "drivers/material/DRV_Material.h"
 #include "common/SvHeap.h"
 
 #include "common/IOKUS.h"

@@ -1,4 +1,4 @@
-#include "MTH_Offset.h"
+#include "drivers/offset/MTH_Offset.h"
 
 #include "common/IOKUS.h"
 #include "common/Points.h"

@@ -1,7 +1,7 @@
 // Offsets the boundary of a piece record: the entry to the contour offset engine.
 #pragma once
 
-#include "MTH_OffsetEngine.h"
+#include "drivers/offset/MTH_OffsetEngine.h"
 
 #include <cstdint>
 

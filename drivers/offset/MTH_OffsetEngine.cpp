@@ -1,4 +1,4 @@
-#include "MTH_OffsetEngine.h"
+#include "drivers/offset/MTH_OffsetEngine.h"
 #include "common/SameXY.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "drivers/dxf/CutToDxf.h"
-#include "DriverTestFiles.h"
+#include "drivers/tests/DriverTestFiles.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfWriter.h"
-#include "DxfTestUtil.h"
+#include "drivers/tests/DxfTestUtil.h"
 #include "common/ModulePath.h"
 
 #include <gtest/gtest.h>

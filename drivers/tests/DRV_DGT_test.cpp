@@ -8,7 +8,7 @@
 
 #include "common/CLS_OtherText.h"
 #include "drivers/cutfile/DRV_DGT.h"
-#include "DriverTestFiles.h"
+#include "drivers/tests/DriverTestFiles.h"
 
 using drvtest::ReadText;
 using drvtest::Atr;

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "drivers/cutfile/DRV_Father.h"
-#include "DriverTestFiles.h"
+#include "drivers/tests/DriverTestFiles.h"
 
 using drvtest::ReadBytes;
 using drvtest::ScratchFile;

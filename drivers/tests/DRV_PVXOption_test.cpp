@@ -1,5 +1,5 @@
 #include "drivers/dxf/DRV_PVXOption.h"
-#include "DxfTestUtil.h"
+#include "drivers/tests/DxfTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "drivers/dxf/DxfEntities.h"
 #include "drivers/dxf/DxfReader.h"
-#include "DxfTestUtil.h"
+#include "drivers/tests/DxfTestUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "drivers/dxf/CutToDxf.h"
 #include "drivers/dxf/DxfWriter.h"
 #include "drivers/dxf/ImportDXF.h"
-#include "DriverTestFiles.h"
-#include "DxfTestUtil.h"
+#include "drivers/tests/DriverTestFiles.h"
+#include "drivers/tests/DxfTestUtil.h"
 
 #include <gtest/gtest.h>
 

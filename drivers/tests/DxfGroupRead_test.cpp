@@ -1,7 +1,7 @@
 // The reading half of the group-code family: what the writer writes reads back item by item,
 // bad lines are reported with their bytes, and the arcs of bulges.
 #include "drivers/dxf/DxfWriter.h"
-#include "DxfTestUtil.h"
+#include "drivers/tests/DxfTestUtil.h"
 
 #include <gtest/gtest.h>
 

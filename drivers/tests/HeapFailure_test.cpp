@@ -6,7 +6,7 @@
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "DxfTestUtil.h"
+#include "drivers/tests/DxfTestUtil.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/ImportDXF.h"
 

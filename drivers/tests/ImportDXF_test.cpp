@@ -1,5 +1,5 @@
 #include "drivers/dxf/DxfReader.h"
-#include "DxfTestUtil.h"
+#include "drivers/tests/DxfTestUtil.h"
 #include "drivers/dxf/ImportDXF.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/CLS_OtherText.h"
-#include "DriverTestFiles.h"
+#include "drivers/tests/DriverTestFiles.h"
 #include "common/IOKUS.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "common/geom/TEState.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "DriverTestFiles.h"
+#include "drivers/tests/DriverTestFiles.h"
 #include "drivers/cutfile/Pltcut.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/CLS_OtherText.h"
-#include "DriverTestFiles.h"
+#include "drivers/tests/DriverTestFiles.h"
 #include "drivers/cutfile/Pltcut.h"
 
 using drvtest::FromHex;

@@ -1,7 +1,7 @@
 #include "drivers/cutfile/SaveIOKUS.h"
 #include "common/SafeSave.h"
-#include "DxfTestUtil.h"
-#include "DriverTestFiles.h"
+#include "drivers/tests/DxfTestUtil.h"
+#include "drivers/tests/DriverTestFiles.h"
 #include "common/ModulePath.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The nesting window's ways to the cutter: the cut command and the vacuum by hand against the
 // scripted interface (every interface object deleted again), the questions after a cut and
 // before a clear, and the calibration plot, run and window.
-#include "CutRunDouble.h"
-#include "CutterRig.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/CutRunDouble.h"
+#include "nesting/tests/CutterRig.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "nesting/station/window/CalibRunWin.h"
 #include "nesting/station/window/CutEntriesWin.h"
 #include "nesting/station/cut/Cutclass.h"

@@ -1,6 +1,6 @@
 // Cut-line preparation (back-up moves, merged turn points, lead-ins), piece labels and the cut
 // page.
-#include "StationFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "nesting/station/model/CLS_Noname.h"
 #include "nesting/station/model/CutPage.h"
 #include "nesting/station/model/HN_Module.h"

@@ -1,10 +1,10 @@
 // Cutting runs from the nesting station: the page of device points, the "Cutting" dialog driven
 // by real button clicks, the four workers against the scripted interface (the calls they make,
 // their failures, pause and stop), and one run through the real cutting interface into a file.
-#include "CutRunDouble.h"
-#include "CutterRig.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/CutRunDouble.h"
+#include "nesting/tests/CutterRig.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "nesting/station/model/CutPage.h"
 #include "nesting/station/cut/CutThreads.h"
 #include "nesting/station/cut/Cutclass.h"

@@ -17,8 +17,8 @@
 #include "nesting/station/model/HN_Options.h"
 #include "drivers/material/DRV_Material.h"
 #include "common/tests/support/SvTestSupport.h"
-#include "OneSessionFixture.h"
-#include "RunFixture.h"
+#include "nesting/tests/OneSessionFixture.h"
+#include "nesting/tests/RunFixture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

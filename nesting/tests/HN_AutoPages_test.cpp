@@ -5,8 +5,8 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/MTH_Units.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>

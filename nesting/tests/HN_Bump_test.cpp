@@ -11,8 +11,8 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/HN_OutlineOffset.h"
 #include "drivers/material/DRV_Material.h"
-#include "NestShapes.h"
-#include "OneSessionFixture.h"
+#include "nesting/tests/NestShapes.h"
+#include "nesting/tests/OneSessionFixture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

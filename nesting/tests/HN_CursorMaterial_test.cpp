@@ -14,9 +14,9 @@
 #include "drivers/material/DRV_Material.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
-#include "NestShapes.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/NestShapes.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "CutDeviceDouble.h"
+#include "nesting/tests/CutDeviceDouble.h"
 #include "nesting/station/cut/HN_DeviceChoice.h"
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/cut/HN_StationRes.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/CLS_Language.h"
 

@@ -19,9 +19,9 @@
 #include "nesting/station/cut/VacuumTable.h"
 #include "nesting/station/window/VacuumWin.h"
 #include "common/SvHeap.h"
-#include "CutterRig.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/CutterRig.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 

@@ -13,8 +13,8 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/SvHeap.h"
-#include "NestShapes.h"
-#include "OneSessionFixture.h"
+#include "nesting/tests/NestShapes.h"
+#include "nesting/tests/OneSessionFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>

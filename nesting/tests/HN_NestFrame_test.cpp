@@ -7,8 +7,8 @@
 #include "nesting/station/model/HN_Options.h"
 #include "common/SvHeap.h"
 #include "runtime/win/DSP_Magnify.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 

@@ -13,7 +13,7 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/window/HN_NestPicture.h"
 #include "nesting/station/window/HN_NestWindows.h"
-#include "OneSessionFixture.h"
+#include "nesting/tests/OneSessionFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "CutDeviceDouble.h"
-#include "CutRunDouble.h"
+#include "nesting/tests/CutDeviceDouble.h"
+#include "nesting/tests/CutRunDouble.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/window/HN_NestFrame.h"
@@ -14,10 +14,10 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "common/ModulePath.h"
 #include <commctrl.h>
-#include "RegistryFixture.h"
-#include "RunFixture.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/RunFixture.h"
 #include "nesting/SVNestApi.h"
-#include "StationFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 

@@ -16,8 +16,8 @@
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/win/DSP_Magnify.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/DibCanvas.h"
 #include "common/tests/support/SvTestSupport.h"
 

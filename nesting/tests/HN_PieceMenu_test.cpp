@@ -12,8 +12,8 @@
 #include "nesting/station/model/HN_Options.h"
 #include "nesting/station/window/HN_PieceMenu.h"
 #include "common/SvHeap.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -19,10 +19,10 @@
 #include "nesting/station/window/HN_NestRun.h"
 #include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/window/HN_PieceMenu.h"
-#include "CutterRig.h"
-#include "PaletteInFront.h"
-#include "RunFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/CutterRig.h"
+#include "nesting/tests/PaletteInFront.h"
+#include "nesting/tests/RunFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <commctrl.h>

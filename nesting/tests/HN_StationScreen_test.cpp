@@ -10,8 +10,8 @@
 #include "nesting/station/window/HN_NestRun.h"
 #include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/window/HN_ToolsView.h"
-#include "RunFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/RunFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <commctrl.h>

@@ -2,8 +2,8 @@
 // file of three sets, the new-set dialog and its checks.
 #include "nesting/station/window/MirrCalDlg.h"
 #include "nesting/station/window/MirrCalDlgRes.h"
-#include "StationFixture.h"
-#include "CalibTestSupport.h"
+#include "nesting/tests/StationFixture.h"
+#include "nesting/tests/CalibTestSupport.h"
 #include "common/MTH_Units.h"
 #include "common/tests/support/SvTestSupport.h"
 

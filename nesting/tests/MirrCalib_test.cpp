@@ -2,8 +2,8 @@
 // files written from the format table by calib/make_golden.py, damaged files, a second writer,
 // and the files our writer made read back by calib/calib_xcheck.py.
 #include "nesting/station/model/MirrCalib.h"
-#include "StationFixture.h"
-#include "CalibTestSupport.h"
+#include "nesting/tests/StationFixture.h"
+#include "nesting/tests/CalibTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -6,9 +6,9 @@
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
-#include "NestShapes.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/NestShapes.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,9 +1,9 @@
 // The cutting pages of the nesting options sheet and its Calibration page, with a scripted
 // cutting interface: the Cutting page's boxes, paths and Browse, the Devices page's list, table
 // assignment, commands and name dialogs, and the Calibration page's two sides.
-#include "CutDeviceDouble.h"
-#include "CutterRig.h"
-#include "OptionsSheetFixture.h"
+#include "nesting/tests/CutDeviceDouble.h"
+#include "nesting/tests/CutterRig.h"
+#include "nesting/tests/OptionsSheetFixture.h"
 #include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_DeviceOptions.h"
 #include "nesting/station/window/MirrCalDlgRes.h"

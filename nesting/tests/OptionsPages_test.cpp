@@ -1,6 +1,6 @@
 // The pages of the nesting options sheet driven through the real sheet: Bump, Colors, System,
 // Park tools and Labeling, what they show in the sheet's unit and what Apply stores.
-#include "OptionsSheetFixture.h"
+#include "nesting/tests/OptionsSheetFixture.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"

@@ -2,8 +2,8 @@
 // thread: the station's keys deleted around each case, the sheet's page memory cleared, typed
 // fields committed as the page sees them when they lose the focus.
 #pragma once
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_NestSession.h"

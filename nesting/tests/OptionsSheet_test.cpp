@@ -1,7 +1,7 @@
 // The nesting options sheet driven from the test's thread through the real sheet: its pages by
 // the restricted flag, the Miscellaneous page's units, table sizes and refusals, and what Apply
 // stores.
-#include "OptionsSheetFixture.h"
+#include "nesting/tests/OptionsSheetFixture.h"
 
 namespace {
 

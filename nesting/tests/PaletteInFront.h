@@ -2,7 +2,7 @@
 // the screen shows the window's own pixels at its place and a click there reaches it; a watch
 // that looks again and again for a while.
 #pragma once
-#include "StationFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 
 #include <windows.h>

@@ -4,9 +4,9 @@
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include "nesting/station/model/HN_NestInput.h"
 #include "nesting/station/model/HN_NestSession.h"
-#include "CutDeviceDouble.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/CutDeviceDouble.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 
 #include <memory>
 #include <utility>

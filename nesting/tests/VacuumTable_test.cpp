@@ -1,9 +1,9 @@
 // The vacuum table: zones under pieces as a table of cases, the mask operations, the zone, pump
 // and calibration commands through the recording double of the cutting interface, and the
 // vacuum window under the display driven by real messages.
-#include "CutDeviceDouble.h"
-#include "RegistryFixture.h"
-#include "StationFixture.h"
+#include "nesting/tests/CutDeviceDouble.h"
+#include "nesting/tests/RegistryFixture.h"
+#include "nesting/tests/StationFixture.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/window/HN_NestWindows.h"

@@ -1,6 +1,6 @@
 // Pieces back out of an order: the export of every variant to one cut file, and the renewal of
 // the stored copies of the order's source cut files.
-#include "Import.h"
+#include "ordermanager/import/Import.h"
 #include "common/SafeSave.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "ordermanager/order/OrderFile.h"

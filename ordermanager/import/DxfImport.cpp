@@ -1,6 +1,6 @@
 // DXF drawings into orders: the pieces of the extraction (or the drawing as one simple piece)
 // written to the import cut file, each generic piece cleaned up by its pens first.
-#include "Import.h"
+#include "ordermanager/import/Import.h"
 #include "common/CLS_Language.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "drivers/dxf/DxfReader.h"

@@ -1,7 +1,7 @@
 // HPGL plots into orders: the reader set up from the HPGL options, each piece's drill lines and
 // small circles turned into drill points, and the import cut file beside the plot.
-#include "Import.h"
-#include "OM_Progress.h"
+#include "ordermanager/import/Import.h"
+#include "ordermanager/OM_Progress.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include "drivers/cutfile/Pltcut.h"

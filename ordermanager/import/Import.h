@@ -2,7 +2,7 @@
 // file, from which the current order takes its pieces; and the way back, an order written out to
 // a cut file, and the stored copies of its source cut files renewed.
 #pragma once
-#include "OM_App.h"
+#include "ordermanager/OM_App.h"
 #include "common/IOKUS.h"
 #include <windows.h>
 #include <cstddef>

@@ -1,8 +1,8 @@
 // The frame every import shares: the import cut file's name and the reading of a cut file's
 // pieces into the current order.
-#include "Import.h"
-#include "HeaderPane.h"
-#include "SmallDialogs.h"
+#include "ordermanager/import/Import.h"
+#include "ordermanager/HeaderPane.h"
+#include "ordermanager/SmallDialogs.h"
 #include "common/CLS_Language.h"
 #include "common/CLS_ListNames.h"
 #include "drivers/cutfile/Pltcut.h"

@@ -1,7 +1,7 @@
 // PLT/CUT sources: read with the layer options and written again as the import cut file in the
 // temporary folder, drill shapes optionally collapsed for punchers.
-#include "Import.h"
-#include "OM_Progress.h"
+#include "ordermanager/import/Import.h"
+#include "ordermanager/OM_Progress.h"
 #include "common/CLS_Language.h"
 #include "drivers/cutfile/Pltcut.h"
 #include "runtime/Log.h"

@@ -1,5 +1,5 @@
-#include "OrderFile.h"
-#include "OrderText.h"
+#include "ordermanager/order/OrderFile.h"
+#include "ordermanager/order/OrderText.h"
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"

@@ -3,7 +3,7 @@
 // stored files, one record per saved variant, one material block per piece, up to two nests,
 // and the end record. Records are read and written field by field.
 #pragma once
-#include "OrderPieces.h"
+#include "ordermanager/order/OrderPieces.h"
 #include "common/CLS_BFile.h"
 #include "nesting/station/model/HN_NestHeader.h"
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "OrderFiles.h"
-#include "OrderText.h"
+#include "ordermanager/order/OrderFiles.h"
+#include "ordermanager/order/OrderText.h"
 #include <new>
 
 namespace {

@@ -1,7 +1,7 @@
 // Moving an order between memory and its file, inside the progress dialog (a progress bar,
 // control 1003, and a percentage text, control 1004; a null dialog shows nothing).
 #pragma once
-#include "OrderPieces.h"
+#include "ordermanager/order/OrderPieces.h"
 #include "nesting/station/model/HN_NestHeader.h"
 #include <windows.h>
 

@@ -1,5 +1,5 @@
-#include "OrderPiece.h"
-#include "OrderText.h"
+#include "ordermanager/order/OrderPiece.h"
+#include "ordermanager/order/OrderText.h"
 #include <cstring>
 #include <new>
 

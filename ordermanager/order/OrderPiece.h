@@ -2,8 +2,8 @@
 // lists sizes, widths and variants are parallel: entry j of each belongs to variant j.
 #pragma once
 #include "common/CLS_String.h"
-#include "PieceVariant.h"
-#include "SizeWidthLists.h"
+#include "ordermanager/order/PieceVariant.h"
+#include "ordermanager/order/SizeWidthLists.h"
 #include "materialdb/SVBaseParams.h"
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-#include "OrderPieces.h"
-#include "OrderText.h"
+#include "ordermanager/order/OrderPieces.h"
+#include "ordermanager/order/OrderText.h"
 #include "common/ScopedWin.h"
 #include <algorithm>
 #include <cstring>

@@ -2,9 +2,9 @@
 // first; an index out of range changes nothing and gives -1, null or 0.
 #pragma once
 #include "common/CLS_Kuk.h"
-#include "OrderArray.h"
-#include "OrderFiles.h"
-#include "OrderPiece.h"
+#include "ordermanager/order/OrderArray.h"
+#include "ordermanager/order/OrderFiles.h"
+#include "ordermanager/order/OrderPiece.h"
 #include <cstdint>
 #include <string>
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "OrderText.h"
+#include "ordermanager/order/OrderText.h"
 #include "common/CLS_String.h"
 #include <windows.h>
 #include <cstring>

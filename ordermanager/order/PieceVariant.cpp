@@ -1,4 +1,4 @@
-#include "PieceVariant.h"
+#include "ordermanager/order/PieceVariant.h"
 #include <cstdlib>
 #include <new>
 

@@ -3,7 +3,7 @@
 // of die-break groups.
 #pragma once
 #include "common/IOKUS.h"
-#include "OrderArray.h"
+#include "ordermanager/order/OrderArray.h"
 #include <windows.h>
 #include <cstdint>
 

@@ -1,5 +1,5 @@
-#include "SizeWidthLists.h"
-#include "OrderText.h"
+#include "ordermanager/order/SizeWidthLists.h"
+#include "ordermanager/order/OrderText.h"
 #include <cctype>
 #include <charconv>
 #include <string>

@@ -2,8 +2,8 @@
 // widths in alphabetical order. Names compare exactly (case counts).
 #pragma once
 #include "common/CLS_String.h"
-#include "OrderArray.h"
-#include "OrderText.h"
+#include "ordermanager/order/OrderArray.h"
+#include "ordermanager/order/OrderText.h"
 #include <cstdint>
 #include <new>
 

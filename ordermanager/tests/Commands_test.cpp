@@ -1,9 +1,9 @@
 // The command layer through the real main window: commands as WM_COMMAND messages, the file
 // dialogs answered as an operator would, the enabling of commands, the accelerators and the
 // cut-file routines.
-#include "MainWindowState.h"
-#include "OmTestSupport.h"
-#include "OrderFileTestUtil.h"
+#include "ordermanager/tests/MainWindowState.h"
+#include "ordermanager/tests/OmTestSupport.h"
+#include "ordermanager/tests/OrderFileTestUtil.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 #include "common/CLS_Language.h"

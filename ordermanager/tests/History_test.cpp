@@ -1,6 +1,6 @@
 // The history-access log and the language selection dialog.
 #include "ordermanager/OM_History.h"
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/CLS_Language.h"
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The DXF and HPGL imports: name completion, units, the piece filter's tables, the drawings of
 // the fixtures through the importer, and the HPGL reader's settings, drills and conversion.
-#include "ImportTestUtil.h"
-#include "OmTestSupport.h"
-#include "OrderFileTestUtil.h"
+#include "ordermanager/tests/ImportTestUtil.h"
+#include "ordermanager/tests/OmTestSupport.h"
+#include "ordermanager/tests/OrderFileTestUtil.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/import/Import.h"
 #include "ordermanager/order/OrderIO.h"

@@ -1,9 +1,9 @@
 // Pieces into orders through import cut files: the reading with its dialogs, the PLT/CUT import
 // and its names, the drill shapes for punchers, the export of an order and the renewal of the
 // stored copies.
-#include "ImportTestUtil.h"
-#include "OmTestSupport.h"
-#include "OrderFileTestUtil.h"
+#include "ordermanager/tests/ImportTestUtil.h"
+#include "ordermanager/tests/OmTestSupport.h"
+#include "ordermanager/tests/OrderFileTestUtil.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Commands.h"
 #include "ordermanager/OM_Progress.h"

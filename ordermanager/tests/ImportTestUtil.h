@@ -1,7 +1,7 @@
 // Support of the import tests: a script of answers to the dialogs an import opens one after
 // the other, and cut files read back whole.
 #pragma once
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/order/OrderIO.h"

@@ -1,10 +1,10 @@
 // The module launches through the command table, against stand-ins of the modules built into
 // a folder of their own: the tablet module, the piece editor's properties and the material
 // database with the cutter's material jobs from the nesting station.
-#include "MainWindowState.h"
-#include "OmTestSupport.h"
-#include "OrderFileTestUtil.h"
-#include "ImportTestUtil.h"
+#include "ordermanager/tests/MainWindowState.h"
+#include "ordermanager/tests/OmTestSupport.h"
+#include "ordermanager/tests/OrderFileTestUtil.h"
+#include "ordermanager/tests/ImportTestUtil.h"
 #include "ordermanager/OM_Nesting.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include "common/tests/support/SvTestSupport.h"

@@ -1,6 +1,6 @@
 // The log-in, security and operator dialogs, driven through their controls by the dialog
 // answerer, on a password file of the fixtures.
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 #include "ordermanager/OM_App.h"

@@ -1,6 +1,6 @@
 // The main window in this process, driven by real messages: layout, splitter, title, dropped
 // files, closing and destruction.
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "ordermanager/HeaderPane.h"
 #include "ordermanager/OM_App.h"

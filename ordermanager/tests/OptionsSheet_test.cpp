@@ -1,7 +1,7 @@
 // The options sheet through real messages: pages chosen with PropSheet_SetCurSel, controls set
 // by messages, OK and Cancel pressed; what OK wrote read back from the registry.
-#include "ImportTestUtil.h"
-#include "OmTestSupport.h"
+#include "ordermanager/tests/ImportTestUtil.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "ordermanager/OM_App.h"
 #include "ordermanager/OM_Commands.h"
 #include "ordermanager/options/OptionsSheet.h"

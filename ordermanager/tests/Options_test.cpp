@@ -1,6 +1,6 @@
 // The option classes against the real registry (the order manager's keys are moved aside).
 #include "ordermanager/OM_Options.h"
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // Cut files and orders for the order-file tests, built in a scratch folder of the process.
 #pragma once
-#include "OrderTestUtil.h"
+#include "ordermanager/tests/OrderTestUtil.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/SvHeap.h"
 #include "common/tests/FileFixtures.h"

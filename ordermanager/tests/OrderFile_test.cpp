@@ -1,5 +1,5 @@
 // The order file: header, records, stored copies, loading and saving, nests, damaged files.
-#include "OrderFileTestUtil.h"
+#include "ordermanager/tests/OrderFileTestUtil.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include <gtest/gtest.h>
 #include <cstring>

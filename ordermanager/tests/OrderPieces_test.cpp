@@ -1,6 +1,6 @@
 // The order's piece table: merging records into pieces, look-ups, sorting, copies, quantities,
 // die breaks and drawing.
-#include "OrderTestUtil.h"
+#include "ordermanager/tests/OrderTestUtil.h"
 #include "common/ScopedWin.h"
 #include <gtest/gtest.h>
 #include <cstring>

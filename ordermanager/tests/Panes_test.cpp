@@ -1,7 +1,7 @@
 // The piece pane, the size and width pane, the piece, size and width pane, the piece
 // information dialog and the piece preview control, inside the real main window and driven by
 // real messages.
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
 #include "ordermanager/OM_App.h"

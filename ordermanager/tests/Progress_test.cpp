@@ -1,7 +1,7 @@
 // The "Progress" dialog's result for each use and worker result, and the toolbar's import
 // drop-down chosen from with the keyboard.
-#include "MainWindowState.h"
-#include "OmTestSupport.h"
+#include "ordermanager/tests/MainWindowState.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/CLS_Language.h"
 #include "ordermanager/OM_App.h"

@@ -1,6 +1,6 @@
 // The password file against legacy fixtures made by an independent scrambler (psw_tool.py),
 // and what this program writes, which psw_tool.py checks afterwards.
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"

@@ -2,7 +2,7 @@
 #include "ordermanager/OM_App.h"
 #include "ordermanager/order/OrderIO.h"
 #include "ordermanager/OM_CommandLine.h"
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "ordermanager/PswFile.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"

@@ -1,5 +1,5 @@
 // The order manager's test support (no tests of its own live here).
-#include "OmTestSupport.h"
+#include "ordermanager/tests/OmTestSupport.h"
 #include "common/ModulePath.h"
 #include "ordermanager/OM_Options.h"
 #include "ordermanager/PswFile.h"

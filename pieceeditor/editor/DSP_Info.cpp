@@ -1,6 +1,6 @@
 // The point info window.
-#include "DSP_Info.h"
-#include "EdDialogsResource.h"
+#include "pieceeditor/editor/DSP_Info.h"
+#include "pieceeditor/editor/EdDialogsResource.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/WinProc.h"

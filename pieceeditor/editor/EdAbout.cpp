@@ -1,6 +1,6 @@
 // The editor's About box and the language selection of the module.
-#include "EdAbout.h"
-#include "EdDialogsResource.h"
+#include "pieceeditor/editor/EdAbout.h"
+#include "pieceeditor/editor/EdDialogsResource.h"
 #include "common/AboutBox.h"
 #include "common/CLS_Language.h"
 #include "common/OwnedDialog.h"

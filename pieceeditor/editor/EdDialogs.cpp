@@ -1,6 +1,6 @@
 // The editor's modal dialogs and the records they exchange.
-#include "EdDialogs.h"
-#include "EdDialogsResource.h"
+#include "pieceeditor/editor/EdDialogs.h"
+#include "pieceeditor/editor/EdDialogsResource.h"
 #include "common/CLS_Language.h"
 #include "common/WinProc.h"
 #include <cmath>

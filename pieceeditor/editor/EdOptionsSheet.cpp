@@ -1,8 +1,8 @@
 // The property sheet "Editing options". Every page works directly on the options chain it is
 // given; Apply stores the page's controls and (all pages but Color) saves the chain.
-#include "EdOptionsSheet.h"
-#include "EdDialogsResource.h"
-#include "OPT_Editor.h"
+#include "pieceeditor/editor/EdOptionsSheet.h"
+#include "pieceeditor/editor/EdDialogsResource.h"
+#include "pieceeditor/editor/OPT_Editor.h"
 #include "common/ChooseColorDlg.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"

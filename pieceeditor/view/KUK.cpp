@@ -1,4 +1,4 @@
-#include "KUK.h"
+#include "pieceeditor/view/KUK.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>

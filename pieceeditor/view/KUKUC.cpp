@@ -1,5 +1,5 @@
-#include "KUKUC.h"
-#include "KUKUCResource.h"
+#include "pieceeditor/view/KUKUC.h"
+#include "pieceeditor/view/KUKUCResource.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 #include "common/WinProc.h"

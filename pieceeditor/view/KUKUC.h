@@ -9,7 +9,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
-#include "KUK.h"
+#include "pieceeditor/view/KUK.h"
 #include "common/WinProc.h"
 
 // What one deliverable's view does differently.

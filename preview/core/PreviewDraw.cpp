@@ -6,7 +6,7 @@
 // The thread never sends to the window's thread and holds no lock: what it wants shown in the
 // status bar it leaves in the window object and posts PWM_STATUS to the frame. So a writer that
 // stops it while holding the page lock cannot wait for it forever.
-#include "PreviewCore.h"
+#include "preview/core/PreviewCore.h"
 #include "runtime/CLS_FIFO.h"
 #include <commctrl.h>
 #include <process.h>

@@ -2,8 +2,8 @@
 // bar. The operator pages, zooms, switches the step mode, changes the settings and closes it.
 // Each frame holds a reference on the library that carries this code, so the library stays
 // loaded until the last frame is gone.
-#include "PreviewCore.h"
-#include "PreviewSettings.h"
+#include "preview/core/PreviewCore.h"
+#include "preview/core/PreviewSettings.h"
 #include "common/CLS_Language.h"
 #include "common/MTH_Units.h"
 #include "common/WinProc.h"

@@ -1,7 +1,7 @@
 // Settings of a preview handle in the registry, their loading into a window, and the view and
 // colour pages.
-#include "PreviewSettings.h"
-#include "PreviewCore.h"
+#include "preview/core/PreviewSettings.h"
+#include "preview/core/PreviewCore.h"
 #include "common/CLS_Language.h"
 #include "common/CLS_String.h"
 #include "common/ChooseColorDlg.h"

@@ -3,8 +3,8 @@
 // the staging sit under one lock, each window object's pages under its own. The table lock is
 // always taken before a page lock and never while one is held, and no lock is held while a
 // window is made or destroyed.
-#include "PreviewCore.h"
-#include "PreviewSettings.h"
+#include "preview/core/PreviewCore.h"
+#include "preview/core/PreviewSettings.h"
 #include "common/ModulePath.h"
 #include "common/CLS_Language.h"
 #include "common/CLS_String.h"

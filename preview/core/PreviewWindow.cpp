@@ -1,4 +1,4 @@
-#include "PreviewCore.h"
+#include "preview/core/PreviewCore.h"
 #include "common/CLS_String.h"
 #include "common/DRV_VectText.h"
 #include "common/SvHeap.h"

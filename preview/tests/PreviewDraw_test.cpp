@@ -1,5 +1,5 @@
 // The drawing thread of the preview windows.
-#include "PreviewFixture.h"
+#include "preview/tests/PreviewFixture.h"
 #include "runtime/CLS_FIFO.h"
 
 namespace {

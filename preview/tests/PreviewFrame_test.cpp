@@ -1,6 +1,6 @@
 // The preview's frame window (toolbar, status bar, commands, keys, go-to-page), its step mode
 // and its settings with the two pages, driven by real messages under the virtual display.
-#include "PreviewFixture.h"
+#include "preview/tests/PreviewFixture.h"
 #include "preview/core/PreviewSettings.h"
 #include "common/OPT_RegOptions.h"
 #include "common/OPT_WindowPos.h"

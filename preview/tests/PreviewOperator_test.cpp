@@ -2,7 +2,7 @@
 // the virtual display with screenshots kept: the first view, the status parts at every width,
 // the picture after maximising in step mode, the greyed pictures of disabled buttons and the
 // keys after a toolbar click.
-#include "PreviewFixture.h"
+#include "preview/tests/PreviewFixture.h"
 #include "common/OPT_RegOptions.h"
 #include <commctrl.h>
 #include <algorithm>

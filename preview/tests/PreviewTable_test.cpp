@@ -1,5 +1,5 @@
 // The handle table, its errors and the arc staging, and the pages and records of the windows.
-#include "PreviewFixture.h"
+#include "preview/tests/PreviewFixture.h"
 #include "common/DRV_VectText.h"
 #include "common/SvHeap.h"
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "runtime/CLS_LK.h"
-#include "OutlineFixtures.h"
+#include "runtime/tests/OutlineFixtures.h"
 
 #include <gtest/gtest.h>
 

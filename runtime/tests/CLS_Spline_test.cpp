@@ -1,6 +1,6 @@
 #include "runtime/CLS_Spline.h"
 #include "common/SvHeap.h"
-#include "OutlineFixtures.h"
+#include "runtime/tests/OutlineFixtures.h"
 
 #include <gtest/gtest.h>
 

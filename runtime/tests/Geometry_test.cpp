@@ -1,5 +1,5 @@
 #include "runtime/Geometry.h"
-#include "OutlineFixtures.h"
+#include "runtime/tests/OutlineFixtures.h"
 
 #include <gtest/gtest.h>
 

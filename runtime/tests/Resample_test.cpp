@@ -1,4 +1,4 @@
-#include "OutlineFixtures.h"
+#include "runtime/tests/OutlineFixtures.h"
 #include "runtime/Resample.h"
 
 #include <gtest/gtest.h>

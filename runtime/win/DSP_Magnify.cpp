@@ -1,8 +1,8 @@
-#include "DSP_Magnify.h"
+#include "runtime/win/DSP_Magnify.h"
 #include "common/CLS_Language.h"
 #include "runtime/Log.h"
 #include "common/MTH_Units.h"
-#include "MagKUK.h"
+#include "runtime/win/MagKUK.h"
 #include "common/ModulePath.h"
 #include "common/WinProc.h"
 #include <windowsx.h>

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
-#include "MagnifyResource.h"
+#include "runtime/win/MagnifyResource.h"
 #include "common/Points.h"
 #include "common/SvExport.h"
 #include "common/WinProc.h"

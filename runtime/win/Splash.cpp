@@ -1,7 +1,7 @@
-#include "Splash.h"
+#include "runtime/win/Splash.h"
 #include "common/WinProc.h"
 #include "runtime/Log.h"
-#include "WIN_DlgTemplate.h"
+#include "runtime/win/WIN_DlgTemplate.h"
 #include <commctrl.h>
 #include <mmsystem.h>
 #include <cstdio>

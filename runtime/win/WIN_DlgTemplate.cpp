@@ -1,4 +1,4 @@
-#include "WIN_DlgTemplate.h"
+#include "runtime/win/WIN_DlgTemplate.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include <cstring>

@@ -3,7 +3,7 @@
 #pragma once
 #include <windows.h>
 #include "common/SvExport.h"
-#include "WIN_Father.h"
+#include "runtime/win/WIN_Father.h"
 
 class YRDLL_API WIN_DlgTemplate : public WIN_Father {
 public:

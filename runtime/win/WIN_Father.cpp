@@ -1,4 +1,4 @@
-#include "WIN_Father.h"
+#include "runtime/win/WIN_Father.h"
 #include "common/SvHeap.h"
 #include <commctrl.h>
 

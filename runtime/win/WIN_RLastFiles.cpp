@@ -1,5 +1,5 @@
-#include "WIN_RLastFiles.h"
-#include "WIN_TMenu.h"
+#include "runtime/win/WIN_RLastFiles.h"
+#include "runtime/win/WIN_TMenu.h"
 #include "common/CLS_File.h"
 #include "common/CLS_String.h"
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "WIN_TMenu.h"
+#include "runtime/win/WIN_TMenu.h"
 #include "common/ScopedWin.h"
 #include <commctrl.h>
 #include <cstdlib>

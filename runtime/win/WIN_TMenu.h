@@ -9,7 +9,7 @@
 #include <windows.h>
 #include <string>
 #include "common/SvExport.h"
-#include "WIN_Father.h"
+#include "runtime/win/WIN_Father.h"
 
 class YRDLL_API WIN_TMenu : public WIN_Father {
 public:

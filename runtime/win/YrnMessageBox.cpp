@@ -1,10 +1,10 @@
-#include "YrnMessageBox.h"
+#include "runtime/win/YrnMessageBox.h"
 #include "common/WinProc.h"
 #include "common/ScopedWin.h"
 #include "common/OnScreen.h"
 #include "common/CLS_Language.h"
 #include "runtime/Log.h"
-#include "WIN_DlgTemplate.h"
+#include "runtime/win/WIN_DlgTemplate.h"
 #include <algorithm>
 #include <string>
 

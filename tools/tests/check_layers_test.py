@@ -138,6 +138,39 @@ CASES = [
       'cutting/driver/DRV_O_Jobs.cpp': '#include "../api/DRV_O_VCDNumbers.h"\n'},
      ['cutting/driver/DRV_O_Father.h: includes "cutting/DRV_O_DERODA.h"',
       'cutting/driver/DRV_O_Jobs.cpp: includes "../api/DRV_O_VCDNumbers.h"']),
+    ('the cutting library\'s folders downward: the interface on its dialogs, the dialogs on the models, the models '
+     'on the driver base, the driver base on the output; the library\'s entry on all of them',
+     {'cutting/SVCaMain.cpp': '#include "cutting/api/DRV_O_Factory.h"\n#include "cutting/DRV_O_DERODA.h"\n',
+      'cutting/DRV_O_DERODA.h': '#include "cutting/driver/DRV_O_Records.h"\n',
+      'cutting/api/DRV_O_ChooseDialog.cpp': '#include "cutting/DRV_O_DERODA.h"\n#include "cutting/dialogs/DRV_O_Dialogs.h"\n'
+                                            '#include "cutting/models/DRV_O_HPGL.h"\n#include "cutting/output/DRV_O_Output.h"\n',
+      'cutting/dialogs/DRV_O_Sheets.cpp': '#include "cutting/dialogs/DRV_O_Dialogs.h"\n#include "cutting/models/DRV_O_HPGL.h"\n'
+                                          '#include "cutting/driver/DRV_O_Father.h"\n#include <cutting/output/DRV_O_Output.h>\n',
+      'cutting/models/DRV_O_HPGL.h': '#include "cutting/driver/DRV_O_Father.h"\n#include "cutting/models/DRV_O_Numbers.h"\n',
+      'cutting/models/DRV_O_Waterjet.cpp': '#include "cutting/models/DRV_O_HPGL.h"\n#include "cutting/output/DRV_O_Output.h"\n',
+      'cutting/driver/DRV_O_Father.cpp': '#include "cutting/output/DRV_O_Output.h"\n#include "cutting/output/DRV_O_VCDNumbers.h"\n',
+      'cutting/output/DRV_O_Output.h': '#include "cutting/output/DRV_O_TempNames.h"\n'}, []),
+    ('the cutting library\'s folders: a planted include up the order from each folder, the interface\'s header from '
+     'below it, and a circle inside the models and inside the driver base',
+     {'cutting/dialogs/DRV_O_ChooseDialog.cpp': '#include "cutting/DRV_O_DERODA.h"\n#include "cutting/api/DRV_O_Factory.h"\n',
+      'cutting/models/DRV_O_ModelRows.cpp': '#include <cutting/api/DRV_O_Factory.h>\n#include "cutting/dialogs/DRV_O_Dialogs.h"\n',
+      'cutting/driver/DRV_O_Father.h': '#include "cutting/models/DRV_O_HPGL.h"\n',
+      'cutting/output/DRV_O_Output.h': '#include "cutting/api/DRV_O_TempNames.h"\n',
+      'cutting/output/DRV_O_Output.cpp': '#include "cutting/output/DRV_O_Output.h"\n#include "cutting/driver/DRV_O_VCDNumbers.h"\n',
+      'cutting/models/DRV_O_HPGL.h': '', 'cutting/models/DRV_O_Waterjet.h': '',
+      'cutting/models/DRV_O_HPGL.cpp': '#include "cutting/models/DRV_O_HPGL.h"\n#include "cutting/models/DRV_O_Waterjet.h"\n',
+      'cutting/models/DRV_O_Waterjet.cpp': '#include "cutting/models/DRV_O_Waterjet.h"\n#include "cutting/models/DRV_O_HPGL.h"\n',
+      'cutting/driver/DRV_O_Jobs.h': '', 'cutting/driver/DRV_O_JobFile.h': '#include "cutting/driver/DRV_O_Jobs.h"\n',
+      'cutting/driver/DRV_O_Jobs.cpp': '#include "cutting/driver/DRV_O_JobFile.h"\n'},
+     ['cutting/dialogs/DRV_O_ChooseDialog.cpp: includes "cutting/DRV_O_DERODA.h"',
+      'cutting/dialogs/DRV_O_ChooseDialog.cpp: includes "cutting/api/DRV_O_Factory.h"',
+      'cutting/models/DRV_O_ModelRows.cpp: includes <cutting/api/DRV_O_Factory.h>',
+      'cutting/models/DRV_O_ModelRows.cpp: includes "cutting/dialogs/DRV_O_Dialogs.h"',
+      'cutting/driver/DRV_O_Father.h: includes "cutting/models/DRV_O_HPGL.h"',
+      'cutting/output/DRV_O_Output.h: includes "cutting/api/DRV_O_TempNames.h"',
+      'cutting/output/DRV_O_Output.cpp: includes "cutting/driver/DRV_O_VCDNumbers.h"',
+      'cutting/models: include circle among DRV_O_HPGL, DRV_O_Waterjet',
+      'cutting/driver: include circle among DRV_O_JobFile, DRV_O_Jobs']),
     ('a window wing in order: each module includes those below it, beside it or by root path',
      {'digitizing/window/A.h': '', 'digitizing/window/A.cpp': '#include "A.h"\n',
       'digitizing/window/B.h': '#include "A.h"\n',
@@ -262,6 +295,82 @@ CASES = [
       '    DialogBoxParamA(nullptr, "D", o, LookAlike, 0);\n}\n'},
      ['tablet/O.cpp:22: hands over an unguarded procedure: RawEntry',
       'tablet/O.cpp:23: hands over an unguarded procedure: LookAlike']),
+    ('the model wings call nothing of the windows or of drawing: bare, ::-qualified, in a header and in '
+     'the digitizing model',
+     {'nesting/station/model/HN_NestExchange.cpp':
+          'void Load(S& s)\n{\n    if (s.menu)\n        InvalidateRect(s.menu, nullptr, TRUE);\n}\n',
+      'nesting/station/model/HN_Bump.cpp': 'void Knock() { ::MessageBeep(0xFFFFFFFF); }\n',
+      'nesting/station/model/HN_Fills.h': 'inline void Free(void* r) { DeleteObject(r); }\n',
+      'digitizing/model/DGT_Line.cpp': 'int Wait() { return SetCursor(LoadCursorA(nullptr, IDC_WAIT)) != 0; }\n'},
+     ['nesting/station/model/HN_NestExchange.cpp:4: calls InvalidateRect of the windows in a model wing',
+      'nesting/station/model/HN_Bump.cpp:1: calls MessageBeep of the windows in a model wing',
+      'nesting/station/model/HN_Fills.h:1: calls DeleteObject of the windows in a model wing',
+      'digitizing/model/DGT_Line.cpp:1: calls SetCursor of the windows in a model wing',
+      'digitizing/model/DGT_Line.cpp:1: calls LoadCursorA of the windows in a model wing']),
+    ('the model wings hold no context nor drawing object: painting members, a cursor drawn through GetDC and '
+     'the guards of the drawing objects',
+     {'digitizing/model/DGT_View.h': 'class DGT_View {\n    void Paint(DGT_Session& s, HDC dc, HWND w);\n};\n',
+      'nesting/station/model/HN_CursorKus.cpp':
+          'void DSP_CursorKus::Draw(int mode, HWND w)\n{\n    sv::ScopedGetDC dc(w);\n'
+          '    sv::ScopedPen pen(CreatePen(PS_SOLID, 1, 0));\n    SetROP2(dc.Get(), R2_NOTXORPEN);\n}\n'},
+     ['digitizing/model/DGT_View.h:2: draws (HDC) in a model wing',
+      'nesting/station/model/HN_CursorKus.cpp:3: draws (sv::ScopedGetDC) in a model wing',
+      'nesting/station/model/HN_CursorKus.cpp:4: draws (sv::ScopedPen) in a model wing',
+      'nesting/station/model/HN_CursorKus.cpp:4: calls CreatePen of the windows in a model wing',
+      'nesting/station/model/HN_CursorKus.cpp:5: calls SetROP2 of the windows in a model wing']),
+    ('the model wings: members and declarations of the same names, rectangle arithmetic, handles kept as '
+     'records, comments and texts are no calls; the window and cutting wings may call the windows',
+     {'nesting/station/model/HN_CutDevice.h': 'struct Dev {\n    virtual int EndPage() { return 0; }\n'
+                                             '    int Rectangle(float l);\n};\n',
+      'nesting/station/model/HN_CutDevice.cpp': 'int W::EndPage() { return d_.EndPage() + p->LineTo(1, 2); }\n'
+                                               'void W::Rectangle(float l) { CLS_Kuk::Rectangle(l, l, l, l); }\n',
+      'nesting/station/model/HN_NestView.cpp': 'int Meets(RECT& o, RECT a, RECT b) { return IntersectRect(&o, &a, &b); }\n'
+                                              'HWND menuWindow; // InvalidateRect(menuWindow, 0, 1);\n'
+                                              'const char* t = "GetDC(window)";\n/* MessageBeep(0); */\n',
+      'digitizing/model/DGT_Session.h': 'struct DGT_Session { HWND mainWindow; HWND* cellWindows; };\n',
+      'nesting/station/window/HN_SessionEventsWin.cpp': 'void R(HWND w) { InvalidateRect(w, nullptr, TRUE); }\n',
+      'nesting/station/cut/Cutclass.cpp': 'void P(HWND w) { PostMessageA(w, 1, 0, 0); }\n'}, []),
+    ('an include through a macro is refused, whatever it names; a macro beside a plain include is no include',
+     {'nesting/station/model/M.cpp': '#define H "nesting/station/window/F.h"\n#include H\n',
+      'digitizing/window/W.cpp': '#define LOCAL_HEADER <digitizing/model/M.h>\n#  include   LOCAL_HEADER\n'
+                                 '#include "digitizing/model/M.h"\n',
+      'nesting/station/window/F.h': '', 'digitizing/model/M.h': ''},
+     ['nesting/station/model/M.cpp: includes H through a macro: an include names its header itself',
+      'digitizing/window/W.cpp: includes LOCAL_HEADER through a macro: an include names its header itself']),
+    ('a name that only a folder of its own finds (an include folder of one target), in quotes or angle brackets, '
+     'from another module and from a folder below the header\'s',
+     {'ordermanager/OM_Commands.h': '', 'ordermanager/OM_App.h': '', 'ordermanager/import/Import.h': '',
+      'pieceeditor/ClipData.cpp': '#include "OM_Commands.h"\n',
+      'ordermanager/options/OptionsSheet.cpp': '#include <OM_App.h>\n#include "import/Import.h"\n'
+                                               '#include "ordermanager/OM_App.h"\n#include "../OM_Commands.h"\n',
+      'ordermanager/import/Import.cpp': '#include "Import.h"\n#include "ordermanager/import/Import.h"\n'
+                                        '#include "gtest/gtest.h"\n#include <windows.h>\n'},
+     ['pieceeditor/ClipData.cpp: includes "OM_Commands.h" by a folder of its own: includes go by path from the root',
+      'ordermanager/options/OptionsSheet.cpp: includes <OM_App.h> by a folder of its own: includes go by path '
+      'from the root',
+      'ordermanager/options/OptionsSheet.cpp: includes "import/Import.h" by a folder of its own: includes go by '
+      'path from the root']),
+    ('every folder is ruled: a new wing of the station code, a new folder of a library and a new top folder fail; '
+     'folders without sources and folders of tests do not',
+     {'nesting/station/extra/E.cpp': '#include "nesting/station/window/F.h"\n',
+      'nesting/station/window/F.h': '',
+      'cutting/extras/X.h': '', 'plugins/P.cpp': '#include "runtime/Log.h"\n',
+      'docs/notes.txt': 'x\n', 'nesting/res/cursor.cur': '', 'cutting/tests/T_test.cpp': '#include "OM.h"\n'},
+     ['nesting/station/extra/: a folder the layers do not rule', 'cutting/extras/: a folder the layers do not rule',
+      'plugins/: a folder the layers do not rule']),
+    ('includes the compiler does not read: in comments and under #if 0 (nested conditions inside it too); its '
+     '#else branch and every other condition are read',
+     {'nesting/station/model/M.cpp': '/* #include "nesting/station/window/F.h" */\n'
+                                     '/*\n#include "nesting/station/window/F.h"\n*/\n'
+                                     '// #include "nesting/station/window/F.h"\n'
+                                     '#if 0\n#ifdef X\n#endif\n#include "nesting/station/window/F.h"\n#endif\n'
+                                     '#if (0)\n#include "nesting/station/cut/C.h"\n#else\n#include "M.h"\n#endif\n',
+      'nesting/station/model/N.cpp': '#if 0\n#include "N.h"\n#else\n#include "nesting/station/window/F.h"\n#endif\n'
+                                     '#ifdef SV_TRACE\n#include "nesting/station/cut/C.h"\n#endif\n',
+      'nesting/station/model/M.h': '', 'nesting/station/model/N.h': '',
+      'nesting/station/window/F.h': '', 'nesting/station/cut/C.h': ''},
+     ['nesting/station/model/N.cpp: includes "nesting/station/window/F.h"',
+      'nesting/station/model/N.cpp: includes "nesting/station/cut/C.h"']),
     ('the procedure bases themselves',
      {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
 ]

@@ -1,4 +1,4 @@
-#include "CrossProbe.h"
+#include "common/tests/crossdll/CrossProbe.h"
 #include <vector>
 
 CrossProbe::~CrossProbe() = default;

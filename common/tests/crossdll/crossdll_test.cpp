@@ -1,5 +1,5 @@
 // One C++ runtime for all modules: exceptions, RTTI and virtuals work across DLLs.
-#include "CrossProbe.h"
+#include "common/tests/crossdll/CrossProbe.h"
 #include "common/ModulePath.h"
 #include <gtest/gtest.h>
 #include <exception>

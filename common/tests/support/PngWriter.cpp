@@ -1,7 +1,7 @@
 // A small PNG encoder for the tests' screenshots: each row filtered (Sub or Up, whichever leaves
 // more zeros), then one deflate block of the fixed codes where a run of a repeated byte is a
 // match at distance 1. A screen of flat colours takes a few per cent of its raw size.
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <cstdio>
 #include <memory>
 

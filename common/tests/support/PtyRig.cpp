@@ -1,4 +1,4 @@
-#include "PtyRig.h"
+#include "common/tests/support/PtyRig.h"
 
 #include <windows.h>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The rig itself: bytes written to the mapped port arrive unchanged at the recorder.
-#include "PtyRig.h"
+#include "common/tests/support/PtyRig.h"
 
 #include <gtest/gtest.h>
 

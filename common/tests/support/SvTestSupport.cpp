@@ -1,4 +1,4 @@
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 #include <algorithm>
 #include <cstdio>
 #include <map>

@@ -6,11 +6,11 @@
 
 #include "common/ModulePath.h"
 
-#include "CuttingFixtures.h"
-#include "ModelStation.h"
-#include "TestModel.h"
+#include "cutting/tests/CuttingFixtures.h"
+#include "cutting/tests/ModelStation.h"
+#include "cutting/tests/TestModel.h"
 
-#include "SvTestSupport.h"
+#include "common/tests/support/SvTestSupport.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>

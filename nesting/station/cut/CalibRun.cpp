@@ -1,5 +1,5 @@
-#include "CalibRun.h"
-#include "Cutclass.h"
+#include "nesting/station/cut/CalibRun.h"
+#include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_Module.h"

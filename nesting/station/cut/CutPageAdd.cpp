@@ -2,7 +2,7 @@
 // and the device transform of each piece; the overlap removal of linked pieces.
 #include "nesting/station/model/CLS_Noname.h"
 #include "nesting/station/model/CutPage.h"
-#include "Cutclass.h"
+#include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestLayout.h"

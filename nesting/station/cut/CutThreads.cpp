@@ -2,8 +2,8 @@
 // system; the worker sends the current page point by point, keeps the dialog's status line,
 // counters and progress bar, tells the nesting window which piece is being cut and which is
 // done, answers Pause and Stop, and ends the run with the parking move and CuttingFinished.
-#include "CutThreads.h"
-#include "Cutclass.h"
+#include "nesting/station/cut/CutThreads.h"
+#include "nesting/station/cut/Cutclass.h"
 #include "nesting/station/model/HN_MaterialTable.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
@@ -11,7 +11,7 @@
 #include "nesting/station/model/HN_SessionEvents.h"
 #include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Options.h"
-#include "VacuumTable.h"
+#include "nesting/station/cut/VacuumTable.h"
 #include "common/MTH_Units.h"
 #include "runtime/Log.h"
 #include "runtime/win/YrnMessageBox.h"

@@ -1,8 +1,8 @@
-#include "HN_DeviceChoice.h"
+#include "nesting/station/cut/HN_DeviceChoice.h"
 #include "common/CLS_Language.h"
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Options.h"
-#include "HN_StationRes.h"
+#include "nesting/station/cut/HN_StationRes.h"
 #include "common/OnScreen.h"
 #include "common/WinProc.h"
 

@@ -1,4 +1,4 @@
-#include "HN_ModelessDialogs.h"
+#include "nesting/station/cut/HN_ModelessDialogs.h"
 #include <algorithm>
 #include <vector>
 

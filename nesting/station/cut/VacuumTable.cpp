@@ -1,5 +1,5 @@
-#include "VacuumTable.h"
-#include "HN_DeviceChoice.h"
+#include "nesting/station/cut/VacuumTable.h"
+#include "nesting/station/cut/HN_DeviceChoice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestSession.h"

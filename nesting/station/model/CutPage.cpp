@@ -1,5 +1,5 @@
-#include "CutPage.h"
-#include "HN_NestKus.h"
+#include "nesting/station/model/CutPage.h"
+#include "nesting/station/model/HN_NestKus.h"
 #include "common/SvHeap.h"
 
 CutPage::CutPage()

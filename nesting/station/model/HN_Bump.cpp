@@ -1,14 +1,15 @@
-#include "HN_Bump.h"
+#include "nesting/station/model/HN_Bump.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "common/geom/TEState.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
-#include "HN_HandState.h"
-#include "HN_NestKus.h"
-#include "HN_NestMaterial.h"
-#include "HN_NestSession.h"
-#include "HN_Options.h"
-#include "HN_OutlineOffset.h"
-#include "HN_Turn.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestMaterial.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_OutlineOffset.h"
+#include "nesting/station/model/HN_Turn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ bool MaterialFailed(DRV_Material& material, const char* line)
 {
     HN_ResetMaterialOffset(material);
     log_debug("%s", line);
-    MessageBeep(0xFFFFFFFF);
+    HN_SoundBeep(0xFFFFFFFF);
     return false;
 }
 
@@ -116,7 +117,7 @@ Bump::Bump(DRV_Material* material, const Options& options, uint32_t sessionKey, 
             try {
                 lines = material->GetNumLine();
             } catch (...) {
-                MessageBeep(0xFFFFFFFF);
+                HN_SoundBeep(0xFFFFFFFF);
                 lines = 0;
             }
         }
@@ -142,10 +143,10 @@ Bump::Bump(DRV_Material* material, const Options& options, uint32_t sessionKey, 
         log_debug("Bump->Bump Constructor, stop");
     } catch (const std::bad_alloc&) {
         log_debug("Bump->Bump Memory Alloc error, stop");
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
     } catch (const TEState::TEMemory&) {
         log_debug("Bump->Bump Memory Alloc error, stop");
-        MessageBeep(0xFFFFFFFF);
+        HN_SoundBeep(0xFFFFFFFF);
     }
 }
 
@@ -277,7 +278,7 @@ bool Bump::BuildMaterialFrame(DRV_Material& material, const double* searchBox)
             boundary = hn_bump::ClipAtSplit(boundary, split_, material.GetLenght());
         } catch (...) {
             log_debug("Bump->Bump Memory Alloc Material Boundary error, stop");
-            MessageBeep(0xFFFFFFFF);
+            HN_SoundBeep(0xFFFFFFFF);
             return false;
         }
     }

@@ -7,7 +7,7 @@
 // geometry (HN_BumpCore.h), which does the work.
 #pragma once
 #include "common/Points.h"
-#include "HN_BumpCore.h"
+#include "nesting/station/model/HN_BumpCore.h"
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "HN_BumpCore.h"
-#include "HN_OutlineOffset.h"
-#include "HN_Turn.h"
+#include "nesting/station/model/HN_BumpCore.h"
+#include "nesting/station/model/HN_OutlineOffset.h"
+#include "nesting/station/model/HN_Turn.h"
 
 #include <algorithm>
 #include <cfloat>

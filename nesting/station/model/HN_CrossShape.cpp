@@ -1,5 +1,5 @@
-#include "HN_CrossShape.h"
-#include "HN_NestKus.h"
+#include "nesting/station/model/HN_CrossShape.h"
+#include "nesting/station/model/HN_NestKus.h"
 
 #include <algorithm>
 #include <cfloat>

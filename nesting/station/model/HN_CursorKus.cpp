@@ -1,15 +1,15 @@
-#include "HN_CursorKus.h"
-#include "common/ScopedWin.h"
+#include "nesting/station/model/HN_CursorKus.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 #include "runtime/Log.h"
-#include "HN_CrossShape.h"
-#include "HN_HandState.h"
-#include "HN_NestKus.h"
-#include "HN_NestSession.h"
-#include "HN_NestView.h"
-#include "HN_Options.h"
-#include "HN_OutlineOffset.h"
+#include "nesting/station/model/HN_CrossShape.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_OutlineOffset.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -19,13 +19,6 @@
 #include <new>
 
 namespace {
-
-// The colour of the allowance outline: the flipped cursor colour, 20 lighter in each channel.
-COLORREF AllowanceColour(COLORREF c)
-{
-    auto up = [](int v) { return std::min(v + 20, 255); };
-    return RGB(up(GetRValue(c)), up(GetGValue(c)), up(GetBValue(c)));
-}
 
 // The rectangle enclosing two (y up: top is the larger y).
 void Enclose(FRECT& acc, bool& empty, const FRECT& r)
@@ -241,16 +234,6 @@ void DSP_CursorKus::ToScreen(POINT* out, const tagAPOINT& p) const
     out->y = WorldToDevY(y);
 }
 
-void DSP_CursorKus::DrawSegment(const tagAPOINT& p, bool penDown)
-{
-    POINT q;
-    ToScreen(&q, p);
-    if (penDown)
-        LineTo(dc, q.x, q.y);
-    else
-        MoveToEx(dc, q.x, q.y, nullptr);
-}
-
 float DSP_CursorKus::AllowanceGap(const HN_NestKus& k) const
 {
     const Options* o = session ? session->options : nullptr;
@@ -300,83 +283,9 @@ void DSP_CursorKus::Draw(int mode, HWND window)
 {
     if ((mode == 0 && drawState == 0) || (mode == 1 && drawState == 1) || (mode == 2 && drawState == 1))
         return;
-    const Options* o = session ? session->options : nullptr;
-    const COLORREF cursorColour = o ? o->color[Color::PieceCursor] : RGB(0, 0, 0);
-    const COLORREF flippedColour = o ? o->color[Color::PieceCursorFlipped] : RGB(0, 0, 255);
-    const bool withOffset = o && o->CursorOffset;
-    const bool fill = o && o->CursorFill;
-    const bool inner = o && o->view_cursor_internal;
-    const bool axis = o && o->view_cursor_axis;
-
-    sv::ScopedGetDC scoped(window);
-    dc = scoped.Get();
-    if (!dc)
+    // The window wing draws the picture; without a context to draw on the state stays.
+    if (!HN_DrawCursorNow(*this, window))
         return;
-    const int oldRop = SetROP2(dc, R2_NOTXORPEN);
-    sv::ScopedPen axisPen(CreatePen(PS_SOLID, 1, o ? o->color[Color::CursorAxis] : RGB(255, 0, 0)));
-    for (int i = 0; i < count; ++i) {
-        HN_NestKus& k = *pieces[size_t(i)];
-        const int mirror = k.flags & 3;
-        const bool flipped = mirror == 1 || mirror == 2;
-        const COLORREF colour = flipped ? flippedColour : cursorColour;
-        sv::ScopedPen pen(CreatePen(PS_SOLID, 1, colour));
-        HGDIOBJ previous = SelectObject(dc, pen.Get());
-
-        if (withOffset) {
-            const float g = AllowanceGap(k);
-            if (g > 0.01f) {
-                sv::ScopedPen offsetPen(CreatePen(PS_SOLID, 1, AllowanceColour(flippedColour)));
-                SelectObject(dc, offsetPen.Get());
-                const std::vector<tagAPOINT>& a = AllowanceOutline(i, g);
-                for (size_t j = 0; j < a.size(); ++j)
-                    DrawSegment(a[j], j > 0);
-                SelectObject(dc, pen.Get());
-            }
-        }
-
-        if (!fill) {
-            if (withOffset) {
-                for (int32_t j = 0; j < k.outerCount; ++j)
-                    DrawSegment(k.points[j], j > 0);
-            } else {
-                const std::vector<int32_t>& list = drawIndex[size_t(i)];
-                for (size_t j = 0; j < list.size(); ++j)
-                    DrawSegment(k.points[list[j]], j > 0);
-            }
-        } else if (k.outerCount > 1) {
-            std::vector<POINT> poly(size_t(k.outerCount - 1));
-            for (int32_t j = 0; j + 1 < k.outerCount; ++j)
-                ToScreen(&poly[size_t(j)], k.points[j]);
-            sv::ScopedBrush brush(CreateSolidBrush(colour));
-            HGDIOBJ oldBrush = SelectObject(dc, brush.Get());
-            Polygon(dc, poly.data(), int(poly.size()));
-            SelectObject(dc, oldBrush);
-        }
-
-        if (inner) {
-            bool onAxisPen = false;
-            for (int32_t j = k.outerCount; j < k.pointCount; ++j) {
-                const tagAPOINT& p = k.points[j];
-                if (p.atr.IsAxis()) {
-                    if (!axis) {
-                        DrawSegment(p, false);
-                        continue;
-                    }
-                    if (!onAxisPen) {
-                        SelectObject(dc, axisPen.Get());
-                        onAxisPen = true;
-                    }
-                } else if (onAxisPen) {
-                    SelectObject(dc, pen.Get());
-                    onAxisPen = false;
-                }
-                DrawSegment(p, p.atr.IsPen() != 0);
-            }
-        }
-        SelectObject(dc, previous);
-    }
-    SetROP2(dc, oldRop);
-    dc = nullptr;
     drawState = mode;
 }
 

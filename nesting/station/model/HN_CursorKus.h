@@ -21,7 +21,8 @@ public:
     DSP_CursorKus& operator=(const DSP_CursorKus&) = delete;
 
     int IsShown() const { return drawState != 1; }
-    // 0 show, 1 hide, 2 draw again after a repaint wiped the image.
+    // 0 show, 1 hide, 2 draw again after a repaint wiped the image: the window wing draws the
+    // picture on the window (HN_DrawCursorNow).
     void Draw(int mode, HWND window);
     int GetCount() const { return count; }
     HN_NestKus* GetKus(int i) const { return i >= 0 && i < count ? pieces[size_t(i)] : nullptr; }
@@ -53,7 +54,11 @@ public:
     // Where a point of the cursor's outline is shown on the window, through the calibration
     // when the session has one.
     void ToScreen(POINT* out, const tagAPOINT& p) const;
-    void DrawSegment(const tagAPOINT& p, bool penDown);
+    HN_NestSession* GetSession() const { return session; }
+    // The allowance gap of a piece of the cursor and the allowance outline of piece i for gap g
+    // (made once, kept until a turn, a mirror or a new gap).
+    float AllowanceGap(const HN_NestKus& k) const;
+    const std::vector<tagAPOINT>& AllowanceOutline(int i, float g);
 
     // Times the allowance outline was computed (it is kept until a turn, a mirror or a new gap).
     long GetOffsetComputations() const { return offsetComputations; }
@@ -67,8 +72,6 @@ private:
     void CopyPiece(const HN_NestKus& src, bool single);
     void ListDrawPoints(HN_NestKus& copy, std::vector<int32_t>& list) const;
     void FreeAll();
-    float AllowanceGap(const HN_NestKus& k) const;
-    const std::vector<tagAPOINT>& AllowanceOutline(int i, float g);
     void ForgetAllowance();
 
     int32_t count = 0;
@@ -76,7 +79,6 @@ private:
     std::vector<HN_NestKus*> pieces;             // owned
     HN_NestSession* session;
     std::vector<std::vector<int32_t>> drawIndex;
-    HDC dc = nullptr;
     int32_t posX = 0;
     int32_t posY = 0;
     tagAPOINT grab;

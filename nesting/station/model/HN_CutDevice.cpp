@@ -1,4 +1,4 @@
-#include "HN_CutDevice.h"
+#include "nesting/station/model/HN_CutDevice.h"
 #include "common/SvHeap.h"
 #include "cutting/DRV_O_DERODA.h"
 

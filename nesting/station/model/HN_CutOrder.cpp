@@ -1,7 +1,7 @@
 // The automatic cutting order.
-#include "HN_CutOrder.h"
-#include "HN_NestSession.h"
-#include "HN_NestView.h"
+#include "nesting/station/model/HN_CutOrder.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_NestView.h"
 #include <algorithm>
 #include <cmath>
 #include <cstddef>

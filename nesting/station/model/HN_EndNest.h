@@ -2,7 +2,7 @@
 // the results handed back to the host, earlier results put back, one window's nest freed, and
 // the outline of the two position marks (HN_CrossShape.h).
 #pragma once
-#include "HN_CrossShape.h"
+#include "nesting/station/model/HN_CrossShape.h"
 #include <cstdint>
 
 struct HN_NESTINPUT;

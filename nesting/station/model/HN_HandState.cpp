@@ -1,6 +1,6 @@
-#include "HN_HandState.h"
-#include "HN_NestSession.h"
-#include "HN_Options.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
 #include "common/SvHeap.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "HN_Module.h"
+#include "nesting/station/model/HN_Module.h"
 #include "common/CLS_Language.h"
 #include "common/ModulePath.h"
 

@@ -1,4 +1,4 @@
-#include "HN_NameList.h"
+#include "nesting/station/model/HN_NameList.h"
 #include "common/SvHeap.h"
 
 #include <climits>

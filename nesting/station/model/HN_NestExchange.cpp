@@ -1,16 +1,16 @@
 // Saving and loading a window's nest through the host's callbacks.
-#include "HN_NestExchange.h"
-#include "HN_CLS_IOKUS.h"
-#include "HN_EndNest.h"
-#include "HN_HandState.h"
-#include "HN_Module.h"
-#include "HN_NestHeader.h"
-#include "HN_NestLayout.h"
-#include "HN_NestSession.h"
-#include "HN_SessionEvents.h"
-#include "HN_NestView.h"
+#include "nesting/station/model/HN_NestExchange.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_EndNest.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_SessionEvents.h"
+#include "nesting/station/model/HN_NestView.h"
 #include "nesting/station/model/HN_Notify.h"
-#include "HN_Options.h"
+#include "nesting/station/model/HN_Options.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 #include "drivers/material/DRV_Material.h"
@@ -435,8 +435,7 @@ void NestLoadFromHost(HN_NestSession& s)
     if (s.pieceMenu) {
         s.pieceMenu->side = 0;
         s.pieceMenu->repeatKus = nullptr;
-        if (s.pieceMenu->menuWindow)
-            InvalidateRect(s.pieceMenu->menuWindow, nullptr, TRUE);
+        HN_RepaintPieceMenu(s);
     }
     v->cross1Pos = h.mark1Position;
     v->cross2Pos = h.mark2Position;

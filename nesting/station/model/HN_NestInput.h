@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <cstddef>
 #include <cstdint>
-#include "HN_NestHeader.h"
+#include "nesting/station/model/HN_NestHeader.h"
 #include "common/Points.h"
 
 struct HN_CLS_IOKUS;

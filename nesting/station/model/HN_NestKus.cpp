@@ -1,8 +1,8 @@
-#include "HN_NestKus.h"
-#include "HN_Outline.h"
-#include "HN_Turn.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_Outline.h"
+#include "nesting/station/model/HN_Turn.h"
 #include <cstring>
-#include "HN_PieceNames.h"
+#include "nesting/station/model/HN_PieceNames.h"
 
 #include <cfloat>
 #include <cmath>

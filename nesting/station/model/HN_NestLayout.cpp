@@ -1,7 +1,7 @@
-#include "HN_NestLayout.h"
-#include "HN_NestSession.h"
-#include "HN_CLS_IOKUS.h"
-#include "HN_NestView.h"
+#include "nesting/station/model/HN_NestLayout.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_CLS_IOKUS.h"
+#include "nesting/station/model/HN_NestView.h"
 #include "common/geom/TEState.h"
 #include "common/SvHeap.h"
 

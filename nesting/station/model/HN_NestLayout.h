@@ -3,8 +3,8 @@
 // name lists the pieces refer to by index (HN_PieceNames).
 #pragma once
 #include "common/CLS_String.h"
-#include "HN_NestKus.h"
-#include "HN_PieceNames.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_PieceNames.h"
 #include <cstdint>
 
 class HN_NestView;

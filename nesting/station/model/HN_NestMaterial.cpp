@@ -1,15 +1,15 @@
-#include "HN_NestMaterial.h"
+#include "nesting/station/model/HN_NestMaterial.h"
 #include "common/CLS_File.h"
 #include "common/SvHeap.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
-#include "HN_HandState.h"
-#include "HN_Module.h"
-#include "HN_NestKus.h"
-#include "HN_NestSession.h"
-#include "HN_SessionEvents.h"
-#include "HN_NestView.h"
-#include "HN_Options.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_SessionEvents.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
 
 #include <algorithm>
 #include <cmath>

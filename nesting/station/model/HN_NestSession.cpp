@@ -1,9 +1,9 @@
-#include "HN_NestSession.h"
-#include "HN_Module.h"
-#include "HN_Options.h"
-#include "MirrCalib.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Module.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "common/SvHeap.h"
-#include "HN_SessionEvents.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 
 #include <atomic>
 #include <cstdio>
@@ -17,7 +17,7 @@ std::atomic<long> g_beeps{0};
 void HN_Beep()
 {
     ++g_beeps;
-    MessageBeep(0xFFFFFFFF);
+    HN_SoundBeep(0xFFFFFFFF);
 }
 
 long HN_BeepCount()
@@ -28,7 +28,7 @@ long HN_BeepCount()
 void HN_TwoBeeps()
 {
     HN_Beep();
-    MessageBeep(MB_ICONEXCLAMATION);
+    HN_SoundBeep(MB_ICONEXCLAMATION);
 }
 
 void HN_MessageBox(HWND owner, const std::string& text, uint16_t captionId, const char* fallback, UINT style)

@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <cstdint>
 #include <string>
-#include "HN_RecordTable.h"
+#include "nesting/station/model/HN_RecordTable.h"
 
 class MirrCalib;
 class HN_NestLayout;

@@ -1,9 +1,9 @@
-#include "HN_NestView.h"
-#include "MirrCalib.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "common/geom/TEState.h"
 #include "common/SvHeap.h"
-#include "HN_NestSession.h"
-#include "HN_Options.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_Options.h"
 
 #include <algorithm>
 #include <climits>

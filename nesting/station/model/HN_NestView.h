@@ -4,11 +4,12 @@
 // host's save and load callbacks and the vacuum zones of the table.
 #pragma once
 #include "common/CLS_Kuk.h"
-#include "HN_NestHeader.h"
-#include "HN_NestKus.h"
-#include "HN_ViewMap.h"
+#include "nesting/station/model/HN_NestHeader.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_ViewMap.h"
 #include "common/Points.h"
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class DRV_Material;
@@ -40,32 +41,11 @@ struct HN_MaterialPicture
     std::vector<uint8_t> lineKind;    // per line: 0 keeps the pen of the line before, 1 boundary, 2 bad, 3 thin
 };
 
-// The fills of the nested pieces kept between paints: per view index the outline last painted
-// and, once it was painted twice unchanged, its region (making the region at every paint cost
-// about a third of drawing the pieces). Painting owns and frees the regions.
-class HN_PieceFills {
+// What painting keeps of a view between paints: the window wing's own record, freed with the
+// view.
+class HN_PaintCache {
 public:
-    struct Fill {
-        std::vector<POINT> window;  // the window points `points` were reduced from
-        std::vector<POINT> points;  // the outline points the region was made from
-        int mode = 0;               // its fill mode
-        HRGN region = nullptr;
-        RECT box = {0, 0, 0, 0};    // the region's box
-    };
-    HN_PieceFills() = default;
-    HN_PieceFills(const HN_PieceFills&) = delete;
-    HN_PieceFills& operator=(const HN_PieceFills&) = delete;
-    ~HN_PieceFills() { Keep(0); }
-    // Keeps the fills of the first n view indices, frees the others.
-    void Keep(size_t n)
-    {
-        for (size_t i = n; i < fills.size(); ++i)
-            if (fills[i].region)
-                DeleteObject(fills[i].region);
-        if (n < fills.size())
-            fills.resize(n);
-    }
-    std::vector<Fill> fills;
+    virtual ~HN_PaintCache() = default;
 };
 
 class HN_NestView final : public CLS_Kuk, public HN_ViewMap {
@@ -180,7 +160,7 @@ public:
     HN_LoadInfNestFn loadNestFn = nullptr;
     VacuumTable* vacuum = nullptr;
     HN_MaterialPicture materialPicture;
-    HN_PieceFills pieceFills;
+    std::unique_ptr<HN_PaintCache> paintCache;
 
 private:
     void FreeArrays();

@@ -1,4 +1,4 @@
-#include "HN_Notify.h"
+#include "nesting/station/model/HN_Notify.h"
 
 #include <cstdint>
 

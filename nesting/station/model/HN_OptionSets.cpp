@@ -1,4 +1,4 @@
-#include "HN_OptionSets.h"
+#include "nesting/station/model/HN_OptionSets.h"
 
 namespace hn_opt {
 

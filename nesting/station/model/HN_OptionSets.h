@@ -4,7 +4,7 @@
 // station passes what differs: its registry application ("Sarvel\Nest", "Sarvel\Digit"), its
 // colour table, its windows and the tables of its own values.
 #pragma once
-#include "HN_OptionFields.h"
+#include "nesting/station/model/HN_OptionFields.h"
 #include "common/OPT_RegOptions.h"
 #include "common/OPT_WindowPos.h"
 #include "common/Points.h"

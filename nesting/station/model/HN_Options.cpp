@@ -1,6 +1,6 @@
-#include "HN_Options.h"
-#include "HN_OptionFields.h"
-#include "common/OnScreen.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_OptionFields.h"
+#include "nesting/station/model/HN_SessionEvents.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"
 
@@ -197,40 +197,9 @@ System::System()
     Defaults(*this, SystemWrittenOnly);
 }
 
-namespace {
-
-// Where the Tools window goes without a stored place: the lower right corner of the work area
-// its frame is on, clear of the piece menu (above the table, or at its left on a split screen)
-// and of the table's origin, where the operator starts to nest.
-void DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
-{
-    HWND owner = (GetWindowLongPtrA(tool, GWL_STYLE) & WS_CHILD) ? GetParent(tool) : GetWindow(tool, GW_OWNER);
-    MONITORINFO info = {};
-    info.cbSize = sizeof info;
-    RECT r;
-    if (!GetMonitorInfoA(MonitorFromWindow(owner ? owner : tool, MONITOR_DEFAULTTONEAREST), &info) ||
-        !GetWindowRect(tool, &r)) {
-        place.ClearDefault();
-        return;
-    }
-    const int w = r.right - r.left, h = r.bottom - r.top;
-    RECT area = info.rcWork;
-    HWND parent = (GetWindowLongPtrA(tool, GWL_STYLE) & WS_CHILD) ? GetParent(tool) : nullptr;
-    if (parent) {
-        // A palette inside its frame is placed in the frame's client coordinates.
-        area = sv::ShownClientArea(parent, area);
-        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
-    } else if (owner) {
-        area = sv::ShownClientArea(owner, area);  // an owned palette: inside its frame too
-    }
-    place.SetDefault(area.right - w, area.bottom - h, w, h);
-}
-
-}  // namespace
-
 void System::Placements(HWND tool, HWND view, HWND cut, HWND vacuum, HWND afterCut, int side, bool save)
 {
-    const SidePlacement rows[] = {{&ToolWin, tool, "ToolWin", DefaultToolsPlace},
+    const SidePlacement rows[] = {{&ToolWin, tool, "ToolWin", HN_DefaultToolsPlace},
                                   {&ViewWin, view, "ViewWin", nullptr},
                                   {&CutWin, cut, "CutWin", nullptr},
                                   {&VacuumWin, vacuum, "VacuumWin", nullptr},

@@ -6,7 +6,7 @@
 // Lengths are thousandths of an inch. Each class takes every default from one place (its
 // SetDefault / table), used by its constructor and by the Default buttons of the option pages.
 #pragma once
-#include "HN_OptionSets.h"
+#include "nesting/station/model/HN_OptionSets.h"
 #include "common/CLS_String.h"
 #include "common/OPT_RegOptions.h"
 #include "common/OPT_WindowPos.h"

@@ -1,4 +1,4 @@
-#include "HN_Outline.h"
+#include "nesting/station/model/HN_Outline.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HN_OutlineOffset.h"
+#include "nesting/station/model/HN_OutlineOffset.h"
 #include "common/SameXY.h"
 
 #include <algorithm>

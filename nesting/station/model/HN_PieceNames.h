@@ -2,8 +2,8 @@
 // style and material indexes); the area's layout holds them.
 #pragma once
 #include "common/CLS_ListNames.h"
-#include "HN_NameList.h"
-#include "HN_StringList.h"
+#include "nesting/station/model/HN_NameList.h"
+#include "nesting/station/model/HN_StringList.h"
 
 struct HN_PieceNames {
     CLS_ListNames pieceNames;

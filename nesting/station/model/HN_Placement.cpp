@@ -1,20 +1,20 @@
-#include "HN_Placement.h"
+#include "nesting/station/model/HN_Placement.h"
 #include "common/ScopedWin.h"
 #include "common/SvHeap.h"
 #include "common/geom/TEState.h"
 #include "drivers/material/DRV_Material.h"
 #include "runtime/Log.h"
-#include "HN_Bump.h"
-#include "HN_CursorKus.h"
-#include "HN_EndNest.h"
-#include "HN_HandState.h"
-#include "HN_NestKus.h"
-#include "HN_NestMaterial.h"
-#include "HN_NestSession.h"
-#include "HN_SessionEvents.h"
-#include "HN_NestView.h"
-#include "HN_Options.h"
-#include "HN_Turn.h"
+#include "nesting/station/model/HN_Bump.h"
+#include "nesting/station/model/HN_CursorKus.h"
+#include "nesting/station/model/HN_EndNest.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_NestKus.h"
+#include "nesting/station/model/HN_NestMaterial.h"
+#include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/model/HN_SessionEvents.h"
+#include "nesting/station/model/HN_NestView.h"
+#include "nesting/station/model/HN_Options.h"
+#include "nesting/station/model/HN_Turn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -467,7 +467,7 @@ int RunBump(HN_NestView& v, tagAPOINT* position, HN_NestKus* const* movers, int3
     HN_NestSession* s = FindNestSession(v.sessionKey);
     int r = 0;
     if (s && s->options && position && movers) {
-        const HCURSOR previous = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+        const HCURSOR previous = HN_BeginWait();
         const float split = HN_BumpSplit(*s, moverCount == -1, mode);
         try {
             Bump bump(v.material, *s->options, v.sessionKey, v.pieces, v.count, *position, v.BumpAngle(), movers,
@@ -476,7 +476,7 @@ int RunBump(HN_NestView& v, tagAPOINT* position, HN_NestKus* const* movers, int3
         } catch (const std::bad_alloc&) {
             r = 0;
         }
-        SetCursor(previous);
+        HN_EndWait(previous);
     }
     log_debug("Nest->Bump, stop");
     return r > 0 ? 1 : 0;

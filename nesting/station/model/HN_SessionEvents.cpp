@@ -1,4 +1,5 @@
-#include "HN_SessionEvents.h"
+#include "nesting/station/model/HN_SessionEvents.h"
+#include "nesting/station/model/HN_OptionSets.h"
 
 namespace {
 HN_SessionEvents g_events{};
@@ -60,4 +61,40 @@ void HN_TellOperator(HWND owner, const char* text, const char* caption, UINT sty
 bool HN_ChooseMaterialFile(HWND owner, const char* filter, const char* folder, char* file, DWORD size)
 {
     return g_events.chooseMaterialFile ? g_events.chooseMaterialFile(owner, filter, folder, file, size) : false;
+}
+
+void HN_RepaintPieceMenu(const HN_NestSession& session)
+{
+    if (g_events.repaintPieceMenu)
+        g_events.repaintPieceMenu(session);
+}
+
+bool HN_DrawCursorNow(DSP_CursorKus& cursor, HWND window)
+{
+    return g_events.drawCursor ? g_events.drawCursor(cursor, window) : false;
+}
+
+void HN_SoundBeep(UINT kind)
+{
+    if (g_events.beep)
+        g_events.beep(kind);
+}
+
+HCURSOR HN_BeginWait()
+{
+    return g_events.beginWait ? g_events.beginWait() : nullptr;
+}
+
+void HN_EndWait(HCURSOR previous)
+{
+    if (g_events.endWait)
+        g_events.endWait(previous);
+}
+
+void HN_DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
+{
+    if (g_events.defaultToolsPlace)
+        g_events.defaultToolsPlace(place, tool);
+    else
+        place.ClearDefault();
 }

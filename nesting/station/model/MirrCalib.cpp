@@ -1,4 +1,4 @@
-#include "MirrCalib.h"
+#include "nesting/station/model/MirrCalib.h"
 #include "nesting/station/model/HN_SessionEvents.h"
 #include "common/CLS_File.h"
 #include "common/CLS_Language.h"

@@ -1,4 +1,4 @@
-#include "PieceLabel.h"
+#include "nesting/station/model/PieceLabel.h"
 #include "common/DRV_VectText.h"
 #include "common/MTH_Units.h"
 #include "common/SvHeap.h"

@@ -1,5 +1,5 @@
-#include "HN_AutoNestWin.h"
-#include "HN_AutoPages.h"
+#include "nesting/station/window/HN_AutoNestWin.h"
+#include "nesting/station/window/HN_AutoPages.h"
 #include "nesting/station/model/HN_AutoNest.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"

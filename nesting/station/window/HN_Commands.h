@@ -1,7 +1,7 @@
 // The frame's commands beyond closing and switching: the toolbar buttons, the accelerator keys
 // and the commands the station posts to its own frames.
 #pragma once
-#include "HN_FrameIds.h"  // LM_CUT and the other frame commands
+#include "nesting/station/window/HN_FrameIds.h"  // LM_CUT and the other frame commands
 #include <windows.h>
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // The crash-recovery nest file.
-#include "HN_CrashFile.h"
+#include "nesting/station/window/HN_CrashFile.h"
 #include "nesting/station/model/HN_NestExchange.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"

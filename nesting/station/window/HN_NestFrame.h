@@ -7,7 +7,7 @@
 #include "common/Points.h"
 #include "nesting/station/model/HN_FrameMap.h"
 #include "nesting/station/model/HN_NestSession.h"
-#include "HN_FrameIds.h"
+#include "nesting/station/window/HN_FrameIds.h"
 
 struct HN_NestSession;
 struct MagnifyNS;

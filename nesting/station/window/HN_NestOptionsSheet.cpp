@@ -1,4 +1,4 @@
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"

@@ -1,7 +1,7 @@
 // The nesting options sheet as the station opens it: outside a run (the Properties export) and
 // from the frame's options command.
 #pragma once
-#include "HN_OwnedProc.h"
+#include "nesting/station/window/HN_OwnedProc.h"
 #include "common/WinProc.h"
 #include <windows.h>
 #include <cstdint>

@@ -1,9 +1,9 @@
-#include "HN_NestPicture.h"
+#include "nesting/station/window/HN_NestPicture.h"
 #include "nesting/station/model/HN_CursorKus.h"
 #include "nesting/station/model/HN_HandState.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
-#include "HN_Paint.h"
+#include "nesting/station/window/HN_Paint.h"
 
 void HN_NestPicture::Show(HN_NestSession& s, HN_NestView& v, HDC dc, HWND window, const RECT& area)
 {

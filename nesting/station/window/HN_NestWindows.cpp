@@ -1,7 +1,7 @@
-#include "HN_NestWindows.h"
-#include "HN_NestPicture.h"
+#include "nesting/station/window/HN_NestWindows.h"
+#include "nesting/station/window/HN_NestPicture.h"
 #include "nesting/station/model/HN_NestSession.h"
-#include "HN_SessionWindow.h"
+#include "nesting/station/window/HN_SessionWindow.h"
 
 #include <new>
 

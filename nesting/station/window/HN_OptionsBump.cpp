@@ -1,6 +1,6 @@
 // The Bump page of the nesting options: the steps and distances of the bump and the allowances.
 #include "nesting/station/model/HN_HandState.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 

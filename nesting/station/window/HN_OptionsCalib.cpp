@@ -2,11 +2,11 @@
 // station's description of it.
 #include "nesting/station/model/HN_CutDevice.h"
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/window/HN_OptionsCalib.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
-#include "MirrCalDlg.h"
+#include "nesting/station/window/MirrCalDlg.h"
 #include "nesting/station/model/MirrCalib.h"
 #include "common/CLS_Language.h"
 #include "common/OnScreen.h"

@@ -1,7 +1,7 @@
 // The Colors page of the nesting options: the 47 colours of the current set and the choice of
 // the colour template.
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/ChooseColorDlg.h"
 

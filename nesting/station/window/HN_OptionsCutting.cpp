@@ -1,6 +1,6 @@
 // The Cutting page of the nesting options: the overcut and the paths of the cutting options.
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_Options.h"
 
 #include <commctrl.h>

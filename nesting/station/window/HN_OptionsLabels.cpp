@@ -1,6 +1,6 @@
 // The Labeling page of the nesting options: what the labels placed on the nested pieces carry.
 // Its page parameter is the Labels object of the active session's options.
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/MTH_Units.h"
 

@@ -1,7 +1,7 @@
 // The Miscellaneous page of the nesting options: the base unit, the cursor, the point spacing,
 // the default table size and the nest-area margins.
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/MTH_Units.h"

@@ -1,7 +1,7 @@
 // The Park tools page of the nesting options: where the tool head parks on each table side,
 // picked with two sliders over a picture of the table.
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/MTH_Units.h"
 

@@ -1,10 +1,10 @@
 // The System page of the nesting options: what the station's windows show, the size of the piece
 // menu's items and the stored places of its windows.
 #include "nesting/station/model/HN_HandState.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
-#include "HN_PieceMenu.h"
+#include "nesting/station/window/HN_PieceMenu.h"
 #include "common/OPT_RegOptions.h"
 
 #include <commctrl.h>

@@ -1,7 +1,7 @@
 // The View page of the nesting options: what the cursor and the nest show, the print fill and
 // the grid of the nest area.
 #include "nesting/station/model/HN_Module.h"
-#include "HN_NestOptionsSheet.h"
+#include "nesting/station/window/HN_NestOptionsSheet.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
 #include "common/MTH_Units.h"

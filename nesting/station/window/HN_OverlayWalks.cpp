@@ -1,4 +1,4 @@
-#include "HN_OverlayWalks.h"
+#include "nesting/station/window/HN_OverlayWalks.h"
 #include "nesting/station/model/HN_NestView.h"
 
 #include <algorithm>

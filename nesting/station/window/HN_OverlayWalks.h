@@ -2,7 +2,7 @@
 // through the calibration grid's nodes, and the vacuum-zone grid. Each edge is one polyline of
 // the given HN_PaintLine, drawn with the pen selected into dc.
 #pragma once
-#include "HN_PaintLine.h"
+#include "nesting/station/window/HN_PaintLine.h"
 #include <windows.h>
 #include <cstdint>
 

@@ -12,9 +12,9 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_Options.h"
-#include "HN_Paint.h"
-#include "HN_PaintLine.h"
-#include "HN_ViewOverlays.h"
+#include "nesting/station/window/HN_Paint.h"
+#include "nesting/station/window/HN_PaintLine.h"
+#include "nesting/station/window/HN_ViewOverlays.h"
 #include "common/KeyHash.h"
 #include "common/ScopedWin.h"
 #include "drivers/material/DRV_Material.h"
@@ -945,6 +945,13 @@ void AddPartnerPieces(KeyHash& key, HN_NestSession& s, HN_NestView& v)
 
 }  // namespace
 
+HN_PieceFills& HN_PieceFillsOf(HN_NestView& v)
+{
+    if (!v.paintCache)
+        v.paintCache = std::make_unique<HN_PieceFills>();
+    return static_cast<HN_PieceFills&>(*v.paintCache);
+}
+
 uint64_t HN_PaintKey(HN_NestSession& s, HN_NestView& v, int width, int height, HBRUSH background)
 {
     KeyHash key;
@@ -1007,8 +1014,9 @@ void HN_PaintNest(HN_NestView& v, HN_NestSession& s, HDC dc, HWND window)
                           GetGraphicsMode(dc) == GM_COMPATIBLE && GetLayout(dc) == 0 &&
                           (o.view_piece != 1 || GetPolyFillMode(dc) == ALTERNATE);
         const size_t kept = keep ? std::min<size_t>(size_t(std::max(v.count, 0)), MaxKeptFills) : 0;
-        v.pieceFills.Keep(kept);
-        v.pieceFills.fills.resize(kept);
+        HN_PieceFills& fills = HN_PieceFillsOf(v);
+        fills.Keep(kept);
+        fills.fills.resize(kept);
         // Solid fills through the clip where that fills the same pixels (ClipFill).
         POINT viewportOrg = {0, 0}, windowOrg = {0, 0};
         GetViewportOrgEx(dc, &viewportOrg);
@@ -1031,7 +1039,7 @@ void HN_PaintNest(HN_NestView& v, HN_NestSession& s, HDC dc, HWND window)
                 if (v.pieces[i])
                     DrawPiece(v, s, dc, tools, *v.pieces[i], v.screenPoints[i], v.screenAtrs[i],
                               IsSelected(s, i) ? 1 : 0, SequenceNumber(s, i),
-                              size_t(i) < kept ? &v.pieceFills.fills[size_t(i)] : nullptr,
+                              size_t(i) < kept ? &fills.fills[size_t(i)] : nullptr,
                               throughClip ? &clipFill : nullptr);
         }
         if (clipFill.saved)

@@ -2,12 +2,44 @@
 // one nested piece, and the key of what a paint of the window shows.
 #pragma once
 #include "common/Points.h"
+#include "nesting/station/model/HN_NestView.h"
 #include <windows.h>
 #include <cstdint>
+#include <vector>
 
-class HN_NestView;
 struct HN_NestKus;
 struct HN_NestSession;
+
+// The fills of the nested pieces kept between paints: per view index the outline last painted
+// and, once it was painted twice unchanged, its region (making the region at every paint cost
+// about a third of drawing the pieces). Painting owns and frees the regions.
+class HN_PieceFills : public HN_PaintCache {
+public:
+    struct Fill {
+        std::vector<POINT> window;  // the window points `points` were reduced from
+        std::vector<POINT> points;  // the outline points the region was made from
+        int mode = 0;               // its fill mode
+        HRGN region = nullptr;
+        RECT box = {0, 0, 0, 0};    // the region's box
+    };
+    HN_PieceFills() = default;
+    HN_PieceFills(const HN_PieceFills&) = delete;
+    HN_PieceFills& operator=(const HN_PieceFills&) = delete;
+    ~HN_PieceFills() override { Keep(0); }
+    // Keeps the fills of the first n view indices, frees the others.
+    void Keep(size_t n)
+    {
+        for (size_t i = n; i < fills.size(); ++i)
+            if (fills[i].region)
+                DeleteObject(fills[i].region);
+        if (n < fills.size())
+            fills.resize(n);
+    }
+    std::vector<Fill> fills;
+};
+
+// The fills kept for the view (made at its first paint).
+HN_PieceFills& HN_PieceFillsOf(HN_NestView& view);
 
 // The whole window into the paint context (the view's context while it paints); the piece on
 // the cursor draws itself on the window when one is given.

@@ -1,4 +1,4 @@
-#include "HN_PieceView.h"
+#include "nesting/station/window/HN_PieceView.h"
 #include "nesting/station/model/HN_NestKus.h"
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestSession.h"
@@ -6,7 +6,7 @@
 #include "common/CLS_Kuk.h"
 #include "common/PixelRun.h"
 #include "common/ScopedWin.h"
-#include "HN_SessionWindow.h"
+#include "nesting/station/window/HN_SessionWindow.h"
 
 #include <algorithm>
 #include <cmath>

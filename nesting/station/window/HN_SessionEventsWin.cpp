@@ -2,9 +2,13 @@
 #include "nesting/station/model/HN_SessionEvents.h"
 #include "nesting/station/model/HN_NestSession.h"
 #include "nesting/station/model/HN_NestView.h"
-#include "HN_Paint.h"
-#include "HN_NestWindows.h"
+#include "nesting/station/model/HN_HandState.h"
+#include "nesting/station/model/HN_OptionSets.h"
+#include "nesting/station/window/HN_CursorDraw.h"
+#include "nesting/station/window/HN_Paint.h"
+#include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/model/HN_Module.h"
+#include "common/OnScreen.h"
 #include "common/ScopedWin.h"
 #include "runtime/win/YrnMessageBox.h"
 
@@ -80,8 +84,58 @@ bool ChooseMaterialFile(HWND owner, const char* filter, const char* folder, char
     return GetOpenFileNameA(&ofn) != 0;
 }
 
-[[maybe_unused]] const bool g_installed = (HN_SetSessionEvents({Repaint, Notify, RefreshTools, Frame, DrawPiece,
-                                                                CalibError, AskToStore, Tell, ChooseMaterialFile}),
-                                           true);
+void RepaintPieceMenu(const HN_NestSession& s)
+{
+    if (s.pieceMenu && s.pieceMenu->menuWindow)
+        InvalidateRect(s.pieceMenu->menuWindow, nullptr, TRUE);
+}
+
+void SoundBeep(UINT kind)
+{
+    MessageBeep(kind);
+}
+
+HCURSOR BeginWait()
+{
+    return SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+}
+
+void EndWait(HCURSOR previous)
+{
+    SetCursor(previous);
+}
+
+// Where the Tools window goes without a stored place: the lower right corner of the work area
+// its frame is on, clear of the piece menu (above the table, or at its left on a split screen)
+// and of the table's origin, where the operator starts to nest.
+void DefaultToolsPlace(OPT_WindowPos& place, HWND tool)
+{
+    HWND owner = (GetWindowLongPtrA(tool, GWL_STYLE) & WS_CHILD) ? GetParent(tool) : GetWindow(tool, GW_OWNER);
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    RECT r;
+    if (!GetMonitorInfoA(MonitorFromWindow(owner ? owner : tool, MONITOR_DEFAULTTONEAREST), &info) ||
+        !GetWindowRect(tool, &r)) {
+        place.ClearDefault();
+        return;
+    }
+    const int w = r.right - r.left, h = r.bottom - r.top;
+    RECT area = info.rcWork;
+    HWND parent = (GetWindowLongPtrA(tool, GWL_STYLE) & WS_CHILD) ? GetParent(tool) : nullptr;
+    if (parent) {
+        // A palette inside its frame is placed in the frame's client coordinates.
+        area = sv::ShownClientArea(parent, area);
+        MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&area), 2);
+    } else if (owner) {
+        area = sv::ShownClientArea(owner, area);  // an owned palette: inside its frame too
+    }
+    place.SetDefault(area.right - w, area.bottom - h, w, h);
+}
+
+[[maybe_unused]] const bool g_installed =
+    (HN_SetSessionEvents({Repaint, Notify, RefreshTools, Frame, DrawPiece, CalibError, AskToStore, Tell,
+                          ChooseMaterialFile, RepaintPieceMenu, HN_DrawCursor, SoundBeep, BeginWait, EndWait,
+                          DefaultToolsPlace}),
+     true);
 
 }  // namespace

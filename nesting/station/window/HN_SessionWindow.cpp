@@ -1,4 +1,4 @@
-#include "HN_SessionWindow.h"
+#include "nesting/station/window/HN_SessionWindow.h"
 #include "nesting/station/model/HN_NestSession.h"
 
 #include <new>

@@ -1,4 +1,4 @@
-#include "HN_StationRun.h"
+#include "nesting/station/window/HN_StationRun.h"
 #include "nesting/station/cut/HN_ModelessDialogs.h"
 #include "common/ModulePath.h"
 #include "runtime/Log.h"

@@ -1,5 +1,5 @@
-#include "MirrCalDlg.h"
-#include "MirrCalDlgRes.h"
+#include "nesting/station/window/MirrCalDlg.h"
+#include "nesting/station/window/MirrCalDlgRes.h"
 #include "nesting/station/model/HN_Module.h"
 #include "common/OnScreen.h"
 #include "common/OwnedDialog.h"

@@ -1,10 +1,10 @@
 // The vacuum table's window half: the vacuum window over the nesting window and its loop, and
 // the pump switched from that window.
-#include "VacuumWin.h"
+#include "nesting/station/window/VacuumWin.h"
 #include "nesting/station/cut/VacuumTable.h"
 #include "nesting/station/model/HN_Module.h"
 #include "nesting/station/model/HN_NestSession.h"
-#include "HN_NestWindows.h"
+#include "nesting/station/window/HN_NestWindows.h"
 #include "runtime/Log.h"
 
 namespace {

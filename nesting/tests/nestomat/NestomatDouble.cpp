@@ -1,6 +1,6 @@
 // The automatic nesting library's stand-in, built as NESTOMAT.DLL into a folder of its own. When
 // loaded it leaves a mark file beside itself, so a test can tell whether a copy was loaded.
-#include "NestomatDouble.h"
+#include "nesting/tests/nestomat/NestomatDouble.h"
 #include <windows.h>
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // View windows of each deliverable's class, driven by real messages on the virtual display.
-#include "ViewFixture.h"
+#include "pieceeditor/view/tests/ViewFixture.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "pieceeditor/view/KUKUCResource.h"
 #include <cstdlib>

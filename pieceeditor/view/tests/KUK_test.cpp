@@ -1,5 +1,5 @@
 // The mapping, the limits and the history of the view classes, without windows.
-#include "ViewFixture.h"
+#include "pieceeditor/view/tests/ViewFixture.h"
 #include <cmath>
 
 namespace {

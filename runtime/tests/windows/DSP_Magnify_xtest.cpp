@@ -3,7 +3,7 @@
 #include "runtime/YRDLLMain.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
-#include "TestWindows.h"
+#include "runtime/tests/windows/TestWindows.h"
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <string>

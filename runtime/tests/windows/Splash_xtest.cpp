@@ -1,7 +1,7 @@
 #include "runtime/win/Splash.h"
 #include "common/tests/support/SvTestSupport.h"
 #include "common/tests/support/OperatorInput.h"
-#include "TestWindows.h"
+#include "runtime/tests/windows/TestWindows.h"
 #include <commctrl.h>
 #include <mmsystem.h>
 #include <gtest/gtest.h>

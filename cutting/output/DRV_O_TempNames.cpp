@@ -1,4 +1,4 @@
-#include "DRV_O_TempNames.h"
+#include "cutting/output/DRV_O_TempNames.h"
 
 #include "common/ScopedWin.h"
 

@@ -1,5 +1,5 @@
 // Numbering of the VCD list: the lowest free number, the count of numbers in use, the section of one VCD.
-#include "cutting/driver/DRV_O_VCDNumbers.h"
+#include "cutting/output/DRV_O_VCDNumbers.h"
 
 #include <cstdio>
 
