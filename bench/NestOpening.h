@@ -1,12 +1,24 @@
 // The nest window's opening from the order manager's menu, as the operator sees it, and its
-// reference: the real program on the demo workspace, Nesting > Nesting module chosen with the
+// references: the real program on the demo workspace, Nesting > Nesting module chosen with the
 // keys, timed from the command (the menu's last key) until the screen shows the window whole
-// with the demo hide drawn on it; a bare full-screen window of this process that draws the same
-// hide, timed from its creation until the screen shows it the same way.
+// with the demo hide drawn on it; beside it the least that the platform does to show the same
+// screen in the same way (the bare pair, PairRun) and, for comparison only, one bare full-screen window.
 //
-// Both sides are watched by one loop: every millisecond the windows are asked (cheap on both
-// sides: the nest side looks its windows up by class, see VisibleOfClass), and only
-// when they are there and painted is the screen captured (24-28 ms for a full screen under Wine); the time
+// The demo order opens the projector pair, and the station's start-up asks the platform for
+// this much after its preparation: the splash (a dialog) made before the preparation and
+// destroyed after it; the second table's frame shown with its piece menu; then the handover to
+// the first table: the second's piece menu hidden, the first frame shown, the second hidden,
+// the first's piece menu shown and the first frame painted. The bare pair does the same with
+// two bare full-screen frames of the station's styles, a bare child strip as each one's piece
+// menu (the station's Tools palette, another child, is left out) and a bare dialog for the
+// splash, the first frame painted by one BitBlt of a picture of its size, on a thread of its
+// own that the watch asks from outside as it asks the station; its preparation (the windows
+// made hidden, the picture drawn) is not timed, as the station's is under the splash that the
+// figure leaves out.
+//
+// Every side is watched by one loop: every millisecond the windows are asked (cheap on every
+// side: the windows are looked up by class, see VisibleOfClass), and only
+// when they are there and painted is the screen captured (see HideOnScreen); the time
 // taken is the moment the capture that shows the hide began, so that no capture's own time is
 // in the figure, and the captures that came too early are counted for each side.
 #pragma once
@@ -34,18 +46,47 @@ const double kSplashMinimumMs = 1000.0;
 const COLORREF kLeather = RGB(0, 255, 64);
 const uint32_t kLeatherPixel = 0x00FF40;
 
-// The screen shows at least `least` pixels of the leather colour inside the window.
+// The screen shows at least `least` pixels of the leather colour in the middle quarter of the
+// window's height (its whole width), where the hide's lines cross on every side: a capture of
+// that band takes about a quarter of a full screen's (6 ms, not 24-28), so a capture that comes
+// too early, before the display shows the paint, holds the next one back that much less.
 inline bool HideOnScreen(HWND window, int least = 200)
 {
     RECT r{};
     GetWindowRect(window, &r);
-    const svtest::Bitmap screen = svtest::CaptureScreen();
+    const int left = std::max(0L, r.left), right = std::min<LONG>(GetSystemMetrics(SM_CXSCREEN), r.right);
+    const LONG h = r.bottom - r.top;
+    const int top = std::max(0L, r.top + h * 3 / 8), bottom = std::min<LONG>(GetSystemMetrics(SM_CYSCREEN), r.top + h * 5 / 8);
+    const int w = right - left, rows = bottom - top;
+    if (w <= 0 || rows <= 0)
+        return false;
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -rows;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     int seen = 0;
-    for (int y = std::max(0L, r.top); y < std::min<LONG>(screen.height, r.bottom); ++y)
-        for (int x = std::max(0L, r.left); x < std::min<LONG>(screen.width, r.right); ++x)
-            if ((screen.At(x, y) & 0xFFFFFF) == kLeatherPixel && ++seen >= least)
-                return true;
-    return false;
+    if (dib && bits) {
+        HGDIOBJ old = SelectObject(mem, dib);
+        BitBlt(mem, 0, 0, w, rows, screen, left, top, SRCCOPY);
+        GdiFlush();
+        const uint32_t* p = static_cast<const uint32_t*>(bits);
+        for (size_t i = 0, n = size_t(w) * rows; i < n && seen < least; ++i)
+            if ((p[i] & 0xFFFFFF) == kLeatherPixel)
+                ++seen;
+        SelectObject(mem, old);
+    }
+    if (dib)
+        DeleteObject(dib);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return seen >= least;
 }
 
 struct Shown {
@@ -173,7 +214,8 @@ inline bool ChooseNestingModule(DWORD pid, HWND main, double* at)
     return true;
 }
 
-// One bare window: from its creation until the screen shows it with the hide.
+// One bare window, the earlier reference (compared only): from its creation until the screen
+// shows it with the hide.
 inline Shown BareRun()
 {
     const double t0 = svbench::NowMs();
@@ -184,6 +226,209 @@ inline Shown BareRun()
     DestroyWindow(w);
     svbench::PumpPending();
     return s;
+}
+
+// The bare pair: the first frame's picture, the hide drawn once on the frame's client size.
+struct PairPicture {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    int width = 0, height = 0;
+};
+
+inline PairPicture& Picture()
+{
+    static PairPicture p;
+    return p;
+}
+
+const char* const kPairClass = "NestOpenPair";
+const char* const kCompanionClass = "NestOpenCompanion";
+const char* const kBareSplashTitle = "BareSplash";
+// The handover that the second frame is posted once shown, as the station posts it.
+const UINT kHandOver = WM_APP + 14;
+
+struct PairWindows {
+    HWND first = nullptr, second = nullptr;
+    HWND firstMenu = nullptr, secondMenu = nullptr;
+};
+
+inline PairWindows& Pair()
+{
+    static PairWindows p;
+    return p;
+}
+
+// The frames of the pair: the first painted with its picture, the second handing over to it.
+inline LRESULT CALLBACK PairProc(HWND w, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_ERASEBKGND:
+        return 1;  // the picture covers the whole client
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(w, &ps);
+        if (w == Pair().first)
+            BitBlt(dc, 0, 0, Picture().width, Picture().height, Picture().dc, 0, 0, SRCCOPY);
+        EndPaint(w, &ps);
+        return 0;
+    }
+    case kHandOver: {
+        // The station's handover: the second's piece menu hidden, the first frame shown over the
+        // second, the second hidden, the first's piece menu shown, then both redrawn.
+        PairWindows& p = Pair();
+        ShowWindow(p.secondMenu, SW_HIDE);
+        UpdateWindow(p.secondMenu);
+        ShowWindow(p.first, SW_SHOW);
+        UpdateWindow(p.first);
+        ShowWindow(p.second, SW_HIDE);
+        UpdateWindow(p.second);
+        SetFocus(p.first);
+        ShowWindow(p.firstMenu, SW_SHOW);
+        UpdateWindow(p.firstMenu);
+        for (HWND r : {p.first, p.firstMenu})
+            RedrawWindow(r, nullptr, nullptr,
+                         RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW | RDW_ERASENOW | RDW_FRAME);
+        return 0;
+    }
+    default:
+        return DefWindowProcA(w, msg, wParam, lParam);
+    }
+}
+
+inline INT_PTR CALLBACK BareSplashProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
+
+// The bare splash: a dialog of the splash's size and styles with no items, made as the
+// station's splash is made (the station's shows a bitmap, a text and a bar over it).
+inline HWND BareSplash()
+{
+    struct alignas(4) {
+        DLGTEMPLATE t;
+        WORD menu, cls, title[11];
+    } tpl{};
+    tpl.t.style = WS_POPUP | WS_VISIBLE | WS_CLIPSIBLINGS | DS_CENTER | DS_3DLOOK;
+    tpl.t.dwExtendedStyle = WS_EX_CONTROLPARENT | WS_EX_TOOLWINDOW;
+    tpl.t.cx = 256;
+    tpl.t.cy = 148;
+    for (int i = 0; kBareSplashTitle[i]; ++i)
+        tpl.title[i] = WORD(kBareSplashTitle[i]);
+    HWND d = CreateDialogIndirectParamA(GetModuleHandleA(nullptr), &tpl.t, nullptr, BareSplashProc, 0);
+    SetWindowPos(d, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+    UpdateWindow(d);
+    return d;
+}
+
+// The pair made as the station makes its frames under the splash: hidden, full screen, each
+// with its piece menu (a child strip of 160 pixels across the top of the frame, as the station
+// lays its piece menu in the nest window).
+inline void MakePair()
+{
+    const int W = GetSystemMetrics(SM_CXSCREEN), H = GetSystemMetrics(SM_CYSCREEN);
+    PairWindows& p = Pair();
+    HWND* frames[] = {&p.first, &p.second};
+    HWND* menus[] = {&p.firstMenu, &p.secondMenu};
+    for (int i = 0; i < 2; ++i) {
+        *frames[i] = CreateWindowExA(WS_EX_CLIENTEDGE, kPairClass, "Projector Nesting",
+                                     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, W, H, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+        RECT c{};
+        GetClientRect(*frames[i], &c);
+        *menus[i] = CreateWindowExA(WS_EX_TOOLWINDOW, kCompanionClass, "Pieces",
+                                    WS_CHILD | WS_VSCROLL | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0, c.right, 160,
+                                    *frames[i], nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+}
+
+inline void EndPair()
+{
+    PairWindows& p = Pair();
+    for (HWND w : {p.firstMenu, p.secondMenu, p.first, p.second})
+        DestroyWindow(w);
+    p = PairWindows{};
+    svbench::PumpPending();
+}
+
+// The pair's own thread, as the station's windows live on a thread of their own and the watch
+// asks them from outside: it makes the pair, then on kGo opens it and on kEnd ends it.
+const UINT kGo = WM_APP + 1, kEnd = WM_APP + 2;
+
+inline DWORD WINAPI PairThread(void* ready)
+{
+    MSG m;
+    PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE);  // the thread's queue, before it is told to go
+    MakePair();
+    SetEvent(static_cast<HANDLE>(ready));
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        if (m.hwnd == nullptr && m.message == kGo) {
+            DestroyWindow(BareSplash());
+            PairWindows& p = Pair();
+            ShowWindow(p.second, SW_SHOW);
+            ShowWindow(p.secondMenu, SW_SHOW);
+            PostMessageA(p.second, kHandOver, 0, 0);
+        } else if (m.hwnd == nullptr && m.message == kEnd) {
+            EndPair();
+            break;
+        } else {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+    return 0;
+}
+
+// One bare opening of the pair: from the bare splash's making, through its going, the second
+// frame shown with its piece menu and the handover, until the screen shows the first frame
+// with the hide; watched as the station is, from another thread, the bare splash and the frames
+// looked up by class.
+inline Shown PairRun()
+{
+    HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    DWORD tid = 0;
+    HANDLE thread = CreateThread(nullptr, 0, PairThread, ready, 0, &tid);
+    if (!thread || WaitForSingleObject(ready, 20000) != WAIT_OBJECT_0) {
+        CloseHandle(ready);
+        return Shown{};
+    }
+    CloseHandle(ready);
+    const DWORD pid = GetCurrentProcessId();
+    const double t0 = svbench::NowMs();
+    PostThreadMessageA(tid, kGo, 0, 0);
+    const Shown s = WatchHide(t0, [&]() -> HWND {
+        if (VisibleOfClass(pid, "#32770", kBareSplashTitle))
+            return nullptr;
+        return VisibleOfClass(pid, kPairClass);
+    }, 20000.0);
+    PostThreadMessageA(tid, kEnd, 0, 0);
+    WaitForSingleObject(thread, 20000);
+    CloseHandle(thread);
+    return s;
+}
+
+// The first frame's picture: its client area (the full screen less the client edge) with the
+// hide's lines drawn as the one-window reference draws them.
+inline void MakePicture()
+{
+    HWND probe = CreateWindowExA(WS_EX_CLIENTEDGE, "NestOpenBare", "", WS_POPUP, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                                 GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    RECT c{};
+    GetClientRect(probe, &c);
+    DestroyWindow(probe);
+    PairPicture& p = Picture();
+    p.width = c.right;
+    p.height = c.bottom;
+    HDC screen = GetDC(nullptr);
+    p.dc = CreateCompatibleDC(screen);
+    p.bitmap = CreateCompatibleBitmap(screen, p.width, p.height);
+    ReleaseDC(nullptr, screen);
+    p.old = SelectObject(p.dc, p.bitmap);
+    RECT all{0, 0, p.width, p.height};
+    FillRect(p.dc, &all, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));
+    HPEN pen = CreatePen(PS_SOLID, 1, kLeather);
+    HGDIOBJ old = SelectObject(p.dc, pen);
+    for (const std::vector<POINT>& l : Lines())
+        Polyline(p.dc, l.data(), int(l.size()));
+    SelectObject(p.dc, old);
+    DeleteObject(pen);
 }
 
 // The station closed as the operator closes it: Esc on the empty window, its question answered.
@@ -277,6 +522,18 @@ inline int Prepare(bool* available)
         systest::ClearInstallation(kWorkspace);
         return 1;
     }
+    // The pair's frames as the station registers its own, the piece menus' class plain.
+    wc.style = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_BYTEALIGNCLIENT;
+    wc.lpfnWndProc = PairProc;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    wc.lpszClassName = kPairClass;
+    RegisterClassA(&wc);
+    wc.style = 0;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH));
+    wc.lpszClassName = kCompanionClass;
+    RegisterClassA(&wc);
+    MakePicture();
     *available = true;
     return 0;
 }
