@@ -9,12 +9,14 @@ stations and names neither; they name each other only through it. The station co
 way: its window wing on its cutting wing on its model, so the model and the cutting code build
 without windows (and both model wings without the runtime's windows); the digitizing station's
 wings the same way; only the nesting frame includes its header. The model wings call nothing of the
-windows' or the drawing library and hold no device context, and the members of their classes are
-defined in the model wing, not in a window wing. Every folder of the tree that holds sources is
-ruled (an unknown one fails); an include names its header by path from the root, in the folders
-of tests too (only a resource script names what it includes beside itself, where the resource
-compiler looks), never beside the file, through a macro nor by a name only some target's include
-folder finds; what the compiler does not read (comments, #if 0) is not an include. Every window and dialog procedure handed to the system is guarded: the procedure bases of
+windows' or the drawing library and hold no device context. The members of a class are defined in
+its folder, not in one above it: a model wing's not in a window wing, a cutting folder's not in
+one above it. Every folder of the tree that holds sources is ruled (an unknown one fails); an
+include names its header by path from the root, in the folders of tests too (only a resource
+script names what it includes beside itself, where the resource compiler looks), never beside
+the file, through a macro nor by a name only some target's include folder finds; what the
+compiler does not read (comments, #if 0) is not an include. Every window and dialog procedure
+handed to the system is guarded: the procedure bases of
 common/WinProc.h, their Guarded wrappers, or OwnedDialog<T>::Proc of common/OwnedDialog.h (it
 makes the dialog's object and hands every message to the dialog base's procedure)."""
 import os, re, sys
@@ -215,21 +217,25 @@ def windows_calls(text):
         yield m.start(), name
 
 
-# The classes of a model wing have their members defined in it: a member defined in a window wing
-# would make the model link only with the windows. (The model wing, its window wings.)
-MODEL_WINDOWS = {'nesting/station/model/': ('nesting/station/window/', 'digitizing/window/'),
-                 'digitizing/model/': ('digitizing/window/',)}
+# The classes of a lower folder have their members defined in it: a member of a model wing's
+# class defined in a window wing would make the model link only with the windows, one of the
+# cutting driver base's defined in the dialogs would leave a declaration below its body. (The
+# folder of the classes, the folders above it that define none of their members; each cutting
+# folder's classes also against the cutting folders above it.)
+MEMBER_HOMES = [('nesting/station/model/', ('nesting/station/window/', 'digitizing/window/')),
+                ('digitizing/model/', ('digitizing/window/',))]
 CLASS_DEF = re.compile(r'\b(?:class|struct)\s+([A-Za-z_]\w*)(?:\s+final)?\s*(?::(?!:)[^;{]*)?\{')
 AFTER_PARAMETERS = re.compile(r'\s*(?:const\b\s*)?(?:noexcept\b\s*)?(?:override\b\s*)?(?:->[^{;]*)?(?:\{|:(?!:))')
 
 
-def model_members_elsewhere(root):
-    """Every definition of a member of a model wing's class (Class::Name(...) { or a constructor's
-    ':') at the head of a line of a window wing's source; calls and declarations are not."""
+def members_above(root):
+    """Every definition of a member of a lower folder's class (Class::Name(...) { or a
+    constructor's ':') at the head of a line of a source of a folder above it; calls and
+    declarations are not."""
     found = []
-    for wing, windows in MODEL_WINDOWS.items():
+    for home, above in MEMBER_HOMES + [(folder, CUTTING[:n]) for n, folder in enumerate(CUTTING) if n]:
         classes = set()
-        base = os.path.join(root, wing)
+        base = os.path.join(root, home)
         for f in sorted(os.listdir(base)) if os.path.isdir(base) else ():
             if f.endswith(('.h', '.hpp')):
                 classes |= set(CLASS_DEF.findall(strip_comments(open(os.path.join(base, f), encoding='utf-8',
@@ -238,8 +244,8 @@ def model_members_elsewhere(root):
             continue
         definition = re.compile(r'^[^\n;{}#()=?]*?\b(' + '|'.join(sorted(classes)) +
                                 r')\s*::\s*(~?\w+|operator[^(\n]*?)\s*\(', re.M)
-        for window in windows:
-            for d, dirs, files in os.walk(os.path.join(root, window)):
+        for folder in above:
+            for d, dirs, files in os.walk(os.path.join(root, folder)):
                 dirs[:] = [x for x in dirs if x != 'tests']
                 for f in sorted(files):
                     if not f.endswith(('.h', '.hpp', '.cpp', '.c')):
@@ -252,14 +258,15 @@ def model_members_elsewhere(root):
                         while depth and k < len(text):
                             depth += {'(': 1, ')': -1}.get(text[k], 0)
                             k += 1
+                        member = f'{m.group(1)}::{m.group(2)}'
                         if not depth and AFTER_PARAMETERS.match(text, k):
-                            found.append(f'{rel}:{text.count(chr(10), 0, m.start()) + 1}: defines '
-                                         f'{m.group(1)}::{m.group(2)} of the model wing {wing}')
+                            found.append(f'{rel}:{text.count(chr(10), 0, m.start()) + 1}: defines {member} of '
+                                         f'{home}, a lower folder')
     return found
 
 
 def check_model_wings(root):
-    found = model_members_elsewhere(root)
+    found = members_above(root)
     for wing in MODEL_WINGS:
         for d, dirs, files in os.walk(os.path.join(root, wing)):
             dirs[:] = [x for x in dirs if x != 'tests']

@@ -438,10 +438,27 @@ CASES = [
                                              '    SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(1) : 2);\n'
                                              '    pen = x ? HN_NestView::InvertColor(c) : c;\n}\n',
       'nesting/station/cut/CutPageAdd.cpp': 'int CutPage::AddPiece() { return 1; }\n'},
-     ['digitizing/window/DGT_ViewSession.cpp:1: defines DGT_View::Reserve of the model wing digitizing/model/',
-      'digitizing/window/DGT_ViewSession.cpp:5: defines DGT_View::DGT_View of the model wing digitizing/model/',
-      'digitizing/window/DGT_Messages.cpp:1: defines DGT_View::GetScaleX of the model wing digitizing/model/',
-      'nesting/station/window/HN_Paint.cpp:1: defines HN_NestView::Paint of the model wing nesting/station/model/']),
+     ['digitizing/window/DGT_ViewSession.cpp:1: defines DGT_View::Reserve of digitizing/model/, a lower folder',
+      'digitizing/window/DGT_ViewSession.cpp:5: defines DGT_View::DGT_View of digitizing/model/, a lower folder',
+      'digitizing/window/DGT_Messages.cpp:1: defines DGT_View::GetScaleX of digitizing/model/, a lower folder',
+      'nesting/station/window/HN_Paint.cpp:1: defines HN_NestView::Paint of nesting/station/model/, a lower folder']),
+    ('a cutting folder\'s class has its members defined in its folder: the driver base\'s sheet defined in the dialogs '
+     'and a dialogs\' member defined in the interface fail; the driver\'s own definitions and calls from above do not',
+     {'cutting/driver/DRV_O_Father.h': 'class DRV_O_Father : public DRV_O_Jobs\n{\npublic:\n'
+                                       '    int ShowJobsSheet(HWND owner);\n    static int DefaultCalibrate(HWND owner);\n};\n',
+      'cutting/driver/DRV_O_Father.cpp': 'int DRV_O_Father::DefaultCalibrate(HWND owner)\n{\n'
+                                         '    return g_builtin ? g_builtin(owner) : 0;\n}\n',
+      'cutting/dialogs/DRV_O_Dialogs.h': 'class DRV_O_SheetPages\n{\npublic:\n'
+                                         '    static int ShowJobsSheet(DRV_O_Father* d, HWND owner);\n'
+                                         '    static void Open(HWND page);\n};\n',
+      'cutting/dialogs/DRV_O_Sheets.cpp': 'int DRV_O_Father::ShowJobsSheet(HWND owner)\n{\n    return 1;\n}\n'
+                                          'int DRV_O_SheetPages::ShowJobsSheet(DRV_O_Father* d, HWND owner)\n{\n'
+                                          '    return d->DefaultCalibrate(owner) + DRV_O_Father::DefaultCalibrate(owner);\n}\n',
+      'cutting/api/DRV_O_ChooseDialog.cpp': 'int DRV_O_DERODA::EditJobs(HWND owner)\n{\n'
+                                            '    return DRV_O_SheetPages::ShowJobsSheet(m_driver, owner);\n}\n'
+                                            'void DRV_O_SheetPages::Open(HWND page) {}\n'},
+     ['cutting/dialogs/DRV_O_Sheets.cpp:1: defines DRV_O_Father::ShowJobsSheet of cutting/driver/, a lower folder',
+      'cutting/api/DRV_O_ChooseDialog.cpp:5: defines DRV_O_SheetPages::Open of cutting/dialogs/, a lower folder']),
     ('the procedure bases themselves',
      {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
 ]
