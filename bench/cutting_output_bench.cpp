@@ -7,6 +7,7 @@
 // nest sends them, from the opening to the close on the File method, less the same on the NULL
 // method, beside one WriteFile of the same bytes (the file made and closed), by turns.
 #include "cutting/output/DRV_O_Destinations.h"
+#include "cutting/output/DRV_O_Output.h"
 #include "bench/BenchTimer.h"
 #include "common/tests/support/PtyRig.h"
 #include "bench/CuttingNest.h"

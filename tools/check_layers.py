@@ -9,10 +9,14 @@ stations and names neither; they name each other only through it. The station co
 way: its window wing on its cutting wing on its model, so the model and the cutting code build
 without windows (and both model wings without the runtime's windows); the digitizing station's
 wings the same way; only the nesting frame includes its header. The model wings call nothing of the
-windows' or the drawing library and hold no device context. Every folder of the tree that holds
-sources is ruled (an unknown one fails); an include names its header by path from the root (or
-beside the file), never through a macro nor by a name only some target's include folder finds;
-what the compiler does not read (comments, #if 0) is not an include. Every window and dialog procedure handed to the system is guarded: the procedure bases of
+windows' or the drawing library and hold no device context. The members of a class are defined in
+its folder, not in one above it: a model wing's not in a window wing, a cutting folder's not in
+one above it. Every folder of the tree that holds sources is ruled (an unknown one fails); an
+include names its header by path from the root, in the folders of tests too (only a resource
+script names what it includes beside itself, where the resource compiler looks), never beside
+the file, through a macro nor by a name only some target's include folder finds; what the
+compiler does not read (comments, #if 0) is not an include. Every window and dialog procedure
+handed to the system is guarded: the procedure bases of
 common/WinProc.h, their Guarded wrappers, or OwnedDialog<T>::Proc of common/OwnedDialog.h (it
 makes the dialog's object and hands every message to the dialog base's procedure). Dialogs and
 pages answer through the dialog base's typed handlers: no switch over the message, no record read
@@ -212,8 +216,56 @@ def windows_calls(text):
         yield m.start(), name
 
 
-def check_model_wings(root):
+# The classes of a lower folder have their members defined in it: a member of a model wing's
+# class defined in a window wing would make the model link only with the windows, one of the
+# cutting driver base's defined in the dialogs would leave a declaration below its body. (The
+# folder of the classes, the folders above it that define none of their members; each cutting
+# folder's classes also against the cutting folders above it.)
+MEMBER_HOMES = [('nesting/station/model/', ('nesting/station/window/', 'digitizing/window/')),
+                ('digitizing/model/', ('digitizing/window/',))]
+CLASS_DEF = re.compile(r'\b(?:class|struct)\s+([A-Za-z_]\w*)(?:\s+final)?\s*(?::(?!:)[^;{]*)?\{')
+AFTER_PARAMETERS = re.compile(r'\s*(?:const\b\s*)?(?:noexcept\b\s*)?(?:override\b\s*)?(?:->[^{;]*)?(?:\{|:(?!:))')
+
+
+def members_above(root):
+    """Every definition of a member of a lower folder's class (Class::Name(...) { or a
+    constructor's ':') at the head of a line of a source of a folder above it; calls and
+    declarations are not."""
     found = []
+    for home, above in MEMBER_HOMES + [(folder, CUTTING[:n]) for n, folder in enumerate(CUTTING) if n]:
+        classes = set()
+        base = os.path.join(root, home)
+        for f in sorted(os.listdir(base)) if os.path.isdir(base) else ():
+            if f.endswith(('.h', '.hpp')):
+                classes |= set(CLASS_DEF.findall(strip_comments(open(os.path.join(base, f), encoding='utf-8',
+                                                                     errors='replace').read())))
+        if not classes:
+            continue
+        definition = re.compile(r'^[^\n;{}#()=?]*?\b(' + '|'.join(sorted(classes)) +
+                                r')\s*::\s*(~?\w+|operator[^(\n]*?)\s*\(', re.M)
+        for folder in above:
+            for d, dirs, files in os.walk(os.path.join(root, folder)):
+                dirs[:] = [x for x in dirs if x != 'tests']
+                for f in sorted(files):
+                    if not f.endswith(('.h', '.hpp', '.cpp', '.c')):
+                        continue
+                    rel = os.path.relpath(os.path.join(d, f), root).replace(os.sep, '/')
+                    text = strip_strings(strip_comments(open(os.path.join(d, f), encoding='utf-8',
+                                                             errors='replace').read()))
+                    for m in definition.finditer(text):
+                        depth, k = 1, m.end()  # past the parameters' ')'
+                        while depth and k < len(text):
+                            depth += {'(': 1, ')': -1}.get(text[k], 0)
+                            k += 1
+                        member = f'{m.group(1)}::{m.group(2)}'
+                        if not depth and AFTER_PARAMETERS.match(text, k):
+                            found.append(f'{rel}:{text.count(chr(10), 0, m.start()) + 1}: defines {member} of '
+                                         f'{home}, a lower folder')
+    return found
+
+
+def check_model_wings(root):
+    found = members_above(root)
     for wing in MODEL_WINGS:
         for d, dirs, files in os.walk(os.path.join(root, wing)):
             dirs[:] = [x for x in dirs if x != 'tests']
@@ -274,12 +326,13 @@ def tree_tails(root):
 TAILS = tree_tails(root)
 
 
-def includes(text, rel_dir, wrong=None):
+def includes(text, rel_dir, wrong=None, script=False):
     """(the include as written, the path from the source root it names) of every include the
     compiler reads. A quoted name is looked for beside the file first, then from the source root; a
     name in angle brackets from the source root alone (the root is on the include path, and no
-    folder of a module is). An include through a macro, and a name of the tree that neither finds
-    (one only an include folder of some target would find) go to wrong, as (shown, why)."""
+    folder of a module is). An include through a macro, a quoted name found beside the file (but
+    in a resource script) and a name of the tree that neither finds (one only an include folder
+    of some target would find) go to wrong, as (shown, why)."""
     for m in inc.finditer(active_text(text)):
         if m.group(3) is not None:
             if wrong is not None:
@@ -291,6 +344,8 @@ def includes(text, rel_dir, wrong=None):
         beside = os.path.normpath(os.path.join(rel_dir, name)).replace(os.sep, '/')
         if quoted and (name.startswith('.') or os.path.exists(os.path.join(root, beside))):
             target = beside
+            if not script and wrong is not None:
+                wrong.append((shown, 'beside the file: includes go by path from the root'))
         else:
             target = os.path.normpath(name).replace(os.sep, '/')
             if not os.path.exists(os.path.join(root, target)) and target in TAILS and wrong is not None:
@@ -386,7 +441,19 @@ def allowed_by(rel, allowed):
 
 bad = []
 library_arrows = {}
-for rel_dir, files in tree_folders(root):
+for rel_dir, files in tree_folders(root, with_tests=True):
+    if 'tests' in rel_dir.split('/'):
+        # A folder of tests stands above what it tests and is in no floor, but its includes go by
+        # path from the root as everywhere (its own headers too).
+        for f in files:
+            if f.endswith(('.h', '.hpp', '.cpp', '.c')):
+                rel = rel_dir + '/' + f
+                wrong = []
+                for _ in includes(open(os.path.join(root, rel), encoding='utf-8', errors='replace').read(), rel_dir,
+                                  wrong):
+                    pass
+                bad += [f'{rel}: includes {shown} {why}' for shown, why in wrong]
+        continue
     if rel_dir not in RULED:
         if any(f.endswith(SOURCE_KINDS) for f in files):
             bad.append(f'{rel_dir or "."}/: a folder the layers do not rule')
@@ -398,7 +465,7 @@ for rel_dir, files in tree_folders(root):
         here = floor_of(rel)
         text = open(os.path.join(root, rel), encoding='utf-8', errors='replace').read()
         wrong = []
-        for shown, target in includes(text, rel_dir, wrong):
+        for shown, target in includes(text, rel_dir, wrong, script=f.endswith('.rc')):
             there = floor_of(target)
             if there is None:
                 continue  # a system header
@@ -451,11 +518,11 @@ def rings(arrows):
 
 for ring in rings(library_arrows):
     bad.append('libraries: include circle among ' + ', '.join(x.rstrip('/') for x in ring))
-# Inside each wing of both stations, and inside the cutting library's folders above its output,
-# the files stand in an order: a module (a header with the source of the same name) includes only those
+# Inside each wing of both stations, and inside each of the cutting library's folders, the files
+# stand in an order: a module (a header with the source of the same name) includes only those
 # below it, so no include runs in a circle.
 ORDERED = ('nesting/station/model', 'nesting/station/window', 'nesting/station/cut', 'digitizing/model', 'digitizing/cut',
-           'digitizing/window', 'cutting/api', 'cutting/dialogs', 'cutting/models', 'cutting/driver')
+           'digitizing/window', 'cutting/api', 'cutting/dialogs', 'cutting/models', 'cutting/driver', 'cutting/output')
 
 
 def circles(root, folder):

@@ -237,7 +237,7 @@ int DRV_O_DERODA::Options(HWND owner, int vcd, int choose)
     }
     if (ok) {
         if (InitDriver()) {
-            m_driver->ShowOptionsSheet(owner, vcd, m_units, changed);
+            DRV_O_SheetPages::ShowOptionsSheet(m_driver, owner, vcd, m_units, changed);
             FreeDriver();
         } else
             ok = 0;
@@ -262,7 +262,7 @@ int DRV_O_DERODA::EditJobs(HWND owner, int vcd, int flag)
     reg.reset();
     if (ok) {
         if (InitDriver()) {
-            m_driver->ShowJobsSheet(owner, vcd, m_units, flag);
+            DRV_O_SheetPages::ShowJobsSheet(m_driver, owner, vcd, m_units, flag);
             FreeDriver();
         } else
             ok = 0;

@@ -232,7 +232,7 @@ private:
 
 }  // namespace
 
-int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
+int DRV_O_CalibrationDialog(HWND owner, DRV_O_DERODA_InfoCalib* info, long)
 {
     // Only an open General page names a driver.
     if (!info || !owner)
@@ -260,5 +260,5 @@ int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, lon
 }
 
 namespace {
-[[maybe_unused]] const bool g_installed = (DRV_O_Father::SetBuiltinCalibrate(&DRV_O_Father::DefaultCalibrate), true);
+[[maybe_unused]] const bool g_installed = (DRV_O_Father::SetBuiltinCalibrate(&DRV_O_CalibrationDialog), true);
 }  // namespace

@@ -150,11 +150,24 @@ struct DRV_O_CalibDlgRec
 // The General pages keep the set of their open windows and their drivers (null: the page
 // closes): the built-in calibration routine takes a driver only from one of them.
 void DRV_O_RegisterGeneralPage(HWND page, DRV_O_Father* driver);
+struct DRV_O_DERODA_InfoCalib;
+// The built-in calibration routine, which the dialogs install into the driver base
+// (DRV_O_Father::SetBuiltinCalibrate): the calibration dialog of the driver whose General page
+// is the owner; its result, 0 for an owner that is no open General page.
+int DRV_O_CalibrationDialog(HWND owner, DRV_O_DERODA_InfoCalib* info, long userValue);
 
 // The pages and dialogs that edit a driver's settings in place.
 class DRV_O_SheetPages
 {
 public:
+    // The device options sheet and the jobs sheet of driver d (1 when shown, 0 while connected).
+    static int ShowOptionsSheet(DRV_O_Father* d, HWND owner, int32_t vcd, int32_t callerUnit, int modelChanged);
+    static int ShowJobsSheet(DRV_O_Father* d, HWND owner, int32_t vcd, int32_t callerUnit, int editCurrentJob);
+    // The job property sheet of one job record (the pen page on the template penTemplate); the
+    // sheet's result (above 0: OK).
+    static int ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND owner);
+    // The sheet record of a job of driver d.
+    static void FillJobSheet(DRV_O_Father* d, DRV_O_JobSheetRec* record, DRV_O_JobRec* job);
     // The General page: its opening, its commands (WM_COMMAND's answer) and its Apply.
     static void Open(HWND page, DRV_O_Father* d);
     static INT_PTR GeneralCommand(HWND page, DRV_O_Father* d, int id, int code);
@@ -163,6 +176,8 @@ public:
     static void PlotFigure(HWND dialog, DRV_O_CalibDlgRec* r);
 
 private:
+    // What both sheets do before they open: the VCD's settings and files.
+    static void PrepareSheet(DRV_O_Father* d, int32_t vcd, int32_t callerUnit);
     static void Refresh(HWND page, DRV_O_Father* d, int32_t selectKey, int selectIndex);
     static void ShowMaxLine(HWND page, DRV_O_Father* d, float micrometres);
     static void SelectionChanged(HWND page, DRV_O_Father* d);

@@ -367,8 +367,8 @@ void DRV_O_SheetPages::Add(HWND page, DRV_O_Father* d)
     if (!job)
         return;
     DRV_O_JobSheetRec sheet;
-    d->FillJobSheet(&sheet, job.get());
-    if (d->ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, page) > 0) {
+    DRV_O_SheetPages::FillJobSheet(d, &sheet, job.get());
+    if (DRV_O_SheetPages::ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, page) > 0) {
         job->JobId = -1;
         if (d->SaveJob(job.get())) {
             Refresh(page, d, job->JobId, 0);
@@ -422,8 +422,8 @@ void DRV_O_SheetPages::Edit(HWND page, DRV_O_Father* d)
         } else {
             DRV_O_JobRec* job = static_cast<DRV_O_JobRec*>(copy);
             DRV_O_JobSheetRec sheet;
-            d->FillJobSheet(&sheet, job);
-            if (d->ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, page) > 0 && d->SaveJob(job))
+            DRV_O_SheetPages::FillJobSheet(d, &sheet, job);
+            if (DRV_O_SheetPages::ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, page) > 0 && d->SaveJob(job))
                 Refresh(page, d, -2, index);
         }
         SvHeapFree(copy);

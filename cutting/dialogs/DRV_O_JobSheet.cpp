@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-int DRV_O_Father::ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND owner)
+int DRV_O_SheetPages::ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND owner)
 {
     if (!record || !record->JobRecord)
         return 0;
@@ -28,17 +28,17 @@ int DRV_O_Father::ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND
                                                   extras));
 }
 
-void DRV_O_Father::FillJobSheet(DRV_O_JobSheetRec* record, DRV_O_JobRec* job)
+void DRV_O_SheetPages::FillJobSheet(DRV_O_Father* d, DRV_O_JobSheetRec* record, DRV_O_JobRec* job)
 {
     memset(record, 0, sizeof(*record));
     record->JobRecord = job;
-    record->UserColors = m_userColors;
-    record->AreaX = GetAreaX();
-    record->AreaY = GetAreaY();
-    record->CallerUnit = m_callerUnit;
-    record->PageMode = GetJobPageMode();
+    record->UserColors = d->m_userColors;
+    record->AreaX = d->GetAreaX();
+    record->AreaY = d->GetAreaY();
+    record->CallerUnit = d->m_callerUnit;
+    record->PageMode = d->GetJobPageMode();
     record->HwJob = job->HardwareJob;
-    record->MaxTools = static_cast<uint8_t>(GetMaxTools());
-    record->LineTypeSupport = m_lineTypeSupport;
-    record->ZAxis = HasZAxis() ? static_cast<int32_t>(m_zAxisFlag) : -1;
+    record->MaxTools = static_cast<uint8_t>(d->GetMaxTools());
+    record->LineTypeSupport = d->m_lineTypeSupport;
+    record->ZAxis = d->HasZAxis() ? static_cast<int32_t>(d->m_zAxisFlag) : -1;
 }

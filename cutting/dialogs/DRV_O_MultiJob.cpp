@@ -147,8 +147,8 @@ void AddJob(HWND dialog, State* s)
         return;
     job->JobId = -1;
     DRV_O_JobSheetRec sheet;
-    d->FillJobSheet(&sheet, job.get());
-    if (d->ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, dialog) > 0) {
+    DRV_O_SheetPages::FillJobSheet(d, &sheet, job.get());
+    if (DRV_O_SheetPages::ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, dialog) > 0) {
         if (d->SaveJob(job.get())) {
             FillJobs(dialog, s);
         } else {
@@ -186,8 +186,8 @@ void EditJob(HWND dialog, State* s)
     }
     DRV_O_JobRec* job = static_cast<DRV_O_JobRec*>(copy);
     DRV_O_JobSheetRec sheet;
-    d->FillJobSheet(&sheet, job);
-    if (d->ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, dialog) > 0)
+    DRV_O_SheetPages::FillJobSheet(d, &sheet, job);
+    if (DRV_O_SheetPages::ShowJobSheet(static_cast<WORD>(d->GetTypeCode()), &sheet, dialog) > 0)
         d->SaveJob(job);
     SvHeapFree(copy);
 }

@@ -48,81 +48,81 @@ INT_PTR RunSheet(HWND owner, const char* modelName, const std::vector<sv::SheetP
 }
 }  // namespace
 
-void DRV_O_Father::PrepareSheet(int32_t vcd, int32_t callerUnit)
+void DRV_O_SheetPages::PrepareSheet(DRV_O_Father* d, int32_t vcd, int32_t callerUnit)
 {
-    m_vcd = vcd;
-    m_callerUnit = callerUnit;
-    ReadSettings(vcd);
-    HandMaterialPath();
-    if (!m_jobPathGiven)
-        SetJobFile(m_jobPath);
+    d->m_vcd = vcd;
+    d->m_callerUnit = callerUnit;
+    d->ReadSettings(vcd);
+    d->HandMaterialPath();
+    if (!d->m_jobPathGiven)
+        d->SetJobFile(d->m_jobPath);
 }
 
-int DRV_O_Father::ShowOptionsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int modelChanged)
+int DRV_O_SheetPages::ShowOptionsSheet(DRV_O_Father* d, HWND owner, int32_t vcd, int32_t callerUnit, int modelChanged)
 {
-    if (m_output)
+    if (d->m_output)
         return 0;
-    m_editCurrentJob = 0;
-    const int32_t kept = m_vcd;
-    PrepareSheet(vcd, callerUnit);
+    d->m_editCurrentJob = 0;
+    const int32_t kept = d->m_vcd;
+    PrepareSheet(d, vcd, callerUnit);
     if (modelChanged) {
-        m_scaling = static_cast<float>(GetDefaultScale());
-        m_unit = GetDefaultUnit();
-        m_fontGenerator = GetDefaultFontGenerator();
-        m_plotSystem = GetDefaultPlotSystem();
+        d->m_scaling = static_cast<float>(d->GetDefaultScale());
+        d->m_unit = d->GetDefaultUnit();
+        d->m_fontGenerator = d->GetDefaultFontGenerator();
+        d->m_plotSystem = d->GetDefaultPlotSystem();
     }
-    m_output = new (std::nothrow) DRV_O_Output(m_company.c_str(), m_product.c_str(), vcd, m_workMode);
-    if (!m_output)
+    d->m_output = new (std::nothrow) DRV_O_Output(d->m_company.c_str(), d->m_product.c_str(), vcd, d->m_workMode);
+    if (!d->m_output)
         return 0;
-    m_output->Setup(owner, vcd, UsesExternalDll(), GetExternalDllName());
+    d->m_output->Setup(owner, vcd, d->UsesExternalDll(), d->GetExternalDllName());
     if (modelChanged)
-        m_output->ClearExternalDirectory();
+        d->m_output->ClearExternalDirectory();
 
-    DRV_O_MaterialPageRec material{this, nullptr, 0};
-    auto general = DRV_O_NewGeneralPage(Template("SETCUTDLG", "JOB", 523, "General"), this);
-    auto connection = DRV_O_NewConnectionPage(Template("OUTCUTG", "NUZ", 500, "Connection"), m_output);
-    auto comm = DRV_O_NewCommSettingsPage(Template("COMMOPTIONSBOX", "CONNECT", 522, "COM Settings"), m_output);
+    DRV_O_MaterialPageRec material{d, nullptr, 0};
+    auto general = DRV_O_NewGeneralPage(Template("SETCUTDLG", "JOB", 523, "General"), d);
+    auto connection = DRV_O_NewConnectionPage(Template("OUTCUTG", "NUZ", 500, "Connection"), d->m_output);
+    auto comm = DRV_O_NewCommSettingsPage(Template("COMMOPTIONSBOX", "CONNECT", 522, "COM Settings"), d->m_output);
     auto materials = DRV_O_NewMaterialPage(Template("EDITMATERIAL", "MATROS", 820, "Material Table"), &material);
-    auto paths = DRV_O_NewPathsPage(Template("PATHFILE", "PATH", 525, "Paths"), this);
+    auto paths = DRV_O_NewPathsPage(Template("PATHFILE", "PATH", 525, "Paths"), d);
     std::vector<sv::SheetPage> pages{*general, *connection, *comm};
     // The preview's own pages keep their titles.
     PROPSHEETPAGEA preview{}, previewColours{};
-    if (m_output->HasPreviewLibrary()) {
-        if (CopyPage(m_output->GetPreviewPage(), preview))
+    if (d->m_output->HasPreviewLibrary()) {
+        if (CopyPage(d->m_output->GetPreviewPage(), preview))
             pages.push_back(&preview);
-        if (CopyPage(m_output->GetPreviewColorPage(), previewColours))
+        if (CopyPage(d->m_output->GetPreviewColorPage(), previewColours))
             pages.push_back(&previewColours);
     }
     pages.push_back(*materials);
     pages.push_back(*paths);
-    INT_PTR r = RunSheet(owner, GetName(), pages);
+    INT_PTR r = RunSheet(owner, d->GetName(), pages);
     if (r > 0) {
-        WriteSettings(vcd);
-        m_output->WriteSettings(vcd);
+        d->WriteSettings(vcd);
+        d->m_output->WriteSettings(vcd);
     }
-    delete m_output;
-    m_output = nullptr;
-    m_vcd = kept;
-    ReadSettings(kept);
+    delete d->m_output;
+    d->m_output = nullptr;
+    d->m_vcd = kept;
+    d->ReadSettings(kept);
     return 1;
 }
 
-int DRV_O_Father::ShowJobsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int editCurrentJob)
+int DRV_O_SheetPages::ShowJobsSheet(DRV_O_Father* d, HWND owner, int32_t vcd, int32_t callerUnit, int editCurrentJob)
 {
-    if (m_output)
+    if (d->m_output)
         return 0;
-    m_editCurrentJob = editCurrentJob;
-    const int32_t kept = m_vcd;
-    PrepareSheet(vcd, callerUnit);
-    DRV_O_MaterialPageRec material{this, nullptr, 0};
-    auto general = DRV_O_NewGeneralPage(Template("SETCUTDLG", "JOB", 523, "General"), this);
+    d->m_editCurrentJob = editCurrentJob;
+    const int32_t kept = d->m_vcd;
+    PrepareSheet(d, vcd, callerUnit);
+    DRV_O_MaterialPageRec material{d, nullptr, 0};
+    auto general = DRV_O_NewGeneralPage(Template("SETCUTDLG", "JOB", 523, "General"), d);
     auto materials = DRV_O_NewMaterialPage(Template("EDITMATERIAL", "MATROS", 820, "Material Table"), &material);
     const std::vector<sv::SheetPage> pages{*general, *materials};
-    INT_PTR r = RunSheet(owner, GetName(), pages);
+    INT_PTR r = RunSheet(owner, d->GetName(), pages);
     if (r > 0)
-        WriteSettings(vcd);
-    m_editCurrentJob = 0;
-    m_vcd = kept;
-    ReadSettings(kept);
+        d->WriteSettings(vcd);
+    d->m_editCurrentJob = 0;
+    d->m_vcd = kept;
+    d->ReadSettings(kept);
     return 1;
 }

@@ -21,6 +21,11 @@ void DRV_O_Father::SetBuiltinCalibrate(DRV_O_CalibrateFn fn)
     g_builtinCalibrate = fn;
 }
 
+int DRV_O_Father::DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long userValue)
+{
+    return g_builtinCalibrate ? g_builtinCalibrate(owner, info, userValue) : 0;
+}
+
 DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char* jobFile, const char* materialFile,
                            uint32_t typeCode, int32_t vcd)
     : DRV_O_Jobs(company, product, jobFile, typeCode, vcd),
@@ -29,7 +34,7 @@ DRV_O_Father::DRV_O_Father(const char* company, const char* product, const char*
       m_arcCounter(0),
       m_settingsLoaded(0),
       m_usePreview(0),
-      m_calibrateFn(g_builtinCalibrate),
+      m_calibrateFn(g_builtinCalibrate ? &DefaultCalibrate : nullptr),
       m_calibUserValue(0),
       m_workMode(1),
       m_timeOut(-1),
@@ -234,7 +239,7 @@ int DRV_O_Father::SetUsePreview(int flag)
 
 int DRV_O_Father::SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue)
 {
-    m_calibrateFn = fn == DRV_O_CALIB_BUILTIN ? g_builtinCalibrate : fn;
+    m_calibrateFn = fn == DRV_O_CALIB_BUILTIN ? (g_builtinCalibrate ? &DefaultCalibrate : nullptr) : fn;
     m_calibUserValue = static_cast<int32_t>(userValue);
     return 1;
 }

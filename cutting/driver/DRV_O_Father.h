@@ -20,7 +20,6 @@
 #include <vector>
 
 class DRV_O_Output;
-struct DRV_O_JobSheetRec;
 
 // One position of the VCD's tool order.
 struct DRV_O_ToolSortRec
@@ -126,11 +125,11 @@ public:
     uint64_t OutputTaken() const;
     int SetCalibrateFn(DRV_O_CalibrateFn fn, long userValue);
     void SetCalibLParam(long userValue) { m_calibUserValue = static_cast<int32_t>(userValue); }
-    // The built-in calibration routine (the calibration dialog, dialogs/DRV_O_Calibration.cpp);
-    // the driver is the owner's (an open General page's) user data.
+    // The built-in calibration routine: the routine the dialogs installed (the calibration dialog,
+    // DRV_O_CalibrationDialog of dialogs/DRV_O_Dialogs.h); 0 while none is.
     static int DefaultCalibrate(HWND owner, DRV_O_DERODA_InfoCalib* info, long userValue);
-    // The routine a driver starts with and DRV_O_CALIB_BUILTIN names: the dialogs install
-    // DefaultCalibrate (the driver base shows no dialog of its own); none before.
+    // The dialogs install the built-in routine (the driver base shows no dialog of its own); a
+    // driver starts with DefaultCalibrate once one is installed, and DRV_O_CALIB_BUILTIN names it.
     static void SetBuiltinCalibrate(DRV_O_CalibrateFn fn);
     DRV_O_CalibrateFn GetCalibrateFn() const { return m_calibrateFn; }
     long GetCalibLParam() const { return m_calibUserValue; }
@@ -163,15 +162,7 @@ public:
     const char* GetJobName();
     int FillInfoVCD(DRV_O_DERODA_InfoVCD* info);
     int StopExternal();
-    // The device options sheet and the jobs sheet (1 when shown, 0 while connected).
-    int ShowOptionsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int modelChanged);
-    int ShowJobsSheet(HWND owner, int32_t vcd, int32_t callerUnit, int editCurrentJob);
     int32_t GetCallerUnit() const { return m_callerUnit; }
-    // The job property sheet of one job record (the pen page on the template penTemplate); the
-    // sheet's result (above 0: OK).
-    int ShowJobSheet(WORD penTemplate, DRV_O_JobSheetRec* record, HWND owner);
-    // The sheet record of a job of this driver.
-    void FillJobSheet(DRV_O_JobSheetRec* record, DRV_O_JobRec* job);
     // The Paths page's two files (each kept only where the interface gave none).
     void SetFilePaths(const char* jobFile, const char* materialFile);
 
@@ -247,8 +238,6 @@ public:
 protected:
     friend class DRV_O_SheetPages;
     void SetLineEnd(const char* end);
-    // What both sheets do before they open: the VCD's settings and files.
-    void PrepareSheet(int32_t vcd, int32_t callerUnit);
     void EnsureSettings()
     {
         if (!m_settingsLoaded)

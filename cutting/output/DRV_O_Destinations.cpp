@@ -47,7 +47,7 @@ public:
             CloseHandle(m_file);
             m_file = INVALID_HANDLE_VALUE;
         }
-        return m_file == INVALID_HANDLE_VALUE ? static_cast<int>(DRV_O_Output::E_FAILED) : 1;
+        return m_file == INVALID_HANDLE_VALUE ? static_cast<int>(DRV_O_OutputCodes::E_FAILED) : 1;
     }
     // A file takes the commands in large blocks: one system call per command made a nest
     // written to a file many times slower than one sent nowhere. A command is a few bytes: it
@@ -56,7 +56,7 @@ public:
     int Write(const void* data, uint32_t length) override
     {
         if (m_file == INVALID_HANDLE_VALUE)
-            return static_cast<int>(DRV_O_Output::E_FAILED);
+            return static_cast<int>(DRV_O_OutputCodes::E_FAILED);
         const bool whole = length >= kRoom / 2;
         if (m_fill + length > kRoom || (whole && m_fill > 0)) {
             const int r = Flush();
@@ -106,7 +106,7 @@ private:
     {
         DWORD put = 0;
         if (!WriteFile(m_file, data, length, &put, nullptr) || put != length)
-            return put == length ? static_cast<int>(DRV_O_Output::E_FAILED) : static_cast<int>(DRV_O_Output::E_INCOMPLETE);
+            return put == length ? static_cast<int>(DRV_O_OutputCodes::E_FAILED) : static_cast<int>(DRV_O_OutputCodes::E_INCOMPLETE);
         return 1;
     }
 
@@ -130,23 +130,23 @@ public:
     int Open() override
     {
         if (!m_api.PreviewAlloc)
-            return DRV_O_Output::E_STORE;
+            return DRV_O_OutputCodes::E_STORE;
         if (m_handle == -1) {
             m_handle = m_api.PreviewAlloc(m_company.c_str(), m_product.c_str(), 0.0f, 800.0f, 2000.0f, 0.0f);
             if (m_handle == -1)
-                return DRV_O_Output::E_FAILED;
+                return DRV_O_OutputCodes::E_FAILED;
         }
         if (!m_api.PreviewOpen(m_handle, m_owner, 0, static_cast<uint32_t>(m_flag), 1, 1.0f)) {
             // The library frees a slot when the operator closes its window: a fresh handle.
             m_handle = m_api.PreviewAlloc(m_company.c_str(), m_product.c_str(), 0.0f, 800.0f, 2000.0f, 0.0f);
             if (m_handle == -1 || !m_api.PreviewOpen(m_handle, m_owner, 0, static_cast<uint32_t>(m_flag), 1, 1.0f))
-                return DRV_O_Output::E_FAILED;
+                return DRV_O_OutputCodes::E_FAILED;
         }
         if (!m_api.PreviewStartData(m_handle))
-            return DRV_O_Output::E_FAILED;
+            return DRV_O_OutputCodes::E_FAILED;
         return 1;
     }
-    int Write(const void*, uint32_t) override { return DRV_O_Output::E_FAILED; }
+    int Write(const void*, uint32_t) override { return DRV_O_OutputCodes::E_FAILED; }
     int PreviewRecord(int code, float x, float y) override
     {
         bool ok = true;
@@ -185,7 +185,7 @@ public:
         default:
             ok = false;
         }
-        return ok ? 1 : static_cast<int>(DRV_O_Output::E_FAILED);
+        return ok ? 1 : static_cast<int>(DRV_O_OutputCodes::E_FAILED);
     }
     // The page comes in whole millimetres and the records in device steps: the steps go first,
     // so that the library reads the table as steps too, and the table is the page in steps.
@@ -195,14 +195,14 @@ public:
         if (!m_api.PreviewSetTitle(m_handle, title) || !m_api.UpdateWriteParams(m_handle, 1, steps) ||
             !m_api.UpdateTable(m_handle, 0.0f, static_cast<float>(height) * steps, static_cast<float>(width) * steps,
                                0.0f))
-            return DRV_O_Output::E_FAILED;
+            return DRV_O_OutputCodes::E_FAILED;
         return 1;
     }
     int Close() override { return ClosePreview(); }
     int ClosePreview()
     {
         if (!m_api.PreviewEndData(m_handle) || !m_api.PreviewClose(m_handle))
-            return DRV_O_Output::E_FAILED;
+            return DRV_O_OutputCodes::E_FAILED;
         return 1;
     }
 

@@ -1,8 +1,10 @@
 // The destinations of the output methods.
 #pragma once
 
-#include "cutting/output/DRV_O_Output.h"
+#include "cutting/output/DRV_O_Destination.h"
 #include "cutting/output/DRV_O_Preview.h"
+
+#include <windows.h>
 
 #include <memory>
 #include <string>

@@ -1,6 +1,6 @@
 #include "cutting/output/DRV_O_Loader.h"
 
-#include "cutting/output/DRV_O_Output.h"
+#include "cutting/output/DRV_O_Destination.h"
 
 #include "common/ModulePath.h"
 #include "common/ScopedWin.h"
@@ -289,11 +289,11 @@ int DRV_O_LoaderPath(const char* directory, const char* fileName, std::string& p
     // installation is refused whatever the file's name.
     if (const char* why = DRV_O_LoaderFolderRefused(dir)) {
         Refuse("Cutting library \"" + std::string(name) + "\" in \"" + dir + "\" refused: " + why);
-        return DRV_O_Output::E_NOLIB;
+        return DRV_O_OutputCodes::E_NOLIB;
     }
     if (!*name || strpbrk(name, "\\/:")) {
         Refuse("Cutting library \"" + std::string(name) + "\" in \"" + dir + "\" refused: a plain file name is needed");
-        return DRV_O_Output::E_NOLIB;
+        return DRV_O_OutputCodes::E_NOLIB;
     }
     path = dir;
     if (path.back() != '\\' && path.back() != '/')
@@ -306,7 +306,7 @@ int DRV_O_LoaderProbe(const std::string& path, int port)
 {
     sv::ScopedModule lib = LoadLoader(path);
     if (!lib)
-        return DRV_O_Output::E_NOLIB;
+        return DRV_O_OutputCodes::E_NOLIB;
     Entries e;
     const HMODULE m = lib.Get();
     if (!e.Bind(m, {"StartProgram", "OpenDll", "CloseDll", "CurrentProgram", "LoadProgram", "ClearProgram", "Status"}))
@@ -319,7 +319,7 @@ int DRV_O_LoaderProbe(const std::string& path, int port)
             busy = e.Status(0);
         }
         if (busy)
-            result = DRV_O_Output::E_TIMEOUT;
+            result = DRV_O_OutputCodes::E_TIMEOUT;
     }
     e.CloseDll(0);
     return result;
@@ -329,17 +329,17 @@ int DRV_O_LoaderHandOver(const std::string& path, int port, uint16_t language, c
 {
     sv::ScopedModule lib = LoadLoader(path);
     if (!lib)
-        return DRV_O_Output::E_NOLIB;
+        return DRV_O_OutputCodes::E_NOLIB;
     Entries e;
     const HMODULE m = lib.Get();
     if (!e.Bind(m, {"StartProgram", "OpenDll", "CloseDll", "CurrentProgram", "LoadProgram", "ClearProgram", "Status",
                      "LanguageDll", "ClearFault"})) {
         log_error("Cutting library %s lacks an entry", path.c_str());
-        return DRV_O_Output::E_NOENTRY;
+        return DRV_O_OutputCodes::E_NOENTRY;
     }
     if (!e.OpenDll(port)) {
         e.CloseDll(0);
-        return DRV_O_Output::E_LIBINIT;
+        return DRV_O_OutputCodes::E_LIBINIT;
     }
     e.LanguageDll(language);
     // The buffers are meant to be loaded while the machine works: the operator may stop waiting.
@@ -360,7 +360,7 @@ int DRV_O_LoaderHandOver(const std::string& path, int port, uint16_t language, c
     for (size_t i = 0; i < n; ++i) {
         if (e.LoadProgram(1, files[i].c_str()) != 0) {
             log_error("Cutting library refused program %s", files[i].c_str());
-            result = DRV_O_Output::E_FAILED;
+            result = DRV_O_OutputCodes::E_FAILED;
             continue;
         }
         e.CurrentProgram(0);
@@ -373,7 +373,7 @@ int DRV_O_LoaderHandOver(const std::string& path, int port, uint16_t language, c
             second = e.LoadProgram(2, files[i].c_str()) == 0;
             if (!second) {
                 log_error("Cutting library refused program %s", files[i].c_str());
-                result = DRV_O_Output::E_FAILED;
+                result = DRV_O_OutputCodes::E_FAILED;
             }
         }
         e.CurrentProgram(0);
@@ -391,11 +391,11 @@ int DRV_O_LoaderStop(const std::string& path)
 {
     sv::ScopedModule lib = LoadLoader(path);
     if (!lib)
-        return DRV_O_Output::E_NOLIB;
+        return DRV_O_OutputCodes::E_NOLIB;
     Entries e;
     const HMODULE m = lib.Get();
     if (!e.Bind(m, {"StartProgram", "OpenDll", "CloseDll", "Status", "StopProgram", "ClearFault"}))
-        return DRV_O_Output::E_NOENTRY;
+        return DRV_O_OutputCodes::E_NOENTRY;
     e.StopProgram(0);
     return 1;
 }

@@ -88,7 +88,7 @@ public:
         m_ahead = 0.0;
         m_pacedAt = m_port->Now();
         if (!m_event)
-            return DRV_O_Output::E_EVENT;
+            return DRV_O_OutputCodes::E_EVENT;
         if (!m_port->Open(m_portNumber))
             return 0;
         m_open = true;
@@ -107,7 +107,7 @@ public:
         // A port that runs with settings other than the VCD's would feed the cutter garbage.
         if (!m_port->GetState(&dcb)) {
             Shut();
-            return DRV_O_Output::E_FAILED;
+            return DRV_O_OutputCodes::E_FAILED;
         }
         dcb.BaudRate = static_cast<DWORD>(m_s.baudRate);
         dcb.ByteSize = static_cast<BYTE>(m_s.byteSize);
@@ -132,7 +132,7 @@ public:
         }
         if (!m_port->SetState(&dcb)) {
             Shut();
-            return DRV_O_Output::E_FAILED;
+            return DRV_O_OutputCodes::E_FAILED;
         }
         return 1;
     }
@@ -179,7 +179,7 @@ public:
         m_port->ClearError(&errors, &stat);
         if (m_outQueue < stat.cbOutQue || m_outQueue - stat.cbOutQue < rest) {
             m_failed = true;
-            return DRV_O_Output::E_QUEUE;
+            return DRV_O_OutputCodes::E_QUEUE;
         }
         Pace(rest);
         m_port->GetTimeouts(&m_saved);
@@ -198,12 +198,12 @@ public:
             if (m_pauseAsked && !m_cancelled) {
                 m_pauseAsked = false;
                 m_failed = true;
-                return DRV_O_Output::E_TIMEOUT;
+                return DRV_O_OutputCodes::E_TIMEOUT;
             }
             m_pauseCut = false;
             if (!m_port->Write(m_buffer.data(), rest, &m_ov, &error)) {
                 m_failed = true;
-                return DRV_O_Output::E_FAILED;
+                return DRV_O_OutputCodes::E_FAILED;
             }
             m_inFlight = true;
         }
@@ -234,14 +234,14 @@ public:
         if (!done) {
             m_failed = true;
             if (m_cancelled)
-                return DRV_O_Output::E_FAILED;
+                return DRV_O_OutputCodes::E_FAILED;
             if (w == WAIT_TIMEOUT || pauseCut)
-                return DRV_O_Output::E_TIMEOUT;
-            return DRV_O_Output::E_FAILED;
+                return DRV_O_OutputCodes::E_TIMEOUT;
+            return DRV_O_OutputCodes::E_FAILED;
         }
         if (n != rest) {
             m_failed = true;
-            return DRV_O_Output::E_INCOMPLETE;
+            return DRV_O_OutputCodes::E_INCOMPLETE;
         }
         return 1;
     }
@@ -271,7 +271,7 @@ public:
             memset(&stat, 0, sizeof(stat));
             if (!m_port->ClearError(&errors, &stat)) {
                 m_leftBehind = -1;
-                result = DRV_O_Output::E_FAILED;
+                result = DRV_O_OutputCodes::E_FAILED;
                 break;
             }
             m_leftBehind = static_cast<int64_t>(stat.cbOutQue);
@@ -280,7 +280,7 @@ public:
             // Nothing is purged: a purge drops bytes at any place of the queue, and a cutter that
             // reads on would get a torn command.
             if (m_port->Now() - start >= (m_cancelled ? std::min<DWORD>(m_s.writeWait, kStoppedWait) : m_s.writeWait)) {
-                result = DRV_O_Output::E_TIMEOUT;
+                result = DRV_O_OutputCodes::E_TIMEOUT;
                 break;
             }
             m_port->Pause();
@@ -431,7 +431,7 @@ public:
     int Write(const void* data, uint32_t length) override
     {
         if (!m_printer)
-            return DRV_O_Output::E_NOTOPEN;
+            return DRV_O_OutputCodes::E_NOTOPEN;
         DWORD put = 0;
         if (!WritePrinter(m_printer, const_cast<void*>(data), length, &put)) {
             EndPagePrinter(m_printer);
@@ -456,7 +456,7 @@ public:
             ok = 0;
         ClosePrinter(m_printer);
         m_printer = nullptr;
-        return ok ? 1 : static_cast<int>(DRV_O_Output::E_FAILED);
+        return ok ? 1 : static_cast<int>(DRV_O_OutputCodes::E_FAILED);
     }
 
 private:

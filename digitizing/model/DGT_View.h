@@ -57,9 +57,8 @@ public:
     LRECT WorldToDevRect(float left, float top, float right, float bottom) const;
     POINT MapToDevice(float x, float y) const override;
 
-    // World units per pixel of the view of a session; y negative (it grows upwards).
-    static float GetScaleX(int32_t sessionKey);
-    static float GetScaleY(int32_t sessionKey);
+    // World units per pixel; y negative (it grows upwards). Of a session's view by its key:
+    // DGT_GetScaleX / DGT_GetScaleY of the window wing (digitizing/window/DGT_Messages.h).
     float ScaleX() const;
     float ScaleY() const;
     // Table units one window pixel spans, in the view's own precision (y negative): what

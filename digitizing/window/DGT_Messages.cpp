@@ -399,14 +399,14 @@ void DF_StationForget(HWND window)
     Deferred().erase(window);
 }
 
-float DGT_View::GetScaleX(int32_t sessionKey)
+float DGT_GetScaleX(int32_t sessionKey)
 {
     const DGT_Session* s = dgt::FindSide(sessionKey);
     const DGT_View* v = s ? DGT_SessionView(s) : nullptr;
     return v ? v->ScaleX() : 0.0f;
 }
 
-float DGT_View::GetScaleY(int32_t sessionKey)
+float DGT_GetScaleY(int32_t sessionKey)
 {
     const DGT_Session* s = dgt::FindSide(sessionKey);
     const DGT_View* v = s ? DGT_SessionView(s) : nullptr;

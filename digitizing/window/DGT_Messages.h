@@ -39,3 +39,7 @@ void DF_StationTimer(HWND window);
 // The window goes: what it kept is dropped.
 void DF_StationForget(HWND window);
 
+// World units per pixel of the view of the session of key (0 for an unknown key); y negative
+// (it grows upwards).
+float DGT_GetScaleX(int32_t sessionKey);
+float DGT_GetScaleY(int32_t sessionKey);

@@ -1,5 +1,5 @@
 // What the view takes of its session: the drawing state gathered from the session and its
-// options, the drawings by session, and the device points of the placed pieces.
+// options and the drawings by session.
 #include "digitizing/model/DGT_Kus.h"
 #include "digitizing/model/DGT_Line.h"
 #include "digitizing/model/DGT_Options.h"
@@ -7,8 +7,6 @@
 #include "digitizing/model/DGT_View.h"
 #include "digitizing/window/DGT_ViewDraw.h"
 #include "common/ScopedWin.h"
-#include "common/SvHeap.h"
-#include "nesting/station/model/MirrCalib.h"
 
 namespace dgt {
 
@@ -123,60 +121,4 @@ void DGT_DrawArrow(DGT_View& v, DGT_Session& s)
     v.m_hDC = dc.Get();
     DGT_DrawArrow(v, dgt::PaintStateOf(s), dc.Get());
     v.m_hDC = old;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Placed pieces
-
-int DGT_View::Reserve(int32_t n)
-{
-    if (n <= pieceCapacity)
-        return 1;
-    const int32_t grown = pieceCapacity + ((n - pieceCapacity + GrowBy - 1) / GrowBy) * GrowBy;
-    auto* p = SvHeapAllocArray<DGT_Kus*>(size_t(grown));
-    auto* d = SvHeapAllocArray<tagLPOINT*>(size_t(grown));
-    auto* a = SvHeapAllocArray<ATR*>(size_t(grown));
-    if (!p || !d || !a) {
-        SvHeapFree(p);
-        SvHeapFree(d);
-        SvHeapFree(a);
-        return 0;
-    }
-    for (int32_t i = 0; i < pieceCapacity; ++i) {
-        p[i] = pieces ? pieces[i] : nullptr;
-        d[i] = devicePoints ? devicePoints[i] : nullptr;
-        a[i] = deviceAttributes ? deviceAttributes[i] : nullptr;
-    }
-    SvHeapFree(pieces);
-    SvHeapFree(devicePoints);
-    SvHeapFree(deviceAttributes);
-    pieces = p;
-    devicePoints = d;
-    deviceAttributes = a;
-    pieceCapacity = grown;
-    return 1;
-}
-
-void DGT_View::ToScreen(const MirrCalib* calib)
-{
-    for (int32_t i = 0; i < pieceCount && i < pieceCapacity; ++i) {
-        DGT_Kus* k = pieces[i];
-        tagLPOINT* out = devicePoints[i];
-        if (!k || !out || !k->points)
-            continue;
-        // The placing code sizes the buffer; no point is written past its block.
-        const size_t room = HeapSize(GetProcessHeap(), 0, out) / sizeof(tagLPOINT);
-        const bool inner = deviceAttributes[i] != nullptr;
-        const int32_t last = inner ? k->pointCount : k->outerCount;
-        int32_t n = 0;
-        for (int32_t p = 0; p < last && p < k->pointCount && size_t(n) < room; ++p) {
-            if (p == k->outerCount)
-                k->firstInnerScreenPoint = n;
-            float x = k->points[p].x, y = k->points[p].y;
-            if (calib)
-                calib->Map(&x, &y, 0);
-            out[n++] = tagLPOINT(int32_t(WorldToDevX(x)), int32_t(WorldToDevY(y)));
-        }
-        k->screenPointCount = n;
-    }
 }

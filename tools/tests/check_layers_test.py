@@ -79,36 +79,38 @@ CASES = [
      ['nesting/L.cpp:9: hands over an unguarded procedure: reinterpret_cast<LONG_PTR>(PlainProc)']),
     ('a procedure in a comment is not handed over',
      {'ordermanager/C.cpp': PLAIN_PROC + '// wc.lpfnWndProc = PlainProc;\n'}, []),
-    ('the station wings: downward includes, by root path or beside the file',
+    ('the station wings: downward includes, by root path',
      {'nesting/station/window/F.cpp': '#include "nesting/station/cut/C.h"\n#include "nesting/station/model/M.h"\n'
-                                      '#include "F.h"\n#include "../model/M.h"\n',
+                                      '#include "nesting/station/window/F.h"\n',
       'nesting/station/window/F.h': '', 'nesting/station/cut/C.h': '#include "nesting/station/model/M.h"\n',
-      'nesting/station/cut/C.cpp': '#include "C.h"\n#include "../model/M.h"\n',
+      'nesting/station/cut/C.cpp': '#include "nesting/station/cut/C.h"\n#include <nesting/station/model/M.h>\n',
       'nesting/station/model/M.h': '#include "common/Points.h"\n#include "runtime/Log.h"\n'
                                    '#include "drivers/material/DRV_Material.h"\n'}, []),
     ('the station wings: a planted wrong-way include of each kind',
-     {'nesting/station/model/M.cpp': '#include "M.h"\n#include "nesting/station/window/F.h"\n',
+     {'nesting/station/model/M.cpp': '#include "nesting/station/model/M.h"\n#include "nesting/station/window/F.h"\n',
       'nesting/station/model/M.h': '#include "nesting/station/cut/C.h"\n',
       'nesting/station/cut/C.h': '',
-      'nesting/station/cut/C.cpp': '#include "C.h"\n#include "../window/F.h"\n',
+      'nesting/station/cut/C.cpp': '#include "nesting/station/cut/C.h"\n#include <nesting/station/window/F.h>\n',
       'nesting/station/window/F.h': '',
-      'nesting/station/window/F.cpp': '#include "F.h"\n'},
+      'nesting/station/window/F.cpp': '#include "nesting/station/window/F.h"\n'},
      ['nesting/station/model/M.cpp: includes "nesting/station/window/F.h"',
       'nesting/station/model/M.h: includes "nesting/station/cut/C.h"',
-      'nesting/station/cut/C.cpp: includes "../window/F.h"']),
+      'nesting/station/cut/C.cpp: includes <nesting/station/window/F.h>']),
     ('the nesting frame\'s header: the frame alone includes it, the others take the ids\' header',
-     {'nesting/station/window/HN_NestFrame.h': '#include "HN_FrameIds.h"\n',
-      'nesting/station/window/HN_NestFrame.cpp': '#include "HN_NestFrame.h"\n#include "HN_Keys.h"\n',
+     {'nesting/station/window/HN_NestFrame.h': '#include "nesting/station/window/HN_FrameIds.h"\n',
+      'nesting/station/window/HN_NestFrame.cpp': '#include "nesting/station/window/HN_NestFrame.h"\n'
+                                                 '#include "nesting/station/window/HN_Keys.h"\n',
       'nesting/station/window/HN_FrameIds.h': '',
-      'nesting/station/window/HN_Keys.h': '#include "HN_FrameIds.h"\n',
-      'nesting/station/window/HN_Keys.cpp': '#include "HN_Keys.h"\n#include "nesting/station/window/HN_FrameIds.h"\n'},
+      'nesting/station/window/HN_Keys.h': '#include "nesting/station/window/HN_FrameIds.h"\n',
+      'nesting/station/window/HN_Keys.cpp': '#include "nesting/station/window/HN_Keys.h"\n'
+                                            '#include <nesting/station/window/HN_FrameIds.h>\n'},
      []),
-    ('the nesting frame\'s header: a planted include from below, beside the file and by root path',
+    ('the nesting frame\'s header: a planted include from below, from a header and from a source',
      {'nesting/station/window/HN_NestFrame.h': '',
-      'nesting/station/window/HN_NestFrame.cpp': '#include "HN_NestFrame.h"\n',
-      'nesting/station/window/HN_Keys.h': '#include "HN_NestFrame.h"\n',
+      'nesting/station/window/HN_NestFrame.cpp': '#include "nesting/station/window/HN_NestFrame.h"\n',
+      'nesting/station/window/HN_Keys.h': '#include "nesting/station/window/HN_NestFrame.h"\n',
       'nesting/station/window/HN_Mouse.cpp': '#include "nesting/station/window/HN_NestFrame.h"\n'},
-     ['nesting/station/window/HN_Keys.h: includes "HN_NestFrame.h"',
+     ['nesting/station/window/HN_Keys.h: includes "nesting/station/window/HN_NestFrame.h"',
       'nesting/station/window/HN_Mouse.cpp: includes "nesting/station/window/HN_NestFrame.h"']),
     ('the digitizing wings: downward includes, into their own wings and the station code\'s',
      {'digitizing/window/W.cpp': '#include "digitizing/cut/C.h"\n#include "digitizing/model/M.h"\n'
@@ -129,15 +131,15 @@ CASES = [
     ('the cutting interface on its driver base: the interface includes the driver, the driver its records',
      {'cutting/DRV_O_DERODA.h': '#include "cutting/driver/DRV_O_Records.h"\n',
       'cutting/api/DRV_O_DERODA.cpp': '#include "cutting/DRV_O_DERODA.h"\n#include "cutting/driver/DRV_O_Father.h"\n',
-      'cutting/driver/DRV_O_Father.h': '#include "DRV_O_Records.h"\n#include "cutting/driver/DRV_O_Jobs.h"\n',
+      'cutting/driver/DRV_O_Father.h': '#include "cutting/driver/DRV_O_Records.h"\n#include "cutting/driver/DRV_O_Jobs.h"\n',
       'cutting/driver/DRV_O_Records.h': ''}, []),
     ('the cutting interface on its driver base: a planted include of the interface from the driver',
      {'cutting/DRV_O_DERODA.h': '',
       'cutting/api/DRV_O_VCDNumbers.h': '',
       'cutting/driver/DRV_O_Father.h': '#include "cutting/DRV_O_DERODA.h"\n',
-      'cutting/driver/DRV_O_Jobs.cpp': '#include "../api/DRV_O_VCDNumbers.h"\n'},
+      'cutting/driver/DRV_O_Jobs.cpp': '#include "cutting/api/DRV_O_VCDNumbers.h"\n'},
      ['cutting/driver/DRV_O_Father.h: includes "cutting/DRV_O_DERODA.h"',
-      'cutting/driver/DRV_O_Jobs.cpp: includes "../api/DRV_O_VCDNumbers.h"']),
+      'cutting/driver/DRV_O_Jobs.cpp: includes "cutting/api/DRV_O_VCDNumbers.h"']),
     ('the cutting library\'s folders downward: the interface on its dialogs, the dialogs on the models, the models '
      'on the driver base, the driver base on the output; the library\'s entry on all of them',
      {'cutting/SVCaMain.cpp': '#include "cutting/api/DRV_O_Factory.h"\n#include "cutting/DRV_O_DERODA.h"\n',
@@ -149,14 +151,21 @@ CASES = [
       'cutting/models/DRV_O_HPGL.h': '#include "cutting/driver/DRV_O_Father.h"\n#include "cutting/models/DRV_O_Numbers.h"\n',
       'cutting/models/DRV_O_Waterjet.cpp': '#include "cutting/models/DRV_O_HPGL.h"\n#include "cutting/output/DRV_O_Output.h"\n',
       'cutting/driver/DRV_O_Father.cpp': '#include "cutting/output/DRV_O_Output.h"\n#include "cutting/output/DRV_O_VCDNumbers.h"\n',
-      'cutting/output/DRV_O_Output.h': '#include "cutting/output/DRV_O_TempNames.h"\n'}, []),
+      'cutting/output/DRV_O_Output.h': '#include "cutting/output/DRV_O_TempNames.h"\n'
+                                       '#include "cutting/output/DRV_O_Destination.h"\n',
+      'cutting/output/DRV_O_Output.cpp': '#include "cutting/output/DRV_O_Output.h"\n'
+                                         '#include "cutting/output/DRV_O_Destinations.h"\n',
+      'cutting/output/DRV_O_Destinations.h': '#include "cutting/output/DRV_O_Destination.h"\n',
+      'cutting/output/DRV_O_Destination.h': ''}, []),
     ('the cutting library\'s folders: a planted include up the order from each folder, the interface\'s header from '
-     'below it, and a circle inside the models and inside the driver base',
+     'below it, and a circle inside the models, the driver base and the output',
      {'cutting/dialogs/DRV_O_ChooseDialog.cpp': '#include "cutting/DRV_O_DERODA.h"\n#include "cutting/api/DRV_O_Factory.h"\n',
       'cutting/models/DRV_O_ModelRows.cpp': '#include <cutting/api/DRV_O_Factory.h>\n#include "cutting/dialogs/DRV_O_Dialogs.h"\n',
       'cutting/driver/DRV_O_Father.h': '#include "cutting/models/DRV_O_HPGL.h"\n',
       'cutting/output/DRV_O_Output.h': '#include "cutting/api/DRV_O_TempNames.h"\n',
-      'cutting/output/DRV_O_Output.cpp': '#include "cutting/output/DRV_O_Output.h"\n#include "cutting/driver/DRV_O_VCDNumbers.h"\n',
+      'cutting/output/DRV_O_Output.cpp': '#include "cutting/output/DRV_O_Output.h"\n#include "cutting/driver/DRV_O_VCDNumbers.h"\n'
+                                         '#include "cutting/output/DRV_O_Destinations.h"\n',
+      'cutting/output/DRV_O_Destinations.h': '#include "cutting/output/DRV_O_Output.h"\n',
       'cutting/models/DRV_O_HPGL.h': '', 'cutting/models/DRV_O_Waterjet.h': '',
       'cutting/models/DRV_O_HPGL.cpp': '#include "cutting/models/DRV_O_HPGL.h"\n#include "cutting/models/DRV_O_Waterjet.h"\n',
       'cutting/models/DRV_O_Waterjet.cpp': '#include "cutting/models/DRV_O_Waterjet.h"\n#include "cutting/models/DRV_O_HPGL.h"\n',
@@ -170,27 +179,33 @@ CASES = [
       'cutting/output/DRV_O_Output.h: includes "cutting/api/DRV_O_TempNames.h"',
       'cutting/output/DRV_O_Output.cpp: includes "cutting/driver/DRV_O_VCDNumbers.h"',
       'cutting/models: include circle among DRV_O_HPGL, DRV_O_Waterjet',
-      'cutting/driver: include circle among DRV_O_JobFile, DRV_O_Jobs']),
-    ('a window wing in order: each module includes those below it, beside it or by root path',
-     {'digitizing/window/A.h': '', 'digitizing/window/A.cpp': '#include "A.h"\n',
-      'digitizing/window/B.h': '#include "A.h"\n',
+      'cutting/driver: include circle among DRV_O_JobFile, DRV_O_Jobs',
+      'cutting/output: include circle among DRV_O_Destinations, DRV_O_Output']),
+    ('a window wing in order: each module includes those below it, in quotes or angle brackets',
+     {'digitizing/window/A.h': '', 'digitizing/window/A.cpp': '#include "digitizing/window/A.h"\n',
+      'digitizing/window/B.h': '#include <digitizing/window/A.h>\n',
       'digitizing/window/B.cpp': '#include "digitizing/window/B.h"\n#include "digitizing/window/A.h"\n',
-      'digitizing/window/C.cpp': '#include "B.h"\n#include "A.h"\n'}, []),
+      'digitizing/window/C.cpp': '#include "digitizing/window/B.h"\n#include "digitizing/window/A.h"\n'}, []),
     ('a window wing with an include running back up: the circle named once, whichever file closes it',
-     {'digitizing/window/A.h': '', 'digitizing/window/A.cpp': '#include "A.h"\n#include "C.h"\n',
-      'digitizing/window/B.h': '#include "A.h"\n', 'digitizing/window/B.cpp': '#include "B.h"\n',
+     {'digitizing/window/A.h': '',
+      'digitizing/window/A.cpp': '#include "digitizing/window/A.h"\n#include "digitizing/window/C.h"\n',
+      'digitizing/window/B.h': '#include "digitizing/window/A.h"\n',
+      'digitizing/window/B.cpp': '#include "digitizing/window/B.h"\n',
       'digitizing/window/C.h': '', 'digitizing/window/C.cpp': '#include "digitizing/window/B.h"\n',
-      'nesting/station/window/K.h': '', 'nesting/station/window/M.h': '#include "K.h"\n',
+      'nesting/station/window/K.h': '', 'nesting/station/window/M.h': '#include "nesting/station/window/K.h"\n',
       'nesting/station/window/K.cpp': '#include "nesting/station/window/M.h"\n'},
      ['digitizing/window: include circle among A, B, C',
       'nesting/station/window: include circle among K, M']),
     ('the station model wing: a piece module that reads the layout holding it closes a circle; the '
      'name lists in a header of their own below both do not',
      {'nesting/station/model/HN_NestKus.h': '', 'nesting/station/model/HN_PieceNames.h': '',
-      'nesting/station/model/HN_NestLayout.h': '#include "HN_NestKus.h"\n#include "HN_PieceNames.h"\n',
-      'nesting/station/model/HN_NestKus.cpp': '#include "HN_NestKus.h"\n#include "nesting/station/model/HN_NestLayout.h"\n',
-      'nesting/station/model/HN_NestView.h': '#include "HN_NestKus.h"\n',
-      'nesting/station/model/HN_NestView.cpp': '#include "HN_NestKus.h"\n#include "HN_PieceNames.h"\n'},
+      'nesting/station/model/HN_NestLayout.h': '#include "nesting/station/model/HN_NestKus.h"\n'
+                                               '#include "nesting/station/model/HN_PieceNames.h"\n',
+      'nesting/station/model/HN_NestKus.cpp': '#include "nesting/station/model/HN_NestKus.h"\n'
+                                              '#include "nesting/station/model/HN_NestLayout.h"\n',
+      'nesting/station/model/HN_NestView.h': '#include "nesting/station/model/HN_NestKus.h"\n',
+      'nesting/station/model/HN_NestView.cpp': '#include "nesting/station/model/HN_NestKus.h"\n'
+                                               '#include "nesting/station/model/HN_PieceNames.h"\n'},
      ['nesting/station/model: include circle among HN_NestKus, HN_NestLayout']),
     ('the floors downward: each floor on those below it, in quotes or angle brackets, system headers aside',
      {'runtime/Core.cpp': '#include <common/Points.h>\n#include <windows.h>\n',
@@ -225,7 +240,7 @@ CASES = [
     ('the magnifier crosses to the view classes alone, and the runtime\'s core reaches its windows only '
      'from its entry',
      {'runtime/win/MagKUK.h': '#include "pieceeditor/view/KUKUC.h"\n#include "pieceeditor/editor/CLS_EdLine.h"\n',
-      'runtime/win/Box.cpp': '#include "runtime/Log.h"\n#include "MagKUK.h"\n',
+      'runtime/win/Box.cpp': '#include "runtime/Log.h"\n#include "runtime/win/MagKUK.h"\n',
       'runtime/YRDLLMain.cpp': '#include "runtime/win/MagKUK.h"\n',
       'runtime/Log.cpp': '#include <runtime/win/MagKUK.h>\n'},
      ['runtime/win/MagKUK.h: includes "pieceeditor/editor/CLS_EdLine.h"',
@@ -239,7 +254,7 @@ CASES = [
     ('the stations\' floor: the station code names neither station, and the stations name each other '
      'only through it',
      {'nesting/station/window/F.cpp': '#include "digitizing/window/DGT_Frame.h"\n#include <nesting/SVNestApi.h>\n',
-      'nesting/station/model/M.h': '#include "../../SVNestMain.h"\n',
+      'nesting/station/model/M.h': '#include "nesting/SVNestMain.h"\n',
       'nesting/SVNestMain.h': '', 'nesting/SVNestApi.h': '',
       'nesting/SVNestMain.cpp': '#include "nesting/station/window/F.h"\n#include <digitizing/HandDgtParams.h>\n',
       'digitizing/window/W.cpp': '#include "nesting/station/cut/C.h"\n#include "nesting/SVNestApi.h"\n',
@@ -247,7 +262,7 @@ CASES = [
       'nesting/station/HN_Station.rc': '', 'nesting/SVNest.rc': ''},
      ['nesting/station/window/F.cpp: includes "digitizing/window/DGT_Frame.h"',
       'nesting/station/window/F.cpp: includes <nesting/SVNestApi.h>',
-      'nesting/station/model/M.h: includes "../../SVNestMain.h"',
+      'nesting/station/model/M.h: includes "nesting/SVNestMain.h"',
       'nesting/SVNestMain.cpp: includes <digitizing/HandDgtParams.h>',
       'digitizing/window/W.cpp: includes "nesting/SVNestApi.h"',
       'digitizing/SVDigit.rc: includes "../nesting/SVNest.rc"']),
@@ -260,6 +275,8 @@ CASES = [
      ['digitizing/window/DGT_Frame.cpp: includes "nesting/station/window/HN_NestFrame.h"',
       'ordermanager/OM_Launch.cpp: includes <nesting/station/window/HN_NestFrame.h>',
       'nesting/SVNestMain.cpp: includes "station/window/HN_NestFrame.h"',
+      'nesting/SVNestMain.cpp: includes "station/window/HN_NestFrame.h" beside the file: includes go by path from '
+      'the root',
       'nesting/station/window/HN_Keys.cpp: includes <nesting/station/window/HN_NestFrame.h>']),
     ('the wings and the cutting driver in angle brackets',
      {'nesting/station/model/M.cpp': '#include <nesting/station/window/F.h>\n',
@@ -277,7 +294,8 @@ CASES = [
      ['nesting/station/model/HN_NestMaterial.cpp: includes "runtime/win/YrnMessageBox.h"',
       'digitizing/model/DGT_Options.cpp: includes <runtime/win/YrnMessageBox.h>']),
     ('a wing\'s circle closed by an include in angle brackets',
-     {'digitizing/model/A.h': '#include "B.h"\n', 'digitizing/model/B.h': '#include <digitizing/model/A.h>\n'},
+     {'digitizing/model/A.h': '#include "digitizing/model/B.h"\n',
+      'digitizing/model/B.h': '#include <digitizing/model/A.h>\n'},
      ['digitizing/model: include circle among A, B']),
     ('an owned dialog\'s procedure: handed over itself or through a named procedure that returns it; a '
      'named one that does its own work fails, and so does a class of another name with a Proc',
@@ -342,8 +360,8 @@ CASES = [
      {'ordermanager/OM_Commands.h': '', 'ordermanager/OM_App.h': '', 'ordermanager/import/Import.h': '',
       'pieceeditor/ClipData.cpp': '#include "OM_Commands.h"\n',
       'ordermanager/options/OptionsSheet.cpp': '#include <OM_App.h>\n#include "import/Import.h"\n'
-                                               '#include "ordermanager/OM_App.h"\n#include "../OM_Commands.h"\n',
-      'ordermanager/import/Import.cpp': '#include "Import.h"\n#include "ordermanager/import/Import.h"\n'
+                                               '#include "ordermanager/OM_App.h"\n',
+      'ordermanager/import/Import.cpp': '#include "ordermanager/import/Import.h"\n'
                                         '#include "gtest/gtest.h"\n#include <windows.h>\n'},
      ['pieceeditor/ClipData.cpp: includes "OM_Commands.h" by a folder of its own: includes go by path from the root',
       'ordermanager/options/OptionsSheet.cpp: includes <OM_App.h> by a folder of its own: includes go by path '
@@ -364,13 +382,83 @@ CASES = [
                                      '/*\n#include "nesting/station/window/F.h"\n*/\n'
                                      '// #include "nesting/station/window/F.h"\n'
                                      '#if 0\n#ifdef X\n#endif\n#include "nesting/station/window/F.h"\n#endif\n'
-                                     '#if (0)\n#include "nesting/station/cut/C.h"\n#else\n#include "M.h"\n#endif\n',
+                                     '#if (0)\n#include "nesting/station/cut/C.h"\n#else\n'
+                                     '#include "nesting/station/model/M.h"\n#endif\n',
       'nesting/station/model/N.cpp': '#if 0\n#include "N.h"\n#else\n#include "nesting/station/window/F.h"\n#endif\n'
                                      '#ifdef SV_TRACE\n#include "nesting/station/cut/C.h"\n#endif\n',
       'nesting/station/model/M.h': '', 'nesting/station/model/N.h': '',
       'nesting/station/window/F.h': '', 'nesting/station/cut/C.h': ''},
      ['nesting/station/model/N.cpp: includes "nesting/station/window/F.h"',
       'nesting/station/model/N.cpp: includes "nesting/station/cut/C.h"']),
+    ('a header named beside the including file, in a wing, up a folder, from a library and from a header, is '
+     'refused; a resource script names its scripts and headers beside itself',
+     {'nesting/station/window/F.h': '', 'nesting/station/model/M.h': '',
+      'nesting/station/window/F.cpp': '#include "F.h"\n#include "../model/M.h"\n#include "./F.h"\n',
+      'cutting/driver/DRV_O_Records.h': '', 'cutting/driver/DRV_O_Father.h': '#include "DRV_O_Records.h"\n',
+      'ordermanager/OM_Commands.h': '', 'ordermanager/import/Import.h': '',
+      'ordermanager/import/Import.cpp': '#include "Import.h"\n#include "../OM_Commands.h"\n'
+                                        '#include "ordermanager/import/Import.h"\n',
+      'ordermanager/OM_Resource.h': '', 'ordermanager/Panes.rci': '',
+      'ordermanager/SarvelMan.rc': '#include "OM_Resource.h"\n#include "Panes.rci"\n'},
+     ['nesting/station/window/F.cpp: includes "F.h" beside the file: includes go by path from the root',
+      'nesting/station/window/F.cpp: includes "../model/M.h" beside the file: includes go by path from the root',
+      'nesting/station/window/F.cpp: includes "./F.h" beside the file: includes go by path from the root',
+      'cutting/driver/DRV_O_Father.h: includes "DRV_O_Records.h" beside the file: includes go by path from the root',
+      'ordermanager/import/Import.cpp: includes "Import.h" beside the file: includes go by path from the root',
+      'ordermanager/import/Import.cpp: includes "../OM_Commands.h" beside the file: includes go by path from the '
+      'root']),
+    ('the folders of tests stand in no floor, but name their own headers and the product\'s by path from the root '
+     'too: beside the file, by an include folder and through a macro are refused',
+     {'nesting/tests/StationFixture.h': '', 'ordermanager/OM_App.h': '', 'ordermanager/OM_Commands.h': '',
+      'nesting/tests/Station_test.cpp': '#include "StationFixture.h"\n#include "nesting/tests/StationFixture.h"\n'
+                                        '#include "ordermanager/OM_App.h"\n#include "gtest/gtest.h"\n',
+      'cutting/tests/Cut_test.cpp': '#include "OM_Commands.h"\n#define FIXTURE "nesting/tests/StationFixture.h"\n'
+                                    '#include FIXTURE\n',
+      'nesting/station/model/tests/M_test.cpp': '#include <nesting/tests/StationFixture.h>\n'},
+     ['nesting/tests/Station_test.cpp: includes "StationFixture.h" beside the file: includes go by path from the root',
+      'cutting/tests/Cut_test.cpp: includes "OM_Commands.h" by a folder of its own: includes go by path from the '
+      'root',
+      'cutting/tests/Cut_test.cpp: includes FIXTURE through a macro: an include names its header itself']),
+    ('a model wing\'s class has its members defined in the model wing: a member, a constructor and a static one '
+     'defined in a window wing fail; calls of them there, the model\'s own definitions, the cutting wing\'s and the '
+     'window wing\'s own classes do not',
+     {'digitizing/model/DGT_View.h': 'class DGT_View final : public CLS_Kuk, public HN_ViewMap {\npublic:\n'
+                                     '    explicit DGT_View(int32_t key);\n    int Reserve(int32_t n);\n'
+                                     '    static float GetScaleX(int32_t sessionKey);\n    int32_t key;\n};\n',
+      'digitizing/model/DGT_View.cpp': 'DGT_View::DGT_View(int32_t k) : key(k) {}\n',
+      'digitizing/window/DGT_ViewSession.cpp': 'int DGT_View::Reserve(int32_t n)\n{\n    return n;\n}\n'
+                                               'DGT_View::DGT_View(int32_t k)\n    : key(k)\n{\n}\n',
+      'digitizing/window/DGT_Messages.cpp': 'float DGT_View::GetScaleX(int32_t sessionKey) { return 0.0f; }\n'
+                                            'float Scale(int32_t k) { return DGT_View::GetScaleX(k); }\n'
+                                            'int Frame::Run() const { return 1; }\n',
+      'nesting/station/model/HN_NestView.h': 'struct HN_NestView\n{\n    static COLORREF InvertColor(COLORREF c);\n'
+                                             '    void Paint(int style) const;\n};\nstruct CutPage { int AddPiece(); };\n',
+      'nesting/station/model/HN_NestView.cpp': 'COLORREF HN_NestView::InvertColor(COLORREF c) { return c; }\n',
+      'nesting/station/window/HN_Paint.cpp': 'void HN_NestView::Paint(int style) const\n{\n'
+                                             '    SetTextColor(dc, style == 1 ? HN_NestView::InvertColor(1) : 2);\n'
+                                             '    pen = x ? HN_NestView::InvertColor(c) : c;\n}\n',
+      'nesting/station/cut/CutPageAdd.cpp': 'int CutPage::AddPiece() { return 1; }\n'},
+     ['digitizing/window/DGT_ViewSession.cpp:1: defines DGT_View::Reserve of digitizing/model/, a lower folder',
+      'digitizing/window/DGT_ViewSession.cpp:5: defines DGT_View::DGT_View of digitizing/model/, a lower folder',
+      'digitizing/window/DGT_Messages.cpp:1: defines DGT_View::GetScaleX of digitizing/model/, a lower folder',
+      'nesting/station/window/HN_Paint.cpp:1: defines HN_NestView::Paint of nesting/station/model/, a lower folder']),
+    ('a cutting folder\'s class has its members defined in its folder: the driver base\'s sheet defined in the dialogs '
+     'and a dialogs\' member defined in the interface fail; the driver\'s own definitions and calls from above do not',
+     {'cutting/driver/DRV_O_Father.h': 'class DRV_O_Father : public DRV_O_Jobs\n{\npublic:\n'
+                                       '    int ShowJobsSheet(HWND owner);\n    static int DefaultCalibrate(HWND owner);\n};\n',
+      'cutting/driver/DRV_O_Father.cpp': 'int DRV_O_Father::DefaultCalibrate(HWND owner)\n{\n'
+                                         '    return g_builtin ? g_builtin(owner) : 0;\n}\n',
+      'cutting/dialogs/DRV_O_Dialogs.h': 'class DRV_O_SheetPages\n{\npublic:\n'
+                                         '    static int ShowJobsSheet(DRV_O_Father* d, HWND owner);\n'
+                                         '    static void Open(HWND page);\n};\n',
+      'cutting/dialogs/DRV_O_Sheets.cpp': 'int DRV_O_Father::ShowJobsSheet(HWND owner)\n{\n    return 1;\n}\n'
+                                          'int DRV_O_SheetPages::ShowJobsSheet(DRV_O_Father* d, HWND owner)\n{\n'
+                                          '    return d->DefaultCalibrate(owner) + DRV_O_Father::DefaultCalibrate(owner);\n}\n',
+      'cutting/api/DRV_O_ChooseDialog.cpp': 'int DRV_O_DERODA::EditJobs(HWND owner)\n{\n'
+                                            '    return DRV_O_SheetPages::ShowJobsSheet(m_driver, owner);\n}\n'
+                                            'void DRV_O_SheetPages::Open(HWND page) {}\n'},
+     ['cutting/dialogs/DRV_O_Sheets.cpp:1: defines DRV_O_Father::ShowJobsSheet of cutting/driver/, a lower folder',
+      'cutting/api/DRV_O_ChooseDialog.cpp:5: defines DRV_O_SheetPages::Open of cutting/dialogs/, a lower folder']),
     ('the procedure bases themselves',
      {'common/WinProc.cpp': 'INT_PTR M() { return DialogBoxParamA(nullptr, "X", nullptr, Proc, 0); }\n'}, []),
 ]
