@@ -696,6 +696,9 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
     case WM_PAINT:
         NS_Paint(window);
+        // A frame brought over its palette is exposed where the palette was: put it back.
+        if (HN_NestSession* s = HN_FrameSession(window))
+            HN_KeepToolsAboveFrame(*s);
         return 0;
     case WM_ERASEBKGND:
         // The paint lays the whole nest, background included, over the part it repaints.

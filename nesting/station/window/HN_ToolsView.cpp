@@ -785,6 +785,18 @@ void HN_KeepToolsInSight(const HN_NestSession& s)
         PutAbove(tools, menu);
 }
 
+void HN_KeepToolsAboveFrame(const HN_NestSession& s)
+{
+    HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;
+    HWND frame = tools ? GetWindow(tools, GW_OWNER) : nullptr;
+    if (!frame || !IsWindowVisible(tools) || !IsWindowVisible(frame))
+        return;
+    for (HWND w = GetWindow(frame, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
+        if (w == tools)
+            return;
+    LiftOnScreen({tools});
+}
+
 void HN_ShowToolsInFront(const HN_NestSession& s)
 {
     HWND tools = s.windows.get() ? s.windows->toolsWindow : nullptr;

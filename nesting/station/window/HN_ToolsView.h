@@ -59,5 +59,8 @@ void HN_ShowToolsInFront(const HN_NestSession& session);
 // Keeps the session's Tools window in sight: above every window of its frame that overlaps it
 // (the piece menu in the nest, the View window).
 void HN_KeepToolsInSight(const HN_NestSession& session);
+// Lifts the session's owned Tools window over its frame, on the display too, when the window
+// order has put the frame above it (the frame's paint asks after each exposure).
+void HN_KeepToolsAboveFrame(const HN_NestSession& session);
 // Brings a child palette to the top of its siblings when a visible one above overlaps it.
 void HN_KeepPaletteOnTop(HWND palette);
