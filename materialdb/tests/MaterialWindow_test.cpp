@@ -612,15 +612,29 @@ TEST(MaterialWindow, TheClassCountFollowsADeletionWhileAnotherStationHoldsTheTab
     std::string line = "\"" + GetProgramFolder() + "DbStress.exe\" hold \"" + f.classes + "\" \"" + stop + "\"";
     ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &other));
     CloseHandle(other.hThread);
-    // Waits until the other station has the class table open: it cannot be had alone then.
-    bool held = false;
-    for (DWORD t0 = GetTickCount(); !held && GetTickCount() - t0 < 30000; Sleep(20)) {
-        HANDLE alone = CreateFileA(f.classes.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        held = alone == INVALID_HANDLE_VALUE;
-        if (alone != INVALID_HANDLE_VALUE)
-            CloseHandle(alone);
+    // Waits until the other station says it has the class table open (<stop>.ready). Not by
+    // trying to have the table alone: such a try, at the moment the other station opens the
+    // table, refuses it the table, and it never holds it.
+    const std::string ready = stop + ".ready";
+    DeleteFileA(ready.c_str());
+    bool announced = false;
+    DWORD otherEnd = STILL_ACTIVE;
+    for (DWORD t0 = GetTickCount(); !announced && GetTickCount() - t0 < 30000; Sleep(20)) {
+        announced = GetFileAttributesA(ready.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!announced && WaitForSingleObject(other.hProcess, 0) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(other.hProcess, &otherEnd);
+            break;
+        }
     }
-    ASSERT_TRUE(held) << "the other station did not open the class table";
+    ASSERT_TRUE(announced) << "the other station did not open the class table (its exit code "
+                            << (otherEnd == STILL_ACTIVE ? std::string("none: it still runs") : std::to_string(otherEnd))
+                            << ")";
+    // It holds the table: the table cannot be had alone.
+    HANDLE alone = CreateFileA(f.classes.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    const bool held = alone == INVALID_HANDLE_VALUE;
+    if (alone != INVALID_HANDLE_VALUE)
+        CloseHandle(alone);
+    ASSERT_TRUE(held) << "the other station said it has the class table open, yet it can be had alone";
     std::string before, after;
     auto rootCount = [](HWND w) {
         HWND t = Child(w, 5003);

@@ -350,10 +350,11 @@ std::vector<DisplayWindow> ReadDisplayStack()
     PROCESS_INFORMATION pi{};
     if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
         return stack;
-    if (pi.hProcess)
-        CloseHandle(pi.hProcess);  // a Linux process: its handle cannot be waited on; its file is the answer
-    if (pi.hThread)
-        CloseHandle(pi.hThread);
+    // A Linux process: Wine forks and runs it and makes no handles for it. What it hands back in
+    // the process information is whatever its own stack held there (handles of earlier calls,
+    // stray numbers), so the fields are left alone: a close would end an unrelated handle of
+    // this program, the job that ends its children with it among them, and with that job the
+    // program itself (killed with exit code 0 in the middle of a test). Its file is the answer.
     const DWORD start = GetTickCount();
     while (GetFileAttributesA(out.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 10000)
         Sleep(10);
