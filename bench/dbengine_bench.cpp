@@ -174,8 +174,9 @@ double Dbfread(const std::string& dir, const std::string& path, int raw)
     PROCESS_INFORMATION pi = {};
     if (!CreateProcessA(nullptr, &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return -1;
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
+    // A Linux program: Wine forks and runs it and makes no handles for it, so the process
+    // information holds stray numbers; closing them would end unrelated handles of this program.
+    // Its result file is the answer.
     for (int waited = 0; waited < 180000; waited += 20) {
         if (FILE* r = std::fopen(result.c_str(), "rb")) {
             double t = -1;
