@@ -743,7 +743,12 @@ void HN_KeepOwnedAbove(HWND frame)
     // windows it owns included, while the window order stays: with the frame or one of its
     // windows active, every one of them is lifted again, from the back up, their order kept.
     HWND active = GetActiveWindow();
-    if (active == frame || OwnedBy(active, frame)) {
+    // Nothing but its own windows lies before the frame: its windows belong in front of all.
+    HWND first = nullptr;
+    for (HWND w = GetTopWindow(nullptr); w && !first; w = GetWindow(w, GW_HWNDNEXT))
+        if (IsWindowVisible(w) && !OwnedBy(w, frame))
+            first = w;
+    if (active == frame || OwnedBy(active, frame) || first == frame) {
         LiftOnScreen(std::vector<HWND>(owned.rbegin(), owned.rend()));
         return;
     }
