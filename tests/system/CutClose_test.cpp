@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <chrono>
+#include <functional>
+#include <map>
+#include <vector>
 #include <cstdio>
 #include <string>
 
@@ -421,4 +424,128 @@ TEST_F(CutClose, ANestKilledAtTheEndQuestionOfACompleteCutComesBackWithItsPieceC
     EXPECT_EQ(std::string::npos, again.find("Only")) << "the restored piece is not cut: " << again;
     EXPECT_NE(std::string::npos, again.find("Pieces are cut")) << again;
     ASSERT_TRUE(systest::ClickButton(question, 1015, &why)) << why;
+}
+
+namespace {
+
+// The longest time a frame of the station lay over a table's Tools window on the display while it
+// was watched: one row of the table below.
+struct Flash {
+    std::string row;
+    svtest::Covering covered;
+    size_t changes = 0;
+};
+
+const DWORD kFlashBound = 50;  // ms a frame may lie over its Tools window on the display
+
+}  // namespace
+
+// The Tools window stays above its frame on the display (an owned palette, which the display
+// keeps in front only as long as the station lifts it there): each way the station comes up, or a
+// table comes to the front, or the keyboard goes into the frame's own windows, is watched on the
+// display's stacking order from before the step until a second after the station settles, and a
+// frame may lie over the Tools window for no longer than a glance.
+TEST_F(CutClose, TheToolsWindowStaysAboveItsFrameOnTheDisplay)
+{
+    std::vector<Flash> flashes;
+    svtest::DisplayWatch watch;
+    // Watches the display from before `step` until a second after `settled` has come; the Tools
+    // window of `side` is then judged against the station's frames.
+    auto row = [&](const std::string& name, const char* side, const std::function<void()>& step,
+                   const std::function<bool()>& settled) {
+        ASSERT_TRUE(watch.Start()) << name << ": the display's watch did not start";
+        const DWORD began = GetTickCount();
+        step();
+        if (HasFatalFailure())
+            return;
+        std::string why;
+        const bool came = settled();
+        HWND tools = systest::ToolsOf(Pid(), side);
+        const bool steady = tools && systest::StaysInFront(tools, 1000, 20000, &why);
+        const DWORD until = GetTickCount() - began;
+        const std::vector<svtest::DisplayMoment> moments = watch.Stop();
+        Shot("flash_" + name);
+        ASSERT_TRUE(came) << name << ": the station did not come up";
+        ASSERT_TRUE(steady) << name << ": the Tools window of the " << side << " table is not in front: " << why;
+        ASSERT_FALSE(moments.empty()) << name << ": the display's watch saw nothing";
+        Flash f{name, svtest::LongestCovered(moments, svtest::DisplayWindowOf(tools), systest::FramesOnDisplay(Pid()), until),
+                moments.size()};
+        std::printf("flash: %-28s longest %4lu ms at %5lu ms (in front from %lu ms; %zu changes of the display; "
+                    "the watch began at the tick %lu)\n",
+                    name.c_str(), static_cast<unsigned long>(f.covered.longest), static_cast<unsigned long>(f.covered.at),
+                    static_cast<unsigned long>(f.covered.since), f.changes, static_cast<unsigned long>(began));
+        if (f.covered.longest > kFlashBound) {
+            // The display's changes around the longest stretch: the program's windows in the
+            // order the display stacks them, the front first (shown ones in capitals).
+            std::map<unsigned long long, std::string> names;
+            for (const char* table : {"Left", "Right"})
+                if (HWND t = systest::ToolsOf(Pid(), table)) {
+                    names[svtest::DisplayWindowOf(t)] = std::string(t == tools ? "TOOLS " : "Tools ") + table;
+                    names[svtest::DisplayWindowOf(GetWindow(t, GW_OWNER))] = std::string("frame ") + table;
+                }
+            if (HWND om = systest::WindowOf(Pid(), "OrderManager"))
+                names[svtest::DisplayWindowOf(om)] = "order manager";
+            for (const svtest::DisplayMoment& m : moments) {
+                if (m.at + 150 < f.covered.at || m.at > f.covered.at + f.covered.longest + 60)
+                    continue;
+                std::string line;
+                for (const svtest::DisplayWindow& w : m.stack)
+                    if (names.count(w.id))
+                        line += (w.viewable ? " | " : " | (hidden) ") + names[w.id];
+                std::printf("flash:   at %5lu:%s\n", static_cast<unsigned long>(m.at), line.c_str());
+            }
+        }
+        flashes.push_back(f);
+    };
+
+    // The station opened from the order manager's menu: the second table hands over to the first.
+    row("station start", "Left", [&] { ASSERT_NO_FATAL_FAILURE(OpenStation()); }, [&] { return nest != nullptr; });
+    ASSERT_FALSE(HasFatalFailure());
+    // The keyboard into a window of the frame: a click on the piece menu's size list.
+    row("focus into the piece menu", "Left", [&] {
+        HWND menu = systest::PieceMenuOf(Pid(), nest);
+        ASSERT_NE(nullptr, menu) << "no piece menu";
+        HWND sizes = FindWindowExA(menu, nullptr, "LISTBOX", nullptr);
+        ASSERT_NE(nullptr, sizes) << "no size list in the piece menu";
+        systest::InputClickMiddle(sizes);
+        ASSERT_TRUE(WaitFor([&] {
+            GUITHREADINFO gui{};
+            gui.cbSize = sizeof gui;
+            return GetGUIThreadInfo(GetWindowThreadProcessId(sizes, nullptr), &gui) && gui.hwndFocus == sizes;
+        }, 10000))
+            << "the size list did not take the keyboard";
+    }, [] { return true; });
+    ASSERT_FALSE(HasFatalFailure());
+    // The other table brought to the front (F4), and back.
+    row("the right table's start", "Right", [&] {
+        ASSERT_TRUE(systest::NestInFront(nest));
+        svtest::InputKey(VK_F4);
+    }, [&] { return WaitFor([&] { HWND t = systest::ToolsOf(Pid(), "Right"); return t && IsWindowVisible(t); }, 20000); });
+    ASSERT_FALSE(HasFatalFailure());
+    row("the left table again", "Left", [&] {
+        HWND right = systest::ToolsOf(Pid(), "Right");
+        ASSERT_NE(nullptr, right);
+        ASSERT_TRUE(systest::NestInFront(GetWindow(right, GW_OWNER)));
+        svtest::InputKey(VK_F4);
+    }, [&] { return WaitFor([&] { HWND t = systest::ToolsOf(Pid(), "Left"); return t && IsWindowVisible(t); }, 20000); });
+    ASSERT_FALSE(HasFatalFailure());
+    // A nest brought back after a crash: the program killed during a cut, started again, the
+    // offer answered Yes.
+    ASSERT_NO_FATAL_FAILURE(HeldCut("flash"));
+    ASSERT_TRUE(TerminateProcess(program.hProcess, 9));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 10000));
+    sv::pty::Hold("COM7", false);
+    HWND offer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartAgainToTheOffer("flash_second_start", offer));
+    row("a restored crash nest", "Left", [&] {
+        std::string why;
+        ASSERT_TRUE(systest::ClickButton(offer, IDYES, &why)) << why;
+        ASSERT_NO_FATAL_FAILURE(StationSettles());
+    }, [&] { return nest != nullptr; });
+    ASSERT_FALSE(HasFatalFailure());
+
+    for (const Flash& f : flashes)
+        EXPECT_LE(f.covered.longest, kFlashBound)
+            << f.row << ": a frame lay over the Tools window on the display for " << f.covered.longest << " ms (from "
+            << f.covered.at << " ms of the watch)";
 }

@@ -767,21 +767,63 @@ inline HWND PieceMenuOf(DWORD pid, HWND nest)
     return nullptr;
 }
 
+// The Tools window of one table of the station ("Left" or "Right" in its title), null when none.
+inline HWND ToolsOf(DWORD pid, const char* side)
+{
+    return PaletteOf(pid, "TICPROCDLL", "Tools", [side](HWND w) {
+        const std::string title = svtest::WindowText(w);
+        return title.find("Tools on the") == 0 && title.find(side) != std::string::npos;
+    });
+}
+
+// The display's windows of the station's frames (both tables'), shown or not.
+inline std::vector<unsigned long long> FramesOnDisplay(DWORD pid)
+{
+    std::vector<unsigned long long> ids;
+    ProcessWindow(pid, [&](HWND w) {
+        if (ClassOf(w) == "TICPROCDLL" && svtest::DisplayWindowOf(w))
+            ids.push_back(svtest::DisplayWindowOf(w));
+        return false;
+    });
+    return ids;
+}
+
+// Waits until `tools` has stayed in front on the display for `steadyMs` on end (what the operator
+// sees once the station has come up, not a moment of it); false with why when it did not within ms.
+inline bool StaysInFront(HWND tools, DWORD steadyMs, DWORD ms, std::string* why)
+{
+    const DWORD start = GetTickCount();
+    DWORD since = 0;
+    bool inFront = false;
+    while (GetTickCount() - start < ms) {
+        const DWORD looked = GetTickCount();
+        if (svtest::InFrontOnDisplay(tools, why)) {
+            if (!inFront)
+                since = looked;
+            inFront = true;
+            if (GetTickCount() - since >= steadyMs)
+                return true;
+        } else {
+            inFront = false;
+        }
+        Sleep(20);
+    }
+    return false;
+}
+
 // Waits for the station to come up: the second table of the pair hands over to the first (the
-// left one), whose Tools window then lies in sight. Its frame, or null with what is wrong in `why`.
+// left one), whose Tools window then stays in sight for half a second. Its frame, or null with
+// what is wrong in `why`.
 inline HWND SettledNest(DWORD pid, HWND nest, std::string* why)
 {
     HWND tools = nullptr;
     *why = "no Tools window of the left table";
     WaitFor([&] {
         Settle(nest);
-        tools = PaletteOf(pid, "TICPROCDLL", "Tools", [](HWND w) {
-            const std::string title = svtest::WindowText(w);
-            return title.find("Tools on the") == 0 && title.find("Left") != std::string::npos;
-        });
+        tools = ToolsOf(pid, "Left");
         return tools && svtest::InFrontOnDisplay(tools, why);
     }, 20000);
-    return tools && svtest::InFrontOnDisplay(tools, why) ? GetParent(tools) : nullptr;
+    return tools && StaysInFront(tools, 500, 20000, why) ? GetParent(tools) : nullptr;
 }
 
 // The nest window in front with the keyboard, given as the operator gives it: a click on the

@@ -323,57 +323,94 @@ void InputText(const std::string& text)
 
 namespace {
 
-// The X stacking order read by x_stack.py (a Linux program: Wine starts it as one) into a file
-// of the temporary folder.
-std::vector<DisplayWindow> ReadDisplayStack()
+// A file name of the temporary folder for the display's Linux helpers, unique in this process.
+std::string DisplayScratch(const char* kind)
 {
-    std::vector<DisplayWindow> stack;
     static LONG calls = 0;
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);
-    const std::string out = std::string(temp) + "sv_xstack_" + std::to_string(GetCurrentProcessId()) + "_" +
-                            std::to_string(InterlockedIncrement(&calls)) + ".txt";
+    return std::string(temp) + kind + "_" + std::to_string(GetCurrentProcessId()) + "_" +
+           std::to_string(InterlockedIncrement(&calls)) + ".txt";
+}
+
+// The Linux path of a path of this program's; empty when Wine gives none.
+std::string UnixPathOf(const std::string& path)
+{
     using UnixName = char*(CDECL*)(const WCHAR*);
     static const auto unixName =
         reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
     if (!unixName)
-        return stack;
+        return {};
     WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, out.c_str(), -1, wide, MAX_PATH);
-    char* unixOut = unixName(wide);
-    if (!unixOut)
-        return stack;
-    std::string command = std::string("/usr/bin/python3 " SV_SUPPORT_DIR "/x_stack.py ") + unixOut;
-    HeapFree(GetProcessHeap(), 0, unixOut);
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char* unix = unixName(wide);
+    if (!unix)
+        return {};
+    std::string out = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return out;
+}
+
+// Starts one of the display's Linux helpers (a Python script of the test support) with its
+// arguments, Linux paths.
+bool StartDisplayHelper(const char* script, const std::string& arguments)
+{
+    std::string command = std::string("/usr/bin/python3 " SV_SUPPORT_DIR "/") + script + " " + arguments;
     STARTUPINFOA si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
-        return stack;
     // A Linux process: Wine forks and runs it and makes no handles for it. What it hands back in
     // the process information is whatever its own stack held there (handles of earlier calls,
     // stray numbers), so the fields are left alone: a close would end an unrelated handle of
     // this program, the job that ends its children with it among them, and with that job the
     // program itself (killed with exit code 0 in the middle of a test). Its file is the answer.
+    return CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi) != FALSE;
+}
+
+bool WaitForFile(const std::string& path, DWORD ms)
+{
     const DWORD start = GetTickCount();
-    while (GetFileAttributesA(out.c_str()) == INVALID_FILE_ATTRIBUTES && GetTickCount() - start < 10000)
+    while (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start >= ms)
+            return false;
         Sleep(10);
-    const std::string text = ReadFileBytes(out);
-    DeleteFileA(out.c_str());
-    size_t at = text.find('\n');
-    if (at == std::string::npos || text.compare(0, at, "display") != 0)
-        return stack;
-    for (size_t end; (end = text.find('\n', ++at)) != std::string::npos; at = end) {
+    }
+    return true;
+}
+
+// One stacking order's lines (as x_stack.py writes them) from `at` on, up to a line that is none.
+std::vector<DisplayWindow> ParseStack(const std::string& text, size_t& at)
+{
+    std::vector<DisplayWindow> stack;
+    for (size_t end; at < text.size() && (end = text.find('\n', at)) != std::string::npos; at = end + 1) {
         DisplayWindow w;
         int viewable = 0;
         long l = 0, t = 0, r = 0, b = 0;
         if (sscanf(text.c_str() + at, "%llx %d %ld %ld %ld %ld", &w.id, &viewable, &l, &t, &r, &b) != 6)
-            continue;
+            break;
         w.viewable = viewable != 0;
         w.rect = RECT{l, t, r, b};
         stack.push_back(w);
     }
     return stack;
+}
+
+// The X stacking order read by x_stack.py (a Linux program: Wine starts it as one) into a file
+// of the temporary folder.
+std::vector<DisplayWindow> ReadDisplayStack()
+{
+    const std::string out = DisplayScratch("sv_xstack");
+    const std::string unixOut = UnixPathOf(out);
+    if (unixOut.empty() || !StartDisplayHelper("x_stack.py", unixOut))
+        return {};
+    WaitForFile(out, 10000);
+    const std::string text = ReadFileBytes(out);
+    DeleteFileA(out.c_str());
+    size_t at = text.find('\n');
+    if (at == std::string::npos || text.compare(0, at, "display") != 0)
+        return {};
+    ++at;
+    return ParseStack(text, at);
 }
 
 std::string DisplayName(unsigned long long id)
@@ -406,6 +443,95 @@ std::vector<DisplayWindow> DisplayStack()
 unsigned long long DisplayWindowOf(HWND window)
 {
     return reinterpret_cast<uintptr_t>(GetPropA(window, "__wine_x11_whole_window"));
+}
+
+DisplayWatch::~DisplayWatch()
+{
+    if (running_)
+        Stop();
+}
+
+bool DisplayWatch::Start()
+{
+    out_ = DisplayScratch("sv_xwatch");
+    stop_ = out_ + ".stop";
+    const std::string unixOut = UnixPathOf(out_), unixStop = UnixPathOf(stop_);
+    if (unixOut.empty() || unixStop.empty() || !StartDisplayHelper("x_stack_watch.py", unixOut + " " + unixStop))
+        return false;
+    running_ = true;
+    const std::string ready = out_ + ".ready";
+    const bool listens = WaitForFile(ready, 20000);
+    DeleteFileA(ready.c_str());
+    return listens;
+}
+
+std::vector<DisplayMoment> DisplayWatch::Stop()
+{
+    std::vector<DisplayMoment> moments;
+    if (!running_)
+        return moments;
+    running_ = false;
+    WriteFileBytes(stop_, "stop\n");
+    WaitForFile(out_, 20000);
+    const std::string text = ReadFileBytes(out_);
+    DeleteFileA(out_.c_str());
+    DeleteFileA(stop_.c_str());
+    size_t at = text.find('\n');
+    if (at == std::string::npos || text.compare(0, at, "display") != 0)
+        return moments;
+    ++at;
+    unsigned long ms = 0;
+    while (at < text.size() && sscanf(text.c_str() + at, "at %lu", &ms) == 1) {
+        at = text.find('\n', at);
+        if (at == std::string::npos)
+            break;
+        ++at;
+        DisplayMoment m;
+        m.at = DWORD(ms);
+        m.stack = ParseStack(text, at);
+        moments.push_back(std::move(m));
+    }
+    return moments;
+}
+
+Covering LongestCovered(const std::vector<DisplayMoment>& moments, unsigned long long window,
+                        const std::vector<unsigned long long>& over, DWORD until)
+{
+    Covering c;
+    bool covered = false;
+    DWORD began = 0;
+    for (size_t i = 0; i < moments.size(); ++i) {
+        const std::vector<DisplayWindow>& stack = moments[i].stack;
+        auto self = std::find_if(stack.begin(), stack.end(), [window](const DisplayWindow& w) { return w.id == window; });
+        bool hidden = self == stack.end() || !self->viewable;
+        if (!hidden) {
+            RECT both{};
+            for (auto w = stack.begin(); w != self && !hidden; ++w)
+                hidden = w->viewable && std::find(over.begin(), over.end(), w->id) != over.end() &&
+                         IntersectRect(&both, &w->rect, &self->rect);
+        }
+        const DWORD at = moments[i].at;
+        if (c.since == ~0u) {
+            if (!hidden)
+                c.since = at;
+            continue;
+        }
+        if (hidden && !covered) {
+            covered = true;
+            began = at;
+        } else if (!hidden && covered) {
+            covered = false;
+            if (at - began > c.longest) {
+                c.longest = at - began;
+                c.at = began;
+            }
+        }
+    }
+    if (covered && until > began && until - began > c.longest) {
+        c.longest = until - began;
+        c.at = began;
+    }
+    return c;
 }
 
 bool InFrontOnDisplay(HWND window, std::string* why, const POINT* point)

@@ -110,6 +110,37 @@ struct DisplayWindow {
 std::vector<DisplayWindow> DisplayStack();
 // The display's window of a top-level window of any process; 0 when it has none.
 unsigned long long DisplayWindowOf(HWND window);
+// Every change of the display's stacking order from Start to Stop, each with its time in ms from
+// the start of the watch (a Linux watcher that listens to the display's structure events).
+struct DisplayMoment {
+    DWORD at = 0;
+    std::vector<DisplayWindow> stack;
+};
+class DisplayWatch {
+public:
+    DisplayWatch() = default;
+    DisplayWatch(const DisplayWatch&) = delete;
+    DisplayWatch& operator=(const DisplayWatch&) = delete;
+    ~DisplayWatch();
+    // True once the watch listens.
+    bool Start();
+    // The changes seen since Start (empty when the watch gave nothing).
+    std::vector<DisplayMoment> Stop();
+
+private:
+    std::string out_, stop_;
+    bool running_ = false;
+};
+// The longest time (ms) in which `window` was hidden or one of `over` lay in front of it on the
+// display where they overlap, counted from the first moment it showed uncovered until `until`
+// (ms of the watch); `since` says when that first moment was (or ~0u when it never came).
+struct Covering {
+    DWORD longest = 0;
+    DWORD at = 0;  // when the longest began
+    DWORD since = ~0u;
+};
+Covering LongestCovered(const std::vector<DisplayMoment>& moments, unsigned long long window,
+                        const std::vector<unsigned long long>& over, DWORD until);
 // The top-level window is viewable on the display, lies inside the screen, and no window the
 // display shows in front of it covers `point` (screen coordinates; null: the window's middle).
 // Else false, with what is wrong in `why` when given.

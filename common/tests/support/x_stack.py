@@ -30,8 +30,8 @@ class XWindowAttributes(ctypes.Structure):
 IS_VIEWABLE = 2
 
 
-def main():
-    out = sys.argv[1]
+def load_x11():
+    """The X library with the argument types of the calls the display's helpers make."""
     x = ctypes.cdll.LoadLibrary(ctypes.util.find_library('X11') or 'libX11.so.6')
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -44,23 +44,33 @@ def main():
     x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                        ctypes.POINTER(XWindowAttributes)]
     x.XFree.argtypes = [ctypes.c_void_p]
+    return x
+
+
+def read_stack(x, display, root):
+    """The root window's children as lines, the front first."""
     lines = []
+    r, p = ctypes.c_ulong(), ctypes.c_ulong()
+    children = ctypes.POINTER(ctypes.c_ulong)()
+    n = ctypes.c_uint()
+    if x.XQueryTree(display, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(children),
+                    ctypes.byref(n)):
+        for i in reversed(range(n.value)):  # the tree lists them bottom to top
+            a = XWindowAttributes()
+            if not x.XGetWindowAttributes(display, children[i], ctypes.byref(a)):
+                continue
+            lines.append('%x %d %d %d %d %d' % (children[i], a.map_state == IS_VIEWABLE,
+                                               a.x, a.y, a.x + a.width, a.y + a.height))
+        if children:
+            x.XFree(children)
+    return lines
+
+
+def main():
+    out = sys.argv[1]
+    x = load_x11()
     display = x.XOpenDisplay(None)
-    if display:
-        root = x.XDefaultRootWindow(display)
-        r, p = ctypes.c_ulong(), ctypes.c_ulong()
-        children = ctypes.POINTER(ctypes.c_ulong)()
-        n = ctypes.c_uint()
-        if x.XQueryTree(display, root, ctypes.byref(r), ctypes.byref(p), ctypes.byref(children),
-                        ctypes.byref(n)):
-            for i in reversed(range(n.value)):  # the tree lists them bottom to top
-                a = XWindowAttributes()
-                if not x.XGetWindowAttributes(display, children[i], ctypes.byref(a)):
-                    continue
-                lines.append('%x %d %d %d %d %d' % (children[i], a.map_state == IS_VIEWABLE,
-                                                   a.x, a.y, a.x + a.width, a.y + a.height))
-            if children:
-                x.XFree(children)
+    lines = read_stack(x, display, x.XDefaultRootWindow(display)) if display else []
     tmp = out + '.part'
     with open(tmp, 'w') as f:
         f.write('display\n' if display else 'no display\n')

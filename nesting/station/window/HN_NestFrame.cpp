@@ -646,6 +646,41 @@ void KeepOwnedInFront(HWND window)
     HN_StartLooks(window, OwnedLooks);
 }
 
+// The display raises a frame over every other window, the ones it owns included, whenever the
+// keyboard focus moves to it or to any window inside it, and the window order says nothing of
+// it. So after each such move its windows are lifted above it again at once, and the restack is
+// handed to the display before anything else is drawn: the Tools window never vanishes behind
+// its frame for longer than the display takes to answer.
+HHOOK g_focusHook = nullptr;
+int g_focusHookUsers = 0;
+
+LRESULT CALLBACK FocusHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code == HC_ACTION) {
+        const auto* c = reinterpret_cast<const CWPRETSTRUCT*>(lParam);
+        if (c && c->message == WM_SETFOCUS) {
+            HWND root = GetAncestor(c->hwnd, GA_ROOT);
+            const HN_NestSession* s = root ? HN_FrameSession(root) : nullptr;
+            if (s && s->windows.get() && s->windows->hwnd == root) {
+                HN_KeepOwnedAbove(root);
+                HN_FlushDisplay();
+            }
+        }
+    }
+    return CallNextHookEx(g_focusHook, code, wParam, lParam);
+}
+
+void HookFocus(bool on)
+{
+    if (on) {
+        if (g_focusHookUsers++ == 0)
+            g_focusHook = SetWindowsHookExA(WH_CALLWNDPROCRET, FocusHook, nullptr, GetCurrentThreadId());
+    } else if (g_focusHookUsers > 0 && --g_focusHookUsers == 0 && g_focusHook) {
+        UnhookWindowsHookEx(g_focusHook);
+        g_focusHook = nullptr;
+    }
+}
+
 // The messages at which the frame lifts the windows it owns above it again: a change of its place
 // in the window order, the focus (the display raised the frame over its windows with it) and the
 // looks after it came to the front.
@@ -659,8 +694,6 @@ LRESULT NS_KeepOwnedMessage(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
         HN_NestSession* s = HN_FrameSession(window);
         if (pos && (~pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) && s && s->windows.get() && s->windows->toolsWindow)
             sv::KeepInOwnerArea(s->windows->toolsWindow);
-    } else if (msg == WM_SETFOCUS) {
-        HN_KeepOwnedAbove(window);
     } else if (msg == WM_TIMER && wParam == OwnedTimer) {
         HN_KeepOwnedAbove(window);
         HN_CountLook(window, OwnedLooks);
@@ -682,9 +715,17 @@ LRESULT NS_SysCommand(HWND window, WPARAM command, LPARAM lParam)
 LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_CREATE:
-        return NS_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+    case WM_CREATE: {
+        const LRESULT made = NS_Create(window, reinterpret_cast<const CREATESTRUCTA*>(lParam));
+        if (made == 0) {
+            HookFocus(true);
+            SetPropA(window, "sv.nest.focus.hook", HANDLE(1));
+        }
+        return made;
+    }
     case WM_DESTROY:
+        if (RemovePropA(window, "sv.nest.focus.hook"))
+            HookFocus(false);
         HN_StopLooks(window, OwnedLooks);
         NS_Konec(window);
         return 0;
@@ -718,7 +759,6 @@ LRESULT CALLBACK NestFrameProc(HWND window, UINT msg, WPARAM wParam, LPARAM lPar
             KeepOwnedInFront(window);
         return 0;
     case WM_WINDOWPOSCHANGED:
-    case WM_SETFOCUS:
     case WM_TIMER:
         return NS_KeepOwnedMessage(window, msg, wParam, lParam);
     case WM_COMMAND:

@@ -21,6 +21,7 @@
 #include "nesting/station/model/HN_NestLayout.h"
 #include "nesting/station/model/HN_NestMaterial.h"
 #include "nesting/station/model/HN_NestSession.h"
+#include "nesting/station/window/HN_NestSessionWin.h"
 #include "nesting/station/window/HN_NestWindows.h"
 #include "nesting/station/window/HN_StationRun.h"
 #include "nesting/station/model/HN_NestView.h"
@@ -903,26 +904,35 @@ void NestRun::ShowAndLoop(const HN_LOADAREA* first)
                 s = g_NestSessions.At(i);
     // Without a frame window nothing would end the loop.
     if (s && s->windows->hwnd) {
-        SetFocus(s->windows->hwnd);
-        SetActiveWindow(s->windows->hwnd);
-        ShowWindow(s->windows->hwnd, SW_SHOW);
-        HN_ShowToolsInFront(*s);
         HN_NestSession* partner = s->partnerKey ? FindNestSession(s->partnerKey) : nullptr;
+        // The tables of a pair that share the screen (one screen, the projector) show one frame
+        // at a time, and the second hands over to the first at once: the first comes up alone,
+        // and the second's frame is never shown over the first's Tools window.
+        const bool handOver = partner && partner->windows->hwnd && s->partnerKey < s->key &&
+                              (s->screenFlagA || s->projector);
         const HN_LOADAREA& lastArea = b_.areas[b_.areaCount - 1];
-        if (s->pieceMenu && s->pieceMenu->menuWindow) {
-            if ((lastArea.flags & HN_LOADAREA::NoInputPieces) && !partner) {
-                DestroyWindow(s->pieceMenu->menuWindow);
-                s->pieceMenu->menuWindow = nullptr;
-            } else {
-                ShowWindow(s->pieceMenu->menuWindow, SW_SHOW);
+        if (handOver) {
+            SwitchActive(s->partnerKey);
+        } else {
+            SetFocus(s->windows->hwnd);
+            SetActiveWindow(s->windows->hwnd);
+            ShowWindow(s->windows->hwnd, SW_SHOW);
+            HN_ShowToolsInFront(*s);
+            if (s->pieceMenu && s->pieceMenu->menuWindow) {
+                if ((lastArea.flags & HN_LOADAREA::NoInputPieces) && !partner) {
+                    DestroyWindow(s->pieceMenu->menuWindow);
+                    s->pieceMenu->menuWindow = nullptr;
+                } else {
+                    ShowWindow(s->pieceMenu->menuWindow, SW_SHOW);
+                }
             }
+            if (first && !(first->flags & HN_LOADAREA::ScreenModeA) && !s->projector && partner && partner->windows->hwnd) {
+                ShowWindow(partner->windows->hwnd, SW_SHOW);
+                UpdateWindow(partner->windows->hwnd);
+            }
+            HN_KeepToolsInSight(*s);
+            PostMessageA(s->windows->hwnd, HN_WM_SESSION, MAKEWPARAM(CHA_ACTIVATE, 0), 0);
         }
-        if (first && !(first->flags & HN_LOADAREA::ScreenModeA) && !s->projector && partner && partner->windows->hwnd) {
-            ShowWindow(partner->windows->hwnd, SW_SHOW);
-            UpdateWindow(partner->windows->hwnd);
-        }
-        HN_KeepToolsInSight(*s);
-        PostMessageA(s->windows->hwnd, HN_WM_SESSION, MAKEWPARAM(CHA_ACTIVATE, 0), 0);
         if (g_CrashFlag)
             PostMessageA(s->windows->hwnd, WM_COMMAND, LM_LOADCRASHNEST, 0);
         else if (CrashFileExistsAny())

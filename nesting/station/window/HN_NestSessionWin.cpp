@@ -132,6 +132,10 @@ int SwitchActive(uint32_t key)
     // Without an open piece menu the frame opens one when it is created; a closed one stays
     // closed here until the piece menu can be reopened from this table.
 
+    // The frame shown and given the keyboard here was raised on the display over its companions:
+    // they come back in front before anything is redrawn.
+    HN_KeepOwnedAbove(n->windows->hwnd);
+    HN_FlushDisplay();
     for (HWND w : {n->windows->hwnd, n->windows->toolsWindow, n->windows->viewWindow, MenuWindow(*n)})
         if (w)
             RedrawWindow(w, nullptr, nullptr, RedrawAll);

@@ -723,6 +723,8 @@ void LiftOnScreen(const std::vector<HWND>& fromBack)
         SetWindowLongPtrA(w, GWL_STYLE, GetWindowLongPtrA(w, GWL_STYLE) & ~LONG_PTR(WS_VISIBLE));
     for (HWND w : fromBack)
         SetWindowPos(w, HWND_TOP, 0, 0, 0, 0, LiftFlags | SWP_SHOWWINDOW);
+    if (!fromBack.empty())
+        HN_FlushDisplay();
 }
 
 }  // namespace
@@ -758,6 +760,13 @@ void HN_KeepOwnedAbove(HWND frame)
             below.push_back(w);
     // From the bottom up, their order kept; on the display too.
     LiftOnScreen(std::vector<HWND>(below.rbegin(), below.rend()));
+}
+
+void HN_FlushDisplay()
+{
+    // The display's driver sends its queued requests when the thread waits for input; a look
+    // at the queue that finds a message there sends nothing. A wait of no time always does.
+    MsgWaitForMultipleObjectsEx(0, nullptr, 0, QS_ALLINPUT, 0);
 }
 
 void HN_KeepPaletteOnTop(HWND palette)

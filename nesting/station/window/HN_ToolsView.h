@@ -40,6 +40,9 @@ void HN_KeepAboveOwnerAfter(HWND window, const WINDOWPOS* pos);
 // (the second table of a projector pair) lies below the frame once the frame is shown, and the
 // system lifts only the owned windows above it.
 void HN_KeepOwnedAbove(HWND frame);
+// Hands what this thread asked of the display (a restack, a map) to it now, not at the thread's
+// next wait for messages.
+void HN_FlushDisplay();
 // Looks taken again at a window a few times, every so often, after it came to the front (under
 // some displays a restacking lands later, untold): a timer of the window, and the count of looks
 // left in a property of it.
