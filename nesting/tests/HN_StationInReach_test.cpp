@@ -747,6 +747,19 @@ TEST_F(CutFromTheStation, TheCuttingDialogAndThePreviewStayAboveTheNestAfterACli
         return true;
     });
     WaitStep(20000, [&] { return (preview = ShownPreview()) != nullptr; }, "Preview opened no preview window");
+    // The preview leaves the dialog's buttons in sight: the display shows the dialog at each.
+    WaitStep(10000, [&] {
+        for (int id : {IDC_CUT_START, IDC_CUT_STOP, IDC_CUT_PAUSE, IDC_CUT_EXIT}) {
+            HWND b = GetDlgItem(CutDialog(), id);
+            RECT r;
+            if (!b || !GetClientRect(b, &r))
+                continue;
+            const POINT p = ScreenCentre(b, r);
+            if (!svtest::InFrontOnDisplay(CutDialog(), nullptr, &p))
+                return false;
+        }
+        return true;
+    }, "the preview covers the cutting dialog's buttons");
     WaitStep(20000, [this] {
         HWND c = CutDialog();
         return c && svtest::WindowText(GetDlgItem(c, IDC_CUT_STATUS)) == "Cutting done";
@@ -861,6 +874,15 @@ TEST_F(CutFromTheStation, EveryQuestionOfTheNestIsDrawnOnTheScreen)
             }
             seen.push_back(name);
             svtest::SaveScreenshot(std::string("question_") + name);
+            // The end question opens in the middle of its nest window, not in a corner of the screen.
+            RECT box{}, frame{};
+            if (std::string(name) == "end_nesting" && GetWindowRect(q, &box) && GetWindowRect(Frame(), &frame) &&
+                (std::abs((box.left + box.right) - (frame.left + frame.right)) > 4 ||
+                 std::abs((box.top + box.bottom) - (frame.top + frame.bottom)) > 4))
+                problems.push_back("the question end_nesting is not centred on its nest window: at " +
+                                   std::to_string(box.left) + "," + std::to_string(box.top) + " over a window at " +
+                                   std::to_string(frame.left) + "," + std::to_string(frame.top) + "-" +
+                                   std::to_string(frame.right) + "," + std::to_string(frame.bottom));
             ClickControlAt(GetDlgItem(q, button));
             return true;
         });

@@ -895,6 +895,74 @@ void UpdateToolbar(PreviewWindow* w)
     set(2020, complete, w->displayPoints ? 1 : 0);
 }
 
+namespace {
+
+// The rectangle (screen) of the owner's visible push buttons; false when it has none.
+bool OwnerButtons(HWND owner, RECT& buttons)
+{
+    bool any = false;
+    for (HWND c = GetWindow(owner, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+        char cls[16] = "";
+        if (!IsWindowVisible(c) || !GetClassNameA(c, cls, sizeof cls) || lstrcmpiA(cls, "Button") != 0)
+            continue;
+        const LONG kind = GetWindowLongA(c, GWL_STYLE) & BS_TYPEMASK;
+        if (kind != BS_PUSHBUTTON && kind != BS_DEFPUSHBUTTON)
+            continue;
+        RECT r;
+        GetWindowRect(c, &r);
+        if (any)
+            UnionRect(&buttons, &buttons, &r);
+        else
+            buttons = r;
+        any = true;
+    }
+    return any;
+}
+
+// A rectangle of the frame's size moved into the work area.
+RECT Inside(RECT r, const RECT& work)
+{
+    const LONG w = r.right - r.left, h = r.bottom - r.top;
+    r.left = std::max(work.left, std::min(r.left, work.right - w));
+    r.top = std::max(work.top, std::min(r.top, work.bottom - h));
+    r.right = r.left + w;
+    r.bottom = r.top + h;
+    return r;
+}
+
+// The frame opened over its owner's buttons (the cutting dialog's Start, Stop and Exit) is moved
+// where it leaves them free: beside the owner, else beside the buttons, on the screen's work
+// area; where no such place is, it stays where it is.
+void KeepClearOfOwnerButtons(HWND frame, HWND owner)
+{
+    RECT buttons, mine, both, around;
+    if (!owner || !IsWindowVisible(owner) || !OwnerButtons(owner, buttons) || !GetWindowRect(frame, &mine) ||
+        !GetWindowRect(owner, &around) || !IntersectRect(&both, &mine, &buttons))
+        return;
+    MONITORINFO mi{};
+    mi.cbSize = sizeof mi;
+    if (!GetMonitorInfoA(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &mi))
+        return;
+    const LONG w = mine.right - mine.left, h = mine.bottom - mine.top;
+    for (const RECT& away : {around, buttons}) {
+        const RECT tries[4] = {
+            {away.right, mine.top, away.right + w, mine.top + h},
+            {away.left - w, mine.top, away.left, mine.top + h},
+            {mine.left, away.bottom, mine.left + w, away.bottom + h},
+            {mine.left, away.top - h, mine.left + w, away.top},
+        };
+        for (const RECT& t : tries) {
+            const RECT r = Inside(t, mi.rcWork);
+            if (!IntersectRect(&both, &r, &buttons)) {
+                SetWindowPos(frame, nullptr, r.left, r.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 HWND CreateFrame(PreviewWindow* w, HWND owner)
 {
     bool bound = false;
@@ -908,6 +976,8 @@ HWND CreateFrame(PreviewWindow* w, HWND owner)
     // A window that never came to be never saw the object: no message will free it.
     if (!bound)
         delete object;
+    if (frame)
+        KeepClearOfOwnerButtons(frame, owner);
     return frame;
 }
 

@@ -304,10 +304,11 @@ bool IdleKeys(HWND window, HN_NestSession& s, UINT vk)
     char text[128], caption[64];
     HN_String(1102, "End nesting", text, sizeof text);
     HN_String(2739, "Nesting", caption, sizeof caption);
+    // Centred on the frame, or on its table's half of a projector pair's frame.
     const HN_NestView* v = s.View();
-    POINT at = {v ? v->windowOffsetX : 0, 0};
-    if (YrnMessageBox(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TOPMOST, HN_ModuleInstance(), &at,
-                      YRNMB_AT_POINT_X | YRNMB_AT_POINT_Y) == IDOK)
+    YrnMsgBoxPlacement place = {v ? v->windowOffsetX : 0, 0, window};
+    if (YrnMessageBox(window, text, caption, MB_OKCANCEL | MB_ICONEXCLAMATION | MB_TOPMOST, HN_ModuleInstance(), &place,
+                      YRNMB_SPAN_X | YRNMB_SPAN_Y) == IDOK)
         Command(window, LM_RETURN);
     return true;
 }
