@@ -549,3 +549,95 @@ TEST_F(CutClose, TheToolsWindowStaysAboveItsFrameOnTheDisplay)
             << f.row << ": a frame lay over the Tools window on the display for " << f.covered.longest << " ms (from "
             << f.covered.at << " ms of the watch)";
 }
+
+namespace {
+
+// A box of the program that says text (in its own text control or the system box's), null when
+// none comes within ms.
+HWND BoxSaying(DWORD pid, const char* text, DWORD ms = 15000)
+{
+    HWND box = nullptr;
+    WaitFor([&] {
+        box = WindowOf(pid, "#32770", nullptr, [text](HWND w) {
+            for (int id : {kStationBoxText, 0xFFFF})
+                if (HWND says = GetDlgItem(w, id); says && svtest::WindowText(says).find(text) != std::string::npos)
+                    return true;
+            return false;
+        });
+        return box != nullptr;
+    }, ms);
+    return box;
+}
+
+}  // namespace
+
+// The boxes of a cut of pieces that lie over each other, each read on the screen where the
+// operator meets it: the question when a piece is put down over another, F9's notice that a piece
+// lying wholly on another is not cut, and, on the nest brought back after the program was killed
+// at the end of that cut, F9's notice that the pieces marked cut are left out.
+TEST_F(CutClose, TheBoxesOfACutOfPiecesOverEachOtherAreDrawnOnTheScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenStation());
+    ASSERT_NO_FATAL_FAILURE(PutPieceDown("boxes"));
+    // The second copy of the piece from the menu, put down on the first: the station asks.
+    HWND menu = systest::PieceMenuOf(Pid(), nest);
+    ASSERT_NE(nullptr, menu) << "no piece menu";
+    ASSERT_TRUE(systest::PickFromCell(GetDlgItem(menu, 1001), nest, "cutclose_boxes_second")) << "the first cell gave no piece";
+    const POINT first = systest::ScreenOf(nest, 260, 430), there = systest::ScreenOf(nest, 300, 460);
+    svtest::InputMouseMove(first.x, first.y);
+    Settle(nest);
+    svtest::InputMouseMove(there.x, there.y);
+    Settle(nest);
+    svtest::InputClick(there.x, there.y);
+    std::string why;
+    HWND overlap = WaitWindow(Pid(), "#32770", "Overlapping pieces!", 15000);
+    Shot("boxes_overlapping");
+    ASSERT_NE(nullptr, overlap) << "no question for the piece put down on the other; the windows of the program:\n"
+                                << WindowsOf(Pid());
+    EXPECT_TRUE(systest::WaitShows(overlap, 10000, &why)) << "the question for the overlapping piece: " << why;
+    ASSERT_TRUE(systest::ClickButton(overlap, IDOK, &why)) << why;
+    ASSERT_TRUE(WaitFor([&] { return !IsWindow(overlap); }, 10000));
+
+    // F9 and the device: the copy lies wholly on the first piece, and the station says it is not cut.
+    ASSERT_TRUE(DeviceOnCom7(true));
+    const size_t at0 = sv::pty::Record("COM7").size();
+    ASSERT_TRUE(systest::NestInFront(nest));
+    svtest::InputKey(VK_F9);
+    HWND device = WaitWindow(Pid(), "#32770", "Device");
+    ASSERT_NE(nullptr, device) << "F9 gave no device choice";
+    ASSERT_TRUE(systest::WaitInFront(device, 10000, &why)) << "the device choice is not in sight: " << why;
+    ASSERT_TRUE(systest::ClickListItem(GetDlgItem(device, 1004), 0)) << "the first device was not chosen";
+    ASSERT_TRUE(systest::ClickButton(device, IDOK, &why)) << why;
+    HWND wholly = BoxSaying(Pid(), "lie wholly on other pieces");
+    Shot("boxes_wholly");
+    ASSERT_NE(nullptr, wholly) << "F9 says nothing of the piece on the other; the windows of the program:\n"
+                               << WindowsOf(Pid());
+    EXPECT_TRUE(systest::WaitShows(wholly, 10000, &why)) << "the notice of the piece on the other: " << why;
+    ASSERT_TRUE(systest::ClickButton(wholly, IDOK, &why)) << why;
+    cutting = WaitWindow(Pid(), "#32770", "Cutting");
+    ASSERT_NE(nullptr, cutting) << "no cutting dialog";
+    ASSERT_TRUE(systest::ClickButton(cutting, 1044, &why)) << why;
+    std::string cut;
+    ASSERT_TRUE(WaitFor([&] {
+        cut = sv::pty::Record("COM7").substr(at0);
+        return cut.find("NR;") != std::string::npos;
+    }, 120000)) << "the cut did not reach its end on COM7: " << cut.size() << " bytes";
+    HWND question = EndQuestionAfterExit(Pid(), cutting);
+    ASSERT_NE(nullptr, question) << "no question after the cut; the windows of the program:\n" << WindowsOf(Pid());
+    // Killed at the question: the crash copy knows the first piece as cut, the other not.
+    ASSERT_TRUE(TerminateProcess(program.hProcess, 9));
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program.hProcess, 10000));
+    HWND offer = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartAgainToTheOffer("boxes_second_start", offer));
+    ASSERT_TRUE(systest::ClickButton(offer, IDYES, &why)) << why;
+    ASSERT_NO_FATAL_FAILURE(StationSettles());
+    ASSERT_TRUE(systest::NestInFront(nest));
+    svtest::InputKey(VK_F9);
+    HWND partly = BoxSaying(Pid(), "are marked cut: they are left out of this cut");
+    Shot("boxes_partly_cut");
+    ASSERT_NE(nullptr, partly) << "F9 on the partly cut nest says nothing; the windows of the program:\n"
+                               << WindowsOf(Pid());
+    EXPECT_NE(std::string::npos, svtest::WindowText(GetDlgItem(partly, kStationBoxText)).find("1 of the 2 pieces"));
+    EXPECT_TRUE(systest::WaitShows(partly, 10000, &why)) << "the notice of the pieces marked cut: " << why;
+    ASSERT_TRUE(systest::ClickButton(partly, IDOK, &why)) << why;
+}
