@@ -641,3 +641,77 @@ TEST_F(CutClose, TheBoxesOfACutOfPiecesOverEachOtherAreDrawnOnTheScreen)
     EXPECT_TRUE(systest::WaitShows(partly, 10000, &why)) << "the notice of the pieces marked cut: " << why;
     ASSERT_TRUE(systest::ClickButton(partly, IDOK, &why)) << why;
 }
+
+namespace {
+
+// The visible drop-down menu of the process (the first found), null when none is open.
+HWND DropDownOf(DWORD pid)
+{
+    return systest::ProcessWindow(pid, [](HWND w) { return systest::ClassOf(w) == "#32768" && IsWindowVisible(w); });
+}
+
+}  // namespace
+
+// The nesting station opened from the order manager's menu by the mouse, time after time (the
+// menu's title clicked, then its first item, the station settled and ended by Esc and OK): the
+// program never ends by a fault of the display on the way. SV_NEST_MENU_OPENS sets how often
+// (3 unless said).
+TEST_F(CutClose, TheNestingMenuOpensTheStationTimeAfterTime)
+{
+    const char* said = getenv("SV_NEST_MENU_OPENS");
+    const int opens = said && atoi(said) > 0 ? atoi(said) : 3;
+    main = systest::StartLoggedIn(kProgram, kOrder, "DEMO", kDemoPassword, program);
+    ASSERT_NE(nullptr, main) << "the program did not come up logged in";
+    // Where the Nesting menu's title lies on the bar: its drop-down opens below it.
+    std::string why;
+    RECT frame{};
+    GetWindowRect(main, &frame);
+    const POINT caption{(frame.left + frame.right) / 2,
+                        frame.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
+    ASSERT_TRUE(systest::FocusByClick(main, &caption));
+    svtest::InputKey(VK_MENU);
+    for (int i = 0; i < *kNestingModule.begin(); ++i)
+        svtest::InputKey(VK_RIGHT);
+    svtest::InputKey(VK_DOWN);
+    HWND drop = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (drop = DropDownOf(Pid())) != nullptr; }, 10000)) << "the Nesting menu did not open";
+    RECT menuRect{};
+    GetWindowRect(drop, &menuRect);
+    svtest::InputKey(VK_ESCAPE);
+    svtest::InputKey(VK_ESCAPE);
+    ASSERT_TRUE(WaitFor([&] { return DropDownOf(Pid()) == nullptr; }, 10000));
+    const POINT title{menuRect.left + 12, menuRect.top - GetSystemMetrics(SM_CYMENU) / 2 - 1};
+    const POINT item{menuRect.left + 30, menuRect.top + 12};
+    for (int k = 0; k < opens; ++k) {
+        SCOPED_TRACE("open " + std::to_string(k + 1) + " of " + std::to_string(opens));
+        ASSERT_TRUE(WaitFor([&] { return IsWindowEnabled(main) != FALSE; }, 20000)) << "the main window stays disabled";
+        ASSERT_TRUE(systest::FocusByClick(main, &caption)) << "the main window does not take the focus";
+        svtest::InputClick(title.x, title.y);
+        ASSERT_TRUE(WaitFor([&] { return (drop = DropDownOf(Pid())) != nullptr; }, 10000))
+            << "a click on the title opened no menu";
+        ASSERT_TRUE(WaitFor([&] { return systest::Shows(drop, &why); }, 10000)) << "the menu is not drawn: " << why;
+        svtest::InputClick(item.x, item.y);
+        nest = WaitWindow(Pid(), "TICPROCDLL", nullptr, 60000);
+        ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program.hProcess, 0)) << "the program ended";
+        ASSERT_NE(nullptr, nest) << "no nest window; the windows of the program:\n" << WindowsOf(Pid());
+        HWND settled = systest::SettledNest(Pid(), nest, &why);
+        ASSERT_NE(nullptr, settled) << "the station did not settle: " << why;
+        nest = settled;
+        // Esc on the nest asks to end it (a first Esc may go to the piece menu's list).
+        HWND end = nullptr;
+        for (int attempt = 0; attempt < 3 && !end; ++attempt) {
+            ASSERT_TRUE(systest::NestInFront(nest));
+            svtest::InputKey(VK_ESCAPE);
+            end = WaitWindow(Pid(), "#32770", "Nesting", 5000);
+        }
+        if (!end)
+            Shot("menu_opens_no_end_question");
+        ASSERT_NE(nullptr, end) << "Esc asked nothing; the windows of the program:\n" << WindowsOf(Pid());
+        ASSERT_TRUE(systest::ClickButton(end, IDOK, &why)) << why;
+        ASSERT_TRUE(WaitFor([&] {
+            return WaitForSingleObject(program.hProcess, 0) == WAIT_OBJECT_0 ||
+                   !systest::ProcessWindow(Pid(), [](HWND w) { return systest::ClassOf(w) == "TICPROCDLL"; });
+        }, 30000)) << "the station does not end";
+        ASSERT_EQ(WAIT_TIMEOUT, WaitForSingleObject(program.hProcess, 0)) << "the program ended";
+    }
+}
