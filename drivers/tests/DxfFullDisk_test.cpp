@@ -41,8 +41,8 @@ uint64_t FreeBytes(const std::string& dir)
     return avail.QuadPart;
 }
 
-// Writes a file until the disk takes no more, in ever smaller writes.
-void FillUp(const std::string& path)
+// Writes a file until the disk takes no more, in ever smaller writes, then gives room bytes back.
+void FillUp(const std::string& path, DWORD room)
 {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, h) << path;
@@ -51,6 +51,13 @@ void FillUp(const std::string& path)
         DWORD written = 0;
         while (WriteFile(h, block.data(), size, &written, nullptr) && written == size) {
         }
+    }
+    if (room) {
+        LARGE_INTEGER size, back;
+        GetFileSizeEx(h, &size);
+        back.QuadPart = size.QuadPart > LONGLONG(room) ? size.QuadPart - room : 0;
+        SetFilePointerEx(h, back, nullptr, FILE_BEGIN);
+        SetEndOfFile(h);
     }
     CloseHandle(h);
 }
@@ -100,9 +107,11 @@ TEST(DxfExportsOnAFullDisk, FailAndKeepTheFormerDrawing)
     struct Size {
         const char* what;
         int pieces, points;  // the piece export's stream buffer holds 1 MB, the conversion's 4 KB
+        DWORD room;          // what the disk has left: a page takes the start of the drawing
     } sizes[] = {
-        {"one buffer", 1, 8},
-        {"many buffers", 60, 600},
+        {"one buffer", 1, 8, 0},
+        {"many buffers", 60, 600, 0},
+        {"one buffer of the piece export, a page of room", 20, 40, 4096},
     };
     const std::string former(3000, 'D');
     for (const Size& size : sizes) {
@@ -121,8 +130,8 @@ TEST(DxfExportsOnAFullDisk, FailAndKeepTheFormerDrawing)
                 if (withFormer) {
                     ASSERT_TRUE(svtest::WriteFileBytes(target, former));
                 }
-                FillUp(filler);
-                ASSERT_EQ(0u, FreeBytes(dir)) << "the folder is full";
+                FillUp(filler, size.room);
+                ASSERT_EQ(uint64_t(size.room), FreeBytes(dir)) << "what the disk has left";
                 const int rc = conversion ? CutFileToDxf(cut.c_str(), target.c_str()) : SaveIOKUS(target.c_str(), &list);
                 EXPECT_EQ(conversion ? int(CUTDXF_WRITE) : int(DXFEXPORT_WRITE), rc);
                 if (withFormer) {
@@ -135,7 +144,7 @@ TEST(DxfExportsOnAFullDisk, FailAndKeepTheFormerDrawing)
                 DeleteFileA(target.c_str());
             }
         }
-        if (size.pieces > 1)
+        if (size.pieces > 1 || size.room)
             continue;
         // With room the drawing of one buffer is written, by both exports.
         const std::string target = dir + "\\drawing.dxf";
