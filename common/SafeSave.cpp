@@ -181,6 +181,14 @@ bool TempFileBeside::Commit(DWORD* error)
     return Succeed(error);
 }
 
+bool CloseWrittenStream(FILE* fp)
+{
+    if (!fp)
+        return false;
+    bool ok = std::fflush(fp) == 0;
+    ok = !std::ferror(fp) && ok;
+    return std::fclose(fp) == 0 && ok;
+}
 
 bool SaveFileReplacing(const std::string& path, const void* data, size_t size, DWORD* error)
 {

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 namespace sv {
@@ -40,6 +41,11 @@ private:
     bool created_ = false;
     bool committed_ = false;
 };
+
+// Closes a stream the C library wrote: its buffer is flushed and its error state read before the
+// close, as the runtime's fclose says 0 also when its own last flush failed (Wine's does). false
+// when any write, the flush or the close failed; the stream is closed in every case.
+bool CloseWrittenStream(FILE* fp);
 
 // Removes the temporaries beside the target that saves of processes no longer running left
 // (a save killed before its commit); those of running processes stay. For the first opening of

@@ -41,6 +41,8 @@ public:
     // inch): the reader finds a piece's contour in hundredths of a unit, in 32-bit integers, and
     // takes a piece beyond this for a damaged one (TEFormat).
     static constexpr double kReach = 2147483647.0 / 100.0;
+    // A coordinate within kReach of the origin (not a number is not).
+    static constexpr bool InReach(double v) { return v <= kReach && v >= -kReach; }
 
     DRV_PltCut();
     ~DRV_PltCut() override;

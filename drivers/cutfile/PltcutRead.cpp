@@ -1700,7 +1700,7 @@ void DRV_PltCut::ScanRecord(CLS_IOKUS& piece, PieceScan& scan, uint8_t type, con
             scan.axes[i] = PLT_GetF32(p + 4 * i);
             // The axes become points of the piece: a number that is none, infinite or farther
             // out than a point may lie (a text record's bytes under this type) is damage.
-            if (!(std::fabs(double(scan.axes[i])) <= kReach))
+            if (!InReach(scan.axes[i]))
                 Fail(3, FaultAxes);
         }
         scan.haveAxes = true;

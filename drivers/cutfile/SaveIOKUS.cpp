@@ -471,7 +471,7 @@ int Export(const char* file, MK_LIST<CLS_IOKUS>* pieces)
     } catch (...) {
         rc = DXFEXPORT_WRITE;  // out of memory for the work lists
     }
-    if (std::fclose(fp) != 0 && rc == DXFEXPORT_OK)
+    if (!sv::CloseWrittenStream(fp) && rc == DXFEXPORT_OK)
         rc = DXFEXPORT_WRITE;
     // Not committed, the temporary file goes with `temp`.
     if (rc == DXFEXPORT_OK && !temp.Commit())

@@ -73,8 +73,8 @@ DRIVERS_API void DxfAxisTransform(float x0, float y0, float x1, float y1, float 
 DRIVERS_API void ComposeTransform(float out[6], const float first[6], const float second[6]);
 DRIVERS_API void DxfTransformPoint(const float m[6], float& x, float& y);
 // One piece block; 0 written, -2 when a write failed. Pen-down runs become polylines; a drill or
-// a lone point becomes a POINT, a point that only repeats where two runs meet does not
-// (drivers/dxf/DxfLonePoint.h).
+// a lone point becomes a POINT, a point that only repeats where two runs meet or a run's first
+// vertex written twice does not (drivers/dxf/DxfLonePoint.h).
 DRIVERS_API int DxfWritePieceBlock(FILE* fp, const CLS_IOKUS& piece, const char* layer, const char* name,
                                    const char* sizeWidth, const char* blockName, DxfPlacement& out);
 

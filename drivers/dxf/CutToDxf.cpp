@@ -34,12 +34,13 @@ void SetText(char* field, size_t fieldSize, const uint8_t* text, size_t n, size_
     std::memcpy(field, text, k);
 }
 
-// A cut file with a number that is not finite is refused whole, as the piece export and the
-// cut-file reader refuse such a piece.
-int NotFinite(int piece)
+// A cut file with a number that is none or lies beyond the file's reach is refused whole, as the
+// cut-file reader refuses such a piece: nothing of it is written.
+int OutOfReach(int piece)
 {
-    char line[96];
-    std::snprintf(line, sizeof line, "\nPiece %d holds a point that is not a finite number.\n", piece);
+    char line[128];
+    std::snprintf(line, sizeof line, "\nPiece %d holds a point that is no number or beyond the cut file's reach.\n",
+                  piece);
     Console(line);
     return CUTDXF_RANGE;
 }
@@ -90,15 +91,15 @@ int CutBuildDirectory(DRV_PltCut& cut, FILE* dir)
         case PLT_POINT:
             if (n >= 10) {
                 const float x = PLT_GetF32(body + 2);
-                if (!std::isfinite(x) || !std::isfinite(PLT_GetF32(body + 6)))
-                    return NotFinite(count);
+                if (!DRV_PltCut::InReach(x) || !DRV_PltCut::InReach(PLT_GetF32(body + 6)))
+                    return OutOfReach(count);
                 if (x > largestX)
                     largestX = x;
             }
             break;
         case PLT_AXES:
-            if (n >= 8 && (!std::isfinite(PLT_GetF32(body)) || !std::isfinite(PLT_GetF32(body + 4))))
-                return NotFinite(count);
+            if (n >= 8 && (!DRV_PltCut::InReach(PLT_GetF32(body)) || !DRV_PltCut::InReach(PLT_GetF32(body + 4))))
+                return OutOfReach(count);
             break;
         case PLT_JOBEND:
         case PLT_NEWPAGE:
@@ -382,7 +383,7 @@ private:
 };
 
 // Reads the piece's records up to the next piece, page or job end: 0, CUTDXF_READ, or
-// CUTDXF_RANGE for a number that is not finite.
+// CUTDXF_RANGE for a number that is none or beyond the cut file's reach.
 int ReadPieceItems(DRV_PltCut& cut, long position, std::vector<CutItem>& items)
 {
     const float s = DXF_EXPORT_SCALE;
@@ -397,9 +398,10 @@ int ReadPieceItems(DRV_PltCut& cut, long position, std::vector<CutItem>& items)
                        head[0] == PLT_NEWPAGE))
             return 0;
         const size_t n = head[1];
-        if ((head[0] == PLT_POINT && n >= 10 &&
-             (!std::isfinite(PLT_GetF32(body + 2)) || !std::isfinite(PLT_GetF32(body + 6)))) ||
-            (head[0] == PLT_AXES && n >= 8 && (!std::isfinite(PLT_GetF32(body)) || !std::isfinite(PLT_GetF32(body + 4)))))
+        // A point beyond the cut file's reach, which the file's own reader refuses, is refused
+        // here as well rather than written as a number no reader of the drawing takes back.
+        auto beyond = [&](size_t at) { return !DRV_PltCut::InReach(PLT_GetF32(body + at)); };
+        if ((head[0] == PLT_POINT && n >= 10 && (beyond(2) || beyond(6))) || (head[0] == PLT_AXES && n >= 8 && (beyond(0) || beyond(4))))
             return CUTDXF_RANGE;
         if (head[0] == PLT_POINT && n >= 10) {
             const uint16_t flags = PLT_GetU16(body);
@@ -553,19 +555,35 @@ void BoundaryFirst(std::vector<CutItem>& items)
         }
         if (it.kind != CutItem::Point || it.pen || stitch || pallet)
             continue;
-        // The chain from i: pen-down points, and pen-up moves that start where the pen was.
+        // The chain from i: pen-down points, and pen-up moves that start where the pen was. Every
+        // pen-up point of it may start a closed chain: a line that ends where the boundary
+        // begins (a fold line along an edge) carries the chain into the boundary.
+        struct Start {
+            size_t at;
+            double area;  // the chain's sum up to it
+        };
+        std::vector<Start> starts{{i, 0.0}};
         double area = 0.0;
         size_t e = i;
         while (point(e + 1) && (items[e + 1].pen || within(items[e + 1], items[e]))) {
             area += (double(items[e + 1].x) - items[e].x) * (double(items[e + 1].y) + items[e].y);
             ++e;
-            // Closed where a run ends at the chain's start, and nothing carries the line on.
+            if (!items[e].pen) {
+                starts.push_back({e, area});
+                continue;
+            }
+            // Closed where a run ends at a start of the chain, and nothing carries the line on.
             const bool runEnds = e + 1 == items.size() || (point(e + 1) && !items[e + 1].pen) ||
                                  EndsOutline(items[e + 1]);
-            if (items[e].pen && runEnds && within(items[e], it) && std::fabs(area) > best) {
-                best = std::fabs(area);
-                start = i;
-                end = e;
+            if (!runEnds)
+                continue;
+            for (const Start& st : starts) {
+                const double a = std::fabs(area - st.area);
+                if (within(items[e], items[st.at]) && a > best) {
+                    best = a;
+                    start = st.at;
+                    end = e;
+                }
             }
         }
         i = e;
@@ -902,6 +920,12 @@ int CutFileToDxf(const char* cutFile, const char* dxfFile)
         }
         if (count < 0)
             return count;
+        if (count == 0) {
+            // A drawing of no piece would replace the former one with three texts.
+            std::fprintf(DxfConsole(), "\nNo pieces in file %s\n", cutFile);
+            std::fflush(DxfConsole());
+            return CUTDXF_EMPTY;
+        }
         // The drawing replaces the target only when complete.
         sv::TempFileBeside temp(dxfFile);
         sv::ScopedStdFile fp(temp.CreateClosed() ? std::fopen(temp.Path().c_str(), "w") : nullptr);
@@ -916,7 +940,7 @@ int CutFileToDxf(const char* cutFile, const char* dxfFile)
         } catch (...) {
             rc = CUTDXF_WRITE;
         }
-        if (std::fclose(fp.release()) != 0 && rc == 0)
+        if (!sv::CloseWrittenStream(fp.release()) && rc == 0)
             rc = CUTDXF_WRITE;
         if (rc == 0 && !temp.Commit())
             rc = CUTDXF_WRITE;

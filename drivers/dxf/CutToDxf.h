@@ -32,7 +32,8 @@ enum : int {
     CUTDXF_WRITE = -2,
     CUTDXF_ABORT = -3,      // the selection menu: Esc on an empty line
     CUTDXF_FINISHED = -4,   // the selection menu: Enter on an empty line
-    CUTDXF_RANGE = -5,      // a point or the axes of a piece are not finite numbers
+    CUTDXF_RANGE = -5,      // a point or the axes of a piece are no numbers or beyond the cut file's reach
+    CUTDXF_EMPTY = -6,      // the cut file holds no piece: nothing written
     CUTDXF_ARC_READ = -101, // the records of an arc run could not be read
     CUTDXF_ARC_WRITE = -102,
     CUTDXF_ALL = 32767,     // the selection menu: every piece
@@ -57,7 +58,7 @@ private:
 // Scans the cut file from its current position to its file-end record and writes one directory
 // record per piece to `dir` (a binary stream), which is then flushed and rewound. The piece
 // count, or CUTDXF_READ / CUTDXF_WRITE, or CUTDXF_RANGE for a point or axes record whose
-// numbers are not finite (with a console line naming the piece).
+// numbers are none or lie beyond DRV_PltCut::kReach (with a console line naming the piece).
 DRIVERS_API int CutBuildDirectory(DRV_PltCut& cut, FILE* dir);
 
 // Signed angle in degrees from the first direction to the second; 0 when one is too short.
@@ -105,6 +106,7 @@ DRIVERS_API int CutSelectPiece(FILE* dir, int count, const char* styleName, FILE
 
 // Converts a whole cut file into a DXF drawing of one block and one insert per piece, pieces of
 // later pages shifted right by the widths of the pages before. The drawing replaces `dxfFile`
-// only when complete. 0, CUTDXF_READ (cut file unreadable), CUTDXF_RANGE (a point that is not
-// a finite number: nothing written, as the piece export refuses such a piece) or CUTDXF_WRITE.
+// only when complete. 0, CUTDXF_READ (cut file unreadable), CUTDXF_RANGE (a point that is no
+// number or lies beyond DRV_PltCut::kReach: nothing written, as the cut file's own reader refuses
+// such a piece), CUTDXF_EMPTY (no piece: nothing written) or CUTDXF_WRITE.
 DRIVERS_API int CutFileToDxf(const char* cutFile, const char* dxfFile);

@@ -1,8 +1,9 @@
 // Which points of an outline the DXF exports write as POINT entities. An outline is walked run by
 // run: a pen-up point starts a run, the pen-down points after it are its polyline. A pen-down
 // point where the pen already is, with no polyline open, is a POINT when it is a drill or a point
-// of its own; it is not when it only repeats where two outline runs meet: the end of the run just
-// closed, or the start of the run that follows.
+// of its own; it is not when it only repeats where two outline runs meet (the end of the run just
+// closed, or the start of the run that follows) nor when a run begins with its first vertex twice:
+// a reader takes such a POINT for a drill, and a drill lying between two lines breaks the piece.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ bool DxfLonePoint(const Walk& walk, size_t i, float x, float y, bool afterRun, f
     while (j < n && walk.Pen(j)) {
         walk.Place(j, nx, ny);
         if (nx != x || ny != y)
-            return true;  // a run from here: the point stays (a drill where the cut starts)
+            return false;  // a run from here that begins with its first vertex twice (a drill says so)
         j = walk.Next(j + 1);
     }
     if (j >= n)

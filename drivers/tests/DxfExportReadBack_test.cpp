@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -271,10 +273,11 @@ TEST(DxfExports, JointsFoldLinesAndDrillsReadBackInNormalMode)
     }
 }
 
-// A cut file with a point or axes that are no finite numbers: the conversion wrote "nan" and
-// "inf" into the drawing and answered success, where the cut-file reader and the piece export
-// refuse the piece. It refuses it now, names the piece and leaves the former drawing.
-TEST(DxfExports, ConversionRefusesNumbersThatAreNotFinite)
+// A cut file with a point or axes that are no finite numbers or lie beyond the cut file's reach:
+// the conversion wrote "nan", "inf" or 8.6e36 mm into the drawing and answered success, where
+// the cut-file reader refuses the piece. It refuses it now, names the piece and leaves the former
+// drawing.
+TEST(DxfExports, ConversionRefusesPointsBeyondTheCutFilesReach)
 {
     const float nan = std::nanf(""), inf = HUGE_VALF;
     struct Case {
@@ -286,6 +289,10 @@ TEST(DxfExports, ConversionRefusesNumbersThatAreNotFinite)
         {"infinite y", 500, inf, false},
         {"minus infinity", -inf, 500, false},
         {"NaN axes", nan, 0, true},
+        {"the largest float", FLT_MAX, 500, false},
+        {"1e8 y", 500, 1e8f, false},
+        {"-3e7 x", -3e7f, 500, false},
+        {"axes at 3.4e38", 3.4e38f, 0, true},
     };
     const std::string out = std::string(SV_TEST_BINARY_DIR) + "\\dxfnan.dxf";
     for (const Case& c : cases) {
@@ -325,4 +332,148 @@ TEST(DxfExports, ConversionRefusesNumbersThatAreNotFinite)
         EXPECT_EQ(0, drvtest::TempFilesBeside(out));
         EXPECT_NE(std::string::npos, svtest::ReadFileBytes(consolePath).find("Piece 2")) << "names the piece";
     }
+}
+
+namespace {
+
+// A piece of the cut file drawn as pattern programs give it: its boundary last (as the cut file
+// writes it), lines before it.
+struct Drawn {
+    std::vector<tagAPOINT> boundary, inner;
+    using Points = std::initializer_list<std::pair<float, float>>;
+    void Boundary(Points pts, bool doubledFirst = false) { Run(boundary, 1, pts, doubledFirst); }
+    void Line(Points pts, bool doubledFirst = false) { Run(inner, 2, pts, doubledFirst); }
+    static void Run(std::vector<tagAPOINT>& to, int pen, Points pts, bool doubledFirst)
+    {
+        bool first = true;
+        for (const auto& p : pts) {
+            to.push_back(tagAPOINT(p.first, p.second, drvtest::Atr(pen, !first)));
+            if (first && doubledFirst)
+                to.push_back(tagAPOINT(p.first, p.second, drvtest::Atr(pen, 1)));
+            first = false;
+        }
+    }
+    void Drill(float x, float y)
+    {
+        inner.push_back(tagAPOINT(x, y, drvtest::Atr(3, 0, 0, ATR::FL_DRILL)));
+        inner.push_back(tagAPOINT(x, y, drvtest::Atr(3, 1, 0, ATR::FL_DRILL)));
+    }
+    CLS_IOKUS Piece(const char* name) const
+    {
+        std::vector<tagAPOINT> all(boundary);
+        all.insert(all.end(), inner.begin(), inner.end());
+        CLS_IOKUS k;
+        k.SetName(name, "7", "M", "FOLD", nullptr, "FOLD.CUT");
+        k.SetPoints(all.data(), uint32_t(all.size()), uint32_t(boundary.size()));
+        k.outlineBoundaryCount = uint32_t(boundary.size());
+        float l = all[0].x, r = l, b = all[0].y, t = b;
+        for (const tagAPOINT& p : all) {
+            l = std::min(l, p.x), r = std::max(r, p.x), b = std::min(b, p.y), t = std::max(t, p.y);
+        }
+        k.fullBox = FRECT(l, t, r, b);
+        k.boundaryBox = k.fullBox;
+        return k;
+    }
+};
+
+}  // namespace
+
+// Pieces whose lines meet the boundary where it begins, or begin with their first vertex twice,
+// converted from the cut file and read back in Normal mode: the boundary comes back whole, with
+// its area, and drills only where the piece has them. (The conversion's search for the boundary
+// ran from a fold line that ends at the boundary's first vertex on into the boundary, never found
+// it closed and left it last: the re-import refused the piece or took an inner rectangle for it.
+// A run that began with a repeated vertex was written as a POINT, which the re-import took for a
+// drill lying between two lines.)
+TEST(DxfExports, BoundaryFirstWhateverEndsOnItAndPointsOnlyForDrills)
+{
+    struct Case {
+        const char* what;
+        Drawn d;
+        double area;  // mm²
+        int drills;
+    };
+    const float W = 4000, H = 2000;  // outline units: 101.6 x 50.8 mm
+    const double box = double(W) * H * 0.0254 * 0.0254;
+    std::vector<Case> cases;
+    {
+        Case c{"a fold line along the edge ending at the boundary's first vertex", {}, box, 0};
+        c.d.Boundary({{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}});
+        c.d.Line({{0, H}, {0, 0}});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a fold line and a notch line ending there, and an inner rectangle", {}, box, 0};
+        c.d.Boundary({{W, 0}, {W, H}, {0, H}, {0, 0}, {W, 0}});
+        c.d.Line({{1000, 500}, {1500, 500}, {1500, 900}, {1000, 900}, {1000, 500}});
+        c.d.Line({{W / 2, 0}, {W, 0}});
+        c.d.Line({{W, H / 2}, {W, 0}});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a fold line ending at the first vertex, two drills", {}, box, 2};
+        c.d.Boundary({{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}});
+        c.d.Drill(1000, 1000);
+        c.d.Line({{W, H}, {0, 0}});
+        c.d.Drill(3000, 1000);
+        cases.push_back(c);
+    }
+    {
+        Case c{"the boundary from a doubled first vertex", {}, box, 0};
+        c.d.Boundary({{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}}, true);
+        cases.push_back(c);
+    }
+    {
+        Case c{"an inner line from a doubled first vertex, one drill", {}, box, 1};
+        c.d.Boundary({{0, 0}, {W, 0}, {W, H}, {0, H}, {0, 0}});
+        c.d.Line({{500, 500}, {1500, 1500}}, true);
+        c.d.Drill(3000, 1000);
+        cases.push_back(c);
+    }
+    std::vector<CLS_IOKUS> pieces;
+    for (const Case& c : cases)
+        pieces.push_back(c.d.Piece(("P" + std::to_string(pieces.size() + 1)).c_str()));
+    const std::string cut = WriteCut("foldfirst.cut", pieces, "FOLD");
+    const std::vector<std::string> files = ExportBothWays(cut, "dxffoldfirst");
+    for (const std::string& f : files) {
+        SCOPED_TRACE(f);
+        ReadBack r = ImportNormal(f);
+        EXPECT_EQ("", r.failure);
+        ASSERT_EQ(cases.size(), r.pieces.size());
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].what);
+            ASSERT_TRUE(r.pieces[i]);
+            EXPECT_NEAR(cases[i].area, BoundaryArea(*r.pieces[i]), 0.5);
+            EXPECT_EQ(cases[i].drills, Drills(*r.pieces[i]));
+        }
+    }
+}
+
+// A cut file of no piece: the conversion replaced the former drawing with one of three texts and
+// answered success, where the piece export refuses an empty list. It refuses too now.
+TEST(DxfExports, ConversionOfNoPieceKeepsTheFormerDrawing)
+{
+    const std::string path = drvtest::ScratchFile("nopiece.cut");
+    {
+        DRV_PltCut w;
+        ASSERT_EQ(1, w.Create(drvtest::Str(path)));
+        ASSERT_EQ(1, w.W_Job("EMPTY.CUT", "Empty", 0, 1, 5));
+        ASSERT_EQ(1, w.W_JobEnd());
+        ASSERT_EQ(1, w.W_FileEnd());
+        ASSERT_EQ(1, w.Close());
+    }
+    const std::string out = std::string(SV_TEST_BINARY_DIR) + "\\dxfnopiece.dxf";
+    ASSERT_TRUE(svtest::WriteFileBytes(out, "the former drawing"));
+    const std::string consolePath = svtest::TempDir() + "\\dxfnopiece_console.txt";
+    FILE* console = std::fopen(consolePath.c_str(), "w+b");
+    ASSERT_TRUE(console);
+    FILE* old = DxfSetConsole(console);
+    EXPECT_EQ(CUTDXF_EMPTY, CutFileToDxf(path.c_str(), out.c_str()));
+    DxfSetConsole(old);
+    std::fclose(console);
+    EXPECT_TRUE(Read(out) == "the former drawing");
+    EXPECT_EQ(0, drvtest::TempFilesBeside(out));
+    EXPECT_NE(std::string::npos, svtest::ReadFileBytes(consolePath).find("No pieces")) << "says why";
+    MK_LIST<CLS_IOKUS> none;
+    EXPECT_EQ(DXFEXPORT_EMPTY, SaveIOKUS(out.c_str(), &none)) << "as the piece export";
 }

@@ -25,6 +25,14 @@ tagAPOINT Pt(float x, float y, bool pen, uint8_t type = 0)
     return tagAPOINT(x, y, a);
 }
 
+// A drill: pen down where the pen was lifted, flagged as a drill.
+tagAPOINT DrillPt(float x, float y)
+{
+    tagAPOINT p = Pt(x, y, true);
+    p.atr.SetAtr(uint16_t(p.atr.GetAtr() | ATR::FL_DRILL));
+    return p;
+}
+
 CLS_IOKUS Piece(const char* name, const char* size, const char* width, FRECT box, uint16_t order,
                 const std::vector<tagAPOINT>& pts = {})
 {
@@ -223,10 +231,10 @@ TEST(DxfExport, WritesBlocksInsertsAndColumns)
     // Outline starting pen-down at (2000,1000): a first vertex at the block origin.
     CLS_IOKUS a = Piece("Vamp", "7", "M", FRECT(1000.0f, 3000.0f, 4000.0f, 1000.0f), 1,
                         {Pt(2000, 1000, true), Pt(4000, 1000, true), Pt(4000, 3000, true), Pt(1000, 1000, true)});
-    // Drill: pen up, then pen down at the same place gives a POINT; the cut that follows starts
-    // there.
+    // Drill: pen up, then a drill pen down at the same place gives a POINT; the cut that follows
+    // starts there. (Without the drill flag the repeated vertex only begins the cut.)
     CLS_IOKUS b = Piece("Vamp", "7", "M", FRECT(0.0f, 2000.0f, 6000.0f, 0.0f), 1,
-                        {Pt(1000, 1000, false), Pt(1000, 1000, true), Pt(2000, 1000, true)});
+                        {Pt(1000, 1000, false), DrillPt(1000, 1000), Pt(2000, 1000, true)});
     CLS_IOKUS c = Piece(nullptr, nullptr, "W", FRECT(0.0f, 1000.0f, 3000.0f, 0.0f), 2,
                         {Pt(0, 0, false), Pt(3000, 0, true), Pt(3000, 1000, true), Pt(0, 0, true)});
     list.Add(&a);

@@ -173,7 +173,7 @@ std::string& LastRefusal()
 // empty when there is none.
 std::string UnsoundPoint(const CLS_IOKUS& piece)
 {
-    auto sound = [](float v) { return std::fabs(double(v)) <= DRV_PltCut::kReach; };
+    auto sound = [](float v) { return DRV_PltCut::InReach(v); };
     for (uint32_t i = 0; piece.outline && i < piece.outlineCount; ++i)
         if (!sound(piece.outline[i].x) || !sound(piece.outline[i].y))
             return LangText(12619, "a point that is no number or lies beyond what a cut file holds");

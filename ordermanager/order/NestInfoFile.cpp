@@ -3,6 +3,8 @@
 #include "ordermanager/order/OrderPieces.h"
 #include "common/SafeSave.h"
 #include "common/SvHeap.h"
+#include "drivers/cutfile/Pltcut.h"
+#include "runtime/Log.h"
 #include "nesting/station/model/HN_CLS_IOKUS.h"
 #include <cstring>
 #include <memory>
@@ -79,25 +81,38 @@ struct PieceDeleter {
 };
 using PiecePtr = std::unique_ptr<HN_CLS_IOKUS, PieceDeleter>;
 
-bool ReadPiece(Reader& in, PiecePtr& out)
+// A stored number the pieces may hold: one within the reach of a cut file, as the order's own
+// outlines are read (a NaN, an infinity or a point far out is damage that would travel into the
+// placed pieces and the cut).
+bool Sound(float v) { return DRV_PltCut::InReach(v); }
+bool Sound(const tagAPOINT& p) { return Sound(p.x) && Sound(p.y); }
+
+// Why a piece was refused, for the log.
+enum class PieceFault { None, Damaged, OutOfReach };
+
+PieceFault ReadPiece(Reader& in, PiecePtr& out, std::string& pieceName)
 {
     FRECT box;
     float angle = 0.0f, nestValue = 0.0f;
     uint32_t flags = 0;
     int32_t material = 0;
     if (!in.Value(box) || !in.Value(angle) || !in.Value(nestValue) || !in.Value(flags) || !in.Value(material))
-        return false;
+        return PieceFault::Damaged;
     std::string name, style, size, width;
     if (!in.Text(name) || !in.Text(style) || !in.Text(size) || !in.Text(width))
-        return false;
+        return PieceFault::Damaged;
     int32_t count = 0, boundary = 0;
     if (!in.Value(count) || !in.Value(boundary) || count < 0 || boundary < 0 || boundary > count)
-        return false;
+        return PieceFault::Damaged;
     if (size_t(count) > in.Left() / sizeof(tagAPOINT))
-        return false;
+        return PieceFault::Damaged;
     std::vector<tagAPOINT> points(size_t(count) + 1);
     if (count && !in.Bytes(points.data(), size_t(count) * sizeof(tagAPOINT)))
-        return false;
+        return PieceFault::Damaged;
+    pieceName = name;
+    for (int32_t i = 0; i < count; ++i)
+        if (!Sound(points[size_t(i)]))
+            return PieceFault::OutOfReach;
     PiecePtr p(new HN_CLS_IOKUS());
     p->boundaryBox = box;
     p->fullBox = box;
@@ -106,11 +121,11 @@ bool ReadPiece(Reader& in, PiecePtr& out)
     p->flags = flags;
     p->materialIndex = material;
     if (!p->SetName(name.c_str(), size.c_str(), width.c_str(), style.c_str()))
-        return false;
+        return PieceFault::Damaged;
     if (count && !p->SetPoints(points.data(), count, boundary))
-        return false;
+        return PieceFault::Damaged;
     out = std::move(p);
-    return true;
+    return PieceFault::None;
 }
 
 }  // namespace
@@ -210,9 +225,18 @@ int ReadNestInfoFile(const char* fileName, HN_NESTHEADER* header, char* name, si
         if (count < 0 || size_t(count) > in.Left() / kFixedPieceBytes)
             return 0;
         std::vector<PiecePtr> pieces(static_cast<size_t>(count));
-        for (auto& p : pieces)
-            if (!ReadPiece(in, p))
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            std::string pieceName;
+            const PieceFault fault = ReadPiece(in, pieces[i], pieceName);
+            if (fault == PieceFault::OutOfReach) {
+                log_error("Sarvel->nest file %s refused: piece %zu \"%s\" holds a point that is no number or lies "
+                          "beyond what a cut file holds",
+                          fileName, i + 1, pieceName.c_str());
                 return 0;
+            }
+            if (fault != PieceFault::None)
+                return 0;
+        }
         h.mark1Angle = 0.0f;
         h.mark2Angle = 0.0f;
         h.mark1Scale = 1.0f;

@@ -10,8 +10,11 @@
 #include "ordermanager/OM_Nesting.h"
 #include "ordermanager/order/NestInfoFile.h"
 #include "ordermanager/order/OrderIO.h"
+#include "runtime/Log.h"
 #include <gtest/gtest.h>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -297,6 +300,61 @@ TEST_F(NestCallbacks, OperatorLoadOfNestAndCutFiles)
         EXPECT_LT(SvHeapLiveBlocks(), before);
         EXPECT_EQ(nullptr, h.pieces);
         EXPECT_EQ(0, h.pieceCount);
+    }
+}
+
+// A stored outline point that is no number or lies beyond what a cut file holds is refused in the
+// crash nest (the station's restore) and in an order's nest (the operator's load), with the file
+// and the piece named in the log; the header is left as it was. A point within reach loads.
+TEST_F(NestCallbacks, NestFilesWithAPointOutOfReachAreRefused)
+{
+    struct Value {
+        const char* what;
+        float v;
+    } values[] = {
+        {"NaN", std::numeric_limits<float>::quiet_NaN()},
+        {"infinity", std::numeric_limits<float>::infinity()},
+        {"3.4e38", 3.4e38f},
+        {"1e8", 1e8f},
+        {"-1e8", -1e8f},
+        {"within reach", 2.0e7f},
+    };
+    const std::string log = dir + "\\reach.log";
+    for (const Value& val : values) {
+        const bool sound = std::fabs(double(val.v)) < 2.1e7;
+        NestPieces n;
+        n.b.outline[2].y = val.v;
+        const std::string path = dir + "\\reach.hns";
+        ASSERT_EQ(0, WriteNestInfoFile(path.c_str(), n.header, "C:\\orders\\shoe.ord")) << val.what;
+        for (const bool crash : {true, false}) {
+            const std::string where = std::string(val.what) + (crash ? ", crash nest" : ", order's nest");
+            DeleteFileA(log.c_str());
+            log_init("reach", log.c_str(), 0, 1, 0, 0);
+            HN_NESTHEADER h{};
+            h.tableSide = 7;
+            if (crash) {
+                h.direct = 1;
+                lstrcpynA(h.fileName, path.c_str(), sizeof h.fileName);
+                OM_NESTING::LoadInfNest(&h, 0);
+            } else {
+                svtest::DialogAnswerer file("Open", [&](HWND d) { AnswerFile(d, path, 3); });
+                OM_NESTING::LoadInfNest(&h, 0);
+                EXPECT_TRUE(file.Answered()) << where;
+            }
+            log_close();
+            const std::string said = svtest::ReadFileBytes(log);
+            if (sound) {
+                EXPECT_EQ(2, h.pieceCount) << where;
+                EXPECT_EQ(val.v, h.pieces && h.pieces[1] ? h.pieces[1]->outline[2].y : 0.0f) << where;
+                OM_NESTING::LoadInfNest(&h, 1);
+                continue;
+            }
+            EXPECT_EQ(0, h.pieceCount) << where;
+            EXPECT_EQ(nullptr, h.pieces) << where;
+            EXPECT_EQ(7, h.tableSide) << where << ": the header is left as it was";
+            EXPECT_NE(std::string::npos, said.find(path)) << where << ": the log names the file\n" << said;
+            EXPECT_NE(std::string::npos, said.find("\"QUARTER\"")) << where << ": and the piece\n" << said;
+        }
     }
 }
 
