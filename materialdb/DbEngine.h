@@ -338,6 +338,7 @@ private:
     bool m_appending = false;
     std::string m_damagedField;
     uint32_t m_changes = 0;  // the table's change counter as this station last saw it
+    uint32_t m_stamp = 0;    // and the stamp of that change
     bool m_registered = false;
     std::unique_ptr<CLS_DbIndex> m_index;
     // Read cache of consecutive records, dropped on every write.
@@ -365,7 +366,9 @@ private:
     std::string JournalPath() const { return m_path + ".jnl"; }
     std::string LogPath() const { return m_path + ".chg"; }
     bool OpenLog(bool create);
-    void LogChange(uint32_t rec);  // under the lock
+    // Under the lock; `before`: the stamp of the change before this one.
+    void LogChange(uint32_t rec, uint32_t before);
+    void TakeChangeInfo(const char* head);
     bool ApplyLog(const char* head);
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
     int SyncNewRecords();

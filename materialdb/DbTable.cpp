@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <atomic>
 #include <mutex>
 
 using namespace dbbytes;
@@ -48,6 +49,41 @@ constexpr uint32_t kChangesOffset = 16;
 constexpr uint32_t kChangedRecOffset = 20;
 constexpr uint32_t kChangedForOffset = 24;
 constexpr uint32_t kChangeInfoEnd = 28;
+// The stamp of the table's last change counted by this build, a number drawn anew at every such
+// change, in the bytes the format leaves reserved around them (12-13 low half, 30-31 high half;
+// earlier builds leave both as they are). The ring of the last changes keeps each change's
+// stamp and the one before it, so a station tells that the ring beside the table is this
+// table's: a ring of another table (one of a copy restored beside it) does not lead from the
+// stamp this station last saw to the one the header shows now.
+constexpr uint32_t kStampLowOffset = 12;
+constexpr uint32_t kStampHighOffset = 30;
+constexpr uint32_t kHeadRead = 32;  // the header's bytes a station reads to learn what changed
+
+uint32_t HeadStamp(const char* head)
+{
+    return Get16(head + kStampLowOffset) | (Get16(head + kStampHighOffset) << 16);
+}
+
+void PutStamp(char* head, uint32_t stamp)
+{
+    Put16(head + kStampLowOffset, stamp & 0xFFFF);
+    Put16(head + kStampHighOffset, stamp >> 16);
+}
+
+// A stamp no other change is likely to draw: never 0 (what a table of the earlier build holds).
+uint32_t NewStamp(uint32_t changes)
+{
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    static std::atomic<uint32_t> drawn{0};
+    uint64_t z = uint64_t(t.QuadPart) ^ (uint64_t(GetCurrentProcessId()) << 40) ^ (uint64_t(changes) << 20) ^
+                 (uint64_t(++drawn) * 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    const uint32_t stamp = uint32_t(z ^ (z >> 32));
+    return stamp ? stamp : 1;
+}
 
 // Beside the table, a ring of the last kLogSlots changes counted, each with the record as that
 // change left it ("SVC1", the counter's value, the record's number, its length, its bytes, a
@@ -464,6 +500,7 @@ int CLS_DbTable::Load(const char* path)
     m_count = count;
     m_header = std::move(header);
     m_changes = Get32(m_header.data() + kChangesOffset);
+    m_stamp = HeadStamp(m_header.data());
     m_fields = std::move(list);
     m_record.assign(recordLength, ' ');
     m_recNo = 0;
@@ -651,7 +688,15 @@ int CLS_DbTable::SettleJournal(int32_t commit)
     bool asLeft = true;
     bool counted = false;  // the writer's change counted: it stopped only before removing the journal
     bool torn = false;
-    if (found) {
+    // The record as the journal's image but for its deletion mark: the writer's bytes reached
+    // the table and a later delete or recall changed the mark alone (a station of the earlier
+    // build does so without settling the journal). That later commit stays; a journal of the new
+    // form tells it by a change counted since (none counted: the writer only changed the mark
+    // and had not written yet).
+    const bool markedSince = !written && now[0] != image[0] && memcmp(now.data() + 1, image + 1, length - 1) == 0;
+    if (markedSince && (!found || m_changes != counter))
+        asLeft = false;
+    if (found && asLeft) {
         for (uint32_t i = 0; i < length && asLeft; ++i)
             asLeft = now[i] == found[i] || now[i] == image[i];
         const uint32_t changedRec = Get32(m_header.data() + kChangedRecOffset);
@@ -661,7 +706,7 @@ int CLS_DbTable::SettleJournal(int32_t commit)
         torn = asLeft && !written && memcmp(now.data(), found, length) != 0;
     }
     // A journal of the earlier form does not tell how the writer found the record: a commit to
-    // the record drops it.
+    // the record drops it, and so does a record that shows the writer's bytes under another mark.
     if (asLeft && (commit != int32_t(rec) || torn) && (!written || !counted)) {
         // Other stations learn of the record as of any other write.
         if ((!written && WriteAt(offset, image, length) != 0) || CountChange(rec) != 0 || !FlushFileBuffers(m_file))
@@ -739,7 +784,7 @@ int CLS_DbTable::Refresh()
 {
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_STATE);
-    char head[kChangeInfoEnd];
+    char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     if ((Get32(head + 4) == m_count && Get32(head + kChangesOffset) == m_changes) || ApplyLog(head)) {
@@ -771,7 +816,7 @@ bool CLS_DbTable::OpenLog(bool create)
 // Under the lock, after the counter went one on for a change of record `rec`: the record as it
 // stands now into the counter's slot of the ring (best effort: a slot not written only sends the
 // others to build their tags anew).
-void CLS_DbTable::LogChange(uint32_t rec)
+void CLS_DbTable::LogChange(uint32_t rec, uint32_t before)
 {
     const uint32_t n = m_recordLength;
     std::vector<char> e(20 + size_t(n));
@@ -791,6 +836,14 @@ void CLS_DbTable::LogChange(uint32_t rec)
     DWORD put = 0;
     if (SetFilePointerEx(m_log, at, nullptr, FILE_BEGIN))
         WriteFile(m_log, e.data(), DWORD(e.size()), &put, nullptr);
+    // Behind the slots, where stations of the earlier build never look: the change's stamp and
+    // the one before it.
+    char stamps[8];
+    Put32(stamps, before);
+    Put32(stamps + 4, m_stamp);
+    at.QuadPart = LONGLONG(uint64_t(kLogSlots) * e.size() + uint64_t(m_changes % kLogSlots) * 8);
+    if (SetFilePointerEx(m_log, at, nullptr, FILE_BEGIN))
+        WriteFile(m_log, stamps, sizeof stamps, &put, nullptr);
 }
 
 // The changes counted since this station last looked, from the ring, when it holds every one of
@@ -824,6 +877,19 @@ bool CLS_DbTable::ApplyLog(const char* head)
              Get32(e + 12) == m_recordLength && SlotSum(e, slot - 4) == Get32(e + slot - 4);
     }
     ok = ok && Get32(ring.data() + (behind - 1) * slot + 8) == Get32(head + kChangedRecOffset);
+    if (ok) {
+        // The ring is this table's: its stamps lead from the one this station last saw to the
+        // one the header holds now.
+        char stamps[kLogSlots * 8];
+        ok = ReadFrom(m_log, uint64_t(kLogSlots) * slot, stamps, sizeof stamps) == 0;
+        uint32_t last = m_stamp;
+        for (uint32_t i = 0; ok && i < behind; ++i) {
+            const char* s = stamps + ((m_changes + 1 + i) % kLogSlots) * 8;
+            ok = last != 0 && Get32(s) == last;
+            last = Get32(s + 4);
+        }
+        ok = ok && last != 0 && last == HeadStamp(head);
+    }
     if (ok && Get32(head + 4) != m_count)
         ok = SyncNewRecords() == 0;
     for (uint32_t i = 0; ok && i < behind; ++i)
@@ -840,8 +906,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
         for (auto& t : m_index->m_tags)
             t->ChangeMany(changed.data(), changed.size());
     }
-    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
-    m_changes = changes;
+    TakeChangeInfo(head);
     DropCache();
     return true;
 }
@@ -849,7 +914,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
 // Under the lock: the table as the other stations left it.
 int CLS_DbTable::RefreshLocked()
 {
-    char head[kChangeInfoEnd];
+    char head[kHeadRead];
     if (ReadAt(0, head, sizeof head) != 0)
         return -1;
     const uint32_t changes = Get32(head + kChangesOffset);
@@ -874,9 +939,8 @@ int CLS_DbTable::RefreshLocked()
             for (auto& t : m_index->m_tags)
                 t->Rekey(record.data(), changed);
         }
-        memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+        TakeChangeInfo(head);
         DropCache();
-        m_changes = changes;
         return 0;
     }
     LARGE_INTEGER size;
@@ -885,7 +949,6 @@ int CLS_DbTable::RefreshLocked()
         return Fail(DB_ERR_COUNT);
     m_count = count;
     memcpy(m_header.data(), head, 8);
-    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
     DropCache();
     if (m_index) {
         std::vector<char> all;
@@ -894,24 +957,40 @@ int CLS_DbTable::RefreshLocked()
         for (auto& t : m_index->m_tags)
             t->Build(all, m_count, m_recordLength);
     }
-    m_changes = changes;
+    TakeChangeInfo(head);
     return 0;
+}
+
+// The change counter, the record it names and the stamp as `head` (kHeadRead bytes) holds them.
+void CLS_DbTable::TakeChangeInfo(const char* head)
+{
+    memcpy(m_header.data() + kChangesOffset, head + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+    PutStamp(m_header.data(), HeadStamp(head));
+    m_changes = Get32(head + kChangesOffset);
+    m_stamp = HeadStamp(head);
 }
 
 // Under the lock, after a change this station made: the counter in the header one on, with the
 // record changed.
 int CLS_DbTable::CountChange(uint32_t rec)
 {
-    char c[kChangeInfoEnd - kChangesOffset];
-    Put32(c, m_changes + 1);
-    Put32(c + (kChangedRecOffset - kChangesOffset), rec);
-    Put32(c + (kChangedForOffset - kChangesOffset), rec ? m_changes + 1 : m_changes);
-    if (WriteAt(kChangesOffset, c, sizeof c) != 0)
+    // Bytes 12 to 31 in one write: the stamp's halves around the counter, the bytes between
+    // them as stored.
+    char c[kHeadRead - kStampLowOffset];
+    memcpy(c, m_header.data() + kStampLowOffset, sizeof c);
+    char* at = c - kStampLowOffset;  // header offsets into c
+    const uint32_t before = m_stamp, stamp = NewStamp(m_changes);
+    Put32(at + kChangesOffset, m_changes + 1);
+    Put32(at + kChangedRecOffset, rec);
+    Put32(at + kChangedForOffset, rec ? m_changes + 1 : m_changes);
+    PutStamp(at, stamp);
+    if (WriteAt(kStampLowOffset, c, sizeof c) != 0)
         return -1;
     ++m_changes;
-    memcpy(m_header.data() + kChangesOffset, c, sizeof c);
+    m_stamp = stamp;
+    memcpy(m_header.data() + kStampLowOffset, c, sizeof c);
     if (rec)
-        LogChange(rec);
+        LogChange(rec, before);
     return 0;
 }
 
@@ -1244,6 +1323,8 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     Put32(out.data() + kChangesOffset, m_changes + 1);
     Put32(out.data() + kChangedRecOffset, 0);
     Put32(out.data() + kChangedForOffset, m_changes);  // every record: no single one named
+    const uint32_t stamp = NewStamp(m_changes);
+    PutStamp(out.data(), stamp);
     out.insert(out.end(), records.begin(), records.end());
     out.push_back(0x1A);
     // A file that is open cannot be replaced: this station lets go of it for the moment; while
@@ -1284,7 +1365,9 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
         return Fail(err == ERROR_ACCESS_DENIED || err == ERROR_SHARING_VIOLATION ? DB_ERR_IN_USE
                                                                                   : DB_ERR_WRITE);
     memcpy(m_header.data() + kChangesOffset, out.data() + kChangesOffset, kChangeInfoEnd - kChangesOffset);
+    PutStamp(m_header.data(), stamp);
     ++m_changes;
+    m_stamp = stamp;
     return 0;
 }
 
