@@ -519,17 +519,28 @@ TEST_F(Devices, EveryImportedDeviceIsListedOrNamed)
         bool listed;             // then in the device list
         const char* words;       // else what the operator is told
         bool written;
+        const char* keys;        // the keys as the file spells them before the number
     };
+    // The registry names keys without regard to case: a file that spells them otherwise names
+    // the same devices, and the import takes them so.
     const Case cases[] = {
-        {"3", "Gamma from the other station", true, nullptr, true},
-        {"4", "Delta", false, "the next device added (Add) takes number 4", true},
-        {"9", longName, false, "so number 9 comes into use\n    with the 6th device added", true},
-        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false},
-        {"0", "Zero", false, "device VCD0 refused: no device list holds it", false},
+        {"3", "Gamma from the other station", true, nullptr, true, "VCD\\VCD"},
+        {"4", "Delta", false, "the next device added (Add) takes number 4", true, "VCD\\VCD"},
+        {"9", longName, false, "so number 9 comes into use\n    with the 6th device added", true, "VCD\\VCD"},
+        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false, "VCD\\VCD"},
+        {"0", "Zero", false, "device VCD0 refused: no device list holds it", false, "VCD\\VCD"},
+        {"100", "Hundred in small letters", false, "device VCD100 refused: no device list holds it", false,
+         "VCD\\vcd"},
+        {"100", "Hundred below a small list key", false, "device VCD100 refused: no device list holds it", false,
+         "vcd\\VCD"},
+        {"7", "Seven", false, "Add takes the lowest free number (now 4), so number 7 comes into use", true,
+         "VCD\\Vcd"},
+        {"8", "Eight", false, "Add takes the lowest free number (now 4), so number 8 comes into use", true,
+         "Vcd\\VCD"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string("VCD") + c.number);
-        const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Beta", c.number, c.name);
+        SCOPED_TRACE(std::string(c.keys) + c.number);
+        const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Beta", c.number, c.name, c.keys);
         ASSERT_NE(std::string::npos, text.find("\"" + c.name + "\""));
         const std::string file = svtest::TempDir() + "\\VCD" + c.number + ".REG";
         ASSERT_TRUE(svtest::WriteFileBytes(file, text));

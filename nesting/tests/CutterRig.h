@@ -100,12 +100,13 @@ inline bool RigOn(const char* port)
 }
 
 // A file of one device (an Export answered No) as another station would carry it: device `from`
-// named `was` becomes device `number` (its number text, as the file spells it) named `name`.
+// named `was` becomes device `number` (its number text, as the file spells it) named `name`; its
+// keys spelled `keys` before the number ("vcd\\VCD" as another program may write them).
 inline std::string RenumberedDeviceFile(std::string text, int from, const std::string& was, const std::string& number,
-                                        const std::string& name)
+                                        const std::string& name, const std::string& keys = "VCD\\VCD")
 {
     const std::string key = "\\VCD\\VCD" + std::to_string(from);
-    const std::string now = "\\VCD\\VCD" + number;
+    const std::string now = "\\" + keys + number;
     size_t at = 0;
     while ((at = text.find(key, at)) != std::string::npos) {
         const size_t end = at + key.size();

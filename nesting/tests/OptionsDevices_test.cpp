@@ -556,13 +556,24 @@ TEST_F(OptionsDevices, EveryImportedDeviceIsListedOrNamed)
         bool listed;        // then in the device list
         const char* words;  // else what the operator is told
         bool written;
+        const char* keys;   // the keys as the file spells them before the number
     };
+    // The registry names keys without regard to case: a file that spells them otherwise names
+    // the same devices, and the import takes them so.
     const Case cases[] = {
-        {"3", "Comelz of the other station", true, nullptr, true},
+        {"3", "Comelz of the other station", true, nullptr, true, "VCD\\VCD"},
         {"5", "Roland", false, "Add takes the lowest free number (now 4), so number 5 comes into use",
-         true},
-        {"4", std::string(99, 'L'), false, "the next device added (Add) takes number 4", true},
-        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false},
+         true, "VCD\\VCD"},
+        {"4", std::string(99, 'L'), false, "the next device added (Add) takes number 4", true, "VCD\\VCD"},
+        {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false, "VCD\\VCD"},
+        {"100", "Hundred in small letters", false, "device VCD100 refused: no device list holds it", false,
+         "VCD\\vcd"},
+        {"100", "Hundred below a small list key", false, "device VCD100 refused: no device list holds it", false,
+         "vcd\\VCD"},
+        {"7", "Seven", false, "Add takes the lowest free number (now 4), so number 7 comes into use", true,
+         "VCD\\Vcd"},
+        {"8", "Eight", false, "Add takes the lowest free number (now 4), so number 8 comes into use", true,
+         "Vcd\\VCD"},
     };
     Run(0, [&](HWND sheet) {
         HWND page = Show(sheet, Devices);
@@ -595,8 +606,8 @@ TEST_F(OptionsDevices, EveryImportedDeviceIsListedOrNamed)
         // Import, created disabled in the template, as a language library that enables it shows it.
         EnableWindow(GetDlgItem(page, 1020), TRUE);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string("VCD") + c.number);
-            const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Graphtec", c.number, c.name);
+            SCOPED_TRACE(std::string(c.keys) + c.number);
+            const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Graphtec", c.number, c.name, c.keys);
             ASSERT_NE(std::string::npos, text.find("\"" + c.name + "\""));
             const std::string file = svtest::TempDir() + "sv_vcd_" + c.number + ".reg";
             std::ofstream(file, std::ios::binary) << text;
