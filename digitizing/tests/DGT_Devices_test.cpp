@@ -513,32 +513,16 @@ TEST_F(Devices, EveryImportedDeviceIsListedOrNamed)
     ASSERT_NE(std::string::npos, one.find("\\VCD\\VCD2]"));
     ASSERT_EQ(std::string::npos, one.find("AccessVCD"));
     const std::string longName(99, 'L');
-    struct Case {
-        const char* number;
-        std::string name;
-        bool listed;             // then in the device list
-        const char* words;       // else what the operator is told
-        bool written;
-        const char* keys;        // the keys as the file spells them before the number
-    };
-    // The registry names keys without regard to case: a file that spells them otherwise names
-    // the same devices, and the import takes them so.
-    const Case cases[] = {
+    std::vector<cutrig::ImportedDeviceCase> cases = {
         {"3", "Gamma from the other station", true, nullptr, true, "VCD\\VCD"},
         {"4", "Delta", false, "the next device added (Add) takes number 4", true, "VCD\\VCD"},
         {"9", longName, false, "so number 9 comes into use\n    with the 6th device added", true, "VCD\\VCD"},
         {"100", "Hundred", false, "device VCD100 refused: no device list holds it", false, "VCD\\VCD"},
         {"0", "Zero", false, "device VCD0 refused: no device list holds it", false, "VCD\\VCD"},
-        {"100", "Hundred in small letters", false, "device VCD100 refused: no device list holds it", false,
-         "VCD\\vcd"},
-        {"100", "Hundred below a small list key", false, "device VCD100 refused: no device list holds it", false,
-         "vcd\\VCD"},
-        {"7", "Seven", false, "Add takes the lowest free number (now 4), so number 7 comes into use", true,
-         "VCD\\Vcd"},
-        {"8", "Eight", false, "Add takes the lowest free number (now 4), so number 8 comes into use", true,
-         "Vcd\\VCD"},
     };
-    for (const Case& c : cases) {
+    for (const cutrig::ImportedDeviceCase& c : cutrig::DeviceKeysInAnotherCase())
+        cases.push_back(c);
+    for (const cutrig::ImportedDeviceCase& c : cases) {
         SCOPED_TRACE(std::string(c.keys) + c.number);
         const std::string text = cutrig::RenumberedDeviceFile(one, 2, "Beta", c.number, c.name, c.keys);
         ASSERT_NE(std::string::npos, text.find("\"" + c.name + "\""));
