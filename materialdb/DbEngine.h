@@ -323,6 +323,9 @@ private:
     std::string m_path;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     HANDLE m_log = INVALID_HANDLE_VALUE;  // the ring of the last changes, beside the table
+    HANDLE m_mapping = nullptr;           // a view of the file, for reads
+    const char* m_view = nullptr;
+    uint64_t m_viewSize = 0;
     std::vector<char> m_ringBuffer;
     std::vector<std::pair<const char*, uint32_t>> m_ringChanges;
     uint8_t m_version = 0x03;
@@ -353,6 +356,10 @@ private:
                       std::vector<std::unique_ptr<CLS_DbField>>& list);
     int CreateNew(const char* path, const DbFieldInfo* fields, int count);
     int OpenHandle();
+    void MapFile();
+    void UnmapFile();
+    void CloseFile();
+    void CoverRecords();
     int ReadAt(uint64_t offset, void* data, uint32_t size);
     int ReadFrom(HANDLE file, uint64_t offset, void* data, uint32_t size);
     int WriteAt(uint64_t offset, const void* data, uint32_t size);

@@ -299,12 +299,63 @@ int CLS_DbTable::OpenHandle()
                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (m_file == INVALID_HANDLE_VALUE)
         return Fail(DB_ERR_OPEN);
+    MapFile();
     if (!m_registered) {
         std::lock_guard<std::mutex> hold(g_openMutex);
         OpenTables().emplace(FileKey(m_path), this);
         m_registered = true;
     }
     return 0;
+}
+
+// The file seen through a view of it: a read of the header or of a record is a copy from memory,
+// where a read through the handle is a call into the system (two under Wine: the read and the
+// move of the file's position). The view shows what every station writes into the file at once;
+// records appended past it are read through the handle until the view is made again. Best effort:
+// without a view every read goes through the handle.
+void CLS_DbTable::MapFile()
+{
+    UnmapFile();
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(m_file, &size) || size.QuadPart <= 0)
+        return;
+    m_mapping = CreateFileMappingA(m_file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!m_mapping)
+        return;
+    m_view = static_cast<const char*>(MapViewOfFile(m_mapping, FILE_MAP_READ, 0, 0, 0));
+    if (!m_view) {
+        CloseHandle(m_mapping);
+        m_mapping = nullptr;
+        return;
+    }
+    m_viewSize = uint64_t(size.QuadPart);
+}
+
+void CLS_DbTable::UnmapFile()
+{
+    if (m_view)
+        UnmapViewOfFile(m_view);
+    if (m_mapping)
+        CloseHandle(m_mapping);
+    m_view = nullptr;
+    m_mapping = nullptr;
+    m_viewSize = 0;
+}
+
+void CLS_DbTable::CloseFile()
+{
+    UnmapFile();
+    if (m_file != INVALID_HANDLE_VALUE)
+        CloseHandle(m_file);
+    m_file = INVALID_HANDLE_VALUE;
+}
+
+// The view again when the records counted now reach past it.
+void CLS_DbTable::CoverRecords()
+{
+    if (m_file != INVALID_HANDLE_VALUE &&
+        uint64_t(m_headerLength) + uint64_t(m_count) * m_recordLength > m_viewSize)
+        MapFile();
 }
 
 void CLS_DbTable::Unregister()
@@ -353,6 +404,10 @@ PositionedRead SystemPositionedRead()
 // table's handle is used by one thread.
 int CLS_DbTable::ReadAt(uint64_t offset, void* data, uint32_t size)
 {
+    if (m_view && offset + size <= m_viewSize) {
+        memcpy(data, m_view + offset, size);
+        return 0;
+    }
     return ReadFrom(m_file, offset, data, size);
 }
 
@@ -568,8 +623,7 @@ int CLS_DbTable::Close()
     if (m_file != INVALID_HANDLE_VALUE) {
         if (Flush() != 0)
             rc = -1;
-        CloseHandle(m_file);
-        m_file = INVALID_HANDLE_VALUE;
+        CloseFile();
     }
     if (m_log != INVALID_HANDLE_VALUE)
         CloseHandle(m_log);
@@ -724,6 +778,11 @@ int CLS_DbTable::SettleJournal(int32_t commit)
 
 int CLS_DbTable::ReadRecord(uint32_t rec, char* out)
 {
+    const uint64_t at = uint64_t(m_headerLength) + uint64_t(rec - 1) * m_recordLength;
+    if (m_view && at + m_recordLength <= m_viewSize) {
+        memcpy(out, m_view + at, m_recordLength);
+        return 0;
+    }
     if (rec < m_cacheFirst || rec >= m_cacheFirst + m_cacheCount) {
         const uint32_t bytes = rec == m_cacheNext || rec == 1 ? kCacheBytes : kNearBytes;
         const uint32_t per = std::max<uint32_t>(1, bytes / m_recordLength);
@@ -777,6 +836,7 @@ int CLS_DbTable::SyncNewRecords()
     }
     m_count = disk;
     DropCache();
+    CoverRecords();
     return 0;
 }
 
@@ -880,11 +940,16 @@ bool CLS_DbTable::ApplyLog(const char* head)
     if (ok) {
         // The ring is this table's: its stamps lead from the one this station last saw to the
         // one the header holds now.
+        // Those of the changes behind, as their slots lie (the ring's file ends where its last
+        // write ended).
         char stamps[kLogSlots * 8];
-        ok = ReadFrom(m_log, uint64_t(kLogSlots) * slot, stamps, sizeof stamps) == 0;
+        const uint64_t base = uint64_t(kLogSlots) * slot;
+        ok = ReadFrom(m_log, base + uint64_t(first) * 8, stamps, run * 8) == 0;
+        if (ok && behind > run)
+            ok = ReadFrom(m_log, base, stamps + run * 8, (behind - run) * 8) == 0;
         uint32_t last = m_stamp;
         for (uint32_t i = 0; ok && i < behind; ++i) {
-            const char* s = stamps + ((m_changes + 1 + i) % kLogSlots) * 8;
+            const char* s = stamps + i * 8;
             ok = last != 0 && Get32(s) == last;
             last = Get32(s + 4);
         }
@@ -950,6 +1015,7 @@ int CLS_DbTable::RefreshLocked()
     m_count = count;
     memcpy(m_header.data(), head, 8);
     DropCache();
+    CoverRecords();
     if (m_index) {
         std::vector<char> all;
         if (ReadAllRecords(all) != 0)
@@ -1029,7 +1095,10 @@ int CLS_DbTable::Go(int32_t rec)
     // record past the count (they may have appended it). A scan alone reads on in the block
     // read with it, as that block was then, for a few milliseconds: the records of one block
     // are one reading of the table, as a reader of the whole file has them.
-    const bool cached = uint32_t(rec) >= m_cacheFirst && uint32_t(rec) < m_cacheFirst + m_cacheCount;
+    // A record in the view of the file is read as it stands now.
+    const bool viewed = m_view && rec >= 1 && uint32_t(rec) <= m_count &&
+                        uint64_t(m_headerLength) + uint64_t(rec) * m_recordLength <= m_viewSize;
+    const bool cached = !viewed && uint32_t(rec) >= m_cacheFirst && uint32_t(rec) < m_cacheFirst + m_cacheCount;
     const bool scanning = cached && !m_appending && m_recNo >= 1 && rec == m_recNo + 1 &&
                           GetTickCount64() - m_checkedAt <= kScanFreshMs;
     if ((rec < 1 || uint32_t(rec) > m_count || (cached && !scanning) || m_mustCheck) && Refresh() != 0)
@@ -1126,6 +1195,7 @@ int CLS_DbTable::Append(CLS_DbField* serial)
     }
     if (rc == 0) {
         ++m_count;
+        CoverRecords();
         m_recNo = int32_t(m_count);
         m_appending = false;
         if (m_index) {
@@ -1330,13 +1400,10 @@ int CLS_DbTable::RewriteWhole(const std::vector<char>& records, uint32_t count)
     // A file that is open cannot be replaced: this station lets go of it for the moment; while
     // another station has it open, nothing changes.
     Unlock();
-    CloseHandle(m_file);
-    m_file = INVALID_HANDLE_VALUE;
+    CloseFile();
     const std::vector<CLS_DbTable*> siblings = Siblings();
-    for (CLS_DbTable* t : siblings) {
-        CloseHandle(t->m_file);
-        t->m_file = INVALID_HANDLE_VALUE;
-    }
+    for (CLS_DbTable* t : siblings)
+        t->CloseFile();
     // Opened with no sharing at all, the file shows whether any other station has it open.
     HANDLE alone = ::CreateFileA(m_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                                  nullptr);
