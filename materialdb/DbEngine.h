@@ -207,9 +207,11 @@ private:
         return rec / 64 < m_masked.size() && (m_masked[rec / 64] >> (rec % 64) & 1);
     }
     size_t LooseBound(const char* key, uint32_t rec, bool recent) const;
-    // As Change; true (the tag's file is to be written).
-    bool Rekey(const char* record, uint32_t rec);
-    void Build(const std::vector<char>& records, uint32_t count, uint32_t recLength);
+    void Build(const char* records, uint32_t count, uint32_t recLength);
+    // The table's changes this tag has taken (a place in the table's waiting changes), and
+    // whether it is to be built anew from the table when next asked.
+    uint64_t m_seen = 0;
+    bool m_stale = false;
     Cursor First() const;
     void Settle(Cursor& c) const;
     bool AtEnd(const Cursor& c) const;
@@ -376,6 +378,17 @@ private:
     // Under the lock; `before`: the stamp of the change before this one.
     void LogChange(uint32_t rec, uint32_t before);
     void TakeChangeInfo(const char* head);
+    // Changes waiting for the tags that have not taken them yet.
+    static constexpr size_t kMaxPending = 4096;
+    std::vector<char> m_pendingBytes;
+    std::vector<uint32_t> m_pendingRecs;
+    uint64_t m_pendingFirst = 0;  // the place of the first one
+    uint64_t PendingEnd() const { return m_pendingFirst + m_pendingRecs.size(); }
+    void Queue(const std::pair<const char*, uint32_t>* changes, size_t count);
+    void RebuildLater();
+    void BuildAll(CLS_DbIndex& index, const char* records, uint32_t count);  // the index's tags, now
+    int CatchUp(CLS_DbTag& t);
+    int CatchUpAll();
     bool ApplyLog(const char* head);
     int RewriteWhole(const std::vector<char>& records, uint32_t count);
     int SyncNewRecords();

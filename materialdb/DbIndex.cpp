@@ -698,18 +698,12 @@ void CLS_DbTag::ClearLoose()
     m_masked.clear();
 }
 
-bool CLS_DbTag::Rekey(const char* record, uint32_t rec)
-{
-    Change(record, rec);
-    return true;
-}
-
-void CLS_DbTag::Build(const std::vector<char>& records, uint32_t count, uint32_t recLength)
+void CLS_DbTag::Build(const char* records, uint32_t count, uint32_t recLength)
 {
     const size_t kl = size_t(m_keyLength);
     std::vector<char> raw(size_t(count) * kl);
     for (uint32_t r = 0; r < count; ++r)
-        MakeKey(records.data() + size_t(r) * recLength, raw.data() + size_t(r) * kl);
+        MakeKey(records + size_t(r) * recLength, raw.data() + size_t(r) * kl);
     std::vector<uint32_t> order(count);
     std::iota(order.begin(), order.end(), 0u);
     std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
@@ -841,7 +835,9 @@ int32_t CLS_DbTag::KeyCount() const
 
 int CLS_DbTag::Top()
 {
-    m_table->Refresh();  // on a failure the keys as last read (the error stays set)
+    // On a failure the keys as last read (the error stays set).
+    if (m_table->Refresh() == 0)
+        m_table->CatchUp(*this);
     m_cursor = First();
     if (AtEnd(m_cursor)) {
         m_pos = -1;
@@ -863,7 +859,9 @@ int CLS_DbTag::Skip(int n)
 
 int CLS_DbTag::Seek(const char* key, size_t length)
 {
-    m_table->Refresh();  // on a failure the keys as last read (the error stays set)
+    // On a failure the keys as last read (the error stays set).
+    if (m_table->Refresh() == 0)
+        m_table->CatchUp(*this);
     // A key of the usual length is padded on the stack: no heap block per look-up.
     const size_t kl = size_t(m_keyLength);
     char room[256];
@@ -1009,6 +1007,9 @@ std::vector<char> CLS_DbIndex::Serialize() const
 
 int CLS_DbIndex::Write()
 {
+    // The file holds every tag as the table stands.
+    if (m_table->CatchUpAll() != 0)
+        return -1;
     try {
         const std::vector<char> bytes = Serialize();
         if (!sv::SaveFileReplacing(m_path, bytes.data(), bytes.size())) {
@@ -1032,8 +1033,7 @@ int CLS_DbTable::BuildTags(CLS_DbIndex& index)
     std::vector<char> all;
     if (RefreshLocked() != 0 || ReadAllRecords(all) != 0)
         return -1;
-    for (auto& t : index.m_tags)
-        t->Build(all, m_count, m_recordLength);
+    BuildAll(index, all.data(), m_count);
     return 0;
 }
 

@@ -766,9 +766,9 @@ int CLS_DbTable::SettleJournal(int32_t commit)
         if ((!written && WriteAt(offset, image, length) != 0) || CountChange(rec) != 0 || !FlushFileBuffers(m_file))
             return Fail(DB_ERR_WRITE);
         if (m_index) {
-            for (auto& t : m_index->m_tags)
-                if (t->Rekey(image, rec))
-                    m_index->m_dirty = true;
+            const std::pair<const char*, uint32_t> one(image, rec);
+            Queue(&one, 1);
+            m_index->m_dirty = true;
         }
         DropCache();
     }
@@ -830,8 +830,7 @@ int CLS_DbTable::SyncNewRecords()
         std::vector<std::pair<const char*, uint32_t>> added(disk - m_count);
         for (uint32_t r = m_count; r < disk; ++r)
             added[r - m_count] = {fresh.data() + size_t(r - m_count) * m_recordLength, r + 1};
-        for (auto& t : m_index->m_tags)
-            t->ChangeMany(added.data(), added.size());
+        Queue(added.data(), added.size());
         m_index->m_dirty = true;
     }
     m_count = disk;
@@ -968,8 +967,7 @@ bool CLS_DbTable::ApplyLog(const char* head)
         changed.resize(behind);
         for (uint32_t i = 0; i < behind; ++i)
             changed[i] = {ring.data() + i * slot + 16, Get32(ring.data() + i * slot + 8)};
-        for (auto& t : m_index->m_tags)
-            t->ChangeMany(changed.data(), changed.size());
+        Queue(changed.data(), changed.size());
     }
     TakeChangeInfo(head);
     DropCache();
@@ -1001,8 +999,8 @@ int CLS_DbTable::RefreshLocked()
             if (ReadAt(uint64_t(m_headerLength) + uint64_t(changed - 1) * m_recordLength, record.data(),
                        m_recordLength) != 0)
                 return -1;
-            for (auto& t : m_index->m_tags)
-                t->Rekey(record.data(), changed);
+            const std::pair<const char*, uint32_t> one(record.data(), changed);
+            Queue(&one, 1);
         }
         TakeChangeInfo(head);
         DropCache();
@@ -1016,13 +1014,7 @@ int CLS_DbTable::RefreshLocked()
     memcpy(m_header.data(), head, 8);
     DropCache();
     CoverRecords();
-    if (m_index) {
-        std::vector<char> all;
-        if (ReadAllRecords(all) != 0)
-            return -1;
-        for (auto& t : m_index->m_tags)
-            t->Build(all, m_count, m_recordLength);
-    }
+    RebuildLater();
     TakeChangeInfo(head);
     return 0;
 }
@@ -1034,6 +1026,106 @@ void CLS_DbTable::TakeChangeInfo(const char* head)
     PutStamp(m_header.data(), HeadStamp(head));
     m_changes = Get32(head + kChangesOffset);
     m_stamp = HeadStamp(head);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changes waiting for the tags
+
+// Records changed or added (each as it stood after its change), in the order they came: every
+// tag takes them when it is next asked, so a look-up after changes elsewhere gives the keys anew
+// in the tag it looks in alone. Far behind, a tag is built anew when it is asked instead.
+void CLS_DbTable::Queue(const std::pair<const char*, uint32_t>* changes, size_t count)
+{
+    if (!m_index || count == 0)
+        return;
+    const uint64_t end = PendingEnd();
+    if (m_pendingRecs.size() + count > kMaxPending) {
+        for (auto& t : m_index->m_tags)
+            if (t->m_seen != end)
+                t->m_stale = true;
+        m_pendingBytes.clear();
+        m_pendingRecs.clear();
+        m_pendingFirst = end;
+    }
+    const size_t n = m_recordLength;
+    const size_t at = m_pendingBytes.size();
+    m_pendingBytes.resize(at + count * n);
+    for (size_t i = 0; i < count; ++i) {
+        memcpy(m_pendingBytes.data() + at + i * n, changes[i].first, n);
+        m_pendingRecs.push_back(changes[i].second);
+    }
+}
+
+// Every tag built anew from the table when it is next asked.
+void CLS_DbTable::RebuildLater()
+{
+    if (!m_index)
+        return;
+    m_pendingFirst = PendingEnd();
+    m_pendingBytes.clear();
+    m_pendingRecs.clear();
+    for (auto& t : m_index->m_tags)
+        t->m_stale = true;
+}
+
+// Every tag of the index (the table's, or one about to be) from these records, now.
+void CLS_DbTable::BuildAll(CLS_DbIndex& index, const char* records, uint32_t count)
+{
+    m_pendingFirst = PendingEnd();
+    m_pendingBytes.clear();
+    m_pendingRecs.clear();
+    for (auto& t : index.m_tags) {
+        t->Build(records, count, m_recordLength);
+        t->m_stale = false;
+        t->m_seen = m_pendingFirst;
+    }
+}
+
+// The tag as the table stood at this station's last look. 0, or -1 (the records could not be
+// read: the tag stays as it was, to be built at its next asking).
+int CLS_DbTable::CatchUp(CLS_DbTag& t)
+{
+    const uint64_t end = PendingEnd();
+    if (t.m_stale) {
+        const uint64_t bytes = uint64_t(m_count) * m_recordLength;
+        if (m_view && m_headerLength + bytes <= m_viewSize) {
+            t.Build(m_view + m_headerLength, m_count, m_recordLength);
+        } else {
+            std::vector<char> all;
+            if (ReadAllRecords(all) != 0)
+                return -1;
+            t.Build(all.data(), m_count, m_recordLength);
+        }
+        t.m_stale = false;
+    } else if (t.m_seen < end) {
+        const size_t from = size_t(t.m_seen - m_pendingFirst);
+        std::vector<std::pair<const char*, uint32_t>>& changes = m_ringChanges;
+        changes.resize(m_pendingRecs.size() - from);
+        for (size_t i = from; i < m_pendingRecs.size(); ++i)
+            changes[i - from] = {m_pendingBytes.data() + i * m_recordLength, m_pendingRecs[i]};
+        t.ChangeMany(changes.data(), changes.size());
+    }
+    t.m_seen = end;
+    // Once every tag has them, the changes are let go.
+    bool all = true;
+    for (auto& other : m_index->m_tags)
+        all = all && !other->m_stale && other->m_seen == end;
+    if (all) {
+        m_pendingFirst = end;
+        m_pendingBytes.clear();
+        m_pendingRecs.clear();
+    }
+    return 0;
+}
+
+int CLS_DbTable::CatchUpAll()
+{
+    if (!m_index)
+        return 0;
+    for (auto& t : m_index->m_tags)
+        if (CatchUp(*t) != 0)
+            return -1;
+    return 0;
 }
 
 // Under the lock, after a change this station made: the counter in the header one on, with the
@@ -1199,8 +1291,8 @@ int CLS_DbTable::Append(CLS_DbField* serial)
         m_recNo = int32_t(m_count);
         m_appending = false;
         if (m_index) {
-            for (auto& t : m_index->m_tags)
-                t->Change(m_record.data(), m_count);
+            const std::pair<const char*, uint32_t> one(m_record.data(), m_count);
+            Queue(&one, 1);
             m_index->m_dirty = true;
         }
     }
@@ -1295,7 +1387,15 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
     if (rc == 0)
         DeleteFileA(jpath.c_str());
     if (rc == 0 && m_index) {
+        // A tag that holds every change so far takes this one at once, and only where its key
+        // moved; the others take it with the changes before it, when they are asked.
+        const uint64_t end = PendingEnd();
+        bool behind = false;
         for (auto& t : m_index->m_tags) {
+            if (t->m_stale || t->m_seen != end) {
+                behind = true;
+                continue;
+            }
             std::vector<char> a(size_t(t->m_keyLength)), b(size_t(t->m_keyLength));
             t->MakeKey(old.data(), a.data());
             t->MakeKey(m_record.data(), b.data());
@@ -1303,6 +1403,18 @@ int CLS_DbTable::WriteRecord(int32_t rec, const char* readAs)
                 t->Change(m_record.data(), uint32_t(rec));
                 m_index->m_dirty = true;
             }
+        }
+        if (behind) {
+            std::vector<CLS_DbTag*> current;
+            for (auto& t : m_index->m_tags)
+                if (!t->m_stale && t->m_seen == end)
+                    current.push_back(t.get());
+            const std::pair<const char*, uint32_t> one(m_record.data(), uint32_t(rec));
+            Queue(&one, 1);
+            for (CLS_DbTag* t : current)
+                if (!t->m_stale)
+                    t->m_seen = PendingEnd();
+            m_index->m_dirty = true;
         }
     }
     DropCache();
@@ -1475,8 +1587,7 @@ int CLS_DbTable::Pack()
     std::fill(m_record.begin(), m_record.end(), ' ');
     DropCache();
     if (m_index) {
-        for (auto& t : m_index->m_tags)
-            t->Build(all, kept, m_recordLength);
+        BuildAll(*m_index, all.data(), kept);
         m_index->m_dirty = true;
     }
     return 0;
@@ -1504,8 +1615,7 @@ int CLS_DbTable::ReplaceRecords(const char* records, int32_t count)
     std::fill(m_record.begin(), m_record.end(), ' ');
     DropCache();
     if (m_index) {
-        for (auto& t : m_index->m_tags)
-            t->Build(all, m_count, m_recordLength);
+        BuildAll(*m_index, all.data(), m_count);
         m_index->m_dirty = true;
     }
     return 0;
