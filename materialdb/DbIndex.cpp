@@ -701,19 +701,39 @@ void CLS_DbTag::ClearLoose()
 void CLS_DbTag::Build(const char* records, uint32_t count, uint32_t recLength)
 {
     const size_t kl = size_t(m_keyLength);
-    std::vector<char> raw(size_t(count) * kl);
+    // Every byte is written by MakeKey: the room is not cleared first.
+    std::unique_ptr<char[]> rawRoom(new char[size_t(count) * kl + 1]);
+    char* const raw = rawRoom.get();
     for (uint32_t r = 0; r < count; ++r)
-        MakeKey(records + size_t(r) * recLength, raw.data() + size_t(r) * kl);
-    std::vector<uint32_t> order(count);
-    std::iota(order.begin(), order.end(), 0u);
-    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-        return memcmp(raw.data() + size_t(a) * kl, raw.data() + size_t(b) * kl, kl) < 0;
+        MakeKey(records + size_t(r) * recLength, raw + size_t(r) * kl);
+    // Sorted by the keys' first sixteen bytes as two numbers, the rest of the keys compared only
+    // among those alike, then by record number: memcmp's order, without a call per comparison.
+    struct Entry {
+        uint64_t first, second;
+        uint32_t at;
+    };
+    std::vector<Entry> order(count);
+    for (uint32_t r = 0; r < count; ++r) {
+        const char* k = raw + size_t(r) * kl;
+        order[r] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, r};
+    }
+    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (a.second != b.second)
+            return a.second < b.second;
+        if (kl > 16) {
+            const int c = CompareKeys(raw + size_t(a.at) * kl + 16, raw + size_t(b.at) * kl + 16, kl - 16);
+            if (c != 0)
+                return c < 0;
+        }
+        return a.at < b.at;
     });
-    m_keys.resize(raw.size());
+    m_keys.resize(size_t(count) * kl);
     m_recs.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
-        memcpy(m_keys.data() + size_t(i) * kl, raw.data() + size_t(order[i]) * kl, kl);
-        m_recs[i] = order[i] + 1;
+        memcpy(m_keys.data() + size_t(i) * kl, raw + size_t(order[i].at) * kl, kl);
+        m_recs[i] = order[i].at + 1;
     }
     ClearLoose();
     Sample();
