@@ -325,6 +325,9 @@ private:
     std::string m_path;
     HANDLE m_file = INVALID_HANDLE_VALUE;
     HANDLE m_log = INVALID_HANDLE_VALUE;  // the ring of the last changes, beside the table
+    HANDLE m_logMapping = nullptr;        // and a view of it
+    const char* m_logView = nullptr;
+    uint64_t m_logViewSize = 0;
     HANDLE m_mapping = nullptr;           // a view of the file, for reads
     const char* m_view = nullptr;
     uint64_t m_viewSize = 0;
@@ -375,6 +378,9 @@ private:
     std::string JournalPath() const { return m_path + ".jnl"; }
     std::string LogPath() const { return m_path + ".chg"; }
     bool OpenLog(bool create);
+    uint64_t RingBytes() const;  // the whole ring: its slots, then their stamps
+    int ReadLog(uint64_t offset, void* data, uint32_t size);
+    void CloseLog();
     // Under the lock; `before`: the stamp of the change before this one.
     void LogChange(uint32_t rec, uint32_t before);
     void TakeChangeInfo(const char* head);

@@ -706,29 +706,49 @@ void CLS_DbTag::Build(const char* records, uint32_t count, uint32_t recLength)
     char* const raw = rawRoom.get();
     for (uint32_t r = 0; r < count; ++r)
         MakeKey(records + size_t(r) * recLength, raw + size_t(r) * kl);
-    // Sorted by the keys' first sixteen bytes as two numbers, the rest of the keys compared only
-    // among those alike, then by record number: memcmp's order, without a call per comparison.
+    // Sorted sixteen bytes at a time, each taken as two numbers: the keys by their first sixteen
+    // bytes, then each run of keys alike in them by the next sixteen, and so on; keys alike in
+    // every byte by record number. memcmp's order, without a call per comparison (the keys of a
+    // tag share long runs: a class name fills 32 bytes).
     struct Entry {
         uint64_t first, second;
         uint32_t at;
     };
     std::vector<Entry> order(count);
-    for (uint32_t r = 0; r < count; ++r) {
-        const char* k = raw + size_t(r) * kl;
-        order[r] = {KeyPrefix(k, kl), kl > 8 ? KeyPrefix(k + 8, kl - 8) : 0, r};
-    }
-    std::sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+    for (uint32_t r = 0; r < count; ++r)
+        order[r].at = r;
+    auto byNumbers = [](const Entry& a, const Entry& b) {
         if (a.first != b.first)
             return a.first < b.first;
         if (a.second != b.second)
             return a.second < b.second;
-        if (kl > 16) {
-            const int c = CompareKeys(raw + size_t(a.at) * kl + 16, raw + size_t(b.at) * kl + 16, kl - 16);
-            if (c != 0)
-                return c < 0;
-        }
         return a.at < b.at;
-    });
+    };
+    struct Run {
+        size_t from, to, depth;
+    };
+    std::vector<Run> runs{{0, order.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        for (size_t i = run.from; i < run.to; ++i) {
+            const char* k = raw + size_t(order[i].at) * kl + run.depth;
+            const size_t left = kl - run.depth;
+            order[i].first = KeyPrefix(k, left);
+            order[i].second = left > 8 ? KeyPrefix(k + 8, left - 8) : 0;
+        }
+        std::sort(order.begin() + long(run.from), order.begin() + long(run.to), byNumbers);
+        if (run.depth + 16 >= kl)
+            continue;  // alike in every byte: in record order
+        for (size_t i = run.from; i < run.to;) {
+            size_t end = i + 1;
+            while (end < run.to && order[end].first == order[i].first && order[end].second == order[i].second)
+                ++end;
+            if (end - i > 1)
+                runs.push_back({i, end, run.depth + 16});
+            i = end;
+        }
+    }
     m_keys.resize(size_t(count) * kl);
     m_recs.resize(count);
     for (uint32_t i = 0; i < count; ++i) {

@@ -625,9 +625,7 @@ int CLS_DbTable::Close()
             rc = -1;
         CloseFile();
     }
-    if (m_log != INVALID_HANDLE_VALUE)
-        CloseHandle(m_log);
-    m_log = INVALID_HANDLE_VALUE;
+    CloseLog();
     Unregister();
     m_index.reset();
     return rc;
@@ -864,12 +862,64 @@ int CLS_DbTable::Refresh()
 
 bool CLS_DbTable::OpenLog(bool create)
 {
+    if (m_log == INVALID_HANDLE_VALUE)
+        m_log = ::CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m_log == INVALID_HANDLE_VALUE)
+        return false;
+    if (!m_logView) {
+        // The ring read through a view of it, as the table is (a station behind by one change
+        // reads its slot and stamps without a call into the system): a writer lays out the whole
+        // ring at once, so that the view holds every slot (under the lock, as every write of it).
+        const uint64_t whole = RingBytes();
+        LARGE_INTEGER size;
+        if (GetFileSizeEx(m_log, &size) && uint64_t(size.QuadPart) < whole && create) {
+            LARGE_INTEGER end;
+            end.QuadPart = LONGLONG(whole);
+            if (SetFilePointerEx(m_log, end, nullptr, FILE_BEGIN) && SetEndOfFile(m_log))
+                size = end;
+        }
+        if (uint64_t(size.QuadPart) >= whole) {
+            m_logMapping = CreateFileMappingA(m_log, nullptr, PAGE_READONLY, 0, 0, nullptr);
+            m_logView = m_logMapping ? static_cast<const char*>(MapViewOfFile(m_logMapping, FILE_MAP_READ, 0, 0, 0))
+                                     : nullptr;
+            m_logViewSize = m_logView ? uint64_t(size.QuadPart) : 0;
+            if (!m_logView && m_logMapping) {
+                CloseHandle(m_logMapping);
+                m_logMapping = nullptr;
+            }
+        }
+    }
+    return true;
+}
+
+uint64_t CLS_DbTable::RingBytes() const
+{
+    return uint64_t(kLogSlots) * (20 + uint64_t(m_recordLength)) + uint64_t(kLogSlots) * 8;
+}
+
+int CLS_DbTable::ReadLog(uint64_t offset, void* data, uint32_t size)
+{
+    if (m_logView && offset + size <= m_logViewSize) {
+        memcpy(data, m_logView + offset, size);
+        return 0;
+    }
+    return ReadFrom(m_log, offset, data, size);
+}
+
+void CLS_DbTable::CloseLog()
+{
+    if (m_logView)
+        UnmapViewOfFile(m_logView);
+    if (m_logMapping)
+        CloseHandle(m_logMapping);
+    m_logView = nullptr;
+    m_logMapping = nullptr;
+    m_logViewSize = 0;
     if (m_log != INVALID_HANDLE_VALUE)
-        return true;
-    m_log = ::CreateFileA(LogPath().c_str(), GENERIC_READ | GENERIC_WRITE,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    return m_log != INVALID_HANDLE_VALUE;
+        CloseHandle(m_log);
+    m_log = INVALID_HANDLE_VALUE;
 }
 
 // Under the lock, after the counter went one on for a change of record `rec`: the record as it
@@ -927,9 +977,9 @@ bool CLS_DbTable::ApplyLog(const char* head)
     ring.resize(size_t(behind) * slot);
     const uint32_t first = (m_changes + 1) % kLogSlots;
     const uint32_t run = std::min(behind, kLogSlots - first);
-    bool ok = ReadFrom(m_log, uint64_t(first) * slot, ring.data(), uint32_t(run * slot)) == 0;
+    bool ok = ReadLog(uint64_t(first) * slot, ring.data(), uint32_t(run * slot)) == 0;
     if (ok && behind > run)
-        ok = ReadFrom(m_log, 0, ring.data() + run * slot, uint32_t((behind - run) * slot)) == 0;
+        ok = ReadLog(0, ring.data() + run * slot, uint32_t((behind - run) * slot)) == 0;
     for (uint32_t i = 0; ok && i < behind; ++i) {
         const char* e = ring.data() + i * slot;
         ok = Get32(e) == kLogMagic && Get32(e + 4) == m_changes + 1 + i && Get32(e + 8) >= 1 &&
@@ -943,9 +993,9 @@ bool CLS_DbTable::ApplyLog(const char* head)
         // write ended).
         char stamps[kLogSlots * 8];
         const uint64_t base = uint64_t(kLogSlots) * slot;
-        ok = ReadFrom(m_log, base + uint64_t(first) * 8, stamps, run * 8) == 0;
+        ok = ReadLog(base + uint64_t(first) * 8, stamps, run * 8) == 0;
         if (ok && behind > run)
-            ok = ReadFrom(m_log, base, stamps + run * 8, (behind - run) * 8) == 0;
+            ok = ReadLog(base, stamps + run * 8, (behind - run) * 8) == 0;
         uint32_t last = m_stamp;
         for (uint32_t i = 0; ok && i < behind; ++i) {
             const char* s = stamps + i * 8;
@@ -1072,6 +1122,12 @@ void CLS_DbTable::RebuildLater()
 void CLS_DbTable::BuildAll(CLS_DbIndex& index, const char* records, uint32_t count)
 {
     m_pendingFirst = PendingEnd();
+    // The room of the waiting changes laid out now, its memory touched once (not at a change
+    // another station made).
+    if (m_pendingRecs.capacity() < kMaxPending) {
+        m_pendingBytes.resize(kMaxPending * size_t(m_recordLength));
+        m_pendingRecs.resize(kMaxPending);
+    }
     m_pendingBytes.clear();
     m_pendingRecs.clear();
     for (auto& t : index.m_tags) {

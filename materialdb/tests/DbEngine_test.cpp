@@ -907,7 +907,12 @@ TEST(DbEngine, AnotherStationsChangesAreReadAtOnce)
              for (int i = 0; i < 50; ++i)
                  edit(24 + i % 10, ("w" + std::to_string(i)).c_str(), 8);
              ASSERT_EQ(U32(ReadBytes(copy), 16), U32(ReadBytes(path), 16));
-             WriteBytes(path + ".chg", ReadBytes(copy + ".chg"));
+             // Over the ring in place: the stations have it in view, and a file in view cannot be
+             // cut short.
+             std::fstream ring(path + ".chg", std::ios::in | std::ios::out | std::ios::binary);
+             const std::string restored = ReadBytes(copy + ".chg");
+             ring.write(restored.data(), std::streamsize(restored.size()));
+             ASSERT_TRUE(ring.good());
          }, {{24, "w40"}, {33, "w49"}, {29, "w45"}}},
         {"more changes than the ring of the last ones holds", [&] {
              for (int i = 0; i < 300; ++i)
